@@ -1,0 +1,14 @@
+# One static library per subsystem folder. Sources are found by glob so that adding a file
+# needs no edit here; CONFIGURE_DEPENDS re-runs the glob when files come or go.
+function(kestrin_library name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  if(NOT sources)
+    # A subsystem with no code yet still links, so the programs need not know which are empty.
+    set(sources ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
+    file(WRITE ${sources} "// ${name} has no code yet.\n")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  # The simulation never sees the machine's headers: only the platform's own interface.
+  target_link_libraries(${name} PUBLIC kestrin_platform_api)
+endfunction()

@@ -1,0 +1,233 @@
+#include "framework/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+FileStream::FileStream() = default;
+
+FileStream::~FileStream()
+{
+    Close();
+}
+
+bool FileStream::Attach(int handle, const char* path, uint32_t mode)
+{
+    handle_ = handle;
+    if (path)
+        path_.AssignCString(path);
+    mode_ = mode;
+    readPos_ = readEnd_ = writeEnd_ = 0;
+    error_ = handle < 0;
+    return handle >= 0;
+}
+
+bool FileStream::OpenPath(const char* path, bool forWriting, uint32_t mode)
+{
+    const int flags = forWriting ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDONLY;
+    const int fd = ::open(path, flags | O_CLOEXEC, 0644);
+    return Attach(fd, path, mode);
+}
+
+bool FileStream::Close()
+{
+    if (handle_ < 0)
+        return !error_;
+    Flush();
+    if (mode_ == 1 && ::fsync(handle_) != 0)
+        error_ = true;
+    if (::close(handle_) != 0)
+        error_ = true;
+    handle_ = -1;
+    if (mode_ == 2 || mode_ == 8)
+        ::unlink(path_.CString());
+    return !error_;
+}
+
+bool FileStream::WriteAll(const uint8_t* data, int32_t n)
+{
+    while (n > 0) {
+        const ssize_t written = ::write(handle_, data, static_cast<size_t>(n));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        n -= static_cast<int32_t>(written);
+    }
+    return true;
+}
+
+void FileStream::Flush()
+{
+    if (writeEnd_ > 0 && handle_ >= 0 && !WriteAll(buffer_, writeEnd_))
+        error_ = true;
+    writeEnd_ = 0;
+}
+
+void FileStream::Rewind()
+{
+    readPos_ = readEnd_ = 0;
+    Flush();
+    if (handle_ >= 0 && ::lseek(handle_, 0, SEEK_SET) < 0)
+        error_ = true;
+}
+
+void FileStream::Skip(int32_t n)
+{
+    if (n <= 0)
+        return;
+    const int32_t fromBuffer = std::min(n, readEnd_ - readPos_);
+    readPos_ += fromBuffer;
+    n -= fromBuffer;
+    if (n > 0) {
+        Flush();
+        if (handle_ < 0 || ::lseek(handle_, n, SEEK_CUR) < 0)
+            error_ = true;
+    }
+}
+
+uint32_t FileStream::GetSize() const
+{
+    struct stat st;
+    if (handle_ < 0 || ::fstat(handle_, &st) != 0)
+        return 0;
+    return static_cast<uint32_t>(st.st_size);
+}
+
+void FileStream::ReadBytes(void* destination, int32_t n)
+{
+    auto* out = static_cast<uint8_t*>(destination);
+    while (n > 0) {
+        if (readPos_ >= readEnd_) {
+            readPos_ = readEnd_ = 0;
+            ssize_t got = -1;
+            if (handle_ >= 0) {
+                do
+                    got = ::read(handle_, buffer_, kBufferSize);
+                while (got < 0 && errno == EINTR);
+            }
+            if (got <= 0) {
+                // Past the end: zeros, and a flag every loader checks.
+                std::memset(out, 0, static_cast<size_t>(n));
+                error_ = true;
+                return;
+            }
+            readEnd_ = static_cast<int32_t>(got);
+        }
+        const int32_t take = std::min(n, readEnd_ - readPos_);
+        std::memcpy(out, buffer_ + readPos_, static_cast<size_t>(take));
+        readPos_ += take;
+        out += take;
+        n -= take;
+    }
+}
+
+uint8_t FileStream::ReadUInt8()
+{
+    uint8_t b = 0;
+    ReadBytes(&b, 1);
+    return b;
+}
+
+uint16_t FileStream::ReadUInt16()
+{
+    uint8_t b[2];
+    ReadBytes(b, 2);
+    return static_cast<uint16_t>((b[0] << 8) | b[1]);
+}
+
+uint32_t FileStream::ReadUInt32()
+{
+    uint8_t b[4];
+    ReadBytes(b, 4);
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
+float FileStream::ReadFloat32()
+{
+    const uint32_t bits = ReadUInt32();
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float FileStream::ReadFixed16(float scale)
+{
+    const auto raw = static_cast<int16_t>(ReadUInt16());
+    return static_cast<float>(raw) / scale;
+}
+
+void FileStream::ReadUInt16Array(uint16_t* destination, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        destination[i] = ReadUInt16();
+}
+
+void FileStream::WriteBytes(const void* source, int32_t n)
+{
+    const auto* in = static_cast<const uint8_t*>(source);
+    while (n > 0) {
+        const int32_t take = std::min(n, kBufferSize - writeEnd_);
+        std::memcpy(buffer_ + writeEnd_, in, static_cast<size_t>(take));
+        writeEnd_ += take;
+        in += take;
+        n -= take;
+        if (writeEnd_ == kBufferSize)
+            Flush();
+    }
+}
+
+void FileStream::WriteUInt8(uint8_t v)
+{
+    WriteBytes(&v, 1);
+}
+
+void FileStream::WriteUInt16(uint16_t v)
+{
+    const uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    WriteBytes(b, 2);
+}
+
+void FileStream::WriteUInt32(uint32_t v)
+{
+    const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    WriteBytes(b, 4);
+}
+
+void FileStream::WriteFloat32(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteUInt32(bits);
+}
+
+void FileStream::WriteFixed16(float value, float scale)
+{
+    const double scaled = static_cast<double>(value) * static_cast<double>(scale) + 0.5;
+    // Out-of-range products keep only their low 16 bits, as the stored format always has.
+    const auto whole = static_cast<int64_t>(scaled);
+    WriteUInt16(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF));
+}
+
+void FileStream::WriteUInt16Array(const uint16_t* source, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        WriteUInt16(source[i]);
+}
+
+void FileStream::WriteZeros(int32_t n)
+{
+    static const uint8_t kZeros[4] = {};
+    while (n >= 4) {
+        WriteBytes(kZeros, 4);
+        n -= 4;
+    }
+    while (n-- > 0)
+        WriteBytes(kZeros, 1);
+}

@@ -1,0 +1,252 @@
+#include "platform/Events.h"
+#include "platform/SdlState.h"
+
+#include <deque>
+
+namespace platform {
+namespace {
+
+std::deque<Event> gInjected;
+// The keypad flag of a typed character comes from the key press that produced it.
+bool gLastKeyFromKeypad = false;
+
+Key TranslateKey(SDL_Keycode code)
+{
+    switch (code) {
+    case SDLK_LEFT: case SDLK_KP_4: return Key::Left;
+    case SDLK_RIGHT: case SDLK_KP_6: return Key::Right;
+    case SDLK_UP: case SDLK_KP_8: return Key::Up;
+    case SDLK_DOWN: case SDLK_KP_2: return Key::Down;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_INSERT: return Key::Insert;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_LCTRL: case SDLK_RCTRL: return Key::Control;
+    case SDLK_LALT: case SDLK_RALT: return Key::Alt;
+    default: break;
+    }
+    if (code >= SDLK_F1 && code <= SDLK_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
+    return Key::Unknown;
+}
+
+bool IsKeypadScancode(SDL_Scancode sc)
+{
+    return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD;
+}
+
+// Decodes the first UTF-8 sequence of text; 0 on a malformed one.
+unsigned int FirstCodePoint(const char* text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    if (s[0] < 0x80)
+        return s[0];
+    int extra = (s[0] >= 0xF0) ? 3 : (s[0] >= 0xE0) ? 2 : (s[0] >= 0xC0) ? 1 : -1;
+    if (extra < 0)
+        return 0;
+    unsigned int cp = s[0] & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (s[i] & 0x3F);
+    }
+    return cp;
+}
+
+void FillModifiers(Event& e)
+{
+    const SDL_Keymod mod = SDL_GetModState();
+    e.shift = (mod & KMOD_SHIFT) != 0;
+    e.control = (mod & KMOD_CTRL) != 0;
+}
+
+// One SDL event as the game's event; false when the game has no use for it.
+bool Translate(const SDL_Event& in, Event& out)
+{
+    out = Event{};
+    out.tick = SDL_GetTicks();
+    FillModifiers(out);
+    switch (in.type) {
+    case SDL_QUIT:
+        out.kind = EventKind::CloseRequest;
+        return true;
+    case SDL_WINDOWEVENT:
+        switch (in.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: out.kind = EventKind::CloseRequest; return true;
+        case SDL_WINDOWEVENT_MINIMIZED: out.kind = EventKind::Deactivate; return true;
+        case SDL_WINDOWEVENT_RESTORED: out.kind = EventKind::Activate; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = EventKind::FocusGained; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = EventKind::FocusLost; return true;
+        case SDL_WINDOWEVENT_EXPOSED: out.kind = EventKind::Expose; return true;
+        default: return false;
+        }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        gLastKeyFromKeypad = IsKeypadScancode(in.key.keysym.scancode);
+        out.kind = in.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
+        out.key = TranslateKey(in.key.keysym.sym);
+        // Alt with a character key produces no text input; it is delivered as a system character.
+        const bool alt = (in.key.keysym.mod & KMOD_ALT) != 0;
+        const SDL_Keycode sym = in.key.keysym.sym;
+        if (in.type == SDL_KEYDOWN && alt && sym >= 0x20 && sym < 0x7F) {
+            out.kind = EventKind::Char;
+            out.character = static_cast<uint8_t>(sym);
+            out.alt = true;
+            return true;
+        }
+        // Keypad digits with Num Lock off move like the arrows; with it on they type text.
+        if (gLastKeyFromKeypad && (SDL_GetModState() & KMOD_NUM) && out.key != Key::Return)
+            out.key = Key::Unknown;
+        return out.key != Key::Unknown;
+    }
+    case SDL_TEXTINPUT: {
+        if (SDL_GetModState() & KMOD_ALT)
+            return false;  // already delivered from the key press
+        const unsigned char c = sdl::CodePointToWindows1252(FirstCodePoint(in.text.text));
+        if (c == 0)
+            return false;
+        out.kind = EventKind::Char;
+        out.character = c;
+        out.keypad = gLastKeyFromKeypad;
+        return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        out.kind = in.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown : EventKind::MouseUp;
+        sdl::WindowToFrame(in.button.x, in.button.y, out.x, out.y);
+        out.button = in.button.button == SDL_BUTTON_LEFT    ? MouseButton::Left
+                     : in.button.button == SDL_BUTTON_RIGHT ? MouseButton::Right
+                                                            : MouseButton::Middle;
+        out.doubleClick = out.kind == EventKind::MouseDown && out.button == MouseButton::Left &&
+                          in.button.clicks >= 2 && (in.button.clicks % 2) == 0;
+        return out.button != MouseButton::Middle;
+    case SDL_MOUSEMOTION:
+        out.kind = EventKind::MouseMove;
+        sdl::WindowToFrame(in.motion.x, in.motion.y, out.x, out.y);
+        return true;
+    case SDL_MOUSEWHEEL:
+        out.kind = EventKind::MouseWheel;
+        out.wheel = in.wheel.y;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TakeInjected(Event& out)
+{
+    if (gInjected.empty())
+        return false;
+    out = gInjected.front();
+    gInjected.pop_front();
+    return true;
+}
+
+} // namespace
+
+namespace sdl {
+
+unsigned char CodePointToWindows1252(unsigned int cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<unsigned char>(cp);
+    // The printable characters Windows-1252 puts at 0x80..0x9F.
+    static constexpr struct { unsigned short cp; unsigned char byte; } kHigh[] = {
+        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
+        {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
+        {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
+        {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
+        {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
+        {0x017E, 0x9E}, {0x0178, 0x9F},
+    };
+    for (const auto& h : kHigh)
+        if (h.cp == cp)
+            return h.byte;
+    return 0;
+}
+
+} // namespace sdl
+
+bool PollEvent(Event& out)
+{
+    if (TakeInjected(out))
+        return true;
+    if (!sdl::Get().sdlStarted)
+        return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        if (Translate(e, out))
+            return true;
+    return false;
+}
+
+bool WaitEvent(Event& out, int timeoutMs)
+{
+    if (TakeInjected(out))
+        return true;
+    if (!sdl::Get().sdlStarted)
+        return false;
+    const Uint32 start = SDL_GetTicks();
+    for (;;) {
+        SDL_Event e;
+        int waited;
+        if (timeoutMs < 0) {
+            waited = SDL_WaitEvent(&e);
+        } else {
+            const Uint32 elapsed = SDL_GetTicks() - start;
+            if (elapsed > static_cast<Uint32>(timeoutMs))
+                return false;
+            waited = SDL_WaitEventTimeout(&e, static_cast<int>(timeoutMs - elapsed));
+        }
+        if (!waited)
+            return false;
+        if (Translate(e, out))
+            return true;
+    }
+}
+
+void InjectEvent(const Event& event)
+{
+    gInjected.push_back(event);
+}
+
+void ClearEvents()
+{
+    gInjected.clear();
+    if (sdl::Get().sdlStarted)
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+bool IsShiftDown()
+{
+    return (SDL_GetModState() & KMOD_SHIFT) != 0;
+}
+
+bool IsControlDown()
+{
+    return (SDL_GetModState() & KMOD_CTRL) != 0;
+}
+
+namespace {
+unsigned gBeeps = 0;
+}
+
+void Beep()
+{
+    // SDL has no system beep; the sound manager gives the audible one where sound exists.
+    ++gBeeps;
+}
+
+unsigned BeepCount()
+{
+    return gBeeps;
+}
+
+} // namespace platform

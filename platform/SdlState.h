@@ -1,0 +1,30 @@
+#pragma once
+// Private to the platform layer: the SDL objects shared by its files.
+#include <SDL.h>
+
+namespace platform::sdl {
+
+struct State {
+    bool sdlStarted = false;
+    bool headless = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    int screenWidth = 800;   // the frame's size: what the game believes the screen to be
+    int screenHeight = 600;
+};
+
+State& Get();
+
+// Starts the SDL subsystems the layer needs once; safe to call again.
+bool EnsureStarted(bool video);
+
+// Window coordinates to frame coordinates.
+void WindowToFrame(int wx, int wy, int& fx, int& fy);
+
+// A Unicode code point as a Windows-1252 byte; 0 when that character set has none.
+unsigned char CodePointToWindows1252(unsigned int cp);
+
+} // namespace platform::sdl

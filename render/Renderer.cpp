@@ -1,0 +1,7 @@
+#include "render/Renderer.h"
+
+Renderer* gRenderer = nullptr;
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() = default;
