@@ -1,0 +1,29 @@
+#pragma once
+#include <filesystem>
+
+#include "framework/PString.h"
+
+// Where data lives. Read-only content (pictures, sounds, shipped scenarios) comes from the program
+// folder; everything the game writes goes to the user's data folder, which may be the only
+// writable one.
+
+// The folder of the program's own files. The executable's folder unless set.
+std::filesystem::path ProgramFolder();
+void SetProgramFolder(const std::filesystem::path& folder);
+
+// $XDG_DATA_HOME/kestrin, or ~/.local/share/kestrin, made on first use. SetUserDataFolder
+// replaces it (tests, a second player on one machine); an empty path goes back to the default.
+std::filesystem::path UserDataFolder();
+void SetUserDataFolder(const std::filesystem::path& folder);
+
+// Finds relative below base, each part of the path matched without regard to case (an exact
+// match is preferred). False when some part has no match.
+bool FindIgnoringCase(const std::filesystem::path& base, const std::filesystem::path& relative,
+                      std::filesystem::path& found);
+
+// Whether a file's extension is the first three characters of a four-character type code, without
+// regard to case ("Battle.QVE" matches "qve0").
+bool ExtensionMatchesType(const std::filesystem::path& file, const char* typeCode);
+
+// The path as a PString; false (and the string emptied) when it does not fit.
+bool PathToPString(const std::filesystem::path& path, PString& out);
