@@ -1,0 +1,184 @@
+#include "framework/PictureResource.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "framework/BmpReader.h"
+#include "framework/Folders.h"
+#include "framework/PointerList.h"
+#include "framework/TextureCache.h"
+#include "render/Renderer.h"
+
+namespace {
+
+PointerList* gPictureRegistry = nullptr;
+bool gRegistryClosing = false;
+
+// Without a renderer the device's own limit holds.
+constexpr int32_t kDefaultMaxTextureSize = 256;
+
+// Every failure once the bitmap was read is a shortage of texture memory.
+bool TextureShortage()
+{
+    if (gRenderer)
+        gRenderer->MarkTextureLoaded();
+    return false;
+}
+
+} // namespace
+
+bool FindBitmapFile(uint32_t number, std::string& path)
+{
+    const std::filesystem::path relative =
+        std::filesystem::path("Demo Data") / "BMP" / (std::to_string(number) + ".bmp");
+    std::filesystem::path found;
+    if (!FindIgnoringCase(ProgramFolder(), relative, found))
+        return false;
+    path = found.string();
+    return true;
+}
+
+bool LoadBmpTexture(bool forPicture, uint32_t kind, uint32_t number, int32_t detail, int32_t reduction,
+                    const float tint[3], bool keepWhite, BitmapLoad& out)
+{
+    out = BitmapLoad{};
+    std::string path;
+    BmpImage image;
+    if (!FindBitmapFile(number, path) || ReadBmpFile(path.c_str(), image) != BmpResult::Ok)
+        return false;
+
+    if (kind != kPictureKindTexture) {
+        auto surface = std::make_unique<PixelBlock>();
+        BmpToPixels565(image, *surface);
+        if (!keepWhite)
+            ReplaceWhite(*surface, RgbToPixel565(0xFFFFFF), RgbToPixel565(0xF0F0F0));
+        out.surface = std::move(surface);
+        return true;
+    }
+
+    auto texels = std::make_unique<PixelBlock>();
+    BmpToTexels555(image, *texels);
+    const bool transparent = ConvertTexels(*texels, tint);
+
+    int32_t halvings = reduction;
+    const int32_t maxSize = gRenderer ? gRenderer->MaxTextureSize() : kDefaultMaxTextureSize;
+    int32_t larger = std::max(texels->width, texels->height);
+    if (larger > maxSize) {
+        while (larger > maxSize) {
+            halvings += 2;
+            larger = (larger + 1) / 2;
+        }
+    } else if (forPicture) {
+        halvings -= detail;
+        if (transparent)
+            --halvings;
+    }
+    if (halvings > 0 && !HalveTexture(halvings, *texels))
+        return TextureShortage();
+    if (texels->width > maxSize || texels->height > maxSize)
+        return TextureShortage();
+    if (transparent)
+        FillTransparentTexels(*texels);
+    if (!GetTextureCache().TextureFits(texels->width, texels->height))
+        return TextureShortage();
+    out.texture = std::move(texels);
+    out.halvings = std::max(halvings, 0);
+    return true;
+}
+
+PictureResource::~PictureResource()
+{
+    if (record_)
+        GetTextureCache().Release(record_);
+    record_ = nullptr;
+    RegisterPicture(this, false);
+}
+
+bool PictureResource::Load(uint32_t kind, uint32_t number, int32_t detail, int32_t spare)
+{
+    return LoadWith(kind, number, detail, spare, false);
+}
+
+bool PictureResource::LoadWith(uint32_t kind, uint32_t number, int32_t detail, int32_t, bool keepWhite)
+{
+    // A load failure of an earlier picture says nothing about this one: each picture is tried.
+    if (record_) {
+        GetTextureCache().Release(record_);
+        record_ = nullptr;
+    }
+    kind_ = kind;
+    number_ = number;
+    TextureCache& cache = GetTextureCache();
+    if ((record_ = cache.FindAndRetain(kind, number)) != nullptr)
+        return true;
+
+    float tint[3] = {1.0f, 1.0f, 1.0f};
+    int32_t reduction = 0;
+    if (gRenderer) {
+        gRenderer->GetColorScale(tint);
+        reduction = gRenderer->GetTextureSerial();
+    }
+    BitmapLoad load;
+    if (!LoadBmpTexture(true, kind, number, detail, reduction, tint, keepWhite, load))
+        return false;
+    RegisterPicture(this, true);
+    record_ = cache.AddRecord(kind, number, std::move(load.surface), std::move(load.texture));
+    record_->halvings = load.halvings;
+    std::copy(tint, tint + 3, record_->tint);
+    record_->mipMapped = load.mipMapped;
+    record_->keepWhite = keepWhite ? 1 : 0;
+    return true;
+}
+
+PixelBlock* PictureResource::GetSurface() const
+{
+    return record_ ? record_->surface.get() : nullptr;
+}
+
+PixelBlock* PictureResource::GetTexture() const
+{
+    return record_ ? record_->texture.get() : nullptr;
+}
+
+Rect PictureResource::GetBounds() const
+{
+    if (!record_)
+        return Rect{0, 0, 1, 1};
+    return Rect{0, 0, record_->width, record_->height};
+}
+
+bool LoadPictureWithBlackKey(PictureResource& picture, uint32_t kind, uint32_t number)
+{
+    if (!picture.LoadWith(kind, number, 0, 0, true))
+        return false;
+    picture.record_->colourKeyed = 1;
+    picture.record_->colourKey = 0;
+    return true;
+}
+
+void RegisterPicture(PictureResource* picture, bool add)
+{
+    if (add) {
+        if (!gPictureRegistry) {
+            gPictureRegistry = new PointerList;
+            gPictureRegistry->Initialize();
+            gPictureRegistry->DisownItems();
+        }
+        if (!gPictureRegistry->Contains(picture))
+            gPictureRegistry->Append(picture);
+    } else if (gPictureRegistry && !gRegistryClosing) {
+        gPictureRegistry->Remove(picture, false);
+    }
+}
+
+int RegisteredPictureCount()
+{
+    return gPictureRegistry ? gPictureRegistry->Count() : 0;
+}
+
+void SetPictureRegistryClosing(bool closing)
+{
+    gRegistryClosing = closing;
+    if (closing)
+        DeleteAndNull(gPictureRegistry);
+}

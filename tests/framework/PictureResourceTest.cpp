@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/Folders.h"
+#include "framework/PictureResource.h"
+#include "framework/TextureCache.h"
+#include "render/Renderer.h"
+#include "support/BmpWriter.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program folder of our own with a bitmap folder spelt in another case.
+class PictureResourceTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        saved_ = ProgramFolder();
+        SetProgramFolder(dir_.Path());
+        fs::create_directories(dir_.Path() / "demo data" / "bmp");
+        DeleteTextureCache();
+    }
+    void TearDown() override
+    {
+        DeleteAndNull(gRenderer);
+        DeleteTextureCache();
+        SetProgramFolder(saved_);
+    }
+    void Write(uint32_t number, int width, int height, uint32_t rgb, const char* extension = ".bmp")
+    {
+        WriteWholeFile((dir_.Path() / "demo data" / "bmp" / (std::to_string(number) + extension)).string(),
+                       MakeBmp24(width, height, std::vector<uint32_t>(size_t(width) * height, rgb)));
+    }
+    TempDir dir_;
+    fs::path saved_;
+};
+
+} // namespace
+
+TEST_F(PictureResourceTest, PlainPictureComesFromItsNumberedFileWithWhiteTurnedGrey)
+{
+    Write(1200, 3, 2, 0xFFFFFF, ".BMP");
+    PictureResource picture;
+    ASSERT_TRUE(picture.Load(0, 1200, 0, 0));
+    EXPECT_EQ(picture.GetBounds(), (Rect{0, 0, 3, 2}));
+    ASSERT_NE(picture.GetSurface(), nullptr);
+    EXPECT_EQ(picture.GetTexture(), nullptr);
+    EXPECT_EQ(picture.GetSurface()->At(2, 1), platform::PackRgb565(240, 240, 240));
+    EXPECT_EQ(RegisteredPictureCount(), 1);
+}
+
+TEST_F(PictureResourceTest, BlackKeyKeepsWhite)
+{
+    Write(7, 2, 2, 0xFFFFFF);
+    PictureResource picture;
+    ASSERT_TRUE(LoadPictureWithBlackKey(picture, 1, 7));
+    EXPECT_EQ(picture.GetSurface()->At(0, 0), 0xFFFF);
+    EXPECT_TRUE(picture.Record()->colourKeyed);
+    EXPECT_EQ(picture.Record()->colourKey, 0);
+}
+
+TEST_F(PictureResourceTest, TwoLoadsShareOneRecordAndTheSecondReleaseFreesIt)
+{
+    Write(5, 4, 4, 0x102030);
+    auto* first = new PictureResource;
+    auto* second = new PictureResource;
+    ASSERT_TRUE(first->Load(2, 5, 0, 0));
+    ASSERT_TRUE(second->Load(2, 5, 0, 0));
+    EXPECT_EQ(first->Record(), second->Record());
+    EXPECT_EQ(first->Record()->useCount, 2);
+    EXPECT_EQ(GetTextureCache().Count(), 1);
+    delete first;
+    EXPECT_EQ(GetTextureCache().Count(), 1);
+    EXPECT_EQ(second->Record()->useCount, 1);
+    delete second;
+    EXPECT_EQ(GetTextureCache().Count(), 0);
+    EXPECT_EQ(RegisteredPictureCount(), 0);
+}
+
+TEST_F(PictureResourceTest, TexturesAreHalvedByTheRenderersReductionAndToFit)
+{
+    gRenderer = new Renderer;
+    Write(10, 256, 16, 0x808080);
+    Write(11, 512, 4, 0x808080);
+    struct Case {
+        uint32_t number;
+        int32_t reduction;
+        int32_t detail;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {10, 1, 0, 128, 16}, {10, 2, 0, 128, 8}, {10, 2, 1, 128, 16}, {10, 0, 0, 256, 16}, {11, 0, 0, 256, 4},
+    };
+    for (const Case& c : cases) {
+        gRenderer->SetTextureSerial(c.reduction);
+        PictureResource picture;
+        ASSERT_TRUE(picture.Load(2, c.number, c.detail, 0));
+        EXPECT_EQ(picture.GetBounds(), (Rect{0, 0, c.width, c.height})) << c.number << " by " << c.reduction;
+        EXPECT_EQ(picture.GetTexture()->width, c.width);
+    }
+}
+
+TEST_F(PictureResourceTest, TextureTakesTheRenderersTintAndMagentaIsSeeThrough)
+{
+    gRenderer = new Renderer;
+    gRenderer->SetColorScale(0.5f, 1.0f, 1.0f);
+    WriteWholeFile((dir_.Path() / "demo data" / "bmp" / "20.bmp").string(),
+                   MakeBmp24(2, 1, {0xFFFFFF, 0xFF00FF}));
+    PictureResource picture;
+    ASSERT_TRUE(picture.Load(2, 20, 0, 0));
+    EXPECT_EQ(picture.GetTexture()->At(0, 0), 0x8000 | 16 << 10 | 31 << 5 | 31);
+    // The see-through texel takes its neighbour's colour and stays clear.
+    EXPECT_EQ(picture.GetTexture()->At(1, 0), 16 << 10 | 31 << 5 | 31);
+    EXPECT_FALSE(gRenderer->IsTextureLoaded());
+}
+
+TEST_F(PictureResourceTest, AMissingOrBrokenBitmapFailsThatPictureOnly)
+{
+    gRenderer = new Renderer;
+    WriteWholeFile((dir_.Path() / "demo data" / "bmp" / "30.bmp").string(), {'B', 'M', 1, 2, 3});
+    PictureResource missing, broken;
+    EXPECT_FALSE(missing.Load(0, 29, 0, 0));
+    EXPECT_FALSE(broken.Load(2, 30, 0, 0));
+    EXPECT_EQ(missing.GetBounds(), (Rect{0, 0, 1, 1}));
+    EXPECT_EQ(GetTextureCache().Count(), 0);
+    EXPECT_FALSE(gRenderer->IsTextureLoaded()); // nothing was read, so no shortage
+}
+
+TEST_F(PictureResourceTest, AFailedTextureLoadRaisesTheShortageFlagButLaterLoadsStillLoad)
+{
+    gRenderer = new Renderer;
+    Write(40, 64, 64, 0x404040);
+    Write(41, 128, 128, 0x404040);
+    Write(42, 32, 32, 0x404040);
+    GetTextureCache().SetTextureMemoryLimit(64 * 64 * 2 + 32 * 32 * 2);
+    PictureResource a, b, c;
+    EXPECT_TRUE(a.Load(2, 40, 0, 0));
+    EXPECT_FALSE(b.Load(2, 41, 0, 0));
+    EXPECT_TRUE(gRenderer->IsTextureLoaded());
+    EXPECT_FALSE(b.IsLoaded());
+    ASSERT_TRUE(c.Load(2, 42, 0, 0));
+    ASSERT_NE(c.GetTexture(), nullptr);
+    EXPECT_EQ(c.GetBounds(), (Rect{0, 0, 32, 32}));
+}
+
+TEST_F(PictureResourceTest, ReleaseAllThenReloadAllBringsThePixelsBack)
+{
+    Write(50, 16, 16, 0x00FF00);
+    Write(51, 4, 4, 0xFFFFFF);
+    PictureResource texture, plain;
+    ASSERT_TRUE(texture.Load(2, 50, 0, 0));
+    ASSERT_TRUE(plain.Load(0, 51, 0, 0));
+    GetTextureCache().ReleaseAll();
+    EXPECT_EQ(texture.GetTexture(), nullptr);
+    EXPECT_EQ(plain.GetSurface(), nullptr);
+    EXPECT_EQ(GetTextureCache().Count(), 2);
+    GetTextureCache().ReloadAll();
+    ASSERT_NE(texture.GetTexture(), nullptr);
+    ASSERT_NE(plain.GetSurface(), nullptr);
+    EXPECT_EQ(plain.GetSurface()->At(0, 0), platform::PackRgb565(240, 240, 240));
+    EXPECT_EQ(texture.GetTexture()->At(0, 0), 0x8000 | 31 << 5);
+}
