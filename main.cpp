@@ -1,19 +1,20 @@
 // The program entry. The game has no options of its own; the switches below exist for
 // developers and tests only: --windowed (a window instead of the full screen), --headless
-// (no window at all) and --frames N (quit after N frames).
+// (no window at all), --frames N (quit after N frames) and --demo (a pane tree to look at).
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/PString.h"
+#include "dev/DevClient.h"
+#include "dev/PaneDemo.h"
+#include "framework/Application.h"
 #include "platform/Display.h"
-#include "platform/Events.h"
-#include "platform/Surface.h"
 
 namespace {
 
 struct DevSwitches {
     bool windowed = false;
     bool headless = false;
+    bool demo = false;
     long frames = -1;
 };
 
@@ -24,6 +25,8 @@ bool ParseSwitches(int argc, char** argv, DevSwitches& out)
             out.windowed = true;
         else if (std::strcmp(argv[i], "--headless") == 0)
             out.headless = true;
+        else if (std::strcmp(argv[i], "--demo") == 0)
+            out.demo = true;
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             out.frames = std::strtol(argv[++i], nullptr, 10);
         else
@@ -40,34 +43,19 @@ int main(int argc, char** argv)
     if (!ParseSwitches(argc, argv, switches))
         return 2;
 
-    PString255 title;
-    title.LoadResource(1);
+    gApplication = new Application;
     platform::DisplayOptions options;
-    options.title = title.CString();
     options.windowed = switches.windowed;
     options.headless = switches.headless;
-    if (!platform::OpenDisplay(options)) {
-        platform::Beep();
-        return 1;
+    const bool ok = gApplication->CreateMainWindow(options);
+    if (ok) {
+        // The game runs here once it exists; until then the developers' client does.
+        ApplicationClient* client =
+            switches.demo ? new PaneDemoClient(switches.frames) : new DevClient(switches.frames);
+        gApplication->Run(client);
     }
-
-    platform::SurfaceBuffer frame(platform::ScreenWidth(), platform::ScreenHeight());
-    long drawn = 0;
-    bool running = true;
-    while (running) {
-        platform::Event event;
-        while (platform::PollEvent(event))
-            if (event.kind == platform::EventKind::CloseRequest)
-                running = false;
-        frame.Fill(platform::PackRgb565(56, 64, 40));
-        platform::Present(frame.View());
-        if (switches.frames >= 0 && ++drawn >= switches.frames)
-            break;
-        if (platform::WaitEvent(event, 50)) {
-            if (event.kind == platform::EventKind::CloseRequest)
-                running = false;
-        }
-    }
-    platform::CloseDisplay();
-    return 0;
+    Application* app = gApplication;
+    DeleteAndNull(app);
+    gApplication = nullptr;
+    return ok ? 0 : 1;
 }

@@ -1,14 +1,140 @@
 #include "framework/Application.h"
 
+#include <algorithm>
 #include <cstdlib>
 
-Application* gApplication = nullptr;
+#include "framework/Pane.h"
+#include "framework/Random.h"
+#include "framework/SoundManagerGlobal.h"
+#include "framework/Timing.h"
+#include "platform/Events.h"
+#include "platform/Font.h"
+#include "platform/ProgramFolder.h"
+#include "render/Renderer.h"
 
-Application::Application() = default;
+Application* gApplication = nullptr;
+uint8_t gGameNotStarted = 1;
+int32_t gScreenWidth = 0;
+int32_t gScreenHeight = 0;
+
+namespace {
+
+// The speed index of a machine that does exactly this many rounds in 100 ms is 1,000 times
+// (rounds / 3925); faster machines than any the index was made for are held at this ceiling so
+// that nothing reading the index overflows.
+constexpr int64_t kHighestSpeedIndex = 1000000;
+
+} // namespace
+
+Application::Application()
+{
+    gRenderer = nullptr;
+    gSoundManager = nullptr;
+    lastFrameTime_ = TickCount();
+    redrawQueue_.Initialize();
+    redrawQueue_.DisownItems();
+}
 
 Application::~Application()
 {
+    DeleteAndNull(keyedObjects_);
     DeleteAndNull(client_);
+    DeleteAndNull(rootPane_);
+    // The network endpoint closes here once the network link exists.
+    closing_ = 1;
+    DeleteAndNull(gRenderer);
+    redrawQueue_.RemoveAll(false);
+    DeleteAndNull(windowStack_);
+    // Sound: the sound manager goes here, after everything that could still play.
+    DeleteAndNull(textFields_);
+    DeleteAndNull(defaultButtons_);
+    if (fontsMade_)
+        platform::CloseFonts();
+    if (windowMade_)
+        platform::CloseDisplay();
+    if (gApplication == this)
+        gApplication = nullptr;
+}
+
+bool Application::CreateMainWindow(const platform::DisplayOptions& options)
+{
+    PString255 title;
+    title.LoadResource(1);
+    platform::DisplayOptions withTitle = options;
+    withTitle.title = title.CString();
+    if (!platform::OpenDisplay(withTitle)) {
+        Beep();
+        return false;
+    }
+    windowMade_ = 1;
+    screenWidth_ = platform::ScreenWidth();
+    screenHeight_ = platform::ScreenHeight();
+    gScreenWidth = screenWidth_;
+    gScreenHeight = screenHeight_;
+    frame_.Resize(screenWidth_, screenHeight_);
+    platform::ShowSystemCursor(true);
+
+    // The picture registry and the texture cache are made here once pictures exist.
+    SeedRandomFromClock();
+    keyedObjects_ = new ObjectList;
+    keyedObjects_->Initialize();
+    windowStack_ = new WindowStack;
+    windowStack_->Initialize();
+    textFields_ = new ObjectList;
+    textFields_->Initialize();
+    textFields_->DisownItems();
+    defaultButtons_ = new ObjectList;
+    defaultButtons_->Initialize();
+    defaultButtons_->DisownItems();
+
+    // With no root yet the pane takes the whole screen.
+    rootPane_ = new Pane;
+    rootPane_->Place(nullptr, 0, 0, 640, 480);
+    rootPane_->SetTransparent(true);
+
+    StartUp();
+    FitRootToScreen();
+    return true;
+}
+
+int Application::StartUp()
+{
+    MeasureCpuSpeed();
+    FindProgramFolder();
+    // Sound: the SoundManager is made here, stored in gSoundManager and started.
+    CreateFonts();
+    return 0;
+}
+
+void Application::FitRootToScreen()
+{
+    if (rootPane_)
+        rootPane_->SetBounds(Rect{0, 0, screenWidth_, screenHeight_});
+    platform::WarpMouse(screenWidth_ / 2, screenHeight_ / 2);
+    cursorX_ = screenWidth_ / 2;
+    cursorY_ = screenHeight_ / 2;
+}
+
+void Application::Run(ApplicationClient* client)
+{
+    StartClient(client);
+    MainLoop();
+}
+
+void Application::StartClient(ApplicationClient* client)
+{
+    if (client_ != client)
+        DeleteAndNull(client_);
+    client_ = client;
+    displaySettings_[0] = 0;
+    displaySettings_[1] = 0;
+    if (client_) {
+        client_->LoadPreferences();
+        client_->GetDisplaySettings(displaySettings_);
+    }
+    drawing3D_ = 1;
+    if (!SetUpDisplay())
+        EndDisplayTest(true, true);
 }
 
 void Application::Quit()
@@ -16,6 +142,141 @@ void Application::Quit()
     quitFlag_ = 1;
     if (client_)
         client_->SetDisplaySettings(displaySettings_);
+}
+
+void Application::Minimize()
+{
+    if (!quitFlag_ && client_)
+        client_->OnDeactivate();
+    platform::MinimizeWindow();
+}
+
+void Application::Beep()
+{
+    platform::Beep();
+}
+
+void Application::MeasureCpuSpeed()
+{
+    RandomStream& r = gPresentationRandom;
+    float v = r.Float(10000.0f);
+    const uint32_t start = TickCount();
+    uint64_t rounds = 0;
+    uint32_t elapsed = 0;
+    do {
+        volatile float x = v * 14.5384f;
+        for (int pass = 0; pass < 3; ++pass) {
+            x = (r.Unit() + x) / 12.277f;
+            x = r.Unit() * x * 24.5384f;
+            x = (r.Unit() + x) / 22.277f;
+            x = r.Unit() * x * 34.5384f;
+            x = (r.Unit() + x) / 32.277f;
+            x = r.Unit() * x * 44.5384f;
+            x = (r.Unit() + x) / 62.277f;
+            if (pass < 2)
+                x = r.Unit() * x * 14.5384f;
+        }
+        v = r.Unit() * x;
+        ++rounds;
+        elapsed = TickCount() - start;
+    } while (elapsed < 100);
+    cpuSpeed_ = SpeedIndex(rounds, elapsed);
+}
+
+int32_t Application::SpeedIndex(uint64_t rounds, uint32_t elapsedMs)
+{
+    if (elapsedMs == 0)
+        elapsedMs = 1;
+    const uint64_t perHundred = rounds * 100 / elapsedMs;
+    const int64_t index =
+        static_cast<int64_t>(std::min<uint64_t>(perHundred, uint64_t(1) << 40)) * 1000 / 3925;
+    return static_cast<int32_t>(std::clamp<int64_t>(index, 1, kHighestSpeedIndex));
+}
+
+void Application::FindProgramFolder()
+{
+    programFolder_.AssignCString(platform::ProgramFolder());
+}
+
+bool Application::CreateFonts()
+{
+    PString255 folder(programFolder_);
+    folder.AppendCString("Fonts");
+    const bool ok = platform::OpenFonts(folder.CString());
+    fontsMade_ = 1;
+    return ok;
+}
+
+void Application::SetBusy(bool busy)
+{
+    if (!busy)
+        busyLevel_ = 0;
+    else if (busyLevel_ == 0)
+        busyLevel_ = 1;
+}
+
+void Application::IncrementBusy()
+{
+    if (busyLevel_ < kMaxBusyLevel)
+        ++busyLevel_;
+}
+
+void Application::DecrementBusy()
+{
+    if (busyLevel_ > 0)
+        --busyLevel_;
+}
+
+void Application::PushWindow(Pane* pane)
+{
+    if (windowStack_ && pane)
+        windowStack_->Append(pane);
+}
+
+Pane* Application::FrontWindow() const
+{
+    if (!windowStack_ || windowStack_->Count() == 0)
+        return nullptr;
+    return static_cast<Pane*>(windowStack_->GetAt(windowStack_->Count() - 1));
+}
+
+void Application::RemovePane(Pane* pane)
+{
+    if (windowStack_)
+        windowStack_->Remove(pane, false);
+    redrawQueue_.Remove(pane, false);
+    if (trackingPane_ == pane)
+        trackingPane_ = nullptr;
+    // A field or button that goes without unregistering must not be reached afterwards.
+    if (textFields_)
+        textFields_->Remove(pane, false);
+    if (defaultButtons_)
+        defaultButtons_->Remove(pane, false);
+    if (focusedField_ == pane)
+        focusedField_ = nullptr;
+}
+
+bool Application::IsShiftDown() const
+{
+    return mainLoopRunning_ ? shiftDown_ != 0 : platform::IsShiftDown();
+}
+
+bool Application::IsControlDown() const
+{
+    return mainLoopRunning_ ? controlDown_ != 0 : platform::IsControlDown();
+}
+
+void Application::ShowCursor(bool show)
+{
+    if (drawing3D_ && gRenderer)
+        gRenderer->ShowCursor(show);
+    else
+        ShowSystemCursor(show);
+}
+
+void Application::ShowSystemCursor(bool show)
+{
+    platform::ShowSystemCursor(show);
 }
 
 void* Application::AllocateLargestBlock(size_t& size)

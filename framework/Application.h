@@ -3,7 +3,24 @@
 #include <cstdint>
 
 #include "framework/ApplicationClient.h"
+#include "framework/PString.h"
+#include "framework/PointerList.h"
+#include "framework/Rect.h"
 #include "framework/RootObject.h"
+#include "platform/Display.h"
+#include "platform/Surface.h"
+
+class Pane;
+class PString;
+namespace platform {
+struct Event;
+}
+
+// The stack of open windows: the front window is the last. Holds its panes without owning them.
+class WindowStack : public ObjectList {
+  public:
+    WindowStack() { DisownItems(); }
+};
 
 class FileReference;
 class FileStream;
@@ -12,13 +29,126 @@ class PString;
 // The one object that owns the process: the window, the display, the root pane and the client it
 // drives. Reachable everywhere through gApplication.
 class Application : public RootObject {
-public:
+  public:
     Application();
     ~Application() override;
 
+    // ---- Start-up and shutdown
+    // Opens the window (or the headless display) and starts everything the client needs. False
+    // when the window cannot be made: one beep, nothing else made.
+    bool CreateMainWindow(const platform::DisplayOptions& options);
+    // Speed test, program folder, sound, fonts. 0 on success.
+    int StartUp();
+    // Takes ownership of the client, sets up the display and runs the main loop until quit.
+    void Run(ApplicationClient* client);
+    // Run without the loop: the client takes over and the display is set up.
+    void StartClient(ApplicationClient* client);
     // Sets the quit flag and hands the display settings back to the client to be saved.
     void Quit();
     bool IsQuitting() const { return quitFlag_ != 0; }
+    void Minimize();
+    void Beep();
+
+    // ---- Display (the 2-D path; the 3-D device replaces these bodies)
+    // True when a test screen is up and waits for the user; false when a mode was taken at once.
+    bool SetUpDisplay();
+    void EndDisplayTest(bool accept, bool threeD);
+    bool IsDrawing3D() const { return drawing3D_ != 0; }
+    void SetDrawing3D(bool on) { drawing3D_ = on ? 1 : 0; }
+    uint16_t MakePixel(int r, int g, int b) const;
+    // Fills a screen rectangle; inside the screen it reaches one pixel further right and down.
+    void FillRect(const Rect& rect, uint16_t pixel);
+    // A one-pixel frame just inside the rectangle.
+    void FrameRect(const Rect& rect, uint16_t pixel);
+    // A line that leaves out its end point, width pixels thick.
+    void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width);
+    // Shows a rectangle of the off-screen surface on the screen.
+    void BlitToScreen(const Rect& rect);
+    // The off-screen surface everything in 2-D is drawn on.
+    platform::Surface565& Frame() { return frame_.View(); }
+    int32_t ScreenWidth() const { return screenWidth_; }
+    int32_t ScreenHeight() const { return screenHeight_; }
+    // Sets the root pane to the whole screen and puts the cursor at its centre.
+    void FitRootToScreen();
+
+    // ---- Main loop
+    void MainLoop();
+    void EventStep();
+    void Idle();
+    bool IsInIdle() const { return insideIdle_ != 0; }
+    // During the idle pass, keeps the pane to be deleted after it and answers true; otherwise false
+    // and the caller deletes it.
+    bool DeferDeleteDuringIdle(Pane* pane);
+    void QueueRedraw(Pane* pane);
+    bool IsQueuedForRedraw(const Pane* pane) const;
+    int RedrawQueueCount() const { return redrawQueue_.Count(); }
+    void DrawFrame();
+    void MeasureFrameRate(uint32_t now);
+    void RefreshScreen(bool deleteRootChildren);
+    void UpdateEdgeScroll(int32_t x, int32_t y);
+    void SoundService();
+    // The same at a given tick count: the slow service when 333 ms have passed since the last one
+    // or the tick count wrapped below it, then the per-step service.
+    void SoundServiceAt(uint32_t now);
+    uint32_t SlowSoundServices() const { return slowSoundServices_; }
+    // How long the step may wait for the next event without making anything late (ms); 0 when it
+    // must not wait.
+    uint32_t IdleWaitMilliseconds(uint32_t now) const;
+
+    // ---- Input (one platform event, as the window procedure would take it)
+    void HandleEvent(const platform::Event& event);
+    void RegisterTextField(Pane* field, bool add);
+    void SetFocusField(Pane* field);
+    void MoveFocusTo(Pane* field);
+    void FocusNextField();
+    bool IsFieldUsable(const Pane* field) const;
+    void UpdateTextFocus();
+    Pane* FocusedField() const { return focusedField_; }
+    void RegisterDefaultButton(Pane* button);
+    void UnregisterDefaultButton(Pane* button);
+    Pane* DefaultButton() const;
+    void SetPopupMenuOpen(bool open) { popupMenuOpen_ = open ? 1 : 0; }
+    bool IsPopupMenuOpen() const { return popupMenuOpen_ != 0; }
+
+    // ---- Small services
+    void SetBusy(bool busy);
+    void IncrementBusy();
+    void DecrementBusy();
+    int32_t BusyLevel() const { return busyLevel_; }
+    void CaptureMouse(Pane* pane) { trackingPane_ = pane; }
+    void ReleaseMouse() { trackingPane_ = nullptr; }
+    Pane* TrackingPane() const { return trackingPane_; }
+    void PushWindow(Pane* pane);
+    Pane* FrontWindow() const;
+    // Forgets a pane that is going: window stack, redraw queue, tracking pane, focus lists.
+    void RemovePane(Pane* pane);
+    Pane* RootPane() const { return rootPane_; }
+    bool IsShiftDown() const;
+    bool IsControlDown() const;
+    void ShowCursor(bool show);
+    void ShowSystemCursor(bool show);
+    void GetDataFolder(PString& path) const { path = programFolder_; }
+    const PString& ProgramFolder() const { return programFolder_; }
+    int32_t CpuSpeed() const { return cpuSpeed_; }
+    bool IsActive() const { return active_ != 0; }
+    bool IsMainLoopRunning() const { return mainLoopRunning_ != 0; }
+    uint32_t FrameDelta() const { return frameDelta_; }
+    float FramesPerSecond() const { return framesPerSecond_; }
+    int32_t EdgeScrollX() const { return edgeScrollX_; }
+    int32_t EdgeScrollY() const { return edgeScrollY_; }
+    bool IsDeliveringInput() const { return deliveringInput_ != 0; }
+    ApplicationClient* Client() const { return client_; }
+    ObjectList* KeyedObjects() const { return keyedObjects_; }
+    uint8_t* DisplaySettings() { return displaySettings_; }
+    // Frames drawn since start, for the frame-rate display and for tests.
+    uint32_t FramesDrawn() const { return framesDrawn_; }
+
+    // The speed test: a fixed floating-point loop of at least 100 ms.
+    void MeasureCpuSpeed();
+    // The index from rounds done in elapsed ms, computed wide and kept within a sane range.
+    static int32_t SpeedIndex(uint64_t rounds, uint32_t elapsedMs);
+    void FindProgramFolder();
+    bool CreateFonts();
 
     // A scratch block as large as can be had up to size (0: as large as allowed), halving after
     // each failure. Writes the size obtained (0 on failure).
@@ -48,10 +178,92 @@ public:
     // Cuts a dot among the last four characters and what follows it.
     static void StripFileExtension(PString& name);
 
-private:
+    static constexpr int32_t kMaxBusyLevel = 999;
+    // The command that asks the client whether to quit (the desktop's close button).
+    static constexpr int32_t kQuitQuestionCommand = 71;
+    // The slower sound service runs this often (ms).
+    static constexpr uint32_t kSlowSoundInterval = 333;
+    // The longest an idle step waits for an event, so the client's own idle keeps a pulse (ms).
+    static constexpr uint32_t kLongestIdleWait = 50;
+
+  private:
+    bool ApplicationMade() const;
+    void TakeEvent(bool& taken, platform::Event& event);
+    void HandleActivate(bool activating);
+    void HandleChar(uint8_t c, bool keypad);
+    void HandleButtonDown(int32_t x, int32_t y, bool right, bool doubleClick, bool shift, bool control);
+    void HandleButtonUp(int32_t x, int32_t y, bool right);
+    void HandleMouseMove(int32_t x, int32_t y);
+    void DrainTyping();
+
     uint8_t displaySettings_[kDisplaySettingsSize] = {};
+    uint8_t windowMade_ = 0;
+    // Frame-rate meter.
+    uint8_t frameRateMeterOn_ = 1;
+    int32_t frameRing_ = 0;
+    float framesPerSecond_ = 8.0f;
+    uint32_t frameStamps_[6] = {};
+    float gamma_ = 1.0f;
     uint8_t quitFlag_ = 0;
+    uint8_t softwareCursor_ = 0;
+    Pane* rootPane_ = nullptr;
+    Pane* trackingPane_ = nullptr;
+    uint8_t keyDrain_ = 0;
+    uint8_t active_ = 1;
+    int32_t edgeScrollX_ = 0;
+    int32_t edgeScrollY_ = 0;
+    int32_t cursorX_ = 0;
+    int32_t cursorY_ = 0;
+    PointerList redrawQueue_;
+    uint32_t lastFrameTime_ = 0;
+    uint32_t frameDelta_ = 0;
+    int32_t screenWidth_ = 0;
+    int32_t screenHeight_ = 0;
+    int32_t cpuSpeed_ = 0;
+    uint8_t insideIdle_ = 0;
+    uint8_t deliveringInput_ = 0;
+    uint8_t drawing3D_ = 0;
+    uint8_t mainLoopRunning_ = 0;
+    uint8_t shiftDown_ = 0;
+    uint8_t controlDown_ = 0;
+    int32_t busyLevel_ = 0;
     ApplicationClient* client_ = nullptr;
+    WindowStack* windowStack_ = nullptr;
+    Pane* focusedField_ = nullptr;
+    ObjectList* textFields_ = nullptr;
+    ObjectList* defaultButtons_ = nullptr;
+    ObjectList* deferredDeletes_ = nullptr;
+    ObjectList* keyedObjects_ = nullptr;
+    PString255 programFolder_;
+    uint8_t closing_ = 0;
+    uint8_t defaultProcedure_ = 0;
+    uint8_t popupMenuOpen_ = 0;
+    uint8_t fontsMade_ = 0;
+    uint32_t lastSlowSound_ = 0;
+    uint32_t slowSoundServices_ = 0;
+    uint32_t framesDrawn_ = 0;
+    uint8_t frameShown_ = 0;
+    platform::SurfaceBuffer frame_;
 };
 
 extern Application* gApplication;
+// Set until the display is taken for the first time; meanwhile the client gets no keys and no
+// per-frame calls.
+extern uint8_t gGameNotStarted;
+// The screen's size, kept for the display-mode filter.
+extern int32_t gScreenWidth;
+extern int32_t gScreenHeight;
+// Posted by the display test screen's buttons, taken by the idle pass: 1 accept 2-D, 2 next 2-D
+// size, 3 accept 3-D, 4 next 3-D choice.
+extern int32_t gDisplayChangeRequest;
+// Set while a press of that button was delivered to a pane and not yet released.
+extern uint8_t gLeftButtonDown;
+extern uint8_t gRightButtonDown;
+
+// Pixel width of a text in font 0, 1 or 2; 0 for a null text.
+int32_t TextWidth(const PString* text, int32_t font);
+// The Application delivers the four arrow keys as codes 1 to 4.
+inline bool IsArrowKeyCode(int32_t code)
+{
+    return code < 5;
+}

@@ -27,11 +27,26 @@ void ApplicationClient::GetExtraText(PString& text)
     text.AssignCString(nullptr);
 }
 
-bool ApplicationClient::Hook17(int32_t) { return true; }
-bool ApplicationClient::Hook18(int32_t, int32_t, int32_t) { return true; }
-bool ApplicationClient::Hook19(int32_t) { return true; }
-bool ApplicationClient::Hook20(int32_t, int32_t) { return true; }
-bool ApplicationClient::Hook21() { return true; }
+bool ApplicationClient::Hook17(int32_t)
+{
+    return true;
+}
+bool ApplicationClient::Hook18(int32_t, int32_t, int32_t)
+{
+    return true;
+}
+bool ApplicationClient::Hook19(int32_t)
+{
+    return true;
+}
+bool ApplicationClient::Hook20(int32_t, int32_t)
+{
+    return true;
+}
+bool ApplicationClient::Hook21()
+{
+    return true;
+}
 
 void ApplicationClient::Hook22()
 {

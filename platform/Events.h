@@ -11,14 +11,16 @@ enum class EventKind : uint8_t {
     Deactivate,     // the window was minimised
     FocusGained,
     FocusLost,
-    KeyDown,        // a key that produces no character (arrows, Escape, Return, ...)
+    KeyDown,        // a key that produces no character (arrows, F-keys, ...)
     KeyUp,
-    Char,           // a typed character, already in Windows-1252
+    Char,           // a typed character in Windows-1252; Return, Escape, Tab and Backspace
+                    // come as 13, 27, 9 and 8
     MouseDown,
     MouseUp,
     MouseMove,
     MouseWheel,
     Expose,         // the window's contents were lost and must be drawn again
+    WakeUp,         // another thread asked the waiting event loop to run a step
 };
 
 enum class Key : uint16_t {
@@ -66,6 +68,16 @@ bool PollEvent(Event& out);
 
 // Waits up to timeoutMs (negative: forever) for the next event.
 bool WaitEvent(Event& out, int timeoutMs);
+
+// Puts a taken event back in front of the queue, to be taken again next.
+void PutBackEvent(const Event& event);
+
+// Makes a WaitEvent that is blocked now or later return with a WakeUp event. Safe from any thread.
+void WakeEventLoop();
+
+// Where the mouse cursor is, in frame pixels, as the events taken so far have told it.
+void GetMousePosition(int& x, int& y);
+void SetMousePosition(int x, int y);
 
 // Puts an event into the queue as if the machine had sent it (tests and scripted runs).
 void InjectEvent(const Event& event);

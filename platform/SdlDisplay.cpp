@@ -1,4 +1,5 @@
 #include "platform/Display.h"
+#include "platform/Events.h"
 #include "platform/SdlState.h"
 
 namespace platform {
@@ -148,6 +149,7 @@ void ShowSystemCursor(bool show)
 
 void WarpMouse(int x, int y)
 {
+    SetMousePosition(x, y);
     sdl::State& s = sdl::Get();
     if (!s.window)
         return;

@@ -1,12 +1,14 @@
 #include "platform/Events.h"
 #include "platform/SdlState.h"
 
+#include <atomic>
 #include <deque>
 
 namespace platform {
 namespace {
 
 std::deque<Event> gInjected;
+std::atomic<Uint32> gWakeEventType{0};
 // The keypad flag of a typed character comes from the key press that produced it.
 bool gLastKeyFromKeypad = false;
 
@@ -60,6 +62,17 @@ unsigned int FirstCodePoint(const char* text)
     return cp;
 }
 
+uint8_t ControlCharacterOf(Key key)
+{
+    switch (key) {
+    case Key::Return: return 13;
+    case Key::Escape: return 27;
+    case Key::Tab: return 9;
+    case Key::Backspace: return 8;
+    default: return 0;
+    }
+}
+
 void FillModifiers(Event& e)
 {
     const SDL_Keymod mod = SDL_GetModState();
@@ -79,7 +92,8 @@ bool Translate(const SDL_Event& in, Event& out)
         return true;
     case SDL_WINDOWEVENT:
         switch (in.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: out.kind = EventKind::CloseRequest; return true;
+        // The close of the one window is followed by SDL_QUIT; only that one is passed on, so the
+        // game hears one close request per click.
         case SDL_WINDOWEVENT_MINIMIZED: out.kind = EventKind::Deactivate; return true;
         case SDL_WINDOWEVENT_RESTORED: out.kind = EventKind::Activate; return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = EventKind::FocusGained; return true;
@@ -104,6 +118,16 @@ bool Translate(const SDL_Event& in, Event& out)
         // Keypad digits with Num Lock off move like the arrows; with it on they type text.
         if (gLastKeyFromKeypad && (SDL_GetModState() & KMOD_NUM) && out.key != Key::Return)
             out.key = Key::Unknown;
+        // These keys type a control character but produce no text input.
+        if (in.type == SDL_KEYDOWN) {
+            const uint8_t control = ControlCharacterOf(out.key);
+            if (control != 0) {
+                out.kind = EventKind::Char;
+                out.character = control;
+                out.keypad = gLastKeyFromKeypad;
+                return true;
+            }
+        }
         return out.key != Key::Unknown;
     }
     case SDL_TEXTINPUT: {
@@ -136,8 +160,25 @@ bool Translate(const SDL_Event& in, Event& out)
         out.wheel = in.wheel.y;
         return true;
     default:
+        if (gWakeEventType != 0 && in.type == gWakeEventType) {
+            out.kind = EventKind::WakeUp;
+            return true;
+        }
         return false;
     }
+}
+
+// The cursor as the last event taken left it, in frame pixels.
+int gMouseX = 0;
+int gMouseY = 0;
+
+const Event& Note(const Event& e)
+{
+    if (e.kind == EventKind::MouseMove || e.kind == EventKind::MouseDown || e.kind == EventKind::MouseUp) {
+        gMouseX = e.x;
+        gMouseY = e.y;
+    }
+    return e;
 }
 
 bool TakeInjected(Event& out)
@@ -146,6 +187,7 @@ bool TakeInjected(Event& out)
         return false;
     out = gInjected.front();
     gInjected.pop_front();
+    Note(out);
     return true;
 }
 
@@ -153,19 +195,35 @@ bool TakeInjected(Event& out)
 
 namespace sdl {
 
-unsigned char CodePointToWindows1252(unsigned int cp)
-{
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<unsigned char>(cp);
-    // The printable characters Windows-1252 puts at 0x80..0x9F.
-    static constexpr struct { unsigned short cp; unsigned char byte; } kHigh[] = {
+namespace {
+// The printable characters Windows-1252 puts at 0x80..0x9F.
+constexpr struct {
+    unsigned short cp;
+    unsigned char byte;
+} kHigh[] = {
         {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
         {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
         {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
         {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
         {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
         {0x017E, 0x9E}, {0x0178, 0x9F},
-    };
+};
+} // namespace
+
+unsigned int Windows1252ToCodePoint(unsigned char c)
+{
+    if (c < 0x80 || c >= 0xA0)
+        return c;
+    for (const auto& h : kHigh)
+        if (h.byte == c)
+            return h.cp;
+    return '?';
+}
+
+unsigned char CodePointToWindows1252(unsigned int cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<unsigned char>(cp);
     for (const auto& h : kHigh)
         if (h.cp == cp)
             return h.byte;
@@ -182,8 +240,10 @@ bool PollEvent(Event& out)
         return false;
     SDL_Event e;
     while (SDL_PollEvent(&e))
-        if (Translate(e, out))
+        if (Translate(e, out)) {
+            Note(out);
             return true;
+        }
     return false;
 }
 
@@ -207,9 +267,43 @@ bool WaitEvent(Event& out, int timeoutMs)
         }
         if (!waited)
             return false;
-        if (Translate(e, out))
+        if (Translate(e, out)) {
+            Note(out);
             return true;
+        }
     }
+}
+
+void WakeEventLoop()
+{
+    if (!sdl::Get().sdlStarted)
+        return;
+    if (gWakeEventType == 0) {
+        const Uint32 type = SDL_RegisterEvents(1);
+        if (type == static_cast<Uint32>(-1))
+            return;
+        gWakeEventType = type;
+    }
+    SDL_Event e{};
+    e.type = gWakeEventType;
+    SDL_PushEvent(&e);
+}
+
+void GetMousePosition(int& x, int& y)
+{
+    x = gMouseX;
+    y = gMouseY;
+}
+
+void SetMousePosition(int x, int y)
+{
+    gMouseX = x;
+    gMouseY = y;
+}
+
+void PutBackEvent(const Event& event)
+{
+    gInjected.push_front(event);
 }
 
 void InjectEvent(const Event& event)

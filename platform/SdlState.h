@@ -27,4 +27,7 @@ void WindowToFrame(int wx, int wy, int& fx, int& fy);
 // A Unicode code point as a Windows-1252 byte; 0 when that character set has none.
 unsigned char CodePointToWindows1252(unsigned int cp);
 
+// A Windows-1252 byte as a Unicode code point; the five unassigned bytes give '?'.
+unsigned int Windows1252ToCodePoint(unsigned char c);
+
 } // namespace platform::sdl

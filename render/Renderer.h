@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/Rect.h"
 #include "framework/RootObject.h"
+
+class PString;
 
 // The 3-D drawing context. Exists only while a 3-D display does; everything that draws through it
 // tests gRenderer first.
@@ -26,6 +29,22 @@ class Renderer : public RootObject {
     void SetMaxTextureSize(int32_t size) { maxTextureSize_ = size; }
     // The device takes mip-mapped textures only when both capabilities are there.
     bool TakesMipMaps() const { return textureCaps_[0] != 0 && textureCaps_[1] != 0; }
+
+    // Starts a frame; false when the surfaces are lost and nothing can be drawn.
+    bool BeginFrame(int32_t flags);
+    // Finishes the frame and shows it.
+    void EndFrame();
+    // Where the following drawing goes, in screen pixels.
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    void DrawCursor(int32_t x, int32_t y);
+    void ShowCursor(bool show);
+    void DrawRect2D(const Rect& rect, uint16_t pixel);
+    void DrawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width);
+    // align: 0 centred, 1 right, any other value left; y is the baseline.
+    void DrawText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font, uint8_t r,
+                  uint8_t g, uint8_t b);
+    // Pixel width of a text in the renderer's font; 0 for a null text.
+    int32_t TextWidth(const PString* text, int32_t font) const;
 
   private:
     float colorScale_[3] = {1.0f, 1.0f, 1.0f};

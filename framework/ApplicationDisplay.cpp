@@ -1,0 +1,115 @@
+// The display as the 2-D path sees it: one RGB565 off-screen surface the size of the screen,
+// shown through the platform layer, and the primitives that draw on it.
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/Application.h"
+#include "framework/Pane.h"
+#include "render/Renderer.h"
+
+namespace {
+
+void FillClipped(platform::Surface565& s, Rect r, uint16_t pixel)
+{
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, s.width);
+    r.bottom = std::min(r.bottom, s.height);
+    if (!s.pixels || r.left >= r.right || r.top >= r.bottom)
+        return;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::fill(s.Row(y) + r.left, s.Row(y) + r.right, pixel);
+}
+
+} // namespace
+
+bool Application::SetUpDisplay()
+{
+    // The 2-D display: the off-screen surface has the screen's size and is taken without a test.
+    drawing3D_ = 1;
+    frame_.Resize(screenWidth_, screenHeight_);
+    return false;
+}
+
+void Application::EndDisplayTest(bool accept, bool threeD)
+{
+    if (gGameNotStarted)
+        RefreshScreen(true);
+    if (!accept) {
+        if (!SetUpDisplay())
+            EndDisplayTest(true, threeD);
+        return;
+    }
+    displaySettings_[threeD ? 0 : 1] = 1;
+    drawing3D_ = 0;
+    FitRootToScreen();
+    if (gGameNotStarted) {
+        gGameNotStarted = 0;
+        if (client_)
+            client_->OnDisplayReady();
+    }
+}
+
+uint16_t Application::MakePixel(int r, int g, int b) const
+{
+    return platform::PackRgb565(r & 0xFF, g & 0xFF, b & 0xFF);
+}
+
+void Application::FillRect(const Rect& rect, uint16_t pixel)
+{
+    if (drawing3D_ && gRenderer) {
+        gRenderer->DrawRect2D(rect, pixel);
+        return;
+    }
+    Rect r = rect;
+    if (r.right < screenWidth_)
+        ++r.right;
+    if (r.bottom < screenHeight_)
+        ++r.bottom;
+    FillClipped(frame_.View(), r, pixel);
+}
+
+void Application::FrameRect(const Rect& rect, uint16_t pixel)
+{
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    const int32_t r = rect.right - 1, b = rect.bottom - 1;
+    if (r == rect.left || b == rect.top) {
+        // No inside: the frame is the whole rectangle.
+        if (drawing3D_ && gRenderer)
+            gRenderer->DrawLine2D(rect.left, rect.top, r, b, pixel, 1);
+        else
+            FillClipped(frame_.View(), rect, pixel);
+        return;
+    }
+    DrawLine(rect.left, rect.top, r, rect.top, pixel, 1);
+    DrawLine(r, rect.top, r, b, pixel, 1);
+    DrawLine(r, b, rect.left, b, pixel, 1);
+    DrawLine(rect.left, b, rect.left, rect.top, pixel, 1);
+}
+
+void Application::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width)
+{
+    if (drawing3D_ && gRenderer) {
+        gRenderer->DrawLine2D(x1, y1, x2, y2, pixel, width);
+        return;
+    }
+    platform::Surface565& s = frame_.View();
+    const int32_t w = std::max(width, 1);
+    const int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    int32_t err = dx + dy;
+    int32_t x = x1, y = y1;
+    while (x != x2 || y != y2) {
+        FillClipped(s, Rect{x - w / 2, y - w / 2, x - w / 2 + w, y - w / 2 + w}, pixel);
+        const int32_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}

@@ -1,0 +1,271 @@
+// The main loop: one event step after another until quit, each taking at most one event, idling
+// the panes and the client, drawing a frame when something changed, and servicing sound.
+#include <algorithm>
+
+#include "framework/Application.h"
+#include "framework/Pane.h"
+#include "framework/SoundManagerGlobal.h"
+#include "framework/Timing.h"
+#include "platform/Events.h"
+#include "render/Renderer.h"
+
+int32_t gDisplayChangeRequest = 0;
+
+void Application::MainLoop()
+{
+    mainLoopRunning_ = 1;
+    lastFrameTime_ = TickCount();
+    platform::ShowSystemCursor(true);
+    while (!quitFlag_)
+        EventStep();
+    mainLoopRunning_ = 0;
+}
+
+void Application::TakeEvent(bool& taken, platform::Event& event)
+{
+    if (!active_) {
+        // Minimised: nothing to draw or idle until the desktop gives the window back.
+        taken = platform::WaitEvent(event, -1);
+    } else {
+        const uint32_t wait = IdleWaitMilliseconds(TickCount());
+        taken = wait > 0 ? platform::WaitEvent(event, static_cast<int>(wait)) : platform::PollEvent(event);
+    }
+    // A wake-up only ends the wait; it carries nothing to route.
+    if (taken && event.kind == platform::EventKind::WakeUp)
+        taken = false;
+}
+
+void Application::EventStep()
+{
+    if (quitFlag_)
+        return;
+    // Network: the link is serviced here, before an event is taken.
+
+    platform::Event event;
+    bool taken = false;
+    TakeEvent(taken, event);
+
+    int mx = 0, my = 0;
+    platform::GetMousePosition(mx, my);
+    cursorX_ = mx;
+    cursorY_ = my;
+    shiftDown_ = (taken ? event.shift : platform::IsShiftDown()) ? 1 : 0;
+    controlDown_ = (taken ? event.control : platform::IsControlDown()) ? 1 : 0;
+
+    if (taken) {
+        HandleEvent(event);
+    } else if (trackingPane_) {
+        // A pane that tracks the mouse keeps getting MouseStillDown while the mouse rests.
+        HandleMouseMove(cursorX_, cursorY_);
+    }
+
+    if (taken && event.kind == platform::EventKind::Char && focusedField_)
+        DrainTyping();
+
+    if (taken && defaultProcedure_) {
+        defaultProcedure_ = 0;
+    } else {
+        UpdateEdgeScroll(cursorX_, cursorY_);
+        Idle();
+        UpdateTextFocus();
+        DrawFrame();
+    }
+    SoundService();
+}
+
+void Application::DrainTyping()
+{
+    // Fast typing reaches the field without a frame drawn between the characters.
+    for (int round = 0; round < 5 && keyDrain_; ++round) {
+        keyDrain_ = 0;
+        platform::Event next;
+        if (!platform::PollEvent(next))
+            break;
+        if (next.kind != platform::EventKind::Char) {
+            platform::PutBackEvent(next);
+            break;
+        }
+        shiftDown_ = next.shift ? 1 : 0;
+        controlDown_ = next.control ? 1 : 0;
+        HandleEvent(next);
+    }
+}
+
+uint32_t Application::IdleWaitMilliseconds(uint32_t now) const
+{
+    if (redrawQueue_.Count() > 0 || drawing3D_ || trackingPane_ || gDisplayChangeRequest > 0 || quitFlag_)
+        return 0;
+    if (rootPane_ && rootPane_->IdlesEveryStep())
+        return 0;
+    uint32_t wait = kLongestIdleWait;
+    if (rootPane_)
+        wait = rootPane_->MillisecondsToNextIdle(now, wait);
+    if (gSoundManager) {
+        const uint32_t since = now - lastSlowSound_;
+        wait = std::min(wait, since >= kSlowSoundInterval ? 0u : kSlowSoundInterval - since);
+    }
+    return wait;
+}
+
+void Application::UpdateEdgeScroll(int32_t x, int32_t y)
+{
+    cursorX_ = x;
+    cursorY_ = y;
+    if (!active_) {
+        edgeScrollX_ = 0;
+        edgeScrollY_ = 0;
+        return;
+    }
+    // A cursor drawn by the renderer cannot reach the last pixels, so the edges are wider.
+    const int32_t m = softwareCursor_ ? 2 : 1;
+    const int32_t n = softwareCursor_ ? 3 : 1;
+    edgeScrollX_ = x < 1 ? -1 : (x >= screenWidth_ - m ? 1 : 0);
+    edgeScrollY_ = y < 1 ? -1 : (y >= screenHeight_ - n ? 1 : 0);
+}
+
+void Application::Idle()
+{
+    deferredDeletes_ = new ObjectList;
+    deferredDeletes_->Initialize();
+    insideIdle_ = 1;
+    if (rootPane_)
+        rootPane_->IdleTree(TickCount());
+    insideIdle_ = 0;
+    DeleteAndNull(deferredDeletes_);
+    if (client_)
+        client_->Idle();
+    if (gDisplayChangeRequest > 0) {
+        const int32_t request = gDisplayChangeRequest;
+        EndDisplayTest((request & 1) != 0, request >= 3);
+        gDisplayChangeRequest = 0;
+    }
+}
+
+bool Application::DeferDeleteDuringIdle(Pane* pane)
+{
+    if (!insideIdle_ || !deferredDeletes_)
+        return false;
+    if (!deferredDeletes_->Contains(pane))
+        deferredDeletes_->Append(pane);
+    return true;
+}
+
+bool Application::IsQueuedForRedraw(const Pane* pane) const
+{
+    return redrawQueue_.Contains(pane);
+}
+
+void Application::QueueRedraw(Pane* pane)
+{
+    if (!pane || redrawQueue_.Contains(pane))
+        return;
+    for (int i = 0; i < redrawQueue_.Count(); ++i)
+        if (static_cast<Pane*>(redrawQueue_.GetAt(i))->HasDescendant(pane))
+            return;
+    for (int i = redrawQueue_.Count() - 1; i >= 0; --i) {
+        RootObject* queued = redrawQueue_.GetAt(i);
+        if (pane->HasDescendant(static_cast<Pane*>(queued)))
+            redrawQueue_.Remove(queued, false);
+    }
+    redrawQueue_.Append(pane);
+}
+
+void Application::DrawFrame()
+{
+    if (!active_)
+        return;
+    if (redrawQueue_.Count() == 0 && !drawing3D_)
+        return;
+    const uint32_t now = TickCount();
+    frameDelta_ = now - lastFrameTime_;
+    lastFrameTime_ = now;
+    if (frameRateMeterOn_)
+        MeasureFrameRate(now);
+    ++framesDrawn_;
+
+    if (drawing3D_ && gRenderer) {
+        const bool ok = gRenderer->BeginFrame(0);
+        if (ok) {
+            if (rootPane_)
+                rootPane_->DrawTree();
+            if (softwareCursor_)
+                gRenderer->DrawCursor(cursorX_, cursorY_);
+        }
+        if (!gGameNotStarted && client_)
+            client_->OnFrame();
+        if (ok) {
+            gRenderer->EndFrame();
+        } else if (rootPane_) {
+            // Lost surfaces: the textures come back with the display; everything is drawn anew.
+            rootPane_->Invalidate();
+        }
+    } else {
+        Rect dirty{32767, 32767, -32767, -32767};
+        const int count = redrawQueue_.Count();
+        for (int i = 0; i < count; ++i) {
+            const Rect& r = static_cast<Pane*>(redrawQueue_.GetAt(i))->GetBounds();
+            dirty.left = std::min(dirty.left, r.left);
+            dirty.top = std::min(dirty.top, r.top);
+            dirty.right = std::max(dirty.right, r.right);
+            dirty.bottom = std::max(dirty.bottom, r.bottom);
+        }
+        frameShown_ = 0;
+        for (int i = 0; i < count && i < redrawQueue_.Count(); ++i)
+            static_cast<Pane*>(redrawQueue_.GetAt(i))->DrawTree();
+        BlitToScreen(dirty);
+        if (!gGameNotStarted && client_)
+            client_->OnFrame();
+        if (frameShown_)
+            platform::Present(frame_.View());
+        frameShown_ = 0;
+    }
+    redrawQueue_.RemoveAll(false);
+}
+
+void Application::BlitToScreen(const Rect& rect)
+{
+    if (!active_ || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    // The whole frame goes to the window once, at the end of the frame.
+    frameShown_ = 1;
+}
+
+void Application::MeasureFrameRate(uint32_t now)
+{
+    uint32_t* s = frameStamps_;
+    const int i = frameRing_;
+    if (s[i] > 0) {
+        if (now != s[i])
+            framesPerSecond_ = 6000.0f / static_cast<float>(now - s[i]);
+    } else if (i > 0 && now > s[0]) {
+        framesPerSecond_ = static_cast<float>(i) * 1000.0f / static_cast<float>(now - s[0]);
+    }
+    s[i] = now;
+    frameRing_ = i >= 5 ? 0 : i + 1;
+}
+
+void Application::RefreshScreen(bool deleteRootChildren)
+{
+    if (deleteRootChildren && rootPane_)
+        rootPane_->DeleteChildren();
+    Pane* cover = new Pane;
+    cover->Place(nullptr, 0, 0, 0, 0);
+    cover->Invalidate();
+    DrawFrame();
+    DeleteAndNull(cover);
+}
+
+void Application::SoundService()
+{
+    SoundServiceAt(TickCount());
+}
+
+void Application::SoundServiceAt(uint32_t now)
+{
+    if (now - lastSlowSound_ >= kSlowSoundInterval || now < lastSlowSound_) {
+        lastSlowSound_ = now;
+        ++slowSoundServices_;
+        // Sound: the sound manager's periodic update runs here (when gSoundManager exists).
+    }
+    // Sound: the sound manager's per-step service runs here (when gSoundManager exists).
+}

@@ -1,0 +1,3 @@
+#include "framework/SoundManagerGlobal.h"
+
+SoundManager* gSoundManager = nullptr;

@@ -1,0 +1,52 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/Pane.h"
+#include "platform/Events.h"
+
+// A headless Application of 800 by 600 for one test, with the process-wide input state reset.
+class AppFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Hands the client over and takes the display, as the program does before its loop.
+    void StartWith(ApplicationClient* client);
+    // Runs event steps until the injected events are used up (and then one more).
+    void Pump(int maxSteps = 50);
+    // A plain pane of the given screen placement under parent (root when null).
+    Pane* MakePane(Pane* parent, int x, int y, int w, int h);
+
+    // Scripted machine events.
+    static void Click(int x, int y, bool right = false, bool shift = false);
+    static void Press(int x, int y, bool right = false);
+    static void Release(int x, int y, bool right = false);
+    static void Move(int x, int y);
+    static void Type(uint8_t c, bool keypad = false, bool alt = false);
+    static void Arrow(platform::Key key);
+
+    Application& app() { return *gApplication; }
+};
+
+// A client that writes down what reaches it.
+class RecordingClient : public ApplicationClient {
+  public:
+    struct Key {
+        uint8_t code;
+        uint8_t flag;
+    };
+    void HandleKey(uint8_t code, uint8_t flag, int) override { keys.push_back({code, flag}); }
+    void HandleCommand(int32_t command) override { commands.push_back(command); }
+    void OnFrame() override { ++frames; }
+    void Idle() override { ++idles; }
+    void OnDisplayReady() override { ++readies; }
+
+    std::vector<Key> keys;
+    std::vector<int32_t> commands;
+    int frames = 0;
+    int idles = 0;
+    int readies = 0;
+};
