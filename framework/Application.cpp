@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "framework/Folders.h"
 #include "framework/Pane.h"
 #include "framework/Random.h"
 #include "framework/SoundManagerGlobal.h"
 #include "framework/Timing.h"
 #include "platform/Events.h"
 #include "platform/Font.h"
-#include "platform/ProgramFolder.h"
 #include "render/Renderer.h"
 
 Application* gApplication = nullptr;
@@ -195,7 +195,8 @@ int32_t Application::SpeedIndex(uint64_t rounds, uint32_t elapsedMs)
 
 void Application::FindProgramFolder()
 {
-    programFolder_.AssignCString(platform::ProgramFolder());
+    if (!PathToPString(::ProgramFolder() / "", programFolder_))
+        programFolder_.AssignCString("./");
 }
 
 bool Application::CreateFonts()

@@ -127,8 +127,8 @@ class Application : public RootObject {
     bool IsControlDown() const;
     void ShowCursor(bool show);
     void ShowSystemCursor(bool show);
+    // The program folder, ending with '/'.
     void GetDataFolder(PString& path) const { path = programFolder_; }
-    const PString& ProgramFolder() const { return programFolder_; }
     int32_t CpuSpeed() const { return cpuSpeed_; }
     bool IsActive() const { return active_ != 0; }
     bool IsMainLoopRunning() const { return mainLoopRunning_ != 0; }

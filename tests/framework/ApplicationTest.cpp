@@ -175,7 +175,8 @@ TEST_F(ApplicationTest, SpeedIndexIsWideAndClamped)
 
 TEST_F(ApplicationTest, ProgramFolderEndsWithASeparator)
 {
-    const PString& folder = app().ProgramFolder();
+    PString255 folder;
+    app().GetDataFolder(folder);
     ASSERT_GT(folder.Length(), 0);
     EXPECT_EQ(folder.CharFromEnd(0), '/');
 }
