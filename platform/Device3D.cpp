@@ -1,0 +1,455 @@
+#include "platform/Device3D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/RasterCore.h"
+#include "platform/WorkerPool.h"
+
+namespace platform {
+
+namespace {
+
+// Triangles wait in a fixed queue; a full queue is flushed, so a frame of any size allocates nothing
+// once the queue exists.
+constexpr size_t kQueueCapacity = 32768;
+constexpr size_t kStateCapacity = 4096;
+// Rows a worker takes at a time: small enough to share the work, large enough to stay in cache.
+constexpr int kBandRows = 16;
+constexpr int kSetupChunk = 512;
+// Below this much work a flush is not worth waking threads for.
+constexpr size_t kThreadedMinimum = 64;
+
+// Vertices further than this outside the target are clipped before snapping, so that the fixed-point
+// edge arithmetic cannot overflow.
+constexpr float kGuardBand = 8192.0f;
+
+std::vector<Device3D*>& AllDevices()
+{
+    static std::vector<Device3D*> devices;
+    return devices;
+}
+
+bool IsFiniteVertex(const raster::Vertex& v, bool textured)
+{
+    if (!(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw)))
+        return false;
+    return !textured || (std::isfinite(v.u) && std::isfinite(v.v));
+}
+
+raster::Vertex ToVertex(const ColorVertex& c)
+{
+    return {c.x, c.y, c.z, c.rhw, 0.0f, 0.0f, c.color};
+}
+
+raster::Vertex ToVertex(const TexturedVertex& t)
+{
+    return {t.x, t.y, t.z, t.rhw, t.u, t.v, 0xFFFFFFFFu};
+}
+
+raster::Vertex Lerp(const raster::Vertex& a, const raster::Vertex& b, float t)
+{
+    auto mix = [t](float p, float q) { return p + (q - p) * t; };
+    raster::Vertex out{mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.rhw, b.rhw), 0.0f, 0.0f, a.color};
+    // Texture coordinates vary linearly in screen space only when divided by w.
+    const float uq = mix(a.u * a.rhw, b.u * b.rhw), vq = mix(a.v * a.rhw, b.v * b.rhw);
+    out.u = out.rhw > 0 ? uq / out.rhw : 0.0f;
+    out.v = out.rhw > 0 ? vq / out.rhw : 0.0f;
+    uint32_t color = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float ca = float((a.color >> shift) & 255), cb = float((b.color >> shift) & 255);
+        color |= uint32_t(std::lround(std::clamp(mix(ca, cb), 0.0f, 255.0f))) << shift;
+    }
+    out.color = color;
+    return out;
+}
+
+// Clips a polygon against one side of the guard rectangle; returns the new vertex count.
+int ClipAgainst(const raster::Vertex* in, int count, raster::Vertex* out, int axis, float limit,
+                bool keepBelow)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const raster::Vertex& a = in[i];
+        const raster::Vertex& b = in[(i + 1) % count];
+        const float pa = axis == 0 ? a.x : a.y, pb = axis == 0 ? b.x : b.y;
+        const bool ina = keepBelow ? pa <= limit : pa >= limit;
+        const bool inb = keepBelow ? pb <= limit : pb >= limit;
+        if (ina)
+            out[n++] = a;
+        if (ina != inb)
+            out[n++] = Lerp(a, b, (limit - pa) / (pb - pa));
+    }
+    return n;
+}
+
+} // namespace
+
+struct Device3D::Impl {
+    ColorTarget color;
+    DepthTarget depth;
+    bool hasDepth = false;
+    std::vector<raster::QueuedTriangle> queue;
+    std::vector<raster::Setup> setups;
+    std::vector<uint8_t> setupValid;
+    std::vector<RenderState> states;
+    size_t queued = 0;
+    size_t stateCount = 0;
+    bool stateChanged = true;
+    int workers = 1;
+
+    void EnsureStorage()
+    {
+        if (queue.empty()) {
+            queue.resize(kQueueCapacity);
+            setups.resize(kQueueCapacity);
+            setupValid.resize(kQueueCapacity);
+            states.resize(kStateCapacity);
+        }
+    }
+};
+
+Device3D::Device3D() : impl_(std::make_unique<Impl>())
+{
+    impl_->workers = std::min(WorkerPool::MachineThreads(), 8);
+    AllDevices().push_back(this);
+}
+
+Device3D::~Device3D()
+{
+    auto& all = AllDevices();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void FinishAllDrawing()
+{
+    for (Device3D* device : AllDevices())
+        device->Flush();
+}
+
+bool Device3D::SetTargets(const ColorTarget& color, const DepthTarget* depth)
+{
+    Flush();
+    if (!color.pixels || color.width <= 0 || color.height <= 0 || color.pitch < color.width)
+        return false;
+    if (depth && (!depth->depth || depth->width < color.width || depth->height < color.height ||
+                  depth->pitch < depth->width))
+        return false;
+    impl_->color = color;
+    impl_->hasDepth = depth != nullptr;
+    impl_->depth = depth ? *depth : DepthTarget();
+    return true;
+}
+
+const ColorTarget& Device3D::LockColor()
+{
+    Flush();
+    return impl_->color;
+}
+
+const DepthTarget& Device3D::LockDepth()
+{
+    Flush();
+    return impl_->depth;
+}
+
+namespace {
+
+bool ClipRect(const PixelRect& rect, int width, int height, PixelRect& out)
+{
+    out.left = std::max(rect.left, 0);
+    out.top = std::max(rect.top, 0);
+    out.right = std::min(rect.right, width);
+    out.bottom = std::min(rect.bottom, height);
+    return out.left < out.right && out.top < out.bottom;
+}
+
+} // namespace
+
+void Device3D::ClearColor(const PixelRect& rect, uint32_t value)
+{
+    Flush();
+    const ColorTarget& c = impl_->color;
+    PixelRect r;
+    if (!c.pixels || !ClipRect(rect, c.width, c.height, r))
+        return;
+    for (int y = r.top; y < r.bottom; ++y) {
+        if (c.format == ColorFormat::Rgb565) {
+            uint16_t* row = static_cast<uint16_t*>(c.pixels) + size_t(y) * c.pitch;
+            std::fill(row + r.left, row + r.right, static_cast<uint16_t>(value));
+        } else {
+            uint32_t* row = static_cast<uint32_t*>(c.pixels) + size_t(y) * c.pitch;
+            std::fill(row + r.left, row + r.right, value & 0xFFFFFFu);
+        }
+    }
+}
+
+void Device3D::ClearDepth(const PixelRect& rect, float z)
+{
+    Flush();
+    const DepthTarget& d = impl_->depth;
+    PixelRect r;
+    if (!impl_->hasDepth || !ClipRect(rect, d.width, d.height, r))
+        return;
+    const float clamped = std::isfinite(z) ? std::clamp(z, 0.0f, 1.0f) : 1.0f;
+    const auto value = static_cast<uint16_t>(clamped * 65535.0f + 0.5f);
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint16_t* row = d.depth + size_t(y) * d.pitch;
+        std::fill(row + r.left, row + r.right, value);
+    }
+}
+
+void Device3D::MarkStateChanged()
+{
+    impl_->stateChanged = true;
+}
+
+void Device3D::SetState(const RenderState& state)
+{
+    state_ = state;
+    MarkStateChanged();
+}
+
+#define KESTRIN_SET_STATE(field, value)                                                                      \
+    do {                                                                                                     \
+        if (state_.field != (value)) {                                                                       \
+            state_.field = (value);                                                                          \
+            MarkStateChanged();                                                                              \
+        }                                                                                                    \
+    } while (0)
+
+void Device3D::SetDepthTest(bool on)
+{
+    KESTRIN_SET_STATE(depthTest, on);
+}
+void Device3D::SetDepthCompare(DepthCompare compare)
+{
+    KESTRIN_SET_STATE(depthCompare, compare);
+}
+void Device3D::SetDepthWrite(bool on)
+{
+    KESTRIN_SET_STATE(depthWrite, on);
+}
+void Device3D::SetBlend(bool on)
+{
+    KESTRIN_SET_STATE(blend, on);
+}
+void Device3D::SetAlphaTest(bool on)
+{
+    KESTRIN_SET_STATE(alphaTest, on);
+}
+void Device3D::SetAlphaReference(uint8_t reference)
+{
+    KESTRIN_SET_STATE(alphaReference, reference);
+}
+void Device3D::SetFog(bool on)
+{
+    KESTRIN_SET_STATE(fog, on);
+}
+void Device3D::SetFogColor(uint32_t rgb)
+{
+    KESTRIN_SET_STATE(fogColor, rgb & 0xFFFFFFu);
+}
+void Device3D::SetTextureFactor(uint32_t argb)
+{
+    KESTRIN_SET_STATE(textureFactor, argb);
+}
+void Device3D::SetMagFilter(TextureFilter filter)
+{
+    KESTRIN_SET_STATE(magFilter, filter);
+}
+void Device3D::SetMinFilter(TextureFilter filter)
+{
+    KESTRIN_SET_STATE(minFilter, filter);
+}
+void Device3D::SetColorSource(ColorSource source)
+{
+    KESTRIN_SET_STATE(colorSource, source);
+}
+void Device3D::SetAlphaSource(AlphaSource source)
+{
+    KESTRIN_SET_STATE(alphaSource, source);
+}
+void Device3D::SetShadeMode(ShadeMode mode)
+{
+    KESTRIN_SET_STATE(shadeMode, mode);
+}
+void Device3D::SetTexture(const Texture* texture)
+{
+    KESTRIN_SET_STATE(texture, texture);
+}
+
+void Device3D::SetFogRange(float start, float end)
+{
+    KESTRIN_SET_STATE(fogStart, start);
+    KESTRIN_SET_STATE(fogEnd, end);
+}
+
+#undef KESTRIN_SET_STATE
+
+void Device3D::SetWorkerCount(int count)
+{
+    Flush();
+    impl_->workers = std::clamp(count, 1, 64);
+}
+
+int Device3D::WorkerCount() const
+{
+    return impl_->workers;
+}
+
+template <typename VertexT>
+static void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderState& state,
+                          PrimitiveKind kind, const VertexT* vertices, int count, bool textured,
+                          void (*queue)(Device3D&, Device3D::Impl&, const RenderState&, const raster::Vertex*,
+                                        bool))
+{
+    if (!vertices || count < 3)
+        return;
+    auto emit = [&](int a, int b, int c) {
+        const raster::Vertex tri[3] = {ToVertex(vertices[a]), ToVertex(vertices[b]), ToVertex(vertices[c])};
+        queue(device, impl, state, tri, textured);
+    };
+    switch (kind) {
+    case PrimitiveKind::TriangleList:
+        for (int i = 0; i + 2 < count; i += 3)
+            emit(i, i + 1, i + 2);
+        break;
+    case PrimitiveKind::TriangleStrip:
+        for (int i = 0; i + 2 < count; ++i)
+            emit(i, i + 1, i + 2);
+        break;
+    case PrimitiveKind::TriangleFan:
+        for (int i = 1; i + 1 < count; ++i)
+            emit(0, i, i + 1);
+        break;
+    }
+}
+
+namespace {
+
+void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
+              bool textured)
+{
+    if (impl.queued == kQueueCapacity || (impl.stateChanged && impl.stateCount == kStateCapacity))
+        device.Flush();
+    if (impl.stateChanged) {
+        impl.states[impl.stateCount++] = state;
+        impl.stateChanged = false;
+    }
+    raster::QueuedTriangle& q = impl.queue[impl.queued++];
+    q.v[0] = v[0];
+    q.v[1] = v[1];
+    q.v[2] = v[2];
+    q.state = static_cast<uint32_t>(impl.stateCount - 1);
+    q.textured = textured;
+}
+
+void QueueTriangle(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
+                   bool textured)
+{
+    if (!impl.color.pixels)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (!IsFiniteVertex(v[i], textured) || !(v[i].rhw > 0.0f))
+            return;
+    const float loX = -kGuardBand, hiX = float(impl.color.width) + kGuardBand;
+    const float loY = -kGuardBand, hiY = float(impl.color.height) + kGuardBand;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i)
+        inside = inside && v[i].x >= loX && v[i].x <= hiX && v[i].y >= loY && v[i].y <= hiY;
+    if (inside) {
+        QueueOne(device, impl, state, v, textured);
+        return;
+    }
+    // Three vertices cut by four lines: at most seven.
+    raster::Vertex a[8], b[8];
+    int n = 3;
+    std::copy(v, v + 3, a);
+    n = ClipAgainst(a, n, b, 0, loX, false);
+    n = ClipAgainst(b, n, a, 0, hiX, true);
+    n = ClipAgainst(a, n, b, 1, loY, false);
+    n = ClipAgainst(b, n, a, 1, hiY, true);
+    for (int i = 1; i + 1 < n; ++i) {
+        raster::Vertex tri[3] = {a[0], a[i], a[i + 1]};
+        tri[0].color = tri[1].color = tri[2].color = v[0].color; // flat colour stays the first vertex's
+        if (state.shadeMode == ShadeMode::Gouraud) {
+            tri[0].color = a[0].color;
+            tri[1].color = a[i].color;
+            tri[2].color = a[i + 1].color;
+        }
+        QueueOne(device, impl, state, tri, textured);
+    }
+}
+
+} // namespace
+
+void Device3D::Draw(PrimitiveKind kind, const ColorVertex* vertices, int count)
+{
+    impl_->EnsureStorage();
+    DrawTriangles(*this, *impl_, state_, kind, vertices, count, false, QueueTriangle);
+}
+
+void Device3D::Draw(PrimitiveKind kind, const TexturedVertex* vertices, int count)
+{
+    impl_->EnsureStorage();
+    DrawTriangles(*this, *impl_, state_, kind, vertices, count, true, QueueTriangle);
+}
+
+namespace {
+
+struct FlushJob {
+    Device3D::Impl* impl;
+    int rows;
+    int bands;
+};
+
+void SetupChunk(void* context, int chunk)
+{
+    auto& job = *static_cast<FlushJob*>(context);
+    Device3D::Impl& impl = *job.impl;
+    const size_t begin = size_t(chunk) * kSetupChunk;
+    const size_t end = std::min(begin + kSetupChunk, impl.queued);
+    for (size_t i = begin; i < end; ++i) {
+        const raster::QueuedTriangle& q = impl.queue[i];
+        impl.setupValid[i] = raster::SetUpTriangle(q, impl.states[q.state], impl.color.width,
+                                                   impl.color.height, impl.setups[i]);
+    }
+}
+
+void RasterBand(void* context, int band)
+{
+    auto& job = *static_cast<FlushJob*>(context);
+    Device3D::Impl& impl = *job.impl;
+    const int rowBegin = band * kBandRows;
+    const int rowEnd = std::min(rowBegin + kBandRows, job.rows);
+    const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
+    for (size_t i = 0; i < impl.queued; ++i) {
+        if (!impl.setupValid[i])
+            continue;
+        const raster::Setup& s = impl.setups[i];
+        if (s.bottom < rowBegin || s.top >= rowEnd)
+            continue;
+        raster::RasterizeRows(s, impl.states[s.state], impl.color, depth, rowBegin, rowEnd);
+    }
+}
+
+} // namespace
+
+void Device3D::Flush()
+{
+    Impl& impl = *impl_;
+    if (impl.queued == 0)
+        return;
+    FlushJob job{&impl, impl.color.height, (impl.color.height + kBandRows - 1) / kBandRows};
+    const int threads = impl.queued >= kThreadedMinimum ? impl.workers : 1;
+    const int chunks = static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
+    WorkerPool::Shared().Run(chunks, threads, SetupChunk, &job);
+    WorkerPool::Shared().Run(job.bands, threads, RasterBand, &job);
+    impl.queued = 0;
+    impl.stateCount = 0;
+    impl.stateChanged = true;
+}
+
+} // namespace platform

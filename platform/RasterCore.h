@@ -1,0 +1,59 @@
+#pragma once
+// Private to the device: triangle set-up and the row rasterizer behind Device3D.
+#include <cstdint>
+
+#include "platform/Device3D.h"
+
+namespace platform::raster {
+
+// Sub-pixel precision of vertex positions: 1/16 pixel.
+constexpr int kSubBits = 4;
+constexpr int kSub = 1 << kSubBits;
+
+struct Vertex {
+    float x, y, z, rhw, u, v;
+    uint32_t color;
+};
+
+struct QueuedTriangle {
+    Vertex v[3];
+    uint32_t state; // index into the flush's state blocks
+    bool textured;
+};
+
+// A value that varies linearly over the screen: value(x, y) = at + dx (x - refX) + dy (y - refY).
+struct Plane {
+    float at, dx, dy;
+};
+
+struct Setup {
+    int32_t top, bottom; // pixel rows, inclusive, clipped to the target; top > bottom: nothing
+    int32_t left, right; // pixel columns, inclusive, clipped to the target
+    // A pixel (px, py) is covered when A * 16px + B * 16py + C >= 0 for all three edges; the
+    // top-left rule is folded into C.
+    int32_t edgeA[3], edgeB[3];
+    int64_t edgeC[3];
+    float refX, refY;
+    Plane depth;      // z scaled to 0..65535
+    Plane q;          // rhw
+    Plane uq, vq;     // u * rhw * width, v * rhw * height: texel units
+    Plane r, g, b, a; // Gouraud colour, 0..255
+    uint32_t color;   // flat colour
+    uint32_t state;
+    bool textured;
+    bool gouraud;
+};
+
+// Snaps the triangle to the sub-pixel grid and works out its edges and planes. False when it covers
+// no pixel of a target of that size.
+bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int targetWidth,
+                   int targetHeight, Setup& out);
+
+// Draws the rows [rowBegin, rowEnd) of a set-up triangle.
+void RasterizeRows(const Setup& setup, const RenderState& state, const ColorTarget& color,
+                   const DepthTarget* depth, int rowBegin, int rowEnd);
+
+// The covered columns [left, right] of a pixel row; left > right when none.
+void CoveredSpan(const Setup& setup, int row, int& left, int& right);
+
+} // namespace platform::raster

@@ -1,0 +1,144 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/RasterCore.h"
+
+namespace platform::raster {
+
+namespace {
+
+int64_t FloorDiv(int64_t n, int64_t d) // d > 0
+{
+    // The quotient through double is at most one off; the remainder puts it right.
+    auto q = static_cast<int64_t>(std::floor(static_cast<double>(n) / static_cast<double>(d)));
+    int64_t r = n - q * d;
+    while (r < 0) {
+        --q;
+        r += d;
+    }
+    while (r >= d) {
+        ++q;
+        r -= d;
+    }
+    return q;
+}
+
+int64_t CeilDiv(int64_t n, int64_t d)
+{
+    return -FloorDiv(-n, d);
+}
+
+int32_t Snap(float v)
+{
+    return static_cast<int32_t>(std::floor(static_cast<double>(v) * kSub + 0.5));
+}
+
+Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double dx2, double dy2, double det)
+{
+    const double d1 = a1 - a0;
+    const double d2 = a2 - a0;
+    return {static_cast<float>(a0), static_cast<float>((d1 * dy2 - d2 * dy1) / det),
+            static_cast<float>((d2 * dx1 - d1 * dx2) / det)};
+}
+
+} // namespace
+
+bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int targetWidth,
+                   int targetHeight, Setup& out)
+{
+    const Vertex* v[3] = {&triangle.v[0], &triangle.v[1], &triangle.v[2]};
+    int32_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = Snap(v[i]->x);
+        Y[i] = Snap(v[i]->y);
+    }
+    int64_t area = int64_t(X[1] - X[0]) * (Y[2] - Y[0]) - int64_t(Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0)
+        return false;
+    if (area < 0) {
+        // Make the winding counter-clockwise on screen; the first vertex, which gives the flat
+        // colour, stays first.
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+
+    const int32_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int32_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    out.left = static_cast<int32_t>(std::max<int64_t>(CeilDiv(minX, kSub), 0));
+    out.right = static_cast<int32_t>(std::min<int64_t>(FloorDiv(maxX, kSub), targetWidth - 1));
+    out.top = static_cast<int32_t>(std::max<int64_t>(CeilDiv(minY, kSub), 0));
+    out.bottom = static_cast<int32_t>(std::min<int64_t>(FloorDiv(maxY, kSub), targetHeight - 1));
+    if (out.left > out.right || out.top > out.bottom)
+        return false;
+
+    for (int e = 0; e < 3; ++e) {
+        const int a = e, b = (e + 1) % 3;
+        const int32_t A = Y[a] - Y[b];
+        const int32_t B = X[b] - X[a];
+        // Inside is where the edge function is positive. A pixel centre on the edge belongs to a left
+        // edge (inside lies to its right) or a top edge (horizontal, inside below).
+        const bool topLeft = A > 0 || (A == 0 && B > 0);
+        out.edgeA[e] = A;
+        out.edgeB[e] = B;
+        out.edgeC[e] = -(int64_t(A) * X[a] + int64_t(B) * Y[a]) - (topLeft ? 0 : 1);
+    }
+
+    const double x0 = X[0] / double(kSub), y0 = Y[0] / double(kSub);
+    const double dx1 = X[1] / double(kSub) - x0, dy1 = Y[1] / double(kSub) - y0;
+    const double dx2 = X[2] / double(kSub) - x0, dy2 = Y[2] / double(kSub) - y0;
+    const double det = double(area) / double(kSub * kSub);
+    out.refX = static_cast<float>(x0);
+    out.refY = static_cast<float>(y0);
+    auto plane = [&](double a0, double a1, double a2) {
+        return MakePlane(a0, a1, a2, dx1, dy1, dx2, dy2, det);
+    };
+
+    out.depth = plane(v[0]->z * 65535.0, v[1]->z * 65535.0, v[2]->z * 65535.0);
+    out.q = plane(v[0]->rhw, v[1]->rhw, v[2]->rhw);
+    out.textured = triangle.textured;
+    if (triangle.textured) {
+        const double w = state.texture ? state.texture->Width() : 1;
+        const double h = state.texture ? state.texture->Height() : 1;
+        out.uq = plane(double(v[0]->u) * v[0]->rhw * w, double(v[1]->u) * v[1]->rhw * w,
+                       double(v[2]->u) * v[2]->rhw * w);
+        out.vq = plane(double(v[0]->v) * v[0]->rhw * h, double(v[1]->v) * v[1]->rhw * h,
+                       double(v[2]->v) * v[2]->rhw * h);
+    }
+    out.color = triangle.textured ? 0xFFFFFFFFu : v[0]->color;
+    out.gouraud = !triangle.textured && state.shadeMode == ShadeMode::Gouraud;
+    if (out.gouraud) {
+        auto channel = [&](int shift) {
+            return plane((v[0]->color >> shift) & 255, (v[1]->color >> shift) & 255,
+                         (v[2]->color >> shift) & 255);
+        };
+        out.r = channel(16);
+        out.g = channel(8);
+        out.b = channel(0);
+        out.a = channel(24);
+    }
+    out.state = triangle.state;
+    return true;
+}
+
+void CoveredSpan(const Setup& setup, int row, int& left, int& right)
+{
+    int64_t lo = setup.left, hi = setup.right;
+    const int64_t Y = int64_t(row) * kSub;
+    for (int e = 0; e < 3; ++e) {
+        const int64_t A = setup.edgeA[e];
+        const int64_t K = setup.edgeB[e] * Y + setup.edgeC[e];
+        // A * 16x + K >= 0
+        if (A > 0)
+            lo = std::max(lo, CeilDiv(-K, A * kSub));
+        else if (A < 0)
+            hi = std::min(hi, FloorDiv(K, -A * kSub));
+        else if (K < 0)
+            hi = lo - 1;
+    }
+    left = static_cast<int>(lo);
+    right = static_cast<int>(std::max(hi, lo - 1));
+}
+
+} // namespace platform::raster

@@ -1,0 +1,99 @@
+#include "platform/WorkerPool.h"
+
+#include <algorithm>
+
+namespace platform {
+
+WorkerPool& WorkerPool::Shared()
+{
+    static WorkerPool pool;
+    return pool;
+}
+
+int WorkerPool::MachineThreads()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+WorkerPool::~WorkerPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_)
+        thread.join();
+}
+
+void WorkerPool::EnsureThreads(int count)
+{
+    while (static_cast<int>(threads_.size()) < count) {
+        const int index = static_cast<int>(threads_.size());
+        threads_.emplace_back([this, index] { WorkerMain(index); });
+    }
+}
+
+void WorkerPool::TakeItems()
+{
+    for (;;) {
+        int item;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (nextItem_ >= itemCount_)
+                return;
+            item = nextItem_++;
+        }
+        task_(context_, item);
+    }
+}
+
+void WorkerPool::WorkerMain(int index)
+{
+    uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && index < helpersWanted_); });
+            if (stopping_)
+                return;
+            seen = generation_;
+            ++helpersBusy_;
+        }
+        TakeItems();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --helpersBusy_;
+        }
+        done_.notify_all();
+    }
+}
+
+void WorkerPool::Run(int itemCount, int threadCount, Task task, void* context)
+{
+    const int helpers = std::min(threadCount, itemCount) - 1;
+    if (helpers <= 0) {
+        for (int i = 0; i < itemCount; ++i)
+            task(context, i);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        EnsureThreads(helpers);
+        task_ = task;
+        context_ = context;
+        itemCount_ = itemCount;
+        nextItem_ = 0;
+        helpersWanted_ = helpers;
+        ++generation_;
+    }
+    wake_.notify_all();
+    TakeItems();
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Every item has been taken; wait for the helpers still working on theirs.
+    done_.wait(lock, [&] { return helpersBusy_ == 0; });
+    helpersWanted_ = 0;
+}
+
+} // namespace platform

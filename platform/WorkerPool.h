@@ -1,0 +1,43 @@
+#pragma once
+// Private to the device: the threads that share the rasterizing of a flush.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class WorkerPool {
+  public:
+    using Task = void (*)(void* context, int item);
+
+    static WorkerPool& Shared();
+    static int MachineThreads();
+
+    ~WorkerPool();
+
+    // Runs task(context, i) for every i in [0, itemCount) on up to threadCount threads, the caller
+    // being one of them, and returns when all are done. Items are handed out in order, one at a time.
+    void Run(int itemCount, int threadCount, Task task, void* context);
+
+  private:
+    void EnsureThreads(int count);
+    void WorkerMain(int index);
+    void TakeItems();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+    uint64_t generation_ = 0;
+    int helpersWanted_ = 0; // worker threads taking part in the current run
+    int helpersBusy_ = 0;
+    Task task_ = nullptr;
+    void* context_ = nullptr;
+    int itemCount_ = 0;
+    int nextItem_ = 0; // guarded by mutex_
+};
+
+} // namespace platform
