@@ -1,12 +1,13 @@
 #include "framework/FileStream.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cmath>
 #include <cstring>
+
+#include "framework/PosixFile.h"
 
 FileStream::FileStream() = default;
 
@@ -15,56 +16,9 @@ FileStream::~FileStream()
     Close();
 }
 
-bool FileStream::Attach(int handle, const char* path, uint32_t mode)
-{
-    handle_ = handle;
-    if (path)
-        path_.AssignCString(path);
-    mode_ = mode;
-    readPos_ = readEnd_ = writeEnd_ = 0;
-    error_ = handle < 0;
-    return handle >= 0;
-}
-
-bool FileStream::OpenPath(const char* path, bool forWriting, uint32_t mode)
-{
-    const int flags = forWriting ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDONLY;
-    const int fd = ::open(path, flags | O_CLOEXEC, 0644);
-    return Attach(fd, path, mode);
-}
-
-bool FileStream::Close()
-{
-    if (handle_ < 0)
-        return !error_;
-    Flush();
-    if (mode_ == 1 && ::fsync(handle_) != 0)
-        error_ = true;
-    if (::close(handle_) != 0)
-        error_ = true;
-    handle_ = -1;
-    if (mode_ == 2 || mode_ == 8)
-        ::unlink(path_.CString());
-    return !error_;
-}
-
-bool FileStream::WriteAll(const uint8_t* data, int32_t n)
-{
-    while (n > 0) {
-        const ssize_t written = ::write(handle_, data, static_cast<size_t>(n));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        n -= static_cast<int32_t>(written);
-    }
-    return true;
-}
-
 void FileStream::Flush()
 {
-    if (writeEnd_ > 0 && handle_ >= 0 && !WriteAll(buffer_, writeEnd_))
+    if (writeEnd_ > 0 && (handle_ < 0 || !WriteAllToFile(handle_, buffer_, static_cast<size_t>(writeEnd_))))
         error_ = true;
     writeEnd_ = 0;
 }
@@ -96,28 +50,43 @@ uint32_t FileStream::GetSize() const
     struct stat st;
     if (handle_ < 0 || ::fstat(handle_, &st) != 0)
         return 0;
-    return static_cast<uint32_t>(st.st_size);
+    // No file of ours comes near 4 GB; a larger one reports the most a u32 can say.
+    return st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
+}
+
+uint64_t FileStream::GetRemaining() const
+{
+    struct stat st;
+    if (handle_ < 0 || ::fstat(handle_, &st) != 0)
+        return 0;
+    const off_t position = ::lseek(handle_, 0, SEEK_CUR);
+    if (position < 0)
+        return 0;
+    const off_t unread = readEnd_ - readPos_;
+    const off_t remaining = st.st_size - position + unread;
+    return remaining > 0 ? static_cast<uint64_t>(remaining) : 0;
+}
+
+int32_t FileStream::FillBuffer()
+{
+    readPos_ = readEnd_ = 0;
+    if (handle_ < 0)
+        return -1;
+    const int64_t got = ReadFromFile(handle_, buffer_, kBufferSize);
+    if (got > 0)
+        readEnd_ = static_cast<int32_t>(got);
+    return static_cast<int32_t>(got);
 }
 
 void FileStream::ReadBytes(void* destination, int32_t n)
 {
     auto* out = static_cast<uint8_t*>(destination);
     while (n > 0) {
-        if (readPos_ >= readEnd_) {
-            readPos_ = readEnd_ = 0;
-            ssize_t got = -1;
-            if (handle_ >= 0) {
-                do
-                    got = ::read(handle_, buffer_, kBufferSize);
-                while (got < 0 && errno == EINTR);
-            }
-            if (got <= 0) {
-                // Past the end: zeros, and a flag every loader checks.
-                std::memset(out, 0, static_cast<size_t>(n));
-                error_ = true;
-                return;
-            }
-            readEnd_ = static_cast<int32_t>(got);
+        if (readPos_ >= readEnd_ && FillBuffer() <= 0) {
+            // Past the end: zeros, and a flag every loader checks.
+            std::memset(out, 0, static_cast<size_t>(n));
+            error_ = true;
+            return;
         }
         const int32_t take = std::min(n, readEnd_ - readPos_);
         std::memcpy(out, buffer_ + readPos_, static_cast<size_t>(take));
@@ -209,10 +178,12 @@ void FileStream::WriteFloat32(float v)
 
 void FileStream::WriteFixed16(float value, float scale)
 {
-    const double scaled = static_cast<double>(value) * static_cast<double>(scale) + 0.5;
-    // Out-of-range products keep only their low 16 bits, as the stored format always has.
-    const auto whole = static_cast<int64_t>(scaled);
-    WriteUInt16(static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF));
+    const double scaled = std::trunc(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
+    // Out-of-range products keep only their low 16 bits. The remainder is exact in double and
+    // always fits an int32, so no conversion can overflow; what is not a number writes 0.
+    const double low = std::isfinite(scaled) ? std::fmod(scaled, 65536.0) : 0.0;
+    const auto whole = static_cast<int32_t>(low);
+    WriteUInt16(static_cast<uint16_t>(static_cast<uint32_t>(whole) & 0xFFFF));
 }
 
 void FileStream::WriteUInt16Array(const uint16_t* source, int32_t count)

@@ -29,3 +29,20 @@ void WriteWholeFile(const std::string& path, const std::vector<unsigned char>& b
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+TempFolderOverride::TempFolderOverride()
+{
+    if (const char* old = std::getenv("TMPDIR")) {
+        hadOld_ = true;
+        old_ = old;
+    }
+    setenv("TMPDIR", folder_.Path().c_str(), 1);
+}
+
+TempFolderOverride::~TempFolderOverride()
+{
+    if (hadOld_)
+        setenv("TMPDIR", old_.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}

@@ -1,0 +1,75 @@
+// Whole-file splay coding of the current file into the temporary file.
+#include "framework/FileStream.h"
+#include "framework/PosixFile.h"
+#include "framework/SplayCoder.h"
+
+namespace {
+bool WriteToDescriptor(void* context, const uint8_t* bytes, size_t count)
+{
+    return WriteAllToFile(*static_cast<const int*>(context), bytes, count);
+}
+} // namespace
+
+int32_t FileStream::FillBlock(int32_t n)
+{
+    readPos_ = readEnd_ = 0;
+    if (handle_ < 0)
+        return -1;
+    while (readEnd_ < n) {
+        const int64_t got = ReadFromFile(handle_, buffer_ + readEnd_, static_cast<size_t>(n - readEnd_));
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        readEnd_ += static_cast<int32_t>(got);
+    }
+    return readEnd_;
+}
+
+bool FileStream::SplayEncode(bool rawHead)
+{
+    Rewind();
+    if (tempHandle_ < 0)
+        return false;
+    SplayEncoder encoder(WriteToDescriptor, &tempHandle_);
+    encoder.Begin(rawHead);
+    bool ok = true;
+    for (;;) {
+        const int32_t got = FillBlock(kBufferSize);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (!encoder.Put(buffer_, static_cast<size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    readPos_ = readEnd_ = 0;
+    return ok && encoder.Finish();
+}
+
+bool FileStream::SplayDecode(bool rawHead)
+{
+    Rewind();
+    if (tempHandle_ < 0)
+        return false;
+    SplayDecoder decoder(WriteToDescriptor, &tempHandle_);
+    decoder.Begin(rawHead);
+    bool ok = true;
+    while (!decoder.Ended()) {
+        const int32_t got = FillBlock(kBufferSize);
+        if (got <= 0) {
+            // A code that stops without its end symbol is decoded as far as it goes; the
+            // readers of the copy find it short.
+            ok = got == 0;
+            break;
+        }
+        if (!decoder.Put(buffer_, static_cast<size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    readPos_ = readEnd_ = 0;
+    return ok;
+}
