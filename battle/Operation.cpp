@@ -1,0 +1,3 @@
+#include "battle/Operation.h"
+
+Operation* gOperation = nullptr;

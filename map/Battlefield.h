@@ -1,0 +1,218 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/Array2D.h"
+#include "framework/PointerList.h"
+#include "framework/RootObject.h"
+#include "map/CellRecord.h"
+
+class GroundMark;
+
+// The battle map and the state of its view: the coarse 20-m grids, the fine 2-m terrain grid
+// derived from them, the map's object lists and the per-side camera. Grids are indexed x first.
+class Battlefield : public RootObject {
+  public:
+    static constexpr float kCellMetres = 20.0f;
+    static constexpr int kFinePerCell = 10;
+    // Metres per height-index step, over the height unit: 19/1,023 as a float, widened.
+    static constexpr double kHeightStep = 0.01857282593846321;
+    static constexpr float kDefaultHeightUnit = 0.8333333f;
+    // The map stream stores camera positions in fixed16 thirds of a metre, which caps a side.
+    static constexpr int32_t kMaxCells = 530;
+    // Fine types from here up are structure cells; the bottom 10 bits of a fine cell are its
+    // height index.
+    static constexpr int kFirstStructureType = 45;
+    static constexpr uint16_t kHeightIndexMask = 0x3FF;
+
+    Battlefield();
+    ~Battlefield() override;
+    Battlefield(const Battlefield&) = delete;
+    Battlefield& operator=(const Battlefield&) = delete;
+
+    // The map of the current battle, else of the current operation, else null.
+    static Battlefield* Current();
+
+    // ---- Building a map. Allocate, give every cell its source values, BuildTerrain, then
+    // (after the map's lists are in) FinishTerrain. LoadDefault does it all for a new battle.
+    void LoadDefault();
+    // Sizes every grid for w x h cells and resets the records; false for sizes no map can have.
+    bool Allocate(int32_t width, int32_t height);
+    // The three stored bytes of a cell: elevation in metres, terrain code, second code.
+    void SetCellSource(int32_t x, int32_t y, float elevation, uint8_t code, uint8_t secondCode);
+    // Water, corners, cell records, fine grid, steep edges, pyramid, cell types.
+    void BuildTerrain();
+    // Trees and bushes, decoration tables, edge minima.
+    void FinishTerrain();
+
+    // ---- Size and units.
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    float WidthMetres() const { return widthMetres_; }
+    float HeightMetres() const { return heightMetres_; }
+    int32_t FineWidth() const { return fineWidth_; }
+    int32_t FineHeight() const { return fineHeight_; }
+    // Fine cells along a side of the given length: the 0.1 keeps 399.96 m at 200 cells.
+    static int32_t FineCellsFor(float metres) { return static_cast<int32_t>(metres * 0.5f + 0.1f); }
+    float HeightUnit() const { return heightUnit_; }
+    void SetHeightUnit(float unit) { heightUnit_ = unit; }
+    int32_t ViewLevel(int side) const { return viewLevel_[side & 1]; }
+    bool DerivesTerrain() const { return deriveTerrain_ != 0; }
+
+    // ---- Grids. Cell accessors expect a cell inside the map.
+    bool IsCellInside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    float& Elevation(int32_t x, int32_t y) { return elevation_.At<float>(x, y); }
+    float& CornerHeight(int32_t x, int32_t y) { return cornerHeight_.At<float>(x, y); }
+    float& LowDetailCornerHeight(int32_t x, int32_t y) { return lowCornerHeight_.At<float>(x, y); }
+    float& LowDetailCellHeight(int32_t x, int32_t y) { return lowCellHeight_.At<float>(x, y); }
+    CellRecord& Cell(int32_t x, int32_t y) { return cells_.At<CellRecord>(x, y); }
+    uint8_t& CellEffectLevel(int32_t x, int32_t y) { return cellEffect_.At<uint8_t>(x, y); }
+    uint16_t& FineCell(int32_t i, int32_t j) { return fine_.At<uint16_t>(i, j); }
+    bool IsFineInside(int32_t i, int32_t j) const
+    {
+        return i >= 0 && j >= 0 && i < fineWidth_ && j < fineHeight_ && !fine_.IsEmpty();
+    }
+    const Array2D& BlockRelief() const { return blockRelief_; }
+    const Array2D& PyramidLevel(int level) const { return pyramid_[level]; }
+    const Array2D& BlockLowest() const { return blockLowest_; }
+    const Array2D& BlockHighest() const { return blockHighest_; }
+    Array2D& BlockVisibility() { return blockVisibility_; }
+    uint8_t TextureVariation(int i, int j) const { return textureVariation_[i & 7][j & 7]; }
+    float EdgeMinimum(int edge) const { return edgeMinimum_[edge & 3]; }
+
+    // ---- Lists.
+    // Craters, foxholes and other large marks; the terrain queries read them.
+    PointerList* GroundMarks() const { return groundMarks_; }
+    PointerList* SecondGroundMarks() const { return secondGroundMarks_; }
+    PointerList* FeatureItems() const { return featureItems_; }
+    // Deletes what the scene drawing queued; the second list too unless asked to keep it.
+    void ClearObjectLists(bool keepSecond);
+    uint8_t LastItemFlag() const { return lastItemFlag_; }
+    void SetLastItemFlag(uint8_t flag) { lastItemFlag_ = flag; }
+
+    // ---- Terrain type queries.
+    // The fine type at the point, with craters laid over ground; 0 off the map.
+    int32_t TerrainAt(float x, float y) const;
+    // Writes a crater's type into the ground cells under it.
+    void StampCraterCells(const GroundMark& mark);
+    static bool IsGroundType(int32_t type);
+    static int32_t CraterTypeFor(int32_t kind, int32_t groundType);
+    // 0 open to movement, 1 slowing; the flag also opens the rough kinds.
+    static uint8_t TerrainClassOf(int32_t type, bool flag);
+    uint8_t MoveClassAt(float x, float y, bool flag) const;
+    // The map edge (0 x = 0, 1 y = height, 2 x = width, 3 y = 0) a heading in degrees points at.
+    int32_t EdgeInDirection(float x, float y, float heading) const;
+    // Whether blocks of differing visibility class lie within r of the point.
+    bool BlockFlaggedNear(float x, float y, float r) const;
+
+    // ---- Ground height.
+    // Bilinear over the fine cells around the point, counting only corners of the same
+    // structure class as the point; a point off the map is answered 0.01 m inside.
+    double GroundHeight(float x, float y) const;
+    // The ground, or the deck of a bridge or raised structure.
+    double SurfaceHeight(float x, float y) const;
+    // Metres a height index stands for, for a height unit.
+    static double IndexElevation(int32_t index, float unit)
+    {
+        return (index * 3.0 * kHeightStep - 3.0) * unit;
+    }
+    // The height index an elevation is stored as (0 to 1,023).
+    uint16_t HeightIndexOf(float z) const;
+
+    // ---- The fine grid.
+    void BuildFineGrid();
+    // Height of the coarse triangle surface (cell centre and two corners) at the point.
+    float CoarseTriangleHeight(float x, float y);
+    void PaintFeatureShapes(int32_t code);
+    void ApplyCellTypes();
+    void FillCoarseCell(int32_t cx, int32_t cy, int32_t type, float z);
+    // Writes the type into every even-metre sample point inside the triangle (points x, y, z).
+    void StampShape(const float p0[3], const float p1[3], const float p2[3], int32_t type, float z);
+    // The write rule of one fine cell: damaged or covered variants instead of plain overwrites.
+    void SetFineCell(int32_t i, int32_t j, int32_t type, int32_t typeShifted, uint16_t heightIndex);
+    static bool IsBasicTerrainType(int32_t type)
+    {
+        return type < 35 && type != 9 && type != 19 && type != 25;
+    }
+    static bool PointInTriangle(double px, double py, const float p0[3], const float p1[3],
+                                const float p2[3]);
+
+    // ---- Steps of the terrain build, public so that each can be exercised alone.
+    void LevelWater();
+    void BuildCornerHeights();
+    void BuildLowDetailTerrain();
+    void ClassifyCells();
+    void FlattenCodeCell(int32_t x, int32_t y, bool structure, int32_t straightPiece);
+    void BuildBaseLayer();
+    void SetCornerFlags(int32_t y, int32_t x, CellRecord& cell, int k);
+    void StampSteepEdges();
+    void BuildHeightPyramid();
+    void PlaceFeatures();
+    void PlaceCellFeatures(int32_t x, int32_t y);
+    void BuildDecorationTables();
+    void ComputeEdgeMinima();
+
+    // Decoration offsets drawn at load; the drawing scatters small objects with them.
+    int32_t decorationSteps[13] = {};
+    float decorationOffsets[169][2] = {};
+    float decorationAngles[169] = {};
+    float decorationTilts[169] = {};
+    float decorationRecords[464][6] = {};
+    uint8_t decorationKinds[464] = {};
+
+  private:
+    // The code a neighbour counts as when the base layer compares it with its cell.
+    int32_t CountsAsCode(int32_t code) const;
+    int32_t GroundConditionNow() const;
+    uint8_t SourceCode(int32_t x, int32_t y) const { return sourceCodes_->At<uint8_t>(x, y); }
+    void FreeSourceGrids();
+
+    // Camera per side.
+    float cameraX_[2] = {};
+    float cameraY_[2] = {};
+    float viewAngle_[2] = {};
+    int32_t viewLevel_[2] = {99, 99};
+    float heightUnit_ = kDefaultHeightUnit;
+    PointerList* groundMarks_ = nullptr;
+    PointerList* groundMarksAtTurnStart_ = nullptr;
+    PointerList* secondGroundMarks_ = nullptr;
+    PointerList* secondGroundMarksAtTurnStart_ = nullptr;
+    PointerList* smokeClouds_ = nullptr;
+    PointerList* smokeCloudsAtTurnStart_ = nullptr;
+    uint8_t sightCacheEnabled_ = 1;
+    float widthMetres_ = 0.0f;
+    float heightMetres_ = 0.0f;
+    int32_t width_ = 40;
+    int32_t height_ = 40;
+    Array2D elevation_;
+    Array2D cornerHeight_;
+    Array2D lowCellHeight_;
+    Array2D lowCornerHeight_;
+    // Per 80-m block: the spread of ground heights in decimetres, then three halvings of it.
+    Array2D blockRelief_;
+    Array2D cells_;
+    Array2D pyramid_[3];
+    Array2D blockLowest_;
+    Array2D blockHighest_;
+    Array2D blockVisibility_;
+    PointerList* structures_ = nullptr;
+    PointerList* structuresAtTurnStart_ = nullptr;
+    PointerList* terrainObjects_ = nullptr;
+    float cameraHeight_ = 1.0f;
+    float cameraDistanceFactor_ = 50.0f;
+    Array2D cellEffect_;
+    int32_t viewMode_ = 2;
+    uint8_t viewDirty_ = 1;
+    uint8_t textureVariation_[8][8] = {};
+    Array2D* sourceCodes_ = nullptr;
+    Array2D* sourceSecondCodes_ = nullptr;
+    Array2D cellEffectAtTurnStart_;
+    Array2D fine_;
+    int32_t fineWidth_ = 0;
+    int32_t fineHeight_ = 0;
+    PointerList* timedObjects_ = nullptr;
+    PointerList* secondTimedObjects_ = nullptr;
+    PointerList* featureItems_ = nullptr;
+    float edgeMinimum_[4] = {};
+    uint8_t deriveTerrain_ = 1;
+    uint8_t lastItemFlag_ = 0;
+};

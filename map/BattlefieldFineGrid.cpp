@@ -1,0 +1,311 @@
+#include <algorithm>
+#include <cmath>
+
+#include "map/Battlefield.h"
+#include "map/GridIndex.h"
+#include "map/ShapeMasks.h"
+
+namespace {
+
+bool IsBuildingType(int32_t type)
+{
+    return type >= 51 && type <= 61;
+}
+
+// Writes a type over a fine cell, keeping its height.
+uint16_t WithType(uint16_t cell, int32_t type)
+{
+    return static_cast<uint16_t>(((type & 63) << 10) | (cell & Battlefield::kHeightIndexMask));
+}
+
+} // namespace
+
+float Battlefield::CoarseTriangleHeight(float x, float y)
+{
+    const float px = x - 1.0f;
+    const float py = y - 1.0f;
+    int64_t cx = TruncToIndex(px * 0.05f);
+    int64_t cy = TruncToIndex(py * 0.05f);
+    cx = std::min<int64_t>(cx, width_ - 1);
+    cy = std::min<int64_t>(cy, height_ - 1);
+    if (!IsCellInside(static_cast<int32_t>(cx), static_cast<int32_t>(cy)) || elevation_.IsEmpty())
+        return 0.0f;
+    const auto ix = static_cast<int32_t>(cx);
+    const auto iy = static_cast<int32_t>(cy);
+    const float x0 = ix * kCellMetres;
+    const float y0 = iy * kCellMetres;
+    const float mx = (ix + 0.5f) * kCellMetres;
+    const float my = (iy + 0.5f) * kCellMetres;
+    const float mz = Elevation(ix, iy);
+
+    float ax, ay, az;
+    if ((px - x0) + (py - y0) <= kCellMetres) {
+        ax = x0, ay = y0, az = CornerHeight(ix, iy);
+    } else {
+        ax = x0 + kCellMetres, ay = y0 + kCellMetres, az = CornerHeight(ix + 1, iy + 1);
+    }
+    float bx, by, bz;
+    if ((py - y0) <= (px - x0)) {
+        bx = x0 + kCellMetres, by = y0, bz = CornerHeight(ix + 1, iy);
+    } else {
+        bx = x0, by = y0 + kCellMetres, bz = CornerHeight(ix, iy + 1);
+    }
+
+    const float ux = ax - mx, uy = ay - my, uz = az - mz;
+    const float vx = bx - mx, vy = by - my, vz = bz - mz;
+    const float det = ux * vy - uy * vx;
+    if (det == 0.0f)
+        return 0.1f;
+    const float slopeX = (uz * vy - uy * vz) / det;
+    const float slopeY = (ux * vz - uz * vx) / det;
+    return mz + slopeX * (px - mx) + slopeY * (py - my) + 0.1f;
+}
+
+void Battlefield::BuildFineGrid()
+{
+    fineWidth_ = FineCellsFor(widthMetres_);
+    fineHeight_ = FineCellsFor(heightMetres_);
+    if (!fine_.Allocate(2, fineWidth_, fineHeight_) || cells_.IsEmpty()) {
+        fineWidth_ = fineHeight_ = 0;
+        fine_.Free();
+        return;
+    }
+    fine_.Clear();
+    for (int32_t x = width_ - 1; x >= 0; --x) {
+        for (int32_t y = height_ - 1; y >= 0; --y) {
+            const CellRecord& cell = Cell(x, y);
+            const int32_t code = cell.terrainCode;
+            int shape = cell.baseShape;
+            if (code <= 3 || code == 17 || code == 23 || code == 38 || code == 39)
+                shape = 0;
+            else if (code == 25)
+                shape = 6;
+            for (int i = 0; i < kFinePerCell; ++i) {
+                for (int j = 0; j < kFinePerCell; ++j) {
+                    const int32_t fi = kFinePerCell * x + i;
+                    const int32_t fj = kFinePerCell * y + j;
+                    if (!IsFineInside(fi, fj))
+                        continue;
+                    const float z =
+                        CoarseTriangleHeight(kCellMetres * x + 1 + 2 * i, kCellMetres * y + 1 + 2 * j);
+                    uint16_t value = HeightIndexOf(z);
+                    int column = 0, row = 0;
+                    MapPositionRotate(cell.baseRotation, cell.baseMirror != 0, i, j, column, row);
+                    if (BaseMaskAt(shape, row, column))
+                        value = WithType(value, code);
+                    FineCell(fi, fj) = value;
+                }
+            }
+        }
+    }
+    PaintFeatureShapes(13);
+    PaintFeatureShapes(14);
+    PaintFeatureShapes(15);
+}
+
+void Battlefield::PaintFeatureShapes(int32_t code)
+{
+    if (fine_.IsEmpty())
+        return;
+    for (int32_t x = width_ - 1; x >= 0; --x) {
+        for (int32_t y = height_ - 1; y >= 0; --y) {
+            const CellRecord& cell = Cell(x, y);
+            if (cell.secondCode != code)
+                continue;
+            for (int i = 0; i < kFinePerCell; ++i) {
+                for (int j = 0; j < kFinePerCell; ++j) {
+                    int column = 0, row = 0;
+                    MapPositionRotate(cell.featureRotation, cell.featureMirror != 0, i, j, column, row);
+                    const int32_t fi = kFinePerCell * x + i;
+                    const int32_t fj = kFinePerCell * y + j;
+                    if (FeatureMaskAt(cell.featureShape, row, column) && IsFineInside(fi, fj))
+                        FineCell(fi, fj) = WithType(FineCell(fi, fj), code);
+                }
+            }
+        }
+    }
+}
+
+void Battlefield::ApplyCellTypes()
+{
+    if (cells_.IsEmpty())
+        return;
+    for (int32_t y = 0; y < height_; ++y) {
+        for (int32_t x = 0; x < width_; ++x) {
+            CellRecord& cell = Cell(x, y);
+            if (cell.storedTerrainCode >= 121 && cell.storedTerrainCode <= 128)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                SetCornerFlags(y, x, cell, k);
+        }
+    }
+    if (fine_.IsEmpty() || fineWidth_ == 0 || fineHeight_ == 0)
+        return;
+    static const int32_t kFeatureOfKind[3] = {14, 13, 15};
+    for (int k = 0; k < 3; ++k) {
+        const int32_t type = kFeatureOfKind[k];
+        for (int32_t x = width_ - 1; x >= 0; --x) {
+            for (int32_t y = height_ - 1; y >= 0; --y) {
+                CellRecord& cell = Cell(x, y);
+                for (int c = 0; c < 4; ++c) {
+                    uint8_t& flag = cell.cornerFlags[c * 3 + k];
+                    if (!flag)
+                        continue;
+                    const int32_t pi = kFinePerCell * x + (c <= 1 ? 1 : 8);
+                    const int32_t pj = kFinePerCell * y + ((c == 0 || c == 3) ? 1 : 8);
+                    // Already joined: a second pass over the same map must not paint it again.
+                    if (IsFineInside(pi, pj) && (FineCell(pi, pj) >> 10) == type) {
+                        flag = 0;
+                        continue;
+                    }
+                    for (int i = 0; i < kFinePerCell; ++i) {
+                        for (int j = 0; j < kFinePerCell; ++j) {
+                            int column = 0, row = 0;
+                            MapPositionRotate(c, false, i, j, column, row);
+                            const int32_t fi = kFinePerCell * x + i;
+                            const int32_t fj = kFinePerCell * y + j;
+                            if (CornerMaskAt(row, column) && IsFineInside(fi, fj))
+                                FineCell(fi, fj) = WithType(FineCell(fi, fj), type);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void Battlefield::SetFineCell(int32_t i, int32_t j, int32_t type, int32_t typeShifted, uint16_t heightIndex)
+{
+    uint16_t& cell = FineCell(i, j);
+    const int32_t old = cell >> 10;
+    int32_t result = old;
+    if (IsBuildingType(type)) {
+        cell = static_cast<uint16_t>((typeShifted & 0xFC00) | (heightIndex & kHeightIndexMask));
+        return;
+    }
+    switch (type) {
+    case 10:
+        if (old == 20 || old == 21)
+            result = 11;
+        else if (old == 22)
+            result = 12;
+        else if (IsBasicTerrainType(old))
+            result = 10;
+        break;
+    case 9:
+        if (IsBasicTerrainType(old))
+            result = 9;
+        break;
+    case 27:
+        if (old >= 20 && old <= 25)
+            result = old + 10;
+        else if (old == 1)
+            result = 28;
+        else if (old == 2)
+            result = 29;
+        else if (old != 13 && old != 14 && old != 3)
+            result = 27;
+        break;
+    case 36:
+        if (old != 13 && old != 14)
+            result = 36;
+        break;
+    default:
+        result = type;
+        break;
+    }
+    cell = WithType(cell, result);
+}
+
+void Battlefield::FillCoarseCell(int32_t cx, int32_t cy, int32_t type, float z)
+{
+    if (!IsCellInside(cx, cy) || fine_.IsEmpty())
+        return;
+    const uint16_t height = IsBuildingType(type) ? HeightIndexOf(z) : 0;
+    for (int32_t i = kFinePerCell * cx + 9; i >= kFinePerCell * cx; --i)
+        for (int32_t j = kFinePerCell * cy + 9; j >= kFinePerCell * cy; --j)
+            if (IsFineInside(i, j))
+                SetFineCell(i, j, type, type << 10, height);
+}
+
+void Battlefield::StampShape(const float p0[3], const float p1[3], const float p2[3], int32_t type, float z)
+{
+    if (fine_.IsEmpty())
+        return;
+    const float minX = std::min({p0[0], p1[0], p2[0]});
+    const float maxX = std::max({p0[0], p1[0], p2[0]});
+    const float minY = std::min({p0[1], p1[1], p2[1]});
+    const float maxY = std::max({p0[1], p1[1], p2[1]});
+    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
+        return;
+    // Sample points are the even metres; the first is the one nearest the low edge.
+    const int64_t i0 = TruncToIndex(minX * 0.5f + 0.5f);
+    const int64_t j0 = TruncToIndex(minY * 0.5f + 0.5f);
+    const uint16_t height = IsBuildingType(type) ? HeightIndexOf(z) : 0;
+    // Only samples that land in the grid can change anything, so the walk starts and ends there.
+    const int64_t firstI = std::max<int64_t>(i0, 0);
+    const int64_t firstJ = std::max<int64_t>(j0, 0);
+    for (int64_t j = firstJ; j < fineHeight_ && 2.0f * static_cast<float>(j) <= maxY; ++j) {
+        for (int64_t i = firstI; i < fineWidth_ && 2.0f * static_cast<float>(i) <= maxX; ++i) {
+            if (PointInTriangle(2.0 * i, 2.0 * j, p0, p1, p2))
+                SetFineCell(static_cast<int32_t>(i), static_cast<int32_t>(j), type, type << 10, height);
+        }
+    }
+}
+
+bool Battlefield::PointInTriangle(double px, double py, const float p0[3], const float p1[3],
+                                  const float p2[3])
+{
+    const double xs[3] = {p0[0], p1[0], p2[0]};
+    const double ys[3] = {p0[1], p1[1], p2[1]};
+    const double minX = std::min({xs[0], xs[1], xs[2]}), maxX = std::max({xs[0], xs[1], xs[2]});
+    const double minY = std::min({ys[0], ys[1], ys[2]}), maxY = std::max({ys[0], ys[1], ys[2]});
+    if (px < minX || px > maxX || py < minY || py > maxY)
+        return false;
+
+    // A triangle without area (a line stamped as a shape) holds the points on its edges.
+    const double area = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (ys[1] - ys[0]) * (xs[2] - xs[0]);
+    if (std::fabs(area) < 1e-6) {
+        for (int e = 0; e < 3; ++e) {
+            const double ax = xs[e], ay = ys[e];
+            const double dx = xs[(e + 1) % 3] - ax, dy = ys[(e + 1) % 3] - ay;
+            const double length2 = dx * dx + dy * dy;
+            if (length2 < 1e-12) {
+                if (std::fabs(px - ax) < 1e-4 && std::fabs(py - ay) < 1e-4)
+                    return true;
+                continue;
+            }
+            const double u = ((px - ax) * dx + (py - ay) * dy) / length2;
+            const double off = std::fabs((px - ax) * dy - (py - ay) * dx) / std::sqrt(length2);
+            if (u >= -1e-5 && u <= 1.00001 && off < 1e-4)
+                return true;
+        }
+        return false;
+    }
+
+    // Parity of the crossings of a ray; a ray grazing a vertex is replaced by a steeper one.
+    double slope = 1.0;
+    for (int ray = 0; ray < 6; ++ray, slope += 100.0) {
+        int crossings = 0;
+        bool grazed = false;
+        for (int e = 0; e < 3 && !grazed; ++e) {
+            const double ax = xs[e], ay = ys[e];
+            const double dx = xs[(e + 1) % 3] - ax, dy = ys[(e + 1) % 3] - ay;
+            const double denom = dy - slope * dx;
+            if (std::fabs(denom) < 1e-12)
+                continue;
+            const double u = (slope * (ax - px) - (ay - py)) / denom;
+            if (u < -1e-7 || u > 1.0000001)
+                continue;
+            if (u <= 1e-7 || u >= 0.9999999) {
+                grazed = true;
+                break;
+            }
+            if (ax + u * dx - px >= 0.0)
+                ++crossings;
+        }
+        if (!grazed)
+            return crossings == 1;
+    }
+    return true;
+}

@@ -1,0 +1,82 @@
+#include "battle/Battle.h"
+#include "map/Battlefield.h"
+
+double Battlefield::GroundHeight(float x, float y) const
+{
+    // Points on or beyond an edge are answered just inside it (NaN counts as beyond the low edge).
+    if (!(x > 0.0f))
+        x = 0.01f;
+    else if (x >= widthMetres_)
+        x = widthMetres_ - 0.01f;
+    if (!(y > 0.0f))
+        y = 0.01f;
+    else if (y >= heightMetres_)
+        y = heightMetres_ - 0.01f;
+    if (fine_.IsEmpty())
+        return 0.0;
+
+    // Heights are read in the battle map's unit, whichever map is asked.
+    const Battlefield* battleMap = gBattle ? gBattle->GetBattlefield() : nullptr;
+    const double unit = battleMap ? battleMap->heightUnit_ : heightUnit_;
+
+    const float fx = x * 0.5f;
+    const float fy = y * 0.5f;
+    const int32_t i = static_cast<int32_t>(fx);
+    const int32_t j = static_cast<int32_t>(fy);
+    const uint16_t* cells = fine_.As<uint16_t>();
+    // Craters never make a structure cell, so the raw fine type decides the class of the point.
+    const bool onStructure = IsFineInside(i, j) && (cells[i * fineHeight_ + j] >> 10) >= kFirstStructureType;
+
+    const float lowX = static_cast<float>(i + 1) - fx;
+    const float highX = fx - static_cast<float>(i);
+    const float lowY = static_cast<float>(j + 1) - fy;
+    const float highY = fy - static_cast<float>(j);
+    const struct {
+        int32_t di, dj;
+        float weight;
+    } corners[4] = {
+        {0, 0, lowX * lowY},
+        {0, 1, lowX * highY},
+        {1, 1, highX * highY},
+        {1, 0, highX * lowY},
+    };
+
+    double weightSum = 0.0;
+    double valueSum = 0.0;
+    for (const auto& corner : corners) {
+        const int32_t ci = i + corner.di;
+        const int32_t cj = j + corner.dj;
+        if (!IsFineInside(ci, cj))
+            continue;
+        const uint16_t cell = cells[ci * fineHeight_ + cj];
+        if (((cell >> 10) >= kFirstStructureType) != onStructure)
+            continue;
+        const double index = cell & kHeightIndexMask;
+        weightSum += corner.weight;
+        valueSum += static_cast<float>(corner.weight * unit * (index * 3.0 * kHeightStep - 3.0));
+    }
+    return weightSum > 0.0 ? valueSum / weightSum : 0.0;
+}
+
+double Battlefield::SurfaceHeight(float x, float y) const
+{
+    const double ground = GroundHeight(x, y);
+    const Battlefield* battleMap = gBattle ? gBattle->GetBattlefield() : nullptr;
+    const int32_t type = (battleMap ? battleMap : this)->TerrainAt(x, y);
+    if (type == 46 || type == 48 || type == 49 || type == 50)
+        return ground + 6.0;
+    return ground;
+}
+
+uint16_t Battlefield::HeightIndexOf(float z) const
+{
+    const float steps = z / heightUnit_;
+    const float shifted = steps + 3.0f;
+    const float q = shifted / 57.0f;
+    if (q >= 1.0f)
+        return 1023;
+    // Below the lowest storable height (and NaN) the lowest index is stored.
+    if (!(q > 0.0f))
+        return 0;
+    return static_cast<uint16_t>(1024.0f * q);
+}

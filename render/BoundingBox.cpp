@@ -1,0 +1,3 @@
+#include "render/BoundingBox.h"
+
+BoundingBox::~BoundingBox() = default;

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/ApplicationClient.h"
+
+// The game itself: screens, options, the play modes. The Application drives it as its client.
+class Game : public ApplicationClient {
+  public:
+    Game() = default;
+
+    // A new map starts with the camera looking straight along its heading, turning in unit steps.
+    void ResetCameraAngle();
+    int32_t CameraAngleOption() const { return cameraAngleOption_; }
+    int32_t CameraStep() const { return cameraStep_; }
+    void SetCameraAngleOption(int32_t value) { cameraAngleOption_ = value; }
+
+    // The side of the player at this machine (0 or 1).
+    int32_t LocalSide() const { return localSide_; }
+    void SetLocalSide(int32_t side) { localSide_ = side; }
+
+    // 0 full model detail, 1 reduced, 2 least; picks how many looks the trees may take.
+    int32_t ModelDetail() const { return modelDetail_; }
+    void SetModelDetail(int32_t detail) { modelDetail_ = detail; }
+
+  private:
+    int32_t cameraAngleOption_ = 0;
+    int32_t cameraStep_ = 1;
+    int32_t localSide_ = 0;
+    int32_t modelDetail_ = 0;
+};
+
+// The one Game, or null before it is made (and in headless tests that need none).
+extern Game* gGame;

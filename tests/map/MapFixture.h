@@ -1,0 +1,34 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "map/Battlefield.h"
+
+// Builds a small map from per-cell functions of (x, y): elevation in metres, terrain code and
+// second code, through the same steps a load takes.
+struct CellSource {
+    std::function<float(int, int)> elevation = [](int, int) { return 0.0f; };
+    std::function<int(int, int)> code = [](int, int) { return 0; };
+    std::function<int(int, int)> second = [](int, int) { return 0; };
+};
+
+inline std::unique_ptr<Battlefield> BuildMap(int width, int height, const CellSource& source,
+                                             bool finish = true)
+{
+    auto map = std::make_unique<Battlefield>();
+    if (!map->Allocate(width, height))
+        return nullptr;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            map->SetCellSource(x, y, source.elevation(x, y), static_cast<uint8_t>(source.code(x, y)),
+                               static_cast<uint8_t>(source.second(x, y)));
+    map->BuildTerrain();
+    if (finish)
+        map->FinishTerrain();
+    return map;
+}
+
+inline int FineType(Battlefield& map, int i, int j)
+{
+    return map.FineCell(i, j) >> 10;
+}
