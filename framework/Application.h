@@ -177,6 +177,9 @@ class Application : public RootObject {
     static bool MakeFolder(const char* name);
     // Cuts a dot among the last four characters and what follows it.
     static void StripFileExtension(PString& name);
+    // The value kept for a password: all 32 bytes of its digest as a counted string (they may
+    // include zeros), so out needs a capacity of at least 32.
+    static void DigestToPString(const PString& text, PString& out);
 
     static constexpr int32_t kMaxBusyLevel = 999;
     // The command that asks the client whether to quit (the desktop's close button).

@@ -108,13 +108,17 @@ void Array2D::Read(FileStream& stream)
     extra_ = stream.ReadUInt32();
     const uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
     const bool shapeFits = columns == 0 ? count == 0 : count % columns == 0;
-    if (stream.HasError() || !shapeFits || bytes > kMaxBytes) {
+    // Nothing is allocated for more bytes than the file still holds.
+    if (stream.HasError() || !shapeFits || bytes > kMaxBytes || bytes > stream.GetRemaining()) {
         columns_ = 0;
         elementSize_ = 0;
+        stream.SetError();
         return;
     }
-    if (!Allocate(elementSize, columns ? count / columns : 0, columns))
+    if (!Allocate(elementSize, columns ? count / columns : 0, columns)) {
+        stream.SetError();
         return;
+    }
     stream.ReadBytes(data_, static_cast<int32_t>(bytes));
     if (stream.HasError()) {
         Free();

@@ -50,7 +50,8 @@ class Array2D : public RootObject {
     void CopyTo(RootObject* copy) const override;
     // u32 count, u16 element size, u32 columns, u32 extra, then the raw element bytes.
     void Write(FileStream& stream) override;
-    // The same fields; a stream whose sizes do not fit together leaves the array empty.
+    // The same fields; a stream whose sizes do not fit together, or promise more bytes than the
+    // file holds, leaves the array empty and sets the stream's error flag.
     void Read(FileStream& stream) override;
 
     // Larger grids than this are refused: no map needs them and a damaged stream must not

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "framework/PosixFile.h"
 
@@ -306,13 +307,8 @@ bool FileStream::ConvertToDecodedTemp()
 void FileStream::GetPath(bool withoutExtension, PString& out) const
 {
     out = path_;
-    if (!withoutExtension)
-        return;
-    const char* text = path_.CString();
-    const char* slash = std::strrchr(text, '/');
-    const char* dot = std::strrchr(text, '.');
-    if (dot && (!slash || dot > slash))
-        out.Keep(static_cast<int>(dot - text), true);
+    if (withoutExtension)
+        Application::StripFileExtension(out);
 }
 
 void FileStream::GetBaseName(PString& out) const

@@ -83,11 +83,15 @@ TEST(Array2D, StreamFormAndRoundTrip)
 TEST(Array2D, ShapesThatDoNotFitTogetherReadAsEmpty)
 {
     TempDir dir;
-    // count 7 with 2 columns; then a huge count; then a truncated body.
+    // count 7 with 2 columns; a huge count; a truncated body; a size within the limit that the
+    // file cannot hold; elements without columns; a cut head.
     const std::vector<std::vector<unsigned char>> streams = {
         {0, 0, 0, 7, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7},
         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1, 0, 0, 0, 0},
         {0, 0, 0, 4, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1},
+        {0x01, 0, 0, 0, 0, 4, 0, 0, 0x10, 0, 0, 0, 0, 0, 1, 2, 3, 4},
+        {0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2},
+        {0, 0, 0, 1, 0, 1, 0, 0},
     };
     for (size_t k = 0; k < streams.size(); ++k) {
         const std::string path = dir.File("bad" + std::to_string(k));
@@ -98,5 +102,24 @@ TEST(Array2D, ShapesThatDoNotFitTogetherReadAsEmpty)
         grid.Read(in);
         EXPECT_TRUE(grid.IsEmpty()) << k;
         EXPECT_EQ(grid.Count(), 0u) << k;
+        EXPECT_TRUE(in.HasError()) << k;
+        uint32_t rows = 1, columns = 1;
+        grid.GetDimensions(rows, columns);
+        EXPECT_EQ(rows, 0u) << k;
     }
+}
+
+TEST(Array2D, AnEmptyGridRoundTrips)
+{
+    TempDir dir;
+    const std::string path = dir.File("empty");
+    WriteWholeFile(path, {0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 9});
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+    Array2D grid;
+    grid.Read(in);
+    EXPECT_FALSE(in.HasError());
+    EXPECT_EQ(grid.Count(), 0u);
+    EXPECT_EQ(grid.Extra(), 9u);
+    EXPECT_EQ(grid.Rows(), 0u);
 }
