@@ -17,7 +17,7 @@ class DemoLabel : public Pane {
     {
         Pane::Draw();
         const int x = align_ < 0 ? 4 : (align_ == 0 ? Width() / 2 : Width() - 4);
-        DrawText(text_, x, Height() - 5, align_, font_, 0, 0, 0);
+        DrawText(text_, x, (Height() + 8) / 2 + 1, align_, font_, 0, 0, 0);
     }
 
   protected:

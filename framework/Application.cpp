@@ -5,8 +5,10 @@
 
 #include "framework/Folders.h"
 #include "framework/Pane.h"
+#include "framework/PictureResource.h"
 #include "framework/Random.h"
 #include "framework/SoundManagerGlobal.h"
+#include "framework/TextureCache.h"
 #include "framework/Timing.h"
 #include "platform/Events.h"
 #include "platform/Font.h"
@@ -42,6 +44,9 @@ Application::~Application()
     DeleteAndNull(rootPane_);
     // The network endpoint closes here once the network link exists.
     closing_ = 1;
+    SetPictureRegistryClosing(true);
+    DeleteTextureCache();
+    SetPictureRegistryClosing(false);
     DeleteAndNull(gRenderer);
     redrawQueue_.RemoveAll(false);
     DeleteAndNull(windowStack_);

@@ -11,7 +11,9 @@
 #include "platform/Surface.h"
 
 class Pane;
+class PictureResource;
 class PString;
+struct PixelBlock;
 namespace platform {
 struct Event;
 }
@@ -62,6 +64,10 @@ class Application : public RootObject {
     void FrameRect(const Rect& rect, uint16_t pixel);
     // A line that leaves out its end point, width pixels thick.
     void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width);
+    // Copies a rectangle of a picture to (x, y) of the off-screen surface, leaving out the key
+    // colour when keyed. Cut by the screen.
+    void BlitSurface(int32_t x, int32_t y, const PixelBlock& source, const Rect& sourceRect, bool keyed,
+                     uint16_t key);
     // Shows a rectangle of the off-screen surface on the screen.
     void BlitToScreen(const Rect& rect);
     // The off-screen surface everything in 2-D is drawn on.
@@ -109,6 +115,18 @@ class Application : public RootObject {
     Pane* DefaultButton() const;
     void SetPopupMenuOpen(bool open) { popupMenuOpen_ = open ? 1 : 0; }
     bool IsPopupMenuOpen() const { return popupMenuOpen_ != 0; }
+
+    // ---- Pictures
+    // A picture loaded with (kind, id); returned whatever the load gave.
+    PictureResource* NewPicture(uint32_t kind, int32_t id);
+    // A picture loaded with (kind, id), or null when it could not be loaded.
+    PictureResource* LoadPicture(uint32_t kind, int32_t id);
+    // A texture of picture id at a detail variant; null for id < 1.
+    PictureResource* NewPictureVariant(int32_t id, int32_t variant);
+    PictureResource* NewPictureVariant0(int32_t id) { return NewPictureVariant(id, 0); }
+    PictureResource* NewPictureVariant1(int32_t id) { return NewPictureVariant(id, 1); }
+    PictureResource* NewPictureVariant2(int32_t id) { return NewPictureVariant(id, 2); }
+    PictureResource* NewPictureVariant3(int32_t id) { return NewPictureVariant(id, 3); }
 
     // ---- Small services
     void SetBusy(bool busy);

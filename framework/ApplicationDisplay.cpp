@@ -5,6 +5,7 @@
 
 #include "framework/Application.h"
 #include "framework/Pane.h"
+#include "framework/PicturePixels.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -110,6 +111,33 @@ void Application::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint1
         if (e2 <= dx) {
             err += dx;
             y += sy;
+        }
+    }
+}
+
+void Application::BlitSurface(int32_t x, int32_t y, const PixelBlock& source, const Rect& sourceRect,
+                              bool keyed, uint16_t key)
+{
+    platform::Surface565& s = frame_.View();
+    Rect src = sourceRect;
+    src.left = std::max(src.left, 0);
+    src.top = std::max(src.top, 0);
+    src.right = std::min(src.right, source.width);
+    src.bottom = std::min(src.bottom, source.height);
+    x += src.left - sourceRect.left;
+    y += src.top - sourceRect.top;
+    for (int32_t sy = src.top; sy < src.bottom; ++sy) {
+        const int32_t ty = y + (sy - src.top);
+        if (ty < 0 || ty >= s.height)
+            continue;
+        uint16_t* row = s.Row(ty);
+        for (int32_t sx = src.left; sx < src.right; ++sx) {
+            const int32_t tx = x + (sx - src.left);
+            if (tx < 0 || tx >= s.width)
+                continue;
+            const uint16_t p = source.At(sx, sy);
+            if (!keyed || p != key)
+                row[tx] = p;
         }
     }
 }

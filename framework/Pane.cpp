@@ -4,7 +4,9 @@
 
 #include "framework/Application.h"
 #include "framework/PString.h"
+#include "framework/PictureResource.h"
 #include "framework/PointerList.h"
+#include "framework/TextureCache.h"
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Font.h"
@@ -417,6 +419,56 @@ void Pane::FrameRect(const Rect& rect, uint16_t pixel)
     ShiftRect(r, rect_.left, rect_.top);
     ClipToPane(r);
     gApplication->FrameRect(r, pixel);
+}
+
+namespace {
+
+void BlitPicture(const PictureResource* picture, int32_t sx, int32_t sy, const Rect* clip)
+{
+    if (!gApplication || !picture || !picture->GetSurface())
+        return;
+    const TextureRecord* record = picture->Record();
+    Rect source = picture->GetBounds();
+    if (clip) {
+        Rect dest{sx, sy, sx + source.Width(), sy + source.Height()};
+        const Rect full = dest;
+        dest.left = std::max(dest.left, clip->left);
+        dest.top = std::max(dest.top, clip->top);
+        dest.right = std::min(dest.right, clip->right);
+        dest.bottom = std::min(dest.bottom, clip->bottom);
+        if (dest.right <= dest.left || dest.bottom <= dest.top)
+            return;
+        source =
+            Rect{dest.left - full.left, dest.top - full.top, dest.right - full.left, dest.bottom - full.top};
+        sx = dest.left;
+        sy = dest.top;
+    }
+    gApplication->BlitSurface(sx, sy, *picture->GetSurface(), source, record && record->colourKeyed,
+                              record ? record->colourKey : 0);
+}
+
+} // namespace
+
+void Pane::DrawPicture(const PictureResource* picture, int32_t x, int32_t y)
+{
+    BlitPicture(picture, rect_.left + x, rect_.top + y, nullptr);
+}
+
+void Pane::DrawPictureAligned(const PictureResource* picture, int32_t x, int32_t y, bool centreX,
+                              bool centreY)
+{
+    if (!picture)
+        return;
+    if (centreX)
+        x -= picture->Width() / 2;
+    if (centreY)
+        y -= picture->Height() / 2;
+    DrawPicture(picture, x, y);
+}
+
+void Pane::DrawPictureClipped(const PictureResource* picture, int32_t x, int32_t y)
+{
+    BlitPicture(picture, rect_.left + x, rect_.top + y, &rect_);
 }
 
 void Pane::DrawText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font, uint8_t r,

@@ -6,6 +6,7 @@
 
 class ObjectList;
 class PString;
+class PictureResource;
 
 // The base of every on-screen element. A pane has a rectangle in screen coordinates, owns its
 // children (drawn after it, the last on top), can be queued for redrawing and idled, and takes
@@ -106,6 +107,12 @@ class Pane : public RootObject {
     // Drawing, in local coordinates, cut to the pane.
     void FillRect(const Rect& rect, uint16_t pixel);
     void FrameRect(const Rect& rect, uint16_t pixel);
+    // The whole picture with its top-left corner at the point (cut only by the screen).
+    void DrawPicture(const PictureResource* picture, int32_t x, int32_t y);
+    // The same, moved left and up by half the picture's width and/or height when asked.
+    void DrawPictureAligned(const PictureResource* picture, int32_t x, int32_t y, bool centreX, bool centreY);
+    // The picture cut to the pane.
+    void DrawPictureClipped(const PictureResource* picture, int32_t x, int32_t y);
     // align: -1 the point is the left end of the baseline, 0 its centre, above 0 its right end.
     void DrawText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font, uint8_t r,
                   uint8_t g, uint8_t b);

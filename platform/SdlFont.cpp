@@ -78,9 +78,10 @@ bool OpenFonts(const char* folder)
     bool all = true;
     for (int i = 0; i < kFontCount; ++i) {
         gFonts[i] = OpenFace(kFaces[i], folder);
-        if (gFonts[i])
+        if (gFonts[i]) {
             TTF_SetFontHinting(gFonts[i], TTF_HINTING_NORMAL);
-        else
+            TTF_SetFontKerning(gFonts[i], 0);
+        } else
             all = false;
     }
     return all;
@@ -105,11 +106,18 @@ int TextWidth(int font, const char* text, int count)
     TTF_Font* f = FontAt(font);
     if (!f || !text || count <= 0)
         return 0;
-    const std::string utf8 = ToUtf8(text, count);
-    int w = 0, h = 0;
-    if (utf8.empty() || TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0)
-        return 0;
-    return w;
+    // The sum of the characters' advances, as the layout was made with: no kerning, and a
+    // glyph that overhangs its cell does not widen the text.
+    int width = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned int cp = sdl::Windows1252ToCodePoint(static_cast<unsigned char>(text[i]));
+        if (cp == 0)
+            break;
+        int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+        if (TTF_GlyphMetrics32(f, cp, &minX, &maxX, &minY, &maxY, &advance) == 0)
+            width += advance;
+    }
+    return width;
 }
 
 int FontAscent(int font)
