@@ -239,3 +239,28 @@ TEST_F(EmailArmour, TurnFilesRoundTripAndKeepTheirCrc)
     EXPECT_FALSE(refused.OpenPath(path.c_str(), false, 9));
     refused.Close();
 }
+
+TEST_F(EmailArmour, AStoredTurnFileReadsAndIsWrittenAlike)
+{
+    // A turn file made by a separate implementation of the coder and the armour.
+    std::string text;
+    for (int i = 0; i < 6; ++i)
+        text += "Turn 3. Orders: the first platoon moves to the farm; the guns hold fire. ";
+    const Bytes stored = ReadWholeFile(std::string(KESTRIN_TEST_DATA) + "/framework/email-turn.txt");
+    ASSERT_FALSE(stored.empty());
+
+    const std::string path = dir_.File("turn.txt");
+    WriteWholeFile(path, stored);
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 9));
+    Bytes back(text.size());
+    in.ReadBytes(back.data(), static_cast<int32_t>(back.size()));
+    EXPECT_EQ(AsText(back), text);
+    EXPECT_TRUE(in.Close());
+
+    FileStream out;
+    ASSERT_TRUE(out.OpenPath(path.c_str(), true, 10));
+    out.WriteBytes(text.data(), static_cast<int32_t>(text.size()));
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(ReadWholeFile(path), stored);
+}
