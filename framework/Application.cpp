@@ -7,7 +7,7 @@
 #include "framework/Pane.h"
 #include "framework/PictureResource.h"
 #include "framework/Random.h"
-#include "framework/SoundManagerGlobal.h"
+#include "framework/SoundManager.h"
 #include "framework/TextureCache.h"
 #include "framework/Timing.h"
 #include "platform/Events.h"
@@ -50,7 +50,8 @@ Application::~Application()
     DeleteAndNull(gRenderer);
     redrawQueue_.RemoveAll(false);
     DeleteAndNull(windowStack_);
-    // Sound: the sound manager goes here, after everything that could still play.
+    // After everything that could still play.
+    DeleteAndNull(gSoundManager);
     DeleteAndNull(textFields_);
     DeleteAndNull(defaultButtons_);
     if (fontsMade_)
@@ -106,7 +107,9 @@ int Application::StartUp()
 {
     MeasureCpuSpeed();
     FindProgramFolder();
-    // Sound: the SoundManager is made here, stored in gSoundManager and started.
+    // Without a sound device the manager stays silent and the game runs on.
+    gSoundManager = new SoundManager(programFolder_.CString());
+    gSoundManager->InitSound(cpuSpeed_);
     CreateFonts();
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include "framework/Application.h"
 #include "framework/Pane.h"
-#include "framework/SoundManagerGlobal.h"
+#include "framework/SoundManager.h"
 #include "framework/Timing.h"
 #include "platform/Events.h"
 #include "render/Renderer.h"
@@ -40,6 +40,10 @@ void Application::EventStep()
     if (quitFlag_)
         return;
     // Network: the link is serviced here, before an event is taken.
+    // The stream's played halves are refilled before the step can wait for an event; the wait
+    // never outlasts the slow sound service, far less than a half plays.
+    if (gSoundManager)
+        gSoundManager->ServiceStream();
 
     platform::Event event;
     bool taken = false;
@@ -265,7 +269,9 @@ void Application::SoundServiceAt(uint32_t now)
     if (now - lastSlowSound_ >= kSlowSoundInterval || now < lastSlowSound_) {
         lastSlowSound_ = now;
         ++slowSoundServices_;
-        // Sound: the sound manager's periodic update runs here (when gSoundManager exists).
+        if (gSoundManager)
+            gSoundManager->PeriodicUpdate();
     }
-    // Sound: the sound manager's per-step service runs here (when gSoundManager exists).
+    if (gSoundManager)
+        gSoundManager->SoundService();
 }

@@ -12,8 +12,6 @@
 #include "framework/WaveFile.h"
 #include "platform/Audio.h"
 
-SoundManager* gSoundManager = nullptr;
-
 namespace {
 
 constexpr int32_t kPlainChannels = 2;

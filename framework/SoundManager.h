@@ -4,6 +4,7 @@
 
 #include "framework/PointerList.h"
 #include "framework/RootObject.h"
+#include "framework/SoundManagerGlobal.h"
 
 class SoundChannel;
 class SoundData;
@@ -103,5 +104,3 @@ class SoundManager : public RootObject {
     ObjectList startRequests_;
     std::string programFolder_;
 };
-
-extern SoundManager* gSoundManager;
