@@ -285,6 +285,7 @@ void Application::ShowCursor(bool show)
 
 void Application::ShowSystemCursor(bool show)
 {
+    // The desktop keeps no display counter here: one call sets the wanted state.
     platform::ShowSystemCursor(show);
 }
 

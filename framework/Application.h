@@ -76,6 +76,10 @@ class Application : public RootObject {
     int32_t ScreenHeight() const { return screenHeight_; }
     // Sets the root pane to the whole screen and puts the cursor at its centre.
     void FitRootToScreen();
+    // After the display was lost: pictures are read again and everything is drawn anew.
+    void RestoreSurfaces();
+    // With page flipping, draws the whole screen into both buffers; whether it did.
+    bool RedrawBothBuffers();
 
     // ---- Main loop
     void MainLoop();
@@ -127,6 +131,8 @@ class Application : public RootObject {
     PictureResource* NewPictureVariant1(int32_t id) { return NewPictureVariant(id, 1); }
     PictureResource* NewPictureVariant2(int32_t id) { return NewPictureVariant(id, 2); }
     PictureResource* NewPictureVariant3(int32_t id) { return NewPictureVariant(id, 3); }
+    // Adds a picture to the registry of live pictures (once) or, unless closing, takes it out.
+    void RegisterPicture(PictureResource* picture, bool add);
 
     // ---- Small services
     void SetBusy(bool busy);

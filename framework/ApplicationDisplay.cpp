@@ -6,6 +6,7 @@
 #include "framework/Application.h"
 #include "framework/Pane.h"
 #include "framework/PicturePixels.h"
+#include "framework/TextureCache.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -49,6 +50,20 @@ void Application::EndDisplayTest(bool accept, bool threeD)
         if (client_)
             client_->OnDisplayReady();
     }
+}
+
+void Application::RestoreSurfaces()
+{
+    GetTextureCache().RestoreAll();
+    if (rootPane_)
+        rootPane_->Invalidate();
+}
+
+bool Application::RedrawBothBuffers()
+{
+    // The 2-D display draws into one surface that is copied out, so there is nothing to repeat;
+    // the 3-D device takes this over when it flips pages.
+    return false;
 }
 
 uint16_t Application::MakePixel(int r, int g, int b) const

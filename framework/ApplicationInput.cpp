@@ -134,8 +134,7 @@ void Application::HandleActivate(bool activating)
         if (active_)
             return;
         // The gamma is set again here once the 3-D device keeps one.
-        if (rootPane_)
-            rootPane_->Invalidate();
+        RestoreSurfaces();
         RefreshScreen(false);
         if (client_)
             client_->OnActivate();

@@ -24,3 +24,8 @@ PictureResource* Application::NewPictureVariant(int32_t id, int32_t variant)
     picture->Load(2, static_cast<uint32_t>(id), variant, 0);
     return picture;
 }
+
+void Application::RegisterPicture(PictureResource* picture, bool add)
+{
+    ::RegisterPicture(picture, add);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "support/AppFixture.h"
 
 namespace {
@@ -190,4 +193,122 @@ TEST_F(ApplicationTest, FillRectReachesOneFurtherInsideTheScreen)
     EXPECT_EQ(f.Row(21)[21], 0);
     app().FillRect(Rect{790, 590, 800, 600}, 0x1234); // at the screen's edge nothing grows
     EXPECT_EQ(f.Row(599)[799], 0x1234);
+}
+
+TEST(ApplicationWindow, AWindowThatCannotBeMadeBeepsOnceAndStartsNoClient)
+{
+    // Each test runs in a process of its own, so the video system is not started yet.
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    const unsigned beeps = platform::BeepCount();
+    gApplication = new Application;
+    platform::DisplayOptions options;
+    options.windowed = true;
+    EXPECT_FALSE(gApplication->CreateMainWindow(options));
+    EXPECT_EQ(platform::BeepCount(), beeps + 1);
+    EXPECT_EQ(gApplication->RootPane(), nullptr);
+    EXPECT_EQ(gApplication->Client(), nullptr);
+    Application* a = gApplication;
+    DeleteAndNull(a);
+    gApplication = nullptr;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+namespace {
+class ActivationClient : public RecordingClient {
+  public:
+    void OnDeactivate() override { ++deactivations; }
+    void OnActivate() override { ++activations; }
+    int deactivations = 0;
+    int activations = 0;
+};
+} // namespace
+
+TEST_F(ApplicationTest, MinimizeDuringQuittingOnlyMinimises)
+{
+    auto* client = new ActivationClient;
+    StartWith(client);
+    app().Minimize();
+    EXPECT_EQ(client->deactivations, 1);
+    app().Quit();
+    app().Minimize();
+    EXPECT_EQ(client->deactivations, 1);
+}
+
+TEST_F(ApplicationTest, MinimisedWindowStopsDrawingUntilRestored)
+{
+    auto* client = new ActivationClient;
+    StartWith(client);
+    app().EventStep();
+    platform::Event e;
+    e.kind = platform::EventKind::Deactivate;
+    platform::InjectEvent(e);
+    app().EventStep();
+    EXPECT_FALSE(app().IsActive());
+    EXPECT_EQ(client->deactivations, 1);
+    const uint32_t frames = app().FramesDrawn();
+    MakePane(nullptr, 0, 0, 10, 10);
+    app().DrawFrame();
+    EXPECT_EQ(app().FramesDrawn(), frames);
+    // Focus going elsewhere is not minimising: nothing stops.
+    e.kind = platform::EventKind::Activate;
+    platform::InjectEvent(e);
+    e.kind = platform::EventKind::FocusLost;
+    platform::InjectEvent(e);
+    app().EventStep();
+    app().EventStep();
+    EXPECT_TRUE(app().IsActive());
+    EXPECT_EQ(client->activations, 1);
+    EXPECT_GT(app().FramesDrawn(), frames);
+}
+
+TEST_F(ApplicationTest, FastTypingReachesTheFieldInOneStep)
+{
+    struct Field : Pane {
+        void TypeChar(uint8_t c) override { typed += static_cast<char>(c); }
+        std::string typed;
+    };
+    StartWith(new RecordingClient);
+    auto* field = new Field;
+    field->Place(nullptr, 0, 0, 100, 20);
+    app().RegisterTextField(field, true);
+    app().EventStep();
+    ASSERT_EQ(app().FocusedField(), field);
+    for (char c : std::string("abcdefg")) {
+        platform::Event e;
+        e.kind = platform::EventKind::Char;
+        e.character = static_cast<uint8_t>(c);
+        platform::InjectEvent(e);
+    }
+    app().EventStep();
+    EXPECT_EQ(field->typed, "abcdef"); // the typed one and at most five drained after it
+    app().EventStep();
+    EXPECT_EQ(field->typed, "abcdefg");
+}
+
+TEST_F(ApplicationTest, EdgeScrollDirections)
+{
+    struct Case {
+        int x, y, dx, dy;
+    };
+    const Case cases[] = {
+        {0, 300, -1, 0}, {1, 300, 0, 0},   {798, 300, 0, 0}, {799, 300, 1, 0},
+        {400, 0, 0, -1}, {400, 599, 0, 1}, {0, 0, -1, -1},   {400, 300, 0, 0},
+    };
+    for (const Case& c : cases) {
+        app().UpdateEdgeScroll(c.x, c.y);
+        EXPECT_EQ(app().EdgeScrollX(), c.dx) << c.x << "," << c.y;
+        EXPECT_EQ(app().EdgeScrollY(), c.dy) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ApplicationTest, FrameRateMeterOverTheLastSixFrames)
+{
+    app().MeasureFrameRate(1000);
+    EXPECT_FLOAT_EQ(app().FramesPerSecond(), 8.0f); // nothing to measure yet
+    app().MeasureFrameRate(1100);
+    EXPECT_FLOAT_EQ(app().FramesPerSecond(), 10.0f);
+    for (uint32_t t = 1200; t <= 1500; t += 100)
+        app().MeasureFrameRate(t);
+    app().MeasureFrameRate(1550); // the ring is full: six frames since 1000
+    EXPECT_FLOAT_EQ(app().FramesPerSecond(), 6000.0f / 550.0f);
 }

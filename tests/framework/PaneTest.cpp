@@ -219,8 +219,8 @@ TEST_F(PaneTest, TextWidthOfNullIsZeroAndFontsDiffer)
     PString255 text("iiiiiiiiii");
     const int32_t fixed = TextWidth(&text, 2);
     const int32_t prop = TextWidth(&text, 1);
-    EXPECT_GT(fixed, 0);
-    EXPECT_GT(fixed, prop); // a fixed face gives 'i' a full cell
+    EXPECT_EQ(fixed, 70); // the fixed face is 7 pixels a character
+    EXPECT_GT(fixed, prop);
     PString255 wide("WWWWWWWWWW");
     EXPECT_EQ(TextWidth(&wide, 2), fixed);
 }
