@@ -273,3 +273,30 @@ TEST_F(SoundManagerTest, StartRequestsOfAClassAreSkippedOnceOneFindsNoChannel)
     EXPECT_EQ(farther.Channel(), nullptr);
     EXPECT_EQ(gSoundManager->StartRequestCount(), 1);
 }
+
+TEST_F(SoundManagerTest, WithoutACameraASourceStandsFarAheadPushedOutByTheDistanceOffset)
+{
+    StartManager(2000);
+    TestPositionalSound source(kLoop, 1, 999, 1.0f, true);
+    ASSERT_TRUE(source.Start());
+    gSoundManager->SetDistanceOffset(50.0f);
+    source.SetPosition(5.0f, 6.0f, 7.0f);
+    EXPECT_FLOAT_EQ(source.RelativeZ(), 1000.0f);
+    EXPECT_FLOAT_EQ(source.ListenerDistance(), 1000.0f);
+    float x, y, z;
+    source.Channel()->Voice()->GetPosition(x, y, z);
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_FLOAT_EQ(z, 1050.0f);
+}
+
+TEST_F(SoundManagerTest, LevelsHaveAFloor)
+{
+    TestPositionalSound coarse(kLoop, 1, 999, 1.0f, true);
+    coarse.InitWithVolume(kLoop, 1, 0.0001f, 999);
+    EXPECT_FLOAT_EQ(coarse.Level(), 0.01f);
+    coarse.InitWithVolumeFine(kLoop, 1, 0.0001f, 999);
+    EXPECT_FLOAT_EQ(coarse.Level(), 0.001f);
+    coarse.InitWithVolumeFine(kLoop, 1, 3.0f, 7);
+    EXPECT_FLOAT_EQ(coarse.Level(), 3.0f);
+    EXPECT_EQ(coarse.ClassLimit(), 7);
+}

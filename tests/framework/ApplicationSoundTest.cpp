@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/Folders.h"
+#include "framework/SoundManager.h"
+#include "framework/StreamedSound.h"
+#include "framework/Timing.h"
+#include "platform/Audio.h"
+#include "support/AppFixture.h"
+#include "support/TempDir.h"
+#include "support/WaveBuilder.h"
+
+namespace {
+
+// An Application whose program folder holds a short stereo sound 5010 and a click 150.
+class ApplicationSoundTest : public AppFixture {
+  protected:
+    void SetUp() override
+    {
+        saved_ = ProgramFolder();
+        SetProgramFolder(dir_.Path());
+        WaveSpec stereo;
+        stereo.channels = 2;
+        const std::string folder = dir_.Path().string() + "/";
+        WriteSoundFile(folder, 5010, MakeWave(stereo, ToneSamples(2, 2000, 220.0, 9000)));
+        WriteSoundFile(folder, 150, MakeWave(WaveSpec(), ToneSamples(1, 500, 880.0, 9000)));
+        AppFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        AppFixture::TearDown();
+        SetProgramFolder(saved_);
+    }
+
+    TempDir dir_;
+    std::filesystem::path saved_;
+};
+
+} // namespace
+
+TEST_F(ApplicationSoundTest, StartUpMakesTheSoundManagerForTheSpeedIndexAndTeardownDeletesIt)
+{
+    ASSERT_NE(gSoundManager, nullptr);
+    EXPECT_TRUE(gSoundManager->IsAvailable());
+    int32_t voices = 0;
+    ASSERT_TRUE(platform::GetAudioVoiceLimit(voices));
+    EXPECT_EQ(gSoundManager->ThreeDChannelCount(), SoundChannelBudget(app().CpuSpeed(), true, voices));
+    EXPECT_EQ(gSoundManager->SoundPath(150), dir_.Path().string() + "/Demo Data/WAV/00000150.wav");
+
+    Application* application = gApplication;
+    DeleteAndNull(application);
+    gApplication = nullptr;
+    EXPECT_EQ(gSoundManager, nullptr);
+    EXPECT_FALSE(platform::IsAudioOpen());
+}
+
+TEST_F(ApplicationSoundTest, EventStepsPlayAStreamOutAndClearAwayOneShotSounds)
+{
+    StartWith(new RecordingClient);
+    gSoundManager->PlaySound(150, 0);
+    EXPECT_EQ(gSoundManager->ActiveCount(), 1);
+    std::unique_ptr<StreamedSound> music(gSoundManager->NewStreamedSound(5010, 0, false));
+    ASSERT_NE(music->Channel(), nullptr);
+
+    // The stream's one half (2.97 s) holds all of its samples; only the event step can see it
+    // played out.
+    const uint32_t start = TickCount();
+    while (music->Channel() && TickCount() - start < 8000)
+        app().EventStep();
+    EXPECT_EQ(music->Channel(), nullptr);
+    EXPECT_GE(TickCount() - start, 2800u);
+    EXPECT_EQ(gSoundManager->ActiveCount(), 0);
+}
