@@ -101,6 +101,10 @@ class Battlefield : public RootObject {
     uint8_t MoveClassAt(float x, float y, bool flag) const;
     // The map edge (0 x = 0, 1 y = height, 2 x = width, 3 y = 0) a heading in degrees points at.
     int32_t EdgeInDirection(float x, float y, float heading) const;
+    // Distance from the point to an edge and the bearings to its two ends, the second reached
+    // from the first by increasing heading (so for edge 2 it may exceed 360).
+    void DistanceToEdge(float x, float y, int32_t edge, float& firstBearing, float& secondBearing,
+                        float& distance) const;
     // Whether blocks of differing visibility class lie within r of the point.
     bool BlockFlaggedNear(float x, float y, float r) const;
 
@@ -110,6 +114,15 @@ class Battlefield : public RootObject {
     double GroundHeight(float x, float y) const;
     // The ground, or the deck of a bridge or raised structure.
     double SurfaceHeight(float x, float y) const;
+    // ---- Camera-relative measures for the viewing side's camera.
+    // Projection scale of a point: the display width over its distance along the heading.
+    float ViewDistanceTo(float x, float y, float z) const;
+    // Drawing size factor for an object on the ground.
+    float CameraScaleAt(float x, float y) const;
+    float DistanceFromCamera(float x, float y, float z, float& distanceFactor) const;
+    void SetCamera(int side, float x, float y, float angle, int32_t viewLevel);
+    void SetCameraHeight(float height) { cameraHeight_ = height; }
+
     // Metres a height index stands for, for a height unit.
     static double IndexElevation(int32_t index, float unit)
     {

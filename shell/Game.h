@@ -18,6 +18,10 @@ class Game : public ApplicationClient {
     int32_t LocalSide() const { return localSide_; }
     void SetLocalSide(int32_t side) { localSide_ = side; }
 
+    // The side whose camera and view the screen shows (0 or 1).
+    int32_t ViewingSide() const { return viewingSide_; }
+    void SetViewingSide(int32_t side) { viewingSide_ = side & 1; }
+
     // 0 full model detail, 1 reduced, 2 least; picks how many looks the trees may take.
     int32_t ModelDetail() const { return modelDetail_; }
     void SetModelDetail(int32_t detail) { modelDetail_ = detail; }
@@ -26,6 +30,7 @@ class Game : public ApplicationClient {
     int32_t cameraAngleOption_ = 0;
     int32_t cameraStep_ = 1;
     int32_t localSide_ = 0;
+    int32_t viewingSide_ = 0;
     int32_t modelDetail_ = 0;
 };
 

@@ -165,3 +165,26 @@ TEST(TerrainQuery, BlockFlaggedNearComparesTheBlocksAround)
     EXPECT_TRUE(map->BlockFlaggedNear(150, 150, 20));
     EXPECT_FALSE(map->BlockFlaggedNear(std::numeric_limits<float>::quiet_NaN(), 10, 5));
 }
+
+TEST(TerrainQuery, DistanceToEdgeWithTheBearingsToItsEnds)
+{
+    auto map = BuildMap(10, 10, {}); // 200 x 200 m
+    struct Case {
+        int edge;
+        float first, second, distanceFromOffCentre;
+    } cases[] = {
+        {0, 135, 225, 50},
+        {1, 45, 135, 60},
+        {2, 315, 405, 150},
+        {3, 225, 315, 140},
+    };
+    for (const Case& c : cases) {
+        float first = 0, second = 0, distance = 0;
+        map->DistanceToEdge(100, 100, c.edge, first, second, distance);
+        EXPECT_FLOAT_EQ(distance, 100.0f) << c.edge;
+        EXPECT_NEAR(first, c.first, 1e-3) << c.edge;
+        EXPECT_NEAR(second, c.second, 1e-3) << c.edge;
+        map->DistanceToEdge(50, 140, c.edge, first, second, distance);
+        EXPECT_FLOAT_EQ(distance, c.distanceFromOffCentre) << c.edge;
+    }
+}
