@@ -63,8 +63,9 @@ void AppendLineEnd(std::string& text)
 
 bool FileStream::ArmourForEmail()
 {
+    // Coding a file that could not be rewound would replace it with a part of itself.
     Rewind();
-    if (tempHandle_ < 0)
+    if (error_ || tempHandle_ < 0)
         return false;
     std::string text;
     text.reserve(kArmourBlock / 3 * 4 + kArmourBlock / 3 / kGroupsPerLine * 2 + 256);
@@ -127,7 +128,7 @@ bool FileStream::ArmourForEmail()
 bool FileStream::UnarmourFromEmail()
 {
     Rewind();
-    if (tempHandle_ < 0)
+    if (error_ || tempHandle_ < 0)
         return false;
     auto next = [this](uint8_t& c) {
         if (readPos_ >= readEnd_ && FillBuffer() <= 0)

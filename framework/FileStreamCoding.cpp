@@ -28,8 +28,9 @@ int32_t FileStream::FillBlock(int32_t n)
 
 bool FileStream::SplayEncode(bool rawHead)
 {
+    // Coding a file that could not be rewound would replace it with a part of itself.
     Rewind();
-    if (tempHandle_ < 0)
+    if (error_ || tempHandle_ < 0)
         return false;
     SplayEncoder encoder(WriteToDescriptor, &tempHandle_);
     encoder.Begin(rawHead);
@@ -52,7 +53,7 @@ bool FileStream::SplayEncode(bool rawHead)
 bool FileStream::SplayDecode(bool rawHead)
 {
     Rewind();
-    if (tempHandle_ < 0)
+    if (error_ || tempHandle_ < 0)
         return false;
     SplayDecoder decoder(WriteToDescriptor, &tempHandle_);
     decoder.Begin(rawHead);
