@@ -141,6 +141,7 @@ class Battlefield : public RootObject {
     // Writes the type into every even-metre sample point inside the triangle (points x, y, z).
     void StampShape(const float p0[3], const float p1[3], const float p2[3], int32_t type, float z);
     // The write rule of one fine cell: damaged or covered variants instead of plain overwrites.
+    // A cell off the grid is left alone.
     void SetFineCell(int32_t i, int32_t j, int32_t type, int32_t typeShifted, uint16_t heightIndex);
     static bool IsBasicTerrainType(int32_t type)
     {

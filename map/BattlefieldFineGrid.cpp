@@ -176,6 +176,9 @@ void Battlefield::ApplyCellTypes()
 
 void Battlefield::SetFineCell(int32_t i, int32_t j, int32_t type, int32_t typeShifted, uint16_t heightIndex)
 {
+    // Footprints of structures near the map edge reach past it; those cells do not exist.
+    if (!IsFineInside(i, j))
+        return;
     uint16_t& cell = FineCell(i, j);
     const int32_t old = cell >> 10;
     int32_t result = old;

@@ -133,6 +133,10 @@ TEST(FineGrid, SetFineCellWriteRule)
         EXPECT_EQ(FineType(*map, 4, 4), c.expected) << c.old << " <- " << c.type;
         EXPECT_EQ(map->FineCell(4, 4) & 0x3FF, 321) << c.old << " <- " << c.type;
     }
+    // Cells off the grid are passed over.
+    map->SetFineCell(-1, 4, 27, 27 << 10, 0);
+    map->SetFineCell(4, 10, 51, 51 << 10, 0);
+    map->SetFineCell(10, 0, 51, 51 << 10, 0);
     // Buildings are the one write that takes the height too.
     for (int type : {51, 55, 61}) {
         map->FineCell(4, 4) = static_cast<uint16_t>((20 << 10) | 321);
