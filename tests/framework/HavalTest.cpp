@@ -5,8 +5,10 @@
 #include <string>
 
 #include "framework/Application.h"
+#include "framework/FileStream.h"
 #include "framework/Haval.h"
 #include "framework/PString.h"
+#include "support/TempDir.h"
 
 namespace {
 std::string Hex(const uint8_t* bytes, size_t n)
@@ -112,4 +114,36 @@ TEST(Haval, PasswordValuesKeepAllDigestBytes)
         EXPECT_FALSE(kept.Equals(again));
     }
     EXPECT_EQ(withZero, 3);
+}
+
+TEST(Haval, PasswordValueTravelsWholeInItsRecord)
+{
+    // The value lives in a 63-character counted string; all 32 bytes must survive a save.
+    PString15 password;
+    uint8_t digest[kHavalDigestSize];
+    int i = 0;
+    do {
+        password.AssignCString("key");
+        password.AppendNumber(i++);
+        HavalDigestOfString(password, digest);
+    } while (!std::memchr(digest, 0, sizeof digest));
+    PString63 kept;
+    Application::DigestToPString(password, kept);
+
+    TempDir dir;
+    const std::string path = dir.File("prefs");
+    {
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 1));
+        kept.Write(out);
+        ASSERT_TRUE(out.Close());
+    }
+    EXPECT_EQ(ReadWholeFile(path).size(), 33u);
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+    PString63 back;
+    back.Read(in);
+    EXPECT_FALSE(in.HasError());
+    EXPECT_TRUE(back.Equals(kept));
+    EXPECT_EQ(back.Length(), 32);
 }
