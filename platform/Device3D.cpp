@@ -18,8 +18,8 @@ constexpr size_t kStateCapacity = 4096;
 // Rows a worker takes at a time: small enough to share the work, large enough to stay in cache.
 constexpr int kBandRows = 16;
 constexpr int kSetupChunk = 512;
-// Below this much work a flush is not worth waking threads for.
-constexpr size_t kThreadedMinimum = 64;
+// Below this many triangle-band pieces a flush is not worth waking threads for.
+constexpr size_t kThreadedMinimum = 32;
 
 // Vertices further than this outside the target are clipped before snapping, so that the fixed-point
 // edge arithmetic cannot overflow.
@@ -94,6 +94,10 @@ struct Device3D::Impl {
     std::vector<raster::Setup> setups;
     std::vector<uint8_t> setupValid;
     std::vector<RenderState> states;
+    // The triangles touching each band of rows, in drawing order: binStart[band] .. binStart[band + 1].
+    std::vector<uint32_t> binStart;
+    std::vector<uint32_t> binItems;
+    std::vector<uint32_t> binFill;
     size_t queued = 0;
     size_t stateCount = 0;
     bool stateChanged = true;
@@ -425,14 +429,39 @@ void RasterBand(void* context, int band)
     const int rowBegin = band * kBandRows;
     const int rowEnd = std::min(rowBegin + kBandRows, job.rows);
     const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
+    for (uint32_t k = impl.binStart[band]; k < impl.binStart[band + 1]; ++k) {
+        const raster::Setup& s = impl.setups[impl.binItems[k]];
+        raster::RasterizeRows(s, impl.states[s.state], impl.color, depth, rowBegin, rowEnd);
+    }
+}
+
+// Sorts the set-up triangles into bands of rows, keeping the drawing order within each band.
+size_t BinTriangles(Device3D::Impl& impl, int bands)
+{
+    impl.binStart.assign(size_t(bands) + 1, 0);
+    size_t total = 0;
     for (size_t i = 0; i < impl.queued; ++i) {
         if (!impl.setupValid[i])
             continue;
         const raster::Setup& s = impl.setups[i];
-        if (s.bottom < rowBegin || s.top >= rowEnd)
-            continue;
-        raster::RasterizeRows(s, impl.states[s.state], impl.color, depth, rowBegin, rowEnd);
+        for (int b = s.top / kBandRows; b <= s.bottom / kBandRows; ++b)
+            ++impl.binStart[b + 1];
+        total += size_t(s.bottom / kBandRows - s.top / kBandRows + 1);
     }
+    for (int b = 0; b < bands; ++b)
+        impl.binStart[b + 1] += impl.binStart[b];
+    if (impl.binItems.size() < total)
+        impl.binItems.resize(total);
+    std::vector<uint32_t>& fill = impl.binFill;
+    fill.assign(impl.binStart.begin(), impl.binStart.end() - 1);
+    for (size_t i = 0; i < impl.queued; ++i) {
+        if (!impl.setupValid[i])
+            continue;
+        const raster::Setup& s = impl.setups[i];
+        for (int b = s.top / kBandRows; b <= s.bottom / kBandRows; ++b)
+            impl.binItems[fill[b]++] = static_cast<uint32_t>(i);
+    }
+    return total;
 }
 
 } // namespace
@@ -443,10 +472,11 @@ void Device3D::Flush()
     if (impl.queued == 0)
         return;
     FlushJob job{&impl, impl.color.height, (impl.color.height + kBandRows - 1) / kBandRows};
-    const int threads = impl.queued >= kThreadedMinimum ? impl.workers : 1;
     const int chunks = static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
-    WorkerPool::Shared().Run(chunks, threads, SetupChunk, &job);
-    WorkerPool::Shared().Run(job.bands, threads, RasterBand, &job);
+    WorkerPool::Shared().Run(chunks, impl.workers, SetupChunk, &job);
+    // Band work: a few large triangles are worth sharing out as well as many small ones.
+    const size_t binned = BinTriangles(impl, job.bands);
+    WorkerPool::Shared().Run(job.bands, binned >= kThreadedMinimum ? impl.workers : 1, RasterBand, &job);
     impl.queued = 0;
     impl.stateCount = 0;
     impl.stateChanged = true;

@@ -288,7 +288,8 @@ TEST(Device3DTest, NegativeCoordinatesWrapWithFloorAndBilinearWrapsAcrossEdges)
         const TexturedVertex v[3] = {
             {-1, -1, 0, 1, 0, -0.125f}, {9, -1, 0, 1, 0, -0.125f}, {-1, 9, 0, 1, 0, -0.125f}};
         t.device.Draw(PrimitiveKind::TriangleList, v, 3);
-        EXPECT_EQ(t.At(0, 0), (16 << 11) | 16);
+        // Half of 255 is 127 in the filter's fixed point: 15 of 31 in red and in blue.
+        EXPECT_EQ(t.At(0, 0), (15 << 11) | 15);
     }
 }
 
@@ -491,6 +492,49 @@ TEST(Device3DTest, ResultsDoNotDependOnTheNumberOfWorkerThreads)
     const auto one = render(1);
     EXPECT_EQ(one, render(3));
     EXPECT_EQ(one, render(8));
+}
+
+// The common textured state has a faster path of its own; a state that means the same (texel alpha
+// times an opaque factor) takes the general path, and both must draw the same pixels.
+TEST(Device3DTest, FastTexturedPathDrawsWhatTheGeneralPathDraws)
+{
+    auto render = [](AlphaSource source, int textureWidth) {
+        const int W = 96, H = 64;
+        SurfaceBuffer color(W, H);
+        std::vector<uint16_t> depth(size_t(W) * H, 0xFFFF);
+        Device3D device;
+        DepthTarget d{depth.data(), W, H, W};
+        device.SetTargets(ColorTarget::Of(color.View()), &d);
+        Texture texture;
+        texture.Create(textureWidth, 8);
+        uint16_t* texels = texture.Lock();
+        for (int i = 0; i < textureWidth * 8; ++i)
+            texels[i] = static_cast<uint16_t>((i % 5 ? 0x8000 : 0) | ((i * 2654435761u) >> 17));
+        device.SetTexture(&texture);
+        device.SetMagFilter(TextureFilter::Bilinear);
+        device.SetAlphaTest(true);
+        device.SetAlphaSource(source);
+        uint32_t seed = 99;
+        auto rnd = [&seed](float range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) * (1.0f / 16777216.0f) * range;
+        };
+        for (int i = 0; i < 300; ++i) {
+            TexturedVertex v[3];
+            const float cx = rnd(W), cy = rnd(H), scale = rnd(3);
+            for (auto& p : v)
+                p = {cx + rnd(40) - 20, cy + rnd(40) - 20, rnd(1), 0.05f + rnd(1), rnd(scale) - 1, rnd(scale) - 1};
+            device.Draw(PrimitiveKind::TriangleList, v, 3);
+        }
+        device.Flush();
+        std::vector<uint16_t> out(color.View().pixels, color.View().pixels + W * H);
+        out.insert(out.end(), depth.begin(), depth.end());
+        return out;
+    };
+    for (int width : {16, 12}) {
+        const auto fast = render(AlphaSource::Texel, width);
+        EXPECT_EQ(fast, render(AlphaSource::TexelTimesFactor, width)) << width;
+    }
 }
 
 TEST(Device3DTest, ClearsAreClippedToTheTarget)
