@@ -32,10 +32,7 @@ struct Screen {
         device.SetMinFilter(TextureFilter::Point);
         device.SetAlphaTest(true);
     }
-    void Clear()
-    {
-        device.ClearDepth({0, 0, kWidth, kHeight}, 1.0f);
-    }
+    void Clear() { device.ClearDepth({0, 0, kWidth, kHeight}, 1.0f); }
 };
 
 struct Rng {
@@ -51,7 +48,8 @@ struct Rng {
 // that every pixel passes the depth test and is written.
 void BM_TexturedFillRate(benchmark::State& state)
 {
-    Screen screen(static_cast<int>(state.range(0)), state.range(1) ? TextureFilter::Bilinear : TextureFilter::Point);
+    Screen screen(static_cast<int>(state.range(0)),
+                  state.range(1) ? TextureFilter::Bilinear : TextureFilter::Point);
     const int layers = 8;
     int64_t pixels = 0;
     for (auto _ : state) {
@@ -70,13 +68,18 @@ void BM_TexturedFillRate(benchmark::State& state)
     }
     state.counters["Mpixel/s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TexturedFillRate)->Args({1, 1})->Args({4, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TexturedFillRate)
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A frame of small textured triangles (about 47 pixels each) that covers the screen depth
 // complexity times over, in random order of depth.
 void DrawSmallTriangles(Screen& screen, int count, Rng& rng)
 {
-    const float side = 9.7f;  // right triangles of side 9.7: about 47 pixels
+    const float side = 9.7f; // right triangles of side 9.7: about 47 pixels
     TexturedVertex v[3];
     for (int i = 0; i < count; ++i) {
         const float x = rng.Next(kWidth - side), y = rng.Next(kHeight - side);
@@ -117,6 +120,11 @@ void BM_Frame50000DepthComplexity3(benchmark::State& state)
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Frame50000DepthComplexity3)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame50000DepthComplexity3)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -91,7 +91,7 @@ struct Device3D::Impl {
     DepthTarget depth;
     bool hasDepth = false;
     std::vector<raster::QueuedTriangle> queue;
-    std::vector<raster::Setup> setups;
+    std::vector<raster::TriangleSetup> setups;
     std::vector<uint8_t> setupValid;
     std::vector<RenderState> states;
     // The triangles touching each band of rows, in drawing order: binStart[band] .. binStart[band + 1].
@@ -430,7 +430,7 @@ void RasterBand(void* context, int band)
     const int rowEnd = std::min(rowBegin + kBandRows, job.rows);
     const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
     for (uint32_t k = impl.binStart[band]; k < impl.binStart[band + 1]; ++k) {
-        const raster::Setup& s = impl.setups[impl.binItems[k]];
+        const raster::TriangleSetup& s = impl.setups[impl.binItems[k]];
         raster::RasterizeRows(s, impl.states[s.state], impl.color, depth, rowBegin, rowEnd);
     }
 }
@@ -443,7 +443,7 @@ size_t BinTriangles(Device3D::Impl& impl, int bands)
     for (size_t i = 0; i < impl.queued; ++i) {
         if (!impl.setupValid[i])
             continue;
-        const raster::Setup& s = impl.setups[i];
+        const raster::TriangleSetup& s = impl.setups[i];
         for (int b = s.top / kBandRows; b <= s.bottom / kBandRows; ++b)
             ++impl.binStart[b + 1];
         total += size_t(s.bottom / kBandRows - s.top / kBandRows + 1);
@@ -457,7 +457,7 @@ size_t BinTriangles(Device3D::Impl& impl, int bands)
     for (size_t i = 0; i < impl.queued; ++i) {
         if (!impl.setupValid[i])
             continue;
-        const raster::Setup& s = impl.setups[i];
+        const raster::TriangleSetup& s = impl.setups[i];
         for (int b = s.top / kBandRows; b <= s.bottom / kBandRows; ++b)
             impl.binItems[fill[b]++] = static_cast<uint32_t>(i);
     }

@@ -26,7 +26,7 @@ struct Plane {
     float at, dx, dy;
 };
 
-struct Setup {
+struct TriangleSetup {
     int32_t top, bottom; // pixel rows, inclusive, clipped to the target; top > bottom: nothing
     int32_t left, right; // pixel columns, inclusive, clipped to the target
     // A pixel (px, py) is covered when A * 16px + B * 16py + C >= 0 for all three edges; the
@@ -47,13 +47,31 @@ struct Setup {
 // Snaps the triangle to the sub-pixel grid and works out its edges and planes. False when it covers
 // no pixel of a target of that size.
 bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int targetWidth,
-                   int targetHeight, Setup& out);
+                   int targetHeight, TriangleSetup& out);
 
 // Draws the rows [rowBegin, rowEnd) of a set-up triangle.
-void RasterizeRows(const Setup& setup, const RenderState& state, const ColorTarget& color,
+void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const ColorTarget& color,
                    const DepthTarget* depth, int rowBegin, int rowEnd);
 
 // The covered columns [left, right] of a pixel row; left > right when none.
-void CoveredSpan(const Setup& setup, int row, int& left, int& right);
+void CoveredSpan(const TriangleSetup& setup, int row, int& left, int& right);
+
+// The covered columns of successive rows, stepped exactly in integers: the same answers as
+// CoveredSpan without a division per row.
+class SpanWalker {
+  public:
+    SpanWalker(const TriangleSetup& setup, int firstRow);
+    void Next(int& left, int& right);
+
+  private:
+    struct Edge {
+        int64_t q = 0, r = 0, d = 1; // the bound's quotient and remainder over d > 0
+        int64_t stepQ = 0, stepR = 0;
+        int kind = 0;             // 1: left bound (ceil), -1: right bound (floor), 0: horizontal
+        int64_t k = 0, stepK = 0; // horizontal edges: the edge value on the row
+    };
+    Edge edges_[3];
+    int left_, right_;
+};
 
 } // namespace platform::raster

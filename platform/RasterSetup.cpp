@@ -44,7 +44,7 @@ Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double 
 } // namespace
 
 bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int targetWidth,
-                   int targetHeight, Setup& out)
+                   int targetHeight, TriangleSetup& out)
 {
     const Vertex* v[3] = {&triangle.v[0], &triangle.v[1], &triangle.v[2]};
     int32_t X[3], Y[3];
@@ -122,7 +122,7 @@ bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int
     return true;
 }
 
-void CoveredSpan(const Setup& setup, int row, int& left, int& right)
+void CoveredSpan(const TriangleSetup& setup, int row, int& left, int& right)
 {
     int64_t lo = setup.left, hi = setup.right;
     const int64_t Y = int64_t(row) * kSub;
@@ -136,6 +136,54 @@ void CoveredSpan(const Setup& setup, int row, int& left, int& right)
             hi = std::min(hi, FloorDiv(K, -A * kSub));
         else if (K < 0)
             hi = lo - 1;
+    }
+    left = static_cast<int>(lo);
+    right = static_cast<int>(std::max(hi, lo - 1));
+}
+
+SpanWalker::SpanWalker(const TriangleSetup& setup, int firstRow) : left_(setup.left), right_(setup.right)
+{
+    const int64_t Y = int64_t(firstRow) * kSub;
+    for (int e = 0; e < 3; ++e) {
+        Edge& edge = edges_[e];
+        edge = Edge{};
+        const int64_t A = setup.edgeA[e];
+        const int64_t K = setup.edgeB[e] * Y + setup.edgeC[e];
+        const int64_t stepK = int64_t(setup.edgeB[e]) * kSub;
+        edge.kind = A > 0 ? 1 : (A < 0 ? -1 : 0);
+        edge.k = K;
+        edge.stepK = stepK;
+        if (edge.kind == 0)
+            continue;
+        // Left bound: x >= ceil(-K / 16A). Right bound: x <= floor(K / -16A). Both as n / d.
+        const int64_t n = edge.kind > 0 ? -K : K;
+        const int64_t step = edge.kind > 0 ? -stepK : stepK;
+        edge.d = (edge.kind > 0 ? A : -A) * kSub;
+        edge.q = FloorDiv(n, edge.d);
+        edge.r = n - edge.q * edge.d;
+        edge.stepQ = FloorDiv(step, edge.d);
+        edge.stepR = step - edge.stepQ * edge.d;
+    }
+}
+
+void SpanWalker::Next(int& left, int& right)
+{
+    int64_t lo = left_, hi = right_;
+    for (Edge& edge : edges_) {
+        if (edge.kind > 0)
+            lo = std::max(lo, edge.q + (edge.r > 0));
+        else if (edge.kind < 0)
+            hi = std::min(hi, edge.q);
+        else if (edge.k < 0)
+            hi = lo - 1;
+        // On to the next row.
+        edge.k += edge.stepK;
+        edge.q += edge.stepQ;
+        edge.r += edge.stepR;
+        if (edge.kind != 0 && edge.r >= edge.d) {
+            edge.q += 1;
+            edge.r -= edge.d;
+        }
     }
     left = static_cast<int>(lo);
     right = static_cast<int>(std::max(hi, lo - 1));

@@ -523,7 +523,8 @@ TEST(Device3DTest, FastTexturedPathDrawsWhatTheGeneralPathDraws)
             TexturedVertex v[3];
             const float cx = rnd(W), cy = rnd(H), scale = rnd(3);
             for (auto& p : v)
-                p = {cx + rnd(40) - 20, cy + rnd(40) - 20, rnd(1), 0.05f + rnd(1), rnd(scale) - 1, rnd(scale) - 1};
+                p = {cx + rnd(40) - 20, cy + rnd(40) - 20, rnd(1),
+                     0.05f + rnd(1),    rnd(scale) - 1,    rnd(scale) - 1};
             device.Draw(PrimitiveKind::TriangleList, v, 3);
         }
         device.Flush();
