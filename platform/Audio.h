@@ -7,7 +7,8 @@ namespace platform {
 // The sound output. Used from the main thread only.
 
 // Opens the output device (null: the system's default). False when there is none: every voice then
-// fails to be made and the game runs silent.
+// fails to be made and the game runs silent. An output already open is shared; it closes with the
+// last CloseAudio.
 bool OpenAudio(const char* deviceName);
 void CloseAudio();
 bool IsAudioOpen();

@@ -9,6 +9,8 @@ namespace {
 
 ALCdevice* gDevice = nullptr;
 ALCcontext* gContext = nullptr;
+// Every successful open is matched by one close; the output goes when the last user closes it.
+int gOpenCount = 0;
 
 // How gently a positional voice fades: its level halves 2.5 reference distances beyond the
 // reference distance.
@@ -32,24 +34,30 @@ bool Succeeded()
 
 bool OpenAudio(const char* deviceName)
 {
-    if (gDevice)
+    if (gContext) {
+        ++gOpenCount;
         return true;
+    }
     gDevice = alcOpenDevice(deviceName);
     if (!gDevice)
         return false;
     gContext = alcCreateContext(gDevice, nullptr);
     if (!gContext || !alcMakeContextCurrent(gContext)) {
+        gOpenCount = 1;
         CloseAudio();
         return false;
     }
     // The listener stays at the origin looking down its own -z; sounds are placed relative to it.
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alGetError();
+    gOpenCount = 1;
     return true;
 }
 
 void CloseAudio()
 {
+    if (gOpenCount == 0 || --gOpenCount > 0)
+        return;
     alcMakeContextCurrent(nullptr);
     if (gContext)
         alcDestroyContext(gContext);

@@ -20,11 +20,11 @@ class ApplicationSoundTest : public AppFixture {
     {
         saved_ = ProgramFolder();
         SetProgramFolder(dir_.Path());
-        WaveSpec stereo;
+        WaveShape stereo;
         stereo.channels = 2;
         const std::string folder = dir_.Path().string() + "/";
         WriteSoundFile(folder, 5010, MakeWave(stereo, ToneSamples(2, 2000, 220.0, 9000)));
-        WriteSoundFile(folder, 150, MakeWave(WaveSpec(), ToneSamples(1, 500, 880.0, 9000)));
+        WriteSoundFile(folder, 150, MakeWave(WaveShape(), ToneSamples(1, 500, 880.0, 9000)));
         AppFixture::SetUp();
     }
 

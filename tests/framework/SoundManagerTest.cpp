@@ -219,7 +219,7 @@ TEST_F(SoundManagerTest, AOneShotSoundIsDeletedByTheSlowServiceOnceItHasPlayed)
 TEST_F(SoundManagerTest, ASoundThatCannotPlayIsNeitherCachedNorKept)
 {
     StartManager(2000);
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
     WriteSoundFile(Folder(), 777, MakeWave(stereo, Bytes(400)));
     gSoundManager->PlaySound(999, 0);
@@ -299,4 +299,20 @@ TEST_F(SoundManagerTest, LevelsHaveAFloor)
     coarse.InitWithVolumeFine(kLoop, 1, 3.0f, 7);
     EXPECT_FLOAT_EQ(coarse.Level(), 3.0f);
     EXPECT_EQ(coarse.ClassLimit(), 7);
+}
+
+TEST_F(SoundManagerTest, ASecondManagerSharesTheOutputUntilBothAreGone)
+{
+    StartManager(100);
+    {
+        SoundManager second(Folder().c_str());
+        second.InitSound(100);
+        EXPECT_TRUE(second.IsAvailable());
+    }
+    EXPECT_TRUE(platform::IsAudioOpen());
+    auto source = StartedSource(1, 999, 1.0f);
+    EXPECT_TRUE(source->Channel()->IsPlaying());
+    source.reset();
+    StopManager();
+    EXPECT_FALSE(platform::IsAudioOpen());
 }

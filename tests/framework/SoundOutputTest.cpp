@@ -105,7 +105,7 @@ TEST_F(SoundOutputTest, ASourceOnTheLeftIsLouderInTheLeftChannel)
 
 TEST_F(SoundOutputTest, AStreamedFileFillsItsHalvesAndEndsInSilence)
 {
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
     const Bytes samples = CountingBytes(300000);
     WriteSoundFile(Folder(), 5010, MakeWave(stereo, samples));
@@ -125,7 +125,7 @@ TEST_F(SoundOutputTest, AStreamedFileFillsItsHalvesAndEndsInSilence)
 
 TEST_F(SoundOutputTest, ALoopingStreamRestartsFromItsFirstSample)
 {
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
     const Bytes samples = CountingBytes(300000);
     WriteSoundFile(Folder(), 5010, MakeWave(stereo, samples));
@@ -144,7 +144,7 @@ TEST_F(SoundOutputTest, ALoopingStreamRestartsFromItsFirstSample)
 TEST_F(SoundOutputTest, TheLastHalfOfAStreamIsHeardBeforeItStops)
 {
     constexpr int kFrames = 75000; // 300,000 bytes of stereo
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
     WriteSoundFile(Folder(), 5010, MakeWave(stereo, ToneSamples(2, kFrames, 220.0, 9000)));
     StartManager(2000);
@@ -163,7 +163,7 @@ TEST_F(SoundOutputTest, TheLastHalfOfAStreamIsHeardBeforeItStops)
 
 TEST_F(SoundOutputTest, ALoopingStreamMadeWhileSoundIsOffStartsWhenItIsTurnedOn)
 {
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
     WriteSoundFile(Folder(), 5010, MakeWave(stereo, ToneSamples(2, 4000, 220.0, 9000)));
     StartManager(2000);
@@ -199,7 +199,7 @@ TEST_F(SoundOutputTest, ALoopingStreamMadeWhileSoundIsOffStartsWhenItIsTurnedOn)
 
 TEST_F(SoundOutputTest, AStreamThatCannotBeReadStopsForGood)
 {
-    WriteSoundFile(Folder(), 5010, MakeWave(WaveSpec(), Bytes(4000)));
+    WriteSoundFile(Folder(), 5010, MakeWave(WaveShape(), Bytes(4000)));
     StartManager(2000);
     std::unique_ptr<StreamedSound> music(gSoundManager->NewStreamedSound(5010, 0, true));
     EXPECT_EQ(music->Channel(), nullptr);

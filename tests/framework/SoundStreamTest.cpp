@@ -14,7 +14,7 @@ class SoundStreamTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        WaveSpec stereo;
+        WaveShape stereo;
         stereo.channels = 2;
         samples_ = CountingBytes(kFileBytes);
         path_ = dir_.File("stream.wav");
@@ -65,7 +65,7 @@ TEST_F(SoundStreamTest, ALoopingFileGoesOnWithItsFirstSampleInsideTheSameHalf)
 
 TEST_F(SoundStreamTest, AFileShorterThanAHalfLoopsAsOftenAsItTakes)
 {
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
     const Bytes shortSamples = CountingBytes(1000);
     const std::string path = dir_.File("short.wav");
@@ -79,10 +79,10 @@ TEST_F(SoundStreamTest, AFileShorterThanAHalfLoopsAsOftenAsItTakes)
 TEST_F(SoundStreamTest, OnlyPlayableStereoFilesOpen)
 {
     const std::string mono = dir_.File("mono.wav");
-    WriteWholeFile(mono, MakeWave(WaveSpec(), Bytes(100)));
+    WriteWholeFile(mono, MakeWave(WaveShape(), Bytes(100)));
     EXPECT_EQ(stream_.Open(mono.c_str()), kWaveUnplayable);
     EXPECT_FALSE(stream_.IsOpen());
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
     const std::string empty = dir_.File("empty.wav");
     WriteWholeFile(empty, MakeWave(stereo, Bytes()));

@@ -57,7 +57,7 @@ TEST(WaveFile, ReadsTheSamplesOfAPlayableFile)
     const Bytes samples = CountingBytes(1000);
     TempDir dir;
     const std::string path = dir.File("tone.wav");
-    WriteWholeFile(path, MakeWave(WaveSpec(), samples));
+    WriteWholeFile(path, MakeWave(WaveShape(), samples));
     uint32_t bytes = 0;
     std::unique_ptr<uint8_t[]> data;
     ASSERT_EQ(ReadWaveFile(path.c_str(), 1, bytes, data), kWaveOk);
@@ -67,7 +67,7 @@ TEST(WaveFile, ReadsTheSamplesOfAPlayableFile)
 
 TEST(WaveFile, DataBeyondTheBufferSizeIsCut)
 {
-    const ReadResult result = ReadBytesAsFile(MakeWave(WaveSpec(), Bytes(1500000, 7)), 1);
+    const ReadResult result = ReadBytesAsFile(MakeWave(WaveShape(), Bytes(1500000, 7)), 1);
     EXPECT_EQ(result.code, kWaveOk);
     EXPECT_EQ(result.bytes, 1048576u);
 }
@@ -76,7 +76,7 @@ TEST(WaveFile, ChunksAreFoundInAnyOrderPastOtherChunksAndPadding)
 {
     const Bytes samples = CountingBytes(64);
     const Bytes file = RiffWave({Chunk("LIST", Bytes(5, 'x')), Chunk("data", samples),
-                                 Chunk("junk", Bytes(3)), Chunk("fmt ", FormatChunkBody(WaveSpec()))});
+                                 Chunk("junk", Bytes(3)), Chunk("fmt ", FormatChunkBody(WaveShape()))});
     const ReadResult result = ReadBytesAsFile(file, 1);
     EXPECT_EQ(result.code, kWaveOk);
     EXPECT_EQ(result.bytes, 64u);
@@ -84,7 +84,7 @@ TEST(WaveFile, ChunksAreFoundInAnyOrderPastOtherChunksAndPadding)
 
 TEST(WaveFile, AnOddByteCountKeepsWholeFramesOnly)
 {
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
     EXPECT_EQ(ReadBytesAsFile(MakeWave(stereo, Bytes(1003, 1)), 2).bytes, 1000u);
 }
@@ -101,35 +101,35 @@ TEST(WaveFile, MissingFileCannotBeOpened)
 TEST(WaveFile, CraftedBadFilesGiveTheirCodes)
 {
     const Bytes samples = CountingBytes(100);
-    const Bytes goodFormat = FormatChunkBody(WaveSpec());
-    Bytes riffTooLong = MakeWave(WaveSpec(), samples);
+    const Bytes goodFormat = FormatChunkBody(WaveShape());
+    Bytes riffTooLong = MakeWave(WaveShape(), samples);
     riffTooLong[4] += 1;
-    Bytes dataTooLong = MakeWave(WaveSpec(), samples);
+    Bytes dataTooLong = MakeWave(WaveShape(), samples);
     dataTooLong.resize(dataTooLong.size() - 10);
     Bytes riffTrimmed = dataTooLong;
     const Bytes riffSize = Le32(static_cast<uint32_t>(riffTrimmed.size() - 8));
     std::copy(riffSize.begin(), riffSize.end(), riffTrimmed.begin() + 4);
 
-    WaveSpec otherTag;
+    WaveShape otherTag;
     otherTag.formatTag = 2;
     Bytes tagWithoutExtraSize = goodFormat;
     tagWithoutExtraSize[0] = 2;
-    WaveSpec extraTooLong = otherTag;
+    WaveShape extraTooLong = otherTag;
     extraTooLong.extra = Bytes(4);
     Bytes extraBody = FormatChunkBody(extraTooLong);
     extraBody[16] = 40; // announces 40 extra bytes, holds 4
-    WaveSpec floatTag;
+    WaveShape floatTag;
     floatTag.formatTag = 3;
     floatTag.extra = Bytes(22, 9);
-    WaveSpec eightBit;
+    WaveShape eightBit;
     eightBit.bitsPerSample = 8;
-    WaveSpec fastRate;
+    WaveShape fastRate;
     fastRate.sampleRate = 44100;
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
-    WaveSpec badAlign;
+    WaveShape badAlign;
     badAlign.blockAlign = 4;
-    WaveSpec extensiblePcm;
+    WaveShape extensiblePcm;
     extensiblePcm.writeExtraSize = true;
 
     const struct {
@@ -162,7 +162,7 @@ TEST(WaveFile, CraftedBadFilesGiveTheirCodes)
         {"8-bit samples", MakeWave(eightBit, samples), 1, kWaveUnplayable},
         {"44,100 Hz", MakeWave(fastRate, samples), 1, kWaveUnplayable},
         {"stereo for a mono channel", MakeWave(stereo, samples), 1, kWaveUnplayable},
-        {"mono for the stream", MakeWave(WaveSpec(), samples), 2, kWaveUnplayable},
+        {"mono for the stream", MakeWave(WaveShape(), samples), 2, kWaveUnplayable},
         {"block align off", MakeWave(badAlign, samples), 1, kWaveUnplayable},
         {"PCM with an extra-size field", MakeWave(extensiblePcm, samples), 1, kWaveOk},
     };
@@ -180,7 +180,7 @@ TEST(WaveFile, LayoutNamesTheFormatAndWhereTheSamplesLie)
 {
     TempDir dir;
     const std::string path = dir.File("s.wav");
-    WaveSpec stereo;
+    WaveShape stereo;
     stereo.channels = 2;
     WriteWholeFile(path, MakeWave(stereo, Bytes(400, 3)));
     std::FILE* file = std::fopen(path.c_str(), "rb");

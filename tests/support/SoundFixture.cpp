@@ -23,7 +23,7 @@ void SoundFixture::StopManager()
 
 void SoundFixture::WriteMonoTone(uint32_t number, int frames, double hertz)
 {
-    WriteSoundFile(Folder(), number, MakeWave(WaveSpec(), ToneSamples(1, frames, hertz, 12000)));
+    WriteSoundFile(Folder(), number, MakeWave(WaveShape(), ToneSamples(1, frames, hertz, 12000)));
 }
 
 bool SoundFixture::WaitFor(bool (*predicate)(void*), void* context, int timeoutMs)

@@ -34,20 +34,20 @@ uint16_t Get16(const Bytes& in, size_t at)
 
 } // namespace
 
-Bytes FormatChunkBody(const WaveSpec& spec)
+Bytes FormatChunkBody(const WaveShape& shape)
 {
     Bytes body;
-    const uint32_t align =
-        spec.blockAlign >= 0 ? uint32_t(spec.blockAlign) : uint32_t(spec.channels * spec.bitsPerSample / 8);
-    Put16(body, spec.formatTag);
-    Put16(body, spec.channels);
-    Put32(body, spec.sampleRate);
-    Put32(body, spec.sampleRate * align);
+    const uint32_t align = shape.blockAlign >= 0 ? uint32_t(shape.blockAlign)
+                                                 : uint32_t(shape.channels * shape.bitsPerSample / 8);
+    Put16(body, shape.formatTag);
+    Put16(body, shape.channels);
+    Put32(body, shape.sampleRate);
+    Put32(body, shape.sampleRate * align);
     Put16(body, align);
-    Put16(body, spec.bitsPerSample);
-    if (spec.writeExtraSize || spec.formatTag != 1) {
-        Put16(body, static_cast<uint32_t>(spec.extra.size()));
-        body.insert(body.end(), spec.extra.begin(), spec.extra.end());
+    Put16(body, shape.bitsPerSample);
+    if (shape.writeExtraSize || shape.formatTag != 1) {
+        Put16(body, static_cast<uint32_t>(shape.extra.size()));
+        body.insert(body.end(), shape.extra.begin(), shape.extra.end());
     }
     return body;
 }
@@ -73,9 +73,9 @@ Bytes RiffWave(const std::vector<Bytes>& chunks)
     return out;
 }
 
-Bytes MakeWave(const WaveSpec& spec, const Bytes& data)
+Bytes MakeWave(const WaveShape& shape, const Bytes& data)
 {
-    return RiffWave({Chunk("fmt ", FormatChunkBody(spec)), Chunk("data", data)});
+    return RiffWave({Chunk("fmt ", FormatChunkBody(shape)), Chunk("data", data)});
 }
 
 Bytes ToneSamples(int channels, int frames, double hertz, int amplitude)

@@ -5,7 +5,7 @@
 
 // Sound files made in code for the tests: a RIFF 'WAVE' file around a format record and data,
 // with every field open to being made wrong.
-struct WaveSpec {
+struct WaveShape {
     uint16_t formatTag = 1;
     uint16_t channels = 1;
     uint32_t sampleRate = 22050;
@@ -17,14 +17,14 @@ struct WaveSpec {
 
 using Bytes = std::vector<unsigned char>;
 
-// The 'fmt ' chunk's contents for the spec.
-Bytes FormatChunkBody(const WaveSpec& spec);
+// The 'fmt ' chunk's contents for the shape.
+Bytes FormatChunkBody(const WaveShape& shape);
 // A chunk: four-character id, little-endian size, contents, a pad byte when the size is odd.
 Bytes Chunk(const char* id, const Bytes& body);
 // "RIFF", the size of what follows, "WAVE", then the chunks as given.
 Bytes RiffWave(const std::vector<Bytes>& chunks);
-// A well-formed file of the spec's format holding the data.
-Bytes MakeWave(const WaveSpec& spec, const Bytes& data);
+// A well-formed file of the shape's format holding the data.
+Bytes MakeWave(const WaveShape& shape, const Bytes& data);
 
 // 16-bit samples of a sine tone, the same in every channel.
 Bytes ToneSamples(int channels, int frames, double hertz, int amplitude);
