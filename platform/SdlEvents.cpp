@@ -104,6 +104,9 @@ bool Translate(const SDL_Event& in, Event& out)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         gLastKeyFromKeypad = IsKeypadScancode(in.key.keysym.scancode);
+        // The state that came with the key, not the state when the queue is read.
+        out.shift = (in.key.keysym.mod & KMOD_SHIFT) != 0;
+        out.control = (in.key.keysym.mod & KMOD_CTRL) != 0;
         out.kind = in.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
         out.key = TranslateKey(in.key.keysym.sym);
         // Alt with a character key produces no text input; it is delivered as a system character.
@@ -116,7 +119,7 @@ bool Translate(const SDL_Event& in, Event& out)
             return true;
         }
         // Keypad digits with Num Lock off move like the arrows; with it on they type text.
-        if (gLastKeyFromKeypad && (SDL_GetModState() & KMOD_NUM) && out.key != Key::Return)
+        if (gLastKeyFromKeypad && (in.key.keysym.mod & KMOD_NUM) && out.key != Key::Return)
             out.key = Key::Unknown;
         // These keys type a control character but produce no text input.
         if (in.type == SDL_KEYDOWN) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/MachineEvents.h"
 #include "support/AppFixture.h"
 
 namespace {
@@ -310,4 +311,19 @@ TEST_F(InputRoutingTest, CommandsClimbToTheClient)
     inner->HandleCommand(42);
     ASSERT_EQ(client_->commands.size(), 1u);
     EXPECT_EQ(client_->commands[0], 42);
+}
+
+TEST_F(InputRoutingTest, KeypadFiveFromTheMachineReachesTheClientWithTheFlag)
+{
+    platform::machine::PushKey(platform::machine::RawKey::Keypad5, true);
+    platform::machine::PushText("5");
+    platform::machine::PushKey(platform::machine::RawKey::Digit5, true);
+    platform::machine::PushText("5");
+    for (int i = 0; i < 6; ++i)
+        app().EventStep();
+    ASSERT_EQ(client_->keys.size(), 2u);
+    EXPECT_EQ(client_->keys[0].code, '5');
+    EXPECT_EQ(client_->keys[0].flag, 1);
+    EXPECT_EQ(client_->keys[1].code, '5');
+    EXPECT_EQ(client_->keys[1].flag, 0);
 }
