@@ -113,6 +113,9 @@ class Pane : public RootObject {
     void DrawPictureAligned(const PictureResource* picture, int32_t x, int32_t y, bool centreX, bool centreY);
     // The picture cut to the pane.
     void DrawPictureClipped(const PictureResource* picture, int32_t x, int32_t y);
+    // Only the source rectangle of the picture (one frame of a strip), its top-left corner at the
+    // point, cut to the pane.
+    void DrawPicturePart(const PictureResource* picture, int32_t x, int32_t y, const Rect& source);
     // align: -1 the point is the left end of the baseline, 0 its centre, above 0 its right end.
     void DrawText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font, uint8_t r,
                   uint8_t g, uint8_t b);

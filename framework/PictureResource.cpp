@@ -81,7 +81,12 @@ bool LoadBmpTexture(bool forPicture, uint32_t kind, uint32_t number, int32_t det
         FillTransparentTexels(*texels);
     if (!GetTextureCache().TextureFits(texels->width, texels->height))
         return TextureShortage();
-    out.texture = std::move(texels);
+    auto texture = std::make_unique<platform::Texture>();
+    if (!texture->Create(texels->width, texels->height))
+        return TextureShortage();
+    std::copy(texels->pixels.begin(), texels->pixels.end(), texture->Lock());
+    texture->Unlock();
+    out.texture = std::move(texture);
     out.halvings = std::max(halvings, 0);
     return true;
 }
@@ -135,7 +140,7 @@ PixelBlock* PictureResource::GetSurface() const
     return record_ ? record_->surface.get() : nullptr;
 }
 
-PixelBlock* PictureResource::GetTexture() const
+platform::Texture* PictureResource::GetTexture() const
 {
     return record_ ? record_->texture.get() : nullptr;
 }

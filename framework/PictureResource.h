@@ -6,6 +6,7 @@
 #include "framework/PicturePixels.h"
 #include "framework/Rect.h"
 #include "framework/RootObject.h"
+#include "platform/Texture.h"
 
 class TextureRecord;
 
@@ -28,8 +29,8 @@ class PictureResource : public RootObject {
     TextureRecord* Record() const { return record_; }
     // A plain picture's pixels, or null.
     PixelBlock* GetSurface() const;
-    // A texture's texels, or null.
-    PixelBlock* GetTexture() const;
+    // A texture of the 3-D device, or null.
+    platform::Texture* GetTexture() const;
     // {0, 0, width, height}, or {0, 0, 1, 1} when nothing is loaded.
     Rect GetBounds() const;
     int32_t Width() const { return GetBounds().right; }
@@ -53,7 +54,7 @@ bool FindBitmapFile(uint32_t number, std::string& path);
 
 struct BitmapLoad {
     std::unique_ptr<PixelBlock> surface;
-    std::unique_ptr<PixelBlock> texture;
+    std::unique_ptr<platform::Texture> texture;
     int32_t halvings = 0;
     uint8_t mipMapped = 0;
 };

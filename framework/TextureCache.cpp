@@ -18,7 +18,7 @@ void TextureRecord::ReleasePixels()
 
 int64_t TextureRecord::TextureBytes() const
 {
-    return texture ? int64_t(texture->width) * texture->height * 2 : 0;
+    return texture ? int64_t(texture->Width()) * texture->Height() * 2 : 0;
 }
 
 TextureCache::TextureCache()
@@ -44,14 +44,13 @@ TextureRecord* TextureCache::FindAndRetain(uint32_t kind, uint32_t number)
 }
 
 TextureRecord* TextureCache::AddRecord(uint32_t kind, uint32_t number, std::unique_ptr<PixelBlock> surface,
-                                       std::unique_ptr<PixelBlock> texture)
+                                       std::unique_ptr<platform::Texture> texture)
 {
     auto* record = new TextureRecord;
     record->kind = kind;
     record->number = number;
-    const PixelBlock* pixels = surface ? surface.get() : texture.get();
-    record->width = pixels ? pixels->width : 0;
-    record->height = pixels ? pixels->height : 0;
+    record->width = surface ? surface->width : texture ? texture->Width() : 0;
+    record->height = surface ? surface->height : texture ? texture->Height() : 0;
     record->surface = std::move(surface);
     record->texture = std::move(texture);
     records_.Append(record);
@@ -82,9 +81,8 @@ void TextureCache::ReloadAll()
         if (!LoadBmpTexture(false, record->kind, record->number, 0, 0, record->tint, record->keepWhite != 0,
                             load))
             continue;
-        const PixelBlock* pixels = load.surface ? load.surface.get() : load.texture.get();
-        record->width = pixels->width;
-        record->height = pixels->height;
+        record->width = load.surface ? load.surface->width : load.texture->Width();
+        record->height = load.surface ? load.surface->height : load.texture->Height();
         record->surface = std::move(load.surface);
         record->texture = std::move(load.texture);
         record->mipMapped = load.mipMapped;

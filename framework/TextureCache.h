@@ -5,6 +5,7 @@
 #include "framework/PicturePixels.h"
 #include "framework/PointerList.h"
 #include "framework/RootObject.h"
+#include "platform/Texture.h"
 
 // Picture kinds: 2 is a texture for the 3-D device; every other kind a plain picture in the
 // display's format.
@@ -29,8 +30,8 @@ class TextureRecord : public RootObject {
     // A plain picture's pixels (RGB565).
     std::unique_ptr<PixelBlock> surface;
     int32_t useCount = 1;
-    // A texture's texels (A1R5G5B5).
-    std::unique_ptr<PixelBlock> texture;
+    // A texture of the 3-D device (A1R5G5B5 texels).
+    std::unique_ptr<platform::Texture> texture;
     int32_t halvings = 0;
     float tint[3] = {1.0f, 1.0f, 1.0f};
     uint8_t mipMapped = 0;
@@ -51,7 +52,7 @@ class TextureCache : public RootObject {
     TextureRecord* FindAndRetain(uint32_t kind, uint32_t number);
     // A new record with one user; takes the pixels.
     TextureRecord* AddRecord(uint32_t kind, uint32_t number, std::unique_ptr<PixelBlock> surface,
-                             std::unique_ptr<PixelBlock> texture);
+                             std::unique_ptr<platform::Texture> texture);
     // One user fewer; the last one deletes the record.
     void Release(TextureRecord* record);
     // Every record lets go of its pixels but stays (before the display is switched).

@@ -85,6 +85,10 @@ void InjectEvent(const Event& event);
 // Drops every queued event, injected or not.
 void ClearEvents();
 
+// During a long computation: lets the window system see that the program is alive. The machine's
+// events are gathered into the queue for the main loop; none is taken or lost.
+void PumpEvents();
+
 // Modifier keys as they are now.
 bool IsShiftDown();
 bool IsControlDown();

@@ -314,6 +314,12 @@ void InjectEvent(const Event& event)
     gInjected.push_back(event);
 }
 
+void PumpEvents()
+{
+    if (sdl::Get().sdlStarted)
+        SDL_PumpEvents();
+}
+
 void ClearEvents()
 {
     gInjected.clear();

@@ -13,6 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+uint16_t Texel(const platform::Texture& texture, int x, int y)
+{
+    return texture.Texels()[y * texture.Width() + x];
+}
+
 // A program folder of our own with a bitmap folder spelt in another case.
 class PictureResourceTest : public ::testing::Test {
   protected:
@@ -99,7 +104,7 @@ TEST_F(PictureResourceTest, TexturesAreHalvedByTheRenderersReductionAndToFit)
         PictureResource picture;
         ASSERT_TRUE(picture.Load(2, c.number, c.detail, 0));
         EXPECT_EQ(picture.GetBounds(), (Rect{0, 0, c.width, c.height})) << c.number << " by " << c.reduction;
-        EXPECT_EQ(picture.GetTexture()->width, c.width);
+        EXPECT_EQ(picture.GetTexture()->Width(), c.width);
     }
 }
 
@@ -111,9 +116,9 @@ TEST_F(PictureResourceTest, TextureTakesTheRenderersTintAndMagentaIsSeeThrough)
                    MakeBmp24(2, 1, {0xFFFFFF, 0xFF00FF}));
     PictureResource picture;
     ASSERT_TRUE(picture.Load(2, 20, 0, 0));
-    EXPECT_EQ(picture.GetTexture()->At(0, 0), 0x8000 | 16 << 10 | 31 << 5 | 31);
+    EXPECT_EQ(Texel(*picture.GetTexture(), 0, 0), 0x8000 | 16 << 10 | 31 << 5 | 31);
     // The see-through texel takes its neighbour's colour and stays clear.
-    EXPECT_EQ(picture.GetTexture()->At(1, 0), 16 << 10 | 31 << 5 | 31);
+    EXPECT_EQ(Texel(*picture.GetTexture(), 1, 0), 16 << 10 | 31 << 5 | 31);
     EXPECT_FALSE(gRenderer->IsTextureLoaded());
 }
 
@@ -161,5 +166,5 @@ TEST_F(PictureResourceTest, ReleaseAllThenReloadAllBringsThePixelsBack)
     ASSERT_NE(texture.GetTexture(), nullptr);
     ASSERT_NE(plain.GetSurface(), nullptr);
     EXPECT_EQ(plain.GetSurface()->At(0, 0), platform::PackRgb565(240, 240, 240));
-    EXPECT_EQ(texture.GetTexture()->At(0, 0), 0x8000 | 31 << 5);
+    EXPECT_EQ(Texel(*texture.GetTexture(), 0, 0), 0x8000 | 31 << 5);
 }
