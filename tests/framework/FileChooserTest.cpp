@@ -8,6 +8,7 @@
 #include "framework/FileStream.h"
 #include "framework/Folders.h"
 #include "support/AppFixture.h"
+#include "support/PngWriter.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +117,12 @@ TEST_F(FileChooserTest, ScrollsThroughALongList)
     Pump(100);
     EXPECT_EQ(chooser->FirstVisible(), 23 - FileChooser::kVisibleRows);
     Click(kLeft + 40, RowY(FileChooser::kVisibleRows - 1));
+    Pump();
+    // Left in the test folder for a person to look at.
+    app().RootPane()->Invalidate();
+    app().DrawFrame();
+    const platform::Surface565& frame = app().Frame();
+    EXPECT_TRUE(WritePng565("chooser.png", frame.pixels, frame.width, frame.height, frame.pitch));
     ClickOk();
     Pump();
     ASSERT_TRUE(chooser->IsDone());

@@ -166,3 +166,27 @@ TEST_F(TextFieldTest, WaitIndicatorStaysHiddenUnderHalfASecondThenCountsDots)
         EXPECT_EQ(wait->Phase(), step % 6);
     }
 }
+
+TEST_F(TextFieldTest, RightAlignedShadowedTextEndsOnePixelLeftOfItsShadow)
+{
+    auto* pane = new TextPane;
+    pane->PlaceWithText(nullptr, 100, 100, 200, "Wm");
+    pane->SetAlignment(1);
+    pane->SetTextColour(0, 255, 0);
+    pane->shadowRed = 255;
+    pane->shadowOn = 1;
+    app().DrawFrame();
+    int lastText = -1, lastShadow = -1;
+    for (int y = 100; y < 115; ++y)
+        for (int x = 100; x < 300; ++x) {
+            const uint16_t p = app().Frame().Row(y)[x];
+            const int r = p >> 11, g = (p >> 5) & 63;
+            if (g > 40 && r < 8)
+                lastText = std::max(lastText, x);
+            if (r > 20 && g < 16)
+                lastShadow = std::max(lastShadow, x);
+        }
+    ASSERT_GT(lastText, 0);
+    EXPECT_EQ(lastText + 1, lastShadow);
+    EXPECT_LE(lastShadow, 299);
+}
