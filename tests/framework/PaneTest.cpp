@@ -279,3 +279,84 @@ TEST_F(TiledPaneTest, PicturePaneTakesThePictureSize)
     app().DrawFrame();
     EXPECT_EQ(app().Frame().Row(20)[10], platform::PackRgb565(0, 255, 0));
 }
+
+TEST_F(PaneTest, ChildrenDrawOverTheirParentAndTheLastOnTop)
+{
+    const uint16_t red = app().MakePixel(255, 0, 0), blue = app().MakePixel(0, 0, 255),
+                   green = app().MakePixel(0, 255, 0);
+    Pane* parent = MakePane(nullptr, 0, 0, 100, 100);
+    parent->SetColour(red);
+    Pane* first = MakePane(parent, 10, 10, 30, 30);
+    first->SetColour(blue);
+    Pane* second = MakePane(parent, 20, 20, 30, 30);
+    second->SetColour(green);
+    app().DrawFrame();
+    const platform::Surface565& f = app().Frame();
+    EXPECT_EQ(f.Row(5)[5], red);
+    EXPECT_EQ(f.Row(15)[15], blue);
+    EXPECT_EQ(f.Row(25)[25], green);
+    // A transparent pane leaves what is under it.
+    second->SetTransparent(true);
+    parent->Invalidate();
+    app().DrawFrame();
+    EXPECT_EQ(f.Row(45)[45], red);
+}
+
+TEST_F(PaneTest, DeleteChildrenEmptiesAndRedraws)
+{
+    Pane* parent = MakePane(nullptr, 0, 0, 100, 100);
+    Pane* child = MakePane(parent, 0, 0, 10, 10);
+    MakePane(child, 0, 0, 5, 5);
+    app().DrawFrame();
+    parent->DeleteChildren();
+    EXPECT_EQ(parent->ChildCount(), 0);
+    EXPECT_FALSE(parent->HasDescendant(nullptr));
+    EXPECT_TRUE(app().IsQueuedForRedraw(parent));
+}
+
+TEST_F(PaneTest, ClickAwayWindowSendsItsCommandAndGoes)
+{
+    auto* client = new RecordingClient;
+    StartWith(client);
+    auto* menu = new ClickAwayWindow;
+    menu->Open(nullptr, 100, 100, 50, 50);
+    menu->SetCommand(0); // ignored
+    menu->SetCommand(66);
+    ASSERT_EQ(app().FrontWindow(), menu);
+    const unsigned beeps = platform::BeepCount();
+    Click(10, 10); // outside
+    Pump();
+    ASSERT_EQ(client->commands.size(), 1u);
+    EXPECT_EQ(client->commands[0], 66);
+    EXPECT_EQ(app().FrontWindow(), nullptr);
+    EXPECT_EQ(platform::BeepCount(), beeps);
+
+    auto* quiet = new ClickAwayWindow;
+    quiet->Open(nullptr, 100, 100, 50, 50);
+    Click(110, 110); // inside, no command
+    Pump();
+    EXPECT_EQ(client->commands.size(), 1u);
+    EXPECT_EQ(app().FrontWindow(), nullptr);
+}
+
+TEST_F(PaneTest, TheStepWaitsOnlyWhenNothingNeedsItToRun)
+{
+    StartWith(new RecordingClient);
+    app().EventStep();
+    const uint32_t now = TickCount();
+    ASSERT_EQ(app().IdleWaitMilliseconds(now), Application::kLongestIdleWait);
+
+    Pane* pane = MakePane(nullptr, 0, 0, 10, 10); // queued for drawing
+    EXPECT_EQ(app().IdleWaitMilliseconds(now), 0u);
+    app().DrawFrame();
+    app().CaptureMouse(pane);
+    EXPECT_EQ(app().IdleWaitMilliseconds(now), 0u);
+    app().ReleaseMouse();
+    app().SetDrawing3D(true);
+    EXPECT_EQ(app().IdleWaitMilliseconds(now), 0u);
+    app().SetDrawing3D(false);
+    gDisplayChangeRequest = 4;
+    EXPECT_EQ(app().IdleWaitMilliseconds(now), 0u);
+    gDisplayChangeRequest = 0;
+    EXPECT_EQ(app().IdleWaitMilliseconds(now), Application::kLongestIdleWait);
+}
