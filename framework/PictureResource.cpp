@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "framework/Application.h"
 #include "framework/BmpReader.h"
 #include "framework/Folders.h"
+#include "framework/KeyedObject.h"
 #include "framework/PointerList.h"
 #include "framework/TextureCache.h"
 #include "render/Renderer.h"
@@ -16,6 +18,18 @@ bool gRegistryClosing = false;
 
 // Without a renderer the device's own limit holds.
 constexpr int32_t kDefaultMaxTextureSize = 256;
+
+// Whether the Application's keyed list holds an item with this key.
+bool KeyHeld(uint32_t number)
+{
+    const ObjectList* keyed = gApplication ? gApplication->KeyedObjects() : nullptr;
+    for (int i = 0; keyed && i < keyed->Count(); ++i) {
+        const auto* item = dynamic_cast<const KeyedObject*>(keyed->GetAt(i));
+        if (item && item->key == number)
+            return true;
+    }
+    return false;
+}
 
 // Every failure once the bitmap was read is a shortage of texture memory.
 bool TextureShortage()
@@ -116,6 +130,8 @@ bool PictureResource::LoadWith(uint32_t kind, uint32_t number, int32_t detail, i
     TextureCache& cache = GetTextureCache();
     if ((record_ = cache.FindAndRetain(kind, number)) != nullptr)
         return true;
+    if (KeyHeld(number))
+        return false;
 
     float tint[3] = {1.0f, 1.0f, 1.0f};
     int32_t reduction = 0;

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "framework/Folders.h"
+#include "framework/KeyedObject.h"
 #include "framework/PictureButtons.h"
 #include "framework/PicturePane.h"
+#include "framework/PictureResource.h"
+#include "framework/PointerList.h"
 #include "framework/PopupMenu.h"
 #include "framework/PushButton.h"
 #include "framework/StringLabel.h"
@@ -203,4 +206,12 @@ TEST_F(PictureButtonTest, ControlsDrawnToAPicture)
     EXPECT_TRUE(WritePng565(path, frame.pixels, frame.width, frame.height, frame.pitch));
     EXPECT_EQ(wait->Phase(), 3);
     platform::SetManualClock(false, 0);
+}
+
+TEST_F(PictureButtonTest, APictureWhoseNumberIsAKeyIsHeldBack)
+{
+    app().KeyedObjects()->Append(new KeyedObject(4001));
+    PictureResource held, other;
+    EXPECT_FALSE(held.Load(0, 4001, 0, 0));
+    EXPECT_TRUE(other.Load(0, 4000, 0, 0));
 }
