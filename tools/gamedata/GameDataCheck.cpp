@@ -1,0 +1,335 @@
+#include "tools/gamedata/GameDataCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+// The small-arm codes that stand for a choice by nation and date, and every arm each may become.
+const std::map<int, std::vector<int>> kSubstitutionChoices = {
+    {16, {64, 9}},  {17, {9, 10, 11, 64}}, {18, {64, 13, 9, 14}}, {30, {27, 25}}, {31, {28, 26}},
+    {39, {38, 37}}, {61, {15, 64}},        {62, {23, 19}},        {64, {12, 63}},
+};
+
+// Weapon numbers that the rules name.
+const int kNamedWeapons[] = {101, 102, 103, 104, 105, 185, 186, 187, 188, 190, 191, 192,
+                             193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 209, 221};
+const int kCrewBases[] = {133, 379, 553, 655, 752, 872};
+
+std::string NumberText(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+class Checker {
+  public:
+    Checker(const GameDataSet& set, std::vector<std::string>& errors) : set_(set), errors_(errors) {}
+
+    const TableData& T(const char* global) const { return *set_.Find(global); }
+
+    void Fail(const std::string& what) { errors_.push_back(what); }
+
+    void Need(const char* global, int row, const std::string& why)
+    {
+        if (!T(global).Listed(row))
+            Fail(std::string(global) + " row " + std::to_string(row) + " is missing (" + why + ")");
+    }
+
+    // A reference to a row that must exist, or be the table's none row.
+    void Ref(const char* from, int row, const char* field, const char* global, double value)
+    {
+        const TableData& t = T(global);
+        const int v = static_cast<int>(value);
+        if (v != value || !t.Listed(v))
+            if (!(t.def->noneRow >= 0 && v == t.def->noneRow))
+                Fail(std::string(from) + " row " + std::to_string(row) + " " + field + " = " +
+                     NumberText(value) + " names no row of " + global);
+    }
+
+    static bool IsDate(double d)
+    {
+        const int v = static_cast<int>(d);
+        return v == d && v / 100 >= 41 && v / 100 <= 45 && v % 100 >= 1 && v % 100 <= 12;
+    }
+
+    void Run()
+    {
+        FixedIds();
+        Rounds();
+        Weapons();
+        Infantry();
+        Vehicles();
+        Forces();
+        SmallArms();
+    }
+
+  private:
+    void FixedIds()
+    {
+        const TableData& inf = T("gInfantryTypeTable");
+        for (int base : kCrewBases)
+            for (int n = 1; n <= 8; ++n) {
+                Need("gInfantryTypeTable", base + n - 1, "crew type");
+                if (inf.Listed(base + n - 1) && inf.Number(base + n - 1, "men") != n)
+                    Fail("crew type " + std::to_string(base + n - 1) + " must have " + std::to_string(n) +
+                         " men");
+            }
+        Need("gInfantryTypeTable", 910, "template infantry type");
+        for (int v = 428; v <= 432; ++v)
+            Need("gVehicleTypeTable", v, "generic and reference vehicle types");
+        for (int w : kNamedWeapons)
+            Need("gWeaponTable", w, "weapon named by the rules");
+        Need("gSmallArmTable", 73, "no small arm");
+        for (const auto& [code, results] : kSubstitutionChoices) {
+            Need("gSmallArmTable", code, "small arm chosen by date");
+            for (int r : results)
+                Need("gSmallArmTable", r, "result of a small arm chosen by date");
+        }
+        const TableData& orders = T("gOrderTypeTable");
+        if (orders.rowCount != 18)
+            Fail("there must be exactly 18 order types");
+        for (int i = 0; i < 18; ++i)
+            Need("gOrderTypeTable", i, "order type");
+        (void)orders;
+    }
+
+    void Rounds()
+    {
+        const TableData& r = T("gRoundTable");
+        if (r.Listed(0))
+            Fail("round row 0 cannot hold a round: a weapon's list ends at the first row below 1");
+        for (int i = 1; i < r.rowCount; ++i) {
+            if (!r.Listed(i))
+                continue;
+            if (!IsDate(r.Number(i, "firstDate")) || !IsDate(r.Number(i, "lastDate")) ||
+                r.Number(i, "firstDate") > r.Number(i, "lastDate"))
+                Fail("round row " + std::to_string(i) + " has no valid date range");
+            if (r.Number(i, "kind") > 10)
+                Fail("round row " + std::to_string(i) + " has a round kind above 10");
+            if (r.Number(i, "kind") <= 3 && r.Number(i, "mass") <= 0)
+                Fail("round row " + std::to_string(i) + " needs a mass");
+        }
+    }
+
+    void Weapons()
+    {
+        const TableData& w = T("gWeaponTable");
+        const TableData& rounds = T("gRoundTable");
+        std::vector<int> used(rounds.rowCount, 0);
+        for (int i = 0; i < w.rowCount; ++i) {
+            if (!w.Listed(i))
+                continue;
+            bool ended = false;
+            for (int p = 0; p < 7; ++p) {
+                const double row = w.Number(i, "roundRow", p);
+                if (row < 1) {
+                    ended = true;
+                    continue;
+                }
+                if (ended) {
+                    Fail("weapon " + std::to_string(i) + " has a round pair after the end of its list");
+                    continue;
+                }
+                Ref("gWeaponTable", i, "roundRow", "gRoundTable", row);
+                if (row < rounds.rowCount)
+                    ++used[static_cast<int>(row)];
+                if (w.Number(i, "muzzleVelocity", p) <= 0)
+                    Fail("weapon " + std::to_string(i) + " pair " + std::to_string(p) +
+                         " has no muzzle velocity");
+            }
+            Ref("gWeaponTable", i, "group", "gWeaponGroupTable", w.Number(i, "group"));
+        }
+        for (int r = 1; r < rounds.rowCount; ++r)
+            if (rounds.Listed(r) && !used[r])
+                Fail("round row " + std::to_string(r) + " belongs to no weapon");
+    }
+
+    void Infantry()
+    {
+        const TableData& t = T("gInfantryTypeTable");
+        for (int i = 0; i < t.rowCount; ++i) {
+            if (!t.Listed(i))
+                continue;
+            if (t.Number(i, "men") < 1)
+                Fail("infantry type " + std::to_string(i) + " has no men");
+            Ref("gInfantryTypeTable", i, "weapon", "gWeaponTable", t.Number(i, "weapon"));
+            const int slots = static_cast<int>(t.Number(i, "slots"));
+            if (slots < 0 || slots > 4)
+                Fail("infantry type " + std::to_string(i) + " has more than 4 member slots");
+            for (int s = 0; s < 4; ++s)
+                Ref("gInfantryTypeTable", i, "slotSmallArm", "gSmallArmTable",
+                    t.Number(i, "slotSmallArm", s));
+        }
+    }
+
+    void Vehicles()
+    {
+        const TableData& t = T("gVehicleTypeTable");
+        for (int i = 0; i < t.rowCount; ++i) {
+            if (!t.Listed(i))
+                continue;
+            Ref("gVehicleTypeTable", i, "mainWeapon", "gWeaponTable", t.Number(i, "mainWeapon"));
+            for (const char* mg : {"mg1SmallArm", "mg2SmallArm", "mg3SmallArm"})
+                Ref("gVehicleTypeTable", i, mg, "gSmallArmTable", t.Number(i, mg));
+            Ref("gVehicleTypeTable", i, "family", "gVehicleNameTable", t.Number(i, "family"));
+            Ref("gVehicleTypeTable", i, "modelCode", "gVehiclePartTable", t.Number(i, "modelCode"));
+            if (t.Number(i, "crew") < 1 && t.Number(i, "vehicleClass") != 5)
+                Fail("vehicle type " + std::to_string(i) + " has no crew");
+            if (!IsDate(t.Number(i, "firstDate")) || !IsDate(t.Number(i, "lastDate")))
+                Fail("vehicle type " + std::to_string(i) + " has no valid date range");
+        }
+        const TableData& names = T("gVehicleNameTable");
+        for (int i = 0; i < names.rowCount; ++i)
+            if (names.Listed(i)) {
+                const double g = names.Number(i, "genericType");
+                if (g < 428 || g > 431)
+                    Fail("vehicle family " + std::to_string(i) + " has no generic type 428..431");
+            }
+    }
+
+    void Forces()
+    {
+        const TableData& t = T("gForceTable");
+        for (int i = 0; i < t.rowCount; ++i) {
+            if (!t.Listed(i))
+                continue;
+            if (t.Number(i, "nation") > 8)
+                Fail("force " + std::to_string(i) + " has a nation code above 8");
+            Ref("gForceTable", i, "period", "gUnitPeriodTable", t.Number(i, "period"));
+            Ref("gForceTable", i, "vehiclePeriod", "gUnitPeriodTable", t.Number(i, "vehiclePeriod"));
+        }
+    }
+
+    // Follows every substitution a small arm can take; a chain that comes back to a code would
+    // never end at run time.
+    void SmallArms()
+    {
+        const TableData& t = T("gSmallArmTable");
+        std::function<bool(int, std::set<int>&)> walk = [&](int code, std::set<int>& path) {
+            if (!path.insert(code).second)
+                return false;
+            const auto it = kSubstitutionChoices.find(code);
+            if (it != kSubstitutionChoices.end())
+                for (int r : it->second)
+                    if (r != code && t.Number(r, "substitution") != 0 && !walk(r, path))
+                        return false;
+            path.erase(code);
+            return true;
+        };
+        for (int i = 0; i < t.rowCount; ++i) {
+            std::set<int> path;
+            if (t.Listed(i) && !walk(i, path)) {
+                Fail("small arm " + std::to_string(i) + " starts a substitution chain that loops");
+                return;
+            }
+        }
+    }
+
+    const GameDataSet& set_;
+    std::vector<std::string>& errors_;
+};
+
+} // namespace
+
+bool CheckGameData(const GameDataSet& set, std::vector<std::string>& errors)
+{
+    errors.clear();
+    Checker(set, errors).Run();
+    return errors.empty();
+}
+
+double StrikingVelocity(double muzzleVelocity, double calibre, double mass, double drag, double range)
+{
+    if (mass <= 0)
+        mass = 14;
+    return muzzleVelocity * std::exp(-1.8616887591498678e-10 * range * calibre * calibre * drag / mass);
+}
+
+double SimplePenetrationEstimate(const GameDataSet& set, int weapon, int roundRow, double range)
+{
+    const TableData& w = *set.Find("gWeaponTable");
+    const TableData& r = *set.Find("gRoundTable");
+    const int kind = static_cast<int>(r.Number(roundRow, "kind"));
+    const int weaponKind = static_cast<int>(w.Number(weapon, "kind"));
+    const double massLb = r.Number(roundRow, "mass");
+    const double factor = r.Number(roundRow, "factor");
+    if (kind == 4 || kind == 5)
+        return 0;
+    // Charges and launchers that defeat any armour of the period.
+    for (int always : {193, 195, 197, 198, 199, 201})
+        if (weapon == always)
+            return 9999;
+    if (weaponKind == 9)
+        return (1 - std::pow(0.2, 0.07)) * 300;
+    // Projectors, charges and mortars: the charge's own figure from its factor and mass.
+    if (weaponKind == 5 || weaponKind == 8 || weapon == 209)
+        return std::sqrt(std::max(0.0, factor * massLb)) * 9.75;
+    if (kind == 3)
+        return factor;
+    if (kind != 1 && kind != 2)
+        return 0;
+    double v0 = 0;
+    for (int p = 0; p < 7; ++p)
+        if (w.Number(weapon, "roundRow", p) == roundRow)
+            v0 = w.Number(weapon, "muzzleVelocity", p);
+    double calibre = w.Number(weapon, "calibre");
+    if (calibre <= 0)
+        return 0;
+    const double v = StrikingVelocity(v0, calibre, massLb, r.Number(roundRow, "drag"), range);
+    // A tungsten core strikes with the mass and diameter of the core.
+    double mass = massLb * 0.45359237;
+    if (kind == 2) {
+        calibre *= 0.571;
+        mass *= 0.4;
+    }
+    return 0.272 * std::pow(mass, 0.71) * std::pow(v, 1.43) / std::pow(calibre, 1.07) *
+           (factor > 0 ? factor : 1.0);
+}
+
+void WriteGameDataReport(const GameDataSet& set, std::ostream& out, PenetrationEstimate estimate)
+{
+    static const char* kRoundKinds[] = {"HE", "AP", "tungsten", "hollow", "canister", "smoke"};
+    const TableData& w = *set.Find("gWeaponTable");
+    const TableData& r = *set.Find("gRoundTable");
+    char line[256];
+    out << "Weapons and rounds: penetration of vertical plate (mm) at 100, 500 and 1000 m (estimate)\n";
+    for (int i = 0; i < w.rowCount; ++i) {
+        if (!w.Listed(i) || w.Number(i, "roundRow", 0) < 1)
+            continue;
+        std::snprintf(line, sizeof line, "%3d %-28s %6.1f mm L/%-3.0f\n", i, w.Label(i).c_str(),
+                      w.Number(i, "calibre"), w.Number(i, "barrelLength"));
+        out << line;
+        for (int p = 0; p < 7 && w.Number(i, "roundRow", p) >= 1; ++p) {
+            const int row = static_cast<int>(w.Number(i, "roundRow", p));
+            const int kind = static_cast<int>(r.Number(row, "kind"));
+            std::snprintf(
+                line, sizeof line, "      row %3d %-8s %4.0f-%4.0f %5.0f m/s %6.2f lb  %5.0f %5.0f %5.0f\n",
+                row, kind >= 0 && kind < 6 ? kRoundKinds[kind] : "?", r.Number(row, "firstDate"),
+                r.Number(row, "lastDate"), w.Number(i, "muzzleVelocity", p), r.Number(row, "mass"),
+                estimate(set, i, row, 100), estimate(set, i, row, 500), estimate(set, i, row, 1000));
+            out << line;
+        }
+    }
+    const TableData& v = *set.Find("gVehicleTypeTable");
+    out << "\nVehicles: armour mm/degrees from vertical (turret, upper hull, lower hull)\n";
+    for (int i = 0; i < v.rowCount; ++i) {
+        if (!v.Listed(i))
+            continue;
+        auto plate = [&](int face, int loc) {
+            const int e = face * 3 + loc;
+            return std::to_string(static_cast<int>(v.Number(i, "armour", e))) + "/" +
+                   std::to_string(static_cast<int>(v.Number(i, "slope", e)));
+        };
+        std::snprintf(line, sizeof line, "%3d %-24s front %7s %7s %7s  side %7s %7s %7s  roof %2.0f\n", i,
+                      v.Text(i, "name").c_str(), plate(0, 0).c_str(), plate(0, 1).c_str(),
+                      plate(0, 2).c_str(), plate(1, 0).c_str(), plate(1, 1).c_str(), plate(1, 2).c_str(),
+                      v.Number(i, "roofTurret"));
+        out << line;
+    }
+}

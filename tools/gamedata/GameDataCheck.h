@@ -1,0 +1,25 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/gamedata/GameDataSource.h"
+
+// Refuses data that the rules cannot use: fixed ids missing, cross-references that lead nowhere,
+// a real round in row 0, round dates that are not dates, a small-arm substitution that loops.
+bool CheckGameData(const GameDataSet& set, std::vector<std::string>& errors);
+
+// Penetration (mm of vertical plate) of a weapon's round row at a range, for the report.
+using PenetrationEstimate = double (*)(const GameDataSet& set, int weapon, int roundRow, double range);
+
+// A flat-plate estimate from the round's mass, striking velocity and calibre (a de Marre-type fit)
+// and, for hollow charges, the round's own figure. Good enough to judge the data by eye.
+double SimplePenetrationEstimate(const GameDataSet& set, int weapon, int roundRow, double range);
+
+// Striking velocity after range metres, from the muzzle velocity and the round's drag value.
+double StrikingVelocity(double muzzleVelocity, double calibre, double mass, double drag, double range);
+
+// Prints every weapon's round rows with penetration at 100, 500 and 1,000 m, and every vehicle's
+// front and side armour, so that a person can compare them with the historical figures.
+void WriteGameDataReport(const GameDataSet& set, std::ostream& out,
+                         PenetrationEstimate estimate = SimplePenetrationEstimate);
