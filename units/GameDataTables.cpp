@@ -1,9 +1,12 @@
 #include "units/GameDataTables.h"
 
-#include <cstring>
+#include <climits>
+#include <new>
 #include <vector>
 
-#include "framework/SplayCoder.h"
+#include "framework/FileStream.h"
+#include "framework/Files.h"
+#include "framework/RootObject.h"
 #include "units/GameDataScrambler.h"
 
 // The block that the build packs from data/ (GameDataBlock.cpp, generated).
@@ -27,45 +30,48 @@ GameDataTable<WeaponGroupRecord> gWeaponGroupTable;
 
 namespace {
 
-// Reads the chunks of the decoded block in order, each checked against its table's record size
-// and minimum row count before anything is kept.
-class ChunkReader {
-  public:
-    ChunkReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-    template <class Record> bool Read(GameDataTable<Record>& table)
-    {
-        if (size_ - at_ < 4)
-            return false;
-        const uint32_t n = (uint32_t{data_[at_]} << 24) | (uint32_t{data_[at_ + 1]} << 16) |
-                           (uint32_t{data_[at_ + 2]} << 8) | uint32_t{data_[at_ + 3]};
-        at_ += 4;
-        if (n > size_ - at_ || n % Record::kRecordSize != 0 || n / Record::kRecordSize < Record::kMinRows)
-            return false;
-        uint8_t* block = new uint8_t[n];
-        std::memcpy(block, data_ + at_, n);
-        at_ += n;
-        table.Adopt(block, static_cast<int32_t>(n / Record::kRecordSize));
-        return true;
-    }
-
-  private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
-
-bool ReadAllChunks(const uint8_t* data, size_t size)
+template <class Record> bool ReadTable(FileStream& stream, GameDataTable<Record>& table)
 {
-    ChunkReader r(data, size);
-    return r.Read(gVehicleNameTable) && r.Read(gForceTable) && r.Read(gOrderTypeTable) &&
-           r.Read(gVehicleTypeTable) && r.Read(gInfantryTypeTable) && r.Read(gWeaponTable) &&
-           r.Read(gSmallArmTable) && r.Read(gVehiclePartTable) && r.Read(gInfantryDrawTable) &&
-           r.Read(gFortTypeTable) && r.Read(gAircraftTypeTable) && r.Read(gUnitPeriodTable) &&
-           r.Read(gRoundTable) && r.Read(gWeaponGroupTable);
+    int32_t count = 0;
+    uint8_t* block = ReadDataChunk(stream, Record::kRecordSize, Record::kMinRows, count);
+    if (!block)
+        return false;
+    table.Adopt(block, count);
+    return true;
+}
+
+bool ReadAllChunks(FileStream& s)
+{
+    return ReadTable(s, gVehicleNameTable) && ReadTable(s, gForceTable) && ReadTable(s, gOrderTypeTable) &&
+           ReadTable(s, gVehicleTypeTable) && ReadTable(s, gInfantryTypeTable) &&
+           ReadTable(s, gWeaponTable) && ReadTable(s, gSmallArmTable) && ReadTable(s, gVehiclePartTable) &&
+           ReadTable(s, gInfantryDrawTable) && ReadTable(s, gFortTypeTable) &&
+           ReadTable(s, gAircraftTypeTable) && ReadTable(s, gUnitPeriodTable) && ReadTable(s, gRoundTable) &&
+           ReadTable(s, gWeaponGroupTable);
 }
 
 } // namespace
+
+uint8_t* ReadDataChunk(FileStream& stream, int32_t recordSize, int32_t minRows, int32_t& count)
+{
+    count = 0;
+    const uint32_t n = stream.ReadUInt32();
+    if (stream.HasError() || recordSize <= 0 || n > stream.GetRemaining() ||
+        n % static_cast<uint32_t>(recordSize) != 0 ||
+        n / static_cast<uint32_t>(recordSize) < static_cast<uint32_t>(minRows) ||
+        n > static_cast<uint32_t>(INT32_MAX))
+        return nullptr;
+    uint8_t* block = new (std::nothrow) uint8_t[n];
+    if (!block)
+        return nullptr;
+    stream.ReadBytes(block, static_cast<int32_t>(n));
+    if (stream.HasError()) {
+        delete[] block;
+        return nullptr;
+    }
+    count = static_cast<int32_t>(n / static_cast<uint32_t>(recordSize));
+    return block;
+}
 
 int CrewTypeBase(int nation)
 {
@@ -98,18 +104,21 @@ bool LoadGameDataTables()
 bool LoadGameDataTablesFrom(const uint8_t* stored, size_t size, uint32_t key)
 {
     FreeGameDataTables();
-    if (!stored || size % 4 != 0)
+    if (!stored || size % 4 != 0 || size > static_cast<size_t>(INT32_MAX))
         return false;
     // The stored block stays scrambled, so loading can run again.
     std::vector<uint8_t> block(stored, stored + size);
     DescrambleGameData(block.data(), block.size(), key);
-    std::vector<uint8_t> decoded;
-    if (!SplayDecompress(block.data(), block.size(), false, decoded) ||
-        !ReadAllChunks(decoded.data(), decoded.size())) {
-        FreeGameDataTables();
+    FileStream* stream = CreateTempFile(false);
+    if (!stream)
         return false;
-    }
-    return true;
+    stream->WriteBytes(block.data(), static_cast<int32_t>(block.size()));
+    const bool ok = !stream->HasError() && stream->ConvertToDecodedTemp() && ReadAllChunks(*stream);
+    // Deleting the stream removes the decoded temporary copy.
+    DeleteAndNull(stream);
+    if (!ok)
+        FreeGameDataTables();
+    return ok;
 }
 
 void FreeGameDataTables()

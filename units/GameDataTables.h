@@ -5,6 +5,8 @@
 #include "units/GameDataRecords.h"
 #include "units/GameDataTable.h"
 
+class FileStream;
+
 // The fourteen tables of fixed game data, filled at start-up from the block that the program
 // carries and read by every simulation subsystem.
 extern GameDataTable<VehicleNameRecord> gVehicleNameTable;
@@ -49,3 +51,8 @@ bool LoadGameDataTables();
 // The same from a stored (scrambled, compressed) block given by the caller.
 bool LoadGameDataTablesFrom(const uint8_t* stored, size_t size, uint32_t key);
 void FreeGameDataTables();
+
+// One chunk: a big-endian byte count, then that many bytes in a new block of count records. Null
+// when the count is more than the stream still holds, is not whole records of recordSize, or gives
+// fewer than minRows records.
+uint8_t* ReadDataChunk(FileStream& stream, int32_t recordSize, int32_t minRows, int32_t& count);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
 #include "framework/SplayCoder.h"
+#include "support/TempDir.h"
 #include "tools/gamedata/GameDataCheck.h"
 #include "tools/gamedata/GameDataPack.h"
 #include "units/GameDataScrambler.h"
@@ -148,6 +151,24 @@ TEST_F(GameDataTablesTest, TheBlockInsideTheProgramLoadsWithTheRowsSavedGamesNee
     // Loading again replaces the tables rather than leaking them.
     ASSERT_TRUE(LoadGameDataTables());
     EXPECT_GE(gInfantryTypeTable.Count(), kSavedInfantryTypes);
+}
+
+TEST_F(GameDataTablesTest, TheTemporaryFileIsGoneAfterLoading)
+{
+    TempDir folder;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", folder.Path().c_str(), 1);
+    const bool loaded = LoadGameDataTables();
+    const std::vector<uint8_t> noise(64, 0x5A);
+    const bool refused = !LoadGameDataTablesFrom(noise.data(), noise.size(), kGameDataKey);
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "a temporary file was left behind";
 }
 
 TEST_F(GameDataTablesTest, FlippingOneStoredBitChangesEveryLaterGroup)

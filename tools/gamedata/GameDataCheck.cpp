@@ -9,8 +9,7 @@
 
 namespace {
 
-// The small-arm codes that stand for a choice by nation and date, and every arm each may become.
-const std::map<int, std::vector<int>> kSubstitutionChoices = {
+const SubstitutionChoices kSubstitutionChoices = {
     {16, {64, 9}},  {17, {9, 10, 11, 64}}, {18, {64, 13, 9, 14}}, {30, {27, 25}}, {31, {28, 26}},
     {39, {38, 37}}, {61, {15, 64}},        {62, {23, 19}},        {64, {12, 63}},
 };
@@ -206,29 +205,11 @@ class Checker {
         }
     }
 
-    // Follows every substitution a small arm can take; a chain that comes back to a code would
-    // never end at run time.
     void SmallArms()
     {
-        const TableData& t = T("gSmallArmTable");
-        std::function<bool(int, std::set<int>&)> walk = [&](int code, std::set<int>& path) {
-            if (!path.insert(code).second)
-                return false;
-            const auto it = kSubstitutionChoices.find(code);
-            if (it != kSubstitutionChoices.end())
-                for (int r : it->second)
-                    if (r != code && t.Number(r, "substitution") != 0 && !walk(r, path))
-                        return false;
-            path.erase(code);
-            return true;
-        };
-        for (int i = 0; i < t.rowCount; ++i) {
-            std::set<int> path;
-            if (t.Listed(i) && !walk(i, path)) {
-                Fail("small arm " + std::to_string(i) + " starts a substitution chain that loops");
-                return;
-            }
-        }
+        int bad = -1;
+        if (!SubstitutionChainsEnd(T("gSmallArmTable"), kSubstitutionChoices, bad))
+            Fail("small arm " + std::to_string(bad) + " starts a substitution chain that loops");
     }
 
     const GameDataSet& set_;
@@ -236,6 +217,36 @@ class Checker {
 };
 
 } // namespace
+
+const SubstitutionChoices& SmallArmSubstitutionChoices()
+{
+    return kSubstitutionChoices;
+}
+
+// Follows every substitution a small arm can take; a chain that comes back to a code it passed
+// would never end when the arm is resolved.
+bool SubstitutionChainsEnd(const TableData& t, const SubstitutionChoices& choices, int& badCode)
+{
+    std::function<bool(int, std::set<int>&)> walk = [&](int code, std::set<int>& path) {
+        if (!path.insert(code).second)
+            return false;
+        const auto it = choices.find(code);
+        if (it != choices.end())
+            for (int r : it->second)
+                if (r != code && t.Number(r, "substitution") != 0 && !walk(r, path))
+                    return false;
+        path.erase(code);
+        return true;
+    };
+    for (int i = 0; i < t.rowCount; ++i) {
+        std::set<int> path;
+        if (t.Listed(i) && !walk(i, path)) {
+            badCode = i;
+            return false;
+        }
+    }
+    return true;
+}
 
 bool CheckGameData(const GameDataSet& set, std::vector<std::string>& errors)
 {

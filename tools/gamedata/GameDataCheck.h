@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -8,6 +9,14 @@
 // Refuses data that the rules cannot use: fixed ids missing, cross-references that lead nowhere,
 // a real round in row 0, round dates that are not dates, a small-arm substitution that loops.
 bool CheckGameData(const GameDataSet& set, std::vector<std::string>& errors);
+
+// The small-arm codes that stand for a choice by nation and date, with every arm each may become.
+using SubstitutionChoices = std::map<int, std::vector<int>>;
+const SubstitutionChoices& SmallArmSubstitutionChoices();
+
+// Whether every chain of substitutions from every listed small arm ends; badCode names the first
+// arm whose chain comes back to itself.
+bool SubstitutionChainsEnd(const TableData& smallArms, const SubstitutionChoices& choices, int& badCode);
 
 // Penetration (mm of vertical plate) of a weapon's round row at a range, for the report.
 using PenetrationEstimate = double (*)(const GameDataSet& set, int weapon, int roundRow, double range);

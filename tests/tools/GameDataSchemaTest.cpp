@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tools/gamedata/GameDataCheck.h"
+#include "tools/gamedata/GameDataSchema.h"
+#include "tools/gamedata/GameDataSource.h"
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Thirteen one-field tables around the one a case writes, so that only that table is judged.
+std::string SchemaWith(const std::string& table6)
+{
+    std::string text;
+    for (int chunk = 1; chunk <= 14; ++chunk) {
+        if (chunk == 6) {
+            text += table6;
+            continue;
+        }
+        text += "table " + std::to_string(chunk) + " t" + std::to_string(chunk) + ".csv gT" +
+                std::to_string(chunk) + " R" + std::to_string(chunk) + " 4 rows=1\n0 u32 a 0\n";
+    }
+    return text;
+}
+
+// The real schema and sources, with one source replaced.
+bool BuildWith(const std::string& global, const std::string& csv, GameDataSet& set, std::string& error)
+{
+    const std::string schemaText = ReadText(std::string(KESTRIN_GAME_DATA) + "/schema.txt");
+    GameDataSchema schema;
+    if (!ParseGameDataSchema(schemaText, schema, error))
+        return false;
+    std::vector<std::string> sources;
+    for (const TableDef& t : schema.tables)
+        sources.push_back(t.global == global ? csv
+                                             : ReadText(std::string(KESTRIN_GAME_DATA) + "/" + t.source));
+    return BuildGameDataSet(schemaText, sources, set, error);
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Source(const char* file)
+{
+    return ReadText(std::string(KESTRIN_GAME_DATA) + "/" + file);
+}
+
+} // namespace
+
+TEST(GameDataSchema, TheRealSchemaParses)
+{
+    GameDataSchema schema;
+    std::string error;
+    ASSERT_TRUE(ParseGameDataSchema(ReadText(std::string(KESTRIN_GAME_DATA) + "/schema.txt"), schema, error))
+        << error;
+    ASSERT_EQ(schema.tables.size(), 14u);
+    EXPECT_EQ(schema.tables[5].global, "gWeaponTable");
+    EXPECT_EQ(schema.tables[5].recordSize, 168);
+    EXPECT_EQ(schema.tables[4].minRows, 911);
+    EXPECT_EQ(schema.tables[3].minRows, 433);
+    EXPECT_EQ(schema.tables[10].minRows, 73);
+}
+
+TEST(GameDataSchema, RefusesFieldsThatCannotBeReadInPlace)
+{
+    struct Case {
+        const char* name;
+        const char* table;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"plain", "table 6 w.csv gW W 8 rows=1\n0 u32 a 0\n4 f32 b 1.5\n", true},
+        {"overlap", "table 6 w.csv gW W 8 rows=1\n0 u32 a 0\n2 u16 b 0\n", false},
+        {"leaves the record", "table 6 w.csv gW W 8 rows=1\n6 u32 a 0\n", false},
+        {"unaligned", "table 6 w.csv gW W 8 rows=1\n2 u32 a 0\n", false},
+        {"interleaved", "table 6 w.csv gW W 16 rows=1\n0 u32 a[2/8] 0\n4 f32 b[2/8] 0\n", true},
+        {"interleaved overlap", "table 6 w.csv gW W 16 rows=1\n0 u32 a[2/8] 0\n8 f32 b 0\n", false},
+        {"stride below size", "table 6 w.csv gW W 16 rows=1\n0 u32 a[2/2] 0\n", false},
+        {"reserved name", "table 6 w.csv gW W 8 rows=1\n0 u32 class 0\n", false},
+        {"duplicate name", "table 6 w.csv gW W 8 rows=1\n0 u32 a 0\n4 u32 a 0\n", false},
+        {"unknown type", "table 6 w.csv gW W 8 rows=1\n0 u64 a 0\n", false},
+        {"none row beyond rows", "table 6 w.csv gW W 8 rows=2 none=5\n0 u32 a 0\n", false},
+    };
+    for (const Case& c : cases) {
+        GameDataSchema schema;
+        std::string error;
+        EXPECT_EQ(ParseGameDataSchema(SchemaWith(c.table), schema, error), c.ok) << c.name << ": " << error;
+    }
+}
+
+TEST(GameDataSource, SparseRowsTakeDefaultsAndValuesAreRangeChecked)
+{
+    GameDataSchema schema;
+    std::string error;
+    ASSERT_TRUE(ParseGameDataSchema(
+        SchemaWith(
+            "table 6 w.csv gW W 16 rows=4 none=3\n0 i16 a -1\n2 u8 b 7\n4 text8 name \"\"\n12 f32 v[1] 2\n"),
+        schema, error))
+        << error;
+    const TableDef& def = schema.tables[5];
+    struct Case {
+        const char* csv;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"id,a,b,name,label\n2,-5,,\"x, y\",first\n6,3,255,abc,\n", true},
+        {"id,a\n1,40000\n", false},       // out of range for i16
+        {"id,b\n1,-1\n", false},          // out of range for u8
+        {"id,name\n1,abcdefgh\n", false}, // no room for the terminator
+        {"id,a\n1,1\n1,2\n", false},      // duplicate id
+        {"id,nosuch\n1,1\n", false},      // unknown column
+        {"id,v\n1,1 2\n", false},         // too many values
+        {"id,a\n1,x\n", false},           // not a number
+        {"a,b\n1,1\n", false},            // no id column
+        {"id,a\n-1,1\n", false},          // negative id
+    };
+    for (const Case& c : cases) {
+        SourceTable source;
+        TableData data;
+        const bool ok = ParseSourceCsv(c.csv, source, error) && BuildTableData(def, source, data, error);
+        EXPECT_EQ(ok, c.ok) << c.csv << ": " << error;
+    }
+    SourceTable source;
+    TableData data;
+    ASSERT_TRUE(ParseSourceCsv(cases[0].csv, source, error));
+    ASSERT_TRUE(BuildTableData(def, source, data, error)) << error;
+    EXPECT_EQ(data.rowCount, 7);
+    EXPECT_EQ(data.Number(0, "a"), -1);
+    EXPECT_EQ(data.Number(0, "b"), 7);
+    EXPECT_EQ(data.Number(2, "a"), -5);
+    EXPECT_EQ(data.Number(2, "b"), 7);
+    EXPECT_EQ(data.Text(2, "name"), "x, y");
+    EXPECT_EQ(data.Label(2), "first");
+    EXPECT_EQ(data.Number(6, "b"), 255);
+    EXPECT_FLOAT_EQ(static_cast<float>(data.Number(6, "v")), 2.0f);
+    EXPECT_TRUE(data.Listed(6));
+    EXPECT_FALSE(data.Listed(5));
+}
+
+TEST(GameDataCheck, RefusesBrokenData)
+{
+    struct Case {
+        const char* name;
+        const char* global;
+        std::string csv;
+        const char* expected;
+    };
+    const std::string rounds = Source("rounds.csv");
+    const std::string weapons = Source("weapons.csv");
+    const std::string smallArms = Source("small_arms.csv");
+    const std::string infantry = Source("infantry_types.csv");
+    const std::string forces = Source("forces.csv");
+    const std::string vehicles = Source("vehicle_types.csv");
+    const Case cases[] = {
+        {"round in row 0", "gRoundTable", rounds + "0,bad,1,1,0,4101,4512,1,1,0\n", "round row 0"},
+        {"round without weapon", "gRoundTable", rounds + "99,spare,1,1,0,4101,4512,1,1,0\n",
+         "belongs to no weapon"},
+        {"bad date", "gRoundTable",
+         Replace(rounds, "1,7.5cm Pzgr 39 (KwK 40),1,9,2,4203", "1,7.5cm Pzgr 39 (KwK 40),1,9,2,4213"),
+         "valid date"},
+        {"weapon to missing round", "gWeaponTable", Replace(weapons, ",1 2 3 4,", ",1 2 3 400,"),
+         "names no row"},
+        {"weapon without a fixed number", "gWeaponTable", Replace(weapons, "\n209,", "\n208,"),
+         "row 209 is missing"},
+        {"infantry to missing small arm", "gInfantryTypeTable",
+         Replace(infantry,
+                 "\n1,Grenadier squad,Grenadier Gruppe 44,Gren Grp,1,0,0,0,10,221,0,0,3,1,17 62 16,",
+                 "\n1,Grenadier squad,Grenadier Gruppe 44,Gren Grp,1,0,0,0,10,221,0,0,3,1,17 62 70,"),
+         "names no row of gSmallArmTable"},
+        {"crew of the wrong size", "gInfantryTypeTable",
+         Replace(infantry, "\n381,crew of 3 (base 379),Crew (3),Crew,0,0,0,0,3,",
+                 "\n381,crew of 3 (base 379),Crew (3),Crew,0,0,0,0,4,"),
+         "must have 3 men"},
+        {"force to missing period", "gForceTable",
+         Replace(forces, "0,US infantry,US Army Infantry,5,1,", "0,US infantry,US Army Infantry,5,9,"),
+         "names no row of gUnitPeriodTable"},
+        {"vehicle to missing weapon", "gVehicleTypeTable",
+         Replace(vehicles, "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,",
+                 "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,150,"),
+         "mainWeapon"},
+    };
+    for (const Case& c : cases) {
+        GameDataSet set;
+        std::string error;
+        ASSERT_TRUE(BuildWith(c.global, c.csv, set, error)) << c.name << ": " << error;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(CheckGameData(set, errors)) << c.name;
+        bool found = false;
+        for (const std::string& e : errors)
+            found = found || e.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(found) << c.name << ": " << (errors.empty() ? std::string("no error") : errors[0]);
+    }
+}
+
+TEST(GameDataCheck, RefusesASmallArmSubstitutionThatLoops)
+{
+    GameDataSet set;
+    std::string error;
+    ASSERT_TRUE(BuildWith("gSmallArmTable", Source("small_arms.csv"), set, error)) << error;
+    const TableData& arms = *set.Find("gSmallArmTable");
+    int bad = -1;
+    EXPECT_TRUE(SubstitutionChainsEnd(arms, SmallArmSubstitutionChoices(), bad));
+    // 16 may become 64, which stands for a choice too; were 64 able to become 16, neither would end.
+    SubstitutionChoices looping = SmallArmSubstitutionChoices();
+    looping[64].push_back(16);
+    EXPECT_FALSE(SubstitutionChainsEnd(arms, looping, bad));
+    EXPECT_EQ(bad, 16);
+    // A choice that names an arm without the flag ends there.
+    SubstitutionChoices ending = SmallArmSubstitutionChoices();
+    ending[64].push_back(9);
+    EXPECT_TRUE(SubstitutionChainsEnd(arms, ending, bad));
+}
