@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/Random.h"
 #include "support/AppFixture.h"
 
 namespace {
@@ -311,4 +312,14 @@ TEST_F(ApplicationTest, FrameRateMeterOverTheLastSixFrames)
         app().MeasureFrameRate(t);
     app().MeasureFrameRate(1550); // the ring is full: six frames since 1000
     EXPECT_FLOAT_EQ(app().FramesPerSecond(), 6000.0f / 550.0f);
+}
+
+TEST_F(ApplicationTest, SpeedTestDrawsOnlyFromThePresentationGenerator)
+{
+    SeedRandom(12345);
+    const uint32_t before = gRandom.State();
+    const uint32_t presentation = gPresentationRandom.State();
+    app().MeasureCpuSpeed();
+    EXPECT_EQ(gRandom.State(), before);
+    EXPECT_NE(gPresentationRandom.State(), presentation);
 }
