@@ -67,6 +67,9 @@ bool OpenDisplay(const DisplayOptions& options)
         }
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
+    // Only minimising makes the game inactive; a full-screen window that loses the focus to another
+    // screen or program stays up and keeps running.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     s.window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                 height, flags);
     if (!s.window)
