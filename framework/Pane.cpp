@@ -287,13 +287,19 @@ uint32_t Pane::MillisecondsToNextIdle(uint32_t now, uint32_t limit) const
     return limit;
 }
 
+void Pane::SetRendererViewport() const
+{
+    if (gRenderer)
+        gRenderer->SetViewport(rect_.left, rect_.top, rect_.Width(), rect_.Height());
+}
+
 void Pane::DrawTree()
 {
     if (!IsVisible())
         return;
     const bool threeD = Drawing3D();
     if (threeD)
-        gRenderer->SetViewport(rect_.left, rect_.top, rect_.Width(), rect_.Height());
+        SetRendererViewport();
     ++gDrawDepth;
     Draw();
     for (int i = 0; children_ && i < children_->Count(); ++i)

@@ -89,6 +89,8 @@ class Pane : public RootObject {
     // Idles the pane and then its children, each when its interval has passed since its last idle.
     void IdleTree(uint32_t now);
     void DrawTree();
+    // Points the renderer's drawing at the pane (3-D display only).
+    void SetRendererViewport() const;
     // Whether this pane or one below it wants an idle call in every step.
     bool IdlesEveryStep() const;
     // The longest the tree can wait, from now, before some pane is due an idle call (ms);
