@@ -1,7 +1,24 @@
 #include "dev/DevClient.h"
 
 #include "framework/Application.h"
+#include "framework/DisplayChoice.h"
+#include "platform/DisplayModes.h"
 #include "framework/Pane.h"
+
+void DevClient::GetDisplaySettings(uint8_t* record)
+{
+    ApplicationClient::GetDisplaySettings(record);
+    if (frameLimit_ < 0)
+        return;
+    int width = 0, height = 0;
+    platform::GetDesktopSize(width, height);
+    record[DisplayRecord::k3DAccepted] = 1;
+    record[DisplayRecord::kDisplayNoGuid] = 1;
+    record[DisplayRecord::kDeviceNoGuid] = 1;
+    DisplayRecord::SetInt(record, DisplayRecord::kWidth, width);
+    DisplayRecord::SetInt(record, DisplayRecord::kHeight, height);
+    DisplayRecord::SetInt(record, DisplayRecord::kRefreshRate, 0);
+}
 
 void DevClient::HandleCommand(int32_t command)
 {

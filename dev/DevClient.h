@@ -10,6 +10,9 @@ class DevClient : public ApplicationClient {
   public:
     explicit DevClient(long frameLimit = -1) : frameLimit_(frameLimit) {}
 
+    // With a frame limit nobody is there to answer the display test: the screen's own size counts as
+    // accepted before.
+    void GetDisplaySettings(uint8_t* record) override;
     void HandleCommand(int32_t command) override;
     void OnFrame() override;
     void Idle() override;

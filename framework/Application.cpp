@@ -48,6 +48,8 @@ Application::~Application()
     DeleteTextureCache();
     SetPictureRegistryClosing(false);
     DeleteAndNull(gRenderer);
+    ReleaseDisplay(true);
+    DeleteDisplayLists();
     redrawQueue_.RemoveAll(false);
     DeleteAndNull(windowStack_);
     // After everything that could still play.

@@ -4,18 +4,21 @@
 
 #include "framework/ApplicationClient.h"
 #include "framework/PString.h"
+#include "framework/PixelFormat.h"
 #include "framework/PointerList.h"
 #include "framework/Rect.h"
 #include "framework/RootObject.h"
 #include "platform/Display.h"
 #include "platform/Surface.h"
 
+class DisplayChoice;
 class Pane;
 class PictureResource;
 class PString;
 struct PixelBlock;
 namespace platform {
 struct Event;
+class Device3D;
 }
 
 // The stack of open windows: the front window is the last. Holds its panes without owning them.
@@ -51,13 +54,37 @@ class Application : public RootObject {
     void Minimize();
     void Beep();
 
-    // ---- Display (the 2-D path; the 3-D device replaces these bodies)
+    // ---- Display set-up
     // True when a test screen is up and waits for the user; false when a mode was taken at once.
     bool SetUpDisplay();
+    // Takes the choice's mode on the 3-D device; false when it cannot.
+    bool SetUp3DDisplay(DisplayChoice* choice);
+    // True when the 2-D test screen is up; false when the saved 2-D size was taken.
+    bool SetUp2DDisplay();
+    // Accepts the tested mode and takes the display, or moves the test on.
     void EndDisplayTest(bool accept, bool threeD);
+    // Switches the frame path between the renderer and the 2-D copy.
+    void SetDisplay3D(bool on);
+    void ReleaseDisplay(bool restoreCooperation);
     bool IsDrawing3D() const { return drawing3D_ != 0; }
     void SetDrawing3D(bool on) { drawing3D_ = on ? 1 : 0; }
+    // A display test is running: the device and choice lists exist.
+    bool IsDisplayTestRunning() const { return displayChoices_ != nullptr; }
+    const ObjectList* DisplayChoices() const { return displayChoices_; }
+    void SetDefaultRenderStates();
+    void SetGamma(float gamma, float factor);
+    float Gamma() const { return gamma_; }
+    void ReadPixelFormat();
     uint16_t MakePixel(int r, int g, int b) const;
+    // A pixel of the display's format as an opaque 32-bit colour, for the device's vertices.
+    uint32_t Rgb555ToPixel(uint16_t pixel) const { return pixelFormat_.PixelToArgb(pixel); }
+    const uint16_t* TransparentPixel() const { return &transparentPixel_; }
+    // Ends the program with a message: 1 every 2-D size was skipped, 2 no 3-D mode works, any other
+    // code the display could not be used at all.
+    [[noreturn]] void FatalError(int32_t code);
+    platform::Device3D* GetD3DDevice() const { return device3D_; }
+    bool IsHardwareDevice() const { return hardwareDevice_ != 0; }
+    bool UsesSoftwareCursor() const { return softwareCursor_ != 0; }
     // Fills a screen rectangle; inside the screen it reaches one pixel further right and down.
     void FillRect(const Rect& rect, uint16_t pixel);
     // A one-pixel frame just inside the rectangle.
@@ -271,12 +298,28 @@ class Application : public RootObject {
     uint32_t framesDrawn_ = 0;
     uint8_t frameShown_ = 0;
     platform::SurfaceBuffer frame_;
+    // The 3-D display: the device drawing into frame_, its depth buffer, what set-up found.
+    platform::Device3D* device3D_ = nullptr;
+    platform::SurfaceBuffer depthBuffer_;
+    ObjectList* displayDevices_ = nullptr;
+    ObjectList* displayChoices_ = nullptr;
+    PixelFormat pixelFormat_;
+    uint16_t transparentPixel_ = 0xF81F;
+    uint8_t hardwareDevice_ = 0;
+    uint8_t twoDDisplayMade_ = 0;
+    uint8_t twoDTestUp_ = 0;
+
+    void DeleteDisplayLists();
+    bool EnumerateDisplays();
 };
 
 extern Application* gApplication;
 // Set until the display is taken for the first time; meanwhile the client gets no keys and no
 // per-frame calls.
 extern uint8_t gGameNotStarted;
+// MakePixel of black and white in the display's format.
+extern uint16_t gPixelBlack;
+extern uint16_t gPixelWhite;
 // The screen's size, kept for the display-mode filter.
 extern int32_t gScreenWidth;
 extern int32_t gScreenHeight;

@@ -25,33 +25,6 @@ void FillClipped(platform::Surface565& s, Rect r, uint16_t pixel)
 
 } // namespace
 
-bool Application::SetUpDisplay()
-{
-    // The 2-D display: the off-screen surface has the screen's size and is taken without a test.
-    drawing3D_ = 1;
-    frame_.Resize(screenWidth_, screenHeight_);
-    return false;
-}
-
-void Application::EndDisplayTest(bool accept, bool threeD)
-{
-    if (gGameNotStarted)
-        RefreshScreen(true);
-    if (!accept) {
-        if (!SetUpDisplay())
-            EndDisplayTest(true, threeD);
-        return;
-    }
-    displaySettings_[threeD ? 0 : 1] = 1;
-    drawing3D_ = 0;
-    FitRootToScreen();
-    if (gGameNotStarted) {
-        gGameNotStarted = 0;
-        if (client_)
-            client_->OnDisplayReady();
-    }
-}
-
 void Application::RestoreSurfaces()
 {
     GetTextureCache().RestoreAll();
@@ -64,11 +37,6 @@ bool Application::RedrawBothBuffers()
     // The 2-D display draws into one surface that is copied out, so there is nothing to repeat;
     // the 3-D device takes this over when it flips pages.
     return false;
-}
-
-uint16_t Application::MakePixel(int r, int g, int b) const
-{
-    return platform::PackRgb565(r & 0xFF, g & 0xFF, b & 0xFF);
 }
 
 void Application::FillRect(const Rect& rect, uint16_t pixel)

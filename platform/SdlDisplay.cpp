@@ -1,3 +1,4 @@
+#include "platform/Device3D.h"
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/SdlState.h"
@@ -24,6 +25,26 @@ bool EnsureStarted(bool video)
     return true;
 }
 
+void FrameArea(int& x, int& y, int& w, int& h)
+{
+    State& s = Get();
+    int ww = s.screenWidth, wh = s.screenHeight;
+    if (s.window)
+        SDL_GetWindowSize(s.window, &ww, &wh);
+    x = y = 0;
+    w = ww;
+    h = wh;
+    if (ww <= 0 || wh <= 0 || s.screenWidth <= 0 || s.screenHeight <= 0)
+        return;
+    if (static_cast<long long>(ww) * s.screenHeight > static_cast<long long>(wh) * s.screenWidth) {
+        w = static_cast<int>(static_cast<long long>(wh) * s.screenWidth / s.screenHeight);
+        x = (ww - w) / 2;
+    } else {
+        h = static_cast<int>(static_cast<long long>(ww) * s.screenHeight / s.screenWidth);
+        y = (wh - h) / 2;
+    }
+}
+
 void WindowToFrame(int wx, int wy, int& fx, int& fy)
 {
     State& s = Get();
@@ -31,11 +52,11 @@ void WindowToFrame(int wx, int wy, int& fx, int& fy)
     fy = wy;
     if (!s.window)
         return;
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(s.window, &ww, &wh);
-    if (ww > 0 && wh > 0) {
-        fx = static_cast<int>(static_cast<long long>(wx) * s.screenWidth / ww);
-        fy = static_cast<int>(static_cast<long long>(wy) * s.screenHeight / wh);
+    int ax, ay, aw, ah;
+    FrameArea(ax, ay, aw, ah);
+    if (aw > 0 && ah > 0) {
+        fx = static_cast<int>(static_cast<long long>(wx - ax) * s.screenWidth / aw);
+        fy = static_cast<int>(static_cast<long long>(wy - ay) * s.screenHeight / ah);
     }
 }
 
@@ -49,8 +70,8 @@ bool OpenDisplay(const DisplayOptions& options)
     if (options.headless) {
         if (!sdl::EnsureStarted(false))
             return false;
-        s.screenWidth = options.windowWidth;
-        s.screenHeight = options.windowHeight;
+        s.screenWidth = s.desktopWidth = options.windowWidth;
+        s.screenHeight = s.desktopHeight = options.windowHeight;
         return true;
     }
     if (!sdl::EnsureStarted(true))
@@ -81,8 +102,8 @@ bool OpenDisplay(const DisplayOptions& options)
         CloseDisplay();
         return false;
     }
-    s.screenWidth = width;
-    s.screenHeight = height;
+    s.screenWidth = s.desktopWidth = width;
+    s.screenHeight = s.desktopHeight = height;
     SDL_StartTextInput();
     return true;
 }
@@ -125,22 +146,39 @@ int ScreenHeight()
 
 void Present(const Surface565& frame)
 {
+    FinishAllDrawing();
     sdl::State& s = sdl::Get();
     if (!s.renderer || !frame.pixels || frame.width <= 0 || frame.height <= 0)
         return;
-    if (!s.texture || s.textureWidth != frame.width || s.textureHeight != frame.height) {
+    const Uint32 format = s.gammaOn ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB565;
+    if (!s.texture || s.textureWidth != frame.width || s.textureHeight != frame.height ||
+        s.textureFormat != format) {
         if (s.texture)
             SDL_DestroyTexture(s.texture);
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                      frame.width, frame.height);
+        s.texture = SDL_CreateTexture(s.renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
         if (!s.texture)
             return;
         s.textureWidth = frame.width;
         s.textureHeight = frame.height;
+        s.textureFormat = format;
     }
-    SDL_UpdateTexture(s.texture, nullptr, frame.pixels, frame.pitch * static_cast<int>(sizeof(uint16_t)));
+    if (s.gammaOn) {
+        s.gammaScratch.resize(static_cast<size_t>(frame.width) * frame.height);
+        for (int y = 0; y < frame.height; ++y) {
+            const uint16_t* from = frame.Row(y);
+            uint32_t* to = s.gammaScratch.data() + static_cast<size_t>(y) * frame.width;
+            for (int x = 0; x < frame.width; ++x)
+                to[x] = s.gammaTable[from[x]];
+        }
+        SDL_UpdateTexture(s.texture, nullptr, s.gammaScratch.data(), frame.width * 4);
+    } else {
+        SDL_UpdateTexture(s.texture, nullptr, frame.pixels, frame.pitch * static_cast<int>(sizeof(uint16_t)));
+    }
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_Rect area;
+    sdl::FrameArea(area.x, area.y, area.w, area.h);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, &area);
     SDL_RenderPresent(s.renderer);
 }
 
@@ -152,14 +190,12 @@ void ShowSystemCursor(bool show)
 
 void WarpMouse(int x, int y)
 {
-    SetMousePosition(x, y);
     sdl::State& s = sdl::Get();
-    if (!s.window)
+    if (!s.window || s.screenWidth <= 0 || s.screenHeight <= 0)
         return;
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(s.window, &ww, &wh);
-    if (s.screenWidth > 0 && s.screenHeight > 0)
-        SDL_WarpMouseInWindow(s.window, x * ww / s.screenWidth, y * wh / s.screenHeight);
+    int ax, ay, aw, ah;
+    sdl::FrameArea(ax, ay, aw, ah);
+    SDL_WarpMouseInWindow(s.window, ax + x * aw / s.screenWidth, ay + y * ah / s.screenHeight);
 }
 
 void MinimizeWindow()

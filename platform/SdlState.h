@@ -2,6 +2,9 @@
 // Private to the platform layer: the SDL objects shared by its files.
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace platform::sdl {
 
 struct State {
@@ -14,7 +17,17 @@ struct State {
     int textureHeight = 0;
     int screenWidth = 800;   // the frame's size: what the game believes the screen to be
     int screenHeight = 600;
+    int desktopWidth = 800;  // the size the window had when it opened: the largest frame offered
+    int desktopHeight = 600;
+    Uint32 textureFormat = 0;
+    // Presenting through a gamma ramp: a table from each 565 pixel to its 32-bit colour.
+    bool gammaOn = false;
+    std::vector<uint32_t> gammaTable;
+    std::vector<uint32_t> gammaScratch;
 };
+
+// Where the frame lands in the window: scaled to fit, centred, with borders on the other axis.
+void FrameArea(int& x, int& y, int& w, int& h);
 
 State& Get();
 

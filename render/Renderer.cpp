@@ -1,6 +1,8 @@
 #include "render/Renderer.h"
 
+#include "framework/Application.h"
 #include "framework/PString.h"
+#include "platform/Device3D.h"
 #include "platform/Font.h"
 
 Renderer* gRenderer = nullptr;
@@ -20,6 +22,14 @@ void Renderer::SetColorScale(float r, float g, float b)
     colorScale_[0] = r;
     colorScale_[1] = g;
     colorScale_[2] = b;
+}
+
+void Renderer::ReportVideoMemory()
+{
+    const platform::DeviceCaps caps = platform::Device3D::Caps();
+    if (gApplication && gApplication->Client())
+        gApplication->Client()->SetDetailLevel(static_cast<int32_t>(caps.videoMemoryBytes / 1024),
+                                               caps.nonLocalTextures ? 1 : 0);
 }
 
 // The frame, viewport, cursor and 2-D primitives draw through the 3-D device; until it exists

@@ -30,6 +30,9 @@ class Renderer : public RootObject {
     // The device takes mip-mapped textures only when both capabilities are there.
     bool TakesMipMaps() const { return textureCaps_[0] != 0 && textureCaps_[1] != 0; }
 
+    // Hands the display's video memory and texture capability to the client's detail-level choice.
+    void ReportVideoMemory();
+
     // Starts a frame; false when the surfaces are lost and nothing can be drawn.
     bool BeginFrame(int32_t flags);
     // Finishes the frame and shows it.

@@ -11,10 +11,17 @@ namespace {
 // Quits from its first idle call and notes whether the loop still ran when the record came back.
 class QuittingClient : public ApplicationClient {
   public:
+    // The 800 x 600 mode of the headless screen, accepted before: taken without the test screen.
     void GetDisplaySettings(uint8_t* record) override
     {
-        record[0] = 0;
+        record[0] = 1;
         record[1] = 0;
+        record[2] = 1;
+        record[20] = 1;
+        record[40] = 800 & 0xFF;
+        record[41] = 800 >> 8;
+        record[44] = 600 & 0xFF;
+        record[45] = 600 >> 8;
         record[10] = 77;
     }
     void Idle() override

@@ -29,6 +29,9 @@ void AppFixture::TearDown()
 void AppFixture::StartWith(ApplicationClient* client)
 {
     app().StartClient(client);
+    // A first start puts up the display test screen; answer it as the user would.
+    if (app().IsDisplayTestRunning())
+        app().EndDisplayTest(true, true);
 }
 
 void AppFixture::Pump(int maxSteps)
