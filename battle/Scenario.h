@@ -22,6 +22,9 @@ class Scenario : public RootObject {
     int32_t GroundCondition() const { return groundCondition_; }
     void SetGroundCondition(int32_t condition) { groundCondition_ = condition; }
 
+    // The date fought, as YYMM (4306 = June 1943), years 41 to 45.
+    int32_t date = 4306;
+
   private:
     Battlefield* battlefield_ = nullptr;
     int32_t groundCondition_ = 0;
