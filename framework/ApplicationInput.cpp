@@ -133,7 +133,7 @@ void Application::HandleActivate(bool activating)
     if (activating) {
         if (active_)
             return;
-        // The gamma is set again here once the 3-D device keeps one.
+        SetGamma(gamma_, 1.0f);
         RestoreSurfaces();
         RefreshScreen(false);
         if (client_)
