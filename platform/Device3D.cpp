@@ -429,7 +429,14 @@ void RasterBand(void* context, int band)
     const int rowBegin = band * kBandRows;
     const int rowEnd = std::min(rowBegin + kBandRows, job.rows);
     const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
-    for (uint32_t k = impl.binStart[band]; k < impl.binStart[band + 1]; ++k) {
+    const uint32_t end = impl.binStart[band + 1];
+    for (uint32_t k = impl.binStart[band]; k < end; ++k) {
+        // The set-ups of a band lie far apart in memory; ask for the ones coming up early.
+        if (k + 4 < end) {
+            const char* ahead = reinterpret_cast<const char*>(&impl.setups[impl.binItems[k + 4]]);
+            for (size_t line = 0; line < sizeof(raster::TriangleSetup); line += 64)
+                __builtin_prefetch(ahead + line);
+        }
         const raster::TriangleSetup& s = impl.setups[impl.binItems[k]];
         raster::RasterizeRows(s, impl.states[s.state], impl.color, depth, rowBegin, rowEnd);
     }

@@ -308,7 +308,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
             const int count = std::min(kBlock, x1 - bx + 1);
             const float tb = static_cast<float>(bx - x0);
 #if defined(__SSE2__)
-            for (int half = 0; half < kBlock; half += 4) {
+            for (int half = 0; half < count; half += 4) {
                 const __m128 t =
                     _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
                 const __m128 zf = _mm_min_ps(
@@ -421,7 +421,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
             }
 #endif
             if constexpr (kFog) {
-                for (int i = 0; i < kBlock; ++i) {
+                for (int i = 0; i < count; ++i) {
                     const float f = std::min(std::max((fogEnd - wv[i]) * fogScale, 0.0f), 255.0f);
                     fogKeep[i] = static_cast<uint32_t>(f + 0.5f);
                 }
