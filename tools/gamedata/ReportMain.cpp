@@ -1,0 +1,60 @@
+// gamedatareport: prints every weapon's round rows with the penetration that the fire rules
+// themselves give, and every vehicle's armour, so that a person can judge the data by eye.
+//   gamedatareport <data folder> <report out>
+#include <cstdio>
+#include <fstream>
+
+#include "battle/Battle.h"
+#include "tools/gamedata/GameDataCheck.h"
+#include "units/ArmourPenetration.h"
+#include "units/GameDataTables.h"
+#include "units/WeaponRounds.h"
+
+namespace {
+
+// Rolled plate of ordinary hardness, as thick as the bore.
+constexpr int32_t kPlateHardness = 250;
+constexpr float kPlateThicknessRatio = 1.0f;
+
+Battle* gReportBattle = nullptr;
+
+// The rules pick a weapon's row by date: ask on a date at which this row is the one fired.
+double RulePenetration(const GameDataSet&, int weapon, int roundRow, double range)
+{
+    const RoundRecord* round = gRoundTable.Find(roundRow);
+    if (!round)
+        return 0;
+    const int32_t kind = static_cast<int32_t>(round->kind);
+    for (int32_t date : {static_cast<int32_t>(round->firstDate), static_cast<int32_t>(round->lastDate)}) {
+        gReportBattle->date = date;
+        if (FindWeaponRound(2, weapon, kind, nullptr) == roundRow)
+            return ArmourPenetrationAtRange(false, static_cast<float>(range), weapon, kind, false,
+                                            kPlateHardness, kPlateThicknessRatio, nullptr, nullptr, nullptr);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: gamedatareport <data folder> <report out>\n");
+        return 2;
+    }
+    GameDataSet set;
+    std::string error;
+    if (!LoadGameDataSet(argv[1], set, error) || !LoadGameDataTables()) {
+        std::fprintf(stderr, "gamedatareport: %s\n",
+                     error.empty() ? "cannot load the tables" : error.c_str());
+        return 1;
+    }
+    Battle battle;
+    gReportBattle = &battle;
+    gBattle = &battle;
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    WriteGameDataReport(set, out, RulePenetration);
+    gBattle = nullptr;
+    FreeGameDataTables();
+    return out.flush() ? 0 : 1;
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+// The blast of a weapon's round: its strength at the point of burst and the distance over which
+// it falls away, and the rate of fire that a round's size allows.
+
+// Strength of the burst of the weapon's round of the kind at the current date; 0 when the weapon
+// has no such round now, never below 4 otherwise.
+float RoundBlastStrength(int32_t weapon, int32_t roundKind);
+
+// Radius (m) over which the burst falls away; never below 1.5 except for smoke (round kind 5).
+float RoundBlastFalloff(int32_t weapon, int32_t roundKind);
+
+// Shots a minute that a crew of the level manages with rounds of the size (mass of the
+// high-explosive round); heavy machine guns always 5.
+float RoundSizeFactor(int32_t weapon, int32_t weaponKind, float roundSize, int32_t level);
