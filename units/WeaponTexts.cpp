@@ -1,0 +1,58 @@
+#include "units/WeaponTexts.h"
+
+#include "framework/PString.h"
+#include "units/GameDataTables.h"
+
+namespace {
+
+enum : int {
+    kMonthNames = 600,
+    kGunMillimetres = 1062,
+    kGunTimes = 1084,
+    kSeconds = 1171,
+    kMinutes = 1172,
+    kBarrelLength = 1840,
+};
+
+} // namespace
+
+void ScenarioDateText(PString& text, int32_t date, bool longForm)
+{
+    text.LoadResource(kMonthNames + date % 100);
+    text.AppendCString(longForm ? " 19" : " ");
+    // The dates of the war are all in the 1940s.
+    text.AppendChar('4');
+    text.AppendChar(static_cast<char>(date / 100 + 8));
+}
+
+void DurationText(PString& text, int32_t seconds)
+{
+    if (seconds < 60) {
+        text.AppendNumber(seconds);
+        text.AppendResource(kSeconds);
+    } else {
+        text.AppendNumber((seconds + 30) / 60);
+        text.AppendResource(kMinutes);
+    }
+}
+
+void GunDescriptionText(PString& text, int32_t weapon, bool shortForm)
+{
+    const WeaponRecord& record = gWeaponTable.Row(weapon);
+    if (record.barrels > 1) {
+        text.AppendNumber(record.barrels);
+        if (shortForm)
+            text.AppendChar('x');
+        else
+            text.AppendResource(kGunTimes);
+    }
+    const float calibre = record.calibre > 0.0f ? record.calibre : 0.0f;
+    text.AppendDecimal(calibre, 1);
+    if (text.CharFromEnd(0) == '0')
+        text.RemoveLast(2);
+    text.AppendResource(kGunMillimetres);
+    if (record.barrelLength != 0.0f) {
+        text.AppendResource(kBarrelLength);
+        text.AppendNumber(static_cast<int32_t>(record.barrelLength));
+    }
+}
