@@ -67,10 +67,20 @@ class SpanWalker {
     struct Edge {
         int64_t q = 0, r = 0, d = 1; // the bound's quotient and remainder over d > 0
         int64_t stepQ = 0, stepR = 0;
-        int kind = 0;             // 1: left bound (ceil), -1: right bound (floor), 0: horizontal
-        int64_t k = 0, stepK = 0; // horizontal edges: the edge value on the row
+        void Step()
+        {
+            q += stepQ;
+            r += stepR;
+            if (r >= d) {
+                ++q;
+                r -= d;
+            }
+        }
     };
-    Edge edges_[3];
+    Edge leftEdges_[3];
+    Edge rightEdges_[3];
+    int leftCount_ = 0;
+    int rightCount_ = 0;
     int left_, right_;
 };
 

@@ -83,7 +83,17 @@ bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int
         out.edgeA[e] = A;
         out.edgeB[e] = B;
         out.edgeC[e] = -(int64_t(A) * X[a] + int64_t(B) * Y[a]) - (topLeft ? 0 : 1);
+        if (A == 0) {
+            // A horizontal edge only decides whether the rows at its height are in: 16B row + C >= 0.
+            const int64_t d = int64_t(B) * kSub;
+            if (B > 0)
+                out.top = static_cast<int32_t>(std::max<int64_t>(out.top, CeilDiv(-out.edgeC[e], d)));
+            else
+                out.bottom = static_cast<int32_t>(std::min<int64_t>(out.bottom, FloorDiv(out.edgeC[e], -d)));
+        }
     }
+    if (out.top > out.bottom)
+        return false;
 
     const double x0 = X[0] / double(kSub), y0 = Y[0] / double(kSub);
     const double dx1 = X[1] / double(kSub) - x0, dy1 = Y[1] / double(kSub) - y0;
@@ -145,20 +155,17 @@ SpanWalker::SpanWalker(const TriangleSetup& setup, int firstRow) : left_(setup.l
 {
     const int64_t Y = int64_t(firstRow) * kSub;
     for (int e = 0; e < 3; ++e) {
-        Edge& edge = edges_[e];
-        edge = Edge{};
         const int64_t A = setup.edgeA[e];
+        // Horizontal edges were settled by the set-up's first and last rows.
+        if (A == 0)
+            continue;
         const int64_t K = setup.edgeB[e] * Y + setup.edgeC[e];
         const int64_t stepK = int64_t(setup.edgeB[e]) * kSub;
-        edge.kind = A > 0 ? 1 : (A < 0 ? -1 : 0);
-        edge.k = K;
-        edge.stepK = stepK;
-        if (edge.kind == 0)
-            continue;
         // Left bound: x >= ceil(-K / 16A). Right bound: x <= floor(K / -16A). Both as n / d.
-        const int64_t n = edge.kind > 0 ? -K : K;
-        const int64_t step = edge.kind > 0 ? -stepK : stepK;
-        edge.d = (edge.kind > 0 ? A : -A) * kSub;
+        Edge& edge = A > 0 ? leftEdges_[leftCount_++] : rightEdges_[rightCount_++];
+        const int64_t n = A > 0 ? -K : K;
+        const int64_t step = A > 0 ? -stepK : stepK;
+        edge.d = (A > 0 ? A : -A) * kSub;
         edge.q = FloorDiv(n, edge.d);
         edge.r = n - edge.q * edge.d;
         edge.stepQ = FloorDiv(step, edge.d);
@@ -169,21 +176,15 @@ SpanWalker::SpanWalker(const TriangleSetup& setup, int firstRow) : left_(setup.l
 void SpanWalker::Next(int& left, int& right)
 {
     int64_t lo = left_, hi = right_;
-    for (Edge& edge : edges_) {
-        if (edge.kind > 0)
-            lo = std::max(lo, edge.q + (edge.r > 0));
-        else if (edge.kind < 0)
-            hi = std::min(hi, edge.q);
-        else if (edge.k < 0)
-            hi = lo - 1;
-        // On to the next row.
-        edge.k += edge.stepK;
-        edge.q += edge.stepQ;
-        edge.r += edge.stepR;
-        if (edge.kind != 0 && edge.r >= edge.d) {
-            edge.q += 1;
-            edge.r -= edge.d;
-        }
+    for (int i = 0; i < leftCount_; ++i) {
+        Edge& edge = leftEdges_[i];
+        lo = std::max(lo, edge.q + (edge.r > 0));
+        edge.Step();
+    }
+    for (int i = 0; i < rightCount_; ++i) {
+        Edge& edge = rightEdges_[i];
+        hi = std::min(hi, edge.q);
+        edge.Step();
     }
     left = static_cast<int>(lo);
     right = static_cast<int>(std::max(hi, lo - 1));

@@ -339,38 +339,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                         const __m128i su4 = toFixed(u), sv4 = toFixed(v);
                         _mm_store_si128(reinterpret_cast<__m128i*>(su + half), su4);
                         _mm_store_si128(reinterpret_cast<__m128i*>(sv + half), sv4);
-                        if (tex.fastIndex) {
-                            // Texel indices and weights, wrapped, for both filters.
-                            const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
-                            const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
-                            const __m128i iu = _mm_srai_epi32(su4, kFracBits),
-                                          iv = _mm_srai_epi32(sv4, kFracBits);
-                            const __m128i u0 = _mm_and_si128(iu, mu),
-                                          u1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
-                            const __m128i v0 = _mm_sll_epi32(_mm_and_si128(iv, mv), shift);
-                            const __m128i v1 =
-                                _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
-                            _mm_store_si128(reinterpret_cast<__m128i*>(i00 + half), _mm_add_epi32(v0, u0));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(i10 + half), _mm_add_epi32(v0, u1));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(i01 + half), _mm_add_epi32(v1, u0));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(i11 + half), _mm_add_epi32(v1, u1));
-                            const __m128i halfTexel = _mm_set1_epi32(kFrac / 2);
-                            const __m128i pu =
-                                _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(su4, halfTexel), kFracBits), mu);
-                            const __m128i pv = _mm_sll_epi32(
-                                _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(sv4, halfTexel), kFracBits), mv),
-                                shift);
-                            _mm_store_si128(reinterpret_cast<__m128i*>(pidx + half), _mm_add_epi32(pv, pu));
-                            const __m128i fracMask = _mm_set1_epi32(kFrac - 1), full = _mm_set1_epi32(kFrac);
-                            const __m128i fu = _mm_and_si128(su4, fracMask),
-                                          fv = _mm_and_si128(sv4, fracMask);
-                            const __m128i gu = _mm_sub_epi32(full, fu), gv = _mm_sub_epi32(full, fv);
-                            // The products fit in 16 bits, so a 16-bit multiply serves.
-                            _mm_store_si128(reinterpret_cast<__m128i*>(w00 + half), _mm_mullo_epi16(gu, gv));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(w10 + half), _mm_mullo_epi16(fu, gv));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(w01 + half), _mm_mullo_epi16(gu, fv));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(w11 + half), _mm_mullo_epi16(fu, fv));
-                        }
+                        int bilinearLanes;
                         if (mixedFilters) {
                             // Magnified when one screen pixel spans at most one texel along both axes.
                             const __m128 ux = _mm_sub_ps(_mm_set1_ps(uqdx), _mm_mul_ps(u, _mm_set1_ps(qdx)));
@@ -386,9 +355,59 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                                 _mm_or_si128(_mm_and_si128(mag, _mm_set1_epi32(magBilinear)),
                                              _mm_andnot_si128(mag, _mm_set1_epi32(minBilinear)));
                             _mm_store_si128(reinterpret_cast<__m128i*>(bilinear + half), pick);
+                            bilinearLanes =
+                                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(pick, _mm_setzero_si128())));
                         } else {
                             _mm_store_si128(reinterpret_cast<__m128i*>(bilinear + half),
                                             _mm_set1_epi32(magBilinear));
+                            bilinearLanes = magBilinear ? 0xF : 0;
+                        }
+                        if (tex.fastIndex) {
+                            // Texel indices and weights, wrapped, for both filters.
+                            const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
+                            const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
+                            const __m128i iu = _mm_srai_epi32(su4, kFracBits),
+                                          iv = _mm_srai_epi32(sv4, kFracBits);
+                            const __m128i u0 = _mm_and_si128(iu, mu),
+                                          u1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
+                            const __m128i v0 = _mm_sll_epi32(_mm_and_si128(iv, mv), shift);
+                            const __m128i v1 =
+                                _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
+                            if (bilinearLanes != 0) {
+                                _mm_store_si128(reinterpret_cast<__m128i*>(i00 + half),
+                                                _mm_add_epi32(v0, u0));
+                                _mm_store_si128(reinterpret_cast<__m128i*>(i10 + half),
+                                                _mm_add_epi32(v0, u1));
+                                _mm_store_si128(reinterpret_cast<__m128i*>(i01 + half),
+                                                _mm_add_epi32(v1, u0));
+                                _mm_store_si128(reinterpret_cast<__m128i*>(i11 + half),
+                                                _mm_add_epi32(v1, u1));
+                                const __m128i fracMask = _mm_set1_epi32(kFrac - 1),
+                                              full = _mm_set1_epi32(kFrac);
+                                const __m128i fu = _mm_and_si128(su4, fracMask),
+                                              fv = _mm_and_si128(sv4, fracMask);
+                                const __m128i gu = _mm_sub_epi32(full, fu), gv = _mm_sub_epi32(full, fv);
+                                // The products fit in 16 bits, so a 16-bit multiply serves.
+                                _mm_store_si128(reinterpret_cast<__m128i*>(w00 + half),
+                                                _mm_mullo_epi16(gu, gv));
+                                _mm_store_si128(reinterpret_cast<__m128i*>(w10 + half),
+                                                _mm_mullo_epi16(fu, gv));
+                                _mm_store_si128(reinterpret_cast<__m128i*>(w01 + half),
+                                                _mm_mullo_epi16(gu, fv));
+                                _mm_store_si128(reinterpret_cast<__m128i*>(w11 + half),
+                                                _mm_mullo_epi16(fu, fv));
+                            }
+                            if (bilinearLanes != 0xF) {
+                                const __m128i halfTexel = _mm_set1_epi32(kFrac / 2);
+                                const __m128i pu = _mm_and_si128(
+                                    _mm_srai_epi32(_mm_add_epi32(su4, halfTexel), kFracBits), mu);
+                                const __m128i pv = _mm_sll_epi32(
+                                    _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(sv4, halfTexel), kFracBits),
+                                                  mv),
+                                    shift);
+                                _mm_store_si128(reinterpret_cast<__m128i*>(pidx + half),
+                                                _mm_add_epi32(pv, pu));
+                            }
                         }
                     }
                 }
