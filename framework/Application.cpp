@@ -44,12 +44,12 @@ Application::~Application()
     DeleteAndNull(rootPane_);
     // The network endpoint closes here once the network link exists.
     closing_ = 1;
+    // The renderer's fonts and cursor are pictures: they go while the texture cache still exists.
+    ReleaseDisplay(true);
+    DeleteDisplayLists();
     SetPictureRegistryClosing(true);
     DeleteTextureCache();
     SetPictureRegistryClosing(false);
-    DeleteAndNull(gRenderer);
-    ReleaseDisplay(true);
-    DeleteDisplayLists();
     redrawQueue_.RemoveAll(false);
     DeleteAndNull(windowStack_);
     // After everything that could still play.

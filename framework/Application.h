@@ -108,6 +108,11 @@ class Application : public RootObject {
     // With page flipping, draws the whole screen into both buffers; whether it did.
     bool RedrawBothBuffers();
 
+    // Makes the 3-D device and depth buffer on the off-screen surface at the current screen size,
+    // then gRenderer: the 3-D display without a mode change. False (and no renderer) on failure.
+    bool StartRenderer();
+    void SetSoftwareCursor(bool on) { softwareCursor_ = on ? 1 : 0; }
+
     // ---- Main loop
     void MainLoop();
     void EventStep();

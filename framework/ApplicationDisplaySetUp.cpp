@@ -142,8 +142,14 @@ bool Application::SetUp3DDisplay(DisplayChoice* choice)
     if (!device3D_->SetTargets(platform::ColorTarget::Of(frame_.View()), &depthTarget))
         return false;
     SetGamma(gamma_, 1.0f);
-    SetDefaultRenderStates();
     ReadPixelFormat();
+    // The renderer's set-up gives the device its default states.
+    DeleteAndNull(gRenderer);
+    gRenderer = new Renderer;
+    if (!gRenderer->SetUp()) {
+        DeleteAndNull(gRenderer);
+        return false;
+    }
     return true;
 }
 

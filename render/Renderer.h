@@ -1,60 +1,235 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "framework/Rect.h"
 #include "framework/RootObject.h"
+#include "platform/Device3D.h"
+#include "platform/Surface.h"
+#include "render/Matrix.h"
 
+class FontTexture;
+class ObjectList;
+class PictureResource;
 class PString;
+class TextLabel;
+
+// The vertex formats every primitive reaches the device in: already transformed, lit and projected.
+using ColorVertex = platform::ColorVertex;
+using TexturedVertex = platform::TexturedVertex;
+
+// Primitive types of a deferred record.
+enum : uint32_t { kPrimitiveTriangleList = 4, kPrimitiveTriangleStrip = 5, kPrimitiveTriangleFan = 6 };
 
 // The 3-D drawing context. Exists only while a 3-D display does; everything that draws through it
-// tests gRenderer first.
+// tests gRenderer first. It keeps the current drawing state, the matrix stack and projection, the
+// bitmap fonts and label queue, and the pool in which translucent primitives wait for the end of
+// the frame. Callers read and write its flags directly.
 class Renderer : public RootObject {
   public:
+    static constexpr int kMatrixStackSize = 100;
+    static constexpr int kScratchVertices = 8;
+    static constexpr size_t kPoolSize = 1572864;
+    // A record is begun only below this offset: room for the largest record stays free.
+    static constexpr size_t kPoolRecordLimit = 1572284;
+    static constexpr size_t kAlphaStreamSize = 20000;
+    static constexpr int kTextStripHeight = 15;
+    static constexpr int kCursorPictureId = 10;
+    static constexpr int kFontPictureKind = 1;
+
     Renderer();
     ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
-    // ---- What the texture loader reads and reports
-    // The colour-scale factors (red, green, blue): the tint of newly loaded textures.
-    void GetColorScale(float out[3]) const;
-    void SetColorScale(float r, float g, float b);
-    // How many halvings every newly loaded texture gets (the texture detail step-down).
-    int32_t GetTextureSerial() const { return textureSerial_; }
-    void SetTextureSerial(int32_t halvings) { textureSerial_ = halvings; }
-    // Set when a texture failed to load after its bitmap was read: texture memory runs short.
-    bool IsTextureLoaded() const { return textureLoadFailed_ != 0; }
-    void MarkTextureLoaded() { textureLoadFailed_ = 1; }
-    void ClearTextureLoaded() { textureLoadFailed_ = 0; }
-    // Larger textures are halved until they fit.
-    int32_t MaxTextureSize() const { return maxTextureSize_; }
-    void SetMaxTextureSize(int32_t size) { maxTextureSize_ = size; }
-    // The device takes mip-mapped textures only when both capabilities are there.
-    bool TakesMipMaps() const { return textureCaps_[0] != 0 && textureCaps_[1] != 0; }
-
-    // Hands the display's video memory and texture capability to the client's detail-level choice.
+    // ---- Set-up (after the Application made its 3-D device and surfaces)
+    // False when the pick surfaces or the text strip cannot be made; the 3-D display is then given up.
+    bool SetUp();
+    // Hands the video memory in KB and whether textures may live outside it to the client.
     void ReportVideoMemory();
 
-    // Starts a frame; false when the surfaces are lost and nothing can be drawn.
-    bool BeginFrame(int32_t flags);
-    // Finishes the frame and shows it.
+    // ---- One frame
+    // Clears the depth and starts a scene; false when nothing of the frame can be drawn.
+    bool BeginFrame(int32_t flags = 0);
+    // Draws the queued labels and the translucent primitives far to near, then shows the frame.
     void EndFrame();
-    // Where the following drawing goes, in screen pixels.
+
+    // ---- Drawing state
+    void SetColor(float r, float g, float b);
+    void SetAlpha(float a);
+    void SetTexture(PictureResource* picture);
+    void SetColorScale(float s);
+    void SetColorScale(float r, float g, float b);
+    void GetColorScale(float out[3]) const;
+    void ExchangeColorScale(const float* newRgb, float* oldRgb);
+    void SetDepthWriteDisabled(bool disabled);
+    void ClearMipMapEnable() { mipMapEnable = false; }
+    void ClearMipMapRequest() { mipMapRequest = false; }
+    // The device takes mip-mapped textures only when both flags are set.
+    bool TakesMipMaps() const { return mipMapEnable && mipMapRequest; }
+    int32_t MaxTextureSize() const { return maxTextureSize; }
+    void SetMaxTextureSize(int32_t size) { maxTextureSize = size; }
+    void ResetScreenBounds();
+    void TakeScreenBounds(Rect& out);
+    uint32_t CurrentColor() const { return currentColor; }
+    PictureResource* CurrentTexture() const { return currentTexture; }
+
+    // ---- The defer and submit steps of every primitive: the first count scratch vertices (textured
+    // ones when the textured-polygon flag is set) go to the device now, or wait in the deferred pool
+    // while the current alpha is below opaque.
+    void DeferOrSubmit(int count);
+    void Submit(int count);
+    // Bytes of the pool in use this frame, and how many records the last deferred pass drew.
+    size_t DeferredBytes() const { return poolWrite - pool.get(); }
+    int32_t LastDeferredCount() const { return lastDeferredCount; }
+
+    // ---- Matrix stack and projection (angles in degrees)
+    void PushMatrix();
+    void PopMatrix();
+    void LoadIdentity();
+    void Translate(float x, float y, float z);
+    void TranslateY(float d);
+    void TranslateZ(float d);
+    void TranslateXY(float x, float y);
+    void TranslateXZ(float x, float z);
+    void TranslateYZ(float y, float z);
+    void Scale(float sx, float sy, float sz);
+    void ScaleX(float s);
+    void ScaleY(float s);
+    void ScaleZ(float s);
+    void RotateX(float a);
+    void RotateY(float a);
+    void RotateZ(float a);
+    void RotateXY(float a, float b);
+    void RotateYX(float a, float b);
+    void RotateXZ(float a, float b);
+    void RotateZX(float a, float b);
+    void RotateYZ(float a, float b);
+    void MirrorAxes(bool flipX, bool flipY, bool flipZ);
+    void LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, float upX,
+                float upY, float upZ);
+    // Camera matrix := the inverse of the current matrix.
+    void LoadCameraMatrix();
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
-    void DrawCursor(int32_t x, int32_t y);
-    void ShowCursor(bool show);
-    void DrawRect2D(const Rect& rect, uint16_t pixel);
-    void DrawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width);
-    // align: 0 centred, 1 right, any other value left; y is the baseline.
+    // Field of view across the viewport's width; nothing while picking.
+    void SetProjection(int32_t x, int32_t y, int32_t width, int32_t height, float fieldOfView, float nearZ,
+                       float farZ);
+    // A point through the current matrix into camera space; z becomes the depth in front of the eye.
+    void TransformPoint(float& x, float& y, float& z) const;
+    Matrix& Current() { return *currentMatrix; }
+    const Matrix& Current() const { return *currentMatrix; }
+    int StackDepth() const { return static_cast<int>(currentMatrix - matrixStack); }
+
+    // ---- Text, labels and cursor
+    void CreateFont(int n);
+    int32_t TextWidth(const PString& text, int32_t font) const;
+    // 0 for a null text.
+    int32_t TextWidth(const PString* text, int32_t font) const;
+    // align: 0 centred, 1 right, any other value left; y is the baseline. During the frame the text
+    // is queued and drawn at its end.
     void DrawText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font, uint8_t r,
                   uint8_t g, uint8_t b);
-    // Pixel width of a text in the renderer's font; 0 for a null text.
-    int32_t TextWidth(const PString* text, int32_t font) const;
+    void DrawQueuedLabels();
+    void DrawLabel(TextLabel& label);
+    int QueuedLabelCount() const;
+    void CreateCursorPicture();
+    void DrawCursor(int32_t x, int32_t y);
+    void ShowCursor(bool show);
+
+    // ---- Screen-space shapes (pixel colours in the display's 16-bit format)
+    bool ClampToViewport(Rect& rect, uint16_t pixel, ColorVertex out[4]) const;
+    void DrawRect2D(const Rect& rect, uint16_t pixel);
+    void DrawRectOutline2D(Rect& rect, uint16_t pixel);
+    void DrawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width);
+
+    // ---- Fog and the texture level
+    // Returns the previous state.
+    bool SetFogEnabled(bool on);
+    void SetFogColor(float c1, float c2, float c3);
+    void SetFogRange(float start, float end, float unused);
+    uint32_t GetTextureLevel() const { return textureLevel; }
+    void SetTextureLevel(uint32_t level) { textureLevel = level; }
+    bool IsTextureMemoryShort() const { return textureShort; }
+    void MarkTextureMemoryShort() { textureShort = true; }
+    // Writes the level, raises it when texture memory ran short, clears the flag; whether it had.
+    bool StepTextureLevel(uint32_t* outLevel);
+    // The same counter and flag under the texture loader's names.
+    int32_t GetTextureSerial() const { return static_cast<int32_t>(textureLevel); }
+    void SetTextureSerial(int32_t level) { textureLevel = static_cast<uint32_t>(level); }
+    bool IsTextureLoaded() const { return textureShort; }
+    void MarkTextureLoaded() { textureShort = true; }
+    bool NextTextureSerial(uint32_t* outLevel) { return StepTextureLevel(outLevel); }
+
+    // ---- Fields (callers and the primitive routines read and write them directly)
+    std::unique_ptr<uint32_t[]> pickColor; // the 7 x 7 pick target (32-bit ids)
+    std::unique_ptr<uint16_t[]> pickDepth;
+    std::unique_ptr<platform::Device3D> pickDevice;
+    platform::SurfaceBuffer textStrip;
+    uint32_t currentColor = 0xFFFFFFFF;
+    PictureResource* cursorPicture = nullptr;
+    FontTexture* fonts[3] = {};
+    ObjectList* labels = nullptr;
+    ColorVertex colorVertices[kScratchVertices] = {};
+    TexturedVertex texturedVertices[kScratchVertices] = {};
+    bool mipMapEnable = false;
+    bool mipMapRequest = false;
+    bool ownCursorWanted = false;
+    bool sortIndependent = false;
+    bool tableFog = false;
+    bool cursorHidden = false;
+    uint32_t textureLevel = 0;
+    bool textureShort = false;
+    float colorScale[3] = {1.0f, 1.0f, 1.0f};
+    float viewCentreX = 0.0f, viewCentreY = 0.0f, viewHalfWidth = 0.0f, viewHalfHeight = 0.0f;
+    float depthScale = 1.0f, depthOffset = 0.0f, xProjection = 1.0f, yProjection = 1.0f;
+    Matrix* currentMatrix = nullptr;
+    Matrix cameraMatrix;
+    Matrix matrixStack[kMatrixStackSize];
+    bool texturedPolygon = false;
+    bool backFaceCulling = true;
+    bool cullingSense = true;
+    bool nearTest = true;
+    bool boundsCollecting = false;
+    float boundsMinX = 0.0f, boundsMinY = 0.0f, boundsMaxY = 0.0f, boundsMaxX = 0.0f;
+    uint32_t polygonCount = 0;
+    float polygon[8][6] = {};
+    uint32_t pickMode = 0;
+    uint32_t nextPrimitiveId = 0;
+    uint32_t chosenId = 0;
+    bool pickHit = false;
+    bool pickPointValid = false;
+    float pickX = 0.0f, pickY = 0.0f, pickZ = 0.0f;
+    bool depthWriteDisabled = false;
+    float flatDepth[2] = {0.99999f, 0.99999f};
+    float pickPitch = 0.0f, pickYaw = 0.0f;
+    uint32_t passMarks[99] = {};
+    uint32_t markCount = 0;
+    PictureResource* currentTexture = nullptr;
+    std::unique_ptr<uint8_t[]> pool;
+    uint8_t* poolWrite = nullptr;
+    uint8_t* poolLimit = nullptr;
+    int32_t maxTextureSize = 256;
+    std::unique_ptr<uint8_t[]> alphaStream;
+    uint8_t* alphaPosition = nullptr;
+    uint8_t* alphaEnd = nullptr;
 
   private:
-    float colorScale_[3] = {1.0f, 1.0f, 1.0f};
-    int32_t textureSerial_ = 0;
-    uint8_t textureLoadFailed_ = 0;
-    int32_t maxTextureSize_ = 256;
-    uint8_t textureCaps_[2] = {0, 0};
+    platform::Device3D* Device() const;
+    void DisableTextureStage();
+    void WriteScratchColor();
+    bool CreatePickDevice();
+    void SortDeferred(ObjectList& out);
+    void DrawDeferredPrimitive(const uint8_t* record, uint8_t alpha);
+    const ColorVertex* LineVertices(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel,
+                                    int32_t width, ColorVertex out[4]) const;
+
+    int32_t lastDeferredCount = 0;
 };
 
 extern Renderer* gRenderer;
+// True only while the deferred pass draws: textures then take their alpha times the texture factor.
+extern bool gTextureAlphaModulate;
+// True while the label queue is drawn, so that the text is blitted instead of queued.
+extern bool gDrawingLabels;
+// The fog state last sent; taken as off before the first change and whenever a renderer is made.
+extern bool gFogEnabled;
