@@ -4,6 +4,7 @@
 
 #include "framework/SoundChannel.h"
 #include "framework/SoundManager.h"
+#include "render/Renderer.h"
 
 SoundObject::~SoundObject()
 {
@@ -67,10 +68,14 @@ void SoundObject::InitWithVolumeFine(uint32_t number, int32_t soundClass, float 
 
 void SoundObject::SetPosition(float x, float y, float z)
 {
-    // Without a 3-D view there is no camera: the sound stands straight ahead, far off.
-    x = 0.0f;
-    y = 0.0f;
-    z = 1000.0f;
+    // Into the camera's frame; without a 3-D view there is no camera: straight ahead, far off.
+    if (gRenderer) {
+        gRenderer->TransformPoint(x, y, z);
+    } else {
+        x = 0.0f;
+        y = 0.0f;
+        z = 1000.0f;
+    }
     if (x == relativeX_ && y == relativeY_ && z == relativeZ_)
         return;
     relativeX_ = x;

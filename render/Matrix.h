@@ -2,11 +2,10 @@
 #include "framework/RootObject.h"
 
 // A transform of row vectors: (x, y, z, 1) times the matrix. Rows 0 to 2 are the local axes in the
-// parent space, row 3 the translation; column 3 stays (0, 0, 0, 1). Elements are undefined until
-// loaded or copied.
+// parent space, row 3 the translation; column 3 stays (0, 0, 0, 1). A new matrix is the identity.
 class Matrix : public RootObject {
   public:
-    Matrix() {}
+    Matrix() { LoadIdentity(); }
     ~Matrix() override;
     Matrix(const Matrix& other) : RootObject(other) { CopyFrom(other); }
     Matrix& operator=(const Matrix& other)

@@ -137,8 +137,8 @@ void Renderer::SetColor(float r, float g, float b)
     b *= colorScale[2];
     if (currentTexture)
         DisableTextureStage();
-    currentColor = (currentColor & 0xFF000000u) | uint32_t(ChannelByte(r)) << 16 | uint32_t(ChannelByte(g)) << 8 |
-                   ChannelByte(b);
+    currentColor = (currentColor & 0xFF000000u) | uint32_t(ChannelByte(r)) << 16 |
+                   uint32_t(ChannelByte(g)) << 8 | ChannelByte(b);
     WriteScratchColor();
 }
 

@@ -170,8 +170,9 @@ void Renderer::DeferOrSubmit(int count)
                    textured ? currentTexture : nullptr};
     std::memcpy(poolWrite, &h, sizeof h);
     const size_t size = textured ? count * sizeof(TexturedVertex) : count * sizeof(ColorVertex);
-    std::memcpy(poolWrite + kHeaderSize, textured ? static_cast<const void*>(texturedVertices)
-                                                  : static_cast<const void*>(colorVertices),
+    std::memcpy(poolWrite + kHeaderSize,
+                textured ? static_cast<const void*>(texturedVertices)
+                         : static_cast<const void*>(colorVertices),
                 size);
     poolWrite += kHeaderSize + size + kSpareSize;
     if (textured && alphaPosition < alphaEnd)

@@ -177,8 +177,8 @@ void Renderer::MirrorAxes(bool flipX, bool flipY, bool flipZ)
                 currentMatrix->m[r][j] = -currentMatrix->m[r][j];
 }
 
-void Renderer::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, float upX,
-                      float upY, float upZ)
+void Renderer::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
+                      float upX, float upY, float upZ)
 {
     const float dx = eyeX - targetX, dy = eyeY - targetY, dz = eyeZ - targetZ;
     const float dl = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -201,23 +201,25 @@ void Renderer::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float t
 
 void Renderer::LoadCameraMatrix()
 {
-    float (&c)[4][4] = cameraMatrix.m;
+    float(&c)[4][4] = cameraMatrix.m;
     cameraMatrix.LoadIdentity();
     Matrix work = *currentMatrix;
     float(&t)[4][4] = work.m;
-    auto swapRows = [](float (&a)[4][4], int i, int k) {
+    auto swapRows = [](float(&a)[4][4], int i, int k) {
         for (int j = 0; j < 4; ++j)
             std::swap(a[i][j], a[k][j]);
     };
     for (int i = 0; i < 3; ++i) {
-        if (t[i][i] == 0.0f) {
-            for (int k = i + 1; k < 4; ++k) {
-                if (t[k][i] != 0.0f) {
-                    swapRows(t, i, k);
-                    swapRows(c, i, k);
-                    break;
-                }
-            }
+        // The largest pivot of the axis rows: a small one would magnify rounding a thousandfold
+        // for turns near a quarter. Row 3 (the translation) stays in place, so the fourth pivot
+        // remains exactly 1.
+        int best = i;
+        for (int k = i + 1; k < 3; ++k)
+            if (std::fabs(t[k][i]) > std::fabs(t[best][i]))
+                best = k;
+        if (best != i) {
+            swapRows(t, i, best);
+            swapRows(c, i, best);
         }
         const float f = 1.0f / t[i][i];
         for (int j = 0; j < 4; ++j) {
@@ -251,8 +253,8 @@ void Renderer::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height)
     viewCentreY = static_cast<float>(y) + viewHalfHeight;
 }
 
-void Renderer::SetProjection(int32_t x, int32_t y, int32_t width, int32_t height, float fieldOfView, float nearZ,
-                             float farZ)
+void Renderer::SetProjection(int32_t x, int32_t y, int32_t width, int32_t height, float fieldOfView,
+                             float nearZ, float farZ)
 {
     if (pickMode != 0)
         return;

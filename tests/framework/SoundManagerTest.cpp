@@ -8,6 +8,7 @@
 #include "framework/SoundManager.h"
 #include "framework/StreamedSound.h"
 #include "platform/Audio.h"
+#include "render/Renderer.h"
 #include "support/SoundFixture.h"
 
 namespace {
@@ -287,6 +288,22 @@ TEST_F(SoundManagerTest, WithoutACameraASourceStandsFarAheadPushedOutByTheDistan
     source.Channel()->Voice()->GetPosition(x, y, z);
     EXPECT_FLOAT_EQ(x, 0.0f);
     EXPECT_FLOAT_EQ(z, 1050.0f);
+}
+
+TEST_F(SoundManagerTest, WithACameraASourceIsPlacedInItsFrame)
+{
+    StartManager(2000);
+    TestPositionalSound source(kLoop, 1, 999, 1.0f, true);
+    ASSERT_TRUE(source.Start());
+    Renderer* saved = gRenderer;
+    Renderer camera;
+    gRenderer = &camera;
+    // Looking north from 10 m south of the origin: the origin lies 10 m ahead.
+    camera.LookAt(0.0f, -10.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    source.SetPosition(0.0f, 0.0f, 0.0f);
+    gRenderer = saved;
+    EXPECT_NEAR(source.RelativeZ(), 10.0f, 1e-4f);
+    EXPECT_NEAR(source.ListenerDistance(), 10.0f, 1e-4f);
 }
 
 TEST_F(SoundManagerTest, LevelsHaveAFloor)

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "dev/PaneDemo.h"
+#include "support/PngWriter.h"
+#include "support/RendererFixture.h"
+
+namespace {
+
+int InkIn(const platform::Surface565& f, int left, int top, int right, int bottom, uint16_t background)
+{
+    int ink = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            ink += f.Row(y)[x] != background;
+    return ink;
+}
+
+} // namespace
+
+using RendererDisplayTest = RendererFixture;
+
+// The demo pane tree drawn on the 3-D display: fills, frames and pictures through the device and
+// the bitmap fonts, text in all three on its lines; kept as pane-demo-3d.png beside the tests.
+TEST_F(RendererDisplayTest, PaneTreeWithTextInAllThreeFonts)
+{
+    StartWith(new PaneDemoClient);
+    ASSERT_TRUE(app().StartRenderer());
+    app().SetDrawing3D(true);
+    const uint32_t before = app().FramesDrawn();
+    app().EventStep();
+    EXPECT_GT(app().FramesDrawn(), before);
+    const platform::Surface565& f = app().Frame();
+    const int left = (800 - 520) / 2 + 2 + 8, top = (600 - 300) / 2 + 2 + 30;
+    const uint16_t paper = app().MakePixel(245, 245, 230);
+    ASSERT_EQ(f.Row(top + 2)[left + 2], paper);
+    const int baselines[3] = {20, 40, 60};
+    for (int font = 0; font < 3; ++font) {
+        const int base = top + baselines[font];
+        EXPECT_GT(InkIn(f, left, base - 10, left + 300, base + 4, paper), 150) << "font " << font;
+    }
+    EXPECT_TRUE(WritePng565("pane-demo-3d.png", f.pixels, f.width, f.height, f.pitch));
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "framework/PString.h"
+#include "framework/PictureResource.h"
+#include "render/FontMetrics.h"
+#include "render/FontTexture.h"
+#include "support/RendererFixture.h"
+
+namespace {
+
+constexpr uint16_t kPaper = 0x0841; // a dark grey no text colour here uses
+
+// The columns of row band [top, bottom) whose pixels differ from the paper.
+void InkColumns(const platform::Surface565& f, int top, int bottom, int& first, int& last)
+{
+    first = 1 << 30;
+    last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (f.Row(y)[x] != kPaper) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+}
+
+} // namespace
+
+using RendererTextTest = RendererFixture;
+
+TEST_F(RendererTextTest, FontPicturesLoadWithTheirLayout)
+{
+    for (int font = 0; font < 3; ++font) {
+        ASSERT_NE(renderer().fonts[font], nullptr);
+        PixelBlock* glyphs = renderer().fonts[font]->GetSurface();
+        ASSERT_NE(glyphs, nullptr) << font;
+        EXPECT_EQ(glyphs->width, fontmetrics::PictureWidth(font));
+        EXPECT_EQ(glyphs->height, fontmetrics::PictureHeight(font));
+    }
+    EXPECT_EQ(fontmetrics::GlyphIndex(255), fontmetrics::kGlyphCount - 1);
+    EXPECT_EQ(fontmetrics::GlyphIndex(127), 0);
+}
+
+TEST_F(RendererTextTest, Widths)
+{
+    const PString31 ab("AB");
+    EXPECT_EQ(renderer().TextWidth(ab, 0), 17);
+    EXPECT_EQ(renderer().TextWidth(ab, 2), 14);
+    EXPECT_EQ(renderer().TextWidth(ab, 1), 13);
+    const PString31 control("A\tB");
+    EXPECT_EQ(renderer().TextWidth(control, 0), 17) << "control characters count nothing";
+    EXPECT_EQ(renderer().TextWidth(control, 2), 21) << "the fixed font counts every character";
+    EXPECT_EQ(renderer().TextWidth(nullptr, 0), 0);
+    // The Application measures with the bitmap fonts while the 3-D display is on.
+    EXPECT_EQ(TextWidth(&ab, 0), 17);
+}
+
+TEST_F(RendererTextTest, CentredTextStaysWithinItsWidth)
+{
+    ClearFrame(kPaper);
+    ASSERT_TRUE(renderer().BeginFrame());
+    renderer().DrawText(PString31("AB"), 100, 50, 0, 0, 255, 255, 0);
+    EXPECT_EQ(renderer().QueuedLabelCount(), 1) << "text waits for the frame's end";
+    renderer().EndFrame();
+    EXPECT_EQ(renderer().QueuedLabelCount(), 0);
+    int first, last;
+    InkColumns(app().Frame(), 0, 600, first, last);
+    EXPECT_GE(first, 92);
+    EXPECT_LE(last, 108);
+    EXPECT_LT(first, 100);
+    EXPECT_GT(last, 100);
+}
+
+TEST_F(RendererTextTest, RightAlignedTextEndsAtItsX)
+{
+    ClearFrame(kPaper);
+    ASSERT_TRUE(renderer().BeginFrame());
+    renderer().DrawText(PString31("AB"), 100, 50, 1, 0, 255, 255, 0);
+    renderer().EndFrame();
+    int first, last;
+    InkColumns(app().Frame(), 0, 600, first, last);
+    EXPECT_GE(first, 85);
+    EXPECT_LE(last, 101);
+}
+
+TEST_F(RendererTextTest, WhiteTextIsWrittenWithBlue240)
+{
+    ClearFrame(kPaper);
+    ASSERT_TRUE(renderer().BeginFrame());
+    renderer().DrawText(PString31("HHH"), 10, 40, -1, 2, 255, 255, 255);
+    renderer().EndFrame();
+    const platform::Surface565& f = app().Frame();
+    int ink = 0;
+    for (int y = 40 - 10; y < 40 + 4; ++y)
+        for (int x = 10; x < 31; ++x) {
+            const uint16_t p = f.Row(y)[x];
+            if (p == kPaper)
+                continue;
+            ++ink;
+            EXPECT_EQ(p, app().MakePixel(255, 255, 240)) << x << "," << y;
+        }
+    EXPECT_GT(ink, 20);
+}
+
+TEST_F(RendererTextTest, OffScreenTextIsNeitherQueuedNorDrawn)
+{
+    ASSERT_TRUE(renderer().BeginFrame());
+    renderer().DrawText(PString31("AB"), -1, 50, -1, 0, 255, 0, 0);
+    renderer().DrawText(PString31("AB"), 10, 7, -1, 0, 255, 0, 0);
+    renderer().DrawText(PString31("AB"), 800, 50, -1, 0, 255, 0, 0);
+    renderer().DrawText(PString31("AB"), 10, 600, -1, 0, 255, 0, 0);
+    EXPECT_EQ(renderer().QueuedLabelCount(), 0);
+    renderer().DrawText(PString31("AB"), 10, 8, -1, 0, 255, 0, 0);
+    EXPECT_EQ(renderer().QueuedLabelCount(), 1);
+    renderer().EndFrame();
+}
+
+TEST_F(RendererTextTest, LongTextIsCutAtTheScreenEdge)
+{
+    ClearFrame(kPaper);
+    PString255 text;
+    for (int i = 0; i < 200; ++i)
+        text.AppendChar('W');
+    ASSERT_TRUE(renderer().BeginFrame());
+    renderer().DrawText(text, 700, 598, -1, 2, 255, 0, 0);
+    renderer().EndFrame();
+    int first, last;
+    InkColumns(app().Frame(), 580, 600, first, last);
+    EXPECT_GE(first, 700);
+    EXPECT_LE(last, 799);
+    EXPECT_GT(last, 790);
+}
+
+TEST_F(RendererTextTest, SoftwareCursorStopsShortOfTheCorner)
+{
+    EXPECT_EQ(renderer().cursorPicture, nullptr) << "the system cursor is the default";
+    app().SetSoftwareCursor(true);
+    renderer().CreateCursorPicture();
+    ASSERT_NE(renderer().cursorPicture, nullptr);
+    ASSERT_NE(renderer().cursorPicture->GetSurface(), nullptr);
+    ClearFrame(kPaper);
+    renderer().DrawCursor(800, 600);
+    const platform::Surface565& f = app().Frame();
+    // The arrow's tip is its top-left pixel: black at (798, 597); nothing left of or above it.
+    EXPECT_EQ(f.Row(597)[798], app().MakePixel(0, 0, 0));
+    for (int y = 590; y < 600; ++y) {
+        for (int x = 780; x < 800; ++x) {
+            if (x < 798 || y < 597) {
+                EXPECT_EQ(f.Row(y)[x], kPaper) << x << "," << y;
+            }
+        }
+    }
+    renderer().ShowCursor(false);
+    ClearFrame(kPaper);
+    renderer().DrawCursor(100, 100);
+    EXPECT_EQ(f.Row(100)[100], kPaper) << "a hidden cursor is not drawn";
+}
