@@ -595,8 +595,7 @@ void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const C
         tex.maskU = IsPowerOfTwo(tex.width) ? tex.width - 1 : -1;
         tex.maskV = IsPowerOfTwo(tex.height) ? tex.height - 1 : -1;
         tex.fastIndex = tex.maskU >= 0 && tex.maskV >= 0;
-        while ((1 << tex.shiftW) < tex.width)
-            ++tex.shiftW;
+        tex.shiftW = __builtin_ctz(static_cast<unsigned>(tex.width));
     }
     const SpanFunction span = color.format == ColorFormat::Rgb565
                                   ? ChooseSpan<uint16_t>(setup.textured, state.fog, state.blend)
