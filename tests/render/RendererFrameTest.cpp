@@ -3,7 +3,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "framework/Folders.h"
+#include "framework/PictureResource.h"
+#include "render/DeferredPrimitive.h"
+#include "support/BmpWriter.h"
 #include "support/RendererFixture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -202,4 +207,50 @@ TEST_F(RendererFrameTest, ColourScaleExchange)
     renderer().GetColorScale(now);
     EXPECT_FLOAT_EQ(now[2], 0.75f);
     EXPECT_EQ(renderer().MaxTextureSize(), 256);
+}
+
+TEST(DeferredDepthTest, LargerKeyFirst)
+{
+    DeferredPrimitive far, near;
+    far.depthKey = 2.7f;
+    near.depthKey = 1.2f;
+    EXPECT_EQ(CompareDeferredDepth(&far, &near, nullptr), -1);
+    EXPECT_EQ(CompareDeferredDepth(&near, &far, nullptr), 1);
+    EXPECT_EQ(CompareDeferredDepth(&far, &far, nullptr), 0);
+}
+
+// A textured triangle drawn at half alpha waits for the deferred pass, which takes its alpha from
+// the stream through the texture factor.
+TEST_F(RendererFrameTest, TranslucentTextureBlendsThroughTheTextureFactor)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "Demo Data" / "BMP");
+    WriteWholeFile((dir.Path() / "Demo Data" / "BMP" / "700.bmp").string(),
+                   MakeBmp24(8, 8, std::vector<uint32_t>(64, 0xFF0000)));
+    SetProgramFolder(dir.Path());
+    PictureResource picture;
+    ASSERT_TRUE(picture.Load(2, 700, 0, 0));
+    ASSERT_NE(picture.GetTexture(), nullptr);
+
+    ClearFrame(app().MakePixel(0, 0, 255));
+    ASSERT_TRUE(renderer().BeginFrame());
+    renderer().SetTexture(&picture);
+    renderer().SetAlpha(0.5f);
+    renderer().texturedPolygon = true;
+    const float corners[4][2] = {{10, 10}, {60, 10}, {60, 60}, {10, 60}};
+    for (int i = 0; i < 4; ++i)
+        renderer().texturedVertices[i] = {
+            corners[i][0], corners[i][1], 0.5f, 1.0f, i == 1 || i == 2 ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f};
+    renderer().DeferOrSubmit(4);
+    EXPECT_GT(renderer().DeferredBytes(), 0u);
+    EXPECT_EQ(PixelAt(30, 30), app().MakePixel(0, 0, 255)) << "nothing drawn before the frame's end";
+    renderer().SetAlpha(1.0f);
+    renderer().EndFrame();
+    EXPECT_EQ(renderer().LastDeferredCount(), 1);
+    EXPECT_FALSE(gTextureAlphaModulate);
+    const uint16_t p = PixelAt(30, 30);
+    EXPECT_NEAR(Red(p), 127, 10);
+    EXPECT_NEAR(Blue(p), 127, 10);
+    renderer().SetColor(1, 1, 1);
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
 }
