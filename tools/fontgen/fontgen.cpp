@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -110,7 +111,10 @@ bool MakeFont(FT_Library library, const std::filesystem::path& folder, int font,
         // The ink is centred in the cell less its last column, which keeps letters apart.
         const int ink = static_cast<int>(g->bitmap.width);
         const int penX = cellLeft + (ink < w ? (w - 1 - ink + 1) / 2 : 0);
-        const int penY = rowTop + ascent - g->bitmap_top;
+        // A capital's mark would rise above the row: the letter sits lower instead, keeping it.
+        const bool markedCapital = code >= 192 && code < 222;
+        const int penY = markedCapital ? std::max(rowTop, rowTop + ascent - g->bitmap_top)
+                                       : rowTop + ascent - g->bitmap_top;
         for (unsigned y = 0; y < g->bitmap.rows; ++y) {
             const uint8_t* bits = g->bitmap.buffer + static_cast<ptrdiff_t>(y) * g->bitmap.pitch;
             for (unsigned x = 0; x < g->bitmap.width; ++x) {
