@@ -1,10 +1,74 @@
 #pragma once
+#include <cstdint>
+
 #include "battle/Scenario.h"
 
-// One battle: its map, its units, its turns.
+class Unit;
+
+// One battle: its map, its units, its turns, and the state of both sides while it is fought.
 class Battle : public Scenario {
   public:
-    Battle() = default;
+    Battle();
+    ~Battle() override;
+
+    // Over when the turns are used up or either side has finished.
+    bool IsOver() const override;
+
+    // The first end of orders ends the set-up phase; from then on the battle has started.
+    bool IsStarted() const { return inSetup == 0; }
+    // Turn 1 while units may still be set up.
+    bool IsSetupTurn() const;
+
+    // Appends the unit to the unit list and marks its side as having units.
+    void AddUnit(Unit* unit);
+    // The unit of the list that is the key or whose copy is the key; null for none.
+    Unit* FindUnitByKey(const Unit* key) const;
+    // Makes the unit (or none) the selected unit and clears the selected waypoint.
+    void SelectUnit(Unit* unit);
+
+    // The map edge (0..3) of a point off the map.
+    int32_t EdgeOfPoint(float x, float y) const;
+    // Whether a unit of the side (side 0 when the flag is set) at the point left through its exit.
+    bool IsExitPoint(float x, float y, bool isSideZero) const;
+    // Whether the point lies on the side's own map edge.
+    bool IsSideAtEdge(float x, float y, bool isSideZero) const;
+
+    uint8_t variableLength = 0;
+    int32_t nominalLastTurn = 30;
+    uint8_t cleared = 0;
+    uint8_t randomObjective = 1;
+    uint8_t flagD = 0;
+    uint8_t outcomeFlag = 0;
+    // 0 spring, 1 summer, 2 autumn, 3 winter.
+    int32_t season = 0;
+    int32_t lightCondition = 1;
+    int32_t weatherCode = 0;
+    int32_t conditionL = 1;
+    float direction = 0.0f;
+    float visibilityFactor = 0.0f;
+    float visibilityRange = 0.0f;
+    uint8_t inSetup = 1;
+    uint8_t eventsAllowed = 0;
+    uint8_t exitFlag[2] = {0, 0};
+    int32_t exitEdge[2] = {2, 0};
+    Unit* selectedUnit = nullptr;
+    // The selected waypoint of the selected unit, -1 for none.
+    int32_t selectedIndex = -1;
+    int32_t sideAdjustment = 0;
+    uint8_t adjustmentApplied[2] = {0, 0};
+    uint8_t flagF = 0;
+    int32_t stepClock = -1;
+    // Owner of each map edge: side 0, 1, or 2 for none.
+    int32_t edgeOwner[4] = {0, 2, 1, 2};
+    int32_t sideBonusPoints[2] = {0, 0};
+    float sideScoreFactor[2] = {1.0f, 1.0f};
+    int32_t scoreBase = 900;
+    // 0 fighting, 1 offers to stop, 2 finished.
+    int32_t sideState[2] = {0, 0};
+    // Per side: set when the side may still set up its units.
+    uint8_t sideSetup[2] = {0, 0};
+    // 3: the battle has no set-up phase.
+    int32_t setupCode = 3;
 };
 
 // The battle being fought, or null.

@@ -1,3 +1,9 @@
 #include "battle/Operation.h"
 
 Operation* gOperation = nullptr;
+
+Operation::~Operation()
+{
+    if (gOperation == this)
+        gOperation = nullptr;
+}

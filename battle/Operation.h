@@ -1,10 +1,21 @@
 #pragma once
+#include <cstdint>
+
 #include "battle/Scenario.h"
 
-// A chain of battles over one larger map that carries the state of both sides between them.
+// A chain of battles over one larger map that carries the state of both sides between them. Its
+// battle number and battle count are the Scenario's current and last turn.
 class Operation : public Scenario {
   public:
     Operation() = default;
+    ~Operation() override;
+
+    int32_t BattleNumber() const { return currentTurn; }
+
+    // 0: units arriving at the start of a battle are placed freely.
+    int32_t setupField = 0;
+    // Per side, 0 (full) to 5 (scarce): how much ammunition units get back between battles.
+    int32_t supplyLevel[2] = {0, 0};
 };
 
 // The operation under way, or null.

@@ -26,7 +26,12 @@ class Game : public ApplicationClient {
     int32_t ModelDetail() const { return modelDetail_; }
     void SetModelDetail(int32_t detail) { modelDetail_ = detail; }
 
+    // True while the two machines of a network game exchange orders or turn data.
+    bool IsNetExchangeBusy() const { return netExchangeBusy_; }
+    void SetNetExchangeBusy(bool busy) { netExchangeBusy_ = busy; }
+
   private:
+    bool netExchangeBusy_ = false;
     int32_t cameraAngleOption_ = 0;
     int32_t cameraStep_ = 1;
     int32_t localSide_ = 0;

@@ -11,3 +11,62 @@ float HeadingDegrees(float dx, float dy)
         return a + 180.0f;
     return a < 0.0f ? a + 360.0f : a;
 }
+
+float RelativeBearing(float facing, float x0, float y0, float x1, float y1, bool absolute)
+{
+    if (facing < 0.0f)
+        facing += static_cast<float>(static_cast<int32_t>(-facing / 360.0f) + 1) * 360.0f;
+    else if (facing >= 360.0f)
+        facing -= static_cast<float>(static_cast<int32_t>(facing / 360.0f)) * 360.0f;
+    float d = facing - HeadingDegrees(x1 - x0, y1 - y0);
+    if (!absolute) {
+        if (d > 180.0f)
+            d -= 360.0f;
+        else if (d < -180.0f)
+            d += 360.0f;
+        return d;
+    }
+    d = std::fabs(d);
+    return d > 180.0f ? 360.0f - d : d;
+}
+
+void ScaleByRangeFalloff(float& value, float distance, float range)
+{
+    if (distance >= range) {
+        value = 0.0f;
+        return;
+    }
+    const float r = distance / range;
+    value *= 1.0f - 2.649f * r + 2.991f * r * r - 1.34f * r * r * r;
+}
+
+bool IsBasicTerrainType(int32_t type)
+{
+    if (type == 9 || type == 19 || type == 25)
+        return false;
+    return type < 35;
+}
+
+int32_t SeasonOfDate(int32_t date)
+{
+    switch (date % 100) {
+    case 12:
+    case 1:
+    case 2:
+        return 3;
+    case 3:
+    case 4:
+    case 5:
+        return 0;
+    case 6:
+    case 7:
+    case 8:
+        return 1;
+    case 9:
+    case 10:
+    case 11:
+        return 2;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "map/MapFixture.h"
+
+TEST(Battle, NewBattleDefaults)
+{
+    Battle battle;
+    EXPECT_EQ(battle.date, 4306);
+    EXPECT_EQ(battle.currentTurn, 1);
+    EXPECT_EQ(battle.lastTurn, 30);
+    EXPECT_EQ(battle.season, 1);
+    EXPECT_EQ(battle.GroundCondition(), 1);
+    EXPECT_EQ(battle.setupCode, 3);
+    EXPECT_FALSE(battle.IsStarted());
+    EXPECT_EQ(battle.UnitList().Count(), 0);
+    const int owners[4] = {0, 2, 1, 2};
+    for (int edge = 0; edge < 4; ++edge)
+        EXPECT_EQ(battle.edgeOwner[edge], owners[edge]);
+}
+
+TEST(Battle, OverWhenTurnsAreUsedUpOrASideHasFinished)
+{
+    Battle battle;
+    battle.currentTurn = 30;
+    EXPECT_FALSE(battle.IsOver());
+    battle.currentTurn = 31;
+    EXPECT_TRUE(battle.IsOver());
+    battle.currentTurn = 5;
+    battle.sideState[1] = 2;
+    EXPECT_TRUE(battle.IsOver());
+    battle.sideState[1] = 1;
+    EXPECT_FALSE(battle.IsOver());
+    Operation operation;
+    operation.currentTurn = 4;
+    operation.lastTurn = 3;
+    EXPECT_TRUE(operation.IsOver());
+}
+
+TEST(Battle, SetupTurnNeedsASetupPhase)
+{
+    Battle battle;
+    EXPECT_FALSE(battle.IsSetupTurn());
+    battle.setupCode = 0;
+    EXPECT_TRUE(battle.IsSetupTurn());
+    battle.inSetup = 0;
+    EXPECT_FALSE(battle.IsSetupTurn());
+}
+
+TEST(Battle, EdgesAndExitPoints)
+{
+    Battle battle;
+    battle.SetBattlefield(BuildMap(10, 10, CellSource()).release());
+    EXPECT_EQ(battle.EdgeOfPoint(-3, 50), 0);
+    EXPECT_EQ(battle.EdgeOfPoint(50, -3), 3);
+    EXPECT_EQ(battle.EdgeOfPoint(50, 205), 1);
+    EXPECT_EQ(battle.EdgeOfPoint(205, 50), 2);
+    EXPECT_FALSE(battle.IsExitPoint(205, 50, true));
+    battle.exitFlag[0] = 1;
+    EXPECT_TRUE(battle.IsExitPoint(205, 50, true));
+    EXPECT_FALSE(battle.IsExitPoint(-3, 50, true));
+    EXPECT_TRUE(battle.IsSideAtEdge(-3, 50, true));
+    EXPECT_TRUE(battle.IsSideAtEdge(205, 50, false));
+    EXPECT_FALSE(battle.IsSideAtEdge(50, 205, false));
+}

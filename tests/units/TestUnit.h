@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/FileStream.h"
+#include "framework/PString.h"
+#include "units/Unit.h"
+#include "units/UnitFactory.h"
+
+// The smallest concrete unit: what the kinds must supply, plus a few answers a test can set.
+class TestUnit : public Unit {
+  public:
+    explicit TestUnit(int32_t unitKind = kInfantry) : Unit(unitKind) {}
+
+    void TakeHit(float, Unit*, BattleEvent*) override {}
+    void AppendDisplayName(PString&, bool) override {}
+    void Draw() override {}
+
+    int32_t GetRemainingMen() override { return men - casualties; }
+    bool HasFiringWeapon(bool, bool) override { return firingWeapon; }
+    bool CanEnter(float px, float py, int32_t flags) override
+    {
+        ++enterAsked;
+        return canEnter ? canEnter(px, py) : Unit::CanEnter(px, py, flags);
+    }
+    float ScoreAgainst(Unit* other) override { return scoreOf ? scoreOf(other) : 0.0f; }
+
+    int32_t men = 4;
+    // New units start with this answer, so that units the factory makes can carry barrels.
+    inline static bool firingByDefault = false;
+    bool firingWeapon = firingByDefault;
+    int enterAsked = 0;
+    std::function<bool(float, float)> canEnter;
+    std::function<float(Unit*)> scoreOf;
+};
+
+// Makes the factory build test units for all four kind bytes while it lives.
+class TestUnitKinds {
+  public:
+    TestUnitKinds()
+    {
+        RegisterUnitKind(0, [] { return static_cast<Unit*>(new TestUnit(Unit::kInfantry)); });
+        RegisterUnitKind(1, [] { return static_cast<Unit*>(new TestUnit(Unit::kVehicle)); });
+        RegisterUnitKind(2, [] { return static_cast<Unit*>(new TestUnit(Unit::kFortification)); });
+        RegisterUnitKind(3, [] { return static_cast<Unit*>(new TestUnit(Unit::kAircraft)); });
+    }
+    ~TestUnitKinds()
+    {
+        for (int kind = 0; kind < 4; ++kind)
+            RegisterUnitKind(kind, nullptr);
+    }
+    TestUnitKinds(const TestUnitKinds&) = delete;
+    TestUnitKinds& operator=(const TestUnitKinds&) = delete;
+};
+
+// Writes through a FileStream to a file and gives the bytes back.
+inline std::vector<unsigned char> WrittenBytes(const std::string& path,
+                                               const std::function<void(FileStream&)>& write)
+{
+    {
+        FileStream out;
+        if (!out.OpenPath(path.c_str(), true, 0))
+            return {};
+        write(out);
+        out.Close();
+    }
+    std::vector<unsigned char> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(file)) != EOF)
+            bytes.push_back(static_cast<unsigned char>(c));
+        std::fclose(file);
+    }
+    return bytes;
+}

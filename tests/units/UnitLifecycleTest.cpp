@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "battle/Battle.h"
+#include "framework/Random.h"
+#include "map/MapFixture.h"
+#include "units/ForceTableForTest.h"
+#include "units/TestUnit.h"
+
+TEST(UnitLifecycle, FreshUnitHasNoTimeStampNoLinksAndSmallCounters)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SeedRandom(seed);
+        TestUnit unit;
+        EXPECT_EQ(unit.timeStamp, 999999u);
+        EXPECT_EQ(unit.target, nullptr);
+        EXPECT_EQ(unit.turnStartTarget, nullptr);
+        EXPECT_EQ(unit.orderedTarget, nullptr);
+        EXPECT_EQ(unit.headquarters, nullptr);
+        EXPECT_EQ(unit.linkedUnit, nullptr);
+        EXPECT_EQ(unit.killTally.Entries(), nullptr);
+        EXPECT_EQ(unit.hitTally.Entries(), nullptr);
+        EXPECT_EQ(unit.flagAfterCrew, 1);
+        EXPECT_EQ(unit.spotterCallIdle, 1);
+        for (uint16_t counter : unit.counters) {
+            EXPECT_GE(counter, 2);
+            EXPECT_LE(counter, 13);
+        }
+    }
+}
+
+TEST(UnitLifecycle, NationCodeDecidesTheSideByte)
+{
+    ForceTableForTest forces({4, 5, 0, 8});
+    const int expected[4] = {1, 0, 1, 0};
+    for (int force = 0; force < 4; ++force) {
+        TestUnit unit;
+        unit.Initialise(10, 20, 45, force, 3);
+        EXPECT_EQ(unit.side, expected[force]) << "force " << force;
+        EXPECT_EQ(unit.present, 1);
+        EXPECT_EQ(unit.x, 10);
+        EXPECT_EQ(unit.quality, 3);
+        EXPECT_EQ(unit.periodIndex, force + 1);
+    }
+}
+
+TEST(UnitLifecycle, HoldFlagLeavesAimDelayAndPeriodAlone)
+{
+    ForceTableForTest forces({5});
+    TestUnit held;
+    held.hold = 1;
+    held.aim = 7.0f;
+    held.reactionClock = 55;
+    held.periodIndex = 9;
+    held.Initialise(0, 0, 0, 0, 5);
+    EXPECT_EQ(held.aim, 7.0f);
+    EXPECT_EQ(held.reactionClock, 55);
+    EXPECT_EQ(held.periodIndex, 9);
+
+    TestUnit free;
+    free.aim = 7.0f;
+    free.Initialise(0, 0, 0, 0, 5);
+    EXPECT_NE(free.aim, 7.0f);
+    EXPECT_EQ(free.periodIndex, 1);
+    // Quality 5: a roll in 0..280.
+    EXPECT_LE(free.reactionClock, 280);
+}
+
+TEST(UnitLifecycle, InitialiseForTypeRepeatsItsCountersForTheSameUnit)
+{
+    uint16_t first[3] = {};
+    for (int run = 0; run < 3; ++run) {
+        SeedRandom(1000 + run * 77);
+        RandomInt(5 + run);
+        TestUnit unit;
+        unit.nameCode = 1234;
+        unit.SetFormationWord(2, 3, 4);
+        unit.InitialiseForType();
+        if (run == 0)
+            std::copy(unit.counters, unit.counters + 3, first);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(unit.counters[i], first[i]);
+            EXPECT_GE(unit.counters[i], 2);
+            EXPECT_LE(unit.counters[i], 11);
+        }
+    }
+    // Fortifications and aircraft keep the counters they were made with.
+    TestUnit fort(Unit::kFortification);
+    const uint16_t kept[3] = {fort.counters[0], fort.counters[1], fort.counters[2]};
+    fort.InitialiseForType();
+    EXPECT_TRUE(std::equal(kept, kept + 3, fort.counters));
+}
+
+TEST(UnitLifecycle, ClearTargetsSetsTheSetupZoneBySide)
+{
+    TestUnit other;
+    for (uint8_t side : {1, 0}) {
+        TestUnit unit;
+        unit.side = side;
+        unit.target = unit.orderedTarget = unit.turnStartTarget = unit.headquarters = &other;
+        unit.linkedUnit = &other;
+        unit.coverArcSet = 1;
+        unit.steadiness = 2;
+        unit.ClearTargets();
+        EXPECT_EQ(unit.setupZone, side == 1 ? 4u : 1u);
+        EXPECT_EQ(unit.target, nullptr);
+        EXPECT_EQ(unit.headquarters, nullptr);
+        EXPECT_EQ(unit.coverArcSet, 0);
+        EXPECT_EQ(unit.steadiness, 0u);
+        // The linked unit is not present.
+        EXPECT_EQ(unit.linkedUnit, nullptr);
+    }
+    TestUnit unit;
+    other.present = 1;
+    unit.linkedUnit = &other;
+    unit.ClearTargets();
+    EXPECT_EQ(unit.linkedUnit, &other);
+}
+
+TEST(UnitLifecycle, SaveTurnStartStateDropsAnAbsentTargetUnlessKept)
+{
+    TestUnit absent;
+    TestUnit unit;
+    unit.target = &absent;
+    unit.commandDelay = 4.5f;
+    unit.areaTarget = 1;
+    unit.areaX = 7;
+    unit.waypointCount = 1;
+    unit.waypoints[0].x = 3;
+    unit.waypoints[0].upperFloor = 1;
+    unit.SaveTurnStartState();
+    EXPECT_EQ(unit.target, nullptr);
+    EXPECT_EQ(unit.turnStartTarget, nullptr);
+    EXPECT_EQ(unit.turnStartDelay, 4.5f);
+    EXPECT_EQ(unit.turnStartAreaTarget, 1);
+    EXPECT_EQ(unit.turnStartAreaX, 7);
+    EXPECT_EQ(unit.turnStartWaypoints[0].x, 3);
+    EXPECT_EQ(unit.turnStartWaypoints[0].upperFloor, 1);
+
+    unit.target = &absent;
+    unit.keepTarget = 1;
+    unit.SaveTurnStartState();
+    EXPECT_EQ(unit.turnStartTarget, &absent);
+}
+
+namespace {
+// A flat 200 m square map as the current battle's.
+struct MapBattle {
+    MapBattle()
+    {
+        battle.SetBattlefield(BuildMap(10, 10, CellSource()).release());
+        gBattle = &battle;
+    }
+    ~MapBattle() { gBattle = nullptr; }
+    Battle battle;
+};
+} // namespace
+
+TEST(UnitLifecycle, UnitOffTheLeftEdgeComesOnTenToSixtyMetresIn)
+{
+    MapBattle world;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SeedRandom(seed);
+        TestUnit unit;
+        unit.present = 1;
+        unit.x = -5;
+        unit.y = 100;
+        unit.canEnter = [](float, float) { return true; };
+        EXPECT_TRUE(unit.BringOntoMap());
+        EXPECT_GE(unit.x, 10.0f);
+        EXPECT_LT(unit.x, 60.0f);
+        EXPECT_EQ(unit.y, 100.0f);
+    }
+}
+
+TEST(UnitLifecycle, BringOntoMapSearchesAtMostAThousandPlaces)
+{
+    MapBattle world;
+    TestUnit unit;
+    unit.present = 1;
+    unit.x = 250;
+    unit.y = 100;
+    unit.canEnter = [](float, float) { return false; };
+    EXPECT_FALSE(unit.BringOntoMap());
+    EXPECT_LE(unit.enterAsked, 1002);
+    EXPECT_GE(unit.x, 0.0f);
+    EXPECT_LT(unit.x, 200.0f);
+
+    TestUnit absent;
+    absent.x = -5;
+    EXPECT_FALSE(absent.BringOntoMap());
+    TestUnit removed;
+    removed.removed = 1;
+    removed.x = -5;
+    EXPECT_TRUE(removed.BringOntoMap());
+    TestUnit onMap;
+    onMap.x = 50;
+    onMap.y = 50;
+    EXPECT_TRUE(onMap.BringOntoMap());
+}
+
+TEST(UnitLifecycle, RemovedUnitLeavesTheSelectionAndItsAttackers)
+{
+    Battle battle;
+    gBattle = &battle;
+    auto* unit = new TestUnit;
+    auto* attacker = new TestUnit;
+    auto* plane = new TestUnit(Unit::kAircraft);
+    battle.AddUnit(unit);
+    battle.AddUnit(attacker);
+    battle.AddUnit(plane);
+    attacker->target = attacker->turnStartTarget = unit;
+    plane->target = plane->turnStartTarget = unit;
+    battle.SelectUnit(unit);
+    unit->casualties = 3;
+    unit->waypointCount = 4;
+    unit->RemoveFromBattle();
+    EXPECT_EQ(unit->removed, 1u);
+    EXPECT_EQ(unit->casualties, 3);
+    EXPECT_EQ(unit->waypointCount, 0);
+    EXPECT_EQ(battle.selectedUnit, nullptr);
+    EXPECT_EQ(attacker->target, nullptr);
+    EXPECT_EQ(attacker->turnStartTarget, nullptr);
+    EXPECT_EQ(attacker->pendingChange, 1);
+    EXPECT_EQ(plane->target, nullptr);
+    gBattle = nullptr;
+}
+
+TEST(UnitLifecycle, ResetStateClearsTheBattleState)
+{
+    TestUnit other;
+    TestUnit unit;
+    unit.timeStamp = 5;
+    unit.target = &other;
+    unit.stress = 300;
+    unit.casualties = 2;
+    unit.spottedLevel = 4;
+    unit.members[1].state = 9;
+    unit.ResetState();
+    EXPECT_EQ(unit.timeStamp, 999999u);
+    EXPECT_EQ(unit.target, nullptr);
+    EXPECT_EQ(unit.stress, 0.0f);
+    EXPECT_EQ(unit.spottedLevel, 0);
+    EXPECT_EQ(unit.members[1].state, 2u);
+    EXPECT_EQ(unit.recordedCasualties, 2);
+}

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "shell/Game.h"
+#include "units/GameDataTables.h"
+#include "units/TestUnit.h"
+
+TEST(UnitState, MoraleStateFromStress)
+{
+    struct Case {
+        float stress;
+        int state;
+    };
+    const Case cases[] = {{0, 0},      {9.99f, 0}, {10, 1},     {29.9f, 1},  {30, 2},
+                          {60, 3},     {99.9f, 3}, {100, 4},    {349.9f, 4}, {350, 5},
+                          {599.9f, 5}, {600, 6},   {899.9f, 6}, {900, 7},    {1500, 7}};
+    for (const Case& c : cases) {
+        TestUnit unit;
+        unit.stress = c.stress;
+        EXPECT_EQ(unit.GetMoraleState(), c.state) << c.stress;
+    }
+}
+
+TEST(UnitState, ActiveOnlyWhenIdentifiedAndNotLost)
+{
+    TestUnit unit;
+    unit.spottedLevel = 2;
+    EXPECT_TRUE(unit.IsActive());
+    unit.spottedLevel = 1;
+    EXPECT_FALSE(unit.IsActive());
+    unit.spottedLevel = 5;
+    unit.contactLost = 1;
+    EXPECT_FALSE(unit.IsActive());
+    unit.contactLost = 0;
+    unit.removed = 2;
+    EXPECT_FALSE(unit.IsActive());
+}
+
+TEST(UnitState, VisibleStatusOfOwnAndEnemyUnits)
+{
+    Game game;
+    gGame = &game;
+    game.SetLocalSide(0);
+    TestUnit own;
+    own.side = 1; // side byte 1 is the player of local side 0
+    own.spottedLevel = 1;
+    TestUnit enemy;
+    enemy.side = 0;
+    enemy.spottedLevel = 3;
+    EXPECT_EQ(own.GetVisibleStatus(false), 5);
+    EXPECT_EQ(enemy.GetVisibleStatus(false), 3);
+    EXPECT_EQ(enemy.GetVisibleStatusFor(0, false), 5);
+    EXPECT_EQ(own.GetVisibleStatusFor(0, false), 1);
+    EXPECT_EQ(game.LocalSide(), 0);
+    enemy.contactLost = 1;
+    EXPECT_EQ(enemy.GetVisibleStatus(false), 0);
+    EXPECT_EQ(enemy.GetVisibleStatus(true), 3);
+    enemy.refound = 1;
+    EXPECT_EQ(enemy.GetVisibleStatus(true), 0);
+    own.removed = 1;
+    EXPECT_EQ(own.GetVisibleStatus(true), 0);
+    gGame = nullptr;
+}
+
+TEST(UnitState, SeenByViewerOnlyForTheLocalPlayersSteadyUnits)
+{
+    Game game;
+    gGame = &game;
+    TestUnit unit;
+    unit.side = 1;
+    unit.present = 1;
+    EXPECT_TRUE(unit.IsSeenByViewer());
+    unit.stress = 350;
+    EXPECT_FALSE(unit.IsSeenByViewer());
+    unit.stress = 0;
+    game.SetNetExchangeBusy(true);
+    EXPECT_FALSE(unit.IsSeenByViewer());
+    game.SetNetExchangeBusy(false);
+    unit.side = 0;
+    EXPECT_FALSE(unit.IsSeenByViewer());
+    gGame = nullptr;
+}
+
+TEST(UnitState, MenFractionAndStartingMen)
+{
+    TestUnit unit;
+    unit.men = 4;
+    unit.casualties = 1;
+    EXPECT_EQ(unit.GetStartingMen(), 4);
+    EXPECT_EQ(unit.casualties, 1);
+    EXPECT_FLOAT_EQ(unit.GetRemainingMenFraction(), 0.75f);
+    unit.recordedCasualties = 4;
+    EXPECT_EQ(unit.GetRemainingMenFraction(), 0.0f);
+}
+
+TEST(UnitState, FormationWordPacksThreeNumbers)
+{
+    TestUnit unit;
+    unit.SetFormationWord(1023, 2047, 5);
+    EXPECT_EQ(unit.GetFormationTopNumber(), 1023u);
+    EXPECT_EQ(unit.GetFormationNumber(), 2047u);
+    EXPECT_EQ(unit.GetFormationLowNumber(), 5u);
+}
+
+TEST(UnitState, ChooseTargetKeepsTheOldTargetWhileItIsACandidate)
+{
+    Battle battle;
+    gBattle = &battle;
+    auto* shooter = new TestUnit;
+    shooter->side = 1;
+    auto* weak = new TestUnit;
+    auto* strong = new TestUnit(Unit::kVehicle);
+    auto* fort = new TestUnit(Unit::kFortification);
+    for (TestUnit* enemy : {weak, strong, fort}) {
+        enemy->side = 0;
+        enemy->present = 1;
+        enemy->spottedLevel = 3;
+    }
+    for (TestUnit* unit : {shooter, weak, strong, fort})
+        battle.AddUnit(unit);
+    shooter->scoreOf = [&](Unit* other) { return other == strong ? 9.0f : 2.0f; };
+
+    shooter->ChooseTarget();
+    EXPECT_EQ(shooter->target, strong);
+    EXPECT_EQ(shooter->orderedTarget, strong);
+
+    shooter->target = weak;
+    shooter->ChooseTarget();
+    EXPECT_EQ(shooter->target, weak);
+
+    // Once the old target is no candidate the best one is taken.
+    weak->spottedLevel = 1;
+    shooter->ChooseTarget();
+    EXPECT_EQ(shooter->target, strong);
+
+    shooter->scoreOf = [](Unit*) { return 0.0f; };
+    shooter->ChooseTarget();
+    EXPECT_EQ(shooter->target, nullptr);
+    gBattle = nullptr;
+}
+
+TEST(UnitState, TargetPositionFromTheTargetOrTheAreaPoint)
+{
+    TestUnit unit;
+    float x = -1, y = -1, z = -1;
+    EXPECT_FALSE(unit.GetTargetPosition(&x, &y, &z));
+    EXPECT_EQ(x, -1);
+    unit.areaTarget = 1;
+    unit.areaX = 30;
+    unit.areaY = 40;
+    EXPECT_TRUE(unit.GetTargetPosition(&x, &y, nullptr));
+    EXPECT_EQ(x, 30);
+    TestUnit other;
+    other.x = 5;
+    other.y = 6;
+    unit.target = &other;
+    EXPECT_TRUE(unit.GetTargetPosition(&x, &y, &z));
+    EXPECT_EQ(y, 6);
+}
+
+TEST(UnitState, ScarceSupplyGivesBackAnEighthOfTheLoad)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    // An infantry type with a basic load and a weapon of its own.
+    int type = -1;
+    for (int i = 0; i < gInfantryTypeTable.Count() && type < 0; ++i)
+        if (gInfantryTypeTable.Row(i).load == 100)
+            type = i;
+    if (type < 0) {
+        for (int i = 0; i < gInfantryTypeTable.Count() && type < 0; ++i)
+            if (gInfantryTypeTable.Row(i).load > 40)
+                type = i;
+    }
+    ASSERT_GE(type, 0);
+    const int load = gInfantryTypeTable.Row(type).load;
+    Operation operation;
+    gOperation = &operation;
+    SeedRandom(7);
+    for (int level = 0; level <= 5; ++level) {
+        TestUnit unit;
+        unit.side = 1;
+        unit.typeIndex = type;
+        operation.supplyLevel[0] = level;
+        unit.RefillAmmunition();
+        int total = 0;
+        for (uint16_t count : unit.ammunition)
+            total += count;
+        static const float kAdd[6] = {1.0f, 0.75f, 0.55f, 0.4f, 0.25f, 0.125f};
+        EXPECT_LE(total, static_cast<int>(kAdd[level] * load)) << level;
+        EXPECT_GT(total, 0) << level;
+    }
+    gOperation = nullptr;
+    FreeGameDataTables();
+}
+
+TEST(UnitState, FreshLoadoutFillsTheWholeLoad)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    int checked = 0;
+    for (int i = 0; i < gInfantryTypeTable.Count() && checked < 50; ++i) {
+        const InfantryTypeRecord& type = gInfantryTypeTable.Row(i);
+        if (type.load <= 0)
+            continue;
+        TestUnit unit;
+        unit.typeIndex = i;
+        uint16_t counts[Unit::kAmmoTypes];
+        unit.GetAmmoLoadout(counts, nullptr, 0);
+        int total = 0;
+        for (uint16_t count : counts)
+            total += count;
+        EXPECT_EQ(total, type.load) << "type " << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    FreeGameDataTables();
+}

@@ -1,0 +1,257 @@
+#include "units/Unit.h"
+
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+
+bool gDetachVoiceFlag = false;
+bool gDetachKeepAircraftFlag = false;
+bool gUnitPanelRedraw = false;
+
+Unit::Unit(int32_t unitKind) : kind(unitKind)
+{
+    // Rolled last first, so that the order of draws matches on every machine.
+    for (int i = 2; i >= 0; --i)
+        counters[i] = static_cast<uint16_t>(RandomInt(12) + 2);
+}
+
+Unit::~Unit()
+{
+    DeleteAndNull(ownedObject);
+    Unit::ReleaseHandles();
+    DeleteAndNull(ownName);
+}
+
+void Unit::ReleaseHandles()
+{
+    for (auto& row : ownedBlocks)
+        for (uint8_t*& block : row) {
+            delete[] block;
+            block = nullptr;
+        }
+    for (uint8_t*& block : moreBlocks) {
+        delete[] block;
+        block = nullptr;
+    }
+}
+
+void Unit::Initialise(float px, float py, float newFacing, int32_t newForceIndex, int32_t newQuality)
+{
+    smallField = 0;
+    threat = 0.0f;
+    exitFlag = 0;
+    x = px;
+    y = py;
+    facing = newFacing;
+    forceIndex = newForceIndex;
+    quality = newQuality;
+    side = GetNationCode() < 5 ? 1 : 0;
+
+    linkedUnit = target = orderedTarget = headquarters = nullptr;
+    removed = 0;
+    waypointCount = 0;
+    speed = turnRate = nextShotDelay = heightAboveGround = 0.0f;
+    soundTimer = fireFlash = spotTimer = 0;
+    spottingPhase = 0;
+    pauseCount = 0;
+    commandDelay = turnStartDelay = 0.0f;
+    immobilised = 0;
+    casualties = 0;
+    stress = 0.0f;
+    aimLevel = 0;
+    spotter = 0;
+    spottedLevel = 0;
+    contactLost = refound = 0;
+    hide = 0;
+    roundKind = 0;
+    areaTarget = 0;
+    present = 1;
+
+    GetAmmoLoadout(ammunition, ammoExtra, KindHook30());
+    if (hold)
+        return;
+    ResetAim();
+    RollDelay();
+    RefreshPeriodIndex();
+    PrepareTurn();
+}
+
+void Unit::InitialiseForType()
+{
+    if (kind == kFortification || kind == kAircraft)
+        return;
+    RollCountersFromSeed(nameCode, formationWord);
+}
+
+void Unit::RollCountersFromSeed(uint32_t seedNameCode, uint32_t seedFormationWord)
+{
+    // The shared generator is re-seeded so that every machine rolls the same counters for the
+    // same unit, whatever was drawn before.
+    SeedRandom(seedNameCode + seedFormationWord);
+    for (int i = 2; i >= 0; --i)
+        counters[i] = static_cast<uint16_t>(RandomInt(10) + 2);
+}
+
+void Unit::ResetState()
+{
+    keepTarget = 0;
+    lastMovedStep = 0;
+    firePressure = 0;
+    lastStep = 0;
+    timeStamp = kNoTimeStamp;
+    secondCountdown = 0.0f;
+    for (MemberRecord& member : members)
+        member = MemberRecord();
+    hide = 0;
+    if (CanMoveNow() || (kind == kInfantry && !HasFiringWeapon(false, false)))
+        spottedLevel = 0;
+    waypointCount = 0;
+    target = turnStartTarget = orderedTarget = nullptr;
+    areaTarget = 0;
+    speed = turnRate = nextShotDelay = 0.0f;
+    soundTimer = fireFlash = spotTimer = 0;
+    spottingPhase = 0;
+    pauseCount = 0;
+    commandDelay = 0.0f;
+    stress = 0.0f;
+    aimLevel = 0;
+    spotter = 0;
+    contactLost = refound = 0;
+    spotterCallIdle = 1;
+    spotterCallActive = 0;
+    aim = 0.0f;
+    ResetAim();
+    RollDelay();
+    UpdateCasualtyCount();
+}
+
+void Unit::SaveTurnStartState()
+{
+    KindHook102();
+    secondCountdown = 0.0f;
+    turnStartDelay = commandDelay;
+    if (target && !target->IsPresent() && !keepTarget)
+        target = nullptr;
+    turnStartTarget = target;
+    turnStartAimLevel = static_cast<uint8_t>(aimLevel & 0xFF);
+    turnStartAreaTarget = areaTarget;
+    turnStartAreaX = areaX;
+    turnStartAreaY = areaY;
+    turnStartSpotter = spotter;
+    for (int i = 0; i < kMaxWaypoints; ++i) {
+        turnStartWaypoints[i].x = waypoints[i].x;
+        turnStartWaypoints[i].y = waypoints[i].y;
+        turnStartWaypoints[i].upperFloor = waypoints[i].upperFloor;
+    }
+    if (heightAboveGround > 0.0f && GetTerrainType() < 45)
+        heightAboveGround = 0.0f;
+}
+
+bool Unit::ClearTargets()
+{
+    target = orderedTarget = turnStartTarget = nullptr;
+    steadiness = 0;
+    setupZone = side == 1 ? 4 : 1;
+    headquarters = nullptr;
+    coverArcSet = coverArcInForce = coverArcToEdge = 0;
+    arcX1 = arcX2 = arcY1 = arcY2 = 0.0f;
+    if (linkedUnit && !(linkedUnit->present && !linkedUnit->removed && !linkedUnit->IsCaptured()))
+        linkedUnit = nullptr;
+    return false;
+}
+
+void Unit::DetachFromAttackers(bool flagA, bool flagB)
+{
+    if (!gBattle)
+        return;
+    gDetachVoiceFlag = flagA;
+    gDetachKeepAircraftFlag = flagB;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* visitor = static_cast<Unit*>(units.GetAt(i));
+        if (visitor->target == this) {
+            if (!gDetachKeepAircraftFlag && visitor->kind == kAircraft) {
+                if (visitor->turnStartTarget == this)
+                    visitor->turnStartTarget = nullptr;
+            } else {
+                visitor->target = nullptr;
+                visitor->areaTarget = 0;
+                visitor->pendingChange = 1;
+            }
+        }
+        if (visitor->turnStartTarget == this)
+            visitor->turnStartTarget = nullptr;
+    }
+}
+
+void Unit::RemoveFromBattle()
+{
+    removed = 1;
+    const bool sideZero = side != 0;
+    if (!IsCaptured()) {
+        if (exitFlag && gBattle && gBattle->IsExitPoint(x, y, sideZero))
+            removed = 2;
+    }
+    if (gBattle && gBattle->selectedUnit == this)
+        gBattle->SelectUnit(nullptr);
+    waypointCount = 0;
+    speed = 0.0f;
+    const int32_t kept = casualties;
+    Deactivate();
+    casualties = kept;
+    pendingChange = 0;
+    spottedLevel = 0;
+    gUnitPanelRedraw = true;
+    DetachFromAttackers(false, true);
+}
+
+namespace {
+bool OnMap(const Battlefield& map, float px, float py)
+{
+    return px >= 0.0f && px < map.WidthMetres() && py >= 0.0f && py < map.HeightMetres();
+}
+
+float PullInside(float value, float extent)
+{
+    if (value < 0.0f)
+        return RandomFloat(50.0f) + 10.0f;
+    if (value >= extent)
+        return extent - (RandomFloat(50.0f) + 10.0f);
+    return value;
+}
+} // namespace
+
+bool Unit::BringOntoMap()
+{
+    if (removed || IsPassenger(false))
+        return true;
+    const Battlefield* map = Battlefield::Current();
+    if (!map)
+        return false;
+    if (OnMap(*map, x, y))
+        return true;
+    if (!present || !CanMoveNow())
+        return false;
+    x = PullInside(x, map->WidthMetres());
+    y = PullInside(y, map->HeightMetres());
+    for (int tries = 0; tries < 1000 && !CanEnter(x, y, 1); ++tries) {
+        float px = 0.0f;
+        float py = 0.0f;
+        bool found = false;
+        for (int draw = 0; draw < 100 && !found; ++draw) {
+            px = x + RandomFloat(40.0f) - 20.0f;
+            py = y + RandomFloat(40.0f) - 20.0f;
+            found = OnMap(*map, px, py);
+        }
+        if (!found)
+            break;
+        x = px;
+        y = py;
+    }
+    if (!OnMap(*map, x, y) || !CanEnter(x, y, 1))
+        return false;
+    MovePassengers();
+    return true;
+}

@@ -1,0 +1,419 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/PString.h"
+#include "render/BoundingBox.h"
+#include "units/KillTally.h"
+
+class BattleEvent;
+class FileStream;
+class PointerList;
+class Scenario;
+
+// One plotted waypoint of a unit.
+struct Waypoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    // Not stored: recomputed from the map after reading.
+    float height = 0.0f;
+    // Row of the order-type table.
+    int32_t orderType = 0;
+    // -1..6; bit 0 the last point of an order, bit 1 plotted this turn.
+    int32_t plotState = 0;
+    // The height is the surface height, structures included (an upper floor).
+    uint8_t upperFloor = 0;
+    uint8_t hide = 0;
+};
+
+// The copy of a waypoint taken at turn start.
+struct TurnStartWaypoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    uint8_t upperFloor = 0;
+};
+
+// The state of one of up to three members (figures) of a unit.
+struct MemberRecord {
+    uint32_t state = 2;
+    uint32_t poseTimer = 0;
+    uint32_t member = 0;
+};
+
+// The abstract base of every battlefield unit: infantry, vehicles, fortifications and aircraft.
+// It holds what the four kinds share and declares every operation that the kinds, the opponent
+// and the renderer override; the order of the virtual operations is part of the design and
+// never changes.
+class Unit : public BoundingBox {
+  public:
+    static constexpr uint32_t kNoTimeStamp = 999999;
+    static constexpr int kMaxWaypoints = 51;
+    static constexpr int kAmmoTypes = 10;
+    static constexpr int kNoWeapon = 221;
+    static constexpr int kNoRound = 11;
+    static constexpr uint16_t kOwnNameCode = 0xFFFF;
+    static constexpr float kMaxStress = 1500.0f;
+
+    enum Kind : int32_t { kInfantry = 0, kVehicle = 1, kFortification = 2, kAircraft = 3 };
+
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+
+    // --- The virtual operations, in their fixed order (the first four are RootObject's). ---
+    ~Unit() override;
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+    // Has the map load the pictures of the unit's nation; infantry and vehicles re-roll the
+    // three small counters from a seed of their own, the same on every machine.
+    virtual void InitialiseForType();
+    // Deletes the owned memory blocks.
+    virtual void ReleaseHandles();
+    // Fills the ten ammunition counts for a fresh unit from its type's weapon and basic load.
+    virtual void GetAmmoLoadout(uint16_t counts[kAmmoTypes], void* extra, int32_t roundSelector);
+    virtual int32_t UpdateCasualtyCount();
+    virtual void RefreshPeriodIndex();
+    virtual void SyncPeriodIndexWithVehicle();
+    // Turns the stored unit ids back into units once the whole scenario has been read.
+    virtual void ResolveReferences(Scenario* scenario);
+    virtual void AppendStatusText(PString& text);
+    virtual int32_t GetPlanningClass();
+    virtual void KindHook14(int32_t value);
+    virtual int32_t KindHook15();
+    virtual bool CanCommand();
+    virtual bool IsArmed();
+    virtual float GetEyeHeightOffset();
+    virtual int32_t GetCommandTier();
+    virtual bool IsWaitingOffMap();
+    // Clears every unit link whose unit is not in the list.
+    virtual void DropStaleReferences(const PointerList& list);
+    virtual bool KindHook22();
+    // Keeps a unit that stands off the map on it: true when it is removed, carried or on the map.
+    virtual bool BringOntoMap();
+    virtual void SetPosition(float newX, float newY);
+    virtual void KindHook25(int32_t value);
+    // Forgets targets, command links and the covered arc for a new battle; answers whether the
+    // kind keeps its own targets regardless.
+    virtual bool ClearTargets();
+    virtual void ValidateReferences();
+    virtual void RefillAmmunition();
+    virtual void ResetState();
+    virtual int32_t KindHook30();
+    virtual int32_t GetMarkerClass();
+    virtual bool KindHook32(int32_t* currentTotal, int32_t* fullTotal);
+    virtual bool KindHook33();
+    virtual void EndActionPhase();
+    virtual bool HasAmmunition();
+    virtual bool KindHook36();
+    virtual bool HasOptics();
+    virtual float GetFightingStrength();
+    virtual bool CanBePlacedAt(float px, float py);
+    virtual int32_t KindHook40(float px, float py);
+    virtual float RollValueAtPosition(Unit* attacker);
+    virtual bool IsActiveOrSpotter();
+    virtual bool IsPresent();
+    virtual int32_t GetBasicLoad(int32_t* load);
+    virtual bool CanMoveNow();
+    virtual bool CanMoveAtAll();
+    virtual void IssueOrder(float px, float py, int32_t orderCode, int32_t flags);
+    virtual bool SetTarget(Unit* unit, float px, float py, int32_t mode, int32_t flags);
+    virtual void BeginActionPhase();
+    virtual bool IsMobile();
+    virtual void KindHook51(int32_t value);
+    virtual int32_t GetSpeedClass();
+    virtual bool IsVehicleOrMobile();
+    virtual int32_t GetRemainingMen();
+    virtual bool IsArmored(int32_t a, int32_t b);
+    virtual bool IsPassenger(bool strict);
+    virtual bool IsCaptured();
+    virtual bool WasFreed();
+    virtual void EmptyOp59();
+    virtual bool KindHook60(Unit* other);
+    virtual bool KindHook61();
+    virtual void KindHook62(float px, float py, int32_t a, int32_t b, int32_t c);
+    virtual int32_t KindHook63();
+    virtual bool IsUnarmed();
+    // Whether the unit may stand at the point.
+    virtual bool CanEnter(float px, float py, int32_t flags);
+    virtual float GetHeading();
+    virtual float GetElevation();
+    virtual bool IsSeenByViewer();
+    virtual bool KindHook69(float px, float py, int32_t flags);
+    virtual float KindHook70();
+    virtual bool CanSee(Unit* other);
+    // Visibility 0..1 from the unit's eye to a point.
+    virtual float TraceSightTo(float px, float py, float height, bool orderFactor, bool blastMode,
+                               bool halfTerrain, int32_t shotKind, bool keepRaw, float* rawVisibility);
+    // The weapon of a mount (221 none) and its shot kind; answers the small-arms class.
+    virtual int32_t GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t variant);
+    virtual void ClearWaypoints();
+    virtual void RecoverStress();
+    virtual bool IsArtillerySpotter();
+    virtual bool KindHook77();
+    virtual void LinkReferencesToCopies();
+    virtual void UnlinkReferencesFromCopies();
+    virtual bool KindHook80(Unit* unit, int32_t a, int32_t b);
+    // The ammunition type to fire at the target, 11 for none.
+    virtual int32_t ChooseAmmunition(Unit* target, int32_t flag);
+    virtual void DetachFromAttackers(bool flagA, bool flagB);
+    virtual void TakeHit(float strength, Unit* source, BattleEvent* blast) = 0;
+    virtual bool KindHook84(bool* flag);
+    virtual void AppendDisplayName(PString& text, bool longForm) = 0;
+    virtual void KindHook86();
+    virtual float GetAttackValue(float range, int32_t* bestClass, bool assault, bool scaleByQuality);
+    virtual bool IsWithinWeaponRange(float distance, int32_t flag, float factor);
+    virtual bool HasAnyWeaponMount(int32_t flag);
+    virtual bool HasWeapon(int32_t variant);
+    virtual bool KindHook91();
+    virtual bool KindHook92(float a, float b, bool* flag);
+    virtual void KindHook93();
+    virtual void UpdateTick();
+    virtual void KindHook95();
+    virtual void KindHook96();
+    virtual void SettleTick();
+    virtual void AdvanceMotion(int32_t step, int32_t lastStep);
+    virtual bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16);
+    virtual BattleEvent* SaveSnapshot();
+    virtual void RestoreSnapshot(BattleEvent* record);
+    virtual void KindHook102();
+    virtual bool KindHook103(int32_t value);
+    virtual bool KindHook104(float px, float py);
+    virtual void Deactivate();
+    virtual bool KindHook106();
+    virtual void KindHook107();
+    virtual bool MayHide();
+    virtual void Draw() = 0;
+    virtual float ScoreAgainst(Unit* other);
+    virtual float GetValue(int32_t a, int32_t b);
+    virtual float KindHook112();
+    virtual bool KindHook113();
+    virtual void KindHook114();
+    // The hit-location table of a target: count, and per location chance, armour, thickness,
+    // hardness and its flag.
+    virtual void KindHook115(int32_t* count, float* chances, float* armour, float* thickness, float* hardness,
+                             uint8_t* hardnessFlags, Unit* attacker, float hitChance, int32_t face,
+                             int32_t location, int32_t flags, int32_t variant);
+    virtual void UpdateSpottedLevel(bool a, bool b);
+    virtual int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer);
+    virtual bool IsEffective();
+    virtual float KindHook119(Unit* viewer);
+    virtual void MovePassengers();
+    virtual void SaveTurnStartState();
+    virtual void RemoveFromBattle();
+    virtual void KindHook123(int32_t value);
+    virtual void KindHook124();
+    virtual void KindHook125();
+    virtual void StopMotion(bool alsoTurning);
+    virtual bool KindHook127(bool anyKind);
+    virtual bool KindHook128();
+    virtual void PrepareTurn();
+    virtual bool IsHeadquarters(int32_t* level);
+    virtual bool IsSquad();
+    virtual void KindHook132();
+    virtual void PlanMovement();
+    virtual void KindHook134(int32_t value);
+    virtual int32_t GetSupportRole();
+    virtual bool CanFireFromPosition();
+    virtual bool KindHook137(float px, float py, float height, Unit** other);
+    virtual bool KindHook138(bool flag, Unit* other);
+    virtual void DrawOverlay();
+    virtual void ApplyFireModifiers(Unit* target, float* first, float* second);
+    virtual void KindHook141(bool flag);
+    virtual float KindHook142();
+    virtual void RollDelay();
+    virtual void KindHook144(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
+    virtual void ApplyModelScale(float* size);
+    virtual float KindHook146();
+    virtual void SaveTransportLinks(BattleEvent* record);
+    virtual void RestoreTransportLinks(BattleEvent* record);
+    virtual void KindHook149();
+    virtual bool KindHook150();
+    virtual bool ReactionTimeElapsed();
+    virtual void ExecuteOrder();
+    virtual float KindHook153(bool randomise, bool quick);
+    virtual float GetFireRange(bool randomise, int32_t flag);
+    virtual float GetMoveSpeed(int32_t flag);
+    virtual bool CanFireAtTarget(int32_t* ammunition);
+    virtual float GetDistanceFactor(Unit* other);
+
+    // --- Life cycle. ---
+    // Places a new unit and resets its battle state.
+    void Initialise(float px, float py, float newFacing, int32_t newForceIndex, int32_t newQuality);
+    void ResetAim();
+    int32_t GetQualityLevel() const;
+
+    // --- State queries. ---
+    bool IsActive() const;
+    // Whether the player at this machine commands the unit (a captured unit counts for the other).
+    bool IsLocalPlayers();
+    bool IsOwnedByLocalSide(int32_t localSide);
+    int32_t VisibleStatusWithLocalSide(int32_t localSide, bool includeHidden);
+    int32_t GetVisibleStatus(bool includeHidden);
+    int32_t GetVisibleStatusFor(int32_t sideValue, bool includeHidden);
+    int32_t GetMoraleState() const;
+    int32_t GetNationCode() const;
+    int32_t GetKindAndType(int32_t* type) const;
+    int32_t GetWeaponIndex();
+    int32_t GetWeaponKind();
+    bool OrderGate() const { return true; }
+    void AdvanceAim();
+    int32_t GetStartingMen();
+    float GetRemainingMenFraction();
+    float GetLossValue();
+    float GetExitValue(bool* leftOverEdge);
+    void RollFirstCounter();
+    bool IsInsideCoverArc(float px, float py) const;
+    bool CanTarget(Unit* other);
+    bool CanSeeUnit(Unit* other, float* visibility);
+    float DistanceToGroundPoint(float px, float py) const;
+    int32_t GetTerrainType() const;
+    uint32_t GetIdentityCode();
+
+    void SetFormationWord(uint32_t top, uint32_t middle, uint32_t low);
+    uint32_t GetFormationTopNumber() const { return formationWord >> 22; }
+    uint32_t GetFormationNumber() const { return (formationWord >> 11) & 0x7FF; }
+    uint32_t GetFormationLowNumber() const { return formationWord & 0x7FF; }
+
+    // --- Targets. ---
+    // Engages the best enemy in view, keeping the old target while it is still a candidate.
+    void ChooseTarget();
+    bool SeesEnemyInCoverArc(bool flag);
+
+    // --- Geometry. ---
+    bool GetTargetPosition(float* outX, float* outY, float* outHeight);
+    // An obstacle at the point that this unit does not know of, and the nearest free point.
+    RootObject* FindObstacleAtPoint(float px, float py, float* freeX, float* freeY);
+
+    // --- Fields. Unit links hold stored ids between reading and ResolveReferences. ---
+    Unit* target = nullptr;
+    Unit* turnStartTarget = nullptr;
+    Unit* orderedTarget = nullptr;
+    Unit* headquarters = nullptr;
+    Unit* linkedUnit = nullptr;
+    uint8_t leadership = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float facing = 0.0f;
+    float barrelElevation = 0.0f;
+    float wantedBarrelElevation = 0.0f;
+    uint32_t timeStamp = kNoTimeStamp;
+    float heightAboveGround = 0.0f;
+    int32_t casualties = 0;
+    int16_t recordedCasualties = 0;
+    float stress = 0.0f;
+    uint8_t present = 0;
+    uint8_t immobilised = 0;
+    uint8_t immobilisedFlag = 0;
+    uint8_t pendingChange = 0;
+    uint32_t word = 0;
+    uint8_t areaTarget = 0;
+    uint8_t turnStartAreaTarget = 0;
+    uint8_t spotter = 0;
+    uint8_t turnStartSpotter = 0;
+    uint8_t offMapFire = 0;
+    uint8_t keepTarget = 0;
+    uint8_t hide = 0;
+    uint8_t turnStartHide = 0;
+    uint8_t spotterCallIdle = 1;
+    uint8_t spotterCallActive = 0;
+    uint8_t exitFlag = 0;
+    int8_t groupingValue = 0;
+    uint16_t ammunition[kAmmoTypes] = {};
+    uint32_t lastStep = 0;
+    int32_t pauseCount = 0;
+    float commandDelay = 0.0f;
+    float turnStartDelay = 0.0f;
+    uint16_t reactionClock = 0;
+    RootObject* ownedObject = nullptr;
+    uint8_t kept = 0;
+    uint8_t coverArcSet = 0;
+    uint8_t coverArcInForce = 0;
+    uint8_t coverArcToEdge = 0;
+    uint8_t arcKind = 0;
+    // First ray x, second ray x, first ray y, second ray y, relative to the unit.
+    float arcX1 = 0.0f;
+    float arcX2 = 0.0f;
+    float arcY1 = 0.0f;
+    float arcY2 = 0.0f;
+    int32_t spottedLevel = 0;
+    uint8_t contactLost = 0;
+    uint8_t refound = 0;
+    float lastKnownX = 0.0f;
+    float lastKnownY = 0.0f;
+    int8_t positionErrorX = 0;
+    int8_t positionErrorY = 0;
+    int32_t fireFlash = 0;
+    uint32_t lastMovedStep = 0;
+    uint32_t setupZone = 0;
+    uint16_t nameCode = 0;
+    int16_t firePressure = 0;
+    PString15* ownName = nullptr;
+    uint32_t removed = 0;
+    uint8_t hold = 0;
+    uint32_t steadiness = 0;
+    float threat = 0.0f;
+    float aim = 0.0f;
+    int32_t quality = 0;
+    KillTally killTally;
+    KillTally hitTally;
+    uint8_t* ownedBlocks[4][17] = {};
+    uint8_t* moreBlocks[6] = {};
+    uint16_t counters[3] = {0, 0, 0};
+    int32_t forceIndex = 0;
+    int32_t periodIndex = 0;
+    uint32_t smallField = 0;
+    uint32_t roundKind = 0;
+    uint8_t side = 0;
+    uint8_t observation = 0;
+    uint8_t firedThisStep = 0;
+    int8_t retryCounter = 0;
+    int32_t routeFailureMark = -9999;
+    int16_t aimLevel = 0;
+    uint8_t turnStartAimLevel = 0;
+    float areaX = 0.0f;
+    float areaY = 0.0f;
+    float turnStartAreaX = 0.0f;
+    float turnStartAreaY = 0.0f;
+    int32_t waypointCount = 0;
+    Waypoint waypoints[kMaxWaypoints];
+    TurnStartWaypoint turnStartWaypoints[kMaxWaypoints];
+    int32_t kind = 0;
+    int32_t typeIndex = 0;
+    MemberRecord members[3];
+    uint32_t formationWord = 0;
+    uint16_t rosterNumber = 0;
+    float speed = 0.0f;
+    float turnRate = 0.0f;
+    float secondCountdown = 0.0f;
+    float nextShotDelay = 0.0f;
+    int32_t spotTimer = 0;
+    int32_t soundTimer = 0;
+    uint8_t turning = 0;
+    uint8_t crewServing = 0;
+    uint8_t flagAfterCrew = 1;
+    int8_t spottingPhase = 0;
+    uint8_t orderTypeField = 0;
+    int32_t randomSeedWord = 0;
+    Unit* copy = nullptr;
+    uint8_t copyFlag = 0;
+    uint8_t linksAreCopies = 0;
+    // Ids of the five links as read, before ResolveReferences turns them into units.
+    int16_t storedLinks[5] = {};
+
+  protected:
+    // Every kind's constructor runs this first; a Unit is never made by itself.
+    explicit Unit(int32_t unitKind);
+    // Re-seeds the shared generator from a name code and formation word and rolls the three
+    // counters again; infantry riding a carrier pass the carrier's values.
+    void RollCountersFromSeed(uint32_t seedNameCode, uint32_t seedFormationWord);
+
+    // The weapon and basic load of the unit's type record (221 and 0 for kinds without one).
+    void TypeWeaponAndLoad(int32_t* weapon, int32_t* load) const;
+
+    // What a vehicle hands to GetAmmoLoadout beside the counts; null for the other kinds.
+    void* ammoExtra = nullptr;
+};
+
+// Passes the two flags of DetachFromAttackers to the visit of each unit.
+extern bool gDetachVoiceFlag;
+extern bool gDetachKeepAircraftFlag;
+// The redraw flag of the battle screen's unit panel.
+extern bool gUnitPanelRedraw;

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+class FileStream;
+class Unit;
+
+// Makes a new, empty unit of one kind.
+using UnitMaker = Unit* (*)();
+
+// Each unit kind names its maker here at start-up; kinds 0..3. Setting null removes it.
+void RegisterUnitKind(int32_t kind, UnitMaker maker);
+
+// Reads a kind byte and has a new unit of that kind read itself from the stream. Null, with the
+// stream's error set, for a kind byte outside 0..3 or a kind that has no maker: the stream is
+// out of step from there on and the load must fail.
+Unit* CreateUnitOfKind(FileStream& stream);
+
+// Writes the 16-bit id of the unit (0 for none or a unit found in no list).
+void WriteUnitRef(FileStream& stream, const Unit* unit);
+// The 16-bit id of a unit: its place in the battle's list, or in a side's group; 0 for none.
+int32_t UnitRefOf(const Unit* unit);
+// Reads a stored id, taken signed: the id itself, or (resolve) the unit that the current battle
+// finds for it.
+int32_t ReadUnitRef(FileStream& stream);
+Unit* ReadUnitRefResolved(FileStream& stream);

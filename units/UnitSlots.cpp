@@ -1,0 +1,498 @@
+// The base answers of the unit's virtual operations that the kinds refine.
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "units/GameDataTables.h"
+#include "units/Unit.h"
+
+int32_t Unit::UpdateCasualtyCount()
+{
+    if (casualties != 0)
+        recordedCasualties = static_cast<int16_t>(casualties);
+    return casualties;
+}
+
+void Unit::RefreshPeriodIndex()
+{
+    periodIndex = static_cast<int32_t>(gForceTable.Row(forceIndex).period);
+}
+
+void Unit::SyncPeriodIndexWithVehicle() {}
+void Unit::AppendStatusText(PString&) {}
+int32_t Unit::GetPlanningClass()
+{
+    return 0;
+}
+void Unit::KindHook14(int32_t) {}
+int32_t Unit::KindHook15()
+{
+    return 0;
+}
+bool Unit::CanCommand()
+{
+    return IsHeadquarters(nullptr);
+}
+bool Unit::IsArmed()
+{
+    return true;
+}
+float Unit::GetEyeHeightOffset()
+{
+    return 0.0f;
+}
+int32_t Unit::GetCommandTier()
+{
+    return 0;
+}
+bool Unit::IsWaitingOffMap()
+{
+    return false;
+}
+bool Unit::KindHook22()
+{
+    return false;
+}
+
+void Unit::SetPosition(float newX, float newY)
+{
+    x = newX;
+    y = newY;
+}
+
+void Unit::KindHook25(int32_t) {}
+int32_t Unit::KindHook30()
+{
+    return 0;
+}
+int32_t Unit::GetMarkerClass()
+{
+    return 5;
+}
+bool Unit::KindHook32(int32_t*, int32_t*)
+{
+    return false;
+}
+bool Unit::KindHook33()
+{
+    return false;
+}
+void Unit::EndActionPhase() {}
+
+bool Unit::HasAmmunition()
+{
+    if (!IsActive())
+        return false;
+    for (int i = 0; i < 6; ++i)
+        if (ammunition[i] != 0)
+            return true;
+    return false;
+}
+
+bool Unit::KindHook36()
+{
+    return false;
+}
+bool Unit::HasOptics()
+{
+    return false;
+}
+float Unit::GetFightingStrength()
+{
+    return 0.0f;
+}
+bool Unit::CanBePlacedAt(float, float)
+{
+    return true;
+}
+int32_t Unit::KindHook40(float, float)
+{
+    return 0;
+}
+float Unit::RollValueAtPosition(Unit*)
+{
+    return 0.0f;
+}
+bool Unit::IsActiveOrSpotter()
+{
+    return IsActive() || IsArtillerySpotter();
+}
+bool Unit::IsPresent()
+{
+    return present != 0 && removed == 0;
+}
+
+int32_t Unit::GetBasicLoad(int32_t* load)
+{
+    if (load)
+        *load = 0;
+    return 0;
+}
+
+bool Unit::CanMoveNow()
+{
+    return immobilised == 0;
+}
+bool Unit::CanMoveAtAll()
+{
+    return CanMoveNow();
+}
+void Unit::IssueOrder(float, float, int32_t, int32_t) {}
+
+bool Unit::SetTarget(Unit* unit, float px, float py, int32_t, int32_t)
+{
+    if (unit) {
+        target = unit;
+        areaTarget = 0;
+    } else {
+        areaX = px;
+        areaY = py;
+        areaTarget = 1;
+    }
+    return true;
+}
+
+void Unit::BeginActionPhase() {}
+bool Unit::IsMobile()
+{
+    return true;
+}
+void Unit::KindHook51(int32_t) {}
+int32_t Unit::GetSpeedClass()
+{
+    return CanMoveNow() ? 4 : 0;
+}
+bool Unit::IsVehicleOrMobile()
+{
+    return kind == kVehicle || CanMoveNow();
+}
+int32_t Unit::GetRemainingMen()
+{
+    return 0;
+}
+bool Unit::IsArmored(int32_t, int32_t)
+{
+    return false;
+}
+bool Unit::IsPassenger(bool)
+{
+    return false;
+}
+bool Unit::IsCaptured()
+{
+    return false;
+}
+bool Unit::WasFreed()
+{
+    return false;
+}
+void Unit::EmptyOp59() {}
+bool Unit::KindHook60(Unit*)
+{
+    return false;
+}
+bool Unit::KindHook61()
+{
+    return false;
+}
+void Unit::KindHook62(float, float, int32_t, int32_t, int32_t) {}
+int32_t Unit::KindHook63()
+{
+    return 0;
+}
+bool Unit::IsUnarmed()
+{
+    return false;
+}
+bool Unit::CanEnter(float, float, int32_t)
+{
+    return true;
+}
+float Unit::GetHeading()
+{
+    return facing;
+}
+bool Unit::KindHook69(float, float, int32_t)
+{
+    return false;
+}
+float Unit::KindHook70()
+{
+    return 1.0f;
+}
+bool Unit::CanSee(Unit* other)
+{
+    return CanSeeUnit(other, nullptr);
+}
+
+float Unit::TraceSightTo(float, float, float, bool, bool, bool, int32_t, bool, float* rawVisibility)
+{
+    // Until the map answers sight lines, every line is clear.
+    if (rawVisibility)
+        *rawVisibility = 1.0f;
+    return 1.0f;
+}
+
+int32_t Unit::GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t)
+{
+    if (weapon)
+        *weapon = kNoWeapon;
+    if (shotKind)
+        *shotKind = 0;
+    return 0;
+}
+
+void Unit::ClearWaypoints()
+{
+    waypointCount = 0;
+}
+void Unit::RecoverStress() {}
+bool Unit::IsArtillerySpotter()
+{
+    return false;
+}
+bool Unit::KindHook77()
+{
+    return false;
+}
+bool Unit::KindHook80(Unit*, int32_t, int32_t)
+{
+    return false;
+}
+int32_t Unit::ChooseAmmunition(Unit*, int32_t)
+{
+    return kNoRound;
+}
+
+bool Unit::KindHook84(bool* flag)
+{
+    if (flag)
+        *flag = false;
+    return false;
+}
+
+void Unit::KindHook86() {}
+float Unit::GetAttackValue(float, int32_t*, bool, bool)
+{
+    return 0.0f;
+}
+bool Unit::IsWithinWeaponRange(float, int32_t, float)
+{
+    return false;
+}
+bool Unit::HasAnyWeaponMount(int32_t)
+{
+    return false;
+}
+bool Unit::HasWeapon(int32_t)
+{
+    return false;
+}
+bool Unit::KindHook91()
+{
+    return false;
+}
+
+bool Unit::KindHook92(float, float, bool* flag)
+{
+    if (flag)
+        *flag = false;
+    return false;
+}
+
+void Unit::KindHook93() {}
+void Unit::UpdateTick() {}
+void Unit::KindHook95() {}
+void Unit::KindHook96() {}
+void Unit::SettleTick() {}
+void Unit::AdvanceMotion(int32_t, int32_t) {}
+bool Unit::HasFiringWeapon(bool, bool)
+{
+    return false;
+}
+BattleEvent* Unit::SaveSnapshot()
+{
+    return nullptr;
+}
+void Unit::RestoreSnapshot(BattleEvent*) {}
+void Unit::KindHook102() {}
+bool Unit::KindHook103(int32_t)
+{
+    return hide != 0;
+}
+bool Unit::KindHook104(float, float)
+{
+    return true;
+}
+
+void Unit::Deactivate()
+{
+    if (IsActive())
+        target = nullptr;
+}
+
+bool Unit::KindHook106()
+{
+    return true;
+}
+void Unit::KindHook107() {}
+bool Unit::MayHide()
+{
+    return false;
+}
+float Unit::ScoreAgainst(Unit*)
+{
+    return 0.0f;
+}
+float Unit::GetValue(int32_t, int32_t)
+{
+    return 0.0f;
+}
+float Unit::KindHook112()
+{
+    return 1.0f;
+}
+bool Unit::KindHook113()
+{
+    return false;
+}
+void Unit::KindHook114() {}
+void Unit::KindHook115(int32_t*, float*, float*, float*, float*, uint8_t*, Unit*, float, int32_t, int32_t,
+                       int32_t, int32_t)
+{
+}
+void Unit::UpdateSpottedLevel(bool, bool) {}
+int32_t Unit::ComputeSpottedLevel(bool, Unit*)
+{
+    return 0;
+}
+
+bool Unit::IsEffective()
+{
+    return IsActive() && spottedLevel < 5 && !IsCaptured();
+}
+
+float Unit::KindHook119(Unit*)
+{
+    return 0.0f;
+}
+void Unit::MovePassengers() {}
+void Unit::KindHook123(int32_t) {}
+void Unit::KindHook124() {}
+void Unit::KindHook125() {}
+
+void Unit::StopMotion(bool alsoTurning)
+{
+    speed = 0.0f;
+    if (alsoTurning)
+        turnRate = 0.0f;
+}
+
+bool Unit::KindHook127(bool)
+{
+    return false;
+}
+bool Unit::KindHook128()
+{
+    return false;
+}
+void Unit::PrepareTurn() {}
+bool Unit::IsHeadquarters(int32_t*)
+{
+    return false;
+}
+bool Unit::IsSquad()
+{
+    return false;
+}
+void Unit::KindHook132() {}
+void Unit::PlanMovement() {}
+void Unit::KindHook134(int32_t) {}
+int32_t Unit::GetSupportRole()
+{
+    return 0;
+}
+bool Unit::CanFireFromPosition()
+{
+    return false;
+}
+bool Unit::KindHook137(float, float, float, Unit**)
+{
+    return false;
+}
+bool Unit::KindHook138(bool, Unit*)
+{
+    return false;
+}
+void Unit::DrawOverlay() {}
+void Unit::ApplyFireModifiers(Unit*, float*, float*) {}
+void Unit::KindHook141(bool) {}
+float Unit::KindHook142()
+{
+    return 0.0f;
+}
+
+void Unit::RollDelay()
+{
+    const int32_t level = GetQualityLevel();
+    const int32_t k = level <= 2 ? 2 * level : level + 2;
+    reactionClock = static_cast<uint16_t>(RandomInt(40 * k + 1));
+}
+
+void Unit::KindHook144(int32_t, int32_t*, int32_t*, int32_t*) {}
+
+void Unit::ApplyModelScale(float* size)
+{
+    // Model units to metres.
+    if (size)
+        *size *= 28.867f;
+}
+
+float Unit::KindHook146()
+{
+    return 0.0f;
+}
+void Unit::SaveTransportLinks(BattleEvent*) {}
+void Unit::RestoreTransportLinks(BattleEvent*) {}
+void Unit::KindHook149() {}
+bool Unit::KindHook150()
+{
+    return false;
+}
+bool Unit::ReactionTimeElapsed()
+{
+    return true;
+}
+void Unit::ExecuteOrder() {}
+float Unit::KindHook153(bool, bool)
+{
+    return 0.1f;
+}
+float Unit::GetFireRange(bool, int32_t)
+{
+    return 0.1f;
+}
+float Unit::GetMoveSpeed(int32_t)
+{
+    return 0.0f;
+}
+bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
+{
+    if (ammunitionIndex)
+        *ammunitionIndex = kNoRound;
+    return false;
+}
+float Unit::GetDistanceFactor(Unit*)
+{
+    return 1.0f;
+}
+
+int32_t Unit::GetQualityLevel() const
+{
+    return quality < 0 ? 0 : (quality > 8 ? 8 : quality);
+}
+
+void Unit::ResetAim()
+{
+    if (IsArtillerySpotter() || aim == 99.0f)
+        return;
+    aim = target && target->kind == kAircraft ? 0.5f : KindHook153(true, false);
+}

@@ -1,0 +1,214 @@
+// What the rest of the game asks about a unit's state.
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "shell/Game.h"
+#include "units/GameDataTables.h"
+#include "units/Unit.h"
+
+namespace {
+int32_t LocalSideIndex()
+{
+    return gGame ? gGame->LocalSide() : 0;
+}
+} // namespace
+
+bool Unit::IsActive() const
+{
+    return spottedLevel >= 2 && !contactLost && !refound && removed == 0;
+}
+
+bool Unit::IsLocalPlayers()
+{
+    return IsOwnedByLocalSide(LocalSideIndex());
+}
+
+bool Unit::IsOwnedByLocalSide(int32_t localSide)
+{
+    // A captured unit fights for the other player.
+    const int32_t owner = IsCaptured() ? 1 - side : side;
+    return owner == 1 - localSide;
+}
+
+int32_t Unit::VisibleStatusWithLocalSide(int32_t localSide, bool includeHidden)
+{
+    if (removed)
+        return 0;
+    if (IsOwnedByLocalSide(localSide) || (gBattle && gBattle->IsOver()))
+        return 5;
+    if (!includeHidden && contactLost)
+        return 0;
+    if (refound)
+        return 0;
+    return spottedLevel;
+}
+
+int32_t Unit::GetVisibleStatus(bool includeHidden)
+{
+    return VisibleStatusWithLocalSide(LocalSideIndex(), includeHidden);
+}
+
+int32_t Unit::GetVisibleStatusFor(int32_t sideValue, bool includeHidden)
+{
+    return VisibleStatusWithLocalSide(1 - sideValue, includeHidden);
+}
+
+bool Unit::IsSeenByViewer()
+{
+    if (gBattle && gBattle->IsOver())
+        return false;
+    if (!IsLocalPlayers())
+        return false;
+    if (gGame && gGame->IsNetExchangeBusy())
+        return false;
+    return IsPresent() && GetMoraleState() < 5;
+}
+
+int32_t Unit::GetMoraleState() const
+{
+    static const float kThresholds[7] = {900.0f, 600.0f, 350.0f, 100.0f, 60.0f, 30.0f, 10.0f};
+    for (int i = 0; i < 7; ++i)
+        if (stress >= kThresholds[i])
+            return 7 - i;
+    return 0;
+}
+
+int32_t Unit::GetNationCode() const
+{
+    return static_cast<int32_t>(gForceTable.Row(forceIndex).nation);
+}
+
+int32_t Unit::GetKindAndType(int32_t* type) const
+{
+    if (type)
+        *type = typeIndex;
+    return kind;
+}
+
+float Unit::GetElevation()
+{
+    const Battlefield* map = Battlefield::Current();
+    if (!map)
+        return 0.0f;
+    const float ground = static_cast<float>(map->GroundHeight(x, y));
+    if (heightAboveGround >= 0.0f)
+        return ground;
+    const int32_t type = map->TerrainAt(x, y);
+    // Under a bridge: the water below lies six or twelve height steps down.
+    if (type == 51 || type == 52)
+        return ground - 6.0f * map->HeightUnit();
+    if (type == 53 || type == 54)
+        return ground - 12.0f * map->HeightUnit();
+    return ground;
+}
+
+int32_t Unit::GetWeaponIndex()
+{
+    int32_t weapon = kNoWeapon;
+    GetWeapon(&weapon, nullptr, 0);
+    return weapon;
+}
+
+int32_t Unit::GetWeaponKind()
+{
+    return static_cast<int32_t>(gWeaponTable.Row(GetWeaponIndex()).kind);
+}
+
+void Unit::AdvanceAim()
+{
+    aim += aim < 1.0f ? 63.0f : 60.0f;
+    if (gBattle && gBattle->IsSetupTurn() && aim + 15.0f > static_cast<float>(gBattle->currentTurn) * 60.0f)
+        aim = 1.0f;
+}
+
+int32_t Unit::GetStartingMen()
+{
+    const int32_t saved = casualties;
+    casualties = 0;
+    const int32_t men = GetRemainingMen();
+    casualties = saved;
+    return men;
+}
+
+float Unit::GetRemainingMenFraction()
+{
+    const int32_t d = GetStartingMen() - recordedCasualties;
+    if (d <= 0)
+        return 0.0f;
+    const float fraction = static_cast<float>(GetRemainingMen()) / static_cast<float>(d);
+    return fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+}
+
+float Unit::GetLossValue()
+{
+    const float value = GetValue(1, 0);
+    if (!IsPresent() && removed == 0)
+        return value;
+    return value * (1.0f - GetRemainingMenFraction());
+}
+
+float Unit::GetExitValue(bool* leftOverEdge)
+{
+    if (leftOverEdge)
+        *leftOverEdge = removed == 2;
+    return exitFlag ? GetValue(1, 0) * 2.0f + 12.0f : 0.0f;
+}
+
+void Unit::RollFirstCounter()
+{
+    spotTimer = static_cast<int32_t>((RandomFloat(5.0f) + (present ? 4.0f : 12.0f)) * 40.0f);
+}
+
+void Unit::SetFormationWord(uint32_t top, uint32_t middle, uint32_t low)
+{
+    formationWord = (top << 22) | (middle << 11) | low;
+}
+
+float Unit::DistanceToGroundPoint(float px, float py) const
+{
+    return std::hypot(px - x, py - y);
+}
+
+int32_t Unit::GetTerrainType() const
+{
+    const Battlefield* map = Battlefield::Current();
+    return map ? map->TerrainAt(x, y) : 0;
+}
+
+bool Unit::IsInsideCoverArc(float px, float py) const
+{
+    if (!coverArcSet)
+        return true;
+    // Inside the wedge from the first ray turning towards the second.
+    const float dx = px - x;
+    const float dy = py - y;
+    const float first = arcX1 * dy - arcY1 * dx;
+    const float second = dx * arcY2 - dy * arcX2;
+    return first >= 0.0f && second >= 0.0f;
+}
+
+bool Unit::CanTarget(Unit* other)
+{
+    return other != nullptr && other != this;
+}
+
+bool Unit::CanSeeUnit(Unit* other, float* visibility)
+{
+    if (!other)
+        return false;
+    const float seen =
+        TraceSightTo(other->x, other->y, other->GetElevation(), false, false, false, 0, false, nullptr);
+    if (visibility)
+        *visibility = seen;
+    return seen > 0.0f;
+}
+
+uint32_t Unit::GetIdentityCode()
+{
+    uint32_t code = static_cast<uint32_t>(rosterNumber) + 1;
+    if (side == 0)
+        code |= 0x10000;
+    return code;
+}

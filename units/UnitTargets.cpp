@@ -1,0 +1,83 @@
+// Choosing which enemy a unit engages.
+#include "battle/Battle.h"
+#include "framework/PointerList.h"
+#include "units/TargetCandidate.h"
+#include "units/Unit.h"
+
+float gBestTargetScore = -1.0f;
+int32_t gBestTargetCompanion = 0;
+
+int CompareTargetCandidates(RootObject* a, RootObject* b, void*)
+{
+    const float sa = static_cast<TargetCandidate*>(a)->score;
+    const float sb = static_cast<TargetCandidate*>(b)->score;
+    return sa > sb ? -1 : (sa < sb ? 1 : 0);
+}
+
+void Unit::ChooseTarget()
+{
+    Unit* oldTarget = target;
+    Unit* oldOrdered = orderedTarget;
+    target = nullptr;
+    orderedTarget = nullptr;
+    (void)oldOrdered;
+    if (kind == kVehicle && !HasWeapon(0))
+        crewServing = 1;
+
+    PointerList candidates;
+    candidates.Initialize();
+    if (gBattle) {
+        ObjectList& units = gBattle->UnitList();
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* other = static_cast<Unit*>(units.GetAt(i));
+            if (other->side == side || !other->IsPresent())
+                continue;
+            if (other->kind != kInfantry && other->kind != kVehicle)
+                continue;
+            if (!other->IsActive() || other->IsPassenger(false) || !CanTarget(other) ||
+                !CanSeeUnit(other, nullptr))
+                continue;
+            gBestTargetScore = -1.0f;
+            gBestTargetCompanion = 0;
+            const float score = ScoreAgainst(other);
+            if (score > 0.0f)
+                candidates.Append(new TargetCandidate(other, score));
+        }
+    }
+    crewServing = 0;
+    candidates.Sort(CompareTargetCandidates, nullptr);
+
+    TargetCandidate* chosen = nullptr;
+    for (int i = 0; i < candidates.Count() && !chosen; ++i) {
+        auto* candidate = static_cast<TargetCandidate*>(candidates.GetAt(i));
+        if (oldTarget && candidate->unit == oldTarget)
+            chosen = candidate;
+    }
+    if (!chosen)
+        chosen = static_cast<TargetCandidate*>(candidates.GetAt(0));
+    if (chosen) {
+        SetTarget(chosen->unit, 0.0f, 0.0f, 0, 1);
+        orderedTarget = chosen->unit;
+    }
+}
+
+bool Unit::SeesEnemyInCoverArc(bool flag)
+{
+    if (!gBattle)
+        return false;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* other = static_cast<Unit*>(units.GetAt(i));
+        if (!other->IsPresent() || other->kind == kFortification || other->side == side ||
+            !other->IsActive() || !CanSeeUnit(other, nullptr) || !IsInsideCoverArc(other->x, other->y))
+            continue;
+        if (flag && other->kind == kAircraft) {
+            float tx = 0.0f;
+            float ty = 0.0f;
+            if (!GetTargetPosition(&tx, &ty, nullptr) || DistanceToGroundPoint(tx, ty) >= 100.0f)
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
