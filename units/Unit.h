@@ -279,6 +279,9 @@ class Unit : public BoundingBox {
 
     // --- Geometry. ---
     bool GetTargetPosition(float* outX, float* outY, float* outHeight);
+    // How much a thing dated so (YYMM) counts now, by how long ago that was: the factor of the
+    // class that the table gives for the months between.
+    float AgeFactorForDate(int32_t date, const uint8_t* table) const;
     // An obstacle at the point that this unit does not know of, and the nearest free point.
     RootObject* FindObstacleAtPoint(float px, float py, float* freeX, float* freeY);
 

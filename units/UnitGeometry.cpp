@@ -5,6 +5,7 @@
 #include "map/GroundMark.h"
 #include "shell/MapItemLookup.h"
 #include "units/Unit.h"
+#include "units/WeaponRounds.h"
 
 namespace {
 bool CanHoldObstacle(int32_t type)
@@ -85,4 +86,9 @@ RootObject* Unit::FindObstacleAtPoint(float px, float py, float* freeX, float* f
                 return obstacle;
         }
     return obstacle;
+}
+
+float Unit::AgeFactorForDate(int32_t date, const uint8_t* table) const
+{
+    return DateTableFactor(DateOffsetClass(date, table));
 }

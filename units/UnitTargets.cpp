@@ -17,10 +17,9 @@ int CompareTargetCandidates(RootObject* a, RootObject* b, void*)
 void Unit::ChooseTarget()
 {
     Unit* oldTarget = target;
-    Unit* oldOrdered = orderedTarget;
     target = nullptr;
     orderedTarget = nullptr;
-    (void)oldOrdered;
+    // A vehicle without a gun of its own looks for targets for its crew's weapons.
     if (kind == kVehicle && !HasWeapon(0))
         crewServing = 1;
 

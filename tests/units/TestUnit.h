@@ -26,9 +26,18 @@ class TestUnit : public Unit {
         ++enterAsked;
         return canEnter ? canEnter(px, py) : Unit::CanEnter(px, py, flags);
     }
+    int32_t GetWeapon(int32_t* weaponOut, int32_t* shotKind, int32_t variant) override
+    {
+        Unit::GetWeapon(weaponOut, shotKind, variant);
+        if (weaponOut)
+            *weaponOut = weapon;
+        return 0;
+    }
     float ScoreAgainst(Unit* other) override { return scoreOf ? scoreOf(other) : 0.0f; }
 
     int32_t men = 4;
+    int32_t weapon = weaponByDefault;
+    inline static int32_t weaponByDefault = kNoWeapon;
     // New units start with this answer, so that units the factory makes can carry barrels.
     inline static bool firingByDefault = false;
     bool firingWeapon = firingByDefault;

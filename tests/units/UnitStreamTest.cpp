@@ -8,7 +8,9 @@
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "support/TempDir.h"
+#include "units/GameDataTables.h"
 #include "units/TestUnit.h"
+#include "units/WeaponRounds.h"
 
 namespace {
 
@@ -338,4 +340,42 @@ TEST(UnitStream, KillTallyLongerThanItsCodesFailsTheRead)
             EXPECT_TRUE(error);
         }
     }
+}
+
+TEST(UnitStream, RoundsTheGunCannotFireAtTheDateAreDropped)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    StreamWorld world;
+    int32_t gun = -1, valid = -1, missing = -1;
+    for (int w = 0; w < gWeaponTable.Count() && gun < 0; ++w) {
+        const uint32_t kind = gWeaponTable.Row(w).kind;
+        if (w == Unit::kNoWeapon || kind < 2 || kind > 4)
+            continue;
+        valid = missing = -1;
+        for (int k = 0; k < Unit::kAmmoTypes; ++k) {
+            if (FindWeaponRound(2, w, k, nullptr) != 0)
+                valid = valid < 0 ? k : valid;
+            else
+                missing = missing < 0 ? k : missing;
+        }
+        if (valid >= 0 && missing >= 0)
+            gun = w;
+    }
+    ASSERT_GE(gun, 0);
+    TestUnit unit;
+    unit.spottedLevel = 2;
+    unit.ammunition[valid] = 5;
+    unit.ammunition[missing] = 7;
+    const std::vector<unsigned char> bytes = world.Write(unit);
+
+    TestUnit::weaponByDefault = gun;
+    std::unique_ptr<Unit> read = world.Read(bytes);
+    TestUnit::weaponByDefault = Unit::kNoWeapon;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ammunition[valid], 5);
+    EXPECT_EQ(read->ammunition[missing], 0);
+    // Without a gun nothing is dropped.
+    read = world.Read(bytes);
+    EXPECT_EQ(read->ammunition[missing], 7);
+    FreeGameDataTables();
 }
