@@ -594,7 +594,10 @@ void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const C
         tex.height = state.texture->Height();
         tex.maskU = IsPowerOfTwo(tex.width) ? tex.width - 1 : -1;
         tex.maskV = IsPowerOfTwo(tex.height) ? tex.height - 1 : -1;
+#if defined(__SSE2__)
+        // The index arrays are filled by the vector code only.
         tex.fastIndex = tex.maskU >= 0 && tex.maskV >= 0;
+#endif
         tex.shiftW = __builtin_ctz(static_cast<unsigned>(tex.width));
     }
     const SpanFunction span = color.format == ColorFormat::Rgb565
