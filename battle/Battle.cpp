@@ -10,6 +10,8 @@ Battle* gBattle = nullptr;
 
 Battle::Battle()
 {
+    events_ = new ObjectList;
+    events_->Initialize();
     SetGroundCondition(1);
     season = SeasonOfDate(date);
     direction = static_cast<float>(RandomInt(16)) * 22.5f;
@@ -19,6 +21,7 @@ Battle::~Battle()
 {
     if (gBattle == this)
         gBattle = nullptr;
+    DeleteAndNull(events_);
 }
 
 bool Battle::IsOver() const

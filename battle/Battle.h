@@ -3,6 +3,8 @@
 
 #include "battle/Scenario.h"
 
+class BattleEvent;
+class ObjectList;
 class Unit;
 
 // One battle: its map, its units, its turns, and the state of both sides while it is fought.
@@ -10,6 +12,8 @@ class Battle : public Scenario {
   public:
     Battle();
     ~Battle() override;
+    Battle(const Battle&) = delete;
+    Battle& operator=(const Battle&) = delete;
 
     // Over when the turns are used up or either side has finished.
     bool IsOver() const override;
@@ -25,6 +29,12 @@ class Battle : public Scenario {
     Unit* FindUnitByKey(const Unit* key) const;
     // Makes the unit (or none) the selected unit and clears the selected waypoint.
     void SelectUnit(Unit* unit);
+
+    // A new event due at the step clock plus the delay (0 when that is below 1), appended to the
+    // event list, which owns it; the caller sets its kind and fields.
+    BattleEvent* AddEvent(int32_t delay);
+    // The events recorded for the replay, in the order they were posted.
+    ObjectList& EventList() const { return *events_; }
 
     // The map edge (0..3) of a point off the map.
     int32_t EdgeOfPoint(float x, float y) const;
@@ -69,6 +79,9 @@ class Battle : public Scenario {
     uint8_t sideSetup[2] = {0, 0};
     // 3: the battle has no set-up phase.
     int32_t setupCode = 3;
+
+  private:
+    ObjectList* events_ = nullptr;
 };
 
 // The battle being fought, or null.

@@ -53,6 +53,8 @@ class Scenario : public RootObject {
 
     // The date fought, as YYMM (4306 = June 1943), years 41 to 45.
     int32_t date = 4306;
+    // Quality levels given to the human side's units in a game against the computer.
+    int32_t qualityBonus = 0;
     // A battle's turn from 1; in an operation the current battle number.
     int32_t currentTurn = 1;
     // A battle's last turn; in an operation the number of battles.

@@ -18,6 +18,10 @@ class Game : public ApplicationClient {
     int32_t LocalSide() const { return localSide_; }
     void SetLocalSide(int32_t side) { localSide_ = side; }
 
+    // 1 against the computer, 2 in hotseat, e-mail and network games.
+    int32_t HumanPlayers() const { return humanPlayers_; }
+    void SetHumanPlayers(int32_t players) { humanPlayers_ = players; }
+
     // The side whose camera and view the screen shows (0 or 1).
     int32_t ViewingSide() const { return viewingSide_; }
     void SetViewingSide(int32_t side) { viewingSide_ = side & 1; }
@@ -35,6 +39,7 @@ class Game : public ApplicationClient {
     int32_t cameraAngleOption_ = 0;
     int32_t cameraStep_ = 1;
     int32_t localSide_ = 0;
+    int32_t humanPlayers_ = 1;
     int32_t viewingSide_ = 0;
     int32_t modelDetail_ = 0;
 };
