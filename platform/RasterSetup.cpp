@@ -33,12 +33,12 @@ int32_t Snap(float v)
     return static_cast<int32_t>(std::floor(static_cast<double>(v) * kSub + 0.5));
 }
 
-Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double dx2, double dy2, double det)
+Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double dx2, double dy2, double inverseDet)
 {
     const double d1 = a1 - a0;
     const double d2 = a2 - a0;
-    return {static_cast<float>(a0), static_cast<float>((d1 * dy2 - d2 * dy1) / det),
-            static_cast<float>((d2 * dx1 - d1 * dx2) / det)};
+    return {static_cast<float>(a0), static_cast<float>((d1 * dy2 - d2 * dy1) * inverseDet),
+            static_cast<float>((d2 * dx1 - d1 * dx2) * inverseDet)};
 }
 
 } // namespace
@@ -98,11 +98,11 @@ bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int
     const double x0 = X[0] / double(kSub), y0 = Y[0] / double(kSub);
     const double dx1 = X[1] / double(kSub) - x0, dy1 = Y[1] / double(kSub) - y0;
     const double dx2 = X[2] / double(kSub) - x0, dy2 = Y[2] / double(kSub) - y0;
-    const double det = double(area) / double(kSub * kSub);
+    const double inverseDet = double(kSub * kSub) / double(area);
     out.refX = static_cast<float>(x0);
     out.refY = static_cast<float>(y0);
     auto plane = [&](double a0, double a1, double a2) {
-        return MakePlane(a0, a1, a2, dx1, dy1, dx2, dy2, det);
+        return MakePlane(a0, a1, a2, dx1, dy1, dx2, dy2, inverseDet);
     };
 
     out.depth = plane(v[0]->z * 65535.0, v[1]->z * 65535.0, v[2]->z * 65535.0);
