@@ -86,6 +86,33 @@ int32_t SmallArmReportSound(int32_t soundClass)
     return 401 + RandomInt(5);
 }
 
+int32_t DrawSoundingSmallArm(const int32_t arms[], const int32_t men[], int slots, float range, bool moving)
+{
+    constexpr int kMaxSlots = 4;
+    int32_t weights[kMaxSlots] = {};
+    int32_t total = 0;
+    slots = slots < 0 ? 0 : (slots > kMaxSlots ? kMaxSlots : slots);
+    for (int i = 0; i < slots; ++i) {
+        const SmallArmRecord& arm = gSmallArmTable.Row(arms[i]);
+        if (arm.range < range || (moving && arm.movingCount == 0))
+            continue;
+        int32_t w = arm.soundWeight * (men[i] > 0 ? men[i] : 0);
+        if (moving && arm.movingCount != 3)
+            w = (w + 1) / 2;
+        weights[i] = w > 0 ? w : 0;
+        total += weights[i];
+    }
+    if (total <= 0)
+        return 1;
+    int32_t r = RandomInt(total);
+    for (int i = slots - 1; i >= 0; --i) {
+        r -= weights[i];
+        if (r < 0)
+            return arms[i];
+    }
+    return arms[0];
+}
+
 int32_t VoiceVariants(int32_t nation, int32_t code)
 {
     if (code < 0 || code >= kVoiceCodes)

@@ -11,5 +11,10 @@ bool ExplosionSoundClass(int32_t weapon, int32_t roundKind, int32_t& sizeClass, 
 // A report sound of a small arm's sound family.
 int32_t SmallArmReportSound(int32_t soundClass);
 
+// The small arm whose report a squad's burst of fire sounds with: a draw weighted by each member
+// slot's arm and men, leaving out arms that do not reach the range or, while moving, cannot fire
+// on the move. Small arm 1 when no slot weighs anything.
+int32_t DrawSoundingSmallArm(const int32_t arms[], const int32_t men[], int slots, float range, bool moving);
+
 // How many recorded variants of a call-out (voice code 0..44) the nation has; 0 for none.
 int32_t VoiceVariants(int32_t nation, int32_t code);

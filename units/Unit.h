@@ -285,6 +285,39 @@ class Unit : public BoundingBox {
     // An obstacle at the point that this unit does not know of, and the nearest free point.
     RootObject* FindObstacleAtPoint(float px, float py, float* freeX, float* freeY);
 
+    // --- Quality and levels. ---
+    // The quality level (0..8) for a use: 0 general skill, 1 fire direction, 2 morale, 3 command
+    // delay; a headquarters adds its own leadership, others their effective headquarters'.
+    int32_t GetLevelFor(int32_t use);
+    // Whether the unit's eye sees the surface at the point.
+    bool CanSeePoint(float px, float py);
+
+    // --- Where the enemy believes the unit is. ---
+    // True while the viewing side sees the unit only where it last knew it to be.
+    bool ShowsStoredPosition();
+    // The position as the viewing side sees it; answers ShowsStoredPosition.
+    bool GetApparentPosition(float* outX, float* outY, float* outHeight);
+    // The same as seen by side 0 (asSide0) or side 1.
+    bool GetApparentPositionFor(bool asSide0, float* outX, float* outY, float* outHeight);
+
+    // --- Sound events of the action phase. ---
+    // The report of this unit's shot, heard by each side from where it believes the unit to be.
+    void PostBattleSoundEvent(int32_t shotKind, int32_t weapon, float range, int32_t delay);
+    // The burst of a round at a ground point, heard by both sides; none for weapon 200.
+    static BattleEvent* PostExplosionSoundEvent(int32_t delay, int32_t weapon, int32_t roundKind, float px,
+                                                float py);
+    // The name the fire and hit code calls the burst sound by.
+    static BattleEvent* PostFireSoundEvent(int32_t delay, int32_t weapon, int32_t roundKind, float px,
+                                           float py)
+    {
+        return PostExplosionSoundEvent(delay, weapon, roundKind, px, py);
+    }
+    // A fixed sound of a battle situation, due now.
+    BattleEvent* PostSoundEvent(int32_t code);
+    // A soldier's call-out with the chance (percent) after minSeconds to maxSeconds; none when
+    // the unit's nation has no recording of it or the draw fails.
+    BattleEvent* RollVoiceSound(int32_t code, int32_t chance, float minSeconds, float maxSeconds);
+
     // --- Fields. Unit links hold stored ids between reading and ResolveReferences. ---
     Unit* target = nullptr;
     Unit* turnStartTarget = nullptr;

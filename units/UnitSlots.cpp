@@ -365,11 +365,6 @@ int32_t Unit::ComputeSpottedLevel(bool, Unit*)
     return 0;
 }
 
-bool Unit::IsEffective()
-{
-    return IsActive() && spottedLevel < 5 && !IsCaptured();
-}
-
 float Unit::KindHook119(Unit*)
 {
     return 0.0f;
@@ -483,11 +478,6 @@ bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
 float Unit::GetDistanceFactor(Unit*)
 {
     return 1.0f;
-}
-
-int32_t Unit::GetQualityLevel() const
-{
-    return quality < 0 ? 0 : (quality > 8 ? 8 : quality);
 }
 
 void Unit::ResetAim()

@@ -166,11 +166,6 @@ void Unit::SetFormationWord(uint32_t top, uint32_t middle, uint32_t low)
     formationWord = (top << 22) | (middle << 11) | low;
 }
 
-float Unit::DistanceToGroundPoint(float px, float py) const
-{
-    return std::hypot(px - x, py - y);
-}
-
 int32_t Unit::GetTerrainType() const
 {
     const Battlefield* map = Battlefield::Current();

@@ -2,12 +2,18 @@
 
 #include "framework/PString.h"
 #include "units/GameDataTables.h"
+#include "units/Unit.h"
 
 namespace {
 
 enum : int {
     kMonthNames = 600,
     kGunMillimetres = 1062,
+    kFast = 1100,
+    kMedium = 1101,
+    kSlow = 1102,
+    kImmobile = 1411,
+    kVerySlow = 1412,
     kGunTimes = 1084,
     kSeconds = 1171,
     kMinutes = 1172,
@@ -55,4 +61,28 @@ void GunDescriptionText(PString& text, int32_t weapon, bool shortForm)
         text.AppendResource(kBarrelLength);
         text.AppendNumber(static_cast<int32_t>(record.barrelLength));
     }
+}
+
+void SpeedClassText(Unit& unit, PString& text)
+{
+    const InfantryTypeRecord& type = gInfantryTypeTable.Row(unit.typeIndex);
+    int id = kMedium;
+    switch (type.speedClass) {
+    case 0:
+        id = kImmobile;
+        break;
+    case 1:
+        // Light pieces can be manhandled a little; heavy ones not at all.
+        id = unit.GetSpeedClass() == 1 && type.sizeClass < 9 ? kVerySlow : kImmobile;
+        break;
+    case 2:
+        id = kSlow;
+        break;
+    case 4:
+        id = kFast;
+        break;
+    default:
+        break;
+    }
+    text.AppendResource(id);
 }

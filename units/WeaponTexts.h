@@ -2,6 +2,7 @@
 #include <cstdint>
 
 class PString;
+class Unit;
 
 // Small formatters of the unit information window, the briefing and the status texts. Words come
 // from the string resources; these only choose the ids and the digits.
@@ -14,3 +15,6 @@ void DurationText(PString& text, int32_t seconds);
 
 // Appends the gun's barrels, calibre and barrel length: "2 x 20mm L/65" (long) or "2x20mm L/65".
 void GunDescriptionText(PString& text, int32_t weapon, bool shortForm);
+
+// Appends how fast an infantry unit moves: "Immobile", "Very Slow", "Slow", "Medium" or "Fast".
+void SpeedClassText(Unit& unit, PString& text);

@@ -1,0 +1,79 @@
+// Where each side believes a unit to be: under fog of war the enemy may see it off by its position
+// error, or only where contact was lost.
+#include "battle/Battle.h"
+#include "map/Battlefield.h"
+#include "shell/Game.h"
+#include "units/Unit.h"
+
+namespace {
+
+int32_t ViewingSide()
+{
+    return gGame ? gGame->ViewingSide() : 0;
+}
+
+float Clamp(float value, float high)
+{
+    return value < 0.0f ? 0.0f : (value > high ? high : value);
+}
+
+bool ShowsStoredPositionTo(Unit& unit, int32_t viewingSide)
+{
+    if (!unit.contactLost || unit.refound)
+        return false;
+    // A captured unit fights for the other player.
+    const int32_t owner = unit.IsCaptured() ? 1 - unit.side : unit.side;
+    if (owner == 1 - viewingSide)
+        return false;
+    return !(gBattle && gBattle->IsOver());
+}
+
+bool ApparentPositionSeenBy(Unit& unit, int32_t viewingSide, float* outX, float* outY, float* outHeight)
+{
+    const bool stored = ShowsStoredPositionTo(unit, viewingSide);
+    const Battlefield* map = Battlefield::Current();
+    float px = unit.x;
+    float py = unit.y;
+    bool truePosition = false;
+    if (stored) {
+        px = unit.lastKnownX;
+        py = unit.lastKnownY;
+    } else if (unit.GetVisibleStatus(true) == 1) {
+        px = unit.x + unit.positionErrorX;
+        py = unit.y + unit.positionErrorY;
+        if (map) {
+            px = Clamp(px, map->WidthMetres());
+            py = Clamp(py, map->HeightMetres());
+        }
+    } else {
+        truePosition = true;
+    }
+    if (outX)
+        *outX = px;
+    if (outY)
+        *outY = py;
+    if (outHeight) {
+        if (truePosition || unit.kind == Unit::kAircraft)
+            *outHeight = unit.GetElevation();
+        else
+            *outHeight = map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f;
+    }
+    return stored;
+}
+
+} // namespace
+
+bool Unit::ShowsStoredPosition()
+{
+    return ShowsStoredPositionTo(*this, ViewingSide());
+}
+
+bool Unit::GetApparentPosition(float* outX, float* outY, float* outHeight)
+{
+    return ApparentPositionSeenBy(*this, ViewingSide(), outX, outY, outHeight);
+}
+
+bool Unit::GetApparentPositionFor(bool asSide0, float* outX, float* outY, float* outHeight)
+{
+    return ApparentPositionSeenBy(*this, asSide0 ? 0 : 1, outX, outY, outHeight);
+}
