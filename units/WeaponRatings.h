@@ -4,6 +4,22 @@
 // Single numbers for a weapon and small factors that the information views, the computer
 // opponent's scoring and fire resolution compare.
 
+// The blast shown for the weapon: its strongest round's burst a few metres away (right at the
+// muzzle when pointBlank), as a whole number.
+int32_t WeaponBlastRating(int32_t weapon, bool pointBlank);
+
+// A factor of 1 up to 45 (degrees or metres), rising to 3 at 135; steeper under the battle's
+// hard condition.
+float ScaledRangeFactor(float x);
+
+// How much of a hit the ground at the point lets through: woods and buildings shelter, and bare
+// winter woods less so.
+float TerrainCoverFactor(float x, float y);
+
+// The colour of a displayed chance value: red for poor, through yellow and green, to blue for
+// the best; each component 0..255.
+void ChanceValueColour(float value, uint8_t& red, uint8_t& green, uint8_t& blue);
+
 // Two effects combined: more than the larger, less than the sum; b of 0 or less leaves a alone.
 // The bonus raises the result by 22 percent.
 float ExponentialBlend(float a, float b, bool bonus);

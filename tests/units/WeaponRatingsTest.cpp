@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/Random.h"
+#include "tests/units/WeaponRulesFixture.h"
+#include "units/RoundBlast.h"
 
 namespace {
 
@@ -27,6 +29,68 @@ TEST(WeaponRatingsTest, LinearProductAndBands)
     }
     EXPECT_EQ(RollBand(100.0f), 3);
     EXPECT_EQ(RollBand(0.0f), 0);
+}
+
+using WeaponBlastRatingTest = WeaponRulesTest;
+
+TEST_F(WeaponBlastRatingTest, BlastOfOurWeapons)
+{
+    SetDate(4306);
+    // The heavy machine gun and anti-aircraft rules.
+    MakeTables(4, 2);
+    Weapon(1).kind = 7;
+    Weapon(2).kind = 6;
+    Weapon(2).calibre = 7.92f;
+    EXPECT_EQ(WeaponBlastRating(1, false), 0);
+    EXPECT_EQ(WeaponBlastRating(2, false), 3168);
+    // A weapon without any round of kinds 0 to 3.
+    EXPECT_EQ(WeaponBlastRating(3, false), 0);
+}
+
+TEST_F(WeaponBlastRatingTest, RatingsOfOurDataAreSensible)
+{
+    SetDate(4306);
+    // 8.8 cm high explosive bursts harder than 7.5 cm; point blank at least 1.
+    EXPECT_GT(WeaponBlastRating(3, false), WeaponBlastRating(1, false));
+    EXPECT_GT(WeaponBlastRating(1, false), 0);
+    for (int w = 0; w < gWeaponTable.Count(); ++w) {
+        const bool any = RoundBlastStrength(w, 0) + RoundBlastStrength(w, 1) + RoundBlastStrength(w, 2) +
+                             RoundBlastStrength(w, 3) >
+                         0.0f;
+        const uint32_t kind = gWeaponTable.Row(w).kind;
+        if (any && kind != 6 && kind != 7) {
+            EXPECT_GE(WeaponBlastRating(w, true), 1) << w;
+        }
+    }
+}
+
+TEST_F(WeaponBlastRatingTest, RangeAndCoverFactors)
+{
+    EXPECT_EQ(ScaledRangeFactor(45), 1.0f);
+    EXPECT_EQ(ScaledRangeFactor(90), 2.0f);
+    EXPECT_EQ(ScaledRangeFactor(135), 3.0f);
+    SetDate(4306);
+    gBattle->settingB = 3;
+    EXPECT_EQ(ScaledRangeFactor(135), 5.0f);
+    EXPECT_EQ(ScaledRangeFactor(45), 1.0f);
+    // No map: open ground.
+    EXPECT_EQ(TerrainCoverFactor(10, 10), 1.0f);
+}
+
+TEST(ChanceColourTest, Bands)
+{
+    uint8_t r, g, b;
+    ChanceValueColour(5.0f, r, g, b);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(b, 0);
+    ChanceValueColour(1000.0f, r, g, b);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(b, 255);
+    ChanceValueColour(100.0f, r, g, b);
+    EXPECT_EQ(b, 0);
+    EXPECT_GT(g, 0);
 }
 
 } // namespace
