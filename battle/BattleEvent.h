@@ -45,4 +45,16 @@ class BattleEvent : public RootObject {
     float sidePosition[2][3] = {};
     uint8_t heard[2] = {0, 0};
     float volume = 0.0f;
+
+    // An impact: a heavy one raises the cell to its heavy level.
+    uint8_t heavy = 0;
+    // Debris added: the ground mark to make.
+    float size = 0.0f;
+    float angle = 0.0f;
+    float depth = 0.0f;
+    int32_t markKind = 0;
+    int32_t value = 0;
+    // A cell record: a structure's damage and destroyed state.
+    float damagePoints = 0.0f;
+    uint8_t destroyed = 0;
 };

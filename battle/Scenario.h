@@ -37,6 +37,12 @@ class Scenario : public RootObject {
     // 0 very dry, 1 dry, 2 damp, 3 wet, 4 mud, 5 deep mud, 6 to 8 snow.
     int32_t GroundCondition() const { return groundCondition_; }
     void SetGroundCondition(int32_t condition) { groundCondition_ = condition; }
+    // 0 to 8; 6 to 8 are the snow seasons. Scales the chance that an impact marks the ground.
+    int32_t SeasonCode() const { return seasonCode_; }
+    void SetSeasonCode(int32_t code) { seasonCode_ = code; }
+    // 0 very dry to 5 deep mud: how readily the ground takes an impact's mark.
+    int32_t GroundValue() const { return groundValue_; }
+    void SetGroundValue(int32_t value) { groundValue_ = value; }
 
     // The units on the map, owned.
     ObjectList& UnitList() const { return *unitList_; }
@@ -79,4 +85,6 @@ class Scenario : public RootObject {
     int32_t groundCondition_ = 0;
     ObjectList* unitList_ = nullptr;
     ObjectList* unitGroups_[2] = {nullptr, nullptr};
+    int32_t seasonCode_ = 2;
+    int32_t groundValue_ = 2;
 };

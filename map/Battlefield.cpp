@@ -26,6 +26,7 @@ Battlefield::Battlefield()
     structures_ = NewList();
     terrainObjects_ = NewList();
     featureItems_ = NewList();
+    namedPoints_ = NewList();
     if (gGame)
         gGame->ResetCameraAngle();
 }
@@ -44,6 +45,7 @@ Battlefield::~Battlefield()
     DeleteAndNull(smokeClouds_);
     DeleteAndNull(smokeCloudsAtTurnStart_);
     DeleteAndNull(featureItems_);
+    DeleteAndNull(namedPoints_);
     FreeSourceGrids();
     if (gApplication)
         gApplication->SetBusy(false);
@@ -158,6 +160,7 @@ void Battlefield::BuildTerrain()
         BuildHeightPyramid();
         BuildFineGrid();
         StampSteepEdges();
+        StampMapStructures();
     }
     ApplyCellTypes();
     FreeSourceGrids();

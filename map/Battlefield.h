@@ -6,7 +6,10 @@
 #include "framework/RootObject.h"
 #include "map/CellRecord.h"
 
+class BattleEvent;
+class FileStream;
 class GroundMark;
+class MapStructure;
 
 // The battle map and the state of its view: the coarse 20-m grids, the fine 2-m terrain grid
 // derived from them, the map's object lists and the per-side camera. Grids are indexed x first.
@@ -31,6 +34,17 @@ class Battlefield : public RootObject {
 
     // The map of the current battle, else of the current operation, else null.
     static Battlefield* Current();
+
+    // ---- The map stream. Load fills a just-made map from a stream, or builds the default map
+    // without one; a stream that breaks the format fails and leaves the map empty again.
+    bool Load(FileStream* stream);
+    // A new map read from the stream, or null when the stream is refused.
+    static Battlefield* CreateFromStream(FileStream& stream);
+    // Writes the map section; with the turn-start flag set, the state of the turn's start.
+    void Write(FileStream& stream) override;
+    // The saved-game writer raises it so that the next Write saves the turn-start state.
+    void SetLoadedFlag() { turnStartFlag_ = 1; }
+    bool TurnStartFlag() const { return turnStartFlag_ != 0; }
 
     // ---- Building a map. Allocate, give every cell its source values, BuildTerrain, then
     // (after the map's lists are in) FinishTerrain. LoadDefault does it all for a new battle.
@@ -80,6 +94,11 @@ class Battlefield : public RootObject {
     float EdgeMinimum(int edge) const { return edgeMinimum_[edge & 3]; }
 
     // ---- Lists.
+    // Buildings, walls and bridges; then the wall, hedge and fence pieces.
+    PointerList* Structures() const { return structures_; }
+    PointerList* TerrainObjects() const { return terrainObjects_; }
+    PointerList* SmokeClouds() const { return smokeClouds_; }
+    PointerList* NamedPoints() const { return namedPoints_; }
     // Craters, foxholes and other large marks; the terrain queries read them.
     PointerList* GroundMarks() const { return groundMarks_; }
     PointerList* SecondGroundMarks() const { return secondGroundMarks_; }
@@ -107,6 +126,47 @@ class Battlefield : public RootObject {
                         float& distance) const;
     // Whether blocks of differing visibility class lie within r of the point.
     bool BlockFlaggedNear(float x, float y, float r) const;
+
+    // ---- Map structures.
+    // The first structure holding the point (wide test), else the first holding it exactly.
+    MapStructure* FindStructureAt(float x, float y) const;
+    MapStructure* FindStructureAtCell(int32_t cellX, int32_t cellY) const;
+    // Kind-46 structures around the cell that show empty show as occupied upstairs.
+    void MarkStructuresNear(int32_t cellX, int32_t cellY);
+    // Every structure takes its share of a blast at the point.
+    void ForEachMapObjectAt(float power, float x, float y);
+    // Hidden marks: with all, every one is revealed; else each may be revealed by sight.
+    void ProcessStructureRemovals(bool all);
+    void PlaceCodeStructures(int32_t x, int32_t y, int32_t code);
+    void PlaceCodeTerrainObjects(int32_t x, int32_t y, int32_t code);
+    void StampMapStructures();
+
+    // ---- Turn start, impacts and ground marks.
+    void SaveTurnStartState();
+    // Rewinds the map to the turn's start; structures hit in the turn stamp their footprints again.
+    void RestoreTurnStartState(PointerList* events);
+    GroundMark* AddImpactEvents(float x, float y, float blastSize, bool forceLarge, bool moreGround, bool special,
+                                float angle, int32_t value, bool positionDerived);
+    void RollImpactAt(float x, float y, float chance, bool heavyAllowed);
+    void ImpactAt(float x, float y, bool heavy, bool post);
+    GroundMark* AddDebris(const BattleEvent& event);
+    void RemoveItemAt(const BattleEvent& event);
+    void MarkItemAt(float x, float y);
+    // 2 or 3 for a large or special mark at the point, 1 for a small one, else 0.
+    int32_t MapRecordKindAt(float x, float y) const;
+    void HitStructureAt(float x, float y, int32_t dueStep);
+    void ApplyStructureEvent(const BattleEvent& event);
+    void ClearCellDecorationAt(float x, float y);
+    // A sound event for a cell whose effect level rose, at the cell centre.
+    void SpawnCellEffect(int32_t cellX, int32_t cellY);
+    // True when the cell under the point burns heavily (level above 4); level gets the level.
+    bool TestCellEffect(float x, float y, uint8_t* level) const;
+    // Light level a cell's ground takes from an impact: 1 to 3 by the type at its centre.
+    static uint8_t LightImpactLevel(int32_t type);
+    // 0, or the view's tool mode while placing marks; a non-zero mode keeps small marks under
+    // large ones.
+    int32_t ToolMode() const { return toolMode_; }
+    void SetToolMode(int32_t mode) { toolMode_ = mode; }
 
     // ---- Ground height.
     // Bilinear over the fine cells around the point, counting only corners of the same
@@ -179,6 +239,9 @@ class Battlefield : public RootObject {
     int32_t GroundConditionNow() const;
     uint8_t SourceCode(int32_t x, int32_t y) const { return sourceCodes_->At<uint8_t>(x, y); }
     void FreeSourceGrids();
+    // Back to the state of a just-made map, with every grid and list empty.
+    void Discard();
+    bool ReadLists(FileStream& stream);
 
     // Camera per side.
     float cameraX_[2] = {};
@@ -227,6 +290,9 @@ class Battlefield : public RootObject {
     PointerList* secondTimedObjects_ = nullptr;
     PointerList* featureItems_ = nullptr;
     float edgeMinimum_[4] = {};
+    PointerList* namedPoints_ = nullptr;
+    int32_t toolMode_ = 0;
+    uint8_t turnStartFlag_ = 0;
     uint8_t deriveTerrain_ = 1;
     uint8_t lastItemFlag_ = 0;
 };

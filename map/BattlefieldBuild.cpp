@@ -372,6 +372,27 @@ void Battlefield::BuildBaseLayer()
                 cell.terrainCode = code;
                 cell.baseRotation = static_cast<int8_t>(RandomInt(4));
             }
+            const int32_t stored = cell.storedTerrainCode;
+            if (stored >= 79 && stored <= 151)
+                PlaceCodeStructures(x, y, stored);
+            else if (stored > 152)
+                PlaceCodeTerrainObjects(x, y, stored);
+        }
+    }
+    // The cells around a terrain object that hold no shape of their own border on one.
+    for (int32_t x = 0; x < width_; ++x) {
+        for (int32_t y = 0; y < height_; ++y) {
+            if ((Cell(x, y).flags & kCellShapeBits) != 1)
+                continue;
+            for (int dx = -1; dx <= 1; ++dx) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    if (!IsCellInside(x + dx, y + dy))
+                        continue;
+                    CellRecord& near = Cell(x + dx, y + dy);
+                    if ((near.flags & kCellShapeBits) == 0)
+                        near.flags = static_cast<uint8_t>(near.flags | 2);
+                }
+            }
         }
     }
 }

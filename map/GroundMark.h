@@ -3,11 +3,32 @@
 
 #include "framework/RootObject.h"
 
+class Battlefield;
+
+// Side byte of the fortification that is about to dig in; its special marks take it as owner.
+extern uint8_t gSpecialMarkSide;
+
 // One mark on the ground: a crater, a foxhole, debris. Marks lie in the map's two ground-mark
 // lists and change the terrain type reported under them.
 class GroundMark : public RootObject {
   public:
+    // Bytes of one mark in the map stream.
+    static constexpr int kStreamBytes = 15;
+
     GroundMark() = default;
+
+    void SetUp(const Battlefield& map, int32_t kind, float x, float y, float size, float angle, float depth,
+               int32_t value);
+    // Heights sampled at the centre and the turned corners, and the flat and unsuitable flags.
+    void UpdateGeometry(const Battlefield& map);
+    // At turn start: a hidden mark shows once the enemy sees it, or at once without that option.
+    void TryReveal();
+    void Reveal();
+
+    RootObject* Clone() const override;
+    // Reads the stream fields only; the reader recomputes the geometry against its map.
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
 
     float x = 0.0f;
     float y = 0.0f;

@@ -34,6 +34,10 @@ class Game : public ApplicationClient {
     bool IsNetExchangeBusy() const { return netExchangeBusy_; }
     void SetNetExchangeBusy(bool busy) { netExchangeBusy_ = busy; }
 
+    // Marks hidden in set-up show to the enemy only once one of its units sees them.
+    bool RevealBySight() const { return revealBySight_ != 0; }
+    void SetRevealBySight(bool on) { revealBySight_ = on ? 1 : 0; }
+
   private:
     bool netExchangeBusy_ = false;
     int32_t cameraAngleOption_ = 0;
@@ -42,6 +46,7 @@ class Game : public ApplicationClient {
     int32_t humanPlayers_ = 1;
     int32_t viewingSide_ = 0;
     int32_t modelDetail_ = 0;
+    uint8_t revealBySight_ = 0;
 };
 
 // The one Game, or null before it is made (and in headless tests that need none).

@@ -1,0 +1,389 @@
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "battle/Operation.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "map/GridIndex.h"
+#include "map/GroundMark.h"
+#include "map/MapStructure.h"
+#include "shell/MapItemLookup.h"
+
+namespace {
+
+PointerList* CloneList(const PointerList* list)
+{
+    return list ? static_cast<PointerList*>(list->Clone()) : nullptr;
+}
+
+// Ground that takes a mark; more ground adds the wet and built-over kinds, special the craters.
+bool TakesMark(int32_t type, bool moreGround, bool special)
+{
+    switch (type) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+        return true;
+    case 14:
+    case 15:
+    case 17:
+    case 25:
+    case 35:
+        return moreGround;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return special;
+    default:
+        return false;
+    }
+}
+
+const Scenario* CurrentScenario()
+{
+    if (gBattle)
+        return gBattle;
+    return gOperation;
+}
+
+} // namespace
+
+uint8_t Battlefield::LightImpactLevel(int32_t type)
+{
+    switch (type) {
+    case 26:
+    case 45:
+    case 47:
+    case 48:
+        return 1;
+    case 46:
+    case 49:
+    case 50:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+void Battlefield::SaveTurnStartState()
+{
+    if (!cellEffect_.IsEmpty() && cellEffectAtTurnStart_.Count() == cellEffect_.Count())
+        cellEffectAtTurnStart_.CopyFrom(cellEffect_.As<uint8_t>());
+    DeleteAndNull(structuresAtTurnStart_);
+    structuresAtTurnStart_ = CloneList(structures_);
+    DeleteAndNull(groundMarksAtTurnStart_);
+    groundMarksAtTurnStart_ = CloneList(groundMarks_);
+    DeleteAndNull(secondGroundMarksAtTurnStart_);
+    secondGroundMarksAtTurnStart_ = CloneList(secondGroundMarks_);
+    DeleteAndNull(smokeCloudsAtTurnStart_);
+    smokeCloudsAtTurnStart_ = CloneList(smokeClouds_);
+}
+
+void Battlefield::RestoreTurnStartState(PointerList* events)
+{
+    if (!cellEffect_.IsEmpty() && cellEffectAtTurnStart_.Count() == cellEffect_.Count())
+        cellEffect_.CopyFrom(cellEffectAtTurnStart_.As<uint8_t>());
+    // Without a snapshot (no turn computed yet) the live lists are the turn's start.
+    auto restore = [](PointerList*& live, const PointerList* copy) {
+        if (!copy)
+            return;
+        DeleteAndNull(live);
+        live = CloneList(copy);
+    };
+    restore(structures_, structuresAtTurnStart_);
+    restore(groundMarks_, groundMarksAtTurnStart_);
+    restore(secondGroundMarks_, secondGroundMarksAtTurnStart_);
+    restore(smokeClouds_, smokeCloudsAtTurnStart_);
+    if (!events)
+        return;
+    for (int k = 0; k < events->Count(); ++k) {
+        const auto* event = static_cast<const BattleEvent*>(events->GetAt(k));
+        if (event->kind != BattleEvent::kStructureHit)
+            continue;
+        MapStructure* structure = FindStructureAt(event->x, event->y);
+        if (structure && !structure->destroyed)
+            structure->StampFootprint();
+    }
+}
+
+void Battlefield::ImpactAt(float x, float y, bool heavy, bool post)
+{
+    if (!(x >= 0.0f) || !(y >= 0.0f))
+        return;
+    const int64_t cx = TruncToIndex(x * 0.05f), cy = TruncToIndex(y * 0.05f);
+    if (cx >= width_ || cy >= height_ || cellEffect_.IsEmpty())
+        return;
+    uint8_t& level = CellEffectLevel(static_cast<int32_t>(cx), static_cast<int32_t>(cy));
+    const uint8_t old = level;
+    if (post && !heavy && old > 0 && old < 4 && RandomInt(4) == 0)
+        heavy = true;
+    if (!(old == 0 || (heavy && old < 4)))
+        return;
+    const float centreX = (static_cast<float>(cx) + 0.5f) * kCellMetres;
+    const float centreY = (static_cast<float>(cy) + 0.5f) * kCellMetres;
+    const uint8_t raised =
+        static_cast<uint8_t>(LightImpactLevel(TerrainAt(centreX, centreY)) + (heavy ? 4 : 0));
+    if (raised == old)
+        return;
+    level = raised;
+    // Sight lines through the cell are traced again once the sight cache exists.
+    if (post && gBattle) {
+        BattleEvent* event = gBattle->AddEvent(0);
+        event->kind = BattleEvent::kImpact;
+        event->x = x;
+        event->y = y;
+        event->heavy = heavy ? 1 : 0;
+        SpawnCellEffect(static_cast<int32_t>(cx), static_cast<int32_t>(cy));
+    }
+}
+
+void Battlefield::RollImpactAt(float x, float y, float chance, bool heavyAllowed)
+{
+    const int32_t type = TerrainAt(x, y);
+    const Scenario* scenario = CurrentScenario();
+    if (type < 45) {
+        static const float kSeasonFactors[9] = {2.5f, 1.3f, 1.0f, 0.8f, 0.8f, 0.6f, 0.8f, 0.8f, 0.6f};
+        const int32_t season = scenario ? scenario->SeasonCode() : 2;
+        if (season >= 0 && season <= 8)
+            chance *= kSeasonFactors[season];
+        if (gBattle && (gBattle->weatherCode == 2 || gBattle->weatherCode == 3))
+            chance *= 0.6f;
+    }
+    switch (type) {
+    case 20:
+    case 21:
+    case 22:
+    case 30:
+    case 31:
+    case 32:
+        chance *= 0.3f;
+        break;
+    case 23:
+    case 33:
+        chance *= gBattle && gBattle->season == 1 ? 2.0f : 0.75f;
+        break;
+    case 24:
+    case 34:
+        chance *= 2.0f;
+        break;
+    case 26:
+        chance *= 3.0f;
+        break;
+    case 45:
+        chance *= 6.0f;
+        break;
+    case 46:
+        chance *= 0.4f;
+        break;
+    case 47:
+    case 49:
+    case 50:
+        chance *= 1.5f;
+        break;
+    case 48:
+        chance *= 4.0f;
+        break;
+    default:
+        return;
+    }
+    static const float kGroundFactors[6] = {2.0f, 1.5f, 1.0f, 0.9f, 0.75f, 0.6f};
+    const int32_t ground = scenario ? scenario->GroundValue() : 2;
+    if (ground >= 0 && ground <= 5)
+        chance *= kGroundFactors[ground];
+    if (RandomUnit() < chance) {
+        const bool heavy = heavyAllowed && RandomUnit() < chance * 0.5f - 0.25f;
+        ImpactAt(x, y, heavy, true);
+    }
+}
+
+GroundMark* Battlefield::AddImpactEvents(float x, float y, float blastSize, bool forceLarge, bool moreGround,
+                                         bool special, float angle, int32_t value, bool positionDerived)
+{
+    if (!(x >= 0.0f && x < widthMetres_ && y >= 0.0f && y < heightMetres_))
+        return nullptr;
+    const int32_t type = TerrainAt(x, y);
+    if (!TakesMark(type, moreGround, special))
+        return nullptr;
+    float size;
+    bool large;
+    if (special) {
+        size = 5.0505051612854f;
+        large = true;
+    } else {
+        large = forceLarge || RandomUnit() + blastSize * 0.0013f > 1.05f;
+        size = std::pow(blastSize, 0.6f) * 0.093f;
+        if (moreGround && !TakesMark(type, false, false))
+            size *= 0.6f;
+    }
+    if (!(size > 0.5f))
+        return nullptr;
+
+    // Marks dug in the set-up phase need no replay: nothing is recorded for them.
+    const bool standalone = !gBattle || gBattle->inSetup;
+    const int32_t existing = MapRecordKindAt(x, y);
+    if (!large && existing == 2)
+        return nullptr;
+    if (large && existing == 1 && toolMode_ == 0 && !standalone) {
+        BattleEvent* removal = gBattle->AddEvent(0);
+        removal->kind = BattleEvent::kDebrisRemoved;
+        removal->x = x;
+        removal->y = y;
+        RemoveItemAt(*removal);
+        removal->dueStep = static_cast<int16_t>(removal->dueStep + 4);
+    }
+
+    const float f = x * 1.74f + y * 1.33f;
+    const float frac = f - std::nearbyint(f);
+    BattleEvent* event = standalone ? new BattleEvent : gBattle->AddEvent(0);
+    event->kind = BattleEvent::kDebrisAdded;
+    event->x = x;
+    event->y = y;
+    event->size = size;
+    event->value = value;
+    if (special)
+        event->angle = angle + 90.0f;
+    else if (positionDerived)
+        event->angle = frac * 360.0f;
+    else
+        event->angle = RandomFloat(360.0f);
+    event->markKind = special ? 3 : (large ? 2 : 1);
+    if (special)
+        event->depth = RandomFloat(0.01f) - 0.005f;
+    else if (positionDerived)
+        event->depth = frac * 0.05f - 0.025f;
+    else
+        event->depth = RandomFloat(0.05f) - 0.025f;
+    GroundMark* mark = AddDebris(*event);
+    event->dueStep = static_cast<int16_t>(event->dueStep + 4);
+    if (standalone)
+        delete event;
+    return mark;
+}
+
+GroundMark* Battlefield::AddDebris(const BattleEvent& event)
+{
+    PointerList* list = nullptr;
+    if (event.markKind == 2 || event.markKind == 3)
+        list = groundMarks_;
+    else if (event.markKind == 0 || event.markKind == 1)
+        list = secondGroundMarks_;
+    if (!list)
+        return nullptr;
+    auto* mark = new GroundMark;
+    mark->SetUp(*this, event.markKind, event.x, event.y, event.size, event.angle, event.depth, event.value);
+    list->Append(mark);
+    return mark;
+}
+
+void Battlefield::RemoveItemAt(const BattleEvent& event)
+{
+    if (GroundMark* mark = FindMapItemNear(secondGroundMarks_, event.x, event.y))
+        secondGroundMarks_->Remove(mark, true);
+}
+
+void Battlefield::MarkItemAt(float x, float y)
+{
+    if (GroundMark* mark = FindMapItemNear(groundMarks_, x, y))
+        mark->revealed = 1;
+}
+
+int32_t Battlefield::MapRecordKindAt(float x, float y) const
+{
+    if (const GroundMark* mark = FindMapItemNear(groundMarks_, x, y))
+        return mark->kind;
+    if (FindMapItemNear(secondGroundMarks_, x, y))
+        return 1;
+    return 0;
+}
+
+void Battlefield::HitStructureAt(float x, float y, int32_t dueStep)
+{
+    if (MapStructure* structure = FindStructureAt(x, y))
+        structure->ApplyHit(false);
+    // The cell's decoration is chosen again from a seed of the point, so that every replay of
+    // the hit leaves the same rubble; the choice itself is the scene drawing's.
+    SeedRandom(static_cast<uint32_t>(static_cast<int32_t>(TruncToIndex(x + y))));
+    (void)dueStep;
+}
+
+void Battlefield::ApplyStructureEvent(const BattleEvent& event)
+{
+    if (MapStructure* structure = FindStructureAt(event.x, event.y)) {
+        structure->damage = event.damagePoints;
+        structure->destroyed = event.destroyed;
+    }
+}
+
+void Battlefield::ClearCellDecorationAt(float x, float y)
+{
+    if (!(x >= 0.0f) || !(y >= 0.0f) || cells_.IsEmpty())
+        return;
+    const int64_t cx = TruncToIndex(x * 0.05f), cy = TruncToIndex(y * 0.05f);
+    if (cx >= width_ || cy >= height_)
+        return;
+    CellRecord& cell = Cell(static_cast<int32_t>(cx), static_cast<int32_t>(cy));
+    cell.state = static_cast<uint8_t>((cell.state & 0xE0) | 12);
+}
+
+void Battlefield::SpawnCellEffect(int32_t cellX, int32_t cellY)
+{
+    if (!gBattle)
+        return;
+    BattleEvent* event = gBattle->AddEvent(0);
+    // Spread the cells' sounds over the second before, so that they do not all start at once.
+    const int32_t due = event->dueStep - (RandomInt(40) + 1);
+    event->dueStep = static_cast<int16_t>(due < -1 ? -1 : due);
+    event->kind = BattleEvent::kSound;
+    const float x = (static_cast<float>(cellX) + 0.5f) * kCellMetres;
+    const float y = (static_cast<float>(cellY) + 0.5f) * kCellMetres;
+    const float z = static_cast<float>(GroundHeight(x, y));
+    event->x = x;
+    event->y = y;
+    event->height = z;
+    for (int side = 0; side < 2; ++side) {
+        event->sidePosition[side][0] = x;
+        event->sidePosition[side][1] = y;
+        event->sidePosition[side][2] = z;
+        event->heard[side] = 1;
+    }
+    event->soundCode = 5;
+    event->soundNumber = 300;
+    event->playAlways = 1;
+}
+
+bool Battlefield::TestCellEffect(float x, float y, uint8_t* level) const
+{
+    if (level)
+        *level = 0;
+    if (!(x >= 0.0f) || !(y >= 0.0f) || cellEffect_.IsEmpty())
+        return false;
+    const int64_t cx = TruncToIndex(x * 0.05f), cy = TruncToIndex(y * 0.05f);
+    if (cx >= width_ || cy >= height_)
+        return false;
+    const uint8_t value = cellEffect_.At<uint8_t>(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy));
+    if (level)
+        *level = value;
+    return value > 4;
+}

@@ -1,0 +1,115 @@
+#include "map/GroundMark.h"
+
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "framework/FileStream.h"
+#include "map/Battlefield.h"
+#include "shell/Game.h"
+
+uint8_t gSpecialMarkSide = 0;
+
+namespace {
+
+// Ground a mark lies well on; anything else leaves it looking out of place.
+bool IsSuitableGround(int32_t type)
+{
+    return (type >= 0 && type <= 3) || type == 5 || (type >= 27 && type <= 29) || (type >= 45 && type <= 50);
+}
+
+} // namespace
+
+void GroundMark::SetUp(const Battlefield& map, int32_t newKind, float newX, float newY, float size,
+                       float newAngle, float newDepth, int32_t value)
+{
+    kind = newKind;
+    x = newX;
+    y = newY;
+    radius = size * 0.5f;
+    depth = newDepth;
+    // Marks dug before the battle starts are hidden from the enemy until seen.
+    discoverable = gBattle && gBattle->inSetup ? 1 : 0;
+    if (discoverable) {
+        revealed = 0;
+        ownerSide = kind == 3 ? gSpecialMarkSide : (value == 0 ? 1 : 0);
+    }
+    angle = newAngle;
+    UpdateGeometry(map);
+}
+
+void GroundMark::UpdateGeometry(const Battlefield& map)
+{
+    const double radians = angle * 0.017453292519444445;
+    const float c = static_cast<float>(std::cos(radians));
+    const float s = static_cast<float>(std::sin(radians));
+    static const float kCorners[4][2] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}};
+    float px[5], py[5];
+    px[0] = x;
+    py[0] = y;
+    for (int k = 0; k < 4; ++k) {
+        const float dx = kCorners[k][0] * radius, dy = kCorners[k][1] * radius;
+        px[k + 1] = x + c * dx - s * dy;
+        py[k + 1] = y + s * dx + c * dy;
+    }
+    centreHeight = static_cast<float>(map.GroundHeight(px[0], py[0])) + depth;
+    flat = 1;
+    for (int k = 0; k < 4; ++k) {
+        cornerHeights[k] = static_cast<float>(map.GroundHeight(px[k + 1], py[k + 1])) + depth;
+        if (!(std::fabs(cornerHeights[k] - centreHeight) <= 0.02f))
+            flat = 0;
+    }
+    unsuitable = 0;
+    for (int k = 0; k < 5 && !unsuitable; ++k)
+        if (!IsSuitableGround(map.TerrainAt(px[k], py[k])))
+            unsuitable = 1;
+}
+
+void GroundMark::TryReveal()
+{
+    if (!gGame || !gGame->RevealBySight())
+        Reveal();
+    // With the option on, the first enemy infantry or vehicle that sees the mark reveals it;
+    // that search belongs to the units' sight.
+}
+
+void GroundMark::Reveal()
+{
+    revealed = 1;
+    if (!gBattle)
+        return;
+    BattleEvent* event = gBattle->AddEvent(4);
+    event->kind = BattleEvent::kStructureMarked;
+    event->x = x;
+    event->y = y;
+}
+
+RootObject* GroundMark::Clone() const
+{
+    return new GroundMark(*this);
+}
+
+void GroundMark::Read(FileStream& stream)
+{
+    const uint8_t flags = stream.ReadUInt8();
+    kind = (flags >> 3) & 3;
+    discoverable = (flags >> 2) & 1;
+    revealed = (flags >> 1) & 1;
+    ownerSide = flags & 1;
+    x = stream.ReadFloat32();
+    y = stream.ReadFloat32();
+    radius = stream.ReadFixed16(100.0f);
+    angle = stream.ReadFixed16(50.0f);
+    depth = stream.ReadFixed16(200.0f);
+}
+
+void GroundMark::Write(FileStream& stream)
+{
+    stream.WriteUInt8(static_cast<uint8_t>(((kind & 3) << 3) | (discoverable ? 4 : 0) | (revealed ? 2 : 0) |
+                                           (ownerSide ? 1 : 0)));
+    stream.WriteFloat32(x);
+    stream.WriteFloat32(y);
+    stream.WriteFixed16(radius, 100.0f);
+    stream.WriteFixed16(angle, 50.0f);
+    stream.WriteFixed16(depth, 200.0f);
+}

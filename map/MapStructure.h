@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/RootObject.h"
+
+class Battlefield;
+
+// A building, wall, bridge or similar thing standing on one 20-m cell: its footprint is stamped
+// into the fine grid, it takes damage from blasts and collapses into a ruin.
+class MapStructure : public RootObject {
+  public:
+    // Bytes of one structure in the map stream.
+    static constexpr int kStreamBytes = 28;
+
+    explicit MapStructure(Battlefield* map) : map_(map) {}
+    ~MapStructure() override;
+    MapStructure(const MapStructure&) = delete;
+    MapStructure& operator=(const MapStructure&) = delete;
+
+    // Corners in metres, in the order the stamping and drawing rely on.
+    void Init(int32_t kind, float groundLevel, uint8_t variant, const float corners[4][2], bool randomWalls);
+    // Walls from a wall mask code 129 to 144: a closed side never keeps a ruin wall.
+    void SetWalls(int32_t code);
+    void ApplySavedState(bool reset, bool wasDestroyed, float damagePoints, bool savedLinkY, bool savedLinkX,
+                         uint8_t ruinWallBits);
+    // Damage points at which the structure collapses.
+    float Strength() const;
+    float Ratio() const { return damage / Strength(); }
+    bool IsBuilding() const { return kind >= 51 && kind <= 61; }
+    bool ContainsPoint(float x, float y, bool wide) const;
+    void BlastAt(float power, float x, float y);
+    // True when the damage made the structure collapse.
+    bool TakeDamage(float points);
+    // Collapses the structure; with postToUnits the units in and near it react.
+    bool ApplyHit(bool postToUnits);
+    // Becomes a ruin (buildings, answering true) or destroyed; stamps again when asked.
+    bool Collapse(bool stamp);
+    void MarkOccupied(bool upperFloor);
+    void PostCollapseEvent();
+    void StampFootprint();
+    void StampLinks();
+    // Moves a point towards the centre by at most 1.3 m each way.
+    void SnapToCell(float& x, float& y) const;
+    float CentreX() const { return (cellX + 0.5f) * 20.0f; }
+    float CentreY() const { return (cellY + 0.5f) * 20.0f; }
+    Battlefield* Map() const { return map_; }
+
+    RootObject* Clone() const override;
+    void Write(FileStream& stream) override;
+
+    int32_t cellX = 0;
+    int32_t cellY = 0;
+    float damage = 0.0f;
+    uint8_t variant = 0;
+    float corners[4][2] = {};
+    uint8_t destroyed = 0;
+    // Rebuilt every drawn frame: 1 empty, 0 destroyed or a unit on the ground floor, 2 a unit
+    // upstairs.
+    uint8_t occupancy = 1;
+    int32_t kind = 0;
+    uint8_t solid = 0;
+    uint8_t upperOccupant = 0;
+    // Joined to the same kind in the next cell along y / along x.
+    uint8_t linkY = 1;
+    uint8_t linkX = 1;
+    // Sides in the order high y, high x, low y, low x.
+    uint8_t sideFlags[4] = {};
+    uint8_t ruinWalls[4] = {};
+    int32_t modelVariant = 0;
+    uint16_t pictureId = 0;
+    float baseHeight = 0.0f;
+    // Pictures and models of the drawing; owned.
+    RootObject* graphics[13] = {};
+
+  private:
+    Battlefield* map_;
+};

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "MapFixture.h"
+#include "MapStreamFixture.h"
+#include "battle/Battle.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/GroundMark.h"
+#include "map/MapMark.h"
+#include "map/MapStructure.h"
+#include "map/NamedPoint.h"
+
+namespace {
+
+constexpr uint32_t kSeed = 4306;
+
+GroundMark* NewMark(int kind, float x, float y, float radius, float angle, float depth)
+{
+    auto* mark = new GroundMark;
+    mark->kind = kind;
+    mark->x = x;
+    mark->y = y;
+    mark->radius = radius;
+    mark->angle = angle;
+    mark->depth = depth;
+    return mark;
+}
+
+// A 6 x 5 map with buildings, a bridge, a wall, woods, water, marks, clouds and a named point.
+std::unique_ptr<Battlefield> RichMap()
+{
+    CellSource source;
+    source.elevation = [](int x, int y) { return x == 5 && y == 2 ? 12.5f : 10.0f; };
+    source.code = [](int x, int y) {
+        static const int kCodes[5][6] = {
+            {153, 0, 0, 20, 0, 0},    {0, 121, 0, 37, 90, 0}, {0, 0, 0, 0, 0, 22},
+            {0, 144, 144, 0, 130, 0}, {5, 0, 0, 0, 0, 0},
+        };
+        return kCodes[y][x];
+    };
+    source.second = [](int x, int y) { return x == 5 && y == 4 ? 63 : 0; };
+    SeedRandom(kSeed);
+    auto map = BuildMap(6, 5, source);
+    map->SetCamera(1, 120.0f, 33.0f, 1.5f, 3);
+    map->SetCamera(0, 15.0f, 90.0f, 0.25f, 5);
+    map->CellEffectLevel(0, 2) = 3;
+    map->CellEffectLevel(2, 2) = 7;
+    map->Cell(2, 2).flags = static_cast<uint8_t>((map->Cell(2, 2).flags & 7) | (6 << kCellZoneShift));
+
+    MapStructure* house = map->FindStructureAtCell(1, 1);
+    house->damage = 100.0f;
+    MapStructure* shed = map->FindStructureAtCell(4, 1);
+    shed->damage = 150.0f;
+    shed->Collapse(true);
+
+    auto* hidden = NewMark(2, 50.5f, 90.25f, 1.5f, 20.0f, 0.02f);
+    hidden->discoverable = 1;
+    hidden->ownerSide = 1;
+    map->GroundMarks()->Append(hidden);
+    map->GroundMarks()->Append(NewMark(3, 110.0f, 30.0f, 2.5f, 90.0f, 0.0f));
+    map->SecondGroundMarks()->Append(NewMark(1, 70.0f, 50.0f, 0.4f, 300.0f, 0.01f));
+
+    auto* cloud = new MapMark;
+    cloud->x = 60.0f;
+    cloud->y = 61.5f;
+    cloud->startStep = 4800;
+    cloud->lifetime = 400;
+    cloud->radius = 12.5f;
+    cloud->kind = 2;
+    cloud->spread = 0.75f;
+    map->SmokeClouds()->Append(cloud);
+
+    auto* point = new NamedPoint;
+    point->first = 7;
+    point->second = 9;
+    point->name.AssignCString("Mill crossing");
+    map->NamedPoints()->Append(point);
+    return map;
+}
+
+std::unique_ptr<Battlefield> Reload(const Bytes& bytes)
+{
+    SeedRandom(kSeed);
+    return MapFromBytes(bytes);
+}
+
+size_t CellBytesAt(int width, int height)
+{
+    return 34 + static_cast<size_t>(width) * height;
+}
+
+} // namespace
+
+TEST(MapStream, RichMapWritesReadsAndWritesAlike)
+{
+    auto map = RichMap();
+    const Bytes first = WrittenBytes(*map);
+    ASSERT_FALSE(first.empty());
+    auto back = Reload(first);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Width(), 6);
+    EXPECT_EQ(back->Height(), 5);
+    EXPECT_EQ(back->Structures()->Count(), map->Structures()->Count());
+    EXPECT_EQ(back->GroundMarks()->Count(), 2);
+    EXPECT_EQ(back->SecondGroundMarks()->Count(), 1);
+    EXPECT_EQ(back->SmokeClouds()->Count(), 1);
+    ASSERT_EQ(back->NamedPoints()->Count(), 1);
+    EXPECT_STREQ(static_cast<NamedPoint*>(back->NamedPoints()->GetAt(0))->name.CString(), "Mill crossing");
+    EXPECT_EQ(back->FindStructureAtCell(1, 1)->damage, 100.0f);
+    EXPECT_TRUE(back->FindStructureAtCell(4, 1)->destroyed);
+    EXPECT_EQ(back->TerrainAt(90.0f, 30.0f), 26);
+    EXPECT_EQ(back->CellEffectLevel(2, 2), 7);
+    EXPECT_EQ(back->Cell(2, 2).flags >> kCellZoneShift, 6);
+    EXPECT_EQ(back->ViewLevel(1), 3);
+
+    const Bytes second = WrittenBytes(*back);
+    EXPECT_EQ(second, first);
+    auto again = Reload(second);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WrittenBytes(*again), second);
+}
+
+TEST(MapStream, NoStreamGivesTheDefaultMap)
+{
+    Battlefield map;
+    ASSERT_TRUE(map.Load(nullptr));
+    EXPECT_EQ(map.Width(), 40);
+    EXPECT_EQ(map.WidthMetres(), 800.0f);
+    EXPECT_EQ(map.Elevation(7, 7), 15.0f);
+    EXPECT_EQ(map.Structures()->Count(), 0);
+}
+
+TEST(MapStream, ElevationBytesRoundTowardTheirWholeUnits)
+{
+    CellSource source;
+    const float step = Battlefield::kDefaultHeightUnit * 3.0f;
+    source.elevation = [step](int x, int) { return (x == 0 ? -1.05f : 2.95f) * step; };
+    auto map = BuildMap(2, 1, source);
+    const Bytes bytes = WrittenBytes(*map);
+    const size_t cells = CellBytesAt(2, 1);
+    ASSERT_GT(bytes.size(), cells + 6);
+    // Stream order starts at the last column.
+    EXPECT_EQ(bytes[cells], 3);
+    EXPECT_EQ(static_cast<int8_t>(bytes[cells + 3]), -1);
+}
+
+TEST(MapStream, OddCellCountPutsTheLastZoneInTheHighHalf)
+{
+    auto map = BuildMap(3, 3, CellSource{});
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y)
+            map->Cell(x, y).flags = static_cast<uint8_t>(((x * 3 + y) % 16) << kCellZoneShift);
+    const Bytes bytes = WrittenBytes(*map);
+    const size_t zones = CellBytesAt(3, 3) + 27;
+    // Cells in stream order: (2,2), (2,1), (2,0), (1,2) ... (0,0), whose zones are 8, 7 ... 0.
+    const Bytes expected = {0x87, 0x65, 0x43, 0x21, 0x00};
+    EXPECT_EQ(Bytes(bytes.begin() + zones, bytes.begin() + zones + 5), expected);
+    auto back = MapFromBytes(bytes);
+    ASSERT_NE(back, nullptr);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(back->Cell(x, y).flags >> kCellZoneShift, (x * 3 + y) % 16);
+}
+
+TEST(MapStream, FrozenWaterIsStoredAsWaterAndFreezesAgainOnHeavyGround)
+{
+    CellSource source;
+    source.code = [](int x, int) { return x == 1 ? 40 : 0; };
+    auto map = BuildMap(2, 2, source);
+    const Bytes bytes = WrittenBytes(*map);
+    EXPECT_EQ(bytes[CellBytesAt(2, 2) + 1], 37);
+    auto thawed = MapFromBytes(bytes);
+    ASSERT_NE(thawed, nullptr);
+    EXPECT_EQ(thawed->Cell(1, 0).storedTerrainCode, 37);
+
+    Battle battle;
+    battle.SetGroundCondition(4);
+    gBattle = &battle;
+    auto frozen = MapFromBytes(bytes);
+    gBattle = nullptr;
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_EQ(frozen->Cell(1, 0).storedTerrainCode, 40);
+}
+
+TEST(MapStream, ReaderDropsMarksOffTheMapOrOnUnsuitableGround)
+{
+    auto map = RichMap();
+    // Cell (0, 4) holds code 5; x = width lies off the map.
+    map->GroundMarks()->Append(NewMark(2, 10.0f, 90.0f, 1.0f, 0.0f, 0.0f));
+    map->SecondGroundMarks()->Append(NewMark(1, 120.0f, 10.0f, 1.0f, 0.0f, 0.0f));
+    map->SecondGroundMarks()->Append(NewMark(1, 10.0f, 50.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(map->TerrainAt(10.0f, 90.0f), 5);
+    auto back = Reload(WrittenBytes(*map));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GroundMarks()->Count(), 2);
+    EXPECT_EQ(back->SecondGroundMarks()->Count(), 2);
+}
+
+TEST(MapStream, TurnStartFlagWritesTheTurnStartOnce)
+{
+    auto map = RichMap();
+    map->SaveTurnStartState();
+    const Bytes start = WrittenBytes(*map);
+    map->CellEffectLevel(0, 0) = 5;
+    map->GroundMarks()->RemoveAll(true);
+    const Bytes now = WrittenBytes(*map);
+    ASSERT_NE(now, start);
+    map->SetLoadedFlag();
+    EXPECT_EQ(WrittenBytes(*map), start);
+    EXPECT_FALSE(map->TurnStartFlag());
+    EXPECT_EQ(WrittenBytes(*map), now);
+}
+
+TEST(MapStream, ReaderAcceptsTrailingItemBytesAndRecordsWithoutAStructure)
+{
+    auto map = BuildMap(2, 2, CellSource{});
+    Bytes bytes = WrittenBytes(*map);
+    // Replace the empty structure list (1 + 4 bytes) by one with two records: one for a cell
+    // without a structure, one damaged record carrying three further bytes.
+    const size_t lists = CellBytesAt(2, 2) + 12 + 2;
+    StreamBuilder items;
+    items.U8(1).U32(2);
+    items.U16(1).U16(1).U16(40).U8(4).U8(0).Zeros(19).U8(0);
+    items.U16(0).U16(0).U16(0).U8(0).U8(15).Zeros(19).U8(3).U8(1).U8(2).U8(3);
+    bytes.erase(bytes.begin() + lists, bytes.begin() + lists + 5);
+    bytes.insert(bytes.begin() + lists, items.bytes.begin(), items.bytes.end());
+    auto back = MapFromBytes(bytes);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Structures()->Count(), 0);
+    EXPECT_EQ(back->SmokeClouds()->Count(), 0);
+}
+
+TEST(MapStream, TruncatedStreamsFailAndLeaveNoMap)
+{
+    auto map = RichMap();
+    const Bytes bytes = WrittenBytes(*map);
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        bool failed = false;
+        auto back = MapFromBytes(Bytes(bytes.begin(), bytes.begin() + length), &failed);
+        EXPECT_EQ(back, nullptr) << length;
+        EXPECT_TRUE(failed) << length;
+    }
+}
+
+TEST(MapStream, OversizedAndInconsistentHeadsAreRefused)
+{
+    const Bytes valid = WrittenBytes(*BuildMap(2, 2, CellSource{}));
+    auto patched = [&](size_t at, std::initializer_list<unsigned> values) {
+        Bytes bytes = valid;
+        size_t k = at;
+        for (unsigned v : values)
+            bytes[k++] = static_cast<unsigned char>(v);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"width 531", patched(0, {0x02, 0x13})},
+        {"width 0", patched(0, {0, 0})},
+        {"negative height", patched(2, {0xFF, 0xFE})},
+        {"zero height unit", patched(18, {0, 0})},
+        {"grid of another size", patched(20, {0, 0, 0, 6})},
+        {"grid of wider elements", patched(24, {0, 2})},
+        {"grid of another shape", patched(26, {0, 0, 0, 1})},
+        {"huge structure count", patched(CellBytesAt(2, 2) + 14 + 1, {0x7F, 0xFF, 0xFF, 0xFF})},
+    };
+    for (const Case& c : cases) {
+        bool failed = false;
+        EXPECT_EQ(MapFromBytes(c.bytes, &failed), nullptr) << c.what;
+        EXPECT_TRUE(failed) << c.what;
+    }
+    EXPECT_NE(MapFromBytes(valid), nullptr);
+}
+
+TEST(MapStream, RandomStreamsNeverCrash)
+{
+    const Bytes valid = WrittenBytes(*RichMap());
+    RandomStream noise(77);
+    for (int round = 0; round < 60; ++round) {
+        Bytes bytes = valid;
+        const int flips = 1 + noise.Int(8);
+        for (int k = 0; k < flips; ++k)
+            bytes[static_cast<size_t>(noise.Int(static_cast<int32_t>(bytes.size())))] =
+                static_cast<unsigned char>(noise.Int(256));
+        auto map = MapFromBytes(bytes);
+        if (map) {
+            EXPECT_FALSE(WrittenBytes(*map).empty());
+        }
+    }
+    for (int round = 0; round < 20; ++round) {
+        Bytes bytes(static_cast<size_t>(noise.Int(300)));
+        for (auto& b : bytes)
+            b = static_cast<unsigned char>(noise.Int(256));
+        MapFromBytes(bytes);
+    }
+}
+
+TEST(MapStream, FailedLoadLeavesAnEmptyMap)
+{
+    Bytes bytes = WrittenBytes(*RichMap());
+    bytes.resize(bytes.size() - 1);
+    TempDir dir;
+    WriteWholeFile(dir.File("short.bin"), bytes);
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(dir.File("short.bin").c_str(), false, 0));
+    Battlefield map;
+    EXPECT_FALSE(map.Load(&in));
+    EXPECT_EQ(map.Structures()->Count(), 0);
+    EXPECT_EQ(map.GroundMarks()->Count(), 0);
+    EXPECT_EQ(map.FineWidth(), 0);
+    EXPECT_EQ(map.Width(), 40);
+    FileStream out;
+    EXPECT_TRUE(WrittenBytes(map).empty());
+}
+
+// The fuzz target's seeds are maps written by this writer; with KESTRIN_MAP_SEED_DIR set the
+// test writes them afresh there.
+TEST(MapStream, FuzzSeedsAreMapsThatLoad)
+{
+    struct Seed {
+        const char* name;
+        std::unique_ptr<Battlefield> map;
+    };
+    Seed seeds[] = {{"rich.bin", RichMap()}, {"plain-3x3.bin", BuildMap(3, 3, CellSource{})}};
+    const char* folder = std::getenv("KESTRIN_MAP_SEED_DIR");
+    for (Seed& seed : seeds) {
+        const Bytes bytes = WrittenBytes(*seed.map);
+        if (folder)
+            WriteWholeFile(std::string(folder) + "/" + seed.name, bytes);
+        const std::string stored = std::string(KESTRIN_TEST_DATA) + "/../../fuzz/corpus/MapRead/" + seed.name;
+        EXPECT_NE(Reload(ReadWholeFile(stored)), nullptr) << seed.name;
+    }
+}

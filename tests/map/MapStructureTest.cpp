@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "MapFixture.h"
+#include "framework/FileStream.h"
+#include "framework/Random.h"
+#include "map/MapStructure.h"
+#include "map/TerrainFeature.h"
+#include "support/TempDir.h"
+
+namespace {
+
+MapStructure* StructureAt(Battlefield& map, int k)
+{
+    return static_cast<MapStructure*>(map.Structures()->GetAt(k));
+}
+
+TerrainFeature* ObjectAt(Battlefield& map, int k)
+{
+    return static_cast<TerrainFeature*>(map.TerrainObjects()->GetAt(k));
+}
+
+std::unique_ptr<Battlefield> FlatMapWith(int width, int height, std::function<int(int, int)> code)
+{
+    CellSource source;
+    source.elevation = [](int, int) { return 10.0f; };
+    source.code = std::move(code);
+    SeedRandom(7);
+    return BuildMap(width, height, source);
+}
+
+void ExpectCorners(const float actual[4][2], const float expected[4][2])
+{
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_FLOAT_EQ(actual[c][0], expected[c][0]) << "corner " << c;
+        EXPECT_FLOAT_EQ(actual[c][1], expected[c][1]) << "corner " << c;
+    }
+}
+
+} // namespace
+
+TEST(MapStructure, Code80MakesACollapsedSmallDiamond)
+{
+    auto map = FlatMapWith(3, 3, [](int x, int y) { return x == 0 && y == 0 ? 80 : 0; });
+    ASSERT_EQ(map->Structures()->Count(), 1);
+    MapStructure* s = StructureAt(*map, 0);
+    EXPECT_EQ(s->kind, 65);
+    EXPECT_EQ(s->variant, 1);
+    EXPECT_TRUE(s->destroyed);
+    const float expected[4][2] = {{10, 5.050251f}, {5.050251f, 10}, {10, 14.949749f}, {14.949749f, 10}};
+    ExpectCorners(s->corners, expected);
+    EXPECT_EQ(s->cellX, 0);
+    EXPECT_EQ(s->cellY, 0);
+    // Its rubble is what the fine grid shows once the map is stamped.
+    EXPECT_EQ(map->TerrainAt(10.0f, 10.0f), 26);
+}
+
+TEST(MapStructure, Code91TurnsItsDiamondAQuarter)
+{
+    auto map = FlatMapWith(3, 3, [](int x, int y) { return x == 1 && y == 1 ? 91 : 0; });
+    ASSERT_EQ(map->Structures()->Count(), 1);
+    MapStructure* s = StructureAt(*map, 0);
+    EXPECT_EQ(s->kind, 45);
+    EXPECT_FALSE(s->destroyed);
+    EXPECT_FLOAT_EQ(s->corners[0][0], 30.0f - 7.07107f);
+    EXPECT_FLOAT_EQ(s->corners[0][1], 30.0f);
+}
+
+TEST(MapStructure, RuinCodes87And88DifferOnlyInTheirRuinWalls)
+{
+    auto map = FlatMapWith(4, 1, [](int x, int) { return x == 1 ? 87 : (x == 3 ? 88 : 0); });
+    ASSERT_EQ(map->Structures()->Count(), 2);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(StructureAt(*map, k)->kind, 49);
+        EXPECT_TRUE(StructureAt(*map, k)->destroyed);
+    }
+    for (int side = 0; side < 4; ++side)
+        EXPECT_EQ(StructureAt(*map, 0)->ruinWalls[side], 0) << side;
+}
+
+TEST(MapStructure, BridgeRowMakesApproachesOnlyAtItsEnds)
+{
+    auto map = FlatMapWith(5, 3, [](int x, int y) { return y == 1 && x >= 1 && x <= 3 ? 144 : 0; });
+    ASSERT_EQ(map->Structures()->Count(), 5);
+    const int kinds[5] = {51, 56, 51, 51, 56};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(StructureAt(*map, k)->kind, kinds[k]) << k;
+    // Towards -x from the first cell, towards +x from the last.
+    EXPECT_FLOAT_EQ(StructureAt(*map, 1)->corners[2][0], 30.0f - 28.0f);
+    EXPECT_FLOAT_EQ(StructureAt(*map, 4)->corners[2][0], 70.0f + 28.0f);
+}
+
+TEST(MapStructure, LoneBridgeAlongYMakesBothApproachesHighYFirst)
+{
+    auto map = FlatMapWith(3, 3, [](int x, int y) { return x == 1 ? (y == 1 ? 145 : 40) : 0; });
+    ASSERT_EQ(map->Structures()->Count(), 3);
+    EXPECT_EQ(StructureAt(*map, 0)->kind, 51);
+    EXPECT_EQ(StructureAt(*map, 1)->kind, 56);
+    EXPECT_EQ(StructureAt(*map, 2)->kind, 56);
+    EXPECT_FLOAT_EQ(StructureAt(*map, 1)->corners[2][1], 30.0f + 28.0f);
+    EXPECT_FLOAT_EQ(StructureAt(*map, 2)->corners[2][1], 30.0f - 28.0f);
+}
+
+TEST(MapStructure, Code153IsAStraightWallAndCode154TheSameTurned)
+{
+    auto map =
+        FlatMapWith(4, 4, [](int x, int y) { return x == 2 && y == 1 ? 153 : (x == 0 && y == 3 ? 154 : 0); });
+    ASSERT_EQ(map->TerrainObjects()->Count(), 2);
+    TerrainFeature* along = ObjectAt(*map, 0);
+    EXPECT_EQ(along->kind, 42);
+    EXPECT_EQ(along->first, 1);
+    EXPECT_EQ(along->doubling, 0);
+    const float straight[4][2] = {{49.25f, 20}, {49.25f, 40}, {50.75f, 40}, {50.75f, 20}};
+    ExpectCorners(along->corners, straight);
+    const float turned[4][2] = {{0, 70.75f}, {20, 70.75f}, {20, 69.25f}, {0, 69.25f}};
+    ExpectCorners(ObjectAt(*map, 1)->corners, turned);
+    EXPECT_EQ(map->Cell(2, 1).flags & kCellShapeBits, 1);
+    EXPECT_EQ(map->TerrainAt(50.0f, 30.0f), 42);
+}
+
+TEST(MapStructure, TerrainObjectCodeGroups)
+{
+    struct Case {
+        int code;
+        int objects;
+        int kind;
+    };
+    const Case cases[] = {{168, 2, 42}, {169, 3, 42}, {215, 1, 43}, {184, 1, 44}, {152, 0, 0},
+                          {183, 0, 0},  {214, 0, 0},  {245, 0, 0},  {246, 0, 0}};
+    for (const Case& c : cases) {
+        auto map = FlatMapWith(3, 3, [&](int x, int y) { return x == 1 && y == 1 ? c.code : 0; });
+        ASSERT_EQ(map->TerrainObjects()->Count(), c.objects) << c.code;
+        EXPECT_EQ(map->Structures()->Count(), 0) << c.code;
+        if (c.objects > 0) {
+            EXPECT_EQ(ObjectAt(*map, 0)->kind, c.kind) << c.code;
+            EXPECT_EQ(map->Cell(1, 1).flags & kCellShapeBits, 1) << c.code;
+        }
+    }
+    // A fence is a fifth of a wall's thickness.
+    auto fence = FlatMapWith(3, 3, [](int x, int y) { return x == 1 && y == 1 ? 215 : 0; });
+    const TerrainFeature* f = ObjectAt(*fence, 0);
+    EXPECT_NEAR(f->corners[2][0] - f->corners[0][0], 0.3f, 1e-6f);
+}
+
+TEST(MapStructure, CollapseTurnsBuildingsIntoRuinsOnce)
+{
+    auto map = FlatMapWith(3, 3, [](int, int) { return 0; });
+    const float cell[4][2] = {{20, 20}, {20, 40}, {40, 40}, {40, 20}};
+    MapStructure building(map.get());
+    building.Init(51, 10.0f, 0, cell, false);
+    EXPECT_TRUE(building.Collapse(true));
+    EXPECT_EQ(building.kind, 60);
+    EXPECT_TRUE(building.destroyed);
+    EXPECT_FALSE(building.Collapse(true));
+    EXPECT_EQ(building.kind, 60);
+
+    MapStructure wall(map.get());
+    wall.Init(46, 10.0f, 0, cell, false);
+    wall.StampFootprint();
+    EXPECT_EQ(map->TerrainAt(30, 30), 46);
+    EXPECT_FALSE(wall.Collapse(false));
+    EXPECT_TRUE(wall.destroyed);
+    EXPECT_EQ(map->TerrainAt(30, 30), 46);
+
+    MapStructure other(map.get());
+    other.Init(46, 10.0f, 0, cell, false);
+    EXPECT_FALSE(other.Collapse(true));
+    for (float x : {20.5f, 30.0f, 39.5f})
+        EXPECT_EQ(map->TerrainAt(x, 30), 26) << x;
+}
+
+TEST(MapStructure, FarAndWeakBlastsDoNothing)
+{
+    auto map = FlatMapWith(5, 5, [](int x, int y) { return x == 2 && y == 2 ? 121 : 0; });
+    ASSERT_EQ(map->Structures()->Count(), 1);
+    MapStructure* s = StructureAt(*map, 0);
+    EXPECT_EQ(s->kind, 49);
+    const uint32_t before = gRandom.State();
+    s->BlastAt(1.0e6f, 50.0f + 40.1f, 50.0f);
+    EXPECT_EQ(s->damage, 0.0f);
+    // 30 m from the centre: 200 x 0.5 - 20 x 8 leaves nothing.
+    s->BlastAt(200.0f, 50.0f, 80.0f);
+    EXPECT_EQ(s->damage, 0.0f);
+    EXPECT_EQ(gRandom.State(), before);
+    s->BlastAt(200.0f, 50.0f, 50.0f);
+    EXPECT_GT(s->damage, 0.0f);
+
+    MapStructure strong(map.get());
+    const float cell[4][2] = {{0, 0}, {0, 20}, {20, 20}, {20, 0}};
+    strong.Init(53, 10.0f, 0, cell, false);
+    strong.BlastAt(2000.0f, 10.0f, 10.0f);
+    EXPECT_FALSE(strong.destroyed);
+}
+
+TEST(MapStructure, WallMaskCodes)
+{
+    MapStructure all(nullptr);
+    const float cell[4][2] = {{0, 0}, {0, 20}, {20, 20}, {20, 0}};
+    all.Init(46, 0.0f, 0, cell, false);
+    for (uint8_t& wall : all.ruinWalls)
+        wall = 1;
+    all.SetWalls(129);
+    for (int side = 0; side < 4; ++side) {
+        EXPECT_EQ(all.sideFlags[side], 1) << side;
+        EXPECT_EQ(all.ruinWalls[side], 0) << side;
+    }
+    MapStructure none(nullptr);
+    none.Init(46, 0.0f, 0, cell, false);
+    none.SetWalls(144);
+    for (int side = 0; side < 4; ++side)
+        EXPECT_EQ(none.sideFlags[side], 0) << side;
+    // Bit 0 clear, the others set: only the high-y side is closed.
+    MapStructure one(nullptr);
+    one.Init(46, 0.0f, 0, cell, false);
+    one.SetWalls(129 + 14);
+    EXPECT_EQ(one.sideFlags[0], 1);
+    EXPECT_EQ(one.sideFlags[1] + one.sideFlags[2] + one.sideFlags[3], 0);
+}
+
+TEST(MapStructure, OccupancySpreadsOnceToKind46Neighbours)
+{
+    auto map =
+        FlatMapWith(4, 4, [](int x, int y) { return x <= 2 && y <= 2 ? 130 : (x == 3 && y == 3 ? 130 : 0); });
+    ASSERT_EQ(map->Structures()->Count(), 10);
+    MapStructure* middle = map->FindStructureAtCell(1, 1);
+    ASSERT_NE(middle, nullptr);
+    middle->MarkOccupied(false);
+    EXPECT_EQ(middle->occupancy, 0);
+    for (int x = 0; x <= 2; ++x) {
+        for (int y = 0; y <= 2; ++y) {
+            if (x != 1 || y != 1) {
+                EXPECT_EQ(map->FindStructureAtCell(x, y)->occupancy, 2) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(map->FindStructureAtCell(3, 3)->occupancy, 1);
+
+    // Upstairs after downstairs stays at 0; both orders end there.
+    MapStructure* corner = map->FindStructureAtCell(3, 3);
+    corner->MarkOccupied(false);
+    corner->MarkOccupied(true);
+    EXPECT_EQ(corner->occupancy, 0);
+    EXPECT_EQ(corner->upperOccupant, 1);
+}
+
+TEST(MapStructure, FindStructureAtPointAndCell)
+{
+    auto map =
+        FlatMapWith(3, 3, [](int x, int y) { return x == 1 && y == 2 ? 121 : (x == 2 && y == 0 ? 145 : 0); });
+    EXPECT_EQ(map->FindStructureAt(30.0f, 50.0f), map->FindStructureAtCell(1, 2));
+    ASSERT_NE(map->FindStructureAtCell(1, 2), nullptr);
+    EXPECT_EQ(map->FindStructureAt(10.0f, 10.0f), nullptr);
+    EXPECT_EQ(map->FindStructureAtCell(0, 0), nullptr);
+    // A bridge is found within its box grown by 1.5 m.
+    EXPECT_EQ(map->FindStructureAt(45.0f, 10.0f), map->FindStructureAtCell(2, 0));
+    EXPECT_EQ(map->FindStructureAtCell(2, 0)->kind, 51);
+}
+
+TEST(MapStructure, StreamFormIs28Bytes)
+{
+    auto map = FlatMapWith(3, 3, [](int x, int y) { return x == 1 && y == 1 ? 121 : 0; });
+    MapStructure* s = StructureAt(*map, 0);
+    s->damage = 12.5f;
+    s->linkX = 1;
+    s->linkY = 0;
+    s->destroyed = 1;
+    s->ruinWalls[0] = 1;
+    s->ruinWalls[1] = 0;
+    s->ruinWalls[2] = 1;
+    s->ruinWalls[3] = 1;
+    TempDir dir;
+    const std::string path = dir.File("s.bin");
+    {
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 0));
+        s->Write(out);
+        ASSERT_TRUE(out.Close());
+    }
+    std::vector<unsigned char> expected = {0, 1, 0, 1, 0, 250, 5, 11};
+    expected.resize(28, 0);
+    EXPECT_EQ(ReadWholeFile(path), expected);
+}
