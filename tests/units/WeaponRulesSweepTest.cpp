@@ -55,6 +55,8 @@ TEST_F(WeaponRulesSweepTest, NoRuleGivesNaNOrInfinity)
                         }
                 }
             }
+            for (bool pointBlank : {false, true})
+                ASSERT_GE(WeaponBlastRating(weapon, pointBlank), 0) << weapon;
             const float roundSize = gRoundTable.Row(FindWeaponRound(0, weapon, 0, nullptr)).mass;
             for (int32_t level = 0; level <= 8; ++level)
                 ASSERT_TRUE(std::isfinite(
