@@ -1,0 +1,319 @@
+// The generated pictures and sounds, checked as the game reads them: through its own bitmap and
+// sound loaders, against what the screens that use them expect.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ContentIndex.h"
+#include "framework/BmpReader.h"
+#include "framework/Folders.h"
+#include "framework/PString.h"
+#include "framework/PictureResource.h"
+#include "framework/WaveFile.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const ContentIndex& Index()
+{
+    static ContentIndex index;
+    static bool read = false;
+    if (!read) {
+        std::string error;
+        read = ReadContentIndex(KESTRIN_CONTENT_INDEX, index, error);
+        EXPECT_TRUE(read) << error;
+    }
+    return index;
+}
+
+// Points the game's program folder at the build's, where the content was made.
+class GeneratedContent : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        saved_ = ProgramFolder();
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    }
+    void TearDown() override { SetProgramFolder(saved_); }
+
+  private:
+    fs::path saved_;
+};
+
+BmpImage ReadPicture(uint32_t number)
+{
+    BmpImage image;
+    std::string path;
+    EXPECT_TRUE(FindBitmapFile(number, path)) << "picture " << number;
+    EXPECT_EQ(ReadBmpFile(path.c_str(), image), BmpResult::Ok) << path;
+    return image;
+}
+
+int Channel(uint32_t rgb, int shift)
+{
+    return static_cast<int>(rgb >> shift & 0xFF);
+}
+
+// Mean of the largest channel difference between column a and column b of an image (or rows).
+double LineDifference(const BmpImage& a, int lineA, const BmpImage& b, int lineB, bool columns)
+{
+    const int count = columns ? a.height : a.width;
+    double sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t pa = columns ? a.At(lineA, i) : a.At(i, lineA);
+        const uint32_t pb = columns ? b.At(lineB, i) : b.At(i, lineB);
+        int worst = 0;
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(Channel(pa, shift) - Channel(pb, shift)));
+        sum += worst;
+    }
+    return sum / count;
+}
+
+struct Samples {
+    std::vector<int16_t> values;
+    int channels = 1;
+    size_t Frames() const { return values.size() / channels; }
+    int At(size_t frame, int channel) const { return values[frame * channels + channel]; }
+};
+
+// A cached sound through the game's reader; a streamed one (looping music) whole, through the
+// chunk walk the stream uses, since the cache's reader stops at a buffer's worth.
+Samples ReadSound(const IndexedSound& sound)
+{
+    PString255 name;
+    WaveFileName(name, sound.number);
+    const std::string path = (fs::path(KESTRIN_PROGRAM_DIR) / name.CString()).string();
+    Samples out;
+    out.channels = sound.channels;
+    if (!sound.loop) {
+        uint32_t bytes = 0;
+        std::unique_ptr<uint8_t[]> data;
+        EXPECT_EQ(ReadWaveFile(path.c_str(), sound.channels, bytes, data), kWaveOk) << path;
+        for (uint32_t i = 0; data && i + 1 < bytes; i += 2)
+            out.values.push_back(static_cast<int16_t>(data[i] | data[i + 1] << 8));
+        return out;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr) << path;
+    if (!file)
+        return out;
+    WaveLayout layout;
+    EXPECT_EQ(ReadWaveLayout(file, layout), kWaveOk) << path;
+    EXPECT_TRUE(IsPlayableWaveFormat(layout, sound.channels)) << path;
+    std::vector<uint8_t> bytes(layout.dataSize);
+    std::fseek(file, static_cast<long>(layout.dataOffset), SEEK_SET);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out.values.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+    return out;
+}
+
+} // namespace
+
+TEST(ContentIndex, ListsWhatTheScreensUse)
+{
+    // The pictures and sounds of the start, main and alert screens, with the sizes their layouts
+    // are built around.
+    const struct {
+        uint32_t number;
+        int width, height, frames;
+    } pictures[] = {
+        {2600, 16, 16, 1},    {2601, 16, 16, 1},    {2602, 16, 16, 1},     {2603, 16, 16, 1},
+        {2604, 16, 16, 1},    {2605, 16, 16, 1},    {2606, 16, 16, 1},     {2607, 16, 16, 1},
+        {2608, 100, 32, 1},   {2609, 100, 32, 1},   {2610, 100, 32, 1},    {2611, 100, 32, 1},
+        {2615, 100, 32, 1},   {2616, 100, 32, 1},   {2691, 100, 96, 3},    {2692, 100, 96, 3},
+        {11101, 100, 96, 3},  {11001, 800, 600, 1}, {11002, 1024, 768, 1}, {11003, 800, 600, 1},
+        {11004, 800, 540, 1}, {11211, 800, 26, 1},  {11212, 1024, 26, 1},  {11200, 294, 150, 3},
+        {11201, 294, 150, 3}, {11204, 294, 150, 3},
+    };
+    for (const auto& p : pictures) {
+        const IndexedPicture* indexed = Index().FindPicture(p.number);
+        ASSERT_NE(indexed, nullptr) << p.number;
+        EXPECT_EQ(indexed->width, p.width) << p.number;
+        EXPECT_EQ(indexed->height, p.height) << p.number;
+        EXPECT_EQ(indexed->frames, p.frames) << p.number;
+        EXPECT_EQ(indexed->kind, "plain") << p.number;
+    }
+    for (uint32_t number : {150u, 151u, 152u, 170u, 171u})
+        ASSERT_NE(Index().FindSound(number), nullptr) << number;
+    const IndexedSound* music = Index().FindSound(5010);
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->channels, 2);
+    EXPECT_TRUE(music->loop);
+    // The quit waits 1,450 ms for its sound.
+    EXPECT_LE(Index().FindSound(171)->maxMs, 1450);
+}
+
+TEST(ContentIndex, NamesFilesAsTheLoadersDo)
+{
+    for (uint32_t number : {42u, 150u, 5010u, 12345u}) {
+        PString255 name;
+        WaveFileName(name, number);
+        EXPECT_EQ(SoundPath(number), name.CString());
+    }
+    EXPECT_EQ(PicturePath(11003), "Demo Data/BMP/11003.bmp");
+}
+
+TEST_F(GeneratedContent, EveryPictureHasItsSizeAndFrames)
+{
+    for (const IndexedPicture& p : Index().pictures) {
+        const BmpImage image = ReadPicture(p.number);
+        EXPECT_EQ(image.width, p.width) << p.number;
+        EXPECT_EQ(image.height, p.height) << p.number;
+        EXPECT_EQ(image.height % p.frames, 0) << p.number;
+        // Each look of a strip button differs from the others.
+        const int frameHeight = p.height / p.frames;
+        for (int a = 0; a < p.frames; ++a)
+            for (int b = a + 1; b < p.frames; ++b) {
+                int differing = 0;
+                for (int y = 0; y < frameHeight; ++y)
+                    for (int x = 0; x < image.width; ++x)
+                        differing += image.At(x, a * frameHeight + y) != image.At(x, b * frameHeight + y);
+                EXPECT_GT(differing, image.width * frameHeight / 10)
+                    << p.number << " frames " << a << ", " << b;
+            }
+    }
+}
+
+TEST_F(GeneratedContent, PlainPicturesLoadAsDrawn)
+{
+    // A plain picture shows no see-through colour, and nothing in it is turned grey by the
+    // loader's white replacement: the game shows exactly what was painted.
+    const float tint[3] = {1, 1, 1};
+    for (const IndexedPicture& p : Index().pictures) {
+        if (p.kind != "plain")
+            continue;
+        BitmapLoad asShown, asFiled;
+        ASSERT_TRUE(LoadBmpTexture(false, 0, p.number, 0, 0, tint, false, asShown)) << p.number;
+        ASSERT_TRUE(LoadBmpTexture(false, 0, p.number, 0, 0, tint, true, asFiled)) << p.number;
+        ASSERT_TRUE(asShown.surface && asFiled.surface);
+        EXPECT_EQ(asShown.surface->width, p.width);
+        EXPECT_EQ(asShown.surface->height, p.height);
+        EXPECT_EQ(asShown.surface->pixels, asFiled.surface->pixels) << p.number << " holds pure white";
+    }
+}
+
+TEST_F(GeneratedContent, SeeThroughColoursOnlyWhereTheKindAllowsThem)
+{
+    for (const IndexedPicture& p : Index().pictures) {
+        const BmpImage image = ReadPicture(p.number);
+        PixelBlock texels;
+        BmpToTexels555(image, texels);
+        const float tint[3] = {1, 1, 1};
+        const bool magenta = ConvertTexels(texels, tint);
+        if (p.kind != "texture") {
+            EXPECT_FALSE(magenta) << p.number << " would show holes if used as a texture";
+        }
+    }
+}
+
+TEST_F(GeneratedContent, TilesJoinWithoutSeams)
+{
+    // Where a tile meets its own copy, the step across the join is no bigger than the steps
+    // inside the tile.
+    for (const IndexedPicture& p : Index().pictures) {
+        if (p.tiling == Tiling::None)
+            continue;
+        const BmpImage image = ReadPicture(p.number);
+        for (bool columns : {true, false}) {
+            if ((columns && p.tiling == Tiling::Down) || (!columns && p.tiling == Tiling::Across))
+                continue;
+            const int lines = columns ? image.width : image.height;
+            double inside = 0;
+            for (int i = 0; i + 1 < lines; ++i)
+                inside = std::max(inside, LineDifference(image, i, image, i + 1, columns));
+            EXPECT_LE(LineDifference(image, lines - 1, image, 0, columns), inside + 1.0) << p.number;
+        }
+    }
+}
+
+TEST_F(GeneratedContent, FrameCornersMeetTheirEdges)
+{
+    // Frame tiles laid round a pane: each corner against the edges beside it.
+    const struct {
+        uint32_t first, second;
+        bool sideBySide; // first left of second; otherwise first above second
+    } joins[] = {
+        {2607, 2600, true},  {2600, 2604, true},  {2606, 2602, true},  {2602, 2605, true},
+        {2607, 2603, false}, {2603, 2606, false}, {2604, 2601, false}, {2601, 2605, false},
+    };
+    for (const auto& j : joins) {
+        const BmpImage a = ReadPicture(j.first), b = ReadPicture(j.second);
+        const int last = j.sideBySide ? a.width - 1 : a.height - 1;
+        EXPECT_LE(LineDifference(a, last, b, 0, j.sideBySide), 12.0) << j.first << " and " << j.second;
+    }
+}
+
+TEST_F(GeneratedContent, EverySoundPassesTheGamesReader)
+{
+    for (const IndexedSound& s : Index().sounds) {
+        const Samples samples = ReadSound(s);
+        ASSERT_FALSE(samples.values.empty()) << s.number;
+        const double ms = samples.Frames() * 1000.0 / kSoundRate;
+        EXPECT_GE(ms, s.minMs - 1) << s.number;
+        EXPECT_LE(ms, s.maxMs + 1) << s.number;
+        // Sounds played whole from the cache fit in a channel's buffer uncut.
+        if (!s.loop) {
+            EXPECT_LT(samples.values.size() * 2, kMaxSoundBytes) << s.number;
+        }
+        int peak = 0;
+        for (int16_t v : samples.values)
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_GT(peak, 8000) << s.number << " is too quiet";
+        EXPECT_LT(peak, 32767) << s.number << " clips";
+    }
+}
+
+TEST_F(GeneratedContent, SoundsEndWithoutAClick)
+{
+    // A one-shot sound dies away to silence; a looping one runs on from its last sample into
+    // its first as smoothly as from any sample to the next.
+    for (const IndexedSound& s : Index().sounds) {
+        const Samples samples = ReadSound(s);
+        const size_t frames = samples.Frames();
+        ASSERT_GT(frames, 100u);
+        for (int c = 0; c < samples.channels; ++c) {
+            if (!s.loop) {
+                EXPECT_LT(std::abs(samples.At(frames - 1, c)), 300) << s.number;
+                continue;
+            }
+            int biggestStep = 0;
+            for (size_t f = 0; f + 1 < frames; ++f)
+                biggestStep = std::max(biggestStep, std::abs(samples.At(f + 1, c) - samples.At(f, c)));
+            EXPECT_LE(std::abs(samples.At(0, c) - samples.At(frames - 1, c)), biggestStep) << s.number;
+        }
+    }
+}
+
+TEST_F(GeneratedContent, TheSameRecipesGiveTheSameBytes)
+{
+    // Every file made again from its recipe into a fresh folder equals the one the build made.
+    TempDir dir;
+    for (const char* what : {"picture", "sound"}) {
+        const bool picture = std::string(what) == "picture";
+        const size_t count = picture ? Index().pictures.size() : Index().sounds.size();
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t number = picture ? Index().pictures[i].number : Index().sounds[i].number;
+            const std::string recipe =
+                std::string(KESTRIN_CONTENT_ROOT) + "/" + what + "s/" + std::to_string(number) + ".txt";
+            const std::string command =
+                std::string("\"") + KESTRIN_CONTENTGEN + "\" " + what + " " + std::to_string(number) + " \"" +
+                recipe + "\" \"" + dir.Path().string() + "\" --root \"" + KESTRIN_CONTENT_ROOT +
+                "\" --fonts \"" + KESTRIN_FONT_FOLDER + "\" --index \"" + KESTRIN_CONTENT_INDEX + "\"";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            const std::string relative = picture ? PicturePath(number) : SoundPath(number);
+            EXPECT_EQ(ReadWholeFile((dir.Path() / relative).string()),
+                      ReadWholeFile((fs::path(KESTRIN_PROGRAM_DIR) / relative).string()))
+                << relative;
+        }
+    }
+}
