@@ -131,6 +131,8 @@ class Battlefield : public RootObject {
     // The first structure holding the point (wide test), else the first holding it exactly.
     MapStructure* FindStructureAt(float x, float y) const;
     MapStructure* FindStructureAtCell(int32_t cellX, int32_t cellY) const;
+    // The structure a unit stands in shows it: upstairs with the flag, else on the ground floor.
+    void MarkStructureOccupiedAt(float x, float y, bool upperFloor);
     // Kind-46 structures around the cell that show empty show as occupied upstairs.
     void MarkStructuresNear(int32_t cellX, int32_t cellY);
     // Every structure takes its share of a blast at the point.
@@ -145,8 +147,8 @@ class Battlefield : public RootObject {
     void SaveTurnStartState();
     // Rewinds the map to the turn's start; structures hit in the turn stamp their footprints again.
     void RestoreTurnStartState(PointerList* events);
-    GroundMark* AddImpactEvents(float x, float y, float blastSize, bool forceLarge, bool moreGround, bool special,
-                                float angle, int32_t value, bool positionDerived);
+    GroundMark* AddImpactEvents(float x, float y, float blastSize, bool forceLarge, bool moreGround,
+                                bool special, float angle, int32_t value, bool positionDerived);
     void RollImpactAt(float x, float y, float chance, bool heavyAllowed);
     void ImpactAt(float x, float y, bool heavy, bool post);
     GroundMark* AddDebris(const BattleEvent& event);

@@ -1,12 +1,15 @@
 #include <cmath>
 #include <vector>
 
+#include "battle/Battle.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
 #include "map/MapStructure.h"
 #include "map/TerrainFeature.h"
+#include "shell/MapItemLookup.h"
+#include "units/Unit.h"
 
 namespace {
 
@@ -366,6 +369,12 @@ MapStructure* Battlefield::FindStructureAtCell(int32_t cellX, int32_t cellY) con
     return static_cast<MapStructure*>(structures_->FindFirst(StructureIsOnCell, &probe));
 }
 
+void Battlefield::MarkStructureOccupiedAt(float x, float y, bool upperFloor)
+{
+    if (MapStructure* structure = FindStructureAt(x, y))
+        structure->MarkOccupied(upperFloor);
+}
+
 void Battlefield::MarkStructuresNear(int32_t cellX, int32_t cellY)
 {
     for (int k = 0; k < structures_->Count(); ++k) {
@@ -386,15 +395,28 @@ void Battlefield::ForEachMapObjectAt(float power, float x, float y)
 
 void Battlefield::ProcessStructureRemovals(bool all)
 {
+    bool hidden = false;
     for (int k = 0; k < groundMarks_->Count(); ++k) {
         auto* mark = static_cast<GroundMark*>(groundMarks_->GetAt(k));
         if (mark->revealed)
             continue;
-        if (all)
+        if (all) {
             mark->revealed = 1;
-        else if (mark->kind >= 2)
-            mark->TryReveal();
+        } else if (mark->kind >= 2) {
+            mark->TryReveal(*this);
+            hidden = hidden || !mark->revealed;
+        }
     }
-    // Marks still hidden may be stumbled on by an active unit standing on them; that walk over
-    // the units belongs to the unit kinds.
+    if (!hidden || !gBattle)
+        return;
+    // A unit standing on a hidden mark finds it, whatever side it is on.
+    ObjectList& units = gBattle->UnitList();
+    for (int k = 0; k < units.Count(); ++k) {
+        auto* unit = static_cast<Unit*>(units.GetAt(k));
+        if (!unit->IsActive())
+            continue;
+        GroundMark* mark = FindMapItemNear(groundMarks_, unit->x, unit->y);
+        if (mark && !mark->revealed)
+            mark->Reveal();
+    }
 }

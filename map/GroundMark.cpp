@@ -5,8 +5,10 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "framework/FileStream.h"
+#include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "shell/Game.h"
+#include "units/Unit.h"
 
 uint8_t gSpecialMarkSide = 0;
 
@@ -65,12 +67,47 @@ void GroundMark::UpdateGeometry(const Battlefield& map)
             unsuitable = 1;
 }
 
-void GroundMark::TryReveal()
+void GroundMark::TryReveal(const Battlefield& map)
 {
-    if (!gGame || !gGame->RevealBySight())
+    if (!gGame || !gGame->RevealBySight()) {
         Reveal();
-    // With the option on, the first enemy infantry or vehicle that sees the mark reveals it;
-    // that search belongs to the units' sight.
+        return;
+    }
+    // How far an enemy notices a mark: craters in woods hide better, fortifications worse.
+    float reach;
+    switch (map.TerrainAt(x, y)) {
+    case 6:
+        reach = 40.0f;
+        break;
+    case 7:
+        reach = 17.0f;
+        break;
+    case 8:
+        reach = 200.0f;
+        break;
+    default:
+        reach = 100.0f;
+        break;
+    }
+    if (!gBattle)
+        return;
+    if (gBattle->lightCondition == 3)
+        reach *= 0.333333f;
+    else if (gBattle->lightCondition == 0 || gBattle->lightCondition == 2)
+        reach *= 0.666667f;
+    ObjectList& units = gBattle->UnitList();
+    for (int k = 0; k < units.Count(); ++k) {
+        auto* unit = static_cast<Unit*>(units.GetAt(k));
+        if (unit->side == ownerSide || !unit->IsEffective() || (unit->kind != 0 && unit->kind != 1))
+            continue;
+        const float dx = unit->x - x, dy = unit->y - y;
+        if (std::fabs(dx) > reach || std::fabs(dy) > reach || !(std::sqrt(dx * dx + dy * dy) < reach))
+            continue;
+        if (unit->CanSeePoint(x, y)) {
+            Reveal();
+            return;
+        }
+    }
 }
 
 void GroundMark::Reveal()

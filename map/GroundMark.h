@@ -22,7 +22,7 @@ class GroundMark : public RootObject {
     // Heights sampled at the centre and the turned corners, and the flat and unsuitable flags.
     void UpdateGeometry(const Battlefield& map);
     // At turn start: a hidden mark shows once the enemy sees it, or at once without that option.
-    void TryReveal();
+    void TryReveal(const Battlefield& map);
     void Reveal();
 
     RootObject* Clone() const override;

@@ -8,6 +8,8 @@
 #include "framework/Random.h"
 #include "map/GroundMark.h"
 #include "map/MapStructure.h"
+#include "shell/Game.h"
+#include "units/TestUnit.h"
 
 namespace {
 
@@ -253,4 +255,34 @@ TEST(TurnStart, RewindingTwiceEqualsRewindingOnce)
         for (int j = 0; j < map.FineHeight(); ++j)
             fine.push_back(map.FineCell(i, j));
     EXPECT_EQ(fine, startFine);
+}
+
+TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
+{
+    Game game;
+    game.SetRevealBySight(true);
+    gGame = &game;
+    {
+        BattleScope scope(OpenGround(3, 3));
+        scope.battle().inSetup = 1;
+        gSpecialMarkSide = 1;
+        GroundMark* mark = scope.map().AddImpactEvents(30.0f, 30.0f, 0.0f, true, false, true, 0.0f, 0, false);
+        ASSERT_NE(mark, nullptr);
+        scope.battle().inSetup = 0;
+        scope.map().ProcessStructureRemovals(false);
+        EXPECT_EQ(mark->revealed, 0);
+
+        // A unit of the owner's side is no enemy to see it, but standing on it finds it.
+        auto* unit = new TestUnit(Unit::kInfantry);
+        unit->side = 1;
+        unit->spottedLevel = 2;
+        unit->x = 30.5f;
+        unit->y = 29.5f;
+        scope.battle().AddUnit(unit);
+        scope.map().ProcessStructureRemovals(false);
+        EXPECT_EQ(mark->revealed, 1);
+        EXPECT_EQ(scope.CountEvents(BattleEvent::kStructureMarked), 1);
+    }
+    gGame = nullptr;
+    gSpecialMarkSide = 0;
 }

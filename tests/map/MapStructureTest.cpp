@@ -234,6 +234,10 @@ TEST(MapStructure, OccupancySpreadsOnceToKind46Neighbours)
     }
     EXPECT_EQ(map->FindStructureAtCell(3, 3)->occupancy, 1);
 
+    // A point on no structure changes nothing.
+    map->MarkStructureOccupiedAt(75.0f, 5.0f, true);
+    EXPECT_EQ(map->FindStructureAtCell(3, 3)->occupancy, 1);
+
     // Upstairs after downstairs stays at 0; both orders end there.
     MapStructure* corner = map->FindStructureAtCell(3, 3);
     corner->MarkOccupied(false);
