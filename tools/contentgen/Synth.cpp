@@ -45,6 +45,21 @@ struct Filter {
     }
 };
 
+// Smooths the jump of a saw or square wave over the sample it falls in, so that the jump's
+// overtones above half the sample rate do not fold back as harsh whistles.
+double Blep(double t, double dt)
+{
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1;
+    }
+    if (t > 1 - dt) {
+        t = (t - 1) / dt;
+        return t * t + t + t + 1;
+    }
+    return 0;
+}
+
 class Synth {
   public:
     Synth(const Recipe& recipe, SoundHeader& header) : recipe_(recipe), header_(header) {}
@@ -224,16 +239,17 @@ void Synth::Render(const Voice& v, double startSec, double durSec, double freq, 
         for (int u = 0; u < v.unison; ++u) {
             const double spread = v.unison > 1 ? (u / (v.unison - 1.0) - 0.5) * 2 : 0;
             double& p = phase[static_cast<size_t>(u)];
-            p += f * (1 + v.detune * spread) / kSynthRate;
+            const double step = f * (1 + v.detune * spread) / kSynthRate;
+            p += step;
             p -= std::floor(p);
             if (v.wave == "sine")
                 s += std::sin(2 * kPi * p);
             else if (v.wave == "triangle")
                 s += 1 - 4 * std::fabs(p - 0.5);
             else if (v.wave == "square")
-                s += p < 0.5 ? 0.7 : -0.7;
+                s += (p < 0.5 ? 0.7 : -0.7) + 0.7 * (Blep(p, step) - Blep(std::fmod(p + 0.5, 1.0), step));
             else if (v.wave == "saw")
-                s += 2 * p - 1;
+                s += 2 * p - 1 - Blep(p, step);
             else
                 s += HashUnit(static_cast<uint32_t>(i), static_cast<uint32_t>(u), noteSeed) * 2 - 1;
         }
