@@ -283,3 +283,22 @@ TEST(MapStructure, StreamFormIs28Bytes)
     expected.resize(28, 0);
     EXPECT_EQ(ReadWholeFile(path), expected);
 }
+
+TEST(MapStructure, WallOnABendingSlopeIsSplitInTwo)
+{
+    CellSource source;
+    source.elevation = [](int, int y) { return y == 0 ? 0.0f : (y == 1 ? 10.0f : 30.0f); };
+    source.code = [](int x, int y) { return x == 1 && y == 1 ? 153 : 0; };
+    SeedRandom(7);
+    auto hollow = BuildMap(3, 3, source);
+    ASSERT_EQ(hollow->TerrainObjects()->Count(), 2);
+    const TerrainFeature* whole = ObjectAt(*hollow, 0);
+    const TerrainFeature* half = ObjectAt(*hollow, 1);
+    EXPECT_FLOAT_EQ(whole->corners[1][1], 30.0f);
+    EXPECT_FLOAT_EQ(half->corners[0][1], 30.0f);
+    EXPECT_FLOAT_EQ(half->corners[2][1], 40.0f);
+
+    source.elevation = [](int, int) { return 10.0f; };
+    auto flat = BuildMap(3, 3, source);
+    EXPECT_EQ(flat->TerrainObjects()->Count(), 1);
+}
