@@ -5,6 +5,7 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/Application.h"
+#include "map/SightCache.h"
 #include "shell/Game.h"
 
 namespace {
@@ -46,6 +47,7 @@ Battlefield::~Battlefield()
     DeleteAndNull(smokeCloudsAtTurnStart_);
     DeleteAndNull(featureItems_);
     DeleteAndNull(namedPoints_);
+    DeleteAndNull(sightCache_);
     FreeSourceGrids();
     if (gApplication)
         gApplication->SetBusy(false);

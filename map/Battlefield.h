@@ -5,11 +5,16 @@
 #include "framework/PointerList.h"
 #include "framework/RootObject.h"
 #include "map/CellRecord.h"
+#include "map/SightConditions.h"
+#include "map/SightUnits.h"
+#include "map/SmokeCloudList.h"
 
 class BattleEvent;
 class FileStream;
 class GroundMark;
 class MapStructure;
+class SightCache;
+struct SightCacheAnswer;
 
 // The battle map and the state of its view: the coarse 20-m grids, the fine 2-m terrain grid
 // derived from them, the map's object lists and the per-side camera. Grids are indexed x first.
@@ -169,6 +174,43 @@ class Battlefield : public RootObject {
     // large ones.
     int32_t ToolMode() const { return toolMode_; }
     void SetToolMode(int32_t mode) { toolMode_ = mode; }
+    // ---- Sight and fire lines. Visibility runs from 0 (blocked) to 1 (clear).
+    // The line between two points (z the ground or body height; the eye's 1.7 m is added).
+    // False, with visibility 0, for points more than 8 km apart. With stopWhenBlocked a line that
+    // falls below 0.3 answers 0 and, when given, the out point is where it was blocked as seen
+    // from the first point. The lower-target flag aims 1.36 m lower at the second point;
+    // physical-only counts terrain and buildings but no smoke, units, fires or weather.
+    bool TraceLineOfSight(bool lowerTarget, bool stopWhenBlocked, bool physicalOnly, float x1, float y1,
+                          float z1, float x2, float y2, float z2, float& visibility, float& distance,
+                          float* outX = nullptr, float* outY = nullptr, float* outZ = nullptr);
+    // An arcing path from the first point to the target held in the out fields. Returns the
+    // fraction of the path reached (1 when open) and leaves the stop point in the out fields.
+    float TraceBallisticPath(int32_t arcFactor, float x1, float y1, float z1, float& x2, float& y2, float& z2);
+    // The fine type (41 to 44) of the wall, hedge or fence shielding point 2 from point 1, or -1.
+    int32_t FindCoverObstacle(float x1, float y1, float z1, float x2, float y2, float z2) const;
+
+    const SightConditions& GetSightConditions() const { return sightConditions_; }
+    void SetSightConditions(const SightConditions& conditions) { sightConditions_ = conditions; }
+    void SetSightStep(int32_t turn, int32_t step)
+    {
+        sightConditions_.turn = turn;
+        sightConditions_.step = step;
+    }
+    // The battle's units as the sight rules see them; null for none. Not owned.
+    void SetSightUnits(const SightUnits* units) { sightUnits_ = units; }
+    const SightUnits* GetSightUnits() const { return sightUnits_; }
+
+    // ---- The sight cache: answers between pairs of units (by unit-list index) for this turn.
+    bool SightCacheEnabled() const { return sightCacheEnabled_ != 0; }
+    void SetSightCacheEnabled(bool enabled) { sightCacheEnabled_ = enabled ? 1 : 0; }
+    // A negative visibility keeps the one stored before; flagA belongs to unit a, flagB to b.
+    void StoreSightCache(int32_t a, int32_t b, bool seen, float visibility, bool flagsGiven, bool flagA,
+                         bool flagB);
+    bool LookUpSightCache(int32_t a, int32_t b, SightCacheAnswer& answer) const;
+    // Forgets the pairs whose line passes near the point (something there changed).
+    void InvalidateSightCacheNear(float x, float y, float radius);
+    void DeleteSightCache();
+    const SightCache* GetSightCache() const { return sightCache_; }
 
     // ---- Ground height.
     // Bilinear over the fine cells around the point, counting only corners of the same
@@ -245,6 +287,22 @@ class Battlefield : public RootObject {
     void Discard();
     bool ReadLists(FileStream& stream);
 
+    // One sight line as sampled: ends in sampling order, and where it was stopped.
+    struct SightLine {
+        float x1 = 0.0f, y1 = 0.0f, z1 = 0.0f, x2 = 0.0f, y2 = 0.0f, z2 = 0.0f;
+        float distance = 0.0f;
+        bool stopWhenBlocked = false;
+        bool physicalOnly = false;
+        bool stopped = false;
+        float stopX = 0.0f, stopY = 0.0f, stopZ = 0.0f;
+    };
+    // Samples the line every 2 m from its first end; the visibility.
+    float SampleSightLine(SightLine& line);
+    // The lower of the fine cell's own height and the smoothed ground: what a shell meets.
+    float PathGroundAt(float x, float y) const;
+    // Whether a heavily burning cell lies within 40 m of the line, inside the line's box.
+    bool FindHeavyFireNearLine(float x1, float y1, float x2, float y2);
+
     // Camera per side.
     float cameraX_[2] = {};
     float cameraY_[2] = {};
@@ -295,6 +353,12 @@ class Battlefield : public RootObject {
     PointerList* namedPoints_ = nullptr;
     int32_t toolMode_ = 0;
     uint8_t turnStartFlag_ = 0;
+    SightCache* sightCache_ = nullptr;
+    const SightUnits* sightUnits_ = nullptr;
+    SightConditions sightConditions_;
+    // Scratch of one sight line: the units and smoke clouds it passes.
+    std::vector<UnitScreen> lineUnits_;
+    std::vector<SmokeCrossing> lineSmoke_;
     uint8_t deriveTerrain_ = 1;
     uint8_t lastItemFlag_ = 0;
 };

@@ -1,0 +1,335 @@
+#include <algorithm>
+#include <cmath>
+
+#include "map/Battlefield.h"
+#include "map/GridIndex.h"
+#include "map/SightTables.h"
+
+using sight::SampleClass;
+
+namespace {
+
+// Eye height above the given point, and how much lower an aim at the body is.
+constexpr float kEyeHeight = 1.7f;
+constexpr float kLowerTarget = 1.36f;
+constexpr float kSampleMetres = 2.0f;
+constexpr float kMaxSightMetres = 8000.0f;
+// Within this of either end a line may enter or leave one building at a smaller cost.
+constexpr float kNearEndMetres = 8.1f;
+// A line whose visibility falls below this counts as blocked when the caller asks to stop.
+constexpr float kBlockedBelow = 0.3f;
+// A heavy fire thickens the air of lines passing within this of its cell.
+constexpr float kFireReach = 40.0f;
+
+// Perpendicular distance in the plane from a point to the line through two points. A line of no
+// length in the plane measures across x only.
+struct PlaneLine {
+    float x1, y1, dx, dy, length;
+    PlaneLine(float ax, float ay, float bx, float by)
+        : x1(ax), y1(ay), dx(bx - ax), dy(by - ay), length(std::sqrt(dx * dx + dy * dy))
+    {
+    }
+    float DistanceTo(float px, float py) const
+    {
+        if (length <= 0.0f)
+            return std::fabs(x1 - px);
+        return std::fabs((px - x1) * dy - (py - y1) * dx) / length;
+    }
+};
+
+} // namespace
+
+bool Battlefield::FindHeavyFireNearLine(float x1, float y1, float x2, float y2)
+{
+    if (cellEffect_.IsEmpty())
+        return false;
+    auto cellOf = [](float v, int32_t count) {
+        const int64_t index = TruncToIndex(v * 0.05f);
+        return static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
+    };
+    const int32_t lowX = cellOf(std::min(x1, x2), width_);
+    const int32_t highX = cellOf(std::max(x1, x2), width_);
+    const int32_t lowY = cellOf(std::min(y1, y2), height_);
+    const int32_t highY = cellOf(std::max(y1, y2), height_);
+    const PlaneLine line(x1, y1, x2, y2);
+    const uint8_t* levels = cellEffect_.As<uint8_t>();
+
+    // Only the band of cells within reach of the line is visited, not the whole box: walk the
+    // axis the line runs along and take the few cells across it around the line's crossing.
+    const bool alongX = std::fabs(line.dx) >= std::fabs(line.dy);
+    const int32_t lowA = alongX ? lowX : lowY;
+    const int32_t highA = alongX ? highX : highY;
+    const int32_t lowB = alongX ? lowY : lowX;
+    const int32_t highB = alongX ? highY : highX;
+    const float run = alongX ? line.dx : line.dy;
+    const float rise = alongX ? line.dy : line.dx;
+    const float startA = alongX ? x1 : y1;
+    const float startB = alongX ? y1 : x1;
+    // Half the band across the line, in the cross axis, plus a cell for rounding.
+    const float halfBand = run != 0.0f ? kFireReach * line.length / std::fabs(run) + kCellMetres : 0.0f;
+    for (int32_t a = lowA; a <= highA; ++a) {
+        int32_t fromB = lowB;
+        int32_t toB = highB;
+        if (run != 0.0f) {
+            const float centreA = a * kCellMetres + kCellMetres * 0.5f;
+            const float crossing = startB + (centreA - startA) * rise / run;
+            fromB = std::max(lowB, static_cast<int32_t>(std::floor((crossing - halfBand) / kCellMetres)));
+            toB = std::min(highB, static_cast<int32_t>(std::floor((crossing + halfBand) / kCellMetres)));
+        }
+        for (int32_t b = fromB; b <= toB; ++b) {
+            const int32_t cx = alongX ? a : b;
+            const int32_t cy = alongX ? b : a;
+            if (levels[cx * height_ + cy] <= 4)
+                continue;
+            const float centreX = cx * kCellMetres + kCellMetres * 0.5f;
+            const float centreY = cy * kCellMetres + kCellMetres * 0.5f;
+            if (line.DistanceTo(centreX, centreY) < kFireReach)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool Battlefield::TraceLineOfSight(bool lowerTarget, bool stopWhenBlocked, bool physicalOnly, float x1,
+                                   float y1, float z1, float x2, float y2, float z2, float& visibility,
+                                   float& distance, float* outX, float* outY, float* outZ)
+{
+    if (lowerTarget)
+        z2 -= kLowerTarget;
+    // Every line is sampled from its lower end, so that A to B and B to A meet the same samples.
+    const bool swapped = x1 > x2 || (x1 == x2 && y1 > y2);
+    SightLine line;
+    line.stopWhenBlocked = stopWhenBlocked;
+    line.physicalOnly = physicalOnly;
+    if (swapped) {
+        line.x1 = x2, line.y1 = y2, line.z1 = z2, line.x2 = x1, line.y2 = y1, line.z2 = z1;
+    } else {
+        line.x1 = x1, line.y1 = y1, line.z1 = z1, line.x2 = x2, line.y2 = y2, line.z2 = z2;
+    }
+    const float dx = x2 - x1;
+    const float dy = y2 - y1;
+    const float dz = z2 - z1;
+    distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(distance <= kMaxSightMetres)) {
+        visibility = 0.0f;
+        return false;
+    }
+    line.distance = distance;
+    visibility = SampleSightLine(line);
+
+    const bool wantsPoint = outX && outY && outZ;
+    if (wantsPoint && line.stopped && !swapped) {
+        *outX = line.stopX, *outY = line.stopY, *outZ = line.stopZ;
+    } else if (wantsPoint && swapped && visibility == 0.0f) {
+        // The blocking point the caller wants is the first one seen from its own end.
+        SightLine retrace = line;
+        retrace.x1 = x1, retrace.y1 = y1, retrace.z1 = z1, retrace.x2 = x2, retrace.y2 = y2, retrace.z2 = z2;
+        SampleSightLine(retrace);
+        if (retrace.stopped) {
+            *outX = retrace.stopX, *outY = retrace.stopY, *outZ = retrace.stopZ;
+        } else {
+            *outX = (x1 + 999.0f * x2) * 0.001f;
+            *outY = (y1 + 999.0f * y2) * 0.001f;
+            *outZ = (z1 + 999.0f * z2) * 0.001f;
+        }
+    }
+    return true;
+}
+
+float Battlefield::SampleSightLine(SightLine& line)
+{
+    const SightConditions& conditions = sightConditions_;
+    const float x1 = line.x1, y1 = line.y1, z1 = line.z1;
+    const float distance = line.distance;
+    line.stopped = false;
+    if (!(kSampleMetres < distance))
+        return 1.0f;
+
+    // What thickens the air along the line is gathered once; a clear line skips it per sample.
+    bool fireNear = false;
+    lineUnits_.clear();
+    lineSmoke_.clear();
+    if (!line.physicalOnly) {
+        if (sightUnits_)
+            sightUnits_->CollectUnitsNearLine(lineUnits_, x1, y1, line.x2, line.y2);
+        if (smokeClouds_ && smokeClouds_->Count() > 0)
+            SmokeCloudList::CollectNearLine(*smokeClouds_, conditions, lineSmoke_, x1, y1, line.x2, line.y2);
+        fireNear = FindHeavyFireNearLine(x1, y1, line.x2, line.y2);
+    }
+    const bool hazeNeeded = fireNear || !lineUnits_.empty() || !lineSmoke_.empty();
+    const float haze = sight::kHaze[std::clamp(conditions.weatherIndex, 0, 3)];
+
+    float transparency[64];
+    for (int32_t type = 0; type < 64; ++type) {
+        const float p = sight::kObstacles[type].sight;
+        transparency[type] = sight::ThinsInSeason(type, conditions.season) ? p * 0.4f + 0.6f : p;
+    }
+    const float baseFactor = line.physicalOnly ? 1.0f : conditions.sightFactor;
+    const float perMetre = kSampleMetres / distance;
+    const float stepX = (line.x2 - x1) * perMetre;
+    const float stepY = (line.y2 - y1) * perMetre;
+    const float stepZ = (line.z2 - z1) * perMetre;
+    const bool bothInside = x1 >= 0.0f && y1 >= 0.0f && x1 < widthMetres_ && y1 < heightMetres_ &&
+                            line.x2 >= 0.0f && line.y2 >= 0.0f && line.x2 < widthMetres_ &&
+                            line.y2 < heightMetres_;
+    const uint16_t* fine = fine_.IsEmpty() ? nullptr : fine_.As<uint16_t>();
+    const float heightScale = static_cast<float>(3.0 * kHeightStep * heightUnit_);
+    const float heightBase = static_cast<float>(-3.0 * heightUnit_);
+
+    bool entered = false;
+    bool inside = false;
+    bool previousWall = false;
+    bool nearEnd = false;
+    bool graceUsed = false;
+    bool first = true;
+    float v = 1.0f;
+    float x = x1, y = y1, z = z1 + kEyeHeight;
+    for (float t = kSampleMetres; t < distance; t += kSampleMetres, x += stepX, y += stepY, z += stepZ) {
+        const bool firstSample = first;
+        first = false;
+        if (t < kNearEndMetres || distance - t < kNearEndMetres) {
+            nearEnd = !graceUsed;
+        } else {
+            nearEnd = false;
+            graceUsed = false;
+        }
+        const bool onMap = x >= 0.0f && y >= 0.0f && x < widthMetres_ && y < heightMetres_;
+        if (!onMap && !bothInside) {
+            previousWall = false;
+            continue;
+        }
+        const int64_t i = TruncToIndex(x * 0.5f);
+        const int64_t j = TruncToIndex(y * 0.5f);
+        if (!fine || i < 0 || j < 0 || i >= fineWidth_ || j >= fineHeight_) {
+            previousWall = false;
+            continue;
+        }
+        const uint16_t cell = fine[i * fineHeight_ + j];
+        const int32_t type = cell >> 10;
+        const float ground = (cell & kHeightIndexMask) * heightScale + heightBase;
+
+        float f = baseFactor;
+        bool hazeHere = hazeNeeded && !line.physicalOnly;
+        bool wallHere = false;
+        bool insideHere = false;
+        const SampleClass sampleClass = sight::ClassOf(type);
+        if (z <= ground && sampleClass != SampleClass::kNeverBlocks) {
+            f = 0.0f;
+        } else if (sampleClass == SampleClass::kStructure && z <= ground + sight::StructureHeight(type)) {
+            if (type == 50) {
+                f = 0.0f;
+            } else if (inside || firstSample) {
+                f *= type == 46 ? 0.966f : 0.88f;
+            } else {
+                // A line that enters a building cannot come out of it into the open again.
+                entered = true;
+                f *= nearEnd ? 0.95f : 0.45f;
+                graceUsed = graceUsed || nearEnd;
+            }
+            insideHere = true;
+            hazeHere = false;
+        } else if (sampleClass == SampleClass::kOpen || sampleClass == SampleClass::kStructure) {
+            if (entered)
+                f = 0.0f;
+        } else if (sampleClass == SampleClass::kObstacle) {
+            if (entered) {
+                f = 0.0f;
+            } else if (z <= ground + sight::kObstacles[type].height) {
+                if (type == sight::kWallType) {
+                    // A wall two samples thick is counted once.
+                    wallHere = true;
+                    if (!previousWall)
+                        f = nearEnd ? f * transparency[type] : 0.0f;
+                } else {
+                    f *= transparency[type];
+                }
+            }
+        }
+        if (inside && !insideHere) {
+            f *= nearEnd ? 0.95f : 0.45f;
+            graceUsed = graceUsed || nearEnd;
+        }
+        inside = insideHere;
+        previousWall = wallHere;
+
+        if (hazeHere && f > 0.0f) {
+            float count = 0.0f;
+            for (SmokeCrossing& cloud : lineSmoke_) {
+                if (cloud.state == 2)
+                    continue;
+                if (std::fabs(x - cloud.x) <= cloud.radius && std::fabs(y - cloud.y) <= cloud.radius) {
+                    cloud.state = 1;
+                    count += cloud.weight;
+                } else if (cloud.state == 1) {
+                    cloud.state = 2;
+                }
+            }
+            for (const UnitScreen& unit : lineUnits_) {
+                const float ux = x - unit.x;
+                const float uy = y - unit.y;
+                if (std::fabs(ux) <= unit.radius && std::fabs(uy) <= unit.radius &&
+                    ux * ux + uy * uy <= unit.radius * unit.radius)
+                    count += 3.0f;
+            }
+            if (fireNear) {
+                const int32_t cx = std::min(static_cast<int32_t>(x * 0.05f), width_ - 1);
+                const int32_t cy = std::min(static_cast<int32_t>(y * 0.05f), height_ - 1);
+                const uint8_t level = cellEffect_.At<uint8_t>(cx, cy);
+                if (level >= 5) {
+                    const float reach = level == 5 ? 4.0f : 8.0f;
+                    if (std::fabs(x - (cx * kCellMetres + kCellMetres * 0.5f)) <= reach &&
+                        std::fabs(y - (cy * kCellMetres + kCellMetres * 0.5f)) <= reach)
+                        count += 1.0f;
+                }
+            }
+            if (count > 0.0f)
+                f *= std::pow(haze, count);
+        }
+
+        v *= f;
+        if (line.stopWhenBlocked && v < kBlockedBelow) {
+            line.stopped = true;
+            line.stopX = x;
+            line.stopY = y;
+            line.stopZ = std::max(z - kEyeHeight, static_cast<float>(GroundHeight(x, y)));
+            return 0.0f;
+        }
+        // Nothing brings a closed line back; the remaining samples cannot change the answer.
+        if (v == 0.0f)
+            return 0.0f;
+    }
+    return v;
+}
+
+int32_t Battlefield::FindCoverObstacle(float x1, float y1, float z1, float x2, float y2, float z2) const
+{
+    if (cells_.IsEmpty() || !(x2 >= 0.0f) || !(y2 >= 0.0f))
+        return -1;
+    const int64_t cx = TruncToIndex(x2 * 0.05f);
+    const int64_t cy = TruncToIndex(y2 * 0.05f);
+    if (cx >= width_ || cy >= height_)
+        return -1;
+    const CellRecord& cell = cells_.At<CellRecord>(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy));
+    const float dx = x1 - x2;
+    const float dy = y1 - y2;
+    const float dz = z1 - z2;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if ((cell.flags & kCellShapeBits) == 0 || !(length < 5000.0f) || length <= 0.0f)
+        return -1;
+    const int32_t ownType = TerrainAt(x2, y2);
+    const float perMetre = 1.0f / length;
+    for (float t = kSampleMetres; t <= 15.0f; t += kSampleMetres) {
+        const float x = x2 + dx * perMetre * t;
+        const float y = y2 + dy * perMetre * t;
+        const float z = z2 + kEyeHeight + dz * perMetre * t;
+        const int32_t type = TerrainAt(x, y);
+        if (type == ownType && t < 5.0f)
+            continue;
+        const float ground = static_cast<float>(GroundHeight(x, y));
+        if ((type == 42 || type == 43 || type == 44) && z <= ground + 2.4f)
+            return type;
+        if (type == sight::kWallType && z <= ground + 4.5f)
+            return type;
+    }
+    return -1;
+}

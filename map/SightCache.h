@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/Array2D.h"
+#include "framework/RootObject.h"
+
+class SightUnits;
+
+// What a lookup of the sight cache answers for a pair of units.
+struct SightCacheAnswer {
+    bool seen = false;
+    float visibility = 0.0f;
+    // Whether the pair's two direction flags were stored.
+    bool flagsGiven = false;
+    // The flag stored for the asking unit (the first of the pair asked about).
+    bool flag = false;
+};
+
+// Answers of sight lines between pairs of units, kept for the rest of a turn. Pairs are named by
+// the units' indices in the battle's unit list, lower index first; the table is sized by the list
+// as it stood at the first store, so units added later are simply never cached.
+class SightCache : public RootObject {
+  public:
+    // Visibility is kept in 16 bits at this scale.
+    static constexpr float kVisibilityScale = 65000.0f;
+    // The step field is wide enough for every step of an action phase, so no real step can read
+    // as empty or wrap to an earlier one.
+    static constexpr uint16_t kEmptyStep = 0xFFFF;
+
+    struct Entry {
+        uint16_t step;
+        uint16_t visibility;
+        uint8_t bits;
+    };
+    static constexpr uint8_t kLowerFlag = 0x01;
+    static constexpr uint8_t kHigherFlag = 0x02;
+    static constexpr uint8_t kFlagsGiven = 0x04;
+    static constexpr uint8_t kSeen = 0x08;
+
+    // False when the table cannot be had; the cache then stays unusable.
+    bool Create(int32_t size);
+    int32_t Size() const { return size_; }
+    bool Holds(int32_t index) const { return index >= 0 && index < size_; }
+
+    // A negative visibility keeps the visibility stored before.
+    void Store(int32_t a, int32_t b, int32_t step, bool seen, float visibility, bool flagsGiven, bool flagA,
+               bool flagB);
+    // Succeeds for a stored pair whose step is later than the last change of both units.
+    bool LookUp(int32_t a, int32_t b, int32_t lastChangeA, int32_t lastChangeB,
+                SightCacheAnswer& answer) const;
+    // Empties every stored pair whose line between the units passes within the radius of the point.
+    void InvalidateNear(const SightUnits& units, float x, float y, float radius);
+    // How many pairs hold an answer.
+    int32_t StoredCount() const;
+
+    // The step as stored: negative steps (the orders phase) as 0, never the empty mark.
+    static uint16_t StoredStep(int32_t step);
+
+  private:
+    Entry& At(int32_t lower, int32_t higher) const { return table_.At<Entry>(lower, higher); }
+
+    Array2D table_;
+    int32_t size_ = 0;
+};

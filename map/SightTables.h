@@ -1,0 +1,82 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+// How each fine terrain type acts on a sight line or a shell's path.
+namespace sight {
+
+enum class SampleClass : uint8_t { kOpen, kStructure, kNeverBlocks, kObstacle };
+
+constexpr SampleClass ClassOf(int32_t type)
+{
+    if (type <= 4 || type == 27 || type == 28 || type == 29)
+        return SampleClass::kOpen;
+    if (type >= 45 && type <= 50)
+        return SampleClass::kStructure;
+    if (type >= 51 && type <= 61)
+        return SampleClass::kNeverBlocks;
+    return SampleClass::kObstacle;
+}
+
+// Height above the ground of a building's walls.
+constexpr float StructureHeight(int32_t type)
+{
+    return (type == 46 || type == 48 || type == 49 || type == 50) ? 12.0f : 6.0f;
+}
+
+struct Obstacle {
+    // Metres above the ground the obstacle reaches.
+    float height;
+    // What a 2-m sample through it lets pass: for sight, and for a shell's path.
+    float sight;
+    float arc;
+};
+
+// Everything not listed stands no higher than the ground and lets everything through.
+constexpr std::array<Obstacle, 64> MakeObstacles()
+{
+    std::array<Obstacle, 64> table{};
+    for (auto& entry : table)
+        entry = {0.0f, 1.0f, 1.0f};
+    table[1] = {1.8f, 1.0f, 1.0f};
+    table[9] = {0.0f, 1.0f, 0.0f};
+    table[11] = {0.0f, 0.955f, 0.97f};
+    table[12] = {0.0f, 0.955f, 0.97f};
+    table[16] = {0.0f, 0.0f, 1.0f};
+    table[18] = {0.0f, 0.0f, 1.0f};
+    table[19] = {2.0f, 0.99f, 0.995f};
+    table[20] = {9.0f, 0.955f, 0.983f};
+    table[21] = {9.0f, 0.91f, 0.96f};
+    table[22] = {18.0f, 0.932f, 0.97f};
+    table[23] = {1.8f, 0.975f, 1.0f};
+    table[24] = {1.8f, 0.985f, 0.992f};
+    table[25] = {1.8f, 0.99f, 0.99f};
+    table[26] = {2.4f, 0.9f, 0.9f};
+    table[28] = {1.8f, 1.0f, 1.0f};
+    table[30] = {9.0f, 0.955f, 0.983f};
+    table[31] = {9.0f, 0.91f, 0.96f};
+    table[32] = {18.0f, 0.91f, 0.96f};
+    table[33] = {1.8f, 0.975f, 1.0f};
+    table[34] = {1.8f, 0.985f, 0.992f};
+    table[35] = {1.8f, 0.99f, 0.99f};
+    table[41] = {4.5f, 0.37f, 0.37f};
+    return table;
+}
+
+inline constexpr std::array<Obstacle, 64> kObstacles = MakeObstacles();
+
+// Bare trees in winter, and crops outside summer, screen less: only 40 % of their usual loss.
+constexpr bool ThinsInSeason(int32_t type, int32_t season)
+{
+    if (season == 3 && (type == 20 || type == 21 || type == 30 || type == 31))
+        return true;
+    return season != 1 && (type == 23 || type == 33);
+}
+
+// Each screening thing in a line multiplies its sample by this, by weather index (thick to thin).
+constexpr float kHaze[4] = {0.80f, 0.83f, 0.885f, 0.92f};
+
+// The wall type: it stops a line outright except right beside either end.
+constexpr int32_t kWallType = 41;
+
+} // namespace sight
