@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -73,7 +74,11 @@ class BenchUnits : public SightUnits {
     {
         const float dx = x2 - x1, dy = y2 - y1;
         const float length2 = dx * dx + dy * dy;
+        const float lowX = std::min(x1, x2) - 2.0f, highX = std::max(x1, x2) + 2.0f;
+        const float lowY = std::min(y1, y2) - 2.0f, highY = std::max(y1, y2) + 2.0f;
         for (const Place& p : places) {
+            if (p.x < lowX || p.x > highX || p.y < lowY || p.y > highY)
+                continue;
             float u = length2 > 0.0f ? ((p.x - x1) * dx + (p.y - y1) * dy) / length2 : 0.0f;
             u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
             const float ex = x1 + u * dx - p.x, ey = y1 + u * dy - p.y;

@@ -185,9 +185,14 @@ class Battlefield : public RootObject {
                           float* outX = nullptr, float* outY = nullptr, float* outZ = nullptr);
     // An arcing path from the first point to the target held in the out fields. Returns the
     // fraction of the path reached (1 when open) and leaves the stop point in the out fields.
-    float TraceBallisticPath(int32_t arcFactor, float x1, float y1, float z1, float& x2, float& y2, float& z2);
+    float TraceBallisticPath(int32_t arcFactor, float x1, float y1, float z1, float& x2, float& y2,
+                             float& z2);
     // The fine type (41 to 44) of the wall, hedge or fence shielding point 2 from point 1, or -1.
     int32_t FindCoverObstacle(float x1, float y1, float z1, float x2, float y2, float z2) const;
+
+    // Whether a heavily burning cell (level above 4) of the line's box has its centre within 40 m
+    // of the line.
+    bool FindHeavyFireNearLine(float x1, float y1, float x2, float y2) const;
 
     const SightConditions& GetSightConditions() const { return sightConditions_; }
     void SetSightConditions(const SightConditions& conditions) { sightConditions_ = conditions; }
@@ -300,8 +305,6 @@ class Battlefield : public RootObject {
     float SampleSightLine(SightLine& line);
     // The lower of the fine cell's own height and the smoothed ground: what a shell meets.
     float PathGroundAt(float x, float y) const;
-    // Whether a heavily burning cell lies within 40 m of the line, inside the line's box.
-    bool FindHeavyFireNearLine(float x1, float y1, float x2, float y2);
 
     // Camera per side.
     float cameraX_[2] = {};

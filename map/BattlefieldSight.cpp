@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "map/Battlefield.h"
 #include "map/GridIndex.h"
@@ -39,7 +40,7 @@ struct PlaneLine {
 
 } // namespace
 
-bool Battlefield::FindHeavyFireNearLine(float x1, float y1, float x2, float y2)
+bool Battlefield::FindHeavyFireNearLine(float x1, float y1, float x2, float y2) const
 {
     if (cellEffect_.IsEmpty())
         return false;
@@ -54,34 +55,37 @@ bool Battlefield::FindHeavyFireNearLine(float x1, float y1, float x2, float y2)
     const PlaneLine line(x1, y1, x2, y2);
     const uint8_t* levels = cellEffect_.As<uint8_t>();
 
-    // Only the band of cells within reach of the line is visited, not the whole box: walk the
-    // axis the line runs along and take the few cells across it around the line's crossing.
-    const bool alongX = std::fabs(line.dx) >= std::fabs(line.dy);
-    const int32_t lowA = alongX ? lowX : lowY;
-    const int32_t highA = alongX ? highX : highY;
-    const int32_t lowB = alongX ? lowY : lowX;
-    const int32_t highB = alongX ? highY : highX;
-    const float run = alongX ? line.dx : line.dy;
-    const float rise = alongX ? line.dy : line.dx;
-    const float startA = alongX ? x1 : y1;
-    const float startB = alongX ? y1 : x1;
-    // Half the band across the line, in the cross axis, plus a cell for rounding.
-    const float halfBand = run != 0.0f ? kFireReach * line.length / std::fabs(run) + kCellMetres : 0.0f;
-    for (int32_t a = lowA; a <= highA; ++a) {
-        int32_t fromB = lowB;
-        int32_t toB = highB;
-        if (run != 0.0f) {
-            const float centreA = a * kCellMetres + kCellMetres * 0.5f;
-            const float crossing = startB + (centreA - startA) * rise / run;
-            fromB = std::max(lowB, static_cast<int32_t>(std::floor((crossing - halfBand) / kCellMetres)));
-            toB = std::min(highB, static_cast<int32_t>(std::floor((crossing + halfBand) / kCellMetres)));
+    // Only the cells within reach of the line are visited, not the whole box: in each column of
+    // the grid (held contiguously) the run of cells around the line's crossing, a cell wider on
+    // each side for rounding.
+    const float halfRun =
+        line.dx != 0.0f ? kFireReach * line.length / std::fabs(line.dx) + kCellMetres : 0.0f;
+    const float slope = line.dx != 0.0f ? line.dy / line.dx : 0.0f;
+    for (int32_t cx = lowX; cx <= highX; ++cx) {
+        const float centreX = cx * kCellMetres + kCellMetres * 0.5f;
+        int32_t fromY = lowY;
+        int32_t toY = highY;
+        if (line.dx != 0.0f) {
+            const float crossing = y1 + (centreX - x1) * slope;
+            const float from = (crossing - halfRun) * 0.05f;
+            const float to = (crossing + halfRun) * 0.05f;
+            fromY = from > lowY ? static_cast<int32_t>(from) : lowY;
+            toY = to < highY ? static_cast<int32_t>(to) : highY;
         }
-        for (int32_t b = fromB; b <= toB; ++b) {
-            const int32_t cx = alongX ? a : b;
-            const int32_t cy = alongX ? b : a;
-            if (levels[cx * height_ + cy] <= 4)
+        const uint8_t* column = levels + static_cast<size_t>(cx) * height_;
+        for (int32_t cy = fromY; cy <= toY; ++cy) {
+            // Eight cells at a time: a byte above 4 sets its top bit once 0x7B is added (and a
+            // byte so large that it carries has its own top bit set already).
+            if (cy + 8 <= toY + 1) {
+                uint64_t word;
+                std::memcpy(&word, column + cy, sizeof word);
+                if (((word | (word + 0x7B7B7B7B7B7B7B7Bull)) & 0x8080808080808080ull) == 0) {
+                    cy += 7;
+                    continue;
+                }
+            }
+            if (column[cy] <= 4)
                 continue;
-            const float centreX = cx * kCellMetres + kCellMetres * 0.5f;
             const float centreY = cy * kCellMetres + kCellMetres * 0.5f;
             if (line.DistanceTo(centreX, centreY) < kFireReach)
                 return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -346,4 +347,41 @@ TEST(LineOfSight, EachEndReportsTheBlockingPointNearestItself)
     EXPECT_TRUE(walled->TraceLineOfSight(false, true, false, 10, 51, z, 110, 51, z, visibility, distance, &x,
                                          &y, &height));
     EXPECT_FLOAT_EQ(x, 18.0f);
+}
+
+TEST(LineOfSight, HeavyFiresAreFoundWithinReachOfTheLineInItsBox)
+{
+    auto map = FlatMap(10);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> place(-10.0f, 210.0f);
+    std::uniform_int_distribution<int> cell(0, 9);
+    int found = 0;
+    for (int n = 0; n < 3000; ++n) {
+        for (int x = 0; x < 10; ++x)
+            for (int y = 0; y < 10; ++y)
+                map->CellEffectLevel(x, y) = 0;
+        const int fx = cell(random), fy = cell(random);
+        map->CellEffectLevel(fx, fy) = static_cast<uint8_t>(3 + n % 5);
+        float x1 = place(random), y1 = place(random), x2 = place(random), y2 = place(random);
+        if (n % 7 == 0)
+            x2 = x1; // lines along y
+        if (n % 11 == 0)
+            y2 = y1;
+        // Every cell of the box, as the rule states it.
+        auto clampCell = [](float v) { return std::clamp(static_cast<int>(v * 0.05f), 0, 9); };
+        bool expected = false;
+        if (map->CellEffectLevel(fx, fy) > 4 && fx >= clampCell(std::min(x1, x2)) &&
+            fx <= clampCell(std::max(x1, x2)) && fy >= clampCell(std::min(y1, y2)) &&
+            fy <= clampCell(std::max(y1, y2))) {
+            const float cx = fx * 20.0f + 10.0f, cy = fy * 20.0f + 10.0f;
+            const float dx = x2 - x1, dy = y2 - y1, length = std::sqrt(dx * dx + dy * dy);
+            const float across =
+                length > 0.0f ? std::fabs((cx - x1) * dy - (cy - y1) * dx) / length : std::fabs(x1 - cx);
+            expected = across < 40.0f;
+        }
+        found += expected;
+        EXPECT_EQ(map->FindHeavyFireNearLine(x1, y1, x2, y2), expected)
+            << x1 << "," << y1 << " " << x2 << "," << y2 << " fire " << fx << "," << fy;
+    }
+    EXPECT_GT(found, 100);
 }
