@@ -362,6 +362,9 @@ class Battlefield : public RootObject {
     // Scratch of one sight line: the units and smoke clouds it passes.
     std::vector<UnitScreen> lineUnits_;
     std::vector<SmokeCrossing> lineSmoke_;
+    // Sight transparency of each fine type in the season it was worked out for.
+    float sightTransparency_[64] = {};
+    int32_t transparencySeason_ = -1;
     uint8_t deriveTerrain_ = 1;
     uint8_t lastItemFlag_ = 0;
 };

@@ -163,11 +163,14 @@ float Battlefield::SampleSightLine(SightLine& line)
     const bool hazeNeeded = fireNear || !lineUnits_.empty() || !lineSmoke_.empty();
     const float haze = sight::kHaze[std::clamp(conditions.weatherIndex, 0, 3)];
 
-    float transparency[64];
-    for (int32_t type = 0; type < 64; ++type) {
-        const float p = sight::kObstacles[type].sight;
-        transparency[type] = sight::ThinsInSeason(type, conditions.season) ? p * 0.4f + 0.6f : p;
+    if (transparencySeason_ != conditions.season) {
+        for (int32_t type = 0; type < 64; ++type) {
+            const float p = sight::kObstacles[type].sight;
+            sightTransparency_[type] = sight::ThinsInSeason(type, conditions.season) ? p * 0.4f + 0.6f : p;
+        }
+        transparencySeason_ = conditions.season;
     }
+    const float* transparency = sightTransparency_;
     const float baseFactor = line.physicalOnly ? 1.0f : conditions.sightFactor;
     const float perMetre = kSampleMetres / distance;
     const float stepX = (line.x2 - x1) * perMetre;
@@ -216,7 +219,7 @@ float Battlefield::SampleSightLine(SightLine& line)
         bool hazeHere = hazeNeeded && !line.physicalOnly;
         bool wallHere = false;
         bool insideHere = false;
-        const SampleClass sampleClass = sight::ClassOf(type);
+        const SampleClass sampleClass = sight::kClasses[type];
         if (z <= ground && sampleClass != SampleClass::kNeverBlocks) {
             f = 0.0f;
         } else if (sampleClass == SampleClass::kStructure && z <= ground + sight::StructureHeight(type)) {

@@ -18,6 +18,16 @@ constexpr SampleClass ClassOf(int32_t type)
     return SampleClass::kObstacle;
 }
 
+constexpr std::array<SampleClass, 64> MakeClasses()
+{
+    std::array<SampleClass, 64> table{};
+    for (int32_t type = 0; type < 64; ++type)
+        table[type] = ClassOf(type);
+    return table;
+}
+
+inline constexpr std::array<SampleClass, 64> kClasses = MakeClasses();
+
 // Height above the ground of a building's walls.
 constexpr float StructureHeight(int32_t type)
 {
