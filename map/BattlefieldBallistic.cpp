@@ -22,6 +22,7 @@ constexpr int kFineSamples = 8;
 // Off the map there is only the ground to meet: looked at every 25 m, for at most 3 km.
 constexpr float kOffMapStride = 25.0f;
 constexpr float kOffMapReach = 3000.0f;
+constexpr float kLongestPath = 100000.0f;
 
 } // namespace
 
@@ -45,7 +46,12 @@ float Battlefield::TraceBallisticPath(int32_t arcFactor, float x1, float y1, flo
     const float sx = x1, sy = y1, sz = z1 + kMuzzleHeight;
     const float dx = x2 - sx, dy = y2 - sy, dz = z2 + kAimHeight - sz;
     const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (!(length > kStepMetres))
+    // A path longer than any shot, or of no measurable length, is stopped where it starts.
+    if (!(length < kLongestPath)) {
+        x2 = sx, y2 = sy, z2 = sz;
+        return 0.0f;
+    }
+    if (length <= kStepMetres)
         return 1.0f;
     const float perStep = kStepMetres / length;
     const float fractionStep = perStep * 1.00001f;

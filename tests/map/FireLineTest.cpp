@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SightFixture.h"
 
 using namespace sightfixture;
@@ -99,4 +101,18 @@ TEST(FireLine, CoverIsTheWallOrHedgeBesideTheTarget)
     map->Cell(3, 2).flags = 1;
     EXPECT_EQ(map->FindCoverObstacle(-5000, 51, 0, 60, 51, 0), -1); // 5 km or more apart
     EXPECT_EQ(map->FindCoverObstacle(10, 51, 0, -1, 51, 0), -1);
+}
+
+TEST(FireLine, PathsWithoutAnEndAreRefused)
+{
+    auto map = FlatMap(10);
+    float x = 100, y = 100, z = 1.0e30f;
+    EXPECT_EQ(map->TraceBallisticPath(1, 10, 10, 0, x, y, z), 0.0f);
+    EXPECT_EQ(x, 10.0f);
+    x = std::nanf(""), y = 100, z = 0;
+    EXPECT_EQ(map->TraceBallisticPath(1, 10, 10, 0, x, y, z), 0.0f);
+    float visibility = 1.0f, distance = 0.0f;
+    EXPECT_FALSE(
+        map->TraceLineOfSight(false, false, false, 10, 10, 0, std::nanf(""), 10, 0, visibility, distance));
+    EXPECT_EQ(visibility, 0.0f);
 }
