@@ -123,15 +123,19 @@ void TraceRandomPoints(benchmark::State& state, bool stopWhenBlocked)
     scene.map->DeleteSightCache();
     size_t k = 0;
     double open = 0.0;
+    double metres = 0.0;
     for (auto _ : state) {
         const float* p = &scene.points[k];
         float visibility = 0.0f, distance = 0.0f;
         scene.map->TraceLineOfSight(false, stopWhenBlocked, false, p[0], p[1], p[2], p[3], p[4], p[5],
                                     visibility, distance);
         open += visibility > 0.0f;
+        metres += distance;
         k = (k + 6) % scene.points.size();
     }
     state.SetItemsProcessed(state.iterations());
+    // Length of line asked about per second, whether sampled to its end or stopped early.
+    state.counters["metres"] = benchmark::Counter(metres, benchmark::Counter::kIsRate);
     state.counters["open"] = open / static_cast<double>(state.iterations());
 }
 
