@@ -148,7 +148,8 @@ void Battlefield::ImpactAt(float x, float y, bool heavy, bool post)
     if (raised == old)
         return;
     level = raised;
-    // Sight lines through the cell are traced again once the sight cache exists.
+    // A fire changes what can be seen through the cell: its half-diagonal reaches every corner.
+    InvalidateSightCacheNear(centreX, centreY, 14.142f);
     if (post && gBattle) {
         BattleEvent* event = gBattle->AddEvent(0);
         event->kind = BattleEvent::kImpact;

@@ -184,3 +184,24 @@ TEST(SightCache, ADisabledCacheNeitherStoresNorAnswers)
     SightCacheAnswer answer;
     EXPECT_FALSE(scene.map->LookUpSightCache(0, 1, answer));
 }
+
+TEST(SightCache, AFireStartedByAnImpactForgetsTheLinesThroughItsCell)
+{
+    TestUnits units;
+    units.units = {{10, 50, 0, -1}, {190, 50, 0, -1}, {10, 150, 0, -1}, {190, 150, 0, -1}};
+    auto map = FlatMap(10);
+    map->SetSightUnits(&units);
+    SightConditions conditions;
+    conditions.step = 50;
+    map->SetSightConditions(conditions);
+    map->StoreSightCache(0, 1, true, 1.0f, false, false, false);
+    map->StoreSightCache(2, 3, true, 1.0f, false, false, false);
+    map->ImpactAt(105, 45, true, false); // the cell 100..120 x 40..60, its centre 0 m from line 0-1
+    SightCacheAnswer answer;
+    EXPECT_FALSE(map->LookUpSightCache(0, 1, answer));
+    EXPECT_TRUE(map->LookUpSightCache(2, 3, answer));
+    // The same level again changes nothing and forgets nothing.
+    map->StoreSightCache(0, 1, true, 1.0f, false, false, false);
+    map->ImpactAt(105, 45, true, false);
+    EXPECT_TRUE(map->LookUpSightCache(0, 1, answer));
+}
