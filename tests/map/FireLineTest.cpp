@@ -116,3 +116,18 @@ TEST(FireLine, PathsWithoutAnEndAreRefused)
         map->TraceLineOfSight(false, false, false, 10, 10, 0, std::nanf(""), 10, 0, visibility, distance));
     EXPECT_EQ(visibility, 0.0f);
 }
+
+TEST(FireLine, AGunFiringOutOfABuildingPaysLessNearItsWall)
+{
+    // Fired from x = 10: two samples inside, out through the wall 4 m away: 0.88^2 x 0.95.
+    auto map = FlatMap(10);
+    Paint(*map, 0, 0, 14, 200, 45);
+    EXPECT_EQ(Shoot(*map, 1, 10, 150).reached, 1.0f);
+    // Steps are a little short of 2 m along the ground, so the eighth sample (at 23.996) is still
+    // inside; out 16 m away: 0.88^8 x 0.45 stops it against the wall.
+    auto deep = FlatMap(10);
+    Paint(*deep, 0, 0, 24, 200, 45);
+    const Path path = Shoot(*deep, 1, 10, 150);
+    EXPECT_LT(path.reached, 0.15f);
+    EXPECT_NEAR(path.x, 23.996f, 0.01f);
+}
