@@ -210,7 +210,7 @@ TEST_F(GeneratedContent, SeeThroughColoursOnlyWhereTheKindAllowsThem)
         BmpToTexels555(image, texels);
         const float tint[3] = {1, 1, 1};
         const bool magenta = ConvertTexels(texels, tint);
-        if (p.kind != "texture") {
+        if (p.kind != "texture" && p.kind != "magentakey") {
             EXPECT_FALSE(magenta) << p.number << " would show holes if used as a texture";
         }
     }

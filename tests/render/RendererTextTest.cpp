@@ -36,6 +36,16 @@ TEST_F(RendererTextTest, FontPicturesLoadWithTheirLayout)
         EXPECT_EQ(glyphs->width, fontmetrics::PictureWidth(font));
         EXPECT_EQ(glyphs->height, fontmetrics::PictureHeight(font));
     }
+    // Every pixel is black (see-through) or white, so blits leave nothing half-coloured.
+    for (int font = 0; font < 3; ++font) {
+        const PixelBlock* glyphs = renderer().fonts[font]->GetSurface();
+        int black = 0;
+        for (uint16_t p : glyphs->pixels) {
+            ASSERT_TRUE(p == 0 || p == 0xFFFF) << "font " << font;
+            black += p == 0;
+        }
+        EXPECT_GT(black, 1000) << "font " << font;
+    }
     EXPECT_EQ(fontmetrics::GlyphIndex(255), fontmetrics::kGlyphCount - 1);
     EXPECT_EQ(fontmetrics::GlyphIndex(127), 0);
 }

@@ -62,8 +62,8 @@ bool ReadContentIndex(const std::string& path, ContentIndex& out, std::string& e
             continue;
         const std::string where = path + ":" + std::to_string(line) + ": ";
         long long number = 0;
-        if (w.size() < 2 || !ToInt(w[1], number) || number < 1 || number > 99999) {
-            error = where + "a number from 1 to 99,999 must follow " + w[0];
+        if (w.size() < 2 || !ToInt(w[1], number) || number < 0 || number > 99999) {
+            error = where + "a number from 0 to 99,999 must follow " + w[0];
             return false;
         }
         if (w[0] == "picture") {
@@ -82,8 +82,8 @@ bool ReadContentIndex(const std::string& path, ContentIndex& out, std::string& e
             p.kind = w[4];
             p.frames = static_cast<int>(frames);
             p.purpose = w[7];
-            if (p.kind != "plain" && p.kind != "texture" && p.kind != "blackkey") {
-                error = where + "kind is plain, texture or blackkey";
+            if (p.kind != "plain" && p.kind != "texture" && p.kind != "blackkey" && p.kind != "magentakey") {
+                error = where + "kind is plain, texture, blackkey or magentakey";
                 return false;
             }
             if (w[6] == "none")

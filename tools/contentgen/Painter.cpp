@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "BitmapFont.h"
 #include "Canvas.h"
 #include "TextMask.h"
 
@@ -55,6 +56,8 @@ class Painter {
     void Polygon(const std::vector<float>& points, const Colour& c, float alpha);
     bool Text(const Words& w);
     void FrameTile(const Words& w);
+    bool BitmapFont(int font);
+    bool Pixels(const Words& w);
 
     const Recipe& recipe_;
     fs::path fonts_;
@@ -383,7 +386,7 @@ bool Painter::Line(const RecipeLine& line)
     if (op == "kind") {
         header_.kind = Need(w, 1) ? w[1] : "";
         return header_.kind == "plain" || header_.kind == "texture" || header_.kind == "blackkey" ||
-               Fail("kind is plain, texture or blackkey");
+               header_.kind == "magentakey" || Fail("kind is plain, texture, blackkey or magentakey");
     }
     if (op == "scale") {
         scale_ = Need(w, 1) ? Num(w[1]) : 1;
@@ -715,9 +718,49 @@ bool Painter::Line(const RecipeLine& line)
     }
     if (op == "text")
         return Text(w);
+    if (op == "bitmapfont")
+        return Need(w, 1) && BitmapFont(static_cast<int>(Num(w[1])));
+    if (op == "pixels")
+        return Need(w, 3) && Pixels(w);
     if (op == "frametile")
         return Need(w, 1) && (FrameTile(w), !bad_);
     return Fail("unknown picture step " + op);
+}
+
+// bitmapfont n: the whole picture is font n of the 3-D display, exactly black or white.
+bool Painter::BitmapFont(int font)
+{
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    std::string error;
+    if (!PaintBitmapFont(font, fonts_, width, height, pixels, error))
+        return Fail(error);
+    if (width != header_.width || height != header_.height)
+        return Fail("font " + std::to_string(font) + " is " + std::to_string(width) + " x " +
+                    std::to_string(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = pixels[static_cast<size_t>(y) * width + x];
+            canvas_->At(x, y) = {float(c >> 16 & 0xFF), float(c >> 8 & 0xFF), float(c & 0xFF)};
+        }
+    return true;
+}
+
+// pixels x y row...: one word a row of single-character colour names ('.' leaves the pixel), for
+// small shapes that must keep hard edges.
+bool Painter::Pixels(const Words& w)
+{
+    const int x0 = static_cast<int>(Num(w[1])), y0 = static_cast<int>(Num(w[2]));
+    for (size_t row = 3; row < w.size(); ++row) {
+        const int y = y0 + static_cast<int>(row - 3);
+        for (size_t i = 0; i < w[row].size(); ++i) {
+            const int x = x0 + static_cast<int>(i);
+            if (w[row][i] == '.' || !canvas_->Inside(x, y))
+                continue;
+            canvas_->At(x, y) = Col(std::string(1, w[row][i]));
+        }
+    }
+    return !bad_;
 }
 
 bool Painter::Run(std::vector<uint32_t>& pixels, std::string& error)

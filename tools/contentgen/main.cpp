@@ -87,7 +87,7 @@ bool ParseNumber(const std::string& text, uint32_t& number)
     char* end = nullptr;
     const unsigned long v = std::strtoul(text.c_str(), &end, 10);
     number = static_cast<uint32_t>(v);
-    return !text.empty() && *end == '\0' && v >= 1 && v <= 99999;
+    return !text.empty() && *end == '\0' && v <= 99999;
 }
 
 int MakePicture(const Options& o)
