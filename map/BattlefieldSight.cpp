@@ -69,8 +69,9 @@ bool Battlefield::FindHeavyFireNearLine(float x1, float y1, float x2, float y2) 
             const float crossing = y1 + (centreX - x1) * slope;
             const float from = (crossing - halfRun) * 0.05f;
             const float to = (crossing + halfRun) * 0.05f;
-            fromY = from > lowY ? static_cast<int32_t>(from) : lowY;
-            toY = to < highY ? static_cast<int32_t>(to) : highY;
+            // Compared as floats first: a crossing far off the map (or none) is no index.
+            fromY = !(from > lowY) ? lowY : (from > highY ? highY + 1 : static_cast<int32_t>(from));
+            toY = !(to < highY) ? highY : (to < lowY ? lowY - 1 : static_cast<int32_t>(to));
         }
         const uint8_t* column = levels + static_cast<size_t>(cx) * height_;
         for (int32_t cy = fromY; cy <= toY; ++cy) {

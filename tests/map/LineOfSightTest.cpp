@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 
 #include "SightFixture.h"
@@ -384,4 +386,53 @@ TEST(LineOfSight, HeavyFiresAreFoundWithinReachOfTheLineInItsBox)
             << x1 << "," << y1 << " " << x2 << "," << y2 << " fire " << fx << "," << fy;
     }
     EXPECT_GT(found, 100);
+}
+
+TEST(LineOfSight, AnyLineOverAnyGroundAnswersWithinRange)
+{
+    auto map = FlatMap(6);
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> word(0, 0xFFFF);
+    std::uniform_int_distribution<int> level(0, 255);
+    for (int i = 0; i < map->FineWidth(); ++i)
+        for (int j = 0; j < map->FineHeight(); ++j)
+            map->FineCell(i, j) = static_cast<uint16_t>(word(random));
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 6; ++y) {
+            map->CellEffectLevel(x, y) = static_cast<uint8_t>(level(random));
+            map->Cell(x, y).flags = static_cast<uint8_t>(level(random));
+        }
+    AddCloud(*map, 60, 60, 30)->kind = 2;
+    TestUnits units;
+    units.units = {{50, 50, 4, 0}, {-10, 300, 2, 0}};
+    map->SetSightUnits(&units);
+    const float odd[] = {-1.0e30f,
+                         -500.0f,
+                         -0.001f,
+                         0.0f,
+                         60.0f,
+                         119.999f,
+                         120.0f,
+                         3000.0f,
+                         1.0e30f,
+                         std::nanf(""),
+                         std::numeric_limits<float>::infinity()};
+    std::uniform_real_distribution<float> place(-30.0f, 150.0f);
+    for (int n = 0; n < 3000; ++n) {
+        float p[6];
+        for (float& v : p)
+            v = n % 4 == 0 ? odd[word(random) % std::size(odd)] : place(random);
+        float visibility = -1.0f, distance = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+        const bool traced = map->TraceLineOfSight(n & 1, n & 2, n & 8, p[0], p[1], p[2], p[3], p[4], p[5],
+                                                  visibility, distance, &x, &y, &z);
+        EXPECT_TRUE(visibility >= 0.0f && visibility <= 1.0f) << n;
+        if (!traced)
+            EXPECT_EQ(visibility, 0.0f);
+        float tx = p[3], ty = p[4], tz = p[5];
+        const float reached = map->TraceBallisticPath(n % 50, p[0], p[1], p[2], tx, ty, tz);
+        EXPECT_TRUE(reached >= 0.0f && reached <= 1.0f) << n;
+        const int cover = map->FindCoverObstacle(p[0], p[1], p[2], p[3], p[4], p[5]);
+        EXPECT_TRUE(cover == -1 || (cover >= 41 && cover <= 44)) << n;
+        map->FindHeavyFireNearLine(p[0], p[1], p[3], p[4]);
+    }
 }
