@@ -279,6 +279,8 @@ class Unit : public BoundingBox {
 
     // --- Geometry. ---
     bool GetTargetPosition(float* outX, float* outY, float* outHeight);
+    // Whether the unit stands by a set-up zone marker of the other side.
+    bool IsInSetupZone() const;
     // How much a thing dated so (YYMM) counts now, by how long ago that was: the factor of the
     // class that the table gives for the months between.
     float AgeFactorForDate(int32_t date, const uint8_t* table) const;

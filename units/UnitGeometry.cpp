@@ -3,6 +3,7 @@
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
+#include "map/UnitNearPoint.h"
 #include "shell/MapItemLookup.h"
 #include "units/Unit.h"
 #include "units/WeaponRounds.h"
@@ -91,4 +92,9 @@ RootObject* Unit::FindObstacleAtPoint(float px, float py, float* freeX, float* f
 float Unit::AgeFactorForDate(int32_t date, const uint8_t* table) const
 {
     return DateTableFactor(DateOffsetClass(date, table));
+}
+
+bool Unit::IsInSetupZone() const
+{
+    return FindUnitNearPoint(x, y, side == 0);
 }

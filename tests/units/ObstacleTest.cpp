@@ -74,3 +74,20 @@ TEST(Obstacle, SearchStopsAtNinetyNineMetres)
     EXPECT_EQ(fx, 100);
     EXPECT_EQ(fy, 1);
 }
+
+TEST(Obstacle, SetupZoneIsTheOtherSidesMarkerNearby)
+{
+    ObstacleWorld world(0, 0, 0);
+    TestUnit* marker = world.AddWire(50, 50, 3);
+    marker->side = 1;
+    TestUnit unit;
+    unit.side = 0;
+    unit.x = 60;
+    unit.y = 60;
+    EXPECT_TRUE(unit.IsInSetupZone());
+    unit.x = 70;
+    EXPECT_FALSE(unit.IsInSetupZone());
+    unit.x = 60;
+    unit.side = 1;
+    EXPECT_FALSE(unit.IsInSetupZone());
+}
