@@ -79,6 +79,14 @@ class Battle : public Scenario {
     uint8_t sideSetup[2] = {0, 0};
     // 3: the battle has no set-up phase.
     int32_t setupCode = 3;
+    // Set while the action phase is being computed: orders cannot change then.
+    uint8_t computing = 0;
+    // Set by the battle view while it edits orders without beeps or prompts.
+    uint8_t quiet = 0;
+    // Per side (by side byte): how well the side holds together, 0..1; recovery is quickest at 1.
+    float sideMorale[2] = {1.0f, 1.0f};
+    // Per side (by side byte): the scenario's steadiness setting 1..4, 0 for the quality rule alone.
+    uint8_t sideSteadiness[2] = {0, 0};
 
   private:
     ObjectList* events_ = nullptr;

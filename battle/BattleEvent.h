@@ -5,6 +5,43 @@
 
 class Unit;
 
+// The visible state of a unit at one step, as the replay puts it back (a kind-0 event). The
+// encodings are coarse on purpose: rates and the aim pair keep two or three decimals, and member
+// delays are drawn afresh.
+struct UnitSnapshotData {
+    // 1 present, 2 absent, 0 present from this step on.
+    uint32_t presence = 1;
+    Unit* unit = nullptr;
+    Unit* target = nullptr;
+    // Casualties (5 bits), status (3), removed (2), first order type (5), then nine flags.
+    uint32_t packed = 0;
+    float stress = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    float elevation = 0.0f;
+    float heightAboveGround = 0.0f;
+    float facing = 0.0f;
+    float speed = 0.0f;
+    float turnRate = 0.0f;
+    float aim = 0.0f;
+    // At scale 50.
+    int16_t rate = 0;
+    // At scale 200.
+    int16_t aimPair[2] = {0, 0};
+    float apparentX = 0.0f;
+    float apparentY = 0.0f;
+    int8_t positionError[2] = {0, 0};
+    float areaX = 0.0f;
+    float areaY = 0.0f;
+    uint16_t ammunition[10] = {};
+    uint8_t memberState[3] = {};
+    int16_t memberDelay[3] = {};
+    uint8_t memberByte[3] = {};
+    // What the kinds add: the carrier and passenger links and one byte of an aircraft.
+    Unit* links[2] = {nullptr, nullptr};
+    uint8_t kindByte = 0;
+};
+
 // One thing that happens at a step of the action phase, recorded while the minute is computed
 // and run again by the replay. The poster sets the kind and the fields that the kind uses.
 class BattleEvent : public RootObject {
@@ -57,4 +94,7 @@ class BattleEvent : public RootObject {
     // A cell record: a structure's damage and destroyed state.
     float damagePoints = 0.0f;
     uint8_t destroyed = 0;
+
+    // A unit's state (kind 0).
+    UnitSnapshotData snapshot;
 };

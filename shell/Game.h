@@ -30,6 +30,10 @@ class Game : public ApplicationClient {
     int32_t ModelDetail() const { return modelDetail_; }
     void SetModelDetail(int32_t detail) { modelDetail_ = detail; }
 
+    // Fog of war: 0 off (everything seen), 1 any contact identifies fully, 2 and up graded.
+    int32_t FogOfWar() const { return fogOfWar_; }
+    void SetFogOfWar(int32_t setting) { fogOfWar_ = setting; }
+
     // True while the two machines of a network game exchange orders or turn data.
     bool IsNetExchangeBusy() const { return netExchangeBusy_; }
     void SetNetExchangeBusy(bool busy) { netExchangeBusy_ = busy; }
@@ -47,6 +51,7 @@ class Game : public ApplicationClient {
     int32_t viewingSide_ = 0;
     int32_t modelDetail_ = 0;
     uint8_t revealBySight_ = 0;
+    int32_t fogOfWar_ = 3;
 };
 
 // The one Game, or null before it is made (and in headless tests that need none).

@@ -113,8 +113,12 @@ class Unit : public BoundingBox {
     virtual int32_t GetBasicLoad(int32_t* load);
     virtual bool CanMoveNow();
     virtual bool CanMoveAtAll();
-    virtual void IssueOrder(float px, float py, int32_t orderCode, int32_t flags);
-    virtual bool SetTarget(Unit* unit, float px, float py, int32_t mode, int32_t flags);
+    // Adds or replaces a waypoint (the fourth value is the kinds' own); new orders cost delay.
+    virtual void IssueOrder(float px, float py, int32_t orderCode, int32_t extra, bool skipBuildingPrompt,
+                            bool replaceFirst, bool computeDelay, bool newOrder);
+    // Engages a unit, or the point when there is none, after the range and sight tests; mode 2
+    // leaves no ordered target.
+    virtual bool SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode);
     virtual void BeginActionPhase();
     virtual bool IsMobile();
     virtual void KindHook51(int32_t value);
@@ -320,6 +324,68 @@ class Unit : public BoundingBox {
     // the unit's nation has no recording of it or the draw fails.
     BattleEvent* RollVoiceSound(int32_t code, int32_t chance, float minSeconds, float maxSeconds);
 
+    // --- Sight, command links and crews. ---
+    // Sees the point, or (mortars) a friend near it does, or the headquarters does.
+    bool CanObservePoint(float px, float py);
+    bool IsInCommand();
+    // Keeps the headquarters link on the best headquarters in reach.
+    void UpdateCommandLink();
+    Unit* FindFirstSubordinate(bool presentOnly);
+    // The crew that leaves a knocked-out vehicle or gun; null when none is made.
+    Unit* CreateCrewTeam(bool shaken, bool bailOut);
+    // Bearing of a point from the facing (or turret), in [0, 360); folded into [0, 180].
+    float RelativeBearingTo(float px, float py, bool turret, bool fold);
+    float RelativeBearingToUnit(Unit* other, bool turret, bool fold);
+    float RelativeBearingFromHere(float fromFacing, float px, float py, bool fold);
+    bool IsWithinBearing(float fromFacing, float limit, float px, float py);
+    // The aim level (0..4) this unit brings to a shot of the kind at the target.
+    int32_t GetAimLevel(Unit* aimTarget, int32_t shotKind);
+    bool TerrainPropertyAt(int32_t terrainClass);
+    bool HasTerrainOrPoorSight(int32_t terrainClass, bool withSight, float px, float py);
+    bool IsLastWaypointFlagged();
+    int32_t RollContactCallOut(Unit* other, bool quiet);
+
+    // --- Spotted level and the spotting evaluation. ---
+    float DistanceToApparentPositionOf(Unit* other);
+    // True (drop the candidate) unless it is enemy infantry that sees the spotted unit.
+    static bool SpottedCalloutFilter(Unit* candidate, Unit* spotted);
+    // The best level (0..5) at which an enemy (or the one observer) sees this unit.
+    int32_t ProposeSpottedLevel(float range, float factor, Unit* observer);
+    // Called on an observer: raises the record's level by what it makes of the observed unit.
+    void EvaluateSpotting(struct SpottingRecord& record);
+    float LightFactor();
+    float SightFactor(float distance, float height);
+
+    // --- Waypoints and orders. ---
+    static constexpr int32_t kHaltOrderType = 17;
+    bool GetLastWaypoint(float* outX, float* outY, uint8_t* outUpperFloor) const;
+    bool LastOrderIs17() const;
+    void DeleteLastWaypoint();
+    void RemoveLastWaypoint();
+    void RemoveWaypointAt(int32_t index);
+    void ClearNewOrderMarks();
+    void SetWaypointOrderType(int32_t orderCode);
+    int32_t RemainingWaypointsFor(int32_t orderCode) const;
+    static int32_t WaypointLimit() { return 50; }
+    bool MayEditOrders() const;
+    void MoveWaypointTo(int32_t index, float px, float py);
+    bool IsWithinMoveRadius(int32_t index, float px, float py);
+    float WaypointMoveRadius();
+    // The turn-start anchors taken again from the current waypoints.
+    void RetakeTurnStartAnchors();
+    // Seconds before new orders take effect, from the waypoints plotted this turn.
+    void ComputeCommandDelay(bool firstTwoOnly, bool resetMotion);
+
+    // --- Stress. ---
+    // Stores the stress (0..1500); the first climb past 350 rolls the unit's steadiness.
+    void SetStress(float value, bool keep);
+
+    // --- Targets, aim and ammunition. ---
+    void ClearTarget(bool clearOrderedTarget, bool force);
+    bool IsActiveSpotter();
+    void UseAmmo(int32_t index);
+    bool IsNearUnit(Unit* other);
+
     // --- Fields. Unit links hold stored ids between reading and ResolveReferences. ---
     Unit* target = nullptr;
     Unit* turnStartTarget = nullptr;
@@ -433,6 +499,8 @@ class Unit : public BoundingBox {
     Unit* copy = nullptr;
     uint8_t copyFlag = 0;
     uint8_t linksAreCopies = 0;
+    // Set by the kinds while a new engagement should keep the aim already taken.
+    float aimHold = 0.0f;
     // Ids of the five links as read, before ResolveReferences turns them into units.
     int16_t storedLinks[5] = {};
 

@@ -32,6 +32,13 @@ void RegisterUnitKind(int32_t kind, UnitMaker maker)
         gUnitMakers[kind] = maker;
 }
 
+Unit* MakeUnitOfKind(int32_t kind)
+{
+    if (kind < 0 || kind > 3 || !gUnitMakers[kind])
+        return nullptr;
+    return gUnitMakers[kind]();
+}
+
 Unit* CreateUnitOfKind(FileStream& stream)
 {
     const uint8_t kind = stream.ReadUInt8();

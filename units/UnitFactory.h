@@ -10,6 +10,9 @@ using UnitMaker = Unit* (*)();
 // Each unit kind names its maker here at start-up; kinds 0..3. Setting null removes it.
 void RegisterUnitKind(int32_t kind, UnitMaker maker);
 
+// A new, empty unit of the kind (0..3); null for a kind that has no maker.
+Unit* MakeUnitOfKind(int32_t kind);
+
 // Reads a kind byte and has a new unit of that kind read itself from the stream. Null, with the
 // stream's error set, for a kind byte outside 0..3 or a kind that has no maker: the stream is
 // out of step from there on and the load must fail.

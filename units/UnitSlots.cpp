@@ -77,16 +77,6 @@ bool Unit::KindHook33()
 }
 void Unit::EndActionPhase() {}
 
-bool Unit::HasAmmunition()
-{
-    if (!IsActive())
-        return false;
-    for (int i = 0; i < 6; ++i)
-        if (ammunition[i] != 0)
-            return true;
-    return false;
-}
-
 bool Unit::KindHook36()
 {
     return false;
@@ -134,20 +124,6 @@ bool Unit::CanMoveNow()
 bool Unit::CanMoveAtAll()
 {
     return CanMoveNow();
-}
-void Unit::IssueOrder(float, float, int32_t, int32_t) {}
-
-bool Unit::SetTarget(Unit* unit, float px, float py, int32_t, int32_t)
-{
-    if (unit) {
-        target = unit;
-        areaTarget = 0;
-    } else {
-        areaX = px;
-        areaY = py;
-        areaTarget = 1;
-    }
-    return true;
 }
 
 void Unit::BeginActionPhase() {}
@@ -240,11 +216,6 @@ int32_t Unit::GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t)
     return 0;
 }
 
-void Unit::ClearWaypoints()
-{
-    waypointCount = 0;
-}
-void Unit::RecoverStress() {}
 bool Unit::IsArtillerySpotter()
 {
     return false;
@@ -257,11 +228,6 @@ bool Unit::KindHook80(Unit*, int32_t, int32_t)
 {
     return false;
 }
-int32_t Unit::ChooseAmmunition(Unit*, int32_t)
-{
-    return kNoRound;
-}
-
 bool Unit::KindHook84(bool* flag)
 {
     if (flag)
@@ -308,11 +274,6 @@ bool Unit::HasFiringWeapon(bool, bool)
 {
     return false;
 }
-BattleEvent* Unit::SaveSnapshot()
-{
-    return nullptr;
-}
-void Unit::RestoreSnapshot(BattleEvent*) {}
 void Unit::KindHook102() {}
 bool Unit::KindHook103(int32_t)
 {
@@ -323,21 +284,11 @@ bool Unit::KindHook104(float, float)
     return true;
 }
 
-void Unit::Deactivate()
-{
-    if (IsActive())
-        target = nullptr;
-}
-
 bool Unit::KindHook106()
 {
     return true;
 }
 void Unit::KindHook107() {}
-bool Unit::MayHide()
-{
-    return false;
-}
 float Unit::ScoreAgainst(Unit*)
 {
     return 0.0f;
@@ -359,7 +310,6 @@ void Unit::KindHook115(int32_t*, float*, float*, float*, float*, uint8_t*, Unit*
                        int32_t, int32_t)
 {
 }
-void Unit::UpdateSpottedLevel(bool, bool) {}
 int32_t Unit::ComputeSpottedLevel(bool, Unit*)
 {
     return 0;
@@ -418,7 +368,6 @@ bool Unit::KindHook138(bool, Unit*)
     return false;
 }
 void Unit::DrawOverlay() {}
-void Unit::ApplyFireModifiers(Unit*, float*, float*) {}
 void Unit::KindHook141(bool) {}
 float Unit::KindHook142()
 {
@@ -432,7 +381,6 @@ void Unit::RollDelay()
     reactionClock = static_cast<uint16_t>(RandomInt(40 * k + 1));
 }
 
-void Unit::KindHook144(int32_t, int32_t*, int32_t*, int32_t*) {}
 
 void Unit::ApplyModelScale(float* size)
 {
@@ -452,10 +400,6 @@ bool Unit::KindHook150()
 {
     return false;
 }
-bool Unit::ReactionTimeElapsed()
-{
-    return true;
-}
 void Unit::ExecuteOrder() {}
 float Unit::KindHook153(bool, bool)
 {
@@ -469,20 +413,8 @@ float Unit::GetMoveSpeed(int32_t)
 {
     return 0.0f;
 }
-bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
-{
-    if (ammunitionIndex)
-        *ammunitionIndex = kNoRound;
-    return false;
-}
 float Unit::GetDistanceFactor(Unit*)
 {
     return 1.0f;
 }
 
-void Unit::ResetAim()
-{
-    if (IsArtillerySpotter() || aim == 99.0f)
-        return;
-    aim = target && target->kind == kAircraft ? 0.5f : KindHook153(true, false);
-}

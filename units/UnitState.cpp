@@ -184,11 +184,6 @@ bool Unit::IsInsideCoverArc(float px, float py) const
     return first >= 0.0f && second >= 0.0f;
 }
 
-bool Unit::CanTarget(Unit* other)
-{
-    return other != nullptr && other != this;
-}
-
 bool Unit::CanSeeUnit(Unit* other, float* visibility)
 {
     if (!other)

@@ -34,6 +34,22 @@ class TestUnit : public Unit {
         return 0;
     }
     float ScoreAgainst(Unit* other) override { return scoreOf ? scoreOf(other) : 0.0f; }
+    bool IsWithinWeaponRange(float distance, int32_t, float factor) override
+    {
+        return distance <= weaponRange * factor;
+    }
+    bool HasWeapon(int32_t) override { return hasWeapon; }
+    bool IsArmored(int32_t, int32_t) override { return armoured; }
+    bool IsArtillerySpotter() override { return artillerySpotter; }
+    bool IsCaptured() override { return captured; }
+    int32_t ComputeSpottedLevel(bool, Unit*) override { return proposedLevel; }
+    bool IsHeadquarters(int32_t* level) override
+    {
+        if (level)
+            *level = headquartersLevel;
+        return headquartersLevel > 0;
+    }
+    float KindHook153(bool, bool) override { return aimSeconds; }
 
     int32_t men = 4;
     int32_t weapon = weaponByDefault;
@@ -41,6 +57,15 @@ class TestUnit : public Unit {
     // New units start with this answer, so that units the factory makes can carry barrels.
     inline static bool firingByDefault = false;
     bool firingWeapon = firingByDefault;
+    // Reach of the unit's weapon in metres; far enough for every test that does not set it.
+    float weaponRange = 1.0e6f;
+    bool hasWeapon = false;
+    bool armoured = false;
+    bool artillerySpotter = false;
+    bool captured = false;
+    int32_t proposedLevel = 0;
+    int32_t headquartersLevel = 0;
+    float aimSeconds = 0.1f;
     int enterAsked = 0;
     std::function<bool(float, float)> canEnter;
     std::function<float(Unit*)> scoreOf;

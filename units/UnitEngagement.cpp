@@ -1,0 +1,299 @@
+// Whom or where a unit engages, how long it aims, which rounds it fires and what they cost it.
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "map/UnitNearPoint.h"
+#include "units/ArmourPenetration.h"
+#include "units/GameDataTables.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr float kNoAimTiming = 99.0f;
+constexpr int32_t kMortarKind = 4;
+constexpr int32_t kEmplacedClass = 6;
+constexpr float kSpotterAimSpreadCap = 60.0f;
+
+float Distance3D(Unit& a, Unit& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.GetElevation() - b.GetElevation();
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool IsEmplaced(const Unit& unit)
+{
+    return unit.kind == Unit::kVehicle &&
+           gVehicleTypeTable.Row(unit.typeIndex).vehicleClass == static_cast<uint32_t>(kEmplacedClass);
+}
+
+} // namespace
+
+bool Unit::IsActiveSpotter()
+{
+    return IsArtillerySpotter() && gBattle && gBattle->IsSetupTurn();
+}
+
+bool Unit::CanTarget(Unit* other)
+{
+    if (!other || IsCaptured() || other->side == side)
+        return false;
+    if (other->present)
+        return !other->IsCaptured();
+    return HasWeapon(0) && other->IsPresent();
+}
+
+void Unit::ClearTarget(bool clearOrderedTarget, bool force)
+{
+    // A spotter's call for fire on a point stands until its task has run.
+    if (!force && IsArtillerySpotter() && areaTarget && !spotterCallIdle)
+        return;
+    target = nullptr;
+    areaTarget = 0;
+    aimLevel = 0;
+    offMapFire = 0;
+    keepTarget = 0;
+    spotterCallIdle = 1;
+    ResetAim();
+    if (clearOrderedTarget)
+        orderedTarget = nullptr;
+}
+
+bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode)
+{
+    spotterCallIdle = 1;
+    if (mode == 0) {
+        const float tx = unit ? unit->x : px;
+        const float ty = unit ? unit->y : py;
+        if (!IsInsideCoverArc(tx, ty)) {
+            coverArcSet = coverArcInForce = coverArcToEdge = 0;
+            arcX1 = arcX2 = arcY1 = arcY2 = 0.0f;
+        }
+    }
+    // A mortar that cannot see the unit but can have its spot watched fires at the spot.
+    if (unit && GetWeaponKind() == kMortarKind && !CanSeeUnit(unit, nullptr) &&
+        CanObservePoint(unit->x, unit->y)) {
+        px = unit->x;
+        py = unit->y;
+        unit = nullptr;
+    }
+    spotter = 0;
+    bool inRange = false;
+    if (!unit)
+        inRange = (CanObservePoint(px, py) || IsArtillerySpotter()) &&
+                  IsWithinWeaponRange(DistanceToGroundPoint(px, py), 0, 1.0f);
+    else
+        inRange = IsWithinWeaponRange(Distance3D(*this, *unit), 0, 1.5f);
+    if (!inRange) {
+        ClearTarget(true, true);
+        return false;
+    }
+    const bool restart = unit != target || !unit;
+    keepTarget = 0;
+    if ((!asSpotter && !IsArtillerySpotter()) || !unit) {
+        target = unit;
+        areaTarget = unit ? 0 : 1;
+        if (!unit) {
+            areaX = px;
+            areaY = py;
+        } else if (!unit->present) {
+            keepTarget = 1;
+        }
+    } else {
+        areaX = unit->x;
+        areaY = unit->y;
+        areaTarget = 1;
+        target = nullptr;
+    }
+    if (areaTarget && IsActiveSpotter())
+        spotterCallIdle = 0;
+    spotter = asSpotter ? 1 : 0;
+    orderedTarget = mode == 2 ? nullptr : target;
+    if (restart) {
+        ResetAim();
+        aimLevel = (target && target == turnStartTarget) ? turnStartAimLevel : 0;
+    }
+    if (hide && (target || areaTarget) && !IsActiveSpotter()) {
+        IssueOrder(0.0f, 0.0f, 36, 0, false, false, false, true);
+        gUnitPanelRedraw = true;
+    }
+    return true;
+}
+
+void Unit::ResetAim()
+{
+    if (!IsArtillerySpotter()) {
+        if (aim != kNoAimTiming) {
+            if (target && target->kind == kAircraft)
+                aim = 0.5f;
+            else if (aimHold == 0.0f)
+                aim = KindHook153(true, false);
+        }
+        return;
+    }
+    spotterCallActive = 0;
+    // The spotter's aim spread comes from its own seed, so both machines agree on it. The shared
+    // stream is put back as it was afterwards: re-seeding it from the clock here would make every
+    // later draw of the battle differ between machines and between runs.
+    const uint32_t saved = gRandom.State();
+    SeedRandom(static_cast<uint32_t>(randomSeedWord));
+    aim = KindHook153(false, false);
+    float spread = aim * 0.4f;
+    if (spread > kSpotterAimSpreadCap)
+        spread = kSpotterAimSpreadCap;
+    aim = aim + RandomFloat(spread) - spread * 0.5f;
+    if (areaTarget) {
+        bool found = false;
+        const bool saved92 = KindHook92(areaX, areaY, &found);
+        // A saved fire task for the point is the kind's own and was taken back inside slot 92.
+        if (!found) {
+            const bool friendNear = Battlefield::Current() && FindUnitNearPoint(areaX, areaY, side != 0);
+            if (!friendNear) {
+                if (saved92) {
+                    const float quick = aim * 0.25f;
+                    if (quick < aim)
+                        aim = quick;
+                }
+            } else {
+                aim *= 0.25f;
+                if (aim > kSpotterAimSpreadCap)
+                    aim = kSpotterAimSpreadCap;
+            }
+        }
+    }
+    gRandom.Seed(saved);
+}
+
+int32_t Unit::ChooseAmmunition(Unit* aimTarget, int32_t)
+{
+    const uint16_t* c = ammunition;
+    if (aimTarget && aimTarget->IsArmored(0, 0) && !IsEmplaced(*aimTarget)) {
+        if (c[2] != 0 && c[1] != 0) {
+            const float d = Distance3D(*this, *aimTarget);
+            const int32_t w = GetWeaponIndex();
+            const float p2 =
+                ArmourPenetrationAtRange(false, d, w, 2, false, 280, 1.5f, nullptr, nullptr, nullptr);
+            const float p1 =
+                ArmourPenetrationAtRange(false, d, w, 1, false, 280, 1.0f, nullptr, nullptr, nullptr);
+            return p2 <= p1 ? 1 : 2;
+        }
+        if (c[2])
+            return 2;
+        if (c[1])
+            return 1;
+        if (c[3])
+            return 3;
+    }
+    if (c[0])
+        return 0;
+    if (c[3])
+        return 3;
+    if (c[4])
+        return 4;
+    if (c[1] && !areaTarget)
+        return 1;
+    if (c[2] && !areaTarget)
+        return 2;
+    return kNoRound;
+}
+
+void Unit::UseAmmo(int32_t index)
+{
+    if (index < 0 || index >= kAmmoTypes)
+        return;
+    if (ammunition[index] > 0) {
+        --ammunition[index];
+        if (ammunition[index] == 0 && IsArtillerySpotter()) {
+            target = nullptr;
+            areaTarget = 0;
+            pendingChange = 1;
+        }
+    }
+    if (ammunition[0] < 11 && !HasWeapon(0) && !IsArtillerySpotter())
+        RollVoiceSound(15, 20 - ammunition[0], 0.5f, 5.0f);
+    if (!HasAmmunition()) {
+        aimHold = 0.0f;
+        aim = 0.0f;
+        spotterCallActive = 0;
+        pendingChange = 1;
+        return;
+    }
+    if ((kind == kInfantry && KindHook127(false)) || (kind == kVehicle && !crewServing && HasWeapon(0)))
+        RollVoiceSound(13, 10, 0.5f, 3.0f);
+}
+
+bool Unit::MayHide()
+{
+    if (hide || IsCaptured())
+        return false;
+    if (IsArtillerySpotter() && areaTarget)
+        return false;
+    return waypointCount == 0 || !waypoints[waypointCount - 1].hide;
+}
+
+bool Unit::IsNearUnit(Unit* other)
+{
+    if (kind != kInfantry)
+        return true;
+    if (!other || other->kind == kVehicle)
+        return false;
+    const float limit = other->target == this ? 100.0f : 20.0f;
+    return Distance3D(*this, *other) <= limit;
+}
+
+void Unit::KindHook144(int32_t, int32_t* variant, int32_t* duration, int32_t* count)
+{
+    if (variant)
+        *variant = 2;
+    if (duration)
+        *duration = 0;
+    if (count)
+        *count = 1;
+}
+
+bool Unit::ReactionTimeElapsed()
+{
+    if (secondCountdown != 0.0f)
+        return false;
+    int32_t clock = reactionClock;
+    if (clock % 40 == 0 && gBattle) {
+        float best = 9e20f;
+        ObjectList& units = gBattle->UnitList();
+        for (int32_t i = 0; i < units.Count(); ++i) {
+            auto* other = static_cast<Unit*>(units.GetAt(i));
+            if (!other->present || other->side == side ||
+                (other->kind != kInfantry && other->kind != kVehicle))
+                continue;
+            const float dx = std::fabs(other->x - x);
+            const float dy = std::fabs(other->y - y);
+            if (dx >= best || dy >= best)
+                continue;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d < best)
+                best = d;
+        }
+        // An enemy close by makes the unit react sooner.
+        if (best < 200.0f)
+            clock = static_cast<int32_t>((1.0f - best * 0.005f) * 160.0f + static_cast<float>(clock));
+    }
+    bool far = false;
+    if (target && (target->present || !keepTarget)) {
+        const float dx = std::fabs(target->x - x);
+        const float dy = std::fabs(target->y - y);
+        far = dx > 60.0f || dy > 60.0f || std::sqrt(dx * dx + dy * dy) > 60.0f;
+    }
+    int32_t n = far ? 6 : 3;
+    if (kind == kInfantry) {
+        const int32_t weapon = static_cast<int32_t>(gInfantryTypeTable.Row(typeIndex).weapon);
+        if (weapon != kNoWeapon) {
+            const uint32_t weaponKind = gWeaponTable.Row(weapon).kind;
+            if (weaponKind == 4 || weaponKind == 5)
+                n = far ? 12 : 6;
+        }
+    }
+    return static_cast<float>((n + 2) * 40) <= static_cast<float>(clock);
+}

@@ -1,0 +1,88 @@
+// What a unit can watch beyond its own eye, and the small answers of its sight and state that the
+// fire and movement code ask many times a step.
+#include "battle/Battle.h"
+#include "map/Battlefield.h"
+#include "map/UnitNearPoint.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr int32_t kMortarKind = 4;
+// Below this a sight line is too poor to fire along.
+constexpr float kPoorSight = 0.47f;
+
+} // namespace
+
+bool Unit::CanObservePoint(float px, float py)
+{
+    if (CanSeePoint(px, py))
+        return true;
+    if (GetWeaponKind() == kMortarKind)
+        return !observation && FindUnitNearPoint(px, py, side != 0);
+    return headquarters && !headquarters->KindHook103(0) && headquarters->CanSeePoint(px, py);
+}
+
+bool Unit::TerrainPropertyAt(int32_t terrainClass)
+{
+    return Battlefield::TerrainClassOf(GetTerrainType(), false) == terrainClass;
+}
+
+bool Unit::HasTerrainOrPoorSight(int32_t terrainClass, bool withSight, float px, float py)
+{
+    if (TerrainPropertyAt(terrainClass))
+        return true;
+    if (!withSight)
+        return false;
+    const Battlefield* map = Battlefield::Current();
+    const float ground = map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f;
+    return TraceSightTo(px, py, ground, false, false, false, 0, false, nullptr) < kPoorSight;
+}
+
+bool Unit::IsLastWaypointFlagged()
+{
+    if (KindHook103(0))
+        return true;
+    return waypointCount > 0 && waypoints[waypointCount - 1].hide;
+}
+
+int32_t Unit::RollContactCallOut(Unit* other, bool quiet)
+{
+    if (!other || !other->IsActive())
+        return 0;
+    if (!present)
+        return 1;
+    if (kind == kFortification || kind == kAircraft)
+        return kind;
+    // The other's own call-out byte belongs to the kinds; the base has it clear.
+    const int32_t code = !quiet && other->present ? 12 : 10;
+    return RollVoiceSound(code, 70, 0.5f, 1.5f) ? 1 : 0;
+}
+
+void Unit::Deactivate()
+{
+    if (!present)
+        return;
+    present = 0;
+    target = nullptr;
+    // A spotter's call on a point outlives it, except on a copy made for a trial.
+    if (!(IsArtillerySpotter() && !(copyFlag && !linksAreCopies)))
+        areaTarget = 0;
+    waypointCount = 0;
+    pendingChange = 1;
+    contactLost = refound = 0;
+    wantedBarrelElevation = barrelElevation;
+    if (spottedLevel == 1)
+        spottedLevel = 0;
+    casualties = 0;
+    casualties = GetRemainingMen();
+}
+
+bool Unit::HasAmmunition()
+{
+    if (!present)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        if (ammunition[i] != 0)
+            return true;
+    return false;
+}
