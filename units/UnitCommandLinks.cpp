@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "battle/Battle.h"
-#include "framework/PointerList.h"
 #include "battle/Operation.h"
+#include "framework/PointerList.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/WeaponRatings.h"

@@ -381,7 +381,6 @@ void Unit::RollDelay()
     reactionClock = static_cast<uint16_t>(RandomInt(40 * k + 1));
 }
 
-
 void Unit::ApplyModelScale(float* size)
 {
     // Model units to metres.
@@ -417,4 +416,3 @@ float Unit::GetDistanceFactor(Unit*)
 {
     return 1.0f;
 }
-

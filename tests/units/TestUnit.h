@@ -50,6 +50,7 @@ class TestUnit : public Unit {
         return headquartersLevel > 0;
     }
     float KindHook153(bool, bool) override { return aimSeconds; }
+    float KindHook119(Unit*) override { return signature; }
 
     int32_t men = 4;
     int32_t weapon = weaponByDefault;
@@ -66,6 +67,8 @@ class TestUnit : public Unit {
     int32_t proposedLevel = 0;
     int32_t headquartersLevel = 0;
     float aimSeconds = 0.1f;
+    // How far the unit shows to an observer, in metres.
+    float signature = 0.0f;
     int enterAsked = 0;
     std::function<bool(float, float)> canEnter;
     std::function<float(Unit*)> scoreOf;

@@ -1,0 +1,102 @@
+#include "units/UnitRulesFixture.h"
+
+namespace {
+constexpr int32_t kMoveCode = 20;
+constexpr int32_t kMoveType = 4;
+constexpr int32_t kHaltCode = 37;
+constexpr int32_t kUsInfantryForce = 0;
+} // namespace
+
+class UnitOrdersTest : public UnitRulesTest {
+  protected:
+    // A quality-0 rifle team in contact with a headquarters that adds nothing: command level 0.
+    TestUnit* LevelZeroTeam()
+    {
+        TestUnit* hq = Add(Unit::kInfantry, 0, 10, 10);
+        hq->spottedLevel = 0;
+        TestUnit* team = Add(Unit::kInfantry, 0, 20, 20);
+        team->forceIndex = kUsInfantryForce;
+        team->quality = 0;
+        team->headquarters = hq;
+        return team;
+    }
+};
+
+TEST_F(UnitOrdersTest, AFiftyFirstOrderOverwritesTheFiftieth)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    for (int i = 0; i < 50; ++i)
+        unit->IssueOrder(static_cast<float>(i + 1), 30.0f, kMoveCode, 0, true, false, false, true);
+    ASSERT_EQ(unit->waypointCount, 50);
+    unit->IssueOrder(150.0f, 160.0f, kMoveCode, 0, true, false, false, true);
+    EXPECT_EQ(unit->waypointCount, 50);
+    EXPECT_FLOAT_EQ(unit->waypoints[49].x, 150.0f);
+    EXPECT_FLOAT_EQ(unit->waypoints[49].y, 160.0f);
+    EXPECT_FLOAT_EQ(unit->waypoints[48].x, 49.0f);
+    EXPECT_EQ(unit->waypoints[49].plotState, 3);
+    EXPECT_EQ(unit->waypoints[48].plotState, 2);
+    EXPECT_EQ(unit->RemainingWaypointsFor(kMoveCode), 0);
+}
+
+TEST_F(UnitOrdersTest, AHaltPointOnAnEmptyPathCopiesTheUnitsHideAndFloor)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    unit->hide = 1;
+    unit->heightAboveGround = 1.0f;
+    unit->IssueOrder(40.0f, 50.0f, kHaltCode, 0, true, false, false, true);
+    ASSERT_EQ(unit->waypointCount, 1);
+    EXPECT_EQ(unit->waypoints[0].orderType, Unit::kHaltOrderType);
+    EXPECT_EQ(unit->waypoints[0].plotState, 1);
+    EXPECT_EQ(unit->waypoints[0].hide, 1);
+    EXPECT_EQ(unit->waypoints[0].upperFloor, 1);
+    EXPECT_EQ(unit->hide, 0);
+}
+
+TEST_F(UnitOrdersTest, AnImmobileUnitOnlyRetakesItsAnchors)
+{
+    TestUnit* unit = Add(Unit::kVehicle, 0, 20, 20);
+    unit->waypointCount = 1;
+    unit->waypoints[0].x = 33.0f;
+    unit->immobilised = 1;
+    unit->IssueOrder(90.0f, 90.0f, kMoveCode, 0, true, false, false, true);
+    EXPECT_EQ(unit->waypointCount, 1);
+    EXPECT_FLOAT_EQ(unit->turnStartWaypoints[0].x, 33.0f);
+}
+
+TEST_F(UnitOrdersTest, AnEarlierInnerWaypointCannotBeRemoved)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    for (int i = 0; i < 3; ++i)
+        unit->IssueOrder(30.0f + i, 30.0f, kMoveCode, 0, true, false, false, true);
+    unit->ClearNewOrderMarks();
+    unit->RemoveWaypointAt(1);
+    EXPECT_EQ(unit->waypointCount, 3);
+}
+
+TEST_F(UnitOrdersTest, ALevelZeroUnitWaitsSixtyFiveSecondsForOneNewMove)
+{
+    TestUnit* team = LevelZeroTeam();
+    team->IssueOrder(100.0f, 100.0f, kMoveCode, 0, true, false, true, true);
+    ASSERT_EQ(team->waypoints[0].orderType, kMoveType);
+    EXPECT_NEAR(team->commandDelay, 65.0f, 0.01f);
+}
+
+TEST_F(UnitOrdersTest, AnEarlierFirstOrderCostsOnlyTheCarriedDelay)
+{
+    TestUnit* team = LevelZeroTeam();
+    team->IssueOrder(100.0f, 100.0f, kMoveCode, 0, true, false, false, false);
+    team->turnStartDelay = 12.0f;
+    team->ComputeCommandDelay(false, false);
+    EXPECT_FLOAT_EQ(team->commandDelay, 12.0f);
+}
+
+TEST_F(UnitOrdersTest, ADelayAboveTheCapIsCappedBeforeTheCarriedDelayIsAdded)
+{
+    TestUnit* team = LevelZeroTeam();
+    team->IssueOrder(100.0f, 100.0f, kMoveCode, 0, true, false, false, true);
+    // 65 seconds times (1 + 2.8461538) is 250 before the cap.
+    team->stress = 284.61538f;
+    team->turnStartDelay = 7.0f;
+    team->ComputeCommandDelay(false, false);
+    EXPECT_FLOAT_EQ(team->commandDelay, 187.0f);
+}

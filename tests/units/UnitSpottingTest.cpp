@@ -1,0 +1,128 @@
+#include <cstdlib>
+
+#include "framework/Random.h"
+#include "units/UnitRulesFixture.h"
+
+class UnitSpottingTest : public UnitRulesTest {
+  protected:
+    void SetUp() override
+    {
+        UnitRulesTest::SetUp();
+        // The screen shows side byte 0's view: units of side byte 1 are the enemy.
+        game_.SetLocalSide(1);
+        game_.SetViewingSide(1);
+    }
+};
+
+TEST_F(UnitSpottingTest, WithoutFogOfWarEveryUnitIsFullyIdentified)
+{
+    game_.SetFogOfWar(0);
+    for (int level = 0; level <= 5; ++level) {
+        TestUnit* unit = Add(Unit::kInfantry, 1, 50, 50);
+        unit->spottedLevel = level;
+        unit->contactLost = 1;
+        unit->refound = 1;
+        unit->UpdateSpottedLevel(true, false);
+        EXPECT_EQ(unit->spottedLevel, 5);
+        EXPECT_EQ(unit->contactLost, 0);
+        EXPECT_EQ(unit->refound, 0);
+    }
+}
+
+TEST_F(UnitSpottingTest, AFirstVagueSightingIsShownNearTheTruthAndOnTheMap)
+{
+    game_.SetFogOfWar(3);
+    const float width = battle_->GetBattlefield()->WidthMetres();
+    const float height = battle_->GetBattlefield()->HeightMetres();
+    const float corners[3][2] = {{5, 5}, {width - 5, height - 5}, {100, 100}};
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SeedRandom(seed);
+        const float* at = corners[seed % 3];
+        TestUnit* unit = Add(Unit::kInfantry, 1, at[0], at[1]);
+        unit->proposedLevel = 1;
+        unit->UpdateSpottedLevel(true, false);
+        ASSERT_EQ(unit->spottedLevel, 1);
+        EXPECT_LE(std::abs(unit->positionErrorX), 40);
+        EXPECT_LE(std::abs(unit->positionErrorY), 40);
+        float ax = -1;
+        float ay = -1;
+        EXPECT_FALSE(unit->GetApparentPosition(&ax, &ay, nullptr));
+        EXPECT_LE(std::abs(ax - unit->x), 40.0f);
+        EXPECT_LE(std::abs(ay - unit->y), 40.0f);
+        EXPECT_GE(ax, 0.0f);
+        EXPECT_LE(ax, width);
+        EXPECT_GE(ay, 0.0f);
+        EXPECT_LE(ay, height);
+    }
+}
+
+TEST_F(UnitSpottingTest, WithFogSettingOneAnyContactIdentifiesFully)
+{
+    game_.SetFogOfWar(1);
+    for (int proposal = 0; proposal <= 5; ++proposal) {
+        TestUnit* unit = Add(Unit::kInfantry, 1, 50, 50);
+        unit->proposedLevel = proposal;
+        unit->UpdateSpottedLevel(true, false);
+        EXPECT_EQ(unit->spottedLevel, proposal > 0 ? 5 : 0) << proposal;
+    }
+}
+
+TEST_F(UnitSpottingTest, LostContactKeepsAnIdentifiedUnitWhereItWasLastSeen)
+{
+    game_.SetFogOfWar(3);
+    TestUnit* identified = Add(Unit::kInfantry, 1, 60, 70);
+    identified->spottedLevel = 3;
+    TestUnit* vague = Add(Unit::kInfantry, 1, 90, 90);
+    vague->spottedLevel = 1;
+    for (TestUnit* unit : {identified, vague})
+        unit->UpdateSpottedLevel(true, false);
+
+    EXPECT_EQ(identified->spottedLevel, 3);
+    EXPECT_EQ(identified->contactLost, 1);
+    identified->x = 150;
+    identified->y = 20;
+    float ax = 0;
+    float ay = 0;
+    EXPECT_TRUE(identified->GetApparentPosition(&ax, &ay, nullptr));
+    EXPECT_FLOAT_EQ(ax, 60.0f);
+    EXPECT_FLOAT_EQ(ay, 70.0f);
+
+    EXPECT_EQ(vague->spottedLevel, 0);
+    EXPECT_EQ(vague->contactLost, 0);
+}
+
+TEST_F(UnitSpottingTest, AtNightAUnitAHundredAndFiftyMetresOffIsNeverMadeOutBetterThanThree)
+{
+    game_.SetFogOfWar(3);
+    for (int light : {1, 3}) {
+        battle_->lightCondition = light;
+        for (int quality = 0; quality <= 8; ++quality) {
+            TestUnit* observer = Add(Unit::kInfantry, 0, 20, 20);
+            observer->spottedLevel = 3;
+            observer->quality = quality;
+            for (int level = 0; level <= 3; ++level) {
+                TestUnit* seen = Add(Unit::kInfantry, 1, 170, 20);
+                seen->spottedLevel = level;
+                seen->signature = 1000.0f;
+                const int32_t proposal = seen->ProposeSpottedLevel(0.0f, 1.0f, observer);
+                if (light == 3)
+                    EXPECT_LE(proposal, 3) << quality << " " << level;
+                else if (quality == 8)
+                    EXPECT_EQ(proposal, 4) << level;
+            }
+        }
+    }
+}
+
+TEST_F(UnitSpottingTest, FogSettingTwoTurnsLevelFourIntoFive)
+{
+    TestUnit* observer = Add(Unit::kInfantry, 0, 20, 20);
+    observer->spottedLevel = 3;
+    observer->quality = 8;
+    TestUnit* seen = Add(Unit::kInfantry, 1, 170, 20);
+    seen->signature = 1000.0f;
+    game_.SetFogOfWar(3);
+    EXPECT_EQ(seen->ProposeSpottedLevel(0.0f, 1.0f, observer), 4);
+    game_.SetFogOfWar(2);
+    EXPECT_EQ(seen->ProposeSpottedLevel(0.0f, 1.0f, observer), 5);
+}

@@ -1,0 +1,137 @@
+#include "framework/Random.h"
+#include "units/UnitRulesFixture.h"
+
+class UnitStressTest : public UnitRulesTest {};
+
+TEST_F(UnitStressTest, TheSteadinessRollHappensOnceOnly)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    unit->stress = 300.0f;
+    SeedRandom(7);
+    unit->SetStress(400.0f, true);
+    EXPECT_NE(gRandom.State(), 7u);
+    EXPECT_NE(unit->steadiness, 0u);
+    EXPECT_FLOAT_EQ(unit->stress, 400.0f);
+
+    unit->SetStress(300.0f, true);
+    const uint32_t before = gRandom.State();
+    unit->SetStress(400.0f, true);
+    EXPECT_EQ(gRandom.State(), before);
+}
+
+TEST_F(UnitStressTest, ASteadyUnitIsHeldJustBelowTheThresholdUnlessKept)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    unit->steadiness = 2;
+    unit->stress = 340.0f;
+    unit->SetStress(800.0f, false);
+    EXPECT_FLOAT_EQ(unit->stress, 349.0f);
+    unit->stress = 340.0f;
+    unit->SetStress(800.0f, true);
+    EXPECT_FLOAT_EQ(unit->stress, 800.0f);
+}
+
+TEST_F(UnitStressTest, StressIsKeptWithinItsBounds)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    unit->steadiness = 1;
+    unit->SetStress(2000.0f, false);
+    EXPECT_FLOAT_EQ(unit->stress, 1500.0f);
+    unit->SetStress(-5.0f, false);
+    EXPECT_FLOAT_EQ(unit->stress, 0.0f);
+}
+
+TEST_F(UnitStressTest, RecoveryAtNoStressDrawsNothing)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    unit->stress = 0.0f;
+    SeedRandom(11);
+    unit->RecoverStress();
+    EXPECT_EQ(gRandom.State(), 11u);
+    EXPECT_FLOAT_EQ(unit->stress, 0.0f);
+}
+
+TEST_F(UnitStressTest, ACapturedUnitRecoversToNoMoreThanTheThreshold)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    unit->captured = true;
+    for (float start : {5.0f, 900.0f, 1500.0f}) {
+        unit->stress = start;
+        unit->RecoverStress();
+        EXPECT_GE(unit->stress, 0.0f);
+        EXPECT_LE(unit->stress, 350.0f);
+    }
+}
+
+class UnitTargetsTest : public UnitRulesTest {};
+
+TEST_F(UnitTargetsTest, ATargetOutOfRangeClearsEveryEngagement)
+{
+    TestUnit* shooter = Add(Unit::kInfantry, 0, 20, 20);
+    TestUnit* enemy = Add(Unit::kInfantry, 1, 120, 20);
+    TestUnit* old = Add(Unit::kInfantry, 1, 30, 20);
+    shooter->weaponRange = 50.0f;
+    shooter->target = old;
+    shooter->orderedTarget = old;
+    shooter->areaTarget = 1;
+    EXPECT_FALSE(shooter->SetTarget(enemy, 0.0f, 0.0f, 0, 0));
+    EXPECT_EQ(shooter->target, nullptr);
+    EXPECT_EQ(shooter->areaTarget, 0);
+    EXPECT_EQ(shooter->orderedTarget, nullptr);
+}
+
+TEST_F(UnitTargetsTest, ASpotterToldToEngageAUnitFiresAtItsPlace)
+{
+    TestUnit* spotter = Add(Unit::kInfantry, 0, 20, 20);
+    spotter->artillerySpotter = true;
+    TestUnit* enemy = Add(Unit::kInfantry, 1, 120, 80);
+    EXPECT_TRUE(spotter->SetTarget(enemy, 0.0f, 0.0f, 1, 0));
+    EXPECT_EQ(spotter->target, nullptr);
+    EXPECT_EQ(spotter->areaTarget, 1);
+    EXPECT_FLOAT_EQ(spotter->areaX, 120.0f);
+    EXPECT_FLOAT_EQ(spotter->areaY, 80.0f);
+}
+
+TEST_F(UnitTargetsTest, UsingNoRoundChangesNothing)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    for (int i = 0; i < Unit::kAmmoTypes; ++i)
+        unit->ammunition[i] = static_cast<uint16_t>(i + 3);
+    unit->aim = 4.0f;
+    SeedRandom(5);
+    unit->UseAmmo(Unit::kNoRound);
+    EXPECT_EQ(gRandom.State(), 5u);
+    for (int i = 0; i < Unit::kAmmoTypes; ++i)
+        EXPECT_EQ(unit->ammunition[i], i + 3);
+    EXPECT_FLOAT_EQ(unit->aim, 4.0f);
+    EXPECT_EQ(unit->pendingChange, 0);
+}
+
+TEST_F(UnitTargetsTest, AnAreaTargetWithOnlyArmourPiercingLeftHasNoRound)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    unit->ammunition[1] = 4;
+    unit->areaTarget = 1;
+    EXPECT_EQ(unit->ChooseAmmunition(nullptr, 1), Unit::kNoRound);
+    unit->areaTarget = 0;
+    EXPECT_EQ(unit->ChooseAmmunition(nullptr, 1), 1);
+}
+
+TEST_F(UnitTargetsTest, ASpottersAimLeavesTheSharedGeneratorWhereItWas)
+{
+    TestUnit* spotter = Add(Unit::kInfantry, 0, 20, 20);
+    spotter->artillerySpotter = true;
+    spotter->aimSeconds = 100.0f;
+    spotter->randomSeedWord = 4242;
+    SeedRandom(99);
+    spotter->ResetAim();
+    EXPECT_EQ(gRandom.State(), 99u);
+    const float first = spotter->aim;
+    EXPECT_GE(first, 80.0f);
+    EXPECT_LE(first, 120.0f);
+    // The spread comes from the spotter's own seed alone.
+    SeedRandom(12345);
+    spotter->ResetAim();
+    EXPECT_FLOAT_EQ(spotter->aim, first);
+    EXPECT_EQ(gRandom.State(), 12345u);
+}
