@@ -184,17 +184,6 @@ bool Unit::IsInsideCoverArc(float px, float py) const
     return first >= 0.0f && second >= 0.0f;
 }
 
-bool Unit::CanSeeUnit(Unit* other, float* visibility)
-{
-    if (!other)
-        return false;
-    const float seen =
-        TraceSightTo(other->x, other->y, other->GetElevation(), false, false, false, 0, false, nullptr);
-    if (visibility)
-        *visibility = seen;
-    return seen > 0.0f;
-}
-
 uint32_t Unit::GetIdentityCode()
 {
     uint32_t code = static_cast<uint32_t>(rosterNumber) + 1;
