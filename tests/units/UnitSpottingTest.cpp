@@ -105,10 +105,12 @@ TEST_F(UnitSpottingTest, AtNightAUnitAHundredAndFiftyMetresOffIsNeverMadeOutBett
                 seen->spottedLevel = level;
                 seen->signature = 1000.0f;
                 const int32_t proposal = seen->ProposeSpottedLevel(0.0f, 1.0f, observer);
-                if (light == 3)
+                if (light == 3) {
                     EXPECT_LE(proposal, 3) << quality << " " << level;
-                else if (quality == 8)
+                } else if (quality == 8) {
+                    // By day the best observer makes the same unit out at level 4.
                     EXPECT_EQ(proposal, 4) << level;
+                }
             }
         }
     }
