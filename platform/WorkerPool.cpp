@@ -6,8 +6,11 @@ namespace platform {
 
 WorkerPool& WorkerPool::Shared()
 {
-    static WorkerPool pool;
-    return pool;
+    // Never destroyed: at exit the idle workers simply end with the process. Joining them from a
+    // static destructor would break in a forked child (which has the pool but not its threads),
+    // and a fatal error exits from deep inside a frame.
+    static WorkerPool* pool = new WorkerPool;
+    return *pool;
 }
 
 int WorkerPool::MachineThreads()
