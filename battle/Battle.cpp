@@ -12,6 +12,10 @@ Battle::Battle()
 {
     events_ = new ObjectList;
     events_->Initialize();
+    for (auto& list : timedItems_) {
+        list = new ObjectList;
+        list->Initialize();
+    }
     SetGroundCondition(1);
     season = SeasonOfDate(date);
     direction = static_cast<float>(RandomInt(16)) * 22.5f;
@@ -22,6 +26,8 @@ Battle::~Battle()
     if (gBattle == this)
         gBattle = nullptr;
     DeleteAndNull(events_);
+    for (auto& list : timedItems_)
+        DeleteAndNull(list);
 }
 
 bool Battle::IsOver() const

@@ -5,6 +5,7 @@
 
 class BattleEvent;
 class ObjectList;
+class ShotRecord;
 class Unit;
 
 // One battle: its map, its units, its turns, and the state of both sides while it is fought.
@@ -35,6 +36,17 @@ class Battle : public Scenario {
     BattleEvent* AddEvent(int32_t delay);
     // The events recorded for the replay, in the order they were posted.
     ObjectList& EventList() const { return *events_; }
+
+    // A shot record due at the step clock plus the delay (not clamped), with its owner fields
+    // set, appended to the second timed-item list when the flag is set, else the first; the
+    // Battle owns it.
+    ShotRecord* AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, uint8_t sideByte, uint8_t listFlag);
+    // The timed-item list 0 or 1.
+    ObjectList& TimedItems(int32_t list) const { return *timedItems_[list & 1]; }
+    // A noise at the point, 1.2 times as loud as made, offered to every unit of the battle.
+    void BroadcastNoise(int32_t strength, float px, float py);
+    // The map edge (0..3) that belongs to the side, or 0 when none does.
+    int32_t MapEdgeOfSide(int32_t sideByte) const;
 
     // The map edge (0..3) of a point off the map.
     int32_t EdgeOfPoint(float x, float y) const;
@@ -88,8 +100,18 @@ class Battle : public Scenario {
     // Per side (by side byte): the scenario's steadiness setting 1..4, 0 for the quality rule alone.
     uint8_t sideSteadiness[2] = {0, 0};
 
+    // Per side byte: how much fire the side has drawn lately.
+    int32_t fireCounter[2] = {0, 0};
+    // 0 normal; 1, 2 and 3 lengthen the flight times that aiming reckons with.
+    int32_t accuracyCondition = 0;
+    // The last noise broadcast: its strength after scaling and where it was made.
+    int32_t noiseStrength = 0;
+    float noiseX = 0.0f;
+    float noiseY = 0.0f;
+
   private:
     ObjectList* events_ = nullptr;
+    ObjectList* timedItems_[2] = {nullptr, nullptr};
 };
 
 // The battle being fought, or null.

@@ -97,4 +97,26 @@ class BattleEvent : public RootObject {
 
     // A unit's state (kind 0).
     UnitSnapshotData snapshot;
+    // A shot (kind 1), drawn flying from the shooter (the event's point) to the end point.
+    Unit* shooter = nullptr;
+    // The unit aimed at; cleared when the flight ends where its traced path stops.
+    Unit* targetUnit = nullptr;
+    float endX = 0.0f;
+    float endY = 0.0f;
+    float endHeight = 0.0f;
+    // Blast fall-off of the round; a small spread for bursts.
+    float spread = 0.0f;
+    // Size of the trace drawn (the arc of the stream).
+    float arc = 0.0f;
+    // Steps from leaving the gun to arrival.
+    int32_t flightSteps = 0;
+    // The projectile's look; below 20 the start point is kept.
+    uint16_t modelCode = 0;
+    // 0..3: how the trail is drawn.
+    int32_t shotClass = 0;
+    uint8_t flagB = 0;
+    // Shown even where the shooter is hidden.
+    uint8_t alwaysVisible = 0;
+    // The round is seen in flight (a tracer).
+    uint8_t visibleInFlight = 0;
 };

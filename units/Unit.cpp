@@ -176,9 +176,8 @@ void Unit::DetachFromAttackers(bool flagA, bool flagB)
                 if (visitor->turnStartTarget == this)
                     visitor->turnStartTarget = nullptr;
             } else {
-                if (gDetachVoiceFlag && visitor->kind == kInfantry)
-                    visitor->RollVoiceSound(14, 35, 0.0f, 1.5f);
-                visitor->ClearTarget(false, true);
+                visitor->target = nullptr;
+                visitor->areaTarget = 0;
                 visitor->pendingChange = 1;
             }
         }

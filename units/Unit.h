@@ -9,6 +9,8 @@ class BattleEvent;
 class FileStream;
 class PointerList;
 class Scenario;
+class ShotRecord;
+struct VehicleTypeRecord;
 
 // One plotted waypoint of a unit.
 struct Waypoint {
@@ -385,6 +387,62 @@ class Unit : public BoundingBox {
     bool IsActiveSpotter();
     void UseAmmo(int32_t index);
     bool IsNearUnit(Unit* other);
+    // --- Firing a shot. ---
+    // One shot of the round kind at the current target: events, sounds, noise, the shot record,
+    // aim and delays; the context goes with the report sound.
+    void ResolveFireAt(int32_t roundKind, int32_t context);
+    // Flight time in steps (at least 2; below 3 becomes 2) to the point; the extra delay before
+    // the shot leaves goes to outExtra and the 3-D distance to outDistance, each when given.
+    int32_t ShotFlightTime(int32_t weapon, int32_t shotKind, int32_t roundKindUsed, int32_t* outExtra, float px,
+                           float py, float height, float* outDistance);
+    // The noise of the shot, offered to every unit around.
+    void PostShotNoise(int32_t weapon, int32_t shotKind);
+    // The replay's projectile of the shot, due when the shot leaves after the extra delay.
+    BattleEvent* CreateProjectileEvent(int32_t shotKind, int32_t weapon, int32_t flightSteps, int32_t extraDelay,
+                                       float distance);
+    // The crew names the kind of target just before the shot.
+    void CallOutTarget();
+
+    // --- Flight and landing. ---
+    // Where every shot but flat gunfire at a vehicle lands and when; the record is filed with the
+    // Battle. The point is the aim point.
+    ShotRecord* ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int32_t weapon, int32_t smallArmsClass,
+                                    int32_t roundKindUsed, int32_t t0, int32_t t1, float px, float py, float height);
+    // Flat gunfire at the target vehicle: a direct hit, or a miss point along the traced flight.
+    void ResolveShotAtVehicle(BattleEvent* event, int32_t shotKind, int32_t weapon, int32_t roundKindUsed, int32_t t0,
+                              int32_t t1);
+    // Lifts the aim height until the flight clears a crest in front of the gun.
+    void ClearArcOverCrest(int32_t t0, float* px, float* py, float* height);
+
+    // --- Dispersion and hit chance. ---
+    // The landing offset of a shot from the aim point; expected gives the typical size instead.
+    void ComputeShotDispersion(bool expected, bool reAimed, Unit* aimTarget, float px, float py, int32_t t0,
+                               int32_t shotKind, bool weaponFlag, int32_t roundKindUsed, float* outDx, float* outDy);
+    // How much the shooter's fire-direction level widens its spread.
+    float QualityDispersionFactor();
+    // The chance (0..1) that one shot strikes the vehicle.
+    float EstimateFireChance(int32_t roundKindUsed, int32_t flightSteps, Unit* vehicle, int32_t variant,
+                             int32_t special);
+    // Rolls a direct hit on the current target; the chance goes to outChance when given.
+    bool RollHitOnTarget(int32_t roundKindUsed, int32_t flightSteps, float* outChance);
+    // The value scaled by the quality level (or the fire-direction level).
+    float ScaleByQuality(float value, bool useLevelFor);
+    // The kill estimate (percent) of this unit's weapon against the vehicle, with its word.
+    float TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicle);
+
+    // --- Gun laying and turning. ---
+    // Lays the barrel on the target and counts the aim down while firing.
+    void UpdateGunElevation(bool firing);
+    // Turns toward the point (backwards with reverse); true once facing it.
+    bool TurnTowards(float px, float py, bool reverse);
+    void StopTurning();
+
+    // --- Vehicle facts read by the fire rules. ---
+    // The vehicle type record of a vehicle, else null.
+    const VehicleTypeRecord* VehicleType() const;
+    // Crew able to serve the vehicle's gun.
+    int32_t GetCrewOnDuty() const;
+    bool IsSoftClass() const;
 
     // --- Fields. Unit links hold stored ids between reading and ResolveReferences. ---
     Unit* target = nullptr;
@@ -501,6 +559,17 @@ class Unit : public BoundingBox {
     uint8_t linksAreCopies = 0;
     // Set by the kinds while a new engagement should keep the aim already taken.
     float aimHold = 0.0f;
+    // Cleared when a shot leaves.
+    uint8_t firePending = 0;
+    // Vehicles: only the hull-down turret shows; a long-range gun; fired since the phase began;
+    // the crew is out of the vehicle.
+    uint8_t hiddenHull = 0;
+    uint8_t longRangeGun = 0;
+    uint8_t shotThisPhase = 0;
+    uint8_t crewOut = 0;
+    // Aircraft: how the attack run stretches the distances and flight times of its shots; the
+    // air kind keeps it current.
+    float attackRunFactor = 1.0f;
     // Ids of the five links as read, before ResolveReferences turns them into units.
     int16_t storedLinks[5] = {};
 
@@ -517,6 +586,13 @@ class Unit : public BoundingBox {
     // What a vehicle hands to GetAmmoLoadout beside the counts; null for the other kinds.
     void* ammoExtra = nullptr;
 };
+
+// Range class 0..35 of small-arms fire at the distance: closer is deadlier, shorter at night.
+int32_t RangeBandValue(float distance);
+// How much a round kind spreads over a long flight: 1 for kind 2, 1.2 for kind 3, else 1.4.
+float RoundSpreadFactor(int32_t roundKind);
+// The projectile's look for a shot kind; the attack value counts for bursts only.
+uint16_t ProjectileModelCode(int32_t shotKind, int32_t weapon, float attackValue, uint8_t sideByte);
 
 // Passes the two flags of DetachFromAttackers to the visit of each unit.
 extern bool gDetachVoiceFlag;

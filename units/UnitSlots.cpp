@@ -97,10 +97,6 @@ int32_t Unit::KindHook40(float, float)
 {
     return 0;
 }
-float Unit::RollValueAtPosition(Unit*)
-{
-    return 0.0f;
-}
 bool Unit::IsActiveOrSpotter()
 {
     return IsActive() || IsArtillerySpotter();
@@ -197,14 +193,6 @@ float Unit::KindHook70()
 bool Unit::CanSee(Unit* other)
 {
     return CanSeeUnit(other, nullptr);
-}
-
-float Unit::TraceSightTo(float, float, float, bool, bool, bool, int32_t, bool, float* rawVisibility)
-{
-    // Until the map answers sight lines, every line is clear.
-    if (rawVisibility)
-        *rawVisibility = 1.0f;
-    return 1.0f;
 }
 
 int32_t Unit::GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t)

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/RootObject.h"
+
+class BattleEvent;
+class Unit;
+
+// One round in flight: made when a unit fires, kept by the Battle in a timed-item list until its
+// due step, when the landing is applied to the units there. Never streamed; fields that the
+// firing code does not set stay 0.
+class ShotRecord : public RootObject {
+  public:
+    ShotRecord() = default;
+
+    // The kind-1 event that shows the round in the replay, or null.
+    BattleEvent* projectileEvent = nullptr;
+    // Step clock value at which the round lands.
+    int32_t dueTime = 0;
+    int32_t shotKind = 0;
+    int32_t weapon = 0;
+    int32_t roundKind = 0;
+    // Small-arms strength (bullets and flame).
+    float attackValue = 0.0f;
+    int32_t rangeBand = 0;
+    float startX = 0.0f;
+    float startY = 0.0f;
+    float startHeight = 0.0f;
+    float landingX = 0.0f;
+    float landingY = 0.0f;
+    float landingHeight = 0.0f;
+    // Landing point minus the first aim point.
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    // The chance with which a struck vehicle was hit.
+    float hitChance = 0.0f;
+    // The vehicle a direct hit struck, else null.
+    Unit* struckUnit = nullptr;
+    Unit* shooter = nullptr;
+    // The shooter's target when it fired.
+    Unit* target = nullptr;
+    uint8_t side = 0;
+    uint8_t classOneMarker = 0;
+    uint8_t classThreeSmallArms = 0;
+    uint8_t areaOrAirFire = 0;
+    uint8_t airShooter = 0;
+    int32_t attackClass = 0;
+    // Which of the Battle's two timed-item lists holds the record.
+    uint8_t listFlag = 0;
+};

@@ -1,0 +1,179 @@
+#include <cmath>
+
+#include "tests/units/FireFixture.h"
+
+namespace {
+
+class ShotFlightTest : public FireTest {};
+
+TEST_F(ShotFlightTest, RangeBandsByDayAndNight)
+{
+    EXPECT_EQ(RangeBandValue(10.0f), 35);
+    EXPECT_EQ(RangeBandValue(2.0f), 35);
+    EXPECT_EQ(RangeBandValue(225.0f), 0);
+    EXPECT_EQ(RangeBandValue(117.5f), 8);
+    gBattle->lightCondition = 3;
+    EXPECT_EQ(RangeBandValue(125.0f), 0);
+    EXPECT_EQ(RangeBandValue(67.5f), 8);
+}
+
+TEST_F(ShotFlightTest, OnMapMortarShellsAlwaysWhistleTheFirstSound)
+{
+    GiveFlatMap();
+    Weapon(10).kind = 5;
+    Weapon(10).artilleryClass = 3;
+    Weapon(10).calibre = 81.0f;
+    FireUnit* unit = MakeUnit(Unit::kInfantry, 20, 20);
+    unit->shotKind = 5;
+    for (int i = 0; i < 20; ++i) {
+        const int before = Events();
+        ShotRecord* shot = unit->ResolveShotAtTarget(nullptr, 5, 10, 0, 0, 80, 200, 150, 150, 0);
+        ASSERT_NE(shot, nullptr);
+        int whistles = 0;
+        for (int e = before; e < Events(); ++e) {
+            if (EventAt(e)->soundCode == 26) {
+                ++whistles;
+                EXPECT_EQ(EventAt(e)->soundNumber, 620u);
+                EXPECT_EQ(EventAt(e)->height, 10.0f);
+                EXPECT_EQ(EventAt(e)->dueStep, 100 + static_cast<int>(200 - 40 * 2.93f));
+            }
+        }
+        EXPECT_EQ(whistles, 1);
+        EXPECT_FALSE(std::isnan(shot->landingX));
+        EXPECT_FALSE(std::isnan(shot->landingY));
+    }
+}
+
+TEST_F(ShotFlightTest, ABulletBurstSoundsPassingAndStriking)
+{
+    GiveFlatMap();
+    FireUnit* unit = MakeUnit(Unit::kInfantry, 20, 20);
+    unit->attack = 30.0f;
+    for (int i = 0; i < 30; ++i) {
+        const int before = Events();
+        unit->ResolveShotAtTarget(nullptr, 0, 10, 1, 0, 10, 50, 120, 20, 0);
+        int passing = 0;
+        int striking = 0;
+        for (int e = before; e < Events(); ++e) {
+            passing += EventAt(e)->soundCode == 8;
+            striking += EventAt(e)->soundCode == 9;
+        }
+        EXPECT_GE(passing, 1);
+        EXPECT_LE(passing, 2);
+        EXPECT_GE(striking, 1);
+        EXPECT_LE(striking, 2);
+    }
+}
+
+TEST_F(ShotFlightTest, AShotBlockedJustAheadReAimsOnceHigher)
+{
+    Battlefield& map = GiveFlatMap();
+    // A bank 10 m in front of the gun, higher than the gun's flat path.
+    sightfixture::Paint(map, 28, 0, 34, 200, 0, sightfixture::kGroundIndex + 600);
+    FireUnit* unit = MakeUnit(Unit::kVehicle, 20, 51);
+    FireUnit* target = MakeUnit(Unit::kInfantry, 180, 51, 1);
+    unit->target = target;
+    const float ground = sightfixture::GroundMetres();
+    ShotRecord* shot = unit->ResolveShotAtTarget(nullptr, 2, 10, 0, 1, 40, 62, 180, 51, ground);
+    // Two passes: the side's fire counter grew twice, and the landing is where the second,
+    // 0.9 m higher, path stopped: still at the bank.
+    EXPECT_EQ(gBattle->fireCounter[1], 6000);
+    EXPECT_LT(shot->landingX, 40.0f);
+    EXPECT_EQ(Records(), 1);
+
+    // An open field takes one pass.
+    gBattle->fireCounter[1] = 0;
+    sightfixture::Paint(map, 28, 0, 34, 200, 0);
+    unit->ResolveShotAtTarget(nullptr, 2, 10, 0, 1, 40, 62, 180, 51, ground);
+    EXPECT_EQ(gBattle->fireCounter[1], 3000);
+}
+
+TEST_F(ShotFlightTest, ExpectedShotsAreNeverShort)
+{
+    FireUnit* unit = MakeUnit(Unit::kInfantry, 0, 0);
+    FireUnit* target = MakeUnit(Unit::kInfantry, 0, 0, 1);
+    unit->target = target;
+    for (int shotKind : {0, 1, 2, 3, 4, 5, 7, 9}) {
+        for (float d = 20.0f; d < 2000.0f; d *= 1.7f) {
+            const float p = d / std::sqrt(2.0f);
+            target->x = p;
+            target->y = p;
+            float dx = 0.0f;
+            float dy = 0.0f;
+            unit->ComputeShotDispersion(true, false, target, p, p, 60, shotKind, false, 1, &dx, &dy);
+            const float range = std::sqrt((p + dx) * (p + dx) + (p + dy) * (p + dy));
+            EXPECT_GE(range, d - 0.01f) << shotKind << " at " << d;
+        }
+    }
+}
+
+TEST_F(ShotFlightTest, RangeErrorsStayWithinTheirCaps)
+{
+    FireUnit* unit = MakeUnit(Unit::kInfantry, 500, 500);
+    FireUnit* target = MakeUnit(Unit::kInfantry, 0, 0, 1);
+    unit->target = target;
+    SeedRandom(1234);
+    int shorts = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const int shotKind = (i % 8 == 6) ? 9 : i % 8;
+        const float d = 10.0f + static_cast<float>(i % 97) * 25.0f;
+        const float angle = static_cast<float>(i) * 0.37f;
+        const float px = 500.0f + d * std::cos(angle);
+        const float py = 500.0f + d * std::sin(angle);
+        target->x = px;
+        target->y = py;
+        unit->aimLevel = static_cast<int16_t>(i % 5);
+        float dx = 0.0f;
+        float dy = 0.0f;
+        unit->ComputeShotDispersion(false, false, i % 3 == 0 ? nullptr : target, px, py, 20 + i % 300,
+                                    shotKind == 8 ? 2 : shotKind, i % 2 == 0, i % 4, &dx, &dy);
+        const float lx = px + dx - 500.0f;
+        const float ly = py + dy - 500.0f;
+        const float range = std::sqrt(lx * lx + ly * ly);
+        ASSERT_GE(range, 0.7f * d - 0.01f) << i;
+        ASSERT_LE(range, d + 185.0f + 30.0f + 0.01f) << i;
+        shorts += range < d;
+    }
+    EXPECT_GT(shorts, 2000);
+}
+
+TEST_F(ShotFlightTest, NoModelGivesANaN)
+{
+    FireUnit* ground = MakeUnit(Unit::kInfantry, 100, 100);
+    FireUnit* plane = MakeUnit(Unit::kAircraft, 100, 100);
+    FireUnit* other = MakeUnit(Unit::kInfantry, 100, 100, 1);
+    FireUnit* enemyPlane = MakeUnit(Unit::kAircraft, 100, 100, 1);
+    other->speed = 0.3f;
+    for (FireUnit* shooter : {ground, plane}) {
+        for (Unit* aimed :
+             {static_cast<Unit*>(nullptr), static_cast<Unit*>(other), static_cast<Unit*>(enemyPlane)}) {
+            shooter->target = aimed;
+            for (int shotKind = 0; shotKind < 10; ++shotKind) {
+                for (float d : {0.0f, 0.5f, 30.0f, 900.0f, 5000.0f}) {
+                    for (int expected = 0; expected < 2; ++expected) {
+                        for (int t0 : {0, 2, 400}) {
+                            float dx = 1.0f;
+                            float dy = 1.0f;
+                            shooter->ComputeShotDispersion(expected != 0, false, aimed, 100 + d, 100, t0,
+                                                           shotKind, true, 0, &dx, &dy);
+                            ASSERT_FALSE(std::isnan(dx) || std::isnan(dy) || std::isinf(dx) || std::isinf(dy))
+                                << shotKind << " " << d << " " << t0;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The artillery spread never meets ln 0.
+    GiveFlatMap();
+    ground->target = nullptr;
+    ground->areaTarget = 1;
+    ground->areaX = 150;
+    ground->areaY = 150;
+    for (int i = 0; i < 500; ++i) {
+        ShotRecord* shot = ground->ResolveShotAtTarget(nullptr, 5, 10, 0, 5, 80, 200, 150, 150, 0);
+        ASSERT_TRUE(std::isfinite(shot->landingX) && std::isfinite(shot->landingY));
+    }
+}
+
+} // namespace
