@@ -176,8 +176,9 @@ void Unit::DetachFromAttackers(bool flagA, bool flagB)
                 if (visitor->turnStartTarget == this)
                     visitor->turnStartTarget = nullptr;
             } else {
-                visitor->target = nullptr;
-                visitor->areaTarget = 0;
+                if (gDetachVoiceFlag && visitor->kind == kInfantry)
+                    visitor->RollVoiceSound(14, 35, 0.0f, 1.5f);
+                visitor->ClearTarget(false, true);
                 visitor->pendingChange = 1;
             }
         }

@@ -243,3 +243,25 @@ TEST(UnitLifecycle, ResetStateClearsTheBattleState)
     EXPECT_EQ(unit.members[1].state, 2u);
     EXPECT_EQ(unit.recordedCasualties, 2);
 }
+
+TEST(UnitLifecycle, AircraftKeepTheirTargetUnlessTheCallerSaysOtherwise)
+{
+    Battle battle;
+    gBattle = &battle;
+    auto* unit = new TestUnit;
+    auto* plane = new TestUnit(Unit::kAircraft);
+    auto* gun = new TestUnit;
+    for (TestUnit* u : {unit, plane, gun})
+        battle.AddUnit(u);
+    plane->target = plane->turnStartTarget = unit;
+    gun->target = unit;
+    gun->orderedTarget = unit;
+    unit->DetachFromAttackers(false, false);
+    EXPECT_EQ(plane->target, unit);
+    EXPECT_EQ(plane->turnStartTarget, nullptr);
+    EXPECT_EQ(plane->pendingChange, 0);
+    EXPECT_EQ(gun->target, nullptr);
+    // The order stands; only the engagement ends.
+    EXPECT_EQ(gun->orderedTarget, unit);
+    gBattle = nullptr;
+}

@@ -100,3 +100,42 @@ TEST_F(UnitOrdersTest, ADelayAboveTheCapIsCappedBeforeTheCarriedDelayIsAdded)
     team->ComputeCommandDelay(false, false);
     EXPECT_FLOAT_EQ(team->commandDelay, 187.0f);
 }
+
+TEST_F(UnitOrdersTest, AnEarlierWaypointMovesNoFurtherThanItsRadius)
+{
+    // Units of side byte 1 are the local player's at local side 0.
+    TestUnit* unit = Add(Unit::kInfantry, 1, 20, 20);
+    unit->quality = 3;
+    unit->IssueOrder(50.0f, 50.0f, kMoveCode, 0, true, false, false, false);
+    ASSERT_EQ(unit->waypoints[0].plotState, 1);
+    unit->RetakeTurnStartAnchors();
+    EXPECT_FLOAT_EQ(unit->WaypointMoveRadius(), 25.0f);
+    unit->MoveWaypointTo(0, 150.0f, 50.0f);
+    EXPECT_NEAR(unit->waypoints[0].x, 75.0f, 0.01f);
+    EXPECT_NEAR(unit->waypoints[0].y, 50.0f, 0.01f);
+    // A waypoint plotted this turn goes where it is put.
+    unit->IssueOrder(60.0f, 60.0f, kMoveCode, 0, true, false, false, true);
+    unit->MoveWaypointTo(1, 160.0f, 170.0f);
+    EXPECT_FLOAT_EQ(unit->waypoints[1].x, 160.0f);
+    EXPECT_FLOAT_EQ(unit->waypoints[1].y, 170.0f);
+}
+
+TEST_F(UnitOrdersTest, RemovingTheLastWaypointMarksTheNewLastAndClearsAnEmptyPath)
+{
+    TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+    unit->IssueOrder(30.0f, 30.0f, kMoveCode, 0, true, false, false, true);
+    unit->IssueOrder(40.0f, 40.0f, kMoveCode, 0, true, false, false, true);
+    EXPECT_EQ(unit->waypoints[0].plotState, 2);
+    battle_->selectedIndex = 1;
+    unit->RemoveLastWaypoint();
+    EXPECT_EQ(unit->waypointCount, 1);
+    EXPECT_EQ(unit->waypoints[0].plotState, 3);
+    EXPECT_EQ(battle_->selectedIndex, 0);
+    unit->speed = 0.5f;
+    unit->commandDelay = 30.0f;
+    unit->RemoveLastWaypoint();
+    EXPECT_EQ(unit->waypointCount, 0);
+    EXPECT_FLOAT_EQ(unit->speed, 0.0f);
+    EXPECT_FLOAT_EQ(unit->commandDelay, 0.0f);
+    EXPECT_EQ(battle_->selectedIndex, -1);
+}

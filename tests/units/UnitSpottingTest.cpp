@@ -128,3 +128,25 @@ TEST_F(UnitSpottingTest, FogSettingTwoTurnsLevelFourIntoFive)
     game_.SetFogOfWar(2);
     EXPECT_EQ(seen->ProposeSpottedLevel(0.0f, 1.0f, observer), 5);
 }
+
+TEST_F(UnitSpottingTest, WhileTheTimerRunsOnlyAMovingUnitIsCheckedEveryFortySteps)
+{
+    game_.SetFogOfWar(3);
+    TestUnit* still = Add(Unit::kInfantry, 1, 50, 50);
+    TestUnit* moving = Add(Unit::kInfantry, 1, 80, 50);
+    for (TestUnit* unit : {still, moving}) {
+        unit->spottedLevel = 2;
+        unit->spotTimer = 500;
+        unit->proposedLevel = 4;
+    }
+    moving->speed = 0.1f;
+    battle_->stepClock = 40;
+    for (TestUnit* unit : {still, moving})
+        unit->UpdateSpottedLevel(false, false);
+    EXPECT_EQ(still->spottedLevel, 2);
+    EXPECT_EQ(moving->spottedLevel, 4);
+    moving->proposedLevel = 5;
+    battle_->stepClock = 41;
+    moving->UpdateSpottedLevel(false, false);
+    EXPECT_EQ(moving->spottedLevel, 4);
+}
