@@ -227,6 +227,10 @@ TEST(GammaTest, PresentTableMapsEach565PixelThroughTheRamp)
 
 class DisplaySetUpTest : public AppFixture {
   protected:
+    // The device runs worker threads; a fatal exit is tested in a freshly started copy of the
+    // program rather than a fork that would inherit a half-copied process.
+    DisplaySetUpTest() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
     // A client whose saved record is given by the test.
     class SavedClient : public RecordingClient {
       public:
