@@ -190,6 +190,8 @@ class Application : public RootObject {
     bool IsMainLoopRunning() const { return mainLoopRunning_ != 0; }
     uint32_t FrameDelta() const { return frameDelta_; }
     float FramesPerSecond() const { return framesPerSecond_; }
+    // For a machine whose speed is known beforehand (and for tests of speed-dependent moves).
+    void SetFramesPerSecond(float fps) { framesPerSecond_ = fps; }
     int32_t EdgeScrollX() const { return edgeScrollX_; }
     int32_t EdgeScrollY() const { return edgeScrollY_; }
     bool IsDeliveringInput() const { return deliveringInput_ != 0; }

@@ -15,6 +15,7 @@ class GroundMark;
 class MapStructure;
 class SightCache;
 struct SightCacheAnswer;
+class Unit;
 
 // The battle map and the state of its view: the coarse 20-m grids, the fine 2-m terrain grid
 // derived from them, the map's object lists and the per-side camera. Grids are indexed x first.
@@ -75,6 +76,9 @@ class Battlefield : public RootObject {
     float HeightUnit() const { return heightUnit_; }
     void SetHeightUnit(float unit) { heightUnit_ = unit; }
     int32_t ViewLevel(int side) const { return viewLevel_[side & 1]; }
+    // Holes in the ground are dug foxholes on this map, not shell craters.
+    bool Entrenched() const { return entrenched_ != 0; }
+    void SetEntrenched(bool on) { entrenched_ = on ? 1 : 0; }
     bool DerivesTerrain() const { return deriveTerrain_ != 0; }
 
     // ---- Grids. Cell accessors expect a cell inside the map.
@@ -231,6 +235,40 @@ class Battlefield : public RootObject {
     float DistanceFromCamera(float x, float y, float z, float& distanceFactor) const;
     void SetCamera(int side, float x, float y, float angle, int32_t viewLevel);
     void SetCameraHeight(float height) { cameraHeight_ = height; }
+    float CameraX(int side) const { return cameraX_[side & 1]; }
+    float CameraY(int side) const { return cameraY_[side & 1]; }
+    float CameraHeading(int side) const { return viewAngle_[side & 1]; }
+
+    // ---- Moving the viewing side's camera.
+    // The number keys move and turn it, "+" and "-" raise and lower it.
+    void HandleCameraKey(uint8_t code);
+    // Kind 1 left, 2 right, 3 ahead, 4 back, by amount scaled to the view level and frame rate.
+    void CameraMove(int32_t kind, float amount);
+    // Turns by amount radians a second for one frame, round the looked-at point when orbiting.
+    void CameraRotateStep(float amount);
+    void CameraRotate(float degrees);
+    void CameraLevelStep(bool up);
+    // Levels outside 0..8 are ignored.
+    void SetCameraLevel(int32_t level);
+    void NotifyCameraChanged();
+    // The scene must be drawn again.
+    void InvalidateView() { viewDirty_ = 1; }
+    bool IsViewDirty() const { return viewDirty_ != 0; }
+    void ClearViewDirty() { viewDirty_ = 0; }
+    int32_t PreviousViewLevel() const { return previousViewLevel_; }
+    // 1 when a level change is to be animated by the frames that follow.
+    float LevelTransition() const { return levelTransition_; }
+    void SetLevelTransition(float value) { levelTransition_ = value; }
+    // The unit the camera follows, or null; moving the camera lets it go.
+    void SetFollowTarget(Unit* unit)
+    {
+        followTarget_ = unit;
+        followOffset_ = 0.0f;
+    }
+    Unit* FollowTarget() const { return followTarget_; }
+    float FollowOffset() const { return followOffset_; }
+    // How many times the camera was reported changed: the battle screen redraws on a new count.
+    uint32_t CameraChanges() const { return cameraChanges_; }
 
     // Metres a height index stands for, for a height unit.
     static double IndexElevation(int32_t index, float unit)
@@ -367,4 +405,13 @@ class Battlefield : public RootObject {
     int32_t transparencySeason_ = -1;
     uint8_t deriveTerrain_ = 1;
     uint8_t lastItemFlag_ = 0;
+    uint8_t entrenched_ = 0;
+    int32_t previousViewLevel_ = 0;
+    float levelTransition_ = 0.0f;
+    Unit* followTarget_ = nullptr;
+    float followOffset_ = 0.0f;
+    uint32_t cameraChanges_ = 0;
 };
+
+// The set-up zone code (0..31) of the map cell under the unit; 0 off the map.
+int32_t SetupZoneAtUnit(const Unit& unit);

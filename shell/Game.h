@@ -42,7 +42,12 @@ class Game : public ApplicationClient {
     bool RevealBySight() const { return revealBySight_ != 0; }
     void SetRevealBySight(bool on) { revealBySight_ = on ? 1 : 0; }
 
+    // Turning the camera swings it round the point it looks at instead of turning it in place.
+    bool OrbitCamera() const { return orbitCamera_ != 0; }
+    void SetOrbitCamera(bool on) { orbitCamera_ = on ? 1 : 0; }
+
   private:
+    uint8_t orbitCamera_ = 0;
     bool netExchangeBusy_ = false;
     int32_t cameraAngleOption_ = 0;
     int32_t cameraStep_ = 1;

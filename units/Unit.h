@@ -7,6 +7,7 @@
 
 class BattleEvent;
 class FileStream;
+struct Route;
 class PointerList;
 class Scenario;
 class ShotRecord;
@@ -174,8 +175,9 @@ class Unit : public BoundingBox {
     virtual void UpdateTick();
     virtual void KindHook95();
     virtual void KindHook96();
-    virtual void SettleTick();
-    virtual void AdvanceMotion(int32_t step, int32_t lastStep);
+    // After the last step, while shells are still in flight; finalPass 0 records every unit.
+    virtual void SettleTick(uint32_t finalPass);
+    virtual void AdvanceMotion(int32_t step, int32_t now);
     virtual bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16);
     virtual BattleEvent* SaveSnapshot();
     virtual void RestoreSnapshot(BattleEvent* record);
@@ -266,7 +268,9 @@ class Unit : public BoundingBox {
     float GetLossValue();
     float GetExitValue(bool* leftOverEdge);
     void RollFirstCounter();
-    bool IsInsideCoverArc(float px, float py) const;
+    // Whether the point (and the target, when given) lies inside the covered arc; rejected tells
+    // that an armour arc refused the target for its kind.
+    bool IsInsideCoverArc(float px, float py, Unit* arcTarget = nullptr, bool* rejected = nullptr);
     bool CanTarget(Unit* other);
     bool CanSeeUnit(Unit* other, float* visibility);
     float DistanceToGroundPoint(float px, float py) const;
@@ -444,6 +448,68 @@ class Unit : public BoundingBox {
     int32_t GetCrewOnDuty() const;
     bool IsSoftClass() const;
 
+    // --- Covered arc: two rays relative to the unit that bound what it engages. ---
+    void SetCoverArcPoint(bool second, float px, float py);
+    // A half-plane facing the point, out to its distance.
+    void SetCoverArcToward(float px, float py);
+    // The same half-plane, carried out to the far edge of the map.
+    void SetCoverArcToMapEdge(float px, float py);
+    void ClearCoverArc() { coverArcSet = 0; }
+    // The point 1 m from the unit in the middle direction of the arc.
+    void GetCoverArcCentrePoint(float* outX, float* outY) const;
+    // An active enemy in view inside the arc.
+    bool SeesEnemyInArc(Unit* other);
+
+    // --- Roster numbers, formation labels and set-up placement. ---
+    void AssignRosterNumber();
+    // "3 team, 2 plt, A co" and the like.
+    void AppendFormationLabel(PString& text);
+    void PlaceNearPoint(float px, float py, bool faceCentre, bool vehicleMode);
+    // A free spot near the point by one of three settings (2 roads for vehicles, 1 the best view,
+    // 0 the nearest); false when the bounded search finds none.
+    bool FindPlacementSpot(float px, float py, int32_t setting, float* outX, float* outY);
+    // How much of the ground around the unit would be seen from the point: 0..1.
+    float SightScoreAt(float px, float py);
+
+    // --- Placement and passability. ---
+    bool MayDeployAt(float px, float py, Unit* carrier);
+    // Turns the unit towards the point, or moves it there in set-up; 0 only when a move is refused.
+    uint8_t RepositionTo(float px, float py, bool move, Unit* carrier, bool skipTest);
+    void LeaveFloor() { heightAboveGround = 0.0f; }
+    // Drops a height above ground that the terrain under the unit cannot hold.
+    void SettleHeightAboveGround();
+    // Sends a unit that must get away to the nearest spot it may enter.
+    void BailOut();
+
+    // --- Terrain under the unit. ---
+    // A bridge type as the unit meets it: the deck on it, the water or road under it.
+    int32_t EffectiveBuildingTerrain(int32_t type) const;
+    // How a movement value carries onto the next terrain type (0 where a bridge cannot be left).
+    float BridgeTransitionFactor(float value, int32_t nextType, float* outFlag) const;
+    void TerrainDescriptionText(PString& text, int32_t* icon) const;
+    void TerrainDescriptionAtPoint(PString& text, float px, float py, int32_t* icon);
+
+    // --- Per-step bookkeeping. ---
+    void ClearTurnFields()
+    {
+        secondCountdown = 0.0f;
+        lastStep = 0;
+    }
+    void RunDownSecondCountdown(int32_t now);
+
+    // --- Replanning a blocked route. ---
+    void ProbeAhead();
+    // True when the path was replaced or cleared, false when a later step should try again.
+    bool ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry);
+    // The first waypoint gives way to the route's points, the rest follow while room remains.
+    void ReplaceFirstLegWithRoute(const Route& route, int32_t orderType);
+    // Copies a found route into the waypoints (at most 50).
+    void SetRoute(const Route& route);
+    void SetStanceAll(int32_t value);
+    // Backs the unit out along the freest heading near its own: the first waypoint becomes the
+    // end of that line. False, with nothing changed, when every heading is blocked.
+    bool EscapeBlockedPosition(bool narrow);
+
     // --- Fields. Unit links hold stored ids between reading and ResolveReferences. ---
     Unit* target = nullptr;
     Unit* turnStartTarget = nullptr;
@@ -572,6 +638,13 @@ class Unit : public BoundingBox {
     float attackRunFactor = 1.0f;
     // Ids of the five links as read, before ResolveReferences turns them into units.
     int16_t storedLinks[5] = {};
+    // Cleared while the move speed is asked at a trial position.
+    uint8_t moveTestGuard = 1;
+    uint8_t bailedOut = 0;
+    // Set by a vehicle while it tests the ground ahead.
+    uint8_t probing = 0;
+    // Infantry waiting off the map: steps until it comes on (below -1 it never will).
+    int16_t arrivalCountdown = 0;
 
   protected:
     // Every kind's constructor runs this first; a Unit is never made by itself.
@@ -597,5 +670,7 @@ uint16_t ProjectileModelCode(int32_t shotKind, int32_t weapon, float attackValue
 // Passes the two flags of DetachFromAttackers to the visit of each unit.
 extern bool gDetachVoiceFlag;
 extern bool gDetachKeepAircraftFlag;
+// Set by whatever changes what the replay shows of a unit during its step.
+extern uint8_t gUnitChanged;
 // The redraw flag of the battle screen's unit panel.
 extern bool gUnitPanelRedraw;

@@ -89,10 +89,6 @@ float Unit::GetFightingStrength()
 {
     return 0.0f;
 }
-bool Unit::CanBePlacedAt(float, float)
-{
-    return true;
-}
 int32_t Unit::KindHook40(float, float)
 {
     return 0;
@@ -122,7 +118,6 @@ bool Unit::CanMoveAtAll()
     return CanMoveNow();
 }
 
-void Unit::BeginActionPhase() {}
 bool Unit::IsMobile()
 {
     return true;
@@ -173,10 +168,6 @@ int32_t Unit::KindHook63()
 bool Unit::IsUnarmed()
 {
     return false;
-}
-bool Unit::CanEnter(float, float, int32_t)
-{
-    return true;
 }
 float Unit::GetHeading()
 {
@@ -253,11 +244,8 @@ bool Unit::KindHook92(float, float, bool* flag)
 }
 
 void Unit::KindHook93() {}
-void Unit::UpdateTick() {}
 void Unit::KindHook95() {}
 void Unit::KindHook96() {}
-void Unit::SettleTick() {}
-void Unit::AdvanceMotion(int32_t, int32_t) {}
 bool Unit::HasFiringWeapon(bool, bool)
 {
     return false;
@@ -311,13 +299,6 @@ void Unit::MovePassengers() {}
 void Unit::KindHook123(int32_t) {}
 void Unit::KindHook124() {}
 void Unit::KindHook125() {}
-
-void Unit::StopMotion(bool alsoTurning)
-{
-    speed = 0.0f;
-    if (alsoTurning)
-        turnRate = 0.0f;
-}
 
 bool Unit::KindHook127(bool)
 {

@@ -166,24 +166,6 @@ void Unit::SetFormationWord(uint32_t top, uint32_t middle, uint32_t low)
     formationWord = (top << 22) | (middle << 11) | low;
 }
 
-int32_t Unit::GetTerrainType() const
-{
-    const Battlefield* map = Battlefield::Current();
-    return map ? map->TerrainAt(x, y) : 0;
-}
-
-bool Unit::IsInsideCoverArc(float px, float py) const
-{
-    if (!coverArcSet)
-        return true;
-    // Inside the wedge from the first ray turning towards the second.
-    const float dx = px - x;
-    const float dy = py - y;
-    const float first = arcX1 * dy - arcY1 * dx;
-    const float second = dx * arcY2 - dy * arcX2;
-    return first >= 0.0f && second >= 0.0f;
-}
-
 uint32_t Unit::GetIdentityCode()
 {
     uint32_t code = static_cast<uint32_t>(rosterNumber) + 1;

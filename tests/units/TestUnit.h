@@ -51,6 +51,13 @@ class TestUnit : public Unit {
     }
     float KindHook153(bool, bool) override { return aimSeconds; }
     float KindHook119(Unit*) override { return signature; }
+    // Open ground everywhere unless a test says otherwise.
+    float GetMoveSpeed(int32_t) override { return moveSpeedAt ? moveSpeedAt(x, y) : 1.0f; }
+    BattleEvent* SaveSnapshot() override
+    {
+        ++snapshots;
+        return nullptr;
+    }
 
     int32_t men = 4;
     int32_t weapon = weaponByDefault;
@@ -72,6 +79,8 @@ class TestUnit : public Unit {
     int enterAsked = 0;
     std::function<bool(float, float)> canEnter;
     std::function<float(Unit*)> scoreOf;
+    std::function<float(float, float)> moveSpeedAt;
+    int snapshots = 0;
 };
 
 // Makes the factory build test units for all four kind bytes while it lives.

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "opponent/RouteSearch.h"
+#include "units/BattleMapFixture.h"
+#include "units/TestUnit.h"
+
+namespace {
+
+// Records the facing of each move-speed question.
+class WalledUnit : public TestUnit {
+  public:
+    float GetMoveSpeed(int32_t) override
+    {
+        facingsAsked.insert(facing);
+        // Open only within 0.3 m of where it stands.
+        return std::hypot(x - homeX, y - homeY) < 0.3f ? 1.0f : 0.0f;
+    }
+    float homeX = 100.0f, homeY = 100.0f;
+    std::set<float> facingsAsked;
+};
+
+TEST(ReplanTest, WalledInUnitTriesFortyFourHeadingsAndStays)
+{
+    BattleMap field;
+    WalledUnit unit;
+    unit.present = 1;
+    unit.x = unit.y = 100.0f;
+    unit.facing = 10.0f;
+    unit.waypointCount = 1;
+    unit.waypoints[0].x = 150.0f;
+    EXPECT_FALSE(unit.ReplanBlockedRoute(true, false, false));
+    EXPECT_EQ(unit.facingsAsked.size(), 44u);
+    EXPECT_EQ(*unit.facingsAsked.rbegin(), 10.0f + 172.5f);
+    EXPECT_EQ(*unit.facingsAsked.begin(), 10.0f - 172.5f);
+    EXPECT_EQ(unit.x, 100.0f);
+    EXPECT_EQ(unit.y, 100.0f);
+    EXPECT_EQ(unit.facing, 10.0f);
+    EXPECT_EQ(unit.waypoints[0].x, 150.0f);
+    unit.facingsAsked.clear();
+    EXPECT_FALSE(unit.ReplanBlockedRoute(true, true, false));
+    EXPECT_EQ(unit.facingsAsked.size(), 22u);
+}
+
+TEST(ReplanTest, EscapeLineBecomesTheFirstWaypoint)
+{
+    BattleMap field;
+    TestUnit unit;
+    unit.present = 1;
+    unit.x = unit.y = 100.0f;
+    unit.facing = 0.0f;
+    // Blocked straight ahead (x above 101), open elsewhere.
+    unit.moveSpeedAt = [](float px, float) { return px > 101.0f ? 0.0f : 1.0f; };
+    unit.waypointCount = 1;
+    unit.waypoints[0].x = 150.0f;
+    unit.waypoints[0].y = 100.0f;
+    EXPECT_TRUE(unit.ReplanBlockedRoute(true, false, false));
+    EXPECT_EQ(unit.waypointCount, 2);
+    EXPECT_EQ(unit.waypoints[1].x, 150.0f);
+    EXPECT_LE(unit.waypoints[0].x, 101.5f);
+    EXPECT_NEAR(std::hypot(unit.waypoints[0].x - 100.0f, unit.waypoints[0].y - 100.0f), 15.0f, 1e-3f);
+    EXPECT_EQ(unit.x, 100.0f);
+}
+
+TEST(ReplanTest, SpentAttemptsGoStraightToTheEscape)
+{
+    BattleMap field;
+    WalledUnit unit;
+    unit.present = 1;
+    unit.x = unit.y = 100.0f;
+    unit.waypointCount = 1;
+    unit.waypoints[0].x = 150.0f;
+    unit.retryCounter = 1;
+    unit.ReplanBlockedRoute(false, false, false);
+    EXPECT_EQ(unit.facingsAsked.size(), 44u);
+    // Within 5 steps of the last replanning the same happens.
+    field.battle.stepClock = 100;
+    unit.retryCounter = 5;
+    unit.routeFailureMark = 97;
+    unit.facingsAsked.clear();
+    unit.ReplanBlockedRoute(false, false, false);
+    EXPECT_EQ(unit.facingsAsked.size(), 44u);
+}
+
+TEST(ReplanTest, RouteRoundABlockReplacesTheFirstLeg)
+{
+    BattleMap field;
+    TestUnit unit;
+    unit.present = 1;
+    unit.x = 20.0f;
+    unit.y = 100.0f;
+    unit.retryCounter = 5;
+    // A wall across x = 100 with a gap above y = 160.
+    unit.canEnter = [](float px, float py) { return !(px > 95.0f && px < 105.0f && py < 160.0f); };
+    unit.waypointCount = 2;
+    unit.waypoints[0] = {180.0f, 100.0f, 0.0f, 0, 0, 0, 0};
+    unit.waypoints[1] = {190.0f, 20.0f, 0.0f, 0, 0, 0, 0};
+    EXPECT_TRUE(unit.ReplanBlockedRoute(false, false, false));
+    ASSERT_GE(unit.waypointCount, 3);
+    bool passesGap = false;
+    for (int i = 0; i < unit.waypointCount - 1; ++i) {
+        EXPECT_TRUE(unit.canEnter(unit.waypoints[i].x, unit.waypoints[i].y)) << i;
+        passesGap = passesGap || unit.waypoints[i].y >= 160.0f;
+    }
+    EXPECT_TRUE(passesGap);
+    EXPECT_EQ(unit.waypoints[unit.waypointCount - 2].x, 180.0f);
+    EXPECT_EQ(unit.waypoints[unit.waypointCount - 1].x, 190.0f);
+    EXPECT_EQ(unit.retryCounter, 4);
+}
+
+TEST(ReplanTest, ReplannedPathIsCutAt51)
+{
+    BattleMap field(30, 30);
+    TestUnit unit;
+    unit.present = 1;
+    unit.x = unit.y = 20.0f;
+    unit.retryCounter = 5;
+    // The first waypoint cannot be entered, so the way goes to the last one of its order type.
+    unit.canEnter = [](float px, float py) {
+        return !(px > 20.0f && px < 30.0f && py > 20.0f && py < 30.0f);
+    };
+    unit.waypointCount = 40;
+    for (int i = 0; i < 40; ++i) {
+        unit.waypoints[i].x = i < 3 ? 25.0f + i * 0.1f : 500.0f;
+        unit.waypoints[i].y = i < 3 ? 25.0f : 100.0f + i;
+        unit.waypoints[i].orderType = i < 3 ? 0 : 1;
+    }
+    // From (20, 20) to (25.2, 25) is short; waypoint 3 onward differ in type.
+    unit.waypoints[2] = {500.0f, 500.0f, 0.0f, 0, 0, 0, 0};
+    EXPECT_TRUE(unit.ReplanBlockedRoute(false, false, false));
+    EXPECT_EQ(unit.waypointCount, 51);
+    EXPECT_EQ(unit.waypoints[50].y, 100.0f + 39);
+}
+
+TEST(ReplanTest, RouteSearchAnswersNoneWhenTheGoalIsWalledOff)
+{
+    BattleMap field;
+    TestUnit unit;
+    unit.canEnter = [](float px, float py) {
+        return std::hypot(px - 150.0f, py - 150.0f) > 20.0f || px > 1e9f;
+    };
+    Route route;
+    EXPECT_EQ(RouteSearch(unit, 20.0f, 20.0f, 150.0f, 150.0f, 1, route), kRouteNone);
+    EXPECT_EQ(route.count, 0);
+    EXPECT_EQ(RouteSearch(unit, 20.0f, 20.0f, 60.0f, 20.0f, 1, route), kRouteFound);
+    EXPECT_EQ(route.x[route.count - 1], 60.0f);
+}
+} // namespace

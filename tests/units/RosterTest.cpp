@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "units/BattleMapFixture.h"
+#include "units/TestUnit.h"
+#include "units/UnitRoster.h"
+
+namespace {
+
+// A unit whose headquarters level and squad answer a test sets.
+class FormationUnit : public TestUnit {
+  public:
+    explicit FormationUnit(int32_t kindCode = kInfantry, int32_t hqLevel = -1, int8_t grouping = 0)
+        : TestUnit(kindCode), level(hqLevel)
+    {
+        groupingValue = grouping;
+    }
+    bool IsHeadquarters(int32_t* out) override
+    {
+        if (out)
+            *out = level;
+        return level >= 0;
+    }
+    bool IsSquad() override { return squad; }
+    int32_t level;
+    bool squad = false;
+};
+
+std::string Label(Unit& unit)
+{
+    PString63 text;
+    unit.AppendFormationLabel(text);
+    return text.CString();
+}
+
+TEST(RosterTest, TeamLabelNamesPlatoonAndCompany)
+{
+    TestUnit team;
+    team.SetFormationWord(1, 2, 3);
+    EXPECT_EQ(Label(team), "3 team, 2 plt, A co");
+}
+
+TEST(RosterTest, CompanyLettersThenNumbers)
+{
+    const struct {
+        uint32_t company;
+        const char* text;
+    } cases[] = {{1, "A co"}, {2, "B co"}, {26, "Z co"}, {27, "27 co"}};
+    for (const auto& c : cases) {
+        TestUnit unit;
+        unit.SetFormationWord(c.company, 0, 0);
+        EXPECT_EQ(Label(unit), c.text);
+    }
+    TestUnit vehicle(Unit::kVehicle);
+    vehicle.SetFormationWord(0, 0, 4);
+    EXPECT_EQ(Label(vehicle), "4 veh");
+    FormationUnit hq(Unit::kInfantry, 2);
+    hq.SetFormationWord(3, 0, 0);
+    EXPECT_EQ(Label(hq), "HQ, C co");
+}
+
+TEST(RosterTest, CompanyPlatoonsAndTheirTeamsAreNumbered)
+{
+    ResetUnitRoster(true);
+    FormationUnit company(Unit::kInfantry, 2, 0);
+    FormationUnit platoon(Unit::kInfantry, 3, 1);
+    FormationUnit squad1(Unit::kInfantry, -1, 2);
+    squad1.squad = true;
+    FormationUnit squad2(Unit::kInfantry, -1, 2);
+    squad2.squad = true;
+    FormationUnit platoon2(Unit::kInfantry, 3, 1);
+    FormationUnit squad3(Unit::kInfantry, -1, 2);
+    squad3.squad = true;
+    FormationUnit next(Unit::kInfantry, 2, 0);
+    for (Unit* u :
+         std::initializer_list<Unit*>{&company, &platoon, &squad1, &squad2, &platoon2, &squad3, &next})
+        u->AssignRosterNumber();
+    EXPECT_EQ(Label(company), "HQ, A co");
+    EXPECT_EQ(Label(squad1), "1 sqd, 1 plt, A co");
+    EXPECT_EQ(Label(squad2), "2 sqd, 1 plt, A co");
+    EXPECT_EQ(Label(squad3), "1 sqd, 2 plt, A co");
+    EXPECT_EQ(next.GetFormationTopNumber(), 2u);
+    EXPECT_EQ(company.rosterNumber, 0);
+    EXPECT_EQ(next.rosterNumber, 6);
+}
+
+TEST(RosterTest, PartialResetKeepsTheSideCounters)
+{
+    ResetUnitRoster(true);
+    TestUnit first;
+    first.AssignRosterNumber();
+    ResetUnitRoster(false);
+    TestUnit second;
+    second.AssignRosterNumber();
+    EXPECT_EQ(second.rosterNumber, 1);
+    EXPECT_EQ(second.GetFormationLowNumber(), 2u);
+    ResetUnitRoster(true);
+    TestUnit third;
+    third.AssignRosterNumber();
+    EXPECT_EQ(third.rosterNumber, 0);
+}
+
+TEST(RosterTest, SetUpPlacementKeepsToTheZoneAndApart)
+{
+    BattleMap field;
+    for (int cx = 0; cx < 10; ++cx)
+        for (int cy = 0; cy < 10; ++cy)
+            field.SetZone(cx, cy, cx < 3 ? 1 : 5);
+    // A pond in the middle of the zone.
+    auto pond = [](float px, float py) {
+        return (px - 30.0f) * (px - 30.0f) + (py - 100.0f) * (py - 100.0f) > 400.0f;
+    };
+    std::vector<TestUnit*> placed;
+    for (int i = 0; i < 12; ++i) {
+        auto* unit = new TestUnit;
+        unit->side = 0;
+        unit->present = 1;
+        unit->x = unit->y = -1000.0f;
+        unit->canEnter = pond;
+        field.battle.AddUnit(unit);
+        unit->PlaceNearPoint(30.0f, 100.0f, true, false);
+        placed.push_back(unit);
+    }
+    for (size_t i = 0; i < placed.size(); ++i) {
+        TestUnit& u = *placed[i];
+        EXPECT_TRUE(pond(u.x, u.y)) << i;
+        EXPECT_TRUE(u.CanBePlacedAt(u.x, u.y)) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(std::fabs(u.x - placed[j]->x) < 10.0f && std::fabs(u.y - placed[j]->y) < 10.0f)
+                << i << j;
+    }
+}
+
+TEST(RosterTest, PlacementGivesUpWithinItsBound)
+{
+    BattleMap field;
+    TestUnit unit;
+    unit.x = unit.y = 50.0f;
+    unit.canEnter = [](float, float) { return false; };
+    unit.PlaceNearPoint(100.0f, 100.0f, false, false);
+    EXPECT_EQ(unit.x, 50.0f);
+    // Three settings of at most 1 + 8 + ... + 320 candidates each.
+    EXPECT_LE(unit.enterAsked, 3 * 6561);
+    EXPECT_GT(unit.enterAsked, 0);
+}
+
+TEST(RosterTest, ZoneSevenStaysPut)
+{
+    BattleMap field;
+    TestUnit unit;
+    unit.x = unit.y = 50.0f;
+    unit.setupZone = 7;
+    EXPECT_TRUE(unit.CanBePlacedAt(50.0f, 50.0f));
+    EXPECT_FALSE(unit.CanBePlacedAt(51.0f, 50.0f));
+    unit.setupZone = 0;
+    unit.side = 1;
+    field.SetZone(2, 2, 4);
+    EXPECT_TRUE(unit.CanBePlacedAt(50.0f, 50.0f));
+    EXPECT_FALSE(unit.CanBePlacedAt(-1.0f, 50.0f));
+}
+} // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "framework/Random.h"
+#include "units/BattleMapFixture.h"
+#include "units/TestUnit.h"
+
+namespace {
+
+TestUnit& OnMap(TestUnit& unit)
+{
+    unit.present = 1;
+    unit.x = unit.y = 100.0f;
+    return unit;
+}
+
+TEST(UnitStepTest, DelayRunsDownToZeroNotBelow)
+{
+    BattleMap field;
+    TestUnit unit;
+    OnMap(unit).commandDelay = 0.02f;
+    unit.UpdateTick();
+    EXPECT_EQ(unit.commandDelay, 0.0f);
+    unit.commandDelay = 1.0f;
+    unit.UpdateTick();
+    EXPECT_FLOAT_EQ(unit.commandDelay, 0.975f);
+}
+
+TEST(UnitStepTest, FacingIsWrappedIntoOneTurn)
+{
+    BattleMap field;
+    struct Case {
+        float facing, turn, expected;
+    };
+    const Case cases[] = {
+        {-20.0f, -10.0f, 330.0f}, {720.0f, 5.0f, 5.0f}, {359.0f, 1.0f, 0.0f}, {10.0f, 0.0f, 10.0f}};
+    for (const Case& c : cases) {
+        TestUnit unit;
+        OnMap(unit).facing = c.facing;
+        unit.turnRate = c.turn;
+        unit.UpdateTick();
+        EXPECT_FLOAT_EQ(unit.facing, c.expected) << c.facing << " + " << c.turn;
+    }
+}
+
+TEST(UnitStepTest, SnapshotOnlyOnChange)
+{
+    BattleMap field;
+    TestUnit unit;
+    OnMap(unit).soundTimer = 1000;
+    unit.UpdateTick();
+    EXPECT_EQ(unit.snapshots, 0);
+    unit.pendingChange = 1;
+    unit.UpdateTick();
+    EXPECT_EQ(unit.snapshots, 1);
+    EXPECT_EQ(unit.pendingChange, 0);
+    unit.UpdateTick();
+    EXPECT_EQ(unit.snapshots, 1);
+    EXPECT_EQ(unit.lastStep, 3u);
+}
+
+TEST(UnitStepTest, StressStopsAStopAtContactOrder)
+{
+    BattleMap field;
+    TestUnit unit;
+    OnMap(unit).soundTimer = 1000;
+    unit.waypointCount = 2;
+    unit.waypoints[0].orderType = 3;
+    unit.waypoints[1].hide = 1;
+    unit.UpdateTick();
+    EXPECT_EQ(unit.waypointCount, 2);
+    unit.stress = 1.0f;
+    unit.UpdateTick();
+    EXPECT_EQ(unit.waypointCount, 0);
+    EXPECT_EQ(unit.hide, 1);
+    EXPECT_EQ(unit.snapshots, 1);
+}
+
+TEST(UnitStepTest, WaitingInfantryComesOnAtItsSecondWaypoint)
+{
+    BattleMap field;
+    TestUnit unit(Unit::kInfantry);
+    unit.present = 1;
+    unit.removed = 3;
+    unit.x = -50.0f;
+    unit.commandDelay = 1.0f;
+    unit.waypointCount = 2;
+    unit.waypoints[1].x = 40.0f;
+    unit.waypoints[1].y = 60.0f;
+    for (int step = 0; step < 39; ++step)
+        unit.UpdateTick();
+    EXPECT_EQ(unit.removed, 3u);
+    // Forty steps of 0.025 s in single precision leave a sliver of the second: one step more.
+    unit.UpdateTick();
+    unit.UpdateTick();
+    EXPECT_EQ(unit.removed, 0u);
+    EXPECT_EQ(unit.x, 40.0f);
+    EXPECT_EQ(unit.y, 60.0f);
+    EXPECT_EQ(unit.aim, 15.0f);
+    EXPECT_EQ(unit.waypointCount, 0);
+    EXPECT_EQ(unit.snapshots, 1);
+}
+
+TEST(UnitStepTest, LeavingTheMapRemovesAllButAircraft)
+{
+    BattleMap field;
+    TestUnit walker;
+    OnMap(walker).x = -1.0f;
+    walker.UpdateTick();
+    TestUnit aircraft(Unit::kAircraft);
+    OnMap(aircraft).x = -1.0f;
+    aircraft.UpdateTick();
+    EXPECT_EQ(walker.removed, 1u);
+    EXPECT_EQ(aircraft.removed, 0u);
+}
+
+TEST(UnitStepTest, BeginningThePhaseResetsTheCounters)
+{
+    BattleMap field;
+    SeedRandom(7);
+    TestUnit unit;
+    OnMap(unit).pauseCount = 2;
+    unit.retryCounter = 0;
+    unit.lastStep = 99;
+    unit.hide = 1;
+    unit.BeginActionPhase();
+    EXPECT_EQ(unit.retryCounter, 5);
+    EXPECT_EQ(unit.routeFailureMark, -9999);
+    EXPECT_EQ(unit.lastStep, 0u);
+    EXPECT_EQ(unit.turnStartHide, 1);
+    EXPECT_EQ(unit.pauseCount, 0);
+    // Twenty seconds of pauses, give or take two.
+    EXPECT_GE(unit.commandDelay, 18.0f);
+    EXPECT_LE(unit.commandDelay, 22.0f);
+    EXPECT_GE(unit.soundTimer, 120);
+    EXPECT_LT(unit.soundTimer, 280);
+}
+
+TEST(UnitStepTest, MotionIntegratesOverTheStepsSinceTheLast)
+{
+    BattleMap field;
+    TestUnit unit;
+    OnMap(unit).facing = 90.0f;
+    unit.speed = 0.5f;
+    unit.turnRate = 1.0f;
+    unit.lastStep = 10;
+    unit.AdvanceMotion(14, 14);
+    EXPECT_NEAR(unit.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(unit.y, 102.0f, 1e-4f);
+    EXPECT_EQ(unit.facing, 94.0f);
+    EXPECT_EQ(unit.lastStep, 14u);
+}
+} // namespace

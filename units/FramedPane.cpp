@@ -1,0 +1,49 @@
+#include "units/FramedPane.h"
+
+#include "battle/Battle.h"
+#include "framework/Application.h"
+#include "framework/PicturePane.h"
+
+namespace {
+
+constexpr int32_t kHeight = 160;
+
+// A tile at (x, y) in the box; a negative x counts from the right edge, so the tile sits flush
+// against it whatever the box's width.
+void AddTile(Pane* box, int32_t x, int32_t y, int32_t id, bool kind1)
+{
+    auto* tile = new PicturePane;
+    if (kind1)
+        tile->SetPictureKind1(box, 0, y, id);
+    else
+        tile->SetPicture(box, 0, y, id);
+    if (x < 0) {
+        const int32_t w = tile->GetBounds().Width();
+        x = box->GetBounds().Width() - w;
+    }
+    const Rect& r = tile->GetBounds();
+    tile->Place(box, x, y, r.Width(), r.Height());
+}
+
+} // namespace
+
+Pane* CreateFramedPane(Pane* parent, bool wide)
+{
+    auto* box = new Pane;
+    box->Place(parent, -1, -1, wide ? 624 : 400, kHeight);
+    const bool on3D = gApplication && gApplication->IsDrawing3D();
+    // On the 3-D display the tiles must be textures, and those exist only in a battle.
+    if (!on3D || gBattle) {
+        const bool kind1 = on3D;
+        AddTile(box, -17, 0, 2604, kind1);
+        AddTile(box, -33, 144, 2605, kind1);
+        AddTile(box, 0, 144, 2606, kind1);
+        AddTile(box, 0, 0, 2607, kind1);
+        for (int32_t y = 128; y >= 16; y -= 16) {
+            AddTile(box, 0, y, 2603, kind1);
+            AddTile(box, -16, y, 2601, kind1);
+        }
+    }
+    box->SetColour(gApplication ? gApplication->MakePixel(25, 25, 25) : 0);
+    return box;
+}

@@ -1,0 +1,241 @@
+#include <algorithm>
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "map/Battlefield.h"
+#include "opponent/RouteSearch.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr float kDegrees = 0.017453292519943295f;
+constexpr int32_t kHaltOrder = 17;
+constexpr int32_t kReverseOrder = 10;
+constexpr int32_t kPlainMoveOrder = 4;
+// Waypoints a route may fill; the 51st record is kept spare for the final halt.
+constexpr int kRouteWaypoints = 50;
+
+bool InsideMap(float px, float py)
+{
+    const Battlefield* map = Battlefield::Current();
+    return map && px >= 0.0f && py >= 0.0f && px < map->WidthMetres() && py < map->HeightMetres();
+}
+
+float GroundAt(float px, float py)
+{
+    const Battlefield* map = Battlefield::Current();
+    return map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f;
+}
+
+Waypoint PlainWaypoint(float px, float py, int32_t orderType)
+{
+    Waypoint w;
+    w.x = px;
+    w.y = py;
+    w.height = GroundAt(px, py);
+    w.orderType = orderType;
+    return w;
+}
+
+int32_t Clock()
+{
+    return gBattle ? gBattle->stepClock : 0;
+}
+
+} // namespace
+
+void Unit::SetRoute(const Route& route)
+{
+    const int32_t type = waypointCount > 0 ? waypoints[0].orderType : kPlainMoveOrder;
+    waypointCount = std::min(route.count, kRouteWaypoints);
+    for (int i = 0; i < waypointCount; ++i)
+        waypoints[i] = PlainWaypoint(route.x[i], route.y[i], type);
+}
+
+void Unit::ReplaceFirstLegWithRoute(const Route& route, int32_t orderType)
+{
+    const int rest = std::max(0, waypointCount - 1);
+    Waypoint later[kMaxWaypoints];
+    std::copy(waypoints + 1, waypoints + 1 + rest, later);
+    waypointCount = std::min(route.count, kRouteWaypoints);
+    for (int i = 0; i < waypointCount; ++i)
+        waypoints[i] = PlainWaypoint(route.x[i], route.y[i], orderType);
+    for (int k = 0; k < rest && waypointCount < kRouteWaypoints; ++k)
+        waypoints[waypointCount++] = later[k];
+}
+
+void Unit::SetStanceAll(int32_t value)
+{
+    for (MemberRecord& member : members) {
+        if (member.state != static_cast<uint32_t>(value)) {
+            member.state = static_cast<uint32_t>(value);
+            gUnitChanged = 1;
+        }
+    }
+}
+
+void Unit::ProbeAhead()
+{
+    if (speed == 0.0f || retryCounter <= 0)
+        return;
+    if (!(waypointCount >= 2 || (waypointCount == 1 && waypoints[0].orderType != kHaltOrder)))
+        return;
+    const float dx = waypoints[0].x - x, dy = waypoints[0].y - y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    if (distance <= 0.0f)
+        return;
+    const float f = std::min((kind == kVehicle ? 25.0f : 12.5f) / distance, 0.5f);
+    if (kind == kVehicle)
+        probing = 1;
+    const bool refused = !CanEnter(x + dx * f, y + dy * f, 1);
+    probing = 0;
+    if (refused && !ReplanBlockedRoute(false, false, false)) {
+        routeFailureMark = -9999;
+        ++retryCounter;
+        ReplanBlockedRoute(false, false, true);
+    }
+}
+
+bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
+{
+    if (!present) {
+        ClearWaypoints();
+        return true;
+    }
+    if (giveUp)
+        return EscapeBlockedPosition(narrow);
+    bool offsetPass = lastTry && kind == kVehicle && retryCounter == 5;
+    while (retryCounter > 0 && waypointCount > 0) {
+        float sx = x, sy = y;
+        if (offsetPass) {
+            const float ox = x + 9.0f * std::cos(facing * kDegrees);
+            const float oy = y + 9.0f * std::sin(facing * kDegrees);
+            if (InsideMap(ox, oy)) {
+                sx = ox;
+                sy = oy;
+            }
+        }
+        --retryCounter;
+        if (retryCounter == 0 || Clock() - routeFailureMark < 5)
+            return ReplanBlockedRoute(true, false, true);
+        routeFailureMark = Clock();
+        int32_t type = waypoints[0].orderType;
+        if (type == 14)
+            type = kReverseOrder;
+        Route route;
+        if (CanEnter(waypoints[0].x, waypoints[0].y, 1) &&
+            RouteSearch(*this, sx, sy, waypoints[0].x, waypoints[0].y, 1, route) == kRouteFound) {
+            const Waypoint last = waypoints[waypointCount - 1];
+            const bool keepLast = last.orderType == 14 || last.orderType == 12;
+            ReplaceFirstLegWithRoute(route, type);
+            KindHook62(route.x[route.count - 1], route.y[route.count - 1], route.count, 0, 0);
+            if (keepLast && waypointCount < kRouteWaypoints)
+                waypoints[waypointCount - 1] = last;
+            return true;
+        }
+        if (waypointCount >= 2 && !(waypointCount == 2 && waypoints[1].orderType == kHaltOrder)) {
+            int i = 2;
+            while (i < waypointCount &&
+                   (waypoints[i].orderType == type || waypoints[i].orderType == kHaltOrder))
+                ++i;
+            if (waypoints[waypointCount - 1].orderType == 14)
+                i = waypointCount;
+            if (i < waypointCount &&
+                RouteSearch(*this, sx, sy, waypoints[i - 1].x, waypoints[i - 1].y, 1, route) == kRouteFound) {
+                Waypoint kept[kMaxWaypoints];
+                const int keptCount = waypointCount - i;
+                std::copy(waypoints + i, waypoints + waypointCount, kept);
+                SetRoute(route);
+                KindHook62(route.x[route.count - 1], route.y[route.count - 1], route.count, 0, 0);
+                for (int k = 0; k < keptCount && waypointCount < kMaxWaypoints; ++k)
+                    waypoints[waypointCount++] = kept[k];
+                // The spare record always holds where the path was meant to end.
+                waypoints[kMaxWaypoints - 1] = kept[keptCount - 1];
+                return true;
+            }
+        }
+        const int goal = waypointCount > 1 && waypoints[waypointCount - 1].orderType == kHaltOrder
+                             ? waypointCount - 2
+                             : waypointCount - 1;
+        if (RouteSearch(*this, sx, sy, waypoints[goal].x, waypoints[goal].y, 1, route) == kRouteFound) {
+            SetRoute(route);
+            KindHook62(route.x[route.count - 1], route.y[route.count - 1], route.count, 0, 0);
+            return true;
+        }
+        if (retryCounter > 1)
+            retryCounter = 1;
+        if (!offsetPass)
+            break;
+        offsetPass = false;
+    }
+    if (!lastTry && retryCounter > 0)
+        return false;
+    ClearWaypoints();
+    return true;
+}
+
+bool Unit::EscapeBlockedPosition(bool narrow)
+{
+    const float oldX = x, oldY = y, oldFacing = facing;
+    float startX = x, startY = y;
+    bool fromOffset = false;
+    if (kind == kVehicle) {
+        const float ox = x + 5.0f * std::cos(facing * kDegrees);
+        const float oy = y + 5.0f * std::sin(facing * kDegrees);
+        x = ox;
+        y = oy;
+        if (GetMoveSpeed(0) != 0.0f && InsideMap(ox, oy)) {
+            startX = ox;
+            startY = oy;
+            fromOffset = true;
+        }
+        x = oldX;
+        y = oldY;
+    }
+    const float step = waypointCount > 0 && waypoints[0].orderType == kReverseOrder ? -0.5f : 0.5f;
+    const float limit = narrow ? 91.0f : 180.0f;
+    bool found = false;
+    float offset = 15.0f;
+    float reachedX = 0.0f, reachedY = 0.0f;
+    while (std::fabs(offset) < limit) {
+        facing = oldFacing + offset;
+        x = startX;
+        y = startY;
+        bool clear = true;
+        for (int s = 0; s < 30 && clear; ++s) {
+            clear = GetMoveSpeed(0) > 0.0f && InsideMap(x, y);
+            if (clear) {
+                x += step * std::cos(facing * kDegrees);
+                y += step * std::sin(facing * kDegrees);
+            }
+        }
+        if (clear) {
+            found = true;
+            reachedX = x;
+            reachedY = y;
+            break;
+        }
+        offset = offset < 0.0f ? 7.5f - offset : -offset;
+    }
+    x = oldX;
+    y = oldY;
+    facing = oldFacing;
+    if (!found)
+        return false;
+    if (waypointCount == 1) {
+        waypoints[1] = waypoints[0];
+        waypointCount = 2;
+    }
+    const int32_t oldType = waypointCount > 0 ? waypoints[0].orderType : kPlainMoveOrder;
+    waypoints[0] = PlainWaypoint(reachedX, reachedY, oldType);
+    if (kind == kVehicle && std::fabs(offset) > 90.0f)
+        waypoints[0].orderType = oldType == kReverseOrder ? kPlainMoveOrder : kReverseOrder;
+    waypointCount = std::clamp(waypointCount, 1, kRouteWaypoints);
+    if (kind == kVehicle && fromOffset) {
+        const int moved = std::min(waypointCount, kRouteWaypoints - 1);
+        std::copy_backward(waypoints, waypoints + moved, waypoints + moved + 1);
+        waypoints[0] = PlainWaypoint(startX, startY, waypoints[1].orderType);
+        waypointCount = moved + 1;
+    }
+    return true;
+}
