@@ -80,8 +80,6 @@ class Battle : public Scenario {
     uint8_t adjustmentApplied[2] = {0, 0};
     uint8_t flagF = 0;
     int32_t stepClock = -1;
-    // Set while units are placed by the program rather than the player: no beeps, no menus.
-    uint8_t quiet = 0;
     // Owner of each map edge: side 0, 1, or 2 for none.
     int32_t edgeOwner[4] = {0, 2, 1, 2};
     int32_t sideBonusPoints[2] = {0, 0};

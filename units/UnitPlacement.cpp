@@ -155,7 +155,7 @@ void Unit::BailOut()
         hide = 0;
         waypointCount = 0;
         commandDelay = 0.0f;
-        IssueOrder(px, py, kind == kVehicle || GetSpeedClass() != 4 ? 20 : 31, 0);
+        IssueOrder(px, py, kind == kVehicle || GetSpeedClass() != 4 ? 20 : 31, 0, true, false, false, false);
         return;
     }
 }

@@ -56,7 +56,7 @@ class TestUnit : public Unit {
     BattleEvent* SaveSnapshot() override
     {
         ++snapshots;
-        return nullptr;
+        return Unit::SaveSnapshot();
     }
 
     int32_t men = 4;
