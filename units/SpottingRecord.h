@@ -12,3 +12,6 @@ struct SpottingRecord {
     Unit* observed = nullptr;
     int32_t level = 0;
 };
+
+// A sight or hearing distance as the small whole number the reports show: a tenth of it plus 2.
+int32_t ScaleAndRound(float x);

@@ -317,3 +317,8 @@ float Unit::SightFactor(float distance, float height)
     }
     return b;
 }
+
+int32_t ScaleAndRound(float x)
+{
+    return static_cast<int32_t>(x * 0.1f + 2.0f);
+}

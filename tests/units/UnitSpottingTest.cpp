@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "framework/Random.h"
+#include "units/SpottingRecord.h"
 #include "units/UnitRulesFixture.h"
 
 class UnitSpottingTest : public UnitRulesTest {
@@ -149,4 +150,23 @@ TEST_F(UnitSpottingTest, WhileTheTimerRunsOnlyAMovingUnitIsCheckedEveryFortyStep
     battle_->stepClock = 41;
     moving->UpdateSpottedLevel(false, false);
     EXPECT_EQ(moving->spottedLevel, 4);
+}
+
+TEST(SpottingScale, ATenthPlusTwoTruncated)
+{
+    EXPECT_EQ(ScaleAndRound(0.0f), 2);
+    EXPECT_EQ(ScaleAndRound(99.0f), 11);
+    EXPECT_EQ(ScaleAndRound(-25.0f), 0);
+}
+
+TEST_F(UnitSpottingTest, AnObserverOutOfSightAndHearingAddsNothing)
+{
+    game_.SetFogOfWar(3);
+    TestUnit* observer = Add(Unit::kInfantry, 0, 10, 10);
+    observer->spottedLevel = 3;
+    TestUnit* seen = Add(Unit::kInfantry, 1, 190, 190);
+    seen->signature = 50.0f;
+    EXPECT_EQ(seen->ProposeSpottedLevel(20.0f, 1.0f, observer), 0);
+    // Heard but not seen.
+    EXPECT_EQ(seen->ProposeSpottedLevel(400.0f, 1.0f, observer), 1);
 }
