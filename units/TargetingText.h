@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 class PString;
+class Unit;
 
 // The words of the targeting line's kill estimate.
 
@@ -11,3 +14,9 @@ float PenetrationWeight(float penetration, float armour, bool emplaced);
 
 // Loads "Kill: " and the word for the estimate (percent) into the text.
 void KillEstimateText(PString& text, float estimate);
+
+// How much of the target a round that strikes with the ratio of penetration to armour and the
+// striking velocity puts out of action (0..1); the vehicle kind installs its own. Without one a
+// defeated plate counts whole and a partly defeated one by the ratio.
+using PenetrationEffectEstimate = float (*)(Unit* target, float ratio, float velocity);
+extern PenetrationEffectEstimate gPenetrationEffectEstimate;
