@@ -41,10 +41,13 @@ void RestartPlatoon()
     gRunning.others = 0;
 }
 
+// A vehicle counts only when it leads someone: a lone command tank is numbered as a vehicle.
 bool CountsAsHeadquarters(Unit& unit, int32_t* level)
 {
     *level = 0;
-    return unit.IsHeadquarters(level);
+    if (!unit.IsHeadquarters(level))
+        return false;
+    return unit.kind != Unit::kVehicle || unit.FindFirstSubordinate(false) != nullptr;
 }
 
 // The next state of the numbering for a unit d grouping steps from the one before.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "map/Battlefield.h"
 #include "map/MapFixture.h"
 #include "shell/Game.h"
 #include "support/AppFixture.h"
+#include "support/PngWriter.h"
 #include "units/BattleMapFixture.h"
 #include "units/TestUnit.h"
 
@@ -116,5 +118,77 @@ TEST_F(CameraMovesTest, SetUpZoneUnderAUnit)
     EXPECT_EQ(SetupZoneAtUnit(unit), 0);
     unit.x = 250.0f;
     EXPECT_EQ(SetupZoneAtUnit(unit), 0);
+}
+} // namespace
+
+namespace {
+
+// A plan of the map and its 200-m margin, 1 pixel to 2 m: set-up zones tinted, the camera's
+// positions after each key as dots with a stroke along the heading.
+class CameraPlan {
+  public:
+    CameraPlan(Battlefield& map) : map_(map)
+    {
+        w_ = static_cast<int>((map.WidthMetres() + 400.0f) / 2.0f);
+        h_ = static_cast<int>((map.HeightMetres() + 400.0f) / 2.0f);
+        pixels_.assign(static_cast<size_t>(w_) * h_, Rgb(30, 30, 36));
+        for (int py = 0; py < h_; ++py)
+            for (int px = 0; px < w_; ++px) {
+                const float mx = px * 2.0f - 200.0f, my = (h_ - 1 - py) * 2.0f - 200.0f;
+                const int cx = static_cast<int>(std::floor(mx / 20.0f)),
+                          cy = static_cast<int>(std::floor(my / 20.0f));
+                if (!map.IsCellInside(cx, cy))
+                    continue;
+                const int zone = map.Cell(cx, cy).flags >> kCellZoneShift;
+                const bool grid = static_cast<int>(mx) % 20 == 0 || static_cast<int>(my) % 20 == 0;
+                uint16_t c = zone == 0 ? Rgb(90, 110, 70) : zone <= 3 ? Rgb(70, 110, 160) : Rgb(170, 80, 70);
+                pixels_[py * w_ + px] = grid ? Rgb(60, 75, 50) : c;
+            }
+    }
+    void Mark(int side, uint16_t colour)
+    {
+        const float x = map_.CameraX(side), y = map_.CameraY(side), h = map_.CameraHeading(side);
+        for (int t = 0; t < 12; ++t)
+            Put(x + t * 2.0f * std::cos(h), y + t * 2.0f * std::sin(h), Rgb(240, 240, 240));
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                Put(x + dx * 2.0f, y + dy * 2.0f, colour);
+    }
+    bool Write(const char* path) { return WritePng565(path, pixels_.data(), w_, h_, w_); }
+    static uint16_t Rgb(int r, int g, int b)
+    {
+        return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    }
+
+  private:
+    void Put(float mx, float my, uint16_t c)
+    {
+        const int px = static_cast<int>((mx + 200.0f) / 2.0f),
+                  py = h_ - 1 - static_cast<int>((my + 200.0f) / 2.0f);
+        if (px >= 0 && py >= 0 && px < w_ && py < h_)
+            pixels_[py * w_ + px] = c;
+    }
+    Battlefield& map_;
+    int w_ = 0, h_ = 0;
+    std::vector<uint16_t> pixels_;
+};
+
+TEST_F(CameraMovesTest, PlanOfACameraWalkOverTheZones)
+{
+    for (int cx = 0; cx < 10; ++cx)
+        for (int cy = 0; cy < 10; ++cy)
+            field_.SetZone(cx, cy, cx < 3 ? 1 : (cx > 6 ? 5 : 0));
+    CameraPlan plan(map());
+    map().SetCamera(0, 30.0f, 100.0f, 0.0f, 2);
+    // Ahead, a quarter turn, ahead past the edge, then turning in steps.
+    const char* keys =
+        "88888888888877777777778888888888888888888888888888888899999999994444444444444444444444";
+    for (const char* k = keys; *k; ++k) {
+        map().HandleCameraKey(static_cast<uint8_t>(*k));
+        plan.Mark(0, CameraPlan::Rgb(250, 210, 60));
+        EXPECT_GE(map().CameraX(0), -200.0f);
+        EXPECT_LE(map().CameraY(0), 400.0f);
+    }
+    EXPECT_TRUE(plan.Write("camera-plan.png"));
 }
 } // namespace
