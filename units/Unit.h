@@ -513,15 +513,19 @@ class Unit : public BoundingBox {
     // --- Fields. Unit links hold stored ids between reading and ResolveReferences. ---
     Unit* target = nullptr;
     Unit* turnStartTarget = nullptr;
+    // The target as last ordered (the third link); cleared when an order says so.
     Unit* orderedTarget = nullptr;
     Unit* headquarters = nullptr;
+    // Also the superior: the formation headquarters a unit answers to, or a crew's vehicle.
     Unit* linkedUnit = nullptr;
     uint8_t leadership = 0;
     float x = 0.0f;
     float y = 0.0f;
     float facing = 0.0f;
+    // With the wanted value, the aim pair that snapshots keep.
     float barrelElevation = 0.0f;
     float wantedBarrelElevation = 0.0f;
+    // Also the appearance counter: the step at which a unit (a fresh crew) comes into view.
     uint32_t timeStamp = kNoTimeStamp;
     float heightAboveGround = 0.0f;
     int32_t casualties = 0;
@@ -536,10 +540,13 @@ class Unit : public BoundingBox {
     uint8_t turnStartAreaTarget = 0;
     uint8_t spotter = 0;
     uint8_t turnStartSpotter = 0;
+    // Also the area variant flag: dropped with the area target when no round is left for it.
     uint8_t offMapFire = 0;
+    // Also target-was-absent: the target's present byte was clear when it was chosen.
     uint8_t keepTarget = 0;
     uint8_t hide = 0;
     uint8_t turnStartHide = 0;
+    // A spotter's fire task: idle (none pending) and active.
     uint8_t spotterCallIdle = 1;
     uint8_t spotterCallActive = 0;
     uint8_t exitFlag = 0;
@@ -562,6 +569,8 @@ class Unit : public BoundingBox {
     float arcY1 = 0.0f;
     float arcY2 = 0.0f;
     int32_t spottedLevel = 0;
+    // The two hide flags of the spotting rules: contact lost (the last-known position shows),
+    // and found again by a fresh check after that.
     uint8_t contactLost = 0;
     uint8_t refound = 0;
     float lastKnownX = 0.0f;
@@ -594,6 +603,7 @@ class Unit : public BoundingBox {
     uint8_t firedThisStep = 0;
     int8_t retryCounter = 0;
     int32_t routeFailureMark = -9999;
+    // The small field that grows with each shot at the same target and is cleared with it.
     int16_t aimLevel = 0;
     uint8_t turnStartAimLevel = 0;
     float areaX = 0.0f;
