@@ -30,6 +30,8 @@ class Battle : public Scenario {
     Unit* FindUnitByKey(const Unit* key) const;
     // Makes the unit (or none) the selected unit and clears the selected waypoint.
     void SelectUnit(Unit* unit);
+    // Drops the selected unit when the viewing player can no longer see it.
+    void ValidateSelection();
 
     // A new event due at the step clock plus the delay (0 when that is below 1), appended to the
     // event list, which owns it; the caller sets its kind and fields.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/Battle.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
 #include "shell/Game.h"
@@ -166,6 +167,8 @@ void Battlefield::SetCameraLevel(int32_t level)
 
 void Battlefield::NotifyCameraChanged()
 {
+    if (gBattle)
+        gBattle->ValidateSelection();
     ++cameraChanges_;
 }
 

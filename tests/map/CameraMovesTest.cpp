@@ -192,3 +192,29 @@ TEST_F(CameraMovesTest, PlanOfACameraWalkOverTheZones)
     EXPECT_TRUE(plan.Write("camera-plan.png"));
 }
 } // namespace
+
+namespace {
+
+TEST_F(CameraMovesTest, MovingTheCameraDropsASelectionThePlayerCannotSee)
+{
+    Game game;
+    gGame = &game;
+    game.SetLocalSide(0);
+    auto* enemy = new TestUnit;
+    enemy->side = 0;
+    enemy->present = 1;
+    enemy->spottedLevel = 0;
+    field_.battle.AddUnit(enemy);
+    auto* own = new TestUnit;
+    own->side = 1;
+    own->present = 1;
+    field_.battle.AddUnit(own);
+    field_.battle.SelectUnit(own);
+    map().HandleCameraKey('8');
+    EXPECT_EQ(field_.battle.selectedUnit, own);
+    field_.battle.SelectUnit(enemy);
+    map().HandleCameraKey('8');
+    EXPECT_EQ(field_.battle.selectedUnit, nullptr);
+    gGame = nullptr;
+}
+} // namespace
