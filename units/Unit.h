@@ -682,5 +682,8 @@ extern bool gDetachVoiceFlag;
 extern bool gDetachKeepAircraftFlag;
 // Set by whatever changes what the replay shows of a unit during its step.
 extern uint8_t gUnitChanged;
+// Set by the kinds' move-speed evaluation when the way at the asked position is blocked by
+// something other than the ground (a wreck, a unit in a doorway).
+extern uint8_t gMoveBlocked;
 // The redraw flag of the battle screen's unit panel.
 extern bool gUnitPanelRedraw;

@@ -9,6 +9,7 @@
 #include "units/Unit.h"
 
 uint8_t gUnitChanged = 0;
+uint8_t gMoveBlocked = 0;
 
 namespace {
 

@@ -203,7 +203,7 @@ bool Unit::EscapeBlockedPosition(bool narrow)
         y = startY;
         bool clear = true;
         for (int s = 0; s < 30 && clear; ++s) {
-            clear = GetMoveSpeed(0) > 0.0f && InsideMap(x, y);
+            clear = GetMoveSpeed(0) > 0.0f && InsideMap(x, y) && !gMoveBlocked;
             if (clear) {
                 x += step * std::cos(facing * kDegrees);
                 y += step * std::sin(facing * kDegrees);

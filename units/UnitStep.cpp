@@ -66,8 +66,11 @@ void Unit::BeginActionPhase()
     KindHook141(false);
     if (gBattle && gBattle->currentTurn == 1)
         soundTimer = static_cast<int32_t>((RandomFloat(4.0f) + 3.0f) * 40.0f);
-    if (BattleEvent* record = SaveSnapshot())
+    // The first record stands before step 0, so a rewind finds every unit as the phase began.
+    if (BattleEvent* record = SaveSnapshot()) {
+        record->snapshot.presence = present ? 0 : 2;
         record->dueStep = -1;
+    }
     if (target)
         areaTarget = 0;
 }
@@ -167,7 +170,8 @@ void Unit::UpdateTick()
 
 void Unit::SettleTick(uint32_t finalPass)
 {
-    if (present && target && !target->IsPresent())
+    // A target that was already absent when chosen is asked through its kind instead.
+    if (present && target && !(keepTarget ? target->IsPresent() : target->present != 0))
         target = nullptr;
     if (gBattle && static_cast<int64_t>(timeStamp) <= gBattle->stepClock)
         KindHook107();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "battle/BattleEvent.h"
+#include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "units/BattleMapFixture.h"
 #include "units/TestUnit.h"
@@ -148,5 +150,44 @@ TEST(UnitStepTest, MotionIntegratesOverTheStepsSinceTheLast)
     EXPECT_NEAR(unit.y, 102.0f, 1e-4f);
     EXPECT_EQ(unit.facing, 94.0f);
     EXPECT_EQ(unit.lastStep, 14u);
+}
+} // namespace
+
+namespace {
+
+TEST(UnitStepTest, PhaseStartRecordStandsBeforeStepZero)
+{
+    BattleMap field;
+    field.battle.stepClock = 0;
+    TestUnit unit;
+    OnMap(unit);
+    const int before = field.battle.EventList().Count();
+    unit.BeginActionPhase();
+    ASSERT_EQ(field.battle.EventList().Count(), before + 1);
+    auto* record = static_cast<BattleEvent*>(field.battle.EventList().GetAt(before));
+    EXPECT_EQ(record->dueStep, -1);
+    EXPECT_EQ(record->snapshot.presence, 0u);
+}
+} // namespace
+
+namespace {
+
+TEST(UnitStepTest, SettlingDropsAGoneTargetAndRecordsOnTheLastPass)
+{
+    BattleMap field;
+    TestUnit unit;
+    OnMap(unit);
+    TestUnit gone;
+    gone.present = 0;
+    unit.target = &gone;
+    unit.SettleTick(1);
+    EXPECT_EQ(unit.target, nullptr);
+    EXPECT_EQ(unit.snapshots, 0);
+    unit.SettleTick(0);
+    EXPECT_EQ(unit.snapshots, 1);
+    unit.pendingChange = 1;
+    unit.SettleTick(1);
+    EXPECT_EQ(unit.snapshots, 2);
+    EXPECT_EQ(unit.pendingChange, 0);
 }
 } // namespace
