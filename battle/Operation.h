@@ -16,12 +16,10 @@ class Operation : public Scenario {
     int32_t setupField = 0;
     // Per side, 0 (full) to 5 (scarce): how much ammunition units get back between battles.
     int32_t supplyLevel[2] = {0, 0};
-    // The side whose units may not leave over the closed edge: compared with whether a unit's side
-    // byte is 0.
-    uint32_t closedSide = 0;
-    // The map edge closed to that side: 0 beyond the width, 1 below y = 0, 2 below x = 0, 3 beyond
-    // the depth; other values close nothing.
-    uint32_t closedEdge = 4;
+    // 0..3: the axis and sense in which the attacker (the side code's side) advances: 0 along x
+    // from 0, 1 along y from the far edge, 2 along x from the far edge, 3 along y from 0. The
+    // attacker may not leave over the edge it advances towards.
+    int32_t advanceDirection = 0;
 };
 
 // The operation under way, or null.

@@ -55,10 +55,10 @@ bool Unit::CanEnter(float px, float py, int32_t flags)
         return true;
     if (px >= 0.0f && px < map->WidthMetres() && py >= 0.0f && py < map->HeightMetres())
         return true;
-    // Only the closed side is held at the operation's closed edge.
-    if (gOperation->closedSide != static_cast<uint32_t>(side == 0))
+    // Only the attacker is held, and only at the edge it advances towards.
+    if (gOperation->sideCode != static_cast<int32_t>(side == 0))
         return true;
-    switch (gOperation->closedEdge) {
+    switch (gOperation->advanceDirection) {
     case 0:
         return !(px > map->WidthMetres());
     case 1:

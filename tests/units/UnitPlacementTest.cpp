@@ -5,12 +5,12 @@
 
 namespace {
 
-// An operation with its closed edge, holding the side whose side byte is 0.
+// An operation whose attacker is the side whose side byte is 0, advancing towards the edge.
 struct ClosedEdge {
-    explicit ClosedEdge(uint32_t edge)
+    explicit ClosedEdge(int32_t edge)
     {
-        operation.closedEdge = edge;
-        operation.closedSide = 1;
+        operation.advanceDirection = edge;
+        operation.sideCode = 1;
         gOperation = &operation;
     }
     ~ClosedEdge() { gOperation = nullptr; }
@@ -48,7 +48,7 @@ TEST(UnitPlacementTest, EachClosedEdgeRefusesItsOwnSide)
     TestUnit unit;
     unit.side = 0;
     struct Case {
-        uint32_t edge;
+        int32_t edge;
         float x, y;
         bool allowed;
     };
