@@ -114,8 +114,8 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
             heightAboveGround = KindHook137(px, py, 0.0f, nullptr) ? 1.0f : 0.0f;
         }
     } else {
+        // The infantry kind's boarding links the rider to the vehicle it now stands on.
         LeaveFloor();
-        linkedUnit = carrier;
         x = carrier->x;
         y = carrier->y;
         KindHook150();
