@@ -29,3 +29,9 @@ float LinearProductFactor(float a, float b);
 
 // A band 0..3 of x scaled by a random factor from two thirds to three halves.
 int32_t RollBand(float x);
+
+// The armour (mm) that the weapon's round of the kind still defeats at the range on a plate
+// sloped at the angle from vertical, measured on a temporary vehicle of the reference type; its
+// owner's force is the first when forceZero is set. Rounds that are not fired at armour give 0.
+float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, float calibre, int32_t roundKind,
+                                    int32_t weapon);

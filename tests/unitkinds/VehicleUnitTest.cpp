@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "battle/Battle.h"
+#include "framework/Random.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
+#include "units/UnitFactory.h"
+
+namespace {
+
+constexpr int kTiger = 3;
+constexpr int kPanther = 2;
+constexpr int kPillbox = 428;
+
+class VehicleUnitTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(LoadGameDataTables()); }
+    void TearDown() override
+    {
+        if (gBattle == battle_.get())
+            gBattle = nullptr;
+        FreeGameDataTables();
+    }
+    void SetDate(int32_t date)
+    {
+        if (!battle_) {
+            battle_ = std::make_unique<Battle>();
+            gBattle = battle_.get();
+        }
+        battle_->date = date;
+    }
+    std::unique_ptr<VehicleUnit> Make(int type, float facing = 0.0f)
+    {
+        auto v = std::make_unique<VehicleUnit>();
+        v->InitialiseFromType(type, 0, 3, 100.0f, 200.0f, facing);
+        return v;
+    }
+    VehicleTypeRecord& Type(int type) { return *gVehicleTypeTable.FindMutable(type); }
+
+    std::unique_ptr<Battle> battle_;
+};
+
+TEST_F(VehicleUnitTest, ConstructionSetsTheInitialValuesAndDrawsInOrder)
+{
+    SeedRandom(777);
+    VehicleUnit v;
+
+    SeedRandom(777);
+    for (int i = 0; i < 3; ++i)
+        RandomInt(12);
+    const float first = -6.0f - static_cast<float>(RandomInt(5));
+    float second = 5.0f + static_cast<float>(RandomInt(4));
+    if (RandomInt(2) == 0)
+        second = -second;
+    int32_t phases[3];
+    float rates[3];
+    for (int i = 2; i >= 0; --i) {
+        phases[i] = RandomInt(10000);
+        rates[i] = RandomFloat(1.3f) + 0.5f;
+    }
+
+    EXPECT_EQ(v.kind, Unit::kVehicle);
+    EXPECT_EQ(v.carriedSmallArm, 73u);
+    EXPECT_EQ(v.disabledMarker, -1);
+    EXPECT_EQ(v.turnStartMarker, -1);
+    EXPECT_FLOAT_EQ(v.randomOffsets[0], first);
+    EXPECT_FLOAT_EQ(v.randomOffsets[1], second);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(v.animationPhases[i], phases[i]);
+        EXPECT_FLOAT_EQ(v.phaseRates[i], rates[i]);
+    }
+    for (float f : v.conditionFactors)
+        EXPECT_EQ(f, 1.0f);
+    EXPECT_FLOAT_EQ(v.halfX, 0.25f);
+    EXPECT_FLOAT_EQ(v.halfY, 0.25f);
+    EXPECT_FLOAT_EQ(v.halfZ, 0.1f);
+}
+
+TEST_F(VehicleUnitTest, SetUpFromTheTypeRow)
+{
+    Type(kPanther).leftTraverse = -30;
+    struct Case {
+        int type;
+        float turret;
+        uint8_t buttonedUp;
+        uint8_t emplaced;
+    };
+    for (const Case& c :
+         {Case{kTiger, 0.0f, 0, 0}, Case{kPanther, 180.0f, 0, 0}, Case{kPillbox, 0.0f, 1, 1}}) {
+        SCOPED_TRACE(c.type);
+        auto v = Make(c.type);
+        EXPECT_EQ(v->typeIndex, c.type);
+        EXPECT_EQ(v->turretAngle, c.turret);
+        EXPECT_EQ(v->buttonedUp, c.buttonedUp);
+        EXPECT_EQ(v->emplaced, c.emplaced);
+        EXPECT_FLOAT_EQ(v->x, 100.0f);
+        EXPECT_FLOAT_EQ(v->y, 200.0f);
+        const float size = Type(c.type).size + 0.8f;
+        EXPECT_GE(v->sizeRoll, 1.5f * size);
+        EXPECT_LT(v->sizeRoll, 2.25f * size);
+        v->casualties = 2;
+        EXPECT_EQ(v->GetRemainingMen(), Type(c.type).crew - 2);
+    }
+}
+
+TEST_F(VehicleUnitTest, PoorPlateOnlyFromMarch1944)
+{
+    Type(kTiger).armourQuality = 5;
+    struct Case {
+        int32_t date;
+        int lowest;
+        int highest;
+    };
+    // Three in five of 400 vehicles, with a wide margin for the draws.
+    for (const Case& c : {Case{4402, 0, 0}, Case{4403, 200, 280}, Case{4503, 200, 280}}) {
+        SCOPED_TRACE(c.date);
+        SetDate(c.date);
+        SeedRandom(12345);
+        int poor = 0;
+        for (int i = 0; i < 400; ++i) {
+            const float factor = Make(kTiger)->conditionFactors[0];
+            if (factor < 1.0f) {
+                ++poor;
+                EXPECT_GE(factor, 0.75f);
+                EXPECT_LT(factor, 0.9f);
+            }
+        }
+        EXPECT_GE(poor, c.lowest);
+        EXPECT_LE(poor, c.highest);
+    }
+}
+
+TEST_F(VehicleUnitTest, ArmourAtTheStruckPoint)
+{
+    VehicleTypeRecord& t = Type(kTiger);
+    auto v = Make(kTiger);
+    const float ahead = v->x + 500.0f;
+    const float beside = v->y + 500.0f;
+    const float h = v->GetElevation();
+    struct Case {
+        int location;
+        int face;
+        float px;
+        float py;
+        bool useSlope;
+        float expected;
+    };
+    const float frontUpper = t.Armour(1);
+    const float sideLower = t.Armour(5);
+    const float rearTurret = t.Armour(6);
+    const Case cases[] = {
+        {3, 0, ahead, v->y, false, static_cast<float>(t.roofTurret)},
+        {4, 1, ahead, v->y, false, static_cast<float>(t.roofHull)},
+        // Square on: the plate as it stands.
+        {1, 0, ahead, v->y, true, frontUpper / std::cos(t.Slope(1) * 0.0174533f)},
+        {2, 1, v->x, beside, true, sideLower / std::cos(t.Slope(5) * 0.0174533f)},
+        {0, 2, v->x - 500.0f, v->y, false, rearTurret / std::cos(t.Slope(6) * 0.0174533f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location * 10 + c.face);
+        StruckPlate plate;
+        const float armour =
+            v->GetArmourAt(c.px, c.py, h, 1, c.location, c.face, c.useSlope, 88.0f, 0, 1, 8, &plate);
+        EXPECT_NEAR(armour, c.expected, c.expected * 0.02f + 0.01f);
+        EXPECT_GE(plate.hardness, 200);
+    }
+    StruckPlate plate;
+    v->GetArmourAt(ahead, v->y, h, 1, 1, 0, true, 50.0f, 0, 1, 8, &plate);
+    EXPECT_FLOAT_EQ(plate.thicknessRatio, frontUpper / 50.0f);
+    v->GetArmourAt(ahead, v->y, h, 1, 1, 0, true, 0.0f, 0, 1, 8, &plate);
+    EXPECT_EQ(plate.thicknessRatio, 0.0f);
+}
+
+TEST_F(VehicleUnitTest, AnAngledStrikeMeetsMoreArmour)
+{
+    VehicleTypeRecord& t = Type(kTiger);
+    for (int i = 0; i < VehicleTypeRecord::kArmourCount; ++i) {
+        auto* bytes = reinterpret_cast<int16_t*>(&t.packed148);
+        bytes[2 * i] = 80;
+        bytes[2 * i + 1] = 0;
+    }
+    auto v = Make(kTiger);
+    const float h = v->GetElevation();
+    float previous = 0.0f;
+    for (float bearing : {0.0f, 20.0f, 40.0f, 60.0f}) {
+        const float a = bearing * 0.0174533f;
+        const float armour = v->GetArmourAt(v->x + 500.0f * std::cos(a), v->y + 500.0f * std::sin(a), h, 1, 1,
+                                            0, true, 75.0f, 0, 1, 8, nullptr);
+        EXPECT_GT(armour, previous) << bearing;
+        previous = armour;
+    }
+}
+
+TEST_F(VehicleUnitTest, SlopeFactor)
+{
+    struct Case {
+        float calibre;
+        float obliquity;
+        float ratio;
+        bool simple;
+        int mode;
+        float expected;
+    };
+    const Case cases[] = {
+        {75.0f, 60.0f, 0.0f, false, 1, 1.0f}, // no plate
+        {75.0f, 60.0f, 1.0f, true, 1, 2.0f},  // the secant alone
+        {75.0f, 0.0f, 1.0f, false, 1, 1.0f},  // square on
+        {7.9f, 0.0f, 1.0f, false, 1, 1.0f},
+        {7.9f, 30.0f, 1.0f, false, 1,
+         1.0f + 0.011511f * 30 - 0.0019117f * 900 + 0.00011162f * 27000 - 1.9426e-06f * 810000 +
+             1.3356e-08f * 24300000},
+        {75.0f, 30.0f, 1.0f, false, 2,
+         1.0f + 0.011511f * 30 - 0.0019117f * 900 + 0.00011162f * 27000 - 1.9426e-06f * 810000 +
+             1.3356e-08f * 24300000},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(VehicleUnit::GetSlopeFactor(c.calibre, c.obliquity, c.ratio, false, c.simple, c.mode, 8),
+                    c.expected, 1e-4f)
+            << c.calibre << " " << c.obliquity;
+
+    // Never below 1, never runaway, and steeper means thicker for full-calibre rounds.
+    for (float calibre : {7.9f, 12.0f, 15.0f, 20.0f, 75.0f, 128.0f})
+        for (int type : {1, 6, 8, 12}) {
+            float previous = 1.0f;
+            for (float o = 0.0f; o <= 90.0f; o += 5.0f) {
+                const float m = VehicleUnit::GetSlopeFactor(calibre, o, 1.2f, true, false, 1, type);
+                EXPECT_GE(m, 1.0f);
+                EXPECT_TRUE(std::isfinite(m));
+                if (calibre >= 20.0f)
+                    EXPECT_GE(m, previous);
+                previous = m;
+            }
+        }
+}
+
+TEST_F(VehicleUnitTest, TheFactoryMakesVehicles)
+{
+    RegisterVehicleKind();
+    std::unique_ptr<Unit> unit(MakeUnitOfKind(Unit::kVehicle));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_NE(dynamic_cast<VehicleUnit*>(unit.get()), nullptr);
+    EXPECT_EQ(unit->kind, Unit::kVehicle);
+    RegisterUnitKind(Unit::kVehicle, nullptr);
+}
+
+} // namespace

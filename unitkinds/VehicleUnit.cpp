@@ -1,0 +1,242 @@
+#include "unitkinds/VehicleUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "framework/PString.h"
+#include "framework/Random.h"
+#include "units/GameDataTables.h"
+#include "units/Geometry.h"
+#include "units/UnitFactory.h"
+#include "units/WeaponRounds.h"
+
+namespace {
+
+constexpr float kRadians = 0.0174533f;
+// Strikes flatter than this glance off whatever the plate; the factors stop growing there.
+constexpr float kMaxObliquity = 80.0f;
+// The flag word bit of types whose crews take the force's own period pictures.
+constexpr uint32_t kOwnPeriodFlag = 0x2000;
+
+float Secant(float degrees)
+{
+    return 1.0f / std::cos(std::min(degrees, kMaxObliquity) * kRadians);
+}
+
+// The hardness of rolled plate by thickness and by when it was made: thin plate is hardened
+// through, thick plate is softer to stay tough; plate made after the alloy shortages of the
+// last war years is harder and more brittle.
+int32_t PlateHardness(float thickness, int32_t date)
+{
+    int32_t hardness = thickness < 25.0f ? 450 : thickness < 70.0f ? 300 : 260;
+    if (date < 4113)
+        hardness -= 20;
+    else if (date >= 4412)
+        hardness += 40;
+    else if (date >= 4213)
+        hardness += 10;
+    return hardness;
+}
+
+// The obliquity gain of a full-calibre plate: the secant of the angle, and more again for
+// thick plates that turn the round before it bites; capped rounds bite sooner.
+float LargeCalibreSlopeFactor(float obliquity, float thicknessRatio, bool capped)
+{
+    const float secant = Secant(obliquity);
+    const float a = capped ? std::pow(secant, 0.85f) : secant;
+    const float b = (capped ? 0.15f : 0.25f) * (secant - 1.0f);
+    return a * std::exp2(b * thicknessRatio);
+}
+
+bool IsCappedType(int32_t roundType)
+{
+    return roundType == 4 || roundType == 8 || roundType == 9 || roundType == 10;
+}
+
+} // namespace
+
+VehicleUnit::VehicleUnit() : Unit(kVehicle)
+{
+    kind = kVehicle;
+    pitch = roll = 0.0f;
+    trackPhases[0] = trackPhases[1] = 0.0f;
+    carriedSmallArm = kNoSmallArm;
+    spareFlags[0] = spareFlags[1] = 0;
+    randomOffsets[0] = -6.0f - static_cast<float>(RandomInt(5));
+    randomOffsets[1] = 5.0f + static_cast<float>(RandomInt(4));
+    turnStartMarker = -1;
+    std::fill(std::begin(stateFlags), std::end(stateFlags), uint8_t{0});
+    disabledMarker = -1;
+    hatchTime = spareCount = 0;
+    moveOrderWord = 0;
+    if (RandomInt(2) == 0)
+        randomOffsets[1] = -randomOffsets[1];
+    centreX = centreY = centreZ = 0.0f;
+    halfX = halfY = 0.25f;
+    halfZ = 0.1f;
+    spare = 0;
+    for (int i = 2; i >= 0; --i) {
+        animationPhases[i] = RandomInt(10000);
+        phaseRates[i] = RandomFloat(1.3f) + 0.5f;
+    }
+    std::fill(std::begin(conditionFactors), std::end(conditionFactors), 1.0f);
+}
+
+VehicleUnit::~VehicleUnit() = default;
+
+const VehicleTypeRecord& VehicleUnit::Type() const
+{
+    return gVehicleTypeTable.Row(typeIndex);
+}
+
+void VehicleUnit::RollSizeFactor()
+{
+    sizeRoll = (RandomUnit() + 2.0f) * 0.75f * (Type().size + 0.8f);
+}
+
+void VehicleUnit::InitialiseFromType(int32_t type, int32_t newForceIndex, int32_t newQuality, float px,
+                                     float py, float newFacing)
+{
+    typeIndex = type;
+    setupByte = engage = 0;
+    passengers[0] = passengers[1] = nullptr;
+    floatPair[0] = floatPair[1] = 0.0f;
+    turretTurnRate = 0.0f;
+    carriedFlag1 = closed = carriedFlag2 = mainWeaponOut = 0;
+    spareWord = 0;
+    stateFlags[2] = 0;
+    const VehicleTypeRecord& record = Type();
+    turretAngle = record.leftTraverse < 0 ? 180.0f : 0.0f;
+    RollSizeFactor();
+    Initialise(px, py, newFacing, newForceIndex, newQuality);
+    buttonedUp = record.vehicleClass == kPillboxClass ? 1 : 0;
+    if (hold)
+        return;
+    const float poorPlateChance = record.armourQuality == 4 ? 0.3f : record.armourQuality == 5 ? 0.6f : 0.0f;
+    if (poorPlateChance > 0.0f && CurrentScenarioDate() >= 4403 && RandomUnit() < poorPlateChance)
+        conditionFactors[0] = RandomFloat(0.15f) + 0.75f;
+    if (record.vehicleClass == kPillboxClass)
+        emplaced = 1;
+    for (int i = 2; i >= 0; --i)
+        hullFactors[i] = RandomFloat(1.0f);
+}
+
+int32_t VehicleUnit::GetRemainingMen()
+{
+    return Type().crew - casualties;
+}
+
+void VehicleUnit::TakeHit(float, Unit*, BattleEvent*)
+{
+    // Bursting rounds reach a vehicle through its own hit rules; a temporary vehicle takes none.
+}
+
+void VehicleUnit::AppendDisplayName(PString& text, bool longForm)
+{
+    text.AppendCString(longForm ? Type().name : Type().shortName);
+}
+
+void VehicleUnit::Draw()
+{
+    // The vehicle's model is drawn by the scene pass of the 3-D view.
+}
+
+float VehicleUnit::ImpactAngleFromAbove(float px, float py, float height)
+{
+    float e = HeadingDegrees(std::hypot(px - x, py - y), height - GetElevation());
+    if (e > 180.0f)
+        e -= 360.0f;
+    const float b = RelativeBearingTo(px, py, false, false);
+    float tilt = 0.0f;
+    if (b <= 90.0f) {
+        const float t = b / 90.0f;
+        tilt = (t - 1.0f) * pitch - t * roll;
+    } else if (b <= 180.0f) {
+        const float s = (180.0f - b) / 90.0f;
+        tilt = (1.0f - s) * pitch - s * roll;
+    } else if (b <= 270.0f) {
+        const float s = (b - 180.0f) / 90.0f;
+        tilt = (1.0f - s) * pitch + s * roll;
+    } else {
+        const float s = (360.0f - b) / 90.0f;
+        tilt = (s - 1.0f) * pitch + s * roll;
+    }
+    return e + tilt;
+}
+
+float VehicleUnit::GetSlopeFactor(float calibre, float obliquity, float thicknessRatio, bool specialPlate,
+                                  bool simple, int32_t mode, int32_t roundType)
+{
+    if (thicknessRatio <= 0.0f)
+        return 1.0f;
+    if (simple)
+        return std::max(1.0f, Secant(obliquity));
+    const float o = std::min(obliquity, kMaxObliquity);
+    float m = 0.0f;
+    if (calibre < 20.0f || mode == 2) {
+        m = 1.0f + 0.011511f * o - 0.0019117f * o * o + 0.00011162f * o * o * o -
+            1.9426e-06f * o * o * o * o + 1.3356e-08f * o * o * o * o * o;
+        if (calibre > 9.0f && calibre < 20.0f && mode != 2) {
+            const float w = (20.0f - calibre) / 11.0f;
+            const float large =
+                GetSlopeFactor(999.0f, obliquity, thicknessRatio, specialPlate, false, mode, roundType);
+            m = w * std::max(m, 1.0f) + (1.0f - w) * large;
+        }
+    } else {
+        m = LargeCalibreSlopeFactor(o, thicknessRatio, mode == 1 && IsCappedType(roundType));
+        if ((roundType == 6 || roundType == 7) && mode == 1 && specialPlate)
+            m = (std::max(m, 1.0f) + LargeCalibreSlopeFactor(o, thicknessRatio, true)) * 0.5f;
+    }
+    return std::max(m, 1.0f);
+}
+
+float VehicleUnit::GetArmourAt(float px, float py, float height, int32_t mode, int32_t location, int32_t face,
+                               bool useSlope, float calibre, int32_t, int32_t roundIndex, int32_t roundType,
+                               StruckPlate* plate)
+{
+    const VehicleTypeRecord& record = Type();
+    const bool roof = location == 3 || location == 4;
+    StruckPlate struck;
+    float armour = 0.0f;
+    float slope = 90.0f;
+    if (roof) {
+        armour = location == 3 ? record.roofTurret : record.roofHull;
+    } else {
+        const int entry = std::clamp(face, 0, 2) * 3 + std::clamp(location, 0, 2);
+        armour = record.Armour(entry);
+        slope = record.Slope(entry);
+        struck.specialPlate = record.plateQualityOn != 0 && record.plateCode[entry] < -1;
+        // Without the strike's own obliquity the plate counts by its thickness along the level.
+        if (!useSlope)
+            armour *= Secant(std::fabs(slope));
+    }
+    armour = std::max(armour, 0.0f);
+    struck.thicknessRatio = calibre > 0.0f ? armour / calibre : 0.0f;
+    struck.hardness = PlateHardness(armour, CurrentScenarioDate());
+    struck.hardFlag = struck.specialPlate;
+    armour *= conditionFactors[0];
+
+    if (useSlope && armour > 0.0f) {
+        float h = 0.0f;
+        if (!roof) {
+            const float b = RelativeBearingTo(px, py, location == 0, true);
+            h = face == 0 ? b : face == 1 ? std::fabs(90.0f - b) : 180.0f - b;
+        }
+        const float fromAbove = ImpactAngleFromAbove(px, py, height);
+        const float v = std::fabs(slope - (face == 2 ? -fromAbove : fromAbove));
+        const double c = std::cos(h * kRadians) * std::cos(v * kRadians);
+        const float obliquity =
+            std::max(0.0f, 90.0f - static_cast<float>(std::asin(std::clamp(c, -1.0, 1.0)) / kRadians));
+        armour *= GetSlopeFactor(calibre, obliquity, struck.thicknessRatio, struck.specialPlate,
+                                 roundIndex == 3 || record.vehicleClass == kPillboxClass, mode, roundType);
+    }
+    if (plate)
+        *plate = struck;
+    return armour;
+}
+
+void RegisterVehicleKind()
+{
+    RegisterUnitKind(Unit::kVehicle, [] { return static_cast<Unit*>(new VehicleUnit()); });
+}
