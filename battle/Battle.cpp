@@ -8,6 +8,10 @@
 
 Battle* gBattle = nullptr;
 
+namespace {
+constexpr uint32_t kLeftMapMark = 3;
+} // namespace
+
 Battle::Battle()
 {
     events_ = new ObjectList;
@@ -43,8 +47,10 @@ bool Battle::IsSetupTurn() const
 void Battle::AddUnit(Unit* unit)
 {
     UnitList().Append(unit);
-    // A side's units count once it has any on the map; side byte 1 is side 0.
-    sideHasUnits[unit->side ? 0 : 1] = 1;
+    // A side's units count once it has any on the map; side byte 1 is side 0. A unit that left
+    // the map in an earlier battle (removal mark 3) is kept but counts for neither side.
+    if (unit->removed != kLeftMapMark)
+        sideHasUnits[unit->side ? 0 : 1] = 1;
 }
 
 Unit* Battle::FindUnitByKey(const Unit* key) const

@@ -24,7 +24,8 @@ class Battle : public Scenario {
     // Turn 1 while units may still be set up.
     bool IsSetupTurn() const;
 
-    // Appends the unit to the unit list and marks its side as having units.
+    // Appends the unit to the unit list (which owns it) and marks its side as having units, unless
+    // the unit carries the mark of having left the map in an earlier battle.
     void AddUnit(Unit* unit);
     // The unit of the list that is the key or whose copy is the key; null for none.
     Unit* FindUnitByKey(const Unit* key) const;

@@ -20,6 +20,9 @@ class Operation : public Scenario {
     // from 0, 1 along y from the far edge, 2 along x from the far edge, 3 along y from 0. The
     // attacker may not leave over the edge it advances towards.
     int32_t advanceDirection = 0;
+    // The day cycle over the battles: which battle numbers fall at nightfall.
+    int32_t dayCycleLength = 0;
+    int32_t dayCycleOffset = 0;
 };
 
 // The operation under way, or null.

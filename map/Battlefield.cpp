@@ -48,6 +48,7 @@ Battlefield::~Battlefield()
     DeleteAndNull(featureItems_);
     DeleteAndNull(namedPoints_);
     DeleteAndNull(sightCache_);
+    FreeUnitPictures();
     FreeSourceGrids();
     if (gApplication)
         gApplication->SetBusy(false);

@@ -13,6 +13,7 @@ class BattleEvent;
 class FileStream;
 class GroundMark;
 class MapStructure;
+class PictureResource;
 class SightCache;
 struct SightCacheAnswer;
 class Unit;
@@ -40,6 +41,18 @@ class Battlefield : public RootObject {
 
     // The map of the current battle, else of the current operation, else null.
     static Battlefield* Current();
+
+    // The order code being plotted in the battle view, 0 while none is.
+    int32_t plotOrderCode = 0;
+
+    // ---- Unit pictures, by unit picture number (the nation code): the unit's own picture and
+    // its flag cloth, loaded once when units are set up.
+    static constexpr int32_t kUnitPictureSlots = 40;
+    // False for a number without slots or when there is no application to load with.
+    bool LoadUnitPictures(int32_t number);
+    PictureResource* UnitPicture(int32_t number) const;
+    PictureResource* FlagPicture(int32_t number) const;
+    void FreeUnitPictures();
 
     // ---- The map stream. Load fills a just-made map from a stream, or builds the default map
     // without one; a stream that breaks the format fails and leaves the map empty again.
@@ -321,6 +334,8 @@ class Battlefield : public RootObject {
     uint8_t decorationKinds[464] = {};
 
   private:
+    PictureResource* unitPictures_[kUnitPictureSlots] = {};
+    PictureResource* flagPictures_[kUnitPictureSlots] = {};
     // The code a neighbour counts as when the base layer compares it with its cell.
     int32_t CountsAsCode(int32_t code) const;
     int32_t GroundConditionNow() const;

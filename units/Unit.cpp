@@ -80,6 +80,8 @@ void Unit::Initialise(float px, float py, float newFacing, int32_t newForceIndex
 
 void Unit::InitialiseForType()
 {
+    if (gBattle && gBattle->GetBattlefield())
+        gBattle->GetBattlefield()->LoadUnitPictures(GetNationCode());
     if (kind == kFortification || kind == kAircraft)
         return;
     RollCountersFromSeed(nameCode, formationWord);
@@ -231,9 +233,13 @@ bool Unit::BringOntoMap()
     const Battlefield* map = Battlefield::Current();
     if (!map)
         return false;
+    const bool mobile = present && CanMoveNow();
+    // Units carried over from an operation's last battle are spread out again near where they were.
+    if (mobile && gOperation && gOperation->BattleNumber() > 1 && OnMap(*map, x, y))
+        PlaceNearPoint(x, y, gOperation->setupField == 0, false);
     if (OnMap(*map, x, y))
         return true;
-    if (!present || !CanMoveNow())
+    if (!mobile)
         return false;
     x = PullInside(x, map->WidthMetres());
     y = PullInside(y, map->HeightMetres());
@@ -254,5 +260,6 @@ bool Unit::BringOntoMap()
     if (!OnMap(*map, x, y) || !CanEnter(x, y, 1))
         return false;
     MovePassengers();
+    StopMotion(true);
     return true;
 }

@@ -262,6 +262,10 @@ class Unit : public BoundingBox {
     int32_t GetWeaponIndex();
     int32_t GetWeaponKind();
     bool OrderGate() const { return true; }
+    // With the scenario's side rule on in a battle under way: in an operation from its second
+    // battle, whether this battle falls at nightfall; otherwise whether the unit is not of the side
+    // that the scenario names.
+    bool ScenarioSideTest() const;
     void AdvanceAim();
     int32_t GetStartingMen();
     float GetRemainingMenFraction();
@@ -372,6 +376,26 @@ class Unit : public BoundingBox {
     void ClearNewOrderMarks();
     void SetWaypointOrderType(int32_t orderCode);
     int32_t RemainingWaypointsFor(int32_t orderCode) const;
+    // Whether the orders menu offers the order command (20..63) for the unit now.
+    bool IsCommandAllowed(int32_t code);
+    // Whether an order of the unit keeps new orders out: the Battle is computing the action
+    // phase, or the last waypoint holds a locked order.
+    bool HasBlockingOrder() const;
+    // The order line from the unit's last waypoint (or the unit) to the point while an order is
+    // being plotted, as the battle view draws it.
+    struct MoveLine {
+        // Refused points are drawn in the refusal style instead of the order's path colour.
+        bool accepted = false;
+        int32_t orderType = 0;
+        bool vehicle = false;
+        float fromX = 0.0f;
+        float fromY = 0.0f;
+        float fromHeight = 0.0f;
+        float toX = 0.0f;
+        float toY = 0.0f;
+        float toHeight = 0.0f;
+    };
+    MoveLine PlanMoveLine(float px, float py);
     static int32_t WaypointLimit() { return 50; }
     bool MayEditOrders() const;
     void MoveWaypointTo(int32_t index, float px, float py);
@@ -655,6 +679,10 @@ class Unit : public BoundingBox {
     uint8_t probing = 0;
     // Infantry waiting off the map: steps until it comes on (below -1 it never will).
     int16_t arrivalCountdown = 0;
+    // Filled by the kinds: a vehicle's two passengers, and the kind's own flag byte that the order
+    // checks read (for vehicles also the target choice).
+    Unit* passengers[2] = {nullptr, nullptr};
+    uint8_t kindOrderFlag = 0;
 
   protected:
     // Every kind's constructor runs this first; a Unit is never made by itself.

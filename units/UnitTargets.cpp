@@ -20,7 +20,7 @@ void Unit::ChooseTarget()
     target = nullptr;
     orderedTarget = nullptr;
     // A vehicle without a gun of its own looks for targets for its crew's weapons.
-    if (kind == kVehicle && !HasWeapon(0))
+    if (kind == kVehicle && !kindOrderFlag && !HasWeapon(0))
         crewServing = 1;
 
     PointerList candidates;

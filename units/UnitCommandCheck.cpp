@@ -1,0 +1,191 @@
+// Which order commands the orders menu offers for a unit.
+#include "battle/Battle.h"
+#include "map/Battlefield.h"
+#include "units/GameDataTables.h"
+#include "units/Unit.h"
+
+namespace {
+// A waypoint of this order type fires from the waypoint before it: nothing may be changed there.
+constexpr int32_t kShootOrderType = 14;
+// Vehicles of this class are towed loads: they move only with a tractor.
+constexpr uint32_t kTowedClass = 5;
+// Terrain types of building floors that order 33 may enter.
+constexpr int32_t kBuildingFloorA = 46;
+constexpr int32_t kBuildingFloorB = 49;
+
+// How many waypoints an order of the row allows; the row's order code doubles as the limit.
+int32_t OrderRowLimit(int32_t row)
+{
+    return static_cast<int32_t>(gOrderTypeTable.Row(row).orderCode);
+}
+
+bool IsTowedLoad(const Unit& unit)
+{
+    const VehicleTypeRecord* type = unit.VehicleType();
+    return type && type->vehicleClass == kTowedClass;
+}
+
+bool IsSideSettingUp(const Unit& unit)
+{
+    return gBattle && gBattle->sideSetup[1 - (unit.side & 1)] != 0;
+}
+} // namespace
+
+bool Unit::HasBlockingOrder() const
+{
+    if (gBattle && gBattle->computing)
+        return true;
+    return waypointCount > 0 && gOrderTypeTable.Row(waypoints[waypointCount - 1].orderType).locked != 0;
+}
+
+bool Unit::IsCommandAllowed(int32_t code)
+{
+    if (gBattle) {
+        const int32_t picked = gBattle->selectedIndex;
+        if (picked >= 0 && picked < waypointCount - 1 && waypoints[picked].orderType == kShootOrderType)
+            return false;
+    }
+    const bool started = gBattle && gBattle->IsStarted();
+    const bool fighting = kind == kInfantry || kind == kVehicle;
+    if (!started && kind == kVehicle && IsTowedLoad(*this) && !passengers[0] && !passengers[1])
+        return code == 48;
+
+    const bool blocked = HasBlockingOrder();
+    const bool carried = IsPassenger(false);
+    const bool onFoot = kind == kInfantry;
+    const bool handles = fighting && IsPresent() && !carried;
+    const bool loose = !(onFoot && linkedUnit);
+
+    if (code >= 20 && code <= 33) {
+        if (kind == kVehicle) {
+            const bool drives = CanMoveAtAll() && !IsTowedLoad(*this) && !blocked;
+            switch (code) {
+            case 20:
+            case 25:
+                return drives;
+            case 21:
+                return drives && stress == 0.0f;
+            case 26:
+                return CanMoveAtAll() && !blocked;
+            case 27: {
+                if (!CanMoveAtAll() || blocked || !HasWeapon(0) || !HasAmmunition())
+                    return false;
+                const VehicleTypeRecord* type = VehicleType();
+                return !(type && type->leftTraverse < 0) || GetWeaponKind() == 4;
+            }
+            case 28:
+                return IsArmored(1, 0) && CanMoveNow();
+            case 29:
+                return drives && HasWeapon(0) && !kindOrderFlag && HasAmmunition() && GetWeaponKind() != 6;
+            default:
+                return false;
+            }
+        }
+        if (!onFoot || (code >= 25 && code <= 29))
+            return false;
+        if (!loose || !CanMoveNow() || blocked || RemainingWaypointsFor(code) == 0)
+            return false;
+        if (code != 20 && IsCaptured())
+            return false;
+        const int32_t level = GetQualityLevel();
+        const bool commanded = IsInCommand() ? level >= 1 : level >= 2;
+        switch (code) {
+        case 20:
+        case 21:
+            return true;
+        case 22:
+        case 23:
+        case 24: {
+            static constexpr int32_t kLimitRow[3] = {5, 7, 6};
+            if (GetSpeedClass() != 4 || waypointCount >= OrderRowLimit(kLimitRow[code - 22]) || !commanded ||
+                HasWeapon(0))
+                return false;
+            if (code == 23)
+                return !kindOrderFlag && OrderGate();
+            if (code == 24)
+                return GetNationCode() == 5;
+            return true;
+        }
+        case 30:
+            return GetSpeedClass() > 1;
+        case 31:
+            return GetSpeedClass() > 1 && waypointCount < OrderRowLimit(8);
+        case 32:
+            return OrderGate();
+        case 33: {
+            const bool led = (IsInCommand() && level > 1) || level > 2;
+            const int32_t ground = GetTerrainType();
+            return GetSpeedClass() == 4 && led && !HasWeapon(0) && !kindOrderFlag && OrderGate() &&
+                   IsSideSettingUp(*this) && heightAboveGround == 0.0f &&
+                   (ground == kBuildingFloorA || ground == kBuildingFloorB);
+        }
+        default:
+            return false;
+        }
+    }
+
+    const bool armed = HasFiringWeapon(false, false) || HasWeapon(0) || IsArtillerySpotter();
+    const bool aiming = target != nullptr || areaTarget != 0;
+    switch (code) {
+    case 34:
+        return fighting && waypointCount > 0 && !blocked;
+    case 35:
+        return handles && onFoot && loose && waypointCount > 0 && !blocked;
+    case 36:
+    case 55:
+    case 56:
+        return handles && !IsCaptured();
+    case 37:
+        return handles && loose && !blocked && RemainingWaypointsFor(code) != 0;
+    case 38:
+    case 40:
+        return handles && armed && !IsCaptured();
+    case 44:
+        return handles && HasWeapon(0) && HasAmmunition() && !IsCaptured();
+    case 39:
+    case 41:
+    case 43:
+        return handles && aiming;
+    case 42:
+        return handles && (turnStartTarget || turnStartAreaTarget) &&
+               (target != turnStartTarget || areaTarget != turnStartAreaTarget);
+    case 45:
+        return handles && armed && !IsCaptured();
+    case 46:
+        return handles && HasWeapon(0) && !IsCaptured();
+    case 47:
+        return coverArcSet != 0;
+    case 48:
+        return handles;
+    case 49:
+        return kind == kVehicle && IsPresent() && !IsCaptured() && GetRemainingMen() > 0;
+    case 50:
+        return handles && onFoot && loose && IsSquad() && GetRemainingMen() >= 2 && !IsCaptured();
+    default:
+        break;
+    }
+
+    // The set-up orders: only before the battle starts.
+    if (code < 57 || code > 63 || started || !IsPresent())
+        return false;
+    // Zone 7: the unit must stay where the scenario put it.
+    const bool placeable = handles && setupZone != 7;
+    switch (code) {
+    case 57:
+        return placeable;
+    case 58:
+        return placeable && onFoot && !linkedUnit;
+    case 60:
+        return placeable && onFoot && linkedUnit;
+    case 59:
+        return handles;
+    case 61:
+        return handles && (onFoot || IsArmored(0, 0));
+    case 62:
+        return fighting;
+    case 63:
+        return true;
+    default:
+        return false;
+    }
+}

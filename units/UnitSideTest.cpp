@@ -1,0 +1,21 @@
+// The scenario's side rule as it applies to one unit.
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "units/CycleRules.h"
+#include "units/Unit.h"
+
+bool Unit::ScenarioSideTest() const
+{
+    if (!gBattle || !gBattle->IsStarted())
+        return false;
+    const int32_t attacker = gBattle->sideCode;
+    if (attacker != 0 && attacker != 1)
+        return false;
+    // The rule is switched on by the flag of the side that the side code names.
+    if (!gBattle->sideFlag[attacker])
+        return false;
+    if (gOperation && gOperation->BattleNumber() > 1)
+        return CyclePhaseCode(gOperation->BattleNumber() - 1, gOperation->dayCycleLength,
+                              gOperation->dayCycleOffset) == 3;
+    return attacker != 1 - side;
+}
