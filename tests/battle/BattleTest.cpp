@@ -2,7 +2,9 @@
 
 #include "battle/Battle.h"
 #include "battle/Operation.h"
+#include "framework/PointerList.h"
 #include "map/MapFixture.h"
+#include "units/TestUnit.h"
 
 TEST(Battle, NewBattleDefaults)
 {
@@ -63,4 +65,25 @@ TEST(Battle, EdgesAndExitPoints)
     EXPECT_TRUE(battle.IsSideAtEdge(-3, 50, true));
     EXPECT_TRUE(battle.IsSideAtEdge(205, 50, false));
     EXPECT_FALSE(battle.IsSideAtEdge(50, 205, false));
+}
+
+TEST(Battle, AddedUnitsMarkTheirSideUnlessTheyLeftTheMapBefore)
+{
+    struct Case {
+        uint8_t sideByte;
+        uint32_t removed;
+        bool side0;
+        bool side1;
+    };
+    const Case cases[] = {{1, 0, true, false}, {0, 0, false, true}, {0, 1, false, true}, {1, 3, false, false}};
+    for (const Case& c : cases) {
+        Battle battle;
+        auto* unit = new TestUnit;
+        unit->side = c.sideByte;
+        unit->removed = c.removed;
+        battle.AddUnit(unit);
+        EXPECT_EQ(battle.UnitList().Count(), 1) << "the list owns every unit it is given";
+        EXPECT_EQ(battle.sideHasUnits[0] != 0, c.side0);
+        EXPECT_EQ(battle.sideHasUnits[1] != 0, c.side1);
+    }
 }

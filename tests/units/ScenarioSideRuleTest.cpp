@@ -10,7 +10,7 @@ struct SideRuleCase {
     bool battle;
     bool started;
     int32_t sideCode;
-    int flagSide; // -1: no side's flag set
+    int flagSide;         // -1: no side's flag set
     int32_t battleNumber; // 0: no operation
     int32_t cycleLength;
     uint8_t unitSide;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "battle/Battle.h"
+#include "battle/Operation.h"
 #include "framework/Random.h"
 #include "map/MapFixture.h"
 #include "units/ForceTableForTest.h"
+#include "units/Geometry.h"
 #include "units/TestUnit.h"
 
 TEST(UnitLifecycle, FreshUnitHasNoTimeStampNoLinksAndSmallCounters)
@@ -264,4 +266,58 @@ TEST(UnitLifecycle, AircraftKeepTheirTargetUnlessTheCallerSaysOtherwise)
     // The order stands; only the engagement ends.
     EXPECT_EQ(gun->orderedTarget, unit);
     gBattle = nullptr;
+}
+
+TEST(UnitLifecycle, BringOntoMapSpreadsOutUnitsOfAnOperationsLaterBattles)
+{
+    struct Case {
+        const char* name;
+        int32_t battleNumber; // 0: no operation
+        int32_t setupField;
+        bool faced;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"single battle", 0, 0, false, false},
+        {"operation's first battle", 1, 0, false, false},
+        {"later battle, free set-up", 2, 0, true, true},
+        {"later battle, fixed set-up", 2, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapBattle world;
+        Operation operation;
+        operation.currentTurn = c.battleNumber;
+        operation.setupField = c.setupField;
+        gOperation = c.battleNumber > 0 ? &operation : nullptr;
+        TestUnit unit;
+        unit.present = 1;
+        unit.x = 40;
+        unit.y = 60;
+        unit.facing = 7.0f;
+        unit.speed = 2.0f;
+        unit.canEnter = [](float, float) { return true; };
+        EXPECT_TRUE(unit.BringOntoMap());
+        if (c.faced)
+            EXPECT_FLOAT_EQ(unit.facing, HeadingDegrees(100.0f - unit.x, 100.0f - unit.y));
+        else
+            EXPECT_FLOAT_EQ(unit.facing, 7.0f);
+        EXPECT_EQ(unit.speed, c.stopped ? 0.0f : 2.0f);
+        gOperation = nullptr;
+    }
+}
+
+TEST(UnitLifecycle, AUnitBroughtInFromOffTheMapStops)
+{
+    MapBattle world;
+    TestUnit unit;
+    unit.present = 1;
+    unit.x = -5;
+    unit.y = 100;
+    unit.speed = 3.0f;
+    unit.turnRate = 1.0f;
+    unit.canEnter = [](float, float) { return true; };
+    ASSERT_TRUE(unit.BringOntoMap());
+    EXPECT_EQ(unit.speed, 0.0f);
+    EXPECT_EQ(unit.turnRate, 0.0f);
 }
