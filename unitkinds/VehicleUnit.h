@@ -65,7 +65,7 @@ class VehicleUnit : public Unit {
     int32_t disabledMarker = -1;
     int32_t hatchTime = 0;
     int32_t spareCount = 0;
-    Unit* passengers[2] = {};
+    // The two passenger links are the base's passengers, which the order checks read.
     float floatPair[2] = {};
     float trackPhases[2] = {};
     float sizeRoll = 0.0f;
