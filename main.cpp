@@ -1,6 +1,7 @@
 // The program entry. The game has no options of its own; the switches below exist for
 // developers and tests only: --windowed (a window instead of the full screen), --headless
-// (no window at all), --frames N (quit after N frames) and --demo (a pane tree to look at).
+// (no window at all), --frames N (the application alone, quitting after N frames) and --demo (a
+// pane tree to look at).
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "dev/PaneDemo.h"
 #include "framework/Application.h"
 #include "platform/Display.h"
+#include "shell/Game.h"
 
 namespace {
 
@@ -49,10 +51,12 @@ int main(int argc, char** argv)
     options.headless = switches.headless;
     const bool ok = gApplication->CreateMainWindow(options);
     if (ok) {
-        // The game runs here once it exists; until then the developers' client does.
-        ApplicationClient* client =
-            switches.demo ? new PaneDemoClient(switches.frames) : new DevClient(switches.frames);
-        gApplication->Run(client);
+        if (switches.demo)
+            gApplication->Run(new PaneDemoClient(switches.frames));
+        else if (switches.frames >= 0)
+            gApplication->Run(new DevClient(switches.frames));
+        else
+            CreateGameAndRun();
     }
     Application* app = gApplication;
     DeleteAndNull(app);

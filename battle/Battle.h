@@ -112,9 +112,15 @@ class Battle : public Scenario {
     float noiseX = 0.0f;
     float noiseY = 0.0f;
 
+    // How much one side was strengthened: below 2,500 extra troops in percent (negative for the
+    // Axis), from 2,500 a force size in percent plus 5,000.
+    int32_t PlayBalance() const { return playBalance_; }
+    void SetPlayBalance(int32_t value) { playBalance_ = value; }
+
   private:
     ObjectList* events_ = nullptr;
     ObjectList* timedItems_[2] = {nullptr, nullptr};
+    int32_t playBalance_ = 0;
 };
 
 // The battle being fought, or null.

@@ -1,9 +1,235 @@
 #include "shell/Game.h"
 
+#include <cstring>
+
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "framework/Application.h"
+#include "framework/FileStream.h"
+#include "framework/Pane.h"
+#include "framework/SoundManager.h"
+#include "framework/StreamedSound.h"
+#include "shell/ShellStrings.h"
+#include "shell/TitlePane.h"
+#include "units/GameDataTables.h"
+
 Game* gGame = nullptr;
+uint8_t gDisplaySettings[kDisplaySettingsSize] = {};
+PString63 gPreferencesFileName;
+PString63 gScenariosFolderName;
+PString63 gSavedGamesFolderName;
+PString63 gPbemFolderName;
+PString63 gQuickBattleMapsFolderName;
+int32_t gScreenLayoutMode = 0;
+
+namespace {
+
+constexpr uint32_t kTitleMusic = 5010;
+constexpr int32_t kStartPicture = 11003;
+
+} // namespace
+
+Game::Game()
+{
+    gGame = this;
+    gBattle = nullptr;
+    gOperation = nullptr;
+    // Until the preferences are read the Game holds the defaults.
+    SetDefaultOptions(options_);
+    ResetViewBytes(options_);
+    std::memcpy(secondOptions_, options_, kOptionsBlockSize);
+}
+
+Game::~Game()
+{
+    WritePreferencesFile();
+    DeleteAndNull(gOperation);
+    DeleteAndNull(gBattle);
+    if (gameDataLoaded_)
+        FreeGameDataTables();
+    DeleteTitleMusic();
+    // The panes belong to the root pane, which outlives the Game; they call back only through
+    // gGame, cleared here.
+    if (gGame == this)
+        gGame = nullptr;
+}
+
+void Game::WritePreferencesFile()
+{
+    // A Game that never read the player's settings has none to keep; writing would replace them.
+    if (!preferencesLoaded_)
+        return;
+    FileStream* file = Application::OpenProgramFile(gPreferencesFileName.CString(), false);
+    if (!file)
+        return;
+    WritePreferences(*file, gDisplaySettings, options_);
+    file->Close();
+    DeleteAndNull(file);
+}
+
+void Game::LoadPreferences()
+{
+    gPreferencesFileName.LoadResource(kStringPreferencesFile);
+    gScenariosFolderName.LoadResource(kStringScenariosFolder);
+    gSavedGamesFolderName.LoadResource(kStringSavedGamesFolder);
+    gPbemFolderName.LoadResource(kStringPbemFolder);
+    gQuickBattleMapsFolderName.LoadResource(kStringQuickBattleMapsFolder);
+
+    std::memset(options_, 0, kOptionsRecordSize);
+    bool read = false;
+    if (FileStream* file = Application::OpenProgramFile(gPreferencesFileName.CString(), true)) {
+        read = ReadPreferences(*file, gDisplaySettings, options_);
+        file->Close();
+        DeleteAndNull(file);
+    }
+    if (read) {
+        CheckOptionRanges(options_);
+    } else {
+        gDisplaySettings[0] = 0;
+        gDisplaySettings[1] = 0;
+        SetDefaultOptions(options_);
+    }
+    displayRecordRead_ = read ? 1 : 0;
+    ResetViewBytes(options_);
+    if (options_[kOptionCoveredArcs] == 0)
+        options_[kOptionCoveredArcs] = 1;
+    options_[kOptionClearedOnLoad] = 0;
+    std::memcpy(secondOptions_, options_, kOptionsBlockSize);
+    preferencesLoaded_ = 1;
+}
+
+void Game::GetDisplaySettings(uint8_t* record)
+{
+    if (displayRecordRead_) {
+        std::memcpy(record, gDisplaySettings, kDisplaySettingsSize);
+    } else {
+        // No saved mode: the display test runs; the rest is the Application's own.
+        record[0] = 0;
+        record[1] = 0;
+        std::memcpy(gDisplaySettings + 2, record + 2, kDisplaySettingsSize - 2);
+    }
+}
+
+void Game::SetDisplaySettings(const uint8_t* record)
+{
+    std::memcpy(gDisplaySettings, record, kDisplaySettingsSize);
+}
+
+void Game::OnDisplayReady()
+{
+    Application::MakeFolder(gScenariosFolderName.CString());
+    Application::MakeFolder(gSavedGamesFolderName.CString());
+    Application::MakeFolder(gPbemFolderName.CString());
+    Application::MakeFolder(gQuickBattleMapsFolderName.CString());
+    ApplyOption(kOptionSound);
+    ApplyOption(kOptionGamma);
+    DeleteTitleMusic();
+    if (gSoundManager)
+        titleMusic_ = gSoundManager->NewLoopingSound(kTitleMusic, 0, true);
+    titlePane_ = new TitlePane(kStartPicture, false);
+    if (gApplication)
+        gApplication->ShowCursor(false);
+}
+
+void Game::Initialise()
+{
+    if (gApplication)
+        gApplication->ShowCursor(true);
+    ShowMainScreen(true);
+    if (!gameDataLoaded_)
+        gameDataLoaded_ = LoadGameDataTables() ? 1 : 0;
+}
+
+void Game::OnDeactivate()
+{
+    // The replay pauses here once battles are played on the battle screen.
+}
+
+void Game::OnActivate()
+{
+    // A battlefield's timed effect starts afresh here once battles are drawn.
+}
+
+void Game::OnFrame()
+{
+    // The battle's per-frame drawing runs here once battles are drawn.
+}
+
+void Game::Idle()
+{
+    if (titlePane_ && titlePane_->IsFinished()) {
+        TitlePane* title = titlePane_;
+        titlePane_ = nullptr;
+        delete title;
+        Initialise();
+        return;
+    }
+    // An alert window deleted by other means than its buttons.
+    if (!alertWindow_ && screenMode_ == kScreenModeAlert)
+        SetScreenMode(kScreenModeNone);
+}
+
+void Game::SetScreenMode(int32_t mode)
+{
+    if (alertWindow_) {
+        Pane* window = alertWindow_;
+        alertWindow_ = nullptr;
+        delete window;
+    }
+    screenMode_ = mode;
+    if (mode == kScreenModeBattle && !gBattle)
+        screenMode_ = kScreenModeNone;
+}
+
+void Game::ForgetAlertWindow(Pane* window)
+{
+    if (alertWindow_ == window)
+        alertWindow_ = nullptr;
+}
+
+void Game::ForgetTitlePane(TitlePane* pane)
+{
+    if (titlePane_ == pane)
+        titlePane_ = nullptr;
+}
+
+void Game::ForgetMainScreen(Pane* pane)
+{
+    if (mainScreenPane_ != pane)
+        return;
+    mainScreenPane_ = nullptr;
+    mainScreenBackground_ = nullptr;
+    captionPane_ = nullptr;
+}
+
+void Game::DeleteTitleMusic()
+{
+    DeleteAndNull(titleMusic_);
+}
+
+float Game::GammaFromOption() const
+{
+    return 1.0f + 0.1f * static_cast<float>(options_[kOptionGamma]);
+}
+
+void Game::ApplyOption(int32_t option)
+{
+    if (option == kOptionSound) {
+        if (gSoundManager)
+            gSoundManager->SetEnabled(options_[kOptionSound] != 0);
+    } else if (option == kOptionGamma) {
+        if (gApplication)
+            gApplication->SetGamma(GammaFromOption(), 1.0f);
+    }
+}
 
 void Game::ResetCameraAngle()
 {
-    cameraAngleOption_ = 0;
-    cameraStep_ = 1;
+    options_[kViewCameraAngle] = 0;
+    options_[kViewZoom] = 1;
+}
+
+void CreateGameAndRun()
+{
+    gApplication->Run(new Game);
 }

@@ -2,37 +2,104 @@
 #include <cstdint>
 
 #include "framework/ApplicationClient.h"
+#include "framework/FileStream.h"
+#include "framework/PString.h"
+#include "shell/GameOptions.h"
 
-// The game itself: screens, options, the play modes. The Application drives it as its client.
+class Pane;
+class StreamedSound;
+class StringLabel;
+class TextField;
+class TitlePane;
+
+// Screen modes: no modal state, the battle screen with its map taking input, an alert open.
+constexpr int32_t kScreenModeNone = 0;
+constexpr int32_t kScreenModeBattle = 8;
+constexpr int32_t kScreenModeAlert = 13;
+
+// Play kinds: one machine (hotseat with two human players), e-mail turns, TCP/IP.
+constexpr int32_t kPlayOneMachine = 0;
+constexpr int32_t kPlayEmail = 1;
+constexpr int32_t kPlayNetwork = 2;
+
+constexpr int kChatLineCount = 14;
+
+// The game itself: its screens and dialogs, the options and preferences, the play settings and
+// the commands of last resort. The Application drives it as its client.
 class Game : public ApplicationClient {
   public:
-    Game() = default;
+    Game();
+    ~Game() override;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
 
-    // A new map starts with the camera looking straight along its heading, turning in unit steps.
-    void ResetCameraAngle();
-    int32_t CameraAngleOption() const { return cameraAngleOption_; }
-    int32_t CameraStep() const { return cameraStep_; }
-    void SetCameraAngleOption(int32_t value) { cameraAngleOption_ = value; }
+    // ---- The Application's hooks
+    void LoadPreferences() override;
+    void GetDisplaySettings(uint8_t* record) override;
+    void SetDisplaySettings(const uint8_t* record) override;
+    void OnDisplayReady() override;
+    void OnDeactivate() override;
+    void OnActivate() override;
+    void HandleKey(uint8_t code, uint8_t flag, int extra) override;
+    void HandleCommand(int32_t command) override;
+    void OnFrame() override;
+    void Idle() override;
 
-    // The side of the player at this machine (0 or 1).
+    // After the start picture: the main screen, then the game data.
+    void Initialise();
+    // Sets the screen mode, closing any alert; the battle mode needs a Battle.
+    void SetScreenMode(int32_t mode);
+    int32_t ScreenMode() const { return screenMode_; }
+
+    // ---- Screens (GameMainScreen.cpp)
+    void ShowMainScreen(bool rebuild);
+    Pane* MainScreen() const { return mainScreenPane_; }
+    Pane* MainScreenBackground() const { return mainScreenBackground_; }
+    StringLabel* CaptionPane() const { return captionPane_; }
+    TitlePane* GetTitlePane() const { return titlePane_; }
+    StreamedSound* TitleMusic() const { return titleMusic_; }
+    void DeleteTitleMusic();
+
+    // ---- Alerts (GameAlerts.cpp)
+    void ShowAlert(int32_t kind);
+    Pane* OpenAlert() const { return alertWindow_; }
+    // Panes the Game keeps pointers to tell it when they go, however they are deleted.
+    void ForgetAlertWindow(Pane* window);
+    void ForgetTitlePane(TitlePane* pane);
+    void ForgetMainScreen(Pane* pane);
+
+    // ---- Options (GameOptions.h gives the offsets)
+    int8_t Option(int offset) const { return options_[offset]; }
+    void SetOption(int offset, int8_t value) { options_[offset] = value; }
+    const int8_t* Options() const { return options_; }
+    const int8_t* SecondPlayerOptions() const { return secondOptions_; }
+    // Puts option 0 (sound) or 18 (gamma) into effect.
+    void ApplyOption(int32_t option);
+    // The display gamma the gamma option asks for.
+    float GammaFromOption() const;
+
+    // ---- Play settings
     int32_t LocalSide() const { return localSide_; }
     void SetLocalSide(int32_t side) { localSide_ = side; }
-
     // 1 against the computer, 2 in hotseat, e-mail and network games.
     int32_t HumanPlayers() const { return humanPlayers_; }
     void SetHumanPlayers(int32_t players) { humanPlayers_ = players; }
+    int32_t PlayKind() const { return playKind_; }
+    uint16_t SharedSeed() const { return sharedSeed_; }
+    bool IsGameDataLoaded() const { return gameDataLoaded_ != 0; }
 
+    // ---- The battle view's settings
+    // A new map starts with the camera looking straight along its heading, zoomed out.
+    void ResetCameraAngle();
+    int32_t CameraAngleOption() const { return options_[kViewCameraAngle]; }
+    int32_t CameraStep() const { return options_[kViewZoom]; }
+    void SetCameraAngleOption(int32_t value) { options_[kViewCameraAngle] = static_cast<int8_t>(value); }
     // The side whose camera and view the screen shows (0 or 1).
     int32_t ViewingSide() const { return viewingSide_; }
     void SetViewingSide(int32_t side) { viewingSide_ = side & 1; }
-
     // 0 full model detail, 1 reduced, 2 least; picks how many looks the trees may take.
     int32_t ModelDetail() const { return modelDetail_; }
     void SetModelDetail(int32_t detail) { modelDetail_ = detail; }
-
-    // Fog of war: 0 off (everything seen), 1 any contact identifies fully, 2 and up graded.
-    int32_t FogOfWar() const { return fogOfWar_; }
-    void SetFogOfWar(int32_t setting) { fogOfWar_ = setting; }
 
     // True while the two machines of a network game exchange orders or turn data.
     bool IsNetExchangeBusy() const { return netExchangeBusy_; }
@@ -42,22 +109,103 @@ class Game : public ApplicationClient {
     bool RevealBySight() const { return revealBySight_ != 0; }
     void SetRevealBySight(bool on) { revealBySight_ = on ? 1 : 0; }
 
-    // Turning the camera swings it round the point it looks at instead of turning it in place.
-    bool OrbitCamera() const { return orbitCamera_ != 0; }
-    void SetOrbitCamera(bool on) { orbitCamera_ = on ? 1 : 0; }
+    // Fog of war: 0 off (everything seen), 1 any contact identifies fully, 2 and up graded.
+    int32_t FogOfWar() const { return options_[kOptionFogOfWar]; }
+    void SetFogOfWar(int32_t setting) { options_[kOptionFogOfWar] = static_cast<int8_t>(setting); }
+
+    // True while the two machines of a network game exchange orders or turn data.
+    bool IsNetExchangeBusy() const { return netExchangeBusy_; }
+    void SetNetExchangeBusy(bool busy) { netExchangeBusy_ = busy; }
+
+    // Marks hidden in set-up show to the enemy only once one of its units sees them.
+    bool RevealBySight() const { return revealBySight_ != 0; }
+    void SetRevealBySight(bool on) { revealBySight_ = on ? 1 : 0; }
+
+    // Turning the camera swings it round the point it looks at instead of turning it in place
+    // (the view-point-rotates option).
+    bool OrbitCamera() const { return options_[kOptionViewPointRotates] != 0; }
+    void SetOrbitCamera(bool on) { options_[kOptionViewPointRotates] = on ? 1 : 0; }
+
+    // How long the quit command waits for its sound to be heard (ms).
+    static constexpr uint32_t kQuitSoundWait = 1450;
 
   private:
-    uint8_t orbitCamera_ = 0;
-    bool netExchangeBusy_ = false;
-    int32_t cameraAngleOption_ = 0;
-    int32_t cameraStep_ = 1;
-    int32_t localSide_ = 0;
-    int32_t humanPlayers_ = 1;
+    void WritePreferencesFile();
+    void ResetPlayState();
+    void BuildMainScreen();
+    void AddMainScreenButtons();
+    void ShowDisplayTooSmall();
+    // Tells a connected peer that this side quits; there is no network link yet.
+    void SendQuitToPeer() {}
+
+    // Network transfer state, cleared whenever the main screen shows.
+    uint8_t hostFlag_ = 0;
+    uint8_t computingSide_ = 0;
+    uint8_t opponentLeft_ = 0;
+    uint8_t waiverBytes_[3] = {};
+    uint8_t uploadRequested_ = 0;
+    int32_t networkState_ = 0;
+    FileStream* outgoingFile_ = nullptr;
+    FileStream* incomingFile_ = nullptr;
+    int32_t bytesLeftToSend_ = 0;
+    int32_t chunkLength_ = 0;
+    uint16_t sharedSeed_ = 0;
+    int32_t turnTimeLimit_ = 0;
+    int32_t turnTimerReference_ = 0;
+    PString255 chatLines_[kChatLineCount];
+    int32_t chatSides_[kChatLineCount] = {};
+    int32_t chatTimes_[kChatLineCount] = {};
+    uint8_t opponentFinished_ = 0;
+    uint8_t graphicsReload_ = 0;
+    int32_t transferProgress_ = 0;
+
+    // Play settings.
+    int32_t localSide_ = 2;
+    int32_t playKind_ = kPlayOneMachine;
+    int32_t loadedPlayKind_ = 0;
+    PString31 saveName_;
+    PString31 gameName_;
+    uint8_t operationAdvanced_ = 0;
+    int32_t humanPlayers_ = 0;
+    uint8_t emailInstructionsPending_ = 0;
+
+    // Screens.
+    Pane* alertWindow_ = nullptr;
+    StringLabel* captionPane_ = nullptr;
+    StreamedSound* titleMusic_ = nullptr;
+    TitlePane* titlePane_ = nullptr;
+    int32_t screenMode_ = kScreenModeNone;
+    Pane* mainScreenPane_ = nullptr;
+    Pane* mainScreenBackground_ = nullptr;
+    TextField* passwordField_ = nullptr;
+
+    int8_t options_[kOptionsBlockSize] = {};
+    int8_t secondOptions_[kOptionsBlockSize] = {};
+    // Set once the preferences were read (or defaulted), so that only a Game that took the
+    // player's settings writes them back.
+    uint8_t preferencesLoaded_ = 0;
+    uint8_t displayRecordRead_ = 0;
+    uint8_t gameDataLoaded_ = 0;
+
     int32_t viewingSide_ = 0;
     int32_t modelDetail_ = 0;
+    bool netExchangeBusy_ = false;
     uint8_t revealBySight_ = 0;
-    int32_t fogOfWar_ = 3;
 };
 
-// The one Game, or null before it is made (and in headless tests that need none).
+// The one Game, or null before it is made.
 extern Game* gGame;
+// The saved copy of the Application's display-settings record.
+extern uint8_t gDisplaySettings[kDisplaySettingsSize];
+// The preferences file's name and the four data folders' names, from the string resources.
+extern PString63 gPreferencesFileName;
+extern PString63 gScenariosFolderName;
+extern PString63 gSavedGamesFolderName;
+extern PString63 gPbemFolderName;
+extern PString63 gQuickBattleMapsFolderName;
+// 1 below 1,024 pixels wide (art 600 high), 2 from 1,024 (art 768 high); 0 before the main screen
+// is first built.
+extern int32_t gScreenLayoutMode;
+
+// Makes the Game and runs it until the main loop ends.
+void CreateGameAndRun();

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int32_t kHeight = 160;
+constexpr int32_t kTile = 16;
 
 // A tile at (x, y) in the box; a negative x counts from the right edge, so the tile sits flush
 // against it whatever the box's width.
@@ -27,23 +28,36 @@ void AddTile(Pane* box, int32_t x, int32_t y, int32_t id, bool kind1)
 
 } // namespace
 
-Pane* CreateFramedPane(Pane* parent, bool wide)
+void AddFrameTiles(Pane* box, uint16_t& colour)
 {
-    auto* box = new Pane;
-    box->Place(parent, -1, -1, wide ? 624 : 400, kHeight);
     const bool on3D = gApplication && gApplication->IsDrawing3D();
     // On the 3-D display the tiles must be textures, and those exist only in a battle.
     if (!on3D || gBattle) {
         const bool kind1 = on3D;
+        const int32_t width = box->GetBounds().Width();
+        const int32_t height = box->GetBounds().Height();
         AddTile(box, -17, 0, 2604, kind1);
-        AddTile(box, -33, 144, 2605, kind1);
-        AddTile(box, 0, 144, 2606, kind1);
+        AddTile(box, -33, height - kTile, 2605, kind1);
+        AddTile(box, 0, height - kTile, 2606, kind1);
         AddTile(box, 0, 0, 2607, kind1);
-        for (int32_t y = 128; y >= 16; y -= 16) {
+        for (int32_t x = width - 2 * kTile; x >= kTile; x -= kTile) {
+            AddTile(box, x, 0, 2600, kind1);
+            AddTile(box, x, height - kTile, 2602, kind1);
+        }
+        for (int32_t y = height - 2 * kTile; y >= kTile; y -= kTile) {
             AddTile(box, 0, y, 2603, kind1);
             AddTile(box, -16, y, 2601, kind1);
         }
     }
-    box->SetColour(gApplication ? gApplication->MakePixel(25, 25, 25) : 0);
+    colour = gApplication ? gApplication->MakePixel(25, 25, 25) : 0;
+    box->SetColour(colour);
+}
+
+Pane* CreateFramedPane(Pane* parent, bool wide)
+{
+    auto* box = new Pane;
+    box->Place(parent, -1, -1, wide ? 624 : 400, kHeight);
+    uint16_t colour = 0;
+    AddFrameTiles(box, colour);
     return box;
 }

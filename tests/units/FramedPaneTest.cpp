@@ -41,8 +41,9 @@ TEST_F(FramedPaneTest, NarrowAndWideBoxesAreCentredAndFramed)
         EXPECT_EQ(r.Height(), 160);
         EXPECT_EQ(r.left, (800 - r.Width()) / 2);
         EXPECT_EQ(r.top, (600 - 160) / 2);
-        // Four corners and two columns of eight edge tiles.
-        EXPECT_EQ(box->ChildCount(), 4 + 16);
+        // Four corners, two columns of eight edge tiles, two rows of edge tiles between the
+        // corners.
+        EXPECT_EQ(box->ChildCount(), 4 + 16 + 2 * ((r.Width() - 32) / 16));
         EXPECT_EQ(box->Colour(), app().MakePixel(25, 25, 25));
     }
 }
@@ -55,7 +56,7 @@ TEST_F(FramedPaneTest, NoFrameOnTheThreeDDisplayOutsideABattle)
     Battle battle;
     gBattle = &battle;
     Pane* framed = CreateFramedPane(app().RootPane(), false);
-    EXPECT_EQ(framed->ChildCount(), 20);
+    EXPECT_EQ(framed->ChildCount(), 20 + 2 * 23);
     app().SetDrawing3D(false);
 }
 

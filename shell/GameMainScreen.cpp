@@ -1,0 +1,188 @@
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "framework/Application.h"
+#include "framework/PictureButtons.h"
+#include "framework/PicturePane.h"
+#include "framework/PictureResource.h"
+#include "framework/Random.h"
+#include "framework/SoundManager.h"
+#include "framework/StringLabel.h"
+#include "framework/TextPane.h"
+#include "shell/Game.h"
+#include "shell/MainScreenPane.h"
+#include "shell/ShellStrings.h"
+
+namespace {
+
+constexpr int32_t kMinimumWidth = 800;
+constexpr int32_t kMinimumHeight = 600;
+constexpr int32_t kWideLayoutWidth = 1024;
+
+constexpr int32_t kBackgroundPicture = 11000; // plus the layout mode
+constexpr int32_t kCaptionPicture = 11210;    // plus the layout mode
+constexpr int32_t kCaptionRise = 26;
+constexpr int32_t kOpeningPicture = 11004;
+constexpr int32_t kOpeningWidth = 800;
+constexpr int32_t kOpeningHeight = 540;
+constexpr int32_t kCommandShowBackground = 66;
+
+constexpr uint16_t kButtonClick = 152;
+constexpr uint32_t kMainScreenSound = 170;
+// Three-frame strips: normal, pressed, under the mouse.
+constexpr int32_t kStripStyle = 3;
+
+struct MainButton {
+    int32_t command;
+    uint32_t picture;
+    uint16_t tip;
+    int32_t fromCentre;
+    int32_t fromBottom;
+    bool clicks;
+};
+
+constexpr MainButton kMainButtons[] = {
+    {67, 11200, kStringTipPlay, -147, 150, true},
+    {68, 11201, kStringTipMultiplayer, -324, 87, true},
+    {71, 11204, kStringTipExit, 30, 87, false},
+};
+
+int32_t ArtHeight(int32_t layout)
+{
+    return layout == 1 ? 600 : 768;
+}
+
+int32_t ArtWidth(int32_t layout)
+{
+    return layout == 1 ? 800 : 1024;
+}
+
+} // namespace
+
+MainScreenPane::~MainScreenPane()
+{
+    if (gGame)
+        gGame->ForgetMainScreen(this);
+}
+
+void Game::ShowMainScreen(bool rebuild)
+{
+    if (!gApplication)
+        return;
+    if (gApplication->ScreenWidth() < kMinimumWidth || gApplication->ScreenHeight() < kMinimumHeight) {
+        ShowDisplayTooSmall();
+        return;
+    }
+    ResetPlayState();
+    if (rebuild || !mainScreenPane_) {
+        BuildMainScreen();
+    } else {
+        if (mainScreenBackground_)
+            mainScreenBackground_->DeleteChildren();
+        if (captionPane_) {
+            captionPane_->SetDefaultString(kStringMainScreenCaption);
+            captionPane_->ShowString(0);
+        }
+    }
+    AddMainScreenButtons();
+    if (emailInstructionsPending_) {
+        // The e-mail hand-over's instructions are shown here once e-mail play exists.
+        emailInstructionsPending_ = 0;
+    } else {
+        humanPlayers_ = 1;
+        playKind_ = kPlayOneMachine;
+    }
+    if (rebuild && !titleMusic_ && gSoundManager)
+        gSoundManager->PlaySound(kMainScreenSound, 0);
+}
+
+void Game::ResetPlayState()
+{
+    // The network link closes here (telling a connected peer) once there is one.
+    if (options_[kOptionCoveredArcs] == 0)
+        options_[kOptionCoveredArcs] = 1;
+    SetScreenMode(kScreenModeNone);
+    hostFlag_ = 1;
+    loadedPlayKind_ = 0;
+    networkState_ = 0;
+    DeleteAndNull(outgoingFile_);
+    DeleteAndNull(incomingFile_);
+    SeedRandomFromClock();
+    sharedSeed_ = static_cast<uint16_t>(RandomInt(65535));
+    opponentFinished_ = 0;
+    opponentLeft_ = 0;
+    uploadRequested_ = 0;
+    graphicsReload_ = 0;
+    for (int i = 0; i < kChatLineCount; ++i) {
+        chatLines_[i].Clear();
+        chatSides_[i] = 0;
+        chatTimes_[i] = 0;
+    }
+    transferProgress_ = 0;
+    turnTimerReference_ = 0;
+    waiverBytes_[0] = waiverBytes_[1] = waiverBytes_[2] = 0;
+    bytesLeftToSend_ = 0;
+    chunkLength_ = 0;
+    operationAdvanced_ = 0;
+}
+
+void Game::BuildMainScreen()
+{
+    gApplication->RefreshScreen(!emailInstructionsPending_);
+    const int32_t screenWidth = gApplication->ScreenWidth();
+    const int32_t screenHeight = gApplication->ScreenHeight();
+    gScreenLayoutMode = screenWidth < kWideLayoutWidth ? 1 : 2;
+    const int32_t artHeight = ArtHeight(gScreenLayoutMode);
+    const int32_t artTop = (screenHeight - artHeight) / 2;
+
+    mainScreenPane_ = new MainScreenPane;
+    mainScreenPane_->Place(nullptr, 0, 0, 0, 0);
+    mainScreenPane_->SetColour(gApplication->MakePixel(0, 0, 0));
+
+    auto* background = new PicturePane;
+    background->SetPicture(mainScreenPane_, -1, artTop, kBackgroundPicture + gScreenLayoutMode);
+    if (!background->Picture() || background->Picture()->Width() < 1) {
+        // Without its picture the background still keeps the art's place for the buttons.
+        background->Place(mainScreenPane_, -1, artTop, ArtWidth(gScreenLayoutMode), artHeight);
+    }
+    background->SetVisible(false);
+    mainScreenBackground_ = background;
+
+    auto* caption = new StringLabel;
+    caption->Init(mainScreenPane_, -1, artTop + artHeight - kCaptionRise, kCaptionPicture + gScreenLayoutMode,
+                  kStringMainScreenCaption);
+    captionPane_ = caption;
+
+    auto* opening = new ClickAwayWindow;
+    opening->Open(mainScreenPane_, -1, -1, kOpeningWidth, kOpeningHeight);
+    opening->SetCommand(kCommandShowBackground);
+    auto* openingPicture = new PicturePane;
+    openingPicture->SetPicture(opening, 0, 0, kOpeningPicture);
+}
+
+void Game::AddMainScreenButtons()
+{
+    if (!mainScreenBackground_)
+        return;
+    const int32_t centre = mainScreenBackground_->Width() / 2;
+    const int32_t bottom = mainScreenBackground_->Height();
+    for (const MainButton& spec : kMainButtons) {
+        auto* button = new HintedControl;
+        button->Init(spec.picture, kStripStyle, mainScreenBackground_, centre + spec.fromCentre,
+                     bottom - spec.fromBottom, spec.command, captionPane_, spec.tip);
+        if (spec.clicks)
+            button->SetClickSound(kButtonClick);
+    }
+}
+
+void Game::ShowDisplayTooSmall()
+{
+    // The display cannot be changed from here, so a click on the message leaves the game.
+    auto* window = new ClickAwayWindow;
+    window->Open(nullptr, -1, -1, 640, 140);
+    window->SetColour(gApplication->MakePixel(25, 25, 25));
+    window->SetCommand(98);
+    auto* text = new TextPane;
+    text->PlaceWithResource(window, 20, 62, 600, kStringDisplayTooSmall);
+    text->SetColour(gApplication->MakePixel(25, 25, 25));
+    text->SetAlignment(0);
+}

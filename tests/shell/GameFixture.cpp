@@ -1,0 +1,168 @@
+#include "GameFixture.h"
+
+#include "framework/Folders.h"
+#include "framework/Pane.h"
+#include "framework/TextPane.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "support/BmpWriter.h"
+
+namespace {
+
+struct TestPicture {
+    uint32_t number;
+    int width;
+    int height;
+};
+
+// Backgrounds, the opening window, the caption, three-frame button strips, alert buttons and the
+// frame tiles.
+constexpr TestPicture kTestPictures[] = {
+    {11001, 800, 600}, {11002, 1024, 768}, {11004, 800, 540}, {11211, 800, 26}, {11212, 1024, 26},
+    {11200, 294, 150}, {11201, 294, 150},  {11204, 294, 150}, {11101, 100, 96}, {2691, 100, 96},
+    {2692, 100, 96},   {2600, 16, 16},     {2601, 16, 16},    {2602, 16, 16},   {2603, 16, 16},
+    {2604, 16, 16},    {2605, 16, 16},     {2606, 16, 16},    {2607, 16, 16},
+};
+
+void MakeProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& real)
+{
+    std::filesystem::create_directory_symlink(real / "Fonts", folder / "Fonts");
+    const std::filesystem::path pictures = folder / "Demo Data" / "BMP";
+    std::filesystem::create_directories(pictures);
+    for (const TestPicture& p : kTestPictures) {
+        const std::vector<uint32_t> pixels(size_t(p.width) * size_t(p.height), 0x406080);
+        WriteWholeFile((pictures / (std::to_string(p.number) + ".bmp")).string(),
+                       MakeBmp24(p.width, p.height, pixels));
+    }
+}
+
+} // namespace
+
+void GameFixture::Open(int width, int height)
+{
+    platform::ClearEvents();
+    platform::SetManualClock(false, 0);
+    SetUserDataFolder(userDir_.Path());
+    if (savedProgramFolder_.empty()) {
+        savedProgramFolder_ = ProgramFolder();
+        MakeProgramFolder(programDir_.Path(), savedProgramFolder_);
+        SetProgramFolder(programDir_.Path());
+    }
+    gGameNotStarted = 1;
+    gLeftButtonDown = 0;
+    gRightButtonDown = 0;
+    gHoverPane = nullptr;
+    gApplication = new Application;
+    platform::DisplayOptions options;
+    options.headless = true;
+    options.windowWidth = width;
+    options.windowHeight = height;
+    ASSERT_TRUE(gApplication->CreateMainWindow(options));
+    // After the speed test, which needs the real clock.
+    platform::SetManualClock(true, 100000);
+}
+
+void GameFixture::TearDown()
+{
+    Shutdown();
+    platform::ClearEvents();
+    platform::SetManualClock(false, 0);
+    SetUserDataFolder({});
+    SetProgramFolder(savedProgramFolder_);
+    gLeftButtonDown = 0;
+    gRightButtonDown = 0;
+}
+
+Game& GameFixture::Start(Game* game)
+{
+    game_ = game ? game : new Game;
+    app().StartClient(game_);
+    // Without a saved mode the display test screen waits for its ACCEPT button.
+    if (gGameNotStarted)
+        app().EndDisplayTest(true, true);
+    return *game_;
+}
+
+void GameFixture::Shutdown()
+{
+    if (!gApplication)
+        return;
+    Application* a = gApplication;
+    DeleteAndNull(a);
+    gApplication = nullptr;
+    game_ = nullptr;
+}
+
+void GameFixture::Step(uint32_t ms)
+{
+    platform::AdvanceManualClock(ms);
+    app().EventStep();
+}
+
+void GameFixture::Pump(int maxSteps)
+{
+    for (int i = 0; i < maxSteps; ++i) {
+        platform::Event e;
+        if (!platform::PollEvent(e)) {
+            app().EventStep();
+            return;
+        }
+        platform::PutBackEvent(e);
+        app().EventStep();
+    }
+}
+
+Game& GameFixture::StartToMainScreen()
+{
+    Game& game = Start();
+    Step(10);
+    Click(400, 300);
+    Pump();
+    Step(1);
+    return game;
+}
+
+namespace {
+platform::Event Mouse(platform::EventKind kind, int x, int y)
+{
+    platform::Event e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.button = platform::MouseButton::Left;
+    return e;
+}
+
+void CollectTexts(const Pane* pane, std::vector<std::string>& out)
+{
+    for (int i = 0; i < pane->ChildCount(); ++i) {
+        const Pane* child = pane->ChildAt(i);
+        if (auto* text = dynamic_cast<const TextPane*>(child))
+            out.emplace_back(text->Text().CString());
+        CollectTexts(child, out);
+    }
+}
+} // namespace
+
+void GameFixture::Click(int x, int y)
+{
+    platform::InjectEvent(Mouse(platform::EventKind::MouseDown, x, y));
+    platform::InjectEvent(Mouse(platform::EventKind::MouseUp, x, y));
+}
+
+void GameFixture::Type(uint8_t c, bool alt)
+{
+    platform::Event e;
+    e.kind = platform::EventKind::Char;
+    e.character = c;
+    e.alt = alt;
+    platform::InjectEvent(e);
+}
+
+std::vector<std::string> TextsBelow(const Pane* pane)
+{
+    std::vector<std::string> texts;
+    if (pane)
+        CollectTexts(pane, texts);
+    return texts;
+}

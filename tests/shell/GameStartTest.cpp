@@ -1,0 +1,229 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "framework/Pane.h"
+#include "framework/SoundManager.h"
+#include "framework/StringLabel.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "shell/TitlePane.h"
+#include "units/GameDataTables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A Game that writes down the Application's hooks as they arrive.
+class HookRecordingGame : public Game {
+  public:
+    void LoadPreferences() override
+    {
+        hooks.push_back("LoadPreferences");
+        Game::LoadPreferences();
+    }
+    void GetDisplaySettings(uint8_t* record) override
+    {
+        hooks.push_back("GetDisplaySettings");
+        Game::GetDisplaySettings(record);
+    }
+    void OnDisplayReady() override
+    {
+        hooks.push_back("OnDisplayReady");
+        Game::OnDisplayReady();
+    }
+    std::vector<std::string> hooks;
+};
+
+} // namespace
+
+TEST_F(GameFixture, HooksRunInStartUpOrder)
+{
+    auto* game = new HookRecordingGame;
+    Start(game);
+    EXPECT_EQ(game->hooks,
+              (std::vector<std::string>{"LoadPreferences", "GetDisplaySettings", "OnDisplayReady"}));
+}
+
+TEST_F(GameFixture, DisplayReadyMakesTheFoldersAndOpensTheTitle)
+{
+    Game& game = Start();
+    for (const char* folder : {"Scenarios", "Saved Games", "PBEM", "Quick Battle Maps"})
+        EXPECT_TRUE(fs::is_directory(userDir_.Path() / folder)) << folder;
+    ASSERT_NE(game.GetTitlePane(), nullptr);
+    EXPECT_EQ(game.GetTitlePane()->Parent(), app().RootPane());
+    EXPECT_FALSE(game.GetTitlePane()->IsPictureShowing());
+    EXPECT_NE(game.TitleMusic(), nullptr);
+    EXPECT_EQ(game.MainScreen(), nullptr);
+}
+
+TEST_F(GameFixture, TitleFadesInShowsThenFadesOutIntoTheMainScreen)
+{
+    Game& game = Start();
+    TitlePane* title = game.GetTitlePane();
+    Step(4500);
+    EXPECT_FALSE(title->IsPictureShowing());
+    Step(225);
+    EXPECT_TRUE(title->IsPictureShowing());
+    EXPECT_NEAR(title->Brightness(), 0.5f, 0.01f);
+    Step(1000);
+    EXPECT_FLOAT_EQ(title->Brightness(), 1.0f);
+    // Six seconds after it first shows, the picture fades out on its own.
+    Step(4776);
+    EXPECT_TRUE(title->IsFading());
+    Step(125);
+    EXPECT_NEAR(title->Brightness(), 0.5f, 0.01f);
+    EXPECT_EQ(game.MainScreen(), nullptr);
+    Step(126);
+    Step(1);
+    EXPECT_EQ(game.GetTitlePane(), nullptr);
+    ASSERT_NE(game.MainScreen(), nullptr);
+    // The title music plays on into the main screen when nobody cut it short.
+    EXPECT_NE(game.TitleMusic(), nullptr);
+}
+
+TEST_F(GameFixture, AClickBeforeTheTitleShowsEndsItAtOnce)
+{
+    Game& game = Start();
+    Step(1000);
+    Click(400, 300);
+    Pump();
+    EXPECT_EQ(game.GetTitlePane(), nullptr);
+    EXPECT_NE(game.MainScreen(), nullptr);
+    EXPECT_EQ(game.TitleMusic(), nullptr);
+}
+
+TEST_F(GameFixture, AKeyWhileTheTitleShowsOnlyDismissesIt)
+{
+    Game& game = Start();
+    Step(5000);
+    ASSERT_TRUE(game.GetTitlePane()->IsPictureShowing());
+    Type('q', true);
+    Pump();
+    ASSERT_NE(game.GetTitlePane(), nullptr);
+    EXPECT_TRUE(game.GetTitlePane()->IsFading());
+    EXPECT_FALSE(app().IsQuitting());
+    Step(251);
+    Step(1);
+    EXPECT_NE(game.MainScreen(), nullptr);
+}
+
+TEST_F(GameFixture, MainScreenWaitsForTheOpeningWindow)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NE(game.MainScreen(), nullptr);
+    Pane* background = game.MainScreenBackground();
+    ASSERT_NE(background, nullptr);
+    EXPECT_FALSE(background->IsVisible());
+    EXPECT_EQ(background->ChildCount(), 3);
+    ASSERT_NE(app().FrontWindow(), nullptr);
+    EXPECT_EQ(game.CaptionPane()->Text().CString(), std::string("MAIN SCREEN"));
+    EXPECT_EQ(gScreenLayoutMode, 1);
+    EXPECT_EQ(game.HumanPlayers(), 1);
+    EXPECT_EQ(game.PlayKind(), 0);
+
+    Click(400, 300);
+    Pump();
+    EXPECT_TRUE(background->IsVisible());
+    EXPECT_EQ(app().FrontWindow(), nullptr);
+}
+
+TEST_F(GameFixture, ButtonTipsShowInTheCaption)
+{
+    Game& game = StartToMainScreen();
+    Click(400, 300);
+    Pump();
+    Pane* exit = game.MainScreenBackground()->ChildAt(2);
+    const Rect r = exit->GetBounds();
+    platform::Event move;
+    move.kind = platform::EventKind::MouseMove;
+    move.x = r.left + 2;
+    move.y = r.top + 2;
+    platform::InjectEvent(move);
+    Pump();
+    EXPECT_EQ(game.CaptionPane()->Text().CString(), std::string("Click to exit Kestrin"));
+}
+
+TEST_F(GameFixture, TheMainScreenSoundPlaysOnlyWithoutTitleMusic)
+{
+    Game& game = Start();
+    Step(12000);
+    Step(251);
+    ASSERT_NE(game.MainScreen(), nullptr);
+    ASSERT_NE(game.TitleMusic(), nullptr);
+    ASSERT_NE(gSoundManager, nullptr);
+    const int32_t withMusic = gSoundManager->ActiveCount();
+    game.ShowMainScreen(true);
+    EXPECT_EQ(gSoundManager->ActiveCount(), withMusic);
+
+    game.DeleteTitleMusic();
+    const int32_t without = gSoundManager->ActiveCount();
+    game.ShowMainScreen(true);
+    EXPECT_EQ(gSoundManager->ActiveCount(), without + 1);
+}
+
+TEST_F(GameFixture, TheGameDataIsUnpackedOnce)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_TRUE(game.IsGameDataLoaded());
+    const VehicleTypeRecord* rows = gVehicleTypeTable.begin();
+    ASSERT_NE(rows, nullptr);
+    game.Initialise();
+    game.HandleCommand(99);
+    EXPECT_EQ(gVehicleTypeTable.begin(), rows);
+}
+
+TEST_F(GameFixture, TheGameDataIsFreedWithTheGame)
+{
+    StartToMainScreen();
+    Shutdown();
+    EXPECT_FALSE(gVehicleTypeTable.IsLoaded());
+}
+
+TEST_F(GameFixture, QuitWaitsForItsSoundThenQuits)
+{
+    Game& game = StartToMainScreen();
+    const uint32_t before = platform::TickCount();
+    game.HandleCommand(98);
+    EXPECT_GE(platform::TickCount() - before, Game::kQuitSoundWait);
+    EXPECT_TRUE(app().IsQuitting());
+}
+
+TEST_F(GameFixture, TheExitButtonQuitsWithoutAQuestionOutsideABattle)
+{
+    Game& game = StartToMainScreen();
+    Click(400, 300);
+    Pump();
+    const Rect r = game.MainScreenBackground()->ChildAt(2)->GetBounds();
+    Click(r.left + 3, r.top + 3);
+    Pump();
+    EXPECT_TRUE(app().IsQuitting());
+    EXPECT_EQ(game.OpenAlert(), nullptr);
+}
+
+TEST_F(GameFixture, ScreenModeEightWithoutABattleIsZero)
+{
+    Game& game = Start();
+    game.SetScreenMode(kScreenModeBattle);
+    EXPECT_EQ(game.ScreenMode(), kScreenModeNone);
+}
+
+class SmallDisplayTest : public GameFixture {
+  protected:
+    void SetUp() override { Open(640, 480); }
+};
+
+TEST_F(SmallDisplayTest, ADisplayBelowTheMinimumShowsItsMessage)
+{
+    Game& game = StartToMainScreen();
+    EXPECT_EQ(game.MainScreen(), nullptr);
+    Pane* window = app().FrontWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(TextsBelow(window),
+              (std::vector<std::string>{"This game requires minimum 800 x 600 video display."}));
+    // The message is the end of the road: a click leaves the game.
+    Click(10, 10);
+    Pump();
+    EXPECT_TRUE(app().IsQuitting());
+}
