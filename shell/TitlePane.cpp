@@ -40,7 +40,12 @@ bool TitlePane::IsPictureShowing() const
 
 void TitlePane::ApplyBrightness(float brightness)
 {
+    if (brightness == brightness_)
+        return;
     brightness_ = brightness;
+    // A display whose gamma is applied as frames are shown needs a frame for each new level.
+    if (picture_)
+        picture_->Invalidate();
     if (gApplication)
         gApplication->SetGamma(gGame ? gGame->GammaFromOption() : 1.0f, brightness);
 }

@@ -69,6 +69,8 @@ TEST(UnitState, SeenByViewerOnlyForTheLocalPlayersSteadyUnits)
 {
     Game game;
     gGame = &game;
+    // A new Game has no side chosen yet.
+    game.SetLocalSide(0);
     TestUnit unit;
     unit.side = 1;
     unit.present = 1;

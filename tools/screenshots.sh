@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs the game under a virtual X display as a new player would: accepts the display test, watches
+# the start picture, clicks through to the main screen, points at a button and leaves by the exit
+# button. Writes PNGs of each screen to the folder given (default build/screenshots; docs/screenshots
+# keeps a set from one run) and checks that leaving wrote the preferences file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/screenshots}
+mkdir -p "$out"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF >/dev/null
+cmake --build build/release >/dev/null
+
+shoot() { import -window root "$out/$1.png"; echo "wrote $out/$1.png"; }
+click() { xdotool mousemove "$1" "$2" click 1; }
+
+run_at() {
+    local width=$1 height=$2 display=$3
+    local data xvfb game
+    data=$(mktemp -d)
+    Xvfb ":$display" -screen 0 "${width}x${height}x24" >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=":$display" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy
+    sleep 1
+    build/release/kestrin >/dev/null 2>&1 &
+    game=$!
+    local cx=$((width / 2)) cy=$((height / 2))
+    # Art 600 high below 1,024 pixels wide, else 768, centred down the screen.
+    local art=600
+    [ "$width" -ge 1024 ] && art=768
+    local bottom=$(((height - art) / 2 + art))
+
+    sleep 3
+    [ "$width" -lt 1024 ] && shoot display-test
+    click "$cx" $((cy + 37))
+    # Black for 4.5 s, then the picture fades in.
+    sleep 5.5
+    shoot "start-picture-${width}"
+    click "$cx" "$cy"
+    sleep 1.5
+    shoot "opening-window-${width}"
+    click "$cx" "$cy"
+    sleep 1
+    xdotool mousemove "$cx" $((bottom - 125))
+    sleep 1
+    shoot "main-screen-${width}"
+    # The exit button: no question outside a battle, a sound, then the game ends.
+    click $((cx + 30 + 147)) $((bottom - 62))
+    for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$game" 2>/dev/null; then
+        echo "the game did not quit" >&2
+        kill "$game"
+    fi
+    local prefs="$data/kestrin/Kestrin QZ Prefs"
+    if [ -f "$prefs" ]; then
+        echo "preferences written: $(stat -c %s "$prefs") bytes"
+    else
+        echo "no preferences file was written" >&2
+    fi
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null || true
+    rm -rf "$data"
+}
+
+run_at 800 600 97
+run_at 1024 768 98
