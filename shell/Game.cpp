@@ -32,8 +32,6 @@ constexpr int32_t kStartPicture = 11003;
 Game::Game()
 {
     gGame = this;
-    gBattle = nullptr;
-    gOperation = nullptr;
     // Until the preferences are read the Game holds the defaults.
     SetDefaultOptions(options_);
     ResetViewBytes(options_);
@@ -43,8 +41,11 @@ Game::Game()
 Game::~Game()
 {
     WritePreferencesFile();
-    DeleteAndNull(gOperation);
-    DeleteAndNull(gBattle);
+    // The battle and the operation belong to the Game that is running, not to a stand-in.
+    if (gGame == this) {
+        DeleteAndNull(gOperation);
+        DeleteAndNull(gBattle);
+    }
     if (gameDataLoaded_)
         FreeGameDataTables();
     DeleteTitleMusic();

@@ -113,14 +113,6 @@ class Game : public ApplicationClient {
     int32_t FogOfWar() const { return options_[kOptionFogOfWar]; }
     void SetFogOfWar(int32_t setting) { options_[kOptionFogOfWar] = static_cast<int8_t>(setting); }
 
-    // True while the two machines of a network game exchange orders or turn data.
-    bool IsNetExchangeBusy() const { return netExchangeBusy_; }
-    void SetNetExchangeBusy(bool busy) { netExchangeBusy_ = busy; }
-
-    // Marks hidden in set-up show to the enemy only once one of its units sees them.
-    bool RevealBySight() const { return revealBySight_ != 0; }
-    void SetRevealBySight(bool on) { revealBySight_ = on ? 1 : 0; }
-
     // Turning the camera swings it round the point it looks at instead of turning it in place
     // (the view-point-rotates option).
     bool OrbitCamera() const { return options_[kOptionViewPointRotates] != 0; }

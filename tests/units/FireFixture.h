@@ -49,6 +49,8 @@ class FireTest : public WeaponRulesTest {
     {
         WeaponRulesTest::SetUp();
         gGame = &game_;
+        // A new Game has no side chosen; these battles are played from side 0.
+        game_.SetLocalSide(0);
         SetDate(4306);
         gBattle->stepClock = 100;
         gBattle->lightCondition = 1;
