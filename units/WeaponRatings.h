@@ -35,3 +35,10 @@ int32_t RollBand(float x);
 // owner's force is the first when forceZero is set. Rounds that are not fired at armour give 0.
 float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, float calibre, int32_t roundKind,
                                     int32_t weapon);
+
+// What the weapon's fire is worth at the range, blast and armour-piercing together, for a unit
+// firing `size` rounds with load entry `entry`; lateRow picks the later scarcity of special
+// rounds, nation the artillery delays; noAntiTank weighs guns as general weapons; hardFactor
+// scales the armour part.
+float WeaponFirepowerAtRange(int32_t weapon, float size, float range, int32_t entry, bool lateRow, int32_t nation,
+                             bool noAntiTank, float hardFactor);
