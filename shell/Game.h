@@ -11,6 +11,7 @@ class StreamedSound;
 class StringLabel;
 class TextField;
 class TitlePane;
+class WaitIndicator;
 
 // Screen modes: no modal state, the battle screen with its map taking input, an alert open.
 constexpr int32_t kScreenModeNone = 0;
@@ -67,6 +68,16 @@ class Game : public ApplicationClient {
     void ForgetAlertWindow(Pane* window);
     void ForgetTitlePane(TitlePane* pane);
     void ForgetMainScreen(Pane* pane);
+
+    // ---- The wait window of long loads (GameWaitIndicator.cpp)
+    // A framed window over everything with an animated wait line showing the text; it appears
+    // once a long load has gone on for half a second.
+    void ShowWaitIndicator(int32_t stringId);
+    // Moves the animation on; long loads call it as they go.
+    void StepWaitIndicator();
+    void HideWaitIndicator();
+    WaitIndicator* GetWaitIndicator() const { return waitIndicator_; }
+    void ForgetWaitScreen(Pane* screen);
 
     // ---- Options (GameOptions.h gives the offsets)
     int8_t Option(int offset) const { return options_[offset]; }
@@ -170,6 +181,8 @@ class Game : public ApplicationClient {
     Pane* mainScreenPane_ = nullptr;
     Pane* mainScreenBackground_ = nullptr;
     TextField* passwordField_ = nullptr;
+    Pane* waitScreen_ = nullptr;
+    WaitIndicator* waitIndicator_ = nullptr;
 
     int8_t options_[kOptionsBlockSize] = {};
     int8_t secondOptions_[kOptionsBlockSize] = {};

@@ -6,8 +6,10 @@
 #include "framework/Pane.h"
 #include "framework/SoundManager.h"
 #include "framework/StringLabel.h"
+#include "framework/WaitIndicator.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
+#include "shell/ShellStrings.h"
 #include "shell/TitlePane.h"
 #include "units/GameDataTables.h"
 
@@ -226,4 +228,24 @@ TEST_F(SmallDisplayTest, ADisplayBelowTheMinimumShowsItsMessage)
     Click(10, 10);
     Pump();
     EXPECT_TRUE(app().IsQuitting());
+}
+
+TEST_F(GameFixture, TheWaitWindowAppearsAfterHalfASecondAndGoesWhenHidden)
+{
+    Game& game = StartToMainScreen();
+    game.ShowWaitIndicator(kStringAlertReinforcements);
+    WaitIndicator* indicator = game.GetWaitIndicator();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_FALSE(indicator->IsVisible());
+    platform::AdvanceManualClock(WaitIndicator::kShowAfterMs);
+    game.StepWaitIndicator();
+    EXPECT_TRUE(indicator->IsShown());
+    EXPECT_TRUE(indicator->IsVisible());
+    EXPECT_EQ(std::string(indicator->Text().CString()), "Reinforcements have arrived.");
+    game.HideWaitIndicator();
+    EXPECT_EQ(game.GetWaitIndicator(), nullptr);
+    // A wait window the screen deleted is forgotten.
+    game.ShowWaitIndicator(kStringAlertReinforcements);
+    app().RefreshScreen(true);
+    EXPECT_EQ(game.GetWaitIndicator(), nullptr);
 }
