@@ -116,6 +116,9 @@ class Renderer : public RootObject {
                        float farZ);
     // A point through the current matrix into camera space; z becomes the depth in front of the eye.
     void TransformPoint(float& x, float& y, float& z) const;
+    // The point (*x, *y, z) to screen pixels in *x and *y; true when it lies in front of the eye
+    // and inside the viewport. With clamp an outside position is pulled onto the edge it crossed.
+    bool ProjectPoint(float* x, float* y, float z, bool clamp) const;
     Matrix& Current() { return *currentMatrix; }
     const Matrix& Current() const { return *currentMatrix; }
     int StackDepth() const { return static_cast<int>(currentMatrix - matrixStack); }

@@ -315,6 +315,9 @@ class Unit : public BoundingBox {
     bool GetApparentPosition(float* outX, float* outY, float* outHeight);
     // The same as seen by side 0 (asSide0) or side 1.
     bool GetApparentPositionFor(bool asSide0, float* outX, float* outY, float* outHeight);
+    // Where the unit's true position shows on screen, clamped into the viewport; (0, 0) while
+    // there is no renderer.
+    void GetScreenPosition(int32_t* outX, int32_t* outY);
 
     // --- Sound events of the action phase. ---
     // The report of this unit's shot, heard by each side from where it believes the unit to be.
@@ -455,6 +458,8 @@ class Unit : public BoundingBox {
     bool RollHitOnTarget(int32_t roundKindUsed, int32_t flightSteps, float* outChance);
     // The value scaled by the quality level (or the fire-direction level).
     float ScaleByQuality(float value, bool useLevelFor);
+    // The value scaled by the quality level, bent by kind, and by the nation's and side's habits.
+    float ScaleByQualityAndNation(float value);
     // The kill estimate (percent) of this unit's weapon against the vehicle, with its word.
     float TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicle);
 

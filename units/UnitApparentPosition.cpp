@@ -2,6 +2,7 @@
 // error, or only where contact was lost.
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
+#include "render/Renderer.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
 
@@ -76,4 +77,16 @@ bool Unit::GetApparentPosition(float* outX, float* outY, float* outHeight)
 bool Unit::GetApparentPositionFor(bool asSide0, float* outX, float* outY, float* outHeight)
 {
     return ApparentPositionSeenBy(*this, asSide0 ? 0 : 1, outX, outY, outHeight);
+}
+
+void Unit::GetScreenPosition(int32_t* outX, int32_t* outY)
+{
+    float sx = x, sy = y;
+    // Off screen or behind the eye the clamped position still serves as a place to start from.
+    if (gRenderer)
+        gRenderer->ProjectPoint(&sx, &sy, GetElevation(), true);
+    else
+        sx = sy = 0.0f;
+    *outX = static_cast<int32_t>(sx + 0.5f);
+    *outY = static_cast<int32_t>(sy + 0.5f);
 }

@@ -116,8 +116,12 @@ void Unit::RestoreSnapshot(BattleEvent* event)
     if (!event)
         return;
     const UnitSnapshotData& s = event->snapshot;
-    if (event->dueStep >= 0)
+    if (event->dueStep >= 0) {
+        // The pose countdown runs on to the recorded step before the recorded state lands.
+        if (secondCountdown != 0.0f)
+            RunDownSecondCountdown(event->dueStep);
         timeStamp = static_cast<uint32_t>(event->dueStep);
+    }
     if (s.presence == 2) {
         present = 0;
     } else if (s.presence == 0) {
@@ -161,5 +165,8 @@ void Unit::RestoreSnapshot(BattleEvent* event)
         members[i].state = s.memberState[i];
         const uint32_t wait = timeStamp > 0 ? static_cast<uint32_t>(s.memberDelay[i]) : 1u;
         members[i].poseTimer = TickCount() + wait;
+        // A leading figure going to ground holds the unit's pose countdown for a while.
+        if (i == 0 && MemberHidden(s.memberState[i]))
+            secondCountdown = 2.5f;
     }
 }

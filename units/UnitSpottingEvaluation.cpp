@@ -7,6 +7,7 @@
 #include "framework/PointerList.h"
 #include "shell/Game.h"
 #include "units/GameDataTables.h"
+#include "units/NationRules.h"
 #include "units/SpottingRecord.h"
 #include "units/Unit.h"
 #include "units/WeaponRounds.h"
@@ -321,4 +322,25 @@ float Unit::SightFactor(float distance, float height)
 int32_t ScaleAndRound(float x)
 {
     return static_cast<int32_t>(x * 0.1f + 2.0f);
+}
+
+float Unit::ScaleByQualityAndNation(float value)
+{
+    // Poor crews of vehicles, aircraft and spotters lose less than poor riflemen; good ones and
+    // unarmed men feel their quality more. The curve is a power of the quality factor, so it
+    // passes through 1 at average quality and never turns a poor unit into a better one.
+    float q = ScaleByQuality(1.0f, false);
+    if (q < 1.0f && (kind == kVehicle || kind == kAircraft || IsArtillerySpotter()))
+        q = std::pow(q, 0.6f);
+    else if (q > 1.0f || (kind == kInfantry && !HasWeapon(0)))
+        q = std::pow(q, 1.45f);
+    float result = value * q;
+    if (NationHasFeature(GetNationCode()) && kind != kFortification && kind != kAircraft)
+        result *= 1.04f;
+    if (side == 0) {
+        const int32_t weaponKind = GetWeaponKind();
+        if (weaponKind == 2 || weaponKind == 3)
+            result *= 0.9f;
+    }
+    return result;
 }

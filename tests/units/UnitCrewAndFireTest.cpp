@@ -200,3 +200,39 @@ TEST_F(UnitSnapshotTest, ACrewSnapshotAtStepMinusTwoLeavesTheAppearanceCounter)
     unit->RestoreSnapshot(event);
     EXPECT_EQ(unit->timeStamp, 1234u);
 }
+
+TEST_F(UnitSnapshotTest, TheRestoreRunsThePoseCountdownOnToTheRecordedStep)
+{
+    TestUnit* unit = Add(Unit::kVehicle, 1, 10, 10);
+    BattleEvent* event = unit->SaveSnapshot();
+    event->dueStep = 40;
+    unit->lastStep = 0;
+    unit->secondCountdown = 2.0f;
+    unit->RestoreSnapshot(event);
+    EXPECT_FLOAT_EQ(unit->secondCountdown, 1.0f);
+    EXPECT_EQ(unit->timeStamp, 40u);
+
+    // A countdown already at 0 stays there; a crew event at step -2 leaves it alone.
+    unit->secondCountdown = 0.0f;
+    unit->RestoreSnapshot(event);
+    EXPECT_FLOAT_EQ(unit->secondCountdown, 0.0f);
+    event->dueStep = -2;
+    unit->secondCountdown = 2.0f;
+    unit->RestoreSnapshot(event);
+    EXPECT_FLOAT_EQ(unit->secondCountdown, 2.0f);
+}
+
+TEST_F(UnitSnapshotTest, ALeadingFigureGoingToGroundSetsThePoseCountdown)
+{
+    for (uint8_t state : {0, 2, 3, 4, 8}) {
+        TestUnit* unit = Add(Unit::kVehicle, 1, 10, 10);
+        unit->members[0].state = state;
+        BattleEvent* event = unit->SaveSnapshot();
+        event->dueStep = -1;
+        unit->members[0].state = 1;
+        unit->secondCountdown = 0.0f;
+        unit->RestoreSnapshot(event);
+        EXPECT_EQ(unit->members[0].state, state);
+        EXPECT_FLOAT_EQ(unit->secondCountdown, state == 3 || state == 4 ? 2.5f : 0.0f) << int(state);
+    }
+}
