@@ -5,6 +5,7 @@
 
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
@@ -107,10 +108,15 @@ bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
     return true;
 }
 
-float Unit::RelativeBearingTo(float px, float py, bool, bool fold)
+float Unit::RelativeBearingTo(float px, float py, bool turret, bool fold)
 {
-    // The base has no turret of its own: a vehicle's turret facing is the kind's.
-    return Fold(Normalise(HeadingDegrees(px - x, py - y) - facing), fold);
+    float from = facing;
+    // A vehicle's turret turns on the hull; other units (and vehicles built for tests as plain
+    // units) look along their facing.
+    if (turret && kind == kVehicle)
+        if (const auto* vehicle = dynamic_cast<const VehicleUnit*>(this))
+            from += vehicle->turretAngle;
+    return Fold(Normalise(HeadingDegrees(px - x, py - y) - from), fold);
 }
 
 float Unit::RelativeBearingToUnit(Unit* other, bool turret, bool fold)

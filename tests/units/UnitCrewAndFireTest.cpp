@@ -2,6 +2,7 @@
 
 #include "battle/BattleEvent.h"
 #include "framework/PointerList.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/UnitRulesFixture.h"
 
 namespace {
@@ -109,6 +110,32 @@ TEST(UnitBearing, FoldedBearingsFromTheFacing)
             unit.RelativeBearingTo(10.0f * std::cos(radians), 10.0f * std::sin(radians), false, c.fold);
         EXPECT_NEAR(bearing, c.expected, 0.01f) << c.heading;
     }
+}
+
+TEST(UnitBearing, AVehicleTurretBearingCountsTheTurretOnTheHull)
+{
+    // Facing 30, turret 90 to the hull: the point straight ahead of the turret is at heading 120.
+    struct Case {
+        float heading;
+        bool turret;
+        bool fold;
+        float expected;
+    } cases[] = {{120, true, true, 0},    {120, false, true, 90}, {300, true, true, 180},
+                 {310, true, false, 190}, {310, true, true, 170}, {30, true, false, 270}};
+    for (const Case& c : cases) {
+        VehicleUnit tank;
+        tank.facing = 30.0f;
+        tank.turretAngle = 90.0f;
+        const float radians = c.heading * 3.14159265f / 180.0f;
+        EXPECT_NEAR(
+            tank.RelativeBearingTo(10.0f * std::cos(radians), 10.0f * std::sin(radians), c.turret, c.fold),
+            c.expected, 0.01f)
+            << c.heading << " " << c.turret;
+    }
+    // A unit that is not a vehicle has no turret to count.
+    TestUnit squad;
+    squad.facing = 30.0f;
+    EXPECT_NEAR(squad.RelativeBearingTo(0.0f, 10.0f, true, false), 60.0f, 0.01f);
 }
 
 class UnitSnapshotTest : public UnitRulesTest {};
