@@ -239,4 +239,9 @@ float VehicleUnit::GetArmourAt(float px, float py, float height, int32_t mode, i
 void RegisterVehicleKind()
 {
     RegisterUnitKind(Unit::kVehicle, [] { return static_cast<Unit*>(new VehicleUnit()); });
+    RegisterUnitSetUp(Unit::kVehicle,
+                      [](Unit* unit, int32_t type, int32_t forceIndex, int32_t quality, int32_t) {
+                          if (auto* vehicle = dynamic_cast<VehicleUnit*>(unit))
+                              vehicle->InitialiseFromType(type, forceIndex, quality, 0.0f, 0.0f, 0.0f);
+                      });
 }

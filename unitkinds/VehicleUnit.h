@@ -100,5 +100,5 @@ class VehicleUnit : public Unit {
     void RollSizeFactor();
 };
 
-// Makes vehicles for the unit factory (stream kind 1).
+// Makes vehicles for the unit factory (stream kind 1) and sets them up from their type.
 void RegisterVehicleKind();

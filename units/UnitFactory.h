@@ -13,6 +13,17 @@ void RegisterUnitKind(int32_t kind, UnitMaker maker);
 // A new, empty unit of the kind (0..3); null for a kind that has no maker.
 Unit* MakeUnitOfKind(int32_t kind);
 
+// Sets a new unit of one kind up from its type row with a force, a quality and the kind's own
+// value (infantry keep theirs); each kind names its own beside its maker. Setting null removes it.
+using UnitSetUp = void (*)(Unit* unit, int32_t type, int32_t forceIndex, int32_t quality, int32_t kindValue);
+void RegisterUnitSetUp(int32_t kind, UnitSetUp setUp);
+
+// A new unit of kind 1 (vehicle), 2 (fortification) or any other (infantry) set up from its type
+// at (0, 0) facing 0; infantry below full strength start with the missing men as casualties,
+// give or take one. Null when the kind has no maker. The caller adds it to the battle's lists.
+Unit* CreateAndInitialiseUnit(int32_t kind, int32_t type, int32_t forceIndex, int32_t quality,
+                              int32_t infantryValue, int32_t strengthPercent);
+
 // Reads a kind byte and has a new unit of that kind read itself from the stream. Null, with the
 // stream's error set, for a kind byte outside 0..3 or a kind that has no maker: the stream is
 // out of step from there on and the load must fail.

@@ -244,6 +244,7 @@ TEST_F(VehicleUnitTest, TheFactoryMakesVehicles)
     EXPECT_NE(dynamic_cast<VehicleUnit*>(unit.get()), nullptr);
     EXPECT_EQ(unit->kind, Unit::kVehicle);
     RegisterUnitKind(Unit::kVehicle, nullptr);
+    RegisterUnitSetUp(Unit::kVehicle, nullptr);
 }
 
 } // namespace
