@@ -42,3 +42,8 @@ float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, fl
 // scales the armour part.
 float WeaponFirepowerAtRange(int32_t weapon, float size, float range, int32_t entry, bool lateRow, int32_t nation,
                              bool noAntiTank, float hardFactor);
+
+class Unit;
+// How a shot kind's displayed chance is discounted: heavier kinds less sure, and the air attack
+// kinds (4, 5) by the attacking aircraft's run when one is given in mode 1 without the flag.
+float ShotKindFactor(int32_t kind, int32_t mode, int32_t flag, const Unit* unit);
