@@ -8,6 +8,7 @@
 #include "framework/Random.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
+#include "units/TargetingText.h"
 #include "units/UnitFactory.h"
 #include "units/WeaponRounds.h"
 
@@ -47,6 +48,18 @@ float LargeCalibreSlopeFactor(float obliquity, float thicknessRatio, bool capped
     const float a = capped ? std::pow(secant, 0.85f) : secant;
     const float b = (capped ? 0.15f : 0.25f) * (secant - 1.0f);
     return a * std::exp2(b * thicknessRatio);
+}
+
+constexpr int32_t kHollowCharge = 3;
+// How far a hollow charge's jet carries on, in the units of a striking velocity.
+constexpr float kHollowChargeDepth = 2000.0f;
+
+bool IsUnarmoured(const VehicleTypeRecord& record)
+{
+    for (int i = 0; i < VehicleTypeRecord::kArmourCount; ++i)
+        if (record.Armour(i) > 0)
+            return false;
+    return record.roofTurret <= 0 && record.roofHull <= 0;
 }
 
 bool IsCappedType(int32_t roundType)
@@ -236,8 +249,40 @@ float VehicleUnit::GetArmourAt(float px, float py, float height, int32_t mode, i
     return armour;
 }
 
+float VehicleUnit::GetRoundKillValue(int32_t weapon, int32_t shotKind, int32_t roundIndex, float ratio,
+                                     float depthFactor)
+{
+    const VehicleTypeRecord& record = Type();
+    const bool emplaced = record.vehicleClass == kPillboxClass;
+    const float r = std::clamp(ratio, 1.0f, 999.0f);
+    const float t = (r - 1.0f) * (roundIndex == kHollowCharge ? kHollowChargeDepth : depthFactor);
+    const float f = std::clamp(t / r, 0.0f, 1500.0f);
+    const RoundRecord& round = gRoundTable.Row(FindWeaponRound(0, weapon, roundIndex, nullptr));
+    // Only high-explosive rows carry their filler in the record; other rounds carry a little.
+    const float filler = roundIndex == 0 ? round.factor : 0.1f;
+    float e = filler * 4.0f * (std::min(r, 1.25f) - 1.0f);
+    if (shotKind == 3)
+        e *= 4.0f * std::max<float>(gWeaponTable.Row(weapon).barrels, 1.0f);
+    float v = std::exp2(0.63f * e);
+    if (emplaced && record.toughness > 109)
+        v = std::max(v * 0.25f, v - 1.5f);
+    const float w = std::exp2(-0.4f * static_cast<float>(std::clamp<int>(record.toughness, 5, 75)));
+    float k = 0.0085f * std::sqrt(f) * v * w;
+    if (IsUnarmoured(record))
+        k *= 0.7f;
+    if (roundIndex == kHollowCharge && !emplaced)
+        k *= 0.75f;
+    return k;
+}
+
 void RegisterVehicleKind()
 {
+    gPenetrationEffectEstimate = [](Unit* target, int32_t weapon, int32_t shotKind, int32_t roundKind,
+                                    float ratio, float velocity) {
+        auto* vehicle = dynamic_cast<VehicleUnit*>(target);
+        return vehicle ? vehicle->GetRoundKillValue(weapon, shotKind, roundKind, ratio, velocity)
+                       : std::clamp(ratio, 0.0f, 1.0f);
+    };
     RegisterUnitKind(Unit::kVehicle, [] { return static_cast<Unit*>(new VehicleUnit()); });
     RegisterUnitSetUp(Unit::kVehicle,
                       [](Unit* unit, int32_t type, int32_t forceIndex, int32_t quality, int32_t) {

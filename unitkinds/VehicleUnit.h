@@ -48,6 +48,12 @@ class VehicleUnit : public Unit {
     // How many times thicker a plate meets a round at the obliquity (degrees) than at right angles.
     static float GetSlopeFactor(float calibre, float obliquity, float thicknessRatio, bool specialPlate,
                                 bool simple, int32_t mode, int32_t roundType);
+    // The chance that a round which penetrates with the ratio of penetration to armour knocks the
+    // vehicle out: deeper and more explosive rounds do more, tough vehicles take more. The depth
+    // factor is how far the round carries on into the vehicle (its striking velocity in feet per
+    // second); hollow charges carry a fixed jet.
+    float GetRoundKillValue(int32_t weapon, int32_t shotKind, int32_t roundIndex, float ratio,
+                            float depthFactor);
     // Degrees by which the round comes down onto the hull from the point, with the hull's tilt.
     float ImpactAngleFromAbove(float px, float py, float height);
 

@@ -15,8 +15,10 @@ float PenetrationWeight(float penetration, float armour, bool emplaced);
 // Loads "Kill: " and the word for the estimate (percent) into the text.
 void KillEstimateText(PString& text, float estimate);
 
-// How much of the target a round that strikes with the ratio of penetration to armour and the
-// striking velocity puts out of action (0..1); the vehicle kind installs its own. Without one a
-// defeated plate counts whole and a partly defeated one by the ratio.
-using PenetrationEffectEstimate = float (*)(Unit* target, float ratio, float velocity);
+// How much of the target a round of the weapon, shot kind and round kind that strikes with the
+// ratio of penetration to armour and the striking velocity puts out of action (0..1); the vehicle
+// kind installs its own. Without one a defeated plate counts whole and a partly defeated one by
+// the ratio.
+using PenetrationEffectEstimate = float (*)(Unit* target, int32_t weapon, int32_t shotKind, int32_t roundKind,
+                                            float ratio, float velocity);
 extern PenetrationEffectEstimate gPenetrationEffectEstimate;

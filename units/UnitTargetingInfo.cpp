@@ -13,10 +13,12 @@ namespace {
 
 constexpr int kMaxLocations = 16;
 
-float EffectOf(Unit* vehicle, float ratio, float velocity)
+float EffectOf(Unit* vehicle, int32_t weapon, int32_t shotKind, int32_t roundKind, float ratio,
+               float velocity)
 {
-    const float raw = gPenetrationEffectEstimate ? gPenetrationEffectEstimate(vehicle, ratio, velocity)
-                                                 : std::clamp(ratio, 0.0f, 1.0f);
+    const float raw = gPenetrationEffectEstimate
+                          ? gPenetrationEffectEstimate(vehicle, weapon, shotKind, roundKind, ratio, velocity)
+                          : std::clamp(ratio, 0.0f, 1.0f);
     return raw * 0.86364f + 0.13636f;
 }
 
@@ -76,7 +78,7 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
                 float r = 999.0f;
                 if (armour[i] > 0.0f)
                     r = emplaced ? pen / armour[i] : pen * 1.1f / armour[i];
-                effect = EffectOf(vehicle, r, velocity);
+                effect = EffectOf(vehicle, weapon, shotKind, roundKindUsed, r, velocity);
             }
             if (i == 0)
                 firstPen = pen;

@@ -7,7 +7,9 @@
 #include "framework/Random.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/TargetingText.h"
 #include "units/UnitFactory.h"
+#include "units/WeaponRounds.h"
 
 namespace {
 
@@ -245,6 +247,58 @@ TEST_F(VehicleUnitTest, TheFactoryMakesVehicles)
     EXPECT_EQ(unit->kind, Unit::kVehicle);
     RegisterUnitKind(Unit::kVehicle, nullptr);
     RegisterUnitSetUp(Unit::kVehicle, nullptr);
+    gPenetrationEffectEstimate = nullptr;
+}
+
+TEST_F(VehicleUnitTest, KillValueOfAPenetratingRound)
+{
+    SetDate(4306);
+    constexpr int kTruck = 7;
+    constexpr int kGun = 1;
+    Type(kTiger).toughness = 10;
+    Type(kTruck).toughness = 10;
+    Type(kPillbox).toughness = 120;
+    const float heFiller = gRoundTable.Row(FindWeaponRound(0, kGun, 0, nullptr)).factor;
+    const float w10 = std::exp2(-4.0f);
+    const float apV = std::exp2(0.63f * 0.1f);
+    struct Case {
+        int type;
+        int shotKind;
+        int roundIndex;
+        float ratio;
+        float depth;
+        float expected;
+    };
+    const Case cases[] = {
+        // Not through the plate: nothing.
+        {kTiger, 2, 1, 0.5f, 2500.0f, 0.0f},
+        {kTiger, 2, 1, 2.0f, 2000.0f, 0.0085f * std::sqrt(1000.0f) * apV * w10},
+        // The depth reached inside is capped.
+        {kTiger, 2, 1, 999.0f, 3000.0f, 0.0085f * std::sqrt(1500.0f) * apV * w10},
+        // A hollow charge carries a fixed jet, at three quarters.
+        {kTiger, 2, 3, 2.0f, 100.0f, 0.0085f * std::sqrt(1000.0f) * apV * w10 * 0.75f},
+        // High explosive by its filler; field guns four times over.
+        {kTiger, 2, 0, 2.0f, 2000.0f, 0.0085f * std::sqrt(1000.0f) * std::exp2(0.63f * heFiller) * w10},
+        {kTiger, 3, 0, 2.0f, 2000.0f,
+         0.0085f * std::sqrt(1000.0f) * std::exp2(0.63f * heFiller * 4.0f) * w10},
+        {kTruck, 2, 1, 2.0f, 2000.0f, 0.0085f * std::sqrt(1000.0f) * apV * w10 * 0.7f},
+        {kPillbox, 2, 1, 2.0f, 2000.0f,
+         0.0085f * std::sqrt(1000.0f) * std::max(apV * 0.25f, apV - 1.5f) * std::exp2(-0.4f * 75.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type * 100 + c.roundIndex * 10 + c.shotKind);
+        EXPECT_NEAR(Make(c.type)->GetRoundKillValue(kGun, c.shotKind, c.roundIndex, c.ratio, c.depth),
+                    c.expected, c.expected * 1e-4f + 1e-12f);
+    }
+
+    // The kill estimate of the targeting line asks the vehicle kind.
+    RegisterVehicleKind();
+    auto tiger = Make(kTiger);
+    EXPECT_FLOAT_EQ(gPenetrationEffectEstimate(tiger.get(), kGun, 2, 1, 2.0f, 2000.0f),
+                    tiger->GetRoundKillValue(kGun, 2, 1, 2.0f, 2000.0f));
+    RegisterUnitKind(Unit::kVehicle, nullptr);
+    RegisterUnitSetUp(Unit::kVehicle, nullptr);
+    gPenetrationEffectEstimate = nullptr;
 }
 
 } // namespace

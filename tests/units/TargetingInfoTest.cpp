@@ -77,7 +77,7 @@ TEST_F(TargetingInfoTest, ArmourTooThickGivesNone)
 TEST_F(TargetingInfoTest, TheKindsEffectEstimateCounts)
 {
     target_->armour = pen_ / 1.2f;
-    gPenetrationEffectEstimate = [](Unit*, float, float) { return 0.0f; };
+    gPenetrationEffectEstimate = [](Unit*, int32_t, int32_t, int32_t, float, float) { return 0.0f; };
     const float estimate = gun_->TargetingInfoText(nullptr, 1, target_);
     gPenetrationEffectEstimate = nullptr;
     EXPECT_NEAR(estimate, 0.13636f * 0.5f * (60.0f / 3.1f * 0.2f) * 100.49f, 0.01f);
