@@ -135,6 +135,14 @@ void VehicleUnit::InitialiseFromType(int32_t type, int32_t newForceIndex, int32_
         hullFactors[i] = RandomFloat(1.0f);
 }
 
+void VehicleUnit::RefreshPeriodIndex()
+{
+    if (Type().flags & kOwnPeriodFlag)
+        Unit::RefreshPeriodIndex();
+    else
+        periodIndex = static_cast<int32_t>(gForceTable.Row(forceIndex).vehiclePeriod);
+}
+
 int32_t VehicleUnit::GetRemainingMen()
 {
     return Type().crew - casualties;

@@ -29,6 +29,8 @@ class VehicleUnit : public Unit {
     void InitialiseFromType(int32_t type, int32_t newForceIndex, int32_t newQuality, float px, float py,
                             float newFacing);
 
+    // Vehicle crews dress by the force's vehicle period, unless the type dresses them as the force.
+    void RefreshPeriodIndex() override;
     // The crew of the type less the casualties, without a lower bound.
     int32_t GetRemainingMen() override;
     void TakeHit(float strength, Unit* source, BattleEvent* blast) override;

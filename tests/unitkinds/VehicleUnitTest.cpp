@@ -108,6 +108,19 @@ TEST_F(VehicleUnitTest, SetUpFromTheTypeRow)
     }
 }
 
+TEST_F(VehicleUnitTest, CrewsDressByTheVehiclePeriod)
+{
+    ForceRecord& force = *gForceTable.FindMutable(4);
+    force.period = 3;
+    force.vehiclePeriod = 7;
+    for (uint32_t flags : {0u, 0x2000u}) {
+        Type(kTiger).flags = flags;
+        auto v = std::make_unique<VehicleUnit>();
+        v->InitialiseFromType(kTiger, 4, 3, 0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(v->periodIndex, flags ? 3 : 7) << flags;
+    }
+}
+
 TEST_F(VehicleUnitTest, PoorPlateOnlyFromMarch1944)
 {
     Type(kTiger).armourQuality = 5;
