@@ -1,5 +1,7 @@
 #include <memory>
 
+#include "framework/Random.h"
+
 #include "unitkinds/VehicleUnit.h"
 #include "units/ArmourPenetration.h"
 #include "units/ArmourValueSearch.h"
@@ -51,14 +53,20 @@ float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, fl
     VehicleTypeRecord* reference = gVehicleTypeTable.FindMutable(kReferenceVehicleType);
     if (!reference)
         return 0.0f;
+    // The information views ask this too: the temporary vehicle's set-up draws must not move the
+    // simulation's generator, or a look at a data sheet would change the battle.
+    const uint32_t drawsBefore = gRandom.State();
     auto vehicle = std::make_unique<VehicleUnit>();
     vehicle->InitialiseFromType(kReferenceVehicleType, forceZero ? 0 : kRatingForce, kRatingQuality, 0.0f,
                                 0.0f, 0.0f);
     const int32_t row = FindWeaponRound(0, weapon, roundKind, nullptr);
     const RoundRecord* round = gRoundTable.Find(row);
     const uint32_t projectile = round ? round->projectile : 0;
-    if (projectile == kSmokeProjectile || projectile == kMarkerProjectile)
-        return 0.0f;
-    Trial trial{vehicle.get(), range, calibre, roundKind, weapon, static_cast<int32_t>(projectile)};
-    return SearchDefeatedArmour(*reference, angle, RoundDefeatsPlate, &trial);
+    float kept = 0.0f;
+    if (projectile != kSmokeProjectile && projectile != kMarkerProjectile) {
+        Trial trial{vehicle.get(), range, calibre, roundKind, weapon, static_cast<int32_t>(projectile)};
+        kept = SearchDefeatedArmour(*reference, angle, RoundDefeatsPlate, &trial);
+    }
+    gRandom.Seed(drawsBefore);
+    return kept;
 }

@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "framework/Random.h"
+
 #include "tests/units/WeaponRulesFixture.h"
 #include "units/WeaponRatings.h"
 #include "units/WeaponRounds.h"
@@ -27,6 +29,17 @@ TEST_F(WeaponRulesTest, ArmourDefeatedOnTheReferenceVehicle)
         EXPECT_NEAR(ArmourValueOnTemporaryVehicle(false, c.range, c.angle, calibre, kAp, kLongSeventyFive),
                     c.mm, 1.0f)
             << c.range << " m at " << c.angle;
+}
+
+TEST_F(WeaponRulesTest, MeasuringArmourLeavesTheSimulationDrawsAlone)
+{
+    SetDate(4306);
+    SeedRandom(4242);
+    ArmourValueOnTemporaryVehicle(false, 500.0f, 30.0f, 75.0f, kAp, kLongSeventyFive);
+    WeaponFirepowerAtRange(kLongSeventyFive, 10.0f, 500.0f, 0, true, 0, false, 1.0f);
+    const uint32_t after = gRandom.State();
+    SeedRandom(4242);
+    EXPECT_EQ(after, gRandom.State());
 }
 
 TEST_F(WeaponRulesTest, TheReferenceTypeKeepsTheLastTrial)
