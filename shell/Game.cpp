@@ -11,6 +11,7 @@
 #include "framework/StreamedSound.h"
 #include "shell/ShellStrings.h"
 #include "shell/TitlePane.h"
+#include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
 
 Game* gGame = nullptr;
@@ -137,8 +138,11 @@ void Game::Initialise()
     if (gApplication)
         gApplication->ShowCursor(true);
     ShowMainScreen(true);
-    if (!gameDataLoaded_)
+    if (!gameDataLoaded_) {
         gameDataLoaded_ = LoadGameDataTables() ? 1 : 0;
+        if (gameDataLoaded_)
+            RegisterUnitKinds();
+    }
 }
 
 void Game::OnDeactivate()

@@ -426,8 +426,9 @@ TEST(LineOfSight, AnyLineOverAnyGroundAnswersWithinRange)
         const bool traced = map->TraceLineOfSight(n & 1, n & 2, n & 8, p[0], p[1], p[2], p[3], p[4], p[5],
                                                   visibility, distance, &x, &y, &z);
         EXPECT_TRUE(visibility >= 0.0f && visibility <= 1.0f) << n;
-        if (!traced)
+        if (!traced) {
             EXPECT_EQ(visibility, 0.0f);
+        }
         float tx = p[3], ty = p[4], tz = p[5];
         const float reached = map->TraceBallisticPath(n % 50, p[0], p[1], p[2], tx, ty, tz);
         EXPECT_TRUE(reached >= 0.0f && reached <= 1.0f) << n;

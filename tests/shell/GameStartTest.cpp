@@ -11,7 +11,9 @@
 #include "platform/Events.h"
 #include "shell/ShellStrings.h"
 #include "shell/TitlePane.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/UnitFactory.h"
 
 namespace fs = std::filesystem;
 
@@ -174,6 +176,11 @@ TEST_F(GameFixture, TheGameDataIsUnpackedOnce)
     game.Initialise();
     game.HandleCommand(99);
     EXPECT_EQ(gVehicleTypeTable.begin(), rows);
+
+    // With the data there, the unit kinds are known to the factory.
+    Unit* vehicle = MakeUnitOfKind(Unit::kVehicle);
+    EXPECT_NE(dynamic_cast<VehicleUnit*>(vehicle), nullptr);
+    delete vehicle;
 }
 
 TEST_F(GameFixture, TheGameDataIsFreedWithTheGame)

@@ -244,8 +244,9 @@ TEST_F(VehicleUnitTest, SlopeFactor)
                 const float m = VehicleUnit::GetSlopeFactor(calibre, o, 1.2f, true, false, 1, type);
                 EXPECT_GE(m, 1.0f);
                 EXPECT_TRUE(std::isfinite(m));
-                if (calibre >= 20.0f)
+                if (calibre >= 20.0f) {
                     EXPECT_GE(m, previous);
+                }
                 previous = m;
             }
         }

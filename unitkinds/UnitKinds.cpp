@@ -1,0 +1,8 @@
+#include "unitkinds/UnitKinds.h"
+
+#include "unitkinds/VehicleUnit.h"
+
+void RegisterUnitKinds()
+{
+    RegisterVehicleKind();
+}
