@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kHaltOrderType = 17;
 constexpr int32_t kNoFriendlyCheckWeaponKind = 6;
 constexpr float kFriendlyFireRadius = 20.0f;
 constexpr uint32_t kAccurateInfantryFlag = 16;
