@@ -41,6 +41,33 @@ ShotRecord* TrialRecord()
     return record.get();
 }
 
+// The record a shot lands through - a scratch one for trial fire, else the Battle's timed item -
+// with what every shot carries filled in.
+ShotRecord* FileShot(Unit& shooter, ShotRecord* shot, BattleEvent* event, int32_t shotKind, int32_t weapon,
+                     int32_t roundKind, int32_t t1, bool trial)
+{
+    if (!shot) {
+        if (trial || !gBattle) {
+            shot = TrialRecord();
+            shot->shooter = &shooter;
+            shot->target = shooter.target;
+            shot->dueTime = (gBattle ? gBattle->stepClock : 0) + t1;
+            shot->side = shooter.side;
+        } else {
+            shot = gBattle->AddTimedItem(&shooter, shooter.target, t1, shooter.side, 0);
+        }
+    }
+    shot->projectileEvent = event;
+    shot->shotKind = shotKind;
+    shot->weapon = weapon;
+    shot->roundKind = roundKind;
+    shot->airShooter = shooter.kind == Unit::kAircraft ? 1 : 0;
+    shot->startX = shooter.x;
+    shot->startY = shooter.y;
+    shot->startHeight = shooter.GetElevation();
+    return shot;
+}
+
 float GroundAt(const Battlefield* map, float px, float py)
 {
     return map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f;
@@ -222,25 +249,7 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
             if (shotKind != 0 && shotKind != 6 && shotKind != 7 && shotKind != 9)
                 event->spread = RoundBlastFalloff(weapon, roundKindUsed);
         }
-        if (!shot) {
-            if (trial || !gBattle) {
-                shot = TrialRecord();
-                shot->shooter = this;
-                shot->target = target;
-                shot->dueTime = (gBattle ? gBattle->stepClock : 0) + t1;
-                shot->side = side;
-            } else {
-                shot = gBattle->AddTimedItem(this, target, t1, side, 0);
-            }
-        }
-        shot->projectileEvent = event;
-        shot->shotKind = shotKind;
-        shot->weapon = weapon;
-        shot->roundKind = roundKindUsed;
-        shot->airShooter = kind == kAircraft ? 1 : 0;
-        shot->startX = x;
-        shot->startY = y;
-        shot->startHeight = GetElevation();
+        shot = FileShot(*this, shot, event, shotKind, weapon, roundKindUsed, t1, trial);
         shot->landingX = px;
         shot->landingY = py;
         shot->landingHeight = height;
@@ -452,24 +461,7 @@ void Unit::ResolveShotAtVehicle(BattleEvent* event, int32_t shotKind, int32_t we
     int32_t t1 = t1Given;
     if (gBattle && !trial)
         gBattle->fireCounter[side ? 0 : 1] += 3000;
-    ShotRecord* shot = nullptr;
-    if (trial || !gBattle) {
-        shot = TrialRecord();
-        shot->shooter = this;
-        shot->target = target;
-        shot->dueTime = (gBattle ? gBattle->stepClock : 0) + t1;
-        shot->side = side;
-    } else {
-        shot = gBattle->AddTimedItem(this, target, t1, side, 0);
-    }
-    shot->projectileEvent = event;
-    shot->shotKind = shotKind;
-    shot->weapon = weapon;
-    shot->roundKind = roundKindUsed;
-    shot->airShooter = kind == kAircraft ? 1 : 0;
-    shot->startX = x;
-    shot->startY = y;
-    shot->startHeight = GetElevation();
+    ShotRecord* shot = FileShot(*this, nullptr, event, shotKind, weapon, roundKindUsed, t1, trial);
     if (event)
         event->spread = RoundBlastFalloff(weapon, roundKindUsed);
 
