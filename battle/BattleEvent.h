@@ -5,6 +5,38 @@
 
 class Unit;
 
+// One weapon of an infantry unit as a snapshot keeps it: a word and two bytes.
+struct SnapshotWeaponTriple {
+    uint16_t word = 1;
+    uint8_t first = 0;
+    uint8_t second = 0;
+};
+
+// The infantry kind's share of a snapshot: its own byte, a byte per man (at most four), two
+// packed bytes, up to three weapons (one unless the type has a support weapon or leads), and
+// three flags.
+struct InfantrySnapshotPart {
+    uint8_t infantryByte = 0;
+    uint8_t manBytes[4] = {};
+    // Bit 7 flag 1, bits 4-6 and bits 0-3 fields of the kind's own.
+    uint8_t packedA = 0;
+    // Bits 6-7, 3-5 and 0-2 fields of the kind's own.
+    uint8_t packedB = 0;
+    SnapshotWeaponTriple weapons[3];
+    uint8_t flags[3] = {};
+};
+
+// The vehicle kind's share of a snapshot.
+struct VehicleSnapshotPart {
+    uint16_t word = 0;
+    // Degrees (kept to 1/90) and a speed (to 1/1000).
+    float angle = 0.0f;
+    float speed = 0.0f;
+    uint8_t byte = 0;
+    uint8_t bytes[3] = {};
+    uint8_t flags[3] = {};
+};
+
 // The visible state of a unit at one step, as the replay puts it back (a kind-0 event). The
 // encodings are coarse on purpose: rates and the aim pair keep two or three decimals, and member
 // delays are drawn afresh.
@@ -37,9 +69,13 @@ struct UnitSnapshotData {
     uint8_t memberState[3] = {};
     int16_t memberDelay[3] = {};
     uint8_t memberByte[3] = {};
-    // What the kinds add: the carrier and passenger links and one byte of an aircraft.
+    // What the kinds add: the carrier and passenger links (the unit pair), the unit's own linked
+    // unit, one byte of an aircraft, and the infantry or vehicle part.
     Unit* links[2] = {nullptr, nullptr};
+    Unit* linkedUnit = nullptr;
     uint8_t kindByte = 0;
+    InfantrySnapshotPart infantry;
+    VehicleSnapshotPart vehicle;
 };
 
 // One thing that happens at a step of the action phase, recorded while the minute is computed

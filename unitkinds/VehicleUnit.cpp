@@ -148,7 +148,7 @@ int32_t VehicleUnit::GetRemainingMen()
     return Type().crew - casualties;
 }
 
-void VehicleUnit::TakeHit(float, Unit*, BattleEvent*)
+void VehicleUnit::TakeHit(float, int32_t, ShotRecord*)
 {
     // Bursting rounds reach a vehicle through its own hit rules; a temporary vehicle takes none.
 }
@@ -158,7 +158,7 @@ void VehicleUnit::AppendDisplayName(PString& text, bool longForm)
     text.AppendCString(longForm ? Type().name : Type().shortName);
 }
 
-void VehicleUnit::Draw()
+void VehicleUnit::Draw(bool, float, float)
 {
     // The vehicle's model is drawn by the scene pass of the 3-D view.
 }

@@ -33,9 +33,9 @@ class VehicleUnit : public Unit {
     void RefreshPeriodIndex() override;
     // The crew of the type less the casualties, without a lower bound.
     int32_t GetRemainingMen() override;
-    void TakeHit(float strength, Unit* source, BattleEvent* blast) override;
+    void TakeHit(float strength, int32_t blastCount, ShotRecord* item) override;
     void AppendDisplayName(PString& text, bool longForm) override;
-    void Draw() override;
+    void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
 
     // The type row of the vehicle.
     const VehicleTypeRecord& Type() const;

@@ -16,7 +16,3 @@ class TargetCandidate : public RootObject {
 
 // Highest score first.
 int CompareTargetCandidates(RootObject* a, RootObject* b, void* context);
-
-// The best score and its companion value that a scoring run keeps while it compares weapons.
-extern float gBestTargetScore;
-extern int32_t gBestTargetCompanion;

@@ -77,9 +77,11 @@ class Unit : public BoundingBox {
     virtual void SyncPeriodIndexWithVehicle();
     // Turns the stored unit ids back into units once the whole scenario has been read.
     virtual void ResolveReferences(Scenario* scenario);
-    virtual void AppendStatusText(PString& text);
+    // Draws the unit's status label over it in the 3-D view.
+    virtual void AppendStatusText();
     virtual int32_t GetPlanningClass();
-    virtual void KindHook14(int32_t value);
+    // NoteAirTarget: every unit hears whom an aircraft has chosen to attack.
+    virtual void KindHook14(Unit* airTarget);
     virtual int32_t KindHook15();
     virtual bool CanCommand();
     virtual bool IsArmed();
@@ -110,14 +112,17 @@ class Unit : public BoundingBox {
     virtual float GetFightingStrength();
     virtual bool CanBePlacedAt(float px, float py);
     virtual int32_t KindHook40(float px, float py);
-    virtual float RollValueAtPosition(Unit* attacker);
+    // Also GetAirTargetValue: the unit's worth as the target of the attack kind, at random by
+    // the cover where it stands; the base ignores the kind.
+    virtual float RollValueAtPosition(int32_t attackKind);
     virtual bool IsActiveOrSpotter();
     virtual bool IsPresent();
     virtual int32_t GetBasicLoad(int32_t* load);
     virtual bool CanMoveNow();
     virtual bool CanMoveAtAll();
-    // Adds or replaces a waypoint (the fourth value is the kinds' own); new orders cost delay.
-    virtual void IssueOrder(float px, float py, int32_t orderCode, int32_t extra, bool skipBuildingPrompt,
+    // Adds or replaces a waypoint; new orders cost delay. The unit is the kinds' own (the
+    // vehicle infantry is to board, the target under the pointer); the base ignores it.
+    virtual void IssueOrder(float px, float py, int32_t orderCode, Unit* orderUnit, bool skipBuildingPrompt,
                             bool replaceFirst, bool computeDelay, bool newOrder);
     // Engages a unit, or the point when there is none, after the range and sight tests; mode 2
     // leaves no ordered target.
@@ -135,7 +140,9 @@ class Unit : public BoundingBox {
     virtual void EmptyOp59();
     virtual bool KindHook60(Unit* other);
     virtual bool KindHook61();
-    virtual void KindHook62(float px, float py, int32_t a, int32_t b, int32_t c);
+    // SetMovementOrder: the path takes the order type (a vehicle backs away from the threat
+    // unit); with insert the point becomes the first waypoint. A new route is told this way.
+    virtual void KindHook62(Unit* threat, int32_t orderType, bool insert, float px, float py);
     virtual int32_t KindHook63();
     virtual bool IsUnarmed();
     // Whether the unit may stand at the point.
@@ -152,6 +159,7 @@ class Unit : public BoundingBox {
     // The weapon of a mount (221 none) and its shot kind; answers the small-arms class.
     virtual int32_t GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t variant);
     virtual void ClearWaypoints();
+    // Also UpdateStress.
     virtual void RecoverStress();
     virtual bool IsArtillerySpotter();
     virtual bool KindHook77();
@@ -161,7 +169,9 @@ class Unit : public BoundingBox {
     // The ammunition type to fire at the target, 11 for none.
     virtual int32_t ChooseAmmunition(Unit* target, int32_t flag);
     virtual void DetachFromAttackers(bool flagA, bool flagB);
-    virtual void TakeHit(float strength, Unit* source, BattleEvent* blast) = 0;
+    // A blast of the strength reached the unit; the count is the blast's integer value (the
+    // extra draws of its effect) and the item the round or effect in flight.
+    virtual void TakeHit(float strength, int32_t blastCount, ShotRecord* item) = 0;
     virtual bool KindHook84(bool* flag);
     virtual void AppendDisplayName(PString& text, bool longForm) = 0;
     virtual void KindHook86();
@@ -177,7 +187,9 @@ class Unit : public BoundingBox {
     virtual void KindHook96();
     // After the last step, while shells are still in flight; finalPass 0 records every unit.
     virtual void SettleTick(uint32_t finalPass);
-    virtual void AdvanceMotion(int32_t step, int32_t now);
+    // Motion up to the step (capped at the phase's end) at the clock now; steps is how many
+    // passed since the last call, for the replay and the kinds' figure drift.
+    virtual void AdvanceMotion(int32_t step, int32_t now, int32_t steps);
     virtual bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16);
     virtual BattleEvent* SaveSnapshot();
     virtual void RestoreSnapshot(BattleEvent* record);
@@ -187,9 +199,14 @@ class Unit : public BoundingBox {
     virtual void Deactivate();
     virtual bool KindHook106();
     virtual void KindHook107();
+    // Also IsAvailableForOrders.
     virtual bool MayHide();
-    virtual void Draw() = 0;
-    virtual float ScoreAgainst(Unit* other);
+    // The kind's model at the placed frame; view size is the camera's measure at the unit times
+    // the size scale.
+    virtual void Draw(bool partlyOutside, float sizeScale, float viewSize) = 0;
+    // Scores the candidate as a target and offers it to the search's best so far
+    // (gBestTargetScore, gBestTargetUnit); engage asks whether the unit would take it on now.
+    virtual void ScoreAgainst(Unit* candidate, bool engage);
     virtual float GetValue(int32_t a, int32_t b);
     virtual float KindHook112();
     virtual bool KindHook113();
@@ -199,7 +216,9 @@ class Unit : public BoundingBox {
     virtual void KindHook115(int32_t* count, float* chances, float* armour, float* thickness, float* hardness,
                              uint8_t* hardnessFlags, Unit* attacker, float hitChance, int32_t face,
                              int32_t location, int32_t flags, int32_t variant);
+    // Also UpdateMorale.
     virtual void UpdateSpottedLevel(bool a, bool b);
+    // Also ComputeMoraleStatus (and the vehicle's GetVisibilityLevel).
     virtual int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer);
     virtual bool IsEffective();
     virtual float KindHook119(Unit* viewer);
@@ -216,19 +235,24 @@ class Unit : public BoundingBox {
     virtual bool IsHeadquarters(int32_t* level);
     virtual bool IsSquad();
     virtual void KindHook132();
-    virtual void PlanMovement();
+    // The computer opponent's move decision; 1 when a move was plotted. Carried units are
+    // planned with (true, true).
+    virtual int32_t PlanMovement(bool wideSearch, bool noBar);
     virtual void KindHook134(int32_t value);
     virtual int32_t GetSupportRole();
     virtual bool CanFireFromPosition();
     virtual bool KindHook137(float px, float py, float height, Unit** other);
     virtual bool KindHook138(bool flag, Unit* other);
-    virtual void DrawOverlay();
+    // What lies on the ground under the unit, at its apparent position.
+    virtual void DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, float py);
     virtual void ApplyFireModifiers(Unit* target, float* first, float* second);
     virtual void KindHook141(bool flag);
     virtual float KindHook142();
     virtual void RollDelay();
     virtual void KindHook144(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
-    virtual void ApplyModelScale(float* size);
+    // Also PlaceInCarrier: scales the placed frame for the unit; size is in and out, the rest
+    // are the drawing pass's distance, exponent and size factor for the kinds.
+    virtual void ApplyModelScale(float* size, float distance, float exponent, float sizeFactor);
     virtual float KindHook146();
     virtual void SaveTransportLinks(BattleEvent* record);
     virtual void RestoreTransportLinks(BattleEvent* record);
@@ -238,9 +262,11 @@ class Unit : public BoundingBox {
     virtual void ExecuteOrder();
     virtual float KindHook153(bool randomise, bool quick);
     virtual float GetFireRange(bool randomise, int32_t flag);
-    virtual float GetMoveSpeed(int32_t flag);
+    // Metres per step at the unit's position now; the height there goes to outHeight when given.
+    virtual float GetMoveSpeed(float* outHeight);
     virtual bool CanFireAtTarget(int32_t* ammunition);
-    virtual float GetDistanceFactor(Unit* other);
+    // How much the unit's fire counts at the distance in metres.
+    virtual float GetDistanceFactor(float distance);
 
     // --- Life cycle. ---
     // Places a new unit and resets its battle state.
@@ -710,6 +736,9 @@ float RoundSpreadFactor(int32_t roundKind);
 // The projectile's look for a shot kind; the attack value counts for bursts only.
 uint16_t ProjectileModelCode(int32_t shotKind, int32_t weapon, float attackValue, uint8_t sideByte);
 
+// The best target a search has been offered by ScoreAgainst so far, and its score (-1 none).
+extern float gBestTargetScore;
+extern Unit* gBestTargetUnit;
 // Passes the two flags of DetachFromAttackers to the visit of each unit.
 extern bool gDetachVoiceFlag;
 extern bool gDetachKeepAircraftFlag;

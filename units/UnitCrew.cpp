@@ -107,8 +107,8 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
         if (VehicleClass(*this) == kGunClass) {
             // The gun's crew falls back behind its piece and looks away from it.
             const float radians = facing * 3.14159265f / 180.0f;
-            crew->IssueOrder(x - std::cos(radians) * 10.0f, y - std::sin(radians) * 10.0f, kMoveOrder, 0,
-                             true, false, false, true);
+            crew->IssueOrder(x - std::cos(radians) * 10.0f, y - std::sin(radians) * 10.0f, kMoveOrder,
+                             nullptr, true, false, false, true);
             crew->facing = facing + 180.0f >= 360.0f ? facing - 180.0f : facing + 180.0f;
         } else {
             crew->commandDelay = static_cast<float>(RandomInt(4) + 5);

@@ -118,7 +118,7 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
         aimLevel = (target && target == turnStartTarget) ? turnStartAimLevel : 0;
     }
     if (hide && (target || areaTarget) && !IsActiveSpotter()) {
-        IssueOrder(0.0f, 0.0f, 36, 0, false, false, false, true);
+        IssueOrder(0.0f, 0.0f, 36, nullptr, false, false, false, true);
         gUnitPanelRedraw = true;
     }
     return true;

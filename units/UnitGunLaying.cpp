@@ -118,7 +118,7 @@ float Unit::TraceSightTo(float px, float py, float height, bool, bool fromAbove,
     return plain ? visible : 0.72f + 0.4f * (visible - 0.3f);
 }
 
-float Unit::RollValueAtPosition(Unit*)
+float Unit::RollValueAtPosition(int32_t)
 {
     if (!present && kind != kVehicle)
         return 0.0f;

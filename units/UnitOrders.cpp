@@ -55,7 +55,7 @@ bool Computing()
 
 } // namespace
 
-void Unit::IssueOrder(float px, float py, int32_t orderCode, int32_t, bool skipBuildingPrompt,
+void Unit::IssueOrder(float px, float py, int32_t orderCode, Unit*, bool skipBuildingPrompt,
                       bool replaceFirst, bool computeDelay, bool newOrder)
 {
     if (orderCode == kHideToggle) {

@@ -42,7 +42,7 @@ bool Unit::CanEnter(float px, float py, int32_t flags)
     x = px;
     y = py;
     moveTestGuard = 0;
-    const bool ok = GetMoveSpeed(0) != 0.0f;
+    const bool ok = GetMoveSpeed(nullptr) != 0.0f;
     x = oldX;
     y = oldY;
     moveTestGuard = 1;
@@ -156,7 +156,7 @@ void Unit::BailOut()
         hide = 0;
         waypointCount = 0;
         commandDelay = 0.0f;
-        IssueOrder(px, py, kind == kVehicle || GetSpeedClass() != 4 ? 20 : 31, 0, true, false, false, false);
+        IssueOrder(px, py, kind == kVehicle || GetSpeedClass() != 4 ? 20 : 31, nullptr, true, false, false, false);
         return;
     }
 }

@@ -128,7 +128,7 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
             const Waypoint last = waypoints[waypointCount - 1];
             const bool keepLast = last.orderType == 14 || last.orderType == 12;
             ReplaceFirstLegWithRoute(route, type);
-            KindHook62(route.x[route.count - 1], route.y[route.count - 1], route.count, 0, 0);
+            KindHook62(nullptr, type, false, route.x[route.count - 1], route.y[route.count - 1]);
             if (keepLast && waypointCount < kRouteWaypoints)
                 waypoints[waypointCount - 1] = last;
             return true;
@@ -146,7 +146,8 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
                 const int keptCount = waypointCount - i;
                 std::copy(waypoints + i, waypoints + waypointCount, kept);
                 SetRoute(route);
-                KindHook62(route.x[route.count - 1], route.y[route.count - 1], route.count, 0, 0);
+                KindHook62(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
+                           route.y[route.count - 1]);
                 for (int k = 0; k < keptCount && waypointCount < kMaxWaypoints; ++k)
                     waypoints[waypointCount++] = kept[k];
                 // The spare record always holds where the path was meant to end.
@@ -159,7 +160,8 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
                              : waypointCount - 1;
         if (RouteSearch(*this, sx, sy, waypoints[goal].x, waypoints[goal].y, 1, route) == kRouteFound) {
             SetRoute(route);
-            KindHook62(route.x[route.count - 1], route.y[route.count - 1], route.count, 0, 0);
+            KindHook62(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
+                       route.y[route.count - 1]);
             return true;
         }
         if (retryCounter > 1)
@@ -184,7 +186,7 @@ bool Unit::EscapeBlockedPosition(bool narrow)
         const float oy = y + 5.0f * std::sin(facing * kDegrees);
         x = ox;
         y = oy;
-        if (GetMoveSpeed(0) != 0.0f && InsideMap(ox, oy)) {
+        if (GetMoveSpeed(nullptr) != 0.0f && InsideMap(ox, oy)) {
             startX = ox;
             startY = oy;
             fromOffset = true;
@@ -203,7 +205,7 @@ bool Unit::EscapeBlockedPosition(bool narrow)
         y = startY;
         bool clear = true;
         for (int s = 0; s < 30 && clear; ++s) {
-            clear = GetMoveSpeed(0) > 0.0f && InsideMap(x, y) && !gMoveBlocked;
+            clear = GetMoveSpeed(nullptr) > 0.0f && InsideMap(x, y) && !gMoveBlocked;
             if (clear) {
                 x += step * std::cos(facing * kDegrees);
                 y += step * std::sin(facing * kDegrees);

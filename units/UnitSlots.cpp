@@ -17,12 +17,12 @@ void Unit::RefreshPeriodIndex()
 }
 
 void Unit::SyncPeriodIndexWithVehicle() {}
-void Unit::AppendStatusText(PString&) {}
+void Unit::AppendStatusText() {}
 int32_t Unit::GetPlanningClass()
 {
     return 0;
 }
-void Unit::KindHook14(int32_t) {}
+void Unit::KindHook14(Unit*) {}
 int32_t Unit::KindHook15()
 {
     return 0;
@@ -160,7 +160,7 @@ bool Unit::KindHook61()
 {
     return false;
 }
-void Unit::KindHook62(float, float, int32_t, int32_t, int32_t) {}
+void Unit::KindHook62(Unit*, int32_t, bool, float, float) {}
 int32_t Unit::KindHook63()
 {
     return 0;
@@ -265,10 +265,7 @@ bool Unit::KindHook106()
     return true;
 }
 void Unit::KindHook107() {}
-float Unit::ScoreAgainst(Unit*)
-{
-    return 0.0f;
-}
+void Unit::ScoreAgainst(Unit*, bool) {}
 float Unit::GetValue(int32_t, int32_t)
 {
     return 0.0f;
@@ -318,7 +315,10 @@ bool Unit::IsSquad()
     return false;
 }
 void Unit::KindHook132() {}
-void Unit::PlanMovement() {}
+int32_t Unit::PlanMovement(bool, bool)
+{
+    return 0;
+}
 void Unit::KindHook134(int32_t) {}
 int32_t Unit::GetSupportRole()
 {
@@ -336,7 +336,7 @@ bool Unit::KindHook138(bool, Unit*)
 {
     return false;
 }
-void Unit::DrawOverlay() {}
+void Unit::DrawOverlay(int32_t, bool, float, float) {}
 void Unit::KindHook141(bool) {}
 float Unit::KindHook142()
 {
@@ -350,7 +350,7 @@ void Unit::RollDelay()
     reactionClock = static_cast<uint16_t>(RandomInt(40 * k + 1));
 }
 
-void Unit::ApplyModelScale(float* size)
+void Unit::ApplyModelScale(float* size, float, float, float)
 {
     // Model units to metres.
     if (size)
@@ -377,11 +377,11 @@ float Unit::GetFireRange(bool, int32_t)
 {
     return 0.1f;
 }
-float Unit::GetMoveSpeed(int32_t)
+float Unit::GetMoveSpeed(float*)
 {
     return 0.0f;
 }
-float Unit::GetDistanceFactor(Unit*)
+float Unit::GetDistanceFactor(float)
 {
     return 1.0f;
 }

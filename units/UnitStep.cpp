@@ -181,7 +181,7 @@ void Unit::SettleTick(uint32_t finalPass)
     }
 }
 
-void Unit::AdvanceMotion(int32_t step, int32_t now)
+void Unit::AdvanceMotion(int32_t step, int32_t now, int32_t)
 {
     const int32_t dt = step - static_cast<int32_t>(lastStep);
     if (present && step == now && dt >= 1) {

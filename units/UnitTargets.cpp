@@ -5,7 +5,7 @@
 #include "units/Unit.h"
 
 float gBestTargetScore = -1.0f;
-int32_t gBestTargetCompanion = 0;
+Unit* gBestTargetUnit = nullptr;
 
 int CompareTargetCandidates(RootObject* a, RootObject* b, void*)
 {
@@ -37,10 +37,10 @@ void Unit::ChooseTarget()
                 !CanSeeUnit(other, nullptr))
                 continue;
             gBestTargetScore = -1.0f;
-            gBestTargetCompanion = 0;
-            const float score = ScoreAgainst(other);
-            if (score > 0.0f)
-                candidates.Append(new TargetCandidate(other, score));
+            gBestTargetUnit = nullptr;
+            ScoreAgainst(other, true);
+            if (gBestTargetScore > 0.0f)
+                candidates.Append(new TargetCandidate(other, gBestTargetScore));
         }
     }
     crewServing = 0;

@@ -12,7 +12,7 @@ namespace {
 // Records the facing of each move-speed question.
 class WalledUnit : public TestUnit {
   public:
-    float GetMoveSpeed(int32_t) override
+    float GetMoveSpeed(float*) override
     {
         facingsAsked.insert(facing);
         // Open only within 0.3 m of where it stands.

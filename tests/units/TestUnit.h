@@ -15,9 +15,9 @@ class TestUnit : public Unit {
   public:
     explicit TestUnit(int32_t unitKind = kInfantry) : Unit(unitKind) {}
 
-    void TakeHit(float, Unit*, BattleEvent*) override {}
+    void TakeHit(float, int32_t, ShotRecord*) override {}
     void AppendDisplayName(PString&, bool) override {}
-    void Draw() override {}
+    void Draw(bool, float, float) override {}
 
     int32_t GetRemainingMen() override { return men - casualties; }
     bool HasFiringWeapon(bool, bool) override { return firingWeapon; }
@@ -33,7 +33,14 @@ class TestUnit : public Unit {
             *weaponOut = weapon;
         return 0;
     }
-    float ScoreAgainst(Unit* other) override { return scoreOf ? scoreOf(other) : 0.0f; }
+    void ScoreAgainst(Unit* other, bool) override
+    {
+        const float score = scoreOf ? scoreOf(other) : 0.0f;
+        if (score > gBestTargetScore) {
+            gBestTargetScore = score;
+            gBestTargetUnit = other;
+        }
+    }
     bool IsWithinWeaponRange(float distance, int32_t, float factor) override
     {
         return distance <= weaponRange * factor;
@@ -52,7 +59,7 @@ class TestUnit : public Unit {
     float KindHook153(bool, bool) override { return aimSeconds; }
     float KindHook119(Unit*) override { return signature; }
     // Open ground everywhere unless a test says otherwise.
-    float GetMoveSpeed(int32_t) override { return moveSpeedAt ? moveSpeedAt(x, y) : 1.0f; }
+    float GetMoveSpeed(float*) override { return moveSpeedAt ? moveSpeedAt(x, y) : 1.0f; }
     BattleEvent* SaveSnapshot() override
     {
         ++snapshots;

@@ -26,9 +26,9 @@ TEST_F(UnitOrdersTest, AFiftyFirstOrderOverwritesTheFiftieth)
 {
     TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
     for (int i = 0; i < 50; ++i)
-        unit->IssueOrder(static_cast<float>(i + 1), 30.0f, kMoveCode, 0, true, false, false, true);
+        unit->IssueOrder(static_cast<float>(i + 1), 30.0f, kMoveCode, nullptr, true, false, false, true);
     ASSERT_EQ(unit->waypointCount, 50);
-    unit->IssueOrder(150.0f, 160.0f, kMoveCode, 0, true, false, false, true);
+    unit->IssueOrder(150.0f, 160.0f, kMoveCode, nullptr, true, false, false, true);
     EXPECT_EQ(unit->waypointCount, 50);
     EXPECT_FLOAT_EQ(unit->waypoints[49].x, 150.0f);
     EXPECT_FLOAT_EQ(unit->waypoints[49].y, 160.0f);
@@ -43,7 +43,7 @@ TEST_F(UnitOrdersTest, AHaltPointOnAnEmptyPathCopiesTheUnitsHideAndFloor)
     TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
     unit->hide = 1;
     unit->heightAboveGround = 1.0f;
-    unit->IssueOrder(40.0f, 50.0f, kHaltCode, 0, true, false, false, true);
+    unit->IssueOrder(40.0f, 50.0f, kHaltCode, nullptr, true, false, false, true);
     ASSERT_EQ(unit->waypointCount, 1);
     EXPECT_EQ(unit->waypoints[0].orderType, Unit::kHaltOrderType);
     EXPECT_EQ(unit->waypoints[0].plotState, 1);
@@ -58,7 +58,7 @@ TEST_F(UnitOrdersTest, AnImmobileUnitOnlyRetakesItsAnchors)
     unit->waypointCount = 1;
     unit->waypoints[0].x = 33.0f;
     unit->immobilised = 1;
-    unit->IssueOrder(90.0f, 90.0f, kMoveCode, 0, true, false, false, true);
+    unit->IssueOrder(90.0f, 90.0f, kMoveCode, nullptr, true, false, false, true);
     EXPECT_EQ(unit->waypointCount, 1);
     EXPECT_FLOAT_EQ(unit->turnStartWaypoints[0].x, 33.0f);
 }
@@ -67,7 +67,7 @@ TEST_F(UnitOrdersTest, AnEarlierInnerWaypointCannotBeRemoved)
 {
     TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
     for (int i = 0; i < 3; ++i)
-        unit->IssueOrder(30.0f + i, 30.0f, kMoveCode, 0, true, false, false, true);
+        unit->IssueOrder(30.0f + i, 30.0f, kMoveCode, nullptr, true, false, false, true);
     unit->ClearNewOrderMarks();
     unit->RemoveWaypointAt(1);
     EXPECT_EQ(unit->waypointCount, 3);
@@ -76,7 +76,7 @@ TEST_F(UnitOrdersTest, AnEarlierInnerWaypointCannotBeRemoved)
 TEST_F(UnitOrdersTest, ALevelZeroUnitWaitsSixtyFiveSecondsForOneNewMove)
 {
     TestUnit* team = LevelZeroTeam();
-    team->IssueOrder(100.0f, 100.0f, kMoveCode, 0, true, false, true, true);
+    team->IssueOrder(100.0f, 100.0f, kMoveCode, nullptr, true, false, true, true);
     ASSERT_EQ(team->waypoints[0].orderType, kMoveType);
     EXPECT_NEAR(team->commandDelay, 65.0f, 0.01f);
 }
@@ -84,7 +84,7 @@ TEST_F(UnitOrdersTest, ALevelZeroUnitWaitsSixtyFiveSecondsForOneNewMove)
 TEST_F(UnitOrdersTest, AnEarlierFirstOrderCostsOnlyTheCarriedDelay)
 {
     TestUnit* team = LevelZeroTeam();
-    team->IssueOrder(100.0f, 100.0f, kMoveCode, 0, true, false, false, false);
+    team->IssueOrder(100.0f, 100.0f, kMoveCode, nullptr, true, false, false, false);
     team->turnStartDelay = 12.0f;
     team->ComputeCommandDelay(false, false);
     EXPECT_FLOAT_EQ(team->commandDelay, 12.0f);
@@ -93,7 +93,7 @@ TEST_F(UnitOrdersTest, AnEarlierFirstOrderCostsOnlyTheCarriedDelay)
 TEST_F(UnitOrdersTest, ADelayAboveTheCapIsCappedBeforeTheCarriedDelayIsAdded)
 {
     TestUnit* team = LevelZeroTeam();
-    team->IssueOrder(100.0f, 100.0f, kMoveCode, 0, true, false, false, true);
+    team->IssueOrder(100.0f, 100.0f, kMoveCode, nullptr, true, false, false, true);
     // 65 seconds times (1 + 2.8461538) is 250 before the cap.
     team->stress = 284.61538f;
     team->turnStartDelay = 7.0f;
@@ -106,7 +106,7 @@ TEST_F(UnitOrdersTest, AnEarlierWaypointMovesNoFurtherThanItsRadius)
     // Units of side byte 1 are the local player's at local side 0.
     TestUnit* unit = Add(Unit::kInfantry, 1, 20, 20);
     unit->quality = 3;
-    unit->IssueOrder(50.0f, 50.0f, kMoveCode, 0, true, false, false, false);
+    unit->IssueOrder(50.0f, 50.0f, kMoveCode, nullptr, true, false, false, false);
     ASSERT_EQ(unit->waypoints[0].plotState, 1);
     unit->RetakeTurnStartAnchors();
     EXPECT_FLOAT_EQ(unit->WaypointMoveRadius(), 25.0f);
@@ -114,7 +114,7 @@ TEST_F(UnitOrdersTest, AnEarlierWaypointMovesNoFurtherThanItsRadius)
     EXPECT_NEAR(unit->waypoints[0].x, 75.0f, 0.01f);
     EXPECT_NEAR(unit->waypoints[0].y, 50.0f, 0.01f);
     // A waypoint plotted this turn goes where it is put.
-    unit->IssueOrder(60.0f, 60.0f, kMoveCode, 0, true, false, false, true);
+    unit->IssueOrder(60.0f, 60.0f, kMoveCode, nullptr, true, false, false, true);
     unit->MoveWaypointTo(1, 160.0f, 170.0f);
     EXPECT_FLOAT_EQ(unit->waypoints[1].x, 160.0f);
     EXPECT_FLOAT_EQ(unit->waypoints[1].y, 170.0f);
@@ -123,8 +123,8 @@ TEST_F(UnitOrdersTest, AnEarlierWaypointMovesNoFurtherThanItsRadius)
 TEST_F(UnitOrdersTest, RemovingTheLastWaypointMarksTheNewLastAndClearsAnEmptyPath)
 {
     TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
-    unit->IssueOrder(30.0f, 30.0f, kMoveCode, 0, true, false, false, true);
-    unit->IssueOrder(40.0f, 40.0f, kMoveCode, 0, true, false, false, true);
+    unit->IssueOrder(30.0f, 30.0f, kMoveCode, nullptr, true, false, false, true);
+    unit->IssueOrder(40.0f, 40.0f, kMoveCode, nullptr, true, false, false, true);
     EXPECT_EQ(unit->waypoints[0].plotState, 2);
     battle_->selectedIndex = 1;
     unit->RemoveLastWaypoint();

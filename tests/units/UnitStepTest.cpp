@@ -145,7 +145,7 @@ TEST(UnitStepTest, MotionIntegratesOverTheStepsSinceTheLast)
     unit.speed = 0.5f;
     unit.turnRate = 1.0f;
     unit.lastStep = 10;
-    unit.AdvanceMotion(14, 14);
+    unit.AdvanceMotion(14, 14, 4);
     EXPECT_NEAR(unit.x, 100.0f, 1e-4f);
     EXPECT_NEAR(unit.y, 102.0f, 1e-4f);
     EXPECT_EQ(unit.facing, 94.0f);
