@@ -265,6 +265,9 @@ void Application::RemovePane(Pane* pane)
         defaultButtons_->Remove(pane, false);
     if (focusedField_ == pane)
         focusedField_ = nullptr;
+    // Deleted with an ancestor, or directly, it must not be deleted again.
+    if (deferredDeletes_)
+        deferredDeletes_->Remove(pane, false);
 }
 
 bool Application::IsShiftDown() const

@@ -135,6 +135,12 @@ void Application::Idle()
     if (rootPane_)
         rootPane_->IdleTree(TickCount());
     insideIdle_ = 0;
+    // One at a time: a pane's descendants leave the list as it goes.
+    while (deferredDeletes_->Count() > 0) {
+        RootObject* pane = deferredDeletes_->GetAt(0);
+        deferredDeletes_->Remove(pane, false);
+        delete pane;
+    }
     DeleteAndNull(deferredDeletes_);
     if (client_)
         client_->Idle();

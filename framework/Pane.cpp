@@ -4,6 +4,7 @@
 
 #include "framework/Application.h"
 #include "framework/PString.h"
+#include "framework/PaneWatch.h"
 #include "framework/PictureResource.h"
 #include "framework/PointerList.h"
 #include "framework/TextureCache.h"
@@ -30,6 +31,7 @@ Pane::Pane() = default;
 
 Pane::~Pane()
 {
+    PaneWatch::PaneGone(this);
     if (gHoverPane == this)
         gHoverPane = nullptr;
     if (gApplication)

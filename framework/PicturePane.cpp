@@ -1,6 +1,7 @@
 #include "framework/PicturePane.h"
 
 #include "framework/Application.h"
+#include "framework/PaneWatch.h"
 #include "framework/PictureResource.h"
 
 PicturePane::~PicturePane()
@@ -89,8 +90,12 @@ void ClickAwayWindow::MouseDown(int32_t, int32_t, bool, bool, bool)
 
 void ClickAwayWindow::Dismiss()
 {
+    // The command may close the window itself; then there is nothing left to delete.
+    PaneWatch self(this);
     if (command_ >= 1)
         HandleCommand(command_);
+    if (!self.Get())
+        return;
     // Whoever delivered the click touches nothing of the window afterwards.
     if (!gApplication || !gApplication->DeferDeleteDuringIdle(this))
         delete this;

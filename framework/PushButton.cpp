@@ -1,6 +1,7 @@
 #include "framework/PushButton.h"
 
 #include "framework/Application.h"
+#include "framework/PaneWatch.h"
 #include "framework/Timing.h"
 
 namespace {
@@ -19,9 +20,13 @@ void PushButton::Draw() {}
 
 void PushButton::MouseUp(int32_t x, int32_t y, bool rightButton)
 {
+    // The command may close the window, the button with it: the second command is taken first
+    // and goes to the parent only while that still stands.
+    const int32_t second = secondCommand_;
+    PaneWatch parent(Parent());
     ButtonControl::MouseUp(x, y, rightButton);
-    if (secondCommand_ >= 0 && Parent())
-        Parent()->HandleCommand(secondCommand_);
+    if (second >= 0 && parent.Get())
+        parent.Get()->HandleCommand(second);
 }
 
 void PushButton::Press(bool pause)

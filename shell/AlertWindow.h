@@ -17,7 +17,6 @@ class AlertWindow : public Pane {
 class AlertButton : public PictureStripButton {
   public:
     void Setup(uint32_t pictureId, Pane* parent, int32_t x, int32_t y, int32_t command, int32_t screenMode);
-    void MouseUp(int32_t x, int32_t y, bool rightButton) override;
     void Fire() override;
     int32_t RestoredScreenMode() const { return screenMode_; }
 

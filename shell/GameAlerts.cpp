@@ -71,24 +71,15 @@ void AlertButton::Setup(uint32_t pictureId, Pane* parent, int32_t x, int32_t y, 
     screenMode_ = screenMode;
 }
 
-void AlertButton::MouseUp(int32_t, int32_t, bool)
-{
-    if (!IsHighlighted())
-        return;
-    SetHighlight(false);
-    Fire();
-}
-
 void AlertButton::Fire()
 {
-    // The button goes with its window: take what is needed first and touch nothing after.
-    Game* game = gGame;
+    // Restoring the mode closes the window and this button with it; the command goes to the
+    // Game afterwards.
     const int32_t command = Command();
-    const int32_t mode = screenMode_;
-    if (!game)
+    if (!gGame)
         return;
-    game->SetScreenMode(mode);
-    game->HandleCommand(command);
+    gGame->SetScreenMode(screenMode_);
+    gGame->HandleCommand(command);
 }
 
 void Game::ShowAlert(int32_t kind)
