@@ -33,6 +33,8 @@ class Battle : public Scenario {
     void SelectUnit(Unit* unit);
     // Drops the selected unit when the viewing player can no longer see it.
     void ValidateSelection();
+    // After a unit was moved: every unit looks for its headquarters again and the panel redraws.
+    void UpdateAllUnits();
 
     // A new event due at the step clock plus the delay (0 when that is below 1), appended to the
     // event list, which owns it; the caller sets its kind and fields.
@@ -111,6 +113,15 @@ class Battle : public Scenario {
     int32_t noiseStrength = 0;
     float noiseX = 0.0f;
     float noiseY = 0.0f;
+
+    // Lays the map marks of a blast or a collapse at the point; the sizes 0 to -5 stand for fixed
+    // marks (a collapse gives -1 to -3 by what fell). The marks come with the action-phase
+    // computation, battle effects and blasts; until then the latest request is kept here.
+    void PostMapMarks(float px, float py, float size);
+    float markX = 0.0f;
+    float markY = 0.0f;
+    float markSize = 0.0f;
+    int32_t markRequests = 0;
 
     // How much one side was strengthened: below 2,500 extra troops in percent (negative for the
     // Axis), from 2,500 a force size in percent plus 5,000.

@@ -11,3 +11,11 @@ BattleEvent* Battle::AddEvent(int32_t delay)
     events_->Append(event);
     return event;
 }
+
+void Battle::PostMapMarks(float px, float py, float size)
+{
+    markX = px;
+    markY = py;
+    markSize = size;
+    ++markRequests;
+}

@@ -1,8 +1,17 @@
 #include "battle/Battle.h"
+#include "framework/PointerList.h"
 #include "units/Unit.h"
 
 void Battle::ValidateSelection()
 {
     if (selectedUnit && selectedUnit->GetVisibleStatus(false) == 0)
         SelectUnit(nullptr);
+}
+
+void Battle::UpdateAllUnits()
+{
+    ObjectList& units = UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        static_cast<Unit*>(units.GetAt(i))->UpdateCommandLink();
+    gUnitPanelRedraw = true;
 }

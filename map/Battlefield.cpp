@@ -82,8 +82,7 @@ bool Battlefield::Allocate(int32_t width, int32_t height)
 {
     if (width < 1 || height < 1 || width > kMaxCells || height > kMaxCells)
         return false;
-    // An operation's own map is only a picture of the area: it goes without derived terrain.
-    deriveTerrain_ = !(gOperation && gOperation->GetBattlefield() == this);
+    deriveTerrain_ = operationMap_ ? 0 : 1;
     width_ = width;
     height_ = height;
     widthMetres_ = width * kCellMetres;

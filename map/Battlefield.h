@@ -57,8 +57,11 @@ class Battlefield : public RootObject {
     // ---- The map stream. Load fills a just-made map from a stream, or builds the default map
     // without one; a stream that breaks the format fails and leaves the map empty again.
     bool Load(FileStream* stream);
-    // A new map read from the stream, or null when the stream is refused.
-    static Battlefield* CreateFromStream(FileStream& stream);
+    // A new map read from the stream, or null when the stream is refused. An operation's own map
+    // is only a picture of the area and goes without derived terrain.
+    static Battlefield* CreateFromStream(FileStream& stream, bool operationMap = false);
+    // Whose map this is, told by the scenario that reads or makes it before it is built.
+    void SetOperationMap(bool operationMap) { operationMap_ = operationMap ? 1 : 0; }
     // Writes the map section; with the turn-start flag set, the state of the turn's start.
     void Write(FileStream& stream) override;
     // The saved-game writer raises it so that the next Write saves the turn-start state.
@@ -264,6 +267,9 @@ class Battlefield : public RootObject {
     // Levels outside 0..8 are ignored.
     void SetCameraLevel(int32_t level);
     void NotifyCameraChanged();
+    // Shows the text on the battle view's timed message line. The line belongs to the battle view
+    // pane and input; without a view the text goes nowhere.
+    void ShowViewMessage(const char* text);
     // The scene must be drawn again.
     void InvalidateView() { viewDirty_ = 1; }
     bool IsViewDirty() const { return viewDirty_ != 0; }
@@ -419,6 +425,7 @@ class Battlefield : public RootObject {
     float sightTransparency_[64] = {};
     int32_t transparencySeason_ = -1;
     uint8_t deriveTerrain_ = 1;
+    uint8_t operationMap_ = 0;
     uint8_t lastItemFlag_ = 0;
     uint8_t entrenched_ = 0;
     int32_t previousViewLevel_ = 0;

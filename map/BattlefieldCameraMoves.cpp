@@ -172,10 +172,13 @@ void Battlefield::NotifyCameraChanged()
     ++cameraChanges_;
 }
 
+void Battlefield::ShowViewMessage(const char*) {}
+
 int32_t SetupZoneAtUnit(const Unit& unit)
 {
     Battlefield* map = Battlefield::Current();
-    if (!map)
+    // Truncation would put a point just off the map into cell 0.
+    if (!map || unit.x < 0.0f || unit.y < 0.0f)
         return 0;
     const auto cx = static_cast<int32_t>(unit.x * 0.05f);
     const auto cy = static_cast<int32_t>(unit.y * 0.05f);

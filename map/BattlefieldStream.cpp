@@ -78,9 +78,10 @@ int8_t ElevationByte(float elevation, float unit)
 
 } // namespace
 
-Battlefield* Battlefield::CreateFromStream(FileStream& stream)
+Battlefield* Battlefield::CreateFromStream(FileStream& stream, bool operationMap)
 {
     auto* map = new Battlefield;
+    map->SetOperationMap(operationMap);
     if (!map->Load(&stream))
         DeleteAndNull(map);
     return map;

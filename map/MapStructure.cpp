@@ -6,9 +6,11 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "framework/FileStream.h"
+#include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/GridIndex.h"
+#include "units/Unit.h"
 
 namespace {
 
@@ -208,6 +210,8 @@ bool MapStructure::TakeDamage(float points)
     const bool before = recording && heavilyDamaged();
     damage += (RandomFloat(points) + points) * 0.5f;
     if (damage > Strength()) {
+        // What fell decides the size of the dust and rubble marks; the kind changes as it falls.
+        const float markSize = kind == 46 || kind == 49 ? -3.0f : (kind == 48 || kind == 54 ? -2.0f : -1.0f);
         ApplyHit(true);
         if (BattleEvent* sound = PostEvent(BattleEvent::kSound, CentreX(), CentreY())) {
             sound->soundCode = 18;
@@ -220,6 +224,8 @@ bool MapStructure::TakeDamage(float points)
                 sound->heard[side] = 1;
             }
         }
+        if (gBattle)
+            gBattle->PostMapMarks(CentreX(), CentreY(), markSize);
         PostCollapseEvent();
         return true;
     }
@@ -233,8 +239,33 @@ bool MapStructure::ApplyHit(bool postToUnits)
     if (destroyed)
         return false;
     const bool ruin = Collapse(true);
-    // The units in and under the structure react through the unit kinds.
-    (void)postToUnits;
+    if (!postToUnits || !gBattle)
+        return ruin;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (ruin && unit->present && ContainsPoint(unit->x, unit->y, false) && map_) {
+            const int32_t type = map_->TerrainAt(unit->x, unit->y);
+            if (type == 60 || type == 61) {
+                // Buried under the ruin: out of the fight and off the map, where the next step
+                // takes it out of the battle. Units elsewhere in the structure are the kinds' to hit.
+                unit->Deactivate();
+                unit->x = -100.0f;
+                unit->y = -100.0f;
+            }
+        }
+    }
+    // The ground under the cell changed: paths through it follow the new heights.
+    for (int i = 0; i < units.Count() && map_; ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        for (int32_t k = 0; k < unit->waypointCount && k < Unit::kMaxWaypoints; ++k) {
+            Waypoint& point = unit->waypoints[k];
+            if (!ContainsPoint(point.x, point.y, false))
+                continue;
+            point.height = static_cast<float>(point.upperFloor ? map_->SurfaceHeight(point.x, point.y)
+                                                               : map_->GroundHeight(point.x, point.y));
+        }
+    }
     return ruin;
 }
 

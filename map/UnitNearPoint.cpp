@@ -18,7 +18,7 @@ bool FindUnitNearPoint(float x, float y, bool side)
     for (int i = 0; i < units.Count(); ++i) {
         const auto* unit = static_cast<Unit*>(units.GetAt(i));
         if (unit->kind == Unit::kFortification && unit->typeIndex == kZoneMarker && unit->side == sideByte &&
-            unit->DistanceToGroundPoint(x, y) < kMarkerReach)
+            unit->DistanceToGroundPoint(x, y) <= kMarkerReach)
             return true;
     }
     return false;

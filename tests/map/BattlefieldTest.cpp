@@ -75,6 +75,7 @@ TEST(Battlefield, CurrentMapIsTheBattlesElseTheOperations)
     gOperation = &operation;
     EXPECT_EQ(Battlefield::Current(), operationMap);
     // An operation's own map goes without derived terrain.
+    operationMap->SetOperationMap(true);
     operationMap->LoadDefault();
     EXPECT_FALSE(operationMap->DerivesTerrain());
     EXPECT_EQ(operationMap->FineWidth(), 0);

@@ -107,6 +107,14 @@ TEST_F(CameraMovesTest, OrbitTurnsRoundTheLookedAtPoint)
     gGame = nullptr;
 }
 
+TEST_F(CameraMovesTest, AViewMessageWithoutAViewChangesNothing)
+{
+    map().ClearViewDirty();
+    map().ShowViewMessage("Hold");
+    map().ShowViewMessage(nullptr);
+    EXPECT_FALSE(map().IsViewDirty());
+}
+
 TEST_F(CameraMovesTest, SetUpZoneUnderAUnit)
 {
     field_.SetZone(2, 3, 5);
@@ -118,6 +126,16 @@ TEST_F(CameraMovesTest, SetUpZoneUnderAUnit)
     EXPECT_EQ(SetupZoneAtUnit(unit), 0);
     unit.x = 250.0f;
     EXPECT_EQ(SetupZoneAtUnit(unit), 0);
+    // Just off the map on either axis is outside, not in the first cell.
+    field_.SetZone(0, 0, 3);
+    const float offMap[][2] = {{-5.0f, 10.0f}, {10.0f, -0.5f}, {-19.9f, -19.9f}};
+    for (const auto& p : offMap) {
+        unit.x = p[0];
+        unit.y = p[1];
+        EXPECT_EQ(SetupZoneAtUnit(unit), 0) << p[0] << ' ' << p[1];
+    }
+    unit.x = unit.y = 10.0f;
+    EXPECT_EQ(SetupZoneAtUnit(unit), 3);
 }
 } // namespace
 

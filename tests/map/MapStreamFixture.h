@@ -27,7 +27,8 @@ inline Bytes WrittenBytes(RootObject& object)
 }
 
 // A map read from the bytes; null when the reader refuses them.
-inline std::unique_ptr<Battlefield> MapFromBytes(const Bytes& bytes, bool* streamFailed = nullptr)
+inline std::unique_ptr<Battlefield> MapFromBytes(const Bytes& bytes, bool* streamFailed = nullptr,
+                                                 bool operationMap = false)
 {
     TempDir dir;
     const std::string path = dir.File("map.bin");
@@ -35,7 +36,7 @@ inline std::unique_ptr<Battlefield> MapFromBytes(const Bytes& bytes, bool* strea
     FileStream in;
     if (!in.OpenPath(path.c_str(), false, 0))
         return nullptr;
-    std::unique_ptr<Battlefield> map(Battlefield::CreateFromStream(in));
+    std::unique_ptr<Battlefield> map(Battlefield::CreateFromStream(in, operationMap));
     if (streamFailed)
         *streamFailed = in.HasError();
     in.Close();

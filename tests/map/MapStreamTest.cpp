@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "battle/Operation.h"
+
 #include <cstdlib>
 
 #include "MapFixture.h"
@@ -334,4 +336,22 @@ TEST(MapStream, FuzzSeedsAreMapsThatLoad)
         const std::string stored = std::string(KESTRIN_TEST_DATA) + "/../../fuzz/corpus/MapRead/" + seed.name;
         EXPECT_NE(Reload(ReadWholeFile(stored)), nullptr) << seed.name;
     }
+}
+
+TEST(MapStream, WhoseMapItIsDecidesItsDerivedTerrainNotWhichMapIsCurrent)
+{
+    Battlefield source;
+    ASSERT_TRUE(source.Load(nullptr));
+    const Bytes bytes = WrittenBytes(source);
+    Operation operation;
+    for (bool operationCurrent : {false, true}) {
+        gOperation = operationCurrent ? &operation : nullptr;
+        for (bool operationMap : {false, true}) {
+            auto map = MapFromBytes(bytes, nullptr, operationMap);
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(map->DerivesTerrain(), !operationMap) << operationCurrent;
+            EXPECT_EQ(map->FineWidth() > 0, !operationMap) << operationCurrent;
+        }
+    }
+    gOperation = nullptr;
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "MapFixture.h"
+#include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "framework/Random.h"
 #include "map/MapStructure.h"
 #include "map/TerrainFeature.h"
 #include "support/TempDir.h"
+#include "units/TestUnit.h"
 
 namespace {
 
@@ -301,4 +303,62 @@ TEST(MapStructure, WallOnABendingSlopeIsSplitInTwo)
     source.elevation = [](int, int) { return 10.0f; };
     auto flat = BuildMap(3, 3, source);
     EXPECT_EQ(flat->TerrainObjects()->Count(), 1);
+}
+
+TEST(MapStructure, ACollapseBuriesTheUnitsOnItsRuinAndResettlesPathsThroughIt)
+{
+    Battle battle;
+    battle.SetBattlefield(FlatMapWith(3, 3, [](int, int) { return 0; }).release());
+    Battlefield* map = battle.GetBattlefield();
+    gBattle = &battle;
+    const float cell[4][2] = {{20, 20}, {20, 40}, {40, 40}, {40, 20}};
+    MapStructure building(map);
+    building.Init(51, 10.0f, 0, cell, false);
+    building.StampFootprint();
+    auto* inside = new TestUnit;
+    inside->present = 1;
+    inside->x = inside->y = 30.0f;
+    battle.AddUnit(inside);
+    auto* outside = new TestUnit;
+    outside->present = 1;
+    outside->x = outside->y = 50.0f;
+    outside->waypointCount = 2;
+    outside->waypoints[0] = Waypoint{25.0f, 25.0f, 999.0f};
+    outside->waypoints[1] = Waypoint{55.0f, 55.0f, 999.0f};
+    battle.AddUnit(outside);
+
+    EXPECT_TRUE(building.TakeDamage(1.0e6f));
+    EXPECT_EQ(building.kind, 60);
+    ASSERT_EQ(map->TerrainAt(30.0f, 30.0f), 60);
+    EXPECT_FALSE(inside->present);
+    EXPECT_LT(inside->x, 0.0f);
+    EXPECT_TRUE(outside->present);
+    EXPECT_EQ(outside->x, 50.0f);
+    EXPECT_FLOAT_EQ(outside->waypoints[0].height, static_cast<float>(map->GroundHeight(25.0f, 25.0f)));
+    EXPECT_EQ(outside->waypoints[1].height, 999.0f);
+    // A building of kind 51 leaves the smallest rubble marks, at its centre.
+    EXPECT_EQ(battle.markRequests, 1);
+    EXPECT_EQ(battle.markSize, -1.0f);
+    EXPECT_EQ(battle.markX, 30.0f);
+    EXPECT_EQ(battle.markY, 30.0f);
+    gBattle = nullptr;
+}
+
+TEST(MapStructure, TheCollapseMarksGrowWithWhatFell)
+{
+    const struct {
+        int32_t kind;
+        float size;
+    } cases[] = {{46, -3.0f}, {49, -3.0f}, {48, -2.0f}, {54, -2.0f}, {45, -1.0f}, {58, -1.0f}};
+    for (const auto& c : cases) {
+        Battle battle;
+        battle.SetBattlefield(FlatMapWith(3, 3, [](int, int) { return 0; }).release());
+        gBattle = &battle;
+        const float cell[4][2] = {{20, 20}, {20, 40}, {40, 40}, {40, 20}};
+        MapStructure structure(battle.GetBattlefield());
+        structure.Init(c.kind, 10.0f, 0, cell, false);
+        EXPECT_TRUE(structure.TakeDamage(1.0e7f)) << c.kind;
+        EXPECT_EQ(battle.markSize, c.size) << c.kind;
+        gBattle = nullptr;
+    }
 }
