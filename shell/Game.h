@@ -96,6 +96,7 @@ class Game : public ApplicationClient {
     int32_t HumanPlayers() const { return humanPlayers_; }
     void SetHumanPlayers(int32_t players) { humanPlayers_ = players; }
     int32_t PlayKind() const { return playKind_; }
+    void SetPlayKind(int32_t kind) { playKind_ = kind; }
     uint16_t SharedSeed() const { return sharedSeed_; }
     bool IsGameDataLoaded() const { return gameDataLoaded_ != 0; }
 

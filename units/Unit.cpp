@@ -5,6 +5,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "shell/BattleScreen.h"
 
 bool gDetachVoiceFlag = false;
 bool gDetachKeepAircraftFlag = false;
@@ -19,6 +20,7 @@ Unit::Unit(int32_t unitKind) : kind(unitKind)
 
 Unit::~Unit()
 {
+    BattleScreen::ForgetUnit(this);
     DeleteAndNull(ownedObject);
     Unit::ReleaseHandles();
     DeleteAndNull(ownName);

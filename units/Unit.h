@@ -444,6 +444,8 @@ class Unit : public BoundingBox {
     bool IsActiveSpotter();
     void UseAmmo(int32_t index);
     bool IsNearUnit(Unit* other);
+    // Slot 104 asked at the other unit's position.
+    bool ActOnUnitPosition(Unit* other);
     // --- Firing a shot. ---
     // One shot of the round kind at the current target: events, sounds, noise, the shot record,
     // aim and delays; the context goes with the report sound.

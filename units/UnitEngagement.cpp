@@ -297,3 +297,8 @@ bool Unit::ReactionTimeElapsed()
     }
     return static_cast<float>((n + 2) * 40) <= static_cast<float>(clock);
 }
+
+bool Unit::ActOnUnitPosition(Unit* other)
+{
+    return other && KindHook104(other->x, other->y);
+}

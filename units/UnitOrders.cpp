@@ -4,6 +4,7 @@
 
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
+#include "shell/BattleScreen.h"
 #include "shell/Game.h"
 #include "units/CycleRules.h"
 #include "units/GameDataTables.h"
@@ -161,11 +162,10 @@ void Unit::IssueOrder(float px, float py, int32_t orderCode, Unit*, bool skipBui
             waypoints[index - 1].hide = 0;
         if (computeDelay && (waypoints[0].plotState == 2 || waypoints[0].plotState == 3))
             ComputeCommandDelay(false, false);
-        // An unarmed unit sent into a building is asked which floor it takes; the battle
-        // screen that asks is not part of the rules, so the question is only marked here.
+        // An unarmed unit sent into a building is asked which floor it takes.
         if (!skipBuildingPrompt && !(gBattle && gBattle->quiet) && orderCode != kEnterBuilding &&
             IsBuildingType(TerrainAt(px, py)) && IsUnarmed())
-            gUnitPanelRedraw = true;
+            BattleScreen::OpenTwoChoiceMenu(this);
     }
     hide = 0;
     KindHook102();
@@ -250,7 +250,8 @@ void Unit::RemoveWaypointAt(int32_t index)
 void Unit::ClearWaypoints()
 {
     waypointCount = 0;
-    if (IsOwnedByLocalSide(gGame ? 1 - gGame->ViewingSide() : 0) && !Computing())
+    const int32_t viewing = gGame ? gGame->ViewingSide() : 0;
+    if (side == 1 - viewing && !Computing())
         KindHook102();
     pauseCount = 0;
     commandDelay = 0.0f;

@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "shell/BattleScreen.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
 
@@ -110,8 +111,14 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
         x = px;
         y = py;
         if (map && IsFloorBuilding(map->TerrainAt(px, py)) && IsUnarmed() && !Quiet()) {
-            // Upstairs when the ground floor is taken; the ground floor otherwise.
-            heightAboveGround = KindHook137(px, py, 0.0f, nullptr) ? 1.0f : 0.0f;
+            // Upstairs when the ground floor is taken, downstairs when only the upper floor is;
+            // with both free the player chooses.
+            if (KindHook137(px, py, 0.0f, nullptr))
+                heightAboveGround = 1.0f;
+            else if (KindHook137(px, py, 1.0f, nullptr))
+                heightAboveGround = 0.0f;
+            else
+                BattleScreen::OpenTwoChoiceMenu(this);
         }
     } else {
         // The infantry kind's boarding links the rider to the vehicle it now stands on.
@@ -121,6 +128,8 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
         KindHook150();
     }
     MovePassengers();
+    if (gBattle)
+        gBattle->UpdateAllUnits();
     return 1;
 }
 
@@ -156,7 +165,8 @@ void Unit::BailOut()
         hide = 0;
         waypointCount = 0;
         commandDelay = 0.0f;
-        IssueOrder(px, py, kind == kVehicle || GetSpeedClass() != 4 ? 20 : 31, nullptr, true, false, false, false);
+        IssueOrder(px, py, kind == kVehicle || GetSpeedClass() != 4 ? 20 : 31, nullptr, true, false, false,
+                   false);
         return;
     }
 }

@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "framework/PString.h"
+#include "units/GameDataTables.h"
 #include "units/Unit.h"
 
 uint8_t gUsedNameMarks[kNameMarkNations][kNameMarksPerNation] = {};
 
 namespace {
+
+constexpr uint32_t kEmplacedClass = 6;
 
 struct SideCounters {
     int32_t roster = 0;
@@ -41,13 +44,14 @@ void RestartPlatoon()
     gRunning.others = 0;
 }
 
-// A vehicle counts only when it leads someone: a lone command tank is numbered as a vehicle.
+// A vehicle counts only when it leads someone or has a leader's rating: a command tank without
+// either is numbered as a vehicle.
 bool CountsAsHeadquarters(Unit& unit, int32_t* level)
 {
     *level = 0;
     if (!unit.IsHeadquarters(level))
         return false;
-    return unit.kind != Unit::kVehicle || unit.FindFirstSubordinate(false) != nullptr;
+    return unit.kind != Unit::kVehicle || unit.leadership != 0 || unit.FindFirstSubordinate(false) != nullptr;
 }
 
 // The next state of the numbering for a unit d grouping steps from the one before.
@@ -130,12 +134,17 @@ void Unit::AssignRosterNumber()
     switch (gNumberingState) {
     case 0:
         if (!(hq && level >= 3)) {
-            if (kind == kVehicle)
-                low = static_cast<uint32_t>(++counters.vehicles);
-            else if (kind == kInfantry)
+            if (kind == kVehicle) {
+                // A gun in its emplacement is not counted among the vehicles.
+                const VehicleTypeRecord* type = VehicleType();
+                low = type && type->vehicleClass == kEmplacedClass
+                          ? 0u
+                          : static_cast<uint32_t>(++counters.vehicles);
+            } else if (kind == kInfantry) {
                 low = static_cast<uint32_t>(++counters.teams);
-            else
+            } else {
                 low = static_cast<uint32_t>(++counters.others);
+            }
         }
         break;
     case 1:

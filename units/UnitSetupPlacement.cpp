@@ -136,10 +136,11 @@ void Unit::PlaceNearPoint(float px, float py, bool faceCentre, bool vehicleMode)
     bool found = vehicleMode && kind == kVehicle && FindPlacementSpot(px, py, 2, &sx, &sy);
     found = found || FindPlacementSpot(px, py, 1, &sx, &sy);
     found = found || FindPlacementSpot(px, py, 0, &sx, &sy);
-    if (!found)
-        return;
-    x = sx;
-    y = sy;
+    // Without a free spot the unit stays where it is but still turns and takes its passengers.
+    if (found) {
+        x = sx;
+        y = sy;
+    }
     const Battlefield* map = Battlefield::Current();
     if (faceCentre && map)
         facing = HeadingDegrees(map->WidthMetres() * 0.5f - x, map->HeightMetres() * 0.5f - y);

@@ -1,6 +1,7 @@
 // The base answers of the unit's virtual operations that the kinds refine.
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "render/Renderer.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -352,9 +353,12 @@ void Unit::RollDelay()
 
 void Unit::ApplyModelScale(float* size, float, float, float)
 {
-    // Model units to metres.
-    if (size)
-        *size *= 28.867f;
+    if (!size)
+        return;
+    // Model units to metres, on all three axes of the placed frame.
+    *size *= 28.867f;
+    if (gRenderer)
+        gRenderer->Scale(*size, *size, *size);
 }
 
 float Unit::KindHook146()

@@ -6,6 +6,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "shell/Game.h"
 #include "units/Unit.h"
 
 namespace {
@@ -48,6 +49,7 @@ bool Approach(float& value, float wanted, float rate)
 void Unit::BeginActionPhase()
 {
     pendingChange = 0;
+    shotThisPhase = 0;
     lastStep = 0;
     secondCountdown = 0.0f;
     firePressure = 0;
@@ -70,6 +72,12 @@ void Unit::BeginActionPhase()
     if (BattleEvent* record = SaveSnapshot()) {
         record->snapshot.presence = present ? 0 : 2;
         record->dueStep = -1;
+    }
+    // Over the network both machines start the figures from the same pose.
+    if (gGame && gGame->PlayKind() == kPlayNetwork) {
+        for (MemberRecord& member : members)
+            member = MemberRecord{};
+        KindHook102();
     }
     if (target)
         areaTarget = 0;

@@ -87,6 +87,12 @@ TEST(Obstacle, SetupZoneIsTheOtherSidesMarkerNearby)
     EXPECT_TRUE(unit.IsInSetupZone());
     unit.x = 70;
     EXPECT_FALSE(unit.IsInSetupZone());
+    // Exactly at the marker's reach still counts.
+    unit.y = 50;
+    EXPECT_TRUE(unit.IsInSetupZone());
+    unit.x = 70.01f;
+    EXPECT_FALSE(unit.IsInSetupZone());
+    unit.y = 60;
     unit.x = 60;
     unit.side = 1;
     EXPECT_FALSE(unit.IsInSetupZone());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "units/BattleMapFixture.h"
+#include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 #include "units/UnitRoster.h"
 
@@ -162,3 +163,79 @@ TEST(RosterTest, ZoneSevenStaysPut)
     EXPECT_FALSE(unit.CanBePlacedAt(-1.0f, 50.0f));
 }
 } // namespace
+
+TEST(RosterTest, ACommandVehicleWithARatingOpensACompanyWithoutSubordinates)
+{
+    const struct {
+        uint8_t leadership;
+        uint32_t company;
+        uint32_t low;
+    } cases[] = {
+        {0, 0, 1},
+        {1, 1, 0},
+        {0x40, 1, 0},
+    };
+    for (const auto& c : cases) {
+        ResetUnitRoster(true);
+        FormationUnit tank(Unit::kVehicle, 2);
+        tank.leadership = c.leadership;
+        tank.AssignRosterNumber();
+        EXPECT_EQ(tank.GetFormationTopNumber(), c.company) << int(c.leadership);
+        EXPECT_EQ(tank.GetFormationNumber(), 0u);
+        EXPECT_EQ(tank.GetFormationLowNumber(), c.low) << int(c.leadership);
+    }
+}
+
+TEST(RosterTest, AnEmplacedGunOutsideAFormationHasNoNumber)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    int32_t gun = -1, truck = -1;
+    for (int32_t i = 0; i < gVehicleTypeTable.Count(); ++i) {
+        const uint32_t vehicleClass = gVehicleTypeTable.Row(i).vehicleClass;
+        if (vehicleClass == 6 && gun < 0)
+            gun = i;
+        else if (vehicleClass == 0 && truck < 0)
+            truck = i;
+    }
+    ASSERT_GE(gun, 0);
+    ASSERT_GE(truck, 0);
+    ResetUnitRoster(true);
+    TestUnit first(Unit::kVehicle), emplaced(Unit::kVehicle), second(Unit::kVehicle);
+    first.typeIndex = truck;
+    emplaced.typeIndex = gun;
+    second.typeIndex = truck;
+    for (Unit* u : std::initializer_list<Unit*>{&first, &emplaced, &second})
+        u->AssignRosterNumber();
+    EXPECT_EQ(first.GetFormationLowNumber(), 1u);
+    EXPECT_EQ(emplaced.GetFormationLowNumber(), 0u);
+    EXPECT_EQ(second.GetFormationLowNumber(), 2u);
+    FreeGameDataTables();
+}
+
+namespace {
+class PassengerCountingUnit : public TestUnit {
+  public:
+    void MovePassengers() override { ++moves; }
+    int moves = 0;
+};
+} // namespace
+
+TEST(RosterTest, PlacementWithoutASpotStillFacesTheCentreAndMovesPassengers)
+{
+    BattleMap field;
+    PassengerCountingUnit unit;
+    unit.x = 20.0f;
+    unit.y = 100.0f;
+    unit.facing = 0.0f;
+    unit.canEnter = [](float, float) { return false; };
+    unit.PlaceNearPoint(150.0f, 150.0f, true, false);
+    EXPECT_EQ(unit.x, 20.0f);
+    EXPECT_EQ(unit.y, 100.0f);
+    // The map's centre (100, 100) lies straight along +x.
+    EXPECT_NEAR(unit.facing, 0.0f, 1e-3f);
+    unit.x = 100.0f;
+    unit.y = 20.0f;
+    unit.PlaceNearPoint(150.0f, 150.0f, true, false);
+    EXPECT_NEAR(unit.facing, 90.0f, 1e-3f);
+    EXPECT_EQ(unit.moves, 2);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+class Unit;
+
+// The battle screen: the battlefield view with its panels and the in-battle menus.
+class BattleScreen {
+  public:
+    // Asks on which floor of a building the unit goes. The menu itself comes with the in-battle
+    // pop-up menus; until then the question waits here for it.
+    static void OpenTwoChoiceMenu(Unit* unit);
+    // The unit whose floor is being asked, or null.
+    static Unit* FloorChoiceUnit();
+    // Drops the question (answered, or its unit gone).
+    static void CloseTwoChoiceMenu();
+    // A unit that is deleted takes its open question with it.
+    static void ForgetUnit(const Unit* unit);
+};
