@@ -4,7 +4,7 @@
 
 namespace {
 constexpr int32_t kMoveType = 4;
-constexpr int32_t kLockedType = 2;
+constexpr int32_t kLockedType = 1;
 constexpr int32_t kShootType = 14;
 constexpr int32_t kUsInfantryForce = 0;
 constexpr int32_t kGermanInfantryForce = 29;
@@ -74,33 +74,35 @@ const CommandCase kCases[] = {
     {"while computing", Unit::kInfantry, 20, [](TestUnit&, Battle& b) { b.computing = 1; }, false},
     {"after a locked order", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { Waypoints(u, 1, kLockedType); },
      false},
-    {"hunt", Unit::kInfantry, 22, kNothing, true},
-    {"hunt with a heavy weapon", Unit::kInfantry, 22, [](TestUnit& u, Battle&) { u.hasWeapon = true; },
+    {"assault", Unit::kInfantry, 22, kNothing, true},
+    {"assault with a heavy weapon", Unit::kInfantry, 22, [](TestUnit& u, Battle&) { u.hasWeapon = true; },
      false},
-    {"hunt out of command at level 1", Unit::kInfantry, 22,
+    {"assault out of command at level 1", Unit::kInfantry, 22,
      [](TestUnit& u, Battle&) { u.headquarters = nullptr; }, false},
-    {"hunt out of command at level 2", Unit::kInfantry, 22,
+    {"assault out of command at level 2", Unit::kInfantry, 22,
      [](TestUnit& u, Battle&) {
          u.headquarters = nullptr;
          u.quality = 2;
      },
      true},
-    {"hunt at its waypoint limit", Unit::kInfantry, 22,
-     [](TestUnit& u, Battle&) { Waypoints(u, 24, kMoveType); }, false},
-    {"hunt below its waypoint limit", Unit::kInfantry, 22,
-     [](TestUnit& u, Battle&) { Waypoints(u, 23, kMoveType); }, true},
-    {"assault", Unit::kInfantry, 23, kNothing, true},
-    {"assault with the kind's flag", Unit::kInfantry, 23, [](TestUnit& u, Battle&) { u.kindOrderFlag = 1; },
+    {"assault at its waypoint limit", Unit::kInfantry, 22,
+     [](TestUnit& u, Battle&) { Waypoints(u, 22, kMoveType); }, false},
+    {"assault below its waypoint limit", Unit::kInfantry, 22,
+     [](TestUnit& u, Battle&) { Waypoints(u, 21, kMoveType); }, true},
+    {"crawl", Unit::kInfantry, 23, kNothing, true},
+    {"crawl with the kind's flag", Unit::kInfantry, 23, [](TestUnit& u, Battle&) { u.kindOrderFlag = 1; },
      false},
     {"nation 5 order", Unit::kInfantry, 24, kNothing, true},
     {"nation 5 order for nation 0", Unit::kInfantry, 24,
      [](TestUnit& u, Battle&) { u.forceIndex = kGermanInfantryForce; }, false},
     {"vehicle order on foot", Unit::kInfantry, 25, kNothing, false},
-    {"crawl", Unit::kInfantry, 30, kNothing, true},
-    {"deploy", Unit::kInfantry, 31, kNothing, true},
-    {"deploy at row 8's limit", Unit::kInfantry, 31,
-     [](TestUnit& u, Battle&) { Waypoints(u, 28, kMoveType); }, false},
-    {"embark", Unit::kInfantry, 32, kNothing, true},
+    {"sneak", Unit::kInfantry, 30, kNothing, true},
+    {"run", Unit::kInfantry, 31, kNothing, true},
+    {"run at row 8's limit", Unit::kInfantry, 31, [](TestUnit& u, Battle&) { Waypoints(u, 31, kMoveType); },
+     false},
+    {"run below row 8's limit", Unit::kInfantry, 31,
+     [](TestUnit& u, Battle&) { Waypoints(u, 30, kMoveType); }, true},
+    {"withdraw", Unit::kInfantry, 32, kNothing, true},
     {"into a building on open ground", Unit::kInfantry, 33, kNothing, false},
     {"into a building from its floor", Unit::kInfantry, 33, OnBuildingFloor, true},
     {"into a building from upstairs", Unit::kInfantry, 33,

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "framework/SplayCoder.h"
 #include "support/TempDir.h"
+#include "tools/gamedata/FixedNumbers.h"
 #include "tools/gamedata/GameDataCheck.h"
 #include "tools/gamedata/GameDataPack.h"
 #include "units/GameDataScrambler.h"
@@ -288,7 +290,7 @@ TEST_F(GameDataTablesTest, EveryFixedIdResolves)
     EXPECT_TRUE(set.Find("gWeaponTable")->Listed(kNoWeapon));
     EXPECT_EQ(gWeaponTable.Row(kNoWeapon).RoundRow(0), 0);
     EXPECT_TRUE(set.Find("gSmallArmTable")->Listed(kNoSmallArm));
-    for (int w : {185, 186, 187, 188, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 209})
+    for (int w : {185, 186, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 209})
         EXPECT_GE(gWeaponTable.Row(w).RoundRow(0), 1) << "weapon " << w;
     for (int i = 0; i < kOrderTypeCount; ++i)
         EXPECT_TRUE(set.Find("gOrderTypeTable")->Listed(i)) << "order type " << i;
@@ -316,4 +318,60 @@ TEST(GameDataCheck, PrintsPenetrationForEveryRoundAndArmourForEveryVehicle)
     const GameDataSet& set = Sources();
     EXPECT_GT(SimplePenetrationEstimate(set, 2, 5, 100), SimplePenetrationEstimate(set, 1, 1, 100));
     EXPECT_GT(SimplePenetrationEstimate(set, 2, 5, 100), SimplePenetrationEstimate(set, 2, 5, 1000));
+}
+
+// The list of numbers the rules read by number, checked against the tables the program loads (not
+// the sources): every listed row is there, of the kind and with the values the rules need.
+TEST_F(GameDataTablesTest, EveryListedFixedNumberHasItsRowInThePackedTables)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    const GameDataSet& set = Sources();
+    std::ifstream in(std::string(KESTRIN_GAME_DATA) + "/fixed-numbers.txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<FixedNumberEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ParseFixedNumbers(text.str(), &set.schema, entries, error)) << error;
+    const std::vector<LoadedTable> loaded = LoadedTables();
+    int checked = 0;
+    for (const FixedNumberEntry& e : entries) {
+        if (e.table == "string")
+            continue;
+        const std::string global = FixedNumberTableGlobal(e.table);
+        size_t t = 0;
+        while (t < set.tables.size() && set.tables[t].def->global != global)
+            ++t;
+        ASSERT_LT(t, set.tables.size()) << global;
+        const TableDef& def = *set.tables[t].def;
+        for (int row : e.rows) {
+            ASSERT_LT(row, loaded[t].count) << global << " row " << row << " (line " << e.line << ")";
+            const uint8_t* record = loaded[t].bytes + static_cast<size_t>(row) * def.recordSize;
+            for (const FixedNumberTest& test : e.tests) {
+                const FieldDef* f = def.FindField(test.field);
+                ASSERT_NE(f, nullptr) << test.field;
+                const double v = LoadedNumber(record, *f, test.element);
+                bool holds = false;
+                if (test.op == "=")
+                    for (double want : test.values)
+                        holds = holds || v == want;
+                else if (test.op == "!=")
+                    holds = v != test.values[0];
+                else if (test.op == ">=")
+                    holds = v >= test.values[0];
+                else if (test.op == "<=")
+                    holds = v <= test.values[0];
+                else if (test.op == ">")
+                    holds = v > test.values[0];
+                else if (test.op == "&")
+                    holds = (static_cast<int64_t>(v) & static_cast<int64_t>(test.values[0])) ==
+                            static_cast<int64_t>(test.values[0]);
+                else
+                    holds = v < test.values[0];
+                EXPECT_TRUE(holds) << global << " row " << row << " " << test.field << " = " << v << " ("
+                                   << e.role << ")";
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kSquadOfTen = 1;
-constexpr int kTeamOfTwo = 8;
+constexpr int kSquadOfTen = 250;
+constexpr int kTeamOfTwo = 257;
 constexpr int kTiger = 3;
 
 class UnitCreationTest : public ::testing::Test {

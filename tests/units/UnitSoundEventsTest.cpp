@@ -109,12 +109,13 @@ TEST_F(UnitSoundEventsTest, UnseenShootersAreHeardFromABlurredPlace)
         EXPECT_EQ(e->heard[0], 1);
         EXPECT_EQ(e->heard[1], 1);
     }
-    // While the opponent only tries shots out, the squad sounds with small arm 1.
+    // While the opponent only tries shots out, the squad sounds with small arm 1, the German
+    // standard rifle, whose bolt-rifle reports are the general ones.
     gSimulationOnly = true;
     squad.PostBattleSoundEvent(0, kNoWeapon, 50.0f, 0);
     gSimulationOnly = false;
-    EXPECT_GE(Last()->soundNumber, 380u);
-    EXPECT_LE(Last()->soundNumber, 383u);
+    EXPECT_GE(Last()->soundNumber, 401u);
+    EXPECT_LE(Last()->soundNumber, 405u);
 }
 
 TEST_F(UnitSoundEventsTest, GunReportsAndWhoHearsThem)

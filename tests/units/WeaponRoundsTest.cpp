@@ -136,8 +136,9 @@ TEST_F(WeaponRoundsTest, SmallArmsByDate)
     EXPECT_EQ(ResolveSmallArmCode(16, false), 9);
     SetDate(4105);
     EXPECT_EQ(ResolveSmallArmCode(18, false), 13);
-    EXPECT_EQ(SmallArmClassCode(1), 1);
-    EXPECT_EQ(SmallArmClassCode(5), 2);
+    EXPECT_EQ(SmallArmClassCode(19), 1);
+    EXPECT_EQ(SmallArmClassCode(55), 2);
+    EXPECT_EQ(SmallArmClassCode(1), 0);
     EXPECT_EQ(SmallArmClassCode(9), 0);
     EXPECT_EQ(SmallArmClassCode(kNoSmallArm), 0);
     EXPECT_FALSE(DateChanceReached(4206, 0));

@@ -14,9 +14,6 @@ const SubstitutionChoices kSubstitutionChoices = {
     {39, {38, 37}}, {61, {15, 64}},        {62, {23, 19}},        {64, {12, 63}},
 };
 
-// Weapon numbers that the rules name.
-const int kNamedWeapons[] = {101, 102, 103, 104, 105, 185, 186, 187, 188, 190, 191, 192,
-                             193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 209, 221};
 const int kCrewBases[] = {133, 379, 553, 655, 752, 872};
 
 std::string NumberText(double v)
@@ -82,8 +79,6 @@ class Checker {
         Need("gInfantryTypeTable", 910, "template infantry type");
         for (int v = 428; v <= 432; ++v)
             Need("gVehicleTypeTable", v, "generic and reference vehicle types");
-        for (int w : kNamedWeapons)
-            Need("gWeaponTable", w, "weapon named by the rules");
         Need("gSmallArmTable", 73, "no small arm");
         for (const auto& [code, results] : kSubstitutionChoices) {
             Need("gSmallArmTable", code, "small arm chosen by date");

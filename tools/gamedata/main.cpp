@@ -1,11 +1,15 @@
 // gamedatapack: turns the schema and row sources in data/ into the record structs and the
 // scrambled block that the program carries, after checking the data.
-//   gamedatapack <data folder> <records header out> <block source out> [<report out>]
+//   gamedatapack <data folder> <records header out> <block source out> [<report out>] [--strings <file>]
+// The data must agree with data/fixed-numbers.txt; with --strings the string ids it lists must
+// exist in that numbered-text file.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
+#include "tools/gamedata/FixedNumbers.h"
 #include "tools/gamedata/GameDataCheck.h"
 #include "tools/gamedata/GameDataHeader.h"
 #include "tools/gamedata/GameDataPack.h"
@@ -28,38 +32,75 @@ bool WriteIfChanged(const std::string& path, const std::string& text)
     return static_cast<bool>(out.flush());
 }
 
+bool ReadFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
+    std::vector<std::string> args;
+    std::string stringsPath;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--strings" && i + 1 < argc)
+            stringsPath = argv[++i];
+        else
+            args.push_back(argv[i]);
+    }
+    if (args.size() != 3 && args.size() != 4) {
         std::fprintf(stderr,
-                     "usage: gamedatapack <data folder> <header out> <block source out> [<report out>]\n");
+                     "usage: gamedatapack <data folder> <header out> <block source out> [<report out>] "
+                     "[--strings <file>]\n");
         return 2;
     }
     GameDataSet set;
     std::string error;
-    if (!LoadGameDataSet(argv[1], set, error)) {
+    if (!LoadGameDataSet(args[0], set, error)) {
         std::fprintf(stderr, "gamedatapack: %s\n", error.c_str());
         return 1;
     }
     std::vector<std::string> errors;
-    if (!CheckGameData(set, errors)) {
+    CheckGameData(set, errors);
+    std::string listText;
+    std::vector<FixedNumberEntry> fixed;
+    if (!ReadFile(args[0] + "/fixed-numbers.txt", listText)) {
+        errors.push_back("cannot read " + args[0] + "/fixed-numbers.txt");
+    } else if (!ParseFixedNumbers(listText, &set.schema, fixed, error)) {
+        errors.push_back(error);
+    } else {
+        std::string stringsText;
+        std::set<int> ids;
+        if (!stringsPath.empty()) {
+            if (!ReadFile(stringsPath, stringsText))
+                errors.push_back("cannot read " + stringsPath);
+            ids = ReadStringIds(stringsText);
+        }
+        CheckFixedNumbers(set, fixed, stringsPath.empty() ? nullptr : &ids, errors);
+    }
+    if (!errors.empty()) {
         for (const std::string& e : errors)
             std::fprintf(stderr, "gamedatapack: %s\n", e.c_str());
         return 1;
     }
     std::vector<uint8_t> stored = PackGameData(set);
     ScrambleGameData(stored.data(), stored.size());
-    if (!WriteIfChanged(argv[2], WriteGameDataHeader(set.schema, "data/schema.txt")) ||
-        !WriteIfChanged(argv[3], WriteGameDataBlockSource(stored))) {
+    if (!WriteIfChanged(args[1], WriteGameDataHeader(set.schema, "data/schema.txt")) ||
+        !WriteIfChanged(args[2], WriteGameDataBlockSource(stored))) {
         std::fprintf(stderr, "gamedatapack: cannot write the output\n");
         return 1;
     }
-    if (argc == 5) {
+    if (args.size() == 4) {
         std::ostringstream report;
         WriteGameDataReport(set, report);
-        WriteIfChanged(argv[4], report.str());
+        WriteIfChanged(args[3], report.str());
     }
     return 0;
 }
