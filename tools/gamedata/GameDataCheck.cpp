@@ -63,6 +63,7 @@ class Checker {
         Vehicles();
         Forces();
         SmallArms();
+        Aircraft();
     }
 
   private:
@@ -138,6 +139,7 @@ class Checker {
                          " has no muzzle velocity");
             }
             Ref("gWeaponTable", i, "group", "gWeaponGroupTable", w.Number(i, "group"));
+            Ref("gWeaponTable", i, "figureModel", "gInfantryDrawTable", w.Number(i, "figureModel"));
         }
         for (int r = 1; r < rounds.rowCount; ++r)
             if (rounds.Listed(r) && !used[r])
@@ -159,6 +161,14 @@ class Checker {
             for (int s = 0; s < 4; ++s)
                 Ref("gInfantryTypeTable", i, "slotSmallArm", "gSmallArmTable",
                     t.Number(i, "slotSmallArm", s));
+            // A weapon of kind 5 makes the type a forward observer: its second figure word is read
+            // as the rounds of a barrage step, so it may draw one figure group only.
+            const int weapon = static_cast<int>(t.Number(i, "weapon"));
+            if (T("gWeaponTable").Listed(weapon) && T("gWeaponTable").Number(weapon, "kind") == 5 &&
+                (slots != 1 || t.Number(i, "figureKind", 1) < 1 || t.Number(i, "figureKind", 1) > 8))
+                Fail("infantry type " + std::to_string(i) +
+                     " is a forward observer: it needs one member slot and 1 to 8 rounds per step in its "
+                     "second figure word");
         }
     }
 
@@ -177,6 +187,12 @@ class Checker {
                 Fail("vehicle type " + std::to_string(i) + " has no crew");
             if (!IsDate(t.Number(i, "firstDate")) || !IsDate(t.Number(i, "lastDate")))
                 Fail("vehicle type " + std::to_string(i) + " has no valid date range");
+            if (t.Number(i, "toughness") < 1)
+                Fail("vehicle type " + std::to_string(i) + " has no toughness: any burst would wreck it");
+            if (t.Number(i, "weight") < 1)
+                Fail("vehicle type " + std::to_string(i) + " has no weight");
+            if (t.Number(i, "passengerPlaces") < 0 || t.Number(i, "passengerPlaces") > 2)
+                Fail("vehicle type " + std::to_string(i) + " carries more than 2 passenger units");
         }
         const TableData& names = T("gVehicleNameTable");
         for (int i = 0; i < names.rowCount; ++i)
@@ -197,6 +213,34 @@ class Checker {
                 Fail("force " + std::to_string(i) + " has a nation code above 8");
             Ref("gForceTable", i, "period", "gUnitPeriodTable", t.Number(i, "period"));
             Ref("gForceTable", i, "vehiclePeriod", "gUnitPeriodTable", t.Number(i, "vehiclePeriod"));
+        }
+    }
+
+    // The air-support rules divide by the speed and know gun classes 9 to 18 and ordnance kinds
+    // 1 to 8 and 20 only.
+    void Aircraft()
+    {
+        const TableData& t = T("gAircraftTypeTable");
+        for (int i = 0; i < t.rowCount; ++i) {
+            if (!t.Listed(i))
+                continue;
+            const std::string name = "aircraft type " + std::to_string(i);
+            if (t.Number(i, "role") < 0 || t.Number(i, "role") > 4)
+                Fail(name + " has a role outside 0..4");
+            if (t.Number(i, "speed") < 1)
+                Fail(name + " has no speed");
+            if (t.Number(i, "durability") < 1)
+                Fail(name + " has no durability");
+            for (int m = 0; m < 3; ++m) {
+                const double g = t.Number(i, "gunClass", m);
+                if (g != 0 && (g < 9 || g > 18))
+                    Fail(name + " has a gun class outside 9..18");
+                const double k = t.Number(i, "ordnanceKind", m);
+                if (k != 0 && (k < 1 || (k > 8 && k != 20)))
+                    Fail(name + " has an ordnance kind outside 1..8 and 20");
+                if (k != 0 && t.Number(i, "ordnanceCount", m) < 1)
+                    Fail(name + " has an ordnance load without rounds");
+            }
         }
     }
 

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+// One round row of the printed report: penetration (mm of vertical plate) at 100, 500, 1000 m.
+struct ReportRow {
+    double at100 = 0;
+    double at500 = 0;
+    double at1000 = 0;
+};
+
+// Reads the rows of the report that the build wrote, by weapon number and round row.
+std::map<std::pair<int, int>, ReportRow> ReadReport(const std::string& path)
+{
+    std::map<std::pair<int, int>, ReportRow> rows;
+    std::ifstream in(path);
+    std::string line;
+    int weapon = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("Vehicles", 0) == 0)
+            break;
+        int w = 0;
+        int row = 0;
+        char kind[16] = {};
+        ReportRow r;
+        if (std::sscanf(line.c_str(), " row %d %15s %*d-%*d %*f m/s %*f lb %lf %lf %lf", &row, kind, &r.at100,
+                        &r.at500, &r.at1000) == 5) {
+            rows[{weapon, row}] = r;
+        } else if (!line.empty() && line[0] == ' ' && std::sscanf(line.c_str(), "%d", &w) == 1) {
+            weapon = w;
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// Published penetrations of homogeneous plate at normal impact, from the firing tables' 30-degree
+// figures (times 1.4 for capped shot and for tungsten cores) and the post-war test reports: the
+// report must fall within 20 % of each. A tungsten core must also keep 65 to 82 % of its 100-m
+// figure at 1,000 m, capped shot 75 to 92 %.
+TEST(GameDataReport, PenetrationsFallWithinThePublishedBands)
+{
+    struct Band {
+        const char* gun;
+        int weapon;
+        int roundRow;
+        double at100;
+        double at1000;
+        bool tungsten;
+    };
+    const Band bands[] = {
+        {"PaK 40 Pzgr 39", 4, 11, 148, 119, false},   {"PaK 40 Pzgr 40", 4, 13, 161, 112, true},
+        {"KwK 42 Pzgr 39/42", 2, 5, 193, 155, false}, {"KwK 36 Pzgr 39", 3, 8, 168, 140, false},
+        {"76mm M62 APC", 21, 29, 125, 108, false},    {"76mm M93 HVAP", 21, 30, 221, 158, true},
+        {"57mm M86 APC", 23, 35, 106, 89, false},
+    };
+    constexpr double kTolerance = 0.20;
+    const auto rows = ReadReport(KESTRIN_GAMEDATA_REPORT);
+    ASSERT_FALSE(rows.empty()) << "no report at " << KESTRIN_GAMEDATA_REPORT;
+    for (const Band& b : bands) {
+        SCOPED_TRACE(b.gun);
+        const auto it = rows.find({b.weapon, b.roundRow});
+        ASSERT_NE(it, rows.end()) << "weapon " << b.weapon << " row " << b.roundRow
+                                  << " is not in the report";
+        const ReportRow& r = it->second;
+        EXPECT_NEAR(r.at100, b.at100, b.at100 * kTolerance);
+        EXPECT_NEAR(r.at1000, b.at1000, b.at1000 * kTolerance);
+        EXPECT_GT(r.at100, r.at500);
+        EXPECT_GT(r.at500, r.at1000);
+        const double kept = r.at1000 / r.at100;
+        if (b.tungsten) {
+            EXPECT_GE(kept, 0.65);
+            EXPECT_LE(kept, 0.82);
+        } else {
+            EXPECT_GE(kept, 0.75);
+            EXPECT_LE(kept, 0.92);
+        }
+    }
+}
