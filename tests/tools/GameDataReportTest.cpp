@@ -83,3 +83,16 @@ TEST(GameDataReport, PenetrationsFallWithinThePublishedBands)
         }
     }
 }
+
+// The report also lists the numbers the rules read by number, with the rows they name.
+TEST(GameDataReport, ListsTheFixedNumbersWithTheirRows)
+{
+    std::ifstream in(KESTRIN_GAMEDATA_REPORT);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string report = text.str();
+    EXPECT_NE(report.find("Numbers the rules read by number"), std::string::npos);
+    EXPECT_NE(report.find("weapon 188 (Binoculars and radio (observation post)): observation post"),
+              std::string::npos);
+    EXPECT_NE(report.find("order 15 (Sewer): sewer travel"), std::string::npos);
+}

@@ -3,8 +3,10 @@
 //   gamedatareport <data folder> <report out>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "battle/Battle.h"
+#include "tools/gamedata/FixedNumbers.h"
 #include "tools/gamedata/GameDataCheck.h"
 #include "units/ArmourPenetration.h"
 #include "units/GameDataTables.h"
@@ -34,6 +36,32 @@ double RulePenetration(const GameDataSet&, int weapon, int roundRow, double rang
     return 0;
 }
 
+// The numbers the rules read by number, each with the rows it names as the data labels them, so
+// that a person can see what every fixed row stands for.
+void WriteFixedNumbers(const GameDataSet& set, const std::string& dataDir, std::ostream& out)
+{
+    std::ifstream in(dataDir + "/fixed-numbers.txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<FixedNumberEntry> entries;
+    std::string error;
+    out << "\nNumbers the rules read by number (data/fixed-numbers.txt)\n";
+    if (!ParseFixedNumbers(text.str(), &set.schema, entries, error)) {
+        out << "  " << error << "\n";
+        return;
+    }
+    for (const FixedNumberEntry& e : entries) {
+        out << e.table << " ";
+        const TableData* t = set.Find(FixedNumberTableGlobal(e.table));
+        for (size_t i = 0; i < e.rows.size(); ++i) {
+            out << (i ? ", " : "") << e.rows[i];
+            if (t && !t->Label(e.rows[i]).empty())
+                out << " (" << t->Label(e.rows[i]) << ")";
+        }
+        out << ": " << e.role << "\n";
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,6 +82,7 @@ int main(int argc, char** argv)
     gBattle = &battle;
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     WriteGameDataReport(set, out, RulePenetration);
+    WriteFixedNumbers(set, argv[1], out);
     gBattle = nullptr;
     FreeGameDataTables();
     return out.flush() ? 0 : 1;
