@@ -1,5 +1,6 @@
 #include "battle/Battle.h"
 
+#include "battle/ObjectiveFlag.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -14,12 +15,7 @@ constexpr uint32_t kLeftMapMark = 3;
 
 Battle::Battle()
 {
-    events_ = new ObjectList;
-    events_->Initialize();
-    for (auto& list : timedItems_) {
-        list = new ObjectList;
-        list->Initialize();
-    }
+    MakeLists();
     SetGroundCondition(1);
     season = SeasonOfDate(date);
     direction = static_cast<float>(RandomInt(16)) * 22.5f;
@@ -29,14 +25,74 @@ Battle::~Battle()
 {
     if (gBattle == this)
         gBattle = nullptr;
-    DeleteAndNull(events_);
-    for (auto& list : timedItems_)
-        DeleteAndNull(list);
+    // The map's sight rules hold this battle as their units: it must not outlive them.
+    if (GetBattlefield() && GetBattlefield()->GetSightUnits() == this)
+        GetBattlefield()->SetSightUnits(nullptr);
+    DeleteLists();
+}
+
+void Battle::MakeLists()
+{
+    for (ObjectList** list :
+         {&events_, &timedItems_[0], &timedItems_[1], &effects_, &inFlight_, &objectives_}) {
+        *list = new ObjectList;
+        (*list)->Initialize();
+    }
+    for (PointerList** list : {&shared_, &unitListCopy_, &markedSelection_}) {
+        *list = new PointerList;
+        (*list)->Initialize();
+    }
+}
+
+void Battle::DeleteLists()
+{
+    for (ObjectList** list :
+         {&events_, &timedItems_[0], &timedItems_[1], &effects_, &inFlight_, &objectives_})
+        DeleteAndNull(*list);
+    for (PointerList** list : {&shared_, &unitListCopy_, &markedSelection_}) {
+        if (*list)
+            (*list)->RemoveAll(false);
+        DeleteAndNull(*list);
+    }
+}
+
+void Battle::Clear()
+{
+    cleared = 1;
+    if (GetBattlefield() && GetBattlefield()->GetSightUnits() == this)
+        GetBattlefield()->SetSightUnits(nullptr);
+    selectedUnit = nullptr;
+    selectedIndex = -1;
+    Reset();
+    DeleteLists();
+    MakeLists();
+    for (auto& lists : sideUnitLists_)
+        lists.clear();
+    SetBattlefield(nullptr);
+}
+
+void Battle::SetBattlefield(Battlefield* battlefield)
+{
+    if (GetBattlefield() && GetBattlefield() != battlefield && GetBattlefield()->GetSightUnits() == this)
+        GetBattlefield()->SetSightUnits(nullptr);
+    Scenario::SetBattlefield(battlefield);
+    if (battlefield)
+        battlefield->SetSightUnits(this);
 }
 
 bool Battle::IsOver() const
 {
     return Scenario::IsOver() || sideState[0] == 2 || sideState[1] == 2;
+}
+
+void Battle::ApplySideAdjustment(int32_t value)
+{
+    sideAdjustment_ = static_cast<int16_t>(value);
+    if (sideAdjustment_ == 0)
+        return;
+    adjustmentApplied[0] = 1;
+    adjustmentApplied[1] = 1;
+    Scenario::ApplySideAdjustment(sideAdjustment_);
 }
 
 bool Battle::IsSetupTurn() const
@@ -51,6 +107,15 @@ void Battle::AddUnit(Unit* unit)
     // the map in an earlier battle (removal mark 3) is kept but counts for neither side.
     if (unit->removed != kLeftMapMark)
         sideHasUnits[unit->side ? 0 : 1] = 1;
+}
+
+void Battle::AddUnit(Unit* unit, float px, float py)
+{
+    if (unit->kind != Unit::kAircraft) {
+        unit->PlaceNearPoint(px, py, true, true);
+        sideHasUnits[unit->side ? 0 : 1] = 1;
+    }
+    UnitList().Append(unit);
 }
 
 Unit* Battle::FindUnitByKey(const Unit* key) const
@@ -70,6 +135,20 @@ void Battle::SelectUnit(Unit* unit)
 {
     selectedUnit = unit;
     selectedIndex = -1;
+}
+
+void Battle::BoardCarrier(Unit* carrier, Unit* passenger)
+{
+    // The infantry kind keeps its own carrier link and follows the carrier from here on.
+    passenger->x = carrier->x;
+    passenger->y = carrier->y;
+    passenger->facing = carrier->facing;
+    for (Unit*& link : carrier->passengers) {
+        if (!link) {
+            link = passenger;
+            break;
+        }
+    }
 }
 
 int32_t Battle::EdgeOfPoint(float x, float y) const

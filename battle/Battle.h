@@ -1,58 +1,110 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "battle/Scenario.h"
+#include "map/SightUnits.h"
 
 class BattleEvent;
+class FileStream;
+class ObjectiveFlag;
 class ObjectList;
+class PointerList;
 class ShotRecord;
 class Unit;
 
 // One battle: its map, its units, its turns, and the state of both sides while it is fought.
-class Battle : public Scenario {
+// Names the other subsystems use for some fields: the haze factor is the visibility factor, the
+// visibility setting the light condition, the wind strength (0..3) condition L, the phase code
+// the set-up code, the side field the side code.
+class Battle : public Scenario, public SightUnits {
   public:
+    // Bytes of the Battle part that carry nothing, kept for the layout.
+    static constexpr int32_t kReservedBytes = 999;
+    static constexpr int32_t kSideReservedBytes = 28;
+    // Turns travel in one byte; 255 is kept for the turn after the last.
+    static constexpr int32_t kMaxLastTurn = 254;
+
     Battle();
     ~Battle() override;
     Battle(const Battle&) = delete;
     Battle& operator=(const Battle&) = delete;
 
+    // --- Life and stream. ---
+    // Empties the battle before a load: no map, units, groups, flags, events or effects.
+    void Clear();
+    // Loads the battle from the stream (the Scenario part, then the Battle part), or makes an
+    // empty battle on a new map without one. With side unit id lists, each id becomes its unit.
+    // False, with the stream's error set, on a short or damaged stream, an unknown unit kind or a
+    // missing map: the caller drops the battle and tells the player.
+    bool Load(FileStream* stream, const std::vector<std::vector<int32_t>>* sideUnitIds = nullptr);
+    void Write(FileStream& stream) override;
+    // The record the TCP/IP host sends each turn, and its reading on the guest.
+    void WriteTurnData(FileStream& stream);
+    bool ReadTurnData(FileStream& stream);
+    // Per side, the unit lists handed to Load with their ids resolved.
+    const std::vector<std::vector<Unit*>>& SideUnitLists(int side) const { return sideUnitLists_[side & 1]; }
+
     // Over when the turns are used up or either side has finished.
     bool IsOver() const override;
+    // Stores the play balance; a nonzero value marks both sides as adjusted and applies it.
+    void ApplySideAdjustment(int32_t value) override;
+    void SetSideAdjustment(int32_t value) { ApplySideAdjustment(value); }
 
     // The first end of orders ends the set-up phase; from then on the battle has started.
     bool IsStarted() const { return inSetup == 0; }
     // Turn 1 while units may still be set up.
     bool IsSetupTurn() const;
 
+    // The map also answers its sight rules with this battle's units.
+    void SetBattlefield(Battlefield* battlefield) override;
+
+    // --- Units. ---
     // Appends the unit to the unit list (which owns it) and marks its side as having units, unless
     // the unit carries the mark of having left the map in an earlier battle.
     void AddUnit(Unit* unit);
+    // Places an arriving unit near the point first (an aircraft is only appended).
+    void AddUnit(Unit* unit, float px, float py);
     // The unit of the list that is the key or whose copy is the key; null for none.
     Unit* FindUnitByKey(const Unit* key) const;
+    // A unit on the map standing within 2 m of the point: key 0 any unit, key 1 vehicles only;
+    // the excluded unit never counts.
+    Unit* FindUnitAtPoint(float px, float py, int32_t key, const Unit* excluded = nullptr) const;
     // Makes the unit (or none) the selected unit and clears the selected waypoint.
     void SelectUnit(Unit* unit);
     // Drops the selected unit when the viewing player can no longer see it.
     void ValidateSelection();
     // After a unit was moved: every unit looks for its headquarters again and the panel redraws.
     void UpdateAllUnits();
+    // Puts an arriving infantry unit aboard the carrier: position, heading and passenger link.
+    void BoardCarrier(Unit* carrier, Unit* passenger);
 
+    // --- Events and timed items. ---
     // A new event due at the step clock plus the delay (0 when that is below 1), appended to the
     // event list, which owns it; the caller sets its kind and fields.
     BattleEvent* AddEvent(int32_t delay);
     // The events recorded for the replay, in the order they were posted.
     ObjectList& EventList() const { return *events_; }
-
     // A shot record due at the step clock plus the delay (not clamped), with its owner fields
     // set, appended to the second timed-item list when the flag is set, else the first; the
     // Battle owns it.
-    ShotRecord* AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, uint8_t sideByte, uint8_t listFlag);
+    ShotRecord* AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, uint8_t sideByte,
+                             uint8_t listFlag);
     // The timed-item list 0 or 1.
     ObjectList& TimedItems(int32_t list) const { return *timedItems_[list & 1]; }
+    ObjectList& EffectList() const { return *effects_; }
+    ObjectList& InFlightList() const { return *inFlight_; }
+    // Items the replay refers to without owning them.
+    PointerList& SharedList() const { return *shared_; }
     // A noise at the point, 1.2 times as loud as made, offered to every unit of the battle.
     void BroadcastNoise(int32_t strength, float px, float py);
-    // The map edge (0..3) that belongs to the side, or 0 when none does.
-    int32_t MapEdgeOfSide(int32_t sideByte) const;
 
+    // --- Objectives. ---
+    ObjectList& ObjectiveFlags() const { return *objectives_; }
+
+    // --- Map edges. ---
+    // The map edge (0..3) of the side from the owners of the four edges.
+    int32_t MapEdgeOfSide(int32_t side) const;
     // The map edge (0..3) of a point off the map.
     int32_t EdgeOfPoint(float x, float y) const;
     // Whether a unit of the side (side 0 when the flag is set) at the point left through its exit.
@@ -60,6 +112,39 @@ class Battle : public Scenario {
     // Whether the point lies on the side's own map edge.
     bool IsSideAtEdge(float x, float y, bool isSideZero) const;
 
+    // --- Scores. ---
+    // Each side's share of the points (0..1) from objectives, casualties, captures, exits and
+    // bonus points; normalised to sum to 1. Each out may be null; breakdown takes five values a
+    // side: objective, casualty, capture, exit and bonus points.
+    void ComputeSideScores(bool visibleOnly, bool normalise, float* share0, float* share1,
+                           int32_t (*breakdown)[5]);
+
+    // Brings the objectives' holders up to date and, with extend and variable length on, may
+    // lengthen the battle: by 0 to 5 turns on turn 1, and past a change of holder up to the cap.
+    void RandomiseBattleLength(bool visibleOnly, bool extend);
+    // The last turn variable length may reach: the nominal last turn plus 10, or a quarter more
+    // when that is less.
+    int32_t ExtensionCap() const;
+
+    // --- Orders for the selection. ---
+    // The orders menu's order for the selected unit (and for the units marked with it).
+    void IssueOrderToSelection(int32_t orderCode);
+    // After the player plotted the selected unit's order, the other marked units follow it.
+    void ApplyOrderToGroup();
+    // After the players swap: scores, camera and selection as the new player sees them.
+    void RefreshDisplay();
+    // Whether a unit is marked as part of the selection.
+    bool IsMarkedSelected(const Unit* unit) const;
+    void SetMarkedSelected(Unit* unit, bool marked);
+
+    // --- What the sight rules ask of the units (by unit-list index). ---
+    int32_t UnitCount() const override;
+    void UnitPosition(int32_t index, float& x, float& y) const override;
+    int32_t LastChangeStep(int32_t index) const override;
+    void CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float y1, float x2,
+                              float y2) const override;
+
+    // --- Fields. ---
     uint8_t variableLength = 0;
     int32_t nominalLastTurn = 30;
     uint8_t cleared = 0;
@@ -68,10 +153,15 @@ class Battle : public Scenario {
     uint8_t outcomeFlag = 0;
     // 0 spring, 1 summer, 2 autumn, 3 winter.
     int32_t season = 0;
+    // 1 daylight; 0 and 2 reduced light; 3 night.
     int32_t lightCondition = 1;
+    // 0..7: the visibility range; 2 and 3 wet weather.
     int32_t weatherCode = 0;
+    // The wind strength 0..3.
     int32_t conditionL = 1;
+    // Degrees, a multiple of 22.5.
     float direction = 0.0f;
+    // The fraction of visibility left per metre (the haze factor).
     float visibilityFactor = 0.0f;
     float visibilityRange = 0.0f;
     uint8_t inSetup = 1;
@@ -81,10 +171,11 @@ class Battle : public Scenario {
     Unit* selectedUnit = nullptr;
     // The selected waypoint of the selected unit, -1 for none.
     int32_t selectedIndex = -1;
-    int32_t sideAdjustment = 0;
     uint8_t adjustmentApplied[2] = {0, 0};
     uint8_t flagF = 0;
     int32_t stepClock = -1;
+    // 13 paused, 15 playing.
+    int32_t playbackMode = 13;
     // Owner of each map edge: side 0, 1, or 2 for none.
     int32_t edgeOwner[4] = {0, 2, 1, 2};
     int32_t sideBonusPoints[2] = {0, 0};
@@ -92,18 +183,41 @@ class Battle : public Scenario {
     int32_t scoreBase = 900;
     // 0 fighting, 1 offers to stop, 2 finished.
     int32_t sideState[2] = {0, 0};
-    // Per side: set when the side may still set up its units.
+    int32_t sideWordA[2] = {0, 0};
+    int32_t sideWordB[2] = {0, 0};
+    int32_t sidePriorLosses[2] = {0, 0};
+    uint8_t sideByteB[2] = {0, 0};
+    uint8_t sideByteG[2] = {0, 0};
+    uint8_t sideByteD[2] = {0, 0};
+    uint8_t sideMark[2] = {0, 0};
+    uint8_t sideOption[2] = {0, 0};
+    // Per side: the side may still set up its units (the side-active flag of the stream).
     uint8_t sideSetup[2] = {0, 0};
-    // 3: the battle has no set-up phase.
+    // 3: the battle has no set-up phase (the phase code).
     int32_t setupCode = 3;
     // Set while the action phase is being computed: orders cannot change then.
     uint8_t computing = 0;
     // Set by the battle view while it edits orders without beeps or prompts.
     uint8_t quiet = 0;
-    // Per side (by side byte): how well the side holds together, 0..1; recovery is quickest at 1.
+    // Per side (by side byte): how well the side holds together, 0..1 (the side percent of the
+    // stream); recovery is quickest at 1.
     float sideMorale[2] = {1.0f, 1.0f};
-    // Per side (by side byte): the scenario's steadiness setting 1..4, 0 for the quality rule alone.
+    // Per side (by side byte): the scenario's steadiness setting 1..4, 0 for the quality rule
+    // alone (side byte A of the stream).
     uint8_t sideSteadiness[2] = {0, 0};
+    // Per side: how fast resting units recover (1 normal) and how readily they give up.
+    float sideRestFactor[2] = {1.0f, 1.0f};
+    float sideSurrenderFactor[2] = {1.0f, 1.0f};
+    // Per side: units under way this step.
+    int32_t sideMovingUnits[2] = {0, 0};
+    // While set, figures keep their poses (the battle flow sets it around whole-list updates).
+    uint8_t holdFlag = 0;
+    // While set, an order the unit may not take becomes a plain move.
+    uint8_t commandCheck = 0;
+    // The main gun engages targets that are not vehicles without asking; buttoned-up crews see
+    // only through their vision devices.
+    uint8_t mainGunOption = 1;
+    uint8_t buttonedViewOption = 1;
 
     // Per side byte: how much fire the side has drawn lately.
     int32_t fireCounter[2] = {0, 0};
@@ -113,6 +227,18 @@ class Battle : public Scenario {
     int32_t noiseStrength = 0;
     float noiseX = 0.0f;
     float noiseY = 0.0f;
+    // Set when an objective changed hands at its last update.
+    uint8_t changeMark = 0;
+    // The order being plotted for the selection and the selected unit's place when it began.
+    uint8_t plottingOrder = 0;
+    int32_t plottedOrderCode = 0;
+    float orderOriginX = 0.0f;
+    float orderOriginY = 0.0f;
+    // The point last clicked in the battle view.
+    float clickX = 0.0f;
+    float clickY = 0.0f;
+    // The battle panel whose score bars show the shares; null until the battle screen is built.
+    RootObject* statusPanel = nullptr;
 
     // Lays the map marks of a blast or a collapse at the point; the sizes 0 to -5 stand for fixed
     // marks (a collapse gives -1 to -3 by what fell). The marks come with the action-phase
@@ -123,15 +249,27 @@ class Battle : public Scenario {
     float markSize = 0.0f;
     int32_t markRequests = 0;
 
-    // How much one side was strengthened: below 2,500 extra troops in percent (negative for the
-    // Axis), from 2,500 a force size in percent plus 5,000.
-    int32_t PlayBalance() const { return playBalance_; }
-    void SetPlayBalance(int32_t value) { playBalance_ = value; }
+    // How much one side was strengthened (the side adjustment): below 2,500 extra troops in
+    // percent (negative for the Axis), from 2,500 a force size in percent plus 5,000.
+    int32_t PlayBalance() const { return sideAdjustment_; }
+    void SetPlayBalance(int32_t value) { ApplySideAdjustment(value); }
 
   private:
+    bool ReadBattlePart(FileStream& stream);
+    void ResolveSideUnitLists(const std::vector<std::vector<int32_t>>* sideUnitIds);
+    void MakeLists();
+    void DeleteLists();
+
     ObjectList* events_ = nullptr;
     ObjectList* timedItems_[2] = {nullptr, nullptr};
-    int32_t playBalance_ = 0;
+    ObjectList* effects_ = nullptr;
+    ObjectList* inFlight_ = nullptr;
+    ObjectList* objectives_ = nullptr;
+    PointerList* shared_ = nullptr;
+    PointerList* unitListCopy_ = nullptr;
+    PointerList* markedSelection_ = nullptr;
+    int32_t sideAdjustment_ = 0;
+    std::vector<std::vector<Unit*>> sideUnitLists_[2];
 };
 
 // The battle being fought, or null.

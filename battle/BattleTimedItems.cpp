@@ -24,12 +24,3 @@ void Battle::BroadcastNoise(int32_t strength, float px, float py)
     noiseX = px;
     noiseY = py;
 }
-
-int32_t Battle::MapEdgeOfSide(int32_t sideByte) const
-{
-    for (int32_t edge = 0; edge < 4; ++edge) {
-        if (edgeOwner[edge] == sideByte)
-            return edge;
-    }
-    return 0;
-}

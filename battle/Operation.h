@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "battle/Scenario.h"
 
@@ -11,6 +12,8 @@ class Operation : public Scenario {
     ~Operation() override;
 
     int32_t BattleNumber() const { return currentTurn; }
+    // Takes the units of a group that arrives between battles; they join the operation's list.
+    void TakeArrivingUnits(const std::vector<Unit*>& units);
 
     // 0: units arriving at the start of a battle are placed freely.
     int32_t setupField = 0;
@@ -23,6 +26,10 @@ class Operation : public Scenario {
     // The day cycle over the battles: which battle numbers fall at nightfall.
     int32_t dayCycleLength = 0;
     int32_t dayCycleOffset = 0;
+    // Per side: 0 fighting on, 1 asked to stop at nightfall, 2 withdrawn from the operation.
+    int32_t sideState[2] = {0, 0};
+    // Per side: the player is to be told before the night falls.
+    uint8_t noticeFlag[2] = {0, 0};
 };
 
 // The operation under way, or null.

@@ -1,11 +1,58 @@
 #include "battle/Scenario.h"
 
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "battle/Operation.h"
 #include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
+#include "units/UnitRoster.h"
+
+namespace {
+// The class of vehicles without an engine of their own.
+constexpr uint32_t kTowedLoadClass = 5;
+constexpr int32_t kForceCounters = 50;
+// The smallest a stored group can be: its four values, an empty unit list and the extension byte.
+constexpr uint64_t kMinGroupBytes = 22;
+// Turn counters travel in one byte.
+constexpr int32_t kMaxStoredTurn = 255;
+
+Unit* UnitAt(const ObjectList& list, int index)
+{
+    return static_cast<Unit*>(list.GetAt(index));
+}
+
+// Calls f for every unit of the list and of both sides' groups.
+template <class F> void ForEachScenarioUnit(const Scenario& scenario, F f)
+{
+    const ObjectList& units = scenario.UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        f(*UnitAt(units, i), false);
+    for (int side = 0; side < 2; ++side) {
+        const ObjectList& groups = scenario.UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g) {
+            const ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
+            for (int i = 0; i < members.Count(); ++i)
+                f(*UnitAt(members, i), true);
+        }
+    }
+}
+
+// Side 0 is the side whose units carry a nonzero side byte.
+int32_t SideOf(const Unit& unit)
+{
+    return unit.side ? 0 : 1;
+}
+
+uint8_t TurnByte(int32_t turn)
+{
+    return static_cast<uint8_t>(turn < 0 ? 0 : (turn > kMaxStoredTurn ? kMaxStoredTurn : turn));
+}
+} // namespace
 
 Scenario::Scenario()
 {
@@ -76,6 +123,184 @@ Unit* Scenario::FindUnitById(int32_t id) const
     return static_cast<Unit*>(unitGroup->Units().GetAt(index));
 }
 
+bool Scenario::SideHasFixedVehicle(int32_t side) const
+{
+    bool found = false;
+    ForEachScenarioUnit(*this, [&](const Unit& unit, bool inGroup) {
+        if (inGroup && SideOf(unit) != side)
+            return;
+        if (unit.kind != Unit::kVehicle || SideOf(unit) != side)
+            return;
+        const VehicleTypeRecord* type = unit.VehicleType();
+        if (type && type->vehicleClass == kTowedLoadClass)
+            found = true;
+    });
+    return found;
+}
+
+int32_t Scenario::MainForceOfSide(int32_t side) const
+{
+    int32_t counts[kForceCounters] = {};
+    ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
+        if (SideOf(unit) != side || unit.kind == Unit::kFortification)
+            return;
+        const VehicleTypeRecord* type = unit.VehicleType();
+        if (type && type->vehicleClass == kTowedLoadClass)
+            return;
+        if (unit.forceIndex >= 0 && unit.forceIndex < kForceCounters)
+            counts[unit.forceIndex] += unit.GetRemainingMen() + 1;
+    });
+    // Side 1's forces begin at index 29: the search starts there so that an empty side still
+    // answers a force of its own.
+    const int32_t start = side == 1 ? 29 : 0;
+    int32_t best = start;
+    for (int32_t i = 0; i < kForceCounters; ++i) {
+        const int32_t index = (start + i) % kForceCounters;
+        if (counts[index] > counts[best])
+            best = index;
+    }
+    return best;
+}
+
+void Scenario::BringInReinforcements()
+{
+    // In e-mail play between two people both machines must draw the same arrivals.
+    if (gBattleShell->HumanPlayers() == 2 && gBattleShell->PlayKind() == 1)
+        gBattleShell->SeedSharedRandom();
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& groups = *unitGroups_[side];
+        for (int g = 0; g < groups.Count();) {
+            auto* group = static_cast<UnitGroup*>(groups.GetAt(g));
+            if (group->TryArrive())
+                groups.RemoveAt(g, true);
+            else
+                ++g;
+        }
+    }
+}
+
+void Scenario::ApplySideAdjustment(int32_t value)
+{
+    if (value == 0)
+        return;
+    // The per-group adjustments are the scenario designer's and are left alone here: only the
+    // roster is renumbered so that names stay unique, and an operation marks who took part.
+    const int32_t side = value < 0 ? 0 : 1;
+    ResetUnitRoster(false);
+    for (int i = 0; i < unitList_->Count(); ++i) {
+        Unit* unit = UnitAt(*unitList_, i);
+        if (SideOf(*unit) == side)
+            unit->AssignRosterNumber();
+    }
+    if (gOperation) {
+        for (int i = 0; i < unitList_->Count(); ++i) {
+            Unit* unit = UnitAt(*unitList_, i);
+            if (SideOf(*unit) == side && unit->spottedLevel != 7)
+                unit->spottedLevel = side == 0 ? 4 : 1;
+        }
+    }
+    ResetUnitRoster(false);
+}
+
+bool Scenario::FitsUnitIds() const
+{
+    if (unitList_->Count() > kMaxListUnits)
+        return false;
+    for (const ObjectList* groups : unitGroups_) {
+        if (groups->Count() > kMaxGroupsPerSide)
+            return false;
+        for (int g = 0; g < groups->Count(); ++g) {
+            if (static_cast<UnitGroup*>(groups->GetAt(g))->Units().Count() > kMaxUnitsPerGroup)
+                return false;
+        }
+    }
+    return true;
+}
+
+void Scenario::Write(FileStream& stream)
+{
+    if (!FitsUnitIds()) {
+        stream.SetError();
+        return;
+    }
+    stream.WriteUInt8(static_cast<uint8_t>(settingA));
+    stream.WriteUInt8(static_cast<uint8_t>(settingB));
+    stream.WriteUInt8(static_cast<uint8_t>(groundCondition_));
+    stream.WriteUInt8(TurnByte(lastTurn));
+    stream.WriteUInt8(TurnByte(currentTurn));
+    stream.WriteUInt8(static_cast<uint8_t>(sideCode));
+    stream.WriteUInt16(static_cast<uint16_t>(date));
+    stream.WriteFloat32(0.0f);
+    stream.WriteFloat32(0.0f);
+    stream.WriteUInt8(2);
+    stream.WriteUInt8(1);
+    unitList_->Write(stream);
+    // Flag A is not kept: it reads back clear.
+    const uint8_t flags = static_cast<uint8_t>(((scenarioClass & 3) << 3) | (sideHasUnits[1] ? 4 : 0) |
+                                               (sideHasUnits[0] ? 2 : 0));
+    stream.WriteUInt8(flags);
+    for (int side = 1; side >= 0; --side) {
+        stream.WriteUInt8(1);
+        unitGroups_[side]->Write(stream);
+        stream.WriteUInt8(static_cast<uint8_t>(sideValue[side]));
+        stream.WriteUInt8(sideFlag[side] ? 1 : 0);
+    }
+    stream.WriteUInt8(static_cast<uint8_t>(settingK));
+    stream.WriteUInt16(static_cast<uint16_t>(mapValue));
+    stream.WriteZeros(kReservedBytes);
+    stream.WriteUInt8(battlefield_ ? 1 : 0);
+    if (battlefield_)
+        battlefield_->Write(stream);
+}
+
+void Scenario::Read(FileStream& stream)
+{
+    settingA = static_cast<int8_t>(stream.ReadUInt8());
+    settingB = static_cast<int8_t>(stream.ReadUInt8());
+    groundCondition_ = static_cast<int8_t>(stream.ReadUInt8());
+    // The turn counters are read unsigned: an ended battle of more than 126 turns stays ended.
+    lastTurn = stream.ReadUInt8();
+    currentTurn = stream.ReadUInt8();
+    sideCode = static_cast<int8_t>(stream.ReadUInt8());
+    date = static_cast<int16_t>(stream.ReadUInt16());
+    stream.ReadFloat32();
+    stream.ReadFloat32();
+    stream.ReadUInt8();
+    if (stream.ReadUInt8() != 0 && !ReadUnitList(stream, *unitList_))
+        return;
+    const uint8_t flags = stream.ReadUInt8();
+    flagA = flags & 1;
+    sideHasUnits[0] = (flags >> 1) & 1;
+    sideHasUnits[1] = (flags >> 2) & 1;
+    scenarioClass = (flags >> 3) & 3;
+    for (int side = 1; side >= 0; --side) {
+        if (stream.ReadUInt8() != 0 && !ReadGroupList(stream, *unitGroups_[side]))
+            return;
+        sideValue[side] = static_cast<int8_t>(stream.ReadUInt8());
+        sideFlag[side] = stream.ReadUInt8() != 0;
+    }
+    settingK = static_cast<int8_t>(stream.ReadUInt8());
+    mapValue = static_cast<int16_t>(stream.ReadUInt16());
+    stream.Skip(kReservedBytes);
+    if (stream.HasError())
+        return;
+    if (stream.ReadUInt8() != 0) {
+        // An operation's map is a picture of the area, without the derived terrain of a battle's.
+        SetBattlefield(Battlefield::CreateFromStream(stream, dynamic_cast<Operation*>(this) != nullptr));
+        if (!battlefield_) {
+            stream.SetError();
+            return;
+        }
+    }
+    if (stream.HasError() || !FitsUnitIds()) {
+        stream.SetError();
+        return;
+    }
+    ForEachScenarioUnit(*this, [&](Unit& unit, bool) { unit.ResolveReferences(this); });
+    for (int i = 0; i < unitList_->Count(); ++i)
+        UnitAt(*unitList_, i)->SyncPeriodIndexWithVehicle();
+}
+
 bool Scenario::ReadUnitList(FileStream& stream, ObjectList& list)
 {
     // The list always owns its units, whatever the stored flag says, so none can leak.
@@ -94,6 +319,25 @@ bool Scenario::ReadUnitList(FileStream& stream, ObjectList& list)
             return false;
         }
         list.Append(unit);
+    }
+    return true;
+}
+
+bool Scenario::ReadGroupList(FileStream& stream, ObjectList& list)
+{
+    stream.ReadUInt8();
+    const uint32_t count = stream.ReadUInt32();
+    if (stream.HasError() || count > stream.GetRemaining() / kMinGroupBytes ||
+        count > static_cast<uint32_t>(kMaxGroupsPerSide)) {
+        stream.SetError();
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* group = new UnitGroup;
+        list.Append(group);
+        group->Read(stream);
+        if (stream.HasError())
+            return false;
     }
     return true;
 }

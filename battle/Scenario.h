@@ -18,31 +18,55 @@ class Scenario : public RootObject {
     // Room for each group's units within a side's id range.
     static constexpr int32_t kGroupIdStride = 500;
     static constexpr int32_t kMaxUnitId = 30000;
+    // What a 16-bit id can name: list ids stay below the group ids, groups within a side's range.
+    static constexpr int32_t kMaxListUnits = kGroupIdBase - 1;
+    static constexpr int32_t kMaxGroupsPerSide = kGroupIdBase / kGroupIdStride;
+    static constexpr int32_t kMaxUnitsPerGroup = kGroupIdStride;
+    // Bytes of the Scenario part that carry nothing, kept for the layout.
+    static constexpr int32_t kReservedBytes = 97;
 
     Scenario();
     ~Scenario() override;
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
 
+    // The Scenario part of the game-state stream, the map last. Read fails (stream error set)
+    // on a short stream, a damaged unit or group list or a damaged map; what was read stays
+    // owned and is freed with the scenario.
+    void Read(FileStream& stream) override;
+    // Refuses (stream error set, nothing written) a scenario whose ids would not fit 16 bits:
+    // more than 9,999 units in the list, 20 groups a side or 500 units a group.
+    void Write(FileStream& stream) override;
+    // Whether the unit list and groups fit the 16-bit ids of the stream.
+    bool FitsUnitIds() const;
+
     // Over when the turn (or battle) count is used up.
     virtual bool IsOver() const;
+    // Every waiting group of side 0, then of side 1, that arrives now leaves its list.
+    virtual void BringInReinforcements();
+    // A nonzero value strengthens one side: negative the Axis (side 0), else the Allies.
+    virtual void ApplySideAdjustment(int32_t value);
 
     // Back to an empty scenario: no map, no units, no groups, the settings' defaults.
     void Reset();
 
     Battlefield* GetBattlefield() const { return battlefield_; }
     // The scenario owns its map from now on; an earlier map is deleted.
-    void SetBattlefield(Battlefield* battlefield);
+    virtual void SetBattlefield(Battlefield* battlefield);
 
-    // 0 very dry, 1 dry, 2 damp, 3 wet, 4 mud, 5 deep mud, 6 to 8 snow.
+    // The ground: 0 very dry, 1 dry, 2 damp, 3 wet, 4 mud, 5 deep mud, 6 light snow, 7 snow,
+    // 8 deep snow. The map's terrain and textures read the same value as their season code.
     int32_t GroundCondition() const { return groundCondition_; }
     void SetGroundCondition(int32_t condition) { groundCondition_ = condition; }
-    // 0 to 8; 6 to 8 are the snow seasons. Scales the chance that an impact marks the ground.
-    int32_t SeasonCode() const { return seasonCode_; }
-    void SetSeasonCode(int32_t code) { seasonCode_ = code; }
-    // 0 very dry to 5 deep mud: how readily the ground takes an impact's mark.
-    int32_t GroundValue() const { return groundValue_; }
-    void SetGroundValue(int32_t value) { groundValue_ = value; }
+    int32_t SeasonCode() const { return groundCondition_; }
+    // The environment (setting B, 0..5): from 4 on water freezes; mild weather speeds recovery.
+    int32_t Environment() const { return settingB; }
+    // How readily the ground takes an impact's mark, 0 (most) to 5 (least): setting K.
+    int32_t GroundValue() const { return settingK; }
+    // The scenario's kind (its class), region (the map value) and rarity setting (the battle byte).
+    int32_t ScenarioKind() const { return scenarioClass; }
+    int32_t Region() const { return mapValue; }
+    int32_t RaritySetting() const { return battleByte; }
 
     // The units on the map, owned.
     ObjectList& UnitList() const { return *unitList_; }
@@ -51,11 +75,17 @@ class Scenario : public RootObject {
 
     // The unit that a stored 16-bit id names, or null for 0 and for any id that names no unit.
     Unit* FindUnitById(int32_t id) const;
+    // Whether the side has a towed load (vehicle class 5) on the map or waiting in a group.
+    bool SideHasFixedVehicle(int32_t side) const;
+    // The force most of the side's men belong to, on the map and in its groups.
+    int32_t MainForceOfSide(int32_t side) const;
 
     // Reads a unit list as it is stored (owns flag, count, each unit's own record) into list.
     // False, with the stream's error set, when a unit of an unknown kind or a count larger than
     // the stream holds is met; the units read before stay in the list.
     static bool ReadUnitList(FileStream& stream, ObjectList& list);
+    // Reads a side's group list the same way.
+    static bool ReadGroupList(FileStream& stream, ObjectList& list);
 
     // The date fought, as YYMM (4306 = June 1943), years 41 to 45.
     int32_t date = 4306;
@@ -85,6 +115,4 @@ class Scenario : public RootObject {
     int32_t groundCondition_ = 0;
     ObjectList* unitList_ = nullptr;
     ObjectList* unitGroups_[2] = {nullptr, nullptr};
-    int32_t seasonCode_ = 2;
-    int32_t groundValue_ = 2;
 };

@@ -18,6 +18,9 @@ class UnitGroup : public RootObject {
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
 
+    // Whether the group arrives now: its turn has come and the chance draw allows it. The units
+    // then belong to the Battle (or the Operation) and the list is empty.
+    bool TryArrive();
     // Empties the list, deleting the units.
     void ClearUnits();
     // Every unit gives back its owned memory blocks.

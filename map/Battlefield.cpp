@@ -66,9 +66,9 @@ Battlefield* Battlefield::Current()
 int32_t Battlefield::GroundConditionNow() const
 {
     if (gBattle)
-        return gBattle->GroundCondition();
+        return gBattle->Environment();
     if (gOperation)
-        return gOperation->GroundCondition();
+        return gOperation->Environment();
     return 0;
 }
 

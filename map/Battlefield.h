@@ -344,6 +344,7 @@ class Battlefield : public RootObject {
     PictureResource* flagPictures_[kUnitPictureSlots] = {};
     // The code a neighbour counts as when the base layer compares it with its cell.
     int32_t CountsAsCode(int32_t code) const;
+    // The scenario's environment: from 4 on water freezes.
     int32_t GroundConditionNow() const;
     uint8_t SourceCode(int32_t x, int32_t y) const { return sourceCodes_->At<uint8_t>(x, y); }
     void FreeSourceGrids();

@@ -164,7 +164,7 @@ bool Battlefield::Load(FileStream* stream)
     cellEffect_.CopyFrom(effect.As<uint8_t>());
     const Scenario* scenario = CurrentScenario();
     const int32_t season = scenario ? scenario->SeasonCode() : 0;
-    const int32_t ground = scenario ? scenario->GroundCondition() : 0;
+    const int32_t ground = scenario ? scenario->Environment() : 0;
     int32_t k = 0;
     for (int32_t x = width_ - 1; x >= 0; --x) {
         for (int32_t y = height_ - 1; y >= 0; --y, ++k) {

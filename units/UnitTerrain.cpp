@@ -23,7 +23,7 @@ int32_t UnderBridge(int32_t bridgeType)
     if (bridgeType == 54)
         return 14;
     const Scenario* scenario = gBattle ? static_cast<Scenario*>(gBattle) : static_cast<Scenario*>(gOperation);
-    return scenario && scenario->GroundCondition() >= 4 ? 40 : 37;
+    return scenario && scenario->Environment() >= 4 ? 40 : 37;
 }
 
 } // namespace

@@ -178,7 +178,7 @@ TEST(MapStream, FrozenWaterIsStoredAsWaterAndFreezesAgainOnHeavyGround)
     EXPECT_EQ(thawed->Cell(1, 0).storedTerrainCode, 37);
 
     Battle battle;
-    battle.SetGroundCondition(4);
+    battle.settingB = 4;
     gBattle = &battle;
     auto frozen = MapFromBytes(bytes);
     gBattle = nullptr;

@@ -200,7 +200,7 @@ TEST(TerrainBuild, CodeTableOfTheBaseLayer)
     source.code = [](int, int) { return 146; };
     EXPECT_EQ(BuildMap(1, 1, source)->Cell(0, 0).terrainCode, 37);
     Battle battle;
-    battle.SetGroundCondition(4);
+    battle.settingB = 4;
     gBattle = &battle;
     EXPECT_EQ(BuildMap(1, 1, source)->Cell(0, 0).terrainCode, 40);
     gBattle = nullptr;

@@ -25,7 +25,7 @@ TEST(UnitTerrainTest, UnderABridgeTheUnitMeetsWaterIceOrRoad)
     unit.heightAboveGround = -1.0f;
     unit.x = unit.y = 30.0f;
     EXPECT_EQ(unit.GetTerrainType(), 37);
-    field.battle.SetGroundCondition(4);
+    field.battle.settingB = 4;
     EXPECT_EQ(unit.GetTerrainType(), 40);
     unit.x = unit.y = 70.0f;
     EXPECT_EQ(unit.GetTerrainType(), 14);

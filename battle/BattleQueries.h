@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+class PointerList;
+class Unit;
+
+// Unit searches over a list of units that the sight rules, movement and fire code share.
+
+// Appends to result every vehicle of the list that screens sight lines and lies within 20 m of
+// the box of the segment and at most 25 m from its line.
+void CollectUnitsNearLine(const PointerList& units, PointerList& result, float x1, float y1, float x2,
+                          float y2);
+// Whether a vehicle blocks sight lines near it (the vehicle kind refines when).
+bool UnitScreensSight(const Unit& unit);
+// Whether a unit on the map other than the excluded one, of the side (2 either), stands closer
+// than the radius to the ground point.
+bool FindUnitInRect(const PointerList& units, float x, float y, int32_t side, const Unit* excluded,
+                    float radius);
+// The nearest vehicle within 3 m of the unit on both axes, other than the unit, of its side or
+// visible to it; with standingOnly only vehicles not under way. False when there is none.
+bool FindNearestUnit(const PointerList& units, Unit** result, Unit* unit, bool standingOnly);
+// The replay clock's current step.
+int32_t CurrentReplayStep();
+// A bell-shaped fall-off (0.01..1) of a value with x for a record of the class (0..8), shifted
+// by the adjustment.
+float RangeFalloff(int32_t recordClass, float x, int32_t adjustment);

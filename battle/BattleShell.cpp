@@ -1,0 +1,62 @@
+#include "battle/BattleShell.h"
+
+#include "framework/Application.h"
+#include "framework/Random.h"
+#include "shell/Game.h"
+
+namespace {
+BattleShell gDefaultShell;
+} // namespace
+
+BattleShell* gBattleShell = &gDefaultShell;
+
+int32_t BattleShell::HumanPlayers() const
+{
+    return gGame ? gGame->HumanPlayers() : 1;
+}
+
+int32_t BattleShell::PlayKind() const
+{
+    return gGame ? gGame->PlayKind() : kPlayOneMachine;
+}
+
+int32_t BattleShell::LocalSide() const
+{
+    return gGame ? gGame->LocalSide() : 0;
+}
+
+int32_t BattleShell::BattleOption() const
+{
+    return gGame ? gGame->FogOfWar() : 0;
+}
+
+void BattleShell::SetBattleOption(int32_t value)
+{
+    if (gGame)
+        gGame->SetFogOfWar(value);
+}
+
+void BattleShell::SeedSharedRandom()
+{
+    SeedRandom(SharedSeed());
+}
+
+void BattleShell::GetPassword(int32_t side, PString& out) const
+{
+    out.Assign(passwords_[side & 1]);
+}
+
+void BattleShell::SetPassword(int32_t side, const PString& value)
+{
+    passwords_[side & 1].Assign(value);
+}
+
+uint32_t BattleShell::SpeedIndex() const
+{
+    return gApplication ? static_cast<uint32_t>(gApplication->CpuSpeed()) : 0;
+}
+
+void BattleShell::SetCurrentFileName(const PString& baseName)
+{
+    fileName_.Assign(baseName);
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "framework/PString.h"
+
+class Unit;
+
+// Everything the battle asks of the game shell and the computer opponent: the play mode and its
+// fields, the options carried with the battle, the hand-over, autosave and network steps, and the
+// screens it opens. The battle reaches the shell only through gBattleShell, so a test can stand in
+// for the shell and watch what the battle asks. The default forwards to the Game where the Game
+// has the answer and keeps the rest itself until the shell issues build them: the hand-over and
+// passwords ("Player passwords, keyboard commands, autosave, turn hand-over and player swap"), the
+// network states and speed index ("Network link and TCP/IP game protocol"), the computer's turn
+// ("Computer turn driver, saved plan, deployment, group upkeep, ...") and the orders menu
+// ("In-battle pop-up menus, menu orders, targeting feedback and the unit data sheet").
+class BattleShell {
+  public:
+    virtual ~BattleShell() = default;
+
+    // 1 against the computer, 2 between two people.
+    virtual int32_t HumanPlayers() const;
+    // 0 hotseat (one machine), 1 e-mail, 2 TCP/IP.
+    virtual int32_t PlayKind() const;
+    // 0 or 1, 2 for neither (watching or not yet chosen).
+    virtual int32_t LocalSide() const;
+    // False while the first of two players moves.
+    virtual bool WhoseMove() const { return whoseMove_; }
+    virtual void SetWhoseMove(bool set) { whoseMove_ = set; }
+
+    // The option that travels with the battle (the fog of war, 0..3).
+    virtual int32_t BattleOption() const;
+    virtual void SetBattleOption(int32_t value);
+
+    // The shared random seed, and whether this machine draws it anew each turn.
+    virtual uint16_t SharedSeed() const { return sharedSeed_; }
+    virtual void SetSharedSeed(uint16_t seed) { sharedSeed_ = seed; }
+    virtual bool DrawsSeed() const { return drawsSeed_; }
+    // Seeds the simulation's generator from the shared seed.
+    virtual void SeedSharedRandom();
+
+    // The stored password value of a side (the local side's is sent to the peer at set-up).
+    virtual void GetPassword(int32_t side, PString& out) const;
+    virtual void SetPassword(int32_t side, const PString& value);
+    // The processor speed index of this machine, and the one the peer reported.
+    virtual uint32_t SpeedIndex() const;
+    virtual void SetPeerSpeedIndex(uint32_t index) { peerSpeedIndex_ = index; }
+    uint32_t PeerSpeedIndex() const { return peerSpeedIndex_; }
+    // The name a loaded game is saved under: the file's base name, or the autosave's saved copy.
+    virtual void SetCurrentFileName(const PString& baseName);
+    virtual void RestoreFileNameAfterAutosave() {}
+    const PString& CurrentFileName() const { return fileName_; }
+
+    // The computer opponent takes over units of its side that just arrived.
+    virtual void ComputerTakesArrivals(const std::vector<Unit*>& units) { (void)units; }
+
+    // The orders menu applies an order to the Battle's selected unit.
+    virtual void ApplyMenuOrder(int32_t order) { (void)order; }
+    // The battle panel shows the selection and the scores again.
+    virtual void UpdatePanel() {}
+    // The percentage bars show each side's share.
+    virtual void ShowScoreBars(float share0, float share1) { (void)share0, (void)share1; }
+    // In TCP/IP play, whether both players allowed the battle to run longer.
+    virtual bool NetworkAllowsLongerBattles() const { return true; }
+
+  private:
+    bool whoseMove_ = false;
+    bool drawsSeed_ = false;
+    uint16_t sharedSeed_ = 0;
+    uint32_t peerSpeedIndex_ = 0;
+    PString63 passwords_[2];
+    PString31 fileName_;
+};
+
+// The shell the battle talks to; never null.
+extern BattleShell* gBattleShell;

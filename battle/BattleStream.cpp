@@ -1,0 +1,391 @@
+// The Battle's part of the game-state stream and the record the TCP/IP host sends each turn.
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "battle/ObjectiveFlag.h"
+#include "battle/Operation.h"
+#include "framework/FileStream.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "units/GameDataTables.h"
+#include "units/Geometry.h"
+#include "units/Unit.h"
+
+namespace {
+constexpr int32_t kAutosaveNameString = 390;
+constexpr int32_t kMaxBattleOption = 3;
+// The side code that names neither side, and the set-up code of a battle without set-up.
+constexpr int32_t kNeitherSide = 2;
+constexpr int32_t kNoSetup = 3;
+
+// Skips n bytes that must still be there: a stream that ends early is damaged.
+void SkipPresent(FileStream& stream, uint32_t n)
+{
+    if (n > stream.GetRemaining()) {
+        stream.SetError();
+        return;
+    }
+    stream.Skip(static_cast<int32_t>(n));
+}
+
+bool ReadBool(FileStream& stream)
+{
+    return stream.ReadUInt8() != 0;
+}
+
+int32_t ReadSigned8(FileStream& stream)
+{
+    return static_cast<int8_t>(stream.ReadUInt8());
+}
+
+int32_t ReadSigned16(FileStream& stream)
+{
+    return static_cast<int16_t>(stream.ReadUInt16());
+}
+
+uint8_t PercentByte(float fraction)
+{
+    const float percent = fraction * 100.0f + 0.5f;
+    return static_cast<uint8_t>(percent < 0.0f ? 0 : (percent > 255.0f ? 255 : percent));
+}
+
+// Whether the per-battle bytes of the unit tables travel with the battle.
+bool AvailabilityTablesPresent(const Battle& battle)
+{
+    if (battle.battleByte != 1 || gBattleShell->PlayKind() == 0)
+        return false;
+    return gBattle ? gBattle->inSetup != 0 : gOperation != nullptr;
+}
+
+template <class Table> void WritePerBattleBytes(FileStream& stream, const Table& table, int32_t rows)
+{
+    for (int32_t i = 0; i < rows; ++i) {
+        const auto* row = table.Find(i);
+        stream.WriteUInt8(row ? row->perBattle : 0);
+    }
+}
+
+template <class Table> void ReadPerBattleBytes(FileStream& stream, Table& table, int32_t rows)
+{
+    for (int32_t i = 0; i < rows; ++i) {
+        const uint8_t value = stream.ReadUInt8();
+        if (auto* row = table.FindMutable(i))
+            row->perBattle = value;
+    }
+}
+} // namespace
+
+void Battle::Write(FileStream& stream)
+{
+    Scenario::Write(stream);
+    if (stream.HasError())
+        return;
+    stream.WriteUInt8(inSetup ? 1 : 0);
+    stream.WriteUInt8(static_cast<uint8_t>(sideState[0]));
+    stream.WriteUInt8(static_cast<uint8_t>(sideState[1]));
+    stream.WriteUInt8(1);
+    stream.WriteUInt8(static_cast<uint8_t>(season));
+    stream.WriteFloat32(visibilityFactor);
+    stream.WriteUInt8(static_cast<uint8_t>(lightCondition));
+    stream.WriteUInt8(static_cast<uint8_t>(weatherCode));
+    stream.WriteUInt8(static_cast<uint8_t>(conditionL));
+    stream.WriteFloat32(direction);
+    stream.WriteUInt8(randomObjective ? 1 : 0);
+    stream.WriteUInt8(0);
+    stream.WriteUInt16(static_cast<uint16_t>(scoreBase));
+    for (int side = 1; side >= 0; --side) {
+        stream.WriteUInt32(static_cast<uint32_t>(sideBonusPoints[side]));
+        stream.WriteFixed16(sideScoreFactor[side], 100.0f);
+        stream.WriteUInt8(exitFlag[side] ? 1 : 0);
+        stream.WriteUInt8(static_cast<uint8_t>(exitEdge[side]));
+        stream.WriteUInt16(static_cast<uint16_t>(sideWordB[side]));
+        stream.WriteUInt16(static_cast<uint16_t>(sideWordA[side]));
+    }
+    for (int edge = 3; edge >= 0; --edge)
+        stream.WriteUInt8(static_cast<uint8_t>(edgeOwner[edge]));
+    objectives_->Write(stream);
+    const bool sideBlock = sideSetup[0] || sideSetup[1];
+    stream.WriteUInt8(sideBlock ? 1 : 0);
+    if (sideBlock) {
+        for (int side = 1; side >= 0; --side) {
+            stream.WriteUInt8(sideSetup[side] ? 1 : 0);
+            stream.WriteUInt8(sideSteadiness[side]);
+            stream.WriteUInt8(sideByteG[side]);
+            stream.WriteUInt8(sideByteD[side]);
+            stream.WriteUInt8(sideMark[side]);
+            stream.WriteUInt8(PercentByte(sideMorale[side]));
+            stream.WriteUInt8(sideOption[side] ? 1 : 0);
+            stream.WriteUInt8(sideByteB[side]);
+            stream.WriteZeros(kSideReservedBytes);
+        }
+    }
+    stream.WriteUInt16(static_cast<uint16_t>(sideAdjustment_));
+    stream.WriteUInt8(adjustmentApplied[0] ? 1 : 0);
+    stream.WriteUInt8(adjustmentApplied[1] ? 1 : 0);
+    stream.WriteUInt8(static_cast<uint8_t>(gBattleShell->BattleOption()));
+    stream.WriteUInt16(static_cast<uint16_t>(sidePriorLosses[0]));
+    stream.WriteUInt16(static_cast<uint16_t>(sidePriorLosses[1]));
+    stream.WriteUInt8(static_cast<uint8_t>(battleByte));
+    const bool tables = AvailabilityTablesPresent(*this);
+    stream.WriteUInt8(tables ? 1 : 0);
+    if (tables) {
+        WritePerBattleBytes(stream, gInfantryTypeTable, kSavedInfantryTypes);
+        WritePerBattleBytes(stream, gVehicleTypeTable, kSavedVehicleTypes);
+        WritePerBattleBytes(stream, gAircraftTypeTable, kSavedAircraftTypes);
+    }
+    stream.WriteUInt8(variableLength ? 1 : 0);
+    stream.WriteUInt32(static_cast<uint32_t>(nominalLastTurn));
+    stream.WriteUInt8(static_cast<uint8_t>(setupCode));
+    stream.WriteUInt8(flagF ? 1 : 0);
+    stream.WriteUInt8(flagD ? 1 : 0);
+    stream.WriteZeros(kReservedBytes);
+    stream.WriteUInt8(0);
+}
+
+bool Battle::Load(FileStream* stream, const std::vector<std::vector<int32_t>>* sideUnitIds)
+{
+    Clear();
+    cleared = 0;
+    if (!stream) {
+        auto* map = new Battlefield;
+        map->Load(nullptr);
+        SetBattlefield(map);
+        if (!gOperation) {
+            auto* flag = new ObjectiveFlag;
+            flag->x = map->WidthMetres() * 0.5f;
+            flag->y = map->HeightMetres() * 0.5f;
+            flag->sizeClass = 1;
+            objectives_->Append(flag);
+        }
+        return true;
+    }
+    PString31 baseName;
+    stream->GetBaseName(baseName);
+    PString31 autosave;
+    autosave.LoadResource(kAutosaveNameString);
+    if (baseName.Compare(autosave, false) == 0)
+        gBattleShell->RestoreFileNameAfterAutosave();
+    else
+        gBattleShell->SetCurrentFileName(baseName);
+
+    Scenario::Read(*stream);
+    if (stream->HasError())
+        return false;
+    if (!ReadBattlePart(*stream)) {
+        stream->SetError();
+        return false;
+    }
+    ResolveSideUnitLists(sideUnitIds);
+    if (!inSetup) {
+        ObjectList& units = UnitList();
+        for (int i = units.Count() - 1; i >= 0; --i) {
+            if (static_cast<Unit*>(units.GetAt(i))->KindHook22())
+                units.RemoveAt(i, true);
+        }
+    }
+    if (!GetBattlefield()) {
+        stream->SetError();
+        return false;
+    }
+    return true;
+}
+
+bool Battle::ReadBattlePart(FileStream& stream)
+{
+    inSetup = ReadBool(stream);
+    sideState[0] = ReadSigned8(stream);
+    sideState[1] = ReadSigned8(stream);
+    if (ReadBool(stream)) {
+        season = ReadSigned8(stream);
+        visibilityFactor = stream.ReadFloat32();
+        lightCondition = ReadSigned8(stream);
+        weatherCode = ReadSigned8(stream);
+        conditionL = ReadSigned8(stream);
+        direction = stream.ReadFloat32();
+        randomObjective = ReadBool(stream);
+        stream.ReadUInt8();
+        scoreBase = ReadSigned16(stream);
+        for (int side = 1; side >= 0; --side) {
+            sideBonusPoints[side] = static_cast<int32_t>(stream.ReadUInt32());
+            sideScoreFactor[side] = stream.ReadFixed16(100.0f);
+            exitFlag[side] = ReadBool(stream);
+            exitEdge[side] = ReadSigned8(stream);
+            sideWordB[side] = ReadSigned16(stream);
+            sideWordA[side] = ReadSigned16(stream);
+        }
+        for (int edge = 3; edge >= 0; --edge)
+            edgeOwner[edge] = ReadSigned8(stream);
+        if (!ObjectiveFlag::ReadList(stream, *objectives_))
+            return false;
+    } else {
+        season = SeasonOfDate(date);
+        lightCondition = 1;
+        weatherCode = 0;
+        conditionL = 1;
+        randomObjective = 1;
+        scoreBase = 900;
+        const int32_t owners[4] = {0, 2, 1, 2};
+        for (int edge = 0; edge < 4; ++edge)
+            edgeOwner[edge] = owners[edge];
+        for (int side = 0; side < 2; ++side) {
+            sideBonusPoints[side] = 0;
+            sideScoreFactor[side] = 1.0f;
+            exitFlag[side] = 0;
+            sideWordA[side] = 0;
+            sideWordB[side] = 0;
+        }
+        exitEdge[0] = 2;
+        exitEdge[1] = 0;
+    }
+    if (ReadBool(stream)) {
+        for (int side = 1; side >= 0; --side) {
+            sideSetup[side] = ReadBool(stream);
+            sideSteadiness[side] = stream.ReadUInt8();
+            sideByteG[side] = stream.ReadUInt8();
+            sideByteD[side] = stream.ReadUInt8();
+            sideMark[side] = stream.ReadUInt8();
+            sideMorale[side] = static_cast<float>(stream.ReadUInt8()) / 100.0f;
+            sideOption[side] = ReadBool(stream);
+            sideByteB[side] = stream.ReadUInt8();
+            SkipPresent(stream, kSideReservedBytes);
+        }
+    } else {
+        for (int side = 0; side < 2; ++side) {
+            sideSetup[side] = 0;
+            sideSteadiness[side] = 0;
+            sideByteG[side] = 0;
+            sideByteD[side] = 0;
+            sideMark[side] = 0;
+            sideMorale[side] = 1.0f;
+            sideOption[side] = 0;
+            sideByteB[side] = 0;
+        }
+    }
+    sideAdjustment_ = ReadSigned16(stream);
+    adjustmentApplied[0] = ReadBool(stream);
+    adjustmentApplied[1] = ReadBool(stream);
+    const int32_t option = ReadSigned8(stream);
+    if (!stream.HasError() && gBattleShell->LocalSide() != kNeitherSide)
+        gBattleShell->SetBattleOption(option < 0 || option > kMaxBattleOption ? kMaxBattleOption : option);
+    sidePriorLosses[0] = ReadSigned16(stream);
+    sidePriorLosses[1] = ReadSigned16(stream);
+    battleByte = ReadSigned8(stream);
+    if (ReadBool(stream)) {
+        if (static_cast<uint64_t>(kSavedInfantryTypes + kSavedVehicleTypes + kSavedAircraftTypes) >
+            stream.GetRemaining())
+            return false;
+        ReadPerBattleBytes(stream, gInfantryTypeTable, kSavedInfantryTypes);
+        ReadPerBattleBytes(stream, gVehicleTypeTable, kSavedVehicleTypes);
+        ReadPerBattleBytes(stream, gAircraftTypeTable, kSavedAircraftTypes);
+    }
+    variableLength = ReadBool(stream);
+    nominalLastTurn = static_cast<int32_t>(stream.ReadUInt32());
+    if (nominalLastTurn > lastTurn)
+        nominalLastTurn = lastTurn;
+    setupCode = ReadSigned8(stream);
+    if (sideCode == kNeitherSide)
+        setupCode = kNoSetup;
+    flagF = ReadBool(stream);
+    flagD = ReadBool(stream);
+    SkipPresent(stream, kReservedBytes);
+    SkipPresent(stream, stream.ReadUInt8());
+    return !stream.HasError();
+}
+
+void Battle::ResolveSideUnitLists(const std::vector<std::vector<int32_t>>* sideUnitIds)
+{
+    for (int side = 0; side < 2; ++side) {
+        sideUnitLists_[side].clear();
+        if (!sideUnitIds)
+            continue;
+        for (const std::vector<int32_t>& ids : sideUnitIds[side]) {
+            std::vector<Unit*> units;
+            units.reserve(ids.size());
+            for (int32_t id : ids)
+                units.push_back(FindUnitById(id));
+            sideUnitLists_[side].push_back(std::move(units));
+        }
+    }
+}
+
+void Battle::WriteTurnData(FileStream& stream)
+{
+    stream.WriteUInt16(gBattleShell->SharedSeed());
+    const int32_t local = gBattleShell->LocalSide();
+    if (!gBattleShell->DrawsSeed() && inSetup) {
+        stream.WriteUInt8(1);
+        PString63 password;
+        gBattleShell->GetPassword(local, password);
+        password.WriteToStream(stream);
+    } else {
+        stream.WriteUInt8(0);
+    }
+    stream.WriteUInt8(static_cast<uint8_t>(sideState[0]));
+    stream.WriteUInt8(static_cast<uint8_t>(sideState[1]));
+    stream.WriteUInt32(gBattleShell->SpeedIndex());
+    UnitList().Write(stream);
+    stream.WriteUInt16(static_cast<uint16_t>(lastTurn));
+    // The battlefield's view-state record is not settled yet: it is never sent.
+    stream.WriteUInt8(0);
+    if (gOperation)
+        stream.WriteUInt8(static_cast<uint8_t>(gOperation->sideState[local & 1]));
+}
+
+bool Battle::ReadTurnData(FileStream& stream)
+{
+    const uint16_t seed = stream.ReadUInt16();
+    PString63 password;
+    const bool hasPassword = ReadBool(stream);
+    if (hasPassword)
+        password.ReadFromStream(stream);
+    const int32_t state0 = ReadSigned8(stream);
+    const int32_t state1 = ReadSigned8(stream);
+    const uint32_t speedIndex = stream.ReadUInt32();
+    if (stream.HasError())
+        return false;
+    auto* units = new ObjectList;
+    units->Initialize();
+    if (!ReadUnitList(stream, *units)) {
+        delete units;
+        return false;
+    }
+    const int32_t last = stream.ReadUInt16();
+    if (ReadBool(stream)) {
+        // A view-state record is not part of this version's record.
+        stream.SetError();
+    }
+    int32_t operationState = -1;
+    if (gOperation)
+        operationState = ReadSigned8(stream);
+    if (stream.HasError()) {
+        delete units;
+        return false;
+    }
+
+    gBattleShell->SetSharedSeed(seed);
+    const int32_t other = 1 - (gBattleShell->LocalSide() & 1);
+    if (hasPassword)
+        gBattleShell->SetPassword(other, password);
+    sideState[0] = state0;
+    sideState[1] = state1;
+    gBattleShell->SetPeerSpeedIndex(speedIndex);
+    // The new units replace the old: nothing may still point at the old ones.
+    selectedUnit = nullptr;
+    selectedIndex = -1;
+    markedSelection_->RemoveAll(false);
+    unitListCopy_->RemoveAll(false);
+    if (Battlefield* map = GetBattlefield()) {
+        map->SetFollowTarget(nullptr);
+        map->DeleteSightCache();
+    }
+    ObjectList& list = UnitList();
+    list.RemoveAll(true);
+    while (units->Count() > 0)
+        list.Append(units->PopFirst());
+    delete units;
+    for (int i = 0; i < list.Count(); ++i)
+        static_cast<Unit*>(list.GetAt(i))->ResolveReferences(this);
+    lastTurn = last > kMaxLastTurn ? kMaxLastTurn : last;
+    if (gOperation && operationState >= 0)
+        gOperation->sideState[other] = operationState;
+    return true;
+}

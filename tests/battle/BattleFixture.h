@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "battle/ObjectiveFlag.h"
+#include "battle/Operation.h"
+#include "battle/UnitGroup.h"
+#include "framework/FileStream.h"
+#include "framework/PointerList.h"
+#include "map/MapFixture.h"
+#include "support/TempDir.h"
+#include "units/GameDataTables.h"
+#include "units/TestUnit.h"
+
+// A shell that answers as a test sets it and records what the battle asked of it.
+class WatchedShell : public BattleShell {
+  public:
+    WatchedShell() : previous_(gBattleShell) { gBattleShell = this; }
+    ~WatchedShell() override { gBattleShell = previous_; }
+    WatchedShell(const WatchedShell&) = delete;
+    WatchedShell& operator=(const WatchedShell&) = delete;
+
+    int32_t HumanPlayers() const override { return humans; }
+    int32_t PlayKind() const override { return playKind; }
+    int32_t LocalSide() const override { return localSide; }
+    int32_t BattleOption() const override { return option; }
+    void SetBattleOption(int32_t value) override { option = value; }
+    uint32_t SpeedIndex() const override { return 77; }
+    void ApplyMenuOrder(int32_t order) override { calls.push_back("menu " + std::to_string(order)); }
+    void ComputerTakesArrivals(const std::vector<Unit*>& units) override
+    {
+        arrivalsHanded += static_cast<int>(units.size());
+    }
+
+    int32_t humans = 1;
+    int32_t playKind = 0;
+    int32_t localSide = 0;
+    int32_t option = 1;
+    int arrivalsHanded = 0;
+    std::vector<std::string> calls;
+
+  private:
+    BattleShell* previous_;
+};
+
+// A current battle on a flat open map, with test units for every kind byte.
+struct BattleFixture {
+    explicit BattleFixture(int w = 10, int h = 10)
+    {
+        battle = new Battle;
+        battle->SetBattlefield(BuildMap(w, h, CellSource()).release());
+        gBattle = battle;
+    }
+    ~BattleFixture()
+    {
+        delete battle;
+        gBattle = nullptr;
+        gOperation = nullptr;
+    }
+    BattleFixture(const BattleFixture&) = delete;
+    BattleFixture& operator=(const BattleFixture&) = delete;
+
+    TestUnit* Add(int32_t kind, uint8_t sideByte, float x, float y)
+    {
+        auto* unit = new TestUnit(kind);
+        unit->side = sideByte;
+        unit->x = x;
+        unit->y = y;
+        unit->present = 1;
+        battle->AddUnit(unit);
+        return unit;
+    }
+
+    TestUnitKinds kinds;
+    WatchedShell shell;
+    Battle* battle = nullptr;
+};
+
+// The bytes that write puts into a file.
+inline std::vector<unsigned char> BytesOf(const TempDir& dir, const std::function<void(FileStream&)>& write)
+{
+    return WrittenBytes(dir.File("written.bin"), write);
+}
+
+// Loads a battle from bytes; false when the load is refused.
+inline bool LoadBattleFrom(const TempDir& dir, const std::vector<unsigned char>& bytes, Battle& battle,
+                           bool* streamError = nullptr)
+{
+    const std::string path = dir.File("read.bin");
+    WriteWholeFile(path, bytes);
+    FileStream in;
+    if (!in.OpenPath(path.c_str(), false, 0))
+        return false;
+    Battle* previous = gBattle;
+    gBattle = &battle;
+    const bool loaded = battle.Load(&in);
+    gBattle = previous;
+    if (streamError)
+        *streamError = in.HasError();
+    in.Close();
+    return loaded;
+}
+
+// Our game data for one test.
+struct GameDataLoaded {
+    GameDataLoaded() : ok(LoadGameDataTables()) {}
+    ~GameDataLoaded() { FreeGameDataTables(); }
+    GameDataLoaded(const GameDataLoaded&) = delete;
+    GameDataLoaded& operator=(const GameDataLoaded&) = delete;
+    bool ok;
+};
+
+// The first force of the side's nations (side 0: nation codes below 5).
+inline int32_t ForceOfSide(int side)
+{
+    for (int32_t i = 0; i < gForceTable.Count(); ++i) {
+        if ((gForceTable.Row(i).nation < 5) == (side == 0))
+            return i;
+    }
+    return 0;
+}
