@@ -332,8 +332,8 @@ void Battle::ApplyOrderToGroup()
             if (unit->IsCommandAllowed(order))
                 unit->SetTarget(nullptr, destX, destY, order == 44 ? 1 : 0, 0);
         } else if (order == 58 || order == 59) {
-            unit->IssueOrder(unit->x + clickX - orderOriginX, unit->y + clickY - orderOriginY, order,
-                             order == 58 ? 1 : 0, false, false, false, true);
+            unit->IssueOrder(unit->x + clickX - orderOriginX, unit->y + clickY - orderOriginY, order, nullptr,
+                             false, false, false, true);
         }
     }
     plottingOrder = 0;

@@ -19,9 +19,9 @@ namespace {
 class FuzzUnit : public Unit {
   public:
     explicit FuzzUnit(int32_t unitKind) : Unit(unitKind) {}
-    void TakeHit(float, Unit*, BattleEvent*) override {}
+    void TakeHit(float, int32_t, ShotRecord*) override {}
     void AppendDisplayName(PString&, bool) override {}
-    void Draw() override {}
+    void Draw(bool, float, float) override {}
     int32_t GetRemainingMen() override { return 6 - casualties; }
 };
 
