@@ -38,7 +38,7 @@ void Battle::MakeLists()
         *list = new ObjectList;
         (*list)->Initialize();
     }
-    for (PointerList** list : {&shared_, &unitListCopy_, &markedSelection_}) {
+    for (PointerList** list : {&shared_, &unitListCopy_, &markedSelection_, &soundQueue_}) {
         *list = new PointerList;
         (*list)->Initialize();
     }
@@ -49,7 +49,7 @@ void Battle::DeleteLists()
     for (ObjectList** list :
          {&events_, &timedItems_[0], &timedItems_[1], &effects_, &inFlight_, &objectives_})
         DeleteAndNull(*list);
-    for (PointerList** list : {&shared_, &unitListCopy_, &markedSelection_}) {
+    for (PointerList** list : {&shared_, &unitListCopy_, &markedSelection_, &soundQueue_}) {
         if (*list)
             (*list)->RemoveAll(false);
         DeleteAndNull(*list);

@@ -85,6 +85,19 @@ class Battle : public Scenario, public SightUnits {
     BattleEvent* AddEvent(int32_t delay);
     // The events recorded for the replay, in the order they were posted.
     ObjectList& EventList() const { return *events_; }
+    // The event list as stored: owns flag, count, each event. Reading replaces the list; a
+    // damaged list (a count beyond the stream, a kind outside 0..13, a unit id naming no unit)
+    // fails with the stream's error set and leaves the list empty.
+    void WriteEventList(FileStream& stream);
+    bool ReadEventList(FileStream& stream);
+    // The replay runs the event when it fell due between the previous and the current replay step.
+    void ExecuteEvent(BattleEvent* event);
+    // Sounds the replay is to play this frame (not owned).
+    PointerList& SoundQueue() const { return *soundQueue_; }
+    // Rounds a shot scatters on landing: 3 to 6 with many, else one, flying off at random.
+    void AddScatteredEvents(const BattleEvent& shot, bool many);
+    // A blast's fire pressure on the units around the point: full within 13 m, less beyond.
+    void SuppressUnitsNear(float px, float py, float amount);
     // A shot record due at the step clock plus the delay (not clamped), with its owner fields
     // set, appended to the second timed-item list when the flag is set, else the first; the
     // Battle owns it.
@@ -255,6 +268,11 @@ class Battle : public Scenario, public SightUnits {
     void SetPlayBalance(int32_t value) { ApplySideAdjustment(value); }
 
   private:
+    void SpawnShotEffect(BattleEvent* event);
+    void AddMapMark(BattleEvent* event);
+    void RemoveMapMark(BattleEvent* event);
+    void AddLargeEffect(BattleEvent* event);
+    void RunUnitAction(BattleEvent* event);
     bool ReadBattlePart(FileStream& stream);
     void ResolveSideUnitLists(const std::vector<std::vector<int32_t>>* sideUnitIds);
     void MakeLists();
@@ -268,6 +286,7 @@ class Battle : public Scenario, public SightUnits {
     PointerList* shared_ = nullptr;
     PointerList* unitListCopy_ = nullptr;
     PointerList* markedSelection_ = nullptr;
+    PointerList* soundQueue_ = nullptr;
     int32_t sideAdjustment_ = 0;
     std::vector<std::vector<Unit*>> sideUnitLists_[2];
 };

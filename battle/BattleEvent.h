@@ -3,6 +3,7 @@
 
 #include "framework/RootObject.h"
 
+class FileStream;
 class Unit;
 
 // One weapon of an infantry unit as a snapshot keeps it: a word and two bytes.
@@ -74,6 +75,8 @@ struct UnitSnapshotData {
     Unit* links[2] = {nullptr, nullptr};
     Unit* linkedUnit = nullptr;
     uint8_t kindByte = 0;
+    // A share (0..1) of the kinds' own.
+    float fraction = 0.0f;
     InfantrySnapshotPart infantry;
     VehicleSnapshotPart vehicle;
 };
@@ -99,7 +102,17 @@ class BattleEvent : public RootObject {
         kLargeEffect = 13,
     };
 
+    // Bytes of the fixed head of every stored event, and the largest stored kind.
+    static constexpr int32_t kHeadBytes = 13;
+    static constexpr int8_t kLastKind = kLargeEffect;
+
     BattleEvent() = default;
+
+    // The stored record: the head, then the kind's own part and its padding. A kind-0 event is
+    // read for the unit its id names (the layout follows the unit's kind and type); Read fails,
+    // with the stream's error set, for an id naming no unit or a kind outside 0..13.
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
 
     int8_t kind = kUnitState;
     // Step of the action phase (25 ms each) at which the replay runs the event.
@@ -155,4 +168,18 @@ class BattleEvent : public RootObject {
     uint8_t alwaysVisible = 0;
     // The round is seen in flight (a tracer).
     uint8_t visibleInFlight = 0;
+
+    // A map mark added (kind 5): its value, kind, size, spread and class.
+    int32_t markClass = 0;
+    // A unit's own action (kind 11): the unit, four small values and seven flags.
+    Unit* actionUnit = nullptr;
+    uint8_t actionValues[4] = {};
+    uint8_t actionFlags[7] = {};
+    // A large effect (kind 13): its two values and which sides may see it.
+    float effectValues[2] = {0.0f, 0.0f};
+    uint8_t visibleToSide[2] = {0, 0};
+
+  private:
+    void WriteUnitState(FileStream& stream);
+    void ReadUnitState(FileStream& stream);
 };

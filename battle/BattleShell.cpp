@@ -60,3 +60,8 @@ void BattleShell::SetCurrentFileName(const PString& baseName)
 {
     fileName_.Assign(baseName);
 }
+
+int32_t BattleShell::ViewingSide() const
+{
+    return gGame ? gGame->ViewingSide() : 0;
+}

@@ -29,6 +29,9 @@ class BattleShell {
     virtual bool WhoseMove() const { return whoseMove_; }
     virtual void SetWhoseMove(bool set) { whoseMove_ = set; }
 
+    // The side whose view the screen shows.
+    virtual int32_t ViewingSide() const;
+
     // The option that travels with the battle (the fog of war, 0..3).
     virtual int32_t BattleOption() const;
     virtual void SetBattleOption(int32_t value);

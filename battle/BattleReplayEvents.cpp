@@ -1,0 +1,121 @@
+// What the replay does with each recorded event, and the deflected shots the fire code posts.
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "battle/BattleShell.h"
+#include "battle/ReplayClock.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "units/Unit.h"
+
+void Battle::ExecuteEvent(BattleEvent* event)
+{
+    if (!event || event->dueStep <= gReplayPrevStep || event->dueStep > gReplayStep)
+        return;
+    Battlefield* map = GetBattlefield();
+    switch (event->kind) {
+    case BattleEvent::kUnitState:
+        if (event->snapshot.unit)
+            event->snapshot.unit->RestoreSnapshot(event);
+        break;
+    case BattleEvent::kShot:
+        SpawnShotEffect(event);
+        break;
+    case BattleEvent::kSound: {
+        const int32_t side = gBattleShell->ViewingSide() & 1;
+        if (event->heard[side] && (!gReplayFastStepping || event->playAlways))
+            soundQueue_->Append(event);
+        break;
+    }
+    case BattleEvent::kImpact:
+        if (map)
+            map->ImpactAt(event->x, event->y, event->heavy != 0, false);
+        break;
+    case BattleEvent::kStructureHit:
+        if (map)
+            map->HitStructureAt(event->x, event->y, event->dueStep);
+        break;
+    case BattleEvent::kMarkAdded:
+        AddMapMark(event);
+        break;
+    case BattleEvent::kMarkRemoved:
+        RemoveMapMark(event);
+        break;
+    case BattleEvent::kDebrisAdded:
+        if (map)
+            map->AddDebris(*event);
+        break;
+    case BattleEvent::kDebrisRemoved:
+        if (map)
+            map->RemoveItemAt(*event);
+        break;
+    case BattleEvent::kStructureMarked:
+        if (map)
+            map->MarkItemAt(event->x, event->y);
+        break;
+    case BattleEvent::kCellRecord:
+        if (map)
+            map->ApplyStructureEvent(*event);
+        break;
+    case BattleEvent::kUnitAction:
+        if (event->actionUnit)
+            RunUnitAction(event);
+        break;
+    case BattleEvent::kCellChanged:
+        if (map)
+            map->ClearCellDecorationAt(event->x, event->y);
+        break;
+    case BattleEvent::kLargeEffect:
+        AddLargeEffect(event);
+        break;
+    default:
+        break;
+    }
+}
+
+// The replay's effects and map marks come with the action-phase computation, battle effects
+// and blasts; until then these events show nothing.
+void Battle::SpawnShotEffect(BattleEvent*) {}
+void Battle::AddMapMark(BattleEvent*) {}
+void Battle::RemoveMapMark(BattleEvent*) {}
+void Battle::AddLargeEffect(BattleEvent*) {}
+// The vehicle kind's own handler of its action events comes with its hull-down and spotting rules.
+void Battle::RunUnitAction(BattleEvent*) {}
+
+void Battle::AddScatteredEvents(const BattleEvent& shot, bool many)
+{
+    const float dx = shot.endX - shot.x;
+    const float dy = shot.endY - shot.y;
+    const float dz = shot.endHeight - shot.height;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float speed = shot.flightSteps > 0 ? distance / static_cast<float>(shot.flightSteps) : 0.0f;
+    const float rise = speed * (many ? 0.06f : 0.1f);
+    const float a = static_cast<float>(RandomInt(360)) * 0.0174533f;
+    float tx = shot.endX + RandomUnit() * 400.0f * std::cos(a);
+    float ty = shot.endY + RandomUnit() * 400.0f * std::sin(a);
+    float th = shot.endHeight + 40.0f * rise;
+    const int32_t n = many ? RandomInt(4) + 3 : 1;
+    for (int32_t i = 0; i < n; ++i) {
+        BattleEvent* e = AddEvent(0);
+        e->kind = BattleEvent::kShot;
+        e->x = shot.endX;
+        e->y = shot.endY;
+        e->height = shot.endHeight;
+        e->modelCode = many ? 7 : 6;
+        e->shotClass = 0;
+        e->flightSteps = 40;
+        e->shooter = nullptr;
+        e->targetUnit = nullptr;
+        e->arc = 0.0f;
+        e->alwaysVisible = 1;
+        e->spread = 0.0f;
+        e->endX = tx;
+        e->endY = ty;
+        e->endHeight = th;
+        tx += RandomFloat(300.0f) - 150.0f;
+        ty += RandomFloat(300.0f) - 150.0f;
+        th += RandomFloat(300.0f) - 150.0f;
+    }
+}
