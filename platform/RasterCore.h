@@ -44,6 +44,15 @@ struct TriangleSetup {
     bool gouraud;
 };
 
+// The instruction sets the pixel loops are built for. The best one the machine has is chosen at start;
+// every one draws the same pixels.
+enum class InstructionSet : uint8_t { Sse2, Avx2 };
+
+// Makes the pixel loops use a set (tests force each in turn); false, changing nothing, when this
+// machine or build lacks it.
+bool UseInstructionSet(InstructionSet set);
+InstructionSet ActiveInstructionSet();
+
 // Snaps the triangle to the sub-pixel grid and works out its edges and planes. False when it covers
 // no pixel of a target of that size.
 bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int targetWidth,

@@ -579,6 +579,23 @@ bool IsPowerOfTwo(int n)
 
 } // namespace
 
+namespace {
+InstructionSet gInstructionSet = InstructionSet::Sse2;
+} // namespace
+
+bool UseInstructionSet(InstructionSet set)
+{
+    if (set != InstructionSet::Sse2)
+        return false;
+    gInstructionSet = set;
+    return true;
+}
+
+InstructionSet ActiveInstructionSet()
+{
+    return gInstructionSet;
+}
+
 void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const ColorTarget& color,
                    const DepthTarget* depth, int rowBegin, int rowEnd)
 {
