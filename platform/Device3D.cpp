@@ -13,7 +13,7 @@ namespace {
 
 // Triangles wait in a fixed queue; a full queue is flushed, so a frame of any size allocates nothing
 // once the queue exists.
-constexpr size_t kQueueCapacity = 32768;
+constexpr size_t kQueueCapacity = 65536;
 constexpr size_t kStateCapacity = 4096;
 // Rows a worker takes at a time: small enough to share the work, large enough to stay in cache.
 constexpr int kBandRows = 16;

@@ -147,83 +147,173 @@ inline Rgba FilterBilinear(const TextureInfo& t, int su, int sv)
 }
 
 #if defined(__SSE2__)
-inline __m128i Gather4(const uint16_t* texels, const int32_t* index)
+// Eight 16-bit texels by their indices.
+inline __m128i Gather8(const uint16_t* texels, const int32_t* index)
 {
-    return _mm_setr_epi32(texels[index[0]], texels[index[1]], texels[index[2]], texels[index[3]]);
+    __m128i v = _mm_cvtsi32_si128(texels[index[0]]);
+    v = _mm_insert_epi16(v, texels[index[1]], 1);
+    v = _mm_insert_epi16(v, texels[index[2]], 2);
+    v = _mm_insert_epi16(v, texels[index[3]], 3);
+    v = _mm_insert_epi16(v, texels[index[4]], 4);
+    v = _mm_insert_epi16(v, texels[index[5]], 5);
+    v = _mm_insert_epi16(v, texels[index[6]], 6);
+    v = _mm_insert_epi16(v, texels[index[7]], 7);
+    return v;
 }
 
-// 32-bit lanes holding 16-bit values to four packed 16-bit values.
-inline __m128i Pack16(__m128i v)
+// Eight 32-bit values below 32768 into 16-bit lanes.
+inline __m128i Narrow8(const int32_t* p)
+{
+    return _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p)),
+                           _mm_load_si128(reinterpret_cast<const __m128i*>(p + 4)));
+}
+
+inline __m128i Narrow8(const uint32_t* p)
+{
+    return Narrow8(reinterpret_cast<const int32_t*>(p));
+}
+
+// Eight 32-bit values of 0..65535 into 16-bit lanes.
+inline __m128i NarrowUnsigned8(const int32_t* p)
 {
     const __m128i bias = _mm_set1_epi32(0x8000);
-    const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(v, bias), _mm_sub_epi32(v, bias));
-    return _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000)));
+    const __m128i lo = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), bias);
+    const __m128i hi = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p + 4)), bias);
+    return _mm_xor_si128(_mm_packs_epi32(lo, hi), _mm_set1_epi16(static_cast<short>(0x8000)));
 }
 
-// Four pixels of the common textured case at once: the same results as the pixel-by-pixel path.
-inline void PlainQuad(const uint16_t* texels, const int32_t* zi, const int32_t* bilinear, const int32_t* pidx,
-                      const int32_t* i00, const int32_t* i10, const int32_t* i01, const int32_t* i11,
-                      const uint32_t* w00, const uint32_t* w10, const uint32_t* w01, const uint32_t* w11,
-                      bool texelAlphaIgnored, bool alphaTest, uint32_t alphaRef, int lanes, uint16_t* color,
-                      uint16_t* depth)
+inline __m128i Select16(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// x / 255 rounded, in 16-bit lanes, for x up to 255 * 255.
+inline __m128i Div255x8(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// 5-bit channels to 8 bits, as Expand5 does.
+inline __m128i Expand5x8(__m128i c)
+{
+    return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2));
+}
+
+struct OctetBlock {
+    const uint16_t* texels;
+    const int32_t *zi, *bilinear, *pidx, *i00, *i10, *i01, *i11;
+    const uint32_t *w00, *w10, *w01, *w11, *fogKeep;
+};
+
+// Eight pixels of the common textured case (depth test and write, texel colour, optional alpha test
+// and fog) in 16-bit lanes: the same results as the pixel-by-pixel path. Bilinear sums fit 16 bits:
+// a 5-bit channel times weights adding up to 1024. Alpha is kept in 1024ths and tested against
+// alphaMinimum, the least sum whose 8-bit alpha passes the alpha test.
+template <bool kFog>
+inline void TexturedOctet(const OctetBlock& o, int lanes, bool alphaTest, int alphaMinimum,
+                          bool texelAlphaIgnored, int fogR, int fogG, int fogB, uint16_t* color,
+                          uint16_t* depth)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(zi));
-    const __m128i oldDepth16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth));
-    const __m128i oldDepth = _mm_unpacklo_epi16(oldDepth16, zero);
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i z = NarrowUnsigned8(o.zi);
+    const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
     // Lanes past the span keep what they hold.
-    const __m128i outside = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(lanes - 1));
-    __m128i fail = _mm_or_si128(_mm_cmpgt_epi32(z, oldDepth), outside);
+    const __m128i outside =
+        _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(lanes - 1)));
+    __m128i fail =
+        _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(oldDepth, sign)), outside);
     if (_mm_movemask_epi8(fail) == 0xFFFF)
         return;
-    const __m128i useBilinear =
-        _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(bilinear)), zero);
-    const int bilinearLanes = _mm_movemask_ps(_mm_castsi128_ps(useBilinear));
-    const __m128i m5 = _mm_set1_epi32(31);
-    __m128i pixel = zero, alpha = zero;
-    if (bilinearLanes != 0xF) {
-        const __m128i t = Gather4(texels, pidx);
-        pixel = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(t, _mm_set1_epi32(0x7FE0)), 1),
-                                          _mm_and_si128(_mm_srli_epi32(t, 4), _mm_set1_epi32(0x20))),
-                             _mm_and_si128(t, m5));
-        alpha = _mm_sub_epi32(zero, _mm_srli_epi32(t, 15)); // 0 or all ones
-        alpha = _mm_and_si128(alpha, _mm_set1_epi32(255));
+    const __m128i useBilinear = _mm_cmpgt_epi16(Narrow8(o.bilinear), zero);
+    const int bilinearMask = _mm_movemask_epi8(useBilinear);
+    const __m128i m5 = _mm_set1_epi16(31);
+    __m128i r = zero, g = zero, b = zero, a = zero;
+    if (bilinearMask != 0xFFFF) {
+        const __m128i t = Gather8(o.texels, o.pidx);
+        r = Expand5x8(_mm_and_si128(_mm_srli_epi16(t, 10), m5));
+        g = Expand5x8(_mm_and_si128(_mm_srli_epi16(t, 5), m5));
+        b = Expand5x8(_mm_and_si128(t, m5));
+        a = _mm_and_si128(_mm_srai_epi16(t, 15), _mm_set1_epi16(1024));
     }
-    if (bilinearLanes != 0) {
-        __m128i r = zero, g = zero, b = zero, a = zero;
-        const int32_t* corners[4] = {i00, i10, i01, i11};
-        const uint32_t* weights[4] = {w00, w10, w01, w11};
+    if (bilinearMask != 0) {
+        __m128i rs = zero, gs = zero, bs = zero, as = zero;
+        const int32_t* corners[4] = {o.i00, o.i10, o.i01, o.i11};
+        const uint32_t* weights[4] = {o.w00, o.w10, o.w01, o.w11};
         for (int c = 0; c < 4; ++c) {
-            const __m128i t = Gather4(texels, corners[c]);
-            const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[c]));
-            r = _mm_add_epi32(r, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(t, 10), m5), w));
-            g = _mm_add_epi32(g, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(t, 5), m5), w));
-            b = _mm_add_epi32(b, _mm_mullo_epi16(_mm_and_si128(t, m5), w));
-            a = _mm_add_epi32(a, _mm_mullo_epi16(_mm_srli_epi32(t, 15), w));
+            const __m128i t = Gather8(o.texels, corners[c]);
+            const __m128i w = Narrow8(weights[c]);
+            rs = _mm_add_epi16(rs, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 10), m5), w));
+            gs = _mm_add_epi16(gs, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), m5), w));
+            bs = _mm_add_epi16(bs, _mm_mullo_epi16(_mm_and_si128(t, m5), w));
+            as = _mm_add_epi16(as, _mm_and_si128(_mm_srai_epi16(t, 15), w));
         }
-        auto channel8 = [](__m128i f) { return _mm_add_epi32(_mm_srli_epi32(f, 7), _mm_srli_epi32(f, 12)); };
-        const __m128i fp = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(channel8(r), 3), 11),
-                                                     _mm_slli_epi32(_mm_srli_epi32(channel8(g), 2), 5)),
-                                        _mm_srli_epi32(channel8(b), 3));
-        const __m128i fa =
-            _mm_srli_epi32(_mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(a, 8), a), _mm_set1_epi32(512)), 10);
-        pixel = _mm_or_si128(_mm_and_si128(useBilinear, fp), _mm_andnot_si128(useBilinear, pixel));
-        alpha = _mm_or_si128(_mm_and_si128(useBilinear, fa), _mm_andnot_si128(useBilinear, alpha));
+        auto channel8 = [](__m128i f) { return _mm_add_epi16(_mm_srli_epi16(f, 7), _mm_srli_epi16(f, 12)); };
+        r = Select16(useBilinear, channel8(rs), r);
+        g = Select16(useBilinear, channel8(gs), g);
+        b = Select16(useBilinear, channel8(bs), b);
+        a = Select16(useBilinear, as, a);
     }
     if (texelAlphaIgnored)
-        alpha = _mm_set1_epi32(255);
+        a = _mm_set1_epi16(1024);
     if (alphaTest)
-        fail = _mm_or_si128(fail, _mm_cmplt_epi32(alpha, _mm_set1_epi32(static_cast<int>(alphaRef) + 1)));
-    const __m128i fail16 = _mm_packs_epi32(fail, fail);
-    const __m128i oldColor = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(color));
-    const __m128i newColor =
-        _mm_or_si128(_mm_and_si128(fail16, oldColor), _mm_andnot_si128(fail16, Pack16(pixel)));
-    const __m128i newDepth =
-        _mm_or_si128(_mm_and_si128(fail16, oldDepth16), _mm_andnot_si128(fail16, Pack16(z)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(color), newColor);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(depth), newDepth);
+        fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, _mm_set1_epi16(short(alphaMinimum))));
+    if constexpr (kFog) {
+        const __m128i keep = Narrow8(o.fogKeep);
+        const __m128i give = _mm_sub_epi16(_mm_set1_epi16(255), keep);
+        auto mix = [&](__m128i c, int f) {
+            return Div255x8(
+                _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(_mm_set1_epi16(short(f)), give)));
+        };
+        r = mix(r, fogR);
+        g = mix(g, fogG);
+        b = mix(b, fogB);
+    }
+    const __m128i pixel = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+        _mm_srli_epi16(b, 3));
+    const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(color), Select16(fail, oldColor, pixel));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), Select16(fail, oldDepth, z));
 }
 #endif
+
+// Texel coordinates in 32nds of a texel from texel centres, clamped far outside any texture so that
+// the conversion to integers stays defined.
+inline float TexelFixed(float c)
+{
+    return std::min(std::max(c * float(kFrac) - float(kFrac / 2), -kCoordLimit), kCoordLimit);
+}
+
+// A block's values stepped in fixed point (256ths) from its first pixel's value fa to its last's, fb,
+// over count pixels; every lane of the block gets one. The first pixel's value is exact.
+inline void AffineSteps(float fa, float fb, int count, int32_t* out)
+{
+    const float base = std::floor(fa);
+    const int32_t whole = static_cast<int32_t>(base);
+    const int32_t frac = static_cast<int32_t>((fa - base) * 256.0f);
+    float step = count > 1 ? (fb - fa) / static_cast<float>(count - 1) * 256.0f : 0.0f;
+    step = std::min(std::max(step, -4194304.0f), 4194304.0f);
+    const int32_t s = static_cast<int32_t>(std::floor(step + 0.5f));
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = whole + ((frac + s * i) >> 8);
+}
+
+// The fog's share of the pixel colour kept (0..255) over a block, stepped from its first and last
+// pixel's unclamped values.
+inline void FogSteps(float ka, float kb, int count, uint32_t* out)
+{
+    ka = std::min(std::max(ka, -32768.0f), 32768.0f);
+    kb = std::min(std::max(kb, -32768.0f), 32768.0f);
+    const int32_t start = static_cast<int32_t>(std::floor(ka * 256.0f + 0.5f));
+    const int32_t s =
+        count > 1
+            ? static_cast<int32_t>(std::floor((kb - ka) * 256.0f / static_cast<float>(count - 1) + 0.5f))
+            : 0;
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = static_cast<uint32_t>(std::min(std::max((start + s * i + 128) >> 8, 0), 255));
+}
 
 template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(const SpanArgs& args)
 {
@@ -267,6 +357,8 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
     const bool plainTextured = kTextured && tex.texels && !gouraud && !vertexColor && depthTest &&
                                lessEqual && depthWrite && alphaSource != AlphaSource::TexelTimesFactor;
     const bool texelAlphaIgnored = alphaSource == AlphaSource::Vertex;
+    // The least bilinear alpha sum (in 1024ths) whose 8-bit alpha, (sum * 255 + 512) >> 10, passes.
+    const int alphaMinimum = ((static_cast<int>(alphaRef) + 1) * 1024 - 512 + 254) / 255;
     // Derivatives of the texel coordinates times rhw, for the magnification test.
     const float qdx = s.q.dx, qdy = s.q.dy;
     const float uqdx = s.uq.dx, uqdy = s.uq.dy, vqdx = s.vq.dx, vqdy = s.vq.dy;
@@ -277,7 +369,6 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
     alignas(32) int32_t bilinear[kBlock];
     alignas(32) int32_t i00[kBlock], i10[kBlock], i01[kBlock], i11[kBlock], pidx[kBlock];
     alignas(32) uint32_t w00[kBlock], w10[kBlock], w01[kBlock], w11[kBlock];
-    alignas(32) float wv[kBlock];
     alignas(32) uint32_t fogKeep[kBlock];
 
     SpanWalker walker(s, args.firstRow);
@@ -308,7 +399,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
             const int count = std::min(kBlock, x1 - bx + 1);
             const float tb = static_cast<float>(bx - x0);
 #if defined(__SSE2__)
-            for (int half = 0; half < count; half += 4) {
+            for (int half = 0; half < kBlock; half += 4) {
                 const __m128 t =
                     _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
                 const __m128 zf = _mm_min_ps(
@@ -316,64 +407,58 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                     _mm_set1_ps(65535.0f));
                 _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
                                 _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
-                if constexpr (kTextured || kFog) {
-                    const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
-                    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
-                    _mm_store_ps(wv + half, w);
-                    if constexpr (kTextured) {
-                        const __m128 u =
-                            _mm_mul_ps(_mm_add_ps(_mm_set1_ps(uq0), _mm_mul_ps(_mm_set1_ps(duq), t)), w);
-                        const __m128 v =
-                            _mm_mul_ps(_mm_add_ps(_mm_set1_ps(vq0), _mm_mul_ps(_mm_set1_ps(dvq), t)), w);
-                        // 32nds of a texel, measured from texel centres; clamped far outside any texture
-                        // so that the conversion stays defined; rounded down.
-                        auto toFixed = [](__m128 c) {
-                            __m128 f = _mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(float(kFrac))),
-                                                  _mm_set1_ps(float(kFrac / 2)));
-                            f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
-                                           _mm_set1_ps(kCoordLimit));
-                            const __m128i i = _mm_cvttps_epi32(f);
-                            const __m128 above = _mm_cmpgt_ps(_mm_cvtepi32_ps(i), f);
-                            return _mm_add_epi32(i, _mm_castps_si128(above));
+            }
+#else
+            for (int i = 0; i < kBlock; ++i) {
+                const float t = tb + static_cast<float>(i);
+                const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
+                zi[i] = static_cast<int32_t>(zf + 0.5f);
+            }
+#endif
+            if constexpr (kTextured || kFog) {
+                // Perspective is corrected at the block's first and last pixel and stepped in fixed
+                // point between them: two divisions for eight pixels.
+                const float tl = tb + static_cast<float>(count - 1);
+                const float qa = q0 + dq * tb, qb = q0 + dq * tl;
+                const float wa = 1.0f / std::max(qa, 1e-30f), wb = 1.0f / std::max(qb, 1e-30f);
+                if constexpr (kFog)
+                    FogSteps((fogEnd - wa) * fogScale, (fogEnd - wb) * fogScale, count, fogKeep);
+                if constexpr (kTextured) {
+                    const float ua = (uq0 + duq * tb) * wa, ub = (uq0 + duq * tl) * wb;
+                    const float va = (vq0 + dvq * tb) * wa, vb = (vq0 + dvq * tl) * wb;
+                    AffineSteps(TexelFixed(ua), TexelFixed(ub), count, su);
+                    AffineSteps(TexelFixed(va), TexelFixed(vb), count, sv);
+                    // The filter is chosen at both ends of the block, each end's choice serving its half.
+                    bool firstHalf = magBilinear, secondHalf = magBilinear;
+                    if (mixedFilters) {
+                        // Magnified when one screen pixel spans at most one texel along both axes.
+                        auto magnified = [&](float u, float v, float q) {
+                            const float ux = uqdx - u * qdx, vx = vqdx - v * qdx;
+                            const float uy = uqdy - u * qdy, vy = vqdy - v * qdy;
+                            return std::max(ux * ux + vx * vx, uy * uy + vy * vy) <= q * q;
                         };
-                        const __m128i su4 = toFixed(u), sv4 = toFixed(v);
-                        _mm_store_si128(reinterpret_cast<__m128i*>(su + half), su4);
-                        _mm_store_si128(reinterpret_cast<__m128i*>(sv + half), sv4);
-                        int bilinearLanes;
-                        if (mixedFilters) {
-                            // Magnified when one screen pixel spans at most one texel along both axes.
-                            const __m128 ux = _mm_sub_ps(_mm_set1_ps(uqdx), _mm_mul_ps(u, _mm_set1_ps(qdx)));
-                            const __m128 vx = _mm_sub_ps(_mm_set1_ps(vqdx), _mm_mul_ps(v, _mm_set1_ps(qdx)));
-                            const __m128 uy = _mm_sub_ps(_mm_set1_ps(uqdy), _mm_mul_ps(u, _mm_set1_ps(qdy)));
-                            const __m128 vy = _mm_sub_ps(_mm_set1_ps(vqdy), _mm_mul_ps(v, _mm_set1_ps(qdy)));
-                            const __m128 spread =
-                                _mm_max_ps(_mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(vx, vx)),
-                                           _mm_add_ps(_mm_mul_ps(uy, uy), _mm_mul_ps(vy, vy)));
-                            const __m128 magnified = _mm_cmple_ps(spread, _mm_mul_ps(q, q));
-                            const __m128i mag = _mm_castps_si128(magnified);
-                            const __m128i pick =
-                                _mm_or_si128(_mm_and_si128(mag, _mm_set1_epi32(magBilinear)),
-                                             _mm_andnot_si128(mag, _mm_set1_epi32(minBilinear)));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(bilinear + half), pick);
-                            bilinearLanes =
-                                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(pick, _mm_setzero_si128())));
-                        } else {
-                            _mm_store_si128(reinterpret_cast<__m128i*>(bilinear + half),
-                                            _mm_set1_epi32(magBilinear));
-                            bilinearLanes = magBilinear ? 0xF : 0;
-                        }
-                        if (tex.fastIndex) {
-                            // Texel indices and weights, wrapped, for both filters.
-                            const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
-                            const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
-                            const __m128i iu = _mm_srai_epi32(su4, kFracBits),
-                                          iv = _mm_srai_epi32(sv4, kFracBits);
-                            const __m128i u0 = _mm_and_si128(iu, mu),
-                                          u1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
-                            const __m128i v0 = _mm_sll_epi32(_mm_and_si128(iv, mv), shift);
-                            const __m128i v1 =
-                                _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
-                            if (bilinearLanes != 0) {
+                        firstHalf = magnified(ua, va, qa) ? magBilinear : minBilinear;
+                        secondHalf = magnified(ub, vb, qb) ? magBilinear : minBilinear;
+                    }
+                    const int split = (count + 1) / 2;
+                    for (int i = 0; i < kBlock; ++i)
+                        bilinear[i] = i < split ? firstHalf : secondHalf;
+#if defined(__SSE2__)
+                    if (tex.fastIndex) {
+                        // Texel indices and weights, wrapped, for the filters the block uses.
+                        const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
+                        const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
+                        for (int half = 0; half < kBlock; half += 4) {
+                            const __m128i su4 = _mm_load_si128(reinterpret_cast<const __m128i*>(su + half));
+                            const __m128i sv4 = _mm_load_si128(reinterpret_cast<const __m128i*>(sv + half));
+                            if (firstHalf || secondHalf) {
+                                const __m128i iu = _mm_srai_epi32(su4, kFracBits),
+                                              iv = _mm_srai_epi32(sv4, kFracBits);
+                                const __m128i u0 = _mm_and_si128(iu, mu),
+                                              u1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
+                                const __m128i v0 = _mm_sll_epi32(_mm_and_si128(iv, mv), shift);
+                                const __m128i v1 =
+                                    _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
                                 _mm_store_si128(reinterpret_cast<__m128i*>(i00 + half),
                                                 _mm_add_epi32(v0, u0));
                                 _mm_store_si128(reinterpret_cast<__m128i*>(i10 + half),
@@ -397,7 +482,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                                 _mm_store_si128(reinterpret_cast<__m128i*>(w11 + half),
                                                 _mm_mullo_epi16(fu, fv));
                             }
-                            if (bilinearLanes != 0xF) {
+                            if (!firstHalf || !secondHalf) {
                                 const __m128i halfTexel = _mm_set1_epi32(kFrac / 2);
                                 const __m128i pu = _mm_and_si128(
                                     _mm_srai_epi32(_mm_add_epi32(su4, halfTexel), kFracBits), mu);
@@ -410,98 +495,24 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                             }
                         }
                     }
-                }
-            }
-#else
-            for (int i = 0; i < kBlock; ++i) {
-                const float t = tb + static_cast<float>(i);
-                const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
-                zi[i] = static_cast<int32_t>(zf + 0.5f);
-                if constexpr (kTextured || kFog) {
-                    const float q = q0 + dq * t;
-                    const float w = 1.0f / std::max(q, 1e-30f);
-                    wv[i] = w;
-                    if constexpr (kTextured) {
-                        const float u = (uq0 + duq * t) * w, v = (vq0 + dvq * t) * w;
-                        auto toFixed = [](float c) {
-                            const float f = std::min(
-                                std::max(c * float(kFrac) - float(kFrac / 2), -kCoordLimit), kCoordLimit);
-                            const int32_t i = static_cast<int32_t>(f);
-                            return i - (f < static_cast<float>(i));
-                        };
-                        su[i] = toFixed(u);
-                        sv[i] = toFixed(v);
-                        const float ux = uqdx - u * qdx, vx = vqdx - v * qdx;
-                        const float uy = uqdy - u * qdy, vy = vqdy - v * qdy;
-                        const bool magnified = std::max(ux * ux + vx * vx, uy * uy + vy * vy) <= q * q;
-                        bilinear[i] = mixedFilters ? (magnified ? magBilinear : minBilinear) : magBilinear;
-                    }
-                }
-            }
 #endif
-            if constexpr (kFog) {
-                for (int i = 0; i < count; ++i) {
-                    const float f = std::min(std::max((fogEnd - wv[i]) * fogScale, 0.0f), 255.0f);
-                    fogKeep[i] = static_cast<uint32_t>(f + 0.5f);
                 }
             }
 
-            if constexpr (kTextured && !kFog && !kBlend && std::is_same_v<Px, uint16_t>) {
-                if (plainTextured) {
-                    // The common case, straight from texels to 565 pixels.
-                    const uint16_t* texels = tex.texels;
-                    int first = 0;
 #if defined(__SSE2__)
-                    if (tex.fastIndex) {
-                        // A short last group still goes four at a time while the row has room for it.
-                        for (; first < count; first += 4) {
-                            const int lanes = std::min(4, count - first);
-                            if (lanes < 4 && bx + first + 4 > args.targetWidth)
-                                break;
-                            PlainQuad(texels, zi + first, bilinear + first, pidx + first, i00 + first,
-                                      i10 + first, i01 + first, i11 + first, w00 + first, w10 + first,
-                                      w01 + first, w11 + first, texelAlphaIgnored, alphaTest, alphaRef, lanes,
-                                      reinterpret_cast<uint16_t*>(color) + bx + first, depth + bx + first);
-                        }
-                    }
-#endif
-                    for (int i = first; i < count; ++i) {
-                        const int x = bx + i;
-                        if (static_cast<uint32_t>(zi[i]) > depth[x])
-                            continue;
-                        uint32_t pixel, alpha;
-                        if (bilinear[i]) {
-                            const uint64_t sum =
-                                tex.fastIndex
-                                    ? Spread(texels[i00[i]]) * w00[i] + Spread(texels[i10[i]]) * w10[i] +
-                                          Spread(texels[i01[i]]) * w01[i] + Spread(texels[i11[i]]) * w11[i]
-                                    : BilinearSum(tex, su[i], sv[i]);
-                            pixel = ((Channel8((sum >> 32) & 0xFFFF) >> 3) << 11) |
-                                    ((Channel8((sum >> 16) & 0xFFFF) >> 2) << 5) |
-                                    (Channel8(sum & 0xFFFF) >> 3);
-                            alpha = (static_cast<uint32_t>(sum >> 48) * 255 + 512) >> 10;
-                        } else {
-                            uint32_t t;
-                            if (tex.fastIndex) {
-                                t = texels[pidx[i]];
-                            } else {
-                                const int iu = WrapU(tex, (su[i] + kFrac / 2) >> kFracBits);
-                                const int iv = WrapV(tex, (sv[i] + kFrac / 2) >> kFracBits);
-                                t = texels[iv * tex.width + iu];
-                            }
-                            pixel = ((t & 0x7FE0) << 1) | ((t >> 4) & 0x20) | (t & 0x1F);
-                            alpha = (t & 0x8000) ? 255 : 0;
-                        }
-                        if (texelAlphaIgnored)
-                            alpha = 255;
-                        if (alphaTest && alpha <= alphaRef)
-                            continue;
-                        color[x] = static_cast<Px>(pixel);
-                        depth[x] = static_cast<uint16_t>(zi[i]);
-                    }
+            if constexpr (kTextured && !kBlend && std::is_same_v<Px, uint16_t>) {
+                // The common case, straight from texels to 565 pixels eight at a time, while the row
+                // has room for eight.
+                if (plainTextured && tex.fastIndex && bx + kBlock <= args.targetWidth) {
+                    const OctetBlock o{tex.texels, zi,  bilinear, pidx, i00, i10,    i01,
+                                       i11,        w00, w10,      w01,  w11, fogKeep};
+                    TexturedOctet<kFog>(o, count, alphaTest, alphaMinimum, texelAlphaIgnored, int(fogR),
+                                        int(fogG), int(fogB), reinterpret_cast<uint16_t*>(color) + bx,
+                                        depth + bx);
                     continue;
                 }
             }
+#endif
             for (int i = 0; i < count; ++i) {
                 const int x = bx + i;
                 if (depthTest && lessEqual && static_cast<uint32_t>(zi[i]) > depth[x])
