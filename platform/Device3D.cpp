@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/RasterCore.h"
@@ -90,8 +91,10 @@ struct Device3D::Impl {
     ColorTarget color;
     DepthTarget depth;
     bool hasDepth = false;
-    std::vector<raster::QueuedTriangle> queue;
-    std::vector<raster::TriangleSetup> setups;
+    // Left uninitialised: only the entries a flush fills are read, so a large queue costs nothing
+    // until it is used.
+    std::unique_ptr<raster::QueuedTriangle[]> queue;
+    std::unique_ptr<raster::TriangleSetup[]> setups;
     std::vector<uint8_t> setupValid;
     std::vector<RenderState> states;
     // The triangles touching each band of rows, in drawing order: binStart[band] .. binStart[band + 1].
@@ -105,9 +108,9 @@ struct Device3D::Impl {
 
     void EnsureStorage()
     {
-        if (queue.empty()) {
-            queue.resize(kQueueCapacity);
-            setups.resize(kQueueCapacity);
+        if (!queue) {
+            queue = std::make_unique_for_overwrite<raster::QueuedTriangle[]>(kQueueCapacity);
+            setups = std::make_unique_for_overwrite<raster::TriangleSetup[]>(kQueueCapacity);
             setupValid.resize(kQueueCapacity);
             states.resize(kStateCapacity);
         }

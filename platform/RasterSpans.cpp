@@ -161,6 +161,18 @@ inline __m128i Gather8(const uint16_t* texels, const int32_t* index)
     return v;
 }
 
+// The texels of the lanes in use (the indices of the others are not worked out): four when a short
+// span needs no more, else eight.
+inline __m128i Gather(const uint16_t* texels, const int32_t* index, int lanes)
+{
+    if (lanes > 4)
+        return Gather8(texels, index);
+    __m128i v = _mm_cvtsi32_si128(texels[index[0]]);
+    v = _mm_insert_epi16(v, texels[index[1]], 1);
+    v = _mm_insert_epi16(v, texels[index[2]], 2);
+    return _mm_insert_epi16(v, texels[index[3]], 3);
+}
+
 // Eight 32-bit values below 32768 into 16-bit lanes.
 inline __m128i Narrow8(const int32_t* p)
 {
@@ -231,7 +243,7 @@ inline void TexturedOctet(const OctetBlock& o, int lanes, bool alphaTest, int al
     const __m128i m5 = _mm_set1_epi16(31);
     __m128i r = zero, g = zero, b = zero, a = zero;
     if (bilinearMask != 0xFFFF) {
-        const __m128i t = Gather8(o.texels, o.pidx);
+        const __m128i t = Gather(o.texels, o.pidx, lanes);
         r = Expand5x8(_mm_and_si128(_mm_srli_epi16(t, 10), m5));
         g = Expand5x8(_mm_and_si128(_mm_srli_epi16(t, 5), m5));
         b = Expand5x8(_mm_and_si128(t, m5));
@@ -242,7 +254,7 @@ inline void TexturedOctet(const OctetBlock& o, int lanes, bool alphaTest, int al
         const int32_t* corners[4] = {o.i00, o.i10, o.i01, o.i11};
         const uint32_t* weights[4] = {o.w00, o.w10, o.w01, o.w11};
         for (int c = 0; c < 4; ++c) {
-            const __m128i t = Gather8(o.texels, corners[c]);
+            const __m128i t = Gather(o.texels, corners[c], lanes);
             const __m128i w = Narrow8(weights[c]);
             rs = _mm_add_epi16(rs, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 10), m5), w));
             gs = _mm_add_epi16(gs, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), m5), w));
@@ -286,33 +298,97 @@ inline float TexelFixed(float c)
     return std::min(std::max(c * float(kFrac) - float(kFrac / 2), -kCoordLimit), kCoordLimit);
 }
 
-// A block's values stepped in fixed point (256ths) from its first pixel's value fa to its last's, fb,
-// over count pixels; every lane of the block gets one. The first pixel's value is exact.
-inline void AffineSteps(float fa, float fb, int count, int32_t* out)
+// 1 / n for the steps across n pixels: a multiplication where a division would stall.
+constexpr float kInverseSteps[kBlock + 1] = {0.0f,     1.0f,     1.0f / 2, 1.0f / 3, 1.0f / 4,
+                                             1.0f / 5, 1.0f / 6, 1.0f / 7, 1.0f / 8};
+
+// Blocks whose perspective points are worked out together.
+constexpr int kGroupBlocks = 32;
+
+// Rounds down, for values well inside the range of int32_t.
+inline int32_t FloorToInt(float f)
 {
-    const float base = std::floor(fa);
-    const int32_t whole = static_cast<int32_t>(base);
-    const int32_t frac = static_cast<int32_t>((fa - base) * 256.0f);
-    float step = count > 1 ? (fb - fa) / static_cast<float>(count - 1) * 256.0f : 0.0f;
-    step = std::min(std::max(step, -4194304.0f), 4194304.0f);
-    const int32_t s = static_cast<int32_t>(std::floor(step + 0.5f));
-    for (int i = 0; i < kBlock; ++i)
-        out[i] = whole + ((frac + s * i) >> 8);
+    const int32_t i = static_cast<int32_t>(f);
+    return i - (static_cast<float>(i) > f);
 }
 
-// The fog's share of the pixel colour kept (0..255) over a block, stepped from its first and last
-// pixel's unclamped values.
-inline void FogSteps(float ka, float kb, int count, uint32_t* out)
+// Lanes of start + step * i >> 8 for the eight pixels of a block. Built in registers and stored whole,
+// so that the vector loads that read them back are served straight from the stores.
+inline void StepLanes(int32_t start, int32_t step, int32_t add, int32_t* out)
+{
+#if defined(__SSE2__)
+    const __m128i lo = _mm_add_epi32(_mm_set1_epi32(start), _mm_setr_epi32(0, step, 2 * step, 3 * step));
+    const __m128i hi = _mm_add_epi32(lo, _mm_set1_epi32(4 * step));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                    _mm_add_epi32(_mm_srai_epi32(lo, 8), _mm_set1_epi32(add)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 4),
+                    _mm_add_epi32(_mm_srai_epi32(hi, 8), _mm_set1_epi32(add)));
+#else
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = ((start + step * i) >> 8) + add;
+#endif
+}
+
+// A block's texel coordinates stepped evenly from its first pixel's value fa to fb, reach pixels
+// further on, and rounded down; every lane of the block gets one. The first pixel's value is exact.
+inline void AffineSteps(float fa, float fb, int reach, int32_t* out)
+{
+    const float step = (fb - fa) * kInverseSteps[reach];
+#if defined(__SSE2__)
+    const __m128 base = _mm_set1_ps(fa), stride = _mm_set1_ps(step);
+    const __m128 low = _mm_set1_ps(-kCoordLimit), high = _mm_set1_ps(kCoordLimit);
+    for (int half = 0; half < kBlock; half += 4) {
+        const __m128 lane = _mm_add_ps(_mm_set1_ps(static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
+        const __m128 f = _mm_min_ps(_mm_max_ps(_mm_add_ps(base, _mm_mul_ps(stride, lane)), low), high);
+        const __m128i i = _mm_cvttps_epi32(f);
+        const __m128 above = _mm_cmpgt_ps(_mm_cvtepi32_ps(i), f);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + half), _mm_add_epi32(i, _mm_castps_si128(above)));
+    }
+#else
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = FloorToInt(std::min(std::max(fa + step * static_cast<float>(i), -kCoordLimit), kCoordLimit));
+#endif
+}
+
+// The fog's share of the pixel colour kept (0..255) over a block, stepped from its first pixel's
+// unclamped value to kb, reach pixels further on.
+inline void FogSteps(float ka, float kb, int reach, uint32_t* out)
 {
     ka = std::min(std::max(ka, -32768.0f), 32768.0f);
     kb = std::min(std::max(kb, -32768.0f), 32768.0f);
-    const int32_t start = static_cast<int32_t>(std::floor(ka * 256.0f + 0.5f));
-    const int32_t s =
-        count > 1
-            ? static_cast<int32_t>(std::floor((kb - ka) * 256.0f / static_cast<float>(count - 1) + 0.5f))
-            : 0;
+    const int32_t start = FloorToInt(ka * 256.0f + 0.5f);
+    const int32_t s = FloorToInt((kb - ka) * kInverseSteps[reach] * 256.0f + 0.5f);
+    int32_t* lanes = reinterpret_cast<int32_t*>(out);
+    StepLanes(start + 128, s, 0, lanes);
+#if defined(__SSE2__)
+    for (int half = 0; half < kBlock; half += 4) {
+        __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + half));
+        v = _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), v);
+        const __m128i above = _mm_cmpgt_epi32(v, _mm_set1_epi32(255));
+        v = _mm_or_si128(_mm_andnot_si128(above, v), _mm_and_si128(above, _mm_set1_epi32(255)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + half), v);
+    }
+#else
     for (int i = 0; i < kBlock; ++i)
-        out[i] = static_cast<uint32_t>(std::min(std::max((start + s * i + 128) >> 8, 0), 255));
+        lanes[i] = std::min(std::max(lanes[i], 0), 255);
+#endif
+}
+
+// The filter of each lane: the first split lanes take one choice, the rest the other.
+inline void FilterLanes(bool first, bool second, int split, int32_t* out)
+{
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi32(first), b = _mm_set1_epi32(second), at = _mm_set1_epi32(split);
+    const __m128i lo = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), at);
+    const __m128i hi = _mm_cmplt_epi32(_mm_setr_epi32(4, 5, 6, 7), at);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                    _mm_or_si128(_mm_and_si128(lo, a), _mm_andnot_si128(lo, b)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 4),
+                    _mm_or_si128(_mm_and_si128(hi, a), _mm_andnot_si128(hi, b)));
+#else
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = i < split ? first : second;
+#endif
 }
 
 template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(const SpanArgs& args)
@@ -368,8 +444,14 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
     alignas(32) int32_t sv[kBlock];
     alignas(32) int32_t bilinear[kBlock];
     alignas(32) int32_t i00[kBlock], i10[kBlock], i01[kBlock], i11[kBlock], pidx[kBlock];
-    alignas(32) uint32_t w00[kBlock], w10[kBlock], w01[kBlock], w11[kBlock];
+    // Zeroed, though every weight read has been written: the compiler cannot see that.
+    alignas(32) uint32_t w00[kBlock] = {}, w10[kBlock] = {}, w01[kBlock] = {}, w11[kBlock] = {};
     alignas(32) uint32_t fogKeep[kBlock];
+    // The perspective points of a group of blocks: texel coordinates in 32nds, the fog's share kept,
+    // and whether the texture is magnified there.
+    alignas(16) float pointU[kGroupBlocks + 4], pointV[kGroupBlocks + 4];
+    alignas(16) float pointFog[kGroupBlocks + 4];
+    alignas(16) int32_t pointMagnified[kGroupBlocks + 4];
 
     SpanWalker walker(s, args.firstRow);
     for (int row = args.firstRow; row <= args.lastRow; ++row) {
@@ -395,177 +477,235 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
             b0 = start(s.b);
             a0 = start(s.a);
         }
-        for (int bx = x0; bx <= x1; bx += kBlock) {
-            const int count = std::min(kBlock, x1 - bx + 1);
-            const float tb = static_cast<float>(bx - x0);
-#if defined(__SSE2__)
-            for (int half = 0; half < kBlock; half += 4) {
-                const __m128 t =
-                    _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
-                const __m128 zf = _mm_min_ps(
-                    _mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)), _mm_setzero_ps()),
-                    _mm_set1_ps(65535.0f));
-                _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
-                                _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
-            }
-#else
-            for (int i = 0; i < kBlock; ++i) {
-                const float t = tb + static_cast<float>(i);
-                const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
-                zi[i] = static_cast<int32_t>(zf + 0.5f);
-            }
-#endif
+        const int blocks = (x1 - x0) / kBlock + 1;
+        for (int group = 0; group < blocks; group += kGroupBlocks) {
+            const int groupBlocks = std::min(kGroupBlocks, blocks - group);
             if constexpr (kTextured || kFog) {
-                // Perspective is corrected at the block's first and last pixel and stepped in fixed
-                // point between them: two divisions for eight pixels.
-                const float tl = tb + static_cast<float>(count - 1);
-                const float qa = q0 + dq * tb, qb = q0 + dq * tl;
-                const float wa = 1.0f / std::max(qa, 1e-30f), wb = 1.0f / std::max(qb, 1e-30f);
-                if constexpr (kFog)
-                    FogSteps((fogEnd - wa) * fogScale, (fogEnd - wb) * fogScale, count, fogKeep);
-                if constexpr (kTextured) {
-                    const float ua = (uq0 + duq * tb) * wa, ub = (uq0 + duq * tl) * wb;
-                    const float va = (vq0 + dvq * tb) * wa, vb = (vq0 + dvq * tl) * wb;
-                    AffineSteps(TexelFixed(ua), TexelFixed(ub), count, su);
-                    AffineSteps(TexelFixed(va), TexelFixed(vb), count, sv);
-                    // The filter is chosen at both ends of the block, each end's choice serving its half.
-                    bool firstHalf = magBilinear, secondHalf = magBilinear;
-                    if (mixedFilters) {
-                        // Magnified when one screen pixel spans at most one texel along both axes.
-                        auto magnified = [&](float u, float v, float q) {
-                            const float ux = uqdx - u * qdx, vx = vqdx - v * qdx;
-                            const float uy = uqdy - u * qdy, vy = vqdy - v * qdy;
-                            return std::max(ux * ux + vx * vx, uy * uy + vy * vy) <= q * q;
-                        };
-                        firstHalf = magnified(ua, va, qa) ? magBilinear : minBilinear;
-                        secondHalf = magnified(ub, vb, qb) ? magBilinear : minBilinear;
-                    }
-                    const int split = (count + 1) / 2;
-                    for (int i = 0; i < kBlock; ++i)
-                        bilinear[i] = i < split ? firstHalf : secondHalf;
+                // Perspective is corrected at every block's first pixel and at the row's last pixel,
+                // four points at a time, and stepped in fixed point between.
+                auto pointT = [&](int k) {
+                    return group + k < blocks ? static_cast<float>((group + k) * kBlock)
+                                              : static_cast<float>(x1 - x0);
+                };
+                for (int k = 0; k <= groupBlocks; k += 4) {
 #if defined(__SSE2__)
-                    if (tex.fastIndex) {
-                        // Texel indices and weights, wrapped, for the filters the block uses.
-                        const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
-                        const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
-                        for (int half = 0; half < kBlock; half += 4) {
-                            const __m128i su4 = _mm_load_si128(reinterpret_cast<const __m128i*>(su + half));
-                            const __m128i sv4 = _mm_load_si128(reinterpret_cast<const __m128i*>(sv + half));
-                            if (firstHalf || secondHalf) {
-                                const __m128i iu = _mm_srai_epi32(su4, kFracBits),
-                                              iv = _mm_srai_epi32(sv4, kFracBits);
-                                const __m128i u0 = _mm_and_si128(iu, mu),
-                                              u1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
-                                const __m128i v0 = _mm_sll_epi32(_mm_and_si128(iv, mv), shift);
-                                const __m128i v1 =
-                                    _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
-                                _mm_store_si128(reinterpret_cast<__m128i*>(i00 + half),
-                                                _mm_add_epi32(v0, u0));
-                                _mm_store_si128(reinterpret_cast<__m128i*>(i10 + half),
-                                                _mm_add_epi32(v0, u1));
-                                _mm_store_si128(reinterpret_cast<__m128i*>(i01 + half),
-                                                _mm_add_epi32(v1, u0));
-                                _mm_store_si128(reinterpret_cast<__m128i*>(i11 + half),
-                                                _mm_add_epi32(v1, u1));
-                                const __m128i fracMask = _mm_set1_epi32(kFrac - 1),
-                                              full = _mm_set1_epi32(kFrac);
-                                const __m128i fu = _mm_and_si128(su4, fracMask),
-                                              fv = _mm_and_si128(sv4, fracMask);
-                                const __m128i gu = _mm_sub_epi32(full, fu), gv = _mm_sub_epi32(full, fv);
-                                // The products fit in 16 bits, so a 16-bit multiply serves.
-                                _mm_store_si128(reinterpret_cast<__m128i*>(w00 + half),
-                                                _mm_mullo_epi16(gu, gv));
-                                _mm_store_si128(reinterpret_cast<__m128i*>(w10 + half),
-                                                _mm_mullo_epi16(fu, gv));
-                                _mm_store_si128(reinterpret_cast<__m128i*>(w01 + half),
-                                                _mm_mullo_epi16(gu, fv));
-                                _mm_store_si128(reinterpret_cast<__m128i*>(w11 + half),
-                                                _mm_mullo_epi16(fu, fv));
-                            }
-                            if (!firstHalf || !secondHalf) {
-                                const __m128i halfTexel = _mm_set1_epi32(kFrac / 2);
-                                const __m128i pu = _mm_and_si128(
-                                    _mm_srai_epi32(_mm_add_epi32(su4, halfTexel), kFracBits), mu);
-                                const __m128i pv = _mm_sll_epi32(
-                                    _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(sv4, halfTexel), kFracBits),
-                                                  mv),
-                                    shift);
-                                _mm_store_si128(reinterpret_cast<__m128i*>(pidx + half),
-                                                _mm_add_epi32(pv, pu));
+                    const __m128 t = _mm_setr_ps(pointT(k), pointT(k + 1), pointT(k + 2), pointT(k + 3));
+                    const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
+                    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
+                    if constexpr (kFog)
+                        _mm_store_ps(pointFog + k,
+                                     _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w), _mm_set1_ps(fogScale)));
+                    if constexpr (kTextured) {
+                        const __m128 u =
+                            _mm_mul_ps(_mm_add_ps(_mm_set1_ps(uq0), _mm_mul_ps(_mm_set1_ps(duq), t)), w);
+                        const __m128 v =
+                            _mm_mul_ps(_mm_add_ps(_mm_set1_ps(vq0), _mm_mul_ps(_mm_set1_ps(dvq), t)), w);
+                        auto fixed = [](__m128 c) {
+                            const __m128 f = _mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(float(kFrac))),
+                                                        _mm_set1_ps(float(kFrac / 2)));
+                            return _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
+                                              _mm_set1_ps(kCoordLimit));
+                        };
+                        _mm_store_ps(pointU + k, fixed(u));
+                        _mm_store_ps(pointV + k, fixed(v));
+                        if (mixedFilters) {
+                            const __m128 ux = _mm_sub_ps(_mm_set1_ps(uqdx), _mm_mul_ps(u, _mm_set1_ps(qdx)));
+                            const __m128 vx = _mm_sub_ps(_mm_set1_ps(vqdx), _mm_mul_ps(v, _mm_set1_ps(qdx)));
+                            const __m128 uy = _mm_sub_ps(_mm_set1_ps(uqdy), _mm_mul_ps(u, _mm_set1_ps(qdy)));
+                            const __m128 vy = _mm_sub_ps(_mm_set1_ps(vqdy), _mm_mul_ps(v, _mm_set1_ps(qdy)));
+                            const __m128 spread =
+                                _mm_max_ps(_mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(vx, vx)),
+                                           _mm_add_ps(_mm_mul_ps(uy, uy), _mm_mul_ps(vy, vy)));
+                            _mm_store_si128(reinterpret_cast<__m128i*>(pointMagnified + k),
+                                            _mm_castps_si128(_mm_cmple_ps(spread, _mm_mul_ps(q, q))));
+                        }
+                    }
+#else
+                    for (int i = k; i < k + 4; ++i) {
+                        const float t = pointT(i);
+                        const float q = q0 + dq * t;
+                        const float w = 1.0f / std::max(q, 1e-30f);
+                        if constexpr (kFog)
+                            pointFog[i] = (fogEnd - w) * fogScale;
+                        if constexpr (kTextured) {
+                            const float u = (uq0 + duq * t) * w, v = (vq0 + dvq * t) * w;
+                            pointU[i] = TexelFixed(u);
+                            pointV[i] = TexelFixed(v);
+                            if (mixedFilters) {
+                                const float ux = uqdx - u * qdx, vx = vqdx - v * qdx;
+                                const float uy = uqdy - u * qdy, vy = vqdy - v * qdy;
+                                pointMagnified[i] =
+                                    std::max(ux * ux + vx * vx, uy * uy + vy * vy) <= q * q ? -1 : 0;
                             }
                         }
                     }
 #endif
                 }
             }
+            for (int j = 0; j < groupBlocks; ++j) {
+                const int bx = x0 + (group + j) * kBlock;
+                const int count = std::min(kBlock, x1 - bx + 1);
+                const float tb = static_cast<float>(bx - x0);
+                // Pixels from this block's perspective point to the next.
+                const int reach = group + j + 1 < blocks ? kBlock : count - 1;
+#if defined(__SSE2__)
+                for (int half = 0; half < count; half += 4) {
+                    const __m128 t =
+                        _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
+                    const __m128 zf =
+                        _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)),
+                                              _mm_setzero_ps()),
+                                   _mm_set1_ps(65535.0f));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
+                                    _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
+                }
+#else
+                for (int i = 0; i < kBlock; ++i) {
+                    const float t = tb + static_cast<float>(i);
+                    const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
+                    zi[i] = static_cast<int32_t>(zf + 0.5f);
+                }
+#endif
+                if constexpr (kTextured || kFog) {
+                    if constexpr (kFog)
+                        FogSteps(pointFog[j], pointFog[j + 1], reach, fogKeep);
+                    if constexpr (kTextured) {
+                        AffineSteps(pointU[j], pointU[j + 1], reach, su);
+                        AffineSteps(pointV[j], pointV[j + 1], reach, sv);
+                        // The filter is chosen at both ends of the block, each end's choice serving its half.
+                        bool firstHalf = magBilinear, secondHalf = magBilinear;
+                        if (mixedFilters) {
+                            firstHalf = pointMagnified[j] ? magBilinear : minBilinear;
+                            secondHalf = pointMagnified[j + 1] ? magBilinear : minBilinear;
+                        }
+                        FilterLanes(firstHalf, secondHalf, (count + 1) / 2, bilinear);
+#if defined(__SSE2__)
+                        if (tex.fastIndex) {
+                            // Texel indices and weights, wrapped, for the filters the block uses.
+                            const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
+                            const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
+                            for (int half = 0; half < count; half += 4) {
+                                const __m128i su4 =
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(su + half));
+                                const __m128i sv4 =
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(sv + half));
+                                if (firstHalf || secondHalf) {
+                                    const __m128i iu = _mm_srai_epi32(su4, kFracBits),
+                                                  iv = _mm_srai_epi32(sv4, kFracBits);
+                                    const __m128i u0 = _mm_and_si128(iu, mu),
+                                                  u1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
+                                    const __m128i v0 = _mm_sll_epi32(_mm_and_si128(iv, mv), shift);
+                                    const __m128i v1 =
+                                        _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
+                                    _mm_store_si128(reinterpret_cast<__m128i*>(i00 + half),
+                                                    _mm_add_epi32(v0, u0));
+                                    _mm_store_si128(reinterpret_cast<__m128i*>(i10 + half),
+                                                    _mm_add_epi32(v0, u1));
+                                    _mm_store_si128(reinterpret_cast<__m128i*>(i01 + half),
+                                                    _mm_add_epi32(v1, u0));
+                                    _mm_store_si128(reinterpret_cast<__m128i*>(i11 + half),
+                                                    _mm_add_epi32(v1, u1));
+                                    const __m128i fracMask = _mm_set1_epi32(kFrac - 1),
+                                                  full = _mm_set1_epi32(kFrac);
+                                    const __m128i fu = _mm_and_si128(su4, fracMask),
+                                                  fv = _mm_and_si128(sv4, fracMask);
+                                    const __m128i gu = _mm_sub_epi32(full, fu), gv = _mm_sub_epi32(full, fv);
+                                    // The products fit in 16 bits, so a 16-bit multiply serves.
+                                    _mm_store_si128(reinterpret_cast<__m128i*>(w00 + half),
+                                                    _mm_mullo_epi16(gu, gv));
+                                    _mm_store_si128(reinterpret_cast<__m128i*>(w10 + half),
+                                                    _mm_mullo_epi16(fu, gv));
+                                    _mm_store_si128(reinterpret_cast<__m128i*>(w01 + half),
+                                                    _mm_mullo_epi16(gu, fv));
+                                    _mm_store_si128(reinterpret_cast<__m128i*>(w11 + half),
+                                                    _mm_mullo_epi16(fu, fv));
+                                }
+                                if (!firstHalf || !secondHalf) {
+                                    const __m128i halfTexel = _mm_set1_epi32(kFrac / 2);
+                                    const __m128i pu = _mm_and_si128(
+                                        _mm_srai_epi32(_mm_add_epi32(su4, halfTexel), kFracBits), mu);
+                                    const __m128i pv = _mm_sll_epi32(
+                                        _mm_and_si128(
+                                            _mm_srai_epi32(_mm_add_epi32(sv4, halfTexel), kFracBits), mv),
+                                        shift);
+                                    _mm_store_si128(reinterpret_cast<__m128i*>(pidx + half),
+                                                    _mm_add_epi32(pv, pu));
+                                }
+                            }
+                        }
+#endif
+                    }
+                }
 
 #if defined(__SSE2__)
-            if constexpr (kTextured && !kBlend && std::is_same_v<Px, uint16_t>) {
-                // The common case, straight from texels to 565 pixels eight at a time, while the row
-                // has room for eight.
-                if (plainTextured && tex.fastIndex && bx + kBlock <= args.targetWidth) {
-                    const OctetBlock o{tex.texels, zi,  bilinear, pidx, i00, i10,    i01,
-                                       i11,        w00, w10,      w01,  w11, fogKeep};
-                    TexturedOctet<kFog>(o, count, alphaTest, alphaMinimum, texelAlphaIgnored, int(fogR),
-                                        int(fogG), int(fogB), reinterpret_cast<uint16_t*>(color) + bx,
-                                        depth + bx);
-                    continue;
+                if constexpr (kTextured && !kBlend && std::is_same_v<Px, uint16_t>) {
+                    // The common case, straight from texels to 565 pixels eight at a time, while the row
+                    // has room for eight.
+                    if (plainTextured && tex.fastIndex && bx + kBlock <= args.targetWidth) {
+                        const OctetBlock o{tex.texels, zi,  bilinear, pidx, i00, i10,    i01,
+                                           i11,        w00, w10,      w01,  w11, fogKeep};
+                        TexturedOctet<kFog>(o, count, alphaTest, alphaMinimum, texelAlphaIgnored, int(fogR),
+                                            int(fogG), int(fogB), reinterpret_cast<uint16_t*>(color) + bx,
+                                            depth + bx);
+                        continue;
+                    }
                 }
-            }
 #endif
-            for (int i = 0; i < count; ++i) {
-                const int x = bx + i;
-                if (depthTest && lessEqual && static_cast<uint32_t>(zi[i]) > depth[x])
-                    continue;
-                uint32_t r = flatR, g = flatG, b = flatB, a = flatA;
-                if (gouraud) {
-                    const float t = tb + static_cast<float>(i);
-                    auto ch = [t](float c0, float dc) {
-                        return static_cast<uint32_t>(std::min(std::max(c0 + dc * t, 0.0f), 255.0f) + 0.5f);
-                    };
-                    r = ch(r0, s.r.dx);
-                    g = ch(g0, s.g.dx);
-                    b = ch(b0, s.b.dx);
-                    a = ch(a0, s.a.dx);
-                }
-                if constexpr (kTextured) {
-                    Rgba texel{255, 255, 255, 255};
-                    if (tex.texels) {
-                        if (bilinear[i]) {
-                            texel = FilterBilinear(tex, su[i], sv[i]);
-                        } else {
-                            const int iu = WrapU(tex, (su[i] + kFrac / 2) >> kFracBits);
-                            const int iv = WrapV(tex, (sv[i] + kFrac / 2) >> kFracBits);
-                            texel = DecodeTexel(tex.texels[iv * tex.width + iu]);
+                for (int i = 0; i < count; ++i) {
+                    const int x = bx + i;
+                    if (depthTest && lessEqual && static_cast<uint32_t>(zi[i]) > depth[x])
+                        continue;
+                    uint32_t r = flatR, g = flatG, b = flatB, a = flatA;
+                    if (gouraud) {
+                        const float t = tb + static_cast<float>(i);
+                        auto ch = [t](float c0, float dc) {
+                            return static_cast<uint32_t>(std::min(std::max(c0 + dc * t, 0.0f), 255.0f) +
+                                                         0.5f);
+                        };
+                        r = ch(r0, s.r.dx);
+                        g = ch(g0, s.g.dx);
+                        b = ch(b0, s.b.dx);
+                        a = ch(a0, s.a.dx);
+                    }
+                    if constexpr (kTextured) {
+                        Rgba texel{255, 255, 255, 255};
+                        if (tex.texels) {
+                            if (bilinear[i]) {
+                                texel = FilterBilinear(tex, su[i], sv[i]);
+                            } else {
+                                const int iu = WrapU(tex, (su[i] + kFrac / 2) >> kFracBits);
+                                const int iv = WrapV(tex, (sv[i] + kFrac / 2) >> kFracBits);
+                                texel = DecodeTexel(tex.texels[iv * tex.width + iu]);
+                            }
                         }
+                        if (!vertexColor) {
+                            r = texel.r;
+                            g = texel.g;
+                            b = texel.b;
+                        }
+                        if (alphaSource == AlphaSource::Texel)
+                            a = texel.a;
+                        else if (alphaSource == AlphaSource::TexelTimesFactor)
+                            a = Div255(texel.a * factorAlpha);
                     }
-                    if (!vertexColor) {
-                        r = texel.r;
-                        g = texel.g;
-                        b = texel.b;
+                    if (alphaTest && a <= alphaRef)
+                        continue;
+                    if constexpr (kFog) {
+                        const uint32_t keep = fogKeep[i];
+                        r = Div255(r * keep + fogR * (255 - keep));
+                        g = Div255(g * keep + fogG * (255 - keep));
+                        b = Div255(b * keep + fogB * (255 - keep));
                     }
-                    if (alphaSource == AlphaSource::Texel)
-                        a = texel.a;
-                    else if (alphaSource == AlphaSource::TexelTimesFactor)
-                        a = Div255(texel.a * factorAlpha);
+                    if constexpr (kBlend) {
+                        const Rgba d = ReadPixel<Px>(color[x]);
+                        r = Div255(r * a + d.r * (255 - a));
+                        g = Div255(g * a + d.g * (255 - a));
+                        b = Div255(b * a + d.b * (255 - a));
+                    }
+                    color[x] = WritePixel<Px>(r, g, b);
+                    if (depthWrite)
+                        depth[x] = static_cast<uint16_t>(zi[i]);
                 }
-                if (alphaTest && a <= alphaRef)
-                    continue;
-                if constexpr (kFog) {
-                    const uint32_t keep = fogKeep[i];
-                    r = Div255(r * keep + fogR * (255 - keep));
-                    g = Div255(g * keep + fogG * (255 - keep));
-                    b = Div255(b * keep + fogB * (255 - keep));
-                }
-                if constexpr (kBlend) {
-                    const Rgba d = ReadPixel<Px>(color[x]);
-                    r = Div255(r * a + d.r * (255 - a));
-                    g = Div255(g * a + d.g * (255 - a));
-                    b = Div255(b * a + d.b * (255 - a));
-                }
-                color[x] = WritePixel<Px>(r, g, b);
-                if (depthWrite)
-                    depth[x] = static_cast<uint16_t>(zi[i]);
             }
         }
     }
