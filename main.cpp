@@ -1,49 +1,25 @@
-// The program entry. The game has no options of its own; the switches below exist for
-// developers and tests only: --windowed (a window instead of the full screen), --headless
-// (no window at all), --frames N (the application alone, quitting after N frames) and --demo (a
-// pane tree to look at).
-#include <cstdlib>
-#include <cstring>
-
+// The program entry. The game has no options of its own; the switches (dev/CommandLine.h) exist
+// for developers and tests only.
+#include "dev/CommandLine.h"
 #include "dev/DevClient.h"
 #include "dev/PaneDemo.h"
 #include "framework/Application.h"
 #include "platform/Display.h"
+#include "platform/EndSignals.h"
 #include "shell/Game.h"
-
-namespace {
-
-struct DevSwitches {
-    bool windowed = false;
-    bool headless = false;
-    bool demo = false;
-    long frames = -1;
-};
-
-bool ParseSwitches(int argc, char** argv, DevSwitches& out)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--windowed") == 0)
-            out.windowed = true;
-        else if (std::strcmp(argv[i], "--headless") == 0)
-            out.headless = true;
-        else if (std::strcmp(argv[i], "--demo") == 0)
-            out.demo = true;
-        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            out.frames = std::strtol(argv[++i], nullptr, 10);
-        else
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     DevSwitches switches;
-    if (!ParseSwitches(argc, argv, switches))
+    if (!ParseDevSwitches(argc, argv, switches)) {
+        PrintUsage(stderr);
         return 2;
+    }
+    if (switches.help) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    platform::CatchEndSignals();
 
     gApplication = new Application;
     platform::DisplayOptions options;

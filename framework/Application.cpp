@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "framework/Folders.h"
 #include "framework/Pane.h"
@@ -10,6 +11,7 @@
 #include "framework/SoundManager.h"
 #include "framework/TextureCache.h"
 #include "framework/Timing.h"
+#include "platform/DisplayModes.h"
 #include "platform/Events.h"
 #include "platform/Font.h"
 #include "render/Renderer.h"
@@ -25,6 +27,9 @@ namespace {
 // (rounds / 3925); faster machines than any the index was made for are held at this ceiling so
 // that nothing reading the index overflows.
 constexpr int64_t kHighestSpeedIndex = 1000000;
+
+constexpr int kTextNoWindow = 31017;
+constexpr int kTextNoDesktop = 31018;
 
 } // namespace
 
@@ -72,6 +77,7 @@ bool Application::CreateMainWindow(const platform::DisplayOptions& options)
     withTitle.title = title.CString();
     if (!platform::OpenDisplay(withTitle)) {
         Beep();
+        ReportNoWindow();
         return false;
     }
     windowMade_ = 1;
@@ -80,6 +86,10 @@ bool Application::CreateMainWindow(const platform::DisplayOptions& options)
     gScreenWidth = screenWidth_;
     gScreenHeight = screenHeight_;
     frame_.Resize(screenWidth_, screenHeight_);
+    // One frame per refresh of the screen, 60 a second where the machine does not say.
+    const int refresh = platform::RefreshRate();
+    const uint32_t hz = refresh > 0 ? static_cast<uint32_t>(refresh) : kDefaultRefreshRate;
+    SetFrameInterval((1000 + hz - 1) / hz);
     platform::ShowSystemCursor(true);
 
     // The picture registry and the texture cache are made here once pictures exist.
@@ -102,13 +112,49 @@ bool Application::CreateMainWindow(const platform::DisplayOptions& options)
 
     StartUp();
     FitRootToScreen();
+    // The window system may end the program on its own (the display went away); the settings are
+    // kept then as at an ordinary end.
+    static bool endHookMade = false;
+    if (!endHookMade)
+        endHookMade = std::atexit(SaveAtAbruptEnd) == 0;
     return true;
+}
+
+void Application::ReportNoWindow()
+{
+    PString255 title;
+    title.LoadResource(1);
+    PString255 text;
+    text.LoadResource(kTextNoWindow);
+    std::string message = text.CString();
+    if (platform::LastDisplayFailure() == platform::DisplayFailure::NoDesktop) {
+        text.LoadResource(kTextNoDesktop);
+        message += std::string(" ") + text.CString();
+    } else if (const char* detail = platform::LastDisplayFailureDetail(); detail && detail[0]) {
+        message += std::string(" (") + detail + ")";
+    }
+    platform::ShowFatalMessage(title.CString(), message.c_str());
+}
+
+void Application::SaveAtAbruptEnd()
+{
+    if (gApplication)
+        gApplication->SaveBeforeAbruptEnd();
+}
+
+void Application::SaveBeforeAbruptEnd()
+{
+    if (!client_ || closing_)
+        return;
+    client_->SetDisplaySettings(displaySettings_);
+    client_->SaveBeforeAbruptEnd();
 }
 
 int Application::StartUp()
 {
     MeasureCpuSpeed();
     FindProgramFolder();
+    RemoveStaleTemporaryFiles();
     // Without a sound device the manager stays silent and the game runs on.
     gSoundManager = new SoundManager(programFolder_.CString());
     gSoundManager->InitSound(cpuSpeed_);

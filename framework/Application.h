@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "framework/ApplicationClient.h"
 #include "framework/PString.h"
@@ -19,7 +20,7 @@ struct PixelBlock;
 namespace platform {
 struct Event;
 class Device3D;
-}
+} // namespace platform
 
 // The stack of open windows: the front window is the last. Holds its panes without owning them.
 class WindowStack : public ObjectList {
@@ -79,8 +80,10 @@ class Application : public RootObject {
     // A pixel of the display's format as an opaque 32-bit colour, for the device's vertices.
     uint32_t Rgb555ToPixel(uint16_t pixel) const { return pixelFormat_.PixelToArgb(pixel); }
     const uint16_t* TransparentPixel() const { return &transparentPixel_; }
-    // Ends the program with a message: 1 every 2-D size was skipped, 2 no 3-D mode works, any other
-    // code the display could not be used at all.
+    // Ends the program with a message: 1 every 2-D size was skipped, 2 no 3-D mode works,
+    // kFatalScreenTooSmall the screen is smaller than any mode offered, any other code the display
+    // could not be used at all.
+    static constexpr int32_t kFatalScreenTooSmall = 3;
     [[noreturn]] void FatalError(int32_t code);
     platform::Device3D* GetD3DDevice() const { return device3D_; }
     bool IsHardwareDevice() const { return hardwareDevice_ != 0; }
@@ -136,6 +139,17 @@ class Application : public RootObject {
     // How long the step may wait for the next event without making anything late (ms); 0 when it
     // must not wait.
     uint32_t IdleWaitMilliseconds(uint32_t now) const;
+    // Frames, a tracking pane's calls and every-step idling are paced to the display's refresh: at
+    // most one such pulse per frame interval (ms). Without pacing every step draws what it has.
+    uint32_t FrameInterval() const { return frameInterval_; }
+    void SetFrameInterval(uint32_t ms) { frameInterval_ = ms > 0 ? ms : 1; }
+    void SetFramePacing(bool on) { framePacing_ = on ? 1 : 0; }
+    bool IsFramePaced() const { return framePacing_ != 0; }
+    // Something to draw in the next frame: a queued pane, or the 3-D scene once the game runs.
+    bool WantsFrame() const;
+    // Something that wants the next pulse: a frame to draw, a pane tracking the mouse or one that
+    // idles at every step.
+    bool WantsPulse() const;
 
     // ---- Input (one platform event, as the window procedure would take it)
     void HandleEvent(const platform::Event& event);
@@ -223,6 +237,10 @@ class Application : public RootObject {
     // A file of the user's data folder (the preferences): an existing one for reading (mode 0),
     // else a new one replacing any old (mode 1).
     static FileStream* OpenProgramFile(const char* name, bool mustExist);
+    // Where OpenProgramFile finds or makes the file of that name.
+    static std::string ProgramFilePath(const char* name);
+    // Deletes what saves that were cut short (the program killed) left behind; how many went.
+    static int RemoveStaleTemporaryFiles();
     // A new file named by the player: characters that cannot stand in a file name become spaces,
     // and a name left empty is refused. The extension comes from the type code, or is ".txt"
     // without one in mode 10.
@@ -246,8 +264,15 @@ class Application : public RootObject {
     static constexpr uint32_t kSlowSoundInterval = 333;
     // The longest an idle step waits for an event, so the client's own idle keeps a pulse (ms).
     static constexpr uint32_t kLongestIdleWait = 50;
+    static constexpr uint32_t kDefaultRefreshRate = 60;
+
+    // The program is ending without its teardown: the client keeps what it would have saved.
+    void SaveBeforeAbruptEnd();
 
   private:
+    static void SaveAtAbruptEnd();
+    // Tells the user on the terminal why there is no window.
+    static void ReportNoWindow();
     bool ApplicationMade() const;
     void TakeEvent(bool& taken, platform::Event& event);
     void HandleActivate(bool activating);
@@ -278,6 +303,9 @@ class Application : public RootObject {
     PointerList redrawQueue_;
     uint32_t lastFrameTime_ = 0;
     uint32_t frameDelta_ = 0;
+    uint32_t frameInterval_ = 17;
+    uint32_t lastPulse_ = 0;
+    uint8_t framePacing_ = 1;
     int32_t screenWidth_ = 0;
     int32_t screenHeight_ = 0;
     int32_t cpuSpeed_ = 0;

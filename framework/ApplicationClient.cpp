@@ -13,6 +13,7 @@ void ApplicationClient::GetDisplaySettings(uint8_t* record)
 }
 
 void ApplicationClient::SetDisplaySettings(const uint8_t*) {}
+void ApplicationClient::SaveBeforeAbruptEnd() {}
 void ApplicationClient::OnDisplayReady() {}
 void ApplicationClient::OnDeactivate() {}
 void ApplicationClient::OnActivate() {}

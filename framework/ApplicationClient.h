@@ -11,13 +11,16 @@ constexpr int kDisplaySettingsSize = 64;
 // The interface through which the Application drives the one object it runs (the Game).
 // Every hook has a default, so a client that overrides nothing still runs.
 class ApplicationClient : public RootObject {
-public:
+  public:
     // Reads the preferences, before the display is set up.
     virtual void LoadPreferences();
     // Fills the Application's display-settings record; the default clears the accepted-mode flags.
     virtual void GetDisplaySettings(uint8_t* record);
     // Takes the record back at quit so that it can be saved.
     virtual void SetDisplaySettings(const uint8_t* record);
+    // The program ends without its teardown (the display went away): keep now what the teardown
+    // would have saved.
+    virtual void SaveBeforeAbruptEnd();
     // Called once, when the display is first taken.
     virtual void OnDisplayReady();
     virtual void OnDeactivate();

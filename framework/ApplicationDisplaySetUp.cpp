@@ -19,6 +19,7 @@ namespace {
 constexpr int kTextNoButtonSeen = 31001;
 constexpr int kTextNo3D = 31002;
 constexpr int kTextNoGraphics = 31003;
+constexpr int kTextScreenTooSmall = 31016;
 constexpr int kTextDisplayName = 31014;
 constexpr int kTextDeviceName = 31015;
 
@@ -80,6 +81,9 @@ bool Application::SetUpDisplay()
         if (!EnumerateDisplays())
             FatalError(0);
         BuildDisplayChoices(*displayDevices_, *displayChoices_);
+        if (displayChoices_->Count() == 0 &&
+            (gScreenWidth < kMinimumModeWidth || gScreenHeight < kMinimumModeHeight))
+            FatalError(kFatalScreenTooSmall);
 
         // A saved mode that still exists goes first and is taken without a test.
         uint8_t* record = displaySettings_;
@@ -166,22 +170,26 @@ bool Application::SetUp2DDisplay()
             width = DisplayRecord::GetInt(record, DisplayRecord::k2DWidth);
             height = DisplayRecord::GetInt(record, DisplayRecord::k2DHeight);
         }
-        if (width <= 0 || height <= 0) {
-            platform::GetDesktopSize(width, height);
+        // A stored size that no longer fits the desktop, or that the screens refuse, is tested anew.
+        int32_t desktopWidth = 0, desktopHeight = 0;
+        platform::GetDesktopSize(desktopWidth, desktopHeight);
+        if (width < kMinimumModeWidth || height < kMinimumModeHeight || width > desktopWidth ||
+            height > desktopHeight) {
+            record[DisplayRecord::k2DAccepted] = 0;
+            width = desktopWidth;
+            height = desktopHeight;
             DisplayRecord::SetInt(record, DisplayRecord::k2DWidth, width);
             DisplayRecord::SetInt(record, DisplayRecord::k2DHeight, height);
         }
     } else {
-        // The user skipped this size: one step smaller, and none left below 640.
+        // The user skipped this size: one step smaller, and none left below the smallest the
+        // screens are laid out for.
         if (screenWidth_ > 1024) {
             width = 1024;
             height = 768;
-        } else if (screenWidth_ > 800) {
-            width = 800;
-            height = 600;
-        } else if (screenWidth_ > 640) {
-            width = 640;
-            height = 480;
+        } else if (screenWidth_ > kMinimumModeWidth) {
+            width = kMinimumModeWidth;
+            height = kMinimumModeHeight;
         } else {
             FatalError(1);
         }
@@ -320,7 +328,14 @@ uint16_t Application::MakePixel(int r, int g, int b) const
 void Application::FatalError(int32_t code)
 {
     PString255 text;
-    text.LoadResource(code == 1 ? kTextNoButtonSeen : (code == 2 ? kTextNo3D : kTextNoGraphics));
+    int id = kTextNoGraphics;
+    if (code == 1)
+        id = kTextNoButtonSeen;
+    else if (code == 2)
+        id = kTextNo3D;
+    else if (code == kFatalScreenTooSmall)
+        id = kTextScreenTooSmall;
+    text.LoadResource(id);
     PString255 title;
     title.LoadResource(1);
     ReleaseDisplay(true);

@@ -13,6 +13,7 @@
 #include "framework/Files.h"
 #include "framework/Folders.h"
 #include "framework/PointerList.h"
+#include "framework/PosixFile.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +103,11 @@ FileStream* Application::OpenProgramFile(const char* name, bool mustExist)
         return nullptr;
     const fs::path path = UserDataFolder() / name;
     return mustExist ? OpenStream(path, false, 0) : OpenStream(path, true, 1);
+}
+
+std::string Application::ProgramFilePath(const char* name)
+{
+    return (UserDataFolder() / (name ? name : "")).string();
 }
 
 FileStream* Application::CreateTextFile(const char* typeCode, const char* name, const char* subfolder,
@@ -215,4 +221,22 @@ ObjectList* ListDirectory(const char* subfolder, const char* code1, const char* 
     }
     list->Sort(CompareReferences, nullptr);
     return list;
+}
+
+int Application::RemoveStaleTemporaryFiles()
+{
+    // Saves write beside their target, so the leftovers of one cut short lie in the data folder
+    // or one of its folders; decoding copies lie in the system's temporary folder.
+    const fs::path data = UserDataFolder();
+    int removed = RemoveStaleJunkFiles(data.string());
+    std::error_code error;
+    for (fs::directory_iterator it(data, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kindError;
+        if (it->is_directory(kindError) && !it->is_symlink(kindError))
+            removed += RemoveStaleJunkFiles(it->path().string());
+    }
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (!error && !temporary.empty())
+        removed += RemoveStaleJunkFiles(temporary.string());
+    return removed;
 }

@@ -64,6 +64,10 @@ void Application::HandleEvent(const platform::Event& event)
             Quit();
         }
         return;
+    case EventKind::EndRequest:
+        // The system, not the player, ends the program: nobody is there to answer a question.
+        Quit();
+        return;
     case EventKind::Activate:
         HandleActivate(true);
         return;

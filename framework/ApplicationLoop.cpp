@@ -72,7 +72,14 @@ void Application::EventStep()
         UpdateEdgeScroll(cursorX_, cursorY_);
         Idle();
         UpdateTextFocus();
-        DrawFrame();
+        // At most one frame per refresh of the display; what was invalidated in between is drawn
+        // at the next pulse.
+        const uint32_t now = TickCount();
+        if (WantsPulse() && (!IsFramePaced() || now - lastPulse_ >= frameInterval_)) {
+            lastPulse_ = now;
+            if (WantsFrame())
+                DrawFrame();
+        }
     }
     SoundService();
 }
@@ -95,13 +102,28 @@ void Application::DrainTyping()
     }
 }
 
+bool Application::WantsFrame() const
+{
+    // The display test's screen changes only when a pane says so; the battle's scene moves by itself.
+    return redrawQueue_.Count() > 0 || (drawing3D_ && (!gGameNotStarted || softwareCursor_));
+}
+
+bool Application::WantsPulse() const
+{
+    return WantsFrame() || trackingPane_ || (rootPane_ && rootPane_->IdlesEveryStep());
+}
+
 uint32_t Application::IdleWaitMilliseconds(uint32_t now) const
 {
-    if (redrawQueue_.Count() > 0 || drawing3D_ || trackingPane_ || gDisplayChangeRequest > 0 || quitFlag_)
-        return 0;
-    if (rootPane_ && rootPane_->IdlesEveryStep())
+    if (gDisplayChangeRequest > 0 || quitFlag_)
         return 0;
     uint32_t wait = kLongestIdleWait;
+    if (WantsPulse()) {
+        if (!IsFramePaced())
+            return 0;
+        const uint32_t since = now - lastPulse_;
+        wait = since >= frameInterval_ ? 0 : frameInterval_ - since;
+    }
     if (rootPane_)
         wait = rootPane_->MillisecondsToNextIdle(now, wait);
     if (gSoundManager) {

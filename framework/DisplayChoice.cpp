@@ -15,11 +15,12 @@ DisplayDevice::DisplayDevice()
 bool IsDisplayModeUsable(int32_t bitsPerPixel, int32_t width, int32_t height, int32_t screenWidth,
                          int32_t screenHeight, bool softwareDevice)
 {
-    if (bitsPerPixel != 16 || width < 640 || height < 480 || width > screenWidth || height > screenHeight)
+    if (bitsPerPixel != 16 || width < kMinimumModeWidth || height < kMinimumModeHeight ||
+        width > screenWidth || height > screenHeight)
         return false;
     if (static_cast<float>(width) / static_cast<float>(height) > 1.35f)
         return false;
-    return !softwareDevice || (width == 640 && height == 480);
+    return !softwareDevice || (width == kMinimumModeWidth && height == kMinimumModeHeight);
 }
 
 int CompareDisplayChoices(const DisplayChoice& a, const DisplayChoice& b)

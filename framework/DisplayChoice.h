@@ -49,8 +49,13 @@ class DisplayChoice : public RootObject {
     DisplayMode* mode = nullptr;
 };
 
-// Whether a mode may be offered: 16 bits per pixel, at least 640 x 480, within the screen, no wider
-// than 1.35 : 1, and only 640 x 480 on a software 3-D device.
+// The smallest display the game's screens are laid out for; a smaller mode is never offered, since
+// the main screen would only refuse it.
+constexpr int32_t kMinimumModeWidth = 800;
+constexpr int32_t kMinimumModeHeight = 600;
+
+// Whether a mode may be offered: 16 bits per pixel, at least 800 x 600, within the screen, no wider
+// than 1.35 : 1, and only the smallest, 800 x 600, on a software 3-D device.
 bool IsDisplayModeUsable(int32_t bitsPerPixel, int32_t width, int32_t height, int32_t screenWidth,
                          int32_t screenHeight, bool softwareDevice);
 

@@ -82,10 +82,10 @@ bool FileStream::OpenPath(const char* path, bool forWriting, uint32_t mode)
         error_ = true;
         return false;
     }
-    if (!forWriting || IsTemporaryFileMode(mode)) {
-        const int flags = forWriting ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDONLY;
-        return Attach(::open(path, flags | O_CLOEXEC, 0644), path, mode);
-    }
+    if (!forWriting)
+        return Attach(OpenOrdinaryFileForReading(path), path, mode);
+    if (IsTemporaryFileMode(mode))
+        return Attach(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), path, mode);
     // A save: the content goes to a new file beside the target and replaces it only at Close.
     if (!Reset(path, mode))
         return false;
@@ -118,7 +118,7 @@ bool FileStream::CreateJunkTempFile(const std::string& folder)
     const bool besideTarget = !folder.empty();
     const std::string where = besideTarget ? folder : SystemTempFolder();
     for (int attempt = 0; attempt < kJunkAttempts; ++attempt) {
-        PString31 name("Junk File ");
+        PString31 name(kJunkFilePrefix);
         name.FillRandomLetters();
         std::string path = where;
         if (path.back() != '/')
@@ -129,6 +129,8 @@ bool FileStream::CreateJunkTempFile(const std::string& folder)
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               besideTarget ? 0666 : 0600);
         if (fd >= 0) {
+            // Held while it exists under this name, so that no start-up takes it for a leftover.
+            HoldJunkFile(fd);
             tempHandle_ = fd;
             tempPath_ = path;
             return true;

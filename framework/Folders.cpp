@@ -1,13 +1,20 @@
 #include "framework/Folders.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
 
+#include "framework/FileProblems.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int kTextDataFolderNotWritable = 31030;
 
 fs::path gProgramFolder;
 fs::path gUserDataFolder;
@@ -65,6 +72,10 @@ fs::path UserDataFolder()
         gUserDataFolder = DefaultUserDataFolder();
     std::error_code error;
     fs::create_directories(gUserDataFolder, error);
+    if (error || ::access(gUserDataFolder.c_str(), W_OK | X_OK) != 0) {
+        const int reason = error ? error.value() : errno;
+        ReportFileProblem(kTextDataFolderNotWritable, gUserDataFolder.string(), reason);
+    }
     return gUserDataFolder;
 }
 

@@ -279,7 +279,8 @@ bool Pane::IdlesEveryStep() const
 
 uint32_t Pane::MillisecondsToNextIdle(uint32_t now, uint32_t limit) const
 {
-    if (idleInterval_ >= 0) {
+    // A pane idling at every step is served by the loop's pulse, not by a timer.
+    if (idleInterval_ > 0) {
         const uint32_t since = now - lastIdle_;
         const uint32_t interval = static_cast<uint32_t>(idleInterval_);
         limit = std::min(limit, since >= interval ? 0u : interval - since);

@@ -1,6 +1,7 @@
 #include "framework/PictureButtons.h"
 
 #include "framework/Application.h"
+#include "framework/PString.h"
 #include "framework/PictureResource.h"
 #include "framework/StringLabel.h"
 
@@ -11,12 +12,21 @@ constexpr uint32_t kStripPictureKind = 0;
 // Style 6 shows its picture only while held, over whatever is behind it.
 constexpr int32_t kPressOnlyStyle = 6;
 
+// A button whose picture is missing or damaged is drawn plain at this size, so that it can still
+// be seen and pressed.
+constexpr int32_t kPlainButtonWidth = 280;
+constexpr int32_t kPlainButtonHeight = 40;
+
 // Loads the strip and places the button with the picture's width and one frame's height.
 PictureResource* LoadStrip(Pane& button, uint32_t pictureId, const PictureButtonStyle& style, Pane* parent,
                            int32_t x, int32_t y)
 {
     auto* picture = new PictureResource;
-    picture->Load(kStripPictureKind, pictureId, 0, 0);
+    if (!picture->Load(kStripPictureKind, pictureId, 0, 0)) {
+        ReportUnusablePicture(pictureId);
+        button.Place(parent, x, y, kPlainButtonWidth, kPlainButtonHeight);
+        return picture;
+    }
     const Rect bounds = picture->GetBounds();
     button.Place(parent, x, y, bounds.right, bounds.bottom / style.frames);
     return picture;
@@ -144,13 +154,46 @@ void PictureStripButton::Init(uint32_t pictureId, int32_t style, Pane* parent, i
     command_ = command;
 }
 
+bool PictureStripButton::IsPlain() const
+{
+    return !picture_ || !picture_->IsLoaded();
+}
+
 int32_t PictureStripButton::CurrentFrame() const
 {
     return ChooseStripFrame(style_, IsEnabled(), IsHighlighted(), hovering_ != 0);
 }
 
+void PictureStripButton::DrawPlain()
+{
+    // Dark when at rest, lighter under the mouse, lightest while pressed; grey when disabled.
+    uint16_t fill = gApplication ? gApplication->MakePixel(40, 48, 40) : 0;
+    if (gApplication && !IsEnabled())
+        fill = gApplication->MakePixel(70, 70, 70);
+    else if (gApplication && IsHighlighted())
+        fill = gApplication->MakePixel(110, 120, 100);
+    else if (gApplication && hovering_)
+        fill = gApplication->MakePixel(75, 85, 70);
+    const Rect bounds = GetLocalBounds();
+    FillRect(bounds, fill);
+    FrameRect(bounds, gPixelWhite);
+    PString255 caption;
+    PlainCaption(caption);
+    if (caption.Length() > 0)
+        DrawText(caption, bounds.Width() / 2, bounds.Height() / 2 + 4, 0, 1, 255, 255, 255);
+}
+
+void PictureStripButton::PlainCaption(PString& caption) const
+{
+    caption.Clear();
+}
+
 void PictureStripButton::Draw()
 {
+    if (IsPlain()) {
+        DrawPlain();
+        return;
+    }
     if (styleNumber_ != kPressOnlyStyle || IsHighlighted())
         DrawStripFrame(*this, picture_, style_, CurrentFrame());
     if (hoverResetOnce_) {
@@ -293,6 +336,12 @@ void HintedControl::Init(uint32_t pictureId, int32_t style, Pane* parent, int32_
     PictureStripButton::Init(pictureId, style, parent, x, y, command);
     label_ = label;
     helpId_ = helpId;
+}
+
+void HintedControl::PlainCaption(PString& caption) const
+{
+    // Without its picture the button shows what its tip says it does.
+    caption.LoadResource(helpId_);
 }
 
 void HintedControl::MouseOver(int32_t x, int32_t y)

@@ -4,6 +4,8 @@
 #include "framework/PushButton.h"
 #include "framework/RadioButton.h"
 
+class PString;
+
 class PictureResource;
 class StringLabel;
 
@@ -54,8 +56,14 @@ class PictureStripButton : public PushButton {
     void SetHighlight(bool on) override;
     int32_t CurrentFrame() const;
     bool IsHovering() const { return hovering_ != 0; }
+    // Whether the button's picture could not be loaded and it is drawn plain.
+    bool IsPlain() const;
 
   protected:
+    // Without its picture: a framed box in the button's state, with the plain caption.
+    void DrawPlain();
+    virtual void PlainCaption(PString& caption) const;
+
     PictureResource* picture_ = nullptr;
     PictureButtonStyle style_;
     int32_t styleNumber_ = 0;
@@ -91,6 +99,9 @@ class HintedControl : public PictureStripButton {
               StringLabel* label, uint16_t helpId);
     void MouseOver(int32_t x, int32_t y) override;
     void MouseLeave() override;
+
+  protected:
+    void PlainCaption(PString& caption) const override;
 
   private:
     uint16_t helpId_ = 0;

@@ -13,7 +13,8 @@ void PicturePane::SetPictureOfKind(uint32_t kind, Pane* parent, int32_t x, int32
 {
     DeleteAndNull(picture_);
     picture_ = new PictureResource;
-    picture_->Load(kind, static_cast<uint32_t>(id), 0, 0);
+    if (!picture_->Load(kind, static_cast<uint32_t>(id), 0, 0))
+        ReportUnusablePicture(static_cast<uint32_t>(id));
     Place(parent, x, y, picture_->Width(), picture_->Height());
 }
 
@@ -29,7 +30,11 @@ void PicturePane::SetPictureKind1(Pane* parent, int32_t x, int32_t y, int32_t id
 
 void PicturePane::Draw()
 {
-    DrawPicture(picture_, 0, 0);
+    // A picture that could not be loaded leaves the pane's own colour, not a hole.
+    if (!picture_ || !picture_->IsLoaded())
+        Pane::Draw();
+    else
+        DrawPicture(picture_, 0, 0);
 }
 
 TiledPicturePane::~TiledPicturePane()
@@ -42,7 +47,8 @@ void TiledPicturePane::SetPicture(Pane* parent, int32_t x, int32_t y, int32_t wi
 {
     DeleteAndNull(picture_);
     picture_ = new PictureResource;
-    picture_->Load(1, static_cast<uint32_t>(id), 0, 0);
+    if (!picture_->Load(1, static_cast<uint32_t>(id), 0, 0))
+        ReportUnusablePicture(static_cast<uint32_t>(id));
     roundUp_ = roundUp ? 1 : 0;
     Place(parent, x, y, width, height);
 }

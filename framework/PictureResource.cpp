@@ -5,6 +5,7 @@
 
 #include "framework/Application.h"
 #include "framework/BmpReader.h"
+#include "framework/FileProblems.h"
 #include "framework/Folders.h"
 #include "framework/KeyedObject.h"
 #include "framework/PointerList.h"
@@ -15,6 +16,9 @@ namespace {
 
 PointerList* gPictureRegistry = nullptr;
 bool gRegistryClosing = false;
+
+constexpr int kTextPictureMissing = 31033;
+constexpr int kTextPictureDamaged = 31034;
 
 // Without a renderer the device's own limit holds.
 constexpr int32_t kDefaultMaxTextureSize = 256;
@@ -50,6 +54,20 @@ bool FindBitmapFile(uint32_t number, std::string& path)
         return false;
     path = found.string();
     return true;
+}
+
+bool ReportUnusablePicture(uint32_t number)
+{
+    std::string path;
+    if (!FindBitmapFile(number, path)) {
+        const std::filesystem::path expected =
+            ProgramFolder() / "Demo Data" / "BMP" / (std::to_string(number) + ".bmp");
+        return ReportFileProblem(kTextPictureMissing, expected.string(), 0);
+    }
+    BmpImage image;
+    if (ReadBmpFile(path.c_str(), image) != BmpResult::Ok)
+        return ReportFileProblem(kTextPictureDamaged, path, 0);
+    return false;
 }
 
 bool LoadBmpTexture(bool forPicture, uint32_t kind, uint32_t number, int32_t detail, int32_t reduction,

@@ -51,6 +51,10 @@ bool LoadPictureWithBlackKey(PictureResource& picture, uint32_t kind, uint32_t n
 // Where picture number lies: the program folder, "Demo Data", "BMP", the number and ".bmp",
 // found without regard to case. False when there is no such file.
 bool FindBitmapFile(uint32_t number, std::string& path);
+// Tells the terminal, once per picture, that an interface picture could not be loaded because its
+// file is missing or damaged (naming the file); a picture that failed for want of texture memory is
+// not told. Answers whether it was told now.
+bool ReportUnusablePicture(uint32_t number);
 
 struct BitmapLoad {
     std::unique_ptr<PixelBlock> surface;

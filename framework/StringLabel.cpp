@@ -1,8 +1,15 @@
 #include "framework/StringLabel.h"
 
+#include "framework/PictureResource.h"
+
 void StringLabel::Init(Pane* parent, int32_t x, int32_t y, uint32_t pictureId, int16_t defaultId)
 {
     SetPicture(parent, x, y, pictureId);
+    if (!Picture() || !Picture()->IsLoaded()) {
+        // Without its picture the label keeps room for its line of text across the parent.
+        Place(parent, x, y, parent ? parent->Width() : kPlainWidth, kPlainHeight);
+        SetTransparent(true);
+    }
     defaultId_ = defaultId;
     currentId_ = -1;
     ShowString(0);

@@ -17,6 +17,9 @@ class StringLabel : public PicturePane {
     const PString& Text() const { return text_; }
 
   private:
+    static constexpr int32_t kPlainWidth = 800;
+    static constexpr int32_t kPlainHeight = 26;
+
     int16_t defaultId_ = 0;
     int16_t currentId_ = -1;
     PString255 text_;

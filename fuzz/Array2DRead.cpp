@@ -12,11 +12,12 @@
 
 #include "framework/Array2D.h"
 #include "framework/FileStream.h"
+#include "fuzz/FuzzFiles.h"
 
 namespace {
 std::string PathFor(const char* what)
 {
-    return std::string("/tmp/kestrin-fuzz-grid-") + what + "-" + std::to_string(getpid());
+    return PrivateFuzzPath(std::string("grid-") + what);
 }
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size)

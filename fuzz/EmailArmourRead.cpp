@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "framework/FileStream.h"
+#include "fuzz/FuzzFiles.h"
 
 namespace {
 std::string InputPath()
 {
-    return "/tmp/kestrin-fuzz-armour-" + std::to_string(getpid()) + ".txt";
+    return PrivateFuzzPath("armour.txt");
 }
 } // namespace
 

@@ -10,12 +10,13 @@
 
 #include "framework/FileStream.h"
 #include "framework/Random.h"
+#include "fuzz/FuzzFiles.h"
 #include "map/Battlefield.h"
 
 namespace {
 std::string PathFor(const char* what)
 {
-    return std::string("/tmp/kestrin-fuzz-map-") + what + "-" + std::to_string(getpid());
+    return PrivateFuzzPath(std::string("map-") + what);
 }
 
 Battlefield* ReadMap(const std::string& path)

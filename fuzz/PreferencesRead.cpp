@@ -11,11 +11,12 @@
 #include <string>
 
 #include "framework/FileStream.h"
+#include "fuzz/FuzzFiles.h"
 #include "shell/GameOptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/kestrin-fuzz-prefs-" + std::to_string(getpid());
+    static const std::string path = PrivateFuzzPath("prefs");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return 0;

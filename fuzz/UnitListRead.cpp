@@ -12,6 +12,7 @@
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
+#include "fuzz/FuzzFiles.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
 
@@ -29,7 +30,7 @@ class FuzzUnit : public Unit {
 
 std::string PathFor(const char* what)
 {
-    return std::string("/tmp/kestrin-fuzz-units-") + what + "-" + std::to_string(getpid());
+    return PrivateFuzzPath(std::string("units-") + what);
 }
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size)

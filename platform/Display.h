@@ -13,8 +13,17 @@ struct DisplayOptions {
     int windowHeight = 600;
 };
 
-// Opens the game's window (or nothing, when headless). False when the window cannot be made.
+// Why the window could not be opened.
+enum class DisplayFailure { None, NoDesktop, WindowRefused };
+
+// Opens the game's window (or nothing, when headless). False when the window cannot be made; it is
+// never made unseen, in memory only, for want of a desktop.
 bool OpenDisplay(const DisplayOptions& options);
+DisplayFailure LastDisplayFailure();
+// The machine's own words on the last failure (English, for the terminal).
+const char* LastDisplayFailureDetail();
+// Whether the environment names a desktop to open a window on.
+bool HasDesktop();
 void CloseDisplay();
 bool IsDisplayOpen();
 bool IsHeadless();
@@ -23,6 +32,10 @@ bool IsHeadless();
 // size otherwise.
 int ScreenWidth();
 int ScreenHeight();
+
+// How often the screen under the window is refreshed (Hz); 0 when the machine does not say or there
+// is no screen.
+int RefreshRate();
 
 // Shows a finished frame, scaled to the window when the sizes differ. Headless: keeps nothing.
 void Present(const Surface565& frame);

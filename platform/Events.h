@@ -21,6 +21,7 @@ enum class EventKind : uint8_t {
     MouseWheel,
     Expose,         // the window's contents were lost and must be drawn again
     WakeUp,         // another thread asked the waiting event loop to run a step
+    EndRequest,     // the system asks the program to end (a kill, Ctrl-C, the terminal closed)
 };
 
 enum class Key : uint16_t {

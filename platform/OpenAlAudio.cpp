@@ -1,5 +1,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
 
 #include "platform/Audio.h"
 
@@ -30,6 +33,29 @@ bool Succeeded()
     return alGetError() == AL_NO_ERROR;
 }
 
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// A machine without a sound card is no news to the player: the game runs silent. The sound
+// libraries would otherwise fill the terminal with their search for one. A user who asks for
+// their messages (ALSOFT_LOGLEVEL) still gets them.
+void QuietSoundLibraries()
+{
+    static bool done = false;
+    if (done || std::getenv("ALSOFT_LOGLEVEL"))
+        return;
+    done = true;
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // The library the sound library loads for ALSA, loaded first so that its error printer can
+    // be silenced; it stays loaded, shared with the sound library.
+    if (void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+        using SetHandler = int (*)(AlsaErrorHandler);
+        if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+            set(IgnoreAlsaError);
+    }
+}
+
 } // namespace
 
 bool OpenAudio(const char* deviceName)
@@ -38,6 +64,7 @@ bool OpenAudio(const char* deviceName)
         ++gOpenCount;
         return true;
     }
+    QuietSoundLibraries();
     gDevice = alcOpenDevice(deviceName);
     if (!gDevice)
         return false;

@@ -3,6 +3,9 @@
 #include "platform/Events.h"
 #include "platform/SdlState.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace platform {
 namespace sdl {
 
@@ -12,16 +15,60 @@ State& Get()
     return state;
 }
 
+namespace {
+
+bool HasEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && value[0];
+}
+
+// Whether a video driver can show a window to a person here. The drivers that draw into memory
+// would run the game unseen; Wayland's library complains on the terminal when it has no runtime
+// folder to look for a desktop in, and then finds none.
+bool IsUsableVideoDriver(const char* name)
+{
+    if (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+        std::strcmp(name, "evdev") == 0)
+        return false;
+    if (std::strcmp(name, "x11") == 0)
+        return HasEnvironment("DISPLAY");
+    if (std::strcmp(name, "wayland") == 0)
+        return HasEnvironment("XDG_RUNTIME_DIR");
+    return true;
+}
+
+bool StartVideo()
+{
+    // A driver the user named is taken as named.
+    if (HasEnvironment("SDL_VIDEODRIVER"))
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || !IsUsableVideoDriver(name))
+            continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    return false;
+}
+
+} // namespace
+
 bool EnsureStarted(bool video)
 {
     State& s = Get();
     if (!s.sdlStarted) {
+        // The game hears the system's requests to end through its own handlers.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
             return false;
         s.sdlStarted = true;
     }
     if (video && !SDL_WasInit(SDL_INIT_VIDEO))
-        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        return StartVideo();
     return true;
 }
 
@@ -62,10 +109,27 @@ void WindowToFrame(int wx, int wy, int& fx, int& fy)
 
 } // namespace sdl
 
+bool HasDesktop()
+{
+    return sdl::HasEnvironment("DISPLAY") || sdl::HasEnvironment("WAYLAND_DISPLAY") ||
+           sdl::HasEnvironment("SDL_VIDEODRIVER");
+}
+
+DisplayFailure LastDisplayFailure()
+{
+    return sdl::Get().failure;
+}
+
+const char* LastDisplayFailureDetail()
+{
+    return SDL_GetError();
+}
+
 bool OpenDisplay(const DisplayOptions& options)
 {
     sdl::State& s = sdl::Get();
     CloseDisplay();
+    s.failure = DisplayFailure::None;
     s.headless = options.headless;
     if (options.headless) {
         if (!sdl::EnsureStarted(false))
@@ -74,8 +138,10 @@ bool OpenDisplay(const DisplayOptions& options)
         s.screenHeight = s.desktopHeight = options.windowHeight;
         return true;
     }
-    if (!sdl::EnsureStarted(true))
+    if (!sdl::EnsureStarted(true)) {
+        s.failure = HasDesktop() ? DisplayFailure::WindowRefused : DisplayFailure::NoDesktop;
         return false;
+    }
 
     Uint32 flags = SDL_WINDOW_SHOWN;
     int width = options.windowWidth;
@@ -91,15 +157,18 @@ bool OpenDisplay(const DisplayOptions& options)
     // Only minimising makes the game inactive; a full-screen window that loses the focus to another
     // screen or program stays up and keeps running.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    s.window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                height, flags);
-    if (!s.window)
+    s.window =
+        SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!s.window) {
+        s.failure = DisplayFailure::WindowRefused;
         return false;
+    }
     s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
     if (!s.renderer)
         s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     if (!s.renderer) {
         CloseDisplay();
+        s.failure = DisplayFailure::WindowRefused;
         return false;
     }
     s.screenWidth = s.desktopWidth = width;
@@ -144,6 +213,18 @@ int ScreenHeight()
     return sdl::Get().screenHeight;
 }
 
+int RefreshRate()
+{
+    const sdl::State& s = sdl::Get();
+    if (!s.window)
+        return 0;
+    const int index = SDL_GetWindowDisplayIndex(s.window);
+    SDL_DisplayMode mode;
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0)
+        return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 void Present(const Surface565& frame)
 {
     FinishAllDrawing();
@@ -155,7 +236,8 @@ void Present(const Surface565& frame)
         s.textureFormat != format) {
         if (s.texture)
             SDL_DestroyTexture(s.texture);
-        s.texture = SDL_CreateTexture(s.renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+        s.texture =
+            SDL_CreateTexture(s.renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
         if (!s.texture)
             return;
         s.textureWidth = frame.width;

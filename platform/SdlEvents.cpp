@@ -1,11 +1,17 @@
 #include "platform/Events.h"
 #include "platform/SdlState.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 
+#include "platform/EndSignals.h"
+
 namespace platform {
 namespace {
+
+// The longest a wait goes without looking for a request to end (ms).
+constexpr int kEndRequestLatency = 200;
 
 std::deque<Event> gInjected;
 std::atomic<Uint32> gWakeEventType{0};
@@ -235,9 +241,19 @@ unsigned char CodePointToWindows1252(unsigned int cp)
 
 } // namespace sdl
 
+static bool TakeEndRequestEvent(Event& out)
+{
+    if (!TakeEndRequest())
+        return false;
+    out = Event{};
+    out.kind = EventKind::EndRequest;
+    out.tick = SDL_GetTicks();
+    return true;
+}
+
 bool PollEvent(Event& out)
 {
-    if (TakeInjected(out))
+    if (TakeInjected(out) || TakeEndRequestEvent(out))
         return true;
     if (!sdl::Get().sdlStarted)
         return false;
@@ -252,24 +268,29 @@ bool PollEvent(Event& out)
 
 bool WaitEvent(Event& out, int timeoutMs)
 {
-    if (TakeInjected(out))
+    if (TakeInjected(out) || TakeEndRequestEvent(out))
         return true;
     if (!sdl::Get().sdlStarted)
         return false;
     const Uint32 start = SDL_GetTicks();
     for (;;) {
-        SDL_Event e;
-        int waited;
-        if (timeoutMs < 0) {
-            waited = SDL_WaitEvent(&e);
-        } else {
+        // A request to end comes as a signal, which need not wake the wait: the wait is cut into
+        // slices short enough for a person not to notice.
+        if (TakeEndRequestEvent(out))
+            return true;
+        int slice = kEndRequestLatency;
+        if (timeoutMs >= 0) {
             const Uint32 elapsed = SDL_GetTicks() - start;
             if (elapsed > static_cast<Uint32>(timeoutMs))
                 return false;
-            waited = SDL_WaitEventTimeout(&e, static_cast<int>(timeoutMs - elapsed));
+            slice = std::min(slice, static_cast<int>(timeoutMs - elapsed));
         }
-        if (!waited)
-            return false;
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, slice)) {
+            if (timeoutMs >= 0 && SDL_GetTicks() - start >= static_cast<Uint32>(timeoutMs))
+                return false;
+            continue;
+        }
         if (Translate(e, out)) {
             Note(out);
             return true;

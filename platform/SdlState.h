@@ -2,6 +2,8 @@
 // Private to the platform layer: the SDL objects shared by its files.
 #include <SDL.h>
 
+#include "platform/Display.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -15,13 +17,14 @@ struct State {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
-    int screenWidth = 800;   // the frame's size: what the game believes the screen to be
+    int screenWidth = 800; // the frame's size: what the game believes the screen to be
     int screenHeight = 600;
-    int desktopWidth = 800;  // the size the window had when it opened: the largest frame offered
+    int desktopWidth = 800; // the size the window had when it opened: the largest frame offered
     int desktopHeight = 600;
     Uint32 textureFormat = 0;
     // Presenting through a gamma ramp: a table from each 565 pixel to its 32-bit colour.
     bool gammaOn = false;
+    DisplayFailure failure = DisplayFailure::None;
     std::vector<uint32_t> gammaTable;
     std::vector<uint32_t> gammaScratch;
 };

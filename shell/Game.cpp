@@ -5,8 +5,10 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/Application.h"
+#include "framework/FileProblems.h"
 #include "framework/FileStream.h"
 #include "framework/Pane.h"
+#include "framework/PosixFile.h"
 #include "framework/SoundManager.h"
 #include "framework/StreamedSound.h"
 #include "shell/ShellStrings.h"
@@ -62,11 +64,21 @@ void Game::WritePreferencesFile()
     if (!preferencesLoaded_)
         return;
     FileStream* file = Application::OpenProgramFile(gPreferencesFileName.CString(), false);
-    if (!file)
-        return;
-    WritePreferences(*file, gDisplaySettings, options_);
-    file->Close();
-    DeleteAndNull(file);
+    bool written = false;
+    if (file) {
+        written = WritePreferences(*file, gDisplaySettings, options_);
+        written = file->Close() && written;
+        DeleteAndNull(file);
+    }
+    if (!written)
+        ReportPreferencesProblem(kStringCannotSaveSettings, FileWriteProblem);
+}
+
+void Game::ReportPreferencesProblem(int32_t textId, int (*problemOf)(const char*))
+{
+    const std::string path = Application::ProgramFilePath(gPreferencesFileName.CString());
+    const int problem = problemOf(path.c_str());
+    ReportFileProblem(textId, path, problem > 0 ? problem : 0, problem < 0 ? kTextNotAnOrdinaryFile : 0);
 }
 
 void Game::LoadPreferences()
@@ -87,6 +99,11 @@ void Game::LoadPreferences()
     if (read) {
         CheckOptionRanges(options_);
     } else {
+        // A file that is missing, short or of another version gives the defaults quietly; one
+        // that is there but cannot be read is told, or the player would lose the settings at
+        // every start without knowing why.
+        if (FileReadProblem(Application::ProgramFilePath(gPreferencesFileName.CString()).c_str()) != 0)
+            ReportPreferencesProblem(kStringCannotReadSettings, FileReadProblem);
         gDisplaySettings[0] = 0;
         gDisplaySettings[1] = 0;
         SetDefaultOptions(options_);
@@ -115,6 +132,11 @@ void Game::GetDisplaySettings(uint8_t* record)
 void Game::SetDisplaySettings(const uint8_t* record)
 {
     std::memcpy(gDisplaySettings, record, kDisplaySettingsSize);
+}
+
+void Game::SaveBeforeAbruptEnd()
+{
+    WritePreferencesFile();
 }
 
 void Game::OnDisplayReady()

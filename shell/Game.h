@@ -38,6 +38,7 @@ class Game : public ApplicationClient {
     void LoadPreferences() override;
     void GetDisplaySettings(uint8_t* record) override;
     void SetDisplaySettings(const uint8_t* record) override;
+    void SaveBeforeAbruptEnd() override;
     void OnDisplayReady() override;
     void OnDeactivate() override;
     void OnActivate() override;
@@ -135,6 +136,8 @@ class Game : public ApplicationClient {
 
   private:
     void WritePreferencesFile();
+    // Tells the terminal why the preferences file could not be used, once per run.
+    void ReportPreferencesProblem(int32_t textId, int (*problemOf)(const char*));
     void ResetPlayState();
     void BuildMainScreen();
     void AddMainScreenButtons();

@@ -25,6 +25,8 @@ constexpr int32_t kOpeningPicture = 11004;
 constexpr int32_t kOpeningWidth = 800;
 constexpr int32_t kOpeningHeight = 540;
 constexpr int32_t kCommandShowBackground = 66;
+// The colour under the buttons when the background picture cannot be loaded: a dark field grey.
+constexpr uint8_t kPlainBackground[3] = {38, 44, 36};
 
 constexpr uint16_t kButtonClick = 152;
 constexpr uint32_t kMainScreenSound = 170;
@@ -140,9 +142,11 @@ void Game::BuildMainScreen()
 
     auto* background = new PicturePane;
     background->SetPicture(mainScreenPane_, -1, artTop, kBackgroundPicture + gScreenLayoutMode);
-    if (!background->Picture() || background->Picture()->Width() < 1) {
-        // Without its picture the background still keeps the art's place for the buttons.
+    if (!background->Picture() || !background->Picture()->IsLoaded()) {
+        // Without its picture the background still keeps the art's place for the buttons, plain.
         background->Place(mainScreenPane_, -1, artTop, ArtWidth(gScreenLayoutMode), artHeight);
+        background->SetColour(
+            gApplication->MakePixel(kPlainBackground[0], kPlainBackground[1], kPlainBackground[2]));
     }
     background->SetVisible(false);
     mainScreenBackground_ = background;
@@ -157,6 +161,11 @@ void Game::BuildMainScreen()
     opening->SetCommand(kCommandShowBackground);
     auto* openingPicture = new PicturePane;
     openingPicture->SetPicture(opening, 0, 0, kOpeningPicture);
+    if (!openingPicture->Picture() || !openingPicture->Picture()->IsLoaded()) {
+        // A blank window would hide the screen from a player who cannot know to click it.
+        delete opening;
+        background->SetVisible(true);
+    }
 }
 
 void Game::AddMainScreenButtons()

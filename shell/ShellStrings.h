@@ -13,6 +13,9 @@ enum ShellString : int {
     kStringTipMultiplayer = 7012,
     kStringTipExit = 7013,
     kStringDisplayTooSmall = 7014,
+    // Told on the terminal.
+    kStringCannotReadSettings = 31031,
+    kStringCannotSaveSettings = 31032,
 
     kStringAlertNoConnection = 7100,
     kStringAlertCannotConnect = 7101,

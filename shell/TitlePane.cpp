@@ -4,6 +4,7 @@
 
 #include "framework/Application.h"
 #include "framework/PicturePane.h"
+#include "framework/PictureResource.h"
 #include "framework/Timing.h"
 #include "shell/Game.h"
 
@@ -19,6 +20,10 @@ TitlePane::TitlePane(int32_t pictureId, bool secondPicture)
     picture_->SetVisible(false);
     creationTime_ = TickCount();
     secondPicture_ = secondPicture ? 1 : 0;
+    // Without its picture (told on the terminal when it was loaded) there is nothing to wait for
+    // on a black screen.
+    if (!picture_->Picture() || !picture_->Picture()->IsLoaded())
+        finished_ = 1;
 }
 
 TitlePane::~TitlePane()

@@ -25,10 +25,24 @@ TEST(DisplayModeFilterTest, KeepsFourByThreeAndFiveByFourButNeverWideModes)
         bool kept;
     };
     const Case cases[] = {
-        {16, 1024, 768, false, true},   {16, 1280, 1024, false, true},  {16, 1280, 720, false, false},
-        {16, 1920, 1080, false, false}, {32, 1024, 768, false, false},  {16, 600, 480, false, false},
-        {16, 640, 400, false, false},   {16, 1600, 1200, false, false}, // larger than the screen
-        {16, 640, 480, true, true},     {16, 800, 600, true, false},    {16, 1440, 1080, false, true},
+        {16, 1024, 768, false, true},
+        {16, 1280, 1024, false, true},
+        {16, 1280, 720, false, false},
+        {16, 1920, 1080, false, false},
+        {32, 1024, 768, false, false},
+        {16, 600, 480, false, false},
+        {16, 640, 400, false, false},
+        {16, 1600, 1200, false, false}, // larger than the screen
+        {16, 1440, 1080, false, true},
+        // Below the smallest the screens are laid out for: never offered, as the game would refuse it.
+        {16, 640, 480, false, false},
+        {16, 800, 600, false, true},
+        {16, 800, 599, false, false},
+        {16, 799, 600, false, false},
+        // A software device offers only the smallest size.
+        {16, 640, 480, true, false},
+        {16, 800, 600, true, true},
+        {16, 1024, 768, true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsDisplayModeUsable(c.bits, c.w, c.h, 1600, 1100, c.software), c.kept)
@@ -239,6 +253,20 @@ class DisplaySetUpTest : public AppFixture {
         uint8_t record[64];
     };
 
+    // The Application again on a desktop of that size.
+    void Reopen(int width, int height)
+    {
+        TearDown();
+        gGameNotStarted = 1;
+        gApplication = new Application;
+        platform::DisplayOptions options;
+        options.headless = true;
+        options.windowWidth = width;
+        options.windowHeight = height;
+        ASSERT_TRUE(gApplication->CreateMainWindow(options));
+        gApplication->SetFramePacing(false);
+    }
+
     static void Accepted(uint8_t* record, int w, int h)
     {
         std::memset(record, 0, 64);
@@ -253,14 +281,14 @@ class DisplaySetUpTest : public AppFixture {
 TEST_F(DisplaySetUpTest, AMatchingSavedRecordSkipsTheTestScreen)
 {
     uint8_t record[64];
-    Accepted(record, 640, 480);
+    Accepted(record, 800, 600);
     auto* client = new SavedClient(record);
     app().StartClient(client);
     EXPECT_FALSE(app().IsDisplayTestRunning());
     EXPECT_EQ(gGameNotStarted, 0);
     EXPECT_EQ(client->readies, 1);
-    EXPECT_EQ(app().ScreenWidth(), 640);
-    EXPECT_EQ(app().ScreenHeight(), 480);
+    EXPECT_EQ(app().ScreenWidth(), 800);
+    EXPECT_EQ(app().ScreenHeight(), 600);
     EXPECT_FALSE(app().IsDrawing3D());
     ASSERT_NE(app().GetD3DDevice(), nullptr);
     EXPECT_EQ(app().DisplaySettings()[0], 1);
@@ -288,6 +316,42 @@ TEST_F(DisplaySetUpTest, ARecordThatMatchesNothingTestsTheBestChoice)
     EXPECT_FALSE(app().IsDisplayTestRunning());
 }
 
+TEST_F(DisplaySetUpTest, AStoredModeBelowTheMinimumFallsBackToTheTest)
+{
+    // Saved by an older start that still offered it: the main screen would refuse it.
+    uint8_t record[64];
+    Accepted(record, 640, 480);
+    auto* client = new SavedClient(record);
+    app().StartClient(client);
+    EXPECT_TRUE(app().IsDisplayTestRunning());
+    EXPECT_EQ(gGameNotStarted, 1);
+    EXPECT_EQ(app().ScreenWidth(), 800);
+    EXPECT_EQ(app().ScreenHeight(), 600);
+    const uint8_t* held = app().DisplaySettings();
+    EXPECT_EQ(held[0], 0);
+    EXPECT_EQ(DisplayRecord::GetInt(held, 40), 800);
+    EXPECT_EQ(DisplayRecord::GetInt(held, 44), 600);
+    // Accepting keeps the offered mode, not the refused one.
+    app().EndDisplayTest(true, true);
+    EXPECT_EQ(held[0], 1);
+    EXPECT_EQ(DisplayRecord::GetInt(held, 40), 800);
+}
+
+TEST_F(DisplaySetUpTest, AStored2DSizeBelowTheMinimumIsTestedAnew)
+{
+    auto* client = new RecordingClient;
+    StartWith(client);
+    uint8_t* record = app().DisplaySettings();
+    record[1] = 1;
+    DisplayRecord::SetInt(record, 56, 640);
+    DisplayRecord::SetInt(record, 60, 480);
+    EXPECT_TRUE(app().SetUp2DDisplay());
+    EXPECT_EQ(app().ScreenWidth(), 800);
+    EXPECT_EQ(app().ScreenHeight(), 600);
+    EXPECT_EQ(record[1], 0);
+    EXPECT_EQ(DisplayRecord::GetInt(record, 56), 800);
+}
+
 TEST_F(DisplaySetUpTest, AFreshRecordStartsZeroed)
 {
     auto* client = new RecordingClient;
@@ -301,15 +365,24 @@ TEST_F(DisplaySetUpTest, AFreshRecordStartsZeroed)
 
 TEST_F(DisplaySetUpTest, SkippingMovesToTheNextChoiceAndTheLastSkipEndsTheProgram)
 {
+    Reopen(1024, 768);
     auto* client = new RecordingClient;
     app().StartClient(client);
-    EXPECT_EQ(app().ScreenWidth(), 800);
+    EXPECT_EQ(app().ScreenWidth(), 1024);
     app().EndDisplayTest(false, true);
     EXPECT_TRUE(app().IsDisplayTestRunning());
-    EXPECT_EQ(app().ScreenWidth(), 640);
-    EXPECT_EQ(DisplayRecord::GetInt(app().DisplaySettings(), 40), 640);
+    EXPECT_EQ(app().ScreenWidth(), 800);
+    EXPECT_EQ(DisplayRecord::GetInt(app().DisplaySettings(), 40), 800);
+    // 800 x 600 is the last: nothing smaller is offered.
     EXPECT_EXIT(app().EndDisplayTest(false, true), ::testing::ExitedWithCode(1),
                 "Could not initialize 3D graphics");
+}
+
+TEST_F(DisplaySetUpTest, AScreenSmallerThanAnyModeEndsTheProgramSayingSo)
+{
+    Reopen(640, 480);
+    EXPECT_EXIT(app().StartClient(new RecordingClient), ::testing::ExitedWithCode(1),
+                "This game requires minimum 800 x 600 video display.");
 }
 
 TEST_F(DisplaySetUpTest, TwentyFiveIdleCallsWithoutAnAnswerPostTheSkip)
@@ -396,15 +469,20 @@ TEST_F(DisplaySetUpTest, DrawsTheTestScreen)
 
 TEST_F(DisplaySetUpTest, TwoDimensionalDisplayTakesTheDesktopThenStepsDown)
 {
+    Reopen(1280, 1024);
     auto* client = new RecordingClient;
     StartWith(client);
     EXPECT_TRUE(app().SetUp2DDisplay());
-    EXPECT_EQ(app().ScreenWidth(), 800);
-    EXPECT_EQ(DisplayRecord::GetInt(app().DisplaySettings(), 56), 800);
-    EXPECT_EQ(DisplayRecord::GetInt(app().DisplaySettings(), 60), 600);
+    EXPECT_EQ(app().ScreenWidth(), 1280);
+    EXPECT_EQ(DisplayRecord::GetInt(app().DisplaySettings(), 56), 1280);
+    EXPECT_EQ(DisplayRecord::GetInt(app().DisplaySettings(), 60), 1024);
     EXPECT_TRUE(app().SetUp2DDisplay());
-    EXPECT_EQ(app().ScreenWidth(), 640);
-    EXPECT_EQ(app().ScreenHeight(), 480);
+    EXPECT_EQ(app().ScreenWidth(), 1024);
+    EXPECT_EQ(app().ScreenHeight(), 768);
+    EXPECT_TRUE(app().SetUp2DDisplay());
+    EXPECT_EQ(app().ScreenWidth(), 800);
+    EXPECT_EQ(app().ScreenHeight(), 600);
+    // Nothing below 800 x 600 is offered.
     EXPECT_EXIT(app().SetUp2DDisplay(), ::testing::ExitedWithCode(1), "click the ACCEPT button");
     app().EndDisplayTest(true, false);
     EXPECT_EQ(app().DisplaySettings()[1], 1);

@@ -15,13 +15,13 @@ struct TestPicture {
     int height;
 };
 
-// Backgrounds, the opening window, the caption, three-frame button strips, alert buttons and the
-// frame tiles.
+// Backgrounds, the start picture, the opening window, the caption, three-frame button strips, alert buttons
+// and the frame tiles.
 constexpr TestPicture kTestPictures[] = {
-    {11001, 800, 600}, {11002, 1024, 768}, {11004, 800, 540}, {11211, 800, 26}, {11212, 1024, 26},
-    {11200, 294, 150}, {11201, 294, 150},  {11204, 294, 150}, {11101, 100, 96}, {2691, 100, 96},
-    {2692, 100, 96},   {2600, 16, 16},     {2601, 16, 16},    {2602, 16, 16},   {2603, 16, 16},
-    {2604, 16, 16},    {2605, 16, 16},     {2606, 16, 16},    {2607, 16, 16},
+    {11001, 800, 600}, {11002, 1024, 768}, {11003, 800, 600}, {11004, 800, 540}, {11211, 800, 26},
+    {11212, 1024, 26}, {11200, 294, 150},  {11201, 294, 150}, {11204, 294, 150}, {11101, 100, 96},
+    {2691, 100, 96},   {2692, 100, 96},    {2600, 16, 16},    {2601, 16, 16},    {2602, 16, 16},
+    {2603, 16, 16},    {2604, 16, 16},     {2605, 16, 16},    {2606, 16, 16},    {2607, 16, 16},
 };
 
 void MakeProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& real)
@@ -58,6 +58,8 @@ void GameFixture::Open(int width, int height)
     options.windowWidth = width;
     options.windowHeight = height;
     ASSERT_TRUE(gApplication->CreateMainWindow(options));
+    // A test's steps come as fast as it makes them, each drawing what it has.
+    gApplication->SetFramePacing(false);
     // After the speed test, which needs the real clock.
     platform::SetManualClock(true, 100000);
 }

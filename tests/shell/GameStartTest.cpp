@@ -223,18 +223,11 @@ class SmallDisplayTest : public GameFixture {
     void SetUp() override { Open(640, 480); }
 };
 
-TEST_F(SmallDisplayTest, ADisplayBelowTheMinimumShowsItsMessage)
+TEST_F(SmallDisplayTest, ADisplayBelowTheMinimumEndsTheProgramWithItsMessage)
 {
-    Game& game = StartToMainScreen();
-    EXPECT_EQ(game.MainScreen(), nullptr);
-    Pane* window = app().FrontWindow();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(TextsBelow(window),
-              (std::vector<std::string>{"This game requires minimum 800 x 600 video display."}));
-    // The message is the end of the road: a click leaves the game.
-    Click(10, 10);
-    Pump();
-    EXPECT_TRUE(app().IsQuitting());
+    // No mode is offered that the main screen would refuse: the program says why it cannot run.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(1), "This game requires minimum 800 x 600 video display.");
 }
 
 TEST_F(GameFixture, TheWaitWindowAppearsAfterHalfASecondAndGoesWhenHidden)

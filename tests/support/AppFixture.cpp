@@ -14,6 +14,8 @@ void AppFixture::SetUp()
     options.windowWidth = 800;
     options.windowHeight = 600;
     ASSERT_TRUE(gApplication->CreateMainWindow(options));
+    // A test's steps come as fast as it makes them, each drawing what it has.
+    gApplication->SetFramePacing(false);
 }
 
 void AppFixture::TearDown()
