@@ -5,7 +5,8 @@ function(kestrin_library name)
   if(NOT sources)
     # A subsystem with no code yet still links, so the programs need not know which are empty.
     set(sources ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
-    file(WRITE ${sources} "// ${name} has no code yet.\n")
+    # Written only when it changes, so that configuring again rebuilds and relinks nothing.
+    file(CONFIGURE OUTPUT ${sources} CONTENT "// ${name} has no code yet.\n")
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -3,11 +3,17 @@
 # there, so it is cheap to run before every build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-missing=()
+wanted=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  wanted+=("$pkg")
 done < "$here/packages.txt"
+# One query for all of them: this runs before every start of the game.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null | awk '/install ok installed/ {print $1}' || true)
+missing=()
+for pkg in "${wanted[@]}"; do
+  grep -qx -- "${pkg%%:*}" <<<"$installed" || missing+=("$pkg")
+done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo_cmd=()
