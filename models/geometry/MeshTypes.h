@@ -1,0 +1,52 @@
+#pragma once
+// The form of every compiled-in model: the vehicle models, the crewed guns, the soldier pieces,
+// the distant shapes and the sphere. The tables themselves are made at build time from the
+// recipes under data/models.
+#include <cstdint>
+
+namespace geometry {
+
+enum class RunKind : uint8_t { Fan, Strip, Triangle };
+
+// Where a run belongs in its model's drawing sequence.
+enum class Phase : uint8_t {
+    Untextured, // drawn in a flat colour before the textured runs
+    Hull,
+    Turret,
+    Gun,
+    Barrel,
+    Fixed,     // a gun's carriage
+    Elevating, // a gun's cradle and barrel
+    Piece,     // a soldier piece or the sphere: no phases
+};
+
+// One primitive call: a fan or strip of n triangles on n + 2 consecutive vertices, or a single
+// triangle on 3.
+struct MeshRun {
+    RunKind kind;
+    uint8_t triangles;
+    uint16_t first;
+    int8_t slot; // texture slot made current for the run's group; -1 untextured
+    Phase phase;
+    bool fullDetailOnly;
+    int8_t trackSide;  // -1 not a track run, 0 the track at negative x, 1 the one at positive x
+    int8_t trackUpper; // 1 the upper run, 0 the lower, -1 not a track run
+};
+
+struct MeshModel {
+    const char* name;
+    int32_t code;
+    const float* positions; // x, y, z a vertex
+    float* uvs; // u, v a vertex; the track runs are shifted in place while drawn; null when the game computes
+                // them
+    const float* altUvs; // a second set over the same positions (back halves, right-side limbs), or null
+    int32_t vertexCount;
+    const MeshRun* runs;
+    int32_t runCount;
+    float footprint[4]; // x min, y min, x max, y max
+    float pivot[3];
+    float muzzle[3];
+    int32_t fireAfter; // elevating runs drawn before the fire effect; -1 when it follows them all
+};
+
+} // namespace geometry

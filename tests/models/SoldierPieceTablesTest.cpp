@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ModelTablesFixture.h"
+
+using namespace modeltest;
+
+namespace {
+
+struct PieceCase {
+    const char* name;
+    const char* sequence;
+};
+
+class SoldierPieceTables : public testing::TestWithParam<PieceCase> {};
+
+TEST_P(SoldierPieceTables, RunsAsTheFigureDrawsThem)
+{
+    const MeshModel& m = Piece(GetParam().name);
+    EXPECT_EQ(Sequence(m), GetParam().sequence);
+    int vertices = 0;
+    for (int i = 0; i < m.runCount; ++i) {
+        EXPECT_EQ(m.runs[i].first, vertices);
+        vertices += Vertices(m.runs[i]);
+    }
+    EXPECT_EQ(m.vertexCount, vertices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, SoldierPieceTables,
+    testing::Values(
+        PieceCase{"Headgear10", "s20 s20 s3 s3 s3 s3 s3 f5"},
+        PieceCase{"Headgear5", "f8 f6 f2 f6 f3 f2 f2 f2 f2 f3 f3 f4 f3 f5 f2 f2 f2 f2 f2 f2 t t t"},
+        PieceCase{"Headgear0", "f2 f4 f5 f2 f4 f4 f5 f4 f4 f6 f4 f10"},
+        PieceCase{"Headgear4", "f2 f2 f2 f6 f4 f4 f5 f4 f6 f4 f4 f4 t f10"},
+        PieceCase{"Headgear7",
+                  "f6 f2 f2 f2 f2 f6 f2 f3 f2 f6 f7 f3 f4 f2 f3 f3 f2 f2 f2 f2 f2 f4 f2 f2 f2 f2 f4 f3 f2 "
+                  "f2 f2 f2 f2 f4 f3 f2 f2 t t t t t"},
+        PieceCase{"Headgear8", "f10 f2 f2 f2 f2 f4 f3 f4 f2 f2 f5 f6 f2 f2 f4 f4 f2 f5 f4 t"},
+        PieceCase{"Headgear9",
+                  "f4 f2 f4 f2 f2 f6 f8 f2 f2 f2 f2 f2 f2 f4 f4 f4 f4 f6 f2 f4 f2 f2 f2 f2 f2 f3"},
+        PieceCase{"Headgear3", "f4 f4 f2 f7 f2 f2 f5 f2 f2 f3 f2 f3 f4 f5 f2 f6 f4 f5 f2 t t"},
+        PieceCase{"Headgear1", "f6 f6 f4 f2 f2 s20 s20"}, PieceCase{"Headgear2", "f6 f6 f4 f2 f2 s20"},
+        PieceCase{"HeadgearStandard", "f6 f6 f4 f2 f2 s20"}, PieceCase{"L0UpperArm", "f4 s12 s12 s12 f4"},
+        PieceCase{"L0Forearm", "s12 f4 s10 f5"}, PieceCase{"L0Thigh", "s14 f3"}, PieceCase{"L0KneeCap", "f3"},
+        PieceCase{"L0Shin", "s10"}, PieceCase{"L0Shin12", "s10"}, PieceCase{"L0Shin12Cap", "f3"},
+        PieceCase{"L0Shin13", "s10 s8"}, PieceCase{"L0Foot", "f4 t t f2"}, PieceCase{"L1Torso", "s10"},
+        PieceCase{"L1Flank", "f4 f4"}, PieceCase{"L1Face", "s10 f5"},
+        PieceCase{"L1Headgear1", "f6 f2 s7 s3 s3"}, PieceCase{"L1Headgear2", "f6 s7 s7"},
+        PieceCase{"L1HeadgearStandard", "f6 s7 s7"}, PieceCase{"L1UpperArm", "f2 s8"},
+        PieceCase{"L1Forearm", "s8 f2 f2 s8 f2"}, PieceCase{"L1Thigh", "s10"}, PieceCase{"L1KneeCap", "f3"},
+        PieceCase{"L1Shin13", "s10 s8"}, PieceCase{"L1Foot", "f4 t t f2"}, PieceCase{"L2Torso", "s6"},
+        PieceCase{"L2Flank", "f2 f2"}, PieceCase{"L2Face", "s10"}, PieceCase{"L2HeadgearRound", "f5 s10"},
+        PieceCase{"L2HeadgearCap", "f5 f3 f2"}, PieceCase{"L2Headgear2", "f5 f3"},
+        PieceCase{"L2HeadgearStandard", "f5 f3"}, PieceCase{"L2UpperArm", "s6"}, PieceCase{"L2Forearm", "s6"},
+        PieceCase{"L2Thigh", "s6"}, PieceCase{"L2Shin", "s6"}, PieceCase{"L2Foot", "f3"},
+        PieceCase{"L3Headgear", "f4"}, PieceCase{"L3Face", "f4"}, PieceCase{"L3UpperArm", "f3"},
+        PieceCase{"L3Forearm", "f3"}, PieceCase{"L3Thigh", "f3"}, PieceCase{"L3Shin", "f3"},
+        PieceCase{"L3Foot", "f3"}),
+    [](const testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+
+TEST(SoldierPieces, TorsoFrontAndBackMakeNinetyTwo)
+{
+    int front = 0;
+    for (const char* name :
+         {"L0TorsoSidePanel", "L0TorsoCentre", "L0TorsoShoulder", "L0TorsoSidePanelLeft", "L0TorsoFlank"}) {
+        const MeshModel& m = Piece(name);
+        front += Triangles(m);
+        EXPECT_NE(m.altUvs, nullptr) << name << " is drawn again with its back-half coordinates";
+    }
+    EXPECT_EQ(Sequence(Piece("L0TorsoSidePanel")), "s11");
+    EXPECT_EQ(Sequence(Piece("L0TorsoCentre")), "s12");
+    EXPECT_EQ(Sequence(Piece("L0TorsoShoulder")), "s6");
+    EXPECT_EQ(2 * front, 92);
+}
+
+TEST(SoldierPieces, FaceHasItsFansAndSingleTriangles)
+{
+    const MeshModel& face = Piece("L0Face");
+    std::map<int, int> fans;
+    int singles = 0;
+    for (int i = 0; i < face.runCount; ++i)
+        if (face.runs[i].kind == RunKind::Fan)
+            ++fans[face.runs[i].triangles];
+        else if (face.runs[i].kind == RunKind::Triangle)
+            ++singles;
+        else
+            ADD_FAILURE() << "a strip in the face";
+    EXPECT_EQ(fans, (std::map<int, int>{{2, 17}, {3, 6}, {4, 8}, {5, 4}, {6, 2}, {8, 2}}));
+    EXPECT_EQ(singles, 7);
+    EXPECT_EQ(Triangles(face), 139);
+    // Modelled small: about 0.004 either side.
+    for (int v = 0; v < face.vertexCount; ++v)
+        EXPECT_LT(std::fabs(Position(face, v)[0]), 0.0055f);
+}
+
+TEST(SoldierPieces, HeadgearTotalsAndTheComputedCoordinates)
+{
+    const std::pair<const char*, int> totals[] = {
+        {"Headgear10", 60}, {"Headgear5", 66}, {"Headgear0", 54},       {"Headgear4", 58},
+        {"Headgear7", 110}, {"Headgear8", 68}, {"Headgear9", 81},       {"Headgear3", 68},
+        {"Headgear1", 60},  {"Headgear2", 40}, {"HeadgearStandard", 40}};
+    for (auto [name, total] : totals)
+        EXPECT_EQ(Triangles(Piece(name)), total) << name;
+    EXPECT_EQ(Piece("Headgear10").uvs, nullptr) << "the game computes its coordinates";
+    const MeshModel& helmet = Piece("HeadgearStandard");
+    float low = 1e9f, high = -1e9f;
+    for (int v = 0; v < helmet.vertexCount; ++v) {
+        low = std::min(low, Position(helmet, v)[2]);
+        high = std::max(high, Position(helmet, v)[2]);
+    }
+    EXPECT_NEAR(low, 121.3f, 0.05f);
+    EXPECT_NEAR(high, 138.9f, 0.05f);
+}
+
+TEST(SoldierPieces, CoarseLevelsKeepTheirBudgets)
+{
+    const int torso = Triangles(Piece("L2Torso")) + Triangles(Piece("L2Flank"));
+    const int head = Triangles(Piece("L3Headgear")), face = Triangles(Piece("L3Face"));
+    const int leg = Triangles(Piece("L3Thigh")) + Triangles(Piece("L3Shin")) + Triangles(Piece("L3Foot"));
+    EXPECT_EQ(torso + head + face + 2 * leg, 36) << "level 4";
+    EXPECT_EQ(torso + head + face + 2 * Triangles(Piece("L3Thigh")), 24) << "level 5";
+    EXPECT_EQ(torso + face, 14) << "level 6";
+}
+
+} // namespace
