@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzFiles.h"
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
@@ -27,7 +28,7 @@ class FuzzUnit : public Unit {
 
 std::string PathFor(const char* what)
 {
-    return std::string("/tmp/kestrin-fuzz-battle-") + what + "-" + std::to_string(getpid());
+    return PrivateFuzzPath(std::string("battle-") + what);
 }
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
