@@ -296,6 +296,41 @@ void Pane::SetRendererViewport() const
         gRenderer->SetViewport(rect_.left, rect_.top, rect_.Width(), rect_.Height());
 }
 
+void Pane::SetProjection(float fieldOfView, float nearZ, float farZ)
+{
+    fieldOfView_ = fieldOfView;
+    nearZ_ = nearZ;
+    farZ_ = farZ;
+    if (gRenderer)
+        gRenderer->SetProjection(rect_.left, rect_.top, rect_.Width(), rect_.Height(), fieldOfView, nearZ,
+                                 farZ);
+}
+
+void Pane::BeginPick(int32_t x, int32_t y)
+{
+    if (!gRenderer)
+        return;
+    SetRendererViewport();
+    gRenderer->PushMatrix();
+    gRenderer->BeginPick(x, y, rect_.Width(), rect_.Height(), fieldOfView_, nearZ_, farZ_);
+}
+
+void Pane::ResolvePick()
+{
+    if (gRenderer)
+        gRenderer->ResolvePick();
+}
+
+void Pane::EndPick()
+{
+    if (!gRenderer)
+        return;
+    gRenderer->EndPick();
+    gRenderer->SetProjection(rect_.left, rect_.top, rect_.Width(), rect_.Height(), fieldOfView_, nearZ_,
+                             farZ_);
+    gRenderer->PopMatrix();
+}
+
 void Pane::DrawTree()
 {
     if (!IsVisible())

@@ -91,6 +91,14 @@ class Pane : public RootObject {
     void DrawTree();
     // Points the renderer's drawing at the pane (3-D display only).
     void SetRendererViewport() const;
+    // The renderer's projection over the pane (field of view across its width, in degrees); the
+    // pane keeps the three values for its picks.
+    void SetProjection(float fieldOfView, float nearZ, float farZ);
+    // A pick at a pane-local point: the pane's view is drawn twice between BeginPick and EndPick,
+    // with ResolvePick between the two drawings. EndPick gives the pane its projection back.
+    void BeginPick(int32_t x, int32_t y);
+    void ResolvePick();
+    void EndPick();
     // Whether this pane or one below it wants an idle call in every step.
     bool IdlesEveryStep() const;
     // The longest the tree can wait, from now, before some pane is due an idle call (ms);
@@ -141,6 +149,9 @@ class Pane : public RootObject {
     uint8_t beingDestroyed_ = 0;
     uint8_t isWindow_ = 0;
     uint8_t transparent_ = 0;
+    float fieldOfView_ = 0.0f;
+    float nearZ_ = 0.0f;
+    float farZ_ = 0.0f;
 };
 
 // The pane that last got MouseOver; cleared when that pane is deleted.

@@ -19,8 +19,6 @@ uint8_t ChannelByte(float c)
     return static_cast<uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f);
 }
 
-constexpr int kPickSize = 7;
-
 } // namespace
 
 Matrix::~Matrix() = default;
@@ -68,6 +66,18 @@ bool Renderer::CreatePickDevice()
         pickDevice.reset();
         return false;
     }
+    // Ids must come back exactly and the nearest must win: depth tested and written, nothing
+    // blended, fogged, textured or shaded.
+    platform::RenderState state;
+    state.depthTest = true;
+    state.depthCompare = platform::DepthCompare::LessEqual;
+    state.depthWrite = true;
+    state.blend = false;
+    state.alphaTest = false;
+    state.fog = false;
+    state.texture = nullptr;
+    state.shadeMode = platform::ShadeMode::Flat;
+    pickDevice->SetState(state);
     return true;
 }
 

@@ -28,7 +28,11 @@ enum : uint32_t { kPrimitiveTriangleList = 4, kPrimitiveTriangleStrip = 5, kPrim
 class Renderer : public RootObject {
   public:
     static constexpr int kMatrixStackSize = 100;
-    static constexpr int kScratchVertices = 8;
+    // A convex quadrilateral cut by all six planes of the view volume keeps at most 10 corners.
+    static constexpr int kPolygonVertices = 10;
+    static constexpr int kScratchVertices = kPolygonVertices;
+    static constexpr int kPickSize = 7;
+    static constexpr int kPassMarks = 99;
     static constexpr size_t kPoolSize = 1572864;
     // A record is begun only below this offset: room for the largest record stays free.
     static constexpr size_t kPoolRecordLimit = 1572284;
@@ -119,9 +123,35 @@ class Renderer : public RootObject {
     // The point (*x, *y, z) to screen pixels in *x and *y; true when it lies in front of the eye
     // and inside the viewport. With clamp an outside position is pulled onto the edge it crossed.
     bool ProjectPoint(float* x, float* y, float z, bool clamp) const;
+    // Where an axis-aligned box of the current model space lies against the view volume: 1 wholly
+    // inside, 0 partly (or not decided), -1 wholly outside one plane.
+    int32_t ClassifyBox(float centreX, float centreY, float centreZ, float halfX, float halfY,
+                        float halfZ) const;
     Matrix& Current() { return *currentMatrix; }
     const Matrix& Current() const { return *currentMatrix; }
     int StackDepth() const { return static_cast<int>(currentMatrix - matrixStack); }
+
+    // ---- Clipping: cuts the working polygon (clip form) to the view volume. False when nothing is
+    // left; otherwise every vertex has -w <= x', y' <= w and z' >= 0 (and z' <= w while depth
+    // writes are on).
+    bool ClipPolygonNear();
+
+    // ---- Picking: the cursor's ray becomes the view axis of a 7 x 7 view whose primitives are drawn
+    // in their serial numbers. x, y relative to the view's top-left corner; w, h its size. The caller
+    // has set the view's viewport and projection and pushed the matrix stack.
+    void BeginPick(int32_t x, int32_t y, int32_t w, int32_t h, float fieldOfView, float nearZ, float farZ);
+    void ApplyPickRotation();
+    // Ends a pass of the scene: primitives drawn before it win over those drawn after.
+    void MarkPickPass();
+    // Reads the 49 samples back and chooses the primitive of the earliest pass, nearest within it.
+    void ResolvePick();
+    // The chosen primitive, in the working polygon, records where the view axis meets its plane.
+    void RecordPickHit();
+    void EndPick();
+    // True, with the point in world space, when the last pick located a hit.
+    bool GetPickPoint(float& x, float& y, float& z) const;
+    // The pass a primitive id belongs to by the marks made so far.
+    uint32_t PickPassOf(uint32_t id) const;
 
     // ---- Text, labels and cursor
     void CreateFont(int n);
@@ -195,7 +225,7 @@ class Renderer : public RootObject {
     bool boundsCollecting = false;
     float boundsMinX = 0.0f, boundsMinY = 0.0f, boundsMaxY = 0.0f, boundsMaxX = 0.0f;
     uint32_t polygonCount = 0;
-    float polygon[8][6] = {};
+    float polygon[kPolygonVertices][6] = {};
     uint32_t pickMode = 0;
     uint32_t nextPrimitiveId = 0;
     uint32_t chosenId = 0;
@@ -205,7 +235,7 @@ class Renderer : public RootObject {
     bool depthWriteDisabled = false;
     float flatDepth[2] = {0.99999f, 0.99999f};
     float pickPitch = 0.0f, pickYaw = 0.0f;
-    uint32_t passMarks[99] = {};
+    uint32_t passMarks[kPassMarks] = {};
     uint32_t markCount = 0;
     PictureResource* currentTexture = nullptr;
     std::unique_ptr<uint8_t[]> pool;
