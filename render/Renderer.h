@@ -86,6 +86,54 @@ class Renderer : public RootObject {
     // Bytes of the pool in use this frame, and how many records the last deferred pass drew.
     size_t DeferredBytes() const { return poolWrite - pool.get(); }
     int32_t LastDeferredCount() const { return lastDeferredCount; }
+    // One record of this frame's pool as it was written: count TexturedVertex records when it has
+    // a texture, else count ColorVertex records.
+    struct DeferredRecord {
+        uint32_t type = 0;
+        PictureResource* texture = nullptr;
+        uint32_t count = 0;
+        const uint8_t* vertices = nullptr;
+    };
+    // The index-th record of the pool; false past the last.
+    bool DeferredRecordAt(int index, DeferredRecord& out) const;
+
+    // ---- Primitives of model space, through the current matrix, in the current texture or, when
+    // none is current, the current colour. Each is culled, clipped, picked and projected, then
+    // drawn at once or kept for the translucent pass. Textured forms take u, v after each corner's
+    // x, y, z; the array forms take the positions and the texture coordinates apart.
+    void DrawTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
+                      float z2);
+    void DrawTriangleRecord(const float* corners);
+    void DrawTexturedTriangle(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
+                              float u1, float v1, float x2, float y2, float z2, float u2, float v2);
+    void DrawTriangleArrays(const float* positions, const float* texCoords);
+    void DrawQuad(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
+                  float x3, float y3, float z3);
+    void DrawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
+                          float u1, float v1, float x2, float y2, float z2, float u2, float v2, float x3,
+                          float y3, float z3, float u3, float v3);
+    void DrawQuadArrays(const float* positions, const float* texCoords);
+    // Runs of n triangles over n + 2 vertices. A run the caller vouches is wholly in view (not
+    // partlyOutside) goes to the device up to 20 triangles a call without any test, unless a pick
+    // runs or it must wait for the translucent pass; otherwise each triangle goes through every step.
+    void DrawTexturedStrip(bool partlyOutside, int32_t n, const float* positions, const float* texCoords);
+    void DrawTexturedFan(bool partlyOutside, int32_t n, const float* positions, const float* texCoords);
+    void DrawStrip(bool partlyOutside, int32_t n, const float* positions);
+    void DrawFan(bool partlyOutside, int32_t n, const float* positions);
+    // One coloured triangle of a mesh through every step.
+    void DrawMeshTriangle(const float* p0, const float* p1, const float* p2);
+
+    // What reaches a device in one call of the primitives or the translucent pass, for a listener
+    // (tests, frame statistics). Exactly one of the vertex pointers is set.
+    struct DeviceCall {
+        const platform::Device3D* device = nullptr;
+        platform::PrimitiveKind kind = platform::PrimitiveKind::TriangleList;
+        int count = 0;
+        const ColorVertex* colored = nullptr;
+        const TexturedVertex* textured = nullptr;
+    };
+    using DeviceCallListener = void (*)(const DeviceCall& call, void* context);
+    void SetDeviceCallListener(DeviceCallListener listener, void* context);
 
     // ---- Matrix stack and projection (angles in degrees)
     void PushMatrix();
@@ -247,6 +295,43 @@ class Renderer : public RootObject {
     uint8_t* alphaEnd = nullptr;
 
   private:
+    // The pick target's last pixel centre: a vertex is kept inside it.
+    static constexpr float kPickEdge = 6.99f;
+    struct ScreenVertex {
+        float x, y, z, rhw;
+    };
+    // The project step shared by every path: a clip-form vertex to the screen.
+    ScreenVertex ProjectClipVertex(float x, float y, float z, float w) const
+    {
+        const float rhw = 1.0f / w;
+        return {viewCentreX + x * rhw * viewHalfWidth, viewCentreY - y * rhw * viewHalfHeight, z * rhw, rhw};
+    }
+    void WidenBounds(float x, float y)
+    {
+        if (x < boundsMinX)
+            boundsMinX = x;
+        if (x > boundsMaxX)
+            boundsMaxX = x;
+        if (y < boundsMinY)
+            boundsMinY = y;
+        if (y > boundsMaxY)
+            boundsMaxY = y;
+    }
+    // Textured output only from a textured primitive, while a texture is current, outside a pick.
+    bool DrawsTextured() const { return texturedPolygon && currentTexture && pickMode == 0; }
+    // Transform, near-reject, cull, scale and clip steps of a polygon of n corners (3 or 4); u, v
+    // come along when texCoords is given.
+    void DrawPolygon(int n, const float* const positions[], const float* const texCoords[]);
+    // Pick, project, defer and submit steps of the working polygon.
+    void FinishPolygon();
+    bool TakesBatchedPath(bool partlyOutside) const;
+    template <typename VertexT>
+    void DrawBatched(bool fan, int32_t n, const float* positions, const float* texCoords);
+    void DrawRun(bool fan, bool partlyOutside, int32_t n, const float* positions, const float* texCoords);
+    void DeviceDraw(platform::Device3D* device, platform::PrimitiveKind kind, const ColorVertex* vertices,
+                    int count);
+    void DeviceDraw(platform::Device3D* device, platform::PrimitiveKind kind, const TexturedVertex* vertices,
+                    int count);
     platform::Device3D* Device() const;
     void DisableTextureStage();
     void WriteScratchColor();
@@ -257,6 +342,8 @@ class Renderer : public RootObject {
                                     int32_t width, ColorVertex out[4]) const;
 
     int32_t lastDeferredCount = 0;
+    DeviceCallListener callListener = nullptr;
+    void* callContext = nullptr;
 };
 
 extern Renderer* gRenderer;

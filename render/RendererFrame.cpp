@@ -130,13 +130,13 @@ void Renderer::DrawDeferredPrimitive(const uint8_t* record, uint8_t alpha)
         device->SetTextureFactor(uint32_t(alpha) << 24 | 0xFFFFFF);
         TexturedVertex v[kScratchVertices];
         std::memcpy(v, bytes, h.count * sizeof(TexturedVertex));
-        device->Draw(kind, v, static_cast<int>(h.count));
+        DeviceDraw(device, kind, v, static_cast<int>(h.count));
     } else {
         if (currentTexture)
             DisableTextureStage();
         ColorVertex v[kScratchVertices];
         std::memcpy(v, bytes, h.count * sizeof(ColorVertex));
-        device->Draw(kind, v, static_cast<int>(h.count));
+        DeviceDraw(device, kind, v, static_cast<int>(h.count));
     }
 }
 
@@ -149,10 +149,10 @@ void Renderer::Submit(int count)
         return;
     const platform::PrimitiveKind kind =
         count > 3 ? platform::PrimitiveKind::TriangleFan : platform::PrimitiveKind::TriangleList;
-    if (texturedPolygon)
-        device->Draw(kind, texturedVertices, count);
+    if (DrawsTextured())
+        DeviceDraw(device, kind, texturedVertices, count);
     else
-        device->Draw(kind, colorVertices, count);
+        DeviceDraw(device, kind, colorVertices, count);
 }
 
 void Renderer::DeferOrSubmit(int count)
@@ -165,7 +165,8 @@ void Renderer::DeferOrSubmit(int count)
     }
     if (poolWrite >= poolLimit)
         return; // a full pool drops the frame's further translucent primitives
-    const bool textured = texturedPolygon && currentTexture;
+    // A textured primitive with no texture current was projected as a coloured one.
+    const bool textured = DrawsTextured();
     RecordHeader h{count > 3 ? kPrimitiveTriangleFan : kPrimitiveTriangleList, static_cast<uint32_t>(count),
                    textured ? currentTexture : nullptr};
     std::memcpy(poolWrite, &h, sizeof h);
@@ -177,4 +178,43 @@ void Renderer::DeferOrSubmit(int count)
     poolWrite += kHeaderSize + size + kSpareSize;
     if (textured && alphaPosition < alphaEnd)
         *alphaPosition++ = static_cast<uint8_t>(currentColor >> 24);
+}
+
+bool Renderer::DeferredRecordAt(int index, DeferredRecord& out) const
+{
+    const uint8_t* r = pool.get();
+    for (int i = 0; r < poolWrite; ++i) {
+        const RecordHeader h = ReadHeader(r);
+        if (i == index) {
+            out.type = h.type;
+            out.texture = h.texture;
+            out.count = h.count;
+            out.vertices = r + kHeaderSize;
+            return true;
+        }
+        r += kHeaderSize + h.count * VertexSize(h) + kSpareSize;
+    }
+    return false;
+}
+
+void Renderer::SetDeviceCallListener(DeviceCallListener listener, void* context)
+{
+    callListener = listener;
+    callContext = context;
+}
+
+void Renderer::DeviceDraw(platform::Device3D* device, platform::PrimitiveKind kind,
+                          const ColorVertex* vertices, int count)
+{
+    if (callListener)
+        callListener(DeviceCall{device, kind, count, vertices, nullptr}, callContext);
+    device->Draw(kind, vertices, count);
+}
+
+void Renderer::DeviceDraw(platform::Device3D* device, platform::PrimitiveKind kind,
+                          const TexturedVertex* vertices, int count)
+{
+    if (callListener)
+        callListener(DeviceCall{device, kind, count, nullptr, vertices}, callContext);
+    device->Draw(kind, vertices, count);
 }

@@ -10,44 +10,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// The steps a primitive routine runs on one triangle while picking: transform and scale into the
-// working polygon, clip, then in the id pass draw it on the pick device in its serial colour and
-// in the hit pass let the chosen one record the point.
-void PickTriangle(Renderer& r, const float p[3][3])
-{
-    const float(&m)[4][4] = r.Current().m;
-    r.polygonCount = 3;
-    r.texturedPolygon = false;
-    for (int i = 0; i < 3; ++i) {
-        const float x = p[i][0], y = p[i][1], z = p[i][2];
-        const float depth = -(x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]);
-        r.polygon[i][0] = (x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]) * r.xProjection;
-        r.polygon[i][1] = (x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]) * r.yProjection;
-        r.polygon[i][2] = depth * r.depthScale + r.depthOffset;
-        r.polygon[i][3] = depth;
-    }
-    if (!r.ClipPolygonNear())
-        return;
-    const uint32_t id = r.nextPrimitiveId++;
-    if (r.pickMode == 2) {
-        if (id == r.chosenId)
-            r.RecordPickHit();
-        return;
-    }
-    for (uint32_t i = 0; i < r.polygonCount; ++i) {
-        const float rhw = 1.0f / r.polygon[i][3];
-        ColorVertex& v = r.colorVertices[i];
-        v.x = std::clamp(r.viewCentreX + r.polygon[i][0] * rhw * r.viewHalfWidth, 0.0f, 6.99f);
-        v.y = std::clamp(r.viewCentreY - r.polygon[i][1] * rhw * r.viewHalfHeight, 0.0f, 6.99f);
-        v.z = r.polygon[i][2] * rhw;
-        v.rhw = rhw;
-        v.color = 0xFF000000u | id;
-    }
-    r.pickDevice->Draw(r.polygonCount > 3 ? platform::PrimitiveKind::TriangleFan
-                                          : platform::PrimitiveKind::TriangleList,
-                       r.colorVertices, static_cast<int>(r.polygonCount));
-}
-
 class RendererPickTest : public RendererFixture {
   protected:
     Pane* view = nullptr;
@@ -60,6 +22,8 @@ class RendererPickTest : public RendererFixture {
         RendererFixture::SetUp();
         view = MakePane(nullptr, 100, 50, 640, 480);
         view->SetProjection(kFov, 1, 1000);
+        // Both faces of the ground count.
+        renderer().backFaceCulling = false;
     }
     void Camera()
     {
@@ -202,7 +166,7 @@ TEST_F(RendererPickTest, IdTrianglesOnThePickDeviceComeBackExactly)
         for (int k = 0; k < 3; ++k) {
             const float h = nearFirst ? 2.0f - k : float(k); // height above the target
             const float t[3][3] = {{-20, -20, h}, {40, -20, h}, {5, 60, h}};
-            PickTriangle(renderer(), t);
+            renderer().DrawTriangleRecord(&t[0][0]);
         }
         EXPECT_EQ(renderer().nextPrimitiveId, 4u);
         view->ResolvePick();
@@ -216,7 +180,7 @@ TEST_F(RendererPickTest, TheFirstPrimitiveAfterBeginPickReadsAsOne)
     view->BeginPick(320, 240);
     Camera();
     const float t[3][3] = {{-20, -20, 0}, {40, -20, 0}, {5, 60, 0}};
-    PickTriangle(renderer(), t);
+    renderer().DrawTriangleRecord(&t[0][0]);
     view->ResolvePick();
     EXPECT_EQ(renderer().chosenId, 1u);
     // Every sample holds the id, exactly.
@@ -257,12 +221,12 @@ TEST_F(RendererPickTest, APickOverATiltedPlaneFindsWhereTheRayMeetsIt)
 
         view->BeginPick(c.x, c.y);
         Camera();
-        PickTriangle(renderer(), tri);
+        renderer().DrawTriangleRecord(&tri[0][0]);
         renderer().MarkPickPass();
         view->ResolvePick();
         ASSERT_NE(renderer().chosenId, 0u) << c.x << "," << c.y;
         Camera();
-        PickTriangle(renderer(), tri);
+        renderer().DrawTriangleRecord(&tri[0][0]);
         EXPECT_TRUE(renderer().pickHit);
         view->EndPick();
         EXPECT_FALSE(renderer().pickHit);
@@ -309,7 +273,7 @@ TEST_F(RendererPickTest, EndPickGivesTheScratchVerticesTheCurrentColourBack)
     view->BeginPick(320, 240);
     Camera();
     const float t[3][3] = {{-20, -20, 0}, {40, -20, 0}, {5, 60, 0}};
-    PickTriangle(renderer(), t);
+    renderer().DrawTriangleRecord(&t[0][0]);
     EXPECT_EQ(renderer().colorVertices[0].color, 0xFF000001u);
     view->ResolvePick();
     view->EndPick();

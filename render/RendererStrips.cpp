@@ -1,0 +1,131 @@
+// Runs of triangles that share vertices: textured and coloured strips and fans, drawn in batches
+// when the caller vouches that the whole run is in view, else one triangle at a time.
+#include <algorithm>
+#include <type_traits>
+
+#include "render/Renderer.h"
+
+namespace {
+
+constexpr int kBatchTriangles = 20;
+
+} // namespace
+
+bool Renderer::TakesBatchedPath(bool partlyOutside) const
+{
+    return !partlyOutside && pickMode == 0 && (sortIndependent || (currentColor >> 24) == 0xFF);
+}
+
+template <typename VertexT>
+void Renderer::DrawBatched(bool fan, int32_t n, const float* positions, const float* texCoords)
+{
+    platform::Device3D* device = Device();
+    if (!device)
+        return;
+    VertexT batch[kBatchTriangles + 2];
+    const float(&m)[4][4] = currentMatrix->m;
+    auto put = [&](VertexT& out, int index) {
+        const float* p = positions + 3 * index;
+        const float depth = -(p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]);
+        const float x = (p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0]) * xProjection;
+        const float y = (p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1]) * yProjection;
+        const ScreenVertex s = ProjectClipVertex(x, y, depth * depthScale + depthOffset, depth);
+        if (boundsCollecting)
+            WidenBounds(s.x, s.y);
+        if constexpr (std::is_same_v<VertexT, TexturedVertex>)
+            out = {s.x, s.y, s.z, s.rhw, texCoords[2 * index], -texCoords[2 * index + 1]};
+        else
+            out = {s.x, s.y, s.z, s.rhw, currentColor};
+    };
+    // A strip's next batch starts on the last two vertices of the one before, a fan's on its hub
+    // and the last vertex of the one before.
+    int next = fan ? 1 : 0;
+    while (n > 0) {
+        const int c = std::min<int32_t>(n, kBatchTriangles);
+        n -= c;
+        if (fan) {
+            put(batch[0], 0);
+            for (int k = 0; k <= c; ++k)
+                put(batch[k + 1], next + k);
+        } else {
+            for (int k = 0; k < c + 2; ++k)
+                put(batch[k], next + k);
+        }
+        next += c;
+        DeviceDraw(device,
+                   fan ? platform::PrimitiveKind::TriangleFan : platform::PrimitiveKind::TriangleStrip, batch,
+                   c + 2);
+    }
+}
+
+void Renderer::DrawRun(bool fan, bool partlyOutside, int32_t n, const float* positions,
+                       const float* texCoords)
+{
+    if (n <= 0 || !positions)
+        return;
+    if (TakesBatchedPath(partlyOutside)) {
+        // Textured only while a texture is current; otherwise the current colour, as every
+        // primitive without a texture.
+        if (texCoords && currentTexture)
+            DrawBatched<TexturedVertex>(fan, n, positions, texCoords);
+        else
+            DrawBatched<ColorVertex>(fan, n, positions, texCoords);
+        return;
+    }
+    texturedPolygon = texCoords != nullptr;
+    const float* p[3];
+    const float* t[3] = {};
+    auto triangle = [&](int a, int b, int c) {
+        p[0] = positions + 3 * a;
+        p[1] = positions + 3 * b;
+        p[2] = positions + 3 * c;
+        if (texCoords) {
+            t[0] = texCoords + 2 * a;
+            t[1] = texCoords + 2 * b;
+            t[2] = texCoords + 2 * c;
+        }
+        if (texCoords)
+            DrawPolygon(3, p, t);
+        else
+            DrawMeshTriangle(p[0], p[1], p[2]);
+    };
+    if (fan) {
+        for (int k = 0; k < n; ++k)
+            triangle(0, k + 1, k + 2);
+    } else {
+        // Odd triangles swap their first two corners, so that the whole strip has one winding.
+        for (int k = 0; k < n; k += 2) {
+            triangle(k, k + 1, k + 2);
+            if (k + 1 < n)
+                triangle(k + 2, k + 1, k + 3);
+        }
+    }
+    texturedPolygon = false;
+}
+
+void Renderer::DrawTexturedStrip(bool partlyOutside, int32_t n, const float* positions,
+                                 const float* texCoords)
+{
+    DrawRun(false, partlyOutside, n, positions, texCoords);
+}
+
+void Renderer::DrawTexturedFan(bool partlyOutside, int32_t n, const float* positions, const float* texCoords)
+{
+    DrawRun(true, partlyOutside, n, positions, texCoords);
+}
+
+void Renderer::DrawStrip(bool partlyOutside, int32_t n, const float* positions)
+{
+    DrawRun(false, partlyOutside, n, positions, nullptr);
+}
+
+void Renderer::DrawFan(bool partlyOutside, int32_t n, const float* positions)
+{
+    DrawRun(true, partlyOutside, n, positions, nullptr);
+}
+
+void Renderer::DrawMeshTriangle(const float* p0, const float* p1, const float* p2)
+{
+    const float* p[3] = {p0, p1, p2};
+    DrawPolygon(3, p, nullptr);
+}
