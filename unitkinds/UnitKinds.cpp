@@ -1,8 +1,10 @@
 #include "unitkinds/UnitKinds.h"
 
+#include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 
 void RegisterUnitKinds()
 {
+    RegisterInfantryKind();
     RegisterVehicleKind();
 }

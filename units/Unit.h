@@ -379,6 +379,9 @@ class Unit : public BoundingBox {
     bool IsWithinBearing(float fromFacing, float limit, float px, float py);
     // The aim level (0..4) this unit brings to a shot of the kind at the target.
     int32_t GetAimLevel(Unit* aimTarget, int32_t shotKind);
+    // How much longer aiming takes at a target crossing the sight: 1 for a still target, more as
+    // the closing speed (metres a second) grows against the distance, at most 3.
+    static float AimingFactor(float distance, float closingSpeed);
     bool TerrainPropertyAt(int32_t terrainClass);
     bool HasTerrainOrPoorSight(int32_t terrainClass, bool withSight, float px, float py);
     bool IsLastWaypointFlagged();

@@ -5,6 +5,7 @@
 #include "battle/BattleEvent.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
@@ -69,8 +70,14 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
     if (!crew)
         return nullptr;
     const bool over = BattleOver();
-    crew->typeIndex = crewType;
-    crew->Initialise(x, y, crewFacing, forceIndex, quality);
+    auto* crewTeam = dynamic_cast<InfantryUnit*>(crew);
+    if (crewTeam) {
+        crewTeam->InitialiseFromType(crewType, forceIndex, quality, x, y, crewFacing);
+        crewTeam->parentVehicle = this;
+    } else {
+        crew->typeIndex = crewType;
+        crew->Initialise(x, y, crewFacing, forceIndex, quality);
+    }
     crew->periodIndex = periodIndex;
     crew->formationWord = formationWord;
     crew->rosterNumber = rosterNumber;

@@ -1,4 +1,6 @@
 // Where a unit aims and what stands in its way on the map.
+#include <algorithm>
+
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
@@ -97,4 +99,14 @@ float Unit::AgeFactorForDate(int32_t date, const uint8_t* table) const
 bool Unit::IsInSetupZone() const
 {
     return FindUnitNearPoint(x, y, side == 0);
+}
+
+float Unit::AimingFactor(float distance, float closingSpeed)
+{
+    if (closingSpeed <= 0.0f)
+        return 1.0f;
+    // The sight's sweep in degrees a second: a gunner follows some 10 degrees a second at the
+    // cost of the whole aim time again.
+    const float sweep = closingSpeed / std::max(distance, 10.0f) * 57.2958f;
+    return std::min(1.0f + sweep / 10.0f, 3.0f);
 }

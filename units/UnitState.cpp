@@ -5,6 +5,7 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "shell/Game.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -134,7 +135,10 @@ int32_t Unit::GetStartingMen()
 
 float Unit::GetRemainingMenFraction()
 {
-    const int32_t d = GetStartingMen() - recordedCasualties;
+    // A crew is measured against the vehicle it served.
+    auto* infantry = dynamic_cast<InfantryUnit*>(this);
+    const int32_t d = infantry && infantry->parentVehicle ? infantry->parentVehicle->GetStartingMen()
+                                                          : GetStartingMen() - recordedCasualties;
     if (d <= 0)
         return 0.0f;
     const float fraction = static_cast<float>(GetRemainingMen()) / static_cast<float>(d);
@@ -171,5 +175,11 @@ uint32_t Unit::GetIdentityCode()
     uint32_t code = static_cast<uint32_t>(rosterNumber) + 1;
     if (side == 0)
         code |= 0x10000;
+    if (auto* infantry = dynamic_cast<InfantryUnit*>(this)) {
+        if (infantry->carrier)
+            code |= infantry->carrier->kind == kVehicle ? 0x20000 : 0x40000;
+        if (infantry->parentVehicle && !infantry->crewServing)
+            code |= 0x80000;
+    }
     return code;
 }

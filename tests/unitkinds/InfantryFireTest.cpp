@@ -1,0 +1,136 @@
+#include <cmath>
+
+#include "InfantryFixture.h"
+
+namespace {
+
+class InfantryFireTest : public InfantryFixture {};
+
+TEST_F(InfantryFireTest, FatigueAndStressStretchTheFireInterval)
+{
+    MakeTeam(6).engagementRange = 30;
+    InfantryUnit* unit = Make(kTestType);
+    unit->ammunition[0] = 50;
+    const float rested = unit->GetFireRange(false, 0);
+    EXPECT_FLOAT_EQ(rested, 30.0f);
+    unit->SetFatigue(300.0f);
+    unit->stress = 100.0f;
+    EXPECT_NEAR(unit->GetFireRange(false, 0), rested * 1.75f * 2.2f, 1e-3f);
+    // Stress beyond 100 stretches it no further.
+    unit->stress = 900.0f;
+    EXPECT_NEAR(unit->GetFireRange(false, 0), rested * 1.75f * 2.2f, 1e-3f);
+}
+
+TEST_F(InfantryFireTest, TheIntervalIsBoundedAboveAndOutOfAmmunitionBelow)
+{
+    MakeTeam(6).engagementRange = 600;
+    InfantryUnit* unit = Make(kTestType);
+    unit->ammunition[0] = 50;
+    unit->SetFatigue(300.0f);
+    unit->stress = 100.0f;
+    for (int i = 0; i < 50; ++i)
+        EXPECT_LE(unit->GetFireRange(true, 0), 640.0f);
+
+    TestType().engagementRange = 2;
+    unit->SetFatigue(0.0f);
+    unit->stress = 0.0f;
+    unit->ammunition[0] = 0;
+    ASSERT_TRUE(unit->IsOutOfAmmunition());
+    EXPECT_GE(unit->GetFireRange(false, 0), 39.0f);
+    unit->ammunition[0] = 5;
+    EXPECT_FLOAT_EQ(unit->GetFireRange(false, 0), 2.0f);
+}
+
+TEST_F(InfantryFireTest, WeaponBasedIntervalFromTheRoundAndTheShortRangeDraw)
+{
+    InfantryTypeRecord& row = MakeTeam(5);
+    row.engagementRange = 9999;
+    row.weapon = 6;
+    ASSERT_NE(gWeaponTable.Row(6).kind, 5u);
+    InfantryUnit* unit = Make(kTestType);
+    const float base = unit->GetFireRange(false, 0);
+    EXPECT_GT(base, 0.0f);
+    gWeaponTable.FindMutable(6)->flags |= 8;
+    EXPECT_NEAR(unit->GetFireRange(false, 0), base * 1.6f, 1e-3f);
+    // One time in four the draw takes 30 to 60 instead of the round's interval.
+    ASSERT_LT(base * 1.6f * 1.2f, 24.0f);
+    int shortDraws = 0;
+    for (int i = 0; i < 400; ++i) {
+        const float r = unit->GetFireRange(true, 0);
+        if (r >= 24.0f) {
+            ++shortDraws;
+            EXPECT_LE(r, 72.0f);
+        }
+    }
+    EXPECT_GT(shortDraws, 50);
+    EXPECT_LT(shortDraws, 160);
+}
+
+TEST_F(InfantryFireTest, AimTimeByKindOfUnitAndOrder)
+{
+    InfantryTypeRecord& row = MakeTeam(5);
+    row.engagementRange = 30;
+    OrderTypeRecord& order = MakeOrder(0);
+    InfantryUnit* unit = Make(kTestType);
+    unit->orderType = kTestOrder;
+    EXPECT_NEAR(unit->GetAimTime(false, false), 0.1f, 1e-6f);
+    order.pace = 2;
+    EXPECT_NEAR(unit->GetAimTime(false, false), 3.1f, 1e-5f);
+    order.aimClass = 1;
+    EXPECT_NEAR(unit->GetAimTime(false, false), 5.1f, 1e-5f);
+    row.flags = 0x10;
+    EXPECT_NEAR(unit->GetAimTime(false, false), 8.0f, 1e-5f);
+    unit->SetFatigue(300.0f);
+    unit->stress = 100.0f;
+    EXPECT_NEAR(unit->GetAimTime(false, false), 8.0f * 1.75f * 2.0f, 1e-4f);
+
+    row.engagementRange = 9999;
+    MakeWeapon(4);
+    row.weapon = kTestWeapon;
+    unit->SetFatigue(0.0f);
+    unit->stress = 0.0f;
+    EXPECT_FLOAT_EQ(unit->GetAimTime(false, false), 6.0f);
+    unit->aimLevel = 2;
+    EXPECT_FLOAT_EQ(unit->GetAimTime(false, false), 2.5f);
+    MakeWeapon(1);
+    EXPECT_FLOAT_EQ(unit->GetAimTime(false, false), 4.5f);
+}
+
+TEST_F(InfantryFireTest, SetUpTimeAfterDismountingByWeightAndQuality)
+{
+    InfantryTypeRecord& row = MakeTeam(5);
+    MakeWeapon(2);
+    row.weapon = kTestWeapon;
+    row.sizeClass = 4;
+    InfantryUnit* unit = Make(kTestType);
+    unit->quality = 0;
+    battle_->qualityBonus = 0;
+    ASSERT_EQ(unit->GetQualityLevel(), 0);
+    unit->ImposeSetupTime(1.0f);
+    EXPECT_NEAR(unit->nextShotDelay, -112.5f, 1e-3f);
+    // A longer time already running stands.
+    unit->nextShotDelay = -200.0f;
+    unit->ImposeSetupTime(1.0f);
+    EXPECT_FLOAT_EQ(unit->nextShotDelay, -200.0f);
+    row.flags = 2;
+    unit->nextShotDelay = 0.0f;
+    unit->ImposeSetupTime(1.0f);
+    EXPECT_NEAR(unit->nextShotDelay, -112.5f * 0.6f, 1e-3f);
+}
+
+TEST_F(InfantryFireTest, WeaponReachOfTheMembersAndWhileMoving)
+{
+    InfantryTypeRecord& row = MakeTeam(5, 1);
+    row.category = 1;
+    gSmallArmTable.FindMutable(1)->range = 400;
+    gSmallArmTable.FindMutable(1)->movingCount = 0;
+    InfantryUnit* unit = Make(kTestType);
+    EXPECT_TRUE(unit->IsWithinWeaponRange(399.0f, 0, 1.0f));
+    EXPECT_FALSE(unit->IsWithinWeaponRange(401.0f, 0, 1.0f));
+    EXPECT_TRUE(unit->IsWithinWeaponRange(790.0f, 0, 2.0f));
+    unit->speed = 0.05f;
+    EXPECT_TRUE(unit->IsWithinWeaponRange(40.0f, 1, 5.0f));
+    EXPECT_FALSE(unit->IsWithinWeaponRange(41.0f, 1, 5.0f));
+}
+
+} // namespace

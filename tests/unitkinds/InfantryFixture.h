@@ -1,0 +1,104 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "battle/Battle.h"
+#include "framework/PString.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
+#include "units/UnitFactory.h"
+
+// Infantry tests: the game data, a battle with a date and ground, and type rows made to measure
+// on free rows of the tables.
+class InfantryFixture : public ::testing::Test {
+  protected:
+    static constexpr int kUsForce = 0;
+    static constexpr int kGermanForce = 29;
+    // Rows the tests fill in as they need.
+    static constexpr int kTestType = 700;
+    static constexpr int kTestWeapon = 150;
+    static constexpr int kTestOrder = 17;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadGameDataTables());
+        RegisterUnitKinds();
+        battle_ = std::make_unique<Battle>();
+        gBattle = battle_.get();
+        battle_->date = 4406;
+        battle_->inSetup = 0;
+        SeedRandom(12345);
+    }
+    void TearDown() override
+    {
+        if (gBattle == battle_.get())
+            gBattle = nullptr;
+        battle_.reset();
+        FreeGameDataTables();
+    }
+
+    InfantryTypeRecord& TestType()
+    {
+        InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kTestType);
+        return row;
+    }
+    // A plain team of the given men in one member slot, without a main weapon.
+    InfantryTypeRecord& MakeTeam(int men, uint32_t smallArm = 1)
+    {
+        InfantryTypeRecord& row = TestType();
+        std::memset(&row, 0, sizeof(row));
+        std::strcpy(row.name, "Test team");
+        std::strcpy(row.shortName, "Test tm");
+        row.men = static_cast<int16_t>(men);
+        row.weapon = kNoWeapon;
+        row.slots = 1;
+        for (uint32_t& arm : row.slotSmallArm)
+            arm = kNoSmallArm;
+        row.slotSmallArm[0] = smallArm;
+        row.slotMax[0] = static_cast<int16_t>(men);
+        row.speedClass = 3;
+        row.engagementRange = 30;
+        row.date = 4001;
+        return row;
+    }
+    WeaponRecord& MakeWeapon(uint32_t weaponKind, uint32_t model = 5, float calibre = 75.0f)
+    {
+        WeaponRecord& w = *gWeaponTable.FindMutable(kTestWeapon);
+        w.kind = weaponKind;
+        w.figureModel = model;
+        w.calibre = calibre;
+        w.flags = 0;
+        return w;
+    }
+    OrderTypeRecord& MakeOrder(int pace, int exertion = 0, uint32_t fatigueLimit = 5)
+    {
+        OrderTypeRecord& o = *gOrderTypeTable.FindMutable(kTestOrder);
+        o.pace = static_cast<int8_t>(pace);
+        o.exertion = static_cast<int8_t>(exertion);
+        o.fatigueLimit = fatigueLimit;
+        o.aimClass = 0;
+        return o;
+    }
+    // A unit of the type, added to the battle (which owns it).
+    InfantryUnit* Make(int type, int force = kUsForce, float px = 100.0f, float py = 100.0f)
+    {
+        auto* unit = new InfantryUnit();
+        unit->InitialiseFromType(type, force, 3, px, py, 0.0f);
+        battle_->AddUnit(unit);
+        return unit;
+    }
+    std::string Name(InfantryUnit& unit, bool longForm)
+    {
+        PString255 text;
+        unit.AppendDisplayName(text, longForm);
+        return std::string(text.CString());
+    }
+
+    std::unique_ptr<Battle> battle_;
+};

@@ -1,0 +1,185 @@
+#include <cmath>
+
+#include "InfantryFixture.h"
+
+namespace {
+
+constexpr float kPerStep = 0.4473f * 0.025f;
+
+class InfantryMovementTest : public InfantryFixture {
+  protected:
+    InfantryUnit* Walker(uint32_t speedClass, int pace)
+    {
+        MakeTeam(6).speedClass = speedClass;
+        MakeOrder(pace);
+        InfantryUnit* unit = Make(kTestType);
+        unit->orderType = kTestOrder;
+        return unit;
+    }
+};
+
+TEST_F(InfantryMovementTest, SpeedByClassAndPace)
+{
+    struct Case {
+        uint32_t speedClass;
+        int pace;
+        float mph;
+    };
+    const Case cases[] = {
+        {3, 3, 0.001f}, {2, 3, 0.001f}, {4, 4, 8.0f}, {4, 3, 4.7952f}, {3, 4, 5.6f},
+        {2, 1, 0.294f}, {4, 2, 3.2f},   {3, 7, 3.2f}, {0, 4, 0.001f},
+    };
+    for (const Case& c : cases) {
+        InfantryUnit* unit = Walker(c.speedClass, c.pace);
+        EXPECT_NEAR(unit->ComputeMoveSpeed(nullptr), c.mph * kPerStep, 1e-7f)
+            << c.speedClass << " " << c.pace;
+    }
+}
+
+TEST_F(InfantryMovementTest, FatigueAndDeepSnowSlowTheMen)
+{
+    InfantryUnit* unit = Walker(4, 4);
+    const float fresh = unit->ComputeMoveSpeed(nullptr);
+    EXPECT_NEAR(fresh, 8.0f * 0.4473f * 0.025f, 1e-7f);
+    gOrderTypeTable.FindMutable(kTestOrder)->fatigueLimit = 3;
+    unit->SetFatigue(150.0f);
+    EXPECT_EQ(unit->FatigueLevel(), 3);
+    EXPECT_NEAR(unit->ComputeMoveSpeed(nullptr), fresh * 0.5f, 1e-7f);
+    unit->SetFatigue(0.0f);
+    battle_->SetGroundCondition(8);
+    EXPECT_NEAR(unit->ComputeMoveSpeed(nullptr), fresh * 0.25f, 1e-7f);
+    battle_->SetGroundCondition(7);
+    EXPECT_NEAR(unit->ComputeMoveSpeed(nullptr), fresh * 0.5f, 1e-7f);
+    battle_->SetGroundCondition(5);
+    EXPECT_NEAR(unit->ComputeMoveSpeed(nullptr), fresh * 0.5f, 1e-7f);
+    battle_->SetGroundCondition(3);
+    EXPECT_NEAR(unit->ComputeMoveSpeed(nullptr), fresh, 1e-7f);
+}
+
+TEST_F(InfantryMovementTest, TerrainFactorsAndOpenGround)
+{
+    struct Case {
+        int32_t terrain;
+        uint32_t speedClass;
+        bool unarmed;
+        float factor;
+        float weight;
+    };
+    const Case cases[] = {
+        {0, 3, true, 1.0f, 2.0f},    {62, 3, true, 1.0f, 2.0f},  {200, 1, false, 1.0f, 2.0f},
+        {28, 3, true, 0.24f, 1.5f},  {9, 1, true, -1.0f, 0.25f}, {9, 3, true, 0.286f, 0.25f},
+        {46, 3, false, -1.0f, 1.0f}, {46, 3, true, 0.75f, 1.0f}, {37, 4, true, -1.0f, 1.0f},
+        {43, 1, true, 0.05f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const InfantryTerrainFactor f = InfantryTerrainSpeedFactor(c.terrain, c.speedClass, c.unarmed, 0);
+        EXPECT_NEAR(f.factor, c.factor, 1e-6f) << c.terrain;
+        EXPECT_FLOAT_EQ(f.snowWeight, c.weight) << c.terrain;
+    }
+    EXPECT_TRUE(IsOpenTerrain(0));
+    EXPECT_TRUE(IsOpenTerrain(40));
+    EXPECT_FALSE(IsOpenTerrain(9));
+    EXPECT_FALSE(IsOpenTerrain(37));
+    EXPECT_FALSE(IsOpenTerrain(41));
+}
+
+TEST_F(InfantryMovementTest, AUnitAheadStopsTheManAndDropsOccupiedWaypoints)
+{
+    InfantryUnit* unit = Walker(4, 4);
+    unit->facing = 0.0f;
+    const float s = unit->ComputeMoveSpeed(nullptr);
+    const float ahead = s * 1.5f * 40.0f;
+    Make(kTestType, kUsForce, unit->x + ahead, unit->y);
+    Make(kTestType, kUsForce, 300.0f, 300.0f);
+    unit->waypointCount = 3;
+    unit->waypoints[0] = {unit->x + ahead, unit->y};
+    unit->waypoints[1] = {300.0f, 300.0f};
+    unit->waypoints[2] = {400.0f, 100.0f};
+
+    gCheckUnitAhead = false;
+    EXPECT_GT(unit->ComputeMoveSpeed(nullptr), 0.0f);
+    EXPECT_EQ(unit->waypointCount, 3);
+
+    gCheckUnitAhead = true;
+    EXPECT_EQ(unit->ComputeMoveSpeed(nullptr), 0.0f);
+    EXPECT_EQ(unit->waypointCount, 1);
+    EXPECT_FLOAT_EQ(unit->waypoints[0].x, 400.0f);
+
+    // Never without a Battle.
+    unit->waypointCount = 2;
+    unit->waypoints[0] = {unit->x + ahead, unit->y};
+    gBattle = nullptr;
+    EXPECT_GT(unit->ComputeMoveSpeed(nullptr), 0.0f);
+    EXPECT_EQ(unit->waypointCount, 2);
+    gBattle = battle_.get();
+    gCheckUnitAhead = false;
+}
+
+TEST_F(InfantryMovementTest, FatigueStaysInItsRangeAndRestAlwaysRecovers)
+{
+    InfantryUnit* unit = Walker(3, 4);
+    gOrderTypeTable.FindMutable(kTestOrder)->exertion = 3;
+    for (int step = 0; step < 20000; ++step) {
+        battle_->stepClock = step;
+        unit->UpdateFatigue();
+        ASSERT_LE(unit->FatiguePoints(), 300.0f);
+    }
+    EXPECT_FLOAT_EQ(unit->FatiguePoints(), 300.0f);
+    EXPECT_EQ(unit->FatigueLevel(), 4);
+
+    gOrderTypeTable.FindMutable(kTestOrder)->exertion = -1;
+    for (float rest : {0.0f, 0.5f, 1.0f}) {
+        battle_->restFactor[0] = battle_->restFactor[1] = rest;
+        for (uint8_t environment : {0, 1, 2}) {
+            battle_->environment = environment;
+            for (uint32_t fitness : {0u, 1u, 2u}) {
+                unit->fitness = fitness;
+                unit->SetFatigue(150.0f);
+                unit->UpdateFatigue();
+                EXPECT_LE(unit->FatiguePoints(), 150.0f - 0.006f + 1e-4f);
+            }
+        }
+    }
+    for (int step = 0; step < 60000; ++step)
+        unit->UpdateFatigue();
+    EXPECT_FLOAT_EQ(unit->FatiguePoints(), 0.0f);
+    EXPECT_EQ(unit->FatigueLevel(), 0);
+}
+
+TEST_F(InfantryMovementTest, FigureDriftStaysSmall)
+{
+    InfantryUnit* unit = Walker(4, 4);
+    unit->speed = 0.09f;
+    for (int i = 0; i < 5000; ++i) {
+        unit->DriftFigures(1 + i % 7);
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 2; ++a) {
+                ASSERT_LE(std::fabs(unit->figureDrift[k][a]), 0.0045f + 1e-7f);
+                ASSERT_LE(std::fabs(unit->figureOffset[k][a]), 0.6f + 1e-6f);
+            }
+    }
+    const float before = unit->figureOffset[0][0];
+    unit->speed = 0.0f;
+    unit->DriftFigures(5);
+    EXPECT_FLOAT_EQ(unit->figureOffset[0][0], before);
+}
+
+TEST_F(InfantryMovementTest, ImmobileGunsMoveOnlyInSetUpOrCarried)
+{
+    InfantryTypeRecord& gun = MakeTeam(5);
+    gun.speedClass = 1;
+    gun.sizeClass = 9;
+    InfantryUnit* unit = Make(kTestType);
+    EXPECT_FALSE(unit->CanMoveNow());
+    EXPECT_EQ(unit->GetSpeedClass(), 0);
+    battle_->inSetup = 1;
+    EXPECT_TRUE(unit->CanMoveNow());
+    battle_->inSetup = 0;
+    gun.sizeClass = 5;
+    EXPECT_TRUE(unit->CanMoveNow());
+    EXPECT_TRUE(unit->IsMovableGun());
+    unit->captured = 1;
+    EXPECT_EQ(unit->GetSpeedClass(), 4);
+}
+
+} // namespace

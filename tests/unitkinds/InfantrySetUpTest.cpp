@@ -1,0 +1,214 @@
+#include <algorithm>
+#include <cmath>
+
+#include "InfantryFixture.h"
+
+namespace {
+
+class InfantrySetUpTest : public InfantryFixture {};
+
+TEST_F(InfantrySetUpTest, ConstructionDrawsTheFigureValuesInTheTablesOrder)
+{
+    SeedRandom(99);
+    InfantryUnit unit;
+    SeedRandom(99);
+    for (int i = 0; i < 3; ++i)
+        RandomInt(12);
+    float scales[3];
+    for (float& s : scales)
+        s = 0.9f + RandomFloat(0.2f);
+    int32_t seed = RandomInt(32767);
+    if (RandomInt(2) == 0)
+        seed = -seed;
+    const float angle = RandomFloat(360.0f);
+
+    EXPECT_EQ(unit.kind, Unit::kInfantry);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(unit.figureScale[i], scales[i]);
+    EXPECT_EQ(unit.figureSeed, seed);
+    EXPECT_FLOAT_EQ(unit.figureAngle, angle);
+    EXPECT_EQ(unit.fitness, 2u);
+    EXPECT_EQ(unit.hiding, 1);
+    EXPECT_EQ(unit.orderType, 1u);
+    EXPECT_EQ(unit.antitankWeapon, 200u);
+    EXPECT_FLOAT_EQ(unit.turnStartBarrage[4], 999999.0f);
+    BoundingBox plain;
+    plain.Set(0.0f, 0.0f, -10.0f, 300.0f, 300.0f, 160.0f);
+    EXPECT_FLOAT_EQ(unit.halfX, plain.halfX);
+    EXPECT_FLOAT_EQ(unit.halfY, plain.halfY);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(std::hypot(unit.figureOffset[i][0], unit.figureOffset[i][1]), 0.3f + 1e-6f);
+        EXPECT_GE(unit.figureHeightScale[i], 0.97f);
+        EXPECT_LT(unit.figureHeightScale[i], 1.03f);
+    }
+}
+
+TEST_F(InfantrySetUpTest, MemberSlotsBeyondTheTypesCountAreEmptyAndTheCountIsBounded)
+{
+    struct Case {
+        int16_t slots;
+        int filled;
+    };
+    const Case cases[] = {{2, 2}, {0, 0}, {4, 4}, {7, 4}, {-3, 0}};
+    for (const Case& c : cases) {
+        InfantryTypeRecord& row = MakeTeam(8);
+        row.slots = c.slots;
+        for (int i = 0; i < 4; ++i) {
+            row.slotSmallArm[i] = 1;
+            row.slotMax[i] = static_cast<int16_t>(2 + i);
+        }
+        InfantryUnit* unit = Make(kTestType);
+        for (int i = 0; i < 4; ++i) {
+            if (i < c.filled) {
+                EXPECT_EQ(unit->memberCounts[i], 2 + i) << c.slots;
+                EXPECT_NE(unit->memberSmallArms[i], 73u) << c.slots;
+            } else {
+                EXPECT_EQ(unit->memberCounts[i], 0) << c.slots << " slot " << i;
+                EXPECT_EQ(unit->memberSmallArms[i], 73u) << c.slots << " slot " << i;
+            }
+        }
+    }
+}
+
+TEST_F(InfantrySetUpTest, GunsOfKindTwoOrThreeGetTheLargeBox)
+{
+    struct Case {
+        uint32_t weaponKind;
+        uint32_t model;
+        bool noWeapon;
+        float sizeX;
+        float sizeY;
+    };
+    const Case cases[] = {
+        {2, 5, false, 500.0f, 700.0f}, {3, 5, false, 500.0f, 700.0f}, {3, 33, false, 300.0f, 300.0f},
+        {1, 5, false, 300.0f, 300.0f}, {0, 5, true, 300.0f, 300.0f},
+    };
+    for (const Case& c : cases) {
+        InfantryTypeRecord& row = MakeTeam(4);
+        MakeWeapon(c.weaponKind, c.model);
+        row.weapon = c.noWeapon ? kNoWeapon : kTestWeapon;
+        InfantryUnit* unit = Make(kTestType);
+        BoundingBox box;
+        box.Set(0.0f, 0.0f, -10.0f, c.sizeX, c.sizeY, 160.0f);
+        EXPECT_FLOAT_EQ(unit->halfX, box.halfX) << c.weaponKind << " " << c.model;
+        EXPECT_FLOAT_EQ(unit->halfY, box.halfY) << c.weaponKind << " " << c.model;
+    }
+}
+
+TEST_F(InfantrySetUpTest, ExplosivesFollowTheMenByKindOfUnit)
+{
+    InfantryTypeRecord& squad = MakeTeam(10);
+    squad.category = 1;
+    EXPECT_EQ(Make(kTestType)->explosiveCount, 25);
+
+    InfantryTypeRecord& hq = MakeTeam(4);
+    hq.hqLevel = 1;
+    EXPECT_EQ(Make(kTestType)->explosiveCount, 7);
+
+    InfantryTypeRecord& generic = MakeTeam(3);
+    generic.flags = 0x20;
+    EXPECT_EQ(Make(kTestType)->explosiveCount, 12);
+
+    MakeTeam(3);
+    EXPECT_EQ(Make(kTestType)->explosiveCount, 0);
+}
+
+TEST_F(InfantrySetUpTest, GermanHeadquartersCarryAtMostTwoAntitankWeaponsAndGenericTypesAtLeastOne)
+{
+    battle_->date = 4312;
+    InfantryTypeRecord& hq = MakeTeam(12);
+    hq.hqLevel = 2;
+    int most = 0;
+    for (uint32_t seed = 1; seed < 400; ++seed) {
+        SeedRandom(seed);
+        InfantryUnit* unit = Make(kTestType, kGermanForce);
+        EXPECT_LE(unit->antitankCount, 2);
+        most = std::max<int>(most, unit->antitankCount);
+        if (unit->antitankCount == 0) {
+            EXPECT_EQ(unit->antitankWeapon, 200u);
+        }
+    }
+    EXPECT_GE(most, 1);
+
+    InfantryTypeRecord& generic = MakeTeam(6);
+    generic.flags = 0x20;
+    for (int32_t date : {4306, 4212, 4312, 4411, 4503}) {
+        battle_->date = date;
+        for (uint32_t seed = 1; seed < 60; ++seed) {
+            SeedRandom(seed);
+            EXPECT_GE(Make(kTestType, kGermanForce)->antitankCount, 1) << date;
+        }
+    }
+}
+
+TEST_F(InfantrySetUpTest, DatesPastTheMonthTableTakeItsLastRow)
+{
+    InfantryTypeRecord& squad = MakeTeam(9);
+    squad.category = 1;
+    for (uint32_t seed = 1; seed < 50; ++seed) {
+        battle_->date = 4505;
+        SeedRandom(seed);
+        InfantryUnit* a = Make(kTestType, kGermanForce);
+        battle_->date = 4512;
+        SeedRandom(seed);
+        InfantryUnit* b = Make(kTestType, kGermanForce);
+        EXPECT_EQ(a->antitankCount, b->antitankCount) << seed;
+        EXPECT_EQ(a->antitankWeapon, b->antitankWeapon) << seed;
+    }
+}
+
+TEST_F(InfantrySetUpTest, SkisOnlyInSnowForForcesThatHaveThem)
+{
+    gForceTable.FindMutable(kUsForce)->allowsSkis = 1;
+    MakeTeam(5).sizeClass = 1;
+    battle_->SetGroundCondition(7);
+    EXPECT_EQ(Make(kTestType)->onSkis, 1);
+    battle_->SetGroundCondition(5);
+    EXPECT_EQ(Make(kTestType)->onSkis, 0);
+    battle_->SetGroundCondition(8);
+    TestType().sizeClass = 3;
+    EXPECT_EQ(Make(kTestType)->onSkis, 0);
+}
+
+TEST_F(InfantrySetUpTest, TheFactoryMakesRealInfantry)
+{
+    Unit* unit = CreateAndInitialiseUnit(Unit::kInfantry, 1, kGermanForce, 3, 0, 100);
+    ASSERT_NE(unit, nullptr);
+    auto* infantry = dynamic_cast<InfantryUnit*>(unit);
+    ASSERT_NE(infantry, nullptr);
+    EXPECT_EQ(infantry->typeIndex, 1);
+    EXPECT_EQ(infantry->GetRemainingMen(), gInfantryTypeTable.Row(1).men);
+    delete unit;
+    Unit* empty = MakeUnitOfKind(Unit::kInfantry);
+    EXPECT_NE(dynamic_cast<InfantryUnit*>(empty), nullptr);
+    delete empty;
+}
+
+TEST_F(InfantrySetUpTest, IdentityCodeAndMenFractionReadTheCarrierAndTheVehicleItBelongsTo)
+{
+    MakeTeam(4);
+    InfantryUnit* rider = Make(kTestType, kGermanForce);
+    InfantryUnit* other = Make(kTestType, kGermanForce);
+    rider->rosterNumber = 6;
+    const uint32_t plain = rider->GetIdentityCode();
+    EXPECT_EQ(plain & 0xFFFF, 7u);
+    rider->carrier = other;
+    EXPECT_EQ(rider->GetIdentityCode(), plain | 0x40000);
+    rider->carrier = nullptr;
+
+    MakeTeam(6);
+    InfantryUnit* vehicleLike = Make(kTestType, kGermanForce);
+    MakeTeam(4);
+    rider->parentVehicle = vehicleLike;
+    rider->crewServing = 0;
+    EXPECT_EQ(rider->GetIdentityCode(), plain | 0x80000);
+    rider->crewServing = 1;
+    EXPECT_EQ(rider->GetIdentityCode(), plain);
+    // Measured against the six men of the unit it belongs to.
+    rider->casualties = 1;
+    EXPECT_FLOAT_EQ(rider->GetRemainingMenFraction(), 3.0f / 6.0f);
+    rider->parentVehicle = nullptr;
+    EXPECT_FLOAT_EQ(rider->GetRemainingMenFraction(), 3.0f / 4.0f);
+}
+
+} // namespace

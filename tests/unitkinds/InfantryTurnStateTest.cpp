@@ -1,0 +1,145 @@
+#include "InfantryFixture.h"
+
+namespace {
+
+class InfantryTurnStateTest : public InfantryFixture {};
+
+// Records the calls that the per-step behaviour and the figure code will answer.
+class WatchedInfantry : public InfantryUnit {
+  public:
+    int32_t ChooseAction(int32_t mode) override
+    {
+        ++actions;
+        lastMode = mode;
+        return 4;
+    }
+    void StartFigureAnimation(int32_t member, int32_t*, int32_t*, int32_t*) override { ++started[member]; }
+    void SeekCover(int32_t mode, int32_t, float, float, Unit* shooter) override
+    {
+        ++covers;
+        lastCoverMode = mode;
+        lastShooter = shooter;
+    }
+    int actions = 0;
+    int32_t lastMode = -1;
+    int started[3] = {};
+    int covers = 0;
+    int32_t lastCoverMode = 0;
+    Unit* lastShooter = nullptr;
+};
+
+TEST_F(InfantryTurnStateTest, ASplitPairSharesTheStartingMen)
+{
+    MakeTeam(9).category = 1;
+    InfantryUnit* larger = Make(kTestType);
+    InfantryUnit* smaller = Make(kTestType);
+    larger->splitPartner = smaller;
+    smaller->splitPartner = larger;
+    larger->isLargerHalf = 1;
+    EXPECT_EQ(larger->GetStartingMenShare(false), 5);
+    EXPECT_EQ(smaller->GetStartingMenShare(false), 4);
+    larger->recordedCasualties = smaller->recordedCasualties = 3;
+    EXPECT_EQ(larger->GetStartingMenShare(true), 3);
+    EXPECT_EQ(smaller->GetStartingMenShare(true), 3);
+    larger->splitPartner = nullptr;
+    EXPECT_EQ(larger->GetStartingMenShare(true), 6);
+}
+
+TEST_F(InfantryTurnStateTest, ASpotterWithoutAnAreaTargetRecordsNoBarrage)
+{
+    InfantryTypeRecord& row = MakeTeam(2);
+    MakeWeapon(5);
+    row.weapon = kTestWeapon;
+    InfantryUnit* spotter = Make(kTestType);
+    ASSERT_TRUE(spotter->IsArtillerySpotter());
+    spotter->areaTarget = 1;
+    spotter->areaX = 120.0f;
+    spotter->areaY = 130.0f;
+    spotter->SaveTurnStartState();
+    EXPECT_FLOAT_EQ(spotter->turnStartBarrage[0], 120.0f);
+    bool exact = false;
+    EXPECT_TRUE(spotter->IsInBarrageArea(120.0f, 130.0f, &exact));
+    EXPECT_TRUE(exact);
+
+    spotter->areaTarget = 0;
+    spotter->SaveTurnStartState();
+    for (float v : spotter->turnStartBarrage)
+        EXPECT_FLOAT_EQ(v, 999999.0f);
+    const float points[][2] = {{0.0f, 0.0f}, {120.0f, 130.0f}, {1999.0f, 20.0f}, {5000.0f, 20.0f}};
+    for (const auto& p : points) {
+        exact = true;
+        EXPECT_FALSE(spotter->IsInBarrageArea(p[0], p[1], &exact));
+        EXPECT_FALSE(spotter->IsInBarrageArea(p[0], p[1], nullptr));
+        EXPECT_FALSE(exact);
+    }
+}
+
+TEST_F(InfantryTurnStateTest, FightingStrengthByMorale)
+{
+    MakeTeam(9);
+    InfantryUnit* unit = Make(kTestType);
+    struct Case {
+        float stress;
+        float strength;
+    };
+    const Case cases[] = {{0.0f, 9.0f}, {200.0f, 9.0f}, {400.0f, 4.0f}, {700.0f, 0.0f}, {1000.0f, 0.0f}};
+    for (const Case& c : cases) {
+        unit->stress = c.stress;
+        EXPECT_FLOAT_EQ(unit->GetFightingStrength(), c.strength) << c.stress;
+    }
+    unit->stress = 0.0f;
+    unit->fireState = 1;
+    EXPECT_FLOAT_EQ(unit->GetFightingStrength(), 4.0f);
+}
+
+TEST_F(InfantryTurnStateTest, CasualtyReportOfASplitPair)
+{
+    MakeTeam(9).category = 1;
+    InfantryUnit* a = Make(kTestType);
+    InfantryUnit* b = Make(kTestType);
+    a->splitPartner = b;
+    b->splitPartner = a;
+    a->casualties = 6;
+    b->casualties = 5;
+    a->UpdateCasualtyCount();
+    EXPECT_EQ(a->recordedCasualties, 2);
+    a->splitPartner = nullptr;
+    a->UpdateCasualtyCount();
+    EXPECT_EQ(a->recordedCasualties, 6);
+}
+
+TEST_F(InfantryTurnStateTest, TheActionAndAnimationComeFromTheBehaviourAndFigureCode)
+{
+    MakeTeam(9).category = 1;
+    auto* unit = new WatchedInfantry();
+    unit->InitialiseFromType(kTestType, kUsForce, 3, 100.0f, 100.0f, 0.0f);
+    battle_->AddUnit(unit);
+    unit->KindHook102();
+    EXPECT_EQ(unit->actions, 1);
+    EXPECT_EQ(unit->lastMode, 0);
+    EXPECT_EQ(unit->orderType, 4u);
+    const uint32_t walk = gOrderTypeTable.Row(4).walkAnimation;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(unit->members[k].state, walk);
+    const int before = unit->started[0];
+    unit->KindHook102();
+    EXPECT_EQ(unit->started[0], before);
+}
+
+TEST_F(InfantryTurnStateTest, AShotMakesNearMenSeekCover)
+{
+    MakeTeam(6).speedClass = 3;
+    auto* unit = new WatchedInfantry();
+    unit->InitialiseFromType(kTestType, kUsForce, 3, 100.0f, 100.0f, 0.0f);
+    battle_->AddUnit(unit);
+    InfantryUnit* shooter = Make(kTestType, kGermanForce, 110.0f, 100.0f);
+    unit->ReactToShooter(shooter);
+    EXPECT_EQ(unit->covers, 1);
+    EXPECT_EQ(unit->lastCoverMode, 1);
+    EXPECT_EQ(unit->lastShooter, shooter);
+    InfantryUnit* far = Make(kTestType, kGermanForce, 900.0f, 100.0f);
+    unit->ReactToShooter(far);
+    EXPECT_EQ(unit->covers, 1);
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+// Between turns and around the action phase: the spotter's barrage record, the unit's action and
+// its figures' animation, casualties of a squad split in two, arrival with a parent vehicle,
+// hiding and fighting strength.
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "framework/Timing.h"
+#include "unitkinds/InfantryUnit.h"
+#include "units/GameDataTables.h"
+
+namespace {
+
+constexpr uint32_t kOnField = 100000;
+constexpr int32_t kCarriedAnimation = 2;
+constexpr int32_t kAnimationCodes = 12;
+constexpr int32_t kPoseValues = 21;
+// The share of its men a squad must keep to show three figures.
+constexpr float kThreeFigureShare = 0.7f;
+
+// One animation: its key frames, each with a duration and a key pose of 21 values.
+struct Animation {
+    int32_t frames;
+    int32_t durations[4];
+    // Amplitude and rate of the swing that the key poses trace.
+    float swing;
+    float lift;
+};
+
+// The animations of the figure sets by code: 0 standing, 1 walking, 2 riding, 3 crawling,
+// 4 running, 5 kneeling, 6 firing, 7 throwing, 8 lying, 9 serving a gun, 10 skiing, 11 hit.
+constexpr Animation kAnimations[kAnimationCodes] = {
+    {2, {900, 900, 0, 0}, 2.0f, 0.0f},      {4, {250, 250, 250, 250}, 20.0f, 3.0f},
+    {2, {1200, 1200, 0, 0}, 1.0f, 0.0f},    {4, {400, 400, 400, 400}, 12.0f, 1.0f},
+    {4, {150, 150, 150, 150}, 35.0f, 6.0f}, {2, {1000, 1000, 0, 0}, 3.0f, 0.0f},
+    {3, {120, 200, 300, 0}, 8.0f, 2.0f},    {3, {200, 150, 400, 0}, 40.0f, 4.0f},
+    {2, {1500, 1500, 0, 0}, 1.0f, 0.0f},    {4, {300, 300, 300, 300}, 10.0f, 1.0f},
+    {4, {300, 300, 300, 300}, 25.0f, 2.0f}, {3, {150, 300, 600, 0}, 50.0f, 8.0f},
+};
+
+// The key pose of a frame: joint angles that swing about their rest values, the sets (figure
+// kinds, captured, freed, inactive) differing in their rest values.
+uint32_t KeyPoseValue(int32_t set, int32_t code, int32_t frame, int32_t value)
+{
+    const Animation& a = kAnimations[code];
+    const float phase = static_cast<float>(frame) / static_cast<float>(a.frames) * 6.2831853f;
+    const float rest = static_cast<float>((set * 7 + value * 13) % 90);
+    const float sign = value % 2 == 0 ? 1.0f : -1.0f;
+    const float angle =
+        rest + sign * a.swing * std::sin(phase + static_cast<float>(value) * 0.3f) + a.lift * std::cos(phase);
+    return static_cast<uint32_t>(std::lround(angle + 180.0f));
+}
+
+} // namespace
+
+int32_t InfantryUnit::UpdateCasualtyCount()
+{
+    if (casualties == 0)
+        return recordedCasualties;
+    if (!splitPartner) {
+        recordedCasualties = static_cast<int16_t>(casualties);
+    } else {
+        const int32_t v = casualties + splitPartner->casualties - GetStartingMen();
+        if (v > 0)
+            recordedCasualties = static_cast<int16_t>(v);
+    }
+    return recordedCasualties;
+}
+
+int32_t InfantryUnit::GetStartingMenShare(bool subtractReported)
+{
+    const int32_t men = GetStartingMen();
+    const int32_t reported = subtractReported ? recordedCasualties : 0;
+    if (!splitPartner)
+        return men - reported;
+    if (isLargerHalf)
+        return (men + 1) / 2 - (reported + 1) / 2;
+    return men / 2 - reported / 2;
+}
+
+int32_t InfantryUnit::KindHook63()
+{
+    return GetNewCasualties();
+}
+
+int32_t InfantryUnit::GetNewCasualties()
+{
+    if (parentVehicle && parentVehicle->KindHook63() != 0)
+        return -GetRemainingMen();
+    int32_t share = recordedCasualties;
+    if (splitPartner) {
+        const int32_t men = GetStartingMen();
+        share =
+            isLargerHalf ? men / 2 + recordedCasualties / 2 : (men + 1) / 2 + (recordedCasualties + 1) / 2;
+    }
+    return std::max(casualties - share, 0);
+}
+
+void InfantryUnit::KindHook25(int32_t randomise)
+{
+    ReturnWounded(randomise != 0);
+}
+
+void InfantryUnit::ReturnWounded(bool randomise)
+{
+    if (!present || parentVehicle)
+        return;
+    const int32_t n = GetNewCasualties();
+    if (n < 0)
+        return;
+    int32_t k =
+        randomise ? static_cast<int32_t>(std::lround(RandomFloat(0.4f) * static_cast<float>(n) + 0.49f)) : 0;
+    bool immobilisable = false;
+    bool kindOne = false;
+    if (GetCrewLossRules(&immobilisable, &kindOne) && immobilisable && !splitPartner) {
+        k = std::max(k, casualties - 2);
+        if (!kindOne)
+            k = std::max(k, 2 - GetRemainingMen());
+    }
+    if (k <= 0)
+        return;
+    const int32_t before = casualties;
+    casualties -= k;
+    if (splitPartner)
+        casualties = std::max(casualties, Type().men / 2);
+    casualties = std::max(casualties, 0);
+    const InfantryTypeRecord& type = Type();
+    if (!type.countsFollowMen)
+        return;
+    const int32_t back = before - casualties;
+    int32_t missing = 0;
+    for (int s = 0; s < kMemberSlots; ++s)
+        missing += std::max(type.slotMax[s] - memberCounts[s], 0);
+    for (int man = 0; man < back && missing > 0; ++man, --missing) {
+        int32_t r = RandomInt(missing);
+        for (int s = kMemberSlots - 1; s >= 0; --s) {
+            r -= std::max(type.slotMax[s] - memberCounts[s], 0);
+            if (r < 0) {
+                ++memberCounts[s];
+                break;
+            }
+        }
+    }
+}
+
+void InfantryUnit::SaveTurnStartState()
+{
+    Unit::SaveTurnStartState();
+    if (IsArtillerySpotter()) {
+        if (areaTarget) {
+            turnStartBarrage[0] = areaX;
+            turnStartBarrage[1] = areaY;
+            turnStartBarrage[2] = aim;
+            turnStartBarrage[3] = spotterMarkX;
+            turnStartBarrage[4] = spotterMarkY;
+            turnStartBarrageFlags[0] = spotterCallIdle;
+            turnStartBarrageFlags[1] = spotterCallActive;
+        } else {
+            std::fill(std::begin(turnStartBarrage), std::end(turnStartBarrage), kNoBarrage);
+            turnStartBarrageFlags[0] = turnStartBarrageFlags[1] = 0;
+        }
+    }
+    figureSeed = RandomInt(32767);
+    if (RandomInt(2) == 0)
+        figureSeed = -figureSeed;
+}
+
+bool InfantryUnit::KindHook92(float px, float py, bool* exact)
+{
+    return IsInBarrageArea(px, py, exact);
+}
+
+bool InfantryUnit::IsInBarrageArea(float px, float py, bool* exact)
+{
+    const float dx = turnStartBarrage[0] - px;
+    const float dy = turnStartBarrage[1] - py;
+    if (exact) {
+        *exact = dx == 0.0f && dy == 0.0f;
+        if (*exact)
+            return true;
+    }
+    if (dx * dx + dy * dy >= 10000.0f)
+        return false;
+    return CanSeePoint(turnStartBarrage[0], turnStartBarrage[1]);
+}
+
+int32_t InfantryUnit::ChooseAction(int32_t)
+{
+    // The per-step behaviour picks the order type from the unit's situation; until it does, the
+    // unit keeps the one it has.
+    return static_cast<int32_t>(orderType);
+}
+
+void InfantryUnit::StartFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count)
+{
+    KindHook144(member, variant, duration, count);
+}
+
+void InfantryUnit::KindHook102()
+{
+    ChooseActionAndAnimation();
+}
+
+void InfantryUnit::ChooseActionAndAnimation()
+{
+    int32_t code = kCarriedAnimation;
+    if (!IsPassenger(false)) {
+        if (!CanMoveNow() && waypointCount > 0 && waypoints[0].orderType != kHaltOrderType)
+            waypointCount = 0;
+        orderType = static_cast<uint32_t>(ChooseAction(0));
+        const OrderTypeRecord& order = CurrentOrder();
+        code = static_cast<int32_t>(onSkis ? order.skiAnimation : order.walkAnimation);
+    }
+    const int32_t figures = IsSplittableSquad() ? kFigures : 1;
+    for (int k = 0; k < figures; ++k) {
+        if (static_cast<int32_t>(members[k].state) == code)
+            continue;
+        members[k].state = static_cast<uint32_t>(code);
+        int32_t variant = 0;
+        int32_t duration = 0;
+        int32_t count = 0;
+        StartFigureAnimation(k, &variant, &duration, &count);
+        members[k].poseTimer += TickCount();
+    }
+}
+
+bool InfantryUnit::KindHook103(int32_t value)
+{
+    return IsIdleOrder(value != 0);
+}
+
+bool InfantryUnit::IsIdleOrder(bool flag)
+{
+    if (orderType != 0)
+        return false;
+    if (hide)
+        return true;
+    return !flag;
+}
+
+bool InfantryUnit::KindHook104(float px, float py)
+{
+    if (KindHook106())
+        return true;
+    return IsWithinBearing(facing, 45.0f, px, py);
+}
+
+bool InfantryUnit::KindHook33()
+{
+    return hiding && !IsPassenger(false) && hide != 0;
+}
+
+bool InfantryUnit::IsActiveOrSpotter()
+{
+    return CanBeActive();
+}
+
+bool InfantryUnit::CanBeActive()
+{
+    if (GetWeaponKind() == 4)
+        return spottedLevel >= 3 && IsActive();
+    return Unit::IsActiveOrSpotter();
+}
+
+bool InfantryUnit::KindHook128()
+{
+    return ArrivesWithParent();
+}
+
+bool InfantryUnit::ArrivesWithParent()
+{
+    if (present || !parentVehicle)
+        return false;
+    if (parentVehicle->present)
+        return true;
+    return timeStamp != kNoTimeStamp && gBattle && timeStamp >= kOnField &&
+           gBattle->stepClock <= static_cast<int32_t>(timeStamp - kOnField);
+}
+
+float InfantryUnit::GetFightingStrength()
+{
+    int32_t m = GetRemainingMen();
+    if (parentVehicle)
+        m = std::min(m, 1);
+    const int32_t morale = GetMoraleState();
+    if (morale >= 6)
+        return 0.0f;
+    if (morale == 5 || fireState)
+        return static_cast<float>(m / 2);
+    return static_cast<float>(m);
+}
+
+void InfantryUnit::IssueOrder(float px, float py, int32_t orderCode, int32_t extra, bool skipBuildingPrompt,
+                              bool replaceFirst, bool computeDelay, bool newOrder)
+{
+    if (gBattle && gBattle->commandCheck && !IsCommandAllowed(orderCode))
+        orderCode = 20;
+    Unit::IssueOrder(px, py, orderCode, extra, skipBuildingPrompt, replaceFirst, computeDelay, newOrder);
+}
+
+void InfantryUnit::EndActionPhase()
+{
+    if (timeStamp >= kOnField || timeStamp == kNoTimeStamp)
+        return;
+    const uint32_t entry = timeStamp;
+    KindHook107();
+    if (BattleEvent* snapshot = SaveSnapshot()) {
+        const int32_t base = gBattle ? gBattle->stepClock : 0;
+        snapshot->dueStep =
+            static_cast<int16_t>(snapshot->dueStep + static_cast<int32_t>(entry % kOnField) - base);
+    }
+    pendingChange = 0;
+}
+
+void InfantryUnit::PrepareTurn()
+{
+    AnimateFigures();
+}
+
+uint32_t InfantryUnit::GetFigureKind(int32_t slot, int32_t level)
+{
+    const InfantryTypeRecord& type = Type();
+    const int32_t s = std::clamp(slot, 0, 2);
+    uint32_t code = type.figureKind[s];
+    if (code == 10 && level < 4)
+        code = 9;
+    switch (level) {
+    case 1:
+        return 0;
+    case 2:
+        return HasFiringWeapon(false, false) ? 9 : 0;
+    case 3: {
+        int32_t weapon = kNoWeapon;
+        if (GetWeapon(&weapon, nullptr, 0) < 2 && weapon == kNoWeapon)
+            return 0;
+        return code;
+    }
+    default:
+        return code;
+    }
+}
+
+uint32_t InfantryUnit::GetFigureKindSeen(int32_t slot)
+{
+    return GetFigureKind(slot, GetVisibleStatus(false));
+}
+
+int32_t InfantryUnit::CountFigureItems(uint32_t figureKind)
+{
+    if (present) {
+        if (!IsSplittableSquad())
+            return 1;
+        if (figureKind == 4)
+            return 3;
+        if (figureKind < 5)
+            return 1;
+        const int32_t starting = GetStartingMen();
+        const int32_t remaining = GetRemainingMen();
+        if (starting > 0 && static_cast<float>(remaining) / static_cast<float>(starting) >= kThreeFigureShare)
+            return 3;
+        return remaining < 4 ? 1 : 2;
+    }
+    if (ArrivesWithParent())
+        return 0;
+    const int32_t k = GetWeaponKind();
+    if (k != 2 && k != 3 && k != 4)
+        return 1;
+    if (!gBattle)
+        return 1;
+    ObjectList& units = gBattle->UnitList();
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        auto* other = static_cast<Unit*>(units.GetAt(i));
+        if (other != this && other->present && other->linkedUnit == this)
+            return 0;
+    }
+    return 1;
+}
+
+int32_t InfantryUnit::CountFigureItemsSeen()
+{
+    return CountFigureItems(GetFigureKindSeen(0));
+}
+
+void InfantryUnit::AnimateFigures()
+{
+    if (gBattle && gBattle->holdFlag)
+        return;
+    const int32_t figures = std::min(CountFigureItemsSeen(), kFigures);
+    const uint32_t now = TickCount();
+    for (int k = 0; k < figures; ++k) {
+        int32_t set = 0;
+        if (!present)
+            set = 16;
+        else if (IsCaptured())
+            set = 14;
+        else if (WasFreed())
+            set = 15;
+        else
+            set = static_cast<int32_t>(std::min<uint32_t>(GetFigureKindSeen(k), 13));
+        const int32_t code = std::clamp(static_cast<int32_t>(members[k].state), 0, kAnimationCodes - 1);
+        const Animation& a = kAnimations[code];
+        if (members[k].poseTimer < 1) {
+            int32_t variant = 0;
+            int32_t duration = 0;
+            int32_t count = 0;
+            StartFigureAnimation(k, &variant, &duration, &count);
+            if (members[k].poseTimer < 1)
+                members[k].poseTimer = now;
+        }
+        int32_t frame = static_cast<int32_t>(members[k].member) % a.frames;
+        int32_t guard = 0;
+        while (now > members[k].poseTimer && guard++ < 64) {
+            frame = (frame + 1) % a.frames;
+            int32_t step =
+                static_cast<int32_t>(std::lround(static_cast<float>(a.durations[frame]) * figureScale[k]));
+            if (step < 6)
+                step = 5;
+            members[k].poseTimer += static_cast<uint32_t>(step);
+        }
+        members[k].member = static_cast<uint32_t>(frame);
+        const int32_t duration = std::max(a.durations[frame], 1);
+        const float passed =
+            std::clamp(1.0f - static_cast<float>(static_cast<int64_t>(members[k].poseTimer) - now) /
+                                  static_cast<float>(duration),
+                       0.0f, 1.0f);
+        for (int v = 0; v < kPoseValues; ++v) {
+            const float key = static_cast<float>(KeyPoseValue(set, code, frame, v));
+            const float current = static_cast<float>(figurePose[v][k]);
+            figurePose[v][k] = static_cast<uint32_t>(std::lround(current + (key - current) * passed));
+        }
+    }
+}

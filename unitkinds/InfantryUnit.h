@@ -1,0 +1,224 @@
+#pragma once
+#include <cstdint>
+
+#include "units/Unit.h"
+
+struct InfantryTypeRecord;
+struct OrderTypeRecord;
+
+// Men on foot and the guns they serve: squads, teams, headquarters, crews, and guns moved by
+// their crews. The unit of stream kind 0, described by one row of the infantry type table.
+class InfantryUnit : public Unit {
+  public:
+    static constexpr int kMemberSlots = 4;
+    static constexpr int kFigures = 3;
+    static constexpr float kNoBarrage = 999999.0f;
+    // The weapon an antitank-capable unit throws when the date gives it nothing better.
+    static constexpr uint32_t kDefaultAntitankWeapon = 200;
+
+    InfantryUnit();
+    ~InfantryUnit() override;
+
+    // Sets the unit up for a type at a place (the type's row must exist): members, skis, the
+    // headquarters' ratings, antitank weapons, the assault level, explosives and the gun's box.
+    void InitialiseFromType(int32_t type, int32_t newForceIndex, int32_t newQuality, float px, float py,
+                            float newFacing);
+
+    // --- Overrides of the unit's slots. ---
+    // Seeds the counters from the vehicle it belongs to while it has not dismounted.
+    void InitialiseForType() override;
+    int32_t UpdateCasualtyCount() override;
+    bool IsArmed() override;
+    void KindHook25(int32_t randomise) override;
+    int32_t GetMarkerClass() override;
+    bool KindHook33() override;
+    void EndActionPhase() override;
+    bool HasAmmunition() override;
+    float GetFightingStrength() override;
+    bool IsActiveOrSpotter() override;
+    bool CanMoveNow() override;
+    void IssueOrder(float px, float py, int32_t orderCode, int32_t extra, bool skipBuildingPrompt,
+                    bool replaceFirst, bool computeDelay, bool newOrder) override;
+    int32_t GetSpeedClass() override;
+    int32_t GetRemainingMen() override;
+    bool IsPassenger(bool strict) override;
+    bool IsCaptured() override;
+    bool WasFreed() override;
+    int32_t KindHook63() override;
+    bool IsUnarmed() override;
+    float GetElevation() override;
+    float KindHook70() override;
+    int32_t GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t variant) override;
+    bool IsArtillerySpotter() override;
+    bool KindHook77() override;
+    int32_t ChooseAmmunition(Unit* target, int32_t flag) override;
+    void TakeHit(float strength, Unit* source, BattleEvent* blast) override;
+    void AppendDisplayName(PString& text, bool longForm) override;
+    bool IsWithinWeaponRange(float distance, int32_t flag, float factor) override;
+    bool HasAnyWeaponMount(int32_t flag) override;
+    bool HasWeapon(int32_t variant) override;
+    bool KindHook91() override;
+    bool KindHook92(float px, float py, bool* exact) override;
+    void AdvanceMotion(int32_t step, int32_t now) override;
+    bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16) override;
+    void KindHook102() override;
+    bool KindHook103(int32_t value) override;
+    bool KindHook104(float px, float py) override;
+    bool KindHook106() override;
+    void KindHook107() override;
+    void Draw() override;
+    void SaveTurnStartState() override;
+    void KindHook125() override;
+    bool KindHook127(bool anyKind) override;
+    bool KindHook128() override;
+    void PrepareTurn() override;
+    bool IsHeadquarters(int32_t* level) override;
+    bool IsSquad() override;
+    bool CanFireFromPosition() override;
+    float KindHook153(bool randomise, bool flag) override;
+    float GetFireRange(bool randomise, int32_t flag) override;
+    float GetMoveSpeed(int32_t flag) override;
+
+    // --- The type and its weapons. ---
+    const InfantryTypeRecord& Type() const;
+    // The type through which the unit is shown at the visibility mode (0 own, 2 the viewer's level,
+    // others the status byte): a generic type of the nation and year below level 3.
+    const InfantryTypeRecord& GetApparentTypeRecord(int32_t mode);
+    int32_t GetApparentTypeIndex(int32_t mode);
+    // The figure model of the main weapon (33 and scale 1 without one).
+    uint32_t GetWeaponModelId(float* scale);
+    bool IsGenericInfantryType() const;
+    bool IsSplittableSquad() const;
+    bool FacesRearWhenCarried();
+    bool HasAssaultFlag() const;
+    bool IsAssaultCapable();
+    // Whether crew losses touch the weapon; canBeImmobilised and weaponKindOne as the hit rules
+    // read them.
+    bool GetCrewLossRules(bool* canBeImmobilised, bool* weaponKindOne);
+
+    // --- Set-up. ---
+    int32_t RollExplosives();
+    void RollAntitankWeapons();
+    void CheckSkis();
+    void SetGunBox();
+
+    // --- Movement and fatigue. ---
+    bool IsImmobileGun() const;
+    bool IsMovableGun();
+    int32_t GetBoardingOrderType();
+    // Metres a step at the current order, fatigue and ground ahead; the out height receives the
+    // height above ground (a building passage may change it).
+    float ComputeMoveSpeed(float* outHeight);
+    void UpdateFatigue();
+    float FatiguePoints() const { return threat; }
+    int32_t FatigueLevel() const { return static_cast<int32_t>(smallField & 7); }
+    void SetFatigue(float points);
+    // The three figures wander a little about the unit's point while it moves.
+    void DriftFigures(int32_t steps);
+    bool FollowCarrier(bool decide);
+    bool RouteToBoardingVehicle();
+    bool BoardVehicle();
+    void DecideDismount();
+    void ScatterNearby();
+    // Activation when the unit comes onto the field.
+    void EnterBattle();
+
+    // --- Fire. ---
+    float GetAimTime(bool randomise, bool flag);
+    bool IsOutOfAmmunition();
+    bool HasDirectFireWeapon(bool anyKind);
+    // Grows as the target comes within 120 m.
+    float TargetCloseFactor();
+    // A set-up time after dismounting, as a negative readiness delay.
+    void ImposeSetupTime(float factor);
+    // The unit makes for cover (filled by the reactions to fire).
+    virtual void SeekCover(int32_t mode, int32_t flag, float px, float py, Unit* shooter);
+    // Whether a shot from the shooter makes the unit go to ground.
+    void ReactToShooter(Unit* shooter);
+
+    // --- Turn state. ---
+    void ToggleHiding() { hiding = hiding ? 0 : 1; }
+    int32_t GetStartingMenShare(bool subtractReported);
+    int32_t GetNewCasualties();
+    void ReturnWounded(bool randomise);
+    bool IsInBarrageArea(float px, float py, bool* exact);
+    bool IsIdleOrder(bool flag);
+    bool CanBeActive();
+    bool ArrivesWithParent();
+    float GetRarityFactor();
+    // The order type the unit takes now (filled by the per-step behaviour).
+    virtual int32_t ChooseAction(int32_t mode);
+    void ChooseActionAndAnimation();
+    // Starts a figure's animation (filled by the figure code).
+    virtual void StartFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
+    void AnimateFigures();
+    uint32_t GetFigureKind(int32_t slot, int32_t level);
+    uint32_t GetFigureKindSeen(int32_t slot);
+    int32_t CountFigureItems(uint32_t figureKind);
+    int32_t CountFigureItemsSeen();
+
+    // --- Fields, in their stored order. ---
+    Unit* carrier = nullptr;
+    Unit* boardingVehicle = nullptr;
+    Unit* parentVehicle = nullptr;
+    InfantryUnit* splitPartner = nullptr;
+    uint16_t streamWord = 0;
+    int16_t sewerCounter = 0;
+    uint32_t fitness = 2;
+    uint8_t isLargerHalf = 0;
+    uint8_t fireState = 0;
+    uint8_t hiding = 1;
+    uint8_t onSkis = 0;
+    uint8_t antitankCount = 0;
+    uint8_t assaultLevel = 0;
+    uint8_t explosiveCount = 0;
+    uint32_t memberSmallArms[kMemberSlots] = {73, 73, 73, 73};
+    uint32_t figureState[kFigures] = {};
+    uint8_t memberCounts[kMemberSlots] = {};
+    uint8_t turnStartBarrageFlags[2] = {};
+    float turnStartBarrage[5] = {kNoBarrage, kNoBarrage, kNoBarrage, kNoBarrage, kNoBarrage};
+    float aimTimer = 0.0f;
+    float callTimer = 0.0f;
+    float spotterMarkX = 0.0f;
+    float spotterMarkY = 0.0f;
+    uint8_t captured = 0;
+    uint8_t freed = 0;
+    uint32_t antitankWeapon = kDefaultAntitankWeapon;
+    uint32_t orderType = 1;
+    uint32_t figurePose[21][kFigures] = {};
+    float figureScale[kFigures] = {};
+    uint8_t figureFlag = 0;
+    int32_t figureSeed = 0;
+    float figureAngle = 0.0f;
+    float figureOffset[kFigures][2] = {};
+    float figureDrift[kFigures][2] = {};
+    float figureHeightScale[kFigures] = {};
+
+  private:
+    const OrderTypeRecord& CurrentOrder() const;
+};
+
+// How much the terrain slows a man (and, where it differs, a gun moved by its crew): the factor
+// on the speed, -1 for no way through, and how much skis gain there.
+struct InfantryTerrainFactor {
+    float factor;
+    float snowWeight;
+};
+InfantryTerrainFactor InfantryTerrainSpeedFactor(int32_t terrain, int32_t speedClass, bool unarmed,
+                                                 int32_t groundCondition);
+
+// Whether the scenario's ground is snow (ground conditions 6 to 8).
+bool IsSnowCondition(int32_t groundCondition);
+// Whether the terrain code is open ground for mud, snow and fatigue.
+bool IsOpenTerrain(int32_t terrain);
+// The ground condition of the current Battle, else the Operation; 0 with neither.
+int32_t CurrentGroundCondition();
+
+// The last probe point of the move-speed query.
+extern float gSpeedProbeX;
+extern float gSpeedProbeY;
+// Set by the order execution around its speed query: a unit ahead stops the unit.
+extern bool gCheckUnitAhead;
+
+// Makes infantry for the unit factory (stream kind 0) and sets them up from their type.
+void RegisterInfantryKind();
