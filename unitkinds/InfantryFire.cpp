@@ -301,6 +301,11 @@ void InfantryUnit::SeekCover(int32_t, int32_t, float, float, Unit*)
     // Filled by the reactions to fire: the search for the nearest cover from the shooter.
 }
 
+void InfantryUnit::KindHook14(Unit* shooter)
+{
+    ReactToShooter(shooter);
+}
+
 void InfantryUnit::ReactToShooter(Unit* shooter)
 {
     if (!shooter || GetSpeedClass() < 2)

@@ -221,9 +221,9 @@ int32_t InfantryUnit::GetSpeedClass()
     return static_cast<int32_t>(Type().speedClass);
 }
 
-float InfantryUnit::GetMoveSpeed(int32_t)
+float InfantryUnit::GetMoveSpeed(float* outHeight)
 {
-    return ComputeMoveSpeed(nullptr);
+    return ComputeMoveSpeed(outHeight);
 }
 
 float InfantryUnit::ComputeMoveSpeed(float* outHeight)
@@ -402,12 +402,11 @@ void InfantryUnit::UpdateFatigue()
         gUnitPanelRedraw = true;
 }
 
-void InfantryUnit::AdvanceMotion(int32_t step, int32_t now)
+void InfantryUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
 {
-    const int32_t elapsed = present && step == now ? step - static_cast<int32_t>(lastStep) : 0;
-    Unit::AdvanceMotion(step, now);
-    if (elapsed > 0)
-        DriftFigures(elapsed);
+    Unit::AdvanceMotion(step, now, steps);
+    if (steps > 0)
+        DriftFigures(steps);
 }
 
 void InfantryUnit::DriftFigures(int32_t steps)

@@ -294,12 +294,54 @@ float InfantryUnit::GetFightingStrength()
     return static_cast<float>(m);
 }
 
-void InfantryUnit::IssueOrder(float px, float py, int32_t orderCode, int32_t extra, bool skipBuildingPrompt,
+void InfantryUnit::IssueOrder(float px, float py, int32_t orderCode, Unit* orderUnit, bool skipBuildingPrompt,
                               bool replaceFirst, bool computeDelay, bool newOrder)
 {
+    constexpr int32_t kPlainMove = 20;
     if (gBattle && gBattle->commandCheck && !IsCommandAllowed(orderCode))
-        orderCode = 20;
-    Unit::IssueOrder(px, py, orderCode, extra, skipBuildingPrompt, replaceFirst, computeDelay, newOrder);
+        orderCode = kPlainMove;
+    const bool boardingOrder = orderCode == 20 || orderCode == 21 || orderCode == 22 || orderCode == 23 ||
+                               orderCode == 30 || orderCode == 31;
+    if (orderUnit && boardingOrder) {
+        // Boarding: one leg, from where the unit is seen to stand.
+        if (waypointCount > 1)
+            waypointCount = 1;
+        float ax = x;
+        float ay = y;
+        float ah = 0.0f;
+        GetApparentPosition(&ax, &ay, &ah);
+        const float ox = x;
+        const float oy = y;
+        x = ax;
+        y = ay;
+        Unit::IssueOrder(px, py, orderCode, orderUnit, skipBuildingPrompt, replaceFirst, computeDelay,
+                         newOrder);
+        x = ox;
+        y = oy;
+    } else {
+        orderUnit = nullptr;
+        Unit::IssueOrder(px, py, orderCode, orderUnit, skipBuildingPrompt, replaceFirst, computeDelay,
+                         newOrder);
+    }
+    boardingVehicle = waypointCount > 0 ? orderUnit : nullptr;
+}
+
+void InfantryUnit::SaveTransportLinks(BattleEvent* record)
+{
+    if (!record)
+        return;
+    record->snapshot.linkedUnit = headquarters;
+    record->snapshot.links[0] = carrier;
+    record->snapshot.links[1] = boardingVehicle;
+}
+
+void InfantryUnit::RestoreTransportLinks(BattleEvent* record)
+{
+    if (!record)
+        return;
+    headquarters = record->snapshot.linkedUnit;
+    carrier = record->snapshot.links[0];
+    boardingVehicle = record->snapshot.links[1];
 }
 
 void InfantryUnit::EndActionPhase()

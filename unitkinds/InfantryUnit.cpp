@@ -402,12 +402,12 @@ bool InfantryUnit::IsSquad()
     return IsSplittableSquad();
 }
 
-void InfantryUnit::TakeHit(float, Unit*, BattleEvent*)
+void InfantryUnit::TakeHit(float, int32_t, ShotRecord*)
 {
     // Casualties, suppression and the weapon's loss come with the infantry hit rules.
 }
 
-void InfantryUnit::Draw()
+void InfantryUnit::Draw(bool, float, float)
 {
     // The soldier figures are drawn by the figure models of the 3-D view.
 }
@@ -431,7 +431,11 @@ void RegisterInfantryKind()
     RegisterUnitKind(Unit::kInfantry, [] { return static_cast<Unit*>(new InfantryUnit()); });
     RegisterUnitSetUp(Unit::kInfantry,
                       [](Unit* unit, int32_t type, int32_t forceIndex, int32_t quality, int32_t) {
-                          if (auto* infantry = dynamic_cast<InfantryUnit*>(unit))
+                          if (auto* infantry = dynamic_cast<InfantryUnit*>(unit)) {
                               infantry->InitialiseFromType(type, forceIndex, quality, 0.0f, 0.0f, 0.0f);
+                          } else {
+                              unit->typeIndex = type;
+                              unit->Initialise(0.0f, 0.0f, 0.0f, forceIndex, quality);
+                          }
                       });
 }

@@ -28,6 +28,8 @@ class InfantryUnit : public Unit {
     // Seeds the counters from the vehicle it belongs to while it has not dismounted.
     void InitialiseForType() override;
     int32_t UpdateCasualtyCount() override;
+    // A shot from the unit's point of view: men near the shooter go to ground.
+    void KindHook14(Unit* shooter) override;
     bool IsArmed() override;
     void KindHook25(int32_t randomise) override;
     int32_t GetMarkerClass() override;
@@ -37,7 +39,7 @@ class InfantryUnit : public Unit {
     float GetFightingStrength() override;
     bool IsActiveOrSpotter() override;
     bool CanMoveNow() override;
-    void IssueOrder(float px, float py, int32_t orderCode, int32_t extra, bool skipBuildingPrompt,
+    void IssueOrder(float px, float py, int32_t orderCode, Unit* orderUnit, bool skipBuildingPrompt,
                     bool replaceFirst, bool computeDelay, bool newOrder) override;
     int32_t GetSpeedClass() override;
     int32_t GetRemainingMen() override;
@@ -52,21 +54,21 @@ class InfantryUnit : public Unit {
     bool IsArtillerySpotter() override;
     bool KindHook77() override;
     int32_t ChooseAmmunition(Unit* target, int32_t flag) override;
-    void TakeHit(float strength, Unit* source, BattleEvent* blast) override;
+    void TakeHit(float strength, int32_t blastCount, ShotRecord* item) override;
     void AppendDisplayName(PString& text, bool longForm) override;
     bool IsWithinWeaponRange(float distance, int32_t flag, float factor) override;
     bool HasAnyWeaponMount(int32_t flag) override;
     bool HasWeapon(int32_t variant) override;
     bool KindHook91() override;
     bool KindHook92(float px, float py, bool* exact) override;
-    void AdvanceMotion(int32_t step, int32_t now) override;
+    void AdvanceMotion(int32_t step, int32_t now, int32_t steps) override;
     bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16) override;
     void KindHook102() override;
     bool KindHook103(int32_t value) override;
     bool KindHook104(float px, float py) override;
     bool KindHook106() override;
     void KindHook107() override;
-    void Draw() override;
+    void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
     void SaveTurnStartState() override;
     void KindHook125() override;
     bool KindHook127(bool anyKind) override;
@@ -76,8 +78,10 @@ class InfantryUnit : public Unit {
     bool IsSquad() override;
     bool CanFireFromPosition() override;
     float KindHook153(bool randomise, bool flag) override;
+    void SaveTransportLinks(BattleEvent* record) override;
+    void RestoreTransportLinks(BattleEvent* record) override;
     float GetFireRange(bool randomise, int32_t flag) override;
-    float GetMoveSpeed(int32_t flag) override;
+    float GetMoveSpeed(float* outHeight) override;
 
     // --- The type and its weapons. ---
     const InfantryTypeRecord& Type() const;

@@ -40,6 +40,10 @@ class InfantryFixture : public ::testing::Test {
         if (gBattle == battle_.get())
             gBattle = nullptr;
         battle_.reset();
+        for (int32_t kind : {Unit::kInfantry, Unit::kVehicle}) {
+            RegisterUnitKind(kind, nullptr);
+            RegisterUnitSetUp(kind, nullptr);
+        }
         FreeGameDataTables();
     }
 

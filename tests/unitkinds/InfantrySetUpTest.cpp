@@ -196,17 +196,16 @@ TEST_F(InfantrySetUpTest, IdentityCodeAndMenFractionReadTheCarrierAndTheVehicleI
     EXPECT_EQ(rider->GetIdentityCode(), plain | 0x40000);
     rider->carrier = nullptr;
 
-    MakeTeam(6);
-    InfantryUnit* vehicleLike = Make(kTestType, kGermanForce);
-    MakeTeam(4);
+    InfantryUnit* vehicleLike = Make(1, kGermanForce);
+    const float servedMen = static_cast<float>(gInfantryTypeTable.Row(1).men);
     rider->parentVehicle = vehicleLike;
     rider->crewServing = 0;
     EXPECT_EQ(rider->GetIdentityCode(), plain | 0x80000);
     rider->crewServing = 1;
     EXPECT_EQ(rider->GetIdentityCode(), plain);
-    // Measured against the six men of the unit it belongs to.
+    // Measured against the men of the unit it belongs to.
     rider->casualties = 1;
-    EXPECT_FLOAT_EQ(rider->GetRemainingMenFraction(), 3.0f / 6.0f);
+    EXPECT_FLOAT_EQ(rider->GetRemainingMenFraction(), std::min(3.0f / servedMen, 1.0f));
     rider->parentVehicle = nullptr;
     EXPECT_FLOAT_EQ(rider->GetRemainingMenFraction(), 3.0f / 4.0f);
 }
