@@ -261,6 +261,7 @@ class Battle : public Scenario, public SightUnits {
     float markY = 0.0f;
     float markSize = 0.0f;
     int32_t markRequests = 0;
+
     // Per side byte: how quickly resting men recover from fatigue, 0..1.
     float restFactor[2] = {1.0f, 1.0f};
     // The battle's surroundings as the map loader reads them: 0 and 1 slow the recovery from
