@@ -196,8 +196,11 @@ TEST_F(InfantrySetUpTest, IdentityCodeAndMenFractionReadTheCarrierAndTheVehicleI
     EXPECT_EQ(rider->GetIdentityCode(), plain | 0x40000);
     rider->carrier = nullptr;
 
-    InfantryUnit* vehicleLike = Make(1, kGermanForce);
-    const float servedMen = static_cast<float>(gInfantryTypeTable.Row(1).men);
+    // The unit it belongs to: six men of another row.
+    *gInfantryTypeTable.FindMutable(kTestType + 1) = gInfantryTypeTable.Row(kTestType);
+    gInfantryTypeTable.FindMutable(kTestType + 1)->men = 6;
+    InfantryUnit* vehicleLike = Make(kTestType + 1, kGermanForce);
+    const float servedMen = 6.0f;
     rider->parentVehicle = vehicleLike;
     rider->crewServing = 0;
     EXPECT_EQ(rider->GetIdentityCode(), plain | 0x80000);

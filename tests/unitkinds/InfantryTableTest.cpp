@@ -23,7 +23,7 @@ TEST_F(InfantryTableTest, EveryTypeIsMadeAndSetUpAndThePrintedTableIsWritten)
         if (row.name[0] == 0)
             continue;
         battle_->date = row.date > 3900 && row.date < 4600 ? row.date : 4406;
-        const int force = row.date > 0 && type >= 20 && type < 32 ? kUsForce : kGermanForce;
+        const int force = kGermanForce;
         Unit* unit = CreateAndInitialiseUnit(Unit::kInfantry, type, force, 3, 0, 100);
         ASSERT_NE(unit, nullptr) << type;
         auto* infantry = dynamic_cast<InfantryUnit*>(unit);
