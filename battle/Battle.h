@@ -262,19 +262,6 @@ class Battle : public Scenario, public SightUnits {
     float markSize = 0.0f;
     int32_t markRequests = 0;
 
-    // Per side byte: how quickly resting men recover from fatigue, 0..1.
-    float restFactor[2] = {1.0f, 1.0f};
-    // The battle's surroundings as the map loader reads them: 0 and 1 slow the recovery from
-    // fatigue (1 less), other values leave it.
-    uint8_t environment = 2;
-    // Set while the units must hold still for a display (the figures stop their animation).
-    uint8_t holdFlag = 0;
-    // Set when orders a unit may not be given turn into plain moves.
-    uint8_t commandCheck = 0;
-    // The first unit of the list that stands within 2 m of the point: key 0 any unit on the map,
-    // key 1 a vehicle only; null for none.
-    Unit* FindUnitAtPoint(float px, float py, int32_t key) const;
-
     // How much one side was strengthened (the side adjustment): below 2,500 extra troops in
     // percent (negative for the Axis), from 2,500 a force size in percent plus 5,000.
     int32_t PlayBalance() const { return sideAdjustment_; }

@@ -357,7 +357,7 @@ void InfantryUnit::UpdateFatigue()
         break;
     }
     if (exertion == -1 && gBattle)
-        r *= gBattle->restFactor[side ? 1 : 0] * 0.667f + 0.333f;
+        r *= gBattle->sideRestFactor[side ? 1 : 0] * 0.667f + 0.333f;
     if (exertion >= 1) {
         if (gGame && gGame->HumanPlayers() == 1 && !IsLocalPlayers())
             r *= 0.5f;
@@ -389,9 +389,9 @@ void InfantryUnit::UpdateFatigue()
                 r *= ground == 8 ? 3.5f : 2.0f;
         }
         if (r < 0.0f && gBattle) {
-            if (gBattle->environment == 1)
+            if (gBattle->Environment() == 1)
                 r *= 0.85f;
-            else if (gBattle->environment == 0)
+            else if (gBattle->Environment() == 0)
                 r *= 0.6f;
         }
         if (r < 0.0f && r > -0.006f)

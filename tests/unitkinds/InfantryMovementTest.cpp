@@ -129,9 +129,9 @@ TEST_F(InfantryMovementTest, FatigueStaysInItsRangeAndRestAlwaysRecovers)
 
     gOrderTypeTable.FindMutable(kTestOrder)->exertion = -1;
     for (float rest : {0.0f, 0.5f, 1.0f}) {
-        battle_->restFactor[0] = battle_->restFactor[1] = rest;
-        for (uint8_t environment : {0, 1, 2}) {
-            battle_->environment = environment;
+        battle_->sideRestFactor[0] = battle_->sideRestFactor[1] = rest;
+        for (int32_t environment : {0, 1, 2}) {
+            battle_->settingB = environment;
             for (uint32_t fitness : {0u, 1u, 2u}) {
                 unit->fitness = fitness;
                 unit->SetFatigue(150.0f);
