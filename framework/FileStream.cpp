@@ -40,8 +40,16 @@ void FileStream::Skip(int32_t n)
     n -= fromBuffer;
     if (n > 0) {
         Flush();
-        if (handle_ < 0 || ::lseek(handle_, n, SEEK_CUR) < 0)
+        // A skip is a read that keeps nothing: past the end it stops there with the error set,
+        // as reading those bytes would, instead of leaving the position beyond the file.
+        const uint64_t remaining = GetRemaining();
+        if (handle_ < 0 || static_cast<uint64_t>(n) > remaining) {
             error_ = true;
+            if (handle_ >= 0)
+                ::lseek(handle_, 0, SEEK_END);
+        } else if (::lseek(handle_, n, SEEK_CUR) < 0) {
+            error_ = true;
+        }
     }
 }
 

@@ -20,35 +20,13 @@ std::string PathFor(const char* what)
     return PrivateFuzzPath(std::string("grid-") + what);
 }
 
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-    return true;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        uint8_t chunk[4096];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        std::fclose(file);
-    }
-    return bytes;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string input = PathFor("in");
     static const std::string output = PathFor("out");
-    if (!WriteFile(input, data, size))
+    if (!WriteFuzzFile(input, data, size))
         return 0;
     Array2D grid;
     FileStream in;
@@ -67,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (out.OpenPath(output.c_str(), true, 0)) {
             grid.Write(out);
             if (out.Close()) {
-                const std::vector<uint8_t> written = ReadFile(output);
+                const std::vector<uint8_t> written = ReadFuzzFile(output);
                 if (written.size() > size || std::memcmp(written.data(), data, written.size()) != 0)
                     std::abort();
             }

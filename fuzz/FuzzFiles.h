@@ -4,6 +4,8 @@
 // else can plant a file or a link at the path the target writes. Removed when the process ends.
 #include <stdlib.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,4 +29,36 @@ inline std::string PrivateFuzzPath(const std::string& name)
         return made;
     }();
     return folder + "/" + name;
+}
+
+// Writes the fuzzer's bytes to a path of the private folder; false when the file cannot be made.
+inline bool WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    return true;
+}
+
+// The whole of a file a loader wrote, empty when it cannot be read.
+inline std::vector<uint8_t> ReadFuzzFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        uint8_t chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// A broken invariant is a finding: stop so that the fuzzer keeps the input.
+inline void FuzzCheck(bool condition)
+{
+    if (!condition)
+        std::abort();
 }

@@ -130,6 +130,19 @@ TEST(FileStream, SkipMovesWithinTheBufferOrSeeksBeyondIt)
     EXPECT_FALSE(f.in.HasError());
 }
 
+TEST(FileStream, SkippingPastTheEndStopsThereWithTheErrorFlag)
+{
+    for (const int32_t skip : {11, 5000}) {
+        ReadFixture f(Bytes(3000, 9));
+        f.in.Skip(2990);
+        EXPECT_FALSE(f.in.HasError());
+        f.in.Skip(skip);
+        EXPECT_TRUE(f.in.HasError()) << skip;
+        EXPECT_EQ(f.in.GetRemaining(), 0u) << skip;
+        EXPECT_EQ(f.in.ReadUInt8(), 0) << skip;
+    }
+}
+
 TEST(FileStream, ReadingPastTheEndGivesZerosAndTheErrorFlag)
 {
     ReadFixture f({1, 2, 3});
