@@ -1,4 +1,5 @@
 #include "tools/gamedata/FixedNumbers.h"
+#include "tools/gamedata/TextFiles.h"
 
 #include <cerrno>
 #include <cmath>
@@ -24,15 +25,6 @@ const std::map<std::string, std::string>& ShortNames()
         {"round", "gRoundTable"},         {"group", "gWeaponGroupTable"},
     };
     return names;
-}
-
-std::string Trim(const std::string& s)
-{
-    const size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos)
-        return {};
-    const size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
 }
 
 bool ParseInt(const std::string& s, int& v)
@@ -176,7 +168,7 @@ bool ParseFixedNumbers(const std::string& text, const GameDataSchema* schema,
     int lineNo = 0;
     while (std::getline(lines, line)) {
         ++lineNo;
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = gamedata::Trim(line);
         if (trimmed.empty() || trimmed[0] == '#')
             continue;
         auto fail = [&](const std::string& why) {
@@ -189,9 +181,9 @@ bool ParseFixedNumbers(const std::string& text, const GameDataSchema* schema,
         const size_t bar2 = trimmed.find('|', bar + 1);
         FixedNumberEntry e;
         e.line = lineNo;
-        e.role =
-            Trim(trimmed.substr(bar + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar - 1));
-        e.words = bar2 == std::string::npos ? std::string() : Trim(trimmed.substr(bar2 + 1));
+        e.role = gamedata::Trim(
+            trimmed.substr(bar + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar - 1));
+        e.words = bar2 == std::string::npos ? std::string() : gamedata::Trim(trimmed.substr(bar2 + 1));
         if (e.role.empty())
             return fail("the entry gives no role");
         std::stringstream head(trimmed.substr(0, bar));

@@ -1,18 +1,10 @@
 #include "tools/gamedata/GameDataSchema.h"
+#include "tools/gamedata/TextFiles.h"
 
 #include <algorithm>
 #include <sstream>
 
 namespace {
-
-std::string Trim(const std::string& s)
-{
-    const size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos)
-        return {};
-    const size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
 
 bool ParseInt(const std::string& s, int& out)
 {
@@ -95,7 +87,7 @@ std::vector<std::string> SplitBar(const std::string& s)
     std::string part;
     std::istringstream in(s);
     while (std::getline(in, part, '|'))
-        parts.push_back(Trim(part));
+        parts.push_back(gamedata::Trim(part));
     return parts;
 }
 
@@ -179,7 +171,7 @@ bool ParseGameDataSchema(const std::string& text, GameDataSchema& schema, std::s
     };
     while (std::getline(in, line)) {
         ++lineNumber;
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = gamedata::Trim(line);
         if (trimmed.empty() || trimmed[0] == '#')
             continue;
         std::vector<std::string> parts = SplitBar(trimmed);

@@ -1,4 +1,5 @@
 #include "tools/gamedata/GameDataSource.h"
+#include "tools/gamedata/TextFiles.h"
 
 #include <cerrno>
 #include <cmath>
@@ -12,26 +13,6 @@
 namespace {
 
 constexpr int kMaxRowId = 65535;
-
-bool ReadText(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-std::string Trim(const std::string& s)
-{
-    const size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos)
-        return {};
-    const size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
 
 // Splits one CSV line; a quoted cell may hold commas and doubled quotes.
 bool SplitCsvLine(const std::string& line, std::vector<std::string>& cells)
@@ -52,12 +33,12 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& cells)
                 cell += c;
             }
         } else if (c == '"') {
-            if (!Trim(cell).empty())
+            if (!gamedata::Trim(cell).empty())
                 return false;
             cell.clear();
             quoted = wasQuoted = true;
         } else if (c == ',') {
-            cells.push_back(wasQuoted ? cell : Trim(cell));
+            cells.push_back(wasQuoted ? cell : gamedata::Trim(cell));
             cell.clear();
             wasQuoted = false;
         } else {
@@ -66,7 +47,7 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& cells)
     }
     if (quoted)
         return false;
-    cells.push_back(wasQuoted ? cell : Trim(cell));
+    cells.push_back(wasQuoted ? cell : gamedata::Trim(cell));
     return true;
 }
 
@@ -210,7 +191,7 @@ bool ParseSourceCsv(const std::string& text, SourceTable& table, std::string& er
     std::vector<std::string> cells;
     while (std::getline(in, line)) {
         ++lineNumber;
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = gamedata::Trim(line);
         if (trimmed.empty() || trimmed[0] == '#')
             continue;
         if (!SplitCsvLine(line, cells)) {
@@ -394,7 +375,7 @@ bool BuildGameDataSet(const std::string& schemaText, const std::vector<std::stri
 bool LoadGameDataSet(const std::string& dataDir, GameDataSet& set, std::string& error)
 {
     std::string schemaText;
-    if (!ReadText(dataDir + "/schema.txt", schemaText)) {
+    if (!gamedata::ReadTextFile(dataDir + "/schema.txt", schemaText)) {
         error = "cannot read " + dataDir + "/schema.txt";
         return false;
     }
@@ -404,7 +385,7 @@ bool LoadGameDataSet(const std::string& dataDir, GameDataSet& set, std::string& 
     std::vector<std::string> sources;
     for (const TableDef& def : schema.tables) {
         std::string text;
-        if (!ReadText(dataDir + "/" + def.source, text)) {
+        if (!gamedata::ReadTextFile(dataDir + "/" + def.source, text)) {
             error = "cannot read " + dataDir + "/" + def.source;
             return false;
         }

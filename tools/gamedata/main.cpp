@@ -13,6 +13,7 @@
 #include "tools/gamedata/GameDataCheck.h"
 #include "tools/gamedata/GameDataHeader.h"
 #include "tools/gamedata/GameDataPack.h"
+#include "tools/gamedata/TextFiles.h"
 #include "units/GameDataScrambler.h"
 
 namespace {
@@ -30,17 +31,6 @@ bool WriteIfChanged(const std::string& path, const std::string& text)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out.flush());
-}
-
-bool ReadFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
 }
 
 } // namespace
@@ -71,7 +61,7 @@ int main(int argc, char** argv)
     CheckGameData(set, errors);
     std::string listText;
     std::vector<FixedNumberEntry> fixed;
-    if (!ReadFile(args[0] + "/fixed-numbers.txt", listText)) {
+    if (!gamedata::ReadTextFile(args[0] + "/fixed-numbers.txt", listText)) {
         errors.push_back("cannot read " + args[0] + "/fixed-numbers.txt");
     } else if (!ParseFixedNumbers(listText, &set.schema, fixed, error)) {
         errors.push_back(error);
@@ -79,7 +69,7 @@ int main(int argc, char** argv)
         std::string stringsText;
         std::set<int> ids;
         if (!stringsPath.empty()) {
-            if (!ReadFile(stringsPath, stringsText))
+            if (!gamedata::ReadTextFile(stringsPath, stringsText))
                 errors.push_back("cannot read " + stringsPath);
             ids = ReadStringIds(stringsText);
         }

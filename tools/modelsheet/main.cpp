@@ -124,6 +124,20 @@ Colour SlotColour(const Style& style, int slot, Phase phase)
     return {style.base.r * tint, style.base.g * tint, style.base.b * (2.0f - tint)};
 }
 
+// One run's triangles in one colour (a single-triangle run holds just its three corners).
+void DrawRun(const MeshModel& m, const MeshRun& r, Colour colour)
+{
+    const float* p = m.positions + 3 * r.first;
+    for (int t = 0; t < r.triangles; ++t) {
+        if (r.kind == RunKind::Fan)
+            Triangle(p, p + 3 * (t + 1), p + 3 * (t + 2), colour);
+        else if (r.kind == RunKind::Strip)
+            Triangle(p + 3 * t, p + 3 * (t + 1), p + 3 * (t + 2), colour);
+        else
+            Triangle(p, p + 3, p + 6, colour);
+    }
+}
+
 // Every run of a model (or of one phase) in the current matrix.
 void DrawRuns(const MeshModel& m, const Style& style, int from = 0, int to = -1)
 {
@@ -134,15 +148,7 @@ void DrawRuns(const MeshModel& m, const Style& style, int from = 0, int to = -1)
         if (style.lowDetail && r.fullDetailOnly)
             continue;
         const Colour colour = SlotColour(style, r.slot, r.phase);
-        const float* p = m.positions + 3 * r.first;
-        for (int t = 0; t < r.triangles; ++t) {
-            if (r.kind == RunKind::Fan)
-                Triangle(p, p + 3 * (t + 1), p + 3 * (t + 2), colour);
-            else if (r.kind == RunKind::Strip)
-                Triangle(p + 3 * t, p + 3 * (t + 1), p + 3 * (t + 2), colour);
-            else
-                Triangle(p, p + 3, p + 6, colour);
-        }
+        DrawRun(m, r, colour);
     }
 }
 
@@ -212,21 +218,9 @@ const Colour kUniform{0.40f, 0.42f, 0.30f}, kFace{0.85f, 0.66f, 0.55f}, kHelmet{
 
 void DrawPiece(const char* name, Colour colour)
 {
-    Style style;
-    style.base = colour;
     const MeshModel& m = Piece(name);
-    for (int i = 0; i < m.runCount; ++i) {
-        const MeshRun& r = m.runs[i];
-        const float* p = m.positions + 3 * r.first;
-        for (int t = 0; t < r.triangles; ++t) {
-            if (r.kind == RunKind::Fan)
-                Triangle(p, p + 3 * (t + 1), p + 3 * (t + 2), colour);
-            else if (r.kind == RunKind::Strip)
-                Triangle(p + 3 * t, p + 3 * (t + 1), p + 3 * (t + 2), colour);
-            else
-                Triangle(p, p + 3, p + 6, colour);
-        }
-    }
+    for (int i = 0; i < m.runCount; ++i)
+        DrawRun(m, m.runs[i], colour);
 }
 
 // The headgear of the finest two levels on its placement.
