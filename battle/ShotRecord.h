@@ -44,7 +44,12 @@ class ShotRecord : public RootObject {
     uint8_t classThreeSmallArms = 0;
     uint8_t areaOrAirFire = 0;
     uint8_t airShooter = 0;
+    // The best small-arms class of the fire (1..3), which also sizes its fright.
     int32_t attackClass = 0;
+    // A thrown weapon, a charge or a gun's canister: a wider, weaker burst that may also wreck a gun.
+    uint8_t special = 0;
+    // Aimed fire at a unit: the target can tell where it came from and may turn to face it.
+    uint8_t locatable = 0;
     // Which of the Battle's two timed-item lists holds the record.
     uint8_t listFlag = 0;
 };

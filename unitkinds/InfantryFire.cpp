@@ -48,7 +48,8 @@ bool InfantryUnit::IsOutOfAmmunition()
 
 bool InfantryUnit::HasAmmunition()
 {
-    return IsOutOfAmmunition() || Unit::HasAmmunition();
+    // A unit that has run dry has none, whatever its other counts say.
+    return !IsOutOfAmmunition() && Unit::HasAmmunition();
 }
 
 bool InfantryUnit::GetCrewLossRules(bool* canBeImmobilised, bool* weaponKindOne)
@@ -294,11 +295,6 @@ bool InfantryUnit::HasDirectFireWeapon(bool anyKind)
     if (Type().flags & kFlag16)
         return false;
     return !(k == 1 || k == 5 || k == 6 || k == 7 || k == 9);
-}
-
-void InfantryUnit::SeekCover(int32_t, int32_t, float, float, Unit*)
-{
-    // Filled by the reactions to fire: the search for the nearest cover from the shooter.
 }
 
 void InfantryUnit::KindHook14(Unit* shooter)

@@ -402,11 +402,6 @@ bool InfantryUnit::IsSquad()
     return IsSplittableSquad();
 }
 
-void InfantryUnit::TakeHit(float, int32_t, ShotRecord*)
-{
-    // Casualties, suppression and the weapon's loss come with the infantry hit rules.
-}
-
 void InfantryUnit::Draw(bool, float, float)
 {
     // The soldier figures are drawn by the figure models of the 3-D view.

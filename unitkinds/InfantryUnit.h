@@ -55,6 +55,10 @@ class InfantryUnit : public Unit {
     bool KindHook77() override;
     int32_t ChooseAmmunition(Unit* target, int32_t flag) override;
     void TakeHit(float strength, int32_t blastCount, ShotRecord* item) override;
+    // The near miss of a blast.
+    void KindHook86() override;
+    // A mine went off under the unit; non-zero when its effect was lessened.
+    void KindHook51(int32_t lessened) override;
     void AppendDisplayName(PString& text, bool longForm) override;
     bool IsWithinWeaponRange(float distance, int32_t flag, float factor) override;
     bool HasAnyWeaponMount(int32_t flag) override;
@@ -100,6 +104,33 @@ class InfantryUnit : public Unit {
     // read them.
     bool GetCrewLossRules(bool* canBeImmobilised, bool* weaponKindOne);
 
+    // --- Hits and casualties. ---
+    // Draws which of the draws kill a man (at most one with atMostOne) and takes the fallen men's
+    // weapons and items with them; true when at least one man fell.
+    bool InflictCasualties(int32_t draws, float chance, bool silent, bool atMostOne, bool mixedCries);
+    // A crewed weapon may be knocked out by the hit, and its crew sent off as a team.
+    void CheckWeaponKnockout(float strength, ShotRecord* item);
+    // Fire that fell just short still frightens men who were only a little shaken.
+    void TakeNearMiss();
+    void TakeMineHit(bool lessened);
+
+    // --- Reactions to fire. ---
+    // By the morale state: clears the target, abandons a gun, speeds up, seeks cover or retreats.
+    void ReactToFire(bool forceBroken, bool directed, float fromX, float fromY, bool noCover);
+    // Falls back towards the own side's map edge; true while the unit is retreating.
+    bool Retreat(bool broken, bool keepClose);
+    // The first point along the directions, from startDistance outwards in 10 m steps, that the
+    // unit may enter and that has no enemy in its way.
+    bool FindOpenDirection(bool needMoveClass, const float* dirX, const float* dirY, int32_t count,
+                           float* outX, float* outY, bool anyPoint, float startDistance, float endDistance);
+    // An active enemy (of side 1 when sideIsZero, else of side 0) within the radius of the first
+    // point and within 45 degrees of the line to the second.
+    static bool EnemyInDirection(bool sideIsZero, float radius, float x0, float y0, float x1, float y1);
+    // Whether a sample of the segment (one every 20 m) lies on covering ground.
+    static bool PathMeetsMoveClass(float x0, float y0, float x1, float y1);
+    // The back blast of a weapon fired inside a building.
+    void ApplyFiringBlast();
+
     // --- Set-up. ---
     int32_t RollExplosives();
     void RollAntitankWeapons();
@@ -136,6 +167,8 @@ class InfantryUnit : public Unit {
     // A set-up time after dismounting, as a negative readiness delay.
     void ImposeSetupTime(float factor);
     // The unit makes for cover (filled by the reactions to fire).
+    // Urgent (mode non-zero) when pinned or worse; directed fire comes from the point, or from the
+    // shooter when one is given without a point.
     virtual void SeekCover(int32_t mode, int32_t flag, float px, float py, Unit* shooter);
     // Whether a shot from the shooter makes the unit go to ground.
     void ReactToShooter(Unit* shooter);
@@ -197,6 +230,8 @@ class InfantryUnit : public Unit {
     float figureOffset[kFigures][2] = {};
     float figureDrift[kFigures][2] = {};
     float figureHeightScale[kFigures] = {};
+    // Set when men fall (unless silently); cleared at each turn's reset.
+    uint8_t casualtyMark = 0;
 
   private:
     const OrderTypeRecord& CurrentOrder() const;
@@ -223,6 +258,9 @@ extern float gSpeedProbeX;
 extern float gSpeedProbeY;
 // Set by the order execution around its speed query: a unit ahead stops the unit.
 extern bool gCheckUnitAhead;
+
+// The random part of the stress a hit brings at the level (0..8; others as 2) for the draw u.
+float InfantryHitStressBracket(int32_t level, float u);
 
 // Makes infantry for the unit factory (stream kind 0) and sets them up from their type.
 void RegisterInfantryKind();

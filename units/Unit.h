@@ -383,6 +383,9 @@ class Unit : public BoundingBox {
     // the closing speed (metres a second) grows against the distance, at most 3.
     static float AimingFactor(float distance, float closingSpeed);
     bool TerrainPropertyAt(int32_t terrainClass);
+    // Whether the ground under the unit is of the terrain class, or, for directed fire, the unit
+    // is hard to see from the ground point.
+    bool IsHiddenFrom(int32_t terrainClass, bool directed, float px, float py);
     bool HasTerrainOrPoorSight(int32_t terrainClass, bool withSight, float px, float py);
     bool IsLastWaypointFlagged();
     int32_t RollContactCallOut(Unit* other, bool quiet);
@@ -744,6 +747,8 @@ uint16_t ProjectileModelCode(int32_t shotKind, int32_t weapon, float attackValue
 // The best target a search has been offered by ScoreAgainst so far, and its score (-1 none).
 extern float gBestTargetScore;
 extern Unit* gBestTargetUnit;
+// The shooter of the round being resolved, credited with what it does; null at other times.
+extern Unit* gFiringUnit;
 // Passes the two flags of DetachFromAttackers to the visit of each unit.
 extern bool gDetachVoiceFlag;
 extern bool gDetachKeepAircraftFlag;

@@ -27,6 +27,17 @@ bool Unit::TerrainPropertyAt(int32_t terrainClass)
     return Battlefield::TerrainClassOf(GetTerrainType(), false) == terrainClass;
 }
 
+bool Unit::IsHiddenFrom(int32_t terrainClass, bool directed, float px, float py)
+{
+    if (TerrainPropertyAt(terrainClass))
+        return true;
+    if (!directed)
+        return false;
+    const Battlefield* map = Battlefield::Current();
+    const float ground = map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f;
+    return TraceSightTo(px, py, ground, false, false, false, 0, false, nullptr) < kPoorSight;
+}
+
 bool Unit::HasTerrainOrPoorSight(int32_t terrainClass, bool withSight, float px, float py)
 {
     if (TerrainPropertyAt(terrainClass))

@@ -261,6 +261,7 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
                 shot->rangeBand = RangeBandValue(d);
                 shot->classThreeSmallArms = smallArmsClass == 3 ? 1 : 0;
                 shot->areaOrAirFire = areaTarget || kind == kAircraft ? 1 : 0;
+                shot->locatable = !shot->areaOrAirFire && target ? 1 : 0;
             }
             int32_t band = 0;
             int32_t n = BulletSoundCount(shotKind);
@@ -345,6 +346,7 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
             shot->rangeBand = 0;
             shot->classThreeSmallArms = 0;
             shot->areaOrAirFire = 0;
+            shot->special = 1;
             return shot;
         }
 
@@ -443,6 +445,7 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
             shot->offsetY = 0.0f;
         }
 
+        shot->special = special ? 1 : 0;
         if (shotKind != 6 && !trial)
             PostFireSoundEvent(shotKind == 3 ? t0 + t1 : t1, weapon, roundKindUsed, shot->landingX,
                                shot->landingY);

@@ -6,6 +6,7 @@
 
 float gBestTargetScore = -1.0f;
 Unit* gBestTargetUnit = nullptr;
+Unit* gFiringUnit = nullptr;
 
 int CompareTargetCandidates(RootObject* a, RootObject* b, void*)
 {
