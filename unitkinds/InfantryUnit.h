@@ -28,16 +28,27 @@ class InfantryUnit : public Unit {
     // Seeds the counters from the vehicle it belongs to while it has not dismounted.
     void InitialiseForType() override;
     int32_t UpdateCasualtyCount() override;
+    bool IsWaitingOffMap() override;
+    // Also clears the infantry's own links to units that are no longer in the list.
+    void DropStaleReferences(const PointerList& list) override;
     // A shot from the unit's point of view: men near the shooter go to ground.
     void KindHook14(Unit* shooter) override;
     bool IsArmed() override;
     void KindHook25(int32_t randomise) override;
     int32_t GetMarkerClass() override;
+    void RefillAmmunition() override;
+    void ResetState() override;
+    // AddAmmunitionValue.
+    bool KindHook32(int32_t* weighted, int32_t* value) override;
     bool KindHook33() override;
     void EndActionPhase() override;
     bool HasAmmunition() override;
+    // HasOrderType2.
+    bool KindHook36() override;
     float GetFightingStrength() override;
     bool IsActiveOrSpotter() override;
+    bool IsPresent() override;
+    int32_t GetBasicLoad(int32_t* load) override;
     bool CanMoveNow() override;
     void IssueOrder(float px, float py, int32_t orderCode, Unit* orderUnit, bool skipBuildingPrompt,
                     bool replaceFirst, bool computeDelay, bool newOrder) override;
@@ -51,6 +62,7 @@ class InfantryUnit : public Unit {
     float GetElevation() override;
     float KindHook70() override;
     int32_t GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t variant) override;
+    void ClearWaypoints() override;
     bool IsArtillerySpotter() override;
     bool KindHook77() override;
     int32_t ChooseAmmunition(Unit* target, int32_t flag) override;
@@ -65,14 +77,19 @@ class InfantryUnit : public Unit {
     bool HasWeapon(int32_t variant) override;
     bool KindHook91() override;
     bool KindHook92(float px, float py, bool* exact) override;
+    // FollowCrewedVehicle.
+    void KindHook93() override;
     void AdvanceMotion(int32_t step, int32_t now, int32_t steps) override;
     bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16) override;
     void KindHook102() override;
     bool KindHook103(int32_t value) override;
     bool KindHook104(float px, float py) override;
+    void Deactivate() override;
     bool KindHook106() override;
     void KindHook107() override;
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
+    // CanSplit.
+    bool KindHook113() override;
     void SaveTurnStartState() override;
     void KindHook125() override;
     bool KindHook127(bool anyKind) override;
@@ -81,6 +98,9 @@ class InfantryUnit : public Unit {
     bool IsHeadquarters(int32_t* level) override;
     bool IsSquad() override;
     bool CanFireFromPosition() override;
+    // ApplyRidingTransform: a passenger is drawn in its carrier's frame, turned about when it
+    // faces the rear.
+    void KindHook141(bool apply) override;
     float KindHook153(bool randomise, bool flag) override;
     void SaveTransportLinks(BattleEvent* record) override;
     void RestoreTransportLinks(BattleEvent* record) override;
@@ -113,6 +133,23 @@ class InfantryUnit : public Unit {
     // Fire that fell just short still frightens men who were only a little shaken.
     void TakeNearMiss();
     void TakeMineHit(bool lessened);
+
+    // The share of its ammunition value the unit reports for its side; always false.
+    bool AddAmmunitionValue(int32_t* weighted, int32_t* value);
+    bool HasOrderType2();
+    // Men on a gun go where its vehicle goes.
+    void FollowCrewedVehicle();
+    // Men riding a vehicle that was hit.
+    void TakePassengerCasualties(float chance);
+
+    // --- Splitting and rejoining. ---
+    // The squad becomes two teams: the new one joins the battle behind it with half the men.
+    void SplitTeam();
+    // The linked half merges back into this one and leaves the battle.
+    void RejoinTeam();
+    // Points the unit's links at the half that stays instead of its partner about to merge.
+    static void RedirectReferencesToRejoined(Unit* unit, Unit* rejoining);
+    bool CanSplit();
 
     // --- Reactions to fire. ---
     // By the morale state: clears the target, abandons a gun, speeds up, seeks cover or retreats.
@@ -235,6 +272,8 @@ class InfantryUnit : public Unit {
 
   private:
     const OrderTypeRecord& CurrentOrder() const;
+    // Takes the merged half out of the battle's list, drops every link to it and keeps it.
+    void ReleaseRejoinedHalf(InfantryUnit* other);
 };
 
 // How much the terrain slows a man (and, where it differs, a gun moved by its crew): the factor

@@ -1,0 +1,3 @@
+#include "opponent/SidePlan.h"
+
+void RemoveUnitFromSideList(Unit*) {}

@@ -1,0 +1,164 @@
+#include "InfantryFixture.h"
+#include "battle/Operation.h"
+
+namespace {
+
+// A unit whose worth is fixed, to follow the ammunition value it reports.
+class ValuedInfantry : public InfantryUnit {
+  public:
+    float GetValue(int32_t, int32_t) override { return 40.0f; }
+};
+
+class InfantryResupplyTest : public InfantryFixture {
+  protected:
+    void TearDown() override
+    {
+        gOperation = nullptr;
+        InfantryFixture::TearDown();
+    }
+    ValuedInfantry* MakeValued()
+    {
+        auto* unit = new ValuedInfantry();
+        unit->InitialiseFromType(kTestType, kUsForce, 3, 100.0f, 100.0f, 0.0f);
+        battle_->AddUnit(unit);
+        return unit;
+    }
+    // How many of the runs gain an antitank weapon at the supply level.
+    int Gains(int level, uint8_t held, int runs)
+    {
+        Operation operation;
+        gOperation = &operation;
+        operation.supplyLevel[0] = operation.supplyLevel[1] = level;
+        int gains = 0;
+        for (int run = 0; run < runs; ++run) {
+            InfantryUnit* unit = Make(kTestType);
+            unit->antitankCount = held;
+            unit->RefillAmmunition();
+            EXPECT_LE(unit->antitankCount, 4);
+            EXPECT_GE(unit->antitankCount, held);
+            gains += unit->antitankCount > held ? 1 : 0;
+        }
+        gOperation = nullptr;
+        return gains;
+    }
+};
+
+TEST_F(InfantryResupplyTest, AntitankWeaponsComeBackByTheSupplyLevel)
+{
+    // A generic American unit without antitank weapons could always be handed one.
+    MakeTeam(9).flags |= 0x20;
+    const int scarce = Gains(5, 0, 400);
+    const int plenty = Gains(0, 0, 400);
+    EXPECT_LE(scarce, 24);
+    EXPECT_GE(plenty, 350);
+    EXPECT_EQ(Gains(0, 4, 50), 0);
+}
+
+TEST_F(InfantryResupplyTest, AUnitOfAVehicleCountsOnlyInTheUnweightedSum)
+{
+    InfantryTypeRecord& row = MakeTeam(4);
+    row.load = 20;
+    ValuedInfantry* crew = MakeValued();
+    ValuedInfantry* vehicle = MakeValued();
+    crew->parentVehicle = vehicle;
+    int weighted = 0;
+    int value = 0;
+    EXPECT_FALSE(crew->KindHook32(&weighted, &value));
+    EXPECT_EQ(weighted, 0);
+    EXPECT_EQ(value, 40);
+
+    // A squad with half its basic load (30 rounds of 20 x 1.5) counts half its value.
+    ValuedInfantry* squad = MakeValued();
+    for (uint16_t& count : squad->ammunition)
+        count = 0;
+    squad->ammunition[0] = 15;
+    weighted = value = 0;
+    squad->KindHook32(&weighted, &value);
+    EXPECT_EQ(weighted, 20);
+    EXPECT_EQ(value, 40);
+    squad->present = 0;
+    squad->KindHook32(&weighted, &value);
+    EXPECT_EQ(value, 40);
+}
+
+TEST_F(InfantryResupplyTest, DeactivationLeavesTheUnitOnAFloor)
+{
+    MakeTeam(4);
+    const float cases[][2] = {{0.7f, 1.0f}, {0.5f, 0.0f}, {1.0f, 1.0f}, {0.2f, 0.0f}};
+    for (const auto& c : cases) {
+        InfantryUnit* unit = Make(kTestType);
+        unit->heightAboveGround = c[0];
+        unit->speed = 0.1f;
+        unit->Deactivate();
+        EXPECT_FLOAT_EQ(unit->heightAboveGround, c[1]) << c[0];
+        EXPECT_FLOAT_EQ(unit->speed, 0.0f);
+        EXPECT_EQ(unit->present, 0);
+    }
+}
+
+TEST_F(InfantryResupplyTest, TheKillerIsCreditedWhenAUnitLeaves)
+{
+    MakeTeam(4);
+    InfantryUnit* unit = Make(kTestType);
+    InfantryUnit* shooter = Make(kTestType, kGermanForce, 300.0f, 300.0f);
+    unit->casualties = 1;
+    gFiringUnit = shooter;
+    unit->Deactivate();
+    gFiringUnit = nullptr;
+    EXPECT_EQ(shooter->hitTally.first, 3);
+    EXPECT_EQ(shooter->killTally.first, 0);
+}
+
+TEST_F(InfantryResupplyTest, ResetClearsTheTurnMarks)
+{
+    MakeTeam(4);
+    InfantryUnit* unit = Make(kTestType);
+    unit->fireState = 1;
+    unit->casualtyMark = 1;
+    unit->orderType = 5;
+    unit->immobilised = 1;
+    unit->spotterMarkX = 3.0f;
+    unit->turnStartBarrage[2] = 4.0f;
+    unit->ResetState();
+    EXPECT_EQ(unit->fireState, 0);
+    EXPECT_EQ(unit->casualtyMark, 0);
+    EXPECT_EQ(unit->orderType, 1u);
+    EXPECT_EQ(unit->immobilised, 0);
+    EXPECT_FLOAT_EQ(unit->spotterMarkX, 0.0f);
+    EXPECT_FLOAT_EQ(unit->turnStartBarrage[2], InfantryUnit::kNoBarrage);
+    unit->immobilised = 1;
+    unit->casualties = 3;
+    unit->ResetState();
+    EXPECT_EQ(unit->immobilised, 1);
+}
+
+TEST_F(InfantryResupplyTest, BasicLoadByWeapon)
+{
+    InfantryTypeRecord& row = MakeTeam(4);
+    row.load = 15;
+    InfantryUnit* rifles = Make(kTestType);
+    int load = 0;
+    EXPECT_EQ(rifles->GetBasicLoad(&load), 23);
+    EXPECT_EQ(load, 15);
+    MakeWeapon(2);
+    row.weapon = kTestWeapon;
+    InfantryUnit* gun = Make(kTestType);
+    EXPECT_EQ(gun->GetBasicLoad(nullptr), 30);
+    MakeWeapon(5);
+    InfantryUnit* spotter = Make(kTestType);
+    EXPECT_EQ(spotter->GetBasicLoad(nullptr), 60);
+}
+
+TEST_F(InfantryResupplyTest, PassengersHitInsideAVehicleAreShaken)
+{
+    MakeTeam(6);
+    InfantryUnit* unit = Make(kTestType);
+    unit->TakePassengerCasualties(1.0f);
+    EXPECT_EQ(unit->GetRemainingMen(), 0);
+    InfantryUnit* lucky = Make(kTestType);
+    lucky->TakePassengerCasualties(0.0f);
+    EXPECT_EQ(lucky->casualties, 0);
+    EXPECT_FLOAT_EQ(lucky->stress, 0.0f);
+}
+
+} // namespace
