@@ -29,13 +29,18 @@ struct InfantrySnapshotPart {
 
 // The vehicle kind's share of a snapshot.
 struct VehicleSnapshotPart {
-    uint16_t word = 0;
-    // Degrees (kept to 1/90) and a speed (to 1/1000).
-    float angle = 0.0f;
-    float speed = 0.0f;
-    uint8_t byte = 0;
-    uint8_t bytes[3] = {};
-    uint8_t flags[3] = {};
+    // -1 while the vehicle is intact; kept in 16 bits.
+    int16_t disabledMarker = -1;
+    // Degrees relative to the hull (kept to 1/90), and degrees a step (to 1/1000).
+    float turretAngle = 0.0f;
+    float turretTurnRate = 0.0f;
+    uint8_t carriedFlag1 = 0;
+    uint8_t mainWeaponOut = 0;
+    uint8_t carriedFlag2 = 0;
+    uint8_t buttonedUp = 0;
+    // Either value of the vehicle's float pair is not zero.
+    uint8_t floatPairSet = 0;
+    uint8_t damageBytes[3] = {};
 };
 
 // The visible state of a unit at one step, as the replay puts it back (a kind-0 event). The

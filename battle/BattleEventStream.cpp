@@ -328,12 +328,13 @@ void BattleEvent::WriteUnitState(FileStream& stream)
                 }
             } else {
                 const VehicleSnapshotPart& p = s.vehicle;
-                stream.WriteUInt16(p.word);
-                stream.WriteFixed16(p.angle, 90.0f);
-                stream.WriteFixed16(p.speed, 1000.0f);
-                stream.WriteUInt8(p.byte);
+                stream.WriteUInt16(static_cast<uint16_t>(p.disabledMarker));
+                stream.WriteFixed16(p.turretAngle, 90.0f);
+                stream.WriteFixed16(p.turretTurnRate, 1000.0f);
+                stream.WriteUInt8(static_cast<uint8_t>(Flag(p.carriedFlag2, 0) | Flag(p.buttonedUp, 1) |
+                                                       Flag(p.floatPairSet, 2)));
                 for (int i = 2; i >= 0; --i)
-                    stream.WriteUInt8(p.bytes[i]);
+                    stream.WriteUInt8(p.damageBytes[i]);
             }
         }
     }
@@ -341,7 +342,8 @@ void BattleEvent::WriteUnitState(FileStream& stream)
         stream.WriteUInt16Array(s.ammunition, Unit::kAmmoTypes);
     else
         stream.WriteUInt16(s.ammunition[0]);
-    const uint8_t* kindFlags = unitKind == Unit::kInfantry ? s.infantry.flags : s.vehicle.flags;
+    const uint8_t vehicleFlags[3] = {s.vehicle.carriedFlag1, s.vehicle.mainWeaponOut, 0};
+    const uint8_t* kindFlags = unitKind == Unit::kInfantry ? s.infantry.flags : vehicleFlags;
     const bool kindHasFlags = landUnit;
     stream.WriteUInt8(
         static_cast<uint8_t>(Flag(PackedFlagSet(packed, kRefound), 7) | ((s.presence & 3) << 5) |
@@ -430,12 +432,15 @@ void BattleEvent::ReadUnitState(FileStream& stream)
             } else {
                 s.stress = 0.0f;
                 VehicleSnapshotPart& part = s.vehicle;
-                part.word = stream.ReadUInt16();
-                part.angle = stream.ReadFixed16(90.0f);
-                part.speed = stream.ReadFixed16(1000.0f);
-                part.byte = stream.ReadUInt8();
+                part.disabledMarker = static_cast<int16_t>(stream.ReadUInt16());
+                part.turretAngle = stream.ReadFixed16(90.0f);
+                part.turretTurnRate = stream.ReadFixed16(1000.0f);
+                const uint8_t bits = stream.ReadUInt8();
+                part.carriedFlag2 = Bit(bits, 0);
+                part.buttonedUp = Bit(bits, 1);
+                part.floatPairSet = Bit(bits, 2);
                 for (int i = 2; i >= 0; --i)
-                    part.bytes[i] = stream.ReadUInt8();
+                    part.damageBytes[i] = stream.ReadUInt8();
             }
         }
     }
@@ -449,11 +454,13 @@ void BattleEvent::ReadUnitState(FileStream& stream)
               PackedFlagBit(Bit(t, 1), kImmobilisedFlag) | PackedFlagBit(Bit(u, 1), kCoverArc);
     s.packed = packed;
     s.presence = (t >> 5) & 3;
-    uint8_t* kindFlags = unitKind == Unit::kInfantry ? s.infantry.flags : s.vehicle.flags;
-    if (landUnit) {
-        kindFlags[0] = Bit(t, 4);
-        kindFlags[1] = Bit(t, 3);
-        kindFlags[2] = Bit(u, 0);
+    if (unitKind == Unit::kInfantry) {
+        s.infantry.flags[0] = Bit(t, 4);
+        s.infantry.flags[1] = Bit(t, 3);
+        s.infantry.flags[2] = Bit(u, 0);
+    } else if (unitKind == Unit::kVehicle) {
+        s.vehicle.carriedFlag1 = Bit(t, 4);
+        s.vehicle.mainWeaponOut = Bit(t, 3);
     }
     if (Bit(t, 0)) {
         s.apparentX = stream.ReadFloat32();

@@ -60,6 +60,9 @@ class BattleShell {
 
     // The orders menu applies an order to the Battle's selected unit.
     virtual void ApplyMenuOrder(int32_t order) { (void)order; }
+    // Asks whether the vehicle's main gun takes on a soft target; the answer reaches the vehicle's
+    // engage flag (VehicleUnit::SetEngageFlag).
+    virtual void AskMainGunEngagement(Unit* vehicle) { (void)vehicle; }
     // The battle panel shows the selection and the scores again.
     virtual void UpdatePanel() {}
     // The percentage bars show each side's share.

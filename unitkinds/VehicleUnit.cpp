@@ -94,6 +94,8 @@ VehicleUnit::VehicleUnit() : Unit(kVehicle)
         phaseRates[i] = RandomFloat(1.3f) + 0.5f;
     }
     std::fill(std::begin(conditionFactors), std::end(conditionFactors), 1.0f);
+    // The loadout's byte list: the rounds of the three small-arm classes.
+    ammoExtra = smallArmRounds;
 }
 
 VehicleUnit::~VehicleUnit() = default;
@@ -131,6 +133,7 @@ void VehicleUnit::InitialiseFromType(int32_t type, int32_t newForceIndex, int32_
         conditionFactors[0] = RandomFloat(0.15f) + 0.75f;
     if (record.vehicleClass == kPillboxClass)
         emplaced = 1;
+    SetBelievedTypes();
     for (int i = 2; i >= 0; --i)
         hullFactors[i] = RandomFloat(1.0f);
 }
@@ -151,11 +154,6 @@ int32_t VehicleUnit::GetRemainingMen()
 void VehicleUnit::TakeHit(float, int32_t, ShotRecord*)
 {
     // Bursting rounds reach a vehicle through its own hit rules; a temporary vehicle takes none.
-}
-
-void VehicleUnit::AppendDisplayName(PString& text, bool longForm)
-{
-    text.AppendCString(longForm ? Type().name : Type().shortName);
 }
 
 void VehicleUnit::Draw(bool, float, float)

@@ -29,17 +29,137 @@ class VehicleUnit : public Unit {
     void InitialiseFromType(int32_t type, int32_t newForceIndex, int32_t newQuality, float px, float py,
                             float newFacing);
 
+    // --- Overrides of the unit's slots. ---
+    // The type's main-weapon load, and the three small-arm round counts into the byte list.
+    void GetAmmoLoadout(uint16_t counts[kAmmoTypes], void* extra, int32_t roundSelector) override;
     // Vehicle crews dress by the force's vehicle period, unless the type dresses them as the force.
     void RefreshPeriodIndex() override;
+    // GetMainWeaponClass: the type's signed main-weapon class.
+    int32_t KindHook30() override;
+    int32_t GetMarkerClass() override;
+    // AddAmmunitionValue: adds the vehicle's value, scaled by the rounds left, to the totals.
+    bool KindHook32(int32_t* currentTotal, int32_t* fullTotal) override;
+    float GetFightingStrength() override;
+    int32_t GetBasicLoad(int32_t* load) override;
+    // UpdateFireMode: the base target rule, then whether the main gun engages.
+    bool SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode) override;
     // The crew of the type less the casualties, without a lower bound.
     int32_t GetRemainingMen() override;
+    // Variant 0 the own type, others the type the viewer believes; thorough asks for all round.
+    bool IsArmored(int32_t variant, int32_t thorough) override;
+    // SetMovementOrder: every waypoint takes the order; legs that run from the threat reverse.
+    void KindHook62(Unit* threat, int32_t orderType, bool insert, float px, float py) override;
+    bool IsSeenByViewer() override;
+    int32_t GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t variant) override;
+    // CanCarry: whether the infantry unit may board now.
+    bool KindHook80(Unit* passenger, int32_t checkDistance, int32_t largeOk) override;
+    int32_t ChooseAmmunition(Unit* target, int32_t flag) override;
     void TakeHit(float strength, int32_t blastCount, ShotRecord* item) override;
+    // CanUseTopWeapon: the out flag takes whether the hatches are closed.
+    bool KindHook84(bool* buttoned) override;
     void AppendDisplayName(PString& text, bool longForm) override;
+    float GetAttackValue(float value, int32_t* bestClass, bool noTime, bool scaleByQuality) override;
+    bool IsWithinWeaponRange(float distance, int32_t flag, float factor) override;
+    bool HasAnyWeaponMount(int32_t flag) override;
+    bool HasWeapon(int32_t variant) override;
+    void AdvanceMotion(int32_t step, int32_t now, int32_t steps) override;
+    bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16) override;
+    BattleEvent* SaveSnapshot() override;
+    void RestoreSnapshot(BattleEvent* record) override;
+    // DropBlockedWaypoints: a vehicle that may not move forgets its path.
+    void KindHook102() override;
+    // CanBearOnPoint.
+    bool KindHook104(float px, float py) override;
+    // IsSteady: not driving with its orders in force.
+    bool KindHook106() override;
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
+    // With copy set, a fresh vehicle of the type is rated, so that only the type counts.
+    float GetValue(int32_t useCopy, int32_t unused) override;
+    // GetAvailabilityFactor: how readily the type is to be had in the scenario.
+    float KindHook112() override;
+    bool IsEffective() override;
+    void MovePassengers() override;
+    void SaveTurnStartState() override;
+    // UnloadAll: the riders are put down where the vehicle stands and leave with it.
+    void RemoveFromBattle() override;
+    // Advances the three animation phases.
+    void PrepareTurn() override;
+    bool IsSquad() override;
+    bool CanFireFromPosition() override;
+    // UpdateGroundTilt: pitch and roll from the ground under the vehicle.
+    void KindHook141(bool apply) override;
+    // GetTiltAlongTurret.
+    float KindHook142() override;
+    // A crew buttoned up acts on orders 240 steps sooner.
+    void RollDelay() override;
+    // GetTurnRate: degrees per step.
+    float KindHook146() override;
+    void SaveTransportLinks(BattleEvent* record) override;
+    void RestoreTransportLinks(BattleEvent* record) override;
+    // GetAimTime.
+    float KindHook153(bool randomise, bool quick) override;
+    // GetReloadTime: seconds for the main weapon, at most 640.
+    float GetFireRange(bool randomise, int32_t flag) override;
+    float GetMoveSpeed(float* outHeight) override;
+    bool CanFireAtTarget(int32_t* ammunition) override;
 
+    // --- The type and what the enemy believes it to be. ---
     // The type row of the vehicle.
     const VehicleTypeRecord& Type() const;
+    // Variant 0 the own type; otherwise the type the viewer's knowledge shows (variant 2 as the
+    // viewing side sees it now, others by the status held).
+    const VehicleTypeRecord& GetTypeRecord(int32_t variant);
+    // The best type of the family for the date, -1 when the family has no row; the out score is
+    // the best score less 2 (-1 when no row of the family is in date).
+    static int32_t FindTypeForDate(bool strict, int32_t date, uint32_t family, int32_t* outScore);
+    void SetBelievedTypes();
+    uint32_t GetApparentFamily();
+    uint32_t GetGenericType(bool believed);
+    // 0 roofed over, 1 half open, 2 open above.
+    int32_t GetArmorCoverage(int32_t variant);
+    bool GetTurretTraverseClass() const;
+    bool HasHeavyWeapon(int32_t variant);
+    bool HasRadio() const;
 
+    // --- Movement. ---
+    bool IsReversing() const;
+    static float PassengerWeight(Unit* passenger);
+    float GroundPressure() const;
+    static float TerrainTurnFactor(int32_t terrain);
+    // Degrees per step the turret turns.
+    float TurretTraverseRate();
+    // How this vehicle (found near the mover) stands in its way: 0 not at all, 1 to be pushed,
+    // 2 a standing obstacle, 3 no way past.
+    int32_t ClassifyBlocker(VehicleUnit* mover);
+    // Slows the vehicle for the turn at its next waypoint; true when it cut the corner.
+    bool SlowForTurn();
+
+    // --- Weapons. ---
+    void GetMainWeaponRanges(float* outMinimum, float* outMaximum);
+    // Crew free to serve the gun: 0 to 3.
+    int32_t ReadyCrew() const;
+    bool CanBearOn(float px, float py, bool halve);
+    bool HasUsableSecondary(bool forFire = true);
+    int32_t UsableGunsMount0();
+    int32_t UsableGunsMount1(bool forFire);
+    int32_t UsableGunsMount2(bool forFire);
+    void ToggleHatch(bool announce, float holdTime);
+    bool TestEngageRule();
+    void ScaleByClass(float* value, bool immobile, bool special);
+    void SetEngageFlag(uint8_t value) { engage = value; }
+
+    // --- Passengers. ---
+    // The passenger takes the vehicle's place and heading.
+    void CarryAlong(Unit* passenger);
+    void AddPassenger(Unit* unit);
+    void RemovePassenger(Unit* unit);
+    // Closes an armoured vehicle up (the riders are left where they stand) or opens it.
+    void ToggleClosedUp();
+
+    // --- Turn state. ---
+    void AdvancePhases();
+
+    // --- Armour at a struck point. ---
     // The armour value at a point struck from (px, py, height): roof plates for locations 3 and
     // 4, else the plate of the face and location, made thicker by the obliquity of the strike
     // when useSlope is set. mode 2 rates every plate as a small-calibre hit would. roundIndex is
@@ -103,10 +223,51 @@ class VehicleUnit : public Unit {
     int32_t animationPhases[3] = {};
     float phaseRates[3] = {};
     uint32_t spare = 0;
+    // Further fields of the fire and hit rules: the rounds left for ordinary small arms, for
+    // machine guns and for flame weapons (the byte list of the loadout); the three mounts'
+    // reload timers; no usable secondary weapon; the gunner is busy; the main gun is damaged;
+    // the task the crew is on.
+    uint8_t smallArmRounds[3] = {};
+    // While set the vehicle reports its carried small arm instead of the main weapon.
+    uint8_t alternateWeapon = 0;
+    float mountTimers[3] = {};
+    uint8_t noSecondary = 0;
+    uint8_t gunnerBusy = 0;
+    uint8_t gunDamaged = 0;
+    int32_t taskCode = 0;
 
   private:
     void RollSizeFactor();
+    // The rated vehicle of the value: the armour terms and the rate of fire.
+    float ArmourSum(VehicleUnit& rated);
 };
+
+// The armour value the rules number 1 to 6: front turret, front lower hull, rear upper hull, rear
+// lower hull, turret roof, hull roof.
+int16_t VehicleArmourValue(const VehicleTypeRecord& type, int n);
+
+// How a terrain type slows a driven vehicle of the class (0..4), and the ground-class bonus that
+// the going of the ground takes there (-99 where the ground does not matter).
+struct VehicleTerrainFactor {
+    float factor;
+    int32_t bonus;
+};
+// sideZeroLate: a side-0 vehicle from July 1944 on, when tracked vehicles had hedge cutters.
+VehicleTerrainFactor VehicleTerrainSpeedFactor(int32_t terrain, int32_t vehicleClass, float size,
+                                               bool sideZeroLate, int32_t groundCondition);
+
+// The going of the ground for a vehicle pressing it at the pressure (psi), by the ground
+// condition and the terrain's ground-class bonus: 1 on firm ground, less as the ground softens.
+float GroundGoingFactor(int32_t groundCondition, float pressure, int32_t bonus);
+
+// Set by the order execution around its speed query: units ahead stop the vehicle.
+extern bool gVehicleBlockingTest;
+// Cleared by the turn rate around its own speed query: no ground or blocking factors.
+extern bool gVehicleGroundAndBlocking;
+// The ground factor of the last speed query, read by the acceleration.
+extern float gVehicleLastGroundFactor;
+// Set when a vehicle dropped a waypoint while slowing for a turn.
+extern bool gVehicleRouteChanged;
 
 // Makes vehicles for the unit factory (stream kind 1) and sets them up from their type.
 void RegisterVehicleKind();

@@ -259,7 +259,8 @@ bool Unit::ReactionTimeElapsed()
 {
     if (secondCountdown != 0.0f)
         return false;
-    int32_t clock = reactionClock;
+    // Read as signed: a buttoned-up crew's clock may start below zero.
+    int32_t clock = static_cast<int16_t>(reactionClock);
     if (clock % 40 == 0 && gBattle) {
         float best = 9e20f;
         ObjectList& units = gBattle->UnitList();

@@ -1,0 +1,169 @@
+#include <cmath>
+
+#include "VehicleFixture.h"
+
+namespace {
+
+class VehicleMovementTest : public VehicleFixture {
+  protected:
+    // A vehicle under way to a point far ahead, already at speed.
+    VehicleUnit* UnderWay(int type, int32_t order)
+    {
+        VehicleUnit* v = Make(type);
+        v->waypointCount = 1;
+        v->waypoints[0].x = 400.0f;
+        v->waypoints[0].y = 100.0f;
+        v->waypoints[0].orderType = order;
+        v->speed = 10.0f;
+        return v;
+    }
+};
+
+TEST_F(VehicleMovementTest, OpenGroundSpeedByClassWithoutWaypoints)
+{
+    struct Case {
+        uint32_t vehicleClass;
+        float factor;
+    };
+    for (const Case& c : {Case{0, 0.35f}, Case{1, 0.35f}, Case{2, 0.5f}, Case{3, 0.7f}, Case{4, 0.7f}}) {
+        SCOPED_TRACE(c.vehicleClass);
+        VehicleTypeRecord& row = TestType(kPanzerIV);
+        row.vehicleClass = c.vehicleClass;
+        VehicleUnit* v = Make(kTestType);
+        v->heightAboveGround = 0.25f;
+        float height = -1.0f;
+        EXPECT_NEAR(v->GetMoveSpeed(&height), c.factor * RoadStep(row), 1e-7f);
+        // The out value is the height above ground, as for every kind.
+        EXPECT_FLOAT_EQ(height, 0.25f);
+    }
+}
+
+TEST_F(VehicleMovementTest, ASteepClimbAllButStopsAndReversingDownIsNotSlowed)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    const float flat = v->GetMoveSpeed(nullptr);
+    v->pitch = 35.0f;
+    const float climbing = v->GetMoveSpeed(nullptr);
+    EXPECT_GE(climbing, 0.0f);
+    EXPECT_LT(climbing, 0.0001f * flat);
+    v->pitch = 20.0f;
+    EXPECT_NEAR(v->GetMoveSpeed(nullptr), flat * (35.0f - 8.4418f * std::pow(20.0f, 0.4f)) / 35.0f, 1e-7f);
+
+    VehicleUnit* reversing = UnderWay(kPanzerIV, 10);
+    const float level = reversing->GetMoveSpeed(nullptr);
+    reversing->pitch = 35.0f;
+    EXPECT_GT(level, 0.0f);
+    EXPECT_FLOAT_EQ(reversing->GetMoveSpeed(nullptr), level);
+    EXPECT_TRUE(reversing->IsReversing());
+}
+
+TEST_F(VehicleMovementTest, ALoadWithoutItsCrewBarelyMoves)
+{
+    VehicleTypeRecord& row = TestType(kOpelBlitz);
+    row.vehicleClass = 5;
+    VehicleUnit* load = Make(kTestType);
+    EXPECT_NEAR(load->GetMoveSpeed(nullptr), RoadStep(row) * 0.5f * 0.0001f, 1e-10f);
+    load->AddPassenger(MakeTeam(4, 2));
+    EXPECT_NEAR(load->GetMoveSpeed(nullptr), RoadStep(row) * 0.5f, 1e-7f);
+}
+
+TEST_F(VehicleMovementTest, OnlyTheFullSpeedOrderReachesTheTerrainSpeed)
+{
+    const float terrain = 0.7f * RoadStep(Row(kPanzerIV));
+    for (int32_t order : {1, 2, 3, 4, 5, 10, 11, 12, 13}) {
+        SCOPED_TRACE(order);
+        VehicleUnit* v = UnderWay(kPanzerIV, order);
+        const float s = v->GetMoveSpeed(nullptr);
+        if (order == 4)
+            EXPECT_FLOAT_EQ(s, terrain);
+        else
+            EXPECT_LE(s, 0.8f * terrain + 1e-7f);
+    }
+    // Standing still, acceleration holds the first step to a fraction of it.
+    VehicleUnit* standing = UnderWay(kPanzerIV, 4);
+    standing->speed = 0.0f;
+    EXPECT_LT(standing->GetMoveSpeed(nullptr), 0.01f * terrain);
+}
+
+TEST_F(VehicleMovementTest, TerrainFactorsByClass)
+{
+    struct Case {
+        int32_t terrain;
+        int32_t vehicleClass;
+        bool sideZeroLate;
+        float factor;
+        int32_t bonus;
+    };
+    for (const Case& c :
+         {Case{41, 4, true, 0.06f, 1}, Case{41, 4, false, 0.0f, 1}, Case{41, 3, true, 0.0f, 1},
+          Case{13, 0, false, 0.65f, -2}, Case{8, 4, false, 0.125f, 4}, Case{8, 3, false, 0.0f, 4},
+          Case{44, 0, false, 0.0f, 0}, Case{44, 1, false, 0.05f, 0}, Case{14, 2, false, 1.0f, -99},
+          Case{21, 4, false, 0.0f, -99}, Case{70, 4, false, 1.0f, -99}, Case{20, 4, false, 0.15f, 2},
+          Case{6, 4, false, 0.075f, 4}}) {
+        const VehicleTerrainFactor f =
+            VehicleTerrainSpeedFactor(c.terrain, c.vehicleClass, 2.0f, c.sideZeroLate, 2);
+        EXPECT_NEAR(f.factor, c.factor, 1e-6f) << c.terrain << " class " << c.vehicleClass;
+        EXPECT_EQ(f.bonus, c.bonus) << c.terrain;
+    }
+    EXPECT_EQ(VehicleTerrainSpeedFactor(4, 4, 1.0f, false, 1).bonus, 3);
+    EXPECT_EQ(VehicleTerrainSpeedFactor(4, 4, 1.0f, false, 2).bonus, 2);
+    EXPECT_EQ(VehicleTerrainSpeedFactor(15, 4, 1.0f, false, 1).bonus, 2);
+    EXPECT_EQ(VehicleTerrainSpeedFactor(15, 4, 1.0f, false, 5).bonus, 0);
+}
+
+TEST_F(VehicleMovementTest, TheGoingOfTheGround)
+{
+    // Firm ground, or a bonus that keeps the ground out, leaves the speed whole.
+    EXPECT_FLOAT_EQ(GroundGoingFactor(0, 15.0f, 0), 1.0f);
+    EXPECT_FLOAT_EQ(GroundGoingFactor(8, 15.0f, -99), 1.0f);
+    // Softer ground and heavier pressure cost more.
+    EXPECT_LT(GroundGoingFactor(5, 15.0f, 0), GroundGoingFactor(4, 15.0f, 0));
+    EXPECT_LT(GroundGoingFactor(4, 16.0f, 0), GroundGoingFactor(4, 12.0f, 0));
+    EXPECT_GT(GroundGoingFactor(5, 16.0f, 4), 0.0f);
+}
+
+TEST_F(VehicleMovementTest, APillboxNeverMovesOutsideSetUp)
+{
+    VehicleUnit* pillbox = Make(kPillbox);
+    EXPECT_EQ(pillbox->GetMoveSpeed(nullptr), 0.0f);
+    battle_->inSetup = 1;
+    EXPECT_FLOAT_EQ(pillbox->GetMoveSpeed(nullptr), 0.0001f);
+}
+
+TEST_F(VehicleMovementTest, ATankBacksAwayFromAThreatBehindIt)
+{
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 100.0f, 100.0f);
+    VehicleUnit* enemy = Make(kSherman, kUsForce, 300.0f, 100.0f);
+    tank->waypointCount = 2;
+    tank->waypoints[0].x = 50.0f;
+    tank->waypoints[0].y = 100.0f;
+    tank->waypoints[1].x = 50.0f;
+    tank->waypoints[1].y = 150.0f;
+    tank->KindHook62(enemy, 1, false, 0.0f, 0.0f);
+    EXPECT_EQ(tank->waypoints[0].orderType, 10);
+    EXPECT_EQ(tank->waypoints[1].orderType, 1);
+    tank->KindHook62(enemy, 1, true, 200.0f, 100.0f);
+    EXPECT_EQ(tank->waypointCount, 3);
+    EXPECT_FLOAT_EQ(tank->waypoints[0].x, 200.0f);
+    EXPECT_EQ(tank->waypoints[0].orderType, 1);
+}
+
+TEST_F(VehicleMovementTest, TurnRateTrackPhasesAndTilt)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    EXPECT_GT(tank->KindHook146(), 0.0f);
+    tank->immobilised = 1;
+    EXPECT_EQ(tank->KindHook146(), 0.0f);
+    EXPECT_FLOAT_EQ(VehicleUnit::TerrainTurnFactor(21), 0.5f);
+    EXPECT_FLOAT_EQ(VehicleUnit::TerrainTurnFactor(47), 0.4f);
+    EXPECT_FLOAT_EQ(VehicleUnit::TerrainTurnFactor(0), 1.0f);
+
+    tank->turretAngle = 45.0f;
+    tank->pitch = 10.0f;
+    tank->roll = 0.0f;
+    // Without a map the ground is level: pitch and roll are taken again as 0.
+    EXPECT_EQ(tank->KindHook142(), 0.0f);
+    EXPECT_EQ(tank->pitch, 0.0f);
+}
+
+} // namespace

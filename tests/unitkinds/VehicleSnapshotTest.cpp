@@ -1,0 +1,125 @@
+#include "VehicleFixture.h"
+#include "battle/BattleEvent.h"
+#include "framework/FileStream.h"
+
+namespace {
+
+class VehicleSnapshotTest : public VehicleFixture {};
+
+TEST_F(VehicleSnapshotTest, TheDisabledMarkerComesBackWithItsSign)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    for (int32_t marker : {-1, 0, 7, 300}) {
+        tank->disabledMarker = marker;
+        BattleEvent* record = tank->SaveSnapshot();
+        ASSERT_NE(record, nullptr);
+        tank->disabledMarker = 55;
+        tank->RestoreSnapshot(record);
+        EXPECT_EQ(tank->disabledMarker, marker);
+    }
+}
+
+TEST_F(VehicleSnapshotTest, RestoringFromBeforeButtoningUpOpensTheHatches)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->turretAngle = -42.5f;
+    tank->turretTurnRate = 0.25f;
+    tank->carriedFlag1 = 1;
+    tank->mainWeaponOut = 1;
+    tank->damageBytes[0] = 3;
+    tank->damageBytes[2] = 9;
+    tank->floatPair[1] = 2.0f;
+    BattleEvent* before = tank->SaveSnapshot();
+    ASSERT_NE(before, nullptr);
+    tank->buttonedUp = 1;
+    tank->turretAngle = 90.0f;
+    tank->carriedFlag1 = tank->mainWeaponOut = 0;
+    tank->damageBytes[0] = tank->damageBytes[2] = 0;
+    tank->RestoreSnapshot(before);
+    EXPECT_EQ(tank->buttonedUp, 0);
+    EXPECT_FLOAT_EQ(tank->turretAngle, -42.5f);
+    EXPECT_FLOAT_EQ(tank->turretTurnRate, 0.25f);
+    EXPECT_EQ(tank->carriedFlag1, 1);
+    EXPECT_EQ(tank->mainWeaponOut, 1);
+    EXPECT_EQ(tank->damageBytes[0], 3);
+    EXPECT_EQ(tank->damageBytes[2], 9);
+    EXPECT_EQ(tank->floatPairFlag, 1);
+}
+
+TEST_F(VehicleSnapshotTest, TheTransportPartCarriesTheCommandLinkAndBothPassengers)
+{
+    VehicleUnit* halftrack = Make(6);
+    VehicleUnit* command = Make(kPanzerIV);
+    InfantryUnit* first = MakeTeam(4, 2);
+    InfantryUnit* second = MakeTeam(2, 2);
+    halftrack->headquarters = command;
+    halftrack->AddPassenger(first);
+    halftrack->AddPassenger(second);
+    BattleEvent* record = halftrack->SaveSnapshot();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->snapshot.linkedUnit, command);
+    EXPECT_EQ(record->snapshot.links[0], first);
+    EXPECT_EQ(record->snapshot.links[1], second);
+    halftrack->headquarters = nullptr;
+    halftrack->RemovePassenger(first);
+    halftrack->RemovePassenger(second);
+    halftrack->RestoreSnapshot(record);
+    EXPECT_EQ(halftrack->headquarters, command);
+    EXPECT_EQ(halftrack->passengers[0], first);
+    EXPECT_EQ(halftrack->passengers[1], second);
+}
+
+TEST_F(VehicleSnapshotTest, TheVehiclePartTravelsInTheEventStream)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->disabledMarker = -1;
+    tank->turretAngle = 33.0f;
+    tank->buttonedUp = 1;
+    tank->carriedFlag2 = 1;
+    tank->carriedFlag1 = 1;
+    tank->damageBytes[1] = 4;
+    BattleEvent* record = tank->SaveSnapshot();
+    ASSERT_NE(record, nullptr);
+    const std::string path = ::testing::TempDir() + "vehicle-snapshot.bin";
+    {
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 0));
+        record->Write(out);
+        out.Close();
+    }
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+    BattleEvent copy;
+    copy.Read(in);
+    EXPECT_FALSE(in.HasError());
+    in.Close();
+    const VehicleSnapshotPart& part = copy.snapshot.vehicle;
+    EXPECT_EQ(part.disabledMarker, -1);
+    EXPECT_NEAR(part.turretAngle, 33.0f, 0.02f);
+    EXPECT_EQ(part.buttonedUp, 1);
+    EXPECT_EQ(part.carriedFlag2, 1);
+    EXPECT_EQ(part.carriedFlag1, 1);
+    EXPECT_EQ(part.mainWeaponOut, 0);
+    EXPECT_EQ(part.floatPairSet, 0);
+    EXPECT_EQ(part.damageBytes[1], 4);
+}
+
+TEST_F(VehicleSnapshotTest, TurnStartAndBlockedWaypoints)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->turnStartMarker = 12;
+    tank->SaveTurnStartState();
+    EXPECT_EQ(tank->turnStartMarker, -1);
+    tank->waypointCount = 2;
+    tank->KindHook102();
+    EXPECT_EQ(tank->waypointCount, 2);
+    tank->immobilised = 1;
+    tank->KindHook102();
+    EXPECT_EQ(tank->waypointCount, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(tank->animationPhases[i], 0);
+        EXPECT_LT(tank->animationPhases[i], 10000);
+    }
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "VehicleFixture.h"
+
+namespace {
+
+class VehicleWeaponsTest : public VehicleFixture {};
+
+TEST_F(VehicleWeaponsTest, RangeOfTheMachineGunsWhenThereIsNoMainWeapon)
+{
+    // The half-track: no main weapon, a machine gun on the first mount.
+    VehicleTypeRecord& row = TestType(6);
+    row.mg3SmallArm = kNoSmallArm;
+    row.mg1SmallArm = 42;
+    row.mg1Count = 1;
+    row.mgRounds = 40;
+    VehicleUnit* v = Make(kTestType);
+    ASSERT_EQ(v->UsableGunsMount0(), 1);
+    const float range = gSmallArmTable.Row(42).range;
+    struct Case {
+        float distance;
+        float factor;
+        bool inRange;
+    };
+    for (const Case& c : {Case{0.0f, 1.0f, true}, Case{range, 1.0f, true}, Case{range + 1.0f, 1.0f, false},
+                          Case{range * 0.5f + 1.0f, 0.5f, false}, Case{range * 0.5f, 0.5f, true}}) {
+        EXPECT_EQ(v->IsWithinWeaponRange(c.distance, 0, c.factor), c.inRange)
+            << c.distance << " x " << c.factor;
+    }
+    // Out of rounds, or with its crew hurt, the mount is not usable: nothing is in range.
+    v->smallArmRounds[1] = 0;
+    EXPECT_EQ(v->UsableGunsMount0(), 0);
+    for (float d : {0.0f, 1.0f, 100.0f, 999999.0f})
+        EXPECT_FALSE(v->IsWithinWeaponRange(d, 0, 1.0f)) << d;
+}
+
+TEST_F(VehicleWeaponsTest, TheMainGunsRangeStartsAtEightMetres)
+{
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mg1SmallArm = row.mg2SmallArm = row.mg3SmallArm = kNoSmallArm;
+    VehicleUnit* v = Make(kTestType);
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    v->GetMainWeaponRanges(&minimum, &maximum);
+    EXPECT_GE(minimum, 8.0f);
+    EXPECT_FALSE(v->IsWithinWeaponRange(minimum - 1.0f, 0, 1.0f));
+    EXPECT_TRUE(v->IsWithinWeaponRange(minimum, 0, 1.0f));
+    EXPECT_TRUE(v->IsWithinWeaponRange(maximum, 0, 1.0f));
+}
+
+TEST_F(VehicleWeaponsTest, ACrewOfOneCannotFireFromItsPosition)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    const int32_t crew = Row(kPanzerIV).crew;
+    struct Case {
+        int32_t casualties;
+        int32_t ready;
+        bool fires;
+    };
+    for (const Case& c : {Case{0, 3, true}, Case{crew - 3, 2, true}, Case{crew - 2, 1, true},
+                          Case{crew - 1, 0, false}, Case{crew, 0, false}}) {
+        tank->casualties = c.casualties;
+        EXPECT_EQ(tank->ReadyCrew(), c.ready) << c.casualties;
+        EXPECT_EQ(tank->CanFireFromPosition(), c.fires) << c.casualties;
+    }
+}
+
+TEST_F(VehicleWeaponsTest, TheReloadTimeNeverExceedsTheLimit)
+{
+    for (int type : {kPanzerIV, 2, 3, 4, 5, kSherman, 21, 22, 23, 24, 25}) {
+        VehicleUnit* v = Make(type);
+        for (int32_t casualties : {0, 2, 4}) {
+            v->casualties = casualties;
+            for (int i = 0; i < 5; ++i) {
+                const float t = v->GetFireRange(true, 0);
+                EXPECT_GT(t, 0.0f) << type;
+                EXPECT_LE(t, 640.0f) << type;
+            }
+        }
+    }
+    // A huge gun of a poor crew is held at the limit.
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.flags |= 0x40 | 0x80 | 0x10;
+    VehicleUnit* poor = Make(kTestType);
+    poor->quality = 0;
+    poor->casualties = 4;
+    EXPECT_LE(poor->GetFireRange(false, 0), 640.0f);
+    EXPECT_EQ(Make(kOpelBlitz)->GetFireRange(false, 0), 0.0f);
+}
+
+TEST_F(VehicleWeaponsTest, ACarriedFlameArmReportsItsFlameWeapon)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    v->alternateWeapon = 1;
+    struct Case {
+        uint32_t smallArm;
+        int32_t weapon;
+    };
+    for (const Case& c : {Case{55, 121}, Case{57, 123}, Case{58, 124}, Case{59, 125}}) {
+        v->carriedSmallArm = c.smallArm;
+        int32_t weapon = 0;
+        int32_t kind = 0;
+        EXPECT_EQ(v->GetWeapon(&weapon, &kind, 0), 0);
+        EXPECT_EQ(weapon, c.weapon) << c.smallArm;
+        EXPECT_EQ(kind, 6);
+    }
+    // Any other flame arm reports the general flame weapon.
+    uint32_t otherFlame = 0;
+    for (int32_t i = 0; i < gSmallArmTable.Count(); ++i) {
+        if (i != 55 && i != 57 && i != 58 && i != 59 && gSmallArmTable.Row(i).armClass == 4)
+            otherFlame = static_cast<uint32_t>(i);
+    }
+    if (otherFlame == 0) {
+        otherFlame = 60;
+        gSmallArmTable.FindMutable(60)->armClass = 4;
+    }
+    v->carriedSmallArm = otherFlame;
+    int32_t weapon = 0;
+    int32_t kind = 0;
+    v->GetWeapon(&weapon, &kind, 0);
+    EXPECT_EQ(weapon, 120);
+    EXPECT_EQ(kind, 6);
+    // A machine gun carried instead reports no weapon and its class.
+    v->carriedSmallArm = 42;
+    EXPECT_EQ(v->GetWeapon(&weapon, &kind, 0), 3);
+    EXPECT_EQ(weapon, kNoWeapon);
+    v->alternateWeapon = 0;
+    v->GetWeapon(&weapon, &kind, 0);
+    EXPECT_EQ(weapon, static_cast<int32_t>(Row(kPanzerIV).mainWeapon));
+}
+
+TEST_F(VehicleWeaponsTest, FiringWeaponAndLimitedTraverse)
+{
+    EXPECT_TRUE(Make(kPanzerIV)->HasFiringWeapon(false, false));
+    EXPECT_FALSE(Make(kOpelBlitz)->HasFiringWeapon(true, true));
+    VehicleTypeRecord& row = TestType(4);
+    row.leftTraverse = 10;
+    row.rightTraverse = 10;
+    VehicleUnit* gun = Make(kTestType, kGermanForce, 100.0f, 100.0f);
+    gun->facing = 0.0f;
+    EXPECT_TRUE(gun->CanBearOn(200.0f, 105.0f, false));
+    EXPECT_TRUE(gun->CanBearOn(200.0f, 95.0f, false));
+    EXPECT_FALSE(gun->CanBearOn(200.0f, 150.0f, false));
+    EXPECT_FALSE(gun->CanBearOn(200.0f, 112.0f, true));
+}
+
+} // namespace

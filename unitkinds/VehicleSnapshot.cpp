@@ -1,0 +1,79 @@
+// What a vehicle adds to the replay's snapshots and takes back from them, its turn-start state,
+// the waypoints it drops when it cannot move, and its three animation phases.
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "framework/Application.h"
+#include "unitkinds/VehicleUnit.h"
+
+namespace {
+constexpr int32_t kPhaseWrap = 10000;
+} // namespace
+
+BattleEvent* VehicleUnit::SaveSnapshot()
+{
+    BattleEvent* event = Unit::SaveSnapshot();
+    if (!event)
+        return nullptr;
+    VehicleSnapshotPart& part = event->snapshot.vehicle;
+    part.carriedFlag1 = carriedFlag1;
+    part.mainWeaponOut = mainWeaponOut;
+    part.turretAngle = turretAngle;
+    part.turretTurnRate = turretTurnRate;
+    part.disabledMarker = static_cast<int16_t>(disabledMarker);
+    part.carriedFlag2 = carriedFlag2;
+    part.buttonedUp = buttonedUp;
+    part.floatPairSet = floatPair[0] != 0.0f || floatPair[1] != 0.0f ? 1 : 0;
+    for (int i = 0; i < 3; ++i)
+        part.damageBytes[i] = damageBytes[i];
+    return event;
+}
+
+void VehicleUnit::RestoreSnapshot(BattleEvent* record)
+{
+    if (!record)
+        return;
+    const VehicleSnapshotPart& part = record->snapshot.vehicle;
+    carriedFlag1 = part.carriedFlag1;
+    mainWeaponOut = part.mainWeaponOut;
+    turretAngle = part.turretAngle;
+    turretTurnRate = part.turretTurnRate;
+    // Sign-extended from the 16 bits the record keeps: -1 stays intact.
+    disabledMarker = part.disabledMarker;
+    carriedFlag2 = part.carriedFlag2;
+    buttonedUp = part.buttonedUp;
+    floatPairFlag = part.floatPairSet;
+    for (int i = 0; i < 3; ++i)
+        damageBytes[i] = part.damageBytes[i];
+    Unit::RestoreSnapshot(record);
+}
+
+void VehicleUnit::SaveTurnStartState()
+{
+    Unit::SaveTurnStartState();
+    turnStartMarker = -1;
+}
+
+void VehicleUnit::KindHook102()
+{
+    if (waypointCount > 0 && !CanMoveAtAll())
+        waypointCount = 0;
+}
+
+void VehicleUnit::PrepareTurn()
+{
+    AdvancePhases();
+}
+
+void VehicleUnit::AdvancePhases()
+{
+    const float frameMilliseconds = gApplication ? static_cast<float>(gApplication->FrameDelta()) : 0.0f;
+    for (int i = 2; i >= 0; --i) {
+        int32_t phase =
+            static_cast<int32_t>(static_cast<float>(animationPhases[i]) + frameMilliseconds * phaseRates[i]);
+        if (phase >= kPhaseWrap)
+            phase %= kPhaseWrap;
+        animationPhases[i] = phase;
+    }
+}

@@ -1,0 +1,247 @@
+// What a vehicle is worth as one number: room for passengers, the main gun's firepower at its
+// rate of fire, machine guns and flame with their rounds, the armour all round, mobility and
+// size, and the type's flags; and how readily the type is to be had.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "framework/Random.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/FireFactors.h"
+#include "units/GameDataTables.h"
+#include "units/SmallArmRules.h"
+#include "units/WeaponRatings.h"
+#include "units/WeaponRounds.h"
+
+namespace {
+
+constexpr uint32_t kFlameClass = 4;
+constexpr int32_t kLoadClass = 5;
+constexpr int32_t kTraverseLimited = 5;
+constexpr int32_t kRearMachineGun = 48;
+// The rated point lies this far from the vehicle in each direction.
+constexpr float kRatingDistance = 1.0f;
+// The hit rating's fixed round: a 75 mm armour-piercing capped shot of a tank gun.
+constexpr float kRatingCalibre = 75.0f;
+constexpr int32_t kRatingShotKind = 2;
+constexpr int32_t kRatingRoundIndex = 1;
+constexpr int32_t kRatingRoundType = 8;
+
+float PowerPerWeight(const VehicleTypeRecord& record)
+{
+    // A type without weight has no power per weight rather than an endless one.
+    return record.weight > 0 ? static_cast<float>(record.enginePower) / static_cast<float>(record.weight)
+                             : 0.0f;
+}
+
+// The armour-quality factor a fresh vehicle of the type may expect at the date.
+float ExpectedArmourQuality(const VehicleTypeRecord& record)
+{
+    if (CurrentScenarioDate() < 4403)
+        return 1.0f;
+    if (record.armourQuality == 4)
+        return 0.9475f;
+    if (record.armourQuality == 5)
+        return 0.895f;
+    return 1.0f;
+}
+
+} // namespace
+
+float VehicleUnit::ArmourSum(VehicleUnit& rated)
+{
+    const VehicleTypeRecord& record = Type();
+    const float keptTurret = rated.turretAngle;
+    const float keptPitch = rated.pitch;
+    const float keptRoll = rated.roll;
+    rated.turretAngle = rated.pitch = rated.roll = 0.0f;
+    // Rated at the vehicle's own elevation, so that high ground does not rate it as struck from below.
+    const float height = rated.GetElevation();
+    auto term = [&](float direction, int32_t location, int32_t aspect) {
+        const float a = (rated.facing + direction) * 0.0174533f;
+        const float px = rated.x + kRatingDistance * std::cos(a);
+        const float py = rated.y + kRatingDistance * std::sin(a);
+        return rated.GetArmourAt(px, py, height, 0, location, aspect, true, kRatingCalibre, kRatingShotKind,
+                                 kRatingRoundIndex, kRatingRoundType, nullptr);
+    };
+    float sum = term(0.0f, 2, 0) * 3.6f + term(0.0f, 1, 0) * 8.1f;
+    sum += term(90.0f, 2, 1) * 2.4f + term(90.0f, 1, 1) * 5.4f;
+    sum += term(180.0f, 2, 2) * 0.6f + term(180.0f, 1, 2) * 1.35f;
+    if (record.hasTurret) {
+        sum += term(0.0f, 0, 0) * 18.0f * 0.35f * ((record.flags & 0x4000) ? 1.17f : 1.0f);
+        sum += term(90.0f, 0, 1) * 4.2f;
+        sum += term(180.0f, 0, 2) * 1.05f;
+    }
+    sum += term(180.0f, 3, 0) * 0.4f + term(180.0f, 4, 0) * 0.6f;
+    rated.turretAngle = keptTurret;
+    rated.pitch = keptPitch;
+    rated.roll = keptRoll;
+    return sum;
+}
+
+float VehicleUnit::GetValue(int32_t useCopy, int32_t)
+{
+    const VehicleTypeRecord& record = Type();
+    if (record.vehicleClass == static_cast<uint32_t>(kLoadClass))
+        return 10.0f;
+
+    std::unique_ptr<VehicleUnit> copy;
+    if (useCopy) {
+        // The copy's set-up draws must not move the simulation's generator.
+        const uint32_t drawsBefore = gRandom.State();
+        copy = std::make_unique<VehicleUnit>();
+        copy->InitialiseFromType(typeIndex, forceIndex, quality, 0.0f, 0.0f, 0.0f);
+        gRandom.Seed(drawsBefore);
+    }
+    VehicleUnit& rated = copy ? *copy : *this;
+    float keptFactors[5];
+    std::copy(std::begin(rated.conditionFactors), std::end(rated.conditionFactors), keptFactors);
+    if (copy)
+        rated.conditionFactors[0] = ExpectedArmourQuality(record);
+
+    float v = 5.0f + static_cast<float>(record.passengerCapacity) +
+              static_cast<float>(record.passengerPlaces) * (record.passengerProtected ? 5.0f : 2.0f);
+
+    if (HasWeapon(0)) {
+        float traverse = 0.0f;
+        if (record.traverseClass == static_cast<uint32_t>(kTraverseLimited))
+            traverse = 0.9f + 0.000667f * std::min(45.0f, static_cast<float>(std::abs(record.leftTraverse) +
+                                                                             std::abs(record.rightTraverse)));
+        else
+            traverse = 0.96f + 0.02f * static_cast<float>(record.traverseClass);
+        const float cycle = rated.GetFireRange(false, 0) + rated.KindHook153(false, true);
+        const float shotsPerMinute = cycle > 0.0f ? 60.0f / cycle : 0.0f;
+        v += WeaponFirepowerAtRange(static_cast<int32_t>(record.mainWeapon), shotsPerMinute,
+                                    static_cast<float>(record.mainWeaponLoad), KindHook30(), side != 0,
+                                    GetNationCode(), true, traverse);
+    }
+
+    // Machine guns by pool of rounds, and flame.
+    const VehiclePartRecord* part = gVehiclePartTable.Find(static_cast<int32_t>(record.modelCode));
+    const bool exposedMount = part && part->exposedMount != 0;
+    const uint32_t arms[3] = {record.mg1SmallArm, record.mg2SmallArm, record.mg3SmallArm};
+    const int32_t counts[3] = {record.mg1Count, record.mg2Count, record.mg3Count};
+    int32_t poolSize[2] = {0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (arms[i] == static_cast<uint32_t>(kNoSmallArm))
+            continue;
+        const int32_t pool = SmallArmClassCode(static_cast<int32_t>(arms[i]));
+        if (pool < 2)
+            poolSize[pool] += i == 0 ? 1 : counts[i];
+    }
+    const int32_t poolRounds[2] = {record.ordinaryRounds, record.mgRounds};
+    float machineGuns = 0.0f;
+    float flame = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (arms[i] == static_cast<uint32_t>(kNoSmallArm))
+            continue;
+        const int32_t s = static_cast<int32_t>(arms[i]);
+        const float c = static_cast<float>(counts[i]);
+        if (gSmallArmTable.Row(s).armClass == kFlameClass) {
+            float w = 0.14f;
+            if (i == 0)
+                w *= 0.8f;
+            else if (i == 2 && !record.thirdMountFlag)
+                w *= 0.25f;
+            flame += c * w * SmallArmFirepowerAtRange(s, 1.0f, 4);
+            continue;
+        }
+        float w = 0.2f;
+        if (i == 0)
+            w *= 0.8f;
+        else if (i == 2 && exposedMount && !record.thirdMountFlag)
+            w *= 0.3f;
+        float f = c * w * SmallArmFirepowerAtRange(s, 150.0f, 4);
+        if (i == 2 && s == kRearMachineGun)
+            f *= record.crew <= 3 ? 0.25f : 0.5f;
+        const int32_t pool = SmallArmClassCode(s);
+        // A pool of no guns has no rounds to share out.
+        const int32_t n = poolSize[pool] > 0 ? poolRounds[pool] / poolSize[pool] : 0;
+        const float left = 1.0f - 0.005f * static_cast<float>(n);
+        machineGuns += f * (1.0f - left * left * left);
+    }
+    v += machineGuns;
+    if (flame != 0.0f) {
+        if (record.flameRounds < 80)
+            flame *= static_cast<float>(record.flameRounds) * 0.0125f;
+        v += flame;
+    }
+
+    const uint32_t flags = record.flags;
+    if (flags & 0x10)
+        v *= GetWeaponKind() == 6 ? 0.95f : 0.76f;
+    if (flags & 0x40)
+        v *= 0.94f;
+    if (flags & 0x80)
+        v *= 0.97f;
+    if (flags & 0x20)
+        v *= 0.85f;
+    if (flags & 0x8)
+        v *= 1.03f;
+    if (flags & 0x8000)
+        v *= 0.985f;
+
+    if (record.vehicleClass == static_cast<uint32_t>(kPillboxClass)) {
+        v *= HasWeapon(0) ? 1.9f : 0.125f;
+    } else {
+        float a = ArmourSum(rated);
+        const int32_t coverage = GetArmorCoverage(0);
+        if (coverage == 1)
+            a *= 0.95f;
+        else if (coverage == 2)
+            a *= 0.9f;
+        if (flags & 0x2)
+            a *= 0.97f;
+        if (flags & 0x1)
+            a *= 0.97f;
+        if (!record.hasTurret)
+            a /= 0.65f;
+        a /= 34.0f;
+        if (a != 0.0f) {
+            const float p = 2.098339e-09f * a * a * a * a - 1.138539e-06f * a * a * a +
+                            1.818574e-04f * a * a - 4.0511e-05f * a + 0.9932406f;
+            const float size = record.size > 0.0f ? record.size : 1.0f;
+            v = v * p / std::pow(size, 0.2f);
+            if (exposedMount && rated.HasFiringWeapon(false, true))
+                v *= record.gunSteady ? 1.025f : 0.975f;
+        } else {
+            v *= (flags & 0x400) ? 0.85f : 0.7f;
+        }
+        if (record.equipmentClass == 3)
+            v *= 1.03f;
+        else if (record.equipmentClass != 0)
+            v *= 1.02f;
+        v *= static_cast<float>(record.roadSpeed) * 0.0025f + 0.96f;
+        v *= (PowerPerWeight(record) - 11.0f) * 0.008f + 1.0f;
+        if (record.vehicleClass == 4 && record.groundPressure != 0.0f)
+            v *= (12.0f - record.groundPressure) * 0.0125f + 1.0f;
+        else if (record.vehicleClass == 1)
+            v *= 0.94f;
+        else if (record.vehicleClass == 0)
+            v *= 0.88f;
+    }
+
+    v = v * 0.82f + 15.0f;
+    if (!stateFlags[2] && IsSquad()) {
+        v *= 0.95f;
+        if (flags & 0x10000)
+            v *= 0.94f;
+    }
+    const float result = ScaleByQualityAndNation(v);
+    std::copy(std::begin(keptFactors), std::end(keptFactors), rated.conditionFactors);
+    return result;
+}
+
+float VehicleUnit::KindHook112()
+{
+    const Scenario* scenario = gBattle ? static_cast<const Scenario*>(gBattle) : gOperation;
+    if (!scenario || scenario->ScenarioKind() == 2)
+        return 1.0f;
+    const VehicleTypeRecord& record = Type();
+    if (scenario->ScenarioKind() == 1)
+        return DateTableFactor(record.perBattle);
+    // The packed type rows carry no per-force availability rows: the type's own month table counts.
+    return AgeFactorForDate(record.firstDate, record.availability);
+}
