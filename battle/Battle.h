@@ -6,6 +6,7 @@
 #include "map/SightUnits.h"
 
 class BattleEvent;
+struct BlastContext;
 class FileStream;
 class ObjectiveFlag;
 class ObjectList;
@@ -196,6 +197,7 @@ class Battle : public Scenario, public SightUnits {
     int32_t scoreBase = 900;
     // 0 fighting, 1 offers to stop, 2 finished.
     int32_t sideState[2] = {0, 0};
+    // Side word A counts each side's quiet action phases in a row.
     int32_t sideWordA[2] = {0, 0};
     int32_t sideWordB[2] = {0, 0};
     int32_t sidePriorLosses[2] = {0, 0};
@@ -253,14 +255,62 @@ class Battle : public Scenario, public SightUnits {
     // The battle panel whose score bars show the shares; null until the battle screen is built.
     RootObject* statusPanel = nullptr;
 
-    // Lays the map marks of a blast or a collapse at the point; the sizes 0 to -5 stand for fixed
-    // marks (a collapse gives -1 to -3 by what fell). The marks come with the action-phase
-    // computation, battle effects and blasts; until then the latest request is kept here.
+    // --- The action phase (the minute computed before it is shown). ---
+    // Computes the minute (compute true) or only prepares the replay of a minute computed
+    // elsewhere; keepView leaves the units' turn preparation and the camera alone.
+    void RunActionPhase(bool compute, bool keepView);
+    // Per side: (remaining value + 0.01) / total value of its infantry and vehicles.
+    void ComputeSideStrengths();
+    // A unit made during a step (a crew leaving its vehicle) joins the unit list next step.
+    void QueueNewUnit(Unit* unit);
+    void JoinNewUnits();
+    // Runs one due timed item: a mark refresh, a carried item, smoke or a landing round.
+    void ResolveTimedItem(ShotRecord* item);
+    // The replay order of two events: negative when a comes first.
+    int32_t CompareEvents(const BattleEvent* a, const BattleEvent* b) const;
+    // Sorts the event list into replay order, keeping posting order among equals.
+    void SortEvents();
+    // Drops the sound events the replay could not voice anyway (voiceLimit simultaneous sounds).
+    void ThinSoundEvents(int32_t voiceLimit);
+    // Marks the ground under the hiding infantry when the set-up ends.
+    void AddStartMarks();
+    // The first armoured, active unit a round landing at the item's point strikes, or null; its
+    // distance from the point goes to distance when given.
+    Unit* FindUnitHitAt(const ShotRecord* item, float* distance = nullptr) const;
+    // A landing round's blast on the units and the map objects around it.
+    void ApplyItemBlast(ShotRecord* item);
+    // Whether the unit is an enemy of the other standing near the other's area target.
+    bool IsTargetNear(Unit* unit, Unit* other);
+    // Lays a smoke or dust mark at the point while the minute is computed: sizes 0 to -5 and below
+    // stand for fixed marks (a collapse gives -1 to -3 by what fell), others grow with the size.
     void PostMapMarks(float px, float py, float size);
-    float markX = 0.0f;
-    float markY = 0.0f;
-    float markSize = 0.0f;
-    int32_t markRequests = 0;
+
+    // --- The replay's effects. ---
+    // A shot event becomes a shot effect; a large-effect event a debris burst when the viewing
+    // side may see it.
+    void SpawnShotEffect(BattleEvent* event);
+    void SpawnLargeEffect(BattleEvent* event);
+    // The blast of a falling structure (start below 0: now).
+    void SpawnBlastAt(float px, float py, bool large, int32_t start);
+    // What a shot leaves when it lands (fragments, a blast or smoke), into the new-effect list.
+    void SpawnFollowUpEffects(RootObject* effect, PointerList& newEffects);
+    // One replay update of the effects: follow-ups, ended effects removed, new ones joined.
+    void UpdateReplayEffects();
+    // Rewinds the replay to step 0: the map's turn start, no effects.
+    void RestoreTurnStart();
+    // The kind-5 and kind-6 events: a map mark made from the event, or the first at its point removed.
+    void AddMapMark(BattleEvent* event);
+    void RemoveMapMark(BattleEvent* event);
+
+    // Per side (by side index): strength left of the infantry and vehicles (not streamed).
+    float sideStrength[2] = {1.0f, 1.0f};
+    // The report of the hit being resolved: a count and seven flags the hit rules fill.
+    int32_t hitReportCount = 0;
+    uint8_t hitReportFlags[7] = {};
+    // The voice limit the thinning of the sounds read at the last computation.
+    int32_t lastVoiceLimit = 0;
+    // Set when a quit arrived while the minute was computed: the main loop takes it afterwards.
+    uint8_t quitDuringCompute = 0;
 
     // How much one side was strengthened (the side adjustment): below 2,500 extra troops in
     // percent (negative for the Axis), from 2,500 a force size in percent plus 5,000.
@@ -268,15 +318,18 @@ class Battle : public Scenario, public SightUnits {
     void SetPlayBalance(int32_t value) { ApplySideAdjustment(value); }
 
   private:
-    void SpawnShotEffect(BattleEvent* event);
-    void AddMapMark(BattleEvent* event);
-    void RemoveMapMark(BattleEvent* event);
-    void AddLargeEffect(BattleEvent* event);
     void RunUnitAction(BattleEvent* event);
     bool ReadBattlePart(FileStream& stream);
     void ResolveSideUnitLists(const std::vector<std::vector<int32_t>>* sideUnitIds);
     void MakeLists();
     void DeleteLists();
+    void ExpireMapMarks();
+    // Resolves and deletes the pending timed items due by the step clock, in list order.
+    void RunDueTimedItems();
+    void ApplyBlastToUnit(Unit* unit, BlastContext& context);
+    // The round striking the unit directly: the hit kind (3 to 5) or 0 for none, and its effect.
+    int32_t TestDirectHit(ShotRecord* item, Unit* unit);
+    void ApplyDirectHit(ShotRecord* item, Unit* unit, int32_t hitKind);
 
     ObjectList* events_ = nullptr;
     ObjectList* timedItems_[2] = {nullptr, nullptr};
@@ -293,3 +346,4 @@ class Battle : public Scenario, public SightUnits {
 
 // The battle being fought, or null.
 extern Battle* gBattle;
+

@@ -14,14 +14,6 @@ BattleEvent* Battle::AddEvent(int32_t delay)
     return event;
 }
 
-void Battle::PostMapMarks(float px, float py, float size)
-{
-    markX = px;
-    markY = py;
-    markSize = size;
-    ++markRequests;
-}
-
 void Battle::WriteEventList(FileStream& stream)
 {
     events_->Write(stream);

@@ -68,19 +68,13 @@ void Battle::ExecuteEvent(BattleEvent* event)
             map->ClearCellDecorationAt(event->x, event->y);
         break;
     case BattleEvent::kLargeEffect:
-        AddLargeEffect(event);
+        SpawnLargeEffect(event);
         break;
     default:
         break;
     }
 }
 
-// The replay's effects and map marks come with the action-phase computation, battle effects
-// and blasts; until then these events show nothing.
-void Battle::SpawnShotEffect(BattleEvent*) {}
-void Battle::AddMapMark(BattleEvent*) {}
-void Battle::RemoveMapMark(BattleEvent*) {}
-void Battle::AddLargeEffect(BattleEvent*) {}
 // The vehicle kind's own handler of its action events comes with its hull-down and spotting rules.
 void Battle::RunUnitAction(BattleEvent*) {}
 

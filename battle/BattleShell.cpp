@@ -2,6 +2,8 @@
 
 #include "framework/Application.h"
 #include "framework/Random.h"
+#include "framework/SoundManager.h"
+#include "platform/Events.h"
 #include "shell/Game.h"
 
 namespace {
@@ -64,4 +66,37 @@ void BattleShell::SetCurrentFileName(const PString& baseName)
 int32_t BattleShell::ViewingSide() const
 {
     return gGame ? gGame->ViewingSide() : 0;
+}
+
+void BattleShell::ShowProgress(int32_t)
+{
+    DrawFrame();
+}
+
+void BattleShell::DrawFrame()
+{
+    if (!gApplication)
+        return;
+    gApplication->DrawFrame();
+    platform::PumpEvents();
+}
+
+int32_t BattleShell::VoiceLimit() const
+{
+    // A machine without sound output thins as the smallest output would, so that the event list
+    // it may send to a peer does not depend on its own sound card.
+    const int32_t channels = gSoundManager ? gSoundManager->ThreeDChannelCount() : 0;
+    return channels > 0 ? channels : 8;
+}
+
+void BattleShell::PreloadSounds(const std::vector<uint32_t>& numbers, const std::vector<uint8_t>& playAlways)
+{
+    if (gSoundManager && !numbers.empty())
+        gSoundManager->PreloadSounds(static_cast<int32_t>(numbers.size()), numbers.data(), playAlways.data());
+}
+
+void BattleShell::EnterReplay(bool)
+{
+    if (gGame)
+        gGame->SetScreenMode(kScreenModeBattle);
 }

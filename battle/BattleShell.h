@@ -70,6 +70,26 @@ class BattleShell {
     // In TCP/IP play, whether both players allowed the battle to run longer.
     virtual bool NetworkAllowsLongerBattles() const { return true; }
 
+    // --- While the minute is computed (it blocks the main loop). ---
+    // The progress pane's width in pixels, and its value shown with a frame drawn; the frame also
+    // lets the window system see the program alive (its events wait in the queue, a quit too).
+    virtual int32_t ProgressMaximum() const { return 200; }
+    virtual void ShowProgress(int32_t value);
+    // The camera moved and one frame is drawn, before the computation starts.
+    virtual void DrawFrame();
+    // Shows or hides the computing state: the progress pane, the cursor, the network pane.
+    virtual void SetComputing(bool on) { (void)on; }
+    // Network time every 40 steps of the computation.
+    virtual void NetIdle() {}
+    // 14 while this machine computes for its TCP/IP peer.
+    virtual int32_t NetworkState() const { return 0; }
+    // How many battle sounds the sound manager can voice at once.
+    virtual int32_t VoiceLimit() const;
+    // Loads the replay's sounds ahead: numbers and play-always flags in replay order.
+    virtual void PreloadSounds(const std::vector<uint32_t>& numbers, const std::vector<uint8_t>& playAlways);
+    // The battle screen shows the replay; with controls the replay pane is shown.
+    virtual void EnterReplay(bool showControls);
+
   private:
     bool whoseMove_ = false;
     bool drawsSeed_ = false;

@@ -1,8 +1,17 @@
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "battle/Battle.h"
+#include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
 #include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "units/GameDataTables.h"
+#include "units/RoundBlast.h"
+#include "units/Unit.h"
+#include "units/WeaponRounds.h"
 
 ShotRecord* Battle::AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, uint8_t sideByte,
                                  uint8_t listFlag)
@@ -24,3 +33,187 @@ void Battle::BroadcastNoise(int32_t strength, float px, float py)
     noiseX = px;
     noiseY = py;
 }
+
+namespace {
+
+bool IsBuildingCode(int32_t terrain, bool likely)
+{
+    if (likely)
+        return terrain == 21 || terrain == 22 || terrain == 31 || terrain == 32;
+    return terrain == 20 || terrain == 30;
+}
+
+} // namespace
+
+Unit* Battle::FindUnitHitAt(const ShotRecord* item, float* distance) const
+{
+    float factor = 0.3f;
+    if (item->shotKind == 5)
+        factor = 1.5f;
+    else if (item->shotKind == 8)
+        factor = 1.2f;
+    else if (item->weapon == 200)
+        factor = 1.4f;
+    ObjectList& units = UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (!unit->IsArmored(0, 0) || !unit->IsActive())
+            continue;
+        const VehicleTypeRecord* type = unit->VehicleType();
+        const float radius = type && type->vehicleClass == 6 ? 3.0f : (type ? type->size : 0.0f) * factor;
+        const float d = unit->DistanceToGroundPoint(item->landingX, item->landingY);
+        if (d <= radius) {
+            if (distance)
+                *distance = d;
+            return unit;
+        }
+    }
+    return nullptr;
+}
+
+void Battle::ResolveTimedItem(ShotRecord* item)
+{
+    gFiringUnit = item->shooter;
+    Battlefield* map = GetBattlefield();
+
+    if (item->marker) {
+        if (map)
+            map->InvalidateSightCacheNear(item->landingX, item->landingY, item->markRadius);
+        gFiringUnit = nullptr;
+        return;
+    }
+
+    if (item->followsCarrier) {
+        ShotCarrier& carrier = item->carrier;
+        Unit* rider = carrier.unit;
+        const bool air = rider && rider->kind == Unit::kAircraft;
+        if (rider) {
+            carrier.x = rider->x;
+            carrier.y = rider->y;
+            const float ground = map ? static_cast<float>(map->GroundHeight(rider->x, rider->y)) : 0.0f;
+            if (item->landingHeight <= ground + 0.1f || air || !map)
+                carrier.z = rider->GetElevation();
+            else
+                carrier.z = static_cast<float>(map->SurfaceHeight(rider->x, rider->y));
+        }
+        const float oldGround = map ? static_cast<float>(map->GroundHeight(carrier.x, carrier.y)) : 0.0f;
+        const bool onGround = std::fabs(carrier.z - oldGround) <= 0.1f;
+        carrier.x += carrier.stepX;
+        carrier.y += carrier.stepY;
+        if (!air && map && carrier.x >= 0.0f && carrier.y >= 0.0f && carrier.x < map->WidthMetres() &&
+            carrier.y < map->HeightMetres()) {
+            carrier.z = static_cast<float>(onGround ? map->GroundHeight(carrier.x, carrier.y)
+                                                    : map->SurfaceHeight(carrier.x, carrier.y));
+        }
+        item->landingX = carrier.x;
+        item->landingY = carrier.y;
+        item->landingHeight = carrier.z;
+    }
+
+    const float px = item->landingX;
+    const float py = item->landingY;
+    const int32_t kind = item->shotKind;
+
+    if (item->roundKind == 5) {
+        PostMapMarks(px, py, RoundBlastFalloff(item->weapon, 5) * 1.8f);
+        if (kind >= 1 && kind <= 5 && map) {
+            const int32_t row = FindWeaponRound(0, item->weapon, 5, nullptr);
+            const float v = gRoundTable.Row(row).mass;
+            map->AddImpactEvents(px, py, std::pow(2.0f, 0.8f * v), false, false, false, 0.0f, 0, false);
+        }
+        gFiringUnit = nullptr;
+        return;
+    }
+
+    if ((kind == 4 || kind == 5) && map) {
+        const int32_t terrain = map->TerrainAt(px, py);
+        bool strikes = item->buildingHit != 0;
+        if (!strikes && IsBuildingCode(terrain, false))
+            strikes = RandomInt(10) < 3;
+        else if (!strikes && IsBuildingCode(terrain, true))
+            strikes = RandomInt(10) < 6;
+        if (strikes) {
+            item->carrier.z += 6.0f;
+            item->carrier.buildingHit = 1;
+            if (item->followsCarrier)
+                item->landingHeight = item->carrier.z;
+            else
+                item->landingHeight += 6.0f;
+            item->buildingHit = 1;
+        }
+    }
+
+    hitReportCount = 0;
+    std::fill(std::begin(hitReportFlags), std::end(hitReportFlags), uint8_t{0});
+    Unit* target = item->struckUnit;
+    Unit* hit = nullptr;
+    int32_t hitKind = 0;
+    int32_t menBefore = 0;
+    float keptDistance = 0.0f;
+    const bool search = kind == 4 || kind == 5 || kind == 8 || item->weapon == 200 ||
+                        (item->direct && item->weapon == 209 && !target);
+    if (search) {
+        hit = FindUnitHitAt(item, &keptDistance);
+        if (hit) {
+            menBefore = hit->GetRemainingMen();
+            hitKind = RandomInt(3) == 0 ? 3 : 4;
+        }
+    } else if (target) {
+        hit = target;
+        menBefore = target->GetRemainingMen();
+        if (item->direct && kind == 3) {
+            if (RandomInt(2) == 0)
+                hitKind = 5;
+            else
+                hitKind = RandomInt(3) == 0 ? 3 : 4;
+        } else {
+            hitKind = TestDirectHit(item, target);
+        }
+    }
+    if (hitKind != 0 && hit)
+        ApplyDirectHit(item, hit, hitKind);
+
+    if (target && kind != 6 && kind != 7) {
+        BattleEvent* report = AddEvent(10);
+        report->kind = BattleEvent::kUnitAction;
+        report->x = px;
+        report->y = py;
+        report->height = item->landingHeight;
+        report->actionUnit = hitKind != 0 && hit ? hit : target;
+        const int32_t menLost =
+            hitKind != 0 && hit && hit->IsActive() ? std::max(menBefore - hit->GetRemainingMen(), 0) : 0;
+        report->actionValues[0] = static_cast<uint8_t>(hitKind);
+        report->actionValues[1] =
+            static_cast<uint8_t>(std::clamp(static_cast<int32_t>(keptDistance), 0, 255));
+        report->actionValues[2] = static_cast<uint8_t>(std::min(menLost, 255));
+        report->actionValues[3] = static_cast<uint8_t>(std::clamp(hitReportCount, 0, 255));
+        // Six of the report's flags travel with the event; the seventh place says a demolition.
+        for (int i = 0; i < 6; ++i)
+            report->actionFlags[i] = hitReportFlags[i];
+        report->actionFlags[6] = kind == 8 ? 1 : 0;
+    }
+
+    ApplyItemBlast(item);
+
+    const bool marks = (kind >= 1 && kind <= 5) || kind == 8;
+    if (marks && !item->buildingHit && hitKind == 0 && map) {
+        float size = 0.0f;
+        if (kind == 8)
+            size = item->weapon == 194 ? 180.0f : (item->weapon == 196 ? 60.0f : 0.0f);
+        else
+            size = RoundBlastStrength(item->weapon, item->roundKind);
+        if (size > 0.0f)
+            map->AddImpactEvents(px, py, size, false, false, false, 0.0f, 0, false);
+    }
+    gFiringUnit = nullptr;
+}
+
+// The direct-hit rules of the struck vehicle (where it was struck and what went through) come
+// with the vehicle's hit rules; until then a round striking a unit directly does nothing more
+// than its report and its blast.
+int32_t Battle::TestDirectHit(ShotRecord*, Unit*)
+{
+    return 0;
+}
+
+void Battle::ApplyDirectHit(ShotRecord*, Unit*, int32_t) {}

@@ -6,6 +6,18 @@
 class BattleEvent;
 class Unit;
 
+// What a timed item rides on while it moves: a unit (or none), where it is now, how far it moves
+// each step, and whether it struck a building on landing.
+struct ShotCarrier {
+    Unit* unit = nullptr;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float stepX = 0.0f;
+    float stepY = 0.0f;
+    uint8_t buildingHit = 0;
+};
+
 // One round in flight: made when a unit fires, kept by the Battle in a timed-item list until its
 // due step, when the landing is applied to the units there. Never streamed; fields that the
 // firing code does not set stay 0.
@@ -52,4 +64,21 @@ class ShotRecord : public RootObject {
     uint8_t locatable = 0;
     // Which of the Battle's two timed-item lists holds the record.
     uint8_t listFlag = 0;
+    // A map mark appearing: only the sight lines within the radius of the landing point are
+    // traced again. The mark's lifetime and delay come along.
+    uint8_t marker = 0;
+    float markRadius = 0.0f;
+    int32_t markLifetime = 0;
+    int32_t markDelay = 0;
+    // The item moves with its carrier each step until it is due.
+    uint8_t followsCarrier = 0;
+    ShotCarrier carrier;
+    // The round burst inside a building.
+    uint8_t buildingHit = 0;
+    // Fired straight at its mark (not lobbed).
+    uint8_t direct = 0;
+    // Cover counts for less against the blast: the exposure's square root is taken.
+    uint8_t softCover = 0;
+    // What the blast worked out for the hit rules to read: its second factor.
+    float secondFactor = 0.0f;
 };

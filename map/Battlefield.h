@@ -169,6 +169,11 @@ class Battlefield : public RootObject {
     void StampMapStructures();
 
     // ---- Turn start, impacts and ground marks.
+    // Before the first step of a minute: each burning cell posts its sound again ("Tree layers
+    // and decoration, structure passes, smoke, flames and fire spread" fills it).
+    void SpawnCellEffects();
+    // Every three seconds of the minute fire spreads between cells (filled by the same issue).
+    void SpreadFire();
     void SaveTurnStartState();
     // Rewinds the map to the turn's start; structures hit in the turn stamp their footprints again.
     void RestoreTurnStartState(PointerList* events);

@@ -87,6 +87,10 @@ uint8_t Battlefield::LightImpactLevel(int32_t type)
     }
 }
 
+void Battlefield::SpawnCellEffects() {}
+
+void Battlefield::SpreadFire() {}
+
 void Battlefield::SaveTurnStartState()
 {
     if (!cellEffect_.IsEmpty() && cellEffectAtTurnStart_.Count() == cellEffect_.Count())

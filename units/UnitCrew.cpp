@@ -103,8 +103,13 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
         if (crew->GetMoraleState() < 4)
             crew->stress = RandomFloat(600.0f) + 100.0f;
     }
-    if (gBattle)
-        gBattle->AddUnit(crew);
+    if (gBattle) {
+        // While the minute is computed the unit list is being walked: the crew joins next step.
+        if (gBattle->computing)
+            gBattle->QueueNewUnit(crew);
+        else
+            gBattle->AddUnit(crew);
+    }
 
     if (!over) {
         if (BattleEvent* first = crew->SaveSnapshot()) {

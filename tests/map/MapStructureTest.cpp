@@ -4,6 +4,7 @@
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "framework/Random.h"
+#include "map/MapMark.h"
 #include "map/MapStructure.h"
 #include "map/TerrainFeature.h"
 #include "support/TempDir.h"
@@ -336,20 +337,22 @@ TEST(MapStructure, ACollapseBuriesTheUnitsOnItsRuinAndResettlesPathsThroughIt)
     EXPECT_EQ(outside->x, 50.0f);
     EXPECT_FLOAT_EQ(outside->waypoints[0].height, static_cast<float>(map->GroundHeight(25.0f, 25.0f)));
     EXPECT_EQ(outside->waypoints[1].height, 999.0f);
-    // A building of kind 51 leaves the smallest rubble marks, at its centre.
-    EXPECT_EQ(battle.markRequests, 1);
-    EXPECT_EQ(battle.markSize, -1.0f);
-    EXPECT_EQ(battle.markX, 30.0f);
-    EXPECT_EQ(battle.markY, 30.0f);
+    // A building of kind 51 leaves the smallest dust mark, at its centre.
+    ASSERT_EQ(map->SmokeClouds()->Count(), 1);
+    const auto* mark = static_cast<const MapMark*>(map->SmokeClouds()->GetAt(0));
+    EXPECT_EQ(mark->radius, 8.0f);
+    EXPECT_EQ(mark->x, 30.0f);
+    EXPECT_EQ(mark->y, 30.0f);
     gBattle = nullptr;
 }
 
 TEST(MapStructure, TheCollapseMarksGrowWithWhatFell)
 {
+    // Dust marks of 16, 12 and 8 m for a large, middling and small fall.
     const struct {
         int32_t kind;
-        float size;
-    } cases[] = {{46, -3.0f}, {49, -3.0f}, {48, -2.0f}, {54, -2.0f}, {45, -1.0f}, {58, -1.0f}};
+        float radius;
+    } cases[] = {{46, 16.0f}, {49, 16.0f}, {48, 12.0f}, {54, 12.0f}, {45, 8.0f}, {58, 8.0f}};
     for (const auto& c : cases) {
         Battle battle;
         battle.SetBattlefield(FlatMapWith(3, 3, [](int, int) { return 0; }).release());
@@ -358,7 +361,9 @@ TEST(MapStructure, TheCollapseMarksGrowWithWhatFell)
         MapStructure structure(battle.GetBattlefield());
         structure.Init(c.kind, 10.0f, 0, cell, false);
         EXPECT_TRUE(structure.TakeDamage(1.0e7f)) << c.kind;
-        EXPECT_EQ(battle.markSize, c.size) << c.kind;
+        PointerList& marks = *battle.GetBattlefield()->SmokeClouds();
+        ASSERT_EQ(marks.Count(), 1) << c.kind;
+        EXPECT_EQ(static_cast<const MapMark*>(marks.GetAt(0))->radius, c.radius) << c.kind;
         gBattle = nullptr;
     }
 }

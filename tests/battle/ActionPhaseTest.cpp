@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "battle/BattleEvent.h"
+#include "battle/ShotRecord.h"
+#include "map/MapMark.h"
+#include "tests/battle/BattleFixture.h"
+
+namespace {
+
+// A unit that counts what the action phase asks of it.
+class CountingUnit : public TestUnit {
+  public:
+    using TestUnit::TestUnit;
+    void BeginActionPhase() override { ++begun; }
+    void UpdateTick() override { ++ticks; }
+    void SettleTick(uint32_t finalPass) override { ++settled[finalPass ? 1 : 0]; }
+    void EndActionPhase() override { ++ended; }
+    int begun = 0;
+    int ticks = 0;
+    int settled[2] = {0, 0};
+    int ended = 0;
+};
+
+// A shell that counts the periodic calls and fixes the voice limit.
+class PhaseShell : public WatchedShell {
+  public:
+    void NetIdle() override { ++netIdles; }
+    int32_t VoiceLimit() const override { return voices; }
+    void PreloadSounds(const std::vector<uint32_t>& numbers, const std::vector<uint8_t>&) override
+    {
+        preloaded = numbers;
+    }
+    void DrawFrame() override { ++frames; }
+    int netIdles = 0;
+    int frames = 0;
+    int32_t voices = 8;
+    std::vector<uint32_t> preloaded;
+};
+
+struct ActionPhase : ::testing::Test {
+    ActionPhase() : fixture(10, 10) {}
+    CountingUnit* AddCounting(uint8_t sideByte)
+    {
+        auto* unit = new CountingUnit(Unit::kInfantry);
+        unit->side = sideByte;
+        unit->present = 1;
+        fixture.battle->AddUnit(unit);
+        return unit;
+    }
+    BattleEvent* Sound(int16_t step, uint16_t variant, bool always = false, Unit* source = nullptr)
+    {
+        auto* e = new BattleEvent;
+        e->kind = BattleEvent::kSound;
+        e->dueStep = step;
+        e->soundCode = variant;
+        e->soundNumber = static_cast<uint32_t>(1000 + fixture.battle->EventList().Count());
+        e->heard[0] = e->heard[1] = 1;
+        e->playAlways = always ? 1 : 0;
+        e->sourceUnit = source;
+        fixture.battle->EventList().Append(e);
+        return e;
+    }
+    BattleFixture fixture;
+    PhaseShell shell;
+};
+
+} // namespace
+
+TEST_F(ActionPhase, RunsEveryStepOnceAndStopsAtTwoThousandFourHundredAndTwoWithoutItems)
+{
+    CountingUnit* unit = AddCounting(1);
+    fixture.battle->RunActionPhase(true, true);
+    EXPECT_EQ(unit->begun, 1);
+    EXPECT_EQ(unit->ticks, 2401);
+    EXPECT_EQ(unit->settled[0], 1);
+    EXPECT_EQ(unit->settled[1], 0);
+    EXPECT_EQ(unit->ended, 1);
+    EXPECT_EQ(fixture.battle->stepClock, 2402);
+    EXPECT_EQ(fixture.battle->playbackMode, 15);
+    EXPECT_EQ(fixture.battle->eventsAllowed, 0);
+    // The 40-step tasks: 60 times, never on step 0.
+    EXPECT_EQ(shell.netIdles, 60);
+}
+
+TEST_F(ActionPhase, AnItemDueAfterTheMinuteRunsInTheTailAndEndsIt)
+{
+    CountingUnit* unit = AddCounting(1);
+    ShotRecord* item = fixture.battle->AddTimedItem(nullptr, nullptr, 3000 + 1, 0, 0);
+    item->marker = 1;
+    fixture.battle->RunActionPhase(true, true);
+    EXPECT_EQ(unit->settled[1], 3000 - 2401);
+    EXPECT_EQ(fixture.battle->stepClock, 3001);
+    EXPECT_EQ(fixture.battle->TimedItems(0).Count(), 0);
+}
+
+TEST_F(ActionPhase, ItemsStillPendingAtTheLastTailStepAreDeletedUnrun)
+{
+    CountingUnit* unit = AddCounting(1);
+    ShotRecord* item = fixture.battle->AddTimedItem(nullptr, nullptr, 6000, 0, 0);
+    item->marker = 1;
+    fixture.battle->RunActionPhase(true, true);
+    EXPECT_EQ(fixture.battle->stepClock, 4800);
+    EXPECT_EQ(unit->settled[1], 4800 - 2402);
+    EXPECT_EQ(fixture.battle->TimedItems(0).Count(), 0);
+    EXPECT_EQ(fixture.battle->TimedItems(1).Count(), 0);
+}
+
+TEST_F(ActionPhase, PeriodicTasksFallOnStepsWithRemainderThirtyNine)
+{
+    struct Case {
+        int period;
+        int expected;
+    } cases[] = {{40, 60}, {120, 20}, {160, 15}, {240, 10}};
+    for (const Case& c : cases) {
+        int count = 0;
+        for (int step = 0; step <= 2400; ++step)
+            count += step % c.period == 39 ? 1 : 0;
+        EXPECT_EQ(count, c.expected) << c.period;
+    }
+}
+
+TEST_F(ActionPhase, WithoutComputingNoUnitActsAndTheReplayWaitsPaused)
+{
+    CountingUnit* unit = AddCounting(1);
+    Sound(30, 5);
+    Sound(10, 5);
+    fixture.battle->RunActionPhase(false, false);
+    EXPECT_EQ(unit->ticks, 0);
+    EXPECT_EQ(unit->begun, 0);
+    EXPECT_EQ(fixture.battle->playbackMode, 13);
+    EXPECT_EQ(static_cast<BattleEvent*>(fixture.battle->EventList().GetAt(0))->dueStep, 10);
+}
+
+TEST_F(ActionPhase, UnitsMadeDuringAStepJoinTheListAtTheNextStep)
+{
+    AddCounting(1);
+    auto* crew = new CountingUnit(Unit::kInfantry);
+    crew->present = 1;
+    fixture.battle->QueueNewUnit(crew);
+    EXPECT_EQ(fixture.battle->UnitList().Count(), 1);
+    fixture.battle->RunActionPhase(true, true);
+    ASSERT_EQ(fixture.battle->UnitList().Count(), 2);
+    EXPECT_EQ(crew->ticks, 2401);
+    EXPECT_EQ(crew->begun, 0);
+}
+
+TEST_F(ActionPhase, EventsSortByStepThenKindThenUnitElseKeepTheirPostingOrder)
+{
+    Battle& battle = *fixture.battle;
+    TestUnit* u0 = fixture.Add(Unit::kInfantry, 1, 10.0f, 10.0f);
+    TestUnit* u1 = fixture.Add(Unit::kInfantry, 1, 20.0f, 20.0f);
+    struct Posted {
+        int16_t step;
+        int8_t kind;
+        Unit* linked;
+        int id;
+    };
+    // Many equal events between the distinguished ones: a quicksort would shuffle them.
+    std::vector<Posted> posted;
+    int id = 0;
+    for (int i = 0; i < 40; ++i)
+        posted.push_back({5, BattleEvent::kImpact, nullptr, id++});
+    posted.push_back({5, BattleEvent::kSound, nullptr, id++});
+    posted.push_back({5, BattleEvent::kStructureMarked, nullptr, id++});
+    posted.push_back({5, BattleEvent::kUnitState, u1, id++});
+    posted.push_back({5, BattleEvent::kUnitState, u0, id++});
+    posted.push_back({5, BattleEvent::kUnitState, nullptr, id++});
+    posted.push_back({2, BattleEvent::kSound, nullptr, id++});
+    for (int i = 0; i < 40; ++i)
+        posted.push_back({5, BattleEvent::kImpact, nullptr, id++});
+    for (const Posted& p : posted) {
+        auto* e = new BattleEvent;
+        e->kind = p.kind;
+        e->dueStep = p.step;
+        e->snapshot.linkedUnit = p.linked;
+        e->value = p.id;
+        battle.EventList().Append(e);
+    }
+    battle.SortEvents();
+    std::vector<int> order;
+    for (int i = 0; i < battle.EventList().Count(); ++i)
+        order.push_back(static_cast<BattleEvent*>(battle.EventList().GetAt(i))->value);
+    // Step 2 first; at step 5 the kind-0 events by unit (none, u0, u1) sit among the others in
+    // posting order, then the structure mark, then the sound.
+    std::vector<int> expected = {45};
+    std::vector<int> rest;
+    for (int i = 0; i < 40; ++i)
+        rest.push_back(i);
+    // Kind 0 and impacts rank alike: only kind-0 pairs are ordered by unit, so the three keep
+    // their places relative to the impacts and reorder among themselves.
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    expected.push_back(44);
+    expected.push_back(43);
+    expected.push_back(42);
+    for (int i = 46; i < 86; ++i)
+        expected.push_back(i);
+    expected.push_back(41);
+    expected.push_back(40);
+    // Every adjacent pair is in order by CompareEvents.
+    for (int i = 0; i + 1 < battle.EventList().Count(); ++i) {
+        EXPECT_LE(battle.CompareEvents(static_cast<BattleEvent*>(battle.EventList().GetAt(i)),
+                                       static_cast<BattleEvent*>(battle.EventList().GetAt(i + 1))),
+                  0);
+    }
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(ActionPhase, QuietCountersUseTheHumanAndComputerThresholds)
+{
+    struct Case {
+        int32_t activity;
+        int32_t localSide;
+        int32_t humans;
+        int32_t before;
+        int32_t after;
+    } cases[] = {
+        {7499, 0, 1, 2, 3}, {7500, 0, 1, 2, 0}, {9999, 1, 1, 4, 5}, {10000, 1, 1, 4, 0}, {9999, 1, 2, 4, 0},
+    };
+    for (const Case& c : cases) {
+        BattleFixture local(4, 4);
+        PhaseShell phaseShell;
+        phaseShell.localSide = c.localSide;
+        phaseShell.humans = c.humans;
+        // Side 0's units add their activity during the minute.
+        class Busy : public TestUnit {
+          public:
+            using TestUnit::TestUnit;
+            void UpdateTick() override
+            {
+                if (gBattle->stepClock == 100)
+                    gBattle->fireCounter[0] += amount;
+            }
+            int32_t amount = 0;
+        };
+        auto* unit = new Busy(Unit::kInfantry);
+        unit->side = 1;
+        unit->amount = c.activity;
+        local.battle->AddUnit(unit);
+        local.battle->sideWordA[0] = c.before;
+        local.battle->RunActionPhase(true, true);
+        EXPECT_EQ(local.battle->sideWordA[0], c.after) << c.activity << " humans " << c.humans;
+    }
+}
+
+TEST_F(ActionPhase, AtMostTwoHundredSoundsArePreloadedOnlyThoseTheLocalSideHears)
+{
+    shell.localSide = 1;
+    for (int i = 0; i < 300; ++i) {
+        BattleEvent* e = Sound(static_cast<int16_t>(i), 40);
+        e->heard[0] = 1;
+        e->heard[1] = i % 2 == 0 ? 1 : 0;
+    }
+    fixture.battle->RunActionPhase(false, false);
+    ASSERT_EQ(shell.preloaded.size(), 150u);
+    EXPECT_EQ(shell.preloaded.front(), 1000u);
+    for (int i = 0; i < 150; ++i)
+        Sound(static_cast<int16_t>(400 + i), 40);
+    fixture.battle->RunActionPhase(false, false);
+    EXPECT_EQ(shell.preloaded.size(), 200u);
+}
+
+TEST_F(ActionPhase, SideStrengthIsTheShareOfValueLeft)
+{
+    Battle& battle = *fixture.battle;
+    battle.ComputeSideStrengths();
+    EXPECT_FLOAT_EQ(battle.sideStrength[0], 0.01f);
+    EXPECT_FLOAT_EQ(battle.sideStrength[1], 0.01f);
+    // Fortifications and aircraft count for nothing.
+    fixture.Add(Unit::kFortification, 1, 5.0f, 5.0f);
+    fixture.Add(Unit::kAircraft, 0, 5.0f, 5.0f);
+    battle.ComputeSideStrengths();
+    EXPECT_FLOAT_EQ(battle.sideStrength[0], 0.01f);
+    EXPECT_FLOAT_EQ(battle.sideStrength[1], 0.01f);
+}
+
+TEST_F(ActionPhase, ThinningCutsTheLesserGroupsOfACrowdedWindow)
+{
+    Battle& battle = *fixture.battle;
+    shell.voices = 3;
+    // Window 2 (steps 40..59): two group-12 sounds (share 2) and one of group 6 (share 1) reach
+    // the limit of 3 at group 6; group 5 below it is cut there, play-always sounds stay.
+    Sound(45, 12);
+    Sound(46, 12);
+    Sound(47, 6);
+    BattleEvent* lesser = Sound(48, 5);
+    BattleEvent* always = Sound(49, 5, true, fixture.Add(Unit::kVehicle, 1, 1.0f, 1.0f));
+    BattleEvent* outside = Sound(50, 40);
+    BattleEvent* elsewhere = Sound(400, 5);
+    battle.ThinSoundEvents(shell.voices);
+    PointerList& list = battle.EventList();
+    EXPECT_FALSE(list.Contains(lesser));
+    EXPECT_TRUE(list.Contains(always));
+    EXPECT_TRUE(list.Contains(outside));
+    EXPECT_TRUE(list.Contains(elsewhere));
+    EXPECT_EQ(list.Count(), 6);
+}
+
+TEST_F(ActionPhase, ThinningWindowsAreTwentyStepsAndLengthsFollowTheGroup)
+{
+    Battle& battle = *fixture.battle;
+    // A group-27 sound lasts 25 windows: a group-5 sound 20 windows later still meets it.
+    Sound(0, 27);
+    Sound(1, 27);
+    BattleEvent* late = Sound(20 * 20, 5);
+    BattleEvent* later = Sound(26 * 20, 5);
+    battle.ThinSoundEvents(2);
+    EXPECT_FALSE(battle.EventList().Contains(late));
+    EXPECT_TRUE(battle.EventList().Contains(later));
+}
+
+TEST_F(ActionPhase, ExpiredMapMarksAreRemovedWithAnEvent)
+{
+    Battle& battle = *fixture.battle;
+    Battlefield* map = battle.GetBattlefield();
+    auto* mark = new MapMark;
+    mark->x = 50.0f;
+    mark->y = 60.0f;
+    mark->startStep = battle.currentTurn * 2400;
+    mark->lifetime = 100;
+    mark->radius = 10.0f;
+    map->SmokeClouds()->Append(mark);
+    AddCounting(1);
+    battle.RunActionPhase(true, true);
+    int removals = 0;
+    for (int i = 0; i < battle.EventList().Count(); ++i) {
+        const auto* e = static_cast<const BattleEvent*>(battle.EventList().GetAt(i));
+        if (e->kind == BattleEvent::kMarkRemoved) {
+            ++removals;
+            EXPECT_EQ(e->dueStep, 119);
+            EXPECT_EQ(e->x, 50.0f);
+        }
+    }
+    EXPECT_EQ(removals, 1);
+}
