@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "battle/BattleEvent.h"
+#include "battle/ShotRecord.h"
+#include "framework/Crc32.h"
+#include "framework/Random.h"
+#include "tests/battle/BattleFixture.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/RoundBlast.h"
+#include "units/UnitFactory.h"
+
+namespace {
+
+constexpr uint32_t kSeed = 20261213;
+constexpr int kTeamType = 700;
+constexpr int kAxisForce = 29;
+constexpr int kAlliedForce = 0;
+
+// A shell whose frames do presentation work, as a real screen would while the minute computes.
+class FrameShell : public WatchedShell {
+  public:
+    void DrawFrame() override
+    {
+        if (!drawFrames)
+            return;
+        ++frames;
+        for (int i = 0; i < 50; ++i)
+            gPresentationRandom.Int(1000);
+    }
+    bool drawFrames = false;
+    int frames = 0;
+};
+
+void MakeTeamType()
+{
+    InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kTeamType);
+    std::memset(&row, 0, sizeof(row));
+    std::strcpy(row.name, "Golden team");
+    std::strcpy(row.shortName, "Gold tm");
+    row.men = 6;
+    row.weapon = kNoWeapon;
+    row.slots = 1;
+    for (uint32_t& arm : row.slotSmallArm)
+        arm = kNoSmallArm;
+    row.slotSmallArm[0] = 1;
+    row.slotMax[0] = 6;
+    row.speedClass = 3;
+    row.engagementRange = 30;
+    row.date = 4001;
+}
+
+int32_t BurstingWeapon()
+{
+    for (int32_t w = 1; w < kNoWeapon; ++w)
+        if (RoundBlastStrength(w, 0) > 20.0f && RoundBlastFalloff(w, 0) > 5.0f)
+            return w;
+    return 1;
+}
+
+struct GoldenResult {
+    uint32_t crc = 0;
+    int events = 0;
+    int marks = 0;
+    int unitStates = 0;
+};
+
+// One computed turn of a small battle: two teams a side with plotted moves, a shell bursting
+// among them and a smoke round; the digest covers the written events and units.
+GoldenResult ComputeGoldenTurn(bool drawFrames, const TempDir& dir)
+{
+    SeedRandom(kSeed);
+    BattleFixture fixture(20, 20);
+    FrameShell shell;
+    shell.drawFrames = drawFrames;
+    Battle& battle = *fixture.battle;
+    battle.date = 4406;
+    battle.inSetup = 0;
+    RegisterUnitKinds();
+    MakeTeamType();
+    const float places[4][4] = {
+        {100.0f, 100.0f, 180.0f, 140.0f},
+        {120.0f, 90.0f, 190.0f, 120.0f},
+        {300.0f, 300.0f, 220.0f, 200.0f},
+        {280.0f, 320.0f, 240.0f, 260.0f},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* unit = new InfantryUnit();
+        unit->InitialiseFromType(kTeamType, i < 2 ? kAxisForce : kAlliedForce, 3, places[i][0], places[i][1],
+                                 0.0f);
+        unit->present = 1;
+        unit->waypointCount = 1;
+        unit->waypoints[0] = {places[i][2], places[i][3]};
+        unit->waypoints[0].orderType = 4;
+        battle.AddUnit(unit);
+    }
+    const int32_t weapon = BurstingWeapon();
+    ShotRecord* shell1 = battle.AddTimedItem(nullptr, nullptr, 300, 0, 0);
+    shell1->shotKind = 2;
+    shell1->weapon = weapon;
+    shell1->landingX = 185.0f;
+    shell1->landingY = 135.0f;
+    shell1->startX = 400.0f;
+    shell1->startY = 400.0f;
+    ShotRecord* smoke = battle.AddTimedItem(nullptr, nullptr, 700, 1, 0);
+    smoke->shotKind = 2;
+    smoke->weapon = weapon;
+    smoke->roundKind = 5;
+    smoke->landingX = 230.0f;
+    smoke->landingY = 220.0f;
+
+    battle.RunActionPhase(true, true);
+    EXPECT_EQ(shell.frames > 0, drawFrames);
+
+    const std::vector<unsigned char> bytes = WrittenBytes(dir.File("golden.bin"), [&](FileStream& out) {
+        battle.WriteEventList(out);
+        battle.UnitList().Write(out);
+    });
+    GoldenResult result;
+    for (unsigned char byte : bytes)
+        result.crc = Crc32Update(result.crc, byte);
+    result.events = battle.EventList().Count();
+    for (int i = 0; i < result.events; ++i) {
+        const int8_t kind = static_cast<BattleEvent*>(battle.EventList().GetAt(i))->kind;
+        result.marks += kind == BattleEvent::kMarkAdded ? 1 : 0;
+        result.unitStates += kind == BattleEvent::kUnitState ? 1 : 0;
+    }
+    for (int32_t kind : {Unit::kInfantry, Unit::kVehicle}) {
+        RegisterUnitKind(kind, nullptr);
+        RegisterUnitSetUp(kind, nullptr);
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(GoldenTurn, OneSeedGivesOneMinuteWhateverTheFramesDrew)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    TempDir dir;
+    const GoldenResult first = ComputeGoldenTurn(true, dir);
+    for (int i = 0; i < 777; ++i)
+        gPresentationRandom.Int(97);
+    const GoldenResult second = ComputeGoldenTurn(false, dir);
+    EXPECT_EQ(first.crc, second.crc);
+    EXPECT_EQ(first.events, second.events);
+    // The minute left something to replay: the units' states and the smoke round's mark.
+    EXPECT_GE(first.unitStates, 4);
+    EXPECT_GE(first.marks, 1);
+    std::printf("golden turn digest %08x (%d events)\n", first.crc, first.events);
+}
