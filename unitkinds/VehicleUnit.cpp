@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "framework/PString.h"
+#include "framework/PictureResource.h"
 #include "framework/Random.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "units/Unit.h"
 
+class PictureResource;
 struct VehicleTypeRecord;
 
 // What a struck plate is made of, beside its armour value.
@@ -30,6 +32,8 @@ class VehicleUnit : public Unit {
                             float newFacing);
 
     // --- Overrides of the unit's slots. ---
+    // Loads the model textures of the own and the believed types, and the crew's figures.
+    void InitialiseForType() override;
     // The type's main-weapon load, and the three small-arm round counts into the byte list.
     void GetAmmoLoadout(uint16_t counts[kAmmoTypes], void* extra, int32_t roundSelector) override;
     // Vehicle crews dress by the force's vehicle period, unless the type dresses them as the force.
@@ -235,6 +239,13 @@ class VehicleUnit : public Unit {
     uint8_t gunnerBusy = 0;
     uint8_t gunDamaged = 0;
     int32_t taskCode = 0;
+    // The pictures of the four model variants (own type, best type for the date, its copy, the
+    // generic type) and of the crew's two figures; empty where a picture did not load.
+    std::unique_ptr<PictureResource> bodyTextures[4];
+    std::unique_ptr<PictureResource> seasonTextures[4];
+    std::unique_ptr<PictureResource> partTextures[4][16];
+    std::unique_ptr<PictureResource> crewFigureTextures[2];
+    uint32_t crewFigureNumbers[2] = {};
 
   private:
     void RollSizeFactor();

@@ -1,0 +1,153 @@
+#include "VehicleFixture.h"
+#include "battle/BattleShell.h"
+#include "units/WeaponRounds.h"
+
+namespace {
+
+// Stands in for the shell and counts the main-gun questions.
+class QuestionShell : public BattleShell {
+  public:
+    void AskMainGunEngagement(Unit* vehicle) override
+    {
+        asked = vehicle;
+        ++questions;
+    }
+    Unit* asked = nullptr;
+    int questions = 0;
+};
+
+class VehicleStateTest : public VehicleFixture {
+  protected:
+    void SetUp() override
+    {
+        VehicleFixture::SetUp();
+        kept_ = gBattleShell;
+        gBattleShell = &shell_;
+    }
+    void TearDown() override
+    {
+        gBattleShell = kept_;
+        VehicleFixture::TearDown();
+    }
+    QuestionShell shell_;
+    BattleShell* kept_ = nullptr;
+};
+
+TEST_F(VehicleStateTest, TheMainGunTakesOnSoftTargetsByTheOptionOrAsks)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    InfantryUnit* men = MakeTeam(6, 2, 300.0f, 300.0f);
+    men->side = tank->side ? 0 : 1;
+    VehicleUnit* enemyTank = Make(kSherman, kUsForce);
+
+    battle_->mainGunOption = 1;
+    tank->SetTarget(men, 0.0f, 0.0f, 0, 0);
+    EXPECT_EQ(tank->target, men);
+    if (tank->target == men) {
+        EXPECT_EQ(tank->engage, 1);
+        battle_->mainGunOption = 0;
+        tank->SetTarget(men, 0.0f, 0.0f, 0, 0);
+        EXPECT_EQ(tank->engage, 0);
+        EXPECT_EQ(shell_.asked, tank);
+        EXPECT_EQ(shell_.questions, 1);
+        tank->SetEngageFlag(1);
+        EXPECT_EQ(tank->engage, 1);
+    }
+    // A vehicle target is always engaged by the main gun.
+    battle_->mainGunOption = 0;
+    tank->SetTarget(enemyTank, 0.0f, 0.0f, 0, 0);
+    EXPECT_EQ(tank->target, enemyTank);
+    if (tank->target == enemyTank) {
+        EXPECT_EQ(tank->engage, 1);
+    }
+    // Without a main weapon nothing is engaged.
+    VehicleUnit* truck = Make(kOpelBlitz);
+    truck->SetTarget(men, 0.0f, 0.0f, 0, 0);
+    EXPECT_EQ(truck->engage, 0);
+}
+
+TEST_F(VehicleStateTest, EffectiveAndSeenOnlyWhileIntact)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    EXPECT_TRUE(tank->IsEffective());
+    tank->disabledMarker = 0;
+    EXPECT_FALSE(tank->IsEffective());
+    EXPECT_FALSE(tank->IsSeenByViewer());
+}
+
+TEST_F(VehicleStateTest, ClosingTheHatchesHoldsThemShutForAWhile)
+{
+    VehicleUnit* halftrack = Make(6);
+    const bool opens = halftrack->KindHook84(nullptr);
+    halftrack->ToggleHatch(true, 10.0f);
+    if (opens) {
+        EXPECT_EQ(halftrack->buttonedUp, 1);
+        EXPECT_GE(halftrack->hatchTime, static_cast<int32_t>(0.7f * 40.0f * 10.0f));
+        EXPECT_LE(halftrack->hatchTime, static_cast<int32_t>(2.0f * 40.0f * 10.0f) + 1);
+        bool buttoned = false;
+        halftrack->KindHook84(&buttoned);
+        EXPECT_TRUE(buttoned);
+    } else {
+        EXPECT_EQ(halftrack->buttonedUp, 0);
+    }
+}
+
+TEST_F(VehicleStateTest, TracksTurnAgainstEachOtherOnlyForTrackedVehicles)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->speed = 0.1f;
+    tank->turnRate = 1.0f;
+    tank->lastStep = 0;
+    tank->AdvanceMotion(1, 1, 1);
+    // The left track runs slower than the right one when turning left.
+    EXPECT_LT(tank->trackPhases[0], tank->trackPhases[1]);
+    VehicleUnit* truck = Make(kOpelBlitz);
+    truck->speed = 0.1f;
+    truck->turnRate = 1.0f;
+    truck->AdvanceMotion(1, 1, 1);
+    EXPECT_FLOAT_EQ(truck->trackPhases[0], truck->trackPhases[1]);
+    for (int i = 0; i < 2000; ++i)
+        truck->AdvanceMotion(2 + i, 2 + i, 1);
+    EXPECT_LE(truck->trackPhases[0], 100.0f);
+    EXPECT_GE(truck->trackPhases[0], -100.0f);
+}
+
+TEST_F(VehicleStateTest, SlowingForTheOnlyWaypointInsideTheTurningCircle)
+{
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 100.0f, 100.0f);
+    tank->facing = 0.0f;
+    tank->speed = 0.3f;
+    tank->waypointCount = 1;
+    tank->waypoints[0].x = 100.0f;
+    tank->waypoints[0].y = 102.0f;
+    tank->waypoints[0].orderType = 4;
+    gVehicleRouteChanged = false;
+    tank->SlowForTurn();
+    EXPECT_LT(tank->speed, 0.3f);
+    EXPECT_TRUE(gVehicleRouteChanged);
+}
+
+TEST_F(VehicleStateTest, CrewFiguresByPeriodAndTier)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->InitialiseForType();
+    const uint32_t base = 500000u + 100u * static_cast<uint32_t>(tank->periodIndex);
+    EXPECT_EQ(tank->crewFigureNumbers[1] % 10, 5u);
+    EXPECT_GE(tank->crewFigureNumbers[0], base);
+    EXPECT_LT(tank->crewFigureNumbers[0], base + 30u);
+}
+
+TEST_F(VehicleStateTest, AvailabilityByScenarioKind)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    battle_->scenarioClass = 2;
+    EXPECT_EQ(tank->KindHook112(), 1.0f);
+    battle_->scenarioClass = 0;
+    // The type rows carry no availability rows of their own: the type's month table counts.
+    const VehicleTypeRecord& row = Row(kPanzerIV);
+    EXPECT_FLOAT_EQ(tank->KindHook112(), tank->AgeFactorForDate(row.firstDate, row.availability));
+    battle_->scenarioClass = 1;
+    EXPECT_FLOAT_EQ(tank->KindHook112(), DateTableFactor(row.perBattle));
+}
+
+} // namespace
