@@ -301,7 +301,9 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
                     return 0.0f;
                 if (relation == 1) {
                     const float other = WeightOf(blocker);
-                    v *= weight + 6.0f * other > 0.0f ? weight / (weight + 6.0f * other) : 1.0f;
+                    // A type without weight pushes as if nothing stood in its way.
+                    if (weight > 0.0f)
+                        v *= weight / (weight + 6.0f * other);
                 } else {
                     v = std::min(v, 0.0013f);
                 }

@@ -167,3 +167,31 @@ TEST_F(VehicleMovementTest, TurnRateTrackPhasesAndTilt)
 }
 
 } // namespace
+
+namespace {
+
+class VehicleBlockingTest : public VehicleFixture {};
+
+TEST_F(VehicleBlockingTest, AStandingVehicleAheadIsPushedOrStopsTheMover)
+{
+    VehicleUnit* mover = Make(kPanzerIV, kGermanForce, 100.0f, 100.0f);
+    const float free = mover->GetMoveSpeed(nullptr);
+    // A standing wreck of a heavier type in the way: the mover pushes it.
+    VehicleUnit* wreck = Make(kOpelBlitz, kUsForce, 101.0f, 100.0f);
+    wreck->spottedLevel = 0;
+    const float own = static_cast<float>(Row(kPanzerIV).weight);
+    const float other = static_cast<float>(Row(kOpelBlitz).weight);
+    EXPECT_NEAR(mover->GetMoveSpeed(nullptr), free * own / (own + 6.0f * other), 1e-7f);
+    // Types without weight push without a loss rather than dividing by nothing.
+    Row(kPanzerIV).weight = 0;
+    Row(kOpelBlitz).weight = 0;
+    EXPECT_NEAR(mover->GetMoveSpeed(nullptr), free, 1e-7f);
+    Row(kPanzerIV).weight = static_cast<int16_t>(own);
+    Row(kOpelBlitz).weight = static_cast<int16_t>(other);
+    // A friendly vehicle able to move blocks the way.
+    wreck->spottedLevel = 2;
+    wreck->side = mover->side;
+    EXPECT_EQ(mover->GetMoveSpeed(nullptr), 0.0f);
+}
+
+} // namespace
