@@ -31,6 +31,8 @@ class InfantryUnit : public Unit {
     bool IsWaitingOffMap() override;
     // Also clears the infantry's own links to units that are no longer in the list.
     void DropStaleReferences(const PointerList& list) override;
+    // GetHeavyWeaponCode.
+    int32_t KindHook15() override;
     // A shot from the unit's point of view: men near the shooter go to ground.
     void KindHook14(Unit* shooter) override;
     bool IsArmed() override;
@@ -45,6 +47,7 @@ class InfantryUnit : public Unit {
     bool HasAmmunition() override;
     // HasOrderType2.
     bool KindHook36() override;
+    bool HasOptics() override;
     float GetFightingStrength() override;
     bool IsActiveOrSpotter() override;
     bool IsPresent() override;
@@ -58,9 +61,16 @@ class InfantryUnit : public Unit {
     bool IsCaptured() override;
     bool WasFreed() override;
     int32_t KindHook63() override;
+    // CanUseOptics and IsFiringFromBuilding.
+    bool KindHook60(Unit* other) override;
+    bool KindHook61() override;
     bool IsUnarmed() override;
     float GetElevation() override;
     float KindHook70() override;
+    // The visibility of the unit from the point, weighted by how well the ground and cover at
+    // the unit conceal it.
+    float TraceSightTo(float px, float py, float height, bool orderFactor, bool blastMode, bool halfTerrain,
+                       int32_t shotKind, bool keepRaw, float* rawVisibility) override;
     int32_t GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t variant) override;
     void ClearWaypoints() override;
     bool IsArtillerySpotter() override;
@@ -72,6 +82,7 @@ class InfantryUnit : public Unit {
     // A mine went off under the unit; non-zero when its effect was lessened.
     void KindHook51(int32_t lessened) override;
     void AppendDisplayName(PString& text, bool longForm) override;
+    float GetAttackValue(float range, int32_t* bestClass, bool assault, bool scaleByQuality) override;
     bool IsWithinWeaponRange(float distance, int32_t flag, float factor) override;
     bool HasAnyWeaponMount(int32_t flag) override;
     bool HasWeapon(int32_t variant) override;
@@ -90,6 +101,10 @@ class InfantryUnit : public Unit {
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
     // CanSplit.
     bool KindHook113() override;
+    // The unit's visibility level as the viewer (or every enemy) sees it.
+    int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer) override;
+    // GetSpottingRange.
+    float KindHook119(Unit* viewer) override;
     void SaveTurnStartState() override;
     void KindHook125() override;
     bool KindHook127(bool anyKind) override;
@@ -98,9 +113,13 @@ class InfantryUnit : public Unit {
     bool IsHeadquarters(int32_t* level) override;
     bool IsSquad() override;
     bool CanFireFromPosition() override;
+    // The bearing of the observed unit and the unit's orders bend its fire (and its sight).
+    void ApplyFireModifiers(Unit* observed, float* fire, float* second) override;
     // ApplyRidingTransform: a passenger is drawn in its carrier's frame, turned about when it
     // faces the rear.
     void KindHook141(bool apply) override;
+    // GetTurnRate.
+    float KindHook146() override;
     float KindHook153(bool randomise, bool flag) override;
     void SaveTransportLinks(BattleEvent* record) override;
     void RestoreTransportLinks(BattleEvent* record) override;
@@ -141,6 +160,17 @@ class InfantryUnit : public Unit {
     void FollowCrewedVehicle();
     // Men riding a vehicle that was hit.
     void TakePassengerCasualties(float chance);
+
+    // --- Firepower and sighting. ---
+    // 5 for a German gun of more than 70 mm, else 0.
+    int32_t GetHeavyWeaponCode();
+    bool CanUseOptics();
+    bool IsFiringFromBuilding();
+    int32_t GetVisibilityLevel(bool atTurnStart, Unit* viewer);
+    // Metres at which the viewer can make the unit out; 0 when it cannot see it at all.
+    float GetSpottingRange(Unit* viewer);
+    // Degrees a step.
+    float GetTurnRate();
 
     // --- Splitting and rejoining. ---
     // The squad becomes two teams: the new one joins the battle behind it with half the men.
@@ -272,6 +302,8 @@ class InfantryUnit : public Unit {
 
   private:
     const OrderTypeRecord& CurrentOrder() const;
+    // The order type the sighting rules read.
+    int32_t SightOrderIndex() const;
     // Takes the merged half out of the battle's list, drops every link to it and keeps it.
     void ReleaseRejoinedHalf(InfantryUnit* other);
 };
@@ -297,6 +329,15 @@ extern float gSpeedProbeX;
 extern float gSpeedProbeY;
 // Set by the order execution around its speed query: a unit ahead stops the unit.
 extern bool gCheckUnitAhead;
+
+// How much of a man the terrain type lets a watcher see (1 for types outside the table).
+float InfantryTerrainConcealment(int32_t terrain);
+// The reach that machine guns in defence gain beyond 300 m.
+float InfantryLongRangeFactor(float range);
+// Set while the fire rules make their quick estimate: every man counts as carrying small arm 1.
+extern bool gSimplifiedFire;
+// Set while a sight trace reads the cached raw visibility instead of tracing the line again.
+extern bool gSightCacheTrace;
 
 // The random part of the stress a hit brings at the level (0..8; others as 2) for the draw u.
 float InfantryHitStressBracket(int32_t level, float u);

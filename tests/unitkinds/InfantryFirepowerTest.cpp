@@ -1,0 +1,147 @@
+#include <cmath>
+
+#include "InfantryFixture.h"
+#include "map/MapFixture.h"
+
+namespace {
+
+constexpr uint32_t kTestArm = 2;
+constexpr int kFiringOrder = 5;
+
+class InfantryFirepowerTest : public InfantryFixture {
+  protected:
+    void SetUp() override
+    {
+        InfantryFixture::SetUp();
+        SmallArmRecord& arm = *gSmallArmTable.FindMutable(kTestArm);
+        arm.armClass = 3;
+        arm.range = 2000;
+        arm.movingCount = 3;
+        for (float& f : arm.firepower)
+            f = 2.0f;
+        gOrderTypeTable.FindMutable(kFiringOrder)->fireMode = 2;
+    }
+    // Five machine gunners who fire a round a second.
+    InfantryUnit* MakeGunners(uint32_t speedClass)
+    {
+        InfantryTypeRecord& row = MakeTeam(5, kTestArm);
+        row.speedClass = speedClass;
+        row.fireRate = 60;
+        InfantryUnit* unit = Make(kTestType);
+        unit->memberSmallArms[0] = kTestArm;
+        unit->memberCounts[0] = 5;
+        unit->orderType = kFiringOrder;
+        return unit;
+    }
+};
+
+TEST_F(InfantryFirepowerTest, AMovingSquadFiresOnlyWhenItAssaults)
+{
+    struct Case {
+        uint32_t speedClass;
+        float speed;
+        bool assault;
+        bool fires;
+    };
+    const Case cases[] = {
+        {3, 0.05f, false, false}, {3, 0.05f, true, true},   {3, 0.0f, false, true},
+        {4, 0.05f, false, true},  {2, 0.05f, false, false},
+    };
+    for (const Case& c : cases) {
+        InfantryUnit* unit = MakeGunners(c.speedClass);
+        unit->speed = c.speed;
+        int32_t best = -1;
+        const float value = unit->GetAttackValue(100.0f, &best, c.assault, false);
+        EXPECT_EQ(value > 0.0f, c.fires) << c.speedClass << " " << c.assault;
+        EXPECT_EQ(best, c.fires ? 3 : 0);
+    }
+    InfantryUnit* idle = MakeGunners(3);
+    gOrderTypeTable.FindMutable(kFiringOrder)->fireMode = 0;
+    EXPECT_FLOAT_EQ(idle->GetAttackValue(100.0f, nullptr, false, false), 0.0f);
+}
+
+TEST_F(InfantryFirepowerTest, MachineGunsInDefenceReachFarther)
+{
+    EXPECT_NEAR(InfantryLongRangeFactor(1500.0f), 1.3946f, 1e-4f);
+    EXPECT_FLOAT_EQ(InfantryLongRangeFactor(1500.5f), 1.4f);
+    EXPECT_FLOAT_EQ(InfantryLongRangeFactor(300.0f), 1.0f);
+    EXPECT_FLOAT_EQ(InfantryLongRangeFactor(50.0f), 1.0f);
+
+    InfantryUnit* unit = MakeGunners(2);
+    const float cases[][2] = {{1500.0f, 1.3946f}, {1700.0f, 1.4f}, {300.0f, 1.0f}};
+    for (const auto& c : cases) {
+        // The unit's side (1, the Allies) attacks: no bonus; then the other side attacks.
+        battle_->sideCode = unit->side != 0 ? 0 : 1;
+        const float attacking = unit->GetAttackValue(c[0], nullptr, false, false);
+        battle_->sideCode = unit->side != 0 ? 1 : 0;
+        const float defending = unit->GetAttackValue(c[0], nullptr, false, false);
+        ASSERT_GT(attacking, 0.0f);
+        EXPECT_NEAR(defending / attacking, c[1], 1e-4f) << c[0];
+        EXPECT_FLOAT_EQ(attacking, 5.0f * 2.0f);
+    }
+}
+
+TEST_F(InfantryFirepowerTest, SomeGroundConcealsCompletely)
+{
+    for (int terrain : {16, 18, 55, 59, 62})
+        EXPECT_FLOAT_EQ(InfantryTerrainConcealment(terrain), 0.0f) << terrain;
+    EXPECT_FLOAT_EQ(InfantryTerrainConcealment(0), 0.75f);
+    EXPECT_FLOAT_EQ(InfantryTerrainConcealment(47), 0.12f);
+    EXPECT_FLOAT_EQ(InfantryTerrainConcealment(63), 1.0f);
+    EXPECT_FLOAT_EQ(InfantryTerrainConcealment(-1), 1.0f);
+}
+
+TEST_F(InfantryFirepowerTest, AVisibleUnitIsSpottedAtTenMetresAtLeast)
+{
+    battle_->SetBattlefield(BuildMap(10, 10, CellSource()).release());
+    battle_->visibilityFactor = 0.9999f;
+    MakeTeam(6);
+    InfantryUnit* unit = Make(kTestType, kUsForce, 100.0f, 100.0f);
+    InfantryUnit* viewer = Make(kTestType, kGermanForce, 150.0f, 100.0f);
+    const float open = unit->GetSpottingRange(viewer);
+    EXPECT_GE(open, 10.0f);
+    // Night and the poorest sighting mode still leave 10 m.
+    battle_->lightCondition = 3;
+    gOrderTypeTable.FindMutable(static_cast<int>(unit->orderType))->sightingMode = 1;
+    EXPECT_GE(unit->GetSpottingRange(viewer), 10.0f);
+    EXPECT_LT(unit->GetSpottingRange(viewer), open);
+    EXPECT_FLOAT_EQ(unit->GetSpottingRange(nullptr), 0.0f);
+}
+
+TEST_F(InfantryFirepowerTest, ConcealingGroundLeavesOnlyAGlimpse)
+{
+    battle_->SetBattlefield(BuildMap(10, 10, CellSource()).release());
+    Battlefield& map = *battle_->GetBattlefield();
+    MakeTeam(6);
+    InfantryUnit* unit = Make(kTestType, kUsForce, 101.0f, 101.0f);
+    const float open = unit->TraceSightTo(150.0f, 101.0f, 0.0f, false, false, false, 0, false, nullptr);
+    EXPECT_GT(open, 0.3f);
+    uint16_t& cell = map.FineCell(50, 50);
+    cell = static_cast<uint16_t>((16 << 10) | (cell & Battlefield::kHeightIndexMask));
+    ASSERT_EQ(unit->GetTerrainType(), 16);
+    EXPECT_FLOAT_EQ(unit->TraceSightTo(150.0f, 101.0f, 0.0f, false, false, false, 0, false, nullptr), 0.005f);
+}
+
+TEST_F(InfantryFirepowerTest, TurnRateByWhatTheUnitCarries)
+{
+    InfantryTypeRecord& row = MakeTeam(4);
+    row.speedClass = 3;
+    InfantryUnit* squad = Make(kTestType);
+    EXPECT_FLOAT_EQ(squad->GetTurnRate(), 30.0f * 0.025f);
+    squad->waypointCount = 2;
+    EXPECT_FLOAT_EQ(squad->GetTurnRate(), 120.0f * 0.025f);
+    squad->waypoints[0].orderType = 2;
+    squad->stress = 400.0f;
+    EXPECT_FLOAT_EQ(squad->GetTurnRate(), 80.0f * 0.025f);
+
+    MakeWeapon(2).barrels = 0;
+    row.weapon = kTestWeapon;
+    row.sizeClass = 5;
+    row.speedClass = 1;
+    InfantryUnit* gun = Make(kTestType);
+    EXPECT_FLOAT_EQ(gun->GetTurnRate(), 4.0f * 0.025f);
+    gun->casualties = 2;
+    EXPECT_FLOAT_EQ(gun->GetTurnRate(), 2.0f * 0.025f);
+}
+
+} // namespace
