@@ -722,6 +722,8 @@ class Unit : public BoundingBox {
     // checks read (for vehicles also the target choice).
     Unit* passengers[2] = {nullptr, nullptr};
     uint8_t kindOrderFlag = 0;
+    // Where the unit last stood in the battle's unit list: the sight cache names pairs by it.
+    int32_t listIndexHint = -1;
 
   protected:
     // Every kind's constructor runs this first; a Unit is never made by itself.

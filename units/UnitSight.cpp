@@ -8,9 +8,18 @@
 
 namespace {
 
-int32_t ListIndexOf(const Unit* unit)
+// The unit's place in the list, checked against its hint first: sight is asked for every pair
+// many times a step, and a unit's place changes only when the list does.
+int32_t ListIndexOf(Unit* unit)
 {
-    return gBattle ? gBattle->UnitList().IndexOf(unit) : -1;
+    if (!gBattle)
+        return -1;
+    ObjectList& units = gBattle->UnitList();
+    const int32_t hint = unit->listIndexHint;
+    if (hint >= 0 && hint < units.Count() && units.GetAt(hint) == unit)
+        return hint;
+    unit->listIndexHint = units.IndexOf(unit);
+    return unit->listIndexHint;
 }
 
 } // namespace

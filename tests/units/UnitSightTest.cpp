@@ -59,3 +59,21 @@ TEST_F(UnitSightTest, ATeamLinksToTheNearestHeadquartersInReach)
     team->UpdateCommandLink();
     EXPECT_EQ(team->headquarters, nullptr);
 }
+
+TEST_F(UnitSightTest, TheCachedPairFollowsTheUnitsWhenTheListChanges)
+{
+    UseRidge();
+    TestUnit* first = Add(Unit::kInfantry, 0, 20, 20);
+    TestUnit* a = Add(Unit::kInfantry, 0, 30, 100);
+    TestUnit* b = Add(Unit::kInfantry, 1, 170, 100);
+    TestUnit* c = Add(Unit::kInfantry, 1, 40, 100);
+    EXPECT_FALSE(a->CanSeeUnit(b, nullptr));
+    EXPECT_TRUE(a->CanSeeUnit(c, nullptr));
+    EXPECT_EQ(a->listIndexHint, 1);
+    // Everyone after the removed unit moves up one place; the answers stay with the units.
+    battle_->UnitList().Remove(first, true);
+    EXPECT_FALSE(a->CanSeeUnit(b, nullptr));
+    EXPECT_TRUE(a->CanSeeUnit(c, nullptr));
+    EXPECT_EQ(a->listIndexHint, 0);
+    EXPECT_EQ(c->listIndexHint, 2);
+}
