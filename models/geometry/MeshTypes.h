@@ -47,6 +47,10 @@ struct MeshModel {
     float pivot[3];
     float muzzle[3];
     int32_t fireAfter; // elevating runs drawn before the fire effect; -1 when it follows them all
+    // Hatches where the part rows' crew positions stand (x, y, z of the ring's middle, radius); only
+    // the vehicle models have them.
+    const float* hatches;
+    int32_t hatchCount;
 };
 
 } // namespace geometry

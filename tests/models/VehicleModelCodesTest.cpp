@@ -34,3 +34,29 @@ TEST(VehicleModelCodes, EveryTypesCodeReachesAPartRow)
 }
 
 } // namespace
+
+namespace {
+
+// The compiled-in models are tracked vehicles with a traversing turret (model 225 scrolls its
+// tracks and turns its turret too), so only such types may carry their codes; anything else draws
+// the fallback with a part row of its own.
+TEST(VehicleModelCodes, OnlyTrackedTurretedTypesCarryTheModelsCodes)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    int found225 = 0;
+    for (int i = 0; i < gVehicleTypeTable.Count(); ++i) {
+        const VehicleTypeRecord& type = gVehicleTypeTable.Row(i);
+        const uint32_t code = type.modelCode;
+        const bool ownModel =
+            code == 36 || code == 43 || code == 102 || (code >= 126 && code <= 131) || code == 225;
+        if (!ownModel)
+            continue;
+        EXPECT_EQ(type.vehicleClass, 4u) << "type " << i << " with model " << code << " is not tracked";
+        EXPECT_NE(type.traverseClass, 5u) << "type " << i << " with model " << code << " has no turret";
+        found225 += code == 225;
+    }
+    EXPECT_GE(found225, 1);
+    FreeGameDataTables();
+}
+
+} // namespace

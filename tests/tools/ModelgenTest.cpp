@@ -20,7 +20,8 @@ std::string Slurp(const fs::path& path)
 
 std::string GeneratorCommand(const fs::path& out)
 {
-    std::string command = std::string("\"") + KESTRIN_MODELGEN + "\" \"" + out.string() + "\"";
+    std::string command = std::string("\"") + KESTRIN_MODELGEN + "\" \"" + out.string() + "\" --layouts \"" +
+                          KESTRIN_MODEL_RECIPES + "/texture_layouts.txt\"";
     for (const char* recipe : {"vehicle_models", "crewed_guns", "soldier_pieces", "sphere_mesh"})
         command += std::string(" \"") + KESTRIN_MODEL_RECIPES + "/" + recipe + ".txt\"";
     return command;

@@ -59,6 +59,20 @@ class Painter {
     bool BitmapFont(int font);
     bool Pixels(const Words& w);
 
+    // The model textures' shared layout: each family's size and named regions, as the model
+    // generator reads them from the same file.
+    struct LayoutRegion {
+        std::string name;
+        int x0, y0, x1, y1;
+    };
+    struct Layout {
+        int width = 0, height = 0;
+        std::vector<LayoutRegion> regions;
+    };
+    std::map<std::string, Layout> layouts_;
+    const Layout* layout_ = nullptr;
+    bool LayoutLine(const Words& w);
+
     const Recipe& recipe_;
     fs::path fonts_;
     PictureHeader& header_;
@@ -400,6 +414,8 @@ bool Painter::Line(const RecipeLine& line)
         zoom_ = Opt(w, 3, 1);
         return !bad_;
     }
+    if (op == "texture-layout" || op == "texture-region" || op == "layout" || op == "region")
+        return LayoutLine(w);
     if (op == "band") {
         if (!Need(w, 4))
             return false;
@@ -725,6 +741,63 @@ bool Painter::Line(const RecipeLine& line)
     if (op == "frametile")
         return Need(w, 1) && (FrameTile(w), !bad_);
     return Fail("unknown picture step " + op);
+}
+
+// texture-layout FAMILY W H and texture-region FAMILY NAME X0 Y0 X1 Y1 declare the shared layout;
+// "layout FAMILY" makes the picture a see-through texture of the family's size, and "region NAME"
+// paints into that region alone, with coordinates from its top-left corner. Whatever no region
+// covers stays see-through, so texture coordinates outside every region show up in the tests.
+bool Painter::LayoutLine(const Words& w)
+{
+    const std::string& op = w[0];
+    if (op == "texture-layout") {
+        if (!Need(w, 3))
+            return false;
+        Layout& l = layouts_[w[1]];
+        l.width = static_cast<int>(Num(w[2]));
+        l.height = static_cast<int>(Num(w[3]));
+        return !bad_;
+    }
+    if (op == "texture-region") {
+        if (!Need(w, 6))
+            return false;
+        auto found = layouts_.find(w[1]);
+        if (found == layouts_.end())
+            return Fail("region of an undeclared layout " + w[1]);
+        LayoutRegion r{w[2], static_cast<int>(Num(w[3])), static_cast<int>(Num(w[4])),
+                       static_cast<int>(Num(w[5])), static_cast<int>(Num(w[6]))};
+        if (r.x0 < 0 || r.y0 < 0 || r.x1 > found->second.width || r.y1 > found->second.height ||
+            r.x0 >= r.x1 || r.y0 >= r.y1)
+            return Fail("region " + w[2] + " lies outside its layout");
+        found->second.regions.push_back(r);
+        return !bad_;
+    }
+    if (op == "layout") {
+        auto found = Need(w, 1) ? layouts_.find(w[1]) : layouts_.end();
+        if (found == layouts_.end())
+            return Fail("no such texture layout");
+        layout_ = &found->second;
+        header_.width = layout_->width;
+        header_.height = layout_->height;
+        header_.kind = "texture";
+        canvas_ = std::make_unique<Canvas>(header_.width, header_.height);
+        for (int y = 0; y < header_.height; ++y)
+            for (int x = 0; x < header_.width; ++x)
+                canvas_->At(x, y) = {255, 0, 255};
+        return true;
+    }
+    // region NAME
+    if (!layout_ || !Need(w, 1))
+        return Fail("region needs a layout first");
+    for (const LayoutRegion& r : layout_->regions)
+        if (r.name == w[1]) {
+            canvas_->SetClip(r.x0, r.y0, r.x1, r.y1);
+            placeX_ = static_cast<float>(r.x0);
+            placeY_ = static_cast<float>(r.y0);
+            zoom_ = 1;
+            return true;
+        }
+    return Fail("the layout has no region " + w[1]);
 }
 
 // bitmapfont n: the whole picture is font n of the 3-D display, exactly black or white.

@@ -93,10 +93,13 @@ bool WriteFamily(const std::string& folder, const std::string& family, const std
                         error = m.name + ": a run laid the wrong number of vertices";
                         return false;
                     }
-                    for (const Vtx& v : laid) {
-                        positions.insert(positions.end(), {v.x, v.y, v.z});
-                        uvs.insert(uvs.end(), {v.u, v.v});
-                        alt.insert(alt.end(), {m.altSu * v.u + m.altDu, m.altSv * v.v + m.altDv});
+                    const double* box = g.uvBox;
+                    auto u = [box](double value) { return box[0] + (box[2] - box[0]) * value; };
+                    auto v = [box](double value) { return box[1] + (box[3] - box[1]) * value; };
+                    for (const Vtx& p : laid) {
+                        positions.insert(positions.end(), {p.x, p.y, p.z});
+                        uvs.insert(uvs.end(), {u(p.u), v(p.v)});
+                        alt.insert(alt.end(), {u(m.altSu * p.u + m.altDu), v(m.altSv * p.v + m.altDv)});
                     }
                     const char* kind = run.kind == RunKind::Fan     ? "Fan"
                                        : run.kind == RunKind::Strip ? "Strip"
@@ -124,6 +127,11 @@ bool WriteFamily(const std::string& folder, const std::string& family, const std
             c << "};\n\n";
         }
         c << "const MeshRun k" << m.name << "Runs[] = {\n" << runs.str() << "};\n\n";
+        if (!m.hatches.empty()) {
+            c << "const float k" << m.name << "Hatches[] = {\n";
+            Numbers(c, m.hatches, 8);
+            c << "};\n\n";
+        }
         h << "extern MeshModel g" << m.name << ";\n";
         objects << "MeshModel g" << m.name << " = {\"" << m.name << "\", " << m.code << ", k" << m.name
                 << "Positions, " << (m.noUvs ? "nullptr" : "k" + m.name + "Uvs") << ", "
@@ -135,7 +143,8 @@ bool WriteFamily(const std::string& folder, const std::string& family, const std
         Triple(objects, m.pivot, 3);
         objects << ", ";
         Triple(objects, m.muzzle, 3);
-        objects << ", " << m.fireAfter << "};\n";
+        objects << ", " << m.fireAfter << ", " << (m.hatches.empty() ? "nullptr" : "k" + m.name + "Hatches")
+                << ", " << m.hatches.size() / 4 << "};\n";
     }
     h << "\n// Every model of the family, in recipe order.\nextern MeshModel* const g" << family << "All[];\n"
       << "extern const int g" << family << "AllCount;\n\n}  // namespace geometry\n";

@@ -48,6 +48,10 @@ struct Group {
     // Stated counts of the group (negative: not stated) for the always and full blocks.
     int wantRuns[2] = {-1, -1}, wantTriangles[2] = {-1, -1}, wantSingles[2] = {-1, -1};
     int line = 0;
+    // The texture family of the slot and the region of it the group's coordinates are laid into
+    // (u0, v0, u1, v1); the whole picture until the layout is applied.
+    std::string texture, region;
+    double uvBox[4] = {0, 0, 1, 1};
 };
 
 struct Model {
@@ -66,6 +70,8 @@ struct Model {
     // A second set of texture coordinates over the same positions: u' = su u + du, v' = sv v + dv.
     bool alt = false;
     double altDu = 0, altDv = 0, altSu = 1, altSv = 1;
+    // Hatches where the crew stand: x, y, z of the ring's middle and its radius, four numbers each.
+    std::vector<double> hatches;
     std::vector<int> sphereFans;
     double sphereRadius = 0;
 };

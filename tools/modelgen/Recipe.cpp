@@ -145,6 +145,7 @@ class Reader {
     // The side outline of the tracks: y of the rear and front ends, height of the top run, of the
     // rear end's low meeting point and of the front end's high one; texture repeats per run.
     double trackProfile_[6] = {0, 0, 0, 0, 0, 12};
+    std::map<std::string, std::string> slotTextures_;
 };
 
 bool Reader::Numbers(const Line& line, size_t from, size_t count, std::vector<double>& out)
@@ -250,6 +251,14 @@ bool Reader::Statement(Line& line)
         family_ = line.words[1];
         return true;
     }
+    if (head == "slot-texture") {
+        // slot-texture SLOT|* FAMILY: the texture family of a slot's pictures, for the family's
+        // models from here on.
+        if (line.words.size() != 3)
+            return Fail(line, "slot-texture takes a slot (or *) and a texture family");
+        slotTextures_[line.words[1]] = line.words[2];
+        return true;
+    }
     if (head == "model") {
         if (line.words.size() < 2)
             return Fail(line, "model takes a name");
@@ -268,6 +277,15 @@ bool Reader::Statement(Line& line)
         if (!Numbers(line, 1, count, n))
             return false;
         (head == "footprint" ? model_->footprint : head == "pivot" ? model_->pivot : model_->muzzle) = n;
+        return true;
+    }
+    if (head == "hatch") {
+        // hatch X Y Z RADIUS: a hatch ring (or an open top) where a crew position stands.
+        if (!Numbers(line, 1, 4, n))
+            return false;
+        if (n[3] <= 0)
+            return Fail(line, "a hatch needs a radius above 0");
+        model_->hatches.insert(model_->hatches.end(), n.begin(), n.end());
         return true;
     }
     if (head == "fire-after") {
@@ -334,6 +352,13 @@ bool Reader::Statement(Line& line)
         group_->phase = line.words[1];
         group_->slot = std::atoi(line.words[2].c_str());
         group_->line = line.number;
+        auto texture = slotTextures_.find(line.words[2]);
+        if (texture == slotTextures_.end())
+            texture = slotTextures_.find("*");
+        if (texture != slotTextures_.end())
+            group_->texture = texture->second;
+        if (line.options.count("region"))
+            group_->region = line.options["region"];
         const char* keys[2][3] = {{"runs", "triangles", "singles"},
                                   {"full-runs", "full-triangles", "full-singles"}};
         for (int b = 0; b < 2; ++b) {

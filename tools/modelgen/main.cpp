@@ -1,6 +1,6 @@
 // Builds the compiled-in models from their recipes.
 //
-//   modelgen OUT_FOLDER RECIPE...
+//   modelgen OUT_FOLDER [--layouts TEXTURE_LAYOUTS] RECIPE...
 //
 // Each recipe is one family of models (vehicle models, crewed guns, soldier pieces, the sphere):
 // its models are brought to the counts the recipe states, checked, and written as
@@ -16,6 +16,7 @@
 #include "Emit.h"
 #include "Recipe.h"
 #include "SphereMesh.h"
+#include "TextureLayout.h"
 
 using namespace modelgen;
 
@@ -186,9 +187,17 @@ bool CheckModel(const Model& m, std::string& error)
 int main(int argc, char** argv)
 {
     if (argc < 3)
-        return Fail("usage: modelgen OUT_FOLDER RECIPE...");
+        return Fail("usage: modelgen OUT_FOLDER [--layouts TEXTURE_LAYOUTS] RECIPE...");
     const std::string folder = argv[1];
-    for (int i = 2; i < argc; ++i) {
+    int first = 2;
+    TextureLayouts layouts;
+    if (std::string(argv[2]) == "--layouts") {
+        std::string error;
+        if (argc < 4 || !ReadTextureLayouts(argv[3], layouts, error))
+            return Fail(argc < 4 ? "--layouts needs a file" : error);
+        first = 4;
+    }
+    for (int i = first; i < argc; ++i) {
         std::vector<Model> models;
         std::string error;
         if (!ReadRecipe(argv[i], models, error))
@@ -200,6 +209,10 @@ int main(int argc, char** argv)
                 return Fail(std::string(argv[i]) + ": " + error);
             if (!CheckModel(m, error))
                 return Fail(std::string(argv[i]) + ": " + error);
+            for (Group& g : m.groups)
+                if (!g.texture.empty() && !RegionBox(layouts, g.texture, g.region, g.uvBox, error))
+                    return Fail(std::string(argv[i]) + ": " + m.name + " group at line " +
+                                std::to_string(g.line) + ": " + error);
         }
         if (!WriteFamily(folder, models.front().family, models, error))
             return Fail(error);

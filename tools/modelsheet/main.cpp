@@ -5,7 +5,10 @@
 // Each model is shown from three sides with its number and counts: the vehicle models at both
 // details, the distant shapes, both guns, the placeholder and the sized model, soldiers of the
 // seven levels standing as their joint frames put them together with each headgear and leg-wear,
-// and the sphere. Surfaces are shaded in a flat colour per texture slot.
+// and the sphere. Each run wears the picture its texture slot holds in the game (the part rows'
+// pictures for the vehicles, the German look's figure pictures and a face for the soldiers) and is
+// drawn through the renderer's textured strips, fans and triangles; a slot without a picture is
+// shaded in a flat colour.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "framework/Application.h"
 #include "framework/Folders.h"
 #include "framework/PString.h"
+#include "framework/PictureResource.h"
 #include "models/geometry/CrewedGuns.h"
 #include "models/geometry/SoldierPieces.h"
 #include "models/geometry/SphereMesh.h"
@@ -24,6 +28,7 @@
 #include "platform/Display.h"
 #include "render/Renderer.h"
 #include "support/PngWriter.h"
+#include "units/GameDataTables.h"
 
 using geometry::MeshModel;
 using geometry::MeshRun;
@@ -45,7 +50,27 @@ struct Colour {
 struct Style {
     Colour base{0.55f, 0.5f, 0.4f};
     bool lowDetail = false;
+    // Picture number of each texture slot -1 to 16 (index slot + 1); 0 for none.
+    std::vector<int> pictures = std::vector<int>(18, 0);
 };
+
+// The loaded pictures, kept for the whole sheet.
+PictureResource* Texture(int number)
+{
+    static std::vector<std::pair<int, PictureResource*>> loaded;
+    for (auto& [n, picture] : loaded)
+        if (n == number)
+            return picture;
+    auto* picture = new PictureResource;
+    if (number <= 0 || !picture->Load(2, static_cast<uint32_t>(number), 0, 0)) {
+        if (number > 0)
+            std::fprintf(stderr, "modelsheet: picture %d cannot be loaded\n", number);
+        delete picture;
+        picture = nullptr;
+    }
+    loaded.emplace_back(number, picture);
+    return picture;
+}
 
 class Sheet {
   public:
@@ -138,6 +163,38 @@ void DrawRun(const MeshModel& m, const MeshRun& r, Colour colour)
     }
 }
 
+// One run in its slot's picture through the renderer's own textured primitives, as the game
+// draws it; false when the slot has no picture.
+bool DrawTexturedRun(const MeshModel& m, const MeshRun& r, const Style& style, const float* uvs)
+{
+    const int slot = r.slot + 1;
+    PictureResource* picture =
+        r.phase == Phase::Untextured || !uvs || slot < 0 || slot >= static_cast<int>(style.pictures.size())
+            ? nullptr
+            : Texture(style.pictures[static_cast<size_t>(slot)]);
+    if (!picture)
+        return false;
+    // The flat-shaded runs go to the device directly and take the texture stage away, so the
+    // stage is set here each time rather than left to the renderer's memory of it.
+    platform::Device3D* device = gApplication->GetD3DDevice();
+    R().SetTexture(picture);
+    device->SetTexture(picture->GetTexture());
+    device->SetColorSource(platform::ColorSource::Texel);
+    device->SetAlphaSource(platform::AlphaSource::Texel);
+    const float* p = m.positions + 3 * r.first;
+    const float* t = uvs + 2 * r.first;
+    if (r.kind == RunKind::Fan)
+        R().DrawTexturedFan(true, r.triangles, p, t);
+    else if (r.kind == RunKind::Strip)
+        R().DrawTexturedStrip(true, r.triangles, p, t);
+    else
+        R().DrawTriangleArrays(p, t);
+    device->SetTexture(nullptr);
+    device->SetColorSource(platform::ColorSource::Vertex);
+    device->SetAlphaSource(platform::AlphaSource::Vertex);
+    return true;
+}
+
 // Every run of a model (or of one phase) in the current matrix.
 void DrawRuns(const MeshModel& m, const Style& style, int from = 0, int to = -1)
 {
@@ -146,6 +203,8 @@ void DrawRuns(const MeshModel& m, const Style& style, int from = 0, int to = -1)
     for (int i = from; i < to; ++i) {
         const MeshRun& r = m.runs[i];
         if (style.lowDetail && r.fullDetailOnly)
+            continue;
+        if (DrawTexturedRun(m, r, style, m.uvs))
             continue;
         const Colour colour = SlotColour(style, r.slot, r.phase);
         DrawRun(m, r, colour);
@@ -174,6 +233,31 @@ void DrawVehicle(const MeshModel& m, const Style& style, float turret, float ele
     phase(Phase::Barrel);
     phase(Phase::Fixed);
     phase(Phase::Elevating);
+    R().PopMatrix();
+}
+
+// The placeholder gun as the game puts it together: its runs in their flat colours, the second half
+// mirrored across x, then the barrel tilted down.
+void DrawGenericGun(const MeshModel& m)
+{
+    const Colour colours[13] = {{0.2f, 0.2f, 0.2f},    {0.2f, 0.2f, 0.2f},    {0.2f, 0.2f, 0.2f},
+                                {0.12f, 0.14f, 0.09f}, {0.12f, 0.14f, 0.09f}, {0.12f, 0.14f, 0.09f},
+                                {0.12f, 0.14f, 0.09f}, {0.11f, 0.11f, 0.11f}, {0.3f, 0.3f, 0.26f},
+                                {0.3f, 0.3f, 0.26f},   {0.14f, 0.17f, 0.12f}, {0.02f, 0.02f, 0.02f},
+                                {0.02f, 0.02f, 0.02f}};
+    if (m.runCount != 13)
+        return;
+    for (int i = 0; i < 10; ++i)
+        DrawRun(m, m.runs[i], colours[i]);
+    R().PushMatrix();
+    R().MirrorAxes(true, false, false);
+    for (int i : {3, 7, 8, 9})
+        DrawRun(m, m.runs[i], colours[i]);
+    R().PopMatrix();
+    R().PushMatrix();
+    R().RotateX(-13);
+    for (int i = 10; i < 13; ++i)
+        DrawRun(m, m.runs[i], colours[i]);
     R().PopMatrix();
 }
 
@@ -216,11 +300,25 @@ MeshModel& Piece(const char* name)
 const Colour kUniform{0.40f, 0.42f, 0.30f}, kFace{0.85f, 0.66f, 0.55f}, kHelmet{0.36f, 0.40f, 0.32f},
     kBoots{0.22f, 0.17f, 0.12f};
 
+// The German look of 1944: the six figure pictures by slot and the first face.
+const Style& SoldierStyle()
+{
+    static const Style style = [] {
+        Style s;
+        s.pictures[0] = 5100;
+        for (int k = 0; k < 6; ++k)
+            s.pictures[static_cast<size_t>(k + 1)] = 9000 + k;
+        return s;
+    }();
+    return style;
+}
+
 void DrawPiece(const char* name, Colour colour)
 {
     const MeshModel& m = Piece(name);
     for (int i = 0; i < m.runCount; ++i)
-        DrawRun(m, m.runs[i], colour);
+        if (!DrawTexturedRun(m, m.runs[i], SoldierStyle(), m.uvs))
+            DrawRun(m, m.runs[i], colour);
 }
 
 // The headgear of the finest two levels on its placement.
@@ -454,6 +552,11 @@ int main(int argc, char** argv)
         return 1;
     }
     gApplication->SetDrawing3D(true);
+    if (!LoadGameDataTables()) {
+        std::fprintf(stderr, "modelsheet: the game data cannot be loaded\n");
+        return 1;
+    }
+    R().backFaceCulling = false;
 
     std::vector<Entry> entries;
     const Colour german{0.62f, 0.55f, 0.36f}, allied{0.36f, 0.38f, 0.26f};
@@ -464,6 +567,13 @@ int main(int argc, char** argv)
             Style style;
             style.base = (m.code == 102 || m.code == 36) ? german : allied;
             style.lowDetail = low;
+            if (m.code > 0 && m.code < gVehiclePartTable.Count()) {
+                const VehiclePartRecord& row = gVehiclePartTable.Row(m.code);
+                if (row.seasonTexture != 8)
+                    style.pictures[1] = static_cast<int>(4020 + 3 * row.seasonTexture);
+                for (int k = 0; k < 16; ++k)
+                    style.pictures[static_cast<size_t>(k + 2)] = row.PartPicture(k);
+            }
             char counts[96];
             std::snprintf(counts, sizeof counts, "%d runs, %d triangles%s", Runs(m, low), Triangles(m, low),
                           low ? " (low detail)" : "");
@@ -480,15 +590,24 @@ int main(int argc, char** argv)
         const bool figureUnits = m.pivot[0] == 0 && m.pivot[1] == 0 && m.pivot[2] == 0;
         Style style;
         style.base = i == 0 ? german : allied;
+        // The gun sets share the vehicle parts' layout; the sheet shows them in the German parts.
+        for (int k = 0; k < 18; ++k)
+            style.pictures[static_cast<size_t>(k)] = 6100 + std::clamp(k - 2, 0, 15);
         char counts[96];
         std::snprintf(counts, sizeof counts, "%d vertices, %d runs, %d triangles", m.vertexCount, m.runCount,
                       Triangles(m, false));
         const MeshModel* model = &m;
+        const bool placeholder = std::string(m.name) == "GenericGun";
         entries.push_back({m.name,
                            counts,
                            {0, figureUnits ? 10.0f : -0.02f, figureUnits ? 20.0f : 0.02f},
                            figureUnits ? 80.0f : 0.08f,
-                           [model, style] { DrawVehicle(*model, style, 0, 10); }});
+                           [model, style, placeholder] {
+                               if (placeholder)
+                                   DrawGenericGun(*model);
+                               else
+                                   DrawVehicle(*model, style, 0, 10);
+                           }});
     }
     const int budgets[7] = {0, 0, 0, 0, 36, 24, 14};
     for (int level = 0; level <= 6; ++level) {
@@ -536,6 +655,7 @@ int main(int argc, char** argv)
         for (int v = 0; v < e.views; ++v)
             sheet.Cell(e.title, e.counts, e.centre, e.radius, kViews[v][0], kViews[v][1], e.draw);
     const bool written = sheet.Write(argv[1]);
+    FreeGameDataTables();
     Application* app = gApplication;
     DeleteAndNull(app);
     gApplication = nullptr;
