@@ -29,6 +29,7 @@ Battle::~Battle()
     if (GetBattlefield() && GetBattlefield()->GetSightUnits() == this)
         GetBattlefield()->SetSightUnits(nullptr);
     DeleteLists();
+    DeleteRejoinedUnits();
 }
 
 void Battle::MakeLists()
@@ -63,6 +64,7 @@ void Battle::Clear()
         GetBattlefield()->SetSightUnits(nullptr);
     selectedUnit = nullptr;
     selectedIndex = -1;
+    DeleteRejoinedUnits();
     Reset();
     DeleteLists();
     MakeLists();

@@ -10,6 +10,7 @@ struct BlastContext;
 class FileStream;
 class ObjectiveFlag;
 class ObjectList;
+class Pane;
 class PointerList;
 class ShotRecord;
 class Unit;
@@ -139,6 +140,44 @@ class Battle : public Scenario, public SightUnits {
     // The last turn variable length may reach: the nominal last turn plus 10, or a quarter more
     // when that is less.
     int32_t ExtensionCap() const;
+
+    // --- Turn flow. ---
+    // The battle commands below 65: camera steps, end of orders (9, 17, 18), done with the replay
+    // (10), replay controls (11 to 15, on the battle screen only), the data sheet's detail (16)
+    // and orders for the orders menu (20 to 63).
+    void HandleBattleCommand(int32_t code);
+    // Switches the 3-D battle display and the control panel on or off (with a control panel).
+    void ShowBattlefield(bool on);
+    // After the replay: each split squad whose halves stand together, idle, rejoins; the half
+    // that joined leaves the unit list and is deleted once the turn's events are gone.
+    void RejoinLinkedUnits();
+    // The replay clock before a replay: nothing due, nothing queued to be heard.
+    void ResetReplayCounters();
+    // Before the first action phase: the replay clock reset and every unit's set-up state taken
+    // as its turn start.
+    void PrepareFirstTurn();
+    // Panes of the battle screen that the turn shows and hides; null until it is built.
+    Pane* controlPanel = nullptr;
+    Pane* ordersPane = nullptr;
+    Pane* replayPane = nullptr;
+    Pane* endReportPane = nullptr;
+    // A click on the map waits to be answered.
+    uint8_t pendingClick = 0;
+
+    // --- Parts of the turn that come with other work. ---
+    // Replay playback: the control of modes 11 to 15, one frame and the last event's step.
+    void SetPlaybackMode(int32_t mode);
+    void ProcessReplayEffects();
+    int32_t ReplayEndStep(bool raw) const;
+    // End of battle: a side's surrender test (true when it ended the battle), the exhaustion test
+    // after a replay and the end report.
+    bool TestSurrender(int32_t side);
+    void TestExhaustion();
+    void ShowEndReport(bool flag, bool secondFlag);
+    // The battle screen's 3-D graphics: loaded, released with the control panel, or only freed.
+    bool LoadGraphics(bool flag);
+    void ReleaseGraphics(bool keepBattlefield);
+    void FreeGraphics();
 
     // --- Orders for the selection. ---
     // The orders menu's order for the selected unit (and for the units marked with it).
@@ -318,6 +357,18 @@ class Battle : public Scenario, public SightUnits {
     void SetPlayBalance(int32_t value) { ApplySideAdjustment(value); }
 
   private:
+    void EndOrders();
+    void EndSetup(int32_t localSide);
+    void EndTurnOrders(int32_t localSide, bool keepView);
+    void DoneWithReplay();
+    // The halves taken out by the last rejoin, deleted once nothing of the turn refers to them.
+    void DeleteRejoinedUnits();
+    struct RejoinedHalf {
+        Unit* squad;
+        Unit* half;
+    };
+    std::vector<RejoinedHalf> rejoined_;
+
     void RunUnitAction(BattleEvent* event);
     bool ReadBattlePart(FileStream& stream);
     void ResolveSideUnitLists(const std::vector<std::vector<int32_t>>* sideUnitIds);
@@ -346,4 +397,3 @@ class Battle : public Scenario, public SightUnits {
 
 // The battle being fought, or null.
 extern Battle* gBattle;
-

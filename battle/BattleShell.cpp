@@ -3,6 +3,7 @@
 #include "framework/Application.h"
 #include "framework/Random.h"
 #include "framework/SoundManager.h"
+#include "framework/Timing.h"
 #include "platform/Events.h"
 #include "shell/Game.h"
 
@@ -99,4 +100,35 @@ void BattleShell::EnterReplay(bool)
 {
     if (gGame)
         gGame->SetScreenMode(kScreenModeBattle);
+}
+
+int32_t BattleShell::ScreenMode() const
+{
+    return gGame ? gGame->ScreenMode() : screenMode_;
+}
+
+void BattleShell::SetScreenMode(int32_t mode)
+{
+    if (gGame)
+        gGame->SetScreenMode(mode);
+    else
+        screenMode_ = mode;
+}
+
+void BattleShell::ShowAlert(int32_t kind)
+{
+    if (gGame)
+        gGame->ShowAlert(kind);
+}
+
+bool BattleShell::TakeAutosaveReloadFlag()
+{
+    const bool reload = autosaveReload_;
+    autosaveReload_ = false;
+    return reload;
+}
+
+uint32_t BattleShell::Ticks() const
+{
+    return TickCount();
 }

@@ -13,8 +13,10 @@ class Unit;
 // has the answer and keeps the rest itself until the shell issues build them: the hand-over and
 // passwords ("Player passwords, keyboard commands, autosave, turn hand-over and player swap"), the
 // network states and speed index ("Network link and TCP/IP game protocol"), the computer's turn
-// ("Computer turn driver, saved plan, deployment, group upkeep, ...") and the orders menu
-// ("In-battle pop-up menus, menu orders, targeting feedback and the unit data sheet").
+// ("Computer turn driver, saved plan, deployment, group upkeep, ...") and the orders menu, unit
+// information window and data sheet ("In-battle pop-up menus, menu orders, targeting feedback
+// and the unit data sheet", "Unit information panel, key help window and the opponent's-turn
+// test").
 class BattleShell {
   public:
     virtual ~BattleShell() = default;
@@ -81,18 +83,63 @@ class BattleShell {
     virtual void SetComputing(bool on) { (void)on; }
     // Network time every 40 steps of the computation.
     virtual void NetIdle() {}
-    // 14 while this machine computes for its TCP/IP peer.
-    virtual int32_t NetworkState() const { return 0; }
     // How many battle sounds the sound manager can voice at once.
     virtual int32_t VoiceLimit() const;
     // Loads the replay's sounds ahead: numbers and play-always flags in replay order.
     virtual void PreloadSounds(const std::vector<uint32_t>& numbers, const std::vector<uint8_t>& playAlways);
     // The battle screen shows the replay; with controls the replay pane is shown.
     virtual void EnterReplay(bool showControls);
+    // --- The turn's road. ---
+    // The game's screen mode (8 the battle screen).
+    virtual int32_t ScreenMode() const;
+    virtual void SetScreenMode(int32_t mode);
+    virtual void ShowAlert(int32_t kind);
+    // Gives the turn to the other player (hotseat and e-mail).
+    virtual void HandOverTurn() {}
+    // Writes the autosave; the network flag is set while it runs in TCP/IP play.
+    virtual void Autosave(bool networkFlag) { (void)networkFlag; }
+    // The computer opponent plays the side's turn: its set-up, or its orders.
+    virtual void RunComputerTurn(int32_t side, bool setup) { (void)side, (void)setup; }
+    // In TCP/IP play: whether the peer is ready for the next phase (false: the command comes
+    // again later), the two flags of the hand-shake, the network state, and the peer's battle
+    // data waiting to be read. Network state 14: this machine computes for its TCP/IP peer.
+    virtual bool NetReadyForNextPhase() { return true; }
+    virtual void ClearNetworkFlags() {}
+    virtual int32_t NetworkState() const { return networkState_; }
+    virtual void SetNetworkState(int32_t state) { networkState_ = state; }
+    virtual void ReadBattleFromPeer() {}
+    virtual void ResetBattleViewMode() {}
+    // The per-turn time limit: whether it is on, the tick count at which the turn began (0 for
+    // none) and whether its timer runs.
+    virtual bool TimeLimitOn() const { return timeLimitOn_; }
+    virtual uint32_t TurnStartTime() const { return turnStartTime_; }
+    virtual void SetTurnStartTime(uint32_t ticks) { turnStartTime_ = ticks; }
+    virtual bool TimerRunning() const { return timerRunning_; }
+    virtual void SetTimerRunning(bool running) { timerRunning_ = running; }
+    // Whether the battle was just reloaded from the autosave; asking clears it.
+    virtual bool TakeAutosaveReloadFlag();
+    void SetAutosaveReloadFlag(bool set) { autosaveReload_ = set; }
+    // Draws both display buffers again; true when that hid the cursor, which ShowCursorAgain
+    // brings back.
+    virtual bool RedrawBothBuffers() { return false; }
+    virtual void ShowCursorAgain() {}
+    // The battle screen's unit information window, the order being plotted on the map and the
+    // unit data sheet's detail view.
+    virtual void CloseUnitInfoWindow() {}
+    virtual void ClearPendingOrder() {}
+    virtual void ToggleDataSheetDetail() {}
+    // Milliseconds of the game's clock.
+    virtual uint32_t Ticks() const;
 
   private:
     bool whoseMove_ = false;
     bool drawsSeed_ = false;
+    bool timeLimitOn_ = false;
+    bool timerRunning_ = false;
+    bool autosaveReload_ = false;
+    int32_t screenMode_ = 0;
+    int32_t networkState_ = 0;
+    uint32_t turnStartTime_ = 0;
     uint16_t sharedSeed_ = 0;
     uint32_t peerSpeedIndex_ = 0;
     PString63 passwords_[2];

@@ -19,7 +19,8 @@ constexpr uint32_t kQuitSound = 171;
 void Game::HandleCommand(int32_t command)
 {
     if (command < kFirstShellCommand - 1) {
-        // The battle's own commands reach it here once battles run on the battle screen.
+        if (gBattle)
+            gBattle->HandleBattleCommand(command);
         return;
     }
     if (command < kFirstShellCommand || command > kLastShellCommand)

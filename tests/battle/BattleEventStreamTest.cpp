@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "battle/BattleEvent.h"
 #include "battle/BattleFixture.h"
 #include "battle/ReplayClock.h"
 #include "framework/Random.h"
+#include "units/GameDataTables.h"
 
 namespace {
 
@@ -265,5 +268,85 @@ TEST(BattleEventReplay, ScatteredShots)
                 EXPECT_FLOAT_EQ(e->x, 300.0f);
             }
         }
+    }
+}
+
+namespace {
+// The first infantry type row with the head count, or -1.
+int32_t InfantryTypeWithMen(int32_t men)
+{
+    for (int32_t i = 0; i < gInfantryTypeTable.Count(); ++i) {
+        if (gInfantryTypeTable.Row(i).men == men)
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+TEST(BattleEventStream, PerManBytesFollowTheTypesHeadCount)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    struct Case {
+        int32_t men;
+        uint8_t kept[4];
+    };
+    // One man keeps one byte; a type of more than four men stores a byte a man, zeros past the
+    // fourth, and the event keeps four.
+    const Case cases[] = {{1, {5, 0, 0, 0}}, {2, {5, 6, 0, 0}}, {4, {5, 6, 7, 8}}, {9, {5, 6, 7, 8}}};
+    size_t oneManSize = 0;
+    for (const Case& c : cases) {
+        const int32_t type = InfantryTypeWithMen(c.men);
+        if (type < 0)
+            continue;
+        BattleFixture f;
+        TestUnit* unit = f.Add(Unit::kInfantry, 1, 40, 40);
+        unit->typeIndex = type;
+        BattleEvent* event = unit->SaveSnapshot();
+        ASSERT_NE(event, nullptr);
+        const uint8_t bytes[4] = {5, 6, 7, 8};
+        std::copy(bytes, bytes + 4, event->snapshot.infantry.manBytes);
+        TempDir dir;
+        const auto first = EventBytes(dir, *event);
+        // Everything but the per-man bytes and the weapon triples has one size for all types.
+        const size_t fixedPart = first.size() - static_cast<size_t>(c.men) -
+                                 4u * (gInfantryTypeTable.Row(type).listedWeapons > 1 ? 3u : 1u);
+        if (c.men == 1) {
+            oneManSize = fixedPart;
+        } else if (oneManSize) {
+            EXPECT_EQ(fixedPart, oneManSize) << c.men;
+        }
+        BattleEvent back;
+        ASSERT_TRUE(ReadEvent(dir, first, back)) << c.men;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(back.snapshot.infantry.manBytes[i], c.kept[i]) << c.men << " " << i;
+        EXPECT_EQ(EventBytes(dir, back), first) << c.men;
+    }
+    EXPECT_NE(oneManSize, 0u) << "the game data has a one-man type";
+}
+
+TEST(BattleEventStream, LevelsAreClampedOnReading)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    struct Case {
+        int32_t kind;
+        float written, read;
+    };
+    const Case cases[] = {{Unit::kInfantry, 2000.0f, 1500.0f},
+                          {Unit::kInfantry, 1500.0f, 1500.0f},
+                          {Unit::kInfantry, -50.0f, 0.0f},
+                          {Unit::kInfantry, 640.5f, 640.5f},
+                          {Unit::kVehicle, 700.0f, 0.0f}};
+    for (const Case& c : cases) {
+        BattleFixture f;
+        TestUnit* unit = f.Add(c.kind, 1, 40, 40);
+        BattleEvent* event = unit->SaveSnapshot();
+        ASSERT_NE(event, nullptr);
+        event->snapshot.stress = c.written;
+        TempDir dir;
+        BattleEvent back;
+        ASSERT_TRUE(ReadEvent(dir, EventBytes(dir, *event), back));
+        EXPECT_NEAR(back.snapshot.stress, c.read, 0.05f) << c.kind << " " << c.written;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,27 @@ class WatchedShell : public BattleShell {
         arrivalsHanded += static_cast<int>(units.size());
     }
 
+    // The turn's road, recorded.
+    void HandOverTurn() override { calls.push_back("hand-over"); }
+    void Autosave(bool networkFlag) override { calls.push_back(networkFlag ? "autosave net" : "autosave"); }
+    void RunComputerTurn(int32_t side, bool setup) override
+    {
+        calls.push_back("computer " + std::to_string(side) + (setup ? " set-up" : " orders"));
+        if (computerTurn)
+            computerTurn(side, setup);
+    }
+    void ShowAlert(int32_t kind) override { calls.push_back("alert " + std::to_string(kind)); }
+    bool NetReadyForNextPhase() override { return peerReady; }
+    void ClearNetworkFlags() override { calls.push_back("network flags"); }
+    void ReadBattleFromPeer() override { calls.push_back("peer battle"); }
+    void ToggleDataSheetDetail() override { calls.push_back("detail"); }
+    uint32_t Ticks() const override { return ticks; }
+
     int32_t humans = 1;
     int32_t playKind = 0;
+    bool peerReady = true;
+    uint32_t ticks = 100000;
+    std::function<void(int32_t, bool)> computerTurn;
     int32_t localSide = 0;
     int32_t option = 1;
     int arrivalsHanded = 0;

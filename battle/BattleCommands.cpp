@@ -1,0 +1,372 @@
+// The battle commands: the camera, the end of the orders phase in each play mode, the end of the
+// replay and the next turn.
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "battle/Operation.h"
+#include "battle/ReplayClock.h"
+#include "framework/Application.h"
+#include "framework/Pane.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "framework/SoundManager.h"
+#include "map/Battlefield.h"
+#include "units/Unit.h"
+
+namespace {
+constexpr int32_t kPlayHotseat = 0;
+constexpr int32_t kPlayEmail = 1;
+constexpr int32_t kPlayNetwork = 2;
+constexpr int32_t kBattleScreenMode = 8;
+constexpr int32_t kNight = 3;
+constexpr float kCameraStep = 1.5f;
+// The alert that tells the player night falls over the operation.
+constexpr int32_t kNightfallAlert = 16;
+constexpr uint32_t kTurnSound = 128;
+constexpr int32_t kTurnSoundClass = 28;
+// A TCP/IP turn's time limit counts from this long before the orders phase opens (ms).
+constexpr uint32_t kTurnTimerLead = 75000;
+constexpr int32_t kPaused = 13;
+constexpr int32_t kPlaying = 15;
+constexpr int32_t kRewind = 11;
+// The network states of the orders phase, and the states that move on to their next one when
+// a replay is done.
+constexpr int32_t kOrdersPhaseState = 6;
+struct NextNetworkState {
+    int32_t from, to;
+};
+constexpr NextNetworkState kNextNetworkStates[] = {{19, 6}, {20, 10}, {21, 12}};
+constexpr int32_t kStateReadingPeerBattle = 21;
+
+void ShowPane(Pane* pane, bool visible)
+{
+    if (pane)
+        pane->SetVisible(visible);
+}
+
+void ForEachUnit(ObjectList& units, void (*run)(Unit&))
+{
+    for (int i = 0; i < units.Count(); ++i)
+        run(*static_cast<Unit*>(units.GetAt(i)));
+}
+
+// The turn timer restarts no later than the lead before now.
+void PullBackTurnTimer(BattleShell& shell)
+{
+    const uint32_t now = shell.Ticks();
+    const uint32_t latest = now - kTurnTimerLead;
+    if (shell.TurnStartTime() != 0 && shell.TurnStartTime() > latest)
+        shell.SetTurnStartTime(latest);
+}
+} // namespace
+
+void Battle::HandleBattleCommand(int32_t code)
+{
+    Battlefield* map = GetBattlefield();
+    switch (code) {
+    case 1:
+    case 2:
+        if (map)
+            map->CameraRotateStep(code == 1 ? kCameraStep : -kCameraStep);
+        return;
+    case 3:
+    case 4:
+    case 5:
+    case 6: {
+        // Ahead, back, left and right by the map's camera moves.
+        static constexpr int32_t kMoveKinds[4] = {3, 4, 1, 2};
+        if (map)
+            map->CameraMove(kMoveKinds[code - 3], kCameraStep);
+        return;
+    }
+    case 7:
+    case 8:
+        if (map)
+            map->CameraLevelStep(code == 8);
+        return;
+    case 9:
+    case 18:
+        EndOrders();
+        return;
+    case 10:
+        DoneWithReplay();
+        return;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        if (gBattleShell->ScreenMode() == kBattleScreenMode)
+            SetPlaybackMode(code);
+        return;
+    case 16:
+        gBattleShell->ToggleDataSheetDetail();
+        return;
+    case 17:
+        if (!gOperation)
+            return;
+        gOperation->sideState[gBattleShell->LocalSide() & 1] = 2;
+        EndOrders();
+        return;
+    default:
+        if (code >= 20 && code <= 63)
+            gBattleShell->ApplyMenuOrder(code);
+        return;
+    }
+}
+
+void Battle::EndOrders()
+{
+    BattleShell& shell = *gBattleShell;
+    shell.ClearPendingOrder();
+    if (shell.PlayKind() == kPlayNetwork)
+        shell.ResetBattleViewMode();
+    pendingClick = 0;
+    shell.CloseUnitInfoWindow();
+    shell.SetTimerRunning(shell.TurnStartTime() != 0);
+    shell.SetTurnStartTime(0);
+    const bool reloaded = shell.TakeAutosaveReloadFlag();
+    const int32_t localSide = shell.LocalSide() & 1;
+    if (inSetup)
+        EndSetup(localSide);
+    else
+        EndTurnOrders(localSide, reloaded);
+}
+
+void Battle::EndSetup(int32_t localSide)
+{
+    BattleShell& shell = *gBattleShell;
+    const int32_t playKind = shell.PlayKind();
+    const bool twoPlayers = shell.HumanPlayers() == 2;
+    if (gOperation && lightCondition == kNight && !endReportPane && !IsOver() &&
+        gOperation->sideState[localSide] == 0) {
+        gOperation->sideState[localSide] = 1;
+        if (gOperation->noticeFlag[localSide]) {
+            shell.ShowAlert(kNightfallAlert);
+            return;
+        }
+    }
+    if (playKind == kPlayNetwork) {
+        ShowPane(ordersPane, false);
+        if (!shell.NetReadyForNextPhase())
+            return;
+        shell.ClearNetworkFlags();
+    }
+    if (gSoundManager)
+        gSoundManager->PlaySound(kTurnSound, kTurnSoundClass);
+    if (twoPlayers && shell.WhoseMove() && playKind != kPlayNetwork) {
+        shell.HandOverTurn();
+        return;
+    }
+    // The night between two battles of an operation is not fought.
+    if (gOperation && lightCondition == kNight && gOperation->sideState[0] != 2 &&
+        gOperation->sideState[1] != 2) {
+        currentTurn = lastTurn + 1;
+        inSetup = 0;
+        if (twoPlayers && (playKind == kPlayEmail || playKind == kPlayNetwork))
+            outcomeFlag = 1;
+        ShowEndReport(false, false);
+        return;
+    }
+    shell.Autosave(false);
+    if (shell.HumanPlayers() == 1) {
+        const bool hidCursor = shell.RedrawBothBuffers();
+        shell.RunComputerTurn(1 - localSide, true);
+        if (hidCursor)
+            shell.ShowCursorAgain();
+    }
+
+    shell.SeedSharedRandom();
+    SelectUnit(nullptr);
+    ObjectList& units = UnitList();
+    for (int i = units.Count() - 1; i >= 0; --i) {
+        // A unit that becomes part of the map at the end of set-up (a trench) leaves the list.
+        if (static_cast<Unit*>(units.GetAt(i))->KindHook22())
+            units.RemoveAt(i, true);
+    }
+    PrepareFirstTurn();
+    Battlefield* map = GetBattlefield();
+    if (map)
+        map->DeleteSightCache();
+    ForEachUnit(units, [](Unit& unit) { unit.UpdateSpottedLevel(true, false); });
+
+    inSetup = 0;
+    AddStartMarks();
+    if (map)
+        map->ProcessStructureRemovals(false);
+    ComputeSideScores(true, false, nullptr, nullptr, nullptr);
+    events_->RemoveAll(true);
+
+    if (twoPlayers && playKind == kPlayEmail && !shell.WhoseMove()) {
+        shell.SetWhoseMove(true);
+        shell.HandOverTurn();
+    }
+    if (playKind == kPlayNetwork) {
+        ShowPane(ordersPane, true);
+        shell.SetNetworkState(kOrdersPhaseState);
+        shell.SetTurnStartTime(shell.Ticks() - kTurnTimerLead);
+        shell.SetTimerRunning(false);
+    }
+}
+
+void Battle::EndTurnOrders(int32_t localSide, bool keepView)
+{
+    BattleShell& shell = *gBattleShell;
+    const int32_t playKind = shell.PlayKind();
+    const bool twoPlayers = shell.HumanPlayers() == 2;
+    if (endReportPane) {
+        // The battle has ended: the report comes back instead of another turn.
+        ShowBattlefield(false);
+        endReportPane->SetVisible(true);
+        return;
+    }
+    if (TestSurrender(localSide))
+        return;
+    if (twoPlayers && playKind == kPlayNetwork && TestSurrender(1 - localSide))
+        return;
+    shell.Autosave(playKind == kPlayNetwork);
+    // The first of two players has finished; against the computer nobody else gives orders.
+    if (twoPlayers && !shell.WhoseMove() && playKind != kPlayNetwork) {
+        shell.HandOverTurn();
+        return;
+    }
+    if (playKind == kPlayNetwork) {
+        ShowPane(ordersPane, false);
+        if (!shell.NetReadyForNextPhase())
+            return;
+        shell.ClearNetworkFlags();
+    }
+    const bool hidCursor = shell.RedrawBothBuffers();
+    bool ended = false;
+    if (shell.HumanPlayers() == 1) {
+        const int32_t computerSide = 1 - localSide;
+        ended = TestSurrender(computerSide);
+        if (!ended)
+            shell.RunComputerTurn(computerSide, false);
+    }
+    if (!ended)
+        RunActionPhase(true, keepView);
+    if (hidCursor)
+        shell.ShowCursorAgain();
+    if (playKind == kPlayEmail)
+        shell.HandOverTurn();
+}
+
+void Battle::DoneWithReplay()
+{
+    BattleShell& shell = *gBattleShell;
+    const int32_t playKind = shell.PlayKind();
+    const bool twoPlayers = shell.HumanPlayers() == 2;
+    if (gApplication)
+        gApplication->SetBusy(false);
+    shell.CloseUnitInfoWindow();
+    const int32_t endStep = ReplayEndStep(false);
+    if (gReplayStep <= endStep) {
+        // Whatever was not shown yet takes effect at once, without its sounds.
+        gReplayStep = endStep + 1;
+        gReplayFastStepping = true;
+        playbackMode = kPlaying;
+        ProcessReplayEffects();
+        gReplayFastStepping = false;
+    }
+    ResetReplayCounters();
+    Battlefield* map = GetBattlefield();
+    if (twoPlayers && playKind == kPlayHotseat && shell.WhoseMove()) {
+        // The other player watches the same minute next.
+        HandleBattleCommand(kPaused);
+        HandleBattleCommand(kRewind);
+        shell.HandOverTurn();
+        return;
+    }
+    if (twoPlayers && playKind == kPlayEmail && !shell.WhoseMove()) {
+        if (map)
+            map->ClearObjectLists(true);
+        shell.HandOverTurn();
+        return;
+    }
+
+    if (map)
+        map->ClearObjectLists(false);
+    shell.SeedSharedRandom();
+    shell.SetScreenMode(0);
+    RejoinLinkedUnits();
+    ForEachUnit(UnitList(), [](Unit& unit) { unit.SaveTurnStartState(); });
+    effects_->RemoveAll(true);
+    ShowPane(replayPane, false);
+    ShowPane(ordersPane, true);
+    shared_->RemoveAll(false);
+    events_->RemoveAll(true);
+    DeleteRejoinedUnits();
+
+    ++currentTurn;
+    if (IsOver()) {
+        if (twoPlayers && playKind == kPlayEmail)
+            outcomeFlag = 1;
+        ShowEndReport(false, false);
+        return;
+    }
+    TestExhaustion();
+
+    if (playKind == kPlayEmail)
+        shell.SetWhoseMove(!shell.WhoseMove());
+    BringInReinforcements();
+    UpdateAllUnits();
+    if (map)
+        map->DeleteSightCache();
+    ForEachUnit(UnitList(), [](Unit& unit) { unit.UpdateSpottedLevel(false, false); });
+    ComputeSideScores(true, false, nullptr, nullptr, nullptr);
+    ResetReplayCounters();
+
+    if (playKind != kPlayNetwork)
+        return;
+    shell.Autosave(true);
+    if (shell.DrawsSeed())
+        shell.SetSharedSeed(static_cast<uint16_t>(RandomInt(65535)));
+    if (shell.TimeLimitOn()) {
+        shell.SetTimerRunning(false);
+        PullBackTurnTimer(shell);
+    }
+    const int32_t state = shell.NetworkState();
+    int32_t next = kOrdersPhaseState;
+    for (const NextNetworkState& n : kNextNetworkStates) {
+        if (n.from == state)
+            next = n.to;
+    }
+    shell.SetNetworkState(next);
+    if (state == kStateReadingPeerBattle)
+        shell.ReadBattleFromPeer();
+}
+
+void Battle::ShowBattlefield(bool on)
+{
+    if (!controlPanel)
+        return;
+    if (on) {
+        if (gApplication) {
+            gApplication->SetDisplay3D(true);
+            if (gApplication->IsDrawing3D())
+                LoadGraphics(false);
+        }
+    } else {
+        FreeGraphics();
+    }
+    controlPanel->SetVisible(on);
+    if (Battlefield* map = GetBattlefield())
+        map->InvalidateView();
+    if (!on && gApplication)
+        gApplication->SetDisplay3D(false);
+}
+
+void Battle::ResetReplayCounters()
+{
+    gReplayStartTicks = 0;
+    gReplayPrevStep = -1;
+    gReplayStep = -1;
+    gReplayFastStepping = false;
+    soundQueue_->RemoveAll(false);
+}
+
+void Battle::PrepareFirstTurn()
+{
+    ResetReplayCounters();
+    ForEachUnit(UnitList(), [](Unit& unit) { unit.SaveTurnStartState(); });
+}

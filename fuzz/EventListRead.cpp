@@ -1,0 +1,133 @@
+// Battle event lists arrive at the end of saved games and from the TCP/IP peer that computed the
+// action phase: any bytes must be refused with the stream's error set and an empty list, or read
+// into events that write again, read their own writing back and replay without a fault. The
+// battle holds a unit of every kind (infantry of one man and of many), so that the unit-state
+// events of each layout are read.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "battle/ReplayClock.h"
+#include "framework/FileStream.h"
+#include "framework/PointerList.h"
+#include "fuzz/FuzzFiles.h"
+#include "units/GameDataTables.h"
+#include "units/Unit.h"
+
+namespace {
+class FuzzUnit : public Unit {
+  public:
+    explicit FuzzUnit(int32_t unitKind) : Unit(unitKind) {}
+    void TakeHit(float, int32_t, ShotRecord*) override {}
+    void AppendDisplayName(PString&, bool) override {}
+    void Draw(bool, float, float) override {}
+    int32_t GetRemainingMen() override { return 6 - casualties; }
+    bool HasWeapon(int32_t) override { return kind == kVehicle; }
+};
+
+std::string PathFor(const char* what)
+{
+    return PrivateFuzzPath(std::string("events-") + what);
+}
+
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    return true;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+int32_t InfantryTypeWithMen(int32_t least)
+{
+    for (int32_t i = 0; i < gInfantryTypeTable.Count(); ++i) {
+        if (gInfantryTypeTable.Row(i).men >= least)
+            return i;
+    }
+    return 0;
+}
+
+// Unit ids 1 to 5: infantry of one man, infantry of the most men, a vehicle, a fortification
+// and an aircraft.
+void AddUnits(Battle& battle)
+{
+    static const int32_t types[2] = {InfantryTypeWithMen(1), InfantryTypeWithMen(5)};
+    const int32_t kinds[5] = {Unit::kInfantry, Unit::kInfantry, Unit::kVehicle, Unit::kFortification,
+                              Unit::kAircraft};
+    for (int i = 0; i < 5; ++i) {
+        auto* unit = new FuzzUnit(kinds[i]);
+        unit->typeIndex = i < 2 ? types[i] : 0;
+        unit->present = 1;
+        unit->side = static_cast<uint8_t>(i & 1);
+        unit->x = 10.0f * static_cast<float>(i);
+        battle.AddUnit(unit);
+    }
+}
+
+bool ReadList(const std::string& path, Battle& battle)
+{
+    FileStream in;
+    if (!in.OpenPath(path.c_str(), false, 0))
+        return false;
+    const bool read = battle.ReadEventList(in);
+    Check(read != in.HasError());
+    if (!read)
+        Check(battle.EventList().Count() == 0);
+    in.Close();
+    return read;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool loaded = LoadGameDataTables();
+    if (!loaded)
+        std::abort();
+    static const std::string input = PathFor("in");
+    static const std::string output = PathFor("out");
+    if (!WriteFile(input, data, size))
+        return 0;
+    {
+        Battle battle;
+        gBattle = &battle;
+        AddUnits(battle);
+        if (ReadList(input, battle)) {
+            const int count = battle.EventList().Count();
+            {
+                FileStream out;
+                if (out.OpenPath(output.c_str(), true, 0)) {
+                    battle.WriteEventList(out);
+                    out.Close();
+                }
+            }
+            Check(ReadList(output, battle));
+            Check(battle.EventList().Count() == count);
+            // The replay runs every event once, from before the first step to the last.
+            gReplayPrevStep = -32769;
+            gReplayStep = 32767;
+            ObjectList& events = battle.EventList();
+            for (int i = 0; i < events.Count(); ++i)
+                battle.ExecuteEvent(static_cast<BattleEvent*>(events.GetAt(i)));
+            battle.SoundQueue().RemoveAll(false);
+            gReplayPrevStep = gReplayStep = -1;
+        }
+        gBattle = nullptr;
+    }
+    ::unlink(output.c_str());
+    ::unlink(input.c_str());
+    return 0;
+}
