@@ -7,8 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "battle/Battle.h"
@@ -17,39 +15,21 @@
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzUnits.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
 namespace {
-class FuzzUnit : public Unit {
+// A vehicle with a gun stores all ten ammunition words in its unit-state events.
+class ArmedFuzzUnit : public FuzzUnit {
   public:
-    explicit FuzzUnit(int32_t unitKind) : Unit(unitKind) {}
-    void TakeHit(float, int32_t, ShotRecord*) override {}
-    void AppendDisplayName(PString&, bool) override {}
-    void Draw(bool, float, float) override {}
-    int32_t GetRemainingMen() override { return 6 - casualties; }
+    explicit ArmedFuzzUnit(int32_t unitKind) : FuzzUnit(unitKind) {}
     bool HasWeapon(int32_t) override { return kind == kVehicle; }
 };
 
 std::string PathFor(const char* what)
 {
     return PrivateFuzzPath(std::string("events-") + what);
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-    return true;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
 }
 
 int32_t InfantryTypeWithMen(int32_t least)
@@ -69,7 +49,7 @@ void AddUnits(Battle& battle)
     const int32_t kinds[5] = {Unit::kInfantry, Unit::kInfantry, Unit::kVehicle, Unit::kFortification,
                               Unit::kAircraft};
     for (int i = 0; i < 5; ++i) {
-        auto* unit = new FuzzUnit(kinds[i]);
+        auto* unit = new ArmedFuzzUnit(kinds[i]);
         unit->typeIndex = i < 2 ? types[i] : 0;
         unit->present = 1;
         unit->side = static_cast<uint8_t>(i & 1);
@@ -84,9 +64,9 @@ bool ReadList(const std::string& path, Battle& battle)
     if (!in.OpenPath(path.c_str(), false, 0))
         return false;
     const bool read = battle.ReadEventList(in);
-    Check(read != in.HasError());
+    FuzzCheck(read != in.HasError());
     if (!read)
-        Check(battle.EventList().Count() == 0);
+        FuzzCheck(battle.EventList().Count() == 0);
     in.Close();
     return read;
 }
@@ -99,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     static const std::string input = PathFor("in");
     static const std::string output = PathFor("out");
-    if (!WriteFile(input, data, size))
+    if (!WriteFuzzFile(input, data, size))
         return 0;
     {
         Battle battle;
@@ -114,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     out.Close();
                 }
             }
-            Check(ReadList(output, battle));
-            Check(battle.EventList().Count() == count);
+            FuzzCheck(ReadList(output, battle));
+            FuzzCheck(battle.EventList().Count() == count);
             // The replay runs every event once, from before the first step to the last.
             gReplayPrevStep = -32769;
             gReplayStep = 32767;
