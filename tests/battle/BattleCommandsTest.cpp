@@ -452,6 +452,7 @@ TEST(BattleRejoin, TheJoinedHalfGoesAfterTheReplay)
     f.battle->HandleBattleCommand(10);
     EXPECT_EQ(f.battle->UnitList().Count(), 2);
     EXPECT_EQ(f.battle->UnitList().IndexOf(squad), 0);
+    EXPECT_EQ(squad->ownedObject, nullptr) << "the squad let go of the deleted half";
     EXPECT_EQ(f.battle->currentTurn, 2);
 }
 
