@@ -509,6 +509,7 @@ TEST(BattleTurns, AScriptedOnePlayerBattleFromSetUpToOver)
     int turns = 0;
     while (!f.battle->IsOver() && turns < 20) {
         f.battle->HandleBattleCommand(9);
+        EXPECT_GE(f.battle->stepClock, 2400) << "the minute was computed";
         f.battle->HandleBattleCommand(10);
         float share0 = 0.0f;
         float share1 = 0.0f;
