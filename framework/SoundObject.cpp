@@ -50,6 +50,8 @@ float SoundObject::GetRankDistance()
     return 0.0f;
 }
 
+void SoundObject::UpdatePosition() {}
+
 void SoundObject::InitWithVolume(uint32_t number, int32_t soundClass, float level, int32_t classLimit)
 {
     number_ = number;

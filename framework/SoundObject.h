@@ -30,6 +30,8 @@ class SoundObject : public RootObject {
     virtual bool IsLooping();
     // Among sources of one class, the larger the less important.
     virtual float GetRankDistance();
+    // Moves a battle sound to where its source now stands; the base stays where it was put.
+    virtual void UpdatePosition();
 
     // Sets the sound, class, level and class limit and registers with the manager. The level is
     // kept at 0.01 or more (0.001 in the fine form).

@@ -49,6 +49,7 @@ Battlefield::~Battlefield()
     DeleteAndNull(namedPoints_);
     DeleteAndNull(sightCache_);
     FreeUnitPictures();
+    FreeSceneTextures();
     FreeSourceGrids();
     if (gApplication)
         gApplication->SetBusy(false);

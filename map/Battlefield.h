@@ -11,6 +11,7 @@
 
 class BattleEvent;
 class FileStream;
+class Pane;
 class GroundMark;
 class MapStructure;
 class PictureResource;
@@ -294,6 +295,65 @@ class Battlefield : public RootObject {
     // How many times the camera was reported changed: the battle screen redraws on a new count.
     uint32_t CameraChanges() const { return cameraChanges_; }
 
+    // ---- The scene: one frame of the 3-D battlefield, drawn pass by pass in a fixed order.
+    // Draws the frame (or, in a pick pass, places the two pass marks around the passes that pick).
+    void DrawScene();
+    // Eye, look, projection, shake, unit follow and fog of the viewing side's camera.
+    void SetUpSceneCamera();
+    // Classifies every 80-m block against the view, only when the view changed.
+    void UpdateBlockVisibility();
+    // Sky panels, distant ground, north marker, edge walls and exit strips.
+    void DrawSkyAndMapEdges();
+    void SetEdgeWallColor(float shade);
+    // Edge 0 west, 1 north, 2 east, 3 south; the own or the other side's strip picture.
+    void DrawExitZoneStrip(int32_t edge, bool ownSide);
+    // The passes that later scene work fills in; each draws nothing until then.
+    void DrawUnitOverlays();
+    void DrawGround();
+    void DrawZoneOutlines();
+    void ResetStructureFrameState();
+    void DrawTerrainFeatures();
+    void DrawMapRecords();
+    void DrawVictoryFlags();
+    void DrawTreeLayers();
+    void DrawGroundDecorations();
+    void DrawEffectsPass();
+    void DrawPrecipitation();
+    void DrawLinearFeatures();
+    void DrawLandmarkLabels();
+    void DrawAnimatedGround();
+    void DrawSmoke();
+    // The sky, distant-ground, north-marker and exit-strip pictures for the battle's season,
+    // weather and time of day; the earlier ones are let go first.
+    void LoadSceneTextures();
+    void FreeSceneTextures();
+    PictureResource* SkyTexture(int panel) const { return skyTextures_[panel % 3]; }
+    PictureResource* DistantGroundTexture() const { return distantGround_; }
+    // The pane the scene is drawn in (not owned); null draws nothing.
+    void SetViewPane(Pane* pane) { viewPane_ = pane; }
+    Pane* ViewPane() const { return viewPane_; }
+    // 0 no scene, 1 the view is covered (its pane shows only its colour), 2 draw.
+    int32_t ViewState() const { return viewMode_; }
+    void SetViewState(int32_t state) { viewMode_ = state; }
+    // Set by a structure standing on a structure cell near the eye: the frame skips rain and snow.
+    bool StructureNear() const { return structureNear_ != 0; }
+    void SetStructureNear(bool on) { structureNear_ = on ? 1 : 0; }
+    // The camera shake still to come (metres); raised by blasts, decayed by the frames.
+    float ShakeAmplitude() const { return shakeAmplitude_; }
+    void SetShakeAmplitude(float metres) { shakeAmplitude_ = metres; }
+    // Screen class 0 up to 699 pixels wide, 1 up to 899, 2 wider.
+    int32_t ScreenClass() const { return screenClass_; }
+    // What the last camera set-up left: the eye, its height and the zoomed field of view.
+    float EyeX() const { return eyeX_; }
+    float EyeY() const { return eyeY_; }
+    float EyeHeight() const { return cameraHeight_; }
+    float FieldOfView() const { return cameraDistanceFactor_; }
+    // The map's ground beyond its edges is its alternative ground outside winter too.
+    void SetAlternativeGround(bool on) { alternativeGround_ = on ? 1 : 0; }
+    // The battle-sound lists: one-shot sounds (dropped when finished) and persistent ones.
+    PointerList* OneShotSounds() const { return timedObjects_; }
+    PointerList* PersistentSounds() const { return secondTimedObjects_; }
+
     // Metres a height index stands for, for a height unit.
     static double IndexElevation(int32_t index, float unit)
     {
@@ -439,7 +499,28 @@ class Battlefield : public RootObject {
     Unit* followTarget_ = nullptr;
     float followOffset_ = 0.0f;
     uint32_t cameraChanges_ = 0;
+    // The scene's own state.
+    Pane* viewPane_ = nullptr;
+    uint8_t structureNear_ = 0;
+    uint8_t alternativeGround_ = 0;
+    float shakeAmplitude_ = 0.0f;
+    int32_t screenClass_ = 2;
+    float eyeX_ = 0.0f;
+    float eyeY_ = 0.0f;
+    // The shake offsets of the last drawn frame (x, y, height, pitch): a pick builds the same view.
+    float shakeOffsets_[4] = {};
+    PictureResource* skyTextures_[3] = {};
+    PictureResource* distantGround_ = nullptr;
+    PictureResource* northMarker_ = nullptr;
+    PictureResource* exitTextures_[2] = {};
 };
+
+// Set by the battle view before it asks for a frame; cleared by the scene when it draws none.
+extern uint8_t gSceneDrawn;
+// Milliseconds toward the next sound beat of the scene, kept across frames, battles and picks.
+extern int32_t gSceneSoundBeat;
+// Metres around the eye that rain and snow fill, left by the camera set-up.
+extern float gPrecipitationRadius;
 
 // The set-up zone code (0..31) of the map cell under the unit; 0 off the map.
 int32_t SetupZoneAtUnit(const Unit& unit);

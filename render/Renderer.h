@@ -57,6 +57,9 @@ class Renderer : public RootObject {
     bool BeginFrame(int32_t flags = 0);
     // Draws the queued labels and the translucent primitives far to near, then shows the frame.
     void EndFrame();
+    // Draws the translucent primitives kept so far, far to near, and empties the pool: the scene
+    // does so at its end, so that what the view lays over it afterwards stays on top.
+    void DrawDeferredPool();
 
     // ---- Drawing state
     void SetColor(float r, float g, float b);

@@ -53,6 +53,7 @@ int CompareDeferredDepth(RootObject* a, RootObject* b, void*)
 bool Renderer::BeginFrame(int32_t)
 {
     poolWrite = pool.get();
+    lastDeferredCount = 0;
     currentTexture = nullptr;
     platform::Device3D* device = Device();
     if (!device || !gApplication)
@@ -67,8 +68,17 @@ bool Renderer::BeginFrame(int32_t)
 void Renderer::EndFrame()
 {
     DrawQueuedLabels();
+    DrawDeferredPool();
     platform::Device3D* device = Device();
-    lastDeferredCount = 0;
+    if (device && gApplication) {
+        device->Flush();
+        platform::Present(gApplication->Frame());
+    }
+}
+
+void Renderer::DrawDeferredPool()
+{
+    platform::Device3D* device = Device();
     if (device && poolWrite > pool.get()) {
         SetColor(1.0f, 1.0f, 1.0f);
         const bool blend = device->IsBlendEnabled();
@@ -79,7 +89,7 @@ void Renderer::EndFrame()
         ObjectList list;
         list.Initialize();
         SortDeferred(list);
-        lastDeferredCount = list.Count();
+        lastDeferredCount += list.Count();
         for (int i = 0; i < list.Count(); ++i) {
             const auto* item = static_cast<DeferredPrimitive*>(list.GetAt(i));
             DrawDeferredPrimitive(item->record, item->alpha);
@@ -88,10 +98,8 @@ void Renderer::EndFrame()
         device->SetBlend(blend);
         gTextureAlphaModulate = false;
     }
-    if (device && gApplication) {
-        device->Flush();
-        platform::Present(gApplication->Frame());
-    }
+    poolWrite = pool.get();
+    alphaPosition = alphaStream.get();
 }
 
 void Renderer::SortDeferred(ObjectList& out)

@@ -612,7 +612,8 @@ bool Painter::Line(const RecipeLine& line)
         return !bad_;
     }
     if (op == "clouds") {
-        // clouds x y w h colour alpha cell seed threshold [octaves] [stretch]
+        // clouds x y w h colour alpha cell seed threshold [octaves] [stretch] [edge]: with an edge
+        // width the clouds also thin out over that many pixels at the band's left and right ends
         if (!Need(w, 9))
             return false;
         const float x = X(w[1]), y = Y(w[2]), width = Len(w[3]), height = Len(w[4]);
@@ -621,6 +622,7 @@ bool Painter::Line(const RecipeLine& line)
         const uint32_t seed = static_cast<uint32_t>(Num(w[8]));
         const int octaves = static_cast<int>(Opt(w, 10, 5));
         const float stretch = Opt(w, 11, 3);
+        const float edge = Opt(w, 12, 0);
         Bounds(x, y, width, height, x0, y0, x1, y1);
         for (int yy = y0; yy < y1; ++yy)
             for (int xx = x0; xx < x1; ++xx) {
@@ -629,10 +631,24 @@ bool Painter::Line(const RecipeLine& line)
                 // Clouds thin out towards the top and bottom of their band.
                 const float v = (yy + 0.5f - y) / height;
                 const float fade = std::sin(std::clamp(v, 0.0f, 1.0f) * 3.14159265f);
-                const float cover = std::clamp((n - threshold) / (1 - threshold) * 2.5f, 0.0f, 1.0f) * fade;
+                float cover = std::clamp((n - threshold) / (1 - threshold) * 2.5f, 0.0f, 1.0f) * fade;
+                if (edge > 0) {
+                    const float inside = std::min(xx + 0.5f - x, x + width - (xx + 0.5f));
+                    const float e = std::clamp(inside / edge, 0.0f, 1.0f);
+                    cover *= e * e * (3 - 2 * e);
+                }
                 canvas_->Blend(xx, yy, c, cover * alpha);
             }
         return !bad_;
+    }
+    if (op == "flip") {
+        // flip: turns the whole picture upside down, for a texture that the 3-D view lays with its
+        // first row at the bottom of what it covers
+        const int height = canvas_->Height();
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < canvas_->Width(); ++x)
+                std::swap(canvas_->At(x, y), canvas_->At(x, height - 1 - y));
+        return true;
     }
     if (op == "vignette") {
         // vignette strength: darkens towards the corners of the frame
