@@ -206,6 +206,8 @@ class Application : public RootObject {
     float FramesPerSecond() const { return framesPerSecond_; }
     // For a machine whose speed is known beforehand (and for tests of speed-dependent moves).
     void SetFramesPerSecond(float fps) { framesPerSecond_ = fps; }
+    // For tests of steps that go by the time the last frame took.
+    void SetFrameDelta(uint32_t ms) { frameDelta_ = ms; }
     int32_t EdgeScrollX() const { return edgeScrollX_; }
     int32_t EdgeScrollY() const { return edgeScrollY_; }
     bool IsDeliveringInput() const { return deliveringInput_ != 0; }

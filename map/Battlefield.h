@@ -304,6 +304,10 @@ class Battlefield : public RootObject {
     void UpdateBlockVisibility();
     // Sky panels, distant ground, north marker, edge walls and exit strips.
     void DrawSkyAndMapEdges();
+    // The sky panels that face a view yawed so many whole degrees (0..359): bits kSkyEast,
+    // kSkyNorth, kSkySouth and kSkyWest.
+    static constexpr uint8_t kSkyEast = 1, kSkyNorth = 2, kSkySouth = 4, kSkyWest = 8;
+    static uint8_t SkyPanelsFacing(int32_t yawDegrees);
     void SetEdgeWallColor(float shade);
     // Edge 0 west, 1 north, 2 east, 3 south; the own or the other side's strip picture.
     void DrawExitZoneStrip(int32_t edge, bool ownSide);
@@ -346,7 +350,15 @@ class Battlefield : public RootObject {
     // What the last camera set-up left: the eye, its height and the zoomed field of view.
     float EyeX() const { return eyeX_; }
     float EyeY() const { return eyeY_; }
+    // The camera set-up writes it; a pass drawn on its own may be given one.
+    void SetEyePosition(float x, float y)
+    {
+        eyeX_ = x;
+        eyeY_ = y;
+    }
     float EyeHeight() const { return cameraHeight_; }
+    // The last drawn frame's shake offsets: x, y, height and pitch.
+    const float* LastShake() const { return shakeOffsets_; }
     float FieldOfView() const { return cameraDistanceFactor_; }
     // The map's ground beyond its edges is its alternative ground outside winter too.
     void SetAlternativeGround(bool on) { alternativeGround_ = on ? 1 : 0; }

@@ -125,6 +125,21 @@ void Battlefield::FreeSceneTextures()
         DeleteAndNull(picture);
 }
 
+uint8_t Battlefield::SkyPanelsFacing(int32_t yaw)
+{
+    // Panels behind the eye are skipped; each test leaves a margin for the widest view.
+    uint8_t panels = 0;
+    if (yaw < 110 || yaw > 250)
+        panels |= kSkyEast;
+    if (yaw < 200 || yaw > 340)
+        panels |= kSkyNorth;
+    if (yaw < 20 || yaw > 160)
+        panels |= kSkySouth;
+    if (yaw > 70 && yaw < 290)
+        panels |= kSkyWest;
+    return panels;
+}
+
 void Battlefield::SetEdgeWallColor(float shade)
 {
     if (!gRenderer)
@@ -155,11 +170,9 @@ void Battlefield::DrawSkyAndMapEdges()
         if (yaw < 0)
             yaw += 360;
         const float* p = sky.position;
-        // East, north, south, west: whether the panel faces the view, its picture, and where it stands.
-        const bool east = yaw < 110 || yaw > 250;
-        const bool north = yaw < 200 || yaw > 340;
-        const bool south = yaw < 20 || yaw > 160;
-        const bool west = yaw > 70 && yaw < 290;
+        const uint8_t panels = SkyPanelsFacing(yaw);
+        const bool east = panels & kSkyEast, north = panels & kSkyNorth;
+        const bool south = panels & kSkySouth, west = panels & kSkyWest;
         if (east) {
             UseTexture(r, skyTextures_[0]);
             for (int j = 0; j < kColumns; ++j) {

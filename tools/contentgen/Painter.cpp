@@ -641,15 +641,6 @@ bool Painter::Line(const RecipeLine& line)
             }
         return !bad_;
     }
-    if (op == "flip") {
-        // flip: turns the whole picture upside down, for a texture that the 3-D view lays with its
-        // first row at the bottom of what it covers
-        const int height = canvas_->Height();
-        for (int y = 0; y < height / 2; ++y)
-            for (int x = 0; x < canvas_->Width(); ++x)
-                std::swap(canvas_->At(x, y), canvas_->At(x, height - 1 - y));
-        return true;
-    }
     if (op == "vignette") {
         // vignette strength: darkens towards the corners of the frame
         const float strength = Need(w, 1) ? Num(w[1]) : 0;
