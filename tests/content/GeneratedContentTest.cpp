@@ -236,6 +236,24 @@ TEST_F(GeneratedContent, TilesJoinWithoutSeams)
     }
 }
 
+TEST_F(GeneratedContent, SkyPanelsOfASetMeetBothWaysRound)
+{
+    // The east, north-and-south and west panels of each sky meet at the corners in either order,
+    // so every edge column of the three is alike.
+    for (uint32_t set : {1400u, 1406u, 1412u})
+        for (uint32_t look = 0; look < 6; ++look) {
+            const uint32_t first = set + look;
+            const BmpImage reference = ReadPicture(first);
+            for (uint32_t panel : {first, first + 20, first + 40}) {
+                const BmpImage image = ReadPicture(panel);
+                ASSERT_EQ(image.height, reference.height) << panel;
+                for (int column : {0, image.width - 1})
+                    EXPECT_LE(LineDifference(image, column, reference, 0, true), 1.0)
+                        << panel << " column " << column;
+            }
+        }
+}
+
 TEST_F(GeneratedContent, FrameCornersMeetTheirEdges)
 {
     // Frame tiles laid round a pane: each corner against the edges beside it.

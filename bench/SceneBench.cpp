@@ -1,0 +1,124 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "battle/Battle.h"
+#include "framework/Application.h"
+#include "framework/Folders.h"
+#include "framework/Pane.h"
+#include "map/Battlefield.h"
+#include "platform/Display.h"
+#include "render/Renderer.h"
+#include "shell/Game.h"
+
+// Target: a whole battlefield frame of a generated 2 x 2 km map at 1024 x 768, seen from level 1,
+// with every scene pass built so far, at 60 frames a second or better (under 16.7 ms) at the
+// default options, the device's workers on every core. The heaviest options (unlimited horizon,
+// extreme fog in thick fog, the most camera shake) are measured beside it.
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kCells = 100;
+
+struct Scene {
+    Game* game = nullptr;
+    Battle* battle = nullptr;
+    Pane* pane = nullptr;
+    float yaw = 0.0f;
+    Scene()
+    {
+        // The generated pictures lie beside the build's programs, one folder up from this one.
+        std::error_code error;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error)
+            SetProgramFolder(self.parent_path().parent_path());
+        gApplication = new Application;
+        platform::DisplayOptions options;
+        options.headless = true;
+        options.windowWidth = kWidth;
+        options.windowHeight = kHeight;
+        if (!gApplication->CreateMainWindow(options) || !gApplication->StartRenderer())
+            return;
+        gApplication->SetDrawing3D(true);
+        gApplication->SetFramesPerSecond(60.0f);
+        gApplication->SetFrameDelta(16);
+        game = new Game;
+        battle = new Battle;
+        gBattle = battle;
+        auto* map = new Battlefield;
+        map->SetHeightUnit(1.0f);
+        map->Allocate(kCells, kCells);
+        for (int x = 0; x < kCells; ++x)
+            for (int y = 0; y < kCells; ++y)
+                map->SetCellSource(x, y, 20.0f + 12.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f), 0, 0);
+        map->BuildTerrain();
+        map->FinishTerrain();
+        battle->SetBattlefield(map);
+        pane = new Pane;
+        pane->Place(nullptr, 0, 0, kWidth, kHeight);
+        map->SetViewPane(pane);
+        map->LoadSceneTextures();
+        map->SetCamera(0, 1000.0f, 300.0f, 1.2f, 1);
+    }
+    ~Scene()
+    {
+        gBattle = nullptr;
+        delete battle;
+        delete game;
+        delete gApplication;
+        gApplication = nullptr;
+    }
+    void Heaviest()
+    {
+        game->SetOption(kOptionHorizon, 0);
+        game->SetOption(kOptionWeatherGraphics, 3);
+        game->SetOption(kOptionCameraShake, 2);
+        battle->weatherCode = 5;
+        battle->GetBattlefield()->SetShakeAmplitude(0.3f);
+    }
+    void Frame()
+    {
+        Battlefield* map = battle->GetBattlefield();
+        // The camera turns a little every frame, so the blocks are classified every frame.
+        yaw += 0.002f;
+        map->SetCamera(0, 1000.0f, 300.0f, 1.2f + std::sin(yaw) * 0.3f, 1);
+        map->InvalidateView();
+        if (!gRenderer->BeginFrame())
+            return;
+        pane->SetRendererViewport();
+        map->DrawScene();
+        gRenderer->EndFrame();
+    }
+};
+
+void RunScene(benchmark::State& state, bool heaviest)
+{
+    Scene scene;
+    if (!gRenderer || !scene.battle) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    if (heaviest)
+        scene.Heaviest();
+    for (auto _ : state)
+        scene.Frame();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SceneFrameAtDefaultOptions(benchmark::State& state)
+{
+    RunScene(state, false);
+}
+BENCHMARK(BM_SceneFrameAtDefaultOptions)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SceneFrameAtHeaviestOptions(benchmark::State& state)
+{
+    RunScene(state, true);
+}
+BENCHMARK(BM_SceneFrameAtHeaviestOptions)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
