@@ -184,13 +184,16 @@ void Scenario::ApplySideAdjustment(int32_t value)
     if (value == 0)
         return;
     // The per-group adjustments are the scenario designer's and are left alone here: only the
-    // roster is renumbered so that names stay unique, and an operation marks who took part.
+    // roster is renumbered and the leaders renamed so that names stay unique, and an operation
+    // marks who took part.
     const int32_t side = value < 0 ? 0 : 1;
     ResetUnitRoster(false);
     for (int i = 0; i < unitList_->Count(); ++i) {
         Unit* unit = UnitAt(*unitList_, i);
-        if (SideOf(*unit) == side)
+        if (SideOf(*unit) == side) {
             unit->AssignRosterNumber();
+            unit->AssignLeaderName();
+        }
     }
     if (gOperation) {
         for (int i = 0; i < unitList_->Count(); ++i) {

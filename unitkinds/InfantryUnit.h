@@ -36,6 +36,8 @@ class InfantryUnit : public Unit {
     // A shot from the unit's point of view: men near the shooter go to ground.
     void KindHook14(Unit* shooter) override;
     bool IsArmed() override;
+    // Rank tier: headquarters by level, squads and vehicle crews 1, spotters 2.
+    int32_t GetCommandTier() override;
     void KindHook25(int32_t randomise) override;
     int32_t GetMarkerClass() override;
     void RefillAmmunition() override;

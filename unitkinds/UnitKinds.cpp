@@ -1,5 +1,7 @@
 #include "unitkinds/UnitKinds.h"
 
+#include "unitkinds/AirUnit.h"
+#include "unitkinds/FortificationUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 
@@ -7,4 +9,6 @@ void RegisterUnitKinds()
 {
     RegisterInfantryKind();
     RegisterVehicleKind();
+    RegisterFortificationKind();
+    RegisterAirKind();
 }

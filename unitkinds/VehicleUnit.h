@@ -38,6 +38,8 @@ class VehicleUnit : public Unit {
     void GetAmmoLoadout(uint16_t counts[kAmmoTypes], void* extra, int32_t roundSelector) override;
     // Vehicle crews dress by the force's vehicle period, unless the type dresses them as the force.
     void RefreshPeriodIndex() override;
+    // Rank tier: 2 leading other units, 1 armed, else 0.
+    int32_t GetCommandTier() override;
     // GetMainWeaponClass: the type's signed main-weapon class.
     int32_t KindHook30() override;
     int32_t GetMarkerClass() override;

@@ -90,6 +90,7 @@ class Unit : public BoundingBox {
     virtual bool IsWaitingOffMap();
     // Clears every unit link whose unit is not in the list.
     virtual void DropStaleReferences(const PointerList& list);
+    // ApplyToMap, also the removal test when set-up ends: true when the unit leaves the list.
     virtual bool KindHook22();
     // Keeps a unit that stands off the map on it: true when it is removed, carried or on the map.
     virtual bool BringOntoMap();
@@ -493,6 +494,7 @@ class Unit : public BoundingBox {
     // The value scaled by the quality level (or the fire-direction level).
     float ScaleByQuality(float value, bool useLevelFor);
     // The value scaled by the quality level, bent by kind, and by the nation's and side's habits.
+    // Also FinishValue, the last step of every kind's value.
     float ScaleByQualityAndNation(float value);
     // The kill estimate (percent) of this unit's weapon against the vehicle, with its word.
     float TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicle);
@@ -525,6 +527,13 @@ class Unit : public BoundingBox {
 
     // --- Roster numbers, formation labels and set-up placement. ---
     void AssignRosterNumber();
+    // Draws the leader's surname (and a squad's second leader's) from the nation's list, keeping
+    // the surnames of one battle distinct per nation while any are free; -1 keeps the own name.
+    void AssignLeaderName();
+    // The leader's text ("Lt" and a surname, or the own name); a crew shows its gun's or vehicle's.
+    void AppendLeaderName(PString& text, bool withRank);
+    // How many units of the battle name this unit as their superior.
+    int32_t CountSubordinates(bool presentOnly);
     // "3 team, 2 plt, A co" and the like.
     void AppendFormationLabel(PString& text);
     void PlaceNearPoint(float px, float py, bool faceCentre, bool vehicleMode);

@@ -139,3 +139,17 @@ Unit* Unit::FindFirstSubordinate(bool presentOnly)
     }
     return nullptr;
 }
+
+int32_t Unit::CountSubordinates(bool presentOnly)
+{
+    ObjectList* units = gBattle ? &gBattle->UnitList() : (gOperation ? &gOperation->UnitList() : nullptr);
+    if (!units)
+        return 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < units->Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units->GetAt(i));
+        if (unit != this && unit->linkedUnit == this && (!presentOnly || unit->present))
+            ++count;
+    }
+    return count;
+}

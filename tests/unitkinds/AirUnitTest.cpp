@@ -1,0 +1,448 @@
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "battle/BattleEvent.h"
+#include "battle/ShotRecord.h"
+#include "framework/PString.h"
+#include "framework/PointerList.h"
+#include "unitkinds/AirUnit.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/KindsFixture.h"
+
+namespace {
+
+struct Mount {
+    int32_t kind;
+    int8_t count;
+};
+
+// Infantry that an attack from the air always finds worth its while.
+class Bait : public InfantryUnit {
+  public:
+    float RollValueAtPosition(int32_t attackKind) override
+    {
+        askedKind = attackKind;
+        return 100.0f;
+    }
+    int32_t askedKind = -1;
+};
+
+// Aircraft tests fill a free row of the aircraft table to measure.
+class AirUnitTest : public KindsFixture {
+  protected:
+    static constexpr int kTestType = 60;
+    static constexpr int kTeamType = 700;
+
+    void SetUp() override
+    {
+        KindsFixture::SetUp();
+        SetType(12, 190, 4, {Mount{14, 2}, Mount{0, 0}, Mount{0, 0}}, 0,
+                {Mount{0, 0}, Mount{0, 0}, Mount{0, 0}});
+        InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kTeamType);
+        std::memset(&row, 0, sizeof row);
+        row.men = 9;
+        row.weapon = 221;
+    }
+    static void Put(AircraftTypeRecord& r, int offset, const void* value, size_t n)
+    {
+        std::memcpy(reinterpret_cast<uint8_t*>(&r) + offset, value, n);
+    }
+    void SetType(int8_t speed, int16_t durability, int8_t passes, std::initializer_list<Mount> guns,
+                 int32_t chance, std::initializer_list<Mount> loads)
+    {
+        AircraftTypeRecord& r = *gAircraftTypeTable.FindMutable(kTestType);
+        std::memset(&r, 0, sizeof r);
+        std::strcpy(r.name, "Test Hawk");
+        r.role = 3;
+        r.speed = speed;
+        r.durability = durability;
+        r.passes = passes;
+        r.firstLoadChance = chance;
+        int i = 0;
+        for (const Mount& m : guns) {
+            Put(r, 64 + 8 * i, &m.kind, 4);
+            Put(r, 68 + 8 * i, &m.count, 1);
+            ++i;
+        }
+        i = 0;
+        for (const Mount& m : loads) {
+            Put(r, 92 + 8 * i, &m.kind, 4);
+            Put(r, 96 + 8 * i, &m.count, 1);
+            ++i;
+        }
+    }
+    AirUnit* AddAircraft(int force = kAxisForce)
+    {
+        auto* unit = new AirUnit();
+        unit->typeIndex = kTestType;
+        unit->Initialise(-7000.0f, 100.0f, 0.0f, force, 4);
+        battle_->UnitList().Append(unit);
+        return unit;
+    }
+    InfantryUnit* AddInfantry(float px, float py, int force = kAlliedForce)
+    {
+        auto* unit = new InfantryUnit();
+        unit->typeIndex = kTeamType;
+        unit->Initialise(px, py, 0.0f, force, 4);
+        unit->present = 1;
+        battle_->UnitList().Append(unit);
+        return unit;
+    }
+    std::vector<BattleEvent*> Events(int kind)
+    {
+        std::vector<BattleEvent*> out;
+        for (int i = 0; i < battle_->EventList().Count(); ++i) {
+            auto* e = static_cast<BattleEvent*>(battle_->EventList().GetAt(i));
+            if (e->kind == kind)
+                out.push_back(e);
+        }
+        return out;
+    }
+};
+
+TEST_F(AirUnitTest, ConstructionAndSmallAnswers)
+{
+    AirUnit unit;
+    EXPECT_EQ(unit.kind, Unit::kAircraft);
+    EXPECT_EQ(unit.flightState, 0);
+    EXPECT_EQ(unit.attackKind, 0);
+    EXPECT_EQ(unit.passesMade, -1);
+    EXPECT_EQ(unit.loadIndex, 0);
+    EXPECT_EQ(unit.payloadChoice, -1);
+    EXPECT_EQ(unit.damage, 0);
+    BoundingBox box;
+    box.Set(0.0f, 0.0f, 0.0f, 20.0f, 20.0f, 5.0f);
+    EXPECT_FLOAT_EQ(unit.halfX, box.halfX);
+    EXPECT_FLOAT_EQ(unit.halfZ, box.halfZ);
+    EXPECT_TRUE(unit.BringOntoMap());
+    EXPECT_EQ(unit.GetMarkerClass(), 6);
+    EXPECT_TRUE(unit.KindHook32(nullptr, nullptr));
+    EXPECT_FLOAT_EQ(unit.RollValueAtPosition(19), -1.0f);
+    EXPECT_FALSE(unit.IsMobile());
+    EXPECT_FALSE(unit.IsSeenByViewer());
+    unit.casualties = 1;
+    EXPECT_EQ(unit.GetRemainingMen(), 0);
+    unit.typeIndex = kTestType;
+    PString63 name;
+    unit.AppendDisplayName(name, true);
+    EXPECT_STREQ(name.CString(), "Test Hawk Tank Buster");
+    name.Clear();
+    unit.AppendDisplayName(name, false);
+    EXPECT_STREQ(name.CString(), "Test Hawk");
+}
+
+TEST_F(AirUnitTest, PassesWithoutOrdnance)
+{
+    std::set<int> seen;
+    for (uint32_t seed = 1; seed < 60; ++seed) {
+        SeedRandom(seed);
+        AirUnit unit;
+        unit.typeIndex = kTestType;
+        unit.PrepareSortie();
+        seen.insert(unit.passesAllowed);
+    }
+    EXPECT_EQ(seen, (std::set<int>{3, 4}));
+    SetType(12, 190, 2, {Mount{10, 4}}, 0, {});
+    for (uint32_t seed = 1; seed < 20; ++seed) {
+        SeedRandom(seed);
+        AirUnit unit;
+        unit.typeIndex = kTestType;
+        unit.PrepareSortie();
+        EXPECT_EQ(unit.passesAllowed, 2);
+    }
+}
+
+TEST_F(AirUnitTest, AFirstLoadChanceOfAHundredAlwaysTakesTheFirstLoad)
+{
+    SetType(12, 100, 3, {Mount{10, 4}}, 100, {Mount{5, 2}, Mount{8, 4}, Mount{0, 0}});
+    for (uint32_t seed = 1; seed < 30; ++seed) {
+        SeedRandom(seed);
+        AirUnit unit;
+        unit.typeIndex = kTestType;
+        unit.PrepareSortie();
+        EXPECT_EQ(unit.payloadChoice, 0);
+        EXPECT_EQ(unit.loadIndex, 0);
+        // One load and at most the type's passes.
+        EXPECT_GE(unit.passesAllowed, 1);
+        EXPECT_LE(unit.passesAllowed, 4);
+    }
+    SetType(12, 100, 3, {Mount{10, 4}}, 0, {Mount{5, 2}, Mount{8, 4}, Mount{0, 0}});
+    AirUnit unit;
+    unit.typeIndex = kTestType;
+    unit.PrepareSortie();
+    EXPECT_EQ(unit.payloadChoice, -1);
+    EXPECT_EQ(unit.loadIndex, 0);
+    EXPECT_GE(unit.passesAllowed, 2);
+}
+
+TEST_F(AirUnitTest, ValueRating)
+{
+    AirUnit* unit = AddAircraft();
+    // q = 1; 7.5 x 2 guns x (0.75 x 4 + 0.5) = 52.5; (50 + 52.5) x 0.8 = 82.
+    EXPECT_FLOAT_EQ(unit->GetValue(1, 0), unit->ScaleByQualityAndNation(82.0f));
+    // Ordnance: 550 x 0.125 x 2 x sqrt(q) x 0.4 for a first load at chance 40, the others by 0.6.
+    SetType(12, 190, 3, {Mount{0, 0}}, 40, {Mount{6, 2}, Mount{8, 4}, Mount{0, 0}});
+    const float v = 50.0f + 550.0f * 0.125f * 2.0f * 0.4f + 120.0f * 0.125f * 4.0f * 0.6f;
+    EXPECT_NEAR(unit->GetValue(1, 0), unit->ScaleByQualityAndNation(v * 0.8f), 1e-3f);
+}
+
+TEST_F(AirUnitTest, RunTiming)
+{
+    SetType(5, 100, 3, {Mount{10, 4}}, 0, {});
+    AirUnit unit;
+    unit.typeIndex = kTestType;
+    EXPECT_EQ(unit.ApproachSteps(), 1065);
+    EXPECT_EQ(unit.DepartureSteps(), 855);
+    SetType(10, 100, 3, {Mount{10, 4}}, 0, {});
+    EXPECT_EQ(unit.ApproachSteps(), 480);
+    EXPECT_EQ(unit.DepartureSteps(), 480);
+}
+
+TEST_F(AirUnitTest, StreamPastSetUpKeepsLoadsAndPasses)
+{
+    AirUnit* unit = AddAircraft();
+    unit->flightState = 3;
+    unit->passesMade = 2;
+    unit->passesAllowed = 4;
+    unit->loadIndex = 2;
+    unit->payloadChoice = 1;
+    unit->attackKind = 19;
+    unit->damage = 12345;
+    const auto first = Written(*unit);
+    ASSERT_GE(first.size(), 22u);
+    const size_t base = first.size() - 22;
+    for (size_t i = base; i < base + 12; ++i)
+        EXPECT_EQ(first[i], 0);
+    const unsigned char tail[10] = {3, 2, 4, 2, 1, 19, 0, 0, 0x30, 0x39};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(first[base + 12 + i], tail[i]) << i;
+    AirUnit copy;
+    ASSERT_TRUE(ReadInto(copy, first));
+    EXPECT_EQ(copy.passesAllowed, 4);
+    EXPECT_EQ(copy.payloadChoice, 1);
+    EXPECT_EQ(Written(copy), first);
+
+    // Out-of-range bytes: load index 3, flight state 6, payload choice -1.
+    auto odd = first;
+    odd[base + 12] = 9;
+    odd[base + 15] = 0xFF;
+    odd[base + 16] = 5;
+    ASSERT_TRUE(ReadInto(copy, odd));
+    EXPECT_EQ(copy.flightState, 6);
+    EXPECT_EQ(copy.loadIndex, 3);
+    EXPECT_EQ(copy.payloadChoice, -1);
+
+    for (size_t cut : {first.size() - 1, first.size() - 7, base + 3, size_t{2}}) {
+        AirUnit cutCopy;
+        EXPECT_FALSE(ReadInto(cutCopy, std::vector<unsigned char>(first.begin(), first.begin() + cut)))
+            << cut;
+    }
+}
+
+TEST_F(AirUnitTest, ReadInSetUpOrWithoutABattlePreparesASortie)
+{
+    SetType(12, 100, 3, {Mount{10, 4}}, 100, {Mount{5, 2}, Mount{0, 0}, Mount{0, 0}});
+    AirUnit* unit = AddAircraft();
+    unit->payloadChoice = 1;
+    unit->loadIndex = 1;
+    unit->passesAllowed = 9;
+    const auto bytes = Written(*unit);
+    battle_->inSetup = 1;
+    AirUnit copy;
+    ASSERT_TRUE(ReadInto(copy, bytes));
+    EXPECT_EQ(copy.payloadChoice, 0);
+    EXPECT_LE(copy.passesAllowed, 4);
+    gBattle = nullptr;
+    AirUnit loose;
+    ASSERT_TRUE(ReadInto(loose, bytes));
+    EXPECT_EQ(loose.payloadChoice, 0);
+    gBattle = battle_.get();
+}
+
+TEST_F(AirUnitTest, NoAirSupportAtNightInPoorLightOrWeather)
+{
+    struct Case {
+        int light, weather, turn;
+        bool gone;
+    };
+    for (const Case& c : {Case{3, 0, 1, true}, Case{2, 0, 1, true}, Case{1, 2, 1, true}, Case{0, 0, 1, false},
+                          Case{1, 0, 1, false}, Case{3, 0, 2, false}}) {
+        battle_->lightCondition = c.light;
+        battle_->weatherCode = c.weather;
+        battle_->currentTurn = c.turn;
+        AirUnit* unit = AddAircraft();
+        unit->flightState = 1;
+        unit->lastStep = 0;
+        unit->KindHook95();
+        EXPECT_EQ(unit->flightState == 6, c.gone) << c.light << " " << c.weather << " " << c.turn;
+        EXPECT_FLOAT_EQ(unit->x, -7000.0f);
+    }
+}
+
+TEST_F(AirUnitTest, AWaitingAircraftArrivesNearTheEnd)
+{
+    battle_->lastTurn = 30;
+    battle_->currentTurn = 26;
+    for (uint32_t seed = 1; seed < 20; ++seed) {
+        SeedRandom(seed);
+        AirUnit* unit = AddAircraft();
+        unit->lastStep = 0;
+        unit->KindHook95();
+        EXPECT_TRUE(unit->flightState == 1 || unit->flightState == 2);
+    }
+    battle_->currentTurn = 2;
+    int waiting = 0;
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+        SeedRandom(seed);
+        AirUnit* unit = AddAircraft();
+        unit->lastStep = 0;
+        unit->KindHook95();
+        waiting += unit->flightState == 0;
+    }
+    EXPECT_GT(waiting, 20);
+}
+
+TEST_F(AirUnitTest, DamageDecidesWhetherItComesBack)
+{
+    AirUnit* unit = AddAircraft();
+    battle_->currentTurn = 3;
+    // 0.21 of its durability: it leaves at the next turn start.
+    unit->flightState = 3;
+    unit->passesMade = 0;
+    unit->passesAllowed = 3;
+    unit->damage = 40;
+    unit->TakeHit(0.0f, 0, nullptr);
+    EXPECT_EQ(unit->flightState, 3);
+    unit->lastStep = 0;
+    unit->KindHook95();
+    EXPECT_EQ(unit->flightState, 6);
+    // Below it, it comes back while passes remain.
+    unit->flightState = 5;
+    unit->damage = 39;
+    unit->KindHook95();
+    EXPECT_EQ(unit->flightState, 2);
+    unit->passesMade = 3;
+    unit->flightState = 5;
+    unit->KindHook95();
+    EXPECT_EQ(unit->flightState, 6);
+    // 0.31: breaks off at once.
+    unit->flightState = 3;
+    unit->damage = 59;
+    unit->TakeHit(0.0f, 0, nullptr);
+    EXPECT_EQ(unit->flightState, 4);
+    // 1.0: shot down, and the shooter is credited.
+    InfantryUnit* gunner = AddInfantry(100.0f, 100.0f);
+    ShotRecord round;
+    round.shooter = gunner;
+    unit->flightState = 3;
+    unit->damage = 190;
+    unit->x = 200.0f;
+    unit->TakeHit(0.0f, 0, &round);
+    EXPECT_EQ(unit->flightState, 6);
+    EXPECT_FLOAT_EQ(unit->x, -7000.0f);
+    EXPECT_EQ(gunner->killTally.small[2], 1);
+    EXPECT_EQ(gunner->hitTally.small[2], 1);
+}
+
+TEST_F(AirUnitTest, ARunWithoutATargetEndsTheTurnAndHalfTheTimeCountsAPass)
+{
+    std::set<int> passes;
+    for (uint32_t seed = 1; seed < 30; ++seed) {
+        SeedRandom(seed);
+        AirUnit* unit = AddAircraft();
+        unit->flightState = 2;
+        unit->passesMade = 0;
+        unit->attackStartStep = 40;
+        unit->lastStep = 40;
+        unit->KindHook95();
+        EXPECT_EQ(unit->flightState, 5);
+        passes.insert(unit->passesMade);
+    }
+    EXPECT_EQ(passes, (std::set<int>{0, 1}));
+}
+
+TEST_F(AirUnitTest, GunClassesNineAndTenFireOneRoundPerMount)
+{
+    SetType(10, 100, 3, {Mount{9, 4}, Mount{10, 6}, Mount{0, 0}}, 0, {});
+    AirUnit* unit = AddAircraft();
+    unit->x = 300.0f;
+    unit->y = 300.0f;
+    unit->target = AddInfantry(200.0f, 200.0f);
+    unit->attackKind = 19;
+    battle_->stepClock = 100;
+    unit->Fire();
+    const auto shots = Events(BattleEvent::kShot);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(battle_->stepClock, 100);
+}
+
+TEST_F(AirUnitTest, ABurstsRoundsFallDueOnConsecutiveSteps)
+{
+    SetType(10, 100, 3, {Mount{11, 3}, Mount{0, 0}, Mount{0, 0}}, 0, {});
+    AirUnit* unit = AddAircraft();
+    unit->x = 300.0f;
+    unit->y = 300.0f;
+    unit->target = AddInfantry(200.0f, 200.0f);
+    unit->attackKind = 19;
+    battle_->stepClock = 100;
+    unit->Fire();
+    const auto shots = Events(BattleEvent::kShot);
+    ASSERT_EQ(shots.size(), 3u);
+    for (size_t i = 0; i < shots.size(); ++i)
+        EXPECT_EQ(shots[i]->dueStep, 100 + static_cast<int>(i));
+    EXPECT_EQ(battle_->stepClock, 100);
+}
+
+TEST_F(AirUnitTest, TheDiveReachesSixtyMetresAboveTheGround)
+{
+    SetType(10, 100, 3, {Mount{10, 4}}, 0, {});
+    AirUnit* unit = AddAircraft();
+    unit->x = 100.0f;
+    unit->y = 100.0f;
+    const float ground = static_cast<float>(Map().GroundHeight(100.0f, 100.0f));
+    EXPECT_FLOAT_EQ(unit->GetElevation() - ground, 270.0f);
+    unit->flightState = 3;
+    unit->attackStartStep = 200;
+    // k = 1: f = (t - S - A + 160) / 360, 1 at t = S + A + 200.
+    unit->lastStep = 200 + 480 + 200;
+    EXPECT_NEAR(unit->GetElevation() - ground, 60.0f, 1e-3f);
+    unit->lastStep = 200 + 480 - 160;
+    EXPECT_NEAR(unit->GetElevation() - ground, 270.0f, 1e-3f);
+    unit->lastStep = 200 + 480 + 200 + 360;
+    EXPECT_NEAR(unit->GetElevation() - ground, 270.0f - 210.0f * 0.5f, 1e-3f);
+}
+
+TEST_F(AirUnitTest, AnAttackPicksATargetAndAlertsTheGround)
+{
+    SetType(10, 100, 3, {Mount{10, 4}}, 0, {});
+    AirUnit* unit = AddAircraft();
+    AddInfantry(150.0f, 150.0f);
+    auto* bait = new Bait();
+    bait->typeIndex = kTeamType;
+    bait->Initialise(200.0f, 200.0f, 30.0f, kAlliedForce, 4);
+    bait->speed = 0.1f;
+    battle_->UnitList().Append(bait);
+    unit->flightState = 2;
+    unit->attackStartStep = 40;
+    unit->lastStep = 40;
+    unit->KindHook95();
+    ASSERT_EQ(unit->flightState, 3);
+    EXPECT_EQ(unit->target, bait);
+    EXPECT_EQ(bait->askedKind, 10);
+    EXPECT_EQ(unit->spottedLevel, 5);
+    EXPECT_EQ(unit->attackKind, 19);
+    // The aim leads the target by 265 steps of its motion.
+    EXPECT_NEAR(unit->aimX, 200.0f + 0.1f * 265.0f * std::cos(30.0f * 0.0174533f), 1e-3f);
+    EXPECT_NEAR(unit->speed, 10.0f * 0.2795f, 1e-5f);
+    const float dx = unit->x - unit->aimX, dy = unit->y - unit->aimY;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 1863.0f, 0.5f);
+    const auto sounds = Events(BattleEvent::kSound);
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.front()->soundNumber, 801u);
+    EXPECT_EQ(sounds.front()->sourceUnit, unit);
+    EXPECT_EQ(sounds.front()->dueStep, unit->ApproachSteps());
+    EXPECT_FLOAT_EQ(sounds.front()->sidePosition[0][2], -500.0f);
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include <cmath>
+
+#include "battle/BattleEvent.h"
+#include "battle/ShotRecord.h"
+#include "framework/PointerList.h"
+#include "shell/GameOptions.h"
+#include "unitkinds/FortificationUnit.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/KindsFixture.h"
+#include "unitkinds/VehicleUnit.h"
+
+namespace {
+
+class FortificationBehaviourTest : public KindsFixture {
+  protected:
+    static constexpr int kTeamType = 700;
+
+    void SetUp() override
+    {
+        KindsFixture::SetUp();
+        InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kTeamType);
+        std::memset(&row, 0, sizeof row);
+        row.men = 9;
+        row.weapon = 221;
+    }
+    FortificationUnit* AddField(int subtype, float px = 200.0f, float py = 200.0f, int force = kAxisForce)
+    {
+        auto* unit = new FortificationUnit();
+        unit->InitialiseFromType(subtype, force, px, py, 0.0f);
+        battle_->UnitList().Append(unit);
+        return unit;
+    }
+    // Men on the move, of the other side unless told.
+    InfantryUnit* AddInfantry(float px, float py, float moveSpeed, int force = kAlliedForce)
+    {
+        auto* unit = new InfantryUnit();
+        unit->typeIndex = kTeamType;
+        unit->Initialise(px, py, 0.0f, force, 4);
+        unit->present = 1;
+        unit->spottedLevel = 5;
+        unit->speed = moveSpeed;
+        battle_->UnitList().Append(unit);
+        return unit;
+    }
+    VehicleUnit* AddVehicle(float px, float py, float moveSpeed)
+    {
+        auto* unit = new VehicleUnit();
+        unit->typeIndex = 1;
+        unit->Initialise(px, py, 0.0f, kAlliedForce, 4);
+        unit->present = 1;
+        unit->speed = moveSpeed;
+        battle_->UnitList().Append(unit);
+        return unit;
+    }
+    int ShotEvents()
+    {
+        int n = 0;
+        for (int i = 0; i < battle_->EventList().Count(); ++i)
+            n += static_cast<BattleEvent*>(battle_->EventList().GetAt(i))->kind == BattleEvent::kShot;
+        return n;
+    }
+};
+
+TEST_F(FortificationBehaviourTest, WhoIsTestedAgainstTheMines)
+{
+    FortificationUnit* field = AddField(FortificationUnit::kPersonnelMines);
+    InfantryUnit* men = AddInfantry(200.0f, 200.0f, 0.0f);
+    // Standing on the ground: never tested.
+    EXPECT_FALSE(FortificationUnit::CheckMineContact(men, field));
+    // Half a metre up (a step, a ledge): tested, but without speed the chance is 0.
+    men->heightAboveGround = 0.5f;
+    EXPECT_TRUE(FortificationUnit::CheckMineContact(men, field));
+    EXPECT_FLOAT_EQ(field->MineChance(men), 0.0f);
+    men->heightAboveGround = 1.0f;
+    EXPECT_FALSE(FortificationUnit::CheckMineContact(men, field));
+    men->heightAboveGround = 0.0f;
+    // Moving, within 10 m on each axis of the field's position, whatever the field's size.
+    men->speed = 0.05f;
+    struct Case {
+        float dx, dy;
+        bool tested;
+    };
+    for (const Case& c : {Case{10.0f, 10.0f, true}, Case{-10.0f, 0.0f, true}, Case{10.5f, 0.0f, false},
+                          Case{0.0f, -10.2f, false}}) {
+        men->x = 200.0f + c.dx;
+        men->y = 200.0f + c.dy;
+        EXPECT_EQ(FortificationUnit::CheckMineContact(men, field), c.tested) << c.dx << " " << c.dy;
+    }
+    // Other kinds are never tested.
+    FortificationUnit* other = AddField(FortificationUnit::kRoadblock);
+    other->speed = 1.0f;
+    EXPECT_FALSE(FortificationUnit::CheckMineContact(other, field));
+}
+
+TEST_F(FortificationBehaviourTest, EachFieldActsOnItsOwnKindOfUnit)
+{
+    FortificationUnit* personnel = AddField(FortificationUnit::kPersonnelMines);
+    FortificationUnit* tank = AddField(FortificationUnit::kTankMines);
+    InfantryUnit* men = AddInfantry(200.0f, 200.0f, 0.1f);
+    VehicleUnit* car = AddVehicle(200.0f, 200.0f, 0.5f);
+    EXPECT_LT(personnel->MineChance(car), 0.0f);
+    EXPECT_LT(tank->MineChance(men), 0.0f);
+    // p = 0.05 (v + v - 0.0117...) x sqrt(9) / 3 x 4 x 20 x 0.05.
+    EXPECT_NEAR(personnel->MineChance(men), 0.05f * (0.2f - 0.011741625f) * 4.0f, 1e-6f);
+    EXPECT_NEAR(tank->MineChance(car), 0.05f * 0.5f * 4.0f, 1e-6f);
+    // Half as likely once the field is known, none once it is used up.
+    tank->spottedLevel = 5;
+    EXPECT_NEAR(tank->MineChance(car), 0.05f, 1e-6f);
+    tank->detonations = 20;
+    EXPECT_FLOAT_EQ(tank->MineChance(car), 0.0f);
+}
+
+TEST_F(FortificationBehaviourTest, AnExhaustedFieldNeverGoesOff)
+{
+    FortificationUnit* field = AddField(FortificationUnit::kTankMines);
+    field->detonations = 20;
+    AddVehicle(200.0f, 200.0f, 5.0f);
+    for (int step = 0; step < 200; step += 4) {
+        battle_->stepClock = step;
+        field->UpdateTick();
+    }
+    EXPECT_EQ(field->detonations, 20);
+    EXPECT_EQ(ShotEvents(), 0);
+}
+
+TEST_F(FortificationBehaviourTest, MinesAreTestedOnEveryFourthStep)
+{
+    FortificationUnit* field = AddField(FortificationUnit::kPersonnelMines);
+    InfantryUnit* men = AddInfantry(205.0f, 195.0f, 10.0f);
+    for (int step : {1, 2, 3, 5, 6, 7}) {
+        battle_->stepClock = step;
+        field->UpdateTick();
+    }
+    EXPECT_EQ(field->detonations, 0);
+    battle_->stepClock = 8;
+    field->UpdateTick();
+    EXPECT_EQ(field->detonations, 1);
+    // The first mine reveals the field and is shown as a shot at the unit.
+    EXPECT_EQ(field->spottedLevel, 5);
+    EXPECT_EQ(field->revealedThisPhase, 1);
+    ASSERT_EQ(ShotEvents(), 1);
+    const auto* shot = static_cast<BattleEvent*>(battle_->EventList().GetAt(0));
+    EXPECT_EQ(shot->shooter, field);
+    EXPECT_EQ(shot->targetUnit, men);
+    EXPECT_FLOAT_EQ(shot->arc, 4.0f);
+    EXPECT_EQ(shot->modelCode, 1);
+    EXPECT_EQ(shot->shotClass, 1);
+    EXPECT_EQ(shot->flightSteps, 0);
+}
+
+TEST_F(FortificationBehaviourTest, BlastsClearMines)
+{
+    FortificationUnit* field = AddField(FortificationUnit::kTankMines);
+    ShotRecord blast;
+    blast.shotKind = 1;
+    field->TakeHit(5000.0f, 0, &blast);
+    EXPECT_EQ(field->detonations, 0);
+    blast.shotKind = 2;
+    SeedRandom(1);
+    const float r = 0.5f + RandomFloat(1.0f);
+    SeedRandom(1);
+    field->TakeHit(100.0f, 0, &blast);
+    EXPECT_EQ(field->detonations, static_cast<int>(100.0f * r * 0.001f * 20.0f + 0.2f));
+    field->TakeHit(100000.0f, 0, &blast);
+    EXPECT_EQ(field->detonations, 20);
+    // Obstacles take no hit.
+    FortificationUnit* block = AddField(FortificationUnit::kRoadblock);
+    block->TakeHit(100000.0f, 0, &blast);
+    EXPECT_EQ(block->detonations, 0);
+}
+
+TEST_F(FortificationBehaviourTest, WithoutFogOfWarEverythingIsRevealedAtOnce)
+{
+    game_->SetOption(kOptionFogOfWar, 0);
+    for (int subtype = 0; subtype <= 10; ++subtype) {
+        FortificationUnit* unit = AddField(subtype);
+        unit->UpdateTick();
+        EXPECT_EQ(unit->spottedLevel, 5) << subtype;
+    }
+    game_->SetOption(kOptionFogOfWar, 2);
+    FortificationUnit* hidden = AddField(FortificationUnit::kTrench);
+    hidden->UpdateTick();
+    EXPECT_EQ(hidden->spottedLevel, 0);
+}
+
+TEST_F(FortificationBehaviourTest, EnemyEyesRevealObstacles)
+{
+    game_->SetOption(kOptionFogOfWar, 2);
+    FortificationUnit* block = AddField(FortificationUnit::kRoadblock, 200.0f, 200.0f);
+    InfantryUnit* friendMen = AddInfantry(230.0f, 200.0f, 0.0f, kAxisForce);
+    EXPECT_FALSE(FortificationUnit::IsRevealedBy(friendMen, block));
+    InfantryUnit* enemy = AddInfantry(260.0f, 200.0f, 0.0f);
+    gFortificationSpotRange = 1200.0f;
+    EXPECT_TRUE(FortificationUnit::IsRevealedBy(enemy, block));
+    gFortificationSpotRange = 50.0f;
+    EXPECT_FALSE(FortificationUnit::IsRevealedBy(enemy, block));
+    // The countdown, then the first search finds the enemy.
+    block->spotTimer = 1;
+    block->retryCounter = 0;
+    block->UpdateTick();
+    EXPECT_EQ(block->spottedLevel, 5);
+    EXPECT_FLOAT_EQ(gFortificationSpotRange, 1200.0f);
+}
+
+TEST_F(FortificationBehaviourTest, RoadblockAndWireStampTheMapAtTheEndOfSetUp)
+{
+    FortificationUnit* block = AddField(FortificationUnit::kRoadblock, 100.0f, 100.0f);
+    FortificationUnit* wire = AddField(FortificationUnit::kWire, 300.0f, 300.0f);
+    EXPECT_NE(Map().TerrainAt(100.0f, 100.0f), 9);
+    EXPECT_FALSE(block->KindHook22());
+    EXPECT_FALSE(wire->KindHook22());
+    // Over the whole footprint rectangle (corners inset a little).
+    for (float dx : {-3.5f, 0.0f, 3.5f})
+        for (float dy : {-11.5f, 0.0f, 11.5f})
+            EXPECT_EQ(Map().TerrainAt(100.0f + dx, 100.0f + dy), 9) << dx << " " << dy;
+    EXPECT_NE(Map().TerrainAt(100.0f + 8.0f, 100.0f), 9);
+    EXPECT_EQ(Map().TerrainAt(300.0f, 300.0f), 10);
+}
+
+TEST_F(FortificationBehaviourTest, ATrenchLeavesItsMarksAndTheList)
+{
+    FortificationUnit* trench = AddField(FortificationUnit::kTrench, 100.0f, 100.0f);
+    const int before = Map().GroundMarks() ? Map().GroundMarks()->Count() : 0;
+    EXPECT_TRUE(trench->KindHook22());
+    const int after = Map().GroundMarks() ? Map().GroundMarks()->Count() : 0;
+    EXPECT_GT(after, before);
+}
+
+TEST_F(FortificationBehaviourTest, AReadBattleStampsOnlyWhenPastSetUp)
+{
+    FortificationUnit* block = AddField(FortificationUnit::kRoadblock, 100.0f, 100.0f);
+    (void)block;
+    for (int inSetup : {1, 0}) {
+        SCOPED_TRACE(inSetup);
+        battle_->inSetup = static_cast<uint8_t>(inSetup);
+        const auto bytes =
+            WrittenBytes(dir_.File("battle.bin"), [&](FileStream& out) { battle_->Write(out); });
+        ASSERT_FALSE(bytes.empty());
+        Battle copy;
+        const std::string path = dir_.File("battle.bin");
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+        gBattle = &copy;
+        const bool loaded = copy.Load(&in);
+        in.Close();
+        ASSERT_TRUE(loaded);
+        ASSERT_NE(copy.GetBattlefield(), nullptr);
+        EXPECT_EQ(copy.GetBattlefield()->TerrainAt(100.0f, 100.0f) == 9, inSetup == 0);
+        gBattle = battle_.get();
+    }
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// How fortifications look in the 3-D view: low bodies for the obstacles, a flat mark for a target
+// reference point, a sign over a known mine field and a standing board for a reinforcement marker.
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "map/Battlefield.h"
+#include "render/Renderer.h"
+#include "shell/Game.h"
+#include "unitkinds/FortificationUnit.h"
+
+namespace {
+
+constexpr float kBodyHeight = 1.4f;
+constexpr float kTrenchHeightShare = 0.4f;
+constexpr float kSignLift = 4.0f;
+constexpr float kTargetPointLift = 4.0f;
+constexpr float kSetupAlpha = 0.3f;
+// Half the width and the height of the reinforcement board and of the mine sign, in metres.
+constexpr float kBoardHalfWidth = 4.0f;
+constexpr float kBoardHeight = 12.0f;
+constexpr float kSignHalfSize = 2.0f;
+
+int32_t ViewSide()
+{
+    return gGame ? gGame->ViewingSide() : 0;
+}
+
+float Ground(const Battlefield* map, float px, float py)
+{
+    return map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f;
+}
+
+float Lift(const Battlefield* map, float px, float py)
+{
+    return map ? map->CameraScaleAt(px, py) : 0.0f;
+}
+
+// A board of half width w and height h standing at (px, py, z), turned so that its face is seen
+// from the camera; texture rows run from v0 at the foot to v1 at the top.
+void DrawBoard(float px, float py, float z, float w, float h, float v0, float v1)
+{
+    const Battlefield* map = Battlefield::Current();
+    float heading = 0.0f;
+    if (map) {
+        const float dx = px - map->CameraX(ViewSide());
+        const float dy = py - map->CameraY(ViewSide());
+        if (dx != 0.0f || dy != 0.0f)
+            heading = std::atan2(dy, dx);
+    }
+    // Across the line of sight.
+    const float ax = -std::sin(heading) * w, ay = std::cos(heading) * w;
+    gRenderer->DrawTexturedQuad(px - ax, py - ay, z, 0.0f, v0, px + ax, py + ay, z, 1.0f, v0, px + ax,
+                                py + ay, z + h, 1.0f, v1, px - ax, py - ay, z + h, 0.0f, v1);
+}
+
+} // namespace
+
+void FortificationUnit::Draw(bool, float, float)
+{
+    if (!gRenderer)
+        return;
+    const int32_t s = Subtype();
+    switch (s) {
+    case kTargetPoint:
+        gRenderer->SetTexture(pictures[2]);
+        gRenderer->SetColor(0.9f, 0.2f, 0.1f);
+        DrawFlatQuad(kTargetPointLift);
+        break;
+    case kLargeFlag:
+    case kSmallFlag:
+        DrawFlagMarker();
+        break;
+    case kReinforcementMarker:
+        DrawReinforcementMarker();
+        break;
+    case kPersonnelMines:
+    case kTankMines:
+    case kMineChain:
+        DrawMineSign();
+        break;
+    case kRoadblock:
+        gRenderer->SetTexture(nullptr);
+        gRenderer->SetColor(0.45f, 0.33f, 0.2f);
+        DrawBody(kBodyHeight);
+        return;
+    case kTrench:
+        gRenderer->SetTexture(nullptr);
+        gRenderer->SetColor(0.35f, 0.27f, 0.18f);
+        DrawBody(kBodyHeight * kTrenchHeightShare);
+        return;
+    case kWire: {
+        gRenderer->SetTexture(pictures[0]);
+        gRenderer->SetColor(0.3f, 0.3f, 0.3f);
+        // Wire is one-sided: its back faces are not drawn, and the pass's setting comes back after.
+        const bool culling = gRenderer->backFaceCulling;
+        gRenderer->backFaceCulling = true;
+        DrawBody(kBodyHeight);
+        gRenderer->backFaceCulling = culling;
+        return;
+    }
+    default:
+        break;
+    }
+    if (gBattle && gBattle->inSetup)
+        DrawSetupFootprint();
+}
+
+void FortificationUnit::DrawFlatQuad(float lift)
+{
+    const Battlefield* map = Battlefield::Current();
+    float xs[8], ys[8];
+    ComputeFootprint(xs, ys, true);
+    const float z = GetElevation() + lift * Lift(map, x, y);
+    gRenderer->DrawTexturedQuad(xs[0], ys[0], z, 1.0f, 0.0f, xs[1], ys[1], z, 0.0f, 0.0f, xs[2], ys[2], z,
+                                0.0f, 1.0f, xs[3], ys[3], z, 1.0f, 1.0f);
+}
+
+void FortificationUnit::DrawBody(float modelHeight)
+{
+    const Battlefield* map = Battlefield::Current();
+    float xs[8], ys[8];
+    ComputeFootprint(xs, ys, true);
+    const float lift = Lift(map, x, y);
+    float zs[8];
+    for (int i = 0; i < 8; ++i)
+        zs[i] = Ground(map, xs[i], ys[i]) + lift;
+    // The ridge runs along the length from point 5 to point 4 over the centre, raised by the height.
+    const float peak4 = zs[4] + modelHeight, peak5 = zs[5] + modelHeight;
+    const float midZ = Ground(map, x, y) + lift + modelHeight;
+    const bool roadblock = Subtype() == kRoadblock;
+    const float vLow = roadblock ? 0.125f : 0.0f, vHigh = roadblock ? 0.875f : 1.0f;
+    struct Corner {
+        float x, y, z, u, v;
+    };
+    // Faces are wound clockwise as seen from outside, the renderer's front.
+    const auto quad = [](const Corner& a, const Corner& b, const Corner& c, const Corner& d) {
+        gRenderer->DrawTexturedQuad(a.x, a.y, a.z, a.u, a.v, b.x, b.y, b.z, b.u, b.v, c.x, c.y, c.z, c.u, c.v,
+                                    d.x, d.y, d.z, d.u, d.v);
+    };
+    const auto triangle = [](const Corner& a, const Corner& b, const Corner& c) {
+        gRenderer->DrawTexturedTriangle(a.x, a.y, a.z, a.u, a.v, b.x, b.y, b.z, b.u, b.v, c.x, c.y, c.z, c.u,
+                                        c.v);
+    };
+    const Corner c0{xs[0], ys[0], zs[0], 1.0f, vLow}, c1{xs[1], ys[1], zs[1], 0.0f, vLow};
+    const Corner c2{xs[2], ys[2], zs[2], 1.0f, vLow}, c3{xs[3], ys[3], zs[3], 0.0f, vLow};
+    const Corner m6{xs[6], ys[6], zs[6], 0.5f, vLow}, m7{xs[7], ys[7], zs[7], 0.5f, vLow};
+    const Corner top4{xs[4], ys[4], peak4, 0.9f, vHigh}, top5{xs[5], ys[5], peak5, 0.1f, vHigh};
+    const Corner top{x, y, midZ, 0.5f, vHigh};
+    // The side facing -W (corners 1 and 0, point 6 in the middle), then the side facing +W.
+    quad(top5, top, m6, c1);
+    quad(top, top4, c0, m6);
+    quad(top4, top, m7, c3);
+    quad(top, top5, c2, m7);
+    // The two ends.
+    triangle(top4, c3, c0);
+    triangle(top5, c1, c2);
+}
+
+void FortificationUnit::DrawReinforcementMarker()
+{
+    const float z = Ground(Battlefield::Current(), x, y);
+    gRenderer->SetColor(0.2f, 0.4f, 0.9f);
+    gRenderer->SetTexture(pictures[0]);
+    DrawBoard(x, y, z, kBoardHalfWidth, kBoardHeight * 0.5f, 1.0f, 0.0f);
+    gRenderer->SetTexture(pictures[1]);
+    DrawBoard(x, y, z + kBoardHeight * 0.5f, kBoardHalfWidth, kBoardHeight * 0.5f, 1.0f, 0.0f);
+}
+
+void FortificationUnit::DrawMineSign()
+{
+    if (GetVisibleStatus(false) == 0)
+        return;
+    const Battlefield* map = Battlefield::Current();
+    // Only where the scene draws the map's 80-m block that holds the field.
+    if (map) {
+        const Array2D& blocks = const_cast<Battlefield*>(map)->BlockVisibility();
+        const int64_t bx = static_cast<int64_t>(x * 0.0125f), by = static_cast<int64_t>(y * 0.0125f);
+        if (blocks.IsEmpty() || !blocks.InBounds(bx, by) ||
+            blocks.At<uint8_t>(static_cast<uint32_t>(bx), static_cast<uint32_t>(by)) == 0)
+            return;
+    }
+    gRenderer->SetTexture(pictures[1]);
+    gRenderer->SetColor(0.9f, 0.8f, 0.1f);
+    const float z = Ground(map, x, y) + kSignLift;
+    DrawBoard(x, y, z - kSignHalfSize, kSignHalfSize, 2.0f * kSignHalfSize, 1.0f, 0.0f);
+}
+
+void FortificationUnit::DrawFlagMarker()
+{
+    // The flag itself is the victory-flag pass's placed object: Battlefield::DrawPlacedObject of
+    // a temporary flag with the marker's position and size class, when the map can draw one.
+}
+
+void FortificationUnit::DrawSetupFootprint()
+{
+    gRenderer->SetTexture(nullptr);
+    gRenderer->SetColor(1.0f, 1.0f, 1.0f);
+    gRenderer->SetAlpha(kSetupAlpha);
+    const Battlefield* map = Battlefield::Current();
+    float xs[8], ys[8];
+    ComputeFootprint(xs, ys, true);
+    const float z = Ground(map, x, y) + Lift(map, x, y);
+    gRenderer->DrawQuad(xs[0], ys[0], z, xs[1], ys[1], z, xs[2], ys[2], z, xs[3], ys[3], z);
+    gRenderer->SetAlpha(1.0f);
+}
