@@ -5,7 +5,6 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
-#include "battle/ShotRecord.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -419,7 +418,7 @@ float AirUnit::GetElevation()
     return Unit::GetElevation() + h;
 }
 
-void AirUnit::TakeHit(float strength, int32_t, ShotRecord* item)
+void AirUnit::TakeHit(float strength, int32_t, ShotRecord*)
 {
     const AircraftTypeRecord& type = Type();
     const int32_t r = RandomInt(100);
@@ -451,8 +450,7 @@ void AirUnit::TakeHit(float strength, int32_t, ShotRecord* item)
     Deactivate();
     x = kOffMapX;
     flightState = kGone;
-    // The unit whose round is being resolved is credited with the aircraft.
-    if (Unit* shooter = item ? item->shooter : nullptr) {
+    if (Unit* shooter = gFiringUnit) {
         ++shooter->killTally.small[2];
         ++shooter->hitTally.small[2];
     }

@@ -333,12 +333,12 @@ TEST_F(AirUnitTest, DamageDecidesWhetherItComesBack)
     EXPECT_EQ(unit->flightState, 4);
     // 1.0: shot down, and the shooter is credited.
     InfantryUnit* gunner = AddInfantry(100.0f, 100.0f);
-    ShotRecord round;
-    round.shooter = gunner;
+    gFiringUnit = gunner;
     unit->flightState = 3;
     unit->damage = 190;
     unit->x = 200.0f;
-    unit->TakeHit(0.0f, 0, &round);
+    unit->TakeHit(0.0f, 0, nullptr);
+    gFiringUnit = nullptr;
     EXPECT_EQ(unit->flightState, 6);
     EXPECT_FLOAT_EQ(unit->x, -7000.0f);
     EXPECT_EQ(gunner->killTally.small[2], 1);
