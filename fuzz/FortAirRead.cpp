@@ -1,0 +1,74 @@
+// Fortification and aircraft records arrive in saved games, scenarios, e-mail turns and from the
+// network peer: any bytes must be refused with the stream's error set, or read into a unit whose
+// own fields lie in their ranges and that writes again without a fault. The first byte chooses
+// whether the battle is still in set-up (an aircraft then prepares a new sortie).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "battle/Battle.h"
+#include "framework/FileStream.h"
+#include "fuzz/FuzzFiles.h"
+#include "unitkinds/AirUnit.h"
+#include "unitkinds/FortificationUnit.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
+#include "units/UnitFactory.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] {
+        if (!LoadGameDataTables())
+            return false;
+        RegisterUnitKinds();
+        return true;
+    }();
+    FuzzCheck(ready);
+    // Only the two kinds this target is for: the kind byte follows the set-up byte.
+    if (size < 2 || (data[1] != Unit::kFortification && data[1] != Unit::kAircraft))
+        return 0;
+    static const std::string input = PrivateFuzzPath("fortair-in");
+    static const std::string output = PrivateFuzzPath("fortair-out");
+    if (!WriteFuzzFile(input, data + 1, size - 1))
+        return 0;
+
+    Battle battle;
+    battle.inSetup = data[0] & 1;
+    gBattle = &battle;
+    Unit* unit = nullptr;
+    {
+        FileStream in;
+        if (in.OpenPath(input.c_str(), false, 0)) {
+            unit = CreateUnitOfKind(in);
+            if (unit && in.HasError()) {
+                delete unit;
+                unit = nullptr;
+            }
+        }
+        in.Close();
+    }
+    if (auto* fortification = dynamic_cast<FortificationUnit*>(unit)) {
+        FuzzCheck(fortification->detonations >= 0 && fortification->detonations <= 20);
+        FuzzCheck(fortification->Subtype() >= 0 && fortification->Subtype() <= 10);
+    }
+    if (auto* aircraft = dynamic_cast<AirUnit*>(unit)) {
+        FuzzCheck(aircraft->flightState >= 0 && aircraft->flightState <= 6);
+        FuzzCheck(aircraft->loadIndex >= 0 && aircraft->loadIndex <= 3);
+        FuzzCheck(aircraft->payloadChoice >= -1 && aircraft->payloadChoice <= 1);
+        FuzzCheck(aircraft->passesAllowed >= 0 || !battle.inSetup);
+    }
+    if (unit) {
+        FileStream out;
+        if (out.OpenPath(output.c_str(), true, 0)) {
+            unit->Write(out);
+            out.Close();
+        }
+        delete unit;
+    }
+    gBattle = nullptr;
+    ::unlink(output.c_str());
+    ::unlink(input.c_str());
+    return 0;
+}
