@@ -320,8 +320,18 @@ void AirUnit::AlertUnit(Unit* unit)
     if (unit->kind != kVehicle)
         return;
     auto* vehicle = static_cast<VehicleUnit*>(unit);
-    // Which of the vehicle's mounts can fire at aircraft comes with the vehicle's weapons; until
-    // then none can, and an open crew closes up.
+    const VehicleTypeRecord& type = vehicle->Type();
+    const bool coaxial =
+        vehicle->UsableGunsMount1(true) > 0 && gSmallArmTable.Row(type.mg2SmallArm).antiAircraft != 0;
+    const bool open =
+        vehicle->UsableGunsMount2(true) > 0 && gSmallArmTable.Row(type.mg3SmallArm).antiAircraft != 0;
+    if (coaxial || open) {
+        RaiseOrderDelay(unit);
+        for (int mount = 1; mount <= 2; ++mount)
+            vehicle->mountTimers[mount] = std::min(vehicle->mountTimers[mount], RandomFloat(2.0f));
+        return;
+    }
+    // Nothing to shoot back with: an open crew closes its hatches, the nearer the target the surer.
     if (!vehicle->buttonedUp && vehicle->KindHook84(nullptr)) {
         float d = 0.0f;
         if (unit != target && target) {
@@ -330,7 +340,7 @@ void AirUnit::AlertUnit(Unit* unit)
             d = std::sqrt(dx * dx + dy * dy + dz * dz);
         }
         if (RandomUnit() < 1.0f - d * 0.006667f)
-            vehicle->buttonedUp = 1;
+            vehicle->ToggleHatch(false, 0.0f);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "unitkinds/AirUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/KindsFixture.h"
+#include "unitkinds/VehicleUnit.h"
 
 namespace {
 
@@ -443,6 +444,34 @@ TEST_F(AirUnitTest, AnAttackPicksATargetAndAlertsTheGround)
     EXPECT_EQ(sounds.front()->sourceUnit, unit);
     EXPECT_EQ(sounds.front()->dueStep, unit->ApproachSteps());
     EXPECT_FLOAT_EQ(sounds.front()->sidePosition[0][2], -500.0f);
+}
+
+TEST_F(AirUnitTest, TheGroundReactsWhenARunStarts)
+{
+    AirUnit* unit = AddAircraft();
+    auto* vehicle = new VehicleUnit();
+    vehicle->InitialiseFromType(1, kAlliedForce, 4, 200.0f, 200.0f, 0.0f);
+    battle_->UnitList().Append(vehicle);
+    vehicle->buttonedUp = 0;
+    unit->target = vehicle;
+    const bool canClose = vehicle->KindHook84(nullptr);
+    unit->AlertUnit(vehicle);
+    // The target itself is at distance 0: its crew closes up for certain, if it can.
+    EXPECT_EQ(vehicle->buttonedUp, canClose ? 1 : 0);
+
+    // A unit whose weapon fires at aircraft gets ready to: its order delay is at least 5 s.
+    int aaWeapon = -1;
+    for (int w = 0; w < gWeaponTable.Count() && aaWeapon < 0; ++w)
+        if (w != Unit::kNoWeapon && gWeaponTable.Row(w).antiAircraft != 0)
+            aaWeapon = w;
+    ASSERT_GE(aaWeapon, 0);
+    InfantryTypeRecord& gun = *gInfantryTypeTable.FindMutable(kTeamType);
+    gun.weapon = static_cast<uint32_t>(aaWeapon);
+    InfantryUnit* crew = AddInfantry(300.0f, 300.0f);
+    crew->reactionClock = 0;
+    unit->AlertUnit(crew);
+    EXPECT_GE(crew->reactionClock, 200);
+    EXPECT_LE(crew->reactionClock, 280);
 }
 
 } // namespace
