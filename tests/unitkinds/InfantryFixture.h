@@ -9,6 +9,7 @@
 #include "framework/PString.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "tests/unitkinds/UnitKindsFixture.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
@@ -16,36 +17,14 @@
 
 // Infantry tests: the game data, a battle with a date and ground, and type rows made to measure
 // on free rows of the tables.
-class InfantryFixture : public ::testing::Test {
+class InfantryFixture : public UnitKindsFixture {
   protected:
-    static constexpr int kUsForce = 0;
-    static constexpr int kGermanForce = 29;
+    InfantryFixture() : UnitKindsFixture(12345) {}
+
     // Rows the tests fill in as they need.
     static constexpr int kTestType = 700;
     static constexpr int kTestWeapon = 150;
     static constexpr int kTestOrder = 17;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(LoadGameDataTables());
-        RegisterUnitKinds();
-        battle_ = std::make_unique<Battle>();
-        gBattle = battle_.get();
-        battle_->date = 4406;
-        battle_->inSetup = 0;
-        SeedRandom(12345);
-    }
-    void TearDown() override
-    {
-        if (gBattle == battle_.get())
-            gBattle = nullptr;
-        battle_.reset();
-        for (int32_t kind : {Unit::kInfantry, Unit::kVehicle}) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
-        FreeGameDataTables();
-    }
 
     InfantryTypeRecord& TestType()
     {
@@ -103,6 +82,4 @@ class InfantryFixture : public ::testing::Test {
         unit.AppendDisplayName(text, longForm);
         return std::string(text.CString());
     }
-
-    std::unique_ptr<Battle> battle_;
 };

@@ -8,6 +8,7 @@
 #include "battle/Battle.h"
 #include "framework/PString.h"
 #include "framework/Random.h"
+#include "tests/unitkinds/UnitKindsFixture.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "unitkinds/VehicleUnit.h"
@@ -15,10 +16,10 @@
 #include "units/UnitFactory.h"
 
 // Vehicle tests: the game data, a battle with a date, and a free type row made to measure.
-class VehicleFixture : public ::testing::Test {
+class VehicleFixture : public UnitKindsFixture {
   protected:
-    static constexpr int kUsForce = 0;
-    static constexpr int kGermanForce = 29;
+    VehicleFixture() : UnitKindsFixture(4242) {}
+
     static constexpr int kPanzerIV = 1;
     static constexpr int kOpelBlitz = 7;
     static constexpr int kSherman = 20;
@@ -28,28 +29,6 @@ class VehicleFixture : public ::testing::Test {
     // A free row of the type table the tests fill in.
     static constexpr int kTestType = 400;
     static constexpr int kTestInfantry = 700;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(LoadGameDataTables());
-        RegisterUnitKinds();
-        battle_ = std::make_unique<Battle>();
-        gBattle = battle_.get();
-        battle_->date = 4406;
-        battle_->inSetup = 0;
-        SeedRandom(4242);
-    }
-    void TearDown() override
-    {
-        if (gBattle == battle_.get())
-            gBattle = nullptr;
-        battle_.reset();
-        for (int32_t kind : {Unit::kInfantry, Unit::kVehicle}) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
-        FreeGameDataTables();
-    }
 
     VehicleTypeRecord& Row(int type) { return *gVehicleTypeTable.FindMutable(type); }
     // The test row as a copy of a real type.
@@ -108,6 +87,5 @@ class VehicleFixture : public ::testing::Test {
         return static_cast<float>(type.roadSpeed) * 0.4473f * 0.025f;
     }
 
-    std::unique_ptr<Battle> battle_;
     int placed_ = 0;
 };
