@@ -53,6 +53,31 @@ void DrawBoard(float px, float py, float z, float w, float h, float v0, float v1
                                 py + ay, z + h, 1.0f, v1, px - ax, py - ay, z + h, 0.0f, v1);
 }
 
+// A square sign of half size w centred at (px, py, zc), turned so that its face is seen from the
+// camera and rolled in its own plane by roll degrees (a field laid at heading 90 stands upright).
+void DrawRolledSign(float px, float py, float zc, float w, float roll)
+{
+    const Battlefield* map = Battlefield::Current();
+    float heading = 0.0f;
+    if (map) {
+        const float dx = px - map->CameraX(ViewSide());
+        const float dy = py - map->CameraY(ViewSide());
+        if (dx != 0.0f || dy != 0.0f)
+            heading = std::atan2(dy, dx);
+    }
+    // Unit vectors across the line of sight and up, then the sign's own axes rolled between them.
+    const float ax = -std::sin(heading), ay = std::cos(heading);
+    const float r = roll * 3.14159265f / 180.0f;
+    const float cr = std::cos(r), sr = std::sin(r);
+    // Sign-right = across*cos + up*sin; sign-up = -across*sin + up*cos.
+    const float rx = ax * cr * w, ry = ay * cr * w, rz = sr * w;
+    const float ux = -ax * sr * w, uy = -ay * sr * w, uz = cr * w;
+    gRenderer->DrawTexturedQuad(px - rx - ux, py - ry - uy, zc - rz - uz, 0.0f, 1.0f, //
+                                px + rx - ux, py + ry - uy, zc + rz - uz, 1.0f, 1.0f, //
+                                px + rx + ux, py + ry + uy, zc + rz + uz, 1.0f, 0.0f, //
+                                px - rx + ux, py - ry + uy, zc - rz + uz, 0.0f, 0.0f);
+}
+
 } // namespace
 
 void FortificationUnit::Draw(bool, float, float)
@@ -181,8 +206,7 @@ void FortificationUnit::DrawMineSign()
     }
     gRenderer->SetTexture(pictures[1]);
     gRenderer->SetColor(0.9f, 0.8f, 0.1f);
-    const float z = Ground(map, x, y) + kSignLift;
-    DrawBoard(x, y, z - kSignHalfSize, kSignHalfSize, 2.0f * kSignHalfSize, 1.0f, 0.0f);
+    DrawRolledSign(x, y, Ground(map, x, y) + kSignLift, kSignHalfSize, facing - 90.0f);
 }
 
 void FortificationUnit::DrawFlagMarker()

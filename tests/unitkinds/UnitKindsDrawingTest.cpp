@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "battle/Battle.h"
@@ -93,6 +94,19 @@ class UnitKindsDrawingTest : public PrimitivesFixture {
         return changed;
     }
 
+    // Columns from the leftmost to the rightmost changed pixel (800 columns a row).
+    int ChangedWidth(const std::vector<uint16_t>& before)
+    {
+        const std::vector<uint16_t> after = Frame();
+        int left = 800, right = -1;
+        for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+            if (after[i] != before[i]) {
+                left = std::min(left, static_cast<int>(i % 800));
+                right = std::max(right, static_cast<int>(i % 800));
+            }
+        return right < left ? 0 : right - left + 1;
+    }
+
     std::unique_ptr<Battle> battle_;
     std::unique_ptr<Game> game_;
     Game* savedGame_ = nullptr;
@@ -144,6 +158,28 @@ TEST_F(UnitKindsDrawingTest, AMineSignShowsOnlyOnceTheFieldIsKnown)
     field->Draw(false, 1.0f, 1.0f);
     EXPECT_FALSE(MainCalls().empty());
     EXPECT_GT(ChangedPixels(before), 50);
+}
+
+TEST_F(UnitKindsDrawingTest, AMineSignRollsWithItsFieldsHeading)
+{
+    // A square sign: upright for heading 90 and 0 (a quarter turn looks the same), a diamond for
+    // heading 135, up to 1.41 times as wide (less where the picture's corners are see-through).
+    FortificationUnit* field =
+        AddFortification(FortificationUnit::kTankMines, 200.0f, 200.0f, 90.0f, kAlliedForce);
+    field->spottedLevel = 5;
+    int widths[3] = {};
+    const float headings[3] = {90.0f, 0.0f, 135.0f};
+    for (int i = 0; i < 3; ++i) {
+        ClearFrame(0x0000);
+        const std::vector<uint16_t> before = Frame();
+        field->facing = headings[i];
+        field->Draw(false, 1.0f, 1.0f);
+        widths[i] = ChangedWidth(before);
+    }
+    ASSERT_GT(widths[0], 10);
+    EXPECT_NEAR(widths[1], widths[0], 2);
+    EXPECT_GT(static_cast<double>(widths[2]) / widths[0], 1.15);
+    EXPECT_LT(static_cast<double>(widths[2]) / widths[0], 1.5);
 }
 
 TEST_F(UnitKindsDrawingTest, ObstacleBodiesAndTheSetUpFootprint)
