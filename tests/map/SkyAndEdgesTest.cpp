@@ -80,6 +80,42 @@ TEST_F(SkyAndEdgesTest, NoSkyLookingStraightDownButTheDistantGround)
     }
 }
 
+TEST_F(SkyAndEdgesTest, TheSkyStaysWhileTheViewRisesFromLevelFourToFive)
+{
+    // The scene's own camera already looks below the horizon at level 4, so the sky pass is
+    // drawn here with the eye turned level toward the east panel.
+    const auto skyCallsLookingEast = [this] {
+        calls.clear();
+        EXPECT_TRUE(renderer().BeginFrame());
+        renderer().LoadIdentity();
+        renderer().LookAt(200.0f, 200.0f, 300.0f, 1200.0f, 200.0f, 300.0f, 0.0f, 0.0f, 1.0f);
+        map().DrawSkyAndMapEdges();
+        device().Flush();
+        return CallsWith(SkyPicture(0));
+    };
+    Look(200.0f, 200.0f, 0.0f, 4);
+    Frame();
+    ASSERT_GT(skyCallsLookingEast(), 0);
+    map().CameraLevelStep(true);
+    ASSERT_EQ(map().ViewLevel(0), 5);
+    Frame();
+    ASSERT_NE(map().LevelTransition(), 0.0f);
+    EXPECT_GT(skyCallsLookingEast(), 0);
+    // Settled at level 5: no sky.
+    for (int i = 0; i < 20 && map().LevelTransition() != 0.0f; ++i)
+        Frame();
+    ASSERT_EQ(map().LevelTransition(), 0.0f);
+    EXPECT_EQ(skyCallsLookingEast(), 0);
+    // Stepping down from 6 to 5 also keeps the sky until the change is over.
+    map().CameraLevelStep(true);
+    Frame();
+    map().SetLevelTransition(0.0f);
+    map().CameraLevelStep(false);
+    ASSERT_EQ(map().ViewLevel(0), 5);
+    Frame();
+    EXPECT_GT(skyCallsLookingEast(), 0);
+}
+
 TEST_F(SkyAndEdgesTest, ThickFogAtMidDayTurnsTheWholeSkyGrey)
 {
     game().SetOption(kOptionWeatherGraphics, 2);
