@@ -2,7 +2,6 @@
 // the replay afterwards (event order, quiet counters, sound preloading).
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "battle/Battle.h"
@@ -102,8 +101,8 @@ int32_t Battle::CompareEvents(const BattleEvent* a, const BattleEvent* b) const
         return rankA < rankB ? -1 : 1;
     if (a->kind == BattleEvent::kUnitState && b->kind == BattleEvent::kUnitState) {
         // Units by their place in the list, none first: the same order on every machine.
-        const int32_t ia = a->snapshot.linkedUnit ? UnitList().IndexOf(a->snapshot.linkedUnit) : -1;
-        const int32_t ib = b->snapshot.linkedUnit ? UnitList().IndexOf(b->snapshot.linkedUnit) : -1;
+        const int32_t ia = a->snapshot.linkedUnit ? a->snapshot.linkedUnit->IndexIn(UnitList()) : -1;
+        const int32_t ib = b->snapshot.linkedUnit ? b->snapshot.linkedUnit->IndexIn(UnitList()) : -1;
         if (ia != ib)
             return ia < ib ? -1 : 1;
     }
@@ -122,18 +121,13 @@ void Battle::SortEvents()
         int32_t rank;
         int32_t unitIndex;
     };
-    std::unordered_map<const Unit*, int32_t> indexOf;
-    for (int i = 0; i < UnitList().Count(); ++i)
-        indexOf.emplace(static_cast<const Unit*>(UnitList().GetAt(i)), i);
     std::vector<Keyed> keyed;
     keyed.reserve(static_cast<size_t>(events_->Count()));
     for (int i = 0; i < events_->Count(); ++i) {
         auto* event = static_cast<BattleEvent*>(events_->GetAt(i));
         int32_t unitIndex = -1;
-        if (event->kind == BattleEvent::kUnitState && event->snapshot.linkedUnit) {
-            const auto found = indexOf.find(event->snapshot.linkedUnit);
-            unitIndex = found == indexOf.end() ? -1 : found->second;
-        }
+        if (event->kind == BattleEvent::kUnitState && event->snapshot.linkedUnit)
+            unitIndex = event->snapshot.linkedUnit->IndexIn(UnitList());
         keyed.push_back({event, event->dueStep, KindRank(event), unitIndex});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

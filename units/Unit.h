@@ -9,6 +9,7 @@ class BattleEvent;
 class FileStream;
 struct Route;
 class PointerList;
+class ObjectList;
 class Scenario;
 class ShotRecord;
 struct VehicleTypeRecord;
@@ -733,6 +734,9 @@ class Unit : public BoundingBox {
     uint8_t kindOrderFlag = 0;
     // Where the unit last stood in the battle's unit list: the sight cache names pairs by it.
     int32_t listIndexHint = -1;
+    // The unit's place in the list (-1 when not in it), checked against the hint first: sight
+    // and the replay order ask for it many times a step, and a place changes only with the list.
+    int32_t IndexIn(const ObjectList& units);
 
   protected:
     // Every kind's constructor runs this first; a Unit is never made by itself.

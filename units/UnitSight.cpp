@@ -8,21 +8,21 @@
 
 namespace {
 
-// The unit's place in the list, checked against its hint first: sight is asked for every pair
-// many times a step, and a unit's place changes only when the list does.
 int32_t ListIndexOf(Unit* unit)
 {
-    if (!gBattle)
-        return -1;
-    ObjectList& units = gBattle->UnitList();
-    const int32_t hint = unit->listIndexHint;
-    if (hint >= 0 && hint < units.Count() && units.GetAt(hint) == unit)
-        return hint;
-    unit->listIndexHint = units.IndexOf(unit);
-    return unit->listIndexHint;
+    return gBattle ? unit->IndexIn(gBattle->UnitList()) : -1;
 }
 
 } // namespace
+
+int32_t Unit::IndexIn(const ObjectList& units)
+{
+    const int32_t hint = listIndexHint;
+    if (hint >= 0 && hint < units.Count() && units.GetAt(hint) == this)
+        return hint;
+    listIndexHint = units.IndexOf(this);
+    return listIndexHint;
+}
 
 bool Unit::CanSeeUnit(Unit* other, float* visibility)
 {
