@@ -363,36 +363,33 @@ TEST_F(AirUnitTest, ARunWithoutATargetEndsTheTurnAndHalfTheTimeCountsAPass)
     EXPECT_EQ(passes, (std::set<int>{0, 1}));
 }
 
-TEST_F(AirUnitTest, GunClassesNineAndTenFireOneRoundPerMount)
+TEST_F(AirUnitTest, GunBurstsAtAnInfantryTarget)
 {
-    SetType(10, 100, 3, {Mount{9, 4}, Mount{10, 6}, Mount{0, 0}}, 0, {});
-    AirUnit* unit = AddAircraft();
-    unit->x = 300.0f;
-    unit->y = 300.0f;
-    unit->target = AddInfantry(200.0f, 200.0f);
-    unit->attackKind = 19;
-    battle_->stepClock = 100;
-    unit->Fire();
-    const auto shots = Events(BattleEvent::kShot);
-    ASSERT_EQ(shots.size(), 2u);
-    EXPECT_EQ(battle_->stepClock, 100);
-}
-
-TEST_F(AirUnitTest, ABurstsRoundsFallDueOnConsecutiveSteps)
-{
-    SetType(10, 100, 3, {Mount{11, 3}, Mount{0, 0}, Mount{0, 0}}, 0, {});
-    AirUnit* unit = AddAircraft();
-    unit->x = 300.0f;
-    unit->y = 300.0f;
-    unit->target = AddInfantry(200.0f, 200.0f);
-    unit->attackKind = 19;
-    battle_->stepClock = 100;
-    unit->Fire();
-    const auto shots = Events(BattleEvent::kShot);
-    ASSERT_EQ(shots.size(), 3u);
-    for (size_t i = 0; i < shots.size(); ++i)
-        EXPECT_EQ(shots[i]->dueStep, 100 + static_cast<int>(i));
-    EXPECT_EQ(battle_->stepClock, 100);
+    // Gun classes 9 and 10 fire one round a mount; class 11 fires a burst whose rounds fall due
+    // on consecutive steps. The battle's clock is left where it was.
+    const struct {
+        Mount mounts[3];
+        std::vector<int> dueSteps;
+    } rows[] = {
+        {{Mount{9, 4}, Mount{10, 6}, Mount{0, 0}}, {100, 101}},
+        {{Mount{11, 3}, Mount{0, 0}, Mount{0, 0}}, {100, 101, 102}},
+    };
+    for (const auto& row : rows) {
+        SetType(10, 100, 3, {row.mounts[0], row.mounts[1], row.mounts[2]}, 0, {});
+        AirUnit* unit = AddAircraft();
+        unit->x = 300.0f;
+        unit->y = 300.0f;
+        unit->target = AddInfantry(200.0f, 200.0f);
+        unit->attackKind = 19;
+        battle_->stepClock = 100;
+        battle_->EventList().RemoveAll(true);
+        unit->Fire();
+        std::vector<int> due;
+        for (const BattleEvent* shot : Events(BattleEvent::kShot))
+            due.push_back(shot->dueStep);
+        EXPECT_EQ(due, row.dueSteps) << row.mounts[0].kind;
+        EXPECT_EQ(battle_->stepClock, 100);
+    }
 }
 
 TEST_F(AirUnitTest, TheDiveReachesSixtyMetresAboveTheGround)
