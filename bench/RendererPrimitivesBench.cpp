@@ -5,10 +5,10 @@
 #include <fstream>
 #include <vector>
 
+#include "bench/BenchDisplay.h"
 #include "framework/Application.h"
 #include "framework/Folders.h"
 #include "framework/PictureResource.h"
-#include "platform/Display.h"
 #include "render/BoundingBox.h"
 #include "render/Renderer.h"
 
@@ -66,14 +66,8 @@ struct Scene {
         std::filesystem::create_directories(folder / "Demo Data" / "BMP");
         WriteChecker(folder / "Demo Data" / "BMP" / "700.bmp");
         SetProgramFolder(folder);
-        gApplication = new Application;
-        platform::DisplayOptions options;
-        options.headless = true;
-        options.windowWidth = kWidth;
-        options.windowHeight = kHeight;
-        if (!gApplication->CreateMainWindow(options) || !gApplication->StartRenderer())
+        if (!StartHeadless3D(kWidth, kHeight))
             return;
-        gApplication->SetDrawing3D(true);
         ground = new PictureResource;
         ground->Load(2, 700, 0, 0);
         Camera();

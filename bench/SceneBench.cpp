@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "battle/Battle.h"
+#include "bench/BenchDisplay.h"
 #include "framework/Application.h"
 #include "framework/Folders.h"
 #include "framework/Pane.h"
 #include "map/Battlefield.h"
-#include "platform/Display.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 
@@ -35,14 +35,8 @@ struct Scene {
         const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
         if (!error)
             SetProgramFolder(self.parent_path().parent_path());
-        gApplication = new Application;
-        platform::DisplayOptions options;
-        options.headless = true;
-        options.windowWidth = kWidth;
-        options.windowHeight = kHeight;
-        if (!gApplication->CreateMainWindow(options) || !gApplication->StartRenderer())
+        if (!StartHeadless3D(kWidth, kHeight))
             return;
-        gApplication->SetDrawing3D(true);
         gApplication->SetFramesPerSecond(60.0f);
         gApplication->SetFrameDelta(16);
         game = new Game;
