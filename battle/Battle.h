@@ -72,6 +72,9 @@ class Battle : public Scenario, public SightUnits {
     // A unit on the map standing within 2 m of the point: key 0 any unit, key 1 vehicles only;
     // the excluded unit never counts.
     Unit* FindUnitAtPoint(float px, float py, int32_t key, const Unit* excluded = nullptr) const;
+    // Whether a mine field revealed this phase (antitank fields, or antipersonnel ones) lies
+    // within 12 m of the point on both axes: movement steers clear of such a field.
+    bool FindRevealedMinefield(float px, float py, bool antitank) const;
     // Makes the unit (or none) the selected unit and clears the selected waypoint.
     void SelectUnit(Unit* unit);
     // Drops the selected unit when the viewing player can no longer see it.

@@ -8,6 +8,7 @@
 #include "battle/ReplayClock.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "unitkinds/FortificationUnit.h"
 #include "units/Unit.h"
 
 namespace {
@@ -159,6 +160,27 @@ Unit* Battle::FindUnitAtPoint(float px, float py, int32_t key, const Unit* exclu
             return unit;
     }
     return nullptr;
+}
+
+bool Battle::FindRevealedMinefield(float px, float py, bool antitank) const
+{
+    constexpr float kReach = 12.0f;
+    ObjectList& units = UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        Unit* unit = UnitAt(units, i);
+        if (unit->kind != Unit::kFortification)
+            continue;
+        const auto* field = static_cast<const FortificationUnit*>(unit);
+        if (!field->revealedThisPhase)
+            continue;
+        const int32_t subtype = field->Subtype();
+        const bool wanted =
+            antitank ? subtype == FortificationUnit::kTankMines || subtype == FortificationUnit::kMineChain
+                     : subtype == FortificationUnit::kPersonnelMines;
+        if (wanted && std::fabs(field->x - px) <= kReach && std::fabs(field->y - py) <= kReach)
+            return true;
+    }
+    return false;
 }
 
 int32_t Battle::MapEdgeOfSide(int32_t side) const

@@ -148,6 +148,29 @@ TEST_F(FortificationBehaviourTest, MinesAreTestedOnEveryFourthStep)
     EXPECT_EQ(shot->flightSteps, 0);
 }
 
+TEST_F(FortificationBehaviourTest, MovementFindsOnlyFieldsRevealedThisPhase)
+{
+    FortificationUnit* personnel = AddField(FortificationUnit::kPersonnelMines, 200.0f, 200.0f);
+    FortificationUnit* chain = AddField(FortificationUnit::kMineChain, 400.0f, 400.0f);
+    EXPECT_FALSE(battle_->FindRevealedMinefield(200.0f, 200.0f, false));
+    personnel->revealedThisPhase = 1;
+    chain->revealedThisPhase = 1;
+    const struct {
+        float x, y;
+        bool antitank, found;
+    } rows[] = {
+        {200.0f, 200.0f, false, true},  {212.0f, 188.0f, false, true}, {212.5f, 200.0f, false, false},
+        {200.0f, 200.0f, true, false},  {411.0f, 411.0f, true, true},  {400.0f, 412.1f, true, false},
+        {400.0f, 400.0f, false, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(battle_->FindRevealedMinefield(row.x, row.y, row.antitank), row.found)
+            << row.x << "," << row.y << " " << row.antitank;
+    // A new action phase forgets what was revealed in the last.
+    personnel->BeginActionPhase();
+    EXPECT_FALSE(battle_->FindRevealedMinefield(200.0f, 200.0f, false));
+}
+
 TEST_F(FortificationBehaviourTest, BlastsClearMines)
 {
     FortificationUnit* field = AddField(FortificationUnit::kTankMines);
