@@ -79,6 +79,21 @@ void Battlefield::FreeSourceGrids()
     DeleteAndNull(sourceSecondCodes_);
 }
 
+void Battlefield::FreeRouteCostGrids()
+{
+    for (int c = 0; c < kPlanningClasses; ++c) {
+        std::vector<uint8_t>().swap(routeCost_[c]);
+        routeCostBuilt_[c] = 0;
+    }
+}
+
+uint8_t* Battlefield::RouteCostGrid(int32_t planningClass)
+{
+    if (planningClass < 0 || planningClass >= kPlanningClasses || routeCost_[planningClass].empty())
+        return nullptr;
+    return routeCost_[planningClass].data();
+}
+
 bool Battlefield::Allocate(int32_t width, int32_t height)
 {
     if (width < 1 || height < 1 || width > kMaxCells || height > kMaxCells)
@@ -105,6 +120,7 @@ bool Battlefield::Allocate(int32_t width, int32_t height)
     cells_.Clear();
     fine_.Free();
     fineWidth_ = fineHeight_ = 0;
+    FreeRouteCostGrids();
 
     const int32_t quarter = width / 4;
     for (int32_t x = 0; x < width; ++x) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "framework/Array2D.h"
 #include "framework/PointerList.h"
@@ -243,6 +244,24 @@ class Battlefield : public RootObject {
     void DeleteSightCache();
     const SightCache* GetSightCache() const { return sightCache_; }
 
+    // ---- Route cost grids: a byte per fine cell for each planning class (0 to 4), built on
+    // first use by the route search and freed as a whole. 1..253 a cost factor, 254 nearly
+    // impassable, 255 impassable, 5 open ground inside a uniform 10 x 10 block.
+    static constexpr int kPlanningClasses = 5;
+    static constexpr uint8_t kRouteOpen = 5;
+    static constexpr uint8_t kRouteAvoid = 254;
+    static constexpr uint8_t kRouteClosed = 255;
+    // side is the planning side's index; a negative class makes all five grids empty and unbuilt.
+    // A built class stays as the side that built it made it until the grids are freed.
+    void BuildRouteCostGrid(int32_t side, int32_t planningClass);
+    void FreeRouteCostGrids();
+    // The class's grid indexed [x * FineHeight() + y], or null when it has none.
+    uint8_t* RouteCostGrid(int32_t planningClass);
+    bool RouteCostGridBuilt(int32_t planningClass) const
+    {
+        return planningClass >= 0 && planningClass < kPlanningClasses && routeCostBuilt_[planningClass] != 0;
+    }
+
     // ---- Ground height.
     // Bilinear over the fine cells around the point, counting only corners of the same
     // structure class as the point; a point off the map is answered 0.01 m inside.
@@ -484,6 +503,8 @@ class Battlefield : public RootObject {
     Array2D* sourceSecondCodes_ = nullptr;
     Array2D cellEffectAtTurnStart_;
     Array2D fine_;
+    std::vector<uint8_t> routeCost_[kPlanningClasses];
+    uint8_t routeCostBuilt_[kPlanningClasses] = {};
     int32_t fineWidth_ = 0;
     int32_t fineHeight_ = 0;
     PointerList* timedObjects_ = nullptr;

@@ -63,6 +63,8 @@ float Battlefield::CoarseTriangleHeight(float x, float y)
 
 void Battlefield::BuildFineGrid()
 {
+    // Costs read from the old terrain no longer hold.
+    FreeRouteCostGrids();
     fineWidth_ = FineCellsFor(widthMetres_);
     fineHeight_ = FineCellsFor(heightMetres_);
     if (!fine_.Allocate(2, fineWidth_, fineHeight_) || cells_.IsEmpty()) {

@@ -212,6 +212,17 @@ bool InfantryUnit::CanMoveNow()
     return IsPassenger(false);
 }
 
+int32_t InfantryUnit::GetPlanningClass()
+{
+    // A crew pushing an unarmed load crosses ground as the slow foot class.
+    return IsUnarmed() && GetSpeedClass() > 1 ? 0 : 1;
+}
+
+int32_t InfantryUnit::GetSupportRoundKind()
+{
+    return Type().barrageRoundKind;
+}
+
 int32_t InfantryUnit::GetSpeedClass()
 {
     if (!CanMoveNow())

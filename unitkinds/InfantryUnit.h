@@ -31,8 +31,12 @@ class InfantryUnit : public Unit {
     bool IsWaitingOffMap() override;
     // Also clears the infantry's own links to units that are no longer in the list.
     void DropStaleReferences(const PointerList& list) override;
+    // 0 for an unarmed unit slower than a man on foot, else 1.
+    int32_t GetPlanningClass() override;
     // GetHeavyWeaponCode.
     int32_t KindHook15() override;
+    // The type's barrage round kind.
+    int32_t GetSupportRoundKind() override;
     // A shot from the unit's point of view: men near the shooter go to ground.
     void KindHook14(Unit* shooter) override;
     bool IsArmed() override;

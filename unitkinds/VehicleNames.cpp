@@ -204,7 +204,15 @@ int32_t VehicleUnit::GetMarkerClass()
     return record.markerFlag ? 11 : 12;
 }
 
-int32_t VehicleUnit::KindHook30()
+int32_t VehicleUnit::GetPlanningClass()
+{
+    const uint32_t typeClass = Type().vehicleClass;
+    if (typeClass >= 1 && typeClass <= 3)
+        return 3;
+    return typeClass == 4 ? 2 : 4;
+}
+
+int32_t VehicleUnit::GetSupportRoundKind()
 {
     return Type().mainWeaponClass;
 }

@@ -40,8 +40,10 @@ class VehicleUnit : public Unit {
     void RefreshPeriodIndex() override;
     // Rank tier: 2 leading other units, 1 armed, else 0.
     int32_t GetCommandTier() override;
+    // Light driven vehicles 3, class 4 (tracked) 2, anything else 4.
+    int32_t GetPlanningClass() override;
     // GetMainWeaponClass: the type's signed main-weapon class.
-    int32_t KindHook30() override;
+    int32_t GetSupportRoundKind() override;
     int32_t GetMarkerClass() override;
     // AddAmmunitionValue: adds the vehicle's value, scaled by the rounds left, to the totals.
     bool KindHook32(int32_t* currentTotal, int32_t* fullTotal) override;
@@ -164,6 +166,19 @@ class VehicleUnit : public Unit {
 
     // --- Turn state. ---
     void AdvancePhases();
+
+    // --- Aspects and hit locations. ---
+    bool HasTurret() const { return GetTurretTraverseClass(); }
+    // The turret's heading on the map: the facing plus the turret angle, 0 to 360 degrees.
+    float ComputeHeading() const;
+    // The aspect (0 front, 1 side, 2 rear) the point sees of the hull, or of the turret when
+    // asked and there is one. With split the quartering angles give a side share in sideShare;
+    // without sideShare a draw below that share makes the aspect the side. Without split: front
+    // or rear only.
+    int32_t ClassifyAspect(float px, float py, bool useTurret, bool split, float* sideShare);
+    void GetHitLocations(int32_t typeVariant, Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
+                         float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
+                         float* slopeFactors, int32_t* count, float calibre) override;
 
     // --- Armour at a struck point. ---
     // The armour value at a point struck from (px, py, height): roof plates for locations 3 and

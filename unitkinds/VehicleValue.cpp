@@ -114,7 +114,7 @@ float VehicleUnit::GetValue(int32_t useCopy, int32_t)
         const float cycle = rated.GetFireRange(false, 0) + rated.KindHook153(false, true);
         const float shotsPerMinute = cycle > 0.0f ? 60.0f / cycle : 0.0f;
         v += WeaponFirepowerAtRange(static_cast<int32_t>(record.mainWeapon), shotsPerMinute,
-                                    static_cast<float>(record.mainWeaponLoad), KindHook30(), side != 0,
+                                    static_cast<float>(record.mainWeaponLoad), GetSupportRoundKind(), side != 0,
                                     GetNationCode(), true, traverse);
     }
 

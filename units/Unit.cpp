@@ -71,7 +71,7 @@ void Unit::Initialise(float px, float py, float newFacing, int32_t newForceIndex
     areaTarget = 0;
     present = 1;
 
-    GetAmmoLoadout(ammunition, ammoExtra, KindHook30());
+    GetAmmoLoadout(ammunition, ammoExtra, GetSupportRoundKind());
     if (hold)
         return;
     ResetAim();

@@ -7,7 +7,7 @@
 
 class BattleEvent;
 class FileStream;
-struct Route;
+struct RouteRecord;
 class PointerList;
 class ObjectList;
 class Scenario;
@@ -80,6 +80,7 @@ class Unit : public BoundingBox {
     virtual void ResolveReferences(Scenario* scenario);
     // Draws the unit's status label over it in the 3-D view.
     virtual void AppendStatusText();
+    // Which route cost grid (0 to 4) the unit's routes are searched over; 0 and 1 go on foot.
     virtual int32_t GetPlanningClass();
     // NoteAirTarget: every unit hears whom an aircraft has chosen to attack.
     virtual void KindHook14(Unit* airTarget);
@@ -103,7 +104,8 @@ class Unit : public BoundingBox {
     virtual void ValidateReferences();
     virtual void RefillAmmunition();
     virtual void ResetState();
-    virtual int32_t KindHook30();
+    // The round kind a barrage of the unit's support fire uses (also the loadout's round selector).
+    virtual int32_t GetSupportRoundKind();
     virtual int32_t GetMarkerClass();
     virtual bool KindHook32(int32_t* currentTotal, int32_t* fullTotal);
     virtual bool KindHook33();
@@ -213,11 +215,13 @@ class Unit : public BoundingBox {
     virtual float KindHook112();
     virtual bool KindHook113();
     virtual void KindHook114();
-    // The hit-location table of a target: count, and per location chance, armour, thickness,
-    // hardness and its flag.
-    virtual void KindHook115(int32_t* count, float* chances, float* armour, float* thickness, float* hardness,
-                             uint8_t* hardnessFlags, Unit* attacker, float hitChance, int32_t face,
-                             int32_t location, int32_t flags, int32_t variant);
+    // The hit-location table of the unit as a target of the shooter (at most 9 rows, the last
+    // three only with rearRows): per row its share of hits, armour value, the two armour
+    // descriptors and the slope factor. The base writes nothing.
+    static constexpr int kMaxHitLocations = 9;
+    virtual void GetHitLocations(int32_t typeVariant, Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
+                                 float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
+                                 float* slopeFactors, int32_t* count, float calibre);
     // Also UpdateMorale.
     virtual void UpdateSpottedLevel(bool a, bool b);
     // Also ComputeMoraleStatus (and the vehicle's GetVisibilityLevel).
@@ -575,9 +579,10 @@ class Unit : public BoundingBox {
     // True when the path was replaced or cleared, false when a later step should try again.
     bool ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry);
     // The first waypoint gives way to the route's points, the rest follow while room remains.
-    void ReplaceFirstLegWithRoute(const Route& route, int32_t orderType);
-    // Copies a found route into the waypoints (at most 50).
-    void SetRoute(const Route& route);
+    void ReplaceFirstLegWithRoute(const RouteRecord& route, int32_t orderType);
+    // A found route becomes the waypoints (at most 50), each of the order type; the last one is
+    // marked as the end of the order.
+    void SetRoute(const RouteRecord& route, int32_t orderType);
     void SetStanceAll(int32_t value);
     // Backs the unit out along the freest heading near its own: the first waypoint becomes the
     // end of that line. False, with nothing changed, when every heading is blocked.

@@ -126,7 +126,7 @@ void Unit::RefillAmmunition()
     if (total >= allowed)
         return;
     uint16_t fresh[kAmmoTypes];
-    GetAmmoLoadout(fresh, ammoExtra, KindHook30());
+    GetAmmoLoadout(fresh, ammoExtra, GetSupportRoundKind());
     int32_t newTotal = 0;
     for (int i = 0; i < kAmmoTypes; ++i) {
         const int32_t scaled = fresh[i] * allowed / load;
@@ -135,5 +135,5 @@ void Unit::RefillAmmunition()
         newTotal += ammunition[i];
     }
     if (newTotal > load)
-        GetAmmoLoadout(ammunition, ammoExtra, KindHook30());
+        GetAmmoLoadout(ammunition, ammoExtra, GetSupportRoundKind());
 }

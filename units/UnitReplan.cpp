@@ -44,20 +44,22 @@ int32_t Clock()
 
 } // namespace
 
-void Unit::SetRoute(const Route& route)
+void Unit::SetRoute(const RouteRecord& route, int32_t orderType)
 {
-    const int32_t type = waypointCount > 0 ? waypoints[0].orderType : kPlainMoveOrder;
-    waypointCount = std::min(route.count, kRouteWaypoints);
-    for (int i = 0; i < waypointCount; ++i)
-        waypoints[i] = PlainWaypoint(route.x[i], route.y[i], type);
+    const int32_t count = std::clamp(route.count, 0, kRouteWaypoints);
+    for (int i = count - 1; i >= 0; --i) {
+        waypoints[i] = PlainWaypoint(route.x[i], route.y[i], orderType);
+        waypoints[i].plotState = i == count - 1 ? 3 : 2;
+    }
+    waypointCount = count;
 }
 
-void Unit::ReplaceFirstLegWithRoute(const Route& route, int32_t orderType)
+void Unit::ReplaceFirstLegWithRoute(const RouteRecord& route, int32_t orderType)
 {
     const int rest = std::max(0, waypointCount - 1);
     Waypoint later[kMaxWaypoints];
     std::copy(waypoints + 1, waypoints + 1 + rest, later);
-    waypointCount = std::min(route.count, kRouteWaypoints);
+    waypointCount = std::clamp(route.count, 0, kRouteWaypoints);
     for (int i = 0; i < waypointCount; ++i)
         waypoints[i] = PlainWaypoint(route.x[i], route.y[i], orderType);
     for (int k = 0; k < rest && waypointCount < kRouteWaypoints; ++k)
@@ -122,9 +124,16 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
         int32_t type = waypoints[0].orderType;
         if (type == 14)
             type = kReverseOrder;
-        Route route;
-        if (CanEnter(waypoints[0].x, waypoints[0].y, 1) &&
-            RouteSearch(*this, sx, sy, waypoints[0].x, waypoints[0].y, 1, route) == kRouteFound) {
+        RouteRecord route;
+        Battlefield* map = Battlefield::Current();
+        if (!map)
+            break;
+        map->BuildRouteCostGrid(side != 0 ? 0 : 1, GetPlanningClass());
+        auto search = [&](float gx, float gy) {
+            return RouteSearch(*map, *this, sx, sy, gx, gy, &route, true) == kRouteFound && route.count > 0;
+        };
+        if (CanEnter(waypoints[0].x, waypoints[0].y, 1) && search(waypoints[0].x, waypoints[0].y)) {
+            map->FreeRouteCostGrids();
             const Waypoint last = waypoints[waypointCount - 1];
             const bool keepLast = last.orderType == 14 || last.orderType == 12;
             ReplaceFirstLegWithRoute(route, type);
@@ -140,12 +149,12 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
                 ++i;
             if (waypoints[waypointCount - 1].orderType == 14)
                 i = waypointCount;
-            if (i < waypointCount &&
-                RouteSearch(*this, sx, sy, waypoints[i - 1].x, waypoints[i - 1].y, 1, route) == kRouteFound) {
+            if (i < waypointCount && search(waypoints[i - 1].x, waypoints[i - 1].y)) {
+                map->FreeRouteCostGrids();
                 Waypoint kept[kMaxWaypoints];
                 const int keptCount = waypointCount - i;
                 std::copy(waypoints + i, waypoints + waypointCount, kept);
-                SetRoute(route);
+                SetRoute(route, waypoints[0].orderType);
                 KindHook62(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
                            route.y[route.count - 1]);
                 for (int k = 0; k < keptCount && waypointCount < kMaxWaypoints; ++k)
@@ -158,8 +167,9 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
         const int goal = waypointCount > 1 && waypoints[waypointCount - 1].orderType == kHaltOrder
                              ? waypointCount - 2
                              : waypointCount - 1;
-        if (RouteSearch(*this, sx, sy, waypoints[goal].x, waypoints[goal].y, 1, route) == kRouteFound) {
-            SetRoute(route);
+        if (search(waypoints[goal].x, waypoints[goal].y)) {
+            map->FreeRouteCostGrids();
+            SetRoute(route, waypoints[0].orderType);
             KindHook62(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
                        route.y[route.count - 1]);
             return true;
@@ -170,6 +180,8 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
             break;
         offsetPass = false;
     }
+    if (Battlefield* map = Battlefield::Current())
+        map->FreeRouteCostGrids();
     if (!lastTry && retryCounter > 0)
         return false;
     ClearWaypoints();

@@ -60,7 +60,7 @@ void Unit::SetPosition(float newX, float newY)
 }
 
 void Unit::KindHook25(int32_t) {}
-int32_t Unit::KindHook30()
+int32_t Unit::GetSupportRoundKind()
 {
     return 0;
 }
@@ -280,8 +280,8 @@ bool Unit::KindHook113()
     return false;
 }
 void Unit::KindHook114() {}
-void Unit::KindHook115(int32_t*, float*, float*, float*, float*, uint8_t*, Unit*, float, int32_t, int32_t,
-                       int32_t, int32_t)
+void Unit::GetHitLocations(int32_t, Unit*, bool, float, bool, float*, int32_t*, uint8_t*, float*, float*, int32_t*,
+                           float)
 {
 }
 int32_t Unit::ComputeSpottedLevel(bool, Unit*)

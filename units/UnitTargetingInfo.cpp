@@ -47,10 +47,10 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
         float chances[kMaxLocations] = {};
         float armour[kMaxLocations] = {};
         float thickness[kMaxLocations] = {};
-        float hardness[kMaxLocations] = {};
+        int32_t hardness[kMaxLocations] = {};
         uint8_t hardFlags[kMaxLocations] = {};
-        vehicle->KindHook115(&count, chances, armour, thickness, hardness, hardFlags, this, passed, 0, 0, 0,
-                             0);
+        vehicle->GetHitLocations(0, this, false, passed, false, armour, hardness, hardFlags, chances,
+                                 thickness, &count, calibre);
         count = std::clamp(count, 0, kMaxLocations);
 
         int32_t attackClass = 0;

@@ -120,7 +120,7 @@ TEST_F(VehicleNamesTest, TheLoadoutByteListHoldsTheThreeRoundCounts)
     EXPECT_EQ(v->smallArmRounds[2], 33);
     uint16_t counts[Unit::kAmmoTypes] = {};
     uint8_t bytes[3] = {};
-    v->GetAmmoLoadout(counts, bytes, v->KindHook30());
+    v->GetAmmoLoadout(counts, bytes, v->GetSupportRoundKind());
     EXPECT_EQ(bytes[0], 11);
     EXPECT_EQ(bytes[1], 22);
     EXPECT_EQ(bytes[2], 33);

@@ -84,6 +84,9 @@ TEST(ReplanTest, SpentAttemptsGoStraightToTheEscape)
     EXPECT_EQ(unit.facingsAsked.size(), 44u);
 }
 
+// Fine type closed to every kind of unit.
+constexpr int kClosedType = 36;
+
 TEST(ReplanTest, RouteRoundABlockReplacesTheFirstLeg)
 {
     BattleMap field;
@@ -93,21 +96,23 @@ TEST(ReplanTest, RouteRoundABlockReplacesTheFirstLeg)
     unit.y = 100.0f;
     unit.retryCounter = 5;
     // A wall across x = 100 with a gap above y = 160.
-    unit.canEnter = [](float px, float py) { return !(px > 95.0f && px < 105.0f && py < 160.0f); };
+    for (float py = 1.0f; py < 160.0f; py += 2.0f)
+        for (float px = 97.0f; px < 104.0f; px += 2.0f)
+            field.SetType(px, py, kClosedType);
     unit.waypointCount = 2;
     unit.waypoints[0] = {180.0f, 100.0f, 0.0f, 0, 0, 0, 0};
     unit.waypoints[1] = {190.0f, 20.0f, 0.0f, 0, 0, 0, 0};
     EXPECT_TRUE(unit.ReplanBlockedRoute(false, false, false));
     ASSERT_GE(unit.waypointCount, 3);
     bool passesGap = false;
-    for (int i = 0; i < unit.waypointCount - 1; ++i) {
-        EXPECT_TRUE(unit.canEnter(unit.waypoints[i].x, unit.waypoints[i].y)) << i;
+    for (int i = 0; i < unit.waypointCount - 1; ++i)
         passesGap = passesGap || unit.waypoints[i].y >= 160.0f;
-    }
     EXPECT_TRUE(passesGap);
     EXPECT_EQ(unit.waypoints[unit.waypointCount - 2].x, 180.0f);
     EXPECT_EQ(unit.waypoints[unit.waypointCount - 1].x, 190.0f);
     EXPECT_EQ(unit.retryCounter, 4);
+    // The grids built for the search are let go again.
+    EXPECT_EQ(field.map().RouteCostGrid(0), nullptr);
 }
 
 TEST(ReplanTest, ReplannedPathIsCutAt51)
@@ -127,24 +132,34 @@ TEST(ReplanTest, ReplannedPathIsCutAt51)
         unit.waypoints[i].y = i < 3 ? 25.0f : 100.0f + i;
         unit.waypoints[i].orderType = i < 3 ? 0 : 1;
     }
-    // From (20, 20) to (25.2, 25) is short; waypoint 3 onward differ in type.
+    // A zigzag of walls makes the way to (500, 500) bend many times.
+    for (int k = 0; k < 14; ++k) {
+        const float wx = 60.0f + 30.0f * k;
+        for (float py = 1.0f; py < 600.0f; py += 2.0f) {
+            const bool gapLow = k % 2 == 0;
+            if (gapLow ? py < 40.0f : py > 520.0f)
+                continue;
+            field.SetType(wx + 1.0f, py, kClosedType);
+        }
+    }
     unit.waypoints[2] = {500.0f, 500.0f, 0.0f, 0, 0, 0, 0};
     EXPECT_TRUE(unit.ReplanBlockedRoute(false, false, false));
     EXPECT_EQ(unit.waypointCount, 51);
     EXPECT_EQ(unit.waypoints[50].y, 100.0f + 39);
 }
 
-TEST(ReplanTest, RouteSearchAnswersNoneWhenTheGoalIsWalledOff)
+TEST(ReplanTest, RouteSearchAnswersNoneWhenTheGoalCannotBeEntered)
 {
     BattleMap field;
     TestUnit unit;
-    unit.canEnter = [](float px, float py) {
-        return std::hypot(px - 150.0f, py - 150.0f) > 20.0f || px > 1e9f;
-    };
-    Route route;
-    EXPECT_EQ(RouteSearch(unit, 20.0f, 20.0f, 150.0f, 150.0f, 1, route), kRouteNone);
+    unit.canEnter = [](float px, float py) { return std::hypot(px - 150.0f, py - 150.0f) > 20.0f; };
+    RouteRecord route;
+    EXPECT_EQ(RouteSearch(field.map(), unit, 20.0f, 20.0f, 150.0f, 150.0f, &route, false), kRouteNone);
     EXPECT_EQ(route.count, 0);
-    EXPECT_EQ(RouteSearch(unit, 20.0f, 20.0f, 60.0f, 20.0f, 1, route), kRouteFound);
+    // Refused before any grid is made.
+    EXPECT_EQ(field.map().RouteCostGrid(0), nullptr);
+    EXPECT_EQ(RouteSearch(field.map(), unit, 20.0f, 20.0f, 60.0f, 20.0f, &route, false), kRouteFound);
     EXPECT_EQ(route.x[route.count - 1], 60.0f);
+    EXPECT_EQ(route.y[route.count - 1], 20.0f);
 }
 } // namespace

@@ -11,15 +11,15 @@ namespace {
 class PlatedVehicle : public FireUnit {
   public:
     PlatedVehicle() : FireUnit(kVehicle) {}
-    void KindHook115(int32_t* count, float* chances, float* armourOut, float* thicknessOut,
-                     float* hardnessOut, uint8_t* hardFlags, Unit*, float, int32_t, int32_t, int32_t,
-                     int32_t) override
+    void GetHitLocations(int32_t, Unit*, bool, float, bool, float* armourOut, int32_t* hardnessOut,
+                         uint8_t* hardFlags, float* chances, float* thicknessOut, int32_t* count,
+                         float) override
     {
         *count = 1;
         chances[0] = 0.5f;
         armourOut[0] = armour;
         thicknessOut[0] = 60.0f;
-        hardnessOut[0] = 250.0f;
+        hardnessOut[0] = 250;
         hardFlags[0] = 0;
     }
     float armour = 50.0f;

@@ -1,0 +1,12 @@
+#include "opponent/ObjectiveGroup.h"
+
+ObjectiveGroup::ObjectiveGroup()
+{
+    Initialize();
+    DisownItems();
+}
+
+ObjectiveGroup::~ObjectiveGroup()
+{
+    DeleteAndNull(subList);
+}

@@ -1,0 +1,337 @@
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "map/Battlefield.h"
+#include "map/GroundMark.h"
+#include "units/Unit.h"
+
+namespace {
+
+// Base cost of crossing a fine cell of each terrain type, for planning classes 0 to 4.
+// Classes 0 and 1 go on foot; 2 tracked, 3 light driven, 4 wheeled.
+struct CostRow {
+    uint8_t cost[5];
+};
+
+constexpr CostRow Row(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e)
+{
+    return CostRow{{a, b, c, d, e}};
+}
+
+constexpr CostRow kGround = Row(80, 80, 12, 12, 12);
+constexpr CostRow kBrush = Row(28, 28, 12, 28, 110);
+constexpr CostRow kFoxholes = Row(80, 80, 80, 80, 80);
+constexpr CostRow kBlocked = Row(255, 255, 255, 255, 255);
+constexpr CostRow kNone = Row(0, 0, 0, 0, 0);
+constexpr CostRow kFloors = Row(80, 80, 10, 10, 10);
+
+constexpr CostRow kBaseCost[64] = {
+    kGround,                      // 0
+    kGround,                      // 1
+    kBrush,                       // 2
+    kBrush,                       // 3
+    kFoxholes,                    // 4
+    Row(28, 28, 110, 110, 140),   // 5
+    Row(10, 10, 220, 220, 220),   // 6
+    Row(10, 10, 255, 255, 255),   // 7
+    Row(28, 28, 220, 255, 255),   // 8
+    Row(140, 255, 255, 255, 255), // 9
+    Row(220, 255, 18, 255, 255),  // 10
+    Row(220, 255, 80, 255, 255),  // 11
+    Row(220, 255, 255, 255, 255), // 12
+    Row(80, 80, 12, 12, 10),      // 13
+    Row(80, 80, 12, 12, 10),      // 14
+    Row(110, 110, 110, 110, 110), // 15
+    kNone,                        // 16
+    kFloors,                      // 17
+    kNone,                        // 18
+    Row(140, 255, 255, 255, 255), // 19
+    Row(18, 18, 45, 45, 80),      // 20
+    Row(10, 10, 255, 255, 255),   // 21
+    Row(10, 10, 255, 255, 255),   // 22
+    Row(28, 28, 18, 18, 28),      // 23
+    Row(28, 28, 18, 18, 28),      // 24
+    Row(18, 18, 255, 255, 255),   // 25
+    Row(18, 255, 255, 255, 255),  // 26
+    Row(110, 110, 255, 255, 255), // 27
+    Row(110, 110, 255, 255, 255), // 28
+    Row(80, 80, 255, 255, 255),   // 29
+    Row(28, 28, 255, 255, 255),   // 30
+    Row(12, 12, 255, 255, 255),   // 31
+    Row(12, 12, 255, 255, 255),   // 32
+    Row(80, 80, 255, 255, 255),   // 33
+    Row(80, 80, 255, 255, 255),   // 34
+    Row(28, 28, 255, 255, 255),   // 35
+    kBlocked,                     // 36
+    kBlocked,                     // 37
+    Row(140, 220, 220, 220, 220), // 38
+    Row(220, 255, 255, 255, 255), // 39
+    Row(110, 255, 255, 255, 255), // 40
+    Row(220, 255, 255, 255, 255), // 41
+    Row(140, 255, 80, 255, 255),  // 42
+    Row(140, 255, 80, 80, 110),   // 43
+    Row(140, 255, 80, 80, 255),   // 44
+    Row(12, 255, 255, 255, 255),  // 45
+    Row(10, 255, 255, 255, 255),  // 46
+    Row(10, 255, 255, 255, 255),  // 47
+    Row(12, 255, 255, 255, 255),  // 48
+    Row(10, 255, 255, 255, 255),  // 49
+    kBlocked,                     // 50
+    kFloors,                      // 51
+    kFloors,                      // 52
+    kFloors,                      // 53
+    kFloors,                      // 54
+    kNone,                        // 55
+    kFloors,                      // 56
+    kFloors,                      // 57
+    kFloors,                      // 58
+    kNone,                        // 59
+    kBlocked,                     // 60
+    kBlocked,                     // 61
+    kNone,                        // 62
+    kNone,                        // 63
+};
+
+// Hedges that tracked vehicles learned to cut through from the summer of 1944.
+constexpr int32_t kHedgeType = 41;
+constexpr int32_t kHedgeCuttingFrom = 4406;
+
+bool IsVehicleClass(int32_t c)
+{
+    return c >= 2;
+}
+
+// 0 for dry ground, -1 wet, -2 deep mud or snow, by the battle's weather.
+int32_t GroundLevel()
+{
+    const int32_t weather = gBattle ? gBattle->weatherCode : 0;
+    switch (weather) {
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+        return -1;
+    case 5:
+    case 8:
+        return -2;
+    default:
+        return 0;
+    }
+}
+
+uint8_t WeatherCost(int32_t type, int32_t c, int32_t level, uint8_t cost)
+{
+    const bool wheeled = c == 4;
+    switch (type) {
+    case 0:
+    case 1:
+        return level == -1 ? 18 : 28;
+    case 13:
+        return level == -2 ? 18 : cost;
+    case 20:
+        if (level == -1)
+            return wheeled ? 140 : 110;
+        return wheeled ? 220 : 140;
+    case 5:
+    case 23:
+    case 24:
+    case 33:
+    case 34:
+        if (level == -1)
+            return wheeled ? 45 : 28;
+        return wheeled ? 80 : 45;
+    case 11:
+        if (c == 2)
+            return level == -1 ? 140 : 220;
+        return cost;
+    default:
+        return cost;
+    }
+}
+
+bool IsBuildingType(int32_t type)
+{
+    return type >= 51 && type <= 61;
+}
+
+} // namespace
+
+void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
+{
+    const int32_t w = fineWidth_, h = fineHeight_;
+    const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (planningClass < 0) {
+        for (int c = 0; c < kPlanningClasses; ++c) {
+            routeCost_[c].assign(cells, 0);
+            routeCostBuilt_[c] = 0;
+        }
+        return;
+    }
+    if (planningClass >= kPlanningClasses || cells == 0 || fine_.IsEmpty())
+        return;
+    const int32_t c = planningClass;
+    if (routeCost_[c].size() != cells)
+        routeCost_[c].assign(cells, 0);
+    if (routeCostBuilt_[c])
+        return;
+    routeCostBuilt_[c] = 1;
+    uint8_t* grid = routeCost_[c].data();
+    auto at = [h](int32_t x, int32_t y) { return static_cast<size_t>(x) * h + y; };
+
+    const int32_t level = GroundLevel();
+
+    // Craters and debris change the ground for as long as the costs are read from it.
+    std::vector<uint8_t> types(cells);
+    {
+        std::vector<uint16_t> saved(fine_.As<uint16_t>(), fine_.As<uint16_t>() + cells);
+        if (groundMarks_)
+            for (int i = 0; i < groundMarks_->Count(); ++i)
+                if (auto* mark = static_cast<GroundMark*>(groundMarks_->GetAt(i)))
+                    StampCraterCells(*mark);
+        const uint16_t* fine = fine_.As<uint16_t>();
+        for (size_t k = 0; k < cells; ++k)
+            types[k] = static_cast<uint8_t>(fine[k] >> 10);
+        fine_.CopyFrom(saved.data());
+    }
+
+    const bool hedgesCut = c == 2 && side == 1 && gBattle && gBattle->date > kHedgeCuttingFrom;
+    for (size_t k = 0; k < cells; ++k) {
+        const int32_t type = types[k];
+        uint8_t cost = kBaseCost[type].cost[c];
+        if (IsVehicleClass(c)) {
+            if (type == kHedgeType && hedgesCut)
+                cost = 80;
+            else if (level != 0)
+                cost = WeatherCost(type, c, level, cost);
+        }
+        grid[k] = cost;
+    }
+
+    // Building walls are closed; the rooms inside keep their cost. The whole 5 x 5 around a
+    // wall cell is looked at so that the far walls close as well as the near ones.
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y) {
+            const int32_t type = types[at(x, y)];
+            if (type < 51 || type > 54)
+                continue;
+            bool outside = false;
+            for (int32_t i = std::max(0, x - 2); i <= std::min(w - 1, x + 2) && !outside; ++i)
+                for (int32_t j = std::max(0, y - 2); j <= std::min(h - 1, y + 2) && !outside; ++j)
+                    outside = !IsBuildingType(types[at(i, j)]);
+            if (outside)
+                grid[at(x, y)] = kRouteClosed;
+        }
+
+    // No slipping between two closed cells that touch at a corner.
+    {
+        std::vector<uint8_t> before(grid, grid + cells);
+        auto closed = [&](int32_t x, int32_t y) {
+            return x >= 0 && y >= 0 && x < w && y < h && before[at(x, y)] == kRouteClosed;
+        };
+        for (int32_t x = 0; x < w; ++x)
+            for (int32_t y = 0; y < h; ++y) {
+                uint8_t& cell = grid[at(x, y)];
+                if (cell < kRouteClosed && (closed(x - 1, y) || closed(x + 1, y)) &&
+                    (closed(x, y - 1) || closed(x, y + 1)))
+                    cell = kRouteClosed;
+            }
+    }
+
+    // A margin of rough going round everything closed keeps routes off its very edge.
+    {
+        std::vector<uint8_t> closed(cells);
+        for (size_t k = 0; k < cells; ++k)
+            closed[k] = grid[k] == kRouteClosed;
+        for (int32_t x = 0; x < w; ++x)
+            for (int32_t y = 0; y < h; ++y) {
+                if (!closed[at(x, y)])
+                    continue;
+                for (int32_t i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i)
+                    for (int32_t j = std::max(0, y - 1); j <= std::min(h - 1, y + 1); ++j)
+                        if (grid[at(i, j)] < 220)
+                            grid[at(i, j)] = 220;
+            }
+    }
+
+    // Roads and other cheap strips narrow by a cell on each side per round, so that a vehicle
+    // keeps to their middle.
+    if (IsVehicleClass(c)) {
+        const uint8_t limit = level <= -2 ? 12 : 10;
+        std::vector<uint8_t> marked(cells);
+        for (int round = 0; round < 2; ++round) {
+            std::fill(marked.begin(), marked.end(), 0);
+            for (int32_t x = 0; x < w; ++x)
+                for (int32_t y = 0; y < h; ++y) {
+                    if (grid[at(x, y)] > limit)
+                        continue;
+                    bool edge = false;
+                    for (int32_t i = std::max(0, x - 1); i <= std::min(w - 1, x + 1) && !edge; ++i)
+                        for (int32_t j = std::max(0, y - 1); j <= std::min(h - 1, y + 1) && !edge; ++j) {
+                            const uint8_t v = grid[at(i, j)];
+                            edge = v > limit && v != kRouteAvoid;
+                        }
+                    marked[at(x, y)] = edge;
+                }
+            for (size_t k = 0; k < cells; ++k)
+                if (marked[k])
+                    grid[k] = 18;
+        }
+    }
+
+    // Burning ground is avoided.
+    if (!cellEffect_.IsEmpty())
+        for (int32_t cx = 0; cx < width_; ++cx)
+            for (int32_t cy = 0; cy < height_; ++cy) {
+                if (cellEffect_.At<uint8_t>(cx, cy) <= 4)
+                    continue;
+                for (int32_t i = cx * kFinePerCell; i <= (cx + 1) * kFinePerCell && i < w; ++i)
+                    for (int32_t j = cy * kFinePerCell; j <= (cy + 1) * kFinePerCell && j < h; ++j)
+                        if (grid[at(i, j)] < kRouteAvoid)
+                            grid[at(i, j)] = kRouteAvoid;
+            }
+
+    // Mine fields the side knows of: its own, and the enemy's it has found.
+    if (gBattle)
+        for (int n = 0; n < gBattle->UnitList().Count(); ++n) {
+            auto* unit = static_cast<Unit*>(gBattle->UnitList().GetAt(n));
+            if (!unit || unit->kind != Unit::kFortification || !unit->IsPresent())
+                continue;
+            const int32_t type = unit->typeIndex;
+            if (type < 4 || type > 6)
+                continue;
+            const int32_t unitSide = unit->side != 0 ? 0 : 1;
+            if (unit->spottedLevel < 2 && unitSide != side)
+                continue;
+            if ((type == 4) == IsVehicleClass(c))
+                continue;
+            const int32_t i0 = static_cast<int32_t>((unit->x - 10.0f) * 0.5f);
+            const int32_t j0 = static_cast<int32_t>((unit->y - 10.0f) * 0.5f);
+            for (int32_t i = std::max(0, i0); i <= i0 + 10 && i < w; ++i)
+                for (int32_t j = std::max(0, j0); j <= j0 + 10 && j < h; ++j)
+                    if (grid[at(i, j)] < kRouteAvoid)
+                        grid[at(i, j)] = kRouteAvoid;
+        }
+
+    // Uniform blocks of passable ground are crossed in long jumps; their quarter centres keep
+    // the cost. Closed or avoided blocks stay as they are, or a jump could land inside them.
+    for (int32_t bx = w - 10; bx >= 0; bx -= 10)
+        for (int32_t by = h - 10; by >= 0; by -= 10) {
+            const uint8_t v = grid[at(bx, by)];
+            if (v >= kRouteAvoid)
+                continue;
+            bool uniform = true;
+            for (int32_t i = bx; i < bx + 10 && uniform; ++i)
+                for (int32_t j = by; j < by + 10 && uniform; ++j)
+                    uniform = grid[at(i, j)] == v;
+            if (!uniform)
+                continue;
+            for (int32_t i = bx; i < bx + 10; ++i)
+                std::memset(grid + at(i, by), kRouteOpen, 10);
+            grid[at(bx + 2, by + 2)] = v;
+            grid[at(bx + 2, by + 7)] = v;
+            grid[at(bx + 7, by + 2)] = v;
+            grid[at(bx + 7, by + 7)] = v;
+        }
+}

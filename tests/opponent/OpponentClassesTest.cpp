@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "opponent/ComputerThinkingWindow.h"
+#include "opponent/FirePoint.h"
+#include "opponent/ObjectiveGroup.h"
+#include "opponent/PlanGroup.h"
+#include "opponent/WeightedChoiceList.h"
+#include "opponent/WorkList.h"
+#include "tests/unitkinds/VehicleFixture.h"
+
+namespace {
+
+TEST(OpponentClassesTest, DeletingNullDoesNothing)
+{
+    PlanGroup* group = nullptr;
+    DeleteAndNull(group);
+    ObjectiveGroup* objective = nullptr;
+    DeleteAndNull(objective);
+    WorkList* work = nullptr;
+    DeleteAndNull(work);
+    EXPECT_EQ(group, nullptr);
+}
+
+TEST(OpponentClassesTest, PlanGroupLeavesItsUnitsAlone)
+{
+    auto* point = new FirePoint();
+    {
+        PlanGroup group;
+        group.Append(point);
+        group.kind = 3;
+        EXPECT_FALSE(group.OwnsItems());
+    }
+    // Still ours to delete: the group did not.
+    delete point;
+    auto* objective = new ObjectiveGroup();
+    objective->subList = new PointerList();
+    objective->subList->Initialize();
+    delete objective;
+    auto* work = new WorkList();
+    work->Append(new FirePoint());
+    delete work;
+    auto* window = new ComputerThinkingWindow();
+    delete window;
+    auto* points = new FirePoint[4];
+    delete[] points;
+}
+
+class PlanningClassTest : public VehicleFixture {};
+
+TEST_F(PlanningClassTest, InfantryByArmsAndSpeed)
+{
+    InfantryUnit* slow = MakeTeam(2, 1);
+    gInfantryTypeTable.FindMutable(kTestInfantry + 2)->speedClass = 1;
+    ASSERT_TRUE(slow->IsUnarmed());
+    EXPECT_EQ(slow->GetPlanningClass(), 1);
+    gInfantryTypeTable.FindMutable(kTestInfantry + 2)->speedClass = 2;
+    EXPECT_EQ(slow->GetPlanningClass(), 0);
+    gInfantryTypeTable.FindMutable(kTestInfantry + 2)->barrageRoundKind = -3;
+    EXPECT_EQ(slow->GetSupportRoundKind(), -3);
+}
+
+TEST_F(PlanningClassTest, VehiclesByTypeClass)
+{
+    TestType(kSherman);
+    VehicleUnit* vehicle = Make(kTestType);
+    const struct {
+        uint32_t typeClass;
+        int32_t planning;
+    } cases[] = {{0, 4}, {1, 3}, {2, 3}, {3, 3}, {4, 2}, {5, 4}, {6, 4}};
+    for (const auto& c : cases) {
+        Row(kTestType).vehicleClass = c.typeClass;
+        EXPECT_EQ(vehicle->GetPlanningClass(), c.planning) << c.typeClass;
+    }
+    EXPECT_FALSE(vehicle->WasFreed());
+}
+
+} // namespace

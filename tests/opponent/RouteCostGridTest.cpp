@@ -1,0 +1,124 @@
+#include "tests/opponent/RouteFixture.h"
+
+namespace {
+
+class RouteCostGridTest : public RouteFixture {};
+
+TEST_F(RouteCostGridTest, UniformBlockOpensWithItsQuarterCentres)
+{
+    const uint8_t* grid = Grid(0);
+    int open = 0, grass = 0;
+    for (int i = 10; i < 20; ++i)
+        for (int j = 30; j < 40; ++j) {
+            open += Cost(grid, i, j) == Battlefield::kRouteOpen;
+            grass += Cost(grid, i, j) == 80;
+        }
+    EXPECT_EQ(open, 96);
+    EXPECT_EQ(grass, 4);
+    for (int i : {12, 17})
+        for (int j : {32, 37})
+            EXPECT_EQ(Cost(grid, i, j), 80) << i << ", " << j;
+}
+
+TEST_F(RouteCostGridTest, BuildingWallsCloseOnEverySide)
+{
+    FillBox(30, 30, 39, 39, kBuilding);
+    const uint8_t* grid = Grid(0);
+    // Two cells of wall on each of the four sides, the far ones too.
+    for (int k : {30, 31, 38, 39}) {
+        EXPECT_EQ(Cost(grid, k, 35), 255) << k;
+        EXPECT_EQ(Cost(grid, 35, k), 255) << k;
+    }
+    // The rooms keep their cost; the ring next to the wall is the margin.
+    EXPECT_EQ(Cost(grid, 34, 35), 80);
+    EXPECT_EQ(Cost(grid, 35, 34), 80);
+    // The inner corners close where two walls meet, with their margin.
+    EXPECT_EQ(Cost(grid, 32, 32), 255);
+    EXPECT_EQ(Cost(grid, 32, 35), 220);
+    EXPECT_EQ(Cost(grid, 29, 35), 220);
+    EXPECT_EQ(Cost(grid, 40, 35), 220);
+    // Not next to a closed cell (and in a block that is not uniform): its own cost.
+    EXPECT_EQ(Cost(grid, 27, 35), 80);
+    EXPECT_EQ(Cost(grid, 42, 35), 80);
+}
+
+TEST_F(RouteCostGridTest, CornerContactClosesTheDiagonal)
+{
+    SetFine(50, 50, kClosedType);
+    SetFine(51, 51, kClosedType);
+    const uint8_t* grid = Grid(0);
+    EXPECT_EQ(Cost(grid, 51, 50), 255);
+    EXPECT_EQ(Cost(grid, 50, 51), 255);
+    EXPECT_EQ(Cost(grid, 52, 52), 220);
+    EXPECT_EQ(Cost(grid, 54, 54), 80);
+}
+
+TEST_F(RouteCostGridTest, WeatherSoftensTheGroundForVehicles)
+{
+    const struct {
+        int weather;
+        int planningClass;
+        uint8_t cost;
+    } cases[] = {{0, 2, 12}, {3, 2, 18}, {5, 2, 28}, {4, 4, 18}, {7, 3, 18}, {0, 0, 80}, {5, 0, 80}};
+    for (const auto& c : cases) {
+        field_.battle.weatherCode = c.weather;
+        const uint8_t* grid = Grid(c.planningClass);
+        // A quarter centre keeps the uniform block's cost.
+        EXPECT_EQ(Cost(grid, 12, 12), c.cost) << c.weather << " " << c.planningClass;
+    }
+}
+
+TEST_F(RouteCostGridTest, HedgesOpenToTheAlliedTracksAfterJune1944)
+{
+    FillBox(40, 40, 49, 49, 41);
+    const struct {
+        int side;
+        int date;
+        uint8_t cost;
+    } cases[] = {{1, 4407, 80}, {1, 4406, 255}, {0, 4407, 255}, {0, 4501, 255}, {1, 4501, 80}};
+    for (const auto& c : cases) {
+        field_.battle.date = c.date;
+        const uint8_t* grid = Grid(2, c.side);
+        EXPECT_EQ(Cost(grid, 42, 42), c.cost) << c.side << " " << c.date;
+        EXPECT_EQ(Cost(grid, 45, 45), c.cost == 80 ? Battlefield::kRouteOpen : 255)
+            << c.side << " " << c.date;
+    }
+    // The first side to build a class decides until the grids are freed.
+    field_.battle.date = 4407;
+    Grid(2, 1);
+    Map().BuildRouteCostGrid(0, 2);
+    EXPECT_EQ(Cost(Map().RouteCostGrid(2), 42, 42), 80);
+}
+
+TEST_F(RouteCostGridTest, RoadsNarrowForVehicles)
+{
+    // A road (type 17 costs vehicles 10) nine cells wide across the map.
+    FillBox(0, 40, 99, 48, 17);
+    const uint8_t* grid = Grid(3);
+    EXPECT_EQ(Cost(grid, 5, 40), 18);
+    EXPECT_EQ(Cost(grid, 5, 41), 18);
+    EXPECT_EQ(Cost(grid, 5, 42), 10);
+    EXPECT_EQ(Cost(grid, 5, 46), 10);
+    EXPECT_EQ(Cost(grid, 5, 47), 18);
+}
+
+TEST_F(RouteCostGridTest, NegativeClassMakesEmptyGridsAndFreeingDropsThem)
+{
+    Map().BuildRouteCostGrid(1, -1);
+    for (int c = 0; c < Battlefield::kPlanningClasses; ++c) {
+        ASSERT_NE(Map().RouteCostGrid(c), nullptr);
+        EXPECT_FALSE(Map().RouteCostGridBuilt(c));
+        EXPECT_EQ(Map().RouteCostGrid(c)[0], 0);
+    }
+    Map().FreeRouteCostGrids();
+    EXPECT_EQ(Map().RouteCostGrid(0), nullptr);
+}
+
+TEST_F(RouteCostGridTest, CratersCountWhileTheTerrainIsPutBack)
+{
+    const uint16_t before = Map().FineCell(55, 55);
+    Grid(0);
+    EXPECT_EQ(Map().FineCell(55, 55), before);
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include <cmath>
+
+#include "tests/opponent/RouteFixture.h"
+
+namespace {
+
+class RouteSearchTest : public RouteFixture {};
+
+TEST_F(RouteSearchTest, UnenterableGoalAnswersNoneBeforeAnyGrid)
+{
+    unit_.canEnter = [](float, float) { return false; };
+    RouteRecord route;
+    EXPECT_EQ(RouteSearch(Map(), unit_, 20.0f, 20.0f, 150.0f, 150.0f, &route, false), kRouteNone);
+    EXPECT_EQ(Map().RouteCostGrid(0), nullptr);
+}
+
+TEST_F(RouteSearchTest, ClosedGoalRunsTheOpenSetDry)
+{
+    FillBox(70, 70, 74, 74, kClosedType);
+    RouteRecord route;
+    EXPECT_EQ(RouteSearch(Map(), unit_, 20.0f, 20.0f, 144.0f, 144.0f, &route, false), kRouteNone);
+    EXPECT_EQ(route.count, 0);
+}
+
+TEST_F(RouteSearchTest, StraightOverUniformGroundIsOneWaypoint)
+{
+    uint8_t* grid = Grid(0);
+    std::fill(grid, grid + 100 * 100, 3);
+    RouteRecord route;
+    ASSERT_EQ(RouteSearch(Map(), unit_, 20.0f, 100.0f, 180.0f, 100.0f, &route, false), kRouteFound);
+    ASSERT_EQ(route.count, 1);
+    EXPECT_EQ(route.x[0], 180.0f);
+    EXPECT_EQ(route.y[0], 100.0f);
+    // Over open blocks of grass, crossed in jumps, the route still ends on the goal.
+    Map().FreeRouteCostGrids();
+    ASSERT_EQ(RouteSearch(Map(), unit_, 20.0f, 100.0f, 180.0f, 100.0f, &route, false), kRouteFound);
+    EXPECT_LE(route.count, 4);
+    EXPECT_EQ(route.x[route.count - 1], 180.0f);
+    EXPECT_EQ(route.y[route.count - 1], 100.0f);
+}
+
+// A corridor one cell wide that winds up the map, row after row.
+void Serpentine(uint8_t* grid)
+{
+    std::fill(grid, grid + 100 * 100, 255);
+    for (int row = 1; row < 99; row += 2) {
+        for (int i = 1; i < 99; ++i)
+            grid[i * 100 + row] = 3;
+        const int end = (row / 2) % 2 == 0 ? 98 : 1;
+        if (row + 1 < 99)
+            grid[end * 100 + row + 1] = 3;
+    }
+}
+
+TEST_F(RouteSearchTest, LongRouteKeepsItsFirstFiftyWaypoints)
+{
+    Serpentine(Grid(0));
+    RouteRecord route;
+    ASSERT_EQ(RouteSearch(Map(), unit_, 2.0f, 2.0f, 2.0f, 194.0f, &route, false), kRouteFound);
+    ASSERT_EQ(route.count, 50);
+    // From the start: along the first row to its far end, then up.
+    EXPECT_GE(route.x[0], 194.0f);
+    EXPECT_LE(route.y[0], 4.0f);
+    EXPECT_LT(route.y[49], 100.0f);
+    // SetRoute clamps a longer count and marks the last waypoint.
+    route.count = 80;
+    unit_.SetRoute(route, 4);
+    EXPECT_EQ(unit_.waypointCount, 50);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(unit_.waypoints[i].plotState, i == 49 ? 3 : 2) << i;
+        EXPECT_EQ(unit_.waypoints[i].orderType, 4);
+        EXPECT_EQ(unit_.waypoints[i].upperFloor, 0);
+        EXPECT_EQ(unit_.waypoints[i].hide, 0);
+    }
+}
+
+TEST_F(RouteSearchTest, GoalPastTheEdgeLeadsTwoMetresBeyond)
+{
+    RouteRecord route;
+    ASSERT_EQ(RouteSearch(Map(), unit_, 100.0f, 100.0f, 230.0f, 100.0f, &route, true), kRouteFound);
+    EXPECT_EQ(route.x[route.count - 1], 202.0f);
+    ASSERT_EQ(RouteSearch(Map(), unit_, 100.0f, 100.0f, 100.0f, -30.0f, &route, true), kRouteFound);
+    EXPECT_EQ(route.y[route.count - 1], -2.0f);
+    // Without pastEdge the last waypoint stays on the last cell inside.
+    ASSERT_EQ(RouteSearch(Map(), unit_, 100.0f, 100.0f, 230.0f, 100.0f, &route, false), kRouteFound);
+    EXPECT_EQ(route.x[route.count - 1], 196.0f);
+}
+
+TEST_F(RouteSearchTest, NoWaypointOnClosedGroundAndBlocksRestored)
+{
+    // Walls with gaps across the map.
+    FillBox(30, 0, 31, 80, kClosedType);
+    FillBox(60, 20, 61, 99, kClosedType);
+    FillBox(80, 40, 95, 41, kClosedType);
+    Grid(0);
+    const std::vector<uint8_t> before = Copy(0);
+    RouteRecord route;
+    ASSERT_EQ(RouteSearch(Map(), unit_, 10.0f, 10.0f, 190.0f, 150.0f, &route, false), kRouteFound);
+    EXPECT_EQ(Copy(0), before);
+    const uint8_t* grid = Map().RouteCostGrid(0);
+    for (int i = 0; i < route.count; ++i) {
+        const int cx = static_cast<int>(route.x[i] * 0.5f), cy = static_cast<int>(route.y[i] * 0.5f);
+        EXPECT_NE(Cost(grid, cx, cy), 255) << i;
+    }
+    EXPECT_EQ(route.x[route.count - 1], 190.0f);
+    EXPECT_EQ(route.y[route.count - 1], 150.0f);
+    // Out of nodes: 1, and the blocks come back too.
+    SetRouteNodeBudget(20);
+    EXPECT_EQ(RouteSearch(Map(), unit_, 10.0f, 10.0f, 190.0f, 150.0f, &route, false), kRouteOutOfNodes);
+    EXPECT_EQ(Copy(0), before);
+    SetRouteNodeBudget(0);
+    // No way at all: the goal's block walled in against the map's edge.
+    FillBox(89, 69, 89, 80, kClosedType);
+    FillBox(89, 69, 99, 69, kClosedType);
+    FillBox(89, 80, 99, 80, kClosedType);
+    Grid(0);
+    const std::vector<uint8_t> walled = Copy(0);
+    EXPECT_EQ(RouteSearch(Map(), unit_, 10.0f, 10.0f, 180.0f, 150.0f, &route, false), kRouteNone);
+    EXPECT_EQ(Copy(0), walled);
+}
+
+TEST_F(RouteSearchTest, VehiclesKeepToTheRoad)
+{
+    // Mud costs a wheeled vehicle much; a road runs round it.
+    FillBox(0, 0, 99, 99, 20);
+    FillBox(0, 10, 99, 20, 17);
+    FillBox(90, 10, 99, 99, 17);
+    RouteRecord route;
+    struct Wheeled : TestUnit {
+        Wheeled() : TestUnit(kVehicle) {}
+        int32_t GetPlanningClass() override { return 4; }
+    } wheeled;
+    ASSERT_EQ(RouteSearch(Map(), wheeled, 10.0f, 30.0f, 190.0f, 190.0f, &route, false), kRouteFound);
+    const uint8_t* grid = Map().RouteCostGrid(4);
+    ASSERT_NE(grid, nullptr);
+    // The way goes along the road: every waypoint lies on it.
+    for (int i = 0; i < route.count; ++i)
+        EXPECT_TRUE(route.y[i] <= 42.0f || route.x[i] >= 178.0f) << route.x[i] << ", " << route.y[i];
+}
+
+} // namespace

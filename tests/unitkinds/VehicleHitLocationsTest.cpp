@@ -1,0 +1,102 @@
+#include <cmath>
+
+#include "tests/unitkinds/VehicleFixture.h"
+
+namespace {
+
+class VehicleHitLocationsTest : public VehicleFixture {
+  protected:
+    struct Table {
+        int32_t count = 0;
+        float armour[Unit::kMaxHitLocations] = {};
+        int32_t hardness[Unit::kMaxHitLocations] = {};
+        uint8_t hardFlags[Unit::kMaxHitLocations] = {};
+        float shares[Unit::kMaxHitLocations] = {};
+        float slopes[Unit::kMaxHitLocations] = {};
+    };
+    Table Locations(VehicleUnit& target, Unit& shooter, bool rear, bool hullDown, float calibre = 75.0f)
+    {
+        Table t;
+        target.GetHitLocations(0, &shooter, rear, 0.5f, hullDown, t.armour, t.hardness, t.hardFlags, t.shares,
+                               t.slopes, &t.count, calibre);
+        return t;
+    }
+};
+
+TEST_F(VehicleHitLocationsTest, AspectSplitByBearing)
+{
+    VehicleUnit* tank = Make(kSherman, kGermanForce, 500.0f, 500.0f);
+    const struct {
+        float bearing;
+        int32_t aspect;
+        float share;
+    } cases[] = {{0.0f, 0, 0.0f},           {19.0f, 0, 0.0f},          {30.0f, 0, 1.0f / 3.0f},
+                 {34.0f, 0, 14.0f / 30.0f}, {50.0f, 0, 50.0f / 70.0f}, {71.0f, 1, 1.0f},
+                 {109.0f, 1, 1.0f},         {150.0f, 2, 1.0f / 3.0f},  {161.0f, 2, 0.0f},
+                 {180.0f, 2, 0.0f}};
+    for (const auto& c : cases) {
+        const float r = c.bearing * 0.017453292519943295f;
+        float t = -1.0f;
+        EXPECT_EQ(tank->ClassifyAspect(500.0f + 100.0f * std::cos(r), 500.0f + 100.0f * std::sin(r), false,
+                                       true, &t),
+                  c.aspect)
+            << c.bearing;
+        EXPECT_NEAR(t, c.share, 1e-4f) << c.bearing;
+    }
+    EXPECT_EQ(tank->ClassifyAspect(400.0f, 500.0f, false, false, nullptr), 2);
+    EXPECT_EQ(tank->ClassifyAspect(600.0f, 510.0f, false, false, nullptr), 0);
+}
+
+TEST_F(VehicleHitLocationsTest, FrontOnSharesByPart)
+{
+    ASSERT_NE(Row(kSherman).hasTurret, 0);
+    VehicleUnit* tank = Make(kSherman, kGermanForce, 500.0f, 500.0f);
+    VehicleUnit* shooter = Make(kSherman, kUsForce, 900.0f, 505.0f);
+    const Table front = Locations(*tank, *shooter, false, false);
+    ASSERT_EQ(front.count, 6);
+    const float expected[6] = {0.33333f, 0.53333f, 0.13333f, 0.0f, 0.0f, 0.0f};
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_FLOAT_EQ(front.shares[r], expected[r]) << r;
+        EXPECT_FALSE(std::isnan(front.slopes[r])) << r;
+    }
+    EXPECT_GT(front.armour[1], 0.0f);
+    EXPECT_GT(front.slopes[1], 0.0f);
+    const Table rear = Locations(*tank, *shooter, true, false);
+    ASSERT_EQ(rear.count, 9);
+    EXPECT_FLOAT_EQ(rear.shares[6], 0.33333f);
+    EXPECT_FLOAT_EQ(rear.shares[8], 0.13333f);
+    // Side-on, hull and turret: everything on the side rows.
+    VehicleUnit* flank = Make(kSherman, kUsForce, 502.0f, 800.0f);
+    const Table side = Locations(*tank, *flank, false, false);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_FLOAT_EQ(side.shares[r], 0.0f) << r;
+        EXPECT_FLOAT_EQ(side.shares[r + 3], expected[r]) << r;
+    }
+}
+
+TEST_F(VehicleHitLocationsTest, HullDownWithoutTurretArmourShowsTheUpperHullOnly)
+{
+    TestType(kSherman).hasTurret = 0;
+    VehicleUnit* gun = Make(kTestType, kGermanForce, 500.0f, 500.0f);
+    VehicleUnit* shooter = Make(kSherman, kUsForce, 650.0f, 650.0f);
+    const Table t = Locations(*gun, *shooter, true, true);
+    ASSERT_EQ(t.count, 9);
+    float sum = 0.0f;
+    for (int r = 0; r < 9; ++r) {
+        if (r % 3 != 1) {
+            EXPECT_EQ(t.shares[r], 0.0f) << r;
+        }
+        sum += t.shares[r];
+    }
+    // Quartering (45 degrees) splits the hull between front and side; the rear row takes all.
+    EXPECT_NEAR(sum, 2.0f, 1e-5f);
+    // The base unit writes nothing.
+    InfantryUnit* team = MakeTeam(3, 1);
+    Table none;
+    none.count = 77;
+    team->GetHitLocations(0, shooter, true, 0.5f, false, none.armour, none.hardness, none.hardFlags,
+                          none.shares, none.slopes, &none.count, 75.0f);
+    EXPECT_EQ(none.count, 77);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include <cmath>
+
+#include "framework/Random.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/FireFactors.h"
+#include "units/GameDataTables.h"
+
+namespace {
+
+constexpr float kRadians = 0.017453292519943295f;
+constexpr uint32_t kEmplacedClass = 6;
+constexpr float kDefaultCalibre = 75.0f;
+
+enum Part : int32_t { kTurret = 0, kUpperHull = 1, kLowerHull = 2 };
+enum Aspect : int32_t { kFront = 0, kSide = 1, kRear = 2 };
+
+} // namespace
+
+float VehicleUnit::ComputeHeading() const
+{
+    float h = std::fmod(facing + turretAngle, 360.0f);
+    if (h < 0.0f)
+        h += 360.0f;
+    return h;
+}
+
+int32_t VehicleUnit::ClassifyAspect(float px, float py, bool useTurret, bool split, float* sideShare)
+{
+    const float a = RelativeBearingTo(px, py, useTurret && HasTurret(), true);
+    if (!split) {
+        if (sideShare)
+            *sideShare = 0.0f;
+        return a > 90.0f ? kRear : kFront;
+    }
+    int32_t aspect;
+    float t;
+    if (a <= 20.0f) {
+        aspect = kFront;
+        t = 0.0f;
+    } else if (a >= 160.0f) {
+        aspect = kRear;
+        t = 0.0f;
+    } else if (a >= 70.0f && a <= 110.0f) {
+        aspect = kSide;
+        t = 1.0f;
+    } else {
+        const bool rear = a > 90.0f;
+        const float folded = rear ? 180.0f - a : a;
+        aspect = rear ? kRear : kFront;
+        t = folded <= 35.0f ? (folded - 20.0f) / 30.0f : folded / 70.0f;
+    }
+    if (sideShare)
+        *sideShare = t;
+    else if (aspect != kSide && RandomFloat(1.0f) < t)
+        aspect = kSide;
+    return aspect;
+}
+
+void VehicleUnit::GetHitLocations(int32_t, Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
+                                  float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
+                                  float* shares, float* slopeFactors, int32_t* count, float calibre)
+{
+    if (!shooter)
+        return;
+    const VehicleTypeRecord& type = Type();
+    const bool hidden = hullDown;
+    const float c = calibre <= 0.0f ? kDefaultCalibre : calibre;
+    const bool turretArmour = type.hasTurret != 0;
+    const bool emplaced = type.vehicleClass == kEmplacedClass;
+
+    float turretSide = 0.0f, hullSide = 0.0f;
+    const int32_t turretAspect = ClassifyAspect(shooter->x, shooter->y, true, true, &turretSide);
+    const int32_t hullAspect = ClassifyAspect(shooter->x, shooter->y, false, true, &hullSide);
+
+    // Share of each part: turret, upper hull, lower hull.
+    float factor[3];
+    if (emplaced) {
+        const float f = PiecewiseLinearFactor(hitFactor, hullSide);
+        factor[kTurret] = 0.0f;
+        factor[kUpperHull] = f;
+        factor[kLowerHull] = 1.0f - f;
+    } else if (!hidden) {
+        factor[kTurret] = turretArmour ? 0.33333f : 0.0f;
+        factor[kUpperHull] = turretArmour ? 0.53333f : 0.83333f;
+        factor[kLowerHull] = turretArmour ? 0.13333f : 0.16667f;
+    } else {
+        factor[kTurret] = turretArmour ? 0.73684f : 0.0f;
+        factor[kUpperHull] = turretArmour ? 0.26316f : 1.0f;
+        factor[kLowerHull] = 0.0f;
+    }
+
+    // Rear rows are struck from a point just behind the turret or the hull.
+    const float turretHeading = ComputeHeading() * kRadians;
+    const float hullHeading = facing * kRadians;
+    const float behindTurretX = x - std::cos(turretHeading), behindTurretY = y - std::sin(turretHeading);
+    const float behindHullX = x - std::cos(hullHeading), behindHullY = y - std::sin(hullHeading);
+    struct Row {
+        int32_t part;
+        int32_t aspect;
+        float share;
+        float px, py;
+    };
+    const Row rows[kMaxHitLocations] = {
+        {kTurret, turretAspect, 1.0f - turretSide, shooter->x, shooter->y},
+        {kUpperHull, hullAspect, 1.0f - hullSide, shooter->x, shooter->y},
+        {kLowerHull, hullAspect, 1.0f - hullSide, shooter->x, shooter->y},
+        {kTurret, kSide, turretSide, shooter->x, shooter->y},
+        {kUpperHull, kSide, hullSide, shooter->x, shooter->y},
+        {kLowerHull, kSide, hullSide, shooter->x, shooter->y},
+        {kTurret, kRear, 1.0f, behindTurretX, behindTurretY},
+        {kUpperHull, kRear, 1.0f, behindHullX, behindHullY},
+        {kLowerHull, kRear, 1.0f, behindHullX, behindHullY},
+    };
+    const int32_t n = rearRows ? 9 : 6;
+    const float height = shooter->GetElevation();
+    for (int32_t r = 0; r < n; ++r) {
+        const Row& row = rows[r];
+        const bool asked = row.part == kTurret ? turretArmour : row.part == kLowerHull ? !hidden : true;
+        armour[r] = 0.0f;
+        intDescriptors[r] = 0;
+        byteDescriptors[r] = 0;
+        slopeFactors[r] = 0.0f;
+        shares[r] = 0.0f;
+        if (!asked)
+            continue;
+        StruckPlate plate;
+        const float value = GetArmourAt(row.px, row.py, height, 1, row.part, row.aspect, true, c, 2,
+                                        emplaced ? 0 : 1, 8, &plate);
+        const float thickness = plate.thicknessRatio * c;
+        armour[r] = value;
+        intDescriptors[r] = plate.hardness;
+        byteDescriptors[r] = plate.hardFlag ? 1 : 0;
+        // A plate without thickness has no slope to speak of.
+        slopeFactors[r] = thickness > 0.0f ? value / thickness : 0.0f;
+        shares[r] = row.share * factor[row.part];
+    }
+    *count = n;
+}
