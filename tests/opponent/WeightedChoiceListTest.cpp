@@ -39,8 +39,9 @@ TEST(WeightedChoiceListTest, TrapezoidEdges)
         WCL list;
         list.AddTrapezoid(4, c.value, 1.0f, 2.0f, 4.0f, 6.0f);
         ASSERT_EQ(list.Count(), c.count) << c.value;
-        if (c.count)
+        if (c.count) {
             EXPECT_FLOAT_EQ(list.WeightAt(0), c.weight) << c.value;
+        }
     }
     // Vertical edges divide by nothing.
     WCL list;
