@@ -381,7 +381,8 @@ class Battle : public Scenario, public SightUnits {
     // Resolves and deletes the pending timed items due by the step clock, in list order.
     void RunDueTimedItems();
     void ApplyBlastToUnit(Unit* unit, BlastContext& context);
-    // The round striking the unit directly: the hit kind (3 to 5) or 0 for none, and its effect.
+    // The round striking the unit directly: the hit kind (where it struck) or 0 for none, and its
+    // effect.
     int32_t TestDirectHit(ShotRecord* item, Unit* unit);
     void ApplyDirectHit(ShotRecord* item, Unit* unit, int32_t hitKind);
 

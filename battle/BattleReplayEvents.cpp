@@ -8,6 +8,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
 
 void Battle::ExecuteEvent(BattleEvent* event)
@@ -75,8 +76,12 @@ void Battle::ExecuteEvent(BattleEvent* event)
     }
 }
 
-// The vehicle kind's own handler of its action events comes with its hull-down and spotting rules.
-void Battle::RunUnitAction(BattleEvent*) {}
+// A hit report: the struck vehicle keeps it for the report shown over it.
+void Battle::RunUnitAction(BattleEvent* event)
+{
+    if (auto* vehicle = dynamic_cast<VehicleUnit*>(event ? event->actionUnit : nullptr))
+        vehicle->ApplyHitReport(event);
+}
 
 void Battle::AddScatteredEvents(const BattleEvent& shot, bool many)
 {

@@ -8,6 +8,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/RoundBlast.h"
 #include "units/Unit.h"
@@ -208,12 +209,40 @@ void Battle::ResolveTimedItem(ShotRecord* item)
     gFiringUnit = nullptr;
 }
 
-// The direct-hit rules of the struck vehicle (where it was struck and what went through) come
-// with the vehicle's hit rules; until then a round striking a unit directly does nothing more
-// than its report and its blast.
-int32_t Battle::TestDirectHit(ShotRecord*, Unit*)
+// A direct hit's kind names where the round struck and travels in the hit report: the location
+// (the turret as 7, so that 0 stays "no hit") and the face above it. A strike on the running gear
+// or the gun that was settled where it struck carries face 3: nothing more follows from it.
+namespace {
+constexpr int32_t kTurretHitKind = 7;
+constexpr int32_t kFaceShift = 3;
+constexpr int32_t kSettledFace = 3;
+} // namespace
+
+int32_t Battle::TestDirectHit(ShotRecord* item, Unit* unit)
 {
-    return 0;
+    auto* vehicle = dynamic_cast<VehicleUnit*>(unit);
+    if (!vehicle || !item)
+        return 0;
+    int32_t face = 0;
+    bool hits = false;
+    const int32_t location = vehicle->ChooseDirectHitLocation(item, &face, &hits);
+    const int32_t code = location == 0 ? kTurretHitKind : location;
+    return code | ((hits ? face : kSettledFace) << kFaceShift);
 }
 
-void Battle::ApplyDirectHit(ShotRecord*, Unit*, int32_t) {}
+void Battle::ApplyDirectHit(ShotRecord* item, Unit* unit, int32_t hitKind)
+{
+    auto* vehicle = dynamic_cast<VehicleUnit*>(unit);
+    if (!vehicle || !item)
+        return;
+    const int32_t code = hitKind & 7;
+    const int32_t face = (hitKind >> kFaceShift) & 3;
+    if (face == kSettledFace)
+        return;
+    if (code == 5) {
+        // A round coming down on the running gear.
+        vehicle->RollSubsystemDamage(VehicleUnit::ShotDamageValue(item), 5, 1.0f);
+        return;
+    }
+    vehicle->ResolveDirectHit(item, code == kTurretHitKind ? 0 : code, face);
+}

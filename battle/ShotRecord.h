@@ -79,6 +79,10 @@ class ShotRecord : public RootObject {
     uint8_t direct = 0;
     // Cover counts for less against the blast: the exposure's square root is taken.
     uint8_t softCover = 0;
+    // The round strikes a vehicle's roof (an exploding vehicle's own blast), and it strikes a
+    // front plate where the front shield of the type does not guard.
+    uint8_t topAttack = 0;
+    uint8_t noFrontShield = 0;
     // What the blast worked out for the hit rules to read: its second factor.
     float secondFactor = 0.0f;
 };

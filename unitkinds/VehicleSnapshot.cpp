@@ -25,8 +25,12 @@ BattleEvent* VehicleUnit::SaveSnapshot()
     part.carriedFlag2 = carriedFlag2;
     part.buttonedUp = buttonedUp;
     part.floatPairSet = floatPair[0] != 0.0f || floatPair[1] != 0.0f ? 1 : 0;
-    for (int i = 0; i < 3; ++i)
-        part.damageBytes[i] = damageBytes[i];
+    // The record's three damage bytes: the lasting hit flags packed into the first, then the
+    // fire and the gun.
+    part.damageBytes[0] = static_cast<uint8_t>((knockedOut ? 1 : 0) | (abandoned ? 2 : 0) |
+                                               (alerted ? 4 : 0) | (forceThreatReaction ? 8 : 0));
+    part.damageBytes[1] = smoking;
+    part.damageBytes[2] = gunDestroyed;
     return event;
 }
 
@@ -44,8 +48,12 @@ void VehicleUnit::RestoreSnapshot(BattleEvent* record)
     carriedFlag2 = part.carriedFlag2;
     buttonedUp = part.buttonedUp;
     floatPairFlag = part.floatPairSet;
-    for (int i = 0; i < 3; ++i)
-        damageBytes[i] = part.damageBytes[i];
+    knockedOut = part.damageBytes[0] & 1;
+    abandoned = (part.damageBytes[0] >> 1) & 1;
+    alerted = (part.damageBytes[0] >> 2) & 1;
+    forceThreatReaction = (part.damageBytes[0] >> 3) & 1;
+    smoking = part.damageBytes[1];
+    gunDestroyed = part.damageBytes[2];
     Unit::RestoreSnapshot(record);
 }
 

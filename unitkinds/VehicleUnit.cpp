@@ -51,6 +51,10 @@ float LargeCalibreSlopeFactor(float obliquity, float thicknessRatio, bool capped
     return a * std::exp2(b * thicknessRatio);
 }
 
+// The angles (degrees from the vertical) of the extra plates a front strike may meet.
+constexpr float kExtraPlateAngles[11] = {30.0f, 35.0f, 40.0f, 45.0f, 45.0f, 50.0f,
+                                         55.0f, 55.0f, 60.0f, 65.0f, 70.0f};
+
 constexpr int32_t kHollowCharge = 3;
 // How far a hollow charge's jet carries on, in the units of a striking velocity.
 constexpr float kHollowChargeDepth = 2000.0f;
@@ -152,11 +156,6 @@ int32_t VehicleUnit::GetRemainingMen()
     return Type().crew - casualties;
 }
 
-void VehicleUnit::TakeHit(float, int32_t, ShotRecord*)
-{
-    // Bursting rounds reach a vehicle through its own hit rules; a temporary vehicle takes none.
-}
-
 void VehicleUnit::Draw(bool, float, float)
 {
     // The vehicle's model is drawn by the scene pass of the 3-D view.
@@ -226,6 +225,12 @@ float VehicleUnit::GetArmourAt(float px, float py, float height, int32_t mode, i
         const int entry = std::clamp(face, 0, 2) * 3 + std::clamp(location, 0, 2);
         armour = record.Armour(entry);
         slope = record.Slope(entry);
+        // Plates other than the front of the turret may be thinner or thicker than the row
+        // shows where the type's plates differ by face.
+        const int32_t clampedFace = std::clamp(face, 0, 2);
+        const int32_t clampedLocation = std::clamp(location, 0, 2);
+        if (clampedFace != 0 || clampedLocation != 0)
+            armour *= static_cast<float>(record.facingFactor[clampedFace * 5 + clampedLocation]) * 0.01f;
         struck.specialPlate = record.plateQualityOn != 0 && record.plateCode[entry] < -1;
         // Without the strike's own obliquity the plate counts by its thickness along the level.
         if (!useSlope)
@@ -244,7 +249,15 @@ float VehicleUnit::GetArmourAt(float px, float py, float height, int32_t mode, i
             h = face == 0 ? b : face == 1 ? std::fabs(90.0f - b) : 180.0f - b;
         }
         const float fromAbove = ImpactAngleFromAbove(px, py, height);
-        const float v = std::fabs(slope - (face == 2 ? -fromAbove : fromAbove));
+        float v = std::fabs(slope - (face == 2 ? -fromAbove : fromAbove));
+        // A front strike may meet an extra angled plate (a mantlet, a glacis add-on) in front of
+        // the turret of a fully traversing type or the upper hull of one without. Only real
+        // strikes draw for it: the ratings keep to the plates the type always has.
+        const bool traverse = GetTurretTraverseClass();
+        const bool plated = face == 0 && ((location == 0 && traverse) || (location == 1 && !traverse));
+        if (plated && mode == 1 && record.extraPlatePercent > 0 &&
+            RandomInt(100) < static_cast<int32_t>(record.extraPlatePercent))
+            v = std::max(v, kExtraPlateAngles[RandomInt(11)]);
         const double c = std::cos(h * kRadians) * std::cos(v * kRadians);
         const float obliquity =
             std::max(0.0f, 90.0f - static_cast<float>(std::asin(std::clamp(c, -1.0, 1.0)) / kRadians));

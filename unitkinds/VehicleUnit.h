@@ -17,6 +17,16 @@ struct StruckPlate {
     bool specialPlate = false;
 };
 
+// The notices of the battle's hit report that the vehicle's hit rules set (flag places).
+enum VehicleHitNotice : int32_t {
+    kWeakSpotNotice = 0,
+    kPartialNotice = 1,
+    kSpallNotice = 2,
+    kDeflectionNotice = 3,
+    kImmobilisedNotice = 4,
+    kGunDamagedNotice = 5,
+};
+
 // Tanks, light armour, gun carriers, trucks and pillboxes: the unit of stream kind 1, described
 // by one row of the vehicle type table. A vehicle is also built as a temporary, never placed on
 // the map, to rate a type.
@@ -110,6 +120,34 @@ class VehicleUnit : public Unit {
     float GetFireRange(bool randomise, int32_t flag) override;
     float GetMoveSpeed(float* outHeight) override;
     bool CanFireAtTarget(int32_t* ammunition) override;
+    // Slot 105: out of the battle; a burning wreck's smoke changes the sight lines around it.
+    void Deactivate() override;
+    // GetAuxCode.
+    int32_t KindHook15() override;
+    bool CanCommand() override;
+    bool HasOptics() override;
+    // GetRoofVulnerability: the worth as the target of an attack from above of the kind, less
+    // for a roof thick enough to stop it.
+    float RollValueAtPosition(int32_t attackKind) override;
+    // An armoured wreck neither burning nor abandoned still counts as there.
+    bool IsPresent() override;
+    // A towed load moves only with its crew aboard.
+    bool IsMobile() override;
+    // CanObserve: with optics, open or a pillbox; a closed crew only its target.
+    bool KindHook60(Unit* other) override;
+    // GetUnreportedCasualties.
+    int32_t KindHook63() override;
+    bool IsHeadquarters(int32_t* level) override;
+    // UpdateMorale: the spotted status settles, riders are seen with the vehicle.
+    void UpdateSpottedLevel(bool reset, bool evenWhenAbsent) override;
+    // Slot 140: the observer's sight and hearing distances bent by the crew's view and motion.
+    void ApplyFireModifiers(Unit* observed, float* sight, float* hearing) override;
+    // A buttoned-up crew sees only what stands out clearly.
+    bool CanSee(Unit* other) override;
+    // GetVisibilityLevel: how well the viewer (or any enemy) sees this vehicle.
+    int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer) override;
+    // GetSpottingRange: metres at which the viewer spots this vehicle.
+    float KindHook119(Unit* viewer) override;
 
     // --- The type and what the enemy believes it to be. ---
     // The type row of the vehicle.
@@ -148,6 +186,14 @@ class VehicleUnit : public Unit {
     int32_t ReadyCrew() const;
     bool CanBearOn(float px, float py, bool halve);
     bool HasUsableSecondary(bool forFire = true);
+    // One step of the three small-arms mounts: reload, search in the arc, fire every usable gun.
+    void FireSmallArms();
+    // A target for a mount in the arc and range: the area target first, else the best enemy the
+    // crew sees (only the own target for the turret mount); false when there is none.
+    bool FindSmallArmsTarget(float direction, float arcHalfWidth, float range, bool turretMount, Unit** out,
+                             bool hullMount, bool antiAir);
+    // Close targets are fired at faster: the reload time's factor at the distance (m).
+    static float SmallArmsReloadFactor(float distance);
     int32_t UsableGunsMount0();
     int32_t UsableGunsMount1(bool forFire);
     int32_t UsableGunsMount2(bool forFire);
@@ -200,6 +246,82 @@ class VehicleUnit : public Unit {
     // Degrees by which the round comes down onto the hull from the point, with the hull's tilt.
     float ImpactAngleFromAbove(float px, float py, float height);
 
+    // --- Damage, crew losses and abandonment. ---
+    // One hit's outcome made lasting: crew lost with the chance each, fire, explosion, riders
+    // hurt, the crew's decision to leave, hatches and shock. driverSpared puts a loss beside the
+    // gunner; singleCasualty lets at most one man fall.
+    void ApplyDamage(bool knockOut, bool fire, bool explodes, float crewChance, bool driverSpared,
+                     bool singleCasualty, float bailChance, float severity, bool bailAtOnce);
+    // 5 the running gear (immobilised), 6 the main gun.
+    void DamageSubsystem(int32_t which);
+    void RollSubsystemDamage(float strength, int32_t which, float scale);
+    // Stress from a hit, more for a vehicle already hurt; hit marks the crew as shaken.
+    void AddCrewShock(float amount, bool hit, bool direct);
+    // The crew will leave after a delay; a second order to leave only shortens the wait.
+    void ScheduleAbandon(float severity, bool urgent);
+    void SwerveOnDriverHit();
+    // One step of an abandonment under way; true when the crew left in this step.
+    bool StepAbandonCountdown();
+    // The crew gets out now: the vehicle is left standing and out of the battle.
+    void CrewLeaves();
+    // Slot 51: a mine went off under the vehicle (lessened makes no difference to a vehicle).
+    void TakeMineHit(bool lessened);
+    void KindHook51(int32_t lessened) override;
+
+    // --- Hits from bursting rounds. ---
+    // The struck face: 0 front, 1 side, 2 rear. With a side-weight pointer the side chance goes
+    // there and the face is 0 or 2; without one the side is drawn.
+    int32_t GetHitFacet(float px, float py, bool useTurret, bool allowSide, float* sideWeight);
+    // A hit location 0..6 (turret, upper hull, lower hull, two tops, running gear, main gun).
+    int32_t RollHitLocation(bool forceGun, bool upperOnly, float sideWeight, bool allowGun, float falloff,
+                            ShotRecord* shot);
+    // The clang of a round that did not go through.
+    void PostImpactSound(float strength, float px, float py);
+    void ApplyNonPenetratingHit(float strength, int32_t blastCount, bool frontShield, bool heavyBlast);
+    // What a hit does beside the armour: the gun and the running gear, shock, a wreck by blast.
+    void ApplyHitAftermath(float strength, ShotRecord* shot, bool penetrated, int32_t chargeKind,
+                           int32_t gunMode, int32_t tracksMode);
+    bool BlastWrecksVehicle(ShotRecord* shot);
+    void WreckAndBailOut();
+
+    // --- Direct hits. ---
+    // Where a round striking the vehicle lands: the location, the face, and whether it goes on
+    // to test the armour (running-gear and gun hits do not).
+    int32_t ChooseDirectHitLocation(ShotRecord* shot, int32_t* face, bool* hits);
+    // What one direct hit measured at the struck point.
+    struct PenetrationTest {
+        float ratio = 0.0f;
+        float armour = 0.0f;
+        float penetration = 0.0f;
+        int32_t roundType = 0;
+        int32_t shotKind = 0;
+        bool partial = false;
+        // The round's striking energy, and its striking velocity (feet per second), which is
+        // how deep a penetrating round carries on.
+        float impact = 0.0f;
+        float depth = 0.0f;
+    };
+    bool TestPenetration(ShotRecord* shot, int32_t location, int32_t face, PenetrationTest* out);
+    void ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t face);
+    void ApplyPenetration(ShotRecord* shot, int32_t location, const PenetrationTest& test);
+    // The hit's damage value: the small-arms strength, else the round's burst strength.
+    static float ShotDamageValue(const ShotRecord* shot);
+
+    // --- Hull down and spotting. ---
+    // The two see each other and this vehicle's hull is hidden from the other.
+    bool IsHullDownTo(Unit* other);
+    // A ground-level line from the point to the ground under the vehicle is blocked (always so
+    // for a vehicle in a hull-down position).
+    bool IsHullHiddenFrom(float px, float py);
+    // How conspicuous the vehicle is by what it is doing: still, turning, aiming, moving.
+    float VisibilityBase(bool atTurnStart);
+
+    // --- Command and reports. ---
+    // Set while the battle is read: the vehicle carries a headquarters.
+    void MakeCommandVehicle(bool rollLinks);
+    // The replay's hit-report event: kept for the hit report shown over the vehicle.
+    void ApplyHitReport(BattleEvent* event);
+
     // --- Fields, in their stored order. ---
     uint32_t carriedSmallArm = 73;
     uint8_t engage = 0;
@@ -220,7 +342,6 @@ class VehicleUnit : public Unit {
     float sizeRoll = 0.0f;
     // The first is the armour-quality factor; the value computation saves and restores all five.
     float conditionFactors[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    uint8_t damageBytes[3] = {};
     float randomOffsets[2] = {};
     float hullFactors[3] = {};
     float fireTimeAccumulator = 0.0f;
@@ -253,9 +374,37 @@ class VehicleUnit : public Unit {
     uint8_t alternateWeapon = 0;
     float mountTimers[3] = {};
     uint8_t noSecondary = 0;
-    uint8_t gunnerBusy = 0;
-    uint8_t gunDamaged = 0;
     int32_t taskCode = 0;
+    // Set while a small-arms mount searches for its target.
+    uint8_t searchingSmallArms = 0;
+
+    // --- Hit, damage and crew state. ---
+    // Knocked out, burning (the smoke column blocks sight), the crew has left, the main gun is
+    // wrecked; set only by the hit rules and cleared only by a replay snapshot.
+    uint8_t knockedOut = 0;
+    uint8_t smoking = 0;
+    uint8_t abandoned = 0;
+    uint8_t gunDestroyed = 0;
+    // The crew is shaken by a hit, and broken by passing the panic level of stress: both make
+    // the crew react to the threat at once.
+    uint8_t alerted = 0;
+    uint8_t forceThreatReaction = 0;
+    // The vehicle carries a headquarters, and may not command (the link is out).
+    uint8_t commandVehicle = 0;
+    uint8_t cannotCommand = 0;
+    // Steps until the crew leaves the vehicle, -1 when no abandonment is under way; urgent when
+    // the crew leaves in a hurry; the unit whose fire drove it out.
+    int32_t bailOutDelay = -1;
+    uint8_t bailOutFlag = 0;
+    Unit* crewUnit = nullptr;
+    // Seconds for which the gunner and the driver are taken up (a casualty beside them, the
+    // crew getting ready to leave).
+    float fireBlockTime = 0.0f;
+    float moveBlockTime = 0.0f;
+    // The last hit report the replay ran: five values and seven flags, and its step (-1 none).
+    int32_t hitReportValues[5] = {};
+    uint8_t hitReportFlags[7] = {};
+    int16_t lastHitReportStep = -1;
     // The pictures of the four model variants (own type, best type for the date, its copy, the
     // generic type) and of the crew's two figures; empty where a picture did not load.
     std::unique_ptr<PictureResource> bodyTextures[4];
@@ -266,6 +415,12 @@ class VehicleUnit : public Unit {
 
   private:
     void RollSizeFactor();
+    // Sets the knocked-out flag, and marks the vehicle as no longer effective from this step.
+    void MarkKnockedOut();
+    // The fireball and the secondary blast of an exploding vehicle.
+    void PostExplosion();
+    // The mount's n guns fire at the target found (none: at the area), 20 steps apart.
+    void FireMount(int32_t mount, uint32_t arm, int32_t n, float base, Unit* found);
     // The rated vehicle of the value: the armour terms and the rate of fire.
     float ArmourSum(VehicleUnit& rated);
 };

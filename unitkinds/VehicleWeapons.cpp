@@ -201,9 +201,9 @@ int32_t VehicleUnit::UsableGunsMount1(bool forFire)
     if (forFire && (target || areaTarget) && noSecondary && taskCode != 11 && !record.longReach &&
         HasWeapon(0))
         return 0;
-    if (gunnerBusy)
+    if (fireBlockTime != 0.0f)
         return 0;
-    if (!gunDamaged && casualties < 2 && GetRemainingMen() > 1 &&
+    if (!gunDestroyed && casualties < 2 && GetRemainingMen() > 1 &&
         smallArmRounds[RoundPool(record.mg2SmallArm)] != 0)
         return std::max<int32_t>(record.mg2Count, 0);
     return 0;
@@ -212,7 +212,7 @@ int32_t VehicleUnit::UsableGunsMount1(bool forFire)
 int32_t VehicleUnit::UsableGunsMount2(bool forFire)
 {
     const VehicleTypeRecord& record = Type();
-    if (record.mg3SmallArm == static_cast<uint32_t>(kNoSmallArm) || gunnerBusy)
+    if (record.mg3SmallArm == static_cast<uint32_t>(kNoSmallArm) || fireBlockTime != 0.0f)
         return 0;
     if (buttonedUp && !record.thirdMountFlag)
         return 0;

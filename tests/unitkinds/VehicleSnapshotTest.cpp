@@ -26,23 +26,24 @@ TEST_F(VehicleSnapshotTest, RestoringFromBeforeButtoningUpOpensTheHatches)
     tank->turretTurnRate = 0.25f;
     tank->carriedFlag1 = 1;
     tank->mainWeaponOut = 1;
-    tank->damageBytes[0] = 3;
-    tank->damageBytes[2] = 9;
+    tank->knockedOut = tank->abandoned = 1;
+    tank->gunDestroyed = 1;
     tank->floatPair[1] = 2.0f;
     BattleEvent* before = tank->SaveSnapshot();
     ASSERT_NE(before, nullptr);
     tank->buttonedUp = 1;
     tank->turretAngle = 90.0f;
     tank->carriedFlag1 = tank->mainWeaponOut = 0;
-    tank->damageBytes[0] = tank->damageBytes[2] = 0;
+    tank->knockedOut = tank->abandoned = tank->gunDestroyed = 0;
     tank->RestoreSnapshot(before);
     EXPECT_EQ(tank->buttonedUp, 0);
     EXPECT_FLOAT_EQ(tank->turretAngle, -42.5f);
     EXPECT_FLOAT_EQ(tank->turretTurnRate, 0.25f);
     EXPECT_EQ(tank->carriedFlag1, 1);
     EXPECT_EQ(tank->mainWeaponOut, 1);
-    EXPECT_EQ(tank->damageBytes[0], 3);
-    EXPECT_EQ(tank->damageBytes[2], 9);
+    EXPECT_EQ(tank->knockedOut, 1);
+    EXPECT_EQ(tank->abandoned, 1);
+    EXPECT_EQ(tank->gunDestroyed, 1);
     EXPECT_EQ(tank->floatPairFlag, 1);
 }
 
@@ -77,7 +78,7 @@ TEST_F(VehicleSnapshotTest, TheVehiclePartTravelsInTheEventStream)
     tank->buttonedUp = 1;
     tank->carriedFlag2 = 1;
     tank->carriedFlag1 = 1;
-    tank->damageBytes[1] = 4;
+    tank->smoking = 1;
     BattleEvent* record = tank->SaveSnapshot();
     ASSERT_NE(record, nullptr);
     const std::string path = ::testing::TempDir() + "vehicle-snapshot.bin";
@@ -101,7 +102,7 @@ TEST_F(VehicleSnapshotTest, TheVehiclePartTravelsInTheEventStream)
     EXPECT_EQ(part.carriedFlag1, 1);
     EXPECT_EQ(part.mainWeaponOut, 0);
     EXPECT_EQ(part.floatPairSet, 0);
-    EXPECT_EQ(part.damageBytes[1], 4);
+    EXPECT_EQ(part.damageBytes[1], 1);
 }
 
 TEST_F(VehicleSnapshotTest, TurnStartAndBlockedWaypoints)

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "battle/ShotRecord.h"
+#include "framework/PointerList.h"
+#include "tests/unitkinds/VehicleFixture.h"
+#include "units/GameDataTables.h"
+
+namespace {
+
+constexpr float kRadians = 0.0174533f;
+constexpr int kTowedClass = 5;
+
+} // namespace
+
+// Hits on vehicles: the struck face and location, bursts, damage and crew, direct hits.
+class VehicleHitsTest : public VehicleFixture {
+  protected:
+    // A type made to measure: every plate as thick as given, the roof as given, the crew.
+    VehicleTypeRecord& Plated(int16_t plate, int16_t roof, int8_t crew = 4, bool turret = true)
+    {
+        VehicleTypeRecord& row = TestType(kPanzerIV);
+        // Thickness and slope of each plate lie in pairs.
+        auto* pairs = reinterpret_cast<int16_t*>(&row.packed148);
+        for (int i = 0; i < VehicleTypeRecord::kArmourCount; ++i) {
+            pairs[2 * i] = plate;
+            pairs[2 * i + 1] = 0;
+        }
+        row.roofTurret = row.roofHull = roof;
+        row.crew = crew;
+        row.hasTurret = turret ? 1 : 0;
+        // Tough enough that no burst in these tests wrecks it outright.
+        row.toughness = 100;
+        row.extraPlatePercent = 0;
+        row.flags = 0;
+        return row;
+    }
+    static void PointAt(const Unit& unit, float bearing, float distance, float* px, float* py)
+    {
+        *px = unit.x + distance * std::cos((unit.facing + bearing) * kRadians);
+        *py = unit.y + distance * std::sin((unit.facing + bearing) * kRadians);
+    }
+    // A burst at the bearing and distance from the vehicle, the height above its hull.
+    static ShotRecord Burst(VehicleUnit& v, int32_t shotKind, float bearing, float distance, float height)
+    {
+        ShotRecord shot;
+        shot.shotKind = shotKind;
+        shot.weapon = 80;
+        PointAt(v, bearing, distance, &shot.landingX, &shot.landingY);
+        shot.landingHeight = v.GetElevation() + height;
+        shot.startX = shot.landingX;
+        shot.startY = shot.landingY;
+        return shot;
+    }
+    // A direct shot of the weapon's round fired from the bearing and range.
+    static ShotRecord Fired(VehicleUnit& v, int32_t weapon, int32_t roundKind, float bearing, float range)
+    {
+        ShotRecord shot;
+        shot.shotKind = 2;
+        shot.weapon = weapon;
+        shot.roundKind = roundKind;
+        PointAt(v, bearing, range, &shot.startX, &shot.startY);
+        shot.startHeight = v.GetElevation();
+        shot.landingX = v.x;
+        shot.landingY = v.y;
+        shot.landingHeight = v.GetElevation() + 1.0f;
+        shot.struckUnit = &v;
+        return shot;
+    }
+    int TimedItemCount() { return battle_->TimedItems(0).Count() + battle_->TimedItems(1).Count(); }
+};
+
+TEST_F(VehicleHitsTest, TheStruckFaceFollowsTheBearing)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    struct Case {
+        float bearing;
+        int face;
+        float sideWeight;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0.0f},   {20.0f, 0, 0.0f},  {35.0f, 0, 0.5f},  {50.0f, 0, 50.0f / 70.0f}, {70.1f, 1, 1.0f},
+        {90.0f, 1, 1.0f},  {109.9f, 1, 1.0f}, {145.0f, 2, 0.5f}, {161.0f, 2, 0.0f},         {180.0f, 2, 0.0f},
+        {-90.0f, 1, 1.0f}, {-20.0f, 0, 0.0f}, {-35.0f, 0, 0.5f}, {-170.0f, 2, 0.0f},
+    };
+    for (const Case& c : cases) {
+        float px = 0.0f, py = 0.0f;
+        PointAt(*v, c.bearing, 200.0f, &px, &py);
+        float w = -1.0f;
+        EXPECT_EQ(v->GetHitFacet(px, py, false, true, &w), c.face) << c.bearing;
+        EXPECT_NEAR(w, c.sideWeight, 1e-3f) << c.bearing;
+    }
+    // The side chance when it is drawn: 0 at 20 degrees, a half at 35, all at 70.
+    for (const auto& [bearing, share] : {std::pair{20.0f, 0.0f}, {35.0f, 0.5f}, {70.0f, 1.0f}}) {
+        float px = 0.0f, py = 0.0f;
+        PointAt(*v, bearing, 200.0f, &px, &py);
+        int sides = 0;
+        const int n = 4000;
+        for (int i = 0; i < n; ++i)
+            sides += v->GetHitFacet(px, py, false, true, nullptr) == 1 ? 1 : 0;
+        EXPECT_NEAR(static_cast<float>(sides) / n, share, 0.03f) << bearing;
+    }
+}
+
+TEST_F(VehicleHitsTest, RolledLocationsMatchTheTableInEachCase)
+{
+    struct Case {
+        bool turret;
+        bool hullDown;
+        float shares[7];
+    };
+    const Case cases[] = {
+        {false, false, {0.0f, 0.75f, 0.15f, 0.0f, 0.0f, 0.08f, 0.02f}},
+        {true, false, {0.30f, 0.48f, 0.12f, 0.0f, 0.0f, 0.08f, 0.02f}},
+        {false, true, {0.0f, 0.94f, 0.0f, 0.0f, 0.0f, 0.0f, 0.06f}},
+        {true, true, {0.70f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f}},
+    };
+    for (const Case& c : cases) {
+        Plated(50, 10, 4, c.turret);
+        VehicleUnit* v = Make(kTestType);
+        v->hiddenHull = c.hullDown ? 1 : 0;
+        int counts[7] = {};
+        const int n = 20000;
+        for (int i = 0; i < n; ++i)
+            ++counts[v->RollHitLocation(false, false, 1.0f, true, 0.5f, nullptr)];
+        for (int l = 0; l < 7; ++l)
+            EXPECT_NEAR(static_cast<float>(counts[l]) / n, c.shares[l], 0.012f)
+                << "turret " << c.turret << " hull down " << c.hullDown << " location " << l;
+    }
+}
+
+TEST_F(VehicleHitsTest, ABurstHighAboveAnOpenVehicleStrikesItsRoof)
+{
+    // Thick plates all round and no roof: only a roof strike gets through, and then the crew
+    // falls to the blast.
+    Plated(200, 0);
+    for (int i = 0; i < 30; ++i) {
+        VehicleUnit* v = Make(kTestType);
+        v->buttonedUp = 1;
+        ShotRecord above = Burst(*v, 2, RandomFloat(360.0f), 3.0f, 4.0f);
+        ASSERT_GE(v->ImpactAngleFromAbove(above.landingX, above.landingY, above.landingHeight), 40.0f);
+        v->TakeHit(1000.0f, 0, &above);
+        EXPECT_EQ(v->casualties, 4);
+
+        VehicleUnit* w = Make(kTestType);
+        w->buttonedUp = 1;
+        ShotRecord level = Burst(*w, 2, RandomFloat(360.0f), 10.0f, 0.0f);
+        w->TakeHit(1000.0f, 0, &level);
+        EXPECT_EQ(w->casualties, 0);
+    }
+}
+
+TEST_F(VehicleHitsTest, AnOrdinaryBlastDefeatsOnlyArmourBelowATenth)
+{
+    Plated(1, 1);
+    struct Case {
+        int shotKind;
+        float condition;
+        bool throughAlways;
+        bool throughNever;
+    };
+    const Case cases[] = {
+        {2, 0.05f, true, false},
+        {2, 0.2f, false, true},
+        {0, 0.2f, false, true},
+        {2, 1.0f, false, true},
+    };
+    for (const Case& c : cases)
+        for (int i = 0; i < 20; ++i) {
+            VehicleUnit* v = Make(kTestType);
+            v->buttonedUp = 1;
+            v->conditionFactors[0] = c.condition;
+            ShotRecord shot = Burst(*v, c.shotKind, 0.0f, 5.0f, 0.0f);
+            v->TakeHit(550.0f, 0, &shot);
+            if (c.throughAlways) {
+                EXPECT_EQ(v->casualties, 4) << c.condition;
+            }
+            if (c.throughNever) {
+                EXPECT_EQ(v->casualties, 0) << c.condition;
+            }
+        }
+    // A flame burst (shot kind 6) burns through far more than a tenth.
+    int through = 0;
+    for (int i = 0; i < 40; ++i) {
+        VehicleUnit* v = Make(kTestType);
+        v->buttonedUp = 1;
+        ShotRecord shot = Burst(*v, 6, 0.0f, 5.0f, 0.0f);
+        v->TakeHit(550.0f, 0, &shot);
+        through += v->casualties > 0 ? 1 : 0;
+    }
+    EXPECT_GT(through, 20);
+}
+
+TEST_F(VehicleHitsTest, TheKnockOutChanceIsCappedAndFixedForFlameAndCharges)
+{
+    // No crew, so that only the knock-out roll can knock the vehicle out; no armour in the way.
+    Plated(1, 1, 0);
+    struct Case {
+        int shotKind;
+        float share;
+    };
+    for (const Case& c : {Case{2, 0.8f}, Case{3, 0.8f}, Case{6, 0.5f}, Case{9, 0.5f}}) {
+        int out = 0;
+        const int n = 500;
+        for (int i = 0; i < n; ++i) {
+            VehicleUnit* v = Make(kTestType);
+            v->conditionFactors[0] = 0.0f;
+            ShotRecord shot = Burst(*v, c.shotKind, 0.0f, 5.0f, 0.0f);
+            v->TakeHit(100000.0f, 0, &shot);
+            out += v->knockedOut ? 1 : 0;
+        }
+        EXPECT_NEAR(static_cast<float>(out) / n, c.share, 0.06f) << c.shotKind;
+    }
+}
+
+TEST_F(VehicleHitsTest, SoftVehiclesLoseOnlyCrewToFlameAndLoadsNeverBurn)
+{
+    for (int i = 0; i < 60; ++i) {
+        VehicleUnit* truck = Make(kOpelBlitz);
+        ASSERT_FALSE(truck->IsArmored(0, 0));
+        ShotRecord shot = Burst(*truck, 7, 0.0f, 3.0f, 0.0f);
+        truck->TakeHit(300.0f, 0, &shot);
+        EXPECT_EQ(truck->smoking, 0);
+        if (truck->knockedOut) {
+            EXPECT_GE(truck->casualties, truck->Type().crew);
+        }
+    }
+    VehicleTypeRecord& load = Plated(0, 0, 2, false);
+    load.vehicleClass = kTowedClass;
+    for (int kind : {0, 2, 3, 6}) {
+        for (int i = 0; i < 30; ++i) {
+            VehicleUnit* v = Make(kTestType);
+            ShotRecord shot = Burst(*v, kind, 0.0f, 3.0f, 0.0f);
+            v->TakeHit(5000.0f, 0, &shot);
+            EXPECT_EQ(v->smoking, 0);
+            EXPECT_EQ(v->stress, 0.0f);
+        }
+    }
+}
+
+TEST_F(VehicleHitsTest, FireOnALoadKnocksItOutWithoutFireOrExplosion)
+{
+    VehicleTypeRecord& load = Plated(0, 0, 2, false);
+    load.vehicleClass = kTowedClass;
+    VehicleUnit* v = Make(kTestType);
+    const int items = TimedItemCount();
+    v->ApplyDamage(false, true, true, 0.0f, false, false, 1.0f, 1.0f, false);
+    EXPECT_EQ(v->knockedOut, 1);
+    EXPECT_EQ(v->smoking, 0);
+    EXPECT_EQ(TimedItemCount(), items);
+}
+
+TEST_F(VehicleHitsTest, TwoCrewLostMakeTheNextCasualtyAbandonTheVehicle)
+{
+    struct Case {
+        int vehicleClass;
+        int lostBefore;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {4, 0, false}, {4, 1, true}, {4, 2, true}, {6, 1, false}, {6, 2, true},
+    };
+    for (const Case& c : cases) {
+        VehicleTypeRecord& row = Plated(50, 20, 5);
+        row.vehicleClass = static_cast<uint32_t>(c.vehicleClass);
+        VehicleUnit* v = Make(kTestType);
+        v->buttonedUp = 1;
+        v->casualties = c.lostBefore;
+        v->ApplyDamage(false, false, false, 1.0f, true, true, 0.0f, 0.0f, false);
+        EXPECT_EQ(v->casualties, c.lostBefore + 1);
+        EXPECT_EQ(v->bailOutDelay >= 0, c.leaves) << c.vehicleClass << " " << c.lostBefore;
+    }
+}
+
+TEST_F(VehicleHitsTest, AnExplosionPostsARoofBlastAboveTheWreck)
+{
+    for (const auto& [type, weapon] : {std::pair{kPanzerIV, 80}, std::pair{kOpelBlitz, 71}}) {
+        VehicleUnit* v = Make(type);
+        const int before = battle_->TimedItems(1).Count();
+        v->ApplyDamage(true, true, true, 0.0f, false, false, 1.0f, 1.0f, false);
+        EXPECT_EQ(v->present, 0);
+        ASSERT_EQ(battle_->TimedItems(1).Count(), before + 1);
+        auto* blast = static_cast<ShotRecord*>(battle_->TimedItems(1).GetAt(before));
+        EXPECT_EQ(blast->shotKind, 2);
+        EXPECT_EQ(blast->weapon, weapon);
+        EXPECT_EQ(blast->topAttack, 1);
+        EXPECT_FLOAT_EQ(blast->landingHeight, v->GetElevation() + 1.5f);
+
+        // Beside it, a roofless vehicle with thick plates takes the blast on its top.
+        Plated(200, 0);
+        VehicleUnit* near = Make(kTestType, kGermanForce, v->x + 4.0f, v->y);
+        near->buttonedUp = 1;
+        near->TakeHit(1000.0f, 0, blast);
+        EXPECT_EQ(near->casualties, 4);
+    }
+}
+
+TEST_F(VehicleHitsTest, OnlyTheFirstCrossingOfPanicHalvesTheReactionCountdown)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    v->stress = 300.0f;
+    v->reactionClock = 60;
+    v->AddCrewShock(500.0f, false, false);
+    ASSERT_GE(v->stress, 350.0f);
+    EXPECT_EQ(v->reactionClock, 30);
+    EXPECT_EQ(v->forceThreatReaction, 1);
+    v->AddCrewShock(500.0f, false, false);
+    EXPECT_EQ(v->reactionClock, 30);
+}
+
+TEST_F(VehicleHitsTest, ASecondAbandonmentOnlyShortensTheWait)
+{
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        VehicleUnit* fresh = Make(kPanzerIV);
+        VehicleUnit* waiting = Make(kPanzerIV);
+        waiting->bailOutDelay = 1000;
+        SeedRandom(seed);
+        fresh->ScheduleAbandon(0.0f, false);
+        SeedRandom(seed);
+        waiting->ScheduleAbandon(0.0f, false);
+        EXPECT_EQ(waiting->bailOutDelay, std::min(fresh->bailOutDelay, 600));
+        EXPECT_FLOAT_EQ(waiting->fireBlockTime, 300.0f);
+    }
+}
+
+TEST_F(VehicleHitsTest, DirectHitsNeverFindAWeakSpotOnAPillbox)
+{
+    VehicleUnit* pillbox = Make(kPillbox);
+    const int32_t gun = static_cast<int32_t>(Row(kPanzerIV).mainWeapon);
+    for (int i = 0; i < 2000; ++i) {
+        ShotRecord shot = Fired(*pillbox, gun, 1, 0.0f, 300.0f);
+        battle_->hitReportFlags[kWeakSpotNotice] = 0;
+        pillbox->TestPenetration(&shot, i % 3, 0, nullptr);
+        ASSERT_EQ(battle_->hitReportFlags[kWeakSpotNotice], 0);
+    }
+}
+
+TEST_F(VehicleHitsTest, NoArmourGivesTheLargestRatioAndAlwaysPenetrates)
+{
+    VehicleUnit* v = Make(kSherman);
+    v->conditionFactors[0] = 0.0f;
+    const int32_t gun = static_cast<int32_t>(Row(kPanzerIV).mainWeapon);
+    for (int i = 0; i < 50; ++i) {
+        ShotRecord shot = Fired(*v, gun, 1, RandomFloat(360.0f), 800.0f);
+        VehicleUnit::PenetrationTest test;
+        EXPECT_TRUE(v->TestPenetration(&shot, i % 3, i % 3, &test));
+        EXPECT_FLOAT_EQ(test.ratio, 999.0f);
+    }
+}
+
+TEST_F(VehicleHitsTest, RunningGearAndGunHitsNeverGoOnToTheArmour)
+{
+    VehicleUnit* v = Make(kSherman);
+    const int32_t gun = static_cast<int32_t>(Row(kPanzerIV).mainWeapon);
+    int settled = 0;
+    for (int i = 0; i < 3000; ++i) {
+        ShotRecord shot = Fired(*v, gun, 0, RandomFloat(360.0f), 500.0f);
+        int32_t face = -1;
+        bool hits = true;
+        const int32_t location = v->ChooseDirectHitLocation(&shot, &face, &hits);
+        if (location == 5 || location == 6) {
+            EXPECT_FALSE(hits);
+            ++settled;
+        } else {
+            EXPECT_TRUE(hits);
+        }
+    }
+    EXPECT_GT(settled, 0);
+}
+
+TEST_F(VehicleHitsTest, AMineImmobilisesAnArmouredVehicle)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->KindHook51(0);
+    EXPECT_EQ(tank->immobilised, 1);
+    EXPECT_EQ(tank->knockedOut, 0);
+    VehicleUnit* truck = Make(kOpelBlitz);
+    truck->TakeMineHit(true);
+    EXPECT_EQ(truck->knockedOut, 1);
+}
+
+// The share of seeded shots that go through and that knock out, for a person to judge.
+TEST_F(VehicleHitsTest, PrintsPenetrationAndKnockOutShares)
+{
+    struct Gun {
+        const char* name;
+        int type;
+    };
+    constexpr int kTiger = 3;
+    const Gun guns[] = {{"Panzer IV gun", kPanzerIV}, {"Sherman gun", kSherman}, {"Tiger gun", kTiger}};
+    const int targets[] = {kPanzerIV, kSherman, kTiger, kOpelBlitz};
+    std::printf("%-16s %-22s %6s %5s %8s %8s %8s\n", "gun", "target", "range", "face", "through", "out",
+                "leaving");
+    for (const Gun& g : guns) {
+        const int32_t weapon = static_cast<int32_t>(Row(g.type).mainWeapon);
+        for (int target : targets)
+            for (float range : {100.0f, 1000.0f})
+                for (int face : {0, 1}) {
+                    int through = 0;
+                    int out = 0;
+                    int leaving = 0;
+                    const int n = 100;
+                    for (int i = 0; i < n; ++i) {
+                        VehicleUnit* v = Make(target);
+                        ShotRecord shot = Fired(*v, weapon, 1, face == 0 ? 0.0f : 90.0f, range);
+                        VehicleUnit::PenetrationTest test;
+                        const int32_t location = 1 + i % 2;
+                        if (v->TestPenetration(&shot, location, face, &test)) {
+                            ++through;
+                            v->ApplyPenetration(&shot, location, test);
+                            out += v->knockedOut ? 1 : 0;
+                            leaving += v->knockedOut || !v->present || v->bailOutDelay >= 0 ? 1 : 0;
+                        }
+                    }
+                    std::printf("%-16s %-22s %6.0f %5s %7d%% %7d%% %7d%%\n", g.name, Row(target).name, range,
+                                face == 0 ? "front" : "side", through * 100 / n, out * 100 / n,
+                                leaving * 100 / n);
+                }
+    }
+}

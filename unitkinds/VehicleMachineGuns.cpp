@@ -1,0 +1,204 @@
+// The vehicle's small arms beside its main gun: three mounts, each with its reload timer, its arc
+// and its own search for a target.
+#include <algorithm>
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "battle/BattleQueries.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
+#include "units/SmallArmRules.h"
+
+namespace {
+
+constexpr uint32_t kNarrowPintleFlag = 0x100;
+constexpr uint32_t kCoaxialAntiAircraftFlag = 0x100000;
+constexpr uint32_t kFlameClass = 4;
+constexpr int32_t kRearMachineGun = 48;
+constexpr float kStep = 0.025f;
+// A mount that found nothing to fire at looks again after this long (seconds).
+constexpr float kRetryTime = 1.0f;
+// Friends this close to a target keep a machine gun off it.
+constexpr float kFriendlyRadius = 20.0f;
+
+float Distance3D(Unit& a, Unit& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.GetElevation() - b.GetElevation();
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float Normalise(float degrees)
+{
+    degrees = std::fmod(degrees, 360.0f);
+    return degrees < 0.0f ? degrees + 360.0f : degrees;
+}
+
+} // namespace
+
+float VehicleUnit::SmallArmsReloadFactor(float distance)
+{
+    if (distance >= 150.0f)
+        return 1.0f;
+    return std::clamp(distance * 0.00481f + 0.2778f, 0.35f, 1.0f);
+}
+
+void VehicleUnit::FireSmallArms()
+{
+    if (casualties > 0 && GetRemainingMen() < 2 && CanMoveNow())
+        return;
+    const bool hadTarget = target != nullptr;
+    const uint8_t keptArc = coverArcSet;
+    if (hadTarget)
+        coverArcSet = 0;
+    const VehicleTypeRecord& record = Type();
+    const uint32_t mountArms[3] = {record.mg1SmallArm, record.mg2SmallArm, record.mg3SmallArm};
+
+    for (int mount = 0; mount < 3; ++mount) {
+        float& timer = mountTimers[mount];
+        timer -= kStep;
+        if (timer <= kStep)
+            timer = 0.0f;
+        if (timer == 0.0f) {
+            const uint32_t arm = mountArms[mount];
+            const SmallArmRecord* armRecord = gSmallArmTable.Find(static_cast<int32_t>(arm));
+            carriedSmallArm = arm;
+            int32_t n = 0;
+            float base = 0.0f;
+            switch (mount) {
+            case 0:
+                n = UsableGunsMount0();
+                base = n > 0 && armRecord && armRecord->armClass == kFlameClass ? 7.0f : 11.0f;
+                break;
+            case 1:
+                n = UsableGunsMount1(true);
+                base = 10.0f;
+                break;
+            default:
+                n = UsableGunsMount2(true);
+                base = buttonedUp ? 16.0f : 8.0f;
+                break;
+            }
+            if (n > 0 && armRecord) {
+                float direction = facing;
+                float arc = 22.5f;
+                bool turretMount = false;
+                if (mount == 1) {
+                    direction = Normalise(facing + turretAngle);
+                    arc = 5.0f;
+                    turretMount = true;
+                } else if (mount == 2) {
+                    if (arm == static_cast<uint32_t>(kRearMachineGun)) {
+                        direction = Normalise(facing + 180.0f);
+                    } else {
+                        arc = record.flags & kNarrowPintleFlag ? 40.0f : 181.0f;
+                    }
+                }
+                searchingSmallArms = 1;
+                const bool antiAir =
+                    (mount == 2 || (mount == 1 && (record.flags & kCoaxialAntiAircraftFlag))) &&
+                    armRecord->antiAircraft != 0;
+                Unit* found = nullptr;
+                if (!FindSmallArmsTarget(direction, arc, static_cast<float>(armRecord->range), turretMount,
+                                         &found, mount == 0, antiAir)) {
+                    timer = kRetryTime;
+                } else {
+                    FireMount(mount, arm, n, base, found);
+                }
+                searchingSmallArms = 0;
+            }
+        }
+        if (!noSecondary && !HasUsableSecondary(true))
+            noSecondary = 1;
+    }
+    carriedSmallArm = kNoSmallArm;
+    if (hadTarget)
+        coverArcSet = keptArc;
+}
+
+void VehicleUnit::FireMount(int32_t mount, uint32_t arm, int32_t n, float base, Unit* found)
+{
+    uint8_t& rounds = smallArmRounds[std::clamp(SmallArmClassCode(static_cast<int32_t>(arm)), 0, 2)];
+    if (rounds < n) {
+        n = rounds;
+        rounds = 0;
+    } else {
+        rounds = static_cast<uint8_t>(rounds - n);
+    }
+    Unit* keptTarget = target;
+    const uint8_t keptArea = areaTarget;
+    const uint8_t keptAlternate = alternateWeapon;
+    target = found;
+    if (found)
+        areaTarget = 0;
+    alternateWeapon = 1;
+    for (int32_t i = n - 1; i >= 0; --i)
+        ResolveFireAt(kNoRound, 20 * i);
+    alternateWeapon = keptAlternate;
+    float r = base * (0.8f + 0.4f * RandomUnit());
+    float distance = 0.0f;
+    if (found) {
+        const float dx = found->x - x;
+        const float dy = found->y - y;
+        const float dz = found->GetElevation() - GetElevation();
+        distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    } else {
+        distance = DistanceToGroundPoint(areaX, areaY);
+    }
+    r *= SmallArmsReloadFactor(distance);
+    mountTimers[mount] = r;
+    target = keptTarget;
+    areaTarget = keptArea;
+    if (!target && !areaTarget && !HasWeapon(0) && found) {
+        target = found;
+        noSecondary = 0;
+    }
+}
+
+bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, bool turretMount, Unit** out,
+                                      bool hullMount, bool antiAir)
+{
+    if (out)
+        *out = nullptr;
+    if (areaTarget && !offMapFire && IsWithinBearing(direction, arc, areaX, areaY) &&
+        DistanceToGroundPoint(areaX, areaY) <= range && CanSeePoint(areaX, areaY))
+        return true;
+    if (!gBattle)
+        return false;
+    ObjectList& units = gBattle->UnitList();
+    const SmallArmRecord* arm = gSmallArmTable.Find(static_cast<int32_t>(carriedSmallArm));
+    const bool keepClear = !arm || arm->armClass == kFlameClass;
+    gBestTargetScore = -1.0f;
+    gBestTargetUnit = nullptr;
+    Unit* first = nullptr;
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        auto* u = static_cast<Unit*>(units.GetAt(i));
+        if (turretMount && u != target)
+            continue;
+        if (u == this || u->side == side || !u->present || !u->IsActive())
+            continue;
+        if ((u->kind == kAircraft && !antiAir) || u->kind == kFortification)
+            continue;
+        if (u->IsCaptured() || u->IsPassenger(true))
+            continue;
+        if (Distance3D(*this, *u) >= range || !IsWithinBearing(direction, arc, u->x, u->y))
+            continue;
+        if (!CanSee(u))
+            continue;
+        if (hullMount && IsHullDownTo(u))
+            continue;
+        if (keepClear && FindUnitInRect(units, u->x, u->y, side ? 1 : 0, this, kFriendlyRadius))
+            continue;
+        if (!first)
+            first = u;
+        ScoreAgainst(u, true);
+    }
+    // Until the scoring weighs the candidates, the first that qualifies is taken.
+    Unit* best = gBestTargetUnit ? gBestTargetUnit : first;
+    if (out)
+        *out = best;
+    return best != nullptr;
+}
