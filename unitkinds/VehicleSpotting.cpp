@@ -19,14 +19,7 @@ constexpr float kStandingSpotRange = 2500.0f;
 
 int32_t ListIndexOf(Unit* unit)
 {
-    if (!gBattle)
-        return -1;
-    ObjectList& units = gBattle->UnitList();
-    const int32_t hint = unit->listIndexHint;
-    if (hint >= 0 && hint < units.Count() && units.GetAt(hint) == unit)
-        return hint;
-    unit->listIndexHint = units.IndexOf(unit);
-    return unit->listIndexHint;
+    return gBattle ? unit->IndexIn(gBattle->UnitList()) : -1;
 }
 
 } // namespace

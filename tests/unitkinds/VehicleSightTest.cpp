@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "battle/BattleEvent.h"
+#include "framework/PointerList.h"
+#include "tests/unitkinds/VehicleFixture.h"
+
+// Hull down and spotting, machine guns, and the vehicle's state and fire modifiers.
+class VehicleSightTest : public VehicleFixture {};
+
+TEST_F(VehicleSightTest, APillboxIsNeverHullDown)
+{
+    VehicleUnit* pillbox = Make(kPillbox);
+    VehicleUnit* tank = Make(kPanzerIV);
+    pillbox->hiddenHull = 1;
+    EXPECT_FALSE(pillbox->IsHullDownTo(tank));
+    tank->hiddenHull = 1;
+    EXPECT_TRUE(tank->IsHullDownTo(pillbox));
+}
+
+TEST_F(VehicleSightTest, HowConspicuousTheVehicleIsByWhatItDoes)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->buttonedUp = 0;
+    tank->waypointCount = 0;
+    tank->speed = 0.0f;
+    tank->turnRate = 0.0f;
+    tank->aim = 0.0f;
+    EXPECT_FLOAT_EQ(tank->VisibilityBase(false), 60.0f);
+    tank->turnRate = 1.0f;
+    EXPECT_FLOAT_EQ(tank->VisibilityBase(false), 120.0f);
+    tank->turnRate = 0.0f;
+    tank->aim = 2.0f;
+    EXPECT_FLOAT_EQ(tank->VisibilityBase(false), 90.0f);
+    EXPECT_FLOAT_EQ(tank->VisibilityBase(true), 60.0f);
+}
+
+TEST_F(VehicleSightTest, SpottingRangeByMotionCoverAndKind)
+{
+    battle_->lightCondition = 1;
+    VehicleUnit* tank = Make(kPanzerIV);
+    VehicleUnit* viewer = Make(kSherman, kUsForce);
+    struct Case {
+        float speed;
+        bool hullDown;
+        int light;
+        float range;
+    };
+    const Case cases[] = {
+        {1.0f, false, 1, 4250.0f}, {0.0f, false, 1, 2500.0f}, {0.0f, true, 1, 1500.0f},
+        {1.0f, true, 1, 2550.0f},  {0.0f, false, 3, 1500.0f}, {0.0f, false, 2, 1875.0f},
+    };
+    for (const Case& c : cases) {
+        tank->speed = c.speed;
+        tank->hiddenHull = c.hullDown ? 1 : 0;
+        battle_->lightCondition = c.light;
+        EXPECT_NEAR(tank->KindHook119(viewer), c.range, 0.5f)
+            << c.speed << " " << c.hullDown << " " << c.light;
+    }
+    battle_->lightCondition = 1;
+    VehicleUnit* pillbox = Make(kPillbox);
+    pillbox->speed = 0.0f;
+    EXPECT_NEAR(pillbox->KindHook119(viewer), 2500.0f * 0.65f, 0.5f);
+    EXPECT_FLOAT_EQ(tank->KindHook119(nullptr), 0.0f);
+}
+
+TEST_F(VehicleSightTest, AHullDownVehicleNeverFiresItsHullMount)
+{
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    ASSERT_NE(row.mg1SmallArm, static_cast<uint32_t>(kNoSmallArm));
+    row.mg1Count = 1;
+    VehicleUnit* tank = Make(kTestType);
+    tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+    EXPECT_GT(tank->UsableGunsMount0(), 0);
+    tank->hiddenHull = 1;
+    EXPECT_EQ(tank->UsableGunsMount0(), 0);
+    // An enemy straight ahead is not taken on by the hull mount while the hull is hidden.
+    MakeTeam(4, 1, tank->x + 60.0f, tank->y);
+    static_cast<Unit*>(battle_->UnitList().GetAt(battle_->UnitList().Count() - 1))->side = tank->side ? 0 : 1;
+    Unit* found = nullptr;
+    EXPECT_FALSE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, true, false));
+    EXPECT_TRUE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, false, false));
+}
+
+TEST_F(VehicleSightTest, AMountWithNothingToFireAtLooksAgainAfterASecond)
+{
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mg1Count = 1;
+    VehicleUnit* tank = Make(kTestType);
+    tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+    ASSERT_GT(tank->UsableGunsMount0(), 0);
+    tank->FireSmallArms();
+    EXPECT_FLOAT_EQ(tank->mountTimers[0], 1.0f);
+    EXPECT_EQ(tank->carriedSmallArm, static_cast<uint32_t>(kNoSmallArm));
+}
+
+TEST_F(VehicleSightTest, TwoGunsOnAMountFireTwentyStepsApart)
+{
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mg1Count = 2;
+    row.mg2SmallArm = row.mg3SmallArm = kNoSmallArm;
+    VehicleUnit* tank = Make(kTestType);
+    tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+    InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 80.0f, tank->y);
+    enemy->side = tank->side ? 0 : 1;
+    battle_->stepClock = 100;
+    const int before = battle_->EventList().Count();
+    tank->FireSmallArms();
+    std::vector<int> steps;
+    for (int i = before; i < battle_->EventList().Count(); ++i) {
+        auto* event = static_cast<BattleEvent*>(battle_->EventList().GetAt(i));
+        if (event->kind == BattleEvent::kSound && event->x == tank->x && event->y == tank->y)
+            steps.push_back(event->dueStep);
+    }
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(std::abs(steps[0] - steps[1]), 20);
+    EXPECT_GT(tank->mountTimers[0], 1.0f);
+}
+
+TEST_F(VehicleSightTest, CloseTargetsAreFiredAtFaster)
+{
+    EXPECT_NEAR(VehicleUnit::SmallArmsReloadFactor(50.0f), 0.5183f, 1e-4f);
+    EXPECT_FLOAT_EQ(VehicleUnit::SmallArmsReloadFactor(10.0f), 0.35f);
+    EXPECT_FLOAT_EQ(VehicleUnit::SmallArmsReloadFactor(200.0f), 1.0f);
+}
+
+TEST_F(VehicleSightTest, AClosedCrewCannotEngageInfantryCloseByOffItsFront)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->buttonedUp = 1;
+    struct Case {
+        float bearing;
+        float distance;
+        bool targetsTank;
+        bool blind;
+    };
+    const Case cases[] = {
+        {45.0f, 10.0f, false, true}, {90.0f, 14.0f, false, true},  {10.0f, 10.0f, false, false},
+        {45.0f, 10.0f, true, false}, {45.0f, 20.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        const float a = (tank->facing + c.bearing) * 0.0174533f;
+        InfantryUnit* team =
+            MakeTeam(4, 1, tank->x + c.distance * std::cos(a), tank->y + c.distance * std::sin(a));
+        team->side = tank->side ? 0 : 1;
+        team->target = c.targetsTank ? tank : nullptr;
+        float sight = 100.0f;
+        float hearing = 100.0f;
+        tank->ApplyFireModifiers(team, &sight, &hearing);
+        EXPECT_EQ(sight == 0.0f && hearing == 0.0f, c.blind) << c.bearing << " " << c.distance;
+    }
+}
+
+TEST_F(VehicleSightTest, RollingAtTopSpeedZeroCountsAsTopSpeed)
+{
+    struct Case {
+        int lost;
+        float factor;
+    };
+    for (const Case& c : {Case{4, 0.1f}, Case{3, 0.2f}, Case{0, 0.4f}}) {
+        VehicleTypeRecord& row = TestType(kPanzerIV);
+        row.crew = 5;
+        row.roadSpeed = 0;
+        VehicleUnit* tank = Make(kTestType);
+        tank->casualties = c.lost;
+        tank->buttonedUp = 0;
+        tank->speed = 0.3f;
+        ASSERT_FLOAT_EQ(tank->GetMoveSpeed(nullptr), 0.0f);
+        VehicleUnit* other = Make(kSherman, kUsForce);
+        float still = 100.0f, stillHearing = 100.0f;
+        tank->speed = 0.0f;
+        tank->ApplyFireModifiers(other, &still, &stillHearing);
+        float moving = 100.0f, movingHearing = 100.0f;
+        tank->speed = 0.3f;
+        tank->ApplyFireModifiers(other, &moving, &movingHearing);
+        EXPECT_NEAR(moving / still, c.factor, 1e-4f) << c.lost;
+        EXPECT_GE(moving, 0.0f);
+    }
+}
+
+TEST_F(VehicleSightTest, RoofArmourDoesNotCountAgainstAStrafingRun)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    for (uint32_t seed : {3u, 9u, 27u}) {
+        SeedRandom(seed);
+        const float base = tank->Unit::RollValueAtPosition(2);
+        SeedRandom(seed);
+        EXPECT_FLOAT_EQ(tank->RollValueAtPosition(2), base * 2.0f);
+    }
+    // A thick roof shrugs off a light attack from above.
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.roofTurret = row.roofHull = 40;
+    VehicleUnit* roofed = Make(kTestType);
+    SeedRandom(5);
+    const float base = roofed->Unit::RollValueAtPosition(9);
+    SeedRandom(5);
+    EXPECT_FLOAT_EQ(roofed->RollValueAtPosition(9), base * 0.1f * 2.0f);
+}
+
+TEST_F(VehicleSightTest, ALoadOnlyGoesFromStatusTwoToFiveOrThree)
+{
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.vehicleClass = 5;
+    VehicleUnit* load = Make(kTestType);
+    EXPECT_FALSE(load->IsMobile());
+    load->spottedLevel = 2;
+    load->UpdateSpottedLevel(false, false);
+    EXPECT_TRUE(load->spottedLevel == 5 || load->spottedLevel == 3 || load->spottedLevel < 2)
+        << load->spottedLevel;
+}
+
+TEST_F(VehicleSightTest, DeactivatingAnInactiveVehicleOnlyClearsSightWhenBurning)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    VehicleUnit* shooter = Make(kSherman, kUsForce);
+    tank->present = 0;
+    tank->smoking = 0;
+    gFiringUnit = shooter;
+    tank->Deactivate();
+    EXPECT_EQ(shooter->killTally.EntryCount(), 0);
+    gFiringUnit = nullptr;
+    tank->present = 1;
+    gFiringUnit = shooter;
+    tank->Deactivate();
+    gFiringUnit = nullptr;
+    EXPECT_EQ(tank->present, 0);
+    EXPECT_EQ(shooter->killTally.EntryCount(), 1);
+    EXPECT_EQ(shooter->hitTally.EntryCount(), 1);
+}
