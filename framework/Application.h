@@ -203,6 +203,8 @@ class Application : public RootObject {
     bool IsActive() const { return active_ != 0; }
     bool IsMainLoopRunning() const { return mainLoopRunning_ != 0; }
     uint32_t FrameDelta() const { return frameDelta_; }
+    // The tick count taken when the current frame began.
+    uint32_t FrameTimeStamp() const { return lastFrameTime_; }
     float FramesPerSecond() const { return framesPerSecond_; }
     // For a machine whose speed is known beforehand (and for tests of speed-dependent moves).
     void SetFramesPerSecond(float fps) { framesPerSecond_ = fps; }

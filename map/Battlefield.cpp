@@ -49,7 +49,8 @@ Battlefield::~Battlefield()
     DeleteAndNull(namedPoints_);
     DeleteAndNull(sightCache_);
     FreeUnitPictures();
-    FreeSceneTextures();
+    FreeGraphics();
+    ReleaseModelUnits();
     FreeSourceGrids();
     if (gApplication)
         gApplication->SetBusy(false);
@@ -177,6 +178,7 @@ void Battlefield::BuildTerrain()
         secondTimedObjects_ = NewList();
     if (deriveTerrain_) {
         BuildHeightPyramid();
+        BuildFlatnessGrids();
         BuildFineGrid();
         StampSteepEdges();
         StampMapStructures();

@@ -346,6 +346,88 @@ class Battlefield : public RootObject {
     void DrawLandmarkLabels();
     void DrawAnimatedGround();
     void DrawSmoke();
+    // ---- The map's graphics: what the battle view draws with, loaded when the view opens and
+    // let go when it closes. A missing picture never fails the load; its slot stays empty.
+    void LoadGraphics();
+    void FreeGraphics();
+    static constexpr int32_t kTileSlots = 160;
+    static constexpr int32_t kDecorationKinds = 12;
+    static constexpr int32_t kModelUnits = 32;
+    // Terrain detail from the screen width: 0 up to 699 pixels, 1 up to 899, else 2.
+    static int32_t DetailLevelForWidth(int32_t width);
+    int32_t TerrainDetailLevel() const { return terrainDetail_; }
+    void SetTerrainDetailLevel(int32_t level) { terrainDetail_ = level; }
+    // At least half the cells have terrain code 1: the map takes its alternative looks.
+    bool MostlyCodeOne() const { return mostlyCodeOne_ != 0; }
+    // The unit icon picture 1900 + n, loaded on first use.
+    PictureResource* UnitIconPicture(int32_t n);
+    // The drawing template for the number: a template infantry unit of the kind, made on first
+    // use without disturbing the simulation's generator.
+    Unit* ModelUnit(int32_t unitKind, int32_t templateNumber);
+    void ReleaseModelUnits();
+    // The decoration texture of a kind (0..11) and variant (0..3), loaded on first use; null for
+    // a kind the ground's season has no look for.
+    PictureResource* LoadDecorationTexture(int32_t kind, int32_t variant);
+    // The picture number a decoration kind and variant loads under the battle's season.
+    int32_t DecorationPictureNumber(int32_t kind, int32_t variant) const;
+    // Tints a copy of the texture for the autumn and winter looks of kinds 13 and 14; false when
+    // the season leaves it as it is.
+    bool TintForSeason(PictureResource*& texture, int32_t kind);
+    // The tile texture number of a cell's layer (0 the terrain code and base shape, 1 the second
+    // code and feature shape), or -1 for a code without a tile; second gets a second texture's
+    // number or 0.
+    int32_t TileTextureOf(const CellRecord& cell, int32_t layer, int32_t* second = nullptr) const;
+    PictureResource* TileTexture(int32_t number) const
+    {
+        return number >= 0 && number < kTileSlots ? tileTextures_[number] : nullptr;
+    }
+    // ---- Terrain features: each cell's two layers and its edge overlays laid over the ground.
+    // ---- Standing trees: a billboard facing the eye, for the tree layers' pass.
+    static constexpr int32_t kTreeRows = 3, kTreeColumns = 20;
+    void DrawTreeBillboard(int32_t index, RootObject* tree, void* context);
+    PictureResource* StandingTreeTexture(int32_t row, int32_t column) const
+    {
+        return standingTrees_[row % kTreeRows][column % kTreeColumns];
+    }
+    // 1 narrow, 2 medium, anything else full width.
+    uint8_t TreeWidthClass(int32_t row, int32_t column) const
+    {
+        return treeWidthClass_[row % kTreeRows][column % kTreeColumns];
+    }
+    void SetTreeWidthClass(int32_t row, int32_t column, uint8_t c)
+    {
+        treeWidthClass_[row % kTreeRows][column % kTreeColumns] = c;
+    }
+    // ---- The ground: 80-m blocks drawn as flat quads, cell fans or one far fan each.
+    static constexpr int32_t kGroundKinds = 20;
+    // A flatness value for a block whose ground is not all at one height.
+    static constexpr int16_t kNotLevel = -999;
+    // Per block of 20, 40 and 80 m (levels 0, 1, 2): the block's height in whole metres when its
+    // ground is level, else kNotLevel. A block reaching past the map's edge is not level.
+    const Array2D& Flatness(int level) const { return flatness_[level % 3]; }
+    void BuildFlatnessGrids();
+    void DrawGroundBlock(int32_t level, int32_t i, int32_t j, bool partlyOutside);
+    void DrawFlatBlock(int32_t level, int32_t i, int32_t j, bool partlyOutside);
+    void DrawGroundCell(int32_t i, int32_t j, bool partlyOutside);
+    // Makes the ground texture of the height's band current.
+    void SetGroundTexture(float height);
+    // The height band (0..19) a height falls in.
+    int32_t HeightBandOf(float height) const;
+    // Spreads the 20 ground kinds over the bands from the map's lowest ground to its highest.
+    void BuildHeightBandTable();
+    int32_t GroundKindOfBand(int32_t band) const
+    {
+        return heightBandKind_[band < 0 ? 0 : (band > 19 ? 19 : band)];
+    }
+    bool IsTextureKindUsed(int32_t kind) const;
+    // 1 when the last ground pass drew the 80-m block as one far fan.
+    uint8_t FarBlockMark(int32_t i, int32_t j) const
+    {
+        return farBlockMarks_.InBounds(i, j) ? farBlockMarks_.At<uint8_t>(i, j) : 0;
+    }
+    // The first picture number of the 20 ground kinds for the battle's ground and season.
+    static int32_t GroundTextureBase();
+    PictureResource* GroundTexture(int32_t kind) const { return groundTextures_[kind % kGroundKinds]; }
     // The sky, distant-ground, north-marker and exit-strip pictures for the battle's season,
     // weather and time of day; the earlier ones are let go first.
     void LoadSceneTextures();
@@ -542,6 +624,20 @@ class Battlefield : public RootObject {
     float eyeY_ = 0.0f;
     // The shake offsets of the last drawn frame (x, y, height, pitch): a pick builds the same view.
     float shakeOffsets_[4] = {};
+    int32_t terrainDetail_ = 2;
+    uint8_t mostlyCodeOne_ = 0;
+    PictureResource* unitIcons_[kUnitPictureSlots] = {};
+    Unit* modelUnits_[kModelUnits] = {};
+    PictureResource* decorations_[kDecorationKinds][4] = {};
+    PictureResource* tileTextures_[kTileSlots] = {};
+    PictureResource* standingTrees_[kTreeRows][kTreeColumns] = {};
+    uint8_t treeWidthClass_[kTreeRows][kTreeColumns] = {};
+    // The single pictures the view loads by number, kept to be let go with the rest.
+    PointerList* loadedPictures_ = nullptr;
+    Array2D flatness_[3];
+    Array2D farBlockMarks_;
+    uint8_t heightBandKind_[kGroundKinds] = {};
+    PictureResource* groundTextures_[kGroundKinds] = {};
     PictureResource* skyTextures_[3] = {};
     PictureResource* distantGround_ = nullptr;
     PictureResource* northMarker_ = nullptr;

@@ -5,17 +5,11 @@
 // Filled by "Unit sizes, set-up zones, victory flags, order lines, landmarks and effects, rain and snow".
 void Battlefield::DrawUnitOverlays() {}
 
-// Filled by "Ground, terrain features, standing trees and terrain pictures".
-void Battlefield::DrawGround() {}
-
 // Filled by "Unit sizes, set-up zones, victory flags, order lines, landmarks and effects, rain and snow".
 void Battlefield::DrawZoneOutlines() {}
 
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::ResetStructureFrameState() {}
-
-// Filled by "Ground, terrain features, standing trees and terrain pictures".
-void Battlefield::DrawTerrainFeatures() {}
 
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::DrawMapRecords() {}

@@ -7,6 +7,7 @@
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "map/Wind.h"
 #include "map/GroundMark.h"
 #include "map/MapMark.h"
 #include "map/MapStructure.h"
@@ -114,6 +115,9 @@ void Battlefield::Discard()
 
 bool Battlefield::Load(FileStream* stream)
 {
+    // A new map starts in still air.
+    gWindGust = 0.0f;
+    gWindGustRate = 0.0f;
     if (!stream) {
         LoadDefault();
         return !cells_.IsEmpty();

@@ -8,6 +8,7 @@
 #include "BitmapFont.h"
 #include "Canvas.h"
 #include "TextMask.h"
+#include "map/ShapeMasks.h"
 
 namespace fs = std::filesystem;
 
@@ -638,6 +639,81 @@ bool Painter::Line(const RecipeLine& line)
                     cover *= e * e * (3 - 2 * e);
                 }
                 canvas_->Blend(xx, yy, c, cover * alpha);
+            }
+        return !bad_;
+    }
+    if (op == "patches") {
+        // patches x y w h colour alpha cell seed threshold [octaves]: soft patches of a colour that
+        // repeat without a seam over the rectangle, for ground that tiles
+        if (!Need(w, 9))
+            return false;
+        const float x = X(w[1]), y = Y(w[2]), width = Len(w[3]), height = Len(w[4]);
+        const Colour c = Col(w[5]);
+        const float alpha = Num(w[6]), cell = std::max(1.0f, Len(w[7])), threshold = Num(w[9]);
+        const uint32_t seed = static_cast<uint32_t>(Num(w[8]));
+        const int octaves = static_cast<int>(Opt(w, 10, 3));
+        const int px = std::max(1, static_cast<int>(std::lround(width / cell)));
+        const int py = std::max(1, static_cast<int>(std::lround(height / cell)));
+        Bounds(x, y, width, height, x0, y0, x1, y1);
+        for (int yy = y0; yy < y1; ++yy)
+            for (int xx = x0; xx < x1; ++xx) {
+                const float n = FractalNoise((xx - x) / cell, (yy - y) / cell, seed, octaves, px, py);
+                const float cover =
+                    std::clamp((n - threshold) / std::max(1 - threshold, 0.01f) * 2.5f, 0.0f, 1.0f);
+                canvas_->Blend(xx, yy, c, cover * alpha);
+            }
+        return !bad_;
+    }
+    if (op == "shapemask") {
+        // shapemask base|feature|corner shape colour alpha seed [ragged] [outside]: the ten-by-ten
+        // mask that paints a map cell's 2-m ground, stretched over the whole picture (its row 0 at
+        // the top), its edges roughened by up to ragged of a mask cell; with outside, the colour
+        // goes where the mask does not paint
+        if (!Need(w, 5))
+            return false;
+        const std::string& family = w[1];
+        const int shape = static_cast<int>(Num(w[2]));
+        const Colour c = Col(w[3]);
+        const float alpha = Num(w[4]);
+        const uint32_t seed = static_cast<uint32_t>(Num(w[5]));
+        const float ragged = Opt(w, 6, 0.0f);
+        const bool outside = w.size() > 7 && w[7] == "outside";
+        if (family != "base" && family != "feature" && family != "corner")
+            return Fail("shapemask family is base, feature or corner");
+        if ((family == "base" && (shape < 0 || shape >= kBaseShapeCount)) ||
+            (family == "feature" && (shape < 0 || shape >= kFeatureShapeCount)))
+            return Fail("no such shape");
+        const int W = canvas_->Width(), H = canvas_->Height();
+        for (int yy = 0; yy < H; ++yy)
+            for (int xx = 0; xx < W; ++xx) {
+                float fx = (xx + 0.5f) * 10.0f / W, fy = (yy + 0.5f) * 10.0f / H;
+                if (ragged > 0) {
+                    fx += ragged * (FractalNoise(xx / 3.0f, yy / 3.0f, seed, 2, 0, 0) - 0.5f) * 2;
+                    fy += ragged * (FractalNoise(xx / 3.0f, yy / 3.0f, seed + 101, 2, 0, 0) - 0.5f) * 2;
+                }
+                const int column = std::clamp(static_cast<int>(fx), 0, 9);
+                const int row = std::clamp(static_cast<int>(fy), 0, 9);
+                const bool in = family == "base"      ? BaseMaskAt(shape, row, column)
+                                : family == "feature" ? FeatureMaskAt(shape, row, column)
+                                                      : CornerMaskAt(row, column);
+                if (in != outside)
+                    canvas_->Blend(xx, yy, c, alpha);
+            }
+        return !bad_;
+    }
+    if (op == "keyout") {
+        // keyout colour: every pixel still exactly the colour becomes the see-through magenta, so a
+        // cut-out shape drawn over a background of its own darkest colour has no pink fringe
+        if (!Need(w, 1))
+            return false;
+        const Colour key = Col(w[1]);
+        const Colour magenta = Col("#ff00ff");
+        for (int yy = 0; yy < canvas_->Height(); ++yy)
+            for (int xx = 0; xx < canvas_->Width(); ++xx) {
+                Colour& p = canvas_->At(xx, yy);
+                if (std::fabs(p.r - key.r) < 1e-4f && std::fabs(p.g - key.g) < 1e-4f &&
+                    std::fabs(p.b - key.b) < 1e-4f)
+                    p = magenta;
             }
         return !bad_;
     }

@@ -1,0 +1,13 @@
+#pragma once
+
+// The wind's state as the standing trees see it. At rest (no gust, no sway range, full height)
+// until the tree layers' pass moves it each frame.
+extern float gWindGust;
+// Change of the gust a second, kept in -1..1.
+extern float gWindGustRate;
+// Sine of the sway angle.
+extern float gWindSwaySin;
+// The height factor of a swaying tree's top.
+extern float gWindSwayScale;
+// Squared distance from the eye within which standing trees sway.
+extern float gTreeSwayRangeSq;

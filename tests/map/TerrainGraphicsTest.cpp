@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "map/SceneFixture.h"
+
+namespace {
+
+class TerrainGraphicsTest : public SceneFixture {
+  protected:
+    CellRecord Cell(int code, int shape, int layer = 0)
+    {
+        CellRecord cell{};
+        if (layer == 0) {
+            cell.terrainCode = code;
+            cell.baseShape = static_cast<int16_t>(shape);
+        } else {
+            cell.secondCode = code;
+            cell.featureShape = static_cast<int16_t>(shape);
+        }
+        return cell;
+    }
+    // Fills the map with code 1 on the given share of its cells and loads the graphics.
+    void CodeOneShare(int cells)
+    {
+        int n = 0;
+        for (int x = 0; x < map().Width(); ++x)
+            for (int y = 0; y < map().Height(); ++y)
+                map().Cell(x, y).terrainCode = n++ < cells ? 1 : 0;
+        map().LoadGraphics();
+    }
+};
+
+TEST_F(TerrainGraphicsTest, DetailLevelByScreenWidth)
+{
+    const struct {
+        int width, level;
+    } rows[] = {{640, 0}, {699, 0}, {700, 1}, {800, 1}, {899, 1}, {900, 2}, {1024, 2}};
+    for (const auto& row : rows)
+        EXPECT_EQ(Battlefield::DetailLevelForWidth(row.width), row.level) << row.width;
+    map().LoadGraphics();
+    EXPECT_EQ(map().TerrainDetailLevel(),
+              Battlefield::DetailLevelForWidth(static_cast<int>(app().ScreenWidth())));
+}
+
+TEST_F(TerrainGraphicsTest, AUnitIconIsLoadedOnce)
+{
+    PictureResource* first = map().UnitIconPicture(3);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(map().UnitIconPicture(3), first);
+    EXPECT_NE(map().UnitIconPicture(4), first);
+    EXPECT_EQ(map().UnitIconPicture(-1), nullptr);
+    EXPECT_EQ(map().UnitIconPicture(Battlefield::kUnitPictureSlots), nullptr);
+}
+
+TEST_F(TerrainGraphicsTest, TileNumbersByCodeSeasonAndGround)
+{
+    const struct {
+        int code, shape, layer, season, condition;
+        bool mostlyOne;
+        int tile, second;
+    } rows[] = {
+        {20, 3, 0, 2, 0, false, 134 + 3, 0},  {20, 3, 0, 2, 5, false, 134 + 3, 0},
+        {20, 3, 0, 1, 0, false, 85 + 3, 0},   {20, 3, 0, 3, 0, false, 91 + 3, 0},
+        {20, 3, 0, 1, 0, true, 91 + 3, 0},    {20, 3, 0, 2, 6, false, 53 + 3, 197},
+        {21, 2, 0, 2, 1, false, 122 + 2, 0},  {22, 0, 0, 0, 1, true, 53, 0},
+        {37, 4, 0, 1, 4, false, 41, 173},     {40, 0, 0, 1, 7, false, 41, 179},
+        {40, 0, 0, 1, 3, false, -1, 0},       {37, 0, 0, 1, 8, false, 41, 179},
+        {13, 5, 1, 1, 0, false, 0 + 5, 0},    {13, 5, 1, 1, 6, false, 13 + 5, 217},
+        {14, 12, 1, 1, 0, false, 25, 0},      {15, 12, 1, 0, 0, false, 71, 0},
+        {17, 2, 0, 1, 7, false, 19, 217},     {17, 0, 0, 1, 7, false, 13, 217},
+        {17, 2, 0, 1, 0, false, 74 + 2, 0},   {23, 0, 0, 1, 0, false, 34, 0},
+        {23, 0, 0, 2, 0, false, 97, 0},       {24, 1, 0, 2, 0, false, 128 + 1, 0},
+        {24, 1, 0, 3, 0, false, 116 + 1, 0},  {24, 1, 0, 3, 6, false, 79 + 1, 300},
+        {4, 2, 0, 0, 6, false, 103 + 2, 250}, {19, 0, 0, 0, 0, false, 28, 0},
+        {25, 6, 0, 0, 0, false, 46, 0},       {26, 0, 0, 0, 0, false, 72, 0},
+        {38, 0, 0, 0, 0, false, 73, 0},       {1, 0, 0, 0, 0, false, -1, 0},
+        {12, 0, 0, 0, 0, false, -1, 0},
+    };
+    for (const auto& row : rows) {
+        battle().season = row.season;
+        battle().SetGroundCondition(row.condition);
+        CodeOneShare(row.mostlyOne ? map().Width() * map().Height() / 2 : 0);
+        ASSERT_EQ(map().MostlyCodeOne(), row.mostlyOne);
+        int32_t second = -5;
+        EXPECT_EQ(map().TileTextureOf(Cell(row.code, row.shape, row.layer), row.layer, &second), row.tile)
+            << "code " << row.code << " season " << row.season << " ground " << row.condition;
+        EXPECT_EQ(second, row.second) << "code " << row.code << " ground " << row.condition;
+    }
+}
+
+TEST_F(TerrainGraphicsTest, MostlyCodeOneNeedsHalfTheCells)
+{
+    const int half = map().Width() * map().Height() / 2;
+    CodeOneShare(half - 1);
+    EXPECT_FALSE(map().MostlyCodeOne());
+    CodeOneShare(half);
+    EXPECT_TRUE(map().MostlyCodeOne());
+}
+
+TEST_F(TerrainGraphicsTest, DecorationNumbers)
+{
+    const struct {
+        int kind, variant, season, condition;
+        bool mostlyOne;
+        int number;
+    } rows[] = {
+        {0, 1, 1, 0, true, 2101},  {0, 1, 1, 0, false, 2301}, {0, 2, 3, 0, true, 2302},
+        {3, 0, 3, 0, true, 2330},  {2, 0, 3, 0, true, 2120},  {2, 3, 1, 7, true, 2523},
+        {1, 0, 1, 7, true, -1},    {4, 0, 1, 6, true, -1},    {5, 0, 1, 0, true, 2150},
+        {5, 1, 1, 0, false, 2251}, {5, 2, 1, 0, false, 2152}, {9, 1, 1, 0, true, 2131},
+        {10, 2, 1, 0, true, 2102}, {11, 0, 1, 8, true, 2520}, {12, 0, 1, 0, true, -1},
+        {6, 0, 1, 6, false, 2560},
+    };
+    for (const auto& row : rows) {
+        battle().season = row.season;
+        battle().SetGroundCondition(row.condition);
+        CodeOneShare(row.mostlyOne ? map().Width() * map().Height() : 0);
+        EXPECT_EQ(map().DecorationPictureNumber(row.kind, row.variant), row.number)
+            << "kind " << row.kind << " variant " << row.variant << " season " << row.season;
+        if (row.number < 0) {
+            EXPECT_EQ(map().LoadDecorationTexture(row.kind, row.variant), nullptr);
+        }
+    }
+}
+
+TEST_F(TerrainGraphicsTest, RoadsDarkenOnWetGroundInACopy)
+{
+    for (int x = 0; x < map().Width(); ++x)
+        for (int y = 0; y < map().Height(); ++y)
+            map().Cell(x, y).terrainCode = 0;
+    map().Cell(3, 3).secondCode = 14;
+    map().Cell(3, 3).featureShape = 0;
+    battle().SetGroundCondition(1);
+    map().LoadGraphics();
+    const platform::Texture* dry = map().TileTexture(13)->GetTexture();
+    ASSERT_NE(dry, nullptr);
+    std::vector<uint16_t> dryTexels(dry->Texels(), dry->Texels() + dry->Width() * dry->Height());
+    battle().SetGroundCondition(4);
+    map().LoadGraphics();
+    const platform::Texture* wet = map().TileTexture(13)->GetTexture();
+    ASSERT_NE(wet, nullptr);
+    // 0.7 of each channel, the see-through texels kept.
+    int checked = 0;
+    for (size_t i = 0; i < dryTexels.size(); ++i) {
+        const uint16_t a = dryTexels[i], b = wet->Texels()[i];
+        EXPECT_EQ(a & 0x8000, b & 0x8000);
+        EXPECT_EQ(static_cast<int>(((a >> 10) & 31) * 0.7f), (b >> 10) & 31);
+        checked += (a & 0x8000) != 0;
+    }
+    EXPECT_GT(checked, 0);
+    // The shared picture is untouched: a fresh load still has the dry texels.
+    PictureResource fresh;
+    ASSERT_TRUE(fresh.Load(2, 3013, 0, 0));
+    EXPECT_EQ(fresh.GetTexture()->Texels()[0], dryTexels[0]);
+    // Other grounds and other kinds are left alone.
+    battle().SetGroundCondition(6);
+    PictureResource* picture = nullptr;
+    EXPECT_FALSE(map().TintForSeason(picture, 14));
+    battle().SetGroundCondition(3);
+    EXPECT_FALSE(map().TintForSeason(picture, 14)) << "no picture";
+}
+
+} // namespace
