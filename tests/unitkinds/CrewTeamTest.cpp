@@ -28,8 +28,9 @@ TEST_F(CrewTeamTest, ACrewLeavingItsVehicleScattersAndTakesTheCarriedArms)
     ASSERT_NE(crew, nullptr);
     auto* team = dynamic_cast<InfantryUnit*>(crew);
     ASSERT_NE(team, nullptr);
-    if (team->memberCounts[0] > 0)
+    if (team->memberCounts[0] > 0) {
         EXPECT_NE(team->memberSmallArms[0], static_cast<uint32_t>(kNoSmallArm));
+    }
     ASSERT_TRUE(HasMoveOrder(*team));
     const Waypoint& w = team->waypoints[team->waypointCount - 1];
     const float d = std::hypot(w.x - truck->x, w.y - truck->y);
