@@ -54,7 +54,10 @@ TEST_F(FireHooksTest, ACloseBurstOfItsOwnButtonsAnOpenCrewUp)
     };
     for (const Case& c :
          {Case{30.0f, 0, true}, Case{60.0f, 0, false}, Case{20.0f, 1, true}, Case{30.0f, 1, false}}) {
-        VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 200.0f, 200.0f);
+        // A gun vehicle whose crew works from an open mount.
+        TestType(kPanzerIV);
+        gVehiclePartTable.FindMutable(static_cast<int32_t>(Row(kTestType).modelCode))->exposedMount = 1;
+        VehicleUnit* tank = Make(kTestType, kGermanForce, 200.0f, 200.0f);
         tank->buttonedUp = 0;
         bool buttoned = true;
         ASSERT_TRUE(tank->KindHook84(&buttoned));
