@@ -4,6 +4,8 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
 
@@ -141,16 +143,25 @@ void Battle::SelectUnit(Unit* unit)
 
 void Battle::BoardCarrier(Unit* carrier, Unit* passenger)
 {
-    // The infantry kind keeps its own carrier link and follows the carrier from here on.
+    auto* infantry = dynamic_cast<InfantryUnit*>(passenger);
+    if (infantry)
+        infantry->carrier = carrier;
     passenger->x = carrier->x;
     passenger->y = carrier->y;
     passenger->facing = carrier->facing;
-    for (Unit*& link : carrier->passengers) {
-        if (!link) {
-            link = passenger;
-            break;
+    if (auto* vehicle = dynamic_cast<VehicleUnit*>(carrier)) {
+        vehicle->AddPassenger(passenger);
+    } else {
+        for (Unit*& link : carrier->passengers) {
+            if (!link) {
+                link = passenger;
+                break;
+            }
         }
     }
+    // From here on the rider goes where the carrier goes, facing as it sits.
+    if (infantry)
+        infantry->FollowCarrier(false);
 }
 
 int32_t Battle::EdgeOfPoint(float x, float y) const

@@ -9,18 +9,27 @@
 #include "battle/Scenario.h"
 #include "framework/FileStream.h"
 #include "framework/Random.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
 namespace {
 // A formation number of 0 sorts after every real one.
 constexpr uint32_t kNoFormation = 99;
+// The armour coverage of a vehicle open above.
+constexpr int32_t kOpenAbove = 2;
 
-// An armoured carrier that a computer group keeps for fighting rather than for carrying: the
-// vehicle's coverage rules refine this once its kind lands.
+// A closed armoured fighting vehicle that a computer group keeps for fighting rather than for
+// carrying: armoured, not built to carry men under armour, and roofed at least in part.
 bool KeptForFighting(Unit& vehicle)
 {
-    return vehicle.IsArmored(1, 0);
+    if (!vehicle.IsArmored(0, 0))
+        return false;
+    const VehicleTypeRecord* type = vehicle.VehicleType();
+    if (type && type->passengerProtected)
+        return false;
+    auto* kindVehicle = dynamic_cast<VehicleUnit*>(&vehicle);
+    return !kindVehicle || kindVehicle->GetArmorCoverage(0) != kOpenAbove;
 }
 
 uint32_t TransportCapacity(const Unit& vehicle)
@@ -131,8 +140,8 @@ bool UnitGroup::TryArrive()
         std::stable_sort(carriers.begin(), carriers.end(), [](Unit* a, Unit* b) {
             if (TransportCapacity(*a) != TransportCapacity(*b))
                 return TransportCapacity(*a) > TransportCapacity(*b);
-            const bool armouredA = a->IsArmored(1, 0);
-            const bool armouredB = b->IsArmored(1, 0);
+            const bool armouredA = a->IsArmored(0, 0);
+            const bool armouredB = b->IsArmored(0, 0);
             if (armouredA != armouredB)
                 return armouredA;
             return CarrierOrderByte(*a) < CarrierOrderByte(*b);

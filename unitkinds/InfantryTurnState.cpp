@@ -157,7 +157,7 @@ void InfantryUnit::SaveTurnStartState()
             turnStartBarrage[2] = aim;
             turnStartBarrage[3] = spotterMarkX;
             turnStartBarrage[4] = spotterMarkY;
-            turnStartBarrageFlags[0] = spotterCallIdle;
+            turnStartBarrageFlags[0] = offMapFire;
             turnStartBarrageFlags[1] = spotterCallActive;
         } else {
             std::fill(std::begin(turnStartBarrage), std::end(turnStartBarrage), kNoBarrage);

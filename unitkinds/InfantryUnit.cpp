@@ -5,6 +5,7 @@
 
 #include "battle/Battle.h"
 #include "battle/Operation.h"
+#include "framework/PictureResource.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "units/CycleRules.h"
@@ -341,11 +342,12 @@ void InfantryUnit::InitialiseForType()
     const bool ridesWithParent = parentVehicle && !crewServing;
     if (!ridesWithParent) {
         Unit::InitialiseForType();
-        return;
+    } else {
+        if (gBattle && gBattle->GetBattlefield())
+            Unit::InitialiseForType();
+        RollCountersFromSeed(parentVehicle->nameCode, parentVehicle->formationWord);
     }
-    if (gBattle && gBattle->GetBattlefield())
-        Unit::InitialiseForType();
-    RollCountersFromSeed(parentVehicle->nameCode, parentVehicle->formationWord);
+    LoadUniformPictures();
 }
 
 int32_t InfantryUnit::GetRemainingMen()

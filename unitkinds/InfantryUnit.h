@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "units/Unit.h"
 
+class PictureResource;
 struct InfantryTypeRecord;
 struct OrderTypeRecord;
 
@@ -129,6 +131,10 @@ class InfantryUnit : public Unit {
     float KindHook153(bool randomise, bool flag) override;
     void SaveTransportLinks(BattleEvent* record) override;
     void RestoreTransportLinks(BattleEvent* record) override;
+    // PlaceInCarrier: a rider is drawn at its seat in the carrier, a little smaller.
+    void ApplyModelScale(float* size, float distance, float exponent, float sizeFactor) override;
+    // BoardVehicle.
+    bool KindHook150() override;
     float GetFireRange(bool randomise, int32_t flag) override;
     float GetMoveSpeed(float* outHeight) override;
 
@@ -223,10 +229,16 @@ class InfantryUnit : public Unit {
     void SetFatigue(float points);
     // The three figures wander a little about the unit's point while it moves.
     void DriftFigures(int32_t steps);
+    // Rides along with the carrier (and, with decide, may get off); false without a carrier.
     bool FollowCarrier(bool decide);
+    // Keeps the unit's path on its boarding vehicle; true while it waits for the vehicle
+    // rather than walking on.
     bool RouteToBoardingVehicle();
+    // Climbs aboard an own vehicle that takes it now, or closes on an enemy one.
     bool BoardVehicle();
+    // Gets off a nearly still carrier when the unit's orders or the carrier's state call for it.
     void DecideDismount();
+    // Fresh off a carrier, the men spread out a few metres.
     void ScatterNearby();
     // Activation when the unit comes onto the field.
     void EnterBattle();
@@ -305,6 +317,17 @@ class InfantryUnit : public Unit {
     float figureHeightScale[kFigures] = {};
     // Set when men fall (unless silently); cleared at each turn's reset.
     uint8_t casualtyMark = 0;
+
+    // --- Pictures. ---
+    static constexpr int kUniformPieces = 6;
+    // The uniform of the unit's own look, then the force's plain one: torso, flank, headgear,
+    // legs, left and right arm; the number asked for (-1 none) and the picture when it loaded.
+    int32_t uniformNumbers[2][kUniformPieces] = {{-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}};
+    std::unique_ptr<PictureResource> uniformPictures[2][kUniformPieces];
+    // The look of the men in the period's style grid: 0 squads, 1 other units, 2 and 3 headquarters.
+    int32_t UniformLook();
+    // Loads the two uniforms for the period's date step, in snow dress on snowy ground.
+    void LoadUniformPictures();
 
   private:
     const OrderTypeRecord& CurrentOrder() const;

@@ -140,8 +140,13 @@ bool VehicleUnit::KindHook80(Unit* passenger, int32_t checkDistance, int32_t lar
 
 void VehicleUnit::MovePassengers()
 {
-    for (Unit* rider : passengers)
-        CarryAlong(rider);
+    for (Unit* rider : passengers) {
+        InfantryUnit* infantry = AsInfantry(rider);
+        if (infantry && infantry->carrier == this)
+            infantry->FollowCarrier(false);
+        else
+            CarryAlong(rider);
+    }
 }
 
 void VehicleUnit::SaveTransportLinks(BattleEvent* record)

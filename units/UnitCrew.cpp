@@ -6,7 +6,9 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/SmallArmRules.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
 
@@ -103,6 +105,15 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
         if (crew->GetMoraleState() < 4)
             crew->stress = RandomFloat(600.0f) + 100.0f;
     }
+    // Men without a personal weapon of their own take the one the vehicle carried for them.
+    auto* vehicle = dynamic_cast<VehicleUnit*>(this);
+    if (crewTeam && vehicle && vehicle->carriedSmallArm != static_cast<uint32_t>(kNoSmallArm)) {
+        for (int32_t i = 0; i < InfantryUnit::kMemberSlots; ++i)
+            if (crewTeam->memberCounts[i] > 0 &&
+                crewTeam->memberSmallArms[i] == static_cast<uint32_t>(kNoSmallArm))
+                crewTeam->memberSmallArms[i] = static_cast<uint32_t>(
+                    ResolveSmallArmCode(static_cast<int32_t>(vehicle->carriedSmallArm), true));
+    }
     if (gBattle) {
         // While the minute is computed the unit list is being walked: the crew joins next step.
         if (gBattle->computing)
@@ -123,6 +134,8 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
                              nullptr, true, false, false, true);
             crew->facing = facing + 180.0f >= 360.0f ? facing - 180.0f : facing + 180.0f;
         } else {
+            if (crewTeam)
+                crewTeam->ScatterNearby();
             crew->commandDelay = static_cast<float>(RandomInt(4) + 5);
             int32_t delay = bailOut ? (40 + RandomInt(50)) * 4 : 0;
             const int32_t soonest = static_cast<int32_t>(speed * kStepsPerSpeed + 1.0f);

@@ -6,6 +6,7 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/UnitNearPoint.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/ArmourPenetration.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -149,12 +150,25 @@ void Unit::ResetAim()
     if (areaTarget) {
         bool found = false;
         const bool saved92 = KindHook92(areaX, areaY, &found);
-        // A saved fire task for the point is the kind's own and was taken back inside slot 92.
-        if (!found) {
+        // The fire task the spotter had at the turn's start (infantry keeps it).
+        auto* spotterTeam = dynamic_cast<InfantryUnit*>(this);
+        if (found && spotterTeam) {
+            // The same point again: the task carries on where it stood.
+            const float* task = spotterTeam->turnStartBarrage;
+            areaX = task[0];
+            areaY = task[1];
+            aim = task[2];
+            spotterTeam->spotterMarkX = task[3];
+            spotterTeam->spotterMarkY = task[4];
+            offMapFire = spotterTeam->turnStartBarrageFlags[0];
+            spotterCallActive = spotterTeam->turnStartBarrageFlags[1];
+        } else if (!found) {
             const bool friendNear = Battlefield::Current() && FindUnitNearPoint(areaX, areaY, side != 0);
             if (!friendNear) {
                 if (saved92) {
-                    const float quick = aim * 0.25f;
+                    // Near the old point the guns need only adjusting from where they stood.
+                    const float savedTime = spotterTeam ? spotterTeam->turnStartBarrage[2] : 0.0f;
+                    const float quick = aim * 0.25f + savedTime;
                     if (quick < aim)
                         aim = quick;
                 }

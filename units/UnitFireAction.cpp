@@ -4,6 +4,8 @@
 #include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
 #include "framework/Random.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/ArmourPenetration.h"
 #include "units/GameDataTables.h"
 #include "units/TrialFire.h"
@@ -11,6 +13,11 @@
 #include "units/WeaponRounds.h"
 
 namespace {
+
+// Ground distances (m) within which a vehicle's own shot bursts close enough to button it up:
+// high explosive, then the other round kinds.
+constexpr float kNearShotShell = 50.0f;
+constexpr float kNearShotOther = 25.0f;
 
 bool IsTrialFire()
 {
@@ -131,6 +138,10 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
     if (!trial) {
         CallOutTarget();
         PostShotNoise(weapon, shotKind);
+        // A gun fired from inside a building fills the room with its blast.
+        if (shotKind == 1 && kind == kInfantry)
+            if (auto* infantry = dynamic_cast<InfantryUnit*>(this))
+                infantry->ApplyFiringBlast();
         PostBattleSoundEvent(shotKind, weapon, distance, context);
     }
 
@@ -156,6 +167,15 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
                 RollVoiceSound(31, 75, 0.0f, 1.0f);
             gUnitPanelRedraw = true;
         }
+    }
+
+    // A crew that fires high explosive close by with its hatches open closes them.
+    if (kind == kVehicle && (shotKind == 2 || shotKind == 3) && !crewServing && !trial) {
+        bool buttoned = false;
+        if (KindHook84(&buttoned) && !buttoned &&
+            DistanceToGroundPoint(px, py) < (roundKindUsed == 0 ? kNearShotShell : kNearShotOther))
+            if (auto* vehicle = dynamic_cast<VehicleUnit*>(this))
+                vehicle->ToggleHatch(true, 0.0f);
     }
 
     if (shotKind == 6 && !trial) {

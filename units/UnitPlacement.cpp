@@ -6,6 +6,7 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "shell/BattleScreen.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
 
@@ -121,11 +122,15 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
                 BattleScreen::OpenTwoChoiceMenu(this);
         }
     } else {
-        // The infantry kind's boarding links the rider to the vehicle it now stands on.
+        // Placed onto a carrier: the men board it where it stands.
         LeaveFloor();
+        auto* infantry = dynamic_cast<InfantryUnit*>(this);
+        if (infantry)
+            infantry->boardingVehicle = carrier;
         x = carrier->x;
         y = carrier->y;
-        KindHook150();
+        if (!KindHook150() && infantry && infantry->boardingVehicle == carrier)
+            infantry->boardingVehicle = nullptr;
     }
     MovePassengers();
     if (gBattle)

@@ -1,4 +1,6 @@
 // Choosing which enemy a unit engages.
+#include <cmath>
+
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
 #include "units/TargetCandidate.h"
@@ -7,6 +9,19 @@
 float gBestTargetScore = -1.0f;
 Unit* gBestTargetUnit = nullptr;
 Unit* gFiringUnit = nullptr;
+
+namespace {
+
+// Between the two units' points, each at its elevation.
+float SpaceDistance(Unit& a, Unit& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.GetElevation() - b.GetElevation();
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+} // namespace
 
 int CompareTargetCandidates(RootObject* a, RootObject* b, void*)
 {
@@ -36,6 +51,10 @@ void Unit::ChooseTarget()
                 continue;
             if (!other->IsActive() || other->IsPassenger(false) || !CanTarget(other) ||
                 !CanSeeUnit(other, nullptr))
+                continue;
+            // Only what the weapon can reach, as engaging it would test; a crew searching for its
+            // own weapons takes any.
+            if (!crewServing && !IsWithinWeaponRange(SpaceDistance(*this, *other), 0, 1.5f))
                 continue;
             gBestTargetScore = -1.0f;
             gBestTargetUnit = nullptr;

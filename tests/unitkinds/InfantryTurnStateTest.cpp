@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "InfantryFixture.h"
 
 namespace {
@@ -140,6 +142,64 @@ TEST_F(InfantryTurnStateTest, AShotMakesNearMenSeekCover)
     InfantryUnit* far = Make(kTestType, kGermanForce, 900.0f, 100.0f);
     unit->ReactToShooter(far);
     EXPECT_EQ(unit->covers, 1);
+}
+
+} // namespace
+
+namespace {
+
+class SpotterTaskTest : public InfantryFixture {
+  protected:
+    InfantryUnit* Spotter()
+    {
+        InfantryTypeRecord& row = MakeTeam(2);
+        MakeWeapon(5);
+        row.weapon = kTestWeapon;
+        InfantryUnit* spotter = Make(kTestType);
+        spotter->areaTarget = 1;
+        spotter->areaX = 120.0f;
+        spotter->areaY = 130.0f;
+        return spotter;
+    }
+};
+
+TEST_F(SpotterTaskTest, TheSamePointTakesBackTheSavedFireTask)
+{
+    InfantryUnit* spotter = Spotter();
+    ASSERT_TRUE(spotter->IsArtillerySpotter());
+    spotter->aim = 40.0f;
+    spotter->spotterMarkX = 3.0f;
+    spotter->spotterMarkY = -4.0f;
+    spotter->offMapFire = 1;
+    spotter->spotterCallActive = 1;
+    spotter->SaveTurnStartState();
+    spotter->aim = 300.0f;
+    spotter->spotterMarkX = spotter->spotterMarkY = 0.0f;
+    spotter->offMapFire = 0;
+    spotter->ResetAim();
+    EXPECT_FLOAT_EQ(spotter->aim, 40.0f);
+    EXPECT_FLOAT_EQ(spotter->spotterMarkX, 3.0f);
+    EXPECT_FLOAT_EQ(spotter->spotterMarkY, -4.0f);
+    EXPECT_EQ(spotter->offMapFire, 1);
+    EXPECT_EQ(spotter->spotterCallActive, 1);
+}
+
+TEST_F(SpotterTaskTest, ANearbyPointAddsTheSavedTimeToTheQuickAim)
+{
+    InfantryUnit* spotter = Spotter();
+    spotter->aim = 0.0f;
+    spotter->SaveTurnStartState();
+    spotter->areaX = 150.0f;
+    spotter->ResetAim();
+    // Without saved time the guns need a quarter of their full time.
+    const float quarter = spotter->aim;
+    ASSERT_GT(quarter, 0.0f);
+    spotter->areaX = 120.0f;
+    spotter->aim = 12.0f;
+    spotter->SaveTurnStartState();
+    spotter->areaX = 150.0f;
+    spotter->ResetAim();
+    EXPECT_FLOAT_EQ(spotter->aim, std::min(quarter * 4.0f, quarter + 12.0f));
 }
 
 } // namespace

@@ -144,6 +144,34 @@ TEST(UnitState, ChooseTargetKeepsTheOldTargetWhileItIsACandidate)
     gBattle = nullptr;
 }
 
+TEST(UnitState, ChooseTargetPassesOverEnemiesBeyondTheWeaponsReach)
+{
+    Battle battle;
+    gBattle = &battle;
+    auto* shooter = new TestUnit;
+    shooter->side = 1;
+    shooter->weaponRange = 100.0f;
+    auto* near = new TestUnit;
+    auto* far = new TestUnit;
+    far->x = 151.0f;
+    near->x = 149.0f;
+    for (TestUnit* enemy : {near, far}) {
+        enemy->side = 0;
+        enemy->present = 1;
+        enemy->spottedLevel = 3;
+    }
+    for (TestUnit* unit : {shooter, near, far})
+        battle.AddUnit(unit);
+    shooter->scoreOf = [&](Unit* other) { return other == far ? 9.0f : 2.0f; };
+    shooter->ChooseTarget();
+    EXPECT_EQ(shooter->target, near) << "within 1.5 times the reach";
+    far->x = 140.0f;
+    shooter->target = nullptr;
+    shooter->ChooseTarget();
+    EXPECT_EQ(shooter->target, far);
+    gBattle = nullptr;
+}
+
 TEST(UnitState, TargetPositionFromTheTargetOrTheAreaPoint)
 {
     TestUnit unit;
