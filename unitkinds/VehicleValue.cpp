@@ -3,6 +3,8 @@
 // size, and the type's flags; and how readily the type is to be had.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "battle/Battle.h"
@@ -16,6 +18,36 @@
 #include "units/WeaponRounds.h"
 
 namespace {
+
+// Who has a type how readily: five rows of 60 bytes, the first that fits the unit's force and the
+// scenario's region counts.
+constexpr int kAvailabilityRows = 5;
+constexpr int32_t kAnyForce = 51;
+constexpr int32_t kAnyRegion = 4;
+constexpr size_t kAvailabilityRowBytes =
+    offsetof(VehicleTypeRecord, availRow2Enabled) - offsetof(VehicleTypeRecord, availRow1Enabled);
+static_assert(kAvailabilityRowBytes == 60);
+static_assert(offsetof(VehicleTypeRecord, availRow5Enabled) ==
+              offsetof(VehicleTypeRecord, availRow1Enabled) + 4 * kAvailabilityRowBytes);
+static_assert(offsetof(VehicleTypeRecord, availRow5Months) - offsetof(VehicleTypeRecord, availRow5Enabled) ==
+              offsetof(VehicleTypeRecord, availRow1Months) - offsetof(VehicleTypeRecord, availRow1Enabled));
+
+struct AvailabilityRow {
+    bool enabled;
+    int32_t region;
+    int32_t force;
+    const uint8_t* months;
+};
+
+AvailabilityRow AvailabilityRowOf(const VehicleTypeRecord& record, int row)
+{
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(&record) + row * kAvailabilityRowBytes;
+    uint16_t force = 0;
+    std::memcpy(&force, base + offsetof(VehicleTypeRecord, availRow1Force), sizeof force);
+    return {base[offsetof(VehicleTypeRecord, availRow1Enabled)] != 0,
+            base[offsetof(VehicleTypeRecord, availRow1Region)], force,
+            base + offsetof(VehicleTypeRecord, availRow1Months)};
+}
 
 constexpr uint32_t kFlameClass = 4;
 constexpr int32_t kLoadClass = 5;
@@ -242,6 +274,12 @@ float VehicleUnit::KindHook112()
     const VehicleTypeRecord& record = Type();
     if (scenario->ScenarioKind() == 1)
         return DateTableFactor(record.perBattle);
-    // The packed type rows carry no per-force availability rows: the type's own month table counts.
+    const int32_t region = scenario->Region();
+    for (int row = 0; row < kAvailabilityRows; ++row) {
+        const AvailabilityRow r = AvailabilityRowOf(record, row);
+        if (r.enabled && (r.force == forceIndex || r.force == kAnyForce) &&
+            (r.region == region || r.region == kAnyRegion))
+            return AgeFactorForDate(record.firstDate, r.months);
+    }
     return AgeFactorForDate(record.firstDate, record.availability);
 }

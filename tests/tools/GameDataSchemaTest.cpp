@@ -152,6 +152,44 @@ TEST(GameDataSource, SparseRowsTakeDefaultsAndValuesAreRangeChecked)
     EXPECT_FALSE(data.Listed(5));
 }
 
+// "value*count" in an array cell repeats the value; a run that would overflow the array, or is not
+// a plain count, is refused.
+TEST(GameDataSource, ArrayCellsRepeatValuesByRuns)
+{
+    GameDataSchema schema;
+    std::string error;
+    ASSERT_TRUE(ParseGameDataSchema(SchemaWith("table 6 w.csv gW W 8 rows=2\n0 u8 m[6] 9\n"), schema, error))
+        << error;
+    const TableDef& def = schema.tables[5];
+    struct Case {
+        const char* cell;
+        bool ok;
+        int values[6];
+    };
+    const Case cases[] = {
+        {"3*2 5", true, {3, 3, 5, 9, 9, 9}},
+        {"1 2*5", true, {1, 2, 2, 2, 2, 2}},
+        {"4*6", true, {4, 4, 4, 4, 4, 4}},
+        {"4*7", false, {}},
+        {"1 4*6", false, {}},
+        {"4*0", false, {}},
+        {"*2", false, {}},
+        {"4*", false, {}},
+        {"4*x", false, {}},
+        {"4*-1", false, {}},
+        {"4*99999", false, {}},
+    };
+    for (const Case& c : cases) {
+        SourceTable source;
+        TableData data;
+        const std::string csv = std::string("id,m\n1,") + c.cell + "\n";
+        const bool ok = ParseSourceCsv(csv, source, error) && BuildTableData(def, source, data, error);
+        ASSERT_EQ(ok, c.ok) << c.cell << ": " << error;
+        for (int e = 0; ok && e < 6; ++e)
+            EXPECT_EQ(data.Number(1, "m", e), c.values[e]) << c.cell << " element " << e;
+    }
+}
+
 TEST(GameDataCheck, RefusesBrokenData)
 {
     struct Case {

@@ -142,12 +142,70 @@ TEST_F(VehicleStateTest, AvailabilityByScenarioKind)
     VehicleUnit* tank = Make(kPanzerIV);
     battle_->scenarioClass = 2;
     EXPECT_EQ(tank->KindHook112(), 1.0f);
-    battle_->scenarioClass = 0;
-    // The type rows carry no availability rows of their own: the type's month table counts.
-    const VehicleTypeRecord& row = Row(kPanzerIV);
-    EXPECT_FLOAT_EQ(tank->KindHook112(), tank->AgeFactorForDate(row.firstDate, row.availability));
     battle_->scenarioClass = 1;
-    EXPECT_FLOAT_EQ(tank->KindHook112(), DateTableFactor(row.perBattle));
+    EXPECT_FLOAT_EQ(tank->KindHook112(), DateTableFactor(Row(kPanzerIV).perBattle));
+}
+
+// Read from the packed rows on the battle's date (June 1944): a panzer division has its tanks
+// readily, an infantry division less so, and a force with no row falls back to the type's own table.
+TEST_F(VehicleStateTest, AvailabilityFollowsTheForcesRowsOfThePackedType)
+{
+    battle_->scenarioClass = 0;
+    const struct {
+        int type;
+        int force;
+        float factor;
+    } cases[] = {
+        {kPanzerIV, 30, 0.95f},       // panzer division, long in service
+        {kPanzerIV, 29, 1.4f},        // infantry division
+        {kPanzerIV, 31, 1.8f},        // parachute troops
+        {kPanzerIV, kUsForce, 10.0f}, // no row: the type's own table, a type the force hardly had
+        {kSherman, kUsForce, 1.05f},  // tank battalions attached to infantry
+        {kSherman, 1, 0.9f},          // armored division
+        {kOpelBlitz, 31, 0.9f},       // a truck every force has (row for any force)
+        {kOpelBlitz, kUsForce, 0.9f},
+    };
+    for (const auto& c : cases) {
+        VehicleUnit* v = Make(c.type, c.force);
+        EXPECT_FLOAT_EQ(v->KindHook112(), c.factor) << "type " << c.type << " force " << c.force;
+    }
+}
+
+// The first enabled row whose force and region fit counts; a row that is off, or for another force
+// or region, is passed over.
+TEST_F(VehicleStateTest, AvailabilityTakesTheFirstFittingRow)
+{
+    battle_->scenarioClass = 0;
+    battle_->mapValue = 2;
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.firstDate = 4406; // this month: entry 0 of each table
+    std::fill(std::begin(row.availability), std::end(row.availability), uint8_t{3});
+    auto set = [](uint8_t& enabled, uint8_t& region, uint16_t& force, uint8_t* months, int on, int r, int f,
+                  uint8_t cls) {
+        enabled = static_cast<uint8_t>(on);
+        region = static_cast<uint8_t>(r);
+        force = static_cast<uint16_t>(f);
+        std::fill(months, months + 48, cls);
+    };
+    set(row.availRow1Enabled, row.availRow1Region, row.availRow1Force, row.availRow1Months, 0, 4, 51, 5);
+    set(row.availRow2Enabled, row.availRow2Region, row.availRow2Force, row.availRow2Months, 1, 1, 51, 6);
+    set(row.availRow3Enabled, row.availRow3Region, row.availRow3Force, row.availRow3Months, 1, 2, 30, 7);
+    set(row.availRow4Enabled, row.availRow4Region, row.availRow4Force, row.availRow4Months, 1, 4, 29, 8);
+    set(row.availRow5Enabled, row.availRow5Region, row.availRow5Force, row.availRow5Months, 1, 2, 51, 9);
+    const struct {
+        int force;
+        float factor;
+    } cases[] = {
+        {30, DateTableFactor(7)}, // row 3: its force, its region
+        {29, DateTableFactor(8)}, // row 4: any region
+        {31, DateTableFactor(9)}, // row 5: any force in region 2
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(Make(kTestType, c.force)->KindHook112(), c.factor) << "force " << c.force;
+
+    battle_->mapValue = 3; // only row 4 holds outside regions 1 and 2
+    EXPECT_FLOAT_EQ(Make(kTestType, 31)->KindHook112(), DateTableFactor(3)); // the own table
+    EXPECT_FLOAT_EQ(Make(kTestType, 29)->KindHook112(), DateTableFactor(8));
 }
 
 } // namespace

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kTiger = 3;
 constexpr int kPanther = 2;
+constexpr int kPanzerIV = 1;
 constexpr int kPillbox = 428;
 
 class VehicleUnitTest : public ::testing::Test {
@@ -164,7 +165,7 @@ TEST_F(VehicleUnitTest, ArmourAtTheStruckPoint)
         float expected;
     };
     const float frontUpper = t.Armour(1);
-    const float sideLower = t.Armour(5);
+    const float sideLower = t.Armour(5) * t.facingFactor[1 * 5 + 2] * 0.01f;
     const float rearTurret = t.Armour(6);
     const Case cases[] = {
         {3, 0, ahead, v->y, false, static_cast<float>(t.roofTurret)},
@@ -187,6 +188,34 @@ TEST_F(VehicleUnitTest, ArmourAtTheStruckPoint)
     EXPECT_FLOAT_EQ(plate.thicknessRatio, frontUpper / 50.0f);
     v->GetArmourAt(ahead, v->y, h, 1, 1, 0, true, 0.0f, 0, 1, 8, &plate);
     EXPECT_EQ(plate.thicknessRatio, 0.0f);
+}
+
+// The packed facing factors: skirts and running gear raise the side plates, the engine grilles lower
+// the rear deck, and the front of the turret is taken as it stands whatever its entry holds.
+TEST_F(VehicleUnitTest, FacingFactorsScaleEveryPlateButTheTurretFront)
+{
+    const VehicleTypeRecord& packed = Type(kPanzerIV);
+    EXPECT_EQ(packed.facingFactor[1 * 5 + 2], 115);       // side, lower hull behind the road wheels
+    EXPECT_EQ(packed.facingFactor[1 * 5 + 0], 110);       // side of the turret behind its skirt
+    EXPECT_EQ(packed.facingFactor[2 * 5 + 1], 90);        // rear deck with its grilles
+    EXPECT_EQ(Type(kTiger).facingFactor[1 * 5 + 2], 125); // interleaved road wheels
+
+    VehicleTypeRecord& t = Type(kPanzerIV);
+    t.facingFactor[0] = 50; // never read
+    auto v = Make(kPanzerIV);
+    const float h = v->GetElevation();
+    for (int face = 0; face < 3; ++face) {
+        for (int location = 0; location < 3; ++location) {
+            SCOPED_TRACE(face * 10 + location);
+            const int entry = face * 3 + location;
+            const float factor =
+                face == 0 && location == 0 ? 1.0f : t.facingFactor[face * 5 + location] * 0.01f;
+            const float expected = t.Armour(entry) / std::cos(t.Slope(entry) * 0.0174533f) * factor;
+            EXPECT_NEAR(
+                v->GetArmourAt(v->x + 500.0f, v->y, h, 1, location, face, false, 75.0f, 0, 1, 8, nullptr),
+                expected, expected * 0.001f + 0.01f);
+        }
+    }
 }
 
 TEST_F(VehicleUnitTest, AnAngledStrikeMeetsMoreArmour)

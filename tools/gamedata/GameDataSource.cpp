@@ -156,6 +156,30 @@ std::vector<std::string> SplitSpaces(const std::string& s)
     return out;
 }
 
+// Long tables repeat values: "value*count" in an array cell stands for count copies of value. The
+// count is bounded by the array, so a bad cell cannot ask for a huge list.
+bool ExpandRuns(std::vector<std::string>& values, int limit)
+{
+    std::vector<std::string> out;
+    for (const std::string& v : values) {
+        const size_t star = v.find('*');
+        if (star == std::string::npos) {
+            out.push_back(v);
+            continue;
+        }
+        const std::string countText = v.substr(star + 1);
+        if (star == 0 || countText.empty() || countText.size() > 4 ||
+            countText.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const int count = std::stoi(countText);
+        if (count < 1 || count > limit || static_cast<int>(out.size()) + count > limit)
+            return false;
+        out.insert(out.end(), static_cast<size_t>(count), v.substr(0, star));
+    }
+    values = std::move(out);
+    return true;
+}
+
 // Writes one field of one row from its cell (or the default when the cell is empty).
 bool FillField(const FieldDef& f, const std::string* cell, uint8_t* record, std::string& why)
 {
@@ -164,6 +188,10 @@ bool FillField(const FieldDef& f, const std::string* cell, uint8_t* record, std:
     std::vector<std::string> values;
     if (cell && !cell->empty())
         values = f.isArray ? SplitSpaces(*cell) : std::vector<std::string>{*cell};
+    if (f.isArray && !ExpandRuns(values, f.count)) {
+        why = f.name + " has a bad run (value*count, count 1 to " + std::to_string(f.count) + ")";
+        return false;
+    }
     if (static_cast<int>(values.size()) > f.count) {
         why = f.name + " holds more than " + std::to_string(f.count) + " values";
         return false;
