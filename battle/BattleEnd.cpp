@@ -90,11 +90,18 @@ bool Battle::SideHasAmmunition(int32_t side)
         return true;
     int32_t weighted = 0;
     int32_t value = 0;
+    bool any = false;
     for (int i = 0; i < UnitList().Count(); ++i) {
         Unit* unit = static_cast<Unit*>(UnitList().GetAt(i));
-        if (SideOf(unit) == side && unit->KindHook32(&weighted, &value))
+        if (SideOf(unit) != side)
+            continue;
+        any = true;
+        if (unit->KindHook32(&weighted, &value))
             return true;
     }
+    // A side with no unit at all has nothing to run out of; its strength speaks for it.
+    if (!any)
+        return true;
     if (value == 0)
         value = 1;
     return static_cast<float>(weighted) / static_cast<float>(value) >= AmmunitionThreshold(side);

@@ -56,7 +56,7 @@ class WatchedShell : public BattleShell {
     {
         calls.push_back("sound " + std::to_string(event.soundNumber));
     }
-    void SetViewControlState(int32_t state) override { calls.push_back("view " + std::to_string(state)); }
+    void SetViewControlState(int32_t state) override { lastViewState = state; }
     void SendPeerMessage(int32_t code) override { calls.push_back("message " + std::to_string(code)); }
 
     int32_t humans = 1;
@@ -67,6 +67,7 @@ class WatchedShell : public BattleShell {
     int32_t localSide = 0;
     int32_t option = 1;
     int arrivalsHanded = 0;
+    int32_t lastViewState = 0;
     std::vector<std::string> calls;
 
   private:
