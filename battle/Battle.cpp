@@ -1,4 +1,7 @@
 #include "battle/Battle.h"
+#include "battle/EndReportPane.h"
+
+#include "framework/Application.h"
 
 #include "battle/ObjectiveFlag.h"
 #include "framework/PointerList.h"
@@ -32,6 +35,17 @@ Battle::~Battle()
         GetBattlefield()->SetSightUnits(nullptr);
     DeleteLists();
     DeleteRejoinedUnits();
+    DeleteEndReport();
+}
+
+void Battle::DeleteEndReport()
+{
+    // The report hangs below the root pane while there is one; without it the report is its own.
+    Pane* root = gApplication ? gApplication->RootPane() : nullptr;
+    if (endReport && (!root || root->HasDescendant(endReport)))
+        delete endReport;
+    endReport = nullptr;
+    endReportPane = nullptr;
 }
 
 void Battle::MakeLists()

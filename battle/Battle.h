@@ -6,12 +6,15 @@
 #include "map/SightUnits.h"
 
 class BattleEvent;
+class EndReportPane;
 struct BlastContext;
 class FileStream;
 class ObjectiveFlag;
 class ObjectList;
 class Pane;
+class PlayButton;
 class PointerList;
+class ReplayTimePane;
 class ShotRecord;
 class Unit;
 
@@ -167,11 +170,67 @@ class Battle : public Scenario, public SightUnits {
     // A click on the map waits to be answered.
     uint8_t pendingClick = 0;
 
-    // --- Parts of the turn that come with other work. ---
-    // Replay playback: the control of modes 11 to 15, one frame and the last event's step.
+    // --- Replay playback. ---
+    // Replay control: 11 rewind, 12 back, 13 pause, 14 forward, 15 play; a jump is 400 steps,
+    // 80 with Shift held.
     void SetPlaybackMode(int32_t mode);
+    // One replay frame: effects, the events due since the last frame, the units' motion, then
+    // the clock read again; at the end of the replay it pauses.
     void ProcessReplayEffects();
+    // Runs the replay up to the step in one silent pass.
+    void StepReplayTo(int32_t step);
+    // The last event's step (the list is in replay order); unless raw at least 2,400.
     int32_t ReplayEndStep(bool raw) const;
+    // No effect left and the clock 10 steps past the end.
+    bool IsReplayFinished() const;
+    // Draws every replay effect at the current step.
+    void DrawEffects();
+    // A sound event the local side hears joins this frame's sounds.
+    void QueueEventSound(BattleEvent* event);
+    // Plays this frame's sounds (of two play-always sounds of one unit only the later) and
+    // empties the queue.
+    void PlayQueuedSounds();
+    // Drops the unit's play-always sounds from this frame's queue.
+    void DropQueuedSounds(Unit* unit);
+    // The control panel's replay clock and play button; null until the panel is built.
+    ReplayTimePane* replayTimePane = nullptr;
+    PlayButton* playButton = nullptr;
+
+    // --- End of battle. ---
+    // Whether a side's ammunition holds out: the share of its ammunition value left against the
+    // threshold of the set-up code and its role.
+    bool SideHasAmmunition(int32_t side);
+    float AmmunitionThreshold(int32_t side) const;
+    // The game's idle step: shows the report once the battle is over; true when it was shown.
+    bool CheckBattleEnd(bool flag);
+    // After the TCP/IP orders exchange: ends the battle when both offered to stop or one gave up.
+    bool SidesFinished();
+    // Ends the battle: who 0 or 1 gave up, 2 both agreed to stop.
+    void EndBattle(int32_t who);
+    // The surrendering side's units are taken, the other side's captured men freed.
+    void CaptureSideUnits(int32_t who);
+    // The outcome level index 0 (total Axis victory) .. 8 (total Allied victory) of the battle.
+    int32_t OutcomeIndex();
+    static int32_t OutcomeIndexForScores(float score0, float score1);
+    // The report's continue command.
+    void CloseEndReport();
+    // Takes the report window away for good.
+    void DeleteEndReport();
+    // The nation code of the first unit of side 0 (flag set) or side 1.
+    int32_t SideNationCode(bool sideZero) const;
+    // Counts one unit into the report's tallies (and its lost value into the operation).
+    void TallyUnitForReport(Unit* unit, bool countIntoOperation);
+    // The report being shown, null otherwise (the same pane as endReportPane).
+    EndReportPane* endReport = nullptr;
+    // Per side: men captured when the side surrendered.
+    int32_t sideCapturedMen[2] = {0, 0};
+    // Set while the report shows the operation's end.
+    uint8_t operationOverMark = 0;
+    // The report's loss rows per side, and the men left that were neither lost nor captured.
+    int32_t reportTally[2][7] = {};
+    int32_t reportExtra[2] = {0, 0};
+
+    // --- Parts of the turn that come with other work. ---
     // End of battle: a side's surrender test (true when it ended the battle), the exhaustion test
     // after a replay and the end report.
     bool TestSurrender(int32_t side);
@@ -338,7 +397,7 @@ class Battle : public Scenario, public SightUnits {
     void SpawnFollowUpEffects(RootObject* effect, PointerList& newEffects);
     // One replay update of the effects: follow-ups, ended effects removed, new ones joined.
     void UpdateReplayEffects();
-    // Rewinds the replay to step 0: the map's turn start, no effects.
+    // Rewinds the replay to step 0: the units' and the map's turn start, no effects.
     void RestoreTurnStart();
     // The kind-5 and kind-6 events: a map mark made from the event, or the first at its point removed.
     void AddMapMark(BattleEvent* event);

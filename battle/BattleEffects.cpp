@@ -183,14 +183,3 @@ void Battle::UpdateReplayEffects()
     effects_->AppendAllFrom(newEffects);
     newEffects.RemoveAll(false);
 }
-
-void Battle::RestoreTurnStart()
-{
-    // The units' turn-start snapshots are put back by the replay playback; the map and the
-    // effects go back here.
-    effects_->RemoveAll(true);
-    if (Battlefield* map = GetBattlefield())
-        map->RestoreTurnStartState(events_);
-    gReplayPrevStep = -1;
-    gReplayStep = 0;
-}

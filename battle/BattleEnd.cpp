@@ -1,11 +1,302 @@
-#include "battle/Battle.h"
+// How a battle ends: the cease-fire and surrender tests, the exhaustion test after a replay,
+// the end itself with the capture of a side that gave up, and the outcome level.
+#include <vector>
 
-// The surrender and cease-fire tests, the exhaustion test and the end report come with "Replay
-// playback, end of battle with outcome and report, and the operation"; until then a battle ends
-// only when its turns are used up.
-bool Battle::TestSurrender(int32_t)
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "battle/Operation.h"
+#include "battle/UnitGroup.h"
+#include "framework/PointerList.h"
+#include "unitkinds/InfantryUnit.h"
+#include "units/GameDataTables.h"
+#include "units/Unit.h"
+
+namespace {
+constexpr int32_t kPlayHotseat = 0;
+constexpr int32_t kPlayEmail = 1;
+constexpr int32_t kPlayNetwork = 2;
+// A side this weak (its strength ratio) offers to stop; below 0.15 and a quarter of the enemy's
+// it gives up.
+constexpr float kWeakSide = 0.245f;
+constexpr float kSurrenderStrength = 0.15f;
+// From this turn on the exhaustion test may end the battle.
+constexpr int32_t kExhaustionTurn = 15;
+// Status of a freed unit: ready for orders again.
+constexpr int32_t kFreedStatus = 5;
+
+int32_t SideOf(const Unit* unit)
 {
+    return unit->side ? 0 : 1;
+}
+} // namespace
+
+bool Battle::TestSurrender(int32_t s)
+{
+    s &= 1;
+    const int32_t o = 1 - s;
+    if (sideState[0] == 2 || sideState[1] == 2)
+        return false;
+    // Nobody gives up while help is on its way.
+    if (gOperation ? gOperation->UnitGroups(s).Count() > 0 : UnitGroups(s).Count() > 0)
+        return false;
+
+    BattleShell& shell = *gBattleShell;
+    if (shell.HumanPlayers() == 1 && s != (shell.LocalSide() & 1)) {
+        float a[2] = {0.0f, 0.0f};
+        ComputeSideScores(true, false, &a[0], &a[1], nullptr);
+        if (sideCode == o) {
+            sideState[s] = 1;
+        } else {
+            const int32_t last = lastTurn;
+            const int32_t t = currentTurn;
+            const float* strength = sideStrength;
+            const bool offer = (t > last / 3 && strength[s] < 0.3f * strength[o] && strength[o] >= 0.75f) ||
+                               (t > last / 2 && strength[s] < 0.4f * strength[o] && strength[o] >= 0.5f) ||
+                               (t > last / 2 && strength[s] < strength[o] && a[s] > 1.2f * a[o]) ||
+                               (t > 3 * last / 4 && a[s] > 1.2f * a[o]);
+            sideState[s] = offer || strength[s] < kWeakSide ? 1 : 0;
+        }
+        if (sideState[0] == 1 && sideState[1] == 1) {
+            EndBattle(2);
+            return true;
+        }
+    }
+    if (sideStrength[s] <= 0.25f * sideStrength[o] && sideStrength[s] < kSurrenderStrength) {
+        EndBattle(s);
+        return true;
+    }
     return false;
 }
-void Battle::TestExhaustion() {}
-void Battle::ShowEndReport(bool, bool) {}
+
+float Battle::AmmunitionThreshold(int32_t side) const
+{
+    const bool attacker = sideCode == side;
+    switch (setupCode) {
+    case 0:
+        return 0.2f;
+    case 1:
+        return attacker ? 0.3f : 0.25f;
+    case 2:
+        return attacker ? 0.4f : 0.25f;
+    default:
+        return 0.3f;
+    }
+}
+
+bool Battle::SideHasAmmunition(int32_t side)
+{
+    side &= 1;
+    if (gOperation || UnitGroups(side).Count() > 0)
+        return true;
+    int32_t weighted = 0;
+    int32_t value = 0;
+    bool any = false;
+    for (int i = 0; i < UnitList().Count(); ++i) {
+        Unit* unit = static_cast<Unit*>(UnitList().GetAt(i));
+        if (SideOf(unit) != side)
+            continue;
+        any = true;
+        if (unit->KindHook32(&weighted, &value))
+            return true;
+    }
+    // A side with no unit at all has nothing to run out of; its strength speaks for it.
+    if (!any)
+        return true;
+    if (value == 0)
+        value = 1;
+    return static_cast<float>(weighted) / static_cast<float>(value) >= AmmunitionThreshold(side);
+}
+
+void Battle::TestExhaustion()
+{
+    bool end = false;
+    if (sideStrength[0] < kWeakSide && sideStrength[1] < kWeakSide) {
+        sideState[0] = sideState[1] = 1;
+        end = true;
+    }
+    if (!end) {
+        for (int side = 0; side < 2; ++side) {
+            if (sideState[side] == 0 && !SideHasAmmunition(side))
+                sideState[side] = 1;
+        }
+        end = sideState[0] == 1 && sideState[1] == 1;
+    }
+    if (!end) {
+        for (int side = 0; side < 2; ++side) {
+            if (sideState[side] == 0 && sideStrength[side] < kWeakSide)
+                sideState[side] = 1;
+        }
+        if (currentTurn < kExhaustionTurn)
+            return;
+        if (gOperation) {
+            // Two quiet sides in an operation break off; the report comes with the next idle.
+            if (sideWordA[0] >= 4 && sideWordA[1] >= 4)
+                currentTurn = lastTurn + 1;
+            return;
+        }
+        const int32_t local = gBattleShell->LocalSide() & 1;
+        end = gBattleShell->HumanPlayers() == 1 && sideState[local] == 1 && sideWordA[local] >= 2;
+    }
+    if (end) {
+        currentTurn = lastTurn + 1;
+        inSetup = 0;
+    }
+}
+
+bool Battle::CheckBattleEnd(bool flag)
+{
+    if (!IsOver() && !(sideState[0] == 1 && sideState[1] == 1))
+        return false;
+    BattleShell& shell = *gBattleShell;
+    if (shell.HumanPlayers() == 2 && shell.PlayKind() == kPlayEmail) {
+        if (sideState[0] == 1 && sideState[1] == 1) {
+            outcomeFlag = 1;
+            sideState[0] = 0;
+        } else if (sideState[1 - (shell.LocalSide() & 1)] == 2) {
+            outcomeFlag = 1;
+        }
+        if (gOperation && !flag)
+            ++gOperation->currentTurn;
+
+        // Riders lost with their vehicle still standing go; nothing may point at them after.
+        ObjectList& units = UnitList();
+        std::vector<Unit*> dropped;
+        for (int i = units.Count() - 1; i >= 0; --i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (unit->kind != Unit::kInfantry || unit->IsActive())
+                continue;
+            Unit* vehicle = static_cast<InfantryUnit*>(unit)->carrier;
+            if (vehicle && vehicle->kind == Unit::kVehicle && vehicle->IsActive()) {
+                units.RemoveAt(i, false);
+                dropped.push_back(unit);
+            }
+        }
+        if (!dropped.empty()) {
+            for (int i = 0; i < units.Count(); ++i) {
+                auto* unit = static_cast<Unit*>(units.GetAt(i));
+                unit->DropStaleReferences(units);
+                for (Unit*& passenger : unit->passengers) {
+                    for (Unit* gone : dropped) {
+                        if (passenger == gone)
+                            passenger = nullptr;
+                    }
+                }
+            }
+            for (Unit* gone : dropped) {
+                if (selectedUnit == gone)
+                    SelectUnit(nullptr);
+                DropQueuedSounds(gone);
+                delete gone;
+            }
+        }
+    }
+    currentTurn = lastTurn + 1;
+    inSetup = 0;
+    ShowEndReport(flag, false);
+    return endReport != nullptr;
+}
+
+bool Battle::SidesFinished()
+{
+    if (sideState[0] == 1 && sideState[1] == 1)
+        EndBattle(2);
+    else if (sideState[0] == 2)
+        EndBattle(0);
+    else if (sideState[1] == 2)
+        EndBattle(1);
+    else
+        return false;
+    return true;
+}
+
+void Battle::EndBattle(int32_t who)
+{
+    BattleShell& shell = *gBattleShell;
+    currentTurn = lastTurn + 1;
+    inSetup = 0;
+    shell.SetTurnStartTime(0);
+    if (who == 0 || who == 1) {
+        sideState[who] = 2;
+        CaptureSideUnits(who);
+        if (gOperation)
+            gOperation->currentTurn = gOperation->lastTurn + 1;
+    }
+    const bool twoPlayers = shell.HumanPlayers() == 2;
+    if (twoPlayers && shell.PlayKind() != kPlayHotseat)
+        outcomeFlag = 1;
+    if (twoPlayers && (shell.PlayKind() == kPlayHotseat || shell.PlayKind() == kPlayEmail))
+        shell.HandOverTurn();
+    else
+        ShowEndReport(false, false);
+}
+
+void Battle::CaptureSideUnits(int32_t who)
+{
+    ObjectList& units = UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (!unit->IsActive() || unit->removed != 0)
+            continue;
+        if (SideOf(unit) == who) {
+            if (unit->kind == Unit::kInfantry) {
+                static_cast<InfantryUnit*>(unit)->captured = 1;
+            } else if (unit->kind == Unit::kVehicle) {
+                sideCapturedMen[who] += unit->GetRemainingMen();
+                unit->casualties = 0;
+                unit->casualties = unit->GetRemainingMen();
+                // The crew walks away with its hands up: the vehicle no longer takes part.
+                unit->spottedLevel = 0;
+            }
+        } else if (unit->kind == Unit::kInfantry && unit->IsCaptured()) {
+            auto* infantry = static_cast<InfantryUnit*>(unit);
+            infantry->captured = 0;
+            infantry->freed = 1;
+            unit->spottedLevel = kFreedStatus;
+            unit->SetStress(0.0f, false);
+        }
+    }
+}
+
+int32_t Battle::OutcomeIndexForScores(float score0, float score1)
+{
+    const float s0 = score0 <= 0.01f ? 0.01f : score0;
+    const float s1 = score1 <= 0.01f ? 0.01f : score1;
+    const float r = s0 / s1;
+    if (r <= 0.2f)
+        return 8;
+    if (r <= 0.4f)
+        return 7;
+    if (r <= 0.57f)
+        return 6;
+    if (r <= 0.8f)
+        return 5;
+    if (r < 1.25f)
+        return 4;
+    if (r < 1.75f)
+        return 3;
+    if (r < 2.5f)
+        return 2;
+    if (r < 5.0f)
+        return 1;
+    return 0;
+}
+
+int32_t Battle::OutcomeIndex()
+{
+    if (gOperation)
+        return gOperation->OutcomeLevel() + 4;
+    float s0 = 0.0f;
+    float s1 = 0.0f;
+    ComputeSideScores(false, true, &s0, &s1, nullptr);
+    return OutcomeIndexForScores(s0, s1);
+}
+
+int32_t Battle::SideNationCode(bool sideZero) const
+{
+    for (int i = 0; i < UnitList().Count(); ++i) {
+        const auto* unit = static_cast<const Unit*>(UnitList().GetAt(i));
+        if ((unit->side != 0) == sideZero)
+            return unit->GetNationCode();
+    }
+    return sideZero ? 0 : 5;
+}

@@ -24,12 +24,11 @@ void Battle::ExecuteEvent(BattleEvent* event)
     case BattleEvent::kShot:
         SpawnShotEffect(event);
         break;
-    case BattleEvent::kSound: {
-        const int32_t side = gBattleShell->ViewingSide() & 1;
-        if (event->heard[side] && (!gReplayFastStepping || event->playAlways))
-            soundQueue_->Append(event);
+    case BattleEvent::kSound:
+        // Skipping ahead, only the sounds that must always be heard are kept.
+        if (!gReplayFastStepping || event->playAlways)
+            QueueEventSound(event);
         break;
-    }
     case BattleEvent::kImpact:
         if (map)
             map->ImpactAt(event->x, event->y, event->heavy != 0, false);

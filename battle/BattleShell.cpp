@@ -1,5 +1,7 @@
 #include "battle/BattleShell.h"
 
+#include "battle/BattleEvent.h"
+
 #include "framework/Application.h"
 #include "framework/Random.h"
 #include "framework/SoundManager.h"
@@ -9,6 +11,8 @@
 
 namespace {
 BattleShell gDefaultShell;
+// The class battle sounds share the channels under until they are placed on the map.
+constexpr int32_t kBattleSoundClass = 28;
 } // namespace
 
 BattleShell* gBattleShell = &gDefaultShell;
@@ -131,4 +135,10 @@ bool BattleShell::TakeAutosaveReloadFlag()
 uint32_t BattleShell::Ticks() const
 {
     return TickCount();
+}
+
+void BattleShell::PlayBattleSound(const BattleEvent& event, Battlefield*)
+{
+    if (gSoundManager && event.soundNumber != 0)
+        gSoundManager->PlaySound(event.soundNumber, kBattleSoundClass);
 }

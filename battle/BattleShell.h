@@ -4,6 +4,8 @@
 
 #include "framework/PString.h"
 
+class BattleEvent;
+class Battlefield;
 class Unit;
 
 // Everything the battle asks of the game shell and the computer opponent: the play mode and its
@@ -130,6 +132,17 @@ class BattleShell {
     virtual void ToggleDataSheetDetail() {}
     // Milliseconds of the game's clock.
     virtual uint32_t Ticks() const;
+
+    // --- The replay and the end of the battle. ---
+    // Plays a battle sound at its place on the map. Until positional battle sounds come with
+    // "Battle effects, shots in flight, weapon-fire effects and positional battle sounds" the
+    // sound plays its number once through the sound manager.
+    virtual void PlayBattleSound(const BattleEvent& event, Battlefield* map);
+    // The battle view's control object takes a state change (1: the replay has ended).
+    virtual void SetViewControlState(int32_t state) { (void)state; }
+    // The TCP/IP network pane is shown, and a one-byte message goes to the peer.
+    virtual void ShowNetworkPane() {}
+    virtual void SendPeerMessage(int32_t code) { (void)code; }
 
   private:
     bool whoseMove_ = false;

@@ -4,16 +4,75 @@
 
 #include "battle/Scenario.h"
 
+class Battle;
+class UnitGroup;
+
+// A place on the operation's map that a battle fought over: kept from the battle's scenario
+// points so the scoring can still count who holds it.
+class OperationObjective : public RootObject {
+  public:
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t kind = 0;
+    uint8_t disabled = 0;
+    // Below 5 counts for side 0's attack, 5 and above against it.
+    int32_t code = 0;
+    uint8_t byteA = 0;
+    uint8_t byteB = 0;
+};
+
 // A chain of battles over one larger map that carries the state of both sides between them. Its
 // battle number and battle count are the Scenario's current and last turn.
 class Operation : public Scenario {
   public:
-    Operation() = default;
+    Operation();
     ~Operation() override;
 
+    // Our own record of what the operation carries between battles, after the Scenario part: a
+    // version byte, then the fields below. Read fails (stream error set) on a short stream, an
+    // unknown version or a count beyond its bound, and leaves the fields as they were.
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+    // The operation's own part alone, as Read and Write carry it after the Scenario part.
+    bool ReadOwnPart(FileStream& stream);
+    void WriteOwnPart(FileStream& stream);
+
     int32_t BattleNumber() const { return currentTurn; }
-    // Takes the units of a group that arrives between battles; they join the operation's list.
+    int32_t BattleCount() const { return lastTurn; }
+
+    // From the second battle: over when the front was pushed back past its depth or (scored by
+    // the front) the attacker broke through; else when the battles are used up.
+    bool IsOver() const override;
+    // Reserves released by the strength ratio and groups inside the window, then the groups
+    // whose turn has come arrive.
+    void BringInReinforcements() override { PrepareUnitGroups(); }
+    void PrepareUnitGroups();
+    // The front has reached the far edge less the depth.
+    bool BreakthroughReached() const;
+    // The operation's result -4 (total defeat of side 1's opponent) .. +4, from side 1's view
+    // when the side code is not 0.
+    int32_t OutcomeLevel() const;
+    // The current battle's window of the map, in cells.
+    void ComputeBattleWindow(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const;
+    // The battle's scenario points become objectives of the operation, in map metres.
+    void CollectObjectives(const Battle& battle);
+    // The units of an arriving group enter the battle at the edge their side comes from.
+    void PlaceArrivingGroup(const std::vector<Unit*>& units);
+    // Takes the units of a group that arrives: into the battle under way, else into the
+    // operation's own list.
     void TakeArrivingUnits(const std::vector<Unit*>& units);
+    // Called after each battle's report has been counted; nothing happens there yet.
+    void AfterBattle() {}
+
+    ObjectList& FirstList() const { return *lists_[0]; }
+    ObjectList& SecondList() const { return *lists_[1]; }
+    ObjectList& Objectives() const { return *lists_[2]; }
+
+    // The map extent (metres) along the advance axis.
+    float MapExtent() const;
 
     // 0: units arriving at the start of a battle are placed freely.
     int32_t setupField = 0;
@@ -30,6 +89,31 @@ class Operation : public Scenario {
     int32_t sideState[2] = {0, 0};
     // Per side: the player is to be told before the night falls.
     uint8_t noticeFlag[2] = {0, 0};
+    // 2: scored by losses and objectives; otherwise by the front line.
+    int32_t scoringKind = 0;
+    // Percent applied to the attacker's value losses in the scoring.
+    int32_t attackerWeightPercent = 100;
+    // Per side: the values the end-of-orders command reads and sets.
+    int32_t sideRecord[2] = {0, 0};
+    // The largest width or height of a battle window, in cells.
+    int32_t windowSize = 0;
+    // The cell of the map at which the current battle's window starts.
+    int32_t windowX = 0;
+    int32_t windowY = 0;
+    // How far the front has moved, in cells, and the operation's depth in metres.
+    int32_t advance = 0;
+    float depth = 0.0f;
+    // Per side: value of the units lost.
+    int32_t valueTotal[2] = {0, 0};
+    // Per side: the seven loss rows of the report, then the men who return.
+    int16_t tally[2][8] = {};
+
+    // The bounds a read record must keep.
+    static constexpr uint8_t kVersion = 1;
+    static constexpr int32_t kMaxObjectives = 4096;
+
+  private:
+    ObjectList* lists_[3] = {nullptr, nullptr, nullptr};
 };
 
 // The operation under way, or null.

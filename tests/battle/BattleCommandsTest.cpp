@@ -462,6 +462,13 @@ class ValuedUnit : public TestUnit {
   public:
     explicit ValuedUnit(float worth) : value(worth) {}
     float GetValue(int32_t, int32_t) override { return value; }
+    // Both sides keep their full ammunition: the exhaustion test leaves them fighting.
+    bool KindHook32(int32_t* weighted, int32_t* full) override
+    {
+        *weighted += 10;
+        *full += 10;
+        return false;
+    }
     float value;
 };
 } // namespace
@@ -494,6 +501,9 @@ TEST(BattleTurns, AScriptedOnePlayerBattleFromSetUpToOver)
     flag->x = 100.0f;
     flag->y = 100.0f;
     f.battle->ObjectiveFlags().Append(flag);
+    // Help waits for both sides (it never comes): neither side gives up in this short battle.
+    f.battle->UnitGroups(0).Append(new UnitGroup);
+    f.battle->UnitGroups(1).Append(new UnitGroup);
     // The script: each turn the computer's side loses a man.
     int computerTurns = 0;
     f.shell.computerTurn = [&](int32_t side, bool setup) {

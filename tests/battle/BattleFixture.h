@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/Battle.h"
+#include "battle/BattleEvent.h"
 #include "battle/BattleShell.h"
 #include "battle/ObjectiveFlag.h"
 #include "battle/Operation.h"
@@ -51,6 +52,12 @@ class WatchedShell : public BattleShell {
     void ReadBattleFromPeer() override { calls.push_back("peer battle"); }
     void ToggleDataSheetDetail() override { calls.push_back("detail"); }
     uint32_t Ticks() const override { return ticks; }
+    void PlayBattleSound(const BattleEvent& event, Battlefield*) override
+    {
+        calls.push_back("sound " + std::to_string(event.soundNumber));
+    }
+    void SetViewControlState(int32_t state) override { lastViewState = state; }
+    void SendPeerMessage(int32_t code) override { calls.push_back("message " + std::to_string(code)); }
 
     int32_t humans = 1;
     int32_t playKind = 0;
@@ -60,6 +67,7 @@ class WatchedShell : public BattleShell {
     int32_t localSide = 0;
     int32_t option = 1;
     int arrivalsHanded = 0;
+    int32_t lastViewState = 0;
     std::vector<std::string> calls;
 
   private:

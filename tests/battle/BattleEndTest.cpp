@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "battle/BattleFixture.h"
+#include "battle/EndReportPane.h"
+#include "battle/ReplayClock.h"
+#include "framework/StringResources.h"
+
+namespace {
+
+// A battle against the computer (side 1) past its set-up, 30 turns long.
+struct EndFixture : BattleFixture {
+    EndFixture()
+    {
+        battle->inSetup = 0;
+        battle->lastTurn = 30;
+        battle->sideCode = 2;
+    }
+    ~EndFixture()
+    {
+        delete operation;
+        gReplayPrevStep = gReplayStep = -1;
+    }
+    Operation* MakeOperation(int32_t battleNumber, int32_t battles)
+    {
+        operation = new Operation;
+        operation->currentTurn = battleNumber;
+        operation->lastTurn = battles;
+        gOperation = operation;
+        return operation;
+    }
+    // The report's text at the box, or "" when none is written there.
+    std::string TextAt(int32_t x, int32_t y) const
+    {
+        const EndReportPane::Item* item = battle->endReport ? battle->endReport->ItemAt(x, y) : nullptr;
+        return item ? std::string(item->text.CString()) : std::string();
+    }
+    Operation* operation = nullptr;
+};
+
+} // namespace
+
+TEST(BattleEnd, OutcomeBands)
+{
+    // The first four bounds include their value, the last four do not.
+    const std::pair<float, int32_t> cases[] = {{0.2f, 8}, {0.4f, 7},  {0.57f, 6}, {0.8f, 5},
+                                               {1.0f, 4}, {1.25f, 3}, {1.75f, 2}, {2.5f, 1},
+                                               {5.0f, 0}, {0.21f, 7}, {1.24f, 4}, {4.99f, 1}};
+    for (const auto& [r, index] : cases)
+        EXPECT_EQ(Battle::OutcomeIndexForScores(r, 1.0f), index) << r;
+    EXPECT_EQ(Battle::OutcomeIndexForScores(0.0f, 1.0f), 8) << "0 counts as 0.01";
+    EXPECT_EQ(Battle::OutcomeIndexForScores(-3.0f, 0.05f), 8) << "0.01 / 0.05";
+    EXPECT_EQ(Battle::OutcomeIndexForScores(-3.0f, 0.0f), 4) << "both 0.01";
+    EXPECT_EQ(Battle::OutcomeIndexForScores(1.0f, -1.0f), 0);
+}
+
+TEST(BattleEnd, AnOperationBattleSide0GaveUpIsAtTheEndWhateverTheScores)
+{
+    EndFixture f;
+    f.MakeOperation(2, 4);
+    f.battle->sideBonusPoints[0] = 500;
+    f.battle->sideState[0] = 2;
+    EXPECT_EQ(f.battle->OutcomeIndex(), 8);
+    f.battle->sideState[0] = 0;
+    f.battle->sideState[1] = 2;
+    EXPECT_EQ(f.battle->OutcomeIndex(), 0);
+}
+
+TEST(BattleEnd, CeaseFireOffersNeedTheirTurns)
+{
+    struct Case {
+        float strength0, strength1;
+        int32_t bonus0, bonus1;
+        int32_t firstTurn;
+    };
+    // The computer is side 1; each case meets one condition alone.
+    const Case cases[] = {
+        {1.0f, 0.29f, 0, 0, 11},    // a third of the battle: weak against a strong enemy
+        {0.7f, 0.27f, 0, 0, 16},    // half of it: weaker against a fair enemy
+        {0.7f, 0.5f, 100, 300, 16}, // half of it: weaker but ahead on points
+        {0.5f, 0.9f, 100, 300, 23}, // three quarters of it: ahead on points
+    };
+    for (const Case& c : cases) {
+        for (int32_t turn : {c.firstTurn - 1, c.firstTurn}) {
+            EndFixture f;
+            f.battle->currentTurn = turn;
+            f.battle->sideStrength[0] = c.strength0;
+            f.battle->sideStrength[1] = c.strength1;
+            f.battle->sideBonusPoints[0] = c.bonus0;
+            f.battle->sideBonusPoints[1] = c.bonus1;
+            EXPECT_FALSE(f.battle->TestSurrender(1));
+            EXPECT_EQ(f.battle->sideState[1], turn == c.firstTurn ? 1 : 0) << c.firstTurn << " at " << turn;
+        }
+    }
+    // The local side never offers by itself.
+    EndFixture f;
+    f.battle->currentTurn = 29;
+    f.battle->sideStrength[0] = 0.2f;
+    EXPECT_FALSE(f.battle->TestSurrender(0));
+    EXPECT_EQ(f.battle->sideState[0], 0);
+}
+
+TEST(BattleEnd, BothOffersEndInACeaseFire)
+{
+    EndFixture f;
+    f.battle->sideState[0] = 1;
+    f.battle->sideStrength[1] = 0.2f;
+    EXPECT_TRUE(f.battle->TestSurrender(1));
+    EXPECT_TRUE(f.battle->IsOver());
+    ASSERT_NE(f.battle->endReport, nullptr);
+    EXPECT_EQ(f.TextAt(43, 118), "Both sides have agreed to a cease-fire.");
+}
+
+TEST(BattleEnd, SurrenderNeedsLessThanFifteenPercent)
+{
+    struct Case {
+        float own, enemy;
+        bool gives;
+    };
+    const Case cases[] = {
+        {0.15f, 0.6f, false}, {0.149f, 0.6f, true}, {0.149f, 0.5f, false}, {0.1f, 0.4f, true}};
+    for (const Case& c : cases) {
+        EndFixture f;
+        f.shell.humans = 2;
+        f.shell.playKind = 2;
+        f.battle->sideStrength[0] = c.own;
+        f.battle->sideStrength[1] = c.enemy;
+        EXPECT_EQ(f.battle->TestSurrender(0), c.gives) << c.own << " against " << c.enemy;
+        EXPECT_EQ(f.battle->sideState[0], c.gives ? 2 : 0);
+    }
+    // Reinforcements on their way hold the side in the fight.
+    EndFixture f;
+    f.battle->sideStrength[0] = 0.01f;
+    f.battle->UnitGroups(0).Append(new UnitGroup);
+    EXPECT_FALSE(f.battle->TestSurrender(0));
+}
+
+TEST(BattleEnd, AmmunitionThresholdsBySetUpCodeAndSide)
+{
+    struct Case {
+        int32_t setupCode;
+        float attacker, defender;
+    };
+    const Case cases[] = {
+        {0, 0.2f, 0.2f}, {1, 0.3f, 0.25f}, {2, 0.4f, 0.25f}, {3, 0.3f, 0.3f}, {7, 0.3f, 0.3f}};
+    for (const Case& c : cases) {
+        for (int32_t attacker : {0, 1}) {
+            EndFixture f;
+            f.battle->setupCode = c.setupCode;
+            f.battle->sideCode = attacker;
+            EXPECT_FLOAT_EQ(f.battle->AmmunitionThreshold(attacker), c.attacker) << c.setupCode;
+            EXPECT_FLOAT_EQ(f.battle->AmmunitionThreshold(1 - attacker), c.defender) << c.setupCode;
+        }
+    }
+}
+
+TEST(BattleEnd, ReportLinesBySideStatesWordingAndLocalSide)
+{
+    struct Case {
+        int32_t state0, state1;
+        int32_t humans, playKind, local;
+        const char* second;
+        const char* result;
+    };
+    // One player (personal wording) or two at one machine (neutral).
+    const Case cases[] = {
+        {0, 2, 1, 0, 0, "The Allied forces surrendered to you.", "You have won a TOTAL VICTORY."},
+        {0, 2, 1, 0, 1, "You surrendered to the Axis forces.", "You have suffered a TOTAL DEFEAT."},
+        {0, 2, 2, 0, 0, "The Allied forces surrendered.", "The result was an AXIS TOTAL VICTORY."},
+        {2, 0, 1, 0, 1, "The Axis forces surrendered to you.", "You have won a TOTAL VICTORY."},
+        {2, 0, 1, 0, 0, "You surrendered to the Allied forces.", "You have suffered a TOTAL DEFEAT."},
+        {2, 0, 2, 0, 1, "The Axis forces surrendered.", "The result was an ALLIED TOTAL VICTORY."},
+        {1, 1, 1, 0, 0, "Both sides have agreed to a cease-fire.", "The result was a DRAW."},
+        {0, 0, 2, 0, 0, "The battle was fought to its conclusion.", "The result was a DRAW."},
+    };
+    for (const Case& c : cases) {
+        EndFixture f;
+        f.shell.humans = c.humans;
+        f.shell.playKind = c.playKind;
+        f.shell.localSide = c.local;
+        f.battle->sideState[0] = c.state0;
+        f.battle->sideState[1] = c.state1;
+        // Whoever gave up has nothing to score with.
+        f.battle->sideBonusPoints[0] = c.state1 == 2 ? 100 : 0;
+        f.battle->sideBonusPoints[1] = c.state0 == 2 ? 100 : 0;
+        f.battle->title.AssignCString("Hill 112");
+        f.battle->ShowEndReport(false, false);
+        EXPECT_EQ(f.TextAt(43, 55), "BATTLE: Hill 112");
+        EXPECT_EQ(f.TextAt(43, 118), c.second) << c.second;
+        EXPECT_EQ(f.TextAt(43, 133), c.result) << c.second;
+    }
+}
+
+TEST(BattleEnd, ResultLinesByLevelSeenFromEitherSide)
+{
+    struct Case {
+        float score0, score1;
+        int32_t local;
+        const char* result;
+    };
+    const Case cases[] = {
+        {0.5f, 1.0f, 1, "You have won a TACTICAL VICTORY."}, // index 6 seen from side 1
+        {0.5f, 1.0f, 0, "You have suffered a TACTICAL DEFEAT."},
+        {1.5f, 1.0f, 0, "You have won a MINOR VICTORY."},
+        {1.0f, 1.0f, 1, "The result was a DRAW."},
+    };
+    for (const Case& c : cases) {
+        EndFixture f;
+        f.shell.localSide = c.local;
+        f.battle->sideBonusPoints[0] = static_cast<int32_t>(c.score0 * 100);
+        f.battle->sideBonusPoints[1] = static_cast<int32_t>(c.score1 * 100);
+        f.battle->ShowEndReport(false, false);
+        EXPECT_EQ(f.TextAt(43, 133), c.result) << c.score0 << " " << c.score1;
+    }
+}
+
+TEST(BattleEnd, AnOperationReportCountsTheBattlesLeftAndTheNight)
+{
+    EndFixture f;
+    Operation* op = f.MakeOperation(1, 4);
+    // Night at battle 4 (a cycle of 4 with battle 4 its fourth phase).
+    op->dayCycleLength = 4;
+    op->dayCycleOffset = 0;
+    op->depth = 0.0f;
+    op->advance = 5;
+    f.battle->ShowEndReport(false, false);
+    EXPECT_EQ(op->currentTurn, 2);
+    EXPECT_EQ(f.TextAt(43, 55), "OPERATION: ");
+    EXPECT_EQ(f.TextAt(43, 118), "There are 3 battles remaining in this operation.");
+    EXPECT_EQ(f.TextAt(43, 133), "There are 2 battles remaining before nightfall.");
+}
+
+TEST(BattleEnd, TheLastBattleOfAnOperationSaysSo)
+{
+    EndFixture f;
+    Operation* op = f.MakeOperation(3, 4);
+    op->advance = 5;
+    f.battle->ShowEndReport(false, false);
+    EXPECT_EQ(f.TextAt(43, 118), "There is 1 battle remaining in this operation.");
+}

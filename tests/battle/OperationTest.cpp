@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "battle/BattleFixture.h"
+#include "framework/Random.h"
+
+namespace {
+
+// A unit whose worth the test sets.
+class ValuedUnit : public TestUnit {
+  public:
+    ValuedUnit(int32_t kind, float worth) : TestUnit(kind), worth_(worth) {}
+    float GetValue(int32_t, int32_t) override { return worth_; }
+
+  private:
+    float worth_;
+};
+
+// An operation over the battle's map (10 by 10 cells of 20 m).
+struct OperationFixture : BattleFixture {
+    explicit OperationFixture(int cells = 10) : BattleFixture(cells, cells)
+    {
+        operation = new Operation;
+        operation->currentTurn = 1;
+        operation->lastTurn = 4;
+        gOperation = operation;
+    }
+    ~OperationFixture() { delete operation; }
+    ValuedUnit* AddValued(int32_t side, float worth)
+    {
+        auto* unit = new ValuedUnit(Unit::kInfantry, worth);
+        unit->side = side == 0 ? 1 : 0;
+        unit->present = 1;
+        unit->spottedLevel = 3;
+        battle->AddUnit(unit);
+        return unit;
+    }
+    UnitGroup* AddGroup(int32_t side, int32_t arrivalTurn, float worth)
+    {
+        auto* group = new UnitGroup;
+        group->arrivalTurn = arrivalTurn;
+        auto* unit = new ValuedUnit(Unit::kInfantry, worth);
+        unit->side = side == 0 ? 1 : 0;
+        group->Units().Append(unit);
+        operation->UnitGroups(side).Append(group);
+        return group;
+    }
+    Operation* operation = nullptr;
+};
+
+} // namespace
+
+TEST(Operation, TheFrontRuleEndsItOnlyFromTheSecondBattle)
+{
+    OperationFixture f;
+    f.operation->advance = 0;
+    f.operation->depth = 30.0f;
+    f.operation->scoringKind = 2;
+    EXPECT_FALSE(f.operation->IsOver()) << "battle 1 is never over by the front";
+    f.operation->currentTurn = 2;
+    EXPECT_TRUE(f.operation->IsOver()) << "10 m <= 21 m";
+    f.operation->advance = 1;
+    EXPECT_FALSE(f.operation->IsOver()) << "30 m > 21 m";
+    f.operation->currentTurn = 5;
+    EXPECT_TRUE(f.operation->IsOver()) << "the battles are used up";
+}
+
+TEST(Operation, ABreakthroughEndsItWhenScoredByTheFront)
+{
+    OperationFixture f;
+    f.operation->currentTurn = 2;
+    f.operation->depth = 20.0f;
+    // The map is 200 m wide: the front must reach 186 m.
+    f.operation->advance = 9;
+    EXPECT_TRUE(f.operation->BreakthroughReached());
+    EXPECT_TRUE(f.operation->IsOver());
+    f.operation->scoringKind = 2;
+    EXPECT_FALSE(f.operation->IsOver()) << "scored by losses the breakthrough does not end it";
+    f.operation->scoringKind = 0;
+    f.operation->advance = 8;
+    EXPECT_FALSE(f.operation->BreakthroughReached());
+}
+
+TEST(Operation, BattleWindows)
+{
+    struct Case {
+        int32_t direction, advance, size;
+        int32_t x, y, w, h;
+    };
+    const Case cases[] = {
+        {0, 3, 50, 0, 0, 10, 10}, // larger than the map: the whole map
+        {0, 3, 4, 1, 0, 4, 10},   {0, 9, 4, 6, 0, 4, 10}, {0, 0, 4, 0, 0, 4, 10},
+        {2, 3, 4, 5, 0, 4, 10},   {1, 3, 4, 0, 5, 10, 4}, {3, 3, 6, 0, 0, 10, 6},
+    };
+    for (const Case& c : cases) {
+        OperationFixture f;
+        f.operation->advanceDirection = c.direction;
+        f.operation->advance = c.advance;
+        f.operation->windowSize = c.size;
+        int32_t x = -1, y = -1, w = -1, h = -1;
+        f.operation->ComputeBattleWindow(&x, &y, &w, &h);
+        EXPECT_EQ(x, c.x) << c.direction << " " << c.advance << " " << c.size;
+        EXPECT_EQ(y, c.y) << c.direction << " " << c.advance << " " << c.size;
+        EXPECT_EQ(w, c.w) << c.direction << " " << c.advance << " " << c.size;
+        EXPECT_EQ(h, c.h) << c.direction << " " << c.advance << " " << c.size;
+    }
+}
+
+TEST(Operation, ReservesAreReleasedByTheStrengthRatio)
+{
+    struct Case {
+        int32_t groupSide;
+        int32_t tier;
+        float attacker, defender;
+        bool released;
+    };
+    // Side 0 attacks. A defender's reserve comes when the attacker is far stronger; an
+    // attacker's reserve when the attack stalls. The group's own worth is kept small.
+    const Case cases[] = {
+        {1, 2, 410.0f, 100.0f, true},  {1, 2, 400.0f, 100.0f, false}, {1, 0, 210.0f, 100.0f, true},
+        {1, 1, 290.0f, 100.0f, false}, {0, 2, 99.0f, 100.0f, true},   {0, 0, 179.0f, 100.0f, true},
+        {0, 1, 150.0f, 100.0f, false},
+    };
+    for (const Case& c : cases) {
+        OperationFixture f;
+        f.operation->sideCode = 0;
+        f.AddValued(0, c.attacker);
+        f.AddValued(1, c.defender);
+        f.AddGroup(c.groupSide, -1 - c.tier, 1.0f);
+        const int32_t before = f.battle->UnitList().Count();
+        f.operation->PrepareUnitGroups();
+        EXPECT_EQ(f.operation->UnitGroups(c.groupSide).Count(), c.released ? 0 : 1)
+            << c.groupSide << " tier " << c.tier << " at " << c.attacker << "/" << c.defender;
+        EXPECT_EQ(f.battle->UnitList().Count(), before + (c.released ? 1 : 0)) << "the group's unit arrives";
+    }
+}
+
+TEST(Operation, AStrongReserveMayComeByChance)
+{
+    OperationFixture f;
+    f.operation->sideCode = 0;
+    f.AddValued(0, 150.0f);
+    f.AddValued(1, 100.0f);
+    // Tier 0 of the defender: its own strength outweighs the side, and the chance is certain.
+    f.AddGroup(1, -1, 100.0f);
+    f.operation->PrepareUnitGroups();
+    EXPECT_EQ(f.operation->UnitGroups(1).Count(), 0);
+}
+
+TEST(Operation, GroupsInsideTheWindowAreCalled)
+{
+    OperationFixture f;
+    f.operation->windowSize = 4;
+    f.operation->advance = 3;
+    UnitGroup* inside = f.AddGroup(0, 0, 1.0f);
+    inside->x = 60.0f;
+    inside->y = 100.0f;
+    UnitGroup* outside = f.AddGroup(1, 0, 1.0f);
+    outside->x = 180.0f;
+    outside->y = 100.0f;
+    // Nothing arrives by chance in this test: the groups' chance stays 0.
+    f.operation->PrepareUnitGroups();
+    EXPECT_EQ(inside->arrivalTurn, 1);
+    EXPECT_EQ(outside->arrivalTurn, 0);
+}
+
+TEST(Operation, ArrivingGroupsEnterAtTheirSidesEdge)
+{
+    OperationFixture f(40);
+    f.operation->sideCode = 0;
+    f.operation->advanceDirection = 0;
+    SeedRandom(5);
+    auto* attacker = new ValuedUnit(Unit::kInfantry, 1.0f);
+    attacker->side = 1;
+    auto* defender = new ValuedUnit(Unit::kInfantry, 1.0f);
+    defender->side = 0;
+    f.operation->TakeArrivingUnits({attacker});
+    f.operation->TakeArrivingUnits({defender});
+    EXPECT_EQ(f.battle->UnitList().Count(), 2);
+    EXPECT_LT(attacker->x, 300.0f) << "the attacker comes from x 0";
+    // Placed, each turns to face the middle of the map.
+    EXPECT_GT(std::cos(attacker->facing * 0.0174533f), 0.5f);
+    EXPECT_GT(defender->x, 500.0f) << "the defender from the far edge";
+    EXPECT_LT(std::cos(defender->facing * 0.0174533f), -0.5f);
+    EXPECT_EQ(f.operation->sideHasUnits[0], 1);
+    EXPECT_EQ(f.operation->sideHasUnits[1], 1);
+}
+
+TEST(Operation, OutcomeLevels)
+{
+    OperationFixture f;
+    f.operation->sideCode = 1;
+    f.operation->depth = 20.0f;
+    f.operation->advance = 0;
+    EXPECT_EQ(f.operation->OutcomeLevel(), -4) << "pushed back past the depth";
+    f.operation->sideCode = 0;
+    EXPECT_EQ(f.operation->OutcomeLevel(), 4) << "negated for side code 0";
+
+    f.operation->sideCode = 1;
+    f.operation->scoringKind = 2;
+    f.operation->advance = 5;
+    // Equal losses: a draw; the attacker (side 1) holding two objectives more tips it.
+    f.operation->tally[0][0] = 50;
+    f.operation->tally[1][0] = 50;
+    EXPECT_EQ(f.operation->OutcomeLevel(), 0);
+    for (int32_t code : {7, 8}) {
+        auto* objective = new OperationObjective;
+        objective->code = code;
+        f.operation->Objectives().Append(objective);
+    }
+    EXPECT_EQ(f.operation->OutcomeLevel(), 4);
+
+    // Scored by the front: a map 200 m wide less twice a depth of 100 m leaves no span; it
+    // counts as 1 rather than dividing by 0.
+    OperationFixture g;
+    g.operation->sideCode = 1;
+    g.operation->depth = 100.0f;
+    g.operation->advance = 5;
+    g.operation->currentTurn = 2;
+    EXPECT_EQ(g.operation->OutcomeLevel(), 0);
+    g.operation->lastTurn = 0;
+    g.operation->advance = 9;
+    g.operation->depth = 20.0f;
+    EXPECT_TRUE(g.operation->BreakthroughReached());
+    EXPECT_EQ(g.operation->OutcomeLevel(), 1) << "a battle count of 0 counts as 1";
+}
+
+TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
+{
+    TempDir dir;
+    Operation written;
+    written.setupField = 1;
+    written.supplyLevel[1] = 3;
+    written.advanceDirection = 2;
+    written.dayCycleLength = 4;
+    written.dayCycleOffset = 1;
+    written.sideState[1] = 2;
+    written.noticeFlag[0] = 1;
+    written.scoringKind = 2;
+    written.attackerWeightPercent = 150;
+    written.sideRecord[0] = -5;
+    written.windowSize = 40;
+    written.windowX = 10;
+    written.windowY = 3;
+    written.advance = 12;
+    written.depth = 60.0f;
+    written.valueTotal[1] = 1300;
+    written.tally[0][7] = 21;
+    written.tally[1][0] = -2;
+    auto* objective = new OperationObjective;
+    objective->x = 100.0f;
+    objective->y = 220.0f;
+    objective->code = 7;
+    objective->disabled = 1;
+    written.Objectives().Append(objective);
+    const std::vector<unsigned char> bytes =
+        BytesOf(dir, [&](FileStream& out) { written.WriteOwnPart(out); });
+
+    const std::string path = dir.File("op.bin");
+    WriteWholeFile(path, bytes);
+    Operation read;
+    {
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+        EXPECT_TRUE(read.ReadOwnPart(in));
+        in.Close();
+    }
+    EXPECT_EQ(read.setupField, 1);
+    EXPECT_EQ(read.supplyLevel[1], 3);
+    EXPECT_EQ(read.advanceDirection, 2);
+    EXPECT_EQ(read.dayCycleLength, 4);
+    EXPECT_EQ(read.dayCycleOffset, 1);
+    EXPECT_EQ(read.sideState[1], 2);
+    EXPECT_EQ(read.noticeFlag[0], 1);
+    EXPECT_EQ(read.scoringKind, 2);
+    EXPECT_EQ(read.attackerWeightPercent, 150);
+    EXPECT_EQ(read.sideRecord[0], -5);
+    EXPECT_EQ(read.windowSize, 40);
+    EXPECT_EQ(read.windowX, 10);
+    EXPECT_EQ(read.windowY, 3);
+    EXPECT_EQ(read.advance, 12);
+    EXPECT_FLOAT_EQ(read.depth, 60.0f);
+    EXPECT_EQ(read.valueTotal[1], 1300);
+    EXPECT_EQ(read.tally[0][7], 21);
+    EXPECT_EQ(read.tally[1][0], -2);
+    ASSERT_EQ(read.Objectives().Count(), 1);
+    const auto* back = static_cast<OperationObjective*>(read.Objectives().GetAt(0));
+    EXPECT_FLOAT_EQ(back->y, 220.0f);
+    EXPECT_EQ(back->code, 7);
+    EXPECT_EQ(back->disabled, 1);
+
+    for (size_t cut : {size_t(0), size_t(1), size_t(40), bytes.size() - 1}) {
+        WriteWholeFile(path,
+                       std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+        Operation truncated;
+        truncated.advance = 99;
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+        EXPECT_FALSE(truncated.ReadOwnPart(in)) << cut;
+        EXPECT_TRUE(in.HasError()) << cut;
+        EXPECT_EQ(truncated.advance, 99) << "nothing half read";
+        in.Close();
+    }
+}
