@@ -13,18 +13,26 @@ struct SnapshotWeaponTriple {
     uint8_t second = 0;
 };
 
-// The infantry kind's share of a snapshot: its own byte, a byte per man (at most four), two
-// packed bytes, up to three weapons (one unless the type has a support weapon or leads), and
-// three flags.
+// The infantry kind's share of a snapshot: its grenades, a byte per man (the men of each member
+// slot, at most four), two packed bytes, up to three weapons (one unless the type has a support
+// weapon or leads), and three flags.
 struct InfantrySnapshotPart {
-    uint8_t infantryByte = 0;
-    uint8_t manBytes[4] = {};
-    // Bit 7 flag 1, bits 4-6 and bits 0-3 fields of the kind's own.
-    uint8_t packedA = 0;
-    // Bits 6-7, 3-5 and 0-2 fields of the kind's own.
-    uint8_t packedB = 0;
+    uint8_t explosiveCount = 0;
+    uint8_t memberCounts[4] = {};
+    // Packed A: bit 7 captured, bits 4-6 the fatigue level, bits 0-3 the action's low bits.
+    uint8_t captured = 0;
+    uint8_t fatigueLevel = 0;
+    uint8_t orderType = 0;
+    // Packed B: bits 6-7 the figure that fell (1..3, 0 none), bits 3-5 the antitank weapons left,
+    // bits 0-2 the charges left.
+    uint8_t figureDownMark = 0;
+    uint8_t antitankCount = 0;
+    uint8_t assaultLevel = 0;
     SnapshotWeaponTriple weapons[3];
-    uint8_t flags[3] = {};
+    // The infantry flags 2, 3 and 4 of the record.
+    uint8_t freed = 0;
+    uint8_t fireState = 0;
+    uint8_t onSkis = 0;
 };
 
 // The vehicle kind's share of a snapshot.

@@ -315,12 +315,14 @@ void BattleEvent::WriteUnitState(FileStream& stream)
             WriteUnitRef(stream, s.target);
             if (unitKind == Unit::kInfantry) {
                 const InfantrySnapshotPart& p = s.infantry;
-                stream.WriteUInt8(p.infantryByte);
+                stream.WriteUInt8(p.explosiveCount);
                 const int32_t men = StoredManBytes(*unit);
                 for (int32_t i = 0; i < men; ++i)
-                    stream.WriteUInt8(i < kManBytes ? p.manBytes[i] : 0);
-                stream.WriteUInt8(p.packedA);
-                stream.WriteUInt8(p.packedB);
+                    stream.WriteUInt8(i < kManBytes ? p.memberCounts[i] : 0);
+                stream.WriteUInt8(static_cast<uint8_t>(Flag(p.captured, 7) | ((p.fatigueLevel & 7) << 4) |
+                                                       (p.orderType & 15)));
+                stream.WriteUInt8(static_cast<uint8_t>(((p.figureDownMark & 3) << 6) |
+                                                       ((p.antitankCount & 7) << 3) | (p.assaultLevel & 7)));
                 for (int32_t i = StoredWeapons(*unit) - 1; i >= 0; --i) {
                     stream.WriteUInt16(p.weapons[i].word);
                     stream.WriteUInt8(p.weapons[i].first);
@@ -343,7 +345,8 @@ void BattleEvent::WriteUnitState(FileStream& stream)
     else
         stream.WriteUInt16(s.ammunition[0]);
     const uint8_t vehicleFlags[3] = {s.vehicle.carriedFlag1, s.vehicle.mainWeaponOut, 0};
-    const uint8_t* kindFlags = unitKind == Unit::kInfantry ? s.infantry.flags : vehicleFlags;
+    const uint8_t infantryFlags[3] = {s.infantry.freed, s.infantry.fireState, s.infantry.onSkis};
+    const uint8_t* kindFlags = unitKind == Unit::kInfantry ? infantryFlags : vehicleFlags;
     const bool kindHasFlags = landUnit;
     stream.WriteUInt8(
         static_cast<uint8_t>(Flag(PackedFlagSet(packed, kRefound), 7) | ((s.presence & 3) << 5) |
@@ -410,7 +413,7 @@ void BattleEvent::ReadUnitState(FileStream& stream)
             s.target = ReadUnit(stream);
             if (unitKind == Unit::kInfantry) {
                 InfantrySnapshotPart& part = s.infantry;
-                part.infantryByte = stream.ReadUInt8();
+                part.explosiveCount = stream.ReadUInt8();
                 const int32_t men = StoredManBytes(*unit);
                 if (static_cast<uint64_t>(men) > stream.GetRemaining()) {
                     stream.SetError();
@@ -420,10 +423,16 @@ void BattleEvent::ReadUnitState(FileStream& stream)
                 for (int32_t i = 0; i < men; ++i) {
                     const uint8_t b = stream.ReadUInt8();
                     if (i < kManBytes)
-                        part.manBytes[i] = b;
+                        part.memberCounts[i] = b;
                 }
-                part.packedA = stream.ReadUInt8();
-                part.packedB = stream.ReadUInt8();
+                const uint8_t packedA = stream.ReadUInt8();
+                part.captured = Bit(packedA, 7);
+                part.fatigueLevel = (packedA >> 4) & 7;
+                part.orderType = packedA & 15;
+                const uint8_t packedB = stream.ReadUInt8();
+                part.figureDownMark = packedB >> 6;
+                part.antitankCount = (packedB >> 3) & 7;
+                part.assaultLevel = packedB & 7;
                 for (int32_t i = StoredWeapons(*unit) - 1; i >= 0; --i) {
                     part.weapons[i].word = stream.ReadUInt16();
                     part.weapons[i].first = stream.ReadUInt8();
@@ -455,9 +464,9 @@ void BattleEvent::ReadUnitState(FileStream& stream)
     s.packed = packed;
     s.presence = (t >> 5) & 3;
     if (unitKind == Unit::kInfantry) {
-        s.infantry.flags[0] = Bit(t, 4);
-        s.infantry.flags[1] = Bit(t, 3);
-        s.infantry.flags[2] = Bit(u, 0);
+        s.infantry.freed = Bit(t, 4);
+        s.infantry.fireState = Bit(t, 3);
+        s.infantry.onSkis = Bit(u, 0);
     } else if (unitKind == Unit::kVehicle) {
         s.vehicle.carriedFlag1 = Bit(t, 4);
         s.vehicle.mainWeaponOut = Bit(t, 3);

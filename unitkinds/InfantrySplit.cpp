@@ -307,8 +307,11 @@ void InfantryUnit::DropStaleReferences(const PointerList& list)
     for (Unit** link : links)
         if (*link && !list.Contains(*link))
             *link = nullptr;
-    if (splitPartner && !list.Contains(splitPartner))
+    // A team whose partner is gone stands on its own, as the larger half.
+    if (splitPartner && !list.Contains(splitPartner)) {
         splitPartner = nullptr;
+        isLargerHalf = 1;
+    }
 }
 
 bool InfantryUnit::KindHook113()

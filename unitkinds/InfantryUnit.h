@@ -27,6 +27,15 @@ class InfantryUnit : public Unit {
                             float newFacing);
 
     // --- Overrides of the unit's slots. ---
+    // The infantry record follows the base fields in the game-state stream.
+    void Read(FileStream& stream) override;
+    void Write(FileStream& stream) override;
+    void SyncPeriodIndexWithVehicle() override;
+    void ResolveReferences(Scenario* scenario) override;
+    void LinkReferencesToCopies() override;
+    void UnlinkReferencesFromCopies() override;
+    BattleEvent* SaveSnapshot() override;
+    void RestoreSnapshot(BattleEvent* record) override;
     // Seeds the counters from the vehicle it belongs to while it has not dismounted.
     void InitialiseForType() override;
     int32_t UpdateCasualtyCount() override;
@@ -137,6 +146,23 @@ class InfantryUnit : public Unit {
     bool KindHook150() override;
     float GetFireRange(bool randomise, int32_t flag) override;
     float GetMoveSpeed(float* outHeight) override;
+    // One step along the plotted waypoints.
+    void ExecuteOrder() override;
+    // Splits an advance in two legs, frightens a panicking unit, counts a sewer trip down and
+    // clears a spotter's aim error, before the base's own preparation.
+    void BeginActionPhase() override;
+    // A unit caught between storeys stops on the nearer floor.
+    void StopMotion(bool alsoTurning) override;
+    // IsPointInFireRange.
+    bool KindHook69(float px, float py, int32_t flags) override;
+    // GetCrowdingRank.
+    int32_t KindHook40(float px, float py) override;
+    // FindCrowdingUnit.
+    bool KindHook137(float px, float py, float height, Unit** other) override;
+    // SpreadOutFrom.
+    bool KindHook138(bool flag, Unit* other) override;
+    // ChooseFigureAnimation.
+    void KindHook144(int32_t member, int32_t* variant, int32_t* duration, int32_t* count) override;
 
     // --- The type and its weapons. ---
     const InfantryTypeRecord& Type() const;
@@ -279,6 +305,37 @@ class InfantryUnit : public Unit {
     int32_t CountFigureItems(uint32_t figureKind);
     int32_t CountFigureItemsSeen();
 
+    // --- Order execution. ---
+    // A weapon crew that lost men carries only what the rest can.
+    void ShedCarriedLoad();
+    // Down into the sewers, then off the map until the trip is over.
+    void EnterSewers();
+
+    // --- Phase start and spacing. ---
+    void SplitAdvanceOrder();
+    // Whether the unit's weapons reach the point, which it must see on the map.
+    bool IsPointInFireRange(float px, float py);
+    // Metres an idle unit keeps from its neighbours.
+    float GetSpacing();
+    // Which of two crowding units stays: the one of the higher rank at its place.
+    int32_t GetCrowdingRank(float px, float py);
+    // The nearest idle friendly infantry at the height closer than the two spacings allow.
+    InfantryUnit* FindCrowdingUnit(float px, float py, float height);
+    // Steps away from the other unit (with flag, the other may step aside instead).
+    bool SpreadOutFrom(bool flag, InfantryUnit* other);
+    // A point within 24 m, farther than the limit from the other, on the terrain (any enterable
+    // ground for -1), where no one else crowds the unit.
+    bool FindSpreadPoint(InfantryUnit* other, int32_t terrain, float limit, float* outX, float* outY);
+    void ChooseFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
+    // The orders menu's upstairs command.
+    void MoveUpstairs(bool up);
+
+    // --- Stream. ---
+    // The small arm a member slot takes when the stream names none: by side.
+    uint32_t DefaultSmallArm() const { return side ? 68u : 69u; }
+    // A figure that fell in the recorded step drops as the snapshot is put back.
+    void AdjustFigurePose(int32_t figure);
+
     // --- Fields, in their stored order. ---
     Unit* carrier = nullptr;
     Unit* boardingVehicle = nullptr;
@@ -303,6 +360,8 @@ class InfantryUnit : public Unit {
     float callTimer = 0.0f;
     float spotterMarkX = 0.0f;
     float spotterMarkY = 0.0f;
+    // Rounds the spotter has called in this fire task.
+    uint32_t spotterShotCount = 0;
     uint8_t captured = 0;
     uint8_t freed = 0;
     uint32_t antitankWeapon = kDefaultAntitankWeapon;
@@ -317,6 +376,9 @@ class InfantryUnit : public Unit {
     float figureHeightScale[kFigures] = {};
     // Set when men fall (unless silently); cleared at each turn's reset.
     uint8_t casualtyMark = 0;
+    // Ids of carrier, boarding vehicle, parent vehicle and split partner as read, before
+    // ResolveReferences turns them into units.
+    int16_t storedInfantryLinks[4] = {};
 
     // --- Pictures. ---
     static constexpr int kUniformPieces = 6;
@@ -335,6 +397,14 @@ class InfantryUnit : public Unit {
     int32_t SightOrderIndex() const;
     // Takes the merged half out of the battle's list, drops every link to it and keeps it.
     void ReleaseRejoinedHalf(InfantryUnit* other);
+};
+
+// One map point the order step collects (sewer exits).
+class InfantryOrderScratch : public RootObject {
+  public:
+    InfantryOrderScratch(float px, float py) : x(px), y(py) {}
+    float x;
+    float y;
 };
 
 // How much the terrain slows a man (and, where it differs, a gun moved by its crew): the factor

@@ -305,7 +305,7 @@ TEST(BattleEventStream, PerManBytesFollowTheTypesHeadCount)
         BattleEvent* event = unit->SaveSnapshot();
         ASSERT_NE(event, nullptr);
         const uint8_t bytes[4] = {5, 6, 7, 8};
-        std::copy(bytes, bytes + 4, event->snapshot.infantry.manBytes);
+        std::copy(bytes, bytes + 4, event->snapshot.infantry.memberCounts);
         TempDir dir;
         const auto first = EventBytes(dir, *event);
         // Everything but the per-man bytes and the weapon triples has one size for all types.
@@ -319,7 +319,7 @@ TEST(BattleEventStream, PerManBytesFollowTheTypesHeadCount)
         BattleEvent back;
         ASSERT_TRUE(ReadEvent(dir, first, back)) << c.men;
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(back.snapshot.infantry.manBytes[i], c.kept[i]) << c.men << " " << i;
+            EXPECT_EQ(back.snapshot.infantry.memberCounts[i], c.kept[i]) << c.men << " " << i;
         EXPECT_EQ(EventBytes(dir, back), first) << c.men;
     }
     EXPECT_NE(oneManSize, 0u) << "the game data has a one-man type";

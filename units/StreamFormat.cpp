@@ -1,0 +1,3 @@
+#include "units/StreamFormat.h"
+
+uint8_t gStreamFormatLevel = kCurrentStreamFormatLevel;

@@ -1,0 +1,7 @@
+#pragma once
+#include <cstdint>
+
+// The game-state stream's format level: the writer sets the current level before it writes, and a
+// reader takes the level stored with the stream it reads. Unit records read older levels by it.
+constexpr uint8_t kCurrentStreamFormatLevel = 4;
+extern uint8_t gStreamFormatLevel;
