@@ -225,8 +225,8 @@ float VehicleUnit::GetArmourAt(float px, float py, float height, int32_t mode, i
         const int entry = std::clamp(face, 0, 2) * 3 + std::clamp(location, 0, 2);
         armour = record.Armour(entry);
         slope = record.Slope(entry);
-        // Plates other than the front of the turret may be thinner or thicker than the row
-        // shows where the type's plates differ by face.
+        // What covers or weakens a plate beyond its thickness (skirts, running gear, grilles);
+        // the front of the turret is taken as it stands.
         const int32_t clampedFace = std::clamp(face, 0, 2);
         const int32_t clampedLocation = std::clamp(location, 0, 2);
         if (clampedFace != 0 || clampedLocation != 0)
@@ -235,12 +235,6 @@ float VehicleUnit::GetArmourAt(float px, float py, float height, int32_t mode, i
         // Without the strike's own obliquity the plate counts by its thickness along the level.
         if (!useSlope)
             armour *= Secant(std::fabs(slope));
-        // What covers or weakens a plate beyond its thickness (skirts, running gear, grilles); the
-        // front of the turret is taken as it stands.
-        const int f = std::clamp(face, 0, 2);
-        const int l = std::clamp(location, 0, 2);
-        if (f != 0 || l != 0)
-            armour *= static_cast<float>(record.facingFactor[f * 5 + l]) * 0.01f;
     }
     armour = std::max(armour, 0.0f);
     struck.thicknessRatio = calibre > 0.0f ? armour / calibre : 0.0f;
