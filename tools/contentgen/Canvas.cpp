@@ -82,6 +82,10 @@ float Smooth(float t)
 
 float ValueNoise(float x, float y, uint32_t seed, int periodX, int periodY)
 {
+    // Noise repeats every 2^20 cells anyway at a float's precision; folding keeps a recipe's
+    // far-out coordinates inside an int.
+    x = std::fmod(x, 1048576.0f);
+    y = std::fmod(y, 1048576.0f);
     const float fx = std::floor(x), fy = std::floor(y);
     const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     const float tx = Smooth(x - fx), ty = Smooth(y - fy);
