@@ -179,6 +179,13 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
     routeCostBuilt_[c] = 1;
     uint8_t* grid = routeCost_[c].data();
     auto at = [h](int32_t x, int32_t y) { return static_cast<size_t>(x) * h + y; };
+    // Raises every cell of the box [i0, i1] x [j0, j1], clipped to the grid, to at least floor.
+    auto raiseBox = [&](int32_t i0, int32_t i1, int32_t j0, int32_t j1, uint8_t floor) {
+        for (int32_t i = std::max(0, i0); i <= std::min(w - 1, i1); ++i)
+            for (int32_t j = std::max(0, j0); j <= std::min(h - 1, j1); ++j)
+                if (grid[at(i, j)] < floor)
+                    grid[at(i, j)] = floor;
+    };
 
     const int32_t level = GroundLevel();
 
@@ -246,12 +253,8 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
             closed[k] = grid[k] == kRouteClosed;
         for (int32_t x = 0; x < w; ++x)
             for (int32_t y = 0; y < h; ++y) {
-                if (!closed[at(x, y)])
-                    continue;
-                for (int32_t i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i)
-                    for (int32_t j = std::max(0, y - 1); j <= std::min(h - 1, y + 1); ++j)
-                        if (grid[at(i, j)] < 220)
-                            grid[at(i, j)] = 220;
+                if (closed[at(x, y)])
+                    raiseBox(x - 1, x + 1, y - 1, y + 1, 220);
             }
     }
 
@@ -284,12 +287,9 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
     if (!cellEffect_.IsEmpty())
         for (int32_t cx = 0; cx < width_; ++cx)
             for (int32_t cy = 0; cy < height_; ++cy) {
-                if (cellEffect_.At<uint8_t>(cx, cy) <= 4)
-                    continue;
-                for (int32_t i = cx * kFinePerCell; i <= (cx + 1) * kFinePerCell && i < w; ++i)
-                    for (int32_t j = cy * kFinePerCell; j <= (cy + 1) * kFinePerCell && j < h; ++j)
-                        if (grid[at(i, j)] < kRouteAvoid)
-                            grid[at(i, j)] = kRouteAvoid;
+                if (cellEffect_.At<uint8_t>(cx, cy) > 4)
+                    raiseBox(cx * kFinePerCell, (cx + 1) * kFinePerCell, cy * kFinePerCell,
+                             (cy + 1) * kFinePerCell, kRouteAvoid);
             }
 
     // Mine fields the side knows of: its own, and the enemy's it has found.
@@ -308,10 +308,7 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
                 continue;
             const int32_t i0 = static_cast<int32_t>((unit->x - 10.0f) * 0.5f);
             const int32_t j0 = static_cast<int32_t>((unit->y - 10.0f) * 0.5f);
-            for (int32_t i = std::max(0, i0); i <= i0 + 10 && i < w; ++i)
-                for (int32_t j = std::max(0, j0); j <= j0 + 10 && j < h; ++j)
-                    if (grid[at(i, j)] < kRouteAvoid)
-                        grid[at(i, j)] = kRouteAvoid;
+            raiseBox(i0, i0 + 10, j0, j0 + 10, kRouteAvoid);
         }
 
     // Uniform blocks of passable ground are crossed in long jumps; their quarter centres keep

@@ -61,20 +61,7 @@ class InfantryStreamTest : public InfantryFixture {
     }
     bool ReadInto(Unit& unit, const Bytes& bytes)
     {
-        const std::string path = dir_.File("read.bin");
-        if (FILE* file = std::fopen(path.c_str(), "wb")) {
-            if (!bytes.empty())
-                std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-        }
-        FileStream in;
-        if (!in.OpenPath(path.c_str(), false, 0))
-            return false;
-        in.ReadUInt8();
-        unit.Read(in);
-        const bool ok = !in.HasError();
-        in.Close();
-        return ok;
+        return ReadUnitRecord(dir_.File("read.bin"), unit, bytes);
     }
     // Where the infantry part begins in the unit's record.
     size_t BaseSize(Unit& unit) { return Written(unit, true).size(); }

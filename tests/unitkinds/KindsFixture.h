@@ -68,21 +68,7 @@ class KindsFixture : public ::testing::Test {
     // Reads a record (its kind byte first) into the unit; whether the stream kept clear of errors.
     bool ReadInto(Unit& unit, const std::vector<unsigned char>& bytes)
     {
-        const std::string path = dir_.File("read.bin");
-        if (FILE* file = std::fopen(path.c_str(), "wb")) {
-            if (!bytes.empty())
-                std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-        }
-        FileStream in;
-        if (!in.OpenPath(path.c_str(), false, 0))
-            return false;
-        // The owner reads the kind byte that the unit's record begins with.
-        in.ReadUInt8();
-        unit.Read(in);
-        const bool ok = !in.HasError();
-        in.Close();
-        return ok;
+        return ReadUnitRecord(dir_.File("read.bin"), unit, bytes);
     }
 
     std::unique_ptr<Battle> battle_;

@@ -129,3 +129,23 @@ inline std::vector<unsigned char> WrittenBytes(const std::string& path,
     }
     return bytes;
 }
+
+// Writes the bytes to a file and reads them back as one unit's record, its kind byte first (the
+// owner reads that byte); whether the stream kept clear of errors.
+inline bool ReadUnitRecord(const std::string& path, Unit& unit,
+                           const std::vector<unsigned char>& bytes)
+{
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    FileStream in;
+    if (!in.OpenPath(path.c_str(), false, 0))
+        return false;
+    in.ReadUInt8();
+    unit.Read(in);
+    const bool ok = !in.HasError();
+    in.Close();
+    return ok;
+}
