@@ -34,6 +34,8 @@ Battlefield::Battlefield()
 
 Battlefield::~Battlefield()
 {
+    FreeSoldierTextures();
+    ReleaseModelUnits();
     DeleteAndNull(timedObjects_);
     DeleteAndNull(secondTimedObjects_);
     DeleteAndNull(groundMarks_);

@@ -13,7 +13,9 @@
 class BattleEvent;
 class FileStream;
 class Pane;
+class PString;
 class GroundMark;
+class InfantryUnit;
 class MapStructure;
 class PictureResource;
 class SightCache;
@@ -433,6 +435,29 @@ class Battlefield : public RootObject {
     void LoadSceneTextures();
     void FreeSceneTextures();
     PictureResource* SkyTexture(int panel) const { return skyTextures_[panel % 3]; }
+    // The soldiers' faces (slots 0 to 13 hold pictures), the soldier texture of the placeholder
+    // gun, the men's shadow and the small arms' pictures by their texture numbers.
+    static constexpr int32_t kFaceSlots = 22;
+    static constexpr int32_t kWeaponTextureSlots = 64;
+    void LoadSoldierTextures();
+    void FreeSoldierTextures();
+    void BindSoldierTexture();
+    PictureResource* FaceTexture(int32_t slot) const;
+    PictureResource* ShadowTexture() const { return shadowTexture_; }
+    PictureResource* WeaponTexture(uint32_t number) const;
+    // Puts a one- or two-line label above the point; styles 0 to 2 choose its colour.
+    void DrawLabelAtPoint(const PString& line1, int32_t style1, const PString& line2, int32_t style2,
+                          float px, float py, float pz);
+    PictureResource* faceTextures[kFaceSlots] = {};
+    // The template soldiers that stand for the crews of vehicles: one of type 910 per period,
+    // made on first use for the force; null for a period outside the table.
+    static constexpr int32_t kTemplateSoldiers = 16;
+    InfantryUnit* ModelUnit(int32_t force, int32_t period);
+    void ReleaseModelUnits();
+    // One crew figure at the vehicle-model point in the carried pose (kind), through the period's
+    // template soldier; nothing when there is none.
+    void DrawFlatQuad(int32_t kind, int32_t period, float px, float py, float pz, float heading,
+                      float poseAngle, bool partlyOutside, float viewSize, bool lowered);
     PictureResource* DistantGroundTexture() const { return distantGround_; }
     // The pane the scene is drawn in (not owned); null draws nothing.
     void SetViewPane(Pane* pane) { viewPane_ = pane; }
@@ -642,6 +667,10 @@ class Battlefield : public RootObject {
     PictureResource* distantGround_ = nullptr;
     PictureResource* northMarker_ = nullptr;
     PictureResource* exitTextures_[2] = {};
+    PictureResource* soldierTexture_ = nullptr;
+    InfantryUnit* templateSoldiers_[kTemplateSoldiers] = {};
+    PictureResource* shadowTexture_ = nullptr;
+    PictureResource* weaponTextures_[kWeaponTextureSlots] = {};
 };
 
 // Set by the battle view before it asks for a frame; cleared by the scene when it draws none.

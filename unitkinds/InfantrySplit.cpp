@@ -63,9 +63,7 @@ void CopyInfantryFields(InfantryUnit& to, const InfantryUnit& from)
     to.freed = from.freed;
     to.antitankWeapon = from.antitankWeapon;
     to.orderType = from.orderType;
-    for (int i = 0; i < 21; ++i)
-        for (int j = 0; j < InfantryUnit::kFigures; ++j)
-            to.figurePose[i][j] = from.figurePose[i][j];
+    to.pose = from.pose;
     std::copy(std::begin(from.figureScale), std::end(from.figureScale), std::begin(to.figureScale));
     to.figureFlag = from.figureFlag;
     to.figureSeed = from.figureSeed;

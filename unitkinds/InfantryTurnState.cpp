@@ -42,17 +42,23 @@ constexpr Animation kAnimations[kAnimationCodes] = {
     {4, {300, 300, 300, 300}, 25.0f, 2.0f}, {3, {150, 300, 600, 0}, 50.0f, 8.0f},
 };
 
-// The key pose of a frame: joint angles that swing about their rest values, the sets (figure
-// kinds, captured, freed, inactive) differing in their rest values.
-uint32_t KeyPoseValue(int32_t set, int32_t code, int32_t frame, int32_t value)
+// The key pose of a frame: the joints swing about a standing man's rest angles, the sets (figure
+// kinds, captured, freed, inactive) holding the arms a little differently.
+float KeyPoseValue(int32_t set, int32_t code, int32_t frame, int32_t value)
 {
+    // Rest angles in the pose's field order: legs straight, arms hanging a little forward and
+    // bent at the elbow, the weapon held across the body.
+    static constexpr float kRest[kPoseValues] = {0,  0,   0,  0,  0,  0, 10, 15, -20, 40, 10,
+                                                 15, -20, 60, 30, 90, 0, 0,  0,  0,   0};
+    // Which fields swing while the figure moves: hips, knees and shoulders.
+    static constexpr float kSwing[kPoseValues] = {0,     0, 1,    -0.8f, -1, 0.8f, 0, 0.6f, 0, 0.3f, 0,
+                                                  -0.6f, 0, 0.3f, 0,     0,  0,    0, 0,    0, 0};
     const Animation& a = kAnimations[code];
     const float phase = static_cast<float>(frame) / static_cast<float>(a.frames) * 6.2831853f;
-    const float rest = static_cast<float>((set * 7 + value * 13) % 90);
-    const float sign = value % 2 == 0 ? 1.0f : -1.0f;
-    const float angle =
-        rest + sign * a.swing * std::sin(phase + static_cast<float>(value) * 0.3f) + a.lift * std::cos(phase);
-    return static_cast<uint32_t>(std::lround(angle + 180.0f));
+    const float setBend = value == 9 || value == 13 ? static_cast<float>(set % 4) * 5.0f : 0.0f;
+    const float swing = kSwing[value] * a.swing * std::sin(phase);
+    const float lift = value == 2 || value == 4 ? a.lift * std::cos(phase) : 0.0f;
+    return kRest[value] + setBend + swing + lift;
 }
 
 } // namespace
@@ -470,9 +476,9 @@ void InfantryUnit::AnimateFigures()
                                   static_cast<float>(duration),
                        0.0f, 1.0f);
         for (int v = 0; v < kPoseValues; ++v) {
-            const float key = static_cast<float>(KeyPoseValue(set, code, frame, v));
-            const float current = static_cast<float>(figurePose[v][k]);
-            figurePose[v][k] = static_cast<uint32_t>(std::lround(current + (key - current) * passed));
+            const float key = KeyPoseValue(set, code, frame, v);
+            float& current = pose.Field(v)[k];
+            current += (key - current) * passed;
         }
     }
 }

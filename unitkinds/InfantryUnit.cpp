@@ -404,11 +404,6 @@ bool InfantryUnit::IsSquad()
     return IsSplittableSquad();
 }
 
-void InfantryUnit::Draw(bool, float, float)
-{
-    // The soldier figures are drawn by the figure models of the 3-D view.
-}
-
 bool IsSnowCondition(int32_t groundCondition)
 {
     return groundCondition >= 6 && groundCondition <= 8;

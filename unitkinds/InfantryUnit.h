@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "unitkinds/FigurePose.h"
 #include "units/Unit.h"
 
 class PictureResource;
 struct InfantryTypeRecord;
+struct SmallArmRecord;
 struct OrderTypeRecord;
 
 // Men on foot and the guns they serve: squads, teams, headquarters, crews, and guns moved by
@@ -163,6 +165,8 @@ class InfantryUnit : public Unit {
     bool KindHook138(bool flag, Unit* other) override;
     // ChooseFigureAnimation.
     void KindHook144(int32_t member, int32_t* variant, int32_t* duration, int32_t* count) override;
+    void AppendStatusText() override;
+    void DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, float py) override;
 
     // --- The type and its weapons. ---
     const InfantryTypeRecord& Type() const;
@@ -335,6 +339,44 @@ class InfantryUnit : public Unit {
     uint32_t DefaultSmallArm() const { return side ? 68u : 69u; }
     // A figure that fell in the recorded step drops as the snapshot is put back.
     void AdjustFigurePose(int32_t figure);
+    // --- The figures in the 3-D view. ---
+    // Puts group 0's figure into one of the ten poses of a man carried on a vehicle (others act
+    // as pose 0); seated bends hips and knees.
+    void SetPose(int32_t pose, float headTurn, bool seated);
+    // The seven figure renderers, finest first; each is entered with the figure's placed frame
+    // pushed and leaves the stack, the culling flags and the alpha as it found them.
+    void DrawSoldierFigures(int32_t group, bool partlyOutside);
+    void DrawSoldierFigureLevel1(int32_t group, bool partlyOutside);
+    void DrawSoldierFigureLevel2(int32_t group, bool partlyOutside);
+    void DrawSoldierFigureLevel3(int32_t group, bool partlyOutside);
+    void DrawSoldierFigureLevel4(int32_t group, bool partlyOutside);
+    void DrawSoldierFigureLevel5(int32_t group, bool partlyOutside);
+    void DrawSoldierFigureLevel6(int32_t group, bool partlyOutside);
+    // The weapon in a figure's right hand; always pops the two matrix levels of the right arm.
+    void DrawHeldWeapon(int32_t poseGroup, bool partlyOutside, int32_t detailStep, int32_t group);
+    void DrawCylinderPack(bool partlyOutside);
+    void DrawSupportWeapon(bool onFigure, int32_t weaponKind, bool partlyOutside);
+    void DrawCarriedWeapon(bool onFigure, int32_t item);
+    void DrawTubeWeapon(const SmallArmRecord& arm, float length, float p2, float p3, float p4, float p5,
+                        bool partlyOutside, float endScale);
+    void DrawTubeWeaponLong(const SmallArmRecord& arm, float length, float p2, float p3, float p4, float p5,
+                            bool partlyOutside, float endScale);
+    // The crewed weapon at the unit's point, and the models behind it.
+    void DrawCrewedWeapon();
+    void DrawGunModel();
+    void DrawGenericGun(float size, Unit* unit);
+    void DrawSizedWeaponModel(float sizeValue, bool kind9);
+    // The group's figure kind as the viewer sees it, and how many figures stand for the unit.
+    uint32_t InfantryFigureKind(int32_t group) { return GetFigureKindSeen(group); }
+    int32_t GetFigureGroupCount() { return CountFigureItemsSeen(); }
+    bool IsHiding();
+    // The face slot of a group's figure, the same for the figure all battle.
+    int16_t FigureFaceIndex(int32_t group) const;
+    // Loads the two looks' figure pictures and the gun's model pictures for the unit's period.
+    void LoadFigureTextures();
+    // The six figure slots (torso, flank, headgear, legs, left arm, right arm) of the current look.
+    PictureResource* FigureTexture(int32_t slot) const;
+    PictureResource* const* ModelTextureSet() const { return modelTextureSlots; }
 
     // --- Fields, in their stored order. ---
     Unit* carrier = nullptr;
@@ -366,7 +408,7 @@ class InfantryUnit : public Unit {
     uint8_t freed = 0;
     uint32_t antitankWeapon = kDefaultAntitankWeapon;
     uint32_t orderType = 1;
-    uint32_t figurePose[21][kFigures] = {};
+    FigurePose pose;
     float figureScale[kFigures] = {};
     uint8_t figureFlag = 0;
     int32_t figureSeed = 0;
@@ -390,6 +432,13 @@ class InfantryUnit : public Unit {
     int32_t UniformLook();
     // Loads the two uniforms for the period's date step, in snow dress on snowy ground.
     void LoadUniformPictures();
+    // The crewed gun's barrel, degrees above level.
+    float gunElevation = 0.0f;
+    // The two looks (own, generic) of 17 figure slots and the gun's set of 17 model slots.
+    std::unique_ptr<PictureResource> figureTextures[2][17];
+    std::unique_ptr<PictureResource> modelTextures[17];
+    PictureResource* modelTextureSlots[17] = {};
+    uint8_t figureTexturesLoaded = 0;
 
   private:
     const OrderTypeRecord& CurrentOrder() const;

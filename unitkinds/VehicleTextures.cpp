@@ -2,6 +2,7 @@
 // of the types the enemy may believe it to be, and its crew's figures.
 #include "battle/Battle.h"
 #include "framework/PictureResource.h"
+#include "map/Battlefield.h"
 #include "render/Renderer.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -117,6 +118,6 @@ void VehicleUnit::InitialiseForType()
         crewFigureNumbers[i] = figures[i];
         LoadFirst(crewFigureTextures[i], kPartKind, {figures[i]});
     }
-    // The map's figure model of the force and period comes with "Soldier figures in seven levels of
-    // detail".
+    if (gBattle && gBattle->GetBattlefield())
+        gBattle->GetBattlefield()->ModelUnit(forceIndex, periodIndex);
 }

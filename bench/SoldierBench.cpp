@@ -1,0 +1,122 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "framework/Application.h"
+#include "framework/Folders.h"
+#include "map/Battlefield.h"
+#include "platform/Display.h"
+#include "render/Renderer.h"
+#include "shell/Game.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
+
+// Target: 60 squads of three men at mixed levels of detail (a tenth at the finest, the rest spread
+// over the coarser levels as a battlefield view has them), with their shadows, in well under a
+// frame's 16.7 ms at 1024 x 768.
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kSquads = 60;
+constexpr int kSquadType = 20;
+constexpr float kModelScale = 0.0125f;
+
+struct Squads {
+    Game* game = nullptr;
+    Battle* battle = nullptr;
+    std::vector<InfantryUnit*> units;
+    Squads()
+    {
+        std::error_code error;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error)
+            SetProgramFolder(self.parent_path().parent_path());
+        gApplication = new Application;
+        platform::DisplayOptions options;
+        options.headless = true;
+        options.windowWidth = kWidth;
+        options.windowHeight = kHeight;
+        if (!gApplication->CreateMainWindow(options) || !gApplication->StartRenderer() ||
+            !LoadGameDataTables())
+            return;
+        RegisterUnitKinds();
+        gApplication->SetDrawing3D(true);
+        game = new Game;
+        gGame = game;
+        battle = new Battle;
+        battle->date = 4406;
+        gBattle = battle;
+        auto* map = new Battlefield;
+        map->SetHeightUnit(1.0f);
+        map->Allocate(20, 20);
+        for (int x = 0; x < 20; ++x)
+            for (int y = 0; y < 20; ++y)
+                map->SetCellSource(x, y, 10.0f + std::sin(x * 0.3f), 0, 0);
+        map->BuildTerrain();
+        map->FinishTerrain();
+        battle->SetBattlefield(map);
+        map->LoadSoldierTextures();
+        for (int i = 0; i < kSquads; ++i) {
+            auto* unit = new InfantryUnit();
+            unit->InitialiseFromType(kSquadType, 0, 3, 150.0f + 10.0f * static_cast<float>(i % 10),
+                                     150.0f + 12.0f * static_cast<float>(i / 10),
+                                     30.0f * static_cast<float>(i));
+            unit->present = 1;
+            battle->UnitList().Append(unit);
+            units.push_back(unit);
+        }
+    }
+    ~Squads()
+    {
+        gBattle = nullptr;
+        delete battle;
+        gGame = nullptr;
+        delete game;
+        FreeGameDataTables();
+        delete gApplication;
+        gApplication = nullptr;
+    }
+    void Frame()
+    {
+        Renderer& r = *gRenderer;
+        if (!r.BeginFrame())
+            return;
+        r.SetProjection(0, 0, kWidth, kHeight, 60, 1, 2000);
+        r.LoadIdentity();
+        r.LookAt(195.0f, 80.0f, 60.0f, 195.0f, 200.0f, 10.0f, 0.0f, 0.0f, 1.0f);
+        // A tenth of the squads near enough for the finest figures, the rest spread out.
+        static constexpr float kSizes[10] = {0.012f, 0.008f, 0.005f,  0.004f,  0.004f,
+                                             0.003f, 0.003f, 0.0022f, 0.0022f, 0.0015f};
+        for (size_t i = 0; i < units.size(); ++i) {
+            InfantryUnit* unit = units[i];
+            r.PushMatrix();
+            r.Translate(unit->x, unit->y, unit->GetElevation());
+            r.Scale(kModelScale, kModelScale, kModelScale);
+            unit->Draw(true, kModelScale, kSizes[i % 10]);
+            r.PopMatrix();
+        }
+        r.EndFrame();
+    }
+};
+
+void BM_SixtySquadsAtMixedLevels(benchmark::State& state)
+{
+    Squads squads;
+    if (!gRenderer || !squads.battle) {
+        state.SkipWithError("no renderer or game data");
+        return;
+    }
+    for (auto _ : state)
+        squads.Frame();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SixtySquadsAtMixedLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,146 @@
+// The figures as a person sees them: squads at every level of detail, the carried men's poses,
+// every figure kind's weapon and the crewed guns, saved as soldiers.png beside the test binary.
+#include <cmath>
+#include <vector>
+
+#include "SoldierFixture.h"
+#include "support/PngWriter.h"
+
+namespace {
+
+constexpr uint16_t kBackground = 0x8E6B;
+constexpr int kTeamType = 701;
+
+class SoldierSheet : public SoldierFixture {
+  protected:
+    // A one-figure team of the figure kind, with the squad's weapon numbers.
+    InfantryUnit* AddTeam(uint32_t figureKind, float px, float py, int row)
+    {
+        InfantryTypeRecord& t = MakeType(figureKind, 221, row);
+        t.category = 0;
+        return Add(row, px, py, 270.0f);
+    }
+    void Band(std::vector<uint16_t>& sheet)
+    {
+        renderer().DrawDeferredPool();
+        const std::vector<uint16_t> frame = Frame();
+        sheet.insert(sheet.end(), frame.begin(), frame.end());
+        ClearFrame(kBackground);
+    }
+    uint16_t PixelAt(const std::vector<uint16_t>& frame, float wx, float wy, float wz)
+    {
+        float sx = wx, sy = wy;
+        renderer().ProjectPoint(&sx, &sy, wz, false);
+        const int ix = static_cast<int>(sx), iy = static_cast<int>(sy);
+        return frame[static_cast<size_t>(iy) * 800 + static_cast<size_t>(ix)];
+    }
+};
+
+TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
+{
+    ClearFrame(kBackground);
+    std::vector<uint16_t> sheet;
+    const float sizes[7] = {0.02f, 0.008f, 0.005f, 0.004f, 0.003f, 0.0022f, 0.0015f};
+
+    // The head of a level-0 figure and the air above it, the eye level with his chest.
+    {
+        InfantryUnit* man = AddTeam(0, 200.0f, 200.0f, kTeamType);
+        LookFrom(200.0f, 197.0f, 1.0f, 200.0f, 200.0f, 1.0f);
+        DrawPlaced(*man, 0.02f);
+        renderer().DrawDeferredPool();
+        const std::vector<uint16_t> frame = Frame();
+        const float top = ground_ + 127.0f * kModelScale;
+        EXPECT_NE(PixelAt(frame, 200.0f, 200.0f, top), kBackground) << "the top of the helmet";
+        EXPECT_EQ(PixelAt(frame, 200.0f, 200.0f, ground_ + 146.0f * kModelScale), kBackground);
+        battle_->UnitList().Remove(man, true);
+        ClearFrame(kBackground);
+    }
+
+    // Squads at levels 0 to 3, then 4 to 6, from 7 m; the shadows darken the ground.
+    for (int band = 0; band < 2; ++band) {
+        LookFrom(204.5f, 192.0f, 2.2f, 204.5f, 200.0f, 0.6f);
+        for (int i = 0; i < 4 && band * 4 + i < 7; ++i) {
+            InfantryUnit* squad = Add(kSquadType, 200.0f + 3.0f * static_cast<float>(i), 200.0f, 270.0f);
+            squad->figureAngle = 90.0f;
+            for (auto& offset : squad->figureOffset)
+                offset[0] = offset[1] = 0.0f;
+            DrawPlaced(*squad, sizes[band * 4 + i]);
+        }
+        if (band == 0) {
+            // A man of the first squad stands 1.2 m west of its point, facing south; the ground
+            // beside his feet on the eye's side is darker than the bare ground further east.
+            renderer().DrawDeferredPool();
+            const std::vector<uint16_t> frame = Frame();
+            const uint16_t shaded = PixelAt(frame, 199.07f, 199.9f, ground_);
+            const uint16_t bare = PixelAt(frame, 199.8f, 199.9f, ground_);
+            EXPECT_EQ(bare, kBackground);
+            EXPECT_LT(shaded & 0x1F, bare & 0x1F) << "the shadow darkens the ground";
+        }
+        Band(sheet);
+    }
+
+    // Poses 0 to 9 of a carried man, seated where the pose allows.
+    LookFrom(205.4f, 193.0f, 1.4f, 205.4f, 200.0f, 0.8f);
+    for (int pose = 0; pose <= 9; ++pose) {
+        InfantryUnit* man = AddTeam(0, 200.0f + 1.2f * static_cast<float>(pose), 200.0f, kTeamType);
+        man->SetPose(pose, 0.0f, pose % 2 == 1);
+        DrawPlaced(*man, 0.02f);
+    }
+    Band(sheet);
+
+    // Each figure kind's weapon, 0 to 13.
+    LookFrom(205.85f, 193.5f, 1.4f, 205.85f, 200.0f, 0.8f);
+    for (uint32_t kind = 0; kind <= 13; ++kind) {
+        InfantryUnit* man = AddTeam(kind, 200.0f + 0.9f * static_cast<float>(kind), 200.0f,
+                                    kTeamType + 1 + static_cast<int>(kind));
+        man->orderType = 0;
+        man->pose.shoulderRaiseRight[0] = 40.0f;
+        man->pose.elbowBendRight[0] = 50.0f;
+        man->pose.weaponPitch[0] = 80.0f;
+        DrawPlaced(*man, 0.02f);
+    }
+    Band(sheet);
+
+    // Gun 1, gun 2, the placeholder and the four sized classes.
+    LookFrom(209.0f, 188.0f, 4.0f, 209.0f, 200.0f, 0.5f);
+    const int guns[3][2] = {{4, 4}, {4, 2}, {4, 2}};
+    for (int i = 0; i < 3; ++i) {
+        WeaponRecord& w = *gWeaponTable.FindMutable(kTestWeapon + i);
+        std::memcpy(&w, gWeaponTable.Find(guns[i][0]), sizeof w);
+        w.figureModel = static_cast<uint32_t>(guns[i][1]);
+        InfantryTypeRecord& t = MakeType(9, static_cast<uint32_t>(kTestWeapon + i), kTestType + 20 + i);
+        t.category = 0;
+        InfantryUnit* gun =
+            Add(kTestType + 20 + i, 200.0f + 4.5f * static_cast<float>(i), 200.0f, 60.0f, kGermanForce);
+        if (i == 2)
+            gun->spottedLevel = 3;
+        DrawPlaced(*gun, 0.02f);
+    }
+    const float calibres[4] = {50.0f, 60.0f, 81.0f, 120.0f};
+    for (int c = 0; c < 4; ++c) {
+        WeaponRecord& w = *gWeaponTable.FindMutable(kTestWeapon + 3 + c);
+        std::memcpy(&w, gWeaponTable.Find(7), sizeof w);
+        w.calibre = calibres[c];
+        InfantryTypeRecord& t = MakeType(9, static_cast<uint32_t>(kTestWeapon + 3 + c), kTestType + 23 + c);
+        t.category = 0;
+        InfantryUnit* mortar =
+            Add(kTestType + 23 + c, 213.0f + 2.2f * static_cast<float>(c), 201.0f, 60.0f, kGermanForce);
+        DrawPlaced(*mortar, 0.02f);
+    }
+    const int depth = renderer().StackDepth();
+    EXPECT_TRUE(renderer().backFaceCulling);
+    EXPECT_TRUE(renderer().cullingSense);
+    EXPECT_EQ(renderer().CurrentColor() >> 24, 0xFFu);
+    EXPECT_EQ(depth, renderer().StackDepth());
+    Band(sheet);
+
+    const int bands = static_cast<int>(sheet.size() / (800 * 600));
+    EXPECT_EQ(bands, 5);
+    int changed = 0;
+    for (uint16_t p : sheet)
+        changed += p != kBackground;
+    EXPECT_GT(changed, 20000);
+    EXPECT_TRUE(WritePng565("soldiers.png", sheet.data(), 800, 600 * bands, 800));
+}
+
+} // namespace
