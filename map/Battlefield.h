@@ -438,7 +438,7 @@ class Battlefield : public RootObject {
     // The soldiers' faces (slots 0 to 13 hold pictures), the soldier texture of the placeholder
     // gun, the men's shadow and the small arms' pictures by their texture numbers.
     static constexpr int32_t kFaceSlots = 22;
-    static constexpr int32_t kWeaponTextureSlots = 64;
+    static constexpr int32_t kWeaponTextureSlots = 16;
     void LoadSoldierTextures();
     void FreeSoldierTextures();
     void BindSoldierTexture();
