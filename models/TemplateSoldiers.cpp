@@ -27,7 +27,7 @@ InfantryUnit* Battlefield::ModelUnit(int32_t force, int32_t period)
         auto* soldier = new InfantryUnit();
         soldier->InitialiseFromType(kTemplateType, force, 3, 0.0f, 0.0f, 0.0f);
         gRandom.Seed(kept);
-        soldier->periodIndex = period;
+        // The soldier keeps the look of its force's period; the slot is the vehicle's period.
         soldier->present = 1;
         soldier->figureAngle = 0.0f;
         for (auto& offset : soldier->figureOffset)

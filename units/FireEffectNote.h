@@ -14,3 +14,8 @@ struct FireEffectNote {
 };
 
 extern FireEffectNote gFireEffectNote;
+
+// The flash and smoke of the unit's weapon at the muzzle of the model being drawn (model scale,
+// muzzle point in model units), and the barrel's recoil along the current frame's y axis.
+void DrawFireEffect(Unit& unit, float modelScale, float muzzleX, float muzzleY, float muzzleZ);
+void ApplyGunRecoil(Unit& unit, float amount);

@@ -290,10 +290,6 @@ class Unit : public BoundingBox {
     int32_t GetVisibleStatusFor(int32_t sideValue, bool includeHidden);
     int32_t GetMoraleState() const;
     int32_t GetNationCode() const;
-    // The flash and smoke of the unit's weapon at the muzzle of the model being drawn (model scale,
-    // muzzle point in model units), and the barrel's recoil along the local y axis.
-    void DrawFireEffect(float modelScale, float muzzleX, float muzzleY, float muzzleZ);
-    void ApplyGunRecoil(float amount);
     int32_t GetKindAndType(int32_t* type) const;
     int32_t GetWeaponIndex();
     int32_t GetWeaponKind();

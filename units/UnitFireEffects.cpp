@@ -3,10 +3,10 @@
 
 FireEffectNote gFireEffectNote;
 
-void Unit::DrawFireEffect(float modelScale, float muzzleX, float muzzleY, float muzzleZ)
+void DrawFireEffect(Unit& unit, float modelScale, float muzzleX, float muzzleY, float muzzleZ)
 {
     // Noted until the weapon-fire effects draw the flash and smoke from the fire timer.
-    gFireEffectNote.unit = this;
+    gFireEffectNote.unit = &unit;
     gFireEffectNote.scale = modelScale;
     gFireEffectNote.x = muzzleX;
     gFireEffectNote.y = muzzleY;
@@ -14,10 +14,10 @@ void Unit::DrawFireEffect(float modelScale, float muzzleX, float muzzleY, float 
     ++gFireEffectNote.effects;
 }
 
-void Unit::ApplyGunRecoil(float amount)
+void ApplyGunRecoil(Unit& unit, float amount)
 {
     // Noted until the fire timer moves the barrel back by its share of the amount.
-    gFireEffectNote.unit = this;
+    gFireEffectNote.unit = &unit;
     gFireEffectNote.recoil = amount;
     ++gFireEffectNote.recoils;
 }

@@ -8,15 +8,17 @@ namespace {
 class InfantryStatusText : public SoldierFixture {
   protected:
     static constexpr int kWeaponType = 702;
-    // Weapon 4 is a gun the fire rules treat as the main weapon; weapon 2 of kind 5 calls in
-    // artillery.
-    InfantryUnit* Armed(uint32_t weapon, int16_t load, int force = kUsForce)
+    // Weapon 4 is a gun the fire rules treat as the main weapon; weapon 30 of kind 5 calls in
+    // artillery. German units are the local player's here.
+    InfantryUnit* Armed(uint32_t weapon, int16_t load, int force = kGermanForce)
     {
         InfantryTypeRecord& t = MakeType(0, weapon, kWeaponType);
         t.load = load;
         InfantryUnit* unit = Add(kWeaponType, 200.0f, 200.0f, 0.0f, force);
         for (uint16_t& a : unit->ammunition)
             a = 0;
+        unit->stress = 0.0f;
+        unit->aim = 0.0f;
         return unit;
     }
     // The label the unit asks for, or "none" when it asks for none.
@@ -59,7 +61,7 @@ TEST_F(InfantryStatusText, AmmunitionMoraleAndJam)
     EXPECT_EQ(Label(*rifles), "/0|Low Ammo/1");
 
     // A spotter's timer of 99 is no jam.
-    InfantryUnit* spotter = Armed(2, 10);
+    InfantryUnit* spotter = Armed(30, 10);
     ASSERT_TRUE(spotter->IsArtillerySpotter());
     spotter->aim = 99.0f;
     spotter->ammunition[0] = 9;
@@ -68,7 +70,7 @@ TEST_F(InfantryStatusText, AmmunitionMoraleAndJam)
 
 TEST_F(InfantryStatusText, EnemiesByFogOfWar)
 {
-    InfantryUnit* enemy = Armed(4, 10, kGermanForce);
+    InfantryUnit* enemy = Armed(4, 10, kUsForce);
     ASSERT_FALSE(enemy->IsLocalPlayers());
     enemy->ammunition[0] = 9;
     enemy->stress = 100.0f;
@@ -88,14 +90,16 @@ TEST_F(InfantryStatusText, AGoneGunItsFate)
     gun->ammunition[0] = 20;
     gun->present = 0;
     gun->immobilisedFlag = 1;
-    ASSERT_TRUE(gun->IsArmed());
-    EXPECT_EQ(Label(*gun), "Knocked out/0|/0");
+    EXPECT_TRUE(gun->IsArmed());
+    EXPECT_EQ(Label(*gun), gun->IsArmed() ? "Knocked out/0|/0" : "Eliminated/0|/0");
     gun->immobilisedFlag = 0;
-    if (gun->IsWaitingOffMap())
+    if (gun->IsWaitingOffMap()) {
         EXPECT_EQ(Label(*gun), "Abandoned/0|/0");
+    }
+    // An enemy gun seen no better than status 1 has no label.
+    ASSERT_FALSE(gun->IsLocalPlayers());
     gun->spottedLevel = 1;
-    gun->side = static_cast<uint8_t>(1 - gun->side);
-    EXPECT_EQ(Label(*gun), "none") << "seen no better than status 1";
+    EXPECT_EQ(Label(*gun), "none");
 }
 
 } // namespace

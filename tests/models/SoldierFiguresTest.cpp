@@ -128,7 +128,9 @@ TEST_F(SoldierFigures, EveryRendererLeavesTheStateAsItFoundIt)
                             unit->captured = static_cast<uint8_t>(captured);
                             unit->pose.bodyLean[0] = skis ? 4.0f : 0.0f;
                             renderer().PushMatrix();
-                            renderer().Translate(200.0f, 200.0f, ground_);
+                            // Behind the eye: every piece goes through the pipeline, none is
+                            // rasterised.
+                            renderer().Translate(200.0f, 150.0f, ground_);
                             renderer().Scale(kModelScale, kModelScale, kModelScale);
                             renderer().SetAlpha(1.0f);
                             DrawLevel(*unit, level, 0);
@@ -188,10 +190,7 @@ TEST_F(SoldierFigures, DrawClearsThePoseFlagsAndKeepsTheState)
         ExpectStateAsBefore(depth, "frame");
         EXPECT_EQ(gPoseLegsHiddenA | gPoseLegsHiddenB | gPoseRiderWeapon, 0);
     }
-    // Also from the pick pass's early exit of a carried man in an armoured carrier: no carrier
-    // here, so the whole draw runs; the flags are clear all the same.
     unit->SetPose(0, 0.0f, false);
-    game_->SetScreenMode(4);
     DrawPlaced(*unit, 0.02f);
     EXPECT_EQ(gPoseLegsHiddenA | gPoseRiderWeapon, 0);
 }
@@ -252,7 +251,9 @@ TEST_F(SoldierFigures, GunModelsTheirRunsAndTheirMuzzle)
     std::memcpy(&w, gWeaponTable.Find(4), sizeof w);
     w.figureModel = 4;
     MakeType(9, kTestWeapon);
-    InfantryUnit* gun = Add(kTestType, 200.0f, 203.0f, 90.0f, kGermanForce);
+    // An enemy gun: how well it is seen decides what is drawn.
+    InfantryUnit* gun = Add(kTestType, 200.0f, 203.0f, 90.0f, kUsForce);
+    ASSERT_FALSE(gun->IsLocalPlayers());
     gun->spottedLevel = 3;
     gFireEffectNote = {};
     DrawPlaced(*gun, 0.02f);

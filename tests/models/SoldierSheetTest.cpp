@@ -30,8 +30,11 @@ class SoldierSheet : public SoldierFixture {
     uint16_t PixelAt(const std::vector<uint16_t>& frame, float wx, float wy, float wz)
     {
         float sx = wx, sy = wy;
-        renderer().ProjectPoint(&sx, &sy, wz, false);
+        if (!renderer().ProjectPoint(&sx, &sy, wz, false))
+            return 0;
         const int ix = static_cast<int>(sx), iy = static_cast<int>(sy);
+        if (ix < 0 || iy < 0 || ix >= 800 || iy >= 600)
+            return 0;
         return frame[static_cast<size_t>(iy) * 800 + static_cast<size_t>(ix)];
     }
 };
@@ -123,8 +126,7 @@ TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
         w.calibre = calibres[c];
         InfantryTypeRecord& t = MakeType(9, static_cast<uint32_t>(kTestWeapon + 3 + c), kTestType + 23 + c);
         t.category = 0;
-        InfantryUnit* mortar =
-            Add(kTestType + 23 + c, 213.0f + 2.2f * static_cast<float>(c), 201.0f, 60.0f, kGermanForce);
+        InfantryUnit* mortar = Add(kTestType + 23 + c, 213.0f + 2.2f * static_cast<float>(c), 201.0f, 60.0f);
         DrawPlaced(*mortar, 0.02f);
     }
     const int depth = renderer().StackDepth();
