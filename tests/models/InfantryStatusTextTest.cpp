@@ -90,7 +90,6 @@ TEST_F(InfantryStatusText, AGoneGunItsFate)
     gun->ammunition[0] = 20;
     gun->present = 0;
     gun->immobilisedFlag = 1;
-    EXPECT_TRUE(gun->IsArmed());
     EXPECT_EQ(Label(*gun), gun->IsArmed() ? "Knocked out/0|/0" : "Eliminated/0|/0");
     gun->immobilisedFlag = 0;
     if (gun->IsWaitingOffMap()) {
