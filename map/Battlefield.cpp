@@ -35,7 +35,6 @@ Battlefield::Battlefield()
 Battlefield::~Battlefield()
 {
     FreeSoldierTextures();
-    ReleaseModelUnits();
     DeleteAndNull(timedObjects_);
     DeleteAndNull(secondTimedObjects_);
     DeleteAndNull(groundMarks_);

@@ -449,15 +449,10 @@ class Battlefield : public RootObject {
     void DrawLabelAtPoint(const PString& line1, int32_t style1, const PString& line2, int32_t style2,
                           float px, float py, float pz);
     PictureResource* faceTextures[kFaceSlots] = {};
-    // The template soldiers that stand for the crews of vehicles: one of type 910 per period,
-    // made on first use for the force; null for a period outside the table.
-    static constexpr int32_t kTemplateSoldiers = 16;
-    InfantryUnit* ModelUnit(int32_t force, int32_t period);
-    void ReleaseModelUnits();
-    // One crew figure at the vehicle-model point in the carried pose (kind), through the period's
-    // template soldier; nothing when there is none.
-    void DrawFlatQuad(int32_t kind, int32_t period, float px, float py, float pz, float heading,
-                      float poseAngle, bool partlyOutside, float viewSize, bool lowered);
+    // One crew figure at the vehicle-model point in the carried pose (kind), through the template
+    // soldier of the period (ModelUnit); nothing when there is none.
+    void DrawTemplateSoldier(int32_t kind, int32_t period, float px, float py, float pz, float heading,
+                             float poseAngle, bool partlyOutside, float viewSize, bool lowered);
     PictureResource* DistantGroundTexture() const { return distantGround_; }
     // The pane the scene is drawn in (not owned); null draws nothing.
     void SetViewPane(Pane* pane) { viewPane_ = pane; }
@@ -668,7 +663,6 @@ class Battlefield : public RootObject {
     PictureResource* northMarker_ = nullptr;
     PictureResource* exitTextures_[2] = {};
     PictureResource* soldierTexture_ = nullptr;
-    InfantryUnit* templateSoldiers_[kTemplateSoldiers] = {};
     PictureResource* shadowTexture_ = nullptr;
     PictureResource* weaponTextures_[kWeaponTextureSlots] = {};
 };

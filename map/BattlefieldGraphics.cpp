@@ -111,7 +111,12 @@ Unit* Battlefield::ModelUnit(int32_t unitKind, int32_t templateNumber)
         auto* unit = new InfantryUnit;
         unit->InitialiseFromType(kModelUnitType, unitKind, 0, 0.0f, 0.0f, 0.0f);
         unit->rosterNumber = static_cast<uint16_t>(templateNumber);
-        unit->present = 0;
+        // The crew figure stands on its seat as set-up placed it, and counts as present so that a
+        // rider's pose can put a weapon in its hands.
+        unit->present = 1;
+        unit->figureAngle = 0.0f;
+        for (auto& offset : unit->figureOffset)
+            offset[0] = offset[1] = 0.0f;
         gRandom.Seed(kept);
         modelUnits_[templateNumber] = unit;
     }

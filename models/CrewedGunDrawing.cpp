@@ -151,7 +151,7 @@ void InfantryUnit::DrawGunModel()
     gTurretAngle = facing;
     gGunElevation = present ? gunElevation : -10.0f;
     gDrawnGunUnit = this;
-    gModelTextures = modelTextureSlots;
+    gModelTextures = modelPictureSlots;
     r.backFaceCulling = false;
     if (model == 4)
         DrawGunModel1(po);
@@ -230,10 +230,10 @@ void InfantryUnit::DrawSizedWeaponModel(float sizeValue, bool kind9)
     r.SetColor(0.0f, 0.0f, 0.0f);
     soldier::DrawRuns(m, po, 3, 4);
     r.SetColor(0.3f, 0.3f, 0.28f);
-    r.SetTexture(modelTextureSlots[0]);
+    r.SetTexture(modelPictureSlots[0]);
     soldier::DrawRuns(m, po, 4, 5);
     if (!kind9) {
-        r.SetTexture(modelTextureSlots[1]);
+        r.SetTexture(modelPictureSlots[1]);
         r.DrawTexturedQuad(-9.6f, -15.3f, 0.2f, 0.0f, 0.0f, 16.5f, -15.3f, 0.2f, 1.0f, 0.0f, 16.5f, 22.2f,
                            1.0f, 1.0f, 1.0f, -9.6f, 22.2f, 1.0f, 0.0f, 1.0f);
     }

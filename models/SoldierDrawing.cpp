@@ -162,8 +162,6 @@ void InfantryUnit::Draw(bool po, float modelScale, float projectedSize)
     if (IsPassenger(true) && gGame && gGame->ScreenMode() == kPlottingScreenMode && pick)
         return;
 
-    if (!figureTexturesLoaded)
-        LoadFigureTextures();
     const bool passenger = IsPassenger(false);
     const uint32_t kind0 = InfantryFigureKind(0);
     const bool crewedGun = kind0 == 9 || kind0 == 10;

@@ -489,8 +489,8 @@ void InfantryUnit::DrawCarriedWeapon(bool onFigure, int32_t item)
         b = size.b;
         f = size.f;
     } else {
-        first = modelTextureSlots[0];
-        second = modelTextureSlots[1];
+        first = modelPictureSlots[0];
+        second = modelPictureSlots[1];
         const WeaponRecord* weapon = gWeaponTable.Find(Type().weapon);
         const WeaponGroupRecord* group = weapon ? gWeaponGroupTable.Find(weapon->group) : nullptr;
         // The group's sizes are metres; the figure's frame counts 80 units to the metre.

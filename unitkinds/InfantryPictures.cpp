@@ -1,6 +1,7 @@
 // The pictures an infantry unit is drawn with: the uniforms of its men by period, look and season.
 #include "battle/Battle.h"
 #include "framework/PictureResource.h"
+#include "models/FigureDrawState.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/WeaponRounds.h"
@@ -13,6 +14,12 @@ constexpr uint32_t kSnowUniformPictures = 59000;
 // The style grid holds three date steps of four looks: squads, other units, and headquarters of
 // the first and of higher levels.
 constexpr int32_t kLooks = 4;
+// The figure model of a weapon the men carry without a model of its own.
+constexpr uint32_t kNoFigureModel = 33;
+// A weapon carried by hand whose pictures still come with the unit.
+constexpr uint32_t kHandCarriedGunWeapon = 113;
+// The month German guns changed colour (YYMM).
+constexpr int16_t kPaintChangeDate = 4303;
 
 int16_t UniformNumber(const UnitPeriodRecord& period, int32_t entry, int32_t piece)
 {
@@ -73,5 +80,53 @@ void InfantryUnit::LoadUniformPictures()
                 uniformPictures[pass][piece] = std::move(picture);
         }
     }
-    // The men's weapon pictures come with the figure models' picture numbers.
+}
+
+void InfantryUnit::LoadModelPictures()
+{
+    for (int32_t slot = 0; slot < kModelPictureSlots; ++slot) {
+        modelPictures[slot].reset();
+        modelPictureSlots[slot] = nullptr;
+    }
+    const uint32_t weapon = Type().weapon;
+    if (weapon == static_cast<uint32_t>(kNoWeapon))
+        return;
+    const WeaponRecord& record = gWeaponTable.Row(static_cast<int32_t>(weapon));
+    if (record.figureModel == kNoFigureModel && record.kind != 4 && weapon != kHandCarriedGunWeapon)
+        return;
+    const InfantryDrawRecord* draw = gInfantryDrawTable.Find(static_cast<int32_t>(record.figureModel));
+    if (!draw)
+        return;
+    const bool snow = IsSnowCondition(gBattle ? gBattle->GroundCondition() : 0);
+    // Early-war German guns keep the paint they were issued with after the change of colours.
+    const bool earlyPaint = GetNationCode() == 0 && Type().date < kPaintChangeDate &&
+                            CurrentScenarioDate() > kPaintChangeDate - 1;
+    for (int32_t slot = 0; slot < kModelPictureSlots; ++slot) {
+        const int16_t n = draw->picture[slot];
+        if (n < 0)
+            continue;
+        const uint32_t base = static_cast<uint32_t>(n);
+        uint32_t tries[4];
+        int32_t count = 0;
+        if (earlyPaint) {
+            if (snow)
+                tries[count++] = base + 150000u;
+            tries[count++] = base + 100000u;
+        }
+        if (snow)
+            tries[count++] = base + 50000u;
+        tries[count++] = base;
+        for (int32_t i = 0; i < count && !modelPictures[slot]; ++i) {
+            auto picture = std::make_unique<PictureResource>();
+            if (picture->Load(kTextureKind, tries[i], 0, 0))
+                modelPictures[slot] = std::move(picture);
+        }
+        modelPictureSlots[slot] = modelPictures[slot].get();
+    }
+}
+
+PictureResource* InfantryUnit::FigureTexture(int32_t slot) const
+{
+    const int32_t set = gFigureGenericLook == 1 ? 1 : 0;
+    return slot >= 0 && slot < kUniformPieces ? uniformPictures[set][slot].get() : nullptr;
 }

@@ -352,8 +352,8 @@ void InfantryUnit::AdjustFigurePose(int32_t figure)
 {
     if (figure < 0 || figure >= kFigures || GetVisibleStatus(false) <= 4)
         return;
-    // The figure's body drops and its two arms come in.
-    figurePose[0][figure] += 40;
-    figurePose[1][figure] -= 30;
-    figurePose[2][figure] -= 30;
+    // The man sags: his body leans over and both arms come down.
+    pose.bodyLean[figure] += 40.0f;
+    pose.shoulderRaiseLeft[figure] -= 30.0f;
+    pose.shoulderRaiseRight[figure] -= 30.0f;
 }

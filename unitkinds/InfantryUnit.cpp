@@ -348,6 +348,7 @@ void InfantryUnit::InitialiseForType()
         RollCountersFromSeed(parentVehicle->nameCode, parentVehicle->formationWord);
     }
     LoadUniformPictures();
+    LoadModelPictures();
 }
 
 int32_t InfantryUnit::GetRemainingMen()

@@ -372,11 +372,10 @@ class InfantryUnit : public Unit {
     bool IsHiding();
     // The face slot of a group's figure, the same for the figure all battle.
     int16_t FigureFaceIndex(int32_t group) const;
-    // Loads the two looks' figure pictures and the gun's model pictures for the unit's period.
-    void LoadFigureTextures();
-    // The six figure slots (torso, flank, headgear, legs, left arm, right arm) of the current look.
+    // The six figure slots (torso, flank, headgear, legs, left arm, right arm) of the look that
+    // gFigureGenericLook chooses: the unit's own uniform or its force's plain one.
     PictureResource* FigureTexture(int32_t slot) const;
-    PictureResource* const* ModelTextureSet() const { return modelTextureSlots; }
+    PictureResource* const* ModelTextureSet() const { return modelPictureSlots; }
 
     // --- Fields, in their stored order. ---
     Unit* carrier = nullptr;
@@ -434,11 +433,12 @@ class InfantryUnit : public Unit {
     void LoadUniformPictures();
     // The crewed gun's barrel, degrees above level.
     float gunElevation = 0.0f;
-    // The two looks (own, generic) of 17 figure slots and the gun's set of 17 model slots.
-    std::unique_ptr<PictureResource> figureTextures[2][17];
-    std::unique_ptr<PictureResource> modelTextures[17];
-    PictureResource* modelTextureSlots[17] = {};
-    uint8_t figureTexturesLoaded = 0;
+    // The pictures of the weapon's model (a crewed gun's parts, a carried weapon's two), by the
+    // model's draw record; a slot without a picture is null.
+    static constexpr int kModelPictureSlots = 17;
+    std::unique_ptr<PictureResource> modelPictures[kModelPictureSlots];
+    PictureResource* modelPictureSlots[kModelPictureSlots] = {};
+    void LoadModelPictures();
 
   private:
     const OrderTypeRecord& CurrentOrder() const;

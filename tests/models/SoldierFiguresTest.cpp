@@ -111,7 +111,6 @@ TEST_F(SoldierFigures, LevelOfDetailByProjectedSize)
 TEST_F(SoldierFigures, EveryRendererLeavesTheStateAsItFoundIt)
 {
     InfantryUnit* unit = Add(kSquadType, 200.0f, 200.0f, 90.0f);
-    unit->LoadFigureTextures();
     const int base = renderer().StackDepth();
     int drawn = 0;
     for (int level = 0; level <= 6; ++level)
