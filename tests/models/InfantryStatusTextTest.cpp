@@ -84,21 +84,34 @@ TEST_F(InfantryStatusText, EnemiesByFogOfWar)
 
 TEST_F(InfantryStatusText, AGoneGunItsFate)
 {
-    InfantryTypeRecord& t = MakeType(9, 4, kWeaponType);
-    t.category = 0;
-    InfantryUnit* gun = Add(kWeaponType, 200.0f, 200.0f, 0.0f);
-    gun->ammunition[0] = 20;
-    gun->present = 0;
-    gun->immobilisedFlag = 1;
-    EXPECT_EQ(Label(*gun), gun->IsArmed() ? "Knocked out/0|/0" : "Eliminated/0|/0");
-    gun->immobilisedFlag = 0;
-    if (gun->IsWaitingOffMap()) {
-        EXPECT_EQ(Label(*gun), "Abandoned/0|/0");
+    // Weapon 6 is an infantry gun (kind 3), which keeps the unit armed; weapon 4 is an antitank
+    // gun (kind 1), which the armed test does not count.
+    struct Case {
+        uint32_t weapon;
+        bool armed;
+        const char* label;
+    };
+    const Case cases[] = {{6, true, "Knocked out/0|/0"}, {4, false, "Eliminated/0|/0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weapon);
+        InfantryTypeRecord& t = MakeType(9, c.weapon, kWeaponType);
+        t.category = 0;
+        InfantryUnit* gun = Add(kWeaponType, 200.0f, 200.0f, 0.0f);
+        gun->ammunition[0] = 20;
+        gun->present = 0;
+        gun->immobilisedFlag = 1;
+        EXPECT_EQ(gun->IsArmed(), c.armed);
+        EXPECT_FALSE(gun->IsWaitingOffMap());
+        EXPECT_EQ(Label(*gun), c.label);
+        gun->immobilisedFlag = 0;
+        if (gun->IsWaitingOffMap()) {
+            EXPECT_EQ(Label(*gun), "Abandoned/0|/0");
+        }
+        // An enemy gun seen no better than status 1 has no label.
+        ASSERT_FALSE(gun->IsLocalPlayers());
+        gun->spottedLevel = 1;
+        EXPECT_EQ(Label(*gun), "none");
     }
-    // An enemy gun seen no better than status 1 has no label.
-    ASSERT_FALSE(gun->IsLocalPlayers());
-    gun->spottedLevel = 1;
-    EXPECT_EQ(Label(*gun), "none");
 }
 
 } // namespace

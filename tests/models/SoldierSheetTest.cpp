@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint16_t kBackground = 0x8E6B;
 constexpr int kTeamType = 701;
+constexpr int kSquadOfThree = 760;
 
 class SoldierSheet : public SoldierFixture {
   protected:
@@ -59,26 +60,33 @@ TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
         ClearFrame(kBackground);
     }
 
-    // Squads at levels 0 to 3, then 4 to 6, from 7 m; the shadows darken the ground.
+    // Squads at levels 0 to 3, then 4 to 6, from 7 m; the shadows darken the ground. A squad of
+    // riflemen stands for itself with one figure; one carrying a support weapon shows three
+    // groups, two of them drawn while the third squad member is not shown.
+    MakeType(4, 221, kSquadOfThree);
+    game_->SetOption(kOptionThirdSquadMember, 0);
     for (int band = 0; band < 2; ++band) {
         LookFrom(204.5f, 192.0f, 2.2f, 204.5f, 200.0f, 0.6f);
         for (int i = 0; i < 4 && band * 4 + i < 7; ++i) {
-            InfantryUnit* squad = Add(kSquadType, 200.0f + 3.0f * static_cast<float>(i), 200.0f, 270.0f);
+            InfantryUnit* squad = Add(kSquadOfThree, 200.0f + 3.0f * static_cast<float>(i), 200.0f, 270.0f);
             squad->figureAngle = 90.0f;
             for (auto& offset : squad->figureOffset)
                 offset[0] = offset[1] = 0.0f;
             DrawPlaced(*squad, sizes[band * 4 + i]);
         }
         if (band == 0) {
-            // A man of the first squad stands 1.2 m west of its point, facing south; the ground
-            // beside his feet on the eye's side is darker than the bare ground further east.
+            // The first squad's two men stand 1.2 m west and east of its point; the ground just
+            // beside each man's feet on the eye's side lies in his shadow, the bare ground between
+            // them (the squad's own point) does not.
             renderer().DrawDeferredPool();
             const std::vector<uint16_t> frame = Frame();
-            const uint16_t shaded = PixelAt(frame, 199.07f, 199.9f, ground_);
-            const uint16_t bare = PixelAt(frame, 199.8f, 199.9f, ground_);
-            // The ground under the men is darkened somewhere about his feet.
-            EXPECT_TRUE((shaded & 0x1F) < (kBackground & 0x1F) || (bare & 0x1F) < (kBackground & 0x1F))
-                << "the shadow darkens the ground";
+            EXPECT_EQ(PixelAt(frame, 200.0f, 199.75f, ground_), kBackground);
+            for (float manX : {198.8f, 201.2f}) {
+                SCOPED_TRACE(manX);
+                const uint16_t shaded = PixelAt(frame, manX + 0.15f, 199.75f, ground_);
+                EXPECT_LT(shaded & 0x1F, kBackground & 0x1F) << "the shadow darkens the ground";
+                EXPECT_EQ(PixelAt(frame, manX - 0.6f, 199.75f, ground_), kBackground);
+            }
         }
         Band(sheet);
     }
