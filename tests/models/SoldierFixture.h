@@ -77,6 +77,8 @@ class SoldierFixture : public PrimitivesFixture {
     {
         auto* unit = new InfantryUnit();
         unit->InitialiseFromType(type, force, 3, px, py, facing);
+        // As a battle sets its units up: the pictures come with the type's set-up.
+        unit->InitialiseForType();
         unit->present = 1;
         unit->spottedLevel = 5;
         battle_->UnitList().Append(unit);
