@@ -66,6 +66,8 @@ void Battle::DeleteLists()
     for (ObjectList** list :
          {&events_, &timedItems_[0], &timedItems_[1], &effects_, &inFlight_, &objectives_})
         DeleteAndNull(*list);
+    DeleteAndNull(planGroups[0]);
+    DeleteAndNull(planGroups[1]);
     for (PointerList** list : {&shared_, &unitListCopy_, &markedSelection_, &soundQueue_}) {
         if (*list)
             (*list)->RemoveAll(false);
@@ -84,8 +86,6 @@ void Battle::Clear()
     Reset();
     DeleteLists();
     MakeLists();
-    for (auto& lists : sideUnitLists_)
-        lists.clear();
     SetBattlefield(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "map/SightUnits.h"
 
 class BattleEvent;
+struct ComputerPlayerState;
 class EndReportPane;
 struct BlastContext;
 class FileStream;
@@ -39,16 +40,20 @@ class Battle : public Scenario, public SightUnits {
     // Empties the battle before a load: no map, units, groups, flags, events or effects.
     void Clear();
     // Loads the battle from the stream (the Scenario part, then the Battle part), or makes an
-    // empty battle on a new map without one. With side unit id lists, each id becomes its unit.
+    // empty battle on a new map without one. With the computer player's saved plans, they become
+    // the battle's plan groups, each stored id the unit it names (null when it names none).
     // False, with the stream's error set, on a short or damaged stream, an unknown unit kind or a
     // missing map: the caller drops the battle and tells the player.
-    bool Load(FileStream* stream, const std::vector<std::vector<int32_t>>* sideUnitIds = nullptr);
+    bool Load(FileStream* stream, const ComputerPlayerState* plans = nullptr);
     void Write(FileStream& stream) override;
     // The record the TCP/IP host sends each turn, and its reading on the guest.
     void WriteTurnData(FileStream& stream);
     bool ReadTurnData(FileStream& stream);
-    // Per side, the unit lists handed to Load with their ids resolved.
-    const std::vector<std::vector<Unit*>>& SideUnitLists(int side) const { return sideUnitLists_[side & 1]; }
+    // Per side, the computer player's plan: a list of PlanGroups (owned), or null without one.
+    ObjectList* planGroups[2] = {nullptr, nullptr};
+    // Takes the unit out of the first group of its side's plan that holds it; the others keep
+    // their order.
+    void RemoveUnitFromPlan(Unit* unit);
 
     // Over when the turns are used up or either side has finished.
     bool IsOver() const override;
@@ -433,7 +438,9 @@ class Battle : public Scenario, public SightUnits {
 
     void RunUnitAction(BattleEvent* event);
     bool ReadBattlePart(FileStream& stream);
-    void ResolveSideUnitLists(const std::vector<std::vector<int32_t>>* sideUnitIds);
+    void InstallPlans(const ComputerPlayerState* plans);
+    // Every plan group of either side lets go of a unit that is about to be deleted.
+    void ForgetUnitInPlans(Unit* unit);
     void MakeLists();
     void DeleteLists();
     void ExpireMapMarks();
@@ -455,7 +462,6 @@ class Battle : public Scenario, public SightUnits {
     PointerList* markedSelection_ = nullptr;
     PointerList* soundQueue_ = nullptr;
     int32_t sideAdjustment_ = 0;
-    std::vector<std::vector<Unit*>> sideUnitLists_[2];
 };
 
 // The battle being fought, or null.

@@ -6,6 +6,8 @@
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "opponent/ComputerPlayerState.h"
+#include "opponent/PlanGroup.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
@@ -141,7 +143,7 @@ void Battle::Write(FileStream& stream)
     stream.WriteUInt8(0);
 }
 
-bool Battle::Load(FileStream* stream, const std::vector<std::vector<int32_t>>* sideUnitIds)
+bool Battle::Load(FileStream* stream, const ComputerPlayerState* plans)
 {
     Clear();
     cleared = 0;
@@ -174,12 +176,15 @@ bool Battle::Load(FileStream* stream, const std::vector<std::vector<int32_t>>* s
         stream->SetError();
         return false;
     }
-    ResolveSideUnitLists(sideUnitIds);
+    InstallPlans(plans);
     if (!inSetup) {
         ObjectList& units = UnitList();
         for (int i = units.Count() - 1; i >= 0; --i) {
-            if (static_cast<Unit*>(units.GetAt(i))->KindHook22())
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (unit->KindHook22()) {
+                ForgetUnitInPlans(unit);
                 units.RemoveAt(i, true);
+            }
         }
     }
     if (!GetBattlefield()) {
@@ -291,19 +296,24 @@ bool Battle::ReadBattlePart(FileStream& stream)
     return !stream.HasError();
 }
 
-void Battle::ResolveSideUnitLists(const std::vector<std::vector<int32_t>>* sideUnitIds)
+void Battle::InstallPlans(const ComputerPlayerState* plans)
 {
+    if (!plans)
+        return;
     for (int side = 0; side < 2; ++side) {
-        sideUnitLists_[side].clear();
-        if (!sideUnitIds)
+        if (!plans->present[side])
             continue;
-        for (const std::vector<int32_t>& ids : sideUnitIds[side]) {
-            std::vector<Unit*> units;
-            units.reserve(ids.size());
-            for (int32_t id : ids)
-                units.push_back(FindUnitById(id));
-            sideUnitLists_[side].push_back(std::move(units));
+        DeleteAndNull(planGroups[side]);
+        auto* list = new ObjectList;
+        list->Initialize();
+        for (const ComputerPlayerState::Group& stored : plans->groups[side]) {
+            auto* group = new PlanGroup;
+            group->kind = stored.kind;
+            for (int32_t id : stored.unitIds)
+                group->Append(FindUnitById(id));
+            list->Append(group);
         }
+        planGroups[side] = list;
     }
 }
 
@@ -388,4 +398,31 @@ bool Battle::ReadTurnData(FileStream& stream)
     if (gOperation && operationState >= 0)
         gOperation->sideState[other] = operationState;
     return true;
+}
+
+void Battle::RemoveUnitFromPlan(Unit* unit)
+{
+    ObjectList* plan = unit ? planGroups[unit->side != 0 ? 0 : 1] : nullptr;
+    if (!plan)
+        return;
+    for (int g = 0; g < plan->Count(); ++g) {
+        auto* group = static_cast<PlanGroup*>(plan->GetAt(g));
+        if (group->IndexOf(unit) >= 0) {
+            group->Remove(unit, false);
+            return;
+        }
+    }
+}
+
+void Battle::ForgetUnitInPlans(Unit* unit)
+{
+    for (ObjectList* plan : planGroups) {
+        if (!plan)
+            continue;
+        for (int g = 0; g < plan->Count(); ++g) {
+            auto* group = static_cast<PlanGroup*>(plan->GetAt(g));
+            while (group->IndexOf(unit) >= 0)
+                group->Remove(unit, false);
+        }
+    }
 }

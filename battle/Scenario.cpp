@@ -90,6 +90,8 @@ void Scenario::Reset()
         for (int32_t& value : triples[side])
             value = 0;
     }
+    for (BriefingText& text : briefing)
+        text = BriefingText{};
     DeleteAndNull(unitList_);
     unitList_ = new ObjectList;
     unitList_->Initialize();
@@ -159,6 +161,25 @@ int32_t Scenario::MainForceOfSide(int32_t side) const
         if (counts[index] > counts[best])
             best = index;
     }
+    return best;
+}
+
+int32_t Scenario::GetDominantForce(int32_t side) const
+{
+    int32_t counts[kForceCounters] = {};
+    ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
+        if (SideOf(unit) != side || unit.removed == 2)
+            return;
+        const VehicleTypeRecord* type = unit.VehicleType();
+        if (unit.removed == 1 && type && type->vehicleClass == kTowedLoadClass)
+            return;
+        if (unit.forceIndex >= 0 && unit.forceIndex < kForceCounters)
+            counts[unit.forceIndex] += unit.GetRemainingMen() + 1;
+    });
+    int32_t best = side == 1 ? 29 : 0;
+    for (int32_t i = best + 1; i < kForceCounters; ++i)
+        if (counts[i] > counts[best])
+            best = i;
     return best;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "framework/PString.h"
 #include "framework/RootObject.h"
@@ -79,6 +80,10 @@ class Scenario : public RootObject {
     bool SideHasFixedVehicle(int32_t side) const;
     // The force most of the side's men belong to, on the map and in its groups.
     int32_t MainForceOfSide(int32_t side) const;
+    // The force a saved game's summary shows for the side: most men (+1 a unit) on the map and
+    // in the side's groups, leaving out units that left the map and towed loads taken off it;
+    // side 1 looks from force 29 on, and a tie keeps the first.
+    int32_t GetDominantForce(int32_t side) const;
 
     // Reads a unit list as it is stored (owns flag, count, each unit's own record) into list.
     // False, with the stream's error set, when a unit of an unknown kind or a count larger than
@@ -109,6 +114,14 @@ class Scenario : public RootObject {
     int32_t settingK = 1;
     int32_t mapValue = 0;
     PString127 title;
+    // A briefing text (Axis, Allied, general) as the scenario's author wrote it: raw bytes passed
+    // through unchanged, or absent.
+    struct BriefingText {
+        bool present = false;
+        std::vector<uint8_t> bytes;
+    };
+    static constexpr int kBriefingTexts = 3;
+    BriefingText briefing[kBriefingTexts];
 
   private:
     Battlefield* battlefield_ = nullptr;

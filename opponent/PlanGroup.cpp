@@ -1,5 +1,9 @@
 #include "opponent/PlanGroup.h"
 
+#include "framework/FileStream.h"
+#include "units/Unit.h"
+#include "units/UnitFactory.h"
+
 PlanGroup::PlanGroup()
 {
     Initialize();
@@ -8,3 +12,11 @@ PlanGroup::PlanGroup()
 }
 
 PlanGroup::~PlanGroup() = default;
+
+void PlanGroup::Write(FileStream& stream)
+{
+    stream.WriteUInt16(static_cast<uint16_t>(kind));
+    stream.WriteUInt32(static_cast<uint32_t>(Count()));
+    for (int i = 0; i < Count(); ++i)
+        WriteUnitRef(stream, static_cast<Unit*>(GetAt(i)));
+}

@@ -10,6 +10,10 @@ class PlanGroup : public ObjectList {
     PlanGroup();
     ~PlanGroup() override;
 
+    // The kind's low 16 bits, the unit count, each unit as a unit reference. The centre is
+    // recomputed on demand and not stored.
+    void Write(FileStream& stream) override;
+
     int32_t kind = 0;
     float centreX = 0.0f;
     float centreY = 0.0f;

@@ -1,3 +1,9 @@
 #include "opponent/SidePlan.h"
 
-void RemoveUnitFromSideList(Unit*) {}
+#include "battle/Battle.h"
+
+void RemoveUnitFromSideList(Unit* unit)
+{
+    if (gBattle)
+        gBattle->RemoveUnitFromPlan(unit);
+}

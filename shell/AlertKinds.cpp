@@ -37,6 +37,7 @@ constexpr AlertRow kAlertRows[] = {
     {23, {{kStringAlertOverwrite, 0, 0}, 92, 100}},
     {24, {{kStringAlertNo3DSound, kStringAlertFlatSound, 0}, 101, 0}},
     {25, {{kStringAlertAbout1, kStringAlertAbout2, kStringAlertAbout3}, 101, 0}},
+    {26, {{kStringAlertDamagedFile, 0, 0}, 101, 0}},
 };
 
 } // namespace

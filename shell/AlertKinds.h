@@ -11,14 +11,14 @@ struct AlertKind {
     int32_t cancelCommand;
 };
 
-constexpr int32_t kAlertKindCount = 26;
+constexpr int32_t kAlertKindCount = 27;
 // The quit question, and the command it leads to.
 constexpr int32_t kAlertQuit = 13;
 constexpr int32_t kCommandQuit = 98;
 // The command of buttons that only close their alert.
 constexpr int32_t kCommandCloseAlert = 101;
 
-// False for a kind without a row (6, and anything outside 0 to 25).
+// False for a kind without a row (6, and anything outside 0 to 26).
 bool FindAlertKind(int32_t kind, AlertKind& out);
 
 // The play-balance line from the Battle's play-balance value: a value from 2,500 up counts as a

@@ -7,6 +7,7 @@
 #include "shell/GameOptions.h"
 
 class Pane;
+class SavedGameSummary;
 class StreamedSound;
 class StringLabel;
 class TextField;
@@ -101,6 +102,54 @@ class Game : public ApplicationClient {
     uint16_t SharedSeed() const { return sharedSeed_; }
     bool IsGameDataLoaded() const { return gameDataLoaded_ != 0; }
 
+    // ---- The game-state stream (GameSavedStream.cpp): saved games, scenarios, the autosave,
+    // e-mail turn files and the state a host uploads all carry it.
+    // Writes the whole game; a stream opened as an e-mail turn file (mode 10) is addressed to the
+    // opponent and carries the version text and the turn's events.
+    void WriteSavedGame(FileStream& stream);
+    // With a summary, reads only the file's plain head into it. Without, reads the whole game:
+    // a new Battle and Operation and the play settings. On success the game that was current
+    // before is deleted; a refused file (with its alert, none in summary mode) leaves it and the
+    // play settings as they were, and nothing read is kept.
+    bool ReadSavedGame(FileStream& stream, SavedGameSummary* summary = nullptr);
+    // Field values of the stream.
+    static constexpr uint8_t kSavedGameVersion = 1;
+    static constexpr uint8_t kSavedGameRevision = 4;
+    static constexpr int32_t kPlainHeadReserved = 1024;
+    static constexpr int32_t kExtensionReserved = 253;
+    static constexpr int32_t kEmailReserved = 72;
+    // A briefing text longer than this is taken as damage.
+    static constexpr uint32_t kMaxBriefingBytes = 1u << 20;
+    // Alert kind of a file that is cut short or damaged.
+    static constexpr int32_t kAlertDamagedFile = 26;
+
+    // Whose turn it is between two people on one machine or by e-mail; swaps with the local side.
+    bool TurnOrderFlag() const { return turnOrderFlag_ != 0; }
+    void SetTurnOrderFlag(bool on) { turnOrderFlag_ = on ? 1 : 0; }
+    // Per side, the stored digest of the player's password (empty: none), and whether the side
+    // is asked for it (else for a new one).
+    const PString& PasswordRecord(int32_t side) const { return passwords_[side & 1]; }
+    void SetPasswordRecord(int32_t side, const PString& digest) { passwords_[side & 1].Assign(digest); }
+    bool HasPasswordMark(int32_t side) const { return hasPassword_[side & 1] != 0; }
+    void SetHasPasswordMark(int32_t side, bool on) { hasPassword_[side & 1] = on ? 1 : 0; }
+    const PString& GameName() const { return gameName_; }
+    void SetGameName(const PString& name) { gameName_.Assign(name); }
+    // Milliseconds a network turn may last; 0 none.
+    int32_t TurnTimeLimit() const { return turnTimeLimit_; }
+    void SetTurnTimeLimit(int32_t ms) { turnTimeLimit_ = ms; }
+    void SetSharedSeed(uint16_t seed) { sharedSeed_ = seed; }
+    int32_t LoadedPlayKind() const { return loadedPlayKind_; }
+    int32_t FormatRevision() const { return formatRevision_; }
+    bool AutosaveReload() const { return autosaveReload_ != 0; }
+    void SetAutosaveReload(bool on) { autosaveReload_ = on ? 1 : 0; }
+    // The CRC-32 of the last e-mail turn file read: both machines seed from it.
+    uint32_t EmailChecksum() const { return emailChecksum_; }
+    // Clear on a machine that joined a network game: it takes the host's shared seed.
+    bool IsHost() const { return hostFlag_ != 0; }
+    void SetHost(bool host) { hostFlag_ = host ? 1 : 0; }
+    // Set while a game is started from the game-selection list: the file's seed is taken.
+    void SetStartingFromList(bool on) { startingFromList_ = on ? 1 : 0; }
+
     // ---- The battle view's settings
     // A new map starts with the camera looking straight along its heading, zoomed out.
     void ResetCameraAngle();
@@ -175,6 +224,13 @@ class Game : public ApplicationClient {
     uint8_t operationAdvanced_ = 0;
     int32_t humanPlayers_ = 0;
     uint8_t emailInstructionsPending_ = 0;
+    uint8_t turnOrderFlag_ = 0;
+    PString63 passwords_[2];
+    uint8_t hasPassword_[2] = {0, 0};
+    uint8_t formatRevision_ = kSavedGameRevision;
+    uint8_t autosaveReload_ = 0;
+    uint32_t emailChecksum_ = 0;
+    uint8_t startingFromList_ = 0;
 
     // Screens.
     Pane* alertWindow_ = nullptr;

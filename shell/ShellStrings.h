@@ -45,6 +45,9 @@ enum ShellString : int {
     kStringAlertAbout1 = 7125,
     kStringAlertAbout2 = 7126,
     kStringAlertAbout3 = 7127,
+    kStringAlertDamagedFile = 7128,
+    // This build's version, a signed decimal number: e-mail turn files must agree on it.
+    kStringVersion = 9999,
 
     kStringPlayBalance = 7130,
     kStringAxis = 7131,

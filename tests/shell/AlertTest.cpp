@@ -63,6 +63,7 @@ const KindCase kKindCases[] = {
       "Every map, picture, sound and line of data was made for this game."},
      101,
      0},
+    {26, {"File is damaged or incomplete."}, 101, 0},
 };
 
 std::vector<std::string> KindTexts(const AlertKind& alert)
@@ -97,7 +98,7 @@ TEST(AlertKindsTest, TextsAndCommandsByKind)
         EXPECT_EQ(alert.cancelCommand, c.cancel) << c.kind;
     }
     AlertKind none;
-    for (int32_t kind : {-1, 6, 26})
+    for (int32_t kind : {-1, 6, 27})
         EXPECT_FALSE(FindAlertKind(kind, none)) << kind;
 }
 

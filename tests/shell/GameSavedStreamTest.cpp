@@ -1,0 +1,397 @@
+#include <cstring>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "GameFixture.h"
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "battle/Operation.h"
+#include "battle/UnitGroup.h"
+#include "framework/FileStream.h"
+#include "framework/Pane.h"
+#include "framework/PString.h"
+#include "map/Battlefield.h"
+#include "map/MapFixture.h"
+#include "opponent/PlanGroup.h"
+#include "shell/SavedGameSummary.h"
+#include "units/TestUnit.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+PString63 Text(const char* text)
+{
+    PString63 s;
+    s.AssignCString(text);
+    return s;
+}
+
+Scenario::BriefingText Briefing(const char* text)
+{
+    Scenario::BriefingText b;
+    b.present = true;
+    b.bytes.assign(text, text + std::strlen(text));
+    return b;
+}
+
+// The first place two byte strings differ, for a readable failure.
+size_t FirstDifference(const Bytes& a, const Bytes& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// Where the second part of the stream (human players) begins: the plain head with its name.
+size_t AfterHead(size_t nameLength)
+{
+    return 2 + 1 + 4 + 4 + 2 + 2 + 1 + nameLength + 1024;
+}
+
+} // namespace
+
+// A running Game with a battle of test units on a small map, written and read through files.
+class GameSavedStreamTest : public GameFixture {
+  protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        game_ = &StartToMainScreen();
+        // The game registers the real unit kinds; these tests write and read test units.
+        kinds_ = std::make_unique<TestUnitKinds>();
+    }
+    void TearDown() override
+    {
+        Shutdown();
+        kinds_.reset();
+        GameFixture::TearDown();
+    }
+
+    // A battle named like the game, with two units on the map and one in a side-1 group.
+    Battle* MakeBattle(bool inSetup)
+    {
+        auto* battle = new Battle;
+        battle->SetBattlefield(BuildMap(4, 4, CellSource()).release());
+        gBattle = battle;
+        battle->inSetup = inSetup ? 1 : 0;
+        battle->flagA = 0;
+        battle->currentTurn = inSetup ? 1 : 3;
+        battle->lastTurn = 12;
+        battle->nominalLastTurn = 12;
+        battle->title.AssignCString("Mill Crossing");
+        for (int i = 0; i < 2; ++i) {
+            auto* unit = new TestUnit(i == 0 ? Unit::kInfantry : Unit::kVehicle);
+            unit->side = static_cast<uint8_t>(i == 0 ? 1 : 0);
+            unit->x = 20.0f + 10.0f * i;
+            unit->y = 30.0f;
+            unit->present = 1;
+            battle->AddUnit(unit);
+        }
+        auto* group = new UnitGroup;
+        group->arrivalTurn = 5;
+        auto* waiting = new TestUnit(Unit::kInfantry);
+        group->Units().Append(waiting);
+        battle->UnitGroups(1).Append(group);
+        battle->briefing[0] = Briefing("Hold the mill until relieved.");
+        battle->briefing[2] = Briefing("Dawn, light mist over the river.");
+
+        Game& g = *game_;
+        g.SetHumanPlayers(2);
+        g.SetLocalSide(1);
+        g.SetPlayKind(kPlayOneMachine);
+        g.SetTurnOrderFlag(true);
+        g.SetPasswordRecord(0, Text("a1b2"));
+        g.SetPasswordRecord(1, Text("c3d4e5"));
+        g.SetGameName(Text("Mill Crossing"));
+        g.SetSharedSeed(4321);
+        g.SetTurnTimeLimit(90000);
+        g.SetAutosaveReload(true);
+        g.SetHasPasswordMark(0, true);
+        g.SetHasPasswordMark(1, true);
+        return battle;
+    }
+
+    Bytes Save(uint32_t mode = 0)
+    {
+        const std::string path = userDir_.File(mode == 10 ? "turn.txt" : "saved.bin");
+        {
+            FileStream out;
+            EXPECT_TRUE(out.OpenPath(path.c_str(), true, mode));
+            game_->WriteSavedGame(out);
+            EXPECT_TRUE(out.Close());
+        }
+        return ReadWholeFile(path);
+    }
+    bool Load(const Bytes& bytes, SavedGameSummary* summary = nullptr, uint32_t mode = 0)
+    {
+        const std::string path = userDir_.File("load.bin");
+        WriteWholeFile(path, bytes);
+        FileStream in;
+        if (!in.OpenPath(path.c_str(), false, mode))
+            return false;
+        const bool ok = game_->ReadSavedGame(in, summary);
+        in.Close();
+        return ok;
+    }
+    // The decoded bytes of an e-mail turn file, and the turn file that carries given bytes.
+    Bytes EmailPlain(const Bytes& file)
+    {
+        const std::string path = userDir_.File("plain.txt");
+        WriteWholeFile(path, file);
+        FileStream in;
+        EXPECT_TRUE(in.OpenPath(path.c_str(), false, 9));
+        Bytes plain;
+        while (in.GetRemaining() > 0 && !in.HasError())
+            plain.push_back(in.ReadUInt8());
+        in.Close();
+        return plain;
+    }
+    Bytes EmailFileOf(const Bytes& plain)
+    {
+        const std::string path = userDir_.File("armoured.txt");
+        {
+            FileStream out;
+            EXPECT_TRUE(out.OpenPath(path.c_str(), true, 10));
+            out.WriteBytes(plain.data(), static_cast<int32_t>(plain.size()));
+            EXPECT_TRUE(out.Close());
+        }
+        return ReadWholeFile(path);
+    }
+    std::vector<std::string> AlertTexts()
+    {
+        return game_->OpenAlert() ? TextsBelow(game_->OpenAlert()) : std::vector<std::string>{};
+    }
+    void CloseAlert()
+    {
+        if (Pane* open = game_->OpenAlert()) {
+            game_->ForgetAlertWindow(open);
+            delete open;
+        }
+    }
+
+    std::unique_ptr<TestUnitKinds> kinds_;
+    Game* game_ = nullptr;
+};
+
+TEST_F(GameSavedStreamTest, AGameWritesReadsAndWritesAgainAlike)
+{
+    for (const bool inSetup : {true, false}) {
+        SCOPED_TRACE(inSetup ? "in set-up" : "under way");
+        MakeBattle(inSetup);
+        game_->SetHasPasswordMark(0, true);
+        game_->SetHasPasswordMark(1, false);
+        const Bytes first = Save();
+        ASSERT_GT(first.size(), AfterHead(13));
+
+        // The head a list reads alone.
+        EXPECT_EQ(first[0], 1);
+        EXPECT_EQ(first[1], 4);
+        EXPECT_EQ(first[2], 1);
+        EXPECT_EQ(first[6], inSetup ? 12 : 10) << "turns left of 12";
+        EXPECT_EQ(first[10], 3) << "two on the map, one waiting";
+        // Without a plan the computer player's part is the single byte 0.
+        const size_t plansAt = AfterHead(13) + 4 + 5 + 7 + 14;
+        EXPECT_EQ(first[plansAt], 0);
+        // 90 seconds are written as a whole minute.
+        EXPECT_EQ(first[plansAt + 3], 0);
+        EXPECT_EQ(first[plansAt + 4], 1);
+
+        // Someone else's game was on hand; the file's game replaces it.
+        game_->SetHumanPlayers(1);
+        game_->SetLocalSide(0);
+        game_->SetTurnOrderFlag(false);
+        game_->SetGameName(Text("Other"));
+        game_->SetSharedSeed(7);
+        game_->SetStartingFromList(true);
+        ASSERT_TRUE(Load(first));
+        game_->SetStartingFromList(false);
+        ASSERT_NE(gBattle, nullptr);
+        EXPECT_EQ(gOperation, nullptr);
+        EXPECT_EQ(game_->HumanPlayers(), 2);
+        EXPECT_EQ(game_->LocalSide(), 1);
+        EXPECT_EQ(game_->TurnOrderFlag(), inSetup) << "hotseat: the byte is 1 once under way";
+        EXPECT_EQ(std::string(game_->PasswordRecord(0).CString()), "a1b2");
+        EXPECT_EQ(std::string(game_->PasswordRecord(1).CString()), "c3d4e5");
+        EXPECT_EQ(std::string(game_->GameName().CString()), "Mill Crossing");
+        EXPECT_EQ(game_->SharedSeed(), 4321);
+        EXPECT_EQ(game_->TurnTimeLimit(), 60000);
+        EXPECT_TRUE(game_->AutosaveReload());
+        EXPECT_EQ(game_->LoadedPlayKind(), kPlayOneMachine);
+        // Both marks are set once the battle is under way (or from its second turn).
+        EXPECT_TRUE(game_->HasPasswordMark(0));
+        EXPECT_EQ(game_->HasPasswordMark(1), !inSetup);
+        EXPECT_EQ(gBattle->UnitList().Count(), 2);
+        EXPECT_EQ(gBattle->UnitGroups(1).Count(), 1);
+        EXPECT_TRUE(gBattle->briefing[0].present);
+        EXPECT_FALSE(gBattle->briefing[1].present);
+        EXPECT_EQ(std::string(gBattle->briefing[2].bytes.begin(), gBattle->briefing[2].bytes.end()),
+                  "Dawn, light mist over the river.");
+        EXPECT_EQ(std::string(gBattle->title.CString()), "Mill Crossing");
+
+        game_->SetHasPasswordMark(1, false);
+        const Bytes second = Save();
+        EXPECT_EQ(second.size(), first.size());
+        EXPECT_EQ(FirstDifference(second, first), first.size());
+        DeleteAndNull(gBattle);
+    }
+}
+
+TEST_F(GameSavedStreamTest, ThePlansTravelBeforeTheBattleAndNameItsUnits)
+{
+    Battle* battle = MakeBattle(false);
+    auto* plan = new ObjectList;
+    plan->Initialize();
+    auto* group = new PlanGroup;
+    group->kind = 10006;
+    group->Append(battle->UnitList().GetAt(1));
+    group->Append(battle->UnitList().GetAt(0));
+    plan->Append(group);
+    battle->planGroups[1] = plan;
+
+    const Bytes first = Save();
+    const size_t plansAt = AfterHead(13) + 4 + 5 + 7 + 14;
+    const Bytes expected = {1, 0, 1, 1, 0, 0, 0, 1, 0x27, 0x16, 0, 0, 0, 2, 0, 2, 0, 1};
+    ASSERT_GE(first.size(), plansAt + expected.size());
+    EXPECT_EQ(Bytes(first.begin() + plansAt, first.begin() + plansAt + expected.size()), expected);
+
+    ASSERT_TRUE(Load(first));
+    ASSERT_EQ(gBattle->planGroups[0], nullptr);
+    ASSERT_NE(gBattle->planGroups[1], nullptr);
+    ASSERT_EQ(gBattle->planGroups[1]->Count(), 1);
+    auto* read = static_cast<PlanGroup*>(gBattle->planGroups[1]->GetAt(0));
+    EXPECT_EQ(read->kind, 10006);
+    ASSERT_EQ(read->Count(), 2);
+    EXPECT_EQ(read->GetAt(0), gBattle->UnitList().GetAt(1));
+    EXPECT_EQ(read->GetAt(1), gBattle->UnitList().GetAt(0));
+    EXPECT_EQ(FirstDifference(Save(), first), first.size());
+
+    // The plan forgets a unit of its side in place.
+    auto* unit = static_cast<Unit*>(gBattle->UnitList().GetAt(1));
+    gBattle->RemoveUnitFromPlan(unit);
+    ASSERT_EQ(read->Count(), 1);
+    EXPECT_EQ(read->GetAt(0), gBattle->UnitList().GetAt(0));
+}
+
+TEST_F(GameSavedStreamTest, ASummaryReadsTheHeadAlone)
+{
+    MakeBattle(true);
+    const Bytes file = Save(6);
+    SavedGameSummary summary;
+    ASSERT_TRUE(Load(file, &summary, 5));
+    EXPECT_EQ(summary.inPlay, 1);
+    EXPECT_EQ(summary.turnsLeft, 12u);
+    EXPECT_EQ(summary.unitCount, 3u);
+    EXPECT_EQ(std::string(summary.name.CString()), "Mill Crossing");
+    EXPECT_EQ(summary.rawName[0], 13);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(gOperation, nullptr);
+
+    // A file of a later edition or revision is refused without a word in summary mode, and with
+    // its alert otherwise; the game on hand stays.
+    Battle* onHand = MakeBattle(true);
+    for (const auto& [at, value, texts] : std::vector<std::tuple<size_t, unsigned char, std::string>>{
+             {0, 2, "File is meant for a different edition of Kestrin."},
+             {1, 5, "You must update to a new version to use this file."}}) {
+        Bytes bad = Save();
+        bad[at] = value;
+        EXPECT_FALSE(Load(bad, &summary));
+        EXPECT_TRUE(AlertTexts().empty());
+        EXPECT_FALSE(Load(bad));
+        ASSERT_FALSE(AlertTexts().empty());
+        EXPECT_EQ(AlertTexts()[0], texts);
+        CloseAlert();
+        EXPECT_EQ(gBattle, onHand);
+    }
+}
+
+TEST_F(GameSavedStreamTest, DamagedFilesAreRefusedAndTheGameOnHandStays)
+{
+    Battle* onHand = MakeBattle(false);
+    const Bytes file = Save();
+    const size_t players = AfterHead(13);
+    const size_t firstBriefing = players + 4 + 5 + 7 + 14 + 1 + 4;
+
+    std::vector<Bytes> damaged;
+    for (size_t cut = 0; cut < file.size(); cut += (cut < 1000 ? 97 : 1))
+        damaged.emplace_back(file.begin(), file.begin() + static_cast<long>(cut));
+    Bytes threePlayers = file;
+    threePlayers[players] = 3;
+    damaged.push_back(threePlayers);
+    Bytes operationOne = file;
+    operationOne[players + 3] = 1;
+    damaged.push_back(operationOne);
+    Bytes longBriefing = file;
+    ASSERT_EQ(longBriefing[firstBriefing], 1);
+    longBriefing[firstBriefing + 1] = 0x00;
+    longBriefing[firstBriefing + 2] = 0x10;
+    damaged.push_back(longBriefing);
+
+    for (const Bytes& bytes : damaged) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_FALSE(Load(bytes));
+        EXPECT_EQ(gBattle, onHand);
+        EXPECT_EQ(gOperation, nullptr);
+        EXPECT_EQ(gBattle->UnitList().Count(), 2);
+        EXPECT_EQ(game_->HumanPlayers(), 2);
+        EXPECT_EQ(std::string(game_->GameName().CString()), "Mill Crossing");
+        ASSERT_FALSE(AlertTexts().empty());
+        EXPECT_EQ(AlertTexts()[0], "File is damaged or incomplete.");
+        CloseAlert();
+    }
+    // A negative time limit reads as none.
+    Bytes negative = file;
+    const size_t limitAt = players + 4 + 5 + 7 + 14 + 1 + 2;
+    negative[limitAt] = 0xFF;
+    negative[limitAt + 1] = 0xFE;
+    ASSERT_TRUE(Load(negative));
+    EXPECT_EQ(game_->TurnTimeLimit(), 0);
+}
+
+TEST_F(GameSavedStreamTest, AnEmailTurnFileGoesToTheOpponent)
+{
+    MakeBattle(false);
+    game_->SetPlayKind(kPlayEmail);
+    game_->SetLocalSide(0);
+    game_->SetTurnOrderFlag(true);
+    auto* event = new BattleEvent;
+    event->kind = 5;
+    gBattle->EventList().Append(event);
+    const Bytes turn = Save(10);
+    const Bytes plain = EmailPlain(turn);
+    ASSERT_FALSE(plain.empty());
+
+    const std::string path = userDir_.File("turn.txt");
+    {
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 9));
+        ASSERT_TRUE(game_->ReadSavedGame(in));
+        in.Close();
+    }
+    EXPECT_EQ(game_->LocalSide(), 1) << "the file is addressed to the other side";
+    EXPECT_FALSE(game_->TurnOrderFlag());
+    EXPECT_EQ(game_->LoadedPlayKind(), kPlayEmail);
+    EXPECT_NE(game_->EmailChecksum(), 0u);
+    ASSERT_EQ(gBattle->EventList().Count(), 1);
+    EXPECT_EQ(static_cast<BattleEvent*>(gBattle->EventList().GetAt(0))->kind, 5);
+
+    // Another version's text or an older revision is refused with the version alert.
+    const size_t players = AfterHead(13);
+    const size_t versionAt = players + 4 + 5 + 7 + 14 + 1 + 2 + 2 + (1 + 4 + 29) + 1 + (1 + 4 + 32) + 1;
+    ASSERT_EQ(plain[versionAt], 3) << "the version text \"100\"";
+    Bytes otherVersion = plain;
+    otherVersion[versionAt + 3] = '1';
+    Bytes oldRevision = plain;
+    oldRevision[versionAt - 1] = 3;
+    for (const Bytes& bad : {otherVersion, oldRevision}) {
+        Battle* onHand = gBattle;
+        EXPECT_FALSE(Load(EmailFileOf(bad), nullptr, 9));
+        EXPECT_EQ(gBattle, onHand);
+        ASSERT_FALSE(AlertTexts().empty());
+        EXPECT_EQ(AlertTexts()[0], "Opponent has a different version of Kestrin. You should both");
+        CloseAlert();
+    }
+}
