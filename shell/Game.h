@@ -6,6 +6,7 @@
 #include "framework/PString.h"
 #include "shell/GameOptions.h"
 
+class GameSelectionScreen;
 class Pane;
 class SavedGameSummary;
 class StreamedSound;
@@ -62,6 +63,12 @@ class Game : public ApplicationClient {
     TitlePane* GetTitlePane() const { return titlePane_; }
     StreamedSound* TitleMusic() const { return titleMusic_; }
     void DeleteTitleMusic();
+    // The list of battles and operations on disk, and the e-mail and network choice
+    // (GameScreens.cpp).
+    void ShowGameSelectionScreen();
+    void ShowMultiplayerScreen();
+    // The game-selection screen while it shows, else null.
+    GameSelectionScreen* SelectionScreen() const;
 
     // ---- Alerts (GameAlerts.cpp)
     void ShowAlert(int32_t kind);

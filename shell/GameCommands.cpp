@@ -30,6 +30,16 @@ void Game::HandleCommand(int32_t command)
         if (mainScreenBackground_)
             mainScreenBackground_->SetVisible(true);
         break;
+    case 67:
+        ShowGameSelectionScreen();
+        break;
+    case 68:
+        ShowMultiplayerScreen();
+        break;
+    case 73:
+        // Back from a screen below the main screen: the opening picture is not shown again.
+        ShowMainScreen(false);
+        break;
     case 69:
         if (gApplication)
             gApplication->Beep();

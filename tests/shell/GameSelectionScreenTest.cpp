@@ -1,0 +1,156 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "battle/Battle.h"
+#include "framework/FileStream.h"
+#include "framework/PString.h"
+#include "shell/GameSelectionScreen.h"
+#include "shell/SavedGameSummary.h"
+
+namespace {
+
+// The plain head of a saved game: what the list reads of each file.
+std::vector<unsigned char> Head(const std::string& name, uint8_t inPlay, uint32_t turns, uint32_t units)
+{
+    std::vector<unsigned char> bytes = {1, 4, inPlay};
+    for (uint32_t value : {turns, units})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<unsigned char>(value >> shift));
+    bytes.insert(bytes.end(), {0, 3, 0, 30});
+    bytes.push_back(static_cast<unsigned char>(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    bytes.resize(bytes.size() + 1024, 0);
+    return bytes;
+}
+
+} // namespace
+
+class GameSelectionScreenTest : public GameFixture {
+  protected:
+    void SetUp() override { Open(1024, 768); }
+    void TearDown() override
+    {
+        Shutdown();
+        GameFixture::TearDown();
+    }
+
+    // count files of the list's type in the folder, named so that they sort in order.
+    void MakeFiles(const char* folder, const char* extension, int count, uint8_t inPlay = 1)
+    {
+        const std::filesystem::path dir = userDir_.Path() / folder;
+        std::filesystem::create_directories(dir);
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "game%02d.%s", i, extension);
+            WriteWholeFile((dir / name).string(), Head(std::string("Game ") + name, inPlay, 5, 40));
+        }
+    }
+    GameSelectionScreen& Show()
+    {
+        Game& game = StartToMainScreen();
+        game.HandleCommand(67);
+        EXPECT_NE(game.SelectionScreen(), nullptr);
+        return *game.SelectionScreen();
+    }
+};
+
+TEST_F(GameSelectionScreenTest, WithNoFilesOnlyTheCustomBattleRowIsOffered)
+{
+    GameSelectionScreen& screen = Show();
+    EXPECT_EQ(screen.RowsPerPage(), 20);
+    EXPECT_EQ(screen.EntryCount(0), 0);
+    EXPECT_EQ(screen.Selected(0), 0);
+    EXPECT_EQ(screen.EntryCount(1), 0);
+    EXPECT_EQ(screen.Selected(1), -1);
+    bool custom = false;
+    EXPECT_EQ(screen.OpenSelectedFile(&custom), nullptr);
+    EXPECT_TRUE(custom);
+    screen.HandleCommand(79);
+    EXPECT_EQ(screen.OpenSelectedFile(&custom), nullptr);
+    EXPECT_FALSE(custom);
+    EXPECT_FALSE(screen.PreviousEnabled());
+    EXPECT_FALSE(screen.NextEnabled());
+}
+
+TEST_F(GameSelectionScreenTest, PagesCountTheCustomRowInTheBattleListOnly)
+{
+    const struct {
+        int battles;
+        int operations;
+        int battlePages;
+        int operationPages;
+    } cases[] = {{19, 20, 1, 1}, {20, 21, 2, 2}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(userDir_.Path() / "Saved Games");
+        std::filesystem::remove_all(userDir_.Path() / "Scenarios");
+        MakeFiles("Saved Games", "qve", c.battles);
+        MakeFiles("Scenarios", "qvf", c.operations);
+        GameSelectionScreen& screen = Show();
+        EXPECT_EQ(screen.EntryCount(0), c.battles);
+        EXPECT_EQ(screen.Selected(0), 1);
+        EXPECT_EQ(screen.PageCount(0), c.battlePages) << c.battles;
+        EXPECT_EQ(screen.NextEnabled(), c.battlePages > 1);
+        screen.HandleCommand(79);
+        EXPECT_EQ(screen.Selected(1), 0);
+        EXPECT_EQ(screen.PageCount(1), c.operationPages) << c.operations;
+        EXPECT_EQ(screen.NextEnabled(), c.operationPages > 1);
+        Shutdown();
+        Open(1024, 768);
+    }
+}
+
+TEST_F(GameSelectionScreenTest, RowsAreChosenByClickAndAGameInProgressCanBeDeleted)
+{
+    MakeFiles("Saved Games", "qve", 20);
+    GameSelectionScreen& screen = Show();
+    EXPECT_EQ(std::string(screen.SummaryAt(0, 3).name.CString()), "Game game03.qve");
+    EXPECT_EQ(screen.SummaryAt(0, 3).turnsLeft, 5u);
+    EXPECT_EQ(screen.SummaryAt(0, 3).unitCount, 40u);
+    EXPECT_EQ(screen.SummaryAt(0, 3).dominantForce[1], 30);
+    EXPECT_TRUE(screen.DeleteShown());
+
+    // A click on a row past the page's files is ignored; one on a file selects it.
+    screen.MouseDown(100, GameSelectionScreen::kFirstRowTop + 4 * GameSelectionScreen::kRowHeight + 5, false,
+                     false, false);
+    EXPECT_EQ(screen.Selected(0), 4);
+    bool custom = true;
+    FileStream* file = screen.OpenSelectedFile(&custom);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(custom);
+    EXPECT_EQ(file->ReadUInt8(), 1);
+    delete file;
+
+    // The only game of the last page goes: the page comes back to the first.
+    screen.HandleCommand(81);
+    EXPECT_EQ(screen.Page(0), 1);
+    EXPECT_EQ(screen.Selected(0), 20);
+    EXPECT_TRUE(screen.PreviousEnabled());
+    screen.HandleCommand(82);
+    EXPECT_EQ(screen.EntryCount(0), 19);
+    EXPECT_EQ(screen.Page(0), 0);
+    EXPECT_FALSE(std::filesystem::exists(userDir_.Path() / "Saved Games" / "game19.qve"));
+    EXPECT_FALSE(screen.PreviousEnabled());
+    EXPECT_FALSE(screen.NextEnabled());
+    screen.MouseDown(100, GameSelectionScreen::kFirstRowTop + 19 * GameSelectionScreen::kRowHeight + 5, false,
+                     false, false);
+    EXPECT_EQ(screen.Selected(0), 19);
+    screen.MouseDown(100, GameSelectionScreen::kFirstRowTop + 5, false, false, false);
+    EXPECT_EQ(screen.Selected(0), 0);
+    EXPECT_FALSE(screen.DeleteShown()) << "the custom battle row";
+}
+
+TEST(GameSelectionSizeWords, ByUnitCount)
+{
+    const struct {
+        uint32_t units;
+        const char* word;
+    } cases[] = {{0, "Tiny"}, {35, "Tiny"}, {36, "Small"}, {80, "Small"}, {81, "Medium"},
+                 {150, "Medium"}, {250, "Large"}, {251, "Huge"}};
+    for (const auto& c : cases) {
+        PString31 word;
+        word.LoadResource(SizeWordFor(c.units));
+        EXPECT_EQ(std::string(word.CString()), c.word) << c.units;
+    }
+}
