@@ -38,6 +38,8 @@ constexpr uint32_t kOperationsPicture = 11233;
 constexpr uint32_t kPreviousPicture = 11230;
 constexpr uint32_t kNextPicture = 11231;
 constexpr int32_t kStripStyle = 3;
+// The page buttons grey out on the first and last page.
+constexpr int32_t kPageButtonStyle = 2;
 
 constexpr int32_t kNameCharacters = 27;
 constexpr int32_t kFirstFont = 0;
@@ -114,10 +116,10 @@ void GameSelectionScreen::Build(Pane* parent)
     operations->Init(&listGroup_, kOperationsPicture, kStripStyle, this, width - 170, 33, kCommandOperations);
     operations->SetClickSound(kSoundList);
     previousButton_ = new PictureStripButton;
-    previousButton_->Init(kPreviousPicture, kStripStyle, this, width - 80, 15, kCommandPreviousPage);
+    previousButton_->Init(kPreviousPicture, kPageButtonStyle, this, width - 80, 15, kCommandPreviousPage);
     previousButton_->SetClickSound(kSoundRow);
     nextButton_ = new PictureStripButton;
-    nextButton_->Init(kNextPicture, kStripStyle, this, width - 80, 33, kCommandNextPage);
+    nextButton_->Init(kNextPicture, kPageButtonStyle, this, width - 80, 33, kCommandNextPage);
     nextButton_->SetClickSound(kSoundRow);
 
     // Saved games first, then the scenarios, each folder's files by name.
@@ -159,7 +161,8 @@ int32_t GameSelectionScreen::EntryCount(int32_t list) const
 int32_t GameSelectionScreen::PageCount(int32_t list) const
 {
     const int32_t count = EntryCount(list);
-    return (list & 1) == 0 ? (count + rowsPerPage_) / rowsPerPage_ : (count + rowsPerPage_ - 1) / rowsPerPage_;
+    return (list & 1) == 0 ? (count + rowsPerPage_) / rowsPerPage_
+                           : (count + rowsPerPage_ - 1) / rowsPerPage_;
 }
 
 const SavedGameSummary& GameSelectionScreen::SummaryAt(int32_t list, int32_t index) const

@@ -50,6 +50,7 @@ class GameSelectionScreenTest : public GameFixture {
     GameSelectionScreen& Show()
     {
         Game& game = StartToMainScreen();
+        game.HandleCommand(66);
         game.HandleCommand(67);
         EXPECT_NE(game.SelectionScreen(), nullptr);
         return *game.SelectionScreen();
@@ -146,8 +147,8 @@ TEST(GameSelectionSizeWords, ByUnitCount)
     const struct {
         uint32_t units;
         const char* word;
-    } cases[] = {{0, "Tiny"}, {35, "Tiny"}, {36, "Small"}, {80, "Small"}, {81, "Medium"},
-                 {150, "Medium"}, {250, "Large"}, {251, "Huge"}};
+    } cases[] = {{0, "Tiny"},    {35, "Tiny"},    {36, "Small"},  {80, "Small"},
+                 {81, "Medium"}, {150, "Medium"}, {250, "Large"}, {251, "Huge"}};
     for (const auto& c : cases) {
         PString31 word;
         word.LoadResource(SizeWordFor(c.units));
