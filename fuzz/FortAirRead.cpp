@@ -11,6 +11,7 @@
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzUnits.h"
 #include "unitkinds/AirUnit.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/UnitKinds.h"
@@ -37,18 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Battle battle;
     battle.inSetup = data[0] & 1;
     gBattle = &battle;
-    Unit* unit = nullptr;
-    {
-        FileStream in;
-        if (in.OpenPath(input.c_str(), false, 0)) {
-            unit = CreateUnitOfKind(in);
-            if (unit && in.HasError()) {
-                delete unit;
-                unit = nullptr;
-            }
-        }
-        in.Close();
-    }
+    Unit* unit = ReadFuzzUnit(input);
     if (auto* fortification = dynamic_cast<FortificationUnit*>(unit)) {
         FuzzCheck(fortification->detonations >= 0 && fortification->detonations <= 20);
         FuzzCheck(fortification->Subtype() >= 0 && fortification->Subtype() <= 10);
@@ -59,14 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(aircraft->payloadChoice >= -1 && aircraft->payloadChoice <= 1);
         FuzzCheck(aircraft->passesAllowed >= 0 || !battle.inSetup);
     }
-    if (unit) {
-        FileStream out;
-        if (out.OpenPath(output.c_str(), true, 0)) {
-            unit->Write(out);
-            out.Close();
-        }
-        delete unit;
-    }
+    WriteAndDeleteFuzzUnit(unit, output);
     gBattle = nullptr;
     ::unlink(output.c_str());
     ::unlink(input.c_str());

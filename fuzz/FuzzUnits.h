@@ -2,6 +2,9 @@
 // The smallest concrete unit for the loaders' targets, registered for all four stream kinds: a
 // list or a battle read through it exercises the base's fields and links without any kind's
 // own rules. It carries a gun as a vehicle so that the barrel fields are read too.
+#include <string>
+
+#include "framework/FileStream.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
 
@@ -25,4 +28,34 @@ inline void RegisterFuzzUnitKinds()
         return true;
     }();
     (void)registered;
+}
+
+// One unit record read from the file, kind byte first: null when the file does not open or the
+// record sets the stream's error (the half-read unit is deleted).
+inline Unit* ReadFuzzUnit(const std::string& path)
+{
+    Unit* unit = nullptr;
+    FileStream in;
+    if (in.OpenPath(path.c_str(), false, 0)) {
+        unit = CreateUnitOfKind(in);
+        if (unit && in.HasError()) {
+            delete unit;
+            unit = nullptr;
+        }
+    }
+    in.Close();
+    return unit;
+}
+
+// Writes the unit's record again, which must not fault whatever was read, and deletes it.
+inline void WriteAndDeleteFuzzUnit(Unit* unit, const std::string& path)
+{
+    if (!unit)
+        return;
+    FileStream out;
+    if (out.OpenPath(path.c_str(), true, 0)) {
+        unit->Write(out);
+        out.Close();
+    }
+    delete unit;
 }

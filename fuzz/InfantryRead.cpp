@@ -11,6 +11,7 @@
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzUnits.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
@@ -37,18 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     battle.inSetup = 0;
     gBattle = &battle;
     gStreamFormatLevel = static_cast<uint8_t>(data[0] % (kCurrentStreamFormatLevel + 1));
-    Unit* unit = nullptr;
-    {
-        FileStream in;
-        if (in.OpenPath(input.c_str(), false, 0)) {
-            unit = CreateUnitOfKind(in);
-            if (unit && in.HasError()) {
-                delete unit;
-                unit = nullptr;
-            }
-        }
-        in.Close();
-    }
+    Unit* unit = ReadFuzzUnit(input);
     gStreamFormatLevel = kCurrentStreamFormatLevel;
     if (auto* infantry = dynamic_cast<InfantryUnit*>(unit)) {
         FuzzCheck(gInfantryTypeTable.Find(infantry->typeIndex) != nullptr);
@@ -58,14 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FuzzCheck(infantry->memberSmallArms[i] < 256);
         FuzzCheck(infantry->carrier == nullptr && infantry->splitPartner == nullptr);
     }
-    if (unit) {
-        FileStream out;
-        if (out.OpenPath(output.c_str(), true, 0)) {
-            unit->Write(out);
-            out.Close();
-        }
-        delete unit;
-    }
+    WriteAndDeleteFuzzUnit(unit, output);
     gBattle = nullptr;
     ::unlink(output.c_str());
     ::unlink(input.c_str());

@@ -296,6 +296,7 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
                     relation = r;
                 }
             }
+            gVehicleBlockingUnit = blocker;
             if (blocker) {
                 if (relation == 3)
                     return 0.0f;
@@ -352,6 +353,11 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
         v = BridgeTransitionFactor(v, rawTerrain, &height);
         if (outHeight)
             *outHeight = height;
+        if (height != heightAboveGround) {
+            gVehicleHeightMoved = true;
+            gVehicleMovedX = px;
+            gVehicleMovedY = py;
+        }
     }
 
     if (gVehicleBlockingTest && v != 0.0f && gBattle) {

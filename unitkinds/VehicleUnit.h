@@ -37,6 +37,17 @@ class VehicleUnit : public Unit {
     VehicleUnit();
     ~VehicleUnit() override;
 
+    // --- The vehicle's record in the game-state stream and its three unit links. ---
+    // The base record, then the vehicle's own fields; the links are written as unit ids.
+    void Write(FileStream& stream) override;
+    // Fails with the stream's error when the type names no vehicle row (the record's length
+    // depends on the type); the links stay ids until ResolveReferences.
+    void Read(FileStream& stream) override;
+    void ResolveReferences(Scenario* scenario) override;
+    void LinkReferencesToCopies() override;
+    void UnlinkReferencesFromCopies() override;
+    void DropStaleReferences(const PointerList& list) override;
+
     // Sets the vehicle up for a type at a place; the type's row must exist.
     void InitialiseFromType(int32_t type, int32_t newForceIndex, int32_t newQuality, float px, float py,
                             float newFacing);
@@ -179,6 +190,27 @@ class VehicleUnit : public Unit {
     int32_t ClassifyBlocker(VehicleUnit* mover);
     // Slows the vehicle for the turn at its next waypoint; true when it cut the corner.
     bool SlowForTurn();
+
+    // --- The movement step. ---
+    // One step toward the first waypoint: turn, speed, arrival, waiting for friends or making
+    // a smaller idle one give way, pushing aside, bogging.
+    void ExecuteOrder() override;
+    // Without an order the vehicle rolls out what speed it has.
+    void CoastStep();
+    // Shoves the unit in the path aside, 2 x the speed, off the line of travel.
+    void PushAsideUnit(Unit* unit);
+    // The hull is not swung onto the path while moving (emplaced guns, pillboxes).
+    bool KeepsFacingWhileMoving() const;
+    // The facing, turned round while reversing.
+    float DirectionOfTravel() const;
+    // Ground tilt and riders follow the vehicle after it moved.
+    void AfterMoveStep();
+    // Part of the movement step short of the waypoint; false when the step ends there.
+    bool MoveTowardWaypoint(VehicleUnit* blocker, float going, bool keepsFacing);
+    // A single waypoint 5 m aside for a blocking friend; false when it may not stand there.
+    bool TellToGiveWay(VehicleUnit* blocker);
+    void ArriveAtWaypoint();
+    void StopAfterBogging();
 
     // --- Weapons. ---
     void GetMainWeaponRanges(float* outMinimum, float* outMaximum);
@@ -413,6 +445,33 @@ class VehicleUnit : public Unit {
     std::unique_ptr<PictureResource> crewFigureTextures[2];
     uint32_t crewFigureNumbers[2] = {};
 
+    // --- Action-phase state, stored with the vehicle's record. ---
+    // Steps before the next turn-to-face check; steps to wait before the crew may open up.
+    int32_t faceCooldown = 0;
+    int32_t waitSteps = 0;
+    // Set when the vehicle is marked out of the battle; the turret may go home and the vehicle
+    // move off; stuck in soft ground; it was moving and turning when the phase ended; the gun
+    // is ready to fire.
+    uint8_t inactiveMark = 0;
+    uint8_t mayReposition = 0;
+    uint8_t bogged = 0;
+    uint8_t movingAndTurning = 0;
+    uint8_t weaponsReady = 0;
+    // Steps for which an enemy in reach keeps the vehicle where it is.
+    uint16_t rangeQuietTimer = 0;
+    // Kept only for types of sub-class 4 and 5.
+    float extraFloat = 0.0f;
+    // Ids of the two passengers and the crew unit between reading and ResolveReferences.
+    int16_t storedVehicleLinks[3] = {};
+    // Not stored: gave way once in this blocking episode; the crew may not show itself this
+    // phase; steps of the engine-sound and close-defence duties.
+    uint8_t givenWayOnce = 0;
+    // Set when a heavier vehicle shoved this one aside.
+    uint8_t displaced = 0;
+    uint8_t crewExposureBlocked = 0;
+    int32_t engineSoundTimer = 0;
+    int32_t closeDefenceTimer = 0;
+
   private:
     void RollSizeFactor();
     // Sets the knocked-out flag, and marks the vehicle as no longer effective from this step.
@@ -451,6 +510,12 @@ extern bool gVehicleGroundAndBlocking;
 extern float gVehicleLastGroundFactor;
 // Set when a vehicle dropped a waypoint while slowing for a turn.
 extern bool gVehicleRouteChanged;
+// Left by the speed query: the vehicle in the way (null when none), and, when the height over
+// a bridge deck changed, the position that goes with the new height.
+extern VehicleUnit* gVehicleBlockingUnit;
+extern bool gVehicleHeightMoved;
+extern float gVehicleMovedX;
+extern float gVehicleMovedY;
 
 // Makes vehicles for the unit factory (stream kind 1) and sets them up from their type.
 void RegisterVehicleKind();

@@ -1,3 +1,4 @@
 #include "units/StreamFormat.h"
 
 uint8_t gStreamFormatLevel = kCurrentStreamFormatLevel;
+bool gScenarioEditorActive = false;

@@ -5,3 +5,6 @@
 // reader takes the level stored with the stream it reads. Unit records read older levels by it.
 constexpr uint8_t kCurrentStreamFormatLevel = 4;
 extern uint8_t gStreamFormatLevel;
+// Set while the scenario editor writes: records then leave out what a battle works out again
+// when it reads them (a vehicle's identification).
+extern bool gScenarioEditorActive;

@@ -1,0 +1,210 @@
+#include <cmath>
+
+#include "tests/unitkinds/VehicleFixture.h"
+#include "units/Geometry.h"
+
+namespace {
+
+// A vehicle whose speed query answers what the test sets, as the real one leaves its shared
+// values: the going of the ground and the vehicle in the way.
+class SteadyVehicle : public VehicleUnit {
+  public:
+    float fixedSpeed = 0.0f;
+    float going = 1.0f;
+    VehicleUnit* inTheWay = nullptr;
+    float GetMoveSpeed(float* outHeight) override
+    {
+        if (outHeight)
+            *outHeight = heightAboveGround;
+        gVehicleLastGroundFactor = going;
+        gVehicleBlockingUnit = inTheWay;
+        return fixedSpeed;
+    }
+};
+
+} // namespace
+
+class VehicleOrderStepTest : public VehicleFixture {
+  protected:
+    SteadyVehicle* MakeSteady(int type, float px = 100.0f, float py = 100.0f, float newFacing = 0.0f)
+    {
+        auto* vehicle = new SteadyVehicle();
+        vehicle->InitialiseFromType(type, kGermanForce, 3, px, py, newFacing);
+        vehicle->spottedLevel = 2;
+        battle_->AddUnit(vehicle);
+        return vehicle;
+    }
+    static void Order(Unit& unit, float px, float py, int orderType)
+    {
+        Waypoint& w = unit.waypoints[unit.waypointCount++];
+        w = Waypoint{};
+        w.x = px;
+        w.y = py;
+        w.orderType = orderType;
+    }
+};
+
+TEST_F(VehicleOrderStepTest, AVehicleJustShortOfItsWaypointArrives)
+{
+    SteadyVehicle* v = MakeSteady(kPanzerIV);
+    v->fixedSpeed = 0.2f;
+    Order(*v, 100.01f, 100.0f, 4);
+    v->ExecuteOrder();
+    EXPECT_EQ(v->waypointCount, 0);
+    EXPECT_FLOAT_EQ(v->x, 100.01f);
+}
+
+TEST_F(VehicleOrderStepTest, ASharpTurnNearTheWaypointSlowsToThreeQuarters)
+{
+    struct Case {
+        const char* what;
+        float px, py;
+        float speed;
+    };
+    const Case cases[] = {
+        {"ahead", 120.0f, 100.0f, 0.2f},
+        {"90 degrees off, 20 m", 100.0f, 120.0f, 0.15f},
+        {"85 degrees off, 25 m", 100.0f + 25.0f * std::cos(85.0f * 0.0174533f),
+         100.0f + 25.0f * std::sin(85.0f * 0.0174533f), 0.15f},
+        {"80 degrees off", 100.0f + 25.0f * std::cos(80.0f * 0.0174533f),
+         100.0f + 25.0f * std::sin(80.0f * 0.0174533f), 0.2f},
+        {"90 degrees off, 40 m", 100.0f, 140.0f, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SteadyVehicle* v = MakeSteady(kPanzerIV);
+        v->fixedSpeed = 0.2f;
+        Order(*v, c.px, c.py, 4);
+        v->ExecuteOrder();
+        EXPECT_FLOAT_EQ(v->speed, c.speed);
+    }
+}
+
+TEST_F(VehicleOrderStepTest, ForwardToReverseHaltsAtTheWaypoint)
+{
+    SteadyVehicle* v = MakeSteady(kPanzerIV);
+    v->fixedSpeed = 0.2f;
+    v->speed = 0.2f;
+    Order(*v, 100.1f, 100.0f, 4);
+    Order(*v, 50.0f, 100.0f, 10);
+    v->ExecuteOrder();
+    ASSERT_EQ(v->waypointCount, 1);
+    EXPECT_EQ(v->speed, 0.0f);
+
+    // Forward to forward keeps going.
+    SteadyVehicle* w = MakeSteady(kPanzerIV);
+    w->fixedSpeed = 0.2f;
+    w->speed = 0.2f;
+    Order(*w, 100.1f, 100.0f, 4);
+    Order(*w, 200.0f, 100.0f, 4);
+    w->ExecuteOrder();
+    EXPECT_EQ(w->speed, 0.2f);
+}
+
+TEST_F(VehicleOrderStepTest, FirmGoingNeverBogs)
+{
+    SteadyVehicle* firm = MakeSteady(kPanzerIV, 100.0f, 100.0f);
+    firm->fixedSpeed = 0.2f;
+    firm->going = 1.0f;
+    Order(*firm, 10000.0f, 100.0f, 4);
+    for (int i = 0; i < 20000 && !firm->bogged; ++i)
+        firm->ExecuteOrder();
+    EXPECT_FALSE(firm->bogged);
+
+    SteadyVehicle* soft = MakeSteady(kPanzerIV, 100.0f, 300.0f);
+    soft->fixedSpeed = 0.2f;
+    soft->going = 0.0f;
+    Order(*soft, 10000.0f, 300.0f, 4);
+    int steps = 0;
+    for (; steps < 200000 && !soft->bogged; ++steps)
+        soft->ExecuteOrder();
+    EXPECT_TRUE(soft->bogged);
+    EXPECT_EQ(soft->speed, 0.0f);
+}
+
+TEST_F(VehicleOrderStepTest, ARotateOnlyWaypointIsKeptWhileTurning)
+{
+    SteadyVehicle* v = MakeSteady(kPanzerIV);
+    v->speed = 0.1f;
+    Order(*v, 100.0f, 200.0f, 17);
+    int steps = 0;
+    for (; steps < 20000 && v->waypointCount > 0; ++steps) {
+        v->ExecuteOrder();
+        EXPECT_EQ(v->speed, 0.0f);
+        if (v->turnRate != 0.0f) {
+            ASSERT_EQ(v->waypointCount, 1);
+            v->facing += v->turnRate;
+        }
+    }
+    EXPECT_GT(steps, 1);
+    EXPECT_EQ(v->waypointCount, 0);
+    EXPECT_NEAR(v->facing, 90.0f, 0.05f);
+    EXPECT_FLOAT_EQ(v->x, 100.0f);
+}
+
+TEST_F(VehicleOrderStepTest, ASmallerIdleFriendInTheWayIsSentAside)
+{
+    Row(kPanzerIV).blockSize = 30;
+    Row(kOpelBlitz).blockSize = 10;
+    struct Case {
+        const char* what;
+        float fy;
+        float side;
+    };
+    for (const Case& c : {Case{"dead ahead", 100.0f, -1.0f}, Case{"a little left", 100.5f, 1.0f},
+                          Case{"a little right", 99.0f, -1.0f}}) {
+        SCOPED_TRACE(c.what);
+        SteadyVehicle* mover = MakeSteady(kPanzerIV, 100.0f, 100.0f);
+        VehicleUnit* friendly = Make(kOpelBlitz, kGermanForce, 103.0f, c.fy);
+        mover->inTheWay = friendly;
+        Order(*mover, 200.0f, 100.0f, 4);
+        const float delay = mover->commandDelay;
+        mover->ExecuteOrder();
+        ASSERT_EQ(friendly->waypointCount, 1);
+        const Waypoint& w = friendly->waypoints[0];
+        EXPECT_NEAR(std::hypot(w.x - friendly->x, w.y - friendly->y), 5.0f, 1e-4f);
+        float bearing = HeadingDegrees(w.x - friendly->x, w.y - friendly->y);
+        if (bearing > 180.0f)
+            bearing -= 360.0f;
+        EXPECT_GE(std::fabs(bearing), 40.0f - 1e-3f);
+        EXPECT_GT(bearing * c.side, 0.0f);
+        EXPECT_EQ(w.orderType, 4);
+        EXPECT_EQ(w.plotState, 1);
+        EXPECT_FLOAT_EQ(mover->commandDelay, delay + 4.0f);
+    }
+
+    // A friend as large as the mover is not sent away.
+    SteadyVehicle* mover = MakeSteady(kPanzerIV, 100.0f, 400.0f);
+    VehicleUnit* big = Make(kPanzerIV, kGermanForce, 103.0f, 400.0f);
+    mover->inTheWay = big;
+    Order(*mover, 200.0f, 400.0f, 4);
+    mover->ExecuteOrder();
+    EXPECT_EQ(big->waypointCount, 0);
+}
+
+TEST_F(VehicleOrderStepTest, CoastingSlowsAndTheTurnDies)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    v->speed = 0.01f;
+    v->turnRate = 1.0f;
+    v->CoastStep();
+    const float slowing = 0.000375f * (Row(kPanzerIV).vehicleClass == 4 ? 1.4f : 1.0f);
+    EXPECT_NEAR(v->speed, 0.01f - slowing, 1e-7f);
+    EXPECT_FLOAT_EQ(v->turnRate, 0.988f);
+    for (int i = 0; i < 100; ++i)
+        v->CoastStep();
+    EXPECT_EQ(v->speed, 0.0f);
+    EXPECT_EQ(v->turnRate, 0.0f);
+}
+
+TEST_F(VehicleOrderStepTest, PushedAsideAtLeastThirtyFiveDegreesOffTheLine)
+{
+    VehicleUnit* pusher = Make(kPanzerIV, kGermanForce, 100.0f, 100.0f);
+    VehicleUnit* pushed = Make(kOpelBlitz, kUsForce, 102.0f, 100.0f);
+    pusher->speed = 0.5f;
+    pusher->PushAsideUnit(pushed);
+    EXPECT_NEAR(pushed->x, 102.0f + std::cos(35.0f * 0.0174533f), 1e-4f);
+    EXPECT_NEAR(pushed->y, 100.0f + std::sin(35.0f * 0.0174533f), 1e-4f);
+    EXPECT_EQ(pushed->displaced, 1);
+    EXPECT_EQ(pushed->reactionClock, 1200);
+}

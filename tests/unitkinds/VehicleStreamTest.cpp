@@ -1,0 +1,265 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/FileStream.h"
+#include "support/TempDir.h"
+#include "tests/unitkinds/VehicleFixture.h"
+#include "units/StreamFormat.h"
+#include "units/TestUnit.h"
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+
+// Where the vehicle's own items start after the base record: reserved bytes, then the fields.
+constexpr size_t kIdentityAt = 36;
+constexpr size_t kBelievedAt = 37;
+constexpr size_t kTurretAngleAt = 51;
+} // namespace
+
+class VehicleStreamTest : public VehicleFixture {
+  protected:
+    void TearDown() override
+    {
+        gScenarioEditorActive = false;
+        VehicleFixture::TearDown();
+    }
+
+    Bytes Written(Unit& unit, bool baseOnly = false)
+    {
+        const std::string path = dir_.File("vehicle.bin");
+        return WrittenBytes(path, [&](FileStream& out) {
+            if (baseOnly)
+                unit.Unit::Write(out);
+            else
+                unit.Write(out);
+        });
+    }
+    // Reads the record (after its kind byte) into the unit; false when the stream's error is set.
+    bool ReadInto(Unit& unit, const Bytes& bytes)
+    {
+        const std::string path = dir_.File("read.bin");
+        if (FILE* file = std::fopen(path.c_str(), "wb")) {
+            if (!bytes.empty())
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+        FileStream in;
+        if (!in.OpenPath(path.c_str(), false, 0))
+            return false;
+        in.ReadUInt8();
+        unit.Read(in);
+        const bool ok = !in.HasError();
+        in.Close();
+        return ok;
+    }
+    size_t BaseSize(Unit& unit) { return Written(unit, true).size(); }
+    // The stored identification bytes of the record with the identity code and believed types.
+    static void SetIdentity(Bytes& bytes, size_t base, int8_t code, int16_t believed0)
+    {
+        bytes[base + kIdentityAt] = static_cast<unsigned char>(code);
+        bytes[base + kBelievedAt] = static_cast<unsigned char>(static_cast<uint16_t>(believed0) >> 8);
+        bytes[base + kBelievedAt + 1] = static_cast<unsigned char>(believed0 & 0xFF);
+    }
+    // Gives every stored field of the vehicle a value that the stream carries exactly.
+    static void FillFields(VehicleUnit& v)
+    {
+        v.faceCooldown = 17;
+        v.waitSteps = 3;
+        v.cannotCommand = v.alerted = v.inactiveMark = 1;
+        v.bailOutDelay = 120;
+        v.rangeQuietTimer = 6800;
+        v.gunDestroyed = v.bogged = v.buttonedUp = v.weaponsReady = 1;
+        v.fireBlockTime = 30.0f;
+        v.moveBlockTime = 12.5f;
+        v.sizeRoll = 4.25f;
+        v.fireTimeAccumulator = 7.5f;
+        v.turretAngle = 45.0f;
+        v.turretTurnRate = 0.25f;
+        v.hullFactors[0] = 0.5f;
+        v.hullFactors[1] = 0.25f;
+        v.hullFactors[2] = 0.0f;
+        v.smallArmRounds[0] = 11;
+        v.smallArmRounds[1] = 22;
+        v.smallArmRounds[2] = 33;
+        v.extraFloat = 2.75f;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(VehicleStreamTest, InactiveVehiclesWriteReadAndWriteTheSameBytes)
+{
+    struct Case {
+        const char* what;
+        int type;
+        uint32_t subClass;
+        bool links;
+        size_t vehiclePart;
+    };
+    const Case cases[] = {
+        {"tank", kPanzerIV, 0, false, 70},       {"truck with riders", kOpelBlitz, 0, true, 70},
+        {"sub-class 4", kTestType, 4, true, 74}, {"sub-class 5", kTestType, 5, false, 74},
+        {"pillbox", kPillbox, 0, false, 70},
+    };
+    InfantryUnit* rider1 = MakeTeam(3, 1, 400.0f, 400.0f);
+    InfantryUnit* rider2 = MakeTeam(4, 1, 420.0f, 400.0f);
+    InfantryUnit* crew = MakeTeam(2, 1, 440.0f, 400.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.type == kTestType)
+            TestType(kSherman).subClass = c.subClass;
+        VehicleUnit* vehicle = Make(c.type);
+        FillFields(*vehicle);
+        vehicle->spottedLevel = 1;
+        if (c.links) {
+            vehicle->passengers[0] = rider1;
+            vehicle->passengers[1] = rider2;
+            vehicle->crewUnit = crew;
+        }
+        const Bytes first = Written(*vehicle);
+        EXPECT_EQ(first.size() - BaseSize(*vehicle), c.vehiclePart);
+        EXPECT_EQ(Written(*vehicle), first) << "a second write changes nothing";
+
+        VehicleUnit copy;
+        ASSERT_TRUE(ReadInto(copy, first));
+        copy.ResolveReferences(nullptr);
+        EXPECT_EQ(copy.passengers[0], vehicle->passengers[0]);
+        EXPECT_EQ(copy.passengers[1], vehicle->passengers[1]);
+        EXPECT_EQ(copy.crewUnit, vehicle->crewUnit);
+        EXPECT_EQ(copy.faceCooldown, 17);
+        EXPECT_EQ(copy.bailOutDelay, 120);
+        EXPECT_EQ(copy.rangeQuietTimer, 6800);
+        EXPECT_TRUE(copy.gunDestroyed && copy.bogged && copy.buttonedUp && copy.inactiveMark);
+        EXPECT_FALSE(copy.smoking || copy.closed || copy.mayReposition);
+        EXPECT_FLOAT_EQ(copy.fireBlockTime, 30.0f);
+        EXPECT_FLOAT_EQ(copy.sizeRoll, 4.25f) << "an inactive vehicle keeps its smoke height";
+        EXPECT_FLOAT_EQ(copy.turretAngle, 45.0f);
+        EXPECT_EQ(copy.smallArmRounds[2], 33);
+        EXPECT_FLOAT_EQ(copy.extraFloat, c.vehiclePart == 74 ? 2.75f : 0.0f);
+        EXPECT_EQ(Written(copy), first);
+    }
+
+    // The readers' seeds: a maintainer regenerates them by naming a folder.
+    if (const char* folder = std::getenv("KESTRIN_VEHICLE_SEEDS")) {
+        VehicleUnit* tank = Make(kPanzerIV);
+        FillFields(*tank);
+        const Bytes bytes = Written(*tank);
+        if (FILE* file = std::fopen((std::string(folder) + "/tank.bin").c_str(), "wb")) {
+            std::fputc(0, file);
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+}
+
+TEST_F(VehicleStreamTest, TurretAngleIsWrittenInHalfTurnsRoundedUp)
+{
+    VehicleUnit* vehicle = Make(kPanzerIV);
+    vehicle->turretAngle = 270.0f;
+    const size_t base = BaseSize(*vehicle);
+    const Bytes bytes = Written(*vehicle);
+    EXPECT_FLOAT_EQ(vehicle->turretAngle, -90.0f);
+    // trunc(-90 x 90 + 0.5) is -8099.
+    const auto stored =
+        static_cast<int16_t>((bytes[base + kTurretAngleAt] << 8) | bytes[base + kTurretAngleAt + 1]);
+    EXPECT_EQ(stored, -8099);
+    VehicleUnit copy;
+    ASSERT_TRUE(ReadInto(copy, bytes));
+    EXPECT_FLOAT_EQ(copy.turretAngle, -8099.0f / 90.0f);
+    EXPECT_EQ(Written(*vehicle), bytes);
+}
+
+TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
+{
+    VehicleUnit* vehicle = Make(kPanzerIV);
+    vehicle->spottedLevel = 1;
+    VehicleUnit reference;
+    reference.InitialiseFromType(kPanzerIV, kGermanForce, 3, 0.0f, 0.0f, 0.0f);
+    // A believed type that the identification would never give, so that keeping it shows.
+    vehicle->bestTypeForDate = vehicle->bestTypeCopy = static_cast<uint32_t>(kSherman);
+    ASSERT_NE(reference.bestTypeForDate, static_cast<uint32_t>(kSherman));
+    const size_t base = BaseSize(*vehicle);
+    const Bytes bytes = Written(*vehicle);
+    const auto family = static_cast<int8_t>(Row(kPanzerIV).family);
+
+    struct Case {
+        const char* what;
+        int8_t code;
+        int16_t believed0;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"stored code fits", family, kSherman, true},
+        {"code -1", -1, kSherman, false},
+        {"code disagrees", static_cast<int8_t>(family + 1), kSherman, false},
+        {"believed type past the table", family, static_cast<int16_t>(gVehicleTypeTable.Count()), false},
+        {"negative believed type", family, -5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes changed = bytes;
+        SetIdentity(changed, base, c.code, c.believed0);
+        VehicleUnit copy;
+        ASSERT_TRUE(ReadInto(copy, changed));
+        EXPECT_EQ(copy.believedFamily, Row(kPanzerIV).family);
+        EXPECT_EQ(copy.bestTypeForDate, c.kept ? static_cast<uint32_t>(kSherman) : reference.bestTypeForDate);
+        EXPECT_EQ(copy.genericType, reference.genericType);
+    }
+
+    // The editor leaves the identification out; the reader works it out.
+    gScenarioEditorActive = true;
+    const Bytes edited = Written(*vehicle);
+    gScenarioEditorActive = false;
+    EXPECT_EQ(edited[base + kIdentityAt], 0xFF);
+    VehicleUnit copy;
+    ASSERT_TRUE(ReadInto(copy, edited));
+    EXPECT_EQ(copy.bestTypeForDate, reference.bestTypeForDate);
+}
+
+TEST_F(VehicleStreamTest, FamilyAboveOneTwentySevenReadsBackWhole)
+{
+    VehicleTypeRecord& row = TestType(kSherman);
+    row.family = 300;
+    VehicleUnit* vehicle = Make(kTestType);
+    vehicle->spottedLevel = 1;
+    vehicle->believedFamily = 300;
+    vehicle->bestTypeForDate = vehicle->bestTypeCopy = static_cast<uint32_t>(kPanzerIV);
+    vehicle->genericType = static_cast<uint32_t>(kGenericTruck);
+    const Bytes bytes = Written(*vehicle);
+    VehicleUnit copy;
+    ASSERT_TRUE(ReadInto(copy, bytes));
+    EXPECT_EQ(copy.believedFamily, 300u);
+    EXPECT_EQ(copy.bestTypeForDate, static_cast<uint32_t>(kPanzerIV));
+    EXPECT_EQ(copy.genericType, static_cast<uint32_t>(kGenericTruck));
+    EXPECT_EQ(Written(copy), bytes);
+}
+
+TEST_F(VehicleStreamTest, ActiveVehicleRollsANewSmokeHeight)
+{
+    VehicleUnit* vehicle = Make(kPanzerIV);
+    vehicle->sizeRoll = 99.0f;
+    VehicleUnit copy;
+    ASSERT_TRUE(ReadInto(copy, Written(*vehicle)));
+    const float size = Row(kPanzerIV).size + 0.8f;
+    EXPECT_NE(copy.sizeRoll, 99.0f);
+    EXPECT_GE(copy.sizeRoll, 2.0f * 0.75f * size);
+    EXPECT_LE(copy.sizeRoll, 3.0f * 0.75f * size);
+}
+
+TEST_F(VehicleStreamTest, UnknownTypeAndCutStreamFail)
+{
+    VehicleUnit* vehicle = Make(kPanzerIV);
+    vehicle->spottedLevel = 1;
+    const Bytes bytes = Written(*vehicle);
+    const size_t base = BaseSize(*vehicle);
+    for (size_t cut : {base - 1, base + 1, base + 40, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        VehicleUnit copy;
+        EXPECT_FALSE(ReadInto(copy, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut))));
+    }
+    vehicle->typeIndex = gVehicleTypeTable.Count() + 3;
+    VehicleUnit copy;
+    EXPECT_FALSE(ReadInto(copy, Written(*vehicle)));
+}

@@ -1,0 +1,188 @@
+// The vehicle's record in the game-state stream after the common unit fields, and its three unit
+// links (the two passengers and the crew unit) through reading, copying and list changes.
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "framework/FileStream.h"
+#include "framework/PointerList.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
+#include "units/StreamFormat.h"
+#include "units/UnitFactory.h"
+
+namespace {
+
+constexpr int kReservedBytes = 26;
+// The identification code that asks the reader to work the identification out again.
+constexpr int8_t kRecomputeIdentity = -1;
+
+uint8_t Bit(bool set, int bit)
+{
+    return static_cast<uint8_t>(set ? 1u << bit : 0u);
+}
+
+uint8_t BitOf(uint8_t byte, int bit)
+{
+    return static_cast<uint8_t>((byte >> bit) & 1u);
+}
+
+bool CarriesExtraFloat(const VehicleTypeRecord& type)
+{
+    return type.subClass == 4 || type.subClass == 5;
+}
+
+// Into [-180, 180]; a second pass leaves the value as it is.
+float TurretAngleInHalfTurns(float angle)
+{
+    if (!std::isfinite(angle))
+        return 0.0f;
+    float a = std::fmod(angle, 360.0f);
+    if (a > 180.0f)
+        a -= 360.0f;
+    else if (a < -180.0f)
+        a += 360.0f;
+    return a;
+}
+
+} // namespace
+
+void VehicleUnit::Write(FileStream& stream)
+{
+    Unit::Write(stream);
+    const VehicleTypeRecord* type = gVehicleTypeTable.Find(typeIndex);
+    stream.WriteZeros(kReservedBytes);
+    stream.WriteUInt16(static_cast<uint16_t>(faceCooldown));
+    stream.WriteUInt16(static_cast<uint16_t>(waitSteps));
+    stream.WriteUInt8(Bit(cannotCommand, 5) | Bit(forceThreatReaction, 4) | Bit(alerted, 3) |
+                      Bit(commandVehicle, 2) | Bit(inactiveMark, 1) | Bit(mayReposition, 0));
+    stream.WriteUInt16(static_cast<uint16_t>(bailOutDelay));
+    stream.WriteUInt16(rangeQuietTimer);
+    stream.WriteUInt8(Bit(knockedOut, 7) | Bit(gunDestroyed, 6) | Bit(smoking, 5) | Bit(closed, 4) |
+                      Bit(bogged, 3) | Bit(movingAndTurning, 2) | Bit(buttonedUp, 1) | Bit(weaponsReady, 0));
+    stream.WriteUInt8(gScenarioEditorActive ? 0xFF : static_cast<uint8_t>(believedFamily));
+    stream.WriteUInt16(static_cast<uint16_t>(bestTypeForDate));
+    stream.WriteUInt16(static_cast<uint16_t>(bestTypeCopy));
+    stream.WriteUInt16(static_cast<uint16_t>(genericType));
+    stream.WriteFixed16(fireBlockTime, 50.0f);
+    stream.WriteFixed16(moveBlockTime, 50.0f);
+    stream.WriteFixed16(sizeRoll, 100.0f);
+    stream.WriteFixed16(fireTimeAccumulator, 50.0f);
+    turretAngle = TurretAngleInHalfTurns(turretAngle);
+    stream.WriteFixed16(turretAngle, 90.0f);
+    stream.WriteFixed16(turretTurnRate, 1000.0f);
+    for (float timer : hullFactors)
+        stream.WriteFixed16(timer, 50.0f);
+    for (int i = 2; i >= 0; --i)
+        stream.WriteUInt8(smallArmRounds[i]);
+    if (type && CarriesExtraFloat(*type))
+        stream.WriteFloat32(extraFloat);
+    WriteUnitRef(stream, passengers[0]);
+    WriteUnitRef(stream, passengers[1]);
+    WriteUnitRef(stream, crewUnit);
+}
+
+void VehicleUnit::Read(FileStream& stream)
+{
+    Unit::Read(stream);
+    if (stream.HasError())
+        return;
+    const VehicleTypeRecord* typeRow = gVehicleTypeTable.Find(typeIndex);
+    if (!typeRow) {
+        stream.SetError();
+        return;
+    }
+    const VehicleTypeRecord& type = *typeRow;
+    stream.Skip(kReservedBytes);
+    faceCooldown = static_cast<int16_t>(stream.ReadUInt16());
+    waitSteps = static_cast<int16_t>(stream.ReadUInt16());
+    uint8_t b = stream.ReadUInt8();
+    cannotCommand = BitOf(b, 5);
+    forceThreatReaction = BitOf(b, 4);
+    alerted = BitOf(b, 3);
+    commandVehicle = BitOf(b, 2);
+    inactiveMark = BitOf(b, 1);
+    mayReposition = BitOf(b, 0);
+    bailOutDelay = static_cast<int16_t>(stream.ReadUInt16());
+    rangeQuietTimer = stream.ReadUInt16();
+    b = stream.ReadUInt8();
+    knockedOut = BitOf(b, 7);
+    gunDestroyed = BitOf(b, 6);
+    smoking = BitOf(b, 5);
+    closed = BitOf(b, 4);
+    bogged = BitOf(b, 3);
+    movingAndTurning = BitOf(b, 2);
+    buttonedUp = BitOf(b, 1);
+    weaponsReady = BitOf(b, 0);
+    const auto identity = static_cast<int8_t>(stream.ReadUInt8());
+    int32_t believed[3];
+    for (int32_t& value : believed)
+        value = static_cast<int16_t>(stream.ReadUInt16());
+    fireBlockTime = stream.ReadFixed16(50.0f);
+    moveBlockTime = stream.ReadFixed16(50.0f);
+    sizeRoll = stream.ReadFixed16(100.0f);
+    fireTimeAccumulator = stream.ReadFixed16(50.0f);
+    turretAngle = stream.ReadFixed16(90.0f);
+    turretTurnRate = stream.ReadFixed16(1000.0f);
+    for (float& timer : hullFactors)
+        timer = stream.ReadFixed16(50.0f);
+    for (int i = 2; i >= 0; --i)
+        smallArmRounds[i] = stream.ReadUInt8();
+    extraFloat = CarriesExtraFloat(type) ? stream.ReadFloat32() : 0.0f;
+    for (int16_t& id : storedVehicleLinks)
+        id = static_cast<int16_t>(ReadUnitRef(stream));
+    passengers[0] = passengers[1] = nullptr;
+    crewUnit = nullptr;
+    if (stream.HasError())
+        return;
+
+    // One byte holds the code, so a family above 127 comes back negative: a byte that matches
+    // the type's family stands for it. A code that does not, or a believed type without a row,
+    // is worked out again as a record written without identification is.
+    bool recompute = identity == kRecomputeIdentity || identity != static_cast<int8_t>(type.family);
+    for (int32_t value : believed)
+        recompute = recompute || gVehicleTypeTable.Find(value) == nullptr;
+    if (recompute) {
+        SetBelievedTypes();
+    } else {
+        believedFamily = type.family;
+        bestTypeForDate = static_cast<uint32_t>(believed[0]);
+        bestTypeCopy = static_cast<uint32_t>(believed[1]);
+        genericType = static_cast<uint32_t>(believed[2]);
+    }
+    if (IsActive())
+        RollSizeFactor();
+}
+
+void VehicleUnit::ResolveReferences(Scenario* scenario)
+{
+    Unit::ResolveReferences(scenario);
+    const Scenario* owner = scenario ? scenario : gBattle;
+    Unit** links[3] = {&passengers[0], &passengers[1], &crewUnit};
+    for (int i = 0; i < 3; ++i)
+        *links[i] = owner ? owner->FindUnitById(storedVehicleLinks[i]) : nullptr;
+}
+
+void VehicleUnit::LinkReferencesToCopies()
+{
+    Unit::LinkReferencesToCopies();
+    Unit** links[3] = {&passengers[0], &passengers[1], &crewUnit};
+    for (Unit** link : links)
+        *link = *link ? (*link)->copy : nullptr;
+}
+
+void VehicleUnit::UnlinkReferencesFromCopies()
+{
+    Unit::UnlinkReferencesFromCopies();
+    Unit** links[3] = {&passengers[0], &passengers[1], &crewUnit};
+    for (Unit** link : links)
+        *link = gBattle ? gBattle->FindUnitByKey(*link) : nullptr;
+}
+
+void VehicleUnit::DropStaleReferences(const PointerList& list)
+{
+    Unit::DropStaleReferences(list);
+    Unit** links[3] = {&passengers[0], &passengers[1], &crewUnit};
+    for (Unit** link : links)
+        if (*link && !list.Contains(*link))
+            *link = nullptr;
+}
