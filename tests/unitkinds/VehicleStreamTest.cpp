@@ -36,23 +36,9 @@ class VehicleStreamTest : public VehicleFixture {
                 unit.Write(out);
         });
     }
-    // Reads the record (after its kind byte) into the unit; false when the stream's error is set.
     bool ReadInto(Unit& unit, const Bytes& bytes)
     {
-        const std::string path = dir_.File("read.bin");
-        if (FILE* file = std::fopen(path.c_str(), "wb")) {
-            if (!bytes.empty())
-                std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-        }
-        FileStream in;
-        if (!in.OpenPath(path.c_str(), false, 0))
-            return false;
-        in.ReadUInt8();
-        unit.Read(in);
-        const bool ok = !in.HasError();
-        in.Close();
-        return ok;
+        return ReadUnitRecord(dir_.File("read.bin"), unit, bytes);
     }
     size_t BaseSize(Unit& unit) { return Written(unit, true).size(); }
     // The stored identification bytes of the record with the identity code and believed types.
