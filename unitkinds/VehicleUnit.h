@@ -212,6 +212,93 @@ class VehicleUnit : public Unit {
     void ArriveAtWaypoint();
     void StopAfterBogging();
 
+    // --- Phase hooks and small overrides. ---
+    float GetEyeHeightOffset() override;
+    bool IsWaitingOffMap() override;
+    // MarkInactive: an active vehicle clears its casualties, an inactive one is marked.
+    void KindHook25(int32_t value) override;
+    // The three special-round counts refill by the side's supply level too.
+    void RefillAmmunition() override;
+    void ResetState() override;
+    bool HasAmmunition() override;
+    bool CanMoveNow() override;
+    // CanMoveIgnoringBogged.
+    bool CanMoveAtAll() override;
+    void BeginActionPhase() override;
+    // The turret's heading.
+    float GetHeading() override;
+    // CanObservePoint: in sight, on the map, and near or within the main weapon's reach.
+    bool KindHook69(float px, float py, int32_t flags) override;
+    void ClearWaypoints() override;
+    // PassToCarried: the vehicle's own, then each rider's.
+    void DetachFromAttackers(bool flagA, bool flagB) override;
+    // UpdateSightWhileMoving: a wreck rolls out; a burning one shifts the sight lines.
+    void KindHook93() override;
+    void SettleTick(uint32_t finalPass) override;
+    // PostEngineSound: each side that hears it gets the engine's sound for the moving state.
+    void KindHook123(int32_t moving) override;
+    // PlayEngineSound: the viewing side hears the engine at once.
+    void KindHook124() override;
+    // The count after a refill of a load by the supply level (0 plenty to 5 scarce).
+    static uint8_t RefilledRounds(uint8_t count, int32_t load, int32_t level);
+    // The speed carried over from the last phase: a waypoint where it takes the vehicle.
+    void InsertMomentumWaypoint();
+    // Active, not immobilised and not a towed load.
+    bool EngineSounds();
+    // 0 when the side does not make the vehicle out; the idle engine when standing.
+    int32_t EngineSoundNumber(int32_t listeningSide, int32_t level, bool moving);
+    // How well the side knows the vehicle: 5 for its own.
+    int32_t ListeningLevel(int32_t listeningSide);
+    // The engine only runs (the vehicle stands still).
+    bool QueryEngineSoundKind();
+    void PostSmokeDeviceSound();
+    // The flag, or a target, with a crew mostly under armour and a gun or a machine gun to use.
+    bool HasUsableWeaponForTarget(bool flag);
+
+    // --- The per-step update. ---
+    // Slot 95: the vehicle's whole step.
+    void KindHook95() override;
+    void StepUpdate();
+    // The action mode of a fire intent (0 nothing, 1 may fire, 2 stop to fire) and a move
+    // intent (0 cannot, 1 hold, 2 engage from halt, 3 move): 0 idle, 1 move, 2 halt and fire,
+    // 3 hold and fire, 4 move and fire, 5 stop to fire.
+    int32_t CombineIntents(int32_t fire, int32_t move);
+    // A vehicle without a gun halts to rake close infantry with its machine guns.
+    bool SecondaryHaltsToFire();
+    int32_t GetMoveIntent();
+    int32_t GetFireIntent(int32_t move);
+    // The hunt's point is looked over once it is this close.
+    bool HuntPointReached(float px, float py);
+    int32_t ExposableCrewHeads() const;
+    bool TurretCanBear(float px, float py);
+    bool ShouldTurnHullToTarget(int32_t mode);
+    void PointTurretAt(float px, float py);
+    float TraverseDirection(float wanted);
+    void TraverseTurretToward(float px, float py);
+    void AdvanceTurret();
+    void ReturnTurretHome();
+    // Rounds a rocket or rapid-fire main weapon lets go at the distance.
+    static int32_t ShotsForRange(float d);
+    void RollBoggedOutcome();
+    // Opens up (false) or buttons up (true); the code says why (0 open, 15 and 20 button up).
+    void ChangePosture(bool buttonUp, int32_t code);
+    void ResetFirePlan(float value);
+    void PeriodicMoveCheck();
+    void AfterFiringStep();
+    bool SeesEnemyInfantryWithin(float range);
+    void UpdateCrewPosture();
+    void TurnToFaceCheck();
+    void RetargetSoftTarget();
+    // Fires the main gun once it bears on the point; true when a shot left.
+    bool FireWhenLaid(float tx, float ty);
+    void EndOfStep(bool fired, bool movingBefore, bool reissue);
+    void FireCloseDefenceWeapon();
+    // The target of the step; "Route search and cost grids, fire and target scoring, hit
+    // locations and mount fire" fills it: until then the previous target stays.
+    virtual bool ChooseTargetThisStep(int32_t pass, Unit* previous);
+    // The chance of an attack on the target from here; the same issue fills it (0 until then).
+    virtual float ScoreFireOption(Unit* other);
+
     // --- Weapons. ---
     void GetMainWeaponRanges(float* outMinimum, float* outMaximum);
     // Crew free to serve the gun: 0 to 3.
@@ -466,6 +553,8 @@ class VehicleUnit : public Unit {
     // Not stored: gave way once in this blocking episode; the crew may not show itself this
     // phase; steps of the engine-sound and close-defence duties.
     uint8_t givenWayOnce = 0;
+    // The last shot left while the vehicle moved.
+    uint8_t firedOnMove = 0;
     // Set when a heavier vehicle shoved this one aside.
     uint8_t displaced = 0;
     uint8_t crewExposureBlocked = 0;

@@ -1,0 +1,251 @@
+#include <cmath>
+#include <cstring>
+
+#include "tests/unitkinds/VehicleFixture.h"
+
+namespace {
+
+constexpr uint32_t kNoArm = 73;
+
+// A vehicle whose attack scoring answers what the test sets.
+class ScoredVehicle : public VehicleUnit {
+  public:
+    float fixedScore = 0.0f;
+    float ScoreFireOption(Unit*) override { return fixedScore; }
+};
+
+} // namespace
+
+class VehicleStepUpdateTest : public VehicleFixture {
+  protected:
+    // A test type without machine guns, so that only the main gun counts.
+    VehicleTypeRecord& GunOnlyType(int from = kPanzerIV)
+    {
+        VehicleTypeRecord& row = TestType(from);
+        row.mg1SmallArm = row.mg2SmallArm = row.mg3SmallArm = kNoArm;
+        row.mg1Count = row.mg2Count = row.mg3Count = 0;
+        return row;
+    }
+    static void Order(Unit& unit, float px, float py, int orderType)
+    {
+        Waypoint& w = unit.waypoints[unit.waypointCount++];
+        w = Waypoint{};
+        w.x = px;
+        w.y = py;
+        w.orderType = orderType;
+    }
+};
+
+TEST_F(VehicleStepUpdateTest, IntentsCombineByTheTable)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    const int expected[3][4] = {{0, 0, 1, 1}, {2, 3, 4, 4}, {2, 5, 5, 4}};
+    for (int fire = 0; fire < 3; ++fire)
+        for (int move = 0; move < 4; ++move)
+            EXPECT_EQ(v->CombineIntents(fire, move), expected[fire][move]) << fire << "," << move;
+}
+
+TEST_F(VehicleStepUpdateTest, AGunlessCarrierHaltsToRakeCloseInfantry)
+{
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mainWeapon = kNoWeapon;
+    VehicleUnit* v = Make(kTestType, kGermanForce, 100.0f, 100.0f);
+    InfantryUnit* squad = MakeTeam(6, 1, 180.0f, 100.0f);
+    gInfantryTypeTable.FindMutable(squad->typeIndex)->category = 1;
+    squad->side = static_cast<uint8_t>(1 - v->side);
+    v->target = squad;
+    Order(*v, 300.0f, 100.0f, 11);
+    ASSERT_TRUE(v->HasUsableSecondary(true));
+    struct Case {
+        const char* what;
+        float px, py;
+        int order;
+        int mode;
+    };
+    const Case cases[] = {
+        {"80 m ahead", 180.0f, 100.0f, 11, 2},
+        {"30 m ahead: too close", 130.0f, 100.0f, 11, 4},
+        {"150 m ahead: too far", 250.0f, 100.0f, 11, 4},
+        {"45 degrees off", 100.0f + 80.0f * 0.7071f, 100.0f + 80.0f * 0.7071f, 11, 4},
+        {"another order", 180.0f, 100.0f, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        squad->x = c.px;
+        squad->y = c.py;
+        v->waypoints[0].orderType = c.order;
+        EXPECT_EQ(v->CombineIntents(1, 2), c.mode);
+        EXPECT_EQ(v->CombineIntents(1, 3), c.mode);
+        EXPECT_EQ(v->CombineIntents(2, 3), 4);
+    }
+}
+
+TEST_F(VehicleStepUpdateTest, ALoneCrewmanNeverClearsTheGunBlock)
+{
+    GunOnlyType();
+    VehicleUnit* v = Make(kTestType);
+    v->present = 1;
+    v->ammunition[0] = 10;
+    v->fireBlockTime = 30.0f;
+    v->casualties = v->Type().crew - 1;
+    ASSERT_EQ(v->GetRemainingMen(), 1);
+    ASSERT_FALSE(v->HasUsableSecondary(false));
+    for (int i = 0; i < 100; ++i)
+        v->StepUpdate();
+    EXPECT_FLOAT_EQ(v->fireBlockTime, 30.0f);
+    EXPECT_FALSE(v->HasAmmunition());
+
+    v->casualties = v->Type().crew - 2;
+    for (int i = 0; i < 100; ++i)
+        v->StepUpdate();
+    EXPECT_NEAR(v->fireBlockTime, 30.0f - 2.5f, 1e-3f);
+    EXPECT_TRUE(v->HasAmmunition());
+}
+
+TEST_F(VehicleStepUpdateTest, AWreckedGunTurnsEngageFromHaltIntoHold)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    Order(*v, 300.0f, 100.0f, 13);
+    EXPECT_EQ(v->GetMoveIntent(), 2);
+    v->fireBlockTime = 5.0f;
+    EXPECT_EQ(v->GetMoveIntent(), 1);
+    EXPECT_EQ(v->waypointCount, 1);
+    v->fireBlockTime = 0.0f;
+    v->gunDestroyed = 1;
+    EXPECT_EQ(v->GetMoveIntent(), 1);
+    EXPECT_EQ(v->waypointCount, 0);
+}
+
+TEST_F(VehicleStepUpdateTest, ALimitedMountNeverSwingsThroughTheRear)
+{
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.traverseClass = 5;
+    row.leftTraverse = 30;
+    row.rightTraverse = 30;
+    struct Case {
+        const char* what;
+        float start;
+        float bearing;
+        float end;
+    };
+    const Case cases[] = {
+        {"from the left to far right", -25.0f, 150.0f, 30.0f},
+        {"from the right to far left", 25.0f, -150.0f, -30.0f},
+        {"straight behind", 0.0f, 180.0f, 30.0f},
+        {"within the arc", -20.0f, 20.0f, 20.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleUnit* v = Make(kTestType);
+        v->turretAngle = c.start;
+        const float tx = v->x + 100.0f * std::cos(c.bearing * 0.0174533f);
+        const float ty = v->y + 100.0f * std::sin(c.bearing * 0.0174533f);
+        for (int i = 0; i < 2000; ++i) {
+            v->TraverseTurretToward(tx, ty);
+            v->AdvanceTurret();
+            ASSERT_GE(v->turretAngle, -30.001f);
+            ASSERT_LE(v->turretAngle, 30.001f);
+        }
+        // The mount stops where a further step would leave its arc; straight behind, either
+        // edge will do.
+        if (c.bearing == 180.0f)
+            EXPECT_NEAR(std::fabs(v->turretAngle), c.end, v->TurretTraverseRate() + 1e-3f);
+        else
+            EXPECT_NEAR(v->turretAngle, c.end, v->TurretTraverseRate() + 1e-3f);
+    }
+}
+
+TEST_F(VehicleStepUpdateTest, AGoodShotFromHereMakesTheVehicleStopToFire)
+{
+    auto* v = new ScoredVehicle();
+    v->InitialiseFromType(kPanzerIV, kGermanForce, 3, 100.0f, 100.0f, 0.0f);
+    v->spottedLevel = 2;
+    battle_->AddUnit(v);
+    VehicleUnit* enemy = Make(kSherman, kUsForce, 600.0f, 100.0f);
+    v->target = enemy;
+    ASSERT_NE(v->ChooseAmmunition(enemy, 0), 11);
+    for (float score : {0.1f, 0.15f, 0.5f}) {
+        v->fixedScore = score;
+        EXPECT_EQ(v->GetFireIntent(2), score >= 0.15f ? 2 : 1) << score;
+    }
+    EXPECT_EQ(v->GetFireIntent(3), 1);
+    v->target = nullptr;
+    EXPECT_EQ(v->GetFireIntent(2), 0);
+    v->areaTarget = 1;
+    EXPECT_EQ(v->GetFireIntent(2), 1);
+}
+
+TEST_F(VehicleStepUpdateTest, ShotsByRange)
+{
+    SeedRandom(7);
+    for (float d : {0.0f, 100.0f, 300.0f}) {
+        const int32_t n = VehicleUnit::ShotsForRange(d);
+        const float base = 0.0003188f * d * d - 0.003397f * d + 0.7266f;
+        EXPECT_GE(n, std::max(1, static_cast<int32_t>(std::lround(base))));
+        EXPECT_LE(n, std::max(1, static_cast<int32_t>(std::lround(base + 1.0f))));
+    }
+}
+
+TEST_F(VehicleStepUpdateTest, HooksRefillMomentumAndFiringWeapon)
+{
+    // Level 5 of a full load of 12: 3 come back, never beyond a third, never below what is held.
+    EXPECT_EQ(VehicleUnit::RefilledRounds(0, 12, 5), 3);
+    EXPECT_EQ(VehicleUnit::RefilledRounds(4, 12, 5), 4);
+    EXPECT_EQ(VehicleUnit::RefilledRounds(0, 12, 0), 12);
+    EXPECT_EQ(VehicleUnit::RefilledRounds(5, 12, 3), 9);
+    EXPECT_EQ(VehicleUnit::RefilledRounds(0, 12, 4), 4);
+    EXPECT_EQ(VehicleUnit::RefilledRounds(12, 12, 2), 12);
+
+    struct Case {
+        const char* what;
+        float speed;
+        uint8_t movingAndTurning;
+        int order;
+        int waypoints;
+    };
+    const Case cases[] = {
+        {"moving straight", 0.3f, 0, 4, 2},
+        {"reversing", 0.3f, 0, 10, 2},
+        {"stopped", 0.0f, 0, 4, 1},
+        {"moving and turning", 0.3f, 1, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleUnit* v = Make(kPanzerIV);
+        v->speed = c.speed;
+        v->movingAndTurning = c.movingAndTurning;
+        Order(*v, v->x + 100.0f, v->y, c.order);
+        v->BeginActionPhase();
+        ASSERT_EQ(v->waypointCount, c.waypoints);
+        if (c.waypoints == 2) {
+            EXPECT_NEAR(v->waypoints[0].x, v->x + (c.order == 10 ? -0.3f : 0.3f), 1e-4f);
+            EXPECT_EQ(v->waypoints[0].orderType, c.order);
+            EXPECT_EQ(v->waypoints[1].x, v->x + 100.0f);
+        }
+    }
+
+    TestType(kPanzerIV).mainWeapon = kNoWeapon;
+    VehicleUnit* unarmed = Make(kTestType);
+    EXPECT_FALSE(unarmed->HasFiringWeapon(true, true));
+    EXPECT_TRUE(Make(kPanzerIV)->HasFiringWeapon(false, true));
+}
+
+TEST_F(VehicleStepUpdateTest, MovingHooks)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    v->bogged = 1;
+    EXPECT_FALSE(v->CanMoveNow());
+    EXPECT_TRUE(v->CanMoveAtAll());
+    EXPECT_EQ(v->bogged, 1);
+    v->closed = 1;
+    EXPECT_FALSE(v->CanMoveAtAll());
+    v->facing = 350.0f;
+    v->turretAngle = 20.0f;
+    EXPECT_FLOAT_EQ(v->GetHeading(), 10.0f);
+    v->speed = 0.2f;
+    v->turnRate = 1.0f;
+    v->SettleTick(1);
+    EXPECT_EQ(v->movingAndTurning, 1);
+    v->ClearWaypoints();
+    EXPECT_EQ(v->movingAndTurning, 0);
+}

@@ -1,0 +1,301 @@
+// The vehicle's answers to the battle's phase hooks (phase start, settle pass, per-battle reset,
+// ammunition refill) and its small overrides: whether it may move, ammunition, the turret heading,
+// engine sound, sight while moving, and what it passes on to its riders.
+#include <algorithm>
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "battle/BattleShell.h"
+#include "battle/Operation.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "shell/Game.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
+
+namespace {
+
+constexpr int32_t kReverseOrder = 10;
+constexpr int32_t kStaticClass = 5;
+constexpr uint32_t kNoSmallArmCode = 73;
+// The engine idling, for a vehicle that stands.
+constexpr int32_t kIdleEngineSound = 133;
+constexpr uint16_t kEngineRunningCode = 3;
+constexpr uint16_t kEngineMovingCode = 14;
+
+int32_t SupplyLevelOf(const Unit& unit)
+{
+    if (!gOperation)
+        return 0;
+    // The Axis (side byte set) reads the second setting.
+    const int32_t level = gOperation->supplyLevel[unit.side != 0 ? 1 : 0];
+    return level >= 0 && level <= 5 ? level : 0;
+}
+
+int32_t Rounded(float value)
+{
+    return static_cast<int32_t>(std::lround(value));
+}
+
+} // namespace
+
+float VehicleUnit::GetEyeHeightOffset()
+{
+    return 0.5f;
+}
+
+bool VehicleUnit::IsWaitingOffMap()
+{
+    return !IsActive() && !bailedOut;
+}
+
+void VehicleUnit::KindHook25(int32_t)
+{
+    if (IsActive())
+        casualties = 0;
+    else
+        inactiveMark = 1;
+}
+
+uint8_t VehicleUnit::RefilledRounds(uint8_t count, int32_t load, int32_t level)
+{
+    const int32_t n = load;
+    int32_t add = n;
+    int32_t cap = n;
+    switch (level) {
+    case 1:
+        add = Rounded(0.75f * static_cast<float>(n));
+        break;
+    case 2:
+        add = Rounded(0.6f * static_cast<float>(n));
+        break;
+    case 3:
+        add = Rounded(0.5f * static_cast<float>(n));
+        cap = Rounded(0.75f * static_cast<float>(n));
+        break;
+    case 4:
+        add = Rounded(0.33f * static_cast<float>(n));
+        cap = Rounded(0.5f * static_cast<float>(n));
+        break;
+    case 5:
+        add = Rounded(0.25f * static_cast<float>(n));
+        cap = Rounded(0.33f * static_cast<float>(n));
+        break;
+    default:
+        break;
+    }
+    const int32_t refilled = std::max<int32_t>(count, std::min(count + add, cap));
+    return static_cast<uint8_t>(std::clamp(refilled, 0, 255));
+}
+
+void VehicleUnit::RefillAmmunition()
+{
+    Unit::RefillAmmunition();
+    const VehicleTypeRecord& type = Type();
+    const int32_t loads[3] = {type.ordinaryRounds, type.mgRounds, type.flameRounds};
+    const int32_t level = SupplyLevelOf(*this);
+    for (int i = 0; i < 3; ++i)
+        smallArmRounds[i] = RefilledRounds(smallArmRounds[i], loads[i], level);
+}
+
+void VehicleUnit::ResetState()
+{
+    Unit::ResetState();
+    weaponsReady = movingAndTurning = 0;
+    fireBlockTime = moveBlockTime = 0.0f;
+    turretTurnRate = 0.0f;
+    turretAngle = Type().leftTraverse < 0 ? 180.0f : 0.0f;
+}
+
+bool VehicleUnit::HasAmmunition()
+{
+    if (HasUsableSecondary(false))
+        return true;
+    if (gunDestroyed)
+        return false;
+    // A lone crewman cannot serve the gun while it is out of action.
+    if (fireBlockTime > 0.0f && GetRemainingMen() <= 1)
+        return false;
+    return Unit::HasAmmunition();
+}
+
+bool VehicleUnit::CanMoveNow()
+{
+    return !immobilised && !bogged && !closed;
+}
+
+bool VehicleUnit::CanMoveAtAll()
+{
+    const uint8_t wasBogged = bogged;
+    bogged = 0;
+    const bool can = CanMoveNow();
+    bogged = wasBogged;
+    return can;
+}
+
+void VehicleUnit::BeginActionPhase()
+{
+    Unit::BeginActionPhase();
+    carriedSmallArm = kNoSmallArmCode;
+    givenWayOnce = 0;
+    crewExposureBlocked = 0;
+    closeDefenceTimer = RandomInt(400);
+    engineSoundTimer = RandomInt(40);
+    if (!IsActive() && smoking)
+        PostSoundEvent(5);
+    // A crew with a whole gun has it ready when the minute starts.
+    weaponsReady = !gunDestroyed && GetRemainingMen() > 0 ? 1 : 0;
+    bool buttoned = false;
+    if (target && target == orderedTarget && KindHook84(&buttoned) && !buttoned &&
+        HasUsableWeaponForTarget(false) && !CanSeeUnit(target, nullptr))
+        target = nullptr;
+    if (speed != 0.0f && waypointCount > 0 && !movingAndTurning)
+        InsertMomentumWaypoint();
+}
+
+void VehicleUnit::InsertMomentumWaypoint()
+{
+    constexpr float kRadians = 0.017453292519943295f;
+    const Waypoint old = waypoints[0];
+    const float ahead = std::fabs(speed) * (old.orderType == kReverseOrder ? -1.0f : 1.0f);
+    const int32_t count = std::min(waypointCount + 1, WaypointLimit());
+    for (int32_t i = count - 1; i > 0; --i)
+        waypoints[i] = waypoints[i - 1];
+    waypointCount = count;
+    Waypoint& w = waypoints[0];
+    w = old;
+    w.x = x + ahead * std::cos(facing * kRadians);
+    w.y = y + ahead * std::sin(facing * kRadians);
+    w.plotState = 0;
+    w.hide = 0;
+}
+
+float VehicleUnit::GetHeading()
+{
+    return ComputeHeading();
+}
+
+bool VehicleUnit::KindHook69(float px, float py, int32_t flags)
+{
+    if (!CanSeePoint(px, py))
+        return false;
+    if (const Battlefield* map = Battlefield::Current()) {
+        if (px < 0.0f || py < 0.0f || px >= map->WidthMetres() || py >= map->HeightMetres())
+            return false;
+    }
+    const float distance = DistanceToGroundPoint(px, py);
+    if (distance <= 50.0f)
+        return true;
+    if (!HasWeapon(flags))
+        return false;
+    const WeaponRecord* weapon = gWeaponTable.Find(static_cast<int32_t>(GetTypeRecord(flags).mainWeapon));
+    return weapon && distance <= weapon->maxRange;
+}
+
+void VehicleUnit::ClearWaypoints()
+{
+    Unit::ClearWaypoints();
+    movingAndTurning = 0;
+}
+
+void VehicleUnit::DetachFromAttackers(bool flagA, bool flagB)
+{
+    Unit::DetachFromAttackers(flagA, flagB);
+    for (Unit* rider : passengers)
+        if (rider)
+            rider->DetachFromAttackers(flagA, flagB);
+}
+
+void VehicleUnit::KindHook93()
+{
+    if (speed != 0.0f || turnRate != 0.0f) {
+        CoastStep();
+        if (smoking)
+            if (Battlefield* map = Battlefield::Current())
+                map->InvalidateSightCacheNear(x, y, sizeRoll);
+    }
+    if (smoking)
+        if (Battlefield* map = Battlefield::Current())
+            map->RollImpactAt(x, y, 0.00001f, false);
+}
+
+void VehicleUnit::SettleTick(uint32_t finalPass)
+{
+    Unit::SettleTick(finalPass);
+    movingAndTurning = speed != 0.0f && turnRate != 0.0f ? 1 : 0;
+}
+
+bool VehicleUnit::EngineSounds()
+{
+    return IsActive() && !immobilised && Type().vehicleClass != static_cast<uint32_t>(kStaticClass);
+}
+
+int32_t VehicleUnit::EngineSoundNumber(int32_t listeningSide, int32_t level, bool moving)
+{
+    // A side that does not make out the vehicle at all hears no engine of a kind.
+    if (listeningSide != side && level < 1)
+        return 0;
+    if (!moving)
+        return kIdleEngineSound;
+    const VehicleTypeRecord& believed = listeningSide == side ? Type() : GetTypeRecord(2);
+    const VehiclePartRecord* part = gVehiclePartTable.Find(static_cast<int32_t>(believed.modelCode));
+    return part ? part->engineSound : 0;
+}
+
+int32_t VehicleUnit::ListeningLevel(int32_t listeningSide)
+{
+    return listeningSide == side ? 5 : GetVisibleStatusFor(1 - listeningSide, false);
+}
+
+void VehicleUnit::KindHook123(int32_t moving)
+{
+    if (!EngineSounds() || !gBattle)
+        return;
+    for (int s = 0; s < 2; ++s) {
+        const int32_t level = ListeningLevel(s);
+        if (lastStep == 0 && level < 1)
+            continue;
+        BattleEvent* event = gBattle->AddEvent(0);
+        event->kind = BattleEvent::kSound;
+        event->x = x;
+        event->y = y;
+        event->height = GetElevation();
+        event->soundNumber = static_cast<uint32_t>(EngineSoundNumber(s, level, moving != 0));
+        event->soundCode = moving ? kEngineMovingCode : kEngineRunningCode;
+        event->sourceUnit = this;
+        for (int h = 0; h < 2; ++h) {
+            event->heard[h] = h == s ? 1 : 0;
+            event->sidePosition[h][0] = x;
+            event->sidePosition[h][1] = y;
+            event->sidePosition[h][2] = event->height;
+        }
+    }
+}
+
+void VehicleUnit::KindHook124()
+{
+    if (!EngineSounds() || !gBattleShell)
+        return;
+    const int32_t viewing = gGame ? gGame->ViewingSide() : 0;
+    const bool running = QueryEngineSoundKind();
+    BattleEvent event;
+    event.kind = BattleEvent::kSound;
+    event.x = x;
+    event.y = y;
+    event.height = GetElevation();
+    event.soundNumber = static_cast<uint32_t>(EngineSoundNumber(viewing, ListeningLevel(viewing), !running));
+    event.soundCode = running ? kEngineRunningCode : kEngineMovingCode;
+    gBattleShell->PlayBattleSound(event, gBattle ? gBattle->GetBattlefield() : nullptr);
+}
+
+bool VehicleUnit::QueryEngineSoundKind()
+{
+    // The engine only runs: the vehicle stands and is not turning.
+    return speed == 0.0f && turnRate == 0.0f;
+}
+
+void VehicleUnit::PostSmokeDeviceSound()
+{
+    PostBattleSoundEvent(4, 91, 0.0f, 0);
+}
