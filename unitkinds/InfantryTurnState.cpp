@@ -194,13 +194,6 @@ bool InfantryUnit::IsInBarrageArea(float px, float py, bool* exact)
     return CanSeePoint(turnStartBarrage[0], turnStartBarrage[1]);
 }
 
-int32_t InfantryUnit::ChooseAction(int32_t)
-{
-    // The per-step behaviour picks the order type from the unit's situation; until it does, the
-    // unit keeps the one it has.
-    return static_cast<int32_t>(orderType);
-}
-
 void InfantryUnit::StartFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count)
 {
     KindHook144(member, variant, duration, count);

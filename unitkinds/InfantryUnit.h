@@ -150,6 +150,12 @@ class InfantryUnit : public Unit {
     float GetMoveSpeed(float* outHeight) override;
     // One step along the plotted waypoints.
     void ExecuteOrder() override;
+    // UpdateBehaviour.
+    void KindHook95() override;
+    // CheckThreats.
+    void KindHook96() override;
+    // Whether the unit may fire at its target at all.
+    bool CanFireAtTarget(int32_t* ammunitionIndex) override;
     // Splits an advance in two legs, frightens a panicking unit, counts a sewer trip down and
     // clears a spotter's aim error, before the base's own preparation.
     void BeginActionPhase() override;
@@ -298,8 +304,9 @@ class InfantryUnit : public Unit {
     bool CanBeActive();
     bool ArrivesWithParent();
     float GetRarityFactor();
-    // The order type the unit takes now (filled by the per-step behaviour).
-    virtual int32_t ChooseAction(int32_t mode);
+    // The order type the unit carries out now, from its first waypoint, morale and fatigue; mode 1
+    // also keeps a boarding unit's path on its vehicle.
+    int32_t ChooseAction(int32_t mode);
     void ChooseActionAndAnimation();
     // Starts a figure's animation (filled by the figure code).
     virtual void StartFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
@@ -314,6 +321,53 @@ class InfantryUnit : public Unit {
     void ShedCarriedLoad();
     // Down into the sewers, then off the map until the trip is over.
     void EnterSewers();
+
+    // --- Per-step behaviour and fire. ---
+    // The unit's step: target, action, movement, fire, pose, calls and spacing.
+    void UpdateBehaviour();
+    // The shared target scoring picks the unit's target for this step (built with the computer
+    // opponent's scoring; until then the unit keeps what it engages).
+    virtual void ChooseTargetThisStep();
+    // The best target an idle unit could take a shot at now (built with the same scoring; until
+    // then none).
+    virtual Unit* FindBestNearbyTarget();
+    // A watcher without a weapon looks at another enemy near its target now and then.
+    void ShiftObservedTarget();
+    // The idle flag cuts the step short after the weapons have been readied.
+    void FireStep(bool idle);
+    void AimedFire();
+    // Every figure takes the pose.
+    void SetFigurePose(int32_t pose);
+
+    // --- Close combat, thrown weapons and spotting. ---
+    enum class ThrownItem { kNone, kCharge, kAntitank, kGrenade };
+    void CloseAssault();
+    // What the unit would throw at a target at the distance, and the chance a step before the
+    // target's speed, the unit's stress and the type's skill count.
+    ThrownItem ChooseThrownItem(Unit* aimed, float distance, float* chance);
+    void ThrowAtTarget();
+    void ClearMines();
+    void FireAntitankWeapon();
+    void SpotForArtillery();
+    void FireSpotterRound();
+    // Where the first rounds fall off the mark; close halves it most of the time.
+    void SetAimError(bool close);
+
+    // --- Threats, surrender and liberation. ---
+    struct SurrenderCount {
+        float balance = 0.0f;
+        float divisor = 1.0f;
+        Unit* capturer = nullptr;
+    };
+    void CheckThreats();
+    // An armoured vehicle about to run the unit over.
+    Unit* FindRunOverThreat();
+    void GetOutOfTheWay(Unit* threat, int32_t morale);
+    // The unit's men and its friends near against the enemies that can see it, by the morale code.
+    SurrenderCount CountSurrender(int32_t morale);
+    void Surrender(Unit* capturer);
+    bool OwnSideCanFree();
+    void Liberate();
 
     // --- Phase start and spacing. ---
     void SplitAdvanceOrder();
@@ -403,6 +457,7 @@ class InfantryUnit : public Unit {
     float spotterMarkY = 0.0f;
     // Rounds the spotter has called in this fire task.
     uint32_t spotterShotCount = 0;
+    uint8_t firedWhileMoving = 0;
     uint8_t captured = 0;
     uint8_t freed = 0;
     uint32_t antitankWeapon = kDefaultAntitankWeapon;
@@ -471,6 +526,9 @@ bool IsSnowCondition(int32_t groundCondition);
 bool IsOpenTerrain(int32_t terrain);
 // The ground condition of the current Battle, else the Operation; 0 with neither.
 int32_t CurrentGroundCondition();
+
+// Set while a spotter's ranging round is fired.
+extern bool gSpottingRound;
 
 // The last probe point of the move-speed query.
 extern float gSpeedProbeX;

@@ -6,6 +6,7 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "shell/BattleScreen.h"
+#include "unitkinds/InfantryUnit.h"
 
 bool gDetachVoiceFlag = false;
 bool gDetachKeepAircraftFlag = false;
@@ -198,6 +199,12 @@ void Unit::RemoveFromBattle()
     if (!IsCaptured()) {
         if (exitFlag && gBattle && gBattle->IsExitPoint(x, y, sideZero))
             removed = 2;
+    } else if (!(gBattle && gBattle->IsExitPoint(x, y, !sideZero))) {
+        // Prisoners not led out through the captor's own exit stay lost to their side for good.
+        if (auto* prisoners = dynamic_cast<InfantryUnit*>(this)) {
+            prisoners->captured = 1;
+            prisoners->freed = 0;
+        }
     }
     if (gBattle && gBattle->selectedUnit == this)
         gBattle->SelectUnit(nullptr);

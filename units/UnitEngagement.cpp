@@ -171,6 +171,10 @@ void Unit::ResetAim()
                     const float quick = aim * 0.25f + savedTime;
                     if (quick < aim)
                         aim = quick;
+                    // An aim error left from the old point is drawn again, mostly closer.
+                    if (spotterTeam && (spotterTeam->turnStartBarrage[3] != 0.0f ||
+                                        spotterTeam->turnStartBarrage[4] != 0.0f))
+                        spotterTeam->SetAimError(true);
                 }
             } else {
                 aim *= 0.25f;

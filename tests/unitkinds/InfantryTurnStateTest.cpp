@@ -6,15 +6,9 @@ namespace {
 
 class InfantryTurnStateTest : public InfantryFixture {};
 
-// Records the calls that the per-step behaviour and the figure code will answer.
+// Records the calls that the figure code and the reactions answer.
 class WatchedInfantry : public InfantryUnit {
   public:
-    int32_t ChooseAction(int32_t mode) override
-    {
-        ++actions;
-        lastMode = mode;
-        return 4;
-    }
     void StartFigureAnimation(int32_t member, int32_t*, int32_t*, int32_t*) override { ++started[member]; }
     void SeekCover(int32_t mode, int32_t, float, float, Unit* shooter) override
     {
@@ -22,8 +16,6 @@ class WatchedInfantry : public InfantryUnit {
         lastCoverMode = mode;
         lastShooter = shooter;
     }
-    int actions = 0;
-    int32_t lastMode = -1;
     int started[3] = {};
     int covers = 0;
     int32_t lastCoverMode = 0;
@@ -116,9 +108,12 @@ TEST_F(InfantryTurnStateTest, TheActionAndAnimationComeFromTheBehaviourAndFigure
     auto* unit = new WatchedInfantry();
     unit->InitialiseFromType(kTestType, kUsForce, 3, 100.0f, 100.0f, 0.0f);
     battle_->AddUnit(unit);
+    // A calm unit with a move order carries it out.
+    unit->waypointCount = 1;
+    unit->waypoints[0].x = 150.0f;
+    unit->waypoints[0].y = 100.0f;
+    unit->waypoints[0].orderType = 4;
     unit->KindHook102();
-    EXPECT_EQ(unit->actions, 1);
-    EXPECT_EQ(unit->lastMode, 0);
     EXPECT_EQ(unit->orderType, 4u);
     const uint32_t walk = gOrderTypeTable.Row(4).walkAnimation;
     for (int k = 0; k < 3; ++k)

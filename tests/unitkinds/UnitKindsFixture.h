@@ -34,7 +34,7 @@ class UnitKindsFixture : public ::testing::Test {
         if (gBattle == battle_.get())
             gBattle = nullptr;
         battle_.reset();
-        for (int32_t kind : {Unit::kInfantry, Unit::kVehicle}) {
+        for (int32_t kind : {Unit::kInfantry, Unit::kVehicle, Unit::kFortification, Unit::kAircraft}) {
             RegisterUnitKind(kind, nullptr);
             RegisterUnitSetUp(kind, nullptr);
         }

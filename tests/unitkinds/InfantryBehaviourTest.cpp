@@ -1,0 +1,565 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "battle/BattleEvent.h"
+#include "map/Battlefield.h"
+#include "map/MapFixture.h"
+#include "tests/unitkinds/InfantryFixture.h"
+#include "unitkinds/FortificationUnit.h"
+#include "unitkinds/VehicleUnit.h"
+
+namespace {
+
+constexpr int kSherman = 20;
+
+int CountVoiceCalls(Battle& battle, int call)
+{
+    int n = 0;
+    for (int i = 0; i < battle.EventList().Count(); ++i) {
+        const auto* event = static_cast<BattleEvent*>(battle.EventList().GetAt(i));
+        if (event->kind == BattleEvent::kSound &&
+            static_cast<int>((event->soundNumber % 10000) / 100) == call)
+            ++n;
+    }
+    return n;
+}
+
+int CountShots(Battle& battle, const Unit* shooter)
+{
+    int n = 0;
+    for (int i = 0; i < battle.EventList().Count(); ++i) {
+        const auto* event = static_cast<BattleEvent*>(battle.EventList().GetAt(i));
+        if (event->kind == BattleEvent::kShot && event->shooter == shooter)
+            ++n;
+    }
+    return n;
+}
+
+// Stress that gives the morale state (the thresholds of the stress scale).
+float StressFor(int state)
+{
+    static const float kStress[8] = {0.0f, 20.0f, 45.0f, 80.0f, 200.0f, 450.0f, 700.0f, 1000.0f};
+    return kStress[std::clamp(state, 0, 7)];
+}
+
+// A unit whose shared target scoring is a fixed choice, as the computer opponent's scoring will
+// give one.
+class ScoredInfantry : public InfantryUnit {
+  public:
+    void ChooseTargetThisStep() override
+    {
+        if (fixedTarget)
+            target = fixedTarget;
+    }
+    Unit* FindBestNearbyTarget() override { return nearbyTarget; }
+    Unit* fixedTarget = nullptr;
+    Unit* nearbyTarget = nullptr;
+};
+
+// Keeps the highest stress the unit reached in the steps of an action phase.
+class StressWatcher : public InfantryUnit {
+  public:
+    void UpdateTick() override
+    {
+        InfantryUnit::UpdateTick();
+        highest = std::max(highest, stress);
+    }
+    float highest = 0.0f;
+};
+
+} // namespace
+
+class InfantryBehaviourTest : public InfantryFixture {
+  protected:
+    void SetUp() override
+    {
+        InfantryFixture::SetUp();
+        battle_->SetBattlefield(BuildMap(30, 30, CellSource()).release());
+        battle_->stepClock = 0;
+    }
+    InfantryUnit* MakeAt(int type, int force, float px, float py)
+    {
+        InfantryUnit* unit = Make(type, force, px, py);
+        unit->present = 1;
+        unit->spottedLevel = 5;
+        return unit;
+    }
+    ScoredInfantry* MakeScored(int type, int force, float px, float py, float facing)
+    {
+        auto* unit = new ScoredInfantry();
+        unit->InitialiseFromType(type, force, 3, px, py, facing);
+        battle_->AddUnit(unit);
+        unit->present = 1;
+        unit->spottedLevel = 5;
+        return unit;
+    }
+    VehicleUnit* MakeTank(int force, float px, float py, float facing)
+    {
+        auto* tank = new VehicleUnit();
+        tank->InitialiseFromType(kSherman, force, 3, px, py, facing);
+        tank->present = 1;
+        tank->spottedLevel = 5;
+        battle_->AddUnit(tank);
+        return tank;
+    }
+    static void Order(Unit& unit, int orderType, float px, float py)
+    {
+        unit.waypointCount = 1;
+        unit.waypoints[0] = Waypoint{};
+        unit.waypoints[0].x = px;
+        unit.waypoints[0].y = py;
+        unit.waypoints[0].orderType = orderType;
+    }
+};
+
+TEST_F(InfantryBehaviourTest, ActionByMoraleOrdersAndFatigue)
+{
+    struct Case {
+        const char* what;
+        int morale;
+        int waypointOrder; // -1: no waypoints
+        bool withTarget;
+        int speedClass;
+        int fatigue;
+        bool endOfLeg;
+        bool captured;
+        int expected;
+    } cases[] = {
+        {"a plain move", 0, 4, false, 3, 0, false, false, 4},
+        {"a stay counts as standing", 0, 17, false, 3, 0, false, false, 1},
+        {"an unknown order becomes a move", 0, 42, false, 3, 0, false, false, 4},
+        {"a hunt is a move once shaken", 1, 3, false, 3, 0, false, false, 4},
+        {"cautious at morale 3", 3, 4, false, 3, 0, false, false, 2},
+        {"a fresh fast unit runs", 2, 4, false, 4, 0, false, false, 8},
+        {"a tired fast unit walks", 2, 4, false, 4, 3, false, false, 4},
+        {"broken, it sneaks off", 6, 4, false, 3, 0, false, false, 2},
+        {"a slow crew walks off", 6, 4, false, 1, 0, false, false, 4},
+        {"routed, it runs", 7, 4, false, 3, 0, false, false, 8},
+        {"pinned in the open", 5, 4, false, 3, 0, false, false, 0},
+        {"shaken with a target holds and fires", 4, 4, true, 3, 0, false, false, 1},
+        {"shaken without one goes to ground", 4, 4, false, 3, 0, false, false, 0},
+        {"a withdrawal is kept whatever the morale", 6, 9, false, 3, 0, false, false, 9},
+        {"an assault falls back to a move when tired", 0, 5, false, 3, 3, false, false, 4},
+        {"at the leg's end it hides", 0, 4, false, 3, 0, true, false, 0},
+        {"standing with a target", 0, -1, true, 3, 0, false, false, 1},
+        {"standing calm without one", 0, -1, false, 3, 0, false, false, 1},
+        {"standing shaken without one", 4, -1, false, 3, 0, false, false, 0},
+        {"a prisoner", 0, -1, true, 3, 0, false, true, 17},
+    };
+    InfantryTypeRecord& type = MakeTeam(9);
+    type.category = 1;
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 400.0f, 300.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        type.speedClass = static_cast<uint32_t>(c.speedClass);
+        InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        unit->stress = StressFor(c.morale);
+        ASSERT_EQ(unit->GetMoraleState(), c.morale);
+        if (c.waypointOrder >= 0)
+            Order(*unit, c.waypointOrder, 340.0f, 300.0f);
+        unit->target = c.withTarget ? enemy : nullptr;
+        unit->smallField = static_cast<uint32_t>(c.fatigue);
+        unit->hide = c.endOfLeg ? 1 : 0;
+        unit->captured = c.captured ? 1 : 0;
+        EXPECT_EQ(unit->ChooseAction(0), c.expected);
+        if (c.waypointOrder > 17) {
+            EXPECT_EQ(unit->waypoints[0].orderType, 4);
+        }
+        unit->present = 0;
+    }
+}
+
+TEST_F(InfantryBehaviourTest, SquadsFacingEachOtherFireAimedShots)
+{
+    // Stand-ins for the target scoring: each squad keeps to the other.
+    MakeTeam(9);
+    ScoredInfantry* a = MakeScored(kTestType, kUsForce, 200.0f, 300.0f, 0.0f);
+    ScoredInfantry* b = MakeScored(kTestType, kGermanForce, 300.0f, 300.0f, 90.0f);
+    a->fixedTarget = b;
+    b->fixedTarget = a;
+    ASSERT_TRUE(a->CanSeeUnit(b, nullptr));
+    for (int step = 0; step < 1200; ++step) {
+        battle_->stepClock = step;
+        a->UpdateTick();
+        b->UpdateTick();
+    }
+    EXPECT_EQ(a->orderType, 1u);
+    EXPECT_GT(CountShots(*battle_, a), 0);
+    EXPECT_GT(CountShots(*battle_, b), 0);
+    // b turned to face a, which lies due west.
+    EXPECT_NEAR(b->facing, 180.0f, 1.0f);
+}
+
+TEST_F(InfantryBehaviourTest, AShakenUnitHoldsItsFireAndCallsOut)
+{
+    InfantryTypeRecord& type = MakeTeam(30);
+    type.category = 1;
+    ScoredInfantry* unit = MakeScored(kTestType, kUsForce, 200.0f, 200.0f, 0.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 260.0f, 200.0f);
+    unit->target = enemy;
+    unit->fixedTarget = enemy;
+    for (int state : {5, 6, 7}) {
+        SCOPED_TRACE(state);
+        const int callsBefore = CountVoiceCalls(*battle_, 21);
+        const uint16_t rounds = unit->ammunition[0];
+        unit->stress = StressFor(state);
+        for (int step = 0; step < 6000; ++step) {
+            unit->KindHook95();
+            ++unit->lastStep;
+        }
+        EXPECT_EQ(CountShots(*battle_, unit), 0);
+        EXPECT_EQ(unit->ammunition[0], rounds);
+        EXPECT_GT(CountVoiceCalls(*battle_, 21), callsBefore);
+        EXPECT_EQ(unit->fireState, state > 5 ? 1 : 0);
+    }
+}
+
+TEST_F(InfantryBehaviourTest, AnIdleUnitTakesAShotAtWhatItFindsWithoutKeepingIt)
+{
+    // A gun crew: units without a weapon of their own do not look about this way.
+    InfantryTypeRecord& type = MakeTeam(5);
+    MakeWeapon(3);
+    type.weapon = kTestWeapon;
+    ScoredInfantry* unit = MakeScored(kTestType, kUsForce, 200.0f, 300.0f, 0.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 260.0f, 300.0f);
+    unit->nearbyTarget = enemy;
+    unit->orderType = 4;
+    unit->formationWord = 0;
+    unit->lastStep = 0;
+    unit->callTimer = 0.0f;
+    unit->FireStep(false);
+    EXPECT_EQ(CountShots(*battle_, unit), 1);
+    EXPECT_EQ(unit->target, nullptr);
+    EXPECT_GE(unit->callTimer, 0.8f * 11.0f - 1e-4f);
+    EXPECT_LE(unit->callTimer, 1.0f * 11.0f + 1e-4f);
+}
+
+TEST_F(InfantryBehaviourTest, ASpotterWithABarrageDoesNothingElse)
+{
+    InfantryTypeRecord& type = MakeTeam(2);
+    MakeWeapon(5);
+    type.weapon = kTestWeapon;
+    InfantryUnit* spotter = MakeAt(kTestType, kUsForce, 200.0f, 200.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 208.0f, 200.0f);
+    ASSERT_TRUE(spotter->IsArtillerySpotter());
+    spotter->target = enemy;
+    spotter->areaTarget = 1;
+    spotter->areaX = 208.0f;
+    spotter->areaY = 200.0f;
+    spotter->explosiveCount = 5;
+    spotter->aim = 100.0f;
+    spotter->nextShotDelay = 0.0f;
+    for (int step = 0; step < 400; ++step)
+        spotter->FireStep(false);
+    EXPECT_EQ(spotter->explosiveCount, 5);
+    EXPECT_EQ(enemy->casualties, 0);
+    EXPECT_EQ(CountShots(*battle_, spotter), 0);
+    EXPECT_NEAR(spotter->aim, 90.0f, 0.01f);
+}
+
+TEST_F(InfantryBehaviourTest, ArmourIsEngagedOnlyWhereSmallArmsTell)
+{
+    constexpr uint32_t kRifle = 1;
+    constexpr uint32_t kMachineGun = 19;
+    // 60 m east of the squad; facing west, at it, or east, away from it.
+    VehicleUnit* tank = MakeTank(kGermanForce, 360.0f, 300.0f, 180.0f);
+    ASSERT_TRUE(tank->IsArmored(0, 0));
+    ASSERT_TRUE(tank->IsArmored(1, 1));
+    struct Case {
+        const char* what;
+        uint32_t smallArm;
+        int action;
+        float tankFacing;
+        uint8_t buttoned;
+        bool expected;
+    } cases[] = {
+        {"rifles at a closed tank", kRifle, 1, 180.0f, 1, false},
+        {"rifles at its open hatches", kRifle, 1, 180.0f, 0, true},
+        {"rifles at the back of a tank armoured all round", kRifle, 1, 0.0f, 1, false},
+        {"rifles at open hatches while sneaking", kRifle, 2, 180.0f, 0, false},
+        {"a machine gun makes the crew close up", kMachineGun, 1, 180.0f, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTeam(9, c.smallArm);
+        InfantryUnit* squad = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        squad->target = tank;
+        squad->orderType = static_cast<uint32_t>(c.action);
+        tank->facing = c.tankFacing;
+        tank->buttonedUp = c.buttoned;
+        int32_t round = 0;
+        EXPECT_EQ(squad->CanFireAtTarget(&round), c.expected);
+        squad->present = 0;
+    }
+}
+
+TEST_F(InfantryBehaviourTest, ATankHeadingAtASquadMakesItRun)
+{
+    InfantryTypeRecord& type = MakeTeam(9);
+    type.category = 1;
+    for (float off : {8.0f, 12.0f}) {
+        SCOPED_TRACE(off);
+        InfantryUnit* squad = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        squad->orderType = 1;
+        // 30 m west of the squad, heading east but `off` degrees to one side, 8 m a second.
+        VehicleUnit* tank = MakeTank(kGermanForce, 270.0f, 300.0f, off);
+        tank->speed = 0.2f;
+        ASSERT_TRUE(tank->IsArmored(0, 0));
+        EXPECT_EQ(squad->FindRunOverThreat() == tank, off < 10.0f);
+        squad->CheckThreats();
+        EXPECT_EQ(squad->waypointCount > 0, off < 10.0f);
+        if (squad->waypointCount > 0) {
+            // 12 m off, to one side of the tank's path.
+            const Waypoint& w = squad->waypoints[0];
+            EXPECT_NEAR(std::hypot(w.x - 300.0f, w.y - 300.0f), 12.0f, 1e-3f);
+            EXPECT_EQ(w.orderType, 8);
+            EXPECT_GT(std::fabs(w.y - 300.0f), 12.0f * std::sin(3.14159265f / 4.0f) - 1.5f);
+        }
+        tank->present = 0;
+        squad->present = 0;
+    }
+}
+
+TEST_F(InfantryBehaviourTest, AGunRunOverLosesItsGunAsACrewTeam)
+{
+    InfantryTypeRecord& type = MakeTeam(4);
+    MakeWeapon(3);
+    type.weapon = kTestWeapon;
+    type.speedClass = 1;
+    type.figureKind[0] = 9;
+    InfantryUnit* gun = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    gun->orderType = 1;
+    ASSERT_LT(gun->GetSpeedClass(), 2);
+    VehicleUnit* tank = MakeTank(kGermanForce, 280.0f, 300.0f, 0.0f);
+    tank->speed = 0.2f;
+    const int before = battle_->UnitList().Count();
+    gun->CheckThreats();
+    EXPECT_EQ(gun->bailedOut, 1);
+    EXPECT_EQ(tank->killTally.small[0] + tank->killTally.small[1], 1);
+    EXPECT_EQ(tank->hitTally.small[0] + tank->hitTally.small[1], 1);
+    EXPECT_EQ(battle_->UnitList().Count(), before + 1);
+    EXPECT_EQ(gun->waypointCount, 0);
+}
+
+TEST_F(InfantryBehaviourTest, AnEnemyCountsForSurrenderOnlyWhenItTargetsTheUnit)
+{
+    InfantryTypeRecord& type = MakeTeam(8);
+    type.category = 1;
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 380.0f, 300.0f);
+    ASSERT_TRUE(enemy->CanSeeUnit(unit, nullptr));
+    const InfantryUnit::SurrenderCount alone = unit->CountSurrender(4);
+    EXPECT_FLOAT_EQ(alone.balance, 8.0f);
+    EXPECT_EQ(alone.capturer, nullptr);
+    enemy->target = unit;
+    const InfantryUnit::SurrenderCount targeted = unit->CountSurrender(4);
+    const float weighted = 80.0f * 0.33f;
+    EXPECT_NEAR(weighted, 26.4f, 1e-4f);
+    EXPECT_NEAR(targeted.balance, 8.0f - 8.0f * (75.0f - weighted) / 70.0f / targeted.divisor, 1e-3f);
+    EXPECT_EQ(targeted.capturer, enemy);
+
+    // A friend within 100 m stands by the unit.
+    MakeAt(kTestType, kUsForce, 250.0f, 300.0f);
+    EXPECT_NEAR(unit->CountSurrender(4).balance, targeted.balance + 8.0f, 1e-3f);
+
+    // A side that never gives up does not divide by nothing.
+    battle_->sideSurrenderFactor[unit->side & 1] = 0.0f;
+    EXPECT_GT(unit->CountSurrender(4).divisor, 0.0f);
+    battle_->sideSurrenderFactor[unit->side & 1] = -2.0f;
+    EXPECT_GT(unit->CountSurrender(4).divisor, 0.0f);
+}
+
+TEST_F(InfantryBehaviourTest, ASurrenderedUnitGivesUpItsArmsAndIsCountedAsPrisoners)
+{
+    InfantryTypeRecord& type = MakeTeam(8);
+    type.category = 1;
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 320.0f, 300.0f);
+    unit->target = enemy;
+    unit->explosiveCount = 5;
+    unit->assaultLevel = 2;
+    unit->antitankCount = 1;
+    unit->stress = 500.0f;
+    Order(*unit, 4, 250.0f, 300.0f);
+    unit->Surrender(enemy);
+    EXPECT_EQ(unit->captured, 1);
+    EXPECT_EQ(unit->freed, 0);
+    EXPECT_EQ(unit->waypointCount, 0);
+    EXPECT_EQ(unit->target, nullptr);
+    EXPECT_EQ(unit->stress, 0.0f);
+    EXPECT_EQ(unit->explosiveCount + unit->assaultLevel + unit->antitankCount, 0);
+    for (uint16_t count : unit->ammunition)
+        EXPECT_EQ(count, 0);
+    EXPECT_EQ(unit->spottedLevel, 5);
+    EXPECT_EQ(enemy->killTally.second, 8);
+    EXPECT_EQ(enemy->hitTally.second, 8);
+    EXPECT_EQ(unit->ChooseAction(0), 17);
+
+    // With the enemy gone and a friend close by it is freed before long.
+    enemy->present = 0;
+    MakeAt(kTestType, kUsForce, 310.0f, 300.0f);
+    for (int step = 0; step < 200 && unit->captured; ++step)
+        unit->CheckThreats();
+    EXPECT_EQ(unit->captured, 0);
+    EXPECT_EQ(unit->freed, 1);
+    EXPECT_EQ(unit->stress, 0.0f);
+}
+
+TEST_F(InfantryBehaviourTest, ThrownWeaponsByDistance)
+{
+    InfantryTypeRecord& type = MakeTeam(6);
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 320.0f, 300.0f);
+    ASSERT_TRUE(enemy->IsEffective());
+    for (int grenades : {1, 4, 12}) {
+        unit->explosiveCount = static_cast<uint8_t>(grenades);
+        unit->assaultLevel = 0;
+        float chance = 0.0f;
+        EXPECT_EQ(unit->ChooseThrownItem(enemy, 20.0f, &chance), InfantryUnit::ThrownItem::kGrenade);
+        EXPECT_NEAR(chance, static_cast<float>(grenades + 8) * 0.000075f, 1e-7f);
+    }
+    // A standing sapper without the antitank weapons that rule charges out.
+    type.demolition = 1;
+    unit->assaultLevel = 3;
+    unit->antitankCount = 0;
+    unit->speed = 0.0f;
+    for (int grenades = 1; grenades <= 9; ++grenades) {
+        unit->explosiveCount = static_cast<uint8_t>(grenades);
+        float chance = 0.0f;
+        EXPECT_EQ(unit->ChooseThrownItem(enemy, 25.0f, &chance), InfantryUnit::ThrownItem::kCharge);
+        EXPECT_NEAR(chance, (1.4f - 25.0f * 0.0133333f) * 0.0015f, 1e-7f);
+        EXPECT_EQ(unit->ChooseThrownItem(enemy, 35.0f, &chance), InfantryUnit::ThrownItem::kGrenade);
+    }
+    // Plenty of grenades, or a moving unit, keep the charges.
+    float chance = 0.0f;
+    unit->explosiveCount = 10;
+    EXPECT_EQ(unit->ChooseThrownItem(enemy, 25.0f, &chance), InfantryUnit::ThrownItem::kGrenade);
+    unit->explosiveCount = 5;
+    unit->speed = 0.05f;
+    EXPECT_EQ(unit->ChooseThrownItem(enemy, 25.0f, &chance), InfantryUnit::ThrownItem::kGrenade);
+    unit->speed = 0.0f;
+
+    // Against armour, men who are no sappers use their antitank weapon rather than charges.
+    VehicleUnit* tank = MakeTank(kGermanForce, 325.0f, 300.0f, 0.0f);
+    ASSERT_TRUE(tank->IsArmored(0, 0));
+    unit->antitankCount = 2;
+    for (uint32_t weapon : {198u, 201u}) {
+        SCOPED_TRACE(weapon);
+        unit->antitankWeapon = weapon;
+        type.demolition = 1;
+        EXPECT_EQ(unit->ChooseThrownItem(tank, 25.0f, &chance), InfantryUnit::ThrownItem::kCharge);
+        type.demolition = 0;
+        EXPECT_EQ(unit->ChooseThrownItem(tank, 25.0f, &chance), InfantryUnit::ThrownItem::kAntitank);
+    }
+    unit->antitankWeapon = 200;
+    EXPECT_EQ(unit->ChooseThrownItem(tank, 25.0f, &chance), InfantryUnit::ThrownItem::kCharge);
+    unit->assaultLevel = 0;
+    EXPECT_EQ(unit->ChooseThrownItem(tank, 25.0f, &chance), InfantryUnit::ThrownItem::kAntitank);
+    EXPECT_NEAR(chance, (1.2f - 25.0f * 0.00666667f) * 0.001f, 1e-7f);
+}
+
+TEST_F(InfantryBehaviourTest, AGrenadeThrownUsesOneAndWaitsBeforeTheNext)
+{
+    MakeTeam(6);
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 315.0f, 300.0f);
+    unit->target = enemy;
+    unit->orderType = 1;
+    unit->explosiveCount = 6;
+    int step = 0;
+    for (; step < 200000 && unit->explosiveCount == 6; ++step)
+        unit->ThrowAtTarget();
+    ASSERT_EQ(unit->explosiveCount, 5);
+    EXPECT_FLOAT_EQ(unit->aimTimer, 1.5f);
+    EXPECT_EQ(CountShots(*battle_, unit), 1);
+    EXPECT_EQ(unit->members[0].state, 9u);
+    // Nothing more until the timer has run out.
+    for (int i = 0; i < 1000; ++i)
+        unit->ThrowAtTarget();
+    EXPECT_EQ(unit->explosiveCount, 5);
+}
+
+TEST_F(InfantryBehaviourTest, NoCloseAssaultSixteenMetresOff)
+{
+    MakeTeam(6);
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 316.0f, 301.0f);
+    unit->target = enemy;
+    for (int i = 0; i < 20000; ++i)
+        unit->CloseAssault();
+    EXPECT_EQ(enemy->casualties, 0);
+    // From 5 m the assault does tell, and the enemy turns on its assailant.
+    enemy->x = 305.0f;
+    enemy->y = 300.0f;
+    for (int i = 0; i < 20000 && enemy->casualties == 0; ++i)
+        unit->CloseAssault();
+    EXPECT_GT(enemy->casualties, 0);
+    EXPECT_EQ(enemy->target, unit);
+}
+
+TEST_F(InfantryBehaviourTest, ADaisyChainIsClearedAtOnce)
+{
+    MakeTeam(9);
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    auto* chain = new FortificationUnit();
+    chain->InitialiseFromType(FortificationUnit::kMineChain, kGermanForce, 310.0f, 300.0f, 0.0f);
+    chain->present = 1;
+    battle_->AddUnit(chain);
+    for (int step = 0; step < 200000 && chain->present; ++step)
+        unit->ClearMines();
+    EXPECT_EQ(chain->present, 0);
+    // No charge was needed.
+    EXPECT_EQ(CountShots(*battle_, unit), 0);
+}
+
+TEST_F(InfantryBehaviourTest, ASpottersAimErrorStaysWithinItsQuality)
+{
+    InfantryTypeRecord& type = MakeTeam(2);
+    MakeWeapon(5);
+    type.weapon = kTestWeapon;
+    InfantryUnit* spotter = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    spotter->quality = 4;
+    ASSERT_EQ(spotter->GetQualityLevel(), 4);
+    float widest = 0.0f;
+    float widestClose = 0.0f;
+    for (int i = 0; i < 2000; ++i) {
+        spotter->SetAimError(false);
+        EXPECT_LE(std::fabs(spotter->spotterMarkX), 240.0f);
+        EXPECT_LE(std::fabs(spotter->spotterMarkY), 240.0f);
+        widest = std::max(widest, std::fabs(spotter->spotterMarkX));
+        spotter->SetAimError(true);
+        widestClose = std::max(widestClose, std::fabs(spotter->spotterMarkY));
+    }
+    EXPECT_GT(widest, 150.0f);
+    EXPECT_LE(widestClose, 240.0f);
+    // At quality 1 the spread is 375 m.
+    spotter->quality = 1;
+    for (int i = 0; i < 500; ++i) {
+        spotter->SetAimError(false);
+        EXPECT_LE(std::fabs(spotter->spotterMarkX), 375.0f);
+    }
+}
+
+TEST_F(InfantryBehaviourTest, TwoSquadsOrderedToFireAtEachOtherExchangeFireInTheFirstMinute)
+{
+    // A rifle squad of each side, from the game data.
+    constexpr int kRifleSquad = 20;
+    constexpr int kGrenadierSquad = 250;
+    auto* a = new StressWatcher();
+    a->InitialiseFromType(kRifleSquad, kUsForce, 3, 200.0f, 300.0f, 0.0f);
+    auto* b = new StressWatcher();
+    b->InitialiseFromType(kGrenadierSquad, kGermanForce, 3, 400.0f, 300.0f, 180.0f);
+    for (StressWatcher* unit : {a, b}) {
+        battle_->AddUnit(unit);
+        unit->present = 1;
+        unit->spottedLevel = 5;
+    }
+    a->target = b;
+    b->target = a;
+    battle_->RunActionPhase(true, true);
+    EXPECT_GT(CountShots(*battle_, a), 0);
+    EXPECT_GT(CountShots(*battle_, b), 0);
+    EXPECT_GT(a->highest, 0.0f);
+    EXPECT_GT(b->highest, 0.0f);
+}
