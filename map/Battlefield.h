@@ -383,10 +383,6 @@ class Battlefield : public RootObject {
     PictureResource* TerrainObjectTexture(int32_t kind, bool top = false) const;
     // The texture of a ground mark of kind 0 to 3.
     PictureResource* GroundMarkTexture(int32_t kind) const;
-    // Draws the template soldier of a kind at a model point, turned to heading (degrees), in a
-    // pose.
-    void DrawTemplateSoldier(int32_t kind, float x, float y, float z, float heading, int32_t pose,
-                             float poseAngle);
     // The tile texture number of a cell's layer (0 the terrain code and base shape, 1 the second
     // code and feature shape), or -1 for a code without a tile; second gets a second texture's
     // number or 0.

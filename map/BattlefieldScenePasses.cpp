@@ -40,7 +40,3 @@ void Battlefield::DrawAnimatedGround() {}
 
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::DrawSmoke() {}
-
-// Filled by "Soldier figures in seven levels of detail, poses and held weapons, crewed guns and
-// infantry status text".
-void Battlefield::DrawTemplateSoldier(int32_t, float, float, float, float, int32_t, float) {}

@@ -21,18 +21,6 @@ int32_t ViewLevelOf(const Battlefield& map)
     return map.ViewLevel(gGame ? gGame->ViewingSide() : 0);
 }
 
-// Stands in for the map's label drawing until it lands: the text centred over the point.
-void DrawPointLabel(float x, float y, float z, int32_t textId, int32_t colour)
-{
-    PStringN<255> text;
-    text.LoadResource(textId);
-    if (!gRenderer->ProjectPoint(&x, &y, z, false))
-        return;
-    static constexpr uint8_t kColours[2][3] = {{255, 220, 90}, {255, 90, 60}};
-    const uint8_t* c = kColours[colour & 1];
-    gRenderer->DrawText(text, static_cast<int32_t>(x), static_cast<int32_t>(y), 0, 0, c[0], c[1], c[2]);
-}
-
 } // namespace
 
 void MapStructure::Draw()
@@ -101,8 +89,11 @@ void MapStructure::Draw()
     const float ratio = Ratio();
     if (ratio > 0.4f) {
         const bool heavy = ratio > 0.7f;
-        DrawPointLabel(CentreX(), CentreY(), static_cast<float>(map_->SurfaceHeight(CentreX(), CentreY())),
-                       heavy ? kHeavilyDamagedText : kDamagedText, heavy ? 1 : 0);
+        PStringN<255> text;
+        text.LoadResource(heavy ? kHeavilyDamagedText : kDamagedText);
+        const PStringN<1> none;
+        map_->DrawLabelAtPoint(text, heavy ? 1 : 0, none, 0, CentreX(), CentreY(),
+                               static_cast<float>(map_->SurfaceHeight(CentreX(), CentreY())));
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "map/LabelAtPoint.h"
 #include "map/StructureFixture.h"
-#include "render/TextLabel.h"
 
 namespace {
 
@@ -201,31 +201,33 @@ TEST_F(StructureDrawTest, DamageShowsALabelOverTheStructure)
     const struct {
         float ratio;
         const char* text;
-    } rows[] = {{0.3f, nullptr}, {0.41f, "Damaged"}, {0.7f, "Damaged"}, {0.71f, "Heavily Damaged"}};
+        int style;
+    } rows[] = {
+        {0.3f, nullptr, 0}, {0.41f, "Damaged", 0}, {0.7f, "Damaged", 0}, {0.71f, "Heavily Damaged", 1}};
     for (const auto& row : rows) {
         s.damage = row.ratio * s.Strength();
         Prepare(5, 5, 1);
-        const int before = renderer().QueuedLabelCount();
+        const int before = gLabelAtPoint.count;
         s.Draw();
-        ASSERT_EQ(renderer().QueuedLabelCount(), before + (row.text ? 1 : 0)) << row.ratio;
+        ASSERT_EQ(gLabelAtPoint.count, before + (row.text ? 1 : 0)) << row.ratio;
         if (row.text) {
-            auto* label = static_cast<TextLabel*>(renderer().labels->GetAt(renderer().labels->Count() - 1));
-            EXPECT_STREQ(label->text.CString(), row.text);
+            EXPECT_EQ(gLabelAtPoint.line1, row.text);
+            EXPECT_EQ(gLabelAtPoint.style1, row.style);
+            EXPECT_EQ(gLabelAtPoint.x, s.CentreX());
+            EXPECT_NEAR(gLabelAtPoint.z, map().SurfaceHeight(s.CentreX(), s.CentreY()), 1e-4);
         }
-        device().Flush();
-        renderer().EndFrame();
     }
-    // Not during the replay, and not without the option.
+    // Not during the replay, not without the option, not for a ruin.
+    const int before = gLabelAtPoint.count;
     game().SetScreenMode(kScreenModeBattle);
-    Prepare(5, 5, 1);
-    int before = renderer().QueuedLabelCount();
     s.Draw();
-    EXPECT_EQ(renderer().QueuedLabelCount(), before);
     game().SetScreenMode(kScreenModeNone);
-    game().SetOption(kOptionWarningLabels, 0);
-    before = renderer().QueuedLabelCount();
+    s.destroyed = 1;
     s.Draw();
-    EXPECT_EQ(renderer().QueuedLabelCount(), before);
+    s.destroyed = 0;
+    game().SetOption(kOptionWarningLabels, 0);
+    s.Draw();
+    EXPECT_EQ(gLabelAtPoint.count, before);
 }
 
 TEST_F(StructureDrawTest, RuinWallHeightsFollowTheKindsShapes)
