@@ -375,6 +375,14 @@ class Battlefield : public RootObject {
     // Tints a copy of the texture for the autumn and winter looks of kinds 13 and 14; false when
     // the season leaves it as it is.
     bool TintForSeason(PictureResource*& texture, int32_t kind);
+    // ---- Structures, terrain objects and ground marks: their textures and the figure drawn for
+    // a template soldier.
+    // Makes the rubble texture of the ruin mounds current.
+    void BindStructureTexture();
+    // The texture of a terrain object of kind 42, 43 or 44 (top or sides) in the season's look.
+    PictureResource* TerrainObjectTexture(int32_t kind, bool top = false) const;
+    // The texture of a ground mark of kind 0 to 3.
+    PictureResource* GroundMarkTexture(int32_t kind) const;
     // The tile texture number of a cell's layer (0 the terrain code and base shape, 1 the second
     // code and feature shape), or -1 for a code without a tile; second gets a second texture's
     // number or 0.
@@ -654,6 +662,10 @@ class Battlefield : public RootObject {
     uint8_t treeWidthClass_[kTreeRows][kTreeColumns] = {};
     // The single pictures the view loads by number, kept to be let go with the rest.
     PointerList* loadedPictures_ = nullptr;
+    PictureResource* structureTexture_ = nullptr;
+    // Kind 42, kind 43, kind 44's top and kind 44's sides.
+    PictureResource* terrainObjectTextures_[4] = {};
+    PictureResource* groundMarkTextures_[4] = {};
     Array2D flatness_[3];
     Array2D farBlockMarks_;
     uint8_t heightBandKind_[kGroundKinds] = {};

@@ -11,7 +11,9 @@
 #include "framework/Random.h"
 #include "framework/TextureCache.h"
 #include "map/Battlefield.h"
+#include "map/MapStructure.h"
 #include "map/TerrainFeature.h"
+#include "render/Renderer.h"
 #include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 
@@ -21,6 +23,10 @@ constexpr int32_t kUnitIconBase = 1900;
 constexpr int32_t kTileBase = 3000;
 constexpr int32_t kStandingTreeBase = 3200;
 constexpr int32_t kModelUnitType = 910;
+constexpr int32_t kRubbleTexture = 1250;
+// Ground marks of kinds 1 (small crater), 2 (large crater) and 3 (a fortification's dug earth);
+// the unused kind 0 looks like kind 1.
+constexpr int32_t kGroundMarkTextures[4] = {1251, 1251, 1252, 1253};
 // The three edge overlays' tiles: the corner joins of the three linear features.
 constexpr int32_t kEdgeOverlayTiles[3] = {25, 12, 71};
 
@@ -303,10 +309,13 @@ void Battlefield::LoadGraphics()
     texture(1300);
     if (HasTerrainObjectOf(terrainObjects_, 42) || HasTerrainObjectOf(terrainObjects_, 44) ||
         HasTerrainObjectOf(terrainObjects_, 43)) {
+        // Kind 42, kind 43, kind 44's top and its sides.
+        static constexpr int32_t kSummer[4] = {1208, 1225, 1216, 1217};
+        static constexpr int32_t kWinter[4] = {1218, 1229, 1234, 1219};
         const bool snow = IsSnow(GroundCondition());
-        for (int32_t n : snow ? std::initializer_list<int32_t>{1218, 1219, 1234, 1229}
-                              : std::initializer_list<int32_t>{1208, 1217, 1216, 1225})
-            texture(n);
+        for (int k = 0; k < 4; ++k)
+            terrainObjectTextures_[k] =
+                gApplication->NewPicture(kPictureKindTexture, (snow ? kWinter : kSummer)[k]);
     }
     for (int32_t n : {1210, 1209, 1228})
         texture(n);
@@ -373,6 +382,11 @@ void Battlefield::LoadGraphics()
     keep(gApplication->NewPictureVariant1(2020));
     texture(1222);
     texture(1223);
+    structureTexture_ = gApplication->NewPicture(kPictureKindTexture, kRubbleTexture);
+    for (int k = 0; k < 4; ++k)
+        groundMarkTextures_[k] = gApplication->NewPicture(kPictureKindTexture, kGroundMarkTextures[k]);
+    for (int32_t i = 0; structures_ && i < structures_->Count(); ++i)
+        static_cast<MapStructure*>(structures_->GetAt(i))->LoadGraphics(true);
     LoadSceneTextures();
     if (gGame)
         gGame->StepWaitIndicator();
@@ -392,10 +406,43 @@ void Battlefield::FreeGraphics()
             DeleteAndNull(texture);
     for (PictureResource*& picture : unitIcons_)
         DeleteAndNull(picture);
+    DeleteAndNull(structureTexture_);
+    for (PictureResource*& texture : terrainObjectTextures_)
+        DeleteAndNull(texture);
+    for (PictureResource*& texture : groundMarkTextures_)
+        DeleteAndNull(texture);
+    for (PointerList* list : {structures_, structuresAtTurnStart_})
+        for (int32_t i = 0; list && i < list->Count(); ++i)
+            static_cast<MapStructure*>(list->GetAt(i))->FreeGraphics();
     if (loadedPictures_) {
         while (loadedPictures_->Count() > 0)
             loadedPictures_->RemoveAt(loadedPictures_->Count() - 1, true);
         DeleteAndNull(loadedPictures_);
     }
     FreeSceneTextures();
+}
+
+void Battlefield::BindStructureTexture()
+{
+    if (gRenderer)
+        gRenderer->SetTexture(structureTexture_);
+}
+
+PictureResource* Battlefield::TerrainObjectTexture(int32_t kind, bool top) const
+{
+    switch (kind) {
+    case 42:
+        return terrainObjectTextures_[0];
+    case 43:
+        return terrainObjectTextures_[1];
+    case 44:
+        return terrainObjectTextures_[top ? 2 : 3];
+    default:
+        return nullptr;
+    }
+}
+
+PictureResource* Battlefield::GroundMarkTexture(int32_t kind) const
+{
+    return kind >= 0 && kind < 4 ? groundMarkTextures_[kind] : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "render/Renderer.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
 
@@ -149,4 +150,47 @@ void GroundMark::Write(FileStream& stream)
     stream.WriteFixed16(radius, 100.0f);
     stream.WriteFixed16(angle, 50.0f);
     stream.WriteFixed16(depth, 200.0f);
+}
+
+void GroundMark::Draw(Battlefield& map) const
+{
+    if (!gRenderer)
+        return;
+    const int32_t viewer = gGame ? gGame->ViewingSide() : 0;
+    // A hidden mark shows only to the side that dug it.
+    if (discoverable && !revealed && !((ownerSide == 1 && viewer == 0) || (ownerSide == 0 && viewer == 1)))
+        return;
+    // In a block in view, or reaching into one from beside it.
+    const int64_t bx = static_cast<int64_t>(x * 0.0125f), by = static_cast<int64_t>(y * 0.0125f);
+    const Array2D& blocks = map.BlockVisibility();
+    const bool inView = blocks.InBounds(bx, by) &&
+                        blocks.At<uint8_t>(static_cast<uint32_t>(bx), static_cast<uint32_t>(by)) != 0;
+    if (!inView && !map.BlockFlaggedNear(x, y, radius))
+        return;
+    const int32_t level = map.ViewLevel(viewer);
+    if (level < 5 && map.ViewDistanceTo(x, y, centreHeight) < 0.02f)
+        return;
+    Renderer& r = *gRenderer;
+    r.PushMatrix();
+    r.TranslateXY(x, y);
+    r.RotateZ(angle);
+    r.SetTexture(map.GroundMarkTexture(kind));
+    const float s = radius;
+    if (!flat) {
+        // A mark out of place on its ground floats a little so that the ground does not cut it.
+        const float raise = unsuitable ? map.CameraScaleAt(x, y) * 0.5f : 0.0f;
+        const float positions[6 * 3] = {
+            0.0f, 0.0f, centreHeight + raise,     -s, -s, cornerHeights[0] + raise,
+            -s,   s,    cornerHeights[1] + raise, s,  s,  cornerHeights[2] + raise,
+            s,    -s,   cornerHeights[3] + raise, -s, -s, cornerHeights[0] + raise};
+        const float texCoords[6 * 2] = {0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f,
+                                        1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+        r.DrawTexturedFan(true, 4, positions, texCoords);
+    } else {
+        const float factor = unsuitable ? (level <= 1 ? 1.4f : 1.8f) : 0.5f;
+        const float z = centreHeight + map.CameraScaleAt(x, y) * factor;
+        r.DrawTexturedQuad(-s, -s, z, 0.0f, 0.0f, -s, s, z, 0.0f, 1.0f, s, s, z, 1.0f, 1.0f, s, -s, z, 1.0f,
+                           0.0f);
+    }
+    r.PopMatrix();
 }

@@ -25,6 +25,9 @@ class GroundMark : public RootObject {
     void TryReveal(const Battlefield& map);
     void Reveal();
 
+    // Draws the mark on the map, for the viewing side, after the scene's camera set-up.
+    void Draw(Battlefield& map) const;
+
     RootObject* Clone() const override;
     // Reads the stream fields only; the reader recomputes the geometry against its map.
     void Read(FileStream& stream) override;

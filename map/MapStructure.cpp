@@ -398,7 +398,10 @@ RootObject* MapStructure::Clone() const
     copy->modelVariant = modelVariant;
     copy->pictureId = pictureId;
     copy->baseHeight = baseHeight;
-    // The copy's pictures are loaded for it by the drawing; the originals stay with this one.
+    // The copy loads pictures of its own, with the same choice; a structure never drawn has none
+    // to copy.
+    if (Picture(kMainSlot) || Picture(kRowSlot))
+        copy->LoadGraphics(false);
     return copy;
 }
 

@@ -4,6 +4,7 @@
 #include "framework/RootObject.h"
 
 class Battlefield;
+class PictureResource;
 
 // A building, wall, bridge or similar thing standing on one 20-m cell: its footprint is stamped
 // into the fine grid, it takes damage from blasts and collapses into a ruin.
@@ -47,6 +48,45 @@ class MapStructure : public RootObject {
 
     RootObject* Clone() const override;
     void Write(FileStream& stream) override;
+
+    // ---- Drawing
+    // Slots of the graphics: the main (roof) picture, the floor, the row pictures row by column,
+    // then the pictures only some kinds draw with.
+    static constexpr int kMainSlot = 0, kFloorSlot = 1, kRowSlot = 2, kExtraSlot = 8;
+    static constexpr int kRows = 3, kColumns = 2, kExtraSlots = 5;
+    // With choose (and not for a building) picks the main picture and model variant first, from
+    // the presentation generator; then loads every picture the kind draws with.
+    void LoadGraphics(bool choose);
+    void FreeGraphics();
+    PictureResource* Picture(int slot) const;
+    PictureResource* RowPicture(int row, int column) const
+    {
+        return Picture(kRowSlot + row * kColumns + column);
+    }
+    // The id the picture of a row and column loads, or 0 for none.
+    int32_t RowPictureId(int row, int column) const;
+    // One structure of the structure pass, after the scene's camera set-up.
+    void Draw();
+    // Buildings 51 to 61: a roof and two walls.
+    void DrawBuilding();
+    // The rubble heap a destroyed structure leaves on its footprint.
+    void DrawRuinMound();
+    // A jagged wall piece from (x0, y0) to (x1, y1); perQuad for a block not wholly in view.
+    void DrawRuinWall(bool perQuad, float h, int32_t row, int32_t seed, float x0, float y0, float x1,
+                      float y1);
+    void DrawShadow();
+    void DrawLightModel(bool near);
+    void DrawHeavyModel(bool near);
+    void DrawTowerHallModel(bool near);
+    // 1 for the worn look of the row pictures, else 0.
+    int32_t WornColumn() const;
+    // Occupied, with the transparency option on and a device that blends: walls drawn translucent.
+    bool SeeThrough() const;
+    // The jagged outline of the ruin walls: position p and height q (fractions) of column k of
+    // profile r, built from the presentation generator at the first use.
+    static constexpr int kProfiles = 19, kProfileColumns = 50;
+    static void WallProfile(int32_t r, int32_t k, float& p, float& q);
+    static int32_t ProfileOf(int32_t cellX, int32_t cellY, int32_t seed);
 
     int32_t cellX = 0;
     int32_t cellY = 0;

@@ -1,7 +1,12 @@
 #include "map/TerrainFeature.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "render/Renderer.h"
+#include "shell/Game.h"
 
 void TerrainFeature::SetUp(int32_t newKind, uint8_t newDoubling, uint8_t newFirst, const float xy[8])
 {
@@ -14,6 +19,7 @@ void TerrainFeature::SetUp(int32_t newKind, uint8_t newDoubling, uint8_t newFirs
         cornerHeights[c] = 0.0f;
     }
     topHeight = newKind == 41 ? 4.5f : 0.99f;
+    UpdateBounds();
 }
 
 void TerrainFeature::Rotate(int quarterTurns)
@@ -26,6 +32,7 @@ void TerrainFeature::Rotate(int quarterTurns)
         corner[0] = c * x - s * y + 10.0f;
         corner[1] = s * x + c * y + 10.0f;
     }
+    UpdateBounds();
 }
 
 void TerrainFeature::Translate(int32_t cellX, int32_t cellY)
@@ -34,6 +41,7 @@ void TerrainFeature::Translate(int32_t cellX, int32_t cellY)
         corner[0] += 20.0f * static_cast<float>(cellX);
         corner[1] += 20.0f * static_cast<float>(cellY);
     }
+    UpdateBounds();
 }
 
 void TerrainFeature::UpdateHeights()
@@ -42,6 +50,72 @@ void TerrainFeature::UpdateHeights()
         return;
     for (int c = 0; c < 4; ++c)
         cornerHeights[c] = static_cast<float>(map_->GroundHeight(corners[c][0], corners[c][1]));
+    UpdateBounds();
+}
+
+void TerrainFeature::UpdateBounds()
+{
+    float lowX = corners[0][0], highX = lowX, lowY = corners[0][1], highY = lowY;
+    float lowZ = cornerHeights[0], highZ = lowZ;
+    for (int c = 1; c < 4; ++c) {
+        lowX = std::min(lowX, corners[c][0]);
+        highX = std::max(highX, corners[c][0]);
+        lowY = std::min(lowY, corners[c][1]);
+        highY = std::max(highY, corners[c][1]);
+        lowZ = std::min(lowZ, cornerHeights[c]);
+        highZ = std::max(highZ, cornerHeights[c]);
+    }
+    bounds.Set((lowX + highX) * 0.5f, (lowY + highY) * 0.5f, lowZ, highX - lowX, highY - lowY,
+               highZ - lowZ + topHeight);
+}
+
+void TerrainFeature::Draw(int32_t k)
+{
+    if (kind != k || !gRenderer || !bounds.IsVisible())
+        return;
+    const float(&c)[4][2] = corners;
+    const float* h = cornerHeights;
+    if (map_ && map_->ViewLevel(gGame ? gGame->ViewingSide() : 0) < 5 &&
+        map_->ViewDistanceTo(c[0][0], c[0][1], h[0]) < 0.02f)
+        return;
+    Renderer& r = *gRenderer;
+    const float u = first ? 4.0f : 2.0f;
+    const float t = topHeight;
+    if (kind == 43) {
+        // Two crossed boards along the middle of the strip, a sixth of a metre apart at the foot.
+        const float dx = c[1][0] - c[0][0], dy = c[1][1] - c[0][1];
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (length <= 0.0f)
+            return;
+        const float nx = -dy / (6.0f * length), ny = dx / (6.0f * length);
+        const float ax = (c[0][0] + c[3][0]) * 0.5f, ay = (c[0][1] + c[3][1]) * 0.5f;
+        const float bx = (c[1][0] + c[2][0]) * 0.5f, by = (c[1][1] + c[2][1]) * 0.5f;
+        r.DrawTexturedQuad(ax - nx, ay - ny, h[0], u, 0.0f, ax + 0.2f * nx, ay + 0.2f * ny, h[0] + t, u,
+                           0.988f, bx + 0.2f * nx, by + 0.2f * ny, h[1] + t, 0.0f, 0.988f, bx - nx, by - ny,
+                           h[1], 0.0f, 0.0f);
+        r.DrawTexturedQuad(bx + nx, by + ny, h[1], 0.0f, 0.0f, bx - 0.2f * nx, by - 0.2f * ny, h[1] + t, 0.0f,
+                           0.988f, ax - 0.2f * nx, ay - 0.2f * ny, h[0] + t, u, 0.988f, ax + nx, ay + ny,
+                           h[0], u, 0.0f);
+        return;
+    }
+    const bool hedge = kind == 44;
+    const float top = kind == 42 ? t : 0.92f * t;
+    const float a = kind == 42 ? 0.3f : 0.25f, b = kind == 42 ? 1.0f : 0.85f;
+    const float v0 = hedge ? 0.0f : b, v2 = hedge ? 1.0f : a;
+    if (hedge && map_)
+        r.SetTexture(map_->TerrainObjectTexture(44, true));
+    r.DrawTexturedQuad(c[0][0], c[0][1], h[0] + top, 0.0f, v0, c[1][0], c[1][1], h[1] + top, u, v0, c[2][0],
+                       c[2][1], h[2] + top, u, v2, c[3][0], c[3][1], h[3] + top, 0.0f, v2);
+    if (hedge && map_)
+        r.SetTexture(map_->TerrainObjectTexture(44, false));
+    const auto side = [&](int p, int q, float along) {
+        r.DrawTexturedQuad(c[p][0], c[p][1], h[p], 0.0f, 0.0f, c[p][0], c[p][1], h[p] + t, 0.0f, 0.988f,
+                           c[q][0], c[q][1], h[q] + t, along, 0.988f, c[q][0], c[q][1], h[q], along, 0.0f);
+    };
+    side(1, 0, u);
+    side(3, 2, u);
+    side(0, 3, 0.33f * u);
+    side(2, 1, 0.33f * u);
 }
 
 void TerrainFeature::Stamp()
@@ -102,5 +176,6 @@ RootObject* TerrainFeature::Clone() const
         copy->cornerHeights[c] = cornerHeights[c];
     }
     copy->topHeight = topHeight;
+    copy->UpdateBounds();
     return copy;
 }

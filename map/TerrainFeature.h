@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "framework/RootObject.h"
+#include "render/BoundingBox.h"
 
 class Battlefield;
 class PointerList;
@@ -22,6 +23,11 @@ class TerrainFeature : public RootObject {
     // On uneven ground the piece is cut in two halves; the new half goes to the list.
     void SplitIfBent(PointerList& list);
 
+    // Draws the object when its kind is k: the caller has made kind 42's and 43's texture current.
+    void Draw(int32_t k);
+    // The box around the object from its corners, corner heights and top height.
+    void UpdateBounds();
+
     RootObject* Clone() const override;
 
     int32_t kind = 0;
@@ -32,6 +38,7 @@ class TerrainFeature : public RootObject {
     float corners[4][2] = {};
     float cornerHeights[4] = {};
     float topHeight = 0.0f;
+    BoundingBox bounds;
 
   private:
     Battlefield* map_;

@@ -137,6 +137,21 @@ class Renderer : public RootObject {
     };
     using DeviceCallListener = void (*)(const DeviceCall& call, void* context);
     void SetDeviceCallListener(DeviceCallListener listener, void* context);
+    // What a caller hands to the model-space primitives, before any transform, cull or clip, for
+    // a listener (tests that compare a model with its vertex lists). The drawing state of the
+    // moment (texture, colour, alpha, culling, winding, pick mode) is read from the renderer.
+    enum class ModelPrimitive { Triangle, Quad, Strip, Fan };
+    struct ModelCall {
+        ModelPrimitive kind = ModelPrimitive::Triangle;
+        // Corners handed over: 3, 4, or the run's triangles + 2.
+        int vertices = 0;
+        bool partlyOutside = true;
+        // x, y, z per corner; u, v per corner or null when untextured.
+        const float* positions = nullptr;
+        const float* texCoords = nullptr;
+    };
+    using ModelCallListener = void (*)(const ModelCall& call, void* context);
+    void SetModelCallListener(ModelCallListener listener, void* context);
 
     // ---- Matrix stack and projection (angles in degrees)
     void PushMatrix();
@@ -347,6 +362,14 @@ class Renderer : public RootObject {
     int32_t lastDeferredCount = 0;
     DeviceCallListener callListener = nullptr;
     void* callContext = nullptr;
+    void ReportModelCall(ModelPrimitive kind, int vertices, bool partlyOutside, const float* positions,
+                         const float* texCoords) const
+    {
+        if (modelListener)
+            modelListener({kind, vertices, partlyOutside, positions, texCoords}, modelContext);
+    }
+    ModelCallListener modelListener = nullptr;
+    void* modelContext = nullptr;
 };
 
 extern Renderer* gRenderer;

@@ -211,6 +211,12 @@ void Renderer::SetDeviceCallListener(DeviceCallListener listener, void* context)
     callContext = context;
 }
 
+void Renderer::SetModelCallListener(ModelCallListener listener, void* context)
+{
+    modelListener = listener;
+    modelContext = context;
+}
+
 void Renderer::DeviceDraw(platform::Device3D* device, platform::PrimitiveKind kind,
                           const ColorVertex* vertices, int count)
 {

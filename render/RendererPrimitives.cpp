@@ -123,6 +123,7 @@ void Renderer::DrawTriangle(float x0, float y0, float z0, float x1, float y1, fl
                             float z2)
 {
     const float p[3][3] = {{x0, y0, z0}, {x1, y1, z1}, {x2, y2, z2}};
+    ReportModelCall(ModelPrimitive::Triangle, 3, true, p[0], nullptr);
     const float* corners[3] = {p[0], p[1], p[2]};
     DrawPolygon(3, corners, nullptr);
 }
@@ -139,6 +140,7 @@ void Renderer::DrawTexturedTriangle(float x0, float y0, float z0, float u0, floa
 {
     const float p[3][3] = {{x0, y0, z0}, {x1, y1, z1}, {x2, y2, z2}};
     const float t[3][2] = {{u0, v0}, {u1, v1}, {u2, v2}};
+    ReportModelCall(ModelPrimitive::Triangle, 3, true, p[0], t[0]);
     const float* corners[3] = {p[0], p[1], p[2]};
     const float* uv[3] = {t[0], t[1], t[2]};
     texturedPolygon = true;
@@ -159,6 +161,7 @@ void Renderer::DrawQuad(float x0, float y0, float z0, float x1, float y1, float 
                         float z2, float x3, float y3, float z3)
 {
     const float p[4][3] = {{x0, y0, z0}, {x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}};
+    ReportModelCall(ModelPrimitive::Quad, 4, true, p[0], nullptr);
     const float* corners[4] = {p[0], p[1], p[2], p[3]};
     DrawPolygon(4, corners, nullptr);
 }
@@ -169,6 +172,7 @@ void Renderer::DrawTexturedQuad(float x0, float y0, float z0, float u0, float v0
 {
     const float p[4][3] = {{x0, y0, z0}, {x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}};
     const float t[4][2] = {{u0, v0}, {u1, v1}, {u2, v2}, {u3, v3}};
+    ReportModelCall(ModelPrimitive::Quad, 4, true, p[0], t[0]);
     const float* corners[4] = {p[0], p[1], p[2], p[3]};
     const float* uv[4] = {t[0], t[1], t[2], t[3]};
     texturedPolygon = true;

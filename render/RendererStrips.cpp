@@ -63,6 +63,8 @@ void Renderer::DrawRun(bool fan, bool partlyOutside, int32_t n, const float* pos
 {
     if (n <= 0 || !positions)
         return;
+    ReportModelCall(fan ? ModelPrimitive::Fan : ModelPrimitive::Strip, n + 2, partlyOutside, positions,
+                    texCoords);
     if (TakesBatchedPath(partlyOutside)) {
         // Textured only while a texture is current; otherwise the current colour, as every
         // primitive without a texture.

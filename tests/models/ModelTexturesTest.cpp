@@ -97,7 +97,7 @@ TEST(ModelTextures, VehicleRunsSampleOpaqueTexelsOfTheirRowsPictures)
                                    ? 0
                                    : static_cast<int>(4020 + 3 * row.seasonTexture + season);
                     const int number = r.slot >= 1 && r.slot <= 16 ? row.PartPicture(r.slot - 1) : 0;
-                    return number > 0 && winter && number < 10000 && number / 100 == 61 ? number + 50000
+                    return number > 0 && winter && number < 10000 && number / 100 == 71 ? number + 50000
                                                                                         : number;
                 });
     }
@@ -110,7 +110,7 @@ TEST(ModelTextures, GunAndSoldierRunsSampleOpaqueTexels)
     Tables tables;
     ASSERT_TRUE(tables.loaded);
     for (int i = 0; i < geometry::gCrewedGunsAllCount; ++i)
-        ExpectOpaque(*geometry::gCrewedGunsAll[i], [](const MeshRun&) { return 6100; });
+        ExpectOpaque(*geometry::gCrewedGunsAll[i], [](const MeshRun&) { return 7100; });
     for (int p = 0; p < gUnitPeriodTable.Count(); ++p) {
         const UnitPeriodRecord& period = gUnitPeriodTable.Row(p);
         for (int entry = 0; entry < 12; ++entry) {

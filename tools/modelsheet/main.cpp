@@ -592,7 +592,7 @@ int main(int argc, char** argv)
         style.base = i == 0 ? german : allied;
         // The gun sets share the vehicle parts' layout; the sheet shows them in the German parts.
         for (int k = 0; k < 18; ++k)
-            style.pictures[static_cast<size_t>(k)] = 6100 + std::clamp(k - 2, 0, 15);
+            style.pictures[static_cast<size_t>(k)] = 7100 + std::clamp(k - 2, 0, 15);
         char counts[96];
         std::snprintf(counts, sizeof counts, "%d vertices, %d runs, %d triangles", m.vertexCount, m.runCount,
                       Triangles(m, false));
