@@ -28,6 +28,9 @@ Battle::Battle()
 
 Battle::~Battle()
 {
+    // The battle screen goes with its battle.
+    if (controlPanel || (GetBattlefield() && GetBattlefield()->GetBattleView()))
+        ReleaseGraphics(false);
     if (gBattle == this)
         gBattle = nullptr;
     // The map's sight rules hold this battle as their units: it must not outlive them.

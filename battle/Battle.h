@@ -246,6 +246,35 @@ class Battle : public Scenario, public SightUnits {
     void ReleaseGraphics(bool keepBattlefield);
     void FreeGraphics();
 
+    // --- The battle screen. ---
+    // Builds the control panel, loads the graphics behind the wait indicator and starts the
+    // battle when the screen is not up yet; refresh redraws the whole screen first, playQueued
+    // plays the replay's queued sounds. A graphics load that fails leaves the screen closed and
+    // the player on the main screen with an alert.
+    void OpenBattleScreen(bool refresh, bool playQueued);
+    // The control panel below the view: camera, replay and GO buttons, score bars.
+    void BuildControlPanel();
+    // The visibility range (metres) by weather and light, and the share of view left per metre.
+    void SetUpVisibility();
+    // The random objective, the battle length, the clock, the first events and the ambient sound.
+    void StartBattle();
+    // The ambient loop of the battlefield (only with the control panel up and full sound).
+    void StartAmbientSound();
+    // The battle screen's keys (ctrl: the player's Alt keys and the keypad).
+    void HandleKey(uint8_t key, bool ctrl, bool shift);
+    // The next (or previous) unit of the selected unit's side, or of the local side.
+    void SelectNextUnit(bool forward);
+    void UpdatePanel();
+    // The first unit of the list whose side byte is the side's (side 0 has side byte 1).
+    Unit* FindFirstUnitOfSide(int32_t side) const;
+    // The group-selection flag: the marked units take the selected unit's orders with it.
+    uint8_t groupSelection = 0;
+    // Fallback foxholes the local side may still place.
+    int32_t foxholesToPlace = 0;
+    // The group mark of a unit: 0 not in the group, 1 provisionally (inside the band), 2 member.
+    int32_t GroupMark(const Unit* unit) const;
+    void SetGroupMark(Unit* unit, int32_t mark);
+
     // --- Orders for the selection. ---
     // The orders menu's order for the selected unit (and for the units marked with it).
     void IssueOrderToSelection(int32_t orderCode);
@@ -462,6 +491,8 @@ class Battle : public Scenario, public SightUnits {
     PointerList* markedSelection_ = nullptr;
     PointerList* soundQueue_ = nullptr;
     int32_t sideAdjustment_ = 0;
+    // Units inside the band being drawn (group mark 1); members (mark 2) are the marked selection.
+    std::vector<Unit*> provisionalMarks_;
 };
 
 // The battle being fought, or null.

@@ -242,15 +242,30 @@ void Battle::CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float 
 
 bool Battle::IsMarkedSelected(const Unit* unit) const
 {
-    return markedSelection_->Contains(unit);
+    return GroupMark(unit) != 0;
 }
 
 void Battle::SetMarkedSelected(Unit* unit, bool marked)
 {
-    if (marked && !markedSelection_->Contains(unit))
+    SetGroupMark(unit, marked ? 2 : 0);
+}
+
+int32_t Battle::GroupMark(const Unit* unit) const
+{
+    if (markedSelection_->Contains(unit))
+        return 2;
+    return std::find(provisionalMarks_.begin(), provisionalMarks_.end(), unit) != provisionalMarks_.end() ? 1
+                                                                                                          : 0;
+}
+
+void Battle::SetGroupMark(Unit* unit, int32_t mark)
+{
+    markedSelection_->Remove(unit, false);
+    std::erase(provisionalMarks_, unit);
+    if (mark == 2)
         markedSelection_->Append(unit);
-    else if (!marked)
-        markedSelection_->Remove(unit, false);
+    else if (mark != 0)
+        provisionalMarks_.push_back(unit);
 }
 
 void Battle::IssueOrderToSelection(int32_t orderCode)

@@ -1,10 +1,335 @@
-#include "battle/Battle.h"
+// The Battle's part of the battle screen: the control panel, the cached pictures, the 3-D
+// graphics behind the wait indicator, the visibility of the day and the ambient sound.
+#include <cmath>
 
-// The battle screen's 3-D graphics come with "Battle view pane and input, battle-screen keys,
-// control panel and visibility".
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "battle/BattleShell.h"
+#include "battle/ObjectiveFlag.h"
+#include "battle/PlayButton.h"
+#include "battle/ReplayClock.h"
+#include "battle/ReplayTimePane.h"
+#include "battle/UnitGroup.h"
+#include "framework/Application.h"
+#include "framework/PictureButtons.h"
+#include "framework/PicturePane.h"
+#include "framework/PictureResource.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "framework/SoundManager.h"
+#include "framework/SoundObject.h"
+#include "framework/StreamedSound.h"
+#include "map/Battlefield.h"
+#include "render/Renderer.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr int32_t kPanelHeight = 90;
+constexpr int32_t kLoadingText = 1550;
+constexpr int32_t kAmbientSound = 5007;
+// Shown when the graphics cannot be loaded: the player goes back to the main screen.
+constexpr int32_t kGraphicsAlert = 27;
+// A repeating camera button fires on every idle step while it is held.
+constexpr uint16_t kEveryIdleStep = 1;
+constexpr int32_t kNight = 3;
+constexpr int32_t kNetwork = 2;
+constexpr uint32_t kTurnTimerLead = 75000;
+constexpr int32_t kGuestScreenUp = 11;
+
+struct PanelButton {
+    int32_t picture;
+    int32_t command;
+    int32_t x, y;
+    bool repeats;
+};
+constexpr PanelButton kCameraButtons[] = {
+    {2000, 1, 7, 6, true},  {2001, 3, 51, 6, true},  {2002, 2, 95, 6, true},  {2007, 8, 139, 6, false},
+    {2003, 5, 7, 48, true}, {2004, 4, 51, 48, true}, {2005, 6, 95, 48, true}, {2006, 7, 139, 48, false},
+};
+constexpr PanelButton kReplayButtons[] = {
+    {2030, 11, 3, 6, false}, {2031, 12, 3, 39, false}, {2032, 14, 40, 39, false}};
+
+// Visibility range in metres by weather code: day, then night.
+constexpr float kVisibility[9][2] = {{15000.0f, 200.0f}, {8000.0f, 75.0f}, {4000.0f, 65.0f},
+                                     {700.0f, 45.0f},    {750.0f, 50.0f},  {250.0f, 30.0f},
+                                     {1000.0f, 60.0f},   {350.0f, 35.0f},  {4000.0f, 65.0f}};
+
+// The ambient loop of the battle being shown.
+SoundObject* gAmbientSound = nullptr;
+
+// The cached pictures: the orders menu's frames and its order labels, kept while the screen is up.
+PictureResource* gMenuFrames[8] = {};
+PictureResource* gOrderLabels[46] = {};
+PictureResource* gMenuButtonPicture = nullptr;
+
+PicturePane* AddPicturePane(Pane* parent, int32_t x, int32_t y, int32_t id)
+{
+    auto* pane = new PicturePane;
+    pane->SetPicture(parent, x, y, id);
+    return pane;
+}
+
+void LoadCachedPictures()
+{
+    if (!gApplication)
+        return;
+    for (int i = 0; i < 8; ++i)
+        if (!gMenuFrames[i])
+            gMenuFrames[i] = gApplication->LoadPicture(1, 1680 + i);
+    for (int i = 0; i < 46; ++i)
+        if (!gOrderLabels[i])
+            gOrderLabels[i] = gApplication->LoadPicture(1, 1600 + i);
+    if (!gMenuButtonPicture)
+        gMenuButtonPicture = gApplication->LoadPicture(1, 10037);
+}
+
+void FreeCachedPictures()
+{
+    for (PictureResource*& picture : gMenuFrames)
+        DeleteAndNull(picture);
+    for (PictureResource*& picture : gOrderLabels)
+        DeleteAndNull(picture);
+    DeleteAndNull(gMenuButtonPicture);
+}
+
+void SetUpEveryUnit(ObjectList& units)
+{
+    for (int i = 0; i < units.Count(); ++i) {
+        static_cast<Unit*>(units.GetAt(i))->InitialiseForType();
+        gBattleShell->NetIdle();
+        gBattleShell->StepWaitIndicator();
+    }
+}
+
+} // namespace
+
+void Battle::SetUpVisibility()
+{
+    const int32_t row = weatherCode >= 0 && weatherCode < 8 ? weatherCode : 8;
+    float range = kVisibility[row][lightCondition == kNight ? 1 : 0];
+    if (lightCondition == 0 || lightCondition == 2)
+        range = std::pow(range, 0.8f);
+    visibilityRange = range;
+    visibilityFactor = std::exp(-2.407945609f / range);
+}
+
+void Battle::OpenBattleScreen(bool refresh, bool playQueued)
+{
+    BattleShell& shell = *gBattleShell;
+    if (controlPanel) {
+        if (shell.PlayKind() == 0 && shell.HumanPlayers() == 2 && !inSetup) {
+            ObjectList& units = UnitList();
+            for (int i = 0; i < units.Count(); ++i)
+                static_cast<Unit*>(units.GetAt(i))->KindHook124();
+        }
+        return;
+    }
+    if (refresh && gApplication && gApplication->RootPane())
+        gApplication->RootPane()->Invalidate();
+    SetUpVisibility();
+    if (inSetup)
+        UpdateAllUnits();
+    ResetReplayCounters();
+
+    if (gApplication)
+        gApplication->SetDisplay3D(true);
+    BuildControlPanel();
+    LoadCachedPictures();
+
+    shell.ShowWaitIndicator(kLoadingText);
+    if (!LoadGraphics(false)) {
+        shell.HideWaitIndicator();
+        // Without its graphics the screen cannot open, and the main screen is gone already: the
+        // player is told and finds the main screen again.
+        ReleaseGraphics(false);
+        if (gApplication)
+            gApplication->SetDisplay3D(false);
+        shell.ShowMainScreen();
+        shell.ShowAlert(kGraphicsAlert);
+        return;
+    }
+    StartBattle();
+    shell.HideWaitIndicator();
+    shell.ShowBattleView();
+    ComputeSideScores(true, false, nullptr, nullptr, nullptr);
+    if (playQueued)
+        PlayQueuedSounds();
+    if (shell.PlayKind() == kNetwork && !shell.DrawsSeed()) {
+        shell.SendPeerMessage(kGuestScreenUp);
+        shell.SetTurnStartTime(shell.Ticks() - kTurnTimerLead + static_cast<uint32_t>(shell.TurnTimeLimit()));
+        shell.SetTimerRunning(false);
+    }
+}
+
+void Battle::BuildControlPanel()
+{
+    auto* panel = new Pane;
+    const int32_t width = gApplication ? gApplication->ScreenWidth() : 0;
+    const int32_t height = gApplication ? gApplication->ScreenHeight() : 0;
+    panel->Place(nullptr, 0, height - kPanelHeight, width, kPanelHeight);
+    if (gApplication)
+        panel->SetColour(gApplication->MakePixel(48, 46, 36));
+    controlPanel = panel;
+
+    PicturePane* camera = AddPicturePane(panel, 540, 0, 2008);
+    for (const PanelButton& b : kCameraButtons) {
+        auto* button = new PictureStripButton;
+        button->Init(static_cast<uint32_t>(b.picture), 0, camera, b.x, b.y, b.command);
+        if (b.repeats)
+            button->SetAutoRepeat(kEveryIdleStep);
+    }
+
+    PicturePane* replay = AddPicturePane(panel, 722, 0, 2010);
+    replay->SetVisible(false);
+    replayPane = replay;
+    for (const PanelButton& b : kReplayButtons) {
+        auto* button = new PictureStripButton;
+        button->Init(static_cast<uint32_t>(b.picture), 0, replay, b.x, b.y, b.command);
+    }
+    static constexpr uint32_t kPlayPictures[4] = {2016, 2017, 2018, 2019};
+    auto* play = new PlayButton;
+    play->Init(replay, 40, 6, kPlayPictures);
+    play->SetIdleInterval(500);
+    playButton = play;
+    auto* donePane = new Pane;
+    donePane->Place(replay, 3, 73, 51, 15);
+    donePane->SetTransparent(true);
+    auto* done = new ThreePictureButton;
+    done->Init(2012, 2013, 0, donePane, 0, 0, 51, 15, 10);
+    auto* clock = new ReplayTimePane;
+    clock->Place(replay, 57, 73, 40, 15);
+    clock->SetTransparent(true);
+    replayTimePane = clock;
+
+    PicturePane* orders = AddPicturePane(panel, 722, 0, 2014);
+    ordersPane = orders;
+    auto* go = new ThreePictureButton;
+    go->Init(0, 2021, 0, orders, 6, 42, 0, 0, 9);
+
+    // The two sides' score bars, each a frame with the bar inside it.
+    for (int side = 0; side < 2; ++side) {
+        PicturePane* frame = AddPicturePane(panel, 8, 14 + side * 40, 11113);
+        AddPicturePane(frame, 2, 2, 11114);
+    }
+    statusPanel = panel;
+
+    // Hidden picture panes load their pictures with the panel.
+    for (int32_t id = 2600; id <= 2616; ++id)
+        AddPicturePane(panel, 9999, 9999, id);
+}
+
 bool Battle::LoadGraphics(bool)
 {
+    Battlefield* map = GetBattlefield();
+    if (!map)
+        return false;
+    // Night and bad weather darken the whole scene.
+    float saved[3] = {1.0f, 1.0f, 1.0f};
+    if (gRenderer) {
+        for (int i = 0; i < 3; ++i)
+            saved[i] = gRenderer->colorScale[i];
+        const float scale = lightCondition == kNight ? 0.55f : (lightCondition == 1 ? 1.0f : 0.8f);
+        const float wet = weatherCode >= 2 && weatherCode <= 5 ? 0.9f : 1.0f;
+        for (float& c : gRenderer->colorScale)
+            c = scale * wet;
+    }
+    SetUpEveryUnit(UnitList());
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& groups = UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g)
+            SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+    }
+    map->LoadGraphics();
+    gBattleShell->NetIdle();
+    gBattleShell->StepWaitIndicator();
+    map->CreateViewPane();
+    if (gRenderer)
+        for (int i = 0; i < 3; ++i)
+            gRenderer->colorScale[i] = saved[i];
     return true;
 }
-void Battle::ReleaseGraphics(bool) {}
-void Battle::FreeGraphics() {}
+
+void Battle::ReleaseGraphics(bool keepBattlefield)
+{
+    FreeCachedPictures();
+    DeleteAndNull(controlPanel);
+    ordersPane = nullptr;
+    replayPane = nullptr;
+    replayTimePane = nullptr;
+    playButton = nullptr;
+    statusPanel = nullptr;
+    if (!keepBattlefield) {
+        if (Battlefield* map = GetBattlefield()) {
+            map->FreeGraphics();
+            map->ClearObjectLists(false);
+            map->DeleteViewPane();
+        }
+    }
+    DeleteAndNull(gAmbientSound);
+}
+
+void Battle::FreeGraphics()
+{
+    if (Battlefield* map = GetBattlefield())
+        map->FreeGraphics();
+}
+
+void Battle::StartBattle()
+{
+    ObjectList& flags = ObjectiveFlags();
+    if (randomObjective && inSetup && flags.Count() > 0) {
+        auto* first = static_cast<ObjectiveFlag*>(flags.GetAt(0));
+        if (first->sideBound) {
+            for (int i = 0; i < flags.Count(); ++i)
+                static_cast<ObjectiveFlag*>(flags.GetAt(i))->fullValue = 0;
+            static_cast<ObjectiveFlag*>(flags.GetAt(RandomInt(flags.Count())))->fullValue = 1;
+        }
+    }
+    RandomiseBattleLength(true, false);
+    stepClock = 0;
+    if (EventList().Count() == 0) {
+        if (Battlefield* map = GetBattlefield())
+            map->SpawnCellEffects();
+        gReplayStep = -1;
+        gReplayPrevStep = -1000;
+        ObjectList& events = EventList();
+        for (int i = 0; i < events.Count(); ++i)
+            ExecuteEvent(static_cast<BattleEvent*>(events.GetAt(i)));
+    }
+    if (!inSetup) {
+        ObjectList& units = UnitList();
+        for (int i = 0; i < units.Count(); ++i)
+            static_cast<Unit*>(units.GetAt(i))->KindHook124();
+    }
+    StartAmbientSound();
+}
+
+void Battle::StartAmbientSound()
+{
+    if (!controlPanel)
+        return;
+    DeleteAndNull(gAmbientSound);
+    if (gBattleShell->SoundOption() != 2)
+        return;
+    // Every season, light, weather and wind share the one ambient recording.
+    if (gSoundManager)
+        gAmbientSound = gSoundManager->NewLoopingSound(kAmbientSound, 1, true);
+}
+
+void Battle::UpdatePanel()
+{
+    gBattleShell->UpdatePanel();
+}
+
+Unit* Battle::FindFirstUnitOfSide(int32_t side) const
+{
+    const uint8_t sideByte = side == 0 ? 1 : 0;
+    ObjectList& units = const_cast<Battle*>(this)->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->side == sideByte)
+            return unit;
+    }
+    return nullptr;
+}

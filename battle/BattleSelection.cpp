@@ -2,12 +2,6 @@
 #include "framework/PointerList.h"
 #include "units/Unit.h"
 
-void Battle::ValidateSelection()
-{
-    if (selectedUnit && selectedUnit->GetVisibleStatus(false) == 0)
-        SelectUnit(nullptr);
-}
-
 void Battle::UpdateAllUnits()
 {
     ObjectList& units = UnitList();

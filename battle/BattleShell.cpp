@@ -142,3 +142,48 @@ void BattleShell::PlayBattleSound(const BattleEvent& event, Battlefield*)
     if (gSoundManager && event.soundNumber != 0)
         gSoundManager->PlaySound(event.soundNumber, kBattleSoundClass);
 }
+
+void BattleShell::GameCommand(int32_t command)
+{
+    if (gGame)
+        gGame->HandleCommand(command);
+}
+
+void BattleShell::ShowMainScreen()
+{
+    if (gGame)
+        gGame->ShowMainScreen(true);
+}
+
+int32_t BattleShell::SoundOption() const
+{
+    return gGame ? gGame->Option(kOptionSound) : 0;
+}
+
+void BattleShell::ShowWaitIndicator(int32_t stringId)
+{
+    if (gGame)
+        gGame->ShowWaitIndicator(stringId);
+}
+
+void BattleShell::StepWaitIndicator()
+{
+    if (gGame)
+        gGame->StepWaitIndicator();
+}
+
+void BattleShell::HideWaitIndicator()
+{
+    if (gGame)
+        gGame->HideWaitIndicator();
+}
+
+int32_t BattleShell::SecondsRemaining() const
+{
+    if (TurnStartTime() == 0)
+        return 0;
+    // The limit counts from 75 s after the turn timer's start.
+    const int64_t left =
+        static_cast<int64_t>(TurnTimeLimit()) + 75000 - static_cast<int64_t>(Ticks() - TurnStartTime());
+    return left <= 0 ? 0 : static_cast<int32_t>((left + 999) / 1000);
+}

@@ -117,6 +117,18 @@ class BattleShell {
     virtual uint32_t TurnStartTime() const { return turnStartTime_; }
     virtual void SetTurnStartTime(uint32_t ticks) { turnStartTime_ = ticks; }
     virtual bool TimerRunning() const { return timerRunning_; }
+    // The TCP/IP turn's time limit in milliseconds, 0 for none.
+    virtual int32_t TurnTimeLimit() const { return 0; }
+    // Whole seconds left of the turn: the limit plus the lead, less the time since the timer
+    // started, rounded up; 0 once run out or before the timer started.
+    int32_t SecondsRemaining() const;
+    // This turn's time limit is ignored, and who asked for it ("Network link and TCP/IP game
+    // protocol" keeps them; false until then).
+    virtual bool TimeLimitIgnored() const { return false; }
+    virtual bool IgnoreRequestedHere() const { return false; }
+    virtual bool IgnoreRequestedByOpponent() const { return false; }
+    // The battle was reloaded from the autosave (without clearing the flag).
+    bool AutosaveReloadPending() const { return autosaveReload_; }
     virtual void SetTimerRunning(bool running) { timerRunning_ = running; }
     // Whether the battle was just reloaded from the autosave; asking clears it.
     virtual bool TakeAutosaveReloadFlag();
@@ -144,12 +156,45 @@ class BattleShell {
     virtual void ShowNetworkPane() {}
     virtual void SendPeerMessage(int32_t code) { (void)code; }
 
+    // --- The battle screen. ---
+    // Whether the opponent's set-up is what the screen shows ("Unit information panel, key help
+    // window and the opponent's-turn test" answers it; false until then).
+    virtual bool IsOpponentsTurnShown() const { return false; }
+    // Group selections leave passengers out (the passengers option).
+    virtual bool LeavesPassengersOut() const { return true; }
+    // A game command (65 and up) through the Game.
+    virtual void GameCommand(int32_t command);
+    // The main screen again, built anew.
+    virtual void ShowMainScreen();
+    // The sound option (2: full sound with the ambient loop).
+    virtual int32_t SoundOption() const;
+    // The wait window of long loads, its animation and its end.
+    virtual void ShowWaitIndicator(int32_t stringId);
+    virtual void StepWaitIndicator();
+    virtual void HideWaitIndicator();
+    // The battle view is shown (the Game's battle screen mode).
+    virtual void ShowBattleView() {}
+    // Views the finished battle from the other side ("Player passwords, keyboard commands,
+    // autosave, turn hand-over and player swap" fills it).
+    virtual void SwapPlayers() {}
+    // The TCP/IP pause request; toggling answers the new state.
+    virtual bool TogglePauseRequest()
+    {
+        pauseRequest_ = !pauseRequest_;
+        return pauseRequest_;
+    }
+    // A game message to the peer ("Network link and TCP/IP game protocol" sends it).
+    virtual void NetSendMessage(const uint8_t* bytes, int32_t length) { (void)bytes, (void)length; }
+    // Whether this machine draws the shared seed (the TCP/IP host).
+    virtual void SetDrawsSeed(bool draws) { drawsSeed_ = draws; }
+
   private:
     bool whoseMove_ = false;
     bool drawsSeed_ = false;
     bool timeLimitOn_ = false;
     bool timerRunning_ = false;
     bool autosaveReload_ = false;
+    bool pauseRequest_ = false;
     int32_t screenMode_ = 0;
     int32_t networkState_ = 0;
     uint32_t turnStartTime_ = 0;

@@ -382,9 +382,11 @@ bool Battle::ReadTurnData(FileStream& stream)
     selectedUnit = nullptr;
     selectedIndex = -1;
     markedSelection_->RemoveAll(false);
+    provisionalMarks_.clear();
     unitListCopy_->RemoveAll(false);
     if (Battlefield* map = GetBattlefield()) {
         map->SetFollowTarget(nullptr);
+        map->ForgetViewUnit(nullptr);
         map->DeleteSightCache();
     }
     ObjectList& list = UnitList();

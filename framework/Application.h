@@ -212,6 +212,12 @@ class Application : public RootObject {
     void SetFrameDelta(uint32_t ms) { frameDelta_ = ms; }
     int32_t EdgeScrollX() const { return edgeScrollX_; }
     int32_t EdgeScrollY() const { return edgeScrollY_; }
+    // Where the cursor was last seen, in screen pixels.
+    void CursorPosition(int32_t& x, int32_t& y) const
+    {
+        x = cursorX_;
+        y = cursorY_;
+    }
     bool IsDeliveringInput() const { return deliveringInput_ != 0; }
     ApplicationClient* Client() const { return client_; }
     ObjectList* KeyedObjects() const { return keyedObjects_; }

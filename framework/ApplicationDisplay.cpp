@@ -7,6 +7,7 @@
 #include "framework/Pane.h"
 #include "framework/PicturePixels.h"
 #include "framework/TextureCache.h"
+#include "platform/Device3D.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -101,6 +102,10 @@ void Application::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint1
 void Application::BlitSurface(int32_t x, int32_t y, const PixelBlock& source, const Rect& sourceRect,
                               bool keyed, uint16_t key)
 {
+    // On the 3-D display the device still holds what was drawn before the blit (a pane's fill
+    // under its pictures): it goes down first, so that the frame keeps the drawing order.
+    if (drawing3D_ && device3D_)
+        device3D_->Flush();
     platform::Surface565& s = frame_.View();
     Rect src = sourceRect;
     src.left = std::max(src.left, 0);

@@ -11,6 +11,9 @@
 #include "map/SmokeCloudList.h"
 
 class BattleEvent;
+class BattleViewPane;
+class RadioChatField;
+struct Rect;
 class FileStream;
 class Pane;
 class PString;
@@ -315,6 +318,80 @@ class Battlefield : public RootObject {
     float FollowOffset() const { return followOffset_; }
     // How many times the camera was reported changed: the battle screen redraws on a new count.
     uint32_t CameraChanges() const { return cameraChanges_; }
+
+    // ---- The battle screen's view: its pane, the pick marker, the press and band points, the
+    // placement of craters and foxholes and the locked and highlighted units.
+    // Makes the battle view pane over the screen above the control panel (and, in TCP/IP games,
+    // its chat field), and lets it go.
+    void CreateViewPane();
+    void DeleteViewPane();
+    BattleViewPane* GetBattleView() const { return battleView_; }
+    RadioChatField* ChatField() const { return chatField_; }
+    // Enabling clears the marker unit and item; units and items drawn in a pick pass name
+    // themselves only while it is enabled.
+    void MarkerEnabled(bool enabled);
+    bool IsMarkerEnabled() const { return markerEnabled_ != 0; }
+    void SetMarkerValue(Unit* unit);
+    Unit* MarkerUnit() const { return markerUnit_; }
+    void SetSelectedItem(RootObject* item);
+    // The item under the cursor of the last pick, or null; the point stays where it was.
+    RootObject* SelectedItem(float& x, float& y);
+    // Also LockViewToUnit: the view follows the unit; the locked unit again, or one not seen at
+    // status 2 or more, frees the view.
+    void LockViewToUnit(Unit* unit);
+    Unit* LockedUnit() const { return followTarget_; }
+    // Also SetPlacementKind: 0 none, 1 to 4 crater sizes, 5 fallback foxholes, on the view's tool
+    // mode. 5 ends foxhole placement, -1 toggles it while the opponent's set-up is shown, other
+    // values are taken; the selection is cleared.
+    void SetViewMode(int32_t mode);
+    int32_t PlacementKind() const { return toolMode_; }
+    // A click on the map while placing: removes the mark under it or makes one.
+    void ClickImpact(float x, float y);
+    // When the point on its ground is off the screen, the camera goes there (looking down) or
+    // turns toward it.
+    void LookAtPoint(float x, float y);
+    void SetDisplayFlag(int32_t value);
+    // Also BeginBandSelection: the band starts at the pane point; screen mode 14 and the group flag.
+    void SetSecondCorner(float x, float y);
+    // Also GetBandRect: the band from its start to the moving corner, corners ordered.
+    void GetCellRange(Rect& rect) const;
+    // The highlighted unit, cleared when the same unit is given again; only units the local
+    // player identifies (status 2 or more) are taken.
+    void SetHighlightedUnit(Unit* unit);
+    Unit* HighlightedUnit() const { return highlightedUnit_; }
+    // The viewing side's camera looks at the point from where it stands.
+    void CentreCameraOn(float x, float y);
+    // The unit information window, the orders menu and its shortcut keys come with the in-battle
+    // pop-up menus; until then these do nothing.
+    void ToggleUnitInfoWindow() {}
+    void OpenOrdersMenu(int32_t mode) { (void)mode; }
+    void OpenPopup(int32_t key) { (void)key; }
+    void CloseOrdersMenu() {}
+    bool IsMenuOpen() const { return false; }
+    // What a plotting press places (the in-battle menus' order work fills them).
+    void PlaceWaypoint(bool last) { (void)last; }
+    bool PlaceSetupOrder(bool move, bool onTarget)
+    {
+        (void)move, (void)onTarget;
+        return false;
+    }
+    void AssignTarget() {}
+    void MarkNearestItem() {}
+    void ApplyMenuOrder(int32_t code, int32_t value) { (void)code, (void)value; }
+    // A unit that goes takes its place in the view's state with it.
+    void ForgetViewUnit(const Unit* unit);
+
+    // The pick point on the map (x, y, height) and where it shows in the pane.
+    float cursorPoint[3] = {};
+    int32_t cursorScreen[2] = {};
+    // The press point, then the band's moving corner, in pane coordinates.
+    int32_t plotOriginScreen[2] = {};
+    int32_t bandStart[2] = {};
+    // The pressed unit's place (x, y, elevation).
+    float plotOrigin[3] = {};
+    // The unit under the cursor while an order is plotted.
+    Unit* cursorUnit = nullptr;
+    uint8_t plotSmoke = 0;
 
     // ---- The scene: one frame of the 3-D battlefield, drawn pass by pass in a fixed order.
     // Draws the frame (or, in a pick pass, places the two pass marks around the passes that pick).
@@ -644,6 +721,12 @@ class Battlefield : public RootObject {
     uint32_t cameraChanges_ = 0;
     // The scene's own state.
     Pane* viewPane_ = nullptr;
+    BattleViewPane* battleView_ = nullptr;
+    RadioChatField* chatField_ = nullptr;
+    uint8_t markerEnabled_ = 0;
+    Unit* markerUnit_ = nullptr;
+    RootObject* markerItem_ = nullptr;
+    Unit* highlightedUnit_ = nullptr;
     uint8_t structureNear_ = 0;
     uint8_t alternativeGround_ = 0;
     float shakeAmplitude_ = 0.0f;

@@ -4,6 +4,7 @@
 #include "battle/Battle.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
+#include "shell/BattleViewPane.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
 
@@ -172,7 +173,11 @@ void Battlefield::NotifyCameraChanged()
     ++cameraChanges_;
 }
 
-void Battlefield::ShowViewMessage(const char*) {}
+void Battlefield::ShowViewMessage(const char* text)
+{
+    if (battleView_ && text)
+        battleView_->ShowMessage(text);
+}
 
 int32_t SetupZoneAtUnit(const Unit& unit)
 {

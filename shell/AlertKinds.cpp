@@ -38,6 +38,7 @@ constexpr AlertRow kAlertRows[] = {
     {24, {{kStringAlertNo3DSound, kStringAlertFlatSound, 0}, 101, 0}},
     {25, {{kStringAlertAbout1, kStringAlertAbout2, kStringAlertAbout3}, 101, 0}},
     {26, {{kStringAlertDamagedFile, 0, 0}, 101, 0}},
+    {27, {{kStringAlertNoGraphics, kStringAlertBackToMain, 0}, 99, 0}},
 };
 
 } // namespace

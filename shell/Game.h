@@ -187,6 +187,17 @@ class Game : public ApplicationClient {
     bool OrbitCamera() const { return options_[kOptionViewPointRotates] != 0; }
     void SetOrbitCamera(bool on) { options_[kOptionViewPointRotates] = on ? 1 : 0; }
 
+    // ---- The battle view's radio chat (TCP/IP games): 14 lines, index 13 the newest, each with
+    // its sender (a side, or 2 for a line of the game's own).
+    int32_t ChatLineLimit() const { return chatLineLimit_; }
+    void SetChatLineLimit(int32_t limit) { chatLineLimit_ = limit; }
+    int32_t ChatWidth() const { return chatWidth_; }
+    void SetChatWidth(int32_t width) { chatWidth_ = width; }
+    const PString& ChatLine(int index) const { return chatLines_[index]; }
+    int32_t ChatSender(int index) const { return chatSides_[index]; }
+    // The oldest line goes; the text becomes the newest.
+    void AddChatLine(const char* text, int32_t sender);
+
     // How long the quit command waits for its sound to be heard (ms).
     static constexpr uint32_t kQuitSoundWait = 1450;
 
@@ -218,6 +229,8 @@ class Game : public ApplicationClient {
     PString255 chatLines_[kChatLineCount];
     int32_t chatSides_[kChatLineCount] = {};
     int32_t chatTimes_[kChatLineCount] = {};
+    int32_t chatLineLimit_ = kChatLineCount;
+    int32_t chatWidth_ = 0;
     uint8_t opponentFinished_ = 0;
     uint8_t graphicsReload_ = 0;
     int32_t transferProgress_ = 0;

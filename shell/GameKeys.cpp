@@ -47,5 +47,19 @@ void Game::HandleKey(uint8_t code, uint8_t flag, int)
             gApplication->Minimize();
         return;
     }
-    // The battle's keys and the option keys of the battle screen arrive with the battle screen.
+    // The battle screen's keys: the player's Alt keys and the keypad come as the battle's Ctrl.
+    if (gBattle)
+        gBattle->HandleKey(code, alt, false);
+}
+
+void Game::AddChatLine(const char* text, int32_t sender)
+{
+    for (int i = 0; i + 1 < kChatLineCount; ++i) {
+        chatLines_[i] = chatLines_[i + 1];
+        chatSides_[i] = chatSides_[i + 1];
+        chatTimes_[i] = chatTimes_[i + 1];
+    }
+    chatLines_[kChatLineCount - 1].AssignCString(text);
+    chatSides_[kChatLineCount - 1] = sender;
+    chatTimes_[kChatLineCount - 1] = gApplication ? static_cast<int32_t>(gApplication->FrameTimeStamp()) : 0;
 }

@@ -62,6 +62,8 @@ enum ShellString : int {
     kStringAlertDamagedFile = 7128,
     // This build's version, a signed decimal number: e-mail turn files must agree on it.
     kStringVersion = 9999,
+    kStringAlertNoGraphics = 7150,
+    kStringAlertBackToMain = 7151,
 
     kStringPlayBalance = 7130,
     kStringAxis = 7131,

@@ -58,6 +58,19 @@ class WatchedShell : public BattleShell {
     }
     void SetViewControlState(int32_t state) override { lastViewState = state; }
     void SendPeerMessage(int32_t code) override { calls.push_back("message " + std::to_string(code)); }
+    void GameCommand(int32_t command) override { calls.push_back("command " + std::to_string(command)); }
+    void ShowMainScreen() override { calls.push_back("main screen"); }
+    void ShowWaitIndicator(int32_t id) override { calls.push_back("wait " + std::to_string(id)); }
+    void HideWaitIndicator() override { calls.push_back("wait hidden"); }
+    void NetSendMessage(const uint8_t* bytes, int32_t length) override
+    {
+        std::string text = "net";
+        for (int i = 0; i < length; ++i)
+            text += " " + std::to_string(bytes[i]);
+        calls.push_back(text);
+    }
+    int32_t TurnTimeLimit() const override { return timeLimit; }
+    int32_t timeLimit = 0;
 
     int32_t humans = 1;
     int32_t playKind = 0;

@@ -1,0 +1,585 @@
+// The battle view pane over a small scene of stand-in units drawn as boxes: presses picked in the
+// scene, the band, the edge scrolling, the lines it draws and the view's small state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "framework/PointerList.h"
+#include "map/GroundMark.h"
+#include "map/SceneFixture.h"
+#include "shell/AlertKinds.h"
+#include "shell/BattleViewPane.h"
+#include "units/TestUnit.h"
+
+namespace {
+
+constexpr uint8_t kOwn = 1;
+constexpr uint8_t kEnemy = 0;
+
+// A unit drawn as a 4-m box standing on the ground; in a pick pass it names itself as the marker
+// when its faces hold the primitive the pick chose.
+class BoxUnit : public TestUnit {
+  public:
+    explicit BoxUnit(int32_t kind) : TestUnit(kind) {}
+    void DrawBox(Battlefield& map)
+    {
+        Renderer& r = *gRenderer;
+        const bool hitBefore = r.pickHit;
+        const float z = static_cast<float>(map.GroundHeight(x, y));
+        const float h = 3.0f, s = 2.0f;
+        const float x0 = x - s, x1 = x + s, y0 = y - s, y1 = y + s, z1 = z + h;
+        const bool culling = r.backFaceCulling;
+        r.backFaceCulling = false;
+        r.SetColor(0.9f, 0.2f, 0.1f);
+        r.DrawQuad(x0, y0, z1, x1, y0, z1, x1, y1, z1, x0, y1, z1);
+        r.DrawQuad(x0, y0, z, x1, y0, z, x1, y0, z1, x0, y0, z1);
+        r.DrawQuad(x0, y1, z, x1, y1, z, x1, y1, z1, x0, y1, z1);
+        r.DrawQuad(x0, y0, z, x0, y1, z, x0, y1, z1, x0, y0, z1);
+        r.DrawQuad(x1, y0, z, x1, y1, z, x1, y1, z1, x1, y0, z1);
+        r.backFaceCulling = culling;
+        if (!hitBefore && r.pickHit)
+            map.SetMarkerValue(this);
+    }
+};
+
+// The view with its units drawn first, as the unit pass will draw them.
+class BoxedView : public BattleViewPane {
+  public:
+    void Draw() override
+    {
+        if (battlefield && gBattle && gRenderer) {
+            battlefield->SetUpSceneCamera();
+            ObjectList& units = gBattle->UnitList();
+            for (int i = 0; i < units.Count(); ++i)
+                static_cast<BoxUnit*>(units.GetAt(i))->DrawBox(*battlefield);
+        }
+        BattleViewPane::Draw();
+    }
+};
+
+// Records what the battle asks of the shell beyond the screen mode.
+class ViewShell : public BattleShell {
+  public:
+    ViewShell() : previous_(gBattleShell) { gBattleShell = this; }
+    ~ViewShell() override { gBattleShell = previous_; }
+    int32_t LocalSide() const override { return 0; }
+    int32_t PlayKind() const override { return playKind; }
+    int32_t NetworkState() const override { return networkState; }
+    bool IsOpponentsTurnShown() const override { return opponentsTurn; }
+    void NetSendMessage(const uint8_t* bytes, int32_t length) override { sent.assign(bytes, bytes + length); }
+    int32_t TurnTimeLimit() const override { return limit; }
+    uint32_t Ticks() const override { return ticks; }
+    bool IgnoreRequestedByOpponent() const override { return opponentWaives; }
+    int32_t limit = 0;
+    uint32_t ticks = 0;
+    bool opponentWaives = false;
+    int32_t playKind = 0;
+    int32_t networkState = 0;
+    bool opponentsTurn = false;
+    std::vector<uint8_t> sent;
+
+  private:
+    BattleShell* previous_;
+};
+
+class BattleViewTest : public SceneFixture {
+  protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        UseMap(20, 20, [](int, int) { return 10.0f; });
+        game().SetLocalSide(0);
+        pane_->SetVisible(false);
+        view_ = new BoxedView;
+        view_->battlefield = &map();
+        view_->Place(nullptr, 0, 0, 800, 510);
+        map().SetViewPane(view_);
+        // Straight down on the map's middle: map x to the right, map y up the screen.
+        Look(200.0f, 200.0f, 90.0f, 6);
+        battle().inSetup = 0;
+        DrawView();
+    }
+    void TearDown() override
+    {
+        map().SetViewPane(nullptr);
+        delete view_;
+        SceneFixture::TearDown();
+    }
+    BoxUnit* Add(int32_t kind, uint8_t side, float x, float y)
+    {
+        auto* unit = new BoxUnit(kind);
+        unit->side = side;
+        unit->x = x;
+        unit->y = y;
+        unit->present = 1;
+        unit->spottedLevel = 5;
+        battle().AddUnit(unit);
+        return unit;
+    }
+    void DrawView()
+    {
+        ASSERT_TRUE(renderer().BeginFrame());
+        view_->Draw();
+        device().Flush();
+    }
+    // Where a map point shows in the pane after the last frame.
+    void ScreenOf(float x, float y, int32_t& sx, int32_t& sy)
+    {
+        DrawView();
+        float px = x, py = y;
+        gRenderer->ProjectPoint(&px, &py, static_cast<float>(map().GroundHeight(x, y)) + 3.0f, false);
+        sx = static_cast<int32_t>(px);
+        sy = static_cast<int32_t>(py);
+    }
+    void PressOn(BoxUnit* unit, bool doubleClick = false, bool shift = false, bool control = false)
+    {
+        int32_t sx = 0, sy = 0;
+        ScreenOf(unit->x, unit->y, sx, sy);
+        view_->MouseDown(sx, sy, doubleClick, shift, control);
+        app().ReleaseMouse();
+    }
+
+    ViewShell shell_;
+    BoxedView* view_ = nullptr;
+    TestUnitKinds kinds_;
+};
+
+} // namespace
+
+TEST_F(BattleViewTest, AClickSelectsAUnitAndEmptyGroundStartsABand)
+{
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    PressOn(a);
+    EXPECT_EQ(battle().selectedUnit, a);
+    EXPECT_EQ(battle().groupSelection, 0);
+    EXPECT_FALSE(map().IsMarkerEnabled());
+    // The press is kept for a press-and-drag.
+    EXPECT_FLOAT_EQ(map().plotOrigin[0], 190.0f);
+
+    view_->MouseDown(700, 60, false, false, false);
+    app().ReleaseMouse();
+    EXPECT_EQ(game().ScreenMode(), 14);
+    EXPECT_EQ(battle().selectedUnit, nullptr);
+    EXPECT_EQ(battle().groupSelection, 1);
+}
+
+TEST_F(BattleViewTest, ABandMarksThePlayersUnitsInsideIt)
+{
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    BoxUnit* b = Add(0, kOwn, 195.0f, 205.0f);
+    BoxUnit* enemy = Add(0, kEnemy, 192.0f, 202.0f);
+    BoxUnit* far = Add(0, kOwn, 230.0f, 170.0f);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    ScreenOf(a->x, a->y, ax, ay);
+    ScreenOf(b->x, b->y, bx, by);
+    // A press on empty ground beside the two, dragged across them.
+    const int32_t left = std::min(ax, bx) - 30, top = std::min(ay, by) - 30;
+    view_->MouseDown(left, top, false, false, false);
+    ASSERT_EQ(game().ScreenMode(), 14);
+    view_->MouseStillDown(std::max(ax, bx) + 10, std::max(ay, by) + 10, true, false);
+    DrawView();
+    // The band's cyan frame over the boxes, for a person to look at.
+    const platform::Surface565& f = app().Frame();
+    EXPECT_TRUE(WritePng565("battle-view-band.png", f.pixels, f.width, f.height, f.pitch));
+    EXPECT_EQ(PixelAt(left, top + 5), app().MakePixel(0, 255, 255));
+    view_->MouseUp(std::max(ax, bx) + 10, std::max(ay, by) + 10, false);
+    app().ReleaseMouse();
+    EXPECT_NE(battle().GroupMark(a), 0);
+    EXPECT_NE(battle().GroupMark(b), 0);
+    EXPECT_EQ(battle().GroupMark(enemy), 0);
+    EXPECT_EQ(battle().GroupMark(far), 0);
+    EXPECT_EQ(battle().groupSelection, 1);
+    EXPECT_EQ(battle().selectedUnit, b);
+    EXPECT_EQ(game().ScreenMode(), 0);
+}
+
+TEST_F(BattleViewTest, ControlClickLocksThenJumps)
+{
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    PressOn(a, false, false, true);
+    EXPECT_EQ(map().LockedUnit(), a);
+    map().SetCamera(0, 200.0f, 200.0f, 90.0f * 0.017453292f, 6);
+    PressOn(a, false, false, true);
+    // The second Control-click on the locked unit moves the camera to the pick point, keeping
+    // the lock.
+    EXPECT_EQ(map().LockedUnit(), a);
+    EXPECT_NEAR(map().CameraX(0), 190.0f, 3.0f);
+    EXPECT_NEAR(map().CameraY(0), 200.0f, 3.0f);
+}
+
+TEST_F(BattleViewTest, ShiftClickOnTheSelectedUnitLeavesTheGroup)
+{
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    BoxUnit* b = Add(0, kOwn, 210.0f, 200.0f);
+    BoxUnit* c = Add(0, kOwn, 200.0f, 215.0f);
+    PressOn(a);
+    PressOn(b, false, true);
+    EXPECT_EQ(battle().selectedUnit, b);
+    EXPECT_EQ(battle().groupSelection, 1);
+    EXPECT_EQ(battle().GroupMark(a), 2);
+    EXPECT_EQ(battle().GroupMark(b), 2);
+    PressOn(c, false, true);
+    EXPECT_EQ(battle().selectedUnit, c);
+    // Shift on the selected unit: it leaves and the first marked, seen unit is selected.
+    PressOn(c, false, true);
+    EXPECT_EQ(battle().GroupMark(c), 0);
+    EXPECT_EQ(battle().selectedUnit, a);
+    PressOn(a, false, true);
+    EXPECT_EQ(battle().selectedUnit, b);
+    PressOn(b, false, true);
+    // No marked unit left: the group ends.
+    EXPECT_EQ(battle().groupSelection, 0);
+    // Shift on a marked unit that is not selected takes it out of the group.
+    PressOn(a);
+    PressOn(b, false, true);
+    PressOn(a, false, true);
+    EXPECT_EQ(battle().GroupMark(a), 0);
+    EXPECT_EQ(battle().GroupMark(b), 2);
+    EXPECT_EQ(battle().selectedUnit, b);
+}
+
+TEST_F(BattleViewTest, DoubleClickOnAVehicleHeadquartersWithoutSubordinatesSelectsItAlone)
+{
+    BoxUnit* hq = Add(1, kOwn, 190.0f, 200.0f);
+    hq->headquartersLevel = 1;
+    BoxUnit* other = Add(0, kOwn, 215.0f, 200.0f);
+    PressOn(other);
+    PressOn(hq, true);
+    EXPECT_EQ(battle().selectedUnit, hq);
+    EXPECT_EQ(battle().groupSelection, 0);
+    // With a subordinate the whole command is taken.
+    other->linkedUnit = hq;
+    PressOn(hq, true);
+    EXPECT_EQ(battle().groupSelection, 1);
+    EXPECT_EQ(battle().GroupMark(other), 2);
+}
+
+TEST_F(BattleViewTest, LeftReleaseInMode3LeavesCode29InMode2)
+{
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    battle().SelectUnit(a);
+    game().SetScreenMode(3);
+    map().plotOrderCode = 29;
+    view_->MouseDown(400, 300, false, false, false);
+    view_->MouseUp(400, 300, false);
+    app().ReleaseMouse();
+    EXPECT_EQ(game().ScreenMode(), 2);
+    EXPECT_EQ(map().plotOrderCode, 29);
+}
+
+TEST_F(BattleViewTest, PressAndReleaseOnThePickedWaypointUnpicksIt)
+{
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    battle().SelectUnit(a);
+    // A press that the pick leaves on the same waypoint: the release unpicks it.
+    battle().selectedIndex = 1;
+    gPressedWaypoint = -1;
+    view_->MouseDown(700, 60, false, false, false);
+    battle().selectedIndex = 1;
+    game().SetScreenMode(0);
+    gPressedWaypoint = 1;
+    view_->MouseUp(700, 60, false);
+    EXPECT_EQ(battle().selectedIndex, -1);
+    EXPECT_EQ(gPressedWaypoint, -1);
+    // Another waypoint's marker: it becomes the picked one.
+    gPressedWaypoint = 0;
+    battle().selectedIndex = 2;
+    view_->MouseUp(700, 60, false);
+    EXPECT_EQ(battle().selectedIndex, 2);
+    app().ReleaseMouse();
+}
+
+TEST_F(BattleViewTest, DraggingAWaypointIgnoresAnIndexOutsideTheUnitsPath)
+{
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    a->IssueOrder(210.0f, 200.0f, 20, nullptr, true, false, false, true);
+    ASSERT_EQ(a->waypointCount, 1);
+    battle().SelectUnit(a);
+    game().SetScreenMode(7);
+    battle().selectedIndex = 5;
+    view_->MouseStillDown(400, 255, true, false);
+    EXPECT_EQ(a->waypointCount, 1);
+    battle().selectedIndex = 0;
+    view_->MouseStillDown(400, 255, true, false);
+    EXPECT_NEAR(a->waypoints[0].x, 200.0f, 3.0f);
+}
+
+TEST_F(BattleViewTest, EdgeScrolling)
+{
+    struct Case {
+        int32_t cx, cy;
+        bool shift;
+        const char* expect; // "none", "turn", "side", "ahead"
+    };
+    const Case cases[] = {
+        {0, 100, false, "turn"},
+        {0, 500, false, "side"},
+        {799, 100, false, "turn"},
+        {400, 0, false, "ahead"},
+        {400, 599, false, "ahead"},
+        // The bottom-right corner of the control panel scrolls nothing below 1,000 pixels.
+        {799, 599, false, "none"},
+        {780, 599, false, "none"},
+        {799, 560, false, "none"},
+        {400, 300, false, "none"},
+    };
+    app().SetFramesPerSecond(30.0f);
+    for (const Case& c : cases) {
+        map().SetCamera(0, 200.0f, 200.0f, 0.0f, 3);
+        app().UpdateEdgeScroll(c.cx, c.cy);
+        const bool moved = view_->EdgeScroll();
+        const float dx = map().CameraX(0) - 200.0f, dy = map().CameraY(0) - 200.0f;
+        const float turned = map().CameraHeading(0);
+        const std::string what = std::string(c.expect);
+        EXPECT_EQ(moved, what != "none") << c.cx << "," << c.cy;
+        if (what == "turn") {
+            EXPECT_NE(turned, 0.0f);
+            EXPECT_FLOAT_EQ(dx, 0.0f);
+        } else if (what == "side") {
+            EXPECT_FLOAT_EQ(turned, 0.0f);
+            EXPECT_NE(dy, 0.0f);
+        } else if (what == "ahead") {
+            EXPECT_NE(dx, 0.0f);
+        }
+    }
+}
+
+TEST_F(BattleViewTest, MessageLineAndModeLines)
+{
+    PString127 text;
+    battle().inSetup = 1;
+    ASSERT_TRUE(view_->ModeLineText(text));
+    EXPECT_STREQ(text.CString(), "SETUP PHASE");
+    battle().inSetup = 0;
+    EXPECT_FALSE(view_->ModeLineText(text));
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    map().LockViewToUnit(a);
+    ASSERT_TRUE(view_->ModeLineText(text));
+    EXPECT_STREQ(text.CString(), "VIEW LOCKED TO UNIT");
+
+    // A message shown at t is drawn in the first frame after t + 1,500 ms and gone in the next.
+    view_->ShowMessage("Hold fire");
+    const uint32_t t = view_->messageTime;
+    ASSERT_TRUE(view_->ModeLineText(text));
+    EXPECT_STREQ(text.CString(), "Hold fire");
+    view_->messageTime = t - 1501;
+    ASSERT_TRUE(view_->ModeLineText(text));
+    EXPECT_STREQ(text.CString(), "Hold fire");
+    ASSERT_TRUE(view_->ModeLineText(text));
+    EXPECT_STREQ(text.CString(), "VIEW LOCKED TO UNIT");
+    view_->ShowMessage("0123456789012345678901234567890123456789012345678901234567890123456789");
+    EXPECT_EQ(view_->messageText.Length(), 63);
+
+    PString127 first, second;
+    uint8_t rgb[3];
+    battle().inSetup = 1;
+    EXPECT_EQ(view_->TipLines(first, second, rgb), 2);
+    EXPECT_STREQ(second.CString(), "Hold CONTROL and click on the map to jump to that spot");
+    map().SetViewMode(3);
+    ASSERT_EQ(view_->TipLines(first, second, rgb), 1);
+    EXPECT_STREQ(
+        first.CString(),
+        "Large Craters: click map to place or remove.0 foxholes remaining. ALT-F to exit foxhole mode.");
+    map().SetViewMode(0);
+    shell_.playKind = 2;
+    shell_.networkState = 9;
+    ASSERT_EQ(view_->TipLines(first, second, rgb), 1);
+    EXPECT_STREQ(first.CString(), "TCP/IP: Downloading opponent's move...");
+    EXPECT_EQ(rgb[1], 255);
+}
+
+TEST(BattleViewLayoutTest, ChatGeometryAndLabelPlacement)
+{
+    // 1,024 by 768: the view is 678 high above the control panel.
+    const BattleViewPane::ChatGeometry big = BattleViewPane::ChatGeometryFor(1024, 768 - 90);
+    EXPECT_EQ(big.columns, 42);
+    EXPECT_EQ(big.x, 680);
+    EXPECT_EQ(big.y, 636);
+    EXPECT_EQ(big.lineLimit, 14);
+    EXPECT_EQ(big.width, 256);
+    EXPECT_EQ(BattleViewPane::ChatGeometryFor(3000, 200).columns, 85);
+    struct Case {
+        int32_t x, y, alignment, placedX, placedY;
+    };
+    const Case cases[] = {
+        {99, 100, -1, 99, 100}, {100, 100, 0, 100, 100}, {700, 14, 0, 700, 15},   {701, 491, 1, 701, 490},
+        {2, 600, -1, 5, 490},   {900, -5, 1, 795, 15},   {400, 490, 0, 400, 490},
+    };
+    for (const Case& c : cases) {
+        int32_t x = c.x, y = c.y;
+        EXPECT_EQ(BattleViewPane::PlaceLabel(x, y, 800, 510), c.alignment) << c.x << "," << c.y;
+        EXPECT_EQ(x, c.placedX);
+        EXPECT_EQ(y, c.placedY);
+    }
+}
+
+TEST_F(BattleViewTest, TimerAndNoticeLines)
+{
+    PString127 text, second;
+    uint8_t rgb[3] = {};
+    int32_t x = 0, align = 0, y1 = 0, y2 = 0;
+    EXPECT_FALSE(view_->TimerLine(text, rgb, x, align));
+    shell_.playKind = 2;
+    shell_.limit = 120000;
+    // Not started: the timer is off.
+    ASSERT_TRUE(view_->TimerLine(text, rgb, x, align));
+    EXPECT_STREQ(text.CString(), "Timer Disabled");
+    EXPECT_EQ(align, 0);
+    shell_.networkState = 15;
+    EXPECT_FALSE(view_->TimerLine(text, rgb, x, align));
+    shell_.networkState = 0;
+    struct Case {
+        int32_t left;
+        bool setup;
+        bool shown;
+        uint8_t green;
+    };
+    const Case cases[] = {{15, false, true, 125}, {16, false, true, 220}, {120, false, true, 220},
+                          {121, false, false, 0}, {150, true, true, 220}, {0, false, false, 0}};
+    shell_.SetTurnStartTime(1000);
+    for (const Case& c : cases) {
+        battle().inSetup = c.setup ? 1 : 0;
+        // Time since the start that leaves exactly c.left seconds of limit plus lead.
+        shell_.ticks = 1000 + 120000 + 75000 - static_cast<uint32_t>(c.left) * 1000;
+        EXPECT_EQ(view_->TimerLine(text, rgb, x, align), c.shown) << c.left;
+        if (c.shown) {
+            EXPECT_EQ(rgb[1], c.green) << c.left;
+            EXPECT_EQ(x, 400 - 70);
+            EXPECT_EQ(align, -1);
+            EXPECT_EQ(text.CString(), "Time Remaining: " + std::to_string(c.left));
+        }
+    }
+    EXPECT_EQ(view_->NoticeLines(text, second, y1, y2), 0);
+    shell_.opponentWaives = true;
+    ASSERT_EQ(view_->NoticeLines(text, second, y1, y2), 1);
+    EXPECT_STREQ(text.CString(), "Opponent requests that time limit be ignored for this turn.");
+    EXPECT_EQ(y1, 60);
+    shell_.SetAutosaveReloadFlag(true);
+    ASSERT_EQ(view_->NoticeLines(text, second, y1, y2), 2);
+    EXPECT_EQ(y1, 60);
+    EXPECT_EQ(y2, 75);
+    shell_.SetTurnStartTime(0);
+}
+
+TEST_F(BattleViewTest, LabelBoxPlacementAndColours)
+{
+    uint8_t rgb[3];
+    BattleViewPane::LabelColour(1, rgb);
+    EXPECT_EQ(rgb[1], 144);
+    BattleViewPane::LabelColour(3, rgb);
+    EXPECT_EQ(rgb[0], 255);
+    BattleViewPane::LabelColour(7, rgb);
+    EXPECT_EQ(rgb[1], 30);
+    // Drawn without a fault at the clamps and with only a second text.
+    PString31 one("One"), two("Two"), empty;
+    ASSERT_TRUE(renderer().BeginFrame());
+    view_->DrawLabelBox(-40, -40, &one, 1, &two, 2);
+    view_->DrawLabelBox(99, 1000, &empty, 3, &two, 2);
+    view_->DrawLabelBox(100, 200, nullptr, 3, nullptr, 2);
+    device().Flush();
+}
+
+TEST_F(BattleViewTest, ViewUtilities)
+{
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    BoxUnit* hidden = Add(0, kEnemy, 210.0f, 200.0f);
+    hidden->spottedLevel = 1;
+    map().SetHighlightedUnit(a);
+    EXPECT_EQ(map().HighlightedUnit(), a);
+    map().SetHighlightedUnit(a);
+    EXPECT_EQ(map().HighlightedUnit(), nullptr);
+    map().SetHighlightedUnit(hidden);
+    EXPECT_EQ(map().HighlightedUnit(), nullptr);
+    hidden->spottedLevel = 2;
+    map().SetHighlightedUnit(hidden);
+    EXPECT_EQ(map().HighlightedUnit(), hidden);
+
+    map().SetSecondCorner(300.0f, 40.5f);
+    map().plotOriginScreen[0] = 100;
+    map().plotOriginScreen[1] = 90;
+    Rect band;
+    map().GetCellRange(band);
+    EXPECT_EQ(band, (Rect{100, 40, 300, 90}));
+
+    // A point on screen changes nothing.
+    DrawView();
+    Look(200.0f, 200.0f, 90.0f, 6);
+    DrawView();
+    map().LookAtPoint(205.0f, 195.0f);
+    EXPECT_FLOAT_EQ(map().CameraX(0), 200.0f);
+    // Off screen, looking down: the camera goes there.
+    map().LookAtPoint(390.0f, 20.0f);
+    EXPECT_FLOAT_EQ(map().CameraX(0), 390.0f);
+    EXPECT_FLOAT_EQ(map().CameraY(0), 20.0f);
+    // Below level 5 the camera turns toward it.
+    Look(200.0f, 200.0f, 0.0f, 2);
+    DrawView();
+    map().LookAtPoint(200.0f, 20.0f);
+    EXPECT_FLOAT_EQ(map().CameraX(0), 200.0f);
+    // Due south is a heading of 270 degrees.
+    EXPECT_NEAR(map().CameraHeading(0), 4.7123890f, 1e-3f);
+}
+
+TEST_F(BattleViewTest, FoxholesOnlyInTheLocalZoneMoveTheCounterBothWays)
+{
+    // Local side 0 sets up in zone codes 4 to 6.
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 20; ++y)
+            map().Cell(x, y).flags =
+                static_cast<uint8_t>((map().Cell(x, y).flags & 7) | (5 << kCellZoneShift));
+    battle().inSetup = 1;
+    battle().foxholesToPlace = 1;
+    map().SetToolMode(5);
+    const int before = map().GroundMarks()->Count();
+    map().ClickImpact(300.0f, 100.0f);
+    EXPECT_EQ(map().GroundMarks()->Count(), before);
+    EXPECT_EQ(battle().foxholesToPlace, 1);
+    map().ClickImpact(100.0f, 100.0f);
+    EXPECT_EQ(map().GroundMarks()->Count(), before + 1);
+    EXPECT_EQ(battle().foxholesToPlace, 0);
+    // None left: nothing more is dug.
+    map().ClickImpact(150.0f, 150.0f);
+    EXPECT_EQ(map().GroundMarks()->Count(), before + 1);
+    // A click on it fills it in again.
+    map().ClickImpact(100.0f, 100.0f);
+    EXPECT_EQ(map().GroundMarks()->Count(), before);
+    EXPECT_EQ(battle().foxholesToPlace, 1);
+}
+
+TEST_F(BattleViewTest, ChatFieldGeometryAndMessage)
+{
+    shell_.playKind = 2;
+    app().ReleaseMouse();
+    map().SetViewPane(nullptr);
+    map().CreateViewPane();
+    BattleViewPane* view = map().GetBattleView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Height(), 600 - 90);
+    RadioChatField* field = map().ChatField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->IsVisible());
+    // 800 / 3 / 8 = 33 columns: the field touches the pane's right and bottom edges.
+    EXPECT_EQ(field->GetBounds().left, 800 - 8 * 34);
+    EXPECT_EQ(field->GetBounds().top, 510 - 42);
+    EXPECT_EQ(game().ChatLineLimit(), 14);
+    EXPECT_EQ(game().ChatWidth(), 200);
+    field->SetVisible(true);
+    for (char c : std::string("Hi"))
+        field->TypeChar(static_cast<uint8_t>(c));
+    field->TypeChar(13);
+    EXPECT_FALSE(field->IsVisible());
+    EXPECT_EQ(shell_.sent, (std::vector<uint8_t>{19, 'H', 'i', 0}));
+    EXPECT_STREQ(game().ChatLine(13).CString(), "Hi");
+    // The map's message line is the view's.
+    map().ShowViewMessage("Hold fire");
+    EXPECT_STREQ(view->messageText.CString(), "Hold fire");
+    EXPECT_EQ(view->messageShown, 1);
+    map().DeleteViewPane();
+    EXPECT_EQ(map().GetBattleView(), nullptr);
+    map().SetViewPane(view_);
+}
