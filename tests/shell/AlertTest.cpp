@@ -64,6 +64,11 @@ const KindCase kKindCases[] = {
      101,
      0},
     {26, {"File is damaged or incomplete."}, 101, 0},
+    {27,
+     {"The battlefield's 3-D graphics could not be loaded.",
+      "The battle cannot be shown; you are back at the main screen."},
+     99,
+     0},
 };
 
 std::vector<std::string> KindTexts(const AlertKind& alert)
@@ -98,7 +103,7 @@ TEST(AlertKindsTest, TextsAndCommandsByKind)
         EXPECT_EQ(alert.cancelCommand, c.cancel) << c.kind;
     }
     AlertKind none;
-    for (int32_t kind : {-1, 6, 27})
+    for (int32_t kind : {-1, 6, 28})
         EXPECT_FALSE(FindAlertKind(kind, none)) << kind;
 }
 
