@@ -360,6 +360,8 @@ class Battle : public Scenario, public SightUnits {
     float sideSurrenderFactor[2] = {1.0f, 1.0f};
     // Per side: units under way this step.
     int32_t sideMovingUnits[2] = {0, 0};
+    // Set when a vehicle made for cover from a threat in this step.
+    uint8_t escapeThisStep = 0;
     // While set, figures keep their poses (the battle flow sets it around whole-list updates).
     uint8_t holdFlag = 0;
     // While set, an order the unit may not take becomes a plain move.

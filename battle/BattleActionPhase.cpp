@@ -235,6 +235,7 @@ void Battle::RunActionPhase(bool compute, bool keepView)
 
         for (stepClock = 0; stepClock <= kLastStep; ++stepClock) {
             const int32_t step = stepClock;
+            escapeThisStep = 0;
             RunDueTimedItems();
             timedItems_[0]->AppendAllFrom(*timedItems_[1]);
             timedItems_[1]->RemoveAll(false);

@@ -210,7 +210,7 @@ void VehicleUnit::DetachFromAttackers(bool flagA, bool flagB)
 void VehicleUnit::KindHook93()
 {
     if (speed != 0.0f || turnRate != 0.0f) {
-        CoastStep();
+        CoastStep(true);
         if (smoking)
             if (Battlefield* map = Battlefield::Current())
                 map->InvalidateSightCacheNear(x, y, sizeRoll);

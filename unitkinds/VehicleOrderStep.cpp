@@ -28,25 +28,6 @@ constexpr float kStepSeconds = 0.025f;
 // Metres a friend is sent aside when it stands in the way.
 constexpr float kGiveWayDistance = 5.0f;
 
-float Wrap360(float angle)
-{
-    angle = std::fmod(angle, 360.0f);
-    if (angle < 0.0f)
-        angle += 360.0f;
-    return angle >= 360.0f ? 0.0f : angle;
-}
-
-// Into (-180, 180].
-float WrapHalfTurn(float angle)
-{
-    angle = std::fmod(angle, 360.0f);
-    if (angle > 180.0f)
-        angle -= 360.0f;
-    else if (angle <= -180.0f)
-        angle += 360.0f;
-    return angle;
-}
-
 bool InsideMap(float px, float py)
 {
     const Battlefield* map = Battlefield::Current();
@@ -267,7 +248,7 @@ void VehicleUnit::StopAfterBogging()
     StopMotion(true);
 }
 
-void VehicleUnit::CoastStep()
+void VehicleUnit::CoastStep(bool turnHull)
 {
     gVehicleBlockingUnit = nullptr;
     const float limit = GetMoveSpeed(nullptr);
@@ -293,7 +274,8 @@ void VehicleUnit::CoastStep()
         PushAsideUnit(blocker);
     x += std::cos(facing * kRadians) * speed;
     y += std::sin(facing * kRadians) * speed;
-    facing = Wrap360(facing + turnRate);
+    if (turnHull)
+        facing = Wrap360(facing + turnRate);
 }
 
 void VehicleUnit::PushAsideUnit(Unit* unit)

@@ -5,12 +5,15 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "battle/ShotRecord.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
+#include "units/RoundBlast.h"
 
 namespace {
 
@@ -30,24 +33,9 @@ constexpr uint32_t kEarlyLayingFlag = 0x40000;
 // Steps the weapon-range timer holds a vehicle in place once an armed enemy is within reach.
 constexpr uint16_t kRangeQuietSteps = 6800;
 constexpr uint16_t kDelayWhileMoving = 1200;
-
-float Wrap360(float angle)
-{
-    angle = std::fmod(angle, 360.0f);
-    if (angle < 0.0f)
-        angle += 360.0f;
-    return angle >= 360.0f ? 0.0f : angle;
-}
-
-float WrapHalfTurn(float angle)
-{
-    angle = std::fmod(angle, 360.0f);
-    if (angle > 180.0f)
-        angle -= 360.0f;
-    else if (angle <= -180.0f)
-        angle += 360.0f;
-    return angle;
-}
+// The close-defence weapon's bomb, fired as a kind-4 (lobbed) shot.
+constexpr int32_t kCloseDefenceWeapon = 189;
+constexpr int32_t kGrenadeShot = 4;
 
 float CountDown(float seconds)
 {
@@ -469,7 +457,7 @@ void VehicleUnit::StepUpdate()
 
     // 3. A bail-out under way.
     if (bailOutDelay >= 0) {
-        CoastStep();
+        CoastStep(false);
         StepAbandonCountdown();
         EndOfStep(fired, movingBefore, reissue);
         return;
@@ -482,7 +470,7 @@ void VehicleUnit::StepUpdate()
                            Type().vehicleClass == static_cast<uint32_t>(kPillboxClass);
         if (gunDestroyed || GetMoraleState() >= moraleLimit || !armed) {
             ResetFirePlan(0.0f);
-            CoastStep();
+            CoastStep(false);
             EndOfStep(fired, movingBefore, reissue);
             return;
         }
@@ -561,7 +549,7 @@ void VehicleUnit::StepUpdate()
             RollBoggedOutcome();
         }
     } else {
-        CoastStep();
+        CoastStep(false);
     }
 
     // 12. Early laying.
@@ -631,6 +619,8 @@ void VehicleUnit::EndOfStep(bool fired, bool movingBefore, bool reissue)
     // 17.
     if (fired)
         AfterFiringStep();
+    else
+        RecordFireStep(2);
     // 18. Weapon-range timer.
     if (moving) {
         rangeQuietTimer = 0;
@@ -686,12 +676,40 @@ void VehicleUnit::FireCloseDefenceWeapon()
     if (!buttonedUp)
         return;
     PostSmokeDeviceSound();
-    // The grenade itself goes with "Battle effects, shots in flight, weapon-fire effects and
-    // positional battle sounds"; its report is posted here.
     float px = 0.0f, py = 0.0f;
     do {
         px = nearest->x + RandomFloat(20.0f) - 10.0f;
         py = nearest->y + RandomFloat(20.0f) - 10.0f;
     } while (std::fabs(px - x) < 4.0f && std::fabs(py - y) < 4.0f);
-    PostFireSoundEvent(80, 189, 0, px, py);
+    const Battlefield* map = Battlefield::Current();
+    const float ground = map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f;
+    const int32_t flight =
+        ShotFlightTime(kCloseDefenceWeapon, kGrenadeShot, 0, nullptr, px, py, ground, nullptr);
+    BattleEvent* event = gBattle->AddEvent(0);
+    event->kind = BattleEvent::kShot;
+    event->shooter = this;
+    event->targetUnit = nearest;
+    event->x = x;
+    event->y = y;
+    event->height = GetElevation();
+    event->endX = px;
+    event->endY = py;
+    event->endHeight = ground;
+    event->spread = RoundBlastFalloff(kCloseDefenceWeapon, 0);
+    event->flightSteps = flight;
+    event->arc = 1.0f;
+    event->shotClass = 1;
+    event->alwaysVisible = IsActiveOrSpotter() ? 1 : 0;
+    ShotRecord* item = gBattle->AddTimedItem(this, nearest, flight, side, 0);
+    item->projectileEvent = event;
+    item->shotKind = kGrenadeShot;
+    item->weapon = kCloseDefenceWeapon;
+    item->roundKind = 0;
+    item->startX = x;
+    item->startY = y;
+    item->startHeight = GetElevation();
+    item->landingX = px;
+    item->landingY = py;
+    item->landingHeight = ground;
+    PostFireSoundEvent(80, kCloseDefenceWeapon, 0, px, py);
 }

@@ -4,7 +4,9 @@
 
 #include "units/Unit.h"
 
+class EscapeNode;
 class PictureResource;
+struct EscapeSearch;
 struct VehicleTypeRecord;
 
 // What a struck plate is made of, beside its armour value.
@@ -195,8 +197,10 @@ class VehicleUnit : public Unit {
     // One step toward the first waypoint: turn, speed, arrival, waiting for friends or making
     // a smaller idle one give way, pushing aside, bogging.
     void ExecuteOrder() override;
-    // Without an order the vehicle rolls out what speed it has.
-    void CoastStep();
+    // Without an order the vehicle rolls out what speed it has. turnHull: the hull also turns by
+    // the turn speed, for callers outside the unit's own step (which turns every present unit
+    // once after its kind's step).
+    void CoastStep(bool turnHull);
     // Shoves the unit in the path aside, 2 x the speed, off the line of travel.
     void PushAsideUnit(Unit* unit);
     // The hull is not swung onto the path while moving (emplaced guns, pillboxes).
@@ -298,6 +302,39 @@ class VehicleUnit : public Unit {
     virtual bool ChooseTargetThisStep(int32_t pass, Unit* previous);
     // The chance of an attack on the target from here; the same issue fills it (0 until then).
     virtual float ScoreFireOption(Unit* other);
+
+    // --- The threat reaction. ---
+    // What one scan of the enemies keeps: the worst so far, its danger, whether it is a spotter
+    // calling fire and whether it aims at this vehicle; full for a scan that may overlook some.
+    struct ThreatScan {
+        Unit* worst = nullptr;
+        float danger = 0.0f;
+        bool spotter = false;
+        bool aiming = false;
+        bool full = true;
+    };
+    // Slot 96: ReactToThreats.
+    void KindHook96() override;
+    // Rates the enemies and, when the worst is serious, faces it, backs off, lays smoke or makes
+    // for ground it cannot see; a crew standing on burning ground gets out.
+    void ReactToThreats();
+    // Rates one unit of the battle as a danger during a scan.
+    void RateThreat(Unit* other);
+    // A scan of the battle's units from cleared values.
+    void ScanThreats(bool full);
+    // The vehicle already makes for a waypoint within 100 m that the worst cannot see.
+    bool WaypointIsHidden(Unit* worst);
+    // Smoke, then a route to the nearest ground the worst cannot observe, forward or backing;
+    // urgent backs straight away when there is none. heading: toward the worst (degrees).
+    void PlanEscape(Unit* worst, bool urgent, float heading);
+    // Grows the search tree at the node: one child (narrow) or three (wide) on a leaf, else the
+    // expansion passes to each child in turn until a hidden point is found.
+    void ExpandEscapeNode(EscapeSearch& search, EscapeNode* node, bool wide);
+    // The danger of the shooter's mount fire to this vehicle with the ammunition kind; "Route
+    // search and cost grids, fire and target scoring, hit locations and mount fire" fills it
+    // (0 until then).
+    virtual float MountFireDanger(Unit* shooter, int32_t ammunition);
+    ThreatScan threatScan;
 
     // --- Weapons. ---
     void GetMainWeaponRanges(float* outMinimum, float* outMaximum);

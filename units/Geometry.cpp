@@ -30,6 +30,25 @@ float RelativeBearing(float facing, float x0, float y0, float x1, float y1, bool
     return d > 180.0f ? 360.0f - d : d;
 }
 
+float Wrap360(float angle)
+{
+    angle = std::fmod(angle, 360.0f);
+    if (angle < 0.0f)
+        angle += 360.0f;
+    // A tiny negative angle rounds up to a whole turn.
+    return angle >= 360.0f ? 0.0f : angle;
+}
+
+float WrapHalfTurn(float angle)
+{
+    angle = std::fmod(angle, 360.0f);
+    if (angle > 180.0f)
+        angle -= 360.0f;
+    else if (angle <= -180.0f)
+        angle += 360.0f;
+    return angle;
+}
+
 void ScaleByRangeFalloff(float& value, float distance, float range)
 {
     if (distance >= range) {

@@ -8,6 +8,12 @@ float HeadingDegrees(float dx, float dy);
 // [-180, 180], or its size in [0, 180] when absolute.
 float RelativeBearing(float facing, float x0, float y0, float x1, float y1, bool absolute);
 
+// The angle brought into [0, 360) by whole turns.
+float Wrap360(float angle);
+
+// The angle brought into (-180, 180] by whole turns.
+float WrapHalfTurn(float angle);
+
 // Scales the value by a cubic fall-off over the range: whole at distance 0, gone at the range.
 void ScaleByRangeFalloff(float& value, float distance, float range);
 

@@ -573,6 +573,8 @@ class Unit : public BoundingBox {
         lastStep = 0;
     }
     void RunDownSecondCountdown(int32_t now);
+    // The step's fire record: code 1 a shot left this step, 2 none did (the fired flag drops).
+    void RecordFireStep(int32_t code);
 
     // --- Replanning a blocked route. ---
     void ProbeAhead();

@@ -215,6 +215,11 @@ void Unit::RunDownSecondCountdown(int32_t now)
         0.0f, secondCountdown - static_cast<float>(now - static_cast<int32_t>(lastStep)) * kStepSeconds);
 }
 
+void Unit::RecordFireStep(int32_t code)
+{
+    firedThisStep = code == 1 ? 1 : 0;
+}
+
 void Unit::StopMotion(bool alsoTurning)
 {
     if (speed != 0.0f) {

@@ -1,48 +1,9 @@
 #include <cmath>
 
-#include "tests/unitkinds/VehicleFixture.h"
+#include "tests/unitkinds/VehicleStepFixture.h"
 #include "units/Geometry.h"
 
-namespace {
-
-// A vehicle whose speed query answers what the test sets, as the real one leaves its shared
-// values: the going of the ground and the vehicle in the way.
-class SteadyVehicle : public VehicleUnit {
-  public:
-    float fixedSpeed = 0.0f;
-    float going = 1.0f;
-    VehicleUnit* inTheWay = nullptr;
-    float GetMoveSpeed(float* outHeight) override
-    {
-        if (outHeight)
-            *outHeight = heightAboveGround;
-        gVehicleLastGroundFactor = going;
-        gVehicleBlockingUnit = inTheWay;
-        return fixedSpeed;
-    }
-};
-
-} // namespace
-
-class VehicleOrderStepTest : public VehicleFixture {
-  protected:
-    SteadyVehicle* MakeSteady(int type, float px = 100.0f, float py = 100.0f, float newFacing = 0.0f)
-    {
-        auto* vehicle = new SteadyVehicle();
-        vehicle->InitialiseFromType(type, kGermanForce, 3, px, py, newFacing);
-        vehicle->spottedLevel = 2;
-        battle_->AddUnit(vehicle);
-        return vehicle;
-    }
-    static void Order(Unit& unit, float px, float py, int orderType)
-    {
-        Waypoint& w = unit.waypoints[unit.waypointCount++];
-        w = Waypoint{};
-        w.x = px;
-        w.y = py;
-        w.orderType = orderType;
-    }
-};
+using VehicleOrderStepTest = VehicleStepFixture;
 
 TEST_F(VehicleOrderStepTest, AVehicleJustShortOfItsWaypointArrives)
 {
@@ -187,14 +148,39 @@ TEST_F(VehicleOrderStepTest, CoastingSlowsAndTheTurnDies)
     VehicleUnit* v = Make(kPanzerIV);
     v->speed = 0.01f;
     v->turnRate = 1.0f;
-    v->CoastStep();
+    v->CoastStep(false);
     const float slowing = 0.000375f * (Row(kPanzerIV).vehicleClass == 4 ? 1.4f : 1.0f);
     EXPECT_NEAR(v->speed, 0.01f - slowing, 1e-7f);
     EXPECT_FLOAT_EQ(v->turnRate, 0.988f);
     for (int i = 0; i < 100; ++i)
-        v->CoastStep();
+        v->CoastStep(false);
     EXPECT_EQ(v->speed, 0.0f);
     EXPECT_EQ(v->turnRate, 0.0f);
+}
+
+TEST_F(VehicleOrderStepTest, ACoastingVehicleTurnsOnceAStep)
+{
+    // In the vehicle's own step (a wreck that still rolls) and out of the battle, where only
+    // the sight bookkeeping runs: each turns the hull by the decayed turn speed once.
+    struct Case {
+        const char* what;
+        bool present;
+    };
+    for (const Case& c : {Case{"in the battle", true}, Case{"out of the battle", false}}) {
+        SCOPED_TRACE(c.what);
+        VehicleUnit* v = Make(kPanzerIV);
+        v->present = c.present ? 1 : 0;
+        v->spottedLevel = c.present ? 3 : 0;
+        v->immobilised = 1;
+        v->gunDestroyed = 1;
+        v->facing = 10.0f;
+        v->speed = 0.01f;
+        v->turnRate = 1.0f;
+        v->timeStamp = 1000;
+        v->UpdateTick();
+        EXPECT_NEAR(v->turnRate, 0.988f, 1e-6f);
+        EXPECT_NEAR(v->facing, 10.988f, 1e-4f);
+    }
 }
 
 TEST_F(VehicleOrderStepTest, PushedAsideAtLeastThirtyFiveDegreesOffTheLine)

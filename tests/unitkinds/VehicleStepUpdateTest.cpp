@@ -1,40 +1,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/unitkinds/VehicleFixture.h"
+#include "battle/BattleEvent.h"
+#include "battle/ShotRecord.h"
+#include "tests/unitkinds/VehicleStepFixture.h"
+#include "units/RoundBlast.h"
 
-namespace {
-
-constexpr uint32_t kNoArm = 73;
-
-// A vehicle whose attack scoring answers what the test sets.
-class ScoredVehicle : public VehicleUnit {
-  public:
-    float fixedScore = 0.0f;
-    float ScoreFireOption(Unit*) override { return fixedScore; }
-};
-
-} // namespace
-
-class VehicleStepUpdateTest : public VehicleFixture {
-  protected:
-    // A test type without machine guns, so that only the main gun counts.
-    VehicleTypeRecord& GunOnlyType(int from = kPanzerIV)
-    {
-        VehicleTypeRecord& row = TestType(from);
-        row.mg1SmallArm = row.mg2SmallArm = row.mg3SmallArm = kNoArm;
-        row.mg1Count = row.mg2Count = row.mg3Count = 0;
-        return row;
-    }
-    static void Order(Unit& unit, float px, float py, int orderType)
-    {
-        Waypoint& w = unit.waypoints[unit.waypointCount++];
-        w = Waypoint{};
-        w.x = px;
-        w.y = py;
-        w.orderType = orderType;
-    }
-};
+using VehicleStepUpdateTest = VehicleStepFixture;
 
 TEST_F(VehicleStepUpdateTest, IntentsCombineByTheTable)
 {
@@ -157,10 +129,7 @@ TEST_F(VehicleStepUpdateTest, ALimitedMountNeverSwingsThroughTheRear)
 
 TEST_F(VehicleStepUpdateTest, AGoodShotFromHereMakesTheVehicleStopToFire)
 {
-    auto* v = new ScoredVehicle();
-    v->InitialiseFromType(kPanzerIV, kGermanForce, 3, 100.0f, 100.0f, 0.0f);
-    v->spottedLevel = 2;
-    battle_->AddUnit(v);
+    auto* v = MakeAs<ScoredVehicle>(kPanzerIV);
     VehicleUnit* enemy = Make(kSherman, kUsForce, 600.0f, 100.0f);
     v->target = enemy;
     ASSERT_NE(v->ChooseAmmunition(enemy, 0), 11);
@@ -248,4 +217,52 @@ TEST_F(VehicleStepUpdateTest, MovingHooks)
     EXPECT_EQ(v->movingAndTurning, 1);
     v->ClearWaypoints();
     EXPECT_EQ(v->movingAndTurning, 0);
+}
+
+TEST_F(VehicleStepUpdateTest, TheCloseDefenceWeaponLobsItsBombAmongCloseInfantry)
+{
+    AddMap(20, 20);
+    VehicleUnit* v = Make(kPanzerIV, kGermanForce, 200.0f, 200.0f);
+    v->present = 1;
+    v->buttonedUp = 1;
+    InfantryUnit* team = MakeTeam(6, 1, 215.0f, 205.0f);
+    team->side = static_cast<uint8_t>(1 - v->side);
+    team->present = 1;
+    team->spottedLevel = 3;
+    for (int shot = 0; shot < 20; ++shot) {
+        SCOPED_TRACE(shot);
+        const int events = battle_->EventList().Count();
+        const int items = battle_->TimedItems(0).Count();
+        v->FireCloseDefenceWeapon();
+        ASSERT_EQ(battle_->TimedItems(0).Count(), items + 1);
+        auto* item = static_cast<ShotRecord*>(battle_->TimedItems(0).GetAt(items));
+        EXPECT_EQ(item->shotKind, 4);
+        EXPECT_EQ(item->weapon, 189);
+        EXPECT_EQ(item->shooter, v);
+        EXPECT_LE(std::fabs(item->landingX - team->x), 10.0f);
+        EXPECT_LE(std::fabs(item->landingY - team->y), 10.0f);
+        EXPECT_TRUE(std::fabs(item->landingX - v->x) >= 4.0f || std::fabs(item->landingY - v->y) >= 4.0f);
+        ASSERT_NE(item->projectileEvent, nullptr);
+        const BattleEvent& flight = *item->projectileEvent;
+        EXPECT_EQ(flight.kind, BattleEvent::kShot);
+        EXPECT_EQ(flight.shooter, v);
+        EXPECT_EQ(flight.targetUnit, team);
+        EXPECT_FLOAT_EQ(flight.x, v->x);
+        EXPECT_FLOAT_EQ(flight.spread, RoundBlastFalloff(189, 0));
+        EXPECT_GT(battle_->EventList().Count(), events + 1);
+    }
+    // Nobody within 40 m: nothing is fired.
+    team->x = 260.0f;
+    const int items = battle_->TimedItems(0).Count();
+    v->FireCloseDefenceWeapon();
+    EXPECT_EQ(battle_->TimedItems(0).Count(), items);
+}
+
+TEST_F(VehicleStepUpdateTest, AStepWithoutAShotClearsTheFiredFlag)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    v->present = 1;
+    v->firedThisStep = 1;
+    v->StepUpdate();
+    EXPECT_EQ(v->firedThisStep, 0);
 }

@@ -62,3 +62,22 @@ TEST(Geometry, SeasonOfDate)
     for (const Case& c : cases)
         EXPECT_EQ(SeasonOfDate(c.date), c.season) << c.date;
 }
+
+TEST(Geometry, AnglesWrapByWholeTurns)
+{
+    struct Case {
+        float angle;
+        float full;
+        float half;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f},        {90.0f, 90.0f, 90.0f},    {180.0f, 180.0f, 180.0f},
+        {-180.0f, 180.0f, 180.0f}, {270.0f, 270.0f, -90.0f}, {360.0f, 0.0f, 0.0f},
+        {-90.0f, 270.0f, -90.0f},  {725.0f, 5.0f, 5.0f},     {-1e-6f, 0.0f, -1e-6f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(Wrap360(c.angle), c.full, 1e-4f) << c.angle;
+        EXPECT_NEAR(WrapHalfTurn(c.angle), c.half, 1e-4f) << c.angle;
+        EXPECT_LT(Wrap360(c.angle), 360.0f) << c.angle;
+    }
+}

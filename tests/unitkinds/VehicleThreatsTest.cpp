@@ -1,0 +1,242 @@
+#include <cmath>
+
+#include "tests/unitkinds/VehicleStepFixture.h"
+#include "units/Geometry.h"
+
+namespace {
+
+// A threat that can observe every point but those west of one line and east of another.
+class BlindSpotWatcher : public VehicleUnit {
+  public:
+    float hiddenWestOf = -1.0f;
+    float hiddenEastOf = 1e9f;
+    bool KindHook69(float px, float, int32_t) override { return px >= hiddenWestOf && px <= hiddenEastOf; }
+};
+
+} // namespace
+
+class VehicleThreatsTest : public VehicleStepFixture {
+  protected:
+    void SetUp() override
+    {
+        VehicleStepFixture::SetUp();
+        AddMap(40, 40);
+    }
+    // A vehicle of the type at (x, 400) facing east, and an enemy tank 300 m ahead that faces
+    // it, aims at it and is well seen.
+    ScoredVehicle* MakeThreatened(int type, float px = 400.0f)
+    {
+        ScoredVehicle* self = MakeAs<ScoredVehicle>(type, kGermanForce, px, 400.0f, 0.0f);
+        self->present = 1;
+        self->spottedLevel = 5;
+        enemy_ = Make(kSherman, kUsForce, px + 300.0f, 400.0f);
+        enemy_->present = 1;
+        enemy_->spottedLevel = 3;
+        enemy_->facing = 180.0f;
+        enemy_->target = self;
+        enemy_->ammunition[0] = enemy_->ammunition[1] = 20;
+        return self;
+    }
+    VehicleUnit* enemy_ = nullptr;
+};
+
+TEST_F(VehicleThreatsTest, TheWorstEnemyIsFoundAndRated)
+{
+    ScoredVehicle* self = MakeThreatened(kPanzerIV);
+    self->dangers[enemy_] = 1.0f;
+    self->ScanThreats(true);
+    ASSERT_EQ(self->threatScan.worst, enemy_);
+    EXPECT_FLOAT_EQ(self->threatScan.danger, 1.0f);
+    EXPECT_TRUE(self->threatScan.aiming);
+
+    struct Case {
+        const char* what;
+        bool aiming;
+        float turretOff;
+        float danger;
+    };
+    const Case cases[] = {
+        {"aiming, turret on", true, 0.0f, 1.0f},        {"not aiming", false, 0.0f, 0.6f},
+        {"turret 70 degrees off", true, 70.0f, 0.8f},   {"turret 100 degrees off", true, 100.0f, 0.6f},
+        {"turret 130 degrees off", true, 130.0f, 0.4f}, {"turret 170 degrees off", true, 170.0f, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enemy_->target = c.aiming ? self : nullptr;
+        enemy_->turretAngle = c.turretOff;
+        self->ScanThreats(false);
+        ASSERT_EQ(self->threatScan.worst, enemy_);
+        EXPECT_NEAR(self->threatScan.danger, c.danger, 1e-5f);
+    }
+
+    // An enemy the crew does not know well enough, or one of its own side, is no threat.
+    enemy_->turretAngle = 0.0f;
+    enemy_->target = nullptr;
+    enemy_->spottedLevel = 2;
+    self->ScanThreats(false);
+    EXPECT_EQ(self->threatScan.worst, nullptr);
+    enemy_->spottedLevel = 3;
+    enemy_->side = self->side;
+    self->ScanThreats(false);
+    EXPECT_EQ(self->threatScan.worst, nullptr);
+}
+
+TEST_F(VehicleThreatsTest, StaticAndEmplacedClassesNeverReactUnlessForced)
+{
+    const uint32_t own = Row(kPanzerIV).vehicleClass;
+    ASSERT_NE(own, 5u);
+    ASSERT_NE(own, 6u);
+    for (uint32_t typeClass : {own, 5u, 6u}) {
+        SCOPED_TRACE(typeClass);
+        TestType(kPanzerIV).vehicleClass = typeClass;
+        ScoredVehicle* self = MakeThreatened(kTestType);
+        self->dangers[enemy_] = 2.0f;
+        const bool reacts = typeClass == own;
+        // A vehicle that reacts has its escape route after the first reaction.
+        for (int i = 0; i < (reacts ? 1 : 20); ++i) {
+            self->alerted = 1;
+            self->ReactToThreats();
+            EXPECT_EQ(self->alerted, reacts ? 0 : 1);
+            EXPECT_EQ(self->waypointCount > 0, reacts);
+        }
+        // Forced, even a static vehicle takes its chance.
+        if (!reacts) {
+            self->forceThreatReaction = 1;
+            self->ReactToThreats();
+            EXPECT_EQ(self->alerted, 0);
+            EXPECT_EQ(self->forceThreatReaction, 0);
+        }
+    }
+}
+
+TEST_F(VehicleThreatsTest, AWeakDangerNeverMovesAnUnforcedVehicle)
+{
+    ScoredVehicle* self = MakeThreatened(kPanzerIV);
+    self->dangers[enemy_] = 0.04f;
+    for (int i = 0; i < 100; ++i) {
+        self->alerted = 1;
+        self->ReactToThreats();
+        ASSERT_EQ(self->alerted, 0);
+        EXPECT_EQ(self->waypointCount, 0);
+        EXPECT_EQ(self->facing, 0.0f);
+        EXPECT_EQ(self->speed, 0.0f);
+    }
+}
+
+TEST_F(VehicleThreatsTest, AnUrgentEscapeWithoutCoverBacksStraightAway)
+{
+    struct Case {
+        const char* what;
+        float px;
+        bool backs;
+        float nearest;
+        float farthest;
+    };
+    const Case cases[] = {
+        {"open ground behind", 400.0f, true, 80.0f, 120.0f},
+        {"the map edge 30 m behind", 30.0f, true, 5.0f, 30.0f},
+        {"the map edge 4 m behind", 4.0f, false, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoredVehicle* self = MakeThreatened(kPanzerIV, c.px);
+        self->PlanEscape(enemy_, true, 0.0f);
+        if (!c.backs) {
+            EXPECT_EQ(self->waypointCount, 0);
+            continue;
+        }
+        ASSERT_EQ(self->waypointCount, 1);
+        const Waypoint& w = self->waypoints[0];
+        EXPECT_EQ(w.orderType, 10);
+        EXPECT_LT(w.x, c.px);
+        EXPECT_NEAR(w.y, 400.0f, 1e-3f);
+        EXPECT_GE(c.px - w.x, c.nearest - 1e-3f);
+        EXPECT_LE(c.px - w.x, c.farthest + 1e-3f);
+        EXPECT_GE(w.x, 0.0f);
+    }
+}
+
+TEST_F(VehicleThreatsTest, AnEscapeRouteEndsWhereTheThreatCannotSee)
+{
+    struct Case {
+        const char* what;
+        float hiddenWestOf;
+        float hiddenEastOf;
+        bool urgent;
+        int order;
+        int count;
+    };
+    const Case cases[] = {
+        {"cover 40 m behind", 262.0f, 1e9f, false, 10, 3},
+        {"cover 40 m ahead", -1.0f, 338.0f, false, 4, 3},
+        {"cover both ways, no hurry", 262.0f, 338.0f, false, 4, 3},
+        {"cover both ways, urgent: back off facing the threat", 262.0f, 338.0f, true, 10, 3},
+        {"cover 100 m behind", 202.0f, 1e9f, false, 10, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleUnit* self = Make(kPanzerIV, kGermanForce, 300.0f, 400.0f);
+        self->present = 1;
+        auto* watcher = MakeAs<BlindSpotWatcher>(kSherman, kUsForce, 600.0f, 400.0f, 180.0f);
+        watcher->hiddenWestOf = c.hiddenWestOf;
+        watcher->hiddenEastOf = c.hiddenEastOf;
+        self->PlanEscape(watcher, c.urgent, 0.0f);
+        ASSERT_EQ(self->waypointCount, c.count);
+        float fromX = self->x, fromY = self->y;
+        for (int i = 0; i < self->waypointCount; ++i) {
+            const Waypoint& w = self->waypoints[i];
+            EXPECT_EQ(w.orderType, c.order);
+            EXPECT_NEAR(std::hypot(w.x - fromX, w.y - fromY), 15.0f, 1e-3f);
+            EXPECT_EQ(watcher->KindHook69(w.x, w.y, 1), i + 1 < self->waypointCount) << i;
+            fromX = w.x;
+            fromY = w.y;
+        }
+    }
+}
+
+TEST_F(VehicleThreatsTest, AWaypointOutOfTheThreatsSightCounts)
+{
+    VehicleUnit* self = Make(kPanzerIV, kGermanForce, 300.0f, 400.0f);
+    auto* watcher = MakeAs<BlindSpotWatcher>(kSherman, kUsForce, 600.0f, 400.0f, 180.0f);
+    watcher->hiddenWestOf = 250.0f;
+    EXPECT_FALSE(self->WaypointIsHidden(watcher));
+    Order(*self, 240.0f, 400.0f, 10);
+    EXPECT_TRUE(self->WaypointIsHidden(watcher));
+    // The second waypoint decides while it is near.
+    Order(*self, 280.0f, 400.0f, 10);
+    EXPECT_FALSE(self->WaypointIsHidden(watcher));
+    self->waypoints[1].x = 150.0f;
+    EXPECT_TRUE(self->WaypointIsHidden(watcher));
+    // Too far to count, or only turning.
+    self->waypointCount = 1;
+    self->waypoints[0].x = 150.0f;
+    EXPECT_FALSE(self->WaypointIsHidden(watcher));
+    self->waypoints[0].x = 240.0f;
+    self->waypoints[0].orderType = 17;
+    EXPECT_FALSE(self->WaypointIsHidden(watcher));
+}
+
+TEST_F(VehicleThreatsTest, ABurningCellUnderAStandingVehicleBailsTheCrewOut)
+{
+    Battlefield& map = *battle_->GetBattlefield();
+    struct Case {
+        const char* what;
+        float speed;
+        uint8_t fire;
+        uint8_t bails;
+    };
+    const Case cases[] = {
+        {"standing on a fire", 0.0f, 6, 1},
+        {"driving through a fire", 0.3f, 6, 0},
+        {"standing by a small fire", 0.0f, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoredVehicle* self = MakeThreatened(kPanzerIV);
+        self->immobilised = 1;
+        self->speed = c.speed;
+        map.CellEffectLevel(static_cast<int>(self->x / 20.0f), static_cast<int>(self->y / 20.0f)) = c.fire;
+        self->ReactToThreats();
+        EXPECT_EQ(self->bailedOut, c.bails);
+    }
+}
