@@ -232,7 +232,7 @@ void VehicleUnit::ReactToThreats()
                 speed = 0.0f;
                 if (worst == target || ChooseAmmunition(worst, 0) != kNoRound)
                     own = ScoreFireOption(worst);
-                if (target && target != worst && target->IsActive() && target->HasFiringWeapon(false, false))
+                if (target && target != worst && target->IsActive() && target->IsArmed())
                     own = std::max(own, ScoreFireOption(target));
                 speed = saved;
                 flee = forced || !(danger < (RandomFloat(0.8f) + 1.8f) * own);

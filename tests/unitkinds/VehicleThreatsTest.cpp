@@ -13,6 +13,12 @@ class BlindSpotWatcher : public VehicleUnit {
     bool KindHook69(float px, float, int32_t) override { return px >= hiddenWestOf && px <= hiddenEastOf; }
 };
 
+// An enemy that calls down artillery.
+class SpotterVehicle : public VehicleUnit {
+  public:
+    bool IsArtillerySpotter() override { return true; }
+};
+
 } // namespace
 
 class VehicleThreatsTest : public VehicleStepFixture {
@@ -239,4 +245,43 @@ TEST_F(VehicleThreatsTest, ABurningCellUnderAStandingVehicleBailsTheCrewOut)
         self->ReactToThreats();
         EXPECT_EQ(self->bailedOut, c.bails);
     }
+}
+
+TEST_F(VehicleThreatsTest, FireCalledDownNearAnOpenVehicleDrivesItOut)
+{
+    ScoredVehicle* truck = MakeAs<ScoredVehicle>(kOpelBlitz, kGermanForce, 400.0f, 400.0f, 0.0f);
+    truck->present = 1;
+    truck->spottedLevel = 5;
+    ASSERT_NE(truck->GetArmorCoverage(0), 0);
+    ASSERT_FALSE(truck->IsArmored(0, 0));
+    auto* spotter = MakeAs<SpotterVehicle>(kSherman, kUsForce, 700.0f, 400.0f, 180.0f);
+    spotter->present = 1;
+    spotter->spottedLevel = 3;
+    spotter->areaTarget = 1;
+    spotter->areaX = 450.0f;
+    spotter->areaY = 420.0f;
+    spotter->aim = 0.0f;
+    truck->ScanThreats(true);
+    ASSERT_EQ(truck->threatScan.worst, spotter);
+    EXPECT_TRUE(truck->threatScan.spotter);
+    EXPECT_FLOAT_EQ(truck->threatScan.danger, 0.25f);
+
+    truck->alerted = 1;
+    truck->ReactToThreats();
+    ASSERT_EQ(truck->waypointCount, 1);
+    const Waypoint& w = truck->waypoints[0];
+    const float d = std::hypot(w.x - truck->x, w.y - truck->y);
+    EXPECT_GE(d, 60.0f - 1e-3f);
+    EXPECT_LE(d, 120.0f + 1e-3f);
+    EXPECT_LE(std::fabs(WrapHalfTurn(HeadingDegrees(w.x - truck->x, w.y - truck->y))), 30.0f + 1e-3f);
+
+    // Fire called down farther off, or a spotter on the move, is no threat.
+    truck->waypointCount = 0;
+    spotter->areaX = 550.0f;
+    truck->ScanThreats(true);
+    EXPECT_EQ(truck->threatScan.worst, nullptr);
+    spotter->areaX = 450.0f;
+    Order(*spotter, 650.0f, 400.0f, 4);
+    truck->ScanThreats(true);
+    EXPECT_EQ(truck->threatScan.worst, nullptr);
 }
