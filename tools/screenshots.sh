@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the game under a virtual X display as a new player would: accepts the display test, watches
-# the start picture, clicks through to the main screen, points at a button and leaves by the exit
-# button. Writes PNGs of each screen to the folder given (default build/screenshots; docs/screenshots
-# keeps a set from one run) and checks that leaving wrote the preferences file.
+# the start picture, clicks through to the main screen, points at a button, looks at the
+# game-selection screen with the shipped battles, comes back and leaves by the exit button. Writes
+# PNGs of each screen to the folder given (default build/screenshots; docs/screenshots keeps a set
+# from one run) and checks that leaving wrote the preferences file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
@@ -43,6 +44,12 @@ run_at() {
     xdotool mousemove "$cx" $((bottom - 125))
     sleep 1
     shoot "main-screen-${width}"
+    # The game-selection screen with the shipped battles, then back to the main screen.
+    click "$cx" $((bottom - 75))
+    sleep 1.5
+    shoot "game-selection-${width}"
+    click $((cx - 317 + 45)) $((bottom - 90 + 20))
+    sleep 1
     # The exit button: no question outside a battle, a sound, then the game ends.
     click $((cx + 30 + 147)) $((bottom - 62))
     for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done

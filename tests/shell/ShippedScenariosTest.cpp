@@ -1,0 +1,185 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "battle/Battle.h"
+#include "battle/ObjectiveFlag.h"
+#include "framework/FileStream.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "shell/GameSelectionScreen.h"
+#include "shell/SavedGameSummary.h"
+#include "units/StreamFormat.h"
+#include "units/Unit.h"
+
+namespace {
+
+struct Shipped {
+    std::string file; // as the list shows it, without the extension
+    std::string path; // in the test's program folder
+};
+
+// The shipped scenarios the build made, copied into the test's program folder where the game
+// looks for them.
+std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder)
+{
+    std::vector<Shipped> shipped;
+    const std::filesystem::path from = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
+    const std::filesystem::path to = programFolder / "Scenarios";
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        if (entry.path().extension() != ".qve")
+            continue;
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        shipped.push_back({entry.path().stem().string(), (to / entry.path().filename()).string()});
+    }
+    std::sort(shipped.begin(), shipped.end(),
+              [](const Shipped& a, const Shipped& b) { return a.file < b.file; });
+    return shipped;
+}
+
+// The seed a scenario file carries (after the plain head, the play settings and the game name).
+uint16_t SeedOf(const std::string& path)
+{
+    FileStream in;
+    if (!in.OpenPath(path.c_str(), false, 5))
+        return 0;
+    in.Skip(3 + 4 + 4 + 2 + 2);
+    in.Skip(in.ReadUInt8());
+    in.Skip(1024 + 4);
+    for (int i = 0; i < 3; ++i)
+        in.Skip(in.ReadUInt8());
+    in.Skip(1);
+    const uint16_t seed = in.ReadUInt16();
+    in.Close();
+    return seed;
+}
+
+// Loads the file as the play command does: the list's start takes the file's seed.
+bool LoadAsFromTheList(Game& game, const std::string& path)
+{
+    FileStream in;
+    if (!in.OpenPath(path.c_str(), false, 5))
+        return false;
+    game.SetStartingFromList(true);
+    SeedRandom(SeedOf(path));
+    const bool read = game.ReadSavedGame(in, nullptr);
+    game.SetStartingFromList(false);
+    in.Close();
+    return read;
+}
+
+// The order code of a plain move.
+constexpr int32_t kMoveOrder = 20;
+
+} // namespace
+
+class ShippedScenariosTest : public GameFixture {
+  protected:
+    void SetUp() override
+    {
+        Open(1024, 768);
+        shipped_ = CopyShipped(programDir_.Path());
+    }
+    void TearDown() override
+    {
+        Shutdown();
+        GameFixture::TearDown();
+    }
+    std::vector<Shipped> shipped_;
+};
+
+TEST_F(ShippedScenariosTest, EveryShippedBattleIsListedWithItsName)
+{
+    ASSERT_GE(shipped_.size(), 3u);
+    Game& game = StartToMainScreen();
+    game.HandleCommand(66);
+    game.HandleCommand(67);
+    ASSERT_NE(game.SelectionScreen(), nullptr);
+    const GameSelectionScreen& screen = *game.SelectionScreen();
+    ASSERT_EQ(screen.EntryCount(0), static_cast<int32_t>(shipped_.size()));
+    for (size_t i = 0; i < shipped_.size(); ++i) {
+        const SavedGameSummary& summary = screen.SummaryAt(0, static_cast<int32_t>(i));
+        EXPECT_EQ(summary.inPlay, 1);
+        EXPECT_GE(summary.turnsLeft, 10u);
+        EXPECT_GE(summary.unitCount, 15u) << shipped_[i].file;
+        EXPECT_GT(summary.name.Length(), 0) << shipped_[i].file;
+        // The file is named as its battle, spaces and all.
+        EXPECT_EQ(std::string(summary.name.CString()), shipped_[i].file);
+    }
+}
+
+TEST_F(ShippedScenariosTest, EachLoadsAndWritesBackTheSameBytes)
+{
+    Game& game = StartToMainScreen();
+    for (const Shipped& s : shipped_) {
+        ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
+        ASSERT_NE(gBattle, nullptr);
+        EXPECT_TRUE(gBattle->inSetup);
+        EXPECT_EQ(std::string(gBattle->title.CString()), s.file);
+        const std::string again = userDir_.File("again.qve");
+        gScenarioEditorActive = true;
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(again.c_str(), true, 6));
+        game.WriteSavedGame(out);
+        ASSERT_TRUE(out.Close());
+        gScenarioEditorActive = false;
+        EXPECT_EQ(ReadWholeFile(again), ReadWholeFile(s.path)) << s.file;
+    }
+}
+
+// The first minute of each battle, every man sent straight at the nearest flag: nobody may end
+// it where the ground does not let him stand (in the river, in a wall).
+TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
+{
+    Game& game = StartToMainScreen();
+    for (const Shipped& s : shipped_) {
+        ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
+        Battle& battle = *gBattle;
+        battle.inSetup = 0;
+        ObjectList& flags = battle.ObjectiveFlags();
+        ASSERT_GT(flags.Count(), 0);
+        ObjectList& units = battle.UnitList();
+        std::vector<std::pair<float, float>> start;
+        for (int i = 0; i < units.Count(); ++i)
+            start.emplace_back(static_cast<Unit*>(units.GetAt(i))->x, static_cast<Unit*>(units.GetAt(i))->y);
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (unit->kind != Unit::kInfantry || unit->GetSpeedClass() < 2)
+                continue;
+            const ObjectiveFlag* nearest = nullptr;
+            float best = 1e30f;
+            for (int f = 0; f < flags.Count(); ++f) {
+                auto* flag = static_cast<ObjectiveFlag*>(flags.GetAt(f));
+                const float d = std::hypot(flag->x - unit->x, flag->y - unit->y);
+                if (d < best)
+                    best = d, nearest = flag;
+            }
+            unit->IssueOrder(nearest->x, nearest->y, kMoveOrder, nullptr, true, false, false, true);
+        }
+        battle.RunActionPhase(true, false);
+        Battlefield& map = *battle.GetBattlefield();
+        int checked = 0, moved = 0;
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (unit->kind == Unit::kFortification || !unit->present || unit->removed)
+                continue;
+            ++checked;
+            if (i < static_cast<int>(start.size()) &&
+                std::hypot(unit->x - start[i].first, unit->y - start[i].second) > 10.0f)
+                ++moved;
+            EXPECT_TRUE(unit->CanEnter(unit->x, unit->y, 0))
+                << s.file << ": unit " << i << " at (" << unit->x << ", " << unit->y << ") on type "
+                << map.TerrainAt(unit->x, unit->y);
+        }
+        EXPECT_GE(checked, 10) << s.file;
+        std::printf("%s: %d of %d units moved over 10 m in the first minute\n", s.file.c_str(), moved,
+                    checked);
+    }
+}

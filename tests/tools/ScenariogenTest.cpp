@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ScenarioBuild.h"
+#include "battle/Battle.h"
+#include "framework/PointerList.h"
+#include "shell/Game.h"
+#include "support/TempDir.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
+
+namespace {
+
+// A small, valid battle: a brook, a river with a bridged road, a hamlet and a few units a side.
+const std::string kValid = R"(# a test battle
+name "Test Ford"
+date 4406
+turns 10
+seed 77
+map 20 15
+base 20
+noise 2 150
+hill 300 250 80 5
+river 30 200 0 200 300
+road 0 150 400 150
+bridge 200 150 stone
+stream 0 40 400 60
+woods 20 220 120 220 120 290 20 290
+building house 290 110 0
+building barn 330 110 90
+hedge 250 200 390 200
+zone allied 1 0 0 160 300
+zone axis 4 240 0 400 300
+home allied west
+home axis east
+flag large 300 150
+unit infantry 20 force 0 formation 1 1 1 at 60 120 facing 0 zone 1
+unit infantry 20 force 0 at 80 180 facing 0
+unit infantry 250 force 29 formation 3 1 1 at 340 180 facing 180 zone 4
+unit fort wire force 29 at 250 230 facing 90
+group axis turn 3 chance 50 at 390 150
+  unit infantry 250 force 29 facing 180
+end
+end
+)";
+
+// The valid text with one line replaced (or, with an empty old line, one added before the end).
+std::string With(const std::string& oldLine, const std::string& newLine)
+{
+    std::string text = kValid;
+    if (oldLine.empty()) {
+        const size_t end = text.rfind("end\n");
+        return text.insert(end, newLine + "\n");
+    }
+    const size_t at = text.find(oldLine);
+    if (at == std::string::npos)
+        return "";
+    return text.replace(at, oldLine.size(), newLine);
+}
+
+int LineOf(const std::string& text, const std::string& line)
+{
+    const size_t at = text.find(line);
+    int n = 1;
+    for (size_t i = 0; i < at && i < text.size(); ++i)
+        n += text[i] == '\n' ? 1 : 0;
+    return n;
+}
+
+class ScenariogenTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadGameDataTables());
+        RegisterUnitKinds();
+        game_ = new Game;
+    }
+    void TearDown() override
+    {
+        delete game_;
+        FreeGameDataTables();
+    }
+
+    bool Make(const std::string& text, const std::string& out, ScenarioError& error,
+              const std::string& picture = "")
+    {
+        const std::string source = dir_.File("test.txt");
+        WriteWholeFile(source, std::vector<unsigned char>(text.begin(), text.end()));
+        return MakeScenario(source, out, picture, error);
+    }
+
+    TempDir dir_;
+    Game* game_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScenariogenTest, AValidDescriptionMakesTheScenarioAndItsPicture)
+{
+    ScenarioError error;
+    const std::string out = dir_.File("Test Ford.qve");
+    ASSERT_TRUE(Make(kValid, out, error, dir_.File("map.png"))) << error.Text();
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("map.png")));
+    ASSERT_NE(gBattle, nullptr);
+    EXPECT_EQ(gBattle->UnitList().Count(), 4);
+    EXPECT_EQ(gBattle->UnitGroups(1).Count(), 1);
+    EXPECT_STREQ(gBattle->title.CString(), "Test Ford");
+}
+
+TEST_F(ScenariogenTest, EachFaultIsRefusedWithItsLineAndNothingIsWritten)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::string line; // the line the message must name ("" for the last line)
+        const char* words;
+    } cases[] = {
+        {"unknown unit type", With("unit infantry 20 force 0 at 80", "unit infantry 9999 force 0 at 80"),
+         "unit infantry 9999", "unknown infantry type 9999"},
+        {"unit in water", With("", "unit infantry 20 force 0 at 200 250 facing 0"), "at 200 250", "water"},
+        {"unit outside its zone", With("", "unit infantry 250 force 29 at 100 100 facing 0 zone 4"),
+         "at 100 100", "outside its zone 4"},
+        {"bridge that crosses no water", With("bridge 200 150 stone", "bridge 100 150 stone"),
+         "bridge 100 150", "crosses no water"},
+        {"truncated file", kValid.substr(0, kValid.rfind("end\nend\n") + 4), "", "truncated"},
+        {"zone that does not exist", With("", "unit infantry 20 force 0 at 60 60 facing 0 zone 3"), "zone 3",
+         "zone 3 does not exist"},
+        {"overlapping buildings", With("", "building shed 295 105 45"), "building shed",
+         "overlaps the building of line"},
+        {"road across water without a bridge", With("bridge 200 150 stone\n", ""), "road 0 150",
+         "without a bridge"},
+        {"unit outside the map", With("", "unit infantry 20 force 0 at 60 900 facing 0"), "at 60 900",
+         "outside the map"},
+        {"unknown force", With("", "unit infantry 20 force 17 at 60 60 facing 0"), "force 17",
+         "unknown force 17"},
+        {"unknown statement", With("", "castle 10 10"), "castle", "not a statement"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.text.empty()) << c.what;
+        ScenarioError error;
+        const std::string out = dir_.File("refused.qve");
+        EXPECT_FALSE(Make(c.text, out, error, dir_.File("refused.png"))) << c.what;
+        const int expected = c.line.empty() ? static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n'))
+                                            : LineOf(c.text, c.line);
+        EXPECT_EQ(error.line, expected) << c.what << ": " << error.Text();
+        EXPECT_NE(error.message.find(c.words), std::string::npos) << c.what << ": " << error.Text();
+        EXPECT_NE(error.Text().find("test.txt:" + std::to_string(expected) + ": "), std::string::npos)
+            << c.what;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir_.File("refused.png"))) << c.what;
+        EXPECT_EQ(gBattle, nullptr) << c.what;
+    }
+}
+
+TEST_F(ScenariogenTest, TwoRunsGiveTheSameBytes)
+{
+    ScenarioError error;
+    ASSERT_TRUE(Make(kValid, dir_.File("first.qve"), error)) << error.Text();
+    ASSERT_TRUE(Make(kValid, dir_.File("second.qve"), error)) << error.Text();
+    const auto first = ReadWholeFile(dir_.File("first.qve"));
+    EXPECT_GT(first.size(), 1024u);
+    EXPECT_EQ(first, ReadWholeFile(dir_.File("second.qve")));
+}
+
+// A shipped description made again here gives the very file the build made beside the program in
+// another run (the smallest one: the others differ only in size).
+TEST_F(ScenariogenTest, AShippedScenarioIsMadeAlikeInAnotherRun)
+{
+    std::filesystem::path smallest;
+    for (const auto& entry : std::filesystem::directory_iterator(KESTRIN_SCENARIO_SOURCES))
+        if (entry.path().extension() == ".txt" &&
+            (smallest.empty() || entry.file_size() < std::filesystem::file_size(smallest)))
+            smallest = entry.path();
+    ASSERT_FALSE(smallest.empty());
+    std::string shown = smallest.stem().string();
+    std::replace(shown.begin(), shown.end(), '_', ' ');
+    const std::string built = std::string(KESTRIN_PROGRAM_DIR) + "/Scenarios/" + shown + ".qve";
+    ScenarioError error;
+    const std::string again = dir_.File("again.qve");
+    ASSERT_TRUE(MakeScenario(smallest.string(), again, "", error)) << error.Text();
+    EXPECT_EQ(ReadWholeFile(again), ReadWholeFile(built)) << shown;
+}

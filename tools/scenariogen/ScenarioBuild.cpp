@@ -1,0 +1,343 @@
+#include "ScenarioBuild.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "MapPicture.h"
+#include "ScenarioMap.h"
+#include "battle/Battle.h"
+#include "battle/ObjectiveFlag.h"
+#include "battle/UnitGroup.h"
+#include "framework/FileStream.h"
+#include "framework/PString.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "map/CellRecord.h"
+#include "shell/Game.h"
+#include "unitkinds/FortificationUnit.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
+#include "units/Geometry.h"
+#include "units/StreamFormat.h"
+#include "units/TerrainDescription.h"
+
+namespace {
+
+// Fortification subtypes in the order the description names them.
+constexpr int32_t kFortificationSubtypes[] = {
+    FortificationUnit::kRoadblock,   FortificationUnit::kTrench,         FortificationUnit::kWire,
+    FortificationUnit::kTargetPoint, FortificationUnit::kPersonnelMines, FortificationUnit::kTankMines,
+    FortificationUnit::kMineChain,
+};
+
+struct ErrorSink {
+    const ScenarioDescription& d;
+    ScenarioError& error;
+    bool operator()(int line, const std::string& message) const
+    {
+        error.file = d.file;
+        error.line = line;
+        error.message = message;
+        return false;
+    }
+};
+
+// The side byte of a force: the Axis nations have codes below 5.
+int32_t SideOfForce(int32_t force)
+{
+    return gForceTable.Row(force).nation < 5 ? 1 : 0;
+}
+
+bool TypeExists(const ScenarioUnit& u)
+{
+    if (u.kind == ScenarioUnit::kInfantry) {
+        const InfantryTypeRecord* row = gInfantryTypeTable.Find(u.type);
+        return row && row->name[0] != '\0' && row->men > 0;
+    }
+    if (u.kind == ScenarioUnit::kVehicle) {
+        const VehicleTypeRecord* row = gVehicleTypeTable.Find(u.type);
+        return row && row->name[0] != '\0';
+    }
+    return true;
+}
+
+std::string TerrainWords(int32_t type, float x, float y)
+{
+    PString63 text;
+    TerrainDescriptionText(text, type, x, y, false, nullptr);
+    return text.Length() > 0 ? text.CString() : "type " + std::to_string(type);
+}
+
+Unit* MakeUnit(const ScenarioUnit& u, float x, float y)
+{
+    if (u.kind == ScenarioUnit::kInfantry) {
+        auto* unit = new InfantryUnit();
+        unit->InitialiseFromType(u.type, u.force, u.quality, x, y, u.facing);
+        if (u.strength < 100) {
+            const int32_t men = gInfantryTypeTable.Row(u.type).men;
+            unit->casualties += men - std::max(1, men * u.strength / 100);
+            unit->recordedCasualties = static_cast<int16_t>(unit->casualties);
+        }
+        return unit;
+    }
+    if (u.kind == ScenarioUnit::kVehicle) {
+        auto* unit = new VehicleUnit();
+        unit->InitialiseFromType(u.type, u.force, u.quality, x, y, u.facing);
+        return unit;
+    }
+    auto* unit = new FortificationUnit();
+    unit->InitialiseFromType(kFortificationSubtypes[u.type], u.force, x, y, u.facing);
+    return unit;
+}
+
+bool ZoneDeclared(const ScenarioDescription& d, int32_t side, int32_t code)
+{
+    for (const ScenarioZone& z : d.zones)
+        if (z.side == side && z.code == code)
+            return true;
+    return false;
+}
+
+bool SideHasZones(const ScenarioDescription& d, int32_t side)
+{
+    for (const ScenarioZone& z : d.zones)
+        if (z.side == side)
+            return true;
+    return false;
+}
+
+int32_t ZoneAt(Battlefield& map, float x, float y)
+{
+    const auto cx = static_cast<int32_t>(x / 20.0f), cy = static_cast<int32_t>(y / 20.0f);
+    return map.IsCellInside(cx, cy) ? map.Cell(cx, cy).flags >> kCellZoneShift : 0;
+}
+
+// The centre of a zone's first rectangle.
+void ZoneCentre(const ScenarioDescription& d, int32_t side, int32_t code, float& x, float& y)
+{
+    for (const ScenarioZone& z : d.zones)
+        if (z.side == side && z.code == code) {
+            x = (z.x1 + z.x2) * 0.5f;
+            y = (z.y1 + z.y2) * 0.5f;
+            return;
+        }
+}
+
+bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& fail)
+{
+    Battlefield& map = *battle.GetBattlefield();
+    for (const ScenarioGroup& g : d.groups) {
+        if (g.x < 0.0f || g.y < 0.0f || g.x >= map.WidthMetres() || g.y >= map.HeightMetres())
+            return fail(g.line, "the group's entry point lies outside the map");
+    }
+    std::vector<UnitGroup*> groups;
+    for (const ScenarioGroup& g : d.groups) {
+        auto* group = new UnitGroup;
+        group->arrivalTurn = g.turn;
+        group->chance = g.chance;
+        group->x = g.x;
+        group->y = g.y;
+        battle.UnitGroups(g.side).Append(group);
+        groups.push_back(group);
+    }
+    for (const ScenarioUnit& u : d.units) {
+        if (!gForceTable.Find(u.force) || gForceTable.Row(u.force).name[0] == '\0')
+            return fail(u.line, "unknown force " + std::to_string(u.force));
+        const char* kinds[] = {"infantry", "vehicle", "fortification"};
+        if (!TypeExists(u))
+            return fail(u.line, std::string("unknown ") + kinds[u.kind] + " type " + std::to_string(u.type));
+        const int32_t side = SideOfForce(u.force);
+        if (u.group >= 0 && d.groups[static_cast<size_t>(u.group)].side != side)
+            return fail(u.line, "the unit's force fights for the other side than its group");
+        if (u.zone != 0 && !ZoneDeclared(d, side, u.zone))
+            return fail(u.line, "zone " + std::to_string(u.zone) + " does not exist for the unit's side");
+        if (u.group >= 0) {
+            const ScenarioGroup& g = d.groups[static_cast<size_t>(u.group)];
+            Unit* unit = MakeUnit(u, g.x, g.y);
+            unit->formationWord = static_cast<uint32_t>(u.formation[0]) << 22 |
+                                  static_cast<uint32_t>(u.formation[1]) << 11 |
+                                  static_cast<uint32_t>(u.formation[2]);
+            groups[static_cast<size_t>(u.group)]->Units().Append(unit);
+            continue;
+        }
+        float x = u.x, y = u.y;
+        if (!u.placed)
+            ZoneCentre(d, side, u.zone, x, y);
+        Unit* unit = MakeUnit(u, x, y);
+        unit->present = 1;
+        unit->formationWord = static_cast<uint32_t>(u.formation[0]) << 22 |
+                              static_cast<uint32_t>(u.formation[1]) << 11 |
+                              static_cast<uint32_t>(u.formation[2]);
+        const bool fortification = u.kind == ScenarioUnit::kFortification;
+        // Obstacles laid by the scenario stay where they were laid unless given a zone.
+        unit->setupZone = static_cast<uint32_t>(u.zone != 0 ? u.zone : fortification ? 7 : 0);
+        battle.AddUnit(unit);
+        if (!u.placed) {
+            float px = x, py = y;
+            if (!unit->FindPlacementSpot(x, y, 0, &px, &py))
+                return fail(u.line, "no free spot for the unit in zone " + std::to_string(u.zone));
+            unit->x = px;
+            unit->y = py;
+            continue;
+        }
+        if (x < 0.0f || y < 0.0f || x >= map.WidthMetres() || y >= map.HeightMetres())
+            return fail(u.line, "the unit stands outside the map");
+        if (!fortification && !unit->CanEnter(x, y, 1))
+            return fail(u.line, "the unit cannot stand on " + TerrainWords(map.TerrainAt(x, y), x, y) +
+                                    " at (" + std::to_string(static_cast<int>(x)) + ", " +
+                                    std::to_string(static_cast<int>(y)) + ")");
+        if (fortification) {
+            const int32_t t = map.TerrainAt(x, y);
+            if (t == 36 || t == 37 || t >= 45)
+                return fail(u.line, "the fortification cannot be laid on " + TerrainWords(t, x, y));
+        }
+        const int32_t zone = ZoneAt(map, x, y);
+        if (u.zone != 0 && zone != u.zone)
+            return fail(u.line, "the unit stands outside its zone " + std::to_string(u.zone));
+        if (u.zone == 0 && !fortification && SideHasZones(d, side)) {
+            const bool own = side == 0 ? zone >= 1 && zone <= 3 : zone >= 4 && zone <= 6;
+            if (!own)
+                return fail(u.line, "the unit stands outside every set-up zone of its side");
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
+{
+    const ErrorSink fail{d, error};
+    ScenarioCells cells;
+    if (!LayScenarioCells(d, cells, error))
+        return false;
+
+    delete gBattle;
+    gBattle = nullptr;
+    // Whatever the battle draws while it is made (the wind, the men) comes from its own seed.
+    SeedRandom(d.seed);
+    auto battle = std::make_unique<Battle>();
+    gBattle = battle.get();
+    battle->date = d.date;
+    battle->season = SeasonOfDate(d.date);
+    battle->SetGroundCondition(d.ground);
+    battle->settingB = d.ground >= 6 ? 4 : 2;
+    battle->currentTurn = 1;
+    battle->lastTurn = d.turns;
+    battle->nominalLastTurn = d.turns;
+    battle->weatherCode = d.weather;
+    battle->lightCondition = d.light;
+    battle->sideCode = d.attacker;
+    battle->setupCode = d.attacker == 2 ? 3 : 0;
+    battle->inSetup = 1;
+    battle->sideSetup[0] = battle->sideSetup[1] = 1;
+    battle->randomObjective = 0;
+    battle->title.AssignCString(d.name.c_str());
+    for (int i = 0; i < Scenario::kBriefingTexts; ++i) {
+        battle->briefing[i].present = d.hasBriefing[i];
+        battle->briefing[i].bytes.assign(d.briefing[i].begin(), d.briefing[i].end());
+    }
+    // Edges: each side's home edge is its own; the edges left over belong to neither.
+    for (int edge = 0; edge < 4; ++edge)
+        battle->edgeOwner[edge] = 2;
+    for (int side = 0; side < 2; ++side) {
+        battle->edgeOwner[d.home[side]] = side;
+        battle->exitFlag[side] = d.exitEdge[side] >= 0 ? 1 : 0;
+        battle->exitEdge[side] = d.exitEdge[side] >= 0 ? d.exitEdge[side] : (d.home[side] + 2) % 4;
+    }
+
+    Battlefield* map = BuildScenarioMap(d, cells, error);
+    if (!map) {
+        gBattle = nullptr;
+        return false;
+    }
+    battle->SetBattlefield(map);
+    battle->SetUpVisibility();
+
+    for (const ScenarioFlag& f : d.flags) {
+        if (f.x < 0.0f || f.y < 0.0f || f.x >= map->WidthMetres() || f.y >= map->HeightMetres()) {
+            gBattle = nullptr;
+            return fail(f.line, "the flag lies outside the map");
+        }
+        auto* flag = new ObjectiveFlag;
+        flag->x = f.x;
+        flag->y = f.y;
+        flag->sizeClass = f.sizeClass;
+        battle->ObjectiveFlags().Append(flag);
+    }
+    if (!PlaceUnits(d, *battle, fail)) {
+        gBattle = nullptr;
+        return false;
+    }
+    battle.release();
+    return true;
+}
+
+bool WriteScenarioFile(const ScenarioDescription& d, const std::string& path, ScenarioError& error)
+{
+    const ErrorSink fail{d, error};
+    Game* game = gGame;
+    PString31 name;
+    name.AssignCString(d.name.c_str());
+    game->SetGameName(name);
+    game->SetSharedSeed(d.seed);
+    game->SetStartingFromList(true);
+
+    // The first writing goes beside the target and is read back as the game reads it.
+    const std::string draft = path + ".draft";
+    const bool editor = gScenarioEditorActive;
+    gScenarioEditorActive = true;
+    FileStream out;
+    bool written = out.OpenPath(draft.c_str(), true, 6);
+    if (written) {
+        game->WriteSavedGame(out);
+        written = out.Close() && !out.HasError();
+    }
+    bool read = false;
+    if (written) {
+        FileStream in;
+        if (in.OpenPath(draft.c_str(), false, 5)) {
+            SeedRandom(d.seed);
+            read = game->ReadSavedGame(in, nullptr);
+            in.Close();
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(draft, ignored);
+    if (!written || !read) {
+        gScenarioEditorActive = editor;
+        return fail(1, written ? "the game refuses the scenario it wrote"
+                               : "the scenario cannot be written to " + path);
+    }
+    FileStream final;
+    written = final.OpenPath(path.c_str(), true, 6);
+    if (written) {
+        game->WriteSavedGame(final);
+        written = final.Close() && !final.HasError();
+    }
+    gScenarioEditorActive = editor;
+    if (!written)
+        return fail(1, "the scenario cannot be written to " + path);
+    return true;
+}
+
+bool MakeScenario(const std::string& source, const std::string& scenarioPath, const std::string& picturePath,
+                  ScenarioError& error)
+{
+    ScenarioDescription description;
+    if (!ParseScenarioFile(source, description, error))
+        return false;
+    if (!BuildScenarioBattle(description, error))
+        return false;
+    if (!WriteScenarioFile(description, scenarioPath, error))
+        return false;
+    if (!picturePath.empty() && !WriteScenarioMapPicture(*gBattle, picturePath)) {
+        error.file = source;
+        error.line = 0;
+        error.message = "the map picture cannot be written to " + picturePath;
+        return false;
+    }
+    return true;
+}
