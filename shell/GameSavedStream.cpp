@@ -16,6 +16,7 @@
 #include "shell/Game.h"
 #include "shell/SavedGameSummary.h"
 #include "shell/ShellStrings.h"
+#include "units/StreamFormat.h"
 #include "units/Unit.h"
 
 namespace {
@@ -102,7 +103,8 @@ void Game::WriteSavedGame(FileStream& stream)
     // The plain head, read alone by the game-selection list.
     stream.WriteUInt8(kSavedGameVersion);
     stream.WriteUInt8(kSavedGameRevision);
-    stream.WriteUInt8(1);
+    // A scenario written by the editor has not begun: the selection list shows it as a scenario.
+    stream.WriteUInt8(gScenarioEditorActive ? 0 : 1);
     uint32_t turnsLeft = 0;
     if (head)
         turnsLeft = static_cast<uint32_t>(head->lastTurn - head->currentTurn + 1);

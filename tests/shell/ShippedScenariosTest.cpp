@@ -106,7 +106,8 @@ TEST_F(ShippedScenariosTest, EveryShippedBattleIsListedWithItsName)
     ASSERT_EQ(screen.EntryCount(0), static_cast<int32_t>(shipped_.size()));
     for (size_t i = 0; i < shipped_.size(); ++i) {
         const SavedGameSummary& summary = screen.SummaryAt(0, static_cast<int32_t>(i));
-        EXPECT_EQ(summary.inPlay, 1);
+        // A scenario, not a game in progress.
+        EXPECT_EQ(summary.inPlay, 0);
         EXPECT_GE(summary.turnsLeft, 10u);
         EXPECT_GE(summary.unitCount, 15u) << shipped_[i].file;
         EXPECT_GT(summary.name.Length(), 0) << shipped_[i].file;
