@@ -7,6 +7,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "opponent/TargetChoice.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -169,14 +170,12 @@ void InfantryUnit::SetFigurePose(int32_t pose)
 
 void InfantryUnit::ChooseTargetThisStep()
 {
-    // The shared target scoring of the computer opponent chooses here; until it does, the unit
-    // keeps what it engages.
+    Unit::ChooseTargetThisStep(false);
 }
 
 Unit* InfantryUnit::FindBestNearbyTarget()
 {
-    // The shared target query for an idle unit; until it is built it finds none.
-    return nullptr;
+    return ::FindBestNearbyTarget(*this);
 }
 
 void InfantryUnit::ShiftObservedTarget()

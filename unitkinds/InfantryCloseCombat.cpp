@@ -289,25 +289,30 @@ void InfantryUnit::FireAntitankWeapon()
             chosen = other;
             break;
         }
-        // How much of the vehicle's front and flanks the weapon defeats at this
-        // distance.
-        const VehicleTypeRecord* type = other->VehicleType();
-        if (!type)
+        // How much of what the vehicle shows this team the weapon defeats at this distance: the
+        // shares of its hit locations as seen from here, each by its armour.
+        auto* vehicle = dynamic_cast<VehicleUnit*>(other);
+        if (!vehicle)
             continue;
         const float d = std::hypot(other->x - x, other->y - y);
         const float pen =
             ArmourPenetrationAtRange(false, d, weapon, 0, false, 0, 0.0f, nullptr, nullptr, nullptr);
-        static constexpr int kFaces[3] = {2, 3, 1};
-        static constexpr float kWeights[3] = {0.35f, 0.45f, 0.2f};
+        float armour[kMaxHitLocations] = {};
+        int32_t hardness[kMaxHitLocations] = {};
+        uint8_t hardFlags[kMaxHitLocations] = {};
+        float shares[kMaxHitLocations] = {};
+        float slopes[kMaxHitLocations] = {};
+        int32_t rows = 0;
+        vehicle->GetHitLocations(0, this, false, c, vehicle->IsHullDownFrom(this), armour, hardness, hardFlags,
+                                 shares, slopes, &rows, gWeaponTable.Row(weapon).calibre);
         float exposure = 0.0f;
-        for (int f = 0; f < 3; ++f) {
-            const float armour = static_cast<float>(VehicleArmourValue(*type, kFaces[f]));
-            if (pen * 0.95f >= armour)
-                exposure += kWeights[f];
-            else if (pen >= armour)
-                exposure += kWeights[f] * 0.75f;
-            else if (pen * 1.05f >= armour)
-                exposure += kWeights[f] * 0.25f;
+        for (int r = 0; r < std::min(rows, static_cast<int32_t>(kMaxHitLocations)); ++r) {
+            if (pen * 0.95f >= armour[r])
+                exposure += shares[r];
+            else if (pen >= armour[r])
+                exposure += shares[r] * 0.75f;
+            else if (pen * 1.05f >= armour[r])
+                exposure += shares[r] * 0.25f;
         }
         if (exposure >= threshold)
             chosen = other;

@@ -325,11 +325,9 @@ class InfantryUnit : public Unit {
     // --- Per-step behaviour and fire. ---
     // The unit's step: target, action, movement, fire, pose, calls and spacing.
     void UpdateBehaviour();
-    // The shared target scoring picks the unit's target for this step (built with the computer
-    // opponent's scoring; until then the unit keeps what it engages).
+    // The shared target scoring picks the unit's target for this step.
     virtual void ChooseTargetThisStep();
-    // The best target an idle unit could take a shot at now (built with the same scoring; until
-    // then none).
+    // The best target an idle unit could take a shot at now (none when nothing scores).
     virtual Unit* FindBestNearbyTarget();
     // A watcher without a weapon looks at another enemy near its target now and then.
     void ShiftObservedTarget();

@@ -63,7 +63,7 @@ void VehicleUnit::GetHitLocations(int32_t, Unit* shooter, bool rearRows, float h
     if (!shooter)
         return;
     const VehicleTypeRecord& type = Type();
-    const bool hidden = hullDown;
+    const bool hidden = hullDown || hiddenHull;
     const float c = calibre <= 0.0f ? kDefaultCalibre : calibre;
     const bool turretArmour = type.hasTurret != 0;
     const bool emplaced = type.vehicleClass == kEmplacedClass;

@@ -173,7 +173,6 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
     const bool keepClear = !arm || arm->armClass == kFlameClass;
     gBestTargetScore = -1.0f;
     gBestTargetUnit = nullptr;
-    Unit* first = nullptr;
     for (int32_t i = 0; i < units.Count(); ++i) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
         if (turretMount && u != target)
@@ -192,12 +191,9 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
             continue;
         if (keepClear && FindUnitInRect(units, u->x, u->y, side ? 1 : 0, this, kFriendlyRadius))
             continue;
-        if (!first)
-            first = u;
         ScoreAgainst(u, true);
     }
-    // Until the scoring weighs the candidates, the first that qualifies is taken.
-    Unit* best = gBestTargetUnit ? gBestTargetUnit : first;
+    Unit* best = gBestTargetUnit;
     if (out)
         *out = best;
     return best != nullptr;

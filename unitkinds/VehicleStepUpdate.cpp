@@ -9,6 +9,7 @@
 #include "battle/ShotRecord.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "opponent/FireOptionScoring.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -642,15 +643,16 @@ void VehicleUnit::EndOfStep(bool fired, bool movingBefore, bool reissue)
         gUnitChanged = 1;
 }
 
-bool VehicleUnit::ChooseTargetThisStep(int32_t, Unit* previous)
+bool VehicleUnit::ChooseTargetThisStep(int32_t pass, Unit*)
 {
-    target = previous;
-    return false;
+    return Unit::ChooseTargetThisStep(pass != 0);
 }
 
-float VehicleUnit::ScoreFireOption(Unit*)
+float VehicleUnit::ScoreFireOption(Unit* other)
 {
-    return 0.0f;
+    if (!other)
+        return 0.0f;
+    return ::ScoreFireOption(*this, *other, ChooseAmmunition(other, 0), false, true, true, 0, 1, false);
 }
 
 void VehicleUnit::FireCloseDefenceWeapon()

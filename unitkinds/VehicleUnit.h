@@ -297,10 +297,9 @@ class VehicleUnit : public Unit {
     bool FireWhenLaid(float tx, float ty);
     void EndOfStep(bool fired, bool movingBefore, bool reissue);
     void FireCloseDefenceWeapon();
-    // The target of the step; "Route search and cost grids, fire and target scoring, hit
-    // locations and mount fire" fills it: until then the previous target stays.
+    // The target of the step (pass 1 forces a search); true when a search ran.
     virtual bool ChooseTargetThisStep(int32_t pass, Unit* previous);
-    // The chance of an attack on the target from here; the same issue fills it (0 until then).
+    // The chance of an attack on the target from here with the ammunition chosen against it.
     virtual float ScoreFireOption(Unit* other);
 
     // --- The threat reaction. ---
@@ -370,6 +369,19 @@ class VehicleUnit : public Unit {
     void AdvancePhases();
 
     // --- Aspects and hit locations. ---
+    // The other unit sees the vehicle and its lower hull is hidden from it; never for class 6.
+    bool IsHullDownFrom(Unit* other);
+    // The mount tests: how many guns of the mount can fire now (0 none).
+    int32_t FirstMountRounds();
+    int32_t SecondMountRounds(bool forFire);
+    int32_t ThirdMountRounds(bool forFire);
+    // The main weapon or a mount can fire.
+    bool HasUsableGun(bool forFire);
+    // A flame weapon, as the main weapon or on a mount.
+    bool HasSpecialWeapon(int32_t variant);
+    // Slot 114: the mounts' share of the fire option plus the main weapon's.
+    float ScoreMountFire(Unit* target, int32_t kind, bool wide, bool substitute, bool morale, int32_t selector,
+                         int32_t armourVariant, bool closeBonus) override;
     bool HasTurret() const { return GetTurretTraverseClass(); }
     // The turret's heading on the map: the facing plus the turret angle, 0 to 360 degrees.
     float ComputeHeading() const;

@@ -214,7 +214,10 @@ class Unit : public BoundingBox {
     virtual float GetValue(int32_t a, int32_t b);
     virtual float KindHook112();
     virtual bool KindHook113();
-    virtual void KindHook114();
+    // The fire option's score (as ScoreFireOption) with what the unit's other weapons add; the
+    // base scores the main weapon alone.
+    virtual float ScoreMountFire(Unit* target, int32_t kind, bool wide, bool substitute, bool morale,
+                                 int32_t selector, int32_t armourVariant, bool closeBonus);
     // The hit-location table of the unit as a target of the shooter (at most 9 rows, the last
     // three only with rearRows): per row its share of hits, armour value, the two armour
     // descriptors and the slope factor. The base writes nothing.
@@ -321,6 +324,11 @@ class Unit : public BoundingBox {
     // --- Targets. ---
     // Engages the best enemy in view, keeping the old target while it is still a candidate.
     void ChooseTarget();
+    // The per-step target choice of the fire behaviour: a search over the battle's units when
+    // forced or due; true when a search ran.
+    bool ChooseTargetThisStep(bool force);
+    // Sets the chosen ammunition kind for the current target.
+    void ChooseAmmunitionForTarget();
     bool SeesEnemyInCoverArc(bool flag);
 
     // --- Geometry. ---

@@ -266,7 +266,6 @@ bool Unit::KindHook106()
     return true;
 }
 void Unit::KindHook107() {}
-void Unit::ScoreAgainst(Unit*, bool) {}
 float Unit::GetValue(int32_t, int32_t)
 {
     return 0.0f;
@@ -279,7 +278,6 @@ bool Unit::KindHook113()
 {
     return false;
 }
-void Unit::KindHook114() {}
 void Unit::GetHitLocations(int32_t, Unit*, bool, float, bool, float*, int32_t*, uint8_t*, float*, float*, int32_t*,
                            float)
 {

@@ -58,7 +58,7 @@ void Unit::ChooseTarget()
                 continue;
             gBestTargetScore = -1.0f;
             gBestTargetUnit = nullptr;
-            ScoreAgainst(other, true);
+            ScoreAgainst(other, false);
             if (gBestTargetScore > 0.0f)
                 candidates.Append(new TargetCandidate(other, gBestTargetScore));
         }

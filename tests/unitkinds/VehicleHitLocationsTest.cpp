@@ -99,4 +99,25 @@ TEST_F(VehicleHitLocationsTest, HullDownWithoutTurretArmourShowsTheUpperHullOnly
     EXPECT_EQ(none.count, 77);
 }
 
+TEST_F(VehicleHitLocationsTest, OwnHullDownByteHidesTheLowerHull)
+{
+    VehicleUnit* tank = Make(kSherman, kGermanForce, 500.0f, 500.0f);
+    VehicleUnit* shooter = Make(kSherman, kUsForce, 900.0f, 505.0f);
+    const struct {
+        uint8_t hullDownByte;
+        bool hullDownFlag;
+        float shares[3];
+    } cases[] = {{0, false, {0.33333f, 0.53333f, 0.13333f}},
+                 {1, false, {0.73684f, 0.26316f, 0.0f}},
+                 {0, true, {0.73684f, 0.26316f, 0.0f}},
+                 {1, true, {0.73684f, 0.26316f, 0.0f}}};
+    for (const auto& c : cases) {
+        tank->hiddenHull = c.hullDownByte;
+        const Table t = Locations(*tank, *shooter, false, c.hullDownFlag);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_FLOAT_EQ(t.shares[r], c.shares[r])
+                << int(c.hullDownByte) << " " << c.hullDownFlag << " " << r;
+    }
+}
+
 } // namespace

@@ -1,0 +1,610 @@
+// Which target a unit engages, and with which ammunition.
+#include "opponent/TargetChoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "opponent/FireOptionScoring.h"
+#include "opponent/ScoringContext.h"
+#include "opponent/TargetEvaluation.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
+
+namespace {
+
+constexpr uint32_t kNoArm = 73;
+constexpr uint32_t kPillboxClass = 6;
+constexpr uint32_t kLightTowedClass = 5;
+// An aircraft is engaged as if this much closer: its low passes bring it within reach.
+constexpr float kAircraftReach = 900.0f;
+constexpr int32_t kSecondaryKind = 11;
+
+bool IsVehicle(Unit& u)
+{
+    return AsVehicle(u) != nullptr;
+}
+bool IsInfantry(Unit& u)
+{
+    return AsInfantry(u) != nullptr;
+}
+uint32_t VehicleClass(Unit& u)
+{
+    const VehicleTypeRecord* type = u.VehicleType();
+    return type ? type->vehicleClass : 0xFFFFFFFFu;
+}
+bool OnRubbleOrWire(Unit& u)
+{
+    const int32_t terrain = u.GetTerrainType();
+    return terrain >= 45 && terrain <= 50;
+}
+Unit* VehicleLink(Unit& u)
+{
+    return IsInfantry(u) ? static_cast<InfantryUnit&>(u).parentVehicle : nullptr;
+}
+bool AntiAircraftArm(uint32_t arm)
+{
+    const SmallArmRecord* record = arm == kNoArm ? nullptr : gSmallArmTable.Find(static_cast<int32_t>(arm));
+    return record && record->antiAircraft != 0;
+}
+
+// Whether U may fire at an aircraft at all.
+bool CanFireAtAircraft(Unit& u)
+{
+    if (IsVehicle(u) &&
+        static_cast<VehicleUnit&>(u).Type().mainWeapon == static_cast<uint32_t>(Unit::kNoWeapon)) {
+        auto& vehicle = static_cast<VehicleUnit&>(u);
+        const VehicleTypeRecord& type = vehicle.Type();
+        if (vehicle.SecondMountRounds(true) != 0 && AntiAircraftArm(type.mg2SmallArm))
+            return true;
+        return vehicle.ThirdMountRounds(true) != 0 && AntiAircraftArm(type.mg3SmallArm);
+    }
+    const int32_t w = u.GetWeaponIndex();
+    return w != Unit::kNoWeapon && gWeaponTable.Row(w).antiAircraft != 0;
+}
+
+// Some unit of the battle targets the unit.
+bool IsTargetedByAnyone(Unit& u)
+{
+    if (!gBattle)
+        return false;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        if (static_cast<Unit*>(units.GetAt(i))->target == &u)
+            return true;
+    return false;
+}
+
+// Fire close by: a unit with a target, of U's kind of protection, near U or seen by it.
+bool HasNearbyFire(Unit& u)
+{
+    if (!gBattle)
+        return false;
+    const bool armoured = u.IsArmored(0, 0);
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* x = static_cast<Unit*>(units.GetAt(i));
+        if (!x->target || !(x->IsActive() || x->side == u.side) || x->IsArmored(0, 0) != armoured)
+            continue;
+        const float d = UnitDistance3D(u, *x);
+        if (d < 50.0f || (d <= 100.0f && (x == &u || u.CanSeeUnit(x, nullptr))))
+            return true;
+    }
+    return false;
+}
+
+// A soft friend of the other side stands right by T: blast fire would strike it too.
+bool FriendCloseTo(Unit& u, Unit& t)
+{
+    if (!gBattle)
+        return false;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* x = static_cast<Unit*>(units.GetAt(i));
+        if (x == &u || x == gScoring.beingScored || !x->IsActive() || x->side == t.side)
+            continue;
+        if (!(IsInfantry(*x) || IsVehicle(*x)) || x->IsCaptured() || x->IsArmored(0, 0))
+            continue;
+        const float dx = x->x - t.x;
+        const float dy = x->y - t.y;
+        if (dx > -20.0f && dx < 20.0f && dy > -20.0f && dy < 20.0f && dx * dx + dy * dy <= 400.0f)
+            return true;
+    }
+    return false;
+}
+
+int32_t LocalSideNumber()
+{
+    return gBattleShell ? gBattleShell->LocalSide() : 0;
+}
+bool OnePlayerGame()
+{
+    return gBattleShell && gBattleShell->HumanPlayers() == 1;
+}
+
+void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bool n);
+
+} // namespace
+
+float Unit::ScoreMountFire(Unit* other, int32_t kind, bool wide, bool substitute, bool morale,
+                           int32_t selector, int32_t armourVariant, bool closeBonus)
+{
+    return other ? ::ScoreFireOption(*this, *other, kind, wide, substitute, morale, selector, armourVariant,
+                                     closeBonus)
+                 : 0.0f;
+}
+
+void EvaluateBestKind(Unit& u, Unit& t, float& best, int32_t& bestKind, int32_t k)
+{
+    float s = EvaluateScore(u, t, k);
+    if (!(s > best))
+        return;
+    if (k == 2 && bestKind == 1) {
+        const uint16_t saved = u.ammunition[1];
+        u.ammunition[1] = 99;
+        const float plenty = EvaluateScore(u, t, 1);
+        u.ammunition[1] = saved;
+        if (plenty > s)
+            return;
+    }
+    if (k == 5 && t.GetSpeedClass() > 1) {
+        const bool covered = !IsVehicle(t) && t.TerrainPropertyAt(1);
+        const bool hullDown = IsVehicle(t) && static_cast<VehicleUnit&>(t).IsHullDownFrom(&u);
+        if (!covered && !hullDown)
+            s *= 0.5f;
+    }
+    if (s > best) {
+        best = s;
+        bestKind = k;
+    }
+}
+
+int32_t RunAmmunitionOrder(Unit& u, Unit& t, float* outBest)
+{
+    float best = 0.0f;
+    int32_t bestKind = 0;
+    const bool armouredAtAll = t.IsArmored(1, 0);
+    const bool armoured = armouredAtAll && VehicleClass(t) != kPillboxClass;
+    auto has = [&u](int k) { return u.ammunition[k] != 0; };
+    if (has(0)) {
+        EvaluateBestKind(u, t, best, bestKind, 0);
+        if (has(1) && armoured)
+            best *= 0.75f;
+    }
+    if (has(1) && (!has(0) || armoured))
+        EvaluateBestKind(u, t, best, bestKind, 1);
+    if (has(2) && (armoured || (!has(0) && !has(1) && !has(3))))
+        EvaluateBestKind(u, t, best, bestKind, 2);
+    if (has(3) && (!has(0) || armouredAtAll))
+        EvaluateBestKind(u, t, best, bestKind, 3);
+    if (has(4))
+        EvaluateBestKind(u, t, best, bestKind, 4);
+    if (outBest)
+        *outBest = best;
+    return bestKind;
+}
+
+void Unit::ChooseAmmunitionForTarget()
+{
+    if (!target || !HasWeapon(0))
+        return;
+    if (IsVehicle(*this) && !kindOrderFlag && !IsVehicle(*target))
+        return;
+    float best = 0.0f;
+    const int32_t k = RunAmmunitionOrder(*this, *target, &best);
+    roundKind = static_cast<uint32_t>(best > 0.0f ? k : 0);
+}
+
+void ConsiderNearbyTarget(Unit& u, Unit& t)
+{
+    if (!(IsInfantry(t) || (IsVehicle(t) && !u.IsArmored(0, 0))))
+        return;
+    if (UnitDistance3D(u, t) > 100.0f)
+        return;
+    const float s = EvaluateScore(u, t, 0);
+    if (s > gBestTargetScore) {
+        gBestTargetScore = s;
+        gBestTargetUnit = &t;
+    }
+}
+
+void ConsiderNearbyCandidate(Unit& x, Unit& u)
+{
+    if (&x == &u || x.kind == Unit::kFortification || !x.IsActive() || x.IsPassenger(true) ||
+        u.IsPassenger(false))
+        return;
+    if (!u.CanTarget(&x))
+        return;
+    if (!x.present && !(u.keepTarget && u.target == &x))
+        return;
+    if (!u.CanSee(&x))
+        return;
+    if (gScoring.terrainExclusion && OnRubbleOrWire(x))
+        return;
+    bool offered = CanFireAtPoint(u, x);
+    if (!offered && IsInfantry(u) && IsInfantry(x) && UnitDistance3D(u, x) <= 15.0f &&
+        u.RelativeBearingFromHere(u.facing, x.x, x.y, true) < 85.0f)
+        offered = true;
+    if (!offered)
+        return;
+    if (gScoring.evaluationPass)
+        ConsiderNearbyTarget(u, x);
+    else
+        u.ScoreAgainst(&x, true);
+}
+
+Unit* FindBestNearbyTarget(Unit& u)
+{
+    gScoring.evaluationPass = true;
+    gBestTargetScore = 0.01f;
+    gBestTargetUnit = nullptr;
+    gScoring.terrainExclusion = false;
+    if (gBattle) {
+        ObjectList& units = gBattle->UnitList();
+        for (int i = 0; i < units.Count(); ++i)
+            ConsiderNearbyCandidate(*static_cast<Unit*>(units.GetAt(i)), u);
+    }
+    gScoring.evaluationPass = false;
+    return gBestTargetUnit;
+}
+
+float MinimumTargetScore(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bool n, int32_t bestKind,
+                         bool secondaryChosen, float* score)
+{
+    Unit* second = SecondTarget(u);
+    float threshold = 0.0f;
+    if (!engage) {
+        threshold = -0.0001f;
+    } else if (second == &t && !h && !u.areaTarget) {
+        threshold = 0.02f;
+    } else {
+        if (u.areaTarget) {
+            if (IsVehicle(u) && static_cast<VehicleUnit&>(u).HasSpecialWeapon(0))
+                threshold = 0.85f;
+            else
+                threshold = u.offMapFire ? 0.35f : 0.7f;
+        } else if (SecondaryWeaponFlag(u) || secondaryChosen) {
+            threshold = 0.04f;
+        } else {
+            if (m) {
+                const int32_t w = u.GetWeaponIndex();
+                const float calibre = w == Unit::kNoWeapon ? 0.0f : gWeaponTable.Row(w).calibre;
+                threshold = calibre < 41.0f ? 0.17f : 0.27f;
+            } else {
+                threshold = 0.08f;
+            }
+            if (second && second != &t)
+                threshold = std::max(threshold, 0.5f);
+            if (IsInfantry(u) && static_cast<InfantryUnit&>(u).IsGenericInfantryType() && IsInfantry(t))
+                threshold = std::max(threshold, 0.25f);
+        }
+        // e.
+        if (bestKind == 5)
+            threshold = std::max(threshold, 0.15f);
+        // f.
+        if (m && u.target && u.target != &t && u.target->IsArmored(1, 0) && u.IsArmored(0, 0))
+            threshold = std::max(threshold, 0.45f);
+        // g.
+        if (IsVehicle(u) && !SecondaryWeaponFlag(u) && u.firePressure > 0 && second != &t)
+            threshold = std::max(threshold, 0.17f);
+        // h.
+        if (u.spottedLevel <= 1 && !u.coverArcSet && !(IsInfantry(u) && IsVehicle(t) && d <= 40.0f)) {
+            const int32_t sideNumber = u.side != 0 ? 0 : 1;
+            const bool computerSide = OnePlayerGame() && sideNumber != LocalSideNumber();
+            float need = 0.0f;
+            if (IsInfantry(u)) {
+                const auto& inf = static_cast<InfantryUnit&>(u);
+                if (inf.Type().weapon == static_cast<uint32_t>(Unit::kNoWeapon))
+                    need = computerSide ? 0.45f : 0.35f;
+                else if (u.GetWeaponKind() == 1)
+                    need = computerSide ? 0.65f : 0.6f;
+                else
+                    need = computerSide ? 0.6f : 0.5f;
+            } else {
+                need = computerSide ? 0.4f : 0.3f;
+            }
+            threshold = std::max(threshold, need);
+        }
+        // i.
+        if (h) {
+            if (IsTargetedByAnyone(u)) {
+                threshold = std::min(threshold, 0.4125f);
+            } else {
+                threshold = std::max(threshold, n ? 0.55f : 0.75f);
+                int32_t level = 0;
+                if (d > (n ? 100.0f : 50.0f))
+                    *score = 0.0f;
+                else if (u.IsHeadquarters(&level))
+                    threshold *= 1.25f;
+            }
+        }
+    }
+    return threshold;
+}
+
+void Unit::ScoreAgainst(Unit* candidate, bool engage)
+{
+    if (!candidate)
+        return;
+    Unit& t = *candidate;
+    // 1.
+    if (engage && GetMoraleState() == 4 && !IsNearUnit(&t))
+        return;
+    // 2.
+    if (t.kind == kAircraft) {
+        if (SecondaryWeaponFlag(*this)) {
+            if (!IsVehicle(*this))
+                return;
+        } else if (!CanFireAtAircraft(*this)) {
+            return;
+        }
+        engage = false;
+    }
+    // 3.
+    float d = UnitDistance3D(*this, t);
+    if (t.kind == kAircraft)
+        d = std::max(d - kAircraftReach, 1.0f);
+    if (!IsWithinWeaponRange(d, 1, 1.0f))
+        return;
+    const bool m = !SecondaryWeaponFlag(*this) && HasWeapon(0);
+    const bool h = engage && hide != 0 &&
+                   (IsHiddenUnit(*this, true) || (HasMovementOrder(*this) && !target && !IsInMotion(*this)));
+    const bool n = engage && IsHiddenUnit(*this, true) && HasNearbyFire(*this);
+    // 4.
+    if (h && !SecondTarget(*this) && !n && !IsActive() && d > (m ? 120.0f : 40.0f))
+        return;
+    // 5.
+    gScoring.assaultRule = engage ? 1 : 0;
+    ScoreAgainstBody(*this, t, engage, d, m, h, n);
+    // 13.
+    gScoring.assaultRule = 1;
+}
+
+namespace {
+
+void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bool n)
+{
+    float b = 0.0f;
+    int32_t bestKind = 0;
+    bool secondaryChosen = false;
+    Unit* second = SecondTarget(u);
+    if (m) {
+        // 6.
+        const bool skip = second == &t && !IsVehicle(t) && IsVehicle(u) && !u.kindOrderFlag;
+        if (!skip) {
+            bestKind = RunAmmunitionOrder(u, t, &b);
+            if (u.ammunition[5] != 0 && b < 0.6f && !IsInMotion(t) && t.HasAmmunition() &&
+                (!second || b <= 0.0f) && (IsVehicle(t) || t.GetSpeedClass() <= 1 || t.TerrainPropertyAt(1)))
+                EvaluateBestKind(u, t, b, bestKind, 5);
+            if (engage && IsVehicle(u) && !t.IsArmored(0, 0) &&
+                static_cast<VehicleUnit&>(u).SecondMountRounds(true) != 0) {
+                auto& vehicle = static_cast<VehicleUnit&>(u);
+                vehicle.carriedSmallArm = vehicle.Type().mg2SmallArm;
+                SetSecondaryWeaponFlag(u, true);
+                gScoring.secondaryWeaponSwitch = true;
+                const float s2 = EvaluateScore(u, t, 0);
+                SetSecondaryWeaponFlag(u, false);
+                gScoring.secondaryWeaponSwitch = false;
+                float factor = 0.85f;
+                if (second == &t)
+                    factor = 1.8f;
+                else if (t.target == &u)
+                    factor = 1.12f;
+                else if (t.HasFiringWeapon(false, false))
+                    factor = 0.95f;
+                else if (b < 0.2f)
+                    factor = 0.65f;
+                else if (b < 0.4f)
+                    factor = 0.75f;
+                if (s2 >= factor * b) {
+                    b = s2;
+                    bestKind = kSecondaryKind;
+                    secondaryChosen = true;
+                }
+            }
+            if (IsInfantry(t) && VehicleLink(t) && second != &t)
+                b *= 0.2f;
+        }
+    } else if (IsVehicle(u) && !SecondaryWeaponFlag(u)) {
+        // 7 a.
+        auto& vehicle = static_cast<VehicleUnit&>(u);
+        const VehicleTypeRecord& type = vehicle.Type();
+        SetSecondaryWeaponFlag(u, true);
+        uint32_t arm = kNoArm;
+        if (vehicle.SecondMountRounds(true) != 0)
+            arm = type.mg2SmallArm;
+        else if (vehicle.ThirdMountRounds(true) != 0)
+            arm = type.mg3SmallArm;
+        else if (!(IsVehicle(u) && vehicle.IsHullDownFrom(&t)))
+            arm = type.mg1SmallArm;
+        if (arm != kNoArm) {
+            vehicle.carriedSmallArm = arm;
+            b = EvaluateScore(u, t, 0);
+        }
+        SetSecondaryWeaponFlag(u, false);
+        if (IsInfantry(t) && VehicleLink(t) && d > 60.0f)
+            b *= 0.3f;
+    } else {
+        // 7 b.
+        b = EvaluateScore(u, t, 0);
+    }
+    // 8.
+    if (IsVehicle(u) && !SecondaryWeaponFlag(u) && IsInMotion(u) && !t.IsArmored(1, 0) &&
+        t.kind != Unit::kAircraft && !t.HasFiringWeapon(false, false) && u.HasFiringWeapon(true, false))
+        b *= 0.4f;
+    if (IsInfantry(t) && d > 60.0f) {
+        if (VehicleLink(t)) {
+            b *= 0.5f;
+        } else if (static_cast<InfantryUnit&>(t).Type().category != 0) {
+            const int32_t start = t.GetStartingMen();
+            const float r =
+                start > 0 ? static_cast<float>(t.GetRemainingMen()) / static_cast<float>(start) : 1.0f;
+            if (r < 0.75f)
+                b *= r * 1.3333f;
+        }
+        if (bestKind == 5) {
+            const int32_t morale = t.GetMoraleState();
+            if (morale >= 5)
+                b = 0.0f;
+            else if (morale == 4)
+                b *= 0.35f;
+        }
+    }
+    if (IsVehicle(t) && VehicleClass(t) == kLightTowedClass && t.GetTerrainType() != 37)
+        b *= 0.5f;
+    // 9.
+    if (engage) {
+        const bool secondaryFlag = SecondaryWeaponFlag(u);
+        if (u.keepTarget && u.target == &t && !secondaryFlag) {
+            b = std::min(b, 0.5f);
+        } else if (u.target == &t && !secondaryFlag && (!IsVehicle(t) || !t.IsEffective())) {
+            const float shots = static_cast<float>(u.aimLevel);
+            if (second == &t)
+                b *= 2.0f;
+            else if (!second)
+                b *= m ? 1.15f + 0.1f * shots : 1.05f;
+            else
+                b *= m ? 1.1f + 0.06f * shots : 1.1f;
+        } else if (t.contactLost) {
+            b *= 0.5f;
+        }
+        if (second == &t && b > 0.0f && b < 0.4f)
+            b = 0.4f;
+    }
+    // 10.
+    if (!(b > gBestTargetScore))
+        return;
+    // 11.
+    const float threshold = MinimumTargetScore(u, t, engage, d, m, h, n, bestKind, secondaryChosen, &b);
+    // 12.
+    if (!(b > threshold))
+        return;
+    gScoring.beingScored = &u;
+    if (m && bestKind == 0 && u.GetWeaponKind() != 6 && FriendCloseTo(u, t))
+        return;
+    gBestTargetScore = b;
+    gBestTargetUnit = &t;
+    if (m)
+        u.roundKind = static_cast<uint32_t>(secondaryChosen ? kSecondaryKind : bestKind);
+}
+
+} // namespace
+
+bool Unit::ChooseTargetThisStep(bool force)
+{
+    // 1.
+    if (aim == 99.0f && !IsArtillerySpotter())
+        return false;
+    bool searched = false;
+    bool changed = false;
+    // 2.
+    if (force || ReactionTimeElapsed()) {
+        // 3.
+        RollDelay();
+        if (!IsArtillerySpotter()) {
+            // 4.
+            const Battlefield* map = Battlefield::Current();
+            if (areaTarget && map && map->TestCellEffect(areaX, areaY, nullptr))
+                ClearTarget(false, false);
+            // 5.
+            gBestTargetUnit = nullptr;
+            if (CanFireFromPosition()) {
+                gScoring.terrainExclusion = OnRubbleOrWire(*this);
+                gBestTargetScore = -1.0f;
+                if (gBattle) {
+                    ObjectList& units = gBattle->UnitList();
+                    for (int i = 0; i < units.Count(); ++i)
+                        ConsiderNearbyCandidate(*static_cast<Unit*>(units.GetAt(i)), *this);
+                }
+                searched = true;
+            }
+            // 6.
+            Unit* best = gBestTargetUnit;
+            if (best != target) {
+                if (!best) {
+                    if (target && target->present && !target->IsActive() && target->contactLost &&
+                        !target->refound) {
+                        float px = 0.0f;
+                        float py = 0.0f;
+                        target->GetApparentPosition(&px, &py, nullptr);
+                        areaX = px;
+                        areaY = py;
+                        target = nullptr;
+                        areaTarget = 1;
+                    }
+                } else if (roundKind == 5) {
+                    offMapFire = 1;
+                    areaTarget = 1;
+                    target = nullptr;
+                    if (IsVehicle(*this))
+                        kindOrderFlag = 1;
+                    const float heading =
+                        IsVehicle(*best) ? static_cast<VehicleUnit&>(*best).ComputeHeading() : best->facing;
+                    const float r = heading * 0.017453292519943295f;
+                    float px = best->x + 8.0f * std::cos(r);
+                    float py = best->y + 8.0f * std::sin(r);
+                    if (!CanSeePoint(px, py)) {
+                        px = best->x + 4.0f * std::cos(r);
+                        py = best->y + 4.0f * std::sin(r);
+                        if (!CanSeePoint(px, py)) {
+                            px = best->x;
+                            py = best->y;
+                        }
+                    }
+                    areaX = px;
+                    areaY = py;
+                    changed = true;
+                } else {
+                    target = best;
+                    keepTarget = 0;
+                    areaTarget = 0;
+                    offMapFire = 0;
+                    hide = 0;
+                    changed = true;
+                }
+            }
+        }
+    }
+    // 7.
+    if (IsVehicle(*this) && !SecondaryWeaponFlag(*this) && !areaTarget &&
+        !(target && target == SecondTarget(*this) && !changed))
+        kindOrderFlag = target && !static_cast<VehicleUnit&>(*this).alternateWeapon && HasWeapon(0) &&
+                                roundKind != static_cast<uint32_t>(kNoRound)
+                            ? 1
+                            : 0;
+    // 8.
+    if (changed) {
+        if (!SecondaryWeaponFlag(*this)) {
+            ResetAim();
+            aimLevel = 0;
+        }
+        gUnitPanelRedraw = true;
+    }
+    // 9.
+    if (areaTarget && !IsArtillerySpotter() && !IsAmmunitionLow(*this)) {
+        bool stop = false;
+        if (offMapFire) {
+            stop = ammunition[5] == 0;
+        } else if (IsVehicle(*this) && kindOrderFlag) {
+            if (ChooseAmmunition(nullptr, 1) == kNoRound) {
+                if (static_cast<VehicleUnit&>(*this).HasUsableSecondary(true))
+                    kindOrderFlag = 0;
+                else
+                    stop = true;
+            }
+        } else {
+            stop = ChooseAmmunition(nullptr, 1) == kNoRound;
+        }
+        if (stop) {
+            target = nullptr;
+            areaTarget = 0;
+            offMapFire = 0;
+            gUnitPanelRedraw = true;
+        }
+    }
+    return searched;
+}

@@ -1,0 +1,212 @@
+#include "opponent/TargetChoice.h"
+#include "battle/BattleShell.h"
+#include "opponent/TargetEvaluation.h"
+#include "tests/opponent/ScoringFixture.h"
+
+namespace {
+
+// A game of one or two people, the first side at this machine.
+class PlayersShell : public BattleShell {
+  public:
+    int32_t HumanPlayers() const override { return players; }
+    int32_t LocalSide() const override { return 0; }
+    int32_t players = 1;
+};
+
+class TargetChoiceTest : public ScoringFixture {
+  protected:
+    void SetUp() override
+    {
+        ScoringFixture::SetUp();
+        kept_ = gBattleShell;
+        gBattleShell = &shell_;
+    }
+    void TearDown() override
+    {
+        gBattleShell = kept_;
+        ScoringFixture::TearDown();
+    }
+    PlayersShell shell_;
+
+  private:
+    BattleShell* kept_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(TargetChoiceTest, AnAircraftCountsNineHundredCloser)
+{
+    MakeWeapon(0, 0.0f, 2000.0f, true);
+    const struct {
+        float distance;
+        bool antiAircraft;
+        float asked;
+    } cases[] = {{1000.0f, true, 100.0f},
+                 {1500.0f, true, 600.0f},
+                 {900.5f, true, 1.0f},
+                 {500.0f, true, 1.0f},
+                 {1000.0f, false, -1.0f}};
+    for (const auto& c : cases) {
+        gWeaponTable.FindMutable(kTestWeapon)->antiAircraft = c.antiAircraft ? 1 : 0;
+        ScoringUnit* u = MakeUnit(Unit::kInfantry, 1, 100.0f, 100.0f, kTestWeapon);
+        ScoringUnit* plane = MakeUnit(Unit::kAircraft, 0, 100.0f + c.distance, 100.0f);
+        u->ScoreAgainst(plane, true);
+        EXPECT_NEAR(u->askedRange, c.asked, 1e-3f) << c.distance;
+        EXPECT_EQ(gScoring.assaultRule, 1);
+    }
+}
+
+TEST_F(TargetChoiceTest, KindTwoReplacesKindOneOnlyWhenItBeatsPlentifulKindOne)
+{
+    VehicleUnit* tank = Make(kSherman, kUsForce, 100.0f, 100.0f);
+    VehicleUnit* enemy = Make(kPanzerIV, kGermanForce, 500.0f, 150.0f);
+    for (uint16_t rounds : {0, 1, 3, 10, 60}) {
+        tank->ammunition[1] = rounds;
+        tank->ammunition[2] = 5;
+        const float s2 = EvaluateScore(*tank, *enemy, 2);
+        tank->ammunition[1] = 99;
+        const float plentiful = EvaluateScore(*tank, *enemy, 1);
+        tank->ammunition[1] = rounds;
+        float best = -1.0f;
+        int32_t bestKind = 1;
+        EvaluateBestKind(*tank, *enemy, best, bestKind, 2);
+        EXPECT_EQ(tank->ammunition[1], rounds);
+        if (plentiful > s2) {
+            EXPECT_EQ(bestKind, 1) << rounds;
+            EXPECT_FLOAT_EQ(best, -1.0f);
+        } else {
+            EXPECT_EQ(bestKind, 2) << rounds;
+            EXPECT_FLOAT_EQ(best, s2);
+        }
+    }
+}
+
+TEST_F(TargetChoiceTest, NearbySearchStartsAboveTheFloor)
+{
+    ScoringUnit* u = MakeUnit(Unit::kInfantry, 1, 100.0f, 100.0f);
+    EXPECT_EQ(FindBestNearbyTarget(*u), nullptr);
+    EXPECT_FLOAT_EQ(gBestTargetScore, 0.01f);
+    EXPECT_FALSE(gScoring.evaluationPass);
+}
+
+TEST_F(TargetChoiceTest, HiddenInactiveUnitKeepsItsAmbushRange)
+{
+    MakeWeapon(0, 0.0f, 2000.0f);
+    const struct {
+        bool mainWeapon;
+        float distance;
+        bool scored;
+    } cases[] = {{false, 39.0f, true}, {false, 41.0f, false}, {true, 119.0f, true}, {true, 121.0f, false}};
+    for (const auto& c : cases) {
+        ScoringUnit* u =
+            MakeUnit(Unit::kInfantry, 1, 100.0f, 100.0f, c.mainWeapon ? kTestWeapon : Unit::kNoWeapon);
+        u->hide = 1;
+        u->spottedLevel = 1;
+        u->ammunition[0] = 10;
+        ScoringUnit* t = MakeUnit(Unit::kInfantry, 0, 100.0f + c.distance, 100.0f);
+        t->spottedLevel = 3;
+        u->ScoreAgainst(t, true);
+        EXPECT_EQ(t->valueAsked > 0, c.scored) << c.mainWeapon << " " << c.distance;
+        // The unit was only ever looked at: take it out of the next cases' way.
+        t->present = 0;
+        t->removed = 1;
+        u->removed = 1;
+    }
+}
+
+TEST_F(TargetChoiceTest, HiddenUnitMinimumScores)
+{
+    MakeWeapon(1, 0.0f, 2000.0f);
+    const struct {
+        bool targeted;
+        bool nearbyFire;
+        float distance;
+        int32_t hqLevel;
+        float threshold;
+        bool refused;
+    } cases[] = {
+        {true, false, 30.0f, 0, 0.4125f, false},  {true, false, 200.0f, 0, 0.4125f, false},
+        {false, false, 30.0f, 0, 0.75f, false},   {false, false, 50.0f, 0, 0.75f, false},
+        {false, false, 51.0f, 0, 0.75f, true},    {false, true, 51.0f, 0, 0.55f, false},
+        {false, true, 100.0f, 0, 0.55f, false},   {false, true, 101.0f, 0, 0.55f, true},
+        {false, false, 30.0f, 1, 0.9375f, false},
+    };
+    for (const auto& c : cases) {
+        ScoringUnit* u = MakeUnit(Unit::kInfantry, 1, 100.0f, 100.0f, kTestWeapon);
+        u->headquartersLevel = c.hqLevel;
+        ScoringUnit* t = MakeUnit(Unit::kInfantry, 0, 100.0f + c.distance, 100.0f);
+        // A second target other than the candidate asks for 0.5 before the hidden rule.
+        ScoringUnit* other = MakeUnit(Unit::kInfantry, 0, 500.0f, 500.0f);
+        u->turnStartTarget = other;
+        ScoringUnit* watcher = MakeUnit(Unit::kInfantry, 0, 900.0f, 900.0f);
+        watcher->target = c.targeted ? u : nullptr;
+        float score = 1.0f;
+        const float t0 =
+            MinimumTargetScore(*u, *t, true, c.distance, true, true, c.nearbyFire, 0, false, &score);
+        EXPECT_FLOAT_EQ(t0, c.threshold) << c.targeted << " " << c.nearbyFire << " " << c.distance;
+        EXPECT_EQ(score == 0.0f, c.refused) << c.targeted << " " << c.nearbyFire << " " << c.distance;
+        watcher->target = nullptr;
+        for (Unit* x : {static_cast<Unit*>(u), static_cast<Unit*>(t), static_cast<Unit*>(other),
+                        static_cast<Unit*>(watcher)})
+            x->removed = 1;
+    }
+}
+
+TEST_F(TargetChoiceTest, ComputerSideNeedsMoreInAOnePlayerGame)
+{
+    const struct {
+        int32_t players;
+        uint8_t sideByte;
+        float threshold;
+    } cases[] = {{1, 1, 0.3f}, {1, 0, 0.4f}, {2, 1, 0.3f}, {2, 0, 0.3f}};
+    for (const auto& c : cases) {
+        shell_.players = c.players;
+        ScoringUnit* u = MakeUnit(Unit::kVehicle, c.sideByte, 100.0f, 100.0f);
+        u->spottedLevel = 1;
+        ScoringUnit* t = MakeUnit(Unit::kInfantry, c.sideByte ? 0 : 1, 300.0f, 100.0f);
+        float score = 1.0f;
+        EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 200.0f, false, false, false, 0, false, &score),
+                        c.threshold)
+            << c.players << " " << int(c.sideByte);
+    }
+}
+
+TEST_F(TargetChoiceTest, MinimumScoresByCase)
+{
+    MakeWeapon(1, 0.0f, 2000.0f);
+    ScoringUnit* u = MakeUnit(Unit::kInfantry, 1, 100.0f, 100.0f, kTestWeapon);
+    ScoringUnit* t = MakeUnit(Unit::kInfantry, 0, 200.0f, 100.0f);
+    float score = 1.0f;
+    // Without engaging anything passes; the second target needs little; firing at an area much.
+    EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, false, 100.0f, true, false, false, 0, false, &score),
+                    -0.0001f);
+    u->turnStartTarget = t;
+    EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, true, false, false, 0, false, &score), 0.02f);
+    u->turnStartTarget = nullptr;
+    EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, true, false, false, 0, false, &score), 0.27f);
+    EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, false, false, false, 0, false, &score), 0.08f);
+    EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, true, false, false, 0, true, &score), 0.04f);
+    EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, false, false, false, 5, false, &score), 0.15f);
+    u->areaTarget = 1;
+    EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, true, false, false, 0, false, &score), 0.7f);
+    u->offMapFire = 1;
+    EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, true, false, false, 0, false, &score), 0.35f);
+}
+
+TEST_F(TargetChoiceTest, EngagingTakesTheBestCandidate)
+{
+    VehicleUnit* tank = Make(kSherman, kUsForce, 100.0f, 100.0f);
+    VehicleUnit* enemy = Make(kPanzerIV, kGermanForce, 400.0f, 100.0f);
+    tank->spottedLevel = enemy->spottedLevel = 5;
+    gBestTargetScore = -1.0f;
+    gBestTargetUnit = nullptr;
+    tank->ScoreAgainst(enemy, false);
+    EXPECT_EQ(gScoring.assaultRule, 1);
+    if (gBestTargetUnit) {
+        EXPECT_EQ(gBestTargetUnit, enemy);
+        EXPECT_GE(gBestTargetScore, 0.0f);
+        EXPECT_LE(gBestTargetScore, 2.0f * 1.5f);
+    }
+    // The choice the vehicle makes keeps its second weapon's flag as it found it.
+    EXPECT_EQ(tank->alternateWeapon, 0);
+}

@@ -1,0 +1,70 @@
+#include "opponent/FireOptionScoring.h"
+#include "tests/unitkinds/VehicleFixture.h"
+
+namespace {
+
+constexpr uint32_t kNoArm = 73;
+
+class VehicleMountFireTest : public VehicleFixture {};
+
+} // namespace
+
+TEST_F(VehicleMountFireTest, MountsAddToTheMainWeaponAndPutBackTheSecondWeapon)
+{
+    VehicleUnit* tank = Make(kSherman, kUsForce, 100.0f, 100.0f);
+    InfantryUnit* team = MakeTeam(6, 2, 250.0f, 100.0f);
+    team->side = tank->side ? 0 : 1;
+    tank->alternateWeapon = 0;
+    tank->carriedSmallArm = 42;
+    const float main = ScoreFireOption(*tank, *team, 0, false, true, true, 0, 1, false);
+    const float both = tank->ScoreMountFire(team, 0, false, true, true, 0, 1, false);
+    EXPECT_GE(both, main);
+    EXPECT_EQ(tank->alternateWeapon, 0);
+    EXPECT_EQ(tank->carriedSmallArm, 42u);
+    // The base unit scores its main weapon alone.
+    EXPECT_FLOAT_EQ(team->ScoreMountFire(tank, 0, false, true, true, 0, 1, false),
+                    ScoreFireOption(*team, *tank, 0, false, true, true, 0, 1, false));
+}
+
+TEST_F(VehicleMountFireTest, AMountOutOfReachIsNeverPicked)
+{
+    // A vehicle with machine guns only: what it scores comes from its mounts.
+    VehicleTypeRecord& row = TestType(kSherman);
+    row.mainWeapon = kNoWeapon;
+    const SmallArmRecord* arm = gSmallArmTable.Find(static_cast<int32_t>(row.mg1SmallArm));
+    ASSERT_NE(arm, nullptr);
+    row.mg2SmallArm = row.mg3SmallArm = kNoArm;
+    row.mg2Count = row.mg3Count = 0;
+    const float range = static_cast<float>(arm->range);
+    const struct {
+        float distance;
+        bool zero;
+    } cases[] = {{range, true}, {range + 10.0f, true}, {range * 0.25f, false}};
+    for (const auto& c : cases) {
+        VehicleUnit* carrier = Make(kTestType, kUsForce, 100.0f, 100.0f);
+        carrier->smallArmRounds[0] = carrier->smallArmRounds[1] = carrier->smallArmRounds[2] = 100;
+        InfantryUnit* team = MakeTeam(6, 2, 100.0f + c.distance, 100.0f);
+        team->side = carrier->side ? 0 : 1;
+        const float s = carrier->ScoreMountFire(team, 0, false, true, false, 0, 1, false);
+        if (c.zero)
+            EXPECT_FLOAT_EQ(s, 0.0f) << c.distance;
+        else
+            EXPECT_GE(s, 0.0f) << c.distance;
+        EXPECT_EQ(carrier->alternateWeapon, 0);
+        carrier->removed = 1;
+        team->removed = 1;
+    }
+}
+
+TEST_F(VehicleMountFireTest, SpecialWeaponAndUsableGun)
+{
+    VehicleTypeRecord& row = TestType(kSherman);
+    row.mg1SmallArm = row.mg2SmallArm = row.mg3SmallArm = kNoArm;
+    VehicleUnit* gunOnly = Make(kTestType, kUsForce);
+    EXPECT_FALSE(gunOnly->HasSpecialWeapon(0));
+    EXPECT_TRUE(gunOnly->HasUsableGun(true));
+    row.mainWeapon = kNoWeapon;
+    VehicleUnit* unarmed = Make(kTestType, kUsForce);
+    EXPECT_FALSE(unarmed->HasUsableGun(true));
+    EXPECT_EQ(unarmed->FirstMountRounds(), 0);
+}
