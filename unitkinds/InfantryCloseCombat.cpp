@@ -303,8 +303,8 @@ void InfantryUnit::FireAntitankWeapon()
         float shares[kMaxHitLocations] = {};
         float slopes[kMaxHitLocations] = {};
         int32_t rows = 0;
-        vehicle->GetHitLocations(0, this, false, c, vehicle->IsHullDownFrom(this), armour, hardness, hardFlags,
-                                 shares, slopes, &rows, gWeaponTable.Row(weapon).calibre);
+        vehicle->GetHitLocations(0, this, false, c, vehicle->IsHullDownFrom(this), armour, hardness,
+                                 hardFlags, shares, slopes, &rows, gWeaponTable.Row(weapon).calibre);
         float exposure = 0.0f;
         for (int r = 0; r < std::min(rows, static_cast<int32_t>(kMaxHitLocations)); ++r) {
             if (pen * 0.95f >= armour[r])

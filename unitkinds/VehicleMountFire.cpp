@@ -36,6 +36,11 @@ int32_t VehicleUnit::ThirdMountRounds(bool forFire)
     return UsableGunsMount2(forFire);
 }
 
+float VehicleUnit::MountFireDanger(Unit* shooter, int32_t ammunition)
+{
+    return shooter ? shooter->ScoreMountFire(this, ammunition, false, true, true, 0, 1, false) : 0.0f;
+}
+
 bool VehicleUnit::HasUsableGun(bool forFire)
 {
     return HasWeapon(0) || FirstMountRounds() != 0 || SecondMountRounds(forFire) != 0 ||

@@ -82,11 +82,6 @@ void VehicleUnit::KindHook96()
     ReactToThreats();
 }
 
-float VehicleUnit::MountFireDanger(Unit*, int32_t)
-{
-    return 0.0f;
-}
-
 void VehicleUnit::RateThreat(Unit* other)
 {
     if (!other || other == this || !other->IsActive() || other->side == side || !other->HasAmmunition())

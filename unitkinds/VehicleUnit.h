@@ -329,9 +329,8 @@ class VehicleUnit : public Unit {
     // Grows the search tree at the node: one child (narrow) or three (wide) on a leaf, else the
     // expansion passes to each child in turn until a hidden point is found.
     void ExpandEscapeNode(EscapeSearch& search, EscapeNode* node, bool wide);
-    // The danger of the shooter's mount fire to this vehicle with the ammunition kind; "Route
-    // search and cost grids, fire and target scoring, hit locations and mount fire" fills it
-    // (0 until then).
+    // The danger of the shooter's fire, its mounts' included, to this vehicle with the
+    // ammunition kind.
     virtual float MountFireDanger(Unit* shooter, int32_t ammunition);
     ThreatScan threatScan;
 
