@@ -84,7 +84,7 @@ class BattleShell {
     // Shows or hides the computing state: the progress pane, the cursor, the network pane.
     virtual void SetComputing(bool on) { (void)on; }
     // Network time every 40 steps of the computation.
-    virtual void NetIdle() {}
+    virtual void NetIdle();
     // How many battle sounds the sound manager can voice at once.
     virtual int32_t VoiceLimit() const;
     // Loads the replay's sounds ahead: numbers and play-always flags in replay order.
@@ -186,8 +186,8 @@ class BattleShell {
         pauseRequest_ = !pauseRequest_;
         return pauseRequest_;
     }
-    // A game message to the peer ("Network link and TCP/IP game protocol" sends it).
-    virtual void NetSendMessage(const uint8_t* bytes, int32_t length) { (void)bytes, (void)length; }
+    // A game message to the peer, waiting up to five seconds for room on the link.
+    virtual void NetSendMessage(const uint8_t* bytes, int32_t length);
     // Whether this machine draws the shared seed (the TCP/IP host).
     virtual void SetDrawsSeed(bool draws) { drawsSeed_ = draws; }
 
