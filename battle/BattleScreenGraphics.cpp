@@ -216,7 +216,7 @@ void Battle::BuildControlPanel()
 
     // Hidden picture panes load their pictures with the panel.
     for (int32_t id = 2600; id <= 2616; ++id)
-        AddPicturePane(panel, 9999, 9999, id);
+        AddPicturePane(panel, 9999, 9999, id)->SetVisible(false);
 }
 
 bool Battle::LoadGraphics(bool)

@@ -8,6 +8,7 @@
 #include "framework/Timing.h"
 #include "platform/Events.h"
 #include "shell/Game.h"
+#include "shell/NetworkLink.h"
 
 namespace {
 BattleShell gDefaultShell;
@@ -186,4 +187,14 @@ int32_t BattleShell::SecondsRemaining() const
     const int64_t left =
         static_cast<int64_t>(TurnTimeLimit()) + 75000 - static_cast<int64_t>(Ticks() - TurnStartTime());
     return left <= 0 ? 0 : static_cast<int32_t>((left + 999) / 1000);
+}
+
+void BattleShell::NetIdle()
+{
+    ::NetIdle();
+}
+
+void BattleShell::NetSendMessage(const uint8_t* bytes, int32_t length)
+{
+    ::NetSendMessage(bytes, length, 5);
 }

@@ -84,7 +84,7 @@ class BattleShell {
     // Shows or hides the computing state: the progress pane, the cursor, the network pane.
     virtual void SetComputing(bool on) { (void)on; }
     // Network time every 40 steps of the computation.
-    virtual void NetIdle() {}
+    virtual void NetIdle();
     // How many battle sounds the sound manager can voice at once.
     virtual int32_t VoiceLimit() const;
     // Loads the replay's sounds ahead: numbers and play-always flags in replay order.
@@ -127,6 +127,9 @@ class BattleShell {
     virtual bool TimeLimitIgnored() const { return false; }
     virtual bool IgnoreRequestedHere() const { return false; }
     virtual bool IgnoreRequestedByOpponent() const { return false; }
+    // The Game's request byte for a side whose scenario flag the battle view found raised.
+    virtual void RaiseSideRequest(int32_t side) { sideRequest_[side & 1] = 1; }
+    bool SideRequest(int32_t side) const { return sideRequest_[side & 1] != 0; }
     // The battle was reloaded from the autosave (without clearing the flag).
     bool AutosaveReloadPending() const { return autosaveReload_; }
     virtual void SetTimerRunning(bool running) { timerRunning_ = running; }
@@ -183,8 +186,8 @@ class BattleShell {
         pauseRequest_ = !pauseRequest_;
         return pauseRequest_;
     }
-    // A game message to the peer ("Network link and TCP/IP game protocol" sends it).
-    virtual void NetSendMessage(const uint8_t* bytes, int32_t length) { (void)bytes, (void)length; }
+    // A game message to the peer, waiting up to five seconds for room on the link.
+    virtual void NetSendMessage(const uint8_t* bytes, int32_t length);
     // Whether this machine draws the shared seed (the TCP/IP host).
     virtual void SetDrawsSeed(bool draws) { drawsSeed_ = draws; }
 
@@ -195,6 +198,7 @@ class BattleShell {
     bool timerRunning_ = false;
     bool autosaveReload_ = false;
     bool pauseRequest_ = false;
+    uint8_t sideRequest_[2] = {0, 0};
     int32_t screenMode_ = 0;
     int32_t networkState_ = 0;
     uint32_t turnStartTime_ = 0;

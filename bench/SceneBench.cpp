@@ -1,12 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "battle/Battle.h"
 #include "bench/BenchDisplay.h"
 #include "framework/Application.h"
-#include "framework/Folders.h"
 #include "framework/Pane.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
@@ -30,15 +28,8 @@ struct Scene {
     float yaw = 0.0f;
     Scene()
     {
-        // The generated pictures lie beside the build's programs, one folder up from this one.
-        std::error_code error;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error)
-            SetProgramFolder(self.parent_path().parent_path());
-        if (!StartHeadless3D(kWidth, kHeight))
+        if (!StartBattleBenchDisplay(kWidth, kHeight))
             return;
-        gApplication->SetFramesPerSecond(60.0f);
-        gApplication->SetFrameDelta(16);
         game = new Game;
         battle = new Battle;
         gBattle = battle;

@@ -1,12 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "battle/Battle.h"
+#include "bench/BenchDisplay.h"
 #include "framework/Application.h"
-#include "framework/Folders.h"
 #include "map/Battlefield.h"
 #include "platform/Display.h"
 #include "render/Renderer.h"
@@ -33,10 +32,7 @@ struct Squads {
     std::vector<InfantryUnit*> units;
     Squads()
     {
-        std::error_code error;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error)
-            SetProgramFolder(self.parent_path().parent_path());
+        UseBuildProgramFolder();
         gApplication = new Application;
         platform::DisplayOptions options;
         options.headless = true;

@@ -1,4 +1,5 @@
 #include "framework/Application.h"
+#include "framework/NetworkService.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,7 +48,8 @@ Application::~Application()
     DeleteAndNull(keyedObjects_);
     DeleteAndNull(client_);
     DeleteAndNull(rootPane_);
-    // The network endpoint closes here once the network link exists.
+    if (gNetworkService.close)
+        gNetworkService.close();
     closing_ = 1;
     // The renderer's fonts and cursor are pictures: they go while the texture cache still exists.
     ReleaseDisplay(true);

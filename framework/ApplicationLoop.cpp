@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/Application.h"
+#include "framework/NetworkService.h"
 #include "framework/Pane.h"
 #include "framework/SoundManager.h"
 #include "framework/Timing.h"
@@ -10,6 +11,7 @@
 #include "render/Renderer.h"
 
 int32_t gDisplayChangeRequest = 0;
+NetworkService gNetworkService;
 
 void Application::MainLoop()
 {
@@ -39,7 +41,9 @@ void Application::EventStep()
 {
     if (quitFlag_)
         return;
-    // Network: the link is serviced here, before an event is taken.
+    // The network link drains what arrived before an event is taken.
+    if (gNetworkService.step)
+        gNetworkService.step();
     // The stream's played halves are refilled before the step can wait for an event; the wait
     // never outlasts the slow sound service, far less than a half plays.
     if (gSoundManager)

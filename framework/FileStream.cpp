@@ -186,7 +186,11 @@ void FileStream::WriteFloat32(float v)
 
 void FileStream::WriteFixed16(float value, float scale)
 {
-    const double scaled = std::trunc(static_cast<double>(value) * static_cast<double>(scale) + 0.5);
+    // To the nearest whole number, halves away from zero. Adding a half and truncating toward zero
+    // would move every negative product up by one unit, so a negative value read back and saved
+    // again would creep toward zero on each save.
+    const double product = static_cast<double>(value) * static_cast<double>(scale);
+    const double scaled = product < 0.0 ? -std::trunc(-product + 0.5) : std::trunc(product + 0.5);
     // Out-of-range products keep only their low 16 bits. The remainder is exact in double and
     // always fits an int32, so no conversion can overflow; what is not a number writes 0.
     const double low = std::isfinite(scaled) ? std::fmod(scaled, 65536.0) : 0.0;

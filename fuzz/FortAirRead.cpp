@@ -14,19 +14,11 @@
 #include "fuzz/FuzzUnits.h"
 #include "unitkinds/AirUnit.h"
 #include "unitkinds/FortificationUnit.h"
-#include "unitkinds/UnitKinds.h"
-#include "units/GameDataTables.h"
 #include "units/UnitFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        if (!LoadGameDataTables())
-            return false;
-        RegisterUnitKinds();
-        return true;
-    }();
-    FuzzCheck(ready);
+    FuzzCheck(GameUnitKindsReady());
     // Only the two kinds this target is for: the kind byte follows the set-up byte.
     if (size < 2 || (data[1] != Unit::kFortification && data[1] != Unit::kAircraft))
         return 0;

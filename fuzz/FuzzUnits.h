@@ -5,6 +5,8 @@
 #include <string>
 
 #include "framework/FileStream.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
 
@@ -28,6 +30,19 @@ inline void RegisterFuzzUnitKinds()
         return true;
     }();
     (void)registered;
+}
+
+// The game's own unit kinds over the packed game data, set up once for the targets that read
+// real records: false when the data cannot be loaded.
+inline bool GameUnitKindsReady()
+{
+    static const bool ready = [] {
+        if (!LoadGameDataTables())
+            return false;
+        RegisterUnitKinds();
+        return true;
+    }();
+    return ready;
 }
 
 // One unit record read from the file, kind byte first: null when the file does not open or the

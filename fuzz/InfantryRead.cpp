@@ -13,20 +13,13 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzUnits.h"
 #include "unitkinds/InfantryUnit.h"
-#include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
 #include "units/StreamFormat.h"
 #include "units/UnitFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        if (!LoadGameDataTables())
-            return false;
-        RegisterUnitKinds();
-        return true;
-    }();
-    FuzzCheck(ready);
+    FuzzCheck(GameUnitKindsReady());
     if (size < 2 || data[1] != Unit::kInfantry)
         return 0;
     static const std::string input = PrivateFuzzPath("infantry-in");

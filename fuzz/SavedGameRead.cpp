@@ -9,6 +9,7 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/FileStream.h"
+#include "framework/Random.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzUnits.h"
 #include "shell/Game.h"
@@ -26,6 +27,9 @@ bool ReadFrom(const std::string& path, SavedGameSummary* summary)
     FileStream in;
     if (!in.OpenPath(path.c_str(), false, 0))
         return false;
+    // The map's derived buildings draw their ruin walls from the simulation's generator: the same
+    // file read from the same seed gives the same game.
+    SeedRandom(1);
     const bool read = TheGame().ReadSavedGame(in, summary);
     in.Close();
     return read;
@@ -75,13 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gBattle = onHand;
     if (ReadFrom(input, nullptr)) {
         FuzzCheck(gBattle != onHand);
-        // What this game writes it reads back. (Byte equality of a second writing is not
-        // checked yet: a unit record read in the game's context can still change a field on
-        // its second reading.)
+        // What this game writes it reads back, and writing that again gives the same bytes.
         const std::vector<uint8_t> once = WrittenTo(first);
         FuzzCheck(!once.empty());
         FuzzCheck(ReadFrom(first, nullptr));
-        FuzzCheck(!WrittenTo(second).empty());
+        FuzzCheck(WrittenTo(second) == once);
     } else {
         FuzzCheck(gBattle == onHand && gOperation == nullptr);
     }

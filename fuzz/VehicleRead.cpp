@@ -11,19 +11,12 @@
 #include "battle/Battle.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzUnits.h"
-#include "unitkinds/UnitKinds.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        if (!LoadGameDataTables())
-            return false;
-        RegisterUnitKinds();
-        return true;
-    }();
-    FuzzCheck(ready);
+    FuzzCheck(GameUnitKindsReady());
     if (size < 2 || data[1] != Unit::kVehicle)
         return 0;
     static const std::string input = PrivateFuzzPath("vehicle-in");

@@ -535,4 +535,14 @@ void BattleViewPane::Idle()
     if (gApplication)
         gApplication->SetBusy(scrolling ||
                               (mode == kReplayMode && battle && battle->playbackMode != kReplayFinished));
+    // A side flag raised in the battle or its operation becomes the Game's request, once.
+    const int32_t side = gBattleShell->LocalSide() == 1 ? 1 : 0;
+    const bool raised = (battle && battle->sideFlag[side]) || (gOperation && gOperation->sideFlag[side]);
+    if (raised) {
+        if (battle)
+            battle->sideFlag[side] = 0;
+        if (gOperation)
+            gOperation->sideFlag[side] = 0;
+        gBattleShell->RaiseSideRequest(side);
+    }
 }

@@ -53,7 +53,7 @@ TEST(FileStream, NumbersAreBigEndian)
     EXPECT_FALSE(f.in.HasError());
 }
 
-TEST(FileStream, Fixed16RoundsHalfUpAndTruncatesTowardZero)
+TEST(FileStream, Fixed16RoundsToNearestWithHalvesAwayFromZero)
 {
     struct Case {
         float value, scale;
@@ -62,12 +62,14 @@ TEST(FileStream, Fixed16RoundsHalfUpAndTruncatesTowardZero)
     const Case cases[] = {
         {1.25f, 2, {0x00, 0x03}},
         {-0.3f, 1, {0x00, 0x00}},
-        {-2.7f, 1, {0xFF, 0xFE}},
+        {-2.7f, 1, {0xFF, 0xFD}},
+        {-2.5f, 1, {0xFF, 0xFD}},
+        {-2.2f, 1, {0xFF, 0xFE}},
         {0.5f, 1, {0x00, 0x01}},
         {32767, 1, {0x7F, 0xFF}},
-        {-32768, 1, {0x80, 0x01}},
+        {-32768, 1, {0x80, 0x00}},
         {70000, 1, {0x11, 0x70}},
-        {-70000, 1, {0xEE, 0x91}}, // out of range: the low 16 bits
+        {-70000, 1, {0xEE, 0x90}}, // out of range: the low 16 bits
         {1e30f, 1, {0x00, 0x00}},
         {-1e30f, 10, {0x00, 0x00}},
         {std::numeric_limits<float>::infinity(), 1, {0x00, 0x00}},
@@ -79,6 +81,26 @@ TEST(FileStream, Fixed16RoundsHalfUpAndTruncatesTowardZero)
     ReadFixture f({0xFF, 0xFE, 0x00, 0x03});
     EXPECT_FLOAT_EQ(f.in.ReadFixed16(10), -0.2f);
     EXPECT_FLOAT_EQ(f.in.ReadFixed16(2), 1.5f);
+}
+
+TEST(FileStream, Fixed16ValueReadBackWritesTheSameBytes)
+{
+    // Saving a game that was just loaded must not move any stored value, whatever its sign.
+    for (const float scale : {3.0f, 10.0f, 20.0f, 50.0f, 90.0f, 200.0f, 500.0f, 1000.0f, 7500.0f, 10000.0f}) {
+        std::vector<int16_t> raws;
+        for (int32_t raw = -32768; raw <= 32767; raw += 7)
+            raws.push_back(static_cast<int16_t>(raw));
+        raws.push_back(32767);
+        const Bytes bytes = WrittenBy([&](FileStream& s) {
+            for (const int16_t raw : raws)
+                s.WriteFixed16(static_cast<float>(raw) / scale, scale);
+        });
+        ASSERT_EQ(bytes.size(), raws.size() * 2);
+        for (size_t i = 0; i < raws.size(); ++i) {
+            const auto written = static_cast<int16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+            ASSERT_EQ(written, raws[i]) << "scale " << scale;
+        }
+    }
 }
 
 TEST(FileStream, ZerosAndEmptyTransfers)

@@ -51,13 +51,7 @@ class InfantryStreamTest : public InfantryFixture {
 
     Bytes Written(Unit& unit, bool baseOnly = false)
     {
-        const std::string path = dir_.File("unit.bin");
-        return WrittenBytes(path, [&](FileStream& out) {
-            if (baseOnly)
-                unit.Unit::Write(out);
-            else
-                unit.Write(out);
-        });
+        return WrittenUnitRecord(dir_.File("unit.bin"), unit, baseOnly);
     }
     bool ReadInto(Unit& unit, const Bytes& bytes)
     {

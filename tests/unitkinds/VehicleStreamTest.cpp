@@ -28,13 +28,7 @@ class VehicleStreamTest : public VehicleFixture {
 
     Bytes Written(Unit& unit, bool baseOnly = false)
     {
-        const std::string path = dir_.File("vehicle.bin");
-        return WrittenBytes(path, [&](FileStream& out) {
-            if (baseOnly)
-                unit.Unit::Write(out);
-            else
-                unit.Write(out);
-        });
+        return WrittenUnitRecord(dir_.File("vehicle.bin"), unit, baseOnly);
     }
     bool ReadInto(Unit& unit, const Bytes& bytes)
     {
@@ -140,20 +134,20 @@ TEST_F(VehicleStreamTest, InactiveVehiclesWriteReadAndWriteTheSameBytes)
     }
 }
 
-TEST_F(VehicleStreamTest, TurretAngleIsWrittenInHalfTurnsRoundedUp)
+TEST_F(VehicleStreamTest, TurretAngleIsWrittenInHalfTurns)
 {
     VehicleUnit* vehicle = Make(kPanzerIV);
     vehicle->turretAngle = 270.0f;
     const size_t base = BaseSize(*vehicle);
     const Bytes bytes = Written(*vehicle);
     EXPECT_FLOAT_EQ(vehicle->turretAngle, -90.0f);
-    // trunc(-90 x 90 + 0.5) is -8099.
+    // Rounded to the nearest, so that a turret kept at -90 degrees stays there save after save.
     const auto stored =
         static_cast<int16_t>((bytes[base + kTurretAngleAt] << 8) | bytes[base + kTurretAngleAt + 1]);
-    EXPECT_EQ(stored, -8099);
+    EXPECT_EQ(stored, -8100);
     VehicleUnit copy;
     ASSERT_TRUE(ReadInto(copy, bytes));
-    EXPECT_FLOAT_EQ(copy.turretAngle, -8099.0f / 90.0f);
+    EXPECT_FLOAT_EQ(copy.turretAngle, -90.0f);
     EXPECT_EQ(Written(*vehicle), bytes);
 }
 

@@ -130,10 +130,21 @@ inline std::vector<unsigned char> WrittenBytes(const std::string& path,
     return bytes;
 }
 
+// The unit's whole record, or its base part alone, as written to the file at path.
+inline std::vector<unsigned char> WrittenUnitRecord(const std::string& path, Unit& unit,
+                                                    bool baseOnly = false)
+{
+    return WrittenBytes(path, [&](FileStream& out) {
+        if (baseOnly)
+            unit.Unit::Write(out);
+        else
+            unit.Write(out);
+    });
+}
+
 // Writes the bytes to a file and reads them back as one unit's record, its kind byte first (the
 // owner reads that byte); whether the stream kept clear of errors.
-inline bool ReadUnitRecord(const std::string& path, Unit& unit,
-                           const std::vector<unsigned char>& bytes)
+inline bool ReadUnitRecord(const std::string& path, Unit& unit, const std::vector<unsigned char>& bytes)
 {
     if (FILE* file = std::fopen(path.c_str(), "wb")) {
         if (!bytes.empty())

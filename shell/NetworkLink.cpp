@@ -1,0 +1,434 @@
+#include "shell/NetworkLink.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/NetworkService.h"
+#include "platform/Clock.h"
+#include "platform/TcpEndpoint.h"
+
+namespace {
+uint32_t NowSeconds()
+{
+    return platform::TickCount() / 1000;
+}
+
+uint32_t ReadBigEndian32(const uint8_t* bytes)
+{
+    return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
+           (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+}
+} // namespace
+
+NetworkLink::NetworkLink()
+    : send_(new uint8_t[kBufferBytes]), ring_(new uint8_t[kRingBytes]), parse_(new uint8_t[kBufferBytes])
+{
+}
+
+NetworkLink::~NetworkLink()
+{
+    CloseEndpoint();
+    CloseRetiredListener();
+}
+
+uint32_t NetworkLink::Deadline(int32_t seconds)
+{
+    return NowSeconds() + static_cast<uint32_t>(seconds >= 1 && seconds <= 29 ? seconds : 30);
+}
+
+bool NetworkLink::OpenSession(bool host, uint32_t address, uint32_t port, MessageHandler onMessage,
+                              EventHandler onEvent)
+{
+    if (endpoint_ || !onMessage || port > 0xFFFF)
+        return false;
+    const auto where = static_cast<uint16_t>(port);
+    platform::TcpEndpoint* endpoint =
+        host ? platform::TcpEndpoint::Listen(address, where, OnEndpointEvent, this)
+             : platform::TcpEndpoint::Connect(address, where, OnEndpointEvent, this);
+    if (!endpoint)
+        return false;
+    endpoint_ = endpoint;
+    closing_ = false;
+    state_ = host ? kIdle : kConnected;
+    windowRequested_ = false;
+    answerOwed_ = false;
+    sendWindow_ = kBufferBytes;
+    lastSend_ = lastReceive_ = NowSeconds();
+    sendFill_ = 0;
+    ringRead_ = ringWrite_ = 0;
+    parseFill_ = 0;
+    onMessage_ = std::move(onMessage);
+    onEvent_ = std::move(onEvent);
+    return true;
+}
+
+void NetworkLink::CloseEndpoint()
+{
+    if (!endpoint_ || closing_)
+        return;
+    closing_ = true;
+    if (state_ == kConnected)
+        state_ = kIdle;
+    platform::TcpEndpoint::Close(endpoint_);
+}
+
+void NetworkLink::CloseRetiredListener()
+{
+    platform::TcpEndpoint* listener = retiredListener_;
+    retiredListener_ = nullptr;
+    platform::TcpEndpoint::Close(listener);
+}
+
+void NetworkLink::FlushAndClose(int32_t seconds)
+{
+    if (!endpoint_ || closing_)
+        return;
+    const uint32_t deadline = Deadline(seconds);
+    while (sendFill_ > 0 && IsConnected() && NowSeconds() < deadline) {
+        Flush();
+        if (sendFill_ > 0) {
+            endpoint_->Idle();
+            platform::Sleep(1);
+        }
+    }
+    CloseEndpoint();
+}
+
+void NetworkLink::OnEndpointEvent(platform::TcpEndpoint* endpoint, void* context, int32_t code,
+                                  platform::TcpEndpoint* cookie)
+{
+    auto* link = static_cast<NetworkLink*>(context);
+    switch (code) {
+    case platform::kConnectionRequest:
+        // Only one peer is ever taken.
+        if (link->endpoint_ && link->state_ == kIdle && !link->closing_ && endpoint == link->endpoint_)
+            platform::TcpEndpoint::AcceptConnection(cookie, OnEndpointEvent, link);
+        else
+            platform::TcpEndpoint::RejectConnection(cookie);
+        break;
+    case platform::kStreamData:
+        if (endpoint == link->endpoint_ && link->state_ == kConnected)
+            link->ReceiveIntoRing();
+        break;
+    case platform::kAcceptComplete:
+        // The connection replaces the listener, which is closed once it is no longer polling.
+        if (link->endpoint_ != endpoint)
+            link->retiredListener_ = link->endpoint_;
+        link->endpoint_ = endpoint;
+        link->state_ = kConnected;
+        link->lastReceive_ = NowSeconds();
+        break;
+    case platform::kEndpointDied:
+        if (endpoint == link->endpoint_)
+            link->state_ = kPeerDied;
+        break;
+    case platform::kCloseComplete:
+        if (endpoint == link->endpoint_) {
+            link->closing_ = false;
+            link->endpoint_ = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t NetworkLink::RingUsed() const
+{
+    return (ringWrite_ - ringRead_ + kRingBytes) % kRingBytes;
+}
+
+void NetworkLink::ReceiveIntoRing()
+{
+    if (RingUsed() == kBufferBytes)
+        return;
+    if (ringRead_ > ringWrite_) {
+        const int32_t got = endpoint_->Receive(ring_.get() + ringWrite_, ringRead_ - ringWrite_ - 1);
+        if (got > 0) {
+            ringWrite_ += got;
+            lastReceive_ = NowSeconds();
+        }
+        return;
+    }
+    // One byte always stays free, so the write position never catches the read position.
+    const int32_t end = ringRead_ == 0 ? kRingBytes - 1 : kRingBytes;
+    const int32_t got = endpoint_->Receive(ring_.get() + ringWrite_, end - ringWrite_);
+    if (got <= 0)
+        return;
+    ringWrite_ += got;
+    lastReceive_ = NowSeconds();
+    if (ringWrite_ < kRingBytes)
+        return;
+    ringWrite_ = 0;
+    if (ringRead_ < 2)
+        return;
+    const int32_t more = endpoint_->Receive(ring_.get(), ringRead_ - 1);
+    if (more > 0) {
+        ringWrite_ = more;
+        lastReceive_ = NowSeconds();
+    }
+}
+
+int32_t NetworkLink::MoveRingToParseBuffer()
+{
+    int32_t moved = 0;
+    int32_t wanted = std::min(RingUsed(), kBufferBytes - parseFill_);
+    while (wanted > 0) {
+        const int32_t run = std::min(wanted, kRingBytes - ringRead_);
+        std::memcpy(parse_.get() + parseFill_, ring_.get() + ringRead_, static_cast<size_t>(run));
+        parseFill_ += run;
+        ringRead_ = (ringRead_ + run) % kRingBytes;
+        wanted -= run;
+        moved += run;
+    }
+    return moved;
+}
+
+void NetworkLink::ParseRecords(bool controlOnly)
+{
+    // A message handler that sends can come back here through SendMessage: the records in hand
+    // are parsed once, by the outer call.
+    if (parsing_)
+        return;
+    parsing_ = true;
+    int32_t at = 0;
+    while (parseFill_ - at >= kRecordHead) {
+        const uint8_t type = parse_[at];
+        const uint32_t value = ReadBigEndian32(parse_.get() + at + 1);
+        if (type == kDataRecord) {
+            if (value < 1 || value > static_cast<uint32_t>(kMaxPayload)) {
+                parsing_ = false;
+                FailProtocol();
+                return;
+            }
+            const auto length = static_cast<int32_t>(value);
+            if (controlOnly || parseFill_ - at - kRecordHead < length)
+                break;
+            if (onMessage_)
+                onMessage_(parse_.get() + at + kRecordHead, length);
+            at += kRecordHead + length;
+            continue;
+        }
+        if (type == kWindowRequest) {
+            if (!QueueControl(kWindowGrant, static_cast<uint32_t>(kBufferBytes - RingUsed())))
+                answerOwed_ = true;
+        } else if (type == kWindowGrant) {
+            windowRequested_ = false;
+            // No ring of ours holds more than a buffer: a larger grant is held to that.
+            sendWindow_ = static_cast<int32_t>(std::min(value, static_cast<uint32_t>(kBufferBytes)));
+        }
+        at += kRecordHead;
+    }
+    if (at > 0) {
+        std::memmove(parse_.get(), parse_.get() + at, static_cast<size_t>(parseFill_ - at));
+        parseFill_ -= at;
+    }
+    parsing_ = false;
+}
+
+void NetworkLink::FailProtocol()
+{
+    // The stream can no longer be cut into records: nothing after this point can be trusted.
+    parseFill_ = 0;
+    ringRead_ = ringWrite_ = 0;
+    if (endpoint_ && !closing_) {
+        state_ = kPeerDied;
+        closing_ = true;
+        platform::TcpEndpoint::Close(endpoint_);
+        state_ = kPeerDied;
+    }
+}
+
+void NetworkLink::AppendRecord(uint8_t type, uint32_t value, const uint8_t* payload, int32_t length)
+{
+    uint8_t* out = send_.get() + sendFill_;
+    out[0] = type;
+    out[1] = static_cast<uint8_t>(value >> 24);
+    out[2] = static_cast<uint8_t>(value >> 16);
+    out[3] = static_cast<uint8_t>(value >> 8);
+    out[4] = static_cast<uint8_t>(value);
+    if (length > 0)
+        std::memcpy(out + kRecordHead, payload, static_cast<size_t>(length));
+    sendFill_ += kRecordHead + length;
+}
+
+bool NetworkLink::QueueControl(uint8_t type, uint32_t value)
+{
+    if (kBufferBytes - sendFill_ <= kRecordHead || sendFill_ + kRecordHead > sendWindow_)
+        return false;
+    AppendRecord(type, value, nullptr, 0);
+    Flush();
+    return true;
+}
+
+void NetworkLink::Flush()
+{
+    if (!IsConnected() || sendFill_ == 0)
+        return;
+    const int32_t sent = endpoint_->Send(send_.get(), sendFill_);
+    if (sent <= 0)
+        return;
+    std::memmove(send_.get(), send_.get() + sent, static_cast<size_t>(sendFill_ - sent));
+    sendFill_ -= sent;
+    // The window counts every byte put on the wire, whatever its record.
+    sendWindow_ -= sent;
+    lastSend_ = NowSeconds();
+}
+
+void NetworkLink::KeepAlive()
+{
+    if (NowSeconds() - lastSend_ > kKeepAliveSeconds && QueueControl(kKeepAlive, 0))
+        lastSend_ = NowSeconds();
+}
+
+int32_t NetworkLink::QueueMessage(const uint8_t* bytes, int32_t length)
+{
+    if (!IsConnected())
+        return kNetNotConnected;
+    if (!bytes || length <= 0)
+        return kNetBadArguments;
+    if (length > kMaxPayload)
+        return kNetTooLarge;
+    // Five bytes of the window are held back for the request that asks for more.
+    if (windowRequested_ || sendFill_ + length + kRecordHead > sendWindow_ - kRecordHead) {
+        if (!windowRequested_ && QueueControl(kWindowRequest, 0))
+            windowRequested_ = true;
+        return kNetNoRoom;
+    }
+    if (length + kRecordHead > kBufferBytes - sendFill_) {
+        Flush();
+        if (length + kRecordHead > kBufferBytes - sendFill_)
+            return kNetNoRoom;
+    }
+    AppendRecord(kDataRecord, static_cast<uint32_t>(length), bytes, length);
+    Flush();
+    return kNetSent;
+}
+
+int32_t NetworkLink::SendMessage(const uint8_t* bytes, int32_t length, int32_t seconds)
+{
+    const uint32_t deadline = Deadline(seconds);
+    for (;;) {
+        const int32_t result = QueueMessage(bytes, length);
+        if (result != kNetNoRoom || NowSeconds() >= deadline)
+            return result;
+        Flush();
+        // The grant that ends the wait arrives on the same stream: records ahead of the next
+        // message are taken now, the messages themselves wait for the main loop.
+        if (endpoint_ && !closing_) {
+            endpoint_->Idle();
+            MoveRingToParseBuffer();
+            ParseRecords(true);
+        }
+        platform::Sleep(1);
+    }
+}
+
+void NetworkLink::EventLoopStep()
+{
+    CloseRetiredListener();
+    if (state_ == kPeerDied && endpoint_) {
+        // What the peer sent before it went is still delivered.
+        MoveRingToParseBuffer();
+        ParseRecords(false);
+        CloseEndpoint();
+    }
+    if (state_ == kPeerDied || state_ == kTimedOut) {
+        const bool died = state_ == kPeerDied;
+        state_ = kIdle;
+        if (onEvent_)
+            onEvent_(died);
+        return;
+    }
+    if (!endpoint_ || closing_)
+        return;
+    endpoint_->Idle();
+    CloseRetiredListener();
+    if (!endpoint_ || state_ == kPeerDied)
+        return;
+    MoveRingToParseBuffer();
+    // A request that found no room in the send buffer is answered as soon as there is some.
+    if (answerOwed_ && QueueControl(kWindowGrant, static_cast<uint32_t>(kBufferBytes - RingUsed())))
+        answerOwed_ = false;
+    ParseRecords(false);
+    if (!endpoint_ || state_ != kConnected)
+        return;
+    Flush();
+    KeepAlive();
+    if (NowSeconds() - lastReceive_ > kSilenceSeconds) {
+        state_ = kTimedOut;
+        CloseEndpoint();
+    }
+}
+
+void NetworkLink::Idle()
+{
+    if (!IsConnected())
+        return;
+    KeepAlive();
+    // Long computations would otherwise be taken for a silent peer.
+    lastReceive_ = NowSeconds();
+    endpoint_->Idle();
+    CloseRetiredListener();
+}
+
+uint16_t NetworkLink::LocalPort() const
+{
+    return endpoint_ ? endpoint_->LocalPort() : 0;
+}
+
+NetworkLink& TheNetworkLink()
+{
+    static NetworkLink link;
+    return link;
+}
+
+uint32_t GetLocalIPAddress()
+{
+    return platform::NextLocalIPv4Address();
+}
+
+bool NetOpenSession(bool host, uint32_t address, uint32_t port, NetworkLink::MessageHandler onMessage,
+                    NetworkLink::EventHandler onEvent)
+{
+    if (!TheNetworkLink().OpenSession(host, address, port, std::move(onMessage), std::move(onEvent)))
+        return false;
+    gNetworkService.step = NetEventLoopStep;
+    gNetworkService.close = NetCloseEndpoint;
+    return true;
+}
+
+void NetCloseEndpoint()
+{
+    TheNetworkLink().CloseEndpoint();
+}
+
+void NetFlushAndClose(int32_t seconds)
+{
+    TheNetworkLink().FlushAndClose(seconds);
+}
+
+bool NetIsConnected()
+{
+    return TheNetworkLink().IsConnected();
+}
+
+int32_t NetQueueMessage(const uint8_t* bytes, int32_t length)
+{
+    return TheNetworkLink().QueueMessage(bytes, length);
+}
+
+int32_t NetSendMessage(const uint8_t* bytes, int32_t length, int32_t seconds)
+{
+    return TheNetworkLink().SendMessage(bytes, length, seconds);
+}
+
+void NetEventLoopStep()
+{
+    TheNetworkLink().EventLoopStep();
+}
+
+void NetIdle()
+{
+    TheNetworkLink().Idle();
+}

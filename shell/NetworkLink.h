@@ -1,0 +1,126 @@
+#pragma once
+// The link between the two machines of a TCP/IP game: messages framed into records over one
+// stream, a send window the receiver grants, keep-alives, and the detection of a dead or silent
+// peer. The endpoint is only polled from the main loop (and from NetIdle during long
+// computations); arriving bytes go into a receive ring, and all parsing, the handlers and all
+// sending run there too.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class TcpEndpoint;
+}
+
+// What sending a message answers.
+enum NetSendResult : int32_t {
+    kNetSent = 0,
+    kNetNotConnected = -9999,
+    kNetBadArguments = -9998,
+    kNetTooLarge = -9997,
+    kNetNoRoom = -9996,
+};
+
+class NetworkLink {
+  public:
+    using MessageHandler = std::function<void(const uint8_t* payload, int32_t length)>;
+    // True when the peer died, false when the link timed out.
+    using EventHandler = std::function<void(bool peerDied)>;
+
+    static constexpr int32_t kBufferBytes = 262154;
+    static constexpr int32_t kRingBytes = kBufferBytes + 1;
+    static constexpr int32_t kMaxPayload = 262144;
+    static constexpr int32_t kRecordHead = 5;
+    static constexpr uint8_t kDataRecord = 0xFC;
+    static constexpr uint8_t kWindowRequest = 0xFD;
+    static constexpr uint8_t kWindowGrant = 0xFE;
+    static constexpr uint8_t kKeepAlive = 0xFF;
+    static constexpr uint32_t kKeepAliveSeconds = 15;
+    static constexpr uint32_t kSilenceSeconds = 180;
+
+    enum State : int32_t { kIdle = 0, kConnected = 1, kPeerDied = 2, kTimedOut = 3 };
+
+    NetworkLink();
+    ~NetworkLink();
+    NetworkLink(const NetworkLink&) = delete;
+    NetworkLink& operator=(const NetworkLink&) = delete;
+
+    // Listens (host) or connects (guest) on the IPv4 address (first octet in the low byte; a host
+    // may give 0 for every address) and port. False when an endpoint is open already, no message
+    // handler is given or the endpoint cannot be made.
+    bool OpenSession(bool host, uint32_t address, uint32_t port, MessageHandler onMessage,
+                     EventHandler onEvent);
+    void CloseEndpoint();
+    // Sends what is buffered for up to seconds (1 to 29, else 30), then closes.
+    void FlushAndClose(int32_t seconds);
+    bool IsConnected() const { return endpoint_ && state_ == kConnected; }
+
+    // A send result, without waiting.
+    int32_t QueueMessage(const uint8_t* bytes, int32_t length);
+    // A send result, retrying while there is no room until seconds (1 to 29, else 30) have
+    // passed.
+    int32_t SendMessage(const uint8_t* bytes, int32_t length, int32_t seconds);
+
+    // The main loop's step, and the idle time long computations give the link.
+    void EventLoopStep();
+    void Idle();
+
+    State LinkState() const { return state_; }
+    bool HasEndpoint() const { return endpoint_ != nullptr; }
+    // The port the endpoint is bound to (a host listening on port 0 gets one from the system).
+    uint16_t LocalPort() const;
+    int32_t SendWindow() const { return sendWindow_; }
+    bool WindowRequested() const { return windowRequested_; }
+    int32_t BufferedBytes() const { return sendFill_; }
+
+  private:
+    static void OnEndpointEvent(platform::TcpEndpoint* endpoint, void* context, int32_t code,
+                                platform::TcpEndpoint* cookie);
+    void ReceiveIntoRing();
+    int32_t RingUsed() const;
+    int32_t MoveRingToParseBuffer();
+    void ParseRecords(bool controlOnly);
+    bool QueueControl(uint8_t type, uint32_t value);
+    void AppendRecord(uint8_t type, uint32_t value, const uint8_t* payload, int32_t length);
+    void Flush();
+    void KeepAlive();
+    void CloseRetiredListener();
+    // Drops the link after a record no peer of ours sends: it is reported as a lost peer.
+    void FailProtocol();
+    static uint32_t Deadline(int32_t seconds);
+
+    platform::TcpEndpoint* endpoint_ = nullptr;
+    platform::TcpEndpoint* retiredListener_ = nullptr;
+    bool closing_ = false;
+    State state_ = kIdle;
+    bool windowRequested_ = false;
+    // A window request arrived when no grant could be queued: it is answered on a later step.
+    bool answerOwed_ = false;
+    bool parsing_ = false;
+    int32_t sendWindow_ = kBufferBytes;
+    uint32_t lastSend_ = 0;
+    uint32_t lastReceive_ = 0;
+    std::unique_ptr<uint8_t[]> send_;
+    int32_t sendFill_ = 0;
+    std::unique_ptr<uint8_t[]> ring_;
+    int32_t ringRead_ = 0;
+    int32_t ringWrite_ = 0;
+    std::unique_ptr<uint8_t[]> parse_;
+    int32_t parseFill_ = 0;
+    MessageHandler onMessage_;
+    EventHandler onEvent_;
+};
+
+// The one link of the game, and the operations the rest of the game calls it by.
+NetworkLink& TheNetworkLink();
+// The machine's IPv4 addresses in turn (first octet in the low byte), then 0, then again.
+uint32_t GetLocalIPAddress();
+bool NetOpenSession(bool host, uint32_t address, uint32_t port, NetworkLink::MessageHandler onMessage,
+                    NetworkLink::EventHandler onEvent);
+void NetCloseEndpoint();
+void NetFlushAndClose(int32_t seconds);
+bool NetIsConnected();
+int32_t NetQueueMessage(const uint8_t* bytes, int32_t length);
+int32_t NetSendMessage(const uint8_t* bytes, int32_t length, int32_t seconds);
+void NetEventLoopStep();
+void NetIdle();
