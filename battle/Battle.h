@@ -190,6 +190,10 @@ class Battle : public Scenario, public SightUnits {
     bool IsReplayFinished() const;
     // Draws every replay effect at the current step.
     void DrawEffects();
+    // Draws every unit of the list in list order with the three values of the unit-scale tables,
+    // which it keeps for the length of the walk (the frame and the pick pass alike).
+    void DrawUnits(float sizeFactor, float exponentA, float exponentB);
+    float unitDrawValues[3] = {1.0f, 0.0f, 0.0f};
     // A sound event the local side hears joins this frame's sounds.
     void QueueEventSound(BattleEvent* event);
     // Plays this frame's sounds (of two play-always sounds of one unit only the later) and

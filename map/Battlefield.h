@@ -158,6 +158,10 @@ class Battlefield : public RootObject {
                         float& distance) const;
     // Whether blocks of differing visibility class lie within r of the point.
     bool BlockFlaggedNear(float x, float y, float r) const;
+    // Also HeightAlongRay: the view-culling class of an object of radius r at the point: its
+    // block's class (0 out of view, 1 partly, 2 wholly in view), or 1 when a block of another
+    // class lies within r. Without a classified grid every object is partly in view.
+    int32_t BlockCullingClass(float x, float y, float r) const;
 
     // ---- Map structures.
     // The first structure holding the point (wide test), else the first holding it exactly.
@@ -186,6 +190,10 @@ class Battlefield : public RootObject {
     void RestoreTurnStartState(PointerList* events);
     GroundMark* AddImpactEvents(float x, float y, float blastSize, bool forceLarge, bool moreGround,
                                 bool special, float angle, int32_t value, bool positionDerived);
+    // The mark AddImpactEvents would make at the point, by the same terrain and size rules, but on
+    // no list and with no event: the caller draws it and deletes it. Null where no mark is made.
+    GroundMark* MakeImpactMark(float x, float y, float blastSize, bool forceLarge, bool moreGround,
+                               bool special, float angle, int32_t value, bool positionDerived) const;
     void RollImpactAt(float x, float y, float chance, bool heavyAllowed);
     void ImpactAt(float x, float y, bool heavy, bool post);
     GroundMark* AddDebris(const BattleEvent& event);
@@ -392,6 +400,24 @@ class Battlefield : public RootObject {
     // The unit under the cursor while an order is plotted.
     Unit* cursorUnit = nullptr;
     uint8_t plotSmoke = 0;
+
+    // ---- Order and target tapes over the ground. SelectLineStyle makes band n (0..31) of the line
+    // atlas current for the next tapes; without the atlas a style shows as a plain colour of its own.
+    void SelectLineStyle(int32_t style);
+    // The tape between the two points (heights given), textured in the selected band or plain in the
+    // current colour; nothing while play aids are hidden in the replay.
+    void DrawTargetLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2, float z2);
+    // While set, every tape drawn is also noted in notedTargetLines (for those who check them).
+    struct NotedTargetLine {
+        int32_t style;
+        bool textured;
+        bool wide;
+        float from[3];
+        float to[3];
+    };
+    uint8_t noteTargetLines = 0;
+    std::vector<NotedTargetLine> notedTargetLines;
+    int32_t LineStyle() const { return lineStyle_; }
 
     // ---- The scene: one frame of the 3-D battlefield, drawn pass by pass in a fixed order.
     // Draws the frame (or, in a pick pass, places the two pass marks around the passes that pick).
@@ -623,6 +649,12 @@ class Battlefield : public RootObject {
     uint8_t decorationKinds[464] = {};
 
   private:
+    bool ImpactMarkSize(float x, float y, float blastSize, bool forceLarge, bool moreGround, bool special,
+                        float* size, bool* large) const;
+    int32_t lineStyle_ = 0;
+    float lineBandStart_ = 0.001f;
+    float lineBandEnd_ = 0.03025f;
+    PictureResource* lineAtlas_ = nullptr;
     PictureResource* unitPictures_[kUnitPictureSlots] = {};
     PictureResource* flagPictures_[kUnitPictureSlots] = {};
     // The code a neighbour counts as when the base layer compares it with its cell.

@@ -223,26 +223,57 @@ void Battlefield::RollImpactAt(float x, float y, float chance, bool heavyAllowed
     }
 }
 
+bool Battlefield::ImpactMarkSize(float x, float y, float blastSize, bool forceLarge, bool moreGround,
+                                 bool special, float* size, bool* large) const
+{
+    if (!(x >= 0.0f && x < widthMetres_ && y >= 0.0f && y < heightMetres_))
+        return false;
+    const int32_t type = TerrainAt(x, y);
+    if (!TakesMark(type, moreGround, special))
+        return false;
+    if (special) {
+        *size = 5.0505051612854f;
+        *large = true;
+    } else {
+        *large = forceLarge || RandomUnit() + blastSize * 0.0013f > 1.05f;
+        *size = std::pow(blastSize, 0.6f) * 0.093f;
+        if (moreGround && !TakesMark(type, false, false))
+            *size *= 0.6f;
+    }
+    return *size > 0.5f;
+}
+
+namespace {
+
+// The turn and depth of a new mark: taken from its position when asked (so that the same point
+// always gives the same mark), else drawn.
+void MarkTurnAndDepth(float x, float y, bool special, float angle, bool positionDerived, float* outAngle,
+                      float* outDepth)
+{
+    const float f = x * 1.74f + y * 1.33f;
+    const float frac = f - std::nearbyint(f);
+    if (special)
+        *outAngle = angle + 90.0f;
+    else if (positionDerived)
+        *outAngle = frac * 360.0f;
+    else
+        *outAngle = RandomFloat(360.0f);
+    if (special)
+        *outDepth = RandomFloat(0.01f) - 0.005f;
+    else if (positionDerived)
+        *outDepth = frac * 0.05f - 0.025f;
+    else
+        *outDepth = RandomFloat(0.05f) - 0.025f;
+}
+
+} // namespace
+
 GroundMark* Battlefield::AddImpactEvents(float x, float y, float blastSize, bool forceLarge, bool moreGround,
                                          bool special, float angle, int32_t value, bool positionDerived)
 {
-    if (!(x >= 0.0f && x < widthMetres_ && y >= 0.0f && y < heightMetres_))
-        return nullptr;
-    const int32_t type = TerrainAt(x, y);
-    if (!TakesMark(type, moreGround, special))
-        return nullptr;
-    float size;
-    bool large;
-    if (special) {
-        size = 5.0505051612854f;
-        large = true;
-    } else {
-        large = forceLarge || RandomUnit() + blastSize * 0.0013f > 1.05f;
-        size = std::pow(blastSize, 0.6f) * 0.093f;
-        if (moreGround && !TakesMark(type, false, false))
-            size *= 0.6f;
-    }
-    if (!(size > 0.5f))
+    float size = 0.0f;
+    bool large = false;
+    if (!ImpactMarkSize(x, y, blastSize, forceLarge, moreGround, special, &size, &large))
         return nullptr;
 
     // Marks dug in the set-up phase need no replay: nothing is recorded for them.
@@ -259,31 +290,34 @@ GroundMark* Battlefield::AddImpactEvents(float x, float y, float blastSize, bool
         removal->dueStep = static_cast<int16_t>(removal->dueStep + 4);
     }
 
-    const float f = x * 1.74f + y * 1.33f;
-    const float frac = f - std::nearbyint(f);
     BattleEvent* event = standalone ? new BattleEvent : gBattle->AddEvent(0);
     event->kind = BattleEvent::kDebrisAdded;
     event->x = x;
     event->y = y;
     event->size = size;
     event->value = value;
-    if (special)
-        event->angle = angle + 90.0f;
-    else if (positionDerived)
-        event->angle = frac * 360.0f;
-    else
-        event->angle = RandomFloat(360.0f);
     event->markKind = special ? 3 : (large ? 2 : 1);
-    if (special)
-        event->depth = RandomFloat(0.01f) - 0.005f;
-    else if (positionDerived)
-        event->depth = frac * 0.05f - 0.025f;
-    else
-        event->depth = RandomFloat(0.05f) - 0.025f;
+    MarkTurnAndDepth(x, y, special, angle, positionDerived, &event->angle, &event->depth);
     GroundMark* mark = AddDebris(*event);
     event->dueStep = static_cast<int16_t>(event->dueStep + 4);
     if (standalone)
         delete event;
+    return mark;
+}
+
+GroundMark* Battlefield::MakeImpactMark(float x, float y, float blastSize, bool forceLarge, bool moreGround,
+                                        bool special, float angle, int32_t value, bool positionDerived) const
+{
+    float size = 0.0f;
+    bool large = false;
+    if (!ImpactMarkSize(x, y, blastSize, forceLarge, moreGround, special, &size, &large))
+        return nullptr;
+    if (!large && MapRecordKindAt(x, y) == 2)
+        return nullptr;
+    float turn = 0.0f, depth = 0.0f;
+    MarkTurnAndDepth(x, y, special, angle, positionDerived, &turn, &depth);
+    auto* mark = new GroundMark;
+    mark->SetUp(*this, special ? 3 : (large ? 2 : 1), x, y, size, turn, depth, value);
     return mark;
 }
 

@@ -157,6 +157,19 @@ int32_t Battlefield::EdgeInDirection(float x, float y, float heading) const
     return s > 0.0 ? 1 : 3;
 }
 
+int32_t Battlefield::BlockCullingClass(float x, float y, float r) const
+{
+    if (blockVisibility_.IsEmpty())
+        return 1;
+    if (BlockFlaggedNear(x, y, r))
+        return 1;
+    const int64_t bx = TruncToIndex(x * 0.0125f);
+    const int64_t by = TruncToIndex(y * 0.0125f);
+    if (!blockVisibility_.InBounds(bx, by))
+        return 0;
+    return blockVisibility_.At<uint8_t>(static_cast<uint32_t>(bx), static_cast<uint32_t>(by));
+}
+
 bool Battlefield::BlockFlaggedNear(float x, float y, float r) const
 {
     if (blockVisibility_.IsEmpty())

@@ -97,6 +97,10 @@ void Renderer::DrawDeferredPool()
         list.RemoveAll(true);
         device->SetBlend(blend);
         gTextureAlphaModulate = false;
+        // The pool leaves its last texture bound with the alpha taken from the translucency
+        // factor: what is drawn next must start opaque, with its texture set up afresh.
+        device->SetTextureFactor(0xFFFFFFFFu);
+        DisableTextureStage();
     }
     poolWrite = pool.get();
     alphaPosition = alphaStream.get();

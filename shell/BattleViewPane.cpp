@@ -80,8 +80,13 @@ void BattleViewPane::Draw()
     if (!gSceneDrawn || (gRenderer && gRenderer->pickMode != 0))
         return;
 
-    // The selected unit's labels and command link come with the unit overlay pass ("Unit sizes,
-    // set-up zones, victory flags, order lines, landmarks and effects, rain and snow").
+    // The selected unit's target line with its labels, and the lines of the units that target it.
+    if (Unit* selected = gBattle ? gBattle->selectedUnit : nullptr) {
+        if (selected->GetVisibleStatus(false) != 0) {
+            selected->DrawTargetLineAndLabel(true);
+            selected->DrawTargetLinesToUnit();
+        }
+    }
     const int32_t mode = ScreenMode();
     if ((mode >= 1 && mode <= 7) || (mode >= 9 && mode <= 12)) {
         // The plotting feedback comes with "In-battle pop-up menus, menu orders, targeting feedback

@@ -91,6 +91,11 @@ void PolarRoll(float radiusLimit, float out[2])
 InfantryUnit::InfantryUnit() : Unit(kInfantry)
 {
     kind = kInfantry;
+    // The drawing pass culls with this box in figure units: the men stand up to about 1.6 m from
+    // the unit's point and 1.9 m tall.
+    centreZ = 75.0f;
+    halfX = halfY = 160.0f;
+    halfZ = 80.0f;
     for (float& scale : figureScale)
         scale = 0.9f + RandomFloat(0.2f);
     figureSeed = RandomInt(32767);

@@ -104,6 +104,10 @@ class VehicleUnit : public Unit {
     // IsSteady: not driving with its orders in force.
     bool KindHook106() override;
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
+    // The shadow on the ground under the drawn vehicle, and the replay's armour hit report over it
+    // (both come with the vehicle drawing; until then they draw nothing).
+    void DrawShadow(float sizeScale, bool partlyOutside);
+    void HitReportText();
     // With copy set, a fresh vehicle of the type is rated, so that only the type counts.
     float GetValue(int32_t useCopy, int32_t unused) override;
     // GetAvailabilityFactor: how readily the type is to be had in the scenario.

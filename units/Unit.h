@@ -538,6 +538,25 @@ class Unit : public BoundingBox {
     // An active enemy in view inside the arc.
     bool SeesEnemyInArc(Unit* other);
 
+    // --- What the 3-D view draws with the unit (the models' unit drawing pass). ---
+    // The upright nation square of a unit known only at a contact position, in the placed frame.
+    void DrawContactMarker();
+    // The covered arc on the ground, in world coordinates; nothing while both rays end together.
+    void DrawCoveredArc();
+    // The plotted legs, last first, with the selected unit's waypoint markers and labels.
+    void DrawOrderPath();
+    void DrawOrderLeg(bool nextIsHalt, bool nextIsShoot, bool hideFlag, int32_t markerKind, int32_t index,
+                      int32_t orderType, int32_t unused, float toX, float toY, float toZ, float fromX,
+                      float fromY, float fromZ);
+    // The line to the target the viewer is shown, with the name and distance labels when asked.
+    void DrawTargetLineAndLabel(bool withLabels);
+    // The lines of every unit whose shown target this unit is.
+    void DrawTargetLinesToUnit();
+    // The target unit the viewing player is shown, or null.
+    Unit* GetShownTarget();
+    // Whether the area target may be shown, with its point and kind.
+    bool GetShownAreaTarget(float* outX, float* outY, uint8_t* outKind);
+
     // --- Roster numbers, formation labels and set-up placement. ---
     void AssignRosterNumber();
     // Draws the leader's surname (and a squad's second leader's) from the nation's list, keeping

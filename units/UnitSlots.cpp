@@ -335,7 +335,6 @@ bool Unit::KindHook138(bool, Unit*)
 {
     return false;
 }
-void Unit::DrawOverlay(int32_t, bool, float, float) {}
 void Unit::KindHook141(bool) {}
 float Unit::KindHook142()
 {

@@ -404,3 +404,23 @@ TEST_F(RendererPrimitivesTest, APictureOfThePrimitives)
     EXPECT_GT(p >> 11, 4);
     EXPECT_GT(p & 0x1F, 2);
 }
+
+TEST_F(RendererPrimitivesTest, AfterTheTranslucentPassTheNextTextureDrawsOpaque)
+{
+    // A translucent checker quad waits; the pool draws it with its alpha as the texture factor.
+    renderer().SetTexture(checker.get());
+    renderer().SetAlpha(0.3f);
+    Quad(kFacingQuad, true);
+    renderer().SetAlpha(1.0f);
+    renderer().DrawDeferredPool();
+    // The next opaque textured quad, in another picture, starts from an opaque texture state.
+    renderer().SetTexture(stripes.get());
+    Forget();
+    Quad(kFacingQuad, true);
+    const platform::RenderState& state = device().State();
+    EXPECT_EQ(state.textureFactor, 0xFFFFFFFFu);
+    EXPECT_EQ(state.alphaSource, platform::AlphaSource::Texel);
+    EXPECT_EQ(state.texture, stripes->GetTexture());
+    ASSERT_EQ(MainCalls().size(), 1u);
+    renderer().EndFrame();
+}

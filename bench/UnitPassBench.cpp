@@ -1,0 +1,132 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "framework/Application.h"
+#include "framework/Folders.h"
+#include "map/Battlefield.h"
+#include "platform/Display.h"
+#include "render/Renderer.h"
+#include "shell/Game.h"
+#include "shell/GameOptions.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
+
+// Target: the units pass over 200 units (squads of both sides, a quarter of them with a plotted
+// path and a target, bases and labels on) through the scene's own camera at 1024 x 768, in well
+// under a frame's 16.7 ms.
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kUnits = 200;
+constexpr int kSquadType = 20;
+
+struct Units {
+    Game* game = nullptr;
+    Battle* battle = nullptr;
+    Battlefield* map = nullptr;
+    Units()
+    {
+        std::error_code error;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error)
+            SetProgramFolder(self.parent_path().parent_path());
+        gApplication = new Application;
+        platform::DisplayOptions options;
+        options.headless = true;
+        options.windowWidth = kWidth;
+        options.windowHeight = kHeight;
+        if (!gApplication->CreateMainWindow(options) || !gApplication->StartRenderer() ||
+            !LoadGameDataTables())
+            return;
+        RegisterUnitKinds();
+        gApplication->SetDrawing3D(true);
+        game = new Game;
+        gGame = game;
+        game->SetLocalSide(0);
+        game->SetOption(kOptionShowBases, 1);
+        game->SetOption(kOptionWarningLabels, 1);
+        game->SetOption(kViewVehicles, 1);
+        game->SetOption(kViewZoom, 1);
+        battle = new Battle;
+        battle->date = 4406;
+        battle->inSetup = 0;
+        gBattle = battle;
+        map = new Battlefield;
+        map->SetHeightUnit(1.0f);
+        map->Allocate(30, 30);
+        for (int x = 0; x < 30; ++x)
+            for (int y = 0; y < 30; ++y)
+                map->SetCellSource(x, y, 10.0f + 3.0f * std::sin(x * 0.3f) * std::cos(y * 0.2f), 0, 0);
+        map->BuildTerrain();
+        map->FinishTerrain();
+        battle->SetBattlefield(map);
+        map->LoadSoldierTextures();
+        map->SetCamera(0, 300.0f, 120.0f, 90.0f * 0.017453292f, 3);
+        for (int i = 0; i < kUnits; ++i) {
+            auto* unit = new InfantryUnit();
+            const float px = 150.0f + 15.0f * static_cast<float>(i % 20);
+            const float py = 150.0f + 25.0f * static_cast<float>(i / 20);
+            unit->InitialiseFromType(kSquadType, i % 2 ? 0 : 29, 3, px, py, 30.0f * static_cast<float>(i));
+            unit->present = 1;
+            unit->spottedLevel = 5;
+            if (i % 4 == 0) {
+                unit->waypointCount = 2;
+                unit->waypoints[0] = {
+                    px + 8.0f, py + 10.0f, static_cast<float>(map->GroundHeight(px + 8, py + 10)), 4, 0,
+                    0,         0};
+                unit->waypoints[1] = {
+                    px, py + 20.0f, static_cast<float>(map->GroundHeight(px, py + 20)), 4, 1, 0, 0};
+            }
+            battle->UnitList().Append(unit);
+        }
+        for (int i = 0; i + 1 < kUnits; i += 2)
+            static_cast<Unit*>(battle->UnitList().GetAt(i))->target =
+                static_cast<Unit*>(battle->UnitList().GetAt(i + 1));
+        game->SetOption(kOptionPathsAndTargets, 3);
+    }
+    ~Units()
+    {
+        gBattle = nullptr;
+        delete battle;
+        gGame = nullptr;
+        delete game;
+        FreeGameDataTables();
+        delete gApplication;
+        gApplication = nullptr;
+    }
+    void Frame()
+    {
+        Renderer& r = *gRenderer;
+        if (!r.BeginFrame())
+            return;
+        r.SetProjection(0, 0, kWidth, kHeight, 60, 1, 2000);
+        map->SetUpSceneCamera();
+        map->UpdateBlockVisibility();
+        map->DrawUnitOverlays();
+        r.DrawDeferredPool();
+        r.EndFrame();
+    }
+};
+
+void BM_UnitPassOverTwoHundredUnits(benchmark::State& state)
+{
+    Units units;
+    if (!gRenderer || !units.battle) {
+        state.SkipWithError("no renderer or game data");
+        return;
+    }
+    for (auto _ : state)
+        units.Frame();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_UnitPassOverTwoHundredUnits)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
