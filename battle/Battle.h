@@ -349,6 +349,13 @@ class Battle : public Scenario, public SightUnits {
     uint8_t sideSetup[2] = {0, 0};
     // 3: the battle has no set-up phase (the phase code).
     int32_t setupCode = 3;
+    // Per side: units of the side still to be placed from a set-up record; side 0's count above
+    // 0 takes the computer-setup and play-balance choices away.
+    uint16_t sideSetupCount[2] = {0, 0};
+    // Not 0: the play balance cannot be chosen for this battle.
+    uint8_t playBalanceLock = 0;
+    // The battle was started from the game-selection list.
+    uint8_t startedFromSelection = 0;
     // Set while the action phase is being computed: orders cannot change then.
     uint8_t computing = 0;
     // Set by the battle view while it edits orders without beeps or prompts.

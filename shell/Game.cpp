@@ -9,6 +9,7 @@
 #include "framework/FileStream.h"
 #include "framework/Pane.h"
 #include "framework/PosixFile.h"
+#include "framework/RadioButton.h"
 #include "framework/SoundManager.h"
 #include "framework/StreamedSound.h"
 #include "shell/ShellStrings.h"
@@ -52,6 +53,7 @@ Game::~Game()
     if (gameDataLoaded_)
         FreeGameDataTables();
     DeleteTitleMusic();
+    DeleteAndNull(playModeGroup_);
     // The panes belong to the root pane, which outlives the Game; they call back only through
     // gGame, cleared here.
     if (gGame == this)

@@ -6,8 +6,11 @@
 #include "framework/PString.h"
 #include "shell/GameOptions.h"
 
+class BriefingTextPane;
 class GameSelectionScreen;
 class Pane;
+class PopupMenu;
+class RadioGroup;
 class SavedGameSummary;
 class StreamedSound;
 class StringLabel;
@@ -69,6 +72,46 @@ class Game : public ApplicationClient {
     void ShowMultiplayerScreen();
     // The game-selection screen while it shows, else null.
     GameSelectionScreen* SelectionScreen() const;
+
+    // ---- From a chosen scenario to the first orders (GameBriefing.cpp)
+    // Reads the game from the file (which is closed and deleted) and goes on to its briefing, or
+    // straight to the battle options; a refused file leads back to the main screen.
+    void StartScenarioFromFile(FileStream* stream);
+    // Pages of the scenario's text for the side (2 the general text). asNextBattle shows the
+    // general text first, then the side's; keepScreen keeps the screen's panes when redrawing.
+    void ShowBriefing(int32_t side, bool asNextBattle, bool keepScreen, int32_t doneCommand, bool redraw);
+    // The side, fog of war, computer set-up, experience bonus and play balance; skipped (straight
+    // to the play mode) when the side is chosen already.
+    void ShowBattleOptionsDialog();
+    // Takes the battle options' choices, then offers one player, hotseat, e-mail and TCP/IP.
+    void ShowPlayModeDialog();
+    // Puts the chosen play mode into effect and draws the shared seed.
+    bool ApplyPlayMode();
+    // The time limits offered for a network turn, in minutes (0 none).
+    static constexpr int32_t kTimeLimitCount = 10;
+    static constexpr int32_t kTimeLimitMinutes[kTimeLimitCount] = {0, 1, 2, 3, 5, 7, 10, 15, 20, 30};
+    // The percentages the play-balance choices stand for, Allied +200% to Axis +200%.
+    static constexpr int32_t kPlayBalanceCount = 13;
+    static constexpr int32_t kPlayBalancePercent[kPlayBalanceCount] = {200, 150, 100, 75,   50,   25,  0,
+                                                                       -25, -50, -75, -100, -150, -200};
+    // The battle options' pop-ups, while the dialog shows (null otherwise, or when left out).
+    enum BattleOptionsChoice { kChoiceFogOfWar, kChoiceComputerSetup, kChoiceExperience, kChoicePlayBalance };
+    PopupMenu* BattleOptionsPopup(int32_t choice) const { return optionPopups_[choice & 3]; }
+    PopupMenu* TimeLimitPopup() const { return timeLimitPopup_; }
+    RadioGroup* PlayModeGroup() const { return playModeGroup_; }
+    Pane* DialogPane() const { return dialogPane_; }
+    BriefingTextPane* BriefingPane() const { return briefingPane_; }
+    void ForgetDialogPane(Pane* pane);
+    void ForgetBriefingPane(BriefingTextPane* pane);
+    const PString& SaveName() const { return saveName_; }
+    bool GraphicsReload() const { return graphicsReload_ != 0; }
+
+    // ---- The player's password before each orders phase
+    // Goes straight on with one human player; with two the password dialog is asked for.
+    void AskPlayerPassword();
+    // True when the game may go on (always without a dialog): the side's mark is set and the 3-D
+    // display is given back.
+    bool CheckPlayerPassword();
 
     // ---- Alerts (GameAlerts.cpp)
     void ShowAlert(int32_t kind);
@@ -209,6 +252,17 @@ class Game : public ApplicationClient {
     void BuildMainScreen();
     void AddMainScreenButtons();
     void ShowDisplayTooSmall();
+    // Whether the current scenario's briefing is to be shown: it has the general or the local
+    // side's text as asked, and its battle has not begun.
+    bool BriefingWanted(bool general, bool localSide) const;
+    // Opens the dialog that asks the local side's password; false while player passwords are not
+    // built, and the game goes on as with one player.
+    bool ShowPasswordDialog();
+    // Deletes the briefing and everything on screen; the dialogs that follow start afresh.
+    void CloseBriefing();
+    // The battle screen for the local side's orders (with the replay of a received action phase
+    // prepared), then the password.
+    void BeginOrdersPhase();
     // Tells a connected peer that this side quits; there is no network link yet.
     void SendQuitToPeer() {}
 
@@ -261,6 +315,13 @@ class Game : public ApplicationClient {
     Pane* mainScreenPane_ = nullptr;
     Pane* mainScreenBackground_ = nullptr;
     TextField* passwordField_ = nullptr;
+    uint8_t wasShowing3D_ = 0;
+    uint8_t tookDisplayAway_ = 0;
+    Pane* dialogPane_ = nullptr;
+    BriefingTextPane* briefingPane_ = nullptr;
+    PopupMenu* optionPopups_[4] = {nullptr, nullptr, nullptr, nullptr};
+    PopupMenu* timeLimitPopup_ = nullptr;
+    RadioGroup* playModeGroup_ = nullptr;
     Pane* waitScreen_ = nullptr;
     WaitIndicator* waitIndicator_ = nullptr;
 

@@ -1,11 +1,17 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/Application.h"
+#include "framework/FileStream.h"
 #include "framework/Pane.h"
+#include "framework/PointerList.h"
+#include "framework/PopupMenu.h"
+#include "framework/RadioButton.h"
 #include "framework/SoundManager.h"
 #include "framework/Timing.h"
 #include "shell/AlertKinds.h"
+#include "shell/BriefingTextPane.h"
 #include "shell/Game.h"
+#include "shell/GameSelectionScreen.h"
 
 namespace {
 
@@ -36,6 +42,18 @@ void Game::HandleCommand(int32_t command)
     case 68:
         ShowMultiplayerScreen();
         break;
+    case 72: {
+        GameSelectionScreen* screen = SelectionScreen();
+        FileStream* file = screen ? screen->OpenSelectedFile(nullptr) : nullptr;
+        if (!file)
+            break;
+        startingFromList_ = 1;
+        StartScenarioFromFile(file);
+        if (gBattle)
+            gBattle->startedFromSelection = 1;
+        startingFromList_ = 0;
+        break;
+    }
     case 73:
         // Back from a screen below the main screen: the opening picture is not shown again.
         ShowMainScreen(false);
@@ -63,11 +81,120 @@ void Game::HandleCommand(int32_t command)
         DeleteAndNull(gOperation);
         ShowMainScreen(true);
         break;
+    case 83:
+    case 84:
+        if (briefingPane_)
+            briefingPane_->TurnPage(command == 84);
+        break;
+    case 85:
+    case 86:
+    case 89:
+        CloseBriefing();
+        if (command == 85)
+            ShowBattleOptionsDialog();
+        else if (command == 86)
+            AskPlayerPassword();
+        else
+            HandleCommand(102);
+        break;
+    case 87:
+        DeleteAndNull(dialogPane_);
+        if (gBattle)
+            gBattle->ShowBattlefield(true);
+        break;
+    case 88:
+        DeleteAndNull(dialogPane_);
+        briefingPane_ = nullptr;
+        if (mainScreenPane_) {
+            mainScreenPane_->SetVisible(true);
+            DeleteAndNull(gBattle);
+            DeleteAndNull(gOperation);
+            SetScreenMode(kScreenModeNone);
+        } else {
+            HandleCommand(99);
+            HandleCommand(67);
+        }
+        break;
     case kCommandCloseAlert:
+        break;
+    case 102:
+        BeginOrdersPhase();
+        break;
+    case 109:
+    case 110:
+        localSide_ = command - 109;
+        ShowPlayModeDialog();
+        break;
+    case 111:
+        ApplyPlayMode();
+        if (BriefingWanted(false, true) &&
+            !(gOperation && playKind_ == kPlayNetwork && gOperation->BattleNumber() != 1)) {
+            ShowBriefing(localSide_, false, false, 86, false);
+            break;
+        }
+        if (humanPlayers_ == 2 && playKind_ == kPlayOneMachine && gBattle &&
+            !gBattle->sideSetup[localSide_ & 1] && gBattle->sideSetup[1 - (localSide_ & 1)])
+            localSide_ = 1 - (localSide_ & 1);
+        AskPlayerPassword();
+        break;
+    case 112:
+    case 113:
+        if (timeLimitPopup_)
+            timeLimitPopup_->SetVisible(command == 113);
+        if (dialogPane_)
+            dialogPane_->Invalidate();
+        break;
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+        if (playModeGroup_) {
+            playModeGroup_->SelectIndex(command - 114);
+            if (gSoundManager)
+                gSoundManager->PlaySound(150, 0);
+        }
+        HandleCommand(command == 117 ? 113 : 112);
+        break;
+    case 118:
+        if (!CheckPlayerPassword())
+            break;
+        if (gBattle) {
+            gBattle->OpenBattleScreen(false, false);
+            if (screenMode_ != kScreenModeBattle && gBattle)
+                gBattle->CheckBattleEnd(humanPlayers_ == 1 || playKind_ != kPlayOneMachine);
+        }
         break;
     default:
         // The game-selection, multiplayer, briefing, saving and play-mode codes arrive with
         // their screens.
         break;
     }
+}
+
+void Game::CloseBriefing()
+{
+    if (briefingPane_) {
+        BriefingTextPane* pane = briefingPane_;
+        briefingPane_ = nullptr;
+        delete pane;
+    }
+    if (gApplication)
+        gApplication->RefreshScreen(true);
+    mainScreenPane_ = nullptr;
+    mainScreenBackground_ = nullptr;
+    captionPane_ = nullptr;
+    dialogPane_ = nullptr;
+}
+
+void Game::BeginOrdersPhase()
+{
+    if (!gBattle)
+        return;
+    if (!gBattle->sideSetup[localSide_ & 1]) {
+        gBattle->OpenBattleScreen(true, gBattle->EventList().Count() == 0);
+        const bool agreedEnd = gBattle->sideState[0] == 1 && gBattle->sideState[1] == 1;
+        if (gBattle && gBattle->EventList().Count() > 0 && !gBattle->IsOver() && !agreedEnd)
+            gBattle->RunActionPhase(false, false);
+    }
+    AskPlayerPassword();
 }

@@ -65,6 +65,26 @@ enum ShellString : int {
     kStringAlertNoGraphics = 7150,
     kStringAlertBackToMain = 7151,
 
+    // Briefing, battle options and play mode.
+    kStringBattleNumber = 7200,
+    kStringBattleOf = 7201,
+    kStringFogOfWar = 7202,
+    // Extreme, Full, Partial, None.
+    kStringFogExtreme = 7203,
+    kStringComputerSetup = 7207,
+    // Free to place, scenario default.
+    kStringSetupFree = 7208,
+    kStringExperienceBonus = 7210,
+    // Normal, +1, +2, +3.
+    kStringExperienceNone = 7211,
+    kStringPlayBalanceChoice = 7215,
+    // Allied +200% to Axis +200%, thirteen texts.
+    kStringBalanceFirst = 7216,
+    // 1 Player, Hotseat, Email, TCP/IP.
+    kStringOnePlayer = 7230,
+    // Time Limit: None to 30 minutes, ten texts.
+    kStringTimeLimitFirst = 7240,
+
     kStringPlayBalance = 7130,
     kStringAxis = 7131,
     kStringAllied = 7132,

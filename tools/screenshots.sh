@@ -68,5 +68,55 @@ run_at() {
     rm -rf "$data"
 }
 
+# From the Play button through a scenario's briefing, the battle options and the play mode to
+# the battle screen, at 800 x 600. The scenario is one the tests write (the ASan test build must
+# exist).
+play_through() {
+    local display=99 data xvfb game
+    data=$(mktemp -d)
+    mkdir -p "$data/kestrin/Scenarios"
+    KESTRIN_SCENARIO_OUT="$data/kestrin/Scenarios/Ridge at Vellmar.qve" \
+        build/asan/tests/kestrin_tests --gtest_filter='ScreenshotScenarioTest.*' >/dev/null
+    Xvfb ":$display" -screen 0 800x600x24 >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=":$display" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy
+    sleep 1
+    ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
+    game=$!
+    sleep 4
+    click 400 337
+    sleep 6
+    click 400 300
+    sleep 1.5
+    click 400 300
+    sleep 1
+    # Play: the selection list, the scenario in its first row after the custom battle.
+    click 400 475
+    sleep 2
+    click 100 165
+    sleep 0.5
+    shoot "play-1-selection"
+    click 564 535
+    sleep 2
+    shoot "play-2-briefing"
+    click 634 498
+    sleep 1.5
+    shoot "play-3-battle-options"
+    click 260 180
+    sleep 1.5
+    shoot "play-4-play-mode"
+    click 640 504
+    sleep 1.5
+    shoot "play-5-side-briefing"
+    click 634 498
+    sleep 20
+    shoot "play-6-battle-screen"
+    kill "$game" 2>/dev/null || true
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null || true
+    rm -rf "$data"
+}
+
 run_at 800 600 97
 run_at 1024 768 98
+play_through

@@ -1,0 +1,322 @@
+// From the selection list to the battle: a scenario read through the list, its briefing, the
+// battle options and the play mode, and the orders phase they lead to.
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "GameFixture.h"
+#include "battle/Battle.h"
+#include "framework/FileStream.h"
+#include "framework/PopupMenu.h"
+#include "framework/RadioButton.h"
+#include "map/Battlefield.h"
+#include "map/MapFixture.h"
+#include "shell/BriefingText.h"
+#include "shell/BriefingTextPane.h"
+#include "shell/CaptionedRadioButton.h"
+#include "shell/GameOptions.h"
+#include "shell/GameSelectionScreen.h"
+#include "units/TestUnit.h"
+
+namespace {
+
+Scenario::BriefingText Briefing(const std::string& text)
+{
+    Scenario::BriefingText b;
+    b.present = true;
+    b.bytes.assign(text.begin(), text.end());
+    return b;
+}
+
+} // namespace
+
+class BriefingDialogsTest : public GameFixture {
+  protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        game_ = &StartToMainScreen();
+        kinds_ = std::make_unique<TestUnitKinds>();
+    }
+    void TearDown() override
+    {
+        Shutdown();
+        kinds_.reset();
+        GameFixture::TearDown();
+    }
+
+    // A scenario as the scenario tool leaves it: no players, no side chosen, written into the
+    // Scenarios folder; the battle is gone afterwards.
+    void WriteScenario(const char* fileName, bool general, bool axisText, int32_t localSide = 2)
+    {
+        auto* battle = new Battle;
+        battle->SetBattlefield(BuildMap(4, 4, CellSource()).release());
+        gBattle = battle;
+        battle->title.AssignCString("Hill Farm");
+        for (int i = 0; i < 2; ++i) {
+            auto* unit = new TestUnit(i == 0 ? Unit::kInfantry : Unit::kVehicle);
+            unit->side = static_cast<uint8_t>(i);
+            unit->x = 20.0f + 10.0f * i;
+            unit->y = 30.0f;
+            unit->present = 1;
+            battle->AddUnit(unit);
+        }
+        if (general)
+            battle->briefing[2] = Briefing("Morning. The farm on the hill overlooks the road.");
+        if (axisText)
+            battle->briefing[0] = Briefing("Take the farm before noon.");
+        game_->SetHumanPlayers(0);
+        game_->SetLocalSide(localSide);
+        PString63 name;
+        name.AssignCString("Hill Farm");
+        game_->SetGameName(name);
+        const std::filesystem::path folder = userDir_.Path() / "Scenarios";
+        std::filesystem::create_directories(folder);
+        {
+            FileStream out;
+            ASSERT_TRUE(out.OpenPath((folder / fileName).string().c_str(), true, 6));
+            game_->WriteSavedGame(out);
+            ASSERT_TRUE(out.Close());
+        }
+        DeleteAndNull(gBattle);
+        game_->SetLocalSide(2);
+        game_->SetHumanPlayers(1);
+    }
+    // The selection screen with the first file highlighted, then its Play.
+    void PlayFirstFile()
+    {
+        game_->HandleCommand(66);
+        game_->HandleCommand(67);
+        GameSelectionScreen* screen = game_->SelectionScreen();
+        ASSERT_NE(screen, nullptr);
+        screen->MouseDown(40, GameSelectionScreen::kFirstRowTop + GameSelectionScreen::kRowHeight + 4, false,
+                          false, false);
+        ASSERT_EQ(screen->Selected(0), 1);
+        game_->HandleCommand(72);
+    }
+
+    std::unique_ptr<TestUnitKinds> kinds_;
+    Game* game_ = nullptr;
+};
+
+TEST_F(BriefingDialogsTest, PlayLeadsThroughBriefingOptionsAndPlayModeToTheBattle)
+{
+    WriteScenario("Hill Farm.qve", true, true);
+    game_->SetOption(kOptionFogOfWar, 3);
+    PlayFirstFile();
+    ASSERT_NE(gBattle, nullptr);
+    EXPECT_EQ(gBattle->startedFromSelection, 1);
+    EXPECT_EQ(std::string(gBattle->title.CString()), "Hill Farm");
+
+    // The general text, with the way back to the list.
+    BriefingTextPane* briefing = game_->BriefingPane();
+    ASSERT_NE(briefing, nullptr);
+    ASSERT_FALSE(briefing->Lines().empty());
+    EXPECT_EQ(briefing->Lines()[0], "Morning. The farm on the hill overlooks the road.");
+    EXPECT_EQ(briefing->PageCount(), 1);
+    ASSERT_NE(game_->DialogPane(), nullptr);
+    EXPECT_NE(game_->MainScreen(), nullptr);
+    EXPECT_FALSE(game_->MainScreen()->IsVisible());
+
+    // Done: the battle options, the fog of war opening on "Extreme".
+    game_->HandleCommand(85);
+    EXPECT_EQ(game_->BriefingPane(), nullptr);
+    EXPECT_EQ(game_->MainScreen(), nullptr);
+    PopupMenu* fog = game_->BattleOptionsPopup(Game::kChoiceFogOfWar);
+    ASSERT_NE(fog, nullptr);
+    EXPECT_EQ(fog->Selection(), 0);
+    EXPECT_EQ(std::string(fog->ItemText(0).CString()), "Extreme");
+    ASSERT_NE(game_->BattleOptionsPopup(Game::kChoiceComputerSetup), nullptr);
+    ASSERT_NE(game_->BattleOptionsPopup(Game::kChoiceExperience), nullptr);
+    PopupMenu* balance = game_->BattleOptionsPopup(Game::kChoicePlayBalance);
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->Count(), 13);
+    EXPECT_EQ(std::string(balance->ItemText(balance->Selection()).CString()), "Normal");
+    fog->SetSelection(3);
+    game_->BattleOptionsPopup(Game::kChoiceExperience)->SetSelection(2);
+    balance->SetSelection(4);
+
+    // Axis: the choices are taken, and the play mode offers one player first.
+    game_->HandleCommand(109);
+    EXPECT_EQ(game_->LocalSide(), 0);
+    EXPECT_EQ(game_->Option(kOptionFogOfWar), 0);
+    EXPECT_EQ(gBattle->qualityBonus, 2);
+    EXPECT_EQ(gBattle->PlayBalance(), 50);
+    EXPECT_EQ(game_->BattleOptionsPopup(Game::kChoiceFogOfWar), nullptr);
+    ASSERT_NE(game_->PlayModeGroup(), nullptr);
+    EXPECT_EQ(game_->PlayModeGroup()->IndexOfCurrent(), 0);
+    ASSERT_NE(game_->TimeLimitPopup(), nullptr);
+    EXPECT_FALSE(game_->TimeLimitPopup()->IsVisible());
+    game_->HandleCommand(117);
+    EXPECT_TRUE(game_->TimeLimitPopup()->IsVisible());
+    game_->HandleCommand(114);
+    EXPECT_FALSE(game_->TimeLimitPopup()->IsVisible());
+
+    // OK: one player, then the Axis text, then the battle screen.
+    game_->HandleCommand(111);
+    EXPECT_EQ(game_->HumanPlayers(), 1);
+    EXPECT_EQ(game_->PlayKind(), kPlayOneMachine);
+    ASSERT_NE(game_->BriefingPane(), nullptr);
+    EXPECT_EQ(game_->BriefingPane()->Lines()[0], "Take the farm before noon.");
+    game_->HandleCommand(86);
+    EXPECT_EQ(game_->BriefingPane(), nullptr);
+    ASSERT_NE(gBattle, nullptr);
+    EXPECT_TRUE(game_->HasPasswordMark(0));
+    EXPECT_NE(gBattle->controlPanel, nullptr);
+    EXPECT_EQ(game_->OpenAlert(), nullptr);
+    // Orders are given with no modal state; the replay is the battle mode.
+    EXPECT_EQ(game_->ScreenMode(), kScreenModeNone);
+}
+
+TEST_F(BriefingDialogsTest, BackFromTheBriefingReturnsToTheList)
+{
+    WriteScenario("Hill Farm.qve", true, false);
+    PlayFirstFile();
+    ASSERT_NE(game_->BriefingPane(), nullptr);
+    game_->HandleCommand(88);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(game_->DialogPane(), nullptr);
+    EXPECT_EQ(game_->BriefingPane(), nullptr);
+    ASSERT_NE(game_->MainScreen(), nullptr);
+    EXPECT_TRUE(game_->MainScreen()->IsVisible());
+    EXPECT_NE(game_->SelectionScreen(), nullptr);
+}
+
+TEST_F(BriefingDialogsTest, WithoutAGeneralTextTheOptionsComeFirstAndAChosenSideSkipsThem)
+{
+    WriteScenario("Plain.qve", false, false);
+    PlayFirstFile();
+    EXPECT_EQ(game_->BriefingPane(), nullptr);
+    EXPECT_NE(game_->BattleOptionsPopup(Game::kChoiceFogOfWar), nullptr);
+
+    // A scenario whose side is chosen goes straight on to the play mode.
+    game_->HandleCommand(99);
+    WriteScenario("Plain.qve", false, false, 1);
+    PlayFirstFile();
+    EXPECT_EQ(game_->BattleOptionsPopup(Game::kChoiceFogOfWar), nullptr);
+    EXPECT_EQ(game_->LocalSide(), 1);
+    EXPECT_NE(game_->PlayModeGroup(), nullptr);
+}
+
+TEST_F(BriefingDialogsTest, TheCustomRowAndAnUnreadableFilePlayNothing)
+{
+    game_->HandleCommand(66);
+    game_->HandleCommand(67);
+    ASSERT_NE(game_->SelectionScreen(), nullptr);
+    game_->HandleCommand(72);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_NE(game_->SelectionScreen(), nullptr);
+
+    // A file that lists but cannot be read whole leads back to the main screen.
+    const std::filesystem::path folder = userDir_.Path() / "Scenarios";
+    std::filesystem::create_directories(folder);
+    WriteScenario("Broken.qve", true, false);
+    const std::string path = (folder / "Broken.qve").string();
+    std::vector<unsigned char> bytes = ReadWholeFile(path);
+    bytes.resize(bytes.size() - 40);
+    WriteWholeFile(path, bytes);
+    PlayFirstFile();
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_NE(game_->MainScreen(), nullptr);
+    EXPECT_EQ(game_->BriefingPane(), nullptr);
+}
+
+TEST_F(BriefingDialogsTest, ThePlayModeTakesEffect)
+{
+    const struct {
+        int32_t entry;
+        int32_t timeEntry;
+        int32_t humans;
+        int32_t kind;
+        int32_t limit;
+        const char* saveName;
+    } cases[] = {
+        {0, -1, 1, kPlayOneMachine, 0, nullptr},
+        {1, -1, 2, kPlayOneMachine, 0, nullptr},
+        {2, -1, 2, kPlayEmail, 0, "PBEM"},
+        {3, 4, 2, kPlayNetwork, 300000, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        game_->SetHumanPlayers(0);
+        game_->SetPlayKind(kPlayOneMachine);
+        game_->SetTurnTimeLimit(0);
+        game_->HandleCommand(109);
+        ASSERT_NE(game_->PlayModeGroup(), nullptr);
+        game_->HandleCommand(114 + c.entry);
+        if (c.timeEntry >= 0) {
+            ASSERT_TRUE(game_->TimeLimitPopup()->IsVisible());
+            game_->TimeLimitPopup()->SetSelection(c.timeEntry);
+        }
+        EXPECT_TRUE(game_->ApplyPlayMode());
+        EXPECT_EQ(game_->HumanPlayers(), c.humans);
+        EXPECT_EQ(game_->PlayKind(), c.kind);
+        EXPECT_EQ(game_->TurnTimeLimit(), c.limit);
+        if (c.saveName) {
+            EXPECT_EQ(std::string(game_->SaveName().CString()), c.saveName);
+        }
+        EXPECT_EQ(game_->PlayModeGroup(), nullptr);
+        EXPECT_EQ(game_->DialogPane(), nullptr);
+    }
+}
+
+TEST_F(BriefingDialogsTest, TwoPlayersOfASavedGameAreNotOfferedTheComputer)
+{
+    game_->SetHumanPlayers(2);
+    game_->HandleCommand(110);
+    ASSERT_NE(game_->PlayModeGroup(), nullptr);
+    EXPECT_EQ(game_->PlayModeGroup()->IndexOfCurrent(), 1);
+    auto* first = static_cast<CaptionedRadioButton*>(game_->PlayModeGroup()->GetAt(0));
+    EXPECT_FALSE(first->IsVisible());
+    uint8_t r, g, b;
+    static_cast<CaptionedRadioButton*>(game_->PlayModeGroup()->GetAt(1))->CaptionColour(r, g, b);
+    EXPECT_EQ(r, 90);
+    static_cast<CaptionedRadioButton*>(game_->PlayModeGroup()->GetAt(2))->CaptionColour(r, g, b);
+    EXPECT_EQ(r, 0);
+    // E-mail in a two-player game keeps the players and sets the kind.
+    game_->HandleCommand(116);
+    game_->HandleCommand(111);
+    EXPECT_EQ(game_->HumanPlayers(), 2);
+    EXPECT_EQ(game_->PlayKind(), kPlayEmail);
+}
+
+TEST_F(BriefingDialogsTest, PagesTurnWithinTheBriefing)
+{
+    std::string text;
+    for (int i = 0; i < 33; ++i)
+        text += "Line " + std::to_string(i) + "\r";
+    auto* battle = new Battle;
+    gBattle = battle;
+    battle->briefing[2] = Briefing(text);
+    game_->ShowBriefing(2, false, false, 85, true);
+    BriefingTextPane* pane = game_->BriefingPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->PageCount(), 2);
+    game_->HandleCommand(83);
+    EXPECT_EQ(pane->Page(), 0);
+    game_->HandleCommand(84);
+    EXPECT_EQ(pane->Page(), 1);
+    game_->HandleCommand(84);
+    EXPECT_EQ(pane->Page(), 1);
+    game_->HandleCommand(83);
+    EXPECT_EQ(pane->Page(), 0);
+    DeleteAndNull(gBattle);
+}
+
+TEST_F(BriefingDialogsTest, TheNextBattleShowsTheGeneralTextThenTheSidesOnAFreshPage)
+{
+    auto* battle = new Battle;
+    gBattle = battle;
+    battle->briefing[2] = Briefing("General.");
+    battle->briefing[1] = Briefing("Allied orders.");
+    game_->ShowBriefing(1, true, false, 87, false);
+    BriefingTextPane* pane = game_->BriefingPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->Lines().size(), 33u);
+    EXPECT_EQ(pane->Lines()[0], "General.");
+    EXPECT_EQ(pane->Lines()[32], "Allied orders.");
+    game_->HandleCommand(87);
+    EXPECT_EQ(game_->DialogPane(), nullptr);
+    DeleteAndNull(gBattle);
+}
