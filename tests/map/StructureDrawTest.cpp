@@ -265,7 +265,8 @@ TEST_F(StructureDrawTest, RuinWallHeightsFollowTheKindsShapes)
         Record();
         s.DrawRuinWall(true, row.h, 1, 2, 100.0f, 100.0f, 110.0f, 100.0f);
         ASSERT_EQ(handed.size(), 49u);
-        EXPECT_NEAR(handed[0].Z(1), p.Z(2) * q(0) / q(1), 1e-3f);
+        // Multiplied out: a profile column of height 0 must not divide.
+        EXPECT_NEAR(handed[0].Z(1) * q(1), p.Z(2) * q(0), 1e-3f);
         EXPECT_NEAR(handed[0].Z(2), p.Z(2), 1e-4f);
         map().Structures()->RemoveAt(map().Structures()->Count() - 1, true);
     }
