@@ -232,7 +232,6 @@ void NetworkLink::FailProtocol()
     parseFill_ = 0;
     ringRead_ = ringWrite_ = 0;
     if (endpoint_ && !closing_) {
-        state_ = kPeerDied;
         closing_ = true;
         platform::TcpEndpoint::Close(endpoint_);
         state_ = kPeerDied;
