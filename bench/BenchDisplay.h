@@ -1,10 +1,17 @@
 #pragma once
 // The headless 3-D display the drawing benchmarks measure on.
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
+
+#include "battle/Battle.h"
 
 #include "framework/Application.h"
 #include "framework/Folders.h"
+#include "map/Battlefield.h"
 #include "platform/Display.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
 
 // Makes gApplication with an unseen window of w x h and starts its renderer on the 3-D display;
 // false when the machine cannot.
@@ -40,4 +47,42 @@ inline bool StartBattleBenchDisplay(int w, int h)
     gApplication->SetFramesPerSecond(60.0f);
     gApplication->SetFrameDelta(16);
     return true;
+}
+
+// The display a unit-drawing benchmark measures on: the battle display above with the game data
+// read and the unit kinds registered.
+inline bool StartUnitBenchDisplay(int w, int h)
+{
+    UseBuildProgramFolder();
+    if (!StartHeadless3D(w, h) || !LoadGameDataTables())
+        return false;
+    RegisterUnitKinds();
+    return true;
+}
+
+// A square battlefield of cells x cells whose ground stands at height(x, y), built and handed to
+// the battle; heightUnit 0 keeps the map's default unit.
+template <class Height>
+Battlefield* BuildBenchBattlefield(Battle& battle, int cells, float heightUnit, Height height)
+{
+    auto* map = new Battlefield;
+    if (heightUnit > 0.0f)
+        map->SetHeightUnit(heightUnit);
+    map->Allocate(cells, cells);
+    for (int x = 0; x < cells; ++x)
+        for (int y = 0; y < cells; ++y)
+            map->SetCellSource(x, y, height(x, y), 0, 0);
+    map->BuildTerrain();
+    map->FinishTerrain();
+    battle.SetBattlefield(map);
+    return map;
+}
+
+// Runs frame() for every iteration and reports the frames a second.
+template <class Frame> void MeasureFrames(benchmark::State& state, Frame frame)
+{
+    for (auto _ : state)
+        frame();
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -33,15 +33,9 @@ struct Scene {
         game = new Game;
         battle = new Battle;
         gBattle = battle;
-        auto* map = new Battlefield;
-        map->SetHeightUnit(1.0f);
-        map->Allocate(kCells, kCells);
-        for (int x = 0; x < kCells; ++x)
-            for (int y = 0; y < kCells; ++y)
-                map->SetCellSource(x, y, 20.0f + 12.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f), 0, 0);
-        map->BuildTerrain();
-        map->FinishTerrain();
-        battle->SetBattlefield(map);
+        Battlefield* map = BuildBenchBattlefield(*battle, kCells, 1.0f, [](int x, int y) {
+            return 20.0f + 12.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f);
+        });
         pane = new Pane;
         pane->Place(nullptr, 0, 0, kWidth, kHeight);
         map->SetViewPane(pane);
@@ -88,10 +82,7 @@ void RunScene(benchmark::State& state, bool heaviest)
     }
     if (heaviest)
         scene.Heaviest();
-    for (auto _ : state)
-        scene.Frame();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    MeasureFrames(state, [&] { scene.Frame(); });
 }
 
 void BM_SceneFrameAtDefaultOptions(benchmark::State& state)

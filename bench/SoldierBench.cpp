@@ -7,7 +7,6 @@
 #include "bench/BenchDisplay.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
-#include "platform/Display.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
@@ -32,31 +31,15 @@ struct Squads {
     std::vector<InfantryUnit*> units;
     Squads()
     {
-        UseBuildProgramFolder();
-        gApplication = new Application;
-        platform::DisplayOptions options;
-        options.headless = true;
-        options.windowWidth = kWidth;
-        options.windowHeight = kHeight;
-        if (!gApplication->CreateMainWindow(options) || !gApplication->StartRenderer() ||
-            !LoadGameDataTables())
+        if (!StartUnitBenchDisplay(kWidth, kHeight))
             return;
-        RegisterUnitKinds();
-        gApplication->SetDrawing3D(true);
         game = new Game;
         gGame = game;
         battle = new Battle;
         battle->date = 4406;
         gBattle = battle;
-        auto* map = new Battlefield;
-        map->SetHeightUnit(1.0f);
-        map->Allocate(20, 20);
-        for (int x = 0; x < 20; ++x)
-            for (int y = 0; y < 20; ++y)
-                map->SetCellSource(x, y, 10.0f + std::sin(x * 0.3f), 0, 0);
-        map->BuildTerrain();
-        map->FinishTerrain();
-        battle->SetBattlefield(map);
+        Battlefield* map =
+            BuildBenchBattlefield(*battle, 20, 1.0f, [](int x, int) { return 10.0f + std::sin(x * 0.3f); });
         map->LoadSoldierTextures();
         for (int i = 0; i < kSquads; ++i) {
             auto* unit = new InfantryUnit();
@@ -108,10 +91,7 @@ void BM_SixtySquadsAtMixedLevels(benchmark::State& state)
         state.SkipWithError("no renderer or game data");
         return;
     }
-    for (auto _ : state)
-        squads.Frame();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    MeasureFrames(state, [&] { squads.Frame(); });
 }
 BENCHMARK(BM_SixtySquadsAtMixedLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -35,14 +35,7 @@ struct Village {
         game = new Game;
         battle = new Battle;
         gBattle = battle;
-        auto* map = new Battlefield;
-        map->Allocate(kCells, kCells);
-        for (int x = 0; x < kCells; ++x)
-            for (int y = 0; y < kCells; ++y)
-                map->SetCellSource(x, y, 10.0f, 0, 0);
-        map->BuildTerrain();
-        map->FinishTerrain();
-        battle->SetBattlefield(map);
+        Battlefield* map = BuildBenchBattlefield(*battle, kCells, 0.0f, [](int, int) { return 10.0f; });
         static constexpr int kKinds[] = {45, 47, 65, 48, 49, 46, 64, 50, 52, 53};
         for (int k = 0; k < 100; ++k) {
             const int cx = 10 + k % 10 * 2, cy = 6 + k / 10 * 2;
@@ -97,10 +90,7 @@ void BM_HundredStructures(benchmark::State& state)
         state.SkipWithError("no renderer");
         return;
     }
-    for (auto _ : state)
-        village.Frame();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    MeasureFrames(state, [&] { village.Frame(); });
 }
 BENCHMARK(BM_HundredStructures)->Unit(benchmark::kMillisecond)->UseRealTime();
 

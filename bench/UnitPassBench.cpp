@@ -1,14 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "battle/Battle.h"
+#include "bench/BenchDisplay.h"
 #include "framework/Application.h"
-#include "framework/Folders.h"
 #include "map/Battlefield.h"
-#include "platform/Display.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 #include "shell/GameOptions.h"
@@ -33,20 +31,8 @@ struct Units {
     Battlefield* map = nullptr;
     Units()
     {
-        std::error_code error;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error)
-            SetProgramFolder(self.parent_path().parent_path());
-        gApplication = new Application;
-        platform::DisplayOptions options;
-        options.headless = true;
-        options.windowWidth = kWidth;
-        options.windowHeight = kHeight;
-        if (!gApplication->CreateMainWindow(options) || !gApplication->StartRenderer() ||
-            !LoadGameDataTables())
+        if (!StartUnitBenchDisplay(kWidth, kHeight))
             return;
-        RegisterUnitKinds();
-        gApplication->SetDrawing3D(true);
         game = new Game;
         gGame = game;
         game->SetLocalSide(0);
@@ -58,15 +44,9 @@ struct Units {
         battle->date = 4406;
         battle->inSetup = 0;
         gBattle = battle;
-        map = new Battlefield;
-        map->SetHeightUnit(1.0f);
-        map->Allocate(30, 30);
-        for (int x = 0; x < 30; ++x)
-            for (int y = 0; y < 30; ++y)
-                map->SetCellSource(x, y, 10.0f + 3.0f * std::sin(x * 0.3f) * std::cos(y * 0.2f), 0, 0);
-        map->BuildTerrain();
-        map->FinishTerrain();
-        battle->SetBattlefield(map);
+        map = BuildBenchBattlefield(*battle, 30, 1.0f, [](int x, int y) {
+            return 10.0f + 3.0f * std::sin(x * 0.3f) * std::cos(y * 0.2f);
+        });
         map->LoadSoldierTextures();
         map->SetCamera(0, 300.0f, 120.0f, 90.0f * 0.017453292f, 3);
         for (int i = 0; i < kUnits; ++i) {
@@ -122,10 +102,7 @@ void BM_UnitPassOverTwoHundredUnits(benchmark::State& state)
         state.SkipWithError("no renderer or game data");
         return;
     }
-    for (auto _ : state)
-        units.Frame();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    MeasureFrames(state, [&] { units.Frame(); });
 }
 BENCHMARK(BM_UnitPassOverTwoHundredUnits)->Unit(benchmark::kMillisecond)->UseRealTime();
 

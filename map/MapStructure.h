@@ -78,6 +78,14 @@ class MapStructure : public RootObject {
     void DrawLightModel(bool near);
     void DrawHeavyModel(bool near);
     void DrawTowerHallModel(bool near);
+    // What both heavy models read before drawing: the viewing side's view level, the pick pass,
+    // translucent walls, the hide-roofs option, whether roofs show, and the worn column.
+    struct HeavyView {
+        int32_t level;
+        bool picking, seeThrough, hideRoofs, roofsShown;
+        int32_t column;
+    };
+    HeavyView HeavyViewState(bool picking) const;
     // 1 for the worn look of the row pictures, else 0.
     int32_t WornColumn() const;
     // Occupied, with the transparency option on and a device that blends: walls drawn translucent.

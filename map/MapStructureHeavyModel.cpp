@@ -63,17 +63,24 @@ bool GameOption(int offset)
 
 } // namespace
 
+MapStructure::HeavyView MapStructure::HeavyViewState(bool picking) const
+{
+    HeavyView v{};
+    v.level = map_ ? map_->ViewLevel(gGame ? gGame->ViewingSide() : 0) : 0;
+    v.picking = picking;
+    v.seeThrough = SeeThrough();
+    v.hideRoofs = GameOption(kOptionHideRoofs);
+    v.roofsShown = !v.hideRoofs && (occupancy == 1 || v.level < (v.seeThrough ? 5 : 2));
+    v.column = WornColumn();
+    return v;
+}
+
 void MapStructure::DrawHeavyModel(bool near)
 {
     if (!gRenderer)
         return;
     Renderer& r = *gRenderer;
-    const int32_t level = map_ ? map_->ViewLevel(gGame ? gGame->ViewingSide() : 0) : 0;
-    const bool picking = r.pickMode != 0;
-    const bool seeThrough = SeeThrough();
-    const bool hideRoofs = GameOption(kOptionHideRoofs);
-    const bool roofsShown = !hideRoofs && (occupancy == 1 || level < (seeThrough ? 5 : 2));
-    const int j = WornColumn();
+    const auto [level, picking, seeThrough, hideRoofs, roofsShown, j] = HeavyViewState(r.pickMode != 0);
     const float(&c)[4][2] = corners;
     const float fullHeight = kind == 48 ? 8.64f : 9.6f;
     float v = 1.0f;
@@ -215,12 +222,7 @@ void MapStructure::DrawTowerHallModel(bool near)
     if (!gRenderer)
         return;
     Renderer& r = *gRenderer;
-    const int32_t level = map_ ? map_->ViewLevel(gGame ? gGame->ViewingSide() : 0) : 0;
-    const bool picking = r.pickMode != 0;
-    const bool seeThrough = SeeThrough();
-    const bool hideRoofs = GameOption(kOptionHideRoofs);
-    const bool roofsShown = !hideRoofs && (occupancy == 1 || level < (seeThrough ? 5 : 2));
-    const int j = WornColumn();
+    const auto [level, picking, seeThrough, hideRoofs, roofsShown, j] = HeavyViewState(r.pickMode != 0);
     const float(&c)[4][2] = corners;
     const bool low = occupancy == 0 && !seeThrough;
     const float h = low ? 0.9f : 7.2f;

@@ -355,7 +355,7 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
 
     if (gBattle && (gBattle->IsStarted() || gBattle->currentTurn >= 2))
         hasPassword_[0] = hasPassword_[1] = 1;
-    Scenario* holder = gOperation ? static_cast<Scenario*>(gOperation) : gBattle;
+    Scenario* holder = HeadScenario();
     if (holder)
         for (int i = 0; i < Scenario::kBriefingTexts; ++i)
             holder->briefing[i] = std::move(read.briefing[i]);

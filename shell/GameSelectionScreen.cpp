@@ -57,6 +57,12 @@ int32_t ScreenHeightFor(int32_t layout)
     return layout == 0 ? 272 : layout == 1 ? 392 : 560;
 }
 
+// Where a row's game name begins, in the small and the large layout.
+int32_t NameColumn()
+{
+    return gScreenLayoutMode == 0 ? 322 : 345;
+}
+
 } // namespace
 
 int32_t SizeWordFor(uint32_t unitCount)
@@ -300,7 +306,7 @@ void GameSelectionScreen::Draw()
         return;
     const Rect local = GetLocalBounds();
     FillRect(local, Colour());
-    const int32_t nameColumn = gScreenLayoutMode == 0 ? 322 : 345;
+    const int32_t nameColumn = NameColumn();
 
     // The frame: top, a picture per row, bottom; plain bands when the pictures are missing.
     const uint16_t band = gApplication->MakePixel(52, 56, 46);
@@ -346,7 +352,7 @@ void GameSelectionScreen::DrawRow(int32_t, const Entry& entry, int32_t baseline)
 {
     const int32_t layout = gScreenLayoutMode;
     const int32_t textColumn = layout == 0 ? 205 : 225;
-    const int32_t nameColumn = layout == 0 ? 322 : 345;
+    const int32_t nameColumn = NameColumn();
     const SavedGameSummary& summary = entry.summary;
     const uint8_t r = 255;
     const uint8_t g = summary.inPlay ? 175 : 255;

@@ -7,6 +7,7 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/BattleShell.h"
+#include "battle/InstalledShell.h"
 #include "battle/ObjectiveFlag.h"
 #include "battle/Operation.h"
 #include "battle/UnitGroup.h"
@@ -18,13 +19,8 @@
 #include "units/TestUnit.h"
 
 // A shell that answers as a test sets it and records what the battle asked of it.
-class WatchedShell : public BattleShell {
+class WatchedShell : public InstalledShell {
   public:
-    WatchedShell() : previous_(gBattleShell) { gBattleShell = this; }
-    ~WatchedShell() override { gBattleShell = previous_; }
-    WatchedShell(const WatchedShell&) = delete;
-    WatchedShell& operator=(const WatchedShell&) = delete;
-
     int32_t HumanPlayers() const override { return humans; }
     int32_t PlayKind() const override { return playKind; }
     int32_t LocalSide() const override { return localSide; }
@@ -82,9 +78,6 @@ class WatchedShell : public BattleShell {
     int arrivalsHanded = 0;
     int32_t lastViewState = 0;
     std::vector<std::string> calls;
-
-  private:
-    BattleShell* previous_;
 };
 
 // A current battle on a flat open map, with test units for every kind byte.

@@ -1,12 +1,12 @@
 #include "opponent/TargetChoice.h"
-#include "battle/BattleShell.h"
+#include "battle/InstalledShell.h"
 #include "opponent/TargetEvaluation.h"
 #include "tests/opponent/ScoringFixture.h"
 
 namespace {
 
 // A game of one or two people, the first side at this machine.
-class PlayersShell : public BattleShell {
+class PlayersShell : public InstalledShell {
   public:
     int32_t HumanPlayers() const override { return players; }
     int32_t LocalSide() const override { return 0; }
@@ -15,21 +15,7 @@ class PlayersShell : public BattleShell {
 
 class TargetChoiceTest : public ScoringFixture {
   protected:
-    void SetUp() override
-    {
-        ScoringFixture::SetUp();
-        kept_ = gBattleShell;
-        gBattleShell = &shell_;
-    }
-    void TearDown() override
-    {
-        gBattleShell = kept_;
-        ScoringFixture::TearDown();
-    }
     PlayersShell shell_;
-
-  private:
-    BattleShell* kept_ = nullptr;
 };
 
 } // namespace

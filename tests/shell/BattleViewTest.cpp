@@ -9,6 +9,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/InstalledShell.h"
 #include "framework/PointerList.h"
 #include "map/GroundMark.h"
 #include "map/SceneFixture.h"
@@ -63,10 +64,8 @@ class BoxedView : public BattleViewPane {
 };
 
 // Records what the battle asks of the shell beyond the screen mode.
-class ViewShell : public BattleShell {
+class ViewShell : public InstalledShell {
   public:
-    ViewShell() : previous_(gBattleShell) { gBattleShell = this; }
-    ~ViewShell() override { gBattleShell = previous_; }
     int32_t LocalSide() const override { return 0; }
     int32_t PlayKind() const override { return playKind; }
     int32_t NetworkState() const override { return networkState; }
@@ -82,9 +81,6 @@ class ViewShell : public BattleShell {
     int32_t networkState = 0;
     bool opponentsTurn = false;
     std::vector<uint8_t> sent;
-
-  private:
-    BattleShell* previous_;
 };
 
 class BattleViewTest : public SceneFixture {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "GameFixture.h"
+#include "SavedGameFixture.h"
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "framework/PopupMenu.h"
@@ -19,49 +19,13 @@
 #include "shell/GameSelectionScreen.h"
 #include "units/TestUnit.h"
 
-namespace {
-
-Scenario::BriefingText Briefing(const std::string& text)
-{
-    Scenario::BriefingText b;
-    b.present = true;
-    b.bytes.assign(text.begin(), text.end());
-    return b;
-}
-
-} // namespace
-
-class BriefingDialogsTest : public GameFixture {
+class BriefingDialogsTest : public SavedGameFixture {
   protected:
-    void SetUp() override
-    {
-        GameFixture::SetUp();
-        game_ = &StartToMainScreen();
-        kinds_ = std::make_unique<TestUnitKinds>();
-    }
-    void TearDown() override
-    {
-        Shutdown();
-        kinds_.reset();
-        GameFixture::TearDown();
-    }
-
     // A scenario as the scenario tool leaves it: no players, no side chosen, written into the
     // Scenarios folder; the battle is gone afterwards.
     void WriteScenario(const char* fileName, bool general, bool axisText, int32_t localSide = 2)
     {
-        auto* battle = new Battle;
-        battle->SetBattlefield(BuildMap(4, 4, CellSource()).release());
-        gBattle = battle;
-        battle->title.AssignCString("Hill Farm");
-        for (int i = 0; i < 2; ++i) {
-            auto* unit = new TestUnit(i == 0 ? Unit::kInfantry : Unit::kVehicle);
-            unit->side = static_cast<uint8_t>(i);
-            unit->x = 20.0f + 10.0f * i;
-            unit->y = 30.0f;
-            unit->present = 1;
-            battle->AddUnit(unit);
-        }
+        Battle* battle = NewTwoUnitBattle("Hill Farm", 0);
         if (general)
             battle->briefing[2] = Briefing("Morning. The farm on the hill overlooks the road.");
         if (axisText)
@@ -73,12 +37,7 @@ class BriefingDialogsTest : public GameFixture {
         game_->SetGameName(name);
         const std::filesystem::path folder = userDir_.Path() / "Scenarios";
         std::filesystem::create_directories(folder);
-        {
-            FileStream out;
-            ASSERT_TRUE(out.OpenPath((folder / fileName).string().c_str(), true, 6));
-            game_->WriteSavedGame(out);
-            ASSERT_TRUE(out.Close());
-        }
+        WriteGame(folder / fileName, 6);
         DeleteAndNull(gBattle);
         game_->SetLocalSide(2);
         game_->SetHumanPlayers(1);
@@ -95,9 +54,6 @@ class BriefingDialogsTest : public GameFixture {
         ASSERT_EQ(screen->Selected(0), 1);
         game_->HandleCommand(72);
     }
-
-    std::unique_ptr<TestUnitKinds> kinds_;
-    Game* game_ = nullptr;
 };
 
 TEST_F(BriefingDialogsTest, PlayLeadsThroughBriefingOptionsAndPlayModeToTheBattle)

@@ -4,14 +4,14 @@
 #include <tuple>
 #include <vector>
 
-#include "GameFixture.h"
+#include "SavedGameFixture.h"
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/Operation.h"
 #include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
-#include "framework/Pane.h"
 #include "framework/PString.h"
+#include "framework/Pane.h"
 #include "map/Battlefield.h"
 #include "map/MapFixture.h"
 #include "opponent/PlanGroup.h"
@@ -27,14 +27,6 @@ PString63 Text(const char* text)
     PString63 s;
     s.AssignCString(text);
     return s;
-}
-
-Scenario::BriefingText Briefing(const char* text)
-{
-    Scenario::BriefingText b;
-    b.present = true;
-    b.bytes.assign(text, text + std::strlen(text));
-    return b;
 }
 
 // The first place two byte strings differ, for a readable failure.
@@ -55,42 +47,17 @@ size_t AfterHead(size_t nameLength)
 } // namespace
 
 // A running Game with a battle of test units on a small map, written and read through files.
-class GameSavedStreamTest : public GameFixture {
+class GameSavedStreamTest : public SavedGameFixture {
   protected:
-    void SetUp() override
-    {
-        GameFixture::SetUp();
-        game_ = &StartToMainScreen();
-        // The game registers the real unit kinds; these tests write and read test units.
-        kinds_ = std::make_unique<TestUnitKinds>();
-    }
-    void TearDown() override
-    {
-        Shutdown();
-        kinds_.reset();
-        GameFixture::TearDown();
-    }
-
     // A battle named like the game, with two units on the map and one in a side-1 group.
     Battle* MakeBattle(bool inSetup)
     {
-        auto* battle = new Battle;
-        battle->SetBattlefield(BuildMap(4, 4, CellSource()).release());
-        gBattle = battle;
+        Battle* battle = NewTwoUnitBattle("Mill Crossing", 1);
         battle->inSetup = inSetup ? 1 : 0;
         battle->flagA = 0;
         battle->currentTurn = inSetup ? 1 : 3;
         battle->lastTurn = 12;
         battle->nominalLastTurn = 12;
-        battle->title.AssignCString("Mill Crossing");
-        for (int i = 0; i < 2; ++i) {
-            auto* unit = new TestUnit(i == 0 ? Unit::kInfantry : Unit::kVehicle);
-            unit->side = static_cast<uint8_t>(i == 0 ? 1 : 0);
-            unit->x = 20.0f + 10.0f * i;
-            unit->y = 30.0f;
-            unit->present = 1;
-            battle->AddUnit(unit);
-        }
         auto* group = new UnitGroup;
         group->arrivalTurn = 5;
         auto* waiting = new TestUnit(Unit::kInfantry);
@@ -118,12 +85,7 @@ class GameSavedStreamTest : public GameFixture {
     Bytes Save(uint32_t mode = 0)
     {
         const std::string path = userDir_.File(mode == 10 ? "turn.txt" : "saved.bin");
-        {
-            FileStream out;
-            EXPECT_TRUE(out.OpenPath(path.c_str(), true, mode));
-            game_->WriteSavedGame(out);
-            EXPECT_TRUE(out.Close());
-        }
+        WriteGame(path, mode);
         return ReadWholeFile(path);
     }
     bool Load(const Bytes& bytes, SavedGameSummary* summary = nullptr, uint32_t mode = 0)
@@ -172,9 +134,6 @@ class GameSavedStreamTest : public GameFixture {
             delete open;
         }
     }
-
-    std::unique_ptr<TestUnitKinds> kinds_;
-    Game* game_ = nullptr;
 };
 
 TEST_F(GameSavedStreamTest, AGameWritesReadsAndWritesAgainAlike)

@@ -1,11 +1,11 @@
 #include "VehicleFixture.h"
-#include "battle/BattleShell.h"
+#include "battle/InstalledShell.h"
 #include "units/WeaponRounds.h"
 
 namespace {
 
 // Stands in for the shell and counts the main-gun questions.
-class QuestionShell : public BattleShell {
+class QuestionShell : public InstalledShell {
   public:
     void AskMainGunEngagement(Unit* vehicle) override
     {
@@ -18,19 +18,7 @@ class QuestionShell : public BattleShell {
 
 class VehicleStateTest : public VehicleFixture {
   protected:
-    void SetUp() override
-    {
-        VehicleFixture::SetUp();
-        kept_ = gBattleShell;
-        gBattleShell = &shell_;
-    }
-    void TearDown() override
-    {
-        gBattleShell = kept_;
-        VehicleFixture::TearDown();
-    }
     QuestionShell shell_;
-    BattleShell* kept_ = nullptr;
 };
 
 TEST_F(VehicleStateTest, TheMainGunTakesOnSoftTargetsByTheOptionOrAsks)
