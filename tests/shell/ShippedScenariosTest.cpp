@@ -77,6 +77,8 @@ bool LoadAsFromTheList(Game& game, const std::string& path)
 
 // The order code of a plain move.
 constexpr int32_t kMoveOrder = 20;
+// The steps of one computed minute.
+constexpr int32_t kMinuteSteps = 2400;
 
 } // namespace
 
@@ -150,6 +152,7 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
         std::vector<std::pair<float, float>> start;
         for (int i = 0; i < units.Count(); ++i)
             start.emplace_back(static_cast<Unit*>(units.GetAt(i))->x, static_cast<Unit*>(units.GetAt(i))->y);
+        std::vector<bool> sent(start.size(), false);
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             if (unit->kind != Unit::kInfantry || unit->GetSpeedClass() < 2)
@@ -163,24 +166,34 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
                     best = d, nearest = flag;
             }
             unit->IssueOrder(nearest->x, nearest->y, kMoveOrder, nullptr, true, false, false, true);
+            sent[i] = unit->waypointCount > 0 && best > 20.0f;
         }
         battle.RunActionPhase(true, false);
+        // The computed minute leaves every unit at its turn start for the replay: play it through
+        // to see where each one ends.
+        for (int step = 0; step <= kMinuteSteps; step += 40)
+            battle.StepReplayTo(step);
         Battlefield& map = *battle.GetBattlefield();
-        int checked = 0, moved = 0;
+        int checked = 0, moved = 0, ordered = 0;
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             if (unit->kind == Unit::kFortification || !unit->present || unit->removed)
                 continue;
             ++checked;
-            if (i < static_cast<int>(start.size()) &&
-                std::hypot(unit->x - start[i].first, unit->y - start[i].second) > 10.0f)
-                ++moved;
+            if (i < static_cast<int>(start.size()) && sent[i]) {
+                ++ordered;
+                const float d = std::hypot(unit->x - start[i].first, unit->y - start[i].second);
+                if (d > 10.0f)
+                    ++moved;
+                // A squad sent toward a flag is not held up for the whole minute.
+                EXPECT_GT(d, 10.0f) << s.file << ": unit " << i << " of kind " << unit->kind;
+            }
             EXPECT_TRUE(unit->CanEnter(unit->x, unit->y, 0))
                 << s.file << ": unit " << i << " at (" << unit->x << ", " << unit->y << ") on type "
                 << map.TerrainAt(unit->x, unit->y);
         }
         EXPECT_GE(checked, 10) << s.file;
-        std::printf("%s: %d of %d units moved over 10 m in the first minute\n", s.file.c_str(), moved,
-                    checked);
+        std::printf("%s: %d of %d units sent moved over 10 m in the first minute\n", s.file.c_str(), moved,
+                    ordered);
     }
 }

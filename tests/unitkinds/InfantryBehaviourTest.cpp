@@ -563,3 +563,34 @@ TEST_F(InfantryBehaviourTest, TwoSquadsOrderedToFireAtEachOtherExchangeFireInThe
     EXPECT_GT(a->highest, 0.0f);
     EXPECT_GT(b->highest, 0.0f);
 }
+
+TEST_F(InfantryBehaviourTest, ASquadOrderedAcrossOpenGroundCoversItsPaceInAMinute)
+{
+    constexpr int kRifleSquad = 20;
+    constexpr int kPlainMove = 20;
+    constexpr int kVehicleMove = 26;
+    constexpr int kMinuteSteps = 2400;
+    auto* squad = new InfantryUnit();
+    squad->InitialiseFromType(kRifleSquad, kUsForce, 3, 100.0f, 300.0f, 0.0f);
+    battle_->AddUnit(squad);
+    squad->present = 1;
+    squad->spottedLevel = 5;
+    ASSERT_GE(squad->GetSpeedClass(), 3);
+    squad->IssueOrder(500.0f, 300.0f, kPlainMove, nullptr, true, false, false, true);
+    ASSERT_EQ(squad->waypointCount, 1);
+    EXPECT_EQ(squad->commandDelay, 0.0f);
+    // A tank sent the same way on the next lane moves on too.
+    VehicleUnit* tank = MakeTank(kUsForce, 100.0f, 400.0f, 0.0f);
+    tank->IssueOrder(500.0f, 400.0f, kVehicleMove, nullptr, true, false, false, true);
+    ASSERT_EQ(tank->waypointCount, 1);
+    battle_->RunActionPhase(true, true);
+    // The computed minute is shown from its start: the squad stands where it began until played.
+    EXPECT_FLOAT_EQ(squad->x, 100.0f);
+    for (int step = 0; step <= kMinuteSteps; step += 40)
+        battle_->StepReplayTo(step);
+    // A plain move is walked at 3.2 miles an hour by a squad of either quicker speed class.
+    const float perStep = 3.2f * 0.4473f * 0.025f;
+    EXPECT_NEAR(squad->x - 100.0f, perStep * kMinuteSteps, 1.0f);
+    EXPECT_NEAR(squad->y, 300.0f, 0.5f);
+    EXPECT_GT(tank->x - 100.0f, 50.0f);
+}
