@@ -71,6 +71,7 @@ void Battle::DeleteLists()
         DeleteAndNull(*list);
     DeleteAndNull(planGroups[0]);
     DeleteAndNull(planGroups[1]);
+    DeleteAndNull(objectiveGroups);
     for (PointerList** list : {&shared_, &unitListCopy_, &markedSelection_, &soundQueue_}) {
         if (*list)
             (*list)->RemoveAll(false);

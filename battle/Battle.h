@@ -41,7 +41,7 @@ class Battle : public Scenario, public SightUnits {
     void Clear();
     // Loads the battle from the stream (the Scenario part, then the Battle part), or makes an
     // empty battle on a new map without one. With the computer player's saved plans, they become
-    // the battle's plan groups, each stored id the unit it names (null when it names none).
+    // the battle's plan groups, each stored id the unit it names (an id naming none is left out).
     // False, with the stream's error set, on a short or damaged stream, an unknown unit kind or a
     // missing map: the caller drops the battle and tells the player.
     bool Load(FileStream* stream, const ComputerPlayerState* plans = nullptr);
@@ -54,6 +54,33 @@ class Battle : public Scenario, public SightUnits {
     // Takes the unit out of the first group of its side's plan that holds it; the others keep
     // their order.
     void RemoveUnitFromPlan(Unit* unit);
+
+    // --- The computer player (its steps live with the computer opponent). ---
+    // Plans the side's turn: at set-up its deployment, later its groups' orders; the thinking
+    // window stands over the screen meanwhile.
+    void RunComputerTurn(int32_t side);
+    // The battle's objective groups (owned), built by PlanObjectives; not saved.
+    ObjectList* objectiveGroups = nullptr;
+    // The planning steps are virtual so that a test can watch their order.
+    // Clusters the objective points into weighted objective groups, once a battle and again
+    // after a load (filled by the objective-group work).
+    virtual void PlanObjectives();
+    // The planned side's pool group takes in the side's usable units that no group holds.
+    virtual void CollectSideUnits();
+    // Tidies the planned side's groups and sends the idle ones to objective groups.
+    virtual void PlanGroups();
+    // The computer side's set-up: its plan list and groups, facings and hiding (filled by the
+    // deployment step's work).
+    virtual void PlanDeployment();
+    // Gives the planned side's spotters their barrage points (filled by the spotter planning's
+    // work).
+    virtual void PlanSpotterFire();
+    // Idle or arriving infantry of the planned side that crowd one spot stop or move elsewhere.
+    virtual void SpreadCrowdedInfantry();
+    // Vehicles of the planned side that cannot move turn toward a target well off their bow.
+    virtual void TurnImmobileVehicles();
+    // Set while the computer plans: the unit panel hides its command buttons.
+    uint8_t busy = 0;
 
     // Over when the turns are used up or either side has finished.
     bool IsOver() const override;

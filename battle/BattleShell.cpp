@@ -1,5 +1,6 @@
 #include "battle/BattleShell.h"
 
+#include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 
 #include "framework/Application.h"
@@ -31,6 +32,18 @@ int32_t BattleShell::PlayKind() const
 int32_t BattleShell::LocalSide() const
 {
     return gGame ? gGame->LocalSide() : 0;
+}
+
+void BattleShell::SetLocalSide(int32_t side)
+{
+    if (gGame)
+        gGame->SetLocalSide(side);
+}
+
+void BattleShell::RunComputerTurn(int32_t side, bool)
+{
+    if (gBattle)
+        gBattle->RunComputerTurn(side);
 }
 
 int32_t BattleShell::BattleOption() const

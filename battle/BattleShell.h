@@ -14,8 +14,7 @@ class Unit;
 // for the shell and watch what the battle asks. The default forwards to the Game where the Game
 // has the answer and keeps the rest itself until the shell issues build them: the hand-over and
 // passwords ("Player passwords, keyboard commands, autosave, turn hand-over and player swap"), the
-// network states and speed index ("Network link and TCP/IP game protocol"), the computer's turn
-// ("Computer turn driver, saved plan, deployment, group upkeep, ...") and the orders menu, unit
+// network states and speed index ("Network link and TCP/IP game protocol") and the orders menu, unit
 // information window and data sheet ("In-battle pop-up menus, menu orders, targeting feedback
 // and the unit data sheet", "Unit information panel, key help window and the opponent's-turn
 // test").
@@ -29,6 +28,8 @@ class BattleShell {
     virtual int32_t PlayKind() const;
     // 0 or 1, 2 for neither (watching or not yet chosen).
     virtual int32_t LocalSide() const;
+    // The computer's turn sees the battle as the side it plans.
+    virtual void SetLocalSide(int32_t side);
     // False while the first of two players moves.
     virtual bool WhoseMove() const { return whoseMove_; }
     virtual void SetWhoseMove(bool set) { whoseMove_ = set; }
@@ -101,7 +102,7 @@ class BattleShell {
     // Writes the autosave; the network flag is set while it runs in TCP/IP play.
     virtual void Autosave(bool networkFlag) { (void)networkFlag; }
     // The computer opponent plays the side's turn: its set-up, or its orders.
-    virtual void RunComputerTurn(int32_t side, bool setup) { (void)side, (void)setup; }
+    virtual void RunComputerTurn(int32_t side, bool setup);
     // In TCP/IP play: whether the peer is ready for the next phase (false: the command comes
     // again later), the two flags of the hand-shake, the network state, and the peer's battle
     // data waiting to be read. Network state 14: this machine computes for its TCP/IP peer.

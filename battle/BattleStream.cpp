@@ -8,6 +8,7 @@
 #include "map/Battlefield.h"
 #include "opponent/ComputerPlayerState.h"
 #include "opponent/PlanGroup.h"
+#include "opponent/PlanLists.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
@@ -309,8 +310,10 @@ void Battle::InstallPlans(const ComputerPlayerState* plans)
         for (const ComputerPlayerState::Group& stored : plans->groups[side]) {
             auto* group = new PlanGroup;
             group->kind = stored.kind;
+            // The planners take every entry for a unit: an id that names none is dropped.
             for (int32_t id : stored.unitIds)
-                group->Append(FindUnitById(id));
+                if (Unit* unit = FindUnitById(id))
+                    group->Append(unit);
             list->Append(group);
         }
         planGroups[side] = list;
@@ -407,13 +410,8 @@ void Battle::RemoveUnitFromPlan(Unit* unit)
     ObjectList* plan = unit ? planGroups[unit->side != 0 ? 0 : 1] : nullptr;
     if (!plan)
         return;
-    for (int g = 0; g < plan->Count(); ++g) {
-        auto* group = static_cast<PlanGroup*>(plan->GetAt(g));
-        if (group->IndexOf(unit) >= 0) {
-            group->Remove(unit, false);
-            return;
-        }
-    }
+    if (PlanGroup* group = FindGroupHolding(*plan, unit))
+        RemoveKeepingOrder(*group, unit);
 }
 
 void Battle::ForgetUnitInPlans(Unit* unit)

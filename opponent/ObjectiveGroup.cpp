@@ -10,3 +10,12 @@ ObjectiveGroup::~ObjectiveGroup()
 {
     DeleteAndNull(subList);
 }
+
+void ObjectiveGroup::ResetTurnFlags() {}
+
+void ObjectiveGroup::ComputePriority() {}
+
+float ObjectiveGroup::DistanceTo(Unit*)
+{
+    return 0.0f;
+}

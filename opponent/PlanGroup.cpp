@@ -20,3 +20,18 @@ void PlanGroup::Write(FileStream& stream)
     for (int i = 0; i < Count(); ++i)
         WriteUnitRef(stream, static_cast<Unit*>(GetAt(i)));
 }
+
+void PlanGroup::GiveOrders() {}
+
+void PlanGroup::SplitGarrison(ObjectList&) {}
+
+void PlanGroup::MarkTarget() {}
+
+void PlanGroup::ChooseObjective(ObjectList&, bool) {}
+
+Unit* PlanGroup::AnchorUnit()
+{
+    return nullptr;
+}
+
+void PlanGroup::UpdateCentre() {}

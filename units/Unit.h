@@ -766,6 +766,11 @@ class Unit : public BoundingBox {
     // checks read (for vehicles also the target choice).
     Unit* passengers[2] = {nullptr, nullptr};
     uint8_t kindOrderFlag = 0;
+    // The computer player's marks: the unit may lead its group toward an objective; its facing
+    // is left alone at set-up; 7 when it stays where the scenario placed it.
+    uint8_t mayLead = 0;
+    uint8_t noTurn = 0;
+    int32_t deploymentState = 0;
     // Where the unit last stood in the battle's unit list: the sight cache names pairs by it.
     int32_t listIndexHint = -1;
     // The unit's place in the list (-1 when not in it), checked against the hint first: sight

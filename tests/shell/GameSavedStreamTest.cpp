@@ -235,6 +235,42 @@ TEST_F(GameSavedStreamTest, ThePlansTravelBeforeTheBattleAndNameItsUnits)
     EXPECT_EQ(read->GetAt(0), gBattle->UnitList().GetAt(0));
 }
 
+TEST_F(GameSavedStreamTest, APlanOfSideZeroAloneRoundTrips)
+{
+    Battle* battle = MakeBattle(false);
+    auto* plan = new ObjectList;
+    plan->Initialize();
+    auto* group = new PlanGroup;
+    group->kind = 4;
+    group->Append(battle->UnitList().GetAt(0));
+    plan->Append(group);
+    battle->planGroups[0] = plan;
+
+    const Bytes first = Save();
+    const size_t plansAt = AfterHead(13) + 4 + 5 + 7 + 14;
+    // The field's present byte, side 0's present byte and list, side 1's absent byte.
+    const Bytes expected = {1, 1, 1, 0, 0, 0, 1, 0, 4, 0, 0, 0, 1, 0, 1, 0};
+    ASSERT_GE(first.size(), plansAt + expected.size());
+    EXPECT_EQ(Bytes(first.begin() + plansAt, first.begin() + plansAt + expected.size()), expected);
+
+    ASSERT_TRUE(Load(first));
+    ASSERT_NE(gBattle->planGroups[0], nullptr);
+    EXPECT_EQ(gBattle->planGroups[1], nullptr);
+    ASSERT_EQ(gBattle->planGroups[0]->Count(), 1);
+    auto* read = static_cast<PlanGroup*>(gBattle->planGroups[0]->GetAt(0));
+    EXPECT_EQ(read->kind, 4);
+    ASSERT_EQ(read->Count(), 1);
+    EXPECT_EQ(read->GetAt(0), gBattle->UnitList().GetAt(0));
+    EXPECT_EQ(FirstDifference(Save(), first), first.size());
+
+    // An id naming no unit of the battle is left out of its group.
+    Bytes stale = first;
+    stale[plansAt + 14] = 0x63;
+    ASSERT_TRUE(Load(stale));
+    auto* mended = static_cast<PlanGroup*>(gBattle->planGroups[0]->GetAt(0));
+    EXPECT_EQ(mended->Count(), 0);
+}
+
 TEST_F(GameSavedStreamTest, ASummaryReadsTheHeadAlone)
 {
     MakeBattle(true);

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+class ComputerThinkingWindow;
+
+// Valid while the computer plans a side's turn, and left as they were afterwards: every planning
+// step and per-unit decision reads them. One planning runs at a time.
+// The side being planned, 0 or 1.
+extern int32_t gPlannedSide;
+// Set when the battle's side code names the other side than the planned one: the planned side
+// defends.
+extern bool gSideCodeIsOpponent;
+// The window that shows the planning's progress while the turn runs; null otherwise.
+extern ComputerThinkingWindow* gThinkingWindow;
+// Set at the computer's set-up when its units may be placed freely.
+extern bool gFreeSetup;
+
+// Whether the unit's side byte names the side (a non-zero byte is side 0).
+inline bool SideByteNames(uint8_t sideByte, int32_t side)
+{
+    return (sideByte != 0 ? 0 : 1) == side;
+}
