@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "opponent/ComputerThinkingWindow.h"
+#include "opponent/ComputerTurn.h"
 #include "opponent/FirePoint.h"
 #include "opponent/ObjectiveGroup.h"
 #include "opponent/PlanGroup.h"
@@ -72,6 +73,18 @@ TEST_F(PlanningClassTest, VehiclesByTypeClass)
         EXPECT_EQ(vehicle->GetPlanningClass(), c.planning) << c.typeClass;
     }
     EXPECT_FALSE(vehicle->WasFreed());
+}
+
+TEST_F(PlanningClassTest, ATowedLoadOfTheOtherSideGivesItsHiddenUnitsAway)
+{
+    TestType(kSherman);
+    VehicleUnit* vehicle = Make(kTestType);
+    const int32_t owner = vehicle->side != 0 ? 0 : 1;
+    battle_->currentTurn = 1;
+    EXPECT_NEAR(RevealChanceFor(*battle_, 1 - owner), 0.18f, 1e-6f);
+    Row(kTestType).vehicleClass = 5;
+    EXPECT_EQ(RevealChanceFor(*battle_, 1 - owner), 1.0f);
+    EXPECT_NEAR(RevealChanceFor(*battle_, owner), 0.18f, 1e-6f);
 }
 
 } // namespace
