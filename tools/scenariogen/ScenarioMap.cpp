@@ -9,6 +9,8 @@
 namespace {
 
 constexpr float kCell = 20.0f;
+// The oblique middle camera level: 140 m up, looking 18 degrees down across the map.
+constexpr int32_t kStartViewLevel = 3;
 // Directions by bit: north (+y), east (+x), south (-y), west (-x).
 constexpr int kNorth = 1, kEast = 2, kSouth = 4, kWest = 8;
 constexpr int kStepX[4] = {0, 1, 0, -1};
@@ -493,25 +495,28 @@ Battlefield* BuildScenarioMap(const ScenarioDescription& d, const ScenarioCells&
             }
         }
     }
-    // Each side's camera looks in over its home edge from above it.
+    // Each side's camera stands 40 m in from its home edge (at most the map's middle) and looks
+    // across the map from the oblique middle level, whose eye stands back behind that point: the
+    // own set-up ground fills the lower part of the view and the ground ahead the rest.
     const float wm = map->WidthMetres(), hm = map->HeightMetres();
+    const float inX = std::min(40.0f, wm * 0.5f), inY = std::min(40.0f, hm * 0.5f);
     for (int side = 0; side < 2; ++side) {
         float x = wm * 0.5f, y = hm * 0.5f, heading = 0.0f;
         switch (d.home[side]) {
         case 0:
-            x = 40.0f, heading = 0.0f;
+            x = inX, heading = 0.0f;
             break;
         case 1:
-            y = hm - 40.0f, heading = 270.0f;
+            y = hm - inY, heading = 270.0f;
             break;
         case 2:
-            x = wm - 40.0f, heading = 180.0f;
+            x = wm - inX, heading = 180.0f;
             break;
         default:
-            y = 40.0f, heading = 90.0f;
+            y = inY, heading = 90.0f;
             break;
         }
-        map->SetCamera(side, x, y, heading * 0.017453292f, 5);
+        map->SetCamera(side, x, y, heading * 0.017453292f, kStartViewLevel);
     }
     return map;
 }
