@@ -57,6 +57,99 @@ void BattleShell::SetBattleOption(int32_t value)
         gGame->SetFogOfWar(value);
 }
 
+uint16_t BattleShell::SharedSeed() const
+{
+    return gGame ? gGame->SharedSeed() : sharedSeed_;
+}
+
+void BattleShell::SetSharedSeed(uint16_t seed)
+{
+    sharedSeed_ = seed;
+    if (gGame)
+        gGame->SetSharedSeed(seed);
+}
+
+bool BattleShell::DrawsSeed() const
+{
+    if (gGame)
+        return gGame->PlayKind() == kPlayNetwork && gGame->IsHost();
+    return drawsSeed_;
+}
+
+bool BattleShell::NetReadyForNextPhase()
+{
+    return gGame ? gGame->NetReadyForNextPhase() : true;
+}
+
+int32_t BattleShell::NetworkState() const
+{
+    return gGame ? gGame->NetworkState() : networkState_;
+}
+
+void BattleShell::SetNetworkState(int32_t state)
+{
+    networkState_ = state;
+    if (gGame)
+        gGame->SetNetworkState(state);
+}
+
+void BattleShell::ReadBattleFromPeer()
+{
+    if (gGame)
+        gGame->MergeKeptOrders();
+}
+
+bool BattleShell::TimeLimitOn() const
+{
+    return gGame ? gGame->TurnTimeLimit() != 0 : timeLimitOn_;
+}
+
+uint32_t BattleShell::TurnStartTime() const
+{
+    return gGame ? static_cast<uint32_t>(gGame->TurnTimerReference()) : turnStartTime_;
+}
+
+void BattleShell::SetTurnStartTime(uint32_t ticks)
+{
+    turnStartTime_ = ticks;
+    if (gGame)
+        gGame->SetTurnTimerReference(static_cast<int32_t>(ticks));
+}
+
+int32_t BattleShell::TurnTimeLimit() const
+{
+    return gGame ? gGame->TurnTimeLimit() : 0;
+}
+
+bool BattleShell::TimeLimitIgnored() const
+{
+    return gGame && gGame->TimeLimitWaived();
+}
+
+bool BattleShell::IgnoreRequestedHere() const
+{
+    return gGame && gGame->OwnWaiver();
+}
+
+bool BattleShell::IgnoreRequestedByOpponent() const
+{
+    return gGame && gGame->OpponentWaiver();
+}
+
+void BattleShell::SendPeerMessage(int32_t code)
+{
+    if (gGame)
+        gGame->SendPeerCode(static_cast<uint8_t>(code));
+}
+
+bool BattleShell::TogglePauseRequest()
+{
+    if (gGame)
+        return gGame->ToggleWaiverRequest();
+    pauseRequest_ = !pauseRequest_;
+    return pauseRequest_;
+}
+
 void BattleShell::SeedSharedRandom()
 {
     SeedRandom(SharedSeed());

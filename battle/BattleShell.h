@@ -42,9 +42,9 @@ class BattleShell {
     virtual void SetBattleOption(int32_t value);
 
     // The shared random seed, and whether this machine draws it anew each turn.
-    virtual uint16_t SharedSeed() const { return sharedSeed_; }
-    virtual void SetSharedSeed(uint16_t seed) { sharedSeed_ = seed; }
-    virtual bool DrawsSeed() const { return drawsSeed_; }
+    virtual uint16_t SharedSeed() const;
+    virtual void SetSharedSeed(uint16_t seed);
+    virtual bool DrawsSeed() const;
     // Seeds the simulation's generator from the shared seed.
     virtual void SeedSharedRandom();
 
@@ -106,28 +106,27 @@ class BattleShell {
     // In TCP/IP play: whether the peer is ready for the next phase (false: the command comes
     // again later), the two flags of the hand-shake, the network state, and the peer's battle
     // data waiting to be read. Network state 14: this machine computes for its TCP/IP peer.
-    virtual bool NetReadyForNextPhase() { return true; }
+    virtual bool NetReadyForNextPhase();
     virtual void ClearNetworkFlags() {}
-    virtual int32_t NetworkState() const { return networkState_; }
-    virtual void SetNetworkState(int32_t state) { networkState_ = state; }
-    virtual void ReadBattleFromPeer() {}
+    virtual int32_t NetworkState() const;
+    virtual void SetNetworkState(int32_t state);
+    virtual void ReadBattleFromPeer();
     virtual void ResetBattleViewMode() {}
     // The per-turn time limit: whether it is on, the tick count at which the turn began (0 for
     // none) and whether its timer runs.
-    virtual bool TimeLimitOn() const { return timeLimitOn_; }
-    virtual uint32_t TurnStartTime() const { return turnStartTime_; }
-    virtual void SetTurnStartTime(uint32_t ticks) { turnStartTime_ = ticks; }
+    virtual bool TimeLimitOn() const;
+    virtual uint32_t TurnStartTime() const;
+    virtual void SetTurnStartTime(uint32_t ticks);
     virtual bool TimerRunning() const { return timerRunning_; }
     // The TCP/IP turn's time limit in milliseconds, 0 for none.
-    virtual int32_t TurnTimeLimit() const { return 0; }
+    virtual int32_t TurnTimeLimit() const;
     // Whole seconds left of the turn: the limit plus the lead, less the time since the timer
     // started, rounded up; 0 once run out or before the timer started.
     int32_t SecondsRemaining() const;
-    // This turn's time limit is ignored, and who asked for it ("Network link and TCP/IP game
-    // protocol" keeps them; false until then).
-    virtual bool TimeLimitIgnored() const { return false; }
-    virtual bool IgnoreRequestedHere() const { return false; }
-    virtual bool IgnoreRequestedByOpponent() const { return false; }
+    // This turn's time limit is ignored, and who asked for it.
+    virtual bool TimeLimitIgnored() const;
+    virtual bool IgnoreRequestedHere() const;
+    virtual bool IgnoreRequestedByOpponent() const;
     // The Game's request byte for a side whose scenario flag the battle view found raised.
     virtual void RaiseSideRequest(int32_t side) { sideRequest_[side & 1] = 1; }
     bool SideRequest(int32_t side) const { return sideRequest_[side & 1] != 0; }
@@ -158,7 +157,7 @@ class BattleShell {
     virtual void SetViewControlState(int32_t state) { (void)state; }
     // The TCP/IP network pane is shown, and a one-byte message goes to the peer.
     virtual void ShowNetworkPane() {}
-    virtual void SendPeerMessage(int32_t code) { (void)code; }
+    virtual void SendPeerMessage(int32_t code);
 
     // --- The battle screen. ---
     // Whether the opponent's set-up is what the screen shows ("Unit information panel, key help
@@ -182,11 +181,7 @@ class BattleShell {
     // autosave, turn hand-over and player swap" fills it).
     virtual void SwapPlayers() {}
     // The TCP/IP pause request; toggling answers the new state.
-    virtual bool TogglePauseRequest()
-    {
-        pauseRequest_ = !pauseRequest_;
-        return pauseRequest_;
-    }
+    virtual bool TogglePauseRequest();
     // A game message to the peer, waiting up to five seconds for room on the link.
     virtual void NetSendMessage(const uint8_t* bytes, int32_t length);
     // Whether this machine draws the shared seed (the TCP/IP host).

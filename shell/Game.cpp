@@ -45,6 +45,10 @@ Game::Game()
 Game::~Game()
 {
     WritePreferencesFile();
+    DeleteAndNull(outgoingFile_);
+    DeleteAndNull(incomingFile_);
+    DeleteAndNull(sentTurnFile_);
+    DeleteAndNull(keptOrdersFile_);
     // The battle and the operation belong to the Game that is running, not to a stand-in.
     if (gGame == this) {
         DeleteAndNull(gOperation);
@@ -196,6 +200,7 @@ void Game::Idle()
     // An alert window deleted by other means than its buttons.
     if (!alertWindow_ && screenMode_ == kScreenModeAlert)
         SetScreenMode(kScreenModeNone);
+    NetworkIdleStep();
 }
 
 void Game::SetScreenMode(int32_t mode)

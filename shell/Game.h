@@ -213,9 +213,62 @@ class Game : public ApplicationClient {
     int32_t ModelDetail() const { return modelDetail_; }
     void SetModelDetail(int32_t detail) { modelDetail_ = detail; }
 
-    // True while the two machines of a network game exchange orders or turn data.
-    bool IsNetExchangeBusy() const { return netExchangeBusy_; }
-    void SetNetExchangeBusy(bool busy) { netExchangeBusy_ = busy; }
+    // ---- TCP/IP play (GameNetwork.cpp, the panes in GameNetPanes.cpp)
+    // True while the two machines of a network game exchange orders or turn data: the orders
+    // may not change and the units are not shown.
+    bool IsNetExchangeBusy() const;
+    int32_t NetworkState() const { return networkState_; }
+    void SetNetworkState(int32_t state) { networkState_ = state; }
+    // The host listens and waits; the guest asks for the address, then joins.
+    void HostNetGame();
+    void ShowWaitingForOpponent();
+    void AskOpponentAddress();
+    void JoinNetGame();
+    void ShowOpponentComputing();
+    Pane* NetPane() const { return netPane_; }
+    void ForgetNetPane(Pane* pane);
+    // The link's handlers.
+    void OnNetMessage(const uint8_t* bytes, int32_t length);
+    void OnNetEvent(bool peerDied);
+    // The end of orders asks: true only when the action phase may be computed now.
+    bool NetReadyForNextPhase();
+    void SeedSharedRandom();
+    void PrepareNetTurnData(bool wholeGame);
+    void OnOrdersExchanged();
+    // Merges the received file into the Battle (false when it was refused: the game ends).
+    bool ReadBattleFromPeer(bool whole, bool flag);
+    void ReloadOpponentGraphics();
+    // The sender, the state checks and the turn time limit, every idle step in TCP/IP play.
+    void NetworkIdleStep();
+    bool IsComputingSide() const { return computingSide_ != 0; }
+    // The turn timer: its reference (0 stopped) and the whole seconds left of the turn.
+    int32_t TurnTimerReference() const { return turnTimerReference_; }
+    void SetTurnTimerReference(int32_t ms) { turnTimerReference_ = ms; }
+    int32_t TurnSecondsLeft() const;
+    // The waiver of the time limit: this side's request (toggled by the battle view's key, which
+    // tells the peer), the opponent's, and whether both agreed this turn.
+    bool ToggleWaiverRequest();
+    bool OwnWaiver() const { return waiverBytes_[0] != 0; }
+    bool OpponentWaiver() const { return waiverBytes_[1] != 0; }
+    bool TimeLimitWaived() const { return waiverBytes_[2] != 0; }
+    // After the replay: the opponent's orders that came during it are merged.
+    void MergeKeptOrders();
+    // A message of one byte to the peer (five seconds for room).
+    void SendPeerCode(uint8_t code);
+    // Sends a chat line (cut to 255 characters) and shows it as the local side's.
+    void SendChat(const char* text);
+    bool OpponentLeft() const { return opponentLeft_ != 0; }
+    bool OpponentFinished() const { return opponentFinished_ != 0; }
+    int32_t TransferProgress() const { return transferProgress_; }
+    int32_t TransferTotal() const { return transferTotal_; }
+    Pane* ProgressWindow() const { return progressWindow_; }
+    void ForgetProgressWindow(Pane* pane);
+    // The version number both machines of a game must share.
+    static uint32_t NetVersionNumber();
+    // A peer that broke the protocol: the link closes and the game ends with the lost-peer alert.
+    void FailNetGame();
+    // Leaves a network game: the peer is told and the link closes.
+    void LeaveNetGame();
 
     // Marks hidden in set-up show to the enemy only once one of its units sees them.
     bool RevealBySight() const { return revealBySight_ != 0; }
@@ -263,8 +316,24 @@ class Game : public ApplicationClient {
     // The battle screen for the local side's orders (with the replay of a received action phase
     // prepared), then the password.
     void BeginOrdersPhase();
-    // Tells a connected peer that this side quits; there is no network link yet.
-    void SendQuitToPeer() {}
+    // Tells a connected peer that this side quits and closes the link.
+    void SendQuitToPeer();
+    // One message to the peer, waiting up to seconds for room.
+    void SendNetCode(uint8_t code, uint32_t number, int32_t seconds);
+    // Handles a well-formed message in the current state; false when it is to be handled again.
+    bool HandleNetMessage(const struct GameMessage& message);
+    // Appends a received chunk to the incoming file; false (and the game ended) beyond the cap.
+    bool AppendIncoming(const uint8_t* bytes, int32_t length);
+    // The incoming file decoded and ready to read from its start, or null (the game ended).
+    FileStream* TakeDecodedIncoming();
+    void NetworkSenderStep();
+    void CheckTurnTimeLimit();
+    void StopTimerWhenBothWaive();
+    void OpenProgressWindow(int32_t total);
+    void CloseProgressWindow();
+    // The waiting pane's text line, and the pane gone.
+    void ShowNetPaneText(int32_t stringId);
+    void HideNetPane();
 
     // Network transfer state, cleared whenever the main screen shows.
     uint8_t hostFlag_ = 0;
@@ -288,6 +357,15 @@ class Game : public ApplicationClient {
     uint8_t opponentFinished_ = 0;
     uint8_t graphicsReload_ = 0;
     int32_t transferProgress_ = 0;
+    int32_t transferTotal_ = 0;
+    uint32_t incomingBytes_ = 0;
+    // In state 13 the merged turn just sent is read back from here.
+    FileStream* sentTurnFile_ = nullptr;
+    // The received orders kept until the replay ends.
+    FileStream* keptOrdersFile_ = nullptr;
+    Pane* netPane_ = nullptr;
+    Pane* progressWindow_ = nullptr;
+    TextField* addressFields_[4] = {nullptr, nullptr, nullptr, nullptr};
 
     // Play settings.
     int32_t localSide_ = 2;
@@ -335,7 +413,6 @@ class Game : public ApplicationClient {
 
     int32_t viewingSide_ = 0;
     int32_t modelDetail_ = 0;
-    bool netExchangeBusy_ = false;
     uint8_t revealBySight_ = 0;
 };
 

@@ -58,6 +58,16 @@ void Game::HandleCommand(int32_t command)
         // Back from a screen below the main screen: the opening picture is not shown again.
         ShowMainScreen(false);
         break;
+    case 75:
+        AskOpponentAddress();
+        break;
+    case 76:
+        JoinNetGame();
+        break;
+    case 77:
+        HideNetPane();
+        HandleCommand(99);
+        break;
     case 69:
         if (gApplication)
             gApplication->Beep();
@@ -158,6 +168,14 @@ void Game::HandleCommand(int32_t command)
     case 118:
         if (!CheckPlayerPassword())
             break;
+        if (playKind_ == kPlayNetwork && gBattle) {
+            const bool ownSetupDone = gBattle->sideSetup[localSide_ & 1] != 0;
+            if (hostFlag_ && !ownSetupDone && !(gOperation && networkState_ == 2))
+                HostNetGame();
+            else if (hostFlag_ || ownSetupDone)
+                gBattle->OpenBattleScreen(true, true);
+            break;
+        }
         if (gBattle) {
             gBattle->OpenBattleScreen(false, false);
             if (screenMode_ != kScreenModeBattle && gBattle)

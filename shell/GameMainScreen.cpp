@@ -10,6 +10,7 @@
 #include "framework/TextPane.h"
 #include "shell/Game.h"
 #include "shell/MainScreenPane.h"
+#include "shell/NetworkLink.h"
 #include "shell/ShellStrings.h"
 
 namespace {
@@ -99,7 +100,14 @@ void Game::ShowMainScreen(bool rebuild)
 
 void Game::ResetPlayState()
 {
-    // The network link closes here (telling a connected peer) once there is one.
+    // A network game ends here: the peer is told and the link closes.
+    if (TheNetworkLink().HasEndpoint())
+        LeaveNetGame();
+    HideNetPane();
+    CloseProgressWindow();
+    DeleteAndNull(sentTurnFile_);
+    DeleteAndNull(keptOrdersFile_);
+    incomingBytes_ = 0;
     if (options_[kOptionCoveredArcs] == 0)
         options_[kOptionCoveredArcs] = 1;
     SetScreenMode(kScreenModeNone);

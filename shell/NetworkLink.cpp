@@ -209,6 +209,12 @@ void NetworkLink::ParseRecords(bool controlOnly)
             at += kRecordHead + length;
             continue;
         }
+        if (type < kDataRecord) {
+            // No peer of ours sends it: the stream is out of step.
+            parsing_ = false;
+            FailProtocol();
+            return;
+        }
         if (type == kWindowRequest) {
             if (!QueueControl(kWindowGrant, static_cast<uint32_t>(kBufferBytes - RingUsed())))
                 answerOwed_ = true;
@@ -253,8 +259,18 @@ void NetworkLink::AppendRecord(uint8_t type, uint32_t value, const uint8_t* payl
 
 bool NetworkLink::QueueControl(uint8_t type, uint32_t value)
 {
-    if (kBufferBytes - sendFill_ <= kRecordHead || sendFill_ + kRecordHead > sendWindow_)
+    if (kBufferBytes - sendFill_ < kRecordHead)
         return false;
+    if (type == kWindowRequest) {
+        // The request uses the five bytes that data leave free in the window.
+        if (sendFill_ + kRecordHead > sendWindow_)
+            return false;
+    } else {
+        // Grants and keep-alives go out whatever the window: with both windows spent (both
+        // sides uploading at once) neither could otherwise send the grant the other waits for.
+        // Their bytes are given back to the window, which Flush charges for every byte sent.
+        sendWindow_ += kRecordHead;
+    }
     AppendRecord(type, value, nullptr, 0);
     Flush();
     return true;

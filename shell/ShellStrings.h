@@ -85,6 +85,25 @@ enum ShellString : int {
     // Time Limit: None to 30 minutes, ten texts.
     kStringTimeLimitFirst = 7240,
 
+    // TCP/IP play: the waiver of the time limit and the radio hint.
+    kStringOwnWaiver = 1714,
+    kStringOpponentWaiver = 1716,
+    kStringTimerDisabled = 1718,
+    // The connection panes and the transfer window.
+    kStringWaitingForOpponent = 7360,
+    kStringYourAddress = 7361,
+    kStringYourAddresses = 7362,
+    kStringConnectionMade = 7363,
+    kStringOpponentAddress = 7364,
+    kStringAddressDot = 7365,
+    kStringDownloadingScenario = 7366,
+    kStringTakesAMoment = 7367,
+    kStringNextBattleComputed = 7368,
+    kStringPleaseWait = 7369,
+    kStringRadioHint = 7370,
+    kStringTransferProgress = 7371,
+    kStringCompletingUpload = 7372,
+
     kStringPlayBalance = 7130,
     kStringAxis = 7131,
     kStringAllied = 7132,

@@ -79,6 +79,13 @@ class RawPeer {
         }
     }
 
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
   private:
     int fd_ = -1;
     int listener_ = -1;
@@ -251,7 +258,7 @@ TEST_F(NetworkLinkTest, AnUngrantedWindowStopsSendingWithOneRequest)
     EXPECT_EQ(link.QueueMessage(message.data(), int32_t(message.size())), kNetSent);
 }
 
-TEST_F(NetworkLinkTest, ARequestThatFindsNoRoomIsAnsweredOnALaterStep)
+TEST_F(NetworkLinkTest, ARequestIsAnsweredWithTheWindowSpent)
 {
     RawPeer peer;
     const uint16_t port = peer.Listen();
@@ -259,8 +266,8 @@ TEST_F(NetworkLinkTest, ARequestThatFindsNoRoomIsAnsweredOnALaterStep)
     NetworkLink link;
     ASSERT_TRUE(link.OpenSession(false, kLoopback, port, watch.OnMessage(), watch.OnEvent()));
     ASSERT_TRUE(StepUntil([&] { return peer.AcceptWaiting(); }, {&link}));
-    // Spend the window so that no grant can be queued: the largest message takes all of it but
-    // the five bytes of the request that the next one sends.
+    // Spend the window: the largest message takes all of it but the five bytes of the request
+    // that the next one sends.
     const Bytes largest(NetworkLink::kMaxPayload, 3);
     ASSERT_EQ(link.QueueMessage(largest.data(), int32_t(largest.size())), kNetSent);
     ASSERT_EQ(link.QueueMessage(largest.data(), 1), kNetNoRoom);
@@ -273,16 +280,8 @@ TEST_F(NetworkLinkTest, ARequestThatFindsNoRoomIsAnsweredOnALaterStep)
         {&link}, 40);
     const size_t before = Records(wire).size();
 
+    // A spent window does not hold the grant back: the peer may be waiting for it too.
     peer.Send(Record(NetworkLink::kWindowRequest, 0));
-    StepUntil(
-        [&] {
-            peer.Drain(wire);
-            return false;
-        },
-        {&link}, 40);
-    EXPECT_EQ(Records(wire).size(), before) << "no room: nothing answered yet";
-
-    peer.Send(Record(NetworkLink::kWindowGrant, 100000));
     ASSERT_TRUE(StepUntil(
         [&] {
             peer.Drain(wire);
@@ -337,6 +336,151 @@ TEST_F(NetworkLinkTest, OnlyOnePeerIsTakenAndABrokenRecordDropsTheLink)
     EXPECT_EQ(watch.events, std::vector<bool>{true});
     EXPECT_TRUE(watch.messages.empty());
     EXPECT_FALSE(second.HasEndpoint());
+}
+
+// A host link with a hand-made peer connected to it.
+struct HostAndRawPeer {
+    NetworkLink link;
+    Watch watch;
+    RawPeer peer;
+    bool Connect()
+    {
+        return link.OpenSession(true, kLoopback, 0, watch.OnMessage(), watch.OnEvent()) &&
+               peer.Connect(link.LocalPort()) && StepUntil([&] { return link.IsConnected(); }, {&link});
+    }
+    // Steps until the link reported something, then a little more to see that nothing follows.
+    void StepToTheEnd()
+    {
+        StepUntil([&] { return !watch.events.empty(); }, {&link});
+        StepUntil([] { return false; }, {&link}, 4);
+    }
+};
+
+TEST(NetworkLinkHostilePeers, RecordsNoPeerOfOursSendsEndInOneLostPeerReport)
+{
+    const struct {
+        const char* name;
+        Bytes stream;
+        bool peerCloses;
+    } cases[] = {
+        {"data length 0", Record(NetworkLink::kDataRecord, 0), false},
+        {"data length 262,145", Record(NetworkLink::kDataRecord, NetworkLink::kMaxPayload + 1), false},
+        {"data length 0xFFFFFFFF", Record(NetworkLink::kDataRecord, 0xFFFFFFFFu), false},
+        {"type byte 0x00", Record(0x00, 0), false},
+        {"type byte 0xFB", Record(0xFB, 4, {1, 2, 3, 4}), false},
+        {"closed mid-record", Record(NetworkLink::kDataRecord, 10, {1, 2, 3, 4}), true},
+        {"closed mid-head", Bytes{NetworkLink::kDataRecord, 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostAndRawPeer pair;
+        ASSERT_TRUE(pair.Connect());
+        pair.peer.Send(c.stream);
+        if (c.peerCloses)
+            pair.peer.Close();
+        pair.StepToTheEnd();
+        EXPECT_EQ(pair.watch.events, std::vector<bool>{true});
+        EXPECT_TRUE(pair.watch.messages.empty());
+        EXPECT_FALSE(pair.link.IsConnected());
+    }
+}
+
+TEST(NetworkLinkHostilePeers, AStreamCutAfterEveryByteEndsInOneReport)
+{
+    Bytes stream = Record(NetworkLink::kWindowGrant, 1000);
+    const Bytes data = Record(NetworkLink::kDataRecord, 3, {7, 8, 9});
+    stream.insert(stream.end(), data.begin(), data.end());
+    const Bytes alive = Record(NetworkLink::kKeepAlive, 0);
+    stream.insert(stream.end(), alive.begin(), alive.end());
+    const size_t messageEnd = 5 + data.size();
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        HostAndRawPeer pair;
+        ASSERT_TRUE(pair.Connect());
+        if (cut > 0)
+            pair.peer.Send(Bytes(stream.begin(), stream.begin() + long(cut)));
+        pair.peer.Close();
+        pair.StepToTheEnd();
+        EXPECT_EQ(pair.watch.events, std::vector<bool>{true});
+        EXPECT_EQ(pair.watch.messages.size(), cut >= messageEnd ? 1u : 0u);
+    }
+
+    // The same stream delivered one byte at a time: one message, whole, and the link goes on.
+    HostAndRawPeer pair;
+    ASSERT_TRUE(pair.Connect());
+    for (const uint8_t byte : stream) {
+        pair.peer.Send(Bytes{byte});
+        StepUntil([] { return false; }, {&pair.link}, 1);
+    }
+    StepUntil([&] { return !pair.watch.messages.empty(); }, {&pair.link});
+    ASSERT_EQ(pair.watch.messages.size(), 1u);
+    EXPECT_EQ(pair.watch.messages[0], (Bytes{7, 8, 9}));
+    EXPECT_TRUE(pair.watch.events.empty());
+    EXPECT_TRUE(pair.link.IsConnected());
+}
+
+TEST(NetworkLinkHostilePeers, GrantsAboveTheBufferCountAsTheBuffer)
+{
+    HostAndRawPeer pair;
+    ASSERT_TRUE(pair.Connect());
+    for (const uint32_t grant : {262155u, 0xFFFFFFFFu}) {
+        pair.peer.Send(Record(NetworkLink::kWindowGrant, 1000));
+        ASSERT_TRUE(StepUntil([&] { return pair.link.SendWindow() == 1000; }, {&pair.link}));
+        pair.peer.Send(Record(NetworkLink::kWindowGrant, grant));
+        ASSERT_TRUE(StepUntil([&] { return pair.link.SendWindow() != 1000; }, {&pair.link}));
+        EXPECT_EQ(pair.link.SendWindow(), NetworkLink::kBufferBytes) << grant;
+    }
+    EXPECT_TRUE(pair.watch.events.empty());
+}
+
+TEST(NetworkLinkHostilePeers, GrantsAndKeepAlivesGoOutWithTheWindowSpent)
+{
+    RawPeer peer;
+    const uint16_t port = peer.Listen();
+    Watch watch;
+    NetworkLink link;
+    ASSERT_TRUE(link.OpenSession(false, kLoopback, port, watch.OnMessage(), watch.OnEvent()));
+    ASSERT_TRUE(StepUntil([&] { return peer.AcceptWaiting(); }, {&link}));
+    // The peer grants almost nothing: the window is spent by one small message.
+    peer.Send(Record(NetworkLink::kWindowGrant, 20));
+    ASSERT_TRUE(StepUntil([&] { return link.SendWindow() == 20; }, {&link}));
+    const Bytes message(10, 1);
+    EXPECT_EQ(link.QueueMessage(message.data(), 10), kNetSent);
+    EXPECT_EQ(link.QueueMessage(message.data(), 10), kNetNoRoom);
+    Bytes wire;
+    StepUntil(
+        [&] {
+            peer.Drain(wire);
+            return Records(wire).size() == 2;
+        },
+        {&link});
+    ASSERT_EQ(Records(wire).size(), 2u);
+    EXPECT_EQ(Records(wire)[1].first, NetworkLink::kWindowRequest);
+    EXPECT_LE(link.SendWindow(), 0);
+
+    // The peer, itself waiting, asks for a window: the grant goes out at once.
+    peer.Send(Record(NetworkLink::kWindowRequest, 0));
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            peer.Drain(wire);
+            return Records(wire).size() == 3;
+        },
+        {&link}));
+    EXPECT_EQ(Records(wire)[2].first, NetworkLink::kWindowGrant);
+
+    // Silence on this side: a keep-alive goes out too.
+    platform::SetManualClock(true, platform::TickCount());
+    platform::AdvanceManualClock(16 * 1000);
+    StepUntil(
+        [&] {
+            peer.Drain(wire);
+            return Records(wire).size() >= 4;
+        },
+        {&link});
+    platform::SetManualClock(false, 0);
+    ASSERT_EQ(Records(wire).size(), 4u);
+    EXPECT_EQ(Records(wire)[3].first, NetworkLink::kKeepAlive);
+    EXPECT_TRUE(watch.events.empty());
 }
 
 TEST(NetworkLinkAddresses, EachLocalAddressInTurnThenZeroThenAgain)

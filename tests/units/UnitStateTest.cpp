@@ -78,9 +78,13 @@ TEST(UnitState, SeenByViewerOnlyForTheLocalPlayersSteadyUnits)
     unit.stress = 350;
     EXPECT_FALSE(unit.IsSeenByViewer());
     unit.stress = 0;
-    game.SetNetExchangeBusy(true);
+    // Own orders going up to the TCP/IP peer.
+    game.SetPlayKind(kPlayNetwork);
+    game.SetNetworkState(7);
     EXPECT_FALSE(unit.IsSeenByViewer());
-    game.SetNetExchangeBusy(false);
+    game.SetNetworkState(6);
+    EXPECT_TRUE(unit.IsSeenByViewer());
+    game.SetPlayKind(kPlayOneMachine);
     unit.side = 0;
     EXPECT_FALSE(unit.IsSeenByViewer());
     gGame = nullptr;

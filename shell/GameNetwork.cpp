@@ -1,0 +1,798 @@
+// The Game's side of a TCP/IP game: the network states, the messages of each state, the sender
+// that cuts files into chunks, the turn time limit with its waiver and the radio chat.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "framework/Application.h"
+#include "framework/FileStream.h"
+#include "framework/Files.h"
+#include "framework/Pane.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "framework/SoundManager.h"
+#include "platform/Clock.h"
+#include "shell/Game.h"
+#include "shell/GameMessages.h"
+#include "shell/NetworkLink.h"
+#include "shell/ShellStrings.h"
+#include "units/Unit.h"
+
+namespace {
+
+// Alerts of a network game: the versions differ, the peer was lost (or broke the protocol),
+// the link timed out, the opponent quit.
+constexpr int32_t kAlertOtherVersion = 2;
+constexpr int32_t kAlertLostPeer = 3;
+constexpr int32_t kAlertTimedOut = 4;
+constexpr int32_t kAlertOpponentQuit = 5;
+
+constexpr int32_t kSendSeconds = 30;
+constexpr int32_t kChatSeconds = 5;
+constexpr int32_t kLeaveSeconds = 4;
+constexpr int32_t kFinishedSeconds = 5;
+constexpr int32_t kTurnTimerLead = 75000;
+constexpr uint32_t kTransferSound = 128;
+constexpr uint32_t kChatSound = 190;
+constexpr int32_t kBattleCommandGo = 9;
+constexpr int32_t kBattleCommandReplayDone = 10;
+constexpr int32_t kBattleCommandPlay = 15;
+
+// The chunk being sent: its code and up to 8,191 file bytes.
+uint8_t gChunk[kChunkBufferBytes];
+
+PString255 ResourceText(int32_t id)
+{
+    PString255 text;
+    text.LoadResource(id);
+    return text;
+}
+
+uint32_t NowMs()
+{
+    return platform::TickCount();
+}
+
+void BattleCommand(int32_t code)
+{
+    if (gBattle)
+        gBattle->HandleBattleCommand(code);
+}
+
+void PlaySound(uint32_t number)
+{
+    if (gSoundManager)
+        gSoundManager->PlaySound(number, 0);
+}
+
+void ShowBattlePane(Pane* pane)
+{
+    if (pane)
+        pane->SetVisible(true);
+}
+
+} // namespace
+
+uint32_t Game::NetVersionNumber()
+{
+    PString63 text;
+    text.LoadResource(kStringVersion);
+    return static_cast<uint32_t>(std::strtoul(text.CString(), nullptr, 10));
+}
+
+bool Game::IsNetExchangeBusy() const
+{
+    if (playKind_ != kPlayNetwork)
+        return false;
+    if (autosaveReload_)
+        return true;
+    const int32_t s = networkState_;
+    return s == 7 || s == 11 || s == 13 || s == 8 || s == 9 || (s >= 14 && s <= 18);
+}
+
+void Game::SendNetCode(uint8_t code, uint32_t number, int32_t seconds)
+{
+    uint8_t message[5];
+    const int32_t length = MakeNumberMessage(code, number, message);
+    NetSendMessage(message, length, seconds);
+}
+
+void Game::FailNetGame()
+{
+    NetCloseEndpoint();
+    DeleteAndNull(outgoingFile_);
+    DeleteAndNull(incomingFile_);
+    DeleteAndNull(sentTurnFile_);
+    DeleteAndNull(keptOrdersFile_);
+    CloseProgressWindow();
+    incomingBytes_ = 0;
+    bytesLeftToSend_ = 0;
+    chunkLength_ = 0;
+    ShowAlert(kAlertLostPeer);
+}
+
+void Game::SendQuitToPeer()
+{
+    if (playKind_ != kPlayNetwork || !TheNetworkLink().HasEndpoint())
+        return;
+    LeaveNetGame();
+}
+
+void Game::LeaveNetGame()
+{
+    if (NetIsConnected())
+        SendNetCode(kMsgLeaving, 0, kLeaveSeconds);
+    NetFlushAndClose(5);
+}
+
+// ---- Messages
+
+void Game::OnNetMessage(const uint8_t* bytes, int32_t length)
+{
+    GameMessage message;
+    if (!ParseGameMessage(bytes, length, message)) {
+        FailNetGame();
+        return;
+    }
+    // A message handled again sees the state it moved to; every move goes forward, so this ends.
+    for (int round = 0; round < 4; ++round) {
+        if (HandleNetMessage(message))
+            return;
+    }
+}
+
+void Game::OnNetEvent(bool peerDied)
+{
+    if (opponentFinished_)
+        return;
+    if (gBattle && gBattle->endReportPane)
+        return;
+    if (opponentLeft_)
+        ShowAlert(kAlertOpponentQuit);
+    else
+        ShowAlert(peerDied ? kAlertLostPeer : kAlertTimedOut);
+}
+
+bool Game::AppendIncoming(const uint8_t* bytes, int32_t length)
+{
+    if (!incomingFile_) {
+        incomingFile_ = CreateTempFile(true);
+        incomingBytes_ = 0;
+        if (!incomingFile_) {
+            FailNetGame();
+            return false;
+        }
+    }
+    incomingBytes_ += static_cast<uint32_t>(length);
+    if (incomingBytes_ > kMaxTransferBytes) {
+        FailNetGame();
+        return false;
+    }
+    incomingFile_->WriteBytes(bytes, length);
+    return true;
+}
+
+FileStream* Game::TakeDecodedIncoming()
+{
+    FileStream* file = incomingFile_;
+    incomingFile_ = nullptr;
+    incomingBytes_ = 0;
+    if (!file) {
+        FailNetGame();
+        return nullptr;
+    }
+    file->Flush();
+    if (file->HasError() || !file->ConvertToDecodedTemp() || file->GetSize() > kMaxTransferBytes) {
+        delete file;
+        FailNetGame();
+        return nullptr;
+    }
+    return file;
+}
+
+bool Game::HandleNetMessage(const GameMessage& message)
+{
+    const uint8_t code = message.code;
+    // Messages every state takes.
+    switch (code) {
+    case kMsgBytesReceived:
+        if (progressWindow_) {
+            transferProgress_ = static_cast<int32_t>(std::min<uint32_t>(message.number, kMaxTransferBytes));
+            turnTimerReference_ = static_cast<int32_t>(NowMs());
+            progressWindow_->Invalidate();
+        }
+        return true;
+    case kMsgRequestUpload:
+        uploadRequested_ = 1;
+        return true;
+    case kMsgWaiverRequest: {
+        waiverBytes_[1] = 1;
+        SendNetCode(kMsgWaiverAnswer, waiverBytes_[0], kChatSeconds);
+        StopTimerWhenBothWaive();
+        return true;
+    }
+    case kMsgWaiverAnswer:
+        waiverBytes_[1] = message.number != 0 ? 1 : 0;
+        StopTimerWhenBothWaive();
+        return true;
+    case kMsgGameFinished:
+        opponentFinished_ = 1;
+        return true;
+    case kMsgLeaving:
+        opponentLeft_ = 1;
+        return true;
+    case kMsgRadioChat: {
+        char text[kMaxChatCharacters + 1];
+        std::memcpy(text, message.data, static_cast<size_t>(message.length));
+        text[message.length] = 0;
+        if (gBattle) {
+            AddChatLine(text, 1 - (localSide_ & 1));
+            if (screenMode_ == kScreenModeBattle)
+                PlaySound(kChatSound);
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+
+    const int32_t state = networkState_;
+    switch (state) {
+    case 1:
+        if (code == kMsgVersionAccepted) {
+            PrepareNetTurnData(true);
+            networkState_ = 3;
+        } else if (code == kMsgVersionRefused) {
+            ShowAlert(kAlertOtherVersion);
+        }
+        return true;
+    case 4:
+        if (code == kMsgBattleScreenUp) {
+            networkState_ = 6;
+            if (gBattle)
+                ShowBattlePane(gBattle->controlPanel);
+            AddChatLine(ResourceText(kStringRadioHint).CString(), 2);
+            turnTimerReference_ =
+                static_cast<int32_t>(NowMs() - kTurnTimerLead + static_cast<uint32_t>(turnTimeLimit_));
+        }
+        return true;
+    case 5:
+        if (code == kMsgVersion) {
+            if (message.number == NetVersionNumber()) {
+                SendNetCode(kMsgVersionAccepted, 0, kSendSeconds);
+            } else {
+                SendNetCode(kMsgVersionRefused, 0, kSendSeconds);
+                ShowAlert(kAlertOtherVersion);
+            }
+        } else if (code == kMsgGameStateChunk) {
+            AppendIncoming(message.data, message.length);
+        } else if (code == kMsgGameStateEnd) {
+            FileStream* file = TakeDecodedIncoming();
+            if (!file)
+                return true;
+            // The host's state arrives as the guest will play it; the game name is the one it
+            // carries.
+            HideNetPane();
+            playKind_ = kPlayNetwork;
+            hostFlag_ = 0;
+            StartScenarioFromFile(file);
+            if (!gBattle) {
+                FailNetGame();
+                return true;
+            }
+            playKind_ = kPlayNetwork;
+            hostFlag_ = 0;
+            networkState_ = 6;
+        }
+        return true;
+    case 6:
+        if (code == kMsgOrdersChunk) {
+            networkState_ = 10;
+            return false;
+        }
+        return true;
+    case 7:
+        if (code == kMsgOrdersChunk && !hostFlag_) {
+            // Both ended their orders at once: the guest yields, takes the host's orders and
+            // sends the merged turn back.
+            DeleteAndNull(outgoingFile_);
+            bytesLeftToSend_ = 0;
+            chunkLength_ = 0;
+            networkState_ = 11;
+            return false;
+        }
+        return true;
+    case 8:
+        if (code == kMsgOrdersChunk && !hostFlag_) {
+            networkState_ = 11;
+            return false;
+        }
+        if (code == kMsgGameStateChunk) {
+            networkState_ = 9;
+            return false;
+        }
+        return true;
+    case 9:
+        if (code == kMsgGameStateChunk) {
+            AppendIncoming(message.data, message.length);
+        } else if (code == kMsgGameStateEnd) {
+            if (!ReadBattleFromPeer(true, false))
+                return true;
+            if (graphicsReload_)
+                ReloadOpponentGraphics();
+            OnOrdersExchanged();
+        }
+        return true;
+    case 10:
+    case 11:
+        if (code == kMsgOrdersChunk) {
+            AppendIncoming(message.data, message.length);
+        } else if (code == kMsgOrdersEnd) {
+            PlaySound(kTransferSound);
+            networkState_ = state == 10 ? 12 : 13;
+            if (!ReadBattleFromPeer(false, false))
+                return true;
+            if (graphicsReload_)
+                ReloadOpponentGraphics();
+            if (networkState_ == 13) {
+                PrepareNetTurnData(false);
+            } else if (gBattle && gBattle->sideState[1 - (localSide_ & 1)] == 2) {
+                BattleCommand(kBattleCommandGo);
+            }
+        }
+        return true;
+    case 15:
+        if (code == kMsgActionDataSize) {
+            if (message.number > kMaxTransferBytes) {
+                FailNetGame();
+                return true;
+            }
+            OpenProgressWindow(static_cast<int32_t>(message.number));
+        } else if (code == kMsgActionDataChunk) {
+            networkState_ = 18;
+            return false;
+        }
+        return true;
+    case 18:
+        if (code == kMsgActionDataChunk) {
+            if (!AppendIncoming(message.data, message.length))
+                return true;
+            transferProgress_ += message.length;
+            SendNetCode(kMsgBytesReceived, static_cast<uint32_t>(transferProgress_), kSendSeconds);
+            if (progressWindow_)
+                progressWindow_->Invalidate();
+        } else if (code == kMsgActionDataEnd) {
+            SendNetCode(kMsgActionDataReceived, 0, kSendSeconds);
+            CloseProgressWindow();
+            networkState_ = 19;
+            if (!ReadBattleFromPeer(true, false))
+                return true;
+            if (gBattle)
+                gBattle->RunActionPhase(false, false);
+            turnTimerReference_ = static_cast<int32_t>(NowMs());
+            BattleCommand(kBattleCommandPlay);
+        }
+        return true;
+    case 17:
+        if (code == kMsgActionDataReceived) {
+            networkState_ = 19;
+            PlaySound(kTransferSound);
+            if (gBattle)
+                ShowBattlePane(gBattle->replayPane);
+            BattleCommand(kBattleCommandPlay);
+            CloseProgressWindow();
+        }
+        return true;
+    case 19:
+        if (code == kMsgOrdersChunk) {
+            networkState_ = 20;
+            return false;
+        }
+        return true;
+    case 20:
+        if (code == kMsgOrdersChunk) {
+            AppendIncoming(message.data, message.length);
+        } else if (code == kMsgOrdersEnd) {
+            networkState_ = 21;
+            // Merged when the replay ends.
+            DeleteAndNull(keptOrdersFile_);
+            keptOrdersFile_ = incomingFile_;
+            incomingFile_ = nullptr;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+// ---- The turn's road
+
+bool Game::NetReadyForNextPhase()
+{
+    switch (networkState_) {
+    case 14:
+        return true;
+    case 6:
+        networkState_ = 7;
+        PrepareNetTurnData(false);
+        return false;
+    case 12:
+        networkState_ = 13;
+        PrepareNetTurnData(false);
+        return false;
+    case 10:
+        networkState_ = 11;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void Game::SeedSharedRandom()
+{
+    if (playKind_ == kPlayNetwork)
+        SeedRandom(sharedSeed_);
+}
+
+void Game::PrepareNetTurnData(bool wholeGame)
+{
+    if (!gBattle)
+        return;
+    if (screenMode_ == kScreenModeBattle)
+        gBattleShell->DrawFrame();
+    DeleteAndNull(outgoingFile_);
+    FileStream* file = CreateTempFile(true);
+    if (!file) {
+        FailNetGame();
+        return;
+    }
+    if (wholeGame) {
+        // Written as the opponent will see it.
+        localSide_ = 1 - (localSide_ & 1);
+        turnOrderFlag_ = turnOrderFlag_ ? 0 : 1;
+        WriteSavedGame(*file);
+        localSide_ = 1 - localSide_;
+        turnOrderFlag_ = turnOrderFlag_ ? 0 : 1;
+    } else {
+        gBattle->WriteTurnData(*file);
+        if (networkState_ == 16) {
+            file->WriteUInt8(1);
+            gBattle->WriteEventList(*file);
+        } else {
+            file->WriteUInt8(0);
+        }
+    }
+    file->Flush();
+    if (file->HasError() || !file->CompressNow()) {
+        delete file;
+        FailNetGame();
+        return;
+    }
+    outgoingFile_ = file;
+    bytesLeftToSend_ = static_cast<int32_t>(file->GetSize());
+    chunkLength_ = 0;
+}
+
+void Game::OnOrdersExchanged()
+{
+    gBattleShell->ResetBattleViewMode();
+    if (!gBattle)
+        return;
+    if (gBattle->IsOver()) {
+        networkState_ = 23;
+    } else if (gBattle->inSetup) {
+        networkState_ = 14;
+        BattleCommand(kBattleCommandGo);
+    } else if (computingSide_) {
+        networkState_ = 14;
+        BattleCommand(kBattleCommandGo);
+        networkState_ = 16;
+        PrepareNetTurnData(false);
+        if (!outgoingFile_)
+            return;
+        SendNetCode(kMsgActionDataSize, static_cast<uint32_t>(bytesLeftToSend_), kSendSeconds);
+        OpenProgressWindow(bytesLeftToSend_);
+    } else {
+        networkState_ = 15;
+        autosaveReload_ = 1;
+        gBattleShell->Autosave(true);
+        autosaveReload_ = 0;
+    }
+}
+
+void Game::ReloadOpponentGraphics()
+{
+    graphicsReload_ = 0;
+    const int32_t state = networkState_;
+    networkState_ = 22;
+    if (gApplication)
+        gApplication->RefreshScreen(false);
+    if (gBattle) {
+        gBattle->FreeGraphics();
+        gBattle->LoadGraphics(true);
+    }
+    networkState_ = state;
+    if (gBattle)
+        gBattle->sideSetupCount[0] = gBattle->sideSetupCount[1] = 0;
+}
+
+// ---- The idle step
+
+void Game::NetworkSenderStep()
+{
+    if (!outgoingFile_)
+        return;
+    const int32_t state = networkState_;
+    uint8_t chunkCode = kMsgOrdersChunk, endCode = kMsgOrdersEnd;
+    if (state == 16) {
+        chunkCode = kMsgActionDataChunk;
+        endCode = kMsgActionDataEnd;
+    } else if (state == 3 || state == 13) {
+        chunkCode = kMsgGameStateChunk;
+        endCode = kMsgGameStateEnd;
+    }
+    if (!StepFileSender(*outgoingFile_, bytesLeftToSend_, chunkLength_, gChunk, chunkCode, endCode,
+                        NetQueueMessage))
+        return;
+    if (state == 13) {
+        DeleteAndNull(sentTurnFile_);
+        sentTurnFile_ = outgoingFile_;
+        outgoingFile_ = nullptr;
+    } else {
+        DeleteAndNull(outgoingFile_);
+    }
+}
+
+void Game::NetworkIdleStep()
+{
+    if (playKind_ != kPlayNetwork)
+        return;
+    NetworkSenderStep();
+    switch (networkState_) {
+    case 0:
+        if (NetIsConnected() && gBattle) {
+            networkState_ = 1;
+            SendNetCode(kMsgVersion, NetVersionNumber(), kSendSeconds);
+            ShowNetPaneText(kStringConnectionMade);
+        }
+        break;
+    case 3:
+        if (!outgoingFile_)
+            networkState_ = 4;
+        break;
+    case 7:
+        if (!outgoingFile_)
+            networkState_ = 8;
+        break;
+    case 16:
+        if (!outgoingFile_)
+            networkState_ = 17;
+        break;
+    case 13:
+        if (sentTurnFile_) {
+            // Both machines start the action phase from the same state: the sender reads back
+            // what it has just sent.
+            incomingFile_ = sentTurnFile_;
+            sentTurnFile_ = nullptr;
+            incomingBytes_ = 0;
+            if (ReadBattleFromPeer(true, true))
+                OnOrdersExchanged();
+        }
+        break;
+    case 2:
+        if (uploadRequested_) {
+            uploadRequested_ = 0;
+            networkState_ = 3;
+            PrepareNetTurnData(true);
+        }
+        break;
+    default:
+        break;
+    }
+    CheckTurnTimeLimit();
+}
+
+// ---- The turn time limit
+
+int32_t Game::TurnSecondsLeft() const
+{
+    if (turnTimerReference_ == 0)
+        return 0;
+    const int64_t left = static_cast<int64_t>(turnTimeLimit_) + kTurnTimerLead -
+                         static_cast<int64_t>(NowMs() - static_cast<uint32_t>(turnTimerReference_));
+    return left <= 0 ? 0 : static_cast<int32_t>((left + 999) / 1000);
+}
+
+void Game::CheckTurnTimeLimit()
+{
+    if (!gBattle || turnTimerReference_ == 0 || turnTimeLimit_ == 0 || alertWindow_ || TurnSecondsLeft() > 0)
+        return;
+    if (networkState_ == 6 || networkState_ == 12) {
+        gBattle->SelectUnit(nullptr);
+        BattleCommand(kBattleCommandGo);
+    } else if (networkState_ == 19 || networkState_ == 21) {
+        BattleCommand(kBattleCommandReplayDone);
+    }
+}
+
+bool Game::ToggleWaiverRequest()
+{
+    waiverBytes_[0] = waiverBytes_[0] ? 0 : 1;
+    StopTimerWhenBothWaive();
+    return waiverBytes_[0] != 0 || waiverBytes_[2] != 0;
+}
+
+void Game::StopTimerWhenBothWaive()
+{
+    if (!waiverBytes_[0] || !waiverBytes_[1])
+        return;
+    turnTimerReference_ = 0;
+    waiverBytes_[0] = waiverBytes_[1] = 0;
+    // The battle view shows the timer as disabled for the rest of the turn.
+    waiverBytes_[2] = 1;
+}
+
+// ---- Radio chat
+
+void Game::SendChat(const char* text)
+{
+    uint8_t message[2 + kMaxChatCharacters] = {kMsgRadioChat};
+    const auto length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), kMaxChatCharacters));
+    std::memcpy(message + 1, text, static_cast<size_t>(length));
+    message[1 + length] = 0;
+    AddChatLine(reinterpret_cast<const char*>(message + 1), localSide_);
+    NetSendMessage(message, length + 2, kChatSeconds);
+}
+
+void Game::MergeKeptOrders()
+{
+    if (!keptOrdersFile_)
+        return;
+    DeleteAndNull(incomingFile_);
+    incomingFile_ = keptOrdersFile_;
+    keptOrdersFile_ = nullptr;
+    ReadBattleFromPeer(false, false);
+}
+
+void Game::SendPeerCode(uint8_t code)
+{
+    SendNetCode(code, 0, kFinishedSeconds);
+}
+
+// ---- The merge of received turn data
+
+namespace {
+
+// The received unit's state goes to the local unit through the unit kinds' own stream, so every
+// field a kind keeps, and its sub-objects, pass; what belongs to this machine stays: the owned
+// memory blocks, and the three small counters each machine rolls for itself.
+bool TransferUnitState(Unit& received, Unit& local, FileStream& scratch)
+{
+    uint16_t counters[3];
+    std::memcpy(counters, local.counters, sizeof(counters));
+    scratch.Rewind();
+    received.Write(scratch);
+    scratch.Flush();
+    scratch.Rewind();
+    local.Read(scratch);
+    std::memcpy(local.counters, counters, sizeof(counters));
+    return !scratch.HasError();
+}
+
+} // namespace
+
+bool Game::ReadBattleFromPeer(bool whole, bool flag)
+{
+    FileStream* file = TakeDecodedIncoming();
+    if (!file || !gBattle) {
+        delete file;
+        return false;
+    }
+    auto* received = new Battle;
+    bool accepted = received->ReadTurnData(*file);
+    ObjectList& localUnits = gBattle->UnitList();
+    ObjectList& peerUnits = received->UnitList();
+    // Checked before anything changes: one unit an identity, and each of the kind it is here.
+    std::unordered_map<uint32_t, Unit*> localById;
+    for (int i = 0; accepted && i < localUnits.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(localUnits.GetAt(i));
+        localById.emplace(unit->GetIdentityCode(), unit);
+    }
+    std::unordered_map<uint32_t, int> peerPosition;
+    for (int i = 0; accepted && i < peerUnits.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(peerUnits.GetAt(i));
+        const uint32_t id = unit->GetIdentityCode();
+        if (!peerPosition.emplace(id, i).second)
+            accepted = false;
+        const auto local = localById.find(id);
+        if (local != localById.end() && local->second->kind != unit->kind)
+            accepted = false;
+    }
+    FileStream* scratch = accepted ? CreateTempFile(false) : nullptr;
+    if (!scratch) {
+        delete received;
+        delete file;
+        FailNetGame();
+        return false;
+    }
+    if (!flag) {
+        // The faster machine computes the action phase, the host on a tie.
+        const uint32_t mine = gBattleShell->SpeedIndex();
+        const uint32_t theirs = gBattleShell->PeerSpeedIndex();
+        computingSide_ = (theirs < mine || (theirs == mine && hostFlag_)) ? 1 : 0;
+    }
+    if (!computingSide_)
+        gBattle->lastTurn = received->lastTurn;
+
+    const int32_t opponent = 1 - (localSide_ & 1);
+    std::vector<Unit*> fresh, transferred;
+    for (int i = peerUnits.Count() - 1; i >= 0; --i) {
+        auto* unit = static_cast<Unit*>(peerUnits.GetAt(i));
+        // In a merge of orders only the opponent's units (and the ones it has taken) come in.
+        if (!whole && (unit->side == opponent) == unit->IsCaptured())
+            continue;
+        const auto local = localById.find(unit->GetIdentityCode());
+        if (local == localById.end()) {
+            peerUnits.RemoveAt(i, false);
+            localUnits.Append(unit);
+            fresh.push_back(unit);
+        } else {
+            TransferUnitState(*unit, *local->second, *scratch);
+            transferred.push_back(local->second);
+        }
+    }
+    for (Unit* unit : transferred)
+        unit->ResolveReferences(gBattle);
+    for (Unit* unit : fresh) {
+        unit->ResolveReferences(gBattle);
+        unit->InitialiseForType();
+    }
+
+    const bool withEvents = file->ReadUInt8() == 1;
+    std::vector<Unit*> order;
+    for (int i = 0; i < localUnits.Count(); ++i)
+        order.push_back(static_cast<Unit*>(localUnits.GetAt(i)));
+    if (withEvents) {
+        // Both machines hold their units in the order the computing side sent them.
+        std::stable_sort(order.begin(), order.end(), [&](Unit* a, Unit* b) {
+            const auto pa = peerPosition.find(a->GetIdentityCode());
+            const auto pb = peerPosition.find(b->GetIdentityCode());
+            const int ia = pa == peerPosition.end() ? INT32_MAX : pa->second;
+            const int ib = pb == peerPosition.end() ? INT32_MAX : pb->second;
+            return ia < ib;
+        });
+    } else if (whole) {
+        std::stable_sort(order.begin(), order.end(), [](Unit* a, Unit* b) {
+            if (a->formationWord != b->formationWord)
+                return a->formationWord < b->formationWord;
+            return a->GetIdentityCode() < b->GetIdentityCode();
+        });
+    }
+    for (int i = 0; i < static_cast<int>(order.size()); ++i)
+        localUnits.SetAt(i, order[static_cast<size_t>(i)], false);
+    bool read = true;
+    if (withEvents) {
+        read = gBattle->ReadEventList(*file);
+    } else if (whole) {
+        gBattle->UpdateAllUnits();
+        gBattle->ComputeSideScores(true, false, nullptr, nullptr, nullptr);
+        gBattle->ResetReplayCounters();
+    }
+    if (whole || localSide_ == 1)
+        gBattle->sideState[0] = received->sideState[0];
+    if (whole || localSide_ == 0)
+        gBattle->sideState[1] = received->sideState[1];
+    delete received;
+    delete file;
+    delete scratch;
+    if (!read) {
+        FailNetGame();
+        return false;
+    }
+    return true;
+}
