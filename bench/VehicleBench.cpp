@@ -7,7 +7,6 @@
 #include "bench/BenchDisplay.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
-#include "platform/Display.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 #include "unitkinds/UnitKinds.h"
@@ -33,32 +32,16 @@ struct Vehicles {
     std::vector<VehicleUnit*> units;
     Vehicles()
     {
-        UseBuildProgramFolder();
-        gApplication = new Application;
-        platform::DisplayOptions options;
-        options.headless = true;
-        options.windowWidth = kWidth;
-        options.windowHeight = kHeight;
-        if (!gApplication->CreateMainWindow(options) || !gApplication->StartRenderer() ||
-            !LoadGameDataTables())
+        if (!StartUnitBenchDisplay(kWidth, kHeight))
             return;
-        RegisterUnitKinds();
-        gApplication->SetDrawing3D(true);
         game = new Game;
         gGame = game;
         battle = new Battle;
         battle->date = 4406;
         battle->inSetup = 0;
         gBattle = battle;
-        auto* map = new Battlefield;
-        map->SetHeightUnit(1.0f);
-        map->Allocate(20, 20);
-        for (int x = 0; x < 20; ++x)
-            for (int y = 0; y < 20; ++y)
-                map->SetCellSource(x, y, 10.0f + std::sin(x * 0.3f), 0, 0);
-        map->BuildTerrain();
-        map->FinishTerrain();
-        battle->SetBattlefield(map);
+        Battlefield* map =
+            BuildBenchBattlefield(*battle, 20, 1.0f, [](int x, int) { return 10.0f + std::sin(x * 0.3f); });
         map->LoadSoldierTextures();
         for (int i = 0; i < kVehicles; ++i) {
             auto* unit = new VehicleUnit();
@@ -112,10 +95,7 @@ void BM_FortyVehiclesAtFullDetail(benchmark::State& state)
         state.SkipWithError("no renderer or game data");
         return;
     }
-    for (auto _ : state)
-        vehicles.Frame();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    MeasureFrames(state, [&] { vehicles.Frame(); });
 }
 BENCHMARK(BM_FortyVehiclesAtFullDetail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
