@@ -130,6 +130,7 @@ void Renderer::DrawTriangle(float x0, float y0, float z0, float x1, float y1, fl
 
 void Renderer::DrawTriangleRecord(const float* c)
 {
+    ReportModelCall(ModelPrimitive::Triangle, 3, true, c, nullptr);
     const float* corners[3] = {c, c + 3, c + 6};
     DrawPolygon(3, corners, nullptr);
 }
@@ -150,6 +151,7 @@ void Renderer::DrawTexturedTriangle(float x0, float y0, float z0, float u0, floa
 
 void Renderer::DrawTriangleArrays(const float* positions, const float* texCoords)
 {
+    ReportModelCall(ModelPrimitive::Triangle, 3, true, positions, texCoords);
     const float* corners[3] = {positions, positions + 3, positions + 6};
     const float* uv[3] = {texCoords, texCoords + 2, texCoords + 4};
     texturedPolygon = true;
@@ -182,6 +184,7 @@ void Renderer::DrawTexturedQuad(float x0, float y0, float z0, float u0, float v0
 
 void Renderer::DrawQuadArrays(const float* positions, const float* texCoords)
 {
+    ReportModelCall(ModelPrimitive::Quad, 4, true, positions, texCoords);
     const float* corners[4] = {positions, positions + 3, positions + 6, positions + 9};
     const float* uv[4] = {texCoords, texCoords + 2, texCoords + 4, texCoords + 6};
     texturedPolygon = true;

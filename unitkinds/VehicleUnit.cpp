@@ -156,11 +156,6 @@ int32_t VehicleUnit::GetRemainingMen()
     return Type().crew - casualties;
 }
 
-void VehicleUnit::Draw(bool, float, float)
-{
-    // The vehicle's model is drawn by the scene pass of the 3-D view.
-}
-
 float VehicleUnit::ImpactAngleFromAbove(float px, float py, float height)
 {
     float e = HeadingDegrees(std::hypot(px - x, py - y), height - GetElevation());

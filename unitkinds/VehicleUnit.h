@@ -103,11 +103,20 @@ class VehicleUnit : public Unit {
     bool KindHook104(float px, float py) override;
     // IsSteady: not driving with its orders in force.
     bool KindHook106() override;
+    // The distant shape or the model with its crew, by how well the viewer knows the vehicle and
+    // how large it shows (view size), then the smoke column of a burning vehicle.
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
-    // The shadow on the ground under the drawn vehicle, and the replay's armour hit report over it
-    // (both come with the vehicle drawing; until then they draw nothing).
+    // The translucent patch under the vehicle from the footprint its model left.
     void DrawShadow(float sizeScale, bool partlyOutside);
+    // The replay's armour hit report over the vehicle, for 161 steps from the hit.
     void HitReportText();
+    // The state, morale, mobility and armament label over the vehicle.
+    void AppendStatusText() override;
+    // The own type's model code after the date substitution.
+    int32_t ModelType();
+    // The men who show in the hatches of the drawn type's model at the visible status.
+    void DrawCrewFigures(int32_t visibleStatus, int32_t drawnType, bool partlyOutside, float figureViewSize);
+    void DrawSmokeColumn();
     // With copy set, a fresh vehicle of the type is rated, so that only the type counts.
     float GetValue(int32_t useCopy, int32_t unused) override;
     // GetAvailabilityFactor: how readily the type is to be had in the scenario.
@@ -383,8 +392,8 @@ class VehicleUnit : public Unit {
     // A flame weapon, as the main weapon or on a mount.
     bool HasSpecialWeapon(int32_t variant);
     // Slot 114: the mounts' share of the fire option plus the main weapon's.
-    float ScoreMountFire(Unit* target, int32_t kind, bool wide, bool substitute, bool morale, int32_t selector,
-                         int32_t armourVariant, bool closeBonus) override;
+    float ScoreMountFire(Unit* target, int32_t kind, bool wide, bool substitute, bool morale,
+                         int32_t selector, int32_t armourVariant, bool closeBonus) override;
     bool HasTurret() const { return GetTurretTraverseClass(); }
     // The turret's heading on the map: the facing plus the turret angle, 0 to 360 degrees.
     float ComputeHeading() const;

@@ -1,0 +1,102 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "bench/BenchDisplay.h"
+#include "framework/Application.h"
+#include "map/Battlefield.h"
+#include "render/Renderer.h"
+#include "shell/Game.h"
+#include "unitkinds/UnitKinds.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
+
+// Target: 40 vehicles of the six tracked models and the open-topped one at full detail, each with
+// its crew and shadow, in well under a frame's 16.7 ms at 1024 x 768.
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kVehicles = 40;
+// A type of each model: 102, 36, 126, 128, 127, 225, 43.
+constexpr int kTypes[7] = {1, 2, 20, 21, 22, 23, 24};
+// Model units to metres as the unit pass scales a vehicle near the camera.
+constexpr float kModelScale = 28.867f;
+
+struct Vehicles {
+    Game* game = nullptr;
+    Battle* battle = nullptr;
+    std::vector<VehicleUnit*> units;
+    Vehicles()
+    {
+        if (!StartUnitBenchDisplay(kWidth, kHeight))
+            return;
+        game = new Game;
+        gGame = game;
+        battle = new Battle;
+        battle->date = 4406;
+        battle->inSetup = 0;
+        gBattle = battle;
+        Battlefield* map =
+            BuildBenchBattlefield(*battle, 20, 1.0f, [](int x, int) { return 10.0f + std::sin(x * 0.3f); });
+        map->LoadSoldierTextures();
+        for (int i = 0; i < kVehicles; ++i) {
+            auto* unit = new VehicleUnit();
+            unit->InitialiseFromType(kTypes[i % 7], 29, 3, 150.0f + 12.0f * static_cast<float>(i % 8),
+                                     150.0f + 14.0f * static_cast<float>(i / 8),
+                                     30.0f * static_cast<float>(i));
+            unit->InitialiseForType();
+            unit->present = 1;
+            unit->spottedLevel = 5;
+            unit->turretAngle = 30.0f;
+            unit->barrelElevation = 10.0f;
+            battle->UnitList().Append(unit);
+            units.push_back(unit);
+        }
+    }
+    ~Vehicles()
+    {
+        gBattle = nullptr;
+        delete battle;
+        gGame = nullptr;
+        delete game;
+        FreeGameDataTables();
+        delete gApplication;
+        gApplication = nullptr;
+    }
+    void Frame()
+    {
+        Renderer& r = *gRenderer;
+        if (!r.BeginFrame())
+            return;
+        r.SetProjection(0, 0, kWidth, kHeight, 60, 1, 2000);
+        r.LoadIdentity();
+        r.LookAt(195.0f, 80.0f, 60.0f, 195.0f, 200.0f, 10.0f, 0.0f, 0.0f, 1.0f);
+        for (VehicleUnit* unit : units) {
+            r.PushMatrix();
+            r.Translate(unit->x, unit->y, unit->GetElevation() + 0.09f);
+            r.RotateZ(unit->facing - 90.0f);
+            r.Scale(kModelScale, kModelScale, kModelScale);
+            unit->Draw(true, kModelScale, 10.0f);
+            r.PopMatrix();
+            unit->DrawShadow(kModelScale, true);
+        }
+        r.EndFrame();
+    }
+};
+
+void BM_FortyVehiclesAtFullDetail(benchmark::State& state)
+{
+    Vehicles vehicles;
+    if (!gRenderer || !vehicles.battle) {
+        state.SkipWithError("no renderer or game data");
+        return;
+    }
+    MeasureFrames(state, [&] { vehicles.Frame(); });
+}
+BENCHMARK(BM_FortyVehiclesAtFullDetail)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
