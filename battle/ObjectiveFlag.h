@@ -17,6 +17,9 @@ class ObjectiveFlag : public RootObject {
     static constexpr int32_t kContestedStrength = 30;
 
     ObjectiveFlag();
+    // A flag at a place drawn for a moment (a fortification's marker): no random placement, so the
+    // simulation's generator is left alone.
+    ObjectiveFlag(float px, float py, int32_t size) : x(px), y(py), sizeClass(size) {}
 
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;

@@ -13,7 +13,8 @@
 // Target: a whole battlefield frame of a generated 2 x 2 km map at 1024 x 768, seen from level 1,
 // with every scene pass built so far, at 60 frames a second or better (under 16.7 ms) at the
 // default options, the device's workers on every core. The heaviest options (unlimited horizon,
-// extreme fog in thick fog, the most camera shake) are measured beside it.
+// extreme fog in thick fog, the most camera shake) are measured beside it, and so is an "Extreme"
+// blizzard seen from level 0, where the most snow falls around the camera.
 
 namespace {
 
@@ -26,6 +27,7 @@ struct Scene {
     Battle* battle = nullptr;
     Pane* pane = nullptr;
     float yaw = 0.0f;
+    int32_t level = 1;
     Scene()
     {
         if (!StartBattleBenchDisplay(kWidth, kHeight))
@@ -58,12 +60,19 @@ struct Scene {
         battle->weatherCode = 5;
         battle->GetBattlefield()->SetShakeAmplitude(0.3f);
     }
+    void Blizzard()
+    {
+        game->SetOption(kOptionWeatherGraphics, 3);
+        battle->weatherCode = 7;
+        battle->conditionL = 3;
+        level = 0;
+    }
     void Frame()
     {
         Battlefield* map = battle->GetBattlefield();
         // The camera turns a little every frame, so the blocks are classified every frame.
         yaw += 0.002f;
-        map->SetCamera(0, 1000.0f, 300.0f, 1.2f + std::sin(yaw) * 0.3f, 1);
+        map->SetCamera(0, 1000.0f, 300.0f, 1.2f + std::sin(yaw) * 0.3f, level);
         map->InvalidateView();
         if (!gRenderer->BeginFrame())
             return;
@@ -73,28 +82,38 @@ struct Scene {
     }
 };
 
-void RunScene(benchmark::State& state, bool heaviest)
+enum class SceneOptions { kDefault, kHeaviest, kBlizzard };
+
+void RunScene(benchmark::State& state, SceneOptions options)
 {
     Scene scene;
     if (!gRenderer || !scene.battle) {
         state.SkipWithError("no renderer");
         return;
     }
-    if (heaviest)
+    if (options == SceneOptions::kHeaviest)
         scene.Heaviest();
+    else if (options == SceneOptions::kBlizzard)
+        scene.Blizzard();
     MeasureFrames(state, [&] { scene.Frame(); });
 }
 
 void BM_SceneFrameAtDefaultOptions(benchmark::State& state)
 {
-    RunScene(state, false);
+    RunScene(state, SceneOptions::kDefault);
 }
 BENCHMARK(BM_SceneFrameAtDefaultOptions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SceneFrameAtHeaviestOptions(benchmark::State& state)
 {
-    RunScene(state, true);
+    RunScene(state, SceneOptions::kHeaviest);
 }
 BENCHMARK(BM_SceneFrameAtHeaviestOptions)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SceneFrameInAnExtremeBlizzard(benchmark::State& state)
+{
+    RunScene(state, SceneOptions::kBlizzard);
+}
+BENCHMARK(BM_SceneFrameInAnExtremeBlizzard)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

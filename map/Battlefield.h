@@ -20,6 +20,8 @@ class PString;
 class GroundMark;
 class InfantryUnit;
 class MapStructure;
+class NamedPoint;
+class ObjectiveFlag;
 class PictureResource;
 class SightCache;
 struct SightCacheAnswer;
@@ -316,6 +318,7 @@ class Battlefield : public RootObject {
     // 1 when a level change is to be animated by the frames that follow.
     float LevelTransition() const { return levelTransition_; }
     void SetLevelTransition(float value) { levelTransition_ = value; }
+    void SetPreviousViewLevel(int32_t level) { previousViewLevel_ = level; }
     // The unit the camera follows, or null; moving the camera lets it go.
     void SetFollowTarget(Unit* unit)
     {
@@ -439,6 +442,23 @@ class Battlefield : public RootObject {
     void DrawUnitOverlays();
     void DrawGround();
     void DrawZoneOutlines();
+    // One border of a set-up zone between two ground points: a band standing on the ground and,
+    // with the cap flag, a flat ledge along its top that keeps it visible from above.
+    void DrawZoneEdge(bool cap, float x1, float y1, float x2, float y2);
+    // The colour (r, g, b) a zone code shows in on normal or snow ground.
+    static const float* ZoneColour(int32_t code, bool snow);
+    // One victory flag (or a fortification's marker flag): pole and cloth turned to the eye, or
+    // the cloth lying flat from view level 5 up.
+    void DrawPlacedObject(const ObjectiveFlag& flag);
+    // The cloth picture number offset (0..8 nations, 9 neutral, 10 holder hidden) the flag shows
+    // the viewing player.
+    static int32_t FlagClothIndex(const ObjectiveFlag& flag);
+    // One landmark's name at its place in the view.
+    void DrawLandmarkLabel(const NamedPoint& landmark);
+    // Where a landmark's name goes for a projected point in a pane of the size: false when the
+    // point lies outside it, else pulled inside by half the text's width plus a margin.
+    static bool PlaceLandmarkLabel(float sx, float sy, int32_t width, int32_t height, int32_t textWidth,
+                                   int32_t* x, int32_t* y);
     void ResetStructureFrameState();
     void DrawTerrainFeatures();
     void DrawMapRecords();
@@ -447,6 +467,11 @@ class Battlefield : public RootObject {
     void DrawGroundDecorations();
     void DrawEffectsPass();
     void DrawPrecipitation();
+    // Rain and snow make their particle set afresh on the next frame that shows them.
+    void ResetPrecipitation();
+    static constexpr int32_t kPrecipitationParticles = 1800;
+    // Particles drawn in each visible block for the weather, view level and weather-graphics option.
+    static int32_t PrecipitationCount(int32_t weather, int32_t level, int32_t option);
     void DrawLinearFeatures();
     void DrawLandmarkLabels();
     void DrawAnimatedGround();
@@ -659,6 +684,18 @@ class Battlefield : public RootObject {
     float lineBandStart_ = 0.001f;
     float lineBandEnd_ = 0.03025f;
     PictureResource* lineAtlas_ = nullptr;
+    PictureResource* flagPoleTextures_[2] = {};
+    // The rain and snow particles: made once, then moved every frame.
+    struct Precipitation {
+        uint8_t made = 0;
+        float directionX[kPrecipitationParticles] = {};
+        float directionY[kPrecipitationParticles] = {};
+        float offsetX[kPrecipitationParticles] = {};
+        float offsetY[kPrecipitationParticles] = {};
+        float drift[kPrecipitationParticles] = {};
+        int16_t phase[kPrecipitationParticles] = {};
+    };
+    Precipitation precipitation_;
     PictureResource* unitPictures_[kUnitPictureSlots] = {};
     PictureResource* flagPictures_[kUnitPictureSlots] = {};
     // The code a neighbour counts as when the base layer compares it with its cell.

@@ -24,6 +24,10 @@ constexpr int32_t kTileBase = 3000;
 constexpr int32_t kStandingTreeBase = 3200;
 constexpr int32_t kModelUnitType = 910;
 constexpr int32_t kRubbleTexture = 1250;
+// The order and target tapes' 32 styles, one band each.
+constexpr int32_t kLineAtlas = 2020;
+// The victory flags' poles: the first for a flag whose first status byte is set.
+constexpr int32_t kFlagPoleTextures[2] = {1230, 1231};
 // Ground marks of kinds 1 (small crater), 2 (large crater) and 3 (a fortification's dug earth);
 // the unused kind 0 looks like kind 1.
 constexpr int32_t kGroundMarkTextures[4] = {1251, 1251, 1252, 1253};
@@ -379,7 +383,12 @@ void Battlefield::LoadGraphics()
         }
     }
 
-    keep(gApplication->NewPictureVariant1(2020));
+    lineAtlas_ = gApplication->NewPictureVariant1(kLineAtlas);
+    keep(lineAtlas_);
+    for (int k = 0; k < 2; ++k) {
+        flagPoleTextures_[k] = gApplication->NewPicture(kPictureKindTexture, kFlagPoleTextures[k]);
+        keep(flagPoleTextures_[k]);
+    }
     texture(1222);
     texture(1223);
     structureTexture_ = gApplication->NewPicture(kPictureKindTexture, kRubbleTexture);
@@ -419,6 +428,8 @@ void Battlefield::FreeGraphics()
             loadedPictures_->RemoveAt(loadedPictures_->Count() - 1, true);
         DeleteAndNull(loadedPictures_);
     }
+    lineAtlas_ = nullptr;
+    flagPoleTextures_[0] = flagPoleTextures_[1] = nullptr;
     FreeSceneTextures();
 }
 

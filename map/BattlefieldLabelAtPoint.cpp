@@ -1,13 +1,18 @@
+#include <algorithm>
+
 #include "framework/PString.h"
 #include "map/Battlefield.h"
 #include "map/LabelAtPoint.h"
+#include "render/Renderer.h"
+#include "shell/BattleViewPane.h"
+#include "shell/Game.h"
+#include "shell/GameOptions.h"
 
 LabelAtPointNote gLabelAtPoint;
 
 void Battlefield::DrawLabelAtPoint(const PString& line1, int32_t style1, const PString& line2, int32_t style2,
                                    float px, float py, float pz)
 {
-    // Noted until the screen labels of units, sizes and landmarks draw it.
     gLabelAtPoint.line1 = line1.CString();
     gLabelAtPoint.line2 = line2.CString();
     gLabelAtPoint.style1 = style1;
@@ -16,4 +21,15 @@ void Battlefield::DrawLabelAtPoint(const PString& line1, int32_t style1, const P
     gLabelAtPoint.y = py;
     gLabelAtPoint.z = pz;
     ++gLabelAtPoint.count;
+    if (!gRenderer)
+        return;
+    // Labels rise with the unit markers, which the Scale option enlarges.
+    const int32_t scale = gGame ? std::clamp<int32_t>(gGame->Option(kOptionScale), 0, 4) : 0;
+    float sx = px, sy = py;
+    gRenderer->ProjectPoint(&sx, &sy, pz + 2.0f + static_cast<float>(scale) * 0.5f, true);
+    gLabelAtPoint.screenX = static_cast<int32_t>(sx);
+    gLabelAtPoint.screenY = static_cast<int32_t>(sy);
+    if (battleView_)
+        battleView_->DrawLabelBox(gLabelAtPoint.screenX, gLabelAtPoint.screenY, &line1, style1, &line2,
+                                  style2);
 }

@@ -5,6 +5,7 @@
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
 #include "models/UnitDrawing.h"
+#include "render/Renderer.h"
 #include "shell/Game.h"
 #include "shell/GameOptions.h"
 
@@ -26,17 +27,11 @@ void Battlefield::DrawUnitOverlays()
     gBattle->DrawUnits(values[0], values[1], values[2]);
 }
 
-// Filled by "Unit sizes, set-up zones, victory flags, order lines, landmarks and effects, rain and snow".
-void Battlefield::DrawZoneOutlines() {}
-
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::ResetStructureFrameState() {}
 
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::DrawMapRecords() {}
-
-// Filled by "Unit sizes, set-up zones, victory flags, order lines, landmarks and effects, rain and snow".
-void Battlefield::DrawVictoryFlags() {}
 
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::DrawTreeLayers() {}
@@ -44,17 +39,15 @@ void Battlefield::DrawTreeLayers() {}
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::DrawGroundDecorations() {}
 
-// Filled by "Unit sizes, set-up zones, victory flags, order lines, landmarks and effects, rain and snow".
-void Battlefield::DrawEffectsPass() {}
-
-// Filled by "Unit sizes, set-up zones, victory flags, order lines, landmarks and effects, rain and snow".
-void Battlefield::DrawPrecipitation() {}
+// The battle's running effects at the replay's current step; they take no part in picking.
+void Battlefield::DrawEffectsPass()
+{
+    if (gBattle && gRenderer && gRenderer->pickMode == 0)
+        gBattle->DrawEffects();
+}
 
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::DrawLinearFeatures() {}
-
-// Filled by "Unit sizes, set-up zones, victory flags, order lines, landmarks and effects, rain and snow".
-void Battlefield::DrawLandmarkLabels() {}
 
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::DrawAnimatedGround() {}

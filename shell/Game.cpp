@@ -12,6 +12,7 @@
 #include "framework/RadioButton.h"
 #include "framework/SoundManager.h"
 #include "framework/StreamedSound.h"
+#include "map/Battlefield.h"
 #include "shell/ShellStrings.h"
 #include "shell/TitlePane.h"
 #include "unitkinds/UnitKinds.h"
@@ -180,7 +181,9 @@ void Game::OnDeactivate()
 
 void Game::OnActivate()
 {
-    // A battlefield's timed effect starts afresh here once battles are drawn.
+    // Rain and snow start afresh: the time away would otherwise show as one long drift.
+    if (Battlefield* map = Battlefield::Current())
+        map->ResetPrecipitation();
 }
 
 void Game::OnFrame()

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/ObjectiveFlag.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
+#include "shell/GameOptions.h"
 #include "unitkinds/FortificationUnit.h"
 
 namespace {
@@ -211,8 +213,12 @@ void FortificationUnit::DrawMineSign()
 
 void FortificationUnit::DrawFlagMarker()
 {
-    // The flag itself is the victory-flag pass's placed object: Battlefield::DrawPlacedObject of
-    // a temporary flag with the marker's position and size class, when the map can draw one.
+    if (gGame && !gGame->Option(kViewVictoryFlags))
+        return;
+    if (Battlefield* map = Battlefield::Current()) {
+        const ObjectiveFlag flag(x, y, Subtype() == kLargeFlag ? 1 : 0);
+        map->DrawPlacedObject(flag);
+    }
 }
 
 void FortificationUnit::DrawSetupFootprint()
