@@ -176,10 +176,15 @@ int32_t Scenario::GetDominantForce(int32_t side) const
         if (unit.forceIndex >= 0 && unit.forceIndex < kForceCounters)
             counts[unit.forceIndex] += unit.GetRemainingMen() + 1;
     });
-    int32_t best = side == 1 ? 29 : 0;
-    for (int32_t i = best + 1; i < kForceCounters; ++i)
-        if (counts[i] > counts[best])
-            best = i;
+    // As for the main force: side 1's search starts at its own first index and wraps round, so
+    // forces listed below it are counted too.
+    const int32_t start = side == 1 ? 29 : 0;
+    int32_t best = start;
+    for (int32_t i = 1; i < kForceCounters; ++i) {
+        const int32_t index = (start + i) % kForceCounters;
+        if (counts[index] > counts[best])
+            best = index;
+    }
     return best;
 }
 

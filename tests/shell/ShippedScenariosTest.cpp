@@ -113,6 +113,10 @@ TEST_F(ShippedScenariosTest, EveryShippedBattleIsListedWithItsName)
         EXPECT_GE(summary.turnsLeft, 10u);
         EXPECT_GE(summary.unitCount, 15u) << shipped_[i].file;
         EXPECT_GT(summary.name.Length(), 0) << shipped_[i].file;
+        // Each side's flag is its own: the Axis side's force comes from the Axis rows (29 on), the
+        // Allied side's from the rows before them.
+        EXPECT_GE(summary.dominantForce[0], 29) << shipped_[i].file;
+        EXPECT_LT(summary.dominantForce[1], 29) << shipped_[i].file;
         // The file is named as its battle, spaces and all.
         EXPECT_EQ(std::string(summary.name.CString()), shipped_[i].file);
     }
