@@ -51,6 +51,21 @@ class Game : public ApplicationClient {
     void HandleCommand(int32_t command) override;
     void OnFrame() override;
     void Idle() override;
+    // Picks the detail levels from the display's memory (KB); with scale the amount is first
+    // weighed by this machine's speed.
+    void SetDetailLevel(int32_t speed, uint8_t scale) override;
+    // The detail level (0 most to 5) and the model detail (0 to 2) for the amount, weighed by
+    // the speed index when scale is set.
+    static void ChooseDetailLevels(int32_t speed, bool scale, int32_t speedIndex, int32_t& level,
+                                   int32_t& second);
+    // Hooks nothing calls.
+    void GetExtraText(PString& text) override;
+    bool Hook17(int32_t value) override;
+    bool Hook18(int32_t a, int32_t b, int32_t c) override;
+    bool Hook19(int32_t value) override;
+    bool Hook20(int32_t a, int32_t b) override;
+    bool Hook21() override;
+    void Hook22() override;
 
     // After the start picture: the main screen, then the game data.
     void Initialise();
@@ -110,8 +125,11 @@ class Game : public ApplicationClient {
     // Goes straight on with one human player; with two the password dialog is asked for.
     void AskPlayerPassword();
     // True when the game may go on (always without a dialog): the side's mark is set and the 3-D
-    // display is given back.
+    // display is given back. A wrong password beeps and offers the way back to the main screen.
     bool CheckPlayerPassword();
+    // The password dialog's field and cancel button while it shows, else null.
+    TextField* PasswordField() const { return passwordField_; }
+    Pane* PasswordCancelButton() const { return passwordCancel_; }
 
     // ---- Alerts (GameAlerts.cpp)
     void ShowAlert(int32_t kind);
@@ -211,6 +229,8 @@ class Game : public ApplicationClient {
     void SetViewingSide(int32_t side) { viewingSide_ = side & 1; }
     // 0 full model detail, 1 reduced, 2 least; picks how many looks the trees may take.
     int32_t ModelDetail() const { return modelDetail_; }
+    // The detail level handed to the Renderer, 0 (most) to 5.
+    int32_t DetailLevel() const { return detailLevel_; }
     void SetModelDetail(int32_t detail) { modelDetail_ = detail; }
 
     // True while the two machines of a network game exchange orders or turn data.
@@ -245,6 +265,8 @@ class Game : public ApplicationClient {
     static constexpr uint32_t kQuitSoundWait = 1450;
 
   private:
+    // The battle screen's display-option keys (typed with Shift): false for any other key.
+    bool HandleOptionKey(uint8_t code);
     void WritePreferencesFile();
     // Tells the terminal why the preferences file could not be used, once per run.
     void ReportPreferencesProblem(int32_t textId, int (*problemOf)(const char*));
@@ -255,8 +277,7 @@ class Game : public ApplicationClient {
     // Whether the current scenario's briefing is to be shown: it has the general or the local
     // side's text as asked, and its battle has not begun.
     bool BriefingWanted(bool general, bool localSide) const;
-    // Opens the dialog that asks the local side's password; false while player passwords are not
-    // built, and the game goes on as with one player.
+    // Opens the dialog that asks the local side's password (a new one when the side has none).
     bool ShowPasswordDialog();
     // Deletes the briefing and everything on screen; the dialogs that follow start afresh.
     void CloseBriefing();
@@ -315,6 +336,7 @@ class Game : public ApplicationClient {
     Pane* mainScreenPane_ = nullptr;
     Pane* mainScreenBackground_ = nullptr;
     TextField* passwordField_ = nullptr;
+    Pane* passwordCancel_ = nullptr;
     uint8_t wasShowing3D_ = 0;
     uint8_t tookDisplayAway_ = 0;
     Pane* dialogPane_ = nullptr;
@@ -335,6 +357,7 @@ class Game : public ApplicationClient {
 
     int32_t viewingSide_ = 0;
     int32_t modelDetail_ = 0;
+    int32_t detailLevel_ = 0;
     bool netExchangeBusy_ = false;
     uint8_t revealBySight_ = 0;
 };
