@@ -131,6 +131,23 @@ class Game : public ApplicationClient {
     TextField* PasswordField() const { return passwordField_; }
     Pane* PasswordCancelButton() const { return passwordCancel_; }
 
+    // ---- Between the turns of two-player games (GameTurns.cpp)
+    // Writes the game into "Autosave" in the saved-games folder (the operation's type when there
+    // is one); with reloadMark the file reloads as a network turn's autosave. False when it could
+    // not be written; the last autosave is then left as it was.
+    bool Autosave(bool reloadMark);
+    // After a player's orders: on one machine the players swap (the briefing offered in the first
+    // set-up); by e-mail the main screen asks for the turn file.
+    void HandOverTurn();
+    // The other player takes the machine: side, turn order, (on one machine) their own options,
+    // then their password.
+    void SwapPlayers();
+    // No click waits, the mouse is let go, and any mode but the battle's or an alert's ends.
+    void ResetBattleViewMode();
+    bool BriefingOffered() const { return briefingOffered_ != 0; }
+    void SetBriefingOffered(bool on) { briefingOffered_ = on ? 1 : 0; }
+    bool ReturnedToMainScreen() const { return returnedToMainScreen_ != 0; }
+
     // ---- Alerts (GameAlerts.cpp)
     void ShowAlert(int32_t kind);
     Pane* OpenAlert() const { return alertWindow_; }
@@ -319,6 +336,8 @@ class Game : public ApplicationClient {
     uint8_t operationAdvanced_ = 0;
     int32_t humanPlayers_ = 0;
     uint8_t emailInstructionsPending_ = 0;
+    uint8_t briefingOffered_ = 0;
+    uint8_t returnedToMainScreen_ = 0;
     uint8_t turnOrderFlag_ = 0;
     PString63 passwords_[2];
     uint8_t hasPassword_[2] = {0, 0};
