@@ -157,12 +157,39 @@ void BattleShell::SeedSharedRandom()
 
 void BattleShell::GetPassword(int32_t side, PString& out) const
 {
-    out.Assign(passwords_[side & 1]);
+    out.Assign(gGame ? gGame->PasswordRecord(side) : passwords_[side & 1]);
 }
 
 void BattleShell::SetPassword(int32_t side, const PString& value)
 {
-    passwords_[side & 1].Assign(value);
+    if (gGame)
+        gGame->SetPasswordRecord(side, value);
+    else
+        passwords_[side & 1].Assign(value);
+}
+
+void BattleShell::HandOverTurn()
+{
+    if (gGame)
+        gGame->HandOverTurn();
+}
+
+void BattleShell::Autosave(bool networkFlag)
+{
+    if (gGame)
+        gGame->Autosave(networkFlag);
+}
+
+void BattleShell::ResetBattleViewMode()
+{
+    if (gGame)
+        gGame->ResetBattleViewMode();
+}
+
+void BattleShell::SwapPlayers()
+{
+    if (gGame)
+        gGame->SwapPlayers();
 }
 
 uint32_t BattleShell::SpeedIndex() const

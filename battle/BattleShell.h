@@ -98,9 +98,9 @@ class BattleShell {
     virtual void SetScreenMode(int32_t mode);
     virtual void ShowAlert(int32_t kind);
     // Gives the turn to the other player (hotseat and e-mail).
-    virtual void HandOverTurn() {}
+    virtual void HandOverTurn();
     // Writes the autosave; the network flag is set while it runs in TCP/IP play.
-    virtual void Autosave(bool networkFlag) { (void)networkFlag; }
+    virtual void Autosave(bool networkFlag);
     // The computer opponent plays the side's turn: its set-up, or its orders.
     virtual void RunComputerTurn(int32_t side, bool setup);
     // In TCP/IP play: whether the peer is ready for the next phase (false: the command comes
@@ -111,7 +111,7 @@ class BattleShell {
     virtual int32_t NetworkState() const;
     virtual void SetNetworkState(int32_t state);
     virtual void ReadBattleFromPeer();
-    virtual void ResetBattleViewMode() {}
+    virtual void ResetBattleViewMode();
     // The per-turn time limit: whether it is on, the tick count at which the turn began (0 for
     // none) and whether its timer runs.
     virtual bool TimeLimitOn() const;
@@ -179,7 +179,7 @@ class BattleShell {
     virtual void ShowBattleView() {}
     // Views the finished battle from the other side ("Player passwords, keyboard commands,
     // autosave, turn hand-over and player swap" fills it).
-    virtual void SwapPlayers() {}
+    virtual void SwapPlayers();
     // The TCP/IP pause request; toggling answers the new state.
     virtual bool TogglePauseRequest();
     // A game message to the peer, waiting up to five seconds for room on the link.

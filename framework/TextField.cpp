@@ -19,12 +19,14 @@ TextField::~TextField()
 {
     if (registered_ && gApplication)
         gApplication->RegisterTextField(this, false);
+    WipeBuffer();
     delete[] buffer_;
 }
 
 void TextField::Place(Pane* parent, int32_t x, int32_t y, int32_t columns, int32_t rows, bool clientFlag,
                       bool selectOnFocus)
 {
+    WipeBuffer();
     columns_ = std::clamp(columns, 1, kMaxColumns);
     rows_ = std::max(rows, 1);
     clientFlag_ = clientFlag ? 1 : 0;
@@ -59,11 +61,20 @@ void TextField::GetText(PString& out) const
     out.AssignCString(Text());
 }
 
-void TextField::Clear()
+void TextField::WipeBuffer()
 {
     length_ = 0;
-    if (buffer_)
-        buffer_[0] = 0;
+    if (!buffer_)
+        return;
+    // Written through volatile so that the wipe of a buffer about to be freed is kept.
+    volatile char* bytes = buffer_;
+    for (int32_t i = 0; i <= Capacity(); ++i)
+        bytes[i] = 0;
+}
+
+void TextField::Clear()
+{
+    WipeBuffer();
     Invalidate();
 }
 
@@ -147,7 +158,7 @@ void TextField::Draw()
         const int32_t column = i % columns_;
         const int32_t row = i / columns_;
         cell.Clear();
-        cell.AppendChar(buffer_[i]);
+        cell.AppendChar(masked_ ? '*' : buffer_[i]);
         DrawText(cell, 4 + column * kCellWidth, 12 + row * kLineHeight, -1, kFieldFont, 0, 0, 0);
     }
     if (focused && !selected_ && caretShown_) {

@@ -24,7 +24,11 @@ class TextField : public Pane {
     void GetText(PString& out) const;
     const char* Text() const { return buffer_ ? buffer_ : ""; }
     int32_t Length() const { return length_; }
+    // Empties the field and overwrites every byte the text held.
     void Clear();
+    // A masked field shows a star for each character (a password typed where others may look).
+    void SetMasked(bool on) { masked_ = on ? 1 : 0; }
+    bool IsMasked() const { return masked_ != 0; }
     int32_t Capacity() const { return columns_ * rows_; }
     int32_t Columns() const { return columns_; }
     int32_t Rows() const { return rows_; }
@@ -42,6 +46,8 @@ class TextField : public Pane {
     void Draw() override;
 
   private:
+    void WipeBuffer();
+
     char* buffer_ = nullptr;
     int32_t length_ = 0;
     int32_t columns_ = 1;
@@ -51,4 +57,5 @@ class TextField : public Pane {
     uint8_t selected_ = 0;
     uint8_t caretShown_ = 1;
     uint8_t registered_ = 0;
+    uint8_t masked_ = 0;
 };

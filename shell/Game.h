@@ -51,6 +51,21 @@ class Game : public ApplicationClient {
     void HandleCommand(int32_t command) override;
     void OnFrame() override;
     void Idle() override;
+    // Picks the detail levels from the display's memory (KB); with scale the amount is first
+    // weighed by this machine's speed.
+    void SetDetailLevel(int32_t speed, uint8_t scale) override;
+    // The detail level (0 most to 5) and the model detail (0 to 2) for the amount, weighed by
+    // the speed index when scale is set.
+    static void ChooseDetailLevels(int32_t speed, bool scale, int32_t speedIndex, int32_t& level,
+                                   int32_t& second);
+    // Hooks nothing calls.
+    void GetExtraText(PString& text) override;
+    bool Hook17(int32_t value) override;
+    bool Hook18(int32_t a, int32_t b, int32_t c) override;
+    bool Hook19(int32_t value) override;
+    bool Hook20(int32_t a, int32_t b) override;
+    bool Hook21() override;
+    void Hook22() override;
 
     // After the start picture: the main screen, then the game data.
     void Initialise();
@@ -110,8 +125,28 @@ class Game : public ApplicationClient {
     // Goes straight on with one human player; with two the password dialog is asked for.
     void AskPlayerPassword();
     // True when the game may go on (always without a dialog): the side's mark is set and the 3-D
-    // display is given back.
+    // display is given back. A wrong password beeps and offers the way back to the main screen.
     bool CheckPlayerPassword();
+    // The password dialog's field and cancel button while it shows, else null.
+    TextField* PasswordField() const { return passwordField_; }
+    Pane* PasswordCancelButton() const { return passwordCancel_; }
+
+    // ---- Between the turns of two-player games (GameTurns.cpp)
+    // Writes the game into "Autosave" in the saved-games folder (the operation's type when there
+    // is one); with reloadMark the file reloads as a network turn's autosave. False when it could
+    // not be written; the last autosave is then left as it was.
+    bool Autosave(bool reloadMark);
+    // After a player's orders: on one machine the players swap (the briefing offered in the first
+    // set-up); by e-mail the main screen asks for the turn file.
+    void HandOverTurn();
+    // The other player takes the machine: side, turn order, (on one machine) their own options,
+    // then their password.
+    void SwapPlayers();
+    // No click waits, the mouse is let go, and any mode but the battle's or an alert's ends.
+    void ResetBattleViewMode();
+    bool BriefingOffered() const { return briefingOffered_ != 0; }
+    void SetBriefingOffered(bool on) { briefingOffered_ = on ? 1 : 0; }
+    bool ReturnedToMainScreen() const { return returnedToMainScreen_ != 0; }
 
     // ---- Alerts (GameAlerts.cpp)
     void ShowAlert(int32_t kind);
@@ -211,6 +246,8 @@ class Game : public ApplicationClient {
     void SetViewingSide(int32_t side) { viewingSide_ = side & 1; }
     // 0 full model detail, 1 reduced, 2 least; picks how many looks the trees may take.
     int32_t ModelDetail() const { return modelDetail_; }
+    // The detail level handed to the Renderer, 0 (most) to 5.
+    int32_t DetailLevel() const { return detailLevel_; }
     void SetModelDetail(int32_t detail) { modelDetail_ = detail; }
 
     // ---- TCP/IP play (GameNetwork.cpp, the panes in GameNetPanes.cpp)
@@ -298,6 +335,8 @@ class Game : public ApplicationClient {
     static constexpr uint32_t kQuitSoundWait = 1450;
 
   private:
+    // The battle screen's display-option keys (typed with Shift): false for any other key.
+    bool HandleOptionKey(uint8_t code);
     void WritePreferencesFile();
     // Tells the terminal why the preferences file could not be used, once per run.
     void ReportPreferencesProblem(int32_t textId, int (*problemOf)(const char*));
@@ -308,8 +347,7 @@ class Game : public ApplicationClient {
     // Whether the current scenario's briefing is to be shown: it has the general or the local
     // side's text as asked, and its battle has not begun.
     bool BriefingWanted(bool general, bool localSide) const;
-    // Opens the dialog that asks the local side's password; false while player passwords are not
-    // built, and the game goes on as with one player.
+    // Opens the dialog that asks the local side's password (a new one when the side has none).
     bool ShowPasswordDialog();
     // Deletes the briefing and everything on screen; the dialogs that follow start afresh.
     void CloseBriefing();
@@ -376,6 +414,8 @@ class Game : public ApplicationClient {
     uint8_t operationAdvanced_ = 0;
     int32_t humanPlayers_ = 0;
     uint8_t emailInstructionsPending_ = 0;
+    uint8_t briefingOffered_ = 0;
+    uint8_t returnedToMainScreen_ = 0;
     uint8_t turnOrderFlag_ = 0;
     PString63 passwords_[2];
     uint8_t hasPassword_[2] = {0, 0};
@@ -393,6 +433,7 @@ class Game : public ApplicationClient {
     Pane* mainScreenPane_ = nullptr;
     Pane* mainScreenBackground_ = nullptr;
     TextField* passwordField_ = nullptr;
+    Pane* passwordCancel_ = nullptr;
     uint8_t wasShowing3D_ = 0;
     uint8_t tookDisplayAway_ = 0;
     Pane* dialogPane_ = nullptr;
@@ -413,6 +454,7 @@ class Game : public ApplicationClient {
 
     int32_t viewingSide_ = 0;
     int32_t modelDetail_ = 0;
+    int32_t detailLevel_ = 0;
     uint8_t revealBySight_ = 0;
 };
 

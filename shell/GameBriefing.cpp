@@ -53,7 +53,6 @@ constexpr int32_t kCommandPlayModeChosen = 111;
 constexpr int32_t kCommandHideTimeLimit = 112;
 constexpr int32_t kCommandShowTimeLimit = 113;
 constexpr int32_t kCommandFirstMode = 114;
-constexpr int32_t kCommandPasswordEntered = 118;
 
 // Three-frame strips: normal, pressed, under the mouse.
 constexpr int32_t kStripStyle = 3;
@@ -158,6 +157,8 @@ void Game::ForgetDialogPane(Pane* pane)
     for (PopupMenu*& popup : optionPopups_)
         popup = nullptr;
     timeLimitPopup_ = nullptr;
+    passwordField_ = nullptr;
+    passwordCancel_ = nullptr;
 }
 
 void Game::ForgetBriefingPane(BriefingTextPane* pane)
@@ -405,35 +406,4 @@ bool Game::ApplyPlayMode()
         graphicsReload_ = gBattle->sideSetupCount[other] != 0 ? 1 : 0;
     }
     return true;
-}
-
-void Game::AskPlayerPassword()
-{
-    wasShowing3D_ = gApplication && gApplication->IsDrawing3D() ? 1 : 0;
-    tookDisplayAway_ = 0;
-    if (humanPlayers_ == 2 && ShowPasswordDialog()) {
-        // The dialog covers the battlefield, which need not be drawn under it.
-        if (wasShowing3D_ && gBattle) {
-            gBattle->ShowBattlefield(false);
-            tookDisplayAway_ = 1;
-        }
-        return;
-    }
-    HandleCommand(kCommandPasswordEntered);
-}
-
-bool Game::CheckPlayerPassword()
-{
-    if (passwordField_)
-        return false;
-    hasPassword_[localSide_ & 1] = 1;
-    if (tookDisplayAway_ && gBattle)
-        gBattle->ShowBattlefield(true);
-    tookDisplayAway_ = 0;
-    return true;
-}
-
-bool Game::ShowPasswordDialog()
-{
-    return false;
 }

@@ -1,0 +1,108 @@
+// Between the turns of a two-player game: the autosave, the hand-over to the other player on one
+// machine or by e-mail, and the swap of the local player with that player's own options.
+#include <algorithm>
+#include <utility>
+
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "framework/Application.h"
+#include "framework/FileStream.h"
+#include "framework/SoundManager.h"
+#include "map/Battlefield.h"
+#include "shell/Game.h"
+
+namespace {
+
+constexpr int kAutosaveNameString = 390;
+// Battle view states: nothing drawn, covered (the briefing offered), drawn.
+constexpr int32_t kViewNoScene = 0;
+constexpr int32_t kViewCovered = 1;
+constexpr int32_t kViewDrawn = 2;
+
+void SetViewState(int32_t state)
+{
+    if (gBattle && gBattle->GetBattlefield())
+        gBattle->GetBattlefield()->SetViewState(state);
+}
+
+} // namespace
+
+bool Game::Autosave(bool reloadMark)
+{
+    PString63 name;
+    name.LoadResource(kAutosaveNameString);
+    FileStream* file = Application::CreateTextFile(gOperation ? "qvf0" : "qve0", name.CString(),
+                                                   gSavedGamesFolderName.CString(), 6);
+    if (!file)
+        return false;
+    const uint8_t savedMark = autosaveReload_;
+    if (reloadMark)
+        autosaveReload_ = 1;
+    WriteSavedGame(*file);
+    autosaveReload_ = savedMark;
+    // The stream keeps the last autosave until the new one is whole on disk.
+    const bool saved = file->Close();
+    delete file;
+    return saved;
+}
+
+void Game::HandOverTurn()
+{
+    if (playKind_ == kPlayOneMachine) {
+        SetViewState(kViewNoScene);
+        SwapPlayers();
+        if (gBattle) {
+            if (!turnOrderFlag_ && gBattle->inSetup) {
+                briefingOffered_ = 1;
+                SetViewState(kViewCovered);
+            } else {
+                SetViewState(kViewDrawn);
+            }
+        }
+        return;
+    }
+    if (playKind_ != kPlayEmail)
+        return;
+    if (gOperation && !operationAdvanced_ && gBattle && gBattle->sideState[0] == 1 &&
+        gBattle->sideState[1] == 1)
+        ++gOperation->currentTurn;
+    if (gSoundManager)
+        gSoundManager->StopAll();
+    SetScreenMode(kScreenModeNone);
+    returnedToMainScreen_ = 1;
+    if (gBattle)
+        gBattle->ShowBattlefield(false);
+    // The main screen shows the e-mail instructions, whose closing asks for the turn file; without
+    // the mark it would take the game for a one-player game and offer nothing.
+    emailInstructionsPending_ = 1;
+    ShowMainScreen(true);
+}
+
+void Game::SwapPlayers()
+{
+    turnOrderFlag_ = turnOrderFlag_ ? 0 : 1;
+    localSide_ = 1 - (localSide_ & 1);
+    const bool hotseat = playKind_ == kPlayOneMachine && humanPlayers_ == 2;
+    if (hotseat) {
+        // Each player keeps their own display options; the fog of war is the battle's.
+        const int8_t fog = options_[kOptionFogOfWar];
+        std::swap_ranges(options_, options_ + kOptionsBlockSize, secondOptions_);
+        options_[kOptionFogOfWar] = fog;
+        for (int32_t i = 0; i < kOptionsBlockSize; ++i)
+            ApplyOption(i);
+    }
+    if (gBattle)
+        gBattle->RefreshDisplay();
+    if (humanPlayers_ == 2)
+        AskPlayerPassword();
+}
+
+void Game::ResetBattleViewMode()
+{
+    if (gBattle)
+        gBattle->pendingClick = 0;
+    if (gApplication)
+        gApplication->ReleaseMouse();
+    if (screenMode_ != kScreenModeBattle && screenMode_ != kScreenModeAlert)
+        SetScreenMode(kScreenModeNone);
+}
