@@ -388,6 +388,7 @@ void Battlefield::LoadGraphics()
     for (int32_t i = 0; structures_ && i < structures_->Count(); ++i)
         static_cast<MapStructure*>(structures_->GetAt(i))->LoadGraphics(true);
     LoadSceneTextures();
+    LoadEffectTextures();
     if (gGame)
         gGame->StepWaitIndicator();
 }
@@ -420,6 +421,7 @@ void Battlefield::FreeGraphics()
         DeleteAndNull(loadedPictures_);
     }
     FreeSceneTextures();
+    FreeEffectTextures();
 }
 
 void Battlefield::BindStructureTexture()

@@ -4,6 +4,7 @@
 
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
+#include "render/Renderer.h"
 #include "models/UnitDrawing.h"
 #include "shell/Game.h"
 #include "shell/GameOptions.h"
@@ -44,8 +45,12 @@ void Battlefield::DrawTreeLayers() {}
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::DrawGroundDecorations() {}
 
-// Filled by "Unit sizes, set-up zones, victory flags, order lines, landmarks and effects, rain and snow".
-void Battlefield::DrawEffectsPass() {}
+void Battlefield::DrawEffectsPass()
+{
+    // Effects are never picked.
+    if (gBattle && gRenderer && gRenderer->pickMode == 0)
+        gBattle->DrawEffects();
+}
 
 // Filled by "Unit sizes, set-up zones, victory flags, order lines, landmarks and effects, rain and snow".
 void Battlefield::DrawPrecipitation() {}
