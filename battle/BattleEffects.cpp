@@ -59,6 +59,8 @@ void Battle::SpawnShotEffect(BattleEvent* event)
         shot->hasOrigin = 1;
     }
     shot->heading = HeadingDegrees(event->endX - event->x, event->endY - event->y);
+    if (shot->kind == ShotEffect::kFlameKind)
+        shot->LengthenFlame();
     effects_->Append(shot);
 }
 

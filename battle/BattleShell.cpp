@@ -7,14 +7,13 @@
 #include "framework/Random.h"
 #include "framework/SoundManager.h"
 #include "framework/Timing.h"
+#include "map/Battlefield.h"
 #include "platform/Events.h"
 #include "shell/Game.h"
 #include "shell/NetworkLink.h"
 
 namespace {
 BattleShell gDefaultShell;
-// The class battle sounds share the channels under until they are placed on the map.
-constexpr int32_t kBattleSoundClass = 28;
 } // namespace
 
 BattleShell* gBattleShell = &gDefaultShell;
@@ -271,10 +270,10 @@ uint32_t BattleShell::Ticks() const
     return TickCount();
 }
 
-void BattleShell::PlayBattleSound(const BattleEvent& event, Battlefield*)
+void BattleShell::PlayBattleSound(const BattleEvent& event, Battlefield* map)
 {
-    if (gSoundManager && event.soundNumber != 0)
-        gSoundManager->PlaySound(event.soundNumber, kBattleSoundClass);
+    if (map && event.soundNumber != 0)
+        map->PlayBattleSound(event);
 }
 
 void BattleShell::GameCommand(int32_t command)

@@ -149,9 +149,7 @@ class BattleShell {
     virtual uint32_t Ticks() const;
 
     // --- The replay and the end of the battle. ---
-    // Plays a battle sound at its place on the map. Until positional battle sounds come with
-    // "Battle effects, shots in flight, weapon-fire effects and positional battle sounds" the
-    // sound plays its number once through the sound manager.
+    // Plays a battle sound at its place on the map (or following its unit).
     virtual void PlayBattleSound(const BattleEvent& event, Battlefield* map);
     // The battle view's control object takes a state change (1: the replay has ended).
     virtual void SetViewControlState(int32_t state) { (void)state; }

@@ -35,6 +35,7 @@ Battlefield::Battlefield()
 Battlefield::~Battlefield()
 {
     FreeSoldierTextures();
+    FreeEffectTextures();
     DeleteAndNull(timedObjects_);
     DeleteAndNull(secondTimedObjects_);
     DeleteAndNull(groundMarks_);

@@ -593,6 +593,35 @@ class Battlefield : public RootObject {
     // soldier of the period (ModelUnit); nothing when there is none.
     void DrawTemplateSoldier(int32_t kind, int32_t period, float px, float py, float pz, float heading,
                              float poseAngle, bool partlyOutside, float viewSize, bool lowered);
+    // ---- The replay's effect textures: shell streaks (row A, one a side), debris pieces (the
+    // effect row, 8 slots), fragments on soft or built-up ground (row B, 3 slots), three flames,
+    // twenty smoke frames (two sets of ten, swelling), the muzzle flash and puff, and the smoke
+    // of a smoke patch. A slot out of range or without a picture draws untextured.
+    static constexpr int32_t kStreakSlots = 2;
+    static constexpr int32_t kDebrisSlots = 8;
+    static constexpr int32_t kFragmentSlots = 3;
+    static constexpr int32_t kFlameSlots = 3;
+    static constexpr int32_t kSmokeFrames = 20;
+    void LoadEffectTextures();
+    void FreeEffectTextures();
+    void UseTextureVariantA(int32_t k);
+    // One of the three flames, chosen by the cosmetic generator.
+    void UseRandomTextureVariant();
+    void BindEffectTexture(int32_t k);
+    void UseTextureVariantB(int32_t k);
+    void SelectSmokeTexture();
+    // The 16 upright quads of decoration pattern n (flames, smoke) standing on the ground about
+    // (x, y), spread by the factor and the pattern's heights times the height scale.
+    void DrawGroundedQuad(int32_t pattern, float px, float py, float heightScale, float spread);
+    // A box of flame or smoke on the ground at (x, y): half size s, height h, height factor k;
+    // relative when the caller's matrix already stands at the point.
+    void DrawGroundedSprite(float px, float py, float s, float h, float k, bool relative);
+    PictureResource* SmokeFrameTexture(int32_t i) const
+    {
+        return i >= 0 && i < kSmokeFrames ? smokeFrames_[i] : nullptr;
+    }
+    PictureResource* MuzzleFlashTexture() const { return muzzleFlash_; }
+    PictureResource* MuzzlePuffTexture() const { return muzzlePuff_; }
     PictureResource* DistantGroundTexture() const { return distantGround_; }
     // The pane the scene is drawn in (not owned); null draws nothing.
     void SetViewPane(Pane* pane) { viewPane_ = pane; }
@@ -626,6 +655,13 @@ class Battlefield : public RootObject {
     // The battle-sound lists: one-shot sounds (dropped when finished) and persistent ones.
     PointerList* OneShotSounds() const { return timedObjects_; }
     PointerList* PersistentSounds() const { return secondTimedObjects_; }
+    // Makes, starts and lists the sound of a battle sound event, heard from where the viewing
+    // side places it; a one-shot sound near the camera may shake it.
+    void PlayBattleSound(const BattleEvent& event);
+    // A vehicle's engine and track loops stop and are deleted; other units keep theirs.
+    void StopUnitSounds(Unit* unit);
+    // Every sound that follows the unit leaves both lists and is deleted: the unit is going.
+    void DropUnitSounds(const Unit* unit);
 
     // Metres a height index stands for, for a height unit.
     static double IndexElevation(int32_t index, float unit)
@@ -830,6 +866,14 @@ class Battlefield : public RootObject {
     PictureResource* distantGround_ = nullptr;
     PictureResource* northMarker_ = nullptr;
     PictureResource* exitTextures_[2] = {};
+    PictureResource* streakTextures_[kStreakSlots] = {};
+    PictureResource* debrisTextures_[kDebrisSlots] = {};
+    PictureResource* fragmentTextures_[kFragmentSlots] = {};
+    PictureResource* flameTextures_[kFlameSlots] = {};
+    PictureResource* smokeFrames_[kSmokeFrames] = {};
+    PictureResource* muzzleFlash_ = nullptr;
+    PictureResource* muzzlePuff_ = nullptr;
+    PictureResource* smokeTexture_ = nullptr;
     PictureResource* soldierTexture_ = nullptr;
     PictureResource* shadowTexture_ = nullptr;
     PictureResource* weaponTextures_[kWeaponTextureSlots] = {};

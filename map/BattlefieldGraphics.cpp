@@ -397,6 +397,7 @@ void Battlefield::LoadGraphics()
     for (int32_t i = 0; structures_ && i < structures_->Count(); ++i)
         static_cast<MapStructure*>(structures_->GetAt(i))->LoadGraphics(true);
     LoadSceneTextures();
+    LoadEffectTextures();
     if (gGame)
         gGame->StepWaitIndicator();
 }
@@ -431,6 +432,7 @@ void Battlefield::FreeGraphics()
     lineAtlas_ = nullptr;
     flagPoleTextures_[0] = flagPoleTextures_[1] = nullptr;
     FreeSceneTextures();
+    FreeEffectTextures();
 }
 
 void Battlefield::BindStructureTexture()

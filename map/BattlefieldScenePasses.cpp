@@ -4,6 +4,7 @@
 
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
+#include "render/Renderer.h"
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "framework/RootObject.h"
 
@@ -37,6 +38,11 @@ class ShotEffect : public BattleEffect {
   public:
     // Model codes from this one up are heavy shells that throw fragments and keep no origin.
     static constexpr int32_t kHeavyKind = 20;
+    // The flame jet: it lives at least this many steps, twice its flight.
+    static constexpr int32_t kFlameKind = 18;
+    static constexpr int32_t kFlameMinimumSteps = 120;
+    // The shotgun-like kind's cloud of pellets.
+    static constexpr int32_t kPellets = 600;
 
     void Draw(int32_t step) override;
     bool SpawnsFollowUps() const override { return true; }
@@ -60,13 +66,35 @@ class ShotEffect : public BattleEffect {
     // Shown at all: the round is seen and flies for some steps.
     uint8_t seen = 0;
     float originHeightOffset = 0.0f;
-    // Cleared at creation; the shot's drawing keeps them.
+    // Cleared at creation; the flame jet sets it once lengthened.
     uint8_t firstDrawn = 0;
-    float pelletOffset[2] = {0.0f, 0.0f};
+    // The flame jet's flight before it was lengthened: the jet grows over it and its tail
+    // follows over it at the end.
+    int32_t firstLifetime = 0;
+    // The pellets' spread about the target (x, y, z each), made on the first draw that needs it.
+    std::unique_ptr<float[]> pelletOffsets;
+
+    // A flame jet lasts twice its flight, at least kFlameMinimumSteps; called once, as the shot is
+    // made, so that its end never depends on a frame being drawn.
+    void LengthenFlame();
+
+  private:
+    // The projectile at fraction f of its flight, in a frame at its point turned to its heading.
+    void DrawProjectile(float f, float size, float zo, float zt, float reach);
+    // A rocket's smoke: along its path when launched from the air, else the launcher's cloud.
+    void DrawSmokeTrail(float f, float ox, float oy, float zo, float zt, float arcFactor);
+    void DrawFlame(int32_t step, float ox, float oy, float oz, float aim);
 };
 
 // Pieces of one kind shared by blasts and debris: velocity, angles, spin, size and texture.
 struct EffectPieces {
+    // Draws the pieces from the last to the first as they are t seconds after the start, those
+    // whose height relative to the centre is above the floor; the slot's texture from the effect
+    // row (family 0) or the fragment row.
+    void Draw(float t, float floor, int32_t family) const;
+    // The four draws every piece ends with: two start angles and two spin rates.
+    void DrawSpin(int32_t i);
+
     static constexpr int32_t kMaxPieces = 250;
     int32_t count = 0;
     float velocity[kMaxPieces][3] = {};

@@ -9,7 +9,6 @@
 #include "render/BoundingBox.h"
 #include "render/Renderer.h"
 #include "unitkinds/InfantryUnit.h"
-#include "units/FireEffectNote.h"
 #include "units/GameDataTables.h"
 #include "units/WeaponRounds.h"
 
@@ -81,8 +80,8 @@ void DrawGunModel(const MeshModel& m, int fireAfter, bool po)
     r.Translate(-m.pivot[0], -m.pivot[1], -m.pivot[2]);
     DrawGunRuns(m, Phase::Elevating, po, 0, fireAfter, &slot);
     if (gDrawnGunUnit) {
-        DrawFireEffect(*gDrawnGunUnit, 1.0f, m.muzzle[0], m.muzzle[1], m.muzzle[2]);
-        ApplyGunRecoil(*gDrawnGunUnit, -0.012f);
+        gDrawnGunUnit->DrawFireEffect(1.0f, m.muzzle[0], m.muzzle[1], m.muzzle[2]);
+        gDrawnGunUnit->ApplyGunRecoil(-0.012f);
     }
     DrawGunRuns(m, Phase::Elevating, po, fireAfter, CountPhase(m, Phase::Elevating), &slot);
     r.PopMatrix();
@@ -170,7 +169,7 @@ void InfantryUnit::DrawGenericGun(float size, Unit* unit)
     if (Culled(70.0f, 130.0f, 30.0f, &po))
         return;
     if (unit)
-        DrawFireEffect(*unit, 300.0f, 0.0f, 65.0f, 21.5f);
+        unit->DrawFireEffect(300.0f, 0.0f, 65.0f, 21.5f);
     Battlefield* map = Battlefield::Current();
     const MeshModel& m = gGenericGun;
     auto runs = [&](int from, int to) { soldier::DrawRuns(m, po, from, to); };
@@ -196,7 +195,7 @@ void InfantryUnit::DrawGenericGun(float size, Unit* unit)
     wheelFaces();
     r.cullingSense = true;
     if (unit)
-        ApplyGunRecoil(*unit, -9.0f);
+        unit->ApplyGunRecoil(-9.0f);
     r.RotateX(-13.0f);
     r.SetColor(0.14f, 0.17f, 0.12f);
     runs(10, 11);
@@ -219,7 +218,7 @@ void InfantryUnit::DrawSizedWeaponModel(float sizeValue, bool kind9)
     bool po = true;
     if (Culled(50.0f, 90.0f, 100.0f, &po))
         return;
-    DrawFireEffect(*this, 340.0f, 0.0f, 61.0f, 90.0f);
+    DrawFireEffect(340.0f, 0.0f, 61.0f, 90.0f);
     const MeshModel& m = gSizedWeapon;
     const float light = gBattle ? (gBattle->lightCondition == 1   ? 1.0f
                                    : gBattle->lightCondition == 3 ? 0.45f

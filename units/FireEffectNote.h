@@ -1,6 +1,7 @@
 #pragma once
-// What the models last asked of the weapon-fire effects, kept until the effects of weapon fire
-// (flash, smoke and recoil driven by the fire timer) draw them.
+// What the models last asked of the weapon-fire effects (the unit, its model scale and muzzle
+// point, the recoil amount, and how many times each was asked): the model tests read it to see
+// where a model calls them.
 #include <cstdint>
 
 class Unit;
@@ -14,8 +15,3 @@ struct FireEffectNote {
 };
 
 extern FireEffectNote gFireEffectNote;
-
-// The flash and smoke of the unit's weapon at the muzzle of the model being drawn (model scale,
-// muzzle point in model units), and the barrel's recoil along the current frame's y axis.
-void DrawFireEffect(Unit& unit, float modelScale, float muzzleX, float muzzleY, float muzzleZ);
-void ApplyGunRecoil(Unit& unit, float amount);

@@ -22,6 +22,9 @@ Unit::Unit(int32_t unitKind) : kind(unitKind)
 Unit::~Unit()
 {
     BattleScreen::ForgetUnit(this);
+    // Sounds that follow the unit would otherwise ask a deleted unit where it is.
+    if (Battlefield* map = Battlefield::Current())
+        map->DropUnitSounds(this);
     DeleteAndNull(ownedObject);
     Unit::ReleaseHandles();
     DeleteAndNull(ownName);

@@ -557,6 +557,14 @@ class Unit : public BoundingBox {
     // Whether the area target may be shown, with its point and kind.
     bool GetShownAreaTarget(float* outX, float* outY, uint8_t* outKind);
 
+    // --- Weapon-fire effects, drawn by the models at the muzzle in the model's own frame. ---
+    // The flame or smoke of the unit's weapon at the muzzle point (model units), by the fire
+    // timer; nothing in a pick pass or once the timer has run down.
+    void DrawFireEffect(float modelScale, float muzzleX, float muzzleY, float muzzleZ);
+    // Moves the current frame along its y axis (the barrel) by the recoil of the moment; the
+    // amount is negative to move back. The caller draws the barrel after it and restores.
+    void ApplyGunRecoil(float amount);
+
     // --- Roster numbers, formation labels and set-up placement. ---
     void AssignRosterNumber();
     // Draws the leader's surname (and a squad's second leader's) from the nation's list, keeping

@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+// What the grounded flame and smoke shapes were last asked to draw, kept until the decoration
+// pass draws them: the number of calls of each and the last arguments.
+struct GroundedDrawNote {
+    int32_t quads = 0;
+    int32_t pattern = 0;
+    float heightScale = 0.0f;
+    float spread = 0.0f;
+    int32_t sprites = 0;
+    float x = 0.0f, y = 0.0f, halfSize = 0.0f, height = 0.0f, factor = 0.0f;
+    bool relative = false;
+};
+extern GroundedDrawNote gGroundedDrawNote;

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/SoundObject.h"
+
+class Unit;
+
+// A sound placed in the 3-D scene: the sound manager works its loudness and pan out from where it
+// lies in the camera's frame and how far it carries.
+class PositionalSound : public SoundObject {
+  public:
+    float GetRankDistance() override { return ListenerDistance(); }
+    // Places the sound at a world point through the camera's frame, whatever matrix is current.
+    void PlaceInView(float px, float py, float pz);
+
+    float range = 0.0f;
+    float secondFactor = 1.0f;
+};
+
+// A battle sound that plays once, at a map point or following a unit.
+class BattleSound : public PositionalSound {
+  public:
+    bool IsFinished() override { return Channel() == nullptr; }
+    bool IsLooping() override { return false; }
+    bool Start() override;
+    // Moves the sound to where its unit now seems to be (an aircraft is heard from high above).
+    void UpdatePosition() override;
+    void InitAt(uint32_t number, int32_t code, float px, float py, float pz);
+    void InitOnUnit(uint32_t number, int32_t code, Unit* followed);
+
+    Unit* unit = nullptr;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+
+  private:
+    void Init(uint32_t number, int32_t code);
+};
+
+// A battle sound that loops until it is stopped: engines and tracks.
+class BattleSoundB : public PositionalSound {
+  public:
+    bool IsFinished() override { return false; }
+    bool IsLooping() override { return true; }
+    bool Start() override;
+    void UpdatePosition() override;
+    void InitAt(uint32_t number, int32_t code, float px, float py, float pz);
+    void InitOnUnit(uint32_t number, int32_t code, Unit* followed);
+
+    Unit* unit = nullptr;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+
+  private:
+    void Init(uint32_t number, int32_t code);
+};
