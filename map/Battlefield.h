@@ -584,10 +584,6 @@ class Battlefield : public RootObject {
     // Puts a one- or two-line label above the point; styles 0 to 2 choose its colour.
     void DrawLabelAtPoint(const PString& line1, int32_t style1, const PString& line2, int32_t style2,
                           float px, float py, float pz);
-    // The smoke picture made current for a column of smoke; a sprite standing on the ground at
-    // (x, y) under the current matrix, half width and height in its units, scaled.
-    void SelectSmokeTexture();
-    void DrawGroundedSprite(float px, float py, float halfWidth, float height, float scale, bool upright);
     PictureResource* faceTextures[kFaceSlots] = {};
     // One crew figure at the vehicle-model point in the carried pose (kind), through the template
     // soldier of the period (ModelUnit); nothing when there is none.

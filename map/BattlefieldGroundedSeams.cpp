@@ -1,7 +1,10 @@
 #include "map/Battlefield.h"
 #include "map/GroundedDrawNote.h"
+#include "map/GroundedSprite.h"
+#include "render/Renderer.h"
 
 GroundedDrawNote gGroundedDrawNote;
+GroundedSpriteNote gGroundedSpriteNote;
 
 // Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
 void Battlefield::DrawGroundedQuad(int32_t pattern, float px, float py, float heightScale, float spread)
@@ -24,4 +27,12 @@ void Battlefield::DrawGroundedSprite(float px, float py, float s, float h, float
     gGroundedDrawNote.height = h;
     gGroundedDrawNote.factor = k;
     gGroundedDrawNote.relative = relative;
+    gGroundedSpriteNote.x = px;
+    gGroundedSpriteNote.y = py;
+    gGroundedSpriteNote.halfWidth = s;
+    gGroundedSpriteNote.height = h;
+    gGroundedSpriteNote.scale = k;
+    gGroundedSpriteNote.upright = relative;
+    gGroundedSpriteNote.colour = gRenderer ? gRenderer->currentColor : 0;
+    ++gGroundedSpriteNote.sprites;
 }

@@ -1,10 +1,18 @@
 // The small sphere the weapon-fire effects scale and colour into flashes and flames.
+#include "models/SphereMesh.h"
 #include "models/VehicleModels.h"
 #include "models/geometry/SphereMesh.h"
 #include "render/Renderer.h"
 
+SphereMeshNote gSphereMeshNote;
+
 void DrawSphereMesh(bool partlyOutside)
 {
+    ++gSphereMeshNote.calls;
+    gSphereMeshNote.partlyOutside = partlyOutside;
+    gSphereMeshNote.colour = gRenderer ? gRenderer->CurrentColor() : 0;
+    if (!gRenderer)
+        return;
     Renderer& r = *gRenderer;
     const geometry::MeshModel& m = geometry::gSphere;
     // A caller may already draw with culling off (a flame seen from inside): keep what it had.

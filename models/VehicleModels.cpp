@@ -164,8 +164,8 @@ void FireAndRecoil(float x, float y, float z, float recoil)
 {
     if (!gDrawnVehicle)
         return;
-    DrawFireEffect(*gDrawnVehicle, kFireScale, x, y, z);
-    ApplyGunRecoil(*gDrawnVehicle, recoil);
+    gDrawnVehicle->DrawFireEffect(kFireScale, x, y, z);
+    gDrawnVehicle->ApplyGunRecoil(recoil);
 }
 
 } // namespace
