@@ -128,6 +128,7 @@ class InfantryUnit : public Unit {
     void KindHook125() override;
     bool KindHook127(bool anyKind) override;
     bool KindHook128() override;
+    void KindHook132() override;
     void PrepareTurn() override;
     bool IsHeadquarters(int32_t* level) override;
     bool IsSquad() override;
