@@ -71,7 +71,9 @@ TEST_F(WeaponFire, MortarBlastIsOneWhiteSphereAtItsAlpha)
     EXPECT_NEAR(static_cast<float>(gSphereMeshNote.colour >> 24) / 255.0f, q / (2.0f - q), 1.0f / 255.0f);
     EXPECT_EQ(gSphereMeshNote.colour & 0xFFFFFF, 0xFFFFFFu) << "white";
 
+    // The sphere's own triangles went to the listener; the flame weapon must add none.
     gSphereMeshNote = {};
+    drawn.clear();
     InfantryUnit* flame = ArmedUnit(6, 0, 4.5f);
     const DrawState found = StateNow();
     flame->DrawFireEffect(1.0f, 0.0f, 0.5f, 0.2f);
