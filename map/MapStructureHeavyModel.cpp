@@ -80,7 +80,11 @@ void MapStructure::DrawHeavyModel(bool near)
     if (!gRenderer)
         return;
     Renderer& r = *gRenderer;
-    const auto [level, picking, seeThrough, hideRoofs, roofsShown, j] = HeavyViewState(r.pickMode != 0);
+    // Named copies, not structured bindings: the wall lambdas capture them.
+    const HeavyView view = HeavyViewState(r.pickMode != 0);
+    const int32_t level = view.level, j = view.column;
+    const bool picking = view.picking, seeThrough = view.seeThrough, hideRoofs = view.hideRoofs;
+    const bool roofsShown = view.roofsShown;
     const float(&c)[4][2] = corners;
     const float fullHeight = kind == 48 ? 8.64f : 9.6f;
     float v = 1.0f;
@@ -222,7 +226,11 @@ void MapStructure::DrawTowerHallModel(bool near)
     if (!gRenderer)
         return;
     Renderer& r = *gRenderer;
-    const auto [level, picking, seeThrough, hideRoofs, roofsShown, j] = HeavyViewState(r.pickMode != 0);
+    // Named copies, not structured bindings: the wall lambdas capture them.
+    const HeavyView view = HeavyViewState(r.pickMode != 0);
+    const int32_t level = view.level, j = view.column;
+    const bool picking = view.picking, seeThrough = view.seeThrough, hideRoofs = view.hideRoofs;
+    const bool roofsShown = view.roofsShown;
     const float(&c)[4][2] = corners;
     const bool low = occupancy == 0 && !seeThrough;
     const float h = low ? 0.9f : 7.2f;
