@@ -114,7 +114,9 @@ void DebrisBurstEffect::InitPieces(float strength, float heading)
     z += 1.5f;
     textureFamily = 1;
     const float aim = heading * 0.0174532924f;
-    const float w = std::min(strength * 0.00000001f, 1.0f) * 0.75f + 0.25f;
+    // A strength read from a damaged event file may be no number at all: it counts as none.
+    const float sure = std::isfinite(strength) ? std::max(strength, 0.0f) : 0.0f;
+    const float w = std::min(sure * 0.00000001f, 1.0f) * 0.75f + 0.25f;
     const int32_t n = std::clamp(static_cast<int32_t>(250.0f * w), 0, EffectPieces::kMaxPieces);
     pieces.count = n;
     const auto steps = static_cast<float>(lifetime);
