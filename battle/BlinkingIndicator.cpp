@@ -4,16 +4,6 @@
 #include "framework/PictureResource.h"
 #include "framework/RootObject.h"
 
-namespace {
-PictureResource* LoadOrNull(uint32_t id)
-{
-    auto* picture = new PictureResource;
-    if (!picture->Load(0, id, 0, 0))
-        DeleteAndNull(picture);
-    return picture;
-}
-} // namespace
-
 BlinkingIndicator::~BlinkingIndicator()
 {
     DeleteAndNull(first_);
@@ -24,8 +14,8 @@ void BlinkingIndicator::Init(Pane* parent, int32_t x, int32_t y, uint32_t firstI
 {
     DeleteAndNull(first_);
     DeleteAndNull(second_);
-    first_ = LoadOrNull(firstId);
-    second_ = LoadOrNull(secondId);
+    first_ = NewLoadedPicture(0, firstId);
+    second_ = NewLoadedPicture(0, secondId);
     Place(parent, x, y, first_ ? first_->Width() : 16, first_ ? first_->Height() : 16);
     SetEnabled(false);
 }

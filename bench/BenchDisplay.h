@@ -10,6 +10,7 @@
 #include "framework/Folders.h"
 #include "map/Battlefield.h"
 #include "platform/Display.h"
+#include "shell/Game.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
 
@@ -59,6 +60,35 @@ inline bool StartUnitBenchDisplay(int w, int h)
     RegisterUnitKinds();
     return true;
 }
+
+// The game and battle a unit-drawing benchmark draws in, on the unit display of w x h; both go
+// with the display when it is done. battle stays null when the machine cannot show it.
+struct UnitBenchBattle {
+    Game* game = nullptr;
+    Battle* battle = nullptr;
+    UnitBenchBattle(int w, int h)
+    {
+        if (!StartUnitBenchDisplay(w, h))
+            return;
+        game = new Game;
+        gGame = game;
+        battle = new Battle;
+        battle->date = 4406;
+        gBattle = battle;
+    }
+    ~UnitBenchBattle()
+    {
+        gBattle = nullptr;
+        delete battle;
+        gGame = nullptr;
+        delete game;
+        FreeGameDataTables();
+        delete gApplication;
+        gApplication = nullptr;
+    }
+    UnitBenchBattle(const UnitBenchBattle&) = delete;
+    UnitBenchBattle& operator=(const UnitBenchBattle&) = delete;
+};
 
 // A square battlefield of cells x cells whose ground stands at height(x, y), built and handed to
 // the battle; heightUnit 0 keeps the map's default unit.

@@ -25,19 +25,12 @@ constexpr int kSquads = 60;
 constexpr int kSquadType = 20;
 constexpr float kModelScale = 0.0125f;
 
-struct Squads {
-    Game* game = nullptr;
-    Battle* battle = nullptr;
+struct Squads : UnitBenchBattle {
     std::vector<InfantryUnit*> units;
-    Squads()
+    Squads() : UnitBenchBattle(kWidth, kHeight)
     {
-        if (!StartUnitBenchDisplay(kWidth, kHeight))
+        if (!battle)
             return;
-        game = new Game;
-        gGame = game;
-        battle = new Battle;
-        battle->date = 4406;
-        gBattle = battle;
         Battlefield* map =
             BuildBenchBattlefield(*battle, 20, 1.0f, [](int x, int) { return 10.0f + std::sin(x * 0.3f); });
         map->LoadSoldierTextures();
@@ -50,16 +43,6 @@ struct Squads {
             battle->UnitList().Append(unit);
             units.push_back(unit);
         }
-    }
-    ~Squads()
-    {
-        gBattle = nullptr;
-        delete battle;
-        gGame = nullptr;
-        delete game;
-        FreeGameDataTables();
-        delete gApplication;
-        gApplication = nullptr;
     }
     void Frame()
     {

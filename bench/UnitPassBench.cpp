@@ -25,25 +25,18 @@ constexpr int kHeight = 768;
 constexpr int kUnits = 200;
 constexpr int kSquadType = 20;
 
-struct Units {
-    Game* game = nullptr;
-    Battle* battle = nullptr;
+struct Units : UnitBenchBattle {
     Battlefield* map = nullptr;
-    Units()
+    Units() : UnitBenchBattle(kWidth, kHeight)
     {
-        if (!StartUnitBenchDisplay(kWidth, kHeight))
+        if (!battle)
             return;
-        game = new Game;
-        gGame = game;
         game->SetLocalSide(0);
         game->SetOption(kOptionShowBases, 1);
         game->SetOption(kOptionWarningLabels, 1);
         game->SetOption(kViewVehicles, 1);
         game->SetOption(kViewZoom, 1);
-        battle = new Battle;
-        battle->date = 4406;
         battle->inSetup = 0;
-        gBattle = battle;
         map = BuildBenchBattlefield(*battle, 30, 1.0f, [](int x, int y) {
             return 10.0f + 3.0f * std::sin(x * 0.3f) * std::cos(y * 0.2f);
         });
@@ -70,16 +63,6 @@ struct Units {
             static_cast<Unit*>(battle->UnitList().GetAt(i))->target =
                 static_cast<Unit*>(battle->UnitList().GetAt(i + 1));
         game->SetOption(kOptionPathsAndTargets, 3);
-    }
-    ~Units()
-    {
-        gBattle = nullptr;
-        delete battle;
-        gGame = nullptr;
-        delete game;
-        FreeGameDataTables();
-        delete gApplication;
-        gApplication = nullptr;
     }
     void Frame()
     {

@@ -26,20 +26,13 @@ constexpr int kTypes[7] = {1, 2, 20, 21, 22, 23, 24};
 // Model units to metres as the unit pass scales a vehicle near the camera.
 constexpr float kModelScale = 28.867f;
 
-struct Vehicles {
-    Game* game = nullptr;
-    Battle* battle = nullptr;
+struct Vehicles : UnitBenchBattle {
     std::vector<VehicleUnit*> units;
-    Vehicles()
+    Vehicles() : UnitBenchBattle(kWidth, kHeight)
     {
-        if (!StartUnitBenchDisplay(kWidth, kHeight))
+        if (!battle)
             return;
-        game = new Game;
-        gGame = game;
-        battle = new Battle;
-        battle->date = 4406;
         battle->inSetup = 0;
-        gBattle = battle;
         Battlefield* map =
             BuildBenchBattlefield(*battle, 20, 1.0f, [](int x, int) { return 10.0f + std::sin(x * 0.3f); });
         map->LoadSoldierTextures();
@@ -56,16 +49,6 @@ struct Vehicles {
             battle->UnitList().Append(unit);
             units.push_back(unit);
         }
-    }
-    ~Vehicles()
-    {
-        gBattle = nullptr;
-        delete battle;
-        gGame = nullptr;
-        delete game;
-        FreeGameDataTables();
-        delete gApplication;
-        gApplication = nullptr;
     }
     void Frame()
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "framework/Application.h"
 #include "framework/BmpReader.h"
@@ -220,4 +221,12 @@ void SetPictureRegistryClosing(bool closing)
     gRegistryClosing = closing;
     if (closing)
         DeleteAndNull(gPictureRegistry);
+}
+
+PictureResource* NewLoadedPicture(uint32_t kind, uint32_t number)
+{
+    auto picture = std::make_unique<PictureResource>();
+    if (!picture->Load(kind, number, 0, 0))
+        return nullptr;
+    return picture.release();
 }

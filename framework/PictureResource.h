@@ -45,6 +45,9 @@ class PictureResource : public RootObject {
     TextureRecord* record_ = nullptr;
 };
 
+// A new picture of the kind and number, loaded; null (nothing kept) when it could not be loaded.
+PictureResource* NewLoadedPicture(uint32_t kind, uint32_t number);
+
 // Loads a plain picture without the white replacement and makes black its see-through colour.
 bool LoadPictureWithBlackKey(PictureResource& picture, uint32_t kind, uint32_t number);
 

@@ -1,7 +1,5 @@
 // The textures the replay's effects draw with: shell streaks, debris, fragments, flames, the
 // blast puffs' smoke frames, the muzzle flash and puff, and the smoke of a smoke patch.
-#include <memory>
-
 #include "framework/PictureResource.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -21,10 +19,7 @@ constexpr uint32_t kSmokePatch = 5362;
 
 PictureResource* LoadOrNull(uint32_t number)
 {
-    auto picture = std::make_unique<PictureResource>();
-    if (!picture->Load(kPictureKind, number, 0, 0))
-        return nullptr;
-    return picture.release();
+    return NewLoadedPicture(kPictureKind, number);
 }
 
 template <int N> void LoadRow(PictureResource* (&row)[N], uint32_t first)

@@ -1,7 +1,5 @@
 // The pictures the soldiers are drawn with that the battlefield keeps for every unit: faces, the
 // placeholder gun's soldier texture, the shadow and the small arms.
-#include <memory>
-
 #include "framework/PictureResource.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
@@ -17,10 +15,7 @@ constexpr uint32_t kFirstWeaponPicture = 5200;
 
 PictureResource* LoadOrNull(uint32_t number)
 {
-    auto picture = std::make_unique<PictureResource>();
-    if (!picture->Load(kPictureKind, number, 0, 0))
-        return nullptr;
-    return picture.release();
+    return NewLoadedPicture(kPictureKind, number);
 }
 
 void Free(PictureResource*& picture)

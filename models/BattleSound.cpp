@@ -38,11 +38,8 @@ void Keep(PointerList* list, SoundObject* sound)
 
 Unit* FollowedUnit(RootObject* item)
 {
-    if (auto* once = dynamic_cast<BattleSound*>(item))
-        return once->unit;
-    if (auto* loop = dynamic_cast<BattleSoundB*>(item))
-        return loop->unit;
-    return nullptr;
+    auto* sound = dynamic_cast<PositionalSound*>(item);
+    return sound ? sound->unit : nullptr;
 }
 
 } // namespace
@@ -69,16 +66,9 @@ void PositionalSound::PlaceInView(float px, float py, float pz)
     r->PopMatrix();
 }
 
-void BattleSound::Init(uint32_t number, int32_t code)
+void PositionalSound::InitAt(uint32_t number, int32_t code, float px, float py, float pz)
 {
-    range = SoundRangeForCode(code);
-    const int32_t group = SoundKindGroup(code);
-    InitWithVolume(number, group, range, SoundGroupPriority(group));
-}
-
-void BattleSound::InitAt(uint32_t number, int32_t code, float px, float py, float pz)
-{
-    Init(number, code);
+    InitVolume(number, code);
     unit = nullptr;
     x = px;
     y = py;
@@ -87,17 +77,19 @@ void BattleSound::InitAt(uint32_t number, int32_t code, float px, float py, floa
     Start();
 }
 
-void BattleSound::InitOnUnit(uint32_t number, int32_t code, Unit* followed)
+void PositionalSound::InitOnUnit(uint32_t number, int32_t code, Unit* followed)
 {
-    Init(number, code);
+    InitVolume(number, code);
     unit = followed;
     UpdatePosition();
     Start();
 }
 
-bool BattleSound::Start()
+void BattleSound::InitVolume(uint32_t number, int32_t code)
 {
-    return Start3D(0);
+    range = SoundRangeForCode(code);
+    const int32_t group = SoundKindGroup(code);
+    InitWithVolume(number, group, range, SoundGroupPriority(group));
 }
 
 void BattleSound::UpdatePosition()
@@ -111,35 +103,11 @@ void BattleSound::UpdatePosition()
     PlaceInView(px, py, pz);
 }
 
-void BattleSoundB::Init(uint32_t number, int32_t code)
+void BattleSoundB::InitVolume(uint32_t number, int32_t code)
 {
     range = SoundRangeForCode(code);
     const int32_t group = SoundKindGroup(code);
     InitWithVolumeFine(number, group, range, SoundGroupPriority(group));
-}
-
-void BattleSoundB::InitAt(uint32_t number, int32_t code, float px, float py, float pz)
-{
-    Init(number, code);
-    unit = nullptr;
-    x = px;
-    y = py;
-    z = pz;
-    UpdatePosition();
-    Start();
-}
-
-void BattleSoundB::InitOnUnit(uint32_t number, int32_t code, Unit* followed)
-{
-    Init(number, code);
-    unit = followed;
-    UpdatePosition();
-    Start();
-}
-
-bool BattleSoundB::Start()
-{
-    return Start3D(0);
 }
 
 void BattleSoundB::UpdatePosition()

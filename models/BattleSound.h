@@ -6,15 +6,25 @@
 class Unit;
 
 // A sound placed in the 3-D scene: the sound manager works its loudness and pan out from where it
-// lies in the camera's frame and how far it carries.
+// lies in the camera's frame and how far it carries. It lies at a map point or follows a unit.
 class PositionalSound : public SoundObject {
   public:
     float GetRankDistance() override { return ListenerDistance(); }
+    bool Start() override { return Start3D(0); }
     // Places the sound at a world point through the camera's frame, whatever matrix is current.
     void PlaceInView(float px, float py, float pz);
+    void InitAt(uint32_t number, int32_t code, float px, float py, float pz);
+    void InitOnUnit(uint32_t number, int32_t code, Unit* followed);
 
     float range = 0.0f;
     float secondFactor = 1.0f;
+    Unit* unit = nullptr;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+
+  protected:
+    // Takes the sound's range, group and priority from its code; the kinds differ only in the
+    // volume step they ask of the sound manager.
+    virtual void InitVolume(uint32_t number, int32_t code) = 0;
 };
 
 // A battle sound that plays once, at a map point or following a unit.
@@ -22,17 +32,11 @@ class BattleSound : public PositionalSound {
   public:
     bool IsFinished() override { return Channel() == nullptr; }
     bool IsLooping() override { return false; }
-    bool Start() override;
     // Moves the sound to where its unit now seems to be (an aircraft is heard from high above).
     void UpdatePosition() override;
-    void InitAt(uint32_t number, int32_t code, float px, float py, float pz);
-    void InitOnUnit(uint32_t number, int32_t code, Unit* followed);
 
-    Unit* unit = nullptr;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-
-  private:
-    void Init(uint32_t number, int32_t code);
+  protected:
+    void InitVolume(uint32_t number, int32_t code) override;
 };
 
 // A battle sound that loops until it is stopped: engines and tracks.
@@ -40,14 +44,8 @@ class BattleSoundB : public PositionalSound {
   public:
     bool IsFinished() override { return false; }
     bool IsLooping() override { return true; }
-    bool Start() override;
     void UpdatePosition() override;
-    void InitAt(uint32_t number, int32_t code, float px, float py, float pz);
-    void InitOnUnit(uint32_t number, int32_t code, Unit* followed);
 
-    Unit* unit = nullptr;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-
-  private:
-    void Init(uint32_t number, int32_t code);
+  protected:
+    void InitVolume(uint32_t number, int32_t code) override;
 };

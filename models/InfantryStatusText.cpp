@@ -2,25 +2,15 @@
 // or ammunition when on the map) and the marker on the ground under it.
 #include "framework/PString.h"
 #include "map/Battlefield.h"
+#include "models/UnitStatusStrings.h"
 #include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 
 namespace {
 
-enum : int {
-    kEliminated = 1130,
-    kAbandoned = 1131,
-    kRouted = 1132,
-    kBroken = 1133,
-    kPanic = 1134,
-    kPinned = 1135,
-    kShaken = 1136,
-    kJam = 1140,
-    kOutOfAmmo = 1141,
-    kLowAmmo = 1142,
-    kKnockedOut = 1469,
-};
+using namespace UnitStatusStrings;
+
 // The weapon-ready timer of a jammed weapon.
 constexpr float kJammed = 99.0f;
 constexpr int32_t kRiderOnlyType = 910;

@@ -4,6 +4,7 @@
 #include "battle/BattleQueries.h"
 #include "framework/PString.h"
 #include "map/Battlefield.h"
+#include "models/UnitStatusStrings.h"
 #include "models/VehicleHitRecord.h"
 #include "shell/Game.h"
 #include "unitkinds/VehicleUnit.h"
@@ -11,19 +12,13 @@
 
 namespace {
 
+using namespace UnitStatusStrings;
+
 enum : int {
     kCasualties = 419,
     kCasualty = 420,
     kSeparator = 1080,
-    kEliminated = 1130,
-    kAbandoned = 1131,
-    kRouted = 1132,
-    kBroken = 1133,
-    kPanic = 1134,
-    kShaken = 1136,
     kBailingOut = 1137,
-    kOutOfAmmo = 1141,
-    kLowAmmo = 1142,
     kTurret = 1392,
     kPartialPenetration = 1447,
     kImmobilized = 1450,
@@ -45,7 +40,6 @@ enum : int {
     kTop = 1466,
     kPenetration = 1467,
     kAtWeakPoint = 1468,
-    kKnockedOut = 1469,
     kImmobilizedGunDamaged = 1470,
     kImmobilizedMgDamaged = 1471,
     kGunDamaged = 1472,

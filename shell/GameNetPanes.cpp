@@ -123,6 +123,21 @@ int32_t OctetOf(const TextField* field)
     return value;
 }
 
+// Opens the game's link, hosting or joining; what arrives goes to the running Game.
+bool OpenGameSession(bool host, uint32_t address)
+{
+    return NetOpenSession(
+        host, address, kGamePort,
+        [](const uint8_t* bytes, int32_t length) {
+            if (gGame)
+                gGame->OnNetMessage(bytes, length);
+        },
+        [](bool died) {
+            if (gGame)
+                gGame->OnNetEvent(died);
+        });
+}
+
 } // namespace
 
 void Game::ForgetNetPane(Pane* pane)
@@ -158,16 +173,7 @@ void Game::ShowNetPaneText(int32_t stringId)
 
 void Game::HostNetGame()
 {
-    if (!NetOpenSession(
-            true, 0, kGamePort,
-            [](const uint8_t* bytes, int32_t length) {
-                if (gGame)
-                    gGame->OnNetMessage(bytes, length);
-            },
-            [](bool died) {
-                if (gGame)
-                    gGame->OnNetEvent(died);
-            })) {
+    if (!OpenGameSession(true, 0)) {
         ShowAlert(0);
         return;
     }
@@ -244,16 +250,7 @@ void Game::JoinNetGame()
         address |= static_cast<uint32_t>(octets[i]) << (8 * i);
     }
     HideNetPane();
-    if (!NetOpenSession(
-            false, address, kGamePort,
-            [](const uint8_t* bytes, int32_t length) {
-                if (gGame)
-                    gGame->OnNetMessage(bytes, length);
-            },
-            [](bool died) {
-                if (gGame)
-                    gGame->OnNetEvent(died);
-            })) {
+    if (!OpenGameSession(false, address)) {
         ShowAlert(1);
         return;
     }

@@ -2,28 +2,12 @@
 
 #include "battle/BattleFixture.h"
 #include "battle/EndReportPane.h"
-#include "framework/Folders.h"
-#include "framework/TextureCache.h"
 #include "support/AppFixture.h"
-#include "support/PngWriter.h"
 
 namespace {
 
-class EndReportPicture : public AppFixture {
+class EndReportPicture : public PictureAppFixture {
   protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        StartWith(new RecordingClient);
-        saved_ = ProgramFolder();
-        SetProgramFolder(KESTRIN_PROGRAM_DIR);
-    }
-    void TearDown() override
-    {
-        AppFixture::TearDown();
-        DeleteTextureCache();
-        SetProgramFolder(saved_);
-    }
     // A battle the local side 0 won with losses on both sides.
     static void FillBattle(BattleFixture& f)
     {
@@ -50,7 +34,6 @@ class EndReportPicture : public AppFixture {
         }
         return ink;
     }
-    std::string saved_;
 };
 
 } // namespace
@@ -68,8 +51,7 @@ TEST_F(EndReportPicture, AWonBattle)
     app().DrawFrame();
     EXPECT_GT(InkAt(bounds, 43, 118, 364), 20) << "the second line is written in its colour";
     EXPECT_GT(InkAt(bounds, 43, 133, 364), 20) << "the result line too";
-    const platform::Surface565& frame = app().Frame();
-    EXPECT_TRUE(WritePng565("end-report.png", frame.pixels, frame.width, frame.height, frame.pitch));
+    EXPECT_TRUE(SaveFrame("end-report.png"));
 }
 
 TEST_F(EndReportPicture, ABattleOfAnOperation)
@@ -84,8 +66,6 @@ TEST_F(EndReportPicture, ABattleOfAnOperation)
     gOperation = &operation;
     f.battle->ShowEndReport(false, false);
     app().DrawFrame();
-    const platform::Surface565& frame = app().Frame();
-    EXPECT_TRUE(
-        WritePng565("end-report-operation.png", frame.pixels, frame.width, frame.height, frame.pitch));
+    EXPECT_TRUE(SaveFrame("end-report-operation.png"));
     gOperation = nullptr;
 }

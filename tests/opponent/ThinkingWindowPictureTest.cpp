@@ -1,32 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "framework/Folders.h"
 #include "framework/TextPane.h"
-#include "framework/TextureCache.h"
 #include "opponent/ComputerThinkingWindow.h"
 #include "support/AppFixture.h"
-#include "support/PngWriter.h"
 #include "units/FramedPane.h"
 
 namespace {
 
-class ThinkingWindowPictureTest : public AppFixture {
-  protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        StartWith(new RecordingClient);
-        saved_ = ProgramFolder();
-        SetProgramFolder(KESTRIN_PROGRAM_DIR);
-    }
-    void TearDown() override
-    {
-        AppFixture::TearDown();
-        DeleteTextureCache();
-        SetProgramFolder(saved_);
-    }
-    std::string saved_;
-};
+class ThinkingWindowPictureTest : public PictureAppFixture {};
 
 TEST_F(ThinkingWindowPictureTest, HalfWayAlongTheBar)
 {
@@ -42,8 +23,8 @@ TEST_F(ThinkingWindowPictureTest, HalfWayAlongTheBar)
     window->progress = 0.5f;
     app().RootPane()->Invalidate();
     app().DrawFrame();
+    EXPECT_TRUE(SaveFrame("computer-thinking.png"));
     const platform::Surface565& frame = app().Frame();
-    EXPECT_TRUE(WritePng565("computer-thinking.png", frame.pixels, frame.width, frame.height, frame.pitch));
 
     const Rect& r = window->GetBounds();
     auto at = [&](int x, int y) { return frame.Row(r.top + y)[r.left + x]; };

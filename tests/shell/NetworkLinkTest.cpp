@@ -139,6 +139,37 @@ struct Watch {
     }
 };
 
+// A host link with a hand-made peer connected to it.
+struct HostAndRawPeer {
+    NetworkLink link;
+    Watch watch;
+    RawPeer peer;
+    bool Connect()
+    {
+        return link.OpenSession(true, kLoopback, 0, watch.OnMessage(), watch.OnEvent()) &&
+               peer.Connect(link.LocalPort()) && StepUntil([&] { return link.IsConnected(); }, {&link});
+    }
+    // Steps until the link reported something, then a little more to see that nothing follows.
+    void StepToTheEnd()
+    {
+        StepUntil([&] { return !watch.events.empty(); }, {&link});
+        StepUntil([] { return false; }, {&link}, 4);
+    }
+};
+
+// A joining link connected to a hand-made peer that listens.
+struct JoinerAndRawPeer {
+    RawPeer peer;
+    Watch watch;
+    NetworkLink link;
+    bool Connect()
+    {
+        const uint16_t port = peer.Listen();
+        return link.OpenSession(false, kLoopback, port, watch.OnMessage(), watch.OnEvent()) &&
+               StepUntil([&] { return peer.AcceptWaiting(); }, {&link});
+    }
+};
+
 class NetworkLinkTest : public ::testing::Test {
   protected:
     void OpenHost()
@@ -217,32 +248,28 @@ TEST_F(NetworkLinkTest, ARecordSplitAcrossDeliveriesReachesTheHandlerOnce)
 
 TEST_F(NetworkLinkTest, AnUngrantedWindowStopsSendingWithOneRequest)
 {
-    RawPeer peer;
-    const uint16_t port = peer.Listen();
-    Watch watch;
-    NetworkLink link;
-    ASSERT_TRUE(link.OpenSession(false, kLoopback, port, watch.OnMessage(), watch.OnEvent()));
-    ASSERT_TRUE(StepUntil([&] { return peer.AcceptWaiting(); }, {&link}));
+    JoinerAndRawPeer pair;
+    ASSERT_TRUE(pair.Connect());
 
     const Bytes message(10000, 3);
     int32_t sent = 0, result = kNetSent;
     Bytes wire;
     while (sent < 300000) {
-        result = link.QueueMessage(message.data(), int32_t(message.size()));
+        result = pair.link.QueueMessage(message.data(), int32_t(message.size()));
         if (result != kNetSent)
             break;
         sent += int32_t(message.size());
-        peer.Drain(wire);
+        pair.peer.Drain(wire);
     }
     EXPECT_EQ(result, kNetNoRoom);
     EXPECT_EQ(sent, 260000); // 26 records of 10,005 bytes fit the first window, held back five
-    EXPECT_EQ(link.QueueMessage(message.data(), int32_t(message.size())), kNetNoRoom);
+    EXPECT_EQ(pair.link.QueueMessage(message.data(), int32_t(message.size())), kNetNoRoom);
     StepUntil(
         [&] {
-            peer.Drain(wire);
+            pair.peer.Drain(wire);
             return false;
         },
-        {&link}, 40);
+        {&pair.link}, 40);
     int requests = 0, data = 0;
     for (const auto& [type, value] : Records(wire)) {
         requests += type == NetworkLink::kWindowRequest;
@@ -250,44 +277,40 @@ TEST_F(NetworkLinkTest, AnUngrantedWindowStopsSendingWithOneRequest)
     }
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(data, 26);
-    EXPECT_TRUE(link.WindowRequested());
+    EXPECT_TRUE(pair.link.WindowRequested());
 
     // A grant opens the window again.
-    peer.Send(Record(NetworkLink::kWindowGrant, NetworkLink::kBufferBytes));
-    ASSERT_TRUE(StepUntil([&] { return !link.WindowRequested(); }, {&link}));
-    EXPECT_EQ(link.QueueMessage(message.data(), int32_t(message.size())), kNetSent);
+    pair.peer.Send(Record(NetworkLink::kWindowGrant, NetworkLink::kBufferBytes));
+    ASSERT_TRUE(StepUntil([&] { return !pair.link.WindowRequested(); }, {&pair.link}));
+    EXPECT_EQ(pair.link.QueueMessage(message.data(), int32_t(message.size())), kNetSent);
 }
 
 TEST_F(NetworkLinkTest, ARequestIsAnsweredWithTheWindowSpent)
 {
-    RawPeer peer;
-    const uint16_t port = peer.Listen();
-    Watch watch;
-    NetworkLink link;
-    ASSERT_TRUE(link.OpenSession(false, kLoopback, port, watch.OnMessage(), watch.OnEvent()));
-    ASSERT_TRUE(StepUntil([&] { return peer.AcceptWaiting(); }, {&link}));
+    JoinerAndRawPeer pair;
+    ASSERT_TRUE(pair.Connect());
     // Spend the window: the largest message takes all of it but the five bytes of the request
     // that the next one sends.
     const Bytes largest(NetworkLink::kMaxPayload, 3);
-    ASSERT_EQ(link.QueueMessage(largest.data(), int32_t(largest.size())), kNetSent);
-    ASSERT_EQ(link.QueueMessage(largest.data(), 1), kNetNoRoom);
+    ASSERT_EQ(pair.link.QueueMessage(largest.data(), int32_t(largest.size())), kNetSent);
+    ASSERT_EQ(pair.link.QueueMessage(largest.data(), 1), kNetNoRoom);
     Bytes wire;
     StepUntil(
         [&] {
-            peer.Drain(wire);
+            pair.peer.Drain(wire);
             return false;
         },
-        {&link}, 40);
+        {&pair.link}, 40);
     const size_t before = Records(wire).size();
 
-    // A spent window does not hold the grant back: the peer may be waiting for it too.
-    peer.Send(Record(NetworkLink::kWindowRequest, 0));
+    // A spent window does not hold the grant back: the pair.peer may be waiting for it too.
+    pair.peer.Send(Record(NetworkLink::kWindowRequest, 0));
     ASSERT_TRUE(StepUntil(
         [&] {
-            peer.Drain(wire);
+            pair.peer.Drain(wire);
             return Records(wire).size() > before;
         },
-        {&link}));
+        {&pair.link}));
     EXPECT_EQ(Records(wire).back().first, NetworkLink::kWindowGrant);
     EXPECT_EQ(Records(wire).back().second, uint32_t(NetworkLink::kBufferBytes));
 }
@@ -337,24 +360,6 @@ TEST_F(NetworkLinkTest, OnlyOnePeerIsTakenAndABrokenRecordDropsTheLink)
     EXPECT_TRUE(watch.messages.empty());
     EXPECT_FALSE(second.HasEndpoint());
 }
-
-// A host link with a hand-made peer connected to it.
-struct HostAndRawPeer {
-    NetworkLink link;
-    Watch watch;
-    RawPeer peer;
-    bool Connect()
-    {
-        return link.OpenSession(true, kLoopback, 0, watch.OnMessage(), watch.OnEvent()) &&
-               peer.Connect(link.LocalPort()) && StepUntil([&] { return link.IsConnected(); }, {&link});
-    }
-    // Steps until the link reported something, then a little more to see that nothing follows.
-    void StepToTheEnd()
-    {
-        StepUntil([&] { return !watch.events.empty(); }, {&link});
-        StepUntil([] { return false; }, {&link}, 4);
-    }
-};
 
 TEST(NetworkLinkHostilePeers, RecordsNoPeerOfOursSendsEndInOneLostPeerReport)
 {
@@ -435,37 +440,33 @@ TEST(NetworkLinkHostilePeers, GrantsAboveTheBufferCountAsTheBuffer)
 
 TEST(NetworkLinkHostilePeers, GrantsAndKeepAlivesGoOutWithTheWindowSpent)
 {
-    RawPeer peer;
-    const uint16_t port = peer.Listen();
-    Watch watch;
-    NetworkLink link;
-    ASSERT_TRUE(link.OpenSession(false, kLoopback, port, watch.OnMessage(), watch.OnEvent()));
-    ASSERT_TRUE(StepUntil([&] { return peer.AcceptWaiting(); }, {&link}));
-    // The peer grants almost nothing: the window is spent by one small message.
-    peer.Send(Record(NetworkLink::kWindowGrant, 20));
-    ASSERT_TRUE(StepUntil([&] { return link.SendWindow() == 20; }, {&link}));
+    JoinerAndRawPeer pair;
+    ASSERT_TRUE(pair.Connect());
+    // The pair.peer grants almost nothing: the window is spent by one small message.
+    pair.peer.Send(Record(NetworkLink::kWindowGrant, 20));
+    ASSERT_TRUE(StepUntil([&] { return pair.link.SendWindow() == 20; }, {&pair.link}));
     const Bytes message(10, 1);
-    EXPECT_EQ(link.QueueMessage(message.data(), 10), kNetSent);
-    EXPECT_EQ(link.QueueMessage(message.data(), 10), kNetNoRoom);
+    EXPECT_EQ(pair.link.QueueMessage(message.data(), 10), kNetSent);
+    EXPECT_EQ(pair.link.QueueMessage(message.data(), 10), kNetNoRoom);
     Bytes wire;
     StepUntil(
         [&] {
-            peer.Drain(wire);
+            pair.peer.Drain(wire);
             return Records(wire).size() == 2;
         },
-        {&link});
+        {&pair.link});
     ASSERT_EQ(Records(wire).size(), 2u);
     EXPECT_EQ(Records(wire)[1].first, NetworkLink::kWindowRequest);
-    EXPECT_LE(link.SendWindow(), 0);
+    EXPECT_LE(pair.link.SendWindow(), 0);
 
-    // The peer, itself waiting, asks for a window: the grant goes out at once.
-    peer.Send(Record(NetworkLink::kWindowRequest, 0));
+    // The pair.peer, itself waiting, asks for a window: the grant goes out at once.
+    pair.peer.Send(Record(NetworkLink::kWindowRequest, 0));
     ASSERT_TRUE(StepUntil(
         [&] {
-            peer.Drain(wire);
+            pair.peer.Drain(wire);
             return Records(wire).size() == 3;
         },
-        {&link}));
+        {&pair.link}));
     EXPECT_EQ(Records(wire)[2].first, NetworkLink::kWindowGrant);
 
     // Silence on this side: a keep-alive goes out too.
@@ -473,14 +474,14 @@ TEST(NetworkLinkHostilePeers, GrantsAndKeepAlivesGoOutWithTheWindowSpent)
     platform::AdvanceManualClock(16 * 1000);
     StepUntil(
         [&] {
-            peer.Drain(wire);
+            pair.peer.Drain(wire);
             return Records(wire).size() >= 4;
         },
-        {&link});
+        {&pair.link});
     platform::SetManualClock(false, 0);
     ASSERT_EQ(Records(wire).size(), 4u);
     EXPECT_EQ(Records(wire)[3].first, NetworkLink::kKeepAlive);
-    EXPECT_TRUE(watch.events.empty());
+    EXPECT_TRUE(pair.watch.events.empty());
 }
 
 TEST(NetworkLinkAddresses, EachLocalAddressInTurnThenZeroThenAgain)

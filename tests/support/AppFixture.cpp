@@ -1,5 +1,9 @@
 #include "support/AppFixture.h"
 
+#include "framework/Folders.h"
+#include "framework/TextureCache.h"
+#include "support/PngWriter.h"
+
 void AppFixture::SetUp()
 {
     platform::ClearEvents();
@@ -107,4 +111,25 @@ void AppFixture::Arrow(platform::Key key)
     e.kind = platform::EventKind::KeyDown;
     e.key = key;
     platform::InjectEvent(e);
+}
+
+void PictureAppFixture::SetUp()
+{
+    AppFixture::SetUp();
+    StartWith(client_ = new RecordingClient);
+    savedFolder_ = ProgramFolder();
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+}
+
+void PictureAppFixture::TearDown()
+{
+    AppFixture::TearDown();
+    DeleteTextureCache();
+    SetProgramFolder(savedFolder_);
+}
+
+bool PictureAppFixture::SaveFrame(const std::string& name)
+{
+    const platform::Surface565& frame = app().Frame();
+    return WritePng565(name, frame.pixels, frame.width, frame.height, frame.pitch);
 }

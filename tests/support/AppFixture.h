@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "framework/Application.h"
@@ -29,6 +30,22 @@ class AppFixture : public ::testing::Test {
     static void Arrow(platform::Key key);
 
     Application& app() { return *gApplication; }
+};
+
+class RecordingClient;
+
+// The headless Application above, started with a RecordingClient and reading the pictures the build
+// made beside the program; SaveFrame writes what was last drawn as a PNG for a person to look at.
+class PictureAppFixture : public AppFixture {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    bool SaveFrame(const std::string& name);
+
+    RecordingClient* client_ = nullptr;
+
+  private:
+    std::string savedFolder_;
 };
 
 // A client that writes down what reaches it.

@@ -3,32 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "battle/Battle.h"
-#include "framework/Folders.h"
 #include "framework/TextPane.h"
-#include "framework/TextureCache.h"
 #include "support/AppFixture.h"
-#include "support/PngWriter.h"
 
 namespace {
 
-class FramedPaneTest : public AppFixture {
+class FramedPaneTest : public PictureAppFixture {
   protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        StartWith(client_ = new RecordingClient);
-        saved_ = ProgramFolder();
-        SetProgramFolder(KESTRIN_PROGRAM_DIR);
-    }
     void TearDown() override
     {
-        AppFixture::TearDown();
-        DeleteTextureCache();
-        SetProgramFolder(saved_);
+        PictureAppFixture::TearDown();
         gBattle = nullptr;
     }
-    RecordingClient* client_ = nullptr;
-    std::string saved_;
 };
 
 TEST_F(FramedPaneTest, NarrowAndWideBoxesAreCentredAndFramed)
@@ -74,7 +60,6 @@ TEST_F(FramedPaneTest, DrawnToAPicture)
     CreateFramedPane(bottom, true);
     root.Invalidate();
     app().DrawFrame();
-    const platform::Surface565& frame = app().Frame();
-    EXPECT_TRUE(WritePng565("framed-panes.png", frame.pixels, frame.width, frame.height, frame.pitch));
+    EXPECT_TRUE(SaveFrame("framed-panes.png"));
 }
 } // namespace
