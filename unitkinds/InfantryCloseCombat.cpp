@@ -29,6 +29,8 @@ constexpr int32_t kDemolitionChargeCovered = 195;
 constexpr int32_t kCharge = 196;
 constexpr int32_t kChargeCovered = 197;
 constexpr float kStepsPerMetre = 2.85714f;
+// The round kind an antitank launcher fires at armour.
+constexpr int32_t kHollowCharge = 3;
 
 bool OnSnowOrBuilding(int32_t terrain)
 {
@@ -279,7 +281,7 @@ void InfantryUnit::FireAntitankWeapon()
             continue;
         Unit* savedTarget = target;
         target = other;
-        float c = EstimateFireChance(3, 0, other, 0, 0);
+        float c = EstimateFireChance(kHollowCharge, 0, other, 0, 0);
         target = savedTarget;
         if (other == target)
             c *= 1.5f;
@@ -290,13 +292,15 @@ void InfantryUnit::FireAntitankWeapon()
             break;
         }
         // How much of what the vehicle shows this team the weapon defeats at this distance: the
-        // shares of its hit locations as seen from here, each by its armour.
+        // shares of its hit locations as seen from here, each by its armour. The round judged is
+        // the hollow charge that will be fired: a launcher's other rounds scratch no armour, and a
+        // one-shot launcher has no other.
         auto* vehicle = dynamic_cast<VehicleUnit*>(other);
         if (!vehicle)
             continue;
         const float d = std::hypot(other->x - x, other->y - y);
-        const float pen =
-            ArmourPenetrationAtRange(false, d, weapon, 0, false, 0, 0.0f, nullptr, nullptr, nullptr);
+        const float pen = ArmourPenetrationAtRange(false, d, weapon, kHollowCharge, false, 0, 0.0f, nullptr,
+                                                   nullptr, nullptr);
         float armour[kMaxHitLocations] = {};
         int32_t hardness[kMaxHitLocations] = {};
         uint8_t hardFlags[kMaxHitLocations] = {};
@@ -351,7 +355,7 @@ void InfantryUnit::FireAntitankWeapon()
         const uint8_t savedArea = areaTarget;
         target = chosen;
         areaTarget = 0;
-        ResolveFireAt(3, 0);
+        ResolveFireAt(kHollowCharge, 0);
         target = savedTarget;
         areaTarget = savedArea;
         ApplyFiringBlast();

@@ -594,3 +594,32 @@ TEST_F(InfantryBehaviourTest, ASquadOrderedAcrossOpenGroundCoversItsPaceInAMinut
     EXPECT_NEAR(squad->y, 300.0f, 0.5f);
     EXPECT_GT(tank->x - 100.0f, 50.0f);
 }
+
+TEST_F(InfantryBehaviourTest, AnAntitankWeaponIsFiredOnlyOnItsStepsAndUsesOneRound)
+{
+    InfantryTypeRecord& type = MakeTeam(6);
+    type.category = 1;
+    InfantryUnit* squad = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    // An enemy tank 40 m off showing its side.
+    VehicleUnit* tank = MakeTank(kGermanForce, 340.0f, 300.0f, 90.0f);
+    squad->antitankWeapon = 101;
+    squad->antitankCount = 2;
+    squad->orderType = 1;
+    // Off its steps, or while an action allows no antitank fire, nothing happens.
+    squad->lastStep = 81;
+    for (int i = 0; i < 2000; ++i)
+        squad->FireAntitankWeapon();
+    squad->lastStep = 80;
+    squad->orderType = 2;
+    for (int i = 0; i < 2000; ++i)
+        squad->FireAntitankWeapon();
+    EXPECT_EQ(squad->antitankCount, 2);
+    squad->orderType = 1;
+    for (int i = 0; i < 20000 && squad->antitankCount == 2; ++i)
+        squad->FireAntitankWeapon();
+    EXPECT_EQ(squad->antitankCount, 1);
+    EXPECT_EQ(CountShots(*battle_, squad), 1);
+    EXPECT_EQ(squad->kindOrderFlag, 0);
+    EXPECT_EQ(squad->target, nullptr);
+    (void)tank;
+}
