@@ -140,6 +140,7 @@ class UnitInfoPanelTest : public AppFixture {
     }
     void TearDown() override
     {
+        battle_->ReleaseGraphics(true);
         delete control_;
         gBattle = nullptr;
         battle_.reset();
@@ -620,4 +621,33 @@ TEST_F(UnitInfoPanelTest, HostileFieldsDrawNothingInTheirPlaces)
     for (const PictureCall& c : panel_->pictures)
         EXPECT_FALSE(c.number >= 420 && c.number < 430 && c.x == 3) << c.number;
     force.nation = nation;
+}
+
+TEST_F(UnitInfoPanelTest, TheBattlesControlPanelCarriesThePanelAndFeedsIt)
+{
+    delete control_;
+    control_ = nullptr;
+    panel_ = nullptr;
+    battle_->statusPanel = nullptr;
+    battle_->BuildControlPanel();
+    auto* panel = dynamic_cast<UnitInfoPanel*>(battle_->statusPanel);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Parent(), battle_->controlPanel);
+    EXPECT_EQ(panel->GetBounds(), (Rect{0, 516, 540, 600}));
+    Unit* squad = Infantry(kRifleSquad, kAxisForce);
+    Infantry(kRifleSquad, kUsForce, 300.0f);
+    battle_->ComputeSideScores(true, false, nullptr, nullptr, nullptr);
+    float share0 = 0.0f, share1 = 0.0f;
+    battle_->ComputeSideScores(true, false, &share0, &share1, nullptr);
+    EXPECT_FLOAT_EQ(panel->StoredShare(0), UnitInfoPanel::StoredPercent(share0));
+    EXPECT_FLOAT_EQ(panel->StoredShare(1), UnitInfoPanel::StoredPercent(share1));
+    // Selecting a unit turns the panel to the unit's face; clearing it back to the summary.
+    battle_->SelectUnit(squad);
+    EXPECT_FALSE(panel->Button(0)->IsVisible());
+    battle_->SelectUnit(nullptr);
+    EXPECT_TRUE(panel->Button(0)->IsVisible());
+    // The panel goes with the control panel, and the Battle forgets it.
+    battle_->ReleaseGraphics(true);
+    EXPECT_EQ(battle_->statusPanel, nullptr);
+    EXPECT_EQ(battle_->controlPanel, nullptr);
 }
