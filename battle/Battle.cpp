@@ -1,4 +1,5 @@
 #include "battle/Battle.h"
+#include "battle/BattleShell.h"
 #include "battle/EndReportPane.h"
 
 #include "framework/Application.h"
@@ -157,6 +158,8 @@ void Battle::SelectUnit(Unit* unit)
 {
     selectedUnit = unit;
     selectedIndex = -1;
+    if (statusPanel)
+        gBattleShell->UpdatePanelButtons();
 }
 
 void Battle::BoardCarrier(Unit* carrier, Unit* passenger)

@@ -212,7 +212,7 @@ void Battle::BuildControlPanel()
         PicturePane* frame = AddPicturePane(panel, 8, 14 + side * 40, 11113);
         AddPicturePane(frame, 2, 2, 11114);
     }
-    statusPanel = panel;
+    statusPanel = gBattleShell->CreateUnitInfoPanel(panel);
 
     // Hidden picture panes load their pictures with the panel.
     for (int32_t id = 2600; id <= 2616; ++id)

@@ -10,7 +10,9 @@
 #include "map/Battlefield.h"
 #include "platform/Events.h"
 #include "shell/Game.h"
+#include "shell/KeyHelpWindow.h"
 #include "shell/NetworkLink.h"
+#include "shell/UnitInfoPanel.h"
 
 namespace {
 BattleShell gDefaultShell;
@@ -329,4 +331,45 @@ void BattleShell::NetIdle()
 void BattleShell::NetSendMessage(const uint8_t* bytes, int32_t length)
 {
     ::NetSendMessage(bytes, length, 5);
+}
+
+namespace {
+
+UnitInfoPanel* BattleInfoPanel()
+{
+    return gBattle ? dynamic_cast<UnitInfoPanel*>(gBattle->statusPanel) : nullptr;
+}
+
+} // namespace
+
+void BattleShell::UpdatePanel()
+{
+    if (UnitInfoPanel* panel = BattleInfoPanel())
+        panel->Update();
+}
+
+void BattleShell::ShowScoreBars(float share0, float share1)
+{
+    if (UnitInfoPanel* panel = BattleInfoPanel())
+        panel->SetSideShares(share0, share1);
+}
+
+RootObject* BattleShell::CreateUnitInfoPanel(Pane* controlPanel)
+{
+    auto* panel = new UnitInfoPanel;
+    if (gBattle)
+        gBattle->statusPanel = panel;
+    panel->Init(controlPanel);
+    return panel;
+}
+
+void BattleShell::UpdatePanelButtons()
+{
+    if (UnitInfoPanel* panel = BattleInfoPanel())
+        panel->UpdateButtonVisibility();
+}
+
+bool BattleShell::IsOpponentsTurnShown() const
+{
+    return ::IsOpponentsTurnShown();
 }

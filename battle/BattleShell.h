@@ -6,6 +6,8 @@
 
 class BattleEvent;
 class Battlefield;
+class Pane;
+class RootObject;
 class Unit;
 
 // Everything the battle asks of the game shell and the computer opponent: the play mode and its
@@ -69,9 +71,14 @@ class BattleShell {
     // engage flag (VehicleUnit::SetEngageFlag).
     virtual void AskMainGunEngagement(Unit* vehicle) { (void)vehicle; }
     // The battle panel shows the selection and the scores again.
-    virtual void UpdatePanel() {}
-    // The percentage bars show each side's share.
-    virtual void ShowScoreBars(float share0, float share1) { (void)share0, (void)share1; }
+    virtual void UpdatePanel();
+    // The panel's summary shows each side's share.
+    virtual void ShowScoreBars(float share0, float share1);
+    // The unit information panel in the control panel's left part (null for none); the Battle
+    // keeps it as its status panel.
+    virtual RootObject* CreateUnitInfoPanel(Pane* controlPanel);
+    // The panel's buttons follow a new selection.
+    virtual void UpdatePanelButtons();
     // In TCP/IP play, whether both players allowed the battle to run longer.
     virtual bool NetworkAllowsLongerBattles() const { return true; }
 
@@ -158,9 +165,8 @@ class BattleShell {
     virtual void SendPeerMessage(int32_t code);
 
     // --- The battle screen. ---
-    // Whether the opponent's set-up is what the screen shows ("Unit information panel, key help
-    // window and the opponent's-turn test" answers it; false until then).
-    virtual bool IsOpponentsTurnShown() const { return false; }
+    // Whether the opponent's set-up is what the screen shows.
+    virtual bool IsOpponentsTurnShown() const;
     // Group selections leave passengers out (the passengers option).
     virtual bool LeavesPassengersOut() const { return true; }
     // A game command (65 and up) through the Game.

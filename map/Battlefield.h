@@ -12,6 +12,7 @@
 
 class BattleEvent;
 class BattleViewPane;
+class KeyHelpWindow;
 class RadioChatField;
 struct Rect;
 class FileStream;
@@ -336,6 +337,15 @@ class Battlefield : public RootObject {
     // its chat field), and lets it go.
     void CreateViewPane();
     void DeleteViewPane();
+    // Opens the key help window over the battle view, or closes the open one.
+    void ToggleOverlayWindow();
+    KeyHelpWindow* OverlayWindow() const { return keyHelpWindow_; }
+    // The window tells the map as it goes.
+    void ForgetOverlayWindow(const KeyHelpWindow* window)
+    {
+        if (keyHelpWindow_ == window)
+            keyHelpWindow_ = nullptr;
+    }
     BattleViewPane* GetBattleView() const { return battleView_; }
     RadioChatField* ChatField() const { return chatField_; }
     // Enabling clears the marker unit and item; units and items drawn in a pick pass name
@@ -827,6 +837,7 @@ class Battlefield : public RootObject {
     // The scene's own state.
     Pane* viewPane_ = nullptr;
     BattleViewPane* battleView_ = nullptr;
+    KeyHelpWindow* keyHelpWindow_ = nullptr;
     RadioChatField* chatField_ = nullptr;
     uint8_t markerEnabled_ = 0;
     Unit* markerUnit_ = nullptr;

@@ -15,6 +15,7 @@
 #include "render/Renderer.h"
 #include "shell/BattleViewPane.h"
 #include "shell/Game.h"
+#include "shell/KeyHelpWindow.h"
 #include "shell/MapItemLookup.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
@@ -88,6 +89,21 @@ void Battlefield::DeleteViewPane()
         viewPane_ = nullptr;
     chatField_ = nullptr;
     DeleteAndNull(battleView_);
+    // The key help window lay in the view and went with it.
+    keyHelpWindow_ = nullptr;
+}
+
+void Battlefield::ToggleOverlayWindow()
+{
+    if (keyHelpWindow_) {
+        KeyHelpWindow* window = keyHelpWindow_;
+        keyHelpWindow_ = nullptr;
+        delete window;
+        return;
+    }
+    auto* window = new KeyHelpWindow;
+    keyHelpWindow_ = window;
+    window->Open(battleView_);
 }
 
 void Battlefield::MarkerEnabled(bool enabled)

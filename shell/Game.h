@@ -335,6 +335,9 @@ class Game : public ApplicationClient {
     static constexpr uint32_t kQuitSoundWait = 1450;
 
   private:
+    // Withdraws a surrender (105), asks for a cease-fire (107) or withdraws that (108) for the
+    // local side; the unit panel's buttons follow.
+    void ChangeOwnSideState(int32_t command);
     // The battle screen's display-option keys (typed with Shift): false for any other key.
     bool HandleOptionKey(uint8_t code);
     void WritePreferencesFile();

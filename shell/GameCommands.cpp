@@ -8,10 +8,12 @@
 #include "framework/RadioButton.h"
 #include "framework/SoundManager.h"
 #include "framework/Timing.h"
+#include "map/Battlefield.h"
 #include "shell/AlertKinds.h"
 #include "shell/BriefingTextPane.h"
 #include "shell/Game.h"
 #include "shell/GameSelectionScreen.h"
+#include "shell/UnitInfoPanel.h"
 
 namespace {
 
@@ -127,6 +129,15 @@ void Game::HandleCommand(int32_t command)
         break;
     case kCommandCloseAlert:
         break;
+    case 94:
+        if (gBattle && gBattle->GetBattlefield())
+            gBattle->GetBattlefield()->ToggleOverlayWindow();
+        break;
+    case 105:
+    case 107:
+    case 108:
+        ChangeOwnSideState(command);
+        break;
     case 102:
         BeginOrdersPhase();
         break;
@@ -215,4 +226,28 @@ void Game::BeginOrdersPhase()
             gBattle->RunActionPhase(false, false);
     }
     AskPlayerPassword();
+}
+
+void Game::ChangeOwnSideState(int32_t command)
+{
+    if (!gBattle)
+        return;
+    const int32_t side = localSide_ & 1;
+    int32_t& state = gBattle->sideState[side];
+    // Below this share of its strength a side that takes back its offer still wants to stop.
+    constexpr float kWeakSide = 0.245f;
+    const int32_t withdrawn = gBattle->sideStrength[side] < kWeakSide ? 1 : 0;
+    if (command == 105) {
+        if (state == 2)
+            state = withdrawn;
+    } else if (command == 107) {
+        state = 1;
+    } else {
+        state = withdrawn;
+    }
+    if (auto* panel = dynamic_cast<UnitInfoPanel*>(gBattle->statusPanel))
+        panel->UpdateButtonVisibility();
+    if (command == 107 && gBattle->sideState[1 - side] == 1 &&
+        (humanPlayers_ == 1 || playKind_ == kPlayOneMachine))
+        gBattle->EndBattle(2);
 }

@@ -576,6 +576,8 @@ class Unit : public BoundingBox {
     int32_t CountSubordinates(bool presentOnly);
     // "3 team, 2 plt, A co" and the like.
     void AppendFormationLabel(PString& text);
+    // The unit's own level alone: "HQ", "veh", "sqd", "team" or "unit".
+    void AppendFormationLevelShortName(PString& text);
     void PlaceNearPoint(float px, float py, bool faceCentre, bool vehicleMode);
     // A free spot near the point by one of three settings (2 roads for vehicles, 1 the best view,
     // 0 the nearest); false when the bounded search finds none.

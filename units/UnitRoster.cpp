@@ -177,6 +177,19 @@ void Unit::AssignRosterNumber()
     SetFormationWord(company & 0x3FF, platoon & 0x7FF, low & 0x7FF);
 }
 
+void Unit::AppendFormationLevelShortName(PString& text)
+{
+    int32_t level = 0;
+    if (CountsAsHeadquarters(*this, &level))
+        text.AppendResource(1826);
+    else if (kind == kVehicle || (kind == kInfantry && IsPassenger(false)))
+        text.AppendResource(1820);
+    else if (kind == kInfantry)
+        text.AppendResource(IsSquad() ? 1821 : 1822);
+    else
+        text.AppendResource(1823);
+}
+
 void Unit::AppendFormationLabel(PString& text)
 {
     int32_t level = 0;
