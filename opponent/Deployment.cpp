@@ -1,7 +1,6 @@
 #include "opponent/Deployment.h"
 
-#include <utility>
-#include <vector>
+#include <algorithm>
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
@@ -449,9 +448,11 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
     plan->Append(support);
     plan->Append(deployable);
 
+    // One 16-bit value a 20-m cell, indexed [column along x][row along y], cleared.
     Array2D sightMap;
     if (Battlefield* map = battle.GetBattlefield())
-        sightMap.Allocate(2, static_cast<uint32_t>(map->Height()), static_cast<uint32_t>(map->Width()));
+        if (sightMap.Allocate(2, static_cast<uint32_t>(map->Width()), static_cast<uint32_t>(map->Height())))
+            std::fill_n(sightMap.As<int16_t>(), sightMap.Count(), int16_t{0});
     routines.BuildSetupSightMap(sightMap);
     AdvanceWindow();
 

@@ -16,6 +16,16 @@
 
 namespace {
 
+// A list that only names its units, as the deployment's own work lists do.
+class NamingListForTest : public ObjectList {
+  public:
+    NamingListForTest()
+    {
+        Initialize();
+        DisownItems();
+    }
+};
+
 class DeployShell : public InstalledShell {
   public:
     int32_t BattleOption() const override { return fogOfWar; }
@@ -300,6 +310,45 @@ TEST_F(DeploymentTest, FreeSetupMovesTheUnitsOffTheMapUntilPlaced)
     EXPECT_EQ(Memberships(mobile), 1);
     EXPECT_EQ(Memberships(pinned), 1);
     EXPECT_GE(routines.Count("commander"), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeploymentTest, WingsSplitAlongTheFront)
+{
+    // Side 1 holds edge 2, so the front runs along y; the map is 400 m deep.
+    std::vector<TestUnit*> units;
+    for (float y : {350.0f, 50.0f, 250.0f, 150.0f})
+        units.push_back(AddTest(Unit::kInfantry, 200.0f, y));
+    NamingListForTest source;
+    for (TestUnit* unit : units)
+        source.Append(unit);
+    PlanGroup high;
+    PlanGroup low;
+    PlanGroup* wings[2] = {&high, &low};
+    DeploymentRoutines routines(*battle_);
+    for (int32_t category = 0; category < 13; ++category)
+        routines.DistributeToWings(source, wings, 2, category);
+    EXPECT_EQ(source.Count(), 0);
+    ASSERT_EQ(high.Count(), 2);
+    ASSERT_EQ(low.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(static_cast<Unit*>(high.GetAt(i))->y, 250.0f);
+        EXPECT_LE(static_cast<Unit*>(low.GetAt(i))->y, 150.0f);
+    }
+
+    // With one wing everything lands in it; an empty source changes nothing.
+    for (TestUnit* unit : units)
+        source.Append(unit);
+    PlanGroup only;
+    PlanGroup* one[1] = {&only};
+    for (int32_t category = 0; category < 13; ++category)
+        routines.DistributeToWings(source, one, 1, category);
+    EXPECT_EQ(only.Count(), 4);
+    routines.DistributeToWings(source, one, 1, 12);
+    EXPECT_EQ(only.Count(), 4);
 }
 
 } // namespace
