@@ -69,12 +69,15 @@ class Battle : public Scenario, public SightUnits {
     virtual void CollectSideUnits();
     // Tidies the planned side's groups and sends the idle ones to objective groups.
     virtual void PlanGroups();
-    // The computer side's set-up: its plan list and groups, facings and hiding (filled by the
-    // deployment step's work).
+    // The computer side's set-up: its plan list and groups, facings and hiding; the placing of
+    // units is left to the deployment routines.
     virtual void PlanDeployment();
-    // Gives the planned side's spotters their barrage points (filled by the spotter planning's
-    // work).
+    // Gives the planned side's spotters their barrage points: keep, a new point, or none.
     virtual void PlanSpotterFire();
+    // What shelling the point is worth to the side: enemies near it less the side's own units
+    // there (and on the first turn the flags in the enemy's set-up zone); second is the worth of
+    // the enemies behind the point as seen from the side's own edge.
+    int16_t PointValue(float x, float y, int32_t side, int16_t* second);
     // Idle or arriving infantry of the planned side that crowd one spot stop or move elsewhere.
     virtual void SpreadCrowdedInfantry();
     // Vehicles of the planned side that cannot move turn toward a target well off their bow.
@@ -379,6 +382,10 @@ class Battle : public Scenario, public SightUnits {
     uint8_t sideSetup[2] = {0, 0};
     // 3: the battle has no set-up phase (the phase code).
     int32_t setupCode = 3;
+    // Per side: the side has a set-up area of its own (its units may lead at set-up).
+    uint8_t sideSetupArea[2] = {0, 0};
+    // Not 0: the computer places its units freely whatever the players chose.
+    int16_t deploymentField = 0;
     // Per side: units of the side still to be placed from a set-up record; side 0's count above
     // 0 takes the computer-setup and play-balance choices away.
     uint16_t sideSetupCount[2] = {0, 0};

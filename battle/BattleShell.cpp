@@ -52,6 +52,11 @@ int32_t BattleShell::BattleOption() const
     return gGame ? gGame->FogOfWar() : 0;
 }
 
+int32_t BattleShell::ComputerSetupOption() const
+{
+    return gGame ? gGame->Option(kOptionComputerSetup) : 0;
+}
+
 void BattleShell::SetBattleOption(int32_t value)
 {
     if (gGame)

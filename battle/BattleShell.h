@@ -41,6 +41,8 @@ class BattleShell {
 
     // The option that travels with the battle (the fog of war, 0..3).
     virtual int32_t BattleOption() const;
+    // The player's choice for the computer's set-up: 1 free to place its units, 0 the scenario's.
+    virtual int32_t ComputerSetupOption() const;
     virtual void SetBattleOption(int32_t value);
 
     // The shared random seed, and whether this machine draws it anew each turn.

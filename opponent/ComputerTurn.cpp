@@ -69,10 +69,6 @@ float RevealChanceFor(const Battle& battle, int32_t side)
 
 void Battle::PlanObjectives() {}
 
-void Battle::PlanDeployment() {}
-
-void Battle::PlanSpotterFire() {}
-
 void Battle::RunComputerTurn(int32_t side)
 {
     Battlefield* map = GetBattlefield();
