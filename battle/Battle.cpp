@@ -157,6 +157,8 @@ void Battle::SelectUnit(Unit* unit)
 {
     selectedUnit = unit;
     selectedIndex = -1;
+    if (Battlefield* map = GetBattlefield())
+        map->UpdateUnitInfoWindow();
 }
 
 void Battle::BoardCarrier(Unit* carrier, Unit* passenger)

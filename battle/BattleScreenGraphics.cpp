@@ -21,6 +21,7 @@
 #include "framework/StreamedSound.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
+#include "shell/BattlePopupMenu.h"
 #include "units/Unit.h"
 
 namespace {
@@ -103,6 +104,31 @@ void SetUpEveryUnit(ObjectList& units)
 }
 
 } // namespace
+
+PictureResource* BattleMenuFramePicture(int32_t index)
+{
+    return index >= 0 && index < 8 ? gMenuFrames[index] : nullptr;
+}
+
+PictureResource* BattleOrderLabelPicture(int32_t index)
+{
+    return index >= 0 && index < 46 ? gOrderLabels[index] : nullptr;
+}
+
+PictureResource* BattleDataSheetButtonPicture()
+{
+    return gMenuButtonPicture;
+}
+
+void LoadBattleMenuPictures()
+{
+    LoadCachedPictures();
+}
+
+void FreeBattleMenuPictures()
+{
+    FreeCachedPictures();
+}
 
 void Battle::SetUpVisibility()
 {

@@ -13,9 +13,11 @@
 #include "map/GroundMark.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
+#include "shell/BattlePopupMenu.h"
 #include "shell/BattleViewPane.h"
 #include "shell/Game.h"
 #include "shell/MapItemLookup.h"
+#include "shell/UnitDataSheet.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
 
@@ -84,6 +86,11 @@ void Battlefield::CreateViewPane()
 
 void Battlefield::DeleteViewPane()
 {
+    DeleteOpenMenu();
+    if (UnitDataSheet* sheet = dataSheet_) {
+        dataSheet_ = nullptr;
+        delete sheet;
+    }
     if (viewPane_ == battleView_)
         viewPane_ = nullptr;
     chatField_ = nullptr;
