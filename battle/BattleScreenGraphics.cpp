@@ -59,6 +59,9 @@ constexpr float kVisibility[9][2] = {{15000.0f, 200.0f}, {8000.0f, 75.0f}, {4000
 // The ambient loop of the battle being shown.
 SoundObject* gAmbientSound = nullptr;
 
+// The order labels follow the ground pictures, which hold 1600 to 1679.
+constexpr int32_t kFirstOrderLabel = 1700;
+
 // The cached pictures: the orders menu's frames and its order labels, kept while the screen is up.
 PictureResource* gMenuFrames[8] = {};
 PictureResource* gOrderLabels[46] = {};
@@ -80,7 +83,7 @@ void LoadCachedPictures()
             gMenuFrames[i] = gApplication->LoadPicture(1, 1680 + i);
     for (int i = 0; i < 46; ++i)
         if (!gOrderLabels[i])
-            gOrderLabels[i] = gApplication->LoadPicture(1, 1600 + i);
+            gOrderLabels[i] = gApplication->LoadPicture(1, kFirstOrderLabel + i);
     if (!gMenuButtonPicture)
         gMenuButtonPicture = gApplication->LoadPicture(1, 10037);
 }

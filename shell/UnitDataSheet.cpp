@@ -158,7 +158,7 @@ void UnitDataSheet::Build(Pane* parent, Unit* shown)
 {
     unit = shown;
     const int32_t height = HeightForScreen(gApplication ? gApplication->ScreenHeight() : 0);
-    SetPicture(parent, 0, 0, kWidth, height, kBackgroundPicture, true);
+    SetPicture(parent, 0, 0, kWidth, height, kBackgroundPicture, false);
     auto* button = new PushButton;
     button->InitWithCaption(0, this, kButtonX, kButtonY, kButtonWidth, kButtonHeight, kDetailCommand);
     showKills = 0;
@@ -349,7 +349,10 @@ void UnitDataSheet::AppendLeaderBonuses(PString& text)
 
 void UnitDataSheet::DrawInfantryPage(int32_t visible, int32_t& y)
 {
-    auto& u = static_cast<InfantryUnit&>(*unit);
+    auto* infantry = dynamic_cast<InfantryUnit*>(unit);
+    if (!infantry)
+        return;
+    InfantryUnit& u = *infantry;
     const InfantryTypeRecord* record = gInfantryTypeTable.Find(u.typeIndex);
     PString255 text;
     text.AppendResource(kSpeedClass);
@@ -431,7 +434,10 @@ void UnitDataSheet::DrawInfantryPage(int32_t visible, int32_t& y)
 
 void UnitDataSheet::DrawVehiclePage(int32_t& y)
 {
-    auto& u = static_cast<VehicleUnit&>(*unit);
+    auto* vehicle = dynamic_cast<VehicleUnit*>(unit);
+    if (!vehicle)
+        return;
+    VehicleUnit& u = *vehicle;
     const VehicleTypeRecord& t = u.Type();
     PString255 label, value;
     auto row = [&]() {
@@ -552,7 +558,8 @@ void UnitDataSheet::DrawWeaponSection(int32_t& y)
                 }
             }
         }
-        if (u.kind == Unit::kVehicle && static_cast<VehicleUnit&>(u).Type().leftTraverse < 0)
+        auto* vehicle = dynamic_cast<VehicleUnit*>(&u);
+        if (vehicle && vehicle->Type().leftTraverse < 0)
             text.AppendResource(kRearFacing);
         if (k != 6) {
             const int32_t blast = WeaponBlastRating(weapon, true);
@@ -563,8 +570,8 @@ void UnitDataSheet::DrawWeaponSection(int32_t& y)
         }
     }
     plain(14);
-    if (u.kind == Unit::kVehicle) {
-        const VehicleTypeRecord& t = static_cast<VehicleUnit&>(u).Type();
+    if (auto* vehicle = dynamic_cast<VehicleUnit*>(&u)) {
+        const VehicleTypeRecord& t = vehicle->Type();
         const int32_t turretType = static_cast<int32_t>(t.traverseClass);
         if (turretType != 5 && InRange(turretType, 0, 4)) {
             text.AppendResource(kTurretSpeedBase + turretType);

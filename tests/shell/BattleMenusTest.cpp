@@ -17,6 +17,8 @@
 #include "shell/BattlePopupMenu.h"
 #include "shell/BattleViewPane.h"
 #include "shell/UnitDataSheet.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 
@@ -83,6 +85,11 @@ class BattleMenusTest : public SceneFixture {
         map().SetViewPane(view_);
         battle().inSetup = 0;
         LoadBattleMenuPictures();
+        ASSERT_TRUE(LoadGameDataTables());
+        // The pictures a person looks at carry their words.
+        app().CreateFonts();
+        for (int font = 0; font < 3; ++font)
+            renderer().CreateFont(font);
     }
     void TearDown() override
     {
@@ -91,6 +98,7 @@ class BattleMenusTest : public SceneFixture {
         map().SetViewPane(nullptr);
         delete view_;
         FreeBattleMenuPictures();
+        FreeGameDataTables();
         // Opening a menu hides the set-up tips for the run; the next test starts afresh.
         gShowTips = 1;
         SceneFixture::TearDown();
@@ -117,6 +125,7 @@ class BattleMenusTest : public SceneFixture {
     {
         ASSERT_TRUE(renderer().BeginFrame());
         gApplication->RootPane()->DrawTree();
+        renderer().DrawQueuedLabels();
         device().Flush();
         const platform::Surface565& f = app().Frame();
         EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch));
@@ -434,6 +443,82 @@ TEST_F(BattleMenusTest, KillRecordLines)
     shell_.SetBattleOption(2);
     sheet->Draw();
     EXPECT_STREQ(sheet->drawnLines[1].text, "Kill information unavailable...");
+}
+
+// The first vehicle type whose main weapon is a gun that fires at armour.
+int32_t FirstGunVehicleType()
+{
+    for (int32_t i = 0; i < 400; ++i) {
+        const VehicleTypeRecord* type = gVehicleTypeTable.Find(i);
+        if (!type || type->vehicleClass == 6 || type->weight <= 0)
+            continue;
+        const WeaponRecord* weapon = gWeaponTable.Find(type->mainWeapon);
+        if (weapon && weapon->kind == 2)
+            return i;
+    }
+    return -1;
+}
+
+TEST_F(BattleMenusTest, AVehiclesDataSheetWithItsPenetrationTable)
+{
+    const int32_t type = FirstGunVehicleType();
+    ASSERT_GE(type, 0);
+    auto* vehicle = new VehicleUnit();
+    vehicle->InitialiseFromType(type, 0, 3, 200.0f, 200.0f, 0.0f);
+    vehicle->side = kOwn;
+    vehicle->present = 1;
+    vehicle->spottedLevel = 5;
+    battle().AddUnit(vehicle);
+    battle().SelectUnit(vehicle);
+    map().ToggleUnitInfoWindow();
+    UnitDataSheet* sheet = map().DataSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->noteLines = 1;
+    SaveFrame("unit-data-sheet-vehicle.png");
+    // The penetration numbers stand right-aligned at the four columns in the fixed face.
+    int numbers = 0;
+    for (int i = 0; i < sheet->drawnCount; ++i) {
+        const UnitDataSheet::DrawnLine& line = sheet->drawnLines[i];
+        const int32_t end = line.x + 7 * static_cast<int32_t>(std::strlen(line.text));
+        if (line.font == 2 && line.x > 3 && line.x < 240 && line.text[0] >= '0' && line.text[0] <= '9') {
+            EXPECT_TRUE(end == 87 || end == 136 || end == 185 || end == 234) << line.text << " at " << line.x;
+            ++numbers;
+        }
+    }
+    EXPECT_GE(numbers, 12);
+}
+
+TEST_F(BattleMenusTest, OutOfTableRecordValuesShowNothing)
+{
+    const int32_t type = FirstGunVehicleType();
+    ASSERT_GE(type, 0);
+    VehicleTypeRecord& record = *gVehicleTypeTable.FindMutable(type);
+    const VehicleTypeRecord kept = record;
+    record.weight = 0;
+    record.traverseClass = 7;
+    record.classNameIndex = 40;
+    auto* vehicle = new VehicleUnit();
+    vehicle->InitialiseFromType(type, 0, 3, 200.0f, 200.0f, 0.0f);
+    vehicle->side = kOwn;
+    vehicle->present = 1;
+    vehicle->spottedLevel = 5;
+    battle().AddUnit(vehicle);
+    battle().SelectUnit(vehicle);
+    map().ToggleUnitInfoWindow();
+    UnitDataSheet* sheet = map().DataSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->noteLines = 1;
+    sheet->Draw();
+    record = kept;
+    bool sawEngine = false;
+    for (int i = 0; i < sheet->drawnCount; ++i) {
+        const std::string text = sheet->drawnLines[i].text;
+        EXPECT_EQ(text.find("hp/ton"), std::string::npos) << text;
+        EXPECT_EQ(text.find("turret"), std::string::npos) << text;
+        if (text.find("horsepower") != std::string::npos)
+            sawEngine = true;
+    }
+    EXPECT_TRUE(sawEngine);
 }
 
 } // namespace
