@@ -160,6 +160,8 @@ void Battle::SelectUnit(Unit* unit)
     selectedIndex = -1;
     if (statusPanel)
         gBattleShell->UpdatePanelButtons();
+    if (Battlefield* map = GetBattlefield())
+        map->UpdateUnitInfoWindow();
 }
 
 void Battle::BoardCarrier(Unit* carrier, Unit* passenger)

@@ -109,7 +109,7 @@ void Battle::HandleBattleCommand(int32_t code)
         return;
     default:
         if (code >= 20 && code <= 63)
-            gBattleShell->ApplyMenuOrder(code);
+            gBattleShell->MenuItemChosen(code);
         return;
     }
 }

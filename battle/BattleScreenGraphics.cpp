@@ -21,6 +21,7 @@
 #include "framework/StreamedSound.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
+#include "shell/BattlePopupMenu.h"
 #include "units/Unit.h"
 
 namespace {
@@ -58,6 +59,9 @@ constexpr float kVisibility[9][2] = {{15000.0f, 200.0f}, {8000.0f, 75.0f}, {4000
 // The ambient loop of the battle being shown.
 SoundObject* gAmbientSound = nullptr;
 
+// The order labels follow the ground pictures, which hold 1600 to 1679.
+constexpr int32_t kFirstOrderLabel = 1700;
+
 // The cached pictures: the orders menu's frames and its order labels, kept while the screen is up.
 PictureResource* gMenuFrames[8] = {};
 PictureResource* gOrderLabels[46] = {};
@@ -79,7 +83,7 @@ void LoadCachedPictures()
             gMenuFrames[i] = gApplication->LoadPicture(1, 1680 + i);
     for (int i = 0; i < 46; ++i)
         if (!gOrderLabels[i])
-            gOrderLabels[i] = gApplication->LoadPicture(1, 1600 + i);
+            gOrderLabels[i] = gApplication->LoadPicture(1, kFirstOrderLabel + i);
     if (!gMenuButtonPicture)
         gMenuButtonPicture = gApplication->LoadPicture(1, 10037);
 }
@@ -103,6 +107,31 @@ void SetUpEveryUnit(ObjectList& units)
 }
 
 } // namespace
+
+PictureResource* BattleMenuFramePicture(int32_t index)
+{
+    return index >= 0 && index < 8 ? gMenuFrames[index] : nullptr;
+}
+
+PictureResource* BattleOrderLabelPicture(int32_t index)
+{
+    return index >= 0 && index < 46 ? gOrderLabels[index] : nullptr;
+}
+
+PictureResource* BattleDataSheetButtonPicture()
+{
+    return gMenuButtonPicture;
+}
+
+void LoadBattleMenuPictures()
+{
+    LoadCachedPictures();
+}
+
+void FreeBattleMenuPictures()
+{
+    FreeCachedPictures();
+}
 
 void Battle::SetUpVisibility()
 {

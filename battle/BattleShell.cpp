@@ -13,6 +13,8 @@
 #include "shell/KeyHelpWindow.h"
 #include "shell/NetworkLink.h"
 #include "shell/UnitInfoPanel.h"
+#include "shell/UnitDataSheet.h"
+#include "units/Unit.h"
 
 namespace {
 BattleShell gDefaultShell;
@@ -377,4 +379,37 @@ void BattleShell::UpdatePanelButtons()
 bool BattleShell::IsOpponentsTurnShown() const
 {
     return ::IsOpponentsTurnShown();
+}
+
+void BattleShell::ApplyMenuOrder(int32_t order)
+{
+    if (Battlefield* map = Battlefield::Current())
+        map->ApplyMenuOrder(order, 0);
+}
+
+void BattleShell::MenuItemChosen(int32_t code)
+{
+    if (Battlefield* map = Battlefield::Current())
+        map->MenuItemChosen(code);
+}
+
+void BattleShell::AskMainGunEngagement(Unit* vehicle)
+{
+    Battlefield* map = Battlefield::Current();
+    // Only the player's own vehicles ask, and never while the minute is computed.
+    if (map && vehicle && vehicle->IsLocalPlayers() && gBattle && !gBattle->computing)
+        map->OpenYesNoMenu(vehicle);
+}
+
+void BattleShell::CloseUnitInfoWindow()
+{
+    if (Battlefield* map = Battlefield::Current())
+        map->CloseUnitInfoWindow();
+}
+
+void BattleShell::ToggleDataSheetDetail()
+{
+    Battlefield* map = Battlefield::Current();
+    if (UnitDataSheet* sheet = map ? map->DataSheet() : nullptr)
+        sheet->ToggleDetail();
 }

@@ -68,10 +68,12 @@ class BattleShell {
     virtual void ComputerTakesArrivals(const std::vector<Unit*>& units) { (void)units; }
 
     // The orders menu applies an order to the Battle's selected unit.
-    virtual void ApplyMenuOrder(int32_t order) { (void)order; }
+    virtual void ApplyMenuOrder(int32_t order);
+    // A row's order code reaches the open in-battle menu.
+    virtual void MenuItemChosen(int32_t code);
     // Asks whether the vehicle's main gun takes on a soft target; the answer reaches the vehicle's
     // engage flag (VehicleUnit::SetEngageFlag).
-    virtual void AskMainGunEngagement(Unit* vehicle) { (void)vehicle; }
+    virtual void AskMainGunEngagement(Unit* vehicle);
     // The battle panel shows the selection and the scores again.
     virtual void UpdatePanel();
     // The panel's summary shows each side's share.
@@ -151,9 +153,9 @@ class BattleShell {
     virtual void ShowCursorAgain() {}
     // The battle screen's unit information window, the order being plotted on the map and the
     // unit data sheet's detail view.
-    virtual void CloseUnitInfoWindow() {}
+    virtual void CloseUnitInfoWindow();
     virtual void ClearPendingOrder() {}
-    virtual void ToggleDataSheetDetail() {}
+    virtual void ToggleDataSheetDetail();
     // Milliseconds of the game's clock.
     virtual uint32_t Ticks() const;
 

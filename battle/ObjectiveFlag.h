@@ -46,6 +46,8 @@ class ObjectiveFlag : public RootObject {
     uint8_t sideBound = 0;
     // With sideBound: the owning side gets the whole score base.
     uint8_t fullValue = 0;
+    // The flag the player clicked near in set-up (not stored).
+    uint8_t marked = 0;
 
   private:
     enum ForReading { kForReading };

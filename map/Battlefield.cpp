@@ -6,7 +6,9 @@
 #include "battle/Operation.h"
 #include "framework/Application.h"
 #include "map/SightCache.h"
+#include "shell/BattlePopupMenu.h"
 #include "shell/Game.h"
+#include "shell/UnitDataSheet.h"
 
 namespace {
 
@@ -34,6 +36,11 @@ Battlefield::Battlefield()
 
 Battlefield::~Battlefield()
 {
+    DeleteOpenMenu();
+    if (UnitDataSheet* sheet = dataSheet_) {
+        dataSheet_ = nullptr;
+        delete sheet;
+    }
     FreeSoldierTextures();
     FreeEffectTextures();
     DeleteAndNull(timedObjects_);

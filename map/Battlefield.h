@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/Array2D.h"
@@ -13,6 +14,8 @@
 class BattleEvent;
 class BattleViewPane;
 class KeyHelpWindow;
+class BattlePopupMenu;
+class UnitDataSheet;
 class RadioChatField;
 struct Rect;
 class FileStream;
@@ -382,23 +385,68 @@ class Battlefield : public RootObject {
     Unit* HighlightedUnit() const { return highlightedUnit_; }
     // The viewing side's camera looks at the point from where it stands.
     void CentreCameraOn(float x, float y);
-    // The unit information window, the orders menu and its shortcut keys come with the in-battle
-    // pop-up menus; until then these do nothing.
-    void ToggleUnitInfoWindow() {}
-    void OpenOrdersMenu(int32_t mode) { (void)mode; }
-    void OpenPopup(int32_t key) { (void)key; }
-    void CloseOrdersMenu() {}
-    bool IsMenuOpen() const { return false; }
-    // What a plotting press places (the in-battle menus' order work fills them).
-    void PlaceWaypoint(bool last) { (void)last; }
-    bool PlaceSetupOrder(bool move, bool onTarget)
-    {
-        (void)move, (void)onTarget;
-        return false;
-    }
-    void AssignTarget() {}
-    void MarkNearestItem() {}
-    void ApplyMenuOrder(int32_t code, int32_t value) { (void)code, (void)value; }
+    // ---- In-battle menus and the unit data sheet (one of each open at most).
+    // The selected unit's orders menu at the press point (with the flag, from a right press); a
+    // second call while one is open closes it.
+    void OpenOrdersMenu(int32_t fromPress);
+    // The questions units ask: floor to climb to (infantry) and whether to engage (vehicles).
+    void OpenTwoChoiceMenu(Unit* unit);
+    void OpenYesNoMenu(Unit* unit);
+    // A shortcut key for the menu: opens the orders menu when none is open, then clicks the row
+    // with the key; a key no row has beeps and closes the menu.
+    void OpenPopup(int32_t key);
+    void CloseOrdersMenu() { DeleteOpenMenu(); }
+    bool IsMenuOpen() const { return openMenu_ != nullptr; }
+    BattlePopupMenu* OpenMenu() const { return openMenu_; }
+    void DeleteOpenMenu();
+    // An order code (20..63) chosen in the open menu; nothing while no menu is open.
+    void MenuItemChosen(int32_t code);
+    // Opens the data sheet for the selected unit, or closes it.
+    void ToggleUnitInfoWindow();
+    void CloseUnitInfoWindow();
+    // The open sheet follows the selection; no selection closes it.
+    void UpdateUnitInfoWindow();
+    UnitDataSheet* DataSheet() const { return dataSheet_; }
+    // A menu or sheet that goes tells its map, so no pointer to it is left behind.
+    void ForgetMenu(const BattlePopupMenu* menu);
+    void ForgetDataSheet(const UnitDataSheet* sheet);
+
+    // ---- Menu orders and what a plotting press places.
+    // Carries out the code for the selected unit; editing: the menu was opened on a waypoint.
+    void ApplyMenuOrder(int32_t code, int32_t editing);
+    // Enters the plotting screen mode from the selected unit's place.
+    void BeginPlotting(int32_t screenMode);
+    // True when the plotted order is complete.
+    bool PlaceWaypoint(bool final);
+    bool PlaceSetupOrder(bool allowCarrier, bool flag);
+    void AssignTarget();
+    void MarkNearestItem();
+    // Gives an artillery spotter its original area target again.
+    void ResetOriginalTarget();
+    // Set while a set-up move (code 58) is plotted: its placing ends without the turn to face.
+    uint8_t setupPlacing = 0;
+
+    // ---- What the plotting modes show at the cursor every frame.
+    void DrawDirectFireFeedback() { DrawFireTargetFeedback(0); }
+    void DrawAreaFireFeedback() { DrawFireTargetFeedback(1); }
+    void DrawFireTargetFeedback(uint8_t area);
+    void DrawHullDownMark(uint8_t r, uint8_t g, uint8_t b);
+    void DrawMoveFeedback(uint8_t plotting);
+    void DrawCoverArcFeedback(uint8_t secondPoint);
+    void DrawPlacementFeedback(uint8_t pointAtUnit, uint8_t vehiclesOnly);
+    // Forwards to the view pane's shadowed text with the double shadow.
+    void DrawShadowedText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font, uint8_t r,
+                          uint8_t g, uint8_t b, uint8_t shadowR, uint8_t shadowG, uint8_t shadowB);
+    // While set, every feedback text drawn is also noted in notedFeedback (for those who check them).
+    struct NotedText {
+        int32_t x = 0, y = 0;
+        uint8_t rgb[3] = {};
+        std::string text;
+    };
+    uint8_t noteFeedback = 0;
+    std::vector<NotedText> notedFeedback;
+    // Draws the feedback of the screen mode (1..7, 9..12).
+    void DrawPlottingFeedback(int32_t screenMode);
     // A unit that goes takes its place in the view's state with it.
     void ForgetViewUnit(const Unit* unit);
 
@@ -838,6 +886,8 @@ class Battlefield : public RootObject {
     Pane* viewPane_ = nullptr;
     BattleViewPane* battleView_ = nullptr;
     KeyHelpWindow* keyHelpWindow_ = nullptr;
+    BattlePopupMenu* openMenu_ = nullptr;
+    UnitDataSheet* dataSheet_ = nullptr;
     RadioChatField* chatField_ = nullptr;
     uint8_t markerEnabled_ = 0;
     Unit* markerUnit_ = nullptr;

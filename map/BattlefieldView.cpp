@@ -13,10 +13,12 @@
 #include "map/GroundMark.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
+#include "shell/BattlePopupMenu.h"
 #include "shell/BattleViewPane.h"
 #include "shell/Game.h"
 #include "shell/KeyHelpWindow.h"
 #include "shell/MapItemLookup.h"
+#include "shell/UnitDataSheet.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
 
@@ -85,6 +87,11 @@ void Battlefield::CreateViewPane()
 
 void Battlefield::DeleteViewPane()
 {
+    DeleteOpenMenu();
+    if (UnitDataSheet* sheet = dataSheet_) {
+        dataSheet_ = nullptr;
+        delete sheet;
+    }
     if (viewPane_ == battleView_)
         viewPane_ = nullptr;
     chatField_ = nullptr;

@@ -89,8 +89,8 @@ void BattleViewPane::Draw()
     }
     const int32_t mode = ScreenMode();
     if ((mode >= 1 && mode <= 7) || (mode >= 9 && mode <= 12)) {
-        // The plotting feedback comes with "In-battle pop-up menus, menu orders, targeting feedback
-        // and the unit data sheet".
+        if (battlefield)
+            battlefield->DrawPlottingFeedback(mode);
     } else if (mode == kBandMode && battlefield && gApplication) {
         Rect band;
         battlefield->GetCellRange(band);

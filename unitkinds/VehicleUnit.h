@@ -395,6 +395,15 @@ class VehicleUnit : public Unit {
     float ScoreMountFire(Unit* target, int32_t kind, bool wide, bool substitute, bool morale,
                          int32_t selector, int32_t armourVariant, bool closeBonus) override;
     bool HasTurret() const { return GetTurretTraverseClass(); }
+    // The small arm of the bow mount (73: none).
+    int32_t BowSmallArm() const;
+    // Bow guns that can fire now: none with casualties, emplaced or without their rounds.
+    int32_t UsableBowGunCount();
+    // Only the turret shows from the point: the hull is below the crest between them.
+    bool IsHullDownTowardPoint(float px, float py);
+    // Clear sight to the other unit with this vehicle hull-down toward it (and the other toward
+    // this one when it is a vehicle); never for a pillbox.
+    bool HasLineOfSightTo(Unit* other);
     // The turret's heading on the map: the facing plus the turret angle, 0 to 360 degrees.
     float ComputeHeading() const;
     // The aspect (0 front, 1 side, 2 rear) the point sees of the hull, or of the turret when

@@ -28,6 +28,7 @@ class WatchedShell : public InstalledShell {
     void SetBattleOption(int32_t value) override { option = value; }
     uint32_t SpeedIndex() const override { return 77; }
     void ApplyMenuOrder(int32_t order) override { calls.push_back("menu " + std::to_string(order)); }
+    void MenuItemChosen(int32_t code) override { calls.push_back("menu " + std::to_string(code)); }
     void ComputerTakesArrivals(const std::vector<Unit*>& units) override
     {
         arrivalsHanded += static_cast<int>(units.size());

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+
+#include "framework/PicturePane.h"
+
+class Battlefield;
+class PString;
+class Unit;
+
+// The window over the top left of the battle view with what the viewing player may know of one
+// unit: its nation, formation and name, then its data page or its kill record.
+class UnitDataSheet : public TiledPicturePane {
+  public:
+    static constexpr int32_t kWidth = 448;
+    static constexpr int32_t kTallHeight = 528;
+    static constexpr int32_t kShortHeight = 464;
+    // The button that flips between the data page and the kill record.
+    static constexpr int32_t kDetailCommand = 16;
+
+    explicit UnitDataSheet(Battlefield* map) : owner(map) {}
+    ~UnitDataSheet() override;
+
+    // Builds the window, its button and its border inside the parent (the battle view).
+    void Build(Pane* parent, Unit* shown);
+    void SetUnit(Unit* shown);
+    void ToggleDetail();
+    void Draw() override;
+
+    // The window height for a screen of the height.
+    static int32_t HeightForScreen(int32_t screenHeight);
+    // Whether the viewing player may know everything of the unit.
+    static bool IsKnown(Unit& shown);
+
+    Battlefield* owner = nullptr;
+    Unit* unit = nullptr;
+    uint8_t showKills = 0;
+
+    // One line of text as the sheet drew it, for those who check what it shows.
+    struct DrawnLine {
+        int32_t x, y, font;
+        uint8_t r, g, b;
+        char text[256];
+    };
+    // While set, every line drawn is also noted in drawnLines.
+    uint8_t noteLines = 0;
+    int32_t drawnCount = 0;
+    static constexpr int32_t kMaxNoted = 160;
+    DrawnLine drawnLines[kMaxNoted] = {};
+
+  private:
+    void Line(const PString& text, int32_t x, int32_t y, int32_t font, uint8_t r, uint8_t g, uint8_t b);
+    void DrawKillRecord();
+    void DrawDataPage();
+    void DrawInfantryPage(int32_t visible, int32_t& y);
+    void DrawVehiclePage(int32_t& y);
+    void DrawWeaponSection(int32_t& y);
+    void DrawPenetrationRows(int32_t weapon, int32_t roundKind, int32_t& y);
+    void DrawCarriedUnits(int32_t& y);
+    void AppendLeaderBonuses(PString& text);
+};
