@@ -28,6 +28,10 @@ Battlefield::Battlefield()
     terrainObjects_ = NewList();
     featureItems_ = NewList();
     namedPoints_ = NewList();
+    for (PointerList*& layer : treeLayers_) {
+        layer = new PointerList;
+        layer->Initialize();
+    }
     if (gGame)
         gGame->ResetCameraAngle();
 }
@@ -47,6 +51,11 @@ Battlefield::~Battlefield()
     DeleteAndNull(terrainObjects_);
     DeleteAndNull(smokeClouds_);
     DeleteAndNull(smokeCloudsAtTurnStart_);
+    for (PointerList*& layer : treeLayers_) {
+        if (layer)
+            layer->RemoveAll(false);
+        DeleteAndNull(layer);
+    }
     DeleteAndNull(featureItems_);
     DeleteAndNull(namedPoints_);
     DeleteAndNull(sightCache_);
@@ -192,6 +201,7 @@ void Battlefield::BuildTerrain()
 void Battlefield::FinishTerrain()
 {
     PlaceFeatures();
+    BuildTreeLayers();
     BuildDecorationTables();
     ComputeEdgeMinima();
 }
