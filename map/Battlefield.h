@@ -551,6 +551,9 @@ class Battlefield : public RootObject {
     void AdvanceWindGust();
     // Whether this frame's trees stand (else they are seen from above).
     bool TreesStanding() const;
+    // Trees the last tree pass handed to the renderer standing and from above (before clipping).
+    int32_t StandingTreesDrawn() const { return treesDrawn_[0]; }
+    int32_t TopViewTreesDrawn() const { return treesDrawn_[1]; }
     // A tree seen from high above: its crown as a square on the ground.
     void DrawTreeTopView(RootObject* tree, void* context);
     PictureResource* TopViewTreeTexture(int32_t row, int32_t column) const
@@ -910,6 +913,7 @@ class Battlefield : public RootObject {
     PictureResource* standingTrees_[kTreeRows][kTreeColumns] = {};
     PictureResource* topViewTrees_[kTreeRows][kTreeColumns] = {};
     PointerList* treeLayers_[kTreeLayers] = {};
+    int32_t treesDrawn_[2] = {};
     uint8_t treeWidthClass_[kTreeRows][kTreeColumns] = {};
     // The single pictures the view loads by number, kept to be let go with the rest.
     PointerList* loadedPictures_ = nullptr;

@@ -88,6 +88,7 @@ void Battlefield::DrawTreeLayers()
     if (!gRenderer || gRenderer->pickMode != 0)
         return;
     AdvanceWindGust();
+    treesDrawn_[0] = treesDrawn_[1] = 0;
     const int32_t treeDisplay = gGame ? gGame->Option(kOptionTreeDisplay) : 0;
     if (treeDisplay <= 0)
         return;
@@ -117,6 +118,7 @@ void Battlefield::DrawTreeTopView(RootObject* item, void*)
     if (fx < 0.0f || fy < 0.0f || !blockVisibility_.InBounds(bx, by) ||
         blockVisibility_.At<uint8_t>(bx, by) == 0)
         return;
+    ++treesDrawn_[1];
     Renderer& r = *gRenderer;
     r.SetTexture(TopViewTreeTexture(tree.look % kTreeRows, tree.variant % kTreeColumns));
     r.PushMatrix();

@@ -19,9 +19,9 @@ class FlamesAndSmokeTest : public StructureFixture {
         gGroundedDrawNote = {};
     }
     // Every block in view, camera at the level over the map's middle; recording starts.
-    void BeginAll(int level)
+    void BeginAll(int level, float x = 150.0f, float y = 150.0f)
     {
-        Look(150.0f, 150.0f, 45.0f, level);
+        Look(x, y, 45.0f, level);
         ASSERT_TRUE(renderer().BeginFrame());
         map().SetUpSceneCamera();
         Array2D& blocks = map().BlockVisibility();
@@ -99,13 +99,17 @@ TEST_F(FlamesAndSmokeTest, LargeFiresInATwoByTwoGroupRiseAsOneColumn)
     for (int x = 4; x < 6; ++x)
         for (int y = 6; y < 8; ++y)
             map().CellEffectLevel(x, y) = x == 4 && y == 6 ? 6 : 7;
-    BeginAll(2);
+    BeginAll(2, 20.0f, 60.0f);
     map().DrawSmoke();
+    renderer().DrawDeferredPool();
+    device().Flush();
     EXPECT_EQ(CallsWithType(1), 12) << "one column of twelve puffs";
 
     map().CellEffectLevel(4, 6) = 4;
-    BeginAll(2);
+    BeginAll(2, 20.0f, 60.0f);
     map().DrawSmoke();
+    renderer().DrawDeferredPool();
+    device().Flush();
     EXPECT_EQ(CallsWithType(1), 48) << "four columns";
 }
 

@@ -108,8 +108,10 @@ TEST_F(GroundDecorationTest, LeastModelDetailGivesEveryDecorationItsFirstVariant
         int nonZero = 0;
         for (int x = 0; x < 40; ++x)
             for (int y = 0; y < 40; ++y)
-                for (int k = 0; k < kDecorationSlotCount; ++k)
-                    nonZero += map().DecorationSlotAt(x, y, k).Variant() != 0;
+                for (int k = 0; k < kDecorationSlotCount; ++k) {
+                    const DecorationSlot slot = map().DecorationSlotAt(x, y, k);
+                    nonZero += !slot.IsEmpty() && slot.Variant() != 0;
+                }
         if (detail == 2) {
             EXPECT_EQ(nonZero, 0);
         } else {

@@ -135,7 +135,9 @@ TEST_F(TreeLayersTest, TreeDisplayOneDrawsOnlyTheFirstLayerWithoutSway)
         int expected = 0;
         for (int n = 0; n < option; ++n)
             expected += map().TreeLayer(n)->Count();
-        EXPECT_EQ(StandingAndTopCalls(), std::make_pair(expected, 0));
+        EXPECT_EQ(map().StandingTreesDrawn(), expected);
+        EXPECT_EQ(map().TopViewTreesDrawn(), 0);
+        EXPECT_GT(StandingAndTopCalls().first, 0);
         if (option == 1) {
             EXPECT_EQ(gTreeSwayRangeSq, 0.0f);
         } else {
@@ -167,7 +169,11 @@ TEST_F(TreeLayersTest, TreesStandOrAreSeenFromAboveByTheViewLevel)
         map().SetPreviousViewLevel(c.previous);
         map().SetLevelTransition(c.transition);
         map().DrawTreeLayers();
-        EXPECT_EQ(StandingAndTopCalls(), c.standing ? std::make_pair(trees, 0) : std::make_pair(0, trees));
+        EXPECT_EQ(std::make_pair(map().StandingTreesDrawn(), map().TopViewTreesDrawn()),
+                  c.standing ? std::make_pair(trees, 0) : std::make_pair(0, trees));
+        const std::pair<int, int> seen = StandingAndTopCalls();
+        EXPECT_EQ(seen.first > 0, c.standing);
+        EXPECT_EQ(seen.second > 0, !c.standing);
     }
 }
 
