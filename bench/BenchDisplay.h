@@ -95,13 +95,20 @@ struct UnitBenchBattle {
 template <class Height>
 Battlefield* BuildBenchBattlefield(Battle& battle, int cells, float heightUnit, Height height)
 {
+    return BuildBenchBattlefield(battle, cells, heightUnit, height, [](int, int) { return 0; });
+}
+
+// The same with a terrain code for every cell.
+template <class Height, class Code>
+Battlefield* BuildBenchBattlefield(Battle& battle, int cells, float heightUnit, Height height, Code code)
+{
     auto* map = new Battlefield;
     if (heightUnit > 0.0f)
         map->SetHeightUnit(heightUnit);
     map->Allocate(cells, cells);
     for (int x = 0; x < cells; ++x)
         for (int y = 0; y < cells; ++y)
-            map->SetCellSource(x, y, height(x, y), 0, 0);
+            map->SetCellSource(x, y, height(x, y), static_cast<uint8_t>(code(x, y)), 0);
     map->BuildTerrain();
     map->FinishTerrain();
     battle.SetBattlefield(map);

@@ -14,7 +14,9 @@
 // with every scene pass built so far, at 60 frames a second or better (under 16.7 ms) at the
 // default options, the device's workers on every core. The heaviest options (unlimited horizon,
 // extreme fog in thick fog, the most camera shake) are measured beside it, and so is an "Extreme"
-// blizzard seen from level 0, where the most snow falls around the camera.
+// blizzard seen from level 0, where the most snow falls around the camera. The map carries woods,
+// scattered trees, brush and fields; a last run shows every tree layer and decoration with the
+// best smoke over twenty burning cells in view.
 
 namespace {
 
@@ -35,13 +37,25 @@ struct Scene {
         game = new Game;
         battle = new Battle;
         gBattle = battle;
-        Battlefield* map = BuildBenchBattlefield(*battle, kCells, 1.0f, [](int x, int y) {
-            return 20.0f + 12.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f);
-        });
+        Battlefield* map = BuildBenchBattlefield(
+            *battle, kCells, 1.0f,
+            [](int x, int y) { return 20.0f + 12.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f); },
+            [](int x, int y) {
+                const float wood = std::hypot(x - 55.0f, y - 30.0f), copse = std::hypot(x - 35.0f, y - 25.0f);
+                if (wood < 10.0f)
+                    return 21;
+                if (copse < 5.0f)
+                    return 22;
+                if (wood < 14.0f)
+                    return 20;
+                if (x >= 40 && x < 50 && y >= 5 && y < 15)
+                    return 24;
+                return (x / 7 + y / 5) % 4 == 0 ? 23 : 0;
+            });
         pane = new Pane;
         pane->Place(nullptr, 0, 0, kWidth, kHeight);
         map->SetViewPane(pane);
-        map->LoadSceneTextures();
+        map->LoadGraphics();
         map->SetCamera(0, 1000.0f, 300.0f, 1.2f, 1);
     }
     ~Scene()
@@ -67,6 +81,15 @@ struct Scene {
         battle->conditionL = 3;
         level = 0;
     }
+    void TreesAndFire()
+    {
+        game->SetOption(kOptionTreeDisplay, 4);
+        game->SetOption(kOptionTerrainElements, 4);
+        game->SetOption(kOptionSmokeGraphics, 2);
+        Battlefield* map = battle->GetBattlefield();
+        for (int k = 0; k < 20; ++k)
+            map->CellEffectLevel(46 + k % 5, 18 + k / 5) = static_cast<uint8_t>(k % 4 == 0 ? 3 : 6);
+    }
     void Frame()
     {
         Battlefield* map = battle->GetBattlefield();
@@ -82,7 +105,7 @@ struct Scene {
     }
 };
 
-enum class SceneOptions { kDefault, kHeaviest, kBlizzard };
+enum class SceneOptions { kDefault, kHeaviest, kBlizzard, kTreesAndFire };
 
 void RunScene(benchmark::State& state, SceneOptions options)
 {
@@ -95,6 +118,8 @@ void RunScene(benchmark::State& state, SceneOptions options)
         scene.Heaviest();
     else if (options == SceneOptions::kBlizzard)
         scene.Blizzard();
+    else if (options == SceneOptions::kTreesAndFire)
+        scene.TreesAndFire();
     MeasureFrames(state, [&] { scene.Frame(); });
 }
 
@@ -115,5 +140,11 @@ void BM_SceneFrameInAnExtremeBlizzard(benchmark::State& state)
     RunScene(state, SceneOptions::kBlizzard);
 }
 BENCHMARK(BM_SceneFrameInAnExtremeBlizzard)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SceneFrameWithEveryTreeAndTwentyFires(benchmark::State& state)
+{
+    RunScene(state, SceneOptions::kTreesAndFire);
+}
+BENCHMARK(BM_SceneFrameWithEveryTreeAndTwentyFires)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

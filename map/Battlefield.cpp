@@ -30,6 +30,10 @@ Battlefield::Battlefield()
     terrainObjects_ = NewList();
     featureItems_ = NewList();
     namedPoints_ = NewList();
+    for (PointerList*& layer : treeLayers_) {
+        layer = new PointerList;
+        layer->Initialize();
+    }
     if (gGame)
         gGame->ResetCameraAngle();
 }
@@ -54,6 +58,11 @@ Battlefield::~Battlefield()
     DeleteAndNull(terrainObjects_);
     DeleteAndNull(smokeClouds_);
     DeleteAndNull(smokeCloudsAtTurnStart_);
+    for (PointerList*& layer : treeLayers_) {
+        if (layer)
+            layer->RemoveAll(false);
+        DeleteAndNull(layer);
+    }
     DeleteAndNull(featureItems_);
     DeleteAndNull(namedPoints_);
     DeleteAndNull(sightCache_);
@@ -199,6 +208,7 @@ void Battlefield::BuildTerrain()
 void Battlefield::FinishTerrain()
 {
     PlaceFeatures();
+    BuildTreeLayers();
     BuildDecorationTables();
     ComputeEdgeMinima();
 }

@@ -7,6 +7,7 @@
 #include "framework/PointerList.h"
 #include "framework/RootObject.h"
 #include "map/CellRecord.h"
+#include "map/DecorationSlot.h"
 #include "map/SightConditions.h"
 #include "map/SightUnits.h"
 #include "map/SmokeCloudList.h"
@@ -28,8 +29,10 @@ class NamedPoint;
 class ObjectiveFlag;
 class PictureResource;
 class SightCache;
+class RandomStream;
 struct SightCacheAnswer;
 class Unit;
+class VehicleUnit;
 
 // The battle map and the state of its view: the coarse 20-m grids, the fine 2-m terrain grid
 // derived from them, the map's object lists and the per-side camera. Grids are indexed x first.
@@ -186,11 +189,14 @@ class Battlefield : public RootObject {
     void StampMapStructures();
 
     // ---- Turn start, impacts and ground marks.
-    // Before the first step of a minute: each burning cell posts its sound again ("Tree layers
-    // and decoration, structure passes, smoke, flames and fire spread" fills it).
+    // Before the first step of a minute: each burning cell posts its sound again, last cell first.
     void SpawnCellEffects();
-    // Every three seconds of the minute fire spreads between cells (filled by the same issue).
+    // Every three seconds of the minute fire spreads between cells, further downwind.
     void SpreadFire();
+    // The chance factors toward the eight neighbours, [dx + 1][dy + 1], for the wind.
+    static void FireSpreadWeights(int32_t windStrength, float direction, float weights[3][3]);
+    // A spreading fire's base chance on the ground cover, 0 where it does not spread.
+    static float FireSpreadBase(int32_t groundCover);
     void SaveTurnStartState();
     // Rewinds the map to the turn's start; structures hit in the turn stamp their footprints again.
     void RestoreTurnStartState(PointerList* events);
@@ -534,6 +540,18 @@ class Battlefield : public RootObject {
     void DrawLandmarkLabels();
     void DrawAnimatedGround();
     void DrawSmoke();
+    // One smoke column of puffs rising from the ground at (x, y); column types 0 to 3 choose the
+    // texture and shape, 4 is a single drifting puff. The puff chain drawn with, or -1 when the
+    // point is off the map or in a hidden block.
+    int32_t DrawSmokeColumn(int32_t handle, float x, float y, float size, bool lowered, int32_t type,
+                            bool small, float fade, float opacity);
+    // How far a smoke record of the kind has come (0..1) at the age in steps; 0 for an unknown kind.
+    static float SmokeRecordFade(int32_t kind, int32_t age, int32_t lifetime);
+    // The replay step the smoke records are shown at: the replay's while its pane shows, else 0.
+    int32_t SmokeReplayStep() const;
+    // One frame's jitter, spin and respawn of the shared puff chains.
+    void AdvancePuffChains(float frameMs);
+    static float VehicleSmokeSize(const VehicleUnit& vehicle);
     // ---- The map's graphics: what the battle view draws with, loaded when the view opens and
     // let go when it closes. A missing picture never fails the load; its slot stays empty.
     void LoadGraphics();
@@ -581,6 +599,36 @@ class Battlefield : public RootObject {
     // ---- Standing trees: a billboard facing the eye, for the tree layers' pass.
     static constexpr int32_t kTreeRows = 3, kTreeColumns = 20;
     void DrawTreeBillboard(int32_t index, RootObject* tree, void* context);
+    // ---- Tree layers. The trees are shared out over four layers and "Tree Display" draws that
+    // many: the n-th tree placed in a cell goes to layer n, the fourth and later ones to layer 3,
+    // so that layer 0 keeps a tree of every wooded cell. The layers do not own their trees.
+    static constexpr int32_t kTreeLayers = 4;
+    PointerList* TreeLayer(int32_t n) const { return treeLayers_[n & 3]; }
+    void BuildTreeLayers();
+    // One drawn frame's step of the wind gusts the standing trees sway with.
+    void AdvanceWindGust();
+    // Whether this frame's trees stand (else they are seen from above).
+    bool TreesStanding() const;
+    // Trees the last tree pass handed to the renderer standing and from above (before clipping).
+    int32_t StandingTreesDrawn() const { return treesDrawn_[0]; }
+    int32_t TopViewTreesDrawn() const { return treesDrawn_[1]; }
+    // A tree seen from high above: its crown as a square on the ground.
+    void DrawTreeTopView(RootObject* tree, void* context);
+    PictureResource* TopViewTreeTexture(int32_t row, int32_t column) const
+    {
+        return topViewTrees_[row % kTreeRows][column % kTreeColumns];
+    }
+    // ---- Ground decoration: twenty slots a cell, kept in the cell record (slot 0's kind is the
+    // record's state byte, so clearing that empties the cell).
+    DecorationSlot DecorationSlotAt(int32_t cellX, int32_t cellY, int32_t k) const;
+    void SetDecorationSlot(int32_t cellX, int32_t cellY, int32_t k, const DecorationSlot& slot);
+    // Scatters the cell's decorations, drawing from the generator given; a cell outside the map is
+    // left alone.
+    void ChooseBlockDecoration(int32_t cellX, int32_t cellY, RandomStream& random);
+    // Cells around the camera the decorations reach for the "Terrain Element Display" option (1..4)
+    // and zoom, and the slots a cell draws.
+    static int32_t DecorationRadius(int32_t option, int32_t zoom);
+    static int32_t DecorationSlotLimit(int32_t option);
     PictureResource* StandingTreeTexture(int32_t row, int32_t column) const
     {
         return standingTrees_[row % kTreeRows][column % kTreeColumns];
@@ -663,7 +711,23 @@ class Battlefield : public RootObject {
     void UseRandomTextureVariant();
     void BindEffectTexture(int32_t k);
     void UseTextureVariantB(int32_t k);
+    // Makes the smoke column texture of type 0 current.
     void SelectSmokeTexture();
+    // Makes the burning cells' flame frame of this frame current.
+    void SelectFlameTexture();
+    static constexpr int32_t kFlameFrames = 18;
+    static constexpr int32_t kSmokeColumnTypes = 4;
+    PictureResource* FlameFrameTexture(int32_t i) const
+    {
+        return i >= 0 && i < kFlameFrames ? flameFrames_[i] : nullptr;
+    }
+    PictureResource* CurrentFlameTexture() const { return currentFlame_; }
+    PictureResource* SmokeColumnTexture(int32_t type) const
+    {
+        return type >= 0 && type < kSmokeColumnTypes ? smokeColumns_[type] : nullptr;
+    }
+    // The flames of a burning cell along the walls of the structure standing on it.
+    void DrawWallFlames(const MapStructure& structure, int32_t pattern, int32_t level, float cx, float cy);
     // The 16 upright quads of decoration pattern n (flames, smoke) standing on the ground about
     // (x, y), spread by the factor and the pattern's heights times the height scale.
     void DrawGroundedQuad(int32_t pattern, float px, float py, float heightScale, float spread);
@@ -908,6 +972,9 @@ class Battlefield : public RootObject {
     PictureResource* decorations_[kDecorationKinds][4] = {};
     PictureResource* tileTextures_[kTileSlots] = {};
     PictureResource* standingTrees_[kTreeRows][kTreeColumns] = {};
+    PictureResource* topViewTrees_[kTreeRows][kTreeColumns] = {};
+    PointerList* treeLayers_[kTreeLayers] = {};
+    int32_t treesDrawn_[2] = {};
     uint8_t treeWidthClass_[kTreeRows][kTreeColumns] = {};
     // The single pictures the view loads by number, kept to be let go with the rest.
     PointerList* loadedPictures_ = nullptr;
@@ -930,7 +997,9 @@ class Battlefield : public RootObject {
     PictureResource* smokeFrames_[kSmokeFrames] = {};
     PictureResource* muzzleFlash_ = nullptr;
     PictureResource* muzzlePuff_ = nullptr;
-    PictureResource* smokeTexture_ = nullptr;
+    PictureResource* flameFrames_[kFlameFrames] = {};
+    PictureResource* currentFlame_ = nullptr;
+    PictureResource* smokeColumns_[kSmokeColumnTypes] = {};
     PictureResource* soldierTexture_ = nullptr;
     PictureResource* shadowTexture_ = nullptr;
     PictureResource* weaponTextures_[kWeaponTextureSlots] = {};
@@ -942,6 +1011,8 @@ extern uint8_t gSceneDrawn;
 extern int32_t gSceneSoundBeat;
 // Metres around the eye that rain and snow fill, left by the camera set-up.
 extern float gPrecipitationRadius;
+// The burning cells' flame loop, 0 to 18 frames, moved on by each drawn frame.
+extern float gFlameAnimationFrame;
 
 // The set-up zone code (0..31) of the map cell under the unit; 0 off the map.
 int32_t SetupZoneAtUnit(const Unit& unit);

@@ -574,6 +574,8 @@ void Battlefield::PlaceCellFeatures(int32_t x, int32_t y)
             feature->size = (RandomFloat(0.5f) + 0.8f) * 9.0f;
             feature->variant = static_cast<uint8_t>(RandomInt(detail == 0 ? 20 : (detail == 1 ? 4 : 2)));
             feature->look = look;
+            const int placed = featureItems_->Count() - first;
+            feature->layer = static_cast<uint8_t>(placed < 3 ? placed : 3);
             featureItems_->Append(feature);
             break;
         }

@@ -16,6 +16,8 @@ constexpr uint32_t kFirstSmokeFrame = 5340;
 constexpr uint32_t kMuzzleFlash = 5360;
 constexpr uint32_t kMuzzlePuff = 5361;
 constexpr uint32_t kSmokePatch = 5362;
+constexpr uint32_t kFirstSmokeColumn = 5370;
+constexpr uint32_t kFirstFlameFrame = 5380;
 
 PictureResource* LoadOrNull(uint32_t number)
 {
@@ -52,7 +54,12 @@ void Battlefield::LoadEffectTextures()
     LoadRow(smokeFrames_, kFirstSmokeFrame);
     muzzleFlash_ = LoadOrNull(kMuzzleFlash);
     muzzlePuff_ = LoadOrNull(kMuzzlePuff);
-    smokeTexture_ = LoadOrNull(kSmokePatch);
+    // A smoke screen's column is the smoke that lies on the ground.
+    smokeColumns_[0] = LoadOrNull(kSmokePatch);
+    for (int32_t type = 1; type < kSmokeColumnTypes; ++type)
+        smokeColumns_[type] = LoadOrNull(kFirstSmokeColumn + static_cast<uint32_t>(type));
+    LoadRow(flameFrames_, kFirstFlameFrame);
+    currentFlame_ = flameFrames_[0];
 }
 
 void Battlefield::FreeEffectTextures()
@@ -64,7 +71,9 @@ void Battlefield::FreeEffectTextures()
     FreeRow(smokeFrames_);
     DeleteAndNull(muzzleFlash_);
     DeleteAndNull(muzzlePuff_);
-    DeleteAndNull(smokeTexture_);
+    FreeRow(smokeColumns_);
+    FreeRow(flameFrames_);
+    currentFlame_ = nullptr;
 }
 
 void Battlefield::UseTextureVariantA(int32_t k)
@@ -90,5 +99,5 @@ void Battlefield::UseTextureVariantB(int32_t k)
 void Battlefield::SelectSmokeTexture()
 {
     if (gRenderer)
-        gRenderer->SetTexture(smokeTexture_);
+        gRenderer->SetTexture(smokeColumns_[0]);
 }

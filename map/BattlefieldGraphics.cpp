@@ -22,6 +22,7 @@ namespace {
 constexpr int32_t kUnitIconBase = 1900;
 constexpr int32_t kTileBase = 3000;
 constexpr int32_t kStandingTreeBase = 3200;
+constexpr int32_t kTopViewTreeBase = 3260;
 constexpr int32_t kModelUnitType = 910;
 constexpr int32_t kRubbleTexture = 1250;
 // The order and target tapes' 32 styles, one band each.
@@ -331,12 +332,17 @@ void Battlefield::LoadGraphics()
     if (gGame)
         gGame->StepWaitIndicator();
 
-    // Decorations of every cell, and every variant of the scattered debris.
+    // Decorations of every cell, chosen afresh for the look only, and every variant of the
+    // scattered debris.
     for (int32_t x = 0; x < width_ && !cells_.IsEmpty(); ++x) {
         for (int32_t y = 0; y < height_; ++y) {
-            const uint8_t state = Cell(x, y).state;
-            if ((state & 31) != 12)
-                LoadDecorationTexture(state & 31, state >> 5);
+            ChooseBlockDecoration(x, y, gPresentationRandom);
+            for (int32_t k = 0; k < kDecorationSlotCount; ++k) {
+                const DecorationSlot slot = DecorationSlotAt(x, y, k);
+                if (slot.IsEmpty())
+                    break;
+                LoadDecorationTexture(slot.Kind(), slot.Variant());
+            }
         }
     }
     for (int32_t variant = 0; variant < 4; ++variant)
@@ -380,6 +386,8 @@ void Battlefield::LoadGraphics()
             standingTrees_[row][column] = gApplication->NewPicture(
                 kPictureKindTexture, kStandingTreeBase + row * kTreeColumns + column);
             treeWidthClass_[row][column] = WidthClassOf(standingTrees_[row][column]);
+            topViewTrees_[row][column] =
+                gApplication->NewPicture(kPictureKindTexture, kTopViewTreeBase + row * kTreeColumns + column);
         }
     }
 
@@ -409,6 +417,9 @@ void Battlefield::FreeGraphics()
     for (PictureResource*& texture : tileTextures_)
         DeleteAndNull(texture);
     for (auto& row : standingTrees_)
+        for (PictureResource*& texture : row)
+            DeleteAndNull(texture);
+    for (auto& row : topViewTrees_)
         for (PictureResource*& texture : row)
             DeleteAndNull(texture);
     for (auto& kind : decorations_)

@@ -87,9 +87,89 @@ uint8_t Battlefield::LightImpactLevel(int32_t type)
     }
 }
 
-void Battlefield::SpawnCellEffects() {}
+void Battlefield::SpawnCellEffects()
+{
+    if (cellEffect_.IsEmpty())
+        return;
+    for (int32_t x = width_ - 1; x >= 0; --x)
+        for (int32_t y = height_ - 1; y >= 0; --y)
+            if (CellEffectLevel(x, y) != 0)
+                SpawnCellEffect(x, y);
+}
 
-void Battlefield::SpreadFire() {}
+void Battlefield::FireSpreadWeights(int32_t windStrength, float direction, float weights[3][3])
+{
+    static constexpr float kSpreadStrength[4] = {0.0f, 0.4f, 0.8f, 1.2f};
+    const float W = kSpreadStrength[windStrength < 0 ? 0 : (windStrength > 3 ? 3 : windStrength)];
+    constexpr double kDegreesToRadians = 0.017453292519444445;
+    // Theta is where the wind blows toward; phi the same turned back by 45 degrees.
+    const double theta = (direction + 180.0) * kDegreesToRadians;
+    const double phi = (direction + 180.0 - 45.0) * kDegreesToRadians;
+    const float c = W * static_cast<float>(std::cos(theta)), s = W * static_cast<float>(std::sin(theta));
+    const float a = W * static_cast<float>(std::cos(phi)), b = W * static_cast<float>(std::sin(phi));
+    // [dx + 1][dy + 1]
+    const float table[3][3] = {
+        {1.0f - a, 1.0f - c, 1.0f + b}, {1.0f - s, 1.0f, 1.0f + s}, {1.0f - b, 1.0f + c, 1.0f + a}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            weights[i][j] = table[i][j] < 1.0f ? table[i][j] * 0.5f + 0.5f : table[i][j];
+}
+
+float Battlefield::FireSpreadBase(int32_t groundCover)
+{
+    switch (groundCover) {
+    case 20:
+    case 22:
+    case 24:
+    case 30:
+    case 32:
+    case 34:
+    case 49:
+        return 0.25f;
+    case 21:
+    case 23:
+    case 31:
+    case 33:
+        return 0.5f;
+    default:
+        return 0.0f;
+    }
+}
+
+void Battlefield::SpreadFire()
+{
+    if (cellEffect_.IsEmpty() || cells_.IsEmpty())
+        return;
+    float weights[3][3];
+    FireSpreadWeights(gBattle ? gBattle->conditionL : 0, gBattle ? gBattle->direction : 0.0f, weights);
+    // One sweep in place: a cell lit early in the sweep spreads again later in it.
+    for (int32_t x = 0; x < width_; ++x) {
+        for (int32_t y = 0; y < height_; ++y) {
+            const int32_t level = CellEffectLevel(x, y);
+            if (level == 0)
+                continue;
+            const float cx = (static_cast<float>(x) + 0.5f) * kCellMetres;
+            const float cy = (static_cast<float>(y) + 0.5f) * kCellMetres;
+            if (level < 4) {
+                RollImpactAt(cx, cy, 0.005f, true);
+                continue;
+            }
+            const float base = FireSpreadBase(Cell(x, y).terrainCode);
+            if (base == 0.0f)
+                continue;
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                for (int32_t dy = -1; dy <= 1; ++dy) {
+                    if ((dx == 0 && dy == 0) || !IsCellInside(x + dx, y + dy) ||
+                        CellEffectLevel(x + dx, y + dy) != 0)
+                        continue;
+                    RollImpactAt(cx + static_cast<float>(dx) * kCellMetres,
+                                 cy + static_cast<float>(dy) * kCellMetres,
+                                 base * 0.0005f * weights[dx + 1][dy + 1], false);
+                }
+            }
+        }
+    }
+}
 
 void Battlefield::SaveTurnStartState()
 {
@@ -361,9 +441,25 @@ void Battlefield::HitStructureAt(float x, float y, int32_t dueStep)
 {
     if (MapStructure* structure = FindStructureAt(x, y))
         structure->ApplyHit(false);
-    // The cell's decoration is chosen again from a seed of the point, so that every replay of
-    // the hit leaves the same rubble; the choice itself is the scene drawing's.
-    SeedRandom(static_cast<uint32_t>(static_cast<int32_t>(TruncToIndex(x + y))));
+    // The cell's decoration is chosen again from a seed of the point on a stream of its own, so
+    // that every replay of the hit leaves the same rubble and the simulation's generator never
+    // hears of how much was watched.
+    RandomStream rubble(static_cast<uint32_t>(static_cast<int32_t>(TruncToIndex(x + y))));
+    if (x >= 0.0f && y >= 0.0f) {
+        const int64_t cx = TruncToIndex(x * 0.05f), cy = TruncToIndex(y * 0.05f);
+        if (cx < width_ && cy < height_) {
+            const int32_t cellX = static_cast<int32_t>(cx), cellY = static_cast<int32_t>(cy);
+            ChooseBlockDecoration(cellX, cellY, rubble);
+            if (loadedPictures_) {
+                for (int32_t k = 0; k < kDecorationSlotCount; ++k) {
+                    const DecorationSlot slot = DecorationSlotAt(cellX, cellY, k);
+                    if (slot.IsEmpty())
+                        break;
+                    LoadDecorationTexture(slot.Kind(), slot.Variant());
+                }
+            }
+        }
+    }
     (void)dueStep;
 }
 

@@ -1,5 +1,5 @@
-// The scene passes that later work fills in. Each draws nothing until its drawing lands; the scene
-// driver already calls them in their places.
+// Scene passes of the frame: the units, the structures' per-frame state, the ground marks, the
+// effects and the hedges, walls and fences.
 #include <algorithm>
 
 #include "battle/Battle.h"
@@ -69,12 +69,6 @@ void Battlefield::DrawMapRecords()
     }
 }
 
-// Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
-void Battlefield::DrawTreeLayers() {}
-
-// Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
-void Battlefield::DrawGroundDecorations() {}
-
 // The battle's running effects at the replay's current step; they take no part in picking.
 void Battlefield::DrawEffectsPass()
 {
@@ -100,9 +94,3 @@ void Battlefield::DrawLinearFeatures()
         gRenderer->SetTexture(TerrainObjectTexture(43));
     run(43);
 }
-
-// Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
-void Battlefield::DrawAnimatedGround() {}
-
-// Filled by "Tree layers and decoration, structure passes, smoke, flames and fire spread".
-void Battlefield::DrawSmoke() {}

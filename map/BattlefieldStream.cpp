@@ -7,11 +7,11 @@
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
-#include "map/Wind.h"
 #include "map/GroundMark.h"
 #include "map/MapMark.h"
 #include "map/MapStructure.h"
 #include "map/NamedPoint.h"
+#include "map/Wind.h"
 
 namespace {
 
@@ -95,6 +95,8 @@ void Battlefield::Discard()
                           &cells_, &pyramid_[0], &pyramid_[1], &pyramid_[2], &blockLowest_, &blockHighest_,
                           &blockVisibility_, &cellEffect_, &cellEffectAtTurnStart_, &fine_})
         grid->Free();
+    for (PointerList* layer : treeLayers_)
+        layer->RemoveAll(false);
     for (PointerList* list : {groundMarks_, secondGroundMarks_, smokeClouds_, structures_, terrainObjects_,
                               featureItems_, namedPoints_})
         list->RemoveAll(true);

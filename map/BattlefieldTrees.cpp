@@ -48,6 +48,7 @@ void Battlefield::DrawTreeBillboard(int32_t index, RootObject* item, void*)
         widthFactor =
             widthClass == 1 ? kWidthOfClass[0] : (widthClass == 2 ? kWidthOfClass[1] : kWidthOfClass[2]);
     }
+    ++treesDrawn_[0];
     Renderer& r = *gRenderer;
     r.SetTexture(StandingTreeTexture(row, column));
     const float a = HeadingDegrees(dx, dy);

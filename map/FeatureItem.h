@@ -19,4 +19,6 @@ class FeatureItem : public RootObject {
     uint8_t variant = 0;
     // Which set of pictures draws it: 2 in scattered trees, 0 in dense wood, 1 elsewhere.
     uint8_t look = 0;
+    // The tree layer (0..3) that draws it: its place among the trees of its cell.
+    uint8_t layer = 0;
 };

@@ -1,7 +1,6 @@
 #pragma once
-// What the map was last asked of its smoke sprites (the vehicles' smoke columns read it), kept until the tree
-// layers and the smoke of the structure passes draw them: the sprite's place and size, the alpha then
-// current, and how many times each was asked.
+// What the map was last asked of its flame and smoke boxes (the vehicles' burning and smoke read it):
+// the box's place and size, the alpha then current, and how many times each was asked.
 #include <cstdint>
 
 struct GroundedSpriteNote {

@@ -29,6 +29,8 @@ class MapMark : public RootObject {
     float radius = 0.0f;
     // How thickly it screens; 1.0 is full.
     float spread = 1.0f;
-    // 2 for a cloud that thins out over its life.
+    // 0 a smoke screen, 1 a haze, 2 a cloud that drifts and thins out over its life.
     int32_t kind = 0;
+    // The puff chain the smoke pass drew it with last frame, -1 when it was not drawn.
+    int32_t columnHandle = -1;
 };

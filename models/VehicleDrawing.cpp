@@ -214,11 +214,8 @@ void VehicleUnit::DrawSmokeColumn()
     const float dx = map->CameraX(viewer) - x, dy = map->CameraY(viewer) - y;
     if ((level == 0 || level == 1) && dx * dx + dy * dy < (n * kSmokeReach) * (n * kSmokeReach))
         r.SetAlpha(kSmokeAlpha);
-    // The sprite moves by the map position it is given; the vehicle's frame already stands there,
-    // so the frame is moved back by it first and the column rises from the vehicle's middle.
-    r.PushMatrix();
-    r.TranslateXY(-x, -y);
+    // Drawn relative to the vehicle's own frame, so the column rises from the vehicle's middle; the
+    // position only finds the ground under it.
     map->DrawGroundedSprite(x, y, halfWidth, height, 1.0f, true);
-    r.PopMatrix();
     r.SetAlpha(1.0f);
 }

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "map/GroundedDrawNote.h"
+#include "map/MapMark.h"
+#include "map/StructureFixture.h"
+#include "shell/GameOptions.h"
+
+namespace {
+
+class FlamesAndSmokeTest : public StructureFixture {
+  protected:
+    void SetUp() override
+    {
+        StructureFixture::SetUp();
+        map().LoadEffectTextures();
+        gGroundedDrawNote = {};
+    }
+    // Every block in view, camera at the level over the map's middle; recording starts.
+    void BeginAll(int level, float x = 150.0f, float y = 150.0f)
+    {
+        Look(x, y, 45.0f, level);
+        ASSERT_TRUE(renderer().BeginFrame());
+        map().SetUpSceneCamera();
+        Array2D& blocks = map().BlockVisibility();
+        for (uint32_t bx = 0; bx < 5; ++bx)
+            for (uint32_t by = 0; by < 5; ++by)
+                if (blocks.InBounds(bx, by))
+                    blocks.At<uint8_t>(bx, by) = 2;
+        calls.clear();
+    }
+    int CallsWithType(int type) { return CallsWith(map().SmokeColumnTexture(type)); }
+    MapMark& AddRecord(int kind, int32_t start, int32_t lifetime)
+    {
+        auto* mark = new MapMark;
+        mark->x = 200.0f;
+        mark->y = 200.0f;
+        mark->radius = 6.0f;
+        mark->kind = kind;
+        mark->startStep = start;
+        mark->lifetime = lifetime;
+        map().SmokeClouds()->AddToEnd(mark);
+        return *mark;
+    }
+};
+
+TEST_F(FlamesAndSmokeTest, FlameLoopRunsEighteenFramesInOnePointTwoSeconds)
+{
+    const struct {
+        float fps, step;
+    } cases[] = {{60.0f, 0.25f}, {15.0f, 1.0f}, {4.0f, 3.75f}, {2.0f, 3.75f}, {0.5f, 3.75f}};
+    for (const auto& c : cases) {
+        app().SetFramesPerSecond(c.fps);
+        gFlameAnimationFrame = 0.0f;
+        map().DrawAnimatedGround();
+        EXPECT_FLOAT_EQ(gFlameAnimationFrame, c.step) << c.fps;
+        EXPECT_EQ(map().CurrentFlameTexture(), map().FlameFrameTexture(static_cast<int>(c.step))) << c.fps;
+    }
+    gFlameAnimationFrame = 17.0f;
+    app().SetFramesPerSecond(2.0f);
+    map().DrawAnimatedGround();
+    EXPECT_FLOAT_EQ(gFlameAnimationFrame, 2.75f) << "the loop wraps";
+}
+
+TEST_F(FlamesAndSmokeTest, ABurningBuildingCellDrawsWallFlamesThenAGroundPatch)
+{
+    Add(46, 5, 5);
+    map().CellEffectLevel(5, 5) = 6;
+    BeginAll(2);
+    map().DrawAnimatedGround();
+    EXPECT_EQ(gGroundedDrawNote.wallFlames, 1);
+    EXPECT_FLOAT_EQ(gGroundedDrawNote.wallFactor, 2.0f);
+    EXPECT_EQ(gGroundedDrawNote.quads, 1) << "drawn again as level 7";
+    EXPECT_FLOAT_EQ(gGroundedDrawNote.heightScale, 1.0f);
+    EXPECT_FLOAT_EQ(gGroundedDrawNote.spread, 1.0f);
+    EXPECT_EQ(static_cast<int>(calls.size()), 32) << "16 wall flames and 16 in the patch";
+
+    gGroundedDrawNote = {};
+    map().CellEffectLevel(5, 5) = 3;
+    BeginAll(2);
+    map().DrawAnimatedGround();
+    EXPECT_EQ(gGroundedDrawNote.wallFlames, 0) << "a small fire never climbs the walls";
+    EXPECT_EQ(gGroundedDrawNote.quads, 1);
+    EXPECT_FLOAT_EQ(gGroundedDrawNote.heightScale, 0.33f);
+
+    gGroundedDrawNote = {};
+    map().CellEffectLevel(5, 5) = 6;
+    BeginAll(6);
+    map().DrawAnimatedGround();
+    EXPECT_EQ(gGroundedDrawNote.sprites, 2) << "from high up, a box for level 6 and one for 7";
+    EXPECT_FLOAT_EQ(gGroundedDrawNote.halfSize, 10.0f);
+}
+
+TEST_F(FlamesAndSmokeTest, LargeFiresInATwoByTwoGroupRiseAsOneColumn)
+{
+    game().SetOption(kOptionSmokeGraphics, 2);
+    for (int x = 4; x < 6; ++x)
+        for (int y = 6; y < 8; ++y)
+            map().CellEffectLevel(x, y) = x == 4 && y == 6 ? 6 : 7;
+    BeginAll(2, 20.0f, 60.0f);
+    map().DrawSmoke();
+    renderer().DrawDeferredPool();
+    device().Flush();
+    EXPECT_EQ(CallsWithType(1), 12) << "one column of twelve puffs";
+
+    map().CellEffectLevel(4, 6) = 4;
+    BeginAll(2, 20.0f, 60.0f);
+    map().DrawSmoke();
+    renderer().DrawDeferredPool();
+    device().Flush();
+    EXPECT_EQ(CallsWithType(1), 48) << "four columns";
+}
+
+TEST_F(FlamesAndSmokeTest, ColumnsOffTheMapOrInHiddenBlocksAreNotDrawn)
+{
+    game().SetOption(kOptionSmokeGraphics, 2);
+    BeginAll(2);
+    EXPECT_EQ(map().DrawSmokeColumn(-1, -1.0f, 50.0f, 8.0f, false, 1, false, 1.0f, 1.0f), -1);
+    EXPECT_EQ(map().DrawSmokeColumn(-1, 50.0f, 400.0f, 8.0f, false, 1, false, 1.0f, 1.0f), -1);
+    EXPECT_EQ(map().DrawSmokeColumn(-1, NAN, 50.0f, 8.0f, false, 1, false, 1.0f, 1.0f), -1);
+    map().BlockVisibility().At<uint8_t>(0, 0) = 0;
+    EXPECT_EQ(map().DrawSmokeColumn(7, 30.0f, 30.0f, 8.0f, false, 1, false, 1.0f, 1.0f), -1);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(map().DrawSmokeColumn(7, 130.0f, 130.0f, 8.0f, false, 1, false, 1.0f, 1.0f), 7);
+    EXPECT_EQ(map().DrawSmokeColumn(20, 130.0f, 130.0f, 8.0f, false, 1, false, 1.0f, 1.0f), 7);
+}
+
+TEST_F(FlamesAndSmokeTest, SmokeRecordFades)
+{
+    const struct {
+        int kind, age, lifetime;
+        float fade;
+    } cases[] = {{0, 0, 0, 0.0f},   {0, 200, 0, 0.5f},   {0, 400, 0, 1.0f},   {0, 9000, 0, 1.0f},
+                 {1, 100, 0, 0.5f}, {1, 200, 0, 1.0f},   {2, 50, 100, 0.5f},  {2, 5, 0, 1.0f},
+                 {2, 5, -3, 1.0f},  {2, 500, 100, 1.0f}, {2, -50, 100, 0.0f}, {3, 50, 100, 0.0f}};
+    for (const auto& c : cases) {
+        const float f = Battlefield::SmokeRecordFade(c.kind, c.age, c.lifetime);
+        EXPECT_FLOAT_EQ(f, c.fade) << c.kind << " " << c.age << " " << c.lifetime;
+        EXPECT_FALSE(std::isnan(f));
+    }
+}
+
+TEST_F(FlamesAndSmokeTest, RecordsDriftWithoutSmokeGraphicsAndWaitForTheirStep)
+{
+    battle().conditionL = 3;
+    battle().direction = 180.0f;
+    battle().currentTurn = 2;
+    MapMark& drifting = AddRecord(2, 4700, 400);
+    MapMark& later = AddRecord(0, 4900, 400);
+    MapMark& lifeless = AddRecord(2, 4700, 0);
+    game().SetOption(kOptionSmokeGraphics, 0);
+    BeginAll(2);
+    map().DrawSmoke();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_NEAR(drifting.driftX, 100.0f * 0.06f, 1e-3f) << "blown toward +x";
+    EXPECT_NEAR(drifting.driftY, 0.0f, 1e-3f);
+
+    game().SetOption(kOptionSmokeGraphics, 2);
+    BeginAll(2);
+    map().DrawSmoke();
+    EXPECT_GE(drifting.columnHandle, 0);
+    EXPECT_EQ(later.columnHandle, -1) << "laid after the step shown";
+    EXPECT_GE(lifeless.columnHandle, 0);
+    for (const Call& c : calls)
+        for (const TexturedVertex& v : c.textured)
+            ASSERT_FALSE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
+}
+
+// A frame in which a structure by the eye sets the structure-near flag draws no rain; the next
+// frame without one does.
+TEST_F(FlamesAndSmokeTest, NoRainWhileAStructureStandsByTheEye)
+{
+    MapStructure& wall = Add(46, 5, 5);
+    map().StampMapStructures();
+    map().LoadGraphics();
+    game().SetOption(kOptionWeatherGraphics, 3);
+    const auto untexturedCalls = [&](int weather) {
+        battle().weatherCode = weather;
+        Look(110.0f, 110.0f, 45.0f, 0);
+        Frame();
+        int n = 0;
+        for (const Call& c : calls)
+            n += c.texture == nullptr;
+        return n;
+    };
+    const int dry = untexturedCalls(0);
+    const int wet = untexturedCalls(2);
+    EXPECT_TRUE(map().StructureNear());
+    EXPECT_EQ(wet, dry);
+    wall.destroyed = 1;
+    const int dryAfter = untexturedCalls(0);
+    const int wetAfter = untexturedCalls(2);
+    EXPECT_FALSE(map().StructureNear());
+    EXPECT_GT(wetAfter, dryAfter);
+}
+
+// Pictures for a person to look at: a burning village with its smoke leaning downwind, from the
+// ground and from level 6.
+TEST_F(FlamesAndSmokeTest, PicturesOfABurningVillage)
+{
+    UseMap(16, 12, [](int x, int y) { return 10.0f + 0.2f * static_cast<float>(x + y); });
+    map().LoadEffectTextures();
+    const int kinds[] = {45, 47, 48, 49, 46, 50, 45, 49};
+    for (int k = 0; k < 8; ++k)
+        Add(kinds[k], 3 + k, 5);
+    map().StampMapStructures();
+    map().LoadGraphics();
+    for (int k = 0; k < 8; ++k)
+        map().CellEffectLevel(3 + k, 5) = static_cast<uint8_t>(k % 3 == 0 ? 6 : (k % 3 == 1 ? 3 : 5));
+    for (int x = 6; x < 8; ++x)
+        for (int y = 8; y < 10; ++y)
+            map().CellEffectLevel(x, y) = 7;
+    map().CellEffectLevel(12, 9) = 2;
+    battle().conditionL = 2;
+    battle().direction = 225.0f;
+    game().SetOption(kOptionSmokeGraphics, 2);
+    app().SetFrameDelta(40);
+    const struct {
+        const char* name;
+        int level;
+        float x, y, yaw;
+    } shots[] = {{"scene-burning-village-level2.png", 2, 110, -60, 80},
+                 {"scene-burning-village-level6.png", 6, 150, 100, 90}};
+    for (const auto& shot : shots) {
+        Look(shot.x, shot.y, shot.yaw, shot.level);
+        // A few frames so that the puff chains have moved.
+        for (int frame = 0; frame < 30; ++frame) {
+            ClearFrame(app().MakePixel(255, 0, 255));
+            Frame();
+            if (frame < 29)
+                renderer().EndFrame();
+        }
+        const platform::Surface565& f = app().Frame();
+        EXPECT_TRUE(WritePng565(shot.name, f.pixels, f.width, f.height, f.pitch)) << shot.name;
+        renderer().EndFrame();
+    }
+}
+
+} // namespace
