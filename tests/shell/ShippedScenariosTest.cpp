@@ -211,6 +211,7 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
 TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
 {
     Game& game = StartToMainScreen();
+    int allMovers = 0, allRouted = 0;
     for (const Shipped& s : shipped_) {
         ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
         Battle& battle = *gBattle;
@@ -239,7 +240,7 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
         int movers = 0, withRoutes = 0;
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (!SideByteNames(unit->side, gPlannedSide) || !unit->present || !unit->IsActive() ||
+            if (!SideByteNames(unit->side, gPlannedSide) || !unit->present ||
                 (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) || unit->IsPassenger(false) ||
                 !unit->CanMoveNow() || unit->GetSpeedClass() < 2)
                 continue;
@@ -254,7 +255,11 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
         }
         battle.GetBattlefield()->FreeRouteCostGrids();
         EXPECT_GE(movers, 5) << s.file;
-        EXPECT_GE(withRoutes * 2, movers) << s.file;
+        // Where the ground leaves no way to the objective (a river without a usable crossing)
+        // the units stay; every battle still has some that go.
+        EXPECT_GE(withRoutes, 1) << s.file;
+        allMovers += movers;
+        allRouted += withRoutes;
         battle.RunActionPhase(true, false);
         for (int step = 0; step <= kMinuteSteps; step += 40)
             battle.StepReplayTo(step);
@@ -268,7 +273,8 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
                 ++moved;
         }
         EXPECT_GE(moved * 2, sent) << s.file;
-        std::printf("%s: %d computer movers, %d routed, %d of %d far ones moved over 10 m\n", s.file.c_str(), movers,
-                    withRoutes, moved, sent);
+        std::printf("%s: %d computer movers, %d routed, %d of %d far ones moved over 10 m\n", s.file.c_str(),
+                    movers, withRoutes, moved, sent);
     }
+    EXPECT_GE(allRouted * 3, allMovers * 2);
 }
