@@ -11,6 +11,7 @@ class EndReportPane;
 struct BlastContext;
 class FileStream;
 class ObjectiveFlag;
+class ObjectiveGroup;
 class ObjectList;
 class Pane;
 class PlayButton;
@@ -61,6 +62,9 @@ class Battle : public Scenario, public SightUnits {
     void RunComputerTurn(int32_t side);
     // The battle's objective groups (owned), built by PlanObjectives; not saved.
     ObjectList* objectiveGroups = nullptr;
+    // The objective group whose centre lies nearest the point (the first of equals), with that
+    // distance; null when there are none.
+    ObjectiveGroup* NearestObjectiveGroup(float px, float py, float* distance);
     // The planning steps are virtual so that a test can watch their order.
     // Clusters the objective points into weighted objective groups, once a battle and again
     // after a load (filled by the objective-group work).

@@ -3,6 +3,7 @@
 
 #include "framework/PointerList.h"
 
+class PlanGroup;
 class Unit;
 
 // A weighted cluster of the battle's objective points (the points themselves belong to the
@@ -12,11 +13,16 @@ class ObjectiveGroup : public ObjectList {
     ObjectiveGroup();
     ~ObjectiveGroup() override;
 
-    // Clears the flags that hold for one turn (filled by the objective-upkeep work).
+    // Clears the flags that hold for one turn; a group the planned side holds whole is claimed.
     virtual void ResetTurnFlags();
-    // This turn's priority: 0 when claimed, else the weight by how the side stands (filled by
-    // the objective-upkeep work).
+    // This turn's priority: 0 when claimed, else the weight, raised where the other side holds a
+    // point and lowered where none is held against the side.
     virtual void ComputePriority();
+    // Whether the side's garrison of the group (its plan group holding the group) has enough
+    // of total units; garrison receives it (null for none), halfFull whether it has half.
+    bool IsGarrisoned(int32_t total, PlanGroup** garrison, bool* halfFull);
+    // Notes which of the planned side's own set-up zone codes lie within 10 cells of the centre.
+    void MarkNearZones();
     // How far the unit is from the group's centre (filled by the objective-group work).
     virtual float DistanceTo(Unit* unit);
 
@@ -25,6 +31,18 @@ class ObjectiveGroup : public ObjectList {
     uint32_t flags = 0;
     float weight = 0.0f;
     float priority = 0.0f;
-    // The groups' own second list, owned by the group.
+    // The groups' own second list, owned by the group: the pair cache of the merging search.
     PointerList* subList = nullptr;
+    uint8_t claimed = 0;
+    uint8_t targeted = 0;
+    uint8_t fixed = 0;
+    // 1 when one of the planned side's zone codes lies near; one byte per code, ascending.
+    uint8_t nearZone = 0;
+    uint8_t zoneNear[3] = {0, 0, 0};
 };
+
+// The merging search's step for one group: among groups from index from on, not fixed and at most
+// 125 m away, the nearest closer than best becomes the pair (first the group, second the other).
+// Distances are kept in the group's pair cache while the other group's point count stays.
+void FindNearestPair(ObjectiveGroup& group, int32_t from, ObjectList& groups, float& best,
+                     ObjectiveGroup** first, ObjectiveGroup** second);

@@ -133,6 +133,13 @@ class InfantryUnit : public Unit {
     bool IsHeadquarters(int32_t* level) override;
     bool IsSquad() override;
     bool CanFireFromPosition() override;
+    // An idle, steady unit without a route shuffles about its place.
+    void PlanIdleMove(int32_t flag) override;
+    // A squad's small arms tell from 200 m and are spent by 400 m.
+    float GetDistanceFactor(float distance) override;
+    // The infantry's own idle move about its place (filled by the infantry per-step behaviour
+    // work); flag as PlanIdleMove's.
+    void RunIdleMove(int32_t flag, int32_t mode);
     // The bearing of the observed unit and the unit's orders bend its fire (and its sight).
     void ApplyFireModifiers(Unit* observed, float* fire, float* second) override;
     // ApplyRidingTransform: a passenger is drawn in its carrier's frame, turned about when it

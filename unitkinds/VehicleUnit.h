@@ -130,6 +130,12 @@ class VehicleUnit : public Unit {
     void PrepareTurn() override;
     bool IsSquad() override;
     bool CanFireFromPosition() override;
+    // The carried units ride along to the new place.
+    void SetPosition(float newX, float newY) override;
+    // The vehicle's own move, then each carried unit plans its own.
+    int32_t PlanMovement(bool wideSearch, bool noBar) override;
+    // 4 for a vehicle that can move and has a gun to use, else 0.
+    int32_t GetSupportRole() override;
     // UpdateGroundTilt: pitch and roll from the ground under the vehicle.
     void KindHook141(bool apply) override;
     // GetTiltAlongTurret.

@@ -247,7 +247,8 @@ class Unit : public BoundingBox {
     // The computer opponent's move decision; 1 when a move was plotted. Carried units are
     // planned with (true, true).
     virtual int32_t PlanMovement(bool wideSearch, bool noBar);
-    virtual void KindHook134(int32_t value);
+    // A short move of an idle unit about its place; the base does nothing.
+    virtual void PlanIdleMove(int32_t flag);
     virtual int32_t GetSupportRole();
     virtual bool CanFireFromPosition();
     virtual bool KindHook137(float px, float py, float height, Unit** other);
@@ -781,6 +782,12 @@ class Unit : public BoundingBox {
     uint8_t mayLead = 0;
     uint8_t noTurn = 0;
     int32_t deploymentState = 0;
+    // Set for a unit that is to leave the battlefield over its own edge.
+    uint8_t withdraw = 0;
+    // Set when the planner re-planned the unit's passengers this turn.
+    int32_t replanWord = 0;
+    // Scratch of the computer's position search: the sort key of an enemy.
+    float planningKey = 0.0f;
     // Where the unit last stood in the battle's unit list: the sight cache names pairs by it.
     int32_t listIndexHint = -1;
     // The unit's place in the list (-1 when not in it), checked against the hint first: sight

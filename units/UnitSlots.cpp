@@ -314,15 +314,7 @@ bool Unit::IsSquad()
     return false;
 }
 void Unit::KindHook132() {}
-int32_t Unit::PlanMovement(bool, bool)
-{
-    return 0;
-}
-void Unit::KindHook134(int32_t) {}
-int32_t Unit::GetSupportRole()
-{
-    return 0;
-}
+void Unit::PlanIdleMove(int32_t) {}
 bool Unit::CanFireFromPosition()
 {
     return false;

@@ -12,6 +12,9 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "opponent/ObjectiveAdvance.h"
+#include "opponent/ObjectiveGroup.h"
+#include "opponent/PlanningGlobals.h"
 #include "shell/GameSelectionScreen.h"
 #include "shell/SavedGameSummary.h"
 #include "units/StreamFormat.h"
@@ -200,4 +203,78 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
         std::printf("%s: %d of %d units sent moved over 10 m in the first minute\n", s.file.c_str(), moved,
                     ordered);
     }
+}
+
+// The computer's side of each battle advances on the objectives: each of its movers is sent to
+// the nearest flag's objective group (one group a flag, as the objective planning will make
+// them), gets a route, and the computed minute carries it along.
+TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
+{
+    Game& game = StartToMainScreen();
+    int allMovers = 0, allRouted = 0;
+    for (const Shipped& s : shipped_) {
+        ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
+        Battle& battle = *gBattle;
+        battle.inSetup = 0;
+        gPlannedSide = 1;
+        gSideCodeIsOpponent = battle.sideCode != 1 && battle.sideCode != 2;
+        ObjectList& flags = battle.ObjectiveFlags();
+        ASSERT_GT(flags.Count(), 0);
+        auto* groups = new ObjectList;
+        groups->Initialize();
+        for (int f = 0; f < flags.Count(); ++f) {
+            auto* flag = static_cast<ObjectiveFlag*>(flags.GetAt(f));
+            auto* group = new ObjectiveGroup;
+            group->Append(flag);
+            group->centreX = flag->x;
+            group->centreY = flag->y;
+            group->weight = 1.0f / static_cast<float>(flags.Count());
+            groups->Append(group);
+        }
+        battle.objectiveGroups = groups;
+        ObjectList& units = battle.UnitList();
+        std::vector<std::pair<float, float>> start;
+        for (int i = 0; i < units.Count(); ++i)
+            start.emplace_back(static_cast<Unit*>(units.GetAt(i))->x, static_cast<Unit*>(units.GetAt(i))->y);
+        std::vector<bool> routed(start.size(), false);
+        int movers = 0, withRoutes = 0;
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (!SideByteNames(unit->side, gPlannedSide) || !unit->present ||
+                (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) || unit->IsPassenger(false) ||
+                !unit->CanMoveNow() || unit->GetSpeedClass() < 2)
+                continue;
+            ++movers;
+            float d = 0.0f;
+            ObjectiveGroup* group = battle.NearestObjectiveGroup(unit->x, unit->y, &d);
+            ASSERT_NE(group, nullptr);
+            if (PlanAdvanceToObjective(*unit, *group, nullptr) && unit->waypointCount > 0) {
+                ++withRoutes;
+                routed[i] = d > 150.0f;
+            }
+        }
+        battle.GetBattlefield()->FreeRouteCostGrids();
+        EXPECT_GE(movers, 5) << s.file;
+        // Where the ground leaves no way to the objective (a river without a usable crossing)
+        // the units stay; every battle still has some that go.
+        EXPECT_GE(withRoutes, 1) << s.file;
+        allMovers += movers;
+        allRouted += withRoutes;
+        battle.RunActionPhase(true, false);
+        for (int step = 0; step <= kMinuteSteps; step += 40)
+            battle.StepReplayTo(step);
+        int moved = 0, sent = 0;
+        for (int i = 0; i < static_cast<int>(start.size()); ++i) {
+            if (!routed[i])
+                continue;
+            ++sent;
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (std::hypot(unit->x - start[i].first, unit->y - start[i].second) > 10.0f)
+                ++moved;
+        }
+        EXPECT_GE(moved * 2, sent) << s.file;
+        std::printf("%s: %d computer movers, %d routed, %d of %d far ones moved over 10 m\n", s.file.c_str(),
+                    movers, withRoutes, moved, sent);
+    }
+    EXPECT_GE(allRouted * 3, allMovers * 2);
 }

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "opponent/MovePlanning.h"
+#include "opponent/PlanningGlobals.h"
+#include "tests/battle/BattleFixture.h"
+
+namespace {
+
+// A unit whose exposure, fire positions and speed class a test sets by place.
+class MoverUnit : public TestUnit {
+  public:
+    explicit MoverUnit(int32_t kind) : TestUnit(kind) {}
+    bool CanFireFromPosition() override { return fireAt ? fireAt(x, y) : true; }
+    float TraceSightTo(float, float, float, bool, bool, bool, int32_t, bool, float*) override
+    {
+        return exposureAt ? exposureAt(x, y) : 0.5f;
+    }
+    int32_t GetSpeedClass() override { return speedClass; }
+    bool IsSquad() override { return squad; }
+    std::function<bool(float, float)> fireAt;
+    std::function<float(float, float)> exposureAt;
+    int32_t speedClass = 4;
+    bool squad = false;
+};
+
+class MovePlanningTest : public ::testing::Test {
+  protected:
+    MovePlanningTest()
+    {
+        SeedRandom(4242);
+        gPlannedSide = 1;
+        gSideCodeIsOpponent = false;
+    }
+    MoverUnit* Add(int32_t kind, float px, float py)
+    {
+        auto* unit = new MoverUnit(kind);
+        unit->side = 0;
+        unit->x = px;
+        unit->y = py;
+        unit->present = 1;
+        fixture_.battle->AddUnit(unit);
+        return unit;
+    }
+    Battlefield& Map() { return *fixture_.battle->GetBattlefield(); }
+    void SetFine(int i, int j, int type)
+    {
+        uint16_t& cell = Map().FineCell(i, j);
+        cell = static_cast<uint16_t>((type << 10) | (cell & Battlefield::kHeightIndexMask));
+    }
+    void FillFine(int type)
+    {
+        for (int i = 0; i < Map().FineWidth(); ++i)
+            for (int j = 0; j < Map().FineHeight(); ++j)
+                SetFine(i, j, type);
+    }
+    GameDataLoaded data_;
+    BattleFixture fixture_{20, 20};
+};
+
+bool Near(float a, float b)
+{
+    return std::fabs(a - b) < 0.01f;
+}
+
+} // namespace
+
+TEST(RingWeightTest, WeighsTheRingsOutward)
+{
+    const float expected[9] = {1.0f, 1.0f, 1.0f, 0.94f, 0.88f, 0.80f, 0.68f, 0.56f, 0.44f};
+    for (int r = 0; r <= 8; ++r)
+        EXPECT_FLOAT_EQ(RingWeight(r), expected[r]) << r;
+}
+
+// The segment tests trunc(length x 0.05 + 0.99) + 1 evenly spaced points, so ground between
+// two tested points does not count.
+TEST_F(MovePlanningTest, SegmentTestsOnePointEachTwentyMetresAndBothEnds)
+{
+    constexpr int kCover = 5;
+    ASSERT_NE(Battlefield::TerrainClassOf(kCover, true), 0);
+    ASSERT_EQ(Battlefield::TerrainClassOf(0, true), 0);
+    struct Case {
+        const char* name;
+        float length;
+        float openAtX;
+        bool open;
+    } cases[] = {
+        {"40 m: points 0, 20, 40; open ground at 30 is stepped over", 40.0f, 30.0f, true},
+        {"40 m: open ground at 20 is tested", 40.0f, 20.0f, false},
+        {"41 m: four points, 13.7 apart; 20 is stepped over", 41.0f, 20.0f, true},
+        {"41 m: the point at 27.3 is tested", 41.0f, 27.3f, false},
+        {"0 m: the one point is the start", 0.0f, 50.0f, true},
+    };
+    for (const Case& c : cases) {
+        FillFine(kCover);
+        const float x0 = 100.0f;
+        const int i = static_cast<int>((x0 + c.openAtX) * 0.5f);
+        SetFine(i, 50, 0);
+        EXPECT_EQ(IsSegmentOpen(x0, 101.0f, x0 + c.length, 101.0f), c.open) << c.name;
+    }
+}
+
+// With no enemies a unit compares places by exposure alone: 2 (1 - e) here, and the present
+// place (e 0.5, 1.0) must be beaten by 40 per cent, after a random factor of 0.9 to 1.1.
+TEST_F(MovePlanningTest, PresentPlaceMustBeBeatenByFortyPerCent)
+{
+    struct Case {
+        const char* name;
+        float elsewhere;
+        bool noBar;
+        bool moves;
+    } cases[] = {
+        {"1.2 elsewhere, at most 1.32 < 1.4", 0.4f, false, false},
+        {"1.6 elsewhere, at least 1.44 > 1.4", 0.2f, false, true},
+        {"exposed elsewhere (0.24): no move with the bar", 0.7f, false, false},
+        {"exposed elsewhere (0.24): without the bar the best cell above 0 is taken", 0.7f, true, true},
+    };
+    for (const Case& c : cases) {
+        MoverUnit* u = Add(Unit::kInfantry, 190.0f, 190.0f);
+        u->exposureAt = [&](float px, float py) {
+            return std::hypot(px - 190.0f, py - 190.0f) < 1.0f ? 0.5f : c.elsewhere;
+        };
+        EXPECT_EQ(u->PlanMovement(false, c.noBar), c.moves ? 1 : 0) << c.name;
+        EXPECT_EQ(u->waypointCount > 0, c.moves) << c.name;
+        EXPECT_FLOAT_EQ(u->x, 190.0f) << c.name;
+        EXPECT_FLOAT_EQ(u->y, 190.0f) << c.name;
+        fixture_.battle->UnitList().Remove(u, true);
+    }
+}
+
+// A cell none of whose sample points can be entered scores -1 and is never taken; when no cell
+// scores above 0 the unit gets no move and keeps its target.
+TEST_F(MovePlanningTest, UnusableCellsAndNothingAboveZeroGiveNoMove)
+{
+    MoverUnit* enemy = Add(Unit::kInfantry, 20.0f, 20.0f);
+    enemy->side = 1;
+    // Out of sight of the search: only the unit's own target link.
+    enemy->present = 0;
+    MoverUnit* u = Add(Unit::kInfantry, 190.0f, 190.0f);
+    u->target = enemy;
+    u->canEnter = [](float px, float py) { return std::hypot(px - 190.0f, py - 190.0f) < 1.0f; };
+    MoveContext context;
+    CollectMoveEnemies(*u, context);
+    EXPECT_FLOAT_EQ(RateMovePosition(*u, 10, 10, context, -1.0f, nullptr, nullptr, nullptr), -1.0f);
+    EXPECT_EQ(u->PlanMovement(true, true), 0);
+    EXPECT_EQ(u->waypointCount, 0);
+    EXPECT_EQ(u->target, enemy);
+
+    u->canEnter = nullptr;
+    u->exposureAt = [](float, float) { return 1.0f; };
+    EXPECT_EQ(u->PlanMovement(true, true), 0);
+    EXPECT_EQ(u->waypointCount, 0);
+    EXPECT_EQ(u->target, enemy);
+}
+
+// The inner ring is scanned by dx from -2 to 2 and, inside, dy from -2 to 2; the present cell is
+// left out. The first sample of each cell lies within 3 m of its centre.
+TEST_F(MovePlanningTest, InnerRingIsScannedColumnByColumn)
+{
+    MoverUnit* u = Add(Unit::kVehicle, 190.0f, 190.0f);
+    std::vector<std::pair<int, int>> asked;
+    u->canEnter = [&](float px, float py) {
+        const int cx = static_cast<int>(std::floor(px / 20.0f));
+        const int cy = static_cast<int>(std::floor(py / 20.0f));
+        if (asked.empty() || asked.back() != std::make_pair(cx, cy))
+            asked.emplace_back(cx, cy);
+        return true;
+    };
+    u->PlanMovement(false, true);
+    std::vector<std::pair<int, int>> firstSamples;
+    // Every cell asks three samples; the first is always inside the cell.
+    ASSERT_GE(asked.size(), 24u);
+    std::vector<std::pair<int, int>> expected;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            if (dx || dy)
+                expected.emplace_back(9 + dx, 9 + dy);
+    size_t k = 0;
+    for (const auto& cell : asked) {
+        if (k < expected.size() && cell == expected[k])
+            ++k;
+    }
+    EXPECT_EQ(k, expected.size());
+    EXPECT_FLOAT_EQ(u->x, 190.0f);
+}
+
+// Rating a place leaves every unit where it stood, a vehicle's carried units included.
+TEST_F(MovePlanningTest, RatingLeavesEveryUnitInPlace)
+{
+    MoverUnit* carrier = Add(Unit::kVehicle, 150.0f, 160.0f);
+    MoverUnit* rider = Add(Unit::kInfantry, 151.0f, 161.0f);
+    carrier->passengers[0] = rider;
+    MoveContext context;
+    CollectMoveEnemies(*carrier, context);
+    float px = 0.0f;
+    float py = 0.0f;
+    const float s = RateMovePosition(*carrier, 5, 5, context, -1.0f, &px, &py, nullptr);
+    EXPECT_GT(s, 0.0f);
+    EXPECT_LT(std::fabs(px - 110.0f), 9.01f);
+    EXPECT_LT(std::fabs(py - 110.0f), 9.01f);
+    EXPECT_FLOAT_EQ(carrier->x, 150.0f);
+    EXPECT_FLOAT_EQ(carrier->y, 160.0f);
+    EXPECT_FLOAT_EQ(rider->x, 151.0f);
+    EXPECT_FLOAT_EQ(rider->y, 161.0f);
+    EXPECT_TRUE(Near(RateMovePosition(*carrier, -1, 5, context, -1.0f, nullptr, nullptr, nullptr), -1.0f));
+}
+
+// A careful route of a slow unit keeps every waypoint; a faster unit's waypoints beyond 200 m of
+// route, and its last, keep their places, the others move a little within their ground.
+TEST_F(MovePlanningTest, CarefulRouteSpreadsOnlyTheFirstTwoHundredMetres)
+{
+    for (int32_t speedClass : {2, 4}) {
+        MoverUnit* u = Add(Unit::kInfantry, 10.0f, 10.0f);
+        u->speedClass = speedClass;
+        u->waypointCount = 12;
+        for (int i = 0; i < 12; ++i) {
+            u->waypoints[i].x = 10.0f + 30.0f * static_cast<float>(i + 1);
+            u->waypoints[i].y = 10.0f;
+        }
+        SpreadCarefulRoute(*u, Map());
+        int moved = 0;
+        for (int i = 0; i < 12; ++i) {
+            const bool same =
+                u->waypoints[i].x == 10.0f + 30.0f * static_cast<float>(i + 1) && u->waypoints[i].y == 10.0f;
+            const float walked = 30.0f * static_cast<float>(i + 1);
+            if (speedClass <= 2 || walked > 200.0f || i == 11) {
+                EXPECT_TRUE(same) << speedClass << " waypoint " << i;
+            } else if (!same) {
+                ++moved;
+            }
+        }
+        if (speedClass > 2) {
+            EXPECT_GE(moved, 5);
+        }
+        fixture_.battle->UnitList().Remove(u, true);
+    }
+}

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "map/MapFixture.h"
+#include "opponent/PlanningGlobals.h"
+#include "opponent/SituationAssessment.h"
+#include "tests/unitkinds/InfantryFixture.h"
+
+namespace {
+
+class SituationAssessmentTest : public InfantryFixture {
+  protected:
+    void SetUp() override
+    {
+        InfantryFixture::SetUp();
+        battle_->SetBattlefield(BuildMap(20, 20, CellSource()).release());
+        gPlannedSide = 1;
+        gSideCodeIsOpponent = false;
+    }
+    InfantryUnit* Team(float px, float py)
+    {
+        MakeTeam(6);
+        InfantryUnit* u = Make(kTestType, kUsForce, px, py);
+        u->present = 1;
+        return u;
+    }
+};
+
+} // namespace
+
+TEST(GradeCombineRuleTest, MinimumBelowMaximumAboveSumAcross)
+{
+    for (int8_t a = 0; a <= 6; ++a) {
+        for (int8_t b = 0; b <= 6; ++b) {
+            int expected = 0;
+            if (a < 3 && b < 3)
+                expected = std::min(a, b);
+            else if (a >= 3 && b >= 3)
+                expected = std::max(a, b);
+            else
+                expected = a + b - 3;
+            EXPECT_EQ(GradeCombineRule(a, b), expected) << int(a) << " " << int(b);
+        }
+    }
+}
+
+TEST_F(SituationAssessmentTest, NoEnemyAimingGivesThreatSetZeroAlone)
+{
+    InfantryUnit* u = Team(200.0f, 200.0f);
+    SituationSets sets;
+    FuzzifyUnitSituation(*u, sets, 200.0f);
+    ASSERT_EQ(sets.threat.Count(), 1);
+    EXPECT_EQ(sets.threat.IndexAt(0), 0);
+    EXPECT_FLOAT_EQ(sets.threat.WeightAt(0), 1.0f);
+    // 200 m lies on the outer corners of distance sets 0 and 2: only set 1 holds it.
+    ASSERT_EQ(sets.distance.Count(), 1);
+    EXPECT_EQ(sets.distance.IndexAt(0), 1);
+}
+
+TEST_F(SituationAssessmentTest, SlowOrJammedUnitsScoreNothing)
+{
+    InfantryUnit* u = Team(200.0f, 200.0f);
+    u->aim = 99.0f;
+    float primary = -1.0f;
+    float secondary = -1.0f;
+    AssessUnitSituation(*u, 300.0f, &primary, &secondary);
+    EXPECT_FLOAT_EQ(primary, 0.0f);
+    EXPECT_FLOAT_EQ(secondary, 0.0f);
+}
+
+// Without a target the unit's fire is estimated on a copy of itself: the unit, its blocks and the
+// battle's unit list stay as they were, and the generator is where the rules leave it.
+TEST_F(SituationAssessmentTest, AssessmentCopyLeavesTheOriginalAlone)
+{
+    InfantryUnit* u = Team(200.0f, 200.0f);
+    const int units = battle_->UnitList().Count();
+    uint8_t* blocks[4][17];
+    std::memcpy(blocks, u->ownedBlocks, sizeof(blocks));
+    const float x = u->x;
+    const float y = u->y;
+    float primary = 0.0f;
+    float secondary = 0.0f;
+    AssessUnitSituation(*u, 500.0f, &primary, &secondary);
+    EXPECT_EQ(battle_->UnitList().Count(), units);
+    EXPECT_EQ(std::memcmp(blocks, u->ownedBlocks, sizeof(blocks)), 0);
+    EXPECT_FLOAT_EQ(u->x, x);
+    EXPECT_FLOAT_EQ(u->y, y);
+    EXPECT_EQ(u->target, nullptr);
+}
