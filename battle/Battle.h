@@ -259,6 +259,10 @@ class Battle : public Scenario, public SightUnits {
     void CloseEndReport();
     // Takes the report window away for good.
     void DeleteEndReport();
+    // After the report of a battle of an operation that goes on: the next battle on the same map
+    // with the units still fighting (see docs/operation-battles.md). False, changing nothing,
+    // without an operation that goes on or without a report.
+    bool BeginNextOperationBattle();
     // The nation code of the first unit of side 0 (flag set) or side 1.
     int32_t SideNationCode(bool sideZero) const;
     // Counts one unit into the report's tallies (and its lost value into the operation).

@@ -7,7 +7,10 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/BattleShell.h"
+#include "battle/ReplayTimePane.h"
 #include "battle/ShotRecord.h"
+#include "framework/Application.h"
+#include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/MapMark.h"
@@ -294,6 +297,18 @@ void Battle::RunActionPhase(bool compute, bool keepView)
     const bool forPeer = gBattleShell->NetworkState() == 14;
     gBattleShell->EnterReplay(!forPeer);
     playbackMode = 15;
+    if (gApplication)
+        gApplication->SetBusy(true);
+    gBattleShell->UpdatePanel();
+    if (!forPeer && replayPane) {
+        // The replay's controls take the place of the GO button, which would otherwise start
+        // another computation in the middle of the replay.
+        if (ordersPane)
+            ordersPane->SetVisible(false);
+        replayPane->SetVisible(true);
+    }
+    if (replayTimePane)
+        replayTimePane->SetValue(0);
 
     std::vector<uint32_t> numbers;
     std::vector<uint8_t> playAlways;
@@ -311,6 +326,8 @@ void Battle::RunActionPhase(bool compute, bool keepView)
     RestoreTurnStart();
     // Playing at once, or paused for the computing host and a replay prepared from a peer.
     playbackMode = compute && !forPeer ? 15 : 13;
+    if (playbackMode == 13 && gApplication)
+        gApplication->SetBusy(false);
 }
 
 void Battle::RunDueTimedItems()

@@ -162,8 +162,12 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
     if (gSoundManager)
         gSoundManager->PlaySound(kReportSound, kReportSoundClass);
     shell.SetNetworkState(kBattleOverState);
-    if (map)
+    if (map) {
         map->ClearObjectLists(false);
+        // Smoke and the other lasting marks of the last minute end with the battle.
+        if (map->SmokeClouds())
+            map->SmokeClouds()->RemoveAll(true);
+    }
 
     // The crews climb out and the riders get down: the report counts men, not vehicles.
     ObjectList& units = UnitList();

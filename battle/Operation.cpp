@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
@@ -437,4 +438,52 @@ void Operation::TakeArrivingUnits(const std::vector<Unit*>& units)
     }
     for (Unit* unit : units)
         UnitList().Append(unit);
+}
+
+void Operation::AfterBattle()
+{
+    if (gBattle)
+        MoveFront(*gBattle);
+}
+
+void Operation::MoveFront(Battle& battle)
+{
+    const Battlefield* map = battle.GetBattlefield();
+    if (!map)
+        return;
+    const float width = map->WidthMetres();
+    const float height = map->HeightMetres();
+    const int32_t attacker = sideCode == 1 ? 1 : 0;
+    std::vector<float> depths;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        Unit* unit = static_cast<Unit*>(units.GetAt(i));
+        if ((unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) || SideIndex(unit) != attacker)
+            continue;
+        if (!unit->IsActive() || unit->IsCaptured())
+            continue;
+        if (unit->x < 0.0f || unit->x >= width || unit->y < 0.0f || unit->y >= height)
+            continue;
+        switch (advanceDirection & 3) {
+        case 0:
+            depths.push_back(unit->x);
+            break;
+        case 1:
+            depths.push_back(height - unit->y);
+            break;
+        case 2:
+            depths.push_back(width - unit->x);
+            break;
+        default:
+            depths.push_back(unit->y);
+            break;
+        }
+    }
+    if (depths.empty())
+        return;
+    std::sort(depths.begin(), depths.end());
+    const float middle = depths[(depths.size() - 1) / 2];
+    const float extent = (advanceDirection & 1) ? height : width;
+    const int32_t cells = std::max(1, static_cast<int32_t>(extent / kCellMetres));
+    advance = std::clamp(static_cast<int32_t>(middle / kCellMetres), 0, cells - 1);
 }

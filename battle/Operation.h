@@ -64,8 +64,13 @@ class Operation : public Scenario {
     // Takes the units of a group that arrives: into the battle under way, else into the
     // operation's own list.
     void TakeArrivingUnits(const std::vector<Unit*>& units);
-    // Called after each battle's report has been counted; nothing happens there yet.
-    void AfterBattle() {}
+    // Called after each battle's report has been counted: the front moves to where the attacker
+    // stands (MoveFront with the current battle).
+    void AfterBattle();
+    // The front becomes the cell, counted from the attacker's own edge along the advance axis, of
+    // the middle one (the lower of two) of the attacker's fighting infantry and vehicles on the
+    // map. An attacker with none there leaves the front where it was.
+    void MoveFront(Battle& battle);
 
     ObjectList& FirstList() const { return *lists_[0]; }
     ObjectList& SecondList() const { return *lists_[1]; }

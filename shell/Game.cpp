@@ -188,7 +188,9 @@ void Game::OnActivate()
 
 void Game::OnFrame()
 {
-    // The battle's per-frame drawing runs here once battles are drawn.
+    // The replay's sounds due this frame play once it is drawn; the queue is empty otherwise.
+    if (gBattle)
+        gBattle->PlayQueuedSounds();
 }
 
 void Game::Idle()

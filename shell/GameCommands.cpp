@@ -176,6 +176,12 @@ void Game::HandleCommand(int32_t command)
         }
         HandleCommand(command == 117 ? 113 : 112);
         break;
+    case 120:
+        // The report's continue: an operation that goes on opens its next battle; otherwise the
+        // finished battlefield is shown again.
+        if (gBattle && gBattle->endReport && !gBattle->BeginNextOperationBattle())
+            gBattle->CloseEndReport();
+        break;
     case 118:
         if (!CheckPlayerPassword())
             break;

@@ -5,7 +5,10 @@
 #include "battle/BattleFixture.h"
 #include "battle/EndReportPane.h"
 #include "battle/ReplayClock.h"
+#include "framework/PointerList.h"
 #include "framework/StringResources.h"
+#include "map/Battlefield.h"
+#include "map/MapMark.h"
 
 namespace {
 
@@ -238,4 +241,21 @@ TEST(BattleEnd, TheLastBattleOfAnOperationSaysSo)
     op->advance = 5;
     f.battle->ShowEndReport(false, false);
     EXPECT_EQ(f.TextAt(43, 118), "There is 1 battle remaining in this operation.");
+}
+
+TEST(BattleEnd, TheReportDeletesTheMapMarksOfTheLastMinute)
+{
+    EndFixture f;
+    PointerList& marks = *f.battle->GetBattlefield()->SmokeClouds();
+    for (int i = 0; i < 3; ++i) {
+        auto* mark = new MapMark;
+        mark->x = 100.0f + 10.0f * static_cast<float>(i);
+        mark->y = 100.0f;
+        mark->radius = 15.0f;
+        mark->lifetime = 9600;
+        marks.Append(mark);
+    }
+    f.battle->ShowEndReport(false, false);
+    EXPECT_NE(f.battle->endReport, nullptr);
+    EXPECT_EQ(marks.Count(), 0);
 }

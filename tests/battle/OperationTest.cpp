@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "battle/BattleFixture.h"
+#include "battle/ReplayClock.h"
 #include "framework/Random.h"
 
 namespace {
@@ -302,4 +305,164 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
         EXPECT_EQ(truncated.advance, 99) << "nothing half read";
         in.Close();
     }
+}
+
+TEST(Operation, TheFrontMovesToTheAttackersMiddleUnitAlongItsAxis)
+{
+    struct Case {
+        int32_t direction;
+        float at[3]; // the attackers' x (directions 0, 2) or y (1, 3), in metres
+        int32_t advance;
+    };
+    // A map of 40 cells (800 m); the middle one of three counts from the attacker's own edge.
+    const Case cases[] = {
+        {0, {300.0f, 540.0f, 700.0f}, 27},
+        {2, {300.0f, 540.0f, 700.0f}, 13},
+        {3, {100.0f, 110.0f, 790.0f}, 5},
+        {1, {100.0f, 110.0f, 790.0f}, 34},
+    };
+    for (const Case& c : cases) {
+        OperationFixture f(40);
+        f.operation->sideCode = 0;
+        f.operation->advanceDirection = c.direction;
+        f.operation->advance = 12;
+        for (float at : c.at) {
+            ValuedUnit* unit = f.AddValued(0, 10.0f);
+            const bool alongX = c.direction == 0 || c.direction == 2;
+            unit->x = alongX ? at : 400.0f;
+            unit->y = alongX ? 400.0f : at;
+        }
+        // The defender, a captured attacker and one out of action do not count.
+        f.AddValued(1, 10.0f)->x = 790.0f;
+        ValuedUnit* taken = f.AddValued(0, 10.0f);
+        taken->captured = true;
+        taken->x = taken->y = 799.0f;
+        ValuedUnit* out = f.AddValued(0, 10.0f);
+        out->spottedLevel = 0;
+        out->x = out->y = 799.0f;
+        f.operation->MoveFront(*f.battle);
+        EXPECT_EQ(f.operation->advance, c.advance) << "direction " << c.direction;
+    }
+    OperationFixture none(40);
+    none.operation->advance = 12;
+    none.AddValued(1, 10.0f);
+    none.operation->MoveFront(*none.battle);
+    EXPECT_EQ(none.operation->advance, 12) << "an attacker with nobody on the map leaves the front";
+}
+
+// Three battles of an operation played through as the player plays them against the computer:
+// set-up, two turns each, the report, the next battle on the same map with the units still in
+// the fight, until the battles are used up.
+TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
+{
+    GameDataLoaded data;
+    OperationFixture f(40);
+    struct ClockGuard {
+        ~ClockGuard()
+        {
+            gReplayPrevStep = gReplayStep = -1;
+            gReplayFastStepping = false;
+        }
+    } clock;
+    Operation& op = *f.operation;
+    op.lastTurn = 3;
+    op.sideCode = 0;
+    op.advanceDirection = 0;
+    op.advance = 10;
+    op.depth = 60.0f;
+    op.scoringKind = 2;
+    op.supplyLevel[0] = op.supplyLevel[1] = 2;
+    Battle& battle = *f.battle;
+    battle.setupCode = 0;
+    battle.lastTurn = battle.nominalLastTurn = 2;
+    // Help waits for both sides (it never comes): neither side gives up in these short battles.
+    battle.UnitGroups(0).Append(new UnitGroup);
+    battle.UnitGroups(1).Append(new UnitGroup);
+    std::vector<ValuedUnit*> attackers;
+    for (float x : {300.0f, 340.0f, 380.0f}) {
+        ValuedUnit* unit = f.AddValued(0, 20.0f);
+        unit->x = x;
+        unit->y = 400.0f;
+        unit->men = 10;
+        attackers.push_back(unit);
+    }
+    ValuedUnit* holder = f.AddValued(1, 20.0f);
+    holder->x = 600.0f;
+    holder->y = 400.0f;
+    holder->men = 10;
+    ValuedUnit* lost = f.AddValued(1, 20.0f);
+    lost->x = 640.0f;
+    lost->y = 400.0f;
+    lost->men = 10;
+    int computerOrders = 0;
+    f.shell.computerTurn = [&](int32_t side, bool setup) {
+        EXPECT_EQ(side, 1);
+        if (!setup)
+            ++computerOrders;
+    };
+
+    for (int32_t number = 1; number <= 3; ++number) {
+        SCOPED_TRACE("battle " + std::to_string(number));
+        ASSERT_EQ(op.BattleNumber(), number);
+        ASSERT_TRUE(battle.inSetup);
+        ASSERT_EQ(battle.currentTurn, 1);
+        battle.HandleBattleCommand(9);
+        ASSERT_FALSE(battle.inSetup);
+        for (int turn = 1; turn <= 2; ++turn) {
+            if (number == 1 && turn == 2) {
+                // The attack gains ground in the first battle (the replay plays the units from
+                // where each minute starts).
+                for (ValuedUnit* unit : attackers)
+                    unit->x += 200.0f;
+            }
+            battle.HandleBattleCommand(9);
+            EXPECT_GE(battle.stepClock, 2400) << "the minute was computed";
+            battle.HandleBattleCommand(10);
+        }
+        ASSERT_NE(battle.endReport, nullptr) << "the report ends the battle";
+        if (number == 1) {
+            // One defender is out of the fight when the first battle ends.
+            lost->casualties = lost->men;
+            lost->spottedLevel = 0;
+            lost->proposedLevel = 0;
+        }
+        EXPECT_EQ(op.BattleNumber(), number + 1);
+        if (number == 1)
+            EXPECT_EQ(op.advance, 27) << "the front moved to the attackers' middle unit (540 m)";
+        if (number < 3) {
+            EXPECT_FALSE(op.IsOver());
+            EXPECT_FALSE(battle.operationOverMark);
+            f.shell.SetScreenMode(8);
+            ASSERT_TRUE(battle.BeginNextOperationBattle());
+            EXPECT_EQ(battle.endReport, nullptr);
+            EXPECT_EQ(f.shell.ScreenMode(), 0);
+            EXPECT_EQ(battle.sideState[0], 0);
+            EXPECT_EQ(battle.sideState[1], 0);
+            EXPECT_EQ(battle.EventList().Count(), 0);
+        }
+    }
+    EXPECT_EQ(computerOrders, 6);
+    EXPECT_TRUE(op.IsOver()) << "the battles are used up";
+    EXPECT_TRUE(battle.operationOverMark);
+    EXPECT_FALSE(battle.BeginNextOperationBattle()) << "an operation that is over has no next battle";
+    EXPECT_NE(battle.endReport, nullptr);
+    // The fallen defender left after the first battle; the others fought all three on one map.
+    EXPECT_EQ(battle.UnitList().Count(), 4);
+    EXPECT_FALSE(battle.UnitList().Contains(lost));
+    EXPECT_TRUE(battle.UnitList().Contains(holder));
+    EXPECT_EQ(battle.GetBattlefield()->WidthMetres(), 800.0f);
+    EXPECT_EQ(op.advance, 27);
+}
+
+TEST(Operation, NoNextBattleWithoutAReportOrAnOperationThatGoesOn)
+{
+    OperationFixture f;
+    EXPECT_FALSE(f.battle->BeginNextOperationBattle()) << "no report";
+    f.battle->ShowEndReport(false, false);
+    ASSERT_NE(f.battle->endReport, nullptr);
+    f.operation->currentTurn = 9;
+    EXPECT_FALSE(f.battle->BeginNextOperationBattle()) << "the battles are used up";
+    EXPECT_NE(f.battle->endReport, nullptr) << "the report stays";
+    gOperation = nullptr;
+    EXPECT_FALSE(f.battle->BeginNextOperationBattle()) << "no operation";
 }

@@ -8,7 +8,10 @@
 #include "GameFixture.h"
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
+#include "battle/ReplayClock.h"
+#include "battle/ReplayTimePane.h"
 #include "framework/FileStream.h"
+#include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -277,4 +280,68 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
                     movers, withRoutes, moved, sent);
     }
     EXPECT_GE(allRouted * 3, allMovers * 2);
+}
+
+// Against the computer, as a player plays the first listed battle: GO ends the set-up, the next GO
+// ends the first orders phase, the computer gives its orders, the minute is computed, and the
+// battle screen plays it back at once: the replay's controls in place of the GO button, its clock
+// running with the real clock through the battle view's idle step, until it pauses at the end and
+// the done button ends the minute.
+TEST_F(ShippedScenariosTest, TheFirstOrdersGoPlaysTheComputedMinuteBack)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_FALSE(shipped_.empty());
+    ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
+    game.SetHumanPlayers(1);
+    game.SetPlayKind(0);
+    game.SetLocalSide(0);
+    // Every unit in plain sight, as the options screen offers it.
+    game.SetFogOfWar(0);
+    Battle& battle = *gBattle;
+    battle.OpenBattleScreen(true, false);
+    game.SetScreenMode(kScreenModeNone);
+    ASSERT_NE(battle.controlPanel, nullptr);
+    ASSERT_NE(battle.replayPane, nullptr);
+    ASSERT_NE(battle.ordersPane, nullptr);
+    ASSERT_NE(battle.replayTimePane, nullptr);
+    ASSERT_TRUE(battle.inSetup);
+
+    battle.HandleBattleCommand(9);
+    ASSERT_FALSE(battle.inSetup);
+    EXPECT_EQ(game.ScreenMode(), kScreenModeNone);
+    EXPECT_TRUE(battle.ordersPane->IsVisible());
+    EXPECT_FALSE(battle.replayPane->IsVisible());
+    const int32_t turn = battle.currentTurn;
+
+    battle.HandleBattleCommand(9);
+    EXPECT_EQ(game.ScreenMode(), kScreenModeBattle);
+    EXPECT_EQ(battle.playbackMode, 15);
+    EXPECT_TRUE(battle.replayPane->IsVisible());
+    EXPECT_FALSE(battle.ordersPane->IsVisible());
+    EXPECT_GT(app().BusyLevel(), 0);
+    EXPECT_GT(battle.EventList().Count(), 0);
+    EXPECT_EQ(gReplayStep, 0);
+    EXPECT_EQ(battle.replayTimePane->Value(), 0);
+
+    // Five seconds of the clock are 200 steps of the minute.
+    Step(5000);
+    Step(0);
+    EXPECT_GE(gReplayStep, 200);
+    EXPECT_LE(gReplayStep, 202);
+    EXPECT_EQ(battle.replayTimePane->Value(), 5);
+    EXPECT_EQ(battle.playbackMode, 15);
+
+    // The whole minute and its margin: the replay pauses at the end with the controls still up.
+    for (int i = 0; i < 200 && battle.playbackMode == 15; ++i)
+        Step(1000);
+    EXPECT_EQ(battle.playbackMode, 13);
+    EXPECT_GE(gReplayStep, battle.ReplayEndStep(false) + 10);
+    EXPECT_TRUE(battle.replayPane->IsVisible());
+
+    // Done: the replay's controls go and the minute is over (whether the next orders phase or, as
+    // the sides' strengths decide, the report follows is the end-of-battle rules' business).
+    battle.HandleBattleCommand(10);
+    EXPECT_FALSE(battle.replayPane->IsVisible());
+    EXPECT_GT(battle.currentTurn, turn);
+    EXPECT_EQ(battle.EventList().Count(), 0);
 }

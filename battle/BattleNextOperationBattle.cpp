@@ -1,0 +1,107 @@
+// How an operation carries on after a battle's report: the next battle on the same map, with the
+// units still fighting, the turns and side states begun anew, and the reserves and arriving groups
+// of the operation brought in.
+#include <vector>
+
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "battle/Operation.h"
+#include "battle/ReplayClock.h"
+#include "framework/Pane.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "units/CycleRules.h"
+#include "units/Unit.h"
+
+namespace {
+constexpr int32_t kOrdersScreenMode = 0;
+constexpr int32_t kPaused = 13;
+
+// Out of the fight at the end of a battle: dead, knocked out, gone from the map or taken.
+bool OutOfTheFight(Unit* unit)
+{
+    if (unit->kind == Unit::kFortification)
+        return false;
+    return !unit->IsActive() || unit->IsCaptured();
+}
+} // namespace
+
+bool Battle::BeginNextOperationBattle()
+{
+    Operation* operation = gOperation;
+    if (!operation || !endReport || operation->IsOver())
+        return false;
+    DeleteEndReport();
+
+    ObjectList& units = UnitList();
+    std::vector<Unit*> gone;
+    for (int i = units.Count() - 1; i >= 0; --i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (OutOfTheFight(unit)) {
+            units.RemoveAt(i, false);
+            gone.push_back(unit);
+        }
+    }
+    // Nothing may point at a unit that goes: links, riders, the plans, the selection, the sounds.
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        unit->DropStaleReferences(units);
+        for (Unit*& passenger : unit->passengers) {
+            for (Unit* dropped : gone) {
+                if (passenger == dropped)
+                    passenger = nullptr;
+            }
+        }
+    }
+    for (Unit* dropped : gone) {
+        if (selectedUnit == dropped)
+            SelectUnit(nullptr);
+        RemoveUnitFromPlan(dropped);
+        DropQueuedSounds(dropped);
+        delete dropped;
+    }
+
+    // The survivors start the battle with what they have left, and what their supply gives back.
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        unit->recordedCasualties = static_cast<int16_t>(unit->casualties);
+        if (unit->kind != Unit::kFortification)
+            unit->RefillAmmunition();
+    }
+
+    events_->RemoveAll(true);
+    effects_->RemoveAll(true);
+    currentTurn = 1;
+    inSetup = 1;
+    for (int side = 0; side < 2; ++side) {
+        sideState[side] = 0;
+        sideSetup[side] = 0;
+        sideWordA[side] = 0;
+        sideCapturedMen[side] = 0;
+    }
+    outcomeFlag = 0;
+    if (operation->dayCycleLength > 0) {
+        lightCondition =
+            CyclePhaseCode(operation->BattleNumber(), operation->dayCycleLength, operation->dayCycleOffset);
+        SetUpVisibility();
+    }
+    // The battle is fought on the operation's whole map: its window only says where groups enter.
+    operation->windowX = 0;
+    operation->windowY = 0;
+    operation->PrepareUnitGroups();
+    for (int i = 0; i < units.Count(); ++i)
+        static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
+    ResetReplayCounters();
+    gReplayStep = -1;
+    gReplayPrevStep = -1;
+    playbackMode = kPaused;
+
+    ShowBattlefield(true);
+    if (replayPane)
+        replayPane->SetVisible(false);
+    if (ordersPane)
+        ordersPane->SetVisible(true);
+    gBattleShell->SetScreenMode(kOrdersScreenMode);
+    ComputeSideScores(true, false, nullptr, nullptr, nullptr);
+    return true;
+}
