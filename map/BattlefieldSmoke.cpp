@@ -149,10 +149,8 @@ void Battlefield::DrawSmoke()
             ObjectList& units = gBattle->UnitList();
             for (int k = 0; k < units.Count(); ++k) {
                 auto* unit = static_cast<Unit*>(units.GetAt(k));
-                if (unit->kind != Unit::kVehicle)
-                    continue;
-                auto* vehicle = static_cast<VehicleUnit*>(unit);
-                if (vehicle->smoking)
+                auto* vehicle = unit->kind == Unit::kVehicle ? dynamic_cast<VehicleUnit*>(unit) : nullptr;
+                if (vehicle && vehicle->smoking)
                     DrawSmokeColumn(k, vehicle->x, vehicle->y, VehicleSmokeSize(*vehicle), false, 2, false,
                                     1.0f, 1.0f);
             }

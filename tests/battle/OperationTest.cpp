@@ -427,8 +427,9 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
             lost->proposedLevel = 0;
         }
         EXPECT_EQ(op.BattleNumber(), number + 1);
-        if (number == 1)
+        if (number == 1) {
             EXPECT_EQ(op.advance, 27) << "the front moved to the attackers' middle unit (540 m)";
+        }
         if (number < 3) {
             EXPECT_FALSE(op.IsOver());
             EXPECT_FALSE(battle.operationOverMark);

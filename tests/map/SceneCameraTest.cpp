@@ -15,12 +15,28 @@ class SceneCameraTest : public SceneFixture {
     {
         SceneFixture::SetUp();
         game().SetOption(kOptionCameraShake, 1);
+        // The ground's decoration and the smoke draw from the cosmetic stream as they move; with
+        // them off only the wind's gust draws beside the shake.
+        game().SetOption(kOptionTerrainElements, 0);
+        game().SetOption(kOptionSmokeGraphics, 0);
         Look(200.0f, 200.0f, 90.0f, 1);
     }
     void SetUpCamera()
     {
         renderer().LoadIdentity();
         map().SetUpSceneCamera();
+    }
+    // How many draws one frame takes from the cosmetic stream: the wind's gust draws too, so the
+    // shake's own draws are what a shaken frame takes beyond a quiet one.
+    int FrameDraws()
+    {
+        RandomStream start = gPresentationRandom;
+        Frame();
+        for (int n = 0; n < 100000; ++n, start.Float(1.0f)) {
+            if (start.State() == gPresentationRandom.State())
+                return n;
+        }
+        return -1;
     }
 };
 
@@ -77,11 +93,12 @@ TEST_F(SceneCameraTest, ALevelChangeAtThirtyFramesASecondTakesTenFrames)
 TEST_F(SceneCameraTest, ShakeOptionOffClearsTheAmplitudeWithoutDrawing)
 {
     game().SetOption(kOptionCameraShake, 0);
-    map().SetShakeAmplitude(0.7f);
-    const uint32_t before = gPresentationRandom.State();
     Frame();
+    const int quiet = FrameDraws();
+    ASSERT_GE(quiet, 0);
+    map().SetShakeAmplitude(0.7f);
+    EXPECT_EQ(FrameDraws(), quiet);
     EXPECT_EQ(map().ShakeAmplitude(), 0.0f);
-    EXPECT_EQ(gPresentationRandom.State(), before);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(map().LastShake()[i], 0.0f);
 }
@@ -90,14 +107,13 @@ TEST_F(SceneCameraTest, ShakeDrawsFourTimesBelowTheTopDownLevelsAndThreeTimesFro
 {
     for (int level : {0, 4, 5, 8}) {
         Look(200.0f, 200.0f, 90.0f, level);
-        map().SetShakeAmplitude(0.5f);
         app().SetFrameDelta(100);
-        RandomStream expected = gPresentationRandom;
-        const int draws = level < 5 ? 4 : 3;
-        for (int i = 0; i < draws; ++i)
-            expected.Float(1.0f);
+        map().SetShakeAmplitude(0.0f);
         Frame();
-        EXPECT_EQ(gPresentationRandom.State(), expected.State()) << level;
+        const int quiet = FrameDraws();
+        ASSERT_GE(quiet, 0) << level;
+        map().SetShakeAmplitude(0.5f);
+        EXPECT_EQ(FrameDraws() - quiet, level < 5 ? 4 : 3) << level;
         if (level >= 5) {
             EXPECT_EQ(map().LastShake()[3], 0.0f) << "no pitch jitter looking straight down";
         }

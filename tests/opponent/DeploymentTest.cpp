@@ -119,6 +119,8 @@ class DeploymentTest : public VehicleFixture {
     TestUnit* AddTest(int32_t kind, float px, float py, uint8_t sideByte = 0)
     {
         auto* unit = new TestUnit(kind);
+        // Armed, so that an infantry test unit has support role 0 like every other kind here.
+        unit->firingWeapon = true;
         unit->side = sideByte;
         unit->x = px;
         unit->y = py;
