@@ -10,6 +10,7 @@
 #include "framework/Folders.h"
 #include "map/Battlefield.h"
 #include "platform/Display.h"
+#include "render/Renderer.h"
 #include "shell/Game.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
@@ -59,6 +60,24 @@ inline bool StartUnitBenchDisplay(int w, int h)
         return false;
     RegisterUnitKinds();
     return true;
+}
+
+// Starts a frame over the whole w x h display with the unit benchmarks' projection (60 degrees,
+// 1 m to 2 km); false when the display cannot draw.
+inline bool BeginUnitBenchFrame(int w, int h)
+{
+    Renderer& r = *gRenderer;
+    if (!r.BeginFrame())
+        return false;
+    r.SetProjection(0, 0, w, h, 60, 1, 2000);
+    return true;
+}
+
+// The camera the model benchmarks look from: above the near edge, down toward the models.
+inline void LookAtBenchModels()
+{
+    gRenderer->LoadIdentity();
+    gRenderer->LookAt(195.0f, 80.0f, 60.0f, 195.0f, 200.0f, 10.0f, 0.0f, 0.0f, 1.0f);
 }
 
 // The game and battle a unit-drawing benchmark draws in, on the unit display of w x h; both go

@@ -47,11 +47,9 @@ struct Squads : UnitBenchBattle {
     void Frame()
     {
         Renderer& r = *gRenderer;
-        if (!r.BeginFrame())
+        if (!BeginUnitBenchFrame(kWidth, kHeight))
             return;
-        r.SetProjection(0, 0, kWidth, kHeight, 60, 1, 2000);
-        r.LoadIdentity();
-        r.LookAt(195.0f, 80.0f, 60.0f, 195.0f, 200.0f, 10.0f, 0.0f, 0.0f, 1.0f);
+        LookAtBenchModels();
         // A tenth of the squads near enough for the finest figures, the rest spread out.
         static constexpr float kSizes[10] = {0.012f, 0.008f, 0.005f,  0.004f,  0.004f,
                                              0.003f, 0.003f, 0.0022f, 0.0022f, 0.0015f};

@@ -67,9 +67,8 @@ struct Units : UnitBenchBattle {
     void Frame()
     {
         Renderer& r = *gRenderer;
-        if (!r.BeginFrame())
+        if (!BeginUnitBenchFrame(kWidth, kHeight))
             return;
-        r.SetProjection(0, 0, kWidth, kHeight, 60, 1, 2000);
         map->SetUpSceneCamera();
         map->UpdateBlockVisibility();
         map->DrawUnitOverlays();

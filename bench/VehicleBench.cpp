@@ -53,11 +53,9 @@ struct Vehicles : UnitBenchBattle {
     void Frame()
     {
         Renderer& r = *gRenderer;
-        if (!r.BeginFrame())
+        if (!BeginUnitBenchFrame(kWidth, kHeight))
             return;
-        r.SetProjection(0, 0, kWidth, kHeight, 60, 1, 2000);
-        r.LoadIdentity();
-        r.LookAt(195.0f, 80.0f, 60.0f, 195.0f, 200.0f, 10.0f, 0.0f, 0.0f, 1.0f);
+        LookAtBenchModels();
         for (VehicleUnit* unit : units) {
             r.PushMatrix();
             r.Translate(unit->x, unit->y, unit->GetElevation() + 0.09f);

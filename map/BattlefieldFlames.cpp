@@ -28,28 +28,19 @@ int32_t ViewingLevel(const Battlefield& map)
 }
 
 // Half size, height and height factor of the flame box seen from high up, by fire level.
-void SpriteOfLevel(int32_t level, float& s, float& h, float& k)
+// A flame sprite's size, height and ground fraction by fire level; the big fire of levels 0, 2 and 4
+// is also what a level outside the table draws.
+struct FlameSprite {
+    float size, height, ground;
+};
+constexpr FlameSprite kFlameSprites[8] = {
+    {11.0f, 12.0f, 0.9f}, {6.0f, 5.0f, 0.5f}, {11.0f, 12.0f, 0.9f}, {8.0f, 5.0f, 0.1f},
+    {11.0f, 12.0f, 0.9f}, {7.5f, 5.0f, 0.5f}, {13.0f, 12.0f, 0.9f}, {10.0f, 5.0f, 0.1f},
+};
+
+const FlameSprite& SpriteOfLevel(int32_t level)
 {
-    switch (level) {
-    case 5:
-        s = 7.5f, h = 5.0f, k = 0.5f;
-        break;
-    case 1:
-        s = 6.0f, h = 5.0f, k = 0.5f;
-        break;
-    case 7:
-        s = 10.0f, h = 5.0f, k = 0.1f;
-        break;
-    case 3:
-        s = 8.0f, h = 5.0f, k = 0.1f;
-        break;
-    case 6:
-        s = 13.0f, h = 12.0f, k = 0.9f;
-        break;
-    default:
-        s = 11.0f, h = 12.0f, k = 0.9f;
-        break;
-    }
+    return level >= 0 && level < 8 ? kFlameSprites[level] : kFlameSprites[0];
 }
 
 float AwayFromZero(float v)
@@ -198,9 +189,8 @@ void Battlefield::DrawAnimatedGround()
                     }
                     r.SetAlpha(1.0f);
                 } else {
-                    float s, h, k;
-                    SpriteOfLevel(l, s, h, k);
-                    DrawGroundedSprite(cx, cy, s, h, k, false);
+                    const FlameSprite& sprite = SpriteOfLevel(l);
+                    DrawGroundedSprite(cx, cy, sprite.size, sprite.height, sprite.ground, false);
                 }
             }
             if (!picking)

@@ -37,26 +37,10 @@ void InfantryUnit::AppendStatusText()
     } else {
         if (!IsLocalPlayers() && gGame && gGame->FogOfWar() > 1)
             return;
-        switch (GetMoraleState()) {
-        case 7:
-            line1.LoadResource(kRouted);
-            break;
-        case 6:
-            line1.LoadResource(kBroken);
-            break;
-        case 5:
-            line1.LoadResource(kPanic);
-            break;
-        case 4:
-            line1.LoadResource(kPinned);
-            style1 = 1;
-            break;
-        case 3:
-            line1.LoadResource(kShaken);
-            style1 = 2;
-            break;
-        default:
-            break;
+        const MoraleWord word = MoraleWordOf(GetMoraleState());
+        if (word.id != 0) {
+            line1.LoadResource(word.id);
+            style1 = word.colour;
         }
         if (aim == kJammed && !IsArtillerySpotter()) {
             line2.LoadResource(kJam);

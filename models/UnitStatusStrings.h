@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 // The words the status labels over infantry and vehicles share: a unit's fate, its morale and its
 // ammunition, as numbered in the string table.
@@ -16,4 +17,29 @@ enum : int {
     kLowAmmo = 1142,
     kKnockedOut = 1469,
 };
+
+// The word a morale state shows (0 for none) and the colour it takes: pinned is drawn in colour 1,
+// shaken in colour 2, the worse states in the label's own colour.
+struct MoraleWord {
+    int id = 0;
+    int32_t colour = 0;
+};
+
+inline MoraleWord MoraleWordOf(int32_t state)
+{
+    switch (state) {
+    case 7:
+        return {kRouted, 0};
+    case 6:
+        return {kBroken, 0};
+    case 5:
+        return {kPanic, 0};
+    case 4:
+        return {kPinned, 1};
+    case 3:
+        return {kShaken, 2};
+    default:
+        return {};
+    }
+}
 } // namespace UnitStatusStrings

@@ -136,24 +136,13 @@ void VehicleUnit::AppendStatusText()
             int32_t m = GetMoraleState();
             if (m >= 2 && m <= 4)
                 --m;
-            bool morale = true;
-            switch (m) {
-            case 7:
-                line1.LoadResource(kRouted);
-                break;
-            case 6:
-                line1.LoadResource(kBroken);
-                break;
-            case 5:
-                line1.LoadResource(kPanic);
-                break;
-            case 3:
-                line1.LoadResource(kShaken);
-                colour1 = 2;
-                break;
-            default:
-                morale = false;
-                break;
+            // A vehicle has no pinned state: its states 2 to 4 read one lower, so 4 shows shaken.
+            const MoraleWord word = MoraleWordOf(m);
+            const bool morale = word.id != 0;
+            if (morale) {
+                line1.LoadResource(word.id);
+                if (word.colour != 0)
+                    colour1 = word.colour;
             }
             const bool stuck = immobilised && type.vehicleClass != kPillboxClass;
             if (stuck || bogged) {
