@@ -257,8 +257,9 @@ TEST_F(FortificationPlacementTest, TheDeploymentStateNamesTheZone)
         batch.Append(unit);
         PlaceFortificationBatch(batch, nullptr);
         EXPECT_EQ(unit->x != 590.0f, c.placed) << c.name;
-        if (c.placed && c.state > 0 && c.type != 3)
+        if (c.placed && c.state > 0 && c.type != 3) {
             EXPECT_GE(CellOf(*unit).first, 10) << c.name;
+        }
     }
 }
 
