@@ -344,10 +344,6 @@ bool DeploymentRoutines::AssignToNearestGarrison(Unit*, int32_t)
     return false;
 }
 
-void DeploymentRoutines::PlaceFortificationsOfType1(ObjectList&, Array2D&) {}
-
-void DeploymentRoutines::PlaceFortifications(ObjectList&) {}
-
 bool DeploymentRoutines::PlaceSupportUnit(Unit*, Array2D&, ObjectList&, bool)
 {
     return false;

@@ -11,6 +11,7 @@
 #include "opponent/PlanningGlobals.h"
 #include "opponent/RouteSearch.h"
 #include "opponent/ScoringContext.h"
+#include "opponent/StandingState.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
@@ -19,44 +20,6 @@ namespace {
 
 // The order-type row of infantry's plain move, taken when no other type fits.
 constexpr int32_t kDefaultInfantryMove = 4;
-
-// What a unit and the two units it carries stand on, to be put back exactly.
-struct StandingState {
-    struct Place {
-        Unit* unit = nullptr;
-        float x = 0.0f;
-        float y = 0.0f;
-        float facing = 0.0f;
-        float height = 0.0f;
-    };
-    Place places[3];
-
-    explicit StandingState(Unit& unit)
-    {
-        Keep(places[0], &unit);
-        Keep(places[1], unit.passengers[0]);
-        Keep(places[2], unit.passengers[1]);
-    }
-    static void Keep(Place& p, Unit* u)
-    {
-        if (!u)
-            return;
-        p = {u, u->x, u->y, u->facing, u->heightAboveGround};
-    }
-    void Restore()
-    {
-        if (places[0].unit)
-            places[0].unit->SetPosition(places[0].x, places[0].y);
-        for (Place& p : places) {
-            if (!p.unit)
-                continue;
-            p.unit->x = p.x;
-            p.unit->y = p.y;
-            p.unit->facing = p.facing;
-            p.unit->heightAboveGround = p.height;
-        }
-    }
-};
 
 bool IsInfantryKind(const Unit& u)
 {

@@ -1,0 +1,438 @@
+#include "opponent/SetupPlacement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "framework/Array2D.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "map/CellRecord.h"
+#include "opponent/Distance.h"
+#include "opponent/ObjectiveGroup.h"
+#include "opponent/PlanningGlobals.h"
+#include "opponent/StandingState.h"
+#include "opponent/UnitOperations.h"
+#include "units/GameDataTables.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr float kCellSize = 20.0f;
+// What a point rated off the map or out of bounds answers.
+constexpr float kUnusable = -999.0f;
+constexpr float kCannotFire = -1.0f;
+// Friends closer than this crowd a point; the cube of what is left of it, summed, caps at the
+// full crowding.
+constexpr float kCrowdingReach = 30.0f;
+constexpr float kFullCrowding = 16000.0f;
+// How far a parked unit was moved out of the way along x.
+constexpr float kParkedOffset = 99999.0f;
+// Beyond this the battle's sight no longer pulls the depth preference toward 1.
+constexpr float kLongSight = 500.0f;
+
+struct UnitFlags {
+    bool mobileArmouredGun = false;
+    bool depthMinded = false;
+    bool supportWeapon = false;
+    bool spotter = false;
+    bool fighting = false;
+};
+
+UnitFlags FlagsOf(Unit& unit)
+{
+    UnitFlags f;
+    f.mobileArmouredGun = unit.IsArmored(0, 0) && unit.HasFiringWeapon(false, false) && unit.CanMoveNow();
+    f.depthMinded = unit.kind == Unit::kVehicle || unit.HasFiringWeapon(true, true);
+    f.supportWeapon = unit.HasFiringWeapon(false, true);
+    f.spotter = unit.IsArtillerySpotter();
+    f.fighting = IsFightingUnit(unit, false);
+    return f;
+}
+
+// The near and far percentages of the point's cell; 0 outside the map's grid.
+void SightAt(const Array2D& sightMap, float x, float y, float& nearPct, float& farPct)
+{
+    nearPct = 0.0f;
+    farPct = 0.0f;
+    const auto i = static_cast<int64_t>(x / kCellSize);
+    const auto j = static_cast<int64_t>(y / kCellSize);
+    if (x < 0.0f || y < 0.0f || sightMap.IsEmpty() || sightMap.ElementSize() != 2 || !sightMap.InBounds(i, j))
+        return;
+    const uint16_t value = sightMap.At<uint16_t>(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+    nearPct = static_cast<float>(value & 0xFF);
+    farPct = static_cast<float>(value >> 8);
+}
+
+float ViewOf(float nearPct, float farPct)
+{
+    return 0.667f * farPct + 0.333f * nearPct;
+}
+
+float CrowdingAt(Unit& unit, float x, float y)
+{
+    CrowdingRecord record;
+    record.x = x;
+    record.y = y;
+    record.unit = &unit;
+    if (gBattle && gPlannedSide >= 0 && gPlannedSide <= 1 && gBattle->planGroups[gPlannedSide])
+        gBattle->planGroups[gPlannedSide]->ForEach(SumCrowding, &record);
+    return std::min(record.sum, kFullCrowding);
+}
+
+// The preference along one axis: from the side's own edge at the far end or the near end, softened
+// where nobody holds the other end.
+float AxisDepthFactor(int32_t side, float position, float size, int32_t farEdge, int32_t nearEdge)
+{
+    if (!gBattle || size <= 0.0f)
+        return 1.0f;
+    const int32_t farOwner = gBattle->edgeOwner[farEdge];
+    const int32_t nearOwner = gBattle->edgeOwner[nearEdge];
+    const float ratio = std::clamp(position / size, 0.0f, 1.0f);
+    float f = 1.0f;
+    if (farOwner == side && nearOwner != side) {
+        f = std::pow(ratio, 0.76f);
+        if (nearOwner == 2)
+            f = (f + 1.0f) * 0.5f;
+    } else if (nearOwner == side && farOwner != side) {
+        f = std::pow(1.0f - ratio, 0.76f);
+        if (farOwner == 2)
+            f = (f + 1.0f) * 0.5f;
+    }
+    return f;
+}
+
+// The objective view of a point in an operation whose battles are scored by objectives: the
+// nearer the nearest objective group, the better, more so when it can be seen.
+float ObjectiveViewFactor(Battlefield& map, float x, float y)
+{
+    if (!gOperation || gOperation->scoringKind != 2 || !gBattle)
+        return 1.0f;
+    float d = 0.0f;
+    ObjectiveGroup* group = gBattle->NearestObjectiveGroup(x, y, &d);
+    if (!group)
+        return 1.0f;
+    if (d >= 1000.0f)
+        return 0.1f;
+    float visibility = 0.0f;
+    float length = 0.0f;
+    const bool traced = map.TraceLineOfSight(
+        false, false, false, x, y, static_cast<float>(map.GroundHeight(x, y)), group->centreX, group->centreY,
+        static_cast<float>(map.SurfaceHeight(group->centreX, group->centreY)), visibility, length);
+    if (traced && visibility > 0.0f && length > 0.0f)
+        return -6.94e-12f * d * d * d * d + 1.48e-8f * d * d * d - 9.152e-6f * d * d + 0.0003875f * d + 1.0f;
+    return -1.915e-9f * d * d * d + 4.409e-6f * d * d - 0.003394f * d + 1.0f;
+}
+
+// A sample point of a cell: its centre moved by up to half the spread on each axis.
+void SamplePoint(float cx, float cy, float spread, float& x, float& y)
+{
+    x = cx + (RandomFloat(spread) - spread * 0.5f);
+    y = cy + (RandomFloat(spread) - spread * 0.5f);
+}
+
+// The best of the view over the cells around (i, j) that the unit could fire from, at least 0.05.
+float NeighbourViewFactor(Unit& unit, Battlefield& map, Array2D& sightMap, int32_t i, int32_t j)
+{
+    const int32_t reach = gSideCodeIsOpponent ? 3 : 2;
+    float g = 0.05f;
+    for (int32_t di = -reach; di <= reach; ++di) {
+        for (int32_t dj = -reach; dj <= reach; ++dj) {
+            if ((di == 0 && dj == 0) || !map.IsCellInside(i + di, j + dj))
+                continue;
+            const float x = (static_cast<float>(i + di) + 0.5f) * kCellSize;
+            const float y = (static_cast<float>(j + dj) + 0.5f) * kCellSize;
+            if (!unit.CanEnter(x, y, 1))
+                continue;
+            unit.SetPosition(x, y);
+            if (!unit.CanFireFromPosition())
+                continue;
+            float n = 0.0f;
+            float f = 0.0f;
+            SightAt(sightMap, x, y, n, f);
+            g = std::max(g, ViewOf(n, f) * 0.01f);
+        }
+    }
+    return g;
+}
+
+int32_t ZoneCodeOf(Battlefield& map, int32_t i, int32_t j)
+{
+    return map.Cell(i, j).flags >> kCellZoneShift;
+}
+
+} // namespace
+
+bool IsUnitZoneCode(const Unit& unit, int32_t zoneCode)
+{
+    if (unit.setupZone != 0)
+        return zoneCode == static_cast<int32_t>(unit.setupZone);
+    if (unit.side == 0)
+        return zoneCode >= 1 && zoneCode <= 3;
+    return zoneCode >= 4 && zoneCode <= 6;
+}
+
+float SetupDepthProduct(int32_t side, float x, float y)
+{
+    Battlefield* map = Battlefield::Current();
+    if (!map || !gBattle)
+        return 1.0f;
+    float p = AxisDepthFactor(side, y, map->HeightMetres(), 1, 3) *
+              AxisDepthFactor(side, x, map->WidthMetres(), 2, 0);
+    const float sight = gBattle->visibilityRange;
+    if (sight < kLongSight) {
+        const float k = 1.0f - 0.002f * sight;
+        p = p * (1.0f - k) + k;
+    }
+    return p;
+}
+
+void AddCrowding(RootObject* item, void* context)
+{
+    auto& record = *static_cast<CrowdingRecord*>(context);
+    auto* unit = static_cast<Unit*>(item);
+    if (!unit || unit == record.unit)
+        return;
+    const float dx = unit->x - record.x;
+    const float dy = unit->y - record.y;
+    if (std::fabs(dx) > kCrowdingReach || std::fabs(dy) > kCrowdingReach)
+        return;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (d < kCrowdingReach) {
+        const float left = kCrowdingReach - d;
+        record.sum += left * left * left;
+    }
+}
+
+void SumCrowding(RootObject* group, void* record)
+{
+    if (group)
+        static_cast<ObjectList*>(group)->ForEach(AddCrowding, record);
+}
+
+float RateSetupPosition(Unit* unit, Array2D& sightMap, float x, float y, bool supportWeapon, bool spotter,
+                        bool fighting)
+{
+    Battlefield* map = Battlefield::Current();
+    if (!map || !unit)
+        return kUnusable;
+    if (x < 0.0f || y < 0.0f || x >= map->WidthMetres() || y >= map->HeightMetres() ||
+        !unit->CanEnter(x, y, 1))
+        return kUnusable;
+    unit->SetPosition(x, y);
+    if (!unit->CanFireFromPosition())
+        return kCannotFire;
+
+    // The landed sight score has one form for every kind; the flag of the defending side's
+    // infantry changes nothing in it.
+    float e = unit->SightScoreAt(x, y);
+    const bool infantry = unit->kind == Unit::kInfantry;
+    int32_t mode = 0;
+    if (!unit->CanMoveNow()) {
+        mode = 1;
+    } else if (infantry && supportWeapon) {
+        if (!gSideCodeIsOpponent) {
+            mode = 1;
+        } else {
+            int32_t weapon = Unit::kNoWeapon;
+            unit->GetWeapon(&weapon, nullptr, 0);
+            if (weapon == Unit::kNoWeapon || !gWeaponTable.Find(weapon))
+                mode = 2;
+            else if (gWeaponTable.Row(weapon).kind == 6)
+                mode = 4;
+            else
+                mode = gWeaponTable.Row(weapon).maxRange > 600.0f ? 1 : 2;
+        }
+    } else if (infantry) {
+        if (spotter || fighting)
+            mode = 1;
+        else
+            mode = gSideCodeIsOpponent ? 0 : 3;
+    } else {
+        // A vehicle's hull is seen whatever the ground; only a good deal of cover counts.
+        e = std::pow(std::max(e, 0.25f), 0.3f);
+        mode = 4;
+    }
+    const float q = 7.569f * e * e - 15.95f * e + 9.189f;
+
+    float n = 0.0f;
+    float f = 0.0f;
+    SightAt(sightMap, x, y, n, f);
+    float v = 0.0f;
+    switch (mode) {
+    case 0:
+        v = n;
+        break;
+    case 1:
+        v = ViewOf(n, f);
+        break;
+    case 2:
+        v = std::max(n - 0.333f * f, 0.0f);
+        break;
+    case 3:
+        v = 0.0f;
+        break;
+    default:
+        v = 100.0f - ViewOf(n, f);
+        break;
+    }
+    float s = (v + 10.0f) * q;
+
+    const float c = CrowdingAt(*unit, x, y);
+    s *= (kFullCrowding - c) / kFullCrowding;
+
+    const int32_t t = map->TerrainAt(x, y);
+    if (t == 19 || t == 38 || t == 39)
+        s *= 0.1f;
+    else if (t == 4 && unit->kind == Unit::kVehicle)
+        s *= 0.3f;
+
+    s *= ObjectiveViewFactor(*map, x, y);
+    return s;
+}
+
+float ObjectiveReachRadius(Unit* unit)
+{
+    if (!unit || unit->kind != Unit::kInfantry || IsFightingUnit(*unit, false))
+        return 200.0f;
+    return 100.0f;
+}
+
+void PlaceUnitInSetupZone(Unit* unit, Array2D& sightMap, bool noCentreWeight)
+{
+    Battlefield* map = Battlefield::Current();
+    if (!unit || !map)
+        return;
+    StandingState standing(*unit);
+    const UnitFlags flags = FlagsOf(*unit);
+    const float w = map->WidthMetres();
+    const float h = map->HeightMetres();
+    const float halfW = w * 0.5f;
+    const float halfH = h * 0.5f;
+    const float diagonal = halfW * halfW + halfH * halfH;
+
+    float best = -9e20f;
+    float bestX = 0.0f;
+    float bestY = 0.0f;
+    bool found = false;
+    for (int32_t i = map->Width() - 1; i >= 0; --i) {
+        for (int32_t j = map->Height() - 1; j >= 0; --j) {
+            if (!IsUnitZoneCode(*unit, ZoneCodeOf(*map, i, j)))
+                continue;
+            const float cx = (static_cast<float>(i) + 0.5f) * kCellSize;
+            const float cy = (static_cast<float>(j) + 0.5f) * kCellSize;
+            float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+            SamplePoint(cx, cy, 6.0f, x1, y1);
+            SamplePoint(cx, cy, 18.0f, x2, y2);
+            float r2 =
+                RateSetupPosition(unit, sightMap, x2, y2, flags.supportWeapon, flags.spotter, flags.fighting);
+            const bool usable2 = r2 != kUnusable;
+            float r1 = -900000.0f;
+            bool usable1 = false;
+            if (gSideCodeIsOpponent) {
+                r1 = RateSetupPosition(unit, sightMap, x1, y1, flags.supportWeapon, flags.spotter,
+                                       flags.fighting);
+                usable1 = r1 != kUnusable;
+            }
+            if (gSideCodeIsOpponent) {
+                if (!noCentreWeight && diagonal > 0.0f) {
+                    const float ddx = std::fabs(halfW - x2);
+                    const float ddy = std::fabs(halfH - y2);
+                    const float weight = 1.0f - 0.5f * std::sqrt((ddx * ddx + ddy * ddy) / diagonal);
+                    r1 *= weight;
+                    r2 *= weight;
+                }
+                if (flags.depthMinded) {
+                    const float p = SetupDepthProduct(gPlannedSide, x2, y2);
+                    r1 *= p;
+                    r2 *= p;
+                }
+            } else if (!flags.spotter) {
+                const float p = SetupDepthProduct(1 - gPlannedSide, x2, y2);
+                r1 *= p;
+                r2 *= p;
+            }
+            r1 *= 0.8f + RandomFloat(0.4f);
+            r2 *= 0.8f + RandomFloat(0.4f);
+            if (flags.mobileArmouredGun && (r1 > 0.0f || r2 > 0.0f)) {
+                const float g = NeighbourViewFactor(*unit, *map, sightMap, i, j);
+                if (r1 > 0.0f)
+                    r1 *= g;
+                if (r2 > 0.0f)
+                    r2 *= g;
+            }
+            // A point rated unusable is never taken, however the factors have scaled it.
+            if (!usable1 && !usable2)
+                continue;
+            const bool takeSecond = usable2 && (!usable1 || r2 > r1);
+            const float rating = takeSecond ? r2 : r1;
+            if (rating > best) {
+                best = rating;
+                bestX = takeSecond ? x2 : x1;
+                bestY = takeSecond ? y2 : y1;
+                found = true;
+            }
+        }
+    }
+    if (found && best >= kCannotFire) {
+        standing.Restore();
+        unit->SetPosition(bestX, bestY);
+        return;
+    }
+    // The ratings moved the unit about; it goes back to where it stood, and from there, when it
+    // was only parked out of the way, back onto the map.
+    standing.Restore();
+    if (unit->x >= kParkedOffset)
+        unit->SetPosition(unit->x - kParkedOffset, unit->y);
+}
+
+int32_t PlaceUnitAtObjective(Unit* unit, Array2D& sightMap, ObjectiveGroup* group)
+{
+    Battlefield* map = Battlefield::Current();
+    if (!unit || !map || !group)
+        return 0;
+    StandingState standing(*unit);
+    const UnitFlags flags = FlagsOf(*unit);
+    const float reach = ObjectiveReachRadius(unit);
+    float best = -9e20f;
+    float bestX = 0.0f;
+    float bestY = 0.0f;
+    bool found = false;
+    for (int32_t i = map->Width() - 1; i >= 0; --i) {
+        for (int32_t j = map->Height() - 1; j >= 0; --j) {
+            if (!IsUnitZoneCode(*unit, ZoneCodeOf(*map, i, j)))
+                continue;
+            const float cx = (static_cast<float>(i) + 0.5f) * kCellSize;
+            const float cy = (static_cast<float>(j) + 0.5f) * kCellSize;
+            const float d = Distance2D(cx, cy, group->centreX, group->centreY);
+            if (d > reach)
+                continue;
+            float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+            SamplePoint(cx, cy, 6.0f, x1, y1);
+            SamplePoint(cx, cy, 18.0f, x2, y2);
+            const float r2 =
+                RateSetupPosition(unit, sightMap, x2, y2, flags.supportWeapon, flags.spotter, flags.fighting);
+            const float r1 =
+                RateSetupPosition(unit, sightMap, x1, y1, flags.supportWeapon, flags.spotter, flags.fighting);
+            const bool usable1 = r1 != kUnusable;
+            const bool usable2 = r2 != kUnusable;
+            if (!usable1 && !usable2)
+                continue;
+            const bool takeSecond = usable2 && (!usable1 || r2 > r1);
+            const float rating = (takeSecond ? r2 : r1) * (1.0f - 0.6f * d / reach);
+            if (rating > best) {
+                best = rating;
+                bestX = takeSecond ? x2 : x1;
+                bestY = takeSecond ? y2 : y1;
+                found = true;
+            }
+        }
+    }
+    standing.Restore();
+    if (!found || best < 0.0f)
+        return 0;
+    unit->SetPosition(bestX, bestY);
+    return 1;
+}
