@@ -60,6 +60,8 @@ class Battle : public Scenario, public SightUnits {
     // Plans the side's turn: at set-up its deployment, later its groups' orders; the thinking
     // window stands over the screen meanwhile.
     void RunComputerTurn(int32_t side);
+    // Arriving units of a side the computer plans become a group of their own in its plan.
+    void AddReinforcementGroup(const std::vector<Unit*>& units);
     // The battle's objective groups (owned), built by PlanObjectives; not saved.
     ObjectList* objectiveGroups = nullptr;
     // The objective group whose centre lies nearest the point (the first of equals), with that

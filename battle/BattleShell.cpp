@@ -49,6 +49,12 @@ void BattleShell::RunComputerTurn(int32_t side, bool)
         gBattle->RunComputerTurn(side);
 }
 
+void BattleShell::ComputerTakesArrivals(const std::vector<Unit*>& units)
+{
+    if (gBattle)
+        gBattle->AddReinforcementGroup(units);
+}
+
 int32_t BattleShell::BattleOption() const
 {
     return gGame ? gGame->FogOfWar() : 0;

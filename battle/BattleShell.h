@@ -65,7 +65,7 @@ class BattleShell {
     const PString& CurrentFileName() const { return fileName_; }
 
     // The computer opponent takes over units of its side that just arrived.
-    virtual void ComputerTakesArrivals(const std::vector<Unit*>& units) { (void)units; }
+    virtual void ComputerTakesArrivals(const std::vector<Unit*>& units);
 
     // The orders menu applies an order to the Battle's selected unit.
     virtual void ApplyMenuOrder(int32_t order);

@@ -335,38 +335,6 @@ void DeploymentRoutines::DistributeToWings(ObjectList& source, PlanGroup** wings
         lowWing->Append(low.GetAt(i));
 }
 
-void DeploymentRoutines::BuildSetupSightMap(Array2D&) {}
-
-void DeploymentRoutines::SortByRoleThenObjective(ObjectList&) {}
-
-bool DeploymentRoutines::AssignToNearestGarrison(Unit*, int32_t)
-{
-    return false;
-}
-
-bool DeploymentRoutines::PlaceSupportUnit(Unit*, Array2D&, ObjectList&, bool)
-{
-    return false;
-}
-
-void DeploymentRoutines::RateObjectives() {}
-
-void DeploymentRoutines::SortObjectivesByRank(ObjectList&) {}
-
-void DeploymentRoutines::FillGarrisons(ObjectList&, ObjectList&, int32_t, Array2D&) {}
-
-void DeploymentRoutines::PlaceOtherUnit(Unit*, Array2D&) {}
-
-void DeploymentRoutines::MergeGroups(ObjectList&) {}
-
-void DeploymentRoutines::GatherSquadsToCommanders(ObjectList&) {}
-
-void DeploymentRoutines::GatherFormations() {}
-
-bool DeploymentRoutines::PlaceCommander(Unit*)
-{
-    return false;
-}
 
 int32_t DrawWingCount(int32_t objectiveGroups)
 {
@@ -514,7 +482,7 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
         if (gFreeSetup)
             for (int g = 0; g < plan->Count(); ++g)
                 RemoveUnitsIf(*static_cast<PlanGroup*>(plan->GetAt(g)),
-                              [&](Unit* unit) { return routines.PlaceCommander(unit); });
+                              [&](Unit* unit) { return routines.PlaceCommander(unit, sightMap); });
         AdvanceWindow();
     } else {
         deployable->Shuffle();
@@ -530,7 +498,7 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
             for (int i = 0; i < deployable->Count(); ++i)
                 routines.PlaceOtherUnit(UnitAt(*deployable, i), sightMap);
             routines.GatherFormations();
-            RemoveUnitsIf(*deployable, [&](Unit* unit) { return routines.PlaceCommander(unit); });
+            RemoveUnitsIf(*deployable, [&](Unit* unit) { return routines.PlaceCommander(unit, sightMap); });
         }
         AdvanceWindow();
         for (int32_t category = 0; category < kCategories; ++category)

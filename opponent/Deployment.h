@@ -8,8 +8,7 @@ class PlanGroup;
 class Unit;
 
 // The routines the computer side's set-up hands its units to: grouping, placing and gathering.
-// The deployment step fixes when each runs; the placing and garrison routines come with the set-up
-// placement and the objective-group work and until then leave every unit where it stands.
+// The deployment step fixes when each runs; the routines are virtual so that a test can watch it.
 class DeploymentRoutines {
   public:
     explicit DeploymentRoutines(Battle& battle) : battle_(battle) {}
@@ -36,7 +35,7 @@ class DeploymentRoutines {
     virtual void DistributeToWings(ObjectList& source, PlanGroup** wings, int32_t wingCount,
                                    int32_t category);
 
-    // --- Filled by the set-up wings, placement and objective-group work. ---
+    // --- Placing, garrisoning and gathering. ---
     // Rates each set-up cell's view toward the enemy (far percentage x 256 + near).
     virtual void BuildSetupSightMap(Array2D& sightMap);
     // Role first, then nearer to its nearest objective group.
@@ -58,8 +57,9 @@ class DeploymentRoutines {
     virtual void MergeGroups(ObjectList& groups);
     virtual void GatherSquadsToCommanders(ObjectList& units);
     virtual void GatherFormations();
-    // True when the headquarters moved into the group of its subordinates.
-    virtual bool PlaceCommander(Unit* headquarters);
+    // Puts a platoon headquarters beside its men (or, without men, anywhere in its zone); true
+    // when it moved into the group of its subordinates.
+    virtual bool PlaceCommander(Unit* headquarters, Array2D& sightMap);
 
   protected:
     Battle& battle_;

@@ -66,7 +66,7 @@ class RecordingRoutines : public DeploymentRoutines {
     }
     void GatherSquadsToCommanders(ObjectList&) override { calls.push_back("squads to commanders"); }
     void GatherFormations() override { calls.push_back("formations"); }
-    bool PlaceCommander(Unit*) override
+    bool PlaceCommander(Unit*, Array2D&) override
     {
         calls.push_back("commander");
         return false;
