@@ -163,6 +163,11 @@ class Battle : public Scenario, public SightUnits {
 
     // --- Objectives. ---
     ObjectList& ObjectiveFlags() const { return *objectives_; }
+    // When the first objective is a side-bound flag, one flag drawn at random becomes the one that
+    // scores the whole base; the choice is marked made either way.
+    void ChooseKeyFlagPoint();
+    // Set once the key flag has been drawn this session (not stored: the flag's own mark is).
+    uint8_t keyPointChosen = 0;
 
     // --- Map edges. ---
     // The map edge (0..3) of the side from the owners of the four edges.

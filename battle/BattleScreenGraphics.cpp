@@ -304,17 +304,21 @@ void Battle::FreeGraphics()
         map->FreeGraphics();
 }
 
-void Battle::StartBattle()
+void Battle::ChooseKeyFlagPoint()
 {
     ObjectList& flags = ObjectiveFlags();
-    if (randomObjective && inSetup && flags.Count() > 0) {
-        auto* first = static_cast<ObjectiveFlag*>(flags.GetAt(0));
-        if (first->sideBound) {
-            for (int i = 0; i < flags.Count(); ++i)
-                static_cast<ObjectiveFlag*>(flags.GetAt(i))->fullValue = 0;
-            static_cast<ObjectiveFlag*>(flags.GetAt(RandomInt(flags.Count())))->fullValue = 1;
-        }
-    }
+    keyPointChosen = 1;
+    if (flags.Count() == 0 || !static_cast<ObjectiveFlag*>(flags.GetAt(0))->sideBound)
+        return;
+    for (int i = 0; i < flags.Count(); ++i)
+        static_cast<ObjectiveFlag*>(flags.GetAt(i))->fullValue = 0;
+    static_cast<ObjectiveFlag*>(flags.GetAt(RandomInt(flags.Count())))->fullValue = 1;
+}
+
+void Battle::StartBattle()
+{
+    if (randomObjective && inSetup && ObjectiveFlags().Count() > 0)
+        ChooseKeyFlagPoint();
     RandomiseBattleLength(true, false);
     stepClock = 0;
     if (EventList().Count() == 0) {

@@ -67,8 +67,6 @@ float RevealChanceFor(const Battle& battle, int32_t side)
     return battle.SideHasFixedVehicle(1 - side) ? 1.0f : RevealChance(battle.currentTurn);
 }
 
-void Battle::PlanObjectives() {}
-
 void Battle::RunComputerTurn(int32_t side)
 {
     Battlefield* map = GetBattlefield();

@@ -2,12 +2,14 @@
 
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
+#include "battle/Operation.h"
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "opponent/Distance.h"
 #include "opponent/PlanGroup.h"
 #include "opponent/PlanLists.h"
 #include "opponent/PlanningGlobals.h"
+#include "units/Unit.h"
 
 namespace {
 
@@ -128,9 +130,96 @@ void ObjectiveGroup::MarkNearZones()
     }
 }
 
-float ObjectiveGroup::DistanceTo(Unit*)
+float PlannedSideValue(const ObjectiveFlag& point)
 {
-    return 0.0f;
+    // The worth the battle's end scores, not what the player happens to see.
+    return point.ValueForSide(gPlannedSide == 0, false);
+}
+
+void ObjectiveGroup::Init(ObjectiveFlag* point)
+{
+    RemoveAll(false);
+    Append(point);
+    centreX = point->x;
+    centreY = point->y;
+    DeleteAndNull(subList);
+    subList = new ObjectList;
+    subList->Initialize();
+    claimed = 0;
+    targeted = 0;
+    fixed = 0;
+}
+
+void ObjectiveGroup::Merge(ObjectiveGroup& other)
+{
+    for (int i = 0; i < other.Count(); ++i)
+        Append(other.GetAt(i));
+    if (subList)
+        subList->RemoveAll(true);
+    float sumX = 0.0f;
+    float sumY = 0.0f;
+    float total = 0.0f;
+    for (int i = 0; i < Count(); ++i) {
+        const auto& point = *static_cast<ObjectiveFlag*>(GetAt(i));
+        const float value = PlannedSideValue(point);
+        sumX += point.x * value;
+        sumY += point.y * value;
+        total += value;
+    }
+    if (total >= 0.0001f) {
+        centreX = sumX / total;
+        centreY = sumY / total;
+        return;
+    }
+    // Points worth nothing to the side would pull the centre to the map's corner: their plain
+    // mean stands for them.
+    sumX = 0.0f;
+    sumY = 0.0f;
+    for (int i = 0; i < Count(); ++i) {
+        const auto& point = *static_cast<ObjectiveFlag*>(GetAt(i));
+        sumX += point.x;
+        sumY += point.y;
+    }
+    if (Count() > 0) {
+        centreX = sumX / static_cast<float>(Count());
+        centreY = sumY / static_cast<float>(Count());
+    }
+}
+
+float ObjectiveGroup::PositionFactor() const
+{
+    if (gOperation || !gBattle)
+        return 1.0f;
+    Battlefield* map = gBattle->GetBattlefield();
+    if (!map)
+        return 1.0f;
+    const int32_t own = gPlannedSide;
+    const int32_t enemy = 1 - gPlannedSide;
+    const int32_t* owner = gBattle->edgeOwner;
+    const float width = map->WidthMetres();
+    const float height = map->HeightMetres();
+    float factor = 1.0f;
+    const float halfWidth = width / 2.0f;
+    if (owner[2] == enemy && owner[0] == own && centreX > halfWidth)
+        factor *= centreX / halfWidth;
+    else if (owner[2] == own && owner[0] == enemy && centreX < halfWidth)
+        factor *= (width - centreX) / halfWidth;
+    const float halfHeight = height / 2.0f;
+    if (owner[1] == enemy && owner[3] == own && centreY > halfHeight)
+        factor *= centreY / halfHeight;
+    else if (owner[1] == own && owner[3] == enemy && centreY < halfHeight)
+        factor *= (height - centreY) / halfHeight;
+    return factor > 2.0f ? 2.0f : factor;
+}
+
+float ObjectiveGroup::DistanceTo(float px, float py) const
+{
+    return Distance2D(centreX, centreY, px, py);
+}
+
+float ObjectiveGroup::DistanceTo(Unit* unit)
+{
+    return unit ? DistanceTo(unit->x, unit->y) : 0.0f;
 }
 
 void FindNearestPair(ObjectiveGroup& group, int32_t from, ObjectList& groups, float& best,

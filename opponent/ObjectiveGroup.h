@@ -3,6 +3,7 @@
 
 #include "framework/PointerList.h"
 
+class ObjectiveFlag;
 class PlanGroup;
 class Unit;
 
@@ -23,7 +24,18 @@ class ObjectiveGroup : public ObjectList {
     bool IsGarrisoned(int32_t total, PlanGroup** garrison, bool* halfFull);
     // Notes which of the planned side's own set-up zone codes lie within 10 cells of the centre.
     void MarkNearZones();
-    // How far the unit is from the group's centre (filled by the objective-group work).
+    // Empties the group and makes it the point's alone: centre on the point, an empty pair cache,
+    // no flags.
+    void Init(ObjectiveFlag* point);
+    // Takes in the other group's points; the centre moves to their mean weighted by each point's
+    // worth to the planned side.
+    void Merge(ObjectiveGroup& other);
+    // How much more the group weighs for lying in the enemy's half of a battle fought from edge to
+    // edge: 1 at or short of the middle, up to 2 at the enemy's edge; 1 in an operation.
+    float PositionFactor() const;
+    // Straight-line distance from the centre to the point.
+    float DistanceTo(float px, float py) const;
+    // How far the unit stands from the group's centre.
     virtual float DistanceTo(Unit* unit);
 
     float centreX = 0.0f;
@@ -40,6 +52,9 @@ class ObjectiveGroup : public ObjectList {
     uint8_t nearZone = 0;
     uint8_t zoneNear[3] = {0, 0, 0};
 };
+
+// What the point is worth to the planned side.
+float PlannedSideValue(const ObjectiveFlag& point);
 
 // The merging search's step for one group: among groups from index from on, not fixed and at most
 // 125 m away, the nearest closer than best becomes the pair (first the group, second the other).

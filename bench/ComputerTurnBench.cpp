@@ -1,0 +1,139 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "battle/Battle.h"
+#include "battle/ObjectiveFlag.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "opponent/PlanGroup.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
+#include "units/UnitFactory.h"
+
+namespace {
+
+constexpr int kCells = 100; // 2 x 2 km
+constexpr int kUnitsPerSide = 100;
+constexpr int kGroups = 5;
+constexpr int kAxisForce = 29;
+constexpr int kAlliedForce = 0;
+
+Battlefield* BuildRollingMap()
+{
+    auto* map = new Battlefield;
+    map->Allocate(kCells, kCells);
+    for (int x = 0; x < kCells; ++x) {
+        for (int y = 0; y < kCells; ++y) {
+            const float elevation = 20.0f + 10.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f);
+            const int code = (x / 6 + y / 4) % 5 == 0 ? 20 + (x + y) % 3 : 0;
+            map->SetCellSource(x, y, elevation, static_cast<uint8_t>(code), 0);
+        }
+    }
+    map->BuildTerrain();
+    map->FinishTerrain();
+    return map;
+}
+
+int32_t TeamType()
+{
+    for (int32_t i = 0; i < gInfantryTypeTable.Count(); ++i) {
+        const InfantryTypeRecord& row = gInfantryTypeTable.Row(i);
+        if (row.men >= 4 && row.slots >= 1 && row.date <= 4406 &&
+            row.weapon == static_cast<uint32_t>(kNoWeapon))
+            return i;
+    }
+    return 0;
+}
+
+// Two lines of 100 infantry 600 m apart on a 2 km map, three flags between them; side 1's units
+// in five groups that have not chosen an objective yet.
+std::unique_ptr<Battle> BuildBattle(int32_t type, bool setup)
+{
+    SeedRandom(7);
+    auto battle = std::make_unique<Battle>();
+    gBattle = battle.get();
+    battle->SetBattlefield(BuildRollingMap());
+    battle->date = 4406;
+    battle->inSetup = setup ? 1 : 0;
+    battle->currentTurn = setup ? 1 : 2;
+    battle->edgeOwner[1] = 1;
+    battle->edgeOwner[3] = 0;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> along(200.0f, 1800.0f);
+    for (const float x : {500.0f, 1000.0f, 1500.0f})
+        battle->ObjectiveFlags().Append(new ObjectiveFlag(x, 1000.0f, 0));
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < kUnitsPerSide; ++i) {
+            auto* unit = new InfantryUnit();
+            const float y = side == 0 ? 700.0f : 1300.0f;
+            unit->InitialiseFromType(type, side == 0 ? kAxisForce : kAlliedForce, 3, along(random), y, 0.0f);
+            unit->present = 1;
+            battle->AddUnit(unit);
+        }
+    }
+    if (!setup) {
+        auto* plan = new ObjectList;
+        plan->Initialize();
+        for (int g = 0; g < kGroups; ++g) {
+            auto* group = new PlanGroup;
+            plan->Append(group);
+        }
+        ObjectList& units = battle->UnitList();
+        int n = 0;
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (unit->side == 0)
+                static_cast<PlanGroup*>(plan->GetAt(n++ % kGroups))->Append(unit);
+        }
+        battle->planGroups[1] = plan;
+    }
+    return battle;
+}
+
+void RunTurn(benchmark::State& state, bool setup)
+{
+    if (!LoadGameDataTables()) {
+        state.SkipWithError("no game data");
+        return;
+    }
+    RegisterUnitKinds();
+    const int32_t type = TeamType();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Battle> battle = BuildBattle(type, setup);
+        state.ResumeTiming();
+        battle->RunComputerTurn(1);
+        state.PauseTiming();
+        int ordered = 0;
+        ObjectList& units = battle->UnitList();
+        for (int i = 0; i < units.Count(); ++i)
+            ordered += static_cast<Unit*>(units.GetAt(i))->waypointCount > 0 ? 1 : 0;
+        state.counters["units with orders"] = ordered;
+        gBattle = nullptr;
+        battle.reset();
+        state.ResumeTiming();
+    }
+    FreeGameDataTables();
+}
+
+// One whole computer turn giving orders to a side of 100 units.
+void ComputerTurnOrders100Units(benchmark::State& state)
+{
+    RunTurn(state, false);
+}
+
+// The set-up turn of the same side.
+void ComputerTurnSetup100Units(benchmark::State& state)
+{
+    RunTurn(state, true);
+}
+
+} // namespace
+
+BENCHMARK(ComputerTurnOrders100Units)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ComputerTurnSetup100Units)->Unit(benchmark::kMillisecond)->Iterations(1);

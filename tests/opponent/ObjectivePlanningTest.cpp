@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "battle/ObjectiveFlag.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "opponent/ObjectiveGroup.h"
+#include "opponent/PlanningGlobals.h"
+#include "tests/battle/BattleFixture.h"
+
+namespace {
+
+class ObjectivePlanningTest : public ::testing::Test {
+  protected:
+    ObjectivePlanningTest()
+    {
+        gPlannedSide = 1;
+        gSideCodeIsOpponent = false;
+        battle().sideCode = 2;
+        SeedRandom(7);
+    }
+    Battle& battle() { return *fixture_.battle; }
+    float Width() { return battle().GetBattlefield()->WidthMetres(); }
+    float Height() { return battle().GetBattlefield()->HeightMetres(); }
+    ObjectiveFlag* Point(float x, float y, int32_t kind = 0)
+    {
+        auto* point = new ObjectiveFlag(x, y, kind);
+        battle().ObjectiveFlags().Append(point);
+        return point;
+    }
+    ObjectiveGroup* GroupAt(int i)
+    {
+        return static_cast<ObjectiveGroup*>(battle().objectiveGroups->GetAt(i));
+    }
+    int GroupCount() { return battle().objectiveGroups ? battle().objectiveGroups->Count() : -1; }
+
+    BattleFixture fixture_{40, 40};
+};
+
+} // namespace
+
+TEST_F(ObjectivePlanningTest, ABattleWithoutPointsOrSetupAreasGetsOneGroupAtTheCentre)
+{
+    battle().PlanObjectives();
+    ASSERT_EQ(GroupCount(), 1);
+    ObjectiveGroup* group = GroupAt(0);
+    EXPECT_FLOAT_EQ(group->centreX, Width() / 2.0f);
+    EXPECT_FLOAT_EQ(group->centreY, Height() / 2.0f);
+    ASSERT_EQ(battle().ObjectiveFlags().Count(), 1);
+    EXPECT_EQ(static_cast<ObjectiveFlag*>(battle().ObjectiveFlags().GetAt(0))->sizeClass, 2);
+    EXPECT_FLOAT_EQ(group->weight, 1.0f) << "the only point carries the whole value";
+}
+
+TEST_F(ObjectivePlanningTest, ASecondCallChangesNothing)
+{
+    Point(100.0f, 100.0f);
+    Point(600.0f, 600.0f);
+    battle().PlanObjectives();
+    ObjectList* groups = battle().objectiveGroups;
+    const int count = GroupCount();
+    const uint32_t state = gRandom.State();
+    battle().PlanObjectives();
+    EXPECT_EQ(battle().objectiveGroups, groups);
+    EXPECT_EQ(GroupCount(), count);
+    EXPECT_EQ(gRandom.State(), state) << "nothing drawn";
+    EXPECT_EQ(battle().ObjectiveFlags().Count(), 2);
+}
+
+TEST_F(ObjectivePlanningTest, PointsMergeAtUpTo125MetresAndFixedGroupsNever)
+{
+    struct Case {
+        const char* name;
+        float apart;
+        int32_t secondKind;
+        int groups;
+    };
+    const Case cases[] = {
+        {"125 m apart merge", 125.0f, 0, 1},
+        {"126 m apart stay apart", 126.0f, 0, 2},
+        {"an own set-up point is never merged", 20.0f, 3, 2},
+    };
+    for (const Case& c : cases) {
+        DeleteAndNull(battle().objectiveGroups);
+        battle().ObjectiveFlags().RemoveAll(true);
+        ObjectiveFlag* a = Point(200.0f, 300.0f, 1);
+        ObjectiveFlag* b = Point(200.0f + c.apart, 300.0f, c.secondKind);
+        battle().PlanObjectives();
+        ASSERT_EQ(GroupCount(), c.groups) << c.name;
+        if (c.groups == 1) {
+            // The large flag (300) pulls the centre three times as hard as the small one (100).
+            EXPECT_NEAR(GroupAt(0)->centreX, (a->x * 300.0f + b->x * 100.0f) / 400.0f, 0.01f) << c.name;
+            EXPECT_EQ(GroupAt(0)->Count(), 2) << c.name;
+        }
+        if (c.secondKind == 3) {
+            EXPECT_FALSE(GroupAt(0)->fixed) << c.name;
+            EXPECT_TRUE(GroupAt(1)->fixed) << c.name;
+        }
+    }
+}
+
+TEST_F(ObjectivePlanningTest, WeightsShareTheValueAndGrowInTheEnemysHalf)
+{
+    // Side 1 owns edge 2 (x = width), side 0 edge 0: the enemy's half is x below the middle.
+    battle().edgeOwner[0] = 0;
+    battle().edgeOwner[2] = 1;
+    Point(Width() * 0.25f, 300.0f, 1);
+    Point(Width() * 0.75f, 300.0f, 0);
+    battle().PlanObjectives();
+    ASSERT_EQ(GroupCount(), 2);
+    EXPECT_FLOAT_EQ(GroupAt(0)->PositionFactor(), 1.5f);
+    EXPECT_FLOAT_EQ(GroupAt(0)->weight, 1.5f * 0.75f);
+    EXPECT_FLOAT_EQ(GroupAt(1)->PositionFactor(), 1.0f);
+    EXPECT_FLOAT_EQ(GroupAt(1)->weight, 0.25f);
+}
+
+TEST_F(ObjectivePlanningTest, AZeroTotalGivesEachGroupItsPlaceFactorOverTheGroupCount)
+{
+    battle().edgeOwner[0] = 0;
+    battle().edgeOwner[2] = 1;
+    // Side-bound flags that score nothing for the planned side, and no key flag drawn for a
+    // defender: the points are worth 0 in all.
+    gSideCodeIsOpponent = true;
+    battle().sideCode = 0;
+    for (int i = 0; i < 6; ++i) {
+        ObjectiveFlag* flag = Point(100.0f + 130.0f * static_cast<float>(i), 400.0f, 0);
+        flag->sideBound = 1;
+        flag->fullValue = 0;
+    }
+    // A worthless point is still taken one time in four: a seed that takes some.
+    for (uint32_t seed = 1; seed < 20 && GroupCount() <= 0; ++seed) {
+        DeleteAndNull(battle().objectiveGroups);
+        SeedRandom(seed);
+        battle().PlanObjectives();
+    }
+    const int count = GroupCount();
+    ASSERT_GT(count, 0);
+    EXPECT_LT(count, 6);
+    for (int i = 0; i < count; ++i) {
+        ObjectiveGroup* group = GroupAt(i);
+        EXPECT_FLOAT_EQ(group->weight, group->PositionFactor() / static_cast<float>(count));
+        EXPECT_TRUE(std::isfinite(group->centreX));
+    }
+    EXPECT_FALSE(battle().keyPointChosen) << "a defender leaves the key flag alone";
+}
+
+TEST_F(ObjectivePlanningTest, TheKeyFlagIsDrawnOnceAndKeptAfterALoad)
+{
+    for (int i = 0; i < 3; ++i)
+        Point(100.0f + 200.0f * static_cast<float>(i), 400.0f, 0)->sideBound = 1;
+    battle().PlanObjectives();
+    int keys = 0;
+    for (int i = 0; i < 3; ++i)
+        keys += static_cast<ObjectiveFlag*>(battle().ObjectiveFlags().GetAt(i))->fullValue;
+    EXPECT_EQ(keys, 1);
+    // As after a load: no groups, the mark not kept, but a flag is marked the key already.
+    DeleteAndNull(battle().objectiveGroups);
+    battle().keyPointChosen = 0;
+    std::vector<uint8_t> before;
+    for (int i = 0; i < 3; ++i)
+        before.push_back(static_cast<ObjectiveFlag*>(battle().ObjectiveFlags().GetAt(i))->fullValue);
+    battle().PlanObjectives();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(static_cast<ObjectiveFlag*>(battle().ObjectiveFlags().GetAt(i))->fullValue, before[i]);
+}
+
+TEST_F(ObjectivePlanningTest, WithoutARouteTheSetupAreaPointIsTheMiddleOfTheEdge)
+{
+    struct Case {
+        const char* name;
+        int ownArea;
+        int otherArea;
+        float x;
+        float y;
+        int32_t kind;
+    };
+    // Side 1's edge is 2 (x = width), side 0's edge 0.
+    const float w = Width();
+    const float h = Height();
+    const Case cases[] = {
+        {"own area: on the own edge", 1, 0, w, h / 2.0f, 3},
+        // The along-edge coordinate is already the middle, so any r leaves it there.
+        {"the other side's area: into the map", 0, 1, 0.35f * w, h / 2.0f, 2},
+    };
+    for (const Case& c : cases) {
+        DeleteAndNull(battle().objectiveGroups);
+        battle().ObjectiveFlags().RemoveAll(true);
+        battle().UnitList().RemoveAll(true);
+        battle().sideSetupArea[1] = static_cast<uint8_t>(c.ownArea);
+        battle().sideSetupArea[0] = static_cast<uint8_t>(c.otherArea);
+        TestUnit* lead = fixture_.Add(Unit::kInfantry, 0, 300.0f, 300.0f);
+        lead->mayLead = 1;
+        lead->canEnter = [](float, float) { return false; };
+        Point(300.0f, 300.0f, 0);
+        battle().PlanObjectives();
+        ASSERT_EQ(GroupCount(), 2) << c.name;
+        ObjectiveGroup* group = GroupAt(1);
+        EXPECT_TRUE(group->fixed) << c.name;
+        auto* point = static_cast<ObjectiveFlag*>(group->GetAt(0));
+        EXPECT_FLOAT_EQ(point->x, c.x) << c.name;
+        EXPECT_FLOAT_EQ(point->y, c.y) << c.name;
+        EXPECT_EQ(point->sizeClass, c.kind) << c.name;
+        EXPECT_EQ(battle().ObjectiveFlags().Count(), 2) << c.name;
+    }
+}
+
+TEST_F(ObjectivePlanningTest, AnOperationScoredByObjectivesMergesEveryPoint)
+{
+    Operation operation;
+    gOperation = &operation;
+    operation.scoringKind = 2;
+    battle().inSetup = 0;
+    Point(100.0f, 100.0f, 0);
+    Point(150.0f, 100.0f, 0);
+    Point(600.0f, 600.0f, 0);
+    const uint32_t state = gRandom.State();
+    battle().PlanObjectives();
+    EXPECT_EQ(GroupCount(), 2);
+    EXPECT_EQ(gRandom.State(), state) << "every point is taken without a draw";
+    EXPECT_EQ(battle().ObjectiveFlags().Count(), 3) << "no front-line points";
+    gOperation = nullptr;
+}
