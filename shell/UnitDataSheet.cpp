@@ -17,6 +17,7 @@
 #include "units/FireFactors.h"
 #include "units/GameDataTables.h"
 #include "units/KillTally.h"
+#include "units/SmallArmRules.h"
 #include "units/Unit.h"
 #include "units/WeaponRatings.h"
 #include "units/WeaponRounds.h"
@@ -36,7 +37,6 @@ constexpr int32_t kValueX = 125;
 constexpr char kDegreeSign = static_cast<char>(0xB0);
 constexpr int32_t kFirstNationText = 500, kLastNation = 8;
 constexpr int32_t kPillboxClass = 6;
-constexpr int32_t kNoSmallArm = 73;
 constexpr uint16_t kUnidentified = 0xFFFF;
 
 // The sheet's own texts.
@@ -105,12 +105,80 @@ enum Text : int32_t {
     kOptics,
     kRoundKindNames = 47270,
     kRoundTypeNames = 47280,
+    kMmSlope = 47400,
+    kArmourHeading,
+    kArmourFaces,
+    kSuperstructureRow,
+    kTurretRow,
+    kUpperHullRow,
+    kLowerHullRow,
+    kCurved,
+    kOpenTop,
+    kTopRow,
+    kDeck,
+    kOpenTurret,
+    kPartlyOpen,
+    kHasSkirts,
+    kArmourQuality,
+    kOccasionalFlaws,
+    kFrequentFlaws,
+    kReinforcedTurret,
+    kLightArmour,
+    kRearDriver,
+    kBurnsEasily,
+    kShotTrap,
+    kThinEngineCovers,
+    kRadio,
+    kMachineGuns,
+    kBow,
+    kCoaxial,
+    kFlexible,
+    kForward,
+    kFifteenMm,
+    kHeavyAndRifleMg,
+    kHeavyMg,
+    kTurretRear,
+    kRemote,
+    kThirtyAndFifty,
+    kFlameRange,
+    kSlowFire,
+    kVerySlowFire,
+    kOneMan,
+    kTwoMan,
+    kWithCupola,
+    kAntitankWeaponNames = 47441,
+    kRifleGrenade = 47449,
+    kDemoCharge,
+    kGrenadeBundle,
 };
+
+// What the features word of a vehicle type tells.
+enum Feature : uint32_t {
+    kDieselEngine = 0x1,
+    kLightArmourFeature = 0x2,
+    kReinforcedTurretFront = 0x4,
+    kRearFacingDriver = 0x8,
+    kBurnsEasilyFeature = 0x10,
+    kShotTrapFeature = 0x20,
+    kThinEngineCoversFeature = 0x40,
+    kForwardThirdMount = 0x80,
+    kSlowFireFeature = 0x100,
+    kVerySlowFireFeature = 0x200,
+    kOneManTurret = 0x400,
+    kTwoManTurret = 0x800,
+};
+constexpr uint32_t kNoRadioFlag = 0x10000;
+constexpr int32_t kNoTurretType = 5;
+constexpr int32_t kArmourPiercing = 1, kTungsten = 2;
+constexpr int32_t kSmallArmClassFlame = 4;
+constexpr int32_t kMachineGunClass = 3;
+constexpr int32_t kArmourColumn = 22, kSideColumn = 36, kRearColumn = 50;
 
 // Strings numbered by a record field added to a base: only the values the table lists.
 constexpr int32_t kClassNameBase = 5200, kClassNames = 27;
 constexpr int32_t kCapacityBase = 1377, kCapacities = 3;
-constexpr int32_t kOpticsBase = 2040;
+constexpr int32_t kOpticsBase = 2040, kOpticsNames = 6;
+constexpr int32_t kDeviceBase = 1439, kDevices = 3;
 constexpr int32_t kLevelBase = 1091;
 constexpr int32_t kTurretSpeedBase = 1481;
 
@@ -133,6 +201,14 @@ void AppendField(PString& text, const char* field, size_t size)
     char copy[64] = {};
     std::memcpy(copy, field, size < sizeof copy - 1 ? size : sizeof copy - 1);
     text.AppendCString(copy);
+}
+
+// The plate added over one face (0 front, 1 side, 2 rear) of a location (0 turret, 1 upper hull,
+// 2 lower hull), in millimetres.
+int32_t AddedPlate(const VehicleTypeRecord& t, int32_t face, int32_t location)
+{
+    const uint8_t* plates = face == 0 ? t.addedFront : face == 1 ? t.addedSide : t.addedRear;
+    return InRange(location, 0, 2) ? plates[location] : 0;
 }
 
 void PadTo(PString& text, int32_t width)
@@ -230,6 +306,12 @@ void UnitDataSheet::Draw()
             header.AppendChar(' ');
         }
     }
+    if (u.kind != Unit::kVehicle) {
+        if (const ForceRecord* force = gForceTable.Find(u.forceIndex)) {
+            AppendField(header, force->name, sizeof force->name);
+            header.AppendChar(' ');
+        }
+    }
     u.AppendDisplayName(header, true);
     if (u.side == 1)
         Line(header, 3, 13, kFixedFont, 154, 180, 220);
@@ -258,7 +340,9 @@ void UnitDataSheet::DrawKillRecord()
         record();
         return;
     }
-    const KillTally& tally = u.killTally;
+    // Once the fighting is over the sheet tells what the unit really did, not what it believed.
+    const Scenario* scenario = gOperation ? static_cast<const Scenario*>(gOperation) : gBattle;
+    const KillTally& tally = scenario && scenario->IsOver() ? u.hitTally : u.killTally;
     const bool any = tally.first || tally.second || tally.small[0] || tally.small[1] || tally.small[2] ||
                      tally.EntryCount() > 0;
     if (!any) {
@@ -333,7 +417,7 @@ void UnitDataSheet::AppendLeaderBonuses(PString& text)
 {
     static constexpr int32_t kShifts[4] = {0, 4, 2, 6};
     static constexpr int32_t kNames[4] = {47262, 47263, 47264, 47265};
-    const uint8_t leader = static_cast<uint8_t>(unit->quality >> 8);
+    const uint8_t leader = unit->leadership;
     for (int i = 0; i < 4; ++i) {
         const int32_t bonus = (leader >> kShifts[i]) & 3;
         if (bonus == 0)
@@ -376,9 +460,23 @@ void UnitDataSheet::DrawInfantryPage(int32_t visible, int32_t& y)
         Line(text, 3, y, kFixedFont, 255, 100, 100);
         y += 14;
     }
+    text.Clear();
+    AppendSpecialWeapons(u, text);
+    if (text.Length() > 0) {
+        Line(text, 3, y, kFixedFont, 255, 100, 100);
+        y += 14;
+    }
     if (u.HasOptics()) {
         text.Clear();
         text.AppendResource(kHasBinoculars);
+        Line(text, 3, y, kFixedFont, 150, 150, 150);
+        y += 14;
+    }
+    const int32_t optics = u.OpticsCode();
+    if (InRange(optics, 1, kOpticsNames)) {
+        text.Clear();
+        text.AppendResource(kOpticsBase + optics);
+        text.AppendResource(kOptics);
         Line(text, 3, y, kFixedFont, 150, 150, 150);
         y += 14;
     }
@@ -432,6 +530,27 @@ void UnitDataSheet::DrawInfantryPage(int32_t visible, int32_t& y)
     }
 }
 
+void UnitDataSheet::AppendSpecialWeapons(InfantryUnit& u, PString& text)
+{
+    if (u.antitankCount != 0) {
+        text.AppendNumber(u.antitankCount);
+        text.AppendChar(' ');
+        const uint32_t code = u.antitankWeapon;
+        if (code >= 102 && code <= 105)
+            text.AppendResource(kAntitankWeaponNames + static_cast<int32_t>(code - 102));
+        else if (code >= 198 && code <= 201)
+            text.AppendResource(kAntitankWeaponNames + 4 + static_cast<int32_t>(code - 198));
+        else
+            text.AppendResource(kRifleGrenade);
+    }
+    if (u.explosiveCount != 0) {
+        if (text.Length() > 0)
+            text.AppendCString(", ");
+        text.AppendNumber(u.explosiveCount);
+        text.AppendResource(u.HasDemoCharges() ? kDemoCharge : kGrenadeBundle);
+    }
+}
+
 void UnitDataSheet::DrawVehiclePage(int32_t& y)
 {
     auto* vehicle = dynamic_cast<VehicleUnit*>(unit);
@@ -473,6 +592,8 @@ void UnitDataSheet::DrawVehiclePage(int32_t& y)
         label.AppendResource(kEngine);
         value.AppendNumber(t.enginePower);
         value.AppendResource(kHorsepower);
+        if (t.features & kDieselEngine)
+            value.AppendResource(kDiesel);
         if (t.weight > 0) {
             value.AppendCString("  (");
             value.AppendDecimal(static_cast<float>(t.enginePower) / t.weight, 1);
@@ -505,6 +626,287 @@ void UnitDataSheet::DrawVehiclePage(int32_t& y)
         if (t.passengerProtected)
             value.AppendResource(kArmourProtected);
         row();
+        if (u.IsArmored(2, 0))
+            DrawArmourTable(u, y);
+        DrawTopRow(u, y);
+        DrawArmourNotes(t, y);
+    }
+    DrawFeatures(t, y);
+    DrawMachineGuns(u, y);
+}
+
+void UnitDataSheet::DrawArmourTable(VehicleUnit& u, int32_t& y)
+{
+    const VehicleTypeRecord& t = u.Type();
+    PString255 text;
+    y += 12;
+    text.AppendResource(kMmSlope);
+    Line(text, 235, y, 1, 200, 200, 200);
+    text.Clear();
+    y += 19;
+    text.AppendResource(kArmourHeading);
+    PadTo(text, kArmourColumn);
+    text.AppendResource(kArmourFaces);
+    Line(text, 3, y, kFixedFont, 255, 255, 255);
+    const bool turretRow = t.hasTurret != 0;
+    const int32_t firstLocation = turretRow ? 0 : 1;
+    for (int32_t location = firstLocation; location < 3; ++location) {
+        text.Clear();
+        if (location == 0)
+            text.AppendResource(static_cast<int32_t>(t.traverseClass) == kNoTurretType ? kSuperstructureRow
+                                                                                       : kTurretRow);
+        else
+            text.AppendResource(location == 1 ? kUpperHullRow : kLowerHullRow);
+        const bool curved = t.curvedFront != 0 && location == firstLocation;
+        static constexpr int32_t kFaceColumns[3] = {kArmourColumn, kSideColumn, kRearColumn};
+        for (int32_t face = 0; face < 3; ++face) {
+            PadTo(text, kFaceColumns[face]);
+            const int32_t entry = face * 3 + location;
+            text.AppendNumber(t.Armour(entry));
+            const int32_t added = AddedPlate(t, face, location);
+            if (added != 0) {
+                text.AppendChar('+');
+                text.AppendNumber(added);
+            }
+            text.AppendChar('/');
+            if (face == 0 && curved) {
+                text.AppendResource(kCurved);
+            } else {
+                text.AppendNumber(t.Slope(entry));
+                text.AppendChar(kDegreeSign);
+            }
+        }
+        y += 14;
+        Line(text, 3, y, kFixedFont, 220, 220, 220);
+    }
+}
+
+void UnitDataSheet::DrawTopRow(VehicleUnit& u, int32_t& y)
+{
+    const VehicleTypeRecord& t = u.Type();
+    PString255 text;
+    // The turret roof R and the hull deck D.
+    const int32_t roof = t.roofTurret, deck = t.roofHull;
+    PString63 label;
+    PString127 value;
+    if (roof == deck && roof == 0) {
+        label.AppendResource(kOpenTop);
+    } else {
+        label.AppendResource(kTopRow);
+        value.AppendNumber(deck);
+        if (roof != deck) {
+            if (roof > 0) {
+                value.AppendChar(' ');
+                if (u.HasTurret()) {
+                    value.AppendResource(kDeck);
+                    value.AppendNumber(roof);
+                    value.AppendChar(' ');
+                    value.AppendResource(kTurret);
+                } else {
+                    value.AppendCString("& ");
+                    value.AppendNumber(roof);
+                }
+            } else {
+                value.AppendResource(u.HasTurret() ? kOpenTurret : kPartlyOpen);
+            }
+        }
+    }
+    if (t.skirts != 0)
+        value.AppendResource(kHasSkirts);
+    // A long value takes room from the label's padding so that the row stays on the sheet.
+    const int32_t excess = value.Length() > 23 ? value.Length() - 23 : 0;
+    PadTo(label, kArmourColumn - excess);
+    text.Append(label);
+    text.Append(value);
+    y += 14;
+    Line(text, 3, y, kFixedFont, 220, 220, 220);
+}
+
+void UnitDataSheet::DrawArmourNotes(const VehicleTypeRecord& t, int32_t& y)
+{
+    PString255 text;
+    const int32_t quality = static_cast<int32_t>(t.armourQuality);
+    const bool reinforced = (t.features & kReinforcedTurretFront) != 0;
+    const bool known = InRange(quality, 1, 5);
+    if (known || reinforced) {
+        text.AppendResource(kArmourQuality);
+        text.AppendChar(' ');
+        if (quality >= 1 && quality <= 3) {
+            text.AppendNumber(100 - 5 * quality);
+            text.AppendChar('%');
+        } else if (known) {
+            text.AppendResource(quality == 4 ? kOccasionalFlaws : kFrequentFlaws);
+        }
+        if (reinforced) {
+            if (known)
+                text.AppendSpaces(2);
+            text.AppendResource(kReinforcedTurret);
+        }
+        y += 14;
+        Line(text, 3, y, kFixedFont, 220, 220, 220);
+        text.Clear();
+    }
+    if (t.features & kLightArmourFeature) {
+        text.AppendResource(kLightArmour);
+        y += 14;
+        Line(text, 3, y, 1, 255, 255, 255);
+    }
+}
+
+void UnitDataSheet::DrawFeatures(const VehicleTypeRecord& t, int32_t& y)
+{
+    PString255 text;
+    auto item = [&](int32_t id) {
+        if (text.Length() > 0)
+            text.AppendCString(", ");
+        text.AppendResource(id);
+    };
+    const int32_t device = static_cast<int32_t>(t.smokeDevice);
+    if (InRange(device, 1, kDevices))
+        item(kDeviceBase + device);
+    if (t.features & kRearFacingDriver)
+        item(kRearDriver);
+    if (t.features & kBurnsEasilyFeature)
+        item(kBurnsEasily);
+    if (t.features & kShotTrapFeature)
+        item(kShotTrap);
+    if (t.features & kThinEngineCoversFeature)
+        item(kThinEngineCovers);
+    if (!(t.flags & kNoRadioFlag))
+        item(kRadio);
+    if (InRange(t.opticsCode, 1, kOpticsNames)) {
+        item(kOpticsBase + t.opticsCode);
+        text.AppendResource(kOptics);
+    }
+    if (text.Length() == 0)
+        return;
+    y += 14;
+    Line(text, 3, y, 1, 255, 255, 255);
+}
+
+void UnitDataSheet::DrawMachineGuns(VehicleUnit& u, int32_t& y)
+{
+    const VehicleTypeRecord& t = u.Type();
+    struct Mount {
+        int32_t arm, count;
+        bool present, flame;
+    };
+    auto mount = [](uint32_t arm, int8_t count, bool needsCount) {
+        const int32_t index = static_cast<int32_t>(arm);
+        const SmallArmRecord* record = index == kNoSmallArm ? nullptr : gSmallArmTable.Find(index);
+        Mount m{index, count, record != nullptr && (!needsCount || count != 0), false};
+        m.flame = m.present && static_cast<int32_t>(record->armClass) == kSmallArmClassFlame;
+        return m;
+    };
+    // The bow guns are the second mount of the record; the first is the turret's.
+    const Mount bow = mount(t.mg2SmallArm, t.mg2Count, false);
+    const Mount second = mount(t.mg1SmallArm, t.mg1Count, true);
+    const Mount third = mount(t.mg3SmallArm, t.mg3Count, true);
+    const bool known = IsKnown(u);
+    auto ammo = [&](PString& text, int32_t arm) {
+        const int32_t pool = SmallArmClassCode(arm);
+        text.AppendCString(" (");
+        text.AppendNumber(InRange(pool, 0, 2) ? u.smallArmRounds[pool] : 0);
+        text.AppendChar(')');
+    };
+    // A heavy machine gun fires the heavy ammunition class.
+    auto heavy = [](int32_t arm) {
+        const SmallArmRecord* record = gSmallArmTable.Find(arm);
+        return record && record->ammoClass == static_cast<uint32_t>(kMachineGunClass);
+    };
+    // A mount's ammunition count follows the last mount of its class.
+    auto sharesClassWith = [](const Mount& m, const Mount& later) {
+        return later.arm != kNoSmallArm && SmallArmClassCode(m.arm) == SmallArmClassCode(later.arm);
+    };
+    PString255 text;
+    bool any = false;
+    if (bow.present && !bow.flame) {
+        if (bow.count > 1) {
+            text.AppendChar(' ');
+            text.AppendNumber(bow.count);
+        }
+        text.AppendResource(kBow);
+        if (known && !sharesClassWith(bow, second) && !sharesClassWith(bow, third))
+            ammo(text, bow.arm);
+        any = true;
+    }
+    if (second.present && !second.flame) {
+        if (any)
+            text.AppendChar(',');
+        if (second.count > 1) {
+            text.AppendChar(' ');
+            text.AppendNumber(second.count);
+        }
+        bool blank = false;
+        if (u.HasWeapon(2)) {
+            text.AppendResource(kCoaxial);
+        } else if (u.HasTurret()) {
+            if (u.GetArmorCoverage(2) != 0) {
+                text.AppendResource(kFlexible);
+            } else {
+                text.AppendChar(' ');
+                blank = true;
+            }
+        } else {
+            text.AppendResource(kForward);
+        }
+        if (second.arm == 54)
+            text.AppendResource(kFifteenMm);
+        else if (second.arm == 50)
+            text.AppendResource(kHeavyAndRifleMg);
+        else if (heavy(second.arm))
+            text.AppendResource(kHeavyMg);
+        else if (blank)
+            text.AppendResource(kCoaxial);
+        if (known && !sharesClassWith(second, third))
+            ammo(text, second.arm);
+        any = true;
+    }
+    if (third.present && !third.flame) {
+        if (any)
+            text.AppendChar(',');
+        const bool rear = t.thirdMountFlag != 0;
+        if (rear)
+            text.AppendResource(third.arm == 48 ? kTurretRear : kRemote);
+        if (third.arm == 52) {
+            text.AppendResource(kThirtyAndFifty);
+        } else {
+            if (third.count > 1) {
+                text.AppendChar(' ');
+                text.AppendNumber(third.count);
+                text.AppendChar('x');
+            }
+            if (heavy(third.arm))
+                text.AppendResource(kHeavyMg);
+        }
+        if (third.arm != 48 && !rear)
+            text.AppendResource((t.features & kForwardThirdMount) ? kForward : kFlexible);
+        if (known)
+            ammo(text, third.arm);
+        any = true;
+    }
+    if (any) {
+        PString255 line;
+        line.AppendResource(kMachineGuns);
+        line.Append(text);
+        y += 14;
+        Line(line, 3, y, 1, 255, 255, 255);
+    }
+    for (const Mount* m : {&bow, &second, &third}) {
+        if (!m->flame)
+            continue;
+        text.Clear();
+        text.AppendResource(kFlameRange);
+        text.AppendNumber(gSmallArmTable.Find(m->arm)->range);
+        text.AppendChar('m');
+        if (known) {
+            text.AppendCString(" (");
+            text.AppendNumber(u.smallArmRounds[2]);
+            text.AppendChar(')');
+        }
+        y += 14;
+        Line(text, 3, y, 1, 255, 255, 255);
+        break;
     }
 }
 
@@ -570,15 +972,8 @@ void UnitDataSheet::DrawWeaponSection(int32_t& y)
         }
     }
     plain(14);
-    if (auto* vehicle = dynamic_cast<VehicleUnit*>(&u)) {
-        const VehicleTypeRecord& t = vehicle->Type();
-        const int32_t turretType = static_cast<int32_t>(t.traverseClass);
-        if (turretType != 5 && InRange(turretType, 0, 4)) {
-            text.AppendResource(kTurretSpeedBase + turretType);
-            text.AppendChar(' ');
-            text.AppendResource(kTurret);
-        }
-    }
+    if (auto* vehicle = dynamic_cast<VehicleUnit*>(&u))
+        AppendGunLine(vehicle->Type(), text);
     plain(14);
     text.Clear();
     if (w->maxRange < 8000.0f) {
@@ -617,11 +1012,37 @@ void UnitDataSheet::DrawWeaponSection(int32_t& y)
     }
 }
 
+void UnitDataSheet::AppendGunLine(const VehicleTypeRecord& t, PString& text)
+{
+    if (t.features & kSlowFireFeature)
+        text.AppendResource((t.features & kVerySlowFireFeature) ? kVerySlowFire : kSlowFire);
+    const int32_t turretType = static_cast<int32_t>(t.traverseClass);
+    const int32_t gap = text.Length() > 0 ? 3 : 0;
+    if (InRange(turretType, 0, 4)) {
+        text.AppendSpaces(gap);
+        text.AppendResource(kTurretSpeedBase + turretType);
+        if (t.features & (kOneManTurret | kTwoManTurret)) {
+            text.AppendChar(' ');
+            text.AppendResource((t.features & kOneManTurret) ? kOneMan : kTwoMan);
+        }
+        text.AppendChar(' ');
+        text.AppendResource(kTurret);
+        if (t.cupola)
+            text.AppendResource(kWithCupola);
+    } else if (turretType == kNoTurretType && t.cupola) {
+        text.AppendSpaces(gap);
+        text.AppendResource(kCupola);
+    }
+}
+
 void UnitDataSheet::DrawPenetrationRows(int32_t weapon, int32_t roundKind, int32_t& y)
 {
     static constexpr float kRanges[4] = {100.0f, 500.0f, 1000.0f, 2000.0f};
     static constexpr int32_t kColumns[4] = {87, 136, 185, 234};
     const int32_t round = FindWeaponRound(2, weapon, roundKind, nullptr);
+    // The slope counts against a plate only in proportion to the shell that strikes it.
+    const WeaponRecord* gun = gWeaponTable.Find(weapon);
+    const float calibre = gun ? gun->calibre : 0.0f;
     for (float angle = 0.0f; angle <= 60.0f; angle += 30.0f) {
         y += 14;
         PString31 text;
@@ -630,18 +1051,21 @@ void UnitDataSheet::DrawPenetrationRows(int32_t weapon, int32_t roundKind, int32
         text.AppendChar(kDegreeSign);
         Line(text, 3, y, kFixedFont, 220, 220, 220);
         for (int c = 0; c < 4; ++c) {
-            const float mm = ArmourValueOnTemporaryVehicle(false, kRanges[c], angle, 0.0f, roundKind, weapon);
+            const float mm =
+                ArmourValueOnTemporaryVehicle(false, kRanges[c], angle, calibre, roundKind, weapon);
             PString15 number;
             number.AppendNumber(static_cast<int32_t>(mm));
             uint8_t r = 0, g = 0, b = 0;
-            ChanceValueColour(mm / 200.0f, r, g, b);
+            ChanceValueColour(mm, r, g, b);
             Line(number, kColumns[c] - kFixedWidth * number.Length(), y, kFixedFont, r, g, b);
         }
         if (angle == 0.0f) {
             PString31 name;
             name.AppendResource(kRoundKindNames + roundKind);
             Line(name, 261, y, kFixedFont, 255, 255, 255);
-        } else if (angle == 30.0f) {
+        } else if (angle == 30.0f && (roundKind == kArmourPiercing || roundKind == kTungsten)) {
+            // Only the armour-piercing kinds are named by their make; the projectile code of a
+            // high-explosive or hollow-charge round tells its own kind.
             const RoundRecord* record = gRoundTable.Find(round);
             const int32_t type = record ? static_cast<int32_t>(record->projectile) : 0;
             if (InRange(type, 1, 14) && type != 13) {

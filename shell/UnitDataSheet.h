@@ -6,6 +6,9 @@
 class Battlefield;
 class PString;
 class Unit;
+class VehicleUnit;
+class InfantryUnit;
+struct VehicleTypeRecord;
 
 // The window over the top left of the battle view with what the viewing player may know of one
 // unit: its nation, formation and name, then its data page or its kill record.
@@ -53,8 +56,17 @@ class UnitDataSheet : public TiledPicturePane {
     void DrawDataPage();
     void DrawInfantryPage(int32_t visible, int32_t& y);
     void DrawVehiclePage(int32_t& y);
+    void DrawArmourTable(VehicleUnit& vehicle, int32_t& y);
+    void DrawTopRow(VehicleUnit& vehicle, int32_t& y);
+    void DrawArmourNotes(const VehicleTypeRecord& type, int32_t& y);
+    void DrawFeatures(const VehicleTypeRecord& type, int32_t& y);
+    void DrawMachineGuns(VehicleUnit& vehicle, int32_t& y);
     void DrawWeaponSection(int32_t& y);
+    // The rate of fire, the turret and the cupola of a vehicle's gun.
+    static void AppendGunLine(const VehicleTypeRecord& type, PString& text);
     void DrawPenetrationRows(int32_t weapon, int32_t roundKind, int32_t& y);
     void DrawCarriedUnits(int32_t& y);
     void AppendLeaderBonuses(PString& text);
+    // The antitank weapons and demolition items a squad carries.
+    static void AppendSpecialWeapons(InfantryUnit& infantry, PString& text);
 };

@@ -7,15 +7,7 @@
 
 void PanelPictureButton::Draw()
 {
-    PictureResource* picture = nullptr;
-    if (!IsEnabled())
-        picture = pictures_[0];
-    else if (IsHighlighted())
-        picture = pictures_[1];
-    else if (flagged_)
-        picture = pictures_[2];
-    if (picture)
-        DrawPicture(picture, 0, 0);
+    ThreePictureButton::Draw();
     if (oneShot_) {
         oneShot_ = 0;
         flagged_ = 0;

@@ -99,6 +99,16 @@ bool InfantryUnit::HasOptics()
     return k != 1 && k != 9 && k != 6;
 }
 
+int32_t InfantryUnit::OpticsCode() const
+{
+    return Type().opticsCode;
+}
+
+bool InfantryUnit::HasDemoCharges() const
+{
+    return Type().demolition != 0;
+}
+
 bool InfantryUnit::KindHook60(Unit*)
 {
     return CanUseOptics();

@@ -1,6 +1,7 @@
 // An infantry unit's names, the labels of contacts known only in part, the generic type a poorly
 // identified unit is shown as, and the weapon queries those rest on.
 #include <algorithm>
+#include <cstring>
 
 #include "framework/PString.h"
 #include "map/Battlefield.h"
@@ -36,6 +37,19 @@ enum : int {
 };
 
 constexpr uint32_t kAntitankTypeFlag = 0x10;
+
+// Adds a squad's suffix unless the type's name already ends in it ("Rifle Squad" is not
+// "Rifle Squad Squad").
+void AppendSuffix(PString& text, int32_t suffix)
+{
+    PString31 word;
+    word.AppendResource(suffix);
+    const int n = word.Length();
+    const int length = text.Length();
+    if (n > 0 && length >= n && std::memcmp(text.CString() + (length - n), word.CString(), n) == 0)
+        return;
+    text.Append(word);
+}
 constexpr uint32_t kNoFigureModel = 33;
 constexpr float kHeavyGunCalibre = 60.0f;
 
@@ -238,11 +252,11 @@ void InfantryUnit::AppendDisplayName(PString& text, bool longForm)
         text.AppendCString(longForm ? type.name : type.shortName);
         if (IsSplittableSquad()) {
             if (longForm)
-                text.AppendResource(splitPartner ? kTeamSuffix : kSquadSuffix);
+                AppendSuffix(text, splitPartner ? kTeamSuffix : kSquadSuffix);
             else if (splitPartner && text.Length() <= 12)
-                text.AppendResource(kTeamSuffix);
+                AppendSuffix(text, kTeamSuffix);
             else if (!splitPartner && text.Length() <= 13)
-                text.AppendResource(kSquadShortSuffix);
+                AppendSuffix(text, kSquadShortSuffix);
         }
         return;
     }

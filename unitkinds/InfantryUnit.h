@@ -221,6 +221,10 @@ class InfantryUnit : public Unit {
     // 5 for a German gun of more than 70 mm, else 0.
     int32_t GetHeavyWeaponCode();
     bool CanUseOptics();
+    // The optics of the unit's gun as its type tells them (0 not told), for the data sheet.
+    int32_t OpticsCode() const;
+    // The unit's demolition items are charges; otherwise they are grenade bundles.
+    bool HasDemoCharges() const;
     bool IsFiringFromBuilding();
     int32_t GetVisibilityLevel(bool atTurnStart, Unit* viewer);
     // Metres at which the viewer can make the unit out; 0 when it cannot see it at all.

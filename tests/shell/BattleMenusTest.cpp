@@ -386,6 +386,61 @@ TEST_F(BattleMenusTest, SewerMovementTellsTheMinutesToReach)
     EXPECT_TRUE(has("22 minutes to reach (approx)"));
 }
 
+TEST_F(BattleMenusTest, FireTargetFeedbackForFriendsEnemiesAndFarPoints)
+{
+    Look(200.0f, 200.0f, 90.0f, 6);
+    MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
+    MenuUnit* own = Add(Unit::kInfantry, 150.0f, 100.0f);
+    MenuUnit* enemy = Add(Unit::kInfantry, 100.0f, 160.0f);
+    own->label = "Squad F";
+    enemy->label = "Squad E";
+    enemy->side = 0;
+    battle().SelectUnit(shooter);
+    map().noteFeedback = 1;
+    auto feedback = [&](int32_t mode, Unit* target, float px, float py) {
+        map().cursorUnit = target;
+        map().cursorPoint[0] = px;
+        map().cursorPoint[1] = py;
+        map().cursorPoint[2] = 0.0f;
+        map().notedFeedback.clear();
+        game().SetScreenMode(mode);
+        EXPECT_TRUE(renderer().BeginFrame());
+        view_->Draw();
+        device().Flush();
+        std::vector<std::string> texts;
+        for (const auto& t : map().notedFeedback)
+            texts.push_back(t.text);
+        return texts;
+    };
+    // A friend in clear sight: its distance and whose it is, nothing more.
+    std::vector<std::string> texts = feedback(1, own, 0.0f, 0.0f);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "50m");
+    EXPECT_EQ(texts[1], "Friendly Squad F");
+    // An enemy is named as one, and more may follow.
+    texts = feedback(1, enemy, 0.0f, 0.0f);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "60m");
+    EXPECT_EQ(texts[1], "Enemy Squad E");
+    // A point more than 8 km away: no line and no text at all.
+    texts = feedback(1, nullptr, 100.0f + 8001.0f, 100.0f);
+    EXPECT_TRUE(texts.empty());
+    // Area fire past the weapon's reach reads out of range, in yellow-green without blue.
+    shooter->weaponRange = 100.0f;
+    texts = feedback(4, nullptr, 300.0f, 100.0f);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "OUT OF RANGE");
+    const Battlefield::NotedText& first = map().notedFeedback.front();
+    EXPECT_EQ(first.rgb[0], 220);
+    EXPECT_EQ(first.rgb[1], 255);
+    EXPECT_EQ(first.rgb[2], 0);
+    // Within reach the distance stands there instead.
+    shooter->weaponRange = 1000.0f;
+    texts = feedback(4, nullptr, 300.0f, 100.0f);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "200m");
+}
+
 // ---- The data sheet ----
 
 TEST_F(BattleMenusTest, TheDataSheetFollowsTheSelectionAndFlipsItsPage)
@@ -445,80 +500,336 @@ TEST_F(BattleMenusTest, KillRecordLines)
     EXPECT_STREQ(sheet->drawnLines[1].text, "Kill information unavailable...");
 }
 
-// The first vehicle type whose main weapon is a gun that fires at armour.
-int32_t FirstGunVehicleType()
+// The sheet's lines as it draws them now.
+std::vector<std::string> SheetLines(UnitDataSheet& sheet)
 {
-    for (int32_t i = 0; i < 400; ++i) {
-        const VehicleTypeRecord* type = gVehicleTypeTable.Find(i);
-        if (!type || type->vehicleClass == 6 || type->weight <= 0)
-            continue;
-        const WeaponRecord* weapon = gWeaponTable.Find(type->mainWeapon);
-        if (weapon && weapon->kind == 2)
-            return i;
-    }
-    return -1;
+    sheet.noteLines = 1;
+    sheet.Draw();
+    std::vector<std::string> lines;
+    for (int i = 0; i < sheet.drawnCount; ++i)
+        lines.emplace_back(sheet.drawnLines[i].text);
+    return lines;
 }
 
-TEST_F(BattleMenusTest, AVehiclesDataSheetWithItsPenetrationTable)
+bool HasLine(const std::vector<std::string>& lines, const std::string& text)
 {
-    const int32_t type = FirstGunVehicleType();
-    ASSERT_GE(type, 0);
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+bool HasLineWith(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (const std::string& line : lines)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string Padded(std::string text, size_t width)
+{
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+// Our long 75 mm tank: its gun is the one whose penetration the weapon rules pin down.
+constexpr int32_t kLongSeventyFiveTank = 1;
+constexpr char kDegree = static_cast<char>(0xB0);
+
+VehicleUnit* NewVehicle(Battle& battle, int32_t type)
+{
     auto* vehicle = new VehicleUnit();
-    vehicle->InitialiseFromType(type, 0, 3, 200.0f, 200.0f, 0.0f);
+    vehicle->InitialiseFromType(type, 29, 3, 200.0f, 200.0f, 0.0f);
     vehicle->side = kOwn;
     vehicle->present = 1;
     vehicle->spottedLevel = 5;
-    battle().AddUnit(vehicle);
-    battle().SelectUnit(vehicle);
-    map().ToggleUnitInfoWindow();
-    UnitDataSheet* sheet = map().DataSheet();
-    ASSERT_NE(sheet, nullptr);
-    sheet->noteLines = 1;
+    battle.AddUnit(vehicle);
+    return vehicle;
+}
+
+class DataSheetTest : public BattleMenusTest {
+  protected:
+    UnitDataSheet& Show(Unit* unit)
+    {
+        battle().SelectUnit(unit);
+        if (!map().DataSheet())
+            map().ToggleUnitInfoWindow();
+        UnitDataSheet* sheet = map().DataSheet();
+        EXPECT_NE(sheet, nullptr);
+        return *sheet;
+    }
+};
+
+TEST_F(DataSheetTest, PenetrationRowsFallWithSlopeAndRange)
+{
+    battle().date = 4306;
+    VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+    UnitDataSheet& sheet = Show(tank);
+    sheet.noteLines = 1;
     SaveFrame("unit-data-sheet-vehicle.png");
-    // The penetration numbers stand right-aligned at the four columns in the fixed face.
+    // The numbers stand right-aligned at the four columns in the fixed face.
     int numbers = 0;
-    for (int i = 0; i < sheet->drawnCount; ++i) {
-        const UnitDataSheet::DrawnLine& line = sheet->drawnLines[i];
+    for (int i = 0; i < sheet.drawnCount; ++i) {
+        const UnitDataSheet::DrawnLine& line = sheet.drawnLines[i];
         const int32_t end = line.x + 7 * static_cast<int32_t>(std::strlen(line.text));
         if (line.font == 2 && line.x > 3 && line.x < 240 && line.text[0] >= '0' && line.text[0] <= '9') {
             EXPECT_TRUE(end == 87 || end == 136 || end == 185 || end == 234) << line.text << " at " << line.x;
             ++numbers;
         }
     }
-    EXPECT_GE(numbers, 12);
+    EXPECT_GE(numbers, 48);
+    // The armour-piercing rows: the label, four numbers and a name each.
+    int ap = -1;
+    for (int i = 0; i < sheet.drawnCount; ++i)
+        if (std::strcmp(sheet.drawnLines[i].text, "armor piercing (ap)") == 0)
+            ap = i;
+    ASSERT_GE(ap, 5);
+    auto number = [&](int index) { return std::atoi(sheet.drawnLines[index].text); };
+    const int at0 = ap - 4, at30 = ap + 2, at60 = ap + 8;
+    EXPECT_STREQ(sheet.drawnLines[ap + 1].text, "  30\xB0");
+    EXPECT_STREQ(sheet.drawnLines[ap + 7].text, "  60\xB0");
+    struct Case {
+        int row, column, mm;
+    };
+    // As the weapon rules measure this gun's armour-piercing round on the reference plate.
+    const Case cases[] = {{at0, 0, 150},  {at30, 0, 129}, {at60, 0, 75}, {at0, 2, 131},
+                          {at30, 2, 113}, {at0, 3, 113},  {at60, 3, 58}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(number(c.row + c.column), c.mm, 1) << "row " << c.row << " column " << c.column;
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_GT(number(at0 + column), number(at30 + column));
+        EXPECT_GT(number(at30 + column), number(at60 + column));
+    }
+    // A thick plate defeated is no poor result: not drawn in the red of a poor one.
+    const UnitDataSheet::DrawnLine& best = sheet.drawnLines[at0];
+    EXPECT_FALSE(best.r == 255 && best.b == 0) << int(best.r) << "," << int(best.g) << "," << int(best.b);
+    // The high-explosive rows name no armour-piercing make.
+    const std::vector<std::string> lines = SheetLines(sheet);
+    EXPECT_TRUE(HasLine(lines, "high explosive (he)"));
+    EXPECT_FALSE(HasLine(lines, "APBC"));
+    EXPECT_TRUE(HasLine(lines, "APCBC shot"));
 }
 
-TEST_F(BattleMenusTest, OutOfTableRecordValuesShowNothing)
+TEST_F(DataSheetTest, VehiclePageLinesFromTheTypeRecord)
 {
-    const int32_t type = FirstGunVehicleType();
-    ASSERT_GE(type, 0);
-    VehicleTypeRecord& record = *gVehicleTypeTable.FindMutable(type);
+    VehicleTypeRecord& record = *gVehicleTypeTable.FindMutable(kLongSeventyFiveTank);
     const VehicleTypeRecord kept = record;
-    record.weight = 0;
-    record.traverseClass = 7;
-    record.classNameIndex = 40;
-    auto* vehicle = new VehicleUnit();
-    vehicle->InitialiseFromType(type, 0, 3, 200.0f, 200.0f, 0.0f);
-    vehicle->side = kOwn;
-    vehicle->present = 1;
-    vehicle->spottedLevel = 5;
-    battle().AddUnit(vehicle);
-    battle().SelectUnit(vehicle);
-    map().ToggleUnitInfoWindow();
-    UnitDataSheet* sheet = map().DataSheet();
-    ASSERT_NE(sheet, nullptr);
-    sheet->noteLines = 1;
-    sheet->Draw();
-    record = kept;
-    bool sawEngine = false;
-    for (int i = 0; i < sheet->drawnCount; ++i) {
-        const std::string text = sheet->drawnLines[i].text;
-        EXPECT_EQ(text.find("hp/ton"), std::string::npos) << text;
-        EXPECT_EQ(text.find("turret"), std::string::npos) << text;
-        if (text.find("horsepower") != std::string::npos)
-            sawEngine = true;
+    struct Case {
+        const char* name;
+        void (*change)(VehicleTypeRecord&);
+        std::vector<std::string> shown, hidden;
+    };
+    const std::string turretRow =
+        Padded(Padded(Padded("  Turret", 22) + "50/10\xB0", 36) + "30/25\xB0", 50) + "30/0\xB0";
+    const std::vector<Case> cases = {
+        {"figures",
+         [](VehicleTypeRecord& t) {
+             t.weight = 30;
+             t.roadSpeed = 25;
+         },
+         {"30 tons  (27 metric)", "25 mph  (11.1 m/s)", "Weight:", turretRow},
+         {}},
+        {"no weight, no such turret or class",
+         [](VehicleTypeRecord& t) {
+             t.weight = 0;
+             t.traverseClass = 7;
+             t.classNameIndex = 40;
+             t.roofTurret = t.roofHull = 11;
+         },
+         {"300 horsepower"},
+         {"hp/ton", "turret"}},
+        {"open top",
+         [](VehicleTypeRecord& t) {
+             t.roofTurret = 0;
+             t.roofHull = 0;
+             t.skirts = 0;
+         },
+         {Padded("  Open Top", 22)},
+         {}},
+        {"open top with skirts",
+         [](VehicleTypeRecord& t) {
+             t.roofTurret = 0;
+             t.roofHull = 0;
+             t.skirts = 1;
+         },
+         {Padded("  Open Top", 22) + "   (has skirts)"},
+         {}},
+        {"deck and turret roof",
+         [](VehicleTypeRecord& t) {
+             t.roofTurret = 16;
+             t.roofHull = 11;
+             t.skirts = 0;
+         },
+         {Padded("  Top  ", 22) + "11 deck  16 turret"},
+         {}},
+        {"open turret",
+         [](VehicleTypeRecord& t) {
+             t.roofTurret = 0;
+             t.roofHull = 11;
+             t.skirts = 0;
+         },
+         {Padded("  Top  ", 22) + "11 (open turret)"},
+         {}},
+        {"flawed plates and a reinforced turret",
+         [](VehicleTypeRecord& t) {
+             t.armourQuality = 4;
+             t.features = 0x4;
+         },
+         {"Armor Quality: occasional flaws in upper hull front  Reinforced Turret Front"},
+         {}},
+        {"quality 2",
+         [](VehicleTypeRecord& t) {
+             t.armourQuality = 2;
+             t.features = 0;
+         },
+         {"Armor Quality: 90%"},
+         {}},
+        {"curved front and added plate",
+         [](VehicleTypeRecord& t) {
+             t.curvedFront = 1;
+             t.addedFront[1] = 30;
+         },
+         {Padded(Padded(Padded("  Turret", 22) + "50/curved", 36) + "30/25\xB0", 50) + "30/0\xB0",
+          Padded(Padded(Padded("  Upper Hull", 22) + "80+30/10\xB0", 36) + "30/0\xB0", 50) + "20/10\xB0"},
+         {}},
+        {"features",
+         [](VehicleTypeRecord& t) {
+             t.smokeDevice = 1;
+             t.features = 0x10 | 0x2;
+             t.opticsCode = 3;
+         },
+         {"Smoke Discharger, burns easily, radio, binocular optics", "Has light/partial armor"},
+         {}},
+        {"no radio",
+         [](VehicleTypeRecord& t) {
+             t.smokeDevice = 0;
+             t.flags |= 0x10000;
+             t.opticsCode = 0;
+             t.features = 0;
+         },
+         {},
+         {"radio"}},
+        {"rate of fire, crew and cupola",
+         [](VehicleTypeRecord& t) {
+             t.features = 0x100 | 0x400;
+             t.cupola = 1;
+             t.traverseClass = 2;
+         },
+         {"slow ROF   medium 1-man turret w/cupola"},
+         {}},
+        {"superstructure with a cupola",
+         [](VehicleTypeRecord& t) {
+             t.features = 0x100 | 0x200;
+             t.cupola = 1;
+             t.traverseClass = 5;
+         },
+         {"very slow ROF   cupola"},
+         {"turret"}},
+        {"diesel",
+         [](VehicleTypeRecord& t) { t.features = 0x1; },
+         {"300 horsepower diesel  (12.0 hp/ton)"},
+         {}},
+        {"pillbox",
+         [](VehicleTypeRecord& t) { t.vehicleClass = 6; },
+         {},
+         {"Type:", "Maximum Speed:", "Weight:", "Engine:", "Silhouette:"}},
+    };
+    for (const Case& c : cases) {
+        record = kept;
+        c.change(record);
+        VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+        const std::vector<std::string> lines = SheetLines(Show(tank));
+        for (const std::string& text : c.shown)
+            EXPECT_TRUE(HasLine(lines, text)) << c.name << ": no line \"" << text << "\"";
+        for (const std::string& part : c.hidden)
+            EXPECT_FALSE(HasLineWith(lines, part)) << c.name << ": \"" << part << "\" shown";
     }
-    EXPECT_TRUE(sawEngine);
+    record = kept;
+}
+
+TEST_F(DataSheetTest, MachineGunAndFlameLines)
+{
+    VehicleTypeRecord& record = *gVehicleTypeTable.FindMutable(kLongSeventyFiveTank);
+    const VehicleTypeRecord kept = record;
+    VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+    // One class for the bow and the coaxial gun: its count follows the coaxial one only.
+    const std::string rounds = "(" + std::to_string(tank->smallArmRounds[1]) + ")";
+    std::vector<std::string> lines = SheetLines(Show(tank));
+    EXPECT_TRUE(HasLine(lines, "MG:  bow, coaxial " + rounds));
+    // A flamethrower in the bow leaves the line and gets its own.
+    int32_t flame = -1;
+    for (int32_t i = 0; i < 73 && flame < 0; ++i)
+        if (const SmallArmRecord* arm = gSmallArmTable.Find(i); arm && arm->armClass == 4)
+            flame = i;
+    ASSERT_GE(flame, 0);
+    record.mg2SmallArm = static_cast<uint32_t>(flame);
+    record.mg3SmallArm = 44;
+    record.mg3Count = 2;
+    lines = SheetLines(Show(tank));
+    record = kept;
+    EXPECT_TRUE(HasLine(lines, "MG:  coaxial, 2x 12.7mm flexible " + rounds));
+    EXPECT_TRUE(HasLine(lines, "FLAME: range " + std::to_string(gSmallArmTable.Find(flame)->range) + "m (" +
+                                   std::to_string(tank->smallArmRounds[2]) + ")"));
+}
+
+TEST_F(DataSheetTest, AnInfantrySquadsPageWithItsWeaponsAndFirepower)
+{
+    auto* squad = new InfantryUnit();
+    squad->InitialiseFromType(20, 0, 3, 200.0f, 200.0f, 0.0f);
+    squad->side = kOwn;
+    squad->present = 1;
+    squad->spottedLevel = 5;
+    squad->antitankCount = 2;
+    squad->antitankWeapon = 104;
+    squad->explosiveCount = 1;
+    battle().AddUnit(squad);
+    UnitDataSheet& sheet = Show(squad);
+    std::vector<std::string> lines = SheetLines(sheet);
+    SaveFrame("unit-data-sheet-infantry.png");
+    ASSERT_FALSE(lines.empty());
+    // The nation, the force and the squad's name (not "Squad Squad").
+    EXPECT_EQ(lines[0].rfind("American US Army Infantry Rifle Squad", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].find("Squad Squad"), std::string::npos) << lines[0];
+    EXPECT_TRUE(HasLine(lines, "2 Panzerfaust-60, 1 Grenade Bundle"));
+    EXPECT_TRUE(HasLine(lines, "Weapon         Range: 40m  100m  250m  500m 1000m"));
+    EXPECT_TRUE(HasLineWith(lines, "TOTAL FIREPOWER"));
+    // Any other code is a rifle grenade.
+    squad->antitankWeapon = 7;
+    squad->explosiveCount = 0;
+    lines = SheetLines(sheet);
+    EXPECT_TRUE(HasLine(lines, "2 Rifle Grenade"));
+    // A nation code past the names shows no nation.
+    ForceRecord& force = *gForceTable.FindMutable(0);
+    const uint32_t nation = force.nation;
+    force.nation = 12;
+    lines = SheetLines(sheet);
+    force.nation = nation;
+    EXPECT_EQ(lines[0].rfind("US Army Infantry Rifle Squad", 0), 0u) << lines[0];
+}
+
+TEST_F(DataSheetTest, TheRealRecordOnceTheBattleIsOver)
+{
+    MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
+    a->killTally.small[0] = 1;
+    a->hitTally.small[0] = 2;
+    a->hitTally.small[1] = 1;
+    UnitDataSheet& sheet = Show(a);
+    sheet.showKills = 1;
+    std::vector<std::string> lines = SheetLines(sheet);
+    EXPECT_TRUE(HasLine(lines, "1 gun destroyed"));
+    battle().sideState[1] = 2;
+    lines = SheetLines(sheet);
+    battle().sideState[1] = 0;
+    EXPECT_TRUE(HasLine(lines, "2 guns destroyed"));
+    EXPECT_TRUE(HasLine(lines, "1 mortar destroyed"));
+}
+
+TEST_F(DataSheetTest, TheLeaderLineOfAHeadquartersVehicle)
+{
+    VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+    tank->commandVehicle = 1;
+    tank->leadership = 0x01 | 0x20 | 0x0C; // command 1, morale 2, combat 3
+    const std::vector<std::string> lines = SheetLines(Show(tank));
+    EXPECT_TRUE(HasLine(lines, "Command +1  Morale +2  Combat +3"));
 }
 
 } // namespace

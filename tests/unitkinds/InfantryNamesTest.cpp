@@ -71,6 +71,11 @@ TEST_F(InfantryNamesTest, FullyIdentifiedNamesAndTheirSuffixes)
     EXPECT_EQ(Name(*squad, false), "Rifle sqd 13c");
     EXPECT_EQ(Name(*squad, true), "Test team Team");
     squad->splitPartner = nullptr;
+    // A type whose name already ends in the suffix does not get it twice.
+    std::strcpy(TestType().shortName, "Rifle Sqd");
+    std::strcpy(TestType().name, "Rifle Squad");
+    EXPECT_EQ(Name(*squad, false), "Rifle Sqd");
+    EXPECT_EQ(Name(*squad, true), "Rifle Squad");
 }
 
 TEST_F(InfantryNamesTest, AnEnemySpotterIsNamedByItsRoleTheViewersOwnByItsType)
