@@ -338,7 +338,7 @@ TEST(Operation, TheFrontMovesToTheAttackersMiddleUnitAlongItsAxis)
         taken->captured = true;
         taken->x = taken->y = 799.0f;
         ValuedUnit* out = f.AddValued(0, 10.0f);
-        out->spottedLevel = 0;
+        out->present = 0;
         out->x = out->y = 799.0f;
         f.operation->MoveFront(*f.battle);
         EXPECT_EQ(f.operation->advance, c.advance) << "direction " << c.direction;
@@ -423,8 +423,7 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
         if (number == 1) {
             // One defender is out of the fight when the first battle ends.
             lost->casualties = lost->men;
-            lost->spottedLevel = 0;
-            lost->proposedLevel = 0;
+            lost->present = 0;
         }
         EXPECT_EQ(op.BattleNumber(), number + 1);
         if (number == 1) {
