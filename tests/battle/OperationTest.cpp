@@ -188,6 +188,9 @@ TEST(Operation, ArrivingGroupsEnterAtTheirSidesEdge)
     EXPECT_LT(std::cos(defender->facing * 0.0174533f), -0.5f);
     EXPECT_EQ(f.operation->sideHasUnits[0], 1);
     EXPECT_EQ(f.operation->sideHasUnits[1], 1);
+    // Each may be set up again only in its own side's zone.
+    EXPECT_EQ(attacker->setupZone, 4u);
+    EXPECT_EQ(defender->setupZone, 1u);
 }
 
 TEST(Operation, OutcomeLevels)
