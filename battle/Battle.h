@@ -363,9 +363,6 @@ class Battle : public Scenario, public SightUnits {
     float visibilityFactor = 0.0f;
     float visibilityRange = 0.0f;
     uint8_t inSetup = 1;
-    // The phase counter: from 2 on, a set-up screen of the side not moving may be the other
-    // player's (the opponent's-turn test reads it).
-    int32_t phaseCounter = 0;
     uint8_t eventsAllowed = 0;
     uint8_t exitFlag[2] = {0, 0};
     int32_t exitEdge[2] = {2, 0};

@@ -70,7 +70,9 @@ void Battle::ComputeSideStrengths()
         if (unit->removed != 0)
             v *= 0.5f;
         total[side] += v;
-        if ((unit->IsActive() || unit->removed == 2) && !unit->IsCaptured())
+        // What is left is what still takes part (whether the enemy has found it or not) and what
+        // got away over the map edge.
+        if ((unit->present || unit->removed == 2) && !unit->IsCaptured())
             remaining[side] += v * unit->GetRemainingMenFraction();
     });
     for (int side = 0; side < 2; ++side) {

@@ -163,10 +163,11 @@ bool Battle::CheckBattleEnd(bool flag)
         std::vector<Unit*> dropped;
         for (int i = units.Count() - 1; i >= 0; --i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind != Unit::kInfantry || unit->IsActive())
+            // Whether a unit still takes part, not whether the enemy has found it.
+            if (unit->kind != Unit::kInfantry || unit->present)
                 continue;
             Unit* vehicle = static_cast<InfantryUnit*>(unit)->carrier;
-            if (vehicle && vehicle->kind == Unit::kVehicle && vehicle->IsActive()) {
+            if (vehicle && vehicle->kind == Unit::kVehicle && vehicle->present) {
                 units.RemoveAt(i, false);
                 dropped.push_back(unit);
             }
@@ -235,7 +236,8 @@ void Battle::CaptureSideUnits(int32_t who)
     ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->IsActive() || unit->removed != 0)
+        // Every unit still in the fight is taken, found by the enemy or not.
+        if (!unit->present || unit->removed != 0)
             continue;
         if (SideOf(unit) == who) {
             if (unit->kind == Unit::kInfantry) {

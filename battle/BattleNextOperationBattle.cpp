@@ -22,7 +22,8 @@ bool OutOfTheFight(Unit* unit)
 {
     if (unit->kind == Unit::kFortification)
         return false;
-    return !unit->IsActive() || unit->IsCaptured();
+    // Units the enemy never found are still in the fight.
+    return !unit->present || unit->IsCaptured();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // The Battle's part of the battle screen: the control panel, the cached pictures, the 3-D
 // graphics behind the wait indicator, the visibility of the day and the ambient sound.
+#include <algorithm>
 #include <cmath>
 
 #include "battle/Battle.h"
@@ -27,6 +28,11 @@
 namespace {
 
 constexpr int32_t kPanelHeight = 90;
+// The replay and orders plates stand right of the camera plate. Their controls take the first 97
+// pixels (the time pane ends there; the GO button a little before); on a screen too narrow for
+// that, the plates move left until the controls are whole, over the camera plate's margin.
+constexpr int32_t kControlPlateX = 722;
+constexpr int32_t kControlPlateControlsWidth = 97;
 constexpr int32_t kLoadingText = 1550;
 constexpr int32_t kAmbientSound = 5007;
 // Shown when the graphics cannot be loaded: the player goes back to the main screen.
@@ -209,7 +215,9 @@ void Battle::BuildControlPanel()
             button->SetAutoRepeat(kEveryIdleStep);
     }
 
-    PicturePane* replay = AddPicturePane(panel, 722, 0, 2010);
+    const int32_t plateX =
+        width > 0 ? std::min(kControlPlateX, width - kControlPlateControlsWidth) : kControlPlateX;
+    PicturePane* replay = AddPicturePane(panel, plateX, 0, 2010);
     replay->SetVisible(false);
     replayPane = replay;
     for (const PanelButton& b : kReplayButtons) {
@@ -231,7 +239,7 @@ void Battle::BuildControlPanel()
     clock->SetTransparent(true);
     replayTimePane = clock;
 
-    PicturePane* orders = AddPicturePane(panel, 722, 0, 2014);
+    PicturePane* orders = AddPicturePane(panel, plateX, 0, 2014);
     ordersPane = orders;
     auto* go = new ThreePictureButton;
     go->Init(0, 2021, 0, orders, 6, 42, 0, 0, 9);

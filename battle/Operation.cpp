@@ -29,7 +29,8 @@ float UnitStrength(Unit* unit, bool requireActive)
 {
     if (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle)
         return 0.0f;
-    if ((requireActive && !unit->IsActive()) || unit->IsCaptured())
+    // Able: still in the fight, whether the enemy has found it or not.
+    if ((requireActive && !unit->present) || unit->IsCaptured())
         return 0.0f;
     const int32_t starting = unit->GetStartingMen();
     if (starting <= 0)
@@ -423,6 +424,10 @@ void Operation::PlaceArrivingGroup(const std::vector<Unit*>& units)
     const float px = static_cast<float>(cellX) * kCellMetres;
     const float py = static_cast<float>(cellY) * kCellMetres;
     for (Unit* unit : units) {
+        // An arriving unit may be set up again only in its own side's zone: the zone of the edge
+        // its side enters from (4 for the side that holds the low-x edge, 1 for the other), as at
+        // the start of every battle.
+        unit->setupZone = unit->side == 1 ? 4 : 1;
         unit->facing = kHeadings[direction];
         unit->PlaceNearPoint(px, py, true, false);
         gBattle->UnitList().Append(unit);
@@ -460,7 +465,7 @@ void Operation::MoveFront(Battle& battle)
         Unit* unit = static_cast<Unit*>(units.GetAt(i));
         if ((unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) || SideIndex(unit) != attacker)
             continue;
-        if (!unit->IsActive() || unit->IsCaptured())
+        if (!unit->present || unit->IsCaptured())
             continue;
         if (unit->x < 0.0f || unit->x >= width || unit->y < 0.0f || unit->y >= height)
             continue;

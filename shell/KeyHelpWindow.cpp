@@ -66,5 +66,5 @@ bool IsOpponentsTurnShown()
     if (!battle || !battle->inSetup)
         return false;
     const int32_t moving = battle->sideCode;
-    return moving != 2 && moving != gBattleShell->LocalSide() && battle->phaseCounter >= 2;
+    return moving != 2 && moving != gBattleShell->LocalSide() && battle->PhaseCounter() >= 2;
 }

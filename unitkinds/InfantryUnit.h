@@ -102,6 +102,9 @@ class InfantryUnit : public Unit {
     void KindHook51(int32_t lessened) override;
     void AppendDisplayName(PString& text, bool longForm) override;
     float GetAttackValue(float range, int32_t* bestClass, bool assault, bool scaleByQuality) override;
+    // The unit's worth as one number (the type's, through a fresh copy, with useCopy); the second
+    // flag is not read.
+    float GetValue(int32_t useCopy, int32_t unused) override;
     bool IsWithinWeaponRange(float distance, int32_t flag, float factor) override;
     bool HasAnyWeaponMount(int32_t flag) override;
     bool HasWeapon(int32_t variant) override;

@@ -188,6 +188,9 @@ TEST(Operation, ArrivingGroupsEnterAtTheirSidesEdge)
     EXPECT_LT(std::cos(defender->facing * 0.0174533f), -0.5f);
     EXPECT_EQ(f.operation->sideHasUnits[0], 1);
     EXPECT_EQ(f.operation->sideHasUnits[1], 1);
+    // Each may be set up again only in its own side's zone.
+    EXPECT_EQ(attacker->setupZone, 4u);
+    EXPECT_EQ(defender->setupZone, 1u);
 }
 
 TEST(Operation, OutcomeLevels)
@@ -338,7 +341,7 @@ TEST(Operation, TheFrontMovesToTheAttackersMiddleUnitAlongItsAxis)
         taken->captured = true;
         taken->x = taken->y = 799.0f;
         ValuedUnit* out = f.AddValued(0, 10.0f);
-        out->spottedLevel = 0;
+        out->present = 0;
         out->x = out->y = 799.0f;
         f.operation->MoveFront(*f.battle);
         EXPECT_EQ(f.operation->advance, c.advance) << "direction " << c.direction;
@@ -423,8 +426,7 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
         if (number == 1) {
             // One defender is out of the fight when the first battle ends.
             lost->casualties = lost->men;
-            lost->spottedLevel = 0;
-            lost->proposedLevel = 0;
+            lost->present = 0;
         }
         EXPECT_EQ(op.BattleNumber(), number + 1);
         if (number == 1) {

@@ -166,11 +166,14 @@ TEST_F(KeyHelpWindowTest, OpponentsTurnIsShownOnlyInTheOtherSidesLaterSetUp)
     for (const Case& c : cases) {
         battle_->inSetup = c.setup;
         battle_->sideCode = c.sideCode;
-        battle_->phaseCounter = c.counter;
+        battle_->settingK = c.counter;
         game_->SetLocalSide(c.local);
         EXPECT_EQ(IsOpponentsTurnShown(), c.shown) << int(c.setup) << c.sideCode << c.local << c.counter;
     }
     gBattle = nullptr;
     EXPECT_FALSE(IsOpponentsTurnShown());
     gBattle = battle_.get();
+    // A fresh battle's counter stands at 1: the other side's set-up is not shown.
+    Battle fresh;
+    EXPECT_EQ(fresh.PhaseCounter(), 1);
 }

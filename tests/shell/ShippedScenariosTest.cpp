@@ -345,3 +345,35 @@ TEST_F(ShippedScenariosTest, TheFirstOrdersGoPlaysTheComputedMinuteBack)
     EXPECT_GT(battle.currentTurn, turn);
     EXPECT_EQ(battle.EventList().Count(), 0);
 }
+
+// Each side of each battle starts strong: every man on the map counts, whether the enemy has found
+// him yet or not (only those still to arrive are missing); a side that loses a unit is that much
+// weaker.
+TEST_F(ShippedScenariosTest, EachSideStartsAtFullStrength)
+{
+    Game& game = StartToMainScreen();
+    for (const Shipped& s : shipped_) {
+        ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
+        Battle& battle = *gBattle;
+        battle.inSetup = 0;
+        battle.ComputeSideStrengths();
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_GT(battle.sideStrength[side], 0.5f) << s.file << " side " << side;
+            EXPECT_LE(battle.sideStrength[side], 1.01f) << s.file << " side " << side;
+        }
+        std::printf("%s: side strengths %.3f and %.3f\n", s.file.c_str(), battle.sideStrength[0],
+                    battle.sideStrength[1]);
+        ObjectList& units = battle.UnitList();
+        Unit* lost = nullptr;
+        for (int i = 0; i < units.Count() && !lost; ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (unit->kind == Unit::kInfantry && unit->present && unit->side)
+                lost = unit;
+        }
+        ASSERT_NE(lost, nullptr) << s.file;
+        const float before = battle.sideStrength[0];
+        lost->Deactivate();
+        battle.ComputeSideStrengths();
+        EXPECT_LT(battle.sideStrength[0], before) << s.file;
+    }
+}
