@@ -335,7 +335,6 @@ void DeploymentRoutines::DistributeToWings(ObjectList& source, PlanGroup** wings
         lowWing->Append(low.GetAt(i));
 }
 
-
 int32_t DrawWingCount(int32_t objectiveGroups)
 {
     switch (objectiveGroups) {
