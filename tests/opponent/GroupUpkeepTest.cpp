@@ -201,7 +201,8 @@ TEST_F(PlanUpkeepTest, KindsNamingNothingBecomeIdle)
         {-5531, false, kPlanFree},
         {-5531, true, kPlanReleased},
         {kPlanHolding, true, kPlanHolding},
-        {kPlanHeading + 7, true, kPlanHeading + 7},
+        // A heading kind beyond the objectives is the group's own to mend: toward the first.
+        {kPlanHeading + 7, true, kPlanHeading},
         {kPlanPool, true, kPlanPool},
     };
     for (const auto& c : cases) {
