@@ -59,16 +59,18 @@ TEST_F(InfantryValueTest, TeamsRateAgainstARifleSquadAsTheirWeaponsWarrant)
         float atMost;
     };
     const Case cases[] = {
-        // Six men with a machine gun: nearly a squad's fire from half its men.
-        {kMachineGunTeam, 0.6f, 1.3f},
+        // Six men with a machine gun: half a squad's men, a good part of its fire.
+        {kMachineGunTeam, 0.4f, 1.0f},
         // Two men with a rocket launcher: far more than two riflemen, less than a squad.
         {kBazookaTeam, 0.3f, 1.0f},
         {kFlameTeam, 0.25f, 1.0f},
-        {kMortarTeam, 0.3f, 1.5f},
-        // A gun and its crew outweigh a squad.
-        {kAntitankGun, 1.0f, 5.0f},
+        // Three men with a light mortar.
+        {kMortarTeam, 0.2f, 1.0f},
+        // A gun and its crew weigh about a squad, though the crew must haul it.
+        {kAntitankGun, 0.8f, 5.0f},
         {kPlatoonHeadquarters, 0.3f, 1.2f},
-        {kSniper, 0.15f, 0.8f},
+        // One man, however good a shot.
+        {kSniper, 0.1f, 0.5f},
         // The crew of a truck: a few men with carbines.
         {kTruckCrew, 0.1f, 0.5f},
     };
