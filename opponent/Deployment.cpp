@@ -335,10 +335,6 @@ void DeploymentRoutines::DistributeToWings(ObjectList& source, PlanGroup** wings
         lowWing->Append(low.GetAt(i));
 }
 
-void DeploymentRoutines::PlaceFortificationsOfType1(ObjectList&, Array2D&) {}
-
-void DeploymentRoutines::PlaceFortifications(ObjectList&) {}
-
 int32_t DrawWingCount(int32_t objectiveGroups)
 {
     switch (objectiveGroups) {

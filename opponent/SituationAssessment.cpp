@@ -263,8 +263,12 @@ void FuzzifyUnitSituation(Unit& u, SituationSets& sets, float distance)
     }
 
     sets.skipAssessment = target && u.IsArmored(0, 0) && target->HasFiringWeapon(false, true) ? 1 : 0;
-    if (target && (sets.skipAssessment || IsFightingUnit(u, false)))
+    if (target && (sets.skipAssessment || IsFightingUnit(u, false))) {
         u.SetTarget(target, 0.0f, 0.0f, 0, 2);
+        // The planner's choice: the vehicle's main weapon takes the target on at once.
+        if (VehicleUnit* vehicle = AsVehicle(u))
+            vehicle->SetEngageFlag(1);
+    }
 }
 
 float ScoreSituationPrimary(Unit& u, SituationSets& sets)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -239,5 +240,60 @@ TEST_F(MovePlanningTest, CarefulRouteSpreadsOnlyTheFirstTwoHundredMetres)
             EXPECT_GE(moved, 5);
         }
         fixture_.battle->UnitList().Remove(u, true);
+    }
+}
+
+// A headquarters rates a place by the friends it would command from there: within the command
+// radius (50 m x 0.8 at quality 0), halved for a friend it cannot see; its own subordinates count
+// ten thousand times.
+TEST_F(MovePlanningTest, AHeadquartersCountsTheFriendsNearIt)
+{
+    // A 20-m ridge along column 10 hides the ground beyond it from the headquarters.
+    CellSource ridge;
+    ridge.elevation = [](int x, int) { return x == 10 ? 20.0f : 0.0f; };
+    fixture_.battle->SetBattlefield(BuildMap(20, 20, ridge).release());
+    struct Friend {
+        float dx;
+        float dy;
+        uint8_t side;
+        bool subordinate;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Friend> friends;
+        float factor;
+    };
+    const Case cases[] = {
+        {"alone, it counts only itself", {}, 1.1f},
+        {"a friend at 10 m", {{10.0f, 0.0f, 0, false}}, 1.6f},
+        {"a friend at 32 m behind the ridge", {{32.0f, 0.0f, 0, false}}, 1.1f},
+        {"a friend at 100 m", {{0.0f, 100.0f, 0, false}}, 1.1f},
+        {"a subordinate at 10 m", {{0.0f, 10.0f, 0, true}}, 2.0f + 0.333f},
+        {"a subordinate at 100 m", {{0.0f, 100.0f, 0, true}}, 2.0f / 10001.0f + 0.333f},
+    };
+    for (const Case& c : cases) {
+        MoverUnit* hq = Add(Unit::kInfantry, 190.0f, 190.0f);
+        hq->headquartersLevel = 1;
+        hq->exposureAt = [](float, float) { return 0.5f; };
+        std::vector<MoverUnit*> added;
+        for (const Friend& f : c.friends) {
+            MoverUnit* other = Add(Unit::kInfantry, 190.0f + f.dx, 190.0f + f.dy);
+            other->side = f.side;
+            if (f.subordinate)
+                other->linkedUnit = hq;
+            added.push_back(other);
+        }
+        if (std::string(c.name).find("ridge") != std::string::npos) {
+            ASSERT_FALSE(hq->CanSeePoint(222.0f, 190.0f));
+        }
+        MoveContext context;
+        CollectMoveEnemies(*hq, context);
+        // With no enemy near, the present place scores 2 (1 - 0.5) times the command factor.
+        EXPECT_NEAR(RateMovePosition(*hq, kPresentCell, 0, context, -1.0f, nullptr, nullptr, nullptr),
+                    c.factor, 1e-4f)
+            << c.name;
+        for (MoverUnit* other : added)
+            fixture_.battle->UnitList().Remove(other, true);
+        fixture_.battle->UnitList().Remove(hq, true);
     }
 }

@@ -159,3 +159,37 @@ TEST_F(ObjectiveAdvanceTest, PointsHeldByTheOtherSideOrNeutralArePicked)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(PickObjectivePoint(g), other);
 }
+
+// A unit far from its objective follows a friend already on the way there: it heads for the
+// friend's first waypoint within 45 degrees of its own heading and at least 220 m off.
+TEST_F(ObjectiveAdvanceTest, AUnitFollowsAFriendHeadingTheSameWay)
+{
+    ObjectiveGroup& g = Group({{380.0f, 200.0f}});
+    for (bool withFriend : {false, true}) {
+        TestUnit* u = Unit0(20.0f, 200.0f);
+        TestUnit* f = Unit0(30.0f, 210.0f);
+        if (withFriend) {
+            // Off the heading (61 degrees), too near (120 m), then the one to follow.
+            const float points[4][2] = {
+                {120.0f, 380.0f}, {140.0f, 200.0f}, {270.0f, 200.0f}, {380.0f, 200.0f}};
+            for (int k = 0; k < 4; ++k) {
+                f->waypoints[k].x = points[k][0];
+                f->waypoints[k].y = points[k][1];
+                f->waypoints[k].orderType = 4;
+            }
+            f->waypointCount = 4;
+        }
+        SeedRandom(5);
+        ASSERT_EQ(PlanAdvanceToObjective(*u, g, nullptr), 1);
+        ASSERT_GT(u->waypointCount, 0);
+        const Waypoint& last = u->waypoints[u->waypointCount - 1];
+        if (withFriend) {
+            EXPECT_NEAR(last.x, 270.0f, 3.0f);
+            EXPECT_NEAR(last.y, 200.0f, 3.0f);
+        } else {
+            EXPECT_GT(last.x, 300.0f) << "alone it makes for the objective";
+        }
+        fixture_.battle->UnitList().Remove(u, true);
+        fixture_.battle->UnitList().Remove(f, true);
+    }
+}
