@@ -58,7 +58,8 @@ Unit* Battle::FindUnitHitAt(const ShotRecord* item, float* distance) const
     ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->IsArmored(0, 0) || !unit->IsActive())
+        // Any armoured unit still in the fight, found by the enemy or not.
+        if (!unit->IsArmored(0, 0) || !unit->present)
             continue;
         const VehicleTypeRecord* type = unit->VehicleType();
         const float radius = type && type->vehicleClass == 6 ? 3.0f : (type ? type->size : 0.0f) * factor;
@@ -182,7 +183,7 @@ void Battle::ResolveTimedItem(ShotRecord* item)
         report->height = item->landingHeight;
         report->actionUnit = hitKind != 0 && hit ? hit : target;
         const int32_t menLost =
-            hitKind != 0 && hit && hit->IsActive() ? std::max(menBefore - hit->GetRemainingMen(), 0) : 0;
+            hitKind != 0 && hit && hit->present ? std::max(menBefore - hit->GetRemainingMen(), 0) : 0;
         report->actionValues[0] = static_cast<uint8_t>(hitKind);
         report->actionValues[1] =
             static_cast<uint8_t>(std::clamp(static_cast<int32_t>(keptDistance), 0, 255));

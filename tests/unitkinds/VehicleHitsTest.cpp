@@ -420,3 +420,22 @@ TEST_F(VehicleHitsTest, PrintsPenetrationAndKnockOutShares)
                 }
     }
 }
+
+TEST_F(VehicleHitsTest, AShellLandingOnAVehicleFindsItWhetherOrNotTheEnemyHasSeenIt)
+{
+    struct Case {
+        uint8_t present;
+        int32_t spottedLevel;
+        bool found;
+    };
+    const Case cases[] = {{1, 0, true}, {1, 2, true}, {0, 2, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        VehicleUnit* v = Make(kPanzerIV);
+        v->present = c.present;
+        v->spottedLevel = c.spottedLevel;
+        ShotRecord shot = Burst(*v, 5, 0.0f, 0.5f, 0.0f);
+        float distance = -1.0f;
+        Unit* hit = battle_->FindUnitHitAt(&shot, &distance);
+        EXPECT_EQ(hit == v, c.found) << int(c.present) << " " << c.spottedLevel;
+    }
+}
