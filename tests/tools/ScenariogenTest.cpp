@@ -108,7 +108,11 @@ TEST_F(ScenariogenTest, AValidDescriptionMakesTheScenarioAndItsPicture)
     EXPECT_TRUE(std::filesystem::exists(dir_.File("map.png")));
     ASSERT_NE(gBattle, nullptr);
     EXPECT_EQ(gBattle->UnitList().Count(), 4);
-    EXPECT_EQ(gBattle->UnitGroups(1).Count(), 1);
+    // The axis group waits in side 0's list: the battle numbers the Axis side 0.
+    EXPECT_EQ(gBattle->UnitGroups(0).Count(), 1);
+    EXPECT_EQ(gBattle->UnitGroups(1).Count(), 0);
+    EXPECT_EQ(gBattle->edgeOwner[0], 1);
+    EXPECT_EQ(gBattle->edgeOwner[2], 0);
     EXPECT_STREQ(gBattle->title.CString(), "Test Ford");
 }
 

@@ -240,6 +240,7 @@ bool WriteScenarioMapPicture(Battle& battle, const std::string& path)
         canvas.Line(static_cast<float>(px), static_cast<float>(py), px + 9.0f * std::cos(a),
                     py - 9.0f * std::sin(a), colours[0]);
     }
+    // The group lists go by side number (0 the Axis), the colours by side byte (1 the Axis).
     for (int side = 0; side < 2; ++side) {
         ObjectList& groups = battle.UnitGroups(side);
         for (int g = 0; g < groups.Count(); ++g) {
@@ -248,7 +249,7 @@ bool WriteScenarioMapPicture(Battle& battle, const std::string& path)
             toPixel(group->x, group->y, px, py);
             for (int row = 0; row < 10; ++row)
                 for (int k = -row; k <= row; ++k)
-                    canvas.Put(px + k, py - 5 + row, sideColours[side][0]);
+                    canvas.Put(px + k, py - 5 + row, sideColours[side == 0 ? 1 : 0][0]);
         }
     }
     return canvas.Save(path);

@@ -139,7 +139,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
         group->chance = g.chance;
         group->x = g.x;
         group->y = g.y;
-        battle.UnitGroups(g.side).Append(group);
+        battle.UnitGroups(SideNumberOf(g.side)).Append(group);
         groups.push_back(group);
     }
     for (const ScenarioUnit& u : d.units) {
@@ -229,7 +229,7 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
     battle->nominalLastTurn = d.turns;
     battle->weatherCode = d.weather;
     battle->lightCondition = d.light;
-    battle->sideCode = d.attacker;
+    battle->sideCode = d.attacker == 2 ? 2 : SideNumberOf(d.attacker);
     battle->setupCode = d.attacker == 2 ? 3 : 0;
     battle->inSetup = 1;
     battle->sideSetup[0] = battle->sideSetup[1] = 1;
@@ -242,10 +242,12 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
     // Edges: each side's home edge is its own; the edges left over belong to neither.
     for (int edge = 0; edge < 4; ++edge)
         battle->edgeOwner[edge] = 2;
-    for (int side = 0; side < 2; ++side) {
-        battle->edgeOwner[d.home[side]] = side;
-        battle->exitFlag[side] = d.exitEdge[side] >= 0 ? 1 : 0;
-        battle->exitEdge[side] = d.exitEdge[side] >= 0 ? d.exitEdge[side] : (d.home[side] + 2) % 4;
+    for (int sideByte = 0; sideByte < 2; ++sideByte) {
+        const int32_t side = SideNumberOf(sideByte);
+        battle->edgeOwner[d.home[sideByte]] = side;
+        battle->exitFlag[side] = d.exitEdge[sideByte] >= 0 ? 1 : 0;
+        battle->exitEdge[side] =
+            d.exitEdge[sideByte] >= 0 ? d.exitEdge[sideByte] : (d.home[sideByte] + 2) % 4;
     }
 
     Battlefield* map = BuildScenarioMap(d, cells, error);

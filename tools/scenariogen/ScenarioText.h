@@ -5,7 +5,15 @@
 
 // A scenario as its author describes it: the battle's settings, the map as hills, water, roads,
 // areas, lines and buildings, the zones, flags and both sides' forces. Every item remembers the
-// line it came from, so that a later check can name it.
+// line it came from, so that a later check can name it. The description counts its sides as the
+// units' side bytes (0 allied, 1 axis); the battle numbers them the other way round (side 0 is the
+// Axis), so every per-side field goes into the battle through SideNumberOf.
+
+// The battle's side number of a side byte: side byte 1 (the Axis) is side 0.
+inline int32_t SideNumberOf(int32_t sideByte)
+{
+    return sideByte ? 0 : 1;
+}
 
 struct ScenarioPoint {
     float x = 0.0f;
