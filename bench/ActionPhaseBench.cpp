@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <random>
 
 #include "battle/Battle.h"
+#include "bench/BenchBattlefield.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -15,38 +15,9 @@
 
 namespace {
 
-constexpr int kCells = 100; // 2 x 2 km
 constexpr int kUnitsPerSide = 100;
 constexpr int kAxisForce = 29;
 constexpr int kAlliedForce = 0;
-
-Battlefield* BuildRollingMap()
-{
-    auto* map = new Battlefield;
-    map->Allocate(kCells, kCells);
-    for (int x = 0; x < kCells; ++x) {
-        for (int y = 0; y < kCells; ++y) {
-            const float elevation = 20.0f + 10.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f);
-            const int code = (x / 6 + y / 4) % 5 == 0 ? 20 + (x + y) % 3 : 0;
-            map->SetCellSource(x, y, elevation, static_cast<uint8_t>(code), 0);
-        }
-    }
-    map->BuildTerrain();
-    map->FinishTerrain();
-    return map;
-}
-
-// The first plain infantry type of the date that has men and a weapon of its members.
-int32_t TeamType()
-{
-    for (int32_t i = 0; i < gInfantryTypeTable.Count(); ++i) {
-        const InfantryTypeRecord& row = gInfantryTypeTable.Row(i);
-        if (row.men >= 4 && row.slots >= 1 && row.date <= 4406 &&
-            row.weapon == static_cast<uint32_t>(kNoWeapon))
-            return i;
-    }
-    return 0;
-}
 
 // A 200-unit battle: two lines of infantry 600 m apart, every unit moving towards the other
 // side, so that sight and fire have their most work to do.
@@ -55,7 +26,7 @@ std::unique_ptr<Battle> BuildBattle(int32_t type)
     SeedRandom(7);
     auto battle = std::make_unique<Battle>();
     gBattle = battle.get();
-    battle->SetBattlefield(BuildRollingMap());
+    battle->SetBattlefield(BuildRollingBenchMap());
     battle->date = 4406;
     battle->inSetup = 0;
     std::mt19937 random(11);
@@ -82,7 +53,7 @@ void ActionPhase200Units(benchmark::State& state)
         return;
     }
     RegisterUnitKinds();
-    const int32_t type = TeamType();
+    const int32_t type = BenchTeamType();
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Battle> battle = BuildBattle(type);

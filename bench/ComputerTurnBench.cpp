@@ -1,11 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <random>
 
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
+#include "bench/BenchBattlefield.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -17,38 +17,10 @@
 
 namespace {
 
-constexpr int kCells = 100; // 2 x 2 km
 constexpr int kUnitsPerSide = 100;
 constexpr int kGroups = 5;
 constexpr int kAxisForce = 29;
 constexpr int kAlliedForce = 0;
-
-Battlefield* BuildRollingMap()
-{
-    auto* map = new Battlefield;
-    map->Allocate(kCells, kCells);
-    for (int x = 0; x < kCells; ++x) {
-        for (int y = 0; y < kCells; ++y) {
-            const float elevation = 20.0f + 10.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f);
-            const int code = (x / 6 + y / 4) % 5 == 0 ? 20 + (x + y) % 3 : 0;
-            map->SetCellSource(x, y, elevation, static_cast<uint8_t>(code), 0);
-        }
-    }
-    map->BuildTerrain();
-    map->FinishTerrain();
-    return map;
-}
-
-int32_t TeamType()
-{
-    for (int32_t i = 0; i < gInfantryTypeTable.Count(); ++i) {
-        const InfantryTypeRecord& row = gInfantryTypeTable.Row(i);
-        if (row.men >= 4 && row.slots >= 1 && row.date <= 4406 &&
-            row.weapon == static_cast<uint32_t>(kNoWeapon))
-            return i;
-    }
-    return 0;
-}
 
 // Two lines of 100 infantry 600 m apart on a 2 km map, three flags between them; side 1's units
 // in five groups that have not chosen an objective yet.
@@ -57,7 +29,7 @@ std::unique_ptr<Battle> BuildBattle(int32_t type, bool setup)
     SeedRandom(7);
     auto battle = std::make_unique<Battle>();
     gBattle = battle.get();
-    battle->SetBattlefield(BuildRollingMap());
+    battle->SetBattlefield(BuildRollingBenchMap());
     battle->date = 4406;
     battle->inSetup = setup ? 1 : 0;
     battle->currentTurn = setup ? 1 : 2;
@@ -102,7 +74,7 @@ void RunTurn(benchmark::State& state, bool setup)
         return;
     }
     RegisterUnitKinds();
-    const int32_t type = TeamType();
+    const int32_t type = BenchTeamType();
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Battle> battle = BuildBattle(type, setup);

@@ -32,3 +32,18 @@ inline int FineType(Battlefield& map, int i, int j)
 {
     return map.FineCell(i, j) >> 10;
 }
+
+// Gives the fine cell (2 m) a terrain type, keeping its height.
+inline void SetFineType(Battlefield& map, int i, int j, int type)
+{
+    uint16_t& cell = map.FineCell(i, j);
+    cell = static_cast<uint16_t>((type << 10) | (cell & Battlefield::kHeightIndexMask));
+}
+
+// Gives every fine cell of the map one terrain type.
+inline void FillFineType(Battlefield& map, int type)
+{
+    for (int i = 0; i < map.FineWidth(); ++i)
+        for (int j = 0; j < map.FineHeight(); ++j)
+            SetFineType(map, i, j, type);
+}

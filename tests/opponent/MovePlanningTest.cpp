@@ -8,6 +8,7 @@
 
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "map/MapFixture.h"
 #include "opponent/MovePlanning.h"
 #include "opponent/PlanningGlobals.h"
 #include "tests/battle/BattleFixture.h"
@@ -50,17 +51,8 @@ class MovePlanningTest : public ::testing::Test {
         return unit;
     }
     Battlefield& Map() { return *fixture_.battle->GetBattlefield(); }
-    void SetFine(int i, int j, int type)
-    {
-        uint16_t& cell = Map().FineCell(i, j);
-        cell = static_cast<uint16_t>((type << 10) | (cell & Battlefield::kHeightIndexMask));
-    }
-    void FillFine(int type)
-    {
-        for (int i = 0; i < Map().FineWidth(); ++i)
-            for (int j = 0; j < Map().FineHeight(); ++j)
-                SetFine(i, j, type);
-    }
+    void SetFine(int i, int j, int type) { SetFineType(Map(), i, j, type); }
+    void FillFine(int type) { FillFineType(Map(), type); }
     GameDataLoaded data_;
     BattleFixture fixture_{20, 20};
 };

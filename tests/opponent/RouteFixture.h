@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "map/Battlefield.h"
+#include "map/MapFixture.h"
 #include "opponent/RouteSearch.h"
 #include "units/BattleMapFixture.h"
 #include "units/TestUnit.h"
@@ -20,17 +21,8 @@ class RouteFixture : public ::testing::Test {
     void TearDown() override { SetRouteNodeBudget(0); }
 
     Battlefield& Map() { return field_.map(); }
-    void SetFine(int i, int j, int type)
-    {
-        uint16_t& cell = Map().FineCell(i, j);
-        cell = static_cast<uint16_t>((type << 10) | (cell & Battlefield::kHeightIndexMask));
-    }
-    void Fill(int type)
-    {
-        for (int i = 0; i < Map().FineWidth(); ++i)
-            for (int j = 0; j < Map().FineHeight(); ++j)
-                SetFine(i, j, type);
-    }
+    void SetFine(int i, int j, int type) { SetFineType(Map(), i, j, type); }
+    void Fill(int type) { FillFineType(Map(), type); }
     void FillBox(int i0, int j0, int i1, int j1, int type)
     {
         for (int i = i0; i <= i1; ++i)

@@ -8,6 +8,7 @@
 #include "framework/Array2D.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "map/MapFixture.h"
 #include "opponent/ObjectiveGroup.h"
 #include "opponent/PlanGroup.h"
 #include "opponent/PlanningGlobals.h"
@@ -76,17 +77,8 @@ class SetupPlacementTest : public ::testing::Test {
         return unit;
     }
     Battlefield& Map() { return *fixture_.battle->GetBattlefield(); }
-    void SetFine(int i, int j, int type)
-    {
-        uint16_t& cell = Map().FineCell(i, j);
-        cell = static_cast<uint16_t>((type << 10) | (cell & Battlefield::kHeightIndexMask));
-    }
-    void FillFine(int type)
-    {
-        for (int i = 0; i < Map().FineWidth(); ++i)
-            for (int j = 0; j < Map().FineHeight(); ++j)
-                SetFine(i, j, type);
-    }
+    void SetFine(int i, int j, int type) { SetFineType(Map(), i, j, type); }
+    void FillFine(int type) { FillFineType(Map(), type); }
     void SetZones(const std::function<int(int, int)>& zoneOf)
     {
         for (int i = 0; i < Map().Width(); ++i)
