@@ -47,3 +47,13 @@ inline void FillFineType(Battlefield& map, int type)
         for (int j = 0; j < map.FineHeight(); ++j)
             SetFineType(map, i, j, type);
 }
+
+// Gives every coarse cell the set-up zone code zoneOf(i, j), keeping the cell's other flags.
+inline void SetZoneCodes(Battlefield& map, const std::function<int(int, int)>& zoneOf)
+{
+    for (int i = 0; i < map.Width(); ++i)
+        for (int j = 0; j < map.Height(); ++j) {
+            CellRecord& c = map.Cell(i, j);
+            c.flags = static_cast<uint8_t>((c.flags & 0x07) | (zoneOf(i, j) << kCellZoneShift));
+        }
+}

@@ -8,6 +8,7 @@
 #include "framework/Array2D.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "map/MapFixture.h"
 #include "opponent/Deployment.h"
 #include "opponent/FortificationPlacement.h"
 #include "opponent/PlanningGlobals.h"
@@ -51,19 +52,10 @@ class FortificationPlacementTest : public ::testing::Test {
     void SetCellType(int ci, int cj, int type)
     {
         for (int i = ci * 10; i < ci * 10 + 10; ++i)
-            for (int j = cj * 10; j < cj * 10 + 10; ++j) {
-                uint16_t& cell = Map().FineCell(i, j);
-                cell = static_cast<uint16_t>((type << 10) | (cell & Battlefield::kHeightIndexMask));
-            }
+            for (int j = cj * 10; j < cj * 10 + 10; ++j)
+                SetFineType(Map(), i, j, type);
     }
-    void SetZones(const std::function<int(int, int)>& zoneOf)
-    {
-        for (int i = 0; i < Map().Width(); ++i)
-            for (int j = 0; j < Map().Height(); ++j) {
-                CellRecord& c = Map().Cell(i, j);
-                c.flags = static_cast<uint8_t>((c.flags & 0x07) | (zoneOf(i, j) << kCellZoneShift));
-            }
-    }
+    void SetZones(const std::function<int(int, int)>& zoneOf) { SetZoneCodes(Map(), zoneOf); }
     void SetSight(int i, int j, int nearPct, int farPct)
     {
         sightMap_.At<uint16_t>(static_cast<uint32_t>(i), static_cast<uint32_t>(j)) =

@@ -79,14 +79,7 @@ class SetupPlacementTest : public ::testing::Test {
     Battlefield& Map() { return *fixture_.battle->GetBattlefield(); }
     void SetFine(int i, int j, int type) { SetFineType(Map(), i, j, type); }
     void FillFine(int type) { FillFineType(Map(), type); }
-    void SetZones(const std::function<int(int, int)>& zoneOf)
-    {
-        for (int i = 0; i < Map().Width(); ++i)
-            for (int j = 0; j < Map().Height(); ++j) {
-                CellRecord& c = Map().Cell(i, j);
-                c.flags = static_cast<uint8_t>((c.flags & 0x07) | (zoneOf(i, j) << kCellZoneShift));
-            }
-    }
+    void SetZones(const std::function<int(int, int)>& zoneOf) { SetZoneCodes(Map(), zoneOf); }
     void SetSight(int i, int j, int nearPct, int farPct)
     {
         sightMap_.At<uint16_t>(static_cast<uint32_t>(i), static_cast<uint32_t>(j)) =
