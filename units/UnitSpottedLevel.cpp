@@ -39,8 +39,10 @@ void CallOutSighting(Unit& spotted)
 {
     if (!gBattle)
         return;
+    // The list only points at the battle's units: it must not delete them when it goes.
     PointerList callers;
     callers.Initialize();
+    callers.DisownItems();
     ObjectList& units = gBattle->UnitList();
     for (int32_t i = 0; i < units.Count(); ++i) {
         auto* candidate = static_cast<Unit*>(units.GetAt(i));

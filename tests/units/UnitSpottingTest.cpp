@@ -170,3 +170,23 @@ TEST_F(UnitSpottingTest, AnObserverOutOfSightAndHearingAddsNothing)
     // Heard but not seen.
     EXPECT_EQ(seen->ProposeSpottedLevel(400.0f, 1.0f, observer), 1);
 }
+
+TEST_F(UnitSpottingTest, TheSoldiersWhoCallOutASightingStayInTheBattle)
+{
+    // Enemy soldiers who see a unit being made out are the ones who may shout about it; choosing
+    // one among them must leave every one of them in the battle.
+    game_.SetFogOfWar(1);
+    TestUnit* watchers[3] = {Add(Unit::kInfantry, 0, 60, 50), Add(Unit::kInfantry, 0, 50, 60),
+                             Add(Unit::kInfantry, 0, 40, 50)};
+    const int32_t count = battle_->UnitList().Count();
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SeedRandom(seed);
+        TestUnit* unit = Add(Unit::kInfantry, 1, 50, 50);
+        unit->proposedLevel = 3;
+        unit->UpdateSpottedLevel(true, false);
+        ASSERT_EQ(unit->spottedLevel, 5);
+        for (TestUnit* watcher : watchers)
+            EXPECT_EQ(watcher->side, 0);
+        EXPECT_EQ(battle_->UnitList().Count(), count + static_cast<int32_t>(seed));
+    }
+}
