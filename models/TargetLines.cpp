@@ -86,7 +86,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
     Battlefield* map = Battlefield::Current();
     if (!map || !gRenderer || gRenderer->pickMode != 0)
         return;
-    if ((withLabels && !IsActive()) || GetVisibleStatus(false) < 2)
+    if ((withLabels && !present) || GetVisibleStatus(false) < 2)
         return;
     if (!IsLocalPlayers() && IsArtillerySpotter())
         return;
@@ -97,7 +97,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
     int32_t style = kAreaStyle;
     bool mutual = false;
     Unit* shown = GetShownTarget();
-    const bool toUnit = shown && (shown->IsActive() || keepTarget);
+    const bool toUnit = shown && (shown->present || keepTarget);
     if (toUnit) {
         endX = shown->x;
         endY = shown->y;
@@ -130,7 +130,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
     } else if (!toUnit) {
         text.LoadResource(kAreaTargetText);
     } else {
-        if (!shown->IsActive()) {
+        if (!shown->present) {
             text.LoadResource(shown->bailedOut ? kEliminatedText : kAbandonedText);
             text.AppendChar(' ');
         }
@@ -147,7 +147,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
 
 void Unit::DrawTargetLinesToUnit()
 {
-    if (!IsActive() || GetVisibleStatus(false) < 2 || !gBattle)
+    if (!present || GetVisibleStatus(false) < 2 || !gBattle)
         return;
     ObjectList& units = gBattle->UnitList();
     for (int32_t i = 0; i < units.Count(); ++i)

@@ -115,7 +115,7 @@ bool InfantryUnit::RouteToBoardingVehicle()
     Unit* vehicle = boardingVehicle;
     if (!vehicle || !SameSide(*this, *vehicle))
         return false;
-    if (!vehicle->IsActive() || !vehicle->CanMoveNow()) {
+    if (!vehicle->present || !vehicle->CanMoveNow()) {
         boardingVehicle = nullptr;
         waypointCount = 0;
         return false;
@@ -175,7 +175,7 @@ bool InfantryUnit::BoardVehicle()
     }
 
     // An enemy vehicle: close on it while it is still there and within reach.
-    if (!vehicle->IsActive()) {
+    if (!vehicle->present) {
         waypointCount = 0;
         boardingVehicle = nullptr;
         return false;
@@ -230,7 +230,7 @@ void InfantryUnit::DecideDismount()
                 dismount = carrierSpeed == 0.0f || offHeading;
             }
         }
-        if (!dismount && (!vehicle->IsActive() || !vehicle->CanMoveAtAll()) && GetMoraleState() > 2 &&
+        if (!dismount && (!vehicle->present || !vehicle->CanMoveAtAll()) && GetMoraleState() > 2 &&
             HasFiringWeapon(true, false)) {
             dismount = true;
             bailed = true;
@@ -241,7 +241,7 @@ void InfantryUnit::DecideDismount()
 
     if (!setup) {
         vehicle->StopMotion(true);
-        if (vehicle->IsActive()) {
+        if (vehicle->present) {
             vehicle->commandDelay +=
                 HasFiringWeapon(true, false) ? kArmedDismountDelay : kUnarmedDismountDelay;
             vehicle->pendingChange = 1;
@@ -269,7 +269,7 @@ void InfantryUnit::DecideDismount()
 
     gUnitPanelRedraw = true;
     pendingChange = 1;
-    if (!IsActive())
+    if (!present)
         return;
     if (GetSpeedClass() == 0 || IsImmobileGun())
         waypointCount = 0;

@@ -247,7 +247,7 @@ bool InfantryUnit::InflictCasualties(int32_t draws, float chance, bool silent, b
 
     hits = std::min(hits, std::max(remaining, 0));
     if (gFiringUnit) {
-        if (spottedLevel >= 5 && IsActive())
+        if (spottedLevel >= 5 && present)
             InfantryTally::AddMen(gFiringUnit->killTally, hits);
         InfantryTally::AddMen(gFiringUnit->hitTally, hits);
     }

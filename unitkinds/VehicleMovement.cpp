@@ -329,7 +329,7 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
                 cap = std::min(MphToStep(cap), 0.8f * v);
                 v = std::min(v, cap);
             }
-            if (IsActive() && CanMoveNow()) {
+            if (present && CanMoveNow()) {
                 float a = std::fabs(speed);
                 if (turnRate == 0.0f) {
                     float inc = weight > 0.0f ? g * loadRatio * static_cast<float>(record.enginePower) /
@@ -398,7 +398,7 @@ int32_t VehicleUnit::ClassifyBlocker(VehicleUnit* mover)
     const float moverWeight = WeightOf(mover);
     if (Type().vehicleClass == kPillboxClass)
         return 3;
-    if (!IsActive() || !CanMoveNow())
+    if (!present || !CanMoveNow())
         return moverWeight < 0.66667f * own ? 2 : 1;
     return mover->side == side || moverWeight <= own ? 3 : 1;
 }
@@ -553,7 +553,7 @@ bool VehicleUnit::SlowForTurn()
 void VehicleUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
 {
     const int32_t dt = step - static_cast<int32_t>(lastStep);
-    if (IsActive() && step == now && dt > 0) {
+    if (present && step == now && dt > 0) {
         turretAngle += static_cast<float>(dt) * turretTurnRate;
         if (turretAngle > 180.0f)
             turretAngle -= 360.0f;
@@ -632,7 +632,7 @@ void VehicleUnit::KindHook141(bool apply)
         if (roll != 0.0f)
             gRenderer->RotateY(roll);
         // A wreck without a gun lies askew.
-        if (!IsActive() && !HasWeapon(0) && Type().vehicleClass != kPillboxClass)
+        if (!present && !HasWeapon(0) && Type().vehicleClass != kPillboxClass)
             gRenderer->RotateY(3.7f);
     }
 }

@@ -186,7 +186,7 @@ bool VehicleUnit::IsArmored(int32_t variant, int32_t thorough)
 
 bool VehicleUnit::IsEffective()
 {
-    return IsActive() && disabledMarker < 0;
+    return present && disabledMarker < 0;
 }
 
 bool VehicleUnit::IsSeenByViewer()

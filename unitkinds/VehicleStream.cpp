@@ -149,7 +149,7 @@ void VehicleUnit::Read(FileStream& stream)
         bestTypeCopy = static_cast<uint32_t>(believed[1]);
         genericType = static_cast<uint32_t>(believed[2]);
     }
-    if (IsActive())
+    if (present)
         RollSizeFactor();
 }
 

@@ -353,7 +353,7 @@ bool VehicleUnit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, i
         engage = 0;
     } else if (!asSpotter && mode < 1 && !(target && target->kind == kVehicle) && HasUsableSecondary()) {
         const uint8_t option = gBattle ? gBattle->mainGunOption : 1;
-        if (!target || target->IsActive()) {
+        if (!target || target->present) {
             engage = option;
             if (!option && (target || areaTarget))
                 gBattleShell->AskMainGunEngagement(this);
@@ -440,7 +440,7 @@ float VehicleUnit::GetFightingStrength()
 
 bool VehicleUnit::KindHook32(int32_t* currentTotal, int32_t* fullTotal)
 {
-    if (!IsActive() || !currentTotal || !fullTotal)
+    if (!present || !currentTotal || !fullTotal)
         return false;
     const float value = GetValue(0, 0);
     const int32_t n = std::min(GetBasicLoad(nullptr), 75);

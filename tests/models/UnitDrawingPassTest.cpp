@@ -229,6 +229,22 @@ TEST_F(UnitPass, AClickOnAUnitsPixelPicksThatUnit)
     EXPECT_EQ(PickAt(sx, sy), nullptr);
 }
 
+TEST_F(UnitPass, OwnUnitsTheEnemyHasNotFoundKeepTheirBasesAndCanBeClicked)
+{
+    // What the enemy has identified decides what the enemy sees, not whether the player's own
+    // units are drawn and can be picked.
+    InfantryUnit* squad = AddSquad(195.0f, 200.0f);
+    BoxVehicle* tank = AddVehicle(210.0f, 200.0f);
+    squad->spottedLevel = 0;
+    tank->spottedLevel = 0;
+    DrawView();
+    int32_t sx = 0, sy = 0;
+    ASSERT_TRUE(ScreenOf(tank->x, tank->y, Ground(tank->x, tank->y) + 1.0f, sx, sy));
+    EXPECT_EQ(PickAt(sx, sy), tank);
+    ASSERT_TRUE(ScreenOf(squad->x, squad->y, Ground(squad->x, squad->y), sx, sy));
+    EXPECT_EQ(PickAt(sx, sy), squad);
+}
+
 TEST_F(UnitPass, WithBasesOffInSetUpTheBaseIsOnlyThereToBeClicked)
 {
     battle().inSetup = 1;

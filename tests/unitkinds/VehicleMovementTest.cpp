@@ -85,6 +85,19 @@ TEST_F(VehicleMovementTest, OnlyTheFullSpeedOrderReachesTheTerrainSpeed)
     EXPECT_LT(standing->GetMoveSpeed(nullptr), 0.01f * terrain);
 }
 
+TEST_F(VehicleMovementTest, AVehicleTheEnemyHasNotFoundAcceleratesAsOneItHas)
+{
+    // Whether the enemy has identified a vehicle must not change how it drives.
+    VehicleUnit* seen = UnderWay(kPanzerIV, 4);
+    seen->speed = 0.0f;
+    const float first = seen->GetMoveSpeed(nullptr);
+    EXPECT_GT(first, 0.0f);
+    VehicleUnit* unseen = UnderWay(kPanzerIV, 4);
+    unseen->speed = 0.0f;
+    unseen->spottedLevel = 0;
+    EXPECT_FLOAT_EQ(unseen->GetMoveSpeed(nullptr), first);
+}
+
 TEST_F(VehicleMovementTest, TerrainFactorsByClass)
 {
     struct Case {
@@ -178,7 +191,7 @@ TEST_F(VehicleBlockingTest, AStandingVehicleAheadIsPushedOrStopsTheMover)
     const float free = mover->GetMoveSpeed(nullptr);
     // A standing wreck of a heavier type in the way: the mover pushes it.
     VehicleUnit* wreck = Make(kOpelBlitz, kUsForce, 101.0f, 100.0f);
-    wreck->spottedLevel = 0;
+    wreck->present = 0;
     const float own = static_cast<float>(Row(kPanzerIV).weight);
     const float other = static_cast<float>(Row(kOpelBlitz).weight);
     EXPECT_NEAR(mover->GetMoveSpeed(nullptr), free * own / (own + 6.0f * other), 1e-7f);
@@ -188,8 +201,9 @@ TEST_F(VehicleBlockingTest, AStandingVehicleAheadIsPushedOrStopsTheMover)
     EXPECT_NEAR(mover->GetMoveSpeed(nullptr), free, 1e-7f);
     Row(kPanzerIV).weight = static_cast<int16_t>(own);
     Row(kOpelBlitz).weight = static_cast<int16_t>(other);
-    // A friendly vehicle able to move blocks the way.
-    wreck->spottedLevel = 2;
+    // A friendly vehicle able to move blocks the way, whether or not the enemy has found it.
+    wreck->present = 1;
+    wreck->spottedLevel = 0;
     wreck->side = mover->side;
     EXPECT_EQ(mover->GetMoveSpeed(nullptr), 0.0f);
 }
