@@ -18,14 +18,14 @@ enum WeaponKind : uint32_t {
     kAntiTankGun = 1,
     kTankGun = 2,
     kFieldGun = 3,
-    kFlamethrower = 4,
-    kMortar = 5,
-    kHeavyMachineGun = 6,
-    kAntiAircraft = 7,
+    kMortarKind = 4,
+    kOffMapArtillery = 5, // called in by an observer; its value grows with the range
+    kFlameKind = 6,
+    kSniperRifle = 7,
     kAntiTankRifle = 9,
 };
 
-float MortarFirepower(int32_t weapon, const WeaponRecord& record, float range, int32_t nation)
+float OffMapArtilleryFirepower(int32_t weapon, const WeaponRecord& record, float range, int32_t nation)
 {
     const float b = static_cast<float>(WeaponBlastRating(weapon, false));
     const float t = WeaponDateFactor(nation, weapon, true);
@@ -76,7 +76,7 @@ float WeaponFirepowerAtRange(int32_t weapon, float size, float range, int32_t en
     const WeaponRecord& record = gWeaponTable.Row(weapon);
     const float w = static_cast<float>(record.weight);
     switch (record.kind) {
-    case kHeavyMachineGun: {
+    case kFlameKind: {
         float value = std::sqrt(w) * 0.038f;
         if (range < 10.0f)
             value *= 0.0778f * range + 0.222f;
@@ -84,10 +84,10 @@ float WeaponFirepowerAtRange(int32_t weapon, float size, float range, int32_t en
     }
     case kAntiTankRifle:
         return 0.1f * kFirepowerScale;
-    case kAntiAircraft:
+    case kSniperRifle:
         return 0.15f * kFirepowerScale;
-    case kMortar:
-        return MortarFirepower(weapon, record, range, nation) * kFirepowerScale;
+    case kOffMapArtillery:
+        return OffMapArtilleryFirepower(weapon, record, range, nation) * kFirepowerScale;
     default:
         break;
     }
@@ -95,20 +95,20 @@ float WeaponFirepowerAtRange(int32_t weapon, float size, float range, int32_t en
     int32_t shares[6] = {};
     WeaponAmmoInfo(weapon, lateRow, entry, shares);
     const bool few = shares[3] < 100;
-    const bool flame = record.kind == kFlamethrower;
+    const bool mortar = record.kind == kMortarKind;
 
     const float q = std::pow(std::max(size, 0.0f), 0.75f);
     const float x = q > 0.0f ? range * 3.34f / q : 100.0f;
     float f = 1.0f;
     if (x < 100.0f)
-        f = flame ? 0.153998f + 0.025335f * x - 5.9605e-05f * x * x + 9.07234e-07f * x * x * x
-                  : 0.15419f + 0.01545f * x - 6.9951e-05f * x * x;
+        f = mortar ? 0.153998f + 0.025335f * x - 5.9605e-05f * x * x + 9.07234e-07f * x * x * x
+                   : 0.15419f + 0.01545f * x - 6.9951e-05f * x * x;
 
     float b = static_cast<float>(WeaponBlastRating(weapon, false));
     if (b < 50.0f)
         b = 0.92f * b + 4.0f;
     float h = b * q * 0.0038910505836575876f * f;
-    if (flame) {
+    if (mortar) {
         h *= 0.85f;
     } else if (few) {
         const float velocity = FirstCarriedVelocity(
@@ -120,7 +120,7 @@ float WeaponFirepowerAtRange(int32_t weapon, float size, float range, int32_t en
         h *= 1.2f;
 
     float a = 0.15f;
-    if (!flame) {
+    if (!mortar) {
         const float calibre = record.calibre;
         auto pen = [&](int32_t roundKind) {
             return ArmourValueOnTemporaryVehicle(!lateRow, kArmourRange, kArmourAngle, calibre, roundKind,
@@ -165,7 +165,7 @@ float WeaponFirepowerAtRange(int32_t weapon, float size, float range, int32_t en
         value = 0.7f * std::max(h, armour) + 0.3f * std::min(h, armour);
     if (w < 1500.0f)
         value *= std::sqrt(w) * 0.02066f + 0.2f;
-    if (flame)
+    if (mortar)
         value *= 0.86f;
     return value * kFirepowerScale;
 }

@@ -20,9 +20,12 @@ class MapPartUnit : public TestUnit {
     bool KindHook22() override { return true; }
 };
 
-// Puts the replay clock back for the next test.
+// Starts from a clock at rest, whatever an earlier test in the process left, and puts it back
+// for the next test.
 struct ReplayClockGuard {
-    ~ReplayClockGuard()
+    ReplayClockGuard() { Reset(); }
+    ~ReplayClockGuard() { Reset(); }
+    static void Reset()
     {
         gReplayPrevStep = gReplayStep = -1;
         gReplayFastStepping = false;
