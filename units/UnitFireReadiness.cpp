@@ -70,7 +70,8 @@ bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
     if (target) {
         if (!target->present && !keepTarget)
             return false;
-        if (!IsActive() || !CanSeeUnit(target, nullptr))
+        // A unit the enemy has not yet found may open fire: that is how an ambush begins.
+        if (!present || !CanSeeUnit(target, nullptr))
             return false;
         const float dx = target->x - x;
         const float dy = target->y - y;

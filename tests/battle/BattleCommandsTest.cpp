@@ -424,7 +424,7 @@ TEST(BattleRejoin, HalvesStandingTogetherIdleRejoin)
          },
          false},
         {"freed", 5.0f, [](InfantryUnit&, InfantryUnit& h) { h.freed = 1; }, false},
-        {"not effective", 5.0f, [](InfantryUnit& s, InfantryUnit&) { s.spottedLevel = 0; }, false},
+        {"not effective", 5.0f, [](InfantryUnit& s, InfantryUnit&) { s.stress = 400.0f; }, false},
         {"off the map", 5.0f, [](InfantryUnit&, InfantryUnit& h) { h.present = 0; }, false},
         {"not the larger half", 5.0f, [](InfantryUnit& s, InfantryUnit&) { s.isLargerHalf = 0; }, false},
     };

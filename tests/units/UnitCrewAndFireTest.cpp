@@ -93,6 +93,21 @@ TEST_F(FireReadinessTest, ArmouredFriendsAndEnemiesDoNotHoldFire)
     EXPECT_TRUE(gun->CanFireAtTarget(nullptr));
 }
 
+TEST_F(FireReadinessTest, AUnitTheEnemyHasNotFoundMayOpenFireButOneOutOfTheBattleMayNot)
+{
+    TestUnit* gun = Add(Unit::kInfantry, 1, 20, 20);
+    gun->hasWeapon = true;
+    gun->weapon = kAntitankGun;
+    gun->ammunition[0] = 10;
+    TestUnit* enemy = Add(Unit::kInfantry, 0, 100, 100);
+    gun->SetTarget(enemy, 0.0f, 0.0f, 0, 0);
+    ASSERT_EQ(gun->target, enemy);
+    gun->spottedLevel = 0;
+    EXPECT_TRUE(gun->CanFireAtTarget(nullptr)) << "an ambush opens from concealment";
+    gun->present = 0;
+    EXPECT_FALSE(gun->CanFireAtTarget(nullptr));
+}
+
 TEST(UnitBearing, FoldedBearingsFromTheFacing)
 {
     struct Case {

@@ -13,7 +13,7 @@ class UnitOrdersTest : public UnitRulesTest {
     TestUnit* LevelZeroTeam()
     {
         TestUnit* hq = Add(Unit::kInfantry, 0, 10, 10);
-        hq->spottedLevel = 0;
+        hq->stress = 400.0f; // broken: it leads nobody
         TestUnit* team = Add(Unit::kInfantry, 0, 20, 20);
         team->forceIndex = kUsInfantryForce;
         team->quality = 0;
