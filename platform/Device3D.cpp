@@ -21,6 +21,7 @@ constexpr int kBandRows = 16;
 constexpr int kSetupChunk = 512;
 // Below this many triangle-band pieces a flush is not worth waking threads for.
 constexpr size_t kThreadedMinimum = 32;
+constexpr uint32_t kNoBands = 0xFFFFFFFFu;
 
 // Vertices further than this outside the target are clipped before snapping, so that the fixed-point
 // edge arithmetic cannot overflow.
@@ -95,7 +96,9 @@ struct Device3D::Impl {
     // until it is used.
     std::unique_ptr<raster::QueuedTriangle[]> queue;
     std::unique_ptr<raster::TriangleSetup[]> setups;
-    std::vector<uint8_t> setupValid;
+    // The first and last band of rows of each set-up triangle (first | last << 16), or kNoBands: the
+    // binning reads these few bytes instead of the set-ups themselves.
+    std::vector<uint32_t> setupBands;
     std::vector<RenderState> states;
     // The triangles touching each band of rows, in drawing order: binStart[band] .. binStart[band + 1].
     std::vector<uint32_t> binStart;
@@ -111,7 +114,7 @@ struct Device3D::Impl {
         if (!queue) {
             queue = std::make_unique_for_overwrite<raster::QueuedTriangle[]>(kQueueCapacity);
             setups = std::make_unique_for_overwrite<raster::TriangleSetup[]>(kQueueCapacity);
-            setupValid.resize(kQueueCapacity);
+            setupBands.resize(kQueueCapacity);
             states.resize(kStateCapacity);
         }
     }
@@ -138,7 +141,9 @@ void FinishAllDrawing()
 bool Device3D::SetTargets(const ColorTarget& color, const DepthTarget* depth)
 {
     Flush();
-    if (!color.pixels || color.width <= 0 || color.height <= 0 || color.pitch < color.width)
+    // The bins number bands of rows in 16 bits.
+    if (!color.pixels || color.width <= 0 || color.height <= 0 || color.height > kBandRows * 0xFFFF ||
+        color.pitch < color.width)
         return false;
     if (depth && (!depth->depth || depth->width < color.width || depth->height < color.height ||
                   depth->pitch < depth->width))
@@ -344,6 +349,9 @@ void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state, 
     if (impl.stateChanged) {
         impl.states[impl.stateCount++] = state;
         impl.stateChanged = false;
+        // Settled here, on the drawing thread, so that the workers only read it.
+        if (state.texture)
+            state.texture->IsOpaque();
     }
     raster::QueuedTriangle& q = impl.queue[impl.queued++];
     q.v[0] = v[0];
@@ -420,8 +428,11 @@ void SetupChunk(void* context, int chunk)
     const size_t end = std::min(begin + kSetupChunk, impl.queued);
     for (size_t i = begin; i < end; ++i) {
         const raster::QueuedTriangle& q = impl.queue[i];
-        impl.setupValid[i] = raster::SetUpTriangle(q, impl.states[q.state], impl.color.width,
-                                                   impl.color.height, impl.setups[i]);
+        const raster::TriangleSetup& s = impl.setups[i];
+        impl.setupBands[i] = raster::SetUpTriangle(q, impl.states[q.state], impl.color.width,
+                                                   impl.color.height, impl.setups[i])
+                                 ? uint32_t(s.top / kBandRows) | uint32_t(s.bottom / kBandRows) << 16
+                                 : kNoBands;
     }
 }
 
@@ -451,12 +462,13 @@ size_t BinTriangles(Device3D::Impl& impl, int bands)
     impl.binStart.assign(size_t(bands) + 1, 0);
     size_t total = 0;
     for (size_t i = 0; i < impl.queued; ++i) {
-        if (!impl.setupValid[i])
+        const uint32_t bands = impl.setupBands[i];
+        if (bands == kNoBands)
             continue;
-        const raster::TriangleSetup& s = impl.setups[i];
-        for (int b = s.top / kBandRows; b <= s.bottom / kBandRows; ++b)
+        const uint32_t first = bands & 0xFFFF, last = bands >> 16;
+        for (uint32_t b = first; b <= last; ++b)
             ++impl.binStart[b + 1];
-        total += size_t(s.bottom / kBandRows - s.top / kBandRows + 1);
+        total += last - first + 1;
     }
     for (int b = 0; b < bands; ++b)
         impl.binStart[b + 1] += impl.binStart[b];
@@ -465,10 +477,10 @@ size_t BinTriangles(Device3D::Impl& impl, int bands)
     std::vector<uint32_t>& fill = impl.binFill;
     fill.assign(impl.binStart.begin(), impl.binStart.end() - 1);
     for (size_t i = 0; i < impl.queued; ++i) {
-        if (!impl.setupValid[i])
+        const uint32_t bands = impl.setupBands[i];
+        if (bands == kNoBands)
             continue;
-        const raster::TriangleSetup& s = impl.setups[i];
-        for (int b = s.top / kBandRows; b <= s.bottom / kBandRows; ++b)
+        for (uint32_t b = bands & 0xFFFF; b <= bands >> 16; ++b)
             impl.binItems[fill[b]++] = static_cast<uint32_t>(i);
     }
     return total;
@@ -482,6 +494,22 @@ void Device3D::Flush()
     if (impl.queued == 0)
         return;
     FlushJob job{&impl, impl.color.height, (impl.color.height + kBandRows - 1) / kBandRows};
+    if (impl.workers == 1) {
+        // One thread draws each triangle whole as soon as it is set up: the same pixels in the same
+        // order as the bands give, without the set-ups and bins passing through memory.
+        const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
+        raster::TriangleSetup setup;
+        for (size_t i = 0; i < impl.queued; ++i) {
+            const raster::QueuedTriangle& q = impl.queue[i];
+            const RenderState& state = impl.states[q.state];
+            if (raster::SetUpTriangle(q, state, impl.color.width, impl.color.height, setup))
+                raster::RasterizeRows(setup, state, impl.color, depth, 0, job.rows);
+        }
+        impl.queued = 0;
+        impl.stateCount = 0;
+        impl.stateChanged = true;
+        return;
+    }
     const int chunks = static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
     WorkerPool::Shared().Run(chunks, impl.workers, SetupChunk, &job);
     // Band work: a few large triangles are worth sharing out as well as many small ones.

@@ -9,8 +9,8 @@ namespace {
 
 int64_t FloorDiv(int64_t n, int64_t d) // d > 0
 {
-    // The quotient through double is at most one off; the remainder puts it right.
-    auto q = static_cast<int64_t>(std::floor(static_cast<double>(n) / static_cast<double>(d)));
+    // The quotient through double, truncated, is at most one off; the remainder puts it right.
+    auto q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
     int64_t r = n - q * d;
     while (r < 0) {
         --q;
@@ -28,9 +28,24 @@ int64_t CeilDiv(int64_t n, int64_t d)
     return -FloorDiv(-n, d);
 }
 
+// Rounds down whole sub-pixel units: an arithmetic shift is a floor division by 16.
+int64_t FloorSub(int64_t n)
+{
+    return n >> kSubBits;
+}
+
+int64_t CeilSub(int64_t n)
+{
+    return -(-n >> kSubBits);
+}
+
 int32_t Snap(float v)
 {
-    return static_cast<int32_t>(std::floor(static_cast<double>(v) * kSub + 0.5));
+    // floor(16v + 0.5), exact in double for every coordinate inside the guard band; truncation
+    // corrected downwards is the floor without a library call.
+    const double d = static_cast<double>(v) * kSub + 0.5;
+    const auto t = static_cast<int32_t>(d);
+    return t - (static_cast<double>(t) > d);
 }
 
 Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double dx2, double dy2, double inverseDet)
@@ -66,10 +81,10 @@ bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int
 
     const int32_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     const int32_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    out.left = static_cast<int32_t>(std::max<int64_t>(CeilDiv(minX, kSub), 0));
-    out.right = static_cast<int32_t>(std::min<int64_t>(FloorDiv(maxX, kSub), targetWidth - 1));
-    out.top = static_cast<int32_t>(std::max<int64_t>(CeilDiv(minY, kSub), 0));
-    out.bottom = static_cast<int32_t>(std::min<int64_t>(FloorDiv(maxY, kSub), targetHeight - 1));
+    out.left = static_cast<int32_t>(std::max<int64_t>(CeilSub(minX), 0));
+    out.right = static_cast<int32_t>(std::min<int64_t>(FloorSub(maxX), targetWidth - 1));
+    out.top = static_cast<int32_t>(std::max<int64_t>(CeilSub(minY), 0));
+    out.bottom = static_cast<int32_t>(std::min<int64_t>(FloorSub(maxY), targetHeight - 1));
     if (out.left > out.right || out.top > out.bottom)
         return false;
 

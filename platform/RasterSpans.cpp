@@ -223,9 +223,9 @@ struct OctetBlock {
 // a 5-bit channel times weights adding up to 1024. Alpha is kept in 1024ths and tested against
 // alphaMinimum, the least sum whose 8-bit alpha passes the alpha test.
 template <bool kFog>
-inline void TexturedOctet(const OctetBlock& o, int lanes, bool alphaTest, int alphaMinimum,
-                          bool texelAlphaIgnored, int fogR, int fogG, int fogB, uint16_t* color,
-                          uint16_t* depth)
+__attribute__((always_inline)) inline void TexturedOctet(const OctetBlock& o, int lanes, bool alphaTest,
+                                                         int alphaMinimum, bool texelAlphaIgnored, int fogR,
+                                                         int fogG, int fogB, uint16_t* color, uint16_t* depth)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
@@ -291,6 +291,25 @@ inline void TexturedOctet(const OctetBlock& o, int lanes, bool alphaTest, int al
 }
 #endif
 
+#if defined(__SSE2__)
+// Eight pixels of one flat colour with the depth test and write: the same results as the
+// pixel-by-pixel path.
+inline void FlatOctet(const int32_t* zi, int lanes, uint16_t pixel, uint16_t* color, uint16_t* depth)
+{
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i z = NarrowUnsigned8(zi);
+    const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
+    const __m128i outside =
+        _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(lanes - 1)));
+    const __m128i fail =
+        _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(oldDepth, sign)), outside);
+    const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(color),
+                     Select16(fail, oldColor, _mm_set1_epi16(static_cast<short>(pixel))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), Select16(fail, oldDepth, z));
+}
+#endif
+
 // Texel coordinates in 32nds of a texel from texel centres, clamped far outside any texture so that
 // the conversion to integers stays defined.
 inline float TexelFixed(float c)
@@ -331,13 +350,14 @@ inline void StepLanes(int32_t start, int32_t step, int32_t add, int32_t* out)
 
 // A block's texel coordinates stepped evenly from its first pixel's value fa to fb, reach pixels
 // further on, and rounded down; every lane of the block gets one. The first pixel's value is exact.
-inline void AffineSteps(float fa, float fb, int reach, int32_t* out)
+inline void AffineSteps(float fa, float fb, int reach, int lanes, int32_t* out)
 {
     const float step = (fb - fa) * kInverseSteps[reach];
 #if defined(__SSE2__)
     const __m128 base = _mm_set1_ps(fa), stride = _mm_set1_ps(step);
     const __m128 low = _mm_set1_ps(-kCoordLimit), high = _mm_set1_ps(kCoordLimit);
-    for (int half = 0; half < kBlock; half += 4) {
+    // Only the lanes in use: the others are never read.
+    for (int half = 0; half < lanes; half += 4) {
         const __m128 lane = _mm_add_ps(_mm_set1_ps(static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
         const __m128 f = _mm_min_ps(_mm_max_ps(_mm_add_ps(base, _mm_mul_ps(stride, lane)), low), high);
         const __m128i i = _mm_cvttps_epi32(f);
@@ -345,7 +365,7 @@ inline void AffineSteps(float fa, float fb, int reach, int32_t* out)
         _mm_store_si128(reinterpret_cast<__m128i*>(out + half), _mm_add_epi32(i, _mm_castps_si128(above)));
     }
 #else
-    for (int i = 0; i < kBlock; ++i)
+    for (int i = 0; i < lanes; ++i)
         out[i] = FloorToInt(std::min(std::max(fa + step * static_cast<float>(i), -kCoordLimit), kCoordLimit));
 #endif
 }
@@ -433,6 +453,10 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
     const bool plainTextured = kTextured && tex.texels && !gouraud && !vertexColor && depthTest &&
                                lessEqual && depthWrite && alphaSource != AlphaSource::TexelTimesFactor;
     const bool texelAlphaIgnored = alphaSource == AlphaSource::Vertex;
+    const bool plainFlat = !kTextured && !gouraud && depthTest && lessEqual && depthWrite;
+    // A flat colour passes or fails the alpha test everywhere at once.
+    const bool flatPasses = !alphaTest || flatA > alphaRef;
+    const uint16_t flatPixel = static_cast<uint16_t>(WritePixel<uint16_t>(flatR, flatG, flatB));
     // The least bilinear alpha sum (in 1024ths) whose 8-bit alpha, (sum * 255 + 512) >> 10, passes.
     const int alphaMinimum = ((static_cast<int>(alphaRef) + 1) * 1024 - 512 + 254) / 255;
     // Derivatives of the texel coordinates times rhw, for the magnification test.
@@ -477,237 +501,261 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
             b0 = start(s.b);
             a0 = start(s.a);
         }
-        const int blocks = (x1 - x0) / kBlock + 1;
-        for (int group = 0; group < blocks; group += kGroupBlocks) {
-            const int groupBlocks = std::min(kGroupBlocks, blocks - group);
-            if constexpr (kTextured || kFog) {
-                // Perspective is corrected at every block's first pixel and at the row's last pixel,
-                // four points at a time, and stepped in fixed point between.
-                auto pointT = [&](int k) {
-                    return group + k < blocks ? static_cast<float>((group + k) * kBlock)
-                                              : static_cast<float>(x1 - x0);
-                };
-                for (int k = 0; k <= groupBlocks; k += 4) {
-#if defined(__SSE2__)
-                    const __m128 t = _mm_setr_ps(pointT(k), pointT(k + 1), pointT(k + 2), pointT(k + 3));
-                    const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
-                    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
-                    if constexpr (kFog)
-                        _mm_store_ps(pointFog + k,
-                                     _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w), _mm_set1_ps(fogScale)));
-                    if constexpr (kTextured) {
-                        const __m128 u =
-                            _mm_mul_ps(_mm_add_ps(_mm_set1_ps(uq0), _mm_mul_ps(_mm_set1_ps(duq), t)), w);
-                        const __m128 v =
-                            _mm_mul_ps(_mm_add_ps(_mm_set1_ps(vq0), _mm_mul_ps(_mm_set1_ps(dvq), t)), w);
-                        auto fixed = [](__m128 c) {
-                            const __m128 f = _mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(float(kFrac))),
-                                                        _mm_set1_ps(float(kFrac / 2)));
-                            return _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
-                                              _mm_set1_ps(kCoordLimit));
-                        };
-                        _mm_store_ps(pointU + k, fixed(u));
-                        _mm_store_ps(pointV + k, fixed(v));
-                        if (mixedFilters) {
-                            const __m128 ux = _mm_sub_ps(_mm_set1_ps(uqdx), _mm_mul_ps(u, _mm_set1_ps(qdx)));
-                            const __m128 vx = _mm_sub_ps(_mm_set1_ps(vqdx), _mm_mul_ps(v, _mm_set1_ps(qdx)));
-                            const __m128 uy = _mm_sub_ps(_mm_set1_ps(uqdy), _mm_mul_ps(u, _mm_set1_ps(qdy)));
-                            const __m128 vy = _mm_sub_ps(_mm_set1_ps(vqdy), _mm_mul_ps(v, _mm_set1_ps(qdy)));
-                            const __m128 spread =
-                                _mm_max_ps(_mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(vx, vx)),
-                                           _mm_add_ps(_mm_mul_ps(uy, uy), _mm_mul_ps(vy, vy)));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(pointMagnified + k),
-                                            _mm_castps_si128(_mm_cmple_ps(spread, _mm_mul_ps(q, q))));
-                        }
-                    }
-#else
-                    for (int i = k; i < k + 4; ++i) {
-                        const float t = pointT(i);
-                        const float q = q0 + dq * t;
-                        const float w = 1.0f / std::max(q, 1e-30f);
-                        if constexpr (kFog)
-                            pointFog[i] = (fogEnd - w) * fogScale;
-                        if constexpr (kTextured) {
-                            const float u = (uq0 + duq * t) * w, v = (vq0 + dvq * t) * w;
-                            pointU[i] = TexelFixed(u);
-                            pointV[i] = TexelFixed(v);
-                            if (mixedFilters) {
-                                const float ux = uqdx - u * qdx, vx = vqdx - v * qdx;
-                                const float uy = uqdy - u * qdy, vy = vqdy - v * qdy;
-                                pointMagnified[i] =
-                                    std::max(ux * ux + vx * vx, uy * uy + vy * vy) <= q * q ? -1 : 0;
-                            }
-                        }
-                    }
-#endif
-                }
-            }
-            for (int j = 0; j < groupBlocks; ++j) {
-                const int bx = x0 + (group + j) * kBlock;
-                const int count = std::min(kBlock, x1 - bx + 1);
-                const float tb = static_cast<float>(bx - x0);
-                // Pixels from this block's perspective point to the next.
-                const int reach = group + j + 1 < blocks ? kBlock : count - 1;
-#if defined(__SSE2__)
-                for (int half = 0; half < count; half += 4) {
-                    const __m128 t =
-                        _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
-                    const __m128 zf =
-                        _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)),
-                                              _mm_setzero_ps()),
-                                   _mm_set1_ps(65535.0f));
-                    _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
-                                    _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
-                }
-#else
-                for (int i = 0; i < kBlock; ++i) {
-                    const float t = tb + static_cast<float>(i);
-                    const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
-                    zi[i] = static_cast<int32_t>(zf + 0.5f);
-                }
-#endif
+        // Most rows of a small triangle are one block: that case gets its own copy of the loops with
+        // the block count a constant, so that the group and point bookkeeping folds away.
+        auto drawRow = [&](auto blockCount) __attribute__((always_inline))
+        {
+            const int blocks = blockCount;
+            for (int group = 0; group < blocks; group += kGroupBlocks) {
+                const int groupBlocks = std::min(kGroupBlocks, blocks - group);
                 if constexpr (kTextured || kFog) {
-                    if constexpr (kFog)
-                        FogSteps(pointFog[j], pointFog[j + 1], reach, fogKeep);
-                    if constexpr (kTextured) {
-                        AffineSteps(pointU[j], pointU[j + 1], reach, su);
-                        AffineSteps(pointV[j], pointV[j + 1], reach, sv);
-                        // The filter is chosen at both ends of the block, each end's choice serving its half.
-                        bool firstHalf = magBilinear, secondHalf = magBilinear;
-                        if (mixedFilters) {
-                            firstHalf = pointMagnified[j] ? magBilinear : minBilinear;
-                            secondHalf = pointMagnified[j + 1] ? magBilinear : minBilinear;
-                        }
-                        FilterLanes(firstHalf, secondHalf, (count + 1) / 2, bilinear);
+                    // Perspective is corrected at every block's first pixel and at the row's last pixel,
+                    // four points at a time, and stepped in fixed point between.
+                    auto pointT = [&](int k) {
+                        return group + k < blocks ? static_cast<float>((group + k) * kBlock)
+                                                  : static_cast<float>(x1 - x0);
+                    };
+                    for (int k = 0; k <= groupBlocks; k += 4) {
 #if defined(__SSE2__)
-                        if (tex.fastIndex) {
-                            // Texel indices and weights, wrapped, for the filters the block uses.
-                            const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
-                            const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
-                            for (int half = 0; half < count; half += 4) {
-                                const __m128i su4 =
-                                    _mm_load_si128(reinterpret_cast<const __m128i*>(su + half));
-                                const __m128i sv4 =
-                                    _mm_load_si128(reinterpret_cast<const __m128i*>(sv + half));
-                                if (firstHalf || secondHalf) {
-                                    const __m128i iu = _mm_srai_epi32(su4, kFracBits),
-                                                  iv = _mm_srai_epi32(sv4, kFracBits);
-                                    const __m128i u0 = _mm_and_si128(iu, mu),
-                                                  u1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
-                                    const __m128i v0 = _mm_sll_epi32(_mm_and_si128(iv, mv), shift);
-                                    const __m128i v1 =
-                                        _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
-                                    _mm_store_si128(reinterpret_cast<__m128i*>(i00 + half),
-                                                    _mm_add_epi32(v0, u0));
-                                    _mm_store_si128(reinterpret_cast<__m128i*>(i10 + half),
-                                                    _mm_add_epi32(v0, u1));
-                                    _mm_store_si128(reinterpret_cast<__m128i*>(i01 + half),
-                                                    _mm_add_epi32(v1, u0));
-                                    _mm_store_si128(reinterpret_cast<__m128i*>(i11 + half),
-                                                    _mm_add_epi32(v1, u1));
-                                    const __m128i fracMask = _mm_set1_epi32(kFrac - 1),
-                                                  full = _mm_set1_epi32(kFrac);
-                                    const __m128i fu = _mm_and_si128(su4, fracMask),
-                                                  fv = _mm_and_si128(sv4, fracMask);
-                                    const __m128i gu = _mm_sub_epi32(full, fu), gv = _mm_sub_epi32(full, fv);
-                                    // The products fit in 16 bits, so a 16-bit multiply serves.
-                                    _mm_store_si128(reinterpret_cast<__m128i*>(w00 + half),
-                                                    _mm_mullo_epi16(gu, gv));
-                                    _mm_store_si128(reinterpret_cast<__m128i*>(w10 + half),
-                                                    _mm_mullo_epi16(fu, gv));
-                                    _mm_store_si128(reinterpret_cast<__m128i*>(w01 + half),
-                                                    _mm_mullo_epi16(gu, fv));
-                                    _mm_store_si128(reinterpret_cast<__m128i*>(w11 + half),
-                                                    _mm_mullo_epi16(fu, fv));
-                                }
-                                if (!firstHalf || !secondHalf) {
-                                    const __m128i halfTexel = _mm_set1_epi32(kFrac / 2);
-                                    const __m128i pu = _mm_and_si128(
-                                        _mm_srai_epi32(_mm_add_epi32(su4, halfTexel), kFracBits), mu);
-                                    const __m128i pv = _mm_sll_epi32(
-                                        _mm_and_si128(
-                                            _mm_srai_epi32(_mm_add_epi32(sv4, halfTexel), kFracBits), mv),
-                                        shift);
-                                    _mm_store_si128(reinterpret_cast<__m128i*>(pidx + half),
-                                                    _mm_add_epi32(pv, pu));
+                        const __m128 t = _mm_setr_ps(pointT(k), pointT(k + 1), pointT(k + 2), pointT(k + 3));
+                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
+                        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
+                        if constexpr (kFog)
+                            _mm_store_ps(pointFog + k, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w),
+                                                                  _mm_set1_ps(fogScale)));
+                        if constexpr (kTextured) {
+                            const __m128 u =
+                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(uq0), _mm_mul_ps(_mm_set1_ps(duq), t)), w);
+                            const __m128 v =
+                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(vq0), _mm_mul_ps(_mm_set1_ps(dvq), t)), w);
+                            auto fixed = [](__m128 c) {
+                                const __m128 f = _mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(float(kFrac))),
+                                                            _mm_set1_ps(float(kFrac / 2)));
+                                return _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
+                                                  _mm_set1_ps(kCoordLimit));
+                            };
+                            _mm_store_ps(pointU + k, fixed(u));
+                            _mm_store_ps(pointV + k, fixed(v));
+                            if (mixedFilters) {
+                                const __m128 ux =
+                                    _mm_sub_ps(_mm_set1_ps(uqdx), _mm_mul_ps(u, _mm_set1_ps(qdx)));
+                                const __m128 vx =
+                                    _mm_sub_ps(_mm_set1_ps(vqdx), _mm_mul_ps(v, _mm_set1_ps(qdx)));
+                                const __m128 uy =
+                                    _mm_sub_ps(_mm_set1_ps(uqdy), _mm_mul_ps(u, _mm_set1_ps(qdy)));
+                                const __m128 vy =
+                                    _mm_sub_ps(_mm_set1_ps(vqdy), _mm_mul_ps(v, _mm_set1_ps(qdy)));
+                                const __m128 spread =
+                                    _mm_max_ps(_mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(vx, vx)),
+                                               _mm_add_ps(_mm_mul_ps(uy, uy), _mm_mul_ps(vy, vy)));
+                                _mm_store_si128(reinterpret_cast<__m128i*>(pointMagnified + k),
+                                                _mm_castps_si128(_mm_cmple_ps(spread, _mm_mul_ps(q, q))));
+                            }
+                        }
+#else
+                        for (int i = k; i < k + 4; ++i) {
+                            const float t = pointT(i);
+                            const float q = q0 + dq * t;
+                            const float w = 1.0f / std::max(q, 1e-30f);
+                            if constexpr (kFog)
+                                pointFog[i] = (fogEnd - w) * fogScale;
+                            if constexpr (kTextured) {
+                                const float u = (uq0 + duq * t) * w, v = (vq0 + dvq * t) * w;
+                                pointU[i] = TexelFixed(u);
+                                pointV[i] = TexelFixed(v);
+                                if (mixedFilters) {
+                                    const float ux = uqdx - u * qdx, vx = vqdx - v * qdx;
+                                    const float uy = uqdy - u * qdy, vy = vqdy - v * qdy;
+                                    pointMagnified[i] =
+                                        std::max(ux * ux + vx * vx, uy * uy + vy * vy) <= q * q ? -1 : 0;
                                 }
                             }
                         }
 #endif
                     }
                 }
+                for (int j = 0; j < groupBlocks; ++j) {
+                    const int bx = x0 + (group + j) * kBlock;
+                    const int count = std::min(kBlock, x1 - bx + 1);
+                    const float tb = static_cast<float>(bx - x0);
+                    // Pixels from this block's perspective point to the next.
+                    const int reach = group + j + 1 < blocks ? kBlock : count - 1;
+#if defined(__SSE2__)
+                    for (int half = 0; half < count; half += 4) {
+                        const __m128 t =
+                            _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
+                        const __m128 zf =
+                            _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)),
+                                                  _mm_setzero_ps()),
+                                       _mm_set1_ps(65535.0f));
+                        _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
+                                        _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
+                    }
+#else
+                    for (int i = 0; i < kBlock; ++i) {
+                        const float t = tb + static_cast<float>(i);
+                        const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
+                        zi[i] = static_cast<int32_t>(zf + 0.5f);
+                    }
+#endif
+                    if constexpr (kTextured || kFog) {
+                        if constexpr (kFog)
+                            FogSteps(pointFog[j], pointFog[j + 1], reach, fogKeep);
+                        if constexpr (kTextured) {
+                            AffineSteps(pointU[j], pointU[j + 1], reach, count, su);
+                            AffineSteps(pointV[j], pointV[j + 1], reach, count, sv);
+                            // The filter is chosen at both ends of the block, each end's choice serving its
+                            // half.
+                            bool firstHalf = magBilinear, secondHalf = magBilinear;
+                            if (mixedFilters) {
+                                firstHalf = pointMagnified[j] ? magBilinear : minBilinear;
+                                secondHalf = pointMagnified[j + 1] ? magBilinear : minBilinear;
+                            }
+                            FilterLanes(firstHalf, secondHalf, (count + 1) / 2, bilinear);
+#if defined(__SSE2__)
+                            if (tex.fastIndex) {
+                                // Texel indices and weights, wrapped, for the filters the block uses.
+                                const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
+                                const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
+                                for (int half = 0; half < count; half += 4) {
+                                    const __m128i su4 =
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(su + half));
+                                    const __m128i sv4 =
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(sv + half));
+                                    if (firstHalf || secondHalf) {
+                                        const __m128i iu = _mm_srai_epi32(su4, kFracBits),
+                                                      iv = _mm_srai_epi32(sv4, kFracBits);
+                                        const __m128i u0 = _mm_and_si128(iu, mu),
+                                                      u1 = _mm_and_si128(_mm_add_epi32(iu, one), mu);
+                                        const __m128i v0 = _mm_sll_epi32(_mm_and_si128(iv, mv), shift);
+                                        const __m128i v1 =
+                                            _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mv), shift);
+                                        _mm_store_si128(reinterpret_cast<__m128i*>(i00 + half),
+                                                        _mm_add_epi32(v0, u0));
+                                        _mm_store_si128(reinterpret_cast<__m128i*>(i10 + half),
+                                                        _mm_add_epi32(v0, u1));
+                                        _mm_store_si128(reinterpret_cast<__m128i*>(i01 + half),
+                                                        _mm_add_epi32(v1, u0));
+                                        _mm_store_si128(reinterpret_cast<__m128i*>(i11 + half),
+                                                        _mm_add_epi32(v1, u1));
+                                        const __m128i fracMask = _mm_set1_epi32(kFrac - 1),
+                                                      full = _mm_set1_epi32(kFrac);
+                                        const __m128i fu = _mm_and_si128(su4, fracMask),
+                                                      fv = _mm_and_si128(sv4, fracMask);
+                                        const __m128i gu = _mm_sub_epi32(full, fu),
+                                                      gv = _mm_sub_epi32(full, fv);
+                                        // The products fit in 16 bits, so a 16-bit multiply serves.
+                                        _mm_store_si128(reinterpret_cast<__m128i*>(w00 + half),
+                                                        _mm_mullo_epi16(gu, gv));
+                                        _mm_store_si128(reinterpret_cast<__m128i*>(w10 + half),
+                                                        _mm_mullo_epi16(fu, gv));
+                                        _mm_store_si128(reinterpret_cast<__m128i*>(w01 + half),
+                                                        _mm_mullo_epi16(gu, fv));
+                                        _mm_store_si128(reinterpret_cast<__m128i*>(w11 + half),
+                                                        _mm_mullo_epi16(fu, fv));
+                                    }
+                                    if (!firstHalf || !secondHalf) {
+                                        const __m128i halfTexel = _mm_set1_epi32(kFrac / 2);
+                                        const __m128i pu = _mm_and_si128(
+                                            _mm_srai_epi32(_mm_add_epi32(su4, halfTexel), kFracBits), mu);
+                                        const __m128i pv = _mm_sll_epi32(
+                                            _mm_and_si128(
+                                                _mm_srai_epi32(_mm_add_epi32(sv4, halfTexel), kFracBits), mv),
+                                            shift);
+                                        _mm_store_si128(reinterpret_cast<__m128i*>(pidx + half),
+                                                        _mm_add_epi32(pv, pu));
+                                    }
+                                }
+                            }
+#endif
+                        }
+                    }
 
 #if defined(__SSE2__)
-                if constexpr (kTextured && !kBlend && std::is_same_v<Px, uint16_t>) {
-                    // The common case, straight from texels to 565 pixels eight at a time, while the row
-                    // has room for eight.
-                    if (plainTextured && tex.fastIndex && bx + kBlock <= args.targetWidth) {
-                        const OctetBlock o{tex.texels, zi,  bilinear, pidx, i00, i10,    i01,
-                                           i11,        w00, w10,      w01,  w11, fogKeep};
-                        TexturedOctet<kFog>(o, count, alphaTest, alphaMinimum, texelAlphaIgnored, int(fogR),
-                                            int(fogG), int(fogB), reinterpret_cast<uint16_t*>(color) + bx,
-                                            depth + bx);
-                        continue;
+                    if constexpr (kTextured && !kBlend && std::is_same_v<Px, uint16_t>) {
+                        // The common case, straight from texels to 565 pixels eight at a time, while the row
+                        // has room for eight.
+                        if (plainTextured && tex.fastIndex && bx + kBlock <= args.targetWidth) {
+                            const OctetBlock o{tex.texels, zi,  bilinear, pidx, i00, i10,    i01,
+                                               i11,        w00, w10,      w01,  w11, fogKeep};
+                            TexturedOctet<kFog>(o, count, alphaTest, alphaMinimum, texelAlphaIgnored,
+                                                int(fogR), int(fogG), int(fogB),
+                                                reinterpret_cast<uint16_t*>(color) + bx, depth + bx);
+                            continue;
+                        }
                     }
-                }
+                    if constexpr (!kTextured && !kFog && !kBlend && std::is_same_v<Px, uint16_t>) {
+                        // A flat colour with the depth test and write: eight pixels at a time.
+                        if (plainFlat && bx + kBlock <= args.targetWidth) {
+                            if (flatPasses)
+                                FlatOctet(zi, count, flatPixel, reinterpret_cast<uint16_t*>(color) + bx,
+                                          depth + bx);
+                            continue;
+                        }
+                    }
 #endif
-                for (int i = 0; i < count; ++i) {
-                    const int x = bx + i;
-                    if (depthTest && lessEqual && static_cast<uint32_t>(zi[i]) > depth[x])
-                        continue;
-                    uint32_t r = flatR, g = flatG, b = flatB, a = flatA;
-                    if (gouraud) {
-                        const float t = tb + static_cast<float>(i);
-                        auto ch = [t](float c0, float dc) {
-                            return static_cast<uint32_t>(std::min(std::max(c0 + dc * t, 0.0f), 255.0f) +
-                                                         0.5f);
-                        };
-                        r = ch(r0, s.r.dx);
-                        g = ch(g0, s.g.dx);
-                        b = ch(b0, s.b.dx);
-                        a = ch(a0, s.a.dx);
-                    }
-                    if constexpr (kTextured) {
-                        Rgba texel{255, 255, 255, 255};
-                        if (tex.texels) {
-                            if (bilinear[i]) {
-                                texel = FilterBilinear(tex, su[i], sv[i]);
-                            } else {
-                                const int iu = WrapU(tex, (su[i] + kFrac / 2) >> kFracBits);
-                                const int iv = WrapV(tex, (sv[i] + kFrac / 2) >> kFracBits);
-                                texel = DecodeTexel(tex.texels[iv * tex.width + iu]);
+                    for (int i = 0; i < count; ++i) {
+                        const int x = bx + i;
+                        if (depthTest && lessEqual && static_cast<uint32_t>(zi[i]) > depth[x])
+                            continue;
+                        uint32_t r = flatR, g = flatG, b = flatB, a = flatA;
+                        if (gouraud) {
+                            const float t = tb + static_cast<float>(i);
+                            auto ch = [t](float c0, float dc) {
+                                return static_cast<uint32_t>(std::min(std::max(c0 + dc * t, 0.0f), 255.0f) +
+                                                             0.5f);
+                            };
+                            r = ch(r0, s.r.dx);
+                            g = ch(g0, s.g.dx);
+                            b = ch(b0, s.b.dx);
+                            a = ch(a0, s.a.dx);
+                        }
+                        if constexpr (kTextured) {
+                            Rgba texel{255, 255, 255, 255};
+                            if (tex.texels) {
+                                if (bilinear[i]) {
+                                    texel = FilterBilinear(tex, su[i], sv[i]);
+                                } else {
+                                    const int iu = WrapU(tex, (su[i] + kFrac / 2) >> kFracBits);
+                                    const int iv = WrapV(tex, (sv[i] + kFrac / 2) >> kFracBits);
+                                    texel = DecodeTexel(tex.texels[iv * tex.width + iu]);
+                                }
                             }
+                            if (!vertexColor) {
+                                r = texel.r;
+                                g = texel.g;
+                                b = texel.b;
+                            }
+                            if (alphaSource == AlphaSource::Texel)
+                                a = texel.a;
+                            else if (alphaSource == AlphaSource::TexelTimesFactor)
+                                a = Div255(texel.a * factorAlpha);
                         }
-                        if (!vertexColor) {
-                            r = texel.r;
-                            g = texel.g;
-                            b = texel.b;
+                        if (alphaTest && a <= alphaRef)
+                            continue;
+                        if constexpr (kFog) {
+                            const uint32_t keep = fogKeep[i];
+                            r = Div255(r * keep + fogR * (255 - keep));
+                            g = Div255(g * keep + fogG * (255 - keep));
+                            b = Div255(b * keep + fogB * (255 - keep));
                         }
-                        if (alphaSource == AlphaSource::Texel)
-                            a = texel.a;
-                        else if (alphaSource == AlphaSource::TexelTimesFactor)
-                            a = Div255(texel.a * factorAlpha);
+                        if constexpr (kBlend) {
+                            const Rgba d = ReadPixel<Px>(color[x]);
+                            r = Div255(r * a + d.r * (255 - a));
+                            g = Div255(g * a + d.g * (255 - a));
+                            b = Div255(b * a + d.b * (255 - a));
+                        }
+                        color[x] = WritePixel<Px>(r, g, b);
+                        if (depthWrite)
+                            depth[x] = static_cast<uint16_t>(zi[i]);
                     }
-                    if (alphaTest && a <= alphaRef)
-                        continue;
-                    if constexpr (kFog) {
-                        const uint32_t keep = fogKeep[i];
-                        r = Div255(r * keep + fogR * (255 - keep));
-                        g = Div255(g * keep + fogG * (255 - keep));
-                        b = Div255(b * keep + fogB * (255 - keep));
-                    }
-                    if constexpr (kBlend) {
-                        const Rgba d = ReadPixel<Px>(color[x]);
-                        r = Div255(r * a + d.r * (255 - a));
-                        g = Div255(g * a + d.g * (255 - a));
-                        b = Div255(b * a + d.b * (255 - a));
-                    }
-                    color[x] = WritePixel<Px>(r, g, b);
-                    if (depthWrite)
-                        depth[x] = static_cast<uint16_t>(zi[i]);
                 }
             }
-        }
+        };
+        if (x1 - x0 < kBlock)
+            drawRow(std::integral_constant<int, 1>{});
+        else
+            drawRow((x1 - x0) / kBlock + 1);
     }
 }
 
@@ -768,9 +816,21 @@ void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const C
 #endif
         tex.shiftW = __builtin_ctz(static_cast<unsigned>(tex.width));
     }
+    // Blending a pixel of alpha 255 leaves the source colour exactly: a triangle whose every pixel has
+    // that alpha takes the loops without blending, which never read the target.
+    bool alwaysOpaque = false;
+    if (setup.textured) {
+        const bool texelsOpaque = !tex.texels || state.texture->IsOpaque();
+        alwaysOpaque =
+            state.alphaSource == AlphaSource::Vertex ||
+            (texelsOpaque && (state.alphaSource == AlphaSource::Texel || state.textureFactor >> 24 == 255));
+    } else {
+        alwaysOpaque = !setup.gouraud && setup.color >> 24 == 255;
+    }
+    const bool blend = state.blend && !alwaysOpaque;
     const SpanFunction span = color.format == ColorFormat::Rgb565
-                                  ? ChooseSpan<uint16_t>(setup.textured, state.fog, state.blend)
-                                  : ChooseSpan<uint32_t>(setup.textured, state.fog, state.blend);
+                                  ? ChooseSpan<uint16_t>(setup.textured, state.fog, blend)
+                                  : ChooseSpan<uint32_t>(setup.textured, state.fog, blend);
     const size_t pixelBytes = color.format == ColorFormat::Rgb565 ? 2 : 4;
     const SpanArgs args{&setup,
                         &state,

@@ -28,8 +28,15 @@ class Texture {
     void Unlock() {}
     const uint16_t* Texels() const { return texels_.data(); }
 
+    // Whether every texel has its alpha bit (an empty texture counts as opaque). Worked out once after
+    // each Create or Lock, on the first call; the device asks on the drawing thread before its workers
+    // read it.
+    bool IsOpaque() const;
+
   private:
     std::vector<uint16_t> texels_;
+    mutable bool opacityKnown_ = false;
+    mutable bool opaque_ = true;
     int width_ = 0;
     int height_ = 0;
 };

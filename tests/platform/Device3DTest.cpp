@@ -179,6 +179,49 @@ TEST(Device3DTest, HalfRedOverBlueBlendsToTheExpected565Value)
     EXPECT_EQ(t.At(1, 1), (16 << 11) | 15);
 }
 
+// A magnified, fogged textured quad over a coloured background, with or without blending.
+std::vector<uint16_t> DrawTexturedOverBackground(const Texture& texture, bool blend)
+{
+    Target t(24, 24);
+    DrawCover(t.device, 0.9f, 0xFF2040C0, 24);
+    t.device.SetTexture(&texture);
+    t.device.SetMagFilter(TextureFilter::Bilinear);
+    t.device.SetFog(true);
+    t.device.SetFogRange(0.5f, 4.0f);
+    t.device.SetFogColor(0x808080);
+    t.device.SetBlend(blend);
+    const TexturedVertex v[4] = {{2, 2, 0.5f, 1.0f, 0, 0},
+                                 {22, 2, 0.5f, 0.5f, 2, 0},
+                                 {22, 22, 0.5f, 0.5f, 2, 2},
+                                 {2, 22, 0.5f, 1.0f, 0, 2}};
+    t.device.Draw(PrimitiveKind::TriangleFan, v, 4);
+    t.device.Flush();
+    std::vector<uint16_t> pixels;
+    for (int y = 0; y < 24; ++y)
+        pixels.insert(pixels.end(), t.color.View().Row(y), t.color.View().Row(y) + 24);
+    return pixels;
+}
+
+TEST(Device3DTest, BlendingOpaqueTexelsChangesNothingAndATransparentTexelBlendsAgain)
+{
+    Texture texture;
+    ASSERT_TRUE(texture.Create(4, 4));
+    EXPECT_FALSE(texture.IsOpaque());
+    uint16_t* texels = texture.Lock();
+    for (int i = 0; i < 16; ++i)
+        texels[i] = static_cast<uint16_t>(0x8000 | (i * 0x0842));
+    EXPECT_TRUE(texture.IsOpaque());
+    EXPECT_EQ(DrawTexturedOverBackground(texture, true), DrawTexturedOverBackground(texture, false));
+
+    // Edited through Lock, the texture is asked again: its half-covered edges now blend.
+    texture.Lock()[5] &= 0x7FFF;
+    EXPECT_FALSE(texture.IsOpaque());
+    EXPECT_NE(DrawTexturedOverBackground(texture, true), DrawTexturedOverBackground(texture, false));
+
+    Texture empty;
+    EXPECT_TRUE(empty.IsOpaque());
+}
+
 TEST(Device3DTest, FogGivesFogColourBeyondItsEndAndSourceColourBeforeItsStart)
 {
     struct Case {
