@@ -16,6 +16,7 @@
 #include "framework/FileStream.h"
 #include "framework/Files.h"
 #include "framework/Pane.h"
+#include "platform/Clock.h"
 #include "shell/GameMessages.h"
 #include "shell/NetworkLink.h"
 
@@ -38,7 +39,8 @@ std::string Name(const testing::TestParamInfo<Case>& info)
     return "State" + std::to_string(info.param.state) + kBreaches[int(info.param.breach)];
 }
 
-class NetworkHostilePeer : public GameFixture, public testing::WithParamInterface<Case> {
+// The host's game and a peer of the test's own that speaks the game's messages.
+class NetworkPeerFixture : public GameFixture {
   protected:
     void SetUp() override
     {
@@ -197,6 +199,8 @@ class NetworkHostilePeer : public GameFixture, public testing::WithParamInterfac
     int peerEvents_ = 0;
 };
 
+class NetworkHostilePeer : public NetworkPeerFixture, public testing::WithParamInterface<Case> {};
+
 TEST_P(NetworkHostilePeer, EndsTheGameWithTheLostConnectionAlert)
 {
     const Case c = GetParam();
@@ -251,5 +255,51 @@ std::vector<Case> AllCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(EachState, NetworkHostilePeer, testing::ValuesIn(AllCases()), Name);
+
+} // namespace
+
+namespace {
+
+using NetworkTimeLimit = NetworkPeerFixture;
+
+// With a time limit, the orders end by themselves when the time is spent; once both players
+// waived the limit for the turn, nothing happens.
+TEST_F(NetworkTimeLimit, SpentTimeEndsTheOrders)
+{
+    TakeHostTo(6);
+    if (HasFatalFailure())
+        return;
+    game_->SetTurnTimeLimit(60000);
+    game_->SetTurnTimerReference(int32_t(platform::TickCount()));
+    EXPECT_EQ(game_->TurnSecondsLeft(), 135);
+    Step(134000);
+    EXPECT_EQ(game_->NetworkState(), 6);
+    Step(1000);
+    EXPECT_EQ(game_->TurnSecondsLeft(), 0);
+    EXPECT_EQ(game_->NetworkState(), 7) << "the orders ended by themselves";
+    ASSERT_TRUE(StepUntil([&] { return game_->NetworkState() == 8; }));
+}
+
+TEST_F(NetworkTimeLimit, AWaiverBothAgreedKeepsTheOrdersOpen)
+{
+    TakeHostTo(6);
+    if (HasFatalFailure())
+        return;
+    game_->SetTurnTimeLimit(60000);
+    game_->SetTurnTimerReference(int32_t(platform::TickCount()));
+    EXPECT_TRUE(game_->ToggleWaiverRequest());
+    Send({kMsgWaiverRequest});
+    ASSERT_TRUE(StepUntil([&] { return Received(kMsgWaiverAnswer); }));
+    EXPECT_TRUE(game_->TimeLimitWaived());
+    // Past the limit, with the link kept alive on both ends.
+    for (int i = 0; i < 20; ++i) {
+        Step(10000);
+        peer_.EventLoopStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Step(0);
+    }
+    EXPECT_EQ(game_->OpenAlert(), nullptr);
+    EXPECT_EQ(game_->NetworkState(), 6);
+}
 
 } // namespace
