@@ -4,6 +4,7 @@
 #include "framework/ApplicationClient.h"
 #include "framework/FileStream.h"
 #include "framework/PString.h"
+#include "shell/GameMessages.h"
 #include "shell/GameOptions.h"
 
 class BriefingTextPane;
@@ -263,6 +264,10 @@ class Game : public ApplicationClient {
     void JoinNetGame();
     void ShowOpponentComputing();
     Pane* NetPane() const { return netPane_; }
+    // The port the host listens on and the guest connects to (7023; a test may host on 0, which
+    // takes a free port, and join the one it got).
+    uint32_t NetPort() const { return netPort_; }
+    void SetNetPort(uint32_t port) { netPort_ = port; }
     void ForgetNetPane(Pane* pane);
     // The link's handlers.
     void OnNetMessage(const uint8_t* bytes, int32_t length);
@@ -406,6 +411,7 @@ class Game : public ApplicationClient {
     FileStream* keptOrdersFile_ = nullptr;
     Pane* netPane_ = nullptr;
     Pane* progressWindow_ = nullptr;
+    uint32_t netPort_ = kGamePort;
     TextField* addressFields_[4] = {nullptr, nullptr, nullptr, nullptr};
 
     // Play settings.

@@ -13,6 +13,7 @@
 #include "shell/BriefingTextPane.h"
 #include "shell/Game.h"
 #include "shell/GameSelectionScreen.h"
+#include "shell/NetworkLink.h"
 #include "shell/UnitInfoPanel.h"
 
 namespace {
@@ -186,11 +187,16 @@ void Game::HandleCommand(int32_t command)
         if (!CheckPlayerPassword())
             break;
         if (playKind_ == kPlayNetwork && gBattle) {
-            const bool ownSetupDone = gBattle->sideSetup[localSide_ & 1] != 0;
-            if (hostFlag_ && !ownSetupDone && !(gOperation && networkState_ == 2))
+            // Both machines open their battlefield here. A host without its link listens: its
+            // battlefield waits behind the waiting pane with the controls hidden until the
+            // guest's screen is up.
+            gBattle->OpenBattleScreen(true, true);
+            if (hostFlag_ && !TheNetworkLink().HasEndpoint() && !(gOperation && networkState_ == 2) &&
+                gBattle) {
+                if (gBattle->controlPanel)
+                    gBattle->controlPanel->SetVisible(false);
                 HostNetGame();
-            else if (hostFlag_ || ownSetupDone)
-                gBattle->OpenBattleScreen(true, true);
+            }
             break;
         }
         if (gBattle) {

@@ -124,10 +124,10 @@ int32_t OctetOf(const TextField* field)
 }
 
 // Opens the game's link, hosting or joining; what arrives goes to the running Game.
-bool OpenGameSession(bool host, uint32_t address)
+bool OpenGameSession(bool host, uint32_t address, uint32_t port)
 {
     return NetOpenSession(
-        host, address, kGamePort,
+        host, address, port,
         [](const uint8_t* bytes, int32_t length) {
             if (gGame)
                 gGame->OnNetMessage(bytes, length);
@@ -173,7 +173,7 @@ void Game::ShowNetPaneText(int32_t stringId)
 
 void Game::HostNetGame()
 {
-    if (!OpenGameSession(true, 0)) {
+    if (!OpenGameSession(true, 0, netPort_)) {
         ShowAlert(0);
         return;
     }
@@ -250,7 +250,7 @@ void Game::JoinNetGame()
         address |= static_cast<uint32_t>(octets[i]) << (8 * i);
     }
     HideNetPane();
-    if (!OpenGameSession(false, address)) {
+    if (!OpenGameSession(false, address, netPort_)) {
         ShowAlert(1);
         return;
     }

@@ -254,6 +254,7 @@ bool Game::HandleNetMessage(const GameMessage& message)
     case 4:
         if (code == kMsgBattleScreenUp) {
             networkState_ = 6;
+            HideNetPane();
             if (gBattle)
                 ShowBattlePane(gBattle->controlPanel);
             AddChatLine(ResourceText(kStringRadioHint).CString(), 2);
@@ -679,6 +680,8 @@ bool TransferUnitState(Unit& received, Unit& local, FileStream& scratch)
     received.Write(scratch);
     scratch.Flush();
     scratch.Rewind();
+    // The record starts with the kind byte, which the list's reader takes to make the unit.
+    scratch.ReadUInt8();
     local.Read(scratch);
     std::memcpy(local.counters, counters, sizeof(counters));
     return !scratch.HasError();
@@ -731,6 +734,7 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
 
     const int32_t opponent = 1 - (localSide_ & 1);
     std::vector<Unit*> fresh, transferred;
+    bool transferredWhole = true;
     for (int i = peerUnits.Count() - 1; i >= 0; --i) {
         auto* unit = static_cast<Unit*>(peerUnits.GetAt(i));
         // In a merge of orders only the opponent's units (and the ones it has taken) come in.
@@ -742,7 +746,7 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
             localUnits.Append(unit);
             fresh.push_back(unit);
         } else {
-            TransferUnitState(*unit, *local->second, *scratch);
+            transferredWhole = TransferUnitState(*unit, *local->second, *scratch) && transferredWhole;
             transferred.push_back(local->second);
         }
     }
@@ -775,8 +779,8 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
     }
     for (int i = 0; i < static_cast<int>(order.size()); ++i)
         localUnits.SetAt(i, order[static_cast<size_t>(i)], false);
-    bool read = true;
-    if (withEvents) {
+    bool read = transferredWhole;
+    if (withEvents && read) {
         read = gBattle->ReadEventList(*file);
     } else if (whole) {
         gBattle->UpdateAllUnits();

@@ -70,7 +70,7 @@ std::string TerrainWords(int32_t type, float x, float y)
     return text.Length() > 0 ? text.CString() : "type " + std::to_string(type);
 }
 
-Unit* MakeUnit(const ScenarioUnit& u, float x, float y)
+Unit* MakeUnitOfKind(const ScenarioUnit& u, float x, float y)
 {
     if (u.kind == ScenarioUnit::kInfantry) {
         auto* unit = new InfantryUnit();
@@ -89,6 +89,15 @@ Unit* MakeUnit(const ScenarioUnit& u, float x, float y)
     }
     auto* unit = new FortificationUnit();
     unit->InitialiseFromType(kFortificationSubtypes[u.type], u.force, x, y, u.facing);
+    return unit;
+}
+
+// Each unit of a side gets the next roster number, as the game numbers units it creates: the
+// number names the unit to both machines of a network game and to the turn files.
+Unit* MakeUnit(const ScenarioUnit& u, float x, float y, uint16_t (&nextRoster)[2])
+{
+    Unit* unit = MakeUnitOfKind(u, x, y);
+    unit->rosterNumber = nextRoster[unit->side & 1]++;
     return unit;
 }
 
@@ -133,6 +142,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
             return fail(g.line, "the group's entry point lies outside the map");
     }
     std::vector<UnitGroup*> groups;
+    uint16_t nextRoster[2] = {0, 0};
     for (const ScenarioGroup& g : d.groups) {
         auto* group = new UnitGroup;
         group->arrivalTurn = g.turn;
@@ -155,7 +165,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
             return fail(u.line, "zone " + std::to_string(u.zone) + " does not exist for the unit's side");
         if (u.group >= 0) {
             const ScenarioGroup& g = d.groups[static_cast<size_t>(u.group)];
-            Unit* unit = MakeUnit(u, g.x, g.y);
+            Unit* unit = MakeUnit(u, g.x, g.y, nextRoster);
             unit->formationWord = static_cast<uint32_t>(u.formation[0]) << 22 |
                                   static_cast<uint32_t>(u.formation[1]) << 11 |
                                   static_cast<uint32_t>(u.formation[2]);
@@ -165,7 +175,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
         float x = u.x, y = u.y;
         if (!u.placed)
             ZoneCentre(d, side, u.zone, x, y);
-        Unit* unit = MakeUnit(u, x, y);
+        Unit* unit = MakeUnit(u, x, y, nextRoster);
         unit->present = 1;
         unit->formationWord = static_cast<uint32_t>(u.formation[0]) << 22 |
                               static_cast<uint32_t>(u.formation[1]) << 11 |

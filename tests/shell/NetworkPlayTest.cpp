@@ -1,0 +1,378 @@
+// Two machines play a shipped battle over loopback: this process hosts, and starts a second copy of
+// the test program that joins it. Each plays as a player would (GO, then the replay to its end and
+// done) and writes its unit list after every turn; the host compares the two.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GameFixture.h"
+#include "ShippedScenarioFiles.h"
+#include "battle/Battle.h"
+#include "framework/FileStream.h"
+#include "framework/Pane.h"
+#include "framework/PointerList.h"
+#include "shell/NetworkLink.h"
+#include "units/Unit.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kPortVariable = "KESTRIN_TEST_GUEST_PORT";
+constexpr const char* kFolderVariable = "KESTRIN_TEST_GUEST_FOLDER";
+constexpr int kBattleGo = 9;
+constexpr int kReplayDone = 10;
+constexpr int kReplayPaused = 13;
+constexpr int32_t kMoveOrder = 20;
+constexpr int kLoopbackOctets[4] = {127, 0, 0, 1};
+// Real time either machine may take for one stage (a computed minute under the sanitizers
+// included) before the test gives up.
+constexpr auto kStageLimit = std::chrono::seconds(240);
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Identity of every unit, in list order.
+std::string IdentityText(const std::string& units)
+{
+    std::string text;
+    std::istringstream in(units);
+    std::string id, rest;
+    while (in >> id && std::getline(in, rest))
+        text += id + "\n";
+    return text;
+}
+
+// Identity and position of every unit, in list order, to the last bit.
+std::string UnitListText()
+{
+    std::string text;
+    if (!gBattle)
+        return text;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        char line[96];
+        std::snprintf(line, sizeof(line), "%u %a %a\n", unit->GetIdentityCode(), double(unit->x),
+                      double(unit->y));
+        text += line;
+    }
+    return text;
+}
+
+class NetworkPlay : public GameFixture {
+  protected:
+    void SetUp() override
+    {
+        Open(1024, 768);
+        shipped_ = CopyShipped(programDir_.Path());
+    }
+    void TearDown() override
+    {
+        Shutdown();
+        GameFixture::TearDown();
+    }
+
+    // Steps the game as a player would until the condition holds: dialogs are answered with
+    // Enter, a replay that paused at its end is ended. The clock moves with the real time, and
+    // quicker while a replay plays. False when the time is up, an alert opened or the other
+    // machine is gone.
+    bool PlayUntil(const std::function<bool()>& done)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto last = start;
+        while (Clock::now() - start < kStageLimit) {
+            const auto now = Clock::now();
+            auto ms = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+            last = now;
+            const int32_t state = game_->NetworkState();
+            const bool replaying =
+                state >= 19 && state <= 21 && gBattle && gBattle->playbackMode != kReplayPaused;
+            if (replaying)
+                ms += 250;
+            Step(ms);
+            if (game_->NetworkState() == 19 && state != 19 && !replayFolder_.empty())
+                std::ofstream(replayFolder_ + "/" + role_ + "-replay" + std::to_string(++replays_))
+                    << UnitListText();
+            if (game_->OpenAlert()) {
+                const std::vector<std::string> texts = TextsBelow(game_->OpenAlert());
+                ADD_FAILURE() << (otherName_) << " side's alert: " << (texts.empty() ? "" : texts[0]);
+                return false;
+            }
+            if (game_->BriefingPane() || game_->PasswordField())
+                Type('\r');
+            if (gBattle && state >= 19 && state <= 21 && gBattle->playbackMode == kReplayPaused &&
+                game_->ScreenMode() == kScreenModeBattle)
+                gBattle->HandleBattleCommand(kReplayDone);
+            if (done())
+                return true;
+            if (OtherGone())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ADD_FAILURE() << "no progress in network state " << game_->NetworkState();
+        return false;
+    }
+    virtual bool OtherGone() { return false; }
+
+    // The end of this side's orders: first every mobile squad of the side is sent 150 m toward
+    // the middle of the map, so that the minute moves units on both machines.
+    static void Go()
+    {
+        const int32_t side = gGame->LocalSide();
+        ObjectList& units = gBattle->UnitList();
+        if (!gBattle->inSetup) {
+            for (int i = 0; i < units.Count(); ++i) {
+                auto* unit = static_cast<Unit*>(units.GetAt(i));
+                if (unit->kind != Unit::kInfantry || unit->side != side || !unit->present ||
+                    unit->GetSpeedClass() < 2)
+                    continue;
+                const float toward = unit->x < 500.0f ? 150.0f : -150.0f;
+                unit->IssueOrder(unit->x + toward, unit->y, kMoveOrder, nullptr, true, false, false, true);
+            }
+        }
+        gBattle->HandleBattleCommand(kBattleGo);
+    }
+    bool InOrders() const { return game_->NetworkState() == 6 && gBattle && !gBattle->inSetup; }
+
+    void WriteUnits(const std::string& folder, const std::string& name) const
+    {
+        std::ofstream(folder + "/" + name) << UnitListText();
+    }
+    // Waits, without stepping, for the other machine's mark; then both end their orders at once.
+    static bool Meet(const std::string& folder, const std::string& mine, const std::string& theirs)
+    {
+        std::ofstream(folder + "/" + mine) << "ready";
+        for (int i = 0; i < 30000; ++i) {
+            if (std::ifstream(folder + "/" + theirs))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // The autosave this machine wrote reads back as a game.
+    void ExpectAutosaveLoads()
+    {
+        const std::string path = userDir_.File("Saved Games/Autosave.qve");
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5)) << path;
+        EXPECT_TRUE(game_->ReadSavedGame(in, nullptr));
+        in.Close();
+    }
+
+    std::vector<Shipped> shipped_;
+    const char* otherName_ = "this";
+    // Where each replay's opening unit list goes, named by the role and the replay's number.
+    std::string replayFolder_;
+    std::string role_;
+    int replays_ = 0;
+};
+
+class NetworkPlayHost : public NetworkPlay {
+  protected:
+    void TearDown() override
+    {
+        if (guest_ > 0) {
+            int status = 0;
+            if (waitpid(guest_, &status, WNOHANG) == 0) {
+                kill(guest_, SIGTERM);
+                waitpid(guest_, &status, 0);
+            }
+        }
+        NetworkPlay::TearDown();
+    }
+    bool OtherGone() override
+    {
+        int status = 0;
+        if (guest_ <= 0 || waitpid(guest_, &status, WNOHANG) != guest_)
+            return false;
+        guest_ = 0;
+        guestStatus_ = status;
+        ADD_FAILURE() << "the guest ended early";
+        return true;
+    }
+    // Starts this test program again to run the guest's test, joining the port.
+    void StartGuest(uint16_t port)
+    {
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        ASSERT_GT(length, 0);
+        self[length] = 0;
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        environment.push_back(std::string(kPortVariable) + "=" + std::to_string(port));
+        environment.push_back(std::string(kFolderVariable) + "=" + shared_.Path().string());
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string filter = "--gtest_filter=NetworkPlayGuest.JoinsAndPlaysTwoTurns";
+        char* argv[] = {self, filter.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&guest_, self, nullptr, nullptr, argv, envp.data()), 0);
+    }
+    // Waits for the guest's test to end; its exit status.
+    int WaitForGuest()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        while (guest_ > 0 && Clock::now() - start < kStageLimit) {
+            int status = 0;
+            if (waitpid(guest_, &status, WNOHANG) == guest_) {
+                guest_ = 0;
+                return status;
+            }
+            Step(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return guest_ > 0 ? -1 : guestStatus_;
+    }
+
+    TempDir shared_;
+    pid_t guest_ = 0;
+    int guestStatus_ = -1;
+};
+
+class NetworkPlayGuest : public NetworkPlay {};
+
+// The host: loads the first shipped battle, plays the Axis, opens its battlefield, listens, and
+// starts the guest. The set-up and the first turn end one after the other (the host first), the
+// second turn with both ending their orders at the same moment.
+TEST_F(NetworkPlayHost, TwoMachinesPlayTwoTurnsAndHoldTheSameUnits)
+{
+    otherName_ = "the host";
+    Game& game = StartToMainScreen();
+    ASSERT_FALSE(shipped_.empty());
+    ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
+    game.SetHumanPlayers(2);
+    game.SetPlayKind(kPlayNetwork);
+    game.SetHost(true);
+    game.SetLocalSide(0);
+    game.SetNetworkState(0);
+    game.SetNetPort(0);
+    game.HandleCommand(111);
+    ASSERT_TRUE(PlayUntil([&] { return game.NetPane() != nullptr; }));
+    ASSERT_NE(gBattle->controlPanel, nullptr);
+    EXPECT_FALSE(gBattle->controlPanel->IsVisible()) << "no orders before the guest is in";
+    const uint16_t port = TheNetworkLink().LocalPort();
+    ASSERT_NE(port, 0);
+    StartGuest(port);
+    const std::string folder = shared_.Path().string();
+    replayFolder_ = folder;
+    role_ = "host";
+
+    // Connected, uploaded, and the guest's screen is up.
+    ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 6; }));
+    EXPECT_TRUE(gBattle->controlPanel->IsVisible());
+    EXPECT_EQ(game.NetPane(), nullptr);
+    ASSERT_TRUE(gBattle->inSetup);
+
+    // The set-up: the host's GO first.
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders(); }));
+    WriteUnits(folder, "host-0");
+
+    // The first turn, the host first.
+    int32_t turn = gBattle->currentTurn;
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
+    WriteUnits(folder, "host-1");
+
+    // The second turn, both at once.
+    turn = gBattle->currentTurn;
+    ASSERT_TRUE(Meet(folder, "host-ready", "guest-ready"));
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
+    WriteUnits(folder, "host-2");
+
+    const int status = WaitForGuest();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "guest status " << status;
+    EXPECT_NE(Slurp(folder + "/host-0"), Slurp(folder + "/host-2")) << "units moved in the two minutes";
+    // Each minute starts its replay from the same units on both machines, to the last bit.
+    for (const char* r : {"1", "2"}) {
+        SCOPED_TRACE(std::string("replay ") + r);
+        const std::string host = Slurp(folder + "/host-replay" + r);
+        EXPECT_FALSE(host.empty());
+        EXPECT_EQ(host, Slurp(folder + "/guest-replay" + r));
+    }
+    // After each turn both hold the same units in the same order. The set-up ends with the same
+    // positions too; after a minute's replay they may differ by what each machine's frames
+    // carried the units between the replay's events.
+    EXPECT_EQ(Slurp(folder + "/host-0"), Slurp(folder + "/guest-0"));
+    for (const char* t : {"1", "2"}) {
+        SCOPED_TRACE(std::string("after turn ") + t);
+        const std::string host = Slurp(folder + "/host-" + t);
+        EXPECT_FALSE(host.empty());
+        EXPECT_EQ(IdentityText(host), IdentityText(Slurp(folder + "/guest-" + t)));
+    }
+    ExpectAutosaveLoads();
+}
+
+// The guest (run by the host's test in a process of its own): joins 127.0.0.1, answers the
+// dialogs, and ends its orders after the host's have come in, but for the second turn, which both
+// end at once.
+TEST_F(NetworkPlayGuest, JoinsAndPlaysTwoTurns)
+{
+    const char* port = std::getenv(kPortVariable);
+    const char* shared = std::getenv(kFolderVariable);
+    if (!port || !shared)
+        GTEST_SKIP() << "run by NetworkPlayHost";
+    otherName_ = "the guest";
+    const std::string folder = shared;
+    replayFolder_ = folder;
+    role_ = "guest";
+    Game& game = StartToMainScreen();
+    game.SetNetPort(uint32_t(std::atoi(port)));
+    for (int i = 0; i < 4; ++i)
+        game.SetOption(kOptionLastAddress + i, int8_t(kLoopbackOctets[i]));
+    game.HandleCommand(75);
+    ASSERT_NE(game.NetPane(), nullptr);
+    game.HandleCommand(76);
+    ASSERT_EQ(game.NetworkState(), 5);
+
+    // The game comes down, the battlefield opens, and the set-up begins.
+    ASSERT_TRUE(PlayUntil([&] { return gBattle && gBattle->controlPanel && game.NetworkState() == 6; }));
+    ASSERT_TRUE(gBattle->inSetup);
+    EXPECT_EQ(game.LocalSide(), 1);
+
+    ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 12; }));
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders(); }));
+    WriteUnits(folder, "guest-0");
+
+    int32_t turn = gBattle->currentTurn;
+    ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 12; }));
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
+    WriteUnits(folder, "guest-1");
+
+    turn = gBattle->currentTurn;
+    ASSERT_TRUE(Meet(folder, "guest-ready", "host-ready"));
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
+    WriteUnits(folder, "guest-2");
+    // The host may still be playing the minute back: the link stays until it is done.
+    ASSERT_TRUE(PlayUntil([&] { return bool(std::ifstream(folder + "/host-2")); }));
+    ExpectAutosaveLoads();
+}
+
+} // namespace

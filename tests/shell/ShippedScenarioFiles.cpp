@@ -1,0 +1,54 @@
+#include "ShippedScenarioFiles.h"
+
+#include <algorithm>
+
+#include "framework/FileStream.h"
+#include "framework/Random.h"
+#include "shell/Game.h"
+
+std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder)
+{
+    std::vector<Shipped> shipped;
+    const std::filesystem::path from = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
+    const std::filesystem::path to = programFolder / "Scenarios";
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        if (entry.path().extension() != ".qve")
+            continue;
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        shipped.push_back({entry.path().stem().string(), (to / entry.path().filename()).string()});
+    }
+    std::sort(shipped.begin(), shipped.end(),
+              [](const Shipped& a, const Shipped& b) { return a.file < b.file; });
+    return shipped;
+}
+
+uint16_t SeedOf(const std::string& path)
+{
+    FileStream in;
+    if (!in.OpenPath(path.c_str(), false, 5))
+        return 0;
+    in.Skip(3 + 4 + 4 + 2 + 2);
+    in.Skip(in.ReadUInt8());
+    in.Skip(1024 + 4);
+    for (int i = 0; i < 3; ++i)
+        in.Skip(in.ReadUInt8());
+    in.Skip(1);
+    const uint16_t seed = in.ReadUInt16();
+    in.Close();
+    return seed;
+}
+
+bool LoadAsFromTheList(Game& game, const std::string& path)
+{
+    FileStream in;
+    if (!in.OpenPath(path.c_str(), false, 5))
+        return false;
+    game.SetStartingFromList(true);
+    SeedRandom(SeedOf(path));
+    const bool read = game.ReadSavedGame(in, nullptr);
+    game.SetStartingFromList(false);
+    in.Close();
+    return read;
+}

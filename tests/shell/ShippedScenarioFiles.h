@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class Game;
+
+struct Shipped {
+    std::string file; // as the list shows it, without the extension
+    std::string path; // in the test's program folder
+};
+
+// The shipped scenarios the build made, copied into the test's program folder where the game
+// looks for them, sorted by name.
+std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder);
+// The seed a scenario file carries (after the plain head, the play settings and the game name).
+uint16_t SeedOf(const std::string& path);
+// Loads the file as the play command does: the list's start takes the file's seed.
+bool LoadAsFromTheList(Game& game, const std::string& path);
