@@ -12,8 +12,8 @@
 #include "shell/Game.h"
 #include "shell/KeyHelpWindow.h"
 #include "shell/NetworkLink.h"
-#include "shell/UnitInfoPanel.h"
 #include "shell/UnitDataSheet.h"
+#include "shell/UnitInfoPanel.h"
 #include "units/Unit.h"
 
 namespace {
@@ -41,6 +41,19 @@ void BattleShell::SetLocalSide(int32_t side)
 {
     if (gGame)
         gGame->SetLocalSide(side);
+}
+
+bool BattleShell::WhoseMove() const
+{
+    return gGame ? gGame->TurnOrderFlag() : whoseMove_;
+}
+
+void BattleShell::SetWhoseMove(bool set)
+{
+    if (gGame)
+        gGame->SetTurnOrderFlag(set);
+    else
+        whoseMove_ = set;
 }
 
 void BattleShell::RunComputerTurn(int32_t side, bool)

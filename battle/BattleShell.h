@@ -32,9 +32,10 @@ class BattleShell {
     virtual int32_t LocalSide() const;
     // The computer's turn sees the battle as the side it plans.
     virtual void SetLocalSide(int32_t side);
-    // False while the first of two players moves.
-    virtual bool WhoseMove() const { return whoseMove_; }
-    virtual void SetWhoseMove(bool set) { whoseMove_ = set; }
+    // False while the first of two players moves: the Game's turn-order flag, which the players'
+    // swap and the e-mail turn files turn over.
+    virtual bool WhoseMove() const;
+    virtual void SetWhoseMove(bool set);
 
     // The side whose view the screen shows.
     virtual int32_t ViewingSide() const;

@@ -173,8 +173,10 @@ void FileChooser::Draw()
 }
 
 FileStream* OpenFileDialog(const char* subfolder, const char* code1, const char* code2, const char* code3,
-                           const char* code4, uint32_t mode, FileReference* out)
+                           const char* code4, uint32_t mode, FileReference* out, bool* unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     if (!gApplication)
         return nullptr;
     auto* chooser = new FileChooser;
@@ -184,6 +186,8 @@ FileStream* OpenFileDialog(const char* subfolder, const char* code1, const char*
     FileStream* stream = nullptr;
     if (const FileReference* chosen = chooser->Chosen()) {
         stream = Application::OpenFileForReading(*chosen, mode);
+        if (!stream && unreadable)
+            *unreadable = true;
         if (stream && out) {
             out->name = chosen->name;
             out->path = chosen->path;

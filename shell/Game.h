@@ -12,6 +12,7 @@ class GameSelectionScreen;
 class Pane;
 class PopupMenu;
 class RadioGroup;
+class SavePane;
 class SavedGameSummary;
 class StreamedSound;
 class StringLabel;
@@ -145,6 +146,13 @@ class Game : public ApplicationClient {
     void SwapPlayers();
     // No click waits, the mouse is let go, and any mode but the battle's or an alert's ends.
     void ResetBattleViewMode();
+    // The box that asks for a file name (commands 91 save, 93 close); with emailSave the file is
+    // the e-mail turn file in the "PBEM" folder, and closing the box ends the game on this machine.
+    // The battle view is covered meanwhile.
+    void ShowSavePane(bool emailSave);
+    SavePane* SavePaneShown() const { return savePane_; }
+    bool EmailSaveMark() const { return emailSave_ != 0; }
+    void ForgetSavePane(SavePane* pane);
     bool BriefingOffered() const { return briefingOffered_ != 0; }
     void SetBriefingOffered(bool on) { briefingOffered_ = on ? 1 : 0; }
     bool ReturnedToMainScreen() const { return returnedToMainScreen_ != 0; }
@@ -343,6 +351,19 @@ class Game : public ApplicationClient {
     // Withdraws a surrender (105), asks for a cease-fire (107) or withdraws that (108) for the
     // local side; the unit panel's buttons follow.
     void ChangeOwnSideState(int32_t command);
+    // Saving (GameSaving.cpp): the save command's checks (90), the name checked against files
+    // already there (91), the file written (92), the box closed (93) and shown again after the
+    // overwrite question was answered no (100).
+    void AskToSave();
+    void CheckSaveName();
+    void WriteSaveFile();
+    void CloseSavePane();
+    void ShowSavePaneAgain();
+    // Loads an e-mail turn file chosen from the "PBEM" folder (74) and goes on to its briefing or
+    // the orders.
+    void LoadEmailTurnFile();
+    // The saved-game type of the current game: the operation's when there is one.
+    static const char* SavedGameTypeCode();
     // The battle screen's display-option keys (typed with Shift): false for any other key.
     bool HandleOptionKey(uint8_t code);
     void WritePreferencesFile();
@@ -423,6 +444,8 @@ class Game : public ApplicationClient {
     uint8_t operationAdvanced_ = 0;
     int32_t humanPlayers_ = 0;
     uint8_t emailInstructionsPending_ = 0;
+    uint8_t emailSave_ = 0;
+    SavePane* savePane_ = nullptr;
     uint8_t briefingOffered_ = 0;
     uint8_t returnedToMainScreen_ = 0;
     uint8_t turnOrderFlag_ = 0;

@@ -61,6 +61,9 @@ void Game::HandleCommand(int32_t command)
         // Back from a screen below the main screen: the opening picture is not shown again.
         ShowMainScreen(false);
         break;
+    case 74:
+        LoadEmailTurnFile();
+        break;
     case 75:
         AskOpponentAddress();
         break;
@@ -129,6 +132,21 @@ void Game::HandleCommand(int32_t command)
         }
         break;
     case kCommandCloseAlert:
+        break;
+    case 90:
+        AskToSave();
+        break;
+    case 91:
+        CheckSaveName();
+        break;
+    case 92:
+        WriteSaveFile();
+        break;
+    case 93:
+        CloseSavePane();
+        break;
+    case 100:
+        ShowSavePaneAgain();
         break;
     case 94:
         if (gBattle && gBattle->GetBattlefield())

@@ -8,6 +8,7 @@
 #include "framework/SoundManager.h"
 #include "framework/StringLabel.h"
 #include "framework/TextPane.h"
+#include "shell/EmailInstructionsWindow.h"
 #include "shell/Game.h"
 #include "shell/MainScreenPane.h"
 #include "shell/NetworkLink.h"
@@ -88,8 +89,11 @@ void Game::ShowMainScreen(bool rebuild)
     }
     AddMainScreenButtons();
     if (emailInstructionsPending_) {
-        // The e-mail hand-over's instructions are shown here once e-mail play exists.
+        // After an e-mail hand-over: the player is told what comes next, and the click that
+        // closes the window opens the save pane for the turn file.
         emailInstructionsPending_ = 0;
+        auto* instructions = new EmailInstructionsWindow;
+        instructions->Build();
     } else {
         humanPlayers_ = 1;
         playKind_ = kPlayOneMachine;

@@ -144,4 +144,7 @@ enum ShellString : int {
     kStringTerrainElements = 7461,
     kStringCameraAngle = 7462,
     kStringZoom = 7463,
+    // The e-mail hand-over's instructions on the main screen: a title and four lines.
+    kStringEmailInstructionsFirst = 7470,
+    kStringEmailInstructionsCount = 5,
 };

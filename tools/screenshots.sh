@@ -8,8 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF >/dev/null
-cmake --build build/release >/dev/null
+# KESTRIN_BINARY runs another build of the game (the second argument "hotseat" runs only the
+# hotseat hand-over).
+if [ -z "${KESTRIN_BINARY:-}" ]; then
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF >/dev/null
+    cmake --build build/release >/dev/null
+fi
 
 shoot() { import -window root "$out/$1.png"; echo "wrote $out/$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; }
@@ -22,7 +26,7 @@ run_at() {
     xvfb=$!
     export DISPLAY=":$display" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy
     sleep 1
-    build/release/kestrin >/dev/null 2>&1 &
+    ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
     game=$!
     local cx=$((width / 2)) cy=$((height / 2))
     # Art 600 high below 1,024 pixels wide, else 768, centred down the screen.
@@ -117,6 +121,68 @@ play_through() {
     rm -rf "$data"
 }
 
-run_at 800 600 97
-run_at 1024 768 98
-play_through
+# A hotseat game on the first shipped battle: the first player chooses the Axis and hotseat, sets
+# a password, ends the set-up with GO, and the machine is handed to the second player, whose
+# password dialog asks for a new password.
+hotseat_handover() {
+    local display=96 data xvfb game
+    data=$(mktemp -d)
+    Xvfb ":$display" -screen 0 800x600x24 >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=":$display" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy
+    sleep 1
+    ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
+    game=$!
+    sleep "${SLOW:-4}"
+    click 400 337
+    sleep 6
+    click 400 300
+    sleep 1.5
+    click 400 300
+    sleep 1
+    click 400 475
+    sleep "${SLOW:-2}"
+    click 100 165
+    sleep 0.5
+    shoot "hotseat-1-selection"
+    click 564 535
+    sleep "${SLOW:-2}"
+    shoot "hotseat-2-briefing"
+    # The general briefing's done button, then the battle options' Axis plate.
+    click 634 498
+    sleep "${SLOW:-2}"
+    click 260 180
+    sleep "${SLOW:-2}"
+    # The play mode's hotseat picture, then OK.
+    click 484 238
+    sleep 0.5
+    shoot "hotseat-3-play-mode"
+    click 640 504
+    sleep "${SLOW:-2}"
+    shoot "hotseat-4-side-briefing"
+    click 634 498
+    sleep "${SLOW:-2}"
+    shoot "hotseat-5-first-password"
+    xdotool type --delay 80 "first"
+    xdotool key Return
+    sleep "${BATTLE_WAIT:-20}"
+    shoot "hotseat-6-battle-screen"
+    # GO ends the first player's set-up: the machine goes to the other player.
+    click 729 562
+    sleep "${SLOW:-4}"
+    shoot "hotseat-7-second-password"
+    kill "$game" 2>/dev/null || true
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null || true
+    rm -rf "$data"
+}
+
+case "${2:-all}" in
+hotseat) hotseat_handover ;;
+*)
+    run_at 800 600 97
+    run_at 1024 768 98
+    play_through
+    hotseat_handover
+    ;;
+esac

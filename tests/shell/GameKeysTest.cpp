@@ -153,6 +153,41 @@ TEST_F(GameKeysTest, AWindowInFrontTakesTheKeyWithABeep)
     EXPECT_EQ(Press('B'), "Show Bases On");
 }
 
+TEST_F(GameKeysTest, AWindowInFrontLetsKeysThroughWhileTheBattleMenuIsOpen)
+{
+    Pane* window = new Pane;
+    window->Place(nullptr, 10, 10, 100, 100);
+    window->OpenAsWindow();
+    app().SetPopupMenuOpen(true);
+    game().SetOption(kOptionShowBases, 0);
+    const unsigned beeps = platform::BeepCount();
+    EXPECT_EQ(Press('B'), "Show Bases On");
+    EXPECT_EQ(platform::BeepCount(), beeps);
+    app().SetPopupMenuOpen(false);
+    delete window;
+}
+
+TEST_F(GameKeysTest, TheShellsAltKeys)
+{
+    struct AltCase {
+        uint8_t key;
+        int32_t screenMode;
+        bool alertOpens;
+        int8_t escapeMinimisesAfter;
+    } cases[] = {
+        {':', kScreenModeNone, false, 1},  {':', kScreenModeNone, false, 0}, {'a', kScreenModeNone, true, 0},
+        {'A', kScreenModeBattle, true, 0}, {'q', kScreenModeNone, true, 0},  {'3', kScreenModeNone, false, 0},
+    };
+    game().SetOption(kOptionEscapeMinimises, 0);
+    for (const AltCase& c : cases) {
+        game().SetScreenMode(c.screenMode);
+        EXPECT_EQ(Press(c.key, true), "") << c.key;
+        EXPECT_EQ(game().OpenAlert() != nullptr, c.alertOpens) << c.key;
+        EXPECT_EQ(game().Option(kOptionEscapeMinimises), c.escapeMinimisesAfter) << c.key;
+        game().SetScreenMode(kScreenModeNone);
+    }
+}
+
 TEST_F(GameKeysTest, WithoutABattleScreenNothingIsShownOrChanged)
 {
     battle().ReleaseGraphics(false);

@@ -1,0 +1,214 @@
+// Saving the game under a name the player types, the e-mail turn file written the same way after
+// an e-mail hand-over, and the turn file loaded on the other player's machine.
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "framework/Application.h"
+#include "framework/FileChooser.h"
+#include "framework/FileReference.h"
+#include "framework/FileStream.h"
+#include "framework/TextField.h"
+#include "map/Battlefield.h"
+#include "shell/Game.h"
+#include "shell/SavePane.h"
+#include "units/StreamFormat.h"
+
+namespace {
+
+constexpr int32_t kAlertOverwrite = 23;
+constexpr uint32_t kSavedGameMode = 6;
+constexpr uint32_t kEmailWriteMode = 10;
+constexpr uint32_t kEmailReadMode = 9;
+constexpr int32_t kCommandSaveChecked = 92;
+constexpr int32_t kCommandSaveDone = 93;
+constexpr int32_t kCommandOrders = 102;
+constexpr int32_t kCommandBriefingDone = 89;
+// Battle view states: covered while a box is over it, drawn again afterwards.
+constexpr int32_t kViewCovered = 1;
+constexpr int32_t kViewDrawn = 2;
+
+Scenario* CurrentScenario()
+{
+    if (gOperation)
+        return gOperation;
+    return gBattle;
+}
+
+void SetViewState(int32_t state)
+{
+    if (gBattle && gBattle->GetBattlefield())
+        gBattle->GetBattlefield()->SetViewState(state);
+}
+
+} // namespace
+
+const char* Game::SavedGameTypeCode()
+{
+    return gOperation ? "qvf0" : "qve0";
+}
+
+void Game::ShowSavePane(bool emailSave)
+{
+    emailSave_ = emailSave ? 1 : 0;
+    SetViewState(kViewCovered);
+    if (savePane_) {
+        SavePane* old = savePane_;
+        savePane_ = nullptr;
+        delete old;
+    }
+    auto* pane = new SavePane;
+    savePane_ = pane;
+    pane->Build(emailSave, saveName_.CString());
+    if (gApplication)
+        gApplication->MoveFocusTo(pane->NameField());
+}
+
+void Game::ForgetSavePane(SavePane* pane)
+{
+    if (savePane_ == pane)
+        savePane_ = nullptr;
+}
+
+void Game::AskToSave()
+{
+    bool allowed = false;
+    if (gBattle && screenMode_ == kScreenModeNone && !gScenarioEditorActive) {
+        const bool ordersUp = gBattle->ordersPane && gBattle->ordersPane->IsVisible();
+        const bool reportUp = gBattle->endReportPane && gBattle->endReportPane->IsVisible() &&
+                              (!gOperation || gOperation->IsOver());
+        allowed = ordersUp || reportUp;
+    }
+    if (allowed)
+        ShowSavePane(false);
+    else if (gApplication)
+        gApplication->Beep();
+}
+
+void Game::CheckSaveName()
+{
+    if (!savePane_ || !savePane_->NameField())
+        return;
+    PString255 typed;
+    savePane_->NameField()->GetText(typed);
+    Application::StripFileExtension(typed);
+    // Saving again under the game's own name (or an e-mail turn under the folder's name) replaces
+    // the file without asking.
+    const PString& own =
+        emailSave_ ? static_cast<const PString&>(gPbemFolderName) : static_cast<const PString&>(saveName_);
+    const bool exists =
+        emailSave_ ? Application::FileExists(typed.CString(), gPbemFolderName.CString(), nullptr, true)
+                   : Application::FileExists(typed.CString(), gSavedGamesFolderName.CString(),
+                                             SavedGameTypeCode(), false);
+    if (exists && !typed.Equals(own)) {
+        savePane_->SetVisible(false);
+        ShowAlert(kAlertOverwrite);
+        return;
+    }
+    HandleCommand(kCommandSaveChecked);
+}
+
+void Game::WriteSaveFile()
+{
+    if (!savePane_ || !savePane_->NameField())
+        return;
+    PString255 name;
+    savePane_->NameField()->GetText(name);
+    Application::StripFileExtension(name);
+    FileStream* file =
+        emailSave_
+            ? Application::CreateTextFile(nullptr, name.CString(), gPbemFolderName.CString(), kEmailWriteMode)
+            : Application::CreateTextFile(SavedGameTypeCode(), name.CString(),
+                                          gSavedGamesFolderName.CString(), kSavedGameMode);
+    bool saved = false;
+    if (file) {
+        // An ordinary save of an e-mail game, or of a finished one, reloads as a game against the
+        // computer on one machine; the turn file itself keeps the two players.
+        const Scenario* scenario = CurrentScenario();
+        const bool asOnePlayer = !emailSave_ && (playKind_ == kPlayEmail || (scenario && scenario->IsOver()));
+        const int32_t players = humanPlayers_;
+        const int32_t kind = playKind_;
+        if (asOnePlayer) {
+            humanPlayers_ = 1;
+            playKind_ = kPlayOneMachine;
+        }
+        WriteSavedGame(*file);
+        humanPlayers_ = players;
+        playKind_ = kind;
+        if (asOnePlayer && gApplication && gApplication->RootPane())
+            gApplication->RootPane()->Invalidate();
+        saved = file->Close();
+        delete file;
+    }
+    if (!saved) {
+        // The box stays for another name: closing it now would end an e-mail game whose turn
+        // was never written.
+        if (gApplication)
+            gApplication->Beep();
+        return;
+    }
+    saveName_.Assign(name);
+    HandleCommand(kCommandSaveDone);
+}
+
+void Game::CloseSavePane()
+{
+    if (emailSave_) {
+        // The turn is on its way to the other player: nothing of it stays on this machine.
+        emailSave_ = 0;
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        humanPlayers_ = 1;
+        playKind_ = kPlayOneMachine;
+    }
+    if (savePane_) {
+        SavePane* pane = savePane_;
+        savePane_ = nullptr;
+        delete pane;
+    }
+    const Scenario* scenario = CurrentScenario();
+    if (scenario && scenario->IsOver() && gApplication)
+        gApplication->RefreshScreen(false);
+    if (gBattle && gBattle->controlPanel)
+        SetViewState(kViewDrawn);
+}
+
+void Game::ShowSavePaneAgain()
+{
+    if (savePane_)
+        savePane_->SetVisible(true);
+    if (gApplication && gApplication->RootPane())
+        gApplication->RootPane()->Invalidate();
+}
+
+void Game::LoadEmailTurnFile()
+{
+    DeleteTitleMusic();
+    bool unreadable = false;
+    FileStream* file = OpenFileDialog(gPbemFolderName.CString(), "txt0", nullptr, nullptr, nullptr,
+                                      kEmailReadMode, nullptr, &unreadable);
+    if (!file) {
+        // A turn file whose armour does not check out is refused here, before anything is read.
+        if (unreadable && gApplication)
+            gApplication->Beep();
+        return;
+    }
+    playKind_ = kPlayEmail;
+    humanPlayers_ = 2;
+    const bool read = ReadSavedGame(*file);
+    file->Close();
+    delete file;
+    if (!read) {
+        playKind_ = kPlayOneMachine;
+        humanPlayers_ = 1;
+        return;
+    }
+    operationAdvanced_ = gBattle && gBattle->sideState[0] == 1 && gBattle->sideState[1] == 1 ? 1 : 0;
+    if (mainScreenPane_) {
+        Pane* screen = mainScreenPane_;
+        delete screen;
+    }
+    if (BriefingWanted(true, true)) {
+        ShowBriefing(localSide_, true, false, kCommandBriefingDone, false);
+        return;
+    }
+    HandleCommand(kCommandOrders);
+}

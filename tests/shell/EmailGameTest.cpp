@@ -1,0 +1,273 @@
+// A game by e-mail between two machines, each a Game with its own data folder (one after the
+// other, the Game and the Battle being single objects): each player ends the orders, writes the
+// armoured turn file through the save pane, and the other loads it from the "PBEM" folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "battle/Battle.h"
+#include "framework/FileChooser.h"
+#include "framework/Folders.h"
+#include "framework/TextField.h"
+#include "platform/Events.h"
+#include "shell/EmailInstructionsWindow.h"
+#include "shell/GameSelectionScreen.h"
+#include "shell/SavePane.h"
+#include "support/PngWriter.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// What the writer of a turn file had, to compare with what the reader gets.
+struct Sent {
+    int32_t localSide = 0;
+    bool turnOrder = false;
+    std::string records[2];
+};
+
+std::string Record(const Game& game, int side)
+{
+    const PString& r = game.PasswordRecord(side);
+    return {r.CString(), static_cast<size_t>(r.Length())};
+}
+
+} // namespace
+
+class EmailGameTest : public GameFixture {
+  protected:
+    void TearDown() override
+    {
+        Shutdown();
+        GameFixture::TearDown();
+    }
+    // A new machine: the Application and a Game that keep their files in user, the program
+    // folder being the build's own with its pictures and shipped battles.
+    Game& StartIn(const fs::path& user)
+    {
+        Shutdown();
+        Open(800, 600);
+        SetUserDataFolder(user);
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+        return StartToMainScreen();
+    }
+    void Shoot(const char* name)
+    {
+        app().RootPane()->Invalidate();
+        app().DrawFrame();
+        const platform::Surface565& f = app().Frame();
+        EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch));
+    }
+    // The prompt of the password dialog, or "" when none is open.
+    std::string Prompt(Game& game)
+    {
+        if (!game.PasswordField())
+            return "";
+        const std::vector<std::string> texts = TextsBelow(game.DialogPane());
+        return texts.empty() ? "" : texts[0];
+    }
+    void EnterPassword(Game& game, const char* text)
+    {
+        ASSERT_NE(game.PasswordField(), nullptr);
+        for (const char* c = text; *c; ++c)
+            game.PasswordField()->TypeChar(static_cast<uint8_t>(*c));
+        game.HandleCommand(118);
+    }
+    // After the hand-over: the instructions, a click, the save pane, the name and Save. Answers
+    // what the file was written with.
+    Sent WriteTurnFile(Game& game, const char* name, const char* shot = nullptr)
+    {
+        Sent sent;
+        EXPECT_EQ(game.ScreenMode(), kScreenModeNone);
+        EXPECT_NE(dynamic_cast<EmailInstructionsWindow*>(app().FrontWindow()), nullptr);
+        EXPECT_EQ(game.HumanPlayers(), 2);
+        EXPECT_EQ(game.PlayKind(), kPlayEmail);
+        if (shot)
+            Shoot((std::string(shot) + "-instructions.png").c_str());
+        Click(400, 300);
+        Pump();
+        Step(1);
+        SavePane* pane = game.SavePaneShown();
+        EXPECT_NE(pane, nullptr);
+        if (!pane)
+            return sent;
+        EXPECT_TRUE(game.EmailSaveMark());
+        if (shot)
+            Shoot((std::string(shot) + "-save-pane.png").c_str());
+        sent.localSide = game.LocalSide();
+        sent.turnOrder = game.TurnOrderFlag();
+        sent.records[0] = Record(game, 0);
+        sent.records[1] = Record(game, 1);
+        pane->NameField()->Clear();
+        for (const char* c = name; *c; ++c)
+            pane->NameField()->TypeChar(static_cast<uint8_t>(*c));
+        game.HandleCommand(91);
+        // The turn has gone: nothing of the game stays on this machine.
+        EXPECT_EQ(game.SavePaneShown(), nullptr);
+        EXPECT_FALSE(game.EmailSaveMark());
+        EXPECT_EQ(gBattle, nullptr);
+        EXPECT_EQ(game.HumanPlayers(), 1);
+        EXPECT_EQ(game.PlayKind(), kPlayOneMachine);
+        return sent;
+    }
+    // The other machine takes the file from its "PBEM" folder, where it was put, in the row.
+    void LoadTurnFile(Game& game, const Sent& sent, int row)
+    {
+        ChooseRow(row);
+        game.HandleCommand(74);
+        ASSERT_NE(gBattle, nullptr);
+        EXPECT_EQ(game.PlayKind(), kPlayEmail);
+        EXPECT_EQ(game.HumanPlayers(), 2);
+        EXPECT_EQ(game.LocalSide(), 1 - sent.localSide);
+        EXPECT_EQ(game.TurnOrderFlag(), !sent.turnOrder);
+        EXPECT_EQ(Record(game, 0), sent.records[0]);
+        EXPECT_EQ(Record(game, 1), sent.records[1]);
+        if (game.BriefingPane())
+            game.HandleCommand(89);
+    }
+    // The chooser in the middle of the 800 x 600 screen: a row, then its OK button.
+    static void ChooseRow(int row)
+    {
+        constexpr int kLeft = (800 - FileChooser::kWidth) / 2;
+        constexpr int kTop = (600 - FileChooser::kHeight) / 2;
+        Click(kLeft + 40,
+              kTop + FileChooser::kListTop + row * FileChooser::kRowHeight + FileChooser::kRowHeight / 2);
+        Click(kLeft + FileChooser::kOkLeft + 10, kTop + FileChooser::kButtonTop + 10);
+    }
+    static void Deliver(const fs::path& from, const fs::path& toUser)
+    {
+        fs::create_directories(toUser / "PBEM");
+        fs::copy_file(from, toUser / "PBEM" / from.filename(), fs::copy_options::overwrite_existing);
+    }
+
+    TempDir axisDir_;
+    TempDir alliedDir_;
+};
+
+TEST_F(EmailGameTest, TwoTurnsTravelBetweenTwoMachinesAsArmouredTurnFiles)
+{
+    // The Axis player starts the first shipped battle by e-mail.
+    Game* axis = &StartIn(axisDir_.Path());
+    axis->HandleCommand(66);
+    axis->HandleCommand(67);
+    GameSelectionScreen* screen = axis->SelectionScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->MouseDown(40, GameSelectionScreen::kFirstRowTop + GameSelectionScreen::kRowHeight + 4, false,
+                      false, false);
+    axis->HandleCommand(72);
+    ASSERT_NE(gBattle, nullptr);
+    if (axis->BriefingPane())
+        axis->HandleCommand(85);
+    axis->HandleCommand(109);
+    axis->HandleCommand(116);
+    axis->HandleCommand(111);
+    if (axis->BriefingPane())
+        axis->HandleCommand(86);
+    EXPECT_EQ(axis->PlayKind(), kPlayEmail);
+    EXPECT_EQ(Prompt(*axis), "(Axis Player)  Enter a New Password");
+    EnterPassword(*axis, "panzer lehr");
+    ASSERT_NE(gBattle, nullptr);
+    ASSERT_NE(gBattle->controlPanel, nullptr);
+    ASSERT_TRUE(gBattle->inSetup);
+    const std::string axisRecord = Record(*axis, 0);
+    EXPECT_FALSE(axisRecord.empty());
+
+    // Set-up done: the Axis hands over, and the Allied player sets up next.
+    gBattle->HandleBattleCommand(9);
+    const Sent first = WriteTurnFile(*axis, "first setup", "email");
+    const fs::path firstFile = axisDir_.Path() / "PBEM" / "first setup.txt";
+    ASSERT_TRUE(fs::exists(firstFile));
+    const std::string armoured = FileText(firstFile);
+    EXPECT_NE(armoured.find("Play-By-Email Data Follows"), std::string::npos);
+    EXPECT_EQ(armoured.find("panzer"), std::string::npos);
+
+    Game* allied = &StartIn(alliedDir_.Path());
+    Deliver(firstFile, alliedDir_.Path());
+    LoadTurnFile(*allied, first, 0);
+    EXPECT_TRUE(gBattle->inSetup);
+    EXPECT_EQ(Prompt(*allied), "(Allied Player)  Enter a New Password");
+    Shoot("email-password.png");
+    EnterPassword(*allied, "desert rat");
+    ASSERT_NE(gBattle->controlPanel, nullptr);
+    gBattle->HandleBattleCommand(9);
+    EXPECT_FALSE(gBattle->inSetup);
+    const Sent second = WriteTurnFile(*allied, "second setup");
+    EXPECT_EQ(second.records[0], axisRecord);
+    EXPECT_FALSE(second.records[1].empty());
+
+    // The Axis gives the first orders, and is asked for the password set before.
+    axis = &StartIn(axisDir_.Path());
+    Deliver(alliedDir_.Path() / "PBEM" / "second setup.txt", axisDir_.Path());
+    LoadTurnFile(*axis, second, 1);
+    EXPECT_EQ(Prompt(*axis), "(Axis Player)  Enter Password");
+    const unsigned beeps = platform::BeepCount();
+    EnterPassword(*axis, "panzer lehrr");
+    EXPECT_EQ(platform::BeepCount(), beeps + 1u);
+    ASSERT_NE(axis->PasswordCancelButton(), nullptr);
+    EXPECT_TRUE(axis->PasswordCancelButton()->IsVisible());
+    EnterPassword(*axis, "panzer lehr");
+    EXPECT_EQ(axis->PasswordField(), nullptr);
+    ASSERT_NE(gBattle, nullptr);
+    gBattle->HandleBattleCommand(9);
+    const Sent third = WriteTurnFile(*axis, "first orders");
+
+    // The Allied orders follow, and the minute is computed on the Allied machine.
+    allied = &StartIn(alliedDir_.Path());
+    Deliver(axisDir_.Path() / "PBEM" / "first orders.txt", alliedDir_.Path());
+    LoadTurnFile(*allied, third, 0);
+    EXPECT_EQ(Prompt(*allied), "(Allied Player)  Enter Password");
+    EnterPassword(*allied, "desert rat");
+    ASSERT_NE(gBattle, nullptr);
+    const int32_t turn = gBattle->currentTurn;
+    gBattle->HandleBattleCommand(9);
+    ASSERT_NE(gBattle, nullptr);
+    EXPECT_GT(gBattle->EventList().Count(), 0);
+    const Sent fourth = WriteTurnFile(*allied, "first minute");
+
+    // A turn file with one character of its armoured data changed is refused with a beep before
+    // anything is read; the good file is still there and loads.
+    axis = &StartIn(axisDir_.Path());
+    const fs::path minute = alliedDir_.Path() / "PBEM" / "first minute.txt";
+    Deliver(minute, axisDir_.Path());
+    std::string damaged = FileText(minute);
+    const size_t firstLine = damaged.find('\n');
+    const size_t dataLine = damaged.find('\n', firstLine + 1) + 1;
+    ASSERT_LT(dataLine + 10, damaged.size());
+    damaged[dataLine + 10] = damaged[dataLine + 10] == '0' ? '1' : '0';
+    WriteText(axisDir_.Path() / "PBEM" / "a damaged minute.txt", damaged);
+    const unsigned beepsBefore = platform::BeepCount();
+    ChooseRow(0);
+    axis->HandleCommand(74);
+    EXPECT_EQ(platform::BeepCount(), beepsBefore + 1u);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(axis->PlayKind(), kPlayOneMachine);
+    EXPECT_EQ(axis->HumanPlayers(), 1);
+    EXPECT_EQ(FileText(axisDir_.Path() / "PBEM" / "first minute.txt"), FileText(minute));
+
+    // The computed minute came with its events, and the Axis player's replay is ready.
+    LoadTurnFile(*axis, fourth, 1);
+    EXPECT_GT(gBattle->EventList().Count(), 0);
+    EXPECT_EQ(gBattle->currentTurn, turn);
+    EXPECT_EQ(Prompt(*axis), "(Axis Player)  Enter Password");
+    EnterPassword(*axis, "panzer lehr");
+    EXPECT_EQ(axis->PasswordField(), nullptr);
+    EXPECT_NE(gBattle->controlPanel, nullptr);
+}
