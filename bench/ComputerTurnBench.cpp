@@ -69,12 +69,9 @@ std::unique_ptr<Battle> BuildBattle(int32_t type, bool setup)
 
 void RunTurn(benchmark::State& state, bool setup)
 {
-    if (!LoadGameDataTables()) {
-        state.SkipWithError("no game data");
+    const int32_t type = PrepareBenchTeam(state);
+    if (type < 0)
         return;
-    }
-    RegisterUnitKinds();
-    const int32_t type = BenchTeamType();
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Battle> battle = BuildBattle(type, setup);
