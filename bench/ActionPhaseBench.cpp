@@ -48,12 +48,9 @@ std::unique_ptr<Battle> BuildBattle(int32_t type)
 
 void ActionPhase200Units(benchmark::State& state)
 {
-    if (!LoadGameDataTables()) {
-        state.SkipWithError("no game data");
+    const int32_t type = PrepareBenchTeam(state);
+    if (type < 0)
         return;
-    }
-    RegisterUnitKinds();
-    const int32_t type = BenchTeamType();
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Battle> battle = BuildBattle(type);

@@ -1,9 +1,12 @@
 #pragma once
 // The 2 km battlefield and the infantry type the battle-computation benchmarks fill it with.
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <cstdint>
 
 #include "map/Battlefield.h"
+#include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
 
 // 100 x 100 cells (2 x 2 km) of rolling ground with patches of cover, the same on every run.
@@ -24,7 +27,7 @@ inline Battlefield* BuildRollingBenchMap()
     return map;
 }
 
-// The first plain infantry type of 1944 that has men and a weapon of its members (0 for none).
+// The first plain infantry type of 1944 that has men and a weapon of its members (-1 for none).
 inline int32_t BenchTeamType()
 {
     for (int32_t i = 0; i < gInfantryTypeTable.Count(); ++i) {
@@ -33,5 +36,22 @@ inline int32_t BenchTeamType()
             row.weapon == static_cast<uint32_t>(kNoWeapon))
             return i;
     }
-    return 0;
+    return -1;
+}
+
+// The game data loaded and the unit kinds registered: the benchmark's infantry type, or -1 with
+// the benchmark skipped (and the data freed) when there is no data or no such type.
+inline int32_t PrepareBenchTeam(benchmark::State& state)
+{
+    if (!LoadGameDataTables()) {
+        state.SkipWithError("no game data");
+        return -1;
+    }
+    RegisterUnitKinds();
+    const int32_t type = BenchTeamType();
+    if (type < 0) {
+        state.SkipWithError("no infantry type for the benchmark");
+        FreeGameDataTables();
+    }
+    return type;
 }

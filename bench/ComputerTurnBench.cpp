@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
@@ -9,6 +10,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "map/CellRecord.h"
 #include "opponent/PlanGroup.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
@@ -23,13 +25,27 @@ constexpr int kAxisForce = 29;
 constexpr int kAlliedForce = 0;
 
 // Two lines of 100 infantry 600 m apart on a 2 km map, three flags between them; side 1's units
-// in five groups that have not chosen an objective yet.
+// in five groups that have not chosen an objective yet, or, at set-up, a zone behind each line.
 std::unique_ptr<Battle> BuildBattle(int32_t type, bool setup)
 {
     SeedRandom(7);
     auto battle = std::make_unique<Battle>();
     gBattle = battle.get();
-    battle->SetBattlefield(BuildRollingBenchMap());
+    Battlefield* map = BuildRollingBenchMap();
+    battle->SetBattlefield(map);
+    if (setup) {
+        // The computer places its units itself.
+        battle->deploymentField = 1;
+        // Each side sets up in the 400 m strip behind its line: side byte 0 in zone 1, side byte 1
+        // in zone 4.
+        for (int i = 0; i < map->Width(); ++i) {
+            for (int j = 0; j < map->Height(); ++j) {
+                const int code = j >= 60 ? 1 : j < 40 ? 4 : 0;
+                map->Cell(i, j).flags = static_cast<uint8_t>(
+                    (map->Cell(i, j).flags & ((1 << kCellZoneShift) - 1)) | (code << kCellZoneShift));
+            }
+        }
+    }
     battle->date = 4406;
     battle->inSetup = setup ? 1 : 0;
     battle->currentTurn = setup ? 1 : 2;
@@ -69,15 +85,15 @@ std::unique_ptr<Battle> BuildBattle(int32_t type, bool setup)
 
 void RunTurn(benchmark::State& state, bool setup)
 {
-    if (!LoadGameDataTables()) {
-        state.SkipWithError("no game data");
+    const int32_t type = PrepareBenchTeam(state);
+    if (type < 0)
         return;
-    }
-    RegisterUnitKinds();
-    const int32_t type = BenchTeamType();
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Battle> battle = BuildBattle(type, setup);
+        std::vector<float> startX;
+        for (int i = 0; i < battle->UnitList().Count(); ++i)
+            startX.push_back(static_cast<Unit*>(battle->UnitList().GetAt(i))->x);
         state.ResumeTiming();
         battle->RunComputerTurn(1);
         state.PauseTiming();
@@ -86,6 +102,10 @@ void RunTurn(benchmark::State& state, bool setup)
         for (int i = 0; i < units.Count(); ++i)
             ordered += static_cast<Unit*>(units.GetAt(i))->waypointCount > 0 ? 1 : 0;
         state.counters["units with orders"] = ordered;
+        int moved = 0;
+        for (int i = 0; i < units.Count(); ++i)
+            moved += static_cast<Unit*>(units.GetAt(i))->x != startX[static_cast<size_t>(i)] ? 1 : 0;
+        state.counters["units moved"] = moved;
         gBattle = nullptr;
         battle.reset();
         state.ResumeTiming();

@@ -147,41 +147,53 @@ float AmmunitionFactor(Unit& u)
     return f > 1.0f ? 1.0f : f;
 }
 
-// A copy of the unit for a trial target search: set up from its type with the generator put
-// back, then given the unit's common state. It owns only what its own set-up made.
+// A copy of the unit for a trial target search: a new unit of its kind given the unit's common
+// state and then its kind's own fields. The constructor's figure and look draws are put back, so
+// the shared generator moves only as the search itself draws. The copy owns only what it made
+// for itself; it shares none of the unit's memory blocks and is in no list.
 std::unique_ptr<Unit> MakeAssessmentCopy(Unit& u)
 {
     const uint32_t drawsBefore = gRandom.State();
     std::unique_ptr<Unit> copy;
-    if (u.kind == Unit::kInfantry) {
-        auto infantry = std::make_unique<InfantryUnit>();
-        infantry->InitialiseFromType(u.typeIndex, u.forceIndex, u.quality, u.x, u.y, u.facing);
-        copy = std::move(infantry);
-    } else {
-        auto vehicle = std::make_unique<VehicleUnit>();
-        vehicle->InitialiseFromType(u.typeIndex, u.forceIndex, u.quality, u.x, u.y, u.facing);
-        copy = std::move(vehicle);
+    if (InfantryUnit* infantry = AsInfantry(u)) {
+        auto made = std::make_unique<InfantryUnit>();
+        CopyUnitCoreFields(made.get(), &u);
+        made->CopyOwnFields(*infantry);
+        // The copy stands ready to fire: it searches as a unit that is not lying hidden.
+        made->orderType = 1;
+        copy = std::move(made);
+    } else if (VehicleUnit* vehicle = AsVehicle(u)) {
+        auto made = std::make_unique<VehicleUnit>();
+        CopyUnitCoreFields(made.get(), &u);
+        made->CopyOwnFields(*vehicle);
+        copy = std::move(made);
     }
     gRandom.Seed(drawsBefore);
-    CopyUnitCoreFields(copy.get(), &u);
     return copy;
 }
 
 Unit* EstimateFireEffectByCopy(Unit& copy, SituationSets& sets, float factor)
 {
+    // No route, no target and no target kept from the turn's start: the search starts afresh.
     copy.waypointCount = 0;
     copy.target = nullptr;
+    copy.turnStartTarget = nullptr;
     copy.ChooseTargetThisStep(true);
     Unit* t = copy.target;
-    if (!t) {
+    if (t) {
+        const float k = IsFightingUnit(copy, false) ? 2.0f : 1.0f;
+        const float d = UnitDistance3D(copy, *t);
+        const int32_t ammunition = copy.ChooseAmmunition(t, 0);
+        ScoreFireOptionInto(copy, sets.firePower, *t, ammunition, false, false, false,
+                            factor * k * copy.GetDistanceFactor(d), false);
+    } else {
         sets.firePower.Add(0, 1.0f, false);
-        return nullptr;
     }
-    const float k = IsFightingUnit(copy, false) ? 2.0f : 1.0f;
-    const float d = UnitDistance3D(copy, *t);
-    const int32_t ammunition = copy.ChooseAmmunition(t, 0);
-    ScoreFireOptionInto(copy, sets.firePower, *t, ammunition, false, false, false,
-                        factor * k * copy.GetDistanceFactor(d), false);
+    // The copy lets go of the units it names before it goes: its target (taken above) and the
+    // riders, which belong to the unit it was copied from.
+    copy.target = nullptr;
+    copy.passengers[0] = nullptr;
+    copy.passengers[1] = nullptr;
     return t;
 }
 
@@ -258,8 +270,10 @@ void FuzzifyUnitSituation(Unit& u, SituationSets& sets, float distance)
     } else if (u.IsPassenger(false) || u.IsArtillerySpotter()) {
         sets.firePower.Add(u.IsArtillerySpotter() && SeesAreaTarget(u) ? 3 : 0, 1.0f, false);
     } else if (u.kind == Unit::kInfantry || u.kind == Unit::kVehicle) {
-        std::unique_ptr<Unit> copy = MakeAssessmentCopy(u);
-        target = EstimateFireEffectByCopy(*copy, sets, f);
+        if (std::unique_ptr<Unit> copy = MakeAssessmentCopy(u))
+            target = EstimateFireEffectByCopy(*copy, sets, f);
+        else // not one of the two unit classes: nothing to copy, no fire to estimate
+            sets.firePower.Add(0, 1.0f, false);
     }
 
     sets.skipAssessment = target && u.IsArmored(0, 0) && target->HasFiringWeapon(false, true) ? 1 : 0;

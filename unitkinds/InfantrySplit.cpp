@@ -31,54 +31,6 @@ bool IsBuildingFloorType(int32_t terrain)
     return terrain == 46 || terrain == 48 || terrain == 49;
 }
 
-void CopyInfantryFields(InfantryUnit& to, const InfantryUnit& from)
-{
-    to.carrier = from.carrier;
-    to.boardingVehicle = from.boardingVehicle;
-    to.parentVehicle = from.parentVehicle;
-    to.splitPartner = from.splitPartner;
-    to.streamWord = from.streamWord;
-    to.sewerCounter = from.sewerCounter;
-    to.fitness = from.fitness;
-    to.isLargerHalf = from.isLargerHalf;
-    to.fireState = from.fireState;
-    to.hiding = from.hiding;
-    to.onSkis = from.onSkis;
-    to.antitankCount = from.antitankCount;
-    to.assaultLevel = from.assaultLevel;
-    to.explosiveCount = from.explosiveCount;
-    std::copy(std::begin(from.memberSmallArms), std::end(from.memberSmallArms),
-              std::begin(to.memberSmallArms));
-    std::copy(std::begin(from.figureState), std::end(from.figureState), std::begin(to.figureState));
-    std::copy(std::begin(from.memberCounts), std::end(from.memberCounts), std::begin(to.memberCounts));
-    std::copy(std::begin(from.turnStartBarrageFlags), std::end(from.turnStartBarrageFlags),
-              std::begin(to.turnStartBarrageFlags));
-    std::copy(std::begin(from.turnStartBarrage), std::end(from.turnStartBarrage),
-              std::begin(to.turnStartBarrage));
-    to.aimTimer = from.aimTimer;
-    to.callTimer = from.callTimer;
-    to.spotterMarkX = from.spotterMarkX;
-    to.spotterMarkY = from.spotterMarkY;
-    to.captured = from.captured;
-    to.freed = from.freed;
-    to.antitankWeapon = from.antitankWeapon;
-    to.orderType = from.orderType;
-    to.pose = from.pose;
-    std::copy(std::begin(from.figureScale), std::end(from.figureScale), std::begin(to.figureScale));
-    to.figureFlag = from.figureFlag;
-    to.figureSeed = from.figureSeed;
-    to.figureAngle = from.figureAngle;
-    for (int j = 0; j < InfantryUnit::kFigures; ++j) {
-        to.figureOffset[j][0] = from.figureOffset[j][0];
-        to.figureOffset[j][1] = from.figureOffset[j][1];
-        to.figureDrift[j][0] = from.figureDrift[j][0];
-        to.figureDrift[j][1] = from.figureDrift[j][1];
-    }
-    std::copy(std::begin(from.figureHeightScale), std::end(from.figureHeightScale),
-              std::begin(to.figureHeightScale));
-    to.casualtyMark = from.casualtyMark;
-}
-
 int8_t RollPositionError(int8_t squadError)
 {
     const float v = std::trunc(RandomFloat(20.0f) + static_cast<float>(squadError) - 10.0f);
@@ -91,7 +43,7 @@ void InfantryUnit::SplitTeam()
 {
     auto* team = new InfantryUnit();
     CopyUnitCoreFields(team, this);
-    CopyInfantryFields(*team, *this);
+    team->CopyOwnFields(*this);
     team->killTally.Clear();
     team->hitTally.Clear();
     team->InitialiseForType();

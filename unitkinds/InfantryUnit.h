@@ -27,6 +27,10 @@ class InfantryUnit : public Unit {
     // headquarters' ratings, antitank weapons, the assault level, explosives and the gun's box.
     void InitialiseFromType(int32_t type, int32_t newForceIndex, int32_t newQuality, float px, float py,
                             float newFacing);
+    // Copies the infantry's own state from another infantry unit, field by field: its links to
+    // other units, its men, arms, barrage and spotter state, the current order and the figures'
+    // looks. The pictures each unit loaded for itself stay with it.
+    void CopyOwnFields(const InfantryUnit& from);
 
     // --- Overrides of the unit's slots. ---
     // The infantry record follows the base fields in the game-state stream.

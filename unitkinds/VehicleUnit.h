@@ -53,6 +53,10 @@ class VehicleUnit : public Unit {
     // Sets the vehicle up for a type at a place; the type's row must exist.
     void InitialiseFromType(int32_t type, int32_t newForceIndex, int32_t newQuality, float px, float py,
                             float newFacing);
+    // Copies the vehicle's own state from another vehicle, field by field: crew, weapons, hit
+    // and damage state, motion, threat scan and action-phase state, and its links to other
+    // units. The model and figure pictures each vehicle loaded for itself stay with it.
+    void CopyOwnFields(const VehicleUnit& from);
 
     // --- Overrides of the unit's slots. ---
     // Loads the model textures of the own and the believed types, and the crew's figures.

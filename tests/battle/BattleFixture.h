@@ -98,15 +98,21 @@ struct BattleFixture {
     BattleFixture(const BattleFixture&) = delete;
     BattleFixture& operator=(const BattleFixture&) = delete;
 
-    TestUnit* Add(int32_t kind, uint8_t sideByte, float x, float y)
+    // A present unit of the test-unit class U (made from its kind) of the side byte at (x, y),
+    // added to the battle.
+    template <typename U = TestUnit> U* AddAs(int32_t kind, uint8_t sideByte, float x, float y)
     {
-        auto* unit = new TestUnit(kind);
+        auto* unit = new U(kind);
         unit->side = sideByte;
         unit->x = x;
         unit->y = y;
         unit->present = 1;
         battle->AddUnit(unit);
         return unit;
+    }
+    TestUnit* Add(int32_t kind, uint8_t sideByte, float x, float y)
+    {
+        return AddAs<TestUnit>(kind, sideByte, x, y);
     }
 
     TestUnitKinds kinds;

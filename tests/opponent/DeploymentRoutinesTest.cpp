@@ -64,13 +64,7 @@ class DeploymentRoutinesTest : public ::testing::Test {
     ObjectList& Plan() { return *fixture_.battle->planGroups[1]; }
     DeployedUnit* Add(int32_t kind, float px, float py)
     {
-        auto* unit = new DeployedUnit(kind);
-        unit->side = 0;
-        unit->x = px;
-        unit->y = py;
-        unit->present = 1;
-        fixture_.battle->AddUnit(unit);
-        return unit;
+        return fixture_.AddAs<DeployedUnit>(kind, 0, px, py);
     }
     PlanGroup* NewGroup(std::initializer_list<Unit*> units, int32_t kind = 0)
     {
@@ -293,64 +287,65 @@ TEST_F(DeploymentRoutinesTest, InfantryOnUpperFloorTerrainStandsUpstairsAboutHal
     }
 }
 
-TEST_F(DeploymentRoutinesTest, ASquadAwayFromItsCommanderTradesPlacesWithAUnitBesideIt)
+// A squad whose commander stands in another group is brought to it: the squad trades places and
+// groups with a unit beside the commander; when that unit is fixed in place, the commander trades
+// with a unit beside the squad instead. The units that do not trade keep their places and groups.
+TEST_F(DeploymentRoutinesTest, ASquadAwayFromItsCommanderIsBroughtTogetherWithIt)
 {
-    DeployedUnit* leader = Add(Unit::kInfantry, 100.0f, 100.0f);
-    leader->headquartersLevel = 2;
-    DeployedUnit* beside = Add(Unit::kInfantry, 110.0f, 100.0f);
-    beside->squad = true;
-    DeployedUnit* squad = Add(Unit::kInfantry, 500.0f, 500.0f);
-    squad->squad = true;
-    squad->linkedUnit = leader;
-    DeployedUnit* other = Add(Unit::kInfantry, 520.0f, 500.0f);
-    PlanGroup* leaderGroup = NewGroup({leader, beside});
-    PlanGroup* squadGroup = NewGroup({squad, other});
+    struct Case {
+        const char* name;
+        bool besideFixed;
+    };
+    const Case cases[] = {
+        {"the squad trades with the unit beside its commander", false},
+        {"the commander trades with the unit beside the squad", true},
+    };
+    for (const Case& c : cases) {
+        DeployedUnit* leader = Add(Unit::kInfantry, 100.0f, 100.0f);
+        leader->headquartersLevel = 2;
+        DeployedUnit* beside = Add(Unit::kInfantry, 110.0f, 100.0f);
+        if (c.besideFixed)
+            beside->deploymentState = 7;
+        else
+            beside->squad = true;
+        DeployedUnit* squad = Add(Unit::kInfantry, 500.0f, 500.0f);
+        squad->squad = true;
+        squad->linkedUnit = leader;
+        DeployedUnit* other = Add(Unit::kInfantry, 520.0f, 500.0f);
+        PlanGroup* leaderGroup = NewGroup({leader, beside});
+        PlanGroup* squadGroup = NewGroup({squad, other});
 
-    NamedUnits work;
-    for (Unit* unit : std::vector<Unit*>{leader, beside, squad, other})
-        work.Append(unit);
-    DeploymentRoutines routines(TheBattle());
-    routines.GatherSquadsToCommanders(work);
+        NamedUnits work;
+        for (Unit* unit : std::vector<Unit*>{leader, beside, squad, other})
+            work.Append(unit);
+        DeploymentRoutines routines(TheBattle());
+        routines.GatherSquadsToCommanders(work);
 
-    EXPECT_EQ(squad->x, 110.0f);
-    EXPECT_EQ(squad->y, 100.0f);
-    EXPECT_EQ(beside->x, 500.0f);
-    EXPECT_EQ(beside->y, 500.0f);
-    EXPECT_TRUE(leaderGroup->Contains(squad));
-    EXPECT_TRUE(squadGroup->Contains(beside));
-    EXPECT_FALSE(leaderGroup->Contains(beside));
-    EXPECT_EQ(Holder(leader), leaderGroup);
-    EXPECT_EQ(Holder(other), squadGroup);
-    // The work list given is left as it was.
-    EXPECT_EQ(work.Count(), 4);
-}
+        DeployedUnit* mover = c.besideFixed ? leader : squad;
+        DeployedUnit* partner = c.besideFixed ? other : beside;
+        PlanGroup* moverGroup = c.besideFixed ? leaderGroup : squadGroup;
+        PlanGroup* partnerGroup = c.besideFixed ? squadGroup : leaderGroup;
+        EXPECT_EQ(mover->x, c.besideFixed ? 520.0f : 110.0f) << c.name;
+        EXPECT_EQ(mover->y, c.besideFixed ? 500.0f : 100.0f) << c.name;
+        EXPECT_EQ(partner->x, c.besideFixed ? 100.0f : 500.0f) << c.name;
+        EXPECT_EQ(partner->y, c.besideFixed ? 100.0f : 500.0f) << c.name;
+        EXPECT_EQ(Holder(mover), partnerGroup) << c.name;
+        EXPECT_EQ(Holder(partner), moverGroup) << c.name;
+        for (DeployedUnit* stays : {leader, beside, squad, other}) {
+            if (stays == mover || stays == partner)
+                continue;
+            EXPECT_EQ(Holder(stays), stays == leader || stays == beside ? leaderGroup : squadGroup) << c.name;
+        }
+        if (c.besideFixed) {
+            EXPECT_EQ(beside->x, 110.0f) << c.name;
+        }
+        // The work list given is left as it was.
+        EXPECT_EQ(work.Count(), 4) << c.name;
 
-TEST_F(DeploymentRoutinesTest, WithoutAPartnerTheCommanderMovesToTheSquad)
-{
-    DeployedUnit* leader = Add(Unit::kInfantry, 100.0f, 100.0f);
-    leader->headquartersLevel = 2;
-    // A fixed unit beside the commander cannot trade.
-    DeployedUnit* fixed = Add(Unit::kInfantry, 110.0f, 100.0f);
-    fixed->deploymentState = 7;
-    DeployedUnit* squad = Add(Unit::kInfantry, 500.0f, 500.0f);
-    squad->squad = true;
-    squad->linkedUnit = leader;
-    DeployedUnit* other = Add(Unit::kInfantry, 520.0f, 500.0f);
-    PlanGroup* leaderGroup = NewGroup({leader, fixed});
-    PlanGroup* squadGroup = NewGroup({squad, other});
-
-    NamedUnits work;
-    for (Unit* unit : std::vector<Unit*>{leader, fixed, squad, other})
-        work.Append(unit);
-    DeploymentRoutines routines(TheBattle());
-    routines.GatherSquadsToCommanders(work);
-
-    EXPECT_EQ(leader->x, 520.0f);
-    EXPECT_EQ(other->x, 100.0f);
-    EXPECT_EQ(fixed->x, 110.0f);
-    EXPECT_TRUE(squadGroup->Contains(leader));
-    EXPECT_TRUE(leaderGroup->Contains(other));
-    EXPECT_EQ(Holder(squad), squadGroup);
+        Plan().RemoveAll(true);
+        for (Unit* unit : std::vector<Unit*>{leader, beside, squad, other})
+            TheBattle().UnitList().Remove(unit, true);
+    }
 }
 
 TEST_F(DeploymentRoutinesTest, SquadsOfAFormationGatherAroundItsFirstSquad)

@@ -13,6 +13,7 @@
 #include "opponent/FortificationPlacement.h"
 #include "opponent/PlanningGlobals.h"
 #include "tests/battle/BattleFixture.h"
+#include "tests/opponent/SightMapCells.h"
 
 namespace {
 
@@ -56,11 +57,6 @@ class FortificationPlacementTest : public ::testing::Test {
                 SetFineType(Map(), i, j, type);
     }
     void SetZones(const std::function<int(int, int)>& zoneOf) { SetZoneCodes(Map(), zoneOf); }
-    void SetSight(int i, int j, int nearPct, int farPct)
-    {
-        sightMap_.At<uint16_t>(static_cast<uint32_t>(i), static_cast<uint32_t>(j)) =
-            static_cast<uint16_t>(farPct * 256 + nearPct);
-    }
     static std::pair<int, int> CellOf(const Unit& unit)
     {
         return {static_cast<int>(unit.x / 20.0f), static_cast<int>(unit.y / 20.0f)};
@@ -133,7 +129,7 @@ TEST_F(FortificationPlacementTest, EachTypeRatesItsGround)
 TEST_F(FortificationPlacementTest, ATrenchRatesTheViewBeyondSixteenBits)
 {
     TestUnit* trench = AddFortification(1);
-    SetSight(4, 4, 50, 100);
+    SetSightCell(sightMap_, 4, 4, 50, 100);
     const auto expected = static_cast<int32_t>((100.0f * 0.667f + 50.0f * 0.333f) * 2000.0f);
     EXPECT_GT(expected, 32767);
     EXPECT_EQ(RateFortificationCell(4, 4, trench, &sightMap_), expected);
@@ -168,9 +164,9 @@ TEST_F(FortificationPlacementTest, ATrenchScoreAbove32767KeepsItsOrder)
 {
     // Three cells of the zone: views worth 200,000, 66,700 and about 22,700.
     SetZones([](int i, int j) { return (j == 20 && (i == 5 || i == 10 || i == 15)) ? 1 : 0; });
-    SetSight(10, 20, 100, 100);
-    SetSight(5, 20, 0, 50);
-    SetSight(15, 20, 0, 17);
+    SetSightCell(sightMap_, 10, 20, 100, 100);
+    SetSightCell(sightMap_, 5, 20, 0, 50);
+    SetSightCell(sightMap_, 15, 20, 0, 17);
     // The planned side holds y = 0 only: trenches run across y.
     fixture_.battle->edgeOwner[3] = 1;
     fixture_.battle->edgeOwner[1] = 0;

@@ -40,16 +40,7 @@ class MovePlanningTest : public ::testing::Test {
         gPlannedSide = 1;
         gSideCodeIsOpponent = false;
     }
-    MoverUnit* Add(int32_t kind, float px, float py)
-    {
-        auto* unit = new MoverUnit(kind);
-        unit->side = 0;
-        unit->x = px;
-        unit->y = py;
-        unit->present = 1;
-        fixture_.battle->AddUnit(unit);
-        return unit;
-    }
+    MoverUnit* Add(int32_t kind, float px, float py) { return fixture_.AddAs<MoverUnit>(kind, 0, px, py); }
     Battlefield& Map() { return *fixture_.battle->GetBattlefield(); }
     void SetFine(int i, int j, int type) { SetFineType(Map(), i, j, type); }
     void FillFine(int type) { FillFineType(Map(), type); }
@@ -236,8 +227,8 @@ TEST_F(MovePlanningTest, CarefulRouteSpreadsOnlyTheFirstTwoHundredMetres)
 }
 
 // A headquarters rates a place by the friends it would command from there: within the command
-// radius (50 m x 0.8 at quality 0), halved for a friend it cannot see; its own subordinates count
-// ten thousand times.
+// radius (50 m x 0.8 at quality 0), halved for a friend it cannot see, so a friend at 20 to 40 m
+// counts only in sight; its own subordinates count ten thousand times.
 TEST_F(MovePlanningTest, AHeadquartersCountsTheFriendsNearIt)
 {
     // A 20-m ridge along column 10 hides the ground beyond it from the headquarters.
@@ -259,6 +250,7 @@ TEST_F(MovePlanningTest, AHeadquartersCountsTheFriendsNearIt)
         {"alone, it counts only itself", {}, 1.1f},
         {"a friend at 10 m", {{10.0f, 0.0f, 0, false}}, 1.6f},
         {"a friend at 32 m behind the ridge", {{32.0f, 0.0f, 0, false}}, 1.1f},
+        {"a friend at 32 m in sight", {{-32.0f, 0.0f, 0, false}}, 1.6f},
         {"a friend at 100 m", {{0.0f, 100.0f, 0, false}}, 1.1f},
         {"a subordinate at 10 m", {{0.0f, 10.0f, 0, true}}, 2.0f + 0.333f},
         {"a subordinate at 100 m", {{0.0f, 100.0f, 0, true}}, 2.0f / 10001.0f + 0.333f},

@@ -14,6 +14,7 @@
 #include "opponent/PlanningGlobals.h"
 #include "opponent/SetupPlacement.h"
 #include "tests/battle/BattleFixture.h"
+#include "tests/opponent/SightMapCells.h"
 
 namespace {
 
@@ -80,11 +81,6 @@ class SetupPlacementTest : public ::testing::Test {
     void SetFine(int i, int j, int type) { SetFineType(Map(), i, j, type); }
     void FillFine(int type) { FillFineType(Map(), type); }
     void SetZones(const std::function<int(int, int)>& zoneOf) { SetZoneCodes(Map(), zoneOf); }
-    void SetSight(int i, int j, int nearPct, int farPct)
-    {
-        sightMap_.At<uint16_t>(static_cast<uint32_t>(i), static_cast<uint32_t>(j)) =
-            static_cast<uint16_t>(farPct * 256 + nearPct);
-    }
     int ZoneAt(float px, float py)
     {
         return Map().Cell(static_cast<int>(px / 20.0f), static_cast<int>(py / 20.0f)).flags >> kCellZoneShift;
@@ -134,7 +130,7 @@ TEST_F(SetupPlacementTest, RatesByModeCoverAndView)
             w.maxRange = c.range;
             unit->weapon = 10;
         }
-        SetSight(5, 5, 40, 80);
+        SetSightCell(sightMap_, 5, 5, 40, 80);
         const float s = RateSetupPosition(unit, sightMap_, 110.0f, 110.0f, c.supportWeapon, c.spotter, false);
         EXPECT_NEAR(s, (c.view + 10.0f) * CoverQuality(0.5f), 0.01f) << c.name;
         EXPECT_FLOAT_EQ(unit->x, 110.0f) << c.name;
@@ -145,7 +141,7 @@ TEST_F(SetupPlacementTest, RatesByModeCoverAndView)
 TEST_F(SetupPlacementTest, AVehicleCountsOnlyGoodCoverAndPrefersHiddenGround)
 {
     PlacedUnit* vehicle = Add(Unit::kVehicle, 10.0f, 10.0f);
-    SetSight(5, 5, 40, 80);
+    SetSightCell(sightMap_, 5, 5, 40, 80);
     const float mixed = 0.667f * 80.0f + 0.333f * 40.0f;
     const float e = std::pow(0.5f, 0.3f);
     EXPECT_NEAR(RateSetupPosition(vehicle, sightMap_, 110.0f, 110.0f, false, false, false),
@@ -264,7 +260,7 @@ TEST_F(SetupPlacementTest, APointInAnotherZoneIsNeverRated)
 
 TEST_F(SetupPlacementTest, TakesTheCellWithTheBestView)
 {
-    SetSight(3, 7, 100, 100);
+    SetSightCell(sightMap_, 3, 7, 100, 100);
     for (bool opponent : {false, true}) {
         gSideCodeIsOpponent = opponent;
         PlacedUnit* spotter = Add(Unit::kInfantry, 15.0f, 15.0f);
