@@ -17,6 +17,8 @@ namespace {
 
 constexpr int32_t kOrdersMode = 0;
 constexpr int32_t kAreaFireMode = 4;
+// The order type of a waypoint that only halts the unit.
+constexpr int32_t kHaltOrderType = 17;
 
 void Beep()
 {
@@ -183,6 +185,11 @@ void Battlefield::ApplyMenuOrder(int32_t code, int32_t editing)
     case 46:
         unit->ClearCoverArc();
         unit->arcKind = code == 46 ? 1 : 0;
+        // A unit told to watch an arc does not go to ground at the end of its path; a lone halt
+        // waypoint keeps what it says.
+        if (unit->waypointCount >= 2 ||
+            (unit->waypointCount == 1 && unit->waypoints[0].orderType != kHaltOrderType))
+            unit->waypoints[unit->waypointCount - 1].hide = 0;
         shell.SetScreenMode(5);
         if (viewPane_)
             viewPane_->TrackMouse();
@@ -253,7 +260,7 @@ void Battlefield::AssignTarget()
 {
     Unit* unit = gBattle ? gBattle->selectedUnit : nullptr;
     if (unit)
-        unit->SetTarget(cursorUnit, cursorPoint[0], cursorPoint[1], 0, 0);
+        unit->SetTarget(cursorUnit, cursorPoint[0], cursorPoint[1], plotSmoke, 0);
     plotSmoke = 0;
     RefreshPanel();
 }
@@ -297,7 +304,12 @@ void Battlefield::ResetOriginalTarget()
 {
     Unit* unit = gBattle ? gBattle->selectedUnit : nullptr;
     if (unit && unit->IsArtillerySpotter()) {
-        unit->SetTarget(nullptr, unit->turnStartAreaX, unit->turnStartAreaY, 0, 0);
+        unit->SetTarget(nullptr, unit->turnStartAreaX, unit->turnStartAreaY, unit->spotter, 0);
+        // The fire task goes back to what it was at the turn's start: smoke or not, and the
+        // variant of area fire.
+        unit->spotter = unit->turnStartSpotter;
+        if (auto* team = dynamic_cast<InfantryUnit*>(unit))
+            unit->offMapFire = team->turnStartBarrageFlags[0];
     }
     plotSmoke = 0;
     RefreshPanel();

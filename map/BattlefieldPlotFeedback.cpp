@@ -140,8 +140,11 @@ void Battlefield::DrawFireTargetFeedback(uint8_t area)
 
     bool reset = false, referencePoint = false, adjust = false;
     if (sight > 0.0f && area && s->IsArtillerySpotter()) {
-        adjust = s->CanObservePoint(p[0], p[1]);
-        if (FindUnitNearPoint(qmx, qmy, s->side != 0)) {
+        adjust = s->CheckAdjustFire(p[0], p[1], &reset);
+        if (reset) {
+            SelectLineStyle(15);
+            adjust = false;
+        } else if (FindUnitNearPoint(qmx, qmy, s->side != 0)) {
             SelectLineStyle(3);
             referencePoint = true;
             adjust = false;
@@ -150,7 +153,7 @@ void Battlefield::DrawFireTargetFeedback(uint8_t area)
         }
         DrawTargetLine(true, true, o[0], o[1], o[2], qx, qy, qz);
     } else if (sight > 0.0f) {
-        if (s->CanSeePoint(p[0], p[1])) {
+        if (s->IsPointInFieldOfFire(p[0], p[1])) {
             if (gRenderer)
                 gRenderer->SetColor(0.0f, sight, sight);
             DrawTargetLine(false, true, o[0], o[1], o[2], qx, qy, qz);

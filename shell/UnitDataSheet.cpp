@@ -273,9 +273,31 @@ bool UnitDataSheet::IsKnown(Unit& shown)
     return shown.IsLocalPlayers();
 }
 
+int32_t UnitDataSheet::PageY(int32_t y) const
+{
+    if (squeeze_ >= 1.0f || y <= kPageTop)
+        return y;
+    return kPageTop + static_cast<int32_t>(static_cast<float>(y - kPageTop) * squeeze_ + 0.5f);
+}
+
+int32_t UnitDataSheet::PassengerCapacityCode(uint32_t largestSizeClass)
+{
+    // Squads and teams are of size class 2; only crews are smaller.
+    constexpr uint32_t kSquadSizeClass = 2;
+    if (largestSizeClass == 0)
+        return 0;
+    return largestSizeClass >= kSquadSizeClass ? 2 : 1;
+}
+
 void UnitDataSheet::Line(const PString& text, int32_t x, int32_t y, int32_t font, uint8_t r, uint8_t g,
                          uint8_t b)
 {
+    if (measuring_) {
+        if (y > lowestLine_)
+            lowestLine_ = y;
+        return;
+    }
+    y = PageY(y);
     DrawTextShadowed(text, x, y, -1, font, r, g, b, 0, 0, 0, false);
     if (noteLines && drawnCount < kMaxNoted) {
         DrawnLine& line = drawnLines[drawnCount++];
@@ -319,10 +341,25 @@ void UnitDataSheet::Draw()
         Line(header, 3, 13, kFixedFont, 255, 103, 74);
     if (u.kind == Unit::kFortification)
         return;
-    if (showKills)
+    if (showKills) {
         DrawKillRecord();
-    else
-        DrawDataPage();
+        return;
+    }
+    // A vehicle with every kind of round runs past the short sheet of a 600-pixel screen: its
+    // page is measured first and its lines brought closer together when it would not fit.
+    squeeze_ = 1.0f;
+    measuring_ = 1;
+    lowestLine_ = 0;
+    DrawDataPage();
+    measuring_ = 0;
+    const int32_t lowest = Height() - kBorderTile - kDescent;
+    if (lowestLine_ > lowest) {
+        squeeze_ = static_cast<float>(lowest - kPageTop) / static_cast<float>(lowestLine_ - kPageTop);
+        if (squeeze_ < kLeastSqueeze)
+            squeeze_ = kLeastSqueeze;
+    }
+    DrawDataPage();
+    squeeze_ = 1.0f;
 }
 
 void UnitDataSheet::DrawKillRecord()
@@ -391,7 +428,7 @@ void UnitDataSheet::DrawDataPage()
     Unit& u = *unit;
     int32_t y = 12;
     const int32_t v = u.GetVisibleStatus(true);
-    if (gBattle && !gBattle->IsOver() && u.present && u.exitFlag) {
+    if (!measuring_ && gBattle && !gBattle->IsOver() && u.present && u.exitFlag) {
         PString31 text;
         text.AppendResource(kShouldExit);
         DrawTextShadowed(text, 428, 66, 1, 1, 255, 255, 255, 0, 0, 0, false);
@@ -620,7 +657,7 @@ void UnitDataSheet::DrawVehiclePage(int32_t& y)
         value.AppendNumber(t.transportClass);
         row();
         label.AppendResource(kPassengerCapacity);
-        const int32_t capacity = static_cast<int32_t>(t.passengerCapacity);
+        const int32_t capacity = PassengerCapacityCode(t.passengerCapacity);
         if (InRange(capacity, 0, kCapacities - 1))
             value.AppendResource(kCapacityBase + capacity);
         if (t.passengerProtected)
@@ -1083,6 +1120,7 @@ void UnitDataSheet::DrawCarriedUnits(int32_t& y)
     if (!u.IsLocalPlayers() && !u.IsActive())
         return;
     PString255 text;
+    const bool known = IsKnown(u);
     if (u.kind == Unit::kVehicle && (u.passengers[0] || u.passengers[1])) {
         text.AppendResource(47266);
         bool first = true;
@@ -1092,6 +1130,11 @@ void UnitDataSheet::DrawCarriedUnits(int32_t& y)
             if (!first)
                 text.AppendCString(", ");
             passenger->AppendDisplayName(text, false);
+            if (known) {
+                text.AppendCString(" (");
+                passenger->AppendFormationLevelShortName(text);
+                text.AppendChar(')');
+            }
             first = false;
         }
         y += 14;

@@ -50,7 +50,19 @@ class UnitDataSheet : public TiledPicturePane {
     static constexpr int32_t kMaxNoted = 160;
     DrawnLine drawnLines[kMaxNoted] = {};
 
+    // The name of a carrier's passenger room (0 none, 1 team, 2 squad) from the largest infantry
+    // size class it takes.
+    static int32_t PassengerCapacityCode(uint32_t largestSizeClass);
+
   private:
+    // A page taller than the sheet is drawn with its lines closer together, down to this share
+    // of their spacing; one that fits keeps its spacing.
+    static constexpr float kLeastSqueeze = 0.75f;
+    // The baseline of the header: the page's lines close up toward it.
+    static constexpr int32_t kPageTop = 13;
+    // Room kept under the last baseline for the letters' descent, above the border.
+    static constexpr int32_t kDescent = 3;
+    int32_t PageY(int32_t y) const;
     void Line(const PString& text, int32_t x, int32_t y, int32_t font, uint8_t r, uint8_t g, uint8_t b);
     void DrawKillRecord();
     void DrawDataPage();
@@ -69,4 +81,9 @@ class UnitDataSheet : public TiledPicturePane {
     void AppendLeaderBonuses(PString& text);
     // The antitank weapons and demolition items a squad carries.
     static void AppendSpecialWeapons(InfantryUnit& infantry, PString& text);
+
+    // While set, lines are not drawn: only the lowest baseline is noted, to fit the page.
+    uint8_t measuring_ = 0;
+    int32_t lowestLine_ = 0;
+    float squeeze_ = 1.0f;
 };

@@ -191,7 +191,8 @@ bool InfantryUnit::IsInBarrageArea(float px, float py, bool* exact)
     }
     if (dx * dx + dy * dy >= 10000.0f)
         return false;
-    return CanSeePoint(turnStartBarrage[0], turnStartBarrage[1]);
+    // Fire is adjusted onto the new point by watching where it falls there.
+    return CanSeePoint(px, py);
 }
 
 void InfantryUnit::StartFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count)

@@ -222,9 +222,10 @@ class Unit : public BoundingBox {
     // three only with rearRows): per row its share of hits, armour value, the two armour
     // descriptors and the slope factor. The base writes nothing.
     static constexpr int kMaxHitLocations = 9;
-    virtual void GetHitLocations(int32_t typeVariant, Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
-                                 float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
-                                 float* slopeFactors, int32_t* count, float calibre);
+    virtual void GetHitLocations(int32_t typeVariant, Unit* shooter, bool rearRows, float hitFactor,
+                                 bool hullDown, float* armour, int32_t* intDescriptors,
+                                 uint8_t* byteDescriptors, float* shares, float* slopeFactors, int32_t* count,
+                                 float calibre);
     // Also UpdateMorale.
     virtual void UpdateSpottedLevel(bool a, bool b);
     // Also ComputeMoraleStatus (and the vehicle's GetVisibilityLevel).
@@ -392,6 +393,12 @@ class Unit : public BoundingBox {
     float RelativeBearingToUnit(Unit* other, bool turret, bool fold);
     float RelativeBearingFromHere(float fromFacing, float px, float py, bool fold);
     bool IsWithinBearing(float fromFacing, float limit, float px, float py);
+    // Whether fire at the point could be adjusted from the area the unit fired on at the turn's
+    // start; exact tells that the point is that area's own point (the kinds answer, the base
+    // never).
+    bool CheckAdjustFire(float px, float py, bool* exact) { return KindHook92(px, py, exact); }
+    // Whether the unit can bring its weapons to bear on the point without turning away.
+    bool IsPointInFieldOfFire(float px, float py) { return KindHook104(px, py); }
     // The aim level (0..4) this unit brings to a shot of the kind at the target.
     int32_t GetAimLevel(Unit* aimTarget, int32_t shotKind);
     // How much longer aiming takes at a target crossing the sight: 1 for a still target, more as
@@ -473,31 +480,33 @@ class Unit : public BoundingBox {
     void ResolveFireAt(int32_t roundKind, int32_t context);
     // Flight time in steps (at least 2; below 3 becomes 2) to the point; the extra delay before
     // the shot leaves goes to outExtra and the 3-D distance to outDistance, each when given.
-    int32_t ShotFlightTime(int32_t weapon, int32_t shotKind, int32_t roundKindUsed, int32_t* outExtra, float px,
-                           float py, float height, float* outDistance);
+    int32_t ShotFlightTime(int32_t weapon, int32_t shotKind, int32_t roundKindUsed, int32_t* outExtra,
+                           float px, float py, float height, float* outDistance);
     // The noise of the shot, offered to every unit around.
     void PostShotNoise(int32_t weapon, int32_t shotKind);
     // The replay's projectile of the shot, due when the shot leaves after the extra delay.
-    BattleEvent* CreateProjectileEvent(int32_t shotKind, int32_t weapon, int32_t flightSteps, int32_t extraDelay,
-                                       float distance);
+    BattleEvent* CreateProjectileEvent(int32_t shotKind, int32_t weapon, int32_t flightSteps,
+                                       int32_t extraDelay, float distance);
     // The crew names the kind of target just before the shot.
     void CallOutTarget();
 
     // --- Flight and landing. ---
     // Where every shot but flat gunfire at a vehicle lands and when; the record is filed with the
     // Battle. The point is the aim point.
-    ShotRecord* ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int32_t weapon, int32_t smallArmsClass,
-                                    int32_t roundKindUsed, int32_t t0, int32_t t1, float px, float py, float height);
+    ShotRecord* ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int32_t weapon,
+                                    int32_t smallArmsClass, int32_t roundKindUsed, int32_t t0, int32_t t1,
+                                    float px, float py, float height);
     // Flat gunfire at the target vehicle: a direct hit, or a miss point along the traced flight.
-    void ResolveShotAtVehicle(BattleEvent* event, int32_t shotKind, int32_t weapon, int32_t roundKindUsed, int32_t t0,
-                              int32_t t1);
+    void ResolveShotAtVehicle(BattleEvent* event, int32_t shotKind, int32_t weapon, int32_t roundKindUsed,
+                              int32_t t0, int32_t t1);
     // Lifts the aim height until the flight clears a crest in front of the gun.
     void ClearArcOverCrest(int32_t t0, float* px, float* py, float* height);
 
     // --- Dispersion and hit chance. ---
     // The landing offset of a shot from the aim point; expected gives the typical size instead.
     void ComputeShotDispersion(bool expected, bool reAimed, Unit* aimTarget, float px, float py, int32_t t0,
-                               int32_t shotKind, bool weaponFlag, int32_t roundKindUsed, float* outDx, float* outDy);
+                               int32_t shotKind, bool weaponFlag, int32_t roundKindUsed, float* outDx,
+                               float* outDy);
     // How much the shooter's fire-direction level widens its spread.
     float QualityDispersionFactor();
     // The chance (0..1) that one shot strikes the vehicle.
@@ -656,6 +665,8 @@ class Unit : public BoundingBox {
     uint32_t word = 0;
     uint8_t areaTarget = 0;
     uint8_t turnStartAreaTarget = 0;
+    // The fourth argument of the last SetTarget: the smoke choice of an area-fire order (a unit
+    // target then becomes an area target on its position); kept at the turn's start.
     uint8_t spotter = 0;
     uint8_t turnStartSpotter = 0;
     // Also the area variant flag: dropped with the area target when no round is left for it.

@@ -32,8 +32,19 @@ class MenuUnit : public TestUnit {
     explicit MenuUnit(int32_t kind) : TestUnit(kind) {}
     int32_t GetSpeedClass() override { return speedClass; }
     void AppendDisplayName(PString& text, bool) override { text.AppendCString(label.c_str()); }
+    // Whether fire could be adjusted at a point, and whether the point is the old one itself.
+    bool KindHook92(float, float, bool* exact) override
+    {
+        if (exact)
+            *exact = adjustExact;
+        return adjustExact || adjustable;
+    }
+    bool KindHook104(float, float) override { return inFieldOfFire; }
     int32_t speedClass = 2;
     std::string label = "Unit";
+    bool adjustExact = false;
+    bool adjustable = false;
+    bool inFieldOfFire = true;
 };
 
 // A menu with a given number of rows that writes down the code it is given.
@@ -441,6 +452,117 @@ TEST_F(BattleMenusTest, FireTargetFeedbackForFriendsEnemiesAndFarPoints)
     EXPECT_EQ(texts[0], "200m");
 }
 
+TEST_F(BattleMenusTest, AreaFireLinesSayWhatTheShotWouldBe)
+{
+    Look(200.0f, 200.0f, 90.0f, 6);
+    MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
+    shooter->weaponRange = 1000.0f;
+    battle().SelectUnit(shooter);
+    map().noteFeedback = 1;
+    map().cursorUnit = nullptr;
+    // A point a man's height over the ground, in plain sight.
+    map().cursorPoint[0] = 300.0f;
+    map().cursorPoint[1] = 100.0f;
+    map().cursorPoint[2] = static_cast<float>(map().GroundHeight(300.0f, 100.0f)) + 2.0f;
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool spotter, exact, adjustable, inField;
+        int32_t style; // -1: the untextured line of a shot the unit can make
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the old target itself", 4, true, true, false, true, 15, "Reset Original Target"},
+        {"near the old target", 4, true, false, true, true, 20, "Adjust Fire"},
+        {"a new target", 4, true, false, false, true, 21, "Area Fire"},
+        {"in the field of fire", 1, false, false, false, true, -1, nullptr},
+        {"out of the field of fire", 1, false, false, false, false, 13, nullptr},
+    };
+    constexpr int32_t kUnchosen = 31;
+    for (const Case& c : cases) {
+        shooter->artillerySpotter = c.spotter;
+        shooter->adjustExact = c.exact;
+        shooter->adjustable = c.adjustable;
+        shooter->inFieldOfFire = c.inField;
+        game().SetScreenMode(c.mode);
+        map().SelectLineStyle(kUnchosen);
+        map().notedFeedback.clear();
+        ASSERT_TRUE(renderer().BeginFrame());
+        view_->Draw();
+        device().Flush();
+        EXPECT_EQ(map().LineStyle(), c.style < 0 ? kUnchosen : c.style) << c.name;
+        if (!c.text)
+            continue;
+        bool found = false;
+        for (const auto& t : map().notedFeedback)
+            found = found || t.text == c.text;
+        EXPECT_TRUE(found) << c.name << ": no \"" << c.text << "\"";
+    }
+}
+
+// ---- Targets given from the menus ----
+
+TEST_F(BattleMenusTest, SmokeIsPassedWithTheTargetAndResetGivesTheOldOneBack)
+{
+    MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
+    MenuUnit* enemy = Add(Unit::kInfantry, 100.0f, 160.0f);
+    enemy->side = 0;
+    shooter->weaponRange = 1000.0f;
+    battle().SelectUnit(shooter);
+    // Smoke on a unit: the unit's spot becomes the area target, with the smoke choice kept.
+    map().plotSmoke = 1;
+    map().cursorUnit = enemy;
+    map().cursorPoint[0] = 100.0f;
+    map().cursorPoint[1] = 160.0f;
+    map().AssignTarget();
+    EXPECT_EQ(map().plotSmoke, 0);
+    EXPECT_EQ(shooter->target, nullptr);
+    EXPECT_EQ(shooter->areaTarget, 1);
+    EXPECT_FLOAT_EQ(shooter->areaY, 160.0f);
+    EXPECT_EQ(shooter->spotter, 1);
+    // Without smoke the unit itself is the target.
+    map().AssignTarget();
+    EXPECT_EQ(shooter->target, enemy);
+    EXPECT_EQ(shooter->spotter, 0);
+    // A spotter told to go back to the turn's first target takes its point and its smoke choice.
+    shooter->artillerySpotter = true;
+    shooter->turnStartAreaX = 150.0f;
+    shooter->turnStartAreaY = 120.0f;
+    shooter->turnStartSpotter = 1;
+    map().ApplyMenuOrder(42, 0);
+    EXPECT_EQ(shooter->areaTarget, 1);
+    EXPECT_FLOAT_EQ(shooter->areaX, 150.0f);
+    EXPECT_FLOAT_EQ(shooter->areaY, 120.0f);
+    EXPECT_EQ(shooter->spotter, 1);
+}
+
+TEST_F(BattleMenusTest, ACoverArcLeavesTheLastWaypointUnhidden)
+{
+    struct Case {
+        int32_t count, lastType;
+        uint8_t hidden;
+    };
+    // A lone halt waypoint keeps its hide; any other path's last waypoint loses it.
+    const Case cases[] = {{2, 17, 0}, {2, 4, 0}, {1, 4, 0}, {1, 17, 1}};
+    MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
+    battle().SelectUnit(a);
+    for (const Case& c : cases) {
+        for (int32_t code : {45, 46}) {
+            a->waypointCount = c.count;
+            for (int i = 0; i < c.count; ++i) {
+                a->waypoints[i].orderType = i == c.count - 1 ? c.lastType : 4;
+                a->waypoints[i].hide = 1;
+            }
+            game().SetScreenMode(0);
+            map().ApplyMenuOrder(code, 0);
+            EXPECT_EQ(game().ScreenMode(), 5);
+            EXPECT_EQ(a->waypoints[c.count - 1].hide, c.hidden) << c.count << " waypoints, code " << code;
+            EXPECT_EQ(a->arcKind, code == 46 ? 1 : 0);
+            app().ReleaseMouse();
+        }
+    }
+}
+
 // ---- The data sheet ----
 
 TEST_F(BattleMenusTest, TheDataSheetFollowsTheSelectionAndFlipsItsPage)
@@ -637,38 +759,6 @@ TEST_F(DataSheetTest, VehiclePageLinesFromTheTypeRecord)
          },
          {"300 horsepower"},
          {"hp/ton", "turret"}},
-        {"open top",
-         [](VehicleTypeRecord& t) {
-             t.roofTurret = 0;
-             t.roofHull = 0;
-             t.skirts = 0;
-         },
-         {Padded("  Open Top", 22)},
-         {}},
-        {"open top with skirts",
-         [](VehicleTypeRecord& t) {
-             t.roofTurret = 0;
-             t.roofHull = 0;
-             t.skirts = 1;
-         },
-         {Padded("  Open Top", 22) + "   (has skirts)"},
-         {}},
-        {"deck and turret roof",
-         [](VehicleTypeRecord& t) {
-             t.roofTurret = 16;
-             t.roofHull = 11;
-             t.skirts = 0;
-         },
-         {Padded("  Top  ", 22) + "11 deck  16 turret"},
-         {}},
-        {"open turret",
-         [](VehicleTypeRecord& t) {
-             t.roofTurret = 0;
-             t.roofHull = 11;
-             t.skirts = 0;
-         },
-         {Padded("  Top  ", 22) + "11 (open turret)"},
-         {}},
         {"flawed plates and a reinforced turret",
          [](VehicleTypeRecord& t) {
              t.armourQuality = 4;
@@ -744,6 +834,99 @@ TEST_F(DataSheetTest, VehiclePageLinesFromTheTypeRecord)
             EXPECT_FALSE(HasLineWith(lines, part)) << c.name << ": \"" << part << "\" shown";
     }
     record = kept;
+}
+
+TEST_F(DataSheetTest, TheTopRowFromTheRoofAndDeck)
+{
+    VehicleTypeRecord& record = *gVehicleTypeTable.FindMutable(kLongSeventyFiveTank);
+    const VehicleTypeRecord kept = record;
+    struct Case {
+        int16_t roof, deck;
+        uint8_t skirts;
+        uint32_t traverse;
+        const char* label;
+        const char* value;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 3, "  Open Top", ""},
+        {0, 0, 1, 3, "  Open Top", "   (has skirts)"},
+        {16, 11, 0, 3, "  Top  ", "11 deck  16 turret"},
+        {0, 11, 0, 3, "  Top  ", "11 (open turret)"},
+        {16, 11, 0, 5, "  Top  ", "11 & 16"},
+        {0, 11, 0, 5, "  Top  ", "11 (partly open)"},
+        {11, 11, 1, 3, "  Top  ", "11   (has skirts)"},
+    };
+    for (const Case& c : cases) {
+        record = kept;
+        record.roofTurret = c.roof;
+        record.roofHull = c.deck;
+        record.skirts = c.skirts;
+        record.traverseClass = c.traverse;
+        VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+        const std::vector<std::string> lines = SheetLines(Show(tank));
+        const std::string row = Padded(c.label, 22) + c.value;
+        EXPECT_TRUE(HasLine(lines, row)) << "no line \"" << row << "\"";
+    }
+    record = kept;
+}
+
+TEST_F(DataSheetTest, PassengerRoomIsNamedByTheLargestUnitItTakes)
+{
+    struct Case {
+        uint32_t sizeClass;
+        int32_t code;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {10, 2}, {12, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(UnitDataSheet::PassengerCapacityCode(c.sizeClass), c.code) << c.sizeClass;
+    // The shipped half-track takes a squad, under armour.
+    constexpr int32_t kHalfTrack = 26;
+    VehicleUnit* halfTrack = NewVehicle(battle(), kHalfTrack);
+    const std::vector<std::string> lines = SheetLines(Show(halfTrack));
+    EXPECT_TRUE(HasLine(lines, "squad (armor protected)"));
+}
+
+// The slope label at the head of a penetration row: "   0" and a degree sign, or "  30" and one.
+bool IsAngleLabel(const UnitDataSheet::DrawnLine& line)
+{
+    const size_t length = std::strlen(line.text);
+    return line.x == 3 && length == 5 && line.text[length - 1] == kDegree;
+}
+
+TEST_F(DataSheetTest, AVehicleWithEveryRoundKindFitsTheShortSheet)
+{
+    battle().date = 4306;
+    VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+    UnitDataSheet& sheet = Show(tank);
+    ASSERT_EQ(sheet.Height(), 464);
+    std::vector<std::string> lines = SheetLines(sheet);
+    ASSERT_TRUE(HasLine(lines, "hollow charge (hc)"));
+    ASSERT_TRUE(HasLine(lines, "high explosive (he)"));
+    SaveFrame("unit-data-sheet-vehicle-600.png");
+    // Every line stands above the bottom border, and the four round kinds' rows stay apart.
+    int32_t lowest = 0;
+    std::vector<int32_t> angleRows;
+    for (int i = 0; i < sheet.drawnCount; ++i) {
+        const UnitDataSheet::DrawnLine& line = sheet.drawnLines[i];
+        lowest = std::max(lowest, line.y);
+        if (IsAngleLabel(line))
+            angleRows.push_back(line.y);
+    }
+    EXPECT_LE(lowest, 464 - 16 - 3);
+    ASSERT_EQ(angleRows.size(), 12u);
+    for (size_t i = 1; i < angleRows.size(); ++i)
+        EXPECT_GE(angleRows[i] - angleRows[i - 1], 10) << "row " << i;
+    // On the tall sheet of a 768-pixel screen the page keeps its spacing: rows 14 apart.
+    view_->Place(nullptr, 0, 0, 800, 600);
+    sheet.Place(view_, 0, 0, 448, 528);
+    lines = SheetLines(sheet);
+    angleRows.clear();
+    for (int i = 0; i < sheet.drawnCount; ++i)
+        if (IsAngleLabel(sheet.drawnLines[i]))
+            angleRows.push_back(sheet.drawnLines[i].y);
+    ASSERT_EQ(angleRows.size(), 12u);
+    EXPECT_EQ(angleRows[1] - angleRows[0], 14);
+    EXPECT_EQ(angleRows[3] - angleRows[2], 18);
 }
 
 TEST_F(DataSheetTest, MachineGunAndFlameLines)

@@ -229,6 +229,14 @@ TEST(GameDataCheck, RefusesBrokenData)
          Replace(vehicles, "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,",
                  "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,150,"),
          "mainWeapon"},
+        {"turret without traverse", "gVehicleTypeTable",
+         Replace(vehicles, "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,0,87,1,0,3,",
+                 "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,0,87,1,0,5,"),
+         "has a turret but traverse class 5"},
+        {"traverse class past the list", "gVehicleTypeTable",
+         Replace(vehicles, "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,0,87,1,0,3,",
+                 "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,0,87,1,0,7,"),
+         "outside 0..5"},
     };
     for (const Case& c : cases) {
         GameDataSet set;

@@ -193,6 +193,17 @@ class Checker {
                 Fail("vehicle type " + std::to_string(i) + " has no weight");
             if (t.Number(i, "passengerPlaces") < 0 || t.Number(i, "passengerPlaces") > 2)
                 Fail("vehicle type " + std::to_string(i) + " carries more than 2 passenger units");
+            // The traverse class sets how fast the turret turns and names its speed on the data
+            // sheet: 0 to 4 for a turret, 5 for a gun laid with the hull.
+            const double traverse = t.Number(i, "traverseClass");
+            const bool turret = t.Number(i, "hasTurret") != 0;
+            const bool gun = t.Number(i, "mainWeapon") != 221;
+            if (traverse < 0 || traverse > 5)
+                Fail("vehicle type " + std::to_string(i) + " has a traverse class outside 0..5");
+            else if (turret && traverse == 5)
+                Fail("vehicle type " + std::to_string(i) + " has a turret but traverse class 5 (no turret)");
+            else if (!turret && gun && traverse != 5)
+                Fail("vehicle type " + std::to_string(i) + " lays its gun with the hull: traverse class 5");
         }
         const TableData& names = T("gVehicleNameTable");
         for (int i = 0; i < names.rowCount; ++i)

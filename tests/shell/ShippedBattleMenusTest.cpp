@@ -1,0 +1,143 @@
+// The battle screen's menus, plotting feedback and data sheet over a shipped battle at 800 x 600,
+// drawn as the game draws them and saved for a person to look at.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "GameFixture.h"
+#include "ShippedScenarioFiles.h"
+#include "battle/Battle.h"
+#include "framework/Folders.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "shell/BattlePopupMenu.h"
+#include "shell/UnitDataSheet.h"
+#include "support/PngWriter.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr float kRadians = 0.017453292f;
+
+class ShippedBattleMenusTest : public GameFixture {
+  protected:
+    void SetUp() override
+    {
+        Open(800, 600);
+        shipped_ = CopyShipped(programDir_.Path());
+    }
+    void TearDown() override
+    {
+        Shutdown();
+        GameFixture::TearDown();
+    }
+    void Save(const char* name)
+    {
+        app().DrawFrame();
+        const platform::Surface565& f = app().Frame();
+        EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch));
+    }
+    // The camera some way behind the unit, looking at it along the heading.
+    void LookAt(Battlefield& map, const Unit& unit, float headingDegrees)
+    {
+        const float a = headingDegrees * kRadians;
+        for (int side = 0; side < 2; ++side)
+            map.SetCamera(side, unit.x - 60.0f * std::cos(a), unit.y - 60.0f * std::sin(a), a, 2);
+        map.InvalidateView();
+    }
+    std::vector<Shipped> shipped_;
+};
+
+// The first unit of the kind on the map, the local player's when asked.
+Unit* FindUnit(Battle& battle, int32_t kind, bool ownSquad)
+{
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind == kind && unit->present && (!ownSquad || (unit->IsLocalPlayers() && unit->IsSquad())))
+            return unit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ShippedBattleMenusTest, OrdersFeedbackAndTheDataSheetOverAShippedBattle)
+{
+    Game& game = StartToMainScreen();
+    // The real pictures: the battle screen as the player sees it.
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    // The battle of tanks, guns and infantry.
+    const auto ridge = std::find_if(shipped_.begin(), shipped_.end(),
+                                    [](const Shipped& s) { return s.file == "Ostrand Ridge"; });
+    ASSERT_NE(ridge, shipped_.end());
+    ASSERT_TRUE(LoadAsFromTheList(game, ridge->path)) << ridge->file;
+    game.SetHumanPlayers(1);
+    game.SetPlayKind(0);
+    game.SetLocalSide(0);
+    game.SetFogOfWar(0);
+    Battle& battle = *gBattle;
+    battle.OpenBattleScreen(true, false);
+    game.SetScreenMode(0);
+    // The set-up ends: the first orders phase.
+    battle.HandleBattleCommand(9);
+    ASSERT_FALSE(battle.inSetup);
+    Battlefield& map = *battle.GetBattlefield();
+
+    Unit* squad = FindUnit(battle, Unit::kInfantry, true);
+    ASSERT_NE(squad, nullptr);
+    const float heading = squad->side == 1 ? 90.0f : 270.0f;
+    LookAt(map, *squad, heading);
+    battle.SelectUnit(squad);
+    app().DrawFrame();
+    int32_t sx = 0, sy = 0;
+    squad->GetScreenPosition(&sx, &sy);
+
+    // The squad's orders menu, opened where the player pressed on it.
+    map.cursorScreen[0] = sx;
+    map.cursorScreen[1] = sy;
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    EXPECT_GE(map.OpenMenu()->RowCount(), 5);
+    Save("shipped-orders-menu.png");
+    map.DeleteOpenMenu();
+
+    // A move plotted 120 m ahead: its line and the terrain there.
+    const float a = heading * kRadians;
+    const float px = squad->x + 120.0f * std::cos(a) + 30.0f, py = squad->y + 120.0f * std::sin(a);
+    map.ApplyMenuOrder(20, 0);
+    EXPECT_EQ(game.ScreenMode(), 2);
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = px;
+    map.cursorPoint[1] = py;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+    map.noteFeedback = 1;
+    map.notedFeedback.clear();
+    Save("shipped-move-plotted.png");
+    EXPECT_FALSE(map.notedFeedback.empty());
+    app().ReleaseMouse();
+    game.SetScreenMode(0);
+
+    // Area fire at the same point: the hit line and its text.
+    map.ApplyMenuOrder(38, 0);
+    EXPECT_EQ(game.ScreenMode(), 4);
+    map.notedFeedback.clear();
+    Save("shipped-area-fire.png");
+    ASSERT_FALSE(map.notedFeedback.empty());
+    EXPECT_EQ(map.notedFeedback.front().text.back(), 'm');
+    app().ReleaseMouse();
+    game.SetScreenMode(0);
+    map.noteFeedback = 0;
+
+    // The squad's data sheet with its firepower table, then a vehicle's with armour and rounds.
+    map.ToggleUnitInfoWindow();
+    ASSERT_NE(map.DataSheet(), nullptr);
+    Save("shipped-sheet-squad.png");
+    Unit* vehicle = FindUnit(battle, Unit::kVehicle, false);
+    ASSERT_NE(vehicle, nullptr);
+    battle.SelectUnit(vehicle);
+    ASSERT_NE(map.DataSheet(), nullptr);
+    EXPECT_EQ(map.DataSheet()->unit, vehicle);
+    Save("shipped-sheet-vehicle.png");
+    map.CloseUnitInfoWindow();
+}
