@@ -10,8 +10,8 @@ namespace {
 
 constexpr int32_t kReplayScreenMode = 8;
 constexpr int32_t kStyles = 32;
-// Until the line atlas is made, each style shows in a plain colour of its own: eight hues, a
-// little darker for each further row of eight styles.
+// Without the line atlas (its picture did not load) each style shows in a plain colour of its own:
+// eight hues, a little darker for each further row of eight styles.
 constexpr float kStyleHues[8][3] = {{0.1f, 0.9f, 0.2f}, {1.0f, 0.9f, 0.2f},   {1.0f, 0.5f, 0.1f},
                                     {0.9f, 0.1f, 0.1f}, {0.2f, 0.6f, 1.0f},   {0.7f, 0.3f, 1.0f},
                                     {0.2f, 0.9f, 0.9f}, {0.95f, 0.95f, 0.95f}};

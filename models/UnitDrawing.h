@@ -58,3 +58,15 @@ void OrderPathColour(int32_t orderType, bool plotting, bool vehicle);
 // The walk callback of Unit::DrawTargetLinesToUnit: the line of u when it targets the target and
 // the target does not target it back (that line is the target's own).
 void DrawTargeterLine(Unit* u, Unit* target);
+
+// The line style of the command link from a unit to a headquarters: 13 when it is the unit's
+// headquarters link, 14 when it is its superior, -1 (no line) otherwise, and for a unit that is
+// gone, captured, not infantry or a vehicle, or the headquarters itself.
+int32_t CommandLineStyle(Unit& unit, Unit* headquarters);
+// The command link in the 3-D view: from the unit to the headquarters it answers to (its link,
+// else its superior), or from every unit that answers to it when it is a headquarters without a
+// link of its own. Only in the frame, and only while the play aids show.
+void ShowCommandLink(Unit& unit);
+// The command link tape over the ground from the unit to the headquarters, when both stand on the
+// map and the link has a style.
+void DrawCommandLine(Unit* unit, Unit* headquarters);

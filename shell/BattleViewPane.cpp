@@ -8,6 +8,7 @@
 #include "framework/Application.h"
 #include "framework/Rect.h"
 #include "map/Battlefield.h"
+#include "models/UnitDrawing.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
@@ -80,11 +81,14 @@ void BattleViewPane::Draw()
     if (!gSceneDrawn || (gRenderer && gRenderer->pickMode != 0))
         return;
 
-    // The selected unit's target line with its labels, and the lines of the units that target it.
+    // The selected unit's target line with its labels, the lines of the units that target it and,
+    // for the player's own unit, its command link.
     if (Unit* selected = gBattle ? gBattle->selectedUnit : nullptr) {
         if (selected->GetVisibleStatus(false) != 0) {
             selected->DrawTargetLineAndLabel(true);
             selected->DrawTargetLinesToUnit();
+            if (selected->IsLocalPlayers())
+                ShowCommandLink(*selected);
         }
     }
     const int32_t mode = ScreenMode();

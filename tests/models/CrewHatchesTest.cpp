@@ -44,10 +44,13 @@ TEST(CrewHatches, EveryHatchLiesOnItsModel)
     }
 }
 
-// Each part row's crew positions, in 1/25 model units, stand at a hatch of the model its code
-// draws (the turret facing ahead).
-TEST(CrewHatches, EachCrewPositionStandsAtAHatchOfItsModel)
+// Each part row's crew positions, in 1/25 model units, stand in a hatch of the model its code
+// draws (the turret facing ahead): a position is where the man's soles would be, and his waist (the
+// hips of the figure, 70 figure units up at the crew's figure scale) is at the hatch's ring, so he
+// shows from the waist up and never floats above the roof.
+TEST(CrewHatches, EachCrewPositionStandsInAHatchOfItsModel)
 {
+    constexpr float kWaist = 70.0f * 0.00045f;
     ASSERT_TRUE(LoadGameDataTables());
     int checked = 0;
     for (int code = 0; code < gVehiclePartTable.Count(); ++code) {
@@ -56,7 +59,7 @@ TEST(CrewHatches, EachCrewPositionStandsAtAHatchOfItsModel)
         ASSERT_LE(row.crewPositions, 2) << "part row " << code;
         for (int i = 0; i < row.crewPositions; ++i) {
             const float x = row.position[6 * i] * 0.04f, y = row.position[6 * i + 1] * 0.04f,
-                        z = row.position[6 * i + 2] * 0.04f;
+                        z = row.position[6 * i + 2] * 0.04f + kWaist;
             bool atHatch = false;
             for (int h = 0; h < m.hatchCount && !atHatch; ++h)
                 atHatch = NearHatch(m.hatches + 4 * h, x, y, z);

@@ -185,6 +185,55 @@ TEST_F(VehicleDrawing, CrewInTheHatches)
     EXPECT_NE(gFigureTextureIndex, -1);
 }
 
+TEST_F(VehicleDrawing, CrewFiguresTurnWithTheTurretAndSinkWhenButtonedUp)
+{
+    VehicleUnit* v = AddVehicle(kPanzerIV, kGermanForce);
+    const int32_t code = v->ModelType();
+    VehiclePartRecord& record = *gVehiclePartTable.FindMutable(code);
+    const VehiclePartRecord kept = record;
+    record.crewPositions = 1;
+    const float place[6] = {1.0f, 0.5f, 1.5f, 0.0f, 0.0f, 0.0f};
+    std::copy(place, place + 6, record.position);
+    // Where the figure's first piece is drawn (the translation of its matrix), under an identity
+    // model frame.
+    auto firstPiece = [&](int32_t kind, bool buttonedUp, float turret) {
+        record.positionKind[0] = kind;
+        v->buttonedUp = buttonedUp ? 1 : 0;
+        gTurretAngle = turret;
+        recorded.clear();
+        renderer().PushMatrix();
+        renderer().LoadIdentity();
+        const int depth = renderer().StackDepth();
+        v->DrawCrewFigures(5, v->typeIndex, true, 0.5f);
+        EXPECT_EQ(renderer().StackDepth(), depth);
+        renderer().PopMatrix();
+        std::array<float, 3> t{};
+        if (!recorded.empty())
+            t = {recorded[0].matrix[12], recorded[0].matrix[13], recorded[0].matrix[14]};
+        return std::make_pair(recorded.size(), t);
+    };
+    // Kind 9 open and buttoned up: the same man, lowered by 0.013 model units.
+    const auto open = firstPiece(9, false, 0.0f), shut = firstPiece(9, true, 0.0f);
+    ASSERT_GT(open.first, 0u);
+    ASSERT_GT(shut.first, 0u);
+    EXPECT_NEAR(shut.second[0], open.second[0], 1e-6f);
+    EXPECT_NEAR(shut.second[1], open.second[1], 1e-6f);
+    EXPECT_NEAR(shut.second[2] - open.second[2], -0.013f, 1e-6f);
+    // A hatch position is not drawn buttoned up.
+    EXPECT_EQ(firstPiece(0, true, 0.0f).first, 0u);
+    // Kind 0 turns with the turret about the pivot (the turret's axis here): a quarter turn takes
+    // (x, y) to (-y, x); kind 9 stays with the hull.
+    const auto ahead = firstPiece(0, false, 0.0f), across = firstPiece(0, false, 90.0f);
+    EXPECT_NEAR(across.second[0], -ahead.second[1], 1e-5f);
+    EXPECT_NEAR(across.second[1], ahead.second[0], 1e-5f);
+    EXPECT_NEAR(across.second[2], ahead.second[2], 1e-6f);
+    const auto hull = firstPiece(9, false, 90.0f);
+    EXPECT_NEAR(hull.second[0], open.second[0], 1e-6f);
+    EXPECT_NEAR(hull.second[1], open.second[1], 1e-6f);
+    record = kept;
+    gTurretAngle = 0.0f;
+}
+
 TEST_F(VehicleDrawing, SmokeColumnTranslucentOnlyNearTheCameraLowDown)
 {
     VehicleUnit* v = AddVehicle(kPanzerIV, kGermanForce);

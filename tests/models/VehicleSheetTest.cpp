@@ -91,6 +91,8 @@ TEST_F(VehicleSheet, ModelsShapesShadowsAndCrews)
     map().LoadUnitPictures(0);
     map().LoadUnitPictures(5);
     game().SetOption(kOptionShowBases, 0);
+    // No bases: in battle they lie over the shadows.
+    game().SetOption(kViewHidePlayAids, 1);
     // Two families drawn far away as the two shapes.
     VehicleNameRecord& turreted = *gVehicleNameTable.FindMutable(4);
     VehicleNameRecord& hull = *gVehicleNameTable.FindMutable(5);
@@ -130,8 +132,12 @@ TEST_F(VehicleSheet, ModelsShapesShadowsAndCrews)
                 f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.pitch) + static_cast<size_t>(x)]);
     EXPECT_TRUE(WritePng565("vehicles.png", sheet.data(), 800, 600, 800));
 
-    // The shadow is darker than the ground beside it.
-    EXPECT_LT(Brightness(PixelOf(shadow->x, shadow->y)), Brightness(PixelOf(shadow->x - 4.0f, shadow->y)));
+    // The shadow is darker than the ground beside it in every channel: black laid over the ground.
+    const uint16_t shade = PixelOf(shadow->x, shadow->y), ground = PixelOf(shadow->x - 4.0f, shadow->y);
+    EXPECT_LT(Brightness(shade), Brightness(ground));
+    EXPECT_LE(shade >> 11, ground >> 11);
+    EXPECT_LE((shade >> 5) & 63, (ground >> 5) & 63);
+    EXPECT_LE(shade & 31, ground & 31);
 
     // The barrel's axis point lands on the barrel: turned away, the pixel there shows something else.
     ASSERT_TRUE(full->barrelOnScreen);
@@ -144,6 +150,7 @@ TEST_F(VehicleSheet, ModelsShapesShadowsAndCrews)
 
     turreted.shapeClass = -1;
     hull.shapeClass = -1;
+    game().SetOption(kViewHidePlayAids, 0);
 }
 
 } // namespace
