@@ -52,6 +52,9 @@ void Game::AskPlayerPassword()
         if (wasShowing3D_ && gBattle) {
             gBattle->ShowBattlefield(false);
             tookDisplayAway_ = 1;
+            // The plain display starts empty: everything on it, the dialog first, is drawn anew.
+            if (gApplication && gApplication->RootPane())
+                gApplication->RootPane()->Invalidate();
         }
         return;
     }

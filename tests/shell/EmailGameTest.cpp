@@ -14,6 +14,7 @@
 #include "framework/FileChooser.h"
 #include "framework/Folders.h"
 #include "framework/TextField.h"
+#include "map/Battlefield.h"
 #include "platform/Events.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameSelectionScreen.h"
@@ -270,4 +271,50 @@ TEST_F(EmailGameTest, TwoTurnsTravelBetweenTwoMachinesAsArmouredTurnFiles)
     EnterPassword(*axis, "panzer lehr");
     EXPECT_EQ(axis->PasswordField(), nullptr);
     EXPECT_NE(gBattle->controlPanel, nullptr);
+}
+
+// On one machine: the first player's GO at the end of the set-up hands the machine to the other
+// player, whose password dialog shows over the covered battlefield.
+TEST_F(EmailGameTest, TheHotseatHandOverAsksTheSecondPlayerForANewPassword)
+{
+    Game* game = &StartIn(axisDir_.Path());
+    game->HandleCommand(66);
+    game->HandleCommand(67);
+    GameSelectionScreen* screen = game->SelectionScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->MouseDown(40, GameSelectionScreen::kFirstRowTop + GameSelectionScreen::kRowHeight + 4, false,
+                      false, false);
+    game->HandleCommand(72);
+    ASSERT_NE(gBattle, nullptr);
+    if (game->BriefingPane())
+        game->HandleCommand(85);
+    game->HandleCommand(109);
+    game->HandleCommand(115);
+    game->HandleCommand(111);
+    if (game->BriefingPane())
+        game->HandleCommand(86);
+    EXPECT_EQ(Prompt(*game), "(Axis Player)  Enter a New Password");
+    EnterPassword(*game, "first");
+    ASSERT_NE(gBattle->controlPanel, nullptr);
+    ASSERT_TRUE(app().IsDrawing3D());
+    ASSERT_TRUE(game->TurnOrderFlag());
+
+    gBattle->HandleBattleCommand(9);
+    EXPECT_EQ(game->LocalSide(), 1);
+    EXPECT_FALSE(game->TurnOrderFlag());
+    EXPECT_TRUE(game->BriefingOffered());
+    EXPECT_EQ(gBattle->GetBattlefield()->ViewState(), 1);
+    EXPECT_EQ(Prompt(*game), "(Allied Player)  Enter a New Password");
+    // The dialog is drawn on the plain display, the battlefield put away behind it.
+    EXPECT_FALSE(app().IsDrawing3D());
+    EXPECT_FALSE(gBattle->controlPanel->IsVisible());
+    // The new display shows the dialog at the next frame, without being asked to.
+    Step(10);
+    const platform::Surface565& frame = app().Frame();
+    EXPECT_NE(frame.Row(240)[300], 0) << "the dialog's board";
+    Shoot("hotseat-second-password.png");
+    EnterPassword(*game, "second");
+    EXPECT_EQ(game->PasswordField(), nullptr);
+    EXPECT_TRUE(app().IsDrawing3D());
+    EXPECT_TRUE(gBattle->controlPanel->IsVisible());
 }
