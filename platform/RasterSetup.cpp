@@ -48,7 +48,8 @@ int32_t Snap(float v)
     return t - (static_cast<double>(t) > d);
 }
 
-Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double dx2, double dy2, double inverseDet)
+Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double dx2, double dy2,
+                double inverseDet)
 {
     const double d1 = a1 - a0;
     const double d2 = a2 - a0;
