@@ -492,3 +492,10 @@ void Operation::MoveFront(Battle& battle)
     const int32_t cells = std::max(1, static_cast<int32_t>(extent / kCellMetres));
     advance = std::clamp(static_cast<int32_t>(middle / kCellMetres), 0, cells - 1);
 }
+
+Scenario* CurrentScenario()
+{
+    if (gOperation)
+        return gOperation;
+    return gBattle;
+}

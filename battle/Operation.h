@@ -123,3 +123,6 @@ class Operation : public Scenario {
 
 // The operation under way, or null.
 extern Operation* gOperation;
+
+// The scenario in play: the operation when one is being played, else the battle (or none).
+Scenario* CurrentScenario();

@@ -61,7 +61,7 @@ bool TakesMark(int32_t type, bool moreGround, bool special)
     }
 }
 
-const Scenario* CurrentScenario()
+const Scenario* BattleOrOperation()
 {
     if (gBattle)
         return gBattle;
@@ -247,7 +247,7 @@ void Battlefield::ImpactAt(float x, float y, bool heavy, bool post)
 void Battlefield::RollImpactAt(float x, float y, float chance, bool heavyAllowed)
 {
     const int32_t type = TerrainAt(x, y);
-    const Scenario* scenario = CurrentScenario();
+    const Scenario* scenario = BattleOrOperation();
     if (type < 45) {
         static const float kSeasonFactors[9] = {2.5f, 1.3f, 1.0f, 0.8f, 0.8f, 0.6f, 0.8f, 0.8f, 0.6f};
         const int32_t season = scenario ? scenario->SeasonCode() : 2;

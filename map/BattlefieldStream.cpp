@@ -15,7 +15,7 @@
 
 namespace {
 
-const Scenario* CurrentScenario()
+const Scenario* BattleOrOperation()
 {
     if (gBattle)
         return gBattle;
@@ -168,7 +168,7 @@ bool Battlefield::Load(FileStream* stream)
         SetCamera(side, camera[side][0], camera[side][1], camera[side][2], level[side]);
     heightUnit_ = unit;
     cellEffect_.CopyFrom(effect.As<uint8_t>());
-    const Scenario* scenario = CurrentScenario();
+    const Scenario* scenario = BattleOrOperation();
     const int32_t season = scenario ? scenario->SeasonCode() : 0;
     const int32_t ground = scenario ? scenario->Environment() : 0;
     int32_t k = 0;

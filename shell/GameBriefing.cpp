@@ -71,11 +71,6 @@ constexpr int32_t kModeRowStep = 94;
 constexpr int32_t kRadioLeft = 150;
 constexpr int32_t kModePictureLeft = 360;
 
-Scenario* CurrentScenario()
-{
-    return gOperation ? static_cast<Scenario*>(gOperation) : static_cast<Scenario*>(gBattle);
-}
-
 bool HasBriefing(int32_t index)
 {
     const Scenario* scenario = CurrentScenario();

@@ -27,14 +27,6 @@ constexpr uint32_t kEmailWriteMode = 10;
 // something else among them.
 constexpr int8_t kOrdinaryEventKind = 2;
 
-// The scenario a file's head describes: the operation when there is one, else the battle.
-Scenario* HeadScenario()
-{
-    if (gOperation)
-        return gOperation;
-    return gBattle;
-}
-
 uint32_t CountScenarioUnits(const Scenario& scenario)
 {
     uint32_t count = static_cast<uint32_t>(scenario.UnitList().Count());
@@ -97,7 +89,7 @@ bool ReadBriefingText(FileStream& stream, Scenario::BriefingText& text)
 void Game::WriteSavedGame(FileStream& stream)
 {
     const bool email = stream.Mode() == kEmailWriteMode;
-    Scenario* head = HeadScenario();
+    Scenario* head = CurrentScenario();
     formatRevision_ = kSavedGameRevision;
 
     // The plain head, read alone by the game-selection list.
@@ -355,7 +347,7 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
 
     if (gBattle && (gBattle->IsStarted() || gBattle->currentTurn >= 2))
         hasPassword_[0] = hasPassword_[1] = 1;
-    Scenario* holder = HeadScenario();
+    Scenario* holder = CurrentScenario();
     if (holder)
         for (int i = 0; i < Scenario::kBriefingTexts; ++i)
             holder->briefing[i] = std::move(read.briefing[i]);

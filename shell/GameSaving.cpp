@@ -26,13 +26,6 @@ constexpr int32_t kCommandBriefingDone = 89;
 constexpr int32_t kViewCovered = 1;
 constexpr int32_t kViewDrawn = 2;
 
-Scenario* CurrentScenario()
-{
-    if (gOperation)
-        return gOperation;
-    return gBattle;
-}
-
 void SetViewState(int32_t state)
 {
     if (gBattle && gBattle->GetBattlefield())
