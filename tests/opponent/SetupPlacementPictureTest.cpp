@@ -16,6 +16,7 @@
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "opponent/FortificationPlacement.h"
+#include "opponent/MovePlanning.h"
 #include "opponent/PlanGroup.h"
 #include "opponent/PlanningGlobals.h"
 #include "opponent/SetupPlacement.h"
@@ -79,6 +80,17 @@ class Picture {
                 Put(px + dx, py + dy, rim ? Rgb(0, 0, 0) : colour);
             }
     }
+    // A straight line between two map points.
+    void Line(float x0, float y0, float x1, float y1, uint16_t colour)
+    {
+        const float scale = kCellPixels / 20.0f;
+        const float steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) * scale + 1.0f;
+        for (int k = 0; k <= static_cast<int>(steps); ++k) {
+            const float t = static_cast<float>(k) / steps;
+            Put(static_cast<int>((x0 + (x1 - x0) * t) * scale),
+                static_cast<int>((y0 + (y1 - y0) * t) * scale), colour);
+        }
+    }
     void Cross(float x, float y, uint16_t colour)
     {
         const int px = static_cast<int>(x / 20.0f * kCellPixels);
@@ -124,7 +136,8 @@ bool Placeable(Unit& unit)
 } // namespace
 
 // The computer's side of a shipped battle sets up in its zone: the zone shaded by how the first
-// unit rates each cell, the units where they were placed, the other side's units and the flags.
+// unit rates each cell, the units where they were placed, the other side's units and the flags;
+// then the move decision of the unit nearest the enemy, with the route to the cell it chooses.
 TEST_F(SetupPlacementPictureTest, TheComputerSideSetsUpOnAShippedBattle)
 {
     const std::string path = FirstShippedBattle();
@@ -240,6 +253,71 @@ TEST_F(SetupPlacementPictureTest, TheComputerSideSetsUpOnAShippedBattle)
     if (first->x < 99999.0f)
         picture.OutlineCell(static_cast<int>(first->x / 20.0f), static_cast<int>(first->y / 20.0f),
                             Rgb(0, 255, 255));
+
+    // The move decision of the placed unit nearest the enemy: the cells around it as it rates them
+    // (grey to white by rating, dark where it cannot go), the cell it chooses and the route there.
+    Unit* mover = nullptr;
+    float nearest = 1e30f;
+    for (int k = 0; k < group->Count(); ++k) {
+        auto* unit = static_cast<Unit*>(group->GetAt(k));
+        if (unit->x >= 99999.0f)
+            continue;
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* enemy = static_cast<Unit*>(units.GetAt(i));
+            if (!enemy->present || SideByteNames(enemy->side, gPlannedSide))
+                continue;
+            const float d = std::hypot(enemy->x - unit->x, enemy->y - unit->y);
+            if (d < nearest) {
+                nearest = d;
+                mover = unit;
+            }
+        }
+    }
+    ASSERT_NE(mover, nullptr);
+    MoveContext context;
+    CollectMoveEnemies(*mover, context);
+    const int cx = static_cast<int>(mover->x / 20.0f);
+    const int cy = static_cast<int>(mover->y / 20.0f);
+    struct Rated {
+        int i, j;
+        float score, x, y;
+    };
+    std::vector<Rated> rated;
+    float top = 0.0f;
+    for (int dx = -4; dx <= 4; ++dx)
+        for (int dy = -4; dy <= 4; ++dy) {
+            if (dx == 0 && dy == 0)
+                continue;
+            float px = 0.0f, py = 0.0f;
+            Unit* target = nullptr;
+            const float score = RateMovePosition(*mover, cx + dx, cy + dy, context, -1.0f, &px, &py, &target);
+            rated.push_back({cx + dx, cy + dy, score, px, py});
+            top = std::max(top, score);
+        }
+    const Rated* chosen = nullptr;
+    for (const Rated& r : rated) {
+        const float t = top > 0.0f ? std::clamp(r.score / top, 0.0f, 1.0f) : 0.0f;
+        const int g = 60 + static_cast<int>(195 * t);
+        picture.FillCell(r.i, r.j, r.score > -1.0f ? Rgb(g, g, g) : Rgb(30, 30, 30));
+        if (r.score > -1.0f && (!chosen || r.score > chosen->score))
+            chosen = &r;
+    }
+    picture.Dot(mover->x, mover->y, 2, Rgb(0, 255, 255));
+    if (chosen && chosen->score > 0.0f) {
+        picture.OutlineCell(chosen->i, chosen->j, Rgb(255, 0, 255));
+        const float fromX = mover->x, fromY = mover->y;
+        if (RouteUnitToPoint(*mover, chosen->x, chosen->y, true, false, nullptr)) {
+            float lastX = fromX, lastY = fromY;
+            for (int w = 0; w < mover->waypointCount; ++w) {
+                picture.Line(lastX, lastY, mover->waypoints[w].x, mover->waypoints[w].y, Rgb(0, 255, 255));
+                lastX = mover->waypoints[w].x;
+                lastY = mover->waypoints[w].y;
+            }
+            EXPECT_GT(mover->waypointCount, 0);
+        }
+    }
+    std::printf("move decision of the unit %.0f m from the enemy: best cell %s (%d cells rated)\n", nearest,
+                chosen && chosen->score > 0.0f ? "found" : "none better", static_cast<int>(rated.size()));
     ObjectList& flags = battle.ObjectiveFlags();
     for (int f = 0; f < flags.Count(); ++f) {
         auto* flag = static_cast<ObjectiveFlag*>(flags.GetAt(f));
