@@ -744,7 +744,11 @@ class Battlefield : public RootObject {
     // The pane the scene is drawn in (not owned); null draws nothing.
     void SetViewPane(Pane* pane) { viewPane_ = pane; }
     Pane* ViewPane() const { return viewPane_; }
-    // 0 no scene, 1 the view is covered (its pane shows only its colour), 2 draw.
+    // What the view pane shows: no scene, covered (the pane shows only its colour while a box is
+    // over it), or the drawn scene.
+    static constexpr int32_t kViewNoScene = 0;
+    static constexpr int32_t kViewCovered = 1;
+    static constexpr int32_t kViewDrawn = 2;
     int32_t ViewState() const { return viewMode_; }
     void SetViewState(int32_t state) { viewMode_ = state; }
     // Set by a structure standing on a structure cell near the eye: the frame skips rain and snow.

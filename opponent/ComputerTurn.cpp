@@ -72,7 +72,7 @@ void Battle::RunComputerTurn(int32_t side)
     Battlefield* map = GetBattlefield();
     busy = 1;
     if (map) {
-        map->SetViewState(0);
+        map->SetViewState(Battlefield::kViewNoScene);
         map->SetSightCacheEnabled(false);
     }
     Pane* framed = CreateFramedPane(nullptr, false);
@@ -117,7 +117,7 @@ void Battle::RunComputerTurn(int32_t side)
     gBattleShell->SetLocalSide(savedLocalSide);
     RandomiseBattleLength(true, false);
     if (map) {
-        map->SetViewState(2);
+        map->SetViewState(Battlefield::kViewDrawn);
         map->SetSightCacheEnabled(true);
     }
     DeleteAndNull(framed);

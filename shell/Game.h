@@ -359,6 +359,8 @@ class Game : public ApplicationClient {
     void WriteSaveFile();
     void CloseSavePane();
     void ShowSavePaneAgain();
+    // Sets the battle view's state (Battlefield::kView...) when a battle with a map is on hand.
+    static void SetBattleViewState(int32_t state);
     // Loads an e-mail turn file chosen from the "PBEM" folder (74) and goes on to its briefing or
     // the orders.
     void LoadEmailTurnFile();

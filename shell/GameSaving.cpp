@@ -22,15 +22,6 @@ constexpr int32_t kCommandSaveChecked = 92;
 constexpr int32_t kCommandSaveDone = 93;
 constexpr int32_t kCommandOrders = 102;
 constexpr int32_t kCommandBriefingDone = 89;
-// Battle view states: covered while a box is over it, drawn again afterwards.
-constexpr int32_t kViewCovered = 1;
-constexpr int32_t kViewDrawn = 2;
-
-void SetViewState(int32_t state)
-{
-    if (gBattle && gBattle->GetBattlefield())
-        gBattle->GetBattlefield()->SetViewState(state);
-}
 
 } // namespace
 
@@ -42,7 +33,7 @@ const char* Game::SavedGameTypeCode()
 void Game::ShowSavePane(bool emailSave)
 {
     emailSave_ = emailSave ? 1 : 0;
-    SetViewState(kViewCovered);
+    SetBattleViewState(Battlefield::kViewCovered);
     if (savePane_) {
         SavePane* old = savePane_;
         savePane_ = nullptr;
@@ -161,7 +152,7 @@ void Game::CloseSavePane()
     if (scenario && scenario->IsOver() && gApplication)
         gApplication->RefreshScreen(false);
     if (gBattle && gBattle->controlPanel)
-        SetViewState(kViewDrawn);
+        SetBattleViewState(Battlefield::kViewDrawn);
 }
 
 void Game::ShowSavePaneAgain()

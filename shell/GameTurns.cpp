@@ -14,18 +14,14 @@
 namespace {
 
 constexpr int kAutosaveNameString = 390;
-// Battle view states: nothing drawn, covered (the briefing offered), drawn.
-constexpr int32_t kViewNoScene = 0;
-constexpr int32_t kViewCovered = 1;
-constexpr int32_t kViewDrawn = 2;
 
-void SetViewState(int32_t state)
+} // namespace
+
+void Game::SetBattleViewState(int32_t state)
 {
     if (gBattle && gBattle->GetBattlefield())
         gBattle->GetBattlefield()->SetViewState(state);
 }
-
-} // namespace
 
 bool Game::Autosave(bool reloadMark)
 {
@@ -49,14 +45,14 @@ bool Game::Autosave(bool reloadMark)
 void Game::HandOverTurn()
 {
     if (playKind_ == kPlayOneMachine) {
-        SetViewState(kViewNoScene);
+        SetBattleViewState(Battlefield::kViewNoScene);
         SwapPlayers();
         if (gBattle) {
             if (!turnOrderFlag_ && gBattle->inSetup) {
                 briefingOffered_ = 1;
-                SetViewState(kViewCovered);
+                SetBattleViewState(Battlefield::kViewCovered);
             } else {
-                SetViewState(kViewDrawn);
+                SetBattleViewState(Battlefield::kViewDrawn);
             }
         }
         return;

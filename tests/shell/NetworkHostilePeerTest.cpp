@@ -116,13 +116,7 @@ class NetworkPeerFixture : public GameFixture {
     {
         Game& game = StartToMainScreen();
         ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
-        game.SetHumanPlayers(2);
-        game.SetPlayKind(kPlayNetwork);
-        game.SetHost(true);
-        game.SetLocalSide(0);
-        game.SetNetworkState(0);
-        game.SetNetPort(0);
-        game.HandleCommand(111);
+        HostNetworkGameOnAnyPort(game);
         ASSERT_TRUE(StepUntil([&] { return game.NetPane() != nullptr; }));
         ASSERT_TRUE(peer_.OpenSession(
             false, kLoopback, TheNetworkLink().LocalPort(),

@@ -263,13 +263,7 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayTwoTurnsAndHoldTheSameUnits)
     Game& game = StartToMainScreen();
     ASSERT_FALSE(shipped_.empty());
     ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
-    game.SetHumanPlayers(2);
-    game.SetPlayKind(kPlayNetwork);
-    game.SetHost(true);
-    game.SetLocalSide(0);
-    game.SetNetworkState(0);
-    game.SetNetPort(0);
-    game.HandleCommand(111);
+    HostNetworkGameOnAnyPort(game);
     ASSERT_TRUE(PlayUntil([&] { return game.NetPane() != nullptr; }));
     ASSERT_NE(gBattle->controlPanel, nullptr);
     EXPECT_FALSE(gBattle->controlPanel->IsVisible()) << "no orders before the guest is in";

@@ -52,3 +52,14 @@ bool LoadAsFromTheList(Game& game, const std::string& path)
     in.Close();
     return read;
 }
+
+void HostNetworkGameOnAnyPort(Game& game)
+{
+    game.SetHumanPlayers(2);
+    game.SetPlayKind(kPlayNetwork);
+    game.SetHost(true);
+    game.SetLocalSide(0);
+    game.SetNetworkState(0);
+    game.SetNetPort(0);
+    game.HandleCommand(111);
+}

@@ -18,3 +18,6 @@ std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder);
 uint16_t SeedOf(const std::string& path);
 // Loads the file as the play command does: the list's start takes the file's seed.
 bool LoadAsFromTheList(Game& game, const std::string& path);
+// Makes the loaded game a two-player network game that the local side 0 hosts, and opens the
+// host's waiting pane listening on a port the system chooses.
+void HostNetworkGameOnAnyPort(Game& game);
