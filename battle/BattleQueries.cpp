@@ -230,14 +230,14 @@ int32_t Battle::LastChangeStep(int32_t index) const
 
 void Battle::CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float y1, float x2, float y2) const
 {
-    PointerList near;
-    near.Initialize();
-    ::CollectUnitsNearLine(UnitList(), near, x1, y1, x2, y2);
-    for (int i = 0; i < near.Count(); ++i) {
-        const Unit* unit = UnitAt(near, i);
-        out.push_back({unit->x, unit->y, std::max(unit->halfX, unit->halfY)});
+    // Asked for every sight line: the units go straight into the caller's buffer, with no list of
+    // their own made and freed each time.
+    const ObjectList& units = UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        const Unit* unit = UnitAt(units, i);
+        if (UnitScreensSight(*unit) && NearLine(*unit, x1, y1, x2, y2))
+            out.push_back({unit->x, unit->y, std::max(unit->halfX, unit->halfY)});
     }
-    near.RemoveAll(false);
 }
 
 bool Battle::IsMarkedSelected(const Unit* unit) const

@@ -25,45 +25,55 @@ struct OpenEntry {
     int32_t y;
 };
 
-// The least entry is taken first: by f, then x, then y.
-bool Later(const OpenEntry& a, const OpenEntry& b)
-{
-    if (a.f != b.f)
-        return a.f > b.f;
-    if (a.x != b.x)
-        return a.x > b.x;
-    return a.y > b.y;
-}
+// The least entry is taken first: by f, then x, then y. A total order, so the order in which
+// entries leave the heap does not depend on how the heap arranges them.
+struct Later {
+    bool operator()(const OpenEntry& a, const OpenEntry& b) const
+    {
+        if (a.f != b.f)
+            return a.f > b.f;
+        if (a.x != b.x)
+            return a.x > b.x;
+        return a.y > b.y;
+    }
+};
+
+// What one search keeps of a cell, together so that a cell looked at costs one memory line.
+struct CellNode {
+    // The search that last reached the cell; the other fields are stale unless it is this one.
+    uint32_t stamp;
+    // The cost so far; the estimated total is this plus the cell's estimate, as its entry in the
+    // open set holds it.
+    int32_t g;
+    int32_t parent;
+    uint8_t state;
+};
 
 // What one search keeps per cell, held between searches and stamped with the search's number
 // so that nothing is cleared for a new search.
 struct SearchSpace {
-    std::vector<uint32_t> stamp;
-    std::vector<uint8_t> state;
-    std::vector<int32_t> g;
-    std::vector<int32_t> f;
-    std::vector<int32_t> parent;
+    std::vector<CellNode> cells;
     std::vector<OpenEntry> open;
     uint32_t number = 0;
 
-    void Prepare(size_t cells)
+    void Prepare(size_t count)
     {
-        if (stamp.size() != cells) {
-            stamp.assign(cells, 0);
-            state.assign(cells, kUnreached);
-            g.assign(cells, 0);
-            f.assign(cells, 0);
-            parent.assign(cells, -1);
+        if (cells.size() != count) {
+            cells.assign(count, CellNode{0, 0, -1, kUnreached});
             number = 0;
         }
         if (++number == 0) {
-            std::fill(stamp.begin(), stamp.end(), 0);
+            for (CellNode& cell : cells)
+                cell.stamp = 0;
             number = 1;
         }
         open.clear();
     }
-    uint8_t StateOf(size_t k) const { return stamp[k] == number ? state[k] : uint8_t{kUnreached}; }
-    bool Reached(size_t k) const { return stamp[k] == number; }
+    uint8_t StateOf(size_t k) const
+    {
+        return cells[k].stamp == number ? cells[k].state : uint8_t{kUnreached};
+    }
+    bool Reached(size_t k) const { return cells[k].stamp == number; }
 };
 
 SearchSpace gSpace;
@@ -130,7 +140,7 @@ class Search {
     void Push(int32_t x, int32_t y, int32_t f)
     {
         gSpace.open.push_back({f, x, y});
-        std::push_heap(gSpace.open.begin(), gSpace.open.end(), Later);
+        std::push_heap(gSpace.open.begin(), gSpace.open.end(), Later{});
     }
     int32_t Neighbours(int32_t cx, int32_t cy, Neighbour* out) const;
 
@@ -193,24 +203,24 @@ int32_t Search::Run(int32_t sx, int32_t sy, int32_t gx, int32_t gy, std::vector<
 {
     int32_t nodesUsed = 0;
     const size_t start = At(sx, sy);
-    gSpace.stamp[start] = gSpace.number;
-    gSpace.state[start] = kOpen;
-    gSpace.g[start] = 0;
-    gSpace.parent[start] = -1;
-    gSpace.f[start] = Estimate(sx, sy, gx, gy);
+    gSpace.cells[start].stamp = gSpace.number;
+    gSpace.cells[start].state = kOpen;
+    gSpace.cells[start].g = 0;
+    gSpace.cells[start].parent = -1;
     ++nodesUsed;
-    Push(sx, sy, gSpace.f[start]);
+    Push(sx, sy, Estimate(sx, sy, gx, gy));
     Neighbour neighbours[32];
     while (true) {
         // Entries left behind by a cheaper way to their cell are skipped.
         OpenEntry least{};
         bool found = false;
         while (!gSpace.open.empty()) {
-            std::pop_heap(gSpace.open.begin(), gSpace.open.end(), Later);
+            std::pop_heap(gSpace.open.begin(), gSpace.open.end(), Later{});
             least = gSpace.open.back();
             gSpace.open.pop_back();
             const size_t k = At(least.x, least.y);
-            if (gSpace.StateOf(k) == kOpen && gSpace.f[k] == least.f) {
+            if (gSpace.StateOf(k) == kOpen &&
+                gSpace.cells[k].g + Estimate(least.x, least.y, gx, gy) == least.f) {
                 found = true;
                 break;
             }
@@ -222,12 +232,12 @@ int32_t Search::Run(int32_t sx, int32_t sy, int32_t gx, int32_t gy, std::vector<
         if (cx == gx && cy == gy) {
             path.clear();
             for (int32_t k = static_cast<int32_t>(current);
-                 k >= 0 && path.size() <= static_cast<size_t>(nodesUsed); k = gSpace.parent[k])
+                 k >= 0 && path.size() <= static_cast<size_t>(nodesUsed); k = gSpace.cells[k].parent)
                 path.push_back(k);
             return kRouteFound;
         }
-        gSpace.state[current] = kUnreached;
-        const int64_t g0 = gSpace.g[current];
+        gSpace.cells[current].state = kUnreached;
+        const int64_t g0 = gSpace.cells[current].g;
         const int32_t n = Neighbours(cx, cy, neighbours);
         for (int32_t i = n - 1; i >= 0; --i) {
             const Neighbour& nb = neighbours[i];
@@ -245,28 +255,26 @@ int32_t Search::Run(int32_t sx, int32_t sy, int32_t gx, int32_t gy, std::vector<
                 if (nodesUsed >= gNodeBudget)
                     return kRouteOutOfNodes;
                 ++nodesUsed;
-                gSpace.stamp[k] = gSpace.number;
-                gSpace.parent[k] = static_cast<int32_t>(current);
+                gSpace.cells[k].stamp = gSpace.number;
+                gSpace.cells[k].parent = static_cast<int32_t>(current);
                 if (g >= kClosedCost) {
-                    gSpace.g[k] = static_cast<int32_t>(kClosedCost);
-                    gSpace.state[k] = kClosed;
+                    gSpace.cells[k].g = static_cast<int32_t>(kClosedCost);
+                    gSpace.cells[k].state = kClosed;
                     continue;
                 }
-                gSpace.g[k] = static_cast<int32_t>(g);
-                gSpace.f[k] = static_cast<int32_t>(g) + Estimate(nb.x, nb.y, gx, gy);
-                gSpace.state[k] = kOpen;
-                Push(nb.x, nb.y, gSpace.f[k]);
+                gSpace.cells[k].g = static_cast<int32_t>(g);
+                gSpace.cells[k].state = kOpen;
+                Push(nb.x, nb.y, static_cast<int32_t>(g) + Estimate(nb.x, nb.y, gx, gy));
                 continue;
             }
-            if (gSpace.g[k] <= g)
+            if (gSpace.cells[k].g <= g)
                 continue;
-            gSpace.g[k] = static_cast<int32_t>(g);
-            gSpace.parent[k] = static_cast<int32_t>(current);
-            gSpace.f[k] = static_cast<int32_t>(g) + Estimate(nb.x, nb.y, gx, gy);
-            gSpace.state[k] = kOpen;
-            Push(nb.x, nb.y, gSpace.f[k]);
+            gSpace.cells[k].g = static_cast<int32_t>(g);
+            gSpace.cells[k].parent = static_cast<int32_t>(current);
+            gSpace.cells[k].state = kOpen;
+            Push(nb.x, nb.y, static_cast<int32_t>(g) + Estimate(nb.x, nb.y, gx, gy));
         }
-        gSpace.state[current] = kClosed;
+        gSpace.cells[current].state = kClosed;
     }
 }
 

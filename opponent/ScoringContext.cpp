@@ -52,16 +52,22 @@ Unit* SecondTarget(Unit& unit)
 
 bool IsHiddenUnit(Unit& unit, bool flag)
 {
-    if (unit.kind != Unit::kInfantry)
-        return unit.hide != 0;
-    return unit.hide != 0 || !flag;
+    // The kind answers: infantry hides only while it is not busy with an action of its own.
+    return unit.KindHook103(flag ? 1 : 0);
+}
+
+int32_t InfantryOrderState(Unit& unit)
+{
+    const InfantryUnit* infantry = AsInfantry(unit);
+    return infantry ? static_cast<int32_t>(infantry->orderType) : 0;
 }
 
 bool HasPriorityOrder(Unit& unit)
 {
     if (unit.kind != Unit::kInfantry)
         return false;
-    return IsHiddenUnit(unit, true) || (unit.waypointCount > 0 && unit.waypoints[0].orderType == 2);
+    return IsHiddenUnit(unit, true) || InfantryOrderState(unit) == 2 ||
+           (unit.waypointCount > 0 && unit.waypoints[0].orderType == 2);
 }
 
 bool SkipsTurnTime(Unit& unit)

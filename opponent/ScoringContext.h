@@ -36,9 +36,13 @@ void SetSecondaryWeaponFlag(Unit& unit, bool on);
 Unit* SecondTarget(Unit& unit);
 
 // Kind answers that only the scoring asks for.
-// Infantry hides while its hide byte is set; any other unit by its hide byte.
+// The unit's own hiding answer: any kind by its hide byte, infantry only while its order state is
+// 0 (and then, with the hide byte clear, the negation of the flag).
 bool IsHiddenUnit(Unit& unit, bool flag);
-// An infantry unit under a hide or first-order priority; never another kind.
+// An infantry unit's order-state word (the action it chose this step); 0 for other units.
+int32_t InfantryOrderState(Unit& unit);
+// An infantry unit that hides, whose order state is 2 or whose first waypoint is of order type 2;
+// never another kind.
 bool HasPriorityOrder(Unit& unit);
 // Infantry whose weapon needs no laying (weapon 188) takes no time to bear.
 bool SkipsTurnTime(Unit& unit);

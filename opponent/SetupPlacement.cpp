@@ -15,6 +15,7 @@
 #include "opponent/PlanningGlobals.h"
 #include "opponent/StandingState.h"
 #include "opponent/UnitOperations.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -212,22 +213,41 @@ void SumCrowding(RootObject* group, void* record)
         static_cast<ObjectList*>(group)->ForEach(AddCrowding, record);
 }
 
-float RateSetupPosition(Unit* unit, Array2D& sightMap, float x, float y, bool supportWeapon, bool spotter,
-                        bool fighting)
-{
-    Battlefield* map = Battlefield::Current();
-    if (!map || !unit)
-        return kUnusable;
-    if (x < 0.0f || y < 0.0f || x >= map->WidthMetres() || y >= map->HeightMetres() ||
-        !unit->CanEnter(x, y, 1))
-        return kUnusable;
-    unit->SetPosition(x, y);
-    if (!unit->CanFireFromPosition())
-        return kCannotFire;
+namespace {
 
-    // The landed sight score has one form for every kind; the flag of the defending side's
-    // infantry changes nothing in it.
-    float e = unit->SightScoreAt(x, y);
+// What a point's rating is made of besides the unit's sight score there: the answer itself when the
+// point is off the map, out of reach or no place to fire from.
+struct PointFactors {
+    float answer = 0.0f;
+    bool rated = false;
+    bool vehicle = false;
+    float view = 0.0f;
+    float crowd = 1.0f;
+    float ground = 1.0f;
+    float objective = 1.0f;
+};
+
+PointFactors PreparePoint(Unit* unit, Array2D& sightMap, float x, float y, bool supportWeapon, bool spotter,
+                          bool fighting)
+{
+    PointFactors f;
+    Battlefield* map = Battlefield::Current();
+    if (!map || !unit) {
+        f.answer = kUnusable;
+        return f;
+    }
+    if (x < 0.0f || y < 0.0f || x >= map->WidthMetres() || y >= map->HeightMetres() ||
+        !unit->CanEnter(x, y, 1)) {
+        f.answer = kUnusable;
+        return f;
+    }
+    unit->SetPosition(x, y);
+    if (!unit->CanFireFromPosition()) {
+        f.answer = kCannotFire;
+        return f;
+    }
+    f.rated = true;
+
     const bool infantry = unit->kind == Unit::kInfantry;
     int32_t mode = 0;
     if (!unit->CanMoveNow()) {
@@ -252,45 +272,141 @@ float RateSetupPosition(Unit* unit, Array2D& sightMap, float x, float y, bool su
             mode = gSideCodeIsOpponent ? 0 : 3;
     } else {
         // A vehicle's hull is seen whatever the ground; only a good deal of cover counts.
-        e = std::pow(std::max(e, 0.25f), 0.3f);
+        f.vehicle = true;
         mode = 4;
     }
-    const float q = 7.569f * e * e - 15.95f * e + 9.189f;
 
     float n = 0.0f;
-    float f = 0.0f;
-    SightAt(sightMap, x, y, n, f);
-    float v = 0.0f;
+    float farPct = 0.0f;
+    SightAt(sightMap, x, y, n, farPct);
     switch (mode) {
     case 0:
-        v = n;
+        f.view = n;
         break;
     case 1:
-        v = ViewOf(n, f);
+        f.view = ViewOf(n, farPct);
         break;
     case 2:
-        v = std::max(n - 0.333f * f, 0.0f);
+        f.view = std::max(n - 0.333f * farPct, 0.0f);
         break;
     case 3:
-        v = 0.0f;
+        f.view = 0.0f;
         break;
     default:
-        v = 100.0f - ViewOf(n, f);
+        f.view = 100.0f - ViewOf(n, farPct);
         break;
     }
-    float s = (v + 10.0f) * q;
-
-    const float c = CrowdingAt(*unit, x, y);
-    s *= (kFullCrowding - c) / kFullCrowding;
-
+    f.crowd = (kFullCrowding - CrowdingAt(*unit, x, y)) / kFullCrowding;
     const int32_t t = map->TerrainAt(x, y);
     if (t == 19 || t == 38 || t == 39)
-        s *= 0.1f;
+        f.ground = 0.1f;
     else if (t == 4 && unit->kind == Unit::kVehicle)
-        s *= 0.3f;
+        f.ground = 0.3f;
+    f.objective = ObjectiveViewFactor(*map, x, y);
+    return f;
+}
 
-    s *= ObjectiveViewFactor(*map, x, y);
+// How much the unit's exposure at a point weighs: least near a sight score of 1.05, most in full
+// cover. Above 0 for every score.
+float ExposureWeight(bool vehicle, float e)
+{
+    if (vehicle)
+        e = std::pow(std::max(e, 0.25f), 0.3f);
+    return 7.569f * e * e - 15.95f * e + 9.189f;
+}
+
+// The rating from its parts and the exposure weight. The factors of 1 multiply exactly, so the
+// product is the same whichever factors apply.
+float RatingOf(const PointFactors& f, float weight)
+{
+    float s = (f.view + 10.0f) * weight;
+    s *= f.crowd;
+    s *= f.ground;
+    s *= f.objective;
     return s;
+}
+
+// Bounds of the exposure weight over sight scores from 0 to 2 (an infantry unit's lies within 0 to
+// 1.005): the weight is least, 0.786, at 1.054 and largest at the ends.
+constexpr float kLeastExposureWeight = 0.78f;
+constexpr float kMostExposureWeight = 9.2f;
+
+// Whether the unit's sight score is known to lie within 0 to 2 before it is worked out: an
+// infantry unit's is a mean of visibilities (at most 1, as no sample clears the air) times its
+// concealment (at most 1), plus 0.005.
+bool SightScoreIsBounded(const Unit& unit)
+{
+    const Battlefield* map = Battlefield::Current();
+    return dynamic_cast<const InfantryUnit*>(&unit) && map && map->GetSightConditions().sightFactor <= 1.0f;
+}
+
+// One sample point of a cell in the set-up search, with the factors the search scales its
+// rating by (1 where a factor does not apply).
+struct SetupCandidate {
+    PointFactors factors;
+    bool usable = false;
+    bool boundedSight = false;
+    // The exposure weight, once the sight score is worked out.
+    bool weighed = false;
+    float weight = 0.0f;
+    float centre = 1.0f;
+    float depth = 1.0f;
+    float chance = 1.0f;
+
+    void Prepare(Unit* unit, Array2D& sightMap, float x, float y, const UnitFlags& flags)
+    {
+        factors = PreparePoint(unit, sightMap, x, y, flags.supportWeapon, flags.spotter, flags.fighting);
+        usable = factors.rated || factors.answer != kUnusable;
+        boundedSight = SightScoreIsBounded(*unit) && !factors.vehicle;
+        // Any other unit's sight score is worked out at once, standing where it is rated.
+        if (factors.rated && !boundedSight) {
+            weight = ExposureWeight(factors.vehicle, unit->SightScoreAt(x, y));
+            weighed = true;
+        }
+    }
+    // The scaled rating with the exposure weight given, multiplied in the search's order.
+    float Scaled(float exposureWeight) const
+    {
+        float r = factors.rated ? RatingOf(factors, exposureWeight) : factors.answer;
+        r *= centre;
+        r *= depth;
+        r *= chance;
+        return r;
+    }
+    // The scaled rating; the unit's sight score is worked out here. The unit is not moved.
+    float Rating(Unit* unit, float x, float y)
+    {
+        if (!factors.rated)
+            return Scaled(0.0f);
+        if (!weighed) {
+            weight = ExposureWeight(factors.vehicle, unit->SightScoreAt(x, y));
+            weighed = true;
+        }
+        return Scaled(weight);
+    }
+    // Whether the rating could come out above the best. Every factor multiplies monotonically,
+    // so the ratings at the exposure weight's two bounds bound it.
+    bool MayExceed(float best) const
+    {
+        if (!factors.rated)
+            return Scaled(0.0f) > best;
+        if (weighed)
+            return Scaled(weight) > best;
+        if (!boundedSight)
+            return true;
+        return !(Scaled(kLeastExposureWeight) <= best && Scaled(kMostExposureWeight) <= best);
+    }
+};
+
+} // namespace
+
+float RateSetupPosition(Unit* unit, Array2D& sightMap, float x, float y, bool supportWeapon, bool spotter,
+                        bool fighting)
+{
+    const PointFactors f = PreparePoint(unit, sightMap, x, y, supportWeapon, spotter, fighting);
+    if (!f.rated)
+        return f.answer;
+    return RatingOf(f, ExposureWeight(f.vehicle, unit->SightScoreAt(x, y)));
 }
 
 float ObjectiveReachRadius(Unit* unit)
@@ -326,47 +442,72 @@ void PlaceUnitInSetupZone(Unit* unit, Array2D& sightMap, bool noCentreWeight)
             float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
             SamplePoint(cx, cy, 6.0f, x1, y1);
             SamplePoint(cx, cy, 18.0f, x2, y2);
-            float r2 =
-                RateSetupPosition(unit, sightMap, x2, y2, flags.supportWeapon, flags.spotter, flags.fighting);
-            const bool usable2 = r2 != kUnusable;
-            float r1 = -900000.0f;
+            // The points' sight scores, by far the dearest part, are worked out last, and only for
+            // a point that could still beat the best: every other factor and every draw comes
+            // first, in the same order, and bounds the rating.
+            SetupCandidate second;
+            SetupCandidate first;
+            second.Prepare(unit, sightMap, x2, y2, flags);
+            const bool usable2 = second.usable;
             bool usable1 = false;
             if (gSideCodeIsOpponent) {
-                r1 = RateSetupPosition(unit, sightMap, x1, y1, flags.supportWeapon, flags.spotter,
-                                       flags.fighting);
-                usable1 = r1 != kUnusable;
+                first.Prepare(unit, sightMap, x1, y1, flags);
+                usable1 = first.usable;
             }
             if (gSideCodeIsOpponent) {
                 if (!noCentreWeight && diagonal > 0.0f) {
                     const float ddx = std::fabs(halfW - x2);
                     const float ddy = std::fabs(halfH - y2);
                     const float weight = 1.0f - 0.5f * std::sqrt((ddx * ddx + ddy * ddy) / diagonal);
-                    r1 *= weight;
-                    r2 *= weight;
+                    first.centre = weight;
+                    second.centre = weight;
                 }
                 if (flags.depthMinded) {
                     const float p = SetupDepthProduct(gPlannedSide, x2, y2);
-                    r1 *= p;
-                    r2 *= p;
+                    first.depth = p;
+                    second.depth = p;
                 }
             } else if (!flags.spotter) {
                 const float p = SetupDepthProduct(1 - gPlannedSide, x2, y2);
-                r1 *= p;
-                r2 *= p;
+                first.depth = p;
+                second.depth = p;
             }
-            r1 *= 0.8f + RandomFloat(0.4f);
-            r2 *= 0.8f + RandomFloat(0.4f);
-            if (flags.mobileArmouredGun && (r1 > 0.0f || r2 > 0.0f)) {
-                const float g = NeighbourViewFactor(*unit, *map, sightMap, i, j);
-                if (r1 > 0.0f)
-                    r1 *= g;
-                if (r2 > 0.0f)
-                    r2 *= g;
-            }
-            // A point rated unusable is never taken, however the factors have scaled it.
-            if (!usable1 && !usable2)
+            first.chance = 0.8f + RandomFloat(0.4f);
+            second.chance = 0.8f + RandomFloat(0.4f);
+            if (flags.mobileArmouredGun) {
+                // Only the ratings' signs decide the view factor: both are worked out in full.
+                float r1 = usable1 ? first.Rating(unit, x1, y1) : -900000.0f;
+                float r2 = second.Rating(unit, x2, y2);
+                if (r1 > 0.0f || r2 > 0.0f) {
+                    const float g = NeighbourViewFactor(*unit, *map, sightMap, i, j);
+                    if (r1 > 0.0f)
+                        r1 *= g;
+                    if (r2 > 0.0f)
+                        r2 *= g;
+                }
+                if (!usable1 && !usable2)
+                    continue;
+                const bool takeSecond = usable2 && (!usable1 || r2 > r1);
+                const float rating = takeSecond ? r2 : r1;
+                if (rating > best) {
+                    best = rating;
+                    bestX = takeSecond ? x2 : x1;
+                    bestY = takeSecond ? y2 : y1;
+                    found = true;
+                }
                 continue;
-            const bool takeSecond = usable2 && (!usable1 || r2 > r1);
+            }
+            // A point rated unusable is never taken, however the factors have scaled it; one whose
+            // rating cannot rise above the best is not taken either.
+            const bool need1 = usable1 && first.MayExceed(best);
+            const bool need2 = usable2 && second.MayExceed(best);
+            if (!need1 && !need2)
+                continue;
+            const float r1 = need1 ? first.Rating(unit, x1, y1) : 0.0f;
+            const float r2 = need2 ? second.Rating(unit, x2, y2) : 0.0f;
+            // With both worked out the better wins (the first on a tie); a point left out rates no
+            // more than the best, so it could never have been taken over the other.
+            const bool takeSecond = need2 && (!need1 || r2 > r1);
             const float rating = takeSecond ? r2 : r1;
             if (rating > best) {
                 best = rating;

@@ -22,6 +22,8 @@ constexpr uint32_t kPillboxClass = 6;
 constexpr uint32_t kLightTowedClass = 5;
 // An aircraft is engaged as if this much closer: its low passes bring it within reach.
 constexpr float kAircraftReach = 900.0f;
+// An infantry unit whose chosen action is order state 2 looks no farther than this.
+constexpr float kOrderStateTwoReach = 100.0f;
 constexpr int32_t kSecondaryKind = 11;
 
 bool IsVehicle(Unit& u)
@@ -349,6 +351,8 @@ void Unit::ScoreAgainst(Unit* candidate, bool engage)
     if (t.kind == kAircraft)
         d = std::max(d - kAircraftReach, 1.0f);
     if (!IsWithinWeaponRange(d, 1, 1.0f))
+        return;
+    if (kind == kInfantry && InfantryOrderState(*this) == 2 && d > kOrderStateTwoReach)
         return;
     const bool m = !SecondaryWeaponFlag(*this) && HasWeapon(0);
     const bool h = engage && hide != 0 &&

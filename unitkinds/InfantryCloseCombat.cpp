@@ -342,6 +342,10 @@ void InfantryUnit::FireAntitankWeapon()
                 continue;
             const float sight =
                 other->TraceSightTo(x, y, GetElevation(), false, false, false, 0, false, nullptr);
+            // Worth a rocket: a man counts 1.25 and how plainly the target stands in the team's
+            // sight (0 to 1) up to 10, less 10. The last rocket (a score of 0 needed) goes to eight
+            // men however seen, or to four in half-plain sight; with more rockets left (-6, -12)
+            // smaller and better hidden groups are worth one too.
             const float score = static_cast<float>(other->GetRemainingMen()) * 1.25f + sight * 10.0f - 10.0f;
             if (score < scoreNeeded)
                 continue;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "tests/opponent/RouteFixture.h"
@@ -49,6 +50,38 @@ void Serpentine(uint8_t* grid)
         const int end = (row / 2) % 2 == 0 ? 98 : 1;
         if (row + 1 < 99)
             grid[end * 100 + row + 1] = 3;
+    }
+}
+
+// Two ways of equal cost, mirror images about the straight line from start to goal: nodes of
+// equal estimated total are taken by x, then y, ascending, so the way through smaller
+// coordinates across the line is found first.
+TEST_F(RouteSearchTest, EqualCostWaysGoByTheSmallerCoordinate)
+{
+    for (const bool across : {false, true}) {
+        uint8_t* grid = Grid(0);
+        std::fill(grid, grid + 100 * 100, 3);
+        // A wall four cells thick, open at 30..34 and at its mirror image 66..70 about cell 50,
+        // the cell of start and goal.
+        for (int along = 0; along < 100; ++along) {
+            if ((along >= 30 && along <= 34) || (along >= 66 && along <= 70))
+                continue;
+            for (int k = 48; k <= 51; ++k)
+                grid[across ? along * 100 + k : k * 100 + along] = 255;
+        }
+        RouteRecord route;
+        const float from[2] = {40.0f, 100.0f}, to[2] = {160.0f, 100.0f};
+        ASSERT_EQ(RouteSearch(Map(), unit_, across ? from[1] : from[0], across ? from[0] : from[1],
+                              across ? to[1] : to[0], across ? to[0] : to[1], &route, false),
+                  kRouteFound);
+        float least = 1e9f, most = -1e9f;
+        for (int i = 0; i < route.count; ++i) {
+            const float side = across ? route.x[i] : route.y[i];
+            least = std::min(least, side);
+            most = std::max(most, side);
+        }
+        EXPECT_LT(least, 72.0f) << across;
+        EXPECT_LE(most, 100.0f) << across;
     }
 }
 
