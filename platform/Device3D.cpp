@@ -15,6 +15,9 @@ namespace {
 // Triangles wait in a fixed queue; a full queue is flushed, so a frame of any size allocates nothing
 // once the queue exists.
 constexpr size_t kQueueCapacity = 65536;
+// One thread gains nothing from a long queue: it drawing the triangles while they are still in cache
+// beats queueing a whole frame through memory.
+constexpr size_t kSingleThreadQueue = 256;
 constexpr size_t kStateCapacity = 4096;
 // Rows a worker takes at a time: small enough to share the work, large enough to stay in cache.
 constexpr int kBandRows = 16;
@@ -105,6 +108,7 @@ struct Device3D::Impl {
     std::vector<uint32_t> binItems;
     std::vector<uint32_t> binFill;
     size_t queued = 0;
+    size_t queueLimit = kQueueCapacity; // flushed when this many are queued
     size_t stateCount = 0;
     bool stateChanged = true;
     int workers = 1;
@@ -122,7 +126,7 @@ struct Device3D::Impl {
 
 Device3D::Device3D() : impl_(std::make_unique<Impl>())
 {
-    impl_->workers = std::min(WorkerPool::MachineThreads(), 8);
+    SetWorkerCount(std::min(WorkerPool::MachineThreads(), 8));
     AllDevices().push_back(this);
 }
 
@@ -304,6 +308,7 @@ void Device3D::SetWorkerCount(int count)
 {
     Flush();
     impl_->workers = std::clamp(count, 1, 64);
+    impl_->queueLimit = impl_->workers == 1 ? kSingleThreadQueue : kQueueCapacity;
 }
 
 int Device3D::WorkerCount() const
@@ -344,7 +349,7 @@ namespace {
 void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
               bool textured)
 {
-    if (impl.queued == kQueueCapacity || (impl.stateChanged && impl.stateCount == kStateCapacity))
+    if (impl.queued == impl.queueLimit || (impl.stateChanged && impl.stateCount == kStateCapacity))
         device.Flush();
     if (impl.stateChanged) {
         impl.states[impl.stateCount++] = state;
@@ -436,6 +441,34 @@ void SetupChunk(void* context, int chunk)
     }
 }
 
+// Asks for the target lines of a small triangle's rows ahead of drawing it: on a frame of small
+// triangles scattered over the screen the rows come from memory, and waiting for them costs more than
+// the drawing. Larger triangles have only their first rows asked for; the rest follow on.
+void PrefetchTargets(const Device3D::Impl& impl, const raster::TriangleSetup& s)
+{
+    constexpr int kRows = 16, kColumns = 64;
+    if (s.right - s.left >= kColumns)
+        return;
+    const int last = std::min(s.bottom, s.top + kRows - 1);
+    const size_t pixelBytes = impl.color.format == ColorFormat::Rgb565 ? 2 : 4;
+    for (int y = s.top; y <= last; ++y) {
+        const char* row =
+            static_cast<const char*>(impl.color.pixels) + size_t(y) * impl.color.pitch * pixelBytes;
+        const uintptr_t begin =
+            reinterpret_cast<uintptr_t>(row + size_t(s.left) * pixelBytes) & ~uintptr_t(63);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(row + size_t(s.right) * pixelBytes);
+        for (uintptr_t line = begin; line <= end; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+        if (impl.hasDepth) {
+            const uint16_t* depthRow = impl.depth.depth + size_t(y) * impl.depth.pitch;
+            const uintptr_t dBegin = reinterpret_cast<uintptr_t>(depthRow + s.left) & ~uintptr_t(63);
+            const uintptr_t dEnd = reinterpret_cast<uintptr_t>(depthRow + s.right);
+            for (uintptr_t line = dBegin; line <= dEnd; line += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+        }
+    }
+}
+
 void RasterBand(void* context, int band)
 {
     auto& job = *static_cast<FlushJob*>(context);
@@ -497,13 +530,25 @@ void Device3D::Flush()
     if (impl.workers == 1) {
         // One thread draws each triangle whole as soon as it is set up: the same pixels in the same
         // order as the bands give, without the set-ups and bins passing through memory.
+        // Each triangle is set up one ahead of drawing, so that its target rows are asked for while
+        // the one before is drawn.
         const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
-        raster::TriangleSetup setup;
-        for (size_t i = 0; i < impl.queued; ++i) {
+        raster::TriangleSetup setups[2];
+        auto setUp = [&](size_t i, raster::TriangleSetup& setup) {
             const raster::QueuedTriangle& q = impl.queue[i];
-            const RenderState& state = impl.states[q.state];
-            if (raster::SetUpTriangle(q, state, impl.color.width, impl.color.height, setup))
-                raster::RasterizeRows(setup, state, impl.color, depth, 0, job.rows);
+            const bool covers =
+                raster::SetUpTriangle(q, impl.states[q.state], impl.color.width, impl.color.height, setup);
+            if (covers)
+                PrefetchTargets(impl, setup);
+            return covers;
+        };
+        bool covers = setUp(0, setups[0]);
+        for (size_t i = 0; i < impl.queued; ++i) {
+            const raster::TriangleSetup& setup = setups[i & 1];
+            const bool nextCovers = i + 1 < impl.queued && setUp(i + 1, setups[(i + 1) & 1]);
+            if (covers)
+                raster::RasterizeRows(setup, impl.states[setup.state], impl.color, depth, 0, job.rows);
+            covers = nextCovers;
         }
         impl.queued = 0;
         impl.stateCount = 0;
