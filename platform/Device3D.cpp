@@ -89,6 +89,13 @@ int ClipAgainst(const raster::Vertex* in, int count, raster::Vertex* out, int ax
     return n;
 }
 
+struct FlushJob {
+    Device3D::Impl* impl;
+    const RenderState* states; // the states the set-ups being drawn refer to
+    int rows;
+    int bands;
+};
+
 } // namespace
 
 struct Device3D::Impl {
@@ -103,6 +110,10 @@ struct Device3D::Impl {
     // binning reads these few bytes instead of the set-ups themselves.
     std::vector<uint32_t> setupBands;
     std::vector<RenderState> states;
+    // The states of a queue still being drawn by the workers while this one fills.
+    std::vector<RenderState> drawingStates;
+    FlushJob job{};
+    bool drawingAhead = false;
     // The triangles touching each band of rows, in drawing order: binStart[band] .. binStart[band + 1].
     std::vector<uint32_t> binStart;
     std::vector<uint32_t> binItems;
@@ -120,6 +131,7 @@ struct Device3D::Impl {
             setups = std::make_unique_for_overwrite<raster::TriangleSetup[]>(kQueueCapacity);
             setupBands.resize(kQueueCapacity);
             states.resize(kStateCapacity);
+            drawingStates.resize(kStateCapacity);
         }
     }
 };
@@ -132,6 +144,9 @@ Device3D::Device3D() : impl_(std::make_unique<Impl>())
 
 Device3D::~Device3D()
 {
+    // Workers may still be drawing a queue that refers to this device's set-ups.
+    if (impl_->drawingAhead)
+        WorkerPool::Shared().Wait();
     auto& all = AllDevices();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -346,11 +361,17 @@ static void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderSt
 
 namespace {
 
+void DrawAhead(Device3D::Impl& impl);
+
 void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
               bool textured)
 {
-    if (impl.queued == impl.queueLimit || (impl.stateChanged && impl.stateCount == kStateCapacity))
-        device.Flush();
+    if (impl.queued == impl.queueLimit || (impl.stateChanged && impl.stateCount == kStateCapacity)) {
+        if (impl.workers > 1)
+            DrawAhead(impl);
+        else
+            device.Flush();
+    }
     if (impl.stateChanged) {
         impl.states[impl.stateCount++] = state;
         impl.stateChanged = false;
@@ -419,12 +440,6 @@ void Device3D::Draw(PrimitiveKind kind, const TexturedVertex* vertices, int coun
 
 namespace {
 
-struct FlushJob {
-    Device3D::Impl* impl;
-    int rows;
-    int bands;
-};
-
 void SetupChunk(void* context, int chunk)
 {
     auto& job = *static_cast<FlushJob*>(context);
@@ -485,7 +500,7 @@ void RasterBand(void* context, int band)
                 __builtin_prefetch(ahead + line);
         }
         const raster::TriangleSetup& s = impl.setups[impl.binItems[k]];
-        raster::RasterizeRows(s, impl.states[s.state], impl.color, depth, rowBegin, rowEnd);
+        raster::RasterizeRows(s, job.states[s.state], impl.color, depth, rowBegin, rowEnd);
     }
 }
 
@@ -519,14 +534,49 @@ size_t BinTriangles(Device3D::Impl& impl, int bands)
     return total;
 }
 
+void FinishDrawingAhead(Device3D::Impl& impl)
+{
+    if (impl.drawingAhead) {
+        WorkerPool::Shared().Wait();
+        impl.drawingAhead = false;
+    }
+}
+
+void ResetQueue(Device3D::Impl& impl)
+{
+    impl.queued = 0;
+    impl.stateCount = 0;
+    impl.stateChanged = true;
+}
+
+// A full queue with several threads: the calling thread sets it up and bins it with the workers, then
+// leaves its drawing to them and goes on filling the queue while they draw.
+void DrawAhead(Device3D::Impl& impl)
+{
+    FinishDrawingAhead(impl);
+    FlushJob& job = impl.job;
+    job = {&impl, impl.states.data(), impl.color.height, (impl.color.height + kBandRows - 1) / kBandRows};
+    const int chunks = static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
+    WorkerPool::Shared().Run(chunks, impl.workers, SetupChunk, &job);
+    BinTriangles(impl, job.bands);
+    // The set-ups refer to these states; the queue fills a second set meanwhile.
+    impl.states.swap(impl.drawingStates);
+    job.states = impl.drawingStates.data();
+    WorkerPool::Shared().Start(job.bands, impl.workers - 1, RasterBand, &job);
+    impl.drawingAhead = true;
+    ResetQueue(impl);
+}
+
 } // namespace
 
 void Device3D::Flush()
 {
     Impl& impl = *impl_;
+    FinishDrawingAhead(impl);
     if (impl.queued == 0)
         return;
-    FlushJob job{&impl, impl.color.height, (impl.color.height + kBandRows - 1) / kBandRows};
+    FlushJob job{&impl, impl.states.data(), impl.color.height,
+                 (impl.color.height + kBandRows - 1) / kBandRows};
     if (impl.workers == 1) {
         // One thread draws each triangle whole as soon as it is set up: the same pixels in the same
         // order as the bands give, without the set-ups and bins passing through memory.
@@ -550,9 +600,7 @@ void Device3D::Flush()
                 raster::RasterizeRows(setup, impl.states[setup.state], impl.color, depth, 0, job.rows);
             covers = nextCovers;
         }
-        impl.queued = 0;
-        impl.stateCount = 0;
-        impl.stateChanged = true;
+        ResetQueue(impl);
         return;
     }
     const int chunks = static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
@@ -560,9 +608,7 @@ void Device3D::Flush()
     // Band work: a few large triangles are worth sharing out as well as many small ones.
     const size_t binned = BinTriangles(impl, job.bands);
     WorkerPool::Shared().Run(job.bands, binned >= kThreadedMinimum ? impl.workers : 1, RasterBand, &job);
-    impl.queued = 0;
-    impl.stateCount = 0;
-    impl.stateChanged = true;
+    ResetQueue(impl);
 }
 
 } // namespace platform
