@@ -15,6 +15,9 @@ namespace {
 // Triangles wait in a fixed queue; a full queue is flushed, so a frame of any size allocates nothing
 // once the queue exists.
 constexpr size_t kQueueCapacity = 65536;
+// One thread gains nothing from a long queue: it drawing the triangles while they are still in cache
+// beats queueing a whole frame through memory.
+constexpr size_t kSingleThreadQueue = 256;
 constexpr size_t kStateCapacity = 4096;
 // Rows a worker takes at a time: small enough to share the work, large enough to stay in cache.
 constexpr int kBandRows = 16;
@@ -86,6 +89,13 @@ int ClipAgainst(const raster::Vertex* in, int count, raster::Vertex* out, int ax
     return n;
 }
 
+struct FlushJob {
+    Device3D::Impl* impl;
+    const RenderState* states; // the states the set-ups being drawn refer to
+    int rows;
+    int bands;
+};
+
 } // namespace
 
 struct Device3D::Impl {
@@ -100,11 +110,16 @@ struct Device3D::Impl {
     // binning reads these few bytes instead of the set-ups themselves.
     std::vector<uint32_t> setupBands;
     std::vector<RenderState> states;
+    // The states of a queue still being drawn by the workers while this one fills.
+    std::vector<RenderState> drawingStates;
+    FlushJob job{};
+    bool drawingAhead = false;
     // The triangles touching each band of rows, in drawing order: binStart[band] .. binStart[band + 1].
     std::vector<uint32_t> binStart;
     std::vector<uint32_t> binItems;
     std::vector<uint32_t> binFill;
     size_t queued = 0;
+    size_t queueLimit = kQueueCapacity; // flushed when this many are queued
     size_t stateCount = 0;
     bool stateChanged = true;
     int workers = 1;
@@ -116,18 +131,22 @@ struct Device3D::Impl {
             setups = std::make_unique_for_overwrite<raster::TriangleSetup[]>(kQueueCapacity);
             setupBands.resize(kQueueCapacity);
             states.resize(kStateCapacity);
+            drawingStates.resize(kStateCapacity);
         }
     }
 };
 
 Device3D::Device3D() : impl_(std::make_unique<Impl>())
 {
-    impl_->workers = std::min(WorkerPool::MachineThreads(), 8);
+    SetWorkerCount(std::min(WorkerPool::MachineThreads(), 8));
     AllDevices().push_back(this);
 }
 
 Device3D::~Device3D()
 {
+    // Workers may still be drawing a queue that refers to this device's set-ups.
+    if (impl_->drawingAhead)
+        WorkerPool::Shared().Wait();
     auto& all = AllDevices();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -304,6 +323,7 @@ void Device3D::SetWorkerCount(int count)
 {
     Flush();
     impl_->workers = std::clamp(count, 1, 64);
+    impl_->queueLimit = impl_->workers == 1 ? kSingleThreadQueue : kQueueCapacity;
 }
 
 int Device3D::WorkerCount() const
@@ -341,11 +361,17 @@ static void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderSt
 
 namespace {
 
+void DrawAhead(Device3D::Impl& impl);
+
 void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
               bool textured)
 {
-    if (impl.queued == kQueueCapacity || (impl.stateChanged && impl.stateCount == kStateCapacity))
-        device.Flush();
+    if (impl.queued == impl.queueLimit || (impl.stateChanged && impl.stateCount == kStateCapacity)) {
+        if (impl.workers > 1)
+            DrawAhead(impl);
+        else
+            device.Flush();
+    }
     if (impl.stateChanged) {
         impl.states[impl.stateCount++] = state;
         impl.stateChanged = false;
@@ -414,12 +440,6 @@ void Device3D::Draw(PrimitiveKind kind, const TexturedVertex* vertices, int coun
 
 namespace {
 
-struct FlushJob {
-    Device3D::Impl* impl;
-    int rows;
-    int bands;
-};
-
 void SetupChunk(void* context, int chunk)
 {
     auto& job = *static_cast<FlushJob*>(context);
@@ -433,6 +453,34 @@ void SetupChunk(void* context, int chunk)
                                                    impl.color.height, impl.setups[i])
                                  ? uint32_t(s.top / kBandRows) | uint32_t(s.bottom / kBandRows) << 16
                                  : kNoBands;
+    }
+}
+
+// Asks for the target lines of a small triangle's rows ahead of drawing it: on a frame of small
+// triangles scattered over the screen the rows come from memory, and waiting for them costs more than
+// the drawing. Larger triangles have only their first rows asked for; the rest follow on.
+void PrefetchTargets(const Device3D::Impl& impl, const raster::TriangleSetup& s)
+{
+    constexpr int kRows = 16, kColumns = 64;
+    if (s.right - s.left >= kColumns)
+        return;
+    const int last = std::min(s.bottom, s.top + kRows - 1);
+    const size_t pixelBytes = impl.color.format == ColorFormat::Rgb565 ? 2 : 4;
+    for (int y = s.top; y <= last; ++y) {
+        const char* row =
+            static_cast<const char*>(impl.color.pixels) + size_t(y) * impl.color.pitch * pixelBytes;
+        const uintptr_t begin =
+            reinterpret_cast<uintptr_t>(row + size_t(s.left) * pixelBytes) & ~uintptr_t(63);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(row + size_t(s.right) * pixelBytes);
+        for (uintptr_t line = begin; line <= end; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+        if (impl.hasDepth) {
+            const uint16_t* depthRow = impl.depth.depth + size_t(y) * impl.depth.pitch;
+            const uintptr_t dBegin = reinterpret_cast<uintptr_t>(depthRow + s.left) & ~uintptr_t(63);
+            const uintptr_t dEnd = reinterpret_cast<uintptr_t>(depthRow + s.right);
+            for (uintptr_t line = dBegin; line <= dEnd; line += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+        }
     }
 }
 
@@ -452,7 +500,7 @@ void RasterBand(void* context, int band)
                 __builtin_prefetch(ahead + line);
         }
         const raster::TriangleSetup& s = impl.setups[impl.binItems[k]];
-        raster::RasterizeRows(s, impl.states[s.state], impl.color, depth, rowBegin, rowEnd);
+        raster::RasterizeRows(s, job.states[s.state], impl.color, depth, rowBegin, rowEnd);
     }
 }
 
@@ -486,28 +534,73 @@ size_t BinTriangles(Device3D::Impl& impl, int bands)
     return total;
 }
 
+void FinishDrawingAhead(Device3D::Impl& impl)
+{
+    if (impl.drawingAhead) {
+        WorkerPool::Shared().Wait();
+        impl.drawingAhead = false;
+    }
+}
+
+void ResetQueue(Device3D::Impl& impl)
+{
+    impl.queued = 0;
+    impl.stateCount = 0;
+    impl.stateChanged = true;
+}
+
+// A full queue with several threads: the calling thread sets it up and bins it with the workers, then
+// leaves its drawing to them and goes on filling the queue while they draw.
+void DrawAhead(Device3D::Impl& impl)
+{
+    FinishDrawingAhead(impl);
+    FlushJob& job = impl.job;
+    job = {&impl, impl.states.data(), impl.color.height, (impl.color.height + kBandRows - 1) / kBandRows};
+    const int chunks = static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
+    WorkerPool::Shared().Run(chunks, impl.workers, SetupChunk, &job);
+    BinTriangles(impl, job.bands);
+    // The set-ups refer to these states; the queue fills a second set meanwhile.
+    impl.states.swap(impl.drawingStates);
+    job.states = impl.drawingStates.data();
+    WorkerPool::Shared().Start(job.bands, impl.workers - 1, RasterBand, &job);
+    impl.drawingAhead = true;
+    ResetQueue(impl);
+}
+
 } // namespace
 
 void Device3D::Flush()
 {
     Impl& impl = *impl_;
+    FinishDrawingAhead(impl);
     if (impl.queued == 0)
         return;
-    FlushJob job{&impl, impl.color.height, (impl.color.height + kBandRows - 1) / kBandRows};
+    FlushJob job{&impl, impl.states.data(), impl.color.height,
+                 (impl.color.height + kBandRows - 1) / kBandRows};
     if (impl.workers == 1) {
         // One thread draws each triangle whole as soon as it is set up: the same pixels in the same
         // order as the bands give, without the set-ups and bins passing through memory.
+        // Each triangle is set up one ahead of drawing, so that its target rows are asked for while
+        // the one before is drawn.
         const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
-        raster::TriangleSetup setup;
-        for (size_t i = 0; i < impl.queued; ++i) {
+        raster::TriangleSetup setups[2];
+        auto setUp = [&](size_t i, raster::TriangleSetup& setup) {
             const raster::QueuedTriangle& q = impl.queue[i];
-            const RenderState& state = impl.states[q.state];
-            if (raster::SetUpTriangle(q, state, impl.color.width, impl.color.height, setup))
-                raster::RasterizeRows(setup, state, impl.color, depth, 0, job.rows);
+            const bool covers =
+                raster::SetUpTriangle(q, impl.states[q.state], impl.color.width, impl.color.height, setup);
+            if (covers)
+                PrefetchTargets(impl, setup);
+            return covers;
+        };
+        bool covers = setUp(0, setups[0]);
+        for (size_t i = 0; i < impl.queued; ++i) {
+            const raster::TriangleSetup& setup = setups[i & 1];
+            const bool nextCovers = i + 1 < impl.queued && setUp(i + 1, setups[(i + 1) & 1]);
+            if (covers)
+                raster::RasterizeRows(setup, impl.states[setup.state], impl.color, depth, 0, job.rows);
+            covers = nextCovers;
         }
-        impl.queued = 0;
-        impl.stateCount = 0;
-        impl.stateChanged = true;
+        ResetQueue(impl);
         return;
     }
     const int chunks = static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
@@ -515,9 +608,7 @@ void Device3D::Flush()
     // Band work: a few large triangles are worth sharing out as well as many small ones.
     const size_t binned = BinTriangles(impl, job.bands);
     WorkerPool::Shared().Run(job.bands, binned >= kThreadedMinimum ? impl.workers : 1, RasterBand, &job);
-    impl.queued = 0;
-    impl.stateCount = 0;
-    impl.stateChanged = true;
+    ResetQueue(impl);
 }
 
 } // namespace platform

@@ -70,7 +70,23 @@ void CoveredSpan(const TriangleSetup& setup, int row, int& left, int& right);
 class SpanWalker {
   public:
     SpanWalker(const TriangleSetup& setup, int firstRow);
-    void Next(int& left, int& right);
+    // Inline: the row loops call it once a row, and a call costs as much as the stepping.
+    void Next(int& left, int& right)
+    {
+        int64_t lo = left_, hi = right_;
+        for (int i = 0; i < leftCount_; ++i) {
+            Edge& edge = leftEdges_[i];
+            lo = lo > edge.q + (edge.r > 0) ? lo : edge.q + (edge.r > 0);
+            edge.Step();
+        }
+        for (int i = 0; i < rightCount_; ++i) {
+            Edge& edge = rightEdges_[i];
+            hi = hi < edge.q ? hi : edge.q;
+            edge.Step();
+        }
+        left = static_cast<int>(lo);
+        right = static_cast<int>(hi > lo - 1 ? hi : lo - 1);
+    }
 
   private:
     struct Edge {

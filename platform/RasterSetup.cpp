@@ -189,21 +189,4 @@ SpanWalker::SpanWalker(const TriangleSetup& setup, int firstRow) : left_(setup.l
     }
 }
 
-void SpanWalker::Next(int& left, int& right)
-{
-    int64_t lo = left_, hi = right_;
-    for (int i = 0; i < leftCount_; ++i) {
-        Edge& edge = leftEdges_[i];
-        lo = std::max(lo, edge.q + (edge.r > 0));
-        edge.Step();
-    }
-    for (int i = 0; i < rightCount_; ++i) {
-        Edge& edge = rightEdges_[i];
-        hi = std::min(hi, edge.q);
-        edge.Step();
-    }
-    left = static_cast<int>(lo);
-    right = static_cast<int>(std::max(hi, lo - 1));
-}
-
 } // namespace platform::raster

@@ -73,8 +73,45 @@ void WorkerPool::WorkerMain(int index)
     }
 }
 
+void WorkerPool::WaitStarted(std::unique_lock<std::mutex>& lock)
+{
+    if (!started_)
+        return;
+    // Done when every item has been taken and no helper is still working on one.
+    done_.wait(lock, [&] { return nextItem_ >= itemCount_ && helpersBusy_ == 0; });
+    started_ = false;
+    helpersWanted_ = 0;
+}
+
+void WorkerPool::Wait()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    WaitStarted(lock);
+}
+
+void WorkerPool::Start(int itemCount, int threadCount, Task task, void* context)
+{
+    const int helpers = std::min(threadCount, itemCount);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        WaitStarted(lock);
+        if (helpers <= 0)
+            return;
+        EnsureThreads(helpers);
+        task_ = task;
+        context_ = context;
+        itemCount_ = itemCount;
+        nextItem_ = 0;
+        helpersWanted_ = helpers;
+        started_ = true;
+        ++generation_;
+    }
+    wake_.notify_all();
+}
+
 void WorkerPool::Run(int itemCount, int threadCount, Task task, void* context)
 {
+    Wait();
     const int helpers = std::min(threadCount, itemCount) - 1;
     if (helpers <= 0) {
         for (int i = 0; i < itemCount; ++i)
@@ -82,7 +119,8 @@ void WorkerPool::Run(int itemCount, int threadCount, Task task, void* context)
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        WaitStarted(lock);
         EnsureThreads(helpers);
         task_ = task;
         context_ = context;

@@ -21,10 +21,18 @@ class WorkerPool {
     // being one of them, and returns when all are done. Items are handed out in order, one at a time.
     void Run(int itemCount, int threadCount, Task task, void* context);
 
+    // Starts task(context, i) for every i in [0, itemCount) on up to threadCount worker threads and
+    // returns at once: the caller goes on with other work. One such run at a time; a later Start or
+    // Run waits for it first, as does Wait.
+    void Start(int itemCount, int threadCount, Task task, void* context);
+    void Wait();
+
   private:
     void EnsureThreads(int count);
     void WorkerMain(int index);
     void TakeItems();
+    // With mutex_ held: waits until a started run has finished.
+    void WaitStarted(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -37,7 +45,8 @@ class WorkerPool {
     Task task_ = nullptr;
     void* context_ = nullptr;
     int itemCount_ = 0;
-    int nextItem_ = 0; // guarded by mutex_
+    int nextItem_ = 0;     // guarded by mutex_
+    bool started_ = false; // a run from Start may still be going
 };
 
 } // namespace platform

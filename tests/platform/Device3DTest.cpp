@@ -510,7 +510,9 @@ TEST(Device3DTest, ResultsDoNotDependOnTheNumberOfWorkerThreads)
             seed = seed * 1664525u + 1013904223u;
             return (seed >> 8) * (1.0f / 16777216.0f) * range;
         };
-        for (int i = 0; i < 3000; ++i) {
+        // Enough state changes to fill the device's state list a few times over, so that with several
+        // threads the workers draw one queue while the next one fills.
+        for (int i = 0; i < 12000; ++i) {
             device.SetBlend(i % 7 == 0);
             device.SetFog(i % 5 == 0);
             const float cx = rnd(W + 40) - 20, cy = rnd(H + 40) - 20;
