@@ -82,13 +82,19 @@ float InfantryUnit::GetValue(int32_t useCopy, int32_t)
                   SmallArmFirepowerAtRange(arm, kLongRange, kAllArmsMode));
     }
 
-    // The type's own weapon, at its rate of fire and with its basic load, rated as a vehicle's main
-    // weapon is (a spotter's is the battery it calls in).
+    // The type's own weapon, with its basic load, rated as a vehicle's main weapon is: at the
+    // rounds a minute its crew keeps up between aimed shots. The type's rate of fire counts the
+    // men's small arms, not the gun; a spotter's battery is rated at that rate.
     if (type.weapon != static_cast<uint32_t>(kNoWeapon) &&
         gWeaponTable.Row(static_cast<int32_t>(type.weapon)).kind != 0) {
-        float gun = WeaponFirepowerAtRange(static_cast<int32_t>(type.weapon),
-                                           static_cast<float>(type.fireRate), static_cast<float>(type.load),
-                                           GetSupportRoundKind(), side != 0, GetNationCode(), true, 1.0f);
+        float rate = static_cast<float>(type.fireRate);
+        if (!rated.IsArtillerySpotter()) {
+            const float cycle = rated.GetFireRange(false, 0) + rated.KindHook153(false, true);
+            rate = cycle > 0.0f ? 60.0f / cycle : 0.0f;
+        }
+        float gun =
+            WeaponFirepowerAtRange(static_cast<int32_t>(type.weapon), rate, static_cast<float>(type.load),
+                                   GetSupportRoundKind(), side != 0, GetNationCode(), true, 1.0f);
         const int32_t starting = std::max(type.men, int16_t{1});
         const float crew = static_cast<float>(men) / static_cast<float>(starting);
         gun *= std::min(1.0f, crew / kFullCrewShare);

@@ -728,7 +728,8 @@ TEST_F(DataSheetTest, PenetrationRowsFallWithSlopeAndRange)
     const std::vector<std::string> lines = SheetLines(sheet);
     EXPECT_TRUE(HasLine(lines, "high explosive (he)"));
     EXPECT_FALSE(HasLine(lines, "APBC"));
-    EXPECT_TRUE(HasLine(lines, "APCBC shot"));
+    // The capped round with its small burster.
+    EXPECT_TRUE(HasLine(lines, "APCBC"));
 }
 
 TEST_F(DataSheetTest, VehiclePageLinesFromTheTypeRecord)

@@ -72,4 +72,23 @@ TEST_F(FireHooksTest, ACloseBurstOfItsOwnButtonsAnOpenCrewUp)
     }
 }
 
+// The shipped models: a crew that can work a weapon from an open hatch or an open top may open and
+// close its hatches under fire; a truck's, the pillbox's and a closed crew's may not.
+TEST_F(FireHooksTest, TheShippedTypesWithAnOpenMountUseTheirTopWeapon)
+{
+    constexpr int kHalftrack = 6;
+    constexpr int kTiger = 3;
+    struct Case {
+        int type;
+        bool open;
+    };
+    for (const Case& c :
+         {Case{kPanzerIV, true}, Case{kTiger, true}, Case{kSherman, true}, Case{kHalftrack, true},
+          Case{kOpelBlitz, false}, Case{kCckw, false}, Case{kPillbox, false}}) {
+        VehicleUnit* vehicle = Make(c.type);
+        vehicle->buttonedUp = 0;
+        EXPECT_EQ(vehicle->KindHook84(nullptr), c.open) << c.type;
+    }
+}
+
 } // namespace

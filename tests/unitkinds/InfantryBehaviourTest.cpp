@@ -215,6 +215,31 @@ TEST_F(InfantryBehaviourTest, AShakenUnitHoldsItsFireAndCallsOut)
     }
 }
 
+// Steady men call out under the orders that take them across open ground, at the order's rate and
+// with its call; under a quiet order they keep silent.
+TEST_F(InfantryBehaviourTest, SteadyMenCallOutOnlyUnderTheOrdersThatCrossOpenGround)
+{
+    constexpr int kRifleSquad = 20;
+    constexpr int kMenMovingUnderFire = 20;
+    struct Case {
+        int orderType;
+        bool calls;
+    };
+    for (const Case& c : {Case{5, true}, Case{6, true}, Case{2, false}, Case{7, false}}) {
+        SCOPED_TRACE(c.orderType);
+        InfantryUnit* squad = MakeAt(kRifleSquad, kUsForce, 200.0f, 200.0f);
+        ASSERT_LT(squad->GetMoraleState(), 5);
+        Order(*squad, c.orderType, 600.0f, 200.0f);
+        const int before = CountVoiceCalls(*battle_, kMenMovingUnderFire);
+        for (int step = 0; step < 12000; ++step) {
+            squad->KindHook95();
+            ++squad->lastStep;
+        }
+        EXPECT_EQ(CountVoiceCalls(*battle_, kMenMovingUnderFire) > before, c.calls);
+        battle_->UnitList().Remove(squad, true);
+    }
+}
+
 TEST_F(InfantryBehaviourTest, AnIdleUnitTakesAShotAtWhatItFindsWithoutKeepingIt)
 {
     // A gun crew: units without a weapon of their own do not look about this way.

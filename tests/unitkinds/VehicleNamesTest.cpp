@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "VehicleFixture.h"
 
 namespace {
@@ -28,6 +30,18 @@ TEST_F(VehicleNamesTest, TheBestTypeOfAFamilyForADate)
     int32_t score = 0;
     EXPECT_EQ(VehicleUnit::FindTypeForDate(false, 4306, 999, &score), -1);
     EXPECT_EQ(score, -1);
+}
+
+// Each type's own month table says how common it was: in the summer of 1944 the M4A1 was still the
+// usual Sherman, by the winter the wet-stowage M4A3 had taken over.
+TEST_F(VehicleNamesTest, AnUnidentifiedShermanIsTheCommonestOfTheBattlesDate)
+{
+    constexpr int kM4A3 = 22;
+    for (const auto& [date, type] : {std::pair{4406, kSherman}, std::pair{4412, kM4A3}}) {
+        battle_->date = date;
+        int32_t score = 0;
+        EXPECT_EQ(VehicleUnit::FindTypeForDate(false, date, 20, &score), type) << date;
+    }
 }
 
 TEST_F(VehicleNamesTest, AnOutOfDateFamilyGivesItsFirstRecordAndAGenericTypeKeepsItself)

@@ -135,7 +135,7 @@ TEST_F(VehicleStateTest, AvailabilityByScenarioKind)
 }
 
 // Read from the packed rows on the battle's date (June 1944): a panzer division has its tanks
-// readily, an infantry division less so, and a force with no row falls back to the type's own table.
+// readily, an infantry division less so, and any other force hardly ever.
 TEST_F(VehicleStateTest, AvailabilityFollowsTheForcesRowsOfThePackedType)
 {
     battle_->scenarioClass = 0;
@@ -147,7 +147,7 @@ TEST_F(VehicleStateTest, AvailabilityFollowsTheForcesRowsOfThePackedType)
         {kPanzerIV, 30, 0.95f},       // panzer division, long in service
         {kPanzerIV, 29, 1.4f},        // infantry division
         {kPanzerIV, 31, 1.8f},        // parachute troops
-        {kPanzerIV, kUsForce, 10.0f}, // no row: the type's own table, a type the force hardly had
+        {kPanzerIV, kUsForce, 10.0f}, // the last row, for any other force: it hardly had the type
         {kSherman, kUsForce, 1.05f},  // tank battalions attached to infantry
         {kSherman, 1, 0.9f},          // armored division
         {kOpelBlitz, 31, 0.9f},       // a truck every force has (row for any force)

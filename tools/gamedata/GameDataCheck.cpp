@@ -16,6 +16,10 @@ const SubstitutionChoices kSubstitutionChoices = {
 
 const int kCrewBases[] = {133, 379, 553, 655, 752, 872};
 
+// The hit rules treat weapon 0 as one whose hits find weak spots; none of ours is meant so.
+const char* const kWeaponZero = " carries weapon 0, whose hits the rules treat as finding weak spots: no "
+                                "weapon of ours has that role";
+
 std::string NumberText(double v)
 {
     char text[32];
@@ -109,6 +113,18 @@ class Checker {
                 Fail("round row " + std::to_string(i) + " has a round kind above 10");
             if (r.Number(i, "kind") <= 3 && r.Number(i, "mass") <= 0)
                 Fail("round row " + std::to_string(i) + " needs a mass");
+            // The make decides which penetration formula a round takes and its name on the data
+            // sheet, so it must fit the kind: armour-piercing makes 1..10, tungsten 11 (APCR) or
+            // 12 (APDS), hollow charges 13 or 14, and no make, smoke or canister otherwise.
+            const int kind = static_cast<int>(r.Number(i, "kind"));
+            const int make = static_cast<int>(r.Number(i, "projectile"));
+            const bool fits = kind == 1   ? make >= 0 && make <= 10
+                              : kind == 2 ? make == 11 || make == 12
+                              : kind == 3 ? make == 13 || make == 14
+                                          : make == 0 || make == 15 || make == 16;
+            if (!fits)
+                Fail("round row " + std::to_string(i) + " of kind " + std::to_string(kind) +
+                     " has projectile make " + std::to_string(make) + ", which is not of that kind");
         }
     }
 
@@ -155,6 +171,8 @@ class Checker {
             if (t.Number(i, "men") < 1)
                 Fail("infantry type " + std::to_string(i) + " has no men");
             Ref("gInfantryTypeTable", i, "weapon", "gWeaponTable", t.Number(i, "weapon"));
+            if (t.Number(i, "weapon") == 0)
+                Fail("infantry type " + std::to_string(i) + kWeaponZero);
             const int slots = static_cast<int>(t.Number(i, "slots"));
             if (slots < 0 || slots > 4)
                 Fail("infantry type " + std::to_string(i) + " has more than 4 member slots");
@@ -179,6 +197,8 @@ class Checker {
             if (!t.Listed(i))
                 continue;
             Ref("gVehicleTypeTable", i, "mainWeapon", "gWeaponTable", t.Number(i, "mainWeapon"));
+            if (t.Number(i, "mainWeapon") == 0)
+                Fail("vehicle type " + std::to_string(i) + kWeaponZero);
             for (const char* mg : {"mg1SmallArm", "mg2SmallArm", "mg3SmallArm"})
                 Ref("gVehicleTypeTable", i, mg, "gSmallArmTable", t.Number(i, mg));
             Ref("gVehicleTypeTable", i, "family", "gVehicleNameTable", t.Number(i, "family"));
@@ -191,6 +211,13 @@ class Checker {
                 Fail("vehicle type " + std::to_string(i) + " has no toughness: any burst would wreck it");
             if (t.Number(i, "weight") < 1)
                 Fail("vehicle type " + std::to_string(i) + " has no weight");
+            // The own month table picks the believed type of a family: all class 1 would make
+            // every type of a family equally likely and leave the choice to table order.
+            bool ownTable = false;
+            for (int m = 0; m < 47; ++m)
+                ownTable = ownTable || t.Number(i, "availability", m) > 1;
+            if (!ownTable)
+                Fail("vehicle type " + std::to_string(i) + " has no month table of its own (all class 1)");
             if (t.Number(i, "passengerPlaces") < 0 || t.Number(i, "passengerPlaces") > 2)
                 Fail("vehicle type " + std::to_string(i) + " carries more than 2 passenger units");
             // The traverse class sets how fast the turret turns and names its speed on the data
