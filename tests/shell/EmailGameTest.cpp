@@ -308,10 +308,13 @@ TEST_F(EmailGameTest, TheHotseatHandOverAsksTheSecondPlayerForANewPassword)
     // The dialog is drawn on the plain display, the battlefield put away behind it.
     EXPECT_FALSE(app().IsDrawing3D());
     EXPECT_FALSE(gBattle->controlPanel->IsVisible());
-    // The new display shows the dialog at the next frame, without being asked to.
-    Step(10);
+    // The new display shows the dialog at the next frame, without being asked to, and keeps it in
+    // front while the battle view behind it goes on redrawing itself every idle pass.
     const platform::Surface565& frame = app().Frame();
-    EXPECT_NE(frame.Row(240)[300], 0) << "the dialog's board";
+    for (int i = 0; i < 5; ++i) {
+        Step(20);
+        EXPECT_NE(frame.Row(240)[300], 0) << "the dialog's board, frame " << i;
+    }
     Shoot("hotseat-second-password.png");
     EnterPassword(*game, "second");
     EXPECT_EQ(game->PasswordField(), nullptr);
