@@ -10,6 +10,7 @@ struct ComputerPlayerState;
 class EndReportPane;
 struct BlastContext;
 class FileStream;
+class MapStructure;
 class ObjectiveFlag;
 class ObjectiveGroup;
 class ObjectList;
@@ -481,6 +482,9 @@ class Battle : public Scenario, public SightUnits {
     // Lays a smoke or dust mark at the point while the minute is computed: sizes 0 to -5 and below
     // stand for fixed marks (a collapse gives -1 to -3 by what fell), others grow with the size.
     void PostMapMarks(float px, float py, float size);
+    // A structure fell: while the minute is computed the map keeps it for the end-of-minute
+    // state events, and sight lines through its cell are looked at again.
+    void NoteStructureCollapse(const MapStructure& structure);
 
     // --- The replay's effects. ---
     // A shot event becomes a shot effect; a large-effect event a debris burst when the viewing

@@ -277,6 +277,8 @@ void Battle::RunActionPhase(bool compute, bool keepView)
         timedItems_[1]->RemoveAll(true);
         JoinNewUnits();
         ForEachUnit(UnitList(), [](Unit* unit) { unit->EndActionPhase(); });
+        if (map)
+            map->PostCollapseEvents();
         lastVoiceLimit = gBattleShell->VoiceLimit();
         ThinSoundEvents(lastVoiceLimit);
         SelectUnit(remembered);

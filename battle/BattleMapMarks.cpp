@@ -9,8 +9,13 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/MapMark.h"
+#include "map/MapStructure.h"
 
 namespace {
+
+// Sight lines passing this close to a fallen structure's centre are traced again: the cell's
+// half diagonal, so every line through the cell is caught.
+constexpr float kCollapseSightReach = 14.2f;
 
 // A mark's look before the wind has its say: seconds it lasts, metres it covers, how thickly it
 // screens, and its class (2 thins out over its life).
@@ -119,4 +124,15 @@ void Battle::RemoveMapMark(BattleEvent* event)
             return;
         }
     }
+}
+
+void Battle::NoteStructureCollapse(const MapStructure& structure)
+{
+    Battlefield* map = GetBattlefield();
+    if (!map)
+        return;
+    if (computing)
+        map->NoteCollapse(&structure);
+    // What stood in the cell no longer screens lines across it.
+    map->InvalidateSightCacheNear(structure.CentreX(), structure.CentreY(), kCollapseSightReach);
 }

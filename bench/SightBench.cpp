@@ -200,4 +200,81 @@ void BM_SightUnitPairsWithCache(benchmark::State& state)
 }
 BENCHMARK(BM_SightUnitPairsWithCache);
 
+// A whole action phase of sight checks as the unit rules ask them: 100 units a side on the 2-km
+// map, each re-checking every enemy once in 40 steps (spread over the steps by its place in the
+// list), through the cache; the argument is the percentage of units moving (4 m/s) every step. A
+// moving unit's cached pairs are stale from its move on, so they are traced again. One
+// iteration is one phase: its time is the phase's sight cost.
+class PhaseUnits : public BenchUnits {
+  public:
+    std::vector<int32_t> lastMoved;
+    int32_t LastChangeStep(int32_t index) const override { return lastMoved[index]; }
+};
+
+void BM_SightWholePhase(benchmark::State& state)
+{
+    constexpr int kSide = 100;
+    constexpr int kSteps = 2401;
+    constexpr int kRecheck = 40;
+    Scene& scene = TheScene();
+    const int movingPercent = static_cast<int>(state.range(0));
+    PhaseUnits units;
+    std::vector<float> headings;
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> along(100.0f, kCells * 20.0f - 100.0f);
+    std::uniform_real_distribution<float> turn(0.0f, 6.2831853f);
+    for (int k = 0; k < 2 * kSide; ++k) {
+        // The two sides face each other across the middle of the map.
+        const float x = along(random);
+        const float y = (k % 2 == 0 ? 300.0f : 1700.0f) + along(random) * 0.1f;
+        units.places.push_back({x, y, static_cast<float>(scene.map->GroundHeight(x, y))});
+        headings.push_back(turn(random));
+    }
+    const std::vector<PhaseUnits::Place> start = units.places;
+    int64_t traces = 0, asked = 0;
+    for (auto _ : state) {
+        units.places = start;
+        units.lastMoved.assign(units.places.size(), -1);
+        scene.map->SetSightUnits(&units);
+        scene.map->DeleteSightCache();
+        for (int step = 0; step < kSteps; ++step) {
+            SightConditions conditions;
+            conditions.step = step;
+            scene.map->SetSightConditions(conditions);
+            for (size_t k = 0; k < units.places.size(); ++k) {
+                if (static_cast<int>(k % 100) >= movingPercent)
+                    continue;
+                auto& p = units.places[k];
+                p.x = std::clamp(p.x + 0.1f * std::cos(headings[k]), 1.0f, kCells * 20.0f - 1.0f);
+                p.y = std::clamp(p.y + 0.1f * std::sin(headings[k]), 1.0f, kCells * 20.0f - 1.0f);
+                p.z = static_cast<float>(scene.map->GroundHeight(p.x, p.y));
+                units.lastMoved[k] = step;
+            }
+            for (int a = 0; a < 2 * kSide; ++a) {
+                if ((step + a) % kRecheck != 0)
+                    continue;
+                for (int b = 1 - a % 2; b < 2 * kSide; b += 2) {
+                    ++asked;
+                    SightCacheAnswer answer;
+                    if (scene.map->LookUpSightCache(a, b, answer))
+                        continue;
+                    const auto& pa = units.places[a];
+                    const auto& pb = units.places[b];
+                    float visibility = 0.0f, distance = 0.0f;
+                    scene.map->TraceLineOfSight(false, false, false, pa.x, pa.y, pa.z, pb.x, pb.y, pb.z,
+                                                visibility, distance);
+                    scene.map->StoreSightCache(a, b, visibility > 0.0f, visibility, false, false, false);
+                    ++traces;
+                }
+            }
+        }
+    }
+    scene.map->DeleteSightCache();
+    scene.map->SetSightUnits(&scene.units);
+    const double phases = static_cast<double>(state.iterations());
+    state.counters["traces"] = static_cast<double>(traces) / phases;
+    state.counters["asked"] = static_cast<double>(asked) / phases;
+}
+BENCHMARK(BM_SightWholePhase)->Arg(30)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -184,6 +184,11 @@ class Battlefield : public RootObject {
     void ForEachMapObjectAt(float power, float x, float y);
     // Hidden marks: with all, every one is revealed; else each may be revealed by sight.
     void ProcessStructureRemovals(bool all);
+    // Structures that collapsed while the minute was computed, each once, in the order they
+    // fell; at the end of the minute each posts its final state for the replay.
+    void NoteCollapse(const MapStructure* structure);
+    const std::vector<int32_t>& CollapseList() const { return collapseList_; }
+    void PostCollapseEvents();
     void PlaceCodeStructures(int32_t x, int32_t y, int32_t code);
     void PlaceCodeTerrainObjects(int32_t x, int32_t y, int32_t code);
     void StampMapStructures();
@@ -910,6 +915,9 @@ class Battlefield : public RootObject {
     Array2D blockVisibility_;
     PointerList* structures_ = nullptr;
     PointerList* structuresAtTurnStart_ = nullptr;
+    // Indices into the structure list: the list is replaced when the replay rewinds, so no
+    // pointer into it is kept.
+    std::vector<int32_t> collapseList_;
     PointerList* terrainObjects_ = nullptr;
     float cameraHeight_ = 1.0f;
     float cameraDistanceFactor_ = 50.0f;

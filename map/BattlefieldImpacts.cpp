@@ -175,6 +175,7 @@ void Battlefield::SaveTurnStartState()
 {
     if (!cellEffect_.IsEmpty() && cellEffectAtTurnStart_.Count() == cellEffect_.Count())
         cellEffectAtTurnStart_.CopyFrom(cellEffect_.As<uint8_t>());
+    collapseList_.clear();
     DeleteAndNull(structuresAtTurnStart_);
     structuresAtTurnStart_ = CloneList(structures_);
     DeleteAndNull(groundMarksAtTurnStart_);
@@ -189,6 +190,7 @@ void Battlefield::RestoreTurnStartState(PointerList* events)
 {
     if (!cellEffect_.IsEmpty() && cellEffectAtTurnStart_.Count() == cellEffect_.Count())
         cellEffect_.CopyFrom(cellEffectAtTurnStart_.As<uint8_t>());
+    collapseList_.clear();
     // Without a snapshot (no turn computed yet) the live lists are the turn's start.
     auto restore = [](PointerList*& live, const PointerList* copy) {
         if (!copy)

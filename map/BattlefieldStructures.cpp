@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -391,6 +392,22 @@ void Battlefield::ForEachMapObjectAt(float power, float x, float y)
 {
     for (int k = 0; k < structures_->Count(); ++k)
         static_cast<MapStructure*>(structures_->GetAt(k))->BlastAt(power * 0.5f, x, y);
+}
+
+void Battlefield::NoteCollapse(const MapStructure* structure)
+{
+    const int32_t index = structures_->IndexOf(structure);
+    if (index < 0 || std::find(collapseList_.begin(), collapseList_.end(), index) != collapseList_.end())
+        return;
+    collapseList_.push_back(index);
+}
+
+void Battlefield::PostCollapseEvents()
+{
+    for (int32_t index : collapseList_)
+        if (index < structures_->Count())
+            static_cast<MapStructure*>(structures_->GetAt(index))->PostCollapseEvent();
+    collapseList_.clear();
 }
 
 void Battlefield::ProcessStructureRemovals(bool all)

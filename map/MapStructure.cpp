@@ -30,6 +30,10 @@ bool IsSolidKind(int32_t kind)
     }
 }
 
+// What a falling wall, bridge or other non-building does to a unit standing in it: about a
+// medium shell's burst.
+constexpr float kCollapseHitStrength = 400.0f;
+
 // Ends of each side, in the side order of the wall flags (high y, high x, low y, low x).
 const int kSideCorners[4][2] = {{2, 1}, {3, 2}, {3, 0}, {1, 0}};
 
@@ -191,9 +195,35 @@ void MapStructure::BlastAt(float power, float x, float y)
         return;
     }
     // The units inside take their share on a roll; the roll is drawn whether or not any stand
-    // there, so that the draws do not depend on where the units are.
+    // there, so that the draws do not depend on where the units are. Only a badly shaken
+    // structure passes the blast on: most of the damage done, or enough that this blast, from
+    // close by, would have brought it down.
     if (damage != 0.0f && RandomInt(100) < 50) {
-        // Occupants are checked by the unit kinds once units stand on the map.
+        const float ratio = Ratio();
+        if (ratio >= 0.7f || (ratio >= 0.4f && Strength() < d * 1.4f + damage))
+            HitOccupants(power);
+    }
+}
+
+bool MapStructure::IsOccupant(const Unit& unit) const
+{
+    // Men and vehicles stand in a structure; works are part of the ground and aircraft fly over.
+    const bool standing = unit.kind == Unit::kInfantry || unit.kind == Unit::kVehicle;
+    return standing && unit.present && ContainsPoint(unit.x, unit.y, false);
+}
+
+void MapStructure::HitOccupants(float strength)
+{
+    if (!gBattle)
+        return;
+    ObjectList& units = gBattle->UnitList();
+    // Crews that leave a struck vehicle join the list behind the ones already there: they were
+    // not inside when the blast came.
+    const int count = units.Count();
+    for (int i = 0; i < count && i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (IsOccupant(*unit))
+            unit->TakeHit(strength, 0, nullptr);
     }
 }
 
@@ -242,17 +272,34 @@ bool MapStructure::ApplyHit(bool postToUnits)
     if (!postToUnits || !gBattle)
         return ruin;
     ObjectList& units = gBattle->UnitList();
-    for (int i = 0; i < units.Count(); ++i) {
+    const int count = units.Count();
+    for (int i = 0; i < count && i < units.Count() && map_; ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (ruin && unit->present && ContainsPoint(unit->x, unit->y, false) && map_) {
-            const int32_t type = map_->TerrainAt(unit->x, unit->y);
-            if (type == 60 || type == 61) {
-                // Buried under the ruin: out of the fight and off the map, where the next step
-                // takes it out of the battle. Units elsewhere in the structure are the kinds' to hit.
-                unit->Deactivate();
-                unit->x = -100.0f;
-                unit->y = -100.0f;
-            }
+        if (!IsOccupant(*unit))
+            continue;
+        const int32_t type = map_->TerrainAt(unit->x, unit->y);
+        if (ruin && (type == 60 || type == 61)) {
+            // Buried under the ruin: out of the fight and off the map, where the next step
+            // takes it out of the battle.
+            unit->Deactivate();
+            unit->x = -100.0f;
+            unit->y = -100.0f;
+        } else {
+            // Caught by what fell without being buried: a hit the unit's own rules resolve.
+            unit->TakeHit(kCollapseHitStrength, 0, nullptr);
+        }
+    }
+    // Whoever is left standing in or at the edge of the fallen structure on ground it can no
+    // longer hold moves off it, the first side first.
+    for (int32_t side = 0; side < 2 && map_; ++side) {
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            const bool standing = unit->kind == Unit::kInfantry || unit->kind == Unit::kVehicle;
+            if (!standing || !unit->present || (unit->side & 1) != side ||
+                !ContainsPoint(unit->x, unit->y, true))
+                continue;
+            if (!unit->CanEnter(unit->x, unit->y, 1))
+                unit->EscapeBlockedPosition(false);
         }
     }
     // The ground under the cell changed: paths through it follow the new heights.
@@ -266,6 +313,7 @@ bool MapStructure::ApplyHit(bool postToUnits)
                                                                : map_->GroundHeight(point.x, point.y));
         }
     }
+    gBattle->NoteStructureCollapse(*this);
     return ruin;
 }
 

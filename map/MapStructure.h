@@ -5,6 +5,7 @@
 
 class Battlefield;
 class PictureResource;
+class Unit;
 
 // A building, wall, bridge or similar thing standing on one 20-m cell: its footprint is stamped
 // into the fine grid, it takes damage from blasts and collapses into a ruin.
@@ -32,8 +33,14 @@ class MapStructure : public RootObject {
     void BlastAt(float power, float x, float y);
     // True when the damage made the structure collapse.
     bool TakeDamage(float points);
-    // Collapses the structure; with postToUnits the units in and near it react.
+    // Collapses the structure; with postToUnits the units in and near it react: buried under a
+    // ruin, hit by what fell, or moving off ground they can no longer hold; then the battle is
+    // told.
     bool ApplyHit(bool postToUnits);
+    // Whether the unit stands in the structure (infantry and vehicles only).
+    bool IsOccupant(const Unit& unit) const;
+    // Every unit standing in the structure takes a hit of the strength.
+    void HitOccupants(float strength);
     // Becomes a ruin (buildings, answering true) or destroyed; stamps again when asked.
     bool Collapse(bool stamp);
     void MarkOccupied(bool upperFloor);

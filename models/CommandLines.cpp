@@ -55,18 +55,18 @@ void DrawCommandLine(Unit* unit, Unit* headquarters)
                         headquarters->GetElevation());
 }
 
-void ShowCommandLink(Unit& unit)
+void Unit::ShowCommandLink()
 {
-    if (!Reachable(&unit) || !CommandedKind(unit) || !gRenderer || gRenderer->pickMode != 0)
+    if (!Reachable(this) || !CommandedKind(*this) || !gRenderer || gRenderer->pickMode != 0)
         return;
     // A command link is a play aid: it shows while the play aids do.
     if (gGame && gGame->Option(kViewHidePlayAids))
         return;
-    if (unit.headquarters || !unit.IsHeadquarters(nullptr)) {
-        if (Reachable(unit.headquarters))
-            DrawCommandLine(&unit, unit.headquarters);
-        else if (Reachable(unit.linkedUnit))
-            DrawCommandLine(&unit, unit.linkedUnit);
+    if (headquarters || !IsHeadquarters(nullptr)) {
+        if (Reachable(headquarters))
+            DrawCommandLine(this, headquarters);
+        else if (Reachable(linkedUnit))
+            DrawCommandLine(this, linkedUnit);
         return;
     }
     // A headquarters that answers to nobody shows the units that answer to it.
@@ -74,5 +74,5 @@ void ShowCommandLink(Unit& unit)
         return;
     ObjectList& units = gBattle->UnitList();
     for (int32_t k = 0; k < units.Count(); ++k)
-        DrawCommandLine(static_cast<Unit*>(units.GetAt(k)), &unit);
+        DrawCommandLine(static_cast<Unit*>(units.GetAt(k)), this);
 }

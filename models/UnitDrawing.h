@@ -63,10 +63,6 @@ void DrawTargeterLine(Unit* u, Unit* target);
 // headquarters link, 14 when it is its superior, -1 (no line) otherwise, and for a unit that is
 // gone, captured, not infantry or a vehicle, or the headquarters itself.
 int32_t CommandLineStyle(Unit& unit, Unit* headquarters);
-// The command link in the 3-D view: from the unit to the headquarters it answers to (its link,
-// else its superior), or from every unit that answers to it when it is a headquarters without a
-// link of its own. Only in the frame, and only while the play aids show.
-void ShowCommandLink(Unit& unit);
 // The command link tape over the ground from the unit to the headquarters, when both stand on the
 // map and the link has a style.
 void DrawCommandLine(Unit* unit, Unit* headquarters);

@@ -88,7 +88,7 @@ void BattleViewPane::Draw()
             selected->DrawTargetLineAndLabel(true);
             selected->DrawTargetLinesToUnit();
             if (selected->IsLocalPlayers())
-                ShowCommandLink(*selected);
+                selected->ShowCommandLink();
         }
     }
     const int32_t mode = ScreenMode();

@@ -1093,7 +1093,8 @@ void UnitDataSheet::DrawPenetrationRows(int32_t weapon, int32_t roundKind, int32
             PString15 number;
             number.AppendNumber(static_cast<int32_t>(mm));
             uint8_t r = 0, g = 0, b = 0;
-            ChanceValueColour(mm, r, g, b);
+            // A penetration is no shot's chance: no shot-kind discount.
+            ChanceToColour(mm, kRanges[c], 0, r, g, b);
             Line(number, kColumns[c] - kFixedWidth * number.Length(), y, kFixedFont, r, g, b);
         }
         if (angle == 0.0f) {

@@ -410,14 +410,14 @@ void UnitInfoPanel::DrawArmourBars(const VehicleTypeRecord& type)
 }
 
 void UnitInfoPanel::DrawArmourBar(bool horizontal, int32_t thickness, int32_t x, int32_t y, int32_t length,
-                                  int32_t shade, int32_t, int32_t)
+                                  int32_t shade, int32_t armourB, int32_t reference)
 {
     if (shade == 0)
         return;
     // The colour band of the armour's thickness: thin plates red, through yellow and green, to
     // blue for the heaviest.
     uint8_t r = 0, g = 0, b = 0;
-    ChanceValueColour(static_cast<float>(shade), r, g, b);
+    ChanceToColour(static_cast<float>(shade), static_cast<float>(armourB), reference, r, g, b);
     constexpr int32_t kLeft = 364, kTop = 22;
     if (horizontal)
         PanelFill(kLeft + x, kTop + y, kLeft + x + length, kTop + y + 2 + thickness, r, g, b);

@@ -562,6 +562,10 @@ class Unit : public BoundingBox {
     void DrawTargetLineAndLabel(bool withLabels);
     // The lines of every unit whose shown target this unit is.
     void DrawTargetLinesToUnit();
+    // The command link in the 3-D view: from the unit to the headquarters it answers to (its
+    // link, else its superior), or from every unit that answers to it when it is a headquarters
+    // without a link of its own. Only in the frame, and only while the play aids show.
+    void ShowCommandLink();
     // The target unit the viewing player is shown, or null.
     Unit* GetShownTarget();
     // Whether the area target may be shown, with its point and kind.

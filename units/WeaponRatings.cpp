@@ -136,6 +136,11 @@ void ChanceValueColour(float v, uint8_t& red, uint8_t& green, uint8_t& blue)
     blue = byte(b);
 }
 
+void ChanceToColour(float value, float, int32_t kind, uint8_t& red, uint8_t& green, uint8_t& blue)
+{
+    ChanceValueColour(ShotKindFactor(kind, 1, 0, nullptr) * value, red, green, blue);
+}
+
 float ExponentialBlend(float a, float b, bool bonus)
 {
     if (b <= 0.0f)

@@ -20,6 +20,12 @@ float TerrainCoverFactor(float x, float y);
 // the best; each component 0..255.
 void ChanceValueColour(float value, uint8_t& red, uint8_t& green, uint8_t& blue);
 
+// The colour of a chance value as the views show it: the value is first discounted by its shot
+// kind's factor (heavier kinds less sure), then banded as above. The range is kept for a
+// per-range factor of the vehicle rules, which none of them defines yet: until one does, every
+// range weighs the same.
+void ChanceToColour(float value, float range, int32_t kind, uint8_t& red, uint8_t& green, uint8_t& blue);
+
 // Two effects combined: more than the larger, less than the sum; b of 0 or less leaves a alone.
 // The bonus raises the result by 22 percent.
 float ExponentialBlend(float a, float b, bool bonus);

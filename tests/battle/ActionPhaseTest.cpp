@@ -5,6 +5,7 @@
 #include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
 #include "map/MapMark.h"
+#include "map/MapStructure.h"
 #include "tests/battle/BattleFixture.h"
 
 namespace {
@@ -37,6 +38,20 @@ class PhaseShell : public WatchedShell {
     int frames = 0;
     int32_t voices = 8;
     std::vector<uint32_t> preloaded;
+};
+
+// A unit that brings a structure down at one step of the minute.
+class DemolishingUnit : public TestUnit {
+  public:
+    using TestUnit::TestUnit;
+    void UpdateTick() override
+    {
+        if (++ticks == fallTick && structure)
+            structure->TakeDamage(1.0e7f);
+    }
+    MapStructure* structure = nullptr;
+    int ticks = 0;
+    int fallTick = 0;
 };
 
 struct ActionPhase : ::testing::Test {
@@ -333,4 +348,36 @@ TEST_F(ActionPhase, ExpiredMapMarksAreRemovedWithAnEvent)
         }
     }
     EXPECT_EQ(removals, 1);
+}
+
+TEST_F(ActionPhase, AStructureThatFellPostsItsStateAgainAtTheEndOfTheMinute)
+{
+    Battle& battle = *fixture.battle;
+    Battlefield* map = battle.GetBattlefield();
+    auto* house = new MapStructure(map);
+    const float cell[4][2] = {{40, 40}, {40, 60}, {60, 60}, {60, 40}};
+    house->Init(51, 10.0f, 0, cell, false);
+    map->Structures()->Append(house);
+    auto* unit = new DemolishingUnit(Unit::kInfantry);
+    unit->present = 1;
+    unit->side = 1;
+    unit->structure = house;
+    unit->fallTick = 101;
+    battle.AddUnit(unit);
+
+    battle.RunActionPhase(true, true);
+    std::vector<int> steps;
+    for (int i = 0; i < battle.EventList().Count(); ++i) {
+        const auto* e = static_cast<const BattleEvent*>(battle.EventList().GetAt(i));
+        if (e->kind == BattleEvent::kCellRecord) {
+            EXPECT_EQ(e->x, 50.0f);
+            EXPECT_EQ(e->destroyed, 1);
+            steps.push_back(e->dueStep);
+        }
+    }
+    // Once as it falls at step 100, once more after the minute.
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0], 101);
+    EXPECT_GT(steps[1], 2400);
+    EXPECT_TRUE(map->CollapseList().empty());
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "MapFixture.h"
 #include "battle/Battle.h"
+#include "battle/BattleEvent.h"
 #include "framework/FileStream.h"
 #include "framework/Random.h"
 #include "map/MapMark.h"
@@ -38,6 +42,49 @@ void ExpectCorners(const float actual[4][2], const float expected[4][2])
         EXPECT_FLOAT_EQ(actual[c][1], expected[c][1]) << "corner " << c;
     }
 }
+
+// A unit that records the hits it takes.
+class HitUnit : public TestUnit {
+  public:
+    using TestUnit::TestUnit;
+    void TakeHit(float strength, int32_t, ShotRecord*) override
+    {
+        ++hits;
+        lastStrength = strength;
+    }
+    int hits = 0;
+    float lastStrength = 0.0f;
+};
+
+// A battle on a flat 3 x 3 map with one structure of the kind filling the middle cell, in the
+// map's own structure list.
+struct StructureBattle {
+    explicit StructureBattle(int32_t kind)
+    {
+        battle.SetBattlefield(FlatMapWith(3, 3, [](int, int) { return 0; }).release());
+        map = battle.GetBattlefield();
+        gBattle = &battle;
+        const float cell[4][2] = {{20, 20}, {20, 40}, {40, 40}, {40, 20}};
+        structure = new MapStructure(map);
+        structure->Init(kind, 10.0f, 0, cell, false);
+        structure->StampFootprint();
+        map->Structures()->Append(structure);
+    }
+    ~StructureBattle() { gBattle = nullptr; }
+    HitUnit* Add(float x, float y, uint8_t sideByte = 0, int32_t kind = Unit::kInfantry)
+    {
+        auto* unit = new HitUnit(kind);
+        unit->present = 1;
+        unit->side = sideByte;
+        unit->x = x;
+        unit->y = y;
+        battle.AddUnit(unit);
+        return unit;
+    }
+    Battle battle;
+    Battlefield* map = nullptr;
+    MapStructure* structure = nullptr;
+};
 
 } // namespace
 
@@ -366,4 +413,108 @@ TEST(MapStructure, TheCollapseMarksGrowWithWhatFell)
         EXPECT_EQ(static_cast<const MapMark*>(marks.GetAt(0))->radius, c.radius) << c.kind;
         gBattle = nullptr;
     }
+}
+
+TEST(MapStructure, ABlastPassesToTheUnitsInsideOnlyABadlyShakenStructureOnItsRoll)
+{
+    // A blast too weak to bring the building down; whether its occupants are hit depends on the
+    // damage already done and on the roll drawn after the damage.
+    const struct {
+        float ratio;
+        bool mayHit;
+    } cases[] = {{0.75f, true}, {0.3f, false}};
+    for (const auto& c : cases) {
+        int hitSeeds = 0, missSeeds = 0;
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            StructureBattle scene(51);
+            scene.structure->damage = scene.structure->Strength() * c.ratio;
+            HitUnit* inside = scene.Add(30.0f, 30.0f);
+            HitUnit* vehicle = scene.Add(25.0f, 35.0f, 1, Unit::kVehicle);
+            HitUnit* work = scene.Add(31.0f, 31.0f, 0, Unit::kFortification);
+            HitUnit* outside = scene.Add(50.0f, 30.0f);
+            SeedRandom(seed);
+            RandomFloat(1.0f);
+            const bool rollPasses = RandomInt(100) < 50;
+            SeedRandom(seed);
+            scene.structure->BlastAt(10.0f, 30.0f, 30.0f);
+            ASSERT_FALSE(scene.structure->destroyed);
+            const bool hit = c.mayHit && rollPasses;
+            EXPECT_EQ(inside->hits, hit ? 1 : 0) << c.ratio << " seed " << seed;
+            EXPECT_EQ(vehicle->hits, hit ? 1 : 0) << c.ratio << " seed " << seed;
+            EXPECT_EQ(work->hits, 0);
+            EXPECT_EQ(outside->hits, 0);
+            if (hit) {
+                EXPECT_FLOAT_EQ(inside->lastStrength, 1.0f); // 10 x its small-charge share of 0.1
+            }
+            (rollPasses ? hitSeeds : missSeeds) += 1;
+        }
+        // The seeds cover both outcomes of the roll.
+        EXPECT_GT(hitSeeds, 0);
+        EXPECT_GT(missSeeds, 0);
+    }
+}
+
+TEST(MapStructure, AFallingWallHitsTheUnitsInItAndThoseThatCannotStayMoveOff)
+{
+    StructureBattle scene(48);
+    HitUnit* caught = scene.Add(30.0f, 30.0f, 1);
+    HitUnit* stuck = scene.Add(32.0f, 28.0f, 0);
+    stuck->canEnter = [](float, float) { return false; };
+    HitUnit* away = scene.Add(50.0f, 50.0f, 0);
+    away->canEnter = [](float, float) { return false; };
+
+    EXPECT_TRUE(scene.structure->TakeDamage(1.0e7f));
+    ASSERT_TRUE(scene.structure->destroyed);
+    EXPECT_TRUE(caught->present);
+    EXPECT_EQ(caught->hits, 1);
+    EXPECT_EQ(caught->lastStrength, 400.0f);
+    EXPECT_EQ(stuck->hits, 1);
+    EXPECT_EQ(away->hits, 0);
+    // The unit on ground it can no longer hold has a way out; the others keep what they had.
+    EXPECT_EQ(caught->waypointCount, 0);
+    EXPECT_EQ(away->waypointCount, 0);
+    ASSERT_EQ(stuck->waypointCount, 1);
+    EXPECT_GT(std::hypot(stuck->waypoints[0].x - 32.0f, stuck->waypoints[0].y - 28.0f), 14.0f);
+}
+
+TEST(MapStructure, TheBattleKeepsEachStructureThatFellWhileComputingOnceForTheEndOfTheMinute)
+{
+    StructureBattle scene(51);
+    auto* second = new MapStructure(scene.map);
+    const float cell[4][2] = {{0, 0}, {0, 20}, {20, 20}, {20, 0}};
+    second->Init(52, 10.0f, 0, cell, false);
+    scene.map->Structures()->Append(second);
+
+    // Outside the computed minute nothing is kept.
+    EXPECT_TRUE(second->TakeDamage(1.0e7f));
+    EXPECT_TRUE(scene.map->CollapseList().empty());
+
+    scene.battle.computing = 1;
+    scene.battle.eventsAllowed = 1;
+    EXPECT_TRUE(scene.structure->TakeDamage(1.0e7f));
+    EXPECT_FALSE(scene.structure->TakeDamage(1.0e7f));
+    scene.battle.NoteStructureCollapse(*scene.structure);
+    ASSERT_EQ(scene.map->CollapseList().size(), 1u);
+    EXPECT_EQ(scene.map->CollapseList()[0], 0);
+
+    auto cellRecords = [&scene]() {
+        std::vector<const BattleEvent*> found;
+        for (int k = 0; k < scene.battle.EventList().Count(); ++k) {
+            const auto* event = static_cast<const BattleEvent*>(scene.battle.EventList().GetAt(k));
+            if (event->kind == BattleEvent::kCellRecord)
+                found.push_back(event);
+        }
+        return found;
+    };
+    const size_t before = cellRecords().size();
+    scene.map->PostCollapseEvents();
+    EXPECT_TRUE(scene.map->CollapseList().empty());
+    const auto after = cellRecords();
+    ASSERT_EQ(after.size(), before + 1);
+    const BattleEvent* event = after.back();
+    EXPECT_EQ(event->x, 30.0f);
+    EXPECT_EQ(event->y, 30.0f);
+    EXPECT_EQ(event->destroyed, 1);
+    scene.battle.computing = 0;
+    scene.battle.eventsAllowed = 0;
 }

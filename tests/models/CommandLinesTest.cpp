@@ -138,7 +138,7 @@ TEST_F(CommandLines, StyleByLinkAndUnit)
     map().noteTargetLines = 1;
     map().notedTargetLines.clear();
     renderer().pickMode = 1;
-    ShowCommandLink(*squad);
+    squad->ShowCommandLink();
     renderer().pickMode = 0;
     EXPECT_TRUE(map().notedTargetLines.empty());
     map().noteTargetLines = 0;

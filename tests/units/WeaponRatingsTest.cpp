@@ -77,6 +77,34 @@ TEST_F(WeaponBlastRatingTest, RangeAndCoverFactors)
     EXPECT_EQ(TerrainCoverFactor(10, 10), 1.0f);
 }
 
+TEST(ChanceColourTest, TheShotKindDiscountsTheValueBeforeItIsBanded)
+{
+    struct Case {
+        int32_t kind;
+        float factor;
+    } const cases[] = {{0, 1.0f}, {1, 0.95f}, {2, 0.9f}, {3, 0.85f}, {4, 1.0f}, {6, 1.0f}};
+    for (const Case& c : cases) {
+        for (float value : {5.0f, 60.0f, 100.0f, 200.0f, 330.0f}) {
+            uint8_t r, g, b, er, eg, eb;
+            ChanceToColour(value, 500.0f, c.kind, r, g, b);
+            ChanceValueColour(value * c.factor, er, eg, eb);
+            EXPECT_EQ(r, er) << c.kind << " " << value;
+            EXPECT_EQ(g, eg) << c.kind << " " << value;
+            EXPECT_EQ(b, eb) << c.kind << " " << value;
+        }
+    }
+    // Kind 3 takes 100 down to 85: a different band colour than undiscounted.
+    uint8_t r0, g0, b0, r3, g3, b3;
+    ChanceToColour(100.0f, 500.0f, 0, r0, g0, b0);
+    ChanceToColour(100.0f, 500.0f, 3, r3, g3, b3);
+    EXPECT_NE(r0 * 65536 + g0 * 256 + b0, r3 * 65536 + g3 * 256 + b3);
+    // Poor values stay pure red whatever the kind.
+    ChanceToColour(5.0f, 100.0f, 2, r3, g3, b3);
+    EXPECT_EQ(r3, 255);
+    EXPECT_EQ(g3, 0);
+    EXPECT_EQ(b3, 0);
+}
+
 TEST(ChanceColourTest, Bands)
 {
     uint8_t r, g, b;
