@@ -12,6 +12,8 @@ ScoringContext gScoring;
 namespace {
 
 constexpr uint32_t kNoLayingWeapon = 188;
+// The order of men who move unseen and hold their fire.
+constexpr uint32_t kSneakOrder = 2;
 
 } // namespace
 
@@ -50,10 +52,19 @@ Unit* SecondTarget(Unit& unit)
     return unit.turnStartTarget;
 }
 
+uint32_t InfantryOrderState(Unit& unit)
+{
+    const InfantryUnit* infantry = AsInfantry(unit);
+    return infantry ? infantry->orderType : 0;
+}
+
 bool IsHiddenUnit(Unit& unit, bool flag)
 {
     if (unit.kind != Unit::kInfantry)
         return unit.hide != 0;
+    // Men busy with an order are not lying low, whatever they were told.
+    if (InfantryOrderState(unit) != 0)
+        return false;
     return unit.hide != 0 || !flag;
 }
 
@@ -61,7 +72,8 @@ bool HasPriorityOrder(Unit& unit)
 {
     if (unit.kind != Unit::kInfantry)
         return false;
-    return IsHiddenUnit(unit, true) || (unit.waypointCount > 0 && unit.waypoints[0].orderType == 2);
+    return IsHiddenUnit(unit, true) || InfantryOrderState(unit) == kSneakOrder ||
+           (unit.waypointCount > 0 && unit.waypoints[0].orderType == kSneakOrder);
 }
 
 bool SkipsTurnTime(Unit& unit)

@@ -36,9 +36,12 @@ void SetSecondaryWeaponFlag(Unit& unit, bool on);
 Unit* SecondTarget(Unit& unit);
 
 // Kind answers that only the scoring asks for.
-// Infantry hides while its hide byte is set; any other unit by its hide byte.
+// An infantry unit's order state: the order type it carries out now (0 standing); 0 for others.
+uint32_t InfantryOrderState(Unit& unit);
+// Infantry hides while its hide byte is set and it carries out no order (else never); with the
+// flag clear a standing unit counts as hidden. Any other unit by its hide byte.
 bool IsHiddenUnit(Unit& unit, bool flag);
-// An infantry unit under a hide or first-order priority; never another kind.
+// An infantry unit that hides, sneaks, or has a sneak as its first order; never another kind.
 bool HasPriorityOrder(Unit& unit);
 // Infantry whose weapon needs no laying (weapon 188) takes no time to bear.
 bool SkipsTurnTime(Unit& unit);

@@ -23,6 +23,8 @@ constexpr uint32_t kLightTowedClass = 5;
 // An aircraft is engaged as if this much closer: its low passes bring it within reach.
 constexpr float kAircraftReach = 900.0f;
 constexpr int32_t kSecondaryKind = 11;
+// Men sneaking (the order state of that order type).
+constexpr uint32_t kSneakOrderState = 2;
 
 bool IsVehicle(Unit& u)
 {
@@ -349,6 +351,9 @@ void Unit::ScoreAgainst(Unit* candidate, bool engage)
     if (t.kind == kAircraft)
         d = std::max(d - kAircraftReach, 1.0f);
     if (!IsWithinWeaponRange(d, 1, 1.0f))
+        return;
+    // Sneaking men give themselves away only to what is close.
+    if (InfantryOrderState(*this) == kSneakOrderState && d > 100.0f)
         return;
     const bool m = !SecondaryWeaponFlag(*this) && HasWeapon(0);
     const bool h = engage && hide != 0 &&
