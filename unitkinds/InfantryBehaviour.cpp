@@ -168,6 +168,15 @@ void InfantryUnit::SetFigurePose(int32_t pose)
     }
 }
 
+void InfantryUnit::KindHook149()
+{
+    if (!OrderRow(static_cast<int32_t>(orderType)).firePausePose)
+        return;
+    constexpr int32_t kPausedStill = 3;
+    constexpr int32_t kPausedMoving = 4;
+    SetFigurePose(speed == 0.0f ? kPausedStill : kPausedMoving);
+}
+
 void InfantryUnit::ChooseTargetThisStep()
 {
     Unit::ChooseTargetThisStep(false);

@@ -29,4 +29,8 @@ float InfantryUnit::GetDistanceFactor(float distance)
     return 0.0f;
 }
 
-void InfantryUnit::RunIdleMove(int32_t, int32_t) {}
+void InfantryUnit::RunIdleMove(int32_t flag, int32_t mode)
+{
+    // The men look for a better place nearby as any unit would; the flag widens the search.
+    PlanMovement(flag != 0, mode != 0);
+}

@@ -9,6 +9,7 @@ class PictureResource;
 struct InfantryTypeRecord;
 struct SmallArmRecord;
 struct OrderTypeRecord;
+struct InfantryDrawRecord;
 
 // Men on foot and the guns they serve: squads, teams, headquarters, crews, and guns moved by
 // their crews. The unit of stream kind 0, described by one row of the infantry type table.
@@ -109,6 +110,8 @@ class InfantryUnit : public Unit {
     // The unit's worth as one number (the type's, through a fresh copy, with useCopy); the second
     // flag is not read.
     float GetValue(int32_t useCopy, int32_t unused) override;
+    // How rare the type is in the scenario's month (slot 112).
+    float KindHook112() override { return GetRarityFactor(); }
     bool IsWithinWeaponRange(float distance, int32_t flag, float factor) override;
     bool HasAnyWeaponMount(int32_t flag) override;
     bool HasWeapon(int32_t variant) override;
@@ -124,6 +127,8 @@ class InfantryUnit : public Unit {
     void Deactivate() override;
     bool KindHook106() override;
     void KindHook107() override;
+    // RefreshOrderPosture: between shots the men of some orders keep down (slot 149).
+    void KindHook149() override;
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
     // CanSplit.
     bool KindHook113() override;
@@ -144,8 +149,8 @@ class InfantryUnit : public Unit {
     void PlanIdleMove(int32_t flag) override;
     // A squad's small arms tell from 200 m and are spent by 400 m.
     float GetDistanceFactor(float distance) override;
-    // The infantry's own idle move about its place (filled by the infantry per-step behaviour
-    // work); flag as PlanIdleMove's.
+    // The infantry's own idle move: the move decision about its place; flag as PlanIdleMove's,
+    // mode set keeps the progress bar still.
     void RunIdleMove(int32_t flag, int32_t mode);
     // The bearing of the observed unit and the unit's orders bend its fire (and its sight).
     void ApplyFireModifiers(Unit* observed, float* fire, float* second) override;
@@ -510,7 +515,13 @@ class InfantryUnit : public Unit {
     static constexpr int kModelPictureSlots = 17;
     std::unique_ptr<PictureResource> modelPictures[kModelPictureSlots];
     PictureResource* modelPictureSlots[kModelPictureSlots] = {};
+    // The base number each slot asked for (-1 none); a picture may load under a seasonal variant.
+    int32_t modelPictureNumbers[kModelPictureSlots] = {};
+    // A figure carrying the weapon (figure kind 6) takes the carried item's two pictures; a
+    // crewed, mortar or hand-carried gun then takes every picture of its model.
     void LoadModelPictures();
+    // Loads the first count pictures of the draw record into the slots.
+    void LoadDrawRecordPictures(const InfantryDrawRecord& draw, int32_t count);
 
   private:
     const OrderTypeRecord& CurrentOrder() const;

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "battle/Battle.h"
+#include "battle/Operation.h"
 #include "framework/Random.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/FireFactors.h"
 #include "units/GameDataTables.h"
 #include "units/WeaponRatings.h"
+#include "units/WeaponRounds.h"
 
 namespace {
 
@@ -110,4 +113,16 @@ float InfantryUnit::GetValue(int32_t useCopy, int32_t)
         v += kWorthPerCommandLevel * static_cast<float>(std::max(level, 0));
 
     return ScaleByQualityAndNation(v);
+}
+
+float InfantryUnit::GetRarityFactor()
+{
+    // The battle being fought sets the rarity; an operation's own setting stands in between battles.
+    const Scenario* scenario = gBattle ? static_cast<const Scenario*>(gBattle) : gOperation;
+    if (!scenario || scenario->RaritySetting() == 2)
+        return 1.0f;
+    const InfantryTypeRecord& type = Type();
+    if (scenario->RaritySetting() == 1)
+        return DateTableFactor(type.perBattle);
+    return AgeFactorForDate(type.date, type.availability);
 }

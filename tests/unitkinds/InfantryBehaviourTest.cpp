@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "battle/BattleEvent.h"
 #include "map/Battlefield.h"
@@ -65,6 +66,19 @@ class StressWatcher : public InfantryUnit {
         InfantryUnit::UpdateTick();
         highest = std::max(highest, stress);
     }
+    float highest = 0.0f;
+};
+
+// Keeps what befell the unit in the steps of an action phase: its worst casualties and stress.
+class FireWatcher : public InfantryUnit {
+  public:
+    void UpdateTick() override
+    {
+        InfantryUnit::UpdateTick();
+        casualtiesSeen = std::max(casualtiesSeen, casualties);
+        highest = std::max(highest, stress);
+    }
+    int32_t casualtiesSeen = 0;
     float highest = 0.0f;
 };
 
@@ -647,4 +661,115 @@ TEST_F(InfantryBehaviourTest, AnAntitankWeaponIsFiredOnlyOnItsStepsAndUsesOneRou
     EXPECT_EQ(squad->kindOrderFlag, 0);
     EXPECT_EQ(squad->target, nullptr);
     (void)tank;
+}
+
+TEST_F(InfantryBehaviourTest, BetweenShotsTheMenOfTheLowOrdersKeepDown)
+{
+    InfantryTypeRecord& type = MakeTeam(6);
+    type.category = 1;
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    struct Case {
+        uint32_t order;
+        float speed;
+        uint32_t pose;
+    };
+    // Sneak and crawl keep down; a plain move leaves the men as they were (pose 7 here).
+    const Case cases[] = {{2, 0.0f, 3},  {2, 0.05f, 4}, {7, 0.0f, 3},
+                          {7, 0.05f, 4}, {4, 0.0f, 7},  {4, 0.05f, 7}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(gOrderTypeTable.Row(static_cast<int32_t>(c.order)).firePausePose != 0, c.pose != 7);
+        for (auto& member : unit->members)
+            member.state = 7;
+        unit->orderType = c.order;
+        unit->speed = c.speed;
+        unit->KindHook149();
+        const int figures = unit->IsSplittableSquad() ? InfantryUnit::kFigures : 1;
+        for (int k = 0; k < figures; ++k)
+            EXPECT_EQ(unit->members[k].state, c.pose) << c.order << " " << c.speed << " figure " << k;
+    }
+}
+
+TEST_F(InfantryBehaviourTest, ASpottersBarrageFiresItsRoundsPerStepUntilTheAmmunitionEnds)
+{
+    InfantryTypeRecord& type = MakeTeam(2);
+    MakeWeapon(5);
+    type.weapon = kTestWeapon;
+    struct Case {
+        uint32_t perStep;
+        uint16_t rounds;
+        int fired;
+    };
+    // 0 rounds a step counts as 4; the last round ends the barrage early.
+    const Case cases[] = {{3, 10, 3}, {0, 10, 4}, {6, 2, 2}, {1, 10, 1}};
+    for (const Case& c : cases) {
+        type.figureKind[1] = c.perStep;
+        InfantryUnit* spotter = MakeAt(kTestType, kUsForce, 200.0f, 200.0f);
+        ASSERT_TRUE(spotter->IsArtillerySpotter());
+        spotter->areaTarget = 1;
+        spotter->areaX = 400.0f;
+        spotter->areaY = 200.0f;
+        spotter->nextShotDelay = 0.0f;
+        spotter->aim = 0.02f;
+        spotter->ammunition[0] = c.rounds;
+        const auto before = static_cast<int>(spotter->spotterShotCount);
+        spotter->SpotForArtillery();
+        EXPECT_EQ(static_cast<int>(spotter->spotterShotCount) - before, c.fired)
+            << c.perStep << " " << c.rounds;
+        EXPECT_EQ(spotter->ammunition[0], c.rounds - c.fired);
+        EXPECT_EQ(spotter->aim, 0.0f);
+    }
+}
+
+TEST_F(InfantryBehaviourTest, ACapturedUnitWatchedByAnEnemyCloseByIsFreedOnlyByACountWithSeven)
+{
+    InfantryTypeRecord& type = MakeTeam(2);
+    type.category = 1;
+    // Few friends against a tank 20 m off: the count stays below 0 and the men stay prisoners;
+    // enough friends about them turn it.
+    for (const int friends : {1, 12}) {
+        InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        unit->captured = 1;
+        VehicleUnit* tank = MakeTank(kGermanForce, 320.0f, 300.0f, 0.0f);
+        ASSERT_TRUE(tank->CanSeeUnit(unit, nullptr));
+        std::vector<InfantryUnit*> near;
+        for (int k = 0; k < friends; ++k)
+            near.push_back(MakeAt(kTestType, kUsForce, 290.0f, 290.0f + static_cast<float>(k)));
+        const bool positive = unit->CountSurrender(7).balance > 0.0f;
+        EXPECT_EQ(positive, friends > 1);
+        for (int step = 0; step < 300 && unit->captured; ++step)
+            unit->CheckThreats();
+        EXPECT_EQ(unit->captured, positive ? 0 : 1) << friends;
+        EXPECT_EQ(unit->freed, positive ? 1 : 0) << friends;
+        // Clear the ground for the next case.
+        for (InfantryUnit* f : near)
+            f->present = 0;
+        tank->present = 0;
+        unit->present = 0;
+    }
+}
+
+TEST_F(InfantryBehaviourTest, AMortarTeamFiringAtASquadInTheOpenBringsCasualtiesAndStress)
+{
+    constexpr int kMortarTeam = 24;
+    constexpr int kGrenadierSquad = 250;
+    auto* mortar = new FireWatcher();
+    mortar->InitialiseFromType(kMortarTeam, kUsForce, 3, 200.0f, 150.0f, 0.0f);
+    auto* squad = new FireWatcher();
+    squad->InitialiseFromType(kGrenadierSquad, kGermanForce, 3, 200.0f, 450.0f, 180.0f);
+    for (FireWatcher* unit : {mortar, squad}) {
+        battle_->AddUnit(unit);
+        unit->present = 1;
+        unit->spottedLevel = 5;
+    }
+    ASSERT_EQ(gWeaponTable.Row(static_cast<int32_t>(mortar->Type().weapon)).kind, 4u);
+    // A mortar ranges in with its first rounds: a few minutes of fire, as a few turns give.
+    int shots = 0;
+    for (int minute = 0; minute < 6 && squad->casualtiesSeen == 0; ++minute) {
+        mortar->target = squad;
+        battle_->RunActionPhase(true, true);
+        shots += CountShots(*battle_, mortar);
+    }
+    EXPECT_GT(shots, 0);
+    EXPECT_GT(squad->casualtiesSeen, 0) << shots << " shots, stress " << squad->highest;
+    EXPECT_GT(squad->highest, 0.0f);
 }

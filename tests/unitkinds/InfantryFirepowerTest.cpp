@@ -2,6 +2,7 @@
 
 #include "InfantryFixture.h"
 #include "map/MapFixture.h"
+#include "units/FireFactors.h"
 
 namespace {
 
@@ -142,6 +143,23 @@ TEST_F(InfantryFirepowerTest, TurnRateByWhatTheUnitCarries)
     EXPECT_FLOAT_EQ(gun->GetTurnRate(), 4.0f * 0.025f);
     gun->casualties = 2;
     EXPECT_FLOAT_EQ(gun->GetTurnRate(), 2.0f * 0.025f);
+}
+
+TEST_F(InfantryFirepowerTest, SimplifiedFireCountsEveryManAsARifleman)
+{
+    InfantryUnit* unit = MakeGunners(2);
+    // An order that fires on the move and at the halt alike.
+    gOrderTypeTable.FindMutable(kFiringOrder)->fireMode = 3;
+    const float rifle = SmallArmFirepowerAtRange(1, 200.0f, 3);
+    ASSERT_GT(rifle, 0.0f);
+    gSimplifiedFire = true;
+    const float aimed = unit->GetAttackValue(200.0f, nullptr, false, false);
+    const float assault = unit->GetAttackValue(200.0f, nullptr, true, false);
+    gSimplifiedFire = false;
+    EXPECT_FLOAT_EQ(aimed, rifle * 5.0f * 0.183333f);
+    EXPECT_FLOAT_EQ(assault, SmallArmFirepowerAtRange(1, 200.0f, 4) * 5.0f);
+    // Normally the machine guns count at their own firepower and rate.
+    EXPECT_FLOAT_EQ(unit->GetAttackValue(200.0f, nullptr, false, false), 5.0f * 2.0f);
 }
 
 } // namespace

@@ -79,3 +79,44 @@ TEST_F(InfantryPicturesTest, ANegativeNumberLoadsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InfantryPicturesTest, ACarriedWeaponTakesTheCarriedItemsTwoPicturesAGunItsModels)
+{
+    constexpr uint32_t kHandCarried = 33;
+    struct Case {
+        const char* what;
+        uint32_t weaponKind;
+        uint32_t model;
+        uint32_t figureKind;
+        int32_t first, second, third;
+    };
+    const Case cases[] = {
+        {"a launcher carried by a figure", 8, kHandCarried, 6, 6204, 6214, -1},
+        {"a launcher nobody carries", 8, kHandCarried, 1, -1, -1, -1},
+        {"a mortar by hand", 4, kHandCarried, 6, 6204, 6214, -1},
+        {"an antitank gun", 1, 2, 9, 6200, 6201, 6202},
+        {"an antitank gun carried", 1, 2, 6, 6200, 6201, 6202},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InfantryTypeRecord& row = MakeTeam(4);
+        MakeWeapon(c.weaponKind, c.model);
+        row.weapon = kTestWeapon;
+        row.figureKind[0] = c.figureKind;
+        InfantryUnit* unit = Make(kTestType);
+        unit->InitialiseForType();
+        EXPECT_EQ(unit->modelPictureNumbers[0], c.first);
+        EXPECT_EQ(unit->modelPictureNumbers[1], c.second);
+        EXPECT_EQ(unit->modelPictureNumbers[2], c.third);
+        EXPECT_EQ(unit->modelPictureNumbers[16], -1);
+    }
+    // Without a weapon nothing is asked for.
+    MakeTeam(4).figureKind[0] = 6;
+    InfantryUnit* unarmed = Make(kTestType);
+    unarmed->InitialiseForType();
+    EXPECT_EQ(unarmed->modelPictureNumbers[0], -1);
+}
+
+} // namespace

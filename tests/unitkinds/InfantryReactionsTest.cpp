@@ -211,4 +211,38 @@ TEST_F(InfantryReactionsTest, AMineTakesOneManAndSlowsThePath)
     EXPECT_GE(unit->stress, 40.0f * (1.0f - 0.1f * static_cast<float>(unit->GetLevelFor(0))) - 1e-3f);
 }
 
+TEST_F(InfantryReactionsTest, AFiringBlastInsideABuildingShakesTheMenAndMaySetItAlight)
+{
+    AddMap();
+    MakeTeam(4);
+    SetCellType(110.0f, 110.0f, 45);
+    SetCellType(30.0f, 30.0f, 45);
+    uint8_t level = 0;
+    int lit = 0;
+    constexpr int kShots = 400;
+    for (int shot = 0; shot < kShots; ++shot) {
+        battle_->GetBattlefield()->CellEffectLevel(5, 5) = 0;
+        InfantryUnit* unit = Make(kTestType, kUsForce, 110.0f, 110.0f);
+        unit->stress = 20.0f;
+        unit->aimLevel = 7;
+        unit->ApplyFiringBlast();
+        EXPECT_FLOAT_EQ(unit->stress, 150.0f);
+        EXPECT_EQ(unit->aimLevel, 0);
+        battle_->GetBattlefield()->TestCellEffect(110.0f, 110.0f, &level);
+        lit += level != 0 ? 1 : 0;
+        battle_->UnitList().Remove(unit, true);
+    }
+    // A chance of 0.013 x 6 for the building, doubled by the scenario's driest ground.
+    EXPECT_GT(lit, kShots / 20);
+    EXPECT_LT(lit, kShots / 2);
+
+    // Out in the open nothing happens, and another cell never burns.
+    InfantryUnit* outside = Make(kTestType, kUsForce, 150.0f, 150.0f);
+    outside->stress = 20.0f;
+    outside->ApplyFiringBlast();
+    EXPECT_FLOAT_EQ(outside->stress, 20.0f);
+    battle_->GetBattlefield()->TestCellEffect(30.0f, 30.0f, &level);
+    EXPECT_EQ(level, 0);
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "InfantryFixture.h"
 
@@ -195,6 +196,50 @@ TEST_F(SpotterTaskTest, ANearbyPointAddsTheSavedTimeToTheQuickAim)
     spotter->areaX = 150.0f;
     spotter->ResetAim();
     EXPECT_FLOAT_EQ(spotter->aim, std::min(quarter * 4.0f, quarter + 12.0f));
+}
+
+TEST_F(SpotterTaskTest, ANearbyPointDrawsAnOldAimErrorAgainMostlyCloser)
+{
+    InfantryUnit* spotter = Spotter();
+    spotter->quality = 4;
+    spotter->aim = 12.0f;
+    spotter->spotterMarkX = 230.0f;
+    spotter->spotterMarkY = -230.0f;
+    spotter->SaveTurnStartState();
+    float widest = 0.0f;
+    bool changed = false;
+    for (int i = 0; i < 200; ++i) {
+        spotter->areaX = 150.0f;
+        spotter->areaY = 130.0f;
+        spotter->spotterMarkX = 230.0f;
+        spotter->spotterMarkY = -230.0f;
+        spotter->randomSeedWord = i;
+        spotter->ResetAim();
+        changed = changed || spotter->spotterMarkX != 230.0f || spotter->spotterMarkY != -230.0f;
+        EXPECT_LE(std::fabs(spotter->spotterMarkX), 240.0f);
+        EXPECT_LE(std::fabs(spotter->spotterMarkY), 240.0f);
+        widest = std::max({widest, std::fabs(spotter->spotterMarkX), std::fabs(spotter->spotterMarkY)});
+    }
+    EXPECT_TRUE(changed);
+    // Nine times in ten an error is halved: few come near the full spread.
+    EXPECT_GT(widest, 0.0f);
+
+    // Without an error at the old point none is drawn; at a point far off nothing is kept.
+    spotter->areaX = 120.0f;
+    spotter->spotterMarkX = spotter->spotterMarkY = 0.0f;
+    spotter->SaveTurnStartState();
+    spotter->areaX = 150.0f;
+    spotter->spotterMarkX = 17.0f;
+    spotter->ResetAim();
+    EXPECT_FLOAT_EQ(spotter->spotterMarkX, 17.0f);
+    spotter->areaX = 120.0f;
+    spotter->spotterMarkX = 50.0f;
+    spotter->spotterMarkY = 50.0f;
+    spotter->SaveTurnStartState();
+    spotter->areaX = 320.0f;
+    spotter->spotterMarkX = 17.0f;
+    spotter->ResetAim();
+    EXPECT_FLOAT_EQ(spotter->spotterMarkX, 17.0f);
 }
 
 } // namespace

@@ -117,4 +117,38 @@ TEST_F(InfantryValueTest, EveryTypeIsValuedAndThePrintedTableIsWritten)
     EXPECT_GE(valued, 20);
 }
 
+TEST_F(InfantryValueTest, RarityFollowsTheScenariosSetting)
+{
+    InfantryTypeRecord& row = MakeTeam(4);
+    row.date = 4401;
+    row.perBattle = 16;
+    for (uint8_t& c : row.availability)
+        c = 14;
+    // Two and a half years on the type is a common sight; its first months it was rare.
+    row.availability[0] = 2;
+    row.availability[5] = 8;
+    InfantryUnit* unit = Make(kTestType);
+    struct Case {
+        int32_t setting;
+        int16_t date;
+        float factor;
+    };
+    const Case cases[] = {
+        {2, 4401, 1.0f},                  // no rarity
+        {1, 4401, 0.9f},                  // the per-battle byte's entry
+        {1, 4506, 0.9f}, {0, 4401, 3.0f}, // the first month's class
+        {0, 4312, 3.0f},                  // before the type's date: its first month
+        {0, 4406, 1.5f},                  // the sixth month
+        {0, 4410, 1.0f},
+    };
+    for (const Case& c : cases) {
+        battle_->battleByte = c.setting;
+        battle_->date = c.date;
+        EXPECT_FLOAT_EQ(unit->KindHook112(), c.factor) << c.setting << " " << c.date;
+    }
+    gBattle = nullptr;
+    EXPECT_FLOAT_EQ(unit->KindHook112(), 1.0f);
+    gBattle = battle_.get();
+}
+
 } // namespace
