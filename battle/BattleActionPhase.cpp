@@ -199,6 +199,8 @@ void Battle::RunActionPhase(bool compute, bool keepView)
     ComputeSideStrengths();
     stepClock = -1;
     if (map) {
+        // The map's sight rules read the battle's clock; it follows stepClock through the minute.
+        map->SetSightStep(currentTurn, stepClock);
         map->SpawnCellEffects();
         map->SaveTurnStartState();
         map->DeleteSightCache();
@@ -240,6 +242,8 @@ void Battle::RunActionPhase(bool compute, bool keepView)
 
         for (stepClock = 0; stepClock <= kLastStep; ++stepClock) {
             const int32_t step = stepClock;
+            if (map)
+                map->SetSightStep(currentTurn, step);
             escapeThisStep = 0;
             RunDueTimedItems();
             timedItems_[0]->AppendAllFrom(*timedItems_[1]);
@@ -263,9 +267,13 @@ void Battle::RunActionPhase(bool compute, bool keepView)
             RandomiseBattleLength(true, false);
         }
 
+        if (map)
+            map->SetSightStep(currentTurn, stepClock);
         ForEachUnit(UnitList(), [](Unit* unit) { unit->SettleTick(0); });
         ++stepClock;
         while (timedItems_[0]->Count() > 0 && stepClock < kTailLimit) {
+            if (map)
+                map->SetSightStep(currentTurn, stepClock);
             RunDueTimedItems();
             JoinNewUnits();
             ForEachUnit(UnitList(), [](Unit* unit) { unit->SettleTick(1); });

@@ -55,6 +55,22 @@ struct VehicleSnapshotPart {
 // encodings are coarse on purpose: rates and the aim pair keep two or three decimals, and member
 // delays are drawn afresh.
 struct UnitSnapshotData {
+    // Bit places in the packed word: casualties (5 bits), status (3), removal mark (2), first
+    // order type (5), then the nine flags (immobilised, area target, off-map fire, keep target,
+    // contact lost, found again, hidden, second immobilised flag, covered arc in force).
+    static constexpr int kCasualtyShift = 0;
+    static constexpr int kStatusShift = 5;
+    static constexpr int kRemovedShift = 8;
+    static constexpr int kOrderShift = 10;
+    static constexpr int kFlagShift = 15;
+    static constexpr int kAreaTargetFlag = 1;
+    static constexpr int kHiddenFlag = 6;
+
+    // The spotted status the record holds (0 to 5).
+    int32_t Status() const { return static_cast<int32_t>((packed >> kStatusShift) & 7u); }
+    // One of the nine flags, by its index in the list above.
+    bool Flag(int index) const { return ((packed >> (kFlagShift + index)) & 1u) != 0; }
+
     // 1 present, 2 absent, 0 present from this step on.
     uint32_t presence = 1;
     Unit* unit = nullptr;

@@ -344,6 +344,7 @@ void VehicleUnit::Deactivate()
             map->InvalidateSightCacheNear(x, y, sizeRoll);
     if (!present)
         return;
+    SetActionMode(2);
     aim = 0.0f;
     if (speed == 0.0f)
         turnRate = 0.0f;

@@ -279,13 +279,31 @@ void VehicleUnit::KindHook124()
         return;
     const int32_t viewing = gGame ? gGame->ViewingSide() : 0;
     const bool running = QueryEngineSoundKind();
+    PlaySoundNow(static_cast<uint32_t>(EngineSoundNumber(viewing, ListeningLevel(viewing), !running)),
+                 running ? kEngineRunningCode : kEngineMovingCode);
+}
+
+void VehicleUnit::PlaySoundNow(uint32_t number, uint16_t code)
+{
+    if (!gBattleShell)
+        return;
     BattleEvent event;
     event.kind = BattleEvent::kSound;
     event.x = x;
     event.y = y;
     event.height = GetElevation();
-    event.soundNumber = static_cast<uint32_t>(EngineSoundNumber(viewing, ListeningLevel(viewing), !running));
-    event.soundCode = running ? kEngineRunningCode : kEngineMovingCode;
+    event.soundNumber = number;
+    event.soundCode = code;
+    // Heard from where the viewing side believes the vehicle to be (a sound without a unit plays
+    // at its side's position).
+    float px = x, py = y, pz = event.height;
+    GetApparentPosition(&px, &py, &pz);
+    for (int s = 0; s < 2; ++s) {
+        event.heard[s] = 1;
+        event.sidePosition[s][0] = px;
+        event.sidePosition[s][1] = py;
+        event.sidePosition[s][2] = pz;
+    }
     gBattleShell->PlayBattleSound(event, gBattle ? gBattle->GetBattlefield() : nullptr);
 }
 

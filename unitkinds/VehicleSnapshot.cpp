@@ -5,11 +5,34 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "framework/Application.h"
+#include "map/Battlefield.h"
+#include "shell/Game.h"
 #include "unitkinds/VehicleUnit.h"
 
 namespace {
 constexpr int32_t kPhaseWrap = 10000;
+constexpr uint32_t kAbsent = 2;
+
+int32_t ViewingSide()
+{
+    const int32_t side = gGame ? gGame->ViewingSide() : 0;
+    return side == 2 ? 0 : side & 1;
+}
 } // namespace
+
+bool VehicleUnit::SilencedByRestoring(const BattleEvent& record)
+{
+    const UnitSnapshotData& s = record.snapshot;
+    if (s.presence == kAbsent)
+        return true;
+    if (s.Flag(UnitSnapshotData::kHiddenFlag) && !emplaced)
+        return true;
+    // The viewer loses sight of an enemy vehicle: its running sounds would give it away.
+    if (IsOwnedByLocalSide(ViewingSide()))
+        return false;
+    return (s.Status() == 0 && spottedLevel == 1) ||
+           (s.Flag(UnitSnapshotData::kAreaTargetFlag) && spottedLevel == 0);
+}
 
 BattleEvent* VehicleUnit::SaveSnapshot()
 {
@@ -38,6 +61,13 @@ void VehicleUnit::RestoreSnapshot(BattleEvent* record)
 {
     if (!record)
         return;
+    if (SilencedByRestoring(*record)) {
+        // A vehicle leaving the battle also loses the loops still queued for it.
+        if (record->snapshot.presence == kAbsent && gBattle)
+            gBattle->DropQueuedSounds(this);
+        if (Battlefield* map = Battlefield::Current())
+            map->StopUnitSounds(this);
+    }
     const VehicleSnapshotPart& part = record->snapshot.vehicle;
     carriedFlag1 = part.carriedFlag1;
     mainWeaponOut = part.mainWeaponOut;

@@ -8,6 +8,7 @@
 #include "battle/BattleEvent.h"
 #include "shell/Game.h"
 #include "unitkinds/VehicleUnit.h"
+#include "units/CycleRules.h"
 #include "units/GameDataTables.h"
 
 namespace {
@@ -227,9 +228,27 @@ void VehicleUnit::ApplyFireModifiers(Unit* observed, float* sight, float* hearin
     }
 }
 
-void VehicleUnit::MakeCommandVehicle(bool)
+void VehicleUnit::MakeCommandVehicle(bool rollLinks)
 {
     commandVehicle = 1;
+    // The second and fourth ratings are not a vehicle's to give; the first (which also sets the
+    // command radius) and the third are drawn from the crew's quality, in that order.
+    uint8_t ratings = 0;
+    if (rollLinks) {
+        const auto first = static_cast<uint8_t>(RollSmallCount(quality, 0) & 3);
+        const auto third = static_cast<uint8_t>(RollSmallCount(quality, 0) & 3);
+        ratings = static_cast<uint8_t>(first | (third << 4));
+    }
+    leadership = ratings;
+}
+
+void VehicleUnit::KindHook149()
+{
+    int32_t weapon = kNoWeapon;
+    int32_t weaponKind = 0;
+    GetWeapon(&weapon, &weaponKind, 2);
+    if (weaponKind == 2 || weaponKind == 3 || weaponKind == 6)
+        SetActionMode(3);
 }
 
 void VehicleUnit::ApplyHitReport(BattleEvent* event)

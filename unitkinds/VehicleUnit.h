@@ -101,6 +101,9 @@ class VehicleUnit : public Unit {
     bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16) override;
     BattleEvent* SaveSnapshot() override;
     void RestoreSnapshot(BattleEvent* record) override;
+    // Whether restoring the record silences the vehicle's running sounds: it leaves, hides, or
+    // drops out of the viewing side's sight.
+    bool SilencedByRestoring(const BattleEvent& record);
     // DropBlockedWaypoints: a vehicle that may not move forgets its path.
     void KindHook102() override;
     // CanBearOnPoint.
@@ -266,6 +269,8 @@ class VehicleUnit : public Unit {
     void KindHook123(int32_t moving) override;
     // PlayEngineSound: the viewing side hears the engine at once.
     void KindHook124() override;
+    // Plays a sound at once, not recorded for the replay, where the viewing side places the vehicle.
+    void PlaySoundNow(uint32_t number, uint16_t code);
     // The count after a refill of a load by the supply level (0 plenty to 5 scarce).
     static uint8_t RefilledRounds(uint8_t count, int32_t load, int32_t level);
     // The speed carried over from the last phase: a waypoint where it takes the vehicle.
@@ -518,6 +523,8 @@ class VehicleUnit : public Unit {
     // --- Command and reports. ---
     // Set while the battle is read: the vehicle carries a headquarters.
     void MakeCommandVehicle(bool rollLinks);
+    // SetWeaponMode: a gun of the kinds that stop to fire puts the crew in its firing posture.
+    void KindHook149() override;
     // The replay's hit-report event: kept for the hit report shown over the vehicle.
     void ApplyHitReport(BattleEvent* event);
 

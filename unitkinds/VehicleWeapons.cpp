@@ -21,6 +21,10 @@ constexpr uint32_t kFlameClass = 4;
 constexpr uint32_t kMachineGunClass = 3;
 constexpr int32_t kTraverseLimited = 5;
 constexpr float kLongestReload = 640.0f;
+// The hatches heard opening (the crew was closed up) and closing, under the hatch sound code.
+constexpr uint32_t kHatchOpening = 701;
+constexpr uint32_t kHatchClosing = 702;
+constexpr int32_t kHatchSoundCode = 7;
 // The mortar's first laying before a shot when no aim is held yet.
 constexpr float kFirstMortarLaying = 6.0f;
 constexpr int32_t kRearMachineGun = 48;
@@ -132,6 +136,9 @@ bool VehicleUnit::HasAnyWeaponMount(int32_t flag)
 
 int32_t VehicleUnit::ChooseAmmunition(Unit* aimTarget, int32_t flag)
 {
+    // A smoke-screen order: smoke or nothing.
+    if (offMapFire && !aimTarget && flag)
+        return ammunition[5] != 0 ? 5 : kNoRound;
     if (alternateWeapon || mainWeaponOut)
         return kNoRound;
     const int32_t last = static_cast<int32_t>(roundKind);
@@ -390,9 +397,12 @@ void VehicleUnit::ToggleHatch(bool announce, float holdTime)
         const bool fullTraverse = GetTurretTraverseClass();
         const bool heard = coverage == 0 || (coverage == 1 && fullTraverse && part &&
                                              (part->PositionKind(0) == 2 || part->PositionKind(1) == 2));
+        const uint32_t number = buttonedUp ? kHatchOpening : kHatchClosing;
         if (heard && gBattle && gBattle->computing) {
-            if (BattleEvent* sound = PostSoundEvent(7))
-                sound->soundNumber = buttonedUp ? 701 : 702;
+            if (BattleEvent* sound = PostSoundEvent(kHatchSoundCode))
+                sound->soundNumber = number;
+        } else if (heard) {
+            PlaySoundNow(number, kHatchSoundCode);
         }
     }
     buttonedUp = buttonedUp ? 0 : 1;

@@ -289,6 +289,8 @@ class Unit : public BoundingBox {
     bool IsActive() const;
     // Whether the player at this machine commands the unit (a captured unit counts for the other).
     bool IsLocalPlayers();
+    // The action mode of the unit's three member entries (its figures' poses): all take the mode.
+    void SetActionMode(int32_t mode);
     bool IsOwnedByLocalSide(int32_t localSide);
     int32_t VisibleStatusWithLocalSide(int32_t localSide, bool includeHidden);
     int32_t GetVisibleStatus(bool includeHidden);

@@ -8,12 +8,11 @@
 
 namespace {
 
-// Bit places in the packed word of a snapshot.
-constexpr int kCasualtyShift = 0;
-constexpr int kStatusShift = 5;
-constexpr int kRemovedShift = 8;
-constexpr int kOrderShift = 10;
-constexpr int kFlagShift = 15;
+constexpr int kCasualtyShift = UnitSnapshotData::kCasualtyShift;
+constexpr int kStatusShift = UnitSnapshotData::kStatusShift;
+constexpr int kRemovedShift = UnitSnapshotData::kRemovedShift;
+constexpr int kOrderShift = UnitSnapshotData::kOrderShift;
+constexpr int kFlagShift = UnitSnapshotData::kFlagShift;
 
 uint32_t Bits(uint32_t value, int shift, uint32_t mask)
 {

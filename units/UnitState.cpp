@@ -26,6 +26,13 @@ bool Unit::IsLocalPlayers()
     return IsOwnedByLocalSide(LocalSideIndex());
 }
 
+void Unit::SetActionMode(int32_t mode)
+{
+    for (MemberRecord& member : members)
+        member.state = static_cast<uint32_t>(mode);
+    gUnitChanged = 1;
+}
+
 bool Unit::IsOwnedByLocalSide(int32_t localSide)
 {
     // A captured unit fights for the other player.

@@ -4,6 +4,7 @@
 
 #include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
+#include "map/Battlefield.h"
 #include "map/MapMark.h"
 #include "map/MapStructure.h"
 #include "tests/battle/BattleFixture.h"
@@ -97,6 +98,38 @@ TEST_F(ActionPhase, RunsEveryStepOnceAndStopsAtTwoThousandFourHundredAndTwoWitho
     EXPECT_EQ(fixture.battle->eventsAllowed, 0);
     // The 40-step tasks: 60 times, never on step 0.
     EXPECT_EQ(shell.netIdles, 60);
+}
+
+TEST_F(ActionPhase, TheMapsSightRulesFollowTheBattlesClockThroughTheMinute)
+{
+    // Records the map's sight step and turn at each of its ticks and settling passes.
+    class ClockReader : public TestUnit {
+      public:
+        using TestUnit::TestUnit;
+        void UpdateTick() override { Read(); }
+        void SettleTick(uint32_t) override { Read(); }
+        void Read()
+        {
+            const SightConditions& c = Battlefield::Current()->GetSightConditions();
+            steps.push_back(c.step);
+            turns.push_back(c.turn);
+        }
+        std::vector<int32_t> steps;
+        std::vector<int32_t> turns;
+    };
+    auto* unit = new ClockReader(Unit::kInfantry);
+    unit->present = 1;
+    fixture.battle->AddUnit(unit);
+    fixture.battle->currentTurn = 3;
+    // Due at step 2403: the tail runs steps 2402 and 2403.
+    fixture.battle->AddTimedItem(nullptr, nullptr, 2404, 0, 0)->marker = 1;
+    fixture.battle->RunActionPhase(true, true);
+    ASSERT_EQ(unit->steps.size(), 2401u + 1u + 2u);
+    for (int32_t k = 0; k <= 2403; ++k)
+        EXPECT_EQ(unit->steps[static_cast<size_t>(k)], k)
+            << "a cached answer is stamped with the step it was found in";
+    for (int32_t turn : unit->turns)
+        EXPECT_EQ(turn, 3);
 }
 
 TEST_F(ActionPhase, AnItemDueAfterTheMinuteRunsInTheTailAndEndsIt)

@@ -391,8 +391,8 @@ TEST_F(VehicleHitsTest, PrintsPenetrationAndKnockOutShares)
     constexpr int kTiger = 3;
     const Gun guns[] = {{"Panzer IV gun", kPanzerIV}, {"Sherman gun", kSherman}, {"Tiger gun", kTiger}};
     const int targets[] = {kPanzerIV, kSherman, kTiger, kOpelBlitz};
-    std::printf("%-16s %-22s %6s %5s %8s %8s %8s\n", "gun", "target", "range", "face", "through", "out",
-                "leaving");
+    std::printf("%-16s %-22s %6s %5s %8s %8s %8s %8s %8s\n", "gun", "target", "range", "face", "through",
+                "out", "leaving", "pen mm", "armour");
     for (const Gun& g : guns) {
         const int32_t weapon = static_cast<int32_t>(Row(g.type).mainWeapon);
         for (int target : targets)
@@ -401,22 +401,27 @@ TEST_F(VehicleHitsTest, PrintsPenetrationAndKnockOutShares)
                     int through = 0;
                     int out = 0;
                     int leaving = 0;
+                    double penetration = 0.0;
+                    double armour = 0.0;
                     const int n = 100;
                     for (int i = 0; i < n; ++i) {
                         VehicleUnit* v = Make(target);
                         ShotRecord shot = Fired(*v, weapon, 1, face == 0 ? 0.0f : 90.0f, range);
                         VehicleUnit::PenetrationTest test;
                         const int32_t location = 1 + i % 2;
-                        if (v->TestPenetration(&shot, location, face, &test)) {
+                        const bool pierced = v->TestPenetration(&shot, location, face, &test);
+                        penetration += test.penetration;
+                        armour += test.armour;
+                        if (pierced) {
                             ++through;
                             v->ApplyPenetration(&shot, location, test);
                             out += v->knockedOut ? 1 : 0;
                             leaving += v->knockedOut || !v->present || v->bailOutDelay >= 0 ? 1 : 0;
                         }
                     }
-                    std::printf("%-16s %-22s %6.0f %5s %7d%% %7d%% %7d%%\n", g.name, Row(target).name, range,
-                                face == 0 ? "front" : "side", through * 100 / n, out * 100 / n,
-                                leaving * 100 / n);
+                    std::printf("%-16s %-22s %6.0f %5s %7d%% %7d%% %7d%% %8.0f %8.0f\n", g.name,
+                                Row(target).name, range, face == 0 ? "front" : "side", through * 100 / n,
+                                out * 100 / n, leaving * 100 / n, penetration / n, armour / n);
                 }
     }
 }

@@ -4,6 +4,8 @@
 
 #include "battle/BattleEvent.h"
 #include "framework/PointerList.h"
+#include "map/MapFixture.h"
+#include "map/SightCache.h"
 #include "tests/unitkinds/VehicleFixture.h"
 
 // Hull down and spotting, machine guns, and the vehicle's state and fire modifiers.
@@ -81,6 +83,38 @@ TEST_F(VehicleSightTest, AHullDownVehicleNeverFiresItsHullMount)
     Unit* found = nullptr;
     EXPECT_FALSE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, true, false));
     EXPECT_TRUE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, false, false));
+}
+
+TEST_F(VehicleSightTest, TheMountsTakeTheCandidateTheTargetScoringRatesBest)
+{
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mg1Count = 1;
+    // Offered in either order, the search keeps the better of a small team close by and a large
+    // one further off, as the shared target scoring rates them.
+    for (bool smallFirst : {true, false}) {
+        SCOPED_TRACE(smallFirst ? "small team first" : "large team first");
+        VehicleUnit* tank = Make(kTestType, kGermanForce, 100.0f, 500.0f + (smallFirst ? 0.0f : 300.0f));
+        tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+        InfantryUnit* teams[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const bool small = (k == 0) == smallFirst;
+            teams[k] = MakeTeam(small ? 2 : 8, 1, tank->x + (small ? 60.0f : 150.0f), tank->y);
+            teams[k]->side = tank->side ? 0 : 1;
+        }
+        float scores[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            gBestTargetScore = -1.0f;
+            gBestTargetUnit = nullptr;
+            tank->ScoreAgainst(teams[k], true);
+            scores[k] = gBestTargetScore;
+        }
+        ASSERT_NE(scores[0], scores[1]);
+        Unit* found = nullptr;
+        ASSERT_TRUE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, true, false));
+        EXPECT_EQ(found, scores[0] > scores[1] ? teams[0] : teams[1]);
+        for (InfantryUnit* team : teams)
+            team->present = 0;
+    }
 }
 
 TEST_F(VehicleSightTest, AMountWithNothingToFireAtLooksAgainAfterASecond)
@@ -208,6 +242,62 @@ TEST_F(VehicleSightTest, ALoadOnlyGoesFromStatusTwoToFiveOrThree)
     load->UpdateSpottedLevel(false, false);
     EXPECT_TRUE(load->spottedLevel == 5 || load->spottedLevel == 3 || load->spottedLevel < 2)
         << load->spottedLevel;
+}
+
+// A map whose sight answers are cached as in the computed minute, at a step after the units last
+// moved.
+class VehicleSightCacheTest : public VehicleSightTest {
+  protected:
+    Battlefield& AddMap()
+    {
+        battle_->SetBattlefield(BuildMap(20, 20, CellSource()).release());
+        Battlefield& map = *battle_->GetBattlefield();
+        battle_->computing = 1;
+        map.SetSightStep(battle_->currentTurn, 5);
+        return map;
+    }
+    // A wall across the whole map at x = 200 m, which stops every sight line crossing it.
+    static void BuildWall(Battlefield& map)
+    {
+        for (int32_t j = 0; j < 200; ++j) {
+            uint16_t& cell = map.FineCell(100, j);
+            cell = static_cast<uint16_t>((41 << 10) | (cell & Battlefield::kHeightIndexMask));
+        }
+    }
+};
+
+TEST_F(VehicleSightCacheTest, ASecondQueryOfThePairInAStepMakesNoNewTrace)
+{
+    Battlefield& map = AddMap();
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 150.0f, 200.0f);
+    VehicleUnit* enemy = Make(kSherman, kUsForce, 250.0f, 200.0f);
+    tank->hiddenHull = 1;
+    EXPECT_TRUE(tank->IsHullDownTo(enemy));
+    ASSERT_NE(map.GetSightCache(), nullptr);
+    EXPECT_EQ(map.GetSightCache()->StoredCount(), 1);
+    // A fresh trace would now find the line blocked; the second query still answers as the first.
+    BuildWall(map);
+    EXPECT_TRUE(tank->IsHullDownTo(enemy));
+    EXPECT_EQ(map.GetSightCache()->StoredCount(), 1);
+    map.DeleteSightCache();
+    EXPECT_FALSE(tank->IsHullDownTo(enemy)) << "traced again, the wall hides the pair";
+}
+
+TEST_F(VehicleSightCacheTest, DeactivatingOnlyABurningVehicleClearsTheSightLinesAroundIt)
+{
+    Battlefield& map = AddMap();
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 200.0f, 200.0f);
+    VehicleUnit* left = Make(kSherman, kUsForce, 100.0f, 200.0f);
+    VehicleUnit* right = Make(kSherman, kUsForce, 300.0f, 200.0f);
+    left->IsHullDownTo(right);
+    ASSERT_EQ(map.GetSightCache()->StoredCount(), 1);
+    tank->present = 0;
+    tank->smoking = 0;
+    tank->Deactivate();
+    EXPECT_EQ(map.GetSightCache()->StoredCount(), 1) << "a wreck that does not burn changes no line";
+    tank->smoking = 1;
+    tank->Deactivate();
+    EXPECT_EQ(map.GetSightCache()->StoredCount(), 0) << "its smoke crosses the line between the two";
 }
 
 TEST_F(VehicleSightTest, DeactivatingAnInactiveVehicleOnlyClearsSightWhenBurning)

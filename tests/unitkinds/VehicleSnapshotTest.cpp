@@ -1,6 +1,7 @@
 #include "VehicleFixture.h"
 #include "battle/BattleEvent.h"
 #include "framework/FileStream.h"
+#include "map/MapFixture.h"
 
 namespace {
 
@@ -120,6 +121,73 @@ TEST_F(VehicleSnapshotTest, TurnStartAndBlockedWaypoints)
     for (int i = 0; i < 3; ++i) {
         EXPECT_GE(tank->animationPhases[i], 0);
         EXPECT_LT(tank->animationPhases[i], 10000);
+    }
+}
+
+TEST_F(VehicleSnapshotTest, RestoringARecordOfLeavingHidingOrDroppingOutOfSightSilencesTheVehicle)
+{
+    battle_->SetBattlefield(BuildMap(20, 20, CellSource()).release());
+    Battlefield& map = *battle_->GetBattlefield();
+    // The viewing side is side 0, whose units carry side byte 1.
+    struct Case {
+        const char* what;
+        uint8_t sideByte;
+        uint32_t presence;
+        int32_t recordStatus;
+        bool hiddenFlag;
+        bool areaFlag;
+        uint8_t emplaced;
+        int32_t statusNow;
+        bool silenced;
+    };
+    const Case cases[] = {
+        {"leaves the battle", 1, 2, 5, false, false, 0, 5, true},
+        {"hides", 1, 1, 5, true, false, 0, 5, true},
+        {"hides in its emplacement", 1, 1, 5, true, false, 1, 5, false},
+        {"an enemy drops from sight", 0, 1, 0, false, false, 0, 1, true},
+        {"an own vehicle drops from sight", 1, 1, 0, false, false, 0, 1, false},
+        {"an enemy, unseen, fires at an area", 0, 1, 2, false, true, 0, 0, true},
+        {"an enemy, unseen, without an area target", 0, 1, 2, false, false, 0, 0, false},
+        {"an enemy still in sight", 0, 1, 3, false, false, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleUnit* tank = Make(kPanzerIV);
+        tank->side = c.sideByte;
+        BattleEvent loop;
+        loop.kind = BattleEvent::kSound;
+        loop.soundNumber = 133;
+        loop.soundCode = 3;
+        loop.playAlways = 1;
+        loop.sourceUnit = tank;
+        map.PlayBattleSound(loop);
+        ASSERT_EQ(map.PersistentSounds()->Count(), 1);
+        // A loop still waiting in the replay's queue for the vehicle.
+        BattleEvent* queued = battle_->AddEvent(0);
+        queued->kind = BattleEvent::kSound;
+        queued->playAlways = 1;
+        queued->heard[0] = queued->heard[1] = 1;
+        queued->sourceUnit = tank;
+        battle_->QueueEventSound(queued);
+
+        BattleEvent* record = tank->SaveSnapshot();
+        ASSERT_NE(record, nullptr);
+        UnitSnapshotData& s = record->snapshot;
+        s.presence = c.presence;
+        s.packed = (s.packed & ~(7u << UnitSnapshotData::kStatusShift)) |
+                   (static_cast<uint32_t>(c.recordStatus) << UnitSnapshotData::kStatusShift);
+        const int hidden = UnitSnapshotData::kFlagShift + UnitSnapshotData::kHiddenFlag;
+        const int area = UnitSnapshotData::kFlagShift + UnitSnapshotData::kAreaTargetFlag;
+        s.packed = (s.packed & ~((1u << hidden) | (1u << area))) | (c.hiddenFlag ? 1u << hidden : 0u) |
+                   (c.areaFlag ? 1u << area : 0u);
+        tank->emplaced = c.emplaced;
+        tank->spottedLevel = c.statusNow;
+        tank->RestoreSnapshot(record);
+        EXPECT_EQ(map.PersistentSounds()->Count(), c.silenced ? 0 : 1);
+        EXPECT_EQ(battle_->SoundQueue().Count(), c.presence == 2 ? 0 : 1)
+            << "queued loops go only when it leaves";
+        map.PersistentSounds()->RemoveAll(true);
+        battle_->SoundQueue().RemoveAll(false);
     }
 }
 

@@ -1,5 +1,11 @@
+#include <vector>
+
 #include "VehicleFixture.h"
+#include "battle/BattleEvent.h"
 #include "battle/InstalledShell.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "units/CycleRules.h"
 #include "units/WeaponRounds.h"
 
 namespace {
@@ -12,8 +18,19 @@ class QuestionShell : public InstalledShell {
         asked = vehicle;
         ++questions;
     }
+    void PlayBattleSound(const BattleEvent& event, Battlefield*) override
+    {
+        played.push_back(
+            {event.soundNumber, event.soundCode, event.sidePosition[0][0], event.sidePosition[0][1]});
+    }
     Unit* asked = nullptr;
     int questions = 0;
+    struct Played {
+        uint32_t number;
+        uint16_t code;
+        float x, y;
+    };
+    std::vector<Played> played;
 };
 
 class VehicleStateTest : public VehicleFixture {
@@ -194,6 +211,98 @@ TEST_F(VehicleStateTest, AvailabilityTakesTheFirstFittingRow)
     battle_->mapValue = 3; // only row 4 holds outside regions 1 and 2
     EXPECT_FLOAT_EQ(Make(kTestType, 31)->KindHook112(), DateTableFactor(3)); // the own table
     EXPECT_FLOAT_EQ(Make(kTestType, 29)->KindHook112(), DateTableFactor(8));
+}
+
+TEST_F(VehicleStateTest, HatchesAreHeardAtOnceOutsideTheMinuteAndRecordedInIt)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    // The crew can reach its hatches only where the model has a mount outside.
+    gVehiclePartTable.FindMutable(static_cast<int32_t>(tank->Type().modelCode))->exposedMount = 1;
+    ASSERT_EQ(tank->GetArmorCoverage(2), 0);
+    tank->buttonedUp = 0;
+    battle_->computing = 0;
+    const int32_t eventsBefore = battle_->EventList().Count();
+    tank->ToggleHatch(false, 1.0f);
+    EXPECT_EQ(tank->buttonedUp, 1);
+    tank->ToggleHatch(false, 1.0f);
+    EXPECT_EQ(tank->buttonedUp, 0);
+    ASSERT_EQ(shell_.played.size(), 2u);
+    EXPECT_EQ(shell_.played[0].number, 702u) << "closing";
+    EXPECT_EQ(shell_.played[1].number, 701u) << "opening";
+    EXPECT_EQ(shell_.played[0].code, 7);
+    EXPECT_FLOAT_EQ(shell_.played[0].x, tank->x) << "where the viewer sees the vehicle";
+    EXPECT_FLOAT_EQ(shell_.played[0].y, tank->y);
+    EXPECT_EQ(battle_->EventList().Count(), eventsBefore) << "nothing for the replay";
+
+    battle_->computing = 1;
+    tank->ToggleHatch(false, 1.0f);
+    EXPECT_EQ(shell_.played.size(), 2u) << "the replay plays it";
+    ASSERT_EQ(battle_->EventList().Count(), eventsBefore + 1);
+    const auto* event = static_cast<const BattleEvent*>(battle_->EventList().GetAt(eventsBefore));
+    EXPECT_EQ(event->kind, BattleEvent::kSound);
+    EXPECT_EQ(event->soundNumber, 702u);
+}
+
+TEST_F(VehicleStateTest, AGunThatStopsToFirePutsTheCrewInItsFiringPosture)
+{
+    struct Case {
+        int type;
+        int32_t mode;
+    };
+    // A tank gun (weapon kind 2) takes mode 3; a truck without a gun keeps its figures' state.
+    for (const Case& c : {Case{kPanzerIV, 3}, Case{kOpelBlitz, 1}}) {
+        VehicleUnit* v = Make(c.type);
+        v->SetActionMode(1);
+        v->KindHook149();
+        for (const MemberRecord& member : v->members)
+            EXPECT_EQ(static_cast<int32_t>(member.state), c.mode) << c.type;
+    }
+}
+
+TEST_F(VehicleStateTest, DeactivatingPutsEveryMemberEntryBackToTwo)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->SetActionMode(3);
+    tank->Deactivate();
+    for (const MemberRecord& member : tank->members)
+        EXPECT_EQ(member.state, 2u);
+}
+
+TEST_F(VehicleStateTest, ACommandVehicleDrawsItsFirstAndThirdRatingsFromItsQuality)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->leadership = 0xFF;
+    tank->MakeCommandVehicle(false);
+    EXPECT_EQ(tank->commandVehicle, 1);
+    EXPECT_EQ(tank->leadership, 0) << "without the roll every rating is cleared";
+    for (uint32_t seed : {1u, 2u, 3u, 77u}) {
+        tank->leadership = 0xFF;
+        SeedRandom(seed);
+        const int32_t first = RollSmallCount(tank->quality, 0);
+        const int32_t third = RollSmallCount(tank->quality, 0);
+        const uint32_t after = gRandom.State();
+        SeedRandom(seed);
+        tank->MakeCommandVehicle(true);
+        EXPECT_EQ(tank->leadership, first | (third << 4)) << seed;
+        EXPECT_EQ(gRandom.State(), after) << "two draws, nothing more";
+        EXPECT_TRUE(tank->IsHeadquarters(nullptr));
+    }
+}
+
+TEST_F(VehicleStateTest, ASmokeScreenOrderFiresSmokeOrNothing)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->offMapFire = 1;
+    tank->ammunition[5] = 3;
+    EXPECT_EQ(tank->ChooseAmmunition(nullptr, 1), 5);
+    tank->ammunition[5] = 0;
+    EXPECT_EQ(tank->ChooseAmmunition(nullptr, 1), Unit::kNoRound);
+    // Not a smoke order, or asked about a unit: the usual choice.
+    tank->offMapFire = 0;
+    EXPECT_NE(tank->ChooseAmmunition(nullptr, 1), 5);
+    tank->offMapFire = 1;
+    tank->ammunition[5] = 3;
+    EXPECT_NE(tank->ChooseAmmunition(nullptr, 0), 5);
 }
 
 } // namespace

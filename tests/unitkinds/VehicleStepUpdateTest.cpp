@@ -266,3 +266,35 @@ TEST_F(VehicleStepUpdateTest, AStepWithoutAShotClearsTheFiredFlag)
     v->StepUpdate();
     EXPECT_EQ(v->firedThisStep, 0);
 }
+
+TEST_F(VehicleStepUpdateTest, EachStepRunsTheMountsUnlessTheCrewIsLeavingWhichCountsDown)
+{
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    ASSERT_NE(row.mg1SmallArm, kNoArm);
+    row.mg1Count = 1;
+    VehicleUnit* v = Make(kTestType);
+    v->present = 1;
+    v->smallArmRounds[0] = v->smallArmRounds[1] = v->smallArmRounds[2] = 200;
+    ASSERT_GT(v->UsableGunsMount0(), 0);
+    // Nothing in sight: the hull mount looks, finds nothing and looks again a second later.
+    v->mountTimers[0] = 0.0f;
+    v->StepUpdate();
+    EXPECT_FLOAT_EQ(v->mountTimers[0], 1.0f);
+    v->StepUpdate();
+    EXPECT_NEAR(v->mountTimers[0], 0.975f, 1e-5f);
+
+    // A crew leaving: the countdown runs down a step at a time, the mounts stand still, and the
+    // crew is out when it reaches 0.
+    v->mountTimers[0] = 0.0f;
+    v->bailOutDelay = 3;
+    v->StepUpdate();
+    EXPECT_EQ(v->bailOutDelay, 2);
+    EXPECT_FLOAT_EQ(v->mountTimers[0], 0.0f);
+    v->StepUpdate();
+    EXPECT_EQ(v->bailOutDelay, 1);
+    EXPECT_EQ(v->present, 1);
+    v->StepUpdate();
+    EXPECT_EQ(v->bailOutDelay, -1);
+    EXPECT_EQ(v->present, 0);
+    EXPECT_EQ(v->abandoned, 1);
+}
