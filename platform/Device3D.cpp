@@ -15,8 +15,8 @@ namespace {
 // Triangles wait in a fixed queue; a full queue is flushed, so a frame of any size allocates nothing
 // once the queue exists.
 constexpr size_t kQueueCapacity = 65536;
-// One thread gains nothing from a long queue: it drawing the triangles while they are still in cache
-// beats queueing a whole frame through memory.
+// One thread gains nothing from a long queue: drawing the triangles while they are still in cache beats
+// queueing a whole frame through memory.
 constexpr size_t kSingleThreadQueue = 256;
 // With several threads, the queue is handed to the workers each time this many more triangles have
 // been queued and they are idle, so that they draw while the caller goes on queueing.
@@ -463,7 +463,7 @@ void SetupChunk(void* context, int chunk)
 
 // Asks for the target lines of a small triangle's rows ahead of drawing it: on a frame of small
 // triangles scattered over the screen the rows come from memory, and waiting for them costs more than
-// the drawing. Larger triangles have only their first rows asked for; the rest follow on.
+// the drawing. Wide triangles are left alone and tall ones have only their first rows asked for.
 void PrefetchTargets(const Device3D::Impl& impl, const raster::TriangleSetup& s)
 {
     constexpr int kRows = 16, kColumns = 64;
