@@ -15,9 +15,12 @@ namespace {
 // Triangles wait in a fixed queue; a full queue is flushed, so a frame of any size allocates nothing
 // once the queue exists.
 constexpr size_t kQueueCapacity = 65536;
-// One thread gains nothing from a long queue: it drawing the triangles while they are still in cache
-// beats queueing a whole frame through memory.
+// One thread gains nothing from a long queue: drawing the triangles while they are still in cache beats
+// queueing a whole frame through memory.
 constexpr size_t kSingleThreadQueue = 256;
+// With several threads, the queue is handed to the workers each time this many more triangles have
+// been queued and they are idle, so that they draw while the caller goes on queueing.
+constexpr size_t kAheadStep = 4096;
 constexpr size_t kStateCapacity = 4096;
 // Rows a worker takes at a time: small enough to share the work, large enough to stay in cache.
 constexpr int kBandRows = 16;
@@ -385,6 +388,8 @@ void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state, 
     q.v[2] = v[2];
     q.state = static_cast<uint32_t>(impl.stateCount - 1);
     q.textured = textured;
+    if (impl.workers > 1 && impl.queued % kAheadStep == 0 && !WorkerPool::Shared().Running())
+        DrawAhead(impl);
 }
 
 void QueueTriangle(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
@@ -458,7 +463,7 @@ void SetupChunk(void* context, int chunk)
 
 // Asks for the target lines of a small triangle's rows ahead of drawing it: on a frame of small
 // triangles scattered over the screen the rows come from memory, and waiting for them costs more than
-// the drawing. Larger triangles have only their first rows asked for; the rest follow on.
+// the drawing. Wide triangles are left alone and tall ones have only their first rows asked for.
 void PrefetchTargets(const Device3D::Impl& impl, const raster::TriangleSetup& s)
 {
     constexpr int kRows = 16, kColumns = 64;
@@ -549,7 +554,7 @@ void ResetQueue(Device3D::Impl& impl)
     impl.stateChanged = true;
 }
 
-// A full queue with several threads: the calling thread sets it up and bins it with the workers, then
+// A queue with several threads: the calling thread sets it up and bins it with the workers, then
 // leaves its drawing to them and goes on filling the queue while they draw.
 void DrawAhead(Device3D::Impl& impl)
 {

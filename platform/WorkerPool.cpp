@@ -89,6 +89,12 @@ void WorkerPool::Wait()
     WaitStarted(lock);
 }
 
+bool WorkerPool::Running()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_ && !(nextItem_ >= itemCount_ && helpersBusy_ == 0);
+}
+
 void WorkerPool::Start(int itemCount, int threadCount, Task task, void* context)
 {
     const int helpers = std::min(threadCount, itemCount);

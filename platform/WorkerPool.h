@@ -26,6 +26,8 @@ class WorkerPool {
     // Run waits for it first, as does Wait.
     void Start(int itemCount, int threadCount, Task task, void* context);
     void Wait();
+    // Whether a run from Start is still going.
+    bool Running();
 
   private:
     void EnsureThreads(int count);
