@@ -25,6 +25,11 @@ constexpr int32_t kScreenModeNone = 0;
 constexpr int32_t kScreenModeBattle = 8;
 constexpr int32_t kScreenModeAlert = 13;
 
+// Battle view states: nothing drawn, covered (a box or the briefing over it), drawn.
+constexpr int32_t kViewNoScene = 0;
+constexpr int32_t kViewCovered = 1;
+constexpr int32_t kViewDrawn = 2;
+
 // Play kinds: one machine (hotseat with two human players), e-mail turns, TCP/IP.
 constexpr int32_t kPlayOneMachine = 0;
 constexpr int32_t kPlayEmail = 1;
@@ -146,6 +151,8 @@ class Game : public ApplicationClient {
     void SwapPlayers();
     // No click waits, the mouse is let go, and any mode but the battle's or an alert's ends.
     void ResetBattleViewMode();
+    // Sets the battle view's state when a battle with its map is open.
+    static void SetViewState(int32_t state);
     // The box that asks for a file name (commands 91 save, 93 close); with emailSave the file is
     // the e-mail turn file in the "PBEM" folder, and closing the box ends the game on this machine.
     // The battle view is covered meanwhile.

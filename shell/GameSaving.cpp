@@ -22,15 +22,6 @@ constexpr int32_t kCommandSaveChecked = 92;
 constexpr int32_t kCommandSaveDone = 93;
 constexpr int32_t kCommandOrders = 102;
 constexpr int32_t kCommandBriefingDone = 89;
-// Battle view states: covered while a box is over it, drawn again afterwards.
-constexpr int32_t kViewCovered = 1;
-constexpr int32_t kViewDrawn = 2;
-
-void SetViewState(int32_t state)
-{
-    if (gBattle && gBattle->GetBattlefield())
-        gBattle->GetBattlefield()->SetViewState(state);
-}
 
 } // namespace
 

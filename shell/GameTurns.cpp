@@ -14,17 +14,6 @@
 namespace {
 
 constexpr int kAutosaveNameString = 390;
-// Battle view states: nothing drawn, covered (the briefing offered), drawn.
-constexpr int32_t kViewNoScene = 0;
-constexpr int32_t kViewCovered = 1;
-constexpr int32_t kViewDrawn = 2;
-
-void SetViewState(int32_t state)
-{
-    if (gBattle && gBattle->GetBattlefield())
-        gBattle->GetBattlefield()->SetViewState(state);
-}
-
 } // namespace
 
 bool Game::Autosave(bool reloadMark)
@@ -95,6 +84,12 @@ void Game::SwapPlayers()
         gBattle->RefreshDisplay();
     if (humanPlayers_ == 2)
         AskPlayerPassword();
+}
+
+void Game::SetViewState(int32_t state)
+{
+    if (gBattle && gBattle->GetBattlefield())
+        gBattle->GetBattlefield()->SetViewState(state);
 }
 
 void Game::ResetBattleViewMode()
