@@ -33,6 +33,9 @@ constexpr uint32_t kEndSound = 128;
 constexpr int32_t kEndSoundClass = 28;
 // A frame this slow (ms) leaves the status panel stale: it is brought up to date.
 constexpr uint32_t kSlowFrameMs = 250;
+// The battle view's states around a rewind: no scene, then drawn.
+constexpr int32_t kViewNoScene = 0;
+constexpr int32_t kViewDrawn = 2;
 
 // The tick count at which step 0 lay when the step is due now.
 uint32_t TicksAtStepZero(int32_t step)
@@ -91,14 +94,20 @@ void Battle::SetPlaybackMode(int32_t mode)
 
     if (mode == kRewind) {
         const bool display3D = gApplication && gApplication->IsDrawing3D();
-        if (display3D)
+        if (display3D) {
             gApplication->ShowCursor(false);
+            // No scene is drawn while the units and the map are put back.
+            if (map)
+                map->SetViewState(kViewNoScene);
+        }
         if (map)
             map->ClearObjectLists(true);
         RestoreTurnStart();
         effects_->RemoveAll(true);
         gBattleShell->UpdatePanel();
         if (display3D) {
+            if (map)
+                map->SetViewState(kViewDrawn);
             for (int frame = 0; frame < 2; ++frame) {
                 if (map)
                     map->InvalidateView();
