@@ -91,14 +91,20 @@ void Battle::SetPlaybackMode(int32_t mode)
 
     if (mode == kRewind) {
         const bool display3D = gApplication && gApplication->IsDrawing3D();
-        if (display3D)
+        if (display3D) {
             gApplication->ShowCursor(false);
+            // No scene is drawn while the units and the map are put back.
+            if (map)
+                map->SetViewState(Battlefield::kViewNoScene);
+        }
         if (map)
             map->ClearObjectLists(true);
         RestoreTurnStart();
         effects_->RemoveAll(true);
         gBattleShell->UpdatePanel();
         if (display3D) {
+            if (map)
+                map->SetViewState(Battlefield::kViewDrawn);
             for (int frame = 0; frame < 2; ++frame) {
                 if (map)
                     map->InvalidateView();

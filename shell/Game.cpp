@@ -205,6 +205,14 @@ void Game::Idle()
     // An alert window deleted by other means than its buttons.
     if (!alertWindow_ && screenMode_ == kScreenModeAlert)
         SetScreenMode(kScreenModeNone);
+    // A hotseat hand-over in set-up offers the next player's briefing once that player is in
+    // front of the battle screen (the password given); the battlefield is uncovered with it.
+    if (!alertWindow_ && gBattle && gBattle->ordersPane && gBattle->ordersPane->IsVisible() &&
+        briefingOffered_) {
+        briefingOffered_ = 0;
+        gBattle->HandleKey('B', true, false);
+        SetBattleViewState(Battlefield::kViewDrawn);
+    }
     NetworkIdleStep();
 }
 

@@ -148,6 +148,17 @@ void Game::HandleCommand(int32_t command)
     case 100:
         ShowSavePaneAgain();
         break;
+    case 95:
+        // The briefing again during a battle, as for the next battle of an operation: over the
+        // plain display, and the battlefield back when it is closed (87).
+        if (gBattle && !alertWindow_ && gBattle->ordersPane && gBattle->ordersPane->IsVisible() &&
+            BriefingWanted(true, true)) {
+            gBattle->ShowBattlefield(false);
+            ShowBriefing(localSide_, true, false, 87, false);
+            if (gApplication && gApplication->RootPane())
+                gApplication->RootPane()->Invalidate();
+        }
+        break;
     case 94:
         if (gBattle && gBattle->GetBattlefield())
             gBattle->GetBattlefield()->ToggleOverlayWindow();

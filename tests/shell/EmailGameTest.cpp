@@ -320,4 +320,23 @@ TEST_F(EmailGameTest, TheHotseatHandOverAsksTheSecondPlayerForANewPassword)
     EXPECT_EQ(game->PasswordField(), nullptr);
     EXPECT_TRUE(app().IsDrawing3D());
     EXPECT_TRUE(gBattle->controlPanel->IsVisible());
+
+    // The next idle pass offers the second player's briefing over the plain display, once; closing
+    // it brings back the battlefield, uncovered.
+    Step(20);
+    EXPECT_FALSE(game->BriefingOffered());
+    EXPECT_EQ(gBattle->GetBattlefield()->ViewState(), 2);
+    ASSERT_NE(game->BriefingPane(), nullptr);
+    EXPECT_FALSE(app().IsDrawing3D());
+    for (int i = 0; i < 3; ++i) {
+        Step(20);
+        EXPECT_NE(frame.Row(240)[300], 0) << "the briefing's board, frame " << i;
+    }
+    Shoot("hotseat-second-briefing.png");
+    game->HandleCommand(87);
+    EXPECT_EQ(game->DialogPane(), nullptr);
+    EXPECT_TRUE(app().IsDrawing3D());
+    EXPECT_TRUE(gBattle->controlPanel->IsVisible());
+    Step(20);
+    EXPECT_EQ(game->BriefingPane(), nullptr) << "offered once";
 }
