@@ -77,9 +77,11 @@ class FireWatcher : public InfantryUnit {
         InfantryUnit::UpdateTick();
         casualtiesSeen = std::max(casualtiesSeen, casualties);
         highest = std::max(highest, stress);
+        moved = moved || waypointCount > 0;
     }
     int32_t casualtiesSeen = 0;
     float highest = 0.0f;
+    bool moved = false;
 };
 
 } // namespace
@@ -762,6 +764,13 @@ TEST_F(InfantryBehaviourTest, AMortarTeamFiringAtASquadInTheOpenBringsCasualties
         unit->spottedLevel = 5;
     }
     ASSERT_EQ(gWeaponTable.Row(static_cast<int32_t>(mortar->Type().weapon)).kind, 4u);
+    // A wood on the squad's flank to go to ground in.
+    Battlefield& map = *battle_->GetBattlefield();
+    for (int i = 110; i < 125; ++i)
+        for (int j = 215; j < 235; ++j) {
+            uint16_t& cell = map.FineCell(i, j);
+            cell = static_cast<uint16_t>((5 << 10) | (cell & Battlefield::kHeightIndexMask));
+        }
     // A mortar ranges in with its first rounds: a few minutes of fire, as a few turns give.
     int shots = 0;
     for (int minute = 0; minute < 6 && squad->casualtiesSeen == 0; ++minute) {
@@ -772,4 +781,5 @@ TEST_F(InfantryBehaviourTest, AMortarTeamFiringAtASquadInTheOpenBringsCasualties
     EXPECT_GT(shots, 0);
     EXPECT_GT(squad->casualtiesSeen, 0) << shots << " shots, stress " << squad->highest;
     EXPECT_GT(squad->highest, 0.0f);
+    EXPECT_TRUE(squad->moved) << squad->casualtiesSeen << " lost, stress " << squad->highest;
 }
