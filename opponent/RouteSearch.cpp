@@ -376,8 +376,10 @@ int32_t RouteSearch(Battlefield& map, Unit& unit, float x0, float y0, float x1, 
         // Goal first, start last: the waypoints are all but the start, written from the start
         // side, at most 50 of them.
         // A start on the goal's own cell still gets that cell as its one waypoint.
-        if (kept.size() == 1)
-            kept.push_back(kept[0]);
+        if (kept.size() == 1) {
+            const int32_t only = kept.front();
+            kept.assign(2, only);
+        }
         const int32_t waypoints = static_cast<int32_t>(kept.size()) - 1;
         const int32_t count = std::min(waypoints, RouteRecord::kMaxWaypoints);
         route->count = count;
