@@ -31,7 +31,7 @@ void PointerList::SetCapacity(int capacity)
     assert(lockDepth_ == 0 && "a list must not be resized while an operation walks it");
     auto* grown = static_cast<RootObject**>(std::realloc(block_, sizeof(RootObject*) * capacity));
     if (!grown)
-        std::abort();  // out of memory: nothing sensible can go on
+        std::abort(); // out of memory: nothing sensible can go on
     for (int i = capacity_; i < capacity; ++i)
         grown[i] = nullptr;
     block_ = grown;
@@ -79,8 +79,7 @@ void PointerList::Append(RootObject* item)
 
 void PointerList::AppendAllFrom(PointerList& other)
 {
-    other.ForEach([](RootObject* item, void* self) { static_cast<PointerList*>(self)->Append(item); },
-                  this);
+    other.ForEach([](RootObject* item, void* self) { static_cast<PointerList*>(self)->Append(item); }, this);
 }
 
 void PointerList::InsertAt(RootObject* item, int index)
@@ -94,13 +93,6 @@ void PointerList::InsertAt(RootObject* item, int index)
     std::memmove(block_ + index + 1, block_ + index, sizeof(RootObject*) * (count_ - index));
     block_[index] = item;
     ++count_;
-}
-
-RootObject* PointerList::GetAt(int index) const
-{
-    if (index < 0 || index >= count_)
-        return nullptr;
-    return block_[index];
 }
 
 int PointerList::IndexOf(const RootObject* item) const

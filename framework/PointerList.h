@@ -14,7 +14,7 @@ using ListComparator = int (*)(RootObject* a, RootObject* b, void* context);
 // 128, then grown by 1.4; it shrinks with hysteresis when removals bring the count down to the
 // point at which it last grew. An owning list deletes its items with itself.
 class PointerList : public RootObject {
-public:
+  public:
     PointerList();
     ~PointerList() override;
     PointerList(const PointerList&) = delete;
@@ -41,8 +41,8 @@ public:
     // Any index outside 0..count-1 appends.
     void InsertAt(RootObject* item, int index);
 
-    // Null outside 0..count-1.
-    RootObject* GetAt(int index) const;
+    // Null outside 0..count-1. Inline: the sight and placement searches call it in their inner loops.
+    RootObject* GetAt(int index) const { return index < 0 || index >= count_ ? nullptr : block_[index]; }
     int IndexOf(const RootObject* item) const;
     bool Contains(const RootObject* item) const { return IndexOf(item) >= 0; }
     // First index whose item the predicate accepts; with no predicate, the first index holding context.
@@ -80,7 +80,7 @@ public:
     // Reads the owns-items flag only; a list that knows its items' class reads the rest.
     void Read(FileStream& stream) override;
 
-protected:
+  protected:
     // Copies the plain fields that Clone carries over to a new list.
     void CopyFieldsTo(PointerList& target) const;
     void RemoveAtIndexKeepOrder(int index, bool deleteIt);
@@ -94,7 +94,7 @@ protected:
         const PointerList& list_;
     };
 
-private:
+  private:
     void Resize();
     void SetCapacity(int capacity);
 
@@ -109,7 +109,7 @@ private:
 
 // A PointerList whose removals keep the order of the remaining items.
 class ObjectList : public PointerList {
-public:
+  public:
     ObjectList() = default;
 
     RootObject* Clone() const override;
