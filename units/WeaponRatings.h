@@ -39,15 +39,15 @@ int32_t RollBand(float x);
 // The armour (mm) that the weapon's round of the kind still defeats at the range on a plate
 // sloped at the angle from vertical, measured on a temporary vehicle of the reference type; its
 // owner's force is the first when forceZero is set. Rounds that are not fired at armour give 0.
-float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, float calibre, int32_t roundKind,
-                                    int32_t weapon);
+float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, float calibre,
+                                    int32_t roundKind, int32_t weapon);
 
 // What the weapon's fire is worth at the range, blast and armour-piercing together, for a unit
 // firing `size` rounds with load entry `entry`; lateRow picks the later scarcity of special
 // rounds, nation the artillery delays; noAntiTank weighs guns as general weapons; hardFactor
 // scales the armour part.
-float WeaponFirepowerAtRange(int32_t weapon, float size, float range, int32_t entry, bool lateRow, int32_t nation,
-                             bool noAntiTank, float hardFactor);
+float WeaponFirepowerAtRange(int32_t weapon, float size, float range, int32_t entry, bool lateRow,
+                             int32_t nation, bool noAntiTank, float hardFactor);
 
 class Unit;
 // How a shot kind's displayed chance is discounted: heavier kinds less sure, and the air attack
