@@ -83,6 +83,17 @@ void WorkerPool::WaitStarted(std::unique_lock<std::mutex>& lock)
     helpersWanted_ = 0;
 }
 
+void WorkerPool::HandOut(int helpers, int itemCount, Task task, void* context)
+{
+    EnsureThreads(helpers);
+    task_ = task;
+    context_ = context;
+    itemCount_ = itemCount;
+    nextItem_ = 0;
+    helpersWanted_ = helpers;
+    ++generation_;
+}
+
 void WorkerPool::Wait()
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -103,14 +114,8 @@ void WorkerPool::Start(int itemCount, int threadCount, Task task, void* context)
         WaitStarted(lock);
         if (helpers <= 0)
             return;
-        EnsureThreads(helpers);
-        task_ = task;
-        context_ = context;
-        itemCount_ = itemCount;
-        nextItem_ = 0;
-        helpersWanted_ = helpers;
+        HandOut(helpers, itemCount, task, context);
         started_ = true;
-        ++generation_;
     }
     wake_.notify_all();
 }
@@ -127,13 +132,7 @@ void WorkerPool::Run(int itemCount, int threadCount, Task task, void* context)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         WaitStarted(lock);
-        EnsureThreads(helpers);
-        task_ = task;
-        context_ = context;
-        itemCount_ = itemCount;
-        nextItem_ = 0;
-        helpersWanted_ = helpers;
-        ++generation_;
+        HandOut(helpers, itemCount, task, context);
     }
     wake_.notify_all();
     TakeItems();

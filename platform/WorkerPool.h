@@ -35,6 +35,8 @@ class WorkerPool {
     void TakeItems();
     // With mutex_ held: waits until a started run has finished.
     void WaitStarted(std::unique_lock<std::mutex>& lock);
+    // With mutex_ held and no run going: hands a run of itemCount items to helpers threads.
+    void HandOut(int helpers, int itemCount, Task task, void* context);
 
     std::mutex mutex_;
     std::condition_variable wake_;

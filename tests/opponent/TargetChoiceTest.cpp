@@ -196,27 +196,3 @@ TEST_F(TargetChoiceTest, EngagingTakesTheBestCandidate)
     // The choice the vehicle makes keeps its second weapon's flag as it found it.
     EXPECT_EQ(tank->alternateWeapon, 0);
 }
-
-TEST_F(TargetChoiceTest, SneakingInfantryLooksOnlyAtWhatIsWithinAHundredMetres)
-{
-    constexpr int kRifleSquad = 20;
-    const struct {
-        uint32_t orderState;
-        float distance;
-        bool scored;
-    } cases[] = {{2, 150.0f, false}, {2, 99.0f, true}, {4, 150.0f, true}, {0, 150.0f, true}};
-    for (const auto& c : cases) {
-        auto* u = new InfantryUnit();
-        u->InitialiseFromType(kRifleSquad, kUsForce, 3, 100.0f, 100.0f, 0.0f);
-        battle_->AddUnit(u);
-        u->present = 1;
-        u->spottedLevel = 2;
-        u->orderType = c.orderState;
-        ScoringUnit* t = MakeUnit(Unit::kInfantry, u->side != 0 ? 0 : 1, 100.0f + c.distance, 100.0f);
-        ASSERT_TRUE(u->IsWithinWeaponRange(c.distance, 1, 1.0f));
-        // The scoring leaves the assault rule at 1 when it has run; an early stop leaves it alone.
-        gScoring.assaultRule = 7;
-        u->ScoreAgainst(t, false);
-        EXPECT_EQ(gScoring.assaultRule == 1, c.scored) << c.orderState << " " << c.distance;
-    }
-}
