@@ -13,7 +13,8 @@ void CollectUnitsNearLine(const PointerList& units, PointerList& result, float x
 // Whether a vehicle blocks sight lines near it (the vehicle kind refines when).
 bool UnitScreensSight(const Unit& unit);
 // Whether a unit on the map other than the excluded one, of the side (2 either), stands closer
-// than the radius to the ground point.
+// than the radius to the ground point. The side is the side's number (0 for units whose side byte
+// is set), not the byte: a unit asks for its own side with `side ? 0 : 1`.
 bool FindUnitInRect(const PointerList& units, float x, float y, int32_t side, const Unit* excluded,
                     float radius);
 // The nearest vehicle within 3 m of the unit on both axes, other than the unit, of its side or

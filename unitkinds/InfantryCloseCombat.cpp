@@ -182,7 +182,7 @@ void InfantryUnit::ThrowAtTarget()
     }
     if (!(RandomUnit() < chance))
         return;
-    if (!target && gBattle && FindUnitInRect(gBattle->UnitList(), px, py, side, nullptr, 7.0f))
+    if (!target && gBattle && FindUnitInRect(gBattle->UnitList(), px, py, side ? 0 : 1, nullptr, 7.0f))
         return;
 
     int32_t flight = static_cast<int32_t>(std::lround(d * kStepsPerMetre));
@@ -321,14 +321,16 @@ void InfantryUnit::FireAntitankWeapon()
         if (exposure >= threshold)
             chosen = other;
     }
-    if (!chosen && (weapon == 101 || weapon == 104 || weapon == 105) && RandomInt(3) == 0) {
+    // The rockets that can also be fired at men: now and then, when the team is fit to fight, at
+    // a group that is fit to fight too.
+    if (!chosen && (weapon == 101 || weapon == 104 || weapon == 105) && RandomInt(3) == 0 && IsEffective()) {
         const float range = gWeaponTable.Row(weapon).maxRange;
         const bool onBuilding = OnSnowOrBuilding(GetTerrainType());
         const float scoreNeeded = antitankCount == 1 ? 0.0f : (antitankCount == 2 ? -6.0f : -12.0f);
         for (int i = 0; i < units.Count() && !chosen; ++i) {
             auto* other = static_cast<Unit*>(units.GetAt(i));
             if (other->side == side || !other->present || other->kind == kFortification ||
-                other->kind == kAircraft || other->IsCaptured() || !other->IsActive())
+                other->kind == kAircraft || other->IsCaptured() || !other->IsEffective())
                 continue;
             if (std::fabs(other->x - x) > 60.0f || std::fabs(other->y - y) > 60.0f ||
                 other->IsArmored(0, 0) || !CanSeeUnit(other, nullptr))
@@ -349,7 +351,7 @@ void InfantryUnit::FireAntitankWeapon()
             const float score = static_cast<float>(other->GetRemainingMen()) * 1.25f + sight * 10.0f - 10.0f;
             if (score < scoreNeeded)
                 continue;
-            if (FindUnitInRect(units, other->x, other->y, side, nullptr, 15.0f))
+            if (FindUnitInRect(units, other->x, other->y, side ? 0 : 1, nullptr, 15.0f))
                 continue;
             chosen = other;
         }

@@ -521,6 +521,37 @@ TEST_F(InfantryBehaviourTest, AGrenadeThrownUsesOneAndWaitsBeforeTheNext)
     EXPECT_EQ(unit->explosiveCount, 5);
 }
 
+TEST_F(InfantryBehaviourTest, AChargeIsNeverThrownAtAPointWhereOwnMenStand)
+{
+    struct Case {
+        bool friendly;
+        float offset;
+        bool thrown;
+    };
+    // Sappers told to blast a point 20 m off hold their charge while men of their own side stand
+    // within 7 m of it; the enemy there, or friends further off, do not stop them.
+    const Case cases[] = {{true, 5.0f, false}, {true, 10.0f, true}, {false, 5.0f, true}};
+    InfantryTypeRecord& type = MakeTeam(6);
+    type.demolition = 1;
+    std::vector<Unit*> earlier;
+    for (const Case& c : cases) {
+        for (Unit* unit : earlier)
+            unit->present = 0;
+        InfantryUnit* sappers = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        sappers->areaTarget = 1;
+        sappers->areaX = 320.0f;
+        sappers->areaY = 300.0f;
+        sappers->assaultLevel = 2;
+        InfantryUnit* other =
+            MakeAt(kTestType, c.friendly ? kUsForce : kGermanForce, 320.0f, 300.0f + c.offset);
+        earlier.push_back(sappers);
+        earlier.push_back(other);
+        for (int i = 0; i < 20000 && sappers->assaultLevel == 2; ++i)
+            sappers->ThrowAtTarget();
+        EXPECT_EQ(sappers->assaultLevel == 1, c.thrown) << c.friendly << " " << c.offset;
+    }
+}
+
 TEST_F(InfantryBehaviourTest, NoCloseAssaultSixteenMetresOff)
 {
     MakeTeam(6);
@@ -663,6 +694,41 @@ TEST_F(InfantryBehaviourTest, AnAntitankWeaponIsFiredOnlyOnItsStepsAndUsesOneRou
     EXPECT_EQ(squad->kindOrderFlag, 0);
     EXPECT_EQ(squad->target, nullptr);
     (void)tank;
+}
+
+TEST_F(InfantryBehaviourTest, ARocketIsFiredAtMenOnlyByATeamFitToFightAtMenFitToFight)
+{
+    struct Case {
+        bool teamCaptured;
+        int squadMorale;
+        bool fires;
+    };
+    // With no armour about, the team may fire a rocket at a group of men 30 m off (its weapon reaches 60 m):
+    // only while it can fight itself, and only at men who still fight (a broken group is left alone).
+    const Case cases[] = {{false, 0, true}, {false, 4, true}, {false, 5, false}, {true, 0, false}};
+    InfantryTypeRecord& type = MakeTeam(4);
+    type.category = 1;
+    std::vector<Unit*> earlier;
+    for (const Case& c : cases) {
+        // The units of the cases before stay in the battle, out of it.
+        for (Unit* unit : earlier)
+            unit->present = 0;
+        InfantryUnit* team = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        team->antitankWeapon = 104;
+        team->antitankCount = 1;
+        team->orderType = 1;
+        team->lastStep = 80;
+        team->captured = c.teamCaptured ? 1 : 0;
+        InfantryUnit* squad = MakeAt(kTestType, kGermanForce, 330.0f, 300.0f);
+        squad->stress = StressFor(c.squadMorale);
+        ASSERT_EQ(squad->GetMoraleState(), c.squadMorale);
+        earlier.push_back(team);
+        earlier.push_back(squad);
+        for (int i = 0; i < 3000 && team->antitankCount == 1; ++i)
+            team->FireAntitankWeapon();
+        EXPECT_EQ(team->antitankCount == 0, c.fires) << c.teamCaptured << " " << c.squadMorale;
+        EXPECT_EQ(CountShots(*battle_, team), c.fires ? 1 : 0);
+    }
 }
 
 TEST_F(InfantryBehaviourTest, BetweenShotsTheMenOfTheLowOrdersKeepDown)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "battle/BattleEvent.h"
 #include "framework/PointerList.h"
@@ -83,6 +84,38 @@ TEST_F(VehicleSightTest, AHullDownVehicleNeverFiresItsHullMount)
     Unit* found = nullptr;
     EXPECT_FALSE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, true, false));
     EXPECT_TRUE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, false, false));
+}
+
+TEST_F(VehicleSightTest, AFlameGunHoldsWhileOwnMenStandNearTheTarget)
+{
+    constexpr uint32_t kFlameSmallArm = 55;
+    ASSERT_EQ(gSmallArmTable.Row(kFlameSmallArm).armClass, 4u);
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mg1Count = 1;
+    struct Case {
+        bool friendly;
+        float offset;
+        bool found;
+    };
+    // Friends of the vehicle within 20 m of an enemy keep the flame off it; the enemy's own
+    // men there, or friends 30 m off, do not.
+    const Case cases[] = {{true, 10.0f, false}, {true, 30.0f, true}, {false, 10.0f, true}};
+    std::vector<Unit*> earlier;
+    for (const Case& c : cases) {
+        for (Unit* unit : earlier)
+            unit->present = 0;
+        VehicleUnit* tank = Make(kTestType);
+        tank->carriedSmallArm = kFlameSmallArm;
+        tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+        InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 60.0f, tank->y);
+        enemy->side = tank->side ? 0 : 1;
+        InfantryUnit* other = MakeTeam(4, 1, tank->x + 60.0f, tank->y + c.offset);
+        other->side = c.friendly ? tank->side : enemy->side;
+        earlier.insert(earlier.end(), {tank, enemy, other});
+        Unit* found = nullptr;
+        const bool any = tank->FindSmallArmsTarget(tank->facing, 45.0f, 500.0f, false, &found, false, false);
+        EXPECT_EQ(any && found == enemy, c.found) << c.friendly << " " << c.offset;
+    }
 }
 
 TEST_F(VehicleSightTest, TheMountsTakeTheCandidateTheTargetScoringRatesBest)
