@@ -198,6 +198,8 @@ void Battle::RunActionPhase(bool compute, bool keepView)
     Battlefield* map = GetBattlefield();
     ComputeSideStrengths();
     stepClock = -1;
+    // The view's control object learns that a minute begins (it hears the replay's end with 1).
+    gBattleShell->SetViewControlState(0);
     if (map) {
         // The map's sight rules read the battle's clock; it follows stepClock through the minute.
         map->SetSightStep(currentTurn, stepClock);

@@ -298,13 +298,17 @@ void Battle::DoneWithReplay()
     DeleteRejoinedUnits();
 
     ++currentTurn;
+    // A battle the sides have worn out ends here too, and its report comes now rather than a
+    // turn later. Both ways lead through one report, so the operation's battle number rises once.
+    if (!IsOver())
+        TestExhaustion();
     if (IsOver()) {
         if (twoPlayers && playKind == kPlayEmail)
             outcomeFlag = 1;
-        ShowEndReport(false, false);
+        if (!endReport)
+            ShowEndReport(false, false);
         return;
     }
-    TestExhaustion();
 
     if (playKind == kPlayEmail)
         shell.SetWhoseMove(!shell.WhoseMove());

@@ -259,3 +259,77 @@ TEST(BattleEnd, TheReportDeletesTheMapMarksOfTheLastMinute)
     EXPECT_NE(f.battle->endReport, nullptr);
     EXPECT_EQ(marks.Count(), 0);
 }
+
+// A battle the sides wear out at the end of a replay reports at once, through the same one report
+// as a battle that ran out of turns: the operation counts the battle once, nothing is shown again
+// when the player ends the next orders, and in hotseat play the first of the two viewers hands the
+// machine over before anything is reported.
+TEST(BattleEnd, AnExhaustedBattleReportsWhenTheReplayIsDone)
+{
+    struct Case {
+        const char* name;
+        bool operation;
+        int32_t humans, playKind;
+        bool whoseMove;
+        float strength[2];
+        int32_t quiet[2];
+        int32_t localState;
+        bool reported, handedOver;
+    };
+    const Case cases[] = {
+        {"operation, both sides quiet", true, 1, 0, false, {1.0f, 1.0f}, {4, 4}, 0, true, false},
+        {"operation, one side not quiet enough", true, 1, 0, false, {1.0f, 1.0f}, {4, 3}, 0, false, false},
+        {"both sides spent", false, 1, 0, false, {0.2f, 0.2f}, {0, 0}, 0, true, false},
+        {"the player offered and has been quiet", false, 1, 0, false, {1.0f, 1.0f}, {2, 0}, 1, true, false},
+        {"the player offered, not quiet long enough",
+         false,
+         1,
+         0,
+         false,
+         {1.0f, 1.0f},
+         {1, 0},
+         1,
+         false,
+         false},
+        {"hotseat, the second viewer", false, 2, 0, false, {0.2f, 0.2f}, {0, 0}, 0, true, false},
+        {"hotseat, the first viewer", false, 2, 0, true, {0.2f, 0.2f}, {0, 0}, 0, false, true},
+        {"e-mail, the player who computed", false, 2, 1, true, {0.2f, 0.2f}, {0, 0}, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndFixture f;
+        Operation* op = c.operation ? f.MakeOperation(1, 4) : nullptr;
+        if (op)
+            op->advance = 5;
+        f.shell.humans = c.humans;
+        f.shell.playKind = c.playKind;
+        f.shell.SetWhoseMove(c.whoseMove);
+        f.battle->currentTurn = 20;
+        for (int side = 0; side < 2; ++side) {
+            f.battle->sideStrength[side] = c.strength[side];
+            f.battle->sideWordA[side] = c.quiet[side];
+        }
+        f.battle->sideState[0] = c.localState;
+        f.battle->HandleBattleCommand(10);
+        EXPECT_EQ(f.battle->endReport != nullptr, c.reported);
+        EXPECT_EQ(f.battle->IsOver(), c.reported);
+        EXPECT_EQ(f.shell.calls == std::vector<std::string>{"hand-over"}, c.handedOver);
+        if (op) {
+            EXPECT_EQ(op->BattleNumber(), c.reported ? 2 : 1);
+        }
+        if (c.playKind == 1) {
+            EXPECT_TRUE(f.battle->outcomeFlag);
+        }
+        if (!c.reported)
+            continue;
+        // The next end of orders brings the same report back; the operation counts nothing more.
+        EndReportPane* report = f.battle->endReport;
+        f.battle->endReportPane->SetVisible(false);
+        f.battle->HandleBattleCommand(9);
+        EXPECT_EQ(f.battle->endReport, report);
+        EXPECT_TRUE(report->IsVisible());
+        if (op) {
+            EXPECT_EQ(op->BattleNumber(), 2);
+        }
+    }
+}
