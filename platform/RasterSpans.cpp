@@ -394,6 +394,51 @@ inline void FogSteps(float ka, float kb, int reach, uint32_t* out)
 #endif
 }
 
+// The depths of a block's pixels, rounded to 16 bits; lanes past count are left as they are.
+inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi)
+{
+#if defined(__SSE2__)
+    for (int half = 0; half < count; half += 4) {
+        const __m128 t = _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
+        const __m128 zf = _mm_min_ps(
+            _mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)), _mm_setzero_ps()),
+            _mm_set1_ps(65535.0f));
+        _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
+                        _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        const float t = tb + static_cast<float>(i);
+        const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
+        zi[i] = static_cast<int32_t>(zf + 0.5f);
+    }
+#endif
+}
+
+// Whether every pixel of a block fails a less-or-equal depth test: such a block draws nothing, so its
+// texel work is skipped. wholeBlock: the target row has room for all eight lanes.
+inline bool Hidden(const int32_t* zi, const uint16_t* depth, int count, bool wholeBlock)
+{
+#if defined(__SSE2__)
+    if (wholeBlock) {
+        const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i z = NarrowUnsigned8(zi);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
+        const __m128i outside =
+            _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(count - 1)));
+        const __m128i fail =
+            _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(old, sign)), outside);
+        return _mm_movemask_epi8(fail) == 0xFFFF;
+    }
+#else
+    (void)wholeBlock;
+#endif
+    for (int i = 0; i < count; ++i)
+        if (static_cast<uint32_t>(zi[i]) <= depth[i])
+            return false;
+    return true;
+}
+
 // The filter of each lane: the first split lanes take one choice, the rest the other.
 inline void FilterLanes(bool first, bool second, int split, int32_t* out)
 {
@@ -419,6 +464,8 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
     const bool depthTest = args.depthBase != nullptr && st.depthTest;
     const bool lessEqual = st.depthCompare == DepthCompare::LessEqual;
     const bool depthWrite = depthTest && st.depthWrite;
+    // A block whose pixels all fail this test draws nothing.
+    const bool earlyDepth = depthTest && lessEqual;
     const bool alphaTest = st.alphaTest;
     const uint32_t alphaRef = st.alphaReference;
     const float dz = s.depth.dx, dq = s.q.dx;
@@ -477,6 +524,15 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
     alignas(16) float pointFog[kGroupBlocks + 4];
     alignas(16) int32_t pointMagnified[kGroupBlocks + 4];
 
+#if defined(__SSE2__)
+    // Depth, rhw and the two texel coordinates over rhw, side by side.
+    const __m128 planeAt =
+        _mm_setr_ps(s.depth.at, s.q.at, kTextured ? s.uq.at : 0.0f, kTextured ? s.vq.at : 0.0f);
+    const __m128 planeDx =
+        _mm_setr_ps(s.depth.dx, s.q.dx, kTextured ? s.uq.dx : 0.0f, kTextured ? s.vq.dx : 0.0f);
+    const __m128 planeDy =
+        _mm_setr_ps(s.depth.dy, s.q.dy, kTextured ? s.uq.dy : 0.0f, kTextured ? s.vq.dy : 0.0f);
+#endif
     SpanWalker walker(s, args.firstRow);
     for (int row = args.firstRow; row <= args.lastRow; ++row) {
         int x0, x1;
@@ -488,24 +544,52 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         const float fx = static_cast<float>(x0) - s.refX;
         const float fy = static_cast<float>(row) - s.refY;
         auto start = [&](const Plane& p) { return p.at + p.dx * fx + p.dy * fy; };
-        const float z0 = start(s.depth), q0 = start(s.q);
-        float uq0 = 0, vq0 = 0;
-        if constexpr (kTextured) {
-            uq0 = start(s.uq);
-            vq0 = start(s.vq);
-        }
-        float r0 = 0, g0 = 0, b0 = 0, a0 = 0;
-        if (gouraud) {
-            r0 = start(s.r);
-            g0 = start(s.g);
-            b0 = start(s.b);
-            a0 = start(s.a);
-        }
+#if defined(__SSE2__)
+        // The four common planes' values at the row's first pixel, each worked as start() works it.
+        const __m128 starts = _mm_add_ps(_mm_add_ps(planeAt, _mm_mul_ps(planeDx, _mm_set1_ps(fx))),
+                                         _mm_mul_ps(planeDy, _mm_set1_ps(fy)));
+        const float z0 = _mm_cvtss_f32(starts);
+#else
+        const float z0 = start(s.depth);
+#endif
+        // The other values are worked out once the row is known to show.
+        auto rowStarts = [&](float& q0, float& uq0, float& vq0, float& r0, float& g0, float& b0, float& a0)
+            __attribute__((always_inline))
+        {
+#if defined(__SSE2__)
+            q0 = _mm_cvtss_f32(_mm_shuffle_ps(starts, starts, 1));
+            if constexpr (kTextured) {
+                uq0 = _mm_cvtss_f32(_mm_shuffle_ps(starts, starts, 2));
+                vq0 = _mm_cvtss_f32(_mm_shuffle_ps(starts, starts, 3));
+            }
+#else
+            q0 = start(s.q);
+            if constexpr (kTextured) {
+                uq0 = start(s.uq);
+                vq0 = start(s.vq);
+            }
+#endif
+            if (gouraud) {
+                r0 = start(s.r);
+                g0 = start(s.g);
+                b0 = start(s.b);
+                a0 = start(s.a);
+            }
+        };
         // Most rows of a small triangle are one block: that case gets its own copy of the loops with
         // the block count a constant, so that the group and point bookkeeping folds away.
         auto drawRow = [&](auto blockCount) __attribute__((always_inline))
         {
             const int blocks = blockCount;
+            constexpr bool kOneBlock = std::is_same_v<decltype(blockCount), std::integral_constant<int, 1>>;
+            if constexpr (kOneBlock) {
+                // A row of one block is tested against the depths before its perspective is worked out.
+                DepthLanes(z0, dz, 0.0f, x1 - x0 + 1, zi);
+                if (earlyDepth && Hidden(zi, depth + x0, x1 - x0 + 1, x0 + kBlock <= args.targetWidth))
+                    return;
+            }
+            float q0 = 0, uq0 = 0, vq0 = 0, r0 = 0, g0 = 0, b0 = 0, a0 = 0;
+            rowStarts(q0, uq0, vq0, r0, g0, b0, a0);
             for (int group = 0; group < blocks; group += kGroupBlocks) {
                 const int groupBlocks = std::min(kGroupBlocks, blocks - group);
                 if constexpr (kTextured || kFog) {
@@ -580,24 +664,11 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                     const float tb = static_cast<float>(bx - x0);
                     // Pixels from this block's perspective point to the next.
                     const int reach = group + j + 1 < blocks ? kBlock : count - 1;
-#if defined(__SSE2__)
-                    for (int half = 0; half < count; half += 4) {
-                        const __m128 t =
-                            _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
-                        const __m128 zf =
-                            _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)),
-                                                  _mm_setzero_ps()),
-                                       _mm_set1_ps(65535.0f));
-                        _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
-                                        _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
+                    if constexpr (!kOneBlock) {
+                        DepthLanes(z0, dz, tb, count, zi);
+                        if (earlyDepth && Hidden(zi, depth + bx, count, bx + kBlock <= args.targetWidth))
+                            continue;
                     }
-#else
-                    for (int i = 0; i < kBlock; ++i) {
-                        const float t = tb + static_cast<float>(i);
-                        const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
-                        zi[i] = static_cast<int32_t>(zf + 0.5f);
-                    }
-#endif
                     if constexpr (kTextured || kFog) {
                         if constexpr (kFog)
                             FogSteps(pointFog[j], pointFog[j + 1], reach, fogKeep);
