@@ -7,6 +7,7 @@
 #include "framework/Application.h"
 #include "framework/Pane.h"
 #include "map/Battlefield.h"
+#include "map/MapStructure.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 
@@ -16,7 +17,9 @@
 // extreme fog in thick fog, the most camera shake) are measured beside it, and so is an "Extreme"
 // blizzard seen from level 0, where the most snow falls around the camera. The map carries woods,
 // scattered trees, brush and fields; a last run shows every tree layer and decoration with the
-// best smoke over twenty burning cells in view.
+// best smoke over twenty burning cells in view. One more run looks over a village of 100
+// structures of every kind (a fifth of them ruins), with building shadows, through the structure
+// passes.
 
 namespace {
 
@@ -30,6 +33,7 @@ struct Scene {
     Pane* pane = nullptr;
     float yaw = 0.0f;
     int32_t level = 1;
+    float eyeX = 1000.0f, eyeY = 300.0f, heading = 1.2f;
     Scene()
     {
         if (!StartBattleBenchDisplay(kWidth, kHeight))
@@ -56,7 +60,7 @@ struct Scene {
         pane->Place(nullptr, 0, 0, kWidth, kHeight);
         map->SetViewPane(pane);
         map->LoadGraphics();
-        map->SetCamera(0, 1000.0f, 300.0f, 1.2f, 1);
+        map->SetCamera(0, eyeX, eyeY, heading, 1);
     }
     ~Scene()
     {
@@ -90,12 +94,32 @@ struct Scene {
         for (int k = 0; k < 20; ++k)
             map->CellEffectLevel(46 + k % 5, 18 + k / 5) = static_cast<uint8_t>(k % 4 == 0 ? 3 : 6);
     }
+    void Village()
+    {
+        Battlefield* map = battle->GetBattlefield();
+        static constexpr int kKinds[] = {45, 47, 65, 48, 49, 46, 64, 50, 52, 53};
+        for (int k = 0; k < 100; ++k) {
+            const int cx = 30 + k % 10 * 2, cy = 16 + k / 10 * 2;
+            const float x = (cx + 0.5f) * 20.0f, y = (cy + 0.5f) * 20.0f, s = 4.8f;
+            const float corners[4][2] = {{x - s, y - s}, {x - s, y + s}, {x + s, y + s}, {x + s, y - s}};
+            auto* structure = new MapStructure(map);
+            structure->Init(kKinds[k % 10], static_cast<float>(map->GroundHeight(x, y)), 0, corners, true);
+            structure->destroyed = k % 5 == 4 ? 1 : 0;
+            map->Structures()->AddToEnd(structure);
+            structure->LoadGraphics(true);
+        }
+        map->StampMapStructures();
+        game->SetOption(kOptionBuildingShadows, 1);
+        eyeX = 800.0f;
+        eyeY = 260.0f;
+        heading = 1.4f;
+    }
     void Frame()
     {
         Battlefield* map = battle->GetBattlefield();
         // The camera turns a little every frame, so the blocks are classified every frame.
         yaw += 0.002f;
-        map->SetCamera(0, 1000.0f, 300.0f, 1.2f + std::sin(yaw) * 0.3f, level);
+        map->SetCamera(0, eyeX, eyeY, heading + std::sin(yaw) * 0.3f, level);
         map->InvalidateView();
         if (!gRenderer->BeginFrame())
             return;
@@ -105,7 +129,7 @@ struct Scene {
     }
 };
 
-enum class SceneOptions { kDefault, kHeaviest, kBlizzard, kTreesAndFire };
+enum class SceneOptions { kDefault, kHeaviest, kBlizzard, kTreesAndFire, kVillage };
 
 void RunScene(benchmark::State& state, SceneOptions options)
 {
@@ -120,6 +144,8 @@ void RunScene(benchmark::State& state, SceneOptions options)
         scene.Blizzard();
     else if (options == SceneOptions::kTreesAndFire)
         scene.TreesAndFire();
+    else if (options == SceneOptions::kVillage)
+        scene.Village();
     MeasureFrames(state, [&] { scene.Frame(); });
 }
 
@@ -146,5 +172,11 @@ void BM_SceneFrameWithEveryTreeAndTwentyFires(benchmark::State& state)
     RunScene(state, SceneOptions::kTreesAndFire);
 }
 BENCHMARK(BM_SceneFrameWithEveryTreeAndTwentyFires)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SceneFrameOverAHundredStructures(benchmark::State& state)
+{
+    RunScene(state, SceneOptions::kVillage);
+}
+BENCHMARK(BM_SceneFrameOverAHundredStructures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -196,7 +196,10 @@ TEST_F(TreeLayersTest, PicturesOfAWoodWithItsLayersAndDecorations)
     MakeWood();
     game().SetOption(kOptionTreeDisplay, 4);
     game().SetOption(kOptionTerrainElements, 4);
-    battle().conditionL = 2;
+    // A strong wind blowing across the view toward its right (the camera looks along 60 degrees),
+    // at the top of a gust: the near trees lean to the right.
+    battle().conditionL = 3;
+    battle().direction = 150.0f;
     const struct {
         const char* name;
         int level;
@@ -206,6 +209,8 @@ TEST_F(TreeLayersTest, PicturesOfAWoodWithItsLayersAndDecorations)
                  {"scene-wood-level6.png", 6, 400, 400, 90}};
     for (const auto& shot : shots) {
         Look(shot.x, shot.y, shot.yaw, shot.level);
+        gWindGust = 2.0f;
+        gWindGustRate = 0.0f;
         ClearFrame(app().MakePixel(255, 0, 255));
         Frame();
         const platform::Surface565& f = app().Frame();
