@@ -21,12 +21,19 @@ class SoldierSheet : public SoldierFixture {
         t.category = 0;
         return Add(row, px, py, 270.0f);
     }
+    // A fresh band: the background colour and the far depth, so nothing of the last band hides
+    // what the next one draws.
+    void ClearBand()
+    {
+        ClearFrame(kBackground);
+        device().ClearDepth({0, 0, 800, 600}, 1.0f);
+    }
     void Band(std::vector<uint16_t>& sheet)
     {
         renderer().DrawDeferredPool();
         const std::vector<uint16_t> frame = Frame();
         sheet.insert(sheet.end(), frame.begin(), frame.end());
-        ClearFrame(kBackground);
+        ClearBand();
     }
     uint16_t PixelAt(const std::vector<uint16_t>& frame, float wx, float wy, float wz)
     {
@@ -42,7 +49,7 @@ class SoldierSheet : public SoldierFixture {
 
 TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
 {
-    ClearFrame(kBackground);
+    ClearBand();
     std::vector<uint16_t> sheet;
     const float sizes[7] = {0.02f, 0.008f, 0.005f, 0.004f, 0.003f, 0.0022f, 0.0015f};
 
@@ -57,7 +64,7 @@ TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
         EXPECT_NE(PixelAt(frame, 200.0f, 200.0f, top), kBackground) << "the top of the helmet";
         EXPECT_EQ(PixelAt(frame, 200.0f, 200.0f, ground_ + 146.0f * kModelScale), kBackground);
         battle_->UnitList().Remove(man, true);
-        ClearFrame(kBackground);
+        ClearBand();
     }
 
     // Squads at levels 0 to 3, then 4 to 6, from 7 m; the shadows darken the ground. A squad of
