@@ -273,7 +273,10 @@ float VehicleUnit::GetRoundKillValue(int32_t weapon, int32_t shotKind, int32_t r
     const float t = (r - 1.0f) * (roundIndex == kHollowCharge ? kHollowChargeDepth : depthFactor);
     const float f = std::clamp(t / r, 0.0f, 1500.0f);
     const RoundRecord& round = gRoundTable.Row(FindWeaponRound(0, weapon, roundIndex, nullptr));
-    // Only high-explosive rows carry their filler in the record; other rounds carry a little.
+    // Only high-explosive rows carry their filler in the record; other rounds carry a little. The
+    // filler enters as 2^(0.63 x filler x (min(r, 1.25) - 1) x 4): a shot's real burster (under
+    // 1 % of its weight) or none at all would move the value by under 5 %, so the armour-piercing
+    // rows share one small figure; what bounds the value is the depth term and the toughness.
     const float filler = roundIndex == 0 ? round.factor : 0.1f;
     float e = filler * 4.0f * (std::min(r, 1.25f) - 1.0f);
     if (shotKind == 3)

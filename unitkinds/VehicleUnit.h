@@ -174,7 +174,7 @@ class VehicleUnit : public Unit {
     bool IsMobile() override;
     // CanObserve: with optics, open or a pillbox; a closed crew only its target.
     bool KindHook60(Unit* other) override;
-    // GetUnreportedCasualties.
+    // GetUnreportedCasualties: the men lost that no report has counted yet, never below 0.
     int32_t KindHook63() override;
     bool IsHeadquarters(int32_t* level) override;
     // UpdateMorale: the spotted status settles, riders are seen with the vehicle.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle/BattleEvent.h"
+#include "battle/ShotRecord.h"
 #include "map/Battlefield.h"
 #include "map/MapFixture.h"
 #include "tests/unitkinds/InfantryFixture.h"
@@ -729,6 +730,76 @@ TEST_F(InfantryBehaviourTest, ARocketIsFiredAtMenOnlyByATeamFitToFightAtMenFitTo
         EXPECT_EQ(team->antitankCount == 0, c.fires) << c.teamCaptured << " " << c.squadMorale;
         EXPECT_EQ(CountShots(*battle_, team), c.fires ? 1 : 0);
     }
+}
+
+// A sniper and a rifle squad 400 m off in the open, the sniper laid on the squad.
+class SniperTest : public InfantryBehaviourTest {
+  protected:
+    void SetUp() override
+    {
+        InfantryBehaviourTest::SetUp();
+        sniper_ = new FireWatcher();
+        sniper_->InitialiseFromType(kGermanSniper, kGermanForce, 3, 200.0f, 100.0f, 0.0f);
+        squad_ = new FireWatcher();
+        squad_->InitialiseFromType(kRifleSquad, kUsForce, 3, 200.0f, 500.0f, 180.0f);
+        for (FireWatcher* unit : {sniper_, squad_}) {
+            battle_->AddUnit(unit);
+            unit->present = 1;
+            unit->spottedLevel = 5;
+        }
+        sniper_->target = squad_;
+    }
+    static constexpr int kGermanSniper = 262;
+    static constexpr int kUsSniper = 31;
+    static constexpr int kRifleSquad = 20;
+    FireWatcher* sniper_ = nullptr;
+    FireWatcher* squad_ = nullptr;
+};
+
+TEST_F(SniperTest, TheSnipersCarryAScopedRifleOfTheSnipersKind)
+{
+    for (int type : {kGermanSniper, kUsSniper}) {
+        const WeaponRecord& rifle =
+            gWeaponTable.Row(static_cast<int32_t>(gInfantryTypeTable.Row(type).weapon));
+        EXPECT_EQ(rifle.kind, 7u) << type;
+        EXPECT_GE(rifle.maxRange, 600.0f) << type;
+        EXPECT_EQ(gRoundTable.Row(rifle.RoundRow(0)).kind, 0u) << type;
+    }
+}
+
+TEST_F(SniperTest, AnAimedShotIsOneBulletOfTheSnipersKindThenALongPause)
+{
+    sniper_->orderType = 1;
+    const uint16_t rounds = sniper_->ammunition[0];
+    for (int i = 0; i < 4000 && CountShots(*battle_, sniper_) == 0; ++i)
+        sniper_->AimedFire();
+    ASSERT_EQ(CountShots(*battle_, sniper_), 1);
+    const ShotRecord* shot = nullptr;
+    for (int list = 0; list < 2; ++list)
+        for (int i = 0; i < battle_->TimedItems(list).Count(); ++i) {
+            auto* item = static_cast<ShotRecord*>(battle_->TimedItems(list).GetAt(i));
+            if (item->shooter == sniper_)
+                shot = item;
+        }
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->shotKind, 7);
+    EXPECT_GT(sniper_->nextShotDelay, 10.0f);
+    EXPECT_EQ(sniper_->ammunition[0], rounds - 1);
+}
+
+TEST_F(SniperTest, AimedShotsFellMenOfASquadFarOffAndShakeTheRest)
+{
+    // A few aimed shots a minute; a shot kills one man at most (the hit rules' own test).
+    int shots = 0;
+    int minutes = 0;
+    for (; minutes < 8 && squad_->casualtiesSeen == 0; ++minutes) {
+        sniper_->target = squad_;
+        battle_->RunActionPhase(true, true);
+        shots += CountShots(*battle_, sniper_);
+    }
+    EXPECT_GT(squad_->casualtiesSeen, 0) << shots << " shots in " << minutes << " minutes";
+    EXPECT_LE(shots, 8 * minutes);
+    EXPECT_GT(squad_->highest, 0.0f);
 }
 
 TEST_F(InfantryBehaviourTest, BetweenShotsTheMenOfTheLowOrdersKeepDown)

@@ -351,3 +351,19 @@ TEST_F(VehicleSightTest, DeactivatingAnInactiveVehicleOnlyClearsSightWhenBurning
     EXPECT_EQ(shooter->killTally.EntryCount(), 1);
     EXPECT_EQ(shooter->hitTally.EntryCount(), 1);
 }
+
+TEST_F(VehicleSightTest, MenLostNotYetReportedAreTheCasualtiesLessTheReportedNeverBelowNothing)
+{
+    VehicleUnit* tank = Make(kPanzerIV);
+    struct Case {
+        int32_t casualties;
+        int32_t reported;
+        int32_t unreported;
+    };
+    const Case cases[] = {{0, 0, 0}, {3, 1, 2}, {2, 2, 0}, {1, 4, 0}};
+    for (const Case& c : cases) {
+        tank->casualties = c.casualties;
+        tank->recordedCasualties = static_cast<decltype(tank->recordedCasualties)>(c.reported);
+        EXPECT_EQ(tank->KindHook63(), c.unreported) << c.casualties << " " << c.reported;
+    }
+}

@@ -156,6 +156,16 @@ class Checker {
             }
             Ref("gWeaponTable", i, "group", "gWeaponGroupTable", w.Number(i, "group"));
             Ref("gWeaponTable", i, "figureModel", "gInfantryDrawTable", w.Number(i, "figureModel"));
+            // A sniper's rifle fires one aimed round: its strength on the man struck and the time
+            // between shots come from the size figure of its first round, which must be of kind 0
+            // (the penetration rules have nothing for this kind).
+            const double first = w.Number(i, "roundRow", 0);
+            if (w.Number(i, "kind") == 7 &&
+                (first < 1 || first >= rounds.rowCount || !rounds.Listed(static_cast<int>(first)) ||
+                 rounds.Number(static_cast<int>(first), "kind") != 0 || w.Number(i, "roundRow", 1) >= 1))
+                Fail("weapon " + std::to_string(i) +
+                     " is a sniper's rifle (kind 7): it needs one round, of kind 0, whose size figure "
+                     "is the aimed shot's");
         }
         for (int r = 1; r < rounds.rowCount; ++r)
             if (rounds.Listed(r) && !used[r])
@@ -396,6 +406,16 @@ void WriteGameDataReport(const GameDataSet& set, std::ostream& out, PenetrationE
         for (int p = 0; p < 7 && w.Number(i, "roundRow", p) >= 1; ++p) {
             const int row = static_cast<int>(w.Number(i, "roundRow", p));
             const int kind = static_cast<int>(r.Number(row, "kind"));
+            if (w.Number(i, "kind") == 7) {
+                // A sniper's round holds the size of its aimed shot where others hold their weight.
+                std::snprintf(
+                    line, sizeof line,
+                    "      row %3d aimed    %4.0f-%4.0f %5.0f m/s  shot size %4.0f (no penetration)\n", row,
+                    r.Number(row, "firstDate"), r.Number(row, "lastDate"), w.Number(i, "muzzleVelocity", p),
+                    r.Number(row, "mass"));
+                out << line;
+                continue;
+            }
             std::snprintf(
                 line, sizeof line, "      row %3d %-8s %4.0f-%4.0f %5.0f m/s %6.2f lb  %5.0f %5.0f %5.0f\n",
                 row, kind >= 0 && kind < 6 ? kRoundKinds[kind] : "?", r.Number(row, "firstDate"),
