@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/RasterCore.h"
 #include "platform/WorkerPool.h"
@@ -39,12 +43,14 @@ std::vector<Device3D*>& AllDevices()
     return devices;
 }
 
+#if !defined(__SSE2__)
 bool IsFiniteVertex(const raster::Vertex& v, bool textured)
 {
     if (!(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw)))
         return false;
     return !textured || (std::isfinite(v.u) && std::isfinite(v.v));
 }
+#endif
 
 raster::Vertex ToVertex(const ColorVertex& c)
 {
@@ -97,7 +103,13 @@ struct FlushJob {
     const RenderState* states; // the states the set-ups being drawn refer to
     int rows;
     int bands;
+    // Each set-up chunk's count of triangles a band (bands entries a chunk), counted by the threads
+    // that set the chunks up; null when the table would be too large and the binning counts alone.
+    uint32_t* chunkBandCounts = nullptr;
 };
+
+// The largest table of per-chunk band counts kept: a target of about 16,000 rows at full queues.
+constexpr size_t kChunkBandCountLimit = size_t(1) << 17;
 
 } // namespace
 
@@ -121,6 +133,7 @@ struct Device3D::Impl {
     std::vector<uint32_t> binStart;
     std::vector<uint32_t> binItems;
     std::vector<uint32_t> binFill;
+    std::vector<uint32_t> chunkBandCounts;
     size_t queued = 0;
     size_t queueLimit = kQueueCapacity; // flushed when this many are queued
     size_t stateCount = 0;
@@ -397,14 +410,39 @@ void QueueTriangle(Device3D& device, Device3D::Impl& impl, const RenderState& st
 {
     if (!impl.color.pixels)
         return;
+    const float loX = -kGuardBand, hiX = float(impl.color.width) + kGuardBand;
+    const float loY = -kGuardBand, hiY = float(impl.color.height) + kGuardBand;
+#if defined(__SSE2__)
+    // Every triangle of a frame passes these tests: four values a vertex at a time.
+    static_assert(offsetof(raster::Vertex, y) == 4 && offsetof(raster::Vertex, rhw) == 12 &&
+                  offsetof(raster::Vertex, v) == 20);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 low = _mm_setr_ps(loX, loY, -INFINITY, -INFINITY);
+    const __m128 high = _mm_setr_ps(hiX, hiY, INFINITY, INFINITY);
+    int finite = 0xF, inGuard = 0xF;
+    for (int i = 0; i < 3; ++i) {
+        const __m128 a = _mm_loadu_ps(&v[i].x); // x, y, z, rhw
+        // A value less itself is 0 exactly when it is finite.
+        int ok = _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero));
+        ok &= _mm_movemask_ps(_mm_cmpgt_ps(a, zero)) | 0x7; // rhw above 0
+        if (textured) {
+            const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v[i].u)));
+            ok &= _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero)) | 0xC;
+        }
+        finite &= ok;
+        inGuard &= _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(a, low), _mm_cmple_ps(a, high))) | 0xC;
+    }
+    if (finite != 0xF)
+        return;
+    const bool inside = inGuard == 0xF;
+#else
     for (int i = 0; i < 3; ++i)
         if (!IsFiniteVertex(v[i], textured) || !(v[i].rhw > 0.0f))
             return;
-    const float loX = -kGuardBand, hiX = float(impl.color.width) + kGuardBand;
-    const float loY = -kGuardBand, hiY = float(impl.color.height) + kGuardBand;
     bool inside = true;
     for (int i = 0; i < 3; ++i)
         inside = inside && v[i].x >= loX && v[i].x <= hiX && v[i].y >= loY && v[i].y <= hiY;
+#endif
     if (inside) {
         QueueOne(device, impl, state, v, textured);
         return;
@@ -451,13 +489,23 @@ void SetupChunk(void* context, int chunk)
     Device3D::Impl& impl = *job.impl;
     const size_t begin = size_t(chunk) * kSetupChunk;
     const size_t end = std::min(begin + kSetupChunk, impl.queued);
+    uint32_t* counts = job.chunkBandCounts ? job.chunkBandCounts + size_t(chunk) * job.bands : nullptr;
+    if (counts)
+        std::fill(counts, counts + job.bands, 0u);
     for (size_t i = begin; i < end; ++i) {
         const raster::QueuedTriangle& q = impl.queue[i];
         const raster::TriangleSetup& s = impl.setups[i];
-        impl.setupBands[i] = raster::SetUpTriangle(q, impl.states[q.state], impl.color.width,
-                                                   impl.color.height, impl.setups[i])
-                                 ? uint32_t(s.top / kBandRows) | uint32_t(s.bottom / kBandRows) << 16
-                                 : kNoBands;
+        const bool covers = raster::SetUpTriangle(q, impl.states[q.state], impl.color.width,
+                                                  impl.color.height, impl.setups[i]);
+        if (!covers) {
+            impl.setupBands[i] = kNoBands;
+            continue;
+        }
+        const uint32_t first = uint32_t(s.top / kBandRows), last = uint32_t(s.bottom / kBandRows);
+        impl.setupBands[i] = first | last << 16;
+        if (counts)
+            for (uint32_t b = first; b <= last; ++b)
+                ++counts[b];
     }
 }
 
@@ -509,31 +557,59 @@ void RasterBand(void* context, int band)
     }
 }
 
-// Sorts the set-up triangles into bands of rows, keeping the drawing order within each band.
-size_t BinTriangles(Device3D::Impl& impl, int bands)
+// Chunks of set-ups in a queue.
+int SetupChunks(const Device3D::Impl& impl)
 {
+    return static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
+}
+
+// Gives the job a table for the set-up threads to count the triangles of each band in, when it is
+// small enough.
+void PrepareBandCounts(Device3D::Impl& impl, FlushJob& job)
+{
+    const size_t entries = size_t(SetupChunks(impl)) * size_t(job.bands);
+    job.chunkBandCounts = nullptr;
+    if (entries > kChunkBandCountLimit)
+        return;
+    if (impl.chunkBandCounts.size() < entries)
+        impl.chunkBandCounts.resize(entries);
+    job.chunkBandCounts = impl.chunkBandCounts.data();
+}
+
+// Sorts the set-up triangles into bands of rows, keeping the drawing order within each band.
+size_t BinTriangles(Device3D::Impl& impl, const FlushJob& job)
+{
+    const int bands = job.bands;
     impl.binStart.assign(size_t(bands) + 1, 0);
-    size_t total = 0;
-    for (size_t i = 0; i < impl.queued; ++i) {
-        const uint32_t bands = impl.setupBands[i];
-        if (bands == kNoBands)
-            continue;
-        const uint32_t first = bands & 0xFFFF, last = bands >> 16;
-        for (uint32_t b = first; b <= last; ++b)
-            ++impl.binStart[b + 1];
-        total += last - first + 1;
+    if (job.chunkBandCounts) {
+        // Counted while setting up.
+        const int chunks = SetupChunks(impl);
+        for (int c = 0; c < chunks; ++c) {
+            const uint32_t* counts = job.chunkBandCounts + size_t(c) * bands;
+            for (int b = 0; b < bands; ++b)
+                impl.binStart[b + 1] += counts[b];
+        }
+    } else {
+        for (size_t i = 0; i < impl.queued; ++i) {
+            const uint32_t range = impl.setupBands[i];
+            if (range == kNoBands)
+                continue;
+            for (uint32_t b = range & 0xFFFF; b <= range >> 16; ++b)
+                ++impl.binStart[b + 1];
+        }
     }
     for (int b = 0; b < bands; ++b)
         impl.binStart[b + 1] += impl.binStart[b];
+    const size_t total = impl.binStart[bands];
     if (impl.binItems.size() < total)
         impl.binItems.resize(total);
     std::vector<uint32_t>& fill = impl.binFill;
     fill.assign(impl.binStart.begin(), impl.binStart.end() - 1);
     for (size_t i = 0; i < impl.queued; ++i) {
-        const uint32_t bands = impl.setupBands[i];
-        if (bands == kNoBands)
+        const uint32_t range = impl.setupBands[i];
+        if (range == kNoBands)
             continue;
-        for (uint32_t b = bands & 0xFFFF; b <= bands >> 16; ++b)
+        for (uint32_t b = range & 0xFFFF; b <= range >> 16; ++b)
             impl.binItems[fill[b]++] = static_cast<uint32_t>(i);
     }
     return total;
@@ -561,9 +637,9 @@ void DrawAhead(Device3D::Impl& impl)
     FinishDrawingAhead(impl);
     FlushJob& job = impl.job;
     job = {&impl, impl.states.data(), impl.color.height, (impl.color.height + kBandRows - 1) / kBandRows};
-    const int chunks = static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
-    WorkerPool::Shared().Run(chunks, impl.workers, SetupChunk, &job);
-    BinTriangles(impl, job.bands);
+    PrepareBandCounts(impl, job);
+    WorkerPool::Shared().Run(SetupChunks(impl), impl.workers, SetupChunk, &job);
+    BinTriangles(impl, job);
     // The set-ups refer to these states; the queue fills a second set meanwhile.
     impl.states.swap(impl.drawingStates);
     job.states = impl.drawingStates.data();
@@ -608,10 +684,10 @@ void Device3D::Flush()
         ResetQueue(impl);
         return;
     }
-    const int chunks = static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
-    WorkerPool::Shared().Run(chunks, impl.workers, SetupChunk, &job);
+    PrepareBandCounts(impl, job);
+    WorkerPool::Shared().Run(SetupChunks(impl), impl.workers, SetupChunk, &job);
     // Band work: a few large triangles are worth sharing out as well as many small ones.
-    const size_t binned = BinTriangles(impl, job.bands);
+    const size_t binned = BinTriangles(impl, job);
     WorkerPool::Shared().Run(job.bands, binned >= kThreadedMinimum ? impl.workers : 1, RasterBand, &job);
     ResetQueue(impl);
 }

@@ -403,10 +403,17 @@ TEST(Device3DTest, RejectsTrianglesWithNonPositiveRhwOrNonFiniteValues)
         t.device.Draw(PrimitiveKind::TriangleList, tri, 3);
         EXPECT_EQ(t.At(2, 2), kBlack);
     }
-    Target t(8, 8);
-    const TexturedVertex tv[3] = {{-1, -1, 0, 1, nan, 0}, {20, -1, 0, 1, 0, 0}, {-1, 20, 0, 1, 0, 0}};
-    t.device.Draw(PrimitiveKind::TriangleList, tv, 3);
-    EXPECT_EQ(t.At(2, 2), kBlack);
+    // Texture coordinates count for a textured triangle, on any vertex.
+    const TexturedVertex badTextured[][3] = {
+        {{-1, -1, 0, 1, nan, 0}, {20, -1, 0, 1, 0, 0}, {-1, 20, 0, 1, 0, 0}},
+        {{-1, -1, 0, 1, 0, 0}, {20, -1, 0, 1, 0, 0}, {-1, 20, 0, 1, 0, -inf}},
+        {{-1, -1, 0, 1, 0, 0}, {20, -1, 0, inf, 0, 0}, {-1, 20, 0, 1, 0, 0}},
+    };
+    for (const auto& tri : badTextured) {
+        Target t(8, 8);
+        t.device.Draw(PrimitiveKind::TriangleList, tri, 3);
+        EXPECT_EQ(t.At(2, 2), kBlack);
+    }
 }
 
 TEST(Device3DTest, HugeAndPartlyOutsideTrianglesAreClippedToTheTarget)
