@@ -1,6 +1,7 @@
 // The replay's effects as a person sees them, saved as effects.png beside the test binary: a
 // shell's arc, a blast with its pieces and puffs, a debris burst, a flame jet with its burning
-// roof and a gun's muzzle smoke, each drawn by the scene's effects pass over the same ground.
+// roof, a gun's muzzle smoke, a mortar's muzzle blast and a smoke patch, each drawn by the scene's
+// effects pass over the same ground.
 #include <vector>
 
 #include "EffectFixture.h"
@@ -152,7 +153,37 @@ TEST_F(EffectSheet, ShellBlastDebrisFlameAndMuzzleSmoke)
     ASSERT_NE(dynamic_cast<MuzzleSmoke*>(gun->ownedObject), nullptr);
     const std::vector<uint16_t> smoke = Pixels();
     sheet.insert(sheet.end(), smoke.begin(), smoke.end());
-    EXPECT_TRUE(WritePng565("effects.png", sheet.data(), 800, 600 * 5, 800));
+
+    // A mortar's muzzle blast late in its shot, when the white sphere shows most.
+    battle().UnitList().RemoveAll(true);
+    DrawView();
+    bare_ = Pixels();
+    InfantryUnit* mortar = ArmedUnit(4, 0, 2.45f);
+    ASSERT_TRUE(renderer().BeginFrame());
+    map().SetUpSceneCamera();
+    renderer().PushMatrix();
+    renderer().Translate(mortar->x, mortar->y, Ground(mortar->x, mortar->y));
+    const DrawState beforeBlast = StateNow();
+    gPresentationRandom.Seed(6);
+    // Drawn in metres at a model scale that makes the flash about 2 m across.
+    mortar->DrawFireEffect(60.0f, 0.0f, 0.5f, 1.0f);
+    EXPECT_EQ(StateNow(), beforeBlast);
+    renderer().PopMatrix();
+    renderer().DrawDeferredPool();
+    device().Flush();
+    EXPECT_TRUE(ChangedAt(mortar->x, mortar->y + 1.0f, Ground(mortar->x, mortar->y) + 2.0f)) << "the blast";
+    const std::vector<uint16_t> muzzleBlast = Pixels();
+    sheet.insert(sheet.end(), muzzleBlast.begin(), muzzleBlast.end());
+
+    // A smoke patch at the height of its life.
+    auto* patch = new SmokePatchEffect;
+    patch->x = 200.0f;
+    patch->y = 200.0f;
+    patch->startStep = 0;
+    patch->lifetime = 400;
+    Frames(patch, 200, sheet);
+    EXPECT_TRUE(ChangedAt(200.0f, 200.0f, ground + 1.0f)) << "the smoke patch";
+    EXPECT_TRUE(WritePng565("effects.png", sheet.data(), 800, 600 * 7, 800));
 }
 
 } // namespace
