@@ -9,6 +9,7 @@
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
+#include "shell/GameOptions.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
@@ -23,6 +24,8 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kSquads = 60;
 constexpr int kSquadType = 20;
+// A spare row of the type table made a squad of three figure groups.
+constexpr int kThreeManType = 760;
 constexpr float kModelScale = 0.0125f;
 
 struct Squads : UnitBenchBattle {
@@ -34,11 +37,22 @@ struct Squads : UnitBenchBattle {
         Battlefield* map =
             BuildBenchBattlefield(*battle, 20, 1.0f, [](int x, int) { return 10.0f + std::sin(x * 0.3f); });
         map->LoadSoldierTextures();
+        // A rifle squad shows one figure; a squad carrying a support weapon shows all three men.
+        InfantryTypeRecord* three = gInfantryTypeTable.FindMutable(kThreeManType);
+        const InfantryTypeRecord* squad = gInfantryTypeTable.Find(kSquadType);
+        if (!three || !squad)
+            return;
+        *three = *squad;
+        for (uint32_t& kind : three->figureKind)
+            kind = 4;
+        game->SetOption(kOptionThirdSquadMember, 1);
         for (int i = 0; i < kSquads; ++i) {
             auto* unit = new InfantryUnit();
-            unit->InitialiseFromType(kSquadType, 0, 3, 150.0f + 10.0f * static_cast<float>(i % 10),
+            unit->InitialiseFromType(kThreeManType, 0, 3, 150.0f + 10.0f * static_cast<float>(i % 10),
                                      150.0f + 12.0f * static_cast<float>(i / 10),
                                      30.0f * static_cast<float>(i));
+            // Their uniforms and weapons' pictures, as a battle sets its units up.
+            unit->InitialiseForType();
             unit->present = 1;
             battle->UnitList().Append(unit);
             units.push_back(unit);
@@ -73,6 +87,11 @@ void BM_SixtySquadsAtMixedLevels(benchmark::State& state)
         return;
     }
     MeasureFrames(state, [&] { squads.Frame(); });
+    // How many men stand in the frame, so a figure is read with its load.
+    int men = 0;
+    for (InfantryUnit* unit : squads.units)
+        men += unit->GetFigureGroupCount();
+    state.counters["men"] = men;
 }
 BENCHMARK(BM_SixtySquadsAtMixedLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
 

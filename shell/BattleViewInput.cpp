@@ -317,37 +317,15 @@ void BattleViewPane::MouseStillDown(int32_t x, int32_t y, bool, bool)
         }
         break;
     case kBandMode:
+        // Only the corner moves: the units are marked by the next frame, each by its drawn
+        // rectangle, so the units framed on the screen are the ones the release takes.
         map->plotOriginScreen[0] = x;
         map->plotOriginScreen[1] = y;
-        MarkBand();
         Invalidate();
         break;
     default:
         break;
     }
-}
-
-void BattleViewPane::MarkBand()
-{
-    Battle* battle = gBattle;
-    if (!battle || !battlefield)
-        return;
-    Rect band;
-    battlefield->GetCellRange(band);
-    ForEachUnit([&](Unit* unit) {
-        if (battle->GroupMark(unit) == 2)
-            return;
-        bool inside = false;
-        if (IsControllable(*unit) && unit->GetVisibleStatus(false) != 0) {
-            int32_t sx = 0, sy = 0;
-            unit->GetScreenPosition(&sx, &sy);
-            const Rect& r = GetBounds();
-            sx -= r.left;
-            sy -= r.top;
-            inside = sx >= band.left && sx <= band.right && sy >= band.top && sy <= band.bottom;
-        }
-        battle->SetGroupMark(unit, inside ? 1 : 0);
-    });
 }
 
 void BattleViewPane::MouseUp(int32_t, int32_t, bool rightButton)

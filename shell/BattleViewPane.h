@@ -69,8 +69,6 @@ class BattleViewPane : public Pane {
   private:
     void PressUnit(Unit* unit, bool ordersAllowed, bool doubleClick, bool shift, int32_t x, int32_t y);
     void DrawChatLines();
-    // While the band is drawn: the player's units whose screen position lies inside are marked.
-    void MarkBand();
 };
 
 // The radio chat entry line of TCP/IP games: Enter sends the line to the opponent.

@@ -27,6 +27,24 @@ constexpr uint8_t kEnemy = 0;
 class BoxUnit : public TestUnit {
   public:
     explicit BoxUnit(int32_t kind) : TestUnit(kind) {}
+    // In the unit pass the same box in the unit's own frame, so the pass's screen rectangle of the
+    // unit (its frame and the band test) is the box's.
+    void Draw(bool, float modelScale, float) override
+    {
+        if (modelScale <= 0.0f)
+            return;
+        Renderer& r = *gRenderer;
+        const float h = 3.0f / modelScale, s = 2.0f / modelScale;
+        const bool culling = r.backFaceCulling;
+        r.backFaceCulling = false;
+        r.SetColor(0.9f, 0.2f, 0.1f);
+        r.DrawQuad(-s, -s, h, s, -s, h, s, s, h, -s, s, h);
+        r.DrawQuad(-s, -s, 0.0f, s, -s, 0.0f, s, -s, h, -s, -s, h);
+        r.DrawQuad(-s, s, 0.0f, s, s, 0.0f, s, s, h, -s, s, h);
+        r.DrawQuad(-s, -s, 0.0f, -s, s, 0.0f, -s, s, h, -s, -s, h);
+        r.DrawQuad(s, -s, 0.0f, s, s, 0.0f, s, s, h, s, -s, h);
+        r.backFaceCulling = culling;
+    }
     void DrawBox(Battlefield& map)
     {
         Renderer& r = *gRenderer;
@@ -192,6 +210,30 @@ TEST_F(BattleViewTest, ABandMarksThePlayersUnitsInsideIt)
     EXPECT_EQ(battle().groupSelection, 1);
     EXPECT_EQ(battle().selectedUnit, b);
     EXPECT_EQ(game().ScreenMode(), 0);
+}
+
+TEST_F(BattleViewTest, TheUnitsFramedOnTheScreenAreTheOnesTheReleaseTakes)
+{
+    BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
+    // The box's top corner at the north-west and its middle, on the screen.
+    int32_t cx = 0, cy = 0, mx = 0, my = 0;
+    ScreenOf(a->x - 2.0f, a->y + 2.0f, cx, cy);
+    ScreenOf(a->x, a->y, mx, my);
+    ASSERT_GE(mx - cx, 3);
+    ASSERT_GE(my - cy, 3);
+    // A band from empty ground over the box's corner, short of its middle.
+    view_->MouseDown(cx - 20, cy - 20, false, false, false);
+    ASSERT_EQ(game().ScreenMode(), 14);
+    view_->MouseStillDown(cx + 1, cy + 1, true, false);
+    DrawView();
+    EXPECT_EQ(battle().GroupMark(a), 1) << "the drawn rectangle's corner lies in the band";
+    // The corner moves again without a frame between: the marks stay those of the frame the
+    // player saw, judged by one rule.
+    view_->MouseStillDown(cx + 1, cy + 1, true, false);
+    EXPECT_EQ(battle().GroupMark(a), 1);
+    view_->MouseUp(cx + 1, cy + 1, false);
+    app().ReleaseMouse();
+    EXPECT_EQ(battle().selectedUnit, a);
 }
 
 TEST_F(BattleViewTest, ControlClickLocksThenJumps)

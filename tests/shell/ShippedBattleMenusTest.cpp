@@ -13,6 +13,7 @@
 #include "shell/BattlePopupMenu.h"
 #include "shell/UnitDataSheet.h"
 #include "support/PngWriter.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/Unit.h"
 
 namespace {
@@ -79,6 +80,34 @@ TEST_F(ShippedBattleMenusTest, OrdersFeedbackAndTheDataSheetOverAShippedBattle)
     Battle& battle = *gBattle;
     battle.OpenBattleScreen(true, false);
     game.SetScreenMode(0);
+    // With the battle's pictures loaded every man wears both his uniforms and every weapon model
+    // its pictures, before any set-up step has touched the units.
+    int infantry = 0, armed = 0;
+    ObjectList& all = battle.UnitList();
+    for (int i = 0; i < all.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(all.GetAt(i));
+        auto* man = unit->kind == Unit::kInfantry ? static_cast<InfantryUnit*>(unit) : nullptr;
+        if (!man)
+            continue;
+        ++infantry;
+        for (int look = 0; look < 2; ++look)
+            for (int slot = 0; slot < InfantryUnit::kUniformPieces; ++slot)
+                EXPECT_NE(man->uniformPictures[look][slot], nullptr)
+                    << "unit " << i << " look " << look << " slot " << slot << " picture "
+                    << man->uniformNumbers[look][slot];
+        // Each picture the weapon's model names (a gun's parts, a carried weapon's two) is loaded.
+        bool modelled = false;
+        for (int slot = 0; slot < InfantryUnit::kModelPictureSlots; ++slot) {
+            if (man->modelPictureNumbers[slot] < 0)
+                continue;
+            modelled = true;
+            EXPECT_NE(man->modelPictureSlots[slot], nullptr)
+                << "unit " << i << " model picture " << man->modelPictureNumbers[slot];
+        }
+        armed += modelled ? 1 : 0;
+    }
+    EXPECT_GT(infantry, 10);
+    EXPECT_GT(armed, 0);
     // The set-up ends: the first orders phase.
     battle.HandleBattleCommand(9);
     ASSERT_FALSE(battle.inSetup);
