@@ -128,6 +128,8 @@ Unit* Battlefield::ModelUnit(int32_t unitKind, int32_t templateNumber)
         unit->figureAngle = 0.0f;
         for (auto& offset : unit->figureOffset)
             offset[0] = offset[1] = 0.0f;
+        // The crew wear their force's uniform; without it they would be drawn untextured.
+        unit->LoadUniformPictures();
         gRandom.Seed(kept);
         modelUnits_[templateNumber] = unit;
     }

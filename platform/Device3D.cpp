@@ -347,34 +347,6 @@ int Device3D::WorkerCount() const
     return impl_->workers;
 }
 
-template <typename VertexT>
-static void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderState& state,
-                          PrimitiveKind kind, const VertexT* vertices, int count, bool textured,
-                          void (*queue)(Device3D&, Device3D::Impl&, const RenderState&, const raster::Vertex*,
-                                        bool))
-{
-    if (!vertices || count < 3)
-        return;
-    auto emit = [&](int a, int b, int c) {
-        const raster::Vertex tri[3] = {ToVertex(vertices[a]), ToVertex(vertices[b]), ToVertex(vertices[c])};
-        queue(device, impl, state, tri, textured);
-    };
-    switch (kind) {
-    case PrimitiveKind::TriangleList:
-        for (int i = 0; i + 2 < count; i += 3)
-            emit(i, i + 1, i + 2);
-        break;
-    case PrimitiveKind::TriangleStrip:
-        for (int i = 0; i + 2 < count; ++i)
-            emit(i, i + 1, i + 2);
-        break;
-    case PrimitiveKind::TriangleFan:
-        for (int i = 1; i + 1 < count; ++i)
-            emit(0, i, i + 1);
-        break;
-    }
-}
-
 namespace {
 
 void DrawAhead(Device3D::Impl& impl);
@@ -405,56 +377,66 @@ void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state, 
         DrawAhead(impl);
 }
 
-void QueueTriangle(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
-                   bool textured)
+// What a vertex passes of the tests before its triangles are queued.
+constexpr uint8_t kVertexUsable = 1;  // finite, with rhw above 0
+constexpr uint8_t kVertexInGuard = 2; // inside the guard band around the target
+
+struct GuardBand {
+    float loX, hiX, loY, hiY;
+};
+
+GuardBand GuardOf(const Device3D::Impl& impl)
 {
-    if (!impl.color.pixels)
-        return;
-    const float loX = -kGuardBand, hiX = float(impl.color.width) + kGuardBand;
-    const float loY = -kGuardBand, hiY = float(impl.color.height) + kGuardBand;
+    return {-kGuardBand, float(impl.color.width) + kGuardBand, -kGuardBand,
+            float(impl.color.height) + kGuardBand};
+}
+
+uint8_t VertexFlags(const raster::Vertex& v, bool textured, const GuardBand& g)
+{
 #if defined(__SSE2__)
-    // Every triangle of a frame passes these tests: four values a vertex at a time.
+    // Every vertex of a frame passes these tests: four values at a time.
     static_assert(offsetof(raster::Vertex, y) == 4 && offsetof(raster::Vertex, rhw) == 12 &&
                   offsetof(raster::Vertex, v) == 20);
     const __m128 zero = _mm_setzero_ps();
-    const __m128 low = _mm_setr_ps(loX, loY, -INFINITY, -INFINITY);
-    const __m128 high = _mm_setr_ps(hiX, hiY, INFINITY, INFINITY);
-    int finite = 0xF, inGuard = 0xF;
-    for (int i = 0; i < 3; ++i) {
-        const __m128 a = _mm_loadu_ps(&v[i].x); // x, y, z, rhw
-        // A value less itself is 0 exactly when it is finite.
-        int ok = _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero));
-        ok &= _mm_movemask_ps(_mm_cmpgt_ps(a, zero)) | 0x7; // rhw above 0
-        if (textured) {
-            const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v[i].u)));
-            ok &= _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero)) | 0xC;
-        }
-        finite &= ok;
-        inGuard &= _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(a, low), _mm_cmple_ps(a, high))) | 0xC;
+    const __m128 a = _mm_loadu_ps(&v.x); // x, y, z, rhw
+    // A value less itself is 0 exactly when it is finite.
+    int ok = _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero));
+    ok &= _mm_movemask_ps(_mm_cmpgt_ps(a, zero)) | 0x7; // rhw above 0
+    if (textured) {
+        const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u)));
+        ok &= _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero)) | 0xC;
     }
-    if (finite != 0xF)
-        return;
-    const bool inside = inGuard == 0xF;
+    const __m128 low = _mm_setr_ps(g.loX, g.loY, -INFINITY, -INFINITY);
+    const __m128 high = _mm_setr_ps(g.hiX, g.hiY, INFINITY, INFINITY);
+    const int inGuard = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(a, low), _mm_cmple_ps(a, high))) | 0xC;
+    return (ok == 0xF ? kVertexUsable : 0) | (inGuard == 0xF ? kVertexInGuard : 0);
 #else
-    for (int i = 0; i < 3; ++i)
-        if (!IsFiniteVertex(v[i], textured) || !(v[i].rhw > 0.0f))
-            return;
-    bool inside = true;
-    for (int i = 0; i < 3; ++i)
-        inside = inside && v[i].x >= loX && v[i].x <= hiX && v[i].y >= loY && v[i].y <= hiY;
+    const bool usable = IsFiniteVertex(v, textured) && v.rhw > 0.0f;
+    const bool inGuard = v.x >= g.loX && v.x <= g.hiX && v.y >= g.loY && v.y <= g.hiY;
+    return (usable ? kVertexUsable : 0) | (inGuard ? kVertexInGuard : 0);
 #endif
-    if (inside) {
+}
+
+// Queues a triangle whose vertices' flags, taken together, are flags: dropped unless all are usable,
+// clipped to the guard band unless all lie inside it.
+void QueueChecked(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
+                  bool textured, uint8_t flags)
+{
+    if (!(flags & kVertexUsable))
+        return;
+    if (flags & kVertexInGuard) {
         QueueOne(device, impl, state, v, textured);
         return;
     }
+    const GuardBand g = GuardOf(impl);
     // Three vertices cut by four lines: at most seven.
     raster::Vertex a[8], b[8];
     int n = 3;
     std::copy(v, v + 3, a);
-    n = ClipAgainst(a, n, b, 0, loX, false);
-    n = ClipAgainst(b, n, a, 0, hiX, true);
-    n = ClipAgainst(a, n, b, 1, loY, false);
-    n = ClipAgainst(b, n, a, 1, hiY, true);
+    n = ClipAgainst(a, n, b, 0, g.loX, false);
+    n = ClipAgainst(b, n, a, 0, g.hiX, true);
+    n = ClipAgainst(a, n, b, 1, g.loY, false);
+    n = ClipAgainst(b, n, a, 1, g.hiY, true);
     for (int i = 1; i + 1 < n; ++i) {
         raster::Vertex tri[3] = {a[0], a[i], a[i + 1]};
         tri[0].color = tri[1].color = tri[2].color = v[0].color; // flat colour stays the first vertex's
@@ -467,18 +449,64 @@ void QueueTriangle(Device3D& device, Device3D::Impl& impl, const RenderState& st
     }
 }
 
+// Strips and fans up to this many vertices are converted and tested once a vertex rather than once a
+// triangle that uses it (the renderer's batches are 22).
+constexpr int kSharedVertices = 64;
+
+template <typename VertexT>
+void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderState& state, PrimitiveKind kind,
+                   const VertexT* vertices, int count, bool textured)
+{
+    if (!vertices || count < 3 || !impl.color.pixels)
+        return;
+    const GuardBand g = GuardOf(impl);
+    const bool shared = kind != PrimitiveKind::TriangleList && count <= kSharedVertices;
+    raster::Vertex converted[kSharedVertices];
+    uint8_t flags[kSharedVertices];
+    if (shared)
+        for (int i = 0; i < count; ++i) {
+            converted[i] = ToVertex(vertices[i]);
+            flags[i] = VertexFlags(converted[i], textured, g);
+        }
+    auto emit = [&](int a, int b, int c) {
+        if (shared) {
+            const raster::Vertex tri[3] = {converted[a], converted[b], converted[c]};
+            QueueChecked(device, impl, state, tri, textured, flags[a] & flags[b] & flags[c]);
+            return;
+        }
+        const raster::Vertex tri[3] = {ToVertex(vertices[a]), ToVertex(vertices[b]), ToVertex(vertices[c])};
+        QueueChecked(device, impl, state, tri, textured,
+                     VertexFlags(tri[0], textured, g) & VertexFlags(tri[1], textured, g) &
+                         VertexFlags(tri[2], textured, g));
+    };
+    switch (kind) {
+    case PrimitiveKind::TriangleList:
+        for (int i = 0; i + 2 < count; i += 3)
+            emit(i, i + 1, i + 2);
+        break;
+    case PrimitiveKind::TriangleStrip:
+        for (int i = 0; i + 2 < count; ++i)
+            emit(i, i + 1, i + 2);
+        break;
+    case PrimitiveKind::TriangleFan:
+        for (int i = 1; i + 1 < count; ++i)
+            emit(0, i, i + 1);
+        break;
+    }
+}
+
 } // namespace
 
 void Device3D::Draw(PrimitiveKind kind, const ColorVertex* vertices, int count)
 {
     impl_->EnsureStorage();
-    DrawTriangles(*this, *impl_, state_, kind, vertices, count, false, QueueTriangle);
+    DrawTriangles(*this, *impl_, state_, kind, vertices, count, false);
 }
 
 void Device3D::Draw(PrimitiveKind kind, const TexturedVertex* vertices, int count)
 {
     impl_->EnsureStorage();
-    DrawTriangles(*this, *impl_, state_, kind, vertices, count, true, QueueTriangle);
+    DrawTriangles(*this, *impl_, state_, kind, vertices, count, true);
 }
 
 namespace {

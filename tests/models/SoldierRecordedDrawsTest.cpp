@@ -182,6 +182,8 @@ class SoldierRecordedDraws : public SoldierFixture {
 
     InfantryUnit* shared_ = nullptr;
 
+    std::vector<DrawnPiece> recorded_;
+
   private:
     static void Listen(const Renderer::ModelCall& call, void* context)
     {
@@ -206,7 +208,6 @@ class SoldierRecordedDraws : public SoldierFixture {
             piece.corners.push_back(carry(call.positions + 3 * i));
         self->recorded_.push_back(std::move(piece));
     }
-    std::vector<DrawnPiece> recorded_;
 };
 
 TEST_F(SoldierRecordedDraws, ShouldersStandByLevelAndCloserWhenCaptured)
@@ -499,6 +500,26 @@ TEST_F(SoldierRecordedDraws, AFaceOutOfRangeOrWithoutAPictureIsFaceTwo)
     gFigureTextureIndex = 5;
     EXPECT_EQ(CountWith(DrawFigure(*unit, 0), two), 0);
     EXPECT_GT(CountWith(DrawFigure(*unit, 0), Map().faceTextures[5]), 0);
+}
+
+TEST_F(SoldierRecordedDraws, TheRiderTemplateAndCarriedMenHaveNoBase)
+{
+    InfantryUnit* unit = Squad();
+    game_->SetOption(kOptionShowBases, 1);
+    auto overlayCalls = [&] {
+        recorded_.clear();
+        unit->DrawOverlay(5, true, unit->x, unit->y);
+        return recorded_.size();
+    };
+    EXPECT_GT(overlayCalls(), 0u) << "a squad on foot stands on its base";
+    InfantryUnit* carrier = Add(kSquadType, 230.0f, 230.0f, 0.0f);
+    unit->carrier = carrier;
+    EXPECT_EQ(overlayCalls(), 0u) << "carried";
+    unit->carrier = nullptr;
+    const int32_t type = unit->typeIndex;
+    unit->typeIndex = 910;
+    EXPECT_EQ(overlayCalls(), 0u) << "the rider template";
+    unit->typeIndex = type;
 }
 
 } // namespace

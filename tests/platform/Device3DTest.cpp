@@ -447,6 +447,58 @@ TEST(Device3DTest, StripsAndFansMakeTheirTriangles)
             EXPECT_EQ(t.At(x, y), y < 4 ? kRed : kBlue) << x << "," << y;
 }
 
+// Strips and fans test each vertex once for all the triangles that use it: a vertex that fails drops
+// just those triangles, one far outside gets them clipped, as the same triangles drawn one by one.
+TEST(Device3DTest, StripsAndFansDrawWhatTheirTrianglesDrawAsAList)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        int vertices;
+        int bad;    // index of the vertex changed
+        float x, z; // its new x and depth
+    } cases[] = {
+        {"a vertex with no depth", 10, 4, 4, nan},
+        {"a vertex far outside", 10, 5, 1e6f, 0.5f},
+        {"a long run, a vertex with no depth", 70, 33, 4, nan},
+        {"a long run, a vertex far outside", 70, 40, -1e6f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        for (PrimitiveKind kind : {PrimitiveKind::TriangleStrip, PrimitiveKind::TriangleFan}) {
+            std::vector<ColorVertex> v;
+            for (int i = 0; i < c.vertices; ++i) {
+                // A strip zigzags along the rows; a fan turns about its first vertex.
+                const float angle = 6.2831853f * float(i) / float(c.vertices);
+                const float x = kind == PrimitiveKind::TriangleStrip ? float(i) * 24.0f / float(c.vertices)
+                                                                     : 12.0f + 11.0f * std::cos(angle);
+                const float y = kind == PrimitiveKind::TriangleStrip ? ((i & 1) ? 20.0f : 2.0f)
+                                                                     : 12.0f + 11.0f * std::sin(angle);
+                v.push_back(CV(i == 0 && kind == PrimitiveKind::TriangleFan ? 12.0f : x,
+                               i == 0 && kind == PrimitiveKind::TriangleFan ? 12.0f : y,
+                               0.01f * float(i % 50), 0xFF000000u | (uint32_t(i + 1) * 0x2F1B3u)));
+            }
+            v[size_t(c.bad)].x = c.x;
+            v[size_t(c.bad)].z = c.z;
+            std::vector<ColorVertex> list;
+            for (int i = 0; i + 2 < c.vertices; ++i) {
+                const int first = kind == PrimitiveKind::TriangleFan ? 0 : i;
+                list.insert(list.end(), {v[size_t(first)], v[size_t(i + 1)], v[size_t(i + 2)]});
+            }
+            Target joined(24, 24), apart(24, 24);
+            joined.device.Draw(kind, v.data(), c.vertices);
+            apart.device.Draw(PrimitiveKind::TriangleList, list.data(), static_cast<int>(list.size()));
+            int drawn = 0;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x) {
+                    ASSERT_EQ(joined.At(x, y), apart.At(x, y)) << c.what << " " << x << "," << y;
+                    ASSERT_EQ(joined.DepthAt(x, y), apart.DepthAt(x, y)) << c.what << " " << x << "," << y;
+                    drawn += joined.At(x, y) != kBlack;
+                }
+            EXPECT_GT(drawn, 40) << c.what;
+        }
+    }
+}
+
 TEST(Device3DTest, FlatShadingTakesTheFirstVertexColour)
 {
     Target t(8, 8);

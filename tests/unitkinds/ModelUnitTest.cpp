@@ -3,6 +3,7 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "tests/unitkinds/InfantryFixture.h"
+#include "unitkinds/InfantryUnit.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ TEST_F(ModelUnitTest, ATemplateIsMadeOnceWithoutMovingTheSimulationGenerator)
     EXPECT_EQ(gRandom.State(), before);
     EXPECT_EQ(first->typeIndex, 910);
     EXPECT_EQ(first->rosterNumber, 4);
+    // The crew figure wears its force's uniform, torso to right arm.
+    auto* crew = static_cast<InfantryUnit*>(first);
+    for (int piece = 0; piece < InfantryUnit::kUniformPieces; ++piece)
+        EXPECT_GE(crew->uniformNumbers[0][piece], 9000) << piece;
     EXPECT_EQ(map.ModelUnit(kUsForce, 4), first) << "made on first use only";
     EXPECT_NE(map.ModelUnit(kUsForce, 5), first);
     EXPECT_EQ(map.ModelUnit(kUsForce, -1), nullptr);

@@ -1,5 +1,6 @@
 #include "Recipe.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -116,12 +117,65 @@ Run Polygon(const std::vector<Vtx>& corners)
     return run;
 }
 
+// The winding the game's renderer takes for a face seen from the front: clockwise as the eye
+// sees it, so the right-handed normal of a face seen from outside points into the solid.
+// Measures how a run's laid triangles face a centre: above zero when their right-handed normals
+// point away from it.
+double OutwardMeasure(const Run& run, const Vtx& centre)
+{
+    const std::vector<Vtx> v = run.Lay();
+    double sum = 0;
+    auto add = [&](const Vtx& a, const Vtx& b, const Vtx& c) {
+        const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double m[3] = {(a.x + b.x + c.x) / 3 - centre.x, (a.y + b.y + c.y) / 3 - centre.y,
+                             (a.z + b.z + c.z) / 3 - centre.z};
+        sum += n[0] * m[0] + n[1] * m[1] + n[2] * m[2];
+    };
+    if (run.kind == RunKind::Triangle && v.size() >= 3) {
+        add(v[0], v[1], v[2]);
+    } else if (run.kind == RunKind::Fan) {
+        for (size_t i = 1; i + 1 < v.size(); ++i)
+            add(v[0], v[i], v[i + 1]);
+    } else {
+        // The renderer turns every other triangle of a strip round so the strip keeps one winding.
+        for (size_t t = 0; t + 2 < v.size(); ++t) {
+            if (t % 2 == 0)
+                add(v[t], v[t + 1], v[t + 2]);
+            else
+                add(v[t + 1], v[t], v[t + 2]);
+        }
+    }
+    return sum;
+}
+
+// Turns a run of a solid so the renderer sees its outside: each face clockwise seen from outside
+// the centre. A flat run through the centre is left as it was laid.
+void FaceOutward(Run& run, const Vtx& centre)
+{
+    if (!(OutwardMeasure(run, centre) > 1e-9))
+        return;
+    if (run.patch) {
+        // The patch read backwards along its first parameter: the same surface, turned over.
+        Patch inner = run.patch;
+        run.patch = [inner](double a, double b) { return inner(1 - a, b); };
+    } else if (run.kind == RunKind::Fan && run.vertices.size() > 2) {
+        std::reverse(run.vertices.begin() + 1, run.vertices.end());
+    } else if (run.vertices.size() >= 3) {
+        std::swap(run.vertices[1], run.vertices[2]);
+    }
+}
+
 class Reader {
   public:
     Reader(std::vector<Model>& models, std::string& error) : models_(models), error_(error) {}
     bool Read(const std::string& path);
 
   private:
+    // The middle of the solid the last shape bounds, when it bounds one.
+    bool solid_ = false;
+    Vtx solidCentre_;
+
     bool Fail(const Line& line, const std::string& message)
     {
         error_ = "line " + std::to_string(line.number) + ": " + message;
@@ -423,6 +477,9 @@ void Reader::Add(std::vector<Run>& made, int repeat, const double step[3], bool 
                 }
                 for (Vtx& v : run.vertices)
                     v = move(v);
+                // Moved and mirrored with its solid: a mirror turns a face over.
+                if (solid_)
+                    FaceOutward(run, move(solidCentre_));
                 if (mirror && run.trackSide >= 0)
                     run.trackSide = 1 - run.trackSide;
                 run.fullDetailOnly = full_;
@@ -552,6 +609,7 @@ bool Reader::Track(const Line& line, std::vector<Run>& out)
 bool Reader::Shape(Line& line, std::vector<Run>& out)
 {
     const std::string shape = line.words[0];
+    solid_ = false;
     std::vector<double> n;
     const double u0 = 0.02, u1 = 0.98;
     double uv[4] = {u0, u0, u1, u1};
@@ -574,6 +632,8 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
         if (!Numbers(line, 1, 6, n))
             return false;
         const double x0 = n[0], x1 = n[1], y0 = n[2], y1 = n[3], z0 = n[4], z1 = n[5];
+        solid_ = true;
+        solidCentre_ = Point((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
         const std::string faces = line.options.count("faces") ? line.options["faces"] : "+x-x+y-y+z";
         auto face = [&](const char* name, Vtx a, Vtx b, Vtx c, Vtx d) {
             if (faces.find(name) != std::string::npos)
@@ -606,6 +666,8 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
         }
         cp /= outline.size();
         cq /= outline.size();
+        solid_ = true;
+        solidCentre_ = Axial(axis, (a0 + a1) / 2, cp, cq);
         const double shiftP = Option(line, "shift-p", 0), shiftQ = Option(line, "shift-q", 0);
         auto far = [&](std::pair<double, double> pq) {
             return Axial(axis, a1, cp + (pq.first - cp) * taper + shiftP,
@@ -651,6 +713,8 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
         if (k < 3 || (caps && k - 2 > 9))
             return Fail(line, "a cylinder has 3 to 11 sides");
         const double shiftP = Option(line, "shift-p", 0), shiftQ = Option(line, "shift-q", 0);
+        solid_ = true;
+        solidCentre_ = Axial(axis, (n[2] + n[3]) / 2, n[0] + shiftP / 2, n[1] + shiftQ / 2);
         auto at = [&](int i, double a, double r) {
             const double angle = turn + 2 * kPi * i / k;
             const double t = n[3] != n[2] ? (a - n[2]) / (n[3] - n[2]) : 0;
@@ -694,6 +758,8 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
             return false;
         const double g0 = (n.size() > 5 ? n[5] : 0) * kPi / 180, g1 = (n.size() > 5 ? n[6] : 360) * kPi / 180;
         const double squash = Option(line, "squash", 1);
+        solid_ = true;
+        solidCentre_ = Axial(axis, (n[2] + n[3]) / 2, n[0], n[1]);
         auto surface = [=](double s, double t) {
             const double angle = g0 + (g1 - g0) * s;
             const double r = n[4] * (1 - t);
@@ -710,6 +776,8 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
         // tube CX CY Z0 Z1 RX0 RY0 RX1 RY1 ANGLE0 ANGLE1 (upright, elliptic, open)
         if (!Numbers(line, 1, 10, n))
             return false;
+        solid_ = true;
+        solidCentre_ = Point(n[0], n[1], (n[2] + n[3]) / 2);
         auto surface = [=](double s, double t) {
             const double angle = (n[8] + (n[9] - n[8]) * s) * kPi / 180;
             const double rx = n[4] + (n[6] - n[4]) * t, ry = n[5] + (n[7] - n[5]) * t;
@@ -723,6 +791,8 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
         // shell CX CY CZ RX RY RZ ANGLE0 ANGLE1 POLAR0 POLAR1 (part of an ellipsoid)
         if (!Numbers(line, 1, 10, n))
             return false;
+        solid_ = true;
+        solidCentre_ = Point(n[0], n[1], n[2]);
         // planar=1 maps the texture straight onto x and y (a face seen from the front); radial=1
         // gathers each fan's hub at the far polar end (a crown).
         const bool planar = Option(line, "planar", 0) != 0;
