@@ -354,6 +354,11 @@ void PlaceFortificationBatch(ObjectList& batch, const Array2D* sightMap)
             const float jy = 2.0f - RandomFloat(4.0f);
             unit->SetPosition(unit->x + jx, unit->y + jy);
         }
+        // A trench finishes its placement with its own set-up operation, placed or not: for a
+        // fortification that takes its pictures and draws nothing. Its earth marks wait for the end
+        // of set-up, when every unit applies itself to the map once.
+        if (type == 1)
+            unit->InitialiseForType();
     }
 }
 

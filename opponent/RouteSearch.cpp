@@ -1,8 +1,10 @@
 #include "opponent/RouteSearch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "map/Battlefield.h"
@@ -19,61 +21,143 @@ constexpr int32_t kQuarterStep[4][4] = {
 
 enum CellState : uint8_t { kUnreached = 0, kOpen = 1, kClosed = 2 };
 
-struct OpenEntry {
-    int32_t f;
-    int32_t x;
-    int32_t y;
-};
+// An open-set entry in one word: the estimated total in the high half, the cell's index
+// (x * height + y, so x and then y ascending) in the low. The least word is taken first: by
+// estimated total, then x, then y - a total order, so the order in which entries leave does not
+// depend on how the open set arranges them.
+using OpenKey = uint64_t;
 
-// The least entry is taken first: by f, then x, then y. A total order, so the order in which
-// entries leave the heap does not depend on how the heap arranges them.
-struct Later {
-    bool operator()(const OpenEntry& a, const OpenEntry& b) const
+OpenKey MakeKey(int32_t f, size_t cell)
+{
+    return (static_cast<OpenKey>(static_cast<uint32_t>(f)) << 32) | static_cast<uint32_t>(cell);
+}
+
+// The open set. The keys a search adds seldom fall below the last one taken (only where a step
+// costs less than the estimate falls, as in the jumps across open blocks), so they go into
+// buckets by the highest bit in which they differ from that last key: every key of a bucket lies
+// below every key of the next, the least key is found by scanning one bucket, and a key moves
+// down a few buckets at most. The rare key below the last taken waits in a heap beside the
+// buckets. Whichever is less leaves first, so the keys leave in their order however they are held.
+class OpenSet {
+  public:
+    void Clear()
     {
-        if (a.f != b.f)
-            return a.f > b.f;
-        if (a.x != b.x)
-            return a.x > b.x;
-        return a.y > b.y;
+        for (std::vector<OpenKey>& bucket : buckets_)
+            bucket.clear();
+        used_ = 0;
+        count_ = 0;
+        last_ = 0;
+        below_.clear();
     }
+    bool Empty() const { return count_ == 0 && below_.empty(); }
+    void Push(OpenKey key)
+    {
+        if (key < last_) {
+            below_.push_back(key);
+            std::push_heap(below_.begin(), below_.end(), std::greater<OpenKey>{});
+            return;
+        }
+        Add(key);
+        ++count_;
+    }
+    OpenKey Pop()
+    {
+        if (count_ > 0 && buckets_[0].empty()) {
+            // The least bucket in use holds the least key: it becomes the last key, and the
+            // others of that bucket move down beside it.
+            const int b = __builtin_ctzll(used_) + 1;
+            std::vector<OpenKey>& from = buckets_[b];
+            last_ = *std::min_element(from.begin(), from.end());
+            used_ &= ~(uint64_t{1} << (b - 1));
+            for (const OpenKey key : from)
+                Add(key);
+            from.clear();
+        }
+        if (!below_.empty() && (count_ == 0 || below_.front() < last_)) {
+            std::pop_heap(below_.begin(), below_.end(), std::greater<OpenKey>{});
+            const OpenKey key = below_.back();
+            below_.pop_back();
+            return key;
+        }
+        buckets_[0].pop_back();
+        --count_;
+        return last_;
+    }
+
+  private:
+    // 0 for the last key itself, else one more than the highest bit that differs from it.
+    int BucketOf(OpenKey key) const { return key == last_ ? 0 : 64 - __builtin_clzll(key ^ last_); }
+    void Add(OpenKey key)
+    {
+        const int b = BucketOf(key);
+        buckets_[b].push_back(key);
+        if (b > 0)
+            used_ |= uint64_t{1} << (b - 1);
+    }
+
+    std::vector<OpenKey> buckets_[65];
+    // Bit b - 1 set while bucket b (1 to 64) holds keys.
+    uint64_t used_ = 0;
+    size_t count_ = 0;
+    OpenKey last_ = 0;
+    std::vector<OpenKey> below_;
 };
 
-// What one search keeps of a cell, together so that a cell looked at costs one memory line.
-struct CellNode {
-    // The search that last reached the cell; the other fields are stale unless it is this one.
-    uint32_t stamp;
-    // The cost so far; the estimated total is this plus the cell's estimate, as its entry in the
-    // open set holds it.
-    int32_t g;
-    int32_t parent;
-    uint8_t state;
-};
+// The step that reached a cell, as one byte: each step moves at most 5 cells along x and along y.
+constexpr int32_t kMaxStep = 5;
+constexpr uint8_t kNoParent = 255;
 
-// What one search keeps per cell, held between searches and stamped with the search's number
-// so that nothing is cleared for a new search.
+uint8_t StepCode(int32_t dx, int32_t dy)
+{
+    return static_cast<uint8_t>((dx + kMaxStep) * (2 * kMaxStep + 1) + dy + kMaxStep);
+}
+
+// What one search keeps of a cell in one 32-bit word, so that a line of memory holds sixteen:
+// the cost so far times four plus the cell's state; 0 for a cell not reached. The estimated total
+// is the cost plus the cell's estimate, as its entry in the open set holds it.
+using CellWord = uint32_t;
+
+CellWord MakeWord(int64_t g, CellState state)
+{
+    return static_cast<CellWord>(g) << 2 | state;
+}
+int32_t CostOf(CellWord word)
+{
+    return static_cast<int32_t>(word >> 2);
+}
+CellState StateOf(CellWord word)
+{
+    return static_cast<CellState>(word & 3);
+}
+static_assert((static_cast<uint64_t>(kClosedCost) << 2 | 3) <= UINT32_MAX);
+
+// What one search keeps per cell, held between searches; the cells a search reached are listed
+// and cleared before the next, so a search costs by what it reaches, not by the map's size.
 struct SearchSpace {
-    std::vector<CellNode> cells;
-    std::vector<OpenEntry> open;
-    uint32_t number = 0;
+    std::vector<CellWord> cells;
+    // The step each reached cell was reached by; read only for reached cells.
+    std::vector<uint8_t> from;
+    std::vector<uint32_t> reached;
+    OpenSet open;
 
     void Prepare(size_t count)
     {
         if (cells.size() != count) {
-            cells.assign(count, CellNode{0, 0, -1, kUnreached});
-            number = 0;
+            cells.assign(count, 0);
+            from.assign(count, kNoParent);
+        } else {
+            for (const uint32_t k : reached)
+                cells[k] = 0;
         }
-        if (++number == 0) {
-            for (CellNode& cell : cells)
-                cell.stamp = 0;
-            number = 1;
-        }
-        open.clear();
+        reached.clear();
+        open.Clear();
     }
-    uint8_t StateOf(size_t k) const
+    void Reach(size_t k, CellWord word, uint8_t step)
     {
-        return cells[k].stamp == number ? cells[k].state : uint8_t{kUnreached};
+        cells[k] = word;
+        from[k] = step;
+        reached.push_back(static_cast<uint32_t>(k));
     }
-    bool Reached(size_t k) const { return cells[k].stamp == number; }
 };
 
 SearchSpace gSpace;
@@ -137,11 +221,7 @@ class Search {
     size_t At(int32_t x, int32_t y) const { return static_cast<size_t>(x) * h_ + y; }
     uint8_t Cost(int32_t x, int32_t y) const { return grid_[At(x, y)]; }
     bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
-    void Push(int32_t x, int32_t y, int32_t f)
-    {
-        gSpace.open.push_back({f, x, y});
-        std::push_heap(gSpace.open.begin(), gSpace.open.end(), Later{});
-    }
+    void Push(int32_t x, int32_t y, int32_t f) { gSpace.open.Push(MakeKey(f, At(x, y))); }
     int32_t Neighbours(int32_t cx, int32_t cy, Neighbour* out) const;
 
     uint8_t* grid_;
@@ -201,43 +281,50 @@ int32_t Search::Neighbours(int32_t cx, int32_t cy, Neighbour* out) const
 
 int32_t Search::Run(int32_t sx, int32_t sy, int32_t gx, int32_t gy, std::vector<int32_t>& path)
 {
+    CellWord* cells = gSpace.cells.data();
+    uint8_t* from = gSpace.from.data();
     int32_t nodesUsed = 0;
     const size_t start = At(sx, sy);
-    gSpace.cells[start].stamp = gSpace.number;
-    gSpace.cells[start].state = kOpen;
-    gSpace.cells[start].g = 0;
-    gSpace.cells[start].parent = -1;
+    gSpace.Reach(start, MakeWord(0, kOpen), kNoParent);
     ++nodesUsed;
     Push(sx, sy, Estimate(sx, sy, gx, gy));
     Neighbour neighbours[32];
     while (true) {
         // Entries left behind by a cheaper way to their cell are skipped.
-        OpenEntry least{};
+        size_t current = 0;
+        int32_t cx = 0, cy = 0;
         bool found = false;
-        while (!gSpace.open.empty()) {
-            std::pop_heap(gSpace.open.begin(), gSpace.open.end(), Later{});
-            least = gSpace.open.back();
-            gSpace.open.pop_back();
-            const size_t k = At(least.x, least.y);
-            if (gSpace.StateOf(k) == kOpen &&
-                gSpace.cells[k].g + Estimate(least.x, least.y, gx, gy) == least.f) {
+        while (!gSpace.open.Empty()) {
+            const OpenKey least = gSpace.open.Pop();
+            current = static_cast<uint32_t>(least);
+            cx = static_cast<int32_t>(current / static_cast<size_t>(h_));
+            cy = static_cast<int32_t>(current % static_cast<size_t>(h_));
+            const CellWord word = cells[current];
+            if (StateOf(word) == kOpen &&
+                CostOf(word) + Estimate(cx, cy, gx, gy) == static_cast<int32_t>(least >> 32)) {
                 found = true;
                 break;
             }
         }
         if (!found)
             return kRouteNone;
-        const int32_t cx = least.x, cy = least.y;
-        const size_t current = At(cx, cy);
         if (cx == gx && cy == gy) {
             path.clear();
-            for (int32_t k = static_cast<int32_t>(current);
-                 k >= 0 && path.size() <= static_cast<size_t>(nodesUsed); k = gSpace.cells[k].parent)
-                path.push_back(k);
+            for (size_t k = current; path.size() <= static_cast<size_t>(nodesUsed);) {
+                path.push_back(static_cast<int32_t>(k));
+                if (from[k] == kNoParent)
+                    break;
+                const int32_t dx = from[k] / (2 * kMaxStep + 1) - kMaxStep;
+                const int32_t dy = from[k] % (2 * kMaxStep + 1) - kMaxStep;
+                k = At(static_cast<int32_t>(k / static_cast<size_t>(h_)) - dx,
+                       static_cast<int32_t>(k % static_cast<size_t>(h_)) - dy);
+            }
             return kRouteFound;
         }
-        gSpace.cells[current].state = kUnreached;
-        const int64_t g0 = gSpace.cells[current].g;
+        // Closed while its neighbours are looked at: it is never its own neighbour, so nothing
+        // reopens it meanwhile.
+        const int64_t g0 = CostOf(cells[current]);
+        cells[current] = MakeWord(g0, kClosed);
         const int32_t n = Neighbours(cx, cy, neighbours);
         for (int32_t i = n - 1; i >= 0; --i) {
             const Neighbour& nb = neighbours[i];
@@ -251,30 +338,26 @@ int32_t Search::Run(int32_t sx, int32_t sy, int32_t gx, int32_t gy, std::vector<
                 step = static_cast<int64_t>(nb.base) * value;
             const int64_t g = g0 + step;
             const size_t k = At(nb.x, nb.y);
-            if (!gSpace.Reached(k)) {
+            const CellWord word = cells[k];
+            const uint8_t code = StepCode(nb.x - cx, nb.y - cy);
+            if (word == 0) {
                 if (nodesUsed >= gNodeBudget)
                     return kRouteOutOfNodes;
                 ++nodesUsed;
-                gSpace.cells[k].stamp = gSpace.number;
-                gSpace.cells[k].parent = static_cast<int32_t>(current);
                 if (g >= kClosedCost) {
-                    gSpace.cells[k].g = static_cast<int32_t>(kClosedCost);
-                    gSpace.cells[k].state = kClosed;
+                    gSpace.Reach(k, MakeWord(kClosedCost, kClosed), code);
                     continue;
                 }
-                gSpace.cells[k].g = static_cast<int32_t>(g);
-                gSpace.cells[k].state = kOpen;
+                gSpace.Reach(k, MakeWord(g, kOpen), code);
                 Push(nb.x, nb.y, static_cast<int32_t>(g) + Estimate(nb.x, nb.y, gx, gy));
                 continue;
             }
-            if (gSpace.cells[k].g <= g)
+            if (CostOf(word) <= g)
                 continue;
-            gSpace.cells[k].g = static_cast<int32_t>(g);
-            gSpace.cells[k].parent = static_cast<int32_t>(current);
-            gSpace.cells[k].state = kOpen;
+            cells[k] = MakeWord(g, kOpen);
+            from[k] = code;
             Push(nb.x, nb.y, static_cast<int32_t>(g) + Estimate(nb.x, nb.y, gx, gy));
         }
-        gSpace.cells[current].state = kClosed;
     }
 }
 
@@ -300,7 +383,8 @@ int32_t RouteSearch(Battlefield& map, Unit& unit, float x0, float y0, float x1, 
     map.BuildRouteCostGrid(unit.side != 0 ? 0 : 1, planningClass);
     uint8_t* grid = map.RouteCostGrid(planningClass);
     const int32_t w = map.FineWidth(), h = map.FineHeight();
-    if (!grid || w < 3 || h < 3 || !route)
+    // The open set holds a cell's index in 32 bits.
+    if (!grid || w < 3 || h < 3 || !route || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > UINT32_MAX)
         return kRouteNone;
 
     const float width = map.WidthMetres(), height = map.HeightMetres();

@@ -17,6 +17,7 @@
 #include "opponent/UnitOperations.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
+#include "units/SightScore.h"
 #include "units/Unit.h"
 
 namespace {
@@ -330,6 +331,8 @@ float RatingOf(const PointFactors& f, float weight)
 // 1.005): the weight is least, 0.786, at 1.054 and largest at the ends.
 constexpr float kLeastExposureWeight = 0.78f;
 constexpr float kMostExposureWeight = 9.2f;
+// Far more than the rounding of a mean of eight sight lines, far less than the weight's slope.
+constexpr float kScoreMargin = 0.002f;
 
 // Whether the unit's sight score is known to lie within 0 to 2 before it is worked out: an
 // infantry unit's is a mean of visibilities (at most 1, as no sample clears the air) times its
@@ -394,8 +397,44 @@ struct SetupCandidate {
             return Scaled(weight) > best;
         if (!boundedSight)
             return true;
-        return !(Scaled(kLeastExposureWeight) <= best && Scaled(kMostExposureWeight) <= best);
+        return MayExceedWithin(kMostExposureWeight, best);
     }
+    // The scaled rating when it could come out above the best, else no more than the best. The
+    // sight lines are traced one by one and given up once those traced show the rating cannot
+    // rise above the best.
+    float RatingAbove(Unit* unit, float x, float y, float best)
+    {
+        if (!factors.rated || weighed || !boundedSight)
+            return Rating(unit, x, y);
+        BoundedTrace trace{this, best};
+        const float score = SightScoreAt(*unit, x, y, &BoundedTrace::GiveUp, &trace);
+        if (score < 0.0f)
+            return best;
+        weight = ExposureWeight(factors.vehicle, score);
+        weighed = true;
+        return Scaled(weight);
+    }
+
+  private:
+    bool MayExceedWithin(float mostWeight, float best) const
+    {
+        return !(Scaled(kLeastExposureWeight) <= best && Scaled(mostWeight) <= best);
+    }
+
+    struct BoundedTrace {
+        const SetupCandidate* candidate;
+        float best;
+
+        // The score can only rise from the least it can still come to, and the weight falls as it
+        // rises; a little is taken off the score against rounding.
+        static bool GiveUp(float leastScore, void* context)
+        {
+            const auto& trace = *static_cast<const BoundedTrace*>(context);
+            const float e = leastScore - kScoreMargin;
+            const float mostWeight = e > 0.0f && e < 1.05f ? ExposureWeight(false, e) : kMostExposureWeight;
+            return !trace.candidate->MayExceedWithin(mostWeight, trace.best);
+        }
+    };
 };
 
 } // namespace
@@ -474,6 +513,16 @@ void PlaceUnitInSetupZone(Unit* unit, Array2D& sightMap, bool noCentreWeight)
             }
             first.chance = 0.8f + RandomFloat(0.4f);
             second.chance = 0.8f + RandomFloat(0.4f);
+            // Of the two points the first is looked at first and keeps a tie; either is taken only
+            // when it rates above the best so far.
+            auto offer = [&](float rating, float px, float py) {
+                if (rating > best) {
+                    best = rating;
+                    bestX = px;
+                    bestY = py;
+                    found = true;
+                }
+            };
             if (flags.mobileArmouredGun) {
                 // Only the ratings' signs decide the view factor: both are worked out in full.
                 float r1 = usable1 ? first.Rating(unit, x1, y1) : -900000.0f;
@@ -485,36 +534,18 @@ void PlaceUnitInSetupZone(Unit* unit, Array2D& sightMap, bool noCentreWeight)
                     if (r2 > 0.0f)
                         r2 *= g;
                 }
-                if (!usable1 && !usable2)
-                    continue;
-                const bool takeSecond = usable2 && (!usable1 || r2 > r1);
-                const float rating = takeSecond ? r2 : r1;
-                if (rating > best) {
-                    best = rating;
-                    bestX = takeSecond ? x2 : x1;
-                    bestY = takeSecond ? y2 : y1;
-                    found = true;
-                }
+                if (usable1)
+                    offer(r1, x1, y1);
+                if (usable2)
+                    offer(r2, x2, y2);
                 continue;
             }
             // A point rated unusable is never taken, however the factors have scaled it; one whose
-            // rating cannot rise above the best is not taken either.
-            const bool need1 = usable1 && first.MayExceed(best);
-            const bool need2 = usable2 && second.MayExceed(best);
-            if (!need1 && !need2)
-                continue;
-            const float r1 = need1 ? first.Rating(unit, x1, y1) : 0.0f;
-            const float r2 = need2 ? second.Rating(unit, x2, y2) : 0.0f;
-            // With both worked out the better wins (the first on a tie); a point left out rates no
-            // more than the best, so it could never have been taken over the other.
-            const bool takeSecond = need2 && (!need1 || r2 > r1);
-            const float rating = takeSecond ? r2 : r1;
-            if (rating > best) {
-                best = rating;
-                bestX = takeSecond ? x2 : x1;
-                bestY = takeSecond ? y2 : y1;
-                found = true;
-            }
+            // rating cannot rise above the best is not rated in full.
+            if (usable1 && first.MayExceed(best))
+                offer(first.RatingAbove(unit, x1, y1, best), x1, y1);
+            if (usable2 && second.MayExceed(best))
+                offer(second.RatingAbove(unit, x2, y2, best), x2, y2);
         }
     }
     if (found && best >= kCannotFire) {

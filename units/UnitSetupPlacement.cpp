@@ -1,9 +1,11 @@
+#include <array>
 #include <cmath>
 
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "units/Geometry.h"
+#include "units/SightScore.h"
 #include "units/Unit.h"
 
 namespace {
@@ -66,27 +68,54 @@ bool Unit::CanBePlacedAt(float px, float py)
 
 float Unit::SightScoreAt(float px, float py)
 {
+    return ::SightScoreAt(*this, px, py, nullptr, nullptr);
+}
+
+float SightScoreAt(Unit& unit, float px, float py, bool (*giveUp)(float leastScore, void* context),
+                   void* context)
+{
     const Battlefield* map = Battlefield::Current();
     if (!map)
         return 0.0f;
-    const float oldX = x, oldY = y;
-    x = px;
-    y = py;
-    float seen = 0.0f;
-    int counted = 0;
+    // The ring's directions, worked out once as each call worked them out before.
+    static const auto kRing = [] {
+        std::array<std::array<float, 2>, kSightPoints> ring{};
+        for (int k = 0; k < kSightPoints; ++k) {
+            const float a = static_cast<float>(k) * (360.0f / kSightPoints) * kDegrees;
+            ring[static_cast<size_t>(k)] = {std::cos(a), std::sin(a)};
+        }
+        return ring;
+    }();
+    float tx[kSightPoints];
+    float ty[kSightPoints];
+    int lines = 0;
     for (int k = 0; k < kSightPoints; ++k) {
-        const float a = static_cast<float>(k) * (360.0f / kSightPoints) * kDegrees;
-        const float tx = px + kSightReach * std::cos(a);
-        const float ty = py + kSightReach * std::sin(a);
-        if (tx < 0.0f || ty < 0.0f || tx >= map->WidthMetres() || ty >= map->HeightMetres())
+        const float ex = px + kSightReach * kRing[static_cast<size_t>(k)][0];
+        const float ey = py + kSightReach * kRing[static_cast<size_t>(k)][1];
+        if (ex < 0.0f || ey < 0.0f || ex >= map->WidthMetres() || ey >= map->HeightMetres())
             continue;
-        seen += TraceSightTo(tx, ty, static_cast<float>(map->GroundHeight(tx, ty)), false, false, false, 0,
-                             false, nullptr);
-        ++counted;
+        tx[lines] = ex;
+        ty[lines] = ey;
+        ++lines;
     }
-    x = oldX;
-    y = oldY;
-    return counted ? seen / static_cast<float>(counted) : 0.0f;
+    if (lines == 0)
+        return 0.0f;
+    const float oldX = unit.x, oldY = unit.y;
+    unit.x = px;
+    unit.y = py;
+    float seen = 0.0f;
+    bool gaveUp = false;
+    for (int k = 0; k < lines; ++k) {
+        seen += unit.TraceSightTo(tx[k], ty[k], static_cast<float>(map->GroundHeight(tx[k], ty[k])), false,
+                                  false, false, 0, false, nullptr);
+        if (giveUp && k + 1 < lines && giveUp(seen / static_cast<float>(lines), context)) {
+            gaveUp = true;
+            break;
+        }
+    }
+    unit.x = oldX;
+    unit.y = oldY;
+    return gaveUp ? -1.0f : seen / static_cast<float>(lines);
 }
 
 bool Unit::FindPlacementSpot(float px, float py, int32_t setting, float* outX, float* outY)

@@ -76,6 +76,21 @@ class FortificationBatch : public ObjectList {
     }
 };
 
+// A unit that counts the runs of its set-up operation.
+class SetUpCountingUnit : public TestUnit {
+  public:
+    using TestUnit::TestUnit;
+    void InitialiseForType() override
+    {
+        ++setUps;
+        const uint32_t before = gRandom.State();
+        TestUnit::InitialiseForType();
+        drewNothing = drewNothing && gRandom.State() == before;
+    }
+    int setUps = 0;
+    bool drewNothing = true;
+};
+
 } // namespace
 
 TEST(FortificationSpoilTest, RadiusByType)
@@ -292,4 +307,33 @@ TEST_F(FortificationPlacementTest, TheRoutinesTakeTheirTypesOutOfTheList)
     routines.PlaceFortifications(all);
     ASSERT_EQ(all.Count(), 1);
     EXPECT_EQ(static_cast<Unit*>(all.GetAt(0))->typeIndex, 7);
+}
+
+TEST_F(FortificationPlacementTest, ATrenchRunsItsSetUpOnceAfterPlacementPlacedOrNot)
+{
+    SetZones([](int i, int) { return i < 10 ? 1 : 0; });
+    struct Case {
+        const char* name;
+        int32_t type;
+        int32_t state;
+        bool placed;
+        int setUps;
+    };
+    const Case cases[] = {
+        {"a placed trench", 1, 1, true, 1},
+        {"a trench whose zone has no cell", 1, 2, false, 1},
+        {"wire", 2, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        auto* unit = fixture_.AddAs<SetUpCountingUnit>(Unit::kFortification, 0, 590.0f, 5.0f);
+        unit->canEnter = [](float, float) { return true; };
+        unit->typeIndex = c.type;
+        unit->deploymentState = c.state;
+        FortificationBatch batch;
+        batch.Append(unit);
+        PlaceFortificationBatch(batch, nullptr);
+        EXPECT_EQ(unit->x != 590.0f, c.placed) << c.name;
+        EXPECT_EQ(unit->setUps, c.setUps) << c.name;
+        EXPECT_TRUE(unit->drewNothing) << c.name;
+    }
 }
