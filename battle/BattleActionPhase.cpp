@@ -198,9 +198,9 @@ void Battle::RunActionPhase(bool compute, bool keepView)
     Battlefield* map = GetBattlefield();
     ComputeSideStrengths();
     stepClock = -1;
+    // The map's sight rules read the battle's clock; it follows stepClock through the minute.
+    PassSightConditions();
     if (map) {
-        // The map's sight rules read the battle's clock; it follows stepClock through the minute.
-        map->SetSightStep(currentTurn, stepClock);
         map->SpawnCellEffects();
         map->SaveTurnStartState();
         map->DeleteSightCache();
@@ -242,8 +242,7 @@ void Battle::RunActionPhase(bool compute, bool keepView)
 
         for (stepClock = 0; stepClock <= kLastStep; ++stepClock) {
             const int32_t step = stepClock;
-            if (map)
-                map->SetSightStep(currentTurn, step);
+            PassSightConditions();
             escapeThisStep = 0;
             RunDueTimedItems();
             timedItems_[0]->AppendAllFrom(*timedItems_[1]);
@@ -267,13 +266,11 @@ void Battle::RunActionPhase(bool compute, bool keepView)
             RandomiseBattleLength(true, false);
         }
 
-        if (map)
-            map->SetSightStep(currentTurn, stepClock);
+        PassSightConditions();
         ForEachUnit(UnitList(), [](Unit* unit) { unit->SettleTick(0); });
         ++stepClock;
         while (timedItems_[0]->Count() > 0 && stepClock < kTailLimit) {
-            if (map)
-                map->SetSightStep(currentTurn, stepClock);
+            PassSightConditions();
             RunDueTimedItems();
             JoinNewUnits();
             ForEachUnit(UnitList(), [](Unit* unit) { unit->SettleTick(1); });
@@ -293,6 +290,7 @@ void Battle::RunActionPhase(bool compute, bool keepView)
         SortEvents();
         gBattleShell->SetComputing(false);
         computing = 0;
+        PassSightConditions();
 
         for (int side = 0; side < 2; ++side) {
             const bool human = gBattleShell->LocalSide() == side || gBattleShell->HumanPlayers() == 2;
