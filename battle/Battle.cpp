@@ -101,6 +101,7 @@ void Battle::SetBattlefield(Battlefield* battlefield)
     Scenario::SetBattlefield(battlefield);
     if (battlefield)
         battlefield->SetSightUnits(this);
+    PassSightConditions();
 }
 
 bool Battle::IsOver() const

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "battle/Scenario.h"
+#include "map/SightConditions.h"
 #include "map/SightUnits.h"
 
 class BattleEvent;
@@ -335,6 +336,15 @@ class Battle : public Scenario, public SightUnits {
     // Whether a unit is marked as part of the selection.
     bool IsMarkedSelected(const Unit* unit) const;
     void SetMarkedSelected(Unit* unit, bool marked);
+
+    // --- What the map's sight lines read of the battle. ---
+    // The weather's row of the haze table (0 to 3) for a weather code (0 clear to 7 blizzard).
+    static int32_t SightWeatherIndex(int32_t weatherCode);
+    // Season, weather, clock and smoke rule as the map's sight lines read them now.
+    SightConditions MapSightConditions() const;
+    // Hands them to the map; called whenever one of them changes (load, the visibility set-up,
+    // every step of the computed minute and its end).
+    void PassSightConditions();
 
     // --- What the sight rules ask of the units (by unit-list index). ---
     int32_t UnitCount() const override;

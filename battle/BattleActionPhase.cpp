@@ -200,9 +200,9 @@ void Battle::RunActionPhase(bool compute, bool keepView)
     stepClock = -1;
     // The view's control object learns that a minute begins (it hears the replay's end with 1).
     gBattleShell->SetViewControlState(0);
+    // The map's sight rules read the battle's clock; it follows stepClock through the minute.
+    PassSightConditions();
     if (map) {
-        // The map's sight rules read the battle's clock; it follows stepClock through the minute.
-        map->SetSightStep(currentTurn, stepClock);
         map->SpawnCellEffects();
         map->SaveTurnStartState();
         map->DeleteSightCache();
@@ -244,8 +244,7 @@ void Battle::RunActionPhase(bool compute, bool keepView)
 
         for (stepClock = 0; stepClock <= kLastStep; ++stepClock) {
             const int32_t step = stepClock;
-            if (map)
-                map->SetSightStep(currentTurn, step);
+            PassSightConditions();
             escapeThisStep = 0;
             RunDueTimedItems();
             timedItems_[0]->AppendAllFrom(*timedItems_[1]);
@@ -269,13 +268,11 @@ void Battle::RunActionPhase(bool compute, bool keepView)
             RandomiseBattleLength(true, false);
         }
 
-        if (map)
-            map->SetSightStep(currentTurn, stepClock);
+        PassSightConditions();
         ForEachUnit(UnitList(), [](Unit* unit) { unit->SettleTick(0); });
         ++stepClock;
         while (timedItems_[0]->Count() > 0 && stepClock < kTailLimit) {
-            if (map)
-                map->SetSightStep(currentTurn, stepClock);
+            PassSightConditions();
             RunDueTimedItems();
             JoinNewUnits();
             ForEachUnit(UnitList(), [](Unit* unit) { unit->SettleTick(1); });
@@ -295,6 +292,7 @@ void Battle::RunActionPhase(bool compute, bool keepView)
         SortEvents();
         gBattleShell->SetComputing(false);
         computing = 0;
+        PassSightConditions();
 
         for (int side = 0; side < 2; ++side) {
             const bool human = gBattleShell->LocalSide() == side || gBattleShell->HumanPlayers() == 2;

@@ -147,6 +147,7 @@ void Battle::SetUpVisibility()
         range = std::pow(range, 0.8f);
     visibilityRange = range;
     visibilityFactor = std::exp(-2.407945609f / range);
+    PassSightConditions();
 }
 
 void Battle::OpenBattleScreen(bool refresh, bool playQueued)

@@ -178,6 +178,7 @@ bool Battle::Load(FileStream* stream, const ComputerPlayerState* plans)
         return false;
     }
     InstallPlans(plans);
+    PassSightConditions();
     if (!inSetup) {
         ObjectList& units = UnitList();
         for (int i = units.Count() - 1; i >= 0; --i) {

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -232,6 +233,13 @@ void BM_SightWholePhase(benchmark::State& state)
     }
     const std::vector<PhaseUnits::Place> start = units.places;
     int64_t traces = 0, asked = 0;
+    // Every answer given, from the cache or a trace, folded into one number: a faster trace
+    // must leave it as it was.
+    uint64_t digest = 1469598103934665603ull;
+    const auto fold = [&digest](uint32_t value) {
+        for (int k = 0; k < 4; ++k, value >>= 8)
+            digest = (digest ^ (value & 0xFF)) * 1099511628211ull;
+    };
     for (auto _ : state) {
         units.places = start;
         units.lastMoved.assign(units.places.size(), -1);
@@ -256,14 +264,19 @@ void BM_SightWholePhase(benchmark::State& state)
                 for (int b = 1 - a % 2; b < 2 * kSide; b += 2) {
                     ++asked;
                     SightCacheAnswer answer;
-                    if (scene.map->LookUpSightCache(a, b, answer))
+                    if (scene.map->LookUpSightCache(a, b, answer)) {
+                        fold(answer.seen);
+                        fold(std::bit_cast<uint32_t>(answer.visibility));
                         continue;
+                    }
                     const auto& pa = units.places[a];
                     const auto& pb = units.places[b];
                     float visibility = 0.0f, distance = 0.0f;
                     scene.map->TraceLineOfSight(false, false, false, pa.x, pa.y, pa.z, pb.x, pb.y, pb.z,
                                                 visibility, distance);
                     scene.map->StoreSightCache(a, b, visibility > 0.0f, visibility, false, false, false);
+                    fold(visibility > 0.0f);
+                    fold(std::bit_cast<uint32_t>(visibility));
                     ++traces;
                 }
             }
@@ -274,6 +287,9 @@ void BM_SightWholePhase(benchmark::State& state)
     const double phases = static_cast<double>(state.iterations());
     state.counters["traces"] = static_cast<double>(traces) / phases;
     state.counters["asked"] = static_cast<double>(asked) / phases;
+    // Shown in parts small enough for a counter to hold exactly.
+    state.counters["digestHigh"] = static_cast<double>(digest >> 32);
+    state.counters["digestLow"] = static_cast<double>(digest & 0xFFFFFFFFu);
 }
 BENCHMARK(BM_SightWholePhase)->Arg(30)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -83,7 +83,7 @@ constexpr bool ThinsInSeason(int32_t type, int32_t season)
     return season != 1 && (type == 23 || type == 33);
 }
 
-// Each screening thing in a line multiplies its sample by this, by weather index (thick to thin).
+// Each screening thing in a line multiplies its sample by this, by weather index (clear to murkiest).
 constexpr float kHaze[4] = {0.80f, 0.83f, 0.885f, 0.92f};
 
 // The wall type: it stops a line outright except right beside either end.
