@@ -9,6 +9,7 @@
 
 #include "ContentIndex.h"
 #include "framework/Random.h"
+#include "units/GameDataTables.h"
 #include "units/SoundChoice.h"
 
 namespace {
@@ -59,6 +60,31 @@ TEST(BattleSoundNumbers, EverySmallArmsReportIsASound)
     EXPECT_GE(reports.size(), 36u);
     for (int32_t number : reports)
         EXPECT_NE(SoundIndex().FindSound(static_cast<uint32_t>(number)), nullptr) << number;
+}
+
+// What the game data can give: each weapon's report, each small arm's report family, each vehicle
+// part's engine, and the bursts by size (200-202 small, 209-213 larger) and the idle engine (133).
+TEST(BattleSoundNumbers, EverySoundTheGameDataNamesIsASound)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    std::set<uint32_t> named = {133, 200, 201, 202, 209, 210, 211, 212, 213};
+    for (const WeaponRecord& w : gWeaponTable)
+        if (w.fireSound != 0)
+            named.insert(static_cast<uint32_t>(w.fireSound));
+    for (const VehiclePartRecord& part : gVehiclePartTable)
+        if (part.engineSound != 0)
+            named.insert(static_cast<uint32_t>(part.engineSound));
+    const uint32_t saved = gRandom.State();
+    for (const SmallArmRecord& arm : gSmallArmTable)
+        for (uint32_t seed = 1; seed <= 30; ++seed) {
+            gRandom.Seed(seed);
+            named.insert(static_cast<uint32_t>(SmallArmReportSound(static_cast<int32_t>(arm.soundClass))));
+        }
+    gRandom.Seed(saved);
+    FreeGameDataTables();
+    EXPECT_GT(named.size(), 30u);
+    for (uint32_t number : named)
+        EXPECT_NE(SoundIndex().FindSound(number), nullptr) << number;
 }
 
 TEST(BattleSoundNumbers, NoNumberStandsForTwoSounds)
