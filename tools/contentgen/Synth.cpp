@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Canvas.h"
+#include "Speech.h"
 
 namespace {
 
@@ -450,6 +451,26 @@ bool Synth::Line(const RecipeLine& line)
     }
     if (op == "notes")
         return Notes(w);
+    if (op == "speak") {
+        // speak VOICE SPEED PITCH GAIN text...: words spoken from the start of the sound.
+        if (w.size() < 6)
+            return Fail("speak needs a voice, a speed, a pitch, a gain and the words");
+        std::string text;
+        for (size_t i = 5; i < w.size(); ++i)
+            text += (i > 5 ? " " : "") + w[i];
+        std::vector<double> spoken;
+        std::string why;
+        if (!Speak(w[1], static_cast<int>(Num(w[2])), static_cast<int>(Num(w[3])), text, spoken, why))
+            return Fail(why);
+        if (spoken.size() > left_.size())
+            return Fail("the words run past the sound's length");
+        const double gain = Num(w[4]);
+        for (size_t i = 0; i < spoken.size(); ++i) {
+            left_[i] += spoken[i] * gain;
+            right_[i] += spoken[i] * gain;
+        }
+        return error_.empty();
+    }
     if (op == "reverb") {
         double mix = 0.2, size = 0.5;
         for (size_t i = 1; i + 1 < w.size(); i += 2) {
