@@ -3,57 +3,144 @@
 # the start picture, clicks through to the main screen, points at a button, looks at the
 # game-selection screen with the shipped battles, comes back and leaves by the exit button. Writes
 # PNGs of each screen to the folder given (default build/screenshots; docs/screenshots keeps a set
-# from one run) and checks that leaving wrote the preferences file.
+# from one run) and checks that leaving wrote the preferences file. Further runs go from the Play
+# button to a battle, hand a hotseat game to the second player, and carry an e-mail turn file from
+# one player's data folder to the other's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
-# KESTRIN_BINARY runs another build of the game (the second argument "hotseat" runs only the
-# hotseat hand-over).
+# KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
+# "hotseat", "email" or "play".
 if [ -z "${KESTRIN_BINARY:-}" ]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF >/dev/null
     cmake --build build/release >/dev/null
 fi
 
-shoot() { import -window root "$out/$1.png"; echo "wrote $out/$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; }
 
-run_at() {
+# The colour of one pixel of the screen, as #RRGGBB.
+pixel() { import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1; }
+
+# Waits until the pixel at (x, y) matches the colour pattern (#RRGGBB, an extended regular
+# expression), at most the seconds given; false when it never does.
+wait_for_pixel() {
+    local x=$1 y=$2 colour=$3 limit=${4:-30} tries
+    tries=$((limit * 4))
+    for _ in $(seq "$tries"); do
+        [[ "$(pixel "$x" "$y")" =~ ^$colour$ ]] && return 0
+        sleep 0.25
+    done
+    echo "the screen never showed $colour at ($x, $y)" >&2
+    return 1
+}
+
+# Waits until the pixel at (x, y) is no longer black (a picture or the 3-D view is up).
+wait_for_drawing() {
+    local x=$1 y=$2 limit=${3:-60}
+    for _ in $(seq $((limit * 4))); do
+        [ "$(pixel "$x" "$y")" != '#000000' ] && return 0
+        sleep 0.25
+    done
+    echo "nothing was drawn at ($x, $y)" >&2
+    return 1
+}
+
+# Waits until the screen stops changing (two looks half a second apart agree), at most the
+# seconds given: screens that animate are taken when the time is up.
+wait_for_settle() {
+    local limit=${1:-10} previous="" current tries
+    tries=$((limit * 2))
+    for _ in $(seq "$tries"); do
+        sleep 0.5
+        current=$(import -window root -depth 8 rgb:- 2>/dev/null | md5sum)
+        [ "$current" = "$previous" ] && return 0
+        previous=$current
+    done
+}
+
+# Lets the screen settle (at most the seconds given), then writes it as name.png.
+shoot() {
+    wait_for_settle "${2:-10}"
+    import -window root "$out/$1.png"
+    echo "wrote $out/$1.png"
+}
+
+# Starts a virtual display of the size and the game on it with a fresh data folder (or the one
+# given), and waits for the display test: its white box in the middle of the black screen.
+# Sets data, xvfb, game, cx and cy.
+start_game() {
     local width=$1 height=$2 display=$3
-    local data xvfb game
-    data=$(mktemp -d)
+    data=${4:-$(mktemp -d)}
     Xvfb ":$display" -screen 0 "${width}x${height}x24" >/dev/null 2>&1 &
     xvfb=$!
     export DISPLAY=":$display" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy
-    sleep 1
+    for _ in $(seq 40); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.25; done
     ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
     game=$!
-    local cx=$((width / 2)) cy=$((height / 2))
+    cx=$((width / 2)) cy=$((height / 2))
+    # The box is 520 by 170; its top right corner, just inside. The display's 16-bit white reads
+    # back with green one step short of full.
+    wait_for_pixel $((cx + 257)) $((cy - 82)) '#FF(FE|FF)FF' 60
+}
+
+# Accepts the display test, then clicks the start picture and the opening window away.
+to_main_screen() {
+    [ "${1:-}" = shoot ] && shoot display-test 1
+    click "$cx" $((cy + 37))
+    # Black for 4.5 s, then the picture fades in.
+    sleep 5.5
+    [ "${1:-}" = shoot ] && shoot "start-picture-$((cx * 2))" 2
+    click "$cx" "$cy"
+    [ "${1:-}" = shoot ] && shoot "opening-window-$((cx * 2))" 2 || wait_for_settle 3
+    click "$cx" "$cy"
+    wait_for_settle 3
+}
+
+stop_game() {
+    kill "$game" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    [ "${1:-}" = keep ] || rm -rf "$data"
+}
+
+# From the main screen at 800 x 600: Play, the scenario in the first row after the custom battle,
+# its briefing, the battle options with the side's plate (260 Axis) and the play mode with the
+# picture given (none: the first choice), then OK. Shots are named with the prefix.
+choose_battle() {
+    local prefix=$1 mode_x=${2:-} mode_y=${3:-}
+    click 400 475
+    wait_for_settle 5
+    click 100 165
+    shoot "$prefix-1-selection" 2
+    click 564 535
+    shoot "$prefix-2-briefing"
+    click 634 498
+    wait_for_settle 5
+    click 260 180
+    wait_for_settle 5
+    [ -n "$mode_x" ] && click "$mode_x" "$mode_y"
+    shoot "$prefix-3-play-mode" 2
+    click 640 504
+    shoot "$prefix-4-side-briefing"
+    click 634 498
+}
+
+run_at() {
+    local width=$1 height=$2 display=$3
+    start_game "$width" "$height" "$display"
     # Art 600 high below 1,024 pixels wide, else 768, centred down the screen.
     local art=600
     [ "$width" -ge 1024 ] && art=768
     local bottom=$(((height - art) / 2 + art))
-
-    sleep 3
-    [ "$width" -lt 1024 ] && shoot display-test
-    click "$cx" $((cy + 37))
-    # Black for 4.5 s, then the picture fades in.
-    sleep 5.5
-    shoot "start-picture-${width}"
-    click "$cx" "$cy"
-    sleep 1.5
-    shoot "opening-window-${width}"
-    click "$cx" "$cy"
-    sleep 1
+    if [ "$width" -lt 1024 ]; then to_main_screen shoot; else to_main_screen; fi
     xdotool mousemove "$cx" $((bottom - 125))
-    sleep 1
-    shoot "main-screen-${width}"
+    shoot "main-screen-${width}" 2
     # The game-selection screen with the shipped battles, then back to the main screen.
     click "$cx" $((bottom - 75))
-    sleep 1.5
-    shoot "game-selection-${width}"
+    shoot "game-selection-${width}" 3
     click $((cx - 317 + 45)) $((bottom - 90 + 20))
-    sleep 1
+    wait_for_settle 3
     # The exit button: no question outside a battle, a sound, then the game ends.
     click $((cx + 30 + 147)) $((bottom - 62))
     for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
@@ -67,122 +154,112 @@ run_at() {
     else
         echo "no preferences file was written" >&2
     fi
-    kill "$xvfb"
-    wait "$xvfb" 2>/dev/null || true
-    rm -rf "$data"
+    stop_game
 }
 
 # From the Play button through a scenario's briefing, the battle options and the play mode to
 # the battle screen, at 800 x 600. The scenario is one the tests write (the ASan test build must
 # exist).
 play_through() {
-    local display=99 data xvfb game
-    data=$(mktemp -d)
-    mkdir -p "$data/kestrin/Scenarios"
-    KESTRIN_SCENARIO_OUT="$data/kestrin/Scenarios/Ridge at Vellmar.qve" \
+    local folder
+    folder=$(mktemp -d)
+    mkdir -p "$folder/kestrin/Scenarios"
+    KESTRIN_SCENARIO_OUT="$folder/kestrin/Scenarios/Ridge at Vellmar.qve" \
         build/asan/tests/kestrin_tests --gtest_filter='ScreenshotScenarioTest.*' >/dev/null
-    Xvfb ":$display" -screen 0 800x600x24 >/dev/null 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$display" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy
-    sleep 1
-    ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
-    game=$!
-    sleep 4
-    click 400 337
-    sleep 6
-    click 400 300
-    sleep 1.5
-    click 400 300
-    sleep 1
-    # Play: the selection list, the scenario in its first row after the custom battle.
-    click 400 475
-    sleep 2
-    click 100 165
-    sleep 0.5
-    shoot "play-1-selection"
-    click 564 535
-    sleep 2
-    shoot "play-2-briefing"
-    click 634 498
-    sleep 1.5
-    shoot "play-3-battle-options"
-    click 260 180
-    sleep 1.5
-    shoot "play-4-play-mode"
-    click 640 504
-    sleep 1.5
-    shoot "play-5-side-briefing"
-    click 634 498
-    sleep 20
-    shoot "play-6-battle-screen"
-    kill "$game" 2>/dev/null || true
-    kill "$xvfb"
-    wait "$xvfb" 2>/dev/null || true
-    rm -rf "$data"
+    start_game 800 600 99 "$folder"
+    to_main_screen
+    choose_battle play
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot play-6-battle-screen 5
+    stop_game
 }
 
 # A hotseat game on the first shipped battle: the first player chooses the Axis and hotseat, sets
 # a password, ends the set-up with GO, and the machine is handed to the second player, whose
-# password dialog asks for a new password.
+# password dialog asks for a new password; the second player's briefing follows it.
 hotseat_handover() {
-    local display=96 data xvfb game
-    data=$(mktemp -d)
-    Xvfb ":$display" -screen 0 800x600x24 >/dev/null 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$display" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy
-    sleep 1
-    ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
-    game=$!
-    sleep "${SLOW:-4}"
-    click 400 337
-    sleep 6
-    click 400 300
-    sleep 1.5
-    click 400 300
-    sleep 1
-    click 400 475
-    sleep "${SLOW:-2}"
-    click 100 165
-    sleep 0.5
-    shoot "hotseat-1-selection"
-    click 564 535
-    sleep "${SLOW:-2}"
-    shoot "hotseat-2-briefing"
-    # The general briefing's done button, then the battle options' Axis plate.
-    click 634 498
-    sleep "${SLOW:-2}"
-    click 260 180
-    sleep "${SLOW:-2}"
-    # The play mode's hotseat picture, then OK.
-    click 484 238
-    sleep 0.5
-    shoot "hotseat-3-play-mode"
-    click 640 504
-    sleep "${SLOW:-2}"
-    shoot "hotseat-4-side-briefing"
-    click 634 498
-    sleep "${SLOW:-2}"
-    shoot "hotseat-5-first-password"
+    start_game 800 600 96
+    to_main_screen
+    choose_battle hotseat 484 238
+    shoot hotseat-5-first-password 3
     xdotool type --delay 80 "first"
     xdotool key Return
-    sleep "${BATTLE_WAIT:-20}"
-    shoot "hotseat-6-battle-screen"
-    # GO ends the first player's set-up: the machine goes to the other player.
+    # The 3-D view above the loading box once the pictures are in.
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot hotseat-6-battle-screen 5
+    # GO ends the first player's set-up: the machine goes to the other player, whose password
+    # field shows white.
     click 729 562
-    sleep "${SLOW:-4}"
-    shoot "hotseat-7-second-password"
-    kill "$game" 2>/dev/null || true
-    kill "$xvfb"
-    wait "$xvfb" 2>/dev/null || true
-    rm -rf "$data"
+    wait_for_pixel 400 283 '#FF(FE|FF)(F8|FF)' "${BATTLE_WAIT:-60}"
+    shoot hotseat-7-second-password 2
+    xdotool type --delay 80 "second"
+    xdotool key Return
+    # The briefing's paper comes over the covered battlefield.
+    wait_for_drawing 300 150 "${BATTLE_WAIT:-60}"
+    shoot hotseat-8-second-briefing 5
+    click 634 498
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot hotseat-9-second-battle-screen 5
+    stop_game
+}
+
+# Play by e-mail across two data folders: the first player (Axis) sets up, ends the set-up and
+# writes the turn file from the main screen's e-mail window; a second run with its own data folder
+# loads that file from the multiplayer screen and is asked for the Allied player's new password.
+email_exchange() {
+    start_game 800 600 95
+    to_main_screen
+    choose_battle email 484 332
+    shoot email-5-first-password 3
+    xdotool type --delay 80 "first"
+    xdotool key Return
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot email-6-battle-screen 5
+    click 729 562
+    shoot email-7-instructions 10
+    # Clicking the instructions away opens the e-mail save pane with its name; Return saves.
+    click 400 300
+    shoot email-8-save-pane 3
+    xdotool key Return
+    wait_for_settle 5
+    local first=$data
+    stop_game keep
+    local turn
+    turn=$(find "$first/kestrin/PBEM" -type f | head -1)
+    if [ -z "$turn" ]; then
+        echo "no e-mail turn file was written" >&2
+        rm -rf "$first"
+        return 1
+    fi
+    echo "turn file written: $(basename "$turn"), $(stat -c %s "$turn") bytes"
+
+    local second
+    second=$(mktemp -d)
+    mkdir -p "$second/kestrin/PBEM"
+    cp "$turn" "$second/kestrin/PBEM/"
+    rm -rf "$first"
+    start_game 800 600 94 "$second"
+    to_main_screen
+    # The multiplayer screen, its e-mail button, and the chooser's first file, then OK.
+    click 116 533
+    wait_for_settle 3
+    click 290 340
+    shoot email-9-chooser 3
+    click 252 196
+    click 421 420
+    shoot email-10-second-password 30
+    stop_game
 }
 
 case "${2:-all}" in
 hotseat) hotseat_handover ;;
+email) email_exchange ;;
+play) play_through ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
     play_through
     hotseat_handover
+    email_exchange
     ;;
 esac
