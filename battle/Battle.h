@@ -252,6 +252,9 @@ class Battle : public Scenario, public SightUnits {
     // Whether a side's ammunition holds out: the share of its ammunition value left against the
     // threshold of the set-up code and its role.
     bool SideHasAmmunition(int32_t side);
+    // Whether the side may ask for a cease-fire: with an operation or help still to come always,
+    // else while it keeps the share of its fighting value the ammunition rule asks.
+    bool CheckSideEliminated(int32_t side) { return SideHasAmmunition(side); }
     float AmmunitionThreshold(int32_t side) const;
     // The game's idle step: shows the report once the battle is over; true when it was shown.
     bool CheckBattleEnd(bool flag);
@@ -313,6 +316,10 @@ class Battle : public Scenario, public SightUnits {
     void StartAmbientSound();
     // The battle screen's keys (ctrl: the player's Alt keys and the keypad).
     void HandleKey(uint8_t key, bool ctrl, bool shift);
+    // Whether the control panel is up on a screen that takes its commands (orders or replay).
+    bool PanelTakesCommands() const;
+    // Asks the game for the local player's briefing, as the panel's briefing key does.
+    void OpenBriefing();
     // The next (or previous) unit of the selected unit's side, or of the local side.
     void SelectNextUnit(bool forward);
     void UpdatePanel();
@@ -526,7 +533,15 @@ class Battle : public Scenario, public SightUnits {
     // How much one side was strengthened (the side adjustment): below 2,500 extra troops in
     // percent (negative for the Axis), from 2,500 a force size in percent plus 5,000.
     int32_t PlayBalance() const { return sideAdjustment_; }
-    void SetPlayBalance(int32_t value) { ApplySideAdjustment(value); }
+    // A play balance other than none is told to each side's player at their next orders.
+    void SetPlayBalance(int32_t value)
+    {
+        ApplySideAdjustment(value);
+        if (value != 0)
+            playBalanceNotice[0] = playBalanceNotice[1] = 1;
+    }
+    // Per side: the play-balance notice is still to be shown to that side's player.
+    uint8_t playBalanceNotice[2] = {0, 0};
 
   private:
     void EndOrders();

@@ -12,6 +12,8 @@ namespace {
 constexpr int32_t kOrdersMode = 0;
 constexpr int32_t kWaypointMode = 2;
 constexpr int32_t kReplayMode = 8;
+// The game's command that shows the local player's briefing during a battle.
+constexpr int32_t kBriefingCommand = 95;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kTab = 9;
@@ -210,11 +212,9 @@ void Battle::HandleKey(uint8_t key, bool ctrl, bool shift)
         return;
     }
     const bool saveKey = ctrl && (key == 's' || key == 'S');
-    const bool panelUp = controlPanel && controlPanel->IsVisible();
     const bool reportUp =
         endReportPane && endReportPane->IsVisible() && (!gOperation || gOperation->IsOver());
-    const bool gate = (mode == kOrdersMode || mode == kReplayMode) && (panelUp || (saveKey && reportUp));
-    if (!gate)
+    if (!PanelTakesCommands() && !(saveKey && (mode == kOrdersMode || mode == kReplayMode) && reportUp))
         return;
     if (key == '+' || key == '=') {
         SelectNextUnit(true);
@@ -230,6 +230,18 @@ void Battle::HandleKey(uint8_t key, bool ctrl, bool shift)
     } else if (ctrl && (key == 'u' || key == 'U')) {
         shell.GameCommand(103);
     } else if (ctrl && (key == 'b' || key == 'B')) {
-        shell.GameCommand(95);
+        OpenBriefing();
     }
+}
+
+bool Battle::PanelTakesCommands() const
+{
+    const int32_t mode = gBattleShell->ScreenMode();
+    return (mode == kOrdersMode || mode == kReplayMode) && controlPanel && controlPanel->IsVisible();
+}
+
+void Battle::OpenBriefing()
+{
+    if (PanelTakesCommands())
+        gBattleShell->GameCommand(kBriefingCommand);
 }

@@ -286,6 +286,12 @@ void BattleShell::ShowAlert(int32_t kind)
         gGame->ShowAlert(kind);
 }
 
+void BattleShell::NoteReinforcements(int32_t side)
+{
+    if (gGame)
+        gGame->NoteReinforcements(side);
+}
+
 bool BattleShell::TakeAutosaveReloadFlag()
 {
     const bool reload = autosaveReload_;

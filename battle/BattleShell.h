@@ -109,6 +109,8 @@ class BattleShell {
     virtual int32_t ScreenMode() const;
     virtual void SetScreenMode(int32_t mode);
     virtual void ShowAlert(int32_t kind);
+    // Reinforcements of the side came onto the map; its player hears of it at the next orders.
+    virtual void NoteReinforcements(int32_t side);
     // Gives the turn to the other player (hotseat and e-mail).
     virtual void HandOverTurn();
     // Writes the autosave; the network flag is set while it runs in TCP/IP play.

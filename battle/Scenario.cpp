@@ -195,13 +195,18 @@ void Scenario::BringInReinforcements()
         gBattleShell->SeedSharedRandom();
     for (int side = 0; side < 2; ++side) {
         ObjectList& groups = *unitGroups_[side];
+        bool arrived = false;
         for (int g = 0; g < groups.Count();) {
             auto* group = static_cast<UnitGroup*>(groups.GetAt(g));
-            if (group->TryArrive())
+            if (group->TryArrive()) {
                 groups.RemoveAt(g, true);
-            else
+                arrived = true;
+            } else {
                 ++g;
+            }
         }
+        if (arrived)
+            gBattleShell->NoteReinforcements(side);
     }
 }
 

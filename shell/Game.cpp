@@ -31,6 +31,11 @@ namespace {
 
 constexpr uint32_t kTitleMusic = 5010;
 constexpr int32_t kStartPicture = 11003;
+// The notices of the orders phase.
+constexpr int32_t kReinforcementsAlert = 7;
+constexpr int32_t kPlayBalanceAlert = 8;
+// The battle's command that pauses the replay.
+constexpr int32_t kPauseReplayCommand = 13;
 
 } // namespace
 
@@ -176,7 +181,9 @@ void Game::Initialise()
 
 void Game::OnDeactivate()
 {
-    // The replay pauses here once battles are played on the battle screen.
+    // A replay does not run on while the player is away from the window.
+    if (screenMode_ == kScreenModeBattle && gBattle)
+        gBattle->HandleBattleCommand(kPauseReplayCommand);
 }
 
 void Game::OnActivate()
@@ -202,18 +209,41 @@ void Game::Idle()
         Initialise();
         return;
     }
-    // An alert window deleted by other means than its buttons.
-    if (!alertWindow_ && screenMode_ == kScreenModeAlert)
-        SetScreenMode(kScreenModeNone);
-    // A hotseat hand-over in set-up offers the next player's briefing once that player is in
-    // front of the battle screen (the password given); the battlefield is uncovered with it.
-    if (!alertWindow_ && gBattle && gBattle->ordersPane && gBattle->ordersPane->IsVisible() &&
-        briefingOffered_) {
-        briefingOffered_ = 0;
-        gBattle->HandleKey('B', true, false);
-        SetBattleViewState(Battlefield::kViewDrawn);
+    // An alert window deleted by other means than its buttons: back to the battle screen when
+    // its panel is up, else to no modal state.
+    if (!alertWindow_ && screenMode_ == kScreenModeAlert) {
+        const bool panelUp = gBattle && gBattle->controlPanel && gBattle->controlPanel->IsVisible();
+        SetScreenMode(panelUp ? kScreenModeBattle : kScreenModeNone);
     }
+    if (!alertWindow_ && gBattle && gBattle->ordersPane && gBattle->ordersPane->IsVisible())
+        ShowPendingNotice();
     NetworkIdleStep();
+}
+
+void Game::ShowPendingNotice()
+{
+    // One notice a pass. A hotseat hand-over in set-up offers the next player's briefing once that
+    // player is in front of the battle screen (the password given); the battlefield is uncovered
+    // with it.
+    uint8_t& balanceNotice = gBattle->playBalanceNotice[localSide_ & 1];
+    if (briefingOffered_) {
+        briefingOffered_ = 0;
+        gBattle->OpenBriefing();
+        SetBattleViewState(Battlefield::kViewDrawn);
+    } else if (reinforcementNotice_) {
+        reinforcementNotice_ = 0;
+        ShowAlert(kReinforcementsAlert);
+    } else if (balanceNotice) {
+        balanceNotice = 0;
+        ShowAlert(kPlayBalanceAlert);
+    }
+}
+
+void Game::NoteReinforcements(int32_t side)
+{
+    // Against the computer only the player's own help is news; both sides are people otherwise.
+    if (humanPlayers_ == 2 || side == (localSide_ & 1))
+        reinforcementNotice_ = 1;
 }
 
 void Game::SetScreenMode(int32_t mode)
@@ -226,6 +256,9 @@ void Game::SetScreenMode(int32_t mode)
     screenMode_ = mode;
     if (mode == kScreenModeBattle && !gBattle)
         screenMode_ = kScreenModeNone;
+    // The battle's control panel takes clicks only with no modal window in front of it.
+    if (gBattle && gBattle->controlPanel)
+        gBattle->controlPanel->SetEnabled(screenMode_ == kScreenModeNone || screenMode_ == kScreenModeBattle);
 }
 
 void Game::ForgetAlertWindow(Pane* window)

@@ -155,6 +155,9 @@ class Game : public ApplicationClient {
     void ForgetSavePane(SavePane* pane);
     bool BriefingOffered() const { return briefingOffered_ != 0; }
     void SetBriefingOffered(bool on) { briefingOffered_ = on ? 1 : 0; }
+    // Reinforcements of the side arrived: a side played by a person is told at its next orders.
+    void NoteReinforcements(int32_t side);
+    bool ReinforcementNoticePending() const { return reinforcementNotice_ != 0; }
     bool ReturnedToMainScreen() const { return returnedToMainScreen_ != 0; }
 
     // ---- Alerts (GameAlerts.cpp)
@@ -290,6 +293,9 @@ class Game : public ApplicationClient {
     void ReloadOpponentGraphics();
     // The sender, the state checks and the turn time limit, every idle step in TCP/IP play.
     void NetworkIdleStep();
+    // The idle step's notices while the orders panel shows: the offered briefing, arrived
+    // reinforcements, the play balance.
+    void ShowPendingNotice();
     bool IsComputingSide() const { return computingSide_ != 0; }
     // The turn timer: its reference (0 stopped) and the whole seconds left of the turn.
     int32_t TurnTimerReference() const { return turnTimerReference_; }
@@ -351,6 +357,9 @@ class Game : public ApplicationClient {
     // Withdraws a surrender (105), asks for a cease-fire (107) or withdraws that (108) for the
     // local side; the unit panel's buttons follow.
     void ChangeOwnSideState(int32_t command);
+    // The panel's surrender and cease-fire buttons ask first, when the battle allows the question.
+    void AskToEndBattle(bool ceaseFire);
+    void SurrenderConfirmed();
     // Saving (GameSaving.cpp): the save command's checks (90), the name checked against files
     // already there (91), the file written (92), the box closed (93) and shown again after the
     // overwrite question was answered no (100).
@@ -449,6 +458,7 @@ class Game : public ApplicationClient {
     uint8_t emailSave_ = 0;
     SavePane* savePane_ = nullptr;
     uint8_t briefingOffered_ = 0;
+    uint8_t reinforcementNotice_ = 0;
     uint8_t returnedToMainScreen_ = 0;
     uint8_t turnOrderFlag_ = 0;
     PString63 passwords_[2];

@@ -2,6 +2,7 @@
 #include "framework/Application.h"
 #include "framework/PicturePane.h"
 #include "framework/TextPane.h"
+#include "map/Battlefield.h"
 #include "shell/AlertKinds.h"
 #include "shell/AlertWindow.h"
 #include "shell/Game.h"
@@ -84,6 +85,13 @@ void AlertButton::Fire()
 
 void Game::ShowAlert(int32_t kind)
 {
+    // The battle screen's own windows would sit over the alert: they close first.
+    Battlefield* map = gBattle && gBattle->controlPanel ? gBattle->GetBattlefield() : nullptr;
+    if (map) {
+        if (map->OverlayWindow())
+            map->ToggleOverlayWindow();
+        map->CloseUnitInfoWindow();
+    }
     if (alertWindow_) {
         // Questions and notices wait their turn; a network failure replaces whatever is open.
         if (kind >= 6)
@@ -96,8 +104,8 @@ void Game::ShowAlert(int32_t kind)
     AlertKind alert;
     if (!FindAlertKind(kind, alert))
         return;
-    if (kind == kAlertQuit && !gBattle) {
-        // Nothing would be lost: quit without asking.
+    if (kind == kAlertQuit && !(gBattle && gBattle->controlPanel)) {
+        // No battle is on the screen to lose: quit without asking.
         HandleCommand(alert.okCommand);
         return;
     }
@@ -113,7 +121,7 @@ void Game::ShowAlert(int32_t kind)
         }
     }
 
-    screenMode_ = kScreenModeAlert;
+    SetScreenMode(kScreenModeAlert);
     auto* window = new AlertWindow;
     window->Place(nullptr, -1, -1, kAlertWidth, kAlertHeight);
     uint16_t colour = 0;

@@ -22,6 +22,10 @@ namespace {
 constexpr int32_t kFirstShellCommand = 66;
 constexpr int32_t kLastShellCommand = 120;
 constexpr uint32_t kQuitSound = 171;
+// The questions of the panel's surrender and cease-fire buttons, and the battle's GO.
+constexpr int32_t kAlertSurrender = 14;
+constexpr int32_t kAlertCeaseFire = 15;
+constexpr int32_t kBattleCommandGo = 9;
 
 } // namespace
 
@@ -163,10 +167,21 @@ void Game::HandleCommand(int32_t command)
         if (gBattle && gBattle->GetBattlefield())
             gBattle->GetBattlefield()->ToggleOverlayWindow();
         break;
+    case 103:
+    case 106:
+        AskToEndBattle(command == 106);
+        break;
+    case 104:
+        SurrenderConfirmed();
+        break;
     case 105:
     case 107:
     case 108:
         ChangeOwnSideState(command);
+        break;
+    case 119:
+        if (gBattle)
+            gBattle->CloseEndReport();
         break;
     case 102:
         BeginOrdersPhase();
@@ -267,6 +282,33 @@ void Game::BeginOrdersPhase()
             gBattle->RunActionPhase(false, false);
     }
     AskPlayerPassword();
+}
+
+void Game::AskToEndBattle(bool ceaseFire)
+{
+    if (!gBattle || alertWindow_ || gBattle->IsOver() || !gBattle->ordersPane ||
+        !gBattle->ordersPane->IsVisible())
+        return;
+    // Over the network the question is asked only while orders are given or a replay is watched.
+    if (playKind_ == kPlayNetwork && networkState_ != 6 && networkState_ != 10 && networkState_ != 12)
+        return;
+    if (ceaseFire && !gBattle->CheckSideEliminated(localSide_ & 1))
+        return;
+    ShowAlert(ceaseFire ? kAlertCeaseFire : kAlertSurrender);
+}
+
+void Game::SurrenderConfirmed()
+{
+    if (!gBattle)
+        return;
+    const int32_t side = localSide_ & 1;
+    if (playKind_ == kPlayNetwork) {
+        // The other machine learns of it with the orders.
+        gBattle->sideState[side] = 2;
+        gBattle->HandleBattleCommand(kBattleCommandGo);
+    } else {
+        gBattle->EndBattle(side);
+    }
 }
 
 void Game::ChangeOwnSideState(int32_t command)

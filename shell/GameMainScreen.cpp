@@ -8,6 +8,7 @@
 #include "framework/SoundManager.h"
 #include "framework/StringLabel.h"
 #include "framework/TextPane.h"
+#include "render/Renderer.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/Game.h"
 #include "shell/MainScreenPane.h"
@@ -114,6 +115,9 @@ void Game::ResetPlayState()
     incomingBytes_ = 0;
     if (options_[kOptionCoveredArcs] == 0)
         options_[kOptionCoveredArcs] = 1;
+    // A battle may have left the other player's texture detail with the Renderer.
+    if (gRenderer)
+        gRenderer->SetTextureSerial(detailLevel_);
     SetScreenMode(kScreenModeNone);
     hostFlag_ = 1;
     loadedPlayKind_ = 0;

@@ -3,6 +3,7 @@
 
 #include "GameFixture.h"
 #include "battle/Battle.h"
+#include "battle/BattleShell.h"
 #include "framework/PString.h"
 #include "framework/Pane.h"
 #include "shell/AlertKinds.h"
@@ -152,6 +153,8 @@ TEST_F(GameFixture, TheQuitQuestionInABattleQuitsOnOk)
 {
     Game& game = StartToMainScreen();
     BattleOnHand battle;
+    // The question is asked only with the battle on the screen.
+    gBattle->controlPanel = new Pane;
     game.HandleCommand(71);
     ASSERT_NE(game.OpenAlert(), nullptr);
     const Rect bounds = game.OpenAlert()->GetBounds();
@@ -207,4 +210,64 @@ TEST_F(GameFixture, ThePlayBalanceNoticeNamesTheBattlesValue)
     ASSERT_NE(game.OpenAlert(), nullptr);
     EXPECT_EQ(TextsBelow(game.OpenAlert()),
               (std::vector<std::string>{"Play Balance: Axis force has 25% extra troops"}));
+}
+
+namespace {
+// A battle whose control panel, with its orders pane, is up.
+class BattleWithPanel : public BattleOnHand {
+  public:
+    BattleWithPanel()
+    {
+        gBattle->controlPanel = new Pane;
+        gBattle->ordersPane = new Pane;
+        gBattle->controlPanel->AddChild(gBattle->ordersPane);
+    }
+};
+} // namespace
+
+TEST_F(GameFixture, AnAlertDeletedOtherwiseGoesBackToTheBattleScreenWhileItsPanelIsUp)
+{
+    Game& game = StartToMainScreen();
+    BattleWithPanel battle;
+    for (bool panelUp : {true, false}) {
+        gBattle->controlPanel->SetVisible(panelUp);
+        game.ShowAlert(26);
+        ASSERT_NE(game.OpenAlert(), nullptr);
+        EXPECT_FALSE(gBattle->controlPanel->IsEnabled()) << "nothing behind an alert takes a click";
+        app().RefreshScreen(true);
+        ASSERT_EQ(game.OpenAlert(), nullptr);
+        Step(1);
+        EXPECT_EQ(game.ScreenMode(), panelUp ? kScreenModeBattle : kScreenModeNone) << panelUp;
+        EXPECT_TRUE(gBattle->controlPanel->IsEnabled());
+    }
+}
+
+TEST_F(GameFixture, TheOrdersPhasesNoticesComeOneAPassWhileNoAlertIsOpen)
+{
+    Game& game = StartToMainScreen();
+    BattleWithPanel battle;
+    game.SetLocalSide(1);
+    game.SetHumanPlayers(1);
+    // The computer's reinforcements are no news to the player.
+    gBattleShell->NoteReinforcements(0);
+    EXPECT_FALSE(game.ReinforcementNoticePending());
+    gBattleShell->NoteReinforcements(1);
+    gBattle->SetPlayBalance(-25);
+    gBattle->ordersPane->SetVisible(false);
+    Step(1);
+    EXPECT_EQ(game.OpenAlert(), nullptr) << "only while the orders panel shows";
+    gBattle->ordersPane->SetVisible(true);
+    const std::vector<std::vector<std::string>> expected = {
+        {"Reinforcements have arrived."}, {"Play Balance: Axis force has 25% extra troops"}};
+    for (const std::vector<std::string>& texts : expected) {
+        Step(1);
+        ASSERT_NE(game.OpenAlert(), nullptr);
+        EXPECT_EQ(TextsBelow(game.OpenAlert()), texts);
+        Step(1);
+        EXPECT_EQ(TextsBelow(game.OpenAlert()), texts) << "the next notice waits for the alert";
+        game.SetScreenMode(kScreenModeNone);
+    }
+    Step(1);
+    EXPECT_EQ(game.OpenAlert(), nullptr) << "each notice shows once";
+    EXPECT_EQ(gBattle->playBalanceNotice[0], 1) << "the other side's player is told at their orders";
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "GameFixture.h"
 #include "ShippedScenarioFiles.h"
@@ -169,4 +170,86 @@ TEST_F(ShippedBattleMenusTest, OrdersFeedbackAndTheDataSheetOverAShippedBattle)
     EXPECT_EQ(map.DataSheet()->unit, vehicle);
     Save("shipped-sheet-vehicle.png");
     map.CloseUnitInfoWindow();
+}
+
+// The unit panel over the same battle, drawn as the game draws it with the real pictures: the
+// battle summary, the player's squad and vehicle, an enemy heard but not seen, and the key help.
+TEST_F(ShippedBattleMenusTest, TheUnitPanelOverAShippedBattle)
+{
+    Game& game = StartToMainScreen();
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    const auto ridge = std::find_if(shipped_.begin(), shipped_.end(),
+                                    [](const Shipped& s) { return s.file == "Ostrand Ridge"; });
+    ASSERT_NE(ridge, shipped_.end());
+    ASSERT_TRUE(LoadAsFromTheList(game, ridge->path)) << ridge->file;
+    game.SetHumanPlayers(1);
+    game.SetPlayKind(0);
+    game.SetLocalSide(0);
+    game.SetFogOfWar(0);
+    Battle& battle = *gBattle;
+    battle.OpenBattleScreen(true, false);
+    game.SetScreenMode(0);
+    battle.HandleBattleCommand(9);
+    ASSERT_FALSE(battle.inSetup);
+    Battlefield& map = *battle.GetBattlefield();
+
+    // The panel's strip across the bottom of the screen, to tell one face from another.
+    auto panelStrip = [this]() {
+        app().DrawFrame();
+        const platform::Surface565& f = app().Frame();
+        std::vector<uint16_t> strip;
+        for (int y = f.height - 84; y < f.height; ++y)
+            strip.insert(strip.end(), f.Row(y), f.Row(y) + 540);
+        return strip;
+    };
+    battle.SelectUnit(nullptr);
+    Save("shipped-panel-summary.png");
+    const std::vector<uint16_t> summary = panelStrip();
+
+    Unit* squad = FindUnit(battle, Unit::kInfantry, true);
+    ASSERT_NE(squad, nullptr);
+    battle.SelectUnit(squad);
+    Save("shipped-panel-squad.png");
+    EXPECT_NE(panelStrip(), summary) << "the squad's face replaces the summary";
+
+    Unit* vehicle = nullptr;
+    Unit* enemy = nullptr;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (!unit->present)
+            continue;
+        if (!vehicle && unit->kind == Unit::kVehicle && unit->IsLocalPlayers())
+            vehicle = unit;
+        if (!enemy && unit->kind == Unit::kInfantry && !unit->IsLocalPlayers())
+            enemy = unit;
+    }
+    if (vehicle) {
+        battle.SelectUnit(vehicle);
+        Save("shipped-panel-vehicle.png");
+    }
+    ASSERT_NE(enemy, nullptr);
+    // Heard, not seen: the panel tells no more than that.
+    enemy->spottedLevel = 1;
+    enemy->contactLost = 0;
+    battle.SelectUnit(enemy);
+    ASSERT_EQ(enemy->GetVisibleStatus(true), 1);
+    Save("shipped-panel-sound-contact.png");
+    EXPECT_NE(panelStrip(), summary);
+
+    battle.SelectUnit(nullptr);
+    map.ToggleOverlayWindow();
+    ASSERT_NE(map.OverlayWindow(), nullptr);
+    Save("shipped-key-help.png");
+    // An alert closes the battle screen's own windows and holds its panel while it is open.
+    battle.SelectUnit(squad);
+    map.ToggleUnitInfoWindow();
+    ASSERT_NE(map.DataSheet(), nullptr);
+    ASSERT_NE(map.OverlayWindow(), nullptr);
+    game.ShowAlert(7);
+    EXPECT_EQ(map.OverlayWindow(), nullptr);
+    EXPECT_EQ(map.DataSheet(), nullptr);
+    EXPECT_FALSE(battle.controlPanel->IsEnabled());
+    game.SetScreenMode(0);
+    EXPECT_TRUE(battle.controlPanel->IsEnabled());
 }

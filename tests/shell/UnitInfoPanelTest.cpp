@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/Battle.h"
+#include "battle/EndReportPane.h"
 #include "battle/Operation.h"
 #include "framework/Folders.h"
 #include "framework/PString.h"
@@ -245,6 +246,55 @@ TEST_F(UnitInfoPanelTest, LaysOutItsButtonsAndPicturesAndHidesThemForAUnit)
     wreck->immobilised = 1;
     battle_->SelectUnit(wreck);
     EXPECT_EQ(panel_->ShowsBattleSummary(), !wreck->IsMobile());
+}
+
+TEST_F(UnitInfoPanelTest, TheSurrenderAndCeaseFireButtonsAskOnlyWhileOrdersAreGiven)
+{
+    struct Case {
+        const char* name;
+        int32_t command;
+        bool ordersUp, over;
+        int32_t playKind, networkState;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"surrender in the orders phase", 103, true, false, 0, 0, true},
+        {"cease-fire in the orders phase", 106, true, false, 0, 0, true},
+        {"no orders panel", 103, false, false, 0, 0, false},
+        {"the battle is over", 106, true, true, 0, 0, false},
+        {"over the network, giving orders", 103, true, false, 2, 6, true},
+        {"over the network, watching the replay", 106, true, false, 2, 12, true},
+        {"over the network, waiting for the peer", 103, true, false, 2, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane* orders = MakePane(control_, 540, 0, 260, 90);
+        orders->SetVisible(c.ordersUp);
+        battle_->ordersPane = orders;
+        battle_->currentTurn = c.over ? battle_->lastTurn + 1 : 1;
+        game_->SetPlayKind(c.playKind);
+        game_->SetNetworkState(c.networkState);
+        game_->SetScreenMode(kScreenModeNone);
+        game_->HandleCommand(c.command);
+        EXPECT_EQ(game_->OpenAlert() != nullptr, c.asks);
+        EXPECT_EQ(game_->ScreenMode(), c.asks ? kScreenModeAlert : kScreenModeNone);
+        EXPECT_EQ(battle_->sideState[0], 0) << "asking changes nothing";
+        game_->SetScreenMode(kScreenModeNone);
+        battle_->ordersPane = nullptr;
+        delete orders;
+    }
+}
+
+TEST_F(UnitInfoPanelTest, ASurrenderConfirmedEndsTheBattleAndTheReportsButtonShowsTheField)
+{
+    game_->SetPlayKind(0);
+    game_->HandleCommand(104);
+    EXPECT_EQ(battle_->sideState[0], 2);
+    EXPECT_TRUE(battle_->IsOver());
+    ASSERT_NE(battle_->endReport, nullptr);
+    battle_->endReport->SetVisible(true);
+    game_->HandleCommand(119);
+    EXPECT_FALSE(battle_->endReport->IsVisible()) << "the report makes way for the battlefield";
 }
 
 TEST_F(UnitInfoPanelTest, ButtonStatesFollowTheScreenAndTheSideStates)
