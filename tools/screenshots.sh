@@ -16,6 +16,17 @@ if [ -z "${KESTRIN_BINARY:-}" ]; then
 fi
 
 shoot() { import -window root "$out/$1.png"; echo "wrote $out/$1.png"; }
+# Waits (at most a minute) until the display shows something other than black: a slow start
+# (a sanitizer build, a loaded machine) must not click before the display test is up.
+wait_shown() {
+    for _ in $(seq 120); do
+        local mean
+        mean=$(import -window root -colorspace gray -format "%[fx:mean]" info: 2>/dev/null || echo 0)
+        awk -v m="$mean" 'BEGIN { exit !(m > 0.01) }' && return 0
+        sleep 0.5
+    done
+    return 1
+}
 click() { xdotool mousemove "$1" "$2" click 1; }
 
 run_at() {
@@ -195,9 +206,10 @@ network_pair() {
     host=$!
     DISPLAY=:95 XDG_DATA_HOME="$guestData" ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
     guest=$!
-    sleep "${SLOW:-4}"
     for d in :94 :95; do
         export DISPLAY=$d
+        wait_shown
+        sleep 1
         click 400 337
     done
     sleep 6
@@ -231,12 +243,18 @@ network_pair() {
     click 640 504
     sleep "${SLOW:-2}"
     click 634 498
+    sleep "${SLOW:-2}"
+    # The host's password, then the battlefield behind the waiting pane.
+    xdotool type --delay 80 "host"
+    xdotool key Return
     sleep "${BATTLE_WAIT:-20}"
     shoot "network-2-host-waiting"
     # The guest: multiplayer, join, the address 127.0.0.1, OK.
     export DISPLAY=:95
-    click 176 538
+    shoot "network-3-guest-main-screen"
+    click 222 538
     sleep 1.5
+    shoot "network-3-guest-multiplayer"
     click 350 415
     sleep 1
     local octets=(127 0 0 1) i
@@ -248,6 +266,9 @@ network_pair() {
     shoot "network-3-guest-address"
     click 330 343
     sleep "${BATTLE_WAIT:-20}"
+    # The guest's password once the game has come down.
+    xdotool type --delay 80 "guest"
+    xdotool key Return
     sleep "${BATTLE_WAIT:-20}"
     shoot "network-4-guest-battle-screen"
     export DISPLAY=:94
