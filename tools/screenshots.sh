@@ -266,7 +266,9 @@ network_pair() {
     shoot "network-3-guest-address"
     click 330 343
     sleep "${BATTLE_WAIT:-20}"
-    # The guest's password once the game has come down.
+    # The guest's briefing once the game has come down, then its password.
+    click 634 498
+    sleep "${SLOW:-2}"
     xdotool type --delay 80 "guest"
     xdotool key Return
     sleep "${BATTLE_WAIT:-20}"
