@@ -41,6 +41,21 @@ uint32_t TicksAtStepZero(int32_t step)
     return static_cast<uint32_t>(static_cast<int64_t>(std::trunc(start)));
 }
 
+// The events due after the step last shown up to the replay's step, and the units' motion to it;
+// the step becomes the one last shown.
+void ShowReplaySteps(Battle& battle)
+{
+    ObjectList& events = battle.EventList();
+    for (int i = 0; i < events.Count(); ++i)
+        battle.ExecuteEvent(static_cast<BattleEvent*>(events.GetAt(i)));
+    const int32_t motionStep = gReplayStep < kMinuteSteps ? gReplayStep : kMinuteSteps;
+    const int32_t passed = gReplayStep - gReplayPrevStep;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        static_cast<Unit*>(units.GetAt(i))->AdvanceMotion(motionStep, gReplayStep, passed);
+    gReplayPrevStep = gReplayStep;
+}
+
 void ShowReplayTime(ReplayTimePane* pane)
 {
     if (pane)
@@ -131,18 +146,18 @@ void Battle::ProcessReplayEffects()
     if (playbackMode == kPaused)
         return;
     UpdateReplayEffects();
-    for (int i = 0; i < events_->Count(); ++i)
-        ExecuteEvent(static_cast<BattleEvent*>(events_->GetAt(i)));
-    const int32_t motionStep = gReplayStep < kMinuteSteps ? gReplayStep : kMinuteSteps;
-    const int32_t passed = gReplayStep - gReplayPrevStep;
-    for (int i = 0; i < UnitList().Count(); ++i)
-        static_cast<Unit*>(UnitList().GetAt(i))->AdvanceMotion(motionStep, gReplayStep, passed);
-
-    gReplayPrevStep = gReplayStep;
+    ShowReplaySteps(*this);
     const uint32_t elapsed = gBattleShell->Ticks() - gReplayStartTicks;
     gReplayStep = static_cast<int32_t>(static_cast<int64_t>(elapsed) * kStepsPerSecond / 1000);
 
     if (IsReplayFinished()) {
+        // The frame that ends the replay may pass steps no frame showed: their events still land,
+        // silently, so the minute ends the same whatever the frame pacing.
+        const bool fast = gReplayFastStepping;
+        gReplayFastStepping = true;
+        ShowReplaySteps(*this);
+        gReplayFastStepping = fast;
+        effects_->RemoveAll(true);
         if (gSoundManager)
             gSoundManager->PlaySound(kEndSound, kEndSoundClass);
         for (int i = 0; i < UnitList().Count(); ++i)

@@ -1,10 +1,13 @@
 // The main loop: one event step after another until quit, each taking at most one event, idling
 // the panes and the client, drawing a frame when something changed, and servicing sound.
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 #include "framework/Application.h"
 #include "framework/NetworkService.h"
 #include "framework/Pane.h"
+#include "framework/PaneWatch.h"
 #include "framework/SoundManager.h"
 #include "framework/Timing.h"
 #include "platform/Events.h"
@@ -12,6 +15,34 @@
 
 int32_t gDisplayChangeRequest = 0;
 NetworkService gNetworkService;
+
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The panes a plain-display frame draws, in the order the tree stacks them: each queued pane, and
+// each pane stacked above one drawn before it that it overlaps. A pane that redraws itself would
+// otherwise paint over a window, menu or dialog in front of it that nothing asked to redraw.
+void CollectRedraws(Pane* pane, const PointerList& queue, std::vector<Pane*>& order)
+{
+    if (!pane->IsVisible())
+        return;
+    bool draw = queue.Contains(pane);
+    for (size_t i = 0; !draw && i < order.size(); ++i)
+        draw = Overlap(pane->GetBounds(), order[i]->GetBounds());
+    if (draw) {
+        // Its children come with it.
+        order.push_back(pane);
+        return;
+    }
+    for (int i = 0; i < pane->ChildCount(); ++i)
+        CollectRedraws(pane->ChildAt(i), queue, order);
+}
+
+} // namespace
 
 void Application::MainLoop()
 {
@@ -236,18 +267,32 @@ void Application::DrawFrame()
             rootPane_->Invalidate();
         }
     } else {
+        std::vector<Pane*> order;
+        if (rootPane_)
+            CollectRedraws(rootPane_, redrawQueue_, order);
+        // A queued pane outside the root's tree is drawn last, as it was queued.
+        for (int i = 0; i < redrawQueue_.Count(); ++i) {
+            auto* pane = static_cast<Pane*>(redrawQueue_.GetAt(i));
+            if (std::find(order.begin(), order.end(), pane) == order.end() && pane->IsVisible())
+                order.push_back(pane);
+        }
         Rect dirty{32767, 32767, -32767, -32767};
-        const int count = redrawQueue_.Count();
-        for (int i = 0; i < count; ++i) {
-            const Rect& r = static_cast<Pane*>(redrawQueue_.GetAt(i))->GetBounds();
+        for (const Pane* pane : order) {
+            const Rect& r = pane->GetBounds();
             dirty.left = std::min(dirty.left, r.left);
             dirty.top = std::min(dirty.top, r.top);
             dirty.right = std::max(dirty.right, r.right);
             dirty.bottom = std::max(dirty.bottom, r.bottom);
         }
         frameShown_ = 0;
-        for (int i = 0; i < count && i < redrawQueue_.Count(); ++i)
-            static_cast<Pane*>(redrawQueue_.GetAt(i))->DrawTree();
+        // A pane drawn may delete another (a window that closes itself): only live ones are drawn.
+        std::deque<PaneWatch> watches;
+        for (Pane* pane : order)
+            watches.emplace_back(pane);
+        for (const PaneWatch& watch : watches) {
+            if (Pane* pane = watch.Get())
+                pane->DrawTree();
+        }
         BlitToScreen(dirty);
         if (!gGameNotStarted && client_)
             client_->OnFrame();

@@ -510,15 +510,13 @@ void BattleViewPane::Idle()
         if (!scrolling)
             Invalidate();
     }
+    if (gGame && gApplication && battlefield && battlefield->ChatField())
+        gGame->ExpireChatLines(gApplication->FrameTimeStamp());
     if (gApplication)
         gApplication->SetBusy(scrolling ||
                               (mode == kReplayMode && battle && battle->playbackMode != kReplayFinished));
-    // The view redraws itself every pass; a dialog over it is drawn again after it, or on the plain
-    // display (where only what is invalidated is drawn) the view would paint over the dialog.
-    if (gGame) {
-        if (Pane* dialog = gGame->DialogPane())
-            dialog->Invalidate();
-    }
+    // A dialog over the view is drawn again with it: on the plain display the frame redraws every
+    // pane stacked above a redrawn one that overlaps it.
     // A side flag raised in the battle or its operation becomes the Game's request, once.
     const int32_t side = gBattleShell->LocalSide() == 1 ? 1 : 0;
     const bool raised = (battle && battle->sideFlag[side]) || (gOperation && gOperation->sideFlag[side]);

@@ -274,6 +274,10 @@ class Game : public ApplicationClient {
     void AskOpponentAddress();
     void JoinNetGame();
     void ShowOpponentComputing();
+    // The report's continue in a TCP/IP operation that goes on: the host makes the next battle
+    // and waits (state 2) for the guest's request to send it whole; the guest asks for it,
+    // drops its battle and operation and waits (state 5). False when it does not apply.
+    bool ContinueNetOperation();
     Pane* NetPane() const { return netPane_; }
     // The port the host listens on and the guest connects to (7023; a test may host on 0, which
     // takes a free port, and join the one it got).
@@ -347,8 +351,12 @@ class Game : public ApplicationClient {
     void SetChatWidth(int32_t width) { chatWidth_ = width; }
     const PString& ChatLine(int index) const { return chatLines_[index]; }
     int32_t ChatSender(int index) const { return chatSides_[index]; }
-    // The oldest line goes; the text becomes the newest.
+    // The text, wrapped to the chat's width (continuation lines indented), becomes the newest
+    // line or lines; the oldest go.
     void AddChatLine(const char* text, int32_t sender);
+    // The chat's idle step at the Application's frame time now (ms): lines older than 90
+    // seconds go.
+    void ExpireChatLines(uint32_t now);
 
     // How long the quit command waits for its sound to be heard (ms).
     static constexpr uint32_t kQuitSoundWait = 1450;

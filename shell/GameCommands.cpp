@@ -224,6 +224,8 @@ void Game::HandleCommand(int32_t command)
     case 120:
         // The report's continue: an operation that goes on opens its next battle; otherwise the
         // finished battlefield is shown again.
+        if (ContinueNetOperation())
+            break;
         if (gBattle && gBattle->endReport && !gBattle->BeginNextOperationBattle())
             gBattle->CloseEndReport();
         break;

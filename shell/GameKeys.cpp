@@ -290,15 +290,3 @@ bool Game::HandleOptionKey(uint8_t code)
     ShowMessage(text);
     return true;
 }
-
-void Game::AddChatLine(const char* text, int32_t sender)
-{
-    for (int i = 0; i + 1 < kChatLineCount; ++i) {
-        chatLines_[i] = chatLines_[i + 1];
-        chatSides_[i] = chatSides_[i + 1];
-        chatTimes_[i] = chatTimes_[i + 1];
-    }
-    chatLines_[kChatLineCount - 1].AssignCString(text);
-    chatSides_[kChatLineCount - 1] = sender;
-    chatTimes_[kChatLineCount - 1] = gApplication ? static_cast<int32_t>(gApplication->FrameTimeStamp()) : 0;
-}

@@ -9,6 +9,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/Operation.h"
 #include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "framework/Files.h"
@@ -563,8 +564,15 @@ void Game::NetworkIdleStep()
         }
         break;
     case 3:
-        if (!outgoingFile_)
+        if (!outgoingFile_) {
             networkState_ = 4;
+            // The game just sent may already be decided (a battle loaded at its end): one frame
+            // and the end-of-battle check, once.
+            if (gBattle) {
+                gBattleShell->DrawFrame();
+                gBattle->CheckBattleEnd(true);
+            }
+        }
         break;
     case 7:
         if (!outgoingFile_)
@@ -658,6 +666,33 @@ void Game::MergeKeptOrders()
     incomingFile_ = keptOrdersFile_;
     keptOrdersFile_ = nullptr;
     ReadBattleFromPeer(false, false);
+}
+
+bool Game::ContinueNetOperation()
+{
+    if (playKind_ != kPlayNetwork || !gBattle || !gBattle->endReport || !gOperation || gOperation->IsOver())
+        return false;
+    incomingBytes_ = 0;
+    bytesLeftToSend_ = 0;
+    turnTimerReference_ = 0;
+    for (uint8_t& waiver : waiverBytes_)
+        waiver = 0;
+    if (hostFlag_) {
+        if (!gBattle->BeginNextOperationBattle())
+            return false;
+        networkState_ = 2;
+        // No orders before the guest has the battle and its screen is up: its message 11
+        // shows the controls again.
+        if (gBattle->controlPanel)
+            gBattle->controlPanel->SetVisible(false);
+        return true;
+    }
+    SendPeerCode(kMsgRequestUpload);
+    SetScreenMode(kScreenModeNone);
+    DeleteAndNull(gBattle);
+    DeleteAndNull(gOperation);
+    ShowOpponentComputing();
+    return true;
 }
 
 void Game::SendPeerCode(uint8_t code)

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email" or "play".
+# "hotseat", "email", "play" or "network".
 if [ -z "${KESTRIN_BINARY:-}" ]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF >/dev/null
     cmake --build build/release >/dev/null
@@ -251,15 +251,110 @@ email_exchange() {
     stop_game
 }
 
+# A TCP/IP game between two copies on this machine, each on a virtual display of its own: the host
+# takes the first shipped battle with the Axis and TCP/IP play and waits with its addresses shown;
+# the guest joins 127.0.0.1 from the multiplayer screen and comes to the battle screen with its
+# network line and turn timer.
+network_pair() {
+    local hostData guestData hostX guestX host guest
+    hostData=$(mktemp -d)
+    guestData=$(mktemp -d)
+    Xvfb :94 -screen 0 800x600x24 >/dev/null 2>&1 &
+    hostX=$!
+    Xvfb :95 -screen 0 800x600x24 >/dev/null 2>&1 &
+    guestX=$!
+    export SDL_AUDIODRIVER=dummy
+    sleep 1
+    DISPLAY=:94 XDG_DATA_HOME="$hostData" ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
+    host=$!
+    DISPLAY=:95 XDG_DATA_HOME="$guestData" ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
+    guest=$!
+    for d in :94 :95; do
+        export DISPLAY=$d
+        wait_for_pixel 657 218 '#FF(FE|FF)FF' 60
+        sleep 1
+        click 400 337
+    done
+    sleep 6
+    for d in :94 :95; do
+        export DISPLAY=$d
+        click 400 300
+        sleep 1.5
+        click 400 300
+        sleep 1
+    done
+    # The host: the first shipped battle, the Axis, TCP/IP play.
+    export DISPLAY=:94
+    click 400 475
+    sleep "${SLOW:-2}"
+    click 100 165
+    sleep 0.5
+    click 564 535
+    sleep "${SLOW:-2}"
+    click 634 498
+    sleep "${SLOW:-2}"
+    click 260 180
+    sleep "${SLOW:-2}"
+    click 484 426
+    sleep 0.5
+    # A three-minute time limit, so the guest's screen shows the turn timer.
+    click 240 496
+    sleep 0.5
+    click 240 501
+    sleep 0.5
+    shoot "network-1-host-play-mode"
+    click 640 504
+    sleep "${SLOW:-2}"
+    click 634 498
+    sleep "${SLOW:-2}"
+    # The host's password, then the battlefield behind the waiting pane.
+    xdotool type --delay 80 "host"
+    xdotool key Return
+    sleep "${BATTLE_WAIT:-20}"
+    shoot "network-2-host-waiting"
+    # The guest: multiplayer, join, the address 127.0.0.1, OK.
+    export DISPLAY=:95
+    shoot "network-3-guest-main-screen"
+    click 222 538
+    sleep 1.5
+    shoot "network-3-guest-multiplayer"
+    click 350 415
+    sleep 1
+    local octets=(127 0 0 1) i
+    for i in 0 1 2 3; do
+        click $((340 + 40 * i)) 291
+        xdotool key End BackSpace BackSpace BackSpace
+        xdotool type --delay 80 "${octets[$i]}"
+    done
+    shoot "network-3-guest-address"
+    click 330 343
+    sleep "${BATTLE_WAIT:-20}"
+    # The guest's briefing once the game has come down, then its password.
+    click 634 498
+    sleep "${SLOW:-2}"
+    xdotool type --delay 80 "guest"
+    xdotool key Return
+    sleep "${BATTLE_WAIT:-20}"
+    shoot "network-4-guest-battle-screen"
+    export DISPLAY=:94
+    shoot "network-5-host-battle-screen"
+    kill "$host" "$guest" 2>/dev/null || true
+    kill "$hostX" "$guestX"
+    wait "$hostX" "$guestX" 2>/dev/null || true
+    rm -rf "$hostData" "$guestData"
+}
+
 case "${2:-all}" in
 hotseat) hotseat_handover ;;
 email) email_exchange ;;
 play) play_through ;;
+network) network_pair ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
     play_through
     hotseat_handover
     email_exchange
+    network_pair
     ;;
 esac

@@ -426,9 +426,11 @@ void InfantryUnit::DriftFigures(int32_t steps)
         return;
     const float n = static_cast<float>(steps);
     const float m = std::min(40.0f * speed * 2.236f * 0.125f * (n * 0.0045f), 0.06f);
+    // The drift only shows: it draws from the presentation stream, so how many frames a replay
+    // took leaves the battle's generator as the computed minute left it.
     for (int k = 0; k < kFigures; ++k) {
         for (int a = 0; a < 2; ++a) {
-            const float push = (RandomFloat(2.0f) - 1.0f) - figureOffset[k][a] * 1.6667f;
+            const float push = (gPresentationRandom.Float(2.0f) - 1.0f) - figureOffset[k][a] * 1.6667f;
             figureDrift[k][a] =
                 std::clamp(figureDrift[k][a] + push * (n * 0.1f) * 0.0045f, -0.0045f, 0.0045f);
         }

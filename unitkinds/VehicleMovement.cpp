@@ -552,9 +552,9 @@ bool VehicleUnit::SlowForTurn()
 
 void VehicleUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
 {
-    const int32_t dt = step - static_cast<int32_t>(lastStep);
-    if (present && step == now && dt > 0) {
-        turretAngle += static_cast<float>(dt) * turretTurnRate;
+    const int32_t moves = MotionStepsTo(step);
+    for (int32_t n = moves; n > 0; --n) {
+        turretAngle += turretTurnRate;
         if (turretAngle > 180.0f)
             turretAngle -= 360.0f;
         else if (turretAngle < -180.0f)
@@ -579,6 +579,13 @@ void VehicleUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
     left *= scale;
     right *= scale;
     Unit::AdvanceMotion(step, now, steps);
+    // Riders go where the vehicle went, also in a frame that ran past the minute's end.
+    if (moves > 0 && step != now) {
+        for (int i = 1; i >= 0; --i) {
+            if (passengers[i])
+                CarryAlong(passengers[i]);
+        }
+    }
     if (step == now) {
         const float trackSpeed[2] = {left, right};
         for (int i = 1; i >= 0; --i) {

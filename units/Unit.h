@@ -192,7 +192,9 @@ class Unit : public BoundingBox {
     // After the last step, while shells are still in flight; finalPass 0 records every unit.
     virtual void SettleTick(uint32_t finalPass);
     // Motion up to the step (capped at the phase's end) at the clock now; steps is how many
-    // passed since the last call, for the replay and the kinds' figure drift.
+    // passed since the last call, for the replay and the kinds' figure drift. The motion runs
+    // one step at a time from the last recorded state, so where a unit stands at a step does not
+    // depend on how many steps each drawn frame covered.
     virtual void AdvanceMotion(int32_t step, int32_t now, int32_t steps);
     virtual bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16);
     virtual BattleEvent* SaveSnapshot();
@@ -626,6 +628,12 @@ class Unit : public BoundingBox {
         lastStep = 0;
     }
     void RunDownSecondCountdown(int32_t now);
+    // How many steps of motion a present unit makes to reach the step from its step counter.
+    int32_t MotionStepsTo(int32_t step) const
+    {
+        const int32_t due = step - static_cast<int32_t>(lastStep);
+        return present && due > 0 ? due : 0;
+    }
     // The step's fire record: code 1 a shot left this step, 2 none did (the fired flag drops).
     void RecordFireStep(int32_t code);
 

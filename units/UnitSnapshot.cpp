@@ -120,6 +120,8 @@ void Unit::RestoreSnapshot(BattleEvent* event)
         if (secondCountdown != 0.0f)
             RunDownSecondCountdown(event->dueStep);
         timeStamp = static_cast<uint32_t>(event->dueStep);
+        // The replay moves the unit on from the recorded state at the recorded step.
+        lastStep = static_cast<uint32_t>(event->dueStep);
     }
     if (s.presence == 2) {
         present = 0;

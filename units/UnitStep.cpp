@@ -191,18 +191,16 @@ void Unit::SettleTick(uint32_t finalPass)
 
 void Unit::AdvanceMotion(int32_t step, int32_t now, int32_t)
 {
-    const int32_t dt = step - static_cast<int32_t>(lastStep);
-    if (present && step == now && dt >= 1) {
-        constexpr float kDegrees = 0.017453292519943295f;
-        const float d = static_cast<float>(dt) * speed;
-        x += std::cos(facing * kDegrees) * d;
-        y += std::sin(facing * kDegrees) * d;
-        facing += static_cast<float>(dt) * turnRate;
+    constexpr float kDegrees = 0.017453292519943295f;
+    for (int32_t n = MotionStepsTo(step); n > 0; --n) {
+        x += std::cos(facing * kDegrees) * speed;
+        y += std::sin(facing * kDegrees) * speed;
+        facing += turnRate;
         if (facing < 0.0f)
             facing += 360.0f;
         else if (facing >= 360.0f)
             facing -= 360.0f;
-        Approach(barrelElevation, wantedBarrelElevation, static_cast<float>(dt) * kAimRate);
+        Approach(barrelElevation, wantedBarrelElevation, kAimRate);
     }
     if (secondCountdown != 0.0f)
         RunDownSecondCountdown(now);
@@ -211,8 +209,9 @@ void Unit::AdvanceMotion(int32_t step, int32_t now, int32_t)
 
 void Unit::RunDownSecondCountdown(int32_t now)
 {
-    secondCountdown = std::max(
-        0.0f, secondCountdown - static_cast<float>(now - static_cast<int32_t>(lastStep)) * kStepSeconds);
+    // Step by step, so the countdown reads the same whatever steps the frames covered.
+    for (int32_t s = static_cast<int32_t>(lastStep); s < now && secondCountdown > 0.0f; ++s)
+        secondCountdown = CountDown(secondCountdown);
 }
 
 void Unit::RecordFireStep(int32_t code)

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "battle/BattleEvent.h"
+#include "battle/ReplayClock.h"
 #include "battle/ShotRecord.h"
 #include "framework/Crc32.h"
 #include "framework/Random.h"
@@ -70,8 +73,10 @@ struct GoldenResult {
 };
 
 // One computed turn of a small battle: two teams a side with plotted moves, a shell bursting
-// among them and a smoke round; the digest covers the written events and units.
-GoldenResult ComputeGoldenTurn(bool drawFrames, const TempDir& dir)
+// among them and a smoke round; the digest covers the written events and units. Then, when given,
+// the battle is handed on with its replay ready (as a player would watch it).
+GoldenResult ComputeGoldenTurn(bool drawFrames, const TempDir& dir,
+                               const std::function<void(Battle&, FrameShell&)>& thenReplay = nullptr)
 {
     SeedRandom(kSeed);
     BattleFixture fixture(20, 20);
@@ -129,6 +134,8 @@ GoldenResult ComputeGoldenTurn(bool drawFrames, const TempDir& dir)
         result.marks += kind == BattleEvent::kMarkAdded ? 1 : 0;
         result.unitStates += kind == BattleEvent::kUnitState ? 1 : 0;
     }
+    if (thenReplay)
+        thenReplay(battle, shell);
     for (int32_t kind : {Unit::kInfantry, Unit::kVehicle}) {
         RegisterUnitKind(kind, nullptr);
         RegisterUnitSetUp(kind, nullptr);
@@ -136,7 +143,77 @@ GoldenResult ComputeGoldenTurn(bool drawFrames, const TempDir& dir)
     return result;
 }
 
+// Where every unit stands, to the last bit.
+struct ReplaySight {
+    std::vector<float> values;
+};
+
+ReplaySight Look(Battle& battle)
+{
+    ReplaySight sight;
+    for (int i = 0; i < battle.UnitList().Count(); ++i) {
+        const auto* unit = static_cast<const Unit*>(battle.UnitList().GetAt(i));
+        sight.values.insert(sight.values.end(), {unit->x, unit->y, unit->facing, unit->barrelElevation});
+    }
+    return sight;
+}
+
+// Plays the minute from its start with frames that each cover the next count of the pattern's
+// steps (cut at the looks), looking at the units once each look's step has been shown and when
+// the replay has ended.
+std::vector<ReplaySight> WatchReplay(Battle& battle, FrameShell& shell, const std::vector<int32_t>& pattern,
+                                     const std::vector<int32_t>& looks)
+{
+    std::vector<ReplaySight> seen;
+    battle.SetPlaybackMode(11);
+    battle.SetPlaybackMode(15);
+    int32_t shown = 0;
+    size_t next = 0;
+    size_t look = 0;
+    for (int frame = 0; frame < 20000 && battle.playbackMode == 15; ++frame) {
+        int32_t target = shown + pattern[next++ % pattern.size()];
+        if (look < looks.size() && target > looks[look])
+            target = looks[look];
+        shell.ticks = gReplayStartTicks + static_cast<uint32_t>(target) * 25u;
+        battle.ProcessReplayEffects();
+        if (look < looks.size() && gReplayPrevStep == looks[look]) {
+            seen.push_back(Look(battle));
+            ++look;
+        }
+        shown = target;
+    }
+    EXPECT_EQ(look, looks.size()) << "every look's step was shown";
+    EXPECT_TRUE(battle.IsReplayFinished());
+    seen.push_back(Look(battle));
+    return seen;
+}
+
 } // namespace
+
+TEST(GoldenTurn, TheReplayShowsTheSameUnitsWhateverStepsEachFrameCovered)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    TempDir dir;
+    const std::vector<int32_t> looks = {301, 777, 1500, 2399, 2400};
+    // One step a frame; then uneven frames (a slow machine, a stall, a quick burst).
+    const std::vector<std::vector<int32_t>> pacings = {{1}, {3, 1, 17, 2, 40, 5, 1, 9, 113, 2}};
+    std::vector<std::vector<ReplaySight>> watched;
+    ComputeGoldenTurn(false, dir, [&](Battle& battle, FrameShell& shell) {
+        for (const std::vector<int32_t>& pacing : pacings)
+            watched.push_back(WatchReplay(battle, shell, pacing, looks));
+    });
+    ASSERT_EQ(watched.size(), pacings.size());
+    ASSERT_EQ(watched[0].size(), looks.size() + 1);
+    for (size_t i = 0; i < watched[0].size(); ++i) {
+        SCOPED_TRACE(i < looks.size() ? "at step " + std::to_string(looks[i]) : std::string("at the end"));
+        ASSERT_EQ(watched[0][i].values.size(), watched[1][i].values.size());
+        for (size_t v = 0; v < watched[0][i].values.size() && v < watched[1][i].values.size(); ++v)
+            EXPECT_EQ(watched[0][i].values[v], watched[1][i].values[v])
+                << "unit " << v / 4 << " value " << v % 4;
+    }
+    EXPECT_NE(watched[0][0].values, watched[0][3].values) << "the units moved during the minute";
+}
 
 TEST(GoldenTurn, OneSeedGivesOneMinuteWhateverTheFramesDrew)
 {

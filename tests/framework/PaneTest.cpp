@@ -360,3 +360,38 @@ TEST_F(PaneTest, TheStepWaitsOnlyWhenNothingNeedsItToRun)
     gDisplayChangeRequest = 0;
     EXPECT_EQ(app().IdleWaitMilliseconds(now), Application::kLongestIdleWait);
 }
+
+TEST_F(PaneTest, APaneThatRedrawsItselfLeavesThePanesInFrontOfItShown)
+{
+    const uint16_t grey = app().MakePixel(90, 90, 90), white = app().MakePixel(255, 255, 255),
+                   yellow = app().MakePixel(255, 255, 0), blue = app().MakePixel(0, 0, 255);
+    // A view redrawn every pass, a dialog over part of it and a pane beside it, and a second view
+    // drawn later that overlaps nothing of the first.
+    Pane* view = MakePane(nullptr, 0, 0, 100, 100);
+    view->SetColour(grey);
+    Pane* beside = MakePane(nullptr, 150, 0, 40, 40);
+    beside->SetColour(yellow);
+    Pane* dialog = MakePane(nullptr, 40, 40, 30, 30);
+    dialog->SetColour(white);
+    Pane* button = MakePane(dialog, 5, 5, 10, 10);
+    button->SetColour(blue);
+    app().DrawFrame();
+    const platform::Surface565& f = app().Frame();
+    beside->SetColour(grey);
+    for (int frame = 0; frame < 3; ++frame) {
+        // Queued before the view, the dialog must still be drawn in front of it.
+        if (frame == 1)
+            dialog->Invalidate();
+        view->Invalidate();
+        app().DrawFrame();
+        EXPECT_EQ(f.Row(5)[5], grey) << frame;
+        EXPECT_EQ(f.Row(60)[60], white) << "the dialog stays in front, frame " << frame;
+        EXPECT_EQ(f.Row(47)[47], blue) << "with its children, frame " << frame;
+        EXPECT_EQ(f.Row(5)[155], yellow) << "a pane the view does not overlap is not drawn again";
+    }
+    // The dialog queued alone is drawn alone: the view behind it is not drawn over it.
+    dialog->SetColour(yellow);
+    dialog->Invalidate();
+    app().DrawFrame();
+    EXPECT_EQ(f.Row(60)[60], yellow);
+}

@@ -598,6 +598,53 @@ TEST_F(BattleViewTest, FoxholesOnlyInTheLocalZoneMoveTheCounterBothWays)
     EXPECT_EQ(battle().foxholesToPlace, 1);
 }
 
+TEST_F(BattleViewTest, ChatLinesWrapToTheChatsWidthAndFadeAfterNinetySeconds)
+{
+    shell_.playKind = 2;
+    map().SetViewPane(nullptr);
+    map().CreateViewPane();
+    ASSERT_NE(map().ChatField(), nullptr);
+    for (int i = 0; i < kChatLineCount; ++i)
+        game().AddChatLine("", 0);
+    const int32_t width = game().ChatWidth();
+    ASSERT_EQ(width, 200);
+    game().AddChatLine("Armour moving along the ridge road, two tanks; a third behind them near the mill", 1);
+    // Wrapped lines end after a break and fit; continuations start with six spaces.
+    int first = kChatLineCount - 1;
+    while (first > 0 && game().ChatLine(first - 1).Length() > 0)
+        --first;
+    ASSERT_LT(first, kChatLineCount - 1) << "the text took more than one line";
+    std::string joined;
+    for (int i = first; i < kChatLineCount; ++i) {
+        const PString& line = game().ChatLine(i);
+        std::string text = line.CString();
+        EXPECT_LE(TextWidth(&line, 1), width) << text;
+        EXPECT_EQ(game().ChatSender(i), 1);
+        if (i > first) {
+            ASSERT_EQ(text.rfind("      ", 0), 0u) << text;
+            text = text.substr(6);
+        }
+        if (i + 1 < kChatLineCount) {
+            EXPECT_NE(std::string(" ,:;-").find(text.back()), std::string::npos) << text;
+        }
+        joined += text;
+    }
+    EXPECT_EQ(joined, "Armour moving along the ridge road, two tanks; a third behind them near the mill");
+    // A word wider than the chat is cut where the width ends.
+    game().AddChatLine("Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 0);
+    EXPECT_LE(TextWidth(&game().ChatLine(kChatLineCount - 2), 1), width);
+
+    // Ninety seconds after a line came it still shows; a millisecond later it is gone.
+    const uint32_t stamp = app().FrameTimeStamp();
+    game().ExpireChatLines(stamp + 90000);
+    EXPECT_GT(game().ChatLine(kChatLineCount - 1).Length(), 0);
+    game().ExpireChatLines(stamp + 90001);
+    for (int i = 0; i < kChatLineCount; ++i)
+        EXPECT_EQ(game().ChatLine(i).Length(), 0) << i;
+    map().DeleteViewPane();
+    map().SetViewPane(view_);
+}
+
 TEST_F(BattleViewTest, ChatFieldGeometryAndMessage)
 {
     shell_.playKind = 2;

@@ -2,8 +2,12 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "ShippedScenarioFiles.h"
+#include "battle/Battle.h"
+#include "battle/Operation.h"
 #include "framework/PString.h"
 #include "framework/Pane.h"
+#include "framework/RootObject.h"
 #include "framework/TextField.h"
 #include "platform/Clock.h"
 #include "shell/GameMessages.h"
@@ -218,6 +222,74 @@ TEST_F(GameNetworkTest, TheEndOfOrdersMovesTheStates)
         Game& game = NetworkGame(c.from);
         EXPECT_EQ(game.NetReadyForNextPhase(), c.ready) << c.from;
         EXPECT_EQ(game.NetworkState(), c.to) << c.from;
+    }
+}
+
+TEST_F(GameNetworkTest, OnceTheWholeGameIsSentTheHostChecksWhetherTheBattleIsOver)
+{
+    const std::vector<Shipped> shipped = CopyShipped(programDir_.Path());
+    ASSERT_FALSE(shipped.empty());
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over ? "a battle that is over" : "a battle that goes on");
+        Game& game = game_ ? *game_ : StartToMainScreen();
+        ASSERT_TRUE(LoadAsFromTheList(game, shipped.front().path));
+        ASSERT_NE(gBattle, nullptr);
+        game.SetPlayKind(kPlayNetwork);
+        game.SetHost(true);
+        game.SetNetworkState(3);
+        gBattle->sideState[1] = over ? 2 : 0;
+        game.NetworkIdleStep();
+        // A decided battle shows its report and the game ends (state 23).
+        EXPECT_EQ(game.NetworkState(), over ? 23 : 4);
+        EXPECT_EQ(gBattle->endReport != nullptr, over);
+        // Once: the next idle step in state 4 asks nothing more.
+        gBattle->sideState[1] = 2;
+        game.NetworkIdleStep();
+        EXPECT_EQ(gBattle->endReport != nullptr, over);
+        game.SetPlayKind(0);
+    }
+}
+
+TEST_F(GameNetworkTest, AnOperationGoesOnToItsNextBattleThroughStatesTwoAndFive)
+{
+    const std::vector<Shipped> shipped = CopyShipped(programDir_.Path());
+    ASSERT_FALSE(shipped.empty());
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "the host" : "the guest");
+        Game& game = game_ ? *game_ : StartToMainScreen();
+        ASSERT_TRUE(LoadAsFromTheList(game, shipped.front().path));
+        ASSERT_NE(gBattle, nullptr);
+        DeleteAndNull(gOperation);
+        gOperation = new Operation;
+        gOperation->currentTurn = 1;
+        gOperation->lastTurn = 3;
+        game.SetPlayKind(kPlayNetwork);
+        game.SetHost(host);
+        game.SetNetworkState(23);
+        gBattle->sideState[1] = 2;
+        gBattle->ShowEndReport(true, false);
+        ASSERT_NE(gBattle->endReport, nullptr);
+        game.HandleCommand(120);
+        if (host) {
+            // The next battle is made here and waits for the guest's request.
+            EXPECT_EQ(game.NetworkState(), 2);
+            ASSERT_NE(gBattle, nullptr);
+            EXPECT_EQ(gBattle->endReport, nullptr);
+            EXPECT_TRUE(gBattle->inSetup);
+            game.NetworkIdleStep();
+            EXPECT_EQ(game.NetworkState(), 2) << "nothing goes up before it is asked for";
+            Deliver(game, {14});
+            game.NetworkIdleStep();
+            EXPECT_EQ(game.NetworkState(), 3) << "the whole game goes up";
+        } else {
+            // The guest drops its battle and operation and waits for the next one.
+            EXPECT_EQ(game.NetworkState(), 5);
+            EXPECT_EQ(gBattle, nullptr);
+            EXPECT_EQ(gOperation, nullptr);
+            EXPECT_NE(game.NetPane(), nullptr);
+        }
+        DeleteAndNull(gOperation);
+        game.SetPlayKind(0);
     }
 }
 

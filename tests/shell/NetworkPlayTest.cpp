@@ -308,15 +308,16 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayTwoTurnsAndHoldTheSameUnits)
         EXPECT_FALSE(host.empty());
         EXPECT_EQ(host, Slurp(folder + "/guest-replay" + r));
     }
-    // After each turn both hold the same units in the same order. The set-up ends with the same
-    // positions too; after a minute's replay they may differ by what each machine's frames
-    // carried the units between the replay's events.
+    // After the set-up and after each turn both hold the same units in the same order at the same
+    // positions, to the last bit, though each machine drew the replay at its own frame pace.
     EXPECT_EQ(Slurp(folder + "/host-0"), Slurp(folder + "/guest-0"));
     for (const char* t : {"1", "2"}) {
         SCOPED_TRACE(std::string("after turn ") + t);
         const std::string host = Slurp(folder + "/host-" + t);
+        const std::string guest = Slurp(folder + "/guest-" + t);
         EXPECT_FALSE(host.empty());
-        EXPECT_EQ(IdentityText(host), IdentityText(Slurp(folder + "/guest-" + t)));
+        EXPECT_EQ(IdentityText(host), IdentityText(guest));
+        EXPECT_EQ(host, guest);
     }
     ExpectAutosaveLoads();
 }

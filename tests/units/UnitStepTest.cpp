@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "battle/BattleEvent.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
@@ -137,7 +140,7 @@ TEST(UnitStepTest, BeginningThePhaseResetsTheCounters)
     EXPECT_LT(unit.soundTimer, 280);
 }
 
-TEST(UnitStepTest, MotionIntegratesOverTheStepsSinceTheLast)
+TEST(UnitStepTest, MotionIntegratesStepByStepOverTheStepsSinceTheLast)
 {
     BattleMap field;
     TestUnit unit;
@@ -145,11 +148,41 @@ TEST(UnitStepTest, MotionIntegratesOverTheStepsSinceTheLast)
     unit.speed = 0.5f;
     unit.turnRate = 1.0f;
     unit.lastStep = 10;
-    unit.AdvanceMotion(14, 14, 4);
-    EXPECT_NEAR(unit.x, 100.0f, 1e-4f);
-    EXPECT_NEAR(unit.y, 102.0f, 1e-4f);
+    unit.AdvanceMotion(11, 11, 1);
+    EXPECT_NEAR(unit.x, 100.0f, 1e-4f) << "the first step goes along the facing it started with";
+    EXPECT_NEAR(unit.y, 100.5f, 1e-4f);
+    EXPECT_EQ(unit.facing, 91.0f);
+    unit.AdvanceMotion(14, 14, 3);
     EXPECT_EQ(unit.facing, 94.0f);
     EXPECT_EQ(unit.lastStep, 14u);
+
+    // However the steps are cut into calls, the unit ends at the same point, to the last bit.
+    const std::vector<std::vector<int32_t>> cuts = {{14}, {11, 14}, {12, 13, 14}, {11, 12, 13, 14}};
+    std::vector<std::array<float, 3>> ends;
+    for (const std::vector<int32_t>& cut : cuts) {
+        TestUnit other;
+        OnMap(other).facing = 90.0f;
+        other.speed = 0.5f;
+        other.turnRate = 1.0f;
+        other.lastStep = 10;
+        int32_t before = 10;
+        for (int32_t step : cut) {
+            other.AdvanceMotion(step, step, step - before);
+            before = step;
+        }
+        ends.push_back({other.x, other.y, other.facing});
+    }
+    for (const auto& end : ends)
+        EXPECT_EQ(end, (std::array<float, 3>{unit.x, unit.y, unit.facing}));
+    // Past the minute's end the capped step still brings the unit up to it, and no further.
+    TestUnit late;
+    OnMap(late).speed = 1.0f;
+    late.lastStep = 2398;
+    late.AdvanceMotion(2400, 2405, 7);
+    EXPECT_NEAR(late.x, 102.0f, 1e-4f);
+    late.AdvanceMotion(2400, 2410, 5);
+    EXPECT_NEAR(late.x, 102.0f, 1e-4f);
+    EXPECT_EQ(late.lastStep, 2410u);
 }
 } // namespace
 
