@@ -59,8 +59,8 @@ bool Speak(const std::string& voice, int speed, int pitch, const std::string& te
             return false;
         }
     }
-    const std::string command = "espeak-ng --stdout -v " + voice + " -s " + std::to_string(speed) +
-                                " -p " + std::to_string(pitch) + " -f '" + file.string() + "' 2>/dev/null";
+    const std::string command = "espeak-ng --stdout -v " + voice + " -s " + std::to_string(speed) + " -p " +
+                                std::to_string(pitch) + " -f '" + file.string() + "' 2>/dev/null";
     std::string bytes;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[65536];
