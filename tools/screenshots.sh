@@ -126,6 +126,16 @@ choose_battle() {
     click 634 498
 }
 
+# The first player's password dialog, the password "first", then the battle screen once the 3-D
+# view stands above the loading box (shots prefix-5 and prefix-6).
+first_password() {
+    shoot "$1-5-first-password" 3
+    xdotool type --delay 80 "first"
+    xdotool key Return
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot "$1-6-battle-screen" 5
+}
+
 run_at() {
     local width=$1 height=$2 display=$3
     start_game "$width" "$height" "$display"
@@ -181,12 +191,7 @@ hotseat_handover() {
     start_game 800 600 96
     to_main_screen
     choose_battle hotseat 484 238
-    shoot hotseat-5-first-password 3
-    xdotool type --delay 80 "first"
-    xdotool key Return
-    # The 3-D view above the loading box once the pictures are in.
-    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
-    shoot hotseat-6-battle-screen 5
+    first_password hotseat
     # GO ends the first player's set-up: the machine goes to the other player, whose password
     # field shows white.
     click 729 562
@@ -210,11 +215,7 @@ email_exchange() {
     start_game 800 600 95
     to_main_screen
     choose_battle email 484 332
-    shoot email-5-first-password 3
-    xdotool type --delay 80 "first"
-    xdotool key Return
-    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
-    shoot email-6-battle-screen 5
+    first_password email
     click 729 562
     shoot email-7-instructions 10
     # Clicking the instructions away opens the e-mail save pane with its name; Return saves.

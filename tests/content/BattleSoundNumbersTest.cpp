@@ -8,23 +8,12 @@
 #include <string>
 
 #include "ContentIndex.h"
+#include "ShippedContentIndex.h"
 #include "framework/Random.h"
 #include "units/GameDataTables.h"
 #include "units/SoundChoice.h"
 
 namespace {
-
-const ContentIndex& SoundIndex()
-{
-    static ContentIndex index;
-    static bool read = false;
-    if (!read) {
-        std::string error;
-        read = ReadContentIndex(KESTRIN_CONTENT_INDEX, index, error);
-        EXPECT_TRUE(read) << error;
-    }
-    return index;
-}
 
 constexpr int kNations = 9, kVoiceCodes = 45;
 
@@ -36,7 +25,7 @@ TEST(BattleSoundNumbers, EveryCallOutOfEveryNationIsASound)
             for (int v = 0; v < VoiceVariants(n, code); ++v) {
                 ++callOuts;
                 const uint32_t number = static_cast<uint32_t>(30000 + 10000 * n + 100 * code + v);
-                const IndexedSound* sound = SoundIndex().FindSound(number);
+                const IndexedSound* sound = ShippedContentIndex().FindSound(number);
                 ASSERT_NE(sound, nullptr) << "nation " << n << " code " << code << " variant " << v;
                 EXPECT_FALSE(sound->loop) << number;
             }
@@ -44,7 +33,7 @@ TEST(BattleSoundNumbers, EveryCallOutOfEveryNationIsASound)
     EXPECT_EQ(callOuts, 91 + 93);
     // A call-out of code 18 plays one of ten cries four times in ten.
     for (uint32_t cry = 500; cry < 510; ++cry)
-        EXPECT_NE(SoundIndex().FindSound(cry), nullptr) << cry;
+        EXPECT_NE(ShippedContentIndex().FindSound(cry), nullptr) << cry;
 }
 
 TEST(BattleSoundNumbers, EverySmallArmsReportIsASound)
@@ -59,7 +48,7 @@ TEST(BattleSoundNumbers, EverySmallArmsReportIsASound)
     gRandom.Seed(saved);
     EXPECT_GE(reports.size(), 36u);
     for (int32_t number : reports)
-        EXPECT_NE(SoundIndex().FindSound(static_cast<uint32_t>(number)), nullptr) << number;
+        EXPECT_NE(ShippedContentIndex().FindSound(static_cast<uint32_t>(number)), nullptr) << number;
 }
 
 // What the game data can give: each weapon's report, each small arm's report family, each vehicle
@@ -84,7 +73,7 @@ TEST(BattleSoundNumbers, EverySoundTheGameDataNamesIsASound)
     FreeGameDataTables();
     EXPECT_GT(named.size(), 30u);
     for (uint32_t number : named)
-        EXPECT_NE(SoundIndex().FindSound(number), nullptr) << number;
+        EXPECT_NE(ShippedContentIndex().FindSound(number), nullptr) << number;
 }
 
 TEST(BattleSoundNumbers, NoNumberStandsForTwoSounds)
@@ -103,7 +92,7 @@ TEST(BattleSoundNumbers, NoNumberStandsForTwoSounds)
         ++sounds;
         EXPECT_TRUE(seen.insert(number).second) << "sound " << number << " listed twice";
     }
-    EXPECT_EQ(static_cast<size_t>(sounds), SoundIndex().sounds.size());
+    EXPECT_EQ(static_cast<size_t>(sounds), ShippedContentIndex().sounds.size());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ContentIndex.h"
+#include "ShippedContentIndex.h"
 #include "framework/BmpReader.h"
 #include "framework/Folders.h"
 #include "framework/PString.h"
@@ -20,18 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const ContentIndex& Index()
-{
-    static ContentIndex index;
-    static bool read = false;
-    if (!read) {
-        std::string error;
-        read = ReadContentIndex(KESTRIN_CONTENT_INDEX, index, error);
-        EXPECT_TRUE(read) << error;
-    }
-    return index;
-}
 
 // Points the game's program folder at the build's, where the content was made.
 class GeneratedContent : public ::testing::Test {
@@ -136,7 +125,7 @@ TEST(ContentIndex, ListsWhatTheScreensUse)
         {11201, 294, 150, 3}, {11204, 294, 150, 3},
     };
     for (const auto& p : pictures) {
-        const IndexedPicture* indexed = Index().FindPicture(p.number);
+        const IndexedPicture* indexed = ShippedContentIndex().FindPicture(p.number);
         ASSERT_NE(indexed, nullptr) << p.number;
         EXPECT_EQ(indexed->width, p.width) << p.number;
         EXPECT_EQ(indexed->height, p.height) << p.number;
@@ -144,13 +133,13 @@ TEST(ContentIndex, ListsWhatTheScreensUse)
         EXPECT_EQ(indexed->kind, "plain") << p.number;
     }
     for (uint32_t number : {150u, 151u, 152u, 170u, 171u})
-        ASSERT_NE(Index().FindSound(number), nullptr) << number;
-    const IndexedSound* music = Index().FindSound(5010);
+        ASSERT_NE(ShippedContentIndex().FindSound(number), nullptr) << number;
+    const IndexedSound* music = ShippedContentIndex().FindSound(5010);
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->channels, 2);
     EXPECT_TRUE(music->loop);
     // The quit waits 1,450 ms for its sound.
-    EXPECT_LE(Index().FindSound(171)->maxMs, 1450);
+    EXPECT_LE(ShippedContentIndex().FindSound(171)->maxMs, 1450);
 }
 
 TEST(ContentIndex, NamesFilesAsTheLoadersDo)
@@ -165,7 +154,7 @@ TEST(ContentIndex, NamesFilesAsTheLoadersDo)
 
 TEST_F(GeneratedContent, EveryPictureHasItsSizeAndFrames)
 {
-    for (const IndexedPicture& p : Index().pictures) {
+    for (const IndexedPicture& p : ShippedContentIndex().pictures) {
         const BmpImage image = ReadPicture(p.number);
         EXPECT_EQ(image.width, p.width) << p.number;
         EXPECT_EQ(image.height, p.height) << p.number;
@@ -189,7 +178,7 @@ TEST_F(GeneratedContent, PlainPicturesLoadAsDrawn)
     // A plain picture shows no see-through colour, and nothing in it is turned grey by the
     // loader's white replacement: the game shows exactly what was painted.
     const float tint[3] = {1, 1, 1};
-    for (const IndexedPicture& p : Index().pictures) {
+    for (const IndexedPicture& p : ShippedContentIndex().pictures) {
         if (p.kind != "plain")
             continue;
         BitmapLoad asShown, asFiled;
@@ -204,7 +193,7 @@ TEST_F(GeneratedContent, PlainPicturesLoadAsDrawn)
 
 TEST_F(GeneratedContent, SeeThroughColoursOnlyWhereTheKindAllowsThem)
 {
-    for (const IndexedPicture& p : Index().pictures) {
+    for (const IndexedPicture& p : ShippedContentIndex().pictures) {
         const BmpImage image = ReadPicture(p.number);
         PixelBlock texels;
         BmpToTexels555(image, texels);
@@ -220,7 +209,7 @@ TEST_F(GeneratedContent, TilesJoinWithoutSeams)
 {
     // Where a tile meets its own copy, the step across the join is no bigger than the steps
     // inside the tile.
-    for (const IndexedPicture& p : Index().pictures) {
+    for (const IndexedPicture& p : ShippedContentIndex().pictures) {
         if (p.tiling == Tiling::None)
             continue;
         const BmpImage image = ReadPicture(p.number);
@@ -273,7 +262,7 @@ TEST_F(GeneratedContent, FrameCornersMeetTheirEdges)
 
 TEST_F(GeneratedContent, EverySoundPassesTheGamesReader)
 {
-    for (const IndexedSound& s : Index().sounds) {
+    for (const IndexedSound& s : ShippedContentIndex().sounds) {
         const Samples samples = ReadSound(s);
         ASSERT_FALSE(samples.values.empty()) << s.number;
         const double ms = samples.Frames() * 1000.0 / kSoundRate;
@@ -295,7 +284,7 @@ TEST_F(GeneratedContent, SoundsEndWithoutAClick)
 {
     // A one-shot sound dies away to silence; a looping one runs on from its last sample into
     // its first as smoothly as from any sample to the next.
-    for (const IndexedSound& s : Index().sounds) {
+    for (const IndexedSound& s : ShippedContentIndex().sounds) {
         const Samples samples = ReadSound(s);
         const size_t frames = samples.Frames();
         ASSERT_GT(frames, 100u);
@@ -318,9 +307,11 @@ TEST_F(GeneratedContent, TheSameRecipesGiveTheSameBytes)
     TempDir dir;
     for (const char* what : {"picture", "sound"}) {
         const bool picture = std::string(what) == "picture";
-        const size_t count = picture ? Index().pictures.size() : Index().sounds.size();
+        const size_t count =
+            picture ? ShippedContentIndex().pictures.size() : ShippedContentIndex().sounds.size();
         for (size_t i = 0; i < count; ++i) {
-            const uint32_t number = picture ? Index().pictures[i].number : Index().sounds[i].number;
+            const uint32_t number =
+                picture ? ShippedContentIndex().pictures[i].number : ShippedContentIndex().sounds[i].number;
             const std::string recipe =
                 std::string(KESTRIN_CONTENT_ROOT) + "/" + what + "s/" + std::to_string(number) + ".txt";
             const std::string command =

@@ -47,6 +47,23 @@ class ShippedBattleMenusTest : public GameFixture {
             map.SetCamera(side, unit.x - 60.0f * std::cos(a), unit.y - 60.0f * std::sin(a), a, 2);
         map.InvalidateView();
     }
+    // The battle of tanks, guns and infantry, loaded from the list with the real pictures and
+    // opened as one player on the Axis side without fog of war sees it.
+    void OpenRidge()
+    {
+        Game& game = StartToMainScreen();
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+        const auto ridge = std::find_if(shipped_.begin(), shipped_.end(),
+                                        [](const Shipped& s) { return s.file == "Ostrand Ridge"; });
+        ASSERT_NE(ridge, shipped_.end());
+        ASSERT_TRUE(LoadAsFromTheList(game, ridge->path)) << ridge->file;
+        game.SetHumanPlayers(1);
+        game.SetPlayKind(0);
+        game.SetLocalSide(0);
+        game.SetFogOfWar(0);
+        gBattle->OpenBattleScreen(true, false);
+        game.SetScreenMode(0);
+    }
     std::vector<Shipped> shipped_;
 };
 
@@ -66,21 +83,9 @@ Unit* FindUnit(Battle& battle, int32_t kind, bool ownSquad)
 
 TEST_F(ShippedBattleMenusTest, OrdersFeedbackAndTheDataSheetOverAShippedBattle)
 {
-    Game& game = StartToMainScreen();
-    // The real pictures: the battle screen as the player sees it.
-    SetProgramFolder(KESTRIN_PROGRAM_DIR);
-    // The battle of tanks, guns and infantry.
-    const auto ridge = std::find_if(shipped_.begin(), shipped_.end(),
-                                    [](const Shipped& s) { return s.file == "Ostrand Ridge"; });
-    ASSERT_NE(ridge, shipped_.end());
-    ASSERT_TRUE(LoadAsFromTheList(game, ridge->path)) << ridge->file;
-    game.SetHumanPlayers(1);
-    game.SetPlayKind(0);
-    game.SetLocalSide(0);
-    game.SetFogOfWar(0);
+    ASSERT_NO_FATAL_FAILURE(OpenRidge());
+    Game& game = *gGame;
     Battle& battle = *gBattle;
-    battle.OpenBattleScreen(true, false);
-    game.SetScreenMode(0);
     // With the battle's pictures loaded every man wears both his uniforms and every weapon model
     // its pictures, before any set-up step has touched the units.
     int infantry = 0, armed = 0;
@@ -176,19 +181,9 @@ TEST_F(ShippedBattleMenusTest, OrdersFeedbackAndTheDataSheetOverAShippedBattle)
 // battle summary, the player's squad and vehicle, an enemy heard but not seen, and the key help.
 TEST_F(ShippedBattleMenusTest, TheUnitPanelOverAShippedBattle)
 {
-    Game& game = StartToMainScreen();
-    SetProgramFolder(KESTRIN_PROGRAM_DIR);
-    const auto ridge = std::find_if(shipped_.begin(), shipped_.end(),
-                                    [](const Shipped& s) { return s.file == "Ostrand Ridge"; });
-    ASSERT_NE(ridge, shipped_.end());
-    ASSERT_TRUE(LoadAsFromTheList(game, ridge->path)) << ridge->file;
-    game.SetHumanPlayers(1);
-    game.SetPlayKind(0);
-    game.SetLocalSide(0);
-    game.SetFogOfWar(0);
+    ASSERT_NO_FATAL_FAILURE(OpenRidge());
+    Game& game = *gGame;
     Battle& battle = *gBattle;
-    battle.OpenBattleScreen(true, false);
-    game.SetScreenMode(0);
     battle.HandleBattleCommand(9);
     ASSERT_FALSE(battle.inSetup);
     Battlefield& map = *battle.GetBattlefield();
