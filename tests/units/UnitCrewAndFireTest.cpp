@@ -251,7 +251,8 @@ TEST_F(UnitSnapshotTest, TheRestoreRunsThePoseCountdownOnToTheRecordedStep)
     unit->lastStep = 0;
     unit->secondCountdown = 2.0f;
     unit->RestoreSnapshot(event);
-    EXPECT_FLOAT_EQ(unit->secondCountdown, 1.0f);
+    // Forty steps of 25 ms taken one at a time, as the minute takes them: within their rounding.
+    EXPECT_NEAR(unit->secondCountdown, 1.0f, 1e-5f);
     EXPECT_EQ(unit->timeStamp, 40u);
 
     // A countdown already at 0 stays there; a crew event at step -2 leaves it alone.
