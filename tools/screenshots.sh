@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play" or "network".
+# "hotseat", "email", "play" or "network". KESTRIN_DISPLAY_OFFSET moves every virtual display's
+# number by that much, so several runs can go side by side on one machine.
+offset=${KESTRIN_DISPLAY_OFFSET:-0}
 if [ -z "${KESTRIN_BINARY:-}" ]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF >/dev/null
     cmake --build build/release >/dev/null
@@ -70,7 +72,7 @@ shoot() {
 # given), and waits for the display test: its white box in the middle of the black screen.
 # Sets data, xvfb, game, cx and cy.
 start_game() {
-    local width=$1 height=$2 display=$3
+    local width=$1 height=$2 display=$(($3 + offset))
     data=${4:-$(mktemp -d)}
     Xvfb ":$display" -screen 0 "${width}x${height}x24" >/dev/null 2>&1 &
     xvfb=$!
@@ -257,27 +259,27 @@ email_exchange() {
 # the guest joins 127.0.0.1 from the multiplayer screen and comes to the battle screen with its
 # network line and turn timer.
 network_pair() {
-    local hostData guestData hostX guestX host guest
+    local hostData guestData hostX guestX host guest h=:$((94 + offset)) g=:$((95 + offset))
     hostData=$(mktemp -d)
     guestData=$(mktemp -d)
-    Xvfb :94 -screen 0 800x600x24 >/dev/null 2>&1 &
+    Xvfb $h -screen 0 800x600x24 >/dev/null 2>&1 &
     hostX=$!
-    Xvfb :95 -screen 0 800x600x24 >/dev/null 2>&1 &
+    Xvfb $g -screen 0 800x600x24 >/dev/null 2>&1 &
     guestX=$!
     export SDL_AUDIODRIVER=dummy
     sleep 1
-    DISPLAY=:94 XDG_DATA_HOME="$hostData" ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
+    DISPLAY=$h XDG_DATA_HOME="$hostData" ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
     host=$!
-    DISPLAY=:95 XDG_DATA_HOME="$guestData" ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
+    DISPLAY=$g XDG_DATA_HOME="$guestData" ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
     guest=$!
-    for d in :94 :95; do
+    for d in $h $g; do
         export DISPLAY=$d
         wait_for_pixel 657 218 '#FF(FE|FF)FF' 60
         sleep 1
         click 400 337
     done
     sleep 6
-    for d in :94 :95; do
+    for d in $h $g; do
         export DISPLAY=$d
         click 400 300
         sleep 1.5
@@ -285,7 +287,7 @@ network_pair() {
         sleep 1
     done
     # The host: the first shipped battle, the Axis, TCP/IP play.
-    export DISPLAY=:94
+    export DISPLAY=$h
     click 400 475
     sleep "${SLOW:-2}"
     click 100 165
@@ -314,7 +316,7 @@ network_pair() {
     sleep "${BATTLE_WAIT:-20}"
     shoot "network-2-host-waiting"
     # The guest: multiplayer, join, the address 127.0.0.1, OK.
-    export DISPLAY=:95
+    export DISPLAY=$g
     shoot "network-3-guest-main-screen"
     click 222 538
     sleep 1.5
@@ -337,7 +339,7 @@ network_pair() {
     xdotool key Return
     sleep "${BATTLE_WAIT:-20}"
     shoot "network-4-guest-battle-screen"
-    export DISPLAY=:94
+    export DISPLAY=$h
     shoot "network-5-host-battle-screen"
     kill "$host" "$guest" 2>/dev/null || true
     kill "$hostX" "$guestX"
