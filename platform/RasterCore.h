@@ -90,8 +90,9 @@ class SpanWalker {
 
   private:
     struct Edge {
-        int64_t q = 0, r = 0, d = 1; // the bound's quotient and remainder over d > 0
-        int64_t stepQ = 0, stepR = 0;
+        // The bound's quotient and remainder over d > 0; set for the edges counted only.
+        int64_t q, r, d;
+        int64_t stepQ, stepR;
         void Step()
         {
             q += stepQ;
