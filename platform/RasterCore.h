@@ -44,6 +44,30 @@ struct TriangleSetup {
     bool gouraud;
 };
 
+// A texture as the pixel loops read it.
+struct TextureInfo {
+    const uint16_t* texels = nullptr;
+    int width = 1, height = 1;
+    int maskU = -1, maskV = -1; // width - 1 for a power of two, else -1
+    int shiftW = 0;             // log2 of the width, when both sides are powers of two
+    bool fastIndex = false;     // both sides powers of two
+};
+
+// One triangle's rows as the pixel loops draw them.
+struct SpanArgs {
+    const TriangleSetup* s;
+    const RenderState* st;
+    const TextureInfo* tex;
+    char* colorBase;
+    size_t colorPitchBytes;
+    uint16_t* depthBase; // null: no depth test
+    size_t depthPitch;
+    int targetWidth;
+    int firstRow, lastRow;
+};
+
+using SpanFunction = void (*)(const SpanArgs&);
+
 // The instruction sets the pixel loops are built for. The best one the machine has is chosen at start;
 // every one draws the same pixels.
 enum class InstructionSet : uint8_t { Sse2, Avx2 };
@@ -90,8 +114,9 @@ class SpanWalker {
 
   private:
     struct Edge {
-        int64_t q = 0, r = 0, d = 1; // the bound's quotient and remainder over d > 0
-        int64_t stepQ = 0, stepR = 0;
+        // The bound's quotient and remainder over d > 0; set for the edges counted only.
+        int64_t q, r, d;
+        int64_t stepQ, stepR;
         void Step()
         {
             q += stepQ;

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/RasterCore.h"
 
@@ -12,6 +15,23 @@ int64_t FloorDiv(int64_t n, int64_t d) // d > 0
     // The quotient through double, truncated, is at most one off; the remainder puts it right.
     auto q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
     int64_t r = n - q * d;
+    while (r < 0) {
+        --q;
+        r += d;
+    }
+    while (r >= d) {
+        ++q;
+        r -= d;
+    }
+    return q;
+}
+
+// n / d rounded down (d > 0) and its remainder, from the reciprocal of d: the estimate n * inverse is at
+// most one off for every value the set-up makes, and the remainder puts it right.
+inline int64_t FloorDivBy(int64_t n, int64_t d, double inverse, int64_t& r)
+{
+    auto q = static_cast<int64_t>(static_cast<double>(n) * inverse);
+    r = n - q * d;
     while (r < 0) {
         --q;
         r += d;
@@ -39,15 +59,33 @@ int64_t CeilSub(int64_t n)
     return -(-n >> kSubBits);
 }
 
-int32_t Snap(float v)
+// floor(16v + 0.5) of a vertex's x and y, exact in double for every coordinate inside the guard band;
+// truncation corrected downwards is the floor without a library call.
+inline void Snap(const Vertex& v, int32_t& x, int32_t& y)
 {
-    // floor(16v + 0.5), exact in double for every coordinate inside the guard band; truncation
-    // corrected downwards is the floor without a library call.
-    const double d = static_cast<double>(v) * kSub + 0.5;
-    const auto t = static_cast<int32_t>(d);
-    return t - (static_cast<double>(t) > d);
+#if defined(__SSE2__)
+    const __m128d d = _mm_add_pd(
+        _mm_mul_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)))),
+                   _mm_set1_pd(kSub)),
+        _mm_set1_pd(0.5));
+    const __m128i t = _mm_cvttpd_epi32(d);
+    const __m128i above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), d));
+    // The comparison's 64-bit lanes narrowed to the two 32-bit lanes of the truncation.
+    const __m128i snapped = _mm_add_epi32(t, _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 2, 0)));
+    x = _mm_cvtsi128_si32(snapped);
+    y = _mm_cvtsi128_si32(_mm_shuffle_epi32(snapped, 1));
+#else
+    auto one = [](float c) {
+        const double d = static_cast<double>(c) * kSub + 0.5;
+        const auto t = static_cast<int32_t>(d);
+        return t - (static_cast<double>(t) > d);
+    };
+    x = one(v.x);
+    y = one(v.y);
+#endif
 }
 
+#if !defined(__SSE2__)
 Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double dx2, double dy2,
                 double inverseDet)
 {
@@ -56,6 +94,7 @@ Plane MakePlane(double a0, double a1, double a2, double dx1, double dy1, double 
     return {static_cast<float>(a0), static_cast<float>((d1 * dy2 - d2 * dy1) * inverseDet),
             static_cast<float>((d2 * dx1 - d1 * dx2) * inverseDet)};
 }
+#endif
 
 } // namespace
 
@@ -64,10 +103,8 @@ bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int
 {
     const Vertex* v[3] = {&triangle.v[0], &triangle.v[1], &triangle.v[2]};
     int32_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = Snap(v[i]->x);
-        Y[i] = Snap(v[i]->y);
-    }
+    for (int i = 0; i < 3; ++i)
+        Snap(*v[i], X[i], Y[i]);
     int64_t area = int64_t(X[1] - X[0]) * (Y[2] - Y[0]) - int64_t(Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
         return false;
@@ -89,8 +126,9 @@ bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int
     if (out.left > out.right || out.top > out.bottom)
         return false;
 
+#pragma GCC unroll 3
     for (int e = 0; e < 3; ++e) {
-        const int a = e, b = (e + 1) % 3;
+        const int a = e, b = e == 2 ? 0 : e + 1;
         const int32_t A = Y[a] - Y[b];
         const int32_t B = X[b] - X[a];
         // Inside is where the edge function is positive. A pixel centre on the edge belongs to a left
@@ -117,32 +155,49 @@ bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int
     const double inverseDet = double(kSub * kSub) / double(area);
     out.refX = static_cast<float>(x0);
     out.refY = static_cast<float>(y0);
-    auto plane = [&](double a0, double a1, double a2) {
-        return MakePlane(a0, a1, a2, dx1, dy1, dx2, dy2, inverseDet);
+    // Two planes at a time, each lane worked exactly as MakePlane works one.
+    auto planes = [&](double a0, double b0, double a1, double b1, double a2, double b2, Plane& pa,
+                      Plane& pb) {
+#if defined(__SSE2__)
+        const __m128d v0 = _mm_setr_pd(a0, b0);
+        const __m128d d1 = _mm_sub_pd(_mm_setr_pd(a1, b1), v0);
+        const __m128d d2 = _mm_sub_pd(_mm_setr_pd(a2, b2), v0);
+        const __m128d inv = _mm_set1_pd(inverseDet);
+        const __m128 at = _mm_cvtpd_ps(v0);
+        const __m128 dx = _mm_cvtpd_ps(
+            _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(dy2)), _mm_mul_pd(d2, _mm_set1_pd(dy1))), inv));
+        const __m128 dy = _mm_cvtpd_ps(
+            _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(dx1)), _mm_mul_pd(d1, _mm_set1_pd(dx2))), inv));
+        alignas(16) float f[12];
+        _mm_store_ps(f, at);
+        _mm_store_ps(f + 4, dx);
+        _mm_store_ps(f + 8, dy);
+        pa = {f[0], f[4], f[8]};
+        pb = {f[1], f[5], f[9]};
+#else
+        pa = MakePlane(a0, a1, a2, dx1, dy1, dx2, dy2, inverseDet);
+        pb = MakePlane(b0, b1, b2, dx1, dy1, dx2, dy2, inverseDet);
+#endif
     };
 
-    out.depth = plane(v[0]->z * 65535.0, v[1]->z * 65535.0, v[2]->z * 65535.0);
-    out.q = plane(v[0]->rhw, v[1]->rhw, v[2]->rhw);
+    planes(v[0]->z * 65535.0, v[0]->rhw, v[1]->z * 65535.0, v[1]->rhw, v[2]->z * 65535.0, v[2]->rhw,
+           out.depth, out.q);
     out.textured = triangle.textured;
     if (triangle.textured) {
         const double w = state.texture ? state.texture->Width() : 1;
         const double h = state.texture ? state.texture->Height() : 1;
-        out.uq = plane(double(v[0]->u) * v[0]->rhw * w, double(v[1]->u) * v[1]->rhw * w,
-                       double(v[2]->u) * v[2]->rhw * w);
-        out.vq = plane(double(v[0]->v) * v[0]->rhw * h, double(v[1]->v) * v[1]->rhw * h,
-                       double(v[2]->v) * v[2]->rhw * h);
+        planes(double(v[0]->u) * v[0]->rhw * w, double(v[0]->v) * v[0]->rhw * h,
+               double(v[1]->u) * v[1]->rhw * w, double(v[1]->v) * v[1]->rhw * h,
+               double(v[2]->u) * v[2]->rhw * w, double(v[2]->v) * v[2]->rhw * h, out.uq, out.vq);
     }
     out.color = triangle.textured ? 0xFFFFFFFFu : v[0]->color;
     out.gouraud = !triangle.textured && state.shadeMode == ShadeMode::Gouraud;
     if (out.gouraud) {
-        auto channel = [&](int shift) {
-            return plane((v[0]->color >> shift) & 255, (v[1]->color >> shift) & 255,
-                         (v[2]->color >> shift) & 255);
-        };
-        out.r = channel(16);
-        out.g = channel(8);
-        out.b = channel(0);
-        out.a = channel(24);
+        auto channel = [&](int i, int shift) { return double((v[i]->color >> shift) & 255); };
+        planes(channel(0, 16), channel(0, 8), channel(1, 16), channel(1, 8), channel(2, 16), channel(2, 8),
+               out.r, out.g);
+        planes(channel(0, 0), channel(0, 24), channel(1, 0), channel(1, 24), channel(2, 0), channel(2, 24),
+               out.b, out.a);
     }
     out.state = triangle.state;
     return true;
@@ -170,6 +225,10 @@ void CoveredSpan(const TriangleSetup& setup, int row, int& left, int& right)
 SpanWalker::SpanWalker(const TriangleSetup& setup, int firstRow) : left_(setup.left), right_(setup.right)
 {
     const int64_t Y = int64_t(firstRow) * kSub;
+    int64_t start[3], step[3];
+    Edge* edges[3];
+    alignas(16) double divisor[4] = {1.0, 1.0, 1.0, 1.0};
+    int count = 0;
     for (int e = 0; e < 3; ++e) {
         const int64_t A = setup.edgeA[e];
         // Horizontal edges were settled by the set-up's first and last rows.
@@ -179,13 +238,28 @@ SpanWalker::SpanWalker(const TriangleSetup& setup, int firstRow) : left_(setup.l
         const int64_t stepK = int64_t(setup.edgeB[e]) * kSub;
         // Left bound: x >= ceil(-K / 16A). Right bound: x <= floor(K / -16A). Both as n / d.
         Edge& edge = A > 0 ? leftEdges_[leftCount_++] : rightEdges_[rightCount_++];
-        const int64_t n = A > 0 ? -K : K;
-        const int64_t step = A > 0 ? -stepK : stepK;
+        start[count] = A > 0 ? -K : K;
+        step[count] = A > 0 ? -stepK : stepK;
         edge.d = (A > 0 ? A : -A) * kSub;
-        edge.q = FloorDiv(n, edge.d);
-        edge.r = n - edge.q * edge.d;
-        edge.stepQ = FloorDiv(step, edge.d);
-        edge.stepR = step - edge.stepQ * edge.d;
+        divisor[count] = static_cast<double>(edge.d);
+        edges[count++] = &edge;
+    }
+    // One division for each edge's divisor instead of one for each quotient: a quotient estimated
+    // through the reciprocal is at most one off, and its remainder puts it right.
+    alignas(16) double inverse[4];
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0);
+    _mm_store_pd(inverse, _mm_div_pd(one, _mm_load_pd(divisor)));
+    if (count > 2)
+        _mm_store_sd(inverse + 2, _mm_div_sd(one, _mm_load_sd(divisor + 2)));
+#else
+    for (int i = 0; i < count; ++i)
+        inverse[i] = 1.0 / divisor[i];
+#endif
+    for (int i = 0; i < count; ++i) {
+        Edge& edge = *edges[i];
+        edge.q = FloorDivBy(start[i], edge.d, inverse[i], edge.r);
+        edge.stepQ = FloorDivBy(step[i], edge.d, inverse[i], edge.stepR);
     }
 }
 

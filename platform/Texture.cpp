@@ -12,7 +12,8 @@ bool Texture::Create(int width, int height)
     opacityKnown_ = false;
     if (width < 1 || height < 1 || width > kMaxTextureSize || height > kMaxTextureSize)
         return false;
-    texels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    // One spare texel past the last: the device's eight-lane fetch reads 32 bits at a texel.
+    texels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) + 1, 0);
     width_ = width;
     height_ = height;
     return true;
@@ -34,8 +35,9 @@ bool Texture::IsOpaque() const
 {
     if (!opacityKnown_) {
         opaque_ = true;
-        for (uint16_t texel : texels_)
-            if (!(texel & 0x8000)) {
+        const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+        for (size_t i = 0; i < count; ++i)
+            if (!(texels_[i] & 0x8000)) {
                 opaque_ = false;
                 break;
             }

@@ -17,13 +17,16 @@ TEST(RasterCoreTest, SpanWalkerMatchesTheDirectSpanOfEveryRow)
     };
     RenderState state;
     int rowsChecked = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         QueuedTriangle tri{};
-        const float size = i % 3 == 0 ? 300.0f : 12.0f;
+        // Small, large, and reaching the guard band, where the quotients of the edge bounds are largest.
+        const float size = i % 3 == 0 ? 300.0f : i % 3 == 1 ? 12.0f : 16000.0f;
         for (auto& v : tri.v)
             v = {rnd(size) - size / 4, rnd(size) - size / 4, 0.5f, 1.0f, 0, 0, 0xFFFFFFFF};
         if (i % 7 == 0)
             tri.v[1].y = tri.v[0].y; // a horizontal edge
+        if (i % 11 == 0)
+            tri.v[2].y = tri.v[0].y + 1.0f / 16; // an edge a sixteenth of a pixel from horizontal
         TriangleSetup setup;
         if (!SetUpTriangle(tri, state, 200, 150, setup))
             continue;
