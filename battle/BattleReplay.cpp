@@ -9,6 +9,7 @@
 #include "battle/ReplayTimePane.h"
 #include "framework/Application.h"
 #include "framework/PointerList.h"
+#include "framework/Random.h"
 #include "framework/SoundManager.h"
 #include "framework/SoundManagerGlobal.h"
 #include "map/Battlefield.h"
@@ -54,6 +55,20 @@ void ShowReplaySteps(Battle& battle)
     for (int i = 0; i < units.Count(); ++i)
         static_cast<Unit*>(units.GetAt(i))->AdvanceMotion(motionStep, gReplayStep, passed);
     gReplayPrevStep = gReplayStep;
+}
+
+// Every unit takes its turn-start state when the replay ends. The walk's draws (the infantry's
+// figures get new looks) only show, and a player may watch the minute to its end again and
+// again: they come from the presentation generator, so the battle's generator stays where the
+// computed minute left it.
+void SaveTurnStartStatesAsWatched(ObjectList& units)
+{
+    const uint32_t battleGenerator = gRandom.State();
+    gRandom.Seed(gPresentationRandom.State());
+    for (int i = 0; i < units.Count(); ++i)
+        static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
+    gPresentationRandom.Seed(gRandom.State());
+    gRandom.Seed(battleGenerator);
 }
 
 void ShowReplayTime(ReplayTimePane* pane)
@@ -160,8 +175,7 @@ void Battle::ProcessReplayEffects()
         effects_->RemoveAll(true);
         if (gSoundManager)
             gSoundManager->PlaySound(kEndSound, kEndSoundClass);
-        for (int i = 0; i < UnitList().Count(); ++i)
-            static_cast<Unit*>(UnitList().GetAt(i))->SaveTurnStartState();
+        SaveTurnStartStatesAsWatched(UnitList());
         gBattleShell->SetViewControlState(1);
         playbackMode = kPaused;
         if (gApplication)

@@ -143,14 +143,16 @@ GoldenResult ComputeGoldenTurn(bool drawFrames, const TempDir& dir,
     return result;
 }
 
-// Where every unit stands, to the last bit.
+// Where every unit stands, to the last bit, and where the battle's generator stands.
 struct ReplaySight {
     std::vector<float> values;
+    uint32_t generator = 0;
 };
 
 ReplaySight Look(Battle& battle)
 {
     ReplaySight sight;
+    sight.generator = gRandom.State();
     for (int i = 0; i < battle.UnitList().Count(); ++i) {
         const auto* unit = static_cast<const Unit*>(battle.UnitList().GetAt(i));
         sight.values.insert(sight.values.end(), {unit->x, unit->y, unit->facing, unit->barrelElevation});
@@ -160,11 +162,13 @@ ReplaySight Look(Battle& battle)
 
 // Plays the minute from its start with frames that each cover the next count of the pattern's
 // steps (cut at the looks), looking at the units once each look's step has been shown and when
-// the replay has ended.
+// the replay has ended. Each watch starts the battle's generator from the same state, so what it
+// holds afterwards shows whether the drawing drew from it.
 std::vector<ReplaySight> WatchReplay(Battle& battle, FrameShell& shell, const std::vector<int32_t>& pattern,
-                                     const std::vector<int32_t>& looks)
+                                     const std::vector<int32_t>& looks, uint32_t generator)
 {
     std::vector<ReplaySight> seen;
+    gRandom.Seed(generator);
     battle.SetPlaybackMode(11);
     battle.SetPlaybackMode(15);
     int32_t shown = 0;
@@ -199,9 +203,11 @@ TEST(GoldenTurn, TheReplayShowsTheSameUnitsWhateverStepsEachFrameCovered)
     // One step a frame; then uneven frames (a slow machine, a stall, a quick burst).
     const std::vector<std::vector<int32_t>> pacings = {{1}, {3, 1, 17, 2, 40, 5, 1, 9, 113, 2}};
     std::vector<std::vector<ReplaySight>> watched;
+    uint32_t afterTheMinute = 0;
     ComputeGoldenTurn(false, dir, [&](Battle& battle, FrameShell& shell) {
+        afterTheMinute = gRandom.State();
         for (const std::vector<int32_t>& pacing : pacings)
-            watched.push_back(WatchReplay(battle, shell, pacing, looks));
+            watched.push_back(WatchReplay(battle, shell, pacing, looks, afterTheMinute));
     });
     ASSERT_EQ(watched.size(), pacings.size());
     ASSERT_EQ(watched[0].size(), looks.size() + 1);
@@ -211,6 +217,8 @@ TEST(GoldenTurn, TheReplayShowsTheSameUnitsWhateverStepsEachFrameCovered)
         for (size_t v = 0; v < watched[0][i].values.size() && v < watched[1][i].values.size(); ++v)
             EXPECT_EQ(watched[0][i].values[v], watched[1][i].values[v])
                 << "unit " << v / 4 << " value " << v % 4;
+        // The next minute is computed from this generator: how fast a machine drew must not move it.
+        EXPECT_EQ(watched[0][i].generator, watched[1][i].generator);
     }
     EXPECT_NE(watched[0][0].values, watched[0][3].values) << "the units moved during the minute";
 }

@@ -291,6 +291,42 @@ TEST_F(ShippedScenariosTest, TheFirstOrdersGoPlaysTheComputedMinuteBack)
     EXPECT_EQ(battle.EventList().Count(), 0);
 }
 
+// Watching the computed minute draws every frame (the scene, its effects, smoke and fire, the
+// sounds, the figures) but leaves the battle's generator where the minute left it, however the
+// frames fell: a player on a slow machine, one who rewinds, and one on a quick machine go on to
+// the same next minute.
+TEST_F(ShippedScenariosTest, WatchingTheMinuteLeavesTheBattleGeneratorAlone)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_FALSE(shipped_.empty());
+    ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
+    game.SetHumanPlayers(1);
+    game.SetPlayKind(0);
+    game.SetLocalSide(0);
+    game.SetFogOfWar(0);
+    Battle& battle = *gBattle;
+    battle.OpenBattleScreen(true, false);
+    game.SetScreenMode(kScreenModeNone);
+    battle.HandleBattleCommand(9);
+    battle.HandleBattleCommand(9);
+    ASSERT_EQ(battle.playbackMode, 15);
+    ASSERT_TRUE(app().IsDrawing3D()) << "the frames draw the scene";
+    const uint32_t afterTheMinute = gRandom.State();
+
+    // Quick frames of a second each, then from the start again in uneven ones.
+    for (int i = 0; i < 200 && battle.playbackMode == 15; ++i)
+        Step(1000);
+    ASSERT_EQ(battle.playbackMode, 13);
+    EXPECT_EQ(gRandom.State(), afterTheMinute) << "a second a frame";
+    battle.HandleBattleCommand(11);
+    battle.HandleBattleCommand(15);
+    const uint32_t frames[] = {25, 75, 410, 50, 1775, 125, 25, 3000};
+    for (int i = 0; i < 2000 && battle.playbackMode == 15; ++i)
+        Step(frames[i % 8]);
+    ASSERT_EQ(battle.playbackMode, 13);
+    EXPECT_EQ(gRandom.State(), afterTheMinute) << "uneven frames after a rewind";
+}
+
 // Each side of each battle starts strong: every man on the map counts, whether the enemy has found
 // him yet or not (only those still to arrive are missing); a side that loses a unit is that much
 // weaker.
