@@ -604,8 +604,26 @@ void PrepareBandCounts(Device3D::Impl& impl, FlushJob& job)
     job.chunkBandCounts = impl.chunkBandCounts.data();
 }
 
+// Places one chunk's set-up triangles in their bands, from the slots the binning gave the chunk in each
+// band (the counts table, turned into positions): chunks write apart, in the order they were queued.
+void PlaceChunk(void* context, int chunk)
+{
+    auto& job = *static_cast<FlushJob*>(context);
+    Device3D::Impl& impl = *job.impl;
+    uint32_t* next = job.chunkBandCounts + size_t(chunk) * job.bands;
+    const size_t begin = size_t(chunk) * kSetupChunk;
+    const size_t end = std::min(begin + kSetupChunk, impl.queued);
+    for (size_t i = begin; i < end; ++i) {
+        const uint32_t range = impl.setupBands[i];
+        if (range == kNoBands)
+            continue;
+        for (uint32_t b = range & 0xFFFF; b <= range >> 16; ++b)
+            impl.binItems[next[b]++] = static_cast<uint32_t>(i);
+    }
+}
+
 // Sorts the set-up triangles into bands of rows, keeping the drawing order within each band.
-size_t BinTriangles(Device3D::Impl& impl, const FlushJob& job)
+size_t BinTriangles(Device3D::Impl& impl, FlushJob& job)
 {
     const int bands = job.bands;
     impl.binStart.assign(size_t(bands) + 1, 0);
@@ -631,6 +649,21 @@ size_t BinTriangles(Device3D::Impl& impl, const FlushJob& job)
     const size_t total = impl.binStart[bands];
     if (impl.binItems.size() < total)
         impl.binItems.resize(total);
+    if (job.chunkBandCounts) {
+        // Each chunk's first slot in each band, then the chunks placed by the workers.
+        const int chunks = SetupChunks(impl);
+        for (int b = 0; b < bands; ++b) {
+            uint32_t slot = impl.binStart[b];
+            for (int c = 0; c < chunks; ++c) {
+                uint32_t& count = job.chunkBandCounts[size_t(c) * bands + b];
+                const uint32_t n = count;
+                count = slot;
+                slot += n;
+            }
+        }
+        WorkerPool::Shared().Run(chunks, impl.workers, PlaceChunk, &job);
+        return total;
+    }
     std::vector<uint32_t>& fill = impl.binFill;
     fill.assign(impl.binStart.begin(), impl.binStart.end() - 1);
     for (size_t i = 0; i < impl.queued; ++i) {
