@@ -228,6 +228,16 @@ struct OctetBlock {
     const uint32_t *w00, *w10, *w01, *w11, *fogKeep;
 };
 
+// The lanes of an octet that draw nothing: their depth fails the less-or-equal test (compared
+// unsigned, through the sign flip) or they lie past the span's last lane.
+inline __m128i DepthFailMask(__m128i z, __m128i oldDepth, int lanes)
+{
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i outside =
+        _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(lanes - 1)));
+    return _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(oldDepth, sign)), outside);
+}
+
 // Eight pixels of the common textured case (depth test and write, texel colour, optional alpha test
 // and fog) in 16-bit lanes: the same results as the pixel-by-pixel path. Bilinear sums fit 16 bits:
 // a 5-bit channel times weights adding up to 1024. Alpha is kept in 1024ths and tested against
@@ -238,14 +248,9 @@ __attribute__((always_inline)) inline void TexturedOctet(const OctetBlock& o, in
                                                          int fogG, int fogB, uint16_t* color, uint16_t* depth)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i z = NarrowUnsigned8(o.zi);
     const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-    // Lanes past the span keep what they hold.
-    const __m128i outside =
-        _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(lanes - 1)));
-    __m128i fail =
-        _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(oldDepth, sign)), outside);
+    __m128i fail = DepthFailMask(z, oldDepth, lanes);
     if (_mm_movemask_epi8(fail) == 0xFFFF)
         return;
     const __m128i useBilinear = _mm_cmpgt_epi16(Narrow8(o.bilinear), zero);
@@ -306,13 +311,9 @@ __attribute__((always_inline)) inline void TexturedOctet(const OctetBlock& o, in
 // pixel-by-pixel path.
 inline void FlatOctet(const int32_t* zi, int lanes, uint16_t pixel, uint16_t* color, uint16_t* depth)
 {
-    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i z = NarrowUnsigned8(zi);
     const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-    const __m128i outside =
-        _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(lanes - 1)));
-    const __m128i fail =
-        _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(oldDepth, sign)), outside);
+    const __m128i fail = DepthFailMask(z, oldDepth, lanes);
     const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(color),
                      Select16(fail, oldColor, _mm_set1_epi16(static_cast<short>(pixel))));
@@ -449,14 +450,8 @@ inline bool Hidden(const int32_t* zi, const uint16_t* depth, int count, bool who
 {
 #if defined(__SSE2__)
     if (wholeBlock) {
-        const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
-        const __m128i z = NarrowUnsigned8(zi);
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-        const __m128i outside =
-            _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(count - 1)));
-        const __m128i fail =
-            _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(old, sign)), outside);
-        return _mm_movemask_epi8(fail) == 0xFFFF;
+        return _mm_movemask_epi8(DepthFailMask(NarrowUnsigned8(zi), old, count)) == 0xFFFF;
     }
 #else
     (void)wholeBlock;
