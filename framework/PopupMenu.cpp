@@ -170,9 +170,10 @@ void PopupMenuList::SaveWhatItCovers()
     if (!gApplication || gApplication->IsDrawing3D())
         return;
     const platform::Surface565& frame = gApplication->Frame();
+    // A filled rectangle reaches one pixel past the pane's right and bottom.
     const Rect r = GetBounds();
-    covered_ = Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, frame.width),
-                    std::min(r.bottom, frame.height)};
+    covered_ = Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right + 1, frame.width),
+                    std::min(r.bottom + 1, frame.height)};
     if (!frame.pixels || covered_.right <= covered_.left || covered_.bottom <= covered_.top)
         return;
     const size_t width = static_cast<size_t>(covered_.right - covered_.left);

@@ -155,7 +155,9 @@ TEST_F(PopupMenuTest, TheClosedListLeavesTheScreenItCoveredAsItWas)
         Pump();
         EXPECT_EQ(menu->OpenList(), nullptr);
         EXPECT_EQ(frame.Row(480)[105], behind);
-        EXPECT_EQ(frame.Row(listTop)[menu->GetBounds().right - 1], behind);
+        // Its frame to the last column.
+        for (int x = 100; x <= menu->GetBounds().right; ++x)
+            EXPECT_EQ(frame.Row(listTop + 20)[x], behind) << x;
         delete menu;
         Pump();
     }
