@@ -146,6 +146,7 @@ void PopupMenu::MouseDown(int32_t, int32_t, bool, bool, bool)
     list_ = new PopupMenuList(this);
     list_->Place(gApplication->RootPane(), bounds.left, y, Width(), height);
     list_->SetColour(MenuColour());
+    list_->SaveWhatItCovers();
     list_->OpenAsWindow();
     gApplication->SetPopupMenuOpen(true);
 }
@@ -156,10 +157,48 @@ PopupMenuList::PopupMenuList(PopupMenu* menu) : menu_(menu) {}
 
 PopupMenuList::~PopupMenuList()
 {
+    PutBackWhatItCovered();
     if (gApplication)
         gApplication->SetPopupMenuOpen(false);
     if (menu_)
         menu_->ListClosed();
+}
+
+void PopupMenuList::SaveWhatItCovers()
+{
+    behind_.clear();
+    if (!gApplication || gApplication->IsDrawing3D())
+        return;
+    const platform::Surface565& frame = gApplication->Frame();
+    // A filled rectangle reaches one pixel past the pane's right and bottom.
+    const Rect r = GetBounds();
+    covered_ = Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right + 1, frame.width),
+                    std::min(r.bottom + 1, frame.height)};
+    if (!frame.pixels || covered_.right <= covered_.left || covered_.bottom <= covered_.top)
+        return;
+    const size_t width = static_cast<size_t>(covered_.right - covered_.left);
+    behind_.resize(width * static_cast<size_t>(covered_.bottom - covered_.top));
+    for (int32_t y = covered_.top; y < covered_.bottom; ++y) {
+        const uint16_t* row = frame.Row(y) + covered_.left;
+        std::copy(row, row + width,
+                  behind_.begin() + static_cast<std::ptrdiff_t>(width) * (y - covered_.top));
+    }
+}
+
+void PopupMenuList::PutBackWhatItCovered()
+{
+    if (behind_.empty() || !gApplication || gApplication->IsDrawing3D())
+        return;
+    const platform::Surface565& frame = gApplication->Frame();
+    // A display changed meanwhile has been drawn anew whole.
+    if (!frame.pixels || covered_.right > frame.width || covered_.bottom > frame.height)
+        return;
+    const size_t width = static_cast<size_t>(covered_.right - covered_.left);
+    for (int32_t y = covered_.top; y < covered_.bottom; ++y) {
+        const auto from = behind_.begin() + static_cast<std::ptrdiff_t>(width) * (y - covered_.top);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(width), frame.Row(y) + covered_.left);
+    }
+    behind_.clear();
 }
 
 int32_t PopupMenuList::RowAt(int32_t y) const

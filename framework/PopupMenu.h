@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "framework/PString.h"
 #include "framework/Pane.h"
@@ -65,10 +66,17 @@ class PopupMenuList : public Pane {
     int32_t RowAt(int32_t y) const;
     int32_t HoverRow() const { return hoverRow_; }
     void ForgetMenu() { menu_ = nullptr; }
+    // Keeps the screen's pixels under the list's place (drawn in two dimensions, only the panes
+    // asked to are drawn again): they are put back when the list closes, since what lay outside
+    // every pane, such as the screen behind a dialog, has no pane to draw it again.
+    void SaveWhatItCovers();
 
   private:
     void Close();
+    void PutBackWhatItCovered();
 
     int32_t hoverRow_ = -1;
     PopupMenu* menu_ = nullptr;
+    Rect covered_{};
+    std::vector<uint16_t> behind_;
 };

@@ -332,13 +332,19 @@ network_pair() {
     shoot "network-3-guest-address"
     click 330 343
     sleep "${BATTLE_WAIT:-20}"
-    # The guest's briefing once the game has come down, then its password.
-    click 634 498
-    sleep "${SLOW:-2}"
+    # The guest's briefings (the battle's, then its side's) once the game has come down, then its
+    # password once its field shows white, then the battle screen once the 3-D view stands above the loading box.
+    shoot "network-4-guest-briefing"
+    local page
+    for page in 1 2 3; do
+        click 634 498
+        wait_for_pixel 400 283 '#FF(FE|FF)(F8|FF)' 10 2>/dev/null && break
+    done
+    shoot "network-4-guest-password" 2
     xdotool type --delay 80 "guest"
     xdotool key Return
-    sleep "${BATTLE_WAIT:-20}"
-    shoot "network-4-guest-battle-screen"
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot "network-4-guest-battle-screen" 5
     export DISPLAY=$h
     shoot "network-5-host-battle-screen"
     kill "$host" "$guest" 2>/dev/null || true

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framework/PopupMenu.h"
+#include "platform/Surface.h"
 #include "support/AppFixture.h"
 
 namespace {
@@ -126,4 +128,37 @@ TEST_F(PopupMenuTest, RowsAreFifteenPixelsAndKeptWithinTheItems)
     EXPECT_EQ(list.RowAt(15), 0);
     EXPECT_EQ(list.RowAt(16), 1);
     EXPECT_EQ(list.RowAt(500), 3);
+}
+
+// Outside every pane the screen keeps what was drawn there before (the screen behind a dialog):
+// the list that covered it puts it back when it closes, by a row or by a click outside.
+TEST_F(PopupMenuTest, TheClosedListLeavesTheScreenItCoveredAsItWas)
+{
+    for (const bool byRow : {true, false}) {
+        SCOPED_TRACE(byRow ? "a row" : "a click outside");
+        PopupMenu* menu = MakeMenu(100, 560, 10, 0);
+        Pump();
+        const uint16_t behind = app().MakePixel(90, 30, 200);
+        platform::Surface565& frame = app().Frame();
+        for (int y = 300; y < 560; ++y)
+            std::fill(frame.Row(y), frame.Row(y) + frame.width, behind);
+        Click(110, 565);
+        Pump();
+        ASSERT_NE(menu->OpenList(), nullptr);
+        const int listTop = menu->OpenList()->GetBounds().top;
+        ASSERT_LT(listTop, 480);
+        EXPECT_NE(frame.Row(480)[105], behind) << "the list is drawn over the screen";
+        if (byRow)
+            Click(110, listTop + 1 + 2 * 15 + 5);
+        else
+            Click(700, 400);
+        Pump();
+        EXPECT_EQ(menu->OpenList(), nullptr);
+        EXPECT_EQ(frame.Row(480)[105], behind);
+        // Its frame to the last column.
+        for (int x = 100; x <= menu->GetBounds().right; ++x)
+            EXPECT_EQ(frame.Row(listTop + 20)[x], behind) << x;
+        delete menu;
+        Pump();
+    }
 }
