@@ -1,10 +1,16 @@
 #include "framework/SoundObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/SoundChannel.h"
 #include "framework/SoundManager.h"
 #include "render/Renderer.h"
+
+namespace {
+// How near the camera's pull may bring a positional sound, in metres.
+constexpr float kNearestPulledIn = 1.0f;
+} // namespace
 
 SoundObject::~SoundObject()
 {
@@ -88,8 +94,12 @@ void SoundObject::SetPosition(float x, float y, float z)
         return;
     const float offset = gSoundManager ? gSoundManager->DistanceOffset() : 0.0f;
     if (offset != 0.0f) {
-        // Pushes the sound outward along its own direction.
-        const float scale = distance_ > 0.0f ? (distance_ + offset) / distance_ : (offset + 0.1f) * 10.0f;
+        // Pushes the sound outward along its own direction. A high camera's offset is negative
+        // and pulls sounds in; one nearer than the pull stays on its own side, a metre away,
+        // rather than crossing the listener and being heard from the opposite side.
+        float scale = (offset + 0.1f) * 10.0f;
+        if (distance_ > 0.0f)
+            scale = std::max(distance_ + offset, kNearestPulledIn) / distance_;
         x *= scale;
         y *= scale;
         z *= scale;

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play" or "network". KESTRIN_DISPLAY_OFFSET moves every virtual display's
+# "hotseat", "email", "play", "network" or "replay". KESTRIN_DISPLAY_OFFSET moves every virtual display's
 # number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
 if [ -z "${KESTRIN_BINARY:-}" ]; then
@@ -353,11 +353,68 @@ network_pair() {
     rm -rf "$hostData" "$guestData"
 }
 
+# A game against the computer on the first shipped battle, its sound sent by the sound library's
+# file output to a WAV file instead of a sound card: GO ends the set-up, GO ends the first orders,
+# and the computed minute plays back. Prints the loudness of each second of the output from the
+# second GO on, left and right, and fails when no sound placed in the scene (left and right
+# differing) was heard.
+replay_heard() {
+    local folder wav conf start
+    folder=$(mktemp -d)
+    wav="$folder/output.wav" conf="$folder/alsoft.conf"
+    printf '[general]\ndrivers = wave\nfrequency = 22050\nchannels = stereo\nsample-type = int16\nhrtf = false\n[wave]\nfile = %s\n' \
+        "$wav" >"$conf"
+    export ALSOFT_CONF="$conf"
+    start_game 800 600 93
+    unset ALSOFT_CONF
+    to_main_screen
+    choose_battle replay
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot replay-5-set-up 5
+    click 753 574
+    wait_for_settle 15
+    shoot replay-6-orders 2
+    start=$(stat -c %s "$wav")
+    click 753 574
+    sleep "${REPLAY_WAIT:-90}"
+    shoot replay-7-played 1
+    kill "$game" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$game" 2>/dev/null || true
+    local heard=0
+    python3 - "$wav" "$start" <<'PY' || heard=1
+import array, sys
+data = open(sys.argv[1], "rb").read()
+start = max(44, int(sys.argv[2]) // 4 * 4)
+samples = array.array("h")
+samples.frombytes(data[start:start + (len(data) - start) // 4 * 4])
+# Interface sounds play the same in both channels; a sound placed in the scene does not.
+rate, loudest, placed = 22050, 0, 0
+for second in range(len(samples) // (2 * rate)):
+    part = samples[second * 2 * rate:(second + 1) * 2 * rate]
+    left, right = part[0::2], part[1::2]
+    rms = [int((sum(v * v for v in c) / len(c)) ** 0.5) for c in (left, right)]
+    peak = max(abs(v) for v in part)
+    loudest = max(loudest, peak)
+    if rms[0] != rms[1]:
+        placed = max(placed, peak)
+    if peak > 1:
+        print(f"second {second}: left {rms[0]}, right {rms[1]}, peak {peak}")
+print(f"replay output: {len(samples) // 2 / rate:.1f} s, loudest sample {loudest}, "
+      f"loudest placed in the scene {placed}")
+sys.exit(0 if placed > 1000 else 1)
+PY
+    stop_game
+    rm -rf "$folder"
+    return $heard
+}
+
 case "${2:-all}" in
 hotseat) hotseat_handover ;;
 email) email_exchange ;;
 play) play_through ;;
 network) network_pair ;;
+replay) replay_heard ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98

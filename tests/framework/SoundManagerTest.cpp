@@ -290,6 +290,31 @@ TEST_F(SoundManagerTest, WithoutACameraASourceStandsFarAheadPushedOutByTheDistan
     EXPECT_FLOAT_EQ(z, 1050.0f);
 }
 
+TEST_F(SoundManagerTest, AHighCamerasPullNeverMovesASourceAcrossTheListener)
+{
+    StartManager(2000);
+    TestPositionalSound source(kLoop, 1, 999, 1.0f, true);
+    ASSERT_TRUE(source.Start());
+    Renderer* saved = gRenderer;
+    Renderer camera;
+    gRenderer = &camera;
+    // Looking north from the origin; sources 30 m and 300 m to the left.
+    camera.LookAt(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    const struct {
+        float offset, left, heardAt;
+    } cases[] = {
+        {-200.0f, 30.0f, 1.0f}, {-200.0f, 300.0f, 100.0f}, {50.0f, 30.0f, 80.0f}, {-30.0f, 30.0f, 1.0f}};
+    for (const auto& c : cases) {
+        gSoundManager->SetDistanceOffset(c.offset);
+        source.SetPosition(-c.left, 0.0f, 0.0f);
+        float x, y, z;
+        source.Channel()->Voice()->GetPosition(x, y, z);
+        EXPECT_NEAR(x, -c.heardAt, 1e-3f) << c.offset << " " << c.left;
+        source.SetPosition(0.0f, 0.0f, 0.0f);
+    }
+    gRenderer = saved;
+}
+
 TEST_F(SoundManagerTest, WithACameraASourceIsPlacedInItsFrame)
 {
     StartManager(2000);
