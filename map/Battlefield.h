@@ -298,6 +298,11 @@ class Battlefield : public RootObject {
     double GroundHeight(float x, float y) const;
     // The ground, or the deck of a bridge or raised structure.
     double SurfaceHeight(float x, float y) const;
+    // How far above the ground a unit on a structure's upper floor stands.
+    static constexpr double kUpperFloorHeight = 6.0;
+    // The fine types that have an upper floor over them: the surface there is raised by the
+    // upper floor's height.
+    static bool HasUpperFloor(int32_t type) { return type == 46 || type == 48 || type == 49 || type == 50; }
     // ---- Camera-relative measures for the viewing side's camera.
     // Projection scale of a point: the display width over its distance along the heading.
     float ViewDistanceTo(float x, float y, float z) const;
@@ -363,14 +368,19 @@ class Battlefield : public RootObject {
     BattleViewPane* GetBattleView() const { return battleView_; }
     RadioChatField* ChatField() const { return chatField_; }
     // Enabling clears the marker unit and item; units and items drawn in a pick pass name
-    // themselves only while it is enabled.
+    // themselves only while it is enabled. Disabling forgets the item, so that a pick made without
+    // the marker is never pulled toward a structure of an earlier press (which a turn-start
+    // restore may have deleted since).
     void MarkerEnabled(bool enabled);
     bool IsMarkerEnabled() const { return markerEnabled_ != 0; }
     void SetMarkerValue(Unit* unit);
     Unit* MarkerUnit() const { return markerUnit_; }
-    void SetSelectedItem(RootObject* item);
-    // The item under the cursor of the last pick, or null; the point stays where it was.
-    RootObject* SelectedItem(float& x, float& y);
+    // A structure drawn in a pick pass names itself when one of its faces held the chosen
+    // primitive; taken only while the marker is enabled.
+    void SetSelectedItem(MapStructure* item);
+    // The structure the last marked pick chose, or null. The structure pulls the point toward its
+    // cell and takes its hit state for the point (whether it lies on an upper floor).
+    MapStructure* SelectedItem(float& x, float& y);
     // Also LockViewToUnit: the view follows the unit; the locked unit again, or one not seen at
     // status 2 or more, frees the view.
     void LockViewToUnit(Unit* unit);
@@ -967,7 +977,7 @@ class Battlefield : public RootObject {
     RadioChatField* chatField_ = nullptr;
     uint8_t markerEnabled_ = 0;
     Unit* markerUnit_ = nullptr;
-    RootObject* markerItem_ = nullptr;
+    MapStructure* markerItem_ = nullptr;
     Unit* highlightedUnit_ = nullptr;
     uint8_t structureNear_ = 0;
     uint8_t alternativeGround_ = 0;

@@ -63,8 +63,8 @@ double Battlefield::SurfaceHeight(float x, float y) const
     const double ground = GroundHeight(x, y);
     const Battlefield* battleMap = gBattle ? gBattle->GetBattlefield() : nullptr;
     const int32_t type = (battleMap ? battleMap : this)->TerrainAt(x, y);
-    if (type == 46 || type == 48 || type == 49 || type == 50)
-        return ground + 6.0;
+    if (HasUpperFloor(type))
+        return ground + kUpperFloorHeight;
     return ground;
 }
 

@@ -116,10 +116,9 @@ void Battlefield::ToggleOverlayWindow()
 void Battlefield::MarkerEnabled(bool enabled)
 {
     markerEnabled_ = enabled ? 1 : 0;
-    if (enabled) {
+    markerItem_ = nullptr;
+    if (enabled)
         markerUnit_ = nullptr;
-        markerItem_ = nullptr;
-    }
 }
 
 void Battlefield::SetMarkerValue(Unit* unit)
@@ -128,15 +127,16 @@ void Battlefield::SetMarkerValue(Unit* unit)
         markerUnit_ = unit;
 }
 
-void Battlefield::SetSelectedItem(RootObject* item)
+void Battlefield::SetSelectedItem(MapStructure* item)
 {
     if (markerEnabled_)
         markerItem_ = item;
 }
 
-RootObject* Battlefield::SelectedItem(float& x, float& y)
+MapStructure* Battlefield::SelectedItem(float& x, float& y)
 {
-    (void)x, (void)y;
+    if (markerItem_)
+        markerItem_->UpdateHitState(x, y);
     return markerItem_;
 }
 

@@ -421,6 +421,16 @@ void MapStructure::SnapToCell(float& x, float& y) const
     y += std::clamp(CentreY() - y, -1.3f, 1.3f);
 }
 
+// A ray that meets a wall or the edge of a roof or deck leaves its point on the outline, or
+// beyond it when a nearer sample of the pick's small square chose the face: the pull brings it
+// onto the footprint. Only a standing structure whose ground there carries an upper floor
+// raises the point.
+void MapStructure::UpdateHitState(float& x, float& y)
+{
+    SnapToCell(x, y);
+    hitElevated = !destroyed && map_ && Battlefield::HasUpperFloor(map_->TerrainAt(x, y)) ? 1 : 0;
+}
+
 RootObject* MapStructure::Clone() const
 {
     auto* copy = new MapStructure(map_);
@@ -437,6 +447,7 @@ RootObject* MapStructure::Clone() const
     copy->kind = kind;
     copy->solid = solid;
     copy->upperOccupant = upperOccupant;
+    copy->hitElevated = hitElevated;
     copy->linkY = linkY;
     copy->linkX = linkX;
     for (int side = 0; side < 4; ++side) {

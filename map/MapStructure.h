@@ -49,6 +49,9 @@ class MapStructure : public RootObject {
     void StampLinks();
     // Moves a point towards the centre by at most 1.3 m each way.
     void SnapToCell(float& x, float& y) const;
+    // A pick chose one of the structure's faces and (x, y) is where the cursor's ray met it: the
+    // point is pulled toward the cell and the hit state says whether it lies on an upper floor.
+    void UpdateHitState(float& x, float& y);
     float CentreX() const { return (cellX + 0.5f) * 20.0f; }
     float CentreY() const { return (cellY + 0.5f) * 20.0f; }
     Battlefield* Map() const { return map_; }
@@ -115,6 +118,9 @@ class MapStructure : public RootObject {
     int32_t kind = 0;
     uint8_t solid = 0;
     uint8_t upperOccupant = 0;
+    // Hit state of the last pick that chose the structure: the picked point lies on an upper
+    // floor, so a hit from that height up stands on it.
+    uint8_t hitElevated = 0;
     // Joined to the same kind in the next cell along y / along x.
     uint8_t linkY = 1;
     uint8_t linkX = 1;

@@ -43,8 +43,14 @@ void MapStructure::Draw()
         r.nearTest = false;
     r.PushMatrix();
     r.TranslateZ(baseHeight);
+    // In a pick pass the structure names itself as the selected item when one of its faces holds
+    // the chosen primitive; its shadow lies on the ground and does not count.
+    const bool hitBefore = r.pickHit;
+    r.pickHit = false;
+    bool hit = false;
     if (IsBuilding()) {
         DrawBuilding();
+        hit = r.pickHit;
     } else if (!destroyed) {
         bool near = false;
         if (level <= 1) {
@@ -63,6 +69,7 @@ void MapStructure::Draw()
             DrawLightModel(near);
         else
             DrawHeavyModel(near);
+        hit = r.pickHit;
         DrawShadow();
     } else if (!picking) {
         DrawRuinMound();
@@ -82,6 +89,9 @@ void MapStructure::Draw()
     }
     r.PopMatrix();
     r.nearTest = true;
+    r.pickHit = hitBefore || r.pickHit;
+    if (picking && hit)
+        map_->SetSelectedItem(this);
 
     if (destroyed || picking || !gGame || !gGame->Option(kOptionWarningLabels) ||
         gGame->ScreenMode() == kScreenModeBattle)

@@ -9,6 +9,7 @@
 #include "framework/PointerList.h"
 #include "framework/Rect.h"
 #include "map/Battlefield.h"
+#include "map/MapStructure.h"
 #include "render/Renderer.h"
 #include "shell/BattleViewPane.h"
 #include "shell/Game.h"
@@ -113,12 +114,13 @@ bool BattleViewPane::StorePickPoint()
     float x = 0.0f, y = 0.0f, z = 0.0f;
     if (!battlefield || !gRenderer || !gRenderer->GetPickPoint(x, y, z))
         return false;
-    RootObject* item = battlefield->SelectedItem(x, y);
+    const MapStructure* item = battlefield->SelectedItem(x, y);
     battlefield->cursorPoint[0] = x;
     battlefield->cursorPoint[1] = y;
     const auto ground = static_cast<float>(battlefield->GroundHeight(x, y));
-    battlefield->cursorPoint[2] = ground;
-    (void)item;
+    const float floor = ground + static_cast<float>(Battlefield::kUpperFloorHeight);
+    // A hit on a structure from its upper floor's height up stands on that floor.
+    battlefield->cursorPoint[2] = item && item->hitElevated && z >= floor ? floor : ground;
     float sx = x, sy = y;
     gRenderer->ProjectPoint(&sx, &sy, battlefield->cursorPoint[2], true);
     battlefield->cursorScreen[0] = static_cast<int32_t>(sx);

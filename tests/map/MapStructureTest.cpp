@@ -518,3 +518,63 @@ TEST(MapStructure, TheBattleKeepsEachStructureThatFellWhileComputingOnceForTheEn
     scene.battle.computing = 0;
     scene.battle.eventsAllowed = 0;
 }
+
+TEST(MapStructure, APickedPointIsPulledTowardTheCellAndLiesUpstairsOnlyOverAnUpperFloor)
+{
+    // The structure fills the middle cell (20..40 in both axes, centre (30, 30)).
+    struct Case {
+        int32_t kind;
+        bool destroyed;
+        float x, y;
+        float pulledX, pulledY;
+        uint8_t elevated;
+    };
+    const Case cases[] = {
+        {49, false, 21.0f, 39.0f, 22.3f, 37.7f, 1}, // heavy building, near a corner
+        {49, false, 29.5f, 30.8f, 30.0f, 30.0f, 1}, // within 1.3 m of the centre: onto it
+        {48, false, 25.0f, 34.0f, 26.3f, 32.7f, 1}, // light building
+        {46, false, 38.0f, 30.0f, 36.7f, 30.0f, 1}, // factory
+        {45, false, 25.0f, 25.0f, 26.3f, 26.3f, 0}, // a shed has no upper floor
+        {53, false, 25.0f, 36.0f, 26.3f, 34.7f, 0}, // a bridge's deck is its ground
+        {49, true, 25.0f, 25.0f, 26.3f, 26.3f, 0},  // fallen: nothing to stand on up there
+        {49, false, 17.0f, 30.0f, 18.3f, 30.0f, 0}, // a ray beyond the outline stays off it
+    };
+    for (const Case& c : cases) {
+        StructureBattle b(c.kind);
+        if (c.destroyed)
+            b.structure->Collapse(true);
+        b.structure->hitElevated = static_cast<uint8_t>(1 - c.elevated);
+        float x = c.x, y = c.y;
+        b.structure->UpdateHitState(x, y);
+        EXPECT_NEAR(x, c.pulledX, 1e-4f) << c.kind << " at " << c.x << "," << c.y;
+        EXPECT_NEAR(y, c.pulledY, 1e-4f) << c.kind << " at " << c.x << "," << c.y;
+        EXPECT_EQ(b.structure->hitElevated, c.elevated) << c.kind << " at " << c.x << "," << c.y;
+    }
+}
+
+TEST(MapStructure, TheMapsSelectedItemLivesOnlyWhileTheMarkerIsOn)
+{
+    StructureBattle b(49);
+    Battlefield& map = *b.map;
+    float x = 21.0f, y = 39.0f;
+    map.SetSelectedItem(b.structure);
+    EXPECT_EQ(map.SelectedItem(x, y), nullptr) << "the marker is off";
+    EXPECT_FLOAT_EQ(x, 21.0f);
+
+    map.MarkerEnabled(true);
+    EXPECT_EQ(map.SelectedItem(x, y), nullptr);
+    EXPECT_FLOAT_EQ(y, 39.0f) << "no item, no pull";
+    map.SetSelectedItem(b.structure);
+    EXPECT_EQ(map.SelectedItem(x, y), b.structure);
+    EXPECT_FLOAT_EQ(x, 22.3f);
+    EXPECT_FLOAT_EQ(y, 37.7f);
+    EXPECT_EQ(b.structure->hitElevated, 1);
+
+    // Switching the marker off forgets the item, as switching it on does.
+    map.MarkerEnabled(false);
+    EXPECT_EQ(map.SelectedItem(x, y), nullptr);
+    map.MarkerEnabled(true);
+    map.SetSelectedItem(b.structure);
+    map.MarkerEnabled(true);
+    EXPECT_EQ(map.SelectedItem(x, y), nullptr);
+}
