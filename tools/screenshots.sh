@@ -332,6 +332,8 @@ network_pair() {
     shoot "network-3-guest-address"
     click 330 343
     sleep "${BATTLE_WAIT:-20}"
+    # The host once the guest has connected, while the guest reads its briefing.
+    DISPLAY=$h shoot "network-3-host-connected" 2
     # The guest's briefings (the battle's, then its side's) once the game has come down, then its
     # password once its field shows white, then the battle screen once the 3-D view stands above the loading box.
     shoot "network-4-guest-briefing"
