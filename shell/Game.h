@@ -92,8 +92,10 @@ class Game : public ApplicationClient {
 
     // ---- From a chosen scenario to the first orders (GameBriefing.cpp)
     // Reads the game from the file (which is closed and deleted) and goes on to its briefing, or
-    // straight to the battle options; a refused file leads back to the main screen.
-    void StartScenarioFromFile(FileStream* stream);
+    // straight to the battle options; a refused file leads back to the main screen. A file read
+    // from a folder names the save name (fileName as listed, or null for a game sent over the
+    // network).
+    void StartScenarioFromFile(FileStream* stream, const PString* fileName = nullptr);
     // Pages of the scenario's text for the side (2 the general text). asNextBattle shows the
     // general text first, then the side's; keepScreen keeps the screen's panes when redrawing.
     void ShowBriefing(int32_t side, bool asNextBattle, bool keepScreen, int32_t doneCommand, bool redraw);
@@ -395,6 +397,9 @@ class Game : public ApplicationClient {
     // Whether the current scenario's briefing is to be shown: it has the general or the local
     // side's text as asked, and its battle has not begun.
     bool BriefingWanted(bool general, bool localSide) const;
+    // The save name after a file is loaded from a folder: its base name, or the game's name for
+    // the autosave.
+    void TakeSaveNameFrom(const PString& fileName);
     // Opens the dialog that asks the local side's password (a new one when the side has none).
     bool ShowPasswordDialog();
     // Deletes the briefing and everything on screen; the dialogs that follow start afresh.

@@ -162,13 +162,15 @@ void Game::ForgetBriefingPane(BriefingTextPane* pane)
         briefingPane_ = nullptr;
 }
 
-void Game::StartScenarioFromFile(FileStream* stream)
+void Game::StartScenarioFromFile(FileStream* stream, const PString* fileName)
 {
     if (!stream)
         return;
     const bool read = ReadSavedGame(*stream);
     stream->Close();
     delete stream;
+    if (read && fileName)
+        TakeSaveNameFrom(*fileName);
     if (!read) {
         if (gApplication)
             gApplication->RefreshScreen(true);
@@ -187,6 +189,21 @@ void Game::StartScenarioFromFile(FileStream* stream)
     if (gApplication)
         gApplication->RefreshScreen(true);
     ShowBattleOptionsDialog();
+}
+
+void Game::TakeSaveNameFrom(const PString& fileName)
+{
+    // Saving again offers the loaded game's own file, which is then replaced without the
+    // question; the autosave is offered under the game's name so that it is not overwritten.
+    PString255 base;
+    base.Assign(fileName);
+    Application::StripFileExtension(base);
+    PString63 autosave;
+    autosave.LoadResource(kStringAutosaveName);
+    if (base.Equals(autosave))
+        saveName_.Assign(gameName_);
+    else
+        saveName_.Assign(base);
 }
 
 bool Game::BriefingWanted(bool general, bool localSide) const

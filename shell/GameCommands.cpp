@@ -54,8 +54,11 @@ void Game::HandleCommand(int32_t command)
         FileStream* file = screen ? screen->OpenSelectedFile(nullptr) : nullptr;
         if (!file)
             break;
+        // Taken now: a refused file takes the screen away.
+        PString255 fileName;
+        screen->SelectedFileName(fileName);
         startingFromList_ = 1;
-        StartScenarioFromFile(file);
+        StartScenarioFromFile(file, &fileName);
         if (gBattle)
             gBattle->startedFromSelection = 1;
         startingFromList_ = 0;

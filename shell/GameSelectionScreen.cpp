@@ -300,6 +300,15 @@ FileStream* GameSelectionScreen::OpenSelectedFile(bool* customRow) const
     return Application::OpenFileForReading(*entry->file, 5);
 }
 
+void GameSelectionScreen::SelectedFileName(PString& name) const
+{
+    const Entry* entry = SelectedEntry();
+    if (entry)
+        name.Assign(entry->file->name);
+    else
+        name.Clear();
+}
+
 void GameSelectionScreen::Draw()
 {
     if (!gApplication)

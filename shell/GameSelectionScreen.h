@@ -32,6 +32,8 @@ class GameSelectionScreen : public Pane {
     // The highlighted file opened for reading with its plain head, or null: for the custom
     // battle row (customRow set) and for a selection past the list.
     FileStream* OpenSelectedFile(bool* customRow) const;
+    // The highlighted file's name as listed; empty for the custom battle row.
+    void SelectedFileName(PString& name) const;
 
     int32_t ListChoice() const { return list_; }
     int32_t Selected(int32_t list) const { return selected_[list & 1]; }

@@ -10,12 +10,7 @@
 #include "framework/SoundManager.h"
 #include "map/Battlefield.h"
 #include "shell/Game.h"
-
-namespace {
-
-constexpr int kAutosaveNameString = 390;
-
-} // namespace
+#include "shell/ShellStrings.h"
 
 void Game::SetBattleViewState(int32_t state)
 {
@@ -26,7 +21,7 @@ void Game::SetBattleViewState(int32_t state)
 bool Game::Autosave(bool reloadMark)
 {
     PString63 name;
-    name.LoadResource(kAutosaveNameString);
+    name.LoadResource(kStringAutosaveName);
     FileStream* file = Application::CreateTextFile(gOperation ? "qvf0" : "qve0", name.CString(),
                                                    gSavedGamesFolderName.CString(), 6);
     if (!file)

@@ -2,6 +2,8 @@
 
 // Numbers of the shell's texts in the string resources.
 enum ShellString : int {
+    // The autosave's file name.
+    kStringAutosaveName = 390,
     kStringPreferencesFile = 7001,
     kStringScenariosFolder = 7002,
     kStringSavedGamesFolder = 7003,

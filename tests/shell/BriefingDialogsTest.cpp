@@ -139,6 +139,27 @@ TEST_F(BriefingDialogsTest, BackFromTheBriefingReturnsToTheList)
     EXPECT_NE(game_->SelectionScreen(), nullptr);
 }
 
+TEST_F(BriefingDialogsTest, AFileFromTheListNamesTheNextSaveTheAutosaveByItsGame)
+{
+    const struct {
+        const char* file;
+        const char* saveName;
+    } cases[] = {
+        {"Mill Road.qve", "Mill Road"},
+        // Saving under the autosave's name would lose the game at the next turn's autosave.
+        {"Autosave.qve", "Hill Farm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteScenario(c.file, true, false);
+        PlayFirstFile();
+        ASSERT_NE(gBattle, nullptr);
+        EXPECT_EQ(std::string(game_->SaveName().CString()), c.saveName);
+        game_->HandleCommand(88);
+        std::filesystem::remove(userDir_.Path() / "Scenarios" / c.file);
+    }
+}
+
 TEST_F(BriefingDialogsTest, WithoutAGeneralTextTheOptionsComeFirstAndAChosenSideSkipsThem)
 {
     WriteScenario("Plain.qve", false, false);
