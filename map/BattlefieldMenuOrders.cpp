@@ -159,7 +159,8 @@ void Battlefield::ApplyMenuOrder(int32_t code, int32_t editing)
         BeginPlotting(kAreaFireMode);
         return;
     case 39:
-        // The kinds' own order of the row; none of them holds one yet.
+        unit->ToggleHoldFire();
+        RefreshPanel();
         return;
     case 41:
         unit->AdvanceAim();
@@ -177,7 +178,9 @@ void Battlefield::ApplyMenuOrder(int32_t code, int32_t editing)
             shell.SetScreenMode(kOrdersMode);
             plotSmoke = 0;
         } else {
+            // The player's own clearing lifts a hold too: the unit is free to choose again.
             unit->ClearTarget(true, true);
+            unit->holdFire = 0;
             RefreshPanel();
         }
         return;

@@ -500,8 +500,8 @@ void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bo
 
 bool Unit::ChooseTargetThisStep(bool force)
 {
-    // 1.
-    if (aim == 99.0f && !IsArtillerySpotter())
+    // 1. A unit holding its fire keeps the target it was given.
+    if ((aim == 99.0f && !IsArtillerySpotter()) || HoldsFire())
         return false;
     bool searched = false;
     bool changed = false;

@@ -92,6 +92,7 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->ownName = from->ownName ? new PString15(*from->ownName) : nullptr;
     to->removed = from->removed;
     to->hold = from->hold;
+    to->holdFire = from->holdFire;
     to->steadiness = from->steadiness;
     to->threat = from->threat;
     to->aim = from->aim;

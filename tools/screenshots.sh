@@ -4,14 +4,14 @@
 # game-selection screen with the shipped battles, comes back and leaves by the exit button. Writes
 # PNGs of each screen to the folder given (default build/screenshots; docs/screenshots keeps a set
 # from one run) and checks that leaving wrote the preferences file. Further runs go from the Play
-# button to a battle, hand a hotseat game to the second player, and carry an e-mail turn file from
-# one player's data folder to the other's.
+# button to a battle, hand a hotseat game to the second player, carry an e-mail turn file from
+# one player's data folder to the other's, and show the unit panel's faces in a shipped battle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play", "network" or "replay". KESTRIN_DISPLAY_OFFSET moves every virtual display's
+# "hotseat", "email", "play", "network", "replay" or "panel". KESTRIN_DISPLAY_OFFSET moves every virtual display's
 # number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
 if [ -z "${KESTRIN_BINARY:-}" ]; then
@@ -108,12 +108,13 @@ stop_game() {
 
 # From the main screen at 800 x 600: Play, the scenario in the first row after the custom battle,
 # its briefing, the battle options with the side's plate (260 Axis) and the play mode with the
-# picture given (none: the first choice), then OK. Shots are named with the prefix.
+# picture given (none: the first choice), then OK. Shots are named with the prefix. BATTLE_ROW_Y
+# picks another row of the list (rows are 24 pixels apart).
 choose_battle() {
     local prefix=$1 mode_x=${2:-} mode_y=${3:-}
     click 400 475
     wait_for_settle 5
-    click 100 165
+    click 100 "${BATTLE_ROW_Y:-165}"
     shoot "$prefix-1-selection" 2
     click 564 535
     shoot "$prefix-2-briefing"
@@ -411,12 +412,46 @@ PY
     return $heard
 }
 
+# The unit panel in Ostrand Ridge (the third shipped battle) with the Axis, fog of war at its
+# default (full): the battle summary and the key help from its button; the next-unit key walks the
+# player's units to the first squad (the second unit), whose orders menu and data sheet open; the
+# sheet follows the walk to the first tank (the twelfth unit) and is closed to show its face.
+panel_faces() {
+    start_game 800 600 92
+    to_main_screen
+    BATTLE_ROW_Y=216 choose_battle panel
+    first_password panel
+    shoot panel-7-summary 3
+    click 405 527
+    shoot panel-8-key-help 3
+    click 400 300
+    wait_for_settle 3
+    xdotool key plus
+    shoot panel-9-headquarters 3
+    xdotool key plus
+    shoot panel-10-squad 3
+    # Space opens the orders menu; a click beside it on the panel closes it.
+    xdotool key space
+    shoot panel-11-orders-menu 3
+    click 250 560
+    wait_for_settle 3
+    xdotool key Return
+    shoot panel-12-squad-sheet 3
+    local i
+    for i in $(seq 3 12); do xdotool key plus; sleep 0.3; done
+    shoot panel-13-tank-sheet 3
+    xdotool key Return
+    shoot panel-14-tank 3
+    stop_game
+}
+
 case "${2:-all}" in
 hotseat) hotseat_handover ;;
 email) email_exchange ;;
 play) play_through ;;
 network) network_pair ;;
 replay) replay_heard ;;
+panel) panel_faces ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
@@ -424,5 +459,6 @@ replay) replay_heard ;;
     hotseat_handover
     email_exchange
     network_pair
+    panel_faces
     ;;
 esac

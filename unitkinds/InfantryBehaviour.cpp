@@ -275,7 +275,7 @@ void InfantryUnit::FireStep(bool idle)
 {
     const int32_t m = GetMoraleState();
     if ((Type().weapon != static_cast<uint32_t>(kNoWeapon) || aim == 99.0f) && !target && !areaTarget &&
-        nextShotDelay == 0.0f && !IsIdleOrder(true)) {
+        nextShotDelay == 0.0f && !IsIdleOrder(true) && !HoldsFire()) {
         callTimer = CountDown(callTimer);
         if (callTimer == 0.0f && (formationWord * 15u + lastStep) % 120u == 0u) {
             if (Unit* found = FindBestNearbyTarget()) {
@@ -317,17 +317,22 @@ void InfantryUnit::FireStep(bool idle)
     }
     if (idle)
         return;
-    if (action.fireKinds >= 2)
+    // Held fire: the squad keeps laying its weapons on the target (so it fires at once when the
+    // hold is lifted) but neither fires, throws nor closes in.
+    const bool held = HoldsFire();
+    if (action.fireKinds >= 2 && !held)
         FireAntitankWeapon();
     if (inBearing) {
-        CloseAssault();
+        if (!held)
+            CloseAssault();
         if (mayFire && action.fireKinds != 0) {
             const bool reaches = action.retreatFlag == 0 ||
                                  GetAttackValue(DistanceToGroundPoint(tx, ty), nullptr, false, false) > 0.0f;
             if (reaches)
                 AimedFire();
         }
-        ThrowAtTarget();
+        if (!held)
+            ThrowAtTarget();
     }
     if (Type().demolition != 0 || (GetNationCode() == 1 && Type().category != 0 && assaultLevel > 0))
         ClearMines();

@@ -48,7 +48,8 @@ float VehicleUnit::SmallArmsReloadFactor(float distance)
 
 void VehicleUnit::FireSmallArms()
 {
-    if (casualties > 0 && GetRemainingMen() < 2 && CanMoveNow())
+    // The machine guns hold with the main gun: their timers wait until the hold is lifted.
+    if ((casualties > 0 && GetRemainingMen() < 2 && CanMoveNow()) || HoldsFire())
         return;
     const bool hadTarget = target != nullptr;
     const uint8_t keptArc = coverArcSet;

@@ -384,7 +384,7 @@ void VehicleUnit::TurnToFaceCheck()
 
 void VehicleUnit::RetargetSoftTarget()
 {
-    if (!(aim >= 0.2f && aim < 0.225f) || nextShotDelay != 0.0f || !target || !weaponsReady)
+    if (!(aim >= 0.2f && aim < 0.225f) || nextShotDelay != 0.0f || !target || !weaponsReady || HoldsFire())
         return;
     if (!(IsMoving(*this) || IsMoving(*target)) || target->IsArmored(1, 0) ||
         target->HasFiringWeapon(false, true) || !HasFiringWeapon(true, true) ||

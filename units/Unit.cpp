@@ -105,6 +105,7 @@ void Unit::RollCountersFromSeed(uint32_t seedNameCode, uint32_t seedFormationWor
 void Unit::ResetState()
 {
     keepTarget = 0;
+    holdFire = 0;
     lastMovedStep = 0;
     firePressure = 0;
     lastStep = 0;
@@ -160,6 +161,7 @@ void Unit::SaveTurnStartState()
 bool Unit::ClearTargets()
 {
     target = orderedTarget = turnStartTarget = nullptr;
+    holdFire = 0;
     steadiness = 0;
     setupZone = side == 1 ? 4 : 1;
     headquarters = nullptr;

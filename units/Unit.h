@@ -473,6 +473,12 @@ class Unit : public BoundingBox {
 
     // --- Targets, aim and ammunition. ---
     void ClearTarget(bool clearOrderedTarget, bool force);
+    // Whether the player has told the unit to hold its fire: it keeps its target, lays on it,
+    // fires nothing and chooses no target of its own. Only the player lifts it: the row again, a
+    // fire order, or clearing the target (which also clears holdFire); the fight never does.
+    bool HoldsFire();
+    // The orders menu's hold-fire row: holds fire at the target, or opens fire again when held.
+    void ToggleHoldFire();
     bool IsActiveSpotter();
     void UseAmmo(int32_t index);
     bool IsNearUnit(Unit* other);
@@ -687,6 +693,8 @@ class Unit : public BoundingBox {
     uint8_t offMapFire = 0;
     // Also target-was-absent: the target's present byte was clear when it was chosen.
     uint8_t keepTarget = 0;
+    // Set by the player's hold-fire order; only the player's orders clear it (see HoldsFire).
+    uint8_t holdFire = 0;
     uint8_t hide = 0;
     uint8_t turnStartHide = 0;
     // A spotter's fire task: idle (none pending) and active.

@@ -143,6 +143,8 @@ bool Unit::IsCommandAllowed(int32_t code)
     case 44:
         return handles && HasWeapon(0) && HasAmmunition() && !IsCaptured();
     case 39:
+        // Offered while held too, so a unit whose target is gone can be told to fight again.
+        return handles && (aiming || holdFire);
     case 41:
     case 43:
         return handles && aiming;

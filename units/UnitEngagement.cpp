@@ -66,6 +66,8 @@ void Unit::ClearTarget(bool clearOrderedTarget, bool force)
 
 bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode)
 {
+    // A new fire order is an order to fire: any hold ends.
+    holdFire = 0;
     spotterCallIdle = 1;
     if (mode == 0) {
         const float tx = unit ? unit->x : px;

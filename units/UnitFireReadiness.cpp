@@ -54,6 +54,16 @@ bool FriendNear(Unit& firer, float px, float py)
 
 } // namespace
 
+bool Unit::HoldsFire()
+{
+    return holdFire != 0;
+}
+
+void Unit::ToggleHoldFire()
+{
+    holdFire = holdFire || !(target || areaTarget) ? 0 : 1;
+}
+
 bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
 {
     const int32_t round = ChooseAmmunition(target, 1);
@@ -67,6 +77,10 @@ bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
         }
         return false;
     }
+    // Held fire is asked after the round is chosen, so a target the rounds cannot reach still
+    // goes as it would.
+    if (HoldsFire())
+        return false;
     if (target) {
         if (!target->present && !keepTarget)
             return false;

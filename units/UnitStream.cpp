@@ -148,7 +148,9 @@ void Unit::Write(FileStream& stream)
     }
     stream.WriteUInt8(kept ? 1 : 0);
     stream.WriteUInt8(turnStartAimLevel);
-    stream.WriteZeros(kReservedBytes);
+    // The first of the reserved bytes carries the hold-fire order; games saved before it read 0.
+    stream.WriteUInt8(holdFire ? 1 : 0);
+    stream.WriteZeros(kReservedBytes - 1);
     stream.WriteUInt8(0);
 }
 
@@ -314,7 +316,8 @@ void Unit::Read(FileStream& stream)
     }
     kept = stream.ReadUInt8() != 0;
     turnStartAimLevel = stream.ReadUInt8();
-    stream.Skip(kReservedBytes);
+    holdFire = stream.ReadUInt8() != 0 ? 1 : 0;
+    stream.Skip(kReservedBytes - 1);
     const int8_t extension = static_cast<int8_t>(stream.ReadUInt8());
     if (extension > 0)
         stream.Skip(extension);

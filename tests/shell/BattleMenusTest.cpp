@@ -353,6 +353,45 @@ TEST_F(BattleMenusTest, SmallOrdersActAtOnce)
     }
 }
 
+TEST_F(BattleMenusTest, HoldFireIsOfferedWithATargetAndEndsWithTheRowAgainAFireOrderOrAClearedTarget)
+{
+    MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
+    MenuUnit* enemy = Add(Unit::kInfantry, 100.0f, 160.0f);
+    enemy->side = 0;
+    shooter->weaponRange = 1000.0f;
+    battle().SelectUnit(shooter);
+    // Nothing to hold fire at: the row is not offered and the code changes nothing.
+    EXPECT_FALSE(shooter->IsCommandAllowed(39));
+    map().ApplyMenuOrder(39, 0);
+    EXPECT_FALSE(shooter->HoldsFire());
+
+    const auto target = [&] {
+        map().cursorUnit = enemy;
+        map().cursorPoint[0] = 100.0f;
+        map().cursorPoint[1] = 160.0f;
+        map().AssignTarget();
+    };
+    target();
+    ASSERT_EQ(shooter->target, enemy);
+    EXPECT_TRUE(shooter->IsCommandAllowed(39));
+    map().ApplyMenuOrder(39, 0);
+    EXPECT_TRUE(shooter->HoldsFire());
+    EXPECT_EQ(shooter->target, enemy) << "the target is kept";
+    map().ApplyMenuOrder(39, 0);
+    EXPECT_FALSE(shooter->HoldsFire()) << "the row again";
+
+    map().ApplyMenuOrder(39, 0);
+    target();
+    EXPECT_FALSE(shooter->HoldsFire()) << "a new fire order";
+    EXPECT_EQ(shooter->target, enemy);
+
+    map().ApplyMenuOrder(39, 0);
+    ASSERT_TRUE(shooter->HoldsFire());
+    map().ApplyMenuOrder(43, 0);
+    EXPECT_EQ(shooter->target, nullptr);
+    EXPECT_FALSE(shooter->HoldsFire()) << "the target cleared";
+}
+
 TEST_F(BattleMenusTest, OrderCodesWithoutAnOpenMenuDoNothing)
 {
     MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "support/TempDir.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
+#include "units/Unit.h"
 
 namespace {
 
@@ -114,6 +116,32 @@ TEST_F(ScenariogenTest, AValidDescriptionMakesTheScenarioAndItsPicture)
     EXPECT_EQ(gBattle->edgeOwner[0], 1);
     EXPECT_EQ(gBattle->edgeOwner[2], 0);
     EXPECT_STREQ(gBattle->title.CString(), "Test Ford");
+}
+
+TEST_F(ScenariogenTest, EveryLeaderHasASurnameOfHisOwn)
+{
+    ScenarioError error;
+    ASSERT_TRUE(
+        Make(With("", "unit vehicle 20 force 0 at 90 150 facing 0"), dir_.File("Test Ford.qve"), error))
+        << error.Text();
+    ASSERT_NE(gBattle, nullptr);
+    // By nation: the three allied units and the axis squad (the group's squad waits in its group,
+    // outside the battle's list).
+    std::map<int32_t, std::vector<uint16_t>> byNation;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        const auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind != Unit::kFortification)
+            byNation[unit->GetNationCode()].push_back(unit->nameCode);
+    }
+    size_t named = 0;
+    for (auto& [nation, codes] : byNation) {
+        named += codes.size();
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end())
+            << "two leaders of nation " << nation << " share a surname";
+    }
+    EXPECT_EQ(named, 4u);
 }
 
 TEST_F(ScenariogenTest, EachFaultIsRefusedWithItsLineAndNothingIsWritten)

@@ -142,6 +142,7 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
              u.hitTally.second = 9, u.hitTally.AddEntry(400);
          }},
         {"leadership", [](TestUnit& u, StreamWorld&) { u.leadership = 0x1B; }},
+        {"hold fire", [](TestUnit& u, StreamWorld& w) { u.target = w.second, u.holdFire = 1; }},
         {"cover arc",
          [](TestUnit& u, StreamWorld&) {
              u.coverArcSet = 1, u.coverArcInForce = 1, u.coverArcToEdge = 1;
@@ -198,6 +199,32 @@ TEST(UnitStream, FieldsComeBackAsStored)
     EXPECT_EQ(read->killTally.EntryAt(0)->code, 5);
     // A spotted level of 2 stores no position error; it reads as 0, 0.
     EXPECT_EQ(read->positionErrorX, 0);
+}
+
+TEST(UnitStream, HoldFireTravelsInTheFirstReservedByteAndOlderRecordsReadItAsFree)
+{
+    StreamWorld world;
+    TestUnit unit;
+    unit.spottedLevel = 2;
+    unit.target = world.second;
+    unit.holdFire = 1;
+    std::vector<unsigned char> bytes = world.Write(unit);
+    // The 48 reserved bytes and the extension length close the record.
+    const size_t holdAt = bytes.size() - 49;
+    EXPECT_EQ(bytes[holdAt], 1);
+    std::unique_ptr<Unit> read = world.Read(bytes);
+    ASSERT_NE(read, nullptr);
+    read->ResolveReferences(&world.battle);
+    EXPECT_EQ(read->holdFire, 1);
+    EXPECT_TRUE(read->HoldsFire());
+
+    // A record written before the order existed has a zero there.
+    bytes[holdAt] = 0;
+    read = world.Read(bytes);
+    ASSERT_NE(read, nullptr);
+    read->ResolveReferences(&world.battle);
+    EXPECT_EQ(read->holdFire, 0);
+    EXPECT_EQ(read->target, world.second);
 }
 
 TEST(UnitStream, WaypointsAreWrittenLastFirst)

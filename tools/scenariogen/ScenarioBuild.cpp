@@ -1,6 +1,7 @@
 #include "ScenarioBuild.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "units/Geometry.h"
 #include "units/StreamFormat.h"
 #include "units/TerrainDescription.h"
+#include "units/UnitRoster.h"
 
 namespace {
 
@@ -215,6 +217,29 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
     return true;
 }
 
+// Every leader of a squad, team or vehicle gets a surname from his nation's list, none given
+// twice in the battle (a squad's second leader too); units waiting in groups are named as well.
+void NameLeaders(Battle& battle)
+{
+    std::memset(gUsedNameMarks, 0, sizeof gUsedNameMarks);
+    const auto name = [](RootObject* item) {
+        auto* unit = static_cast<Unit*>(item);
+        if (unit->kind == Unit::kInfantry || unit->kind == Unit::kVehicle)
+            unit->AssignLeaderName();
+    };
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        name(units.GetAt(i));
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& groups = battle.UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g) {
+            ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
+            for (int i = 0; i < members.Count(); ++i)
+                name(members.GetAt(i));
+        }
+    }
+}
+
 } // namespace
 
 bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
@@ -283,6 +308,8 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
         gBattle = nullptr;
         return false;
     }
+    // Drawn after everything else, so the placements drawn before stay as they were.
+    NameLeaders(*battle);
     battle.release();
     return true;
 }
