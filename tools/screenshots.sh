@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play", "network", "replay" or "panel". KESTRIN_DISPLAY_OFFSET moves every virtual display's
-# number by that much, so several runs can go side by side on one machine.
+# "hotseat", "email", "play", "save", "network", "replay" or "panel". KESTRIN_DISPLAY_OFFSET moves
+# every virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
 if [ -z "${KESTRIN_BINARY:-}" ]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF >/dev/null
@@ -69,7 +69,8 @@ shoot() {
 }
 
 # Starts a virtual display of the size and the game on it with a fresh data folder (or the one
-# given), and waits for the display test: its white box in the middle of the black screen.
+# given), and waits for the display test: its white box in the middle of the black screen (with
+# "saved-display", for the start picture of a data folder that kept its display mode).
 # Sets data, xvfb, game, cx and cy.
 start_game() {
     local width=$1 height=$2 display=$(($3 + offset))
@@ -81,6 +82,11 @@ start_game() {
     ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
     game=$!
     cx=$((width / 2)) cy=$((height / 2))
+    # A data folder that kept the display's mode skips the test: the start picture comes at once.
+    if [ "${5:-}" = saved-display ]; then
+        wait_for_drawing "$cx" "$cy" 60
+        return
+    fi
     # The box is 520 by 170; its top right corner, just inside. The display's 16-bit white reads
     # back with green one step short of full.
     wait_for_pixel $((cx + 257)) $((cy - 82)) '#FF(FE|FF)FF' 60
@@ -184,6 +190,52 @@ play_through() {
     choose_battle play
     wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
     shoot play-6-battle-screen 5
+    stop_game
+}
+
+# A game saved in one run is taken up by the next on the same data folder: the first run plays the
+# first shipped battle against the computer, saves it in its set-up with the save key under a
+# typed name and leaves; the second run finds it at the top of the list (a saved game) and plays
+# it on from its briefing to the battle screen.
+save_and_load() {
+    start_game 800 600 92
+    to_main_screen
+    choose_battle save
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot save-5-battle-screen 5
+    # The battle screen's save key: Alt+S.
+    xdotool key alt+s
+    shoot save-6-save-pane 3
+    for _ in $(seq 40); do xdotool key BackSpace; done
+    xdotool type --delay 80 "Ridge at dusk"
+    shoot save-7-typed-name 2
+    xdotool key Return
+    shoot save-8-saved 3
+    local folder=$data
+    stop_game keep
+    local file="$folder/kestrin/Saved Games/Ridge at dusk.qve"
+    if [ ! -f "$file" ]; then
+        echo "no saved game was written" >&2
+        ls -R "$folder" >&2
+        rm -rf "$folder"
+        return 1
+    fi
+    echo "saved game written: $(stat -c %s "$file") bytes"
+
+    start_game 800 600 93 "$folder" saved-display
+    to_main_screen
+    click 400 475
+    wait_for_settle 5
+    click 100 165
+    shoot save-9-selection 2
+    click 564 535
+    shoot save-10-loaded 10
+    # The general text, then the side's own.
+    click 634 498
+    shoot save-11-side-briefing 5
+    click 634 498
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot save-12-battle-screen 5
     stop_game
 }
 
@@ -449,6 +501,7 @@ case "${2:-all}" in
 hotseat) hotseat_handover ;;
 email) email_exchange ;;
 play) play_through ;;
+save) save_and_load ;;
 network) network_pair ;;
 replay) replay_heard ;;
 panel) panel_faces ;;
@@ -456,6 +509,7 @@ panel) panel_faces ;;
     run_at 800 600 97
     run_at 1024 768 98
     play_through
+    save_and_load
     hotseat_handover
     email_exchange
     network_pair
