@@ -254,6 +254,14 @@ void Application::SetDisplay3D(bool on)
     if ((drawing3D_ != 0) == on)
         return;
     drawing3D_ = on ? 1 : 0;
+    if (!on) {
+        // The plain display draws only what asks to be drawn: it starts empty, so that nothing
+        // the 3-D frames left (a panel now hidden, the scene) shows around the windows, and
+        // everything still up is drawn anew on it.
+        frame_.Fill(0);
+        if (rootPane_)
+            rootPane_->Invalidate();
+    }
     if (!softwareCursor_)
         return;
     // Only a 3-D-only device beside the display needs the display rebuilt.

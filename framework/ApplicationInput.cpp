@@ -199,13 +199,15 @@ void Application::HandleButtonUp(int32_t x, int32_t y, bool right)
 {
     const bool mine = right ? gRightButtonDown : gLeftButtonDown;
     const bool other = right ? gLeftButtonDown : gRightButtonDown;
+    // The button is up before the release is delivered: a release that opens a window with its
+    // own loop (the file chooser) must leave that window's clicks free to come.
+    (right ? gRightButtonDown : gLeftButtonDown) = 0;
     if (trackingPane_ && mine && !other) {
         Pane* pane = trackingPane_;
         trackingPane_ = nullptr;
         Delivering d(deliveringInput_);
         pane->MouseUp(x, y, right);
     }
-    (right ? gRightButtonDown : gLeftButtonDown) = 0;
 }
 
 void Application::HandleMouseMove(int32_t x, int32_t y)

@@ -507,7 +507,10 @@ void BattleViewPane::Idle()
     if (battle && mode == kReplayMode)
         battle->ProcessReplayEffects();
     bool scrolling = false;
-    if (IsVisible() && mode != kAlertMode) {
+    // On the plain display the view is a still plain colour: redrawn each pass, it would have
+    // every window over it drawn again with it.
+    const bool drawing3D = gApplication && gApplication->IsDrawing3D();
+    if (IsVisible() && mode != kAlertMode && drawing3D) {
         scrolling = EdgeScroll();
         if (!scrolling)
             Invalidate();
@@ -517,8 +520,6 @@ void BattleViewPane::Idle()
     if (gApplication)
         gApplication->SetBusy(scrolling ||
                               (mode == kReplayMode && battle && battle->playbackMode != kReplayFinished));
-    // A dialog over the view is drawn again with it: on the plain display the frame redraws every
-    // pane stacked above a redrawn one that overlaps it.
     // A side flag raised in the battle or its operation becomes the Game's request, once.
     const int32_t side = gBattleShell->LocalSide() == 1 ? 1 : 0;
     const bool raised = (battle && battle->sideFlag[side]) || (gOperation && gOperation->sideFlag[side]);

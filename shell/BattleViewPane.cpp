@@ -75,6 +75,13 @@ void BattleViewPane::ShowMessage(const char* text)
 
 void BattleViewPane::Draw()
 {
+    // Without the 3-D display the scene has no frame to go into: the device would still fill the
+    // plain display, over and after the windows drawn there. The view shows its plain colour then.
+    if (gApplication && !gApplication->IsDrawing3D()) {
+        gSceneDrawn = 0;
+        Pane::Draw();
+        return;
+    }
     gSceneDrawn = 1;
     if (battlefield)
         battlefield->DrawScene();

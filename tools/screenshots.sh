@@ -265,7 +265,8 @@ hotseat_handover() {
 
 # Play by e-mail across two data folders: the first player (Axis) sets up, ends the set-up and
 # writes the turn file from the main screen's e-mail window; a second run with its own data folder
-# loads that file from the multiplayer screen and is asked for the Allied player's new password.
+# loads that file from the multiplayer screen, shows the Allied briefing, asks for the Allied
+# player's new password and comes to the Allied set-up on the battle screen.
 email_exchange() {
     start_game 800 600 95
     to_main_screen
@@ -303,7 +304,17 @@ email_exchange() {
     shoot email-9-chooser 3
     click 252 196
     click 421 420
-    shoot email-10-second-password 30
+    # The loaded game opens with the Allied side's briefing; once it is done, the Allied player
+    # sets a new password and comes to the battle screen for the set-up.
+    wait_for_drawing 300 150 "${BATTLE_WAIT:-60}"
+    shoot email-10-second-briefing 5
+    click 634 498
+    wait_for_pixel 400 283 '#FF(FE|FF)(F8|FF)' "${BATTLE_WAIT:-60}"
+    shoot email-11-second-password 2
+    xdotool type --delay 80 "second"
+    xdotool key Return
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot email-12-second-battle-screen 5
     stop_game
 }
 

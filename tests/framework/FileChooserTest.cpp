@@ -130,3 +130,36 @@ TEST_F(FileChooserTest, ScrollsThroughALongList)
     EXPECT_STREQ(chooser->Chosen()->name.CString(), "turn 29.txt");
     delete chooser;
 }
+
+namespace {
+
+// A button that opens the chooser from its release, as a screen's button command does: the
+// chooser's own loop runs while the button's click is still being delivered.
+class ChooserButton : public Pane {
+  public:
+    void MouseUp(int32_t, int32_t, bool) override
+    {
+        FileReference chosen;
+        if (FileStream* stream = OpenFileDialog("PBEM", "txt0", nullptr, nullptr, nullptr, 0, &chosen)) {
+            name = chosen.name.CString();
+            delete stream;
+        }
+    }
+    std::string name;
+};
+
+} // namespace
+
+TEST_F(FileChooserTest, TakesClicksWhenOpenedByAButtonsRelease)
+{
+    auto* button = new ChooserButton;
+    button->Place(nullptr, 10, 10, 60, 30);
+    button->TakeMouse();
+    Click(20, 20);
+    Click(kLeft + 40, RowY(2));
+    ClickOk();
+    Pump();
+    EXPECT_EQ(button->name, "charlie.txt");
+    EXPECT_EQ(app().FrontWindow(), nullptr);
+    delete button;
+}

@@ -16,6 +16,7 @@
 #include "framework/TextField.h"
 #include "map/Battlefield.h"
 #include "platform/Events.h"
+#include "shell/BattleViewPane.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameSelectionScreen.h"
 #include "shell/SavePane.h"
@@ -44,6 +45,12 @@ struct Sent {
     bool turnOrder = false;
     std::string records[2];
 };
+
+// A point of the control panel, and one of the battle view beside the dialogs, at 800 x 600.
+constexpr int kPanelX = 400;
+constexpr int kPanelY = 560;
+constexpr int kViewX = 20;
+constexpr int kViewY = 100;
 
 std::string Record(const Game& game, int side)
 {
@@ -76,6 +83,46 @@ class EmailGameTest : public GameFixture {
         app().DrawFrame();
         const platform::Surface565& f = app().Frame();
         EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch));
+    }
+    // From the main screen: the first shipped battle with the Axis in the play mode given
+    // (115 hotseat, 116 e-mail), up to the first password.
+    void StartFirstBattle(Game& game, int32_t playMode)
+    {
+        game.HandleCommand(66);
+        game.HandleCommand(67);
+        GameSelectionScreen* screen = game.SelectionScreen();
+        ASSERT_NE(screen, nullptr);
+        screen->MouseDown(40, GameSelectionScreen::kFirstRowTop + GameSelectionScreen::kRowHeight + 4, false,
+                          false, false);
+        game.HandleCommand(72);
+        ASSERT_NE(gBattle, nullptr);
+        if (game.BriefingPane())
+            game.HandleCommand(85);
+        game.HandleCommand(109);
+        game.HandleCommand(playMode);
+        game.HandleCommand(111);
+        if (game.BriefingPane())
+            game.HandleCommand(86);
+    }
+    // The frame as the steps drew it against the same screen drawn anew in one go: a window
+    // drawn in part, or old pixels left around it, make them differ.
+    void ExpectFrameAsDrawnWhole(const std::string& what)
+    {
+        const platform::Surface565& f = app().Frame();
+        std::vector<uint16_t> stepped;
+        for (int y = 0; y < f.height; ++y)
+            stepped.insert(stepped.end(), f.Row(y), f.Row(y) + f.width);
+        EXPECT_TRUE(WritePng565((what + " stepped.png").c_str(), f.pixels, f.width, f.height, f.pitch));
+        app().RootPane()->Invalidate();
+        app().DrawFrame();
+        int differing = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                if (f.Row(y)[x] != stepped[static_cast<size_t>(y * f.width + x)] && differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+        EXPECT_EQ(differing, 0) << what << ": first at (" << firstX << ", " << firstY << ")";
     }
     // The prompt of the password dialog, or "" when none is open.
     std::string Prompt(Game& game)
@@ -167,21 +214,7 @@ TEST_F(EmailGameTest, TwoTurnsTravelBetweenTwoMachinesAsArmouredTurnFiles)
 {
     // The Axis player starts the first shipped battle by e-mail.
     Game* axis = &StartIn(axisDir_.Path());
-    axis->HandleCommand(66);
-    axis->HandleCommand(67);
-    GameSelectionScreen* screen = axis->SelectionScreen();
-    ASSERT_NE(screen, nullptr);
-    screen->MouseDown(40, GameSelectionScreen::kFirstRowTop + GameSelectionScreen::kRowHeight + 4, false,
-                      false, false);
-    axis->HandleCommand(72);
-    ASSERT_NE(gBattle, nullptr);
-    if (axis->BriefingPane())
-        axis->HandleCommand(85);
-    axis->HandleCommand(109);
-    axis->HandleCommand(116);
-    axis->HandleCommand(111);
-    if (axis->BriefingPane())
-        axis->HandleCommand(86);
+    StartFirstBattle(*axis, 116);
     EXPECT_EQ(axis->PlayKind(), kPlayEmail);
     EXPECT_EQ(Prompt(*axis), "(Axis Player)  Enter a New Password");
     EnterPassword(*axis, "panzer lehr");
@@ -278,26 +311,16 @@ TEST_F(EmailGameTest, TwoTurnsTravelBetweenTwoMachinesAsArmouredTurnFiles)
 TEST_F(EmailGameTest, TheHotseatHandOverAsksTheSecondPlayerForANewPassword)
 {
     Game* game = &StartIn(axisDir_.Path());
-    game->HandleCommand(66);
-    game->HandleCommand(67);
-    GameSelectionScreen* screen = game->SelectionScreen();
-    ASSERT_NE(screen, nullptr);
-    screen->MouseDown(40, GameSelectionScreen::kFirstRowTop + GameSelectionScreen::kRowHeight + 4, false,
-                      false, false);
-    game->HandleCommand(72);
-    ASSERT_NE(gBattle, nullptr);
-    if (game->BriefingPane())
-        game->HandleCommand(85);
-    game->HandleCommand(109);
-    game->HandleCommand(115);
-    game->HandleCommand(111);
-    if (game->BriefingPane())
-        game->HandleCommand(86);
+    StartFirstBattle(*game, 115);
     EXPECT_EQ(Prompt(*game), "(Axis Player)  Enter a New Password");
     EnterPassword(*game, "first");
     ASSERT_NE(gBattle->controlPanel, nullptr);
     ASSERT_TRUE(app().IsDrawing3D());
     ASSERT_TRUE(game->TurnOrderFlag());
+    // The first player's battle screen, scene and panel, is on the frame before the hand-over.
+    Step(20);
+    const platform::Surface565& frame = app().Frame();
+    ASSERT_NE(frame.Row(kPanelY)[kPanelX], 0);
 
     gBattle->HandleBattleCommand(9);
     EXPECT_EQ(game->LocalSide(), 1);
@@ -310,11 +333,14 @@ TEST_F(EmailGameTest, TheHotseatHandOverAsksTheSecondPlayerForANewPassword)
     EXPECT_FALSE(gBattle->controlPanel->IsVisible());
     // The new display shows the dialog at the next frame, without being asked to, and keeps it in
     // front while the battle view behind it goes on redrawing itself every idle pass.
-    const platform::Surface565& frame = app().Frame();
     for (int i = 0; i < 5; ++i) {
         Step(20);
         EXPECT_NE(frame.Row(240)[300], 0) << "the dialog's board, frame " << i;
     }
+    // Around it the plain display is empty: neither the hidden panel nor the scene stays.
+    EXPECT_EQ(frame.Row(kPanelY)[kPanelX], 0);
+    EXPECT_EQ(frame.Row(kViewY)[kViewX], 0);
+    ExpectFrameAsDrawnWhole("the second password");
     Shoot("hotseat-second-password.png");
     EnterPassword(*game, "second");
     EXPECT_EQ(game->PasswordField(), nullptr);
@@ -328,10 +354,20 @@ TEST_F(EmailGameTest, TheHotseatHandOverAsksTheSecondPlayerForANewPassword)
     EXPECT_EQ(gBattle->GetBattlefield()->ViewState(), 2);
     ASSERT_NE(game->BriefingPane(), nullptr);
     EXPECT_FALSE(app().IsDrawing3D());
+    // The briefing is the front window, with the panel hidden behind it; the view, uncovered for
+    // when the briefing is done, draws no scene on the plain display, so nothing comes through the
+    // paper or around it.
+    EXPECT_EQ(app().FrontWindow(), game->DialogPane());
+    EXPECT_FALSE(gBattle->controlPanel->IsVisible());
+    EXPECT_FALSE(gBattle->PanelTakesCommands());
     for (int i = 0; i < 3; ++i) {
         Step(20);
         EXPECT_NE(frame.Row(240)[300], 0) << "the briefing's board, frame " << i;
+        EXPECT_EQ(gSceneDrawn, 0) << "frame " << i;
     }
+    EXPECT_EQ(frame.Row(kPanelY)[kPanelX], 0);
+    EXPECT_EQ(frame.Row(kViewY)[kViewX], 0);
+    ExpectFrameAsDrawnWhole("the second briefing");
     Shoot("hotseat-second-briefing.png");
     game->HandleCommand(87);
     EXPECT_EQ(game->DialogPane(), nullptr);
@@ -339,4 +375,35 @@ TEST_F(EmailGameTest, TheHotseatHandOverAsksTheSecondPlayerForANewPassword)
     EXPECT_TRUE(gBattle->controlPanel->IsVisible());
     Step(20);
     EXPECT_EQ(game->BriefingPane(), nullptr) << "offered once";
+}
+
+// The e-mail hand-over leaves the battle for the main screen on the plain display, where only
+// what asks to be drawn is drawn: the instructions window and then the save pane show whole, with
+// nothing of the battle's frames around them, as the same screen drawn anew in one go shows them.
+TEST_F(EmailGameTest, TheEmailHandOverDrawsItsWindowsWholeOnThePlainDisplay)
+{
+    Game* axis = &StartIn(axisDir_.Path());
+    StartFirstBattle(*axis, 116);
+    EnterPassword(*axis, "panzer lehr");
+    ASSERT_NE(gBattle, nullptr);
+    Step(20);
+    ASSERT_TRUE(app().IsDrawing3D());
+
+    gBattle->HandleBattleCommand(9);
+    ASSERT_NE(dynamic_cast<EmailInstructionsWindow*>(app().FrontWindow()), nullptr);
+    EXPECT_FALSE(app().IsDrawing3D());
+    for (int i = 0; i < 5; ++i)
+        Step(20);
+    ExpectFrameAsDrawnWhole("the instructions");
+    const platform::Surface565& frame = app().Frame();
+    // The window's red frame, on the opening picture.
+    EXPECT_EQ(frame.Row(230)[135], app().MakePixel(150, 0, 0));
+
+    Click(400, 300);
+    Pump();
+    for (int i = 0; i < 5; ++i)
+        Step(20);
+    ASSERT_NE(axis->SavePaneShown(), nullptr);
+    EXPECT_EQ(app().FrontWindow(), axis->SavePaneShown());
+    ExpectFrameAsDrawnWhole("the save pane");
 }
