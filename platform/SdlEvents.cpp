@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <deque>
+#include <utility>
 
 #include "platform/EndSignals.h"
 
@@ -17,28 +19,57 @@ std::deque<Event> gInjected;
 std::atomic<Uint32> gWakeEventType{0};
 // The keypad flag of a typed character comes from the key press that produced it.
 bool gLastKeyFromKeypad = false;
+// The character an Alt key press has just delivered: the text input the same press produces comes
+// after it and is not typed again, even when Alt is up by the time the queue is read.
+uint8_t gAltCharacter = 0;
 
 Key TranslateKey(SDL_Keycode code)
 {
     switch (code) {
-    case SDLK_LEFT: case SDLK_KP_4: return Key::Left;
-    case SDLK_RIGHT: case SDLK_KP_6: return Key::Right;
-    case SDLK_UP: case SDLK_KP_8: return Key::Up;
-    case SDLK_DOWN: case SDLK_KP_2: return Key::Down;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_END: return Key::End;
-    case SDLK_PAGEUP: return Key::PageUp;
-    case SDLK_PAGEDOWN: return Key::PageDown;
-    case SDLK_INSERT: return Key::Insert;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return Key::Shift;
-    case SDLK_LCTRL: case SDLK_RCTRL: return Key::Control;
-    case SDLK_LALT: case SDLK_RALT: return Key::Alt;
-    default: break;
+    case SDLK_LEFT:
+    case SDLK_KP_4:
+        return Key::Left;
+    case SDLK_RIGHT:
+    case SDLK_KP_6:
+        return Key::Right;
+    case SDLK_UP:
+    case SDLK_KP_8:
+        return Key::Up;
+    case SDLK_DOWN:
+    case SDLK_KP_2:
+        return Key::Down;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return Key::Return;
+    case SDLK_ESCAPE:
+        return Key::Escape;
+    case SDLK_TAB:
+        return Key::Tab;
+    case SDLK_BACKSPACE:
+        return Key::Backspace;
+    case SDLK_DELETE:
+        return Key::Delete;
+    case SDLK_HOME:
+        return Key::Home;
+    case SDLK_END:
+        return Key::End;
+    case SDLK_PAGEUP:
+        return Key::PageUp;
+    case SDLK_PAGEDOWN:
+        return Key::PageDown;
+    case SDLK_INSERT:
+        return Key::Insert;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return Key::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return Key::Control;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return Key::Alt;
+    default:
+        break;
     }
     if (code >= SDLK_F1 && code <= SDLK_F12)
         return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
@@ -71,11 +102,16 @@ unsigned int FirstCodePoint(const char* text)
 uint8_t ControlCharacterOf(Key key)
 {
     switch (key) {
-    case Key::Return: return 13;
-    case Key::Escape: return 27;
-    case Key::Tab: return 9;
-    case Key::Backspace: return 8;
-    default: return 0;
+    case Key::Return:
+        return 13;
+    case Key::Escape:
+        return 27;
+    case Key::Tab:
+        return 9;
+    case Key::Backspace:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -100,12 +136,23 @@ bool Translate(const SDL_Event& in, Event& out)
         switch (in.window.event) {
         // The close of the one window is followed by SDL_QUIT; only that one is passed on, so the
         // game hears one close request per click.
-        case SDL_WINDOWEVENT_MINIMIZED: out.kind = EventKind::Deactivate; return true;
-        case SDL_WINDOWEVENT_RESTORED: out.kind = EventKind::Activate; return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = EventKind::FocusGained; return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = EventKind::FocusLost; return true;
-        case SDL_WINDOWEVENT_EXPOSED: out.kind = EventKind::Expose; return true;
-        default: return false;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            out.kind = EventKind::Deactivate;
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            out.kind = EventKind::Activate;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.kind = EventKind::FocusGained;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out.kind = EventKind::FocusLost;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out.kind = EventKind::Expose;
+            return true;
+        default:
+            return false;
         }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -118,7 +165,10 @@ bool Translate(const SDL_Event& in, Event& out)
         // Alt with a character key produces no text input; it is delivered as a system character.
         const bool alt = (in.key.keysym.mod & KMOD_ALT) != 0;
         const SDL_Keycode sym = in.key.keysym.sym;
+        if (in.type == SDL_KEYDOWN)
+            gAltCharacter = 0;
         if (in.type == SDL_KEYDOWN && alt && sym >= 0x20 && sym < 0x7F) {
+            gAltCharacter = static_cast<uint8_t>(sym);
             out.kind = EventKind::Char;
             out.character = static_cast<uint8_t>(sym);
             out.alt = true;
@@ -140,9 +190,12 @@ bool Translate(const SDL_Event& in, Event& out)
         return out.key != Key::Unknown;
     }
     case SDL_TEXTINPUT: {
+        const uint8_t altCharacter = std::exchange(gAltCharacter, 0);
         if (SDL_GetModState() & KMOD_ALT)
-            return false;  // already delivered from the key press
+            return false; // already delivered from the key press
         const unsigned char c = sdl::CodePointToWindows1252(FirstCodePoint(in.text.text));
+        if (altCharacter != 0 && std::tolower(c) == altCharacter)
+            return false;
         if (c == 0)
             return false;
         out.kind = EventKind::Char;
@@ -210,12 +263,11 @@ constexpr struct {
     unsigned short cp;
     unsigned char byte;
 } kHigh[] = {
-        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
-        {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
-        {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
-        {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
-        {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
-        {0x017E, 0x9E}, {0x0178, 0x9F},
+    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
+    {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
+    {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
+    {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
+    {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
 };
 } // namespace
 

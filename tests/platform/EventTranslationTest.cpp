@@ -98,6 +98,26 @@ TEST_F(EventTranslationTest, AltWithACharacterIsASystemCharacterOnce)
     EXPECT_TRUE(events[0].alt);
 }
 
+// The key that opens a text box with Alt must not type its letter into it: Alt may be up by the time
+// the queue is read, but the press's text input is still the press's.
+TEST_F(EventTranslationTest, AnAltCharacterIsNotTypedAgainWhenAltIsUpBeforeTheQueueIsRead)
+{
+    PushKey(RawKey::LetterX, true, true);
+    PushText("x");
+    PushKey(RawKey::LetterX, false, false);
+    PushKey(RawKey::LetterX, true, false);
+    PushText("x");
+    const std::vector<Event> events = Drain();
+    std::vector<Event> characters;
+    for (const Event& e : events)
+        if (e.kind == EventKind::Char)
+            characters.push_back(e);
+    ASSERT_EQ(characters.size(), 2u);
+    EXPECT_TRUE(characters[0].alt);
+    EXPECT_EQ(characters[1].character, 'x');
+    EXPECT_FALSE(characters[1].alt);
+}
+
 TEST_F(EventTranslationTest, TypedTextBecomesWindows1252)
 {
     PushKey(RawKey::LetterX, true);
