@@ -120,7 +120,12 @@ class Battlefield : public RootObject {
     float& LowDetailCornerHeight(int32_t x, int32_t y) { return lowCornerHeight_.At<float>(x, y); }
     float& LowDetailCellHeight(int32_t x, int32_t y) { return lowCellHeight_.At<float>(x, y); }
     CellRecord& Cell(int32_t x, int32_t y) { return cells_.At<CellRecord>(x, y); }
-    uint8_t& CellEffectLevel(int32_t x, int32_t y) { return cellEffect_.At<uint8_t>(x, y); }
+    uint8_t& CellEffectLevel(int32_t x, int32_t y)
+    {
+        // Whoever asks may write: the count of heavy fires is taken again.
+        heavyFireCells_ = -1;
+        return cellEffect_.At<uint8_t>(x, y);
+    }
     uint16_t& FineCell(int32_t i, int32_t j) { return fine_.At<uint16_t>(i, j); }
     bool IsFineInside(int32_t i, int32_t j) const
     {
@@ -947,6 +952,8 @@ class Battlefield : public RootObject {
     std::vector<UnitScreen> lineUnits_;
     std::vector<SmokeCrossing> lineSmoke_;
     // Sight transparency of each fine type in the season it was worked out for.
+    // Cells burning heavily (effect level above 4), -1 when not known since a change.
+    mutable int32_t heavyFireCells_ = -1;
     float sightTransparency_[64] = {};
     int32_t transparencySeason_ = -1;
     uint8_t deriveTerrain_ = 1;

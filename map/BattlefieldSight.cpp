@@ -44,6 +44,14 @@ bool Battlefield::FindHeavyFireNearLine(float x1, float y1, float x2, float y2) 
 {
     if (cellEffect_.IsEmpty())
         return false;
+    // Most of a battle burns nowhere: then no line needs the cells along it looked at.
+    if (heavyFireCells_ < 0) {
+        const uint8_t* level = cellEffect_.As<uint8_t>();
+        heavyFireCells_ = static_cast<int32_t>(
+            std::count_if(level, level + cellEffect_.Count(), [](uint8_t value) { return value > 4; }));
+    }
+    if (heavyFireCells_ == 0)
+        return false;
     auto cellOf = [](float v, int32_t count) {
         const int64_t index = TruncToIndex(v * 0.05f);
         return static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
