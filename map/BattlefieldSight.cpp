@@ -114,6 +114,7 @@ bool Battlefield::TraceLineOfSight(bool lowerTarget, bool stopWhenBlocked, bool 
     SightLine line;
     line.stopWhenBlocked = stopWhenBlocked;
     line.physicalOnly = physicalOnly;
+    line.wantsStopPoint = outX && outY && outZ;
     if (swapped) {
         line.x1 = x2, line.y1 = y2, line.z1 = z2, line.x2 = x1, line.y2 = y1, line.z2 = z1;
     } else {
@@ -157,6 +158,26 @@ float Battlefield::SampleSightLine(SightLine& line)
     line.stopped = false;
     if (!(kSampleMetres < distance))
         return 1.0f;
+    const float perMetre = kSampleMetres / distance;
+    const float stepX = (line.x2 - x1) * perMetre;
+    const float stepY = (line.y2 - y1) * perMetre;
+    const float stepZ = (line.z2 - z1) * perMetre;
+    const uint16_t* fine = fine_.IsEmpty() ? nullptr : fine_.As<uint16_t>();
+    const float heightScale = static_cast<float>(3.0 * kHeightStep * heightUnit_);
+    const float heightBase = static_cast<float>(-3.0 * heightUnit_);
+
+    // A sample at or under ground that stops lines closes the line whatever came before it, so
+    // such a sample anywhere answers at once when no stop point is wanted.
+    if (!line.wantsStopPoint) {
+        sightFloor_.Refresh(fine, fineWidth_, fineHeight_);
+        SightSampleRun run;
+        run.x = x1, run.y = y1, run.z = z1 + kEyeHeight;
+        run.stepX = stepX, run.stepY = stepY, run.stepZ = stepZ;
+        // One sample at each even metre short of the far end.
+        run.count = static_cast<int32_t>(std::ceil(distance * 0.5f)) - 1;
+        if (sightFloor_.FindsGroundBlock(run, widthMetres_, heightMetres_, heightScale, heightBase))
+            return 0.0f;
+    }
 
     // What thickens the air along the line is gathered once; a clear line skips it per sample.
     bool fireNear = false;
@@ -181,16 +202,9 @@ float Battlefield::SampleSightLine(SightLine& line)
     }
     const float* transparency = sightTransparency_;
     const float baseFactor = line.physicalOnly ? 1.0f : conditions.sightFactor;
-    const float perMetre = kSampleMetres / distance;
-    const float stepX = (line.x2 - x1) * perMetre;
-    const float stepY = (line.y2 - y1) * perMetre;
-    const float stepZ = (line.z2 - z1) * perMetre;
     const bool bothInside = x1 >= 0.0f && y1 >= 0.0f && x1 < widthMetres_ && y1 < heightMetres_ &&
                             line.x2 >= 0.0f && line.y2 >= 0.0f && line.x2 < widthMetres_ &&
                             line.y2 < heightMetres_;
-    const uint16_t* fine = fine_.IsEmpty() ? nullptr : fine_.As<uint16_t>();
-    const float heightScale = static_cast<float>(3.0 * kHeightStep * heightUnit_);
-    const float heightBase = static_cast<float>(-3.0 * heightUnit_);
 
     bool entered = false;
     bool inside = false;

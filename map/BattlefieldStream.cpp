@@ -96,6 +96,7 @@ void Battlefield::Discard()
                           &blockVisibility_, &cellEffect_, &cellEffectAtTurnStart_, &fine_})
         grid->Free();
     heavyFireCells_ = -1;
+    sightFloor_.Invalidate();
     for (PointerList* layer : treeLayers_)
         layer->RemoveAll(false);
     for (PointerList* list : {groundMarks_, secondGroundMarks_, smokeClouds_, structures_, terrainObjects_,
