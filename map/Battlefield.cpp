@@ -132,6 +132,7 @@ bool Battlefield::Allocate(int32_t width, int32_t height)
         return false;
     cellEffectAtTurnStart_.Clear();
     cellEffect_.Clear();
+    heavyFireCells_ = -1;
     cornerHeight_.Clear();
     lowCellHeight_.Clear();
     lowCornerHeight_.Clear();
@@ -139,6 +140,7 @@ bool Battlefield::Allocate(int32_t width, int32_t height)
     cells_.Clear();
     fine_.Free();
     fineWidth_ = fineHeight_ = 0;
+    sightFloor_.Invalidate();
     FreeRouteCostGrids();
 
     const int32_t quarter = width / 4;

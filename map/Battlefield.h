@@ -9,6 +9,7 @@
 #include "map/CellRecord.h"
 #include "map/DecorationSlot.h"
 #include "map/SightConditions.h"
+#include "map/SightFloor.h"
 #include "map/SightUnits.h"
 #include "map/SmokeCloudList.h"
 
@@ -120,8 +121,18 @@ class Battlefield : public RootObject {
     float& LowDetailCornerHeight(int32_t x, int32_t y) { return lowCornerHeight_.At<float>(x, y); }
     float& LowDetailCellHeight(int32_t x, int32_t y) { return lowCellHeight_.At<float>(x, y); }
     CellRecord& Cell(int32_t x, int32_t y) { return cells_.At<CellRecord>(x, y); }
-    uint8_t& CellEffectLevel(int32_t x, int32_t y) { return cellEffect_.At<uint8_t>(x, y); }
-    uint16_t& FineCell(int32_t i, int32_t j) { return fine_.At<uint16_t>(i, j); }
+    uint8_t& CellEffectLevel(int32_t x, int32_t y)
+    {
+        // Whoever asks may write: the count of heavy fires is taken again.
+        heavyFireCells_ = -1;
+        return cellEffect_.At<uint8_t>(x, y);
+    }
+    uint16_t& FineCell(int32_t i, int32_t j)
+    {
+        // Whoever asks may write: the sight floor of the cell's tile is worked out again.
+        sightFloor_.NoteChange(i, j);
+        return fine_.At<uint16_t>(i, j);
+    }
     bool IsFineInside(int32_t i, int32_t j) const
     {
         return i >= 0 && j >= 0 && i < fineWidth_ && j < fineHeight_ && !fine_.IsEmpty();
@@ -887,6 +898,8 @@ class Battlefield : public RootObject {
         float distance = 0.0f;
         bool stopWhenBlocked = false;
         bool physicalOnly = false;
+        // A caller that wants the stop point has every sample looked at in order.
+        bool wantsStopPoint = false;
         bool stopped = false;
         float stopX = 0.0f, stopY = 0.0f, stopZ = 0.0f;
     };
@@ -956,6 +969,9 @@ class Battlefield : public RootObject {
     // Scratch of one sight line: the units and smoke clouds it passes.
     std::vector<UnitScreen> lineUnits_;
     std::vector<SmokeCrossing> lineSmoke_;
+    // Cells burning heavily (effect level above 4), -1 when not known since a change.
+    mutable int32_t heavyFireCells_ = -1;
+    SightFloor sightFloor_;
     // Sight transparency of each fine type in the season it was worked out for.
     float sightTransparency_[64] = {};
     int32_t transparencySeason_ = -1;

@@ -67,6 +67,7 @@ void Battlefield::BuildFineGrid()
     FreeRouteCostGrids();
     fineWidth_ = FineCellsFor(widthMetres_);
     fineHeight_ = FineCellsFor(heightMetres_);
+    sightFloor_.Invalidate();
     if (!fine_.Allocate(2, fineWidth_, fineHeight_) || cells_.IsEmpty()) {
         fineWidth_ = fineHeight_ = 0;
         fine_.Free();

@@ -190,6 +190,7 @@ void Battlefield::RestoreTurnStartState(PointerList* events)
 {
     if (!cellEffect_.IsEmpty() && cellEffectAtTurnStart_.Count() == cellEffect_.Count())
         cellEffect_.CopyFrom(cellEffectAtTurnStart_.As<uint8_t>());
+    heavyFireCells_ = -1;
     collapseList_.clear();
     // Without a snapshot (no turn computed yet) the live lists are the turn's start.
     auto restore = [](PointerList*& live, const PointerList* copy) {

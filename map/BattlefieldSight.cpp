@@ -44,6 +44,14 @@ bool Battlefield::FindHeavyFireNearLine(float x1, float y1, float x2, float y2) 
 {
     if (cellEffect_.IsEmpty())
         return false;
+    // Most of a battle burns nowhere: then no line needs the cells along it looked at.
+    if (heavyFireCells_ < 0) {
+        const uint8_t* level = cellEffect_.As<uint8_t>();
+        heavyFireCells_ = static_cast<int32_t>(
+            std::count_if(level, level + cellEffect_.Count(), [](uint8_t value) { return value > 4; }));
+    }
+    if (heavyFireCells_ == 0)
+        return false;
     auto cellOf = [](float v, int32_t count) {
         const int64_t index = TruncToIndex(v * 0.05f);
         return static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
@@ -106,6 +114,7 @@ bool Battlefield::TraceLineOfSight(bool lowerTarget, bool stopWhenBlocked, bool 
     SightLine line;
     line.stopWhenBlocked = stopWhenBlocked;
     line.physicalOnly = physicalOnly;
+    line.wantsStopPoint = outX && outY && outZ;
     if (swapped) {
         line.x1 = x2, line.y1 = y2, line.z1 = z2, line.x2 = x1, line.y2 = y1, line.z2 = z1;
     } else {
@@ -149,6 +158,26 @@ float Battlefield::SampleSightLine(SightLine& line)
     line.stopped = false;
     if (!(kSampleMetres < distance))
         return 1.0f;
+    const float perMetre = kSampleMetres / distance;
+    const float stepX = (line.x2 - x1) * perMetre;
+    const float stepY = (line.y2 - y1) * perMetre;
+    const float stepZ = (line.z2 - z1) * perMetre;
+    const uint16_t* fine = fine_.IsEmpty() ? nullptr : fine_.As<uint16_t>();
+    const float heightScale = static_cast<float>(3.0 * kHeightStep * heightUnit_);
+    const float heightBase = static_cast<float>(-3.0 * heightUnit_);
+
+    // A sample at or under ground that stops lines closes the line whatever came before it, so
+    // such a sample anywhere answers at once when no stop point is wanted.
+    if (!line.wantsStopPoint) {
+        sightFloor_.Refresh(fine, fineWidth_, fineHeight_);
+        SightSampleRun run;
+        run.x = x1, run.y = y1, run.z = z1 + kEyeHeight;
+        run.stepX = stepX, run.stepY = stepY, run.stepZ = stepZ;
+        // One sample at each even metre short of the far end.
+        run.count = static_cast<int32_t>(std::ceil(distance * 0.5f)) - 1;
+        if (sightFloor_.FindsGroundBlock(run, widthMetres_, heightMetres_, heightScale, heightBase))
+            return 0.0f;
+    }
 
     // What thickens the air along the line is gathered once; a clear line skips it per sample.
     bool fireNear = false;
@@ -173,16 +202,9 @@ float Battlefield::SampleSightLine(SightLine& line)
     }
     const float* transparency = sightTransparency_;
     const float baseFactor = line.physicalOnly ? 1.0f : conditions.sightFactor;
-    const float perMetre = kSampleMetres / distance;
-    const float stepX = (line.x2 - x1) * perMetre;
-    const float stepY = (line.y2 - y1) * perMetre;
-    const float stepZ = (line.z2 - z1) * perMetre;
     const bool bothInside = x1 >= 0.0f && y1 >= 0.0f && x1 < widthMetres_ && y1 < heightMetres_ &&
                             line.x2 >= 0.0f && line.y2 >= 0.0f && line.x2 < widthMetres_ &&
                             line.y2 < heightMetres_;
-    const uint16_t* fine = fine_.IsEmpty() ? nullptr : fine_.As<uint16_t>();
-    const float heightScale = static_cast<float>(3.0 * kHeightStep * heightUnit_);
-    const float heightBase = static_cast<float>(-3.0 * heightUnit_);
 
     bool entered = false;
     bool inside = false;

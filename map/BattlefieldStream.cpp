@@ -95,6 +95,8 @@ void Battlefield::Discard()
                           &cells_, &pyramid_[0], &pyramid_[1], &pyramid_[2], &blockLowest_, &blockHighest_,
                           &blockVisibility_, &cellEffect_, &cellEffectAtTurnStart_, &fine_})
         grid->Free();
+    heavyFireCells_ = -1;
+    sightFloor_.Invalidate();
     for (PointerList* layer : treeLayers_)
         layer->RemoveAll(false);
     for (PointerList* list : {groundMarks_, secondGroundMarks_, smokeClouds_, structures_, terrainObjects_,
@@ -168,6 +170,7 @@ bool Battlefield::Load(FileStream* stream)
         SetCamera(side, camera[side][0], camera[side][1], camera[side][2], level[side]);
     heightUnit_ = unit;
     cellEffect_.CopyFrom(effect.As<uint8_t>());
+    heavyFireCells_ = -1;
     const Scenario* scenario = BattleOrOperation();
     const int32_t season = scenario ? scenario->SeasonCode() : 0;
     const int32_t ground = scenario ? scenario->Environment() : 0;

@@ -201,6 +201,7 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
         for (size_t k = 0; k < cells; ++k)
             types[k] = static_cast<uint8_t>(fine[k] >> 10);
         fine_.CopyFrom(saved.data());
+        sightFloor_.Invalidate();
     }
 
     const bool hedgesCut = c == 2 && side == 1 && gBattle && gBattle->date > kHedgeCuttingFrom;

@@ -437,3 +437,24 @@ TEST(LineOfSight, AnyLineOverAnyGroundAnswersWithinRange)
         map->FindHeavyFireNearLine(p[0], p[1], p[3], p[4]);
     }
 }
+
+TEST(LineOfSight, AFireTheTurnStartBringsBackThickensTheAirAtOnce)
+{
+    auto map = FlatMap(10);
+    map->CellEffectLevel(3, 2) = 6;
+    map->SaveTurnStartState();
+    map->CellEffectLevel(3, 2) = 0;
+    EXPECT_EQ(Visibility(*map, 110.0f), 1.0f) << "nothing burns";
+    map->RestoreTurnStartState(nullptr);
+    EXPECT_NEAR(Visibility(*map, 110.0f), std::pow(0.80f, 9), 1e-6);
+}
+
+TEST(LineOfSight, AFireLitDuringTheMinuteThickensTheLinesAskedAfterIt)
+{
+    auto map = FlatMap(10);
+    EXPECT_EQ(Visibility(*map, 110.0f), 1.0f) << "nothing burns";
+    // A heavy shell sets the open cell at (60..80, 40..60) burning: level 3 + 4.
+    map->ImpactAt(70.0f, 50.0f, true, false);
+    ASSERT_EQ(map->CellEffectLevel(3, 2), 7);
+    EXPECT_NEAR(Visibility(*map, 110.0f), std::pow(0.80f, 9), 1e-6);
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The samples of one sight line as the sampling loop makes them: the first at (x, y, z), each next
+// one a step further by float additions, count samples in all.
+struct SightSampleRun {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float stepX = 0.0f, stepY = 0.0f, stepZ = 0.0f;
+    int32_t count = 0;
+};
+
+// Per 16-m tile of the fine grid, the lowest ground height index of its cells, kept for sight:
+// a sample that surely lies in a tile and under that ground meets ground that stops it, wherever
+// in the tile it falls, unless the tile holds a cell no line is ever stopped by. Most lines over
+// rolling ground are closed that way, and a tile answers for eight samples at a time without
+// reading the fine grid.
+class SightFloor {
+  public:
+    static constexpr int32_t kTileShift = 3;
+    static constexpr int32_t kTileCells = 1 << kTileShift;
+    static constexpr float kTileMetres = 2.0f * kTileCells;
+
+    // Every tile is worked out again before the next answer.
+    void Invalidate() { stale_ = true; }
+    // The fine cell may have changed: its tile is worked out again before the next answer.
+    void NoteChange(int32_t i, int32_t j)
+    {
+        if (stale_)
+            return;
+        const int64_t tx = i >> kTileShift, ty = j >> kTileShift;
+        if (i < 0 || j < 0 || tx >= columns_ || ty >= rows_)
+            return;
+        const size_t tile = static_cast<size_t>(tx * rows_ + ty);
+        if (dirty_[tile])
+            return;
+        dirty_[tile] = 1;
+        changed_.push_back(static_cast<int32_t>(tile));
+    }
+    // Brings the tiles up to date with the fine grid (column-major, fineHeight cells a column).
+    void Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight);
+    // The tile's lowest height index, or -1 when a line is never stopped in some cell of it (or
+    // the tile is off the grid).
+    int32_t FloorIndex(int64_t tx, int64_t ty) const
+    {
+        if (tx < 0 || ty < 0 || tx >= columns_ || ty >= rows_)
+            return -1;
+        const uint16_t value = floor_[static_cast<size_t>(tx * rows_ + ty)];
+        return value == kNoFloor ? -1 : value;
+    }
+    // True when some sample of the run surely lies on the grid, inside x < limitX and y < limitY,
+    // at or below the ground of a cell that stops a line, taking the ground of height index h as
+    // h * heightScale + heightBase. False says nothing.
+    bool FindsGroundBlock(const SightSampleRun& run, float limitX, float limitY, float heightScale,
+                          float heightBase) const;
+
+  private:
+    static constexpr uint16_t kNoFloor = 0xFFFF;
+    void RefreshTile(const uint16_t* fine, int32_t tile);
+
+    std::vector<uint16_t> floor_;
+    std::vector<uint8_t> dirty_;
+    std::vector<int32_t> changed_;
+    int64_t columns_ = 0;
+    int64_t rows_ = 0;
+    int32_t fineWidth_ = 0;
+    int32_t fineHeight_ = 0;
+    bool stale_ = true;
+};

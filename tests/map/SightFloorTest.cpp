@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "SightFixture.h"
+#include "map/SightFloor.h"
+#include "map/SightTables.h"
+
+using namespace sightfixture;
+
+namespace {
+
+constexpr uint16_t Cell(int type, int index)
+{
+    return static_cast<uint16_t>((type << 10) | index);
+}
+
+// Whether the sampling loop's own float walk meets a sample at or under ground that stops lines.
+bool WalkMeetsGround(const std::vector<uint16_t>& fine, int32_t w, int32_t h, const SightSampleRun& run,
+                     float scale, float base)
+{
+    float x = run.x, y = run.y, z = run.z;
+    for (int32_t k = 0; k < run.count; ++k, x += run.stepX, y += run.stepY, z += run.stepZ) {
+        const auto i = static_cast<int64_t>(std::floor(x * 0.5f));
+        const auto j = static_cast<int64_t>(std::floor(y * 0.5f));
+        if (i < 0 || j < 0 || i >= w || j >= h)
+            continue;
+        const uint16_t cell = fine[static_cast<size_t>(i * h + j)];
+        const float ground = (cell & 0x3FF) * scale + base;
+        if (z <= ground && sight::kClasses[cell >> 10] != sight::SampleClass::kNeverBlocks)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SightFloor, EachTileKeepsItsLowestGroundUnlessACellNeverStopsALine)
+{
+    // 20 x 12 fine cells: tiles of 8 x 8, the last column and row of tiles cut short.
+    const int32_t w = 20, h = 12;
+    std::vector<uint16_t> fine(w * h, Cell(0, 500));
+    fine[3 * h + 4] = Cell(20, 120); // tile (0, 0)
+    fine[17 * h + 10] = Cell(0, 90); // tile (2, 1)
+    fine[9 * h + 2] = Cell(51, 10);  // tile (1, 0): never stops a line
+    SightFloor floor;
+    floor.Refresh(fine.data(), w, h);
+    EXPECT_EQ(floor.FloorIndex(0, 0), 120);
+    EXPECT_EQ(floor.FloorIndex(1, 0), -1);
+    EXPECT_EQ(floor.FloorIndex(2, 1), 90);
+    EXPECT_EQ(floor.FloorIndex(0, 1), 500);
+    EXPECT_EQ(floor.FloorIndex(3, 0), -1) << "off the grid";
+    EXPECT_EQ(floor.FloorIndex(-1, 0), -1);
+
+    // A noted change is worked out again; an unnoted one waits for an invalidation.
+    fine[3 * h + 4] = Cell(0, 700);
+    floor.NoteChange(3, 4);
+    fine[17 * h + 10] = Cell(0, 40);
+    floor.Refresh(fine.data(), w, h);
+    EXPECT_EQ(floor.FloorIndex(0, 0), 500);
+    EXPECT_EQ(floor.FloorIndex(2, 1), 90);
+    floor.Invalidate();
+    floor.Refresh(fine.data(), w, h);
+    EXPECT_EQ(floor.FloorIndex(2, 1), 40);
+
+    floor.Refresh(nullptr, 0, 0);
+    EXPECT_EQ(floor.FloorIndex(0, 0), -1);
+}
+
+// Whatever the ground and the line, a block it reports is one the sampling loop meets; and a
+// line plainly under a hill is reported.
+TEST(SightFloor, ABlockFoundIsOneTheSamplingLoopMeets)
+{
+    const int32_t w = 120, h = 90;
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> index(250, 330);
+    std::uniform_int_distribution<int> type(0, 63);
+    std::vector<uint16_t> fine(static_cast<size_t>(w * h));
+    for (int32_t i = 0; i < w; ++i)
+        for (int32_t j = 0; j < h; ++j) {
+            // Rolling ground with an odd cell of any type, never-stopping ones among them.
+            const int hill = static_cast<int>(40.0 * std::sin(i * 0.07) * std::cos(j * 0.05));
+            fine[static_cast<size_t>(i * h + j)] =
+                Cell(type(random) % 7 == 0 ? type(random) : 0, index(random) + hill);
+        }
+    SightFloor floor;
+    floor.Refresh(fine.data(), w, h);
+    const float scale = 0.06f, base = -3.0f;
+    std::uniform_real_distribution<float> place(-20.0f, 260.0f);
+    std::uniform_real_distribution<float> height(10.0f, 20.0f);
+    int found = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const float x1 = place(random), y1 = place(random), x2 = place(random), y2 = place(random);
+        const float z1 = height(random), z2 = height(random);
+        const float distance = std::hypot(x2 - x1, y2 - y1);
+        if (distance < 3.0f)
+            continue;
+        SightSampleRun run;
+        run.x = x1, run.y = y1, run.z = z1;
+        run.stepX = (x2 - x1) * (2.0f / distance), run.stepY = (y2 - y1) * (2.0f / distance);
+        run.stepZ = (z2 - z1) * (2.0f / distance);
+        run.count = static_cast<int32_t>(std::ceil(distance * 0.5f)) - 1;
+        if (floor.FindsGroundBlock(run, 2.0f * w, 2.0f * h, scale, base)) {
+            ++found;
+            EXPECT_TRUE(WalkMeetsGround(fine, w, h, run, scale, base)) << n;
+        }
+    }
+    EXPECT_GT(found, 500);
+
+    SightSampleRun buried;
+    buried.x = 10.0f, buried.y = 10.0f, buried.z = -10.0f, buried.stepX = 2.0f, buried.count = 50;
+    EXPECT_TRUE(floor.FindsGroundBlock(buried, 2.0f * w, 2.0f * h, scale, base));
+    EXPECT_FALSE(floor.FindsGroundBlock(buried, 2.0f * w, 2.0f * h, -scale, base)) << "no order to rely on";
+    buried.z = 1000.0f;
+    EXPECT_FALSE(floor.FindsGroundBlock(buried, 2.0f * w, 2.0f * h, scale, base));
+}
+
+// Lines over rough ground answer bit for bit as when every sample is looked at in order (as a
+// caller wanting the stop point has it), before and after the ground under them changes.
+TEST(SightFloor, LinesAnswerAsWhenEverySampleIsLookedAt)
+{
+    auto map = FlatMap(8);
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> index(200, 400);
+    std::uniform_int_distribution<int> type(0, 63);
+    auto roughen = [&] {
+        for (int i = 0; i < map->FineWidth(); ++i)
+            for (int j = 0; j < map->FineHeight(); ++j)
+                map->FineCell(i, j) = Cell(type(random) % 5 == 0 ? type(random) : 0, index(random));
+    };
+    roughen();
+    TestUnits units;
+    units.units = {{50, 50, 4, 0}};
+    map->SetSightUnits(&units);
+    std::uniform_real_distribution<float> place(-10.0f, 170.0f);
+    std::uniform_real_distribution<float> height(0.0f, 12.0f);
+    int closed = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 1500; ++n) {
+            const float p[6] = {place(random), place(random), height(random),
+                                place(random), place(random), height(random)};
+            float quick = -1.0f, ordered = -1.0f, distance = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+            map->TraceLineOfSight(n & 1, n & 2, n & 4, p[0], p[1], p[2], p[3], p[4], p[5], quick, distance);
+            map->TraceLineOfSight(n & 1, n & 2, n & 4, p[0], p[1], p[2], p[3], p[4], p[5], ordered, distance,
+                                  &x, &y, &z);
+            EXPECT_EQ(std::bit_cast<uint32_t>(quick), std::bit_cast<uint32_t>(ordered)) << round << " " << n;
+            closed += quick == 0.0f;
+        }
+        roughen();
+    }
+    EXPECT_GT(closed, 300);
+}
+
+// A ridge closes a line; lowered cell by cell it opens it again at the next asking.
+TEST(SightFloor, GroundChangedUnderALineIsSeenAtOnce)
+{
+    auto map = FlatMap(10);
+    Paint(*map, 100.0f, 0.0f, 104.0f, 200.0f, 0, kGroundIndex + 200);
+    float visibility = -1.0f, distance = 0.0f;
+    const float eye = GroundMetres();
+    map->TraceLineOfSight(false, false, false, 20.0f, 51.0f, eye, 180.0f, 51.0f, eye, visibility, distance);
+    EXPECT_EQ(visibility, 0.0f);
+    Paint(*map, 100.0f, 0.0f, 104.0f, 200.0f, 0);
+    map->TraceLineOfSight(false, false, false, 20.0f, 51.0f, eye, 180.0f, 51.0f, eye, visibility, distance);
+    EXPECT_EQ(visibility, 1.0f);
+}
