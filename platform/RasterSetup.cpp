@@ -10,11 +10,11 @@ namespace platform::raster {
 
 namespace {
 
-int64_t FloorDiv(int64_t n, int64_t d) // d > 0
+// q is an estimate of n / d rounded down (d > 0) at most a little off: the remainder puts it right
+// and is left in r.
+inline int64_t CorrectQuotient(int64_t n, int64_t d, int64_t q, int64_t& r)
 {
-    // The quotient through double, truncated, is at most one off; the remainder puts it right.
-    auto q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
-    int64_t r = n - q * d;
+    r = n - q * d;
     while (r < 0) {
         --q;
         r += d;
@@ -26,21 +26,18 @@ int64_t FloorDiv(int64_t n, int64_t d) // d > 0
     return q;
 }
 
+int64_t FloorDiv(int64_t n, int64_t d) // d > 0
+{
+    // The quotient through double, truncated, is at most one off; the remainder puts it right.
+    int64_t r;
+    return CorrectQuotient(n, d, static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d)), r);
+}
+
 // n / d rounded down (d > 0) and its remainder, from the reciprocal of d: the estimate n * inverse is at
 // most one off for every value the set-up makes, and the remainder puts it right.
 inline int64_t FloorDivBy(int64_t n, int64_t d, double inverse, int64_t& r)
 {
-    auto q = static_cast<int64_t>(static_cast<double>(n) * inverse);
-    r = n - q * d;
-    while (r < 0) {
-        --q;
-        r += d;
-    }
-    while (r >= d) {
-        ++q;
-        r -= d;
-    }
-    return q;
+    return CorrectQuotient(n, d, static_cast<int64_t>(static_cast<double>(n) * inverse), r);
 }
 
 int64_t CeilDiv(int64_t n, int64_t d)
