@@ -45,6 +45,15 @@ class ShippedScenariosTest : public GameFixture {
         Shutdown();
         GameFixture::TearDown();
     }
+    // The first listed battle taken from the list against the computer, as the first side.
+    void TakeFirstAgainstTheComputer(Game& game)
+    {
+        ASSERT_FALSE(shipped_.empty());
+        ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
+        game.SetHumanPlayers(1);
+        game.SetPlayKind(0);
+        game.SetLocalSide(0);
+    }
     std::vector<Shipped> shipped_;
 };
 
@@ -235,11 +244,7 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
 TEST_F(ShippedScenariosTest, TheFirstOrdersGoPlaysTheComputedMinuteBack)
 {
     Game& game = StartToMainScreen();
-    ASSERT_FALSE(shipped_.empty());
-    ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
-    game.SetHumanPlayers(1);
-    game.SetPlayKind(0);
-    game.SetLocalSide(0);
+    ASSERT_NO_FATAL_FAILURE(TakeFirstAgainstTheComputer(game));
     // Every unit in plain sight, as the options screen offers it.
     game.SetFogOfWar(0);
     Battle& battle = *gBattle;
@@ -298,11 +303,7 @@ TEST_F(ShippedScenariosTest, TheFirstOrdersGoPlaysTheComputedMinuteBack)
 TEST_F(ShippedScenariosTest, WatchingTheMinuteLeavesTheBattleGeneratorAlone)
 {
     Game& game = StartToMainScreen();
-    ASSERT_FALSE(shipped_.empty());
-    ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
-    game.SetHumanPlayers(1);
-    game.SetPlayKind(0);
-    game.SetLocalSide(0);
+    ASSERT_NO_FATAL_FAILURE(TakeFirstAgainstTheComputer(game));
     game.SetFogOfWar(0);
     Battle& battle = *gBattle;
     battle.OpenBattleScreen(true, false);

@@ -13,17 +13,6 @@ constexpr int kGrenadierSquad = 250;
 constexpr int kSherman = 20;
 constexpr int kPanzerIV = 1;
 
-int CountShots(Battle& battle, const Unit* shooter)
-{
-    int n = 0;
-    for (int i = 0; i < battle.EventList().Count(); ++i) {
-        const auto* event = static_cast<BattleEvent*>(battle.EventList().GetAt(i));
-        if (event->kind == BattleEvent::kShot && event->shooter == shooter)
-            ++n;
-    }
-    return n;
-}
-
 // How the player lifts the hold on the first unit before the minute, if at all.
 enum class Release { kNone, kRowAgain, kNewFireOrder, kTargetCleared };
 

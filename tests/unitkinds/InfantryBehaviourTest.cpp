@@ -27,17 +27,6 @@ int CountVoiceCalls(Battle& battle, int call)
     return n;
 }
 
-int CountShots(Battle& battle, const Unit* shooter)
-{
-    int n = 0;
-    for (int i = 0; i < battle.EventList().Count(); ++i) {
-        const auto* event = static_cast<BattleEvent*>(battle.EventList().GetAt(i));
-        if (event->kind == BattleEvent::kShot && event->shooter == shooter)
-            ++n;
-    }
-    return n;
-}
-
 // Stress that gives the morale state (the thresholds of the stress scale).
 float StressFor(int state)
 {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "battle/Battle.h"
+#include "battle/BattleEvent.h"
 #include "framework/PString.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
@@ -20,6 +21,18 @@
 class InfantryFixture : public UnitKindsFixture {
   protected:
     InfantryFixture() : UnitKindsFixture(12345) {}
+
+    // The shots the shooter has among the battle's events.
+    static int CountShots(Battle& battle, const Unit* shooter)
+    {
+        int n = 0;
+        for (int i = 0; i < battle.EventList().Count(); ++i) {
+            const auto* event = static_cast<BattleEvent*>(battle.EventList().GetAt(i));
+            if (event->kind == BattleEvent::kShot && event->shooter == shooter)
+                ++n;
+        }
+        return n;
+    }
 
     // Rows the tests fill in as they need.
     static constexpr int kTestType = 700;
