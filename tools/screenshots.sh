@@ -413,6 +413,13 @@ network_pair() {
     shoot "network-4-guest-battle-screen" 5
     export DISPLAY=$h
     shoot "network-5-host-battle-screen"
+    # The guest's GO ends its set-up orders: its network line says what it waits for, and the host's
+    # that the opponent waits for it.
+    export DISPLAY=$g
+    click 753 574
+    shoot "network-6-guest-orders-sent" 5
+    export DISPLAY=$h
+    shoot "network-7-host-opponent-waiting" 3
     kill "$host" "$guest" 2>/dev/null || true
     kill "$hostX" "$guestX"
     wait "$hostX" "$guestX" 2>/dev/null || true
