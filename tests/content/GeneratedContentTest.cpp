@@ -205,6 +205,25 @@ TEST_F(GeneratedContent, SeeThroughColoursOnlyWhereTheKindAllowsThem)
     }
 }
 
+TEST_F(GeneratedContent, NoFlagClothIsALightSheet)
+{
+    // A victory flag seen from high up is its cloth laid flat: one that is mostly light texels
+    // looks like a box whose picture failed to load. Cloths 440 to 450: the nations, the
+    // neutral flag and the flag whose holder is hidden.
+    for (uint32_t number = 440; number <= 450; ++number) {
+        const BmpImage image = ReadPicture(number);
+        ASSERT_GT(image.width * image.height, 0) << number;
+        int light = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t rgb = image.At(x, y);
+                if (Channel(rgb, 0) >= 200 && Channel(rgb, 8) >= 200 && Channel(rgb, 16) >= 200)
+                    ++light;
+            }
+        EXPECT_LT(3 * light, 2 * image.width * image.height) << "flag cloth " << number;
+    }
+}
+
 TEST_F(GeneratedContent, TilesJoinWithoutSeams)
 {
     // Where a tile meets its own copy, the step across the join is no bigger than the steps
