@@ -512,6 +512,28 @@ panel_faces() {
     shoot panel-13-tank-sheet 3
     xdotool key Return
     shoot panel-14-tank 3
+    # GO ends the set-up and the selection. In the orders phase a click selects the tank again, Space
+    # opens its orders menu and its Move row (F) plots from the cursor: the line and the terrain
+    # text; Space drops the plotting, and the menu's area-fire row (T) shows the hit line and its text.
+    click 753 574
+    wait_for_settle 15
+    click 400 372
+    wait_for_settle 3
+    xdotool key space
+    sleep 1
+    xdotool key f
+    sleep 0.5
+    xdotool mousemove 520 260
+    shoot panel-15-move-plotted 3
+    xdotool key space
+    sleep 0.5
+    xdotool key space
+    sleep 1
+    xdotool key t
+    sleep 0.5
+    xdotool mousemove 470 190
+    shoot panel-16-area-fire 3
+    xdotool key space
     stop_game
 }
 
