@@ -25,6 +25,24 @@ class SoundManagerTest : public SoundFixture {
     }
 };
 
+// Installs a camera looking from one point at another (up along z) as the renderer whose frame
+// places positional sounds, and puts the previous renderer back when it goes.
+class ScopedCamera {
+  public:
+    ScopedCamera(float eyeX, float eyeY, float eyeZ, float atX, float atY, float atZ) : saved_(gRenderer)
+    {
+        gRenderer = &camera_;
+        camera_.LookAt(eyeX, eyeY, eyeZ, atX, atY, atZ, 0.0f, 0.0f, 1.0f);
+    }
+    ~ScopedCamera() { gRenderer = saved_; }
+    ScopedCamera(const ScopedCamera&) = delete;
+    ScopedCamera& operator=(const ScopedCamera&) = delete;
+
+  private:
+    Renderer* saved_;
+    Renderer camera_;
+};
+
 std::unique_ptr<TestPositionalSound> StartedSource(int32_t soundClass, int32_t classLimit, float rank)
 {
     auto source = std::make_unique<TestPositionalSound>(kLoop, soundClass, classLimit, rank, true);
@@ -295,11 +313,8 @@ TEST_F(SoundManagerTest, AHighCamerasPullNeverMovesASourceAcrossTheListener)
     StartManager(2000);
     TestPositionalSound source(kLoop, 1, 999, 1.0f, true);
     ASSERT_TRUE(source.Start());
-    Renderer* saved = gRenderer;
-    Renderer camera;
-    gRenderer = &camera;
     // Looking north from the origin; sources 30 m and 300 m to the left.
-    camera.LookAt(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    ScopedCamera camera(0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     const struct {
         float offset, left, heardAt;
     } cases[] = {
@@ -312,7 +327,6 @@ TEST_F(SoundManagerTest, AHighCamerasPullNeverMovesASourceAcrossTheListener)
         EXPECT_NEAR(x, -c.heardAt, 1e-3f) << c.offset << " " << c.left;
         source.SetPosition(0.0f, 0.0f, 0.0f);
     }
-    gRenderer = saved;
 }
 
 TEST_F(SoundManagerTest, WithACameraASourceIsPlacedInItsFrame)
@@ -320,13 +334,11 @@ TEST_F(SoundManagerTest, WithACameraASourceIsPlacedInItsFrame)
     StartManager(2000);
     TestPositionalSound source(kLoop, 1, 999, 1.0f, true);
     ASSERT_TRUE(source.Start());
-    Renderer* saved = gRenderer;
-    Renderer camera;
-    gRenderer = &camera;
-    // Looking north from 10 m south of the origin: the origin lies 10 m ahead.
-    camera.LookAt(0.0f, -10.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
-    source.SetPosition(0.0f, 0.0f, 0.0f);
-    gRenderer = saved;
+    {
+        // Looking north from 10 m south of the origin: the origin lies 10 m ahead.
+        ScopedCamera camera(0.0f, -10.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        source.SetPosition(0.0f, 0.0f, 0.0f);
+    }
     EXPECT_NEAR(source.RelativeZ(), 10.0f, 1e-4f);
     EXPECT_NEAR(source.ListenerDistance(), 10.0f, 1e-4f);
 }

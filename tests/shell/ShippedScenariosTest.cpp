@@ -54,6 +54,15 @@ class ShippedScenariosTest : public GameFixture {
         game.SetPlayKind(0);
         game.SetLocalSide(0);
     }
+    // The first battle against the computer on its battle screen, every unit in plain sight as the
+    // options screen offers it, with no screen mode set yet.
+    void OpenFirstInPlainSight(Game& game)
+    {
+        ASSERT_NO_FATAL_FAILURE(TakeFirstAgainstTheComputer(game));
+        game.SetFogOfWar(0);
+        gBattle->OpenBattleScreen(true, false);
+        game.SetScreenMode(kScreenModeNone);
+    }
     std::vector<Shipped> shipped_;
 };
 
@@ -244,12 +253,8 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
 TEST_F(ShippedScenariosTest, TheFirstOrdersGoPlaysTheComputedMinuteBack)
 {
     Game& game = StartToMainScreen();
-    ASSERT_NO_FATAL_FAILURE(TakeFirstAgainstTheComputer(game));
-    // Every unit in plain sight, as the options screen offers it.
-    game.SetFogOfWar(0);
+    ASSERT_NO_FATAL_FAILURE(OpenFirstInPlainSight(game));
     Battle& battle = *gBattle;
-    battle.OpenBattleScreen(true, false);
-    game.SetScreenMode(kScreenModeNone);
     ASSERT_NE(battle.controlPanel, nullptr);
     ASSERT_NE(battle.replayPane, nullptr);
     ASSERT_NE(battle.ordersPane, nullptr);
@@ -303,11 +308,8 @@ TEST_F(ShippedScenariosTest, TheFirstOrdersGoPlaysTheComputedMinuteBack)
 TEST_F(ShippedScenariosTest, WatchingTheMinuteLeavesTheBattleGeneratorAlone)
 {
     Game& game = StartToMainScreen();
-    ASSERT_NO_FATAL_FAILURE(TakeFirstAgainstTheComputer(game));
-    game.SetFogOfWar(0);
+    ASSERT_NO_FATAL_FAILURE(OpenFirstInPlainSight(game));
     Battle& battle = *gBattle;
-    battle.OpenBattleScreen(true, false);
-    game.SetScreenMode(kScreenModeNone);
     battle.HandleBattleCommand(9);
     battle.HandleBattleCommand(9);
     ASSERT_EQ(battle.playbackMode, 15);
