@@ -171,6 +171,9 @@ TEST_F(ScenariogenTest, EachFaultIsRefusedWithItsLineAndNothingIsWritten)
         {"unknown force", With("", "unit infantry 20 force 17 at 60 60 facing 0"), "force 17",
          "unknown force 17"},
         {"unknown statement", With("", "castle 10 10"), "castle", "not a statement"},
+        // The fine ground keeps 45 m at the most: a hill above it would be flattened there.
+        {"ground too high", With("base 20", "base 42"), "base 42", "a map keeps heights from -2.5 m up to"},
+        {"ground too low", With("base 20", "base 1"), "base 1", "(lower or raise the base)"},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(c.text.empty()) << c.what;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
@@ -458,6 +459,19 @@ bool LayScenarioCells(const ScenarioDescription& d, ScenarioCells& cells, Scenar
     const float step = kScenarioHeightUnit * 3.0f;
     for (float& e : cells.elevation)
         e = std::clamp(std::round(e / step), -127.0f, 127.0f) * step;
+    // The fine ground grid keeps heights from 3 height units below zero to 54 above: ground
+    // outside that would be flattened there while the cell heights kept the real height, so
+    // units and lines would stand inside or above the drawn hills.
+    const auto [lowest, highest] = std::minmax_element(cells.elevation.begin(), cells.elevation.end());
+    const float floor = -3.0f * kScenarioHeightUnit, ceiling = 54.0f * kScenarioHeightUnit;
+    if (*lowest < floor || *highest >= ceiling) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the ground runs from %.1f m to %.1f m; a map keeps heights from %.1f m up to below "
+                      "%.1f m (lower or raise the base)",
+                      *lowest, *highest, floor, ceiling);
+        return fail(d.baseLine != 0 ? d.baseLine : d.mapLine, text);
+    }
     return true;
 }
 

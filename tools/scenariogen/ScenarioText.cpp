@@ -259,8 +259,10 @@ class Parser {
             out_.mapLine = line_;
             return true;
         }
-        if (word == "base")
+        if (word == "base") {
+            out_.baseLine = line_;
             return Count(2) && Number(1, out_.base);
+        }
         if (word == "noise")
             return Count(3) && Number(1, out_.noiseAmplitude) && Number(2, out_.noiseScale);
         if (word == "hill" || word == "valley") {

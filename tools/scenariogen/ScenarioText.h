@@ -112,6 +112,7 @@ struct ScenarioDescription {
     int32_t width = 0, height = 0;
     int mapLine = 0;
     float base = 20.0f;
+    int baseLine = 0;
     float noiseAmplitude = 0.0f;
     float noiseScale = 200.0f;
     // Per side byte: the edge (0 west x = 0, 1 north, 2 east, 3 south) the side holds, and its exit
