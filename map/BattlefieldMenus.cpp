@@ -63,7 +63,9 @@ void Battlefield::OpenOrdersMenu(int32_t fromPress)
         return;
     auto* menu = new UnitOrdersMenu(this);
     openMenu_ = menu;
-    menu->Open(unit, cursorScreen[0], cursorScreen[1], viewPane_);
+    // Where the player last pressed: on the unit for a right press, and for the key after the
+    // click that selected it. The pick point is not kept by every press, so it may be stale.
+    menu->Open(unit, plotOriginScreen[0], plotOriginScreen[1], viewPane_);
     if (menu->RowCount() == 0)
         OpenOrdersMenu(0);
 }
