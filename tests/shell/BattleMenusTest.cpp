@@ -229,18 +229,34 @@ TEST_F(BattleMenusTest, TheOrdersMenuOpensTogglesAndSendsItsCodeBack)
 }
 
 // The keys as the player types them: through the Game while the menu stands in front.
-TEST_F(BattleMenusTest, SpaceOpensTheMenuWhereThePlayerPressedAndItsLettersChooseRows)
+TEST_F(BattleMenusTest, SpaceOpensTheMenuAtTheUnitAndItsLettersChooseRows)
 {
     Pane panel; // the battle screen is up
     battle().controlPanel = &panel;
     MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
     battle().SelectUnit(a);
-    // The click that selected the unit was at (300, 150); no pick point was kept since.
-    map().plotOriginScreen[0] = 300;
-    map().plotOriginScreen[1] = 150;
+    // The key opens it at the unit, whatever press came last; a right press where it was.
+    Look(200.0f, 150.0f, 90.0f, 3);
+    Frame();
+    int32_t sx = 0, sy = 0;
+    a->GetScreenPosition(&sx, &sy);
+    ASSERT_GT(sx, 80);
+    ASSERT_LT(sx, 720);
+    ASSERT_GE(sy, 0);
+    ASSERT_LT(sy, 510);
+    map().plotOriginScreen[0] = 20;
+    map().plotOriginScreen[1] = 400;
     map().cursorScreen[0] = 0;
     map().cursorScreen[1] = 0;
     game().HandleKey(' ', 0, 0);
+    ASSERT_TRUE(map().IsMenuOpen());
+    EXPECT_EQ(map().OpenMenu()->GetBounds().left, sx - 80);
+    // Kept inside the view: a long menu ends at its bottom.
+    EXPECT_EQ(map().OpenMenu()->GetBounds().top, std::min(sy, 510 - map().OpenMenu()->Height()));
+    map().DeleteOpenMenu();
+    map().plotOriginScreen[0] = 300;
+    map().plotOriginScreen[1] = 150;
+    map().OpenOrdersMenu(1);
     ASSERT_TRUE(map().IsMenuOpen());
     EXPECT_EQ(map().OpenMenu()->GetBounds().left, 220);
     EXPECT_EQ(map().OpenMenu()->GetBounds().top, 150);
