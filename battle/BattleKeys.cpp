@@ -162,7 +162,8 @@ void Battle::HandleKey(uint8_t key, bool ctrl, bool shift)
                 map->plotOrderCode = 0;
             }
         } else {
-            map->OpenOrdersMenu(1);
+            // Unlike the right press, the key keeps a picked waypoint: its edit menu opens.
+            map->OpenOrdersMenu(0);
         }
         return;
     }

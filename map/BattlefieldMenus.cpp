@@ -63,7 +63,13 @@ void Battlefield::OpenOrdersMenu(int32_t fromPress)
         return;
     auto* menu = new UnitOrdersMenu(this);
     openMenu_ = menu;
-    menu->Open(unit, cursorScreen[0], cursorScreen[1], viewPane_);
+    // A right press opens it where the player pressed on the unit. The key opens it at the unit:
+    // a unit chosen by the next-unit keys has no press of its own, so the press point would be an
+    // old one (or the corner before any press).
+    int32_t x = plotOriginScreen[0], y = plotOriginScreen[1];
+    if (!fromPress)
+        unit->GetScreenPosition(&x, &y);
+    menu->Open(unit, x, y, viewPane_);
     if (menu->RowCount() == 0)
         OpenOrdersMenu(0);
 }

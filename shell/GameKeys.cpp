@@ -107,7 +107,10 @@ void Game::HandleKey(uint8_t code, uint8_t flag, int extra)
 {
     const bool alt = flag != 0;
     DeleteTitleMusic();
-    if (gApplication && gApplication->FrontWindow() && !gApplication->IsPopupMenuOpen()) {
+    // The battle's orders menu stands in front as a window of its own, yet its letters, Space and
+    // Backspace are typed to the battle screen: only another window takes the key away.
+    const Battlefield* battleMap = BattleScreenMap();
+    if (gApplication && gApplication->FrontWindow() && !(battleMap && battleMap->IsMenuOpen())) {
         gApplication->Beep();
         return;
     }

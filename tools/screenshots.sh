@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play", "save", "network", "replay" or "panel". KESTRIN_DISPLAY_OFFSET moves
+# "hotseat", "email", "play", "save", "network", "replay", "panel" or "orders". KESTRIN_GAME_LOG
+# names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves
 # every virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
 if [ -z "${KESTRIN_BINARY:-}" ]; then
@@ -79,7 +80,7 @@ start_game() {
     xvfb=$!
     export DISPLAY=":$display" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy
     for _ in $(seq 40); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.25; done
-    ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
+    ${KESTRIN_BINARY:-build/release/kestrin} >"${KESTRIN_GAME_LOG:-/dev/null}" 2>&1 &
     game=$!
     cx=$((width / 2)) cy=$((height / 2))
     # A data folder that kept the display's mode skips the test: the start picture comes at once.
@@ -512,28 +513,45 @@ panel_faces() {
     shoot panel-13-tank-sheet 3
     xdotool key Return
     shoot panel-14-tank 3
-    # GO ends the set-up and the selection. In the orders phase a click selects the tank again, Space
-    # opens its orders menu and its Move row (F) plots from the cursor: the line and the terrain
-    # text; Space drops the plotting, and the menu's area-fire row (T) shows the hit line and its text.
+    stop_game
+}
+
+# The orders phase of Ostrand Ridge with the Axis: GO ends the set-up, the next-unit key walks to
+# the first squad, Space opens its orders menu at it; its Move row (M) plots from the cursor (the
+# line and the terrain text), Space drops the plotting, and the area-fire row (T) shows the hit
+# line and its text. Enter opens the squad's data sheet, which follows the walk to the first tank.
+orders_menus() {
+    start_game 800 600 91
+    to_main_screen
+    BATTLE_ROW_Y=216 choose_battle orders
+    first_password orders
     click 753 574
     wait_for_settle 15
-    click 400 372
+    xdotool key plus
+    sleep 0.3
+    xdotool key plus
     wait_for_settle 3
     xdotool key space
-    sleep 1
-    xdotool key f
+    shoot orders-7-squad-menu 3
+    xdotool key m
     sleep 0.5
     xdotool mousemove 520 260
-    shoot panel-15-move-plotted 3
+    shoot orders-8-move-plotted 3
     xdotool key space
     sleep 0.5
     xdotool key space
-    sleep 1
+    sleep 0.5
     xdotool key t
     sleep 0.5
     xdotool mousemove 470 190
-    shoot panel-16-area-fire 3
+    shoot orders-9-area-fire 3
     xdotool key space
+    sleep 0.5
+    xdotool key Return
+    shoot orders-10-squad-sheet 3
+    local i
+    for i in $(seq 3 12); do xdotool key plus; sleep 0.3; done
+    shoot orders-11-tank-sheet 3
     stop_game
 }
 
@@ -545,6 +563,7 @@ save) save_and_load ;;
 network) network_pair ;;
 replay) replay_heard ;;
 panel) panel_faces ;;
+orders) orders_menus ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
@@ -554,5 +573,6 @@ panel) panel_faces ;;
     email_exchange
     network_pair
     panel_faces
+    orders_menus
     ;;
 esac

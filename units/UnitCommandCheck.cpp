@@ -124,7 +124,9 @@ bool Unit::IsCommandAllowed(int32_t code)
         }
     }
 
-    const bool armed = HasFiringWeapon(false, false) || HasWeapon(0) || IsArtillerySpotter();
+    // Riflemen and machine gunners count: a squad's small arms fire at points and watch arcs.
+    const bool armed = HasFiringWeapon(false, false) || HasWeapon(0) || IsArtillerySpotter() ||
+                       (onFoot && GetWeapon(nullptr, nullptr, 0) > 0);
     const bool aiming = target != nullptr || areaTarget != 0;
     switch (code) {
     case 34:

@@ -14,11 +14,13 @@
 #include "framework/PString.h"
 #include "framework/PointerList.h"
 #include "map/SceneFixture.h"
+#include "platform/Events.h"
 #include "shell/BattlePopupMenu.h"
 #include "shell/BattleViewPane.h"
 #include "shell/UnitDataSheet.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
+#include "units/CycleRules.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 
@@ -205,8 +207,8 @@ TEST_F(BattleMenusTest, TheOrdersMenuOpensTogglesAndSendsItsCodeBack)
 {
     MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
     battle().SelectUnit(a);
-    map().cursorScreen[0] = 300;
-    map().cursorScreen[1] = 150;
+    map().plotOriginScreen[0] = 300;
+    map().plotOriginScreen[1] = 150;
     map().OpenOrdersMenu(1);
     ASSERT_TRUE(map().IsMenuOpen());
     const std::vector<int32_t> codes = Codes(*map().OpenMenu());
@@ -224,6 +226,81 @@ TEST_F(BattleMenusTest, TheOrdersMenuOpensTogglesAndSendsItsCodeBack)
     EXPECT_FALSE(map().IsMenuOpen());
     EXPECT_EQ(game().ScreenMode(), 2);
     EXPECT_EQ(map().plotOrderCode, 20);
+}
+
+// The keys as the player types them: through the Game while the menu stands in front.
+TEST_F(BattleMenusTest, SpaceOpensTheMenuAtTheUnitAndItsLettersChooseRows)
+{
+    Pane panel; // the battle screen is up
+    battle().controlPanel = &panel;
+    MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
+    battle().SelectUnit(a);
+    // The key opens it at the unit, whatever press came last; a right press where it was.
+    Look(200.0f, 150.0f, 90.0f, 3);
+    Frame();
+    int32_t sx = 0, sy = 0;
+    a->GetScreenPosition(&sx, &sy);
+    ASSERT_GT(sx, 80);
+    ASSERT_LT(sx, 720);
+    ASSERT_GE(sy, 0);
+    ASSERT_LT(sy, 510);
+    map().plotOriginScreen[0] = 20;
+    map().plotOriginScreen[1] = 400;
+    map().cursorScreen[0] = 0;
+    map().cursorScreen[1] = 0;
+    game().HandleKey(' ', 0, 0);
+    ASSERT_TRUE(map().IsMenuOpen());
+    EXPECT_EQ(map().OpenMenu()->GetBounds().left, sx - 80);
+    // Kept inside the view: a long menu ends at its bottom.
+    EXPECT_EQ(map().OpenMenu()->GetBounds().top, std::min(sy, 510 - map().OpenMenu()->Height()));
+    map().DeleteOpenMenu();
+    map().plotOriginScreen[0] = 300;
+    map().plotOriginScreen[1] = 150;
+    map().OpenOrdersMenu(1);
+    ASSERT_TRUE(map().IsMenuOpen());
+    EXPECT_EQ(map().OpenMenu()->GetBounds().left, 220);
+    EXPECT_EQ(map().OpenMenu()->GetBounds().top, 150);
+    ASSERT_EQ(gApplication->FrontWindow(), map().OpenMenu());
+    // Space again closes it; a letter opens it and chooses its row at once.
+    game().HandleKey(' ', 0, 0);
+    EXPECT_FALSE(map().IsMenuOpen());
+    game().HandleKey(' ', 0, 0);
+    ASSERT_TRUE(map().IsMenuOpen());
+    const unsigned beeps = platform::BeepCount();
+    game().HandleKey('m', 0, 0);
+    EXPECT_EQ(platform::BeepCount(), beeps);
+    EXPECT_FALSE(map().IsMenuOpen());
+    EXPECT_EQ(game().ScreenMode(), 2);
+    EXPECT_EQ(map().plotOrderCode, 20);
+    gApplication->ReleaseMouse();
+    game().SetScreenMode(0);
+    battle().controlPanel = nullptr;
+}
+
+// A waypoint picked before the key is pressed is the one the menu edits.
+TEST_F(BattleMenusTest, SpaceOnAPickedWaypointOpensItsEditMenu)
+{
+    Pane panel;
+    battle().controlPanel = &panel;
+    MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
+    a->waypointCount = 1;
+    a->waypoints[0].x = 220.0f;
+    a->waypoints[0].y = 200.0f;
+    a->waypoints[0].orderType = 4;
+    battle().SelectUnit(a);
+    battle().selectedIndex = 0;
+    game().HandleKey(' ', 0, 0);
+    ASSERT_TRUE(map().IsMenuOpen());
+    EXPECT_EQ(map().OpenMenu()->HeaderPicture(), 6);
+    EXPECT_EQ(battle().selectedIndex, 0);
+    // Fast (E) makes the picked waypoint a fast move; nothing new is plotted.
+    ASSERT_NE(FindOrderTypeIndex(21), 4);
+    game().HandleKey('e', 0, 0);
+    EXPECT_FALSE(map().IsMenuOpen());
+    EXPECT_EQ(game().ScreenMode(), 0);
+    EXPECT_EQ(a->waypointCount, 1);
+    EXPECT_EQ(a->waypoints[0].orderType, FindOrderTypeIndex(21));
+    battle().controlPanel = nullptr;
 }
 
 TEST_F(BattleMenusTest, AMenuWithoutRowsGoesAtOnce)

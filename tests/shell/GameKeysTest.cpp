@@ -153,20 +153,6 @@ TEST_F(GameKeysTest, AWindowInFrontTakesTheKeyWithABeep)
     EXPECT_EQ(Press('B'), "Show Bases On");
 }
 
-TEST_F(GameKeysTest, AWindowInFrontLetsKeysThroughWhileTheBattleMenuIsOpen)
-{
-    Pane* window = new Pane;
-    window->Place(nullptr, 10, 10, 100, 100);
-    window->OpenAsWindow();
-    app().SetPopupMenuOpen(true);
-    game().SetOption(kOptionShowBases, 0);
-    const unsigned beeps = platform::BeepCount();
-    EXPECT_EQ(Press('B'), "Show Bases On");
-    EXPECT_EQ(platform::BeepCount(), beeps);
-    app().SetPopupMenuOpen(false);
-    delete window;
-}
-
 TEST_F(GameKeysTest, TheShellsAltKeys)
 {
     struct AltCase {

@@ -79,6 +79,14 @@ Unit* FindUnit(Battle& battle, int32_t kind, bool ownSquad)
     return nullptr;
 }
 
+bool HasRow(const BattlePopupMenu& menu, int32_t code)
+{
+    for (int i = 0; i < menu.RowCount(); ++i)
+        if (menu.CodeAt(i) == code)
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEST_F(ShippedBattleMenusTest, OrdersFeedbackAndTheDataSheetOverAShippedBattle)
@@ -114,13 +122,20 @@ TEST_F(ShippedBattleMenusTest, OrdersFeedbackAndTheDataSheetOverAShippedBattle)
     }
     EXPECT_GT(infantry, 10);
     EXPECT_GT(armed, 0);
+    Battlefield& map = *battle.GetBattlefield();
+    Unit* squad = FindUnit(battle, Unit::kInfantry, true);
+    ASSERT_NE(squad, nullptr);
+    // During the set-up a squad is given its cover arc among its placing orders.
+    ASSERT_TRUE(battle.inSetup);
+    battle.SelectUnit(squad);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    EXPECT_TRUE(HasRow(*map.OpenMenu(), 57));
+    EXPECT_TRUE(HasRow(*map.OpenMenu(), 45));
+    map.DeleteOpenMenu();
     // The set-up ends: the first orders phase.
     battle.HandleBattleCommand(9);
     ASSERT_FALSE(battle.inSetup);
-    Battlefield& map = *battle.GetBattlefield();
-
-    Unit* squad = FindUnit(battle, Unit::kInfantry, true);
-    ASSERT_NE(squad, nullptr);
     const float heading = squad->side == 1 ? 90.0f : 270.0f;
     LookAt(map, *squad, heading);
     battle.SelectUnit(squad);
@@ -129,11 +144,15 @@ TEST_F(ShippedBattleMenusTest, OrdersFeedbackAndTheDataSheetOverAShippedBattle)
     squad->GetScreenPosition(&sx, &sy);
 
     // The squad's orders menu, opened where the player pressed on it.
-    map.cursorScreen[0] = sx;
-    map.cursorScreen[1] = sy;
+    map.plotOriginScreen[0] = sx;
+    map.plotOriginScreen[1] = sy;
     map.OpenOrdersMenu(1);
     ASSERT_TRUE(map.IsMenuOpen());
     EXPECT_GE(map.OpenMenu()->RowCount(), 5);
+    // The riflemen's small arms take area fire and watch a cover arc.
+    EXPECT_TRUE(HasRow(*map.OpenMenu(), 38));
+    EXPECT_TRUE(HasRow(*map.OpenMenu(), 40));
+    EXPECT_TRUE(HasRow(*map.OpenMenu(), 45));
     Save("shipped-orders-menu.png");
     map.DeleteOpenMenu();
 
