@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "render/ClipProjection.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -23,19 +24,23 @@ void Renderer::DrawBatched(bool fan, int32_t n, const float* positions, const fl
     if (!device)
         return;
     VertexT batch[kBatchTriangles + 2];
-    const float(&m)[4][4] = currentMatrix->m;
+    const ClipProjection projection(*this);
     auto put = [&](VertexT& out, int index) {
-        const float* p = positions + 3 * index;
-        const float depth = -(p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]);
-        const float x = (p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0]) * xProjection;
-        const float y = (p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1]) * yProjection;
-        const ScreenVertex s = ProjectClipVertex(x, y, depth * depthScale + depthOffset, depth);
-        if (boundsCollecting)
-            WidenBounds(s.x, s.y);
-        if constexpr (std::is_same_v<VertexT, TexturedVertex>)
-            out = {s.x, s.y, s.z, s.rhw, texCoords[2 * index], -texCoords[2 * index + 1]};
-        else
-            out = {s.x, s.y, s.z, s.rhw, currentColor};
+        const __m128 screen =
+            projection.ToScreen(projection.ToClip(projection.ToCamera(positions + 3 * index)));
+        if (boundsCollecting) {
+            alignas(16) float s[4];
+            _mm_store_ps(s, screen);
+            WidenBounds(s[0], s[1]);
+        }
+        // x, y, z and rhw lead both vertex formats.
+        _mm_storeu_ps(&out.x, screen);
+        if constexpr (std::is_same_v<VertexT, TexturedVertex>) {
+            out.u = texCoords[2 * index];
+            out.v = -texCoords[2 * index + 1];
+        } else {
+            out.color = currentColor;
+        }
     };
     // A strip's next batch starts on the last two vertices of the one before, a fan's on its hub
     // and the last vertex of the one before.
