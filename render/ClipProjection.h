@@ -5,6 +5,7 @@
 // fused multiply-adds), and the batched and the general path use the same steps, so that what
 // reaches the device does not depend on which path a primitive took.
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <cstddef>
 
@@ -68,4 +69,63 @@ class ClipProjection {
     __m128 projection;
     __m128 depthScale, depthOffset;
     __m128 halfSize, centre;
+};
+
+// The model-space to screen steps of ClipProjection for four points at once, one point a lane, for
+// runs of vertices that need no test between the steps. Each lane rounds as ClipProjection does.
+class ClipProjection4 {
+  public:
+    explicit ClipProjection4(const Renderer& r)
+    {
+        const float(&m)[4][4] = r.currentMatrix->m;
+        for (int k = 0; k < 4; ++k) {
+            x[k] = _mm_set1_ps(m[k][0]);
+            y[k] = _mm_set1_ps(m[k][1]);
+            depth[k] = _mm_set1_ps(-m[k][2]);
+        }
+        xProjection = _mm_set1_ps(r.xProjection);
+        yProjection = _mm_set1_ps(r.yProjection);
+        depthScale = _mm_set1_ps(r.depthScale);
+        depthOffset = _mm_set1_ps(r.depthOffset);
+        halfWidth = _mm_set1_ps(r.viewHalfWidth);
+        negHalfHeight = _mm_set1_ps(-r.viewHalfHeight);
+        centreX = _mm_set1_ps(r.viewCentreX);
+        centreY = _mm_set1_ps(r.viewCentreY);
+    }
+
+    // Four consecutive points p[0..11] to their screen forms (x, y, z, rhw), one a vector.
+    void ToScreen(const float* p, __m128 out[4]) const
+    {
+        // x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 to one coordinate a vector.
+        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+        const __m128 ac = _mm_shuffle_ps(a, c, _MM_SHUFFLE(3, 0, 3, 0)); // x0 x1 z2 z3
+        const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1)); // y0 z0 y1 z1
+        const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2)); // x2 y2 x3 y3
+        const __m128 px = _mm_shuffle_ps(ac, bc, _MM_SHUFFLE(2, 0, 1, 0));
+        const __m128 py = _mm_shuffle_ps(ab, bc, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128 pz = _mm_shuffle_ps(ab, ac, _MM_SHUFFLE(3, 2, 3, 1));
+        auto column = [&](const __m128* c) {
+            __m128 sum = _mm_add_ps(_mm_mul_ps(px, c[0]), _mm_mul_ps(py, c[1]));
+            sum = _mm_add_ps(sum, _mm_mul_ps(pz, c[2]));
+            return _mm_add_ps(sum, c[3]);
+        };
+        const __m128 w = column(depth);
+        const __m128 rhw = _mm_div_ps(_mm_set1_ps(1.0f), w);
+        __m128 sx = _mm_mul_ps(_mm_mul_ps(column(x), xProjection), rhw);
+        __m128 sy = _mm_mul_ps(_mm_mul_ps(column(y), yProjection), rhw);
+        __m128 sz = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(w, depthScale), depthOffset), rhw);
+        sx = _mm_add_ps(centreX, _mm_mul_ps(sx, halfWidth));
+        sy = _mm_add_ps(centreY, _mm_mul_ps(sy, negHalfHeight));
+        __m128 r = rhw;
+        _MM_TRANSPOSE4_PS(sx, sy, sz, r);
+        out[0] = sx;
+        out[1] = sy;
+        out[2] = sz;
+        out[3] = r;
+    }
+
+  private:
+    __m128 x[4], y[4], depth[4];
+    __m128 xProjection, yProjection, depthScale, depthOffset;
+    __m128 halfWidth, negHalfHeight, centreX, centreY;
 };

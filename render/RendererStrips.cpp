@@ -1,6 +1,7 @@
 // Runs of triangles that share vertices: textured and coloured strips and fans, drawn in batches
 // when the caller vouches that the whole run is in view, else one triangle at a time.
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "render/ClipProjection.h"
@@ -17,6 +18,26 @@ bool Renderer::TakesBatchedPath(bool partlyOutside) const
     return !partlyOutside && pickMode == 0 && (sortIndependent || (currentColor >> 24) == 0xFF);
 }
 
+namespace {
+
+// Screen forms of count consecutive model-space points, four at a time; the last group reads its
+// points from a padded copy so that nothing past the caller's array is read.
+void ProjectRun(const ClipProjection4& projection, const float* positions, int count, __m128* out)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        projection.ToScreen(positions + 3 * i, out + i);
+    if (i < count) {
+        float padded[12] = {};
+        std::memcpy(padded, positions + 3 * i, sizeof(float) * 3 * size_t(count - i));
+        __m128 last[4];
+        projection.ToScreen(padded, last);
+        std::copy(last, last + (count - i), out + i);
+    }
+}
+
+} // namespace
+
 template <typename VertexT>
 void Renderer::DrawBatched(bool fan, int32_t n, const float* positions, const float* texCoords)
 {
@@ -24,17 +45,16 @@ void Renderer::DrawBatched(bool fan, int32_t n, const float* positions, const fl
     if (!device)
         return;
     VertexT batch[kBatchTriangles + 2];
-    const ClipProjection projection(*this);
-    auto put = [&](VertexT& out, int index) {
-        const __m128 screen =
-            projection.ToScreen(projection.ToClip(projection.ToCamera(positions + 3 * index)));
+    __m128 screen[kBatchTriangles + 2];
+    const ClipProjection4 projection(*this);
+    auto put = [&](VertexT& out, const __m128& s, int index) {
         if (boundsCollecting) {
-            alignas(16) float s[4];
-            _mm_store_ps(s, screen);
-            WidenBounds(s[0], s[1]);
+            alignas(16) float xy[4];
+            _mm_store_ps(xy, s);
+            WidenBounds(xy[0], xy[1]);
         }
         // x, y, z and rhw lead both vertex formats.
-        _mm_storeu_ps(&out.x, screen);
+        _mm_storeu_ps(&out.x, s);
         if constexpr (std::is_same_v<VertexT, TexturedVertex>) {
             out.u = texCoords[2 * index];
             out.v = -texCoords[2 * index + 1];
@@ -43,19 +63,17 @@ void Renderer::DrawBatched(bool fan, int32_t n, const float* positions, const fl
         }
     };
     // A strip's next batch starts on the last two vertices of the one before, a fan's on its hub
-    // and the last vertex of the one before.
-    int next = fan ? 1 : 0;
+    // and the last vertex of the one before; a fan's first batch is one run from its hub.
+    int next = 0;
     while (n > 0) {
         const int c = std::min<int32_t>(n, kBatchTriangles);
         n -= c;
-        if (fan) {
-            put(batch[0], 0);
-            for (int k = 0; k <= c; ++k)
-                put(batch[k + 1], next + k);
-        } else {
-            for (int k = 0; k < c + 2; ++k)
-                put(batch[k], next + k);
-        }
+        if (fan && next > 0)
+            ProjectRun(projection, positions + 3 * (next + 1), c + 1, screen + 1); // screen[0] keeps the hub
+        else
+            ProjectRun(projection, positions + 3 * next, c + 2, screen);
+        for (int k = 0; k < c + 2; ++k)
+            put(batch[k], screen[k], fan && k == 0 ? 0 : next + k);
         next += c;
         DeviceDraw(device,
                    fan ? platform::PrimitiveKind::TriangleFan : platform::PrimitiveKind::TriangleStrip, batch,
