@@ -386,9 +386,12 @@ inline void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& 
         DrawAhead(impl);
 }
 
-// What a vertex passes of the tests before its triangles are queued.
-constexpr uint8_t kVertexUsable = 1;  // finite, with rhw above 0
-constexpr uint8_t kVertexInGuard = 2; // inside the guard band around the target
+// What a vertex passes of the tests before its triangles are queued: a triangle passes a test when
+// the three vertices' flags, ANDed, still hold every bit of it. One bit a value tested, so that the
+// tests are read straight from the lane masks.
+constexpr uint8_t kVertexUsable = 0x0F;  // finite, with rhw above 0
+constexpr uint8_t kVertexInGuard = 0x30; // inside the guard band around the target
+constexpr uint8_t kDrawnAsIs = kVertexUsable | kVertexInGuard;
 
 struct GuardBand {
     float loX, hiX, loY, hiY;
@@ -408,6 +411,7 @@ class VertexChecks {
 #if defined(__SSE2__)
         low_ = _mm_setr_ps(g_.loX, g_.loY, -INFINITY, -INFINITY);
         high_ = _mm_setr_ps(g_.hiX, g_.hiY, INFINITY, INFINITY);
+        firstThreeLanes_ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
 #endif
     }
 
@@ -420,14 +424,15 @@ class VertexChecks {
         const __m128 zero = _mm_setzero_ps();
         const __m128 a = _mm_loadu_ps(&v.x); // x, y, z, rhw
         // A value less itself is 0 exactly when it is finite.
-        int ok = _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero));
-        ok &= _mm_movemask_ps(_mm_cmpgt_ps(a, zero)) | 0x7; // rhw above 0
+        __m128 ok = _mm_cmpeq_ps(_mm_sub_ps(a, a), zero);
+        ok = _mm_and_ps(ok, _mm_or_ps(_mm_cmpgt_ps(a, zero), firstThreeLanes_)); // rhw above 0
         if (textured_) {
+            // u and v in the first two lanes; the other two compare 0 with 0.
             const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u)));
-            ok &= _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero)) | 0xC;
+            ok = _mm_and_ps(ok, _mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero));
         }
-        const int inGuard = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(a, low_), _mm_cmple_ps(a, high_))) | 0xC;
-        return (ok == 0xF ? kVertexUsable : 0) | (inGuard == 0xF ? kVertexInGuard : 0);
+        const __m128 inGuard = _mm_and_ps(_mm_cmpge_ps(a, low_), _mm_cmple_ps(a, high_));
+        return uint8_t(_mm_movemask_ps(ok) | (_mm_movemask_ps(inGuard) & 0x3) << 4);
 #else
         const bool usable = IsFiniteVertex(v, textured_) && v.rhw > 0.0f;
         const bool inGuard = v.x >= g_.loX && v.x <= g_.hiX && v.y >= g_.loY && v.y <= g_.hiY;
@@ -439,7 +444,7 @@ class VertexChecks {
     GuardBand g_;
     bool textured_;
 #if defined(__SSE2__)
-    __m128 low_, high_;
+    __m128 low_, high_, firstThreeLanes_;
 #endif
 };
 
@@ -473,11 +478,9 @@ inline void QueueChecked(Device3D& device, Device3D::Impl& impl, const RenderSta
                          const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c,
                          bool textured, uint8_t flags)
 {
-    if (!(flags & kVertexUsable)) [[unlikely]]
-        return;
-    if (flags & kVertexInGuard) [[likely]]
+    if ((flags & kDrawnAsIs) == kDrawnAsIs) [[likely]]
         QueueOne(device, impl, state, a, b, c, textured);
-    else
+    else if ((flags & kVertexUsable) == kVertexUsable)
         QueueClipped(device, impl, state, a, b, c, textured);
 }
 
@@ -485,25 +488,74 @@ inline void QueueChecked(Device3D& device, Device3D::Impl& impl, const RenderSta
 // a triangle that uses it (the renderer's batches are 22).
 constexpr int kSharedVertices = 64;
 
+// The corners of the t-th triangle of a list, strip or fan.
+template <PrimitiveKind kKind> inline void TriangleCorners(int t, int& a, int& b, int& c)
+{
+    if constexpr (kKind == PrimitiveKind::TriangleList) {
+        a = 3 * t;
+        b = 3 * t + 1;
+        c = 3 * t + 2;
+    } else if constexpr (kKind == PrimitiveKind::TriangleStrip) {
+        a = t;
+        b = t + 1;
+        c = t + 2;
+    } else {
+        a = 0;
+        b = t + 1;
+        c = t + 2;
+    }
+}
+
 // Queues the triangles of a list, strip or fan whose vertices are converted and tested already.
+template <PrimitiveKind kKind>
+void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
+                    const uint8_t* flags, int count, bool textured)
+{
+    const int triangles = kKind == PrimitiveKind::TriangleList ? count / 3 : count - 2;
+    int t = 0;
+    if (!impl.stateChanged && impl.queued + size_t(triangles) <= impl.queueLimit) {
+        // Room for the whole call under the state already recorded: the triangles drawn as they are
+        // go straight in, up to the first that has to be cut or dropped.
+        raster::QueuedTriangle* const first = &impl.queue[impl.queued];
+        raster::QueuedTriangle* q = first;
+        const auto stateIndex = static_cast<uint32_t>(impl.stateCount - 1);
+        for (; t < triangles; ++t) {
+            int a, b, c;
+            TriangleCorners<kKind>(t, a, b, c);
+            if ((flags[a] & flags[b] & flags[c] & kDrawnAsIs) != kDrawnAsIs)
+                break;
+            q->v[0] = v[a];
+            q->v[1] = v[b];
+            q->v[2] = v[c];
+            q->state = stateIndex;
+            q->textured = textured;
+            ++q;
+        }
+        const size_t before = impl.queued;
+        impl.queued += static_cast<size_t>(q - first);
+        if (impl.workers > 1 && before / kAheadStep != impl.queued / kAheadStep &&
+            !WorkerPool::Shared().Running())
+            DrawAhead(impl);
+    }
+    for (; t < triangles; ++t) {
+        int a, b, c;
+        TriangleCorners<kKind>(t, a, b, c);
+        QueueChecked(device, impl, state, v[a], v[b], v[c], textured, flags[a] & flags[b] & flags[c]);
+    }
+}
+
 void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& state, PrimitiveKind kind,
                     const raster::Vertex* v, const uint8_t* flags, int count, bool textured)
 {
     switch (kind) {
     case PrimitiveKind::TriangleList:
-        for (int i = 0; i + 2 < count; i += 3)
-            QueueChecked(device, impl, state, v[i], v[i + 1], v[i + 2], textured,
-                         flags[i] & flags[i + 1] & flags[i + 2]);
+        QueueConverted<PrimitiveKind::TriangleList>(device, impl, state, v, flags, count, textured);
         break;
     case PrimitiveKind::TriangleStrip:
-        for (int i = 0; i + 2 < count; ++i)
-            QueueChecked(device, impl, state, v[i], v[i + 1], v[i + 2], textured,
-                         flags[i] & flags[i + 1] & flags[i + 2]);
+        QueueConverted<PrimitiveKind::TriangleStrip>(device, impl, state, v, flags, count, textured);
         break;
     case PrimitiveKind::TriangleFan:
-        for (int i = 1; i + 1 < count; ++i)
-            QueueChecked(device, impl, state, v[0], v[i], v[i + 1], textured,
-                         flags[0] & flags[i] & flags[i + 1]);
+        QueueConverted<PrimitiveKind::TriangleFan>(device, impl, state, v, flags, count, textured);
         break;
     }
 }
