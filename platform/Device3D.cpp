@@ -351,8 +351,9 @@ namespace {
 
 void DrawAhead(Device3D::Impl& impl);
 
-void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
-              bool textured)
+// Makes room in the queue and records the state before the next triangle: a full queue (or state list)
+// is flushed, or handed to the workers, first.
+void PrepareQueue(Device3D& device, Device3D::Impl& impl, const RenderState& state)
 {
     if (impl.queued == impl.queueLimit || (impl.stateChanged && impl.stateCount == kStateCapacity)) {
         if (impl.workers > 1)
@@ -367,19 +368,30 @@ void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state, 
         if (state.texture)
             state.texture->IsOpaque();
     }
+}
+
+// Every triangle of a frame passes through here: the rare work lies in PrepareQueue and DrawAhead.
+inline void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& state,
+                     const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c, bool textured)
+{
+    if (impl.queued == impl.queueLimit || impl.stateChanged) [[unlikely]]
+        PrepareQueue(device, impl, state);
     raster::QueuedTriangle& q = impl.queue[impl.queued++];
-    q.v[0] = v[0];
-    q.v[1] = v[1];
-    q.v[2] = v[2];
+    q.v[0] = a;
+    q.v[1] = b;
+    q.v[2] = c;
     q.state = static_cast<uint32_t>(impl.stateCount - 1);
     q.textured = textured;
-    if (impl.workers > 1 && impl.queued % kAheadStep == 0 && !WorkerPool::Shared().Running())
+    if (impl.workers > 1 && impl.queued % kAheadStep == 0 && !WorkerPool::Shared().Running()) [[unlikely]]
         DrawAhead(impl);
 }
 
-// What a vertex passes of the tests before its triangles are queued.
-constexpr uint8_t kVertexUsable = 1;  // finite, with rhw above 0
-constexpr uint8_t kVertexInGuard = 2; // inside the guard band around the target
+// What a vertex passes of the tests before its triangles are queued: a triangle passes a test when
+// the three vertices' flags, ANDed, still hold every bit of it. One bit a value tested, so that the
+// tests are read straight from the lane masks.
+constexpr uint8_t kVertexUsable = 0x0F;  // finite, with rhw above 0
+constexpr uint8_t kVertexInGuard = 0x30; // inside the guard band around the target
+constexpr uint8_t kDrawnAsIs = kVertexUsable | kVertexInGuard;
 
 struct GuardBand {
     float loX, hiX, loY, hiY;
@@ -391,67 +403,162 @@ GuardBand GuardOf(const Device3D::Impl& impl)
             float(impl.color.height) + kGuardBand};
 }
 
-uint8_t VertexFlags(const raster::Vertex& v, bool textured, const GuardBand& g)
-{
+// The tests every vertex passes before its triangles are queued, set up once a drawing call.
+class VertexChecks {
+  public:
+    VertexChecks(const Device3D::Impl& impl, bool textured) : g_(GuardOf(impl)), textured_(textured)
+    {
 #if defined(__SSE2__)
-    // Every vertex of a frame passes these tests: four values at a time.
-    static_assert(offsetof(raster::Vertex, y) == 4 && offsetof(raster::Vertex, rhw) == 12 &&
-                  offsetof(raster::Vertex, v) == 20);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 a = _mm_loadu_ps(&v.x); // x, y, z, rhw
-    // A value less itself is 0 exactly when it is finite.
-    int ok = _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero));
-    ok &= _mm_movemask_ps(_mm_cmpgt_ps(a, zero)) | 0x7; // rhw above 0
-    if (textured) {
-        const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u)));
-        ok &= _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero)) | 0xC;
-    }
-    const __m128 low = _mm_setr_ps(g.loX, g.loY, -INFINITY, -INFINITY);
-    const __m128 high = _mm_setr_ps(g.hiX, g.hiY, INFINITY, INFINITY);
-    const int inGuard = _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(a, low), _mm_cmple_ps(a, high))) | 0xC;
-    return (ok == 0xF ? kVertexUsable : 0) | (inGuard == 0xF ? kVertexInGuard : 0);
-#else
-    const bool usable = IsFiniteVertex(v, textured) && v.rhw > 0.0f;
-    const bool inGuard = v.x >= g.loX && v.x <= g.hiX && v.y >= g.loY && v.y <= g.hiY;
-    return (usable ? kVertexUsable : 0) | (inGuard ? kVertexInGuard : 0);
+        low_ = _mm_setr_ps(g_.loX, g_.loY, -INFINITY, -INFINITY);
+        high_ = _mm_setr_ps(g_.hiX, g_.hiY, INFINITY, INFINITY);
+        firstThreeLanes_ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
 #endif
-}
-
-// Queues a triangle whose vertices' flags, taken together, are flags: dropped unless all are usable,
-// clipped to the guard band unless all lie inside it.
-void QueueChecked(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
-                  bool textured, uint8_t flags)
-{
-    if (!(flags & kVertexUsable))
-        return;
-    if (flags & kVertexInGuard) {
-        QueueOne(device, impl, state, v, textured);
-        return;
     }
+
+    uint8_t Of(const raster::Vertex& v) const
+    {
+#if defined(__SSE2__)
+        // Every vertex of a frame passes these tests: four values at a time.
+        static_assert(offsetof(raster::Vertex, y) == 4 && offsetof(raster::Vertex, rhw) == 12 &&
+                      offsetof(raster::Vertex, v) == 20);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 a = _mm_loadu_ps(&v.x); // x, y, z, rhw
+        // A value less itself is 0 exactly when it is finite.
+        __m128 ok = _mm_cmpeq_ps(_mm_sub_ps(a, a), zero);
+        ok = _mm_and_ps(ok, _mm_or_ps(_mm_cmpgt_ps(a, zero), firstThreeLanes_)); // rhw above 0
+        if (textured_) {
+            // u and v in the first two lanes; the other two compare 0 with 0.
+            const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u)));
+            ok = _mm_and_ps(ok, _mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero));
+        }
+        const __m128 inGuard = _mm_and_ps(_mm_cmpge_ps(a, low_), _mm_cmple_ps(a, high_));
+        return uint8_t(_mm_movemask_ps(ok) | (_mm_movemask_ps(inGuard) & 0x3) << 4);
+#else
+        const bool usable = IsFiniteVertex(v, textured_) && v.rhw > 0.0f;
+        const bool inGuard = v.x >= g_.loX && v.x <= g_.hiX && v.y >= g_.loY && v.y <= g_.hiY;
+        return (usable ? kVertexUsable : 0) | (inGuard ? kVertexInGuard : 0);
+#endif
+    }
+
+  private:
+    GuardBand g_;
+    bool textured_;
+#if defined(__SSE2__)
+    __m128 low_, high_, firstThreeLanes_;
+#endif
+};
+
+// Queues the pieces of a triangle that reaches outside the guard band, cut to it.
+void QueueClipped(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex& v0,
+                  const raster::Vertex& v1, const raster::Vertex& v2, bool textured)
+{
     const GuardBand g = GuardOf(impl);
     // Three vertices cut by four lines: at most seven.
-    raster::Vertex a[8], b[8];
+    raster::Vertex a[8] = {v0, v1, v2}, b[8];
     int n = 3;
-    std::copy(v, v + 3, a);
     n = ClipAgainst(a, n, b, 0, g.loX, false);
     n = ClipAgainst(b, n, a, 0, g.hiX, true);
     n = ClipAgainst(a, n, b, 1, g.loY, false);
     n = ClipAgainst(b, n, a, 1, g.hiY, true);
     for (int i = 1; i + 1 < n; ++i) {
         raster::Vertex tri[3] = {a[0], a[i], a[i + 1]};
-        tri[0].color = tri[1].color = tri[2].color = v[0].color; // flat colour stays the first vertex's
+        tri[0].color = tri[1].color = tri[2].color = v0.color; // flat colour stays the first vertex's
         if (state.shadeMode == ShadeMode::Gouraud) {
             tri[0].color = a[0].color;
             tri[1].color = a[i].color;
             tri[2].color = a[i + 1].color;
         }
-        QueueOne(device, impl, state, tri, textured);
+        QueueOne(device, impl, state, tri[0], tri[1], tri[2], textured);
     }
 }
 
-// Strips and fans up to this many vertices are converted and tested once a vertex rather than once a
-// triangle that uses it (the renderer's batches are 22).
+// Queues a triangle whose vertices' flags, taken together, are flags: dropped unless all are usable,
+// clipped to the guard band unless all lie inside it.
+inline void QueueChecked(Device3D& device, Device3D::Impl& impl, const RenderState& state,
+                         const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c,
+                         bool textured, uint8_t flags)
+{
+    if ((flags & kDrawnAsIs) == kDrawnAsIs) [[likely]]
+        QueueOne(device, impl, state, a, b, c, textured);
+    else if ((flags & kVertexUsable) == kVertexUsable)
+        QueueClipped(device, impl, state, a, b, c, textured);
+}
+
+// Calls of up to this many vertices are converted and tested once a vertex, up front, rather than once
+// a triangle that uses it (the renderer's batches are 22).
 constexpr int kSharedVertices = 64;
+
+// The corners of the t-th triangle of a list, strip or fan.
+template <PrimitiveKind kKind> inline void TriangleCorners(int t, int& a, int& b, int& c)
+{
+    if constexpr (kKind == PrimitiveKind::TriangleList) {
+        a = 3 * t;
+        b = 3 * t + 1;
+        c = 3 * t + 2;
+    } else if constexpr (kKind == PrimitiveKind::TriangleStrip) {
+        a = t;
+        b = t + 1;
+        c = t + 2;
+    } else {
+        a = 0;
+        b = t + 1;
+        c = t + 2;
+    }
+}
+
+// Queues the triangles of a list, strip or fan whose vertices are converted and tested already.
+template <PrimitiveKind kKind>
+void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
+                    const uint8_t* flags, int count, bool textured)
+{
+    const int triangles = kKind == PrimitiveKind::TriangleList ? count / 3 : count - 2;
+    int t = 0;
+    if (!impl.stateChanged && impl.queued + size_t(triangles) <= impl.queueLimit) {
+        // Room for the whole call under the state already recorded: the triangles drawn as they are
+        // go straight in, up to the first that has to be cut or dropped.
+        raster::QueuedTriangle* const first = &impl.queue[impl.queued];
+        raster::QueuedTriangle* q = first;
+        const auto stateIndex = static_cast<uint32_t>(impl.stateCount - 1);
+        for (; t < triangles; ++t) {
+            int a, b, c;
+            TriangleCorners<kKind>(t, a, b, c);
+            if ((flags[a] & flags[b] & flags[c] & kDrawnAsIs) != kDrawnAsIs)
+                break;
+            q->v[0] = v[a];
+            q->v[1] = v[b];
+            q->v[2] = v[c];
+            q->state = stateIndex;
+            q->textured = textured;
+            ++q;
+        }
+        const size_t before = impl.queued;
+        impl.queued += static_cast<size_t>(q - first);
+        if (impl.workers > 1 && before / kAheadStep != impl.queued / kAheadStep &&
+            !WorkerPool::Shared().Running())
+            DrawAhead(impl);
+    }
+    for (; t < triangles; ++t) {
+        int a, b, c;
+        TriangleCorners<kKind>(t, a, b, c);
+        QueueChecked(device, impl, state, v[a], v[b], v[c], textured, flags[a] & flags[b] & flags[c]);
+    }
+}
+
+void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& state, PrimitiveKind kind,
+                    const raster::Vertex* v, const uint8_t* flags, int count, bool textured)
+{
+    switch (kind) {
+    case PrimitiveKind::TriangleList:
+        QueueConverted<PrimitiveKind::TriangleList>(device, impl, state, v, flags, count, textured);
+        break;
+    case PrimitiveKind::TriangleStrip:
+        QueueConverted<PrimitiveKind::TriangleStrip>(device, impl, state, v, flags, count, textured);
+        break;
+    case PrimitiveKind::TriangleFan:
+        QueueConverted<PrimitiveKind::TriangleFan>(device, impl, state, v, flags, count, textured);
+        break;
+    }
+}
 
 template <typename VertexT>
 void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderState& state, PrimitiveKind kind,
@@ -459,25 +566,22 @@ void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderState& st
 {
     if (!vertices || count < 3 || !impl.color.pixels)
         return;
-    const GuardBand g = GuardOf(impl);
-    const bool shared = kind != PrimitiveKind::TriangleList && count <= kSharedVertices;
-    raster::Vertex converted[kSharedVertices];
-    uint8_t flags[kSharedVertices];
-    if (shared)
+    const VertexChecks checks(impl, textured);
+    if (count <= kSharedVertices) {
+        raster::Vertex converted[kSharedVertices];
+        uint8_t flags[kSharedVertices];
         for (int i = 0; i < count; ++i) {
             converted[i] = ToVertex(vertices[i]);
-            flags[i] = VertexFlags(converted[i], textured, g);
+            flags[i] = checks.Of(converted[i]);
         }
+        QueueConverted(device, impl, state, kind, converted, flags, count, textured);
+        return;
+    }
     auto emit = [&](int a, int b, int c) {
-        if (shared) {
-            const raster::Vertex tri[3] = {converted[a], converted[b], converted[c]};
-            QueueChecked(device, impl, state, tri, textured, flags[a] & flags[b] & flags[c]);
-            return;
-        }
-        const raster::Vertex tri[3] = {ToVertex(vertices[a]), ToVertex(vertices[b]), ToVertex(vertices[c])};
-        QueueChecked(device, impl, state, tri, textured,
-                     VertexFlags(tri[0], textured, g) & VertexFlags(tri[1], textured, g) &
-                         VertexFlags(tri[2], textured, g));
+        const raster::Vertex v0 = ToVertex(vertices[a]), v1 = ToVertex(vertices[b]),
+                             v2 = ToVertex(vertices[c]);
+        QueueChecked(device, impl, state, v0, v1, v2, textured,
+                     checks.Of(v0) & checks.Of(v1) & checks.Of(v2));
     };
     switch (kind) {
     case PrimitiveKind::TriangleList:

@@ -8,6 +8,7 @@
 #include "platform/Surface.h"
 #include "render/Matrix.h"
 
+class ClipProjection;
 class FontTexture;
 class ObjectList;
 class PictureResource;
@@ -315,15 +316,6 @@ class Renderer : public RootObject {
   private:
     // The pick target's last pixel centre: a vertex is kept inside it.
     static constexpr float kPickEdge = 6.99f;
-    struct ScreenVertex {
-        float x, y, z, rhw;
-    };
-    // The project step shared by every path: a clip-form vertex to the screen.
-    ScreenVertex ProjectClipVertex(float x, float y, float z, float w) const
-    {
-        const float rhw = 1.0f / w;
-        return {viewCentreX + x * rhw * viewHalfWidth, viewCentreY - y * rhw * viewHalfHeight, z * rhw, rhw};
-    }
     void WidenBounds(float x, float y)
     {
         if (x < boundsMinX)
@@ -341,7 +333,7 @@ class Renderer : public RootObject {
     // come along when texCoords is given.
     void DrawPolygon(int n, const float* const positions[], const float* const texCoords[]);
     // Pick, project, defer and submit steps of the working polygon.
-    void FinishPolygon();
+    void FinishPolygon(const ClipProjection& projection);
     bool TakesBatchedPath(bool partlyOutside) const;
     template <typename VertexT>
     void DrawBatched(bool fan, int32_t n, const float* positions, const float* texCoords);

@@ -2,43 +2,46 @@
 // clipped, picked, projected and drawn or kept for the translucent pass.
 #include <algorithm>
 
+#include "render/ClipProjection.h"
 #include "render/Renderer.h"
 
 namespace {
 
-// Bits of the view-volume planes a clip-form vertex lies on or beyond: near, left, right, bottom,
-// top and, while depth writes are on, far.
-inline unsigned OutsideBits(const float* v, bool farTest)
+// Where a clip-form vertex (x, y, z, w) lies against the view volume, as two lane masks: low holds
+// x <= -w, y <= -w and z <= 0 (left, bottom, near), high holds x >= w, y >= w and z >= w (right,
+// top, far). A vertex on a plane counts as beyond it.
+struct OutsideMasks {
+    __m128 low, high;
+};
+
+inline OutsideMasks OutsideOf(__m128 v)
 {
-    const float x = v[0], y = v[1], s = v[2], d = v[3];
-    return unsigned(s <= 0.0f) | unsigned(x <= -d) << 1 | unsigned(x >= d) << 2 | unsigned(y <= -d) << 3 |
-           unsigned(y >= d) << 4 | unsigned(farTest && s >= d) << 5;
+    const __m128 w = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 negW = _mm_xor_ps(w, _mm_set1_ps(-0.0f));
+    const __m128 lowLimit = _mm_shuffle_ps(negW, _mm_setzero_ps(), _MM_SHUFFLE(0, 0, 1, 0)); // -w, -w, 0, 0
+    return {_mm_cmple_ps(v, lowLimit), _mm_cmpge_ps(v, w)};
 }
 
 } // namespace
 
 void Renderer::DrawPolygon(int n, const float* const positions[], const float* const texCoords[])
 {
-    const float(&m)[4][4] = currentMatrix->m;
-    float depth[4];
-    for (int i = 0; i < n; ++i) {
-        const float* p = positions[i];
-        depth[i] = -(p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]);
-    }
+    const ClipProjection projection(*this);
+    __m128 camera[4];
+    for (int i = 0; i < n; ++i)
+        camera[i] = projection.ToCamera(positions[i]);
     if (nearTest) {
-        bool behind = true;
+        // The depth lane's sign bits: all set when every corner lies behind the eye.
+        int behind = 0x8;
         for (int i = 0; i < n; ++i)
-            behind = behind && depth[i] < 0.0f;
+            behind &= _mm_movemask_ps(_mm_cmplt_ps(camera[i], _mm_setzero_ps()));
         if (behind)
             return;
     }
     polygonCount = static_cast<uint32_t>(n);
     for (int i = 0; i < n; ++i) {
-        const float* p = positions[i];
         float* v = polygon[i];
-        v[0] = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
-        v[1] = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
-        v[3] = depth[i];
+        _mm_storeu_ps(v, camera[i]);
         if (texCoords) {
             v[4] = texCoords[i][0];
             v[5] = texCoords[i][1];
@@ -56,29 +59,30 @@ void Renderer::DrawPolygon(int n, const float* const positions[], const float* c
         if (cullingSense ? !(d < 0.0f) : !(d > 0.0f))
             return;
     }
-    for (int i = 0; i < n; ++i) {
-        float* v = polygon[i];
-        v[0] *= xProjection;
-        v[1] *= yProjection;
-        v[2] = v[3] * depthScale + depthOffset;
-    }
+    for (int i = 0; i < n; ++i)
+        _mm_storeu_ps(polygon[i], projection.ToClip(camera[i]));
     if (nearTest) {
-        const bool farTest = !depthWriteDisabled;
-        unsigned outsideAll = 0x3F, outsideAny = 0;
-        for (int i = 0; i < n; ++i) {
-            const unsigned bits = OutsideBits(polygon[i], farTest);
-            outsideAll &= bits;
-            outsideAny |= bits;
+        // The w lane compares w with 0 and with itself: masked out. The far plane counts only while
+        // depth writes are on.
+        const int planes = depthWriteDisabled ? 0x37 : 0x77;
+        OutsideMasks all = OutsideOf(_mm_loadu_ps(polygon[0]));
+        OutsideMasks any = all;
+        for (int i = 1; i < n; ++i) {
+            const OutsideMasks o = OutsideOf(_mm_loadu_ps(polygon[i]));
+            all = {_mm_and_ps(all.low, o.low), _mm_and_ps(all.high, o.high)};
+            any = {_mm_or_ps(any.low, o.low), _mm_or_ps(any.high, o.high)};
         }
+        const int outsideAll = (_mm_movemask_ps(all.low) | _mm_movemask_ps(all.high) << 4) & planes;
+        const int outsideAny = (_mm_movemask_ps(any.low) | _mm_movemask_ps(any.high) << 4) & planes;
         if (outsideAll != 0)
             return;
         if (outsideAny != 0 && !ClipPolygonNear())
             return;
     }
-    FinishPolygon();
+    FinishPolygon(projection);
 }
 
-void Renderer::FinishPolygon()
+void Renderer::FinishPolygon(const ClipProjection& projection)
 {
     const int count = static_cast<int>(polygonCount);
     if (pickMode == 2) {
@@ -93,27 +97,31 @@ void Renderer::FinishPolygon()
             colorVertices[i].color = colour;
     }
     const bool textured = DrawsTextured();
-    const bool flat = depthWriteDisabled;
+    const bool plain = !depthWriteDisabled && pickMode == 0 && !boundsCollecting;
     const float flatZ = flatDepth[pickMode != 0 ? 1 : 0];
     for (int i = 0; i < count; ++i) {
         const float* v = polygon[i];
-        ScreenVertex s = ProjectClipVertex(v[0], v[1], v[2], v[3]);
-        if (flat)
-            s.z = flatZ;
-        if (pickMode == 1) {
-            s.x = std::clamp(s.x, 0.0f, kPickEdge);
-            s.y = std::clamp(s.y, 0.0f, kPickEdge);
-        } else if (boundsCollecting) {
-            WidenBounds(s.x, s.y);
-        }
+        const __m128 screen = projection.ToScreen(_mm_loadu_ps(v));
+        auto put = [&](auto& out) {
+            // x, y, z and rhw lead both vertex formats.
+            _mm_storeu_ps(&out.x, screen);
+            if (plain)
+                return;
+            if (depthWriteDisabled)
+                out.z = flatZ;
+            if (pickMode == 1) {
+                out.x = std::clamp(out.x, 0.0f, kPickEdge);
+                out.y = std::clamp(out.y, 0.0f, kPickEdge);
+            } else if (boundsCollecting) {
+                WidenBounds(out.x, out.y);
+            }
+        };
         if (textured) {
-            texturedVertices[i] = {s.x, s.y, s.z, s.rhw, v[4], -v[5]};
+            put(texturedVertices[i]);
+            texturedVertices[i].u = v[4];
+            texturedVertices[i].v = -v[5];
         } else {
-            ColorVertex& c = colorVertices[i];
-            c.x = s.x;
-            c.y = s.y;
-            c.z = s.z;
-            c.rhw = s.rhw;
+            put(colorVertices[i]);
         }
     }
     DeferOrSubmit(count);

@@ -1,8 +1,10 @@
 // Runs of triangles that share vertices: textured and coloured strips and fans, drawn in batches
 // when the caller vouches that the whole run is in view, else one triangle at a time.
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
+#include "render/ClipProjection.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -16,6 +18,26 @@ bool Renderer::TakesBatchedPath(bool partlyOutside) const
     return !partlyOutside && pickMode == 0 && (sortIndependent || (currentColor >> 24) == 0xFF);
 }
 
+namespace {
+
+// Screen forms of count consecutive model-space points, four at a time; the last group reads its
+// points from a padded copy so that nothing past the caller's array is read.
+void ProjectRun(const ClipProjection4& projection, const float* positions, int count, __m128* out)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        projection.ToScreen(positions + 3 * i, out + i);
+    if (i < count) {
+        float padded[12] = {};
+        std::memcpy(padded, positions + 3 * i, sizeof(float) * 3 * size_t(count - i));
+        __m128 last[4];
+        projection.ToScreen(padded, last);
+        std::copy(last, last + (count - i), out + i);
+    }
+}
+
+} // namespace
+
 template <typename VertexT>
 void Renderer::DrawBatched(bool fan, int32_t n, const float* positions, const float* texCoords)
 {
@@ -23,34 +45,35 @@ void Renderer::DrawBatched(bool fan, int32_t n, const float* positions, const fl
     if (!device)
         return;
     VertexT batch[kBatchTriangles + 2];
-    const float(&m)[4][4] = currentMatrix->m;
-    auto put = [&](VertexT& out, int index) {
-        const float* p = positions + 3 * index;
-        const float depth = -(p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]);
-        const float x = (p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0]) * xProjection;
-        const float y = (p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1]) * yProjection;
-        const ScreenVertex s = ProjectClipVertex(x, y, depth * depthScale + depthOffset, depth);
-        if (boundsCollecting)
-            WidenBounds(s.x, s.y);
-        if constexpr (std::is_same_v<VertexT, TexturedVertex>)
-            out = {s.x, s.y, s.z, s.rhw, texCoords[2 * index], -texCoords[2 * index + 1]};
-        else
-            out = {s.x, s.y, s.z, s.rhw, currentColor};
+    __m128 screen[kBatchTriangles + 2];
+    const ClipProjection4 projection(*this);
+    auto put = [&](VertexT& out, const __m128& s, int index) {
+        if (boundsCollecting) {
+            alignas(16) float xy[4];
+            _mm_store_ps(xy, s);
+            WidenBounds(xy[0], xy[1]);
+        }
+        // x, y, z and rhw lead both vertex formats.
+        _mm_storeu_ps(&out.x, s);
+        if constexpr (std::is_same_v<VertexT, TexturedVertex>) {
+            out.u = texCoords[2 * index];
+            out.v = -texCoords[2 * index + 1];
+        } else {
+            out.color = currentColor;
+        }
     };
     // A strip's next batch starts on the last two vertices of the one before, a fan's on its hub
-    // and the last vertex of the one before.
-    int next = fan ? 1 : 0;
+    // and the last vertex of the one before; a fan's first batch is one run from its hub.
+    int next = 0;
     while (n > 0) {
         const int c = std::min<int32_t>(n, kBatchTriangles);
         n -= c;
-        if (fan) {
-            put(batch[0], 0);
-            for (int k = 0; k <= c; ++k)
-                put(batch[k + 1], next + k);
-        } else {
-            for (int k = 0; k < c + 2; ++k)
-                put(batch[k], next + k);
-        }
+        if (fan && next > 0)
+            ProjectRun(projection, positions + 3 * (next + 1), c + 1, screen + 1); // screen[0] keeps the hub
+        else
+            ProjectRun(projection, positions + 3 * next, c + 2, screen);
+        for (int k = 0; k < c + 2; ++k)
+            put(batch[k], screen[k], fan && k == 0 ? 0 : next + k);
         next += c;
         DeviceDraw(device,
                    fan ? platform::PrimitiveKind::TriangleFan : platform::PrimitiveKind::TriangleStrip, batch,
