@@ -211,6 +211,7 @@ void Battlefield::FinishTerrain()
 {
     PlaceFeatures();
     BuildTreeLayers();
+    BuildBlockTreeTops();
     BuildDecorationTables();
     ComputeEdgeMinima();
 }

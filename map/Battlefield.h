@@ -141,6 +141,11 @@ class Battlefield : public RootObject {
     const Array2D& PyramidLevel(int level) const { return pyramid_[level]; }
     const Array2D& BlockLowest() const { return blockLowest_; }
     const Array2D& BlockHighest() const { return blockHighest_; }
+    // Per block: the highest point of its ground and of the trees standing in it.
+    const Array2D& BlockTreeTop() const { return blockTreeTop_; }
+    // Per block: the top of the box the last classification tested it with; the tree top raised
+    // to the top of every structure the block draws.
+    const Array2D& BlockTop() const { return blockTop_; }
     Array2D& BlockVisibility() { return blockVisibility_; }
     uint8_t TextureVariation(int i, int j) const { return textureVariation_[i & 7][j & 7]; }
     float EdgeMinimum(int edge) const { return edgeMinimum_[edge & 3]; }
@@ -517,8 +522,15 @@ class Battlefield : public RootObject {
     void DrawScene();
     // Eye, look, projection, shake, unit follow and fog of the viewing side's camera.
     void SetUpSceneCamera();
-    // Classifies every 80-m block against the view, only when the view changed.
+    // Classifies every 80-m block against the view, only when the view changed. A block's box
+    // reaches from its lowest ground to the top of whatever stands in it, so that what rises into
+    // the view from a block whose ground lies outside it is still drawn and picked.
     void UpdateBlockVisibility();
+    // The trees' part of the block tops: built with the trees, which neither move nor grow.
+    void BuildBlockTreeTops();
+    // The block tops of this classification: the tree tops raised by the structures' tops, which
+    // a collapse or a restored turn can change.
+    void UpdateBlockTops();
     // Sky panels, distant ground, north marker, edge walls and exit strips.
     void DrawSkyAndMapEdges();
     // The sky panels that face a view yawed so many whole degrees (0..359): bits kSkyEast,
@@ -935,6 +947,8 @@ class Battlefield : public RootObject {
     Array2D pyramid_[3];
     Array2D blockLowest_;
     Array2D blockHighest_;
+    Array2D blockTreeTop_;
+    Array2D blockTop_;
     Array2D blockVisibility_;
     PointerList* structures_ = nullptr;
     PointerList* structuresAtTurnStart_ = nullptr;

@@ -1,13 +1,70 @@
-// Which 80-m blocks of the map the view sees: classified only after the view changed.
+// Which 80-m blocks of the map the view sees: classified only after the view changed, each as a
+// box from its lowest ground to the top of the tallest thing standing in it.
+#include <algorithm>
+
+#include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "map/FeatureItem.h"
+#include "map/MapStructure.h"
 #include "render/BoundingBox.h"
 #include "render/Renderer.h"
 
 namespace {
 
 constexpr float kBlockMetres = 80.0f;
+// A tree is drawn with the block its trunk stands in (1/80 m).
+constexpr float kBlocksPerMetre = 0.0125f;
+
+// Raises the block's top to the height; what lies outside the grid raises nothing.
+void Raise(Array2D& tops, int64_t bx, int64_t by, float height)
+{
+    if (!tops.InBounds(bx, by))
+        return;
+    float& top = tops.At<float>(static_cast<uint32_t>(bx), static_cast<uint32_t>(by));
+    top = std::max(top, height);
+}
+
+bool SameShape(const Array2D& a, const Array2D& b)
+{
+    return a.Rows() == b.Rows() && a.Columns() == b.Columns();
+}
 
 } // namespace
+
+void Battlefield::BuildBlockTreeTops()
+{
+    blockTreeTop_.Free();
+    if (blockHighest_.IsEmpty() || !blockTreeTop_.Allocate(4, blockHighest_.Rows(), blockHighest_.Columns()))
+        return;
+    for (uint32_t bx = 0; bx < blockHighest_.Rows(); ++bx)
+        for (uint32_t by = 0; by < blockHighest_.Columns(); ++by)
+            blockTreeTop_.At<float>(bx, by) = blockHighest_.At<float>(bx, by);
+    if (!featureItems_)
+        return;
+    for (int k = 0; k < featureItems_->Count(); ++k) {
+        const auto* tree = static_cast<const FeatureItem*>(featureItems_->GetAt(k));
+        const float fx = tree->x * kBlocksPerMetre, fy = tree->y * kBlocksPerMetre;
+        if (fx >= 0.0f && fy >= 0.0f)
+            Raise(blockTreeTop_, static_cast<int64_t>(fx), static_cast<int64_t>(fy), tree->TopHeight());
+    }
+}
+
+void Battlefield::UpdateBlockTops()
+{
+    const Array2D& base = SameShape(blockTreeTop_, blockHighest_) ? blockTreeTop_ : blockHighest_;
+    if (!SameShape(blockTop_, base) && !blockTop_.Allocate(4, base.Rows(), base.Columns()))
+        return;
+    for (uint32_t bx = 0; bx < base.Rows(); ++bx)
+        for (uint32_t by = 0; by < base.Columns(); ++by)
+            blockTop_.At<float>(bx, by) = base.At<float>(bx, by);
+    if (!structures_)
+        return;
+    // A structure is drawn with the block of its cell.
+    for (int k = 0; k < structures_->Count(); ++k) {
+        const auto* structure = static_cast<const MapStructure*>(structures_->GetAt(k));
+        Raise(blockTop_, structure->cellX / 4, structure->cellY / 4, structure->TopHeight());
+    }
+}
 
 void Battlefield::UpdateBlockVisibility()
 {
@@ -22,10 +79,12 @@ void Battlefield::UpdateBlockVisibility()
     if (blockLowest_.Rows() < rows || blockLowest_.Columns() < columns || blockHighest_.Rows() < rows ||
         blockHighest_.Columns() < columns)
         return;
+    UpdateBlockTops();
+    const bool topped = blockTop_.Rows() >= rows && blockTop_.Columns() >= columns;
     for (uint32_t bx = rows; bx-- > 0;) {
         for (uint32_t by = columns; by-- > 0;) {
             const float lo = blockLowest_.At<float>(bx, by);
-            const float hi = blockHighest_.At<float>(bx, by);
+            const float hi = topped ? blockTop_.At<float>(bx, by) : blockHighest_.At<float>(bx, by);
             // A short last row of blocks is still centred as a whole one.
             const auto cx =
                 static_cast<float>(static_cast<int32_t>(kBlockMetres * static_cast<float>(bx) + 40.0f));

@@ -21,4 +21,8 @@ class FeatureItem : public RootObject {
     uint8_t look = 0;
     // The tree layer (0..3) that draws it: its place among the trees of its cell.
     uint8_t layer = 0;
+
+    // The height the top of its standing picture can reach: twice its size for a large one, and
+    // a gust stretches a swaying tree by up to 2 per cent.
+    float TopHeight() const { return height + (large ? 2.0f : 1.0f) * size * 1.02f; }
 };

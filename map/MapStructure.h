@@ -77,6 +77,9 @@ class MapStructure : public RootObject {
     int32_t RowPictureId(int row, int column) const;
     // One structure of the structure pass, after the scene's camera set-up.
     void Draw();
+    // The height above the map's zero that the highest point of its drawing can reach, whatever
+    // its state: the top of the box that the scene tests its 80-m block with.
+    float TopHeight() const;
     // Buildings 51 to 61: a roof and two walls.
     void DrawBuilding();
     // The rubble heap a destroyed structure leaves on its footprint.

@@ -15,6 +15,11 @@ namespace {
 constexpr float kNearDistance = 14.2f;
 constexpr int32_t kDamagedText = 1660;
 constexpr int32_t kHeavilyDamagedText = 1661;
+// The highest points of the models above their base: the tower hall's vane, the heavy roof's
+// ridge, the light roof's ridge. A ruin stands lower than the structure it was.
+constexpr float kTowerHallTop = 22.7f;
+constexpr float kHeavyRidge = 12.0f;
+constexpr float kLightRidge = 6.0f;
 
 int32_t ViewLevelOf(const Battlefield& map)
 {
@@ -105,6 +110,18 @@ void MapStructure::Draw()
         map_->DrawLabelAtPoint(text, heavy ? 1 : 0, none, 0, CentreX(), CentreY(),
                                static_cast<float>(map_->SurfaceHeight(CentreX(), CentreY())));
     }
+}
+
+float MapStructure::TopHeight() const
+{
+    float top;
+    if (IsBuilding())
+        top = (solid ? 12.0f : 6.0f) * (map_ ? map_->HeightUnit() : Battlefield::kDefaultHeightUnit);
+    else if (kind == 64)
+        top = kTowerHallTop;
+    else
+        top = solid ? kHeavyRidge : kLightRidge;
+    return baseHeight + top;
 }
 
 void MapStructure::DrawBuilding()
