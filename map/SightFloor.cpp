@@ -15,15 +15,6 @@ constexpr double kPositionSlack = 1.0e-6;
 // Room for a ground height worked out with or without a fused multiply and add.
 constexpr double kGroundSlack = 1.0e-3;
 
-// A bound on the rounding of one float addition whose result is smaller than the magnitude.
-double AdditionErrorBound(double magnitude)
-{
-    int exponent = 0;
-    std::frexp(magnitude, &exponent);
-    // Below 2^exponent floats lie at most 2^(exponent - 24) apart; rounding moves half that.
-    return std::ldexp(1.0, exponent - 25);
-}
-
 int64_t FloorToInt(double v)
 {
     const auto truncated = static_cast<int64_t>(v);
@@ -100,12 +91,12 @@ bool SightFloor::FindsGroundBlock(const SightSampleRun& run, float limitX, float
     // Sample k of the loop lies within k additions' rounding of the exact point x0 + k sx. Every
     // partial sum stays within half a metre of its exact point (checked next), so these bound
     // the magnitude of each of them and so the rounding of each addition.
-    const double ux =
-        AdditionErrorBound(std::max(std::fabs(x0), std::fabs(x0 + lastD * sx)) + std::fabs(sx) + 1.0);
-    const double uy =
-        AdditionErrorBound(std::max(std::fabs(y0), std::fabs(y0 + lastD * sy)) + std::fabs(sy) + 1.0);
-    const double uz =
-        AdditionErrorBound(std::max(std::fabs(z0), std::fabs(z0 + lastD * sz)) + std::fabs(sz) + 1.0);
+    const double ux = SightSampleRun::AdditionErrorBound(std::max(std::fabs(x0), std::fabs(x0 + lastD * sx)) +
+                                                         std::fabs(sx) + 1.0);
+    const double uy = SightSampleRun::AdditionErrorBound(std::max(std::fabs(y0), std::fabs(y0 + lastD * sy)) +
+                                                         std::fabs(sy) + 1.0);
+    const double uz = SightSampleRun::AdditionErrorBound(std::max(std::fabs(z0), std::fabs(z0 + lastD * sz)) +
+                                                         std::fabs(sz) + 1.0);
     if (lastD * std::max({ux, uy, uz}) > 0.5)
         return false;
     const double maxX = std::min<double>(limitX, 2.0 * fineWidth_);

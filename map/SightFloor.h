@@ -3,13 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-// The samples of one sight line as the sampling loop makes them: the first at (x, y, z), each next
-// one a step further by float additions, count samples in all.
-struct SightSampleRun {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    float stepX = 0.0f, stepY = 0.0f, stepZ = 0.0f;
-    int32_t count = 0;
-};
+#include "map/SightSampleRun.h"
 
 // Per 16-m tile of the fine grid, the lowest ground height index of its cells, kept for sight:
 // a sample that surely lies in a tile and under that ground meets ground that stops it, wherever
