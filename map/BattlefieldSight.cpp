@@ -39,6 +39,23 @@ struct PlaneLine {
     }
 };
 
+// Whether every sample of the run surely has low <= x < high, and the same in y, allowing for the
+// rounding of the float walk.
+bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY, float highY)
+{
+    const auto last = static_cast<double>(run.count - 1);
+    const auto surely = [last](double start, double step, double low, double high) {
+        const double end = start + last * step;
+        // Sample k lies within k additions' rounding of its exact point; while that stays under
+        // half a metre every partial sum is below the magnitude taken here.
+        const double drift = last * SightSampleRun::AdditionErrorBound(
+                                        std::max(std::fabs(start), std::fabs(end)) + std::fabs(step) + 1.0);
+        const double room = drift + 1.0e-3;
+        return drift <= 0.5 && std::min(start, end) - room >= low && std::max(start, end) + room < high;
+    };
+    return run.count > 0 && surely(run.x, run.stepX, lowX, highX) && surely(run.y, run.stepY, lowY, highY);
+}
+
 } // namespace
 
 bool Battlefield::FindHeavyFireNearLine(float x1, float y1, float x2, float y2) const
@@ -175,8 +192,8 @@ float Battlefield::SampleSightLine(SightLine& line)
 
     // A sample at or under ground that stops lines closes the line whatever came before it, so
     // such a sample anywhere answers at once when no stop point is wanted.
+    sightFloor_.Refresh(fine, fineWidth_, fineHeight_);
     if (!line.wantsStopPoint) {
-        sightFloor_.Refresh(fine, fineWidth_, fineHeight_);
         if (sightFloor_.FindsGroundBlock(run, widthMetres_, heightMetres_, heightScale, heightBase))
             return 0.0f;
     }
@@ -234,6 +251,8 @@ float Battlefield::SampleSightLine(SightLine& line)
     const float lowY = lowX;
     const float highX = bothInside ? gridX : std::min(widthMetres_, gridX);
     const float highY = bothInside ? gridY : std::min(heightMetres_, gridY);
+    // A line well inside needs no test a sample.
+    const bool surelyInside = SurelyInside(run, lowX, highX, lowY, highY);
     // Past this every sample is skipped (the range above needs a grid at least a cell wide).
     if (!fine || fineWidth_ <= 0 || fineHeight_ <= 0)
         return 1.0f;
@@ -258,7 +277,7 @@ float Battlefield::SampleSightLine(SightLine& line)
             nearEnd = false;
             graceUsed = false;
         }
-        if (!(x >= lowX && x < highX && y >= lowY && y < highY)) {
+        if (!surelyInside && !(x >= lowX && x < highX && y >= lowY && y < highY)) {
             previousWall = false;
             continue;
         }
@@ -267,7 +286,7 @@ float Battlefield::SampleSightLine(SightLine& line)
         const bool unitsHere = k >= screenSpan->first;
         const auto i = static_cast<int32_t>(x * 0.5f);
         const auto j = static_cast<int32_t>(y * 0.5f);
-        const uint16_t cell = fine[static_cast<int64_t>(i) * fineHeight_ + j];
+        const uint16_t cell = sightFloor_.CellAt(i, j);
         const int32_t type = cell >> 10;
         const float ground = (cell & kHeightIndexMask) * heightScale + heightBase;
 

@@ -30,24 +30,27 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
     const int64_t i1 = std::min<int64_t>(i0 + kTileCells, fineWidth_);
     const int64_t j1 = std::min<int64_t>(j0 + kTileCells, fineHeight_);
     uint16_t lowest = kHeightBits;
+    bool neverStops = false;
+    uint16_t* copy = cellStore_.data() + cellOffset_ + (static_cast<size_t>(tile) << (2 * kTileShift));
     for (int64_t i = i0; i < i1; ++i) {
         const uint16_t* column = fine + i * fineHeight_;
         for (int64_t j = j0; j < j1; ++j) {
             const uint16_t cell = column[j];
-            if (sight::kClasses[cell >> kTypeShift] == sight::SampleClass::kNeverBlocks) {
-                floor_[tile] = kNoFloor;
-                return;
-            }
+            copy[((i - i0) << kTileShift) + (j - j0)] = cell;
+            neverStops =
+                neverStops || sight::kClasses[cell >> kTypeShift] == sight::SampleClass::kNeverBlocks;
             lowest = std::min<uint16_t>(lowest, cell & kHeightBits);
         }
     }
-    floor_[tile] = lowest;
+    floor_[tile] = neverStops ? kNoFloor : lowest;
 }
 
 void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight)
 {
     if (!fine || fineWidth <= 0 || fineHeight <= 0) {
         floor_.clear();
+        cellStore_.clear();
+        cellOffset_ = 0;
         dirty_.clear();
         changed_.clear();
         columns_ = rows_ = 0;
@@ -63,6 +66,11 @@ void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHe
         columns_ = (fineWidth + kTileCells - 1) >> kTileShift;
         rows_ = (fineHeight + kTileCells - 1) >> kTileShift;
         floor_.assign(static_cast<size_t>(columns_ * rows_), kNoFloor);
+        // A cache line's worth more, to start the first tile on one.
+        constexpr size_t kLine = 64;
+        cellStore_.assign((floor_.size() << (2 * kTileShift)) + kLine / sizeof(uint16_t), 0);
+        const size_t offset = (kLine - reinterpret_cast<uintptr_t>(cellStore_.data()) % kLine) % kLine;
+        cellOffset_ = offset / sizeof(uint16_t);
         dirty_.assign(floor_.size(), 0);
         changed_.clear();
         for (int32_t tile = 0; tile < static_cast<int32_t>(floor_.size()); ++tile)
