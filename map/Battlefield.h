@@ -983,6 +983,12 @@ class Battlefield : public RootObject {
     // Scratch of one sight line: the units and smoke clouds it passes.
     std::vector<UnitScreen> lineUnits_;
     std::vector<SmokeCrossing> lineSmoke_;
+    // Runs of its samples (first and last, counted from 0) that may pass near a unit.
+    struct ScreenSpan {
+        int32_t first = 0, last = 0;
+        auto operator<=>(const ScreenSpan&) const = default;
+    };
+    std::vector<ScreenSpan> lineScreenSpans_;
     // Cells burning heavily (effect level above 4), -1 when not known since a change.
     mutable int32_t heavyFireCells_ = -1;
     SightFloor sightFloor_;

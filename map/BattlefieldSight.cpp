@@ -4,6 +4,7 @@
 
 #include "map/Battlefield.h"
 #include "map/GridIndex.h"
+#include "map/SightSampleRun.h"
 #include "map/SightTables.h"
 
 using sight::SampleClass;
@@ -37,6 +38,23 @@ struct PlaneLine {
         return std::fabs((px - x1) * dy - (py - y1) * dx) / length;
     }
 };
+
+// Whether every sample of the run surely has low <= x < high, and the same in y, allowing for the
+// rounding of the float walk.
+bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY, float highY)
+{
+    const auto last = static_cast<double>(run.count - 1);
+    const auto surely = [last](double start, double step, double low, double high) {
+        const double end = start + last * step;
+        // Sample k lies within k additions' rounding of its exact point; while that stays under
+        // half a metre every partial sum is below the magnitude taken here.
+        const double drift = last * SightSampleRun::AdditionErrorBound(
+                                        std::max(std::fabs(start), std::fabs(end)) + std::fabs(step) + 1.0);
+        const double room = drift + 1.0e-3;
+        return drift <= 0.5 && std::min(start, end) - room >= low && std::max(start, end) + room < high;
+    };
+    return run.count > 0 && surely(run.x, run.stepX, lowX, highX) && surely(run.y, run.stepY, lowY, highY);
+}
 
 } // namespace
 
@@ -166,15 +184,16 @@ float Battlefield::SampleSightLine(SightLine& line)
     const float heightScale = static_cast<float>(3.0 * kHeightStep * heightUnit_);
     const float heightBase = static_cast<float>(-3.0 * heightUnit_);
 
+    SightSampleRun run;
+    run.x = x1, run.y = y1, run.z = z1 + kEyeHeight;
+    run.stepX = stepX, run.stepY = stepY, run.stepZ = stepZ;
+    // One sample at each even metre short of the far end.
+    run.count = static_cast<int32_t>(std::ceil(distance * 0.5f)) - 1;
+
     // A sample at or under ground that stops lines closes the line whatever came before it, so
     // such a sample anywhere answers at once when no stop point is wanted.
+    sightFloor_.Refresh(fine, fineWidth_, fineHeight_);
     if (!line.wantsStopPoint) {
-        sightFloor_.Refresh(fine, fineWidth_, fineHeight_);
-        SightSampleRun run;
-        run.x = x1, run.y = y1, run.z = z1 + kEyeHeight;
-        run.stepX = stepX, run.stepY = stepY, run.stepZ = stepZ;
-        // One sample at each even metre short of the far end.
-        run.count = static_cast<int32_t>(std::ceil(distance * 0.5f)) - 1;
         if (sightFloor_.FindsGroundBlock(run, widthMetres_, heightMetres_, heightScale, heightBase))
             return 0.0f;
     }
@@ -190,8 +209,27 @@ float Battlefield::SampleSightLine(SightLine& line)
             SmokeCloudList::CollectNearLine(*smokeClouds_, conditions, lineSmoke_, x1, y1, line.x2, line.y2);
         fireNear = FindHeavyFireNearLine(x1, y1, line.x2, line.y2);
     }
-    const bool hazeNeeded = fireNear || !lineUnits_.empty() || !lineSmoke_.empty();
     const float haze = sight::kHaze[std::clamp(conditions.weatherIndex, 0, 3)];
+    // A unit screens only the few samples beside it: the runs of samples that may pass near some
+    // unit, in order and joined where they meet, so that the others skip the units.
+    lineScreenSpans_.clear();
+    for (const UnitScreen& unit : lineUnits_) {
+        int32_t from = 0, to = 0;
+        if (run.SpanNear(unit.x, unit.y, unit.radius, from, to))
+            lineScreenSpans_.push_back({from, to});
+    }
+    std::sort(lineScreenSpans_.begin(), lineScreenSpans_.end());
+    size_t joined = 0;
+    for (const ScreenSpan& span : lineScreenSpans_) {
+        if (joined > 0 && span.first <= lineScreenSpans_[joined - 1].last + 1)
+            lineScreenSpans_[joined - 1].last = std::max(lineScreenSpans_[joined - 1].last, span.last);
+        else
+            lineScreenSpans_[joined++] = span;
+    }
+    lineScreenSpans_.resize(joined);
+    lineScreenSpans_.push_back({INT32_MAX, INT32_MAX});
+    const ScreenSpan* screenSpan = lineScreenSpans_.data();
+    const bool smokeOrFire = fireNear || !lineSmoke_.empty();
 
     if (transparencySeason_ != conditions.season) {
         for (int32_t type = 0; type < 64; ++type) {
@@ -205,41 +243,55 @@ float Battlefield::SampleSightLine(SightLine& line)
     const bool bothInside = x1 >= 0.0f && y1 >= 0.0f && x1 < widthMetres_ && y1 < heightMetres_ &&
                             line.x2 >= 0.0f && line.y2 >= 0.0f && line.x2 < widthMetres_ &&
                             line.y2 < heightMetres_;
+    // A sample is looked at when it lies on the fine grid (its halved coordinates truncate to an
+    // index inside) and, unless both ends are on the map, on the map too: one range a coordinate.
+    const float gridX = static_cast<float>(2 * static_cast<int64_t>(fineWidth_));
+    const float gridY = static_cast<float>(2 * static_cast<int64_t>(fineHeight_));
+    const float lowX = bothInside ? std::nextafter(-2.0f, 0.0f) : 0.0f;
+    const float lowY = lowX;
+    const float highX = bothInside ? gridX : std::min(widthMetres_, gridX);
+    const float highY = bothInside ? gridY : std::min(heightMetres_, gridY);
+    // A line well inside needs no test a sample.
+    const bool surelyInside = SurelyInside(run, lowX, highX, lowY, highY);
+    // Past this every sample is skipped (the range above needs a grid at least a cell wide).
+    if (!fine || fineWidth_ <= 0 || fineHeight_ <= 0)
+        return 1.0f;
+    // Samples within kNearEndMetres of either end, by index: the first four, and from nearTail on.
+    constexpr int32_t kNearStartSamples = 4;
+    int32_t nearTail = run.count;
+    while (nearTail > 0 && distance - static_cast<float>(2 * nearTail) < kNearEndMetres)
+        --nearTail;
 
     bool entered = false;
     bool inside = false;
     bool previousWall = false;
     bool nearEnd = false;
     bool graceUsed = false;
-    bool first = true;
     float v = 1.0f;
     float x = x1, y = y1, z = z1 + kEyeHeight;
-    for (float t = kSampleMetres; t < distance; t += kSampleMetres, x += stepX, y += stepY, z += stepZ) {
-        const bool firstSample = first;
-        first = false;
-        if (t < kNearEndMetres || distance - t < kNearEndMetres) {
+    for (int32_t k = 0; k < run.count; ++k, x += stepX, y += stepY, z += stepZ) {
+        const bool firstSample = k == 0;
+        if (k < kNearStartSamples || k >= nearTail) {
             nearEnd = !graceUsed;
         } else {
             nearEnd = false;
             graceUsed = false;
         }
-        const bool onMap = x >= 0.0f && y >= 0.0f && x < widthMetres_ && y < heightMetres_;
-        if (!onMap && !bothInside) {
+        if (!surelyInside && !(x >= lowX && x < highX && y >= lowY && y < highY)) {
             previousWall = false;
             continue;
         }
-        const int64_t i = TruncToIndex(x * 0.5f);
-        const int64_t j = TruncToIndex(y * 0.5f);
-        if (!fine || i < 0 || j < 0 || i >= fineWidth_ || j >= fineHeight_) {
-            previousWall = false;
-            continue;
-        }
-        const uint16_t cell = fine[i * fineHeight_ + j];
+        while (k > screenSpan->last)
+            ++screenSpan;
+        const bool unitsHere = k >= screenSpan->first;
+        const auto i = static_cast<int32_t>(x * 0.5f);
+        const auto j = static_cast<int32_t>(y * 0.5f);
+        const uint16_t cell = sightFloor_.CellAt(i, j);
         const int32_t type = cell >> 10;
         const float ground = (cell & kHeightIndexMask) * heightScale + heightBase;
 
         float f = baseFactor;
-        bool hazeHere = hazeNeeded && !line.physicalOnly;
+        bool hazeHere = smokeOrFire || unitsHere;
         bool wallHere = false;
         bool insideHere = false;
         const SampleClass sampleClass = sight::kClasses[type];
@@ -294,12 +346,14 @@ float Battlefield::SampleSightLine(SightLine& line)
                     cloud.state = 2;
                 }
             }
-            for (const UnitScreen& unit : lineUnits_) {
-                const float ux = x - unit.x;
-                const float uy = y - unit.y;
-                if (std::fabs(ux) <= unit.radius && std::fabs(uy) <= unit.radius &&
-                    ux * ux + uy * uy <= unit.radius * unit.radius)
-                    count += 3.0f;
+            if (unitsHere) {
+                for (const UnitScreen& unit : lineUnits_) {
+                    const float ux = x - unit.x;
+                    const float uy = y - unit.y;
+                    if (std::fabs(ux) <= unit.radius && std::fabs(uy) <= unit.radius &&
+                        ux * ux + uy * uy <= unit.radius * unit.radius)
+                        count += 3.0f;
+                }
             }
             if (fireNear) {
                 const int32_t cx = std::min(static_cast<int32_t>(x * 0.05f), width_ - 1);

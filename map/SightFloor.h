@@ -3,13 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-// The samples of one sight line as the sampling loop makes them: the first at (x, y, z), each next
-// one a step further by float additions, count samples in all.
-struct SightSampleRun {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    float stepX = 0.0f, stepY = 0.0f, stepZ = 0.0f;
-    int32_t count = 0;
-};
+#include "map/SightSampleRun.h"
 
 // Per 16-m tile of the fine grid, the lowest ground height index of its cells, kept for sight:
 // a sample that surely lies in a tile and under that ground meets ground that stops it, wherever
@@ -49,6 +43,17 @@ class SightFloor {
         const uint16_t value = floor_[static_cast<size_t>(tx * rows_ + ty)];
         return value == kNoFloor ? -1 : value;
     }
+    // The fine cell (i, j), which must lie on the grid, from the tiles' own copy of the grid:
+    // tile by tile, each tile's cells together, so that a line crossing the grid's columns reads
+    // a few cache lines a tile instead of one a sample. Up to date after Refresh.
+    uint16_t CellAt(int32_t i, int32_t j) const
+    {
+        const auto tile = static_cast<size_t>(i >> kTileShift) * static_cast<size_t>(rows_) +
+                          static_cast<size_t>(j >> kTileShift);
+        const auto within =
+            static_cast<size_t>(((i & (kTileCells - 1)) << kTileShift) | (j & (kTileCells - 1)));
+        return cellStore_[cellOffset_ + (tile << (2 * kTileShift)) + within];
+    }
     // True when some sample of the run surely lies on the grid, inside x < limitX and y < limitY,
     // at or below the ground of a cell that stops a line, taking the ground of height index h as
     // h * heightScale + heightBase. False says nothing.
@@ -60,6 +65,9 @@ class SightFloor {
     void RefreshTile(const uint16_t* fine, int32_t tile);
 
     std::vector<uint16_t> floor_;
+    // The copy of the grid CellAt reads, and where in it the first tile starts (on a cache line).
+    std::vector<uint16_t> cellStore_;
+    size_t cellOffset_ = 0;
     std::vector<uint8_t> dirty_;
     std::vector<int32_t> changed_;
     int64_t columns_ = 0;

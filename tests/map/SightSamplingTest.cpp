@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "SightFixture.h"
+#include "map/SightSampleRun.h"
+#include "map/SightTables.h"
+
+using namespace sightfixture;
+
+namespace {
+
+struct PlainAnswer {
+    float visibility = 1.0f;
+    bool stopped = false;
+    float x = 0.0f, y = 0.0f;
+    int screened = 0;
+};
+
+// The sampling rules as plainly as they can be written: every sample in turn, every unit tested
+// at every sample, the grid read cell by cell. Lines run from their lower-x end, without smoke or
+// fire.
+PlainAnswer PlainSampleLoop(Battlefield& map, const std::vector<UnitScreen>& units, bool stopWhenBlocked,
+                            bool physicalOnly, float x1, float y1, float z1, float x2, float y2, float z2)
+{
+    PlainAnswer answer;
+    const SightConditions& conditions = map.GetSightConditions();
+    const float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(2.0f < distance))
+        return answer;
+    const float perMetre = 2.0f / distance;
+    const float stepX = dx * perMetre, stepY = dy * perMetre, stepZ = dz * perMetre;
+    const float heightScale = static_cast<float>(3.0 * Battlefield::kHeightStep * map.HeightUnit());
+    const float heightBase = static_cast<float>(-3.0 * map.HeightUnit());
+    const float haze = sight::kHaze[std::clamp(conditions.weatherIndex, 0, 3)];
+    const float width = map.WidthMetres(), height = map.HeightMetres();
+    const bool bothInside = x1 >= 0.0f && y1 >= 0.0f && x1 < width && y1 < height && x2 >= 0.0f &&
+                            y2 >= 0.0f && x2 < width && y2 < height;
+    bool entered = false, inside = false, previousWall = false, nearEnd = false, graceUsed = false;
+    float v = 1.0f;
+    float x = x1, y = y1, z = z1 + 1.7f;
+    for (float t = 2.0f; t < distance; t += 2.0f, x += stepX, y += stepY, z += stepZ) {
+        if (t < 8.1f || distance - t < 8.1f) {
+            nearEnd = !graceUsed;
+        } else {
+            nearEnd = false;
+            graceUsed = false;
+        }
+        const bool onMap = x >= 0.0f && y >= 0.0f && x < width && y < height;
+        const auto i = static_cast<int64_t>(std::trunc(x * 0.5f));
+        const auto j = static_cast<int64_t>(std::trunc(y * 0.5f));
+        if ((!onMap && !bothInside) || !(x * 0.5f > -1.0f && y * 0.5f > -1.0f) || i >= map.FineWidth() ||
+            j >= map.FineHeight()) {
+            previousWall = false;
+            continue;
+        }
+        const uint16_t cell = map.FineCell(static_cast<int32_t>(i), static_cast<int32_t>(j));
+        const int type = cell >> 10;
+        const float ground = (cell & 0x3FF) * heightScale + heightBase;
+        const sight::SampleClass kind = sight::kClasses[type];
+        float f = physicalOnly ? 1.0f : conditions.sightFactor;
+        bool wallHere = false, insideHere = false, hazeHere = !physicalOnly;
+        if (z <= ground && kind != sight::SampleClass::kNeverBlocks) {
+            f = 0.0f;
+        } else if (kind == sight::SampleClass::kStructure && z <= ground + sight::StructureHeight(type)) {
+            if (type == 50) {
+                f = 0.0f;
+            } else if (inside || t == 2.0f) {
+                f *= type == 46 ? 0.966f : 0.88f;
+            } else {
+                entered = true;
+                f *= nearEnd ? 0.95f : 0.45f;
+                graceUsed = graceUsed || nearEnd;
+            }
+            insideHere = true;
+            hazeHere = false;
+        } else if (kind == sight::SampleClass::kOpen || kind == sight::SampleClass::kStructure) {
+            if (entered)
+                f = 0.0f;
+        } else if (kind == sight::SampleClass::kObstacle) {
+            if (entered) {
+                f = 0.0f;
+            } else if (z <= ground + sight::kObstacles[type].height) {
+                const float p = sight::kObstacles[type].sight;
+                const float pass = sight::ThinsInSeason(type, conditions.season) ? p * 0.4f + 0.6f : p;
+                if (type == sight::kWallType) {
+                    wallHere = true;
+                    if (!previousWall)
+                        f = nearEnd ? f * pass : 0.0f;
+                } else {
+                    f *= pass;
+                }
+            }
+        }
+        if (inside && !insideHere) {
+            f *= nearEnd ? 0.95f : 0.45f;
+            graceUsed = graceUsed || nearEnd;
+        }
+        inside = insideHere;
+        previousWall = wallHere;
+        if (hazeHere && f > 0.0f) {
+            float count = 0.0f;
+            for (const UnitScreen& unit : units) {
+                const float ux = x - unit.x, uy = y - unit.y;
+                if (std::fabs(ux) <= unit.radius && std::fabs(uy) <= unit.radius &&
+                    ux * ux + uy * uy <= unit.radius * unit.radius)
+                    count += 3.0f;
+            }
+            if (count > 0.0f) {
+                f *= std::pow(haze, count);
+                ++answer.screened;
+            }
+        }
+        v *= f;
+        if (stopWhenBlocked && v < 0.3f) {
+            answer.stopped = true;
+            answer.x = x, answer.y = y;
+            answer.visibility = 0.0f;
+            return answer;
+        }
+        if (v == 0.0f) {
+            answer.visibility = 0.0f;
+            return answer;
+        }
+    }
+    answer.visibility = v;
+    return answer;
+}
+
+} // namespace
+
+// Lines over rough ground with buildings, walls, woods and units standing on and beside them, some
+// running off the map, answer bit for bit as the plain loop does, with and without a stop point.
+TEST(SightSampling, LinesAnswerAsThePlainLoopDoes)
+{
+    auto map = FlatMap(9);
+    std::mt19937 random(57);
+    std::uniform_int_distribution<int> index(280, 330);
+    std::uniform_int_distribution<int> type(0, 63);
+    std::uniform_int_distribution<int> share(0, 9);
+    for (int i = 0; i < map->FineWidth(); ++i)
+        for (int j = 0; j < map->FineHeight(); ++j) {
+            // Mostly open ground, with patches of every type.
+            const int kind = share(random) < 7 ? 0 : type(random);
+            map->FineCell(i, j) = static_cast<uint16_t>((kind << 10) | index(random));
+        }
+    TestUnits units;
+    map->SetSightUnits(&units);
+    std::uniform_real_distribution<float> place(-15.0f, 195.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> eye(GroundMetres() - 1.0f, GroundMetres() + 8.0f);
+    int screened = 0, open = 0;
+    for (int n = 0; n < 4000; ++n) {
+        SightConditions conditions;
+        conditions.season = n % 4;
+        conditions.weatherIndex = (n / 4) % 4;
+        conditions.sightFactor = n % 3 == 0 ? 0.995f : 1.0f;
+        map->SetSightConditions(conditions);
+        float p[6] = {place(random), place(random), eye(random), place(random), place(random), eye(random)};
+        if (p[0] > p[3] || (p[0] == p[3] && p[1] > p[4])) {
+            std::swap(p[0], p[3]);
+            std::swap(p[1], p[4]);
+            std::swap(p[2], p[5]);
+        }
+        // Units on the line, beside it and anywhere, some with wide screens.
+        units.units.clear();
+        for (int u = 0; u < 4; ++u) {
+            const float along = unit(random);
+            const float aside = u == 0 ? 0.0f : (unit(random) - 0.5f) * 8.0f;
+            units.units.push_back({p[0] + along * (p[3] - p[0]) + aside, p[1] + along * (p[4] - p[1]) - aside,
+                                   u == 3 ? 30.0f * unit(random) : 0.5f + 3.0f * unit(random), 0});
+        }
+        std::vector<UnitScreen> screens;
+        units.CollectUnitsNearLine(screens, p[0], p[1], p[3], p[4]);
+        const bool stop = n & 1, physical = (n & 6) == 6;
+        const PlainAnswer plain =
+            PlainSampleLoop(*map, screens, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5]);
+        float quick = -1.0f, ordered = -1.0f, distance = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+        map->TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], quick, distance);
+        map->TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], ordered, distance,
+                              &x, &y, &z);
+        ASSERT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(quick)) << n;
+        ASSERT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(ordered)) << n;
+        if (plain.stopped) {
+            EXPECT_EQ(x, plain.x) << n;
+            EXPECT_EQ(y, plain.y) << n;
+        }
+        screened += plain.screened > 0;
+        open += plain.visibility > 0.0f;
+    }
+    EXPECT_GT(screened, 400);
+    EXPECT_GT(open, 800);
+}
+
+// The span of samples near a point holds every sample that passes within reach of it, along lines
+// long enough for the float walk to drift.
+TEST(SightSampling, TheSpanNearAPointHoldsEverySampleWithinReach)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> place(0.0f, 8000.0f);
+    std::uniform_real_distribution<float> turn(0.0f, 6.2831853f);
+    std::uniform_real_distribution<float> reach(0.0f, 6.0f);
+    int near = 0;
+    for (int n = 0; n < 300; ++n) {
+        SightSampleRun run;
+        run.x = place(random), run.y = place(random);
+        const float heading = turn(random);
+        run.stepX = 2.0f * std::cos(heading), run.stepY = 2.0f * std::sin(heading);
+        run.count = 1 + n * 13;
+        // A point beside some sample of the walk.
+        std::vector<float> xs, ys;
+        float x = run.x, y = run.y;
+        for (int32_t k = 0; k < run.count; ++k, x += run.stepX, y += run.stepY)
+            xs.push_back(x), ys.push_back(y);
+        const auto pick = static_cast<size_t>(random() % xs.size());
+        const float r = reach(random);
+        const float px = xs[pick] + r * 0.7f, py = ys[pick] - r * 0.7f;
+        int32_t first = -1, last = -1;
+        const bool any = run.SpanNear(px, py, r, first, last);
+        for (int32_t k = 0; k < run.count; ++k) {
+            if (std::fabs(xs[k] - px) <= r && std::fabs(ys[k] - py) <= r) {
+                ++near;
+                ASSERT_TRUE(any) << n;
+                EXPECT_TRUE(k >= first && k <= last) << n << " " << k;
+            }
+        }
+        if (any) {
+            EXPECT_GE(first, 0);
+            EXPECT_LT(last, run.count);
+        }
+    }
+    EXPECT_GT(near, 300);
+
+    // A walk that does not move in the plane gives every sample.
+    SightSampleRun upright;
+    upright.x = 5.0f, upright.y = 5.0f, upright.stepZ = 2.0f, upright.count = 9;
+    int32_t first = -1, last = -1;
+    EXPECT_TRUE(upright.SpanNear(100.0f, 100.0f, 1.0f, first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 8);
+    // A point far behind the start gives none.
+    SightSampleRun ahead;
+    ahead.stepX = 2.0f, ahead.count = 50;
+    EXPECT_FALSE(ahead.SpanNear(-50.0f, 0.0f, 1.5f, first, last));
+}
