@@ -577,9 +577,9 @@ shows_sound_contact() {
 # The unit panel over an enemy heard but not seen, in Tollen Bridge with the Axis and fog of war at
 # its default (full). The battle's generator starts from the clock, so where (and after which
 # minute) the enemy is first heard differs from run to run: each minute is played (GO ends the
-# orders, the computed minute plays back, its done button brings the next orders phase), then every
-# enemy's red base is clicked until the panel shows the sound-contact face, for at most three
-# minutes.
+# orders, the computed minute plays back, its done button brings the next orders phase), then a
+# click on open ground clears the selection (its frame would hide a base) and every enemy's red
+# base is clicked until the panel shows the sound-contact face, for at most CONTACT_MINUTES (5).
 panel_contact() {
     start_game 800 600 91
     to_main_screen
@@ -589,12 +589,13 @@ panel_contact() {
     wait_for_settle 15
     shoot contact-7-first-orders 3
     local minute found=0
-    for minute in 1 2 3; do
+    for minute in $(seq "${CONTACT_MINUTES:-5}"); do
         click 753 574
         sleep "${REPLAY_WAIT:-75}"
         [ "$minute" = 1 ] && shoot contact-8-minute-played 1
         click 731 590
         wait_for_settle 15
+        click 400 420
         shoot "contact-9-orders-after-minute-$minute" 3
         while read -r x y; do
             click "$x" $((y - 3))
@@ -607,10 +608,11 @@ panel_contact() {
             fi
         done < <(red_unit_bases)
         [ "$found" = 1 ] && break
+        click 400 420
     done
     stop_game
     if [ "$found" != 1 ]; then
-        echo "no enemy was heard without being seen in three minutes" >&2
+        echo "no enemy was heard without being seen in ${CONTACT_MINUTES:-5} minutes" >&2
         return 1
     fi
 }
