@@ -5,15 +5,16 @@
 # PNGs of each screen to the folder given (default build/screenshots; docs/screenshots keeps a set
 # from one run) and checks that leaving wrote the preferences file. Further runs go from the Play
 # button to a battle, hand a hotseat game to the second player, carry an e-mail turn file from
-# one player's data folder to the other's, and show the unit panel's faces in a shipped battle.
+# one player's data folder to the other's, and show the unit panel's faces in a shipped battle,
+# one of them an enemy heard but not seen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play", "save", "network", "replay", "panel" or "orders". KESTRIN_GAME_LOG
-# names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves
-# every virtual display's number by that much, so several runs can go side by side on one machine.
+# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders" or "contact".
+# KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
+# virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
 if [ -z "${KESTRIN_BINARY:-}" ]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF >/dev/null
@@ -555,6 +556,84 @@ orders_menus() {
     stop_game
 }
 
+# The centres of the bright red unit bases in the 3-D view above the control panel (units of a
+# side that set up in a red zone), one "x y" a line, from the left.
+red_unit_bases() {
+    import -window root -crop 800x505+0+0 +repage -depth 8 txt:- 2>/dev/null | python3 -c '
+import re, sys
+points = []
+for line in sys.stdin:
+    m = re.match(r"(\d+),(\d+):.*#([0-9A-F]{6})", line)
+    if not m:
+        continue
+    c = int(m.group(3), 16)
+    if c >> 16 >= 0xF0 and (c >> 8) & 0xFF < 0x30 and c & 0xFF < 0x30:
+        points.append((int(m.group(1)), int(m.group(2))))
+clusters = []
+for x, y in points:
+    for c in clusters:
+        if abs(c[0] / c[2] - x) <= 6 and abs(c[1] / c[2] - y) <= 6:
+            c[0] += x; c[1] += y; c[2] += 1
+            break
+    else:
+        clusters.append([x, y, 1])
+for x, y, n in sorted(clusters):
+    print(x // n, y // n)
+'
+}
+
+# True when the unit panel shows its "SOUND CONTACT" plate (amber letters on a dark plate, centred
+# at 204 across and 47 down the panel, which stands 6 pixels into the 90-pixel control panel).
+shows_sound_contact() {
+    local amber
+    amber=$(import -window root -crop 92x16+158+563 +repage -depth 8 txt:- 2>/dev/null |
+        grep -c -E '#(F[0-9A-F]|E[8-9A-F])(C[0-9A-F]|D[0-9A-F])[0-9A-F]{2}' || true)
+    [ "$amber" -ge 15 ]
+}
+
+# The unit panel over an enemy heard but not seen, in Tollen Bridge with the Axis and fog of war at
+# its default (full). The battle's generator starts from the clock, so where (and after which
+# minute) the enemy is first heard differs from run to run: each minute is played (GO ends the
+# orders, the computed minute plays back, its done button brings the next orders phase), then a
+# click on open ground clears the selection (its frame would hide a base) and every enemy's red
+# base is clicked until the panel shows the sound-contact face, for at most CONTACT_MINUTES (5).
+panel_contact() {
+    start_game 800 600 91
+    to_main_screen
+    BATTLE_ROW_Y=240 choose_battle contact
+    first_password contact
+    click 753 574
+    wait_for_settle 15
+    shoot contact-7-first-orders 3
+    local minute found=0
+    for minute in $(seq "${CONTACT_MINUTES:-5}"); do
+        click 753 574
+        sleep "${REPLAY_WAIT:-75}"
+        [ "$minute" = 1 ] && shoot contact-8-minute-played 1
+        click 731 590
+        wait_for_settle 15
+        click 400 420
+        shoot "contact-9-orders-after-minute-$minute" 3
+        while read -r x y; do
+            click "$x" $((y - 3))
+            wait_for_settle 3
+            if shows_sound_contact; then
+                echo "heard enemy at ($x, $y) after minute $minute"
+                shoot contact-10-sound-contact 1
+                found=1
+                break
+            fi
+        done < <(red_unit_bases)
+        [ "$found" = 1 ] && break
+        click 400 420
+    done
+    stop_game
+    if [ "$found" != 1 ]; then
+        echo "no enemy was heard without being seen in ${CONTACT_MINUTES:-5} minutes" >&2
+        return 1
+    fi
+}
+
 case "${2:-all}" in
 hotseat) hotseat_handover ;;
 email) email_exchange ;;
@@ -564,6 +643,7 @@ network) network_pair ;;
 replay) replay_heard ;;
 panel) panel_faces ;;
 orders) orders_menus ;;
+contact) panel_contact ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
@@ -574,5 +654,6 @@ orders) orders_menus ;;
     network_pair
     panel_faces
     orders_menus
+    panel_contact
     ;;
 esac

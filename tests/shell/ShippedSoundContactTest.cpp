@@ -1,0 +1,102 @@
+// A shipped battle played against the computer with fog of war full: within its first minutes an
+// enemy is heard before he is seen, his marker stands where he is believed to be, and a click on
+// it (as the player makes it) selects him, so the panel shows what it may tell of him.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "ShippedScenarioFiles.h"
+#include "battle/Battle.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "render/Renderer.h"
+#include "shell/UnitInfoPanel.h"
+#include "units/Unit.h"
+
+namespace {
+
+class ShippedSoundContactTest : public GameFixture {
+  protected:
+    void SetUp() override
+    {
+        Open(800, 600);
+        shipped_ = CopyShipped(programDir_.Path());
+    }
+    void TearDown() override
+    {
+        Shutdown();
+        GameFixture::TearDown();
+    }
+    std::vector<Shipped> shipped_;
+};
+
+// The enemies the local player hears but does not see.
+std::vector<Unit*> HeardEnemies(Battle& battle)
+{
+    std::vector<Unit*> heard;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->present && !unit->IsLocalPlayers() && unit->GetVisibleStatus(true) == 1)
+            heard.push_back(unit);
+    }
+    return heard;
+}
+
+} // namespace
+
+TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
+{
+    Game& game = StartToMainScreen();
+    // The opening window goes with a click, as the player sends it away.
+    Click(400, 300);
+    Pump();
+    ASSERT_EQ(app().FrontWindow(), nullptr);
+    const auto shipped = std::find_if(shipped_.begin(), shipped_.end(),
+                                      [](const Shipped& s) { return s.file == "Tollen Bridge"; });
+    ASSERT_NE(shipped, shipped_.end());
+    ASSERT_TRUE(LoadAsFromTheList(game, shipped->path));
+    // As the options screen leaves them for the Axis: one player, fog of war full.
+    game.SetHumanPlayers(1);
+    game.SetPlayKind(0);
+    game.SetLocalSide(0);
+    game.SetFogOfWar(2);
+    Battle& battle = *gBattle;
+    battle.OpenBattleScreen(true, false);
+    game.SetScreenMode(0);
+
+    // GO ends the set-up; nothing is heard before a minute has been fought.
+    battle.HandleBattleCommand(9);
+    ASSERT_FALSE(battle.inSetup);
+    EXPECT_TRUE(HeardEnemies(battle).empty());
+    // Each minute: GO, the replay to its end, done.
+    std::vector<Unit*> heard;
+    for (int minute = 0; minute < 3 && heard.empty(); ++minute) {
+        battle.HandleBattleCommand(9);
+        for (int i = 0; i < 200 && battle.playbackMode == 15; ++i)
+            Step(1000);
+        ASSERT_EQ(battle.playbackMode, 13);
+        battle.HandleBattleCommand(10);
+        Step(0);
+        heard = HeardEnemies(battle);
+    }
+    ASSERT_FALSE(heard.empty()) << "nobody heard in three minutes";
+    Unit* contact = heard.front();
+
+    // His marker stands on the ground where he is believed to be: the click goes just above it.
+    battle.GetBattlefield()->InvalidateView();
+    app().DrawFrame();
+    float sx = 0.0f, sy = 0.0f, h = 0.0f;
+    contact->GetApparentPosition(&sx, &sy, &h);
+    EXPECT_TRUE(contact->positionErrorX != 0 || contact->positionErrorY != 0) << "heard only roughly";
+    ASSERT_TRUE(gRenderer->ProjectPoint(&sx, &sy, h, false)) << "in the side's opening view";
+    ASSERT_EQ(battle.selectedUnit, nullptr);
+    Click(static_cast<int>(sx), static_cast<int>(sy) - 3);
+    Pump();
+    EXPECT_EQ(battle.selectedUnit, contact);
+    auto* panel = static_cast<UnitInfoPanel*>(battle.statusPanel);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->ShowsBattleSummary());
+    EXPECT_EQ(contact->GetVisibleStatus(true), 1) << "selecting him tells no more";
+}
