@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GameFixture.h"
+#include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
 #include "framework/Folders.h"
@@ -21,18 +21,8 @@ namespace {
 
 constexpr float kRadians = 0.017453292f;
 
-class ShippedBattleMenusTest : public GameFixture {
+class ShippedBattleMenusTest : public ShippedGameFixture {
   protected:
-    void SetUp() override
-    {
-        Open(800, 600);
-        shipped_ = CopyShipped(programDir_.Path());
-    }
-    void TearDown() override
-    {
-        Shutdown();
-        GameFixture::TearDown();
-    }
     void Save(const char* name)
     {
         app().DrawFrame();
@@ -64,7 +54,6 @@ class ShippedBattleMenusTest : public GameFixture {
         gBattle->OpenBattleScreen(true, false);
         game.SetScreenMode(0);
     }
-    std::vector<Shipped> shipped_;
 };
 
 // The first unit of the kind on the map, the local player's when asked.

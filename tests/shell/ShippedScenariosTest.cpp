@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GameFixture.h"
+#include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
@@ -33,18 +33,9 @@ constexpr int32_t kMinuteSteps = 2400;
 
 } // namespace
 
-class ShippedScenariosTest : public GameFixture {
+class ShippedScenariosTest : public ShippedGameFixture {
   protected:
-    void SetUp() override
-    {
-        Open(1024, 768);
-        shipped_ = CopyShipped(programDir_.Path());
-    }
-    void TearDown() override
-    {
-        Shutdown();
-        GameFixture::TearDown();
-    }
+    ShippedScenariosTest() : ShippedGameFixture(1024, 768) {}
     // The first listed battle taken from the list against the computer, as the first side.
     void TakeFirstAgainstTheComputer(Game& game)
     {
@@ -63,7 +54,6 @@ class ShippedScenariosTest : public GameFixture {
         gBattle->OpenBattleScreen(true, false);
         game.SetScreenMode(kScreenModeNone);
     }
-    std::vector<Shipped> shipped_;
 };
 
 TEST_F(ShippedScenariosTest, EveryShippedBattleIsListedWithItsName)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GameFixture.h"
+#include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
@@ -16,20 +16,7 @@
 
 namespace {
 
-class ShippedSoundContactTest : public GameFixture {
-  protected:
-    void SetUp() override
-    {
-        Open(800, 600);
-        shipped_ = CopyShipped(programDir_.Path());
-    }
-    void TearDown() override
-    {
-        Shutdown();
-        GameFixture::TearDown();
-    }
-    std::vector<Shipped> shipped_;
-};
+class ShippedSoundContactTest : public ShippedGameFixture {};
 
 // The enemies the local player hears but does not see.
 std::vector<Unit*> HeardEnemies(Battle& battle)
