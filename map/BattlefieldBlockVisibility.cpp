@@ -36,9 +36,7 @@ void Battlefield::BuildBlockTreeTops()
     blockTreeTop_.Free();
     if (blockHighest_.IsEmpty() || !blockTreeTop_.Allocate(4, blockHighest_.Rows(), blockHighest_.Columns()))
         return;
-    for (uint32_t bx = 0; bx < blockHighest_.Rows(); ++bx)
-        for (uint32_t by = 0; by < blockHighest_.Columns(); ++by)
-            blockTreeTop_.At<float>(bx, by) = blockHighest_.At<float>(bx, by);
+    blockTreeTop_.CopyFrom(blockHighest_.ElementAt(0, 0));
     if (!featureItems_)
         return;
     for (int k = 0; k < featureItems_->Count(); ++k) {
@@ -54,9 +52,7 @@ void Battlefield::UpdateBlockTops()
     const Array2D& base = SameShape(blockTreeTop_, blockHighest_) ? blockTreeTop_ : blockHighest_;
     if (!SameShape(blockTop_, base) && !blockTop_.Allocate(4, base.Rows(), base.Columns()))
         return;
-    for (uint32_t bx = 0; bx < base.Rows(); ++bx)
-        for (uint32_t by = 0; by < base.Columns(); ++by)
-            blockTop_.At<float>(bx, by) = base.At<float>(bx, by);
+    blockTop_.CopyFrom(base.ElementAt(0, 0));
     if (!structures_)
         return;
     // A structure is drawn with the block of its cell.
