@@ -427,26 +427,30 @@ class VertexChecks {
 #endif
     }
 
-    uint8_t Of(const raster::Vertex& v) const
+    // Reads the vertex where it lies: x, y, z and rhw lead every vertex format, and u and v follow them
+    // in the formats that have them.
+    template <typename VertexT> uint8_t Of(const VertexT& v) const
     {
+        static_assert(offsetof(VertexT, y) == 4 && offsetof(VertexT, rhw) == 12);
 #if defined(__SSE2__)
         // Every vertex of a frame passes these tests: four values at a time.
-        static_assert(offsetof(raster::Vertex, y) == 4 && offsetof(raster::Vertex, rhw) == 12 &&
-                      offsetof(raster::Vertex, v) == 20);
         const __m128 zero = _mm_setzero_ps();
         const __m128 a = _mm_loadu_ps(&v.x); // x, y, z, rhw
         // A value less itself is 0 exactly when it is finite.
         __m128 ok = _mm_cmpeq_ps(_mm_sub_ps(a, a), zero);
         ok = _mm_and_ps(ok, _mm_or_ps(_mm_cmpgt_ps(a, zero), firstThreeLanes_)); // rhw above 0
-        if (textured_) {
-            // u and v in the first two lanes; the other two compare 0 with 0.
-            const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u)));
-            ok = _mm_and_ps(ok, _mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero));
+        if constexpr (requires { v.u; }) {
+            static_assert(offsetof(VertexT, u) == 16 && offsetof(VertexT, v) == 20);
+            if (textured_) {
+                // u and v in the first two lanes; the other two compare 0 with 0.
+                const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u)));
+                ok = _mm_and_ps(ok, _mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero));
+            }
         }
         const __m128 inGuard = _mm_and_ps(_mm_cmpge_ps(a, low_), _mm_cmple_ps(a, high_));
         return uint8_t(_mm_movemask_ps(ok) | (_mm_movemask_ps(inGuard) & 0x3) << 4);
 #else
-        const bool usable = IsFiniteVertex(v, textured_) && v.rhw > 0.0f;
+        const bool usable = IsFiniteVertex(ToVertex(v), textured_) && v.rhw > 0.0f;
         const bool inGuard = v.x >= g_.loX && v.x <= g_.hiX && v.y >= g_.loY && v.y <= g_.hiY;
         return (usable ? kVertexUsable : 0) | (inGuard ? kVertexInGuard : 0);
 #endif
@@ -496,8 +500,8 @@ inline void QueueChecked(Device3D& device, Device3D::Impl& impl, const RenderSta
         QueueClipped(device, impl, state, a, b, c, textured);
 }
 
-// Calls of up to this many vertices are converted and tested once a vertex, up front, rather than once
-// a triangle that uses it (the renderer's batches are 22).
+// Calls of up to this many vertices are tested once a vertex, up front, rather than once a triangle
+// that uses it (the renderer's batches are 22).
 constexpr int kSharedVertices = 64;
 
 // The corners of the t-th triangle of a list, strip or fan.
@@ -518,10 +522,11 @@ template <PrimitiveKind kKind> inline void TriangleCorners(int t, int& a, int& b
     }
 }
 
-// Queues the triangles of a list, strip or fan whose vertices are converted and tested already.
-template <PrimitiveKind kKind>
-void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
-                    const uint8_t* flags, int count, bool textured)
+// Queues the triangles of a list, strip or fan whose vertices are tested already, converting each
+// vertex as its triangles are written.
+template <PrimitiveKind kKind, typename VertexT>
+void QueueTested(Device3D& device, Device3D::Impl& impl, const RenderState& state, const VertexT* v,
+                 const uint8_t* flags, int count, bool textured)
 {
     const int triangles = kKind == PrimitiveKind::TriangleList ? count / 3 : count - 2;
     int t = 0;
@@ -536,9 +541,9 @@ void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& s
             TriangleCorners<kKind>(t, a, b, c);
             if ((flags[a] & flags[b] & flags[c] & kDrawnAsIs) != kDrawnAsIs)
                 break;
-            q->v[0] = v[a];
-            q->v[1] = v[b];
-            q->v[2] = v[c];
+            q->v[0] = ToVertex(v[a]);
+            q->v[1] = ToVertex(v[b]);
+            q->v[2] = ToVertex(v[c]);
             q->state = stateIndex;
             q->textured = textured;
             ++q;
@@ -552,22 +557,24 @@ void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& s
     for (; t < triangles; ++t) {
         int a, b, c;
         TriangleCorners<kKind>(t, a, b, c);
-        QueueChecked(device, impl, state, v[a], v[b], v[c], textured, flags[a] & flags[b] & flags[c]);
+        QueueChecked(device, impl, state, ToVertex(v[a]), ToVertex(v[b]), ToVertex(v[c]), textured,
+                     flags[a] & flags[b] & flags[c]);
     }
 }
 
-void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& state, PrimitiveKind kind,
-                    const raster::Vertex* v, const uint8_t* flags, int count, bool textured)
+template <typename VertexT>
+void QueueTested(Device3D& device, Device3D::Impl& impl, const RenderState& state, PrimitiveKind kind,
+                 const VertexT* v, const uint8_t* flags, int count, bool textured)
 {
     switch (kind) {
     case PrimitiveKind::TriangleList:
-        QueueConverted<PrimitiveKind::TriangleList>(device, impl, state, v, flags, count, textured);
+        QueueTested<PrimitiveKind::TriangleList>(device, impl, state, v, flags, count, textured);
         break;
     case PrimitiveKind::TriangleStrip:
-        QueueConverted<PrimitiveKind::TriangleStrip>(device, impl, state, v, flags, count, textured);
+        QueueTested<PrimitiveKind::TriangleStrip>(device, impl, state, v, flags, count, textured);
         break;
     case PrimitiveKind::TriangleFan:
-        QueueConverted<PrimitiveKind::TriangleFan>(device, impl, state, v, flags, count, textured);
+        QueueTested<PrimitiveKind::TriangleFan>(device, impl, state, v, flags, count, textured);
         break;
     }
 }
@@ -580,13 +587,10 @@ void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderState& st
         return;
     const VertexChecks checks(impl, textured);
     if (count <= kSharedVertices) {
-        raster::Vertex converted[kSharedVertices];
         uint8_t flags[kSharedVertices];
-        for (int i = 0; i < count; ++i) {
-            converted[i] = ToVertex(vertices[i]);
-            flags[i] = checks.Of(converted[i]);
-        }
-        QueueConverted(device, impl, state, kind, converted, flags, count, textured);
+        for (int i = 0; i < count; ++i)
+            flags[i] = checks.Of(vertices[i]);
+        QueueTested(device, impl, state, kind, vertices, flags, count, textured);
         return;
     }
     auto emit = [&](int a, int b, int c) {
