@@ -44,15 +44,6 @@ std::vector<Device3D*>& AllDevices()
     return devices;
 }
 
-#if !defined(__SSE2__)
-bool IsFiniteVertex(const raster::Vertex& v, bool textured)
-{
-    if (!(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw)))
-        return false;
-    return !textured || (std::isfinite(v.u) && std::isfinite(v.v));
-}
-#endif
-
 raster::Vertex ToVertex(const ColorVertex& c)
 {
     return {c.x, c.y, c.z, c.rhw, 0.0f, 0.0f, c.color};
@@ -450,7 +441,10 @@ class VertexChecks {
         const __m128 inGuard = _mm_and_ps(_mm_cmpge_ps(a, low_), _mm_cmple_ps(a, high_));
         return uint8_t(_mm_movemask_ps(ok) | (_mm_movemask_ps(inGuard) & 0x3) << 4);
 #else
-        const bool usable = IsFiniteVertex(ToVertex(v), textured_) && v.rhw > 0.0f;
+        bool usable = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
+                      std::isfinite(v.rhw) && v.rhw > 0.0f;
+        if constexpr (requires { v.u; })
+            usable = usable && (!textured_ || (std::isfinite(v.u) && std::isfinite(v.v)));
         const bool inGuard = v.x >= g_.loX && v.x <= g_.hiX && v.y >= g_.loY && v.y <= g_.hiY;
         return (usable ? kVertexUsable : 0) | (inGuard ? kVertexInGuard : 0);
 #endif
