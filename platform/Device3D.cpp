@@ -1,6 +1,7 @@
 #include "platform/Device3D.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -42,15 +43,6 @@ std::vector<Device3D*>& AllDevices()
     static std::vector<Device3D*> devices;
     return devices;
 }
-
-#if !defined(__SSE2__)
-bool IsFiniteVertex(const raster::Vertex& v, bool textured)
-{
-    if (!(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw)))
-        return false;
-    return !textured || (std::isfinite(v.u) && std::isfinite(v.v));
-}
-#endif
 
 raster::Vertex ToVertex(const ColorVertex& c)
 {
@@ -98,14 +90,23 @@ int ClipAgainst(const raster::Vertex* in, int count, raster::Vertex* out, int ax
     return n;
 }
 
+// One queue's set-up, binning and drawing, shared by the threads in three phases: the set-up chunks,
+// then the chunks' placing in the bands, then the bands. Items are handed out in that order, so a
+// thread that takes an item of a later phase only waits for items others are already working on.
 struct FlushJob {
-    Device3D::Impl* impl;
-    const RenderState* states; // the states the set-ups being drawn refer to
-    int rows;
-    int bands;
+    Device3D::Impl* impl = nullptr;
+    const raster::QueuedTriangle* queue = nullptr;
+    size_t queued = 0;
+    const RenderState* states = nullptr; // the states the queue and its set-ups refer to
+    int rows = 0;
+    int bands = 0;
+    int chunks = 0; // set-up chunks
     // Each set-up chunk's count of triangles a band (bands entries a chunk), counted by the threads
     // that set the chunks up; null when the table would be too large and the binning counts alone.
     uint32_t* chunkBandCounts = nullptr;
+    std::atomic<int> setupsLeft{0};
+    std::atomic<int> placesLeft{0};
+    std::atomic<int> phase{0}; // 0 set-up, 1 placing, 2 drawing
 };
 
 // The largest table of per-chunk band counts kept: a target of about 16,000 rows at full queues.
@@ -120,6 +121,8 @@ struct Device3D::Impl {
     // Left uninitialised: only the entries a flush fills are read, so a large queue costs nothing
     // until it is used.
     std::unique_ptr<raster::QueuedTriangle[]> queue;
+    // The queue the workers set up and draw while the other fills; made at the first hand-over.
+    std::unique_ptr<raster::QueuedTriangle[]> drawingQueue;
     std::unique_ptr<raster::TriangleSetup[]> setups;
     // The first and last band of rows of each set-up triangle (first | last << 16), or kNoBands: the
     // binning reads these few bytes instead of the set-ups themselves.
@@ -127,7 +130,7 @@ struct Device3D::Impl {
     std::vector<RenderState> states;
     // The states of a queue still being drawn by the workers while this one fills.
     std::vector<RenderState> drawingStates;
-    FlushJob job{};
+    FlushJob job;
     bool drawingAhead = false;
     // The triangles touching each band of rows, in drawing order: binStart[band] .. binStart[band + 1].
     std::vector<uint32_t> binStart;
@@ -415,26 +418,33 @@ class VertexChecks {
 #endif
     }
 
-    uint8_t Of(const raster::Vertex& v) const
+    // Reads the vertex where it lies: x, y, z and rhw lead every vertex format, and u and v follow them
+    // in the formats that have them.
+    template <typename VertexT> uint8_t Of(const VertexT& v) const
     {
+        static_assert(offsetof(VertexT, y) == 4 && offsetof(VertexT, rhw) == 12);
 #if defined(__SSE2__)
         // Every vertex of a frame passes these tests: four values at a time.
-        static_assert(offsetof(raster::Vertex, y) == 4 && offsetof(raster::Vertex, rhw) == 12 &&
-                      offsetof(raster::Vertex, v) == 20);
         const __m128 zero = _mm_setzero_ps();
         const __m128 a = _mm_loadu_ps(&v.x); // x, y, z, rhw
         // A value less itself is 0 exactly when it is finite.
         __m128 ok = _mm_cmpeq_ps(_mm_sub_ps(a, a), zero);
         ok = _mm_and_ps(ok, _mm_or_ps(_mm_cmpgt_ps(a, zero), firstThreeLanes_)); // rhw above 0
-        if (textured_) {
-            // u and v in the first two lanes; the other two compare 0 with 0.
-            const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u)));
-            ok = _mm_and_ps(ok, _mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero));
+        if constexpr (requires { v.u; }) {
+            static_assert(offsetof(VertexT, u) == 16 && offsetof(VertexT, v) == 20);
+            if (textured_) {
+                // u and v in the first two lanes; the other two compare 0 with 0.
+                const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u)));
+                ok = _mm_and_ps(ok, _mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero));
+            }
         }
         const __m128 inGuard = _mm_and_ps(_mm_cmpge_ps(a, low_), _mm_cmple_ps(a, high_));
         return uint8_t(_mm_movemask_ps(ok) | (_mm_movemask_ps(inGuard) & 0x3) << 4);
 #else
-        const bool usable = IsFiniteVertex(v, textured_) && v.rhw > 0.0f;
+        bool usable = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
+                      std::isfinite(v.rhw) && v.rhw > 0.0f;
+        if constexpr (requires { v.u; })
+            usable = usable && (!textured_ || (std::isfinite(v.u) && std::isfinite(v.v)));
         const bool inGuard = v.x >= g_.loX && v.x <= g_.hiX && v.y >= g_.loY && v.y <= g_.hiY;
         return (usable ? kVertexUsable : 0) | (inGuard ? kVertexInGuard : 0);
 #endif
@@ -484,8 +494,8 @@ inline void QueueChecked(Device3D& device, Device3D::Impl& impl, const RenderSta
         QueueClipped(device, impl, state, a, b, c, textured);
 }
 
-// Calls of up to this many vertices are converted and tested once a vertex, up front, rather than once
-// a triangle that uses it (the renderer's batches are 22).
+// Calls of up to this many vertices are tested once a vertex, up front, rather than once a triangle
+// that uses it (the renderer's batches are 22).
 constexpr int kSharedVertices = 64;
 
 // The corners of the t-th triangle of a list, strip or fan.
@@ -506,10 +516,11 @@ template <PrimitiveKind kKind> inline void TriangleCorners(int t, int& a, int& b
     }
 }
 
-// Queues the triangles of a list, strip or fan whose vertices are converted and tested already.
-template <PrimitiveKind kKind>
-void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& state, const raster::Vertex* v,
-                    const uint8_t* flags, int count, bool textured)
+// Queues the triangles of a list, strip or fan whose vertices are tested already, converting each
+// vertex as its triangles are written.
+template <PrimitiveKind kKind, typename VertexT>
+void QueueTested(Device3D& device, Device3D::Impl& impl, const RenderState& state, const VertexT* v,
+                 const uint8_t* flags, int count, bool textured)
 {
     const int triangles = kKind == PrimitiveKind::TriangleList ? count / 3 : count - 2;
     int t = 0;
@@ -524,9 +535,9 @@ void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& s
             TriangleCorners<kKind>(t, a, b, c);
             if ((flags[a] & flags[b] & flags[c] & kDrawnAsIs) != kDrawnAsIs)
                 break;
-            q->v[0] = v[a];
-            q->v[1] = v[b];
-            q->v[2] = v[c];
+            q->v[0] = ToVertex(v[a]);
+            q->v[1] = ToVertex(v[b]);
+            q->v[2] = ToVertex(v[c]);
             q->state = stateIndex;
             q->textured = textured;
             ++q;
@@ -540,22 +551,24 @@ void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& s
     for (; t < triangles; ++t) {
         int a, b, c;
         TriangleCorners<kKind>(t, a, b, c);
-        QueueChecked(device, impl, state, v[a], v[b], v[c], textured, flags[a] & flags[b] & flags[c]);
+        QueueChecked(device, impl, state, ToVertex(v[a]), ToVertex(v[b]), ToVertex(v[c]), textured,
+                     flags[a] & flags[b] & flags[c]);
     }
 }
 
-void QueueConverted(Device3D& device, Device3D::Impl& impl, const RenderState& state, PrimitiveKind kind,
-                    const raster::Vertex* v, const uint8_t* flags, int count, bool textured)
+template <typename VertexT>
+void QueueTested(Device3D& device, Device3D::Impl& impl, const RenderState& state, PrimitiveKind kind,
+                 const VertexT* v, const uint8_t* flags, int count, bool textured)
 {
     switch (kind) {
     case PrimitiveKind::TriangleList:
-        QueueConverted<PrimitiveKind::TriangleList>(device, impl, state, v, flags, count, textured);
+        QueueTested<PrimitiveKind::TriangleList>(device, impl, state, v, flags, count, textured);
         break;
     case PrimitiveKind::TriangleStrip:
-        QueueConverted<PrimitiveKind::TriangleStrip>(device, impl, state, v, flags, count, textured);
+        QueueTested<PrimitiveKind::TriangleStrip>(device, impl, state, v, flags, count, textured);
         break;
     case PrimitiveKind::TriangleFan:
-        QueueConverted<PrimitiveKind::TriangleFan>(device, impl, state, v, flags, count, textured);
+        QueueTested<PrimitiveKind::TriangleFan>(device, impl, state, v, flags, count, textured);
         break;
     }
 }
@@ -568,13 +581,10 @@ void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderState& st
         return;
     const VertexChecks checks(impl, textured);
     if (count <= kSharedVertices) {
-        raster::Vertex converted[kSharedVertices];
         uint8_t flags[kSharedVertices];
-        for (int i = 0; i < count; ++i) {
-            converted[i] = ToVertex(vertices[i]);
-            flags[i] = checks.Of(converted[i]);
-        }
-        QueueConverted(device, impl, state, kind, converted, flags, count, textured);
+        for (int i = 0; i < count; ++i)
+            flags[i] = checks.Of(vertices[i]);
+        QueueTested(device, impl, state, kind, vertices, flags, count, textured);
         return;
     }
     auto emit = [&](int a, int b, int c) {
@@ -599,16 +609,45 @@ void DrawTriangles(Device3D& device, Device3D::Impl& impl, const RenderState& st
     }
 }
 
+// A call of one triangle (of whatever kind) under the state already recorded, with room in the queue:
+// converted straight into its queue slot, which counts only when the triangle is drawn as it is.
+// False, with nothing queued, when the call needs the general path.
+template <typename VertexT>
+inline bool QueueLoneTriangle(Device3D::Impl& impl, const VertexT* vertices, bool textured)
+{
+    // A state is recorded only once the queue and a target exist.
+    if (impl.stateChanged || impl.queued == impl.queueLimit)
+        return false;
+    const VertexChecks checks(impl, textured);
+    raster::QueuedTriangle& q = impl.queue[impl.queued];
+    q.v[0] = ToVertex(vertices[0]);
+    q.v[1] = ToVertex(vertices[1]);
+    q.v[2] = ToVertex(vertices[2]);
+    const uint8_t flags = checks.Of(q.v[0]) & checks.Of(q.v[1]) & checks.Of(q.v[2]);
+    if ((flags & kDrawnAsIs) != kDrawnAsIs)
+        return false;
+    q.state = static_cast<uint32_t>(impl.stateCount - 1);
+    q.textured = textured;
+    ++impl.queued;
+    if (impl.workers > 1 && impl.queued % kAheadStep == 0 && !WorkerPool::Shared().Running()) [[unlikely]]
+        DrawAhead(impl);
+    return true;
+}
+
 } // namespace
 
 void Device3D::Draw(PrimitiveKind kind, const ColorVertex* vertices, int count)
 {
+    if (count == 3 && vertices && QueueLoneTriangle(*impl_, vertices, false)) [[likely]]
+        return;
     impl_->EnsureStorage();
     DrawTriangles(*this, *impl_, state_, kind, vertices, count, false);
 }
 
 void Device3D::Draw(PrimitiveKind kind, const TexturedVertex* vertices, int count)
 {
+    if (count == 3 && vertices && QueueLoneTriangle(*impl_, vertices, true)) [[likely]]
+        return;
     impl_->EnsureStorage();
     DrawTriangles(*this, *impl_, state_, kind, vertices, count, true);
 }
@@ -620,15 +659,15 @@ void SetupChunk(void* context, int chunk)
     auto& job = *static_cast<FlushJob*>(context);
     Device3D::Impl& impl = *job.impl;
     const size_t begin = size_t(chunk) * kSetupChunk;
-    const size_t end = std::min(begin + kSetupChunk, impl.queued);
+    const size_t end = std::min(begin + kSetupChunk, job.queued);
     uint32_t* counts = job.chunkBandCounts ? job.chunkBandCounts + size_t(chunk) * job.bands : nullptr;
     if (counts)
         std::fill(counts, counts + job.bands, 0u);
     for (size_t i = begin; i < end; ++i) {
-        const raster::QueuedTriangle& q = impl.queue[i];
+        const raster::QueuedTriangle& q = job.queue[i];
         const raster::TriangleSetup& s = impl.setups[i];
-        const bool covers = raster::SetUpTriangle(q, impl.states[q.state], impl.color.width,
-                                                  impl.color.height, impl.setups[i]);
+        const bool covers = raster::SetUpTriangle(q, job.states[q.state], impl.color.width, impl.color.height,
+                                                  impl.setups[i]);
         if (!covers) {
             impl.setupBands[i] = kNoBands;
             continue;
@@ -689,23 +728,27 @@ void RasterBand(void* context, int band)
     }
 }
 
-// Chunks of set-ups in a queue.
-int SetupChunks(const Device3D::Impl& impl)
+// Sets a job up for the queue given; the set-up chunks count their bands when the table is small enough.
+void PrepareJob(Device3D::Impl& impl, FlushJob& job, const raster::QueuedTriangle* queue, size_t queued,
+                const RenderState* states)
 {
-    return static_cast<int>((impl.queued + kSetupChunk - 1) / kSetupChunk);
-}
-
-// Gives the job a table for the set-up threads to count the triangles of each band in, when it is
-// small enough.
-void PrepareBandCounts(Device3D::Impl& impl, FlushJob& job)
-{
-    const size_t entries = size_t(SetupChunks(impl)) * size_t(job.bands);
+    job.impl = &impl;
+    job.queue = queue;
+    job.queued = queued;
+    job.states = states;
+    job.rows = impl.color.height;
+    job.bands = (impl.color.height + kBandRows - 1) / kBandRows;
+    job.chunks = static_cast<int>((queued + kSetupChunk - 1) / kSetupChunk);
+    const size_t entries = size_t(job.chunks) * size_t(job.bands);
     job.chunkBandCounts = nullptr;
-    if (entries > kChunkBandCountLimit)
-        return;
-    if (impl.chunkBandCounts.size() < entries)
-        impl.chunkBandCounts.resize(entries);
-    job.chunkBandCounts = impl.chunkBandCounts.data();
+    if (entries <= kChunkBandCountLimit) {
+        if (impl.chunkBandCounts.size() < entries)
+            impl.chunkBandCounts.resize(entries);
+        job.chunkBandCounts = impl.chunkBandCounts.data();
+    }
+    job.setupsLeft.store(job.chunks, std::memory_order_relaxed);
+    job.placesLeft.store(job.chunkBandCounts ? job.chunks : 0, std::memory_order_relaxed);
+    job.phase.store(0, std::memory_order_relaxed);
 }
 
 // Places one chunk's set-up triangles in their bands, from the slots the binning gave the chunk in each
@@ -716,7 +759,7 @@ void PlaceChunk(void* context, int chunk)
     Device3D::Impl& impl = *job.impl;
     uint32_t* next = job.chunkBandCounts + size_t(chunk) * job.bands;
     const size_t begin = size_t(chunk) * kSetupChunk;
-    const size_t end = std::min(begin + kSetupChunk, impl.queued);
+    const size_t end = std::min(begin + kSetupChunk, job.queued);
     for (size_t i = begin; i < end; ++i) {
         const uint32_t range = impl.setupBands[i];
         if (range == kNoBands)
@@ -726,21 +769,21 @@ void PlaceChunk(void* context, int chunk)
     }
 }
 
-// Sorts the set-up triangles into bands of rows, keeping the drawing order within each band.
-size_t BinTriangles(Device3D::Impl& impl, FlushJob& job)
+// The binning's one-thread part, once every chunk is set up: the bands' sizes and starts, then each
+// chunk's first slot in each band, which PlaceChunk fills. Without the counts table the triangles are
+// placed here as well. Returns the triangle-band pieces binned.
+size_t CountBins(Device3D::Impl& impl, FlushJob& job)
 {
     const int bands = job.bands;
     impl.binStart.assign(size_t(bands) + 1, 0);
     if (job.chunkBandCounts) {
-        // Counted while setting up.
-        const int chunks = SetupChunks(impl);
-        for (int c = 0; c < chunks; ++c) {
+        for (int c = 0; c < job.chunks; ++c) {
             const uint32_t* counts = job.chunkBandCounts + size_t(c) * bands;
             for (int b = 0; b < bands; ++b)
                 impl.binStart[b + 1] += counts[b];
         }
     } else {
-        for (size_t i = 0; i < impl.queued; ++i) {
+        for (size_t i = 0; i < job.queued; ++i) {
             const uint32_t range = impl.setupBands[i];
             if (range == kNoBands)
                 continue;
@@ -754,23 +797,20 @@ size_t BinTriangles(Device3D::Impl& impl, FlushJob& job)
     if (impl.binItems.size() < total)
         impl.binItems.resize(total);
     if (job.chunkBandCounts) {
-        // Each chunk's first slot in each band, then the chunks placed by the workers.
-        const int chunks = SetupChunks(impl);
         for (int b = 0; b < bands; ++b) {
             uint32_t slot = impl.binStart[b];
-            for (int c = 0; c < chunks; ++c) {
+            for (int c = 0; c < job.chunks; ++c) {
                 uint32_t& count = job.chunkBandCounts[size_t(c) * bands + b];
                 const uint32_t n = count;
                 count = slot;
                 slot += n;
             }
         }
-        WorkerPool::Shared().Run(chunks, impl.workers, PlaceChunk, &job);
         return total;
     }
     std::vector<uint32_t>& fill = impl.binFill;
     fill.assign(impl.binStart.begin(), impl.binStart.end() - 1);
-    for (size_t i = 0; i < impl.queued; ++i) {
+    for (size_t i = 0; i < job.queued; ++i) {
         const uint32_t range = impl.setupBands[i];
         if (range == kNoBands)
             continue;
@@ -778,6 +818,58 @@ size_t BinTriangles(Device3D::Impl& impl, FlushJob& job)
             impl.binItems[fill[b]++] = static_cast<uint32_t>(i);
     }
     return total;
+}
+
+// Items of a whole job: the set-up chunks, the placing chunks, the bands.
+int JobItems(const FlushJob& job)
+{
+    return job.chunks + job.placesLeft.load(std::memory_order_relaxed) + job.bands;
+}
+
+void OpenPhase(FlushJob& job, int phase)
+{
+    job.phase.store(phase, std::memory_order_release);
+    job.phase.notify_all();
+}
+
+void AwaitPhase(FlushJob& job, int phase)
+{
+    // The phase before is nearly always a few chunks from its end: spin briefly before sleeping.
+    for (int spin = 0; spin < 64; ++spin) {
+        if (job.phase.load(std::memory_order_acquire) >= phase)
+            return;
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+    for (int seen; (seen = job.phase.load(std::memory_order_acquire)) < phase;)
+        job.phase.wait(seen, std::memory_order_acquire);
+}
+
+// One item of a job, in the order JobItems counts them. The thread that finishes the last chunk of a
+// phase opens the next.
+void JobItem(void* context, int item)
+{
+    auto& job = *static_cast<FlushJob*>(context);
+    if (item < job.chunks) {
+        SetupChunk(context, item);
+        if (job.setupsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            CountBins(*job.impl, job);
+            OpenPhase(job, job.chunkBandCounts ? 1 : 2);
+        }
+        return;
+    }
+    item -= job.chunks;
+    const int places = job.chunkBandCounts ? job.chunks : 0;
+    if (item < places) {
+        AwaitPhase(job, 1);
+        PlaceChunk(context, item);
+        if (job.placesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            OpenPhase(job, 2);
+        return;
+    }
+    AwaitPhase(job, 2);
+    RasterBand(context, item - places);
 }
 
 void FinishDrawingAhead(Device3D::Impl& impl)
@@ -795,20 +887,22 @@ void ResetQueue(Device3D::Impl& impl)
     impl.stateChanged = true;
 }
 
-// A queue with several threads: the calling thread sets it up and bins it with the workers, then
-// leaves its drawing to them and goes on filling the queue while they draw.
+// A queue with several threads: handed whole to the workers, which set it up, bin and draw it while
+// the calling thread fills the other queue.
 void DrawAhead(Device3D::Impl& impl)
 {
     FinishDrawingAhead(impl);
-    FlushJob& job = impl.job;
-    job = {&impl, impl.states.data(), impl.color.height, (impl.color.height + kBandRows - 1) / kBandRows};
-    PrepareBandCounts(impl, job);
-    WorkerPool::Shared().Run(SetupChunks(impl), impl.workers, SetupChunk, &job);
-    BinTriangles(impl, job);
-    // The set-ups refer to these states; the queue fills a second set meanwhile.
+    if (impl.queued == 0) {
+        ResetQueue(impl);
+        return;
+    }
+    if (!impl.drawingQueue)
+        impl.drawingQueue = std::make_unique_for_overwrite<raster::QueuedTriangle[]>(kQueueCapacity);
+    impl.queue.swap(impl.drawingQueue);
     impl.states.swap(impl.drawingStates);
-    job.states = impl.drawingStates.data();
-    WorkerPool::Shared().Start(job.bands, impl.workers - 1, RasterBand, &job);
+    FlushJob& job = impl.job;
+    PrepareJob(impl, job, impl.drawingQueue.get(), impl.queued, impl.drawingStates.data());
+    WorkerPool::Shared().Start(JobItems(job), impl.workers - 1, JobItem, &job);
     impl.drawingAhead = true;
     ResetQueue(impl);
 }
@@ -821,8 +915,6 @@ void Device3D::Flush()
     FinishDrawingAhead(impl);
     if (impl.queued == 0)
         return;
-    FlushJob job{&impl, impl.states.data(), impl.color.height,
-                 (impl.color.height + kBandRows - 1) / kBandRows};
     if (impl.workers == 1) {
         // One thread draws each triangle whole as soon as it is set up: the same pixels in the same
         // order as the bands give, without the set-ups and bins passing through memory.
@@ -843,17 +935,26 @@ void Device3D::Flush()
             const raster::TriangleSetup& setup = setups[i & 1];
             const bool nextCovers = i + 1 < impl.queued && setUp(i + 1, setups[(i + 1) & 1]);
             if (covers)
-                raster::RasterizeRows(setup, impl.states[setup.state], impl.color, depth, 0, job.rows);
+                raster::RasterizeRows(setup, impl.states[setup.state], impl.color, depth, 0,
+                                      impl.color.height);
             covers = nextCovers;
         }
         ResetQueue(impl);
         return;
     }
-    PrepareBandCounts(impl, job);
-    WorkerPool::Shared().Run(SetupChunks(impl), impl.workers, SetupChunk, &job);
-    // Band work: a few large triangles are worth sharing out as well as many small ones.
-    const size_t binned = BinTriangles(impl, job);
-    WorkerPool::Shared().Run(job.bands, binned >= kThreadedMinimum ? impl.workers : 1, RasterBand, &job);
+    FlushJob job;
+    PrepareJob(impl, job, impl.queue.get(), impl.queued, impl.states.data());
+    if (job.chunks == 1) {
+        // One chunk of set-ups gains nothing from sharing; its bands are worth sharing when a few large
+        // triangles or many small ones make enough work.
+        SetupChunk(&job, 0);
+        const size_t binned = CountBins(impl, job);
+        if (job.chunkBandCounts)
+            PlaceChunk(&job, 0);
+        WorkerPool::Shared().Run(job.bands, binned >= kThreadedMinimum ? impl.workers : 1, RasterBand, &job);
+    } else {
+        WorkerPool::Shared().Run(JobItems(job), impl.workers, JobItem, &job);
+    }
     ResetQueue(impl);
 }
 

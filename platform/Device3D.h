@@ -14,9 +14,9 @@ namespace platform {
 //
 // Drawing calls are queued and rasterized when the device flushes: at Flush, at any access to its
 // targets (LockColor, LockDepth, a clear, a 2-D blit or fill, presenting) and when the queue is full.
-// Queued triangles may also be drawn earlier, always in order: one thread draws short queues, and
-// several threads start drawing part of the queue while more is queued. The targets and textures in use
-// must therefore stay valid until the next flush.
+// Queued triangles may also be drawn earlier, always in order: one thread draws short queues, and with
+// several threads the workers set up and draw one stretch of queue while the caller fills the next.
+// The targets and textures in use must therefore stay valid until the next flush.
 // Worker threads may share a flush, each owning whole rows; the pixels never depend on their number.
 
 // A screen-space vertex with a colour (alpha in bits 24-31, red 16-23, green 8-15, blue 0-7).

@@ -40,14 +40,11 @@ void WorkerPool::EnsureThreads(int count)
 
 void WorkerPool::TakeItems()
 {
+    // The run's task, context and count were set under the mutex before this thread joined it.
     for (;;) {
-        int item;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (nextItem_ >= itemCount_)
-                return;
-            item = nextItem_++;
-        }
+        const int item = nextItem_.fetch_add(1, std::memory_order_relaxed);
+        if (item >= itemCount_)
+            return;
         task_(context_, item);
     }
 }
@@ -78,7 +75,7 @@ void WorkerPool::WaitStarted(std::unique_lock<std::mutex>& lock)
     if (!started_)
         return;
     // Done when every item has been taken and no helper is still working on one.
-    done_.wait(lock, [&] { return nextItem_ >= itemCount_ && helpersBusy_ == 0; });
+    done_.wait(lock, [&] { return AllTaken() && helpersBusy_ == 0; });
     started_ = false;
     helpersWanted_ = 0;
 }
@@ -89,7 +86,7 @@ void WorkerPool::HandOut(int helpers, int itemCount, Task task, void* context)
     task_ = task;
     context_ = context;
     itemCount_ = itemCount;
-    nextItem_ = 0;
+    nextItem_.store(0, std::memory_order_relaxed);
     helpersWanted_ = helpers;
     ++generation_;
 }
@@ -103,7 +100,7 @@ void WorkerPool::Wait()
 bool WorkerPool::Running()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return started_ && !(nextItem_ >= itemCount_ && helpersBusy_ == 0);
+    return started_ && !(AllTaken() && helpersBusy_ == 0);
 }
 
 void WorkerPool::Start(int itemCount, int threadCount, Task task, void* context)

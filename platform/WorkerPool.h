@@ -1,5 +1,6 @@
 #pragma once
 // Private to the device: the threads that share the rasterizing of a flush.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -33,6 +34,7 @@ class WorkerPool {
     void EnsureThreads(int count);
     void WorkerMain(int index);
     void TakeItems();
+    bool AllTaken() const { return nextItem_.load(std::memory_order_relaxed) >= itemCount_; }
     // With mutex_ held: waits until a started run has finished.
     void WaitStarted(std::unique_lock<std::mutex>& lock);
     // With mutex_ held and no run going: hands a run of itemCount items to helpers threads.
@@ -49,7 +51,8 @@ class WorkerPool {
     Task task_ = nullptr;
     void* context_ = nullptr;
     int itemCount_ = 0;
-    int nextItem_ = 0;     // guarded by mutex_
+    // Taken without the mutex; may run past itemCount_, one step for each thread that found none left.
+    std::atomic<int> nextItem_{0};
     bool started_ = false; // a run from Start may still be going
 };
 

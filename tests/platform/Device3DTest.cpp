@@ -547,55 +547,64 @@ TEST(Device3DTest, PickTargetReturnsTheIdOfTheNearestPrimitiveUnderEachPixel)
         }
 }
 
+// Colour and depth of a few thousand triangles under changing states, drawn with the threads given.
+std::vector<uint16_t> RenderWithWorkers(int workers, int W, int H)
+{
+    SurfaceBuffer color(W, H);
+    std::vector<uint16_t> depth(size_t(W) * H, 0xFFFF);
+    Device3D device;
+    device.SetWorkerCount(workers);
+    DepthTarget d{depth.data(), W, H, W};
+    device.SetTargets(ColorTarget::Of(color.View()), &d);
+    Texture texture;
+    texture.Create(16, 16);
+    uint16_t* texels = texture.Lock();
+    for (int i = 0; i < 256; ++i)
+        texels[i] = static_cast<uint16_t>(0x8000 | (i * 2654435761u >> 17));
+    device.SetTexture(&texture);
+    device.SetMagFilter(TextureFilter::Bilinear);
+    uint32_t seed = 12345;
+    auto rnd = [&seed](float range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) * (1.0f / 16777216.0f) * range;
+    };
+    // Enough state changes to fill the device's state list a few times over, so that with several
+    // threads the workers draw one queue while the next one fills.
+    for (int i = 0; i < 12000; ++i) {
+        device.SetBlend(i % 7 == 0);
+        device.SetFog(i % 5 == 0);
+        const float cx = rnd(W + 40) - 20, cy = rnd(H + 40) - 20;
+        if (i % 2) {
+            TexturedVertex v[3];
+            for (auto& p : v)
+                p = {cx + rnd(30) - 15, cy + rnd(30) - 15, rnd(1), 0.1f + rnd(1), rnd(4) - 2, rnd(4) - 2};
+            device.Draw(PrimitiveKind::TriangleList, v, 3);
+        } else {
+            ColorVertex v[3];
+            for (auto& p : v)
+                p = {cx + rnd(30) - 15, cy + rnd(30) - 15, rnd(1), 0.1f + rnd(1),
+                     static_cast<uint32_t>(rnd(4294967040.0f))};
+            device.Draw(PrimitiveKind::TriangleList, v, 3);
+        }
+    }
+    device.Flush();
+    std::vector<uint16_t> out(color.View().pixels, color.View().pixels + W * H);
+    out.insert(out.end(), depth.begin(), depth.end());
+    return out;
+}
+
 TEST(Device3DTest, ResultsDoNotDependOnTheNumberOfWorkerThreads)
 {
-    auto render = [](int workers) {
-        const int W = 200, H = 150;
-        SurfaceBuffer color(W, H);
-        std::vector<uint16_t> depth(size_t(W) * H, 0xFFFF);
-        Device3D device;
-        device.SetWorkerCount(workers);
-        DepthTarget d{depth.data(), W, H, W};
-        device.SetTargets(ColorTarget::Of(color.View()), &d);
-        Texture texture;
-        texture.Create(16, 16);
-        uint16_t* texels = texture.Lock();
-        for (int i = 0; i < 256; ++i)
-            texels[i] = static_cast<uint16_t>(0x8000 | (i * 2654435761u >> 17));
-        device.SetTexture(&texture);
-        device.SetMagFilter(TextureFilter::Bilinear);
-        uint32_t seed = 12345;
-        auto rnd = [&seed](float range) {
-            seed = seed * 1664525u + 1013904223u;
-            return (seed >> 8) * (1.0f / 16777216.0f) * range;
-        };
-        // Enough state changes to fill the device's state list a few times over, so that with several
-        // threads the workers draw one queue while the next one fills.
-        for (int i = 0; i < 12000; ++i) {
-            device.SetBlend(i % 7 == 0);
-            device.SetFog(i % 5 == 0);
-            const float cx = rnd(W + 40) - 20, cy = rnd(H + 40) - 20;
-            if (i % 2) {
-                TexturedVertex v[3];
-                for (auto& p : v)
-                    p = {cx + rnd(30) - 15, cy + rnd(30) - 15, rnd(1), 0.1f + rnd(1), rnd(4) - 2, rnd(4) - 2};
-                device.Draw(PrimitiveKind::TriangleList, v, 3);
-            } else {
-                ColorVertex v[3];
-                for (auto& p : v)
-                    p = {cx + rnd(30) - 15, cy + rnd(30) - 15, rnd(1), 0.1f + rnd(1),
-                         static_cast<uint32_t>(rnd(4294967040.0f))};
-                device.Draw(PrimitiveKind::TriangleList, v, 3);
-            }
-        }
-        device.Flush();
-        std::vector<uint16_t> out(color.View().pixels, color.View().pixels + W * H);
-        out.insert(out.end(), depth.begin(), depth.end());
-        return out;
+    // A usual target, and a narrow one so tall that the workers bin without per-chunk band counts.
+    struct Size {
+        int width, height;
     };
-    const auto one = render(1);
-    EXPECT_EQ(one, render(3));
-    EXPECT_EQ(one, render(8));
+    for (const Size size : {Size{200, 150}, Size{4, 300000}}) {
+        SCOPED_TRACE(size.height);
+        const auto one = RenderWithWorkers(1, size.width, size.height);
+        EXPECT_EQ(one, RenderWithWorkers(3, size.width, size.height));
+        EXPECT_EQ(one, RenderWithWorkers(8, size.width, size.height));
+    }
 }
 
 // The common textured state has a faster path of its own; a state that means the same (texel alpha
