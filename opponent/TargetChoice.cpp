@@ -14,6 +14,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/SightLineMemo.h"
 
 namespace {
 
@@ -246,6 +247,7 @@ Unit* FindBestNearbyTarget(Unit& u)
     gBestTargetUnit = nullptr;
     gScoring.terrainExclusion = false;
     if (gBattle) {
+        const SightLineMemo lines;
         ObjectList& units = gBattle->UnitList();
         for (int i = 0; i < units.Count(); ++i)
             ConsiderNearbyCandidate(*static_cast<Unit*>(units.GetAt(i)), u);
@@ -520,6 +522,9 @@ bool Unit::ChooseTargetThisStep(bool force)
                 gScoring.terrainExclusion = OnRubbleOrWire(*this);
                 gBestTargetScore = -1.0f;
                 if (gBattle) {
+                    // Scoring moves nothing, so each candidate's line is traced once for all the
+                    // questions asked about it.
+                    const SightLineMemo lines;
                     ObjectList& units = gBattle->UnitList();
                     for (int i = 0; i < units.Count(); ++i)
                         ConsiderNearbyCandidate(*static_cast<Unit*>(units.GetAt(i)), *this);

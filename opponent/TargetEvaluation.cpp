@@ -245,7 +245,7 @@ void FillThreatClasses(Unit& t, WeightedChoiceList& out, Unit& u, bool inArc, bo
             ObjectList& units = gBattle->UnitList();
             for (int i = 0; i < units.Count(); ++i) {
                 auto* x = static_cast<Unit*>(units.GetAt(i));
-                if (x->side == t.side || !x->IsActive() || !x->IsArmored(0, 0))
+                if (x->side == t.side || !x->IsArmored(0, 0) || !x->IsActive())
                     continue;
                 const float d = UnitDistance3D(*x, t);
                 if (d < best) {
@@ -427,7 +427,8 @@ void FillPressureClasses(Unit& u, Unit& t, const WeightedChoiceList& value,
         ObjectList& units = gBattle->UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             auto* x = static_cast<Unit*>(units.GetAt(i));
-            if (x == &u || !x->IsActive() || x->target != &t || x->areaTarget)
+            // The target first: few units fire at any one candidate.
+            if (x->target != &t || x == &u || x->areaTarget || !x->IsActive())
                 continue;
             fire += ScoreFireOption(*x, t, x->ChooseAmmunition(&t, 0), false, true, true, 0, 1, false);
         }

@@ -14,6 +14,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "units/FireFactors.h"
 #include "units/GameDataTables.h"
+#include "units/SightLineMemo.h"
 
 bool gSimplifiedFire = false;
 bool gSightCacheTrace = false;
@@ -357,9 +358,8 @@ float InfantryUnit::TraceSightTo(float px, float py, float height, bool orderFac
     if (!gSightCacheTrace) {
         if (map) {
             float reached = 0.0f;
-            const bool clear =
-                map->TraceLineOfSight(false, false, false, px, py, blastMode ? height + 10.0f : height, x, y,
-                                      GetElevation(), vis, reached);
+            const bool clear = SightLineMemo::Trace(*map, px, py, blastMode ? height + 10.0f : height, x, y,
+                                                    GetElevation(), vis, reached);
             if (!clear)
                 vis = 0.0f;
         }

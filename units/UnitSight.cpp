@@ -4,6 +4,7 @@
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/SightCache.h"
+#include "units/SightLineMemo.h"
 #include "units/Unit.h"
 
 namespace {
@@ -45,9 +46,9 @@ bool Unit::CanSeeUnit(Unit* other, float* visibility)
     }
     float seenVisibility = 0.0f;
     float distance = 0.0f;
-    const bool traced = map->TraceLineOfSight(
-        false, false, false, x, y, GetElevation() + GetEyeHeightOffset(), other->x, other->y,
-        other->GetElevation() + other->GetEyeHeightOffset(), seenVisibility, distance);
+    const bool traced =
+        SightLineMemo::Trace(*map, x, y, GetElevation() + GetEyeHeightOffset(), other->x, other->y,
+                             other->GetElevation() + other->GetEyeHeightOffset(), seenVisibility, distance);
     const bool seen = traced && seenVisibility > 0.0f;
     if (a >= 0 && b >= 0)
         map->StoreSightCache(a, b, seen, seenVisibility, false, false, false);
