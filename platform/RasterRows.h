@@ -207,7 +207,12 @@ inline __m128i NarrowUnsigned8(const int32_t* p)
 
 inline __m128i Select16(__m128i mask, __m128i yes, __m128i no)
 {
+#if KESTRIN_RASTER_AVX2
+    // The masks are whole lanes, so the byte blend picks the same.
+    return _mm_blendv_epi8(no, yes, mask);
+#else
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+#endif
 }
 
 // x / 255 rounded, in 16-bit lanes, for x up to 255 * 255.
@@ -510,41 +515,29 @@ inline void FilterLanes(bool first, bool second, int split, int32_t* out)
 #endif
 }
 
-// The covered columns of successive rows of a triangle at most 16 columns wide, from its edge
-// functions at each column of the row: a pixel is covered where all three are at least 0, and a row's
-// covered pixels are one run, so its first and last set lanes are its span. The same answers as
-// CoveredSpan, without the walker's per-edge set-up and 64-bit stepping. Triangles too wide, or whose
-// edge values leave 32 bits over their box, take the walker.
+// The covered columns of successive rows. With AVX2, a compact triangle at most 16 columns wide takes
+// them from its edge functions at each column of the row: a pixel is covered where all three are at
+// least 0, and a row's covered pixels are one run, so its first and last set lanes are its span. The
+// same answers as CoveredSpan, without the walker's per-edge set-up and 64-bit stepping. Other
+// triangles, and every triangle without AVX2 (whose 128-bit lanes would take more work a row than
+// the walker), take the walker.
 class RowSpans {
   public:
-    RowSpans(const TriangleSetup& s, int firstRow, int lastRow) : left_(s.left)
+    RowSpans(const TriangleSetup& s, int firstRow) : left_(s.left)
     {
-#if defined(__SSE2__)
+#if KESTRIN_RASTER_AVX2
         const int width = s.right - s.left + 1;
-        if (width <= kLanes) {
-            int32_t start[3], across[3];
-            bool fits = true;
+        if (s.compact && width <= kLanes) {
+            laneMask_ = (1u << width) - 1;
             for (int e = 0; e < 3; ++e) {
                 const int64_t A = s.edgeA[e], B = s.edgeB[e];
+                // Small, though its terms need not be.
                 const int64_t at = (A * s.left + B * firstRow) * kSub + s.edgeC[e];
-                // The values are linear over the box of lanes and rows: its corners bound them.
-                const int64_t spanX = A * (kLanes - 1) * kSub, spanY = B * (lastRow + 1 - firstRow) * kSub;
-                const int64_t most =
-                    (at < 0 ? -at : at) + (spanX < 0 ? -spanX : spanX) + (spanY < 0 ? -spanY : spanY);
-                fits = fits && most < kValueLimit;
-                start[e] = static_cast<int32_t>(at);
-                across[e] = static_cast<int32_t>(A * kSub);
+                lanes_[e] = LanesOf(static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
                 step_[e] = static_cast<int32_t>(B * kSub);
             }
-            if (fits) {
-                laneMask_ = (1u << width) - 1;
-                for (int e = 0; e < 3; ++e)
-                    lanes_[e] = LanesOf(start[e], across[e]);
-                return;
-            }
+            return;
         }
-#else
-        (void)lastRow;
 #endif
         walker_.emplace(s, firstRow);
     }
@@ -552,7 +545,7 @@ class RowSpans {
     // Inline: called once a row.
     void Next(int& left, int& right)
     {
-#if defined(__SSE2__)
+#if KESTRIN_RASTER_AVX2
         if (!walker_) {
             const uint32_t covered = ~Outside(lanes_[0], lanes_[1], lanes_[2]) & laneMask_;
             Step(lanes_[0], step_[0]);
@@ -572,10 +565,8 @@ class RowSpans {
     }
 
   private:
-    static constexpr int kLanes = 16;
-    // Edge values stay inside this, so that no lane or row step leaves 32 bits.
-    static constexpr int64_t kValueLimit = int64_t(1) << 30;
 #if KESTRIN_RASTER_AVX2
+    static constexpr int kLanes = 16;
     struct Lanes {
         __m256i low, high;
     };
@@ -600,42 +591,10 @@ class RowSpans {
         l.low = _mm256_add_epi32(l.low, s);
         l.high = _mm256_add_epi32(l.high, s);
     }
-#elif defined(__SSE2__)
-    struct Lanes {
-        __m128i v0, v1, v2, v3;
-    };
-    static Lanes LanesOf(int32_t start, int32_t across)
-    {
-        const __m128i v0 =
-            _mm_add_epi32(_mm_set1_epi32(start), _mm_setr_epi32(0, across, 2 * across, 3 * across));
-        const __m128i four = _mm_set1_epi32(across * 4);
-        const __m128i v1 = _mm_add_epi32(v0, four);
-        const __m128i v2 = _mm_add_epi32(v1, four);
-        return {v0, v1, v2, _mm_add_epi32(v2, four)};
-    }
-    static uint32_t Outside(const Lanes& a, const Lanes& b, const Lanes& c)
-    {
-        auto mask = [](__m128i x, __m128i y, __m128i z) {
-            return static_cast<uint32_t>(
-                _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(x, y), z))));
-        };
-        return mask(a.v0, b.v0, c.v0) | mask(a.v1, b.v1, c.v1) << 4 | mask(a.v2, b.v2, c.v2) << 8 |
-               mask(a.v3, b.v3, c.v3) << 12;
-    }
-    static void Step(Lanes& l, int32_t step)
-    {
-        const __m128i s = _mm_set1_epi32(step);
-        l.v0 = _mm_add_epi32(l.v0, s);
-        l.v1 = _mm_add_epi32(l.v1, s);
-        l.v2 = _mm_add_epi32(l.v2, s);
-        l.v3 = _mm_add_epi32(l.v3, s);
-    }
-#endif
-#if defined(__SSE2__)
     Lanes lanes_[3];
-#endif
     int32_t step_[3] = {};
     uint32_t laneMask_ = 0;
+#endif
     int left_;
     std::optional<SpanWalker> walker_;
 };
@@ -717,7 +676,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
     const __m128 planeDy =
         _mm_setr_ps(s.depth.dy, s.q.dy, kTextured ? s.uq.dy : 0.0f, kTextured ? s.vq.dy : 0.0f);
 #endif
-    RowSpans walker(s, args.firstRow, args.lastRow);
+    RowSpans walker(s, args.firstRow);
     // Set by the hidden-block test of each whole block, which comes before its eight-pixel loops.
     DepthOctet depthOctet{};
     // Row starts stepped rather than multiplied; a missing depth target stays null (its pitch is 0).
