@@ -725,8 +725,8 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                 a0 = start(s.a);
             }
         };
-        // Most rows of a small triangle are one block: that case gets its own copy of the loops with
-        // the block count a constant, so that the group and point bookkeeping folds away.
+        // Most rows of a small triangle are one or two blocks: those cases get their own copies of the
+        // loops with the block count a constant, so that the group and point bookkeeping folds away.
         auto drawRow = [&](auto blockCount) __attribute__((always_inline))
         {
             const int blocks = blockCount;
@@ -1034,6 +1034,8 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         };
         if (x1 - x0 < kBlock)
             drawRow(std::integral_constant<int, 1>{});
+        else if (x1 - x0 < 2 * kBlock)
+            drawRow(std::integral_constant<int, 2>{});
         else
             drawRow((x1 - x0) / kBlock + 1);
     }
