@@ -42,7 +42,13 @@ struct TriangleSetup {
     uint32_t state;
     bool textured;
     bool gouraud;
+    // The snapped vertices lie within kCompactSpan sub-pixels of each other across and down: every edge
+    // value at a pixel of the triangle's box, or up to 16 columns right of its left and one row below,
+    // stays far inside 32 bits (under 2 * 8192 * 8448 + 1).
+    bool compact;
 };
+
+constexpr int32_t kCompactSpan = 8192;
 
 // A texture as the pixel loops read it.
 struct TextureInfo {

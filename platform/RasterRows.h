@@ -4,6 +4,7 @@
 // pixels. KESTRIN_RASTER_AVX2 set to 1 lets the loops use that set's instructions.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -206,7 +207,12 @@ inline __m128i NarrowUnsigned8(const int32_t* p)
 
 inline __m128i Select16(__m128i mask, __m128i yes, __m128i no)
 {
+#if KESTRIN_RASTER_AVX2
+    // The masks are whole lanes, so the byte blend picks the same.
+    return _mm_blendv_epi8(no, yes, mask);
+#else
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+#endif
 }
 
 // x / 255 rounded, in 16-bit lanes, for x up to 255 * 255.
@@ -224,36 +230,54 @@ inline __m128i Expand5x8(__m128i c)
 
 struct OctetBlock {
     const uint16_t* texels;
-    const int32_t *zi, *bilinear, *pidx, *i00, *i10, *i01, *i11;
+    // The first split lanes are filtered bilinearly when firstBilinear, the rest when secondBilinear.
+    bool firstBilinear, secondBilinear;
+    int split;
+    const int32_t *pidx, *i00, *i10, *i01, *i11;
     const uint32_t *w00, *w10, *w01, *w11, *fogKeep;
 };
+
+// The lanes from n on, all bits set, for n of 0..8.
+alignas(16) constexpr int16_t kLanesFrom[kBlock + 1][kBlock] = {
+    {-1, -1, -1, -1, -1, -1, -1, -1}, {0, -1, -1, -1, -1, -1, -1, -1}, {0, 0, -1, -1, -1, -1, -1, -1},
+    {0, 0, 0, -1, -1, -1, -1, -1},    {0, 0, 0, 0, -1, -1, -1, -1},    {0, 0, 0, 0, 0, -1, -1, -1},
+    {0, 0, 0, 0, 0, 0, -1, -1},       {0, 0, 0, 0, 0, 0, 0, -1},       {0, 0, 0, 0, 0, 0, 0, 0}};
+
+inline __m128i LanesFrom(int n)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesFrom[n]));
+}
 
 // The lanes of an octet that draw nothing: their depth fails the less-or-equal test (compared
 // unsigned, through the sign flip) or they lie past the span's last lane.
 inline __m128i DepthFailMask(__m128i z, __m128i oldDepth, int lanes)
 {
     const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i outside =
-        _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(lanes - 1)));
-    return _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(oldDepth, sign)), outside);
+    return _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(oldDepth, sign)),
+                        LanesFrom(lanes));
 }
+
+// A whole block's depths in 16-bit lanes and the lanes that draw nothing, worked out once for the
+// hidden-block test and the eight-pixel loops.
+struct DepthOctet {
+    __m128i z, fail;
+};
 
 // Eight pixels of the common textured case (depth test and write, texel colour, optional alpha test
 // and fog) in 16-bit lanes: the same results as the pixel-by-pixel path. Bilinear sums fit 16 bits:
 // a 5-bit channel times weights adding up to 1024. Alpha is kept in 1024ths and tested against
 // alphaMinimum, the least sum whose 8-bit alpha passes the alpha test.
 template <bool kFog>
-__attribute__((always_inline)) inline void TexturedOctet(const OctetBlock& o, int lanes, bool alphaTest,
-                                                         int alphaMinimum, bool texelAlphaIgnored, int fogR,
-                                                         int fogG, int fogB, uint16_t* color, uint16_t* depth)
+__attribute__((always_inline)) inline void
+TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTest, int alphaMinimum,
+              bool texelAlphaIgnored, int fogR, int fogG, int fogB, uint16_t* color, uint16_t* depth)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i z = NarrowUnsigned8(o.zi);
-    const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-    __m128i fail = DepthFailMask(z, oldDepth, lanes);
-    if (_mm_movemask_epi8(fail) == 0xFFFF)
-        return;
-    const __m128i useBilinear = _mm_cmpgt_epi16(Narrow8(o.bilinear), zero);
+    const __m128i z = d.z;
+    __m128i fail = d.fail;
+    const __m128i useBilinear =
+        Select16(LanesFrom(o.split), _mm_set1_epi16(static_cast<short>(-int(o.secondBilinear))),
+                 _mm_set1_epi16(static_cast<short>(-int(o.firstBilinear))));
     const int bilinearMask = _mm_movemask_epi8(useBilinear);
     const __m128i m5 = _mm_set1_epi16(31);
     __m128i r = zero, g = zero, b = zero, a = zero;
@@ -302,6 +326,7 @@ __attribute__((always_inline)) inline void TexturedOctet(const OctetBlock& o, in
         _mm_srli_epi16(b, 3));
     const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(color), Select16(fail, oldColor, pixel));
+    const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), Select16(fail, oldDepth, z));
 }
 #endif
@@ -309,16 +334,17 @@ __attribute__((always_inline)) inline void TexturedOctet(const OctetBlock& o, in
 #if defined(__SSE2__)
 // Eight pixels of one flat colour with the depth test and write: the same results as the
 // pixel-by-pixel path.
-inline void FlatOctet(const int32_t* zi, int lanes, uint16_t pixel, uint16_t* color, uint16_t* depth)
+inline void FlatOctet(const DepthOctet& d, uint16_t pixel, uint16_t* color, uint16_t* depth)
 {
-    const __m128i z = NarrowUnsigned8(zi);
+    const __m128i z = d.z, fail = d.fail;
     const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-    const __m128i fail = DepthFailMask(z, oldDepth, lanes);
     const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(color),
                      Select16(fail, oldColor, _mm_set1_epi16(static_cast<short>(pixel))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), Select16(fail, oldDepth, z));
 }
+#else
+struct DepthOctet {};
 #endif
 
 // Texel coordinates in 32nds of a texel from texel centres, clamped far outside any texture so that
@@ -415,7 +441,8 @@ inline void FogSteps(float ka, float kb, int reach, uint32_t* out)
 }
 
 // The depths of a block's pixels, rounded to 16 bits; lanes past count are left as they are, or filled too.
-inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi)
+// With AVX2 the 16-bit lanes are left in octet as well.
+inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi, DepthOctet& octet)
 {
 #if KESTRIN_RASTER_AVX2
     (void)count;
@@ -424,9 +451,11 @@ inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi)
         _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_set1_ps(z0), _mm256_mul_ps(_mm256_set1_ps(dz), t)),
                                     _mm256_setzero_ps()),
                       _mm256_set1_ps(65535.0f));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(zi),
-                       _mm256_cvttps_epi32(_mm256_add_ps(zf, _mm256_set1_ps(0.5f))));
+    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, _mm256_set1_ps(0.5f)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(zi), z);
+    octet.z = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
 #elif defined(__SSE2__)
+    (void)octet;
     for (int half = 0; half < count; half += 4) {
         const __m128 t = _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
         const __m128 zf = _mm_min_ps(
@@ -436,6 +465,7 @@ inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi)
                         _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
     }
 #else
+    (void)octet;
     for (int i = 0; i < count; ++i) {
         const float t = tb + static_cast<float>(i);
         const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
@@ -445,16 +475,22 @@ inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi)
 }
 
 // Whether every pixel of a block fails a less-or-equal depth test: such a block draws nothing, so its
-// texel work is skipped. wholeBlock: the target row has room for all eight lanes.
-inline bool Hidden(const int32_t* zi, const uint16_t* depth, int count, bool wholeBlock)
+// texel work is skipped. wholeBlock: the target row has room for all eight lanes; then the block's
+// 16-bit depths and failing lanes are left in octet for the eight-pixel loops.
+inline bool Hidden(const int32_t* zi, const uint16_t* depth, int count, bool wholeBlock, DepthOctet& octet)
 {
 #if defined(__SSE2__)
     if (wholeBlock) {
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-        return _mm_movemask_epi8(DepthFailMask(NarrowUnsigned8(zi), old, count)) == 0xFFFF;
+#if !KESTRIN_RASTER_AVX2
+        octet.z = NarrowUnsigned8(zi);
+#endif
+        octet.fail = DepthFailMask(octet.z, old, count);
+        return _mm_movemask_epi8(octet.fail) == 0xFFFF;
     }
 #else
     (void)wholeBlock;
+    (void)octet;
 #endif
     for (int i = 0; i < count; ++i)
         if (static_cast<uint32_t>(zi[i]) <= depth[i])
@@ -478,6 +514,90 @@ inline void FilterLanes(bool first, bool second, int split, int32_t* out)
         out[i] = i < split ? first : second;
 #endif
 }
+
+// The covered columns of successive rows. With AVX2, a compact triangle at most 16 columns wide takes
+// them from its edge functions at each column of the row: a pixel is covered where all three are at
+// least 0, and a row's covered pixels are one run, so its first and last set lanes are its span. The
+// same answers as CoveredSpan, without the walker's per-edge set-up and 64-bit stepping. Other
+// triangles, and every triangle without AVX2 (whose 128-bit lanes would take more work a row than
+// the walker), take the walker.
+class RowSpans {
+  public:
+    RowSpans(const TriangleSetup& s, int firstRow) : left_(s.left)
+    {
+#if KESTRIN_RASTER_AVX2
+        const int width = s.right - s.left + 1;
+        if (s.compact && width <= kLanes) {
+            laneMask_ = (1u << width) - 1;
+            for (int e = 0; e < 3; ++e) {
+                const int64_t A = s.edgeA[e], B = s.edgeB[e];
+                // Small, though its terms need not be.
+                const int64_t at = (A * s.left + B * firstRow) * kSub + s.edgeC[e];
+                lanes_[e] = LanesOf(static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
+                step_[e] = static_cast<int32_t>(B * kSub);
+            }
+            return;
+        }
+#endif
+        walker_.emplace(s, firstRow);
+    }
+
+    // Inline: called once a row.
+    void Next(int& left, int& right)
+    {
+#if KESTRIN_RASTER_AVX2
+        if (!walker_) {
+            const uint32_t covered = ~Outside(lanes_[0], lanes_[1], lanes_[2]) & laneMask_;
+            Step(lanes_[0], step_[0]);
+            Step(lanes_[1], step_[1]);
+            Step(lanes_[2], step_[2]);
+            if (covered == 0) {
+                left = left_;
+                right = left_ - 1;
+                return;
+            }
+            left = left_ + __builtin_ctz(covered);
+            right = left_ + 31 - __builtin_clz(covered);
+            return;
+        }
+#endif
+        walker_->Next(left, right);
+    }
+
+  private:
+#if KESTRIN_RASTER_AVX2
+    static constexpr int kLanes = 16;
+    struct Lanes {
+        __m256i low, high;
+    };
+    static Lanes LanesOf(int32_t start, int32_t across)
+    {
+        const __m256i low = _mm256_add_epi32(
+            _mm256_set1_epi32(start),
+            _mm256_mullo_epi32(_mm256_set1_epi32(across), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        return {low, _mm256_add_epi32(low, _mm256_set1_epi32(across * 8))};
+    }
+    // The lanes where any edge value is negative: the sign bits of their union.
+    static uint32_t Outside(const Lanes& a, const Lanes& b, const Lanes& c)
+    {
+        const __m256i low = _mm256_or_si256(_mm256_or_si256(a.low, b.low), c.low);
+        const __m256i high = _mm256_or_si256(_mm256_or_si256(a.high, b.high), c.high);
+        return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(low))) |
+               static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(high))) << 8;
+    }
+    static void Step(Lanes& l, int32_t step)
+    {
+        const __m256i s = _mm256_set1_epi32(step);
+        l.low = _mm256_add_epi32(l.low, s);
+        l.high = _mm256_add_epi32(l.high, s);
+    }
+    Lanes lanes_[3];
+    int32_t step_[3] = {};
+    uint32_t laneMask_ = 0;
+#endif
+    int left_;
+    std::optional<SpanWalker> walker_;
+};
 
 template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(const SpanArgs& args)
 {
@@ -556,7 +676,9 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
     const __m128 planeDy =
         _mm_setr_ps(s.depth.dy, s.q.dy, kTextured ? s.uq.dy : 0.0f, kTextured ? s.vq.dy : 0.0f);
 #endif
-    SpanWalker walker(s, args.firstRow);
+    RowSpans walker(s, args.firstRow);
+    // Set by the hidden-block test of each whole block, which comes before its eight-pixel loops.
+    DepthOctet depthOctet{};
     // Row starts stepped rather than multiplied; a missing depth target stays null (its pitch is 0).
     char* colorRow = args.colorBase + size_t(args.firstRow) * args.colorPitchBytes;
     uint16_t* depthRow = args.depthBase ? args.depthBase + size_t(args.firstRow) * args.depthPitch : nullptr;
@@ -603,16 +725,17 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                 a0 = start(s.a);
             }
         };
-        // Most rows of a small triangle are one block: that case gets its own copy of the loops with
-        // the block count a constant, so that the group and point bookkeeping folds away.
+        // Most rows of a small triangle are one or two blocks: those cases get their own copies of the
+        // loops with the block count a constant, so that the group and point bookkeeping folds away.
         auto drawRow = [&](auto blockCount) __attribute__((always_inline))
         {
             const int blocks = blockCount;
             constexpr bool kOneBlock = std::is_same_v<decltype(blockCount), std::integral_constant<int, 1>>;
             if constexpr (kOneBlock) {
                 // A row of one block is tested against the depths before its perspective is worked out.
-                DepthLanes(z0, dz, 0.0f, x1 - x0 + 1, zi);
-                if (earlyDepth && Hidden(zi, depth + x0, x1 - x0 + 1, x0 + kBlock <= args.targetWidth))
+                DepthLanes(z0, dz, 0.0f, x1 - x0 + 1, zi, depthOctet);
+                if (earlyDepth &&
+                    Hidden(zi, depth + x0, x1 - x0 + 1, x0 + kBlock <= args.targetWidth, depthOctet))
                     return;
             }
             float q0 = 0, uq0 = 0, vq0 = 0, r0 = 0, g0 = 0, b0 = 0, a0 = 0;
@@ -692,24 +815,23 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                     // Pixels from this block's perspective point to the next.
                     const int reach = group + j + 1 < blocks ? kBlock : count - 1;
                     if constexpr (!kOneBlock) {
-                        DepthLanes(z0, dz, tb, count, zi);
-                        if (earlyDepth && Hidden(zi, depth + bx, count, bx + kBlock <= args.targetWidth))
+                        DepthLanes(z0, dz, tb, count, zi, depthOctet);
+                        if (earlyDepth &&
+                            Hidden(zi, depth + bx, count, bx + kBlock <= args.targetWidth, depthOctet))
                             continue;
                     }
+                    // The filter is chosen at both ends of the block, each end's choice serving its half.
+                    bool firstHalf = magBilinear, secondHalf = magBilinear;
                     if constexpr (kTextured || kFog) {
                         if constexpr (kFog)
                             FogSteps(pointFog[j], pointFog[j + 1], reach, fogKeep);
                         if constexpr (kTextured) {
                             AffineSteps(pointU[j], pointU[j + 1], reach, count, su);
                             AffineSteps(pointV[j], pointV[j + 1], reach, count, sv);
-                            // The filter is chosen at both ends of the block, each end's choice serving its
-                            // half.
-                            bool firstHalf = magBilinear, secondHalf = magBilinear;
                             if (mixedFilters) {
                                 firstHalf = pointMagnified[j] ? magBilinear : minBilinear;
                                 secondHalf = pointMagnified[j + 1] ? magBilinear : minBilinear;
                             }
-                            FilterLanes(firstHalf, secondHalf, (count + 1) / 2, bilinear);
 #if defined(__SSE2__)
 #if KESTRIN_RASTER_AVX2
                             if (tex.fastIndex) {
@@ -830,10 +952,12 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                         // The common case, straight from texels to 565 pixels eight at a time, while the row
                         // has room for eight.
                         if (plainTextured && tex.fastIndex && bx + kBlock <= args.targetWidth) {
-                            const OctetBlock o{tex.texels, zi,  bilinear, pidx, i00, i10,    i01,
-                                               i11,        w00, w10,      w01,  w11, fogKeep};
-                            TexturedOctet<kFog>(o, count, alphaTest, alphaMinimum, texelAlphaIgnored,
-                                                int(fogR), int(fogG), int(fogB),
+                            const OctetBlock o{tex.texels, firstHalf, secondHalf, (count + 1) / 2,
+                                               pidx,       i00,       i10,        i01,
+                                               i11,        w00,       w10,        w01,
+                                               w11,        fogKeep};
+                            TexturedOctet<kFog>(o, depthOctet, count, alphaTest, alphaMinimum,
+                                                texelAlphaIgnored, int(fogR), int(fogG), int(fogB),
                                                 reinterpret_cast<uint16_t*>(color) + bx, depth + bx);
                             continue;
                         }
@@ -842,12 +966,14 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                         // A flat colour with the depth test and write: eight pixels at a time.
                         if (plainFlat && bx + kBlock <= args.targetWidth) {
                             if (flatPasses)
-                                FlatOctet(zi, count, flatPixel, reinterpret_cast<uint16_t*>(color) + bx,
+                                FlatOctet(depthOctet, flatPixel, reinterpret_cast<uint16_t*>(color) + bx,
                                           depth + bx);
                             continue;
                         }
                     }
 #endif
+                    if constexpr (kTextured)
+                        FilterLanes(firstHalf, secondHalf, (count + 1) / 2, bilinear);
                     for (int i = 0; i < count; ++i) {
                         const int x = bx + i;
                         if (depthTest && lessEqual && static_cast<uint32_t>(zi[i]) > depth[x])
@@ -908,6 +1034,8 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         };
         if (x1 - x0 < kBlock)
             drawRow(std::integral_constant<int, 1>{});
+        else if (x1 - x0 < 2 * kBlock)
+            drawRow(std::integral_constant<int, 2>{});
         else
             drawRow((x1 - x0) / kBlock + 1);
     }

@@ -122,6 +122,7 @@ bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int
     out.bottom = static_cast<int32_t>(std::min<int64_t>(FloorSub(maxY), targetHeight - 1));
     if (out.left > out.right || out.top > out.bottom)
         return false;
+    out.compact = maxX - minX <= kCompactSpan && maxY - minY <= kCompactSpan;
 
 #pragma GCC unroll 3
     for (int e = 0; e < 3; ++e) {

@@ -3,6 +3,7 @@
 // for AVX2 and then shared with code that runs on any processor.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "platform/RasterCore.h"

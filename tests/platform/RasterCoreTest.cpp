@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/RasterCore.h"
 
 using namespace platform;
@@ -45,6 +47,55 @@ TEST(RasterCoreTest, SpanWalkerMatchesTheDirectSpanOfEveryRow)
         }
     }
     EXPECT_GT(rowsChecked, 10000);
+}
+
+// Every pixel loop covers exactly the pixels of CoveredSpan, row by row: narrow triangles (whose rows
+// may come from edge masks), wider ones, ones reaching past the target's edges and ones with a
+// horizontal edge, on every instruction set this machine has.
+TEST(RasterCoreTest, EveryInstructionSetCoversTheDirectSpanOfEveryRow)
+{
+    constexpr int kWidth = 64, kHeight = 48;
+    const InstructionSet before = ActiveInstructionSet();
+    RenderState state;
+    state.depthTest = false;
+    for (InstructionSet set : {InstructionSet::Sse2, InstructionSet::Avx2}) {
+        if (!UseInstructionSet(set))
+            continue;
+        uint32_t seed = 11;
+        auto rnd = [&seed](float range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) * (1.0f / 16777216.0f) * range;
+        };
+        int rowsChecked = 0;
+        for (int i = 0; i < 2000; ++i) {
+            std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
+            const float size = i % 4 == 0 ? 40.0f : i % 4 == 1 ? 17.0f : 10.0f;
+            const float x = rnd(kWidth + 16) - 8, y = rnd(kHeight + 16) - 8;
+            QueuedTriangle tri{};
+            for (auto& v : tri.v)
+                v = {x + rnd(size), y + rnd(size), 0.5f, 1.0f, 0, 0, 0xFFFFFFFF};
+            if (i % 5 == 0)
+                tri.v[1].y = tri.v[0].y; // a horizontal edge
+            if (i % 7 == 0)
+                tri.v[2].x = tri.v[0].x; // a vertical edge
+            TriangleSetup setup;
+            if (!SetUpTriangle(tri, state, kWidth, kHeight, setup))
+                continue;
+            const ColorTarget target{pixels.data(), kWidth, kHeight, kWidth, ColorFormat::Xrgb8888};
+            RasterizeRows(setup, state, target, nullptr, 0, kHeight);
+            for (int row = 0; row < kHeight; ++row) {
+                int left = 0, right = -1;
+                if (row >= setup.top && row <= setup.bottom)
+                    CoveredSpan(setup, row, left, right);
+                for (int col = 0; col < kWidth; ++col)
+                    ASSERT_EQ(pixels[size_t(row) * kWidth + col] != 0, col >= left && col <= right)
+                        << "set " << int(set) << " triangle " << i << " row " << row << " column " << col;
+                ++rowsChecked;
+            }
+        }
+        EXPECT_GT(rowsChecked, 50000);
+    }
+    UseInstructionSet(before);
 }
 
 } // namespace
