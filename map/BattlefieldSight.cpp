@@ -192,7 +192,7 @@ float Battlefield::SampleSightLine(SightLine& line)
 
     // A sample at or under ground that stops lines closes the line whatever came before it, so
     // such a sample anywhere answers at once when no stop point is wanted.
-    sightFloor_.Refresh(fine, fineWidth_, fineHeight_);
+    sightFloor_.Refresh(fine, fineWidth_, fineHeight_, heightScale, heightBase);
     if (!line.wantsStopPoint) {
         if (sightFloor_.FindsGroundBlock(run, widthMetres_, heightMetres_, heightScale, heightBase))
             return 0.0f;
@@ -262,6 +262,7 @@ float Battlefield::SampleSightLine(SightLine& line)
     while (nearTail > 0 && distance - static_cast<float>(2 * nearTail) < kNearEndMetres)
         --nearTail;
 
+    const SightFloor::ClearTops tops = sightFloor_.Tops();
     bool entered = false;
     bool inside = false;
     bool previousWall = false;
@@ -270,6 +271,49 @@ float Battlefield::SampleSightLine(SightLine& line)
     float v = 1.0f;
     float x = x1, y = y1, z = z1 + kEyeHeight;
     for (int32_t k = 0; k < run.count; ++k, x += stepX, y += stepY, z += stepZ) {
+        while (k > screenSpan->last)
+            ++screenSpan;
+        // Most samples of a line pass in the open, away from both ends, units, smoke and fire,
+        // and outside buildings: in clear air above everything in their tile each takes only the
+        // sight factor, through an obstacle that factor and what the obstacle lets pass, as the
+        // full test below would give them, until one is not so plain or would close the line.
+        if (!inside && !entered && !smokeOrFire) {
+            const int32_t plainEnd = std::min(nearTail, screenSpan->first);
+            while (k >= kNearStartSamples && k < plainEnd) {
+                if (!surelyInside && !(x >= lowX && x < highX && y >= lowY && y < highY))
+                    break;
+                const auto i = static_cast<int32_t>(x * 0.5f);
+                const auto j = static_cast<int32_t>(y * 0.5f);
+                float f = baseFactor;
+                if (!(z > tops.Above(i, j))) {
+                    const uint16_t cell = sightFloor_.CellAt(i, j);
+                    const int32_t type = cell >> 10;
+                    const SampleClass sampleClass = sight::kClasses[type];
+                    if (sampleClass == SampleClass::kStructure || type == sight::kWallType)
+                        break;
+                    const float ground = (cell & kHeightIndexMask) * heightScale + heightBase;
+                    if (sampleClass != SampleClass::kNeverBlocks) {
+                        if (z <= ground)
+                            break;
+                        if (sampleClass == SampleClass::kObstacle &&
+                            z <= ground + sight::kObstacles[type].height)
+                            f *= transparency[type];
+                    }
+                }
+                // A factor of one leaves an answer that has not closed as it is.
+                if (f != 1.0f) {
+                    const float next = v * f;
+                    if ((line.stopWhenBlocked && next < kBlockedBelow) || next == 0.0f)
+                        break;
+                    v = next;
+                }
+                graceUsed = false;
+                previousWall = false;
+                ++k, x += stepX, y += stepY, z += stepZ;
+            }
+            if (k >= run.count)
+                break;
+        }
         const bool firstSample = k == 0;
         if (k < kNearStartSamples || k >= nearTail) {
             nearEnd = !graceUsed;
@@ -281,8 +325,6 @@ float Battlefield::SampleSightLine(SightLine& line)
             previousWall = false;
             continue;
         }
-        while (k > screenSpan->last)
-            ++screenSpan;
         const bool unitsHere = k >= screenSpan->first;
         const auto i = static_cast<int32_t>(x * 0.5f);
         const auto j = static_cast<int32_t>(y * 0.5f);

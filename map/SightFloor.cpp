@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "map/SightTables.h"
 
@@ -14,6 +15,22 @@ constexpr int32_t kTypeShift = 10;
 constexpr double kPositionSlack = 1.0e-6;
 // Room for a ground height worked out with or without a fused multiply and add.
 constexpr double kGroundSlack = 1.0e-3;
+// Room above a tile's top for the same, relative to the height and at least this.
+constexpr double kTopRelativeSlack = 1.0e-6;
+
+// How far above its ground a cell's type holds a line back: a building's walls, an obstacle's
+// height; nothing above the ground for open types. Never for types no line is ever stopped by.
+float RisesAboveGround(int32_t type)
+{
+    switch (sight::kClasses[type]) {
+    case sight::SampleClass::kStructure:
+        return sight::StructureHeight(type);
+    case sight::SampleClass::kObstacle:
+        return sight::kObstacles[type].height;
+    default:
+        return 0.0f;
+    }
+}
 
 // Tiles a side of the coarser squares a line is first walked over; their highest tile floors are
 // kept after the tiles' floors in the same list, square columns after square columns.
@@ -41,24 +58,38 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
     const int64_t j1 = std::min<int64_t>(j0 + kTileCells, fineHeight_);
     uint16_t lowest = kHeightBits;
     bool neverStops = false;
+    float top = -std::numeric_limits<float>::infinity();
     uint16_t* copy = cellStore_.data() + cellOffset_ + (static_cast<size_t>(tile) << (2 * kTileShift));
     for (int64_t i = i0; i < i1; ++i) {
         const uint16_t* column = fine + i * fineHeight_;
         for (int64_t j = j0; j < j1; ++j) {
             const uint16_t cell = column[j];
             copy[((i - i0) << kTileShift) + (j - j0)] = cell;
-            neverStops =
-                neverStops || sight::kClasses[cell >> kTypeShift] == sight::SampleClass::kNeverBlocks;
+            const int32_t type = cell >> kTypeShift;
             lowest = std::min<uint16_t>(lowest, cell & kHeightBits);
+            if (sight::kClasses[type] == sight::SampleClass::kNeverBlocks) {
+                neverStops = true;
+                continue;
+            }
+            // As the sampling loop works out the ground and what stands on it.
+            const float ground = (cell & kHeightBits) * heightScale_ + heightBase_;
+            top = std::max(top, ground + RisesAboveGround(type));
         }
     }
     floor_[tile] = neverStops ? kNoFloor : lowest;
+    if (std::isfinite(top)) {
+        const double room = kGroundSlack + kTopRelativeSlack * std::fabs(static_cast<double>(top));
+        top = static_cast<float>(static_cast<double>(top) + room);
+    }
+    tops_[tile] = top;
 }
 
-void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight)
+void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight, float heightScale,
+                         float heightBase)
 {
     if (!fine || fineWidth <= 0 || fineHeight <= 0) {
         floor_.clear();
+        tops_.clear();
         cellStore_.clear();
         cellOffset_ = 0;
         dirty_.clear();
@@ -81,14 +112,17 @@ void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHe
         floor_[static_cast<size_t>(columns_ * rows_ + qx * SquaresFor(rows_) + qy)] = highest;
     };
     // Past an eighth of the tiles one sweep over the grid costs no more than tile by tile.
-    if (stale_ || fineWidth != fineWidth_ || fineHeight != fineHeight_ ||
-        changed_.size() > dirty_.size() / 8) {
+    if (stale_ || fineWidth != fineWidth_ || fineHeight != fineHeight_ || heightScale != heightScale_ ||
+        heightBase != heightBase_ || changed_.size() > dirty_.size() / 8) {
         fineWidth_ = fineWidth;
         fineHeight_ = fineHeight;
+        heightScale_ = heightScale;
+        heightBase_ = heightBase;
         columns_ = (fineWidth + kTileCells - 1) >> kTileShift;
         rows_ = (fineHeight + kTileCells - 1) >> kTileShift;
         const auto tiles = static_cast<size_t>(columns_ * rows_);
         floor_.assign(tiles + static_cast<size_t>(SquaresFor(columns_) * SquaresFor(rows_)), kNoFloor);
+        tops_.assign(tiles, 0.0f);
         // A cache line's worth more, to start the first tile on one.
         constexpr size_t kLine = 64;
         cellStore_.assign((tiles << (2 * kTileShift)) + kLine / sizeof(uint16_t), 0);

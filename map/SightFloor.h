@@ -9,7 +9,8 @@
 // a sample that surely lies in a tile and under that ground meets ground that stops it, wherever
 // in the tile it falls, unless the tile holds a cell no line is ever stopped by. Most lines over
 // rolling ground are closed that way, and a tile answers for eight samples at a time without
-// reading the fine grid.
+// reading the fine grid. Each tile also keeps the top of the highest thing in it (ground, a
+// building's walls, an obstacle): a sample above that, outside a building, is in clear air.
 class SightFloor {
   public:
     static constexpr int32_t kTileShift = 3;
@@ -32,8 +33,10 @@ class SightFloor {
         dirty_[tile] = 1;
         changed_.push_back(static_cast<int32_t>(tile));
     }
-    // Brings the tiles up to date with the fine grid (column-major, fineHeight cells a column).
-    void Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight);
+    // Brings the tiles up to date with the fine grid (column-major, fineHeight cells a column),
+    // taking the ground of height index h as h * heightScale + heightBase.
+    void Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight, float heightScale,
+                 float heightBase);
     // The tile's lowest height index, or -1 when a line is never stopped in some cell of it (or
     // the tile is off the grid).
     int32_t FloorIndex(int64_t tx, int64_t ty) const
@@ -54,6 +57,19 @@ class SightFloor {
             static_cast<size_t>(((i & (kTileCells - 1)) << kTileShift) | (j & (kTileCells - 1)));
         return cellStore_[cellOffset_ + (tile << (2 * kTileShift)) + within];
     }
+    // Heights above every place in a tile where the sampling loop finds ground, a building's walls
+    // or an obstacle, with room for rounding: a sample above its tile's meets nothing but air
+    // there. Read through a copy of this, valid until the next Refresh or change note.
+    struct ClearTops {
+        const float* tops = nullptr;
+        size_t rows = 0;
+        // For the cell (i, j), which must lie on the grid.
+        float Above(int32_t i, int32_t j) const
+        {
+            return tops[static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift)];
+        }
+    };
+    ClearTops Tops() const { return {tops_.data(), static_cast<size_t>(rows_)}; }
     // True when some sample of the run surely lies on the grid, inside x < limitX and y < limitY,
     // at or below the ground of a cell that stops a line, taking the ground of height index h as
     // h * heightScale + heightBase. False says nothing.
@@ -65,6 +81,7 @@ class SightFloor {
     void RefreshTile(const uint16_t* fine, int32_t tile);
 
     std::vector<uint16_t> floor_;
+    std::vector<float> tops_;
     // The copy of the grid CellAt reads, and where in it the first tile starts (on a cache line).
     std::vector<uint16_t> cellStore_;
     size_t cellOffset_ = 0;
@@ -74,5 +91,7 @@ class SightFloor {
     int64_t rows_ = 0;
     int32_t fineWidth_ = 0;
     int32_t fineHeight_ = 0;
+    float heightScale_ = 0.0f;
+    float heightBase_ = 0.0f;
     bool stale_ = true;
 };

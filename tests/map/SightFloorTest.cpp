@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -47,7 +48,7 @@ TEST(SightFloor, EachTileKeepsItsLowestGroundUnlessACellNeverStopsALine)
     fine[17 * h + 10] = Cell(0, 90); // tile (2, 1)
     fine[9 * h + 2] = Cell(51, 10);  // tile (1, 0): never stops a line
     SightFloor floor;
-    floor.Refresh(fine.data(), w, h);
+    floor.Refresh(fine.data(), w, h, 0.06f, -3.0f);
     EXPECT_EQ(floor.FloorIndex(0, 0), 120);
     EXPECT_EQ(floor.FloorIndex(1, 0), -1);
     EXPECT_EQ(floor.FloorIndex(2, 1), 90);
@@ -60,13 +61,13 @@ TEST(SightFloor, EachTileKeepsItsLowestGroundUnlessACellNeverStopsALine)
     fine[3 * h + 4] = Cell(0, 700);
     floor.NoteChange(3, 4);
     fine[17 * h + 10] = Cell(0, 40);
-    floor.Refresh(fine.data(), w, h);
+    floor.Refresh(fine.data(), w, h, 0.06f, -3.0f);
     EXPECT_EQ(floor.FloorIndex(0, 0), 500);
     floor.Invalidate();
-    floor.Refresh(fine.data(), w, h);
+    floor.Refresh(fine.data(), w, h, 0.06f, -3.0f);
     EXPECT_EQ(floor.FloorIndex(2, 1), 40);
 
-    floor.Refresh(nullptr, 0, 0);
+    floor.Refresh(nullptr, 0, 0, 0.06f, -3.0f);
     EXPECT_EQ(floor.FloorIndex(0, 0), -1);
 }
 
@@ -87,8 +88,8 @@ TEST(SightFloor, ABlockFoundIsOneTheSamplingLoopMeets)
                 Cell(type(random) % 7 == 0 ? type(random) : 0, index(random) + hill);
         }
     SightFloor floor;
-    floor.Refresh(fine.data(), w, h);
     const float scale = 0.06f, base = -3.0f;
+    floor.Refresh(fine.data(), w, h, scale, base);
     std::uniform_real_distribution<float> place(-20.0f, 260.0f);
     std::uniform_real_distribution<float> height(10.0f, 20.0f);
     int found = 0;
@@ -166,4 +167,53 @@ TEST(SightFloor, GroundChangedUnderALineIsSeenAtOnce)
     Paint(*map, 100.0f, 0.0f, 104.0f, 200.0f, 0);
     map->TraceLineOfSight(false, false, false, 20.0f, 51.0f, eye, 180.0f, 51.0f, eye, visibility, distance);
     EXPECT_EQ(visibility, 1.0f);
+}
+
+// Each tile's clear height lies just above its tallest thing: the ground of the highest cell, a
+// building's walls, an obstacle's top, whichever reaches highest, and never what stands on ground
+// no line is stopped by. A change of a cell moves it.
+TEST(SightFloor, EachTileIsClearJustAboveItsTallestThing)
+{
+    const int32_t w = 8, h = 8;
+    const float scale = 0.06f, base = -3.0f;
+    struct Case {
+        int type;
+        int index;
+        float top;
+    };
+    const Case cases[] = {
+        {0, 300, 300 * scale + base},                       // open ground
+        {0, 700, 700 * scale + base},                       // a higher cell of open ground
+        {1, 300, 300 * scale + base},                       // open, whatever its obstacle entry says
+        {22, 300, 300 * scale + base + 18.0f},              // tall trees
+        {16, 300, 300 * scale + base},                      // stops a line at the ground only
+        {41, 300, 300 * scale + base + 4.5f},               // a wall
+        {45, 300, 300 * scale + base + 6.0f},               // a low building
+        {50, 300, 300 * scale + base + 12.0f},              // a tall one
+        {55, 900, -std::numeric_limits<float>::infinity()}, // never stops a line
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> fine(w * h, Cell(51, 0));
+        fine[3 * h + 4] = Cell(c.type, c.index);
+        SightFloor floor;
+        floor.Refresh(fine.data(), w, h, scale, base);
+        const float clear = floor.Tops().Above(7, 7);
+        if (std::isinf(c.top)) {
+            EXPECT_TRUE(std::isinf(clear) && clear < 0.0f) << c.type;
+            continue;
+        }
+        EXPECT_GT(clear, c.top) << c.type;
+        EXPECT_LT(clear, c.top + 0.01f) << c.type;
+    }
+
+    std::vector<uint16_t> fine(w * h, Cell(0, 300));
+    SightFloor floor;
+    floor.Refresh(fine.data(), w, h, scale, base);
+    const float open = floor.Tops().Above(0, 0);
+    fine[5 * h + 5] = Cell(20, 300);
+    floor.NoteChange(5, 5);
+    floor.Refresh(fine.data(), w, h, scale, base);
+    EXPECT_GT(floor.Tops().Above(0, 0), open + 8.9f) << "a tree planted";
+    floor.Refresh(fine.data(), w, h, scale * 2.0f, base);
+    EXPECT_GT(floor.Tops().Above(0, 0), 300 * scale * 2.0f + base + 9.0f) << "another height unit";
 }

@@ -132,10 +132,65 @@ PlainAnswer PlainSampleLoop(Battlefield& map, const std::vector<UnitScreen>& uni
     return answer;
 }
 
+struct Tally {
+    int screened = 0;
+    int open = 0;
+};
+
+// Random lines between the given bounds and eye heights, every season, weather and kind of line,
+// with units on the line, beside it and anywhere: each answers bit for bit as the plain loop does,
+// with and without a stop point.
+Tally CompareRandomLines(Battlefield& map, TestUnits& units, std::mt19937& random, int lines, float low,
+                         float high, float eyeLow, float eyeHigh)
+{
+    std::uniform_real_distribution<float> place(low, high);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> eye(eyeLow, eyeHigh);
+    Tally tally;
+    for (int n = 0; n < lines; ++n) {
+        SightConditions conditions;
+        conditions.season = n % 4;
+        conditions.weatherIndex = (n / 4) % 4;
+        conditions.sightFactor = n % 3 == 0 ? 0.995f : 1.0f;
+        map.SetSightConditions(conditions);
+        float p[6] = {place(random), place(random), eye(random), place(random), place(random), eye(random)};
+        if (p[0] > p[3] || (p[0] == p[3] && p[1] > p[4])) {
+            std::swap(p[0], p[3]);
+            std::swap(p[1], p[4]);
+            std::swap(p[2], p[5]);
+        }
+        units.units.clear();
+        for (int u = 0; u < 4; ++u) {
+            const float along = unit(random);
+            const float aside = u == 0 ? 0.0f : (unit(random) - 0.5f) * 8.0f;
+            units.units.push_back({p[0] + along * (p[3] - p[0]) + aside, p[1] + along * (p[4] - p[1]) - aside,
+                                   u == 3 ? 30.0f * unit(random) : 0.5f + 3.0f * unit(random), 0});
+        }
+        std::vector<UnitScreen> screens;
+        units.CollectUnitsNearLine(screens, p[0], p[1], p[3], p[4]);
+        const bool stop = n & 1, physical = (n & 6) == 6;
+        const PlainAnswer plain =
+            PlainSampleLoop(map, screens, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5]);
+        float quick = -1.0f, ordered = -1.0f, distance = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+        map.TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], quick, distance);
+        map.TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], ordered, distance, &x,
+                             &y, &z);
+        EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(quick)) << n;
+        EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(ordered)) << n;
+        if (plain.stopped) {
+            EXPECT_EQ(x, plain.x) << n;
+            EXPECT_EQ(y, plain.y) << n;
+        }
+        tally.screened += plain.screened > 0;
+        tally.open += plain.visibility > 0.0f;
+    }
+    return tally;
+}
+
 } // namespace
 
 // Lines over rough ground with buildings, walls, woods and units standing on and beside them, some
-// running off the map, answer bit for bit as the plain loop does, with and without a stop point.
+// running off the map.
 TEST(SightSampling, LinesAnswerAsThePlainLoopDoes)
 {
     auto map = FlatMap(9);
@@ -151,50 +206,74 @@ TEST(SightSampling, LinesAnswerAsThePlainLoopDoes)
         }
     TestUnits units;
     map->SetSightUnits(&units);
-    std::uniform_real_distribution<float> place(-15.0f, 195.0f);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::uniform_real_distribution<float> eye(GroundMetres() - 1.0f, GroundMetres() + 8.0f);
-    int screened = 0, open = 0;
-    for (int n = 0; n < 4000; ++n) {
-        SightConditions conditions;
-        conditions.season = n % 4;
-        conditions.weatherIndex = (n / 4) % 4;
-        conditions.sightFactor = n % 3 == 0 ? 0.995f : 1.0f;
-        map->SetSightConditions(conditions);
-        float p[6] = {place(random), place(random), eye(random), place(random), place(random), eye(random)};
-        if (p[0] > p[3] || (p[0] == p[3] && p[1] > p[4])) {
-            std::swap(p[0], p[3]);
-            std::swap(p[1], p[4]);
-            std::swap(p[2], p[5]);
+    const Tally tally = CompareRandomLines(*map, units, random, 4000, -15.0f, 195.0f, GroundMetres() - 1.0f,
+                                           GroundMetres() + 8.0f);
+    EXPECT_GT(tally.screened, 400);
+    EXPECT_GT(tally.open, 800);
+}
+
+// Whole 16-m tiles of one kind (open ground, woods, crops, hedges, walls, buildings of every kind,
+// ground no line is stopped by) on uneven ground, crossed by long lines from below the ground to
+// high above everything, so that lines pass in clear air above some tiles and through what stands
+// on others; then the buildings are knocked down and woods planted, and the lines still answer as
+// the plain loop does on the changed ground.
+TEST(SightSampling, LinesOverWholeTilesAnswerAsThePlainLoopDoes)
+{
+    constexpr int kCells = 30;
+    auto map = FlatMap(kCells);
+    std::mt19937 random(91);
+    const int kinds[] = {0,  0,  0,  0,  1,  2,  11, 16, 19, 20, 21, 22, 23,
+                         26, 30, 32, 41, 45, 46, 47, 48, 49, 50, 51, 60};
+    std::uniform_int_distribution<size_t> pick(0, std::size(kinds) - 1);
+    std::uniform_int_distribution<int> rise(-40, 40);
+    constexpr int kTile = 8;
+    const int tiles = map->FineWidth() / kTile;
+    std::vector<int> tileKind(static_cast<size_t>(tiles * tiles));
+    const auto paintTile = [&](int tx, int ty, int kind, int index) {
+        for (int i = tx * kTile; i < (tx + 1) * kTile; ++i)
+            for (int j = ty * kTile; j < (ty + 1) * kTile; ++j)
+                // A cell here and there a little higher or lower, as real ground is.
+                map->FineCell(i, j) = static_cast<uint16_t>((kind << 10) | (index + (i * 7 + j * 3) % 5 - 2));
+        tileKind[static_cast<size_t>(tx * tiles + ty)] = kind;
+    };
+    std::vector<int> tileIndex(tileKind.size());
+    for (int tx = 0; tx < tiles; ++tx)
+        for (int ty = 0; ty < tiles; ++ty) {
+            tileIndex[static_cast<size_t>(tx * tiles + ty)] = kGroundIndex + rise(random);
+            paintTile(tx, ty, kinds[pick(random)], tileIndex[static_cast<size_t>(tx * tiles + ty)]);
         }
-        // Units on the line, beside it and anywhere, some with wide screens.
-        units.units.clear();
-        for (int u = 0; u < 4; ++u) {
-            const float along = unit(random);
-            const float aside = u == 0 ? 0.0f : (unit(random) - 0.5f) * 8.0f;
-            units.units.push_back({p[0] + along * (p[3] - p[0]) + aside, p[1] + along * (p[4] - p[1]) - aside,
-                                   u == 3 ? 30.0f * unit(random) : 0.5f + 3.0f * unit(random), 0});
+    TestUnits units;
+    map->SetSightUnits(&units);
+    const float side = kCells * 20.0f;
+    const Tally before = CompareRandomLines(*map, units, random, 3000, -30.0f, side + 30.0f,
+                                            GroundMetres() - 1.0f, GroundMetres() + 30.0f);
+
+    // Every building comes down to open ground, and some open tiles become woods.
+    std::uniform_int_distribution<int> chance(0, 3);
+    for (int tx = 0; tx < tiles; ++tx)
+        for (int ty = 0; ty < tiles; ++ty) {
+            const auto tile = static_cast<size_t>(tx * tiles + ty);
+            if (tileKind[tile] >= 45 && tileKind[tile] <= 50)
+                paintTile(tx, ty, 0, tileIndex[tile]);
+            else if (tileKind[tile] == 0 && chance(random) == 0)
+                paintTile(tx, ty, 22, tileIndex[tile]);
         }
-        std::vector<UnitScreen> screens;
-        units.CollectUnitsNearLine(screens, p[0], p[1], p[3], p[4]);
-        const bool stop = n & 1, physical = (n & 6) == 6;
-        const PlainAnswer plain =
-            PlainSampleLoop(*map, screens, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5]);
-        float quick = -1.0f, ordered = -1.0f, distance = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
-        map->TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], quick, distance);
-        map->TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], ordered, distance,
-                              &x, &y, &z);
-        ASSERT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(quick)) << n;
-        ASSERT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(ordered)) << n;
-        if (plain.stopped) {
-            EXPECT_EQ(x, plain.x) << n;
-            EXPECT_EQ(y, plain.y) << n;
-        }
-        screened += plain.screened > 0;
-        open += plain.visibility > 0.0f;
+    const Tally after = CompareRandomLines(*map, units, random, 3000, -30.0f, side + 30.0f,
+                                           GroundMetres() - 1.0f, GroundMetres() + 30.0f);
+    EXPECT_GT(before.open, 300);
+    EXPECT_GT(after.open, 300);
+    EXPECT_GT(before.screened + after.screened, 300);
+}
+
+// A power of two above half a float step, for magnitudes across the range, as the library's split
+// and scale give it.
+TEST(SightSampling, TheAdditionErrorBoundIsHalfAFloatStep)
+{
+    for (const double magnitude : {1.0, 1.5, 2.0, 3.999, 1000.0, 8191.9, 1.0e9, 1.0e-12, 0.0, 1.0e300}) {
+        int exponent = 0;
+        std::frexp(magnitude, &exponent);
+        EXPECT_EQ(SightSampleRun::AdditionErrorBound(magnitude), std::ldexp(1.0, exponent - 25)) << magnitude;
     }
-    EXPECT_GT(screened, 400);
-    EXPECT_GT(open, 800);
 }
 
 // The span of samples near a point holds every sample that passes within reach of it, along lines
