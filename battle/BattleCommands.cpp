@@ -317,6 +317,9 @@ void Battle::DoneWithReplay()
     if (map)
         map->DeleteSightCache();
     ForEachUnit(UnitList(), [](Unit& unit) { unit.UpdateSpottedLevel(false, false); });
+    // The fresh look at the enemy may have lost a unit the player picked while watching: the
+    // orders phase must not go on showing what he can no longer see.
+    ValidateSelection();
     ComputeSideScores(true, false, nullptr, nullptr, nullptr);
     ResetReplayCounters();
 

@@ -210,6 +210,8 @@ class Application : public RootObject {
     void SetFramesPerSecond(float fps) { framesPerSecond_ = fps; }
     // For tests of steps that go by the time the last frame took.
     void SetFrameDelta(uint32_t ms) { frameDelta_ = ms; }
+    // For tests whose pictures must not depend on when they ran.
+    void SetFrameTimeStamp(uint32_t ms) { lastFrameTime_ = ms; }
     int32_t EdgeScrollX() const { return edgeScrollX_; }
     int32_t EdgeScrollY() const { return edgeScrollY_; }
     // Where the cursor was last seen, in screen pixels.

@@ -529,7 +529,8 @@ class Battlefield : public RootObject {
     // The trees' part of the block tops: built with the trees, which neither move nor grow.
     void BuildBlockTreeTops();
     // The block tops of this classification: the tree tops raised by the structures' tops, which
-    // a collapse or a restored turn can change.
+    // a collapse or a restored turn can change, and by the victory flags, whose size goes with the
+    // view level.
     void UpdateBlockTops();
     // Sky panels, distant ground, north marker, edge walls and exit strips.
     void DrawSkyAndMapEdges();
@@ -552,6 +553,9 @@ class Battlefield : public RootObject {
     // One victory flag (or a fortification's marker flag): pole and cloth turned to the eye, or
     // the cloth lying flat from view level 5 up.
     void DrawPlacedObject(const ObjectiveFlag& flag);
+    // The height the flag reaches as drawn at the viewing side's level (a flag of no drawn size:
+    // its ground), so that its block's box holds it.
+    float VictoryFlagTop(const ObjectiveFlag& flag) const;
     // The cloth picture number offset (0..8 nations, 9 neutral, 10 holder hidden) the flag shows
     // the viewing player.
     static int32_t FlagClothIndex(const ObjectiveFlag& flag);

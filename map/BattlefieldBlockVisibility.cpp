@@ -1,7 +1,10 @@
 // Which 80-m blocks of the map the view sees: classified only after the view changed, each as a
-// box from its lowest ground to the top of the tallest thing standing in it.
+// box from its lowest ground to the top of the tallest thing standing in it (trees, structures
+// and victory flags).
 #include <algorithm>
 
+#include "battle/Battle.h"
+#include "battle/ObjectiveFlag.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/FeatureItem.h"
@@ -53,12 +56,20 @@ void Battlefield::UpdateBlockTops()
     if (!SameShape(blockTop_, base) && !blockTop_.Allocate(4, base.Rows(), base.Columns()))
         return;
     blockTop_.CopyFrom(base.ElementAt(0, 0));
-    if (!structures_)
-        return;
     // A structure is drawn with the block of its cell.
-    for (int k = 0; k < structures_->Count(); ++k) {
+    for (int k = 0; structures_ && k < structures_->Count(); ++k) {
         const auto* structure = static_cast<const MapStructure*>(structures_->GetAt(k));
         Raise(blockTop_, structure->cellX / 4, structure->cellY / 4, structure->TopHeight());
+    }
+    if (!gBattle || gBattle->GetBattlefield() != this)
+        return;
+    // A flag is drawn with the block of its foot.
+    const ObjectList& flags = gBattle->ObjectiveFlags();
+    for (int k = 0; k < flags.Count(); ++k) {
+        const auto* flag = static_cast<const ObjectiveFlag*>(flags.GetAt(k));
+        const float fx = flag->x * kBlocksPerMetre, fy = flag->y * kBlocksPerMetre;
+        if (fx >= 0.0f && fy >= 0.0f && fx < 1.0e6f && fy < 1.0e6f)
+            Raise(blockTop_, static_cast<int64_t>(fx), static_cast<int64_t>(fy), VictoryFlagTop(*flag));
     }
 }
 

@@ -1,5 +1,7 @@
 // The victory flags: a square pole with a cloth turned to the eye, or the cloth alone lying flat
 // when the view looks straight down.
+#include <algorithm>
+
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
 #include "framework/PictureResource.h"
@@ -21,6 +23,9 @@ constexpr int32_t kHiddenCloth = 10;
 // The pole: ten corners alternating top and bottom round the four faces, and the cap.
 constexpr float kPoleHalf = 0.09f;
 constexpr float kPoleTop = 7.5f;
+// The cloth's upper edge on the upright pole, and the height it lies at when drawn flat.
+constexpr float kClothTop = 7.35f;
+constexpr float kFlatClothLift = 3.6f;
 constexpr float kPoleStrip[10][3] = {
     {kPoleHalf, -kPoleHalf, kPoleTop}, {kPoleHalf, -kPoleHalf, 0.0f},     {-kPoleHalf, -kPoleHalf, kPoleTop},
     {-kPoleHalf, -kPoleHalf, 0.0f},    {-kPoleHalf, kPoleHalf, kPoleTop}, {-kPoleHalf, kPoleHalf, 0.0f},
@@ -78,6 +83,20 @@ void Battlefield::DrawVictoryFlags()
     gBattle->ObjectiveFlags().ForEach(DrawVictoryFlagCallback, this);
 }
 
+float Battlefield::VictoryFlagTop(const ObjectiveFlag& flag) const
+{
+    const auto ground = static_cast<float>(GroundHeight(flag.x, flag.y));
+    if (flag.sizeClass != 0 && flag.sizeClass != 1)
+        return ground;
+    const int32_t level = std::clamp(ViewLevel(gGame ? gGame->ViewingSide() : 0), 0, 8);
+    float scale = flag.sizeClass == 1 ? kLargeScale : 1.0f;
+    if (kLevelSize[level] > 1.0f)
+        scale *= kLevelSize[level];
+    // Upright: the cloth's upper edge tops the pole. Flat: the cloth lies at its lift.
+    const float reach = level < 5 ? std::max(kPoleTop, kClothTop) : kFlatClothLift;
+    return ground + RoofLift(TerrainAt(flag.x, flag.y)) + reach * scale;
+}
+
 void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
 {
     if ((flag.sizeClass != 0 && flag.sizeClass != 1) || !gRenderer)
@@ -110,7 +129,7 @@ void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
                            kPoleTop, 0.3f, 1.0f);
         r.RotateZ(heading + 90.0f);
     } else {
-        r.TranslateZ(3.6f);
+        r.TranslateZ(kFlatClothLift);
         r.RotateX(-90.0f);
         r.Translate(-3.8f, 0.0f, -5.45f);
     }
@@ -119,8 +138,8 @@ void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
     LoadUnitPictures(cloth);
     if (PictureResource* picture = FlagPicture(cloth)) {
         r.SetTexture(picture);
-        r.DrawTexturedQuad(0.09f, 0.0f, 7.35f, 0.012f, 0.988f, 7.69f, 0.0f, 7.35f, 0.988f, 0.988f, 7.69f,
-                           0.0f, 3.55f, 0.988f, 0.012f, 0.09f, 0.0f, 3.55f, 0.012f, 0.012f);
+        r.DrawTexturedQuad(0.09f, 0.0f, kClothTop, 0.012f, 0.988f, 7.69f, 0.0f, kClothTop, 0.988f, 0.988f,
+                           7.69f, 0.0f, 3.55f, 0.988f, 0.012f, 0.09f, 0.0f, 3.55f, 0.012f, 0.012f);
     }
     r.PopMatrix();
 }

@@ -7,6 +7,7 @@
 #include "battle/ReplayClock.h"
 #include "framework/Pane.h"
 #include "map/Battlefield.h"
+#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 
 namespace {
@@ -33,6 +34,26 @@ struct ReplayClockGuard {
 };
 
 // A battle past its set-up, its replay on the battle screen.
+// A unit whose enemy makes it out at the level the test sets, whoever looks.
+class SensedUnit : public TestUnit {
+  public:
+    using TestUnit::TestUnit;
+    int32_t ComputeSpottedLevel(bool, Unit*) override { return sensed; }
+    int32_t sensed = 0;
+};
+
+// The player's game (side 0, fog of war on) for the unit's visibility; the battle stays the
+// fixture's when it goes.
+struct FoggedGame {
+    FoggedGame()
+    {
+        game.SetLocalSide(0);
+        game.SetFogOfWar(2);
+    }
+    ~FoggedGame() { gGame = nullptr; }
+    Game game;
+};
+
 struct TurnFixture : BattleFixture {
     TurnFixture()
     {
@@ -289,6 +310,37 @@ TEST(BattleCommands, DoneWithTheReplayOpensTheNextTurn)
     EXPECT_EQ(gReplayPrevStep, -1);
     EXPECT_TRUE(f.shell.calls.empty());
     delete f.battle->replayPane;
+}
+
+TEST(BattleCommands, TheNextOrdersPhaseKeepsOnlyASelectedUnitThePlayerStillSees)
+{
+    // The player (side 0, whose units carry side byte 1) picked a unit while the replay ran.
+    const struct {
+        const char* what;
+        uint8_t sideByte;
+        int32_t seenInReplay;
+        int32_t sensedAfter;
+        bool kept;
+    } cases[] = {
+        {"own unit", 1, 5, 0, true},
+        {"enemy still heard", 0, 1, 1, true},
+        {"enemy still in plain sight", 0, 3, 3, true},
+        {"enemy no longer heard", 0, 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TurnFixture f;
+        FoggedGame game;
+        auto* unit = f.AddAs<SensedUnit>(Unit::kInfantry, c.sideByte, 40, 40);
+        unit->spottedLevel = c.seenInReplay;
+        unit->sensed = c.sensedAfter;
+        f.battle->AddEvent(0);
+        f.battle->playbackMode = 13;
+        f.battle->SelectUnit(unit);
+        f.battle->HandleBattleCommand(10);
+        EXPECT_EQ(f.battle->currentTurn, 2);
+        EXPECT_EQ(f.battle->selectedUnit, c.kept ? unit : nullptr);
+    }
 }
 
 TEST(BattleCommands, HotseatReplaysTheSameMinuteToBothPlayers)

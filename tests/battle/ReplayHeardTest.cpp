@@ -18,6 +18,7 @@
 #include "map/SceneFixture.h"
 #include "models/BattleSound.h"
 #include "platform/Audio.h"
+#include "platform/Clock.h"
 #include "shell/GameOptions.h"
 #include "support/TempDir.h"
 #include "support/TestAudio.h"
@@ -41,6 +42,8 @@ class ReplayHeard : public SceneFixture {
     void SetUp() override
     {
         SceneFixture::SetUp();
+        // The sound output plays in real time: the waits for it must pass on the real clock.
+        platform::SetManualClock(false, 0);
         // 800 m square, flat.
         UseMap(40, 40, [](int, int) { return 10.0f; });
         battle().inSetup = 0;

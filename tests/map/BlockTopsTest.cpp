@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "battle/Battle.h"
+#include "battle/ObjectiveFlag.h"
 #include "framework/PointerList.h"
 #include "map/FeatureItem.h"
 #include "map/StructureFixture.h"
 #include "render/BoundingBox.h"
+#include "shell/GameOptions.h"
 
 namespace {
 
@@ -173,6 +176,32 @@ TEST_F(BlockTopsTest, AStructureRisingIntoTheViewFromBelowItsBottomEdgeIsDrawn)
         EXPECT_EQ(Class(2, 2), 1) << row.kind << " at level " << row.level;
         EXPECT_GT(CallsOf(s), 0) << row.kind << " at level " << row.level;
     }
+}
+
+TEST_F(BlockTopsTest, AVictoryFlagRisingIntoTheViewFromBelowItsBottomEdgeIsDrawn)
+{
+    // A large flag in block (2, 2), looked at as the structures above: the block's ground lies
+    // below the view's bottom edge, the upper part of the flag (grown with the level) does not.
+    game().SetOption(kViewVictoryFlags, 1);
+    const struct {
+        int level;
+        float cameraX;
+    } rows[] = {{2, 242.0f}, {2, 244.0f}, {3, 258.0f}};
+    for (const auto& row : rows) {
+        UseMap(40, 40, [](int, int) { return 10.0f; });
+        battle().ObjectiveFlags().RemoveAll(true);
+        auto* flag = new ObjectiveFlag(220.0f, 200.0f, 1);
+        battle().ObjectiveFlags().AddToEnd(flag);
+        Look(row.cameraX, 210.0f, 0.0f, row.level);
+        Frame();
+        EXPECT_FALSE(BoxSeen(2, 2, 10.0f, 10.0f)) << "level " << row.level;
+        EXPECT_GT(map().VictoryFlagTop(*flag), 10.0f + 7.5f * 1.75f) << "level " << row.level;
+        EXPECT_FLOAT_EQ(map().BlockTop().At<float>(2, 2), map().VictoryFlagTop(*flag))
+            << "level " << row.level;
+        EXPECT_EQ(Class(2, 2), 1) << "level " << row.level;
+        EXPECT_GT(CallsWith(map().FlagPicture(9)), 0) << "the cloth is drawn at level " << row.level;
+    }
+    battle().ObjectiveFlags().RemoveAll(true);
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 
 #include "framework/Pane.h"
 #include "framework/PictureResource.h"
+#include "framework/Random.h"
 #include "framework/SoundObject.h"
 #include "map/Battlefield.h"
 #include "map/MapFixture.h"
+#include "map/Wind.h"
 #include "shell/Game.h"
 #include "support/PngWriter.h"
 #include "support/RendererFixture.h"
@@ -29,12 +31,20 @@ class StandInSound : public SoundObject {
 };
 
 // A battle on a generated map with a Game, drawn by the renderer into a plain 800 x 600 pane
-// that stands in for the battle view; every device call of a frame is recorded.
+// that stands in for the battle view; every device call of a frame is recorded. Both generators
+// and the wind start the same in every test, so a scene draws the same on every run.
 class SceneFixture : public RendererFixture {
   protected:
+    static constexpr uint32_t kSimulationSeed = 1944;
+    static constexpr uint32_t kPresentationSeed = 4711;
+
     void SetUp() override
     {
         RendererFixture::SetUp();
+        SeedRandom(kSimulationSeed);
+        gPresentationRandom.Seed(kPresentationSeed);
+        gWindGust = gWindGustRate = gWindSwaySin = gTreeSwayRangeSq = 0.0f;
+        gWindSwayScale = 1.0f;
         game_ = std::make_unique<Game>();
         game_->SetViewingSide(0);
         pane_ = MakePane(nullptr, 0, 0, 800, 600);

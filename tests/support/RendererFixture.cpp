@@ -1,10 +1,16 @@
 #include "support/RendererFixture.h"
 
 #include "framework/Folders.h"
+#include "platform/Clock.h"
 
 void RendererFixture::SetUp()
 {
     AppFixture::SetUp();
+    // After the speed test, which needs the real clock. Whatever is timed from the clock or the
+    // frame's time stamp (tree sway, figure poses, falling snow) then draws the same on every
+    // run, so pictures compare byte for byte.
+    platform::SetManualClock(true, kClockStart);
+    app().SetFrameTimeStamp(kClockStart);
     savedFolder_ = ProgramFolder();
     SetProgramFolder(KESTRIN_PROGRAM_DIR);
     ASSERT_TRUE(app().StartRenderer());
@@ -16,6 +22,7 @@ void RendererFixture::TearDown()
 {
     AppFixture::TearDown();
     SetProgramFolder(savedFolder_);
+    platform::SetManualClock(false, 0);
 }
 
 uint16_t RendererFixture::PixelAt(int x, int y)

@@ -6,9 +6,12 @@
 #include "support/AppFixture.h"
 
 // A headless Application of 800 by 600 on the 3-D display: the device draws into the frame and
-// gRenderer is set up with the program's generated pictures.
+// gRenderer is set up with the program's generated pictures. The platform clock stands still at
+// kClockStart (tests move it by hand).
 class RendererFixture : public AppFixture {
   protected:
+    static constexpr uint32_t kClockStart = 100000;
+
     void SetUp() override;
     void TearDown() override;
 
