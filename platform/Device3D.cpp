@@ -23,9 +23,11 @@ constexpr size_t kQueueCapacity = 65536;
 // One thread gains nothing from a long queue: drawing the triangles while they are still in cache beats
 // queueing a whole frame through memory.
 constexpr size_t kSingleThreadQueue = 256;
-// With several threads, the queue is handed to the workers each time this many more triangles have
-// been queued and they are idle, so that they draw while the caller goes on queueing.
-constexpr size_t kAheadStep = 4096;
+// With several threads, the queue is handed to the workers so that they draw while the caller goes on
+// queueing: first when this many triangles wait, then whenever they are idle again, which is looked at
+// each time kAheadCheck more have been queued.
+constexpr size_t kAheadFirst = 2048;
+constexpr size_t kAheadCheck = 512;
 constexpr size_t kStateCapacity = 4096;
 // Rows a worker takes at a time: small enough to share the work, large enough to stay in cache.
 constexpr int kBandRows = 16;
@@ -90,9 +92,22 @@ int ClipAgainst(const raster::Vertex* in, int count, raster::Vertex* out, int ax
     return n;
 }
 
-// One queue's set-up, binning and drawing, shared by the threads in three phases: the set-up chunks,
-// then the chunks' placing in the bands, then the bands. Items are handed out in that order, so a
-// thread that takes an item of a later phase only waits for items others are already working on.
+// One set-up chunk's triangles sorted by band of rows, in queue order within each band: the triangles
+// touching band b are items[start[b - firstBand]] .. items[start[b - firstBand + 1]].
+struct ChunkBins {
+    std::vector<uint32_t> start;
+    std::vector<uint32_t> items;
+    uint32_t firstBand = 1, lastBand = 0; // none when first > last
+    // The job whose set-up last finished this chunk: the band drawers read it only once it is theirs.
+    std::atomic<uint32_t> ready{0};
+};
+
+constexpr int kMaxChunks = int(kQueueCapacity / kSetupChunk);
+
+// One queue's set-up, binning and drawing, shared by the threads: the set-up chunks first, then the
+// bands. A chunk is binned by the thread that sets it up; a band's drawer takes the chunks in queue
+// order as each is ready, so drawing starts while later chunks are still being set up, and a thread
+// that takes a band only waits for chunks others are already working on.
 struct FlushJob {
     Device3D::Impl* impl = nullptr;
     const raster::QueuedTriangle* queue = nullptr;
@@ -100,17 +115,10 @@ struct FlushJob {
     const RenderState* states = nullptr; // the states the queue and its set-ups refer to
     int rows = 0;
     int bands = 0;
-    int chunks = 0; // set-up chunks
-    // Each set-up chunk's count of triangles a band (bands entries a chunk), counted by the threads
-    // that set the chunks up; null when the table would be too large and the binning counts alone.
-    uint32_t* chunkBandCounts = nullptr;
-    std::atomic<int> setupsLeft{0};
-    std::atomic<int> placesLeft{0};
-    std::atomic<int> phase{0}; // 0 set-up, 1 placing, 2 drawing
+    int chunks = 0;                // set-up chunks
+    uint32_t serial = 0;           // marks the chunks this job has set up
+    std::atomic<int> bandsLeft{0}; // 0: every band drawn
 };
-
-// The largest table of per-chunk band counts kept: a target of about 16,000 rows at full queues.
-constexpr size_t kChunkBandCountLimit = size_t(1) << 17;
 
 } // namespace
 
@@ -132,11 +140,8 @@ struct Device3D::Impl {
     std::vector<RenderState> drawingStates;
     FlushJob job;
     bool drawingAhead = false;
-    // The triangles touching each band of rows, in drawing order: binStart[band] .. binStart[band + 1].
-    std::vector<uint32_t> binStart;
-    std::vector<uint32_t> binItems;
-    std::vector<uint32_t> binFill;
-    std::vector<uint32_t> chunkBandCounts;
+    std::unique_ptr<ChunkBins[]> chunkBins; // one a set-up chunk of a full queue
+    uint32_t jobSerial = 0;
     size_t queued = 0;
     size_t queueLimit = kQueueCapacity; // flushed when this many are queued
     size_t stateCount = 0;
@@ -149,6 +154,7 @@ struct Device3D::Impl {
             queue = std::make_unique_for_overwrite<raster::QueuedTriangle[]>(kQueueCapacity);
             setups = std::make_unique_for_overwrite<raster::TriangleSetup[]>(kQueueCapacity);
             setupBands.resize(kQueueCapacity);
+            chunkBins = std::make_unique<ChunkBins[]>(kMaxChunks);
             states.resize(kStateCapacity);
             drawingStates.resize(kStateCapacity);
         }
@@ -354,6 +360,14 @@ namespace {
 
 void DrawAhead(Device3D::Impl& impl);
 
+// Whether the queue, queued triangles long, is worth handing to the workers now: they are idle and it is
+// long enough for their wake-up to pay.
+inline bool HandOverNow(const Device3D::Impl& impl, size_t queued)
+{
+    return queued >= kAheadFirst && impl.workers > 1 &&
+           (!impl.drawingAhead || impl.job.bandsLeft.load(std::memory_order_acquire) == 0);
+}
+
 // Makes room in the queue and records the state before the next triangle: a full queue (or state list)
 // is flushed, or handed to the workers, first.
 void PrepareQueue(Device3D& device, Device3D::Impl& impl, const RenderState& state)
@@ -385,7 +399,7 @@ inline void QueueOne(Device3D& device, Device3D::Impl& impl, const RenderState& 
     q.v[2] = c;
     q.state = static_cast<uint32_t>(impl.stateCount - 1);
     q.textured = textured;
-    if (impl.workers > 1 && impl.queued % kAheadStep == 0 && !WorkerPool::Shared().Running()) [[unlikely]]
+    if (impl.queued % kAheadCheck == 0 && HandOverNow(impl, impl.queued)) [[unlikely]]
         DrawAhead(impl);
 }
 
@@ -544,8 +558,7 @@ void QueueTested(Device3D& device, Device3D::Impl& impl, const RenderState& stat
         }
         const size_t before = impl.queued;
         impl.queued += static_cast<size_t>(q - first);
-        if (impl.workers > 1 && before / kAheadStep != impl.queued / kAheadStep &&
-            !WorkerPool::Shared().Running())
+        if (before / kAheadCheck != impl.queued / kAheadCheck && HandOverNow(impl, impl.queued))
             DrawAhead(impl);
     }
     for (; t < triangles; ++t) {
@@ -629,7 +642,7 @@ inline bool QueueLoneTriangle(Device3D::Impl& impl, const VertexT* vertices, boo
     q.state = static_cast<uint32_t>(impl.stateCount - 1);
     q.textured = textured;
     ++impl.queued;
-    if (impl.workers > 1 && impl.queued % kAheadStep == 0 && !WorkerPool::Shared().Running()) [[unlikely]]
+    if (impl.queued % kAheadCheck == 0 && HandOverNow(impl, impl.queued)) [[unlikely]]
         DrawAhead(impl);
     return true;
 }
@@ -654,15 +667,14 @@ void Device3D::Draw(PrimitiveKind kind, const TexturedVertex* vertices, int coun
 
 namespace {
 
-void SetupChunk(void* context, int chunk)
+// Sets up one chunk of the queue and sorts its triangles into their bands (a counting sort over the
+// bands the chunk touches), then marks the chunk ready for the band drawers.
+void SetupChunk(FlushJob& job, int chunk)
 {
-    auto& job = *static_cast<FlushJob*>(context);
     Device3D::Impl& impl = *job.impl;
     const size_t begin = size_t(chunk) * kSetupChunk;
     const size_t end = std::min(begin + kSetupChunk, job.queued);
-    uint32_t* counts = job.chunkBandCounts ? job.chunkBandCounts + size_t(chunk) * job.bands : nullptr;
-    if (counts)
-        std::fill(counts, counts + job.bands, 0u);
+    uint32_t firstBand = 0xFFFFu, lastBand = 0;
     for (size_t i = begin; i < end; ++i) {
         const raster::QueuedTriangle& q = job.queue[i];
         const raster::TriangleSetup& s = impl.setups[i];
@@ -674,10 +686,40 @@ void SetupChunk(void* context, int chunk)
         }
         const uint32_t first = uint32_t(s.top / kBandRows), last = uint32_t(s.bottom / kBandRows);
         impl.setupBands[i] = first | last << 16;
-        if (counts)
-            for (uint32_t b = first; b <= last; ++b)
-                ++counts[b];
+        firstBand = std::min(firstBand, first);
+        lastBand = std::max(lastBand, last);
     }
+    ChunkBins& bins = impl.chunkBins[chunk];
+    bins.firstBand = firstBand;
+    bins.lastBand = lastBand;
+    if (firstBand <= lastBand) {
+        const uint32_t span = lastBand - firstBand + 1;
+        std::vector<uint32_t>& start = bins.start;
+        start.assign(size_t(span) + 1, 0);
+        for (size_t i = begin; i < end; ++i) {
+            const uint32_t range = impl.setupBands[i];
+            if (range == kNoBands)
+                continue;
+            for (uint32_t b = (range & 0xFFFF) - firstBand; b <= (range >> 16) - firstBand; ++b)
+                ++start[b];
+        }
+        // Each band's end, then each band's triangles placed from its end backwards: start is left
+        // holding the bands' beginnings.
+        for (uint32_t b = 1; b < span; ++b)
+            start[b] += start[b - 1];
+        start[span] = start[span - 1];
+        if (bins.items.size() < start[span])
+            bins.items.resize(start[span]);
+        for (size_t i = end; i-- > begin;) {
+            const uint32_t range = impl.setupBands[i];
+            if (range == kNoBands)
+                continue;
+            for (uint32_t b = (range & 0xFFFF) - firstBand; b <= (range >> 16) - firstBand; ++b)
+                bins.items[--start[b]] = static_cast<uint32_t>(i);
+        }
+    }
+    bins.ready.store(job.serial, std::memory_order_release);
+    bins.ready.notify_all();
 }
 
 // Asks for the target lines of a small triangle's rows ahead of drawing it: on a frame of small
@@ -708,27 +750,49 @@ void PrefetchTargets(const Device3D::Impl& impl, const raster::TriangleSetup& s)
     }
 }
 
-void RasterBand(void* context, int band)
+// Waits until a chunk another thread is setting up is ready: at most one chunk's set-up.
+void AwaitChunk(const FlushJob& job, const ChunkBins& bins)
 {
-    auto& job = *static_cast<FlushJob*>(context);
+    for (int spin = 0; spin < 4096; ++spin) {
+        if (bins.ready.load(std::memory_order_acquire) == job.serial)
+            return;
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+    for (uint32_t seen; (seen = bins.ready.load(std::memory_order_acquire)) != job.serial;)
+        bins.ready.wait(seen, std::memory_order_acquire);
+}
+
+// Draws one band of rows: each chunk's triangles in the band, chunk after chunk as they are set up.
+void RasterBand(FlushJob& job, int band)
+{
     Device3D::Impl& impl = *job.impl;
     const int rowBegin = band * kBandRows;
     const int rowEnd = std::min(rowBegin + kBandRows, job.rows);
     const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
-    const uint32_t end = impl.binStart[band + 1];
-    for (uint32_t k = impl.binStart[band]; k < end; ++k) {
-        // The set-ups of a band lie far apart in memory; ask for the ones coming up early.
-        if (k + 4 < end) {
-            const char* ahead = reinterpret_cast<const char*>(&impl.setups[impl.binItems[k + 4]]);
-            for (size_t line = 0; line < sizeof(raster::TriangleSetup); line += 64)
-                __builtin_prefetch(ahead + line);
+    for (int c = 0; c < job.chunks; ++c) {
+        const ChunkBins& bins = impl.chunkBins[c];
+        AwaitChunk(job, bins);
+        if (uint32_t(band) < bins.firstBand || uint32_t(band) > bins.lastBand)
+            continue;
+        const uint32_t* items = bins.items.data();
+        const uint32_t at = uint32_t(band) - bins.firstBand;
+        const uint32_t begin = bins.start[at], end = bins.start[at + 1];
+        for (uint32_t k = begin; k < end; ++k) {
+            // The set-ups of a band lie far apart in memory; ask for the ones coming up early.
+            if (k + 4 < end) {
+                const char* ahead = reinterpret_cast<const char*>(&impl.setups[items[k + 4]]);
+                for (size_t line = 0; line < sizeof(raster::TriangleSetup); line += 64)
+                    __builtin_prefetch(ahead + line);
+            }
+            const raster::TriangleSetup& s = impl.setups[items[k]];
+            raster::RasterizeRows(s, job.states[s.state], impl.color, depth, rowBegin, rowEnd);
         }
-        const raster::TriangleSetup& s = impl.setups[impl.binItems[k]];
-        raster::RasterizeRows(s, job.states[s.state], impl.color, depth, rowBegin, rowEnd);
     }
+    job.bandsLeft.fetch_sub(1, std::memory_order_release);
 }
 
-// Sets a job up for the queue given; the set-up chunks count their bands when the table is small enough.
 void PrepareJob(Device3D::Impl& impl, FlushJob& job, const raster::QueuedTriangle* queue, size_t queued,
                 const RenderState* states)
 {
@@ -739,143 +803,36 @@ void PrepareJob(Device3D::Impl& impl, FlushJob& job, const raster::QueuedTriangl
     job.rows = impl.color.height;
     job.bands = (impl.color.height + kBandRows - 1) / kBandRows;
     job.chunks = static_cast<int>((queued + kSetupChunk - 1) / kSetupChunk);
-    const size_t entries = size_t(job.chunks) * size_t(job.bands);
-    job.chunkBandCounts = nullptr;
-    if (entries <= kChunkBandCountLimit) {
-        if (impl.chunkBandCounts.size() < entries)
-            impl.chunkBandCounts.resize(entries);
-        job.chunkBandCounts = impl.chunkBandCounts.data();
-    }
-    job.setupsLeft.store(job.chunks, std::memory_order_relaxed);
-    job.placesLeft.store(job.chunkBandCounts ? job.chunks : 0, std::memory_order_relaxed);
-    job.phase.store(0, std::memory_order_relaxed);
+    // Never 0, which the chunks hold before their first set-up.
+    job.serial = ++impl.jobSerial == 0 ? ++impl.jobSerial : impl.jobSerial;
+    job.bandsLeft.store(job.bands, std::memory_order_relaxed);
 }
 
-// Places one chunk's set-up triangles in their bands, from the slots the binning gave the chunk in each
-// band (the counts table, turned into positions): chunks write apart, in the order they were queued.
-void PlaceChunk(void* context, int chunk)
-{
-    auto& job = *static_cast<FlushJob*>(context);
-    Device3D::Impl& impl = *job.impl;
-    uint32_t* next = job.chunkBandCounts + size_t(chunk) * job.bands;
-    const size_t begin = size_t(chunk) * kSetupChunk;
-    const size_t end = std::min(begin + kSetupChunk, job.queued);
-    for (size_t i = begin; i < end; ++i) {
-        const uint32_t range = impl.setupBands[i];
-        if (range == kNoBands)
-            continue;
-        for (uint32_t b = range & 0xFFFF; b <= range >> 16; ++b)
-            impl.binItems[next[b]++] = static_cast<uint32_t>(i);
-    }
-}
-
-// The binning's one-thread part, once every chunk is set up: the bands' sizes and starts, then each
-// chunk's first slot in each band, which PlaceChunk fills. Without the counts table the triangles are
-// placed here as well. Returns the triangle-band pieces binned.
-size_t CountBins(Device3D::Impl& impl, FlushJob& job)
-{
-    const int bands = job.bands;
-    impl.binStart.assign(size_t(bands) + 1, 0);
-    if (job.chunkBandCounts) {
-        for (int c = 0; c < job.chunks; ++c) {
-            const uint32_t* counts = job.chunkBandCounts + size_t(c) * bands;
-            for (int b = 0; b < bands; ++b)
-                impl.binStart[b + 1] += counts[b];
-        }
-    } else {
-        for (size_t i = 0; i < job.queued; ++i) {
-            const uint32_t range = impl.setupBands[i];
-            if (range == kNoBands)
-                continue;
-            for (uint32_t b = range & 0xFFFF; b <= range >> 16; ++b)
-                ++impl.binStart[b + 1];
-        }
-    }
-    for (int b = 0; b < bands; ++b)
-        impl.binStart[b + 1] += impl.binStart[b];
-    const size_t total = impl.binStart[bands];
-    if (impl.binItems.size() < total)
-        impl.binItems.resize(total);
-    if (job.chunkBandCounts) {
-        for (int b = 0; b < bands; ++b) {
-            uint32_t slot = impl.binStart[b];
-            for (int c = 0; c < job.chunks; ++c) {
-                uint32_t& count = job.chunkBandCounts[size_t(c) * bands + b];
-                const uint32_t n = count;
-                count = slot;
-                slot += n;
-            }
-        }
-        return total;
-    }
-    std::vector<uint32_t>& fill = impl.binFill;
-    fill.assign(impl.binStart.begin(), impl.binStart.end() - 1);
-    for (size_t i = 0; i < job.queued; ++i) {
-        const uint32_t range = impl.setupBands[i];
-        if (range == kNoBands)
-            continue;
-        for (uint32_t b = range & 0xFFFF; b <= range >> 16; ++b)
-            impl.binItems[fill[b]++] = static_cast<uint32_t>(i);
-    }
-    return total;
-}
-
-// Items of a whole job: the set-up chunks, the placing chunks, the bands.
+// Items of a whole job: the set-up chunks, then the bands.
 int JobItems(const FlushJob& job)
 {
-    return job.chunks + job.placesLeft.load(std::memory_order_relaxed) + job.bands;
+    return job.chunks + job.bands;
 }
 
-void OpenPhase(FlushJob& job, int phase)
-{
-    job.phase.store(phase, std::memory_order_release);
-    job.phase.notify_all();
-}
-
-void AwaitPhase(FlushJob& job, int phase)
-{
-    // The phase before is nearly always a few chunks from its end: spin briefly before sleeping.
-    for (int spin = 0; spin < 64; ++spin) {
-        if (job.phase.load(std::memory_order_acquire) >= phase)
-            return;
-#if defined(__SSE2__)
-        _mm_pause();
-#endif
-    }
-    for (int seen; (seen = job.phase.load(std::memory_order_acquire)) < phase;)
-        job.phase.wait(seen, std::memory_order_acquire);
-}
-
-// One item of a job, in the order JobItems counts them. The thread that finishes the last chunk of a
-// phase opens the next.
 void JobItem(void* context, int item)
 {
     auto& job = *static_cast<FlushJob*>(context);
-    if (item < job.chunks) {
-        SetupChunk(context, item);
-        if (job.setupsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            CountBins(*job.impl, job);
-            OpenPhase(job, job.chunkBandCounts ? 1 : 2);
-        }
-        return;
-    }
-    item -= job.chunks;
-    const int places = job.chunkBandCounts ? job.chunks : 0;
-    if (item < places) {
-        AwaitPhase(job, 1);
-        PlaceChunk(context, item);
-        if (job.placesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            OpenPhase(job, 2);
-        return;
-    }
-    AwaitPhase(job, 2);
-    RasterBand(context, item - places);
+    if (item < job.chunks)
+        SetupChunk(job, item);
+    else
+        RasterBand(job, item - job.chunks);
 }
 
+void RasterBandItem(void* context, int band)
+{
+    RasterBand(*static_cast<FlushJob*>(context), band);
+}
+
+// The caller draws with the workers rather than waiting for them.
 void FinishDrawingAhead(Device3D::Impl& impl)
 {
     if (impl.drawingAhead) {
-        WorkerPool::Shared().Wait();
+        WorkerPool::Shared().Join();
         impl.drawingAhead = false;
     }
 }
@@ -947,11 +904,11 @@ void Device3D::Flush()
     if (job.chunks == 1) {
         // One chunk of set-ups gains nothing from sharing; its bands are worth sharing when a few large
         // triangles or many small ones make enough work.
-        SetupChunk(&job, 0);
-        const size_t binned = CountBins(impl, job);
-        if (job.chunkBandCounts)
-            PlaceChunk(&job, 0);
-        WorkerPool::Shared().Run(job.bands, binned >= kThreadedMinimum ? impl.workers : 1, RasterBand, &job);
+        SetupChunk(job, 0);
+        const ChunkBins& bins = impl.chunkBins[0];
+        const size_t binned = bins.firstBand <= bins.lastBand ? bins.start.back() : 0;
+        WorkerPool::Shared().Run(job.bands, binned >= kThreadedMinimum ? impl.workers : 1, RasterBandItem,
+                                 &job);
     } else {
         WorkerPool::Shared().Run(JobItems(job), impl.workers, JobItem, &job);
     }

@@ -97,6 +97,20 @@ void WorkerPool::Wait()
     WaitStarted(lock);
 }
 
+void WorkerPool::Join()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (started_ && !AllTaken()) {
+        // Counted as a helper, so that the run is not over while this thread still works on an item.
+        ++helpersBusy_;
+        lock.unlock();
+        TakeItems();
+        lock.lock();
+        --helpersBusy_;
+    }
+    WaitStarted(lock);
+}
+
 bool WorkerPool::Running()
 {
     std::lock_guard<std::mutex> lock(mutex_);

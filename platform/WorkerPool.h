@@ -27,6 +27,9 @@ class WorkerPool {
     // Run waits for it first, as does Wait.
     void Start(int itemCount, int threadCount, Task task, void* context);
     void Wait();
+    // Like Wait, but the calling thread (the one that started the run) first takes a share of the
+    // items still left, so that it draws rather than idles while the run finishes.
+    void Join();
     // Whether a run from Start is still going.
     bool Running();
 

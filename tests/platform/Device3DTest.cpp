@@ -607,6 +607,75 @@ TEST(Device3DTest, ResultsDoNotDependOnTheNumberOfWorkerThreads)
     }
 }
 
+// Colour and depth after each of a few frames of small triangles that change states now and then, read
+// back in mid-frame after odd numbers of calls and drawn as lists and strips, with the threads given.
+std::vector<uint16_t> RenderFramesWithWorkers(int workers)
+{
+    constexpr int W = 160, H = 120;
+    SurfaceBuffer color(W, H);
+    std::vector<uint16_t> depth(size_t(W) * H, 0xFFFF);
+    Device3D device;
+    device.SetWorkerCount(workers);
+    DepthTarget d{depth.data(), W, H, W};
+    device.SetTargets(ColorTarget::Of(color.View()), &d);
+    Texture texture;
+    texture.Create(16, 16);
+    uint16_t* texels = texture.Lock();
+    for (int i = 0; i < 256; ++i)
+        texels[i] = static_cast<uint16_t>((i % 5 ? 0x8000 : 0) | (i * 2654435761u >> 17));
+    device.SetTexture(&texture);
+    device.SetMagFilter(TextureFilter::Bilinear);
+    device.SetAlphaTest(true);
+    uint32_t seed = 99;
+    auto rnd = [&seed](float range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) * (1.0f / 16777216.0f) * range;
+    };
+    std::vector<uint16_t> out;
+    auto keep = [&] {
+        const uint16_t* pixels = static_cast<const uint16_t*>(device.LockColor().pixels);
+        out.insert(out.end(), pixels, pixels + W * H);
+        out.insert(out.end(), depth.begin(), depth.end());
+    };
+    // Frame lengths and read-backs at odd counts, so that the queue is met at every stage: handed over
+    // or not, with the workers busy or idle, and the last stretch of any length.
+    const int frames[] = {9001, 2047, 13313, 517};
+    const int readBacks[] = {2049, 4097, 7001, 12289};
+    for (const int triangles : frames) {
+        device.ClearDepth({0, 0, W, H}, 1.0f);
+        for (int i = 0; i < triangles; ++i) {
+            if (i % 211 == 0)
+                device.SetBlend(i % 422 == 0);
+            if (i % 1009 == 0)
+                device.SetFog(i % 2018 == 0);
+            for (const int at : readBacks)
+                if (i == at)
+                    keep();
+            const float x = rnd(W + 20) - 10, y = rnd(H + 20) - 10, side = 2 + rnd(14);
+            const float z = rnd(1), rhw = 0.1f + rnd(1);
+            TexturedVertex v[4];
+            for (int k = 0; k < 4; ++k)
+                v[k] = {
+                    x + (k & 1 ? side : 0) + rnd(3), y + (k & 2 ? side : 0) + rnd(3), z, rhw, rnd(2), rnd(2)};
+            if (i % 9 == 0)
+                device.Draw(PrimitiveKind::TriangleStrip, v, 4);
+            else
+                device.Draw(PrimitiveKind::TriangleList, v, 3);
+        }
+        keep();
+    }
+    return out;
+}
+
+TEST(Device3DTest, FramesReadBackAtAnyPointDoNotDependOnTheNumberOfWorkerThreads)
+{
+    const auto one = RenderFramesWithWorkers(1);
+    for (const int workers : {2, 3, 8}) {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(one, RenderFramesWithWorkers(workers));
+    }
+}
+
 // The common textured state has a faster path of its own; a state that means the same (texel alpha
 // times an opaque factor) takes the general path, and both must draw the same pixels.
 TEST(Device3DTest, FastTexturedPathDrawsWhatTheGeneralPathDraws)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/WorkerPool.h"
@@ -56,6 +60,55 @@ TEST(WorkerPoolTest, ALaterRunWaitsForTheStartedOne)
         ASSERT_EQ(first.seen[size_t(i)].load(), 1) << i;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(second.seen[size_t(i)].load(), 1) << i;
+    EXPECT_FALSE(pool.Running());
+}
+
+TEST(WorkerPoolTest, JoiningAStartedRunDoesEveryItemOnce)
+{
+    WorkerPool& pool = WorkerPool::Shared();
+    pool.Join(); // nothing started: returns at once
+    for (const int threads : {1, 3, 7}) {
+        SCOPED_TRACE(threads);
+        Tally tally(5000);
+        pool.Start(5000, threads, Count, &tally);
+        pool.Join();
+        EXPECT_FALSE(pool.Running());
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_EQ(tally.seen[size_t(i)].load(), 1) << i;
+    }
+}
+
+// The one worker holds its first item until the joining thread has done one of its own.
+struct Handshake {
+    std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool callerDidOne = false;
+    std::atomic<int> done{0};
+};
+
+void HoldUntilTheCallerHelps(void* context, int)
+{
+    auto& h = *static_cast<Handshake*>(context);
+    std::unique_lock<std::mutex> lock(h.mutex);
+    if (std::this_thread::get_id() == h.caller) {
+        h.callerDidOne = true;
+        h.changed.notify_all();
+    } else {
+        // Bounded, so that a Join that does not help fails the test rather than hanging it.
+        h.changed.wait_for(lock, std::chrono::seconds(20), [&] { return h.callerDidOne; });
+    }
+    ++h.done;
+}
+
+TEST(WorkerPoolTest, AJoiningThreadTakesItemsItselfWhileTheWorkersAreBusy)
+{
+    Handshake handshake;
+    WorkerPool& pool = WorkerPool::Shared();
+    pool.Start(50, 1, HoldUntilTheCallerHelps, &handshake);
+    pool.Join();
+    EXPECT_TRUE(handshake.callerDidOne);
+    EXPECT_EQ(handshake.done.load(), 50);
     EXPECT_FALSE(pool.Running());
 }
 
