@@ -531,11 +531,24 @@ class RowSpans {
             laneMask_ = (1u << width) - 1;
             for (int e = 0; e < 3; ++e) {
                 const int64_t A = s.edgeA[e], B = s.edgeB[e];
+                // A level edge was settled by the set-up's first and last rows: it holds on every row.
+                if (A == 0)
+                    continue;
                 // Small, though its terms need not be.
                 const int64_t at = (A * s.left + B * firstRow) * kSub + s.edgeC[e];
-                lanes_[e] = LanesOf(static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
-                step_[e] = static_cast<int32_t>(B * kSub);
+                const Lanes lanes = LanesOf(static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
+                // An upright edge's values do not change from row to row: its columns are settled once.
+                if (B == 0) {
+                    laneMask_ &= ~Outside(lanes, lanes, lanes);
+                    continue;
+                }
+                lanes_[sloped_] = lanes;
+                step_[sloped_++] = static_cast<int32_t>(B * kSub);
             }
+            // Three points with two level or upright edges lie on one line, which the set-up turns
+            // away; should one come, an edge that holds everywhere keeps the row loop's work defined.
+            if (sloped_ == 0)
+                lanes_[sloped_++] = LanesOf(0, 0);
             return;
         }
 #endif
@@ -547,10 +560,20 @@ class RowSpans {
     {
 #if KESTRIN_RASTER_AVX2
         if (!walker_) {
-            const uint32_t covered = ~Outside(lanes_[0], lanes_[1], lanes_[2]) & laneMask_;
+            // Every triangle has a sloping edge, and most small ones have only one or two.
+            __m256i low = lanes_[0].low, high = lanes_[0].high;
             Step(lanes_[0], step_[0]);
-            Step(lanes_[1], step_[1]);
-            Step(lanes_[2], step_[2]);
+            if (sloped_ > 1) {
+                low = _mm256_or_si256(low, lanes_[1].low);
+                high = _mm256_or_si256(high, lanes_[1].high);
+                Step(lanes_[1], step_[1]);
+                if (sloped_ > 2) {
+                    low = _mm256_or_si256(low, lanes_[2].low);
+                    high = _mm256_or_si256(high, lanes_[2].high);
+                    Step(lanes_[2], step_[2]);
+                }
+            }
+            const uint32_t covered = ~SignBits(low, high) & laneMask_;
             if (covered == 0) {
                 left = left_;
                 right = left_ - 1;
@@ -577,13 +600,16 @@ class RowSpans {
             _mm256_mullo_epi32(_mm256_set1_epi32(across), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
         return {low, _mm256_add_epi32(low, _mm256_set1_epi32(across * 8))};
     }
+    static uint32_t SignBits(__m256i low, __m256i high)
+    {
+        return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(low))) |
+               static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(high))) << 8;
+    }
     // The lanes where any edge value is negative: the sign bits of their union.
     static uint32_t Outside(const Lanes& a, const Lanes& b, const Lanes& c)
     {
-        const __m256i low = _mm256_or_si256(_mm256_or_si256(a.low, b.low), c.low);
-        const __m256i high = _mm256_or_si256(_mm256_or_si256(a.high, b.high), c.high);
-        return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(low))) |
-               static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(high))) << 8;
+        return SignBits(_mm256_or_si256(_mm256_or_si256(a.low, b.low), c.low),
+                        _mm256_or_si256(_mm256_or_si256(a.high, b.high), c.high));
     }
     static void Step(Lanes& l, int32_t step)
     {
@@ -591,8 +617,10 @@ class RowSpans {
         l.low = _mm256_add_epi32(l.low, s);
         l.high = _mm256_add_epi32(l.high, s);
     }
+    // The sloping edges, sloped_ of them.
     Lanes lanes_[3];
     int32_t step_[3] = {};
+    int sloped_ = 0;
     uint32_t laneMask_ = 0;
 #endif
     int left_;
