@@ -722,6 +722,9 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         _mm_setr_ps(s.depth.dx, s.q.dx, kTextured ? s.uq.dx : 0.0f, kTextured ? s.vq.dx : 0.0f);
     const __m128 planeDy =
         _mm_setr_ps(s.depth.dy, s.q.dy, kTextured ? s.uq.dy : 0.0f, kTextured ? s.vq.dy : 0.0f);
+    // The two texel coordinates' steps, each over a pair of lanes, for the rows of one block.
+    const __m128 pairDx = _mm_shuffle_ps(planeDx, planeDx, _MM_SHUFFLE(3, 3, 2, 2));
+    const __m128 pairDy = _mm_shuffle_ps(planeDy, planeDy, _MM_SHUFFLE(3, 3, 2, 2));
 #endif
     RowSpans walker(s, args.firstRow);
     // Set by the hidden-block test of each whole block, which comes before its eight-pixel loops.
@@ -778,6 +781,11 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         {
             const int blocks = blockCount;
             constexpr bool kOneBlock = std::is_same_v<decltype(blockCount), std::integral_constant<int, 1>>;
+#if defined(__SSE2__)
+            constexpr bool kPairedEnds = kOneBlock && kTextured;
+#else
+            constexpr bool kPairedEnds = false;
+#endif
             if constexpr (kOneBlock) {
                 // A row of one block is tested against the depths before its perspective is worked out.
                 DepthLanes(z0, dz, 0.0f, x1 - x0 + 1, zi, depthOctet);
@@ -796,7 +804,38 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                         return group + k < blocks ? static_cast<float>((group + k) * kBlock)
                                                   : static_cast<float>(x1 - x0);
                     };
-                    for (int k = 0; k <= groupBlocks; k += 4) {
+#if defined(__SSE2__)
+                    if constexpr (kPairedEnds) {
+                        // A row of one block needs the perspective at its two ends only: u takes the low
+                        // pair of lanes and v the high pair, every lane worked as the loop below works it.
+                        const float end = static_cast<float>(x1 - x0);
+                        const __m128 t = _mm_setr_ps(0.0f, end, 0.0f, end);
+                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
+                        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
+                        if constexpr (kFog)
+                            _mm_store_ps(pointFog, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w),
+                                                              _mm_set1_ps(fogScale)));
+                        const __m128 uv =
+                            _mm_mul_ps(_mm_add_ps(_mm_shuffle_ps(starts, starts, _MM_SHUFFLE(3, 3, 2, 2)),
+                                                  _mm_mul_ps(pairDx, t)),
+                                       w);
+                        const __m128 f = _mm_sub_ps(_mm_mul_ps(uv, _mm_set1_ps(float(kFrac))),
+                                                    _mm_set1_ps(float(kFrac / 2)));
+                        _mm_store_ps(pointU, _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
+                                                        _mm_set1_ps(kCoordLimit)));
+                        if (mixedFilters) {
+                            const __m128 x = _mm_sub_ps(pairDx, _mm_mul_ps(uv, _mm_set1_ps(qdx)));
+                            const __m128 y = _mm_sub_ps(pairDy, _mm_mul_ps(uv, _mm_set1_ps(qdy)));
+                            const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y);
+                            // Across (u then v) at both ends, then down.
+                            const __m128 sums = _mm_add_ps(_mm_movelh_ps(xx, yy), _mm_movehl_ps(yy, xx));
+                            const __m128 spread = _mm_max_ps(sums, _mm_movehl_ps(sums, sums));
+                            _mm_store_si128(reinterpret_cast<__m128i*>(pointMagnified),
+                                            _mm_castps_si128(_mm_cmple_ps(spread, _mm_mul_ps(q, q))));
+                        }
+                    }
+#endif
+                    for (int k = 0; k <= groupBlocks && !kPairedEnds; k += 4) {
 #if defined(__SSE2__)
                         const __m128 t = _mm_setr_ps(pointT(k), pointT(k + 1), pointT(k + 2), pointT(k + 3));
                         const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
@@ -873,8 +912,13 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                         if constexpr (kFog)
                             FogSteps(pointFog[j], pointFog[j + 1], reach, fogKeep);
                         if constexpr (kTextured) {
-                            AffineSteps(pointU[j], pointU[j + 1], reach, count, su);
-                            AffineSteps(pointV[j], pointV[j + 1], reach, count, sv);
+                            if constexpr (kPairedEnds) {
+                                AffineSteps(pointU[0], pointU[1], reach, count, su);
+                                AffineSteps(pointU[2], pointU[3], reach, count, sv);
+                            } else {
+                                AffineSteps(pointU[j], pointU[j + 1], reach, count, su);
+                                AffineSteps(pointV[j], pointV[j + 1], reach, count, sv);
+                            }
                             if (mixedFilters) {
                                 firstHalf = pointMagnified[j] ? magBilinear : minBilinear;
                                 secondHalf = pointMagnified[j + 1] ? magBilinear : minBilinear;
