@@ -646,14 +646,21 @@ class RowSpans {
     std::optional<SpanWalker> walker_;
 };
 
-template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(const SpanArgs& args)
+// kPlain: the caller has found the common textured case (see PlainTextured): every block takes the
+// eight-pixel loop, so the loops are built with those conditions settled.
+template <typename Px, bool kTextured, bool kFog, bool kBlend, bool kPlain = false>
+void DrawRows(const SpanArgs& args)
 {
+    static_assert(!kPlain || (std::is_same_v<Px, uint16_t> && kTextured && !kBlend));
     const TriangleSetup& s = *args.s;
     const RenderState& st = *args.st;
     const TextureInfo& tex = *args.tex;
-    const bool depthTest = args.depthBase != nullptr && st.depthTest;
-    const bool lessEqual = st.depthCompare == DepthCompare::LessEqual;
-    const bool depthWrite = depthTest && st.depthWrite;
+    const bool depthTest = kPlain || (args.depthBase != nullptr && st.depthTest);
+    const bool lessEqual = kPlain || st.depthCompare == DepthCompare::LessEqual;
+    const bool depthWrite = kPlain || (depthTest && st.depthWrite);
+    const bool fastIndex = kPlain || tex.fastIndex;
+    // Whether the target row has room for a whole block from x.
+    auto roomForBlock = [&](int x) { return kPlain || x + kBlock <= args.targetWidth; };
     // A block whose pixels all fail this test draws nothing.
     const bool earlyDepth = depthTest && lessEqual;
     const bool alphaTest = st.alphaTest;
@@ -670,10 +677,10 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         magBilinear = st.magFilter == TextureFilter::Bilinear;
         minBilinear = st.minFilter == TextureFilter::Bilinear;
         mixedFilters = magBilinear != minBilinear;
-        vertexColor = st.colorSource == ColorSource::Vertex;
+        vertexColor = !kPlain && st.colorSource == ColorSource::Vertex;
         alphaSource = st.alphaSource;
     }
-    const bool gouraud = s.gouraud;
+    const bool gouraud = !kPlain && s.gouraud;
     const uint32_t flatR = (s.color >> 16) & 255, flatG = (s.color >> 8) & 255, flatB = s.color & 255;
     const uint32_t flatA = s.color >> 24;
 
@@ -687,10 +694,11 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         fogG = (st.fogColor >> 8) & 255;
         fogB = st.fogColor & 255;
     }
-    const bool plainTextured = kTextured && tex.texels && !gouraud && !vertexColor && depthTest &&
-                               lessEqual && depthWrite && alphaSource != AlphaSource::TexelTimesFactor;
+    const bool plainTextured =
+        kPlain || (kTextured && tex.texels && !gouraud && !vertexColor && depthTest && lessEqual &&
+                   depthWrite && alphaSource != AlphaSource::TexelTimesFactor);
     const bool texelAlphaIgnored = alphaSource == AlphaSource::Vertex;
-    const bool plainFlat = !kTextured && !gouraud && depthTest && lessEqual && depthWrite;
+    [[maybe_unused]] const bool plainFlat = !kTextured && !gouraud && depthTest && lessEqual && depthWrite;
     // A flat colour passes or fails the alpha test everywhere at once.
     const bool flatPasses = !alphaTest || flatA > alphaRef;
     const uint16_t flatPixel = static_cast<uint16_t>(WritePixel<uint16_t>(flatR, flatG, flatB));
@@ -789,8 +797,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
             if constexpr (kOneBlock) {
                 // A row of one block is tested against the depths before its perspective is worked out.
                 DepthLanes(z0, dz, 0.0f, x1 - x0 + 1, zi, depthOctet);
-                if (earlyDepth &&
-                    Hidden(zi, depth + x0, x1 - x0 + 1, x0 + kBlock <= args.targetWidth, depthOctet))
+                if (earlyDepth && Hidden(zi, depth + x0, x1 - x0 + 1, roomForBlock(x0), depthOctet))
                     return;
             }
             float q0 = 0, uq0 = 0, vq0 = 0, r0 = 0, g0 = 0, b0 = 0, a0 = 0;
@@ -902,8 +909,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                     const int reach = group + j + 1 < blocks ? kBlock : count - 1;
                     if constexpr (!kOneBlock) {
                         DepthLanes(z0, dz, tb, count, zi, depthOctet);
-                        if (earlyDepth &&
-                            Hidden(zi, depth + bx, count, bx + kBlock <= args.targetWidth, depthOctet))
+                        if (earlyDepth && Hidden(zi, depth + bx, count, roomForBlock(bx), depthOctet))
                             continue;
                     }
                     // The filter is chosen at both ends of the block, each end's choice serving its half.
@@ -925,7 +931,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                             }
 #if defined(__SSE2__)
 #if KESTRIN_RASTER_AVX2
-                            if (tex.fastIndex) {
+                            if (fastIndex) {
                                 // Texel indices and weights, wrapped, for the filters the block uses, eight
                                 // lanes at once (the lanes past the span hold wrapped coordinates too).
                                 const __m256i mu = _mm256_set1_epi32(tex.maskU),
@@ -979,7 +985,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                                 }
                             }
 #else
-                            if (tex.fastIndex) {
+                            if (fastIndex) {
                                 // Texel indices and weights, wrapped, for the filters the block uses.
                                 const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
                                 const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
@@ -1042,7 +1048,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                     if constexpr (kTextured && !kBlend && std::is_same_v<Px, uint16_t>) {
                         // The common case, straight from texels to 565 pixels eight at a time, while the row
                         // has room for eight.
-                        if (plainTextured && tex.fastIndex && bx + kBlock <= args.targetWidth) {
+                        if (plainTextured && fastIndex && roomForBlock(bx)) {
                             const OctetBlock o{tex.texels, firstHalf, secondHalf, (count + 1) / 2,
                                                pidx,       i00,       i10,        i01,
                                                i11,        w00,       w10,        w01,
@@ -1055,7 +1061,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                     }
                     if constexpr (!kTextured && !kFog && !kBlend && std::is_same_v<Px, uint16_t>) {
                         // A flat colour with the depth test and write: eight pixels at a time.
-                        if (plainFlat && bx + kBlock <= args.targetWidth) {
+                        if (plainFlat && roomForBlock(bx)) {
                             if (flatPasses)
                                 FlatOctet(depthOctet, flatPixel, reinterpret_cast<uint16_t*>(color) + bx,
                                           depth + bx);
@@ -1148,6 +1154,11 @@ SpanFunction ChooseSpan(ColorFormat format, bool textured, bool fog, bool blend)
 {
     return format == ColorFormat::Rgb565 ? ChooseRows<uint16_t>(textured, fog, blend)
                                          : ChooseRows<uint32_t>(textured, fog, blend);
+}
+
+SpanFunction ChoosePlainSpan(bool fog)
+{
+    return fog ? DrawRows<uint16_t, true, true, false, true> : DrawRows<uint16_t, true, false, false, true>;
 }
 
 } // namespace platform::raster::KESTRIN_RASTER_SET
