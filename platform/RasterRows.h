@@ -277,17 +277,27 @@ TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTes
     __m128i fail = d.fail;
     if (!kFog && !o.firstBilinear && !o.secondBilinear) {
         // Point samples unfogged: a 5-bit channel widened to 8 bits and cut back to 5 is itself, and
-        // green's sixth bit is its top bit again, so the 565 pixel comes straight from the texel.
+        // green's sixth bit is its top bit again, so the 565 pixel comes straight from the texel: red
+        // and green one place up (the texel's alpha bit drops out), blue back down where it was, and
+        // green's top bit below it.
         const __m128i t = Gather(o.texels, o.pidx, lanes);
         if (alphaTest) {
             const __m128i a = texelAlphaIgnored ? _mm_set1_epi16(1024)
                                                 : _mm_and_si128(_mm_srai_epi16(t, 15), _mm_set1_epi16(1024));
             fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, _mm_set1_epi16(short(alphaMinimum))));
         }
+#if KESTRIN_RASTER_AVX2
+        // By shifts alone: the masks would each be built in a register.
+        const __m128i blue = _mm_srli_epi16(_mm_slli_epi16(t, 11), 11);
+        const __m128i greenTop = _mm_slli_epi16(_mm_srli_epi16(_mm_slli_epi16(t, 6), 15), 5);
+        const __m128i pixel = _mm_or_si128(_mm_sub_epi16(_mm_slli_epi16(t, 1), blue), greenTop);
+#else
+        // By masks: each shift would take a copy first.
         const __m128i pixel =
             _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(t, _mm_set1_epi16(0x7FE0)), 1),
                                       _mm_and_si128(_mm_srli_epi16(t, 4), _mm_set1_epi16(0x20))),
                          _mm_and_si128(t, _mm_set1_epi16(0x1F)));
+#endif
         const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(color), Select16(fail, oldColor, pixel));
         const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
