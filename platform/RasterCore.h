@@ -83,6 +83,12 @@ enum class InstructionSet : uint8_t { Sse2, Avx2 };
 bool UseInstructionSet(InstructionSet set);
 InstructionSet ActiveInstructionSet();
 
+// Whether RasterizeRows takes the loops built for the common textured case (565 target, texture of
+// power-of-two sides, depth tested less or equal and written, texel colour, no blending) where it
+// finds that case, as it does by default, or the general loops everywhere; both draw the same pixels
+// (tests compare the two).
+void UsePlainLoops(bool on);
+
 // Snaps the triangle to the sub-pixel grid and works out its edges and planes. False when it covers
 // no pixel of a target of that size.
 bool SetUpTriangle(const QueuedTriangle& triangle, const RenderState& state, int targetWidth,

@@ -275,6 +275,35 @@ TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTes
     const __m128i zero = _mm_setzero_si128();
     const __m128i z = d.z;
     __m128i fail = d.fail;
+    if (!kFog && !o.firstBilinear && !o.secondBilinear) {
+        // Point samples unfogged: a 5-bit channel widened to 8 bits and cut back to 5 is itself, and
+        // green's sixth bit is its top bit again, so the 565 pixel comes straight from the texel: red
+        // and green one place up (the texel's alpha bit drops out), blue back down where it was, and
+        // green's top bit below it.
+        const __m128i t = Gather(o.texels, o.pidx, lanes);
+        if (alphaTest) {
+            const __m128i a = texelAlphaIgnored ? _mm_set1_epi16(1024)
+                                                : _mm_and_si128(_mm_srai_epi16(t, 15), _mm_set1_epi16(1024));
+            fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, _mm_set1_epi16(short(alphaMinimum))));
+        }
+#if KESTRIN_RASTER_AVX2
+        // By shifts alone: the masks would each be built in a register.
+        const __m128i blue = _mm_srli_epi16(_mm_slli_epi16(t, 11), 11);
+        const __m128i greenTop = _mm_slli_epi16(_mm_srli_epi16(_mm_slli_epi16(t, 6), 15), 5);
+        const __m128i pixel = _mm_or_si128(_mm_sub_epi16(_mm_slli_epi16(t, 1), blue), greenTop);
+#else
+        // By masks: each shift would take a copy first.
+        const __m128i pixel =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(t, _mm_set1_epi16(0x7FE0)), 1),
+                                      _mm_and_si128(_mm_srli_epi16(t, 4), _mm_set1_epi16(0x20))),
+                         _mm_and_si128(t, _mm_set1_epi16(0x1F)));
+#endif
+        const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(color), Select16(fail, oldColor, pixel));
+        const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), Select16(fail, oldDepth, z));
+        return;
+    }
     const __m128i useBilinear =
         Select16(LanesFrom(o.split), _mm_set1_epi16(static_cast<short>(-int(o.secondBilinear))),
                  _mm_set1_epi16(static_cast<short>(-int(o.firstBilinear))));
@@ -531,11 +560,24 @@ class RowSpans {
             laneMask_ = (1u << width) - 1;
             for (int e = 0; e < 3; ++e) {
                 const int64_t A = s.edgeA[e], B = s.edgeB[e];
+                // A level edge was settled by the set-up's first and last rows: it holds on every row.
+                if (A == 0)
+                    continue;
                 // Small, though its terms need not be.
                 const int64_t at = (A * s.left + B * firstRow) * kSub + s.edgeC[e];
-                lanes_[e] = LanesOf(static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
-                step_[e] = static_cast<int32_t>(B * kSub);
+                const Lanes lanes = LanesOf(static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
+                // An upright edge's values do not change from row to row: its columns are settled once.
+                if (B == 0) {
+                    laneMask_ &= ~Outside(lanes, lanes, lanes);
+                    continue;
+                }
+                lanes_[sloped_] = lanes;
+                step_[sloped_++] = static_cast<int32_t>(B * kSub);
             }
+            // Three points with two level or upright edges lie on one line, which the set-up turns
+            // away; should one come, an edge that holds everywhere keeps the row loop's work defined.
+            if (sloped_ == 0)
+                lanes_[sloped_++] = LanesOf(0, 0);
             return;
         }
 #endif
@@ -547,10 +589,20 @@ class RowSpans {
     {
 #if KESTRIN_RASTER_AVX2
         if (!walker_) {
-            const uint32_t covered = ~Outside(lanes_[0], lanes_[1], lanes_[2]) & laneMask_;
+            // Every triangle has a sloping edge, and most small ones have only one or two.
+            __m256i low = lanes_[0].low, high = lanes_[0].high;
             Step(lanes_[0], step_[0]);
-            Step(lanes_[1], step_[1]);
-            Step(lanes_[2], step_[2]);
+            if (sloped_ > 1) {
+                low = _mm256_or_si256(low, lanes_[1].low);
+                high = _mm256_or_si256(high, lanes_[1].high);
+                Step(lanes_[1], step_[1]);
+                if (sloped_ > 2) {
+                    low = _mm256_or_si256(low, lanes_[2].low);
+                    high = _mm256_or_si256(high, lanes_[2].high);
+                    Step(lanes_[2], step_[2]);
+                }
+            }
+            const uint32_t covered = ~SignBits(low, high) & laneMask_;
             if (covered == 0) {
                 left = left_;
                 right = left_ - 1;
@@ -577,13 +629,16 @@ class RowSpans {
             _mm256_mullo_epi32(_mm256_set1_epi32(across), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
         return {low, _mm256_add_epi32(low, _mm256_set1_epi32(across * 8))};
     }
+    static uint32_t SignBits(__m256i low, __m256i high)
+    {
+        return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(low))) |
+               static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(high))) << 8;
+    }
     // The lanes where any edge value is negative: the sign bits of their union.
     static uint32_t Outside(const Lanes& a, const Lanes& b, const Lanes& c)
     {
-        const __m256i low = _mm256_or_si256(_mm256_or_si256(a.low, b.low), c.low);
-        const __m256i high = _mm256_or_si256(_mm256_or_si256(a.high, b.high), c.high);
-        return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(low))) |
-               static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(high))) << 8;
+        return SignBits(_mm256_or_si256(_mm256_or_si256(a.low, b.low), c.low),
+                        _mm256_or_si256(_mm256_or_si256(a.high, b.high), c.high));
     }
     static void Step(Lanes& l, int32_t step)
     {
@@ -591,22 +646,31 @@ class RowSpans {
         l.low = _mm256_add_epi32(l.low, s);
         l.high = _mm256_add_epi32(l.high, s);
     }
+    // The sloping edges, sloped_ of them.
     Lanes lanes_[3];
     int32_t step_[3] = {};
+    int sloped_ = 0;
     uint32_t laneMask_ = 0;
 #endif
     int left_;
     std::optional<SpanWalker> walker_;
 };
 
-template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(const SpanArgs& args)
+// kPlain: the caller has found the common textured case (see PlainTextured): every block takes the
+// eight-pixel loop, so the loops are built with those conditions settled.
+template <typename Px, bool kTextured, bool kFog, bool kBlend, bool kPlain = false>
+void DrawRows(const SpanArgs& args)
 {
+    static_assert(!kPlain || (std::is_same_v<Px, uint16_t> && kTextured && !kBlend));
     const TriangleSetup& s = *args.s;
     const RenderState& st = *args.st;
     const TextureInfo& tex = *args.tex;
-    const bool depthTest = args.depthBase != nullptr && st.depthTest;
-    const bool lessEqual = st.depthCompare == DepthCompare::LessEqual;
-    const bool depthWrite = depthTest && st.depthWrite;
+    const bool depthTest = kPlain || (args.depthBase != nullptr && st.depthTest);
+    const bool lessEqual = kPlain || st.depthCompare == DepthCompare::LessEqual;
+    const bool depthWrite = kPlain || (depthTest && st.depthWrite);
+    const bool fastIndex = kPlain || tex.fastIndex;
+    // Whether the target row has room for a whole block from x.
+    auto roomForBlock = [&](int x) { return kPlain || x + kBlock <= args.targetWidth; };
     // A block whose pixels all fail this test draws nothing.
     const bool earlyDepth = depthTest && lessEqual;
     const bool alphaTest = st.alphaTest;
@@ -623,10 +687,10 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         magBilinear = st.magFilter == TextureFilter::Bilinear;
         minBilinear = st.minFilter == TextureFilter::Bilinear;
         mixedFilters = magBilinear != minBilinear;
-        vertexColor = st.colorSource == ColorSource::Vertex;
+        vertexColor = !kPlain && st.colorSource == ColorSource::Vertex;
         alphaSource = st.alphaSource;
     }
-    const bool gouraud = s.gouraud;
+    const bool gouraud = !kPlain && s.gouraud;
     const uint32_t flatR = (s.color >> 16) & 255, flatG = (s.color >> 8) & 255, flatB = s.color & 255;
     const uint32_t flatA = s.color >> 24;
 
@@ -640,10 +704,11 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         fogG = (st.fogColor >> 8) & 255;
         fogB = st.fogColor & 255;
     }
-    const bool plainTextured = kTextured && tex.texels && !gouraud && !vertexColor && depthTest &&
-                               lessEqual && depthWrite && alphaSource != AlphaSource::TexelTimesFactor;
+    const bool plainTextured =
+        kPlain || (kTextured && tex.texels && !gouraud && !vertexColor && depthTest && lessEqual &&
+                   depthWrite && alphaSource != AlphaSource::TexelTimesFactor);
     const bool texelAlphaIgnored = alphaSource == AlphaSource::Vertex;
-    const bool plainFlat = !kTextured && !gouraud && depthTest && lessEqual && depthWrite;
+    [[maybe_unused]] const bool plainFlat = !kTextured && !gouraud && depthTest && lessEqual && depthWrite;
     // A flat colour passes or fails the alpha test everywhere at once.
     const bool flatPasses = !alphaTest || flatA > alphaRef;
     const uint16_t flatPixel = static_cast<uint16_t>(WritePixel<uint16_t>(flatR, flatG, flatB));
@@ -675,6 +740,9 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         _mm_setr_ps(s.depth.dx, s.q.dx, kTextured ? s.uq.dx : 0.0f, kTextured ? s.vq.dx : 0.0f);
     const __m128 planeDy =
         _mm_setr_ps(s.depth.dy, s.q.dy, kTextured ? s.uq.dy : 0.0f, kTextured ? s.vq.dy : 0.0f);
+    // The two texel coordinates' steps, each over a pair of lanes, for the rows of one block.
+    const __m128 pairDx = _mm_shuffle_ps(planeDx, planeDx, _MM_SHUFFLE(3, 3, 2, 2));
+    const __m128 pairDy = _mm_shuffle_ps(planeDy, planeDy, _MM_SHUFFLE(3, 3, 2, 2));
 #endif
     RowSpans walker(s, args.firstRow);
     // Set by the hidden-block test of each whole block, which comes before its eight-pixel loops.
@@ -731,11 +799,15 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
         {
             const int blocks = blockCount;
             constexpr bool kOneBlock = std::is_same_v<decltype(blockCount), std::integral_constant<int, 1>>;
+#if defined(__SSE2__)
+            constexpr bool kPairedEnds = kOneBlock && kTextured;
+#else
+            constexpr bool kPairedEnds = false;
+#endif
             if constexpr (kOneBlock) {
                 // A row of one block is tested against the depths before its perspective is worked out.
                 DepthLanes(z0, dz, 0.0f, x1 - x0 + 1, zi, depthOctet);
-                if (earlyDepth &&
-                    Hidden(zi, depth + x0, x1 - x0 + 1, x0 + kBlock <= args.targetWidth, depthOctet))
+                if (earlyDepth && Hidden(zi, depth + x0, x1 - x0 + 1, roomForBlock(x0), depthOctet))
                     return;
             }
             float q0 = 0, uq0 = 0, vq0 = 0, r0 = 0, g0 = 0, b0 = 0, a0 = 0;
@@ -749,7 +821,38 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                         return group + k < blocks ? static_cast<float>((group + k) * kBlock)
                                                   : static_cast<float>(x1 - x0);
                     };
-                    for (int k = 0; k <= groupBlocks; k += 4) {
+#if defined(__SSE2__)
+                    if constexpr (kPairedEnds) {
+                        // A row of one block needs the perspective at its two ends only: u takes the low
+                        // pair of lanes and v the high pair, every lane worked as the loop below works it.
+                        const float end = static_cast<float>(x1 - x0);
+                        const __m128 t = _mm_setr_ps(0.0f, end, 0.0f, end);
+                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
+                        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
+                        if constexpr (kFog)
+                            _mm_store_ps(pointFog, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w),
+                                                              _mm_set1_ps(fogScale)));
+                        const __m128 uv =
+                            _mm_mul_ps(_mm_add_ps(_mm_shuffle_ps(starts, starts, _MM_SHUFFLE(3, 3, 2, 2)),
+                                                  _mm_mul_ps(pairDx, t)),
+                                       w);
+                        const __m128 f = _mm_sub_ps(_mm_mul_ps(uv, _mm_set1_ps(float(kFrac))),
+                                                    _mm_set1_ps(float(kFrac / 2)));
+                        _mm_store_ps(pointU, _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
+                                                        _mm_set1_ps(kCoordLimit)));
+                        if (mixedFilters) {
+                            const __m128 x = _mm_sub_ps(pairDx, _mm_mul_ps(uv, _mm_set1_ps(qdx)));
+                            const __m128 y = _mm_sub_ps(pairDy, _mm_mul_ps(uv, _mm_set1_ps(qdy)));
+                            const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y);
+                            // Across (u then v) at both ends, then down.
+                            const __m128 sums = _mm_add_ps(_mm_movelh_ps(xx, yy), _mm_movehl_ps(yy, xx));
+                            const __m128 spread = _mm_max_ps(sums, _mm_movehl_ps(sums, sums));
+                            _mm_store_si128(reinterpret_cast<__m128i*>(pointMagnified),
+                                            _mm_castps_si128(_mm_cmple_ps(spread, _mm_mul_ps(q, q))));
+                        }
+                    }
+#endif
+                    for (int k = 0; k <= groupBlocks && !kPairedEnds; k += 4) {
 #if defined(__SSE2__)
                         const __m128 t = _mm_setr_ps(pointT(k), pointT(k + 1), pointT(k + 2), pointT(k + 3));
                         const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
@@ -816,8 +919,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                     const int reach = group + j + 1 < blocks ? kBlock : count - 1;
                     if constexpr (!kOneBlock) {
                         DepthLanes(z0, dz, tb, count, zi, depthOctet);
-                        if (earlyDepth &&
-                            Hidden(zi, depth + bx, count, bx + kBlock <= args.targetWidth, depthOctet))
+                        if (earlyDepth && Hidden(zi, depth + bx, count, roomForBlock(bx), depthOctet))
                             continue;
                     }
                     // The filter is chosen at both ends of the block, each end's choice serving its half.
@@ -826,15 +928,20 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                         if constexpr (kFog)
                             FogSteps(pointFog[j], pointFog[j + 1], reach, fogKeep);
                         if constexpr (kTextured) {
-                            AffineSteps(pointU[j], pointU[j + 1], reach, count, su);
-                            AffineSteps(pointV[j], pointV[j + 1], reach, count, sv);
+                            if constexpr (kPairedEnds) {
+                                AffineSteps(pointU[0], pointU[1], reach, count, su);
+                                AffineSteps(pointU[2], pointU[3], reach, count, sv);
+                            } else {
+                                AffineSteps(pointU[j], pointU[j + 1], reach, count, su);
+                                AffineSteps(pointV[j], pointV[j + 1], reach, count, sv);
+                            }
                             if (mixedFilters) {
                                 firstHalf = pointMagnified[j] ? magBilinear : minBilinear;
                                 secondHalf = pointMagnified[j + 1] ? magBilinear : minBilinear;
                             }
 #if defined(__SSE2__)
 #if KESTRIN_RASTER_AVX2
-                            if (tex.fastIndex) {
+                            if (fastIndex) {
                                 // Texel indices and weights, wrapped, for the filters the block uses, eight
                                 // lanes at once (the lanes past the span hold wrapped coordinates too).
                                 const __m256i mu = _mm256_set1_epi32(tex.maskU),
@@ -888,7 +995,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                                 }
                             }
 #else
-                            if (tex.fastIndex) {
+                            if (fastIndex) {
                                 // Texel indices and weights, wrapped, for the filters the block uses.
                                 const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
                                 const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
@@ -951,7 +1058,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                     if constexpr (kTextured && !kBlend && std::is_same_v<Px, uint16_t>) {
                         // The common case, straight from texels to 565 pixels eight at a time, while the row
                         // has room for eight.
-                        if (plainTextured && tex.fastIndex && bx + kBlock <= args.targetWidth) {
+                        if (plainTextured && fastIndex && roomForBlock(bx)) {
                             const OctetBlock o{tex.texels, firstHalf, secondHalf, (count + 1) / 2,
                                                pidx,       i00,       i10,        i01,
                                                i11,        w00,       w10,        w01,
@@ -964,7 +1071,7 @@ template <typename Px, bool kTextured, bool kFog, bool kBlend> void DrawRows(con
                     }
                     if constexpr (!kTextured && !kFog && !kBlend && std::is_same_v<Px, uint16_t>) {
                         // A flat colour with the depth test and write: eight pixels at a time.
-                        if (plainFlat && bx + kBlock <= args.targetWidth) {
+                        if (plainFlat && roomForBlock(bx)) {
                             if (flatPasses)
                                 FlatOctet(depthOctet, flatPixel, reinterpret_cast<uint16_t*>(color) + bx,
                                           depth + bx);
@@ -1057,6 +1164,11 @@ SpanFunction ChooseSpan(ColorFormat format, bool textured, bool fog, bool blend)
 {
     return format == ColorFormat::Rgb565 ? ChooseRows<uint16_t>(textured, fog, blend)
                                          : ChooseRows<uint32_t>(textured, fog, blend);
+}
+
+SpanFunction ChoosePlainSpan(bool fog)
+{
+    return fog ? DrawRows<uint16_t, true, true, false, true> : DrawRows<uint16_t, true, false, false, true>;
 }
 
 } // namespace platform::raster::KESTRIN_RASTER_SET

@@ -11,6 +11,7 @@ namespace platform::raster {
 namespace avx2 {
 // Built in RasterSpansAvx2.cpp; Built() is false where this build has no such loops.
 SpanFunction ChooseSpan(ColorFormat format, bool textured, bool fog, bool blend);
+SpanFunction ChoosePlainSpan(bool fog);
 bool Built();
 } // namespace avx2
 
@@ -35,6 +36,8 @@ bool MachineHasAvx2()
 // The best set this machine and build have, chosen once at start.
 InstructionSet gInstructionSet = MachineHasAvx2() ? InstructionSet::Avx2 : InstructionSet::Sse2;
 
+bool gPlainLoops = true;
+
 } // namespace
 
 bool UseInstructionSet(InstructionSet set)
@@ -48,6 +51,11 @@ bool UseInstructionSet(InstructionSet set)
 InstructionSet ActiveInstructionSet()
 {
     return gInstructionSet;
+}
+
+void UsePlainLoops(bool on)
+{
+    gPlainLoops = on;
 }
 
 void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const ColorTarget& color,
@@ -83,9 +91,20 @@ void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const C
         alwaysOpaque = !setup.gouraud && setup.color >> 24 == 255;
     }
     const bool blend = state.blend && !alwaysOpaque;
-    const SpanFunction span = gInstructionSet == InstructionSet::Avx2
-                                  ? avx2::ChooseSpan(color.format, setup.textured, state.fog, blend)
-                                  : sse2::ChooseSpan(color.format, setup.textured, state.fog, blend);
+    // The common textured case: 565 pixels from a texture of power-of-two sides, depth tested less or
+    // equal and written, texel colour, no blending, and room for a whole block right of every pixel.
+    const bool plain = gPlainLoops && color.format == ColorFormat::Rgb565 && tex.fastIndex && !blend &&
+                       state.colorSource != ColorSource::Vertex &&
+                       state.alphaSource != AlphaSource::TexelTimesFactor && depth && depth->depth &&
+                       state.depthTest && state.depthCompare == DepthCompare::LessEqual && state.depthWrite &&
+                       setup.right + sse2::kBlock <= color.width;
+    SpanFunction span;
+    if (gInstructionSet == InstructionSet::Avx2)
+        span = plain ? avx2::ChoosePlainSpan(state.fog)
+                     : avx2::ChooseSpan(color.format, setup.textured, state.fog, blend);
+    else
+        span = plain ? sse2::ChoosePlainSpan(state.fog)
+                     : sse2::ChooseSpan(color.format, setup.textured, state.fog, blend);
     const size_t pixelBytes = color.format == ColorFormat::Rgb565 ? 2 : 4;
     const SpanArgs args{&setup,
                         &state,

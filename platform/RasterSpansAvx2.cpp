@@ -34,6 +34,10 @@ SpanFunction ChooseSpan(ColorFormat, bool, bool, bool)
 {
     return nullptr;
 }
+SpanFunction ChoosePlainSpan(bool)
+{
+    return nullptr;
+}
 bool Built()
 {
     return false;
