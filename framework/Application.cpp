@@ -216,7 +216,9 @@ void Application::Beep()
 
 void Application::MeasureCpuSpeed()
 {
-    RandomStream& r = gPresentationRandom;
+    // A generator of its own: how many rounds fit in the time depends on the machine, and the
+    // cosmetic stream after start-up must not.
+    RandomStream r(1);
     float v = r.Float(10000.0f);
     const uint32_t start = TickCount();
     uint64_t rounds = 0;

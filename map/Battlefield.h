@@ -528,9 +528,9 @@ class Battlefield : public RootObject {
     void UpdateBlockVisibility();
     // The trees' part of the block tops: built with the trees, which neither move nor grow.
     void BuildBlockTreeTops();
-    // The block tops of this classification: the tree tops raised by the structures' tops, which
-    // a collapse or a restored turn can change, and by the victory flags, whose size goes with the
-    // view level.
+    // The block tops of this classification: the tree tops raised by the structures' tops (which
+    // a collapse or a restored turn can change), by the flames of burning cells (a new fire or a
+    // restored turn) and by the victory flags; flames and flags go with the view level.
     void UpdateBlockTops();
     // Sky panels, distant ground, north marker, edge walls and exit strips.
     void DrawSkyAndMapEdges();
@@ -584,7 +584,7 @@ class Battlefield : public RootObject {
     void DrawSmoke();
     // One smoke column of puffs rising from the ground at (x, y); column types 0 to 3 choose the
     // texture and shape, 4 is a single drifting puff. The puff chain drawn with, or -1 when the
-    // point is off the map or in a hidden block.
+    // point is off the map or the box round the puffs (leaning into any block) is out of view.
     int32_t DrawSmokeColumn(int32_t handle, float x, float y, float size, bool lowered, int32_t type,
                             bool small, float fade, float opacity);
     // How far a smoke record of the kind has come (0..1) at the age in steps; 0 for an unknown kind.

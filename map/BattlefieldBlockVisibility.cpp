@@ -1,6 +1,6 @@
 // Which 80-m blocks of the map the view sees: classified only after the view changed, each as a
-// box from its lowest ground to the top of the tallest thing standing in it (trees, structures
-// and victory flags).
+// box from its lowest ground to the top of the tallest thing standing in it (trees, structures,
+// flames and victory flags).
 #include <algorithm>
 
 #include "battle/Battle.h"
@@ -8,6 +8,7 @@
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/FeatureItem.h"
+#include "map/FlameTop.h"
 #include "map/MapStructure.h"
 #include "render/BoundingBox.h"
 #include "render/Renderer.h"
@@ -60,6 +61,14 @@ void Battlefield::UpdateBlockTops()
     for (int k = 0; structures_ && k < structures_->Count(); ++k) {
         const auto* structure = static_cast<const MapStructure*>(structures_->GetAt(k));
         Raise(blockTop_, structure->cellX / 4, structure->cellY / 4, structure->TopHeight());
+    }
+    // A burning cell's flames are drawn with the block of the cell; they start, grow and come
+    // back on a rewind, each of which asks for a new classification.
+    if (!cellEffect_.IsEmpty()) {
+        for (int32_t x = 0; x < width_; ++x)
+            for (int32_t y = 0; y < height_; ++y)
+                if (cellEffect_.At<uint8_t>(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) != 0)
+                    Raise(blockTop_, x >> 2, y >> 2, CellFlameTop(*this, x, y));
     }
     if (!gBattle || gBattle->GetBattlefield() != this)
         return;

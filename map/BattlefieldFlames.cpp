@@ -6,6 +6,7 @@
 
 #include "framework/Application.h"
 #include "map/Battlefield.h"
+#include "map/FlameTop.h"
 #include "map/GroundedDrawNote.h"
 #include "map/GroundedSprite.h"
 #include "map/MapStructure.h"
@@ -46,6 +47,50 @@ const FlameSprite& SpriteOfLevel(int32_t level)
 float AwayFromZero(float v)
 {
     return v > 0.0f ? v + 0.5f : (v < 0.0f ? v - 0.5f : v);
+}
+
+// The wall flames' height factor by fire level.
+float WallFlameFactor(int32_t level)
+{
+    return level == 6 ? 2.0f : (level == 2 ? 0.5f : (level == 1 ? 0.25f : 1.0f));
+}
+
+// The tops of what DrawGroundedQuad, DrawWallFlames and DrawGroundedSprite (not relative) draw.
+float GroundedQuadTop(const Battlefield& map, int32_t pattern, float px, float py, float heightScale,
+                      float spread)
+{
+    float top = -9.0e20f;
+    if (pattern < 0 || pattern >= kPatterns)
+        return top;
+    for (int32_t j = 0; j < kFlamesAPattern; ++j) {
+        const float* f = map.decorationRecords[pattern * kFlamesAPattern + j];
+        const float g1 = static_cast<float>(map.GroundHeight(px + spread * f[0], py + spread * f[1]));
+        const float g2 = static_cast<float>(map.GroundHeight(px + spread * f[2], py + spread * f[3]));
+        top = std::max(top, std::max(g1, g2) + f[4] * heightScale);
+    }
+    return top;
+}
+
+float WallFlamesTop(const Battlefield& map, int32_t pattern, int32_t level, float cx, float cy)
+{
+    const float g = static_cast<float>(map.GroundHeight(cx, cy));
+    const float m = WallFlameFactor(level);
+    float top = -9.0e20f;
+    for (int32_t j = 0; j < kFlamesAPattern; ++j) {
+        const float* f = map.decorationRecords[pattern * kFlamesAPattern + j];
+        const float bottom = m * f[5] + g;
+        top = std::max(top, (f[4] + 0.5f) * m + bottom);
+    }
+    return top;
+}
+
+float GroundedSpriteTop(const Battlefield& map, float px, float py, float s, float h, float k)
+{
+    const float hi = std::max(std::max(static_cast<float>(map.GroundHeight(px - s, py - s)),
+                                       static_cast<float>(map.GroundHeight(px + s, py - s))),
+                              std::max(static_cast<float>(map.GroundHeight(px - s, py + s)),
+                                       static_cast<float>(map.GroundHeight(px + s, py + s))));
+    return ViewingLevel(map) >= 5 ? hi + h * k : hi + h;
 }
 
 } // namespace
@@ -207,7 +252,7 @@ void Battlefield::DrawWallFlames(const MapStructure& structure, int32_t pattern,
     r.PushMatrix();
     r.TranslateXY(cx, cy);
     const float g = static_cast<float>(GroundHeight(cx, cy));
-    const float m = level == 6 ? 2.0f : (level == 2 ? 0.5f : (level == 1 ? 0.25f : 1.0f));
+    const float m = WallFlameFactor(level);
     ++gGroundedDrawNote.wallFlames;
     gGroundedDrawNote.wallFactor = m;
     for (int32_t j = 0; j < kFlamesAPattern; ++j) {
@@ -226,4 +271,34 @@ void Battlefield::DrawWallFlames(const MapStructure& structure, int32_t pattern,
     }
     r.PopMatrix();
     r.backFaceCulling = true;
+}
+
+float CellFlameTop(const Battlefield& map, int32_t x, int32_t y)
+{
+    const float cx = (static_cast<float>(x) + 0.5f) * Battlefield::kCellMetres;
+    const float cy = (static_cast<float>(y) + 0.5f) * Battlefield::kCellMetres;
+    uint8_t L = 0;
+    if (!map.IsCellInside(x, y))
+        return -9.0e20f;
+    map.TestCellEffect(cx, cy, &L);
+    float top = static_cast<float>(map.GroundHeight(cx, cy));
+    if (L == 0)
+        return top;
+    const int32_t level = ViewingLevel(map);
+    const int32_t pattern = (x + y + x * y) % kPatterns;
+    // As DrawAnimatedGround draws the cell. A structure standing in it counts whether or not it
+    // has fallen: a collapse then needs no new classification.
+    for (int32_t pass = 0; pass < (L == 6 ? 2 : 1); ++pass) {
+        const int32_t l = pass == 0 ? L : 7;
+        if (level < 5) {
+            const float q = l == 7 ? 1.0f : 0.33f;
+            top = std::max(top, GroundedQuadTop(map, pattern, cx, cy, q, q));
+            if (l != 7 && l != 3 && map.FindStructureAtCell(x, y))
+                top = std::max(top, WallFlamesTop(map, pattern, l, cx, cy));
+        } else {
+            const FlameSprite& sprite = SpriteOfLevel(l);
+            top = std::max(top, GroundedSpriteTop(map, cx, cy, sprite.size, sprite.height, sprite.ground));
+        }
+    }
+    return top;
 }

@@ -191,6 +191,8 @@ void Battlefield::RestoreTurnStartState(PointerList* events)
     if (!cellEffect_.IsEmpty() && cellEffectAtTurnStart_.Count() == cellEffect_.Count())
         cellEffect_.CopyFrom(cellEffectAtTurnStart_.As<uint8_t>());
     heavyFireCells_ = -1;
+    // The fires and structures of the turn's start come back: the blocks' tops are taken again.
+    InvalidateView();
     collapseList_.clear();
     // Without a snapshot (no turn computed yet) the live lists are the turn's start.
     auto restore = [](PointerList*& live, const PointerList* copy) {
@@ -237,6 +239,8 @@ void Battlefield::ImpactAt(float x, float y, bool heavy, bool post)
     level = raised;
     // A fire changes what can be seen through the cell: its half-diagonal reaches every corner.
     InvalidateSightCacheNear(centreX, centreY, 14.142f);
+    // Its flames rise above the block's ground: the blocks are classified again with them.
+    InvalidateView();
     if (post && gBattle) {
         BattleEvent* event = gBattle->AddEvent(0);
         event->kind = BattleEvent::kImpact;

@@ -10,7 +10,9 @@
 #include "framework/Pane.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "map/GroundedDrawNote.h"
 #include "map/MapMark.h"
+#include "render/BoundingBox.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 #include "shell/GameOptions.h"
@@ -118,9 +120,6 @@ void Battlefield::DrawSmoke()
                 const int32_t L = CellEffectLevel(x, y);
                 if (L == 0)
                     continue;
-                const int32_t bx = x >> 2, by = y >> 2;
-                if (!blockVisibility_.InBounds(bx, by) || blockVisibility_.At<uint8_t>(bx, by) == 0)
-                    continue;
                 float cx = (static_cast<float>(x) + 0.5f) * kCellMetres;
                 float cy = (static_cast<float>(y) + 0.5f) * kCellMetres;
                 float size;
@@ -212,9 +211,6 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
 {
     if (!gRenderer || !(x >= 0.0f) || !(y >= 0.0f) || !(x < widthMetres_) || !(y < heightMetres_))
         return -1;
-    const int32_t bx = static_cast<int32_t>(x * 0.0125f), by = static_cast<int32_t>(y * 0.0125f);
-    if (!blockVisibility_.InBounds(bx, by) || blockVisibility_.At<uint8_t>(bx, by) == 0)
-        return -1;
     type = std::clamp<int32_t>(type, 0, 4);
     fade = std::clamp(std::isnan(fade) ? 1.0f : fade, 0.0f, 1.0f);
     if (type != 4)
@@ -228,14 +224,12 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
         c = std::clamp(c, 0, kChains - 1);
     }
     Renderer& r = *gRenderer;
-    r.SetTexture(smokeColumns_[type == 4 ? 3 : type]);
     const int32_t option = SmokeOption();
     const int32_t side = gGame ? gGame->ViewingSide() & 1 : 0;
     const int32_t level = viewLevel_[side];
     const bool high = level >= 5;
     const float h = high ? 0.0f : HeadingDegrees(eyeX_ - x, eyeY_ - y);
-    r.PushMatrix();
-    r.Translate(x, y, static_cast<float>(GroundHeight(x, y)));
+    const auto ground = static_cast<float>(GroundHeight(x, y));
 
     const float H = std::sqrt(std::max(size, 0.0f)) * 16.6f;
     float A = 1.0f;
@@ -276,19 +270,56 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
 
     const float timer = static_cast<float>(decorationSteps[c]) * 0.0009090909f;
     const int32_t count = type == 4 ? 1 : length;
+    // Each puff's place first: the column rises well above its block and leans downwind into
+    // the next, so it is drawn when the box round its puffs is in view, wherever its foot is.
+    struct Puff {
+        int32_t i;
+        float f, z0, s, lean;
+    };
+    Puff puffs[kPuffs];
+    float boxLow[3] = {9.0e20f, 9.0e20f, 9.0e20f}, boxHigh[3] = {-9.0e20f, -9.0e20f, -9.0e20f};
     for (int32_t n = 0; n < count; ++n) {
-        const int32_t i = type == 4 ? 12 : (ascending ? n : length - 1 - n);
-        float f, z0, s;
+        Puff& p = puffs[n];
+        p.i = type == 4 ? 12 : (ascending ? n : length - 1 - n);
         if (type == 4) {
-            f = fade;
+            p.f = fade;
             const float g = std::pow(fade, 0.45f);
-            s = (g * 0.8f + 0.2f) * 2.0f * size;
-            z0 = fade * H;
+            p.s = (g * 0.8f + 0.2f) * 2.0f * size;
+            p.z0 = fade * H;
         } else {
-            f = (fast && n == 0 ? static_cast<float>(i) : timer + static_cast<float>(i)) * 0.083333336f;
-            z0 = f * H + (lowered ? -1.0f : 2.0f);
-            s = (f * 0.85f * A + 0.15f) * 2.0f * size;
+            p.f = (fast && n == 0 ? static_cast<float>(p.i) : timer + static_cast<float>(p.i)) * 0.083333336f;
+            p.z0 = p.f * H + (lowered ? -1.0f : 2.0f);
+            p.s = (p.f * 0.85f * A + 0.15f) * 2.0f * size;
         }
+        p.lean = type == 4 ? 0.0f : lean * p.f;
+        const float* offset = decorationOffsets[c * kPuffs + p.i];
+        const float drift = type == 4 ? 0.0f : p.z0 * p.f * p.f;
+        const float centre[3] = {wx * drift + offset[0] * size * 0.3f, wy * drift,
+                                 (high ? 8.0f : 0.0f) + offset[1] * size * 0.25f + p.z0};
+        // The quad turned, stretched up to 1.6 times and shifted by its lean stays this near.
+        const float reach = 1.6f * (1.4142136f * std::fabs(p.s) + std::fabs(p.lean));
+        for (int axis = 0; axis < 3; ++axis) {
+            boxLow[axis] = std::min(boxLow[axis], centre[axis] - reach);
+            boxHigh[axis] = std::max(boxHigh[axis], centre[axis] + reach);
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        const float origin = axis == 0 ? x : (axis == 1 ? y : ground);
+        gGroundedDrawNote.smokeLow[axis] = origin + boxLow[axis];
+        gGroundedDrawNote.smokeHigh[axis] = origin + boxHigh[axis];
+    }
+    BoundingBox box;
+    box.Set(x + 0.5f * (boxLow[0] + boxHigh[0]), y + 0.5f * (boxLow[1] + boxHigh[1]), ground + boxLow[2],
+            boxHigh[0] - boxLow[0], boxHigh[1] - boxLow[1], boxHigh[2] - boxLow[2]);
+    if (!box.IsVisible())
+        return -1;
+
+    r.SetTexture(smokeColumns_[type == 4 ? 3 : type]);
+    r.PushMatrix();
+    r.Translate(x, y, ground);
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t i = puffs[n].i;
+        const float f = puffs[n].f, z0 = puffs[n].z0, s = puffs[n].s;
         if (option == 2) {
             float alpha;
             if (type == 4)
@@ -302,7 +333,7 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
             r.SetAlpha(std::clamp(alpha, 0.0f, 1.0f));
         }
         const int32_t puff = c * kPuffs + i;
-        const float puffLean = type == 4 ? 0.0f : lean * f;
+        const float puffLean = puffs[n].lean;
         r.PushMatrix();
         if (type != 4)
             r.TranslateXY(wx * z0 * f * f, wy * z0 * f * f);

@@ -14,5 +14,7 @@ struct GroundedDrawNote {
     // Wall flames drawn along a standing structure, and the last height factor.
     int32_t wallFlames = 0;
     float wallFactor = 0.0f;
+    // The box the last smoke column was tested against: lowest and highest corners in metres.
+    float smokeLow[3] = {}, smokeHigh[3] = {};
 };
 extern GroundedDrawNote gGroundedDrawNote;

@@ -321,12 +321,13 @@ TEST_F(ApplicationTest, FrameRateMeterOverTheLastSixFrames)
     EXPECT_FLOAT_EQ(app().FramesPerSecond(), 6000.0f / 550.0f);
 }
 
-TEST_F(ApplicationTest, SpeedTestDrawsOnlyFromThePresentationGenerator)
+TEST_F(ApplicationTest, SpeedTestLeavesBothGeneratorsAlone)
 {
+    // The number of rounds depends on the machine's speed; neither stream may show it.
     SeedRandom(12345);
-    const uint32_t before = gRandom.State();
-    const uint32_t presentation = gPresentationRandom.State();
+    gPresentationRandom.Seed(678);
     app().MeasureCpuSpeed();
-    EXPECT_EQ(gRandom.State(), before);
-    EXPECT_NE(gPresentationRandom.State(), presentation);
+    EXPECT_EQ(gRandom.State(), 12345u);
+    EXPECT_EQ(gPresentationRandom.State(), 678u);
+    EXPECT_GT(app().CpuSpeed(), 0);
 }

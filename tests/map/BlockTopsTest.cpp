@@ -6,6 +6,7 @@
 #include "battle/ObjectiveFlag.h"
 #include "framework/PointerList.h"
 #include "map/FeatureItem.h"
+#include "map/FlameTop.h"
 #include "map/StructureFixture.h"
 #include "render/BoundingBox.h"
 #include "shell/GameOptions.h"
@@ -39,6 +40,40 @@ class BlockTopsTest : public StructureFixture {
         tree->large = large ? 1 : 0;
         map().FeatureItems()->Append(tree);
         return *tree;
+    }
+    // Device calls of the frame drawn with any frame of the flame loop.
+    int FlameCalls()
+    {
+        int n = 0;
+        for (int i = 0; i < Battlefield::kFlameFrames; ++i)
+            n += CallsWith(map().FlameFrameTexture(i));
+        return n;
+    }
+    // A frame from (x, y) at the level for every few degrees of a whole turn: the first heading
+    // (degrees) whose frame classified the block hidden yet drew what drawn() counts, or -1.
+    template <typename Count>
+    int HeadingThatHidesTheBlockYetDraws(float x, float y, int level, uint32_t bx, uint32_t by, Count drawn)
+    {
+        for (int yaw = 0; yaw < 360; yaw += 3) {
+            Look(x, y, static_cast<float>(yaw), level);
+            Frame();
+            if (Class(bx, by) == 0 && drawn() > 0)
+                return yaw;
+        }
+        return -1;
+    }
+    // The first camera x (looking along x from y = 210) at which block (2, 2)'s ground lies out of
+    // view yet the block is seen and flames are drawn, or -1.
+    float CameraXThatShowsOnlyTheFlames(int level)
+    {
+        for (int step = 0; step < 120; ++step) {
+            const float x = 160.0f + 2.0f * static_cast<float>(step);
+            Look(x, 210.0f, 0.0f, level);
+            Frame();
+            if (!BoxSeen(2, 2, 10.0f, 10.0f) && Class(2, 2) != 0 && FlameCalls() > 0)
+                return x;
+        }
+        return -1.0f;
     }
     // Device calls of the frame drawn with any of the structure's pictures.
     int CallsOf(const MapStructure& s) const
@@ -202,6 +237,43 @@ TEST_F(BlockTopsTest, AVictoryFlagRisingIntoTheViewFromBelowItsBottomEdgeIsDrawn
         EXPECT_GT(CallsWith(map().FlagPicture(9)), 0) << "the cloth is drawn at level " << row.level;
     }
     battle().ObjectiveFlags().RemoveAll(true);
+}
+
+TEST_F(BlockTopsTest, ABurningCellsFlamesRaiseItsBlocksTop)
+{
+    // Low flames from near the ground, wall flames, and tall boxes of flame seen from high up.
+    map().LoadEffectTextures();
+    Add(49, 5, 5);
+    const struct {
+        int cx, cy, fire, level;
+    } rows[] = {{11, 10, 7, 2}, {11, 10, 6, 3}, {5, 5, 6, 2}, {11, 10, 6, 5}, {5, 5, 5, 7}};
+    for (const auto& row : rows) {
+        map().CellEffectLevel(11, 10) = 0;
+        map().CellEffectLevel(5, 5) = 0;
+        map().CellEffectLevel(row.cx, row.cy) = static_cast<uint8_t>(row.fire);
+        Look(100.0f, 100.0f, 0.0f, row.level);
+        Frame();
+        const float top = CellFlameTop(map(), row.cx, row.cy);
+        EXPECT_GT(top, 10.5f) << row.fire << " at level " << row.level;
+        EXPECT_GE(
+            map().BlockTop().At<float>(static_cast<uint32_t>(row.cx / 4), static_cast<uint32_t>(row.cy / 4)),
+            top)
+            << row.fire << " at level " << row.level;
+    }
+}
+
+TEST_F(BlockTopsTest, AFireStartedOrBroughtBackByARewindAsksForANewClassification)
+{
+    map().ClearViewDirty();
+    map().ImpactAt(230.0f, 210.0f, true, false);
+    ASSERT_NE(map().CellEffectLevel(11, 10), 0);
+    EXPECT_TRUE(map().IsViewDirty()) << "started";
+    map().SaveTurnStartState();
+    map().CellEffectLevel(11, 10) = 0;
+    map().ClearViewDirty();
+    map().RestoreTurnStartState(nullptr);
+    EXPECT_NE(map().CellEffectLevel(11, 10), 0);
+    EXPECT_TRUE(map().IsViewDirty()) << "restored";
 }
 
 } // namespace

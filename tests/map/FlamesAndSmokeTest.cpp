@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <sstream>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "map/GroundedDrawNote.h"
 #include "map/MapMark.h"
 #include "map/StructureFixture.h"
+#include "render/Matrix.h"
 #include "shell/GameOptions.h"
 
 namespace {
@@ -125,6 +129,89 @@ TEST_F(FlamesAndSmokeTest, ColumnsOffTheMapOrInHiddenBlocksAreNotDrawn)
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(map().DrawSmokeColumn(7, 130.0f, 130.0f, 8.0f, false, 1, false, 1.0f, 1.0f), 7);
     EXPECT_EQ(map().DrawSmokeColumn(20, 130.0f, 130.0f, 8.0f, false, 1, false, 1.0f, 1.0f), 7);
+}
+
+// The puffs' corners as the renderer got them, taken back from camera space to the map's metres
+// through the inverse of the scene's camera matrix.
+struct PuffCorners {
+    float inverse[3][3] = {};
+    float shift[3] = {};
+    std::vector<std::array<float, 3>> world;
+
+    explicit PuffCorners(const Matrix& camera)
+    {
+        const float(&m)[4][4] = camera.m;
+        const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                          m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                // The cofactor of (c, r) over the determinant.
+                const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+                inverse[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+            }
+            shift[r] = m[3][r];
+        }
+    }
+    static void Listen(const Renderer::ModelCall& call, void* context)
+    {
+        auto& self = *static_cast<PuffCorners*>(context);
+        const float(&m)[4][4] = gRenderer->Current().m;
+        for (int i = 0; i < call.vertices; ++i) {
+            const float* p = call.positions + 3 * i;
+            float q[3];
+            for (int c = 0; c < 3; ++c)
+                q[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c] - self.shift[c];
+            std::array<float, 3> w{};
+            for (int c = 0; c < 3; ++c)
+                w[static_cast<size_t>(c)] =
+                    q[0] * self.inverse[0][c] + q[1] * self.inverse[1][c] + q[2] * self.inverse[2][c];
+            self.world.push_back(w);
+        }
+    }
+};
+
+TEST_F(FlamesAndSmokeTest, TheBoxAColumnIsCulledByHoldsEveryPuff)
+{
+    // Every column type, raised and lowered, from the ground and from high up, still air and a
+    // strong wind from two quarters, both smoke settings: no corner of a puff leaves the box.
+    for (int type = 0; type <= 4; ++type) {
+        for (bool lowered : {false, true}) {
+            for (int level : {2, 6}) {
+                for (int wind : {0, 3}) {
+                    for (float direction : {0.0f, 135.0f}) {
+                        for (int option : {1, 2}) {
+                            battle().conditionL = wind;
+                            battle().direction = direction;
+                            game().SetOption(kOptionSmokeGraphics, option);
+                            BeginAll(level);
+                            map().AdvancePuffChains(530.0f);
+                            PuffCorners corners(renderer().Current());
+                            renderer().SetModelCallListener(PuffCorners::Listen, &corners);
+                            const int32_t chain = map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, lowered,
+                                                                        type, false, 0.7f, 1.0f);
+                            renderer().SetModelCallListener(nullptr, nullptr);
+                            std::ostringstream where;
+                            where << "type " << type << " lowered " << lowered << " level " << level
+                                  << " wind " << wind << " from " << direction << " option " << option;
+                            ASSERT_GE(chain, 0) << where.str();
+                            ASSERT_FALSE(corners.world.empty()) << where.str();
+                            for (const auto& w : corners.world) {
+                                for (int axis = 0; axis < 3; ++axis) {
+                                    ASSERT_GE(w[static_cast<size_t>(axis)],
+                                              gGroundedDrawNote.smokeLow[axis] - 1e-3f)
+                                        << where.str() << " axis " << axis;
+                                    ASSERT_LE(w[static_cast<size_t>(axis)],
+                                              gGroundedDrawNote.smokeHigh[axis] + 1e-3f)
+                                        << where.str() << " axis " << axis;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(FlamesAndSmokeTest, SmokeRecordFades)
