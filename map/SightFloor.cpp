@@ -39,7 +39,7 @@ constexpr double kSquareMetres = SightFloor::kTileMetres * (1 << kSquareShift);
 
 // The line is first tried at the samples that split it into this many equal parts, and in halves
 // and quarters of that on the way.
-constexpr int64_t kProbeParts = 16;
+constexpr int64_t kProbeParts = 8;
 
 int64_t SquaresFor(int64_t tiles)
 {
