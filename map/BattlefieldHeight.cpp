@@ -24,13 +24,34 @@ double Battlefield::GroundHeight(float x, float y) const
     const int32_t i = static_cast<int32_t>(fx);
     const int32_t j = static_cast<int32_t>(fy);
     const uint16_t* cells = fine_.As<uint16_t>();
-    // Craters never make a structure cell, so the raw fine type decides the class of the point.
-    const bool onStructure = IsFineInside(i, j) && (cells[i * fineHeight_ + j] >> 10) >= kFirstStructureType;
-
     const float lowX = static_cast<float>(i + 1) - fx;
     const float highX = fx - static_cast<float>(i);
     const float lowY = static_cast<float>(j + 1) - fy;
     const float highY = fy - static_cast<float>(j);
+    // Asked for every unit every step: where all four corners lie on the grid (nearly everywhere)
+    // they are read straight away, in the order and with the sums the general loop below uses.
+    if (i >= 0 && j >= 0 && i + 1 < fineWidth_ && j + 1 < fineHeight_) {
+        const uint16_t* at = cells + i * fineHeight_ + j;
+        const uint16_t near = at[0], up = at[1], across = at[fineHeight_ + 1], right = at[fineHeight_];
+        const bool onStructure = (near >> 10) >= kFirstStructureType;
+        double weightSum = 0.0;
+        double valueSum = 0.0;
+        const auto add = [&](uint16_t cell, float weight) {
+            if (((cell >> 10) >= kFirstStructureType) != onStructure)
+                return;
+            const double index = cell & kHeightIndexMask;
+            weightSum += weight;
+            valueSum += static_cast<float>(weight * unit * (index * 3.0 * kHeightStep - 3.0));
+        };
+        add(near, lowX * lowY);
+        add(up, lowX * highY);
+        add(across, highX * highY);
+        add(right, highX * lowY);
+        return weightSum > 0.0 ? valueSum / weightSum : 0.0;
+    }
+    // Craters never make a structure cell, so the raw fine type decides the class of the point.
+    const bool onStructure = IsFineInside(i, j) && (cells[i * fineHeight_ + j] >> 10) >= kFirstStructureType;
+
     const struct {
         int32_t di, dj;
         float weight;

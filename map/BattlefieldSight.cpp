@@ -263,6 +263,7 @@ float Battlefield::SampleSightLine(SightLine& line)
         --nearTail;
 
     const SightFloor::ClearTops tops = sightFloor_.Tops();
+    const bool unitFactor = baseFactor == 1.0f;
     bool entered = false;
     bool inside = false;
     bool previousWall = false;
@@ -284,8 +285,32 @@ float Battlefield::SampleSightLine(SightLine& line)
                     break;
                 const auto i = static_cast<int32_t>(x * 0.5f);
                 const auto j = static_cast<int32_t>(y * 0.5f);
+                const float top = tops.Above(i, j);
+                if (unitFactor && z > top) {
+                    // With a factor of one a sample in clear air changes nothing but the walk, so
+                    // the samples after it that stay in this tile, in range and above its top are
+                    // only stepped over. The tile's bounds in metres hold exactly the samples
+                    // whose halved coordinates truncate into it; its first column and row start
+                    // at the range's own low edge, for samples just below zero.
+                    const int32_t tileI = i >> SightFloor::kTileShift, tileJ = j >> SightFloor::kTileShift;
+                    const float tileLowX =
+                        tileI == 0 ? lowX : static_cast<float>(tileI) * SightFloor::kTileMetres;
+                    const float tileLowY =
+                        tileJ == 0 ? lowY : static_cast<float>(tileJ) * SightFloor::kTileMetres;
+                    const float tileHighX =
+                        std::min(static_cast<float>(tileI + 1) * SightFloor::kTileMetres, highX);
+                    const float tileHighY =
+                        std::min(static_cast<float>(tileJ + 1) * SightFloor::kTileMetres, highY);
+                    do {
+                        ++k, x += stepX, y += stepY, z += stepZ;
+                    } while (k < plainEnd && x >= tileLowX && x < tileHighX && y >= tileLowY &&
+                             y < tileHighY && z > top);
+                    graceUsed = false;
+                    previousWall = false;
+                    continue;
+                }
                 float f = baseFactor;
-                if (!(z > tops.Above(i, j))) {
+                if (!(z > top)) {
                     const uint16_t cell = sightFloor_.CellAt(i, j);
                     const int32_t type = cell >> 10;
                     const SampleClass sampleClass = sight::kClasses[type];

@@ -37,6 +37,10 @@ float RisesAboveGround(int32_t type)
 constexpr int32_t kSquareShift = 2;
 constexpr double kSquareMetres = SightFloor::kTileMetres * (1 << kSquareShift);
 
+// The line is first tried at the samples that split it into this many equal parts, and in halves
+// and quarters of that on the way.
+constexpr int64_t kProbeParts = 8;
+
 int64_t SquaresFor(int64_t tiles)
 {
     return (tiles + (1 << kSquareShift) - 1) >> kSquareShift;
@@ -193,6 +197,13 @@ bool SightFloor::FindsGroundBlock(const SightSampleRun& run, float limitX, float
         const float ground = static_cast<float>(index) * heightScale + heightBase;
         return Z + ez + kGroundSlack <= ground;
     };
+
+    // Ground that closes a line mostly rises over a long stretch of it, under many samples: a few
+    // samples spread evenly along the line, the middle first, find most such lines before any walk.
+    for (int64_t parts = 2; parts <= kProbeParts; parts *= 2)
+        for (int64_t part = 1; part < parts; part += 2)
+            if (blockedAt(last * part / parts))
+                return true;
 
     // Square by square and, where a square's highest floor is not plainly under the lowest sample
     // in it, tile by tile along that part of the line, as grid walks: within a tile the lowest

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <limits>
+#include <random>
 
 #include "MapFixture.h"
 #include "battle/Battle.h"
@@ -116,5 +119,57 @@ TEST(GroundHeight, SurfaceHeightRaisesDecksOnly)
                 map->FineCell(i, j) = static_cast<uint16_t>((type << 10) | 300);
         const bool deck = type == 46 || type == 48 || type == 49 || type == 50;
         EXPECT_NEAR(map->SurfaceHeight(30.0f, 30.0f), IndexHeight(300) + (deck ? 6.0 : 0.0), 1e-5) << type;
+    }
+}
+
+// Points anywhere on a map of uneven ground with buildings scattered over it, edges and corners
+// among them, answer bit for bit as the four corners weighed one by one in a plain loop do.
+TEST(GroundHeight, EveryPointAnswersAsThePlainCornerLoopDoes)
+{
+    auto map = BuildMap(4, 4, {});
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> index(0, 1023);
+    std::uniform_int_distribution<int> share(0, 5);
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j)
+            map->FineCell(i, j) =
+                static_cast<uint16_t>(((share(random) == 0 ? 45 + i % 6 : i % 40) << 10) | index(random));
+    const uint16_t* cells = &map->FineCell(0, 0);
+    const auto plain = [&](float x, float y) {
+        x = !(x > 0.0f) ? 0.01f : (x >= 80.0f ? 80.0f - 0.01f : x);
+        y = !(y > 0.0f) ? 0.01f : (y >= 80.0f ? 80.0f - 0.01f : y);
+        const float fx = x * 0.5f, fy = y * 0.5f;
+        const auto i = static_cast<int32_t>(fx), j = static_cast<int32_t>(fy);
+        const bool onStructure = (cells[i * 40 + j] >> 10) >= Battlefield::kFirstStructureType;
+        const float weights[4] = {(static_cast<float>(i + 1) - fx) * (static_cast<float>(j + 1) - fy),
+                                  (static_cast<float>(i + 1) - fx) * (fy - static_cast<float>(j)),
+                                  (fx - static_cast<float>(i)) * (fy - static_cast<float>(j)),
+                                  (fx - static_cast<float>(i)) * (static_cast<float>(j + 1) - fy)};
+        const int32_t di[4] = {0, 0, 1, 1}, dj[4] = {0, 1, 1, 0};
+        double weightSum = 0.0, valueSum = 0.0;
+        for (int c = 0; c < 4; ++c) {
+            if (i + di[c] >= 40 || j + dj[c] >= 40)
+                continue;
+            const uint16_t cell = cells[(i + di[c]) * 40 + j + dj[c]];
+            if (((cell >> 10) >= Battlefield::kFirstStructureType) != onStructure)
+                continue;
+            const double height = cell & 0x3FF;
+            weightSum += weights[c];
+            valueSum += static_cast<float>(weights[c] * static_cast<double>(kUnit) *
+                                           (height * 3.0 * Battlefield::kHeightStep - 3.0));
+        }
+        return weightSum > 0.0 ? valueSum / weightSum : 0.0;
+    };
+    ASSERT_EQ(map->HeightUnit(), kUnit);
+    std::uniform_real_distribution<float> place(-2.0f, 82.0f);
+    for (int n = 0; n < 20000; ++n) {
+        // Every fourth point on a fine cell's edge.
+        float x = place(random), y = place(random);
+        if (n % 4 == 0)
+            x = std::round(x * 0.5f) * 2.0f;
+        if (n % 4 == 1)
+            y = std::round(y * 0.5f) * 2.0f;
+        EXPECT_EQ(std::bit_cast<uint64_t>(map->GroundHeight(x, y)), std::bit_cast<uint64_t>(plain(x, y)))
+            << x << " " << y;
     }
 }

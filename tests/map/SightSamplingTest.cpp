@@ -139,9 +139,10 @@ struct Tally {
 
 // Random lines between the given bounds and eye heights, every season, weather and kind of line,
 // with units on the line, beside it and anywhere: each answers bit for bit as the plain loop does,
-// with and without a stop point.
+// with and without a stop point, and asked from its far end it stops where the plain loop from
+// that end does. Given a snap, some ends are moved onto the nearest multiple of it in x or y.
 Tally CompareRandomLines(Battlefield& map, TestUnits& units, std::mt19937& random, int lines, float low,
-                         float high, float eyeLow, float eyeHigh)
+                         float high, float eyeLow, float eyeHigh, float snap = 0.0f)
 {
     std::uniform_real_distribution<float> place(low, high);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -154,6 +155,12 @@ Tally CompareRandomLines(Battlefield& map, TestUnits& units, std::mt19937& rando
         conditions.sightFactor = n % 3 == 0 ? 0.995f : 1.0f;
         map.SetSightConditions(conditions);
         float p[6] = {place(random), place(random), eye(random), place(random), place(random), eye(random)};
+        if (snap > 0.0f) {
+            const auto which = static_cast<int>(random() % 8);
+            for (const int axis : {0, 1, 3, 4})
+                if (which & (axis == 0 || axis == 3 ? 1 : 2) && (axis < 3 || which & 4))
+                    p[axis] = std::round(p[axis] / snap) * snap;
+        }
         if (p[0] > p[3] || (p[0] == p[3] && p[1] > p[4])) {
             std::swap(p[0], p[3]);
             std::swap(p[1], p[4]);
@@ -180,6 +187,17 @@ Tally CompareRandomLines(Battlefield& map, TestUnits& units, std::mt19937& rando
         if (plain.stopped) {
             EXPECT_EQ(x, plain.x) << n;
             EXPECT_EQ(y, plain.y) << n;
+        }
+        // From the far end the answer is the same and a stop point is found walking from there.
+        float back = -1.0f, bx = 0.0f, by = 0.0f, bz = 0.0f;
+        map.TraceLineOfSight(false, stop, physical, p[3], p[4], p[5], p[0], p[1], p[2], back, distance, &bx,
+                             &by, &bz);
+        EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(back)) << n;
+        const PlainAnswer fromFar =
+            PlainSampleLoop(map, screens, stop, physical, p[3], p[4], p[5], p[0], p[1], p[2]);
+        if (back == 0.0f && fromFar.stopped) {
+            EXPECT_EQ(bx, fromFar.x) << n;
+            EXPECT_EQ(by, fromFar.y) << n;
         }
         tally.screened += plain.screened > 0;
         tally.open += plain.visibility > 0.0f;
@@ -263,6 +281,39 @@ TEST(SightSampling, LinesOverWholeTilesAnswerAsThePlainLoopDoes)
     EXPECT_GT(before.open, 300);
     EXPECT_GT(after.open, 300);
     EXPECT_GT(before.screened + after.screened, 300);
+}
+
+// Tiles of open ground at many heights, woods, crops, hedges and ground no line is stopped by, side
+// by side, so that a line in clear air over one tile meets the next one's trees or rising ground
+// at its first sample there; ends on tile edges, lines along them and lines starting off the map
+// among them. Every line answers as the plain loop does.
+TEST(SightSampling, LinesSteppingOverClearTilesAnswerAsThePlainLoopDoes)
+{
+    // 300 fine cells a side: the last column and row of tiles are half tiles.
+    constexpr int kCells = 30;
+    auto map = FlatMap(kCells);
+    std::mt19937 random(23);
+    const int kinds[] = {0, 0, 0, 0, 0, 2, 19, 22, 22, 26, 51};
+    std::uniform_int_distribution<size_t> pick(0, std::size(kinds) - 1);
+    std::uniform_int_distribution<int> rise(-60, 60);
+    constexpr int kTile = 8;
+    const int tiles = (map->FineWidth() + kTile - 1) / kTile;
+    for (int tx = 0; tx < tiles; ++tx)
+        for (int ty = 0; ty < tiles; ++ty) {
+            const int kind = kinds[pick(random)];
+            const int index = kGroundIndex + rise(random);
+            for (int i = tx * kTile; i < std::min((tx + 1) * kTile, map->FineWidth()); ++i)
+                for (int j = ty * kTile; j < std::min((ty + 1) * kTile, map->FineHeight()); ++j)
+                    map->FineCell(i, j) = static_cast<uint16_t>((kind << 10) | index);
+        }
+    TestUnits units;
+    map->SetSightUnits(&units);
+    const float side = kCells * 20.0f;
+    const float tileMetres = 2.0f * kTile;
+    const Tally tally = CompareRandomLines(*map, units, random, 4000, -20.0f, side + 20.0f,
+                                           GroundMetres() - 2.0f, GroundMetres() + 24.0f, tileMetres);
+    EXPECT_GT(tally.open, 400);
+    EXPECT_GT(tally.screened, 300);
 }
 
 // A power of two above half a float step, for magnitudes across the range, as the library's split
