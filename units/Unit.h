@@ -7,12 +7,14 @@
 
 class BattleEvent;
 class FileStream;
+class InfantryUnit;
 struct RouteRecord;
 class PointerList;
 class ObjectList;
 class Scenario;
 class ShotRecord;
 struct VehicleTypeRecord;
+class VehicleUnit;
 
 // One plotted waypoint of a unit.
 struct Waypoint {
@@ -280,6 +282,11 @@ class Unit : public BoundingBox {
     virtual bool CanFireAtTarget(int32_t* ammunition);
     // How much the unit's fire counts at the distance in metres.
     virtual float GetDistanceFactor(float distance);
+    // The unit as the kind class it is made of, or null: the same answers as a dynamic_cast, for
+    // the scoring, which asks them millions of times a minute and for which the cast's walk of
+    // the class tree and its name compares came to a tenth of the action phase.
+    virtual VehicleUnit* AsVehicleUnit() { return nullptr; }
+    virtual InfantryUnit* AsInfantryUnit() { return nullptr; }
 
     // --- Life cycle. ---
     // Places a new unit and resets its battle state.
