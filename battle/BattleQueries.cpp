@@ -1,6 +1,7 @@
 #include "battle/BattleQueries.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "battle/Battle.h"
@@ -231,8 +232,15 @@ int32_t Battle::LastChangeStep(int32_t index) const
 void Battle::CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float y1, float x2, float y2) const
 {
     // Asked for every sight line: the units go straight into the caller's buffer, with no list of
-    // their own made and freed each time.
+    // their own made and freed each time. Only vehicles screen, and a battle of men alone has
+    // none to find.
     const ObjectList& units = UnitList();
+    if (Unit::VehiclesAlive() == 0) {
+        // A unit whose kind was changed after it was made would slip past the count.
+        for (int i = 0; i < units.Count(); ++i)
+            assert(!UnitScreensSight(*UnitAt(units, i)));
+        return;
+    }
     for (int i = 0; i < units.Count(); ++i) {
         const Unit* unit = UnitAt(units, i);
         if (UnitScreensSight(*unit) && NearLine(*unit, x1, y1, x2, y2))

@@ -17,12 +17,12 @@ constexpr uint32_t kNoLayingWeapon = 188;
 
 VehicleUnit* AsVehicle(Unit& unit)
 {
-    return dynamic_cast<VehicleUnit*>(&unit);
+    return unit.AsVehicleUnit();
 }
 
 InfantryUnit* AsInfantry(Unit& unit)
 {
-    return dynamic_cast<InfantryUnit*>(&unit);
+    return unit.AsInfantryUnit();
 }
 
 float UnitDistance3D(Unit& a, Unit& b)

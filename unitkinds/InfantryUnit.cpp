@@ -10,6 +10,7 @@
 #include "map/Battlefield.h"
 #include "units/CycleRules.h"
 #include "units/GameDataTables.h"
+#include "units/GroundHeightMemo.h"
 #include "units/SmallArmRules.h"
 #include "units/UnitFactory.h"
 #include "units/WeaponRounds.h"
@@ -388,7 +389,7 @@ float InfantryUnit::GetElevation()
     if (heightAboveGround < -0.5f)
         return Unit::GetElevation();
     const Battlefield* map = Battlefield::Current();
-    const float ground = map ? static_cast<float>(map->GroundHeight(x, y)) : 0.0f;
+    const float ground = map ? GroundHeightMemo::GroundAt(*map, x, y) : 0.0f;
     return ground + heightAboveGround * 6.0f;
 }
 

@@ -23,6 +23,7 @@ class InfantryUnit : public Unit {
 
     InfantryUnit();
     ~InfantryUnit() override;
+    InfantryUnit* AsInfantryUnit() override { return this; }
 
     // Sets the unit up for a type at a place (the type's row must exist): members, skis, the
     // headquarters' ratings, antitank weapons, the assault level, explosives and the gun's box.

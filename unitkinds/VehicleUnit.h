@@ -38,6 +38,7 @@ class VehicleUnit : public Unit {
 
     VehicleUnit();
     ~VehicleUnit() override;
+    VehicleUnit* AsVehicleUnit() override { return this; }
 
     // --- The vehicle's record in the game-state stream and its three unit links. ---
     // The base record, then the vehicle's own fields; the links are written as unit ids.

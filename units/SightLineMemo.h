@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "units/GroundHeightMemo.h"
+
 class Battlefield;
 
 // Plain sight lines between two points (no lowered target, no stop point, every screen counted)
@@ -9,7 +11,8 @@ class Battlefield;
 // it, how well the candidate's fire would reach the scorer and how well the scorer's would reach
 // the candidate. A memo is only right while nothing a line can meet changes: open one only
 // around work that moves no unit and changes nothing on the map. Memos nest; the innermost
-// answers. With none open every line is traced.
+// answers. With none open every line is traced. An open memo also keeps a ground height memo
+// open, under the same rule.
 class SightLineMemo {
   public:
     SightLineMemo();
@@ -45,4 +48,5 @@ class SightLineMemo {
     int32_t next_ = 0;
     int32_t shared_ = 0;
     SightLineMemo* outer_ = nullptr;
+    GroundHeightMemo heights_;
 };

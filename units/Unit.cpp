@@ -12,8 +12,14 @@ bool gDetachVoiceFlag = false;
 bool gDetachKeepAircraftFlag = false;
 bool gUnitPanelRedraw = false;
 
-Unit::Unit(int32_t unitKind) : kind(unitKind)
+namespace {
+int32_t gVehiclesAlive = 0;
+} // namespace
+
+Unit::Unit(int32_t unitKind) : kind(unitKind), countedAsVehicle_(unitKind == kVehicle)
 {
+    if (countedAsVehicle_)
+        ++gVehiclesAlive;
     // Rolled last first, so that the order of draws matches on every machine.
     for (int i = 2; i >= 0; --i)
         counters[i] = static_cast<uint16_t>(RandomInt(12) + 2);
@@ -21,6 +27,8 @@ Unit::Unit(int32_t unitKind) : kind(unitKind)
 
 Unit::~Unit()
 {
+    if (countedAsVehicle_)
+        --gVehiclesAlive;
     BattleScreen::ForgetUnit(this);
     // Sounds that follow the unit would otherwise ask a deleted unit where it is.
     if (Battlefield* map = Battlefield::Current())
@@ -28,6 +36,11 @@ Unit::~Unit()
     DeleteAndNull(ownedObject);
     Unit::ReleaseHandles();
     DeleteAndNull(ownName);
+}
+
+int32_t Unit::VehiclesAlive()
+{
+    return gVehiclesAlive;
 }
 
 void Unit::ReleaseHandles()

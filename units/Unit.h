@@ -7,12 +7,14 @@
 
 class BattleEvent;
 class FileStream;
+class InfantryUnit;
 struct RouteRecord;
 class PointerList;
 class ObjectList;
 class Scenario;
 class ShotRecord;
 struct VehicleTypeRecord;
+class VehicleUnit;
 
 // One plotted waypoint of a unit.
 struct Waypoint {
@@ -280,6 +282,11 @@ class Unit : public BoundingBox {
     virtual bool CanFireAtTarget(int32_t* ammunition);
     // How much the unit's fire counts at the distance in metres.
     virtual float GetDistanceFactor(float distance);
+    // The unit as the kind class it is made of, or null: the same answers as a dynamic_cast, for
+    // the scoring, which asks them millions of times a minute and for which the cast's walk of
+    // the class tree and its name compares came to a tenth of the action phase.
+    virtual VehicleUnit* AsVehicleUnit() { return nullptr; }
+    virtual InfantryUnit* AsInfantryUnit() { return nullptr; }
 
     // --- Life cycle. ---
     // Places a new unit and resets its battle state.
@@ -764,6 +771,7 @@ class Unit : public BoundingBox {
     int32_t waypointCount = 0;
     Waypoint waypoints[kMaxWaypoints];
     TurnStartWaypoint turnStartWaypoints[kMaxWaypoints];
+    // Fixed when the unit is made: VehiclesAlive counts by it.
     int32_t kind = 0;
     int32_t typeIndex = 0;
     MemberRecord members[3];
@@ -826,6 +834,10 @@ class Unit : public BoundingBox {
     // The unit's place in the list (-1 when not in it), checked against the hint first: sight
     // and the replay order ask for it many times a step, and a place changes only with the list.
     int32_t IndexIn(const ObjectList& units);
+    // How many units made as vehicles are alive in the program (a unit's kind is fixed when it
+    // is made). Only vehicles screen sight lines, so with none alive a search for screening
+    // units has nothing to find and need not look at the list.
+    static int32_t VehiclesAlive();
 
   protected:
     // Every kind's constructor runs this first; a Unit is never made by itself.
@@ -837,6 +849,11 @@ class Unit : public BoundingBox {
     // The weapon and basic load of the unit's type record (221 and 0 for kinds without one).
     void TypeWeaponAndLoad(int32_t* weapon, int32_t* load) const;
 
+  private:
+    // Whether the unit was made as a vehicle and so counts in VehiclesAlive until it goes.
+    bool countedAsVehicle_ = false;
+
+  protected:
     // What a vehicle hands to GetAmmoLoadout beside the counts; null for the other kinds.
     void* ammoExtra = nullptr;
 };
