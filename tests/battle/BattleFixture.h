@@ -62,8 +62,10 @@ class WatchedShell : public InstalledShell {
     void NetSendMessage(const uint8_t* bytes, int32_t length) override
     {
         std::string text = "net";
-        for (int i = 0; i < length; ++i)
-            text += " " + std::to_string(bytes[i]);
+        for (int i = 0; i < length; ++i) {
+            text += ' ';
+            text += std::to_string(bytes[i]);
+        }
         calls.push_back(text);
     }
     int32_t TurnTimeLimit() const override { return timeLimit; }

@@ -6,6 +6,7 @@
 
 #include "platform/Blit2D.h"
 #include "platform/Device3D.h"
+#include "support/TestRandom.h"
 
 using namespace platform;
 
@@ -36,7 +37,24 @@ struct Target {
         device.Flush();
         return depth[size_t(y) * width + x];
     }
+    // Colour then depth, as drawn so far.
+    std::vector<uint16_t> Pixels()
+    {
+        const uint16_t* pixels = static_cast<const uint16_t*>(device.LockColor().pixels);
+        std::vector<uint16_t> out(pixels, pixels + size_t(width) * height);
+        out.insert(out.end(), depth.begin(), depth.end());
+        return out;
+    }
 };
+
+// A texture of mixed texels; with holes, every fifth texel is clear for the alpha test.
+void FillNoise(Texture& texture, int width, int height, bool holes)
+{
+    texture.Create(width, height);
+    uint16_t* texels = texture.Lock();
+    for (int i = 0; i < width * height; ++i)
+        texels[i] = static_cast<uint16_t>((holes && i % 5 == 0 ? 0 : 0x8000) | ((i * 2654435761u) >> 17));
+}
 
 ColorVertex CV(float x, float y, float z, uint32_t color, float rhw = 1.0f)
 {
@@ -550,24 +568,14 @@ TEST(Device3DTest, PickTargetReturnsTheIdOfTheNearestPrimitiveUnderEachPixel)
 // Colour and depth of a few thousand triangles under changing states, drawn with the threads given.
 std::vector<uint16_t> RenderWithWorkers(int workers, int W, int H)
 {
-    SurfaceBuffer color(W, H);
-    std::vector<uint16_t> depth(size_t(W) * H, 0xFFFF);
-    Device3D device;
+    Target t(W, H);
+    Device3D& device = t.device;
     device.SetWorkerCount(workers);
-    DepthTarget d{depth.data(), W, H, W};
-    device.SetTargets(ColorTarget::Of(color.View()), &d);
     Texture texture;
-    texture.Create(16, 16);
-    uint16_t* texels = texture.Lock();
-    for (int i = 0; i < 256; ++i)
-        texels[i] = static_cast<uint16_t>(0x8000 | (i * 2654435761u >> 17));
+    FillNoise(texture, 16, 16, false);
     device.SetTexture(&texture);
     device.SetMagFilter(TextureFilter::Bilinear);
-    uint32_t seed = 12345;
-    auto rnd = [&seed](float range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) * (1.0f / 16777216.0f) * range;
-    };
+    TestRandom rnd{12345};
     // Enough state changes to fill the device's state list a few times over, so that with several
     // threads the workers draw one queue while the next one fills.
     for (int i = 0; i < 12000; ++i) {
@@ -587,10 +595,7 @@ std::vector<uint16_t> RenderWithWorkers(int workers, int W, int H)
             device.Draw(PrimitiveKind::TriangleList, v, 3);
         }
     }
-    device.Flush();
-    std::vector<uint16_t> out(color.View().pixels, color.View().pixels + W * H);
-    out.insert(out.end(), depth.begin(), depth.end());
-    return out;
+    return t.Pixels();
 }
 
 TEST(Device3DTest, ResultsDoNotDependOnTheNumberOfWorkerThreads)
@@ -612,30 +617,19 @@ TEST(Device3DTest, ResultsDoNotDependOnTheNumberOfWorkerThreads)
 std::vector<uint16_t> RenderFramesWithWorkers(int workers)
 {
     constexpr int W = 160, H = 120;
-    SurfaceBuffer color(W, H);
-    std::vector<uint16_t> depth(size_t(W) * H, 0xFFFF);
-    Device3D device;
+    Target t(W, H);
+    Device3D& device = t.device;
     device.SetWorkerCount(workers);
-    DepthTarget d{depth.data(), W, H, W};
-    device.SetTargets(ColorTarget::Of(color.View()), &d);
     Texture texture;
-    texture.Create(16, 16);
-    uint16_t* texels = texture.Lock();
-    for (int i = 0; i < 256; ++i)
-        texels[i] = static_cast<uint16_t>((i % 5 ? 0x8000 : 0) | (i * 2654435761u >> 17));
+    FillNoise(texture, 16, 16, true);
     device.SetTexture(&texture);
     device.SetMagFilter(TextureFilter::Bilinear);
     device.SetAlphaTest(true);
-    uint32_t seed = 99;
-    auto rnd = [&seed](float range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) * (1.0f / 16777216.0f) * range;
-    };
+    TestRandom rnd{99};
     std::vector<uint16_t> out;
     auto keep = [&] {
-        const uint16_t* pixels = static_cast<const uint16_t*>(device.LockColor().pixels);
-        out.insert(out.end(), pixels, pixels + W * H);
-        out.insert(out.end(), depth.begin(), depth.end());
+        const auto pixels = t.Pixels();
+        out.insert(out.end(), pixels.begin(), pixels.end());
     };
     // Frame lengths and read-backs at odd counts, so that the queue is met at every stage: handed over
     // or not, with the workers busy or idle, and the last stretch of any length.
@@ -682,25 +676,15 @@ TEST(Device3DTest, FastTexturedPathDrawsWhatTheGeneralPathDraws)
 {
     auto render = [](AlphaSource source, int textureWidth) {
         const int W = 96, H = 64;
-        SurfaceBuffer color(W, H);
-        std::vector<uint16_t> depth(size_t(W) * H, 0xFFFF);
-        Device3D device;
-        DepthTarget d{depth.data(), W, H, W};
-        device.SetTargets(ColorTarget::Of(color.View()), &d);
+        Target t(W, H);
+        Device3D& device = t.device;
         Texture texture;
-        texture.Create(textureWidth, 8);
-        uint16_t* texels = texture.Lock();
-        for (int i = 0; i < textureWidth * 8; ++i)
-            texels[i] = static_cast<uint16_t>((i % 5 ? 0x8000 : 0) | ((i * 2654435761u) >> 17));
+        FillNoise(texture, textureWidth, 8, true);
         device.SetTexture(&texture);
         device.SetMagFilter(TextureFilter::Bilinear);
         device.SetAlphaTest(true);
         device.SetAlphaSource(source);
-        uint32_t seed = 99;
-        auto rnd = [&seed](float range) {
-            seed = seed * 1664525u + 1013904223u;
-            return (seed >> 8) * (1.0f / 16777216.0f) * range;
-        };
+        TestRandom rnd{99};
         for (int i = 0; i < 300; ++i) {
             TexturedVertex v[3];
             const float cx = rnd(W), cy = rnd(H), scale = rnd(3);
@@ -709,10 +693,7 @@ TEST(Device3DTest, FastTexturedPathDrawsWhatTheGeneralPathDraws)
                      0.05f + rnd(1),    rnd(scale) - 1,    rnd(scale) - 1};
             device.Draw(PrimitiveKind::TriangleList, v, 3);
         }
-        device.Flush();
-        std::vector<uint16_t> out(color.View().pixels, color.View().pixels + W * H);
-        out.insert(out.end(), depth.begin(), depth.end());
-        return out;
+        return t.Pixels();
     };
     for (int width : {16, 12}) {
         const auto fast = render(AlphaSource::Texel, width);

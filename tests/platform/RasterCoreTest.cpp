@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/RasterCore.h"
+#include "support/TestRandom.h"
 
 using namespace platform;
 using namespace platform::raster;
@@ -12,11 +13,7 @@ namespace {
 // The row-stepping walker gives the same covered columns as the direct per-row computation.
 TEST(RasterCoreTest, SpanWalkerMatchesTheDirectSpanOfEveryRow)
 {
-    uint32_t seed = 7;
-    auto rnd = [&seed](float range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) * (1.0f / 16777216.0f) * range;
-    };
+    TestRandom rnd{7};
     RenderState state;
     int rowsChecked = 0;
     for (int i = 0; i < 3000; ++i) {
@@ -61,11 +58,7 @@ TEST(RasterCoreTest, EveryInstructionSetCoversTheDirectSpanOfEveryRow)
     for (InstructionSet set : {InstructionSet::Sse2, InstructionSet::Avx2}) {
         if (!UseInstructionSet(set))
             continue;
-        uint32_t seed = 11;
-        auto rnd = [&seed](float range) {
-            seed = seed * 1664525u + 1013904223u;
-            return (seed >> 8) * (1.0f / 16777216.0f) * range;
-        };
+        TestRandom rnd{11};
         int rowsChecked = 0;
         for (int i = 0; i < 2000; ++i) {
             std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);

@@ -5,6 +5,7 @@
 
 #include "platform/Device3D.h"
 #include "platform/RasterCore.h"
+#include "support/TestRandom.h"
 
 using namespace platform;
 using namespace platform::raster;
@@ -13,15 +14,6 @@ namespace {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-
-struct Rng {
-    uint32_t seed = 77;
-    float Next(float range)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) * (1.0f / 16777216.0f) * range;
-    }
-};
 
 // Textures for the eight-lane texel fetch (sides powers of two, the last texel reached by wrapping)
 // and for the general one (odd sides); both have clear texels for the alpha test and blending.
@@ -70,7 +62,7 @@ uint64_t Draw(const Case& c, const Textures& textures)
     device.SetAlphaReference(60);
     device.SetShadeMode(c.gouraud ? ShadeMode::Gouraud : ShadeMode::Flat);
     device.SetTexture(c.oddTexture ? &textures.odd : &textures.square);
-    Rng rng;
+    TestRandom rng{77};
     for (int i = 0; i < 600; ++i) {
         const float size = i % 9 == 0 ? 140.0f : i % 3 == 0 ? 24.0f : 5.0f;
         const float x = rng.Next(kWidth + 20) - 10, y = rng.Next(kHeight + 20) - 10;

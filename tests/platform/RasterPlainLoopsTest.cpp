@@ -6,6 +6,7 @@
 
 #include "platform/Device3D.h"
 #include "platform/RasterCore.h"
+#include "support/TestRandom.h"
 
 using namespace platform;
 using namespace platform::raster;
@@ -14,15 +15,6 @@ namespace {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-
-struct Rng {
-    uint32_t seed = 4242;
-    float Next(float range)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) * (1.0f / 16777216.0f) * range;
-    }
-};
 
 struct Case {
     const char* name;
@@ -58,7 +50,7 @@ std::vector<uint16_t> Draw(const Case& c, const Texture& texture)
     device.SetAlphaReference(60);
     device.SetAlphaSource(c.alphaSource);
     device.SetTexture(&texture);
-    Rng rng;
+    TestRandom rng{4242};
     for (int i = 0; i < 900; ++i) {
         const float size = i % 11 == 0 ? 120.0f : i % 3 == 0 ? 20.0f : 7.0f;
         // Every fourth triangle near the right edge.
