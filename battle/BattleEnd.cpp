@@ -14,7 +14,6 @@
 namespace {
 constexpr int32_t kPlayHotseat = 0;
 constexpr int32_t kPlayEmail = 1;
-constexpr int32_t kPlayNetwork = 2;
 // A side this weak (its strength ratio) offers to stop; below 0.15 and a quarter of the enemy's
 // it gives up.
 constexpr float kWeakSide = 0.245f;

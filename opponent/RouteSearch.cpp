@@ -14,7 +14,6 @@ namespace {
 
 constexpr int64_t kClosedCost = 100000000;
 constexpr int64_t kAvoidFactor = 100000;
-constexpr int32_t kFreeListNodes = 2000;
 // Base cost of a step to a quarter centre, by the cell distance along x and y.
 constexpr int32_t kQuarterStep[4][4] = {
     {0, 20, 40, 60}, {20, 28, 45, 63}, {40, 45, 57, 72}, {60, 63, 72, 85}};

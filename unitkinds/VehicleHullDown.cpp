@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int32_t kNoBowArm = 73;
-constexpr uint32_t kPillboxClass = 6;
 } // namespace
 
 int32_t VehicleUnit::BowSmallArm() const

@@ -29,7 +29,6 @@ constexpr int32_t kFaceCode = 37;
 constexpr int32_t kWireGuidedKind = 4;
 constexpr uint32_t kLightClass = 3;
 constexpr uint32_t kStaticClass = 5;
-constexpr uint32_t kPillboxClass = 6;
 // Type flag: the crew keeps to its orders rather than reacting to threats.
 constexpr uint32_t kSteadyCrewFlag = 0x400;
 constexpr int32_t kSmokeDischarger = 2;

@@ -16,6 +16,9 @@ using geometry::Phase;
 
 class VehicleModelDrawing : public VehicleDrawFixture {
   protected:
+    // The texture slots a test hands to the drawing; a member so the global never points into a
+    // finished test's stack.
+    PictureResource* slots_[17] = {};
     // The matrices each phase must be drawn under, from the matrix current before the model.
     struct PhaseFrames {
         std::array<float, 16> hull, turret, gun;
@@ -67,7 +70,7 @@ const MeshModel& ByName(const char* name)
 TEST_F(VehicleModelDrawing, EachModelDrawsItsRunsInOrderInTheirFrames)
 {
     VehicleUnit* tank = AddVehicle(kPanzerIV, kGermanForce);
-    PictureResource* slots[17] = {};
+    auto& slots = slots_;
     PictureResource* pictures[2] = {checker.get(), stripes.get()};
     for (int i = 0; i < 17; ++i)
         slots[i] = pictures[i % 2];
@@ -182,7 +185,7 @@ TEST_F(VehicleModelDrawing, LowDetailStillMakesAnEmptiedGroupsTextureCurrent)
     // Model 43: hull slot 13 holds only full-detail runs; slot 16 after it is left empty, so its
     // runs show whichever texture the skipped group made current.
     const MeshModel& m = geometry::gVehicleModel43;
-    PictureResource* slots[17] = {};
+    auto& slots = slots_;
     for (auto& s : slots)
         s = stripes.get();
     slots[13] = checker.get();
@@ -211,7 +214,7 @@ TEST_F(VehicleModelDrawing, OpenTopModelAndDistantShapes)
 {
     VehicleUnit* tank = AddVehicle(kPanzerIV, kGermanForce);
     gDrawnVehicle = tank;
-    PictureResource* slots[17] = {};
+    auto& slots = slots_;
     slots[1] = checker.get();
     slots[2] = stripes.get();
     gModelTextures = slots;

@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,8 +43,13 @@ class InfantryFixture : public UnitKindsFixture {
 
     InfantryTypeRecord& TestType()
     {
-        InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kTestType);
-        return row;
+        InfantryTypeRecord* row = gInfantryTypeTable.FindMutable(kTestType);
+        if (!row) {
+            // Every test table holds the row; without it no test here means anything.
+            std::fprintf(stderr, "no test infantry row %d\n", kTestType);
+            std::abort();
+        }
+        return *row;
     }
     // A plain team of the given men in one member slot, without a main weapon.
     InfantryTypeRecord& MakeTeam(int men, uint32_t smallArm = 1)

@@ -55,7 +55,12 @@ class VehicleFixture : public UnitKindsFixture {
     // An infantry team of the men and size class, added to the battle.
     InfantryUnit* MakeTeam(int men, uint32_t sizeClass, float px = 100.0f, float py = 100.0f)
     {
-        InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kTestInfantry + men);
+        InfantryTypeRecord* found = gInfantryTypeTable.FindMutable(kTestInfantry + men);
+        if (!found) {
+            ADD_FAILURE() << "no test infantry row for " << men << " men";
+            return nullptr;
+        }
+        InfantryTypeRecord& row = *found;
         std::memset(&row, 0, sizeof(row));
         std::strcpy(row.name, "Test team");
         std::strcpy(row.shortName, "Test tm");
