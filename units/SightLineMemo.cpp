@@ -44,13 +44,16 @@ const SightLineMemo::Line* SightLineMemo::Find(const Battlefield& map, float x1,
     const Key back = KeyOf(x2, y2, z2, x1, y1, z1);
     for (int32_t i = 0; i < count_; ++i) {
         const Line& l = lines_[i];
-        if (l.map != &map)
-            continue;
-        // Whole words at a time, without a branch for each coordinate.
-        if (((l.key.a ^ forth.a) | (l.key.b ^ forth.b) | (l.key.c ^ forth.c)) == 0)
-            return &l;
-        if (reversible && ((l.key.a ^ back.a) | (l.key.b ^ back.b) | (l.key.c ^ back.c)) == 0)
-            return &l;
+        // The first end's two coordinates in one compare turn nearly every other line away.
+        // They can match only one way round: with both ends' ground points the same, the line
+        // is not reversible.
+        if (l.key.a == forth.a) {
+            if (l.key.b == forth.b && l.key.c == forth.c && l.map == &map)
+                return &l;
+        } else if (reversible && l.key.a == back.a) {
+            if (l.key.b == back.b && l.key.c == back.c && l.map == &map)
+                return &l;
+        }
     }
     return nullptr;
 }
