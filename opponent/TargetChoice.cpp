@@ -10,6 +10,7 @@
 #include "map/Battlefield.h"
 #include "opponent/FireOptionScoring.h"
 #include "opponent/ScoringContext.h"
+#include "opponent/ScoringPassUnits.h"
 #include "opponent/TargetEvaluation.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
@@ -249,6 +250,7 @@ Unit* FindBestNearbyTarget(Unit& u)
     if (gBattle) {
         const SightLineMemo lines;
         ObjectList& units = gBattle->UnitList();
+        ScoringPassUnits pass(units);
         for (int i = 0; i < units.Count(); ++i)
             ConsiderNearbyCandidate(*static_cast<Unit*>(units.GetAt(i)), u);
     }
@@ -522,10 +524,12 @@ bool Unit::ChooseTargetThisStep(bool force)
                 gScoring.terrainExclusion = OnRubbleOrWire(*this);
                 gBestTargetScore = -1.0f;
                 if (gBattle) {
-                    // Scoring moves nothing, so each candidate's line is traced once for all the
-                    // questions asked about it.
+                    // Scoring moves nothing and changes no unit's target, so each candidate's
+                    // line is traced once for all the questions asked about it, and who is
+                    // armoured and who fires at whom is worked out once for the pass.
                     const SightLineMemo lines;
                     ObjectList& units = gBattle->UnitList();
+                    ScoringPassUnits pass(units);
                     for (int i = 0; i < units.Count(); ++i)
                         ConsiderNearbyCandidate(*static_cast<Unit*>(units.GetAt(i)), *this);
                 }

@@ -8,6 +8,7 @@
 #include "framework/Random.h"
 #include "opponent/FireOptionScoring.h"
 #include "opponent/ScoringContext.h"
+#include "opponent/ScoringPassUnits.h"
 #include "opponent/WeightedChoiceList.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
@@ -242,16 +243,23 @@ void FillThreatClasses(Unit& t, WeightedChoiceList& out, Unit& u, bool inArc, bo
             victim = &u;
         } else {
             float best = 9999999.0f;
-            ObjectList& units = gBattle->UnitList();
-            for (int i = 0; i < units.Count(); ++i) {
-                auto* x = static_cast<Unit*>(units.GetAt(i));
+            const auto consider = [&](Unit* x) {
                 if (x->side == t.side || !x->IsArmored(0, 0) || !x->IsActive())
-                    continue;
+                    return;
                 const float d = UnitDistance3D(*x, t);
                 if (d < best) {
                     best = d;
                     victim = x;
                 }
+            };
+            ObjectList& units = gBattle->UnitList();
+            if (ScoringPassUnits* pass = ScoringPassUnits::OpenFor(units)) {
+                // The same units in the same order, without asking every unit of the list.
+                for (Unit* x : pass->ArmouredActive())
+                    consider(x);
+            } else {
+                for (int i = 0; i < units.Count(); ++i)
+                    consider(static_cast<Unit*>(units.GetAt(i)));
             }
         }
         if (victim && UnitDistance3D(*victim, t) < 1.2f * static_cast<float>(ExtraWeaponMaxRange(t))) {
@@ -424,13 +432,20 @@ void FillPressureClasses(Unit& u, Unit& t, const WeightedChoiceList& value,
     // 2.
     float fire = 0.0f;
     if (gBattle) {
-        ObjectList& units = gBattle->UnitList();
-        for (int i = 0; i < units.Count(); ++i) {
-            auto* x = static_cast<Unit*>(units.GetAt(i));
+        const auto add = [&](Unit* x) {
             // The target first: few units fire at any one candidate.
             if (x->target != &t || x == &u || x->areaTarget || !x->IsActive())
-                continue;
+                return;
             fire += ScoreFireOption(*x, t, x->ChooseAmmunition(&t, 0), false, true, true, 0, 1, false);
+        };
+        ObjectList& units = gBattle->UnitList();
+        if (ScoringPassUnits* pass = ScoringPassUnits::OpenFor(units)) {
+            // The same units in the same order, so the sum is the same to the bit.
+            for (Unit* x : pass->FiringAt(t))
+                add(x);
+        } else {
+            for (int i = 0; i < units.Count(); ++i)
+                add(static_cast<Unit*>(units.GetAt(i)));
         }
     }
     float a = 0.3f;

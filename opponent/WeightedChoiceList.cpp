@@ -1,12 +1,15 @@
 #include "opponent/WeightedChoiceList.h"
 
+#include <cstring>
+
 void WeightedChoiceList::CopyFrom(const WeightedChoiceList& other)
 {
+    if (&other == this)
+        return;
+    // Every slot, those past the count too: fixed sizes the compiler copies in a few moves.
     count_ = other.count_;
-    for (int i = 0; i < kCapacity; ++i) {
-        indexes_[i] = other.indexes_[i];
-        weights_[i] = other.weights_[i];
-    }
+    std::memcpy(indexes_, other.indexes_, sizeof indexes_);
+    std::memcpy(weights_, other.weights_, sizeof weights_);
 }
 
 void WeightedChoiceList::Add(int8_t index, float weight, bool accumulate)

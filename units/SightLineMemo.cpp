@@ -10,10 +10,10 @@ namespace {
 
 SightLineMemo* gOpenMemo = nullptr;
 
-// The same float to the bit: only a line asked with exactly the same ends is the same line.
-bool Same(float a, float b)
+uint64_t PairOf(float low, float high)
 {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    return static_cast<uint64_t>(std::bit_cast<uint32_t>(low)) |
+           static_cast<uint64_t>(std::bit_cast<uint32_t>(high)) << 32;
 }
 
 } // namespace
@@ -28,6 +28,11 @@ SightLineMemo::~SightLineMemo()
     gOpenMemo = outer_;
 }
 
+SightLineMemo::Key SightLineMemo::KeyOf(float x1, float y1, float z1, float x2, float y2, float z2)
+{
+    return {PairOf(x1, y1), PairOf(z1, x2), PairOf(y2, z2)};
+}
+
 const SightLineMemo::Line* SightLineMemo::Find(const Battlefield& map, float x1, float y1, float z1, float x2,
                                                float y2, float z2) const
 {
@@ -35,24 +40,27 @@ const SightLineMemo::Line* SightLineMemo::Find(const Battlefield& map, float x1,
     // the same samples and answers the same, to the bit. A line whose two ends stand on one
     // ground point is sampled from the end asked first, so it is shared only as it was asked.
     const bool reversible = !(x1 == x2 && y1 == y2);
+    const Key forth = KeyOf(x1, y1, z1, x2, y2, z2);
+    const Key back = KeyOf(x2, y2, z2, x1, y1, z1);
     for (int32_t i = 0; i < count_; ++i) {
         const Line& l = lines_[i];
-        if (l.map != &map)
-            continue;
-        if (Same(l.x1, x1) && Same(l.y1, y1) && Same(l.z1, z1) && Same(l.x2, x2) && Same(l.y2, y2) &&
-            Same(l.z2, z2))
-            return &l;
-        if (reversible && Same(l.x1, x2) && Same(l.y1, y2) && Same(l.z1, z2) && Same(l.x2, x1) &&
-            Same(l.y2, y1) && Same(l.z2, z1))
-            return &l;
+        // The first end's two coordinates in one compare turn nearly every other line away.
+        // They can match only one way round: with both ends' ground points the same, the line
+        // is not reversible.
+        if (l.key.a == forth.a) {
+            if (l.key.b == forth.b && l.key.c == forth.c && l.map == &map)
+                return &l;
+        } else if (reversible && l.key.a == back.a) {
+            if (l.key.b == back.b && l.key.c == back.c && l.map == &map)
+                return &l;
+        }
     }
     return nullptr;
 }
 
-void SightLineMemo::Keep(const Battlefield& map, float x1, float y1, float z1, float x2, float y2, float z2,
-                         bool clear, float visibility, float distance)
+void SightLineMemo::Keep(const Battlefield& map, const Key& key, bool clear, float visibility, float distance)
 {
-    lines_[next_] = {&map, x1, y1, z1, x2, y2, z2, visibility, distance, clear};
+    lines_[next_] = {&map, key, visibility, distance, clear};
     next_ = (next_ + 1) % kLines;
     if (count_ < kLines)
         ++count_;
@@ -76,6 +84,6 @@ bool SightLineMemo::Trace(Battlefield& map, float x1, float y1, float z1, float 
     const bool clear =
         map.TraceLineOfSight(false, false, false, x1, y1, z1, x2, y2, z2, visibility, distance);
     if (keyed)
-        memo->Keep(map, x1, y1, z1, x2, y2, z2, clear, visibility, distance);
+        memo->Keep(map, KeyOf(x1, y1, z1, x2, y2, z2), clear, visibility, distance);
     return clear;
 }

@@ -28,9 +28,14 @@ class SightLineMemo {
     int32_t SharedCount() const { return shared_; }
 
   private:
+    // A line's two ends to the bit, three pairs of coordinates to a word, so that a line is
+    // matched by three word compares: only a line asked with exactly the same ends is the same.
+    struct Key {
+        uint64_t a, b, c;
+    };
     struct Line {
         const Battlefield* map;
-        float x1, y1, z1, x2, y2, z2;
+        Key key;
         float visibility, distance;
         bool clear;
     };
@@ -38,10 +43,10 @@ class SightLineMemo {
     // units already firing at it.
     static constexpr int32_t kLines = 8;
 
+    static Key KeyOf(float x1, float y1, float z1, float x2, float y2, float z2);
     const Line* Find(const Battlefield& map, float x1, float y1, float z1, float x2, float y2,
                      float z2) const;
-    void Keep(const Battlefield& map, float x1, float y1, float z1, float x2, float y2, float z2, bool clear,
-              float visibility, float distance);
+    void Keep(const Battlefield& map, const Key& key, bool clear, float visibility, float distance);
 
     Line lines_[kLines] = {};
     int32_t count_ = 0;

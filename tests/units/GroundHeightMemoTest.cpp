@@ -11,6 +11,7 @@
 
 #include "map/Battlefield.h"
 #include "tests/map/MapFixture.h"
+#include "tests/support/RollingGround.h"
 #include "units/SightLineMemo.h"
 
 namespace {
@@ -30,12 +31,7 @@ class GroundHeightMemoTest : public ::testing::Test {
     // 600 m of rolling ground.
     void SetUp() override
     {
-        CellSource source;
-        source.elevation = [](int x, int y) {
-            return 20.0f +
-                   10.0f * std::sin(static_cast<float>(x) * 0.31f) * std::cos(static_cast<float>(y) * 0.23f);
-        };
-        map_ = BuildMap(30, 30, source);
+        map_ = BuildRollingGround();
         ASSERT_TRUE(map_);
     }
 

@@ -11,6 +11,7 @@
 #include "map/Battlefield.h"
 #include "tests/map/MapFixture.h"
 #include "tests/map/SightFixture.h"
+#include "tests/support/RollingGround.h"
 
 namespace {
 
@@ -54,12 +55,8 @@ class SightLineMemoTest : public ::testing::Test {
     void SetUp() override
     {
         CellSource source;
-        source.elevation = [](int x, int y) {
-            return 20.0f +
-                   10.0f * std::sin(static_cast<float>(x) * 0.31f) * std::cos(static_cast<float>(y) * 0.23f);
-        };
         source.code = [](int x, int y) { return (x / 3 + y / 2) % 4 == 0 ? 20 + (x + y) % 3 : 0; };
-        map_ = BuildMap(30, 30, source);
+        map_ = BuildRollingGround(source);
         ASSERT_TRUE(map_);
         units_.units = {{250.0f, 300.0f, 4.0f, 0}, {400.0f, 180.0f, 3.0f, 0}};
         map_->SetSightUnits(&units_);

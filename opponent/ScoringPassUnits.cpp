@@ -1,0 +1,93 @@
+#include "opponent/ScoringPassUnits.h"
+
+#include <algorithm>
+#include <cassert>
+#include <functional>
+
+#include "framework/PointerList.h"
+#include "units/Unit.h"
+
+namespace {
+
+ScoringPassUnits* gOpenPass = nullptr;
+
+Unit* UnitOf(const ObjectList& units, int32_t i)
+{
+    return static_cast<Unit*>(units.GetAt(i));
+}
+
+#ifndef NDEBUG
+// The plain scan, for the debug check that nothing the pass leans on changed while it was open.
+template <typename Accept>
+bool SameAsScan(const ObjectList& units, std::span<Unit* const> answer, Accept accept)
+{
+    size_t k = 0;
+    for (int32_t i = 0; i < units.Count(); ++i) {
+        Unit* unit = UnitOf(units, i);
+        if (!accept(*unit))
+            continue;
+        if (k == answer.size() || answer[k] != unit)
+            return false;
+        ++k;
+    }
+    return k == answer.size();
+}
+#endif
+
+} // namespace
+
+ScoringPassUnits::ScoringPassUnits(const ObjectList& units) : units_(units), outer_(gOpenPass)
+{
+    gOpenPass = this;
+}
+
+ScoringPassUnits::~ScoringPassUnits()
+{
+    gOpenPass = outer_;
+}
+
+ScoringPassUnits* ScoringPassUnits::OpenFor(const ObjectList& units)
+{
+    return gOpenPass && &gOpenPass->units_ == &units ? gOpenPass : nullptr;
+}
+
+std::span<Unit* const> ScoringPassUnits::ArmouredActive()
+{
+    if (!armouredKnown_) {
+        armouredKnown_ = true;
+        for (int32_t i = 0; i < units_.Count(); ++i) {
+            Unit* unit = UnitOf(units_, i);
+            if (unit->IsArmored(0, 0) && unit->IsActive())
+                armoured_.push_back(unit);
+        }
+    }
+    assert(SameAsScan(units_, armoured_, [](Unit& unit) { return unit.IsArmored(0, 0) && unit.IsActive(); }));
+    return armoured_;
+}
+
+std::span<Unit* const> ScoringPassUnits::FiringAt(const Unit& target)
+{
+    if (!firingKnown_) {
+        firingKnown_ = true;
+        std::vector<int32_t> order;
+        for (int32_t i = 0; i < units_.Count(); ++i)
+            if (UnitOf(units_, i)->target)
+                order.push_back(i);
+        // Stable: the units firing at one target stay in list order.
+        std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
+            return std::less<const Unit*>()(UnitOf(units_, a)->target, UnitOf(units_, b)->target);
+        });
+        targets_.reserve(order.size());
+        shooters_.reserve(order.size());
+        for (const int32_t i : order) {
+            shooters_.push_back(UnitOf(units_, i));
+            targets_.push_back(UnitOf(units_, i)->target);
+        }
+    }
+    const auto [first, last] =
+        std::equal_range(targets_.begin(), targets_.end(), &target, std::less<const Unit*>());
+    const std::span<Unit* const> answer(shooters_.data() + (first - targets_.begin()),
+                                        static_cast<size_t>(last - first));
+    assert(SameAsScan(units_, answer, [&target](Unit& unit) { return unit.target == &target; }));
+    return answer;
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class ObjectList;
+class Unit;
+
+// What the scoring of one unit's candidates asks of the whole unit list again and again, worked
+// out once for the pass: the units that are armoured and active (the victims an anti-tank team
+// looks for) and, for any candidate, the units whose target it is. Each answer lists exactly the
+// units the plain scan of the list would accept, in list order, so that everything summed or
+// chosen over them comes out the same. It is only right while no unit changes its target, side,
+// armour or activity: open one only around such a search. Passes nest; the innermost answers.
+// With none open the scoring scans the list. Debug builds check every answer against the scan.
+class ScoringPassUnits {
+  public:
+    explicit ScoringPassUnits(const ObjectList& units);
+    ~ScoringPassUnits();
+    ScoringPassUnits(const ScoringPassUnits&) = delete;
+    ScoringPassUnits& operator=(const ScoringPassUnits&) = delete;
+
+    // The open pass over this list, or null.
+    static ScoringPassUnits* OpenFor(const ObjectList& units);
+
+    // The units with IsArmored(0, 0) and IsActive().
+    std::span<Unit* const> ArmouredActive();
+    // The units whose target is the unit.
+    std::span<Unit* const> FiringAt(const Unit& target);
+
+  private:
+    const ObjectList& units_;
+    ScoringPassUnits* outer_ = nullptr;
+    bool armouredKnown_ = false;
+    bool firingKnown_ = false;
+    std::vector<Unit*> armoured_;
+    // Every unit with a target, ordered by its target and then by its place in the list;
+    // targets_[i] is the target of shooters_[i].
+    std::vector<const Unit*> targets_;
+    std::vector<Unit*> shooters_;
+};

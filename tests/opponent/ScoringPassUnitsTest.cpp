@@ -1,0 +1,158 @@
+#include "opponent/ScoringPassUnits.h"
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "framework/PointerList.h"
+#include "opponent/TargetEvaluation.h"
+#include "opponent/WeightedChoiceList.h"
+#include "tests/opponent/ScoringFixture.h"
+
+namespace {
+
+class ScoringPassUnitsTest : public ScoringFixture {
+  protected:
+    // Forty units of both sides, some armoured, some not active in each of the ways a unit can
+    // fail to be, most aiming at one of the first five.
+    void MakeCrowd()
+    {
+        MakeWeapon(0, 0.0f, 1000.0f);
+        std::mt19937 random(23);
+        std::uniform_int_distribution<int> pick(0, 9);
+        std::uniform_real_distribution<float> along(300.0f, 700.0f);
+        for (int i = 0; i < 40; ++i) {
+            ScoringUnit* u = MakeUnit(Unit::kInfantry, static_cast<uint8_t>(i % 2), along(random),
+                                      along(random), kTestWeapon);
+            u->attack = 50.0f + 10.0f * static_cast<float>(i);
+            u->ammunition[0] = 40;
+            u->armoured = pick(random) < 3;
+            switch (pick(random)) {
+            case 0:
+                u->spottedLevel = 1;
+                break;
+            case 1:
+                u->contactLost = 1;
+                break;
+            case 2:
+                u->refound = 1;
+                break;
+            case 3:
+                u->removed = 1;
+                break;
+            default:
+                break;
+            }
+            crowd.push_back(u);
+        }
+        for (ScoringUnit* u : crowd) {
+            const int aim = pick(random);
+            u->target = aim < 5 && crowd[aim] != u ? crowd[aim] : nullptr;
+        }
+    }
+    ObjectList& Units() { return battle_->UnitList(); }
+
+    std::vector<ScoringUnit*> crowd;
+};
+
+std::vector<Unit*> Scan(ObjectList& units, const std::function<bool(Unit&)>& accept)
+{
+    std::vector<Unit*> found;
+    for (int i = 0; i < units.Count(); ++i)
+        if (accept(*static_cast<Unit*>(units.GetAt(i))))
+            found.push_back(static_cast<Unit*>(units.GetAt(i)));
+    return found;
+}
+
+std::vector<Unit*> Listed(std::span<Unit* const> answer)
+{
+    return {answer.begin(), answer.end()};
+}
+
+} // namespace
+
+TEST_F(ScoringPassUnitsTest, EachAnswerIsThePlainScanInListOrder)
+{
+    MakeCrowd();
+    ScoringUnit outsider(Unit::kInfantry);
+    ScoringPassUnits pass(Units());
+    const auto armoured = Scan(Units(), [](Unit& u) { return u.IsArmored(0, 0) && u.IsActive(); });
+    EXPECT_GT(armoured.size(), 2u);
+    EXPECT_EQ(Listed(pass.ArmouredActive()), armoured);
+    size_t shooters = 0;
+    for (Unit* target : Scan(Units(), [](Unit&) { return true; })) {
+        const auto firing = Scan(Units(), [target](Unit& u) { return u.target == target; });
+        EXPECT_EQ(Listed(pass.FiringAt(*target)), firing) << target->x;
+        shooters += firing.size();
+    }
+    // Most units aim somewhere, several at each of the five targets.
+    EXPECT_GT(shooters, 15u);
+    EXPECT_TRUE(pass.FiringAt(outsider).empty());
+}
+
+TEST_F(ScoringPassUnitsTest, OnlyTheInnermostPassOverTheListAnswers)
+{
+    ObjectList other;
+    EXPECT_EQ(ScoringPassUnits::OpenFor(Units()), nullptr);
+    {
+        ScoringPassUnits outer(Units());
+        EXPECT_EQ(ScoringPassUnits::OpenFor(Units()), &outer);
+        EXPECT_EQ(ScoringPassUnits::OpenFor(other), nullptr);
+        {
+            ScoringPassUnits inner(Units());
+            EXPECT_EQ(ScoringPassUnits::OpenFor(Units()), &inner);
+        }
+        EXPECT_EQ(ScoringPassUnits::OpenFor(Units()), &outer);
+    }
+    EXPECT_EQ(ScoringPassUnits::OpenFor(Units()), nullptr);
+}
+
+// The pressure on a candidate sums the fire of every unit aiming at it: with a pass open the sum
+// runs over the same units in the same order, so every weight is the same to the bit.
+TEST_F(ScoringPassUnitsTest, PressureIsTheSameWithAPassOpen)
+{
+    MakeCrowd();
+    WeightedChoiceList value;
+    value.Add(1, 0.4f, false);
+    value.Add(2, 0.6f, false);
+    WeightedChoiceList priority;
+    priority.Add(0, 0.3f, false);
+    priority.Add(2, 0.7f, false);
+    const auto same = [](const WeightedChoiceList& a, const WeightedChoiceList& b) {
+        if (a.Count() != b.Count())
+            return false;
+        for (int i = 0; i < a.Count(); ++i)
+            if (a.IndexAt(i) != b.IndexAt(i) ||
+                std::bit_cast<uint32_t>(a.WeightAt(i)) != std::bit_cast<uint32_t>(b.WeightAt(i)))
+                return false;
+        return true;
+    };
+    int pressed = 0;
+    for (int t = 0; t < 5; ++t) {
+        for (ScoringUnit* scorer : {crowd[10], crowd[11], crowd[t == 0 ? 1 : 0]}) {
+            WeightedChoiceList plain;
+            FillPressureClasses(*scorer, *crowd[t], value, priority, plain);
+            WeightedChoiceList passed;
+            {
+                ScoringPassUnits pass(Units());
+                FillPressureClasses(*scorer, *crowd[t], value, priority, passed);
+            }
+            EXPECT_TRUE(same(passed, plain)) << t;
+            // The same candidate with nobody aiming at it.
+            std::vector<Unit*> aims;
+            for (ScoringUnit* u : crowd) {
+                aims.push_back(u->target);
+                u->target = nullptr;
+            }
+            WeightedChoiceList quiet;
+            FillPressureClasses(*scorer, *crowd[t], value, priority, quiet);
+            for (size_t k = 0; k < crowd.size(); ++k)
+                crowd[k]->target = aims[k];
+            pressed += !same(plain, quiet);
+        }
+    }
+    // The fire at the candidates counted: the sums were not all 0.
+    EXPECT_GT(pressed, 3);
+}
