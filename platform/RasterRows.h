@@ -15,6 +15,31 @@
 
 #include "platform/RasterCore.h"
 
+namespace platform::raster {
+
+// Vector constants of the pixel loops, defined in one file only: the loops built in another read
+// each where it is used, as an operand of the instruction, rather than building it again in a
+// register (a 128-bit integer constant takes three instructions) every row.
+struct alignas(32) RowConstants {
+    float depthMax[8];               // 65535
+    float half[8];                   // 0.5
+    float coordLow[8], coordHigh[8]; // the texel coordinate clamp, -2^27 and 2^27
+    float one[8];
+    float tiny[8];        // 1e-30: the least rhw divided by
+    float frac[8];        // 32: texel coordinate units a texel
+    float halfFrac[8];    // 16
+    int32_t halfTexel[8]; // 16
+    int32_t fracMask[8];  // 31
+    int32_t fullFrac[8];  // 32
+    int32_t oneInt[8];    // 1
+    int16_t sign[8];      // 0x8000
+    int16_t alphaOne[8];  // 1024: a whole alpha in 1024ths
+};
+
+extern const RowConstants kRowConstants;
+
+} // namespace platform::raster
+
 namespace platform::raster::KESTRIN_RASTER_SET {
 
 namespace {
@@ -22,6 +47,35 @@ namespace {
 // Texel coordinates far outside any texture still wrap to something; this keeps the conversion to
 // integers defined.
 constexpr float kCoordLimit = 134217728.0f; // 2^27 32nds: 2^22 texels
+
+#if defined(__SSE2__)
+inline __m128 Const4(const float (&c)[8])
+{
+    return _mm_load_ps(c);
+}
+
+inline __m128i Const4(const int32_t (&c)[8])
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+}
+
+inline __m128i Const8(const int16_t (&c)[8])
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+}
+#endif
+
+#if KESTRIN_RASTER_AVX2
+inline __m256 Const8(const float (&c)[8])
+{
+    return _mm256_load_ps(c);
+}
+
+inline __m256i Const8(const int32_t (&c)[8])
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
+}
+#endif
 
 inline uint32_t Expand5(uint32_t c)
 {
@@ -252,7 +306,7 @@ inline __m128i LanesFrom(int n)
 // unsigned, through the sign flip) or they lie past the span's last lane.
 inline __m128i DepthFailMask(__m128i z, __m128i oldDepth, int lanes)
 {
-    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i sign = Const8(kRowConstants.sign);
     return _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(oldDepth, sign)),
                         LanesFrom(lanes));
 }
@@ -282,8 +336,8 @@ TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTes
         // green's top bit below it.
         const __m128i t = Gather(o.texels, o.pidx, lanes);
         if (alphaTest) {
-            const __m128i a = texelAlphaIgnored ? _mm_set1_epi16(1024)
-                                                : _mm_and_si128(_mm_srai_epi16(t, 15), _mm_set1_epi16(1024));
+            const __m128i whole = Const8(kRowConstants.alphaOne);
+            const __m128i a = texelAlphaIgnored ? whole : _mm_and_si128(_mm_srai_epi16(t, 15), whole);
             fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, _mm_set1_epi16(short(alphaMinimum))));
         }
 #if KESTRIN_RASTER_AVX2
@@ -425,8 +479,8 @@ inline void AffineSteps(float fa, float fb, int reach, int lanes, int32_t* out)
     const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256 f = _mm256_min_ps(
         _mm256_max_ps(_mm256_add_ps(_mm256_set1_ps(fa), _mm256_mul_ps(_mm256_set1_ps(step), lane)),
-                      _mm256_set1_ps(-kCoordLimit)),
-        _mm256_set1_ps(kCoordLimit));
+                      Const8(kRowConstants.coordLow)),
+        Const8(kRowConstants.coordHigh));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_cvttps_epi32(_mm256_floor_ps(f)));
 #elif defined(__SSE2__)
     const __m128 base = _mm_set1_ps(fa), stride = _mm_set1_ps(step);
@@ -479,8 +533,8 @@ inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi, Dep
     const __m256 zf =
         _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_set1_ps(z0), _mm256_mul_ps(_mm256_set1_ps(dz), t)),
                                     _mm256_setzero_ps()),
-                      _mm256_set1_ps(65535.0f));
-    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, _mm256_set1_ps(0.5f)));
+                      Const8(kRowConstants.depthMax));
+    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, Const8(kRowConstants.half)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(zi), z);
     octet.z = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
 #elif defined(__SSE2__)
@@ -828,7 +882,8 @@ void DrawRows(const SpanArgs& args)
                         const float end = static_cast<float>(x1 - x0);
                         const __m128 t = _mm_setr_ps(0.0f, end, 0.0f, end);
                         const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
-                        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
+                        const __m128 w =
+                            _mm_div_ps(Const4(kRowConstants.one), _mm_max_ps(q, Const4(kRowConstants.tiny)));
                         if constexpr (kFog)
                             _mm_store_ps(pointFog, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w),
                                                               _mm_set1_ps(fogScale)));
@@ -836,10 +891,10 @@ void DrawRows(const SpanArgs& args)
                             _mm_mul_ps(_mm_add_ps(_mm_shuffle_ps(starts, starts, _MM_SHUFFLE(3, 3, 2, 2)),
                                                   _mm_mul_ps(pairDx, t)),
                                        w);
-                        const __m128 f = _mm_sub_ps(_mm_mul_ps(uv, _mm_set1_ps(float(kFrac))),
-                                                    _mm_set1_ps(float(kFrac / 2)));
-                        _mm_store_ps(pointU, _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
-                                                        _mm_set1_ps(kCoordLimit)));
+                        const __m128 f = _mm_sub_ps(_mm_mul_ps(uv, Const4(kRowConstants.frac)),
+                                                    Const4(kRowConstants.halfFrac));
+                        _mm_store_ps(pointU, _mm_min_ps(_mm_max_ps(f, Const4(kRowConstants.coordLow)),
+                                                        Const4(kRowConstants.coordHigh)));
                         if (mixedFilters) {
                             const __m128 x = _mm_sub_ps(pairDx, _mm_mul_ps(uv, _mm_set1_ps(qdx)));
                             const __m128 y = _mm_sub_ps(pairDy, _mm_mul_ps(uv, _mm_set1_ps(qdy)));
@@ -856,7 +911,8 @@ void DrawRows(const SpanArgs& args)
 #if defined(__SSE2__)
                         const __m128 t = _mm_setr_ps(pointT(k), pointT(k + 1), pointT(k + 2), pointT(k + 3));
                         const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
-                        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
+                        const __m128 w =
+                            _mm_div_ps(Const4(kRowConstants.one), _mm_max_ps(q, Const4(kRowConstants.tiny)));
                         if constexpr (kFog)
                             _mm_store_ps(pointFog + k, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w),
                                                                   _mm_set1_ps(fogScale)));
@@ -866,10 +922,10 @@ void DrawRows(const SpanArgs& args)
                             const __m128 v =
                                 _mm_mul_ps(_mm_add_ps(_mm_set1_ps(vq0), _mm_mul_ps(_mm_set1_ps(dvq), t)), w);
                             auto fixed = [](__m128 c) {
-                                const __m128 f = _mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(float(kFrac))),
-                                                            _mm_set1_ps(float(kFrac / 2)));
-                                return _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
-                                                  _mm_set1_ps(kCoordLimit));
+                                const __m128 f = _mm_sub_ps(_mm_mul_ps(c, Const4(kRowConstants.frac)),
+                                                            Const4(kRowConstants.halfFrac));
+                                return _mm_min_ps(_mm_max_ps(f, Const4(kRowConstants.coordLow)),
+                                                  Const4(kRowConstants.coordHigh));
                             };
                             _mm_store_ps(pointU + k, fixed(u));
                             _mm_store_ps(pointV + k, fixed(v));
@@ -947,7 +1003,7 @@ void DrawRows(const SpanArgs& args)
                                 const __m256i mu = _mm256_set1_epi32(tex.maskU),
                                               mv = _mm256_set1_epi32(tex.maskV);
                                 const __m128i shift = _mm_cvtsi32_si128(tex.shiftW);
-                                const __m256i one = _mm256_set1_epi32(1);
+                                const __m256i one = Const8(kRowConstants.oneInt);
                                 const __m256i su8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(su));
                                 const __m256i sv8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(sv));
                                 if (firstHalf || secondHalf) {
@@ -966,8 +1022,8 @@ void DrawRows(const SpanArgs& args)
                                                        _mm256_add_epi32(v1, u0));
                                     _mm256_store_si256(reinterpret_cast<__m256i*>(i11),
                                                        _mm256_add_epi32(v1, u1));
-                                    const __m256i fracMask = _mm256_set1_epi32(kFrac - 1),
-                                                  full = _mm256_set1_epi32(kFrac);
+                                    const __m256i fracMask = Const8(kRowConstants.fracMask),
+                                                  full = Const8(kRowConstants.fullFrac);
                                     const __m256i fu = _mm256_and_si256(su8, fracMask),
                                                   fv = _mm256_and_si256(sv8, fracMask);
                                     const __m256i gu = _mm256_sub_epi32(full, fu),
@@ -982,7 +1038,7 @@ void DrawRows(const SpanArgs& args)
                                                        _mm256_mullo_epi16(fu, fv));
                                 }
                                 if (!firstHalf || !secondHalf) {
-                                    const __m256i halfTexel = _mm256_set1_epi32(kFrac / 2);
+                                    const __m256i halfTexel = Const8(kRowConstants.halfTexel);
                                     const __m256i pu = _mm256_and_si256(
                                         _mm256_srai_epi32(_mm256_add_epi32(su8, halfTexel), kFracBits), mu);
                                     const __m256i pv = _mm256_sll_epi32(
