@@ -13,40 +13,12 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/RasterConstants.h"
 #include "platform/RasterCore.h"
-
-namespace platform::raster {
-
-// Vector constants of the pixel loops, defined in one file only: the loops built in another read
-// each where it is used, as an operand of the instruction, rather than building it again in a
-// register (a 128-bit integer constant takes three instructions) every row.
-struct alignas(32) RowConstants {
-    float depthMax[8];               // 65535
-    float half[8];                   // 0.5
-    float coordLow[8], coordHigh[8]; // the texel coordinate clamp, -2^27 and 2^27
-    float one[8];
-    float tiny[8];        // 1e-30: the least rhw divided by
-    float frac[8];        // 32: texel coordinate units a texel
-    float halfFrac[8];    // 16
-    int32_t halfTexel[8]; // 16
-    int32_t fracMask[8];  // 31
-    int32_t fullFrac[8];  // 32
-    int32_t oneInt[8];    // 1
-    int16_t sign[8];      // 0x8000
-    int16_t alphaOne[8];  // 1024: a whole alpha in 1024ths
-};
-
-extern const RowConstants kRowConstants;
-
-} // namespace platform::raster
 
 namespace platform::raster::KESTRIN_RASTER_SET {
 
 namespace {
-
-// Texel coordinates far outside any texture still wrap to something; this keeps the conversion to
-// integers defined.
-constexpr float kCoordLimit = 134217728.0f; // 2^27 32nds: 2^22 texels
 
 #if defined(__SSE2__)
 inline __m128 Const4(const float (&c)[8])
@@ -148,10 +120,6 @@ template <> inline uint32_t WritePixel<uint32_t>(uint32_t r, uint32_t g, uint32_
 // into vector code; then the per-pixel work in the device's order: depth test; texel or vertex colour;
 // alpha; alpha test; fog; blend; colour write; depth write.
 constexpr int kBlock = 8;
-
-// Texel coordinates carry 5 bits of fraction: the bilinear weights step in 32nds of a texel.
-constexpr int kFracBits = 5;
-constexpr int kFrac = 1 << kFracBits;
 
 // A texel spread into 16-bit fields (blue, green, red, alpha from the low end), so that the four
 // texels of a bilinear sample are weighted and summed with one multiply each.
@@ -484,7 +452,7 @@ inline void AffineSteps(float fa, float fb, int reach, int lanes, int32_t* out)
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_cvttps_epi32(_mm256_floor_ps(f)));
 #elif defined(__SSE2__)
     const __m128 base = _mm_set1_ps(fa), stride = _mm_set1_ps(step);
-    const __m128 low = _mm_set1_ps(-kCoordLimit), high = _mm_set1_ps(kCoordLimit);
+    const __m128 low = Const4(kRowConstants.coordLow), high = Const4(kRowConstants.coordHigh);
     // Only the lanes in use: the others are never read.
     for (int half = 0; half < lanes; half += 4) {
         const __m128 lane = _mm_add_ps(_mm_set1_ps(static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
@@ -543,9 +511,9 @@ inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi, Dep
         const __m128 t = _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
         const __m128 zf = _mm_min_ps(
             _mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)), _mm_setzero_ps()),
-            _mm_set1_ps(65535.0f));
+            Const4(kRowConstants.depthMax));
         _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
-                        _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
+                        _mm_cvttps_epi32(_mm_add_ps(zf, Const4(kRowConstants.half))));
     }
 #else
     (void)octet;
@@ -1054,7 +1022,8 @@ void DrawRows(const SpanArgs& args)
                             if (fastIndex) {
                                 // Texel indices and weights, wrapped, for the filters the block uses.
                                 const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
-                                const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
+                                const __m128i shift = _mm_cvtsi32_si128(tex.shiftW),
+                                              one = Const4(kRowConstants.oneInt);
                                 for (int half = 0; half < count; half += 4) {
                                     const __m128i su4 =
                                         _mm_load_si128(reinterpret_cast<const __m128i*>(su + half));
@@ -1076,8 +1045,8 @@ void DrawRows(const SpanArgs& args)
                                                         _mm_add_epi32(v1, u0));
                                         _mm_store_si128(reinterpret_cast<__m128i*>(i11 + half),
                                                         _mm_add_epi32(v1, u1));
-                                        const __m128i fracMask = _mm_set1_epi32(kFrac - 1),
-                                                      full = _mm_set1_epi32(kFrac);
+                                        const __m128i fracMask = Const4(kRowConstants.fracMask),
+                                                      full = Const4(kRowConstants.fullFrac);
                                         const __m128i fu = _mm_and_si128(su4, fracMask),
                                                       fv = _mm_and_si128(sv4, fracMask);
                                         const __m128i gu = _mm_sub_epi32(full, fu),
@@ -1093,7 +1062,7 @@ void DrawRows(const SpanArgs& args)
                                                         _mm_mullo_epi16(fu, fv));
                                     }
                                     if (!firstHalf || !secondHalf) {
-                                        const __m128i halfTexel = _mm_set1_epi32(kFrac / 2);
+                                        const __m128i halfTexel = Const4(kRowConstants.halfTexel);
                                         const __m128i pu = _mm_and_si128(
                                             _mm_srai_epi32(_mm_add_epi32(su4, halfTexel), kFracBits), mu);
                                         const __m128i pv = _mm_sll_epi32(

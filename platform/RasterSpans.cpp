@@ -120,35 +120,3 @@ void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const C
 }
 
 } // namespace platform::raster
-
-namespace platform::raster {
-
-namespace {
-
-constexpr RowConstants MakeRowConstants()
-{
-    RowConstants k{};
-    for (int i = 0; i < 8; ++i) {
-        k.depthMax[i] = 65535.0f;
-        k.half[i] = 0.5f;
-        k.coordLow[i] = -sse2::kCoordLimit;
-        k.coordHigh[i] = sse2::kCoordLimit;
-        k.one[i] = 1.0f;
-        k.tiny[i] = 1e-30f;
-        k.frac[i] = float(sse2::kFrac);
-        k.halfFrac[i] = float(sse2::kFrac / 2);
-        k.halfTexel[i] = sse2::kFrac / 2;
-        k.fracMask[i] = sse2::kFrac - 1;
-        k.fullFrac[i] = sse2::kFrac;
-        k.oneInt[i] = 1;
-        k.sign[i] = static_cast<int16_t>(0x8000);
-        k.alphaOne[i] = 1024;
-    }
-    return k;
-}
-
-} // namespace
-
-const RowConstants kRowConstants = MakeRowConstants();
-
-} // namespace platform::raster
