@@ -525,6 +525,51 @@ inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi, Dep
 #endif
 }
 
+// dz times each lane's place in a block, worked out once a triangle for the blocks that start a row.
+inline void DepthSteps(float dz, float* out)
+{
+#if KESTRIN_RASTER_AVX2
+    _mm256_store_ps(out, _mm256_mul_ps(_mm256_set1_ps(dz), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7)));
+#elif defined(__SSE2__)
+    const __m128 d = _mm_set1_ps(dz);
+    _mm_store_ps(out, _mm_mul_ps(d, _mm_setr_ps(0, 1, 2, 3)));
+    _mm_store_ps(out + 4, _mm_mul_ps(d, _mm_setr_ps(4, 5, 6, 7)));
+#else
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = dz * static_cast<float>(i);
+#endif
+}
+
+// DepthLanes for a block that starts its row (tb = 0, where each lane's place is exact), from the
+// triangle's DepthSteps: the same values, without forming the products again each row.
+inline void FirstDepthLanes(float z0, const float* dzSteps, int count, int32_t* zi, DepthOctet& octet)
+{
+#if KESTRIN_RASTER_AVX2
+    (void)count;
+    const __m256 zf = _mm256_min_ps(
+        _mm256_max_ps(_mm256_add_ps(_mm256_set1_ps(z0), _mm256_load_ps(dzSteps)), _mm256_setzero_ps()),
+        Const8(kRowConstants.depthMax));
+    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, Const8(kRowConstants.half)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(zi), z);
+    octet.z = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
+#elif defined(__SSE2__)
+    (void)octet;
+    for (int half = 0; half < count; half += 4) {
+        const __m128 zf =
+            _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_load_ps(dzSteps + half)), _mm_setzero_ps()),
+                       Const4(kRowConstants.depthMax));
+        _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
+                        _mm_cvttps_epi32(_mm_add_ps(zf, Const4(kRowConstants.half))));
+    }
+#else
+    (void)octet;
+    for (int i = 0; i < count; ++i) {
+        const float zf = std::min(std::max(z0 + dzSteps[i], 0.0f), 65535.0f);
+        zi[i] = static_cast<int32_t>(zf + 0.5f);
+    }
+#endif
+}
+
 // Whether every pixel of a block fails a less-or-equal depth test: such a block draws nothing, so its
 // texel work is skipped. wholeBlock: the target row has room for all eight lanes; then the block's
 // 16-bit depths and failing lanes are left in octet for the eight-pixel loops.
@@ -741,6 +786,8 @@ void DrawRows(const SpanArgs& args)
     const float uqdx = s.uq.dx, uqdy = s.uq.dy, vqdx = s.vq.dx, vqdy = s.vq.dy;
 
     alignas(32) int32_t zi[kBlock];
+    alignas(32) float dzSteps[kBlock];
+    DepthSteps(dz, dzSteps);
     alignas(32) int32_t su[kBlock];
     alignas(32) int32_t sv[kBlock];
     alignas(32) int32_t bilinear[kBlock];
@@ -828,7 +875,7 @@ void DrawRows(const SpanArgs& args)
 #endif
             if constexpr (kOneBlock) {
                 // A row of one block is tested against the depths before its perspective is worked out.
-                DepthLanes(z0, dz, 0.0f, x1 - x0 + 1, zi, depthOctet);
+                FirstDepthLanes(z0, dzSteps, x1 - x0 + 1, zi, depthOctet);
                 if (earlyDepth && Hidden(zi, depth + x0, x1 - x0 + 1, roomForBlock(x0), depthOctet))
                     return;
             }
