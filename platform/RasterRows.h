@@ -812,6 +812,12 @@ void DrawRows(const SpanArgs& args)
     // The two texel coordinates' steps, each over a pair of lanes, for the rows of one block.
     const __m128 pairDx = _mm_shuffle_ps(planeDx, planeDx, _MM_SHUFFLE(3, 3, 2, 2));
     const __m128 pairDy = _mm_shuffle_ps(planeDy, planeDy, _MM_SHUFFLE(3, 3, 2, 2));
+    // The triangle's steps and fog terms over four lanes, spread once rather than on every row.
+    const struct {
+        __m128 dq, qdx, qdy, duq, dvq, uqdx, vqdx, uqdy, vqdy, fogEnd, fogScale;
+    } lanes{_mm_set1_ps(dq),   _mm_set1_ps(qdx),    _mm_set1_ps(qdy),     _mm_set1_ps(duq),
+            _mm_set1_ps(dvq),  _mm_set1_ps(uqdx),   _mm_set1_ps(vqdx),    _mm_set1_ps(uqdy),
+            _mm_set1_ps(vqdy), _mm_set1_ps(fogEnd), _mm_set1_ps(fogScale)};
 #endif
     RowSpans walker(s, args.firstRow);
     // Set by the hidden-block test of each whole block, which comes before its eight-pixel loops.
@@ -896,12 +902,11 @@ void DrawRows(const SpanArgs& args)
                         // pair of lanes and v the high pair, every lane worked as the loop below works it.
                         const float end = static_cast<float>(x1 - x0);
                         const __m128 t = _mm_setr_ps(0.0f, end, 0.0f, end);
-                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
+                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(lanes.dq, t));
                         const __m128 w =
                             _mm_div_ps(Const4(kRowConstants.one), _mm_max_ps(q, Const4(kRowConstants.tiny)));
                         if constexpr (kFog)
-                            _mm_store_ps(pointFog, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w),
-                                                              _mm_set1_ps(fogScale)));
+                            _mm_store_ps(pointFog, _mm_mul_ps(_mm_sub_ps(lanes.fogEnd, w), lanes.fogScale));
                         const __m128 uv =
                             _mm_mul_ps(_mm_add_ps(_mm_shuffle_ps(starts, starts, _MM_SHUFFLE(3, 3, 2, 2)),
                                                   _mm_mul_ps(pairDx, t)),
@@ -911,8 +916,8 @@ void DrawRows(const SpanArgs& args)
                         _mm_store_ps(pointU, _mm_min_ps(_mm_max_ps(f, Const4(kRowConstants.coordLow)),
                                                         Const4(kRowConstants.coordHigh)));
                         if (mixedFilters) {
-                            const __m128 x = _mm_sub_ps(pairDx, _mm_mul_ps(uv, _mm_set1_ps(qdx)));
-                            const __m128 y = _mm_sub_ps(pairDy, _mm_mul_ps(uv, _mm_set1_ps(qdy)));
+                            const __m128 x = _mm_sub_ps(pairDx, _mm_mul_ps(uv, lanes.qdx));
+                            const __m128 y = _mm_sub_ps(pairDy, _mm_mul_ps(uv, lanes.qdy));
                             const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y);
                             // Across (u then v) at both ends, then down.
                             const __m128 sums = _mm_add_ps(_mm_movelh_ps(xx, yy), _mm_movehl_ps(yy, xx));
@@ -925,17 +930,17 @@ void DrawRows(const SpanArgs& args)
                     for (int k = 0; k <= groupBlocks && !kPairedEnds; k += 4) {
 #if defined(__SSE2__)
                         const __m128 t = _mm_setr_ps(pointT(k), pointT(k + 1), pointT(k + 2), pointT(k + 3));
-                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
+                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(lanes.dq, t));
                         const __m128 w =
                             _mm_div_ps(Const4(kRowConstants.one), _mm_max_ps(q, Const4(kRowConstants.tiny)));
                         if constexpr (kFog)
-                            _mm_store_ps(pointFog + k, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w),
-                                                                  _mm_set1_ps(fogScale)));
+                            _mm_store_ps(pointFog + k,
+                                         _mm_mul_ps(_mm_sub_ps(lanes.fogEnd, w), lanes.fogScale));
                         if constexpr (kTextured) {
                             const __m128 u =
-                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(uq0), _mm_mul_ps(_mm_set1_ps(duq), t)), w);
+                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(uq0), _mm_mul_ps(lanes.duq, t)), w);
                             const __m128 v =
-                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(vq0), _mm_mul_ps(_mm_set1_ps(dvq), t)), w);
+                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(vq0), _mm_mul_ps(lanes.dvq, t)), w);
                             auto fixed = [](__m128 c) {
                                 const __m128 f = _mm_sub_ps(_mm_mul_ps(c, Const4(kRowConstants.frac)),
                                                             Const4(kRowConstants.halfFrac));
@@ -945,14 +950,10 @@ void DrawRows(const SpanArgs& args)
                             _mm_store_ps(pointU + k, fixed(u));
                             _mm_store_ps(pointV + k, fixed(v));
                             if (mixedFilters) {
-                                const __m128 ux =
-                                    _mm_sub_ps(_mm_set1_ps(uqdx), _mm_mul_ps(u, _mm_set1_ps(qdx)));
-                                const __m128 vx =
-                                    _mm_sub_ps(_mm_set1_ps(vqdx), _mm_mul_ps(v, _mm_set1_ps(qdx)));
-                                const __m128 uy =
-                                    _mm_sub_ps(_mm_set1_ps(uqdy), _mm_mul_ps(u, _mm_set1_ps(qdy)));
-                                const __m128 vy =
-                                    _mm_sub_ps(_mm_set1_ps(vqdy), _mm_mul_ps(v, _mm_set1_ps(qdy)));
+                                const __m128 ux = _mm_sub_ps(lanes.uqdx, _mm_mul_ps(u, lanes.qdx));
+                                const __m128 vx = _mm_sub_ps(lanes.vqdx, _mm_mul_ps(v, lanes.qdx));
+                                const __m128 uy = _mm_sub_ps(lanes.uqdy, _mm_mul_ps(u, lanes.qdy));
+                                const __m128 vy = _mm_sub_ps(lanes.vqdy, _mm_mul_ps(v, lanes.qdy));
                                 const __m128 spread =
                                     _mm_max_ps(_mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(vx, vx)),
                                                _mm_add_ps(_mm_mul_ps(uy, uy), _mm_mul_ps(vy, vy)));
