@@ -632,19 +632,20 @@ class RowSpans {
                     continue;
                 // Small, though its terms need not be.
                 const int64_t at = (A * s.left + B * firstRow) * kSub + s.edgeC[e];
-                const Lanes lanes = LanesOf(static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
+                // Built in place: a copy of the pair goes through the stack in 128-bit halves.
+                Lanes& lanes = lanes_[sloped_];
+                SetLanes(lanes, static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
                 // An upright edge's values do not change from row to row: its columns are settled once.
                 if (B == 0) {
-                    laneMask_ &= ~Outside(lanes, lanes, lanes);
+                    laneMask_ &= ~SignBits(lanes.low, lanes.high);
                     continue;
                 }
-                lanes_[sloped_] = lanes;
                 step_[sloped_++] = static_cast<int32_t>(B * kSub);
             }
             // Three points with two level or upright edges lie on one line, which the set-up turns
             // away; should one come, an edge that holds everywhere keeps the row loop's work defined.
             if (sloped_ == 0)
-                lanes_[sloped_++] = LanesOf(0, 0);
+                SetLanes(lanes_[sloped_++], 0, 0);
             return;
         }
 #endif
@@ -689,23 +690,19 @@ class RowSpans {
     struct Lanes {
         __m256i low, high;
     };
-    static Lanes LanesOf(int32_t start, int32_t across)
+    static void SetLanes(Lanes& out, int32_t start, int32_t across)
     {
         const __m256i low = _mm256_add_epi32(
             _mm256_set1_epi32(start),
             _mm256_mullo_epi32(_mm256_set1_epi32(across), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        return {low, _mm256_add_epi32(low, _mm256_set1_epi32(across * 8))};
+        out.low = low;
+        out.high = _mm256_add_epi32(low, _mm256_set1_epi32(across * 8));
     }
+    // The lanes where an edge value is negative.
     static uint32_t SignBits(__m256i low, __m256i high)
     {
         return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(low))) |
                static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(high))) << 8;
-    }
-    // The lanes where any edge value is negative: the sign bits of their union.
-    static uint32_t Outside(const Lanes& a, const Lanes& b, const Lanes& c)
-    {
-        return SignBits(_mm256_or_si256(_mm256_or_si256(a.low, b.low), c.low),
-                        _mm256_or_si256(_mm256_or_si256(a.high, b.high), c.high));
     }
     static void Step(Lanes& l, int32_t step)
     {
