@@ -230,8 +230,11 @@ inline __m128i NarrowUnsigned8(const int32_t* p)
 inline __m128i Select16(__m128i mask, __m128i yes, __m128i no)
 {
 #if KESTRIN_RASTER_AVX2
-    // The masks are whole lanes, so the byte blend picks the same.
-    return _mm_blendv_epi8(no, yes, mask);
+    // The masks are whole lanes, so the byte blend picks the same. Written out: the compiler turns the
+    // intrinsic into a comparison of the mask with zero before the blend.
+    __m128i out;
+    __asm__("vpblendvb %3, %2, %1, %0" : "=x"(out) : "x"(no), "xm"(yes), "x"(mask));
+    return out;
 #else
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 #endif
@@ -822,8 +825,12 @@ void DrawRows(const SpanArgs& args)
     // Row starts stepped rather than multiplied; a missing depth target stays null (its pitch is 0).
     char* colorRow = args.colorBase + size_t(args.firstRow) * args.colorPitchBytes;
     uint16_t* depthRow = args.depthBase ? args.depthBase + size_t(args.firstRow) * args.depthPitch : nullptr;
-    for (int row = args.firstRow; row <= args.lastRow;
-         ++row, colorRow += args.colorPitchBytes, depthRow += args.depthPitch) {
+    // Copied out of the arguments, which the compiler would otherwise read through their pointer again
+    // on every row.
+    const size_t colorPitchBytes = args.colorPitchBytes, depthPitch = args.depthPitch;
+    const int lastRow = args.lastRow;
+    for (int row = args.firstRow; row <= lastRow;
+         ++row, colorRow += colorPitchBytes, depthRow += depthPitch) {
         int x0, x1;
         walker.Next(x0, x1);
         if (x0 > x1)
