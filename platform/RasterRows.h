@@ -294,7 +294,7 @@ struct DepthOctet {
 // alphaMinimum, the least sum whose 8-bit alpha passes the alpha test.
 template <bool kFog>
 __attribute__((always_inline)) inline void
-TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTest, int alphaMinimum,
+TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTest, __m128i alphaMinimum,
               bool texelAlphaIgnored, int fogR, int fogG, int fogB, uint16_t* color, uint16_t* depth)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -309,7 +309,7 @@ TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTes
         if (alphaTest) {
             const __m128i whole = Const8(kRowConstants.alphaOne);
             const __m128i a = texelAlphaIgnored ? whole : _mm_and_si128(_mm_srai_epi16(t, 15), whole);
-            fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, _mm_set1_epi16(short(alphaMinimum))));
+            fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, alphaMinimum));
         }
 #if KESTRIN_RASTER_AVX2
         // By shifts alone: the masks would each be built in a register.
@@ -363,7 +363,7 @@ TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTes
     if (texelAlphaIgnored)
         a = _mm_set1_epi16(1024);
     if (alphaTest)
-        fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, _mm_set1_epi16(short(alphaMinimum))));
+        fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, alphaMinimum));
     if constexpr (kFog) {
         const __m128i keep = Narrow8(o.fogKeep);
         const __m128i give = _mm_sub_epi16(_mm_set1_epi16(255), keep);
@@ -812,6 +812,14 @@ void DrawRows(const SpanArgs& args)
     // The two texel coordinates' steps, each over a pair of lanes, for the rows of one block.
     const __m128 pairDx = _mm_shuffle_ps(planeDx, planeDx, _MM_SHUFFLE(3, 3, 2, 2));
     const __m128 pairDy = _mm_shuffle_ps(planeDy, planeDy, _MM_SHUFFLE(3, 3, 2, 2));
+    // The texture's wrap masks and row shift and the alpha test's least sum, spread once.
+#if KESTRIN_RASTER_AVX2
+    const __m256i wrapU = _mm256_set1_epi32(tex.maskU), wrapV = _mm256_set1_epi32(tex.maskV);
+#else
+    const __m128i wrapU = _mm_set1_epi32(tex.maskU), wrapV = _mm_set1_epi32(tex.maskV);
+#endif
+    const __m128i rowShift = _mm_cvtsi32_si128(tex.shiftW);
+    const __m128i alphaMinimumLanes = _mm_set1_epi16(static_cast<short>(alphaMinimum));
     // The triangle's steps and fog terms over four lanes, spread once rather than on every row.
     const struct {
         __m128 dq, qdx, qdy, duq, dvq, uqdx, vqdx, uqdy, vqdy, fogEnd, fogScale;
@@ -1020,9 +1028,8 @@ void DrawRows(const SpanArgs& args)
                             if (fastIndex) {
                                 // Texel indices and weights, wrapped, for the filters the block uses, eight
                                 // lanes at once (the lanes past the span hold wrapped coordinates too).
-                                const __m256i mu = _mm256_set1_epi32(tex.maskU),
-                                              mv = _mm256_set1_epi32(tex.maskV);
-                                const __m128i shift = _mm_cvtsi32_si128(tex.shiftW);
+                                const __m256i mu = wrapU, mv = wrapV;
+                                const __m128i shift = rowShift;
                                 const __m256i one = Const8(kRowConstants.oneInt);
                                 const __m256i su8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(su));
                                 const __m256i sv8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(sv));
@@ -1073,9 +1080,8 @@ void DrawRows(const SpanArgs& args)
 #else
                             if (fastIndex) {
                                 // Texel indices and weights, wrapped, for the filters the block uses.
-                                const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
-                                const __m128i shift = _mm_cvtsi32_si128(tex.shiftW),
-                                              one = Const4(kRowConstants.oneInt);
+                                const __m128i mu = wrapU, mv = wrapV;
+                                const __m128i shift = rowShift, one = Const4(kRowConstants.oneInt);
                                 for (int half = 0; half < count; half += 4) {
                                     const __m128i su4 =
                                         _mm_load_si128(reinterpret_cast<const __m128i*>(su + half));
@@ -1140,7 +1146,7 @@ void DrawRows(const SpanArgs& args)
                                                pidx,       i00,       i10,        i01,
                                                i11,        w00,       w10,        w01,
                                                w11,        fogKeep};
-                            TexturedOctet<kFog>(o, depthOctet, count, alphaTest, alphaMinimum,
+                            TexturedOctet<kFog>(o, depthOctet, count, alphaTest, alphaMinimumLanes,
                                                 texelAlphaIgnored, int(fogR), int(fogG), int(fogB),
                                                 reinterpret_cast<uint16_t*>(color) + bx, depth + bx);
                             continue;
