@@ -224,7 +224,7 @@ inline __m128i NarrowUnsigned8(const int32_t* p)
     const __m128i bias = _mm_set1_epi32(0x8000);
     const __m128i lo = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), bias);
     const __m128i hi = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p + 4)), bias);
-    return _mm_xor_si128(_mm_packs_epi32(lo, hi), _mm_set1_epi16(static_cast<short>(0x8000)));
+    return _mm_xor_si128(_mm_packs_epi32(lo, hi), Const8(kRowConstants.sign));
 }
 
 inline __m128i Select16(__m128i mask, __m128i yes, __m128i no)
