@@ -22,6 +22,9 @@ constexpr RowConstants MakeRowConstants()
         k.oneInt[i] = 1;
         k.sign[i] = static_cast<int16_t>(0x8000);
         k.alphaOne[i] = 1024;
+        k.byteMax32[i] = 255;
+        k.byteMax[i] = 255;
+        k.half255[i] = 128;
     }
     return k;
 }

@@ -29,8 +29,11 @@ struct alignas(32) RowConstants {
     int32_t fracMask[8];  // kFrac - 1
     int32_t fullFrac[8];  // kFrac
     int32_t oneInt[8];    // 1
+    int32_t byteMax32[8]; // 255
     int16_t sign[8];      // 0x8000
     int16_t alphaOne[8];  // 1024: a whole alpha in 1024ths
+    int16_t byteMax[8];   // 255
+    int16_t half255[8];   // 128: rounds a division by 255
 };
 
 extern const RowConstants kRowConstants;

@@ -243,7 +243,7 @@ inline __m128i Select16(__m128i mask, __m128i yes, __m128i no)
 // x / 255 rounded, in 16-bit lanes, for x up to 255 * 255.
 inline __m128i Div255x8(__m128i x)
 {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    x = _mm_add_epi16(x, Const8(kRowConstants.half255));
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
 }
 
@@ -366,7 +366,7 @@ TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTes
         fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, alphaMinimum));
     if constexpr (kFog) {
         const __m128i keep = Narrow8(o.fogKeep);
-        const __m128i give = _mm_sub_epi16(_mm_set1_epi16(255), keep);
+        const __m128i give = _mm_sub_epi16(Const8(kRowConstants.byteMax), keep);
         auto mix = [&](__m128i c, int f) {
             return Div255x8(
                 _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(_mm_set1_epi16(short(f)), give)));
@@ -484,8 +484,9 @@ inline void FogSteps(float ka, float kb, int reach, uint32_t* out)
     for (int half = 0; half < kBlock; half += 4) {
         __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + half));
         v = _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), v);
-        const __m128i above = _mm_cmpgt_epi32(v, _mm_set1_epi32(255));
-        v = _mm_or_si128(_mm_andnot_si128(above, v), _mm_and_si128(above, _mm_set1_epi32(255)));
+        const __m128i most = Const4(kRowConstants.byteMax32);
+        const __m128i above = _mm_cmpgt_epi32(v, most);
+        v = _mm_or_si128(_mm_andnot_si128(above, v), _mm_and_si128(above, most));
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes + half), v);
     }
 #else
