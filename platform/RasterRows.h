@@ -900,6 +900,8 @@ void DrawRows(const SpanArgs& args)
             }
             float q0 = 0, uq0 = 0, vq0 = 0, r0 = 0, g0 = 0, b0 = 0, a0 = 0;
             rowStarts(q0, uq0, vq0, r0, g0, b0, a0);
+            // With the ends paired, whether the texture is magnified at the row's first and last pixel.
+            [[maybe_unused]] int pairedMagnified = 0;
             for (int group = 0; group < blocks; group += kGroupBlocks) {
                 const int groupBlocks = std::min(kGroupBlocks, blocks - group);
                 if constexpr (kTextured || kFog) {
@@ -935,8 +937,7 @@ void DrawRows(const SpanArgs& args)
                             // Across (u then v) at both ends, then down.
                             const __m128 sums = _mm_add_ps(_mm_movelh_ps(xx, yy), _mm_movehl_ps(yy, xx));
                             const __m128 spread = _mm_max_ps(sums, _mm_movehl_ps(sums, sums));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(pointMagnified),
-                                            _mm_castps_si128(_mm_cmple_ps(spread, _mm_mul_ps(q, q))));
+                            pairedMagnified = _mm_movemask_ps(_mm_cmple_ps(spread, _mm_mul_ps(q, q)));
                         }
                     }
 #endif
@@ -1021,8 +1022,12 @@ void DrawRows(const SpanArgs& args)
                                 AffineSteps(pointV[j], pointV[j + 1], reach, count, sv);
                             }
                             if (mixedFilters) {
-                                firstHalf = pointMagnified[j] ? magBilinear : minBilinear;
-                                secondHalf = pointMagnified[j + 1] ? magBilinear : minBilinear;
+                                const bool firstMagnified =
+                                    kPairedEnds ? (pairedMagnified & 1) != 0 : pointMagnified[j] != 0;
+                                const bool secondMagnified =
+                                    kPairedEnds ? (pairedMagnified & 2) != 0 : pointMagnified[j + 1] != 0;
+                                firstHalf = firstMagnified ? magBilinear : minBilinear;
+                                secondHalf = secondMagnified ? magBilinear : minBilinear;
                             }
 #if defined(__SSE2__)
 #if KESTRIN_RASTER_AVX2
