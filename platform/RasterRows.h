@@ -13,15 +13,41 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/RasterConstants.h"
 #include "platform/RasterCore.h"
 
 namespace platform::raster::KESTRIN_RASTER_SET {
 
 namespace {
 
-// Texel coordinates far outside any texture still wrap to something; this keeps the conversion to
-// integers defined.
-constexpr float kCoordLimit = 134217728.0f; // 2^27 32nds: 2^22 texels
+#if defined(__SSE2__)
+inline __m128 Const4(const float (&c)[8])
+{
+    return _mm_load_ps(c);
+}
+
+inline __m128i Const4(const int32_t (&c)[8])
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+}
+
+inline __m128i Const8(const int16_t (&c)[8])
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(c));
+}
+#endif
+
+#if KESTRIN_RASTER_AVX2
+inline __m256 Const8(const float (&c)[8])
+{
+    return _mm256_load_ps(c);
+}
+
+inline __m256i Const8(const int32_t (&c)[8])
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(c));
+}
+#endif
 
 inline uint32_t Expand5(uint32_t c)
 {
@@ -94,10 +120,6 @@ template <> inline uint32_t WritePixel<uint32_t>(uint32_t r, uint32_t g, uint32_
 // into vector code; then the per-pixel work in the device's order: depth test; texel or vertex colour;
 // alpha; alpha test; fog; blend; colour write; depth write.
 constexpr int kBlock = 8;
-
-// Texel coordinates carry 5 bits of fraction: the bilinear weights step in 32nds of a texel.
-constexpr int kFracBits = 5;
-constexpr int kFrac = 1 << kFracBits;
 
 // A texel spread into 16-bit fields (blue, green, red, alpha from the low end), so that the four
 // texels of a bilinear sample are weighted and summed with one multiply each.
@@ -202,14 +224,17 @@ inline __m128i NarrowUnsigned8(const int32_t* p)
     const __m128i bias = _mm_set1_epi32(0x8000);
     const __m128i lo = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), bias);
     const __m128i hi = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p + 4)), bias);
-    return _mm_xor_si128(_mm_packs_epi32(lo, hi), _mm_set1_epi16(static_cast<short>(0x8000)));
+    return _mm_xor_si128(_mm_packs_epi32(lo, hi), Const8(kRowConstants.sign));
 }
 
 inline __m128i Select16(__m128i mask, __m128i yes, __m128i no)
 {
 #if KESTRIN_RASTER_AVX2
-    // The masks are whole lanes, so the byte blend picks the same.
-    return _mm_blendv_epi8(no, yes, mask);
+    // The masks are whole lanes, so the byte blend picks the same. Written out: the compiler turns the
+    // intrinsic into a comparison of the mask with zero before the blend.
+    __m128i out;
+    __asm__("vpblendvb %3, %2, %1, %0" : "=x"(out) : "x"(no), "xm"(yes), "x"(mask));
+    return out;
 #else
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 #endif
@@ -218,7 +243,7 @@ inline __m128i Select16(__m128i mask, __m128i yes, __m128i no)
 // x / 255 rounded, in 16-bit lanes, for x up to 255 * 255.
 inline __m128i Div255x8(__m128i x)
 {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    x = _mm_add_epi16(x, Const8(kRowConstants.half255));
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
 }
 
@@ -252,7 +277,7 @@ inline __m128i LanesFrom(int n)
 // unsigned, through the sign flip) or they lie past the span's last lane.
 inline __m128i DepthFailMask(__m128i z, __m128i oldDepth, int lanes)
 {
-    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i sign = Const8(kRowConstants.sign);
     return _mm_or_si128(_mm_cmpgt_epi16(_mm_xor_si128(z, sign), _mm_xor_si128(oldDepth, sign)),
                         LanesFrom(lanes));
 }
@@ -269,7 +294,7 @@ struct DepthOctet {
 // alphaMinimum, the least sum whose 8-bit alpha passes the alpha test.
 template <bool kFog>
 __attribute__((always_inline)) inline void
-TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTest, int alphaMinimum,
+TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTest, __m128i alphaMinimum,
               bool texelAlphaIgnored, int fogR, int fogG, int fogB, uint16_t* color, uint16_t* depth)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -282,9 +307,9 @@ TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTes
         // green's top bit below it.
         const __m128i t = Gather(o.texels, o.pidx, lanes);
         if (alphaTest) {
-            const __m128i a = texelAlphaIgnored ? _mm_set1_epi16(1024)
-                                                : _mm_and_si128(_mm_srai_epi16(t, 15), _mm_set1_epi16(1024));
-            fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, _mm_set1_epi16(short(alphaMinimum))));
+            const __m128i whole = Const8(kRowConstants.alphaOne);
+            const __m128i a = texelAlphaIgnored ? whole : _mm_and_si128(_mm_srai_epi16(t, 15), whole);
+            fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, alphaMinimum));
         }
 #if KESTRIN_RASTER_AVX2
         // By shifts alone: the masks would each be built in a register.
@@ -338,10 +363,10 @@ TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTes
     if (texelAlphaIgnored)
         a = _mm_set1_epi16(1024);
     if (alphaTest)
-        fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, _mm_set1_epi16(short(alphaMinimum))));
+        fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, alphaMinimum));
     if constexpr (kFog) {
         const __m128i keep = Narrow8(o.fogKeep);
-        const __m128i give = _mm_sub_epi16(_mm_set1_epi16(255), keep);
+        const __m128i give = _mm_sub_epi16(Const8(kRowConstants.byteMax), keep);
         auto mix = [&](__m128i c, int f) {
             return Div255x8(
                 _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(_mm_set1_epi16(short(f)), give)));
@@ -425,12 +450,12 @@ inline void AffineSteps(float fa, float fb, int reach, int lanes, int32_t* out)
     const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256 f = _mm256_min_ps(
         _mm256_max_ps(_mm256_add_ps(_mm256_set1_ps(fa), _mm256_mul_ps(_mm256_set1_ps(step), lane)),
-                      _mm256_set1_ps(-kCoordLimit)),
-        _mm256_set1_ps(kCoordLimit));
+                      Const8(kRowConstants.coordLow)),
+        Const8(kRowConstants.coordHigh));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_cvttps_epi32(_mm256_floor_ps(f)));
 #elif defined(__SSE2__)
     const __m128 base = _mm_set1_ps(fa), stride = _mm_set1_ps(step);
-    const __m128 low = _mm_set1_ps(-kCoordLimit), high = _mm_set1_ps(kCoordLimit);
+    const __m128 low = Const4(kRowConstants.coordLow), high = Const4(kRowConstants.coordHigh);
     // Only the lanes in use: the others are never read.
     for (int half = 0; half < lanes; half += 4) {
         const __m128 lane = _mm_add_ps(_mm_set1_ps(static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
@@ -459,8 +484,9 @@ inline void FogSteps(float ka, float kb, int reach, uint32_t* out)
     for (int half = 0; half < kBlock; half += 4) {
         __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + half));
         v = _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), v);
-        const __m128i above = _mm_cmpgt_epi32(v, _mm_set1_epi32(255));
-        v = _mm_or_si128(_mm_andnot_si128(above, v), _mm_and_si128(above, _mm_set1_epi32(255)));
+        const __m128i most = Const4(kRowConstants.byteMax32);
+        const __m128i above = _mm_cmpgt_epi32(v, most);
+        v = _mm_or_si128(_mm_andnot_si128(above, v), _mm_and_si128(above, most));
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes + half), v);
     }
 #else
@@ -479,8 +505,8 @@ inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi, Dep
     const __m256 zf =
         _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_set1_ps(z0), _mm256_mul_ps(_mm256_set1_ps(dz), t)),
                                     _mm256_setzero_ps()),
-                      _mm256_set1_ps(65535.0f));
-    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, _mm256_set1_ps(0.5f)));
+                      Const8(kRowConstants.depthMax));
+    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, Const8(kRowConstants.half)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(zi), z);
     octet.z = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
 #elif defined(__SSE2__)
@@ -489,15 +515,60 @@ inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi, Dep
         const __m128 t = _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
         const __m128 zf = _mm_min_ps(
             _mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)), _mm_setzero_ps()),
-            _mm_set1_ps(65535.0f));
+            Const4(kRowConstants.depthMax));
         _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
-                        _mm_cvttps_epi32(_mm_add_ps(zf, _mm_set1_ps(0.5f))));
+                        _mm_cvttps_epi32(_mm_add_ps(zf, Const4(kRowConstants.half))));
     }
 #else
     (void)octet;
     for (int i = 0; i < count; ++i) {
         const float t = tb + static_cast<float>(i);
         const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
+        zi[i] = static_cast<int32_t>(zf + 0.5f);
+    }
+#endif
+}
+
+// dz times each lane's place in a block, worked out once a triangle for the blocks that start a row.
+inline void DepthSteps(float dz, float* out)
+{
+#if KESTRIN_RASTER_AVX2
+    _mm256_store_ps(out, _mm256_mul_ps(_mm256_set1_ps(dz), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7)));
+#elif defined(__SSE2__)
+    const __m128 d = _mm_set1_ps(dz);
+    _mm_store_ps(out, _mm_mul_ps(d, _mm_setr_ps(0, 1, 2, 3)));
+    _mm_store_ps(out + 4, _mm_mul_ps(d, _mm_setr_ps(4, 5, 6, 7)));
+#else
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = dz * static_cast<float>(i);
+#endif
+}
+
+// DepthLanes for a block that starts its row (tb = 0, where each lane's place is exact), from the
+// triangle's DepthSteps: the same values, without forming the products again each row.
+inline void FirstDepthLanes(float z0, const float* dzSteps, int count, int32_t* zi, DepthOctet& octet)
+{
+#if KESTRIN_RASTER_AVX2
+    (void)count;
+    const __m256 zf = _mm256_min_ps(
+        _mm256_max_ps(_mm256_add_ps(_mm256_set1_ps(z0), _mm256_load_ps(dzSteps)), _mm256_setzero_ps()),
+        Const8(kRowConstants.depthMax));
+    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, Const8(kRowConstants.half)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(zi), z);
+    octet.z = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
+#elif defined(__SSE2__)
+    (void)octet;
+    for (int half = 0; half < count; half += 4) {
+        const __m128 zf =
+            _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_load_ps(dzSteps + half)), _mm_setzero_ps()),
+                       Const4(kRowConstants.depthMax));
+        _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
+                        _mm_cvttps_epi32(_mm_add_ps(zf, Const4(kRowConstants.half))));
+    }
+#else
+    (void)octet;
+    for (int i = 0; i < count; ++i) {
+        const float zf = std::min(std::max(z0 + dzSteps[i], 0.0f), 65535.0f);
         zi[i] = static_cast<int32_t>(zf + 0.5f);
     }
 #endif
@@ -565,19 +636,20 @@ class RowSpans {
                     continue;
                 // Small, though its terms need not be.
                 const int64_t at = (A * s.left + B * firstRow) * kSub + s.edgeC[e];
-                const Lanes lanes = LanesOf(static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
+                // Built in place: a copy of the pair goes through the stack in 128-bit halves.
+                Lanes& lanes = lanes_[sloped_];
+                SetLanes(lanes, static_cast<int32_t>(at), static_cast<int32_t>(A * kSub));
                 // An upright edge's values do not change from row to row: its columns are settled once.
                 if (B == 0) {
-                    laneMask_ &= ~Outside(lanes, lanes, lanes);
+                    laneMask_ &= ~SignBits(lanes.low, lanes.high);
                     continue;
                 }
-                lanes_[sloped_] = lanes;
                 step_[sloped_++] = static_cast<int32_t>(B * kSub);
             }
             // Three points with two level or upright edges lie on one line, which the set-up turns
             // away; should one come, an edge that holds everywhere keeps the row loop's work defined.
             if (sloped_ == 0)
-                lanes_[sloped_++] = LanesOf(0, 0);
+                SetLanes(lanes_[sloped_++], 0, 0);
             return;
         }
 #endif
@@ -622,23 +694,19 @@ class RowSpans {
     struct Lanes {
         __m256i low, high;
     };
-    static Lanes LanesOf(int32_t start, int32_t across)
+    static void SetLanes(Lanes& out, int32_t start, int32_t across)
     {
         const __m256i low = _mm256_add_epi32(
             _mm256_set1_epi32(start),
             _mm256_mullo_epi32(_mm256_set1_epi32(across), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        return {low, _mm256_add_epi32(low, _mm256_set1_epi32(across * 8))};
+        out.low = low;
+        out.high = _mm256_add_epi32(low, _mm256_set1_epi32(across * 8));
     }
+    // The lanes where an edge value is negative.
     static uint32_t SignBits(__m256i low, __m256i high)
     {
         return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(low))) |
                static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(high))) << 8;
-    }
-    // The lanes where any edge value is negative: the sign bits of their union.
-    static uint32_t Outside(const Lanes& a, const Lanes& b, const Lanes& c)
-    {
-        return SignBits(_mm256_or_si256(_mm256_or_si256(a.low, b.low), c.low),
-                        _mm256_or_si256(_mm256_or_si256(a.high, b.high), c.high));
     }
     static void Step(Lanes& l, int32_t step)
     {
@@ -719,6 +787,8 @@ void DrawRows(const SpanArgs& args)
     const float uqdx = s.uq.dx, uqdy = s.uq.dy, vqdx = s.vq.dx, vqdy = s.vq.dy;
 
     alignas(32) int32_t zi[kBlock];
+    alignas(32) float dzSteps[kBlock];
+    DepthSteps(dz, dzSteps);
     alignas(32) int32_t su[kBlock];
     alignas(32) int32_t sv[kBlock];
     alignas(32) int32_t bilinear[kBlock];
@@ -743,6 +813,20 @@ void DrawRows(const SpanArgs& args)
     // The two texel coordinates' steps, each over a pair of lanes, for the rows of one block.
     const __m128 pairDx = _mm_shuffle_ps(planeDx, planeDx, _MM_SHUFFLE(3, 3, 2, 2));
     const __m128 pairDy = _mm_shuffle_ps(planeDy, planeDy, _MM_SHUFFLE(3, 3, 2, 2));
+    // The texture's wrap masks and row shift and the alpha test's least sum, spread once.
+#if KESTRIN_RASTER_AVX2
+    const __m256i wrapU = _mm256_set1_epi32(tex.maskU), wrapV = _mm256_set1_epi32(tex.maskV);
+#else
+    const __m128i wrapU = _mm_set1_epi32(tex.maskU), wrapV = _mm_set1_epi32(tex.maskV);
+#endif
+    const __m128i rowShift = _mm_cvtsi32_si128(tex.shiftW);
+    const __m128i alphaMinimumLanes = _mm_set1_epi16(static_cast<short>(alphaMinimum));
+    // The triangle's steps and fog terms over four lanes, spread once rather than on every row.
+    const struct {
+        __m128 dq, qdx, qdy, duq, dvq, uqdx, vqdx, uqdy, vqdy, fogEnd, fogScale;
+    } lanes{_mm_set1_ps(dq),   _mm_set1_ps(qdx),    _mm_set1_ps(qdy),     _mm_set1_ps(duq),
+            _mm_set1_ps(dvq),  _mm_set1_ps(uqdx),   _mm_set1_ps(vqdx),    _mm_set1_ps(uqdy),
+            _mm_set1_ps(vqdy), _mm_set1_ps(fogEnd), _mm_set1_ps(fogScale)};
 #endif
     RowSpans walker(s, args.firstRow);
     // Set by the hidden-block test of each whole block, which comes before its eight-pixel loops.
@@ -750,8 +834,12 @@ void DrawRows(const SpanArgs& args)
     // Row starts stepped rather than multiplied; a missing depth target stays null (its pitch is 0).
     char* colorRow = args.colorBase + size_t(args.firstRow) * args.colorPitchBytes;
     uint16_t* depthRow = args.depthBase ? args.depthBase + size_t(args.firstRow) * args.depthPitch : nullptr;
-    for (int row = args.firstRow; row <= args.lastRow;
-         ++row, colorRow += args.colorPitchBytes, depthRow += args.depthPitch) {
+    // Copied out of the arguments, which the compiler would otherwise read through their pointer again
+    // on every row.
+    const size_t colorPitchBytes = args.colorPitchBytes, depthPitch = args.depthPitch;
+    const int lastRow = args.lastRow;
+    for (int row = args.firstRow; row <= lastRow;
+         ++row, colorRow += colorPitchBytes, depthRow += depthPitch) {
         int x0, x1;
         walker.Next(x0, x1);
         if (x0 > x1)
@@ -806,12 +894,14 @@ void DrawRows(const SpanArgs& args)
 #endif
             if constexpr (kOneBlock) {
                 // A row of one block is tested against the depths before its perspective is worked out.
-                DepthLanes(z0, dz, 0.0f, x1 - x0 + 1, zi, depthOctet);
+                FirstDepthLanes(z0, dzSteps, x1 - x0 + 1, zi, depthOctet);
                 if (earlyDepth && Hidden(zi, depth + x0, x1 - x0 + 1, roomForBlock(x0), depthOctet))
                     return;
             }
             float q0 = 0, uq0 = 0, vq0 = 0, r0 = 0, g0 = 0, b0 = 0, a0 = 0;
             rowStarts(q0, uq0, vq0, r0, g0, b0, a0);
+            // With the ends paired, whether the texture is magnified at the row's first and last pixel.
+            [[maybe_unused]] int pairedMagnified = 0;
             for (int group = 0; group < blocks; group += kGroupBlocks) {
                 const int groupBlocks = std::min(kGroupBlocks, blocks - group);
                 if constexpr (kTextured || kFog) {
@@ -827,61 +917,57 @@ void DrawRows(const SpanArgs& args)
                         // pair of lanes and v the high pair, every lane worked as the loop below works it.
                         const float end = static_cast<float>(x1 - x0);
                         const __m128 t = _mm_setr_ps(0.0f, end, 0.0f, end);
-                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
-                        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
+                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(lanes.dq, t));
+                        const __m128 w =
+                            _mm_div_ps(Const4(kRowConstants.one), _mm_max_ps(q, Const4(kRowConstants.tiny)));
                         if constexpr (kFog)
-                            _mm_store_ps(pointFog, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w),
-                                                              _mm_set1_ps(fogScale)));
+                            _mm_store_ps(pointFog, _mm_mul_ps(_mm_sub_ps(lanes.fogEnd, w), lanes.fogScale));
                         const __m128 uv =
                             _mm_mul_ps(_mm_add_ps(_mm_shuffle_ps(starts, starts, _MM_SHUFFLE(3, 3, 2, 2)),
                                                   _mm_mul_ps(pairDx, t)),
                                        w);
-                        const __m128 f = _mm_sub_ps(_mm_mul_ps(uv, _mm_set1_ps(float(kFrac))),
-                                                    _mm_set1_ps(float(kFrac / 2)));
-                        _mm_store_ps(pointU, _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
-                                                        _mm_set1_ps(kCoordLimit)));
+                        const __m128 f = _mm_sub_ps(_mm_mul_ps(uv, Const4(kRowConstants.frac)),
+                                                    Const4(kRowConstants.halfFrac));
+                        _mm_store_ps(pointU, _mm_min_ps(_mm_max_ps(f, Const4(kRowConstants.coordLow)),
+                                                        Const4(kRowConstants.coordHigh)));
                         if (mixedFilters) {
-                            const __m128 x = _mm_sub_ps(pairDx, _mm_mul_ps(uv, _mm_set1_ps(qdx)));
-                            const __m128 y = _mm_sub_ps(pairDy, _mm_mul_ps(uv, _mm_set1_ps(qdy)));
+                            const __m128 x = _mm_sub_ps(pairDx, _mm_mul_ps(uv, lanes.qdx));
+                            const __m128 y = _mm_sub_ps(pairDy, _mm_mul_ps(uv, lanes.qdy));
                             const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y);
                             // Across (u then v) at both ends, then down.
                             const __m128 sums = _mm_add_ps(_mm_movelh_ps(xx, yy), _mm_movehl_ps(yy, xx));
                             const __m128 spread = _mm_max_ps(sums, _mm_movehl_ps(sums, sums));
-                            _mm_store_si128(reinterpret_cast<__m128i*>(pointMagnified),
-                                            _mm_castps_si128(_mm_cmple_ps(spread, _mm_mul_ps(q, q))));
+                            pairedMagnified = _mm_movemask_ps(_mm_cmple_ps(spread, _mm_mul_ps(q, q)));
                         }
                     }
 #endif
                     for (int k = 0; k <= groupBlocks && !kPairedEnds; k += 4) {
 #if defined(__SSE2__)
                         const __m128 t = _mm_setr_ps(pointT(k), pointT(k + 1), pointT(k + 2), pointT(k + 3));
-                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(_mm_set1_ps(dq), t));
-                        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(q, _mm_set1_ps(1e-30f)));
+                        const __m128 q = _mm_add_ps(_mm_set1_ps(q0), _mm_mul_ps(lanes.dq, t));
+                        const __m128 w =
+                            _mm_div_ps(Const4(kRowConstants.one), _mm_max_ps(q, Const4(kRowConstants.tiny)));
                         if constexpr (kFog)
-                            _mm_store_ps(pointFog + k, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(fogEnd), w),
-                                                                  _mm_set1_ps(fogScale)));
+                            _mm_store_ps(pointFog + k,
+                                         _mm_mul_ps(_mm_sub_ps(lanes.fogEnd, w), lanes.fogScale));
                         if constexpr (kTextured) {
                             const __m128 u =
-                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(uq0), _mm_mul_ps(_mm_set1_ps(duq), t)), w);
+                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(uq0), _mm_mul_ps(lanes.duq, t)), w);
                             const __m128 v =
-                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(vq0), _mm_mul_ps(_mm_set1_ps(dvq), t)), w);
+                                _mm_mul_ps(_mm_add_ps(_mm_set1_ps(vq0), _mm_mul_ps(lanes.dvq, t)), w);
                             auto fixed = [](__m128 c) {
-                                const __m128 f = _mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(float(kFrac))),
-                                                            _mm_set1_ps(float(kFrac / 2)));
-                                return _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-kCoordLimit)),
-                                                  _mm_set1_ps(kCoordLimit));
+                                const __m128 f = _mm_sub_ps(_mm_mul_ps(c, Const4(kRowConstants.frac)),
+                                                            Const4(kRowConstants.halfFrac));
+                                return _mm_min_ps(_mm_max_ps(f, Const4(kRowConstants.coordLow)),
+                                                  Const4(kRowConstants.coordHigh));
                             };
                             _mm_store_ps(pointU + k, fixed(u));
                             _mm_store_ps(pointV + k, fixed(v));
                             if (mixedFilters) {
-                                const __m128 ux =
-                                    _mm_sub_ps(_mm_set1_ps(uqdx), _mm_mul_ps(u, _mm_set1_ps(qdx)));
-                                const __m128 vx =
-                                    _mm_sub_ps(_mm_set1_ps(vqdx), _mm_mul_ps(v, _mm_set1_ps(qdx)));
-                                const __m128 uy =
-                                    _mm_sub_ps(_mm_set1_ps(uqdy), _mm_mul_ps(u, _mm_set1_ps(qdy)));
-                                const __m128 vy =
-                                    _mm_sub_ps(_mm_set1_ps(vqdy), _mm_mul_ps(v, _mm_set1_ps(qdy)));
+                                const __m128 ux = _mm_sub_ps(lanes.uqdx, _mm_mul_ps(u, lanes.qdx));
+                                const __m128 vx = _mm_sub_ps(lanes.vqdx, _mm_mul_ps(v, lanes.qdx));
+                                const __m128 uy = _mm_sub_ps(lanes.uqdy, _mm_mul_ps(u, lanes.qdy));
+                                const __m128 vy = _mm_sub_ps(lanes.vqdy, _mm_mul_ps(v, lanes.qdy));
                                 const __m128 spread =
                                     _mm_max_ps(_mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(vx, vx)),
                                                _mm_add_ps(_mm_mul_ps(uy, uy), _mm_mul_ps(vy, vy)));
@@ -936,18 +1022,21 @@ void DrawRows(const SpanArgs& args)
                                 AffineSteps(pointV[j], pointV[j + 1], reach, count, sv);
                             }
                             if (mixedFilters) {
-                                firstHalf = pointMagnified[j] ? magBilinear : minBilinear;
-                                secondHalf = pointMagnified[j + 1] ? magBilinear : minBilinear;
+                                const bool firstMagnified =
+                                    kPairedEnds ? (pairedMagnified & 1) != 0 : pointMagnified[j] != 0;
+                                const bool secondMagnified =
+                                    kPairedEnds ? (pairedMagnified & 2) != 0 : pointMagnified[j + 1] != 0;
+                                firstHalf = firstMagnified ? magBilinear : minBilinear;
+                                secondHalf = secondMagnified ? magBilinear : minBilinear;
                             }
 #if defined(__SSE2__)
 #if KESTRIN_RASTER_AVX2
                             if (fastIndex) {
                                 // Texel indices and weights, wrapped, for the filters the block uses, eight
                                 // lanes at once (the lanes past the span hold wrapped coordinates too).
-                                const __m256i mu = _mm256_set1_epi32(tex.maskU),
-                                              mv = _mm256_set1_epi32(tex.maskV);
-                                const __m128i shift = _mm_cvtsi32_si128(tex.shiftW);
-                                const __m256i one = _mm256_set1_epi32(1);
+                                const __m256i mu = wrapU, mv = wrapV;
+                                const __m128i shift = rowShift;
+                                const __m256i one = Const8(kRowConstants.oneInt);
                                 const __m256i su8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(su));
                                 const __m256i sv8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(sv));
                                 if (firstHalf || secondHalf) {
@@ -966,8 +1055,8 @@ void DrawRows(const SpanArgs& args)
                                                        _mm256_add_epi32(v1, u0));
                                     _mm256_store_si256(reinterpret_cast<__m256i*>(i11),
                                                        _mm256_add_epi32(v1, u1));
-                                    const __m256i fracMask = _mm256_set1_epi32(kFrac - 1),
-                                                  full = _mm256_set1_epi32(kFrac);
+                                    const __m256i fracMask = Const8(kRowConstants.fracMask),
+                                                  full = Const8(kRowConstants.fullFrac);
                                     const __m256i fu = _mm256_and_si256(su8, fracMask),
                                                   fv = _mm256_and_si256(sv8, fracMask);
                                     const __m256i gu = _mm256_sub_epi32(full, fu),
@@ -982,7 +1071,7 @@ void DrawRows(const SpanArgs& args)
                                                        _mm256_mullo_epi16(fu, fv));
                                 }
                                 if (!firstHalf || !secondHalf) {
-                                    const __m256i halfTexel = _mm256_set1_epi32(kFrac / 2);
+                                    const __m256i halfTexel = Const8(kRowConstants.halfTexel);
                                     const __m256i pu = _mm256_and_si256(
                                         _mm256_srai_epi32(_mm256_add_epi32(su8, halfTexel), kFracBits), mu);
                                     const __m256i pv = _mm256_sll_epi32(
@@ -997,8 +1086,8 @@ void DrawRows(const SpanArgs& args)
 #else
                             if (fastIndex) {
                                 // Texel indices and weights, wrapped, for the filters the block uses.
-                                const __m128i mu = _mm_set1_epi32(tex.maskU), mv = _mm_set1_epi32(tex.maskV);
-                                const __m128i shift = _mm_cvtsi32_si128(tex.shiftW), one = _mm_set1_epi32(1);
+                                const __m128i mu = wrapU, mv = wrapV;
+                                const __m128i shift = rowShift, one = Const4(kRowConstants.oneInt);
                                 for (int half = 0; half < count; half += 4) {
                                     const __m128i su4 =
                                         _mm_load_si128(reinterpret_cast<const __m128i*>(su + half));
@@ -1020,8 +1109,8 @@ void DrawRows(const SpanArgs& args)
                                                         _mm_add_epi32(v1, u0));
                                         _mm_store_si128(reinterpret_cast<__m128i*>(i11 + half),
                                                         _mm_add_epi32(v1, u1));
-                                        const __m128i fracMask = _mm_set1_epi32(kFrac - 1),
-                                                      full = _mm_set1_epi32(kFrac);
+                                        const __m128i fracMask = Const4(kRowConstants.fracMask),
+                                                      full = Const4(kRowConstants.fullFrac);
                                         const __m128i fu = _mm_and_si128(su4, fracMask),
                                                       fv = _mm_and_si128(sv4, fracMask);
                                         const __m128i gu = _mm_sub_epi32(full, fu),
@@ -1037,7 +1126,7 @@ void DrawRows(const SpanArgs& args)
                                                         _mm_mullo_epi16(fu, fv));
                                     }
                                     if (!firstHalf || !secondHalf) {
-                                        const __m128i halfTexel = _mm_set1_epi32(kFrac / 2);
+                                        const __m128i halfTexel = Const4(kRowConstants.halfTexel);
                                         const __m128i pu = _mm_and_si128(
                                             _mm_srai_epi32(_mm_add_epi32(su4, halfTexel), kFracBits), mu);
                                         const __m128i pv = _mm_sll_epi32(
@@ -1063,7 +1152,7 @@ void DrawRows(const SpanArgs& args)
                                                pidx,       i00,       i10,        i01,
                                                i11,        w00,       w10,        w01,
                                                w11,        fogKeep};
-                            TexturedOctet<kFog>(o, depthOctet, count, alphaTest, alphaMinimum,
+                            TexturedOctet<kFog>(o, depthOctet, count, alphaTest, alphaMinimumLanes,
                                                 texelAlphaIgnored, int(fogR), int(fogG), int(fogB),
                                                 reinterpret_cast<uint16_t*>(color) + bx, depth + bx);
                             continue;

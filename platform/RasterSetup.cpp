@@ -233,6 +233,14 @@ SpanWalker::SpanWalker(const TriangleSetup& setup, int firstRow) : left_(setup.l
         if (A == 0)
             continue;
         const int64_t K = setup.edgeB[e] * Y + setup.edgeC[e];
+        if (setup.edgeB[e] == 0) {
+            // An upright edge bounds every row at the same column: settled here, once.
+            if (A > 0)
+                left_ = static_cast<int>(std::max<int64_t>(left_, CeilDiv(-K, A * kSub)));
+            else
+                right_ = static_cast<int>(std::min<int64_t>(right_, FloorDiv(K, -A * kSub)));
+            continue;
+        }
         const int64_t stepK = int64_t(setup.edgeB[e]) * kSub;
         // Left bound: x >= ceil(-K / 16A). Right bound: x <= floor(K / -16A). Both as n / d.
         Edge& edge = A > 0 ? leftEdges_[leftCount_++] : rightEdges_[rightCount_++];

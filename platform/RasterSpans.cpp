@@ -81,16 +81,16 @@ void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const C
     }
     // Blending a pixel of alpha 255 leaves the source colour exactly: a triangle whose every pixel has
     // that alpha takes the loops without blending, which never read the target.
-    bool alwaysOpaque = false;
-    if (setup.textured) {
-        const bool texelsOpaque = !tex.texels || state.texture->IsOpaque();
-        alwaysOpaque =
-            state.alphaSource == AlphaSource::Vertex ||
-            (texelsOpaque && (state.alphaSource == AlphaSource::Texel || state.textureFactor >> 24 == 255));
-    } else {
-        alwaysOpaque = !setup.gouraud && setup.color >> 24 == 255;
-    }
-    const bool blend = state.blend && !alwaysOpaque;
+    // Asked only with blending on: the texture's opacity is a call.
+    auto alwaysOpaque = [&] {
+        if (!setup.textured)
+            return !setup.gouraud && setup.color >> 24 == 255;
+        if (state.alphaSource == AlphaSource::Vertex)
+            return true;
+        return (state.alphaSource == AlphaSource::Texel || state.textureFactor >> 24 == 255) &&
+               (!tex.texels || state.texture->IsOpaque());
+    };
+    const bool blend = state.blend && !alwaysOpaque();
     // The common textured case: 565 pixels from a texture of power-of-two sides, depth tested less or
     // equal and written, texel colour, no blending, and room for a whole block right of every pixel.
     const bool plain = gPlainLoops && color.format == ColorFormat::Rgb565 && tex.fastIndex && !blend &&

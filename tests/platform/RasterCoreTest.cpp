@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/RasterCore.h"
@@ -10,7 +11,8 @@ using namespace platform::raster;
 
 namespace {
 
-// The row-stepping walker gives the same covered columns as the direct per-row computation.
+// The row-stepping walker gives the same covered columns as the direct per-row computation, for
+// sloping, level and upright edges.
 TEST(RasterCoreTest, SpanWalkerMatchesTheDirectSpanOfEveryRow)
 {
     TestRandom rnd{7};
@@ -26,6 +28,12 @@ TEST(RasterCoreTest, SpanWalkerMatchesTheDirectSpanOfEveryRow)
             tri.v[1].y = tri.v[0].y; // a horizontal edge
         if (i % 11 == 0)
             tri.v[2].y = tri.v[0].y + 1.0f / 16; // an edge a sixteenth of a pixel from horizontal
+        if (i % 5 == 0)
+            tri.v[2].x = tri.v[i % 2].x; // an upright edge, bounding the rows on either side
+        if (i % 13 == 0)
+            tri.v[1].x = std::floor(tri.v[0].x) + 0.5f; // an upright edge through pixel centres
+        if (i % 13 == 0)
+            tri.v[0].x = tri.v[1].x;
         TriangleSetup setup;
         if (!SetUpTriangle(tri, state, 200, 150, setup))
             continue;
