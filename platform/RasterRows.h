@@ -720,7 +720,7 @@ class RowSpans {
     int sloped_ = 0;
     uint32_t laneMask_ = 0;
 #endif
-    int left_;
+    [[maybe_unused]] int left_; // read by the AVX2 lanes only
     std::optional<SpanWalker> walker_;
 };
 
