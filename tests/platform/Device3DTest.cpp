@@ -670,6 +670,73 @@ TEST(Device3DTest, FramesReadBackAtAnyPointDoNotDependOnTheNumberOfWorkerThreads
     }
 }
 
+// Colour and depth of small triangles whose corners lie on, just above and just below the edges between
+// the threads' bands of rows (and the target's own edges), where snapping to the sub-pixel grid decides
+// which row a triangle starts or ends on.
+std::vector<uint16_t> RenderBandEdgesWithWorkers(int workers)
+{
+    // Neighbouring triangles far apart in colour, whatever bits the 565 target keeps.
+    auto NextColor = [](uint32_t c) { return 0xFF000000u | ((c * 2654435761u) >> 8); };
+    constexpr int W = 48, H = 80;
+    Target t(W, H);
+    t.device.SetWorkerCount(workers);
+    const float offsets[] = {-0.1f, -0.0625f, -0.04f, -0.03125f, -0.02f, 0.0f,
+                             0.02f, 0.03125f, 0.04f,  0.0625f,   0.1f};
+    uint32_t color = NextColor(1);
+    int n = 0;
+    // The first and last row of each band of 16, and the rows just outside the target.
+    for (int edge = -1; edge <= H; ++edge) {
+        if ((edge + 1) % 16 > 1)
+            continue;
+        for (const float d : offsets)
+            for (int shape = 0; shape < 4; ++shape) {
+                // Flat tops and bottoms on the edge, and single corners above and below it.
+                const float y = float(edge) + d, x = float(n++ % 40) + (shape & 1 ? 0.5f : 0.0f) + d;
+                ColorVertex v[3];
+                switch (shape) {
+                case 0: // flat top
+                    v[0] = CV(x, y, 0.5f, color), v[1] = CV(x + 5, y, 0.5f, color),
+                    v[2] = CV(x + 2, y + 3, 0.5f, color);
+                    break;
+                case 1: // flat bottom
+                    v[0] = CV(x + 2, y - 3, 0.5f, color), v[1] = CV(x + 5, y, 0.5f, color),
+                    v[2] = CV(x, y, 0.5f, color);
+                    break;
+                case 2: // a corner at the top
+                    v[0] = CV(x, y, 0.5f, color), v[1] = CV(x + 2, y + 4, 0.5f, color),
+                    v[2] = CV(x - 2, y + 4, 0.5f, color);
+                    break;
+                default: // a corner at the bottom
+                    v[0] = CV(x, y, 0.5f, color), v[1] = CV(x - 2, y - 4, 0.5f, color),
+                    v[2] = CV(x + 2, y - 4, 0.5f, color);
+                    break;
+                }
+                t.device.Draw(PrimitiveKind::TriangleList, v, 3);
+                color = NextColor(color);
+            }
+    }
+    // Slivers along the left and right edges of the target, whose columns decide whether they are drawn.
+    for (const float d : offsets) {
+        const ColorVertex left[3] = {CV(d - 3, 10, 0.25f, color), CV(d, 10, 0.25f, color),
+                                     CV(d, 60, 0.25f, color)};
+        const ColorVertex right[3] = {CV(W - 1 + d, 10, 0.25f, color), CV(W + 2 + d, 10, 0.25f, color),
+                                      CV(W - 1 + d, 60, 0.25f, color)};
+        t.device.Draw(PrimitiveKind::TriangleList, left, 3);
+        t.device.Draw(PrimitiveKind::TriangleList, right, 3);
+        color = NextColor(color);
+    }
+    return t.Pixels();
+}
+
+TEST(Device3DTest, TrianglesMeetingTheEdgesOfBandsOfRowsDoNotDependOnTheNumberOfWorkerThreads)
+{
+    const auto one = RenderBandEdgesWithWorkers(1);
+    for (const int workers : {2, 3, 8}) {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(one, RenderBandEdgesWithWorkers(workers));
+    }
+}
+
 // The common textured state has a faster path of its own; a state that means the same (texel alpha
 // times an opaque factor) takes the general path, and both must draw the same pixels.
 TEST(Device3DTest, FastTexturedPathDrawsWhatTheGeneralPathDraws)
