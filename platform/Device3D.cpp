@@ -822,6 +822,22 @@ int TakeBand(FlushJob& job)
     }
 }
 
+// The set-ups of the triangles a thread's last band left reaching into the band below, in queue order:
+// a thread mostly draws the bands of its stretch one after another, and takes these up there instead
+// of setting the same triangles up again. Each thread's own, so never shared.
+struct BandCarry {
+    const Device3D::Impl* impl = nullptr;
+    uint32_t serial = 0;
+    int band = -1; // the band that left them
+    std::vector<uint32_t> index;
+    std::vector<raster::TriangleSetup> setups;
+    // The carry being gathered by the band in hand.
+    std::vector<uint32_t> nextIndex;
+    std::vector<raster::TriangleSetup> nextSetups;
+};
+
+thread_local BandCarry tBandCarry;
+
 // Draws one band of rows: each chunk's triangles in the band, chunk after chunk as they are binned.
 void RasterBand(FlushJob& job, int band)
 {
@@ -829,6 +845,12 @@ void RasterBand(FlushJob& job, int band)
     const int rowBegin = band * kBandRows;
     const int rowEnd = std::min(rowBegin + kBandRows, job.rows);
     const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
+    BandCarry& carry = tBandCarry;
+    const bool carried = carry.impl == &impl && carry.serial == job.serial && carry.band == band - 1;
+    const size_t carriedCount = carried ? carry.index.size() : 0;
+    size_t nextCarried = 0;
+    carry.nextIndex.clear();
+    carry.nextSetups.clear();
     raster::TriangleSetup setups[2];
     for (int c = 0; c < job.chunks; ++c) {
         const ChunkBins& bins = impl.chunkBins[c];
@@ -838,31 +860,47 @@ void RasterBand(FlushJob& job, int band)
         const uint32_t* items = bins.items.data();
         const uint32_t at = uint32_t(band) - bins.firstBand;
         const uint32_t begin = bins.start[at], end = bins.start[at + 1];
-        // Each triangle is set up one ahead of drawing, so that its rows of the band are asked for
-        // while the one before is drawn, as the single thread does.
-        auto setUp = [&](uint32_t k, raster::TriangleSetup& out) {
+        // Each triangle is set up (or taken from the carry) one ahead of drawing, so that its rows of the
+        // band are asked for while the one before is drawn, as the single thread does.
+        auto setUp = [&](uint32_t k, raster::TriangleSetup& scratch) -> const raster::TriangleSetup* {
             // The triangles of a band lie apart in the queue; ask for the ones coming up early.
             if (k + 4 < end) {
                 const char* ahead = reinterpret_cast<const char*>(&job.queue[items[k + 4]]);
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + sizeof(raster::QueuedTriangle) - 1);
             }
-            const raster::QueuedTriangle& q = job.queue[items[k]];
-            const bool covers =
-                raster::SetUpTriangle(q, job.states[q.state], impl.color.width, job.rows, out);
-            if (covers)
-                PrefetchTargets(impl, out, rowBegin, rowEnd);
-            return covers;
+            const uint32_t i = items[k];
+            // Every carried triangle reaches this band, so it is binned here too, in the same order.
+            const raster::TriangleSetup* s = nullptr;
+            if (nextCarried < carriedCount && carry.index[nextCarried] == i) {
+                s = &carry.setups[nextCarried++];
+            } else {
+                const raster::QueuedTriangle& q = job.queue[i];
+                if (!raster::SetUpTriangle(q, job.states[q.state], impl.color.width, job.rows, scratch))
+                    return nullptr;
+                s = &scratch;
+            }
+            PrefetchTargets(impl, *s, rowBegin, rowEnd);
+            return s;
         };
-        bool covers = begin < end && setUp(begin, setups[begin & 1]);
+        const raster::TriangleSetup* s = begin < end ? setUp(begin, setups[begin & 1]) : nullptr;
         for (uint32_t k = begin; k < end; ++k) {
-            const raster::TriangleSetup& s = setups[k & 1];
-            const bool nextCovers = k + 1 < end && setUp(k + 1, setups[(k + 1) & 1]);
-            if (covers)
-                raster::RasterizeRows(s, job.states[s.state], impl.color, depth, rowBegin, rowEnd);
-            covers = nextCovers;
+            const raster::TriangleSetup* next = k + 1 < end ? setUp(k + 1, setups[(k + 1) & 1]) : nullptr;
+            if (s) {
+                raster::RasterizeRows(*s, job.states[s->state], impl.color, depth, rowBegin, rowEnd);
+                if (s->bottom >= rowEnd) {
+                    carry.nextIndex.push_back(items[k]);
+                    carry.nextSetups.push_back(*s);
+                }
+            }
+            s = next;
         }
     }
+    std::swap(carry.index, carry.nextIndex);
+    std::swap(carry.setups, carry.nextSetups);
+    carry.impl = &impl;
+    carry.serial = job.serial;
+    carry.band = band;
     job.bandsLeft.fetch_sub(1, std::memory_order_release);
 }
 
