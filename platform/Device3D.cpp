@@ -29,8 +29,10 @@ constexpr size_t kSingleThreadQueue = 256;
 constexpr size_t kAheadFirst = 2048;
 constexpr size_t kAheadCheck = 512;
 constexpr size_t kStateCapacity = 4096;
-// Rows a worker takes at a time: small enough to share the work, large enough to stay in cache.
-constexpr int kBandRows = 16;
+// Rows a worker takes at a time: small enough to share the work, and the colour and depth of a band of a
+// 1024-wide target (128 KB) stay in a core's second-level cache. Taller bands also mean fewer small
+// triangles drawn in two of them, each time with the row loops' start-up.
+constexpr int kBandRows = 32;
 constexpr int kBinChunk = 512;
 // Below this many triangle-band pieces a flush is not worth waking threads for.
 constexpr size_t kThreadedMinimum = 32;
@@ -117,6 +119,7 @@ struct FlushJob {
     int bands = 0;
     int chunks = 0;                // chunks to bin
     uint32_t serial = 0;           // marks the chunks this job has binned
+    uint64_t id = 0;               // unique to this job among every device's, for the whole run
     std::atomic<int> bandsLeft{0}; // 0: every band drawn
     // The bands in stretches of neighbours, one a worker thread, each taken from its front: a worker
     // draws the same rows job after job, so that they stay in its own cache, and when its stretch is
@@ -826,9 +829,8 @@ int TakeBand(FlushJob& job)
 // a thread mostly draws the bands of its stretch one after another, and takes these up there instead
 // of setting the same triangles up again. Each thread's own, so never shared.
 struct BandCarry {
-    const Device3D::Impl* impl = nullptr;
-    uint32_t serial = 0;
-    int band = -1; // the band that left them
+    uint64_t job = 0; // the id of the job that left them
+    int band = -1;    // the band that left them
     std::vector<uint32_t> index;
     std::vector<raster::TriangleSetup> setups;
     // The carry being gathered by the band in hand.
@@ -846,7 +848,8 @@ void RasterBand(FlushJob& job, int band)
     const int rowEnd = std::min(rowBegin + kBandRows, job.rows);
     const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
     BandCarry& carry = tBandCarry;
-    const bool carried = carry.impl == &impl && carry.serial == job.serial && carry.band == band - 1;
+    // A job's id is never used again, even by a device made where a destroyed one was.
+    const bool carried = carry.job == job.id && carry.band == band - 1;
     const size_t carriedCount = carried ? carry.index.size() : 0;
     size_t nextCarried = 0;
     carry.nextIndex.clear();
@@ -898,8 +901,7 @@ void RasterBand(FlushJob& job, int band)
     }
     std::swap(carry.index, carry.nextIndex);
     std::swap(carry.setups, carry.nextSetups);
-    carry.impl = &impl;
-    carry.serial = job.serial;
+    carry.job = job.id;
     carry.band = band;
     job.bandsLeft.fetch_sub(1, std::memory_order_release);
 }
@@ -916,6 +918,8 @@ void PrepareJob(Device3D::Impl& impl, FlushJob& job, const raster::QueuedTriangl
     job.chunks = static_cast<int>((queued + kBinChunk - 1) / kBinChunk);
     // Never 0, which the chunks hold before their first binning.
     job.serial = ++impl.jobSerial == 0 ? ++impl.jobSerial : impl.jobSerial;
+    static std::atomic<uint64_t> jobIds{0};
+    job.id = jobIds.fetch_add(1, std::memory_order_relaxed) + 1;
     job.bandsLeft.store(job.bands, std::memory_order_relaxed);
     // One stretch a worker thread, the caller's share taken from the others as it joins.
     job.stretchCount = std::clamp(impl.workers - 1, 1, std::min(job.bands, FlushJob::kMaxStretches));

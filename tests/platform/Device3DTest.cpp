@@ -684,7 +684,8 @@ std::vector<uint16_t> RenderBandEdgesWithWorkers(int workers)
                              0.02f, 0.03125f, 0.04f,  0.0625f,   0.1f};
     uint32_t color = NextColor(1);
     int n = 0;
-    // The first and last row of each band of 16, and the rows just outside the target.
+    // The first and last row of every 16 (so of bands of any multiple of 16 rows), and the rows just
+    // outside the target.
     for (int edge = -1; edge <= H; ++edge) {
         if ((edge + 1) % 16 > 1)
             continue;
@@ -734,6 +735,36 @@ TEST(Device3DTest, TrianglesMeetingTheEdgesOfBandsOfRowsDoNotDependOnTheNumberOf
     for (const int workers : {2, 3, 8}) {
         SCOPED_TRACE(workers);
         EXPECT_EQ(one, RenderBandEdgesWithWorkers(workers));
+    }
+}
+
+// Colour and depth of a frame of small triangles, many reaching across two bands of rows, on a device
+// made for it: each call makes its device in the same place, where the last one was.
+std::vector<uint16_t> RenderOnNewDevice(int workers, uint32_t seed)
+{
+    constexpr int W = 120, H = 480;
+    Target t(W, H);
+    t.device.SetWorkerCount(workers);
+    TestRandom rnd{seed};
+    // One stretch of queue, drawn at the read-back: every device's first.
+    for (int i = 0; i < 500; ++i) {
+        const float x = rnd(W), y = rnd(H), z = rnd(1);
+        const ColorVertex v[3] = {CV(x, y, z, 0xFF000000u | uint32_t(rnd(16777215.0f))),
+                                  CV(x + 2 + rnd(6), y + rnd(4), z, 0xFF00FF00u),
+                                  CV(x + rnd(4), y + 6 + rnd(30), z, 0xFF0000FFu)};
+        t.device.Draw(PrimitiveKind::TriangleList, v, 3);
+    }
+    return t.Pixels();
+}
+
+TEST(Device3DTest, AFrameDoesNotDependOnTheDevicesThatDrewBeforeIt)
+{
+    // The worker threads outlive every device; nothing they kept from one may reach the next.
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        const auto one = RenderOnNewDevice(1, seed);
+        EXPECT_EQ(one, RenderOnNewDevice(8, seed));
+        EXPECT_EQ(one, RenderOnNewDevice(3, seed));
     }
 }
 
