@@ -37,6 +37,10 @@ constexpr int kBinChunk = 512;
 // Below this many triangle-band pieces a flush is not worth waking threads for.
 constexpr size_t kThreadedMinimum = 32;
 constexpr uint32_t kNoBands = 0xFFFFFFFFu;
+// A triangle whose rows reach over more bands than this is set up once for all of them.
+constexpr uint32_t kSharedSetupBands = 2;
+// Marks an item of a band's list whose set-up is shared (queue indices stay far below it).
+constexpr uint32_t kSharedItem = 0x80000000u;
 
 // Vertices further than this outside the target are clipped before snapping, so that the fixed-point
 // edge arithmetic cannot overflow.
@@ -147,6 +151,11 @@ struct Device3D::Impl {
     // The first and last band of rows each queued triangle may touch (first | last << 16), or kNoBands,
     // found by the binning from its vertices and read back by its second pass.
     std::vector<uint32_t> queueBands;
+    // Triangles reaching over more than kSharedSetupBands bands are set up once, by the thread that
+    // bins them, into setups[i] (sharedSetup[i] set): their pixels far outweigh the set-up's trip
+    // through memory, and every band's drawer setting them up again would not.
+    std::unique_ptr<raster::TriangleSetup[]> setups;
+    std::vector<uint8_t> sharedSetup;
     std::vector<RenderState> states;
     // The states of a queue still being drawn by the workers while this one fills.
     std::vector<RenderState> drawingStates;
@@ -165,6 +174,8 @@ struct Device3D::Impl {
         if (!queue) {
             queue = std::make_unique_for_overwrite<raster::QueuedTriangle[]>(kQueueCapacity);
             queueBands.resize(kQueueCapacity);
+            setups = std::make_unique_for_overwrite<raster::TriangleSetup[]>(kQueueCapacity);
+            sharedSetup.resize(kQueueCapacity);
             chunkBins = std::make_unique<ChunkBins[]>(kMaxChunks);
             states.resize(kStateCapacity);
             drawingStates.resize(kStateCapacity);
@@ -710,7 +721,18 @@ void BinChunk(FlushJob& job, int chunk)
     const size_t end = std::min(begin + kBinChunk, job.queued);
     uint32_t firstBand = 0xFFFFu, lastBand = 0;
     for (size_t i = begin; i < end; ++i) {
-        const uint32_t range = BandsOf(job.queue[i], impl.color.width, job.rows);
+        const raster::QueuedTriangle& q = job.queue[i];
+        uint32_t range = BandsOf(q, impl.color.width, job.rows);
+        impl.sharedSetup[i] = 0;
+        if (range != kNoBands && (range >> 16) - (range & 0xFFFF) >= kSharedSetupBands) {
+            raster::TriangleSetup& s = impl.setups[i];
+            if (raster::SetUpTriangle(q, job.states[q.state], impl.color.width, job.rows, s)) {
+                range = uint32_t(s.top / kBandRows) | uint32_t(s.bottom / kBandRows) << 16;
+                impl.sharedSetup[i] = 1;
+            } else {
+                range = kNoBands;
+            }
+        }
         impl.queueBands[i] = range;
         if (range == kNoBands)
             continue;
@@ -743,7 +765,7 @@ void BinChunk(FlushJob& job, int chunk)
             if (range == kNoBands)
                 continue;
             for (uint32_t b = (range & 0xFFFF) - firstBand; b <= (range >> 16) - firstBand; ++b)
-                bins.items[--start[b]] = static_cast<uint32_t>(i);
+                bins.items[--start[b]] = static_cast<uint32_t>(i) | (impl.sharedSetup[i] ? kSharedItem : 0);
         }
     }
     bins.ready.store(job.serial, std::memory_order_release);
@@ -868,14 +890,20 @@ void RasterBand(FlushJob& job, int band)
         auto setUp = [&](uint32_t k, raster::TriangleSetup& scratch) -> const raster::TriangleSetup* {
             // The triangles of a band lie apart in the queue; ask for the ones coming up early.
             if (k + 4 < end) {
-                const char* ahead = reinterpret_cast<const char*>(&job.queue[items[k + 4]]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + sizeof(raster::QueuedTriangle) - 1);
+                const uint32_t ahead = items[k + 4];
+                const char* at = (ahead & kSharedItem)
+                                     ? reinterpret_cast<const char*>(&impl.setups[ahead & ~kSharedItem])
+                                     : reinterpret_cast<const char*>(&job.queue[ahead]);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + 64);
+                __builtin_prefetch(at + 128);
             }
             const uint32_t i = items[k];
             // Every carried triangle reaches this band, so it is binned here too, in the same order.
             const raster::TriangleSetup* s = nullptr;
-            if (nextCarried < carriedCount && carry.index[nextCarried] == i) {
+            if (i & kSharedItem) {
+                s = &impl.setups[i & ~kSharedItem];
+            } else if (nextCarried < carriedCount && carry.index[nextCarried] == i) {
                 s = &carry.setups[nextCarried++];
             } else {
                 const raster::QueuedTriangle& q = job.queue[i];
@@ -891,7 +919,7 @@ void RasterBand(FlushJob& job, int band)
             const raster::TriangleSetup* next = k + 1 < end ? setUp(k + 1, setups[(k + 1) & 1]) : nullptr;
             if (s) {
                 raster::RasterizeRows(*s, job.states[s->state], impl.color, depth, rowBegin, rowEnd);
-                if (s->bottom >= rowEnd) {
+                if (s->bottom >= rowEnd && !(items[k] & kSharedItem)) {
                     carry.nextIndex.push_back(items[k]);
                     carry.nextSetups.push_back(*s);
                 }
