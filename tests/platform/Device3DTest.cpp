@@ -582,15 +582,22 @@ std::vector<uint16_t> RenderWithWorkers(int workers, int W, int H)
         device.SetBlend(i % 7 == 0);
         device.SetFog(i % 5 == 0);
         const float cx = rnd(W + 40) - 20, cy = rnd(H + 40) - 20;
+        // Now and then a triangle tall enough to reach over many bands of rows.
+        const float size = i % 97 == 0 ? 240.0f : 30.0f, half = size / 2;
         if (i % 2) {
             TexturedVertex v[3];
             for (auto& p : v)
-                p = {cx + rnd(30) - 15, cy + rnd(30) - 15, rnd(1), 0.1f + rnd(1), rnd(4) - 2, rnd(4) - 2};
+                p = {cx + rnd(size) - half,
+                     cy + rnd(size) - half,
+                     rnd(1),
+                     0.1f + rnd(1),
+                     rnd(4) - 2,
+                     rnd(4) - 2};
             device.Draw(PrimitiveKind::TriangleList, v, 3);
         } else {
             ColorVertex v[3];
             for (auto& p : v)
-                p = {cx + rnd(30) - 15, cy + rnd(30) - 15, rnd(1), 0.1f + rnd(1),
+                p = {cx + rnd(size) - half, cy + rnd(size) - half, rnd(1), 0.1f + rnd(1),
                      static_cast<uint32_t>(rnd(4294967040.0f))};
             device.Draw(PrimitiveKind::TriangleList, v, 3);
         }
