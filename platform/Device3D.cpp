@@ -29,12 +29,18 @@ constexpr size_t kSingleThreadQueue = 256;
 constexpr size_t kAheadFirst = 2048;
 constexpr size_t kAheadCheck = 512;
 constexpr size_t kStateCapacity = 4096;
-// Rows a worker takes at a time: small enough to share the work, large enough to stay in cache.
-constexpr int kBandRows = 16;
-constexpr int kSetupChunk = 512;
+// Rows a worker takes at a time: small enough to share the work, and the colour and depth of a band of a
+// 1024-wide target (128 KB) stay in a core's second-level cache. Taller bands also mean fewer small
+// triangles drawn in two of them, each time with the row loops' start-up.
+constexpr int kBandRows = 32;
+constexpr int kBinChunk = 512;
 // Below this many triangle-band pieces a flush is not worth waking threads for.
 constexpr size_t kThreadedMinimum = 32;
 constexpr uint32_t kNoBands = 0xFFFFFFFFu;
+// A triangle whose rows reach over more bands than this is set up once for all of them.
+constexpr uint32_t kSharedSetupBands = 2;
+// Marks an item of a band's list whose set-up is shared (queue indices stay far below it).
+constexpr uint32_t kSharedItem = 0x80000000u;
 
 // Vertices further than this outside the target are clipped before snapping, so that the fixed-point
 // edge arithmetic cannot overflow.
@@ -92,32 +98,43 @@ int ClipAgainst(const raster::Vertex* in, int count, raster::Vertex* out, int ax
     return n;
 }
 
-// One set-up chunk's triangles sorted by band of rows, in queue order within each band: the triangles
+// One chunk's triangles sorted by band of rows, in queue order within each band: the triangles
 // touching band b are items[start[b - firstBand]] .. items[start[b - firstBand + 1]].
 struct ChunkBins {
     std::vector<uint32_t> start;
     std::vector<uint32_t> items;
     uint32_t firstBand = 1, lastBand = 0; // none when first > last
-    // The job whose set-up last finished this chunk: the band drawers read it only once it is theirs.
+    // The job whose binning last finished this chunk: the band drawers read it only once it is theirs.
     std::atomic<uint32_t> ready{0};
 };
 
-constexpr int kMaxChunks = int(kQueueCapacity / kSetupChunk);
+constexpr int kMaxChunks = int(kQueueCapacity / kBinChunk);
 
-// One queue's set-up, binning and drawing, shared by the threads: the set-up chunks first, then the
-// bands. A chunk is binned by the thread that sets it up; a band's drawer takes the chunks in queue
-// order as each is ready, so drawing starts while later chunks are still being set up, and a thread
-// that takes a band only waits for chunks others are already working on.
+// One queue's binning and drawing, shared by the threads: the chunks to bin first, then the bands. A
+// band's drawer takes the chunks in queue order as each is binned, so drawing starts while later chunks
+// are still being binned, and a thread that takes a band only waits for chunks others are already
+// working on.
 struct FlushJob {
     Device3D::Impl* impl = nullptr;
     const raster::QueuedTriangle* queue = nullptr;
     size_t queued = 0;
-    const RenderState* states = nullptr; // the states the queue and its set-ups refer to
+    const RenderState* states = nullptr; // the states the queue refers to
     int rows = 0;
     int bands = 0;
-    int chunks = 0;                // set-up chunks
-    uint32_t serial = 0;           // marks the chunks this job has set up
+    int chunks = 0;                // chunks to bin
+    uint32_t serial = 0;           // marks the chunks this job has binned
+    uint64_t id = 0;               // unique to this job among every device's, for the whole run
     std::atomic<int> bandsLeft{0}; // 0: every band drawn
+    // The bands in stretches of neighbours, one a worker thread, each taken from its front: a worker
+    // draws the same rows job after job, so that they stay in its own cache, and when its stretch is
+    // done takes bands from the stretch with the most left. Apart, so that takers do not share lines.
+    struct alignas(64) Stretch {
+        std::atomic<int> next{0};
+        int end = 0;
+    };
+    static constexpr int kMaxStretches = 64;
+    Stretch stretches[kMaxStretches];
+    int stretchCount = 0;
 };
 
 } // namespace
@@ -129,18 +146,22 @@ struct Device3D::Impl {
     // Left uninitialised: only the entries a flush fills are read, so a large queue costs nothing
     // until it is used.
     std::unique_ptr<raster::QueuedTriangle[]> queue;
-    // The queue the workers set up and draw while the other fills; made at the first hand-over.
+    // The queue the workers bin and draw while the other fills; made at the first hand-over.
     std::unique_ptr<raster::QueuedTriangle[]> drawingQueue;
+    // The first and last band of rows each queued triangle may touch (first | last << 16), or kNoBands,
+    // found by the binning from its vertices and read back by its second pass.
+    std::vector<uint32_t> queueBands;
+    // Triangles reaching over more than kSharedSetupBands bands are set up once, by the thread that
+    // bins them, into setups[i] (sharedSetup[i] set): their pixels far outweigh the set-up's trip
+    // through memory, and every band's drawer setting them up again would not.
     std::unique_ptr<raster::TriangleSetup[]> setups;
-    // The first and last band of rows of each set-up triangle (first | last << 16), or kNoBands: the
-    // binning reads these few bytes instead of the set-ups themselves.
-    std::vector<uint32_t> setupBands;
+    std::vector<uint8_t> sharedSetup;
     std::vector<RenderState> states;
     // The states of a queue still being drawn by the workers while this one fills.
     std::vector<RenderState> drawingStates;
     FlushJob job;
     bool drawingAhead = false;
-    std::unique_ptr<ChunkBins[]> chunkBins; // one a set-up chunk of a full queue
+    std::unique_ptr<ChunkBins[]> chunkBins; // one a chunk of a full queue
     uint32_t jobSerial = 0;
     size_t queued = 0;
     size_t queueLimit = kQueueCapacity; // flushed when this many are queued
@@ -152,8 +173,9 @@ struct Device3D::Impl {
     {
         if (!queue) {
             queue = std::make_unique_for_overwrite<raster::QueuedTriangle[]>(kQueueCapacity);
+            queueBands.resize(kQueueCapacity);
             setups = std::make_unique_for_overwrite<raster::TriangleSetup[]>(kQueueCapacity);
-            setupBands.resize(kQueueCapacity);
+            sharedSetup.resize(kQueueCapacity);
             chunkBins = std::make_unique<ChunkBins[]>(kMaxChunks);
             states.resize(kStateCapacity);
             drawingStates.resize(kStateCapacity);
@@ -169,7 +191,7 @@ Device3D::Device3D() : impl_(std::make_unique<Impl>())
 
 Device3D::~Device3D()
 {
-    // Workers may still be drawing a queue that refers to this device's set-ups.
+    // Workers may still be drawing a queue that refers to this device's bins.
     if (impl_->drawingAhead)
         WorkerPool::Shared().Wait();
     auto& all = AllDevices();
@@ -667,27 +689,55 @@ void Device3D::Draw(PrimitiveKind kind, const TexturedVertex* vertices, int coun
 
 namespace {
 
-// Sets up one chunk of the queue and sorts its triangles into their bands (a counting sort over the
-// bands the chunk touches), then marks the chunk ready for the band drawers.
-void SetupChunk(FlushJob& job, int chunk)
+// The bands of rows a queued triangle may touch, first | last << 16, or kNoBands when it lies wholly
+// off the target. Read from its vertices as queued: snapping moves a vertex by at most 1/32 of a pixel,
+// so with a margin of 1/8 the bands hold every row its set-up can cover, and a band holding a row it
+// does not cover draws nothing there.
+inline uint32_t BandsOf(const raster::QueuedTriangle& q, int width, int height)
+{
+    constexpr float kMargin = 0.125f;
+    const float minX = std::min({q.v[0].x, q.v[1].x, q.v[2].x}),
+                maxX = std::max({q.v[0].x, q.v[1].x, q.v[2].x});
+    const float minY = std::min({q.v[0].y, q.v[1].y, q.v[2].y}),
+                maxY = std::max({q.v[0].y, q.v[1].y, q.v[2].y});
+    // Queued vertices lie inside the guard band, so every value here converts to int exactly.
+    if (!(maxX + kMargin >= 0.0f && minX - kMargin <= float(width - 1)))
+        return kNoBands;
+    const int top = std::max(int(std::ceil(minY - kMargin)), 0);
+    const int bottom = std::min(int(std::floor(maxY + kMargin)), height - 1);
+    if (top > bottom)
+        return kNoBands;
+    return uint32_t(top / kBandRows) | uint32_t(bottom / kBandRows) << 16;
+}
+
+// Sorts one chunk of the queue into the bands of rows its triangles may touch (a counting sort over
+// the bands the chunk touches) and marks it ready for the band drawers. Each drawer sets up the
+// triangles of its band itself, into its own scratch: a set-up shared through memory costs more in
+// cache misses between threads than setting up the few triangles that cross bands twice.
+void BinChunk(FlushJob& job, int chunk)
 {
     Device3D::Impl& impl = *job.impl;
-    const size_t begin = size_t(chunk) * kSetupChunk;
-    const size_t end = std::min(begin + kSetupChunk, job.queued);
+    const size_t begin = size_t(chunk) * kBinChunk;
+    const size_t end = std::min(begin + kBinChunk, job.queued);
     uint32_t firstBand = 0xFFFFu, lastBand = 0;
     for (size_t i = begin; i < end; ++i) {
         const raster::QueuedTriangle& q = job.queue[i];
-        const raster::TriangleSetup& s = impl.setups[i];
-        const bool covers = raster::SetUpTriangle(q, job.states[q.state], impl.color.width, impl.color.height,
-                                                  impl.setups[i]);
-        if (!covers) {
-            impl.setupBands[i] = kNoBands;
-            continue;
+        uint32_t range = BandsOf(q, impl.color.width, job.rows);
+        impl.sharedSetup[i] = 0;
+        if (range != kNoBands && (range >> 16) - (range & 0xFFFF) >= kSharedSetupBands) {
+            raster::TriangleSetup& s = impl.setups[i];
+            if (raster::SetUpTriangle(q, job.states[q.state], impl.color.width, job.rows, s)) {
+                range = uint32_t(s.top / kBandRows) | uint32_t(s.bottom / kBandRows) << 16;
+                impl.sharedSetup[i] = 1;
+            } else {
+                range = kNoBands;
+            }
         }
-        const uint32_t first = uint32_t(s.top / kBandRows), last = uint32_t(s.bottom / kBandRows);
-        impl.setupBands[i] = first | last << 16;
-        firstBand = std::min(firstBand, first);
-        lastBand = std::max(lastBand, last);
+        impl.queueBands[i] = range;
+        if (range == kNoBands)
+            continue;
+        firstBand = std::min(firstBand, range & 0xFFFF);
+        lastBand = std::max(lastBand, range >> 16);
     }
     ChunkBins& bins = impl.chunkBins[chunk];
     bins.firstBand = firstBand;
@@ -697,7 +747,7 @@ void SetupChunk(FlushJob& job, int chunk)
         std::vector<uint32_t>& start = bins.start;
         start.assign(size_t(span) + 1, 0);
         for (size_t i = begin; i < end; ++i) {
-            const uint32_t range = impl.setupBands[i];
+            const uint32_t range = impl.queueBands[i];
             if (range == kNoBands)
                 continue;
             for (uint32_t b = (range & 0xFFFF) - firstBand; b <= (range >> 16) - firstBand; ++b)
@@ -711,11 +761,11 @@ void SetupChunk(FlushJob& job, int chunk)
         if (bins.items.size() < start[span])
             bins.items.resize(start[span]);
         for (size_t i = end; i-- > begin;) {
-            const uint32_t range = impl.setupBands[i];
+            const uint32_t range = impl.queueBands[i];
             if (range == kNoBands)
                 continue;
             for (uint32_t b = (range & 0xFFFF) - firstBand; b <= (range >> 16) - firstBand; ++b)
-                bins.items[--start[b]] = static_cast<uint32_t>(i);
+                bins.items[--start[b]] = static_cast<uint32_t>(i) | (impl.sharedSetup[i] ? kSharedItem : 0);
         }
     }
     bins.ready.store(job.serial, std::memory_order_release);
@@ -725,14 +775,17 @@ void SetupChunk(FlushJob& job, int chunk)
 // Asks for the target lines of a small triangle's rows ahead of drawing it: on a frame of small
 // triangles scattered over the screen the rows come from memory, and waiting for them costs more than
 // the drawing. Wide triangles are left alone and tall ones have only their first rows asked for.
-void PrefetchTargets(const Device3D::Impl& impl, const raster::TriangleSetup& s)
+// A band's drawer asks only for the rows inside its band, [rowBegin, rowEnd).
+void PrefetchTargets(const Device3D::Impl& impl, const raster::TriangleSetup& s, int rowBegin = 0,
+                     int rowEnd = 0x7FFFFFFF)
 {
     constexpr int kRows = 16, kColumns = 64;
     if (s.right - s.left >= kColumns)
         return;
-    const int last = std::min(s.bottom, s.top + kRows - 1);
+    const int first = std::max(s.top, rowBegin);
+    const int last = std::min({s.bottom, first + kRows - 1, rowEnd - 1});
     const size_t pixelBytes = impl.color.format == ColorFormat::Rgb565 ? 2 : 4;
-    for (int y = s.top; y <= last; ++y) {
+    for (int y = first; y <= last; ++y) {
         const char* row =
             static_cast<const char*>(impl.color.pixels) + size_t(y) * impl.color.pitch * pixelBytes;
         const uintptr_t begin =
@@ -750,7 +803,7 @@ void PrefetchTargets(const Device3D::Impl& impl, const raster::TriangleSetup& s)
     }
 }
 
-// Waits until a chunk another thread is setting up is ready: at most one chunk's set-up.
+// Waits until a chunk another thread is binning is ready: at most one chunk's binning.
 void AwaitChunk(const FlushJob& job, const ChunkBins& bins)
 {
     for (int spin = 0; spin < 4096; ++spin) {
@@ -764,13 +817,66 @@ void AwaitChunk(const FlushJob& job, const ChunkBins& bins)
         bins.ready.wait(seen, std::memory_order_acquire);
 }
 
-// Draws one band of rows: each chunk's triangles in the band, chunk after chunk as they are set up.
+// Claims a band not yet drawn: from the calling worker's own stretch while it lasts, else from the
+// stretch with the most left. One claim an item and as many items as bands, so one is always left.
+int TakeBand(FlushJob& job)
+{
+    const int home = WorkerPool::ThreadIndex() - 1;
+    if (home >= 0 && home < job.stretchCount) {
+        FlushJob::Stretch& own = job.stretches[home];
+        if (own.next.load(std::memory_order_relaxed) < own.end) {
+            const int band = own.next.fetch_add(1, std::memory_order_relaxed);
+            if (band < own.end)
+                return band;
+        }
+    }
+    for (;;) {
+        int best = -1, most = 0;
+        for (int i = 0; i < job.stretchCount; ++i) {
+            const int left = job.stretches[i].end - job.stretches[i].next.load(std::memory_order_relaxed);
+            if (left > most) {
+                most = left;
+                best = i;
+            }
+        }
+        if (best < 0)
+            return -1;
+        const int band = job.stretches[best].next.fetch_add(1, std::memory_order_relaxed);
+        if (band < job.stretches[best].end)
+            return band;
+    }
+}
+
+// The set-ups of the triangles a thread's last band left reaching into the band below, in queue order:
+// a thread mostly draws the bands of its stretch one after another, and takes these up there instead
+// of setting the same triangles up again. Each thread's own, so never shared.
+struct BandCarry {
+    uint64_t job = 0; // the id of the job that left them
+    int band = -1;    // the band that left them
+    std::vector<uint32_t> index;
+    std::vector<raster::TriangleSetup> setups;
+    // The carry being gathered by the band in hand.
+    std::vector<uint32_t> nextIndex;
+    std::vector<raster::TriangleSetup> nextSetups;
+};
+
+thread_local BandCarry tBandCarry;
+
+// Draws one band of rows: each chunk's triangles in the band, chunk after chunk as they are binned.
 void RasterBand(FlushJob& job, int band)
 {
     Device3D::Impl& impl = *job.impl;
     const int rowBegin = band * kBandRows;
     const int rowEnd = std::min(rowBegin + kBandRows, job.rows);
     const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
+    BandCarry& carry = tBandCarry;
+    // A job's id is never used again, even by a device made where a destroyed one was.
+    const bool carried = carry.job == job.id && carry.band == band - 1;
+    const size_t carriedCount = carried ? carry.index.size() : 0;
+    size_t nextCarried = 0;
+    carry.nextIndex.clear();
+    carry.nextSetups.clear();
+    raster::TriangleSetup setups[2];
     for (int c = 0; c < job.chunks; ++c) {
         const ChunkBins& bins = impl.chunkBins[c];
         AwaitChunk(job, bins);
@@ -779,17 +885,52 @@ void RasterBand(FlushJob& job, int band)
         const uint32_t* items = bins.items.data();
         const uint32_t at = uint32_t(band) - bins.firstBand;
         const uint32_t begin = bins.start[at], end = bins.start[at + 1];
-        for (uint32_t k = begin; k < end; ++k) {
-            // The set-ups of a band lie far apart in memory; ask for the ones coming up early.
+        // Each triangle is set up (or taken from the carry) one ahead of drawing, so that its rows of the
+        // band are asked for while the one before is drawn, as the single thread does.
+        auto setUp = [&](uint32_t k, raster::TriangleSetup& scratch) -> const raster::TriangleSetup* {
+            // The triangles of a band lie apart in the queue; ask for the ones coming up early.
             if (k + 4 < end) {
-                const char* ahead = reinterpret_cast<const char*>(&impl.setups[items[k + 4]]);
-                for (size_t line = 0; line < sizeof(raster::TriangleSetup); line += 64)
-                    __builtin_prefetch(ahead + line);
+                const uint32_t ahead = items[k + 4];
+                const char* at = (ahead & kSharedItem)
+                                     ? reinterpret_cast<const char*>(&impl.setups[ahead & ~kSharedItem])
+                                     : reinterpret_cast<const char*>(&job.queue[ahead]);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + 64);
+                __builtin_prefetch(at + 128);
             }
-            const raster::TriangleSetup& s = impl.setups[items[k]];
-            raster::RasterizeRows(s, job.states[s.state], impl.color, depth, rowBegin, rowEnd);
+            const uint32_t i = items[k];
+            // Every carried triangle reaches this band, so it is binned here too, in the same order.
+            const raster::TriangleSetup* s = nullptr;
+            if (i & kSharedItem) {
+                s = &impl.setups[i & ~kSharedItem];
+            } else if (nextCarried < carriedCount && carry.index[nextCarried] == i) {
+                s = &carry.setups[nextCarried++];
+            } else {
+                const raster::QueuedTriangle& q = job.queue[i];
+                if (!raster::SetUpTriangle(q, job.states[q.state], impl.color.width, job.rows, scratch))
+                    return nullptr;
+                s = &scratch;
+            }
+            PrefetchTargets(impl, *s, rowBegin, rowEnd);
+            return s;
+        };
+        const raster::TriangleSetup* s = begin < end ? setUp(begin, setups[begin & 1]) : nullptr;
+        for (uint32_t k = begin; k < end; ++k) {
+            const raster::TriangleSetup* next = k + 1 < end ? setUp(k + 1, setups[(k + 1) & 1]) : nullptr;
+            if (s) {
+                raster::RasterizeRows(*s, job.states[s->state], impl.color, depth, rowBegin, rowEnd);
+                if (s->bottom >= rowEnd && !(items[k] & kSharedItem)) {
+                    carry.nextIndex.push_back(items[k]);
+                    carry.nextSetups.push_back(*s);
+                }
+            }
+            s = next;
         }
     }
+    std::swap(carry.index, carry.nextIndex);
+    std::swap(carry.setups, carry.nextSetups);
+    carry.job = job.id;
+    carry.band = band;
     job.bandsLeft.fetch_sub(1, std::memory_order_release);
 }
 
@@ -802,13 +943,22 @@ void PrepareJob(Device3D::Impl& impl, FlushJob& job, const raster::QueuedTriangl
     job.states = states;
     job.rows = impl.color.height;
     job.bands = (impl.color.height + kBandRows - 1) / kBandRows;
-    job.chunks = static_cast<int>((queued + kSetupChunk - 1) / kSetupChunk);
-    // Never 0, which the chunks hold before their first set-up.
+    job.chunks = static_cast<int>((queued + kBinChunk - 1) / kBinChunk);
+    // Never 0, which the chunks hold before their first binning.
     job.serial = ++impl.jobSerial == 0 ? ++impl.jobSerial : impl.jobSerial;
+    static std::atomic<uint64_t> jobIds{0};
+    job.id = jobIds.fetch_add(1, std::memory_order_relaxed) + 1;
     job.bandsLeft.store(job.bands, std::memory_order_relaxed);
+    // One stretch a worker thread, the caller's share taken from the others as it joins.
+    job.stretchCount = std::clamp(impl.workers - 1, 1, std::min(job.bands, FlushJob::kMaxStretches));
+    for (int i = 0; i < job.stretchCount; ++i) {
+        job.stretches[i].next.store(int(int64_t(job.bands) * i / job.stretchCount),
+                                    std::memory_order_relaxed);
+        job.stretches[i].end = int(int64_t(job.bands) * (i + 1) / job.stretchCount);
+    }
 }
 
-// Items of a whole job: the set-up chunks, then the bands.
+// Items of a whole job: the chunks to bin, then the bands.
 int JobItems(const FlushJob& job)
 {
     return job.chunks + job.bands;
@@ -818,14 +968,16 @@ void JobItem(void* context, int item)
 {
     auto& job = *static_cast<FlushJob*>(context);
     if (item < job.chunks)
-        SetupChunk(job, item);
-    else
-        RasterBand(job, item - job.chunks);
+        BinChunk(job, item);
+    else if (const int band = TakeBand(job); band >= 0)
+        RasterBand(job, band);
 }
 
-void RasterBandItem(void* context, int band)
+void RasterBandItem(void* context, int)
 {
-    RasterBand(*static_cast<FlushJob*>(context), band);
+    auto& job = *static_cast<FlushJob*>(context);
+    if (const int band = TakeBand(job); band >= 0)
+        RasterBand(job, band);
 }
 
 // The caller draws with the workers rather than waiting for them.
@@ -874,7 +1026,7 @@ void Device3D::Flush()
         return;
     if (impl.workers == 1) {
         // One thread draws each triangle whole as soon as it is set up: the same pixels in the same
-        // order as the bands give, without the set-ups and bins passing through memory.
+        // order as the bands give, without the queue and bins passing through memory.
         // Each triangle is set up one ahead of drawing, so that its target rows are asked for while
         // the one before is drawn.
         const DepthTarget* depth = impl.hasDepth ? &impl.depth : nullptr;
@@ -902,9 +1054,9 @@ void Device3D::Flush()
     FlushJob job;
     PrepareJob(impl, job, impl.queue.get(), impl.queued, impl.states.data());
     if (job.chunks == 1) {
-        // One chunk of set-ups gains nothing from sharing; its bands are worth sharing when a few large
+        // One chunk gains nothing from sharing its binning; its bands are worth sharing when a few large
         // triangles or many small ones make enough work.
-        SetupChunk(job, 0);
+        BinChunk(job, 0);
         const ChunkBins& bins = impl.chunkBins[0];
         const size_t binned = bins.firstBand <= bins.lastBand ? bins.start.back() : 0;
         WorkerPool::Shared().Run(job.bands, binned >= kThreadedMinimum ? impl.workers : 1, RasterBandItem,

@@ -15,7 +15,7 @@ namespace platform {
 // Drawing calls are queued and rasterized when the device flushes: at Flush, at any access to its
 // targets (LockColor, LockDepth, a clear, a 2-D blit or fill, presenting) and when the queue is full.
 // Queued triangles may also be drawn earlier, always in order: one thread draws short queues, and with
-// several threads the workers set up and draw one stretch of queue while the caller fills the next; a
+// several threads the workers bin and draw one stretch of queue while the caller fills the next; a
 // caller that has to wait for them (a flush, a full queue) draws with them instead.
 // The targets and textures in use must therefore stay valid until the next flush.
 // Worker threads may share a flush, each owning whole rows; the pixels never depend on their number.

@@ -13,6 +13,15 @@ WorkerPool& WorkerPool::Shared()
     return *pool;
 }
 
+namespace {
+thread_local int tThreadIndex = 0;
+} // namespace
+
+int WorkerPool::ThreadIndex()
+{
+    return tThreadIndex;
+}
+
 int WorkerPool::MachineThreads()
 {
     const unsigned n = std::thread::hardware_concurrency();
@@ -51,6 +60,7 @@ void WorkerPool::TakeItems()
 
 void WorkerPool::WorkerMain(int index)
 {
+    tThreadIndex = index + 1;
     uint64_t seen = 0;
     for (;;) {
         {

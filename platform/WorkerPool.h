@@ -15,6 +15,9 @@ class WorkerPool {
 
     static WorkerPool& Shared();
     static int MachineThreads();
+    // The calling thread's place in the pool: 1 and up for its worker threads, each keeping its number
+    // for life, and 0 for any other thread. Lets work be given to the same thread run after run.
+    static int ThreadIndex();
 
     ~WorkerPool();
 

@@ -582,15 +582,22 @@ std::vector<uint16_t> RenderWithWorkers(int workers, int W, int H)
         device.SetBlend(i % 7 == 0);
         device.SetFog(i % 5 == 0);
         const float cx = rnd(W + 40) - 20, cy = rnd(H + 40) - 20;
+        // Now and then a triangle tall enough to reach over many bands of rows.
+        const float size = i % 97 == 0 ? 240.0f : 30.0f, half = size / 2;
         if (i % 2) {
             TexturedVertex v[3];
             for (auto& p : v)
-                p = {cx + rnd(30) - 15, cy + rnd(30) - 15, rnd(1), 0.1f + rnd(1), rnd(4) - 2, rnd(4) - 2};
+                p = {cx + rnd(size) - half,
+                     cy + rnd(size) - half,
+                     rnd(1),
+                     0.1f + rnd(1),
+                     rnd(4) - 2,
+                     rnd(4) - 2};
             device.Draw(PrimitiveKind::TriangleList, v, 3);
         } else {
             ColorVertex v[3];
             for (auto& p : v)
-                p = {cx + rnd(30) - 15, cy + rnd(30) - 15, rnd(1), 0.1f + rnd(1),
+                p = {cx + rnd(size) - half, cy + rnd(size) - half, rnd(1), 0.1f + rnd(1),
                      static_cast<uint32_t>(rnd(4294967040.0f))};
             device.Draw(PrimitiveKind::TriangleList, v, 3);
         }
@@ -667,6 +674,104 @@ TEST(Device3DTest, FramesReadBackAtAnyPointDoNotDependOnTheNumberOfWorkerThreads
     for (const int workers : {2, 3, 8}) {
         SCOPED_TRACE(workers);
         EXPECT_EQ(one, RenderFramesWithWorkers(workers));
+    }
+}
+
+// Colour and depth of small triangles whose corners lie on, just above and just below the edges between
+// the threads' bands of rows (and the target's own edges), where snapping to the sub-pixel grid decides
+// which row a triangle starts or ends on.
+std::vector<uint16_t> RenderBandEdgesWithWorkers(int workers)
+{
+    // Neighbouring triangles far apart in colour, whatever bits the 565 target keeps.
+    auto NextColor = [](uint32_t c) { return 0xFF000000u | ((c * 2654435761u) >> 8); };
+    constexpr int W = 48, H = 80;
+    Target t(W, H);
+    t.device.SetWorkerCount(workers);
+    const float offsets[] = {-0.1f, -0.0625f, -0.04f, -0.03125f, -0.02f, 0.0f,
+                             0.02f, 0.03125f, 0.04f,  0.0625f,   0.1f};
+    uint32_t color = NextColor(1);
+    int n = 0;
+    // The first and last row of every 16 (so of bands of any multiple of 16 rows), and the rows just
+    // outside the target.
+    for (int edge = -1; edge <= H; ++edge) {
+        if ((edge + 1) % 16 > 1)
+            continue;
+        for (const float d : offsets)
+            for (int shape = 0; shape < 4; ++shape) {
+                // Flat tops and bottoms on the edge, and single corners above and below it.
+                const float y = float(edge) + d, x = float(n++ % 40) + (shape & 1 ? 0.5f : 0.0f) + d;
+                ColorVertex v[3];
+                switch (shape) {
+                case 0: // flat top
+                    v[0] = CV(x, y, 0.5f, color), v[1] = CV(x + 5, y, 0.5f, color),
+                    v[2] = CV(x + 2, y + 3, 0.5f, color);
+                    break;
+                case 1: // flat bottom
+                    v[0] = CV(x + 2, y - 3, 0.5f, color), v[1] = CV(x + 5, y, 0.5f, color),
+                    v[2] = CV(x, y, 0.5f, color);
+                    break;
+                case 2: // a corner at the top
+                    v[0] = CV(x, y, 0.5f, color), v[1] = CV(x + 2, y + 4, 0.5f, color),
+                    v[2] = CV(x - 2, y + 4, 0.5f, color);
+                    break;
+                default: // a corner at the bottom
+                    v[0] = CV(x, y, 0.5f, color), v[1] = CV(x - 2, y - 4, 0.5f, color),
+                    v[2] = CV(x + 2, y - 4, 0.5f, color);
+                    break;
+                }
+                t.device.Draw(PrimitiveKind::TriangleList, v, 3);
+                color = NextColor(color);
+            }
+    }
+    // Slivers along the left and right edges of the target, whose columns decide whether they are drawn.
+    for (const float d : offsets) {
+        const ColorVertex left[3] = {CV(d - 3, 10, 0.25f, color), CV(d, 10, 0.25f, color),
+                                     CV(d, 60, 0.25f, color)};
+        const ColorVertex right[3] = {CV(W - 1 + d, 10, 0.25f, color), CV(W + 2 + d, 10, 0.25f, color),
+                                      CV(W - 1 + d, 60, 0.25f, color)};
+        t.device.Draw(PrimitiveKind::TriangleList, left, 3);
+        t.device.Draw(PrimitiveKind::TriangleList, right, 3);
+        color = NextColor(color);
+    }
+    return t.Pixels();
+}
+
+TEST(Device3DTest, TrianglesMeetingTheEdgesOfBandsOfRowsDoNotDependOnTheNumberOfWorkerThreads)
+{
+    const auto one = RenderBandEdgesWithWorkers(1);
+    for (const int workers : {2, 3, 8}) {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(one, RenderBandEdgesWithWorkers(workers));
+    }
+}
+
+// Colour and depth of a frame of small triangles, many reaching across two bands of rows, on a device
+// made for it: each call makes its device in the same place, where the last one was.
+std::vector<uint16_t> RenderOnNewDevice(int workers, uint32_t seed)
+{
+    constexpr int W = 120, H = 480;
+    Target t(W, H);
+    t.device.SetWorkerCount(workers);
+    TestRandom rnd{seed};
+    // One stretch of queue, drawn at the read-back: every device's first.
+    for (int i = 0; i < 500; ++i) {
+        const float x = rnd(W), y = rnd(H), z = rnd(1);
+        const ColorVertex v[3] = {CV(x, y, z, 0xFF000000u | uint32_t(rnd(16777215.0f))),
+                                  CV(x + 2 + rnd(6), y + rnd(4), z, 0xFF00FF00u),
+                                  CV(x + rnd(4), y + 6 + rnd(30), z, 0xFF0000FFu)};
+        t.device.Draw(PrimitiveKind::TriangleList, v, 3);
+    }
+    return t.Pixels();
+}
+
+TEST(Device3DTest, AFrameDoesNotDependOnTheDevicesThatDrewBeforeIt)
+{
+    // The worker threads outlive every device; nothing they kept from one may reach the next.
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        const auto one = RenderOnNewDevice(1, seed);
+        EXPECT_EQ(one, RenderOnNewDevice(8, seed));
+        EXPECT_EQ(one, RenderOnNewDevice(3, seed));
     }
 }
 
