@@ -56,6 +56,45 @@ bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY
     return run.count > 0 && surely(run.x, run.stepX, lowX, highX) && surely(run.y, run.stepY, lowY, highY);
 }
 
+// The part of a 16-m tile the sampling loop looks at, and the height above which it is clear air.
+struct ClearTile {
+    float lowX, highX, lowY, highY, top;
+};
+
+// A sample of the walk: its number and place.
+struct Sample {
+    int32_t k;
+    float x, y, z;
+};
+
+struct SampleSteps {
+    float x, y, z;
+};
+
+// Steps from sample s, which lies in the tile above its top, over the samples after it short of
+// end that do too, and gives the first that does not (or end). The walk never turns back: x, y
+// and z keep the sign of their steps, and rounding keeps that order, so a later sample can leave
+// the tile, or come down to its top, only on the side its walk moves to.
+template <bool XRises, bool YRises, bool ZRises>
+Sample StepOverTileOneWay(const ClearTile& tile, Sample s, int32_t end, SampleSteps step)
+{
+    do {
+        ++s.k, s.x += step.x, s.y += step.y, s.z += step.z;
+    } while (s.k < end && (XRises ? s.x < tile.highX : s.x >= tile.lowX) &&
+             (YRises ? s.y < tile.highY : s.y >= tile.lowY) && (ZRises || s.z > tile.top));
+    return s;
+}
+
+template <bool XRises>
+Sample StepOverTile(const ClearTile& tile, bool yRises, bool zRises, Sample s, int32_t end, SampleSteps step)
+{
+    if (yRises)
+        return zRises ? StepOverTileOneWay<XRises, true, true>(tile, s, end, step)
+                      : StepOverTileOneWay<XRises, true, false>(tile, s, end, step);
+    return zRises ? StepOverTileOneWay<XRises, false, true>(tile, s, end, step)
+                  : StepOverTileOneWay<XRises, false, false>(tile, s, end, step);
+}
+
 } // namespace
 
 bool Battlefield::FindHeavyFireNearLine(float x1, float y1, float x2, float y2) const
@@ -168,6 +207,11 @@ bool Battlefield::TraceLineOfSight(bool lowerTarget, bool stopWhenBlocked, bool 
     return true;
 }
 
+// The walk's coordinates are kept apart, one to a register: packed together, as the compiler's
+// joining of like operations would have them, each sample would also pay to unpack them.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
 float Battlefield::SampleSightLine(SightLine& line)
 {
     const SightConditions& conditions = sightConditions_;
@@ -263,6 +307,10 @@ float Battlefield::SampleSightLine(SightLine& line)
         --nearTail;
 
     const SightFloor::ClearTops tops = sightFloor_.Tops();
+    const bool xRises = stepX >= 0.0f;
+    const bool yRises = stepY >= 0.0f;
+    const bool zRises = stepZ >= 0.0f;
+    const SampleSteps steps{stepX, stepY, stepZ};
     const bool unitFactor = baseFactor == 1.0f;
     bool entered = false;
     bool inside = false;
@@ -275,18 +323,21 @@ float Battlefield::SampleSightLine(SightLine& line)
         while (k > screenSpan->last)
             ++screenSpan;
         // Most samples of a line pass in the open, away from both ends, units, smoke and fire,
-        // and outside buildings: in clear air above everything in their tile each takes only the
-        // sight factor, through an obstacle that factor and what the obstacle lets pass, as the
-        // full test below would give them, until one is not so plain or would close the line.
+        // and outside buildings: in clear air above everything in their tile or their own cell
+        // each takes only the sight factor, through an obstacle that factor and what the obstacle
+        // lets pass, as the full test below would give them, until one is not so plain or would
+        // close the line. Once one has been taken so, the full test's grace and wall state is
+        // clear.
         if (!inside && !entered && !smokeOrFire) {
             const int32_t plainEnd = std::min(nearTail, screenSpan->first);
+            const int32_t plainFrom = k;
             while (k >= kNearStartSamples && k < plainEnd) {
                 if (!surelyInside && !(x >= lowX && x < highX && y >= lowY && y < highY))
                     break;
                 const auto i = static_cast<int32_t>(x * 0.5f);
                 const auto j = static_cast<int32_t>(y * 0.5f);
                 const float top = tops.Above(i, j);
-                if (unitFactor && z > top) {
+                if (z > top && unitFactor) {
                     // With a factor of one a sample in clear air changes nothing but the walk, so
                     // the samples after it that stay in this tile, in range and above its top are
                     // only stepped over. The tile's bounds in metres hold exactly the samples
@@ -301,16 +352,16 @@ float Battlefield::SampleSightLine(SightLine& line)
                         std::min(static_cast<float>(tileI + 1) * SightFloor::kTileMetres, highX);
                     const float tileHighY =
                         std::min(static_cast<float>(tileJ + 1) * SightFloor::kTileMetres, highY);
-                    do {
-                        ++k, x += stepX, y += stepY, z += stepZ;
-                    } while (k < plainEnd && x >= tileLowX && x < tileHighX && y >= tileLowY &&
-                             y < tileHighY && z > top);
-                    graceUsed = false;
-                    previousWall = false;
+                    const ClearTile tile{tileLowX, tileHighX, tileLowY, tileHighY, top};
+                    const Sample from{k, x, y, z};
+                    const Sample to = xRises
+                                          ? StepOverTile<true>(tile, yRises, zRises, from, plainEnd, steps)
+                                          : StepOverTile<false>(tile, yRises, zRises, from, plainEnd, steps);
+                    k = to.k, x = to.x, y = to.y, z = to.z;
                     continue;
                 }
                 float f = baseFactor;
-                if (!(z > top)) {
+                if (!(z > top) && !(z > tops.CellAbove(i, j))) {
                     const uint16_t cell = sightFloor_.CellAt(i, j);
                     const int32_t type = cell >> 10;
                     const SampleClass sampleClass = sight::kClasses[type];
@@ -332,10 +383,10 @@ float Battlefield::SampleSightLine(SightLine& line)
                         break;
                     v = next;
                 }
-                graceUsed = false;
-                previousWall = false;
                 ++k, x += stepX, y += stepY, z += stepZ;
             }
+            if (k != plainFrom)
+                graceUsed = previousWall = false;
             if (k >= run.count)
                 break;
         }

@@ -41,6 +41,15 @@ constexpr double kSquareMetres = SightFloor::kTileMetres * (1 << kSquareShift);
 // and quarters of that on the way.
 constexpr int64_t kProbeParts = 8;
 
+// A top raised by room for the rounding of the sampling loop's own sums.
+float WithRoom(float top)
+{
+    if (!std::isfinite(top))
+        return top;
+    const double room = kGroundSlack + kTopRelativeSlack * std::fabs(static_cast<double>(top));
+    return static_cast<float>(static_cast<double>(top) + room);
+}
+
 int64_t SquaresFor(int64_t tiles)
 {
     return (tiles + (1 << kSquareShift) - 1) >> kSquareShift;
@@ -64,28 +73,29 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
     bool neverStops = false;
     float top = -std::numeric_limits<float>::infinity();
     uint16_t* copy = cellStore_.data() + cellOffset_ + (static_cast<size_t>(tile) << (2 * kTileShift));
+    float* cellTops = cellTops_.data() + (static_cast<size_t>(tile) << (2 * kTileShift));
     for (int64_t i = i0; i < i1; ++i) {
         const uint16_t* column = fine + i * fineHeight_;
         for (int64_t j = j0; j < j1; ++j) {
             const uint16_t cell = column[j];
-            copy[((i - i0) << kTileShift) + (j - j0)] = cell;
+            const auto within = static_cast<size_t>(((i - i0) << kTileShift) + (j - j0));
+            copy[within] = cell;
             const int32_t type = cell >> kTypeShift;
             lowest = std::min<uint16_t>(lowest, cell & kHeightBits);
             if (sight::kClasses[type] == sight::SampleClass::kNeverBlocks) {
                 neverStops = true;
+                cellTops[within] = -std::numeric_limits<float>::infinity();
                 continue;
             }
             // As the sampling loop works out the ground and what stands on it.
             const float ground = (cell & kHeightBits) * heightScale_ + heightBase_;
-            top = std::max(top, ground + RisesAboveGround(type));
+            const float cellTop = ground + RisesAboveGround(type);
+            cellTops[within] = WithRoom(cellTop);
+            top = std::max(top, cellTop);
         }
     }
     floor_[tile] = neverStops ? kNoFloor : lowest;
-    if (std::isfinite(top)) {
-        const double room = kGroundSlack + kTopRelativeSlack * std::fabs(static_cast<double>(top));
-        top = static_cast<float>(static_cast<double>(top) + room);
-    }
-    tops_[tile] = top;
+    tops_[tile] = WithRoom(top);
 }
 
 void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight, float heightScale,
@@ -94,6 +104,7 @@ void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHe
     if (!fine || fineWidth <= 0 || fineHeight <= 0) {
         floor_.clear();
         tops_.clear();
+        cellTops_.clear();
         cellStore_.clear();
         cellOffset_ = 0;
         dirty_.clear();
@@ -127,6 +138,8 @@ void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHe
         const auto tiles = static_cast<size_t>(columns_ * rows_);
         floor_.assign(tiles + static_cast<size_t>(SquaresFor(columns_) * SquaresFor(rows_)), kNoFloor);
         tops_.assign(tiles, 0.0f);
+        // Cells past the grid's edge in its last tiles are never asked about.
+        cellTops_.assign(tiles << (2 * kTileShift), std::numeric_limits<float>::infinity());
         // A cache line's worth more, to start the first tile on one.
         constexpr size_t kLine = 64;
         cellStore_.assign((tiles << (2 * kTileShift)) + kLine / sizeof(uint16_t), 0);

@@ -53,23 +53,30 @@ class SightFloor {
     {
         const auto tile = static_cast<size_t>(i >> kTileShift) * static_cast<size_t>(rows_) +
                           static_cast<size_t>(j >> kTileShift);
-        const auto within =
-            static_cast<size_t>(((i & (kTileCells - 1)) << kTileShift) | (j & (kTileCells - 1)));
-        return cellStore_[cellOffset_ + (tile << (2 * kTileShift)) + within];
+        return cellStore_[cellOffset_ + (tile << (2 * kTileShift)) + Within(i, j)];
     }
     // Heights above every place in a tile where the sampling loop finds ground, a building's walls
     // or an obstacle, with room for rounding: a sample above its tile's meets nothing but air
     // there. Read through a copy of this, valid until the next Refresh or change note.
+    // Each cell keeps its own such height too, for samples under their tile's top: most of those
+    // pass over open ground beside something taller, or through the trees of a wood.
     struct ClearTops {
         const float* tops = nullptr;
+        const float* cellTops = nullptr;
         size_t rows = 0;
         // For the cell (i, j), which must lie on the grid.
         float Above(int32_t i, int32_t j) const
         {
             return tops[static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift)];
         }
+        float CellAbove(int32_t i, int32_t j) const
+        {
+            const auto tile =
+                static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift);
+            return cellTops[(tile << (2 * kTileShift)) + Within(i, j)];
+        }
     };
-    ClearTops Tops() const { return {tops_.data(), static_cast<size_t>(rows_)}; }
+    ClearTops Tops() const { return {tops_.data(), cellTops_.data(), static_cast<size_t>(rows_)}; }
     // True when some sample of the run surely lies on the grid, inside x < limitX and y < limitY,
     // at or below the ground of a cell that stops a line, taking the ground of height index h as
     // h * heightScale + heightBase. False says nothing.
@@ -78,10 +85,17 @@ class SightFloor {
 
   private:
     static constexpr uint16_t kNoFloor = 0xFFFF;
+    // Where the fine cell (i, j) lies among its tile's cells.
+    static size_t Within(int32_t i, int32_t j)
+    {
+        return static_cast<size_t>(((i & (kTileCells - 1)) << kTileShift) | (j & (kTileCells - 1)));
+    }
     void RefreshTile(const uint16_t* fine, int32_t tile);
 
     std::vector<uint16_t> floor_;
     std::vector<float> tops_;
+    // Cell by cell, in the order of the copy of the grid.
+    std::vector<float> cellTops_;
     // The copy of the grid CellAt reads, and where in it the first tile starts (on a cache line).
     std::vector<uint16_t> cellStore_;
     size_t cellOffset_ = 0;

@@ -316,6 +316,53 @@ TEST(SightSampling, LinesSteppingOverClearTilesAnswerAsThePlainLoopDoes)
     EXPECT_GT(tally.screened, 300);
 }
 
+// Cells of open ground, bushes, crops, hedges, walls, buildings and ground no line is stopped by at
+// several heights, with a tall tree in every 16-m tile so that no tile is clear above the rest:
+// level and nearly level lines skim the tops of the cells, a float step above, on and below each
+// (as the sampling loop works them out) and a little further off, rising, falling and both ways
+// along both axes. Every line answers as the plain loop does.
+TEST(SightSampling, LinesSkimmingCellTopsAnswerAsThePlainLoopDoes)
+{
+    constexpr int kCells = 12;
+    auto map = FlatMap(kCells);
+    std::mt19937 random(71);
+    const int kinds[] = {0, 0, 1, 19, 22, 23, 26, 41, 46, 47, 51};
+    std::uniform_int_distribution<size_t> pick(0, std::size(kinds) - 1);
+    std::uniform_int_distribution<int> rise(-3, 3);
+    for (int i = 0; i < map->FineWidth(); ++i)
+        for (int j = 0; j < map->FineHeight(); ++j) {
+            const bool tree = i % 8 == 5 && j % 8 == 2;
+            const int kind = tree ? 22 : kinds[pick(random)];
+            map->FineCell(i, j) =
+                static_cast<uint16_t>((kind << 10) | (kGroundIndex + (tree ? 3 : rise(random))));
+        }
+    TestUnits units;
+    map->SetSightUnits(&units);
+    // The cells' tops as the sampling loop works them out: ground plus what stands on it.
+    const float heightScale = static_cast<float>(3.0 * Battlefield::kHeightStep * map->HeightUnit());
+    const float heightBase = static_cast<float>(-3.0 * map->HeightUnit());
+    const float side = kCells * 20.0f;
+    Tally tally;
+    for (int offset = -3; offset <= 3; ++offset)
+        for (const float stands : {0.0f, 1.8f, 2.0f, 2.4f, 4.5f, 6.0f, 12.0f}) {
+            const float ground = static_cast<float>(kGroundIndex + offset) * heightScale + heightBase;
+            const float top = ground + stands;
+            for (const float height :
+                 {std::nextafter(top, 0.0f), top, std::nextafter(top, 1.0e9f), top - 0.01f, top + 0.01f}) {
+                // The first sample is 1.7 m above the line's lower end.
+                const float eye = height - 1.7f;
+                const Tally level =
+                    CompareRandomLines(*map, units, random, 8, -10.0f, side + 10.0f, eye, eye);
+                const Tally sloped = CompareRandomLines(*map, units, random, 8, -10.0f, side + 10.0f,
+                                                        eye - 0.02f, eye + 0.02f);
+                tally.open += level.open + sloped.open;
+                tally.screened += level.screened + sloped.screened;
+            }
+        }
+    EXPECT_GT(tally.open, 100);
+    EXPECT_GT(tally.screened, 300);
+}
+
 // A power of two above half a float step, for magnitudes across the range, as the library's split
 // and scale give it.
 TEST(SightSampling, TheAdditionErrorBoundIsHalfAFloatStep)
