@@ -561,6 +561,9 @@ class Battlefield : public RootObject {
     // The height the flag reaches as drawn at the viewing side's level (a flag of no drawn size:
     // its ground), so that its block's box holds it.
     float VictoryFlagTop(const ObjectiveFlag& flag) const;
+    // The box round all the flag draws at the viewing side's level, the cloth turned any way round
+    // its pole; false for a flag of no drawn size. The box is in map coordinates.
+    bool VictoryFlagBox(const ObjectiveFlag& flag, BoundingBox* box) const;
     // The cloth picture number offset (0..8 nations, 9 neutral, 10 holder hidden) the flag shows
     // the viewing player.
     static int32_t FlagClothIndex(const ObjectiveFlag& flag);

@@ -49,6 +49,13 @@ class BlockTopsTest : public StructureFixture {
             n += CallsWith(map().FlameFrameTexture(i));
         return n;
     }
+    // Device calls of the frame drawn with the neutral flag cloth; none while it has no texture
+    // (a flag never drawn has not asked for it).
+    int NeutralClothCalls()
+    {
+        const PictureResource* cloth = map().FlagPicture(9);
+        return cloth && cloth->GetTexture() ? CallsWith(cloth) : 0;
+    }
     // A frame from (x, y) at the level for every few degrees of a whole turn: the first heading
     // (degrees) whose frame classified the block hidden yet drew what drawn() counts, or -1.
     template <typename Count>
@@ -237,6 +244,29 @@ TEST_F(BlockTopsTest, AVictoryFlagRisingIntoTheViewFromBelowItsBottomEdgeIsDrawn
         EXPECT_GT(CallsWith(map().FlagPicture(9)), 0) << "the cloth is drawn at level " << row.level;
     }
     battle().ObjectiveFlags().RemoveAll(true);
+}
+
+TEST_F(BlockTopsTest, ALargeFlagsClothReachingIntoTheViewFromAHiddenBlockIsDrawn)
+{
+    // A large flag by block (2, 2)'s east edge, its cloth turned across the line to an eye in the
+    // south and spreading east into the next block: the view takes in the cloth but not the
+    // flag's block.
+    game().SetOption(kViewVictoryFlags, 1);
+    map().LoadGraphics();
+    auto* flag = new ObjectiveFlag(238.0f, 200.0f, 1);
+    battle().ObjectiveFlags().AddToEnd(flag);
+    const struct {
+        int level;
+        float x, y, yaw;
+    } rows[] = {{1, 256.0f, 184.0f, 75.0f}, {2, 272.0f, 152.0f, 60.0f}};
+    for (const auto& row : rows) {
+        Look(row.x, row.y, row.yaw, row.level);
+        Frame();
+        EXPECT_EQ(Class(2, 2), 0) << "level " << row.level;
+        EXPECT_GT(NeutralClothCalls(), 0) << "the cloth is drawn at level " << row.level;
+    }
+    battle().ObjectiveFlags().RemoveAll(true);
+    map().FreeGraphics();
 }
 
 TEST_F(BlockTopsTest, ABurningCellsFlamesRaiseItsBlocksTop)
