@@ -224,6 +224,8 @@ TEST_F(FlamesAndSmokeTest, TheBoxABlockIsCulledByHoldsEveryFlameOfItsCells)
            [](int x, int y) { return 10.0f + 1.5f * static_cast<float>(x) + static_cast<float>(x * y % 7); });
     map().LoadEffectTextures();
     Add(46, 7, 7);
+    // The flame loop's place is left as found: the suite's pictures are drawn with it.
+    const float loop = gFlameAnimationFrame;
     const int cells[4][2] = {{4, 4}, {4, 7}, {7, 4}, {7, 7}};
     for (int level = 0; level <= 8; ++level) {
         for (int fire = 1; fire <= 7; ++fire) {
@@ -248,6 +250,7 @@ TEST_F(FlamesAndSmokeTest, TheBoxABlockIsCulledByHoldsEveryFlameOfItsCells)
                         << "fire " << fire << " level " << level << " axis " << axis;
         }
     }
+    gFlameAnimationFrame = loop;
 }
 
 TEST_F(FlamesAndSmokeTest, SmokeRecordFades)
