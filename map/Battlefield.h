@@ -14,6 +14,7 @@
 #include "map/SmokeCloudList.h"
 
 class BattleEvent;
+class BoundingBox;
 class BattleViewPane;
 class KeyHelpWindow;
 class BattlePopupMenu;
@@ -146,6 +147,10 @@ class Battlefield : public RootObject {
     // Per block: the top of the box the last classification tested it with; the tree top raised
     // to the top of every structure the block draws.
     const Array2D& BlockTop() const { return blockTop_; }
+    // The box the last classification tested the block with: its footprint widened by as much as
+    // its flames spread past its edges, from its lowest ground up to its top. False for a block
+    // outside the grid.
+    bool BlockBox(uint32_t bx, uint32_t by, BoundingBox* box) const;
     Array2D& BlockVisibility() { return blockVisibility_; }
     uint8_t TextureVariation(int i, int j) const { return textureVariation_[i & 7][j & 7]; }
     float EdgeMinimum(int edge) const { return edgeMinimum_[edge & 3]; }
@@ -556,6 +561,9 @@ class Battlefield : public RootObject {
     // The height the flag reaches as drawn at the viewing side's level (a flag of no drawn size:
     // its ground), so that its block's box holds it.
     float VictoryFlagTop(const ObjectiveFlag& flag) const;
+    // The box round all the flag draws at the viewing side's level, the cloth turned any way round
+    // its pole; false for a flag of no drawn size. The box is in map coordinates.
+    bool VictoryFlagBox(const ObjectiveFlag& flag, BoundingBox* box) const;
     // The cloth picture number offset (0..8 nations, 9 neutral, 10 holder hidden) the flag shows
     // the viewing player.
     static int32_t FlagClothIndex(const ObjectiveFlag& flag);
@@ -953,6 +961,8 @@ class Battlefield : public RootObject {
     Array2D blockHighest_;
     Array2D blockTreeTop_;
     Array2D blockTop_;
+    // Per block: how far past its edges its burning cells' flames reach (0 when they do not).
+    Array2D blockSpill_;
     Array2D blockVisibility_;
     PointerList* structures_ = nullptr;
     PointerList* structuresAtTurnStart_ = nullptr;

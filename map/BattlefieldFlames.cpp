@@ -55,42 +55,74 @@ float WallFlameFactor(int32_t level)
     return level == 6 ? 2.0f : (level == 2 ? 0.5f : (level == 1 ? 0.25f : 1.0f));
 }
 
-// The tops of what DrawGroundedQuad, DrawWallFlames and DrawGroundedSprite (not relative) draw.
-float GroundedQuadTop(const Battlefield& map, int32_t pattern, float px, float py, float heightScale,
-                      float spread)
+// Grows the reach to hold the point, or the height.
+void Hold(FlameReach& reach, float x, float y)
 {
-    float top = -9.0e20f;
-    if (pattern < 0 || pattern >= kPatterns)
-        return top;
-    for (int32_t j = 0; j < kFlamesAPattern; ++j) {
-        const float* f = map.decorationRecords[pattern * kFlamesAPattern + j];
-        const float g1 = static_cast<float>(map.GroundHeight(px + spread * f[0], py + spread * f[1]));
-        const float g2 = static_cast<float>(map.GroundHeight(px + spread * f[2], py + spread * f[3]));
-        top = std::max(top, std::max(g1, g2) + f[4] * heightScale);
-    }
-    return top;
+    reach.lowX = std::min(reach.lowX, x);
+    reach.lowY = std::min(reach.lowY, y);
+    reach.highX = std::max(reach.highX, x);
+    reach.highY = std::max(reach.highY, y);
 }
 
-float WallFlamesTop(const Battlefield& map, int32_t pattern, int32_t level, float cx, float cy)
+void HoldTop(FlameReach& reach, float z)
+{
+    reach.top = std::max(reach.top, z);
+}
+
+// The reaches of what DrawGroundedQuad, DrawWallFlames and DrawGroundedSprite (not relative) draw,
+// worked as they work out their corners.
+void HoldGroundedQuad(FlameReach& reach, const Battlefield& map, int32_t pattern, float px, float py,
+                      float heightScale, float spread)
+{
+    if (pattern < 0 || pattern >= kPatterns)
+        return;
+    for (int32_t j = 0; j < kFlamesAPattern; ++j) {
+        const float* f = map.decorationRecords[pattern * kFlamesAPattern + j];
+        const float x1 = px + spread * f[0], y1 = py + spread * f[1];
+        const float x2 = px + spread * f[2], y2 = py + spread * f[3];
+        const float g1 = static_cast<float>(map.GroundHeight(x1, y1));
+        const float g2 = static_cast<float>(map.GroundHeight(x2, y2));
+        Hold(reach, x1, y1);
+        Hold(reach, x2, y2);
+        HoldTop(reach, std::max(g1, g2) + f[4] * heightScale);
+    }
+}
+
+void HoldWallFlames(FlameReach& reach, const Battlefield& map, const MapStructure& structure, int32_t pattern,
+                    int32_t level, float cx, float cy)
 {
     const float g = static_cast<float>(map.GroundHeight(cx, cy));
     const float m = WallFlameFactor(level);
-    float top = -9.0e20f;
     for (int32_t j = 0; j < kFlamesAPattern; ++j) {
-        const float* f = map.decorationRecords[pattern * kFlamesAPattern + j];
+        const int32_t record = pattern * kFlamesAPattern + j;
+        const float* f = map.decorationRecords[record];
+        const int32_t side = map.decorationKinds[record] & 3;
+        const float* p0 = structure.corners[side];
+        const float* p1 = structure.corners[(side + 1) & 3];
+        for (const float t : {f[0] * 0.05f + 0.5f, f[1] * 0.05f + 0.5f}) {
+            // The flame's foot on the wall, and its top leaning half a metre further out.
+            const float ex = p0[0] + (p1[0] - p0[0]) * t - cx, ey = p0[1] + (p1[1] - p0[1]) * t - cy;
+            Hold(reach, cx + ex, cy + ey);
+            Hold(reach, cx + AwayFromZero(ex), cy + AwayFromZero(ey));
+        }
         const float bottom = m * f[5] + g;
-        top = std::max(top, (f[4] + 0.5f) * m + bottom);
+        HoldTop(reach, (f[4] + 0.5f) * m + bottom);
     }
-    return top;
 }
 
-float GroundedSpriteTop(const Battlefield& map, float px, float py, float s, float h, float k)
+void HoldGroundedSprite(FlameReach& reach, const Battlefield& map, float px, float py, float s, float h,
+                        float k)
 {
     const float hi = std::max(std::max(static_cast<float>(map.GroundHeight(px - s, py - s)),
                                        static_cast<float>(map.GroundHeight(px + s, py - s))),
                               std::max(static_cast<float>(map.GroundHeight(px - s, py + s)),
                                        static_cast<float>(map.GroundHeight(px + s, py + s))));
-    return ViewingLevel(map) >= 5 ? hi + h * k : hi + h;
+    // From above two flat halves of the picture 0.936 s across each way; else four faces s out.
+    const bool above = ViewingLevel(map) >= 5;
+    const float w = above ? 0.48f * (s + 0.95f * s) : s;
+    Hold(reach, px - w, py - w);
+    Hold(reach, px + w, py + w);
+    HoldTop(reach, above ? hi + h * k : hi + h);
 }
 
 } // namespace
@@ -273,17 +305,18 @@ void Battlefield::DrawWallFlames(const MapStructure& structure, int32_t pattern,
     r.backFaceCulling = true;
 }
 
-float CellFlameTop(const Battlefield& map, int32_t x, int32_t y)
+FlameReach CellFlameReach(const Battlefield& map, int32_t x, int32_t y)
 {
     const float cx = (static_cast<float>(x) + 0.5f) * Battlefield::kCellMetres;
     const float cy = (static_cast<float>(y) + 0.5f) * Battlefield::kCellMetres;
+    FlameReach reach{cx, cy, cx, cy, -9.0e20f};
     uint8_t L = 0;
     if (!map.IsCellInside(x, y))
-        return -9.0e20f;
+        return reach;
     map.TestCellEffect(cx, cy, &L);
-    float top = static_cast<float>(map.GroundHeight(cx, cy));
+    reach.top = static_cast<float>(map.GroundHeight(cx, cy));
     if (L == 0)
-        return top;
+        return reach;
     const int32_t level = ViewingLevel(map);
     const int32_t pattern = (x + y + x * y) % kPatterns;
     // As DrawAnimatedGround draws the cell. A structure standing in it counts whether or not it
@@ -292,13 +325,19 @@ float CellFlameTop(const Battlefield& map, int32_t x, int32_t y)
         const int32_t l = pass == 0 ? L : 7;
         if (level < 5) {
             const float q = l == 7 ? 1.0f : 0.33f;
-            top = std::max(top, GroundedQuadTop(map, pattern, cx, cy, q, q));
-            if (l != 7 && l != 3 && map.FindStructureAtCell(x, y))
-                top = std::max(top, WallFlamesTop(map, pattern, l, cx, cy));
+            HoldGroundedQuad(reach, map, pattern, cx, cy, q, q);
+            if (l != 7 && l != 3)
+                if (const MapStructure* structure = map.FindStructureAtCell(x, y))
+                    HoldWallFlames(reach, map, *structure, pattern, l, cx, cy);
         } else {
             const FlameSprite& sprite = SpriteOfLevel(l);
-            top = std::max(top, GroundedSpriteTop(map, cx, cy, sprite.size, sprite.height, sprite.ground));
+            HoldGroundedSprite(reach, map, cx, cy, sprite.size, sprite.height, sprite.ground);
         }
     }
-    return top;
+    return reach;
+}
+
+float CellFlameTop(const Battlefield& map, int32_t x, int32_t y)
+{
+    return CellFlameReach(map, x, y).top;
 }

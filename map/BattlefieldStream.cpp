@@ -94,7 +94,7 @@ void Battlefield::Discard()
     for (Array2D* grid :
          {&elevation_, &cornerHeight_, &lowCellHeight_, &lowCornerHeight_, &blockRelief_, &cells_,
           &pyramid_[0], &pyramid_[1], &pyramid_[2], &blockLowest_, &blockHighest_, &blockTreeTop_, &blockTop_,
-          &blockVisibility_, &cellEffect_, &cellEffectAtTurnStart_, &fine_})
+          &blockSpill_, &blockVisibility_, &cellEffect_, &cellEffectAtTurnStart_, &fine_})
         grid->Free();
     heavyFireCells_ = -1;
     sightFloor_.Invalidate();

@@ -7,6 +7,7 @@
 #include "framework/PictureResource.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "render/BoundingBox.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 #include "shell/GameOptions.h"
@@ -23,9 +24,15 @@ constexpr int32_t kHiddenCloth = 10;
 // The pole: ten corners alternating top and bottom round the four faces, and the cap.
 constexpr float kPoleHalf = 0.09f;
 constexpr float kPoleTop = 7.5f;
-// The cloth's upper edge on the upright pole, and the height it lies at when drawn flat.
+// The cloth on the upright pole: from its near edge at the pole out to its far edge, between its
+// lower and upper edges. Drawn flat it lies at the lift, shifted back along and across.
+constexpr float kClothNear = 0.09f;
+constexpr float kClothFar = 7.69f;
+constexpr float kClothBottom = 3.55f;
 constexpr float kClothTop = 7.35f;
 constexpr float kFlatClothLift = 3.6f;
+constexpr float kFlatShiftX = 3.8f;
+constexpr float kFlatShiftZ = 5.45f;
 constexpr float kPoleStrip[10][3] = {
     {kPoleHalf, -kPoleHalf, kPoleTop}, {kPoleHalf, -kPoleHalf, 0.0f},     {-kPoleHalf, -kPoleHalf, kPoleTop},
     {-kPoleHalf, -kPoleHalf, 0.0f},    {-kPoleHalf, kPoleHalf, kPoleTop}, {-kPoleHalf, kPoleHalf, 0.0f},
@@ -52,6 +59,23 @@ float RoofLift(int32_t type)
     default:
         return 0.0f;
     }
+}
+
+// Where a flag of a drawn size stands: its foot (raised onto a roof), the size it is drawn at for
+// its kind and the view level, and whether it stands upright or lies flat.
+struct FlagPlacement {
+    float foot, scale;
+    bool upright;
+};
+
+FlagPlacement PlaceFlag(const Battlefield& map, const ObjectiveFlag& flag)
+{
+    const int32_t level = std::clamp(map.ViewLevel(gGame ? gGame->ViewingSide() : 0), 0, 8);
+    float scale = flag.sizeClass == 1 ? kLargeScale : 1.0f;
+    if (kLevelSize[level] > 1.0f)
+        scale *= kLevelSize[level];
+    const auto ground = static_cast<float>(map.GroundHeight(flag.x, flag.y));
+    return {ground + RoofLift(map.TerrainAt(flag.x, flag.y)), scale, level < 5};
 }
 
 } // namespace
@@ -85,16 +109,32 @@ void Battlefield::DrawVictoryFlags()
 
 float Battlefield::VictoryFlagTop(const ObjectiveFlag& flag) const
 {
-    const auto ground = static_cast<float>(GroundHeight(flag.x, flag.y));
     if (flag.sizeClass != 0 && flag.sizeClass != 1)
-        return ground;
-    const int32_t level = std::clamp(ViewLevel(gGame ? gGame->ViewingSide() : 0), 0, 8);
-    float scale = flag.sizeClass == 1 ? kLargeScale : 1.0f;
-    if (kLevelSize[level] > 1.0f)
-        scale *= kLevelSize[level];
+        return static_cast<float>(GroundHeight(flag.x, flag.y));
+    const FlagPlacement place = PlaceFlag(*this, flag);
     // Upright: the cloth's upper edge tops the pole. Flat: the cloth lies at its lift.
-    const float reach = level < 5 ? std::max(kPoleTop, kClothTop) : kFlatClothLift;
-    return ground + RoofLift(TerrainAt(flag.x, flag.y)) + reach * scale;
+    const float reach = place.upright ? std::max(kPoleTop, kClothTop) : kFlatClothLift;
+    return place.foot + reach * place.scale;
+}
+
+bool Battlefield::VictoryFlagBox(const ObjectiveFlag& flag, BoundingBox* box) const
+{
+    if (flag.sizeClass != 0 && flag.sizeClass != 1)
+        return false;
+    const FlagPlacement place = PlaceFlag(*this, flag);
+    const float s = place.scale;
+    if (place.upright) {
+        // The cloth turns round the pole to face the eye: at any heading it stays within its
+        // far edge of the pole, and under the pole's top.
+        const float reach = std::max(kClothFar, kPoleHalf) * s;
+        box->Set(flag.x, flag.y, place.foot, 2.0f * reach, 2.0f * reach, std::max(kPoleTop, kClothTop) * s);
+    } else {
+        // The cloth alone, lying flat at its lift with its length along x.
+        const float mid = 0.5f * (kClothNear + kClothFar) - kFlatShiftX;
+        box->Set(flag.x + mid * s, flag.y, place.foot + kFlatClothLift * s, (kClothFar - kClothNear) * s,
+                 (kClothTop - kClothBottom) * s, 0.0f);
+    }
+    return true;
 }
 
 void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
@@ -105,7 +145,12 @@ void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
     if (!(bxf >= 0.0f && byf >= 0.0f && bxf < 1.0e6f && byf < 1.0e6f))
         return;
     const auto bx = static_cast<int32_t>(bxf), by = static_cast<int32_t>(byf);
-    if (!blockVisibility_.InBounds(bx, by) || blockVisibility_.At<uint8_t>(bx, by) == 0)
+    if (!blockVisibility_.InBounds(bx, by))
+        return;
+    // A large flag's cloth reaches well past its block's box: a flag whose block is out of view
+    // is still drawn when its own box is in view.
+    BoundingBox box;
+    if (blockVisibility_.At<uint8_t>(bx, by) == 0 && !(VictoryFlagBox(flag, &box) && box.IsVisible()))
         return;
     Renderer& r = *gRenderer;
     const int32_t level = ViewLevel(gGame ? gGame->ViewingSide() : 0);
@@ -131,15 +176,16 @@ void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
     } else {
         r.TranslateZ(kFlatClothLift);
         r.RotateX(-90.0f);
-        r.Translate(-3.8f, 0.0f, -5.45f);
+        r.Translate(-kFlatShiftX, 0.0f, -kFlatShiftZ);
     }
     // A cloth without a picture is left out rather than drawn in whatever texture was current.
     const int32_t cloth = FlagClothIndex(flag);
     LoadUnitPictures(cloth);
     if (PictureResource* picture = FlagPicture(cloth)) {
         r.SetTexture(picture);
-        r.DrawTexturedQuad(0.09f, 0.0f, kClothTop, 0.012f, 0.988f, 7.69f, 0.0f, kClothTop, 0.988f, 0.988f,
-                           7.69f, 0.0f, 3.55f, 0.988f, 0.012f, 0.09f, 0.0f, 3.55f, 0.012f, 0.012f);
+        r.DrawTexturedQuad(kClothNear, 0.0f, kClothTop, 0.012f, 0.988f, kClothFar, 0.0f, kClothTop, 0.988f,
+                           0.988f, kClothFar, 0.0f, kClothBottom, 0.988f, 0.012f, kClothNear, 0.0f,
+                           kClothBottom, 0.012f, 0.012f);
     }
     r.PopMatrix();
 }

@@ -49,31 +49,20 @@ class BlockTopsTest : public StructureFixture {
             n += CallsWith(map().FlameFrameTexture(i));
         return n;
     }
-    // A frame from (x, y) at the level for every few degrees of a whole turn: the first heading
-    // (degrees) whose frame classified the block hidden yet drew what drawn() counts, or -1.
-    template <typename Count>
-    int HeadingThatHidesTheBlockYetDraws(float x, float y, int level, uint32_t bx, uint32_t by, Count drawn)
+    // Device calls of the frame drawn with the neutral flag cloth; none while it has no texture
+    // (a flag never drawn has not asked for it).
+    int NeutralClothCalls()
     {
-        for (int yaw = 0; yaw < 360; yaw += 3) {
-            Look(x, y, static_cast<float>(yaw), level);
-            Frame();
-            if (Class(bx, by) == 0 && drawn() > 0)
-                return yaw;
-        }
-        return -1;
+        const PictureResource* cloth = map().FlagPicture(9);
+        return cloth && cloth->GetTexture() ? CallsWith(cloth) : 0;
     }
-    // The first camera x (looking along x from y = 210) at which block (2, 2)'s ground lies out of
-    // view yet the block is seen and flames are drawn, or -1.
-    float CameraXThatShowsOnlyTheFlames(int level)
+    // Device calls of the frame drawn with any smoke column's picture.
+    int SmokeCalls()
     {
-        for (int step = 0; step < 120; ++step) {
-            const float x = 160.0f + 2.0f * static_cast<float>(step);
-            Look(x, 210.0f, 0.0f, level);
-            Frame();
-            if (!BoxSeen(2, 2, 10.0f, 10.0f) && Class(2, 2) != 0 && FlameCalls() > 0)
-                return x;
-        }
-        return -1.0f;
+        int n = 0;
+        for (int type = 0; type < 4; ++type)
+            n += CallsWith(map().SmokeColumnTexture(type));
+        return n;
     }
     // Device calls of the frame drawn with any of the structure's pictures.
     int CallsOf(const MapStructure& s) const
@@ -234,9 +223,32 @@ TEST_F(BlockTopsTest, AVictoryFlagRisingIntoTheViewFromBelowItsBottomEdgeIsDrawn
         EXPECT_FLOAT_EQ(map().BlockTop().At<float>(2, 2), map().VictoryFlagTop(*flag))
             << "level " << row.level;
         EXPECT_EQ(Class(2, 2), 1) << "level " << row.level;
-        EXPECT_GT(CallsWith(map().FlagPicture(9)), 0) << "the cloth is drawn at level " << row.level;
+        EXPECT_GT(NeutralClothCalls(), 0) << "the cloth is drawn at level " << row.level;
     }
     battle().ObjectiveFlags().RemoveAll(true);
+}
+
+TEST_F(BlockTopsTest, ALargeFlagsClothReachingIntoTheViewFromAHiddenBlockIsDrawn)
+{
+    // A large flag by block (2, 2)'s east edge, its cloth turned across the line to an eye in the
+    // south and spreading east into the next block: the view takes in the cloth but not the
+    // flag's block.
+    game().SetOption(kViewVictoryFlags, 1);
+    map().LoadGraphics();
+    auto* flag = new ObjectiveFlag(238.0f, 200.0f, 1);
+    battle().ObjectiveFlags().AddToEnd(flag);
+    const struct {
+        int level;
+        float x, y, yaw;
+    } rows[] = {{1, 256.0f, 184.0f, 75.0f}, {2, 272.0f, 152.0f, 60.0f}};
+    for (const auto& row : rows) {
+        Look(row.x, row.y, row.yaw, row.level);
+        Frame();
+        EXPECT_EQ(Class(2, 2), 0) << "level " << row.level;
+        EXPECT_GT(NeutralClothCalls(), 0) << "the cloth is drawn at level " << row.level;
+    }
+    battle().ObjectiveFlags().RemoveAll(true);
+    map().FreeGraphics();
 }
 
 TEST_F(BlockTopsTest, ABurningCellsFlamesRaiseItsBlocksTop)
@@ -274,6 +286,45 @@ TEST_F(BlockTopsTest, AFireStartedOrBroughtBackByARewindAsksForANewClassificatio
     map().RestoreTurnStartState(nullptr);
     EXPECT_NE(map().CellEffectLevel(11, 10), 0);
     EXPECT_TRUE(map().IsViewDirty()) << "restored";
+}
+
+TEST_F(BlockTopsTest, AFireStartedInAHiddenBlockIsDrawnUntilTheRewindPutsItOut)
+{
+    // Looking along x from just past block (2, 2)'s far edge, its ground below the view's bottom
+    // edge: the block is out of view until a fire in its far column raises its box, then the
+    // flames rising into the view are drawn with the smoke over them; the rewind to the turn's
+    // start puts the fire out and takes the block out of view again.
+    game().SetOption(kOptionSmokeGraphics, 2);
+    const struct {
+        int level;
+        float cameraX;
+        bool smoke;
+    } rows[] = {{1, 242.5f, false}, {2, 241.1f, true}, {3, 256.7f, true}};
+    for (const auto& row : rows) {
+        UseMap(40, 40, [](int, int) { return 10.0f; });
+        map().LoadEffectTextures();
+        map().SaveTurnStartState();
+        Look(row.cameraX, 210.0f, 0.0f, row.level);
+        Frame();
+        EXPECT_EQ(Class(2, 2), 0) << "level " << row.level;
+        EXPECT_EQ(FlameCalls() + SmokeCalls(), 0) << "level " << row.level;
+
+        map().ImpactAt(230.0f, 210.0f, true, false);
+        ASSERT_NE(map().CellEffectLevel(11, 10), 0);
+        Frame();
+        EXPECT_FALSE(BoxSeen(2, 2, 10.0f, 10.0f)) << "the block's ground is still out at level " << row.level;
+        EXPECT_GT(map().BlockTop().At<float>(2, 2), 10.0f) << "level " << row.level;
+        EXPECT_EQ(Class(2, 2), 1) << "level " << row.level;
+        EXPECT_GT(FlameCalls(), 0) << "level " << row.level;
+        EXPECT_EQ(SmokeCalls() > 0, row.smoke) << "level " << row.level;
+
+        map().RestoreTurnStartState(nullptr);
+        ASSERT_EQ(map().CellEffectLevel(11, 10), 0);
+        Frame();
+        EXPECT_FLOAT_EQ(map().BlockTop().At<float>(2, 2), 10.0f) << "level " << row.level;
+        EXPECT_EQ(Class(2, 2), 0) << "level " << row.level;
+        EXPECT_EQ(FlameCalls() + SmokeCalls(), 0) << "level " << row.level;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "map/GroundedDrawNote.h"
 #include "map/MapMark.h"
 #include "map/StructureFixture.h"
+#include "render/BoundingBox.h"
 #include "render/Matrix.h"
 #include "shell/GameOptions.h"
 
@@ -212,6 +213,44 @@ TEST_F(FlamesAndSmokeTest, TheBoxAColumnIsCulledByHoldsEveryPuff)
             }
         }
     }
+}
+
+TEST_F(FlamesAndSmokeTest, TheBoxABlockIsCulledByHoldsEveryFlameOfItsCells)
+{
+    // Burning cells in the four corners of block (1, 1) on uneven ground, one of them a
+    // building's, at every fire level and from every view level: no corner of a flame leaves the
+    // box the block is classified with, neither past its edges nor above its top.
+    UseMap(20, 20,
+           [](int x, int y) { return 10.0f + 1.5f * static_cast<float>(x) + static_cast<float>(x * y % 7); });
+    map().LoadEffectTextures();
+    Add(46, 7, 7);
+    // The flame loop's place is left as found: the suite's pictures are drawn with it.
+    const float loop = gFlameAnimationFrame;
+    const int cells[4][2] = {{4, 4}, {4, 7}, {7, 4}, {7, 7}};
+    for (int level = 0; level <= 8; ++level) {
+        for (int fire = 1; fire <= 7; ++fire) {
+            for (const auto& cell : cells)
+                map().CellEffectLevel(cell[0], cell[1]) = static_cast<uint8_t>(fire);
+            BeginAll(level);
+            map().InvalidateView();
+            map().UpdateBlockVisibility();
+            BoundingBox box;
+            ASSERT_TRUE(map().BlockBox(1, 1, &box));
+            map().BlockVisibility().At<uint8_t>(1, 1) = 2;
+            PuffCorners corners(renderer().Current());
+            renderer().SetModelCallListener(PuffCorners::Listen, &corners);
+            map().DrawAnimatedGround();
+            renderer().SetModelCallListener(nullptr, nullptr);
+            ASSERT_FALSE(corners.world.empty()) << "fire " << fire << " level " << level;
+            const float centre[3] = {box.centreX, box.centreY, box.centreZ};
+            const float half[3] = {box.halfX, box.halfY, box.halfZ};
+            for (const auto& w : corners.world)
+                for (size_t axis = 0; axis < 3; ++axis)
+                    ASSERT_LE(std::fabs(w[axis] - centre[axis]), half[axis] + 0.01f)
+                        << "fire " << fire << " level " << level << " axis " << axis;
+        }
+    }
+    gFlameAnimationFrame = loop;
 }
 
 TEST_F(FlamesAndSmokeTest, SmokeRecordFades)

@@ -39,6 +39,13 @@ class ScenePassFixture : public SceneFixture {
         renderer().LoadIdentity();
         renderer().SetModelCallListener(Keep, this);
     }
+    // Records with the current matrix left as it is (the scene camera's after SetUpSceneCamera):
+    // corners are then in its space.
+    void StartRecordingInPlace()
+    {
+        handed.clear();
+        renderer().SetModelCallListener(Keep, this);
+    }
     void StopRecording() { renderer().SetModelCallListener(nullptr, nullptr); }
     int Count(Renderer::ModelPrimitive kind) const
     {

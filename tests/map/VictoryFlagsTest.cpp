@@ -2,11 +2,15 @@
 // buildings, sized by the view level and clothed by what the viewer may know.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <sstream>
 
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
 #include "map/ScenePassFixture.h"
+#include "render/BoundingBox.h"
 #include "shell/GameOptions.h"
 
 namespace {
@@ -173,6 +177,95 @@ TEST_F(VictoryFlagsTest, TheOptionHidesTheListButNotAPlacedMarker)
     map().DrawPlacedObject(off);
     StopRecording();
     EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(VictoryFlagsTest, AFlagsOwnBoxHoldsAllItDrawsTurnedAnyWay)
+{
+    // A flag of each size at every level, on open ground and on a roof, seen from four sides:
+    // every corner of the pole, cap and cloth lies in the flag's box, and the upright cloth's far
+    // edge reaches the box's sides (it is no wider than the cloth's swing round the pole).
+    map().LoadGraphics();
+    uint16_t& roof = map().FineCell(100, 110);
+    roof = static_cast<uint16_t>((46 << 10) | (roof & Battlefield::kHeightIndexMask));
+    const struct {
+        float dx, dy, yaw;
+    } sides[] = {
+        {0.0f, -80.0f, 90.0f}, {80.0f, 0.0f, 180.0f}, {0.0f, 80.0f, 270.0f}, {-60.0f, -60.0f, 45.0f}};
+    const struct {
+        float x, y;
+        int size;
+    } flags[] = {{200.0f, 200.0f, 0}, {200.0f, 200.0f, 1}, {201.0f, 221.0f, 1}};
+    for (const auto& placed : flags) {
+        for (int level = 0; level <= 8; ++level) {
+            const bool upright = level < 5;
+            // Lying flat the cloth does not turn with the eye: one look from above is enough.
+            for (size_t k = 0; k < (upright ? std::size(sides) : 1); ++k) {
+                const auto& side = sides[k];
+                battle().ObjectiveFlags().RemoveAll(true);
+                const ObjectiveFlag& flag = AddFlag(placed.x, placed.y, placed.size);
+                Look(upright ? placed.x + side.dx : placed.x, upright ? placed.y + side.dy : placed.y,
+                     side.yaw, level);
+                RunPass(&Battlefield::DrawVictoryFlags);
+                std::ostringstream where;
+                where << placed.x << " size " << placed.size << " level " << level << " yaw " << side.yaw;
+                BoundingBox box;
+                ASSERT_TRUE(map().VictoryFlagBox(flag, &box));
+                ASSERT_NE(Cloth(), nullptr) << where.str();
+                const float centre[3] = {box.centreX, box.centreY, box.centreZ};
+                const float half[3] = {box.halfX, box.halfY, box.halfZ};
+                for (const Handed& h : handed)
+                    for (const auto& corner : h.corners)
+                        for (size_t axis = 0; axis < 3; ++axis)
+                            ASSERT_LE(std::fabs(corner[axis] - centre[axis]), half[axis] + 1e-3f)
+                                << where.str() << " axis " << axis;
+                if (upright) {
+                    float reach = 0.0f;
+                    for (const auto& corner : Cloth()->corners)
+                        reach = std::max(reach, std::hypot(corner[0] - placed.x, corner[1] - placed.y));
+                    // The box's half width is the reach and a 1/19 margin.
+                    EXPECT_NEAR(reach * 2.0f / 1.9f, box.halfX, 1e-3f) << where.str();
+                }
+            }
+        }
+    }
+    map().FreeGraphics();
+}
+
+TEST_F(VictoryFlagsTest, AFlagWhoseBlockIsOutOfViewIsDrawnWhileItsOwnBoxIsInView)
+{
+    // The block of the flag's foot is marked out of view by hand: the flag is drawn when its
+    // own box is in view (a large flag's cloth reaches far past its block's box), and not at all
+    // when that is out of view too.
+    map().LoadGraphics();
+    const struct {
+        int level, size;
+        float cameraY, yaw;
+        bool seen;
+    } rows[] = {
+        {1, 1, 120.0f, 90.0f, true},  {3, 0, 120.0f, 90.0f, true},   {6, 1, 200.0f, 90.0f, true},
+        {8, 0, 260.0f, 90.0f, true},  {1, 1, 120.0f, 270.0f, false}, {3, 0, 120.0f, 270.0f, false},
+        {5, 1, 380.0f, 90.0f, false},
+    };
+    for (const auto& row : rows) {
+        battle().ObjectiveFlags().RemoveAll(true);
+        const ObjectiveFlag& flag = AddFlag(200.0f, 200.0f, row.size);
+        Look(200.0f, row.cameraY, row.yaw, row.level);
+        ASSERT_TRUE(renderer().BeginFrame());
+        map().SetUpSceneCamera();
+        map().UpdateBlockVisibility();
+        map().BlockVisibility().At<uint8_t>(2, 2) = 0;
+        BoundingBox box;
+        ASSERT_TRUE(map().VictoryFlagBox(flag, &box));
+        EXPECT_EQ(box.IsVisible(), row.seen) << "level " << row.level << " yaw " << row.yaw;
+        StartRecordingInPlace();
+        map().DrawVictoryFlags();
+        StopRecording();
+        device().Flush();
+        EXPECT_EQ(Cloth() != nullptr, row.seen) << "level " << row.level << " yaw " << row.yaw;
+        EXPECT_EQ(Count(Renderer::ModelPrimitive::Strip), row.seen && row.level < 5 ? 1 : 0)
+            << "level " << row.level << " yaw " << row.yaw;
+    }
+    map().FreeGraphics();
 }
 
 } // namespace
