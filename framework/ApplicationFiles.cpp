@@ -28,7 +28,9 @@ fs::path InFolder(const fs::path& root, const char* subfolder)
 
 std::string TypeExtension(const char* typeCode)
 {
-    return std::string(".") + std::string(typeCode, strnlen(typeCode, 3));
+    std::string extension(".");
+    extension.append(typeCode, strnlen(typeCode, 3));
+    return extension;
 }
 
 // Opens a stream on a path, or answers null with nothing left open.

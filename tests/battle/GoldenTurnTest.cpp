@@ -12,6 +12,7 @@
 #include "framework/Crc32.h"
 #include "framework/Random.h"
 #include "tests/battle/BattleFixture.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/RoundBlast.h"
@@ -41,7 +42,7 @@ class FrameShell : public WatchedShell {
 
 void MakeTeamType()
 {
-    InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kTeamType);
+    InfantryTypeRecord& row = TestRow(gInfantryTypeTable, kTeamType);
     std::memset(&row, 0, sizeof(row));
     std::strcpy(row.name, "Golden team");
     std::strcpy(row.shortName, "Gold tm");

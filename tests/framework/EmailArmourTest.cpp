@@ -183,7 +183,7 @@ TEST_F(EmailArmour, ChangedCharactersAreRejected)
         EXPECT_FALSE(Unarmour(damaged)) << "position " << i;
     }
     std::string spaced = text;
-    spaced.insert(data + 10, " ");
+    spaced.insert(spaced.begin() + static_cast<std::ptrdiff_t>(data + 10), ' ');
     EXPECT_FALSE(Unarmour(spaced));
     std::string lowered = text;
     for (size_t i = data; i < end; ++i) {

@@ -83,9 +83,9 @@ inline std::string Sequence(const MeshModel& m)
         const MeshRun& r = m.runs[i];
         if (!out.empty())
             out += ' ';
-        out += r.kind == RunKind::Fan     ? "f" + std::to_string(r.triangles)
-               : r.kind == RunKind::Strip ? "s" + std::to_string(r.triangles)
-                                          : std::string("t");
+        out += r.kind == RunKind::Fan ? 'f' : r.kind == RunKind::Strip ? 's' : 't';
+        if (r.kind == RunKind::Fan || r.kind == RunKind::Strip)
+            out += std::to_string(r.triangles);
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -93,8 +94,11 @@ class RawPeer {
 
 Bytes Record(uint8_t type, uint32_t value, const Bytes& payload = {})
 {
-    Bytes out{type, uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    Bytes out(5 + payload.size());
+    out[0] = type;
+    for (int i = 0; i < 4; ++i)
+        out[1 + i] = uint8_t(value >> (24 - 8 * i));
+    std::copy(payload.begin(), payload.end(), out.begin() + 5);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "battle/ShotRecord.h"
 #include "framework/PString.h"
 #include "framework/PointerList.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/AirUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/KindsFixture.h"
@@ -40,7 +41,7 @@ class AirUnitTest : public KindsFixture {
         KindsFixture::SetUp();
         SetType(12, 190, 4, {Mount{14, 2}, Mount{0, 0}, Mount{0, 0}}, 0,
                 {Mount{0, 0}, Mount{0, 0}, Mount{0, 0}});
-        InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kTeamType);
+        InfantryTypeRecord& row = TestRow(gInfantryTypeTable, kTeamType);
         std::memset(&row, 0, sizeof row);
         row.men = 9;
         row.weapon = 221;
@@ -52,7 +53,7 @@ class AirUnitTest : public KindsFixture {
     void SetType(int8_t speed, int16_t durability, int8_t passes, std::initializer_list<Mount> guns,
                  int32_t chance, std::initializer_list<Mount> loads)
     {
-        AircraftTypeRecord& r = *gAircraftTypeTable.FindMutable(kTestType);
+        AircraftTypeRecord& r = TestRow(gAircraftTypeTable, kTestType);
         std::memset(&r, 0, sizeof r);
         std::strcpy(r.name, "Test Hawk");
         r.role = 3;
@@ -462,7 +463,7 @@ TEST_F(AirUnitTest, TheGroundReactsWhenARunStarts)
         if (w != Unit::kNoWeapon && gWeaponTable.Row(w).antiAircraft != 0)
             aaWeapon = w;
     ASSERT_GE(aaWeapon, 0);
-    InfantryTypeRecord& gun = *gInfantryTypeTable.FindMutable(kTeamType);
+    InfantryTypeRecord& gun = TestRow(gInfantryTypeTable, kTeamType);
     gun.weapon = static_cast<uint32_t>(aaWeapon);
     InfantryUnit* crew = AddInfantry(300.0f, 300.0f);
     crew->reactionClock = 0;

@@ -1,8 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +10,7 @@
 #include "framework/PString.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "tests/support/TestRow.h"
 #include "tests/unitkinds/UnitKindsFixture.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
@@ -41,16 +40,7 @@ class InfantryFixture : public UnitKindsFixture {
     static constexpr int kTestWeapon = 150;
     static constexpr int kTestOrder = 17;
 
-    InfantryTypeRecord& TestType()
-    {
-        InfantryTypeRecord* row = gInfantryTypeTable.FindMutable(kTestType);
-        if (!row) {
-            // Every test table holds the row; without it no test here means anything.
-            std::fprintf(stderr, "no test infantry row %d\n", kTestType);
-            std::abort();
-        }
-        return *row;
-    }
+    InfantryTypeRecord& TestType() { return TestRow(gInfantryTypeTable, kTestType); }
     // A plain team of the given men in one member slot, without a main weapon.
     InfantryTypeRecord& MakeTeam(int men, uint32_t smallArm = 1)
     {

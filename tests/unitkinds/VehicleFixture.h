@@ -8,6 +8,7 @@
 #include "battle/Battle.h"
 #include "framework/PString.h"
 #include "framework/Random.h"
+#include "tests/support/TestRow.h"
 #include "tests/unitkinds/UnitKindsFixture.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
@@ -55,12 +56,7 @@ class VehicleFixture : public UnitKindsFixture {
     // An infantry team of the men and size class, added to the battle.
     InfantryUnit* MakeTeam(int men, uint32_t sizeClass, float px = 100.0f, float py = 100.0f)
     {
-        InfantryTypeRecord* found = gInfantryTypeTable.FindMutable(kTestInfantry + men);
-        if (!found) {
-            ADD_FAILURE() << "no test infantry row for " << men << " men";
-            return nullptr;
-        }
-        InfantryTypeRecord& row = *found;
+        InfantryTypeRecord& row = TestRow(gInfantryTypeTable, kTestInfantry + men);
         std::memset(&row, 0, sizeof(row));
         std::strcpy(row.name, "Test team");
         std::strcpy(row.shortName, "Test tm");

@@ -11,6 +11,7 @@
 #include "map/Battlefield.h"
 #include "shell/Game.h"
 #include "tests/map/SightFixture.h"
+#include "tests/support/TestRow.h"
 #include "tests/units/TestUnit.h"
 #include "tests/units/WeaponRulesFixture.h"
 #include "units/TrialFire.h"
@@ -92,7 +93,7 @@ class FireTest : public WeaponRulesTest {
     {
         FireUnit* unit = MakeUnit(Unit::kVehicle, px, py, sideByte);
         unit->typeIndex = 1;
-        VehicleTypeRecord& type = *gVehicleTypeTable.FindMutable(1);
+        VehicleTypeRecord& type = TestRow(gVehicleTypeTable, 1);
         type.size = 2.5f;
         type.vehicleClass = 4;
         type.crew = 5;

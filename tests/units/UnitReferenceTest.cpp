@@ -149,7 +149,10 @@ TEST(UnitReference, UnitListWithABadKindFailsAndKeepsWhatWasRead)
     unit.spottedLevel = 2;
     const std::vector<unsigned char> record =
         WrittenBytes(dir.File("one.bin"), [&](FileStream& out) { unit.Write(out); });
-    std::vector<unsigned char> bytes = {1, 0, 0, 0, 3};
+    std::vector<unsigned char> bytes;
+    bytes.reserve(5 + 2 * record.size() + 201);
+    for (unsigned char b : {1, 0, 0, 0, 3})
+        bytes.push_back(b);
     bytes.insert(bytes.end(), record.begin(), record.end());
     bytes.insert(bytes.end(), record.begin(), record.end());
     bytes.push_back(4);

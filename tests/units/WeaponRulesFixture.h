@@ -6,6 +6,7 @@
 
 #include "battle/Battle.h"
 #include "battle/Operation.h"
+#include "tests/support/TestRow.h"
 #include "units/GameDataTables.h"
 
 // Our own game data loaded, a battle of a chosen date, and small tables of weapons and rounds
@@ -41,8 +42,8 @@ class WeaponRulesTest : public ::testing::Test {
         Replace(gWeaponTable, weapons);
         Replace(gRoundTable, rounds);
     }
-    WeaponRecord& Weapon(int i) { return *gWeaponTable.FindMutable(i); }
-    RoundRecord& Round(int i) { return *gRoundTable.FindMutable(i); }
+    WeaponRecord& Weapon(int i) { return TestRow(gWeaponTable, i); }
+    RoundRecord& Round(int i) { return TestRow(gRoundTable, i); }
     // Gives the weapon its pair p: a round row and its muzzle velocity.
     void SetPair(int weapon, int p, int32_t row, float velocity)
     {

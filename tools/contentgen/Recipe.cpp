@@ -50,7 +50,8 @@ struct Reader {
                 RecipeLine expanded{line.where + " (" + body.where + ")", {}};
                 for (std::string word : body.words) {
                     for (size_t i = w.size() - 1; i >= 2; --i) {
-                        const std::string mark = "$" + std::to_string(i - 1);
+                        std::string mark(1, '$');
+                        mark += std::to_string(i - 1);
                         for (size_t at = word.find(mark); at != std::string::npos; at = word.find(mark))
                             word.replace(at, mark.size(), w[i]);
                     }
