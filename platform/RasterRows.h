@@ -495,6 +495,30 @@ inline void FogSteps(float ka, float kb, int reach, uint32_t* out)
 #endif
 }
 
+#if KESTRIN_RASTER_AVX2
+// Depth sums clamped to 16 bits and rounded, stored as 32-bit lanes and left packed in octet.
+inline void StoreDepthLanes(__m256 sums, int32_t* zi, DepthOctet& octet)
+{
+    const __m256 zf = _mm256_min_ps(_mm256_max_ps(sums, _mm256_setzero_ps()), Const8(kRowConstants.depthMax));
+    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, Const8(kRowConstants.half)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(zi), z);
+    octet.z = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
+}
+#elif defined(__SSE2__)
+// Four depth sums clamped to 16 bits and rounded, stored as 32-bit lanes.
+inline void StoreDepthLanes(__m128 sums, int32_t* zi)
+{
+    const __m128 zf = _mm_min_ps(_mm_max_ps(sums, _mm_setzero_ps()), Const4(kRowConstants.depthMax));
+    _mm_store_si128(reinterpret_cast<__m128i*>(zi),
+                    _mm_cvttps_epi32(_mm_add_ps(zf, Const4(kRowConstants.half))));
+}
+#else
+inline int32_t DepthLane(float sum)
+{
+    return static_cast<int32_t>(std::min(std::max(sum, 0.0f), 65535.0f) + 0.5f);
+}
+#endif
+
 // The depths of a block's pixels, rounded to 16 bits; lanes past count are left as they are, or filled too.
 // With AVX2 the 16-bit lanes are left in octet as well.
 inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi, DepthOctet& octet)
@@ -502,30 +526,17 @@ inline void DepthLanes(float z0, float dz, float tb, int count, int32_t* zi, Dep
 #if KESTRIN_RASTER_AVX2
     (void)count;
     const __m256 t = _mm256_add_ps(_mm256_set1_ps(tb), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256 zf =
-        _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_set1_ps(z0), _mm256_mul_ps(_mm256_set1_ps(dz), t)),
-                                    _mm256_setzero_ps()),
-                      Const8(kRowConstants.depthMax));
-    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, Const8(kRowConstants.half)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(zi), z);
-    octet.z = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
+    StoreDepthLanes(_mm256_add_ps(_mm256_set1_ps(z0), _mm256_mul_ps(_mm256_set1_ps(dz), t)), zi, octet);
 #elif defined(__SSE2__)
     (void)octet;
     for (int half = 0; half < count; half += 4) {
         const __m128 t = _mm_add_ps(_mm_set1_ps(tb + static_cast<float>(half)), _mm_setr_ps(0, 1, 2, 3));
-        const __m128 zf = _mm_min_ps(
-            _mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)), _mm_setzero_ps()),
-            Const4(kRowConstants.depthMax));
-        _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
-                        _mm_cvttps_epi32(_mm_add_ps(zf, Const4(kRowConstants.half))));
+        StoreDepthLanes(_mm_add_ps(_mm_set1_ps(z0), _mm_mul_ps(_mm_set1_ps(dz), t)), zi + half);
     }
 #else
     (void)octet;
-    for (int i = 0; i < count; ++i) {
-        const float t = tb + static_cast<float>(i);
-        const float zf = std::min(std::max(z0 + dz * t, 0.0f), 65535.0f);
-        zi[i] = static_cast<int32_t>(zf + 0.5f);
-    }
+    for (int i = 0; i < count; ++i)
+        zi[i] = DepthLane(z0 + dz * (tb + static_cast<float>(i)));
 #endif
 }
 
@@ -550,27 +561,15 @@ inline void FirstDepthLanes(float z0, const float* dzSteps, int count, int32_t* 
 {
 #if KESTRIN_RASTER_AVX2
     (void)count;
-    const __m256 zf = _mm256_min_ps(
-        _mm256_max_ps(_mm256_add_ps(_mm256_set1_ps(z0), _mm256_load_ps(dzSteps)), _mm256_setzero_ps()),
-        Const8(kRowConstants.depthMax));
-    const __m256i z = _mm256_cvttps_epi32(_mm256_add_ps(zf, Const8(kRowConstants.half)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(zi), z);
-    octet.z = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
+    StoreDepthLanes(_mm256_add_ps(_mm256_set1_ps(z0), _mm256_load_ps(dzSteps)), zi, octet);
 #elif defined(__SSE2__)
     (void)octet;
-    for (int half = 0; half < count; half += 4) {
-        const __m128 zf =
-            _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_set1_ps(z0), _mm_load_ps(dzSteps + half)), _mm_setzero_ps()),
-                       Const4(kRowConstants.depthMax));
-        _mm_store_si128(reinterpret_cast<__m128i*>(zi + half),
-                        _mm_cvttps_epi32(_mm_add_ps(zf, Const4(kRowConstants.half))));
-    }
+    for (int half = 0; half < count; half += 4)
+        StoreDepthLanes(_mm_add_ps(_mm_set1_ps(z0), _mm_load_ps(dzSteps + half)), zi + half);
 #else
     (void)octet;
-    for (int i = 0; i < count; ++i) {
-        const float zf = std::min(std::max(z0 + dzSteps[i], 0.0f), 65535.0f);
-        zi[i] = static_cast<int32_t>(zf + 0.5f);
-    }
+    for (int i = 0; i < count; ++i)
+        zi[i] = DepthLane(z0 + dzSteps[i]);
 #endif
 }
 
