@@ -11,6 +11,7 @@
 #include "models/BattleEffect.h"
 #include "models/SphereMesh.h"
 #include "render/Renderer.h"
+#include "tests/support/TestRow.h"
 #include "units/FireEffectNote.h"
 
 // One primitive as an effect handed it to the renderer: its corners in the space the frame was
@@ -116,11 +117,11 @@ class EffectFixture : public UnitPassFixture {
     // figure given; the unit stands at (200, 200) facing north.
     InfantryUnit* ArmedUnit(uint32_t weaponKind, int32_t sizeFigure, float timer)
     {
-        WeaponRecord& w = *gWeaponTable.FindMutable(kTestWeapon);
+        WeaponRecord& w = TestRow(gWeaponTable, kTestWeapon);
         std::memcpy(&w, gWeaponTable.Find(4), sizeof w);
         w.kind = weaponKind;
         w.sizeFigure = sizeFigure;
-        InfantryTypeRecord& t = *gInfantryTypeTable.FindMutable(kTestType);
+        InfantryTypeRecord& t = TestRow(gInfantryTypeTable, kTestType);
         std::memcpy(&t, gInfantryTypeTable.Find(kSquadType), sizeof t);
         t.weapon = kTestWeapon;
         auto* unit = new InfantryUnit();

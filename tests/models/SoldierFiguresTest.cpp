@@ -7,6 +7,7 @@
 #include "models/SoldierFigureParts.h"
 #include "models/SoldierPieceDrawing.h"
 #include "models/geometry/CrewedGuns.h"
+#include "tests/support/TestRow.h"
 #include "units/FireEffectNote.h"
 
 namespace {
@@ -246,7 +247,7 @@ TEST_F(SoldierFigures, GunModelsTheirRunsAndTheirMuzzle)
     EXPECT_EQ(geometry::gGunModel2.fireAfter, kGunModel2FireAfter);
 
     // A gun seen at status 3 is the placeholder; one not present elevates to -10.
-    WeaponRecord& w = *gWeaponTable.FindMutable(kTestWeapon);
+    WeaponRecord& w = TestRow(gWeaponTable, kTestWeapon);
     std::memcpy(&w, gWeaponTable.Find(4), sizeof w);
     w.figureModel = 4;
     MakeType(9, kTestWeapon);

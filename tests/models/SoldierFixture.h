@@ -12,6 +12,7 @@
 #include "shell/Game.h"
 #include "shell/GameOptions.h"
 #include "support/PrimitivesFixture.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
@@ -87,7 +88,7 @@ class SoldierFixture : public PrimitivesFixture {
     // The type row kTestType as a copy of the squad with the figure kinds and weapon given.
     InfantryTypeRecord& MakeType(uint32_t figureKind, uint32_t weapon, int row = kTestType)
     {
-        InfantryTypeRecord& t = *gInfantryTypeTable.FindMutable(row);
+        InfantryTypeRecord& t = TestRow(gInfantryTypeTable, row);
         std::memcpy(&t, gInfantryTypeTable.Find(kSquadType), sizeof t);
         for (uint32_t& k : t.figureKind)
             k = figureKind;

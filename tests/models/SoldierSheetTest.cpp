@@ -5,6 +5,7 @@
 
 #include "SoldierFixture.h"
 #include "support/PngWriter.h"
+#include "tests/support/TestRow.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
     LookFrom(209.0f, 188.0f, 4.0f, 209.0f, 200.0f, 0.5f);
     const int guns[3][2] = {{4, 4}, {4, 2}, {4, 2}};
     for (int i = 0; i < 3; ++i) {
-        WeaponRecord& w = *gWeaponTable.FindMutable(kTestWeapon + i);
+        WeaponRecord& w = TestRow(gWeaponTable, kTestWeapon + i);
         std::memcpy(&w, gWeaponTable.Find(guns[i][0]), sizeof w);
         w.figureModel = static_cast<uint32_t>(guns[i][1]);
         InfantryTypeRecord& t = MakeType(9, static_cast<uint32_t>(kTestWeapon + i), kTestType + 20 + i);
@@ -137,7 +138,7 @@ TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
     }
     const float calibres[4] = {50.0f, 60.0f, 81.0f, 120.0f};
     for (int c = 0; c < 4; ++c) {
-        WeaponRecord& w = *gWeaponTable.FindMutable(kTestWeapon + 3 + c);
+        WeaponRecord& w = TestRow(gWeaponTable, kTestWeapon + 3 + c);
         std::memcpy(&w, gWeaponTable.Find(7), sizeof w);
         w.calibre = calibres[c];
         InfantryTypeRecord& t = MakeType(9, static_cast<uint32_t>(kTestWeapon + 3 + c), kTestType + 23 + c);

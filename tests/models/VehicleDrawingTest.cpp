@@ -6,6 +6,7 @@
 #include "map/GroundedSprite.h"
 #include "models/geometry/VehicleModels.h"
 #include "shell/GameOptions.h"
+#include "tests/support/TestRow.h"
 #include "units/GameDataTables.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(VehicleDrawing, LookByVisibleStatus)
     EXPECT_EQ(ChooseVehicleDrawing(*v).turretTilt, 0.0f);
     v->bailedOut = 1;
     EXPECT_EQ(ChooseVehicleDrawing(*v).turretTilt, 6.0f);
-    VehicleTypeRecord& own = *gVehicleTypeTable.FindMutable(kSherman);
+    VehicleTypeRecord& own = TestRow(gVehicleTypeTable, kSherman);
     const uint32_t flags = own.flags;
     own.flags |= 0x200000;
     EXPECT_EQ(ChooseVehicleDrawing(*v).gunElevation, -3.0f);
@@ -84,7 +85,7 @@ TEST_F(VehicleDrawing, LookByVisibleStatus)
 TEST_F(VehicleDrawing, DistantShapeOrModelByViewSize)
 {
     VehicleUnit* v = Enemy();
-    VehicleNameRecord& family = *gVehicleNameTable.FindMutable(static_cast<int32_t>(v->believedFamily));
+    VehicleNameRecord& family = TestRow(gVehicleNameTable, static_cast<int32_t>(v->believedFamily));
     const int8_t kept = family.shapeClass;
     family.shapeClass = 0;
     const auto& turreted = geometry::gGenericTurretVehicle;
@@ -112,7 +113,7 @@ TEST_F(VehicleDrawing, DistantShapeOrModelByViewSize)
     family.shapeClass = kept;
 
     // The model code of the drawn type picks the model; 225 leaves no footprint.
-    VehicleTypeRecord& generic = *gVehicleTypeTable.FindMutable(431);
+    VehicleTypeRecord& generic = TestRow(gVehicleTypeTable, 431);
     const uint32_t code = generic.modelCode;
     struct Case {
         uint32_t code;
@@ -189,7 +190,7 @@ TEST_F(VehicleDrawing, CrewFiguresTurnWithTheTurretAndSinkWhenButtonedUp)
 {
     VehicleUnit* v = AddVehicle(kPanzerIV, kGermanForce);
     const int32_t code = v->ModelType();
-    VehiclePartRecord& record = *gVehiclePartTable.FindMutable(code);
+    VehiclePartRecord& record = TestRow(gVehiclePartTable, code);
     const VehiclePartRecord kept = record;
     record.crewPositions = 1;
     const float place[6] = {1.0f, 0.5f, 1.5f, 0.0f, 0.0f, 0.0f};

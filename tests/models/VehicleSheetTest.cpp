@@ -10,6 +10,7 @@
 #include "models/VehicleModels.h"
 #include "models/geometry/VehicleModels.h"
 #include "support/PngWriter.h"
+#include "tests/support/TestRow.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ TEST_F(VehicleSheet, ModelsShapesShadowsAndCrews)
     // No bases: in battle they lie over the shadows.
     game().SetOption(kViewHidePlayAids, 1);
     // Two families drawn far away as the two shapes.
-    VehicleNameRecord& turreted = *gVehicleNameTable.FindMutable(4);
-    VehicleNameRecord& hull = *gVehicleNameTable.FindMutable(5);
+    VehicleNameRecord& turreted = TestRow(gVehicleNameTable, 4);
+    VehicleNameRecord& hull = TestRow(gVehicleNameTable, 5);
     turreted.shapeClass = 0;
     hull.shapeClass = 1;
 

@@ -5,6 +5,7 @@
 #include "battle/ReplayClock.h"
 #include "map/LabelAtPoint.h"
 #include "models/VehicleHitRecord.h"
+#include "tests/support/TestRow.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(VehicleTexts, StatusLabel)
     }
 
     // A pillbox: immobilised shows nothing, bogged shows "Bogged".
-    VehicleTypeRecord& type = *gVehicleTypeTable.FindMutable(tank->typeIndex);
+    VehicleTypeRecord& type = TestRow(gVehicleTypeTable, tank->typeIndex);
     const uint32_t cls = type.vehicleClass;
     type.vehicleClass = 6;
     Reset();
@@ -183,7 +184,7 @@ TEST_F(VehicleTexts, HitReport)
     EXPECT_EQ(gLabelAtPoint.line1, " hit");
 
     // A pillbox's report leaves the record as it was.
-    VehicleTypeRecord& type = *gVehicleTypeTable.FindMutable(tank->typeIndex);
+    VehicleTypeRecord& type = TestRow(gVehicleTypeTable, tank->typeIndex);
     const uint32_t cls = type.vehicleClass;
     type.vehicleClass = 6;
     VehicleHitRecord door = hit(1, 2, 0, 0);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "opponent/ScoringContext.h"
+#include "tests/support/TestRow.h"
 #include "tests/unitkinds/VehicleFixture.h"
 #include "tests/units/TestUnit.h"
 #include "units/GameDataTables.h"
@@ -56,7 +57,7 @@ class ScoringFixture : public VehicleFixture {
     // The test weapon row: its kind and ranges, anti-aircraft when asked.
     WeaponRecord& MakeWeapon(uint32_t kind, float minRange, float maxRange, bool antiAircraft = false)
     {
-        WeaponRecord& w = *gWeaponTable.FindMutable(kTestWeapon);
+        WeaponRecord& w = TestRow(gWeaponTable, kTestWeapon);
         w.kind = kind;
         w.minRange = minRange;
         w.maxRange = maxRange;

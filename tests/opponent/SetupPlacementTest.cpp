@@ -15,6 +15,7 @@
 #include "opponent/SetupPlacement.h"
 #include "tests/battle/BattleFixture.h"
 #include "tests/opponent/SightMapCells.h"
+#include "tests/support/TestRow.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(SetupPlacementTest, RatesByModeCoverAndView)
         gSideCodeIsOpponent = c.opponent;
         PlacedUnit* unit = Add(c.kind, 10.0f, 10.0f);
         if (c.weaponKind >= 0) {
-            WeaponRecord& w = *gWeaponTable.FindMutable(10);
+            WeaponRecord& w = TestRow(gWeaponTable, 10);
             w.kind = static_cast<uint32_t>(c.weaponKind);
             w.maxRange = c.range;
             unit->weapon = 10;

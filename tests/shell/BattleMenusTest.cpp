@@ -18,6 +18,7 @@
 #include "shell/BattlePopupMenu.h"
 #include "shell/BattleViewPane.h"
 #include "shell/UnitDataSheet.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/CycleRules.h"
@@ -850,7 +851,7 @@ TEST_F(DataSheetTest, PenetrationRowsFallWithSlopeAndRange)
 
 TEST_F(DataSheetTest, VehiclePageLinesFromTheTypeRecord)
 {
-    VehicleTypeRecord& record = *gVehicleTypeTable.FindMutable(kLongSeventyFiveTank);
+    VehicleTypeRecord& record = TestRow(gVehicleTypeTable, kLongSeventyFiveTank);
     const VehicleTypeRecord kept = record;
     struct Case {
         const char* name;
@@ -955,7 +956,7 @@ TEST_F(DataSheetTest, VehiclePageLinesFromTheTypeRecord)
 
 TEST_F(DataSheetTest, TheTopRowFromTheRoofAndDeck)
 {
-    VehicleTypeRecord& record = *gVehicleTypeTable.FindMutable(kLongSeventyFiveTank);
+    VehicleTypeRecord& record = TestRow(gVehicleTypeTable, kLongSeventyFiveTank);
     const VehicleTypeRecord kept = record;
     struct Case {
         int16_t roof, deck;
@@ -1048,7 +1049,7 @@ TEST_F(DataSheetTest, AVehicleWithEveryRoundKindFitsTheShortSheet)
 
 TEST_F(DataSheetTest, MachineGunAndFlameLines)
 {
-    VehicleTypeRecord& record = *gVehicleTypeTable.FindMutable(kLongSeventyFiveTank);
+    VehicleTypeRecord& record = TestRow(gVehicleTypeTable, kLongSeventyFiveTank);
     const VehicleTypeRecord kept = record;
     VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
     // One class for the bow and the coaxial gun: its count follows the coaxial one only.
@@ -1098,7 +1099,7 @@ TEST_F(DataSheetTest, AnInfantrySquadsPageWithItsWeaponsAndFirepower)
     lines = SheetLines(sheet);
     EXPECT_TRUE(HasLine(lines, "2 Rifle Grenade"));
     // A nation code past the names shows no nation.
-    ForceRecord& force = *gForceTable.FindMutable(0);
+    ForceRecord& force = TestRow(gForceTable, 0);
     const uint32_t nation = force.nation;
     force.nation = 12;
     lines = SheetLines(sheet);

@@ -21,6 +21,7 @@
 #include "shell/UnitInfoPanes.h"
 #include "support/AppFixture.h"
 #include "support/PngWriter.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "unitkinds/VehicleUnit.h"
@@ -628,7 +629,7 @@ TEST_F(UnitInfoPanelTest, VehicleFaceWithSilhouetteArmourAndGun)
     SaveFrame("unit-panel-vehicle.png");
 
     // A main gun below 7 mm shows no gun line.
-    WeaponRecord& gun = *gWeaponTable.FindMutable(static_cast<int32_t>(tank->Type().mainWeapon));
+    WeaponRecord& gun = TestRow(gWeaponTable, static_cast<int32_t>(tank->Type().mainWeapon));
     const float calibre = gun.calibre;
     gun.calibre = 6.9f;
     Select(tank);
@@ -652,7 +653,7 @@ TEST_F(UnitInfoPanelTest, HostileFieldsDrawNothingInTheirPlaces)
         static_cast<uint16_t>((59 << 10) | (cell & Battlefield::kHeightIndexMask));
     squad->x = 101.0f;
     squad->y = 101.0f;
-    ForceRecord& force = *gForceTable.FindMutable(kAxisForce);
+    ForceRecord& force = TestRow(gForceTable, kAxisForce);
     const uint32_t nation = force.nation;
     force.nation = 11;
     Select(squad);

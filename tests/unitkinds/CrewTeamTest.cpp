@@ -2,6 +2,7 @@
 
 #include "VehicleFixture.h"
 #include "map/MapFixture.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/InfantryBoarding.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST_F(CrewTeamTest, ACrewLeavingItsVehicleScattersAndTakesTheCarriedArms)
     const int32_t men = truck->GetRemainingMen();
     ASSERT_GE(men, 1);
     // German crews are rows 379 on, by their size; this one's men have no arm of their own.
-    InfantryTypeRecord& crewRow = *gInfantryTypeTable.FindMutable(379 + men - 1);
+    InfantryTypeRecord& crewRow = TestRow(gInfantryTypeTable, 379 + men - 1);
     crewRow.slotSmallArm[0] = kNoSmallArm;
     truck->carriedSmallArm = 1;
     Unit* crew = truck->CreateCrewTeam(false, false);

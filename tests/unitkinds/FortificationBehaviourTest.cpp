@@ -4,6 +4,7 @@
 #include "battle/ShotRecord.h"
 #include "framework/PointerList.h"
 #include "shell/GameOptions.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/KindsFixture.h"
@@ -18,7 +19,7 @@ class FortificationBehaviourTest : public KindsFixture {
     void SetUp() override
     {
         KindsFixture::SetUp();
-        InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kTeamType);
+        InfantryTypeRecord& row = TestRow(gInfantryTypeTable, kTeamType);
         std::memset(&row, 0, sizeof row);
         row.men = 9;
         row.weapon = 221;

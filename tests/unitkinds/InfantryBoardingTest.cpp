@@ -4,6 +4,7 @@
 #include "battle/UnitGroup.h"
 #include "map/MapFixture.h"
 #include "render/Renderer.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/InfantryBoarding.h"
 #include "units/Geometry.h"
 
@@ -42,7 +43,7 @@ class InfantryBoardingTest : public VehicleFixture {
     {
         for (int32_t w = 0; w < gWeaponTable.Count(); ++w) {
             if (gWeaponTable.Row(w).kind == 2) {
-                InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(team.typeIndex);
+                InfantryTypeRecord& row = TestRow(gInfantryTypeTable, team.typeIndex);
                 row.weapon = static_cast<uint32_t>(w);
                 row.flags = 0;
                 return;

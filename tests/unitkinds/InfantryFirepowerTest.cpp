@@ -2,6 +2,7 @@
 
 #include "InfantryFixture.h"
 #include "map/MapFixture.h"
+#include "tests/support/TestRow.h"
 #include "units/FireFactors.h"
 
 namespace {
@@ -14,7 +15,7 @@ class InfantryFirepowerTest : public InfantryFixture {
     void SetUp() override
     {
         InfantryFixture::SetUp();
-        SmallArmRecord& arm = *gSmallArmTable.FindMutable(kTestArm);
+        SmallArmRecord& arm = TestRow(gSmallArmTable, kTestArm);
         arm.armClass = 3;
         arm.range = 2000;
         arm.movingCount = 3;

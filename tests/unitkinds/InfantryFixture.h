@@ -62,7 +62,7 @@ class InfantryFixture : public UnitKindsFixture {
     }
     WeaponRecord& MakeWeapon(uint32_t weaponKind, uint32_t model = 5, float calibre = 75.0f)
     {
-        WeaponRecord& w = *gWeaponTable.FindMutable(kTestWeapon);
+        WeaponRecord& w = TestRow(gWeaponTable, kTestWeapon);
         w.kind = weaponKind;
         w.figureModel = model;
         w.calibre = calibre;
@@ -71,7 +71,7 @@ class InfantryFixture : public UnitKindsFixture {
     }
     OrderTypeRecord& MakeOrder(int pace, int exertion = 0, uint32_t fatigueLimit = 5)
     {
-        OrderTypeRecord& o = *gOrderTypeTable.FindMutable(kTestOrder);
+        OrderTypeRecord& o = TestRow(gOrderTypeTable, kTestOrder);
         o.pace = static_cast<int8_t>(pace);
         o.exertion = static_cast<int8_t>(exertion);
         o.fatigueLimit = fatigueLimit;

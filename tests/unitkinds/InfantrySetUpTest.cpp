@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "InfantryFixture.h"
+#include "tests/support/TestRow.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(InfantrySetUpTest, IdentityCodeAndMenFractionReadTheCarrierAndTheVehicleI
     rider->carrier = nullptr;
 
     // The unit it belongs to: six men of another row.
-    *gInfantryTypeTable.FindMutable(kTestType + 1) = gInfantryTypeTable.Row(kTestType);
+    TestRow(gInfantryTypeTable, kTestType + 1) = gInfantryTypeTable.Row(kTestType);
     gInfantryTypeTable.FindMutable(kTestType + 1)->men = 6;
     InfantryUnit* vehicleLike = Make(kTestType + 1, kGermanForce);
     const float servedMen = 6.0f;

@@ -5,6 +5,7 @@
 #include "battle/BattleEvent.h"
 #include "framework/FileStream.h"
 #include "support/TempDir.h"
+#include "tests/support/TestRow.h"
 #include "tests/unitkinds/InfantryFixture.h"
 #include "units/StreamFormat.h"
 #include "units/TestUnit.h"
@@ -27,7 +28,7 @@ class InfantryStreamTest : public InfantryFixture {
     // A squad of nine in three member slots, with the second leader's word.
     InfantryTypeRecord& MakeSquadType()
     {
-        InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kSquadType);
+        InfantryTypeRecord& row = TestRow(gInfantryTypeTable, kSquadType);
         row = MakeTeam(9);
         row.category = 1;
         row.slots = 3;
@@ -42,7 +43,7 @@ class InfantryStreamTest : public InfantryFixture {
     // A spotter of two in one slot, without the squad byte.
     InfantryTypeRecord& MakeSpotterType()
     {
-        InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(kSpotterType);
+        InfantryTypeRecord& row = TestRow(gInfantryTypeTable, kSpotterType);
         row = MakeTeam(2);
         MakeWeapon(5);
         row.weapon = kTestWeapon;
@@ -175,7 +176,7 @@ TEST_F(InfantryStreamTest, OlderLevelsRerollAntitankAndFixSlotCounts)
     EXPECT_NE(copy.antitankWeapon, 199u);
 
     // Level 1 has no slot count: type 280 always has four slots.
-    InfantryTypeRecord& old = *gInfantryTypeTable.FindMutable(280);
+    InfantryTypeRecord& old = TestRow(gInfantryTypeTable, 280);
     old = MakeSquadType();
     old.slots = 1;
     old.slotMax[3] = 4;

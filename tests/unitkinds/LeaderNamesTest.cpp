@@ -10,6 +10,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "framework/StringResources.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/LeaderNames.h"
 #include "unitkinds/UnitKinds.h"
@@ -38,7 +39,7 @@ class LeaderNamesTest : public ::testing::Test {
         SeedRandom(4321);
         ResetUnitRoster(true);
         for (int type : {kTeamType, kSquadType, kHqType}) {
-            InfantryTypeRecord& row = *gInfantryTypeTable.FindMutable(type);
+            InfantryTypeRecord& row = TestRow(gInfantryTypeTable, type);
             std::memset(&row, 0, sizeof row);
             row.men = 4;
             row.weapon = 221;
@@ -58,7 +59,7 @@ class LeaderNamesTest : public ::testing::Test {
     }
     void SetNation(int row, int nation, int rankSet)
     {
-        ForceRecord& force = *gForceTable.FindMutable(row);
+        ForceRecord& force = TestRow(gForceTable, row);
         force.nation = static_cast<uint32_t>(nation);
         force.rankSet = static_cast<int8_t>(rankSet);
     }
@@ -244,7 +245,7 @@ TEST_F(LeaderNamesTest, SquadsGetASecondLeader)
 TEST_F(LeaderNamesTest, CommandTiersChooseTheRank)
 {
     SetNation(kForceRow, 0, 0);
-    InfantryTypeRecord& hq = *gInfantryTypeTable.FindMutable(kHqType);
+    InfantryTypeRecord& hq = TestRow(gInfantryTypeTable, kHqType);
     struct Case {
         int hqLevel;
         int tier;

@@ -31,7 +31,7 @@ class VehicleFixture : public UnitKindsFixture {
     static constexpr int kTestType = 400;
     static constexpr int kTestInfantry = 700;
 
-    VehicleTypeRecord& Row(int type) { return *gVehicleTypeTable.FindMutable(type); }
+    VehicleTypeRecord& Row(int type) { return TestRow(gVehicleTypeTable, type); }
     // The test row as a copy of a real type.
     VehicleTypeRecord& TestType(int from)
     {

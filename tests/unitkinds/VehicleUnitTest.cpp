@@ -5,6 +5,7 @@
 
 #include "battle/Battle.h"
 #include "framework/Random.h"
+#include "tests/support/TestRow.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/TargetingText.h"
@@ -41,7 +42,7 @@ class VehicleUnitTest : public ::testing::Test {
         v->InitialiseFromType(type, 0, 3, 100.0f, 200.0f, facing);
         return v;
     }
-    VehicleTypeRecord& Type(int type) { return *gVehicleTypeTable.FindMutable(type); }
+    VehicleTypeRecord& Type(int type) { return TestRow(gVehicleTypeTable, type); }
 
     std::unique_ptr<Battle> battle_;
 };
@@ -111,7 +112,7 @@ TEST_F(VehicleUnitTest, SetUpFromTheTypeRow)
 
 TEST_F(VehicleUnitTest, CrewsDressByTheVehiclePeriod)
 {
-    ForceRecord& force = *gForceTable.FindMutable(4);
+    ForceRecord& force = TestRow(gForceTable, 4);
     force.period = 3;
     force.vehiclePeriod = 7;
     for (uint32_t flags : {0u, 0x2000u}) {
