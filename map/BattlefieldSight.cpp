@@ -56,43 +56,116 @@ bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY
     return run.count > 0 && surely(run.x, run.stepX, lowX, highX) && surely(run.y, run.stepY, lowY, highY);
 }
 
-// The part of a 16-m tile the sampling loop looks at, and the height above which it is clear air.
-struct ClearTile {
-    float lowX, highX, lowY, highY, top;
-};
-
 // A sample of the walk: its number and place.
 struct Sample {
     int32_t k;
     float x, y, z;
 };
 
-struct SampleSteps {
-    float x, y, z;
+// What the walk over plain samples needs of the line and the map.
+struct PlainWalk {
+    SightFloor::ClearTops tops;
+    // The range of places a sample is looked at in, and whether every sample surely lies in it.
+    float lowX, highX, lowY, highY;
+    bool surelyInside;
+    float baseFactor;
+    bool stopWhenBlocked;
+    const float* transparency;
+    float heightScale, heightBase;
+    float stepX, stepY, stepZ;
 };
 
-// Steps from sample s, which lies in the tile above its top, over the samples after it short of
-// end that do too, and gives the first that does not (or end). The walk never turns back: x, y
-// and z keep the sign of their steps, and rounding keeps that order, so a later sample can leave
-// the tile, or come down to its top, only on the side its walk moves to.
+// Walks the plain samples from s short of end (away from both ends, units, smoke and fire, and
+// outside buildings) tile by tile, gathering their factors into v, and gives the first sample that
+// is not so plain or would close the line (or end). Within a tile the samples are read through
+// the tile's own lists; above its top with a factor of one they are only stepped over. The tile's
+// bounds in metres hold exactly the samples whose halved coordinates truncate into it (its first
+// column and row start at the range's own low edge, for samples just below zero), and the walk
+// never turns back: x, y and z keep the sign of their steps, and rounding keeps that order, so a
+// later sample can leave the tile, or come down to its top, only on the side its walk moves to.
 template <bool XRises, bool YRises, bool ZRises>
-Sample StepOverTileOneWay(const ClearTile& tile, Sample s, int32_t end, SampleSteps step)
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+Sample
+WalkPlainSamples(const PlainWalk& walk, Sample s, int32_t end, float& v)
 {
-    do {
-        ++s.k, s.x += step.x, s.y += step.y, s.z += step.z;
-    } while (s.k < end && (XRises ? s.x < tile.highX : s.x >= tile.lowX) &&
-             (YRises ? s.y < tile.highY : s.y >= tile.lowY) && (ZRises || s.z > tile.top));
+    constexpr int32_t kShift = SightFloor::kTileShift;
+    const bool unitFactor = walk.baseFactor == 1.0f;
+    while (s.k < end) {
+        if (!walk.surelyInside &&
+            !(s.x >= walk.lowX && s.x < walk.highX && s.y >= walk.lowY && s.y < walk.highY))
+            return s;
+        auto i = static_cast<int32_t>(s.x * 0.5f);
+        auto j = static_cast<int32_t>(s.y * 0.5f);
+        const int32_t tileI = i >> kShift, tileJ = j >> kShift;
+        const size_t tile = walk.tops.TileOf(i, j);
+        const float top = walk.tops.tops[tile];
+        const float edgeX =
+            XRises       ? std::min(static_cast<float>(tileI + 1) * SightFloor::kTileMetres, walk.highX)
+            : tileI == 0 ? walk.lowX
+                         : static_cast<float>(tileI) * SightFloor::kTileMetres;
+        const float edgeY =
+            YRises       ? std::min(static_cast<float>(tileJ + 1) * SightFloor::kTileMetres, walk.highY)
+            : tileJ == 0 ? walk.lowY
+                         : static_cast<float>(tileJ) * SightFloor::kTileMetres;
+        const auto inTile = [edgeX, edgeY](const Sample& t) {
+            return (XRises ? t.x < edgeX : t.x >= edgeX) && (YRises ? t.y < edgeY : t.y >= edgeY);
+        };
+        if (unitFactor && s.z > top) {
+            // With a factor of one a sample in clear air changes nothing but the walk.
+            do {
+                ++s.k, s.x += walk.stepX, s.y += walk.stepY, s.z += walk.stepZ;
+            } while (s.k < end && inTile(s) && (ZRises || s.z > top));
+            continue;
+        }
+        // A sample above its own cell's top (all of them above the tile's) is in clear air too.
+        const float* cellTops = walk.tops.CellTopsOf(tile);
+        const uint16_t* cells = walk.tops.CellsOf(tile);
+        for (;;) {
+            const size_t within = SightFloor::ClearTops::Within(i, j);
+            float f = walk.baseFactor;
+            if (!(s.z > cellTops[within])) {
+                const uint16_t cell = cells[within];
+                const int32_t type = cell >> 10;
+                const SampleClass sampleClass = sight::kClasses[type];
+                if (sampleClass == SampleClass::kStructure || type == sight::kWallType)
+                    return s;
+                const float ground =
+                    (cell & Battlefield::kHeightIndexMask) * walk.heightScale + walk.heightBase;
+                if (sampleClass != SampleClass::kNeverBlocks) {
+                    if (s.z <= ground)
+                        return s;
+                    if (sampleClass == SampleClass::kObstacle &&
+                        s.z <= ground + sight::kObstacles[type].height)
+                        f *= walk.transparency[type];
+                }
+            }
+            // A factor of one leaves an answer that has not closed as it is.
+            if (f != 1.0f) {
+                const float next = v * f;
+                if ((walk.stopWhenBlocked && next < kBlockedBelow) || next == 0.0f)
+                    return s;
+                v = next;
+            }
+            ++s.k, s.x += walk.stepX, s.y += walk.stepY, s.z += walk.stepZ;
+            if (!(s.k < end && inTile(s)))
+                break;
+            i = static_cast<int32_t>(s.x * 0.5f);
+            j = static_cast<int32_t>(s.y * 0.5f);
+        }
+    }
     return s;
 }
 
 template <bool XRises>
-Sample StepOverTile(const ClearTile& tile, bool yRises, bool zRises, Sample s, int32_t end, SampleSteps step)
+Sample WalkPlainSamples(const PlainWalk& walk, bool yRises, bool zRises, Sample s, int32_t end, float& v)
 {
     if (yRises)
-        return zRises ? StepOverTileOneWay<XRises, true, true>(tile, s, end, step)
-                      : StepOverTileOneWay<XRises, true, false>(tile, s, end, step);
-    return zRises ? StepOverTileOneWay<XRises, false, true>(tile, s, end, step)
-                  : StepOverTileOneWay<XRises, false, false>(tile, s, end, step);
+        return zRises ? WalkPlainSamples<XRises, true, true>(walk, s, end, v)
+                      : WalkPlainSamples<XRises, true, false>(walk, s, end, v);
+    return zRises ? WalkPlainSamples<XRises, false, true>(walk, s, end, v)
+                  : WalkPlainSamples<XRises, false, false>(walk, s, end, v);
 }
 
 } // namespace
@@ -306,12 +379,12 @@ float Battlefield::SampleSightLine(SightLine& line)
     while (nearTail > 0 && distance - static_cast<float>(2 * nearTail) < kNearEndMetres)
         --nearTail;
 
-    const SightFloor::ClearTops tops = sightFloor_.Tops();
+    const PlainWalk walk{
+        sightFloor_.Tops(),   lowX,         highX,       lowY,       highY, surelyInside, baseFactor,
+        line.stopWhenBlocked, transparency, heightScale, heightBase, stepX, stepY,        stepZ};
     const bool xRises = stepX >= 0.0f;
     const bool yRises = stepY >= 0.0f;
     const bool zRises = stepZ >= 0.0f;
-    const SampleSteps steps{stepX, stepY, stepZ};
-    const bool unitFactor = baseFactor == 1.0f;
     bool entered = false;
     bool inside = false;
     bool previousWall = false;
@@ -331,59 +404,11 @@ float Battlefield::SampleSightLine(SightLine& line)
         if (!inside && !entered && !smokeOrFire) {
             const int32_t plainEnd = std::min(nearTail, screenSpan->first);
             const int32_t plainFrom = k;
-            while (k >= kNearStartSamples && k < plainEnd) {
-                if (!surelyInside && !(x >= lowX && x < highX && y >= lowY && y < highY))
-                    break;
-                const auto i = static_cast<int32_t>(x * 0.5f);
-                const auto j = static_cast<int32_t>(y * 0.5f);
-                const float top = tops.Above(i, j);
-                if (z > top && unitFactor) {
-                    // With a factor of one a sample in clear air changes nothing but the walk, so
-                    // the samples after it that stay in this tile, in range and above its top are
-                    // only stepped over. The tile's bounds in metres hold exactly the samples
-                    // whose halved coordinates truncate into it; its first column and row start
-                    // at the range's own low edge, for samples just below zero.
-                    const int32_t tileI = i >> SightFloor::kTileShift, tileJ = j >> SightFloor::kTileShift;
-                    const float tileLowX =
-                        tileI == 0 ? lowX : static_cast<float>(tileI) * SightFloor::kTileMetres;
-                    const float tileLowY =
-                        tileJ == 0 ? lowY : static_cast<float>(tileJ) * SightFloor::kTileMetres;
-                    const float tileHighX =
-                        std::min(static_cast<float>(tileI + 1) * SightFloor::kTileMetres, highX);
-                    const float tileHighY =
-                        std::min(static_cast<float>(tileJ + 1) * SightFloor::kTileMetres, highY);
-                    const ClearTile tile{tileLowX, tileHighX, tileLowY, tileHighY, top};
-                    const Sample from{k, x, y, z};
-                    const Sample to = xRises
-                                          ? StepOverTile<true>(tile, yRises, zRises, from, plainEnd, steps)
-                                          : StepOverTile<false>(tile, yRises, zRises, from, plainEnd, steps);
-                    k = to.k, x = to.x, y = to.y, z = to.z;
-                    continue;
-                }
-                float f = baseFactor;
-                if (!(z > top) && !(z > tops.CellAbove(i, j))) {
-                    const uint16_t cell = sightFloor_.CellAt(i, j);
-                    const int32_t type = cell >> 10;
-                    const SampleClass sampleClass = sight::kClasses[type];
-                    if (sampleClass == SampleClass::kStructure || type == sight::kWallType)
-                        break;
-                    const float ground = (cell & kHeightIndexMask) * heightScale + heightBase;
-                    if (sampleClass != SampleClass::kNeverBlocks) {
-                        if (z <= ground)
-                            break;
-                        if (sampleClass == SampleClass::kObstacle &&
-                            z <= ground + sight::kObstacles[type].height)
-                            f *= transparency[type];
-                    }
-                }
-                // A factor of one leaves an answer that has not closed as it is.
-                if (f != 1.0f) {
-                    const float next = v * f;
-                    if ((line.stopWhenBlocked && next < kBlockedBelow) || next == 0.0f)
-                        break;
-                    v = next;
-                }
-                ++k, x += stepX, y += stepY, z += stepZ;
+            if (k >= kNearStartSamples && k < plainEnd) {
+                const Sample from{k, x, y, z};
+                const Sample to = xRises ? WalkPlainSamples<true>(walk, yRises, zRises, from, plainEnd, v)
+                                         : WalkPlainSamples<false>(walk, yRises, zRises, from, plainEnd, v);
+                k = to.k, x = to.x, y = to.y, z = to.z;
             }
             if (k != plainFrom)
                 graceUsed = previousWall = false;

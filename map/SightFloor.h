@@ -63,20 +63,26 @@ class SightFloor {
     struct ClearTops {
         const float* tops = nullptr;
         const float* cellTops = nullptr;
+        // The copy of the grid, as CellAt reads it.
+        const uint16_t* cells = nullptr;
         size_t rows = 0;
-        // For the cell (i, j), which must lie on the grid.
-        float Above(int32_t i, int32_t j) const
+        // The tile holding the cell (i, j), which must lie on the grid.
+        size_t TileOf(int32_t i, int32_t j) const
         {
-            return tops[static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift)];
+            return static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift);
         }
-        float CellAbove(int32_t i, int32_t j) const
-        {
-            const auto tile =
-                static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift);
-            return cellTops[(tile << (2 * kTileShift)) + Within(i, j)];
-        }
+        float Above(int32_t i, int32_t j) const { return tops[TileOf(i, j)]; }
+        float CellAbove(int32_t i, int32_t j) const { return CellTopsOf(TileOf(i, j))[Within(i, j)]; }
+        // A tile's cells' own tops and the cells themselves, read at Within(i, j): a walk through
+        // one tile finds its place there once.
+        const float* CellTopsOf(size_t tile) const { return cellTops + (tile << (2 * kTileShift)); }
+        const uint16_t* CellsOf(size_t tile) const { return cells + (tile << (2 * kTileShift)); }
+        static size_t Within(int32_t i, int32_t j) { return SightFloor::Within(i, j); }
     };
-    ClearTops Tops() const { return {tops_.data(), cellTops_.data(), static_cast<size_t>(rows_)}; }
+    ClearTops Tops() const
+    {
+        return {tops_.data(), cellTops_.data(), cellStore_.data() + cellOffset_, static_cast<size_t>(rows_)};
+    }
     // True when some sample of the run surely lies on the grid, inside x < limitX and y < limitY,
     // at or below the ground of a cell that stops a line, taking the ground of height index h as
     // h * heightScale + heightBase. False says nothing.
