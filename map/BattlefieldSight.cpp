@@ -75,6 +75,15 @@ struct PlainWalk {
     float stepX, stepY, stepZ;
 };
 
+// The walk over plain samples keeps its coordinates apart, one to a register: packed together, as
+// the compiler's joining of like operations would have them, each sample would also pay to unpack
+// them.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SIGHT_SCALAR_WALK __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define SIGHT_SCALAR_WALK
+#endif
+
 // Walks the plain samples from s short of end (away from both ends, units, smoke and fire, and
 // outside buildings) tile by tile, gathering their factors into v, and gives the first sample that
 // is not so plain or would close the line (or end). Within a tile the samples are read through
@@ -82,80 +91,102 @@ struct PlainWalk {
 // bounds in metres hold exactly the samples whose halved coordinates truncate into it (its first
 // column and row start at the range's own low edge, for samples just below zero), and the walk
 // never turns back: x, y and z keep the sign of their steps, and rounding keeps that order, so a
-// later sample can leave the tile, or come down to its top, only on the side its walk moves to.
+// later sample can leave the tile, or come down to its top, only on the side its walk moves to,
+// and a sample that leaves a tile lies in the next one that way (a step is under a tile long)
+// unless it has left the range.
 template <bool XRises, bool YRises, bool ZRises>
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-tree-slp-vectorize")))
-#endif
-Sample
-WalkPlainSamples(const PlainWalk& walk, Sample s, int32_t end, float& v)
+SIGHT_SCALAR_WALK Sample WalkPlainSamples(const PlainWalk& walk, Sample s, int32_t end, float& v)
 {
     constexpr int32_t kShift = SightFloor::kTileShift;
+    constexpr float kTile = SightFloor::kTileMetres;
     const bool unitFactor = walk.baseFactor == 1.0f;
-    while (s.k < end) {
-        if (!walk.surelyInside &&
-            !(s.x >= walk.lowX && s.x < walk.highX && s.y >= walk.lowY && s.y < walk.highY))
-            return s;
-        auto i = static_cast<int32_t>(s.x * 0.5f);
-        auto j = static_cast<int32_t>(s.y * 0.5f);
-        const int32_t tileI = i >> kShift, tileJ = j >> kShift;
-        const size_t tile = walk.tops.TileOf(i, j);
+    if (s.k >= end || (!walk.surelyInside &&
+                       !(s.x >= walk.lowX && s.x < walk.highX && s.y >= walk.lowY && s.y < walk.highY)))
+        return s;
+    // The edge of tile column (or row) t that the walk moves towards, the range's own where it
+    // comes first.
+    const auto edgeX = [&walk](int32_t t) {
+        return XRises ? std::min(static_cast<float>(t + 1) * kTile, walk.highX)
+                      : (t == 0 ? walk.lowX : static_cast<float>(t) * kTile);
+    };
+    const auto edgeY = [&walk](int32_t t) {
+        return YRises ? std::min(static_cast<float>(t + 1) * kTile, walk.highY)
+                      : (t == 0 ? walk.lowY : static_cast<float>(t) * kTile);
+    };
+    int32_t tileI = static_cast<int32_t>(s.x * 0.5f) >> kShift;
+    int32_t tileJ = static_cast<int32_t>(s.y * 0.5f) >> kShift;
+    size_t tile = static_cast<size_t>(tileI) * walk.tops.rows + static_cast<size_t>(tileJ);
+    float toX = edgeX(tileI), toY = edgeY(tileJ);
+    const auto inTile = [&toX, &toY](const Sample& t) {
+        return (XRises ? t.x < toX : t.x >= toX) && (YRises ? t.y < toY : t.y >= toY);
+    };
+    for (;;) {
         const float top = walk.tops.tops[tile];
-        const float edgeX =
-            XRises       ? std::min(static_cast<float>(tileI + 1) * SightFloor::kTileMetres, walk.highX)
-            : tileI == 0 ? walk.lowX
-                         : static_cast<float>(tileI) * SightFloor::kTileMetres;
-        const float edgeY =
-            YRises       ? std::min(static_cast<float>(tileJ + 1) * SightFloor::kTileMetres, walk.highY)
-            : tileJ == 0 ? walk.lowY
-                         : static_cast<float>(tileJ) * SightFloor::kTileMetres;
-        const auto inTile = [edgeX, edgeY](const Sample& t) {
-            return (XRises ? t.x < edgeX : t.x >= edgeX) && (YRises ? t.y < edgeY : t.y >= edgeY);
-        };
+        bool inside = true;
         if (unitFactor && s.z > top) {
             // With a factor of one a sample in clear air changes nothing but the walk.
             do {
                 ++s.k, s.x += walk.stepX, s.y += walk.stepY, s.z += walk.stepZ;
-            } while (s.k < end && inTile(s) && (ZRises || s.z > top));
-            continue;
+            } while (s.k < end && (inside = inTile(s)) && (ZRises || s.z > top));
+            if (s.k >= end)
+                return s;
         }
-        // A sample above its own cell's top (all of them above the tile's) is in clear air too.
-        const float* cellTops = walk.tops.CellTopsOf(tile);
-        const uint16_t* cells = walk.tops.CellsOf(tile);
-        for (;;) {
-            const size_t within = SightFloor::ClearTops::Within(i, j);
-            float f = walk.baseFactor;
-            if (!(s.z > cellTops[within])) {
-                const uint16_t cell = cells[within];
-                const int32_t type = cell >> 10;
-                const SampleClass sampleClass = sight::kClasses[type];
-                if (sampleClass == SampleClass::kStructure || type == sight::kWallType)
-                    return s;
-                const float ground =
-                    (cell & Battlefield::kHeightIndexMask) * walk.heightScale + walk.heightBase;
-                if (sampleClass != SampleClass::kNeverBlocks) {
-                    if (s.z <= ground)
+        if (inside) {
+            // A sample above its own cell's top (all of them above the tile's) is in clear air too.
+            const float* cellTops = walk.tops.CellTopsOf(tile);
+            const uint16_t* cells = walk.tops.CellsOf(tile);
+            do {
+                const size_t within = SightFloor::ClearTops::Within(static_cast<int32_t>(s.x * 0.5f),
+                                                                    static_cast<int32_t>(s.y * 0.5f));
+                float f = walk.baseFactor;
+                if (!(s.z > cellTops[within])) {
+                    const uint16_t cell = cells[within];
+                    const int32_t type = cell >> 10;
+                    const SampleClass sampleClass = sight::kClasses[type];
+                    if (sampleClass == SampleClass::kStructure || type == sight::kWallType)
                         return s;
-                    if (sampleClass == SampleClass::kObstacle &&
-                        s.z <= ground + sight::kObstacles[type].height)
-                        f *= walk.transparency[type];
+                    const float ground =
+                        (cell & Battlefield::kHeightIndexMask) * walk.heightScale + walk.heightBase;
+                    if (sampleClass != SampleClass::kNeverBlocks) {
+                        if (s.z <= ground)
+                            return s;
+                        if (sampleClass == SampleClass::kObstacle &&
+                            s.z <= ground + sight::kObstacles[type].height)
+                            f *= walk.transparency[type];
+                    }
                 }
-            }
-            // A factor of one leaves an answer that has not closed as it is.
-            if (f != 1.0f) {
-                const float next = v * f;
-                if ((walk.stopWhenBlocked && next < kBlockedBelow) || next == 0.0f)
+                // A factor of one leaves an answer that has not closed as it is.
+                if (f != 1.0f) {
+                    const float next = v * f;
+                    if ((walk.stopWhenBlocked && next < kBlockedBelow) || next == 0.0f)
+                        return s;
+                    v = next;
+                }
+                ++s.k, s.x += walk.stepX, s.y += walk.stepY, s.z += walk.stepZ;
+                if (s.k >= end)
                     return s;
-                v = next;
-            }
-            ++s.k, s.x += walk.stepX, s.y += walk.stepY, s.z += walk.stepZ;
-            if (!(s.k < end && inTile(s)))
-                break;
-            i = static_cast<int32_t>(s.x * 0.5f);
-            j = static_cast<int32_t>(s.y * 0.5f);
+            } while (inTile(s));
+        }
+        // Into the next tile along x, y or both, unless the sample has left the range.
+        if (XRises ? !(s.x < toX) : !(s.x >= toX)) {
+            if (!XRises && tileI == 0)
+                return s;
+            tileI += XRises ? 1 : -1;
+            tile = XRises ? tile + walk.tops.rows : tile - walk.tops.rows;
+            toX = edgeX(tileI);
+            if (XRises ? !(s.x < toX) : !(s.x >= toX))
+                return s;
+        }
+        if (YRises ? !(s.y < toY) : !(s.y >= toY)) {
+            if (!YRises && tileJ == 0)
+                return s;
+            tileJ += YRises ? 1 : -1;
+            tile = YRises ? tile + 1 : tile - 1;
+            toY = edgeY(tileJ);
+            if (YRises ? !(s.y < toY) : !(s.y >= toY))
+                return s;
         }
     }
-    return s;
 }
 
 template <bool XRises>
@@ -280,12 +311,7 @@ bool Battlefield::TraceLineOfSight(bool lowerTarget, bool stopWhenBlocked, bool 
     return true;
 }
 
-// The walk's coordinates are kept apart, one to a register: packed together, as the compiler's
-// joining of like operations would have them, each sample would also pay to unpack them.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-tree-slp-vectorize")))
-#endif
-float Battlefield::SampleSightLine(SightLine& line)
+SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
 {
     const SightConditions& conditions = sightConditions_;
     const float x1 = line.x1, y1 = line.y1, z1 = line.z1;
