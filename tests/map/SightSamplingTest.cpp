@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -137,23 +138,71 @@ struct Tally {
     int open = 0;
 };
 
+// One line, as CompareRandomLines takes it (conditions by n), with units on the line, beside it
+// and anywhere, or with none: it answers bit for bit as the plain loop does, with and without a
+// stop point, and asked from its far end it stops where the plain loop from that end does.
+void CompareLine(Battlefield& map, TestUnits& units, std::mt19937& random, int n, const float (&ends)[6],
+                 bool withUnits, Tally& tally)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    SightConditions conditions;
+    conditions.season = n % 4;
+    conditions.weatherIndex = (n / 4) % 4;
+    conditions.sightFactor = n % 3 == 0 ? 0.995f : 1.0f;
+    map.SetSightConditions(conditions);
+    float p[6] = {ends[0], ends[1], ends[2], ends[3], ends[4], ends[5]};
+    if (p[0] > p[3] || (p[0] == p[3] && p[1] > p[4])) {
+        std::swap(p[0], p[3]);
+        std::swap(p[1], p[4]);
+        std::swap(p[2], p[5]);
+    }
+    units.units.clear();
+    for (int u = 0; withUnits && u < 4; ++u) {
+        const float along = unit(random);
+        const float aside = u == 0 ? 0.0f : (unit(random) - 0.5f) * 8.0f;
+        units.units.push_back({p[0] + along * (p[3] - p[0]) + aside, p[1] + along * (p[4] - p[1]) - aside,
+                               u == 3 ? 30.0f * unit(random) : 0.5f + 3.0f * unit(random), 0});
+    }
+    std::vector<UnitScreen> screens;
+    units.CollectUnitsNearLine(screens, p[0], p[1], p[3], p[4]);
+    const bool stop = n & 1, physical = (n & 6) == 6;
+    const PlainAnswer plain =
+        PlainSampleLoop(map, screens, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5]);
+    float quick = -1.0f, ordered = -1.0f, distance = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+    map.TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], quick, distance);
+    map.TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], ordered, distance, &x, &y,
+                         &z);
+    EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(quick)) << n;
+    EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(ordered)) << n;
+    if (plain.stopped) {
+        EXPECT_EQ(x, plain.x) << n;
+        EXPECT_EQ(y, plain.y) << n;
+    }
+    // From the far end the answer is the same and a stop point is found walking from there.
+    float back = -1.0f, bx = 0.0f, by = 0.0f, bz = 0.0f;
+    map.TraceLineOfSight(false, stop, physical, p[3], p[4], p[5], p[0], p[1], p[2], back, distance, &bx, &by,
+                         &bz);
+    EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(back)) << n;
+    const PlainAnswer fromFar =
+        PlainSampleLoop(map, screens, stop, physical, p[3], p[4], p[5], p[0], p[1], p[2]);
+    if (back == 0.0f && fromFar.stopped) {
+        EXPECT_EQ(bx, fromFar.x) << n;
+        EXPECT_EQ(by, fromFar.y) << n;
+    }
+    tally.screened += plain.screened > 0;
+    tally.open += plain.visibility > 0.0f;
+}
+
 // Random lines between the given bounds and eye heights, every season, weather and kind of line,
-// with units on the line, beside it and anywhere: each answers bit for bit as the plain loop does,
-// with and without a stop point, and asked from its far end it stops where the plain loop from
-// that end does. Given a snap, some ends are moved onto the nearest multiple of it in x or y.
+// compared as CompareLine does. Given a snap, some ends are moved onto the nearest multiple of it
+// in x or y.
 Tally CompareRandomLines(Battlefield& map, TestUnits& units, std::mt19937& random, int lines, float low,
                          float high, float eyeLow, float eyeHigh, float snap = 0.0f)
 {
     std::uniform_real_distribution<float> place(low, high);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::uniform_real_distribution<float> eye(eyeLow, eyeHigh);
     Tally tally;
     for (int n = 0; n < lines; ++n) {
-        SightConditions conditions;
-        conditions.season = n % 4;
-        conditions.weatherIndex = (n / 4) % 4;
-        conditions.sightFactor = n % 3 == 0 ? 0.995f : 1.0f;
-        map.SetSightConditions(conditions);
         float p[6] = {place(random), place(random), eye(random), place(random), place(random), eye(random)};
         if (snap > 0.0f) {
             const auto which = static_cast<int>(random() % 8);
@@ -161,46 +210,7 @@ Tally CompareRandomLines(Battlefield& map, TestUnits& units, std::mt19937& rando
                 if (which & (axis == 0 || axis == 3 ? 1 : 2) && (axis < 3 || which & 4))
                     p[axis] = std::round(p[axis] / snap) * snap;
         }
-        if (p[0] > p[3] || (p[0] == p[3] && p[1] > p[4])) {
-            std::swap(p[0], p[3]);
-            std::swap(p[1], p[4]);
-            std::swap(p[2], p[5]);
-        }
-        units.units.clear();
-        for (int u = 0; u < 4; ++u) {
-            const float along = unit(random);
-            const float aside = u == 0 ? 0.0f : (unit(random) - 0.5f) * 8.0f;
-            units.units.push_back({p[0] + along * (p[3] - p[0]) + aside, p[1] + along * (p[4] - p[1]) - aside,
-                                   u == 3 ? 30.0f * unit(random) : 0.5f + 3.0f * unit(random), 0});
-        }
-        std::vector<UnitScreen> screens;
-        units.CollectUnitsNearLine(screens, p[0], p[1], p[3], p[4]);
-        const bool stop = n & 1, physical = (n & 6) == 6;
-        const PlainAnswer plain =
-            PlainSampleLoop(map, screens, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5]);
-        float quick = -1.0f, ordered = -1.0f, distance = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
-        map.TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], quick, distance);
-        map.TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], ordered, distance, &x,
-                             &y, &z);
-        EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(quick)) << n;
-        EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(ordered)) << n;
-        if (plain.stopped) {
-            EXPECT_EQ(x, plain.x) << n;
-            EXPECT_EQ(y, plain.y) << n;
-        }
-        // From the far end the answer is the same and a stop point is found walking from there.
-        float back = -1.0f, bx = 0.0f, by = 0.0f, bz = 0.0f;
-        map.TraceLineOfSight(false, stop, physical, p[3], p[4], p[5], p[0], p[1], p[2], back, distance, &bx,
-                             &by, &bz);
-        EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(back)) << n;
-        const PlainAnswer fromFar =
-            PlainSampleLoop(map, screens, stop, physical, p[3], p[4], p[5], p[0], p[1], p[2]);
-        if (back == 0.0f && fromFar.stopped) {
-            EXPECT_EQ(bx, fromFar.x) << n;
-            EXPECT_EQ(by, fromFar.y) << n;
-        }
-        tally.screened += plain.screened > 0;
-        tally.open += plain.visibility > 0.0f;
+        CompareLine(map, units, random, n, p, true, tally);
     }
     return tally;
 }
@@ -361,6 +371,72 @@ TEST(SightSampling, LinesSkimmingCellTopsAnswerAsThePlainLoopDoes)
         }
     EXPECT_GT(tally.open, 100);
     EXPECT_GT(tally.screened, 300);
+}
+
+// Tiles of open ground at several heights beside tiles with a tree and tiles of ground no line is
+// stopped by, crossed by lines whose samples fall on tile edges and corners, a float step and a
+// centimetre either side of them, along both axes and the diagonals both ways, and whose heights
+// pass each tile's top and the cells' tops at the edges: level, rising and falling through them,
+// from ends on the map, on its edge and off it. The walk over clear tiles moves from tile to
+// tile by the edge a sample crossed and steps over a tile above its top; every line answers as
+// the plain loop does.
+TEST(SightSampling, LinesAlongTileEdgesAndCornersAnswerAsThePlainLoopDoes)
+{
+    constexpr int kCells = 12;
+    auto map = FlatMap(kCells);
+    constexpr int kTile = 8;
+    const int tiles = map->FineWidth() / kTile;
+    for (int tx = 0; tx < tiles; ++tx)
+        for (int ty = 0; ty < tiles; ++ty) {
+            // Open ground stepping up and down tile by tile, a tree in every third tile (so its top
+            // is over its cells') and ground no line is stopped by in every seventh.
+            const int rise = (tx * 5 + ty * 3) % 7 - 3;
+            const int kind = (tx + 2 * ty) % 7 == 0 ? 51 : 0;
+            for (int i = tx * kTile; i < (tx + 1) * kTile; ++i)
+                for (int j = ty * kTile; j < (ty + 1) * kTile; ++j)
+                    map->FineCell(i, j) = static_cast<uint16_t>((kind << 10) | (kGroundIndex + rise));
+            if ((tx + ty) % 3 == 0)
+                map->FineCell(tx * kTile + 3, ty * kTile + 4) =
+                    static_cast<uint16_t>((22 << 10) | kGroundIndex);
+        }
+    TestUnits units;
+    map->SetSightUnits(&units);
+    const float heightScale = static_cast<float>(3.0 * Battlefield::kHeightStep * map->HeightUnit());
+    const float side = kCells * 20.0f;
+    const float tile = 2.0f * kTile;
+    std::mt19937 random(13);
+    Tally tally;
+    int n = 0;
+    // Every eighth line or so has units about it; the rest have the whole line to walk.
+    const auto compare = [&](const float(&ends)[6]) {
+        CompareLine(*map, units, random, n, ends, (n & 8) != 0, tally);
+        ++n;
+    };
+    // Where a line starts across an edge: on it, a float step and a centimetre either side.
+    const auto near = [](float edge) {
+        return std::array<float, 5>{edge, std::nextafter(edge, -1.0e9f), std::nextafter(edge, 1.0e9f),
+                                    edge - 0.01f, edge + 0.01f};
+    };
+    for (const float from : {-tile, 0.0f, tile, 3.0f * tile})
+        for (const float across : near(4.0f * tile))
+            for (const int rise : {-3, 0, 3})
+                for (const float climb : {0.0f, 2.5f, -2.5f, 9.0f, -9.0f})
+                    for (const float above : {0.0005f, 0.002f, 0.6f}) {
+                        // The first sample 1.7 m above the line's lower end, just within a tile top's
+                        // rounding room, just above it or well above.
+                        const float eye =
+                            GroundMetres() + static_cast<float>(rise) * heightScale + above - 1.7f;
+                        const float length = 8.0f * tile;
+                        // Along x and along y, on and beside a tile edge.
+                        compare({from, across, eye, from + length, across, eye + climb});
+                        compare({across, from, eye, across, from + length, eye + climb});
+                        // Diagonals through tile corners, rising and falling in y, and one steeper.
+                        compare({from, across, eye, from + length, across + length, eye + climb});
+                        compare({from, across + length, eye, from + length, across, eye + climb});
+                        compare({from, across, eye - climb, from + 0.5f * length, side + tile, eye});
+                    }
+    EXPECT_GT(tally.open, 200);
+    EXPECT_GT(tally.screened, 50);
 }
 
 // A power of two above half a float step, for magnitudes across the range, as the library's split
