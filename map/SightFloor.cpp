@@ -1,6 +1,7 @@
 #include "map/SightFloor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -32,14 +33,9 @@ float RisesAboveGround(int32_t type)
     }
 }
 
-// Tiles a side of the coarser squares a line is first walked over; their highest tile floors are
-// kept after the tiles' floors in the same list, square columns after square columns.
-constexpr int32_t kSquareShift = 2;
-constexpr double kSquareMetres = SightFloor::kTileMetres * (1 << kSquareShift);
-
-// The line is first tried at the samples that split it into this many equal parts, and in halves
-// and quarters of that on the way.
-constexpr int64_t kProbeParts = 8;
+// The samples a line is tried at, in sixteenths of it: the middle first, then the quarters, the
+// eighths and the sixteenths between them.
+constexpr int64_t kProbeSixteenths[] = {8, 4, 12, 2, 6, 10, 14};
 
 // A top raised by room for the rounding of the sampling loop's own sums.
 float WithRoom(float top)
@@ -50,15 +46,12 @@ float WithRoom(float top)
     return static_cast<float>(static_cast<double>(top) + room);
 }
 
-int64_t SquaresFor(int64_t tiles)
+// SightSampleRun::AdditionErrorBound for a finite magnitude of at least one, as every one a line
+// of finite samples gives here: the exponent's power of two, lowered by 25 places.
+double RoundingUnder(double magnitude)
 {
-    return (tiles + (1 << kSquareShift) - 1) >> kSquareShift;
-}
-
-int64_t FloorToInt(double v)
-{
-    const auto truncated = static_cast<int64_t>(v);
-    return static_cast<double>(truncated) > v ? truncated - 1 : truncated;
+    constexpr uint64_t kExponent = uint64_t{0x7FF} << 52;
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(magnitude) & kExponent) - (uint64_t{24} << 52));
 }
 
 } // namespace
@@ -69,8 +62,6 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
     const int64_t i0 = tx * kTileCells, j0 = ty * kTileCells;
     const int64_t i1 = std::min<int64_t>(i0 + kTileCells, fineWidth_);
     const int64_t j1 = std::min<int64_t>(j0 + kTileCells, fineHeight_);
-    uint16_t lowest = kHeightBits;
-    bool neverStops = false;
     float top = -std::numeric_limits<float>::infinity();
     uint16_t* copy = cellStore_.data() + cellOffset_ + (static_cast<size_t>(tile) << (2 * kTileShift));
     float* cellTops = cellTops_.data() + (static_cast<size_t>(tile) << (2 * kTileShift));
@@ -81,9 +72,7 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
             const auto within = static_cast<size_t>(((i - i0) << kTileShift) + (j - j0));
             copy[within] = cell;
             const int32_t type = cell >> kTypeShift;
-            lowest = std::min<uint16_t>(lowest, cell & kHeightBits);
             if (sight::kClasses[type] == sight::SampleClass::kNeverBlocks) {
-                neverStops = true;
                 cellTops[within] = -std::numeric_limits<float>::infinity();
                 continue;
             }
@@ -94,15 +83,13 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
             top = std::max(top, cellTop);
         }
     }
-    floor_[tile] = neverStops ? kNoFloor : lowest;
     tops_[tile] = WithRoom(top);
 }
 
-void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight, float heightScale,
-                         float heightBase)
+void SightFloor::Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight, float heightScale,
+                        float heightBase)
 {
     if (!fine || fineWidth <= 0 || fineHeight <= 0) {
-        floor_.clear();
         tops_.clear();
         cellTops_.clear();
         cellStore_.clear();
@@ -114,18 +101,6 @@ void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHe
         stale_ = true;
         return;
     }
-    // A square's floor is the highest of its tiles' floors.
-    const auto refreshSquare = [this](int64_t qx, int64_t qy) {
-        constexpr int64_t kSide = int64_t{1} << kSquareShift;
-        uint16_t highest = kNoFloor;
-        for (int64_t tx = qx * kSide; tx < std::min(columns_, (qx + 1) * kSide); ++tx)
-            for (int64_t ty = qy * kSide; ty < std::min(rows_, (qy + 1) * kSide); ++ty) {
-                const uint16_t value = floor_[static_cast<size_t>(tx * rows_ + ty)];
-                if (value != kNoFloor && (highest == kNoFloor || value > highest))
-                    highest = value;
-            }
-        floor_[static_cast<size_t>(columns_ * rows_ + qx * SquaresFor(rows_) + qy)] = highest;
-    };
     // Past an eighth of the tiles one sweep over the grid costs no more than tile by tile.
     if (stale_ || fineWidth != fineWidth_ || fineHeight != fineHeight_ || heightScale != heightScale_ ||
         heightBase != heightBase_ || changed_.size() > dirty_.size() / 8) {
@@ -136,7 +111,6 @@ void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHe
         columns_ = (fineWidth + kTileCells - 1) >> kTileShift;
         rows_ = (fineHeight + kTileCells - 1) >> kTileShift;
         const auto tiles = static_cast<size_t>(columns_ * rows_);
-        floor_.assign(tiles + static_cast<size_t>(SquaresFor(columns_) * SquaresFor(rows_)), kNoFloor);
         tops_.assign(tiles, 0.0f);
         // Cells past the grid's edge in its last tiles are never asked about.
         cellTops_.assign(tiles << (2 * kTileShift), std::numeric_limits<float>::infinity());
@@ -149,9 +123,6 @@ void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHe
         changed_.clear();
         for (int32_t tile = 0; tile < static_cast<int32_t>(tiles); ++tile)
             RefreshTile(fine, tile);
-        for (int64_t qx = 0; qx < SquaresFor(columns_); ++qx)
-            for (int64_t qy = 0; qy < SquaresFor(rows_); ++qy)
-                refreshSquare(qx, qy);
         stale_ = false;
         return;
     }
@@ -159,125 +130,88 @@ void SightFloor::Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHe
         RefreshTile(fine, tile);
         dirty_[static_cast<size_t>(tile)] = 0;
     }
-    for (const int32_t tile : changed_)
-        refreshSquare((tile / rows_) >> kSquareShift, (tile % rows_) >> kSquareShift);
     changed_.clear();
+}
+
+template <bool kChecked>
+bool SightFloor::ProbesFindGround(const ProbeLine& line, int64_t last, float heightScale,
+                                  float heightBase) const
+{
+    const uint16_t* cells = cellStore_.data() + cellOffset_;
+    const auto rows = static_cast<size_t>(rows_);
+    // The ground of cell (i, j) as the sampling loop works it out, or minus infinity where the
+    // cell never stops a line.
+    const auto groundOf = [&](int32_t i, int32_t j) {
+        const size_t tile =
+            static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift);
+        const uint16_t cell = cells[(tile << (2 * kTileShift)) + Within(i, j)];
+        if (sight::kClasses[cell >> kTypeShift] == sight::SampleClass::kNeverBlocks)
+            return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(cell & kHeightBits) * heightScale + heightBase;
+    };
+    for (const int64_t part : kProbeSixteenths) {
+        const auto k = static_cast<double>((last * part) >> 4);
+        // Halved, as the sampling loop finds a sample's cell by halving and truncating.
+        const double lowI = line.lowI + k * line.lowIRate, highI = line.highI + k * line.highIRate;
+        const double lowJ = line.lowJ + k * line.lowJRate, highJ = line.highJ + k * line.highJRate;
+        if constexpr (kChecked) {
+            if (!(lowI >= 0.0 && highI < line.endI && lowJ >= 0.0 && highJ < line.endJ))
+                continue;
+        }
+        // The sample's error is under half a metre: it lies in one cell or in two beside each other.
+        const auto i0 = static_cast<int32_t>(lowI), i1 = static_cast<int32_t>(highI);
+        const auto j0 = static_cast<int32_t>(lowJ), j1 = static_cast<int32_t>(highJ);
+        float ground = groundOf(i0, j0);
+        if (i0 != i1 || j0 != j1) [[unlikely]]
+            ground = std::min({ground, groundOf(i1, j0), groundOf(i0, j1), groundOf(i1, j1)});
+        if (line.top + k * line.topRate <= static_cast<double>(ground))
+            return true;
+    }
+    return false;
 }
 
 bool SightFloor::FindsGroundBlock(const SightSampleRun& run, float limitX, float limitY, float heightScale,
                                   float heightBase) const
 {
-    if (run.count <= 0 || floor_.empty() || !(heightScale > 0.0f))
+    if (run.count <= 0 || cellStore_.empty())
         return false;
     const double x0 = run.x, y0 = run.y, z0 = run.z;
     const double sx = run.stepX, sy = run.stepY, sz = run.stepZ;
-    if (!std::isfinite(x0 + y0 + z0 + sx + sy + sz + heightBase) || !(limitX > 0.0f) || !(limitY > 0.0f))
+    if (!std::isfinite(x0 + y0 + z0 + sx + sy + sz + heightBase + heightScale) || !(limitX > 0.0f) ||
+        !(limitY > 0.0f))
         return false;
     const int64_t last = run.count - 1;
     const auto lastD = static_cast<double>(last);
     // Sample k of the loop lies within k additions' rounding of the exact point x0 + k sx. Every
     // partial sum stays within half a metre of its exact point (checked next), so these bound
     // the magnitude of each of them and so the rounding of each addition.
-    const double ux = SightSampleRun::AdditionErrorBound(std::max(std::fabs(x0), std::fabs(x0 + lastD * sx)) +
-                                                         std::fabs(sx) + 1.0);
-    const double uy = SightSampleRun::AdditionErrorBound(std::max(std::fabs(y0), std::fabs(y0 + lastD * sy)) +
-                                                         std::fabs(sy) + 1.0);
-    const double uz = SightSampleRun::AdditionErrorBound(std::max(std::fabs(z0), std::fabs(z0 + lastD * sz)) +
-                                                         std::fabs(sz) + 1.0);
+    const double endX = x0 + lastD * sx, endY = y0 + lastD * sy, endZ = z0 + lastD * sz;
+    const double ux = RoundingUnder(std::max(std::fabs(x0), std::fabs(endX)) + std::fabs(sx) + 1.0);
+    const double uy = RoundingUnder(std::max(std::fabs(y0), std::fabs(endY)) + std::fabs(sy) + 1.0);
+    const double uz = RoundingUnder(std::max(std::fabs(z0), std::fabs(endZ)) + std::fabs(sz) + 1.0);
     if (lastD * std::max({ux, uy, uz}) > 0.5)
         return false;
-    const double maxX = std::min<double>(limitX, 2.0 * fineWidth_);
-    const double maxY = std::min<double>(limitY, 2.0 * fineHeight_);
-    constexpr double kInverseTile = 1.0 / kTileMetres;
-
-    // Whether sample k surely lies inside one tile and below the lowest ground of it.
-    auto blockedAt = [&](int64_t k) {
-        const auto kd = static_cast<double>(k);
-        const double X = x0 + kd * sx, Y = y0 + kd * sy, Z = z0 + kd * sz;
-        const double ex = kd * ux + kPositionSlack, ey = kd * uy + kPositionSlack,
-                     ez = kd * uz + kPositionSlack;
-        if (!(X - ex >= 0.0 && X + ex < maxX && Y - ey >= 0.0 && Y + ey < maxY))
-            return false;
-        const auto tx = static_cast<int64_t>((X - ex) * kInverseTile);
-        const auto ty = static_cast<int64_t>((Y - ey) * kInverseTile);
-        if (static_cast<int64_t>((X + ex) * kInverseTile) != tx ||
-            static_cast<int64_t>((Y + ey) * kInverseTile) != ty)
-            return false;
-        const int32_t index = FloorIndex(tx, ty);
-        if (index < 0)
-            return false;
-        // As the sampling loop works out a cell's ground.
-        const float ground = static_cast<float>(index) * heightScale + heightBase;
-        return Z + ez + kGroundSlack <= ground;
-    };
-
-    // Ground that closes a line mostly rises over a long stretch of it, under many samples: a few
-    // samples spread evenly along the line, the middle first, find most such lines before any walk.
-    for (int64_t parts = 2; parts <= kProbeParts; parts *= 2)
-        for (int64_t part = 1; part < parts; part += 2)
-            if (blockedAt(last * part / parts))
-                return true;
-
-    // Square by square and, where a square's highest floor is not plainly under the lowest sample
-    // in it, tile by tile along that part of the line, as grid walks: within a tile the lowest
-    // sample is at one end of its run, and the one next to it is tried too in case the end lies
-    // too near the tile's edge to be sure. A tile whose floor is plainly above the lowest sample
-    // is passed over before the careful test; the walks only propose, the careful test decides.
-    // A walk over squares of the given side from sample `from` to `to` calls visit(column, row,
-    // first, last sample) for each square until it says it is done.
-    const auto walk = [&](double side, int64_t from, int64_t to, const auto& visit) {
-        constexpr double kFar = 1.0e30;
-        const double inverse = 1.0 / side;
-        const auto fromD = static_cast<double>(from);
-        const auto toD = static_cast<double>(to);
-        int64_t cx = FloorToInt((x0 + fromD * sx) * inverse), cy = FloorToInt((y0 + fromD * sy) * inverse);
-        const int64_t stepCx = sx > 0.0 ? 1 : -1, stepCy = sy > 0.0 ? 1 : -1;
-        const double deltaX = sx != 0.0 ? side / std::fabs(sx) : kFar;
-        const double deltaY = sy != 0.0 ? side / std::fabs(sy) : kFar;
-        double nextX = sx != 0.0 ? (static_cast<double>(cx + (sx > 0.0 ? 1 : 0)) * side - x0) / sx : kFar;
-        double nextY = sy != 0.0 ? (static_cast<double>(cy + (sy > 0.0 ? 1 : 0)) * side - y0) / sy : kFar;
-        int64_t k = from;
-        while (k <= to) {
-            const double leave = std::min(nextX, nextY);
-            const int64_t end = leave >= toD ? to : static_cast<int64_t>(std::max(leave, -1.0));
-            if (end >= k) {
-                if (visit(cx, cy, k, end))
-                    return true;
-                k = end + 1;
-            }
-            if (nextX < nextY) {
-                cx += stepCx;
-                nextX += deltaX;
-            } else {
-                cy += stepCy;
-                nextY += deltaY;
-            }
-        }
-        return false;
-    };
-    // Whether the lowest of samples k to end may lie at or under the floor of the given index.
-    const auto mayBeUnder = [&](int32_t index, int64_t k, int64_t end) {
-        const int64_t low = sz < 0.0 ? end : k;
-        const double ground = static_cast<float>(index) * heightScale + heightBase;
-        return z0 + static_cast<double>(low) * sz <= ground;
-    };
-    const auto tile = [&](int64_t tx, int64_t ty, int64_t k, int64_t end) {
-        const int32_t index = FloorIndex(tx, ty);
-        if (index < 0 || !mayBeUnder(index, k, end))
-            return false;
-        const int64_t low = sz < 0.0 ? end : k;
-        const int64_t next = sz < 0.0 ? low - 1 : low + 1;
-        return blockedAt(low) || (next >= k && next <= end && blockedAt(next));
-    };
-    const int64_t squareColumns = SquaresFor(columns_), squareRows = SquaresFor(rows_);
-    const auto square = [&](int64_t qx, int64_t qy, int64_t k, int64_t end) {
-        if (qx < 0 || qy < 0 || qx >= squareColumns || qy >= squareRows)
-            return false;
-        const uint16_t highest = floor_[static_cast<size_t>(columns_ * rows_ + qx * squareRows + qy)];
-        // A sample further each way, for the rounding of the two walks' borders.
-        return highest != kNoFloor &&
-               mayBeUnder(highest, std::max<int64_t>(k - 1, 0), std::min<int64_t>(end + 1, last)) &&
-               walk(kTileMetres, k, end, tile);
-    };
-    return walk(kSquareMetres, 0, last, square);
+    // Sample k lies between low + k lowRate and high + k highRate (halved in the plane), and at or
+    // under top + k topRate with room for the ground's own rounding: the exact point and its
+    // error bound, taken together.
+    ProbeLine line;
+    line.lowI = (x0 - kPositionSlack) * 0.5, line.lowIRate = (sx - ux) * 0.5;
+    line.highI = (x0 + kPositionSlack) * 0.5, line.highIRate = (sx + ux) * 0.5;
+    line.lowJ = (y0 - kPositionSlack) * 0.5, line.lowJRate = (sy - uy) * 0.5;
+    line.highJ = (y0 + kPositionSlack) * 0.5, line.highJRate = (sy + uy) * 0.5;
+    line.top = z0 + kPositionSlack + kGroundSlack, line.topRate = sz + uz;
+    line.endI = std::min<double>(limitX, 2.0 * fineWidth_) * 0.5;
+    line.endJ = std::min<double>(limitY, 2.0 * fineHeight_) * 0.5;
+    // The bounds are straight in k, so a line whose ends lie well inside the grid and the map
+    // has every sample inside, and needs no test a sample.
+    constexpr double kInside = 1.0e-6;
+    const double lastLowI = line.lowI + lastD * line.lowIRate,
+                 lastHighI = line.highI + lastD * line.highIRate;
+    const double lastLowJ = line.lowJ + lastD * line.lowJRate,
+                 lastHighJ = line.highJ + lastD * line.highJRate;
+    const bool inside =
+        std::min(line.lowI, lastLowI) >= kInside && std::max(line.highI, lastHighI) < line.endI - kInside &&
+        std::min(line.lowJ, lastLowJ) >= kInside && std::max(line.highJ, lastHighJ) < line.endJ - kInside;
+    return inside ? ProbesFindGround<false>(line, last, heightScale, heightBase)
+                  : ProbesFindGround<true>(line, last, heightScale, heightBase);
 }

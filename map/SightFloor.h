@@ -5,12 +5,11 @@
 
 #include "map/SightSampleRun.h"
 
-// Per 16-m tile of the fine grid, the lowest ground height index of its cells, kept for sight:
-// a sample that surely lies in a tile and under that ground meets ground that stops it, wherever
-// in the tile it falls, unless the tile holds a cell no line is ever stopped by. Most lines over
-// rolling ground are closed that way, and a tile answers for eight samples at a time without
-// reading the fine grid. Each tile also keeps the top of the highest thing in it (ground, a
-// building's walls, an obstacle): a sample above that, outside a building, is in clear air.
+// The fine grid as sight reads it, kept in 16-m tiles of 8 x 8 cells: a copy of the cells, tile by
+// tile, and for each tile and each cell the top of the highest thing in it (ground, a building's
+// walls, an obstacle): a sample above that, outside a building, is in clear air. A line with a
+// sample surely at or under the ground of a cell that stops lines is closed before its samples
+// are walked: a few samples spread along it find most such lines over rolling ground.
 class SightFloor {
   public:
     static constexpr int32_t kTileShift = 3;
@@ -34,17 +33,14 @@ class SightFloor {
         changed_.push_back(static_cast<int32_t>(tile));
     }
     // Brings the tiles up to date with the fine grid (column-major, fineHeight cells a column),
-    // taking the ground of height index h as h * heightScale + heightBase.
+    // taking the ground of height index h as h * heightScale + heightBase. Asked before every
+    // line, and nearly always nothing has changed: that is told here, the work done elsewhere.
     void Refresh(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight, float heightScale,
-                 float heightBase);
-    // The tile's lowest height index, or -1 when a line is never stopped in some cell of it (or
-    // the tile is off the grid).
-    int32_t FloorIndex(int64_t tx, int64_t ty) const
+                 float heightBase)
     {
-        if (tx < 0 || ty < 0 || tx >= columns_ || ty >= rows_)
-            return -1;
-        const uint16_t value = floor_[static_cast<size_t>(tx * rows_ + ty)];
-        return value == kNoFloor ? -1 : value;
+        if (stale_ || !changed_.empty() || !fine || fineWidth != fineWidth_ || fineHeight != fineHeight_ ||
+            heightScale != heightScale_ || heightBase != heightBase_)
+            Rework(fine, fineWidth, fineHeight, heightScale, heightBase);
     }
     // The fine cell (i, j), which must lie on the grid, from the tiles' own copy of the grid:
     // tile by tile, each tile's cells together, so that a line crossing the grid's columns reads
@@ -85,20 +81,34 @@ class SightFloor {
     }
     // True when some sample of the run surely lies on the grid, inside x < limitX and y < limitY,
     // at or below the ground of a cell that stops a line, taking the ground of height index h as
-    // h * heightScale + heightBase. False says nothing.
+    // h * heightScale + heightBase. False says nothing. Up to date after Refresh.
     bool FindsGroundBlock(const SightSampleRun& run, float limitX, float limitY, float heightScale,
                           float heightBase) const;
 
   private:
-    static constexpr uint16_t kNoFloor = 0xFFFF;
+    // A line's samples, as bounds straight in the sample's number k: between low + k lowRate and
+    // high + k highRate in halved metres, at or under top + k topRate; the end of the grid and the
+    // map in halved metres.
+    struct ProbeLine {
+        double lowI, lowIRate, highI, highIRate;
+        double lowJ, lowJRate, highJ, highJRate;
+        double top, topRate;
+        double endI, endJ;
+    };
+    // Whether one of the line's probe samples surely meets ground that stops it; kChecked tests
+    // each such sample for lying inside the grid and the map.
+    template <bool kChecked>
+    bool ProbesFindGround(const ProbeLine& line, int64_t last, float heightScale, float heightBase) const;
+
     // Where the fine cell (i, j) lies among its tile's cells.
     static size_t Within(int32_t i, int32_t j)
     {
         return static_cast<size_t>(((i & (kTileCells - 1)) << kTileShift) | (j & (kTileCells - 1)));
     }
+    void Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight, float heightScale,
+                float heightBase);
     void RefreshTile(const uint16_t* fine, int32_t tile);
 
-    std::vector<uint16_t> floor_;
     std::vector<float> tops_;
     // Cell by cell, in the order of the copy of the grid.
     std::vector<float> cellTops_;

@@ -1,7 +1,6 @@
 #include "map/SightSampleRun.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -15,14 +14,8 @@ constexpr double kShortestStep = 1.0e-3;
 
 } // namespace
 
-double SightSampleRun::AdditionErrorBound(double magnitude)
+double SightSampleRun::RareAdditionErrorBound(double magnitude)
 {
-    // Asked several times a line: for the usual magnitudes the power of two is made from the
-    // exponent bits straight away, the same value the library's split and scale give.
-    const auto bits = std::bit_cast<uint64_t>(magnitude);
-    const auto biased = static_cast<int64_t>((bits >> 52) & 0x7FF);
-    if ((bits >> 63) == 0 && biased > 64 && biased < 0x7FF)
-        return std::bit_cast<double>(static_cast<uint64_t>(biased - 24) << 52);
     int exponent = 0;
     std::frexp(magnitude, &exponent);
     // Below 2^exponent floats lie at most 2^(exponent - 24) apart; rounding moves half that.

@@ -37,38 +37,114 @@ bool WalkMeetsGround(const std::vector<uint16_t>& fine, int32_t w, int32_t h, co
     return false;
 }
 
+// A line run level along x at height z, one sample every two metres from x = 1.
+SightSampleRun LevelRun(float y, float z, int32_t count)
+{
+    SightSampleRun run;
+    run.x = 1.0f, run.y = y, run.z = z, run.stepX = 2.0f, run.count = count;
+    return run;
+}
+
 } // namespace
 
-TEST(SightFloor, EachTileKeepsItsLowestGroundUnlessACellNeverStopsALine)
+TEST(SightFloor, TheGroundOfEachCellFollowsNotedChanges)
 {
-    // 20 x 12 fine cells: tiles of 8 x 8, the last column and row of tiles cut short.
+    // 20 x 12 fine cells, a ridge across x = 8 to 32 m over low ground; tiles of 8 x 8, the last
+    // column and row of tiles cut short.
     const int32_t w = 20, h = 12;
-    std::vector<uint16_t> fine(w * h, Cell(0, 500));
-    fine[3 * h + 4] = Cell(20, 120); // tile (0, 0)
-    fine[17 * h + 10] = Cell(0, 90); // tile (2, 1)
-    fine[9 * h + 2] = Cell(51, 10);  // tile (1, 0): never stops a line
+    const float scale = 0.06f, base = -3.0f;
+    std::vector<uint16_t> fine(w * h, Cell(0, 100));
+    const auto ridge = [&](uint16_t cell) {
+        for (int32_t i = 4; i < 16; ++i)
+            for (int32_t j = 0; j < h; ++j)
+                fine[static_cast<size_t>(i * h + j)] = cell;
+    };
+    ridge(Cell(0, 500));
     SightFloor floor;
-    floor.Refresh(fine.data(), w, h, 0.06f, -3.0f);
-    EXPECT_EQ(floor.FloorIndex(0, 0), 120);
-    EXPECT_EQ(floor.FloorIndex(1, 0), -1);
-    EXPECT_EQ(floor.FloorIndex(2, 1), 90);
-    EXPECT_EQ(floor.FloorIndex(0, 1), 500);
-    EXPECT_EQ(floor.FloorIndex(3, 0), -1) << "off the grid";
-    EXPECT_EQ(floor.FloorIndex(-1, 0), -1);
+    floor.Refresh(fine.data(), w, h, scale, base);
+    const SightSampleRun under = LevelRun(11.0f, 10.0f, 19), over = LevelRun(11.0f, 40.0f, 19);
+    EXPECT_TRUE(floor.FindsGroundBlock(under, 2.0f * w, 2.0f * h, scale, base));
+    EXPECT_FALSE(floor.FindsGroundBlock(over, 2.0f * w, 2.0f * h, scale, base));
+    EXPECT_FALSE(floor.FindsGroundBlock(under, 2.0f * w, 2.0f * h, scale, base - 40.0f)) << "another ground";
+    EXPECT_FALSE(floor.FindsGroundBlock(under, 7.0f, 2.0f * h, scale, base)) << "off the map";
 
-    // A noted change is worked out again (on a grid this small one change is enough to rework every
-    // tile, so the unnoted one is picked up too); an invalidation reworks everything.
-    fine[3 * h + 4] = Cell(0, 700);
-    floor.NoteChange(3, 4);
-    fine[17 * h + 10] = Cell(0, 40);
-    floor.Refresh(fine.data(), w, h, 0.06f, -3.0f);
-    EXPECT_EQ(floor.FloorIndex(0, 0), 500);
+    // A noted change is worked out again; so is everything after an invalidation.
+    ridge(Cell(0, 150));
+    for (int32_t i = 4; i < 16; ++i)
+        floor.NoteChange(i, 5);
+    floor.Refresh(fine.data(), w, h, scale, base);
+    EXPECT_FALSE(floor.FindsGroundBlock(under, 2.0f * w, 2.0f * h, scale, base));
+    ridge(Cell(55, 500)); // high ground no line is ever stopped by
     floor.Invalidate();
-    floor.Refresh(fine.data(), w, h, 0.06f, -3.0f);
-    EXPECT_EQ(floor.FloorIndex(2, 1), 40);
+    floor.Refresh(fine.data(), w, h, scale, base);
+    EXPECT_FALSE(floor.FindsGroundBlock(under, 2.0f * w, 2.0f * h, scale, base));
+    ridge(Cell(22, 500)); // trees on it
+    floor.Invalidate();
+    floor.Refresh(fine.data(), w, h, scale, base);
+    EXPECT_TRUE(floor.FindsGroundBlock(under, 2.0f * w, 2.0f * h, scale, base));
 
-    floor.Refresh(nullptr, 0, 0, 0.06f, -3.0f);
-    EXPECT_EQ(floor.FloorIndex(0, 0), -1);
+    floor.Refresh(nullptr, 0, 0, scale, base);
+    EXPECT_FALSE(floor.FindsGroundBlock(under, 2.0f * w, 2.0f * h, scale, base));
+}
+
+// Lines whose float walk drifts from their exact points by more than the ground's own room: each
+// step is under half a float step, so the walk never moves while the exact point goes on, across
+// a cell's edge or under its ground. A block is reported only where the walk itself meets ground,
+// and the same lines taken plainly across are reported.
+TEST(SightFloor, ABlockFoundAllowsForTheWalksDrift)
+{
+    // 400 x 400 cells over 800 m; metres of ground a height index.
+    const int32_t w = 400, h = 400;
+    const float scale = 1.0f, base = 0.0f;
+    // Near x = 600 a step under 3.05e-5 leaves a float where it is.
+    constexpr float kStill = 3.0e-5f;
+    struct Case {
+        float x, y, z;
+        float stepX, stepY, stepZ;
+        bool across; // along y (the drift in x) or along x
+    };
+    // Low ground (index 100) up to x = 600 and y = 600, high ground (index 700) past either.
+    std::vector<uint16_t> fine(static_cast<size_t>(w * h));
+    for (int32_t i = 0; i < w; ++i)
+        for (int32_t j = 0; j < h; ++j)
+            fine[static_cast<size_t>(i * h + j)] = Cell(0, i >= 300 || j >= 300 ? 700 : 100);
+    // A level stretch of ground at 600 m for the height cases: x 100 to 200 m.
+    for (int32_t i = 50; i < 100; ++i)
+        for (int32_t j = 0; j < 300; ++j)
+            fine[static_cast<size_t>(i * h + j)] = Cell(0, 600);
+    SightFloor floor;
+    floor.Refresh(fine.data(), w, h, scale, base);
+
+    std::vector<Case> cases;
+    for (const float gap : {1.0e-4f, 5.0e-4f, 1.0e-3f, 2.0e-3f, 4.0e-3f, 8.0e-3f}) {
+        // Drifting under the ground: along y over the 600-m stretch, falling a little each step.
+        cases.push_back({150.5f, 1.0f, 600.0f + gap, 0.0f, 2.0f, -kStill, true});
+        // Drifting across x = 600 into the high ground, at a height between the two grounds.
+        cases.push_back({600.0f - gap, 1.0f, 300.0f, kStill, 2.0f, 0.0f, true});
+        // The same across y = 600.
+        cases.push_back({401.0f, 600.0f - gap, 300.0f, 2.0f, kStill, 0.0f, false});
+    }
+    int found = 0;
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SightSampleRun run;
+        run.x = c.x, run.y = c.y, run.z = c.z, run.stepX = c.stepX, run.stepY = c.stepY, run.stepZ = c.stepZ;
+        run.count = c.across ? 290 : 95;
+        const bool met = WalkMeetsGround(fine, w, h, run, scale, base);
+        if (floor.FindsGroundBlock(run, 2.0f * w, 2.0f * h, scale, base)) {
+            EXPECT_TRUE(met) << n;
+        }
+        // Plainly under the ground, or plainly across the edge, it is found.
+        if (c.stepZ != 0.0f)
+            run.z = 599.9f;
+        else if (c.across)
+            run.x = 601.0f;
+        else
+            run.y = 601.0f;
+        ASSERT_TRUE(WalkMeetsGround(fine, w, h, run, scale, base)) << n;
+        found += floor.FindsGroundBlock(run, 2.0f * w, 2.0f * h, scale, base);
+    }
+    EXPECT_EQ(found, static_cast<int>(cases.size()));
 }
 
 // Whatever the ground and the line, a block it reports is one the sampling loop meets; and a
@@ -114,7 +190,6 @@ TEST(SightFloor, ABlockFoundIsOneTheSamplingLoopMeets)
     SightSampleRun buried;
     buried.x = 10.0f, buried.y = 10.0f, buried.z = -10.0f, buried.stepX = 2.0f, buried.count = 50;
     EXPECT_TRUE(floor.FindsGroundBlock(buried, 2.0f * w, 2.0f * h, scale, base));
-    EXPECT_FALSE(floor.FindsGroundBlock(buried, 2.0f * w, 2.0f * h, -scale, base)) << "no order to rely on";
     buried.z = 1000.0f;
     EXPECT_FALSE(floor.FindsGroundBlock(buried, 2.0f * w, 2.0f * h, scale, base));
 }
