@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "battle/Scenario.h"
+#include "battle/ScreeningUnits.h"
 #include "map/SightConditions.h"
 #include "map/SightUnits.h"
 
@@ -584,6 +585,8 @@ class Battle : public Scenario, public SightUnits {
     int32_t sideAdjustment_ = 0;
     // Units inside the band being drawn (group mark 1); members (mark 2) are the marked selection.
     std::vector<Unit*> provisionalMarks_;
+    // Kept by the sight rules' searches, which the map makes through const calls.
+    mutable ScreeningUnits screening_;
 };
 
 // The battle being fought, or null.

@@ -13,34 +13,12 @@
 #include "units/Unit.h"
 
 namespace {
-constexpr float kLineBoxMargin = 20.0f;
-constexpr float kLineDistance = 25.0f;
 constexpr float kNearUnitSpan = 3.0f;
 constexpr float kPointRadius = 2.0f;
 
 Unit* UnitAt(const PointerList& units, int i)
 {
     return static_cast<Unit*>(units.GetAt(i));
-}
-
-bool NearLine(const Unit& unit, float x1, float y1, float x2, float y2)
-{
-    if (unit.x < std::min(x1, x2) - kLineBoxMargin || unit.x > std::max(x1, x2) + kLineBoxMargin ||
-        unit.y < std::min(y1, y2) - kLineBoxMargin || unit.y > std::max(y1, y2) + kLineBoxMargin)
-        return false;
-    const double dx = static_cast<double>(x2) - x1;
-    const double dy = static_cast<double>(y2) - y1;
-    double distance = 0.0;
-    if (dx == 0.0) {
-        distance = std::fabs(static_cast<double>(unit.x) - x1);
-    } else {
-        // The distance from the infinite line through the two points.
-        const double length = std::sqrt(dx * dx + dy * dy);
-        distance =
-            std::fabs(dy * (static_cast<double>(unit.x) - x1) - dx * (static_cast<double>(unit.y) - y1)) /
-            length;
-    }
-    return distance <= kLineDistance;
 }
 
 // Sides as the lists use them: side byte 1 is side 0.
@@ -55,12 +33,36 @@ bool UnitScreensSight(const Unit& unit)
     return unit.kind == Unit::kVehicle && unit.present && unit.removed == 0;
 }
 
+bool ScreensNearLine(float x, float y, float x1, float y1, float x2, float y2)
+{
+    if (x < std::min(x1, x2) - kScreenBoxMargin || x > std::max(x1, x2) + kScreenBoxMargin ||
+        y < std::min(y1, y2) - kScreenBoxMargin || y > std::max(y1, y2) + kScreenBoxMargin)
+        return false;
+    const double dx = static_cast<double>(x2) - x1;
+    const double dy = static_cast<double>(y2) - y1;
+    double distance = 0.0;
+    if (dx == 0.0) {
+        distance = std::fabs(static_cast<double>(x) - x1);
+    } else {
+        // The distance from the infinite line through the two points.
+        const double length = std::sqrt(dx * dx + dy * dy);
+        distance =
+            std::fabs(dy * (static_cast<double>(x) - x1) - dx * (static_cast<double>(y) - y1)) / length;
+    }
+    return distance <= kScreenLineDistance;
+}
+
+float ScreenRadius(const Unit& unit)
+{
+    return std::max(unit.halfX, unit.halfY);
+}
+
 void CollectUnitsNearLine(const PointerList& units, PointerList& result, float x1, float y1, float x2,
                           float y2)
 {
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = UnitAt(units, i);
-        if (UnitScreensSight(*unit) && NearLine(*unit, x1, y1, x2, y2))
+        if (UnitScreensSight(*unit) && ScreensNearLine(unit->x, unit->y, x1, y1, x2, y2))
             result.Append(unit);
     }
 }
@@ -233,7 +235,7 @@ void Battle::CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float 
 {
     // Asked for every sight line: the units go straight into the caller's buffer, with no list of
     // their own made and freed each time. Only vehicles screen, and a battle of men alone has
-    // none to find.
+    // none to find; otherwise the list is searched as ScreeningUnits finds best.
     const ObjectList& units = UnitList();
     if (Unit::VehiclesAlive() == 0) {
         // A unit whose kind was changed after it was made would slip past the count.
@@ -241,11 +243,7 @@ void Battle::CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float 
             assert(!UnitScreensSight(*UnitAt(units, i)));
         return;
     }
-    for (int i = 0; i < units.Count(); ++i) {
-        const Unit* unit = UnitAt(units, i);
-        if (UnitScreensSight(*unit) && NearLine(*unit, x1, y1, x2, y2))
-            out.push_back({unit->x, unit->y, std::max(unit->halfX, unit->halfY)});
-    }
+    screening_.Collect(units, out, x1, y1, x2, y2);
 }
 
 bool Battle::IsMarkedSelected(const Unit* unit) const

@@ -6,12 +6,21 @@ class Unit;
 
 // Unit searches over a list of units that the sight rules, movement and fire code share.
 
+// A vehicle screens a sight line when it stands within this of the segment's box and of its line.
+constexpr float kScreenBoxMargin = 20.0f;
+constexpr float kScreenLineDistance = 25.0f;
+
 // Appends to result every vehicle of the list that screens sight lines and lies within 20 m of
 // the box of the segment and at most 25 m from its line.
 void CollectUnitsNearLine(const PointerList& units, PointerList& result, float x1, float y1, float x2,
                           float y2);
 // Whether a vehicle blocks sight lines near it (the vehicle kind refines when).
 bool UnitScreensSight(const Unit& unit);
+// Whether a unit standing at (x, y) is near enough the segment to screen it: the test of
+// CollectUnitsNearLine.
+bool ScreensNearLine(float x, float y, float x1, float y1, float x2, float y2);
+// How far around its place a screening unit screens a line.
+float ScreenRadius(const Unit& unit);
 // Whether a unit on the map other than the excluded one, of the side (2 either), stands closer
 // than the radius to the ground point. The side is the side's number (0 for units whose side byte
 // is set), not the byte: a unit asks for its own side with `side ? 0 : 1`.

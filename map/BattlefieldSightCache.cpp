@@ -20,14 +20,21 @@ void Battlefield::StoreSightCache(int32_t a, int32_t b, bool seen, float visibil
 
 bool Battlefield::LookUpSightCache(int32_t a, int32_t b, SightCacheAnswer& answer) const
 {
-    if (!sightCacheEnabled_ || !sightCache_ || !sightUnits_ || !sightCache_->Holds(a) ||
-        !sightCache_->Holds(b))
+    if (!sightCacheEnabled_ || !sightCache_ || !sightUnits_)
+        return false;
+    // The units' last changes are asked only when there is a stored pair to weigh them against,
+    // and the second only when the first leaves it standing.
+    const SightCache::Entry* entry = sightCache_->Find(a, b);
+    if (!entry)
         return false;
     // A unit index the cache holds may since have left a shorter list: nothing to answer then.
     const int32_t count = sightUnits_->UnitCount();
     if (a >= count || b >= count)
         return false;
-    return sightCache_->LookUp(a, b, sightUnits_->LastChangeStep(a), sightUnits_->LastChangeStep(b), answer);
+    if (entry->step <= sightUnits_->LastChangeStep(a) || entry->step <= sightUnits_->LastChangeStep(b))
+        return false;
+    SightCache::Answer(*entry, a <= b, answer);
+    return true;
 }
 
 void Battlefield::InvalidateSightCacheNear(float x, float y, float radius)

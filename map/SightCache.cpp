@@ -1,7 +1,6 @@
 #include "map/SightCache.h"
 
 #include <cmath>
-#include <utility>
 
 #include "map/SightUnits.h"
 
@@ -16,50 +15,6 @@ bool SightCache::Create(int32_t size)
     for (uint32_t k = 0; k < table_.Count(); ++k)
         entries[k] = empty;
     size_ = size;
-    return true;
-}
-
-uint16_t SightCache::StoredStep(int32_t step)
-{
-    if (step < 0)
-        return 0;
-    if (step >= kEmptyStep)
-        return kEmptyStep - 1;
-    return static_cast<uint16_t>(step);
-}
-
-void SightCache::Store(int32_t a, int32_t b, int32_t step, bool seen, float visibility, bool flagsGiven,
-                       bool flagA, bool flagB)
-{
-    if (!Holds(a) || !Holds(b))
-        return;
-    if (a > b) {
-        std::swap(a, b);
-        std::swap(flagA, flagB);
-    }
-    Entry& entry = At(a, b);
-    if (!(visibility < 0.0f)) {
-        const float scaled = std::fmin(visibility, 1.0f) * kVisibilityScale + 0.5f;
-        entry.visibility = static_cast<uint16_t>(scaled);
-    }
-    entry.bits = static_cast<uint8_t>((flagA ? kLowerFlag : 0) | (flagB ? kHigherFlag : 0) |
-                                      (flagsGiven ? kFlagsGiven : 0) | (seen ? kSeen : 0));
-    entry.step = StoredStep(step);
-}
-
-bool SightCache::LookUp(int32_t a, int32_t b, int32_t lastChangeA, int32_t lastChangeB,
-                        SightCacheAnswer& answer) const
-{
-    if (!Holds(a) || !Holds(b))
-        return false;
-    const bool askerIsLower = a <= b;
-    const Entry& entry = askerIsLower ? At(a, b) : At(b, a);
-    if (entry.step == kEmptyStep || entry.step <= lastChangeA || entry.step <= lastChangeB)
-        return false;
-    answer.seen = (entry.bits & kSeen) != 0;
-    answer.visibility = entry.visibility * (1.0f / kVisibilityScale);
-    answer.flagsGiven = (entry.bits & kFlagsGiven) != 0;
-    answer.flag = (entry.bits & (askerIsLower ? kLowerFlag : kHigherFlag)) != 0;
     return true;
 }
 

@@ -42,19 +42,71 @@ class SightCache : public RootObject {
     int32_t Size() const { return size_; }
     bool Holds(int32_t index) const { return index >= 0 && index < size_; }
 
-    // A negative visibility keeps the visibility stored before.
+    // A negative visibility keeps the visibility stored before. Asked for every traced line, so
+    // made where it is called.
     void Store(int32_t a, int32_t b, int32_t step, bool seen, float visibility, bool flagsGiven, bool flagA,
-               bool flagB);
+               bool flagB)
+    {
+        if (!Holds(a) || !Holds(b))
+            return;
+        const bool lower = a <= b;
+        Entry& entry = lower ? At(a, b) : At(b, a);
+        if (!(visibility < 0.0f))
+            entry.visibility = StoredVisibility(visibility);
+        const bool flagLower = lower ? flagA : flagB;
+        const bool flagHigher = lower ? flagB : flagA;
+        entry.bits = static_cast<uint8_t>((flagLower ? kLowerFlag : 0) | (flagHigher ? kHigherFlag : 0) |
+                                          (flagsGiven ? kFlagsGiven : 0) | (seen ? kSeen : 0));
+        entry.step = StoredStep(step);
+    }
     // Succeeds for a stored pair whose step is later than the last change of both units.
     bool LookUp(int32_t a, int32_t b, int32_t lastChangeA, int32_t lastChangeB,
-                SightCacheAnswer& answer) const;
+                SightCacheAnswer& answer) const
+    {
+        const Entry* entry = Find(a, b);
+        if (!entry || entry->step <= lastChangeA || entry->step <= lastChangeB)
+            return false;
+        Answer(*entry, a <= b, answer);
+        return true;
+    }
+    // The pair's entry when one is stored, else null: the first half of LookUp, for a caller that
+    // asks for the units' last changes only when there is an entry to weigh them against.
+    const Entry* Find(int32_t a, int32_t b) const
+    {
+        if (!Holds(a) || !Holds(b))
+            return nullptr;
+        const Entry& entry = a <= b ? At(a, b) : At(b, a);
+        return entry.step == kEmptyStep ? nullptr : &entry;
+    }
+    // What a found entry answers the asker (a of the pair; askerIsLower when a <= b).
+    static void Answer(const Entry& entry, bool askerIsLower, SightCacheAnswer& answer)
+    {
+        answer.seen = (entry.bits & kSeen) != 0;
+        answer.visibility = entry.visibility * (1.0f / kVisibilityScale);
+        answer.flagsGiven = (entry.bits & kFlagsGiven) != 0;
+        answer.flag = (entry.bits & (askerIsLower ? kLowerFlag : kHigherFlag)) != 0;
+    }
     // Empties every stored pair whose line between the units passes within the radius of the point.
     void InvalidateNear(const SightUnits& units, float x, float y, float radius);
     // How many pairs hold an answer.
     int32_t StoredCount() const;
 
     // The step as stored: negative steps (the orders phase) as 0, never the empty mark.
-    static uint16_t StoredStep(int32_t step);
+    static uint16_t StoredStep(int32_t step)
+    {
+        if (step < 0)
+            return 0;
+        if (step >= kEmptyStep)
+            return kEmptyStep - 1;
+        return static_cast<uint16_t>(step);
+    }
+    // A visibility as stored: at most 1 (a visibility that is no number as 1), scaled and
+    // rounded. Compared rather than through fmin, which is a library call.
+    static uint16_t StoredVisibility(float visibility)
+    {
+        const float capped = visibility < 1.0f ? visibility : 1.0f;
+        return static_cast<uint16_t>(capped * kVisibilityScale + 0.5f);
+    }
 
   private:
     Entry& At(int32_t lower, int32_t higher) const { return table_.At<Entry>(lower, higher); }

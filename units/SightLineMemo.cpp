@@ -9,6 +9,8 @@
 namespace {
 
 SightLineMemo* gOpenMemo = nullptr;
+uint64_t gStillPeriod = 0;
+uint64_t gStillPeriods = 0;
 
 uint64_t PairOf(float low, float high)
 {
@@ -21,11 +23,20 @@ uint64_t PairOf(float low, float high)
 SightLineMemo::SightLineMemo() : outer_(gOpenMemo)
 {
     gOpenMemo = this;
+    if (!outer_)
+        gStillPeriod = ++gStillPeriods;
 }
 
 SightLineMemo::~SightLineMemo()
 {
     gOpenMemo = outer_;
+    if (!outer_)
+        gStillPeriod = 0;
+}
+
+uint64_t SightLineMemo::StillPeriod()
+{
+    return gStillPeriod;
 }
 
 SightLineMemo::Key SightLineMemo::KeyOf(float x1, float y1, float z1, float x2, float y2, float z2)

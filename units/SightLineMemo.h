@@ -27,6 +27,11 @@ class SightLineMemo {
     // Lines answered from this memo without tracing.
     int32_t SharedCount() const { return shared_; }
 
+    // While any memo is open no unit moves or changes: a number for the time the outermost one
+    // is open, new each time one opens, and 0 while none is. What is worked out from the units
+    // for one such time holds through it.
+    static uint64_t StillPeriod();
+
   private:
     // A line's two ends to the bit, three pairs of coordinates to a word, so that a line is
     // matched by three word compares: only a line asked with exactly the same ends is the same.

@@ -197,3 +197,23 @@ TEST_F(SightLineMemoTest, AFullMemoLetsItsOldestLinesGo)
     ExpectSame(Memo(*map_, lines[0]), Plain(*map_, lines[0]), 0);
     EXPECT_EQ(memo.SharedCount(), 8);
 }
+
+TEST(SightLineMemoStillPeriod, NamesEachTimeTheOutermostMemoIsOpen)
+{
+    EXPECT_EQ(SightLineMemo::StillPeriod(), 0u);
+    uint64_t first = 0;
+    {
+        const SightLineMemo outer;
+        first = SightLineMemo::StillPeriod();
+        EXPECT_NE(first, 0u);
+        {
+            const SightLineMemo inner;
+            EXPECT_EQ(SightLineMemo::StillPeriod(), first) << "an inner memo is the same still time";
+        }
+        EXPECT_EQ(SightLineMemo::StillPeriod(), first);
+    }
+    EXPECT_EQ(SightLineMemo::StillPeriod(), 0u);
+    const SightLineMemo again;
+    EXPECT_NE(SightLineMemo::StillPeriod(), 0u);
+    EXPECT_NE(SightLineMemo::StillPeriod(), first) << "a new still time has a new number";
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "map/SightUnits.h"
+#include "map/UnitScreenGrid.h"
+
+class PointerList;
+
+// The battle's units that screen a sight line, as the plain scan of the list finds them (same
+// units, same order, same values). While units stand still (a sight line memo is open, under
+// whose rule nothing moves or changes) the screening units are gathered once, with a grid of
+// their places, so that each line looks only at those near it; otherwise the list is scanned.
+class ScreeningUnits {
+  public:
+    // Appends to out the screening units near the segment, in list order.
+    void Collect(const PointerList& units, std::vector<UnitScreen>& out, float x1, float y1, float x2,
+                 float y2);
+
+    // The plain scan of the list.
+    static void Scan(const PointerList& units, std::vector<UnitScreen>& out, float x1, float y1, float x2,
+                     float y2);
+
+  private:
+    void Gather(const PointerList& units);
+
+    // The still period and list gathered from; 0 for none.
+    uint64_t period_ = 0;
+    const PointerList* list_ = nullptr;
+    std::vector<UnitScreen> screens_;
+    std::vector<UnitScreenGrid::Place> places_;
+    UnitScreenGrid grid_;
+    std::vector<int32_t> near_;
+};
