@@ -11,7 +11,6 @@
 #include "map/Battlefield.h"
 #include "map/SightCache.h"
 #include "map/SightUnits.h"
-#include "map/UnitScreenGrid.h"
 
 namespace {
 
@@ -63,12 +62,6 @@ class BenchUnits : public SightUnits {
     };
     std::vector<Place> places;
 
-    // To be called when places have moved. The phase below moves its units at the start of each
-    // step and then asks its lines with every unit standing, as the battle's scoring passes do;
-    // like the battle then, the units near a line are found through a grid of their places,
-    // built again at the first line after a move.
-    void PlacesChanged() { gridBuilt_ = false; }
-
     int32_t UnitCount() const override { return static_cast<int32_t>(places.size()); }
     void UnitPosition(int32_t index, float& x, float& y) const override
     {
@@ -76,43 +69,36 @@ class BenchUnits : public SightUnits {
         y = places[index].y;
     }
     int32_t LastChangeStep(int32_t) const override { return -1; }
-    // As the battle does: the units whose screen can reach the segment, in list order, looked at
-    // only where the grid puts them near it.
+    // As the battle does: the units whose screen can reach the segment, in list order. The box
+    // test keeps about half the units of a long line in no pattern a branch could follow, so the
+    // units inside are first listed without one, and only they are measured.
     void CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float y1, float x2,
                               float y2) const override
     {
-        if (!gridBuilt_) {
-            gridPlaces_.clear();
-            for (const Place& p : places)
-                gridPlaces_.push_back({p.x, p.y});
-            grid_.Build(gridPlaces_);
-            gridBuilt_ = true;
-        }
-        near_.clear();
-        grid_.Near(x1, y1, x2, y2, kReach, kReach, near_);
         const float dx = x2 - x1, dy = y2 - y1;
         const float length2 = dx * dx + dy * dy;
-        const float lowX = std::min(x1, x2) - kReach, highX = std::max(x1, x2) + kReach;
-        const float lowY = std::min(y1, y2) - kReach, highY = std::max(y1, y2) + kReach;
-        for (const int32_t k : near_) {
-            const Place& p = places[static_cast<size_t>(k)];
-            if (p.x < lowX || p.x > highX || p.y < lowY || p.y > highY)
-                continue;
+        const float lowX = std::min(x1, x2) - 2.0f, highX = std::max(x1, x2) + 2.0f;
+        const float lowY = std::min(y1, y2) - 2.0f, highY = std::max(y1, y2) + 2.0f;
+        inBox_.resize(places.size());
+        size_t count = 0;
+        for (size_t k = 0; k < places.size(); ++k) {
+            const Place& p = places[k];
+            const bool outside = (p.x < lowX) | (p.x > highX) | (p.y < lowY) | (p.y > highY);
+            inBox_[count] = static_cast<int32_t>(k);
+            count += !outside;
+        }
+        for (size_t n = 0; n < count; ++n) {
+            const Place& p = places[static_cast<size_t>(inBox_[n])];
             float u = length2 > 0.0f ? ((p.x - x1) * dx + (p.y - y1) * dy) / length2 : 0.0f;
             u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
             const float ex = x1 + u * dx - p.x, ey = y1 + u * dy - p.y;
-            if (ex * ex + ey * ey < kReach * kReach)
+            if (ex * ex + ey * ey < 4.0f)
                 out.push_back({p.x, p.y, 1.5f});
         }
     }
 
   private:
-    // How far from the segment a unit is found.
-    static constexpr float kReach = 2.0f;
-    mutable bool gridBuilt_ = false;
-    mutable std::vector<UnitScreenGrid::Place> gridPlaces_;
-    mutable UnitScreenGrid grid_;
-    mutable std::vector<int32_t> near_;
+    mutable std::vector<int32_t> inBox_;
 };
 
 struct Scene {
@@ -269,7 +255,6 @@ void BM_SightWholePhase(benchmark::State& state)
     for (auto _ : state) {
         units.places = start;
         units.lastMoved.assign(units.places.size(), -1);
-        units.PlacesChanged();
         scene.map->SetSightUnits(&units);
         scene.map->DeleteSightCache();
         for (int step = 0; step < kSteps; ++step) {
@@ -285,7 +270,6 @@ void BM_SightWholePhase(benchmark::State& state)
                 p.z = static_cast<float>(scene.map->GroundHeight(p.x, p.y));
                 units.lastMoved[k] = step;
             }
-            units.PlacesChanged();
             for (int a = 0; a < 2 * kSide; ++a) {
                 if ((step + a) % kRecheck != 0)
                     continue;
