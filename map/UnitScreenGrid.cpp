@@ -136,44 +136,38 @@ void UnitScreenGrid::Near(float x1, float y1, float x2, float y2, float across, 
         // times the length.
         const Band band{ax, ay, dx, dy,
                         length > 0.0 ? reach * length : std::numeric_limits<double>::infinity()};
-        if (std::fabs(dx) >= std::fabs(dy)) {
-            // Column by column, the rows the band crosses in it: a line of no length keeps the box.
-            const double slope = length > 0.0 ? dy / dx : 0.0;
+        // Cell by cell along the axis the line crosses faster (a column's or a row's cells one
+        // run), the cells of the other axis the band crosses in each; a line of no length keeps
+        // the box.
+        const auto walk = [&](const Run& run, int32_t cellsPerRun, double boxLowA, double boxHighA,
+                              double boxLowB, double boxHighB, double originA, double a, double b, double da,
+                              double db, const auto& cellA, const auto& cellB) {
+            const double slope = length > 0.0 ? db / da : 0.0;
             const double half =
-                length > 0.0 ? reach * length / std::fabs(dx) : std::numeric_limits<double>::infinity();
-            for (int32_t cx = CellX(boxLowX), last = CellX(boxHighX); cx <= last; ++cx) {
-                const auto base = static_cast<size_t>(cx) * static_cast<size_t>(rows_);
-                if (byColumn_.start[base] == byColumn_.start[base + static_cast<size_t>(rows_)])
+                length > 0.0 ? reach * length / std::fabs(da) : std::numeric_limits<double>::infinity();
+            for (int32_t c = cellA(boxLowA), last = cellA(boxHighA); c <= last; ++c) {
+                const auto base = static_cast<size_t>(c) * static_cast<size_t>(cellsPerRun);
+                if (run.start[base] == run.start[base + static_cast<size_t>(cellsPerRun)])
                     continue;
-                const double from = std::max(boxLowX, originX_ + cx * perCell_ - slack);
-                const double to = std::min(boxHighX, originX_ + (cx + 1) * perCell_ + slack);
-                const double ya = ay + (from - ax) * slope, yb = ay + (to - ax) * slope;
-                const double low = std::max(boxLowY, std::min(ya, yb) - half);
-                const double high = std::min(boxHighY, std::max(ya, yb) + half);
+                const double from = std::max(boxLowA, originA + c * perCell_ - slack);
+                const double to = std::min(boxHighA, originA + (c + 1) * perCell_ + slack);
+                const double ba = b + (from - a) * slope, bb = b + (to - a) * slope;
+                const double low = std::max(boxLowB, std::min(ba, bb) - half);
+                const double high = std::min(boxHighB, std::max(ba, bb) + half);
                 if (low > high)
                     continue;
-                Mark(byColumn_, byColumn_.start[base + static_cast<size_t>(CellY(low))],
-                     byColumn_.start[base + static_cast<size_t>(CellY(high)) + 1], band);
+                Mark(run, run.start[base + static_cast<size_t>(cellB(low))],
+                     run.start[base + static_cast<size_t>(cellB(high)) + 1], band);
             }
-        } else {
-            // Row by row, the columns the band crosses in it.
-            const double slope = dx / dy;
-            const double half = reach * length / std::fabs(dy);
-            for (int32_t cy = CellY(boxLowY), last = CellY(boxHighY); cy <= last; ++cy) {
-                const auto base = static_cast<size_t>(cy) * static_cast<size_t>(columns_);
-                if (byRow_.start[base] == byRow_.start[base + static_cast<size_t>(columns_)])
-                    continue;
-                const double from = std::max(boxLowY, originY_ + cy * perCell_ - slack);
-                const double to = std::min(boxHighY, originY_ + (cy + 1) * perCell_ + slack);
-                const double xa = ax + (from - ay) * slope, xb = ax + (to - ay) * slope;
-                const double low = std::max(boxLowX, std::min(xa, xb) - half);
-                const double high = std::min(boxHighX, std::max(xa, xb) + half);
-                if (low > high)
-                    continue;
-                Mark(byRow_, byRow_.start[base + static_cast<size_t>(CellX(low))],
-                     byRow_.start[base + static_cast<size_t>(CellX(high)) + 1], band);
-            }
-        }
+        };
+        const auto cellX = [this](double x) { return CellX(x); };
+        const auto cellY = [this](double y) { return CellY(y); };
+        if (std::fabs(dx) >= std::fabs(dy))
+            walk(byColumn_, rows_, boxLowX, boxHighX, boxLowY, boxHighY, originX_, ax, ay, dx, dy, cellX,
+                 cellY);
+        else
+            walk(byRow_, columns_, boxLowY, boxHighY, boxLowX, boxHighX, originY_, ay, ax, dy, dx, cellY,
+                 cellX);
     }
     for (const int32_t k : unplaced_)
         found_[static_cast<size_t>(k >> 6)] |= uint64_t{1} << (k & 63);
