@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -83,5 +84,27 @@ TEST(ScreeningUnitsTest, FindsThePlainScansUnitsInListOrderAsUnitsMoveComeGoAndC
         added->halfX = half(random);
         battle.UnitList().Remove(added, false);
         battle.UnitList().InsertAt(added, round * 4);
+    }
+}
+
+TEST(ScreeningUnitsTest, EveryVehicleOfALongListIsWeighedWhereverItStands)
+{
+    // All vehicles, over several of the stretches the scan sifts at a time, so that a unit left
+    // out at a stretch's end or start would be missed by some line.
+    BattleFixture f;
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> place(0.0f, 1000.0f);
+    for (int k = 0; k < 200; ++k)
+        f.Add(Unit::kVehicle, static_cast<uint8_t>(k % 2), place(random), place(random))->halfX = 2.0f;
+    ExpectAsThePlainScan(*f.battle, random, "all vehicles");
+    for (int k = 0; k < 200; ++k) {
+        auto* unit = static_cast<Unit*>(f.battle->UnitList().GetAt(k));
+        // Each unit in turn stands on a line asked about.
+        std::vector<UnitScreen> plain;
+        ScreeningUnits::Scan(f.battle->UnitList(), plain, unit->x - 100.0f, unit->y, unit->x + 100.0f,
+                             unit->y);
+        EXPECT_TRUE(std::any_of(plain.begin(), plain.end(),
+                                [unit](const UnitScreen& s) { return s.x == unit->x && s.y == unit->y; }))
+            << "unit " << k;
     }
 }
