@@ -84,6 +84,26 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
         }
     }
     tops_[tile] = WithRoom(top);
+    // The tile's blocks: a tile's first cell starts a block, and cells past the grid's edge are
+    // never asked about.
+    for (int64_t i = i0; i < i1; i += 2) {
+        for (int64_t j = j0; j < j1; j += 2) {
+            uint16_t low = kNoBlockGround - 1;
+            for (int64_t bi = i; bi < std::min(i + 2, i1); ++bi) {
+                for (int64_t bj = j; bj < std::min(j + 2, j1); ++bj) {
+                    const uint16_t cell = fine[bi * fineHeight_ + bj];
+                    low = sight::kClasses[cell >> kTypeShift] == sight::SampleClass::kNeverBlocks
+                              ? kNoBlockGround
+                              : std::min<uint16_t>(low, cell & kHeightBits);
+                    if (low == kNoBlockGround)
+                        break;
+                }
+                if (low == kNoBlockGround)
+                    break;
+            }
+            blockGround_[static_cast<size_t>((i >> 1) * blockRows_ + (j >> 1))] = low;
+        }
+    }
 }
 
 void SightFloor::Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight, float heightScale,
@@ -93,6 +113,8 @@ void SightFloor::Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHei
         tops_.clear();
         cellTops_.clear();
         cellStore_.clear();
+        blockGround_.clear();
+        blockRows_ = 0;
         cellOffset_ = 0;
         dirty_.clear();
         changed_.clear();
@@ -119,6 +141,8 @@ void SightFloor::Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHei
         cellStore_.assign((tiles << (2 * kTileShift)) + kLine / sizeof(uint16_t), 0);
         const size_t offset = (kLine - reinterpret_cast<uintptr_t>(cellStore_.data()) % kLine) % kLine;
         cellOffset_ = offset / sizeof(uint16_t);
+        blockRows_ = (fineHeight + 1) >> 1;
+        blockGround_.assign(static_cast<size_t>(((fineWidth + 1) >> 1) * blockRows_), kNoBlockGround);
         dirty_.assign(tiles, 0);
         changed_.clear();
         for (int32_t tile = 0; tile < static_cast<int32_t>(tiles); ++tile)
@@ -137,17 +161,16 @@ template <bool kChecked>
 bool SightFloor::ProbesFindGround(const ProbeLine& line, int64_t last, float heightScale,
                                   float heightBase) const
 {
-    const uint16_t* cells = cellStore_.data() + cellOffset_;
-    const auto rows = static_cast<size_t>(rows_);
-    // The ground of cell (i, j) as the sampling loop works it out, or minus infinity where the
-    // cell never stops a line.
+    const uint16_t* blocks = blockGround_.data();
+    const auto blockRows = static_cast<size_t>(blockRows_);
+    // The lowest ground of the cells of the block holding cell (i, j), as the sampling loop works
+    // a ground out (the lowest index gives the lowest ground, the scale being positive), or minus
+    // infinity where one of them never stops a line.
     const auto groundOf = [&](int32_t i, int32_t j) {
-        const size_t tile =
-            static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift);
-        const uint16_t cell = cells[(tile << (2 * kTileShift)) + Within(i, j)];
-        if (sight::kClasses[cell >> kTypeShift] == sight::SampleClass::kNeverBlocks)
+        const uint16_t low = blocks[static_cast<size_t>(i >> 1) * blockRows + static_cast<size_t>(j >> 1)];
+        if (low == kNoBlockGround)
             return -std::numeric_limits<float>::infinity();
-        return static_cast<float>(cell & kHeightBits) * heightScale + heightBase;
+        return static_cast<float>(low) * heightScale + heightBase;
     };
     for (const int64_t part : kProbeSixteenths) {
         const auto k = static_cast<double>((last * part) >> 4);
@@ -162,7 +185,7 @@ bool SightFloor::ProbesFindGround(const ProbeLine& line, int64_t last, float hei
         const auto i0 = static_cast<int32_t>(lowI), i1 = static_cast<int32_t>(highI);
         const auto j0 = static_cast<int32_t>(lowJ), j1 = static_cast<int32_t>(highJ);
         float ground = groundOf(i0, j0);
-        if (i0 != i1 || j0 != j1) [[unlikely]]
+        if (((i0 ^ i1) | (j0 ^ j1)) >> 1 != 0) [[unlikely]]
             ground = std::min({ground, groundOf(i1, j0), groundOf(i0, j1), groundOf(i1, j1)});
         if (line.top + k * line.topRate <= static_cast<double>(ground))
             return true;
@@ -173,7 +196,7 @@ bool SightFloor::ProbesFindGround(const ProbeLine& line, int64_t last, float hei
 bool SightFloor::FindsGroundBlock(const SightSampleRun& run, float limitX, float limitY, float heightScale,
                                   float heightBase) const
 {
-    if (run.count <= 0 || cellStore_.empty())
+    if (run.count <= 0 || cellStore_.empty() || !(heightScale > 0.0f))
         return false;
     const double x0 = run.x, y0 = run.y, z0 = run.z;
     const double sx = run.stepX, sy = run.stepY, sz = run.stepZ;

@@ -115,6 +115,12 @@ class SightFloor {
     // The copy of the grid CellAt reads, and where in it the first tile starts (on a cache line).
     std::vector<uint16_t> cellStore_;
     size_t cellOffset_ = 0;
+    // For each block of 2 x 2 cells, the lowest height index among them, or kNoBlockGround when
+    // one of them never stops a line: the probes read this, a quarter of the grid's size, so that
+    // it stays near the processor while the walks stream through the cells.
+    static constexpr uint16_t kNoBlockGround = 0xFFFF;
+    std::vector<uint16_t> blockGround_;
+    int64_t blockRows_ = 0;
     std::vector<uint8_t> dirty_;
     std::vector<int32_t> changed_;
     int64_t columns_ = 0;
