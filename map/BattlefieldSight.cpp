@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,8 @@ constexpr float kMaxSightMetres = 8000.0f;
 constexpr float kNearEndMetres = 8.1f;
 // A line whose visibility falls below this counts as blocked when the caller asks to stop.
 constexpr float kBlockedBelow = 0.3f;
+// The float just under it: a visibility is below kBlockedBelow when it is not above this.
+constexpr float kBlockedAtOrUnder = std::bit_cast<float>(std::bit_cast<uint32_t>(kBlockedBelow) - 1);
 // A heavy fire thickens the air of lines passing within this of its cell.
 constexpr float kFireReach = 40.0f;
 
@@ -56,6 +59,17 @@ bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY
     return run.count > 0 && surely(run.x, run.stepX, lowX, highX) && surely(run.y, run.stepY, lowY, highY);
 }
 
+// a if pick, else b, picked by masking their bits: a branch on pick would be mispredicted at each
+// edge of a wood. The compiler is kept from seeing how the mask was made, or it would branch again.
+inline float Choose(bool pick, float a, float b)
+{
+#if defined(__GNUC__)
+    asm("" : "+r"(pick));
+#endif
+    const uint32_t mask = 0u - static_cast<uint32_t>(pick);
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
 // A sample of the walk: its number and place.
 struct Sample {
     int32_t k;
@@ -69,7 +83,9 @@ struct PlainWalk {
     float lowX, highX, lowY, highY;
     bool surelyInside;
     float baseFactor;
-    bool stopWhenBlocked;
+    // A visibility at or under this closes the line: under kBlockedBelow when the caller asks to
+    // stop there, else none at all (v and every factor are at least zero).
+    float openAbove;
     const float* transparency;
     float heightScale, heightBase;
     float stepX, stepY, stepZ;
@@ -132,40 +148,35 @@ SIGHT_SCALAR_WALK Sample WalkPlainSamples(const PlainWalk& walk, Sample s, int32
                 return s;
         }
         if (inside) {
-            // A sample above its own cell's top (all of them above the tile's) is in clear air too.
-            const float* cellTops = walk.tops.CellTopsOf(tile);
+            // Each sample's cell is weighed without a branch on its kind: ground that stops lines,
+            // a building's walls or a wall send the sample back to the full test (sums of the same
+            // heights as there), an obstacle it passes through lends its factor. A factor of one
+            // leaves the answer as it is, and one that has not closed stays open under it.
             const uint16_t* cells = walk.tops.CellsOf(tile);
+            // Kept apart from v meanwhile: v might be one of the floats read here.
+            float visibility = v;
             do {
                 const size_t within = SightFloor::ClearTops::Within(static_cast<int32_t>(s.x * 0.5f),
                                                                     static_cast<int32_t>(s.y * 0.5f));
-                float f = walk.baseFactor;
-                if (!(s.z > cellTops[within])) {
-                    const uint16_t cell = cells[within];
-                    const int32_t type = cell >> 10;
-                    const SampleClass sampleClass = sight::kClasses[type];
-                    if (sampleClass == SampleClass::kStructure || type == sight::kWallType)
-                        return s;
-                    const float ground =
-                        (cell & Battlefield::kHeightIndexMask) * walk.heightScale + walk.heightBase;
-                    if (sampleClass != SampleClass::kNeverBlocks) {
-                        if (s.z <= ground)
-                            return s;
-                        if (sampleClass == SampleClass::kObstacle &&
-                            s.z <= ground + sight::kObstacles[type].height)
-                            f *= walk.transparency[type];
-                    }
-                }
-                // A factor of one leaves an answer that has not closed as it is.
-                if (f != 1.0f) {
-                    const float next = v * f;
-                    if ((walk.stopWhenBlocked && next < kBlockedBelow) || next == 0.0f)
-                        return s;
-                    v = next;
-                }
+                const uint16_t cell = cells[within];
+                const int32_t type = cell >> 10;
+                const float ground =
+                    (cell & Battlefield::kHeightIndexMask) * walk.heightScale + walk.heightBase;
+                const sight::PlainRise rise = sight::kPlainRises[type];
+                if (!(s.z > ground + rise.closes))
+                    break;
+                const float f =
+                    walk.baseFactor * Choose(s.z <= ground + rise.screens, walk.transparency[type], 1.0f);
+                const float next = visibility * f;
+                if (!(next > walk.openAbove))
+                    break;
+                visibility = next;
                 ++s.k, s.x += walk.stepX, s.y += walk.stepY, s.z += walk.stepZ;
-                if (s.k >= end)
-                    return s;
-            } while (inTile(s));
+            } while (s.k < end && inTile(s));
+            v = visibility;
+            // A sample still in the tile is one that was not plain.
+            if (s.k >= end || inTile(s))
+                return s;
         }
         // Into the next tile along x, y or both, unless the sample has left the range.
         if (XRises ? !(s.x < toX) : !(s.x >= toX)) {
@@ -405,9 +416,20 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
     while (nearTail > 0 && distance - static_cast<float>(2 * nearTail) < kNearEndMetres)
         --nearTail;
 
-    const PlainWalk walk{
-        sightFloor_.Tops(),   lowX,         highX,       lowY,       highY, surelyInside, baseFactor,
-        line.stopWhenBlocked, transparency, heightScale, heightBase, stepX, stepY,        stepZ};
+    const PlainWalk walk{sightFloor_.Tops(),
+                         lowX,
+                         highX,
+                         lowY,
+                         highY,
+                         surelyInside,
+                         baseFactor,
+                         line.stopWhenBlocked ? kBlockedAtOrUnder : 0.0f,
+                         transparency,
+                         heightScale,
+                         heightBase,
+                         stepX,
+                         stepY,
+                         stepZ};
     const bool xRises = stepX >= 0.0f;
     const bool yRises = stepY >= 0.0f;
     const bool zRises = stepZ >= 0.0f;

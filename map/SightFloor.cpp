@@ -64,7 +64,6 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
     const int64_t j1 = std::min<int64_t>(j0 + kTileCells, fineHeight_);
     float top = -std::numeric_limits<float>::infinity();
     uint16_t* copy = cellStore_.data() + cellOffset_ + (static_cast<size_t>(tile) << (2 * kTileShift));
-    float* cellTops = cellTops_.data() + (static_cast<size_t>(tile) << (2 * kTileShift));
     for (int64_t i = i0; i < i1; ++i) {
         const uint16_t* column = fine + i * fineHeight_;
         for (int64_t j = j0; j < j1; ++j) {
@@ -72,15 +71,11 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
             const auto within = static_cast<size_t>(((i - i0) << kTileShift) + (j - j0));
             copy[within] = cell;
             const int32_t type = cell >> kTypeShift;
-            if (sight::kClasses[type] == sight::SampleClass::kNeverBlocks) {
-                cellTops[within] = -std::numeric_limits<float>::infinity();
+            if (sight::kClasses[type] == sight::SampleClass::kNeverBlocks)
                 continue;
-            }
             // As the sampling loop works out the ground and what stands on it.
             const float ground = (cell & kHeightBits) * heightScale_ + heightBase_;
-            const float cellTop = ground + RisesAboveGround(type);
-            cellTops[within] = WithRoom(cellTop);
-            top = std::max(top, cellTop);
+            top = std::max(top, ground + RisesAboveGround(type));
         }
     }
     tops_[tile] = WithRoom(top);
@@ -91,7 +86,6 @@ void SightFloor::Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHei
 {
     if (!fine || fineWidth <= 0 || fineHeight <= 0) {
         tops_.clear();
-        cellTops_.clear();
         cellStore_.clear();
         cellOffset_ = 0;
         dirty_.clear();
@@ -112,8 +106,6 @@ void SightFloor::Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHei
         rows_ = (fineHeight + kTileCells - 1) >> kTileShift;
         const auto tiles = static_cast<size_t>(columns_ * rows_);
         tops_.assign(tiles, 0.0f);
-        // Cells past the grid's edge in its last tiles are never asked about.
-        cellTops_.assign(tiles << (2 * kTileShift), std::numeric_limits<float>::infinity());
         // A cache line's worth more, to start the first tile on one.
         constexpr size_t kLine = 64;
         cellStore_.assign((tiles << (2 * kTileShift)) + kLine / sizeof(uint16_t), 0);
