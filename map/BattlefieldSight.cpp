@@ -59,15 +59,15 @@ bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY
     return run.count > 0 && surely(run.x, run.stepX, lowX, highX) && surely(run.y, run.stepY, lowY, highY);
 }
 
-// a if pick, else b, picked by masking their bits: a branch on pick would be mispredicted at each
-// edge of a wood. The compiler is kept from seeing how the mask was made, or it would branch again.
+// a if pick, else b, read from a pair of them: a branch on pick would be mispredicted at each
+// edge of a wood. The compiler is kept from seeing how the index was made, or it would branch again.
 inline float Choose(bool pick, float a, float b)
 {
 #if defined(__GNUC__)
     asm("" : "+r"(pick));
 #endif
-    const uint32_t mask = 0u - static_cast<uint32_t>(pick);
-    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+    const float pair[2] = {b, a};
+    return pair[pick];
 }
 
 // A sample of the walk: its number and place.
