@@ -58,13 +58,8 @@ class SightFloor {
         const float* tops = nullptr;
         // The copy of the grid, as CellAt reads it.
         const uint16_t* cells = nullptr;
+        // Tiles a column of tiles: tile (ti, tj) is ti * rows + tj.
         size_t rows = 0;
-        // The tile holding the cell (i, j), which must lie on the grid.
-        size_t TileOf(int32_t i, int32_t j) const
-        {
-            return static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift);
-        }
-        float Above(int32_t i, int32_t j) const { return tops[TileOf(i, j)]; }
         // A tile's cells, read at Within(i, j): a walk through one tile finds its place there once.
         const uint16_t* CellsOf(size_t tile) const { return cells + (tile << (2 * kTileShift)); }
         static size_t Within(int32_t i, int32_t j) { return SightFloor::Within(i, j); }
