@@ -1,7 +1,6 @@
 #include "map/SightFloor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -44,14 +43,6 @@ float WithRoom(float top)
         return top;
     const double room = kGroundSlack + kTopRelativeSlack * std::fabs(static_cast<double>(top));
     return static_cast<float>(static_cast<double>(top) + room);
-}
-
-// SightSampleRun::AdditionErrorBound for a finite magnitude of at least one, as every one a line
-// of finite samples gives here: the exponent's power of two, lowered by 25 places.
-double RoundingUnder(double magnitude)
-{
-    constexpr uint64_t kExponent = uint64_t{0x7FF} << 52;
-    return std::bit_cast<double>((std::bit_cast<uint64_t>(magnitude) & kExponent) - (uint64_t{24} << 52));
 }
 
 } // namespace
@@ -176,11 +167,16 @@ bool SightFloor::FindsGroundBlock(const SightSampleRun& run, float limitX, float
     const auto lastD = static_cast<double>(last);
     // Sample k of the loop lies within k additions' rounding of the exact point x0 + k sx. Every
     // partial sum stays within half a metre of its exact point (checked next), so these bound
-    // the magnitude of each of them and so the rounding of each addition.
+    // the magnitude of each of them and so the rounding of each addition. Each magnitude is
+    // finite (the start and steps are, and a count of samples times a float step stays far
+    // inside a double) and at least one, as the unchecked bound asks.
     const double endX = x0 + lastD * sx, endY = y0 + lastD * sy, endZ = z0 + lastD * sz;
-    const double ux = RoundingUnder(std::max(std::fabs(x0), std::fabs(endX)) + std::fabs(sx) + 1.0);
-    const double uy = RoundingUnder(std::max(std::fabs(y0), std::fabs(endY)) + std::fabs(sy) + 1.0);
-    const double uz = RoundingUnder(std::max(std::fabs(z0), std::fabs(endZ)) + std::fabs(sz) + 1.0);
+    const double ux = SightSampleRun::UncheckedAdditionErrorBound(std::max(std::fabs(x0), std::fabs(endX)) +
+                                                                  std::fabs(sx) + 1.0);
+    const double uy = SightSampleRun::UncheckedAdditionErrorBound(std::max(std::fabs(y0), std::fabs(endY)) +
+                                                                  std::fabs(sy) + 1.0);
+    const double uz = SightSampleRun::UncheckedAdditionErrorBound(std::max(std::fabs(z0), std::fabs(endZ)) +
+                                                                  std::fabs(sz) + 1.0);
     if (lastD * std::max({ux, uy, uz}) > 0.5)
         return false;
     // Sample k lies between low + k lowRate and high + k highRate (halved in the plane), and at or

@@ -533,6 +533,10 @@ TEST(SightSampling, TheAdditionErrorBoundIsHalfAFloatStep)
         int exponent = 0;
         std::frexp(magnitude, &exponent);
         EXPECT_EQ(SightSampleRun::AdditionErrorBound(magnitude), std::ldexp(1.0, exponent - 25)) << magnitude;
+        if (magnitude >= 1.0) {
+            EXPECT_EQ(SightSampleRun::UncheckedAdditionErrorBound(magnitude), std::ldexp(1.0, exponent - 25))
+                << magnitude;
+        }
     }
 }
 
