@@ -42,9 +42,15 @@ struct PlaneLine {
     }
 };
 
-// Whether every sample of the run surely has low <= x < high, and the same in y, allowing for the
-// rounding of the float walk.
-bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY, float highY)
+// The places a sample is looked at in: low <= x < high, and the same in y.
+struct SampleRange {
+    float lowX, highX, lowY, highY;
+    bool Holds(float x, float y) const { return x >= lowX && x < highX && y >= lowY && y < highY; }
+};
+
+// Whether every sample of the run surely lies in the range, allowing for the rounding of the float
+// walk.
+bool SurelyInside(const SightSampleRun& run, const SampleRange& range)
 {
     const auto last = static_cast<double>(run.count - 1);
     const auto surely = [last](double start, double step, double low, double high) {
@@ -56,7 +62,8 @@ bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY
         const double room = drift + 1.0e-3;
         return drift <= 0.5 && std::min(start, end) - room >= low && std::max(start, end) + room < high;
     };
-    return run.count > 0 && surely(run.x, run.stepX, lowX, highX) && surely(run.y, run.stepY, lowY, highY);
+    return run.count > 0 && surely(run.x, run.stepX, range.lowX, range.highX) &&
+           surely(run.y, run.stepY, range.lowY, range.highY);
 }
 
 // a if pick, else b, read from a pair of them: a branch on pick would be mispredicted at each
@@ -80,7 +87,7 @@ struct Sample {
 struct PlainWalk {
     SightFloor::ClearTops tops;
     // The range of places a sample is looked at in, and whether every sample surely lies in it.
-    float lowX, highX, lowY, highY;
+    SampleRange range;
     bool surelyInside;
     float baseFactor;
     // A visibility at or under this closes the line: under kBlockedBelow when the caller asks to
@@ -116,18 +123,17 @@ SIGHT_SCALAR_WALK Sample WalkPlainSamples(const PlainWalk& walk, Sample s, int32
     constexpr int32_t kShift = SightFloor::kTileShift;
     constexpr float kTile = SightFloor::kTileMetres;
     const bool unitFactor = walk.baseFactor == 1.0f;
-    if (s.k >= end || (!walk.surelyInside &&
-                       !(s.x >= walk.lowX && s.x < walk.highX && s.y >= walk.lowY && s.y < walk.highY)))
+    if (s.k >= end || (!walk.surelyInside && !walk.range.Holds(s.x, s.y)))
         return s;
     // The edge of tile column (or row) t that the walk moves towards, the range's own where it
     // comes first.
     const auto edgeX = [&walk](int32_t t) {
-        return XRises ? std::min(static_cast<float>(t + 1) * kTile, walk.highX)
-                      : (t == 0 ? walk.lowX : static_cast<float>(t) * kTile);
+        return XRises ? std::min(static_cast<float>(t + 1) * kTile, walk.range.highX)
+                      : (t == 0 ? walk.range.lowX : static_cast<float>(t) * kTile);
     };
     const auto edgeY = [&walk](int32_t t) {
-        return YRises ? std::min(static_cast<float>(t + 1) * kTile, walk.highY)
-                      : (t == 0 ? walk.lowY : static_cast<float>(t) * kTile);
+        return YRises ? std::min(static_cast<float>(t + 1) * kTile, walk.range.highY)
+                      : (t == 0 ? walk.range.lowY : static_cast<float>(t) * kTile);
     };
     int32_t tileI = static_cast<int32_t>(s.x * 0.5f) >> kShift;
     int32_t tileJ = static_cast<int32_t>(s.y * 0.5f) >> kShift;
@@ -406,7 +412,8 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
     const float highX = bothInside ? gridX : std::min(widthMetres_, gridX);
     const float highY = bothInside ? gridY : std::min(heightMetres_, gridY);
     // A line well inside needs no test a sample.
-    const bool surelyInside = SurelyInside(run, lowX, highX, lowY, highY);
+    const SampleRange range{lowX, highX, lowY, highY};
+    const bool surelyInside = SurelyInside(run, range);
     // Past this every sample is skipped (the range above needs a grid at least a cell wide).
     if (!fine || fineWidth_ <= 0 || fineHeight_ <= 0)
         return 1.0f;
@@ -417,10 +424,7 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
         --nearTail;
 
     const PlainWalk walk{sightFloor_.Tops(),
-                         lowX,
-                         highX,
-                         lowY,
-                         highY,
+                         range,
                          surelyInside,
                          baseFactor,
                          line.stopWhenBlocked ? kBlockedAtOrUnder : 0.0f,
@@ -470,7 +474,7 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
             nearEnd = false;
             graceUsed = false;
         }
-        if (!surelyInside && !(x >= lowX && x < highX && y >= lowY && y < highY)) {
+        if (!surelyInside && !range.Holds(x, y)) {
             previousWall = false;
             continue;
         }
