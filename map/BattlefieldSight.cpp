@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,8 @@ constexpr float kMaxSightMetres = 8000.0f;
 constexpr float kNearEndMetres = 8.1f;
 // A line whose visibility falls below this counts as blocked when the caller asks to stop.
 constexpr float kBlockedBelow = 0.3f;
+// The float just under it: a visibility is below kBlockedBelow when it is not above this.
+constexpr float kBlockedAtOrUnder = std::bit_cast<float>(std::bit_cast<uint32_t>(kBlockedBelow) - 1);
 // A heavy fire thickens the air of lines passing within this of its cell.
 constexpr float kFireReach = 40.0f;
 
@@ -39,9 +42,15 @@ struct PlaneLine {
     }
 };
 
-// Whether every sample of the run surely has low <= x < high, and the same in y, allowing for the
-// rounding of the float walk.
-bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY, float highY)
+// The places a sample is looked at in: low <= x < high, and the same in y.
+struct SampleRange {
+    float lowX, highX, lowY, highY;
+    bool Holds(float x, float y) const { return x >= lowX && x < highX && y >= lowY && y < highY; }
+};
+
+// Whether every sample of the run surely lies in the range, allowing for the rounding of the float
+// walk.
+bool SurelyInside(const SightSampleRun& run, const SampleRange& range)
 {
     const auto last = static_cast<double>(run.count - 1);
     const auto surely = [last](double start, double step, double low, double high) {
@@ -53,7 +62,19 @@ bool SurelyInside(const SightSampleRun& run, float lowX, float highX, float lowY
         const double room = drift + 1.0e-3;
         return drift <= 0.5 && std::min(start, end) - room >= low && std::max(start, end) + room < high;
     };
-    return run.count > 0 && surely(run.x, run.stepX, lowX, highX) && surely(run.y, run.stepY, lowY, highY);
+    return run.count > 0 && surely(run.x, run.stepX, range.lowX, range.highX) &&
+           surely(run.y, run.stepY, range.lowY, range.highY);
+}
+
+// a if pick, else b, read from a pair of them: a branch on pick would be mispredicted at each
+// edge of a wood. The compiler is kept from seeing how the index was made, or it would branch again.
+inline float Choose(bool pick, float a, float b)
+{
+#if defined(__GNUC__)
+    asm("" : "+r"(pick));
+#endif
+    const float pair[2] = {b, a};
+    return pair[pick];
 }
 
 // A sample of the walk: its number and place.
@@ -66,10 +87,12 @@ struct Sample {
 struct PlainWalk {
     SightFloor::ClearTops tops;
     // The range of places a sample is looked at in, and whether every sample surely lies in it.
-    float lowX, highX, lowY, highY;
+    SampleRange range;
     bool surelyInside;
     float baseFactor;
-    bool stopWhenBlocked;
+    // A visibility at or under this closes the line: under kBlockedBelow when the caller asks to
+    // stop there, else none at all (v and every factor are at least zero).
+    float openAbove;
     const float* transparency;
     float heightScale, heightBase;
     float stepX, stepY, stepZ;
@@ -100,18 +123,17 @@ SIGHT_SCALAR_WALK Sample WalkPlainSamples(const PlainWalk& walk, Sample s, int32
     constexpr int32_t kShift = SightFloor::kTileShift;
     constexpr float kTile = SightFloor::kTileMetres;
     const bool unitFactor = walk.baseFactor == 1.0f;
-    if (s.k >= end || (!walk.surelyInside &&
-                       !(s.x >= walk.lowX && s.x < walk.highX && s.y >= walk.lowY && s.y < walk.highY)))
+    if (s.k >= end || (!walk.surelyInside && !walk.range.Holds(s.x, s.y)))
         return s;
     // The edge of tile column (or row) t that the walk moves towards, the range's own where it
     // comes first.
     const auto edgeX = [&walk](int32_t t) {
-        return XRises ? std::min(static_cast<float>(t + 1) * kTile, walk.highX)
-                      : (t == 0 ? walk.lowX : static_cast<float>(t) * kTile);
+        return XRises ? std::min(static_cast<float>(t + 1) * kTile, walk.range.highX)
+                      : (t == 0 ? walk.range.lowX : static_cast<float>(t) * kTile);
     };
     const auto edgeY = [&walk](int32_t t) {
-        return YRises ? std::min(static_cast<float>(t + 1) * kTile, walk.highY)
-                      : (t == 0 ? walk.lowY : static_cast<float>(t) * kTile);
+        return YRises ? std::min(static_cast<float>(t + 1) * kTile, walk.range.highY)
+                      : (t == 0 ? walk.range.lowY : static_cast<float>(t) * kTile);
     };
     int32_t tileI = static_cast<int32_t>(s.x * 0.5f) >> kShift;
     int32_t tileJ = static_cast<int32_t>(s.y * 0.5f) >> kShift;
@@ -132,40 +154,35 @@ SIGHT_SCALAR_WALK Sample WalkPlainSamples(const PlainWalk& walk, Sample s, int32
                 return s;
         }
         if (inside) {
-            // A sample above its own cell's top (all of them above the tile's) is in clear air too.
-            const float* cellTops = walk.tops.CellTopsOf(tile);
+            // Each sample's cell is weighed without a branch on its kind: ground that stops lines,
+            // a building's walls or a wall send the sample back to the full test (sums of the same
+            // heights as there), an obstacle it passes through lends its factor. A factor of one
+            // leaves the answer as it is, and one that has not closed stays open under it.
             const uint16_t* cells = walk.tops.CellsOf(tile);
+            // Kept apart from v meanwhile: v might be one of the floats read here.
+            float visibility = v;
             do {
                 const size_t within = SightFloor::ClearTops::Within(static_cast<int32_t>(s.x * 0.5f),
                                                                     static_cast<int32_t>(s.y * 0.5f));
-                float f = walk.baseFactor;
-                if (!(s.z > cellTops[within])) {
-                    const uint16_t cell = cells[within];
-                    const int32_t type = cell >> 10;
-                    const SampleClass sampleClass = sight::kClasses[type];
-                    if (sampleClass == SampleClass::kStructure || type == sight::kWallType)
-                        return s;
-                    const float ground =
-                        (cell & Battlefield::kHeightIndexMask) * walk.heightScale + walk.heightBase;
-                    if (sampleClass != SampleClass::kNeverBlocks) {
-                        if (s.z <= ground)
-                            return s;
-                        if (sampleClass == SampleClass::kObstacle &&
-                            s.z <= ground + sight::kObstacles[type].height)
-                            f *= walk.transparency[type];
-                    }
-                }
-                // A factor of one leaves an answer that has not closed as it is.
-                if (f != 1.0f) {
-                    const float next = v * f;
-                    if ((walk.stopWhenBlocked && next < kBlockedBelow) || next == 0.0f)
-                        return s;
-                    v = next;
-                }
+                const uint16_t cell = cells[within];
+                const int32_t type = cell >> 10;
+                const float ground =
+                    (cell & Battlefield::kHeightIndexMask) * walk.heightScale + walk.heightBase;
+                const sight::PlainRise rise = sight::kPlainRises[type];
+                if (!(s.z > ground + rise.closes))
+                    break;
+                const float f =
+                    walk.baseFactor * Choose(s.z <= ground + rise.screens, walk.transparency[type], 1.0f);
+                const float next = visibility * f;
+                if (!(next > walk.openAbove))
+                    break;
+                visibility = next;
                 ++s.k, s.x += walk.stepX, s.y += walk.stepY, s.z += walk.stepZ;
-                if (s.k >= end)
-                    return s;
-            } while (inTile(s));
+            } while (s.k < end && inTile(s));
+            v = visibility;
+            // A sample still in the tile is one that was not plain.
+            if (s.k >= end || inTile(s))
+                return s;
         }
         // Into the next tile along x, y or both, unless the sample has left the range.
         if (XRises ? !(s.x < toX) : !(s.x >= toX)) {
@@ -395,7 +412,8 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
     const float highX = bothInside ? gridX : std::min(widthMetres_, gridX);
     const float highY = bothInside ? gridY : std::min(heightMetres_, gridY);
     // A line well inside needs no test a sample.
-    const bool surelyInside = SurelyInside(run, lowX, highX, lowY, highY);
+    const SampleRange range{lowX, highX, lowY, highY};
+    const bool surelyInside = SurelyInside(run, range);
     // Past this every sample is skipped (the range above needs a grid at least a cell wide).
     if (!fine || fineWidth_ <= 0 || fineHeight_ <= 0)
         return 1.0f;
@@ -405,9 +423,17 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
     while (nearTail > 0 && distance - static_cast<float>(2 * nearTail) < kNearEndMetres)
         --nearTail;
 
-    const PlainWalk walk{
-        sightFloor_.Tops(),   lowX,         highX,       lowY,       highY, surelyInside, baseFactor,
-        line.stopWhenBlocked, transparency, heightScale, heightBase, stepX, stepY,        stepZ};
+    const PlainWalk walk{sightFloor_.Tops(),
+                         range,
+                         surelyInside,
+                         baseFactor,
+                         line.stopWhenBlocked ? kBlockedAtOrUnder : 0.0f,
+                         transparency,
+                         heightScale,
+                         heightBase,
+                         stepX,
+                         stepY,
+                         stepZ};
     const bool xRises = stepX >= 0.0f;
     const bool yRises = stepY >= 0.0f;
     const bool zRises = stepZ >= 0.0f;
@@ -448,7 +474,7 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
             nearEnd = false;
             graceUsed = false;
         }
-        if (!surelyInside && !(x >= lowX && x < highX && y >= lowY && y < highY)) {
+        if (!surelyInside && !range.Holds(x, y)) {
             previousWall = false;
             continue;
         }

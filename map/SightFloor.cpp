@@ -1,7 +1,6 @@
 #include "map/SightFloor.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -46,14 +45,6 @@ float WithRoom(float top)
     return static_cast<float>(static_cast<double>(top) + room);
 }
 
-// SightSampleRun::AdditionErrorBound for a finite magnitude of at least one, as every one a line
-// of finite samples gives here: the exponent's power of two, lowered by 25 places.
-double RoundingUnder(double magnitude)
-{
-    constexpr uint64_t kExponent = uint64_t{0x7FF} << 52;
-    return std::bit_cast<double>((std::bit_cast<uint64_t>(magnitude) & kExponent) - (uint64_t{24} << 52));
-}
-
 } // namespace
 
 void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
@@ -64,7 +55,6 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
     const int64_t j1 = std::min<int64_t>(j0 + kTileCells, fineHeight_);
     float top = -std::numeric_limits<float>::infinity();
     uint16_t* copy = cellStore_.data() + cellOffset_ + (static_cast<size_t>(tile) << (2 * kTileShift));
-    float* cellTops = cellTops_.data() + (static_cast<size_t>(tile) << (2 * kTileShift));
     for (int64_t i = i0; i < i1; ++i) {
         const uint16_t* column = fine + i * fineHeight_;
         for (int64_t j = j0; j < j1; ++j) {
@@ -72,15 +62,11 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
             const auto within = static_cast<size_t>(((i - i0) << kTileShift) + (j - j0));
             copy[within] = cell;
             const int32_t type = cell >> kTypeShift;
-            if (sight::kClasses[type] == sight::SampleClass::kNeverBlocks) {
-                cellTops[within] = -std::numeric_limits<float>::infinity();
+            if (sight::kClasses[type] == sight::SampleClass::kNeverBlocks)
                 continue;
-            }
             // As the sampling loop works out the ground and what stands on it.
             const float ground = (cell & kHeightBits) * heightScale_ + heightBase_;
-            const float cellTop = ground + RisesAboveGround(type);
-            cellTops[within] = WithRoom(cellTop);
-            top = std::max(top, cellTop);
+            top = std::max(top, ground + RisesAboveGround(type));
         }
     }
     tops_[tile] = WithRoom(top);
@@ -111,7 +97,6 @@ void SightFloor::Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHei
 {
     if (!fine || fineWidth <= 0 || fineHeight <= 0) {
         tops_.clear();
-        cellTops_.clear();
         cellStore_.clear();
         blockGround_.clear();
         blockRows_ = 0;
@@ -134,8 +119,6 @@ void SightFloor::Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHei
         rows_ = (fineHeight + kTileCells - 1) >> kTileShift;
         const auto tiles = static_cast<size_t>(columns_ * rows_);
         tops_.assign(tiles, 0.0f);
-        // Cells past the grid's edge in its last tiles are never asked about.
-        cellTops_.assign(tiles << (2 * kTileShift), std::numeric_limits<float>::infinity());
         // A cache line's worth more, to start the first tile on one.
         constexpr size_t kLine = 64;
         cellStore_.assign((tiles << (2 * kTileShift)) + kLine / sizeof(uint16_t), 0);
@@ -207,11 +190,16 @@ bool SightFloor::FindsGroundBlock(const SightSampleRun& run, float limitX, float
     const auto lastD = static_cast<double>(last);
     // Sample k of the loop lies within k additions' rounding of the exact point x0 + k sx. Every
     // partial sum stays within half a metre of its exact point (checked next), so these bound
-    // the magnitude of each of them and so the rounding of each addition.
+    // the magnitude of each of them and so the rounding of each addition. Each magnitude is
+    // finite (the start and steps are, and a count of samples times a float step stays far
+    // inside a double) and at least one, as the unchecked bound asks.
     const double endX = x0 + lastD * sx, endY = y0 + lastD * sy, endZ = z0 + lastD * sz;
-    const double ux = RoundingUnder(std::max(std::fabs(x0), std::fabs(endX)) + std::fabs(sx) + 1.0);
-    const double uy = RoundingUnder(std::max(std::fabs(y0), std::fabs(endY)) + std::fabs(sy) + 1.0);
-    const double uz = RoundingUnder(std::max(std::fabs(z0), std::fabs(endZ)) + std::fabs(sz) + 1.0);
+    const double ux = SightSampleRun::UncheckedAdditionErrorBound(std::max(std::fabs(x0), std::fabs(endX)) +
+                                                                  std::fabs(sx) + 1.0);
+    const double uy = SightSampleRun::UncheckedAdditionErrorBound(std::max(std::fabs(y0), std::fabs(endY)) +
+                                                                  std::fabs(sy) + 1.0);
+    const double uz = SightSampleRun::UncheckedAdditionErrorBound(std::max(std::fabs(z0), std::fabs(endZ)) +
+                                                                  std::fabs(sz) + 1.0);
     if (lastD * std::max({ux, uy, uz}) > 0.5)
         return false;
     // Sample k lies between low + k lowRate and high + k highRate (halved in the plane), and at or

@@ -6,8 +6,8 @@
 #include "map/SightSampleRun.h"
 
 // The fine grid as sight reads it, kept in 16-m tiles of 8 x 8 cells: a copy of the cells, tile by
-// tile, and for each tile and each cell the top of the highest thing in it (ground, a building's
-// walls, an obstacle): a sample above that, outside a building, is in clear air. A line with a
+// tile, and for each tile the top of the highest thing in it (ground, a building's walls, an
+// obstacle): a sample above that, outside a building, is in clear air. A line with a
 // sample surely at or under the ground of a cell that stops lines is closed before its samples
 // are walked: a few samples spread along it find most such lines over rolling ground.
 class SightFloor {
@@ -54,30 +54,19 @@ class SightFloor {
     // Heights above every place in a tile where the sampling loop finds ground, a building's walls
     // or an obstacle, with room for rounding: a sample above its tile's meets nothing but air
     // there. Read through a copy of this, valid until the next Refresh or change note.
-    // Each cell keeps its own such height too, for samples under their tile's top: most of those
-    // pass over open ground beside something taller, or through the trees of a wood.
     struct ClearTops {
         const float* tops = nullptr;
-        const float* cellTops = nullptr;
         // The copy of the grid, as CellAt reads it.
         const uint16_t* cells = nullptr;
+        // Tiles a column of tiles: tile (ti, tj) is ti * rows + tj.
         size_t rows = 0;
-        // The tile holding the cell (i, j), which must lie on the grid.
-        size_t TileOf(int32_t i, int32_t j) const
-        {
-            return static_cast<size_t>(i >> kTileShift) * rows + static_cast<size_t>(j >> kTileShift);
-        }
-        float Above(int32_t i, int32_t j) const { return tops[TileOf(i, j)]; }
-        float CellAbove(int32_t i, int32_t j) const { return CellTopsOf(TileOf(i, j))[Within(i, j)]; }
-        // A tile's cells' own tops and the cells themselves, read at Within(i, j): a walk through
-        // one tile finds its place there once.
-        const float* CellTopsOf(size_t tile) const { return cellTops + (tile << (2 * kTileShift)); }
+        // A tile's cells, read at Within(i, j): a walk through one tile finds its place there once.
         const uint16_t* CellsOf(size_t tile) const { return cells + (tile << (2 * kTileShift)); }
         static size_t Within(int32_t i, int32_t j) { return SightFloor::Within(i, j); }
     };
     ClearTops Tops() const
     {
-        return {tops_.data(), cellTops_.data(), cellStore_.data() + cellOffset_, static_cast<size_t>(rows_)};
+        return {tops_.data(), cellStore_.data() + cellOffset_, static_cast<size_t>(rows_)};
     }
     // True when some sample of the run surely lies on the grid, inside x < limitX and y < limitY,
     // at or below the ground of a cell that stops a line, taking the ground of height index h as
@@ -110,8 +99,6 @@ class SightFloor {
     void RefreshTile(const uint16_t* fine, int32_t tile);
 
     std::vector<float> tops_;
-    // Cell by cell, in the order of the copy of the grid.
-    std::vector<float> cellTops_;
     // The copy of the grid CellAt reads, and where in it the first tile starts (on a cache line).
     std::vector<uint16_t> cellStore_;
     size_t cellOffset_ = 0;

@@ -20,6 +20,15 @@ struct SightSampleRun {
             return std::bit_cast<double>(static_cast<uint64_t>(biased - 24) << 52);
         return RareAdditionErrorBound(magnitude);
     }
+    // The same for a magnitude the caller knows to be finite and at least one, without the range
+    // tests: its exponent is then in the usual range, and the bound is the exponent's power of two
+    // lowered by 25 places. For callers asking it several times a line about sums of float samples
+    // plus one, where the tests cost more than the rest.
+    static double UncheckedAdditionErrorBound(double magnitude)
+    {
+        constexpr uint64_t kExponent = uint64_t{0x7FF} << 52;
+        return std::bit_cast<double>((std::bit_cast<uint64_t>(magnitude) & kExponent) - (uint64_t{24} << 52));
+    }
     // The first and last sample (counted from 0) that may lie within reach of (px, py) in both x
     // and y, allowing for the float walk's rounding; false when no sample can. Samples outside the
     // span surely lie farther; those inside need not be near.

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <limits>
 
 // How each fine terrain type acts on a sight line or a shell's path.
 namespace sight {
@@ -75,6 +76,45 @@ constexpr std::array<Obstacle, 64> MakeObstacles()
 
 inline constexpr std::array<Obstacle, 64> kObstacles = MakeObstacles();
 
+// The wall type: it stops a line outright except right beside either end.
+constexpr int32_t kWallType = 41;
+
+// What a cell of each type does to a sample over it, as heights above the cell's ground, for the
+// walk over plain samples: at or under `closes` the sample is not plain (ground that stops lines,
+// a building's walls, a wall); at or under `screens` it passes through an obstacle. Minus
+// infinity where neither ever happens. Each is the height the full test adds to the ground for
+// the same question, so the sums and comparisons are the same.
+struct PlainRise {
+    float closes;
+    float screens;
+};
+
+constexpr std::array<PlainRise, 64> MakePlainRises()
+{
+    constexpr float kNever = -std::numeric_limits<float>::infinity();
+    std::array<PlainRise, 64> table{};
+    for (int32_t type = 0; type < 64; ++type) {
+        switch (kClasses[type]) {
+        case SampleClass::kOpen:
+            table[type] = {0.0f, kNever};
+            break;
+        case SampleClass::kStructure:
+            table[type] = {StructureHeight(type), kNever};
+            break;
+        case SampleClass::kNeverBlocks:
+            table[type] = {kNever, kNever};
+            break;
+        case SampleClass::kObstacle:
+            table[type] = type == kWallType ? PlainRise{kObstacles[type].height, kNever}
+                                            : PlainRise{0.0f, kObstacles[type].height};
+            break;
+        }
+    }
+    return table;
+}
+
+inline constexpr std::array<PlainRise, 64> kPlainRises = MakePlainRises();
+
 // Bare trees in winter, and crops outside summer, screen less: only 40 % of their usual loss.
 constexpr bool ThinsInSeason(int32_t type, int32_t season)
 {
@@ -85,8 +125,5 @@ constexpr bool ThinsInSeason(int32_t type, int32_t season)
 
 // Each screening thing in a line multiplies its sample by this, by weather index (clear to murkiest).
 constexpr float kHaze[4] = {0.80f, 0.83f, 0.885f, 0.92f};
-
-// The wall type: it stops a line outright except right beside either end.
-constexpr int32_t kWallType = 41;
 
 } // namespace sight

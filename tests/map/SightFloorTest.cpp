@@ -19,6 +19,14 @@ constexpr uint16_t Cell(int type, int index)
     return static_cast<uint16_t>((type << 10) | index);
 }
 
+// The clear-air height of the tile holding the cell (i, j).
+float TileTop(const SightFloor& floor, int32_t i, int32_t j)
+{
+    const SightFloor::ClearTops tops = floor.Tops();
+    return tops.tops[static_cast<size_t>(i >> SightFloor::kTileShift) * tops.rows +
+                     static_cast<size_t>(j >> SightFloor::kTileShift)];
+}
+
 // Whether the sampling loop's own float walk meets a sample at or under ground that stops lines.
 bool WalkMeetsGround(const std::vector<uint16_t>& fine, int32_t w, int32_t h, const SightSampleRun& run,
                      float scale, float base)
@@ -272,7 +280,7 @@ TEST(SightFloor, EachTileIsClearJustAboveItsTallestThing)
         fine[3 * h + 4] = Cell(c.type, c.index);
         SightFloor floor;
         floor.Refresh(fine.data(), w, h, scale, base);
-        const float clear = floor.Tops().Above(7, 7);
+        const float clear = TileTop(floor, 7, 7);
         if (std::isinf(c.top)) {
             EXPECT_TRUE(std::isinf(clear) && clear < 0.0f) << c.type;
             continue;
@@ -284,11 +292,11 @@ TEST(SightFloor, EachTileIsClearJustAboveItsTallestThing)
     std::vector<uint16_t> fine(w * h, Cell(0, 300));
     SightFloor floor;
     floor.Refresh(fine.data(), w, h, scale, base);
-    const float open = floor.Tops().Above(0, 0);
+    const float open = TileTop(floor, 0, 0);
     fine[5 * h + 5] = Cell(20, 300);
     floor.NoteChange(5, 5);
     floor.Refresh(fine.data(), w, h, scale, base);
-    EXPECT_GT(floor.Tops().Above(0, 0), open + 8.9f) << "a tree planted";
+    EXPECT_GT(TileTop(floor, 0, 0), open + 8.9f) << "a tree planted";
     floor.Refresh(fine.data(), w, h, scale * 2.0f, base);
-    EXPECT_GT(floor.Tops().Above(0, 0), 300 * scale * 2.0f + base + 9.0f) << "another height unit";
+    EXPECT_GT(TileTop(floor, 0, 0), 300 * scale * 2.0f + base + 9.0f) << "another height unit";
 }

@@ -439,6 +439,92 @@ TEST(SightSampling, LinesAlongTileEdgesAndCornersAnswerAsThePlainLoopDoes)
     EXPECT_GT(tally.screened, 50);
 }
 
+// For every type of cell, on grounds across the height range and at heights a float step and more
+// either side of the ground and of whatever stands on it, the walk's per-type heights give what
+// the full test gives: a sample is sent back to it exactly where the full test finds ground that
+// stops lines, a building's walls or a wall, and any other sample takes an obstacle's factor
+// exactly where the full test does.
+TEST(SightSampling, ThePlainWalksHeightsAgreeWithTheFullTestForEveryType)
+{
+    const float heightScale = static_cast<float>(3.0 * Battlefield::kHeightStep * 0.25);
+    const float heightBase = static_cast<float>(-3.0 * 0.25);
+    int closed = 0, screened = 0;
+    for (int type = 0; type < 64; ++type) {
+        const sight::SampleClass kind = sight::kClasses[type];
+        const sight::PlainRise rise = sight::kPlainRises[type];
+        for (const int index : {0, 1, 7, 300, 511, 1023}) {
+            const float ground = static_cast<float>(index) * heightScale + heightBase;
+            std::vector<float> heights;
+            for (const float level :
+                 {ground, ground + sight::StructureHeight(type), ground + sight::kObstacles[type].height}) {
+                heights.insert(heights.end(), {level, std::nextafter(level, -1.0e9f),
+                                               std::nextafter(level, 1.0e9f), level - 0.5f, level + 0.5f});
+            }
+            heights.push_back(ground + 100.0f);
+            for (const float z : heights) {
+                const bool structure =
+                    kind == sight::SampleClass::kStructure && z <= ground + sight::StructureHeight(type);
+                const bool wall = type == sight::kWallType && z <= ground + sight::kObstacles[type].height;
+                const bool notPlain =
+                    (z <= ground && kind != sight::SampleClass::kNeverBlocks) || structure || wall;
+                EXPECT_EQ(!(z > ground + rise.closes), notPlain) << type << " " << index << " " << z;
+                if (notPlain) {
+                    ++closed;
+                    continue;
+                }
+                const bool through =
+                    kind == sight::SampleClass::kObstacle && z <= ground + sight::kObstacles[type].height;
+                EXPECT_EQ(z <= ground + rise.screens, through) << type << " " << index << " " << z;
+                screened += through;
+            }
+        }
+    }
+    EXPECT_GT(closed, 1000);
+    EXPECT_GT(screened, 300);
+}
+
+// Ground covered by one obstacle or another, crossed by level lines whose samples lie exactly at
+// the obstacle's top, a float step either side of it and just above the ground, in every season
+// and with and without a sight factor: each sample takes the obstacle's factor exactly where the
+// plain loop gives it.
+TEST(SightSampling, LinesAtAnObstaclesTopAnswerAsThePlainLoopDoes)
+{
+    constexpr int kCells = 12;
+    auto map = FlatMap(kCells);
+    TestUnits units;
+    map->SetSightUnits(&units);
+    std::mt19937 random(13);
+    const float heightScale = static_cast<float>(3.0 * Battlefield::kHeightStep * map->HeightUnit());
+    const float heightBase = static_cast<float>(-3.0 * map->HeightUnit());
+    const float ground = static_cast<float>(kGroundIndex) * heightScale + heightBase;
+    const float side = kCells * 20.0f;
+    Tally tally;
+    int n = 0;
+    for (const int type : {19, 20, 21, 22, 23, 24, 25, 26, 30, 31, 32, 33, 34, 35}) {
+        for (int i = 0; i < map->FineWidth(); ++i)
+            for (int j = 0; j < map->FineHeight(); ++j)
+                map->FineCell(i, j) = static_cast<uint16_t>((type << 10) | kGroundIndex);
+        const float top = ground + sight::kObstacles[type].height;
+        for (const float height :
+             {top, std::nextafter(top, 0.0f), std::nextafter(top, 1.0e9f), ground + 0.01f}) {
+            // The first sample is 1.7 m above the line's lower end: that end is moved a float step
+            // at a time until the samples lie at exactly this height.
+            float eye = height - 1.7f;
+            for (int step = 0; step < 16 && eye + 1.7f != height; ++step)
+                eye = std::nextafter(eye, eye + 1.7f < height ? 1.0e9f : -1.0e9f);
+            ASSERT_EQ(eye + 1.7f, height);
+            for (int line = 0; line < 12; ++line, ++n) {
+                const float across = 5.0f + 19.0f * static_cast<float>(line);
+                const float ends[2][6] = {{3.0f, across, eye, side - 3.0f, side - across, eye},
+                                          {across, 3.0f, eye, side - across, side - 3.0f, eye}};
+                for (const auto& end : ends)
+                    CompareLine(*map, units, random, n, end, false, tally);
+            }
+        }
+    }
+    EXPECT_GT(tally.open, 200);
+}
+
 // A power of two above half a float step, for magnitudes across the range, as the library's split
 // and scale give it.
 TEST(SightSampling, TheAdditionErrorBoundIsHalfAFloatStep)
@@ -447,6 +533,10 @@ TEST(SightSampling, TheAdditionErrorBoundIsHalfAFloatStep)
         int exponent = 0;
         std::frexp(magnitude, &exponent);
         EXPECT_EQ(SightSampleRun::AdditionErrorBound(magnitude), std::ldexp(1.0, exponent - 25)) << magnitude;
+        if (magnitude >= 1.0) {
+            EXPECT_EQ(SightSampleRun::UncheckedAdditionErrorBound(magnitude), std::ldexp(1.0, exponent - 25))
+                << magnitude;
+        }
     }
 }
 
