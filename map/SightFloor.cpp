@@ -78,14 +78,11 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
             for (int64_t bi = i; bi < std::min(i + 2, i1); ++bi) {
                 for (int64_t bj = j; bj < std::min(j + 2, j1); ++bj) {
                     const uint16_t cell = fine[bi * fineHeight_ + bj];
-                    low = sight::kClasses[cell >> kTypeShift] == sight::SampleClass::kNeverBlocks
-                              ? kNoBlockGround
-                              : std::min<uint16_t>(low, cell & kHeightBits);
-                    if (low == kNoBlockGround)
-                        break;
+                    const bool never =
+                        sight::kClasses[cell >> kTypeShift] == sight::SampleClass::kNeverBlocks;
+                    low = never || low == kNoBlockGround ? kNoBlockGround
+                                                         : std::min<uint16_t>(low, cell & kHeightBits);
                 }
-                if (low == kNoBlockGround)
-                    break;
             }
             blockGround_[static_cast<size_t>((i >> 1) * blockRows_ + (j >> 1))] = low;
         }
