@@ -9,6 +9,7 @@ function(kestrin_library name)
     file(CONFIGURE OUTPUT ${sources} CONTENT "// ${name} has no code yet.\n")
   endif()
   add_library(${name} STATIC ${sources})
+  kestrin_precompiled(${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   # The simulation never sees the machine's headers: only the platform's own interface.
   target_link_libraries(${name} PUBLIC kestrin_platform_api)

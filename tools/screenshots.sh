@@ -179,14 +179,14 @@ run_at() {
 }
 
 # From the Play button through a scenario's briefing, the battle options and the play mode to
-# the battle screen, at 800 x 600. The scenario is one the tests write (the ASan test build must
-# exist).
+# the battle screen, at 800 x 600. The scenario is one the tests write (the checking build of
+# ./test must exist).
 play_through() {
     local folder
     folder=$(mktemp -d)
     mkdir -p "$folder/kestrin/Scenarios"
     KESTRIN_SCENARIO_OUT="$folder/kestrin/Scenarios/Ridge at Vellmar.qve" \
-        build/asan/tests/kestrin_tests --gtest_filter='ScreenshotScenarioTest.*' >/dev/null
+        build/check/tests/kestrin_tests --gtest_filter='ScreenshotScenarioTest.*' >/dev/null
     start_game 800 600 99 "$folder"
     to_main_screen
     choose_battle play

@@ -134,12 +134,12 @@ TEST(LineOfSight, EnteringABuildingCostsLessNearAnEnd)
     };
     const Case cases[] = {
         // Entered 13 m from the target: x 0.45, then six samples inside.
-        {"far", 60, 90, 75, 45, 0.45f * std::pow(0.88f, 6)},
+        {"far", 60, 90, 75, 45, static_cast<float>(0.45f * std::pow(0.88f, 6))},
         // Entered 4 m from the target: x 0.95, then one sample inside.
         {"near the target", 60, 90, 66, 45, 0.95f * 0.88f},
         // Entered 6 m from the firer.
-        {"near the firer", 16, 40, 30, 47, 0.95f * std::pow(0.88f, 5)},
-        {"light building", 60, 90, 75, 46, 0.45f * std::pow(0.966f, 6)},
+        {"near the firer", 16, 40, 30, 47, static_cast<float>(0.95f * std::pow(0.88f, 5))},
+        {"light building", 60, 90, 75, 46, static_cast<float>(0.45f * std::pow(0.966f, 6))},
         {"through and out", 60, 70, 110, 45, 0.0f},
         {"solid structure", 60, 90, 75, 50, 0.0f},
     };

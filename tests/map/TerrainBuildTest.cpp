@@ -110,7 +110,7 @@ TEST(TerrainBuild, SteepEdgesAreStamped)
 {
     for (auto [rise, type] : {std::pair{7.0f, 27}, {13.0f, 36}, {6.0f, 0}}) {
         CellSource source;
-        source.elevation = [rise](int x, int y) { return (x == 1 && y == 1) ? rise : 0.0f; };
+        source.elevation = [rise = rise](int x, int y) { return (x == 1 && y == 1) ? rise : 0.0f; };
         auto map = BuildMap(3, 3, source);
         // The edge x = 20 m beside the raised cell, y from 20 to 40 m.
         for (int j = 10; j <= 20; ++j)
