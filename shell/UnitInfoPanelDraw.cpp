@@ -18,6 +18,12 @@
 
 namespace {
 
+// The nations whose large and small flags the panel shows: the German, US and British armies.
+bool NationHasPanelFlags(int32_t nation)
+{
+    return nation == 0 || nation == 5 || nation == 6;
+}
+
 enum : int32_t {
     kDash = 48000,
     kDoubleDash = 48001,
@@ -127,7 +133,7 @@ void UnitInfoPanel::DrawSummary()
         const int32_t side = pass == 0 ? local : 1 - local;
         const int32_t nation = battle->SideNationCode(side == 0);
         if (nation >= 0 && nation < 9)
-            PanelPicture(420 + nation, nation == 0 || nation == 5 ? Picture(420 + nation) : nullptr,
+            PanelPicture(420 + nation, NationHasPanelFlags(nation) ? Picture(420 + nation) : nullptr,
                          kFlagX[pass], 4, false, false);
         int32_t base = 4;
         if (battle->sideCode != side && battle->sideCode != 2)
@@ -256,8 +262,8 @@ void UnitInfoPanel::DrawUnit(Unit& u)
     if (v == 5 && (infantry || (f && !fortification)) && (f || u.IsActive())) {
         const int32_t nation = u.GetNationCode();
         if (nation >= 0 && nation < 9)
-            PanelPicture(1020 + nation, nation == 0 || nation == 5 ? Picture(1020 + nation) : nullptr, 58, 25,
-                         false, false);
+            PanelPicture(1020 + nation, NationHasPanelFlags(nation) ? Picture(1020 + nation) : nullptr, 58,
+                         25, false, false);
         if (u.present) {
             text.AssignNumber(u.GetRemainingMen());
             PanelText(text, 94, 35, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 0);

@@ -101,8 +101,8 @@ TEST_F(LeaderNamesTest, ListsHaveTheirSizesAndFitTheirWidths)
         }
         EXPECT_EQ(static_cast<int>(distinct.size()), sizes[nation]);
     }
-    // Nations 6 and 7 read the lists of 5 and 4; an index wraps round its list.
-    EXPECT_EQ(SurnameAt(6, 10), SurnameAt(5, 10));
+    // Nation 6 has a list of its own, nation 7 reads the list of 4; an index wraps round its list.
+    EXPECT_STRNE(SurnameAt(6, 10), SurnameAt(5, 10));
     EXPECT_EQ(SurnameAt(7, 3), SurnameAt(4, 3));
     EXPECT_EQ(SurnameAt(0, 430 + 7), SurnameAt(0, 7));
     EXPECT_EQ(SurnameCount(9), 404);
@@ -114,8 +114,8 @@ TEST_F(LeaderNamesTest, RankTitleStringsAndTheirLimits)
     struct Case {
         int rankSet, tier, id;
     };
-    const Case cases[] = {{0, 0, 5900}, {0, 2, 5902},  {3, 1, 5919}, {8, 5, 5953},
-                          {9, 2, 5902}, {-1, 1, 5901}, {2, 6, 5917}, {2, 99, 5917}};
+    const Case cases[] = {{0, 0, 5900},  {0, 2, 5902},  {3, 1, 5919}, {8, 5, 5953}, {10, 3, 5963},
+                          {11, 2, 5902}, {-1, 1, 5901}, {2, 6, 5917}, {2, 99, 5917}};
     for (const Case& c : cases)
         EXPECT_EQ(RankTitleString(c.rankSet, c.tier), c.id) << c.rankSet << " " << c.tier;
     PString15 text;

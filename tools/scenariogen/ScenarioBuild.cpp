@@ -1,5 +1,6 @@
 #include "ScenarioBuild.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "ScenarioMap.h"
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
+#include "battle/Operation.h"
 #include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
 #include "framework/PString.h"
@@ -16,6 +18,7 @@
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "shell/Game.h"
+#include "unitkinds/AirUnit.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
@@ -62,6 +65,10 @@ bool TypeExists(const ScenarioUnit& u)
         const VehicleTypeRecord* row = gVehicleTypeTable.Find(u.type);
         return row && row->name[0] != '\0';
     }
+    if (u.kind == ScenarioUnit::kAircraft) {
+        const AircraftTypeRecord* row = gAircraftTypeTable.Find(u.type);
+        return row && row->name[0] != '\0' && row->speed > 0 && row->durability > 0;
+    }
     return true;
 }
 
@@ -87,6 +94,12 @@ Unit* MakeUnitOfKind(const ScenarioUnit& u, float x, float y)
     if (u.kind == ScenarioUnit::kVehicle) {
         auto* unit = new VehicleUnit();
         unit->InitialiseFromType(u.type, u.force, u.quality, x, y, u.facing);
+        return unit;
+    }
+    if (u.kind == ScenarioUnit::kAircraft) {
+        auto* unit = new AirUnit();
+        unit->typeIndex = u.type;
+        unit->Initialise(AirUnit::kOffMapX, y, 0.0f, u.force, u.quality);
         return unit;
     }
     auto* unit = new FortificationUnit();
@@ -157,7 +170,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
     for (const ScenarioUnit& u : d.units) {
         if (!gForceTable.Find(u.force) || gForceTable.Row(u.force).name[0] == '\0')
             return fail(u.line, "unknown force " + std::to_string(u.force));
-        const char* kinds[] = {"infantry", "vehicle", "fortification"};
+        const char* kinds[] = {"infantry", "vehicle", "fortification", "aircraft"};
         if (!TypeExists(u))
             return fail(u.line, std::string("unknown ") + kinds[u.kind] + " type " + std::to_string(u.type));
         const int32_t side = SideOfForce(u.force);
@@ -172,6 +185,13 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
                                   static_cast<uint32_t>(u.formation[1]) << 11 |
                                   static_cast<uint32_t>(u.formation[2]);
             groups[static_cast<size_t>(u.group)]->Units().Append(unit);
+            continue;
+        }
+        if (u.kind == ScenarioUnit::kAircraft) {
+            // The aircraft waits off the map, on the map's middle line, for its sorties.
+            Unit* unit = MakeUnit(u, 0.0f, map.HeightMetres() * 0.5f, nextRoster);
+            unit->present = 1;
+            battle.AddUnit(unit);
             continue;
         }
         float x = u.x, y = u.y;
@@ -314,6 +334,65 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
     return true;
 }
 
+bool BuildScenarioOperation(const ScenarioDescription& d, ScenarioError& error)
+{
+    const ErrorSink fail{d, error};
+    Battle* battle = gBattle;
+    if (!battle || d.operationBattles < 2)
+        return fail(d.operationLine, "an operation needs its first battle and at least two battles");
+    if (d.attacker == 2)
+        return fail(d.operationLine,
+                    "an operation needs an attacker: its front advances from the attacker's edge");
+    const int32_t attackerEdge = d.home[d.attacker];
+    if (d.axisEdge >= 0 && d.axisEdge != attackerEdge)
+        return fail(d.axisLine, "the front's axis starts from the attacker's home edge");
+    // The operation counts its axis as the edges are numbered: 0 along x from the west edge (x 0),
+    // 1 from the north edge (y at the map's height), 2 from the east, 3 from the south (y 0).
+    const int32_t direction = attackerEdge;
+    const Battlefield& map = *battle->GetBattlefield();
+    const float width = map.WidthMetres(), height = map.HeightMetres();
+    const float extent = direction == 0 || direction == 2 ? width : height;
+    if (d.depth * 2.0f >= extent)
+        return fail(d.operationLine, "the depth leaves no room for the front: it must be below half the map");
+
+    // The front starts at the far side of the attacker's set-up zones.
+    float reach = 0.0f;
+    for (const ScenarioZone& z : d.zones) {
+        if (z.side != d.attacker)
+            continue;
+        const float lo[4] = {std::min(z.x1, z.x2), std::min(z.y1, z.y2), std::max(z.x1, z.x2),
+                             std::max(z.y1, z.y2)};
+        const float along[4] = {lo[2], height - lo[1], width - lo[0], lo[3]};
+        reach = std::max(reach, along[direction]);
+    }
+    auto operation = std::make_unique<Operation>();
+    Operation& op = *operation;
+    op.title.AssignCString(d.name.c_str());
+    op.date = battle->date;
+    op.currentTurn = 1;
+    op.lastTurn = d.operationBattles;
+    op.sideCode = battle->sideCode;
+    op.advanceDirection = direction;
+    op.depth = d.depth;
+    op.windowSize = d.windowCells;
+    op.advance = std::clamp(static_cast<int32_t>(reach / 20.0f), 0, static_cast<int32_t>(extent / 20.0f) - 1);
+    op.scoringKind = d.scoring;
+    for (int sideByte = 0; sideByte < 2; ++sideByte)
+        op.supplyLevel[SideNumberOf(sideByte)] = d.supply[sideByte];
+    // The groups arrive for later battles: they belong to the operation, which brings them in.
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& from = battle->UnitGroups(side);
+        while (from.Count() > 0) {
+            RootObject* group = from.GetAt(0);
+            from.RemoveAt(0, false);
+            op.UnitGroups(side).Append(group);
+        }
+    }
+    delete gOperation;
+    gOperation = operation.release();
+    return true;
+}
+
 bool WriteScenarioFile(const ScenarioDescription& d, const std::string& path, ScenarioError& error)
 {
     const ErrorSink fail{d, error};
@@ -369,6 +448,17 @@ bool MakeScenario(const std::string& source, const std::string& scenarioPath, co
     if (!ParseScenarioFile(source, description, error))
         return false;
     if (!BuildScenarioBattle(description, error))
+        return false;
+    // The game lists battles and operations by their files' kinds.
+    const std::string kind = description.operationBattles > 0 ? ".qvf" : ".qve";
+    if (std::filesystem::path(scenarioPath).extension() != kind) {
+        error.file = source;
+        error.line = 0;
+        error.message = "a" + std::string(description.operationBattles > 0 ? "n operation" : " battle") +
+                        " is written to a " + kind + " file";
+        return false;
+    }
+    if (description.operationBattles > 0 && !BuildScenarioOperation(description, error))
         return false;
     if (!WriteScenarioFile(description, scenarioPath, error))
         return false;
