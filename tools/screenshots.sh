@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders" or "contact".
+# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact" or "battles".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -634,7 +634,23 @@ panel_contact() {
     fi
 }
 
+# The opening of each of the battles fought by the British: from the list (rows by name, 24 pixels
+# apart) through its briefings against the computer to the battle screen's first view.
+british_battles() {
+    local entry
+    for entry in "189 calder-lane" "213 hollin-forest" "309 vessendorf-at-night" "333 wessel-crossing"; do
+        set -- $entry
+        start_game 800 600 93
+        to_main_screen
+        BATTLE_ROW_Y=$1 choose_battle "battle-$2"
+        wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+        shoot "battle-$2-5-opening-view" 5
+        stop_game
+    done
+}
+
 case "${2:-all}" in
+battles) british_battles ;;
 hotseat) hotseat_handover ;;
 email) email_exchange ;;
 play) play_through ;;
@@ -655,5 +671,6 @@ contact) panel_contact ;;
     panel_faces
     orders_menus
     panel_contact
+    british_battles
     ;;
 esac

@@ -113,8 +113,8 @@ class ShippedBattlesPlayTest : public GameFixture {
             ObjectList& events = battle.EventList();
             for (int e = 0; e < events.Count(); ++e) {
                 auto* event = static_cast<BattleEvent*>(events.GetAt(e));
-                if (event->kind == BattleEvent::kShot && event->sourceUnit)
-                    ++tally.shots[event->sourceUnit->side ? 1 : 0];
+                if (event->kind == BattleEvent::kShot && event->shooter)
+                    ++tally.shots[event->shooter->side ? 1 : 0];
             }
             battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
             for (int i = 0; i < units.Count(); ++i)

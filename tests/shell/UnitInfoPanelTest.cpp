@@ -716,8 +716,11 @@ TEST_F(UnitInfoPanelTest, EachNationReadsRightOnThePanelAndTheDataSheet)
         int32_t nation;
         const char* nationName;
         int32_t infantryForce, squad;
-        const char* squadName;
+        // The panel's name line (the short name and the squad's suffix).
+        const char* squadLine;
         int32_t vehicleForce, vehicle;
+        const char* vehicleLine;
+        // The data sheet's name of the vehicle.
         const char* vehicleName;
         const char* className;
         const char* rankTitles[6];
@@ -727,21 +730,33 @@ TEST_F(UnitInfoPanelTest, EachNationReadsRightOnThePanelAndTheDataSheet)
          "German",
          kAxisForce,
          250,
-         "Grenadier Gruppe 44",
+         "Gren Grp Sqd",
          30,
          kPanzer,
+         "PzIV H",
          "PzKpfw IV Ausf H",
          "Medium Tank",
          {"Obg", "Unt", "Lt", "Hpt", "Maj", "Obt"}},
         // The US rank titles are not settled here: their row checks everything else.
-        {5, "American", kUsForce, kRifleSquad, "Rifle Squad", 1, kSherman, "M4A1 Sherman", "Medium Tank", {}},
+        {5,
+         "American",
+         kUsForce,
+         kRifleSquad,
+         "Rifle Sqd",
+         1,
+         kSherman,
+         "M4A1",
+         "M4A1 Sherman",
+         "Medium Tank",
+         {}},
         {6,
          "British",
          3,
          40,
-         "Rifle Section",
+         "Rifle Sqd",
          4,
          41,
+         "Churchill VII",
          "Churchill Mk VII",
          "Infantry Tank",
          {"Cpl", "Sgt", "Lt", "Capt", "Maj", "Lt-Col"}},
@@ -766,12 +781,12 @@ TEST_F(UnitInfoPanelTest, EachNationReadsRightOnThePanelAndTheDataSheet)
         const PictureCall* small = panel_->Picture(1020 + c.nation);
         ASSERT_NE(small, nullptr);
         EXPECT_TRUE(small->present) << "the small flag is drawn";
-        EXPECT_NE(panel_->TextOf(445, 14).find(c.squadName), std::string::npos) << panel_->TextOf(445, 14);
+        EXPECT_EQ(panel_->TextOf(445, 14), c.squadLine);
 
         VehicleUnit* tank = Vehicle(c.vehicle, c.vehicleForce);
         ASSERT_EQ(tank->GetNationCode(), c.nation);
         Select(tank);
-        EXPECT_NE(panel_->TextOf(445, 14).find(c.vehicleName), std::string::npos) << panel_->TextOf(445, 14);
+        EXPECT_EQ(panel_->TextOf(445, 14), c.vehicleLine);
         EXPECT_NE(panel_->TextAt(408, 78), nullptr) << "the gun line";
 
         UnitDataSheet sheet(battle_->GetBattlefield());

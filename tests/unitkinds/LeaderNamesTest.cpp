@@ -181,7 +181,8 @@ TEST_F(LeaderNamesTest, ASquadsSecondLeaderClearsNothingWhenItFails)
         ASSERT_EQ(gUsedNameMarks[8][i], 1);
 }
 
-TEST_F(LeaderNamesTest, NationsFiveAndSixShareAListNotTheirMarks)
+// The British (6) draw from a list of their own, as long as the US list (5), with marks of their own.
+TEST_F(LeaderNamesTest, NationsFiveAndSixHaveListsAndMarksOfTheirOwn)
 {
     SetNation(kForceRow, 5, 0);
     SetNation(kSecondForceRow, 6, 0);
@@ -194,7 +195,7 @@ TEST_F(LeaderNamesTest, NationsFiveAndSixShareAListNotTheirMarks)
     EXPECT_EQ(a->nameCode, b->nameCode);
     EXPECT_EQ(gUsedNameMarks[5][a->nameCode], 1);
     EXPECT_EQ(gUsedNameMarks[6][b->nameCode], 1);
-    EXPECT_EQ(Leader(*a, false), Leader(*b, false));
+    EXPECT_NE(Leader(*a, false), Leader(*b, false));
 }
 
 TEST_F(LeaderNamesTest, OwnNameIsKeptAndShown)

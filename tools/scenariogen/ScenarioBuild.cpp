@@ -447,19 +447,23 @@ bool MakeScenario(const std::string& source, const std::string& scenarioPath, co
     ScenarioDescription description;
     if (!ParseScenarioFile(source, description, error))
         return false;
-    if (!BuildScenarioBattle(description, error))
-        return false;
     // The game lists battles and operations by their files' kinds.
-    const std::string kind = description.operationBattles > 0 ? ".qvf" : ".qve";
+    const bool operation = description.operationBattles > 0;
+    const std::string kind = operation ? ".qvf" : ".qve";
     if (std::filesystem::path(scenarioPath).extension() != kind) {
         error.file = source;
-        error.line = 0;
-        error.message = "a" + std::string(description.operationBattles > 0 ? "n operation" : " battle") +
-                        " is written to a " + kind + " file";
+        error.line = operation ? description.operationLine : 1;
+        error.message =
+            std::string(operation ? "an operation" : "a battle") + " is written to a " + kind + " file";
         return false;
     }
-    if (description.operationBattles > 0 && !BuildScenarioOperation(description, error))
+    if (!BuildScenarioBattle(description, error))
         return false;
+    if (operation && !BuildScenarioOperation(description, error)) {
+        delete gBattle;
+        gBattle = nullptr;
+        return false;
+    }
     if (!WriteScenarioFile(description, scenarioPath, error))
         return false;
     if (!picturePath.empty() && !WriteScenarioMapPicture(*gBattle, picturePath)) {
