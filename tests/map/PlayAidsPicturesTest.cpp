@@ -53,8 +53,9 @@ class PlayAidsPicturesTest : public SceneFixture {
         renderer().DrawQueuedLabels();
         device().Flush();
         const platform::Surface565& f = app().Frame();
-        if (name)
+        if (name) {
             EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch)) << name;
+        }
         std::vector<uint16_t> pixels;
         for (int row = 0; row < f.height; ++row) {
             const uint16_t* line = f.Row(row);

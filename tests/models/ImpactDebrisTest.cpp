@@ -29,14 +29,16 @@ void PrintTo(const DebrisCase& c, std::ostream* os)
 
 class ImpactDebris : public EffectFixture, public testing::WithParamInterface<DebrisCase> {
   protected:
-    static constexpr float kGround = 10.0f;
     static constexpr float kX = 201.0f, kY = 199.0f;
 
     void SetUp() override
     {
         EffectFixture::SetUp();
         map().LoadEffectTextures();
+        ground_ = static_cast<float>(map().GroundHeight(kX, kY));
     }
+    // The ground under the point.
+    float ground_ = 0.0f;
     // Which set and slot each picture the effects bind stands for.
     struct Slot {
         bool fragment;
@@ -87,8 +89,8 @@ TEST_P(ImpactDebris, TerrainAndTargetHeightChooseTheSetTheCountAndTheHeight)
             EXPECT_LE(count, 29) << seed;
         }
         const float height = drawn.empty() ? 0.0f : drawn.front().CentreZ();
-        EXPECT_GE(height, kGround + c.liftLow - 1e-4f) << seed;
-        EXPECT_LE(height, kGround + c.liftHigh + 1e-4f) << seed;
+        EXPECT_GE(height, ground_ + c.liftLow - 1e-4f) << seed;
+        EXPECT_LE(height, ground_ + c.liftHigh + 1e-4f) << seed;
         int upperHalf = 0;
         for (const EffectPrimitive& p : drawn) {
             EXPECT_FLOAT_EQ(p.CentreZ(), height) << "at the first step every piece is at the point";
@@ -108,10 +110,11 @@ TEST_P(ImpactDebris, TerrainAndTargetHeightChooseTheSetTheCountAndTheHeight)
             EXPECT_GE(half, 0.3f * largest - 1e-4f);
             EXPECT_LE(half, largest + 1e-4f);
         }
-        if (c.elevated)
+        if (c.elevated) {
             EXPECT_EQ(upperHalf, count) << "pieces thrown from a building";
-        else if (!c.fragmentSet)
+        } else if (!c.fragmentSet) {
             EXPECT_LT(upperHalf, count) << "on open ground one piece in eight on average";
+        }
     }
 }
 
@@ -139,8 +142,8 @@ TEST_F(ImpactDebris, AnUpperFloorRaisesThePointBySixOrSevenMetres)
         debris.lifetime = 40;
         gPresentationRandom.Seed(seed);
         debris.InitPieces(kX, kY - 30.0f);
-        six = six || debris.z == kGround + 6.0f;
-        seven = seven || debris.z == kGround + 7.0f;
+        six = six || debris.z == ground_ + 6.0f;
+        seven = seven || debris.z == ground_ + 7.0f;
     }
     EXPECT_TRUE(six);
     EXPECT_TRUE(seven);

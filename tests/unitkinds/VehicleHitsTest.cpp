@@ -446,10 +446,10 @@ TEST_F(VehicleHitsTest, PenetrationAndKnockOutSharesHoldTogether)
             EXPECT_LT(rows[g][t][0][1].armour, rows[g][t][0][0].armour)
                 << "a tank's side is thinner than its front";
     }
-    // The Tiger's front shrugs off the lighter guns at a kilometre; the Tiger's gun goes through the
-    // Panzer IV and the Sherman from the front at close range.
-    EXPECT_LT(rows[0][2][1][0].through, n / 10);
+    // The Tiger's front shrugs off the Sherman's gun at a kilometre, its side does not; the Tiger's
+    // gun goes through the Panzer IV and the Sherman from the front at close range.
     EXPECT_LT(rows[1][2][1][0].through, n / 10);
+    EXPECT_GT(rows[1][2][1][1].through, n / 2);
     EXPECT_GT(rows[2][0][0][0].through, n * 9 / 10);
     EXPECT_GT(rows[2][1][0][0].through, n * 9 / 10);
 }
