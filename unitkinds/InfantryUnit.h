@@ -362,6 +362,10 @@ class InfantryUnit : public Unit {
     void ShiftObservedTarget();
     // The idle flag cuts the step short after the weapons have been readied.
     void FireStep(bool idle);
+    // The fire step's first look: an armed unit with nothing to shoot at, free to fire, now and
+    // then fires once at the best unit near it without taking it on as its target. True when it
+    // fired, which ends the step.
+    bool SearchForTarget();
     void AimedFire();
     // Every figure takes the pose.
     void SetFigurePose(int32_t pose);
