@@ -274,6 +274,9 @@ class Unit : public BoundingBox {
     virtual void KindHook149();
     virtual bool KindHook150();
     virtual bool ReactionTimeElapsed();
+    // ReactionTimeElapsed's look at one unit: an enemy infantry or vehicle on the map nearer than
+    // best (in the plane) lowers best to its distance.
+    void NearestEnemyScan(const Unit& candidate, float* best) const;
     virtual void ExecuteOrder();
     virtual float KindHook153(bool randomise, bool quick);
     virtual float GetFireRange(bool randomise, int32_t flag);
@@ -337,6 +340,9 @@ class Unit : public BoundingBox {
     // --- Targets. ---
     // Engages the best enemy in view, keeping the old target while it is still a candidate.
     void ChooseTarget();
+    // ChooseTarget's look at one unit: an active enemy in view and in reach that ScoreAgainst
+    // rates above 0 joins the candidates with its score.
+    void ScoreTargetCandidate(Unit* other, PointerList& candidates);
     // The per-step target choice of the fire behaviour: a search over the battle's units when
     // forced or due; true when a search ran.
     bool ChooseTargetThisStep(bool force);

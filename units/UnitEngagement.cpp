@@ -275,6 +275,20 @@ void Unit::KindHook144(int32_t, int32_t* variant, int32_t* duration, int32_t* co
         *count = 1;
 }
 
+void Unit::NearestEnemyScan(const Unit& candidate, float* best) const
+{
+    if (!candidate.present || candidate.side == side ||
+        (candidate.kind != kInfantry && candidate.kind != kVehicle))
+        return;
+    const float dx = std::fabs(candidate.x - x);
+    const float dy = std::fabs(candidate.y - y);
+    if (dx >= *best || dy >= *best)
+        return;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (d < *best)
+        *best = d;
+}
+
 bool Unit::ReactionTimeElapsed()
 {
     if (secondCountdown != 0.0f)
@@ -284,19 +298,8 @@ bool Unit::ReactionTimeElapsed()
     if (clock % 40 == 0 && gBattle) {
         float best = 9e20f;
         ObjectList& units = gBattle->UnitList();
-        for (int32_t i = 0; i < units.Count(); ++i) {
-            auto* other = static_cast<Unit*>(units.GetAt(i));
-            if (!other->present || other->side == side ||
-                (other->kind != kInfantry && other->kind != kVehicle))
-                continue;
-            const float dx = std::fabs(other->x - x);
-            const float dy = std::fabs(other->y - y);
-            if (dx >= best || dy >= best)
-                continue;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            if (d < best)
-                best = d;
-        }
+        for (int32_t i = 0; i < units.Count(); ++i)
+            NearestEnemyScan(*static_cast<Unit*>(units.GetAt(i)), &best);
         // An enemy close by makes the unit react sooner.
         if (best < 200.0f)
             clock = static_cast<int32_t>((1.0f - best * 0.005f) * 160.0f + static_cast<float>(clock));
