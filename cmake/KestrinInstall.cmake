@@ -40,7 +40,9 @@ configure_file(${CMAKE_SOURCE_DIR}/dist/kestrin.metainfo.xml.in ${KESTRIN_METAIN
 
 # The layout under the prefix is fixed: the program finds its content as ../share/kestrin.
 install(TARGETS kestrin RUNTIME DESTINATION bin)
-install(DIRECTORY "${KESTRIN_PROGRAM_DIR}/Demo Data" "${KESTRIN_PROGRAM_DIR}/Scenarios" DESTINATION share/kestrin)
+# A ".part" file is what an interrupted generator left behind.
+install(DIRECTORY "${KESTRIN_PROGRAM_DIR}/Demo Data" "${KESTRIN_PROGRAM_DIR}/Scenarios" DESTINATION share/kestrin
+  PATTERN "*.part" EXCLUDE)
 if(KESTRIN_INSTALL_FONTS AND EXISTS "${KESTRIN_PROGRAM_DIR}/Fonts")
   install(DIRECTORY "${KESTRIN_PROGRAM_DIR}/Fonts" DESTINATION share/kestrin)
 endif()
