@@ -717,6 +717,29 @@ bool Painter::Line(const RecipeLine& line)
             }
         return !bad_;
     }
+    if (op == "roundcut") {
+        // roundcut inset radius colour: everything outside a rounded rectangle inset from the frame
+        // is painted over, hard-edged, so that a key colour leaves no blended fringe; a picture
+        // that needs smooth corners is painted large and scaled down
+        if (!Need(w, 3))
+            return false;
+        const float inset = Len(w[1]), radius = Len(w[2]);
+        const Colour c = Col(w[3]);
+        const float left = canvas_->ClipLeft() + inset, right = canvas_->ClipRight() - inset;
+        const float top = canvas_->ClipTop() + inset, bottom = canvas_->ClipBottom() - inset;
+        for (int y = canvas_->ClipTop(); y < canvas_->ClipBottom(); ++y)
+            for (int x = canvas_->ClipLeft(); x < canvas_->ClipRight(); ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                // Distance beyond the corner circle's centre on each axis; 0 along the straight edges.
+                const float dx = std::max({left + radius - px, px - (right - radius), 0.0f});
+                const float dy = std::max({top + radius - py, py - (bottom - radius), 0.0f});
+                const bool outside = px < left || px >= right || py < top || py >= bottom ||
+                                     dx * dx + dy * dy > radius * radius;
+                if (outside)
+                    canvas_->Blend(x, y, c, 1);
+            }
+        return !bad_;
+    }
     if (op == "vignette") {
         // vignette strength: darkens towards the corners of the frame
         const float strength = Need(w, 1) ? Num(w[1]) : 0;
