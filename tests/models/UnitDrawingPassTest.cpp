@@ -6,6 +6,7 @@
 #include "UnitPassFixture.h"
 #include "battle/Battle.h"
 #include "map/GroundMark.h"
+#include "models/MuzzleSmoke.h"
 #include "units/Geometry.h"
 
 namespace {
@@ -569,3 +570,50 @@ TEST_F(UnitPass, ALabelPointLandsOnThePixelOfAMarkerThere)
 }
 
 } // namespace
+
+TEST_F(UnitPass, AUnitKeepsItsMuzzleSmokeBetweenShots)
+{
+    // The fire timer has run out: the set of puffs the last shot made stays for the next one.
+    InfantryUnit* squad = AddSquad(200.0f, 200.0f);
+    auto* smoke = new MuzzleSmoke;
+    squad->ownedObject = smoke;
+    squad->secondCountdown = 0.0f;
+    ASSERT_TRUE(renderer().BeginFrame());
+    map().SetUpSceneCamera();
+    map().UpdateBlockVisibility();
+    DrawUnitInView(squad, 1.0f, 0.0f, 0.0f);
+    device().Flush();
+    EXPECT_EQ(squad->ownedObject, smoke);
+}
+
+TEST_F(UnitPass, AnOutOfActionTargetIsCalledAbandonedOnlyWhenItLeftTheField)
+{
+    // The label before its name says what the unit panel says of it: "Abandoned" for a unit that
+    // went (waiting off the map), "Eliminated" for one put out where it stood (here a gun team
+    // that lost its weapon).
+    InfantryUnit* a = AddSquad(190.0f, 200.0f);
+    InfantryUnit* b = AddSquad(190.0f, 260.0f, false);
+    a->target = b;
+    a->keepTarget = 1;
+    battle().SelectUnit(a);
+    b->present = 0;
+    ASSERT_TRUE(b->IsWaitingOffMap());
+    DrawView();
+    bool abandoned = false, eliminated = false;
+    for (const DrawnText& t : texts) {
+        abandoned = abandoned || t.text.rfind("Abandoned ", 0) == 0;
+        eliminated = eliminated || t.text.rfind("Eliminated ", 0) == 0;
+    }
+    EXPECT_TRUE(abandoned);
+    EXPECT_FALSE(eliminated);
+    b->immobilisedFlag = 1;
+    ASSERT_FALSE(b->IsWaitingOffMap());
+    DrawView();
+    abandoned = eliminated = false;
+    for (const DrawnText& t : texts) {
+        abandoned = abandoned || t.text.rfind("Abandoned ", 0) == 0;
+        eliminated = eliminated || t.text.rfind("Eliminated ", 0) == 0;
+    }
+    EXPECT_FALSE(abandoned);
+    EXPECT_TRUE(eliminated);
+}

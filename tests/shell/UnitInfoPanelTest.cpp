@@ -702,3 +702,13 @@ TEST_F(UnitInfoPanelTest, TheBattlesControlPanelCarriesThePanelAndFeedsIt)
     EXPECT_EQ(battle_->statusPanel, nullptr);
     EXPECT_EQ(battle_->controlPanel, nullptr);
 }
+
+TEST_F(UnitInfoPanelTest, TheNameLineShowsWhereTheUnitStandsInItsCompany)
+{
+    game_->SetFogOfWar(2);
+    InfantryUnit* squad = Infantry(kRifleSquad, kAxisForce);
+    squad->SetFormationWord(2, 1, 3);
+    Select(squad);
+    EXPECT_EQ(panel_->TextOf(250, 14), "3 sqd, 1 plt, B co");
+    battle_->SelectUnit(nullptr);
+}
