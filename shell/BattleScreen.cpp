@@ -15,7 +15,7 @@ void BattleScreen::OpenTwoChoiceMenu(Unit* unit)
     gFloorChoiceUnit = unit;
     // Without a battle view on the screen the question stays pending until it is answered.
     Battlefield* map = Battlefield::Current();
-    if (map && map->GetBattleView())
+    if (map && map->ViewPane())
         map->OpenTwoChoiceMenu(unit);
 }
 

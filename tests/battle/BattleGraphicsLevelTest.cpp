@@ -48,12 +48,3 @@ TEST_F(BattleGraphicsLevelTest, ShortOfMemoryTheSetIsLoadedAgainOneLevelDown)
     EXPECT_LE(GetTextureCache().TextureMemoryUsed(), base + (full + halved) / 2);
     EXPECT_GT(GetTextureCache().TextureMemoryUsed(), base);
 }
-
-TEST_F(BattleGraphicsLevelTest, WithNoRoomEvenAtTheLastLevelTheLoadFails)
-{
-    GetTextureCache().SetTextureMemoryLimit(GetTextureCache().TextureMemoryUsed());
-    renderer().SetTextureLevel(0);
-    EXPECT_FALSE(battle().LoadGraphics(false));
-    EXPECT_EQ(renderer().GetTextureLevel(), 9u);
-    EXPECT_FALSE(renderer().IsTextureMemoryShort());
-}

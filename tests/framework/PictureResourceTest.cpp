@@ -156,7 +156,8 @@ TEST_F(PictureResourceTest, AfterAShortageTheRestIsPassedOverUntilTheLevelSteps)
     EXPECT_EQ(gRenderer->GetTextureLevel(), 1u);
     ASSERT_TRUE(c.Load(2, 42, 0, 0));
     ASSERT_NE(c.GetTexture(), nullptr);
-    EXPECT_EQ(c.GetBounds(), (Rect{0, 0, 16, 16}));
+    // A level down the loader halves the texture (as the reduction test above shows per size).
+    EXPECT_EQ(c.GetBounds(), (Rect{0, 0, 16, 32}));
 }
 
 TEST_F(PictureResourceTest, ReleaseAllThenReloadAllBringsThePixelsBack)

@@ -586,34 +586,32 @@ TEST_F(UnitPass, AUnitKeepsItsMuzzleSmokeBetweenShots)
     EXPECT_EQ(squad->ownedObject, smoke);
 }
 
-TEST_F(UnitPass, AnOutOfActionTargetIsCalledAbandonedOnlyWhenItLeftTheField)
+TEST_F(UnitPass, AnOutOfActionTargetIsLabelledAsTheUnitPanelNamesIt)
 {
-    // The label before its name says what the unit panel says of it: "Abandoned" for a unit that
-    // went (waiting off the map), "Eliminated" for one put out where it stood (here a gun team
-    // that lost its weapon).
+    // "Abandoned" only for a unit the panel calls so (waiting off the map: a vehicle put out of
+    // action whose crew did not bail out); "Eliminated" for every other one, a squad among them.
     InfantryUnit* a = AddSquad(190.0f, 200.0f);
-    InfantryUnit* b = AddSquad(190.0f, 260.0f, false);
-    a->target = b;
     a->keepTarget = 1;
     battle().SelectUnit(a);
-    b->present = 0;
-    ASSERT_TRUE(b->IsWaitingOffMap());
-    DrawView();
-    bool abandoned = false, eliminated = false;
-    for (const DrawnText& t : texts) {
-        abandoned = abandoned || t.text.rfind("Abandoned ", 0) == 0;
-        eliminated = eliminated || t.text.rfind("Eliminated ", 0) == 0;
-    }
-    EXPECT_TRUE(abandoned);
-    EXPECT_FALSE(eliminated);
-    b->immobilisedFlag = 1;
-    ASSERT_FALSE(b->IsWaitingOffMap());
-    DrawView();
-    abandoned = eliminated = false;
-    for (const DrawnText& t : texts) {
-        abandoned = abandoned || t.text.rfind("Abandoned ", 0) == 0;
-        eliminated = eliminated || t.text.rfind("Eliminated ", 0) == 0;
-    }
-    EXPECT_FALSE(abandoned);
-    EXPECT_TRUE(eliminated);
+    auto label = [&](Unit* target) {
+        a->target = target;
+        DrawView();
+        for (const DrawnText& t : texts) {
+            if (t.text.rfind("Abandoned ", 0) == 0)
+                return std::string("Abandoned");
+            if (t.text.rfind("Eliminated ", 0) == 0)
+                return std::string("Eliminated");
+        }
+        return std::string("<none>");
+    };
+    InfantryUnit* squad = AddSquad(190.0f, 260.0f, false);
+    squad->present = 0;
+    ASSERT_FALSE(squad->IsWaitingOffMap());
+    EXPECT_EQ(label(squad), "Eliminated");
+    BoxVehicle* tank = AddVehicle(220.0f, 260.0f, false);
+    tank->present = 0;
+    ASSERT_TRUE(tank->IsWaitingOffMap());
+    EXPECT_EQ(label(tank), "Abandoned");
+    tank->bailedOut = 1;
+    EXPECT_EQ(label(tank), "Eliminated");
 }
