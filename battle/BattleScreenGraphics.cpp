@@ -37,6 +37,8 @@ constexpr int32_t kLoadingText = 1550;
 constexpr int32_t kAmbientSound = 5007;
 // Shown when the graphics cannot be loaded: the player goes back to the main screen.
 constexpr int32_t kGraphicsAlert = 27;
+// The smallest textures: eight halvings.
+constexpr uint32_t kLastTextureLevel = 8;
 // A repeating camera button fires on every idle step while it is held.
 constexpr uint16_t kEveryIdleStep = 1;
 constexpr int32_t kNight = 3;
@@ -272,20 +274,35 @@ bool Battle::LoadGraphics(bool)
         for (float& c : gRenderer->colorScale)
             c = scale * wet;
     }
-    SetUpEveryUnit(UnitList());
-    for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = UnitGroups(side);
-        for (int g = 0; g < groups.Count(); ++g)
-            SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+    // When texture memory runs short the whole set is loaded again one texture level down, each
+    // level halving the textures; past the last level the battle view cannot be shown.
+    bool loaded = true;
+    for (;;) {
+        SetUpEveryUnit(UnitList());
+        for (int side = 0; side < 2; ++side) {
+            ObjectList& groups = UnitGroups(side);
+            for (int g = 0; g < groups.Count(); ++g)
+                SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+        }
+        map->LoadGraphics();
+        uint32_t level = 0;
+        if (!gRenderer || !gRenderer->StepTextureLevel(&level))
+            break;
+        if (level > kLastTextureLevel) {
+            loaded = false;
+            break;
+        }
+        map->FreeGraphics();
     }
-    map->LoadGraphics();
-    gBattleShell->NetIdle();
-    gBattleShell->StepWaitIndicator();
-    map->CreateViewPane();
+    if (loaded) {
+        gBattleShell->NetIdle();
+        gBattleShell->StepWaitIndicator();
+        map->CreateViewPane();
+    }
     if (gRenderer)
         for (int i = 0; i < 3; ++i)
             gRenderer->colorScale[i] = saved[i];
-    return true;
+    return loaded;
 }
 
 void Battle::ReleaseGraphics(bool keepBattlefield)

@@ -253,12 +253,6 @@ class Renderer : public RootObject {
     void MarkTextureMemoryShort() { textureShort = true; }
     // Writes the level, raises it when texture memory ran short, clears the flag; whether it had.
     bool StepTextureLevel(uint32_t* outLevel);
-    // The same counter and flag under the texture loader's names.
-    int32_t GetTextureSerial() const { return static_cast<int32_t>(textureLevel); }
-    void SetTextureSerial(int32_t level) { textureLevel = static_cast<uint32_t>(level); }
-    bool IsTextureLoaded() const { return textureShort; }
-    void MarkTextureLoaded() { textureShort = true; }
-    bool NextTextureSerial(uint32_t* outLevel) { return StepTextureLevel(outLevel); }
 
     // ---- Fields (callers and the primitive routines read and write them directly)
     std::unique_ptr<uint32_t[]> pickColor; // the 7 x 7 pick target (32-bit ids)

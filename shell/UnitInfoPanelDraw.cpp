@@ -213,7 +213,8 @@ void UnitInfoPanel::DrawUnit(Unit& u)
         u.AppendLeaderName(text, true);
         PanelText(text, 64, 14, -1, kFont, colour.r, colour.g, colour.b, 0);
         text.Clear();
-        u.AppendFormationLevelShortName(text);
+        // Where the unit stands in its company: its number and kind, platoon and company.
+        u.AppendFormationLabel(text);
         PanelText(text, 250, 14, 0, kFont, colour.r, colour.g, colour.b, 0);
     }
     text.Clear();

@@ -305,7 +305,9 @@ void InfantryUnit::FireStep(bool idle)
         return;
     }
     if (IsArtillerySpotter() && areaTarget) {
-        SpotForArtillery();
+        // A mission whose spotter is out of the fight is run by the step itself.
+        if (!FireMissionOutlivesSpotter())
+            SpotForArtillery();
         return;
     }
     const OrderTypeRecord& action = OrderRow(static_cast<int32_t>(orderType));

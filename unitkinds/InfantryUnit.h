@@ -463,6 +463,9 @@ class InfantryUnit : public Unit {
     PictureResource* const* ModelTextureSet() const { return modelPictureSlots; }
 
     // --- Fields, in their stored order. ---
+    // The enemy whose fire last struck the unit in this action phase: its antitank weapons answer
+    // it first. Not stored: it is cleared when a phase begins and when the unit's state is reset.
+    Unit* fireTarget = nullptr;
     Unit* carrier = nullptr;
     Unit* boardingVehicle = nullptr;
     Unit* parentVehicle = nullptr;
@@ -577,8 +580,8 @@ extern bool gCheckUnitAhead;
 float InfantryTerrainConcealment(int32_t terrain);
 // The reach that machine guns in defence gain beyond 300 m.
 float InfantryLongRangeFactor(float range);
-// Set while the fire rules make their quick estimate: every man counts as carrying small arm 1.
-extern bool gSimplifiedFire;
+// The simplest rules, chosen by the game's rule level: every man counts as carrying small arm 1.
+bool SimplifiedFireRules();
 // Set while a sight trace reads the cached raw visibility instead of tracing the line again.
 extern bool gSightCacheTrace;
 

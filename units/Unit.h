@@ -493,6 +493,9 @@ class Unit : public BoundingBox {
     // The orders menu's hold-fire row: holds fire at the target, or opens fire again when held.
     void ToggleHoldFire();
     bool IsActiveSpotter();
+    // A fire mission this spotter called (or is bringing down) still has rounds to come while
+    // the spotter itself is out of the fight or off the field: the mission runs on without it.
+    bool FireMissionOutlivesSpotter();
     void UseAmmo(int32_t index);
     bool IsNearUnit(Unit* other);
     // Slot 104 asked at the other unit's position.

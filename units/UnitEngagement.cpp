@@ -7,6 +7,7 @@
 #include "map/Battlefield.h"
 #include "map/UnitNearPoint.h"
 #include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/ArmourPenetration.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -304,6 +305,12 @@ bool Unit::ReactionTimeElapsed()
         if (best < 200.0f)
             clock = static_cast<int32_t>((1.0f - best * 0.005f) * 160.0f + static_cast<float>(clock));
     }
+    // An emplaced vehicle stays where it was seen: there is nothing to wait for before laying on it.
+    if (target && target->kind == kVehicle) {
+        const auto* emplacement = dynamic_cast<const VehicleUnit*>(target);
+        if (emplacement && emplacement->emplaced)
+            return true;
+    }
     bool far = false;
     if (target && (target->present || !keepTarget)) {
         const float dx = std::fabs(target->x - x);
@@ -311,7 +318,21 @@ bool Unit::ReactionTimeElapsed()
         far = dx > 60.0f || dy > 60.0f || std::sqrt(dx * dx + dy * dy) > 60.0f;
     }
     int32_t n = far ? 6 : 3;
-    if (kind == kInfantry) {
+    if (auto* vehicle = kind == kVehicle ? dynamic_cast<VehicleUnit*>(this) : nullptr) {
+        if ((!HasWeapon(0) || vehicle->mainWeaponOut) && !vehicle->HasUsableGun(true))
+            return false;
+        const VehicleTypeRecord& type = vehicle->Type();
+        // A crew in its vehicle answers as quickly as men on foot; out of it, a steady gun helps.
+        if (!crewOut || type.vehicleClass == 6)
+            n = far ? 7 : 3;
+        else if (type.gunSteady == 0)
+            n = far ? 11 : 9;
+        else
+            n = far ? 10 : 6;
+        // Short-handed crews lay the gun more slowly.
+        if (target && vehicle->ReadyCrew() < 3)
+            n *= 2;
+    } else if (kind == kInfantry) {
         const int32_t weapon = static_cast<int32_t>(gInfantryTypeTable.Row(typeIndex).weapon);
         if (weapon != kNoWeapon) {
             const uint32_t weaponKind = gWeaponTable.Row(weapon).kind;

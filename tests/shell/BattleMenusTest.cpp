@@ -16,6 +16,7 @@
 #include "map/SceneFixture.h"
 #include "platform/Events.h"
 #include "shell/BattlePopupMenu.h"
+#include "shell/BattleScreen.h"
 #include "shell/BattleViewPane.h"
 #include "shell/UnitDataSheet.h"
 #include "tests/support/TestRow.h"
@@ -1134,3 +1135,44 @@ TEST_F(DataSheetTest, TheLeaderLineOfAHeadquartersVehicle)
 }
 
 } // namespace
+
+TEST_F(BattleMenusTest, TheFloorQuestionOpensTheTwoChoiceMenuAndItsAnswerEndsIt)
+{
+    MenuUnit* unit = Add(Unit::kInfantry, 200.0f, 200.0f);
+    BattleScreen::OpenTwoChoiceMenu(unit);
+    auto* menu = dynamic_cast<TwoChoiceMenu*>(map().OpenMenu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->subject, unit);
+    EXPECT_TRUE(menu->IsVisible());
+    EXPECT_EQ(Codes(*menu), (std::vector<int32_t>{54, 53}));
+    EXPECT_EQ(BattleScreen::FloorChoiceUnit(), unit);
+    menu->ItemChosen(53);
+    EXPECT_EQ(map().OpenMenu(), nullptr);
+    EXPECT_EQ(BattleScreen::FloorChoiceUnit(), nullptr);
+
+    // A unit that goes while it is asked leaves the menu without a subject.
+    MenuUnit* gone = Add(Unit::kInfantry, 220.0f, 200.0f);
+    BattleScreen::OpenTwoChoiceMenu(gone);
+    battle().UnitList().Remove(gone, true);
+    menu = dynamic_cast<TwoChoiceMenu*>(map().OpenMenu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->subject, nullptr);
+    EXPECT_EQ(BattleScreen::FloorChoiceUnit(), nullptr);
+    menu->ItemChosen(54);
+    EXPECT_EQ(map().OpenMenu(), nullptr);
+}
+
+TEST_F(BattleMenusTest, AVehiclePlacedInTheSetUpLosesItsPlacedByDragMark)
+{
+    auto* tank = new VehicleUnit();
+    tank->InitialiseFromType(1, 0, 3, 200.0f, 200.0f, 0.0f);
+    tank->present = 1;
+    battle().AddUnit(tank);
+    tank->placedByDrag = 1;
+    // Turning it where it stands is no placement.
+    EXPECT_EQ(tank->RepositionTo(260.0f, 200.0f, false, nullptr, true), 1);
+    EXPECT_EQ(tank->placedByDrag, 1);
+    EXPECT_EQ(tank->RepositionTo(210.0f, 200.0f, true, nullptr, true), 1);
+    EXPECT_EQ(tank->placedByDrag, 0);
+    EXPECT_FLOAT_EQ(tank->x, 210.0f);
+}

@@ -809,3 +809,13 @@ TEST_F(UnitInfoPanelTest, EachNationReadsRightOnThePanelAndTheDataSheet)
         battle_->UnitList().RemoveAll(true);
     }
 }
+
+TEST_F(UnitInfoPanelTest, TheNameLineShowsWhereTheUnitStandsInItsCompany)
+{
+    game_->SetFogOfWar(2);
+    InfantryUnit* squad = Infantry(kRifleSquad, kAxisForce);
+    squad->SetFormationWord(2, 1, 3);
+    Select(squad);
+    EXPECT_EQ(panel_->TextOf(250, 14), "3 sqd, 1 plt, B co");
+    battle_->SelectUnit(nullptr);
+}
