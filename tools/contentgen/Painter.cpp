@@ -595,7 +595,9 @@ bool Painter::Line(const RecipeLine& line)
         return !bad_;
     }
     if (op == "ridge") {
-        // ridge x0 x1 y amplitude cell seed colour [octaves] [alpha]: land below a noisy skyline
+        // ridge x0 x1 y amplitude cell seed colour [octaves] [alpha] [edge]: land below a noisy
+        // skyline; with an edge width the skyline settles to the base line over that many pixels at
+        // each end, so pictures laid side by side meet at the same height
         if (!Need(w, 7))
             return false;
         const float left = X(w[1]), right = X(w[2]), base = Y(w[3]), amp = Len(w[4]), cell = Len(w[5]);
@@ -603,10 +605,16 @@ bool Painter::Line(const RecipeLine& line)
         const Colour c = Col(w[7]);
         const int octaves = static_cast<int>(Opt(w, 8, 5));
         const float alpha = Opt(w, 9, 1);
+        const float edge = Opt(w, 10, 0);
         Bounds(left, canvas_->ClipTop(), right - left, canvas_->ClipBottom(), x0, y0, x1, y1);
         for (int x = x0; x < x1; ++x) {
+            float settle = 1;
+            if (edge > 0) {
+                const float e = std::clamp(std::min(x + 0.5f - left, right - (x + 0.5f)) / edge, 0.0f, 1.0f);
+                settle = e * e * (3 - 2 * e);
+            }
             const float top =
-                base - amp * (FractalNoise((x + 0.5f) / cell, 0.5f, seed, octaves, 0, 0) - 0.5f) * 2;
+                base - amp * settle * (FractalNoise((x + 0.5f) / cell, 0.5f, seed, octaves, 0, 0) - 0.5f) * 2;
             for (int y = y0; y < y1; ++y)
                 canvas_->Blend(x, y, c, std::clamp(y + 1.0f - top, 0.0f, 1.0f) * alpha);
         }
