@@ -119,6 +119,23 @@ TEST_F(BattlefieldArt, StandingCropIsStrawNotFlowers)
     }
 }
 
+TEST_F(BattlefieldArt, RipeWheatFieldsAreWheatInside)
+{
+    // Tile 34 is the whole cell of ripe wheat, the inside of every summer field: it covers the
+    // cell and is the colour of the field's edge tiles, not a patterned marsh.
+    const BmpImage inside = ReadPicture(3034);
+    int holes = 0;
+    for (int y = 0; y < inside.height; ++y)
+        for (int x = 0; x < inside.width; ++x)
+            holes += SeeThrough(inside.At(x, y));
+    EXPECT_EQ(holes, 0);
+    const Colour field = Mean(inside), edge = MeanOf(3035, 3039);
+    EXPECT_NEAR(field.r, edge.r, 6.0);
+    EXPECT_NEAR(field.g, edge.g, 6.0);
+    EXPECT_NEAR(field.b, edge.b, 6.0);
+    EXPECT_GT(field.r, field.b + 40) << "ripe wheat is gold";
+}
+
 TEST_F(BattlefieldArt, DistantGroundRunsOnFromTheMapsGround)
 {
     // Beyond the edge, the country is the colour the map's summer and autumn ground has on the
@@ -156,14 +173,15 @@ TEST_F(BattlefieldArt, UniformsWearTheirNationsColoursWithBeltsAndHands)
         bool snow;
     };
     for (const Look look : {Look{9000, false}, Look{9010, false}, Look{59000, true}, Look{59010, true}}) {
-        // The torso's belt runs round the hips, darker (or, on a white smock, plainly other) than
-        // the cloth above it.
+        // The figure reads its pictures from the bottom row up: the hips lie along a torso
+        // picture's top, the hand along a sleeve's. The belt runs round the hips, darker (or, on
+        // a white smock, plainly other) than the cloth above it.
         const BmpImage torso = ReadPicture(look.first);
-        const double belt = Mean(torso, 54, 57).Light(), chest = Mean(torso, 24, 40).Light();
+        const double belt = Mean(torso, 7, 10).Light(), chest = Mean(torso, 24, 40).Light();
         EXPECT_GT(std::abs(chest - belt), 15.0) << look.first;
         // Each sleeve ends in a hand: skin, warm and lighter than blue.
         for (uint32_t arm : {look.first + 4, look.first + 5}) {
-            const Colour hand = Mean(ReadPicture(arm), 53, 62);
+            const Colour hand = Mean(ReadPicture(arm), 2, 11);
             EXPECT_GT(hand.r, hand.g) << arm;
             EXPECT_GT(hand.r - hand.b, 40.0) << arm;
         }
@@ -175,7 +193,7 @@ TEST_F(BattlefieldArt, UniformsWearTheirNationsColoursWithBeltsAndHands)
         EXPECT_LT(cloth.Saturation(), 0.35) << look.first;
     }
     // Field grey leans to green-grey, olive drab to a warm brownish olive.
-    const Colour grey = Mean(ReadPicture(9003), 0, 30), olive = Mean(ReadPicture(9013), 0, 30);
+    const Colour grey = Mean(ReadPicture(9003), 34, 64), olive = Mean(ReadPicture(9013), 34, 64);
     EXPECT_GE(grey.g, grey.r - 2);
     EXPECT_LT(grey.Saturation(), 0.25);
     EXPECT_GT(olive.r, olive.b + 15);

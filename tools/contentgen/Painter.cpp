@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "BitmapFont.h"
 #include "Canvas.h"
@@ -723,6 +724,15 @@ bool Painter::Line(const RecipeLine& line)
                     std::fabs(p.b - key.b) < 1e-4f)
                     p = magenta;
             }
+        return !bad_;
+    }
+    if (op == "flip") {
+        // flip: the picture upside down within the current frame, for textures that a model's
+        // coordinates read from the bottom row up, so their recipes can be drawn the right way up
+        const int top = canvas_->ClipTop(), bottom = canvas_->ClipBottom();
+        for (int y = top, z = bottom - 1; y < z; ++y, --z)
+            for (int x = 0; x < canvas_->Width(); ++x)
+                std::swap(canvas_->At(x, y), canvas_->At(x, z));
         return !bad_;
     }
     if (op == "vignette") {
