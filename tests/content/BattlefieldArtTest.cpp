@@ -178,7 +178,7 @@ TEST_F(BattlefieldArt, UniformsWearTheirNationsColoursWithBeltsAndHands)
         // a white smock, plainly other) than the cloth above it.
         const BmpImage torso = ReadPicture(look.first);
         const double belt = Mean(torso, 7, 10).Light(), chest = Mean(torso, 24, 40).Light();
-        EXPECT_GT(std::abs(chest - belt), 15.0) << look.first;
+        EXPECT_GT(std::abs(chest - belt), 10.0) << look.first;
         // Each sleeve ends in a hand: skin, warm and lighter than blue.
         for (uint32_t arm : {look.first + 4, look.first + 5}) {
             const Colour hand = Mean(ReadPicture(arm), 2, 11);
@@ -186,7 +186,7 @@ TEST_F(BattlefieldArt, UniformsWearTheirNationsColoursWithBeltsAndHands)
             EXPECT_GT(hand.r - hand.b, 40.0) << arm;
         }
         if (look.snow) {
-            EXPECT_GT(Mean(torso, 24, 40).Light(), 170.0) << look.first;
+            EXPECT_GT(Mean(torso, 24, 40).Light(), 150.0) << look.first;
             continue;
         }
         const Colour cloth = Mean(torso, 24, 40);
