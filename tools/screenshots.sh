@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact" or "battles".
+# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles"
+# or "lookbook".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -649,6 +650,75 @@ british_battles() {
     done
 }
 
+# The look-book: the same fixed views of every shipped battle at 1024 x 768, to judge the art by
+# and to compare one build's pictures with another's. For each battle, with the Axis against the
+# computer: the opening view; the overview from the highest view level; the first squad close up
+# at view level 2; its surroundings at levels 4 and 6 (the village, woods and fields round the
+# set-up); the first vehicle or gun at level 3; then GO twice and, some seconds into the first
+# minute's replay, the firefight at levels 3 and 5. The names are the battle's, then the view's.
+# LOOKBOOK_BATTLES picks some of the battles by list row (1 to 4); LOOKBOOK_REPLAY_WAIT the
+# seconds of replay before the firefight shots.
+lookbook_battle() {
+    local row=$1 name=$2 vehicle=$3 display=$4
+    start_game 1024 768 "$display"
+    to_main_screen
+    # The battles button, the battle's row and Play; the briefing, the side's options and its
+    # briefing stand as at 800 x 600, centred on the larger display.
+    local ox=112 oy=84
+    click 512 643
+    wait_for_settle 5
+    click 200 $((172 + 24 * (row - 1)))
+    wait_for_settle 3
+    click 680 706
+    wait_for_settle 5
+    click $((ox + 634)) $((oy + 498))
+    wait_for_settle 5
+    click $((ox + 260)) $((oy + 180))
+    wait_for_settle 3
+    click $((ox + 640)) $((oy + 504))
+    wait_for_settle 5
+    click $((ox + 634)) $((oy + 498))
+    wait_for_drawing 512 150 "${BATTLE_WAIT:-60}"
+    shoot "$name-1-opening" 5
+    xdotool key 9
+    shoot "$name-2-overview" 3
+    xdotool key plus
+    sleep 0.5
+    xdotool key plus
+    xdotool key 2
+    shoot "$name-3-squad-level-2" 3
+    xdotool key 4
+    shoot "$name-4-surroundings-level-4" 3
+    xdotool key 6
+    shoot "$name-5-surroundings-level-6" 3
+    local i
+    for i in $(seq 3 "$vehicle"); do xdotool key plus; sleep 0.3; done
+    xdotool key 3
+    shoot "$name-6-vehicle-level-3" 3
+    # GO ends the set-up, GO ends the first orders; the computed minute plays back.
+    click 770 742
+    wait_for_settle 15
+    click 770 742
+    sleep "${LOOKBOOK_REPLAY_WAIT:-25}"
+    xdotool key 3
+    import -window root "$out/$name-7-firefight-level-3.png"
+    sleep 4
+    xdotool key 5
+    import -window root "$out/$name-8-firefight-level-5.png"
+    echo "wrote the look-book views of $name"
+    stop_game
+}
+
+lookbook() {
+    local battles=(Brennet_Crossroads Merrow_Wood_by_Night Ostrand_Ridge Tollen_Bridge)
+    # The row of each battle's first vehicle or gun in the walk from the first unit.
+    local vehicles=(8 8 12 8)
+    local row
+    for row in ${LOOKBOOK_BATTLES:-1 2 3 4}; do
+        lookbook_battle "$row" "lookbook-${battles[$((row - 1))]}" "${vehicles[$((row - 1))]}" $((80 + row))
+    done
+}
+
 case "${2:-all}" in
 battles) british_battles ;;
 hotseat) hotseat_handover ;;
@@ -660,6 +730,7 @@ replay) replay_heard ;;
 panel) panel_faces ;;
 orders) orders_menus ;;
 contact) panel_contact ;;
+lookbook) lookbook ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
