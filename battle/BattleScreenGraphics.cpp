@@ -6,6 +6,7 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/BattleShell.h"
+#include "battle/ControlPanelLayout.h"
 #include "battle/ObjectiveFlag.h"
 #include "battle/PlayButton.h"
 #include "battle/ReplayClock.h"
@@ -118,6 +119,17 @@ void SetUpEveryUnit(ObjectList& units)
 
 } // namespace
 
+int32_t ControlPlateX(int32_t screenWidth)
+{
+    return screenWidth > 0 ? std::min(kControlPlateX, screenWidth - kControlPlateControlsWidth)
+                           : kControlPlateX;
+}
+
+int32_t CameraPlateX(int32_t screenWidth)
+{
+    return std::min(kCameraPlateX, ControlPlateX(screenWidth) - kCameraPlateControlsWidth);
+}
+
 PictureResource* BattleMenuFramePicture(int32_t index)
 {
     return index >= 0 && index < 8 ? gMenuFrames[index] : nullptr;
@@ -212,9 +224,8 @@ void Battle::BuildControlPanel()
         panel->SetColour(gApplication->MakePixel(48, 46, 36));
     controlPanel = panel;
 
-    const int32_t plateX =
-        width > 0 ? std::min(kControlPlateX, width - kControlPlateControlsWidth) : kControlPlateX;
-    const int32_t cameraX = std::min(kCameraPlateX, plateX - kCameraPlateControlsWidth);
+    const int32_t plateX = ControlPlateX(width);
+    const int32_t cameraX = CameraPlateX(width);
     PicturePane* replay = AddPicturePane(panel, plateX, 0, 2010);
     replay->SetVisible(false);
     replayPane = replay;

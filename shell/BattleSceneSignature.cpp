@@ -22,7 +22,6 @@ constexpr int32_t kNetworkPlay = 2;
 // Trees sway below this view level; rain and snow show below the other.
 constexpr int32_t kNoSwayLevel = 4;
 constexpr int32_t kNoPrecipitationLevel = 5;
-constexpr int32_t kTreeDisplaySways = 2;
 // Even a scene that seems still is drawn again this often, so that a change the signature does
 // not see shows late rather than never.
 constexpr uint32_t kLongestStill = 1000;
@@ -85,8 +84,8 @@ bool SceneMoves(const Battlefield& map, const Battle& battle, int32_t side)
     const bool precipitation = weather == 2 || weather == 3 || weather == 6 || weather == 7;
     if (precipitation && level < kNoPrecipitationLevel && gGame->Option(kOptionWeatherGraphics) > 0)
         return true;
-    if (battle.conditionL > 0 && level < kNoSwayLevel &&
-        gGame->Option(kOptionTreeDisplay) >= kTreeDisplaySways)
+    // Trees near the eye sway in the wind (the last frame drew one swaying).
+    if (gTreesSwayed && level < kNoSwayLevel)
         return true;
     // The network lines count down and the chat lines expire.
     if (gGame->PlayKind() == kNetworkPlay)

@@ -12,6 +12,7 @@
 #include "battle/Battle.h"
 #include "framework/ButtonControl.h"
 #include "framework/FileStream.h"
+#include "framework/Folders.h"
 #include "framework/Pane.h"
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
@@ -53,6 +54,8 @@ class FirstBattleTest : public ShippedGameFixture {
     // play mode (one player), the side's briefing and the password step, as the screens go.
     void OpenAs(Game& game, int32_t side)
     {
+        // The real pictures: the alerts' buttons on the 3-D display take their size from them.
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
         ASSERT_TRUE(LoadAsFromTheList(game, Find("Brennet Crossroads").path));
         game.HandleCommand(109 + side);
         game.HandleCommand(111);
