@@ -10,6 +10,7 @@
 #include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
+#include "battle/ReplayTimePane.h"
 #include "framework/ButtonControl.h"
 #include "framework/FileStream.h"
 #include "framework/Folders.h"
@@ -267,4 +268,37 @@ TEST_F(FirstBattleTest, TheEmailNoticeNamesOnlyAKeyThatWorks)
             EXPECT_EQ(lines[3], "desktop by pressing ALT-TAB and email the file.");
         delete window;
     }
+}
+
+// An untouched orders phase draws no frame after the first: the same frame would be drawn again.
+// A camera move, a selection or a moving cursor brings the next one; a second without any still
+// draws one, so that nothing the signature misses stays unseen.
+TEST_F(FirstBattleTest, AStillBattleScreenIsNotDrawnAgain)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    app().SetFramePacing(false);
+    for (int i = 0; i < 5; ++i)
+        Step(20);
+    const uint32_t settled = app().FramesDrawn();
+    for (int i = 0; i < 40; ++i)
+        Step(20);
+    EXPECT_EQ(app().FramesDrawn(), settled) << "an untouched screen was drawn again";
+
+    Battlefield& map = *gBattle->GetBattlefield();
+    map.CameraMove(3, 3.0f);
+    Step(20);
+    Step(20);
+    EXPECT_GT(app().FramesDrawn(), settled) << "the camera moved";
+    const uint32_t moved = app().FramesDrawn();
+    Step(20);
+    Step(20);
+    EXPECT_EQ(app().FramesDrawn(), moved);
+    gBattle->SelectUnit(gBattle->FindFirstUnitOfSide(kAllied));
+    Step(20);
+    EXPECT_GT(app().FramesDrawn(), moved) << "a unit was selected";
+    const uint32_t selected = app().FramesDrawn();
+    Step(1200);
+    Step(20);
+    EXPECT_GT(app().FramesDrawn(), selected) << "a second went by";
 }
