@@ -640,6 +640,18 @@ panel_contact() {
 # of each (the camera over the player's own set-up zone, outlined), "+" to the first unit, then
 # Alt+Q and OK, after which the game has ended. Then a saved game cut short after its first 2,000
 # bytes, chosen from the list: the damaged-file alert over the main screen.
+# The game-selection screen's first listed file, then its Play button: the screen has a layout of
+# its own from 1,024 pixels wide; the dialogs after it stand centred.
+pick_first_listed() {
+    if [ "$1" -ge 1024 ]; then
+        click 200 168
+        click 676 703
+    else
+        click 100 165
+        click 564 535
+    fi
+}
+
 first_battle() {
     local width height side plate dx dy display=88 tag
     for size in 800x600 1024x768; do
@@ -654,8 +666,7 @@ first_battle() {
             to_main_screen
             click $((400 + dx)) $((475 + dy * 2))
             wait_for_settle 5
-            click $((100 + dx)) $((165 + dy))
-            click $((564 + dx)) $((535 + dy))
+            pick_first_listed "$width"
             wait_for_settle 5
             click $((634 + dx)) $((498 + dy))
             wait_for_settle 5
@@ -698,8 +709,7 @@ first_battle() {
         click $((400 + dx)) $((475 + dy * 2))
         wait_for_settle 5
         shoot "damaged-save-$width-1-listed" 2
-        click $((100 + dx)) $((165 + dy))
-        click $((564 + dx)) $((535 + dy))
+        pick_first_listed "$width"
         shoot "damaged-save-$width-2-alert" 5
         stop_game
     done
