@@ -6,6 +6,7 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/BattleShell.h"
+#include "battle/ControlPanelLayout.h"
 #include "battle/ObjectiveFlag.h"
 #include "battle/PlayButton.h"
 #include "battle/ReplayClock.h"
@@ -30,7 +31,11 @@ namespace {
 constexpr int32_t kPanelHeight = 90;
 // The replay and orders plates stand right of the camera plate. Their controls take the first 97
 // pixels (the time pane ends there; the GO button a little before); on a screen too narrow for
-// that, the plates move left until the controls are whole, over the camera plate's margin.
+// that, the plates move left until the controls are whole, and the camera plate moves left with
+// them until its buttons (which end 180 pixels into it) are whole too, over the right margin of
+// the unit information panel's weapon pictures.
+constexpr int32_t kCameraPlateX = 540;
+constexpr int32_t kCameraPlateControlsWidth = 180;
 constexpr int32_t kControlPlateX = 722;
 constexpr int32_t kControlPlateControlsWidth = 97;
 constexpr int32_t kLoadingText = 1550;
@@ -115,6 +120,17 @@ void SetUpEveryUnit(ObjectList& units)
 }
 
 } // namespace
+
+int32_t ControlPlateX(int32_t screenWidth)
+{
+    return screenWidth > 0 ? std::min(kControlPlateX, screenWidth - kControlPlateControlsWidth)
+                           : kControlPlateX;
+}
+
+int32_t CameraPlateX(int32_t screenWidth)
+{
+    return std::min(kCameraPlateX, ControlPlateX(screenWidth) - kCameraPlateControlsWidth);
+}
 
 PictureResource* BattleMenuFramePicture(int32_t index)
 {
@@ -210,16 +226,8 @@ void Battle::BuildControlPanel()
         panel->SetColour(gApplication->MakePixel(48, 46, 36));
     controlPanel = panel;
 
-    PicturePane* camera = AddPicturePane(panel, 540, 0, 2008);
-    for (const PanelButton& b : kCameraButtons) {
-        auto* button = new PictureStripButton;
-        button->Init(static_cast<uint32_t>(b.picture), 0, camera, b.x, b.y, b.command);
-        if (b.repeats)
-            button->SetAutoRepeat(kEveryIdleStep);
-    }
-
-    const int32_t plateX =
-        width > 0 ? std::min(kControlPlateX, width - kControlPlateControlsWidth) : kControlPlateX;
+    const int32_t plateX = ControlPlateX(width);
+    const int32_t cameraX = CameraPlateX(width);
     PicturePane* replay = AddPicturePane(panel, plateX, 0, 2010);
     replay->SetVisible(false);
     replayPane = replay;
@@ -253,6 +261,16 @@ void Battle::BuildControlPanel()
         AddPicturePane(frame, 2, 2, 11114);
     }
     statusPanel = gBattleShell->CreateUnitInfoPanel(panel);
+
+    // After the information panel, so that where the camera plate has moved over its margin the
+    // buttons stay on top.
+    PicturePane* camera = AddPicturePane(panel, cameraX, 0, 2008);
+    for (const PanelButton& b : kCameraButtons) {
+        auto* button = new PictureStripButton;
+        button->Init(static_cast<uint32_t>(b.picture), 0, camera, b.x, b.y, b.command);
+        if (b.repeats)
+            button->SetAutoRepeat(kEveryIdleStep);
+    }
 
     // Hidden picture panes load their pictures with the panel.
     for (int32_t id = 2600; id <= 2616; ++id)

@@ -8,9 +8,11 @@
 #include "framework/Application.h"
 #include "framework/PointerList.h"
 #include "framework/Rect.h"
+#include "framework/Timing.h"
 #include "map/Battlefield.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
+#include "shell/BattleSceneSignature.h"
 #include "shell/BattleViewPane.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
@@ -512,7 +514,8 @@ void BattleViewPane::Idle()
     const bool drawing3D = gApplication && gApplication->IsDrawing3D();
     if (IsVisible() && mode != kAlertMode && drawing3D) {
         scrolling = EdgeScroll();
-        if (!scrolling)
+        // A still scene is not drawn again: the frame on the screen is the same.
+        if (!scrolling && (!battlefield || BattleSceneChanged(*battlefield, TickCount())))
             Invalidate();
     }
     if (gGame && gApplication && battlefield && battlefield->ChatField())

@@ -7,9 +7,11 @@
 #include "battle/BattleShell.h"
 #include "framework/Application.h"
 #include "framework/Rect.h"
+#include "framework/Timing.h"
 #include "map/Battlefield.h"
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
+#include "shell/BattleSceneSignature.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
 
@@ -136,6 +138,8 @@ void BattleViewPane::Draw()
     }
     if (gRenderer)
         gRenderer->DrawQueuedLabels();
+    if (battlefield && gApplication)
+        NoteBattleSceneDrawn(*battlefield, TickCount());
 }
 
 bool BattleViewPane::ModeLineText(PString& text)

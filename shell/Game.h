@@ -192,7 +192,9 @@ class Game : public ApplicationClient {
 
     // ---- Play settings
     int32_t LocalSide() const { return localSide_; }
-    void SetLocalSide(int32_t side) { localSide_ = side; }
+    // The player at this machine looks through his own side's camera and fog of war: a chosen
+    // side (0 or 1) becomes the viewing side too; 2 (none chosen yet) leaves the view alone.
+    void SetLocalSide(int32_t side);
     // 1 against the computer, 2 in hotseat, e-mail and network games.
     int32_t HumanPlayers() const { return humanPlayers_; }
     void SetHumanPlayers(int32_t players) { humanPlayers_ = players; }
@@ -463,6 +465,9 @@ class Game : public ApplicationClient {
     int32_t localSide_ = 2;
     int32_t playKind_ = kPlayOneMachine;
     int32_t loadedPlayKind_ = 0;
+    // The alert the last refused game file raised (-1 none): a screen rebuilt after the refusal
+    // shows it again.
+    int32_t refusedFileAlert_ = -1;
     PString31 saveName_;
     PString31 gameName_;
     uint8_t operationAdvanced_ = 0;

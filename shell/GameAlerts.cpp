@@ -29,6 +29,10 @@ constexpr int32_t kLoneOk3D = 2609, kLoneOkBackdrop = 2608;
 
 // Three-frame strips: normal, pressed, under the mouse.
 constexpr int32_t kAlertButtonStyle = 3;
+// On the 3-D display the button's one picture is its pressed look, shown over the backdrop (its
+// normal look) only while it is held: read as a strip of three it would be a third of its height
+// and take clicks only along its top edge.
+constexpr int32_t kPressedOnlyButtonStyle = 6;
 
 void AddButton(Pane* window, int32_t x, uint32_t picture2D, int32_t picture3D, int32_t backdrop,
                int32_t command, int32_t screenMode)
@@ -38,9 +42,10 @@ void AddButton(Pane* window, int32_t x, uint32_t picture2D, int32_t picture3D, i
     if (gApplication && gApplication->IsDrawing3D()) {
         auto* back = new PicturePane;
         back->SetPictureKind1(window, x, y, backdrop);
-        button->Setup(static_cast<uint32_t>(picture3D), window, x, y, command, screenMode);
+        button->Setup(static_cast<uint32_t>(picture3D), kPressedOnlyButtonStyle, window, x, y, command,
+                      screenMode);
     } else {
-        button->Setup(picture2D, window, x, y, command, screenMode);
+        button->Setup(picture2D, kAlertButtonStyle, window, x, y, command, screenMode);
     }
 }
 
@@ -65,10 +70,10 @@ void AlertWindow::Draw()
     FillRect(Rect{595, 24, 596, 24 + 62}, grey);
 }
 
-void AlertButton::Setup(uint32_t pictureId, Pane* parent, int32_t x, int32_t y, int32_t command,
-                        int32_t screenMode)
+void AlertButton::Setup(uint32_t pictureId, int32_t style, Pane* parent, int32_t x, int32_t y,
+                        int32_t command, int32_t screenMode)
 {
-    Init(pictureId, kAlertButtonStyle, parent, x, y, command);
+    Init(pictureId, style, parent, x, y, command);
     screenMode_ = screenMode;
 }
 

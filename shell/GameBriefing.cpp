@@ -166,6 +166,7 @@ void Game::StartScenarioFromFile(FileStream* stream, const PString* fileName)
 {
     if (!stream)
         return;
+    refusedFileAlert_ = -1;
     const bool read = ReadSavedGame(*stream);
     stream->Close();
     delete stream;
@@ -178,6 +179,11 @@ void Game::StartScenarioFromFile(FileStream* stream, const PString* fileName)
         mainScreenBackground_ = nullptr;
         captionPane_ = nullptr;
         ShowMainScreen(true);
+        // The new main screen took the refusal's alert down with the old screen: the player
+        // still has to learn why the game did not open.
+        if (refusedFileAlert_ >= 0)
+            ShowAlert(refusedFileAlert_);
+        refusedFileAlert_ = -1;
         return;
     }
     if (BriefingWanted(true, false)) {

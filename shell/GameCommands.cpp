@@ -191,7 +191,7 @@ void Game::HandleCommand(int32_t command)
         break;
     case 109:
     case 110:
-        localSide_ = command - 109;
+        SetLocalSide(command - 109);
         ShowPlayModeDialog();
         break;
     case 111:
@@ -203,7 +203,7 @@ void Game::HandleCommand(int32_t command)
         }
         if (humanPlayers_ == 2 && playKind_ == kPlayOneMachine && gBattle &&
             !gBattle->sideSetup[localSide_ & 1] && gBattle->sideSetup[1 - (localSide_ & 1)])
-            localSide_ = 1 - (localSide_ & 1);
+            SetLocalSide(1 - (localSide_ & 1));
         AskPlayerPassword();
         break;
     case 112:

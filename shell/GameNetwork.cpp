@@ -455,10 +455,10 @@ void Game::PrepareNetTurnData(bool wholeGame)
     }
     if (wholeGame) {
         // Written as the opponent will see it.
-        localSide_ = 1 - (localSide_ & 1);
+        SetLocalSide(1 - (localSide_ & 1));
         turnOrderFlag_ = turnOrderFlag_ ? 0 : 1;
         WriteSavedGame(*file);
-        localSide_ = 1 - localSide_;
+        SetLocalSide(1 - localSide_);
         turnOrderFlag_ = turnOrderFlag_ ? 0 : 1;
     } else {
         gBattle->WriteTurnData(*file);

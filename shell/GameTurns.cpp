@@ -72,7 +72,7 @@ void Game::HandOverTurn()
 void Game::SwapPlayers()
 {
     turnOrderFlag_ = turnOrderFlag_ ? 0 : 1;
-    localSide_ = 1 - (localSide_ & 1);
+    SetLocalSide(1 - (localSide_ & 1));
     const bool hotseat = playKind_ == kPlayOneMachine && humanPlayers_ == 2;
     if (hotseat) {
         // Each player keeps their own display options; the fog of war is the battle's.

@@ -5,6 +5,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/ControlPanelLayout.h"
 #include "battle/Operation.h"
 #include "framework/Application.h"
 #include "framework/PString.h"
@@ -105,6 +106,15 @@ int32_t RoundClassOf(int32_t smallArm)
 {
     const uint32_t cls = gSmallArmTable.Row(smallArm).armClass;
     return cls == 3 ? 1 : cls == 4 ? 2 : 0;
+}
+
+// The weapon counts stand right-aligned at the weapon pictures' right edge; where the camera plate
+// has moved over that edge (a narrow screen), just left of the plate instead.
+int32_t CountRight()
+{
+    constexpr int32_t kPictureRight = 535, kGap = 2;
+    const int32_t width = gApplication ? gApplication->ScreenWidth() : 0;
+    return std::min(kPictureRight, CameraPlateX(width) - kGap);
 }
 
 } // namespace
@@ -709,6 +719,6 @@ void UnitInfoPanel::DrawWeaponSlot(int32_t slot, int32_t code, int32_t count, bo
     if (count > 0 && showCount) {
         PString15 text;
         text.AssignNumber(count);
-        PanelText(text, 535, 21 * slot + 17, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 1);
+        PanelText(text, CountRight(), 21 * slot + 17, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 1);
     }
 }

@@ -6,14 +6,15 @@
 # from one run) and checks that leaving wrote the preferences file. Further runs go from the Play
 # button to a battle, hand a hotseat game to the second player, carry an e-mail turn file from
 # one player's data folder to the other's, and show the unit panel's faces in a shipped battle,
-# one of them an enemy heard but not seen.
+# one of them an enemy heard but not seen. The last opens a battle as each side at both sizes,
+# quits it with Alt+Q and OK, and chooses a damaged saved game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles"
-# or "lookbook".
+# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
+# "lookbook" or "first".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -719,6 +720,87 @@ lookbook() {
     done
 }
 
+# A new player's first battle at 800 x 600 and at 1024 x 768 (screens centred on the larger
+# display): Brennet Crossroads against the computer as the Allies and as the Axis, the opening view
+# of each (the camera over the player's own set-up zone, outlined), "+" to the first unit, then
+# Alt+Q and OK, after which the game has ended. Then a saved game cut short after its first 2,000
+# bytes, chosen from the list: the damaged-file alert over the main screen.
+# The game-selection screen's first listed file, then its Play button: the screen has a layout of
+# its own from 1,024 pixels wide; the dialogs after it stand centred.
+pick_first_listed() {
+    if [ "$1" -ge 1024 ]; then
+        click 200 168
+        click 676 703
+    else
+        click 100 165
+        click 564 535
+    fi
+}
+
+first_battle() {
+    local width height side plate dx dy display=88 tag
+    for size in 800x600 1024x768; do
+        width=${size%x*} height=${size#*x}
+        dx=$(((width - 800) / 2)) dy=$(((height - 600) / 2))
+        for side in allied axis; do
+            tag="first-$side-$width"
+            plate=540
+            [ "$side" = axis ] && plate=260
+            start_game "$width" "$height" "$display"
+            display=$((display - 1))
+            to_main_screen
+            click $((400 + dx)) $((475 + dy * 2))
+            wait_for_settle 5
+            pick_first_listed "$width"
+            wait_for_settle 5
+            click $((634 + dx)) $((498 + dy))
+            wait_for_settle 5
+            click $((plate + dx)) $((180 + dy))
+            wait_for_settle 5
+            click $((640 + dx)) $((504 + dy))
+            wait_for_settle 5
+            click $((634 + dx)) $((498 + dy))
+            wait_for_drawing $((width / 2)) 100 "${BATTLE_WAIT:-60}"
+            shoot "$tag-1-opening-view" 5
+            xdotool key plus
+            shoot "$tag-2-first-unit" 5
+            xdotool key alt+q
+            shoot "$tag-3-quit-question" 3
+            # The alert, 624 by 160, stands in the middle; its OK button 141 pixels in, 104 down.
+            click $((width / 2 - 312 + 141 + 40)) $((height / 2 - 80 + 104 + 16))
+            for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+            if kill -0 "$game" 2>/dev/null; then
+                echo "$tag: OK on the quit question did not end the game" >&2
+                shoot "$tag-4-still-running" 1
+            else
+                echo "$tag: OK on the quit question ended the game"
+            fi
+            stop_game
+        done
+    done
+
+    local folder scenario
+    folder=$(mktemp -d)
+    mkdir -p "$folder/kestrin/Saved Games"
+    scenario=$(find "$(dirname "${KESTRIN_BINARY:-build/release/kestrin}")/Scenarios" -name 'Brennet*' | head -1)
+    head -c 2000 "$scenario" >"$folder/kestrin/Saved Games/Cut short.qve"
+    for size in 800x600 1024x768; do
+        width=${size%x*} height=${size#*x}
+        dx=$(((width - 800) / 2)) dy=$(((height - 600) / 2))
+        cp -r "$folder" "$folder-$width"
+        start_game "$width" "$height" "$display" "$folder-$width"
+        display=$((display - 1))
+        to_main_screen
+        click $((400 + dx)) $((475 + dy * 2))
+        wait_for_settle 5
+        shoot "damaged-save-$width-1-listed" 2
+        pick_first_listed "$width"
+        shoot "damaged-save-$width-2-alert" 5
+        stop_game
+    done
+    rm -rf "$folder"
+}
+
 case "${2:-all}" in
 battles) british_battles ;;
 hotseat) hotseat_handover ;;
@@ -731,6 +813,7 @@ panel) panel_faces ;;
 orders) orders_menus ;;
 contact) panel_contact ;;
 lookbook) lookbook ;;
+first) first_battle ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
@@ -743,5 +826,6 @@ lookbook) lookbook ;;
     orders_menus
     panel_contact
     british_battles
+    first_battle
     ;;
 esac

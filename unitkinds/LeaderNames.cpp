@@ -22,8 +22,9 @@ namespace {
 
 constexpr int32_t kNameDraws = 5000;
 constexpr int32_t kRankTitleBase = 5900;
-// Sets 0 to 8 are the nations' own; 10 is the British army's (9 stays free for a second set).
-constexpr int32_t kRankSetCount = 11;
+// The nine sets of the nations of the game data, then sets of our own for the nations with
+// forces of their own (9 the US Army, 10 the British Army, 11 the German Army).
+constexpr int32_t kRankSets = 12;
 
 struct SurnameList {
     const char* entries;
@@ -88,7 +89,7 @@ const char* SurnameAt(int32_t nation, int32_t index)
 
 int32_t RankTitleString(int32_t rankSet, int32_t tier)
 {
-    if (rankSet < 0 || rankSet >= kRankSetCount)
+    if (rankSet < 0 || rankSet >= kRankSets)
         rankSet = 0;
     if (tier < 0)
         tier = 0;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "battle/Battle.h"
+#include "battle/ControlPanelLayout.h"
 #include "battle/EndReportPane.h"
 #include "battle/Operation.h"
 #include "framework/Folders.h"
@@ -31,6 +33,13 @@
 #include "units/UnitFactory.h"
 
 namespace {
+
+// The weapon counts stand right-aligned at 535, or left of the camera plate where a narrow screen
+// moves it over the weapon pictures.
+int32_t CountRight()
+{
+    return std::min(535, CameraPlateX(gApplication ? gApplication->ScreenWidth() : 0) - 2);
+}
 
 struct PictureCall {
     int32_t number;
@@ -523,7 +532,7 @@ TEST_F(UnitInfoPanelTest, UnitFaceShowsWhatTheViewerMayKnow)
         EXPECT_EQ(panel_->Drew(1087), c.soundContact);
         bool counts = false;
         for (int slot = 0; slot < 4; ++slot)
-            counts = counts || panel_->TextAt(535, 21 * slot + 17) != nullptr;
+            counts = counts || panel_->TextAt(CountRight(), 21 * slot + 17) != nullptr;
         EXPECT_EQ(counts, c.weaponCounts);
         if (c.enemy && c.seen <= 1 && !c.inPlay) {
             // It stops after the name line.
@@ -629,7 +638,7 @@ TEST_F(UnitInfoPanelTest, VehicleFaceWithSilhouetteArmourAndGun)
     EXPECT_TRUE(panel_->Drew(25300));
     EXPECT_NE(panel_->TextAt(408, 78), nullptr);
     EXPECT_TRUE(panel_->Drew(25028));
-    EXPECT_EQ(panel_->TextOf(535, 21 + 17), "70");
+    EXPECT_EQ(panel_->TextOf(CountRight(), 21 + 17), "70");
     SaveFrame("unit-panel-vehicle.png");
 
     // A main gun below 7 mm shows no gun line.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "MapPicture.h"
 #include "ScenarioMap.h"
@@ -237,6 +238,49 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
     return true;
 }
 
+// The formation a description gives (company, platoon, member) names each unit's superior: a
+// platoon's members answer to its headquarters (member 0), and the platoon headquarters and the
+// members of a platoon without one answer to the company's (platoon 0, member 0). The command
+// search only lets a squad take a platoon headquarters that is its superior, so without these
+// links squads beside their own platoon's headquarters stay out of command.
+void LinkSuperiors(Battle& battle)
+{
+    std::vector<Unit*> all;
+    const auto collect = [&all](ObjectList& list) {
+        for (int i = 0; i < list.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(list.GetAt(i));
+            if (unit->kind == Unit::kInfantry || unit->kind == Unit::kVehicle)
+                all.push_back(unit);
+        }
+    };
+    collect(battle.UnitList());
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& groups = battle.UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g)
+            collect(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+    }
+    const auto find = [&all](uint8_t side, uint32_t word) -> Unit* {
+        for (Unit* unit : all)
+            if (unit->side == side && unit->formationWord == word)
+                return unit;
+        return nullptr;
+    };
+    for (Unit* unit : all) {
+        const uint32_t company = unit->formationWord >> 22;
+        const uint32_t platoon = (unit->formationWord >> 11) & 0x7FF;
+        const uint32_t member = unit->formationWord & 0x7FF;
+        if (company == 0 || (platoon == 0 && member == 0))
+            continue;
+        Unit* superior = nullptr;
+        if (platoon != 0 && member != 0)
+            superior = find(unit->side, company << 22 | platoon << 11);
+        if (!superior)
+            superior = find(unit->side, company << 22);
+        if (superior != unit)
+            unit->linkedUnit = superior;
+    }
+}
+
 // Every leader of a squad, team or vehicle gets a surname from his nation's list, none given
 // twice in the battle (a squad's second leader too); units waiting in groups are named as well.
 void NameLeaders(Battle& battle)
@@ -328,6 +372,7 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
         gBattle = nullptr;
         return false;
     }
+    LinkSuperiors(*battle);
     // Drawn after everything else, so the placements drawn before stay as they were.
     NameLeaders(*battle);
     battle.release();
