@@ -74,10 +74,14 @@ class RawLinkPeer {
     void SendRaw(const Bytes& bytes)
     {
         out_.insert(out_.end(), bytes.begin(), bytes.end());
+        lastSend_ = platform::TickCount();
         Flush();
     }
     void EventLoopStep()
     {
+        // Keep-alives, as a link of ours sends them, so that only what a test breaks is broken.
+        if (fd_ >= 0 && platform::TickCount() - lastSend_ > NetworkLink::kKeepAliveSeconds * 1000)
+            SendRecord(NetworkLink::kKeepAlive, 0);
         Flush();
         uint8_t buffer[65536];
         for (;;) {
@@ -138,6 +142,7 @@ class RawLinkPeer {
         }
     }
     int fd_ = -1;
+    uint32_t lastSend_ = platform::TickCount();
     Bytes in_, out_;
     NetworkLink::MessageHandler onMessage_;
     NetworkLink::EventHandler onEvent_;
