@@ -8,8 +8,8 @@ that joins (the peer listens on 127.0.0.1 and the game joins it):
   starve   a window grant of 0, then 12 waiver requests (host) or 4 version messages (guest)
   trickle  a data record that comes in one byte a second
 
-While it attacks it sends a window request every 50 ms and notes how long each waits for its
-grant: the longest wait is how long the game left its peer unheard. It ends when the game closes
+While it starves the game it sends a window request every 50 ms and notes how long each waits for
+its grant: the longest wait is how long the game left its peer unheard. It ends when the game closes
 the connection or the time given runs out, and prints one line of figures as key=value pairs.
 """
 import argparse
@@ -157,8 +157,9 @@ def main():
             peer.send(trickle[:1])
             trickle = trickle[1:]
             next_byte = now + 1.0
-        # One probe in flight at a time: a request the game answers from its loop.
-        if probe_sent is None and now - last_probe >= 0.05:
+        # One probe in flight at a time: a request the game answers from its loop. A trickling
+        # record takes the stream for itself: no probe may cut into it.
+        if args.attack != "trickle" and probe_sent is None and now - last_probe >= 0.05:
             before = len(peer.grants)
             peer.send(record(REQUEST, 0))
             probe_sent, probe_count = now, before

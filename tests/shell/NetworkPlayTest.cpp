@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "GameFixture.h"
@@ -27,7 +28,6 @@
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "shell/NetworkLink.h"
-#include "shell/SavedGameSummary.h"
 #include "units/Unit.h"
 
 extern char** environ;
@@ -189,25 +189,30 @@ class NetworkPlay : public GameFixture {
     bool InOrders() const { return game_->NetworkState() == 6 && gBattle && !gBattle->inSetup; }
 
     // The unit list and the battle's digest go to the shared folder; the game is saved as a
-    // player would save it and the save's head read back.
+    // player would save it, to be read back at the end.
     void WriteUnits(const std::string& folder, const std::string& name)
     {
         std::ofstream(folder + "/" + name) << UnitListText();
         std::ofstream(folder + "/" + name + "-digest") << BattleDigest();
         const std::string path = userDir_.File("Saved Games/" + name + ".qve");
-        {
-            FileStream out;
-            ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6)) << path;
-            game_->WriteSavedGame(out);
-            EXPECT_FALSE(out.HasError());
-            ASSERT_TRUE(out.Close()) << "the save is whole";
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6)) << path;
+        game_->WriteSavedGame(out);
+        EXPECT_FALSE(out.HasError());
+        ASSERT_TRUE(out.Close()) << "the save is whole";
+        saves_.emplace_back(path, IdentityText(UnitListText()));
+    }
+    // Each save of this machine reads back as the battle it saved, unit for unit.
+    void ExpectSavesLoad()
+    {
+        for (const auto& [path, units] : saves_) {
+            SCOPED_TRACE(path);
+            FileStream in;
+            ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5));
+            EXPECT_TRUE(game_->ReadSavedGame(in, nullptr));
+            in.Close();
+            EXPECT_EQ(IdentityText(UnitListText()), units);
         }
-        FileStream in;
-        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5)) << path;
-        SavedGameSummary summary;
-        ASSERT_TRUE(game_->ReadSavedGame(in, &summary));
-        in.Close();
-        EXPECT_EQ(int(summary.unitCount), gBattle->UnitList().Count());
     }
     // Waits, without stepping, for the other machine's mark; then both end their orders at once.
     static bool Meet(const std::string& folder, const std::string& mine, const std::string& theirs)
@@ -231,6 +236,8 @@ class NetworkPlay : public GameFixture {
     }
 
     std::vector<Shipped> shipped_;
+    // The path of each save this machine made, with the units it held.
+    std::vector<std::pair<std::string, std::string>> saves_;
     const char* otherName_ = "this";
     // Where each replay's opening unit list goes, named by the role and the replay's number.
     std::string replayFolder_;
@@ -384,6 +391,7 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayThreeTurnsAndHoldTheSameBattle)
         EXPECT_EQ(host, Slurp(folder + "/guest-" + t + "-digest"));
     }
     ExpectAutosaveLoads();
+    ExpectSavesLoad();
 }
 
 // The guest (run by the host's test in a process of its own): joins 127.0.0.1, answers the
@@ -438,6 +446,7 @@ TEST_F(NetworkPlayGuest, JoinsAndPlaysThreeTurns)
     // The host may still be playing the minute back: the link stays until it is done.
     ASSERT_TRUE(PlayUntil([&] { return bool(std::ifstream(folder + "/host-3")); }));
     ExpectAutosaveLoads();
+    ExpectSavesLoad();
 }
 
 } // namespace
