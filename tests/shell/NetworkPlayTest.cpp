@@ -82,7 +82,8 @@ std::string UnitListText()
 }
 
 // A digest of what both machines must agree on after a turn: the side states, and each unit's
-// identity, place, facing and losses, in list order.
+// identity, kind, type, place and losses, in list order. (The facing is left out: the replay's
+// drawing turns units at each machine's own frame pace.)
 std::string BattleDigest()
 {
     if (!gBattle)
@@ -93,9 +94,8 @@ std::string BattleDigest()
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         char line[160];
-        std::snprintf(line, sizeof(line), "%u %d %d %a %a %a %d\n", unit->GetIdentityCode(), unit->kind,
-                      unit->typeIndex, double(unit->x), double(unit->y), double(unit->facing),
-                      unit->casualties);
+        std::snprintf(line, sizeof(line), "%u %d %d %a %a %d\n", unit->GetIdentityCode(), unit->kind,
+                      unit->typeIndex, double(unit->x), double(unit->y), unit->casualties);
         text += line;
     }
     HavalState state;
@@ -187,6 +187,12 @@ class NetworkPlay : public GameFixture {
         gBattle->HandleBattleCommand(kBattleGo);
     }
     bool InOrders() const { return game_->NetworkState() == 6 && gBattle && !gBattle->inSetup; }
+    // In orders, or with the opponent's orders for the turn already in (they came during the
+    // replay).
+    bool InOrdersOrAnswering() const
+    {
+        return (game_->NetworkState() == 6 || game_->NetworkState() == 12) && gBattle && !gBattle->inSetup;
+    }
 
     // The unit list and the battle's digest go to the shared folder; the game is saved as a
     // player would save it, to be read back at the end.
@@ -353,7 +359,8 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayThreeTurnsAndHoldTheSameBattle)
     turn = gBattle->currentTurn;
     ASSERT_TRUE(Meet(folder, "host-ready", "guest-ready"));
     Go();
-    ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
+    // The guest ends its third turn's orders at once: they may be in before the replay is over.
+    ASSERT_TRUE(PlayUntil([&] { return InOrdersOrAnswering() && gBattle->currentTurn > turn; }));
     WriteUnits(folder, "host-2");
 
     // The third turn, the guest first.
