@@ -108,6 +108,17 @@ fs::path UserDataFolder()
     return gUserDataFolder;
 }
 
+fs::path TemporaryFilesFolder()
+{
+    const fs::path folder = UserDataFolder() / "Temporary Files";
+    std::error_code error;
+    fs::create_directory(folder, error);
+    if (!error && fs::is_directory(fs::symlink_status(folder, error)) && !error)
+        return folder;
+    fs::path system = fs::temp_directory_path(error);
+    return error || system.empty() ? UserDataFolder() : system;
+}
+
 void SetUserDataFolder(const fs::path& folder)
 {
     gUserDataFolder = folder;

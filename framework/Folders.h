@@ -31,6 +31,11 @@ std::filesystem::path ChooseProgramFolder(const std::filesystem::path& binaryFol
 std::filesystem::path UserDataFolder();
 void SetUserDataFolder(const std::filesystem::path& folder);
 
+// The game's own folder for its temporary files, inside the user's data folder and made on first
+// use; start-up empties it of what no running game holds. The system's temporary folder when it
+// cannot be made.
+std::filesystem::path TemporaryFilesFolder();
+
 // Finds relative below base, each part of the path matched without regard to case (an exact
 // match is preferred). False when some part has no match.
 bool FindIgnoringCase(const std::filesystem::path& base, const std::filesystem::path& relative,

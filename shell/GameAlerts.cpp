@@ -27,6 +27,9 @@ constexpr int32_t kPairOk3D = 2616, kPairOkBackdrop = 2615;
 constexpr int32_t kPairCancel3D = 2611, kPairCancelBackdrop = 2610;
 constexpr int32_t kLoneOk3D = 2609, kLoneOkBackdrop = 2608;
 
+// Kinds 0 to 5 are the network game's: the link could not be opened or was lost.
+constexpr int32_t kLastNetworkAlert = 5;
+
 // Three-frame strips: normal, pressed, under the mouse.
 constexpr int32_t kAlertButtonStyle = 3;
 // On the 3-D display the button's one picture is its pressed look, shown over the backdrop (its
@@ -96,6 +99,12 @@ void Game::ShowAlert(int32_t kind)
         if (map->OverlayWindow())
             map->ToggleOverlayWindow();
         map->CloseUnitInfoWindow();
+    }
+    if (kind <= kLastNetworkAlert) {
+        // The network game's own windows mean nothing once it has failed, and would cover the
+        // alert's button.
+        HideNetPane();
+        CloseProgressWindow();
     }
     if (alertWindow_) {
         // Questions and notices wait their turn; a network failure replaces whatever is open.
