@@ -4,12 +4,19 @@
 
 #include "framework/Application.h"
 
+Rect ProgressBarPane::BoundsForScreen(int32_t screenWidth, int32_t screenHeight)
+{
+    const int32_t width = std::max(MaximumForScreen(screenWidth), 1) + 2;
+    const int32_t top = std::max(screenHeight - kControlPanelHeight - kGapAbovePanel - kHeight, 0);
+    const int32_t left = (screenWidth - width) / 2;
+    return Rect{left, top, left + width, top + kHeight};
+}
+
 void ProgressBarPane::PlaceForScreen(Pane* root, int32_t screenWidth, int32_t screenHeight)
 {
     maximum_ = std::max(MaximumForScreen(screenWidth), 1);
-    const int32_t width = maximum_ + 2;
-    const int32_t top = screenHeight - kControlPanelHeight - kGapAbovePanel - kHeight;
-    Place(root, (screenWidth - width) / 2, std::max(top, 0), width, kHeight);
+    const Rect r = BoundsForScreen(screenWidth, screenHeight);
+    Place(root, r.left, r.top, r.Width(), r.Height());
     if (gApplication)
         SetColour(gApplication->MakePixel(48, 48, 48));
     SetVisible(false);

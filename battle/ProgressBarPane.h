@@ -12,6 +12,8 @@ class ProgressBarPane : public Pane {
     // Placed on the root pane, centred across the screen a little above the 90-pixel control
     // panel, so that it stands over the battlefield at every screen size; hidden at first.
     void PlaceForScreen(Pane* root, int32_t screenWidth, int32_t screenHeight);
+    // Where PlaceForScreen puts the pane on a screen of the size.
+    static Rect BoundsForScreen(int32_t screenWidth, int32_t screenHeight);
     // Stores the value and redraws when it changed.
     void SetValue(int32_t value);
     int32_t Value() const { return value_; }

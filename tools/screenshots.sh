@@ -639,7 +639,7 @@ panel_contact() {
 # A shipped battle against the computer through the real interface, at 800 x 600: the set-up
 # ended with GO, the first orders with GO and the minute computed under its progress pane (taken
 # while the bar is blue), its replay and the done button, then a surrender with the battle
-# panel's key (Ctrl+U) and its question's OK, the end report and its CONTINUE to the main screen
+# panel's SURRENDER button and its question's OK, the end report and its CONTINUE to the main screen
 # (which writes the autosave), and the quit question (Alt+Q) answered OK.
 battle_to_the_end() {
     start_game 800 600 91
@@ -652,40 +652,54 @@ battle_to_the_end() {
     wait_for_settle 15
     shoot battle-6-orders 2
     # GO again: the minute is computed under the progress pane, 24 pixels above the control
-    # panel, 302 wide, centred; its bar is blue from one pixel inside its left edge.
+    # panel, 302 wide, centred; its bar is blue from one pixel inside its left edge (the
+    # display's 16-bit blue may read back a step short of full). The minute is short: the
+    # whole screen is taken again and again, and the first take with the bar blue is kept.
     click 753 574
-    local computing=0
-    for _ in $(seq 400); do
-        if [ "$(pixel 251 479)" = '#0000FF' ]; then
-            import -window root "$out/battle-7-computing.png"
-            echo "wrote $out/battle-7-computing.png"
-            computing=1
+    local grabs take found="" colour
+    grabs=$(mktemp -d)
+    # Raw takes: no picture coding between two looks; the blue one becomes the PNG.
+    for i in $(seq -w 1 600); do
+        take="$grabs/take-$i.rgb"
+        import -window root -depth 8 "rgb:$take" 2>/dev/null || continue
+        colour=$(od -An -tx1 -j $(((479 * 800 + 251) * 3)) -N3 "$take" | tr -d ' \n')
+        if [[ "$colour" =~ ^0000[ef][0-9a-f]$ ]]; then
+            found=$take
             break
         fi
-        sleep 0.05
+        rm -f "$take"
     done
-    [ "$computing" = 1 ] || echo "the progress pane was never seen" >&2
+    if [ -n "$found" ]; then
+        convert -size 800x600 -depth 8 "rgb:$found" "$out/battle-7-computing.png"
+        echo "wrote $out/battle-7-computing.png"
+    else
+        echo "the progress pane was never seen" >&2
+    fi
+    rm -rf "$grabs"
     sleep 4
     shoot battle-8-replay 1
     # Done with the replay: the next orders phase.
     click 750 590
     wait_for_settle 10
     shoot battle-9-next-orders 2
-    # The surrender question (Ctrl+U), answered OK: the report of the battle comes.
-    xdotool key ctrl+u
+    # The surrender question (the panel's SURRENDER), answered OK: the report of the battle comes.
+    click 407 569
     shoot battle-10-surrender-question 3
     click 279 339
     wait_for_settle 10
     shoot battle-11-end-report 3
-    # CONTINUE: the autosave, then the main screen.
+    # CONTINUE: the autosave of the finished battle (the one each GO wrote is replaced), then the
+    # main screen.
+    local autosave="$data/kestrin/Saved Games/Autosave.qve" before
+    before=$(stat -c %Y.%s "$autosave" 2>/dev/null || echo none)
+    sleep 1
     click 495 577
     wait_for_settle 10
     shoot battle-12-main-screen 3
-    local autosave="$data/kestrin/Saved Games/Autosave.qve"
-    if [ -f "$autosave" ]; then
-        echo "autosave written: $(stat -c %s "$autosave") bytes"
+    if [ -f "$autosave" ] && [ "$(stat -c %Y.%s "$autosave")" != "$before" ]; then
+        echo "autosave of the finished battle written: $(stat -c %s "$autosave") bytes"
     else
-        echo "no autosave was written" >&2
+        echo "CONTINUE wrote no autosave" >&2
     fi
     # The quit question (Alt+Q), answered OK: the game ends.
     xdotool key alt+q

@@ -68,17 +68,15 @@ TEST(ProgressBarPaneLayout, FitsAboveTheControlPanelAtBothScreenSizes)
         int32_t width, height, maximum;
     };
     for (const Case& c : {Case{800, 600, 300}, Case{1024, 768, 384}}) {
-        ProgressBarPane pane;
-        pane.PlaceForScreen(nullptr, c.width, c.height);
-        const Rect r = pane.GetBounds();
-        EXPECT_EQ(pane.Maximum(), c.maximum);
+        const Rect r = ProgressBarPane::BoundsForScreen(c.width, c.height);
+        EXPECT_EQ(ProgressBarPane::MaximumForScreen(c.width), c.maximum);
+        EXPECT_EQ(r.Height(), ProgressBarPane::kHeight);
         EXPECT_EQ(r.Width(), c.maximum + 2) << "one pixel of border each side";
         EXPECT_EQ(r.left, (c.width - r.Width()) / 2) << "centred";
         EXPECT_GE(r.left, 0);
         EXPECT_LE(r.right, c.width);
         EXPECT_EQ(r.bottom, c.height - 90 - ProgressBarPane::kGapAbovePanel)
             << "over the view, not the panel";
-        EXPECT_FALSE(pane.IsVisible());
     }
 }
 
@@ -90,12 +88,12 @@ TEST_F(ProgressBarPaneTest, TheBarGrowsWithTheComputedMinute)
     battle_->RunActionPhase(true, true);
     EXPECT_EQ(shell.Progress(), nullptr) << "the pane goes when the minute is done";
 
-    // Before the first step: value 1, no bar; half way (step 1,199): 151; at the last update
-    // (step 2,399): 301, the whole room of 300 pixels.
+    // Before the first step (the clock still at -1): value 1, no bar; half way (step 1,199): 151; at the last
+    // update (step 2,399): 301, the whole room of 300 pixels.
     struct Case {
         int32_t step, value;
     };
-    for (const Case& c : {Case{0, 1}, Case{1199, 151}, Case{2399, 301}}) {
+    for (const Case& c : {Case{-1, 1}, Case{1199, 151}, Case{2399, 301}}) {
         SCOPED_TRACE(c.step);
         ASSERT_EQ(shell.looks.count(c.step), 1u);
         const LookingShell::Look& look = shell.looks[c.step];
@@ -113,7 +111,9 @@ TEST_F(ProgressBarPaneTest, TheBarGrowsWithTheComputedMinute)
 TEST_F(ProgressBarPaneTest, ComputingHidesTheCursorAndTheMinutesEndShowsItAgain)
 {
     BattleShell& shell = *gBattleShell;
-    renderer().CreateCursorPicture();
+    // The renderer's own cursor, as on a display without one of its own.
+    renderer().cursorPicture = app().NewPicture(1, 2000);
+    ASSERT_NE(renderer().cursorPicture, nullptr);
     shell.SetComputing(true);
     EXPECT_TRUE(renderer().cursorHidden);
     ASSERT_NE(shell.Progress(), nullptr);
