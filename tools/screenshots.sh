@@ -653,29 +653,25 @@ battle_to_the_end() {
     shoot battle-6-orders 2
     # GO again: the minute is computed under the progress pane, 24 pixels above the control
     # panel, 302 wide, centred; its bar is blue from one pixel inside its left edge (the
-    # display's 16-bit blue may read back a step short of full). The minute is short: the
-    # whole screen is taken again and again, and the first take with the bar blue is kept.
+    # display's 16-bit blue may read back a step short of full). A minute is computed in about
+    # the time one look at the screen takes, so the game runs at the lowest priority meanwhile,
+    # and once a look finds the bar the game is held still while the picture is taken.
+    renice -n 19 -p "$game" >/dev/null
     click 753 574
-    local grabs take found="" colour
-    grabs=$(mktemp -d)
-    # Raw takes: no picture coding between two looks; the blue one becomes the PNG.
-    for i in $(seq -w 1 600); do
-        take="$grabs/take-$i.rgb"
-        import -window root -depth 8 "rgb:$take" 2>/dev/null || continue
-        colour=$(od -An -tx1 -j $(((479 * 800 + 251) * 3)) -N3 "$take" | tr -d ' \n')
-        if [[ "$colour" =~ ^0000[ef][0-9a-f]$ ]]; then
-            found=$take
+    local computing=0 colour
+    for _ in $(seq 200); do
+        colour=$(pixel 251 479)
+        if [[ "$colour" =~ ^#0000[EF][0-9A-F]$ ]]; then
+            kill -STOP "$game"
+            import -window root "$out/battle-7-computing.png"
+            kill -CONT "$game"
+            echo "wrote $out/battle-7-computing.png"
+            computing=1
             break
         fi
-        rm -f "$take"
     done
-    if [ -n "$found" ]; then
-        convert -size 800x600 -depth 8 "rgb:$found" "$out/battle-7-computing.png"
-        echo "wrote $out/battle-7-computing.png"
-    else
-        echo "the progress pane was never seen" >&2
-    fi
-    rm -rf "$grabs"
+    renice -n 0 -p "$game" >/dev/null
+    [ "$computing" = 1 ] || echo "the progress pane was never seen" >&2
     sleep 4
     shoot battle-8-replay 1
     # Done with the replay: the next orders phase.
