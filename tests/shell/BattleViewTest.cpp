@@ -760,8 +760,9 @@ TEST(BattleViewLayoutTest, TheNewestChatLineIsAlwaysDrawn)
                 ++rows;
             }
         }
-        if (c.lines & (1u << 13) && c.limit > 0)
+        if (c.lines & (1u << 13) && c.limit > 0) {
             EXPECT_EQ(last, 13) << c.what;
+        }
     }
 }
 
@@ -806,8 +807,9 @@ TEST_F(BattleViewTest, RightClicksWhilePlottingAddWaypointsOnlyWhileThePathTakes
         view_->RightMouseDown(400, 300);
         EXPECT_EQ(unit->issued, c.issued);
         EXPECT_EQ(game().ScreenMode(), c.modeAfter);
-        if (c.mode == 3)
+        if (c.mode == 3) {
             EXPECT_EQ(map().plotOrderCode, 29) << "code 20 only for the one waypoint";
+        }
         app().ReleaseMouse();
     }
     game().SetScreenMode(0);
