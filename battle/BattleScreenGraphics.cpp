@@ -398,15 +398,3 @@ void Battle::UpdatePanel()
 {
     gBattleShell->UpdatePanel();
 }
-
-Unit* Battle::FindFirstUnitOfSide(int32_t side) const
-{
-    const uint8_t sideByte = side == 0 ? 1 : 0;
-    ObjectList& units = const_cast<Battle*>(this)->UnitList();
-    for (int i = 0; i < units.Count(); ++i) {
-        auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->side == sideByte)
-            return unit;
-    }
-    return nullptr;
-}

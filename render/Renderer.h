@@ -239,6 +239,9 @@ class Renderer : public RootObject {
     // ---- Screen-space shapes (pixel colours in the display's 16-bit format)
     bool ClampToViewport(Rect& rect, uint16_t pixel, ColorVertex out[4]) const;
     void DrawRect2D(const Rect& rect, uint16_t pixel);
+    // Fills a screen rectangle of the display with the pixel at once, depth untouched; works in
+    // and out of a pick, since it writes the display and not the pick's view.
+    void ClearArea(const Rect& rect, uint16_t pixel);
     void DrawRectOutline2D(Rect& rect, uint16_t pixel);
     void DrawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width);
 

@@ -452,24 +452,19 @@ void BattleViewPane::RightMouseDown(int32_t, int32_t)
         }
         return;
     }
-    if ((mode == 2 || mode == 3) && selected && !map->cursorUnit && !battle->plottingOrder) {
-        const int32_t remaining = selected->RemainingWaypointsFor(map->plotOrderCode);
-        if (remaining == 0) {
+    // A press that cannot add a waypoint does nothing; plotting goes on.
+    if ((mode == 2 || mode == 3) && selected && !map->cursorUnit && !battle->plottingOrder &&
+        selected->RemainingWaypointsFor(map->plotOrderCode) != 0) {
+        if (mode == 3)
+            map->plotOrderCode = 20;
+        // A halt-type waypoint ends the path as surely as the last one allowed.
+        const bool done = map->PlaceWaypoint(false);
+        if (mode == 3)
+            map->plotOrderCode = 29;
+        if (done || selected->RemainingWaypointsFor(map->plotOrderCode) == 0) {
             if (gApplication)
                 gApplication->ReleaseMouse();
             gBattleShell->SetScreenMode(kOrdersMode);
-        } else {
-            if (mode == 3)
-                map->plotOrderCode = 20;
-            map->PlaceWaypoint(false);
-            if (mode == 3)
-                map->plotOrderCode = 29;
-            const bool done = selected->RemainingWaypointsFor(map->plotOrderCode) == 0;
-            if (done) {
-                if (gApplication)
-                    gApplication->ReleaseMouse();
-                gBattleShell->SetScreenMode(kOrdersMode);
-            }
         }
         if (Mode() == 3)
             gBattleShell->SetScreenMode(2);
@@ -523,6 +518,11 @@ void BattleViewPane::Idle()
     if (gApplication)
         gApplication->SetBusy(scrolling ||
                               (mode == kReplayMode && battle && battle->playbackMode != kReplayFinished));
+    // A framed dialog over the view is drawn again with it, or the redrawn scene would cover it.
+    if (gGame) {
+        if (Pane* dialog = gGame->DialogPane())
+            dialog->Invalidate();
+    }
     // A side flag raised in the battle or its operation becomes the Game's request, once.
     const int32_t side = gBattleShell->LocalSide() == 1 ? 1 : 0;
     const bool raised = (battle && battle->sideFlag[side]) || (gOperation && gOperation->sideFlag[side]);

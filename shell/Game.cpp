@@ -223,7 +223,26 @@ void Game::Idle()
     }
     if (!alertWindow_ && gBattle && gBattle->ordersPane && gBattle->ordersPane->IsVisible())
         ShowPendingNotice();
+    ShowReportOfEndedBattle();
     NetworkIdleStep();
+}
+
+void Game::ShowReportOfEndedBattle()
+{
+    // Every road that ends a battle shows its report itself; this catches a battle that is over
+    // while its orders phase is on screen and nothing showed the report (a game saved at its
+    // end, a side state that came with the peer's data). Not during a replay, a hand-over, a
+    // dialog or an alert, and never a second report.
+    Battle* battle = gBattle;
+    if (!battle || battle->endReport || battle->computing || alertWindow_ || dialogPane_ || savePane_)
+        return;
+    if (screenMode_ != kScreenModeNone || !battle->controlPanel || !battle->controlPanel->IsVisible())
+        return;
+    if (!battle->ordersPane || !battle->ordersPane->IsVisible())
+        return;
+    if (!battle->IsOver() && !(battle->sideState[0] == 1 && battle->sideState[1] == 1))
+        return;
+    battle->CheckBattleEnd(humanPlayers_ == 1 || playKind_ != kPlayOneMachine);
 }
 
 void Game::ShowPendingNotice()

@@ -421,7 +421,8 @@ bool Game::ApplyPlayMode()
     }
     if (playKind_ == kPlayNetwork && gBattle) {
         const int32_t other = 1 - (localSide_ & 1);
-        graphicsReload_ = gBattle->sideSetupCount[other] != 0 ? 1 : 0;
+        // The opponent still has units to place whose graphics this machine has not loaded.
+        graphicsReload_ = !gBattle->sideSetupDone[other] && gBattle->sideSetupCount[other] != 0 ? 1 : 0;
     }
     return true;
 }

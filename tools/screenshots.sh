@@ -7,14 +7,16 @@
 # button to a battle, hand a hotseat game to the second player, carry an e-mail turn file from
 # one player's data folder to the other's, and show the unit panel's faces in a shipped battle,
 # one of them an enemy heard but not seen. The last opens a battle as each side at both sizes,
-# quits it with Alt+Q and OK, and chooses a damaged saved game.
+# quits it with Alt+Q and OK, and chooses a damaged saved game. The run "battle" plays a shipped battle
+# against the computer from the main screen to its end report (shortened by a surrender), on to the
+# main screen, and quits with Alt+Q, with a picture of the progress pane while a minute is computed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
 # "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
-# "lookbook" or "first".
+# "lookbook", "first" or "battle".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -801,8 +803,86 @@ first_battle() {
     rm -rf "$folder"
 }
 
+# A shipped battle against the computer through the real interface, at 800 x 600: the set-up
+# ended with GO, the first orders with GO and the minute computed under its progress pane (taken
+# while the bar is blue), its replay and the done button, then a surrender with the battle
+# panel's SURRENDER button and its question's OK, the end report and its CONTINUE to the main screen
+# (which writes the autosave), and the quit question (Alt+Q) answered OK.
+battle_to_the_end() {
+    start_game 800 600 91
+    to_main_screen
+    choose_battle battle
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot battle-5-set-up 5
+    # GO ends the set-up; the computer sets up its side and the first orders phase begins.
+    click 753 574
+    wait_for_settle 15
+    shoot battle-6-orders 2
+    # GO again: the minute is computed under the progress pane, 24 pixels above the control
+    # panel, 302 wide, centred; its bar is blue from one pixel inside its left edge (the
+    # display's 16-bit blue may read back a step short of full). A minute is computed in about
+    # the time one look at the screen takes, so the game runs at the lowest priority meanwhile,
+    # and once a look finds the bar the game is held still while the picture is taken.
+    renice -n 19 -p "$game" >/dev/null
+    click 753 574
+    local computing=0 colour
+    for _ in $(seq 200); do
+        colour=$(pixel 251 479)
+        if [[ "$colour" =~ ^#0000[EF][0-9A-F]$ ]]; then
+            kill -STOP "$game"
+            import -window root "$out/battle-7-computing.png"
+            kill -CONT "$game"
+            echo "wrote $out/battle-7-computing.png"
+            computing=1
+            break
+        fi
+    done
+    renice -n 0 -p "$game" >/dev/null
+    [ "$computing" = 1 ] || echo "the progress pane was never seen" >&2
+    sleep 4
+    shoot battle-8-replay 1
+    # Done with the replay: the next orders phase.
+    click 750 590
+    wait_for_settle 10
+    shoot battle-9-next-orders 2
+    # The surrender question (the panel's SURRENDER), answered OK: the report of the battle comes.
+    click 407 569
+    shoot battle-10-surrender-question 3
+    click 279 339
+    wait_for_settle 10
+    shoot battle-11-end-report 3
+    # CONTINUE: the autosave of the finished battle (the one each GO wrote is replaced), then the
+    # main screen.
+    local autosave="$data/kestrin/Saved Games/Autosave.qve" before
+    before=$(stat -c %Y.%s "$autosave" 2>/dev/null || echo none)
+    sleep 1
+    click 495 577
+    wait_for_settle 10
+    shoot battle-12-main-screen 3
+    if [ -f "$autosave" ] && [ "$(stat -c %Y.%s "$autosave")" != "$before" ]; then
+        echo "autosave of the finished battle written: $(stat -c %s "$autosave") bytes"
+    else
+        echo "CONTINUE wrote no autosave" >&2
+    fi
+    # The quit question (Alt+Q), answered OK: the game ends.
+    xdotool key alt+q
+    shoot battle-13-quit-question 3
+    click 279 339
+    for _ in $(seq 60); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+    local quit=0
+    if kill -0 "$game" 2>/dev/null; then
+        echo "the game did not quit" >&2
+        quit=1
+    else
+        echo "the game quit"
+    fi
+    stop_game
+    return $quit
+}
+
 case "${2:-all}" in
 battles) british_battles ;;
+battle) battle_to_the_end ;;
 hotseat) hotseat_handover ;;
 email) email_exchange ;;
 play) play_through ;;
@@ -827,5 +907,6 @@ first) first_battle ;;
     panel_contact
     british_battles
     first_battle
+    battle_to_the_end
     ;;
 esac
