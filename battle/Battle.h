@@ -324,8 +324,6 @@ class Battle : public Scenario, public SightUnits {
     // The next (or previous) unit of the selected unit's side, or of the local side.
     void SelectNextUnit(bool forward);
     void UpdatePanel();
-    // The first unit of the list whose side byte is the side's (side 0 has side byte 1).
-    Unit* FindFirstUnitOfSide(int32_t side) const;
     // The group-selection flag: the marked units take the selected unit's orders with it.
     uint8_t groupSelection = 0;
     // Fallback foxholes the local side may still place.
@@ -368,6 +366,9 @@ class Battle : public Scenario, public SightUnits {
     uint8_t randomObjective = 1;
     uint8_t flagD = 0;
     uint8_t outcomeFlag = 0;
+    // Set when an e-mail battle ends in the replay of the player who watches the minute second:
+    // the other player has not seen the end, and the report's CONTINUE hands the turn over.
+    uint8_t handOverPending = 0;
     // 0 spring, 1 summer, 2 autumn, 3 winter.
     int32_t season = 0;
     // 1 daylight; 0 and 2 reduced light; 3 night.
@@ -420,6 +421,9 @@ class Battle : public Scenario, public SightUnits {
     // Per side: units of the side still to be placed from a set-up record; side 0's count above
     // 0 takes the computer-setup and play-balance choices away.
     uint16_t sideSetupCount[2] = {0, 0};
+    // Per side: the second byte of the set-up record, set once the side's counted units are on
+    // the map, so that the other machine has their graphics already.
+    uint8_t sideSetupDone[2] = {0, 0};
     // Not 0: the play balance cannot be chosen for this battle.
     uint8_t playBalanceLock = 0;
     // The battle was started from the game-selection list.

@@ -198,8 +198,6 @@ void Battle::RunActionPhase(bool compute, bool keepView)
     Battlefield* map = GetBattlefield();
     ComputeSideStrengths();
     stepClock = -1;
-    // The view's control object learns that a minute begins (it hears the replay's end with 1).
-    gBattleShell->SetViewControlState(0);
     // The map's sight rules read the battle's clock; it follows stepClock through the minute.
     PassSightConditions();
     if (map) {

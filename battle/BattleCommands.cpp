@@ -117,7 +117,9 @@ void Battle::HandleBattleCommand(int32_t code)
 void Battle::EndOrders()
 {
     BattleShell& shell = *gBattleShell;
-    shell.ClearPendingOrder();
+    // The order being plotted on the map is dropped with the orders phase.
+    if (Battlefield* map = GetBattlefield())
+        map->plotOrderCode = 0;
     if (shell.PlayKind() == kPlayNetwork)
         shell.ResetBattleViewMode();
     pendingClick = 0;
@@ -303,8 +305,10 @@ void Battle::DoneWithReplay()
     if (!IsOver())
         TestExhaustion();
     if (IsOver()) {
-        if (twoPlayers && playKind == kPlayEmail)
+        if (twoPlayers && playKind == kPlayEmail) {
             outcomeFlag = 1;
+            handOverPending = 1;
+        }
         if (!endReport)
             ShowEndReport(false, false);
         return;

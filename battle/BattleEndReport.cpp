@@ -75,11 +75,11 @@ constexpr int32_t kScorePercentY = 533;
 constexpr uint8_t kGrey[3] = {185, 185, 185};
 constexpr uint8_t kLine[3] = {200, 200, 210};
 constexpr uint8_t kFigure[3] = {230, 230, 230};
-// The buttons: a new battle, and continue.
-constexpr uint32_t kNewBattlePicture = 11100;
+// The buttons: the battlefield again, and continue.
+constexpr uint32_t kViewFieldPicture = 11100;
 constexpr uint32_t kContinuePicture = 11105;
 constexpr uint32_t kNextBattlePicture = 10014;
-constexpr int32_t kNewBattleCommand = 119;
+constexpr int32_t kViewFieldCommand = 119;
 constexpr int32_t kContinueCommand = 120;
 constexpr uint16_t kButtonClick = 152;
 
@@ -382,7 +382,7 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
     }
 
     if (!running) {
-        AddButton(*report, kNewBattlePicture, 45, 39, kNewBattleCommand);
+        AddButton(*report, kViewFieldPicture, 45, 39, kViewFieldCommand);
         AddButton(*report, kContinuePicture, 245, 39, kContinueCommand);
     } else {
         AddButton(*report, kNextBattlePicture, -1, 44, kContinueCommand);

@@ -81,6 +81,7 @@ bool Battle::BeginNextOperationBattle()
         sideCapturedMen[side] = 0;
     }
     outcomeFlag = 0;
+    handOverPending = 0;
     if (operation->dayCycleLength > 0) {
         lightCondition =
             CyclePhaseCode(operation->BattleNumber(), operation->dayCycleLength, operation->dayCycleOffset);

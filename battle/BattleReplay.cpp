@@ -176,7 +176,6 @@ void Battle::ProcessReplayEffects()
         if (gSoundManager)
             gSoundManager->PlaySound(kEndSound, kEndSoundClass);
         SaveTurnStartStatesAsWatched(UnitList());
-        gBattleShell->SetViewControlState(1);
         playbackMode = kPaused;
         if (gApplication)
             gApplication->SetBusy(false);

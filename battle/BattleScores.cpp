@@ -17,8 +17,6 @@ constexpr int32_t kFirstTurnExtension = 6;
 constexpr int32_t kExtensionSpan = 3;
 constexpr int32_t kExtensionTurns = 10;
 constexpr float kExtensionShare = 1.25f;
-// The network play flag that lets a battle run long.
-constexpr int32_t kPlayNetwork = 2;
 
 int32_t SideOf(const Unit& unit)
 {
@@ -47,8 +45,6 @@ void Battle::RandomiseBattleLength(bool visibleOnly, bool extend)
     for (int i = 0; i < flags.Count(); ++i)
         static_cast<ObjectiveFlag*>(flags.GetAt(i))->UpdateHolder(visibleOnly);
     if (!extend || !variableLength)
-        return;
-    if (gBattleShell->PlayKind() == kPlayNetwork && !gBattleShell->NetworkAllowsLongerBattles())
         return;
     if (currentTurn == 1 && lastTurn == nominalLastTurn)
         lastTurn = std::min(lastTurn + RandomInt(kFirstTurnExtension), kMaxLastTurn);

@@ -6,6 +6,7 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/BattleShell.h"
+#include "battle/ControlPanelLayout.h"
 #include "battle/ObjectiveFlag.h"
 #include "battle/PlayButton.h"
 #include "battle/ReplayClock.h"
@@ -30,13 +31,19 @@ namespace {
 constexpr int32_t kPanelHeight = 90;
 // The replay and orders plates stand right of the camera plate. Their controls take the first 97
 // pixels (the time pane ends there; the GO button a little before); on a screen too narrow for
-// that, the plates move left until the controls are whole, over the camera plate's margin.
+// that, the plates move left until the controls are whole, and the camera plate moves left with
+// them until its buttons (which end 180 pixels into it) are whole too, over the right margin of
+// the unit information panel's weapon pictures.
+constexpr int32_t kCameraPlateX = 540;
+constexpr int32_t kCameraPlateControlsWidth = 180;
 constexpr int32_t kControlPlateX = 722;
 constexpr int32_t kControlPlateControlsWidth = 97;
 constexpr int32_t kLoadingText = 1550;
 constexpr int32_t kAmbientSound = 5007;
 // Shown when the graphics cannot be loaded: the player goes back to the main screen.
 constexpr int32_t kGraphicsAlert = 27;
+// The smallest textures: eight halvings.
+constexpr uint32_t kLastTextureLevel = 8;
 // A repeating camera button fires on every idle step while it is held.
 constexpr uint16_t kEveryIdleStep = 1;
 constexpr int32_t kNight = 3;
@@ -113,6 +120,17 @@ void SetUpEveryUnit(ObjectList& units)
 }
 
 } // namespace
+
+int32_t ControlPlateX(int32_t screenWidth)
+{
+    return screenWidth > 0 ? std::min(kControlPlateX, screenWidth - kControlPlateControlsWidth)
+                           : kControlPlateX;
+}
+
+int32_t CameraPlateX(int32_t screenWidth)
+{
+    return std::min(kCameraPlateX, ControlPlateX(screenWidth) - kCameraPlateControlsWidth);
+}
 
 PictureResource* BattleMenuFramePicture(int32_t index)
 {
@@ -208,16 +226,8 @@ void Battle::BuildControlPanel()
         panel->SetColour(gApplication->MakePixel(48, 46, 36));
     controlPanel = panel;
 
-    PicturePane* camera = AddPicturePane(panel, 540, 0, 2008);
-    for (const PanelButton& b : kCameraButtons) {
-        auto* button = new PictureStripButton;
-        button->Init(static_cast<uint32_t>(b.picture), 0, camera, b.x, b.y, b.command);
-        if (b.repeats)
-            button->SetAutoRepeat(kEveryIdleStep);
-    }
-
-    const int32_t plateX =
-        width > 0 ? std::min(kControlPlateX, width - kControlPlateControlsWidth) : kControlPlateX;
+    const int32_t plateX = ControlPlateX(width);
+    const int32_t cameraX = CameraPlateX(width);
     PicturePane* replay = AddPicturePane(panel, plateX, 0, 2010);
     replay->SetVisible(false);
     replayPane = replay;
@@ -252,6 +262,16 @@ void Battle::BuildControlPanel()
     }
     statusPanel = gBattleShell->CreateUnitInfoPanel(panel);
 
+    // After the information panel, so that where the camera plate has moved over its margin the
+    // buttons stay on top.
+    PicturePane* camera = AddPicturePane(panel, cameraX, 0, 2008);
+    for (const PanelButton& b : kCameraButtons) {
+        auto* button = new PictureStripButton;
+        button->Init(static_cast<uint32_t>(b.picture), 0, camera, b.x, b.y, b.command);
+        if (b.repeats)
+            button->SetAutoRepeat(kEveryIdleStep);
+    }
+
     // Hidden picture panes load their pictures with the panel.
     for (int32_t id = 2600; id <= 2616; ++id)
         AddPicturePane(panel, 9999, 9999, id)->SetVisible(false);
@@ -272,20 +292,35 @@ bool Battle::LoadGraphics(bool)
         for (float& c : gRenderer->colorScale)
             c = scale * wet;
     }
-    SetUpEveryUnit(UnitList());
-    for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = UnitGroups(side);
-        for (int g = 0; g < groups.Count(); ++g)
-            SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+    // When texture memory runs short the whole set is loaded again one texture level down, each
+    // level halving the textures; past the last level the battle view cannot be shown.
+    bool loaded = true;
+    for (;;) {
+        SetUpEveryUnit(UnitList());
+        for (int side = 0; side < 2; ++side) {
+            ObjectList& groups = UnitGroups(side);
+            for (int g = 0; g < groups.Count(); ++g)
+                SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+        }
+        map->LoadGraphics();
+        uint32_t level = 0;
+        if (!gRenderer || !gRenderer->StepTextureLevel(&level))
+            break;
+        if (level > kLastTextureLevel) {
+            loaded = false;
+            break;
+        }
+        map->FreeGraphics();
     }
-    map->LoadGraphics();
-    gBattleShell->NetIdle();
-    gBattleShell->StepWaitIndicator();
-    map->CreateViewPane();
+    if (loaded) {
+        gBattleShell->NetIdle();
+        gBattleShell->StepWaitIndicator();
+        map->CreateViewPane();
+    }
     if (gRenderer)
         for (int i = 0; i < 3; ++i)
             gRenderer->colorScale[i] = saved[i];
-    return true;
+    return loaded;
 }
 
 void Battle::ReleaseGraphics(bool keepBattlefield)
@@ -362,16 +397,4 @@ void Battle::StartAmbientSound()
 void Battle::UpdatePanel()
 {
     gBattleShell->UpdatePanel();
-}
-
-Unit* Battle::FindFirstUnitOfSide(int32_t side) const
-{
-    const uint8_t sideByte = side == 0 ? 1 : 0;
-    ObjectList& units = const_cast<Battle*>(this)->UnitList();
-    for (int i = 0; i < units.Count(); ++i) {
-        auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->side == sideByte)
-            return unit;
-    }
-    return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/ProgressBarPane.h"
 
 #include "framework/Application.h"
 #include "framework/Random.h"
@@ -21,6 +22,11 @@ BattleShell gDefaultShell;
 } // namespace
 
 BattleShell* gBattleShell = &gDefaultShell;
+
+BattleShell::~BattleShell()
+{
+    delete progress_;
+}
 
 int32_t BattleShell::HumanPlayers() const
 {
@@ -224,19 +230,84 @@ uint32_t BattleShell::SpeedIndex() const
     return gApplication ? static_cast<uint32_t>(gApplication->CpuSpeed()) : 0;
 }
 
-void BattleShell::SetCurrentFileName(const PString& baseName)
-{
-    fileName_.Assign(baseName);
-}
-
 int32_t BattleShell::ViewingSide() const
 {
     return gGame ? gGame->ViewingSide() : 0;
 }
 
-void BattleShell::ShowProgress(int32_t)
+int32_t BattleShell::ProgressMaximum() const
 {
+    if (progress_)
+        return progress_->Maximum();
+    return gApplication ? ProgressBarPane::MaximumForScreen(gApplication->ScreenWidth()) : 200;
+}
+
+void BattleShell::ShowProgress(int32_t value)
+{
+    if (progress_)
+        progress_->SetValue(value);
     DrawFrame();
+}
+
+void BattleShell::SetComputing(bool on)
+{
+    Battlefield* map = gBattle ? gBattle->GetBattlefield() : nullptr;
+    if (on) {
+        if (gGame)
+            gGame->SetNetPaneVisible(false);
+        // Both pages hold the scene drawn just before: only the panes over it change.
+        if (map)
+            map->SetViewState(Battlefield::kViewNoScene);
+        if (gApplication) {
+            gApplication->ShowCursor(false);
+            if (!progress_ && gApplication->RootPane()) {
+                progress_ = new ProgressBarPane;
+                progress_->PlaceForScreen(gApplication->RootPane(), gApplication->ScreenWidth(),
+                                          gApplication->ScreenHeight());
+            }
+        }
+        if (progress_)
+            progress_->SetVisible(true);
+        return;
+    }
+    if (progress_) {
+        ProgressBarPane* pane = progress_;
+        progress_ = nullptr;
+        delete pane;
+    }
+    if (map)
+        map->SetViewState(Battlefield::kViewDrawn);
+    if (gApplication)
+        gApplication->ShowCursor(true);
+}
+
+void BattleShell::ClearNetworkFlags()
+{
+    if (gGame)
+        gGame->ClearWaiverRequests();
+}
+
+bool BattleShell::RedrawBothBuffers()
+{
+    return gApplication && gApplication->RedrawBothBuffers();
+}
+
+void BattleShell::ShowCursorAgain()
+{
+    if (gApplication)
+        gApplication->ShowCursor(true);
+}
+
+void BattleShell::ShowNetworkPane()
+{
+    if (gGame)
+        gGame->SetNetPaneVisible(true);
+}
+
+void BattleShell::ShowBattleView()
+{
+    if (gGame)
+        gGame->ShowBattleView();
 }
 
 void BattleShell::DrawFrame()

@@ -7,6 +7,7 @@
 class BattleEvent;
 class Battlefield;
 class Pane;
+class ProgressBarPane;
 class RootObject;
 class Unit;
 
@@ -22,7 +23,10 @@ class Unit;
 // test").
 class BattleShell {
   public:
-    virtual ~BattleShell() = default;
+    BattleShell() = default;
+    virtual ~BattleShell();
+    BattleShell(const BattleShell&) = delete;
+    BattleShell& operator=(const BattleShell&) = delete;
 
     // 1 against the computer, 2 between two people.
     virtual int32_t HumanPlayers() const;
@@ -60,11 +64,6 @@ class BattleShell {
     virtual uint32_t SpeedIndex() const;
     virtual void SetPeerSpeedIndex(uint32_t index) { peerSpeedIndex_ = index; }
     uint32_t PeerSpeedIndex() const { return peerSpeedIndex_; }
-    // The name a loaded game is saved under: the file's base name, or the autosave's saved copy.
-    virtual void SetCurrentFileName(const PString& baseName);
-    virtual void RestoreFileNameAfterAutosave() {}
-    const PString& CurrentFileName() const { return fileName_; }
-
     // The computer opponent takes over units of its side that just arrived.
     virtual void ComputerTakesArrivals(const std::vector<Unit*>& units);
 
@@ -84,18 +83,20 @@ class BattleShell {
     virtual RootObject* CreateUnitInfoPanel(Pane* controlPanel);
     // The panel's buttons follow a new selection.
     virtual void UpdatePanelButtons();
-    // In TCP/IP play, whether both players allowed the battle to run longer.
-    virtual bool NetworkAllowsLongerBattles() const { return true; }
-
     // --- While the minute is computed (it blocks the main loop). ---
-    // The progress pane's width in pixels, and its value shown with a frame drawn; the frame also
-    // lets the window system see the program alive (its events wait in the queue, a quit too).
-    virtual int32_t ProgressMaximum() const { return 200; }
+    // The progress pane's room in pixels (its bar's longest), and its value shown with a frame
+    // drawn; the frame also lets the window system see the program alive (its events wait in the
+    // queue, a quit too).
+    virtual int32_t ProgressMaximum() const;
     virtual void ShowProgress(int32_t value);
     // The camera moved and one frame is drawn, before the computation starts.
     virtual void DrawFrame();
-    // Shows or hides the computing state: the progress pane, the cursor, the network pane.
-    virtual void SetComputing(bool on) { (void)on; }
+    // The computing state on: the Game's network pane hidden, the battlefield's scene kept as it
+    // was last drawn (not drawn again), the cursor hidden and the progress pane shown; off: the
+    // progress pane gone, the scene drawn again and the cursor back.
+    virtual void SetComputing(bool on);
+    // The progress pane while the minute is computed, else null.
+    ProgressBarPane* Progress() const { return progress_; }
     // Network time every 40 steps of the computation.
     virtual void NetIdle();
     // How many battle sounds the sound manager can voice at once.
@@ -121,7 +122,9 @@ class BattleShell {
     // again later), the two flags of the hand-shake, the network state, and the peer's battle
     // data waiting to be read. Network state 14: this machine computes for its TCP/IP peer.
     virtual bool NetReadyForNextPhase();
-    virtual void ClearNetworkFlags() {}
+    // The two requests of the orders phase that end with it: this player's and the opponent's
+    // wish to ignore the time limit.
+    virtual void ClearNetworkFlags();
     virtual int32_t NetworkState() const;
     virtual void SetNetworkState(int32_t state);
     virtual void ReadBattleFromPeer();
@@ -152,12 +155,10 @@ class BattleShell {
     void SetAutosaveReloadFlag(bool set) { autosaveReload_ = set; }
     // Draws both display buffers again; true when that hid the cursor, which ShowCursorAgain
     // brings back.
-    virtual bool RedrawBothBuffers() { return false; }
-    virtual void ShowCursorAgain() {}
-    // The battle screen's unit information window, the order being plotted on the map and the
-    // unit data sheet's detail view.
+    virtual bool RedrawBothBuffers();
+    virtual void ShowCursorAgain();
+    // The battle screen's unit information window and the unit data sheet's detail view.
     virtual void CloseUnitInfoWindow();
-    virtual void ClearPendingOrder() {}
     virtual void ToggleDataSheetDetail();
     // Milliseconds of the game's clock.
     virtual uint32_t Ticks() const;
@@ -165,10 +166,9 @@ class BattleShell {
     // --- The replay and the end of the battle. ---
     // Plays a battle sound at its place on the map (or following its unit).
     virtual void PlayBattleSound(const BattleEvent& event, Battlefield* map);
-    // The battle view's control object takes a state change (1: the replay has ended).
-    virtual void SetViewControlState(int32_t state) { (void)state; }
-    // The TCP/IP network pane is shown, and a one-byte message goes to the peer.
-    virtual void ShowNetworkPane() {}
+    // The Game's TCP/IP network pane is shown again (after the last report); a one-byte message
+    // goes to the peer.
+    virtual void ShowNetworkPane();
     virtual void SendPeerMessage(int32_t code);
 
     // --- The battle screen. ---
@@ -186,8 +186,8 @@ class BattleShell {
     virtual void ShowWaitIndicator(int32_t stringId);
     virtual void StepWaitIndicator();
     virtual void HideWaitIndicator();
-    // The battle view is shown (the Game's battle screen mode).
-    virtual void ShowBattleView() {}
+    // The battle view is shown: its pane visible and its scene drawn.
+    virtual void ShowBattleView();
     // Views the finished battle from the other side ("Player passwords, keyboard commands,
     // autosave, turn hand-over and player swap" fills it).
     virtual void SwapPlayers();
@@ -212,7 +212,7 @@ class BattleShell {
     uint16_t sharedSeed_ = 0;
     uint32_t peerSpeedIndex_ = 0;
     PString63 passwords_[2];
-    PString31 fileName_;
+    ProgressBarPane* progress_ = nullptr;
 };
 
 // The shell the battle talks to; never null.

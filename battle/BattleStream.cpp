@@ -14,7 +14,6 @@
 #include "units/Unit.h"
 
 namespace {
-constexpr int32_t kAutosaveNameString = 390;
 constexpr int32_t kMaxBattleOption = 3;
 // The side code that names neither side, and the set-up code of a battle without set-up.
 constexpr int32_t kNeitherSide = 2;
@@ -161,15 +160,6 @@ bool Battle::Load(FileStream* stream, const ComputerPlayerState* plans)
         }
         return true;
     }
-    PString31 baseName;
-    stream->GetBaseName(baseName);
-    PString31 autosave;
-    autosave.LoadResource(kAutosaveNameString);
-    if (baseName.Compare(autosave, false) == 0)
-        gBattleShell->RestoreFileNameAfterAutosave();
-    else
-        gBattleShell->SetCurrentFileName(baseName);
-
     Scenario::Read(*stream);
     if (stream->HasError())
         return false;

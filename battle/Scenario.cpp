@@ -375,3 +375,15 @@ bool Scenario::ReadGroupList(FileStream& stream, ObjectList& list)
     }
     return true;
 }
+
+Unit* Scenario::FindFirstUnitOfSide(int32_t side) const
+{
+    const uint8_t sideByte = side == 0 ? 1 : 0;
+    const ObjectList& units = UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->side == sideByte)
+            return unit;
+    }
+    return nullptr;
+}

@@ -80,6 +80,8 @@ class Scenario : public RootObject {
 
     // The unit that a stored 16-bit id names, or null for 0 and for any id that names no unit.
     Unit* FindUnitById(int32_t id) const;
+    // The first unit of the list whose side byte is the side's (side 0 has side byte 1).
+    Unit* FindFirstUnitOfSide(int32_t side) const;
     // Whether the side has a towed load (vehicle class 5) on the map or waiting in a group.
     bool SideHasFixedVehicle(int32_t side) const;
     // The force most of the side's men belong to, on the map and in its groups.

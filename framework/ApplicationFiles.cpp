@@ -173,10 +173,7 @@ void Application::StripFileExtension(PString& name)
 
 FileStream* CreateTempFile(bool forTransfer)
 {
-    std::error_code error;
-    fs::path folder = fs::temp_directory_path(error);
-    if (error || folder.empty())
-        folder = UserDataFolder();
+    const fs::path folder = TemporaryFilesFolder();
     // Exclusive creation: a name that exists already (or a planted link) is never opened.
     for (int attempt = 0; attempt < 99; ++attempt) {
         PString31 letters;
@@ -190,6 +187,8 @@ FileStream* CreateTempFile(bool forTransfer)
                 continue;
             return nullptr;
         }
+        // Held while it is open, so that no other game's start-up takes it for a leftover.
+        HoldJunkFile(fd);
         auto* stream = new FileStream;
         if (!stream->Attach(fd, path.CString(), forTransfer ? kModeTransfer : kModeTemporary)) {
             DeleteAndNull(stream);
@@ -240,5 +239,9 @@ int Application::RemoveStaleTemporaryFiles()
     const fs::path temporary = fs::temp_directory_path(error);
     if (!error && !temporary.empty())
         removed += RemoveStaleJunkFiles(temporary.string());
+    // What a game cut short (killed during a transfer) left in the game's own folder.
+    const fs::path own = data / "Temporary Files";
+    if (fs::is_directory(fs::symlink_status(own, error)) && !error)
+        removed += RemoveUnheldFiles(own.string());
     return removed;
 }

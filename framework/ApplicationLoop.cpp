@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/DisplayOnRequest.h"
 #include "framework/NetworkService.h"
 #include "framework/Pane.h"
 #include "framework/PaneWatch.h"
@@ -15,8 +16,12 @@
 
 int32_t gDisplayChangeRequest = 0;
 NetworkService gNetworkService;
+bool (*gDisplayDrawsOnRequest)() = nullptr;
 
 namespace {
+
+// Where the renderer last drew the cursor: a cursor that moved needs a frame of its own.
+int32_t gCursorDrawnX = -1, gCursorDrawnY = -1;
 
 bool Overlap(const Rect& a, const Rect& b)
 {
@@ -139,8 +144,15 @@ void Application::DrainTyping()
 
 bool Application::WantsFrame() const
 {
-    // The display test's screen changes only when a pane says so; the battle's scene moves by itself.
-    return redrawQueue_.Count() > 0 || (drawing3D_ && (!gGameNotStarted || softwareCursor_));
+    // The display test's screen changes only when a pane says so; the battle's scene moves by
+    // itself unless its client says when.
+    if (redrawQueue_.Count() > 0)
+        return true;
+    if (!drawing3D_ || (gGameNotStarted && !softwareCursor_))
+        return false;
+    if (!gGameNotStarted && gDisplayDrawsOnRequest && gDisplayDrawsOnRequest())
+        return softwareCursor_ && (cursorX_ != gCursorDrawnX || cursorY_ != gCursorDrawnY);
+    return true;
 }
 
 bool Application::WantsPulse() const
@@ -255,8 +267,11 @@ void Application::DrawFrame()
         if (ok) {
             if (rootPane_)
                 rootPane_->DrawTree();
-            if (softwareCursor_)
+            if (softwareCursor_) {
                 gRenderer->DrawCursor(cursorX_, cursorY_);
+                gCursorDrawnX = cursorX_;
+                gCursorDrawnY = cursorY_;
+            }
         }
         if (!gGameNotStarted && client_)
             client_->OnFrame();

@@ -88,7 +88,7 @@ class FileStream : public RootObject {
     // Writes what is pending in the buffer.
     void Flush();
 
-    // Creates a file with a fresh "Junk File" name in folder (empty: the system temporary
+    // Creates a file with a fresh "Junk File" name in folder (empty: the game's temporary files
     // folder), exclusively, and makes it the temporary file.
     bool CreateJunkTempFile(const std::string& folder);
     // Decodes (decode) or unarmours the current file into a temporary copy that becomes the

@@ -9,21 +9,11 @@
 
 #include "framework/Application.h"
 #include "framework/FileStream.h"
+#include "framework/Folders.h"
 #include "framework/PosixFile.h"
 
 namespace {
 constexpr int kJunkAttempts = 99;
-
-bool IsAbsoluteFolder(const char* folder)
-{
-    return folder && folder[0] == '/';
-}
-
-std::string SystemTempFolder()
-{
-    const char* fromEnvironment = std::getenv("TMPDIR");
-    return IsAbsoluteFolder(fromEnvironment) ? fromEnvironment : "/tmp";
-}
 
 bool ReadsCompressedAtAttach(uint32_t mode)
 {
@@ -116,7 +106,7 @@ bool FileStream::CreateJunkTempFile(const std::string& folder)
 {
     DiscardTemp();
     const bool besideTarget = !folder.empty();
-    const std::string where = besideTarget ? folder : SystemTempFolder();
+    const std::string where = besideTarget ? folder : TemporaryFilesFolder().string();
     for (int attempt = 0; attempt < kJunkAttempts; ++attempt) {
         PString31 name(kJunkFilePrefix);
         name.FillRandomLetters();

@@ -9,8 +9,8 @@ class ObjectList;
 constexpr uint32_t kModeTemporary = 2;
 constexpr uint32_t kModeTransfer = 8;
 
-// A new file of 31 random letters in the system's temporary folder, made exclusively and deleted
-// when its stream is closed; mode 8 when it carries a transfer, else 2. Null on failure.
+// A new file of 31 random letters in the game's temporary files folder, made exclusively and
+// deleted when its stream is closed; mode 8 when it carries a transfer, else 2. Null on failure.
 FileStream* CreateTempFile(bool forTransfer);
 
 // Every file of the subfolder, in the program folder and in the user's data folder, whose extension

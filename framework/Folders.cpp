@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTextDataFolderNotWritable = 31030;
+constexpr int kTextContentNotFound = 31036;
 
 fs::path gProgramFolder;
 fs::path gUserDataFolder;
@@ -56,9 +57,37 @@ fs::path ProgramFolder()
     if (gProgramFolder.empty()) {
         std::error_code error;
         const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-        gProgramFolder = error ? fs::current_path(error) : exe.parent_path();
+        gProgramFolder = ChooseProgramFolder(error ? fs::current_path(error) : exe.parent_path());
     }
     return gProgramFolder;
+}
+
+std::vector<fs::path> ContentFolderCandidates(const fs::path& binaryFolder)
+{
+    return {binaryFolder, (binaryFolder / ".." / "share" / "kestrin").lexically_normal()};
+}
+
+fs::path FindContentFolder(const fs::path& binaryFolder)
+{
+    std::error_code error;
+    for (const fs::path& candidate : ContentFolderCandidates(binaryFolder)) {
+        fs::path found;
+        if (FindIgnoringCase(candidate, "Demo Data", found) && fs::is_directory(found, error))
+            return candidate;
+    }
+    return {};
+}
+
+fs::path ChooseProgramFolder(const fs::path& binaryFolder)
+{
+    const fs::path found = FindContentFolder(binaryFolder);
+    if (!found.empty())
+        return found;
+    std::string looked;
+    for (const fs::path& candidate : ContentFolderCandidates(binaryFolder))
+        looked += (looked.empty() ? "" : ", ") + candidate.string();
+    ReportFileProblem(kTextContentNotFound, looked, 0);
+    return binaryFolder;
 }
 
 void SetProgramFolder(const fs::path& folder)
@@ -77,6 +106,17 @@ fs::path UserDataFolder()
         ReportFileProblem(kTextDataFolderNotWritable, gUserDataFolder.string(), reason);
     }
     return gUserDataFolder;
+}
+
+fs::path TemporaryFilesFolder()
+{
+    const fs::path folder = UserDataFolder() / "Temporary Files";
+    std::error_code error;
+    fs::create_directory(folder, error);
+    if (!error && fs::is_directory(fs::symlink_status(folder, error)) && !error)
+        return folder;
+    fs::path system = fs::temp_directory_path(error);
+    return error || system.empty() ? UserDataFolder() : system;
 }
 
 void SetUserDataFolder(const fs::path& folder)

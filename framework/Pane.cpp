@@ -328,7 +328,16 @@ void Pane::EndPick()
     gRenderer->EndPick();
     gRenderer->SetProjection(rect_.left, rect_.top, rect_.Width(), rect_.Height(), fieldOfView_, nearZ_,
                              farZ_);
+    gRenderer->ClearArea(rect_, colour_);
     gRenderer->PopMatrix();
+}
+
+void Pane::ClearRendererArea(uint8_t r, uint8_t g, uint8_t b)
+{
+    if (gApplication)
+        colour_ = gApplication->MakePixel(r, g, b);
+    if (gRenderer)
+        gRenderer->ClearArea(rect_, colour_);
 }
 
 void Pane::DrawTree()

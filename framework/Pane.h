@@ -98,7 +98,11 @@ class Pane : public RootObject {
     // with ResolvePick between the two drawings. EndPick gives the pane its projection back.
     void BeginPick(int32_t x, int32_t y);
     void ResolvePick();
+    // Also clears the pane's rectangle in its colour: the pick's drawing passes must not show.
     void EndPick();
+    // The pane's rectangle cleared through the renderer in the colour, which the pane keeps as its
+    // own (the colour EndPick clears with).
+    void ClearRendererArea(uint8_t r, uint8_t g, uint8_t b);
     // Whether this pane or one below it wants an idle call in every step.
     bool IdlesEveryStep() const;
     // The longest the tree can wait, from now, before some pane is due an idle call (ms);

@@ -40,7 +40,7 @@ bool KeyHeld(uint32_t number)
 bool TextureShortage()
 {
     if (gRenderer)
-        gRenderer->MarkTextureLoaded();
+        gRenderer->MarkTextureMemoryShort();
     return false;
 }
 
@@ -139,13 +139,16 @@ bool PictureResource::Load(uint32_t kind, uint32_t number, int32_t detail, int32
 
 bool PictureResource::LoadWith(uint32_t kind, uint32_t number, int32_t detail, int32_t, bool keepWhite)
 {
-    // A load failure of an earlier picture says nothing about this one: each picture is tried.
     if (record_) {
         GetTextureCache().Release(record_);
         record_ = nullptr;
     }
     kind_ = kind;
     number_ = number;
+    // Once texture memory ran short the rest of the load is passed over quickly: the whole set is
+    // loaded again at the next texture level.
+    if (gRenderer && gRenderer->IsTextureMemoryShort())
+        return true;
     TextureCache& cache = GetTextureCache();
     if ((record_ = cache.FindAndRetain(kind, number)) != nullptr)
         return true;
@@ -156,7 +159,7 @@ bool PictureResource::LoadWith(uint32_t kind, uint32_t number, int32_t detail, i
     int32_t reduction = 0;
     if (gRenderer) {
         gRenderer->GetColorScale(tint);
-        reduction = gRenderer->GetTextureSerial();
+        reduction = static_cast<int32_t>(gRenderer->GetTextureLevel());
     }
     BitmapLoad load;
     if (!LoadBmpTexture(true, kind, number, detail, reduction, tint, keepWhite, load))

@@ -23,6 +23,9 @@ void HoldJunkFile(int fd);
 // ours with the temporary name that nobody holds and that have not changed for a while. Returns
 // how many went.
 int RemoveStaleJunkFiles(const std::string& folder);
+// Deletes every regular file of ours in folder that no running game holds, whatever its name and
+// age: for a folder that holds nothing but temporary files. Returns how many went.
+int RemoveUnheldFiles(const std::string& folder);
 
 // Why an ordinary file at path cannot be read: 0 when it can, or when nothing is there at all; -1
 // when something other than an ordinary file is there; otherwise the system's error number.

@@ -8,14 +8,12 @@
 #include "map/Battlefield.h"
 #include "map/FlameTop.h"
 #include "map/GroundedDrawNote.h"
-#include "map/GroundedSprite.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 #include "shell/GameOptions.h"
 
 GroundedDrawNote gGroundedDrawNote;
-GroundedSpriteNote gGroundedSpriteNote;
 float gFlameAnimationFrame = 0.0f;
 
 namespace {
@@ -167,14 +165,6 @@ void Battlefield::DrawGroundedSprite(float px, float py, float s, float h, float
     gGroundedDrawNote.height = h;
     gGroundedDrawNote.factor = k;
     gGroundedDrawNote.relative = relative;
-    gGroundedSpriteNote.x = px;
-    gGroundedSpriteNote.y = py;
-    gGroundedSpriteNote.halfWidth = s;
-    gGroundedSpriteNote.height = h;
-    gGroundedSpriteNote.scale = k;
-    gGroundedSpriteNote.upright = relative;
-    gGroundedSpriteNote.colour = gRenderer ? gRenderer->currentColor : 0;
-    ++gGroundedSpriteNote.sprites;
     if (!gRenderer)
         return;
     Renderer& r = *gRenderer;

@@ -231,14 +231,17 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
     const float h = high ? 0.0f : HeadingDegrees(eyeX_ - x, eyeY_ - y);
     const auto ground = static_cast<float>(GroundHeight(x, y));
 
-    const float H = std::sqrt(std::max(size, 0.0f)) * 16.6f;
+    float H = std::sqrt(std::max(size, 0.0f)) * 16.6f;
     float A = 1.0f;
     int32_t length = 12;
+    // A smoke screen hangs low and spreads; kind-1 smoke is a low ground cloud.
     if (type == 0) {
         A = 2.0f;
+        H *= 0.5f;
         length = 6;
     } else if (type == 3) {
         A = 2.0f;
+        H *= 0.125f;
     }
     const bool fast = option != 2;
     if (fast)

@@ -89,6 +89,7 @@ void Battlefield::DrawTreeLayers()
         return;
     AdvanceWindGust();
     treesDrawn_[0] = treesDrawn_[1] = 0;
+    gTreesSwayed = 0;
     const int32_t treeDisplay = gGame ? gGame->Option(kOptionTreeDisplay) : 0;
     if (treeDisplay <= 0)
         return;

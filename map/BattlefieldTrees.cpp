@@ -73,6 +73,8 @@ void Battlefield::DrawTreeBillboard(int32_t index, RootObject* item, void*)
         const float s = std::fabs(gWindSwaySin) * gWindGust * (w + 0.7f);
         lean = 0.07f * s;
         dip = 0.007f * s;
+        if (s != 0.0f)
+            gTreesSwayed = 1;
         k = gWindSwayScale;
     }
     // A negative u runs the picture backwards through the wrap: the tree mirrored.

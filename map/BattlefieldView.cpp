@@ -70,7 +70,9 @@ void Battlefield::CreateViewPane()
     viewPane_ = pane;
     if (gOperation) {
         const int32_t side = LocalSide();
-        Unit* first = gBattle ? gBattle->FindFirstUnitOfSide(side) : nullptr;
+        // Between two battles of an operation there is no Battle: the Operation holds the units.
+        const Scenario* scenario = gBattle ? static_cast<const Scenario*>(gBattle) : gOperation;
+        Unit* first = scenario->FindFirstUnitOfSide(side);
         if (first)
             LockViewToUnit(first);
     }

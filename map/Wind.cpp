@@ -5,3 +5,4 @@ float gWindGustRate = 0.0f;
 float gWindSwaySin = 0.0f;
 float gWindSwayScale = 1.0f;
 float gTreeSwayRangeSq = 0.0f;
+uint8_t gTreesSwayed = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 // The wind's state as the standing trees see it. At rest (no gust, no sway range, full height)
 // until the tree layers' pass moves it each frame.
@@ -11,3 +12,5 @@ extern float gWindSwaySin;
 extern float gWindSwayScale;
 // Squared distance from the eye within which standing trees sway.
 extern float gTreeSwayRangeSq;
+// Set when the last frame drew a tree swaying: the scene then moves by itself.
+extern uint8_t gTreesSwayed;

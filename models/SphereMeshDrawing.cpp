@@ -4,13 +4,8 @@
 #include "models/geometry/SphereMesh.h"
 #include "render/Renderer.h"
 
-SphereMeshNote gSphereMeshNote;
-
 void DrawSphereMesh(bool partlyOutside)
 {
-    ++gSphereMeshNote.calls;
-    gSphereMeshNote.partlyOutside = partlyOutside;
-    gSphereMeshNote.colour = gRenderer ? gRenderer->CurrentColor() : 0;
     if (!gRenderer)
         return;
     Renderer& r = *gRenderer;

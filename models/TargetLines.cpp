@@ -131,7 +131,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
         text.LoadResource(kAreaTargetText);
     } else {
         if (!shown->present) {
-            text.LoadResource(shown->bailedOut ? kEliminatedText : kAbandonedText);
+            text.LoadResource(shown->IsWaitingOffMap() ? kAbandonedText : kEliminatedText);
             text.AppendChar(' ');
         }
         shown->AppendDisplayName(text, false);

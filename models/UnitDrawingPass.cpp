@@ -179,10 +179,8 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
     if (!(unit->x >= 0.0f && unit->x < map->WidthMetres() && unit->y >= 0.0f &&
           unit->y < map->HeightMetres()))
         return;
-    // The weapon-fire effect ends with the fire timer; the next shot makes a new one. A unit the
-    // object link holds instead (a rejoined squad half) is not an effect and stays.
-    if (unit->secondCountdown <= 0.0f && unit->ownedObject && !dynamic_cast<Unit*>(unit->ownedObject))
-        DeleteAndNull(unit->ownedObject);
+    // The muzzle smoke a unit's weapon throws keeps its shape for the unit's life: the fire timer
+    // alone ages and fades it, so a replay seen twice shows the same cloud.
     if (kind == Unit::kAircraft) {
         if (picking)
             return;

@@ -24,7 +24,8 @@ constexpr float kCrewFigureScale = 0.00045f;
 constexpr float kLoweredInHatch = -0.013f;
 constexpr uint32_t kLowRestingGunFlag = 0x200000;
 constexpr int32_t kModelSlots = 17;
-constexpr int32_t kFaceSlots = 22;
+// Faces 0 to 13 have pictures; the later slots of the map's face table stay empty.
+constexpr uint32_t kPicturedFaces = 14;
 constexpr int32_t kRecordPositions = 2;
 constexpr float kSmokeAlpha = 0.9f;
 constexpr float kSmokeReach = 80.0f;
@@ -145,13 +146,21 @@ void VehicleUnit::DrawCrewFigures(int32_t visibleStatus, int32_t drawnType, bool
         }
         if (f.lowered)
             r.TranslateZ(kLoweredInHatch);
-        // The men of a vehicle have no faces of their own: each position keeps one by the roster.
-        gFigureTextureIndex = (static_cast<int32_t>(rosterNumber) * 7 + f.position * 5) % kFaceSlots;
+        gFigureTextureIndex = CrewFace(f.position);
         map->DrawTemplateSoldier(f.kind, periodIndex, p[0], p[1], p[2], p[3], f.poseAngle, partlyOutside,
                                  figureViewSize, f.lowered);
         if (pushed)
             r.PopMatrix();
     }
+}
+
+int16_t VehicleUnit::CrewFace(int32_t position) const
+{
+    // Each man keeps his face for the battle: it follows from the vehicle's roster number and his
+    // place in it, without a draw of its own, and is always one with a picture.
+    const uint32_t man =
+        static_cast<uint32_t>(rosterNumber) * 8u + static_cast<uint32_t>(std::clamp(position, 0, 7));
+    return static_cast<int16_t>(((man + 1u) * 2654435761u >> 16) % kPicturedFaces);
 }
 
 void VehicleUnit::Draw(bool partlyOutside, float, float viewSize)

@@ -1,6 +1,7 @@
 #include "platform/Device3D.h"
 #include "platform/Display.h"
 #include "platform/Events.h"
+#include "platform/FrameScale.h"
 #include "platform/SdlState.h"
 
 #include <cstdlib>
@@ -107,6 +108,57 @@ void WindowToFrame(int wx, int wy, int& fx, int& fy)
     }
 }
 
+namespace {
+
+// The enlarged copy of the frame, remade when the size it needs changes; null when the renderer
+// cannot draw into a texture.
+SDL_Texture* EnlargedTexture(int width, int height)
+{
+    State& s = Get();
+    if (s.enlarged && s.enlargedWidth == width && s.enlargedHeight == height)
+        return s.enlarged;
+    if (s.enlarged)
+        SDL_DestroyTexture(s.enlarged);
+    s.enlarged = nullptr;
+    s.enlargedWidth = s.enlargedHeight = 0;
+    if (!SDL_RenderTargetSupported(s.renderer))
+        return nullptr;
+    s.enlarged =
+        SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!s.enlarged)
+        return nullptr;
+    SDL_SetTextureScaleMode(s.enlarged, SDL_ScaleModeLinear);
+    s.enlargedWidth = width;
+    s.enlargedHeight = height;
+    return s.enlarged;
+}
+
+} // namespace
+
+void CopyFrameTo(const SDL_Rect& area, int frameWidth, int frameHeight)
+{
+    State& s = Get();
+    const int factor = WholeEnlargement(frameWidth, frameHeight, area.w, area.h);
+    const bool exact = area.w == frameWidth * factor && area.h == frameHeight * factor;
+    if (exact || factor == 1) {
+        // A whole-number fit needs no smoothing; a frame shown smaller than itself is only shrunk.
+        SDL_SetTextureScaleMode(s.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderCopy(s.renderer, s.texture, nullptr, &area);
+        return;
+    }
+    SDL_Texture* enlarged = EnlargedTexture(frameWidth * factor, frameHeight * factor);
+    if (!enlarged || SDL_SetRenderTarget(s.renderer, enlarged) != 0) {
+        SDL_SetRenderTarget(s.renderer, nullptr);
+        SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
+        SDL_RenderCopy(s.renderer, s.texture, nullptr, &area);
+        return;
+    }
+    SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeNearest);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_SetRenderTarget(s.renderer, nullptr);
+    SDL_RenderCopy(s.renderer, enlarged, nullptr, &area);
+}
+
 } // namespace sdl
 
 bool HasDesktop()
@@ -180,6 +232,8 @@ bool OpenDisplay(const DisplayOptions& options)
 void CloseDisplay()
 {
     sdl::State& s = sdl::Get();
+    if (s.enlarged)
+        SDL_DestroyTexture(s.enlarged);
     if (s.texture)
         SDL_DestroyTexture(s.texture);
     if (s.renderer)
@@ -187,6 +241,8 @@ void CloseDisplay()
     if (s.window)
         SDL_DestroyWindow(s.window);
     s.texture = nullptr;
+    s.enlarged = nullptr;
+    s.enlargedWidth = s.enlargedHeight = 0;
     s.renderer = nullptr;
     s.window = nullptr;
     s.textureWidth = s.textureHeight = 0;
@@ -260,7 +316,7 @@ void Present(const Surface565& frame)
     SDL_RenderClear(s.renderer);
     SDL_Rect area;
     sdl::FrameArea(area.x, area.y, area.w, area.h);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, &area);
+    sdl::CopyFrameTo(area, frame.width, frame.height);
     SDL_RenderPresent(s.renderer);
 }
 

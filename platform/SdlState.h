@@ -17,6 +17,10 @@ struct State {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
+    // The frame blown up by a whole number, from which one smooth step fills the window.
+    SDL_Texture* enlarged = nullptr;
+    int enlargedWidth = 0;
+    int enlargedHeight = 0;
     int screenWidth = 800; // the frame's size: what the game believes the screen to be
     int screenHeight = 600;
     int desktopWidth = 800; // the size the window had when it opened: the largest frame offered
@@ -31,6 +35,10 @@ struct State {
 
 // Where the frame lands in the window: scaled to fit, centred, with borders on the other axis.
 void FrameArea(int& x, int& y, int& w, int& h);
+
+// Draws the frame's texture into that area: blown up by a whole number without smoothing, then
+// taken to the area's size in one smooth step.
+void CopyFrameTo(const SDL_Rect& area, int frameWidth, int frameHeight);
 
 State& Get();
 

@@ -239,6 +239,9 @@ class Renderer : public RootObject {
     // ---- Screen-space shapes (pixel colours in the display's 16-bit format)
     bool ClampToViewport(Rect& rect, uint16_t pixel, ColorVertex out[4]) const;
     void DrawRect2D(const Rect& rect, uint16_t pixel);
+    // Fills a screen rectangle of the display with the pixel at once, depth untouched; works in
+    // and out of a pick, since it writes the display and not the pick's view.
+    void ClearArea(const Rect& rect, uint16_t pixel);
     void DrawRectOutline2D(Rect& rect, uint16_t pixel);
     void DrawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width);
 
@@ -253,12 +256,6 @@ class Renderer : public RootObject {
     void MarkTextureMemoryShort() { textureShort = true; }
     // Writes the level, raises it when texture memory ran short, clears the flag; whether it had.
     bool StepTextureLevel(uint32_t* outLevel);
-    // The same counter and flag under the texture loader's names.
-    int32_t GetTextureSerial() const { return static_cast<int32_t>(textureLevel); }
-    void SetTextureSerial(int32_t level) { textureLevel = static_cast<uint32_t>(level); }
-    bool IsTextureLoaded() const { return textureShort; }
-    void MarkTextureLoaded() { textureShort = true; }
-    bool NextTextureSerial(uint32_t* outLevel) { return StepTextureLevel(outLevel); }
 
     // ---- Fields (callers and the primitive routines read and write them directly)
     std::unique_ptr<uint32_t[]> pickColor; // the 7 x 7 pick target (32-bit ids)

@@ -46,6 +46,12 @@ bool Renderer::ClampToViewport(Rect& rect, uint16_t pixel, ColorVertex out[4]) c
     return true;
 }
 
+void Renderer::ClearArea(const Rect& rect, uint16_t pixel)
+{
+    if (platform::Device3D* device = Device())
+        device->ClearColor({rect.left, rect.top, rect.right, rect.bottom}, pixel);
+}
+
 void Renderer::DrawRect2D(const Rect& rect, uint16_t pixel)
 {
     if (pickMode != 0)

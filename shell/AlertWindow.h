@@ -16,7 +16,8 @@ class AlertWindow : public Pane {
 // and the button with it), then sends its command to the Game.
 class AlertButton : public PictureStripButton {
   public:
-    void Setup(uint32_t pictureId, Pane* parent, int32_t x, int32_t y, int32_t command, int32_t screenMode);
+    void Setup(uint32_t pictureId, int32_t style, Pane* parent, int32_t x, int32_t y, int32_t command,
+               int32_t screenMode);
     void Fire() override;
     int32_t RestoredScreenMode() const { return screenMode_; }
 

@@ -1,4 +1,5 @@
 #include "shell/BattlePopupMenu.h"
+#include "shell/BattleScreen.h"
 
 #include "battle/Battle.h"
 #include "framework/Application.h"
@@ -347,6 +348,7 @@ void TwoChoiceMenu::ItemChosen(int32_t code)
     Unit* asking = subject;
     Battlefield* map = owner;
     DeleteSelf();
+    BattleScreen::CloseTwoChoiceMenu();
     if (auto* infantry = dynamic_cast<InfantryUnit*>(asking))
         infantry->MoveUpstairs(code == 54);
     if (map && gBattle && gBattle->inSetup)

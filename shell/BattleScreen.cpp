@@ -1,6 +1,7 @@
 #include "shell/BattleScreen.h"
 
 #include "map/Battlefield.h"
+#include "shell/BattlePopupMenu.h"
 #include "shell/BattleViewPane.h"
 
 namespace {
@@ -12,6 +13,10 @@ void* gTextListenerContext = nullptr;
 void BattleScreen::OpenTwoChoiceMenu(Unit* unit)
 {
     gFloorChoiceUnit = unit;
+    // Without a battle view on the screen the question stays pending until it is answered.
+    Battlefield* map = Battlefield::Current();
+    if (map && map->ViewPane())
+        map->OpenTwoChoiceMenu(unit);
 }
 
 Unit* BattleScreen::FloorChoiceUnit()
@@ -26,8 +31,14 @@ void BattleScreen::CloseTwoChoiceMenu()
 
 void BattleScreen::ForgetUnit(const Unit* unit)
 {
-    if (gFloorChoiceUnit == unit)
-        gFloorChoiceUnit = nullptr;
+    if (gFloorChoiceUnit != unit || !unit)
+        return;
+    gFloorChoiceUnit = nullptr;
+    // The menu may stay on the screen a moment longer; its answer then goes to no one.
+    Battlefield* map = Battlefield::Current();
+    if (auto* menu = map ? dynamic_cast<TwoChoiceMenu*>(map->OpenMenu()) : nullptr;
+        menu && menu->subject == unit)
+        menu->subject = nullptr;
 }
 
 void BattleScreen::DrawShadowedText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font,

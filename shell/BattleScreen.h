@@ -7,8 +7,8 @@ class Unit;
 // The battle screen: the battlefield view with its panels and the in-battle menus.
 class BattleScreen {
   public:
-    // Asks on which floor of a building the unit goes. The menu itself comes with the in-battle
-    // pop-up menus; until then the question waits here for it.
+    // Asks on which floor of a building the unit goes: the battle view's two-choice menu opens
+    // for it, and the question is pending until the menu is answered.
     static void OpenTwoChoiceMenu(Unit* unit);
     // The unit whose floor is being asked, or null.
     static Unit* FloorChoiceUnit();

@@ -8,9 +8,11 @@
 #include "framework/Application.h"
 #include "framework/PointerList.h"
 #include "framework/Rect.h"
+#include "framework/Timing.h"
 #include "map/Battlefield.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
+#include "shell/BattleSceneSignature.h"
 #include "shell/BattleViewPane.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
@@ -450,24 +452,19 @@ void BattleViewPane::RightMouseDown(int32_t, int32_t)
         }
         return;
     }
-    if ((mode == 2 || mode == 3) && selected && !map->cursorUnit && !battle->plottingOrder) {
-        const int32_t remaining = selected->RemainingWaypointsFor(map->plotOrderCode);
-        if (remaining == 0) {
+    // A press that cannot add a waypoint does nothing; plotting goes on.
+    if ((mode == 2 || mode == 3) && selected && !map->cursorUnit && !battle->plottingOrder &&
+        selected->RemainingWaypointsFor(map->plotOrderCode) != 0) {
+        if (mode == 3)
+            map->plotOrderCode = 20;
+        // A halt-type waypoint ends the path as surely as the last one allowed.
+        const bool done = map->PlaceWaypoint(false);
+        if (mode == 3)
+            map->plotOrderCode = 29;
+        if (done || selected->RemainingWaypointsFor(map->plotOrderCode) == 0) {
             if (gApplication)
                 gApplication->ReleaseMouse();
             gBattleShell->SetScreenMode(kOrdersMode);
-        } else {
-            if (mode == 3)
-                map->plotOrderCode = 20;
-            map->PlaceWaypoint(false);
-            if (mode == 3)
-                map->plotOrderCode = 29;
-            const bool done = selected->RemainingWaypointsFor(map->plotOrderCode) == 0;
-            if (done) {
-                if (gApplication)
-                    gApplication->ReleaseMouse();
-                gBattleShell->SetScreenMode(kOrdersMode);
-            }
         }
         if (Mode() == 3)
             gBattleShell->SetScreenMode(2);
@@ -512,7 +509,8 @@ void BattleViewPane::Idle()
     const bool drawing3D = gApplication && gApplication->IsDrawing3D();
     if (IsVisible() && mode != kAlertMode && drawing3D) {
         scrolling = EdgeScroll();
-        if (!scrolling)
+        // A still scene is not drawn again: the frame on the screen is the same.
+        if (!scrolling && (!battlefield || BattleSceneChanged(*battlefield, TickCount())))
             Invalidate();
     }
     if (gGame && gApplication && battlefield && battlefield->ChatField())
@@ -520,6 +518,11 @@ void BattleViewPane::Idle()
     if (gApplication)
         gApplication->SetBusy(scrolling ||
                               (mode == kReplayMode && battle && battle->playbackMode != kReplayFinished));
+    // A framed dialog over the view is drawn again with it, or the redrawn scene would cover it.
+    if (gGame) {
+        if (Pane* dialog = gGame->DialogPane())
+            dialog->Invalidate();
+    }
     // A side flag raised in the battle or its operation becomes the Game's request, once.
     const int32_t side = gBattleShell->LocalSide() == 1 ? 1 : 0;
     const bool raised = (battle && battle->sideFlag[side]) || (gOperation && gOperation->sideFlag[side]);

@@ -7,9 +7,11 @@
 #include "battle/BattleShell.h"
 #include "framework/Application.h"
 #include "framework/Rect.h"
+#include "framework/Timing.h"
 #include "map/Battlefield.h"
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
+#include "shell/BattleSceneSignature.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
 
@@ -136,6 +138,8 @@ void BattleViewPane::Draw()
     }
     if (gRenderer)
         gRenderer->DrawQueuedLabels();
+    if (battlefield && gApplication)
+        NoteBattleSceneDrawn(*battlefield, TickCount());
 }
 
 bool BattleViewPane::ModeLineText(PString& text)
@@ -261,16 +265,33 @@ int32_t BattleViewPane::NoticeLines(PString& first, PString& second, int32_t& fi
     return count;
 }
 
+int32_t BattleViewPane::FirstChatLineShown(uint32_t nonEmpty, int32_t lineCount, int32_t limit,
+                                           int32_t& shown)
+{
+    shown = 0;
+    if (lineCount <= 0 || limit <= 0)
+        return lineCount;
+    int32_t index = lineCount - 1;
+    for (;;) {
+        if (nonEmpty & (1u << index))
+            ++shown;
+        // The walk stops on the line that filled the limit, so that line is drawn too.
+        if (shown >= limit || index == 0)
+            return index;
+        --index;
+    }
+}
+
 void BattleViewPane::DrawChatLines()
 {
     if (!gGame)
         return;
-    const int32_t limit = gGame->ChatLineLimit();
-    int index = kChatLineCount - 1;
-    int count = 0;
-    for (; index > 0 && count < limit; --index)
-        if (gGame->ChatLine(index).Length() > 0)
-            ++count;
+    uint32_t nonEmpty = 0;
+    for (int i = 0; i < kChatLineCount; ++i)
+        if (gGame->ChatLine(i).Length() > 0)
+            nonEmpty |= 1u << i;
+    int32_t count = 0;
+    const int32_t index = FirstChatLineShown(nonEmpty, kChatLineCount, gGame->ChatLineLimit(), count);
     const int32_t w = ScreenWidth();
     const int32_t font = w <= 900 ? 1 : 0;
     const int32_t rowHeight = font == 1 ? 12 : 15;

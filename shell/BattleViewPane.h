@@ -45,6 +45,11 @@ class BattleViewPane : public Pane {
         int32_t columns, x, y, lineLimit, width;
     };
     static ChatGeometry ChatGeometryFor(int32_t width, int32_t height);
+    // Which chat lines are drawn: walking down from the newest (index count - 1) over the lines
+    // whose bit is set in nonEmpty, up to limit of them; answers the index the drawing starts at
+    // and, in shown, how many lines it draws from there upward. The newest line is always among
+    // them when it is there and the limit is not 0.
+    static int32_t FirstChatLineShown(uint32_t nonEmpty, int32_t lineCount, int32_t limit, int32_t& shown);
     // The colour of a label colour code.
     static void LabelColour(int32_t code, uint8_t rgb[3]);
 

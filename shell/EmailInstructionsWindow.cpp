@@ -14,6 +14,7 @@ constexpr int32_t kTextLeft = 20;
 constexpr int32_t kLineTops[kStringEmailInstructionsCount] = {20, 50, 66, 82, 112};
 constexpr uint8_t kFrameRed = 150;
 constexpr uint8_t kInsideGrey = 25;
+constexpr int32_t kDesktopLine = 3;
 
 } // namespace
 
@@ -30,10 +31,14 @@ void EmailInstructionsWindow::Build()
         return;
     const uint16_t inside = gApplication->MakePixel(kInsideGrey, kInsideGrey, kInsideGrey);
     SetColour(inside);
+    // Escape only minimises when the player turned that on: otherwise the desktop line names only
+    // the key that works.
+    const bool escapeMinimises = gGame && gGame->Option(kOptionEscapeMinimises) != 0;
     for (int i = 0; i < kStringEmailInstructionsCount; ++i) {
+        const int32_t id = i == kDesktopLine && !escapeMinimises ? kStringEmailDesktopWithoutEscape
+                                                                 : kStringEmailInstructionsFirst + i;
         auto* line = new TextPane;
-        line->PlaceWithResource(this, kTextLeft, kLineTops[i], kWidth - 2 * kTextLeft,
-                                kStringEmailInstructionsFirst + i);
+        line->PlaceWithResource(this, kTextLeft, kLineTops[i], kWidth - 2 * kTextLeft, id);
         line->SetColour(inside);
         line->SetAlignment(0);
     }

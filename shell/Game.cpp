@@ -5,6 +5,7 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/Application.h"
+#include "framework/DisplayOnRequest.h"
 #include "framework/FileProblems.h"
 #include "framework/FileStream.h"
 #include "framework/Pane.h"
@@ -13,6 +14,7 @@
 #include "framework/SoundManager.h"
 #include "framework/StreamedSound.h"
 #include "map/Battlefield.h"
+#include "shell/BattleSceneSignature.h"
 #include "shell/ShellStrings.h"
 #include "shell/TitlePane.h"
 #include "unitkinds/UnitKinds.h"
@@ -46,6 +48,8 @@ Game::Game()
     SetDefaultOptions(options_);
     ResetViewBytes(options_);
     std::memcpy(secondOptions_, options_, kOptionsBlockSize);
+    // The battle view asks for a frame when its scene changed; a still screen is not drawn again.
+    gDisplayDrawsOnRequest = &BattleViewDrawsOnRequest;
 }
 
 Game::~Game()
@@ -66,8 +70,10 @@ Game::~Game()
     DeleteAndNull(playModeGroup_);
     // The panes belong to the root pane, which outlives the Game; they call back only through
     // gGame, cleared here.
-    if (gGame == this)
+    if (gGame == this) {
         gGame = nullptr;
+        gDisplayDrawsOnRequest = nullptr;
+    }
 }
 
 void Game::WritePreferencesFile()
@@ -217,7 +223,26 @@ void Game::Idle()
     }
     if (!alertWindow_ && gBattle && gBattle->ordersPane && gBattle->ordersPane->IsVisible())
         ShowPendingNotice();
+    ShowReportOfEndedBattle();
     NetworkIdleStep();
+}
+
+void Game::ShowReportOfEndedBattle()
+{
+    // Every road that ends a battle shows its report itself; this catches a battle that is over
+    // while its orders phase is on screen and nothing showed the report (a game saved at its
+    // end, a side state that came with the peer's data). Not during a replay, a hand-over, a
+    // dialog or an alert, and never a second report.
+    Battle* battle = gBattle;
+    if (!battle || battle->endReport || battle->computing || alertWindow_ || dialogPane_ || savePane_)
+        return;
+    if (screenMode_ != kScreenModeNone || !battle->controlPanel || !battle->controlPanel->IsVisible())
+        return;
+    if (!battle->ordersPane || !battle->ordersPane->IsVisible())
+        return;
+    if (!battle->IsOver() && !(battle->sideState[0] == 1 && battle->sideState[1] == 1))
+        return;
+    battle->CheckBattleEnd(humanPlayers_ == 1 || playKind_ != kPlayOneMachine);
 }
 
 void Game::ShowPendingNotice()
@@ -301,6 +326,13 @@ void Game::ApplyOption(int32_t option)
         if (gApplication)
             gApplication->SetGamma(GammaFromOption(), 1.0f);
     }
+}
+
+void Game::SetLocalSide(int32_t side)
+{
+    localSide_ = side;
+    if (side == 0 || side == 1)
+        viewingSide_ = side;
 }
 
 void Game::ResetCameraAngle()

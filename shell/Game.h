@@ -192,7 +192,9 @@ class Game : public ApplicationClient {
 
     // ---- Play settings
     int32_t LocalSide() const { return localSide_; }
-    void SetLocalSide(int32_t side) { localSide_ = side; }
+    // The player at this machine looks through his own side's camera and fog of war: a chosen
+    // side (0 or 1) becomes the viewing side too; 2 (none chosen yet) leaves the view alone.
+    void SetLocalSide(int32_t side);
     // 1 against the computer, 2 in hotseat, e-mail and network games.
     int32_t HumanPlayers() const { return humanPlayers_; }
     void SetHumanPlayers(int32_t players) { humanPlayers_ = players; }
@@ -281,6 +283,11 @@ class Game : public ApplicationClient {
     // drops its battle and operation and waits (state 5). False when it does not apply.
     bool ContinueNetOperation();
     Pane* NetPane() const { return netPane_; }
+    // Hidden while the minute is computed, shown again with the last report; no pane, nothing.
+    void SetNetPaneVisible(bool visible);
+    // The battle screen's view shown: its pane visible and its scene drawn (a battle screen
+    // opened after a hand-over or a save must not stay covered).
+    void ShowBattleView();
     // The port the host listens on and the guest connects to (7023; a test may host on 0, which
     // takes a free port, and join the one it got).
     uint32_t NetPort() const { return netPort_; }
@@ -302,6 +309,13 @@ class Game : public ApplicationClient {
     // The idle step's notices while the orders panel shows: the offered briefing, arrived
     // reinforcements, the play balance.
     void ShowPendingNotice();
+    // The idle step's end-of-battle check: a battle that is over while its orders phase shows
+    // and no report, alert or dialog is up gets its report.
+    void ShowReportOfEndedBattle();
+    // The report's CONTINUE (120): the autosave of a finished game, the hand-over the other
+    // player still waits for, the main screen after a battle or operation that is over, or the
+    // operation's next battle.
+    void ContinueAfterReport();
     bool IsComputingSide() const { return computingSide_ != 0; }
     // The turn timer: its reference (0 stopped) and the whole seconds left of the turn.
     int32_t TurnTimerReference() const { return turnTimerReference_; }
@@ -310,6 +324,9 @@ class Game : public ApplicationClient {
     // The waiver of the time limit: this side's request (toggled by the battle view's key, which
     // tells the peer), the opponent's, and whether both agreed this turn.
     bool ToggleWaiverRequest();
+    // Both requests end with the orders phase they were made in; an agreed waiver stays for the
+    // turn.
+    void ClearWaiverRequests() { waiverBytes_[0] = waiverBytes_[1] = 0; }
     bool OwnWaiver() const { return waiverBytes_[0] != 0; }
     bool OpponentWaiver() const { return waiverBytes_[1] != 0; }
     bool TimeLimitWaived() const { return waiverBytes_[2] != 0; }
@@ -463,6 +480,9 @@ class Game : public ApplicationClient {
     int32_t localSide_ = 2;
     int32_t playKind_ = kPlayOneMachine;
     int32_t loadedPlayKind_ = 0;
+    // The alert the last refused game file raised (-1 none): a screen rebuilt after the refusal
+    // shows it again.
+    int32_t refusedFileAlert_ = -1;
     PString31 saveName_;
     PString31 gameName_;
     uint8_t operationAdvanced_ = 0;

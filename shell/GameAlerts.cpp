@@ -27,8 +27,15 @@ constexpr int32_t kPairOk3D = 2616, kPairOkBackdrop = 2615;
 constexpr int32_t kPairCancel3D = 2611, kPairCancelBackdrop = 2610;
 constexpr int32_t kLoneOk3D = 2609, kLoneOkBackdrop = 2608;
 
+// Kinds 0 to 5 are the network game's: the link could not be opened or was lost.
+constexpr int32_t kLastNetworkAlert = 5;
+
 // Three-frame strips: normal, pressed, under the mouse.
 constexpr int32_t kAlertButtonStyle = 3;
+// On the 3-D display the button's one picture is its pressed look, shown over the backdrop (its
+// normal look) only while it is held: read as a strip of three it would be a third of its height
+// and take clicks only along its top edge.
+constexpr int32_t kPressedOnlyButtonStyle = 6;
 
 void AddButton(Pane* window, int32_t x, uint32_t picture2D, int32_t picture3D, int32_t backdrop,
                int32_t command, int32_t screenMode)
@@ -38,9 +45,10 @@ void AddButton(Pane* window, int32_t x, uint32_t picture2D, int32_t picture3D, i
     if (gApplication && gApplication->IsDrawing3D()) {
         auto* back = new PicturePane;
         back->SetPictureKind1(window, x, y, backdrop);
-        button->Setup(static_cast<uint32_t>(picture3D), window, x, y, command, screenMode);
+        button->Setup(static_cast<uint32_t>(picture3D), kPressedOnlyButtonStyle, window, x, y, command,
+                      screenMode);
     } else {
-        button->Setup(picture2D, window, x, y, command, screenMode);
+        button->Setup(picture2D, kAlertButtonStyle, window, x, y, command, screenMode);
     }
 }
 
@@ -65,10 +73,10 @@ void AlertWindow::Draw()
     FillRect(Rect{595, 24, 596, 24 + 62}, grey);
 }
 
-void AlertButton::Setup(uint32_t pictureId, Pane* parent, int32_t x, int32_t y, int32_t command,
-                        int32_t screenMode)
+void AlertButton::Setup(uint32_t pictureId, int32_t style, Pane* parent, int32_t x, int32_t y,
+                        int32_t command, int32_t screenMode)
 {
-    Init(pictureId, kAlertButtonStyle, parent, x, y, command);
+    Init(pictureId, style, parent, x, y, command);
     screenMode_ = screenMode;
 }
 
@@ -91,6 +99,12 @@ void Game::ShowAlert(int32_t kind)
         if (map->OverlayWindow())
             map->ToggleOverlayWindow();
         map->CloseUnitInfoWindow();
+    }
+    if (kind <= kLastNetworkAlert) {
+        // The network game's own windows mean nothing once it has failed, and would cover the
+        // alert's button.
+        HideNetPane();
+        CloseProgressWindow();
     }
     if (alertWindow_) {
         // Questions and notices wait their turn; a network failure replaces whatever is open.

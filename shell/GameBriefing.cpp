@@ -166,6 +166,7 @@ void Game::StartScenarioFromFile(FileStream* stream, const PString* fileName)
 {
     if (!stream)
         return;
+    refusedFileAlert_ = -1;
     const bool read = ReadSavedGame(*stream);
     stream->Close();
     delete stream;
@@ -178,6 +179,11 @@ void Game::StartScenarioFromFile(FileStream* stream, const PString* fileName)
         mainScreenBackground_ = nullptr;
         captionPane_ = nullptr;
         ShowMainScreen(true);
+        // The new main screen took the refusal's alert down with the old screen: the player
+        // still has to learn why the game did not open.
+        if (refusedFileAlert_ >= 0)
+            ShowAlert(refusedFileAlert_);
+        refusedFileAlert_ = -1;
         return;
     }
     if (BriefingWanted(true, false)) {
@@ -415,7 +421,8 @@ bool Game::ApplyPlayMode()
     }
     if (playKind_ == kPlayNetwork && gBattle) {
         const int32_t other = 1 - (localSide_ & 1);
-        graphicsReload_ = gBattle->sideSetupCount[other] != 0 ? 1 : 0;
+        // The opponent still has units to place whose graphics this machine has not loaded.
+        graphicsReload_ = !gBattle->sideSetupDone[other] && gBattle->sideSetupCount[other] != 0 ? 1 : 0;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "framework/PopupMenu.h"
+#include "framework/Random.h"
 #include "framework/RadioButton.h"
 #include "framework/SoundManager.h"
 #include "framework/Timing.h"
@@ -191,7 +192,7 @@ void Game::HandleCommand(int32_t command)
         break;
     case 109:
     case 110:
-        localSide_ = command - 109;
+        SetLocalSide(command - 109);
         ShowPlayModeDialog();
         break;
     case 111:
@@ -203,7 +204,7 @@ void Game::HandleCommand(int32_t command)
         }
         if (humanPlayers_ == 2 && playKind_ == kPlayOneMachine && gBattle &&
             !gBattle->sideSetup[localSide_ & 1] && gBattle->sideSetup[1 - (localSide_ & 1)])
-            localSide_ = 1 - (localSide_ & 1);
+            SetLocalSide(1 - (localSide_ & 1));
         AskPlayerPassword();
         break;
     case 112:
@@ -225,12 +226,7 @@ void Game::HandleCommand(int32_t command)
         HandleCommand(command == 117 ? 113 : 112);
         break;
     case 120:
-        // The report's continue: an operation that goes on opens its next battle; otherwise the
-        // finished battlefield is shown again.
-        if (ContinueNetOperation())
-            break;
-        if (gBattle && gBattle->endReport && !gBattle->BeginNextOperationBattle())
-            gBattle->CloseEndReport();
+        ContinueAfterReport();
         break;
     case 118:
         if (!CheckPlayerPassword())
@@ -259,6 +255,45 @@ void Game::HandleCommand(int32_t command)
         // their screens.
         break;
     }
+}
+
+void Game::ContinueAfterReport()
+{
+    if (!gBattle || !gBattle->endReport)
+        return;
+    const bool finished = !gOperation || gOperation->IsOver();
+    if (finished) {
+        // Reopened, the finished game shows its report to whoever loads it, on one machine.
+        const int32_t humans = humanPlayers_;
+        const int32_t kind = playKind_;
+        humanPlayers_ = 1;
+        playKind_ = kPlayOneMachine;
+        Autosave(false);
+        humanPlayers_ = humans;
+        playKind_ = kind;
+    }
+    if (gBattle->handOverPending && playKind_ != kPlayNetwork) {
+        // The other player has not seen the end yet: the turn goes to him with the report.
+        gBattle->handOverPending = 0;
+        HandOverTurn();
+        return;
+    }
+    if (finished) {
+        SetScreenMode(kScreenModeNone);
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
+        ShowMainScreen(true);
+        return;
+    }
+    if (ContinueNetOperation())
+        return;
+    // The next battle's set-up begins with the first of the two players, and both e-mail
+    // machines draw its random numbers from the same turn file.
+    if (humanPlayers_ == 2)
+        turnOrderFlag_ = 1;
+    if (playKind_ == kPlayEmail)
+        SeedRandom(emailChecksum_);
+    gBattle->BeginNextOperationBattle();
 }
 
 void Game::CloseBriefing()

@@ -46,7 +46,7 @@ void Game::SetDetailLevel(int32_t speed, uint8_t scale)
     ChooseDetailLevels(speed, scale != 0, gApplication ? gApplication->CpuSpeed() : 0, detailLevel_,
                        modelDetail_);
     if (gRenderer) {
-        gRenderer->SetTextureSerial(detailLevel_);
+        gRenderer->SetTextureLevel(static_cast<uint32_t>(detailLevel_));
         gRenderer->ClearMipMapEnable();
     }
 }

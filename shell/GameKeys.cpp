@@ -170,6 +170,12 @@ void Game::HandleKey(uint8_t code, uint8_t flag, int extra)
         }
     }
     if (code == kEscape) {
+        // The battle's open menu goes first, as a click beside it would take it away: otherwise
+        // the player's next click (on GO, say) would only close it.
+        if (Battlefield* map = BattleScreenMap(); map && map->IsMenuOpen()) {
+            map->CloseOrdersMenu();
+            return;
+        }
         if (options_[kOptionEscapeMinimises] && gApplication)
             gApplication->Minimize();
         return;

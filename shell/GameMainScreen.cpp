@@ -117,7 +117,7 @@ void Game::ResetPlayState()
         options_[kOptionCoveredArcs] = 1;
     // A battle may have left the other player's texture detail with the Renderer.
     if (gRenderer)
-        gRenderer->SetTextureSerial(detailLevel_);
+        gRenderer->SetTextureLevel(static_cast<uint32_t>(detailLevel_));
     SetScreenMode(kScreenModeNone);
     hostFlag_ = 1;
     loadedPlayKind_ = 0;

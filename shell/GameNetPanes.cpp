@@ -149,6 +149,12 @@ void Game::ForgetNetPane(Pane* pane)
         field = nullptr;
 }
 
+void Game::SetNetPaneVisible(bool visible)
+{
+    if (netPane_)
+        netPane_->SetVisible(visible);
+}
+
 void Game::HideNetPane()
 {
     if (Pane* pane = netPane_) {

@@ -4,12 +4,16 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "battle/Operation.h"
+#include "battle/UnitGroup.h"
 #include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "framework/Files.h"
@@ -17,11 +21,13 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "framework/SoundManager.h"
+#include "map/Battlefield.h"
 #include "platform/Clock.h"
 #include "shell/Game.h"
 #include "shell/GameMessages.h"
 #include "shell/NetworkLink.h"
 #include "shell/ShellStrings.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/Unit.h"
 
 namespace {
@@ -455,10 +461,10 @@ void Game::PrepareNetTurnData(bool wholeGame)
     }
     if (wholeGame) {
         // Written as the opponent will see it.
-        localSide_ = 1 - (localSide_ & 1);
+        SetLocalSide(1 - (localSide_ & 1));
         turnOrderFlag_ = turnOrderFlag_ ? 0 : 1;
         WriteSavedGame(*file);
-        localSide_ = 1 - localSide_;
+        SetLocalSide(1 - localSide_);
         turnOrderFlag_ = turnOrderFlag_ ? 0 : 1;
     } else {
         gBattle->WriteTurnData(*file);
@@ -722,6 +728,109 @@ bool TransferUnitState(Unit& received, Unit& local, FileStream& scratch)
     return !scratch.HasError();
 }
 
+// The team split from a squad keeps the squad's roster number and so its identity: the smaller
+// half is told apart by a bit of its own, so that each half meets its own counterpart.
+constexpr uint32_t kSplitTeamBit = 0x100000;
+
+bool IsSplitTeam(const Unit& unit)
+{
+    const auto* infantry = dynamic_cast<const InfantryUnit*>(&unit);
+    return infantry && infantry->splitPartner && !infantry->isLargerHalf;
+}
+
+uint32_t MergeKey(Unit& unit)
+{
+    return unit.GetIdentityCode() | (IsSplitTeam(unit) ? kSplitTeamBit : 0);
+}
+
+void CountWaiting(const ObjectList& units, std::map<std::pair<int32_t, int32_t>, int32_t>& waiting)
+{
+    for (int i = 0; i < units.Count(); ++i) {
+        const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+        ++waiting[{unit->kind, unit->typeIndex}];
+    }
+}
+
+void CountWaitingInGroups(const Scenario& scenario, std::map<std::pair<int32_t, int32_t>, int32_t>& waiting)
+{
+    for (int side = 0; side < 2; ++side) {
+        const ObjectList& groups = scenario.UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g)
+            CountWaiting(static_cast<UnitGroup*>(groups.GetAt(g))->Units(), waiting);
+    }
+}
+
+// Whether units the peer sends that this battle does not hold are ones the writer would write and
+// the rules can bring: a battle gains units only as arrivals (units waiting in the sides' groups,
+// or an operation's units carried over), as the crew that leaves a vehicle or gun, and as the team
+// split from a squad, one a piece. Anything else is a peer growing the battle at will. The
+// references looked at are those within the received list.
+bool AdmitsNewUnits(const std::vector<Unit*>& arriving, int32_t localCount)
+{
+    if (localCount + static_cast<int64_t>(arriving.size()) > Scenario::kMaxListUnits)
+        return false;
+    std::map<std::pair<int32_t, int32_t>, int32_t> waiting;
+    if (gBattle)
+        CountWaitingInGroups(*gBattle, waiting);
+    if (gOperation) {
+        CountWaiting(gOperation->UnitList(), waiting);
+        CountWaitingInGroups(*gOperation, waiting);
+    }
+    std::unordered_set<const Unit*> crewed, split;
+    for (Unit* unit : arriving) {
+        const auto* infantry = dynamic_cast<const InfantryUnit*>(unit);
+        if (infantry && infantry->parentVehicle && infantry->parentVehicle->kind != Unit::kInfantry &&
+            crewed.insert(infantry->parentVehicle).second)
+            continue;
+        // A team whose squad no longer links back is still one a piece: the other machine may have
+        // merged it away after this one last saw it.
+        if (infantry && IsSplitTeam(*infantry) && !IsSplitTeam(*infantry->splitPartner) &&
+            split.insert(infantry->splitPartner).second)
+            continue;
+        const auto w = waiting.find({unit->kind, unit->typeIndex});
+        if (w != waiting.end() && w->second > 0) {
+            --w->second;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// Takes the unit out of the battle and deletes it, with nothing left pointing at it.
+void DeleteUnitFromBattle(Battle& battle, Unit* unit)
+{
+    ObjectList& units = battle.UnitList();
+    units.Remove(unit, false);
+    if (battle.selectedUnit == unit)
+        battle.SelectUnit(nullptr);
+    battle.SetGroupMark(unit, 0);
+    if (Battlefield* map = battle.GetBattlefield()) {
+        if (map->FollowTarget() == unit)
+            map->SetFollowTarget(nullptr);
+        map->ForgetViewUnit(unit);
+    }
+    battle.RemoveUnitFromPlan(unit);
+    for (int i = 0; i < units.Count(); ++i)
+        static_cast<Unit*>(units.GetAt(i))->DropStaleReferences(units);
+    delete unit;
+}
+
+// On the first turn a team whose squad no longer links back to it was merged away on the
+// other machine: it goes here too.
+void RemoveOrphanedSplitTeams(Battle& battle)
+{
+    std::vector<Unit*> orphans;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* infantry = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+        if (infantry && IsSplitTeam(*infantry) && infantry->splitPartner->splitPartner != infantry)
+            orphans.push_back(infantry);
+    }
+    for (Unit* unit : orphans)
+        DeleteUnitFromBattle(battle, unit);
+}
+
 } // namespace
 
 bool Game::ReadBattleFromPeer(bool whole, bool flag)
@@ -739,17 +848,29 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
     std::unordered_map<uint32_t, Unit*> localById;
     for (int i = 0; accepted && i < localUnits.Count(); ++i) {
         auto* unit = static_cast<Unit*>(localUnits.GetAt(i));
-        localById.emplace(unit->GetIdentityCode(), unit);
+        localById.emplace(MergeKey(*unit), unit);
     }
     std::unordered_map<uint32_t, int> peerPosition;
     for (int i = 0; accepted && i < peerUnits.Count(); ++i) {
         auto* unit = static_cast<Unit*>(peerUnits.GetAt(i));
-        const uint32_t id = unit->GetIdentityCode();
+        const uint32_t id = MergeKey(*unit);
         if (!peerPosition.emplace(id, i).second)
             accepted = false;
         const auto local = localById.find(id);
         if (local != localById.end() && local->second->kind != unit->kind)
             accepted = false;
+    }
+    const int32_t opponent = 1 - (localSide_ & 1);
+    // In a merge of orders only the opponent's units (and the ones it has taken) come in.
+    const auto takes = [&](Unit* unit) { return whole || (unit->side == opponent) != unit->IsCaptured(); };
+    if (accepted) {
+        std::vector<Unit*> arriving;
+        for (int i = 0; i < peerUnits.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(peerUnits.GetAt(i));
+            if (takes(unit) && localById.find(MergeKey(*unit)) == localById.end())
+                arriving.push_back(unit);
+        }
+        accepted = AdmitsNewUnits(arriving, localUnits.Count());
     }
     FileStream* scratch = accepted ? CreateTempFile(false) : nullptr;
     if (!scratch) {
@@ -767,15 +888,13 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
     if (!computingSide_)
         gBattle->lastTurn = received->lastTurn;
 
-    const int32_t opponent = 1 - (localSide_ & 1);
     std::vector<Unit*> fresh, transferred;
     bool transferredWhole = true;
     for (int i = peerUnits.Count() - 1; i >= 0; --i) {
         auto* unit = static_cast<Unit*>(peerUnits.GetAt(i));
-        // In a merge of orders only the opponent's units (and the ones it has taken) come in.
-        if (!whole && (unit->side == opponent) == unit->IsCaptured())
+        if (!takes(unit))
             continue;
-        const auto local = localById.find(unit->GetIdentityCode());
+        const auto local = localById.find(MergeKey(*unit));
         if (local == localById.end()) {
             peerUnits.RemoveAt(i, false);
             localUnits.Append(unit);
@@ -791,6 +910,8 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
         unit->ResolveReferences(gBattle);
         unit->InitialiseForType();
     }
+    if (gBattle->currentTurn == 1)
+        RemoveOrphanedSplitTeams(*gBattle);
 
     const bool withEvents = file->ReadUInt8() == 1;
     std::vector<Unit*> order;
@@ -799,8 +920,8 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
     if (withEvents) {
         // Both machines hold their units in the order the computing side sent them.
         std::stable_sort(order.begin(), order.end(), [&](Unit* a, Unit* b) {
-            const auto pa = peerPosition.find(a->GetIdentityCode());
-            const auto pb = peerPosition.find(b->GetIdentityCode());
+            const auto pa = peerPosition.find(MergeKey(*a));
+            const auto pb = peerPosition.find(MergeKey(*b));
             const int ia = pa == peerPosition.end() ? INT32_MAX : pa->second;
             const int ib = pb == peerPosition.end() ? INT32_MAX : pb->second;
             return ia < ib;

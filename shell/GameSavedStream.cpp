@@ -203,6 +203,7 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
         if (!summary) {
             if (gApplication)
                 gApplication->Beep();
+            refusedFileAlert_ = alert;
             ShowAlert(alert);
         }
         return false;
@@ -326,8 +327,12 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
 
     // The whole file was taken: its game replaces the one set aside.
     takeOver();
+    // The sides' strengths are not kept in the file: the panel and the surrender and cease-fire
+    // rules read them before the next minute works them out.
+    if (gBattle)
+        gBattle->ComputeSideStrengths();
     humanPlayers_ = read.humanPlayers;
-    localSide_ = read.localSide;
+    SetLocalSide(read.localSide);
     turnOrderFlag_ = read.turnOrder ? 1 : 0;
     passwords_[0].Assign(read.passwords[0]);
     passwords_[1].Assign(read.passwords[1]);

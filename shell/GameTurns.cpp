@@ -7,6 +7,7 @@
 #include "battle/Operation.h"
 #include "framework/Application.h"
 #include "framework/FileStream.h"
+#include "framework/Pane.h"
 #include "framework/SoundManager.h"
 #include "map/Battlefield.h"
 #include "shell/Game.h"
@@ -16,6 +17,18 @@ void Game::SetBattleViewState(int32_t state)
 {
     if (gBattle && gBattle->GetBattlefield())
         gBattle->GetBattlefield()->SetViewState(state);
+}
+
+void Game::ShowBattleView()
+{
+    Battlefield* map = gBattle ? gBattle->GetBattlefield() : nullptr;
+    if (!map)
+        return;
+    map->SetViewState(Battlefield::kViewDrawn);
+    if (Pane* view = map->ViewPane()) {
+        view->SetVisible(true);
+        view->Invalidate();
+    }
 }
 
 bool Game::Autosave(bool reloadMark)
@@ -72,7 +85,7 @@ void Game::HandOverTurn()
 void Game::SwapPlayers()
 {
     turnOrderFlag_ = turnOrderFlag_ ? 0 : 1;
-    localSide_ = 1 - (localSide_ & 1);
+    SetLocalSide(1 - (localSide_ & 1));
     const bool hotseat = playKind_ == kPlayOneMachine && humanPlayers_ == 2;
     if (hotseat) {
         // Each player keeps their own display options; the fog of war is the battle's.

@@ -53,8 +53,10 @@ bool NetworkLink::OpenSession(bool host, uint32_t address, uint32_t port, Messag
     windowRequested_ = false;
     answerOwed_ = false;
     sendWindow_ = kBufferBytes;
-    lastSend_ = lastReceive_ = NowSeconds();
+    lastSend_ = lastReceive_ = recordStart_ = NowSeconds();
     sendFill_ = 0;
+    waiting_.clear();
+    waitingBytes_ = 0;
     ringRead_ = ringWrite_ = 0;
     parseFill_ = 0;
     onMessage_ = std::move(onMessage);
@@ -83,14 +85,22 @@ void NetworkLink::FlushAndClose(int32_t seconds)
 {
     if (!endpoint_ || closing_)
         return;
+    // A healthy peer takes the last bytes at once; one that does not read is not waited for
+    // longer than any other wait on it, though the deadline is the caller's when it is shorter.
     const uint32_t deadline = Deadline(seconds);
-    while (sendFill_ > 0 && IsConnected() && NowSeconds() < deadline) {
+    const uint32_t start = platform::TickCount();
+    while ((sendFill_ > 0 || !waiting_.empty()) && IsConnected() && NowSeconds() < deadline &&
+           platform::TickCount() - start < kLongestWaitMs) {
+        SendWaitingMessages();
         Flush();
-        if (sendFill_ > 0) {
+        if (sendFill_ > 0 || !waiting_.empty()) {
             endpoint_->Idle();
+            TakeControlRecordsAhead();
             platform::Sleep(1);
         }
     }
+    waiting_.clear();
+    waitingBytes_ = 0;
     CloseEndpoint();
 }
 
@@ -184,7 +194,7 @@ int32_t NetworkLink::MoveRingToParseBuffer()
     return moved;
 }
 
-void NetworkLink::ParseRecords(bool controlOnly)
+void NetworkLink::ParseRecords()
 {
     // A message handler that sends can come back here through SendMessage: the records in hand
     // are parsed once, by the outer call.
@@ -202,11 +212,15 @@ void NetworkLink::ParseRecords(bool controlOnly)
                 return;
             }
             const auto length = static_cast<int32_t>(value);
-            if (controlOnly || parseFill_ - at - kRecordHead < length)
+            if (parseFill_ - at - kRecordHead < length)
                 break;
+            parseNext_ = at + kRecordHead + length;
             if (onMessage_)
                 onMessage_(parse_.get() + at + kRecordHead, length);
-            at += kRecordHead + length;
+            at = parseNext_;
+            // A handler that gave up on the game closed the link: what follows is not for it.
+            if (!endpoint_ || closing_)
+                break;
             continue;
         }
         if (type < kDataRecord) {
@@ -225,15 +239,54 @@ void NetworkLink::ParseRecords(bool controlOnly)
         }
         at += kRecordHead;
     }
+    // A handler that dropped the link emptied the buffer under this loop.
+    at = std::min(at, parseFill_);
+    if (at > 0 || parseFill_ == 0)
+        recordStart_ = NowSeconds();
     if (at > 0) {
         std::memmove(parse_.get(), parse_.get() + at, static_cast<size_t>(parseFill_ - at));
         parseFill_ -= at;
     }
+    parseNext_ = 0;
     parsing_ = false;
+}
+
+void NetworkLink::TakeControlRecordsAhead()
+{
+    if (!endpoint_ || closing_)
+        return;
+    // Bytes are only added at the end: a payload being handled stays where it is.
+    MoveRingToParseBuffer();
+    int32_t at = parsing_ ? parseNext_ : 0;
+    while (parseFill_ - at >= kRecordHead) {
+        uint8_t& type = parse_[at];
+        const uint32_t value = ReadBigEndian32(parse_.get() + at + 1);
+        if (type == kDataRecord) {
+            // A broken length is the outer parse's to report.
+            if (value < 1 || value > static_cast<uint32_t>(kMaxPayload) ||
+                parseFill_ - at - kRecordHead < static_cast<int32_t>(value))
+                return;
+            at += kRecordHead + static_cast<int32_t>(value);
+            continue;
+        }
+        if (type < kDataRecord)
+            return;
+        if (type == kWindowGrant) {
+            windowRequested_ = false;
+            sendWindow_ = static_cast<int32_t>(std::min(value, static_cast<uint32_t>(kBufferBytes)));
+            type = kKeepAlive;
+        } else if (type == kWindowRequest &&
+                   QueueControl(kWindowGrant, static_cast<uint32_t>(kBufferBytes - RingUsed()))) {
+            type = kKeepAlive;
+        }
+        at += kRecordHead;
+    }
 }
 
 void NetworkLink::FailProtocol()
 {
+    waiting_.clear();
+    waitingBytes_ = 0;
     // The stream can no longer be cut into records: nothing after this point can be trusted.
     parseFill_ = 0;
     ringRead_ = ringWrite_ = 0;
@@ -261,16 +314,13 @@ bool NetworkLink::QueueControl(uint8_t type, uint32_t value)
 {
     if (kBufferBytes - sendFill_ < kRecordHead)
         return false;
-    if (type == kWindowRequest) {
-        // The request uses the five bytes that data leave free in the window.
-        if (sendFill_ + kRecordHead > sendWindow_)
-            return false;
-    } else {
-        // Grants and keep-alives go out whatever the window: with both windows spent (both
-        // sides uploading at once) neither could otherwise send the grant the other waits for.
-        // Their bytes are given back to the window, which Flush charges for every byte sent.
+    // Control records go out whatever the window: with both windows spent (both sides uploading
+    // at once) neither could otherwise send the grant the other waits for, and a window granted
+    // too small to carry the request for more would hold the link still for good. The bytes
+    // of grants and keep-alives are given back to the window, which Flush charges for every byte
+    // sent; a request's are the five that data leave free in it.
+    if (type != kWindowRequest)
         sendWindow_ += kRecordHead;
-    }
     AppendRecord(type, value, nullptr, 0);
     Flush();
     return true;
@@ -296,14 +346,8 @@ void NetworkLink::KeepAlive()
         lastSend_ = NowSeconds();
 }
 
-int32_t NetworkLink::QueueMessage(const uint8_t* bytes, int32_t length)
+int32_t NetworkLink::QueueNow(const uint8_t* bytes, int32_t length)
 {
-    if (!IsConnected())
-        return kNetNotConnected;
-    if (!bytes || length <= 0)
-        return kNetBadArguments;
-    if (length > kMaxPayload)
-        return kNetTooLarge;
     // Five bytes of the window are held back for the request that asks for more.
     if (windowRequested_ || sendFill_ + length + kRecordHead > sendWindow_ - kRecordHead) {
         if (!windowRequested_ && QueueControl(kWindowRequest, 0))
@@ -320,23 +364,63 @@ int32_t NetworkLink::QueueMessage(const uint8_t* bytes, int32_t length)
     return kNetSent;
 }
 
+int32_t NetworkLink::QueueMessage(const uint8_t* bytes, int32_t length)
+{
+    if (!IsConnected())
+        return kNetNotConnected;
+    if (!bytes || length <= 0)
+        return kNetBadArguments;
+    if (length > kMaxPayload)
+        return kNetTooLarge;
+    // Nothing overtakes a message that waits for a window.
+    SendWaitingMessages();
+    if (!waiting_.empty())
+        return kNetNoRoom;
+    return QueueNow(bytes, length);
+}
+
+void NetworkLink::SendWaitingMessages()
+{
+    while (!waiting_.empty() && IsConnected()) {
+        WaitingMessage& first = waiting_.front();
+        const auto length = static_cast<int32_t>(first.bytes.size());
+        if (QueueNow(first.bytes.data(), length) == kNetSent) {
+            waitingBytes_ -= length;
+            waiting_.pop_front();
+            continue;
+        }
+        if (NowSeconds() >= first.deadline)
+            FailProtocol();
+        return;
+    }
+}
+
 int32_t NetworkLink::SendMessage(const uint8_t* bytes, int32_t length, int32_t seconds)
 {
     const uint32_t deadline = Deadline(seconds);
+    const uint32_t start = platform::TickCount();
     for (;;) {
         const int32_t result = QueueMessage(bytes, length);
-        if (result != kNetNoRoom || NowSeconds() >= deadline)
+        if (result != kNetNoRoom)
             return result;
+        if (!waiting_.empty() || platform::TickCount() - start >= kLongestWaitMs)
+            break;
         Flush();
-        // The grant that ends the wait arrives on the same stream: records ahead of the next
-        // message are taken now, the messages themselves wait for the main loop.
-        if (endpoint_ && !closing_) {
+        // The grant that ends the wait arrives on the same stream, maybe behind messages not
+        // yet handled: it is taken now, the messages themselves wait for the main loop.
+        if (endpoint_ && !closing_)
             endpoint_->Idle();
-            MoveRingToParseBuffer();
-            ParseRecords(true);
-        }
+        TakeControlRecordsAhead();
         platform::Sleep(1);
     }
+    // The game's loop goes on; the message goes out in its turn from the loop's steps.
+    if (waitingBytes_ + length > kMaxWaitingBytes) {
+        FailProtocol();
+        return kNetNotConnected;
+    }
+    waiting_.push_back(WaitingMessage{std::vector<uint8_t>(bytes, bytes + length), deadline});
+    waitingBytes_ += length;
+    return kNetSent;
 }
 
 void NetworkLink::EventLoopStep()
@@ -345,7 +429,7 @@ void NetworkLink::EventLoopStep()
     if (state_ == kPeerDied && endpoint_) {
         // What the peer sent before it went is still delivered.
         MoveRingToParseBuffer();
-        ParseRecords(false);
+        ParseRecords();
         CloseEndpoint();
     }
     if (state_ == kPeerDied || state_ == kTimedOut) {
@@ -365,12 +449,16 @@ void NetworkLink::EventLoopStep()
     // A request that found no room in the send buffer is answered as soon as there is some.
     if (answerOwed_ && QueueControl(kWindowGrant, static_cast<uint32_t>(kBufferBytes - RingUsed())))
         answerOwed_ = false;
-    ParseRecords(false);
+    ParseRecords();
+    if (!endpoint_ || state_ != kConnected)
+        return;
+    SendWaitingMessages();
     if (!endpoint_ || state_ != kConnected)
         return;
     Flush();
     KeepAlive();
-    if (NowSeconds() - lastReceive_ > kSilenceSeconds) {
+    const uint32_t now = NowSeconds();
+    if (now - lastReceive_ > kSilenceSeconds || (parseFill_ > 0 && now - recordStart_ > kRecordSeconds)) {
         state_ = kTimedOut;
         CloseEndpoint();
     }
@@ -381,8 +469,8 @@ void NetworkLink::Idle()
     if (!IsConnected())
         return;
     KeepAlive();
-    // Long computations would otherwise be taken for a silent peer.
-    lastReceive_ = NowSeconds();
+    // Long computations would otherwise be taken for a silent peer, or a slow record.
+    lastReceive_ = recordStart_ = NowSeconds();
     endpoint_->Idle();
     CloseRetiredListener();
 }

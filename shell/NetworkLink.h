@@ -5,8 +5,10 @@
 // computations); arriving bytes go into a receive ring, and all parsing, the handlers and all
 // sending run there too.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 class TcpEndpoint;
@@ -37,6 +39,13 @@ class NetworkLink {
     static constexpr uint8_t kKeepAlive = 0xFF;
     static constexpr uint32_t kKeepAliveSeconds = 15;
     static constexpr uint32_t kSilenceSeconds = 180;
+    // The longest one record may take to come in whole: the largest at a slow modem's pace, with
+    // room to spare. Bytes that trickle in keep the link from falling silent, not for ever.
+    static constexpr uint32_t kRecordSeconds = 120;
+    // The longest the game's loop is held waiting on the peer at one time.
+    static constexpr uint32_t kLongestWaitMs = 100;
+    // Messages that wait for a window beyond that are kept in order up to this many bytes.
+    static constexpr int32_t kMaxWaitingBytes = kBufferBytes;
 
     enum State : int32_t { kIdle = 0, kConnected = 1, kPeerDied = 2, kTimedOut = 3 };
 
@@ -57,8 +66,10 @@ class NetworkLink {
 
     // A send result, without waiting.
     int32_t QueueMessage(const uint8_t* bytes, int32_t length);
-    // A send result, retrying while there is no room until seconds (1 to 29, else 30) have
-    // passed.
+    // A send result. While there is no room it retries for at most kLongestWaitMs; then the
+    // message waits its turn behind the link's main-loop steps until seconds (1 to 29, else 30)
+    // have passed, and one that misses that deadline drops the link, reported as a lost peer.
+    // Messages keep their order either way.
     int32_t SendMessage(const uint8_t* bytes, int32_t length, int32_t seconds);
 
     // The main loop's step, and the idle time long computations give the link.
@@ -72,6 +83,8 @@ class NetworkLink {
     int32_t SendWindow() const { return sendWindow_; }
     bool WindowRequested() const { return windowRequested_; }
     int32_t BufferedBytes() const { return sendFill_; }
+    // Bytes of the messages waiting for a window.
+    int32_t WaitingBytes() const { return waitingBytes_; }
 
   private:
     static void OnEndpointEvent(platform::TcpEndpoint* endpoint, void* context, int32_t code,
@@ -79,13 +92,20 @@ class NetworkLink {
     void ReceiveIntoRing();
     int32_t RingUsed() const;
     int32_t MoveRingToParseBuffer();
-    void ParseRecords(bool controlOnly);
+    void ParseRecords();
+    // Takes the grants and window requests that stand behind the records in hand, so that a send
+    // waiting inside a message handler sees its grant; they are left as keep-alives.
+    void TakeControlRecordsAhead();
+    // Puts messages that waited for a window into the send buffer, in order.
+    void SendWaitingMessages();
+    int32_t QueueNow(const uint8_t* bytes, int32_t length);
     bool QueueControl(uint8_t type, uint32_t value);
     void AppendRecord(uint8_t type, uint32_t value, const uint8_t* payload, int32_t length);
     void Flush();
     void KeepAlive();
     void CloseRetiredListener();
-    // Drops the link after a record no peer of ours sends: it is reported as a lost peer.
+    // Drops the link after a record no peer of ours sends, or a message that missed its
+    // deadline: it is reported as a lost peer.
     void FailProtocol();
     static uint32_t Deadline(int32_t seconds);
 
@@ -97,6 +117,10 @@ class NetworkLink {
     // A window request arrived when no grant could be queued: it is answered on a later step.
     bool answerOwed_ = false;
     bool parsing_ = false;
+    // Where the records after the one being handed to the message handler start.
+    int32_t parseNext_ = 0;
+    // When the record that stands unfinished in the parse buffer began to come in.
+    uint32_t recordStart_ = 0;
     int32_t sendWindow_ = kBufferBytes;
     uint32_t lastSend_ = 0;
     uint32_t lastReceive_ = 0;
@@ -107,6 +131,12 @@ class NetworkLink {
     int32_t ringWrite_ = 0;
     std::unique_ptr<uint8_t[]> parse_;
     int32_t parseFill_ = 0;
+    struct WaitingMessage {
+        std::vector<uint8_t> bytes;
+        uint32_t deadline;
+    };
+    std::deque<WaitingMessage> waiting_;
+    int32_t waitingBytes_ = 0;
     MessageHandler onMessage_;
     EventHandler onEvent_;
 };

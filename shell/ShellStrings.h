@@ -149,4 +149,6 @@ enum ShellString : int {
     // The e-mail hand-over's instructions on the main screen: a title and four lines.
     kStringEmailInstructionsFirst = 7470,
     kStringEmailInstructionsCount = 5,
+    // The line that says how to reach the desktop, while Escape does not minimise.
+    kStringEmailDesktopWithoutEscape = 7475,
 };

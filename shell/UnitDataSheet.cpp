@@ -580,10 +580,11 @@ void UnitDataSheet::AppendSpecialWeapons(InfantryUnit& u, PString& text)
         else
             text.AppendResource(kRifleGrenade);
     }
-    if (u.explosiveCount != 0) {
+    // The demolition charges or grenade bundles: the men's hand grenades are not listed.
+    if (u.assaultLevel != 0) {
         if (text.Length() > 0)
             text.AppendCString(", ");
-        text.AppendNumber(u.explosiveCount);
+        text.AppendNumber(u.assaultLevel);
         text.AppendResource(u.HasDemoCharges() ? kDemoCharge : kGrenadeBundle);
     }
 }

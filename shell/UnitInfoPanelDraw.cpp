@@ -5,6 +5,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/ControlPanelLayout.h"
 #include "battle/Operation.h"
 #include "framework/Application.h"
 #include "framework/PString.h"
@@ -17,6 +18,12 @@
 #include "units/WeaponTexts.h"
 
 namespace {
+
+// The nations whose large and small flags the panel shows: the German, US and British armies.
+bool NationHasPanelFlags(int32_t nation)
+{
+    return nation == 0 || nation == 5 || nation == 6;
+}
 
 enum : int32_t {
     kDash = 48000,
@@ -101,6 +108,15 @@ int32_t RoundClassOf(int32_t smallArm)
     return cls == 3 ? 1 : cls == 4 ? 2 : 0;
 }
 
+// The weapon counts stand right-aligned at the weapon pictures' right edge; where the camera plate
+// has moved over that edge (a narrow screen), just left of the plate instead.
+int32_t CountRight()
+{
+    constexpr int32_t kPictureRight = 535, kGap = 2;
+    const int32_t width = gApplication ? gApplication->ScreenWidth() : 0;
+    return std::min(kPictureRight, CameraPlateX(width) - kGap);
+}
+
 } // namespace
 
 void UnitInfoPanel::Draw()
@@ -127,7 +143,7 @@ void UnitInfoPanel::DrawSummary()
         const int32_t side = pass == 0 ? local : 1 - local;
         const int32_t nation = battle->SideNationCode(side == 0);
         if (nation >= 0 && nation < 9)
-            PanelPicture(420 + nation, nation == 0 || nation == 5 ? Picture(420 + nation) : nullptr,
+            PanelPicture(420 + nation, NationHasPanelFlags(nation) ? Picture(420 + nation) : nullptr,
                          kFlagX[pass], 4, false, false);
         int32_t base = 4;
         if (battle->sideCode != side && battle->sideCode != 2)
@@ -207,7 +223,8 @@ void UnitInfoPanel::DrawUnit(Unit& u)
         u.AppendLeaderName(text, true);
         PanelText(text, 64, 14, -1, kFont, colour.r, colour.g, colour.b, 0);
         text.Clear();
-        u.AppendFormationLevelShortName(text);
+        // Where the unit stands in its company: its number and kind, platoon and company.
+        u.AppendFormationLabel(text);
         PanelText(text, 250, 14, 0, kFont, colour.r, colour.g, colour.b, 0);
     }
     text.Clear();
@@ -256,8 +273,8 @@ void UnitInfoPanel::DrawUnit(Unit& u)
     if (v == 5 && (infantry || (f && !fortification)) && (f || u.IsActive())) {
         const int32_t nation = u.GetNationCode();
         if (nation >= 0 && nation < 9)
-            PanelPicture(1020 + nation, nation == 0 || nation == 5 ? Picture(1020 + nation) : nullptr, 58, 25,
-                         false, false);
+            PanelPicture(1020 + nation, NationHasPanelFlags(nation) ? Picture(1020 + nation) : nullptr, 58,
+                         25, false, false);
         if (u.present) {
             text.AssignNumber(u.GetRemainingMen());
             PanelText(text, 94, 35, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 0);
@@ -702,6 +719,6 @@ void UnitInfoPanel::DrawWeaponSlot(int32_t slot, int32_t code, int32_t count, bo
     if (count > 0 && showCount) {
         PString15 text;
         text.AssignNumber(count);
-        PanelText(text, 535, 21 * slot + 17, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 1);
+        PanelText(text, CountRight(), 21 * slot + 17, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 1);
     }
 }

@@ -6,13 +6,17 @@
 # from one run) and checks that leaving wrote the preferences file. Further runs go from the Play
 # button to a battle, hand a hotseat game to the second player, carry an e-mail turn file from
 # one player's data folder to the other's, and show the unit panel's faces in a shipped battle,
-# one of them an enemy heard but not seen.
+# one of them an enemy heard but not seen. The last opens a battle as each side at both sizes,
+# quits it with Alt+Q and OK, and chooses a damaged saved game. The run "battle" plays a shipped battle
+# against the computer from the main screen to its end report (shortened by a surrender), on to the
+# main screen, and quits with Alt+Q, with a picture of the progress pane while a minute is computed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders" or "contact".
+# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
+# "lookbook", "first" or "battle".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -634,7 +638,251 @@ panel_contact() {
     fi
 }
 
+# The opening of each of the battles fought by the British: from the list (rows by name, 24 pixels
+# apart) through its briefings against the computer to the battle screen's first view.
+british_battles() {
+    local entry
+    for entry in "189 calder-lane" "213 hollin-forest" "309 vessendorf-at-night" "333 wessel-crossing"; do
+        set -- $entry
+        start_game 800 600 93
+        to_main_screen
+        BATTLE_ROW_Y=$1 choose_battle "battle-$2"
+        wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+        shoot "battle-$2-5-opening-view" 5
+        stop_game
+    done
+}
+
+# The look-book: the same fixed views of every shipped battle at 1024 x 768, to judge the art by
+# and to compare one build's pictures with another's. For each battle, with the Axis against the
+# computer: the opening view; the overview from the highest view level; the first squad close up
+# at view level 2; its surroundings at levels 4 and 6 (the village, woods and fields round the
+# set-up); the first vehicle or gun at level 3; then GO twice and, some seconds into the first
+# minute's replay, the firefight at levels 3 and 5. The names are the battle's, then the view's.
+# LOOKBOOK_BATTLES picks some of the battles by list row (1 to 4); LOOKBOOK_REPLAY_WAIT the
+# seconds of replay before the firefight shots.
+lookbook_battle() {
+    local row=$1 name=$2 vehicle=$3 display=$4
+    start_game 1024 768 "$display"
+    to_main_screen
+    # The battles button, the battle's row and Play; the briefing, the side's options and its
+    # briefing stand as at 800 x 600, centred on the larger display.
+    local ox=112 oy=84
+    click 512 643
+    wait_for_settle 5
+    click 200 $((172 + 24 * (row - 1)))
+    wait_for_settle 3
+    click 680 706
+    wait_for_settle 5
+    click $((ox + 634)) $((oy + 498))
+    wait_for_settle 5
+    click $((ox + 260)) $((oy + 180))
+    wait_for_settle 3
+    click $((ox + 640)) $((oy + 504))
+    wait_for_settle 5
+    click $((ox + 634)) $((oy + 498))
+    wait_for_drawing 512 150 "${BATTLE_WAIT:-60}"
+    shoot "$name-1-opening" 5
+    xdotool key 9
+    shoot "$name-2-overview" 3
+    xdotool key plus
+    sleep 0.5
+    xdotool key plus
+    xdotool key 2
+    shoot "$name-3-squad-level-2" 3
+    xdotool key 4
+    shoot "$name-4-surroundings-level-4" 3
+    xdotool key 6
+    shoot "$name-5-surroundings-level-6" 3
+    local i
+    for i in $(seq 3 "$vehicle"); do xdotool key plus; sleep 0.3; done
+    xdotool key 3
+    shoot "$name-6-vehicle-level-3" 3
+    # GO ends the set-up, GO ends the first orders; the computed minute plays back.
+    click 770 742
+    wait_for_settle 15
+    click 770 742
+    sleep "${LOOKBOOK_REPLAY_WAIT:-25}"
+    xdotool key 3
+    import -window root "$out/$name-7-firefight-level-3.png"
+    sleep 4
+    xdotool key 5
+    import -window root "$out/$name-8-firefight-level-5.png"
+    echo "wrote the look-book views of $name"
+    stop_game
+}
+
+lookbook() {
+    local battles=(Brennet_Crossroads Merrow_Wood_by_Night Ostrand_Ridge Tollen_Bridge)
+    # The row of each battle's first vehicle or gun in the walk from the first unit.
+    local vehicles=(8 8 12 8)
+    local row
+    for row in ${LOOKBOOK_BATTLES:-1 2 3 4}; do
+        lookbook_battle "$row" "lookbook-${battles[$((row - 1))]}" "${vehicles[$((row - 1))]}" $((80 + row))
+    done
+}
+
+# A new player's first battle at 800 x 600 and at 1024 x 768 (screens centred on the larger
+# display): Brennet Crossroads against the computer as the Allies and as the Axis, the opening view
+# of each (the camera over the player's own set-up zone, outlined), "+" to the first unit, then
+# Alt+Q and OK, after which the game has ended. Then a saved game cut short after its first 2,000
+# bytes, chosen from the list: the damaged-file alert over the main screen.
+# The game-selection screen's first listed file, then its Play button: the screen has a layout of
+# its own from 1,024 pixels wide; the dialogs after it stand centred.
+pick_first_listed() {
+    if [ "$1" -ge 1024 ]; then
+        click 200 168
+        click 676 703
+    else
+        click 100 165
+        click 564 535
+    fi
+}
+
+first_battle() {
+    local width height side plate dx dy display=88 tag
+    for size in 800x600 1024x768; do
+        width=${size%x*} height=${size#*x}
+        dx=$(((width - 800) / 2)) dy=$(((height - 600) / 2))
+        for side in allied axis; do
+            tag="first-$side-$width"
+            plate=540
+            [ "$side" = axis ] && plate=260
+            start_game "$width" "$height" "$display"
+            display=$((display - 1))
+            to_main_screen
+            click $((400 + dx)) $((475 + dy * 2))
+            wait_for_settle 5
+            pick_first_listed "$width"
+            wait_for_settle 5
+            click $((634 + dx)) $((498 + dy))
+            wait_for_settle 5
+            click $((plate + dx)) $((180 + dy))
+            wait_for_settle 5
+            click $((640 + dx)) $((504 + dy))
+            wait_for_settle 5
+            click $((634 + dx)) $((498 + dy))
+            wait_for_drawing $((width / 2)) 100 "${BATTLE_WAIT:-60}"
+            shoot "$tag-1-opening-view" 5
+            xdotool key plus
+            shoot "$tag-2-first-unit" 5
+            xdotool key alt+q
+            shoot "$tag-3-quit-question" 3
+            # The alert, 624 by 160, stands in the middle; its OK button 141 pixels in, 104 down.
+            click $((width / 2 - 312 + 141 + 40)) $((height / 2 - 80 + 104 + 16))
+            for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+            if kill -0 "$game" 2>/dev/null; then
+                echo "$tag: OK on the quit question did not end the game" >&2
+                shoot "$tag-4-still-running" 1
+            else
+                echo "$tag: OK on the quit question ended the game"
+            fi
+            stop_game
+        done
+    done
+
+    local folder scenario
+    folder=$(mktemp -d)
+    mkdir -p "$folder/kestrin/Saved Games"
+    scenario=$(find "$(dirname "${KESTRIN_BINARY:-build/release/kestrin}")/Scenarios" -name 'Brennet*' | head -1)
+    head -c 2000 "$scenario" >"$folder/kestrin/Saved Games/Cut short.qve"
+    for size in 800x600 1024x768; do
+        width=${size%x*} height=${size#*x}
+        dx=$(((width - 800) / 2)) dy=$(((height - 600) / 2))
+        cp -r "$folder" "$folder-$width"
+        start_game "$width" "$height" "$display" "$folder-$width"
+        display=$((display - 1))
+        to_main_screen
+        click $((400 + dx)) $((475 + dy * 2))
+        wait_for_settle 5
+        shoot "damaged-save-$width-1-listed" 2
+        pick_first_listed "$width"
+        shoot "damaged-save-$width-2-alert" 5
+        stop_game
+    done
+    rm -rf "$folder"
+}
+
+# A shipped battle against the computer through the real interface, at 800 x 600: the set-up
+# ended with GO, the first orders with GO and the minute computed under its progress pane (taken
+# while the bar is blue), its replay and the done button, then a surrender with the battle
+# panel's SURRENDER button and its question's OK, the end report and its CONTINUE to the main screen
+# (which writes the autosave), and the quit question (Alt+Q) answered OK.
+battle_to_the_end() {
+    start_game 800 600 91
+    to_main_screen
+    choose_battle battle
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot battle-5-set-up 5
+    # GO ends the set-up; the computer sets up its side and the first orders phase begins.
+    click 753 574
+    wait_for_settle 15
+    shoot battle-6-orders 2
+    # GO again: the minute is computed under the progress pane, 24 pixels above the control
+    # panel, 302 wide, centred; its bar is blue from one pixel inside its left edge (the
+    # display's 16-bit blue may read back a step short of full). A minute is computed in about
+    # the time one look at the screen takes, so the game runs at the lowest priority meanwhile,
+    # and once a look finds the bar the game is held still while the picture is taken.
+    renice -n 19 -p "$game" >/dev/null
+    click 753 574
+    local computing=0 colour
+    for _ in $(seq 200); do
+        colour=$(pixel 251 479)
+        if [[ "$colour" =~ ^#0000[EF][0-9A-F]$ ]]; then
+            kill -STOP "$game"
+            import -window root "$out/battle-7-computing.png"
+            kill -CONT "$game"
+            echo "wrote $out/battle-7-computing.png"
+            computing=1
+            break
+        fi
+    done
+    renice -n 0 -p "$game" >/dev/null
+    [ "$computing" = 1 ] || echo "the progress pane was never seen" >&2
+    sleep 4
+    shoot battle-8-replay 1
+    # Done with the replay: the next orders phase.
+    click 750 590
+    wait_for_settle 10
+    shoot battle-9-next-orders 2
+    # The surrender question (the panel's SURRENDER), answered OK: the report of the battle comes.
+    click 407 569
+    shoot battle-10-surrender-question 3
+    click 279 339
+    wait_for_settle 10
+    shoot battle-11-end-report 3
+    # CONTINUE: the autosave of the finished battle (the one each GO wrote is replaced), then the
+    # main screen.
+    local autosave="$data/kestrin/Saved Games/Autosave.qve" before
+    before=$(stat -c %Y.%s "$autosave" 2>/dev/null || echo none)
+    sleep 1
+    click 495 577
+    wait_for_settle 10
+    shoot battle-12-main-screen 3
+    if [ -f "$autosave" ] && [ "$(stat -c %Y.%s "$autosave")" != "$before" ]; then
+        echo "autosave of the finished battle written: $(stat -c %s "$autosave") bytes"
+    else
+        echo "CONTINUE wrote no autosave" >&2
+    fi
+    # The quit question (Alt+Q), answered OK: the game ends.
+    xdotool key alt+q
+    shoot battle-13-quit-question 3
+    click 279 339
+    for _ in $(seq 60); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+    local quit=0
+    if kill -0 "$game" 2>/dev/null; then
+        echo "the game did not quit" >&2
+        quit=1
+    else
+        echo "the game quit"
+    fi
+    stop_game
+    return $quit
+}
+
 case "${2:-all}" in
+battles) british_battles ;;
+battle) battle_to_the_end ;;
 hotseat) hotseat_handover ;;
 email) email_exchange ;;
 play) play_through ;;
@@ -644,6 +892,8 @@ replay) replay_heard ;;
 panel) panel_faces ;;
 orders) orders_menus ;;
 contact) panel_contact ;;
+lookbook) lookbook ;;
+first) first_battle ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
@@ -655,5 +905,8 @@ contact) panel_contact ;;
     panel_faces
     orders_menus
     panel_contact
+    british_battles
+    first_battle
+    battle_to_the_end
     ;;
 esac

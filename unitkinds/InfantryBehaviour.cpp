@@ -271,23 +271,30 @@ int32_t InfantryUnit::ChooseAction(int32_t mode)
     return a;
 }
 
+bool InfantryUnit::SearchForTarget()
+{
+    if ((Type().weapon == static_cast<uint32_t>(kNoWeapon) && aim != 99.0f) || target || areaTarget ||
+        nextShotDelay != 0.0f || IsIdleOrder(true) || HoldsFire())
+        return false;
+    callTimer = CountDown(callTimer);
+    if (callTimer != 0.0f || (formationWord * 15u + lastStep) % 120u != 0u)
+        return false;
+    Unit* found = FindBestNearbyTarget();
+    if (!found)
+        return false;
+    // A shot at what it found, without taking it on as its target.
+    target = found;
+    ResolveFireAt(0, 0);
+    target = nullptr;
+    callTimer = (RandomFloat(0.2f) + 0.8f) * 11.0f;
+    return true;
+}
+
 void InfantryUnit::FireStep(bool idle)
 {
     const int32_t m = GetMoraleState();
-    if ((Type().weapon != static_cast<uint32_t>(kNoWeapon) || aim == 99.0f) && !target && !areaTarget &&
-        nextShotDelay == 0.0f && !IsIdleOrder(true) && !HoldsFire()) {
-        callTimer = CountDown(callTimer);
-        if (callTimer == 0.0f && (formationWord * 15u + lastStep) % 120u == 0u) {
-            if (Unit* found = FindBestNearbyTarget()) {
-                // A shot at what it found, without taking it on as its target.
-                target = found;
-                ResolveFireAt(0, 0);
-                target = nullptr;
-                callTimer = (RandomFloat(0.2f) + 0.8f) * 11.0f;
-                return;
-            }
-        }
-    }
+    if (SearchForTarget())
+        return;
     if (nextShotDelay < 0.0f) {
         if (idle && waypointCount == 0 && m <= 3) {
             const int32_t whole = static_cast<int32_t>(nextShotDelay);
@@ -298,7 +305,9 @@ void InfantryUnit::FireStep(bool idle)
         return;
     }
     if (IsArtillerySpotter() && areaTarget) {
-        SpotForArtillery();
+        // A mission whose spotter is out of the fight is run by the step itself.
+        if (!FireMissionOutlivesSpotter())
+            SpotForArtillery();
         return;
     }
     const OrderTypeRecord& action = OrderRow(static_cast<int32_t>(orderType));

@@ -287,7 +287,7 @@ void InfantryUnit::FireAntitankWeapon()
             c *= 1.5f;
         if (c < threshold || RandomUnit() > c + 0.2f)
             continue;
-        if (other == linkedUnit) {
+        if (other == fireTarget) {
             chosen = other;
             break;
         }

@@ -10,14 +10,20 @@
 #include "map/GroundMark.h"
 #include "map/SightCache.h"
 #include "opponent/Distance.h"
+#include "shell/Game.h"
 #include "shell/MapItemLookup.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/FireFactors.h"
 #include "units/GameDataTables.h"
 #include "units/SightLineMemo.h"
 
-bool gSimplifiedFire = false;
 bool gSightCacheTrace = false;
+
+bool SimplifiedFireRules()
+{
+    // The rule level is kept in the fog-of-war option; at its lowest every man is a rifleman.
+    return gGame && gGame->FogOfWar() == 0;
+}
 
 namespace {
 
@@ -145,7 +151,7 @@ float InfantryUnit::GetAttackValue(float range, int32_t* bestClass, bool assault
         }
     }
     float value = 0.0f;
-    if (!gSimplifiedFire) {
+    if (!SimplifiedFireRules()) {
         for (int slot = kMemberSlots - 1; slot >= 0; --slot) {
             const auto arm = static_cast<int32_t>(memberSmallArms[slot]);
             const float p = SmallArmFirepowerAtRange(arm, range, mode);

@@ -58,6 +58,8 @@ float InfantryHitStressBracket(int32_t level, float u)
 
 void InfantryUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
 {
+    if (gFiringUnit && gFiringUnit != this && gFiringUnit->side != side)
+        fireTarget = gFiringUnit;
     const int32_t shotKind = item ? item->shotKind : 0;
     const float fromX = item ? item->startX : x;
     const float fromY = item ? item->startY : y;

@@ -57,6 +57,7 @@ bool HasRealOrders(const Unit& unit)
 
 void InfantryUnit::BeginActionPhase()
 {
+    fireTarget = nullptr;
     if (present) {
         if (waypointCount == 1 && waypoints[0].orderType == kAdvanceOrder)
             SplitAdvanceOrder();

@@ -54,20 +54,26 @@ bool InfantryUnit::EnemyInDirection(bool sideIsZero, float radius, float x0, flo
     const float heading = HeadingDegrees(x1 - x0, y1 - y0);
     const ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
-        auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (!other || !other->present)
-            continue;
-        // The other side: its side byte is set (side 0) exactly when this side's is not.
-        if ((other->side != 0) == sideIsZero)
-            continue;
-        const float dx = other->x - x0;
-        const float dy = other->y - y0;
-        if (std::fabs(dx) > radius || std::fabs(dy) > radius || std::sqrt(dx * dx + dy * dy) > radius)
-            continue;
-        if (RelativeBearing(heading, x0, y0, other->x, other->y, true) <= 45.0f)
+        const auto* other = static_cast<const Unit*>(units.GetAt(i));
+        if (other && MatchEnemyInDirection(*other, sideIsZero, radius, x0, y0, heading))
             return true;
     }
     return false;
+}
+
+bool InfantryUnit::MatchEnemyInDirection(const Unit& other, bool sideIsZero, float radius, float x0, float y0,
+                                         float heading)
+{
+    if (!other.present)
+        return false;
+    // The other side: its side byte is set (side 0) exactly when this side's is not.
+    if ((other.side != 0) == sideIsZero)
+        return false;
+    const float dx = other.x - x0;
+    const float dy = other.y - y0;
+    if (std::fabs(dx) > radius || std::fabs(dy) > radius || std::sqrt(dx * dx + dy * dy) > radius)
+        return false;
+    return RelativeBearing(heading, x0, y0, other.x, other.y, true) <= 45.0f;
 }
 
 bool InfantryUnit::PathMeetsMoveClass(float x0, float y0, float x1, float y1)

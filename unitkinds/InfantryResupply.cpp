@@ -87,6 +87,7 @@ void InfantryUnit::ResetState()
         value = kNoBarrage;
     turnStartBarrageFlags[0] = 0;
     fireState = 0;
+    fireTarget = nullptr;
     casualtyMark = 0;
     orderType = 1;
     if (GetRemainingMen() > 1)

@@ -253,6 +253,8 @@ void InfantryUnit::ReleaseRejoinedHalf(InfantryUnit* other)
 void InfantryUnit::DropStaleReferences(const PointerList& list)
 {
     Unit::DropStaleReferences(list);
+    if (fireTarget && !list.Contains(fireTarget))
+        fireTarget = nullptr;
     Unit** links[3] = {&carrier, &boardingVehicle, &parentVehicle};
     for (Unit** link : links)
         if (*link && !list.Contains(*link))

@@ -266,6 +266,10 @@ class InfantryUnit : public Unit {
     // An active enemy (of side 1 when sideIsZero, else of side 0) within the radius of the first
     // point and within 45 degrees of the line to the second.
     static bool EnemyInDirection(bool sideIsZero, float radius, float x0, float y0, float x1, float y1);
+    // EnemyInDirection's test of one unit: present, of the other side, within the radius of
+    // (x0, y0) and within 45 degrees of the heading.
+    static bool MatchEnemyInDirection(const Unit& other, bool sideIsZero, float radius, float x0, float y0,
+                                      float heading);
     // Whether a sample of the segment (one every 20 m) lies on covering ground.
     static bool PathMeetsMoveClass(float x0, float y0, float x1, float y1);
     // The back blast of a weapon fired inside a building.
@@ -358,6 +362,10 @@ class InfantryUnit : public Unit {
     void ShiftObservedTarget();
     // The idle flag cuts the step short after the weapons have been readied.
     void FireStep(bool idle);
+    // The fire step's first look: an armed unit with nothing to shoot at, free to fire, now and
+    // then fires once at the best unit near it without taking it on as its target. True when it
+    // fired, which ends the step.
+    bool SearchForTarget();
     void AimedFire();
     // Every figure takes the pose.
     void SetFigurePose(int32_t pose);
@@ -455,6 +463,9 @@ class InfantryUnit : public Unit {
     PictureResource* const* ModelTextureSet() const { return modelPictureSlots; }
 
     // --- Fields, in their stored order. ---
+    // The enemy whose fire last struck the unit in this action phase: its antitank weapons answer
+    // it first. Not stored: it is cleared when a phase begins and when the unit's state is reset.
+    Unit* fireTarget = nullptr;
     Unit* carrier = nullptr;
     Unit* boardingVehicle = nullptr;
     Unit* parentVehicle = nullptr;
@@ -569,8 +580,8 @@ extern bool gCheckUnitAhead;
 float InfantryTerrainConcealment(int32_t terrain);
 // The reach that machine guns in defence gain beyond 300 m.
 float InfantryLongRangeFactor(float range);
-// Set while the fire rules make their quick estimate: every man counts as carrying small arm 1.
-extern bool gSimplifiedFire;
+// The simplest rules, chosen by the game's rule level: every man counts as carrying small arm 1.
+bool SimplifiedFireRules();
 // Set while a sight trace reads the cached raw visibility instead of tracing the line again.
 extern bool gSightCacheTrace;
 

@@ -15,12 +15,16 @@ extern const char gSurnames2[1302][14];
 extern const char gSurnames3[416][13];
 extern const char gSurnames4[310][14];
 extern const char gSurnames5[404][14];
+extern const char gSurnames6[404][14];
 extern const char gSurnames8[267][13];
 
 namespace {
 
 constexpr int32_t kNameDraws = 5000;
 constexpr int32_t kRankTitleBase = 5900;
+// The nine sets of the nations of the game data, then sets of our own for the nations with
+// forces of their own (9 the US Army, 10 the British Army, 11 the German Army).
+constexpr int32_t kRankSets = 12;
 
 struct SurnameList {
     const char* entries;
@@ -31,7 +35,7 @@ struct SurnameList {
 const SurnameList kLists[9] = {
     {&gSurnames0[0][0], 430, 14}, {&gSurnames1[0][0], 520, 14}, {&gSurnames2[0][0], 1302, 14},
     {&gSurnames3[0][0], 416, 13}, {&gSurnames4[0][0], 310, 14}, {&gSurnames5[0][0], 404, 14},
-    {&gSurnames5[0][0], 404, 14}, {&gSurnames4[0][0], 310, 14}, {&gSurnames8[0][0], 267, 13},
+    {&gSurnames6[0][0], 404, 14}, {&gSurnames4[0][0], 310, 14}, {&gSurnames8[0][0], 267, 13},
 };
 
 bool IsListedNation(int32_t nation)
@@ -85,7 +89,7 @@ const char* SurnameAt(int32_t nation, int32_t index)
 
 int32_t RankTitleString(int32_t rankSet, int32_t tier)
 {
-    if (rankSet < 0 || rankSet > 8)
+    if (rankSet < 0 || rankSet >= kRankSets)
         rankSet = 0;
     if (tier < 0)
         tier = 0;

@@ -48,7 +48,7 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     bestTypeForDate = from.bestTypeForDate;
     bestTypeCopy = from.bestTypeCopy;
     genericType = from.genericType;
-    setupByte = from.setupByte;
+    placedByDrag = from.placedByDrag;
     buttonedUp = from.buttonedUp;
     floatPairFlag = from.floatPairFlag;
     emplaced = from.emplaced;

@@ -112,14 +112,15 @@ const VehicleTypeRecord& VehicleUnit::Type() const
 
 void VehicleUnit::RollSizeFactor()
 {
-    sizeRoll = (RandomUnit() + 2.0f) * 0.75f * (Type().size + 0.8f);
+    // The smoke of a burning vehicle rises a little over its own height.
+    sizeRoll = (RandomUnit() + 2.0f) * 0.75f * (Type().heightValue + 0.8f);
 }
 
 void VehicleUnit::InitialiseFromType(int32_t type, int32_t newForceIndex, int32_t newQuality, float px,
                                      float py, float newFacing)
 {
     typeIndex = type;
-    setupByte = engage = 0;
+    placedByDrag = engage = 0;
     passengers[0] = passengers[1] = nullptr;
     floatPair[0] = floatPair[1] = 0.0f;
     turretTurnRate = 0.0f;

@@ -124,6 +124,8 @@ class VehicleUnit : public Unit {
     int32_t ModelType();
     // The men who show in the hatches of the drawn type's model at the visible status.
     void DrawCrewFigures(int32_t visibleStatus, int32_t drawnType, bool partlyOutside, float figureViewSize);
+    // The face of the man at the crew position: one of the faces with a picture, his for the battle.
+    int16_t CrewFace(int32_t position) const;
     void DrawSmokeColumn();
     // With copy set, a fresh vehicle of the type is rated, so that only the type counts.
     float GetValue(int32_t useCopy, int32_t unused) override;
@@ -563,7 +565,9 @@ class VehicleUnit : public Unit {
     uint32_t bestTypeForDate = 0;
     uint32_t bestTypeCopy = 0;
     uint32_t genericType = 0;
-    uint8_t setupByte = 0;
+    // The placed-by-drag byte: zero when the vehicle takes its type and after every set-up
+    // placement (not stored).
+    uint8_t placedByDrag = 0;
     uint8_t buttonedUp = 0;
     uint8_t floatPairFlag = 0;
     // The base's emplaced flag: a pillbox never moves.

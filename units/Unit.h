@@ -274,6 +274,9 @@ class Unit : public BoundingBox {
     virtual void KindHook149();
     virtual bool KindHook150();
     virtual bool ReactionTimeElapsed();
+    // ReactionTimeElapsed's look at one unit: an enemy infantry or vehicle on the map nearer than
+    // best (in the plane) lowers best to its distance.
+    void NearestEnemyScan(const Unit& candidate, float* best) const;
     virtual void ExecuteOrder();
     virtual float KindHook153(bool randomise, bool quick);
     virtual float GetFireRange(bool randomise, int32_t flag);
@@ -337,6 +340,9 @@ class Unit : public BoundingBox {
     // --- Targets. ---
     // Engages the best enemy in view, keeping the old target while it is still a candidate.
     void ChooseTarget();
+    // ChooseTarget's look at one unit: an active enemy in view and in reach that ScoreAgainst
+    // rates above 0 joins the candidates with its score.
+    void ScoreTargetCandidate(Unit* other, PointerList& candidates);
     // The per-step target choice of the fire behaviour: a search over the battle's units when
     // forced or due; true when a search ran.
     bool ChooseTargetThisStep(bool force);
@@ -487,6 +493,9 @@ class Unit : public BoundingBox {
     // The orders menu's hold-fire row: holds fire at the target, or opens fire again when held.
     void ToggleHoldFire();
     bool IsActiveSpotter();
+    // A fire mission this spotter called (or is bringing down) still has rounds to come while
+    // the spotter itself is out of the fight or off the field: the mission runs on without it.
+    bool FireMissionOutlivesSpotter();
     void UseAmmo(int32_t index);
     bool IsNearUnit(Unit* other);
     // Slot 104 asked at the other unit's position.

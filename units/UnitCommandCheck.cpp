@@ -54,7 +54,9 @@ bool Unit::IsCommandAllowed(int32_t code)
     const bool carried = IsPassenger(false);
     const bool onFoot = kind == kInfantry;
     const bool handles = fighting && IsPresent() && !carried;
-    const bool loose = !(onFoot && linkedUnit);
+    // Infantry riding a carrier takes no orders of its own; its formation link (its superior)
+    // does not hold it back.
+    const bool loose = !(onFoot && carried);
 
     if (code >= 20 && code <= 33) {
         if (kind == kVehicle) {
@@ -178,9 +180,10 @@ bool Unit::IsCommandAllowed(int32_t code)
     case 57:
         return placeable;
     case 58:
-        return placeable && onFoot && !linkedUnit;
+        return placeable && onFoot && !carried;
     case 60:
-        return placeable && onFoot && linkedUnit;
+        // Leaving the carrier it was loaded into: only a unit that rides one.
+        return fighting && IsPresent() && setupZone != 7 && onFoot && carried;
     case 59:
         return handles;
     case 61:

@@ -92,7 +92,16 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
     crew->linkedUnit = this;
     crew->crewServing = 1;
     crew->present = over ? 1 : 0;
-    crew->casualties = n - m;
+    // The men lost in the vehicle fall the way any loss does, so that the weapons and charges they
+    // carried go with them; the vehicle's killer was already credited for them.
+    if (crewTeam && n > m) {
+        Unit* const firing = gFiringUnit;
+        gFiringUnit = nullptr;
+        crewTeam->InflictCasualties(n - m, 1.0f, true, false, false);
+        gFiringUnit = firing;
+    } else {
+        crew->casualties = n - m;
+    }
 
     if (kind == kVehicle) {
         crew->SetStress(90.0f, false);

@@ -7,6 +7,7 @@
 #include "map/Battlefield.h"
 #include "map/UnitNearPoint.h"
 #include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/ArmourPenetration.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -275,6 +276,20 @@ void Unit::KindHook144(int32_t, int32_t* variant, int32_t* duration, int32_t* co
         *count = 1;
 }
 
+void Unit::NearestEnemyScan(const Unit& candidate, float* best) const
+{
+    if (!candidate.present || candidate.side == side ||
+        (candidate.kind != kInfantry && candidate.kind != kVehicle))
+        return;
+    const float dx = std::fabs(candidate.x - x);
+    const float dy = std::fabs(candidate.y - y);
+    if (dx >= *best || dy >= *best)
+        return;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (d < *best)
+        *best = d;
+}
+
 bool Unit::ReactionTimeElapsed()
 {
     if (secondCountdown != 0.0f)
@@ -284,22 +299,17 @@ bool Unit::ReactionTimeElapsed()
     if (clock % 40 == 0 && gBattle) {
         float best = 9e20f;
         ObjectList& units = gBattle->UnitList();
-        for (int32_t i = 0; i < units.Count(); ++i) {
-            auto* other = static_cast<Unit*>(units.GetAt(i));
-            if (!other->present || other->side == side ||
-                (other->kind != kInfantry && other->kind != kVehicle))
-                continue;
-            const float dx = std::fabs(other->x - x);
-            const float dy = std::fabs(other->y - y);
-            if (dx >= best || dy >= best)
-                continue;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            if (d < best)
-                best = d;
-        }
+        for (int32_t i = 0; i < units.Count(); ++i)
+            NearestEnemyScan(*static_cast<Unit*>(units.GetAt(i)), &best);
         // An enemy close by makes the unit react sooner.
         if (best < 200.0f)
             clock = static_cast<int32_t>((1.0f - best * 0.005f) * 160.0f + static_cast<float>(clock));
+    }
+    // An emplaced vehicle stays where it was seen: there is nothing to wait for before laying on it.
+    if (target && target->kind == kVehicle) {
+        const auto* emplacement = dynamic_cast<const VehicleUnit*>(target);
+        if (emplacement && emplacement->emplaced)
+            return true;
     }
     bool far = false;
     if (target && (target->present || !keepTarget)) {
@@ -308,7 +318,21 @@ bool Unit::ReactionTimeElapsed()
         far = dx > 60.0f || dy > 60.0f || std::sqrt(dx * dx + dy * dy) > 60.0f;
     }
     int32_t n = far ? 6 : 3;
-    if (kind == kInfantry) {
+    if (auto* vehicle = kind == kVehicle ? dynamic_cast<VehicleUnit*>(this) : nullptr) {
+        if ((!HasWeapon(0) || vehicle->mainWeaponOut) && !vehicle->HasUsableGun(true))
+            return false;
+        const VehicleTypeRecord& type = vehicle->Type();
+        // A crew in its vehicle answers as quickly as men on foot; out of it, a steady gun helps.
+        if (!crewOut || type.vehicleClass == 6)
+            n = far ? 7 : 3;
+        else if (type.gunSteady == 0)
+            n = far ? 11 : 9;
+        else
+            n = far ? 10 : 6;
+        // Short-handed crews lay the gun more slowly.
+        if (target && vehicle->ReadyCrew() < 3)
+            n *= 2;
+    } else if (kind == kInfantry) {
         const int32_t weapon = static_cast<int32_t>(gInfantryTypeTable.Row(typeIndex).weapon);
         if (weapon != kNoWeapon) {
             const uint32_t weaponKind = gWeaponTable.Row(weapon).kind;

@@ -7,6 +7,7 @@
 #include "map/Battlefield.h"
 #include "shell/BattleScreen.h"
 #include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
 
@@ -135,6 +136,8 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
     MovePassengers();
     if (gBattle)
         gBattle->UpdateAllUnits();
+    if (auto* vehicle = kind == kVehicle ? dynamic_cast<VehicleUnit*>(this) : nullptr)
+        vehicle->placedByDrag = 0;
     return 1;
 }
 

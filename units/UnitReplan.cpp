@@ -4,6 +4,7 @@
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
 #include "opponent/RouteSearch.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
 
 namespace {
@@ -40,6 +41,13 @@ Waypoint PlainWaypoint(float px, float py, int32_t orderType)
 int32_t Clock()
 {
     return gBattle ? gBattle->stepClock : 0;
+}
+
+// A vehicle looks for its way round from a point off its nose, or off its tail while it backs.
+float ProbeSign(const Unit& unit)
+{
+    const auto* vehicle = dynamic_cast<const VehicleUnit*>(&unit);
+    return vehicle && vehicle->IsReversing() ? -1.0f : 1.0f;
 }
 
 } // namespace
@@ -110,8 +118,8 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
     while (retryCounter > 0 && waypointCount > 0) {
         float sx = x, sy = y;
         if (offsetPass) {
-            const float ox = x + 9.0f * std::cos(facing * kDegrees);
-            const float oy = y + 9.0f * std::sin(facing * kDegrees);
+            const float ox = x + ProbeSign(*this) * 9.0f * std::cos(facing * kDegrees);
+            const float oy = y + ProbeSign(*this) * 9.0f * std::sin(facing * kDegrees);
             if (InsideMap(ox, oy)) {
                 sx = ox;
                 sy = oy;
@@ -194,8 +202,8 @@ bool Unit::EscapeBlockedPosition(bool narrow)
     float startX = x, startY = y;
     bool fromOffset = false;
     if (kind == kVehicle) {
-        const float ox = x + 5.0f * std::cos(facing * kDegrees);
-        const float oy = y + 5.0f * std::sin(facing * kDegrees);
+        const float ox = x + ProbeSign(*this) * 5.0f * std::cos(facing * kDegrees);
+        const float oy = y + ProbeSign(*this) * 5.0f * std::sin(facing * kDegrees);
         x = ox;
         y = oy;
         if (GetMoveSpeed(nullptr) != 0.0f && InsideMap(ox, oy)) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/PString.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -51,7 +52,17 @@ bool CountsAsHeadquarters(Unit& unit, int32_t* level)
     *level = 0;
     if (!unit.IsHeadquarters(level))
         return false;
-    return unit.kind != Unit::kVehicle || unit.leadership != 0 || unit.FindFirstSubordinate(false) != nullptr;
+    return unit.kind != Unit::kVehicle || unit.leadership != 0 || unit.CountSubordinates(false) != 0;
+}
+
+// "team" or "sqd"; the two halves of a split squad are told apart as a and b.
+void AppendInfantryKindWord(Unit& unit, PString& text)
+{
+    text.AppendResource(unit.IsSquad() ? 1821 : 1822);
+    if (const auto* half = dynamic_cast<const InfantryUnit*>(&unit); half && half->splitPartner) {
+        text.AppendChar('-');
+        text.AppendChar(half->isLargerHalf ? 'a' : 'b');
+    }
 }
 
 // The next state of the numbering for a unit d grouping steps from the one before.
@@ -203,7 +214,7 @@ void Unit::AppendFormationLabel(PString& text)
         if (kind == kVehicle || (kind == kInfantry && IsPassenger(false)))
             text.AppendResource(1820);
         else if (kind == kInfantry)
-            text.AppendResource(IsSquad() ? 1821 : 1822);
+            AppendInfantryKindWord(*this, text);
         else
             text.AppendResource(1823);
         written = true;

@@ -7,6 +7,7 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "shell/Game.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/Unit.h"
 
 namespace {
@@ -83,10 +84,19 @@ void Unit::BeginActionPhase()
         areaTarget = 0;
 }
 
+bool Unit::FireMissionOutlivesSpotter()
+{
+    return kind == kInfantry && IsArtillerySpotter() && areaTarget &&
+           (!spotterCallIdle || spotterCallActive) && ammunition[0] != 0 && (!IsEffective() || removed);
+}
+
 void Unit::UpdateTick()
 {
     gUnitChanged = pendingChange;
     pendingChange = 0;
+    if (FireMissionOutlivesSpotter())
+        if (auto* spotter = dynamic_cast<InfantryUnit*>(this))
+            spotter->SpotForArtillery();
     if (!present || removed) {
         if (!(present && removed == 3)) {
             if (spottedLevel < 5 || contactLost)

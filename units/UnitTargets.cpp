@@ -30,6 +30,25 @@ int CompareTargetCandidates(RootObject* a, RootObject* b, void*)
     return sa > sb ? -1 : (sa < sb ? 1 : 0);
 }
 
+void Unit::ScoreTargetCandidate(Unit* other, PointerList& candidates)
+{
+    if (other->side == side || !other->IsPresent())
+        return;
+    if (other->kind != kInfantry && other->kind != kVehicle)
+        return;
+    if (!other->IsActive() || other->IsPassenger(false) || !CanTarget(other) || !CanSeeUnit(other, nullptr))
+        return;
+    // Only what the weapon can reach, as engaging it would test; a crew searching for its own
+    // weapons takes any.
+    if (!crewServing && !IsWithinWeaponRange(SpaceDistance(*this, *other), 0, 1.5f))
+        return;
+    gBestTargetScore = -1.0f;
+    gBestTargetUnit = nullptr;
+    ScoreAgainst(other, false);
+    if (gBestTargetScore > 0.0f)
+        candidates.Append(new TargetCandidate(other, gBestTargetScore));
+}
+
 void Unit::ChooseTarget()
 {
     Unit* oldTarget = target;
@@ -43,25 +62,8 @@ void Unit::ChooseTarget()
     candidates.Initialize();
     if (gBattle) {
         ObjectList& units = gBattle->UnitList();
-        for (int i = 0; i < units.Count(); ++i) {
-            auto* other = static_cast<Unit*>(units.GetAt(i));
-            if (other->side == side || !other->IsPresent())
-                continue;
-            if (other->kind != kInfantry && other->kind != kVehicle)
-                continue;
-            if (!other->IsActive() || other->IsPassenger(false) || !CanTarget(other) ||
-                !CanSeeUnit(other, nullptr))
-                continue;
-            // Only what the weapon can reach, as engaging it would test; a crew searching for its
-            // own weapons takes any.
-            if (!crewServing && !IsWithinWeaponRange(SpaceDistance(*this, *other), 0, 1.5f))
-                continue;
-            gBestTargetScore = -1.0f;
-            gBestTargetUnit = nullptr;
-            ScoreAgainst(other, false);
-            if (gBestTargetScore > 0.0f)
-                candidates.Append(new TargetCandidate(other, gBestTargetScore));
-        }
+        for (int i = 0; i < units.Count(); ++i)
+            ScoreTargetCandidate(static_cast<Unit*>(units.GetAt(i)), candidates);
     }
     crewServing = 0;
     candidates.Sort(CompareTargetCandidates, nullptr);

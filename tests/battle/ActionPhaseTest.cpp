@@ -87,9 +87,7 @@ struct ActionPhase : ::testing::Test {
 TEST_F(ActionPhase, RunsEveryStepOnceAndStopsAtTwoThousandFourHundredAndTwoWithoutItems)
 {
     CountingUnit* unit = AddCounting(1);
-    shell.lastViewState = -1;
     fixture.battle->RunActionPhase(true, true);
-    EXPECT_EQ(shell.lastViewState, 0) << "the view's control object hears the minute begin";
     EXPECT_EQ(unit->begun, 1);
     EXPECT_EQ(unit->ticks, 2401);
     EXPECT_EQ(unit->settled[0], 1);

@@ -156,7 +156,9 @@ TEST(BattleCommands, FirstEndOfOrdersEndsTheSetUp)
     f.battle->SelectUnit(unit);
     f.battle->AddEvent(0);
     gReplayStep = 300;
+    f.battle->GetBattlefield()->plotOrderCode = 29;
     f.battle->HandleBattleCommand(9);
+    EXPECT_EQ(f.battle->GetBattlefield()->plotOrderCode, 0) << "the order being plotted is dropped";
     EXPECT_EQ(f.battle->inSetup, 0);
     EXPECT_EQ(f.battle->currentTurn, 1) << "the turn moves on only after the replay";
     EXPECT_EQ(f.battle->UnitList().Count(), 1) << "the trench became part of the map";

@@ -53,7 +53,6 @@ class WatchedShell : public InstalledShell {
     {
         calls.push_back("sound " + std::to_string(event.soundNumber));
     }
-    void SetViewControlState(int32_t state) override { lastViewState = state; }
     void SendPeerMessage(int32_t code) override { calls.push_back("message " + std::to_string(code)); }
     void GameCommand(int32_t command) override { calls.push_back("command " + std::to_string(command)); }
     void ShowMainScreen() override { calls.push_back("main screen"); }
@@ -79,7 +78,6 @@ class WatchedShell : public InstalledShell {
     int32_t localSide = 0;
     int32_t option = 1;
     int arrivalsHanded = 0;
-    int32_t lastViewState = 0;
     std::vector<std::string> calls;
 };
 

@@ -35,12 +35,6 @@ ObjectiveFlag* AddFlag(Battle& battle, float x, float y, int32_t holder)
     return flag;
 }
 
-// A TCP/IP shell whose players did not allow longer battles.
-class NoLongerBattlesShell : public WatchedShell {
-  public:
-    bool NetworkAllowsLongerBattles() const override { return false; }
-};
-
 } // namespace
 
 TEST(BattleScores, NothingGivesZeroOrHalfEach)
@@ -150,25 +144,32 @@ TEST(BattleLength, FirstTurnAddsZeroToFiveTurns)
         EXPECT_TRUE(s);
 }
 
-TEST(BattleLength, OnlyWithExtendAndVariableLength)
+TEST(BattleLength, OnlyWithExtendAndVariableLengthInEveryPlayKind)
 {
     struct Case {
         bool extend;
         uint8_t variable;
         int32_t playKind;
-        bool allowed;
+        bool lengthens;
     };
-    const Case cases[] = {{false, 1, 0, true}, {true, 0, 0, true}, {true, 1, 2, false}};
+    // Over TCP/IP the last turn travels with every turn's data, so both machines keep the length
+    // the computing one drew.
+    const Case cases[] = {{false, 1, 0, false}, {true, 0, 0, false}, {true, 1, 0, true},
+                          {false, 1, 2, false}, {true, 0, 2, false}, {true, 1, 2, true}};
     for (const Case& c : cases) {
         BattleFixture f;
-        NoLongerBattlesShell shell;
-        shell.playKind = c.playKind;
+        f.shell.playKind = c.playKind;
         f.battle->variableLength = c.variable;
+        bool longer = false;
         for (uint32_t seed = 1; seed < 30; ++seed) {
+            f.battle->currentTurn = 1;
+            f.battle->lastTurn = f.battle->nominalLastTurn = 30;
             SeedRandom(seed);
             f.battle->RandomiseBattleLength(false, c.extend);
-            EXPECT_EQ(f.battle->lastTurn, 30);
+            EXPECT_GE(f.battle->lastTurn, 30);
+            longer = longer || f.battle->lastTurn > 30;
         }
+        EXPECT_EQ(longer, c.lengthens) << c.extend << " " << int(c.variable) << " " << c.playKind;
     }
 }
 

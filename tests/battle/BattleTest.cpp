@@ -75,7 +75,8 @@ TEST(Battle, AddedUnitsMarkTheirSideUnlessTheyLeftTheMapBefore)
         bool side0;
         bool side1;
     };
-    const Case cases[] = {{1, 0, true, false}, {0, 0, false, true}, {0, 1, false, true}, {1, 3, false, false}};
+    const Case cases[] = {
+        {1, 0, true, false}, {0, 0, false, true}, {0, 1, false, true}, {1, 3, false, false}};
     for (const Case& c : cases) {
         Battle battle;
         auto* unit = new TestUnit;

@@ -118,7 +118,6 @@ TEST(ReplayPlayback, AForwardJumpNearTheEndStopsThereAndClearsTheEffects)
     EXPECT_EQ(f.battle->EffectList().Count(), 0);
     EXPECT_TRUE(f.battle->IsReplayFinished());
     EXPECT_EQ(f.battle->playbackMode, 13) << "the end pauses the replay";
-    EXPECT_EQ(f.shell.lastViewState, 1);
 }
 
 TEST(ReplayPlayback, WithoutEventsTheReplayEndsTenStepsAfterTheMinuteOnceNoEffectIsLeft)

@@ -60,7 +60,7 @@ class EmailArmour : public ::testing::Test {
     }
 
     TempDir dir_;
-    TempFolderOverride scratch_;
+    GameTempFolderOverride scratch_;
 };
 
 Bytes RandomBytes(size_t size, uint32_t seed)

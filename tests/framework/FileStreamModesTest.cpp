@@ -36,7 +36,7 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder)
     return names;
 }
 
-// The system temporary folder is a fresh one, so that a test can see that the stream leaves
+// The game's temporary files folder is a fresh one, so that a test can see that the stream leaves
 // nothing there.
 class FileStreamModes : public ::testing::Test {
   protected:
@@ -69,7 +69,7 @@ class FileStreamModes : public ::testing::Test {
     }
 
     TempDir folder_;
-    TempFolderOverride scratch_;
+    GameTempFolderOverride scratch_;
 };
 
 Bytes Compressed(const Bytes& data, bool rawHead)

@@ -194,6 +194,24 @@ TEST_F(FilesTest, TempFileIsGoneAfterClose)
     }
 }
 
+// Temporary files live in the game's own folder, and start-up empties it of what a game cut short
+// left there, whatever its name or age; a file a running game still holds stays.
+TEST_F(FilesTest, TemporaryFilesLiveInTheGamesOwnFolderThatStartUpEmpties)
+{
+    FileStream* held = CreateTempFile(true);
+    ASSERT_NE(held, nullptr);
+    const fs::path heldPath = held->Path().CString();
+    EXPECT_EQ(heldPath.parent_path(), TemporaryFilesFolder());
+    EXPECT_EQ(TemporaryFilesFolder(), user_.Path() / "Temporary Files");
+    const fs::path left = TemporaryFilesFolder() / "AbandonedTransferOfAKilledGame";
+    Touch(left);
+    EXPECT_GE(Application::RemoveStaleTemporaryFiles(), 1);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(heldPath));
+    delete held;
+    EXPECT_FALSE(fs::exists(heldPath));
+}
+
 TEST(StripFileExtensionTest, CutsADotAmongTheLastFourCharacters)
 {
     const std::pair<const char*, const char*> cases[] = {

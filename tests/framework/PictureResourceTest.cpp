@@ -100,7 +100,7 @@ TEST_F(PictureResourceTest, TexturesAreHalvedByTheRenderersReductionAndToFit)
         {10, 1, 0, 128, 16}, {10, 2, 0, 128, 8}, {10, 2, 1, 128, 16}, {10, 0, 0, 256, 16}, {11, 0, 0, 256, 4},
     };
     for (const Case& c : cases) {
-        gRenderer->SetTextureSerial(c.reduction);
+        gRenderer->SetTextureLevel(c.reduction);
         PictureResource picture;
         ASSERT_TRUE(picture.Load(2, c.number, c.detail, 0));
         EXPECT_EQ(picture.GetBounds(), (Rect{0, 0, c.width, c.height})) << c.number << " by " << c.reduction;
@@ -119,7 +119,7 @@ TEST_F(PictureResourceTest, TextureTakesTheRenderersTintAndMagentaIsSeeThrough)
     EXPECT_EQ(Texel(*picture.GetTexture(), 0, 0), 0x8000 | 16 << 10 | 31 << 5 | 31);
     // The see-through texel takes its neighbour's colour and stays clear.
     EXPECT_EQ(Texel(*picture.GetTexture(), 1, 0), 16 << 10 | 31 << 5 | 31);
-    EXPECT_FALSE(gRenderer->IsTextureLoaded());
+    EXPECT_FALSE(gRenderer->IsTextureMemoryShort());
 }
 
 TEST_F(PictureResourceTest, AMissingOrBrokenBitmapFailsThatPictureOnly)
@@ -131,10 +131,10 @@ TEST_F(PictureResourceTest, AMissingOrBrokenBitmapFailsThatPictureOnly)
     EXPECT_FALSE(broken.Load(2, 30, 0, 0));
     EXPECT_EQ(missing.GetBounds(), (Rect{0, 0, 1, 1}));
     EXPECT_EQ(GetTextureCache().Count(), 0);
-    EXPECT_FALSE(gRenderer->IsTextureLoaded()); // nothing was read, so no shortage
+    EXPECT_FALSE(gRenderer->IsTextureMemoryShort()); // nothing was read, so no shortage
 }
 
-TEST_F(PictureResourceTest, AFailedTextureLoadRaisesTheShortageFlagButLaterLoadsStillLoad)
+TEST_F(PictureResourceTest, AfterAShortageTheRestIsPassedOverUntilTheLevelSteps)
 {
     gRenderer = new Renderer;
     Write(40, 64, 64, 0x404040);
@@ -144,11 +144,20 @@ TEST_F(PictureResourceTest, AFailedTextureLoadRaisesTheShortageFlagButLaterLoads
     PictureResource a, b, c;
     EXPECT_TRUE(a.Load(2, 40, 0, 0));
     EXPECT_FALSE(b.Load(2, 41, 0, 0));
-    EXPECT_TRUE(gRenderer->IsTextureLoaded());
+    EXPECT_TRUE(gRenderer->IsTextureMemoryShort());
     EXPECT_FALSE(b.IsLoaded());
+    // While memory is short a load answers at once and makes nothing.
+    ASSERT_TRUE(c.Load(2, 42, 0, 0));
+    EXPECT_EQ(c.GetTexture(), nullptr);
+    // One level down the flag is clear and loads load again, halved.
+    uint32_t level = 9;
+    EXPECT_TRUE(gRenderer->StepTextureLevel(&level));
+    EXPECT_EQ(level, 0u);
+    EXPECT_EQ(gRenderer->GetTextureLevel(), 1u);
     ASSERT_TRUE(c.Load(2, 42, 0, 0));
     ASSERT_NE(c.GetTexture(), nullptr);
-    EXPECT_EQ(c.GetBounds(), (Rect{0, 0, 32, 32}));
+    // A level down the loader halves the texture (as the reduction test above shows per size).
+    EXPECT_EQ(c.GetBounds(), (Rect{0, 0, 16, 32}));
 }
 
 TEST_F(PictureResourceTest, ReleaseAllThenReloadAllBringsThePixelsBack)

@@ -365,3 +365,38 @@ TEST_F(FlamesAndSmokeTest, PicturesOfABurningVillage)
 }
 
 } // namespace
+
+TEST_F(FlamesAndSmokeTest, AColumnRisesByItsTypesShareOfItsHeight)
+{
+    // Still air, no jitter and the chains at their start: each puff's middle stands at its share
+    // f of the column's height above its foot, 2 m up. A column of size 6 is sqrt(6) x 16.6 m
+    // high; a smoke screen (type 0) rises half of that, kind-1 smoke (type 3) an eighth.
+    const struct {
+        int type;
+        float share;
+    } cases[] = {{0, 0.5f}, {1, 1.0f}, {2, 1.0f}, {3, 0.125f}};
+    battle().conditionL = 0;
+    game().SetOption(kOptionSmokeGraphics, 2);
+    for (const auto& c : cases) {
+        BeginAll(2);
+        for (auto& offset : map().decorationOffsets)
+            offset[0] = offset[1] = 0.0f;
+        std::fill(std::begin(map().decorationSteps), std::end(map().decorationSteps), 0);
+        PuffCorners corners(renderer().Current());
+        renderer().SetModelCallListener(PuffCorners::Listen, &corners);
+        ASSERT_GE(map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, false, c.type, false, 1.0f, 1.0f), 0);
+        renderer().SetModelCallListener(nullptr, nullptr);
+        ASSERT_EQ(corners.world.size() % 4, 0u);
+        const float ground = static_cast<float>(map().GroundHeight(200.0f, 200.0f));
+        const float H = std::sqrt(6.0f) * 16.6f * c.share;
+        float highest = -1e9f;
+        for (size_t q = 0; q < corners.world.size(); q += 4) {
+            float z = 0.0f;
+            for (size_t k = 0; k < 4; ++k)
+                z += corners.world[q + k][2] * 0.25f;
+            highest = std::max(highest, z - ground);
+        }
+        const int length = c.type == 0 ? 6 : 12;
+        EXPECT_NEAR(highest, static_cast<float>(length - 1) / 12.0f * H + 2.0f, 0.05f) << "type " << c.type;
+    }
+}

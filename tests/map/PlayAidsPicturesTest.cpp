@@ -1,9 +1,12 @@
 // Pictures for a person to look at, kept beside the tests: set-up zones seen by each side, victory
 // flags upright and lying flat, tapes over a ridge, landmark names at the view's edges, rain at
-// dusk and a blizzard.
+// dusk and a blizzard. Each picture is also compared with the same view without what it shows, so
+// a play aid that stops drawing fails here and does not just leave a picture of bare ground.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
@@ -34,13 +37,14 @@ class PlayAidsPicturesTest : public SceneFixture {
         platform::SetManualClock(false, 0);
         SceneFixture::TearDown();
     }
-    void Shoot(const char* name, float x, float y, float yaw, int level,
-               void (*extra)(Battlefield&) = nullptr)
+    // Draws the view and writes it under the name (none: only kept); returns its pixels.
+    std::vector<uint16_t> Shoot(const char* name, float x, float y, float yaw, int level,
+                                void (*extra)(Battlefield&) = nullptr)
     {
         map().LoadSceneTextures();
         Look(x, y, yaw, level);
         ClearFrame(app().MakePixel(255, 0, 255));
-        ASSERT_TRUE(renderer().BeginFrame());
+        EXPECT_TRUE(renderer().BeginFrame());
         map().DrawScene();
         if (extra) {
             map().SetUpSceneCamera();
@@ -49,8 +53,27 @@ class PlayAidsPicturesTest : public SceneFixture {
         renderer().DrawQueuedLabels();
         device().Flush();
         const platform::Surface565& f = app().Frame();
-        EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch)) << name;
+        if (name) {
+            EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch)) << name;
+        }
+        std::vector<uint16_t> pixels;
+        for (int row = 0; row < f.height; ++row) {
+            const uint16_t* line = f.Row(row);
+            pixels.insert(pixels.end(), line, line + f.width);
+        }
+        return pixels;
     }
+    // How many pixels two views of the same size tell apart.
+    static int Differing(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b)
+    {
+        EXPECT_EQ(a.size(), b.size());
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += a[i] != b[i] ? 1 : 0;
+        return n;
+    }
+    // A play aid shows as at least this many changed pixels of the 640 by 480 view.
+    static constexpr int kSeen = 400;
     void Zone(int x0, int y0, int x1, int y1, int code)
     {
         for (int x = x0; x <= x1; ++x)
@@ -62,14 +85,16 @@ class PlayAidsPicturesTest : public SceneFixture {
 TEST_F(PlayAidsPicturesTest, ZonesSeenByEachSide)
 {
     battle().inSetup = 1;
+    game().SetViewingSide(0);
+    const auto bare = Shoot(nullptr, 900.0f, 700.0f, 90.0f, 3);
     Zone(40, 40, 47, 45, 4);
     Zone(48, 40, 50, 45, 5);
     Zone(44, 46, 46, 48, 4);
     Zone(40, 55, 52, 58, 1);
     Zone(53, 55, 55, 60, 2);
     Zone(40, 59, 44, 62, 3);
-    game().SetViewingSide(0);
-    Shoot("zones-side0.png", 900.0f, 700.0f, 90.0f, 3);
+    const auto zoned = Shoot("zones-side0.png", 900.0f, 700.0f, 90.0f, 3);
+    EXPECT_GT(Differing(bare, zoned), kSeen) << "the zones show";
     Shoot("zones-side0-above.png", 950.0f, 1000.0f, 90.0f, 6);
     game().SetViewingSide(1);
     map().SetCamera(1, 900.0f, 950.0f, 1.5707963f, 3);
@@ -87,6 +112,8 @@ TEST_F(PlayAidsPicturesTest, FlagsUprightAndFlat)
                  {1040, 1000, 0, 0, 1, 0, 0},
                  {980, 1060, 1, 6, 1, 1, 0},
                  {1030, 1060, 0, 7, 0, 0, 0}};
+    const auto bareUpright = Shoot(nullptr, 1000.0f, 900.0f, 90.0f, 1);
+    const auto bareFlat = Shoot(nullptr, 1000.0f, 1030.0f, 90.0f, 6);
     for (const auto& f : flags) {
         auto* flag = new ObjectiveFlag(f.x, f.y, f.size);
         flag->holder = f.owner;
@@ -95,13 +122,14 @@ TEST_F(PlayAidsPicturesTest, FlagsUprightAndFlat)
         flag->fullValue = f.second;
         battle().ObjectiveFlags().AddToEnd(flag);
     }
-    Shoot("flags-upright.png", 1000.0f, 900.0f, 90.0f, 1);
-    Shoot("flags-flat.png", 1000.0f, 1030.0f, 90.0f, 6);
+    EXPECT_GT(Differing(bareUpright, Shoot("flags-upright.png", 1000.0f, 900.0f, 90.0f, 1)), kSeen);
+    EXPECT_GT(Differing(bareFlat, Shoot("flags-flat.png", 1000.0f, 1030.0f, 90.0f, 6)), kSeen);
 }
 
 TEST_F(PlayAidsPicturesTest, TapesOverARidgeInSeveralStyles)
 {
-    Shoot("tapes-over-a-ridge.png", 1000.0f, 880.0f, 90.0f, 3, [](Battlefield& map) {
+    const auto bare = Shoot(nullptr, 1000.0f, 880.0f, 90.0f, 3);
+    const auto taped = Shoot("tapes-over-a-ridge.png", 1000.0f, 880.0f, 90.0f, 3, [](Battlefield& map) {
         const int styles[] = {0, 2, 4, 13, 15, 16, 20, 25};
         for (int k = 0; k < 8; ++k) {
             const float x1 = 900.0f + 25.0f * static_cast<float>(k), y1 = 940.0f;
@@ -111,6 +139,7 @@ TEST_F(PlayAidsPicturesTest, TapesOverARidgeInSeveralStyles)
                                static_cast<float>(map.GroundHeight(x2, y2)));
         }
     });
+    EXPECT_GT(Differing(bare, taped), 8 * kSeen) << "eight tapes";
 }
 
 TEST_F(PlayAidsPicturesTest, LandmarksNearTheEdges)
@@ -130,11 +159,15 @@ TEST_F(PlayAidsPicturesTest, LandmarksNearTheEdges)
         point->name.AssignCString(p.name);
         map().NamedPoints()->AddToEnd(point);
     }
-    Shoot("landmarks.png", 1000.0f, 900.0f, 90.0f, 2);
+    const auto named = Shoot("landmarks.png", 1000.0f, 900.0f, 90.0f, 2);
+    game().SetOption(kOptionLandmarks, 0);
+    EXPECT_GT(Differing(Shoot(nullptr, 1000.0f, 900.0f, 90.0f, 2), named), kSeen) << "the names show";
+    game().SetOption(kOptionLandmarks, 1);
     battle().SetGroundCondition(7);
     map().FreeGraphics();
     map().LoadGraphics();
-    Shoot("landmarks-snow.png", 1000.0f, 900.0f, 90.0f, 2);
+    const auto snow = Shoot("landmarks-snow.png", 1000.0f, 900.0f, 90.0f, 2);
+    EXPECT_GT(Differing(named, snow), 10 * kSeen) << "the ground is white";
 }
 
 TEST_F(PlayAidsPicturesTest, RainAtDuskAndABlizzard)
@@ -144,14 +177,18 @@ TEST_F(PlayAidsPicturesTest, RainAtDuskAndABlizzard)
     battle().weatherCode = 2;
     battle().lightCondition = 2;
     map().ResetPrecipitation();
-    Shoot("rain-dusk.png", 1000.0f, 900.0f, 70.0f, 1);
+    const auto rain = Shoot("rain-dusk.png", 1000.0f, 900.0f, 70.0f, 1);
+    game().SetOption(kOptionWeatherGraphics, 0);
+    EXPECT_GT(Differing(Shoot(nullptr, 1000.0f, 900.0f, 70.0f, 1), rain), kSeen) << "the rain shows";
     battle().weatherCode = 7;
     battle().lightCondition = 1;
     battle().SetGroundCondition(8);
     game().SetOption(kOptionWeatherGraphics, 3);
     map().FreeGraphics();
     map().LoadGraphics();
-    Shoot("blizzard.png", 1000.0f, 900.0f, 70.0f, 0);
+    const auto blizzard = Shoot("blizzard.png", 1000.0f, 900.0f, 70.0f, 0);
+    game().SetOption(kOptionWeatherGraphics, 0);
+    EXPECT_GT(Differing(Shoot(nullptr, 1000.0f, 900.0f, 70.0f, 0), blizzard), kSeen) << "the snow falls";
 }
 
 } // namespace

@@ -26,6 +26,7 @@ struct EffectPrimitive {
     float alpha = 1.0f;
     bool culling = true;
     bool nearTest = true;
+    bool partlyOutside = true;
     float CentreX() const { return Mean(0); }
     float CentreY() const { return Mean(1); }
     float CentreZ() const { return Mean(2); }
@@ -60,7 +61,6 @@ class EffectFixture : public UnitPassFixture {
     void SetUp() override
     {
         UnitPassFixture::SetUp();
-        gSphereMeshNote = {};
         gFireEffectNote = {};
     }
     void TearDown() override
@@ -99,6 +99,7 @@ class EffectFixture : public UnitPassFixture {
                 p.alpha = static_cast<float>(r.CurrentColor() >> 24) / 255.0f;
                 p.culling = r.backFaceCulling;
                 p.nearTest = r.nearTest;
+                p.partlyOutside = call.partlyOutside;
                 static_cast<EffectFixture*>(context)->drawn.push_back(std::move(p));
             },
             this);

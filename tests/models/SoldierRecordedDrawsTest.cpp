@@ -523,3 +523,28 @@ TEST_F(SoldierRecordedDraws, TheRiderTemplateAndCarriedMenHaveNoBase)
 }
 
 } // namespace
+
+TEST_F(SoldierRecordedDraws, ASetDownWeaponHasItsGroupsSizeInFigureUnits)
+{
+    // The weapon group's length and height are kept in metres; the figure's frame counts 80
+    // units to the metre. A mortar (group 4: 1.2 m by 0.8 m) set down beside its crew.
+    constexpr uint32_t kMortar = 7;
+    ASSERT_EQ(gWeaponTable.Find(kMortar)->group, 4u);
+    MakeType(4, kMortar);
+    InfantryUnit* unit = Add(kTestType, 200.0f, 200.0f, 90.0f);
+    recorded_.clear();
+    renderer().PushMatrix();
+    renderer().LoadIdentity();
+    unit->DrawCarriedWeapon(false, 1);
+    renderer().PopMatrix();
+    ASSERT_GE(recorded_.size(), 2u);
+    const std::vector<std::array<float, 3>>& quad = recorded_.front().corners;
+    ASSERT_EQ(quad.size(), 4u);
+    auto distance = [](const std::array<float, 3>& p, const std::array<float, 3>& q) {
+        return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+    };
+    EXPECT_NEAR(distance(quad[0], quad[1]), 1.2f * 80.0f, 1e-3f);
+    EXPECT_NEAR(distance(quad[1], quad[2]), 0.8f * 80.0f, 1e-3f);
+    // It lies on the ground beside the men: its foot 50 units out, raised by its height less 7.
+    EXPECT_NEAR(quad[0][2], 0.8f * 80.0f - 7.0f, 0.51f);
+}

@@ -6,6 +6,7 @@
 #include "UnitPassFixture.h"
 #include "battle/Battle.h"
 #include "map/GroundMark.h"
+#include "models/MuzzleSmoke.h"
 #include "units/Geometry.h"
 
 namespace {
@@ -569,3 +570,48 @@ TEST_F(UnitPass, ALabelPointLandsOnThePixelOfAMarkerThere)
 }
 
 } // namespace
+
+TEST_F(UnitPass, AUnitKeepsItsMuzzleSmokeBetweenShots)
+{
+    // The fire timer has run out: the set of puffs the last shot made stays for the next one.
+    InfantryUnit* squad = AddSquad(200.0f, 200.0f);
+    auto* smoke = new MuzzleSmoke;
+    squad->ownedObject = smoke;
+    squad->secondCountdown = 0.0f;
+    ASSERT_TRUE(renderer().BeginFrame());
+    map().SetUpSceneCamera();
+    map().UpdateBlockVisibility();
+    DrawUnitInView(squad, 1.0f, 0.0f, 0.0f);
+    device().Flush();
+    EXPECT_EQ(squad->ownedObject, smoke);
+}
+
+TEST_F(UnitPass, AnOutOfActionTargetIsLabelledAsTheUnitPanelNamesIt)
+{
+    // "Abandoned" only for a unit the panel calls so (waiting off the map: a vehicle put out of
+    // action whose crew did not bail out); "Eliminated" for every other one, a squad among them.
+    InfantryUnit* a = AddSquad(190.0f, 200.0f);
+    a->keepTarget = 1;
+    battle().SelectUnit(a);
+    auto label = [&](Unit* target) {
+        a->target = target;
+        DrawView();
+        for (const DrawnText& t : texts) {
+            if (t.text.rfind("Abandoned ", 0) == 0)
+                return std::string("Abandoned");
+            if (t.text.rfind("Eliminated ", 0) == 0)
+                return std::string("Eliminated");
+        }
+        return std::string("<none>");
+    };
+    InfantryUnit* squad = AddSquad(190.0f, 260.0f, false);
+    squad->present = 0;
+    ASSERT_FALSE(squad->IsWaitingOffMap());
+    EXPECT_EQ(label(squad), "Eliminated");
+    BoxVehicle* tank = AddVehicle(220.0f, 260.0f, false);
+    tank->present = 0;
+    ASSERT_TRUE(tank->IsWaitingOffMap());
+    EXPECT_EQ(label(tank), "Abandoned");
+    tank->bailedOut = 1;
+    EXPECT_EQ(label(tank), "Eliminated");
+}

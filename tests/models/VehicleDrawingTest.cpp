@@ -1,9 +1,10 @@
 // A vehicle's draw: the look by visible status, the distant shapes and the detail by view size,
 // the crew in the hatches, the smoke column and the shadow.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "VehicleFixture.h"
-#include "map/GroundedSprite.h"
 #include "models/geometry/VehicleModels.h"
 #include "shell/GameOptions.h"
 #include "tests/support/TestRow.h"
@@ -253,20 +254,36 @@ TEST_F(VehicleDrawing, SmokeColumnTranslucentOnlyNearTheCameraLowDown)
         {0, 2, 159.0f, false, true, true}, {0, 0, 0.0f, false, false, true},
         {0, -1, 79.0f, false, true, true}, {0, 1, 79.0f, true, false, false},
     };
+    // The column is the faces drawn with the smoke picture: four faces from low down, standing in
+    // the vehicle's own frame from 0.3 of its height up to its height, its half width out.
+    map.LoadEffectTextures();
+    map.SelectSmokeTexture();
+    PictureResource* smoke = renderer().currentTexture;
+    ASSERT_NE(smoke, nullptr);
+    const float root = std::sqrt(v->Type().size);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level * 1000 + c.density * 10 + (c.marker ? 1 : 0));
         map.SetCamera(0, v->x - c.cameraDistance, v->y, 0.0f, c.level);
         game_->SetOption(kOptionSmokeGraphics, c.density);
         map.MarkerEnabled(c.marker);
-        const GroundedSpriteNote before = gGroundedSpriteNote;
         renderer().SetAlpha(1.0f);
         Draw(*v, 8.0f);
-        EXPECT_EQ(gGroundedSpriteNote.sprites, before.sprites + (c.drawn ? 1 : 0));
-        if (c.drawn) {
-            EXPECT_EQ(gGroundedSpriteNote.colour >> 24, c.translucent ? 229u : 255u);
-            EXPECT_EQ(gGroundedSpriteNote.x, v->x);
-            EXPECT_FLOAT_EQ(gGroundedSpriteNote.halfWidth, 0.04f * std::sqrt(v->Type().size));
-            EXPECT_FLOAT_EQ(gGroundedSpriteNote.height, 0.09f * std::sqrt(v->Type().size));
+        std::vector<const ModelCallRecord*> faces;
+        for (const ModelCallRecord& rec : recorded)
+            if (rec.texture == smoke)
+                faces.push_back(&rec);
+        EXPECT_EQ(faces.size(), c.drawn ? 4u : 0u);
+        for (const ModelCallRecord* face : faces) {
+            EXPECT_EQ(face->colour >> 24, c.translucent ? 229u : 255u);
+            float half = 0.0f, low = 1e9f, top = -1e9f;
+            for (int i = 0; i < face->vertices; ++i) {
+                half = std::max(half, std::fabs(face->positions[3 * i]));
+                low = std::min(low, face->positions[3 * i + 2]);
+                top = std::max(top, face->positions[3 * i + 2]);
+            }
+            EXPECT_FLOAT_EQ(half, 0.04f * root);
+            EXPECT_FLOAT_EQ(top, 0.09f * root) << "flat ground: the height over the highest corner";
+            EXPECT_FLOAT_EQ(low, 0.3f * 0.09f * root);
         }
         EXPECT_EQ(renderer().currentColor >> 24, 255u);
     }

@@ -4,6 +4,7 @@
 
 #include "EffectFixture.h"
 #include "models/MuzzleSmoke.h"
+#include "models/geometry/SphereMesh.h"
 
 namespace {
 
@@ -64,21 +65,24 @@ TEST_F(WeaponFire, MortarBlastIsOneWhiteSphereAtItsAlpha)
     mortar->DrawFireEffect(1.0f, 0.0f, 0.5f, 0.2f);
     EXPECT_EQ(StateNow(), before) << "alpha, culling, near test and stack depth as found";
     renderer().nearTest = true;
-    ASSERT_EQ(gSphereMeshNote.calls, 1);
-    EXPECT_TRUE(gSphereMeshNote.partlyOutside);
+    // The sphere once: one primitive a run of its mesh, each of them white at the blast's alpha,
+    // its fans handed over as partly outside.
+    ASSERT_EQ(drawn.size(), static_cast<size_t>(geometry::gSphere.runCount));
     const float r = std::sqrt(1.02f - timer * 0.4f);
     const float q = (1.0f - r) * 0.15f;
-    EXPECT_NEAR(static_cast<float>(gSphereMeshNote.colour >> 24) / 255.0f, q / (2.0f - q), 1.0f / 255.0f);
-    EXPECT_EQ(gSphereMeshNote.colour & 0xFFFFFF, 0xFFFFFFu) << "white";
+    for (const EffectPrimitive& p : drawn) {
+        EXPECT_NEAR(p.alpha, q / (2.0f - q), 1.0f / 255.0f);
+        EXPECT_EQ(p.colour, 0xFFFFFFu) << "white";
+        EXPECT_TRUE(p.partlyOutside);
+        EXPECT_FALSE(p.culling) << "seen from inside too";
+    }
 
-    // The sphere's own triangles went to the listener; the flame weapon must add none.
-    gSphereMeshNote = {};
+    // The flame weapon must add nothing.
     drawn.clear();
     InfantryUnit* flame = ArmedUnit(6, 0, 4.5f);
     const DrawState found = StateNow();
     flame->DrawFireEffect(1.0f, 0.0f, 0.5f, 0.2f);
-    EXPECT_EQ(gSphereMeshNote.calls, 0) << "a flame weapon's jet is its shot";
-    EXPECT_TRUE(drawn.empty());
+    EXPECT_TRUE(drawn.empty()) << "a flame weapon's jet is its shot";
     EXPECT_EQ(StateNow(), found);
 }
 
@@ -87,7 +91,7 @@ TEST_F(WeaponFire, NothingWithoutTimerOrInAPick)
     InfantryUnit* mortar = ArmedUnit(4, 0, 0.0f);
     BeginWorldFrame();
     mortar->DrawFireEffect(1.0f, 0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(gSphereMeshNote.calls, 0);
+    EXPECT_TRUE(drawn.empty());
     EXPECT_EQ(Recoil(*mortar), 0.0f);
     InfantryUnit* gun = ArmedUnit(2, 0, 2.0f);
     renderer().pickMode = 1;

@@ -11,15 +11,22 @@
 
 namespace {
 
-TEST(OpponentClassesTest, DeletingNullDoesNothing)
+TEST(OpponentClassesTest, DeleteAndNullFreesOnceAndClears)
 {
-    PlanGroup* group = nullptr;
-    DeleteAndNull(group);
-    ObjectiveGroup* objective = nullptr;
-    DeleteAndNull(objective);
-    WorkList* work = nullptr;
-    DeleteAndNull(work);
-    EXPECT_EQ(group, nullptr);
+    // The planner drops its groups and work lists through DeleteAndNull whether or not it made
+    // them this turn: the pointer must be cleared, so the second drop frees nothing twice (the
+    // sanitizer run sees a double free).
+    auto* group = new PlanGroup;
+    auto* objective = new ObjectiveGroup;
+    auto* work = new WorkList;
+    for (int pass = 0; pass < 2; ++pass) {
+        DeleteAndNull(group);
+        DeleteAndNull(objective);
+        DeleteAndNull(work);
+        EXPECT_EQ(group, nullptr) << pass;
+        EXPECT_EQ(objective, nullptr) << pass;
+        EXPECT_EQ(work, nullptr) << pass;
+    }
 }
 
 TEST(OpponentClassesTest, PlanGroupLeavesItsUnitsAlone)

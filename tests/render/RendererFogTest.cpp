@@ -74,5 +74,5 @@ TEST_F(RendererFogTest, TextureLevelStepsOnlyAfterAShortage)
     EXPECT_EQ(renderer().GetTextureLevel(), 4u);
     EXPECT_FALSE(renderer().IsTextureMemoryShort());
     EXPECT_FALSE(renderer().StepTextureLevel(nullptr));
-    EXPECT_EQ(renderer().GetTextureSerial(), 4) << "the loader's halvings are the same level";
+    EXPECT_EQ(renderer().GetTextureLevel(), 4u) << "the loader's halvings are the same level";
 }

@@ -281,3 +281,37 @@ TEST_F(RendererPickTest, EndPickGivesTheScratchVerticesTheCurrentColourBack)
     for (const ColorVertex& v : renderer().colorVertices)
         EXPECT_EQ(v.color, colour);
 }
+
+TEST_F(RendererPickTest, EndingAPickClearsThePaneInItsColourAndNothingAroundIt)
+{
+    const uint16_t grey = app().MakePixel(40, 40, 40);
+    const uint16_t red = app().MakePixel(255, 0, 0);
+    renderer().ClearArea({0, 0, 800, 600}, red);
+    device().Flush();
+    view->SetColour(grey);
+    view->BeginPick(320, 240);
+    view->ResolvePick();
+    view->EndPick();
+    device().Flush();
+    // The pane's corners inside, and a pixel beyond each edge.
+    EXPECT_EQ(PixelAt(100, 50), grey);
+    EXPECT_EQ(PixelAt(739, 529), grey);
+    EXPECT_EQ(PixelAt(99, 50), red);
+    EXPECT_EQ(PixelAt(740, 529), red);
+    EXPECT_EQ(PixelAt(100, 49), red);
+    EXPECT_EQ(PixelAt(739, 530), red);
+}
+
+TEST_F(RendererPickTest, ClearingTheRendererAreaKeepsTheColourForTheNextPick)
+{
+    const uint16_t red = app().MakePixel(255, 0, 0);
+    renderer().ClearArea({0, 0, 800, 600}, red);
+    view->ClearRendererArea(0, 0, 255);
+    device().Flush();
+    const uint16_t blue = app().MakePixel(0, 0, 255);
+    EXPECT_EQ(view->Colour(), blue);
+    EXPECT_EQ(PixelAt(100, 50), blue);
+    EXPECT_EQ(PixelAt(739, 529), blue);
+    EXPECT_EQ(PixelAt(99, 50), red);
+    EXPECT_EQ(PixelAt(740, 530), red);
+}

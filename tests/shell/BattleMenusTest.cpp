@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "map/SceneFixture.h"
 #include "platform/Events.h"
 #include "shell/BattlePopupMenu.h"
+#include "shell/BattleScreen.h"
 #include "shell/BattleViewPane.h"
 #include "shell/UnitDataSheet.h"
 #include "tests/support/TestRow.h"
@@ -1081,21 +1083,23 @@ TEST_F(DataSheetTest, AnInfantrySquadsPageWithItsWeaponsAndFirepower)
     squad->spottedLevel = 5;
     squad->antitankCount = 2;
     squad->antitankWeapon = 104;
-    squad->explosiveCount = 1;
+    squad->explosiveCount = 30;
+    squad->assaultLevel = 1;
     battle().AddUnit(squad);
     UnitDataSheet& sheet = Show(squad);
     std::vector<std::string> lines = SheetLines(sheet);
     SaveFrame("unit-data-sheet-infantry.png");
     ASSERT_FALSE(lines.empty());
-    // The nation, the force and the squad's name (not "Squad Squad").
-    EXPECT_EQ(lines[0].rfind("American US Army Infantry Rifle Squad", 0), 0u) << lines[0];
+    // The nation, the force's arm and the squad's name (not "Squad Squad", nor the nation twice).
+    EXPECT_EQ(lines[0].rfind("American Army Rifle Squad", 0), 0u) << lines[0];
     EXPECT_EQ(lines[0].find("Squad Squad"), std::string::npos) << lines[0];
+    // The bundles are the demolition count; the thirty hand grenades are not listed.
     EXPECT_TRUE(HasLine(lines, "2 Panzerfaust-60, 1 Grenade Bundle"));
     EXPECT_TRUE(HasLine(lines, "Weapon         Range: 40m  100m  250m  500m 1000m"));
     EXPECT_TRUE(HasLineWith(lines, "TOTAL FIREPOWER"));
     // Any other code is a rifle grenade.
     squad->antitankWeapon = 7;
-    squad->explosiveCount = 0;
+    squad->assaultLevel = 0;
     lines = SheetLines(sheet);
     EXPECT_TRUE(HasLine(lines, "2 Rifle Grenade"));
     // A nation code past the names shows no nation.
@@ -1104,7 +1108,118 @@ TEST_F(DataSheetTest, AnInfantrySquadsPageWithItsWeaponsAndFirepower)
     force.nation = 12;
     lines = SheetLines(sheet);
     force.nation = nation;
-    EXPECT_EQ(lines[0].rfind("US Army Infantry Rifle Squad", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("Army Rifle Squad", 0), 0u) << lines[0];
+}
+
+// The words of every infantry type our two nations field, as the panel and the data sheet show
+// them: the leader's rank from the nation's own set, a header that names the nation once, the
+// demolition count (not the hand grenades) and, beside each weapon, a short name that agrees with
+// the weapon's name on the sheet.
+TEST_F(DataSheetTest, EveryInfantryTypeOfBothNationsReadsRight)
+{
+    struct Nation {
+        int32_t force, firstRow, lastRow;
+        const char* header;
+        std::vector<std::string> ranks;
+    };
+    const Nation nations[] = {
+        {0, 1, 132, "American Army ", {"Pfc", "Sgt", "Lt", "Capt", "Maj", "Col"}},
+        {29, 247, 378, "German Army ", {"Gefr", "Uffz", "Lt", "Hptm", "Maj", "Obst"}},
+    };
+    // The short name on the panel's weapon picture, by the weapon's name on the sheet.
+    const std::vector<std::pair<std::string, std::string>> shortNames = {
+        {"Kar 98k", "RIFLE"},
+        {"Gewehr 43", "SLR"},
+        {"Gewehr 41", "SLR"},
+        {"Kar 98k scoped", "SNIPER"},
+        {"MP 40", "SMG"},
+        {"MP 38", "SMG"},
+        {"StG 44", "ASLT"},
+        {"MG 42", "LMG"},
+        {"MG 34", "LMG"},
+        {"MG 42 (tripod)", "HMG"},
+        {"MG 34 (tripod)", "HMG"},
+        {"Flammenwerfer 41", "FLAME"},
+        {"M1 Garand", "M1"},
+        {"M1 rifle", "M1"},
+        {"M1903 rifle", "RIFLE"},
+        {"M1903 Springfield", "RIFLE"},
+        {"M1 carbine", "CARB"},
+        {"Thompson SMG", "SMG"},
+        {"M3 SMG", "SMG"},
+        {"BAR", "BAR"},
+        {"M1919A4 .30 MG", "MMG"},
+        {"M2HB .50 MG", "HMG"},
+        {"M2-2 flamethrower", "FLAME"},
+    };
+    const auto pictureLabel = [](int32_t picture) {
+        std::ifstream in(std::string(KESTRIN_CONTENT_ROOT) + "/pictures/" + std::to_string(25000 + picture) +
+                         ".txt");
+        std::string line, label;
+        while (std::getline(in, line))
+            if (line.rfind("text ", 0) == 0) {
+                const size_t open = line.find('"'), close = line.rfind('"');
+                if (open != std::string::npos && close > open)
+                    label = line.substr(open + 1, close - open - 1);
+            }
+        return label;
+    };
+    int checked = 0;
+    for (const Nation& nation : nations) {
+        for (int32_t type = nation.firstRow; type <= nation.lastRow; ++type) {
+            const InfantryTypeRecord* record = gInfantryTypeTable.Find(type);
+            // Generic types (what an unidentified unit is taken for) and crews field no leader of
+            // their own.
+            if (!record || (record->flags & 32) || record->speedClass < 2 || record->men < 1)
+                continue;
+            auto* unit = new InfantryUnit();
+            unit->InitialiseFromType(type, nation.force, 3, 200.0f, 200.0f, 0.0f);
+            unit->side = kOwn;
+            unit->present = 1;
+            unit->spottedLevel = 5;
+            battle().AddUnit(unit);
+            const std::string name = std::to_string(type) + " " +
+                                     std::string(record->name, strnlen(record->name, sizeof record->name));
+
+            PString63 leader;
+            unit->AppendLeaderName(leader, true);
+            const std::string rank =
+                std::string(leader.CString()).substr(0, std::string(leader.CString()).find(' '));
+            EXPECT_NE(std::find(nation.ranks.begin(), nation.ranks.end(), rank), nation.ranks.end())
+                << name << ": \"" << leader.CString() << "\"";
+
+            const std::vector<std::string> lines = SheetLines(Show(unit));
+            ASSERT_FALSE(lines.empty()) << name;
+            EXPECT_EQ(lines[0].rfind(nation.header, 0), 0u) << name << ": \"" << lines[0] << "\"";
+            for (const char* twice : {"US ", "Heer", "American American", "German German"})
+                EXPECT_EQ(lines[0].find(twice), std::string::npos) << name << ": \"" << lines[0] << "\"";
+            for (const std::string& line : lines) {
+                for (const char* item : {" Grenade Bundle", " Demo Charge"}) {
+                    const size_t at = line.find(item);
+                    if (at == std::string::npos)
+                        continue;
+                    const size_t start = line.rfind(' ', at - 1);
+                    const int count = std::stoi(line.substr(start == std::string::npos ? 0 : start + 1));
+                    EXPECT_EQ(count, unit->assaultLevel) << name << ": \"" << line << "\"";
+                }
+            }
+            for (int slot = 0; slot < InfantryUnit::kMemberSlots; ++slot) {
+                const uint32_t arm = unit->memberSmallArms[slot];
+                const SmallArmRecord* small = gSmallArmTable.Find(static_cast<int32_t>(arm));
+                if (!small || unit->memberCounts[slot] == 0 || small->picture < 0)
+                    continue;
+                const std::string armName(small->name, strnlen(small->name, sizeof small->name));
+                const auto it = std::find_if(shortNames.begin(), shortNames.end(),
+                                             [&](const auto& row) { return row.first == armName; });
+                ASSERT_NE(it, shortNames.end())
+                    << name << ": no short name expected for \"" << armName << "\"";
+                EXPECT_EQ(pictureLabel(small->picture), it->second) << name << ": " << armName;
+            }
+            map().CloseUnitInfoWindow();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 20);
 }
 
 TEST_F(DataSheetTest, TheRealRecordOnceTheBattleIsOver)
@@ -1134,3 +1249,44 @@ TEST_F(DataSheetTest, TheLeaderLineOfAHeadquartersVehicle)
 }
 
 } // namespace
+
+TEST_F(BattleMenusTest, TheFloorQuestionOpensTheTwoChoiceMenuAndItsAnswerEndsIt)
+{
+    MenuUnit* unit = Add(Unit::kInfantry, 200.0f, 200.0f);
+    BattleScreen::OpenTwoChoiceMenu(unit);
+    auto* menu = dynamic_cast<TwoChoiceMenu*>(map().OpenMenu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->subject, unit);
+    EXPECT_TRUE(menu->IsVisible());
+    EXPECT_EQ(Codes(*menu), (std::vector<int32_t>{54, 53}));
+    EXPECT_EQ(BattleScreen::FloorChoiceUnit(), unit);
+    menu->ItemChosen(53);
+    EXPECT_EQ(map().OpenMenu(), nullptr);
+    EXPECT_EQ(BattleScreen::FloorChoiceUnit(), nullptr);
+
+    // A unit that goes while it is asked leaves the menu without a subject.
+    MenuUnit* gone = Add(Unit::kInfantry, 220.0f, 200.0f);
+    BattleScreen::OpenTwoChoiceMenu(gone);
+    battle().UnitList().Remove(gone, true);
+    menu = dynamic_cast<TwoChoiceMenu*>(map().OpenMenu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->subject, nullptr);
+    EXPECT_EQ(BattleScreen::FloorChoiceUnit(), nullptr);
+    menu->ItemChosen(54);
+    EXPECT_EQ(map().OpenMenu(), nullptr);
+}
+
+TEST_F(BattleMenusTest, AVehiclePlacedInTheSetUpLosesItsPlacedByDragMark)
+{
+    auto* tank = new VehicleUnit();
+    tank->InitialiseFromType(1, 0, 3, 200.0f, 200.0f, 0.0f);
+    tank->present = 1;
+    battle().AddUnit(tank);
+    tank->placedByDrag = 1;
+    // Turning it where it stands is no placement.
+    EXPECT_EQ(tank->RepositionTo(260.0f, 200.0f, false, nullptr, true), 1);
+    EXPECT_EQ(tank->placedByDrag, 1);
+    EXPECT_EQ(tank->RepositionTo(210.0f, 200.0f, true, nullptr, true), 1);
+    EXPECT_EQ(tank->placedByDrag, 0);
+    EXPECT_FLOAT_EQ(tank->x, 210.0f);
+}

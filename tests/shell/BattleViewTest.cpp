@@ -4,17 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "battle/InstalledShell.h"
+#include "battle/Operation.h"
 #include "framework/PointerList.h"
 #include "map/GroundMark.h"
 #include "map/SceneFixture.h"
 #include "shell/AlertKinds.h"
 #include "shell/BattleViewPane.h"
+#include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 
 namespace {
@@ -99,6 +102,51 @@ class ViewShell : public InstalledShell {
     int32_t networkState = 0;
     bool opponentsTurn = false;
     std::vector<uint8_t> sent;
+};
+
+// A unit whose plotted waypoints are appended as the order rules would, each of a chosen order
+// type, so that a test decides when the path is full or ends in a halt.
+class PlottingUnit : public BoxUnit {
+  public:
+    PlottingUnit() : BoxUnit(0) {}
+    void IssueOrder(float px, float py, int32_t, Unit*, bool, bool, bool, bool) override
+    {
+        Waypoint& w = waypoints[waypointCount++];
+        w.x = px;
+        w.y = py;
+        w.orderType = nextType;
+        ++issued;
+    }
+    void FillPath(int32_t count)
+    {
+        waypointCount = 0;
+        for (int32_t i = 0; i < count; ++i)
+            waypoints[waypointCount++].orderType = 0;
+    }
+    int32_t nextType = 0;
+    int issued = 0;
+};
+
+// An order-type table of the first rows in which every order may follow and be followed, so a
+// path takes waypoints up to the unit's limit.
+class OpenOrderTypes {
+  public:
+    OpenOrderTypes()
+    {
+        const int32_t count = kOrderTypeCount;
+        auto* block = new uint8_t[sizeof(OrderTypeRecord) * count];
+        for (int32_t i = 0; i < count; ++i) {
+            OrderTypeRecord row = GameDataTable<OrderTypeRecord>::Defaults();
+            row.orderCode = static_cast<uint32_t>(100 + i);
+            row.mayFollow = 1;
+            row.mayBeFollowed = 1;
+            std::memcpy(block + sizeof(OrderTypeRecord) * i, &row, sizeof row);
+        }
+        gOrderTypeTable.Adopt(block, count);
+    }
+    ~OpenOrderTypes() { gOrderTypeTable.Release(); }
+    OpenOrderTypes(const OpenOrderTypes&) = delete;
+    OpenOrderTypes& operator=(const OpenOrderTypes&) = delete;
 };
 
 class BattleViewTest : public SceneFixture {
@@ -675,5 +723,137 @@ TEST_F(BattleViewTest, ChatFieldGeometryAndMessage)
     EXPECT_EQ(view->messageShown, 1);
     map().DeleteViewPane();
     EXPECT_EQ(map().GetBattleView(), nullptr);
+    map().SetViewPane(view_);
+}
+
+TEST(BattleViewLayoutTest, TheNewestChatLineIsAlwaysDrawn)
+{
+    struct Case {
+        const char* what;
+        uint32_t lines;
+        int32_t limit, first, shown;
+    };
+    constexpr uint32_t kAll = (1u << kChatLineCount) - 1;
+    const Case cases[] = {
+        // Three lines under a limit of 14: the walk reaches the oldest index, three rows.
+        {"three lines", 0x7u << 11, 14, 0, 3},
+        // The history full: all fourteen, the newest (13) the last row.
+        {"fourteen lines", kAll, 14, 0, 14},
+        // More lines than the limit: the newest five, 9 to 13.
+        {"over the limit", kAll, 5, 9, 5},
+        {"over the limit of one", kAll, 1, 13, 1},
+        {"gaps between lines", (1u << 13) | (1u << 10) | (1u << 4) | (1u << 2), 3, 4, 3},
+        {"no room", kAll, 0, kChatLineCount, 0},
+        {"no lines", 0, 14, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t shown = -1;
+        const int32_t first = BattleViewPane::FirstChatLineShown(c.lines, kChatLineCount, c.limit, shown);
+        EXPECT_EQ(first, c.first) << c.what;
+        EXPECT_EQ(shown, c.shown) << c.what;
+        // The rows drawn from the first index upward, skipping empty lines, end with the newest.
+        int32_t last = -1;
+        int32_t rows = 0;
+        for (int32_t i = first; i < kChatLineCount && rows < shown; ++i) {
+            if (c.lines & (1u << i)) {
+                last = i;
+                ++rows;
+            }
+        }
+        if (c.lines & (1u << 13) && c.limit > 0) {
+            EXPECT_EQ(last, 13) << c.what;
+        }
+    }
+}
+
+TEST_F(BattleViewTest, RightClicksWhilePlottingAddWaypointsOnlyWhileThePathTakesThem)
+{
+    OpenOrderTypes orderTypes;
+    auto* unit = new PlottingUnit;
+    unit->side = kOwn;
+    unit->x = 190.0f;
+    unit->y = 200.0f;
+    unit->present = 1;
+    battle().AddUnit(unit);
+    battle().SelectUnit(unit);
+    struct Case {
+        const char* what;
+        int32_t mode;
+        int32_t pathBefore;
+        int32_t placedType;
+        int issued;
+        int32_t modeAfter;
+    };
+    const int32_t full = Unit::WaypointLimit();
+    const Case cases[] = {
+        {"mode 2, no waypoint left: nothing", 2, full, 0, 0, 2},
+        {"mode 3, no waypoint left: nothing", 3, full, 0, 0, 3},
+        {"mode 2, the last waypoint placed", 2, full - 1, 0, 1, 0},
+        {"mode 3, the last waypoint placed", 3, full - 1, 0, 1, 0},
+        {"mode 2, a halt-type waypoint ends the path", 2, 3, Unit::kHaltOrderType, 1, 0},
+        {"mode 3, a halt-type waypoint ends the path", 3, 3, Unit::kHaltOrderType, 1, 0},
+        {"mode 2, room left: plotting goes on", 2, 3, 0, 1, 2},
+        {"mode 3, room left: on in mode 2", 3, 3, 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unit->FillPath(c.pathBefore);
+        unit->issued = 0;
+        unit->nextType = c.placedType;
+        battle().plottingOrder = 0;
+        map().cursorUnit = nullptr;
+        map().plotOrderCode = c.mode == 3 ? 29 : 20;
+        game().SetScreenMode(c.mode);
+        view_->RightMouseDown(400, 300);
+        EXPECT_EQ(unit->issued, c.issued);
+        EXPECT_EQ(game().ScreenMode(), c.modeAfter);
+        if (c.mode == 3) {
+            EXPECT_EQ(map().plotOrderCode, 29) << "code 20 only for the one waypoint";
+        }
+        app().ReleaseMouse();
+    }
+    game().SetScreenMode(0);
+}
+
+TEST_F(BattleViewTest, IdleRedrawsTheGamesDialogOverTheView)
+{
+    game().SetLocalSide(2);
+    game().ShowBattleOptionsDialog();
+    Pane* dialog = game().DialogPane();
+    ASSERT_NE(dialog, nullptr);
+    app().DrawFrame();
+    ASSERT_FALSE(app().IsQueuedForRedraw(dialog));
+    view_->Idle();
+    EXPECT_TRUE(app().IsQueuedForRedraw(dialog));
+    delete dialog;
+    EXPECT_EQ(game().DialogPane(), nullptr);
+}
+
+TEST_F(BattleViewTest, WithoutABattleTheViewLocksOnTheOperationsFirstUnitOfTheSide)
+{
+    Battle* battle = gBattle;
+    {
+        Operation operation;
+        auto* enemy = new BoxUnit(0);
+        enemy->side = kEnemy;
+        auto* own = new BoxUnit(0);
+        own->side = kOwn;
+        for (BoxUnit* unit : {enemy, own}) {
+            unit->x = 200.0f;
+            unit->y = 200.0f;
+            unit->present = 1;
+            unit->spottedLevel = 5;
+            operation.UnitList().Append(unit);
+        }
+        gOperation = &operation;
+        gBattle = nullptr;
+        map().SetViewPane(nullptr);
+        map().CreateViewPane();
+        gBattle = battle;
+        EXPECT_EQ(map().LockedUnit(), own);
+        map().DeleteViewPane();
+        map().SetFollowTarget(nullptr);
+        gOperation = nullptr;
+    }
     map().SetViewPane(view_);
 }

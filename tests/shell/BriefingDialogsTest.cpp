@@ -297,3 +297,43 @@ TEST_F(BriefingDialogsTest, TheNextBattleShowsTheGeneralTextThenTheSidesOnAFresh
     EXPECT_EQ(game_->DialogPane(), nullptr);
     DeleteAndNull(gBattle);
 }
+
+TEST_F(BriefingDialogsTest, OverTcpIpTheOpponentsGraphicsReloadOnlyWhileItsCountedUnitsWaitToBePlaced)
+{
+    struct Case {
+        uint16_t otherCount;
+        uint8_t otherDone;
+        uint16_t ownCount;
+        bool reload;
+    };
+    const Case cases[] = {
+        {0, 0, 5, false}, // the opponent has nothing to place
+        {4, 0, 0, true},  // its units still wait
+        {4, 1, 0, false}, // placed already: their graphics are here
+        {0, 1, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.otherCount << " " << int(c.otherDone));
+        Battle* battle = NewTwoUnitBattle("Hill Farm", 0);
+        game_->SetHumanPlayers(2);
+        game_->SetPlayKind(kPlayNetwork);
+        game_->SetLocalSide(0);
+        battle->sideSetupCount[1] = c.otherCount;
+        battle->sideSetupDone[1] = c.otherDone;
+        battle->sideSetupCount[0] = c.ownCount;
+        EXPECT_TRUE(game_->ApplyPlayMode());
+        EXPECT_EQ(game_->GraphicsReload(), c.reload);
+        if (c.reload) {
+            // After the next merge the graphics are loaded again and the counts are spent.
+            game_->SetNetworkState(12);
+            game_->ReloadOpponentGraphics();
+            EXPECT_FALSE(game_->GraphicsReload());
+            EXPECT_EQ(battle->sideSetupCount[0], 0);
+            EXPECT_EQ(battle->sideSetupCount[1], 0);
+            EXPECT_EQ(game_->NetworkState(), 12);
+        }
+        DeleteAndNull(gBattle);
+    }
+    game_->SetPlayKind(kPlayOneMachine);
+    game_->SetHumanPlayers(1);
+}

@@ -55,11 +55,11 @@ TEST_F(GameActivationTest, TheMainScreenHandsThisMachinesTextureDetailBack)
 {
     // 2,300 KB of video memory: the lowest detail, 5.
     game().SetDetailLevel(2300, 0);
-    ASSERT_EQ(renderer().GetTextureSerial(), 5);
+    ASSERT_EQ(renderer().GetTextureLevel(), 5u);
     // The other player's detail, or a battle's own, was left behind.
-    renderer().SetTextureSerial(1);
+    renderer().SetTextureLevel(1u);
     game().SetScreenMode(kScreenModeBattle);
     game().ShowMainScreen(false);
-    EXPECT_EQ(renderer().GetTextureSerial(), 5);
+    EXPECT_EQ(renderer().GetTextureLevel(), 5u);
     EXPECT_EQ(game().ScreenMode(), kScreenModeNone);
 }

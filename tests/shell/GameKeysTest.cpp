@@ -226,13 +226,13 @@ TEST(GameDetailLevelTest, AmountsPickTheLevelsWithExclusiveBounds)
 
 TEST_F(GameKeysTest, TheDetailLevelReachesTheRendererAndTheTrees)
 {
-    renderer().SetTextureSerial(0);
+    renderer().SetTextureLevel(0);
     game().SetDetailLevel(2300, 0);
     EXPECT_EQ(game().DetailLevel(), 5);
     EXPECT_EQ(game().ModelDetail(), 2);
-    EXPECT_EQ(renderer().GetTextureSerial(), 5);
+    EXPECT_EQ(renderer().GetTextureLevel(), 5u);
     EXPECT_FALSE(renderer().TakesMipMaps());
     game().SetDetailLevel(5000, 1);
-    EXPECT_EQ(renderer().GetTextureSerial(), 2);
+    EXPECT_EQ(renderer().GetTextureLevel(), 2u);
     EXPECT_EQ(game().ModelDetail(), 1);
 }

@@ -502,3 +502,129 @@ TEST(NetworkLinkAddresses, EachLocalAddressInTurnThenZeroThenAgain)
     for (const uint32_t a : seen)
         EXPECT_NE(a & 0xFF, 127u) << "loopback is not offered to the peer";
 }
+
+// A window of 0 cannot hold back the request for more: it goes out, once, and a later grant lets
+// the message through.
+TEST(NetworkLinkHostilePeers, AGrantOfZeroStillLetsTheRequestOut)
+{
+    JoinerAndRawPeer pair;
+    ASSERT_TRUE(pair.Connect());
+    pair.peer.Send(Record(NetworkLink::kWindowGrant, 0));
+    ASSERT_TRUE(StepUntil([&] { return pair.link.SendWindow() == 0; }, {&pair.link}));
+    const Bytes message(10, 1);
+    EXPECT_EQ(pair.link.QueueMessage(message.data(), 10), kNetNoRoom);
+    EXPECT_EQ(pair.link.QueueMessage(message.data(), 10), kNetNoRoom);
+    Bytes wire;
+    StepUntil(
+        [&] {
+            pair.peer.Drain(wire);
+            return false;
+        },
+        {&pair.link}, 20);
+    ASSERT_EQ(Records(wire).size(), 1u);
+    EXPECT_EQ(Records(wire)[0].first, NetworkLink::kWindowRequest);
+    pair.peer.Send(Record(NetworkLink::kWindowGrant, 1000));
+    ASSERT_TRUE(StepUntil([&] { return !pair.link.WindowRequested(); }, {&pair.link}));
+    EXPECT_EQ(pair.link.QueueMessage(message.data(), 10), kNetSent);
+}
+
+// A send inside the message handler finds the grant that stands behind messages not yet handled,
+// without waiting for the main loop.
+TEST(NetworkLinkHostilePeers, ASendInsideTheHandlerTakesTheGrantBehindTheMessages)
+{
+    RawPeer peer;
+    Watch watch;
+    NetworkLink link;
+    int32_t answer = 1;
+    uint32_t held = 0;
+    int handled = 0;
+    const uint16_t port = peer.Listen();
+    ASSERT_TRUE(link.OpenSession(
+        false, kLoopback, port,
+        [&](const uint8_t*, int32_t) {
+            if (handled++ > 0)
+                return;
+            const Bytes reply(20, 7);
+            const uint32_t before = platform::TickCount();
+            answer = link.SendMessage(reply.data(), int32_t(reply.size()), 30);
+            held = platform::TickCount() - before;
+        },
+        watch.OnEvent()));
+    ASSERT_TRUE(StepUntil([&] { return peer.AcceptWaiting(); }, {&link}));
+    Bytes burst = Record(NetworkLink::kWindowGrant, 0);
+    for (int i = 0; i < 3; ++i) {
+        const Bytes message = Record(NetworkLink::kDataRecord, 2, {15, 0});
+        burst.insert(burst.end(), message.begin(), message.end());
+    }
+    const Bytes grant = Record(NetworkLink::kWindowGrant, 5000);
+    burst.insert(burst.end(), grant.begin(), grant.end());
+    peer.Send(burst);
+    ASSERT_TRUE(StepUntil([&] { return handled == 3; }, {&link}));
+    EXPECT_EQ(answer, kNetSent);
+    EXPECT_LT(held, NetworkLink::kLongestWaitMs);
+    EXPECT_EQ(link.WaitingBytes(), 0) << "sent at once, not left waiting";
+    Bytes wire;
+    StepUntil(
+        [&] {
+            peer.Drain(wire);
+            return Records(wire).size() >= 2;
+        },
+        {&link});
+    ASSERT_GE(Records(wire).size(), 2u);
+    EXPECT_EQ(Records(wire)[0].first, NetworkLink::kWindowRequest);
+    EXPECT_EQ(Records(wire)[1].first, NetworkLink::kDataRecord);
+    EXPECT_EQ(Records(wire)[1].second, 20u);
+    EXPECT_TRUE(watch.events.empty());
+}
+
+// A peer that grants nothing holds the caller no longer than the longest wait; the message waits
+// in order behind the loop's steps, and when its deadline passes the link is reported lost.
+TEST(NetworkLinkHostilePeers, AMessageMissingItsDeadlineIsReportedAsALostPeer)
+{
+    JoinerAndRawPeer pair;
+    ASSERT_TRUE(pair.Connect());
+    pair.peer.Send(Record(NetworkLink::kWindowGrant, 0));
+    ASSERT_TRUE(StepUntil([&] { return pair.link.SendWindow() == 0; }, {&pair.link}));
+    platform::SetManualClock(true, platform::TickCount());
+    const Bytes message(10, 1);
+    const uint32_t before = platform::TickCount();
+    EXPECT_EQ(pair.link.SendMessage(message.data(), 10, 2), kNetSent);
+    const uint32_t held = platform::TickCount() - before;
+    EXPECT_GE(held, NetworkLink::kLongestWaitMs);
+    EXPECT_LE(held, NetworkLink::kLongestWaitMs + 1);
+    EXPECT_EQ(pair.link.WaitingBytes(), 10);
+    // Nothing overtakes it.
+    EXPECT_EQ(pair.link.QueueMessage(message.data(), 10), kNetNoRoom);
+    pair.link.EventLoopStep();
+    EXPECT_TRUE(pair.watch.events.empty());
+    platform::AdvanceManualClock(2000);
+    pair.link.EventLoopStep();
+    pair.link.EventLoopStep();
+    platform::SetManualClock(false, 0);
+    EXPECT_EQ(pair.watch.events, std::vector<bool>{true});
+    EXPECT_FALSE(pair.link.HasEndpoint());
+    EXPECT_EQ(pair.link.WaitingBytes(), 0);
+}
+
+// Bytes that keep coming keep the link from falling silent; a record that takes longer than its
+// limit to come in whole times the link out all the same.
+TEST(NetworkLinkHostilePeers, ARecordTricklingInTimesOut)
+{
+    HostAndRawPeer pair;
+    ASSERT_TRUE(pair.Connect());
+    const Bytes record = Record(NetworkLink::kDataRecord, 1000, Bytes(1000, 9));
+    platform::SetManualClock(true, platform::TickCount());
+    size_t sent = 0;
+    for (; sent < record.size() && pair.link.IsConnected(); ++sent) {
+        pair.peer.Send({record[sent]});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        platform::AdvanceManualClock(1000);
+        pair.link.EventLoopStep();
+    }
+    pair.link.EventLoopStep();
+    platform::SetManualClock(false, 0);
+    EXPECT_EQ(pair.watch.events, std::vector<bool>{false});
+    EXPECT_TRUE(pair.watch.messages.empty());
+    EXPECT_LE(sent, NetworkLink::kRecordSeconds + 3);
+    EXPECT_GT(sent, NetworkLink::kRecordSeconds);
+}

@@ -1,6 +1,7 @@
 // Two machines play a shipped battle over loopback: this process hosts, and starts a second copy of
 // the test program that joins it. Each plays as a player would (GO, then the replay to its end and
-// done) and writes its unit list after every turn; the host compares the two.
+// done), saves the game after every turn and reads the save back, and writes its unit list and a
+// digest of its battle; the host compares the two.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,12 +17,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "GameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
+#include "framework/Haval.h"
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "shell/NetworkLink.h"
@@ -76,6 +79,37 @@ std::string UnitListText()
         text += line;
     }
     return text;
+}
+
+// A digest of what both machines must agree on after a turn: the side states, and each unit's
+// identity, kind, type, place and losses, in list order. (The facing is left out: the replay's
+// drawing turns units at each machine's own frame pace.)
+std::string BattleDigest()
+{
+    if (!gBattle)
+        return "";
+    std::string text =
+        std::to_string(gBattle->sideState[0]) + " " + std::to_string(gBattle->sideState[1]) + "\n";
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        char line[160];
+        std::snprintf(line, sizeof(line), "%u %d %d %a %a %d\n", unit->GetIdentityCode(), unit->kind,
+                      unit->typeIndex, double(unit->x), double(unit->y), unit->casualties);
+        text += line;
+    }
+    HavalState state;
+    HavalInit(state);
+    HavalUpdate(state, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    uint8_t digest[kHavalDigestSize];
+    HavalFinal(state, digest);
+    std::string hex;
+    for (uint8_t b : digest) {
+        char pair[3];
+        std::snprintf(pair, sizeof(pair), "%02x", b);
+        hex += pair;
+    }
+    return hex;
 }
 
 class NetworkPlay : public GameFixture {
@@ -153,10 +187,38 @@ class NetworkPlay : public GameFixture {
         gBattle->HandleBattleCommand(kBattleGo);
     }
     bool InOrders() const { return game_->NetworkState() == 6 && gBattle && !gBattle->inSetup; }
+    // In orders, or with the opponent's orders for the turn already in (they came during the
+    // replay).
+    bool InOrdersOrAnswering() const
+    {
+        return (game_->NetworkState() == 6 || game_->NetworkState() == 12) && gBattle && !gBattle->inSetup;
+    }
 
-    void WriteUnits(const std::string& folder, const std::string& name) const
+    // The unit list and the battle's digest go to the shared folder; the game is saved as a
+    // player would save it, to be read back at the end.
+    void WriteUnits(const std::string& folder, const std::string& name)
     {
         std::ofstream(folder + "/" + name) << UnitListText();
+        std::ofstream(folder + "/" + name + "-digest") << BattleDigest();
+        const std::string path = userDir_.File("Saved Games/" + name + ".qve");
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6)) << path;
+        game_->WriteSavedGame(out);
+        EXPECT_FALSE(out.HasError());
+        ASSERT_TRUE(out.Close()) << "the save is whole";
+        saves_.emplace_back(path, IdentityText(UnitListText()));
+    }
+    // Each save of this machine reads back as the battle it saved, unit for unit.
+    void ExpectSavesLoad()
+    {
+        for (const auto& [path, units] : saves_) {
+            SCOPED_TRACE(path);
+            FileStream in;
+            ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5));
+            EXPECT_TRUE(game_->ReadSavedGame(in, nullptr));
+            in.Close();
+            EXPECT_EQ(IdentityText(UnitListText()), units);
+        }
     }
     // Waits, without stepping, for the other machine's mark; then both end their orders at once.
     static bool Meet(const std::string& folder, const std::string& mine, const std::string& theirs)
@@ -180,6 +242,8 @@ class NetworkPlay : public GameFixture {
     }
 
     std::vector<Shipped> shipped_;
+    // The path of each save this machine made, with the units it held.
+    std::vector<std::pair<std::string, std::string>> saves_;
     const char* otherName_ = "this";
     // Where each replay's opening unit list goes, named by the role and the replay's number.
     std::string replayFolder_;
@@ -226,7 +290,7 @@ class NetworkPlayHost : public NetworkPlay {
         for (std::string& e : environment)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=NetworkPlayGuest.JoinsAndPlaysTwoTurns";
+        std::string filter = "--gtest_filter=NetworkPlayGuest.JoinsAndPlaysThreeTurns";
         char* argv[] = {self, filter.data(), nullptr};
         ASSERT_EQ(posix_spawn(&guest_, self, nullptr, nullptr, argv, envp.data()), 0);
     }
@@ -256,8 +320,8 @@ class NetworkPlayGuest : public NetworkPlay {};
 
 // The host: loads the first shipped battle, plays the Axis, opens its battlefield, listens, and
 // starts the guest. The set-up and the first turn end one after the other (the host first), the
-// second turn with both ending their orders at the same moment.
-TEST_F(NetworkPlayHost, TwoMachinesPlayTwoTurnsAndHoldTheSameUnits)
+// second turn with both ending their orders at the same moment, the third with the guest first.
+TEST_F(NetworkPlayHost, TwoMachinesPlayThreeTurnsAndHoldTheSameBattle)
 {
     otherName_ = "the host";
     Game& game = StartToMainScreen();
@@ -295,14 +359,22 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayTwoTurnsAndHoldTheSameUnits)
     turn = gBattle->currentTurn;
     ASSERT_TRUE(Meet(folder, "host-ready", "guest-ready"));
     Go();
-    ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
+    // The guest ends its third turn's orders at once: they may be in before the replay is over.
+    ASSERT_TRUE(PlayUntil([&] { return InOrdersOrAnswering() && gBattle->currentTurn > turn; }));
     WriteUnits(folder, "host-2");
+
+    // The third turn, the guest first.
+    turn = gBattle->currentTurn;
+    ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 12; }));
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
+    WriteUnits(folder, "host-3");
 
     const int status = WaitForGuest();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "guest status " << status;
     EXPECT_NE(Slurp(folder + "/host-0"), Slurp(folder + "/host-2")) << "units moved in the two minutes";
     // Each minute starts its replay from the same units on both machines, to the last bit.
-    for (const char* r : {"1", "2"}) {
+    for (const char* r : {"1", "2", "3"}) {
         SCOPED_TRACE(std::string("replay ") + r);
         const std::string host = Slurp(folder + "/host-replay" + r);
         EXPECT_FALSE(host.empty());
@@ -311,7 +383,7 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayTwoTurnsAndHoldTheSameUnits)
     // After the set-up and after each turn both hold the same units in the same order at the same
     // positions, to the last bit, though each machine drew the replay at its own frame pace.
     EXPECT_EQ(Slurp(folder + "/host-0"), Slurp(folder + "/guest-0"));
-    for (const char* t : {"1", "2"}) {
+    for (const char* t : {"1", "2", "3"}) {
         SCOPED_TRACE(std::string("after turn ") + t);
         const std::string host = Slurp(folder + "/host-" + t);
         const std::string guest = Slurp(folder + "/guest-" + t);
@@ -319,13 +391,20 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayTwoTurnsAndHoldTheSameUnits)
         EXPECT_EQ(IdentityText(host), IdentityText(guest));
         EXPECT_EQ(host, guest);
     }
+    for (const char* t : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(std::string("digest after turn ") + t);
+        const std::string host = Slurp(folder + "/host-" + t + "-digest");
+        EXPECT_EQ(host.size(), 2 * kHavalDigestSize);
+        EXPECT_EQ(host, Slurp(folder + "/guest-" + t + "-digest"));
+    }
     ExpectAutosaveLoads();
+    ExpectSavesLoad();
 }
 
 // The guest (run by the host's test in a process of its own): joins 127.0.0.1, answers the
 // dialogs, and ends its orders after the host's have come in, but for the second turn, which both
-// end at once.
-TEST_F(NetworkPlayGuest, JoinsAndPlaysTwoTurns)
+// end at once, and the third, which it ends first.
+TEST_F(NetworkPlayGuest, JoinsAndPlaysThreeTurns)
 {
     const char* port = std::getenv(kPortVariable);
     const char* shared = std::getenv(kFolderVariable);
@@ -365,9 +444,16 @@ TEST_F(NetworkPlayGuest, JoinsAndPlaysTwoTurns)
     Go();
     ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
     WriteUnits(folder, "guest-2");
+
+    // The third turn: the guest ends its orders first.
+    turn = gBattle->currentTurn;
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
+    WriteUnits(folder, "guest-3");
     // The host may still be playing the minute back: the link stays until it is done.
-    ASSERT_TRUE(PlayUntil([&] { return bool(std::ifstream(folder + "/host-2")); }));
+    ASSERT_TRUE(PlayUntil([&] { return bool(std::ifstream(folder + "/host-3")); }));
     ExpectAutosaveLoads();
+    ExpectSavesLoad();
 }
 
 } // namespace

@@ -230,7 +230,7 @@ TEST_F(SavedGameNextRunTest, AGameSavedInOneRunLoadsInTheNextAsItWas)
         if (u->kind != Unit::kVehicle || !u->present)
             continue;
         auto* vehicle = static_cast<VehicleUnit*>(u);
-        const float base = 0.75f * (vehicle->Type().size + 0.8f);
+        const float base = 0.75f * (vehicle->Type().heightValue + 0.8f);
         EXPECT_GE(vehicle->sizeRoll, 2.0f * base - 0.01f) << "unit " << i;
         EXPECT_LE(vehicle->sizeRoll, 3.0f * base + 0.01f) << "unit " << i;
         vehicle->sizeRoll = smokeBefore[static_cast<size_t>(i)];

@@ -140,7 +140,9 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
         int checked = 0, moved = 0, ordered = 0;
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind == Unit::kFortification || !unit->present || unit->removed)
+            // Aircraft wait off the map for their sorties.
+            if (unit->kind == Unit::kFortification || unit->kind == Unit::kAircraft || !unit->present ||
+                unit->removed)
                 continue;
             ++checked;
             if (i < static_cast<int>(start.size()) && sent[i]) {

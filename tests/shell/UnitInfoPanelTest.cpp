@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "battle/Battle.h"
+#include "battle/ControlPanelLayout.h"
 #include "battle/EndReportPane.h"
 #include "battle/Operation.h"
 #include "framework/Folders.h"
@@ -18,11 +20,13 @@
 #include "framework/TextureCache.h"
 #include "map/MapFixture.h"
 #include "shell/Game.h"
+#include "shell/UnitDataSheet.h"
 #include "shell/UnitInfoPanes.h"
 #include "support/AppFixture.h"
 #include "support/PngWriter.h"
 #include "tests/support/TestRow.h"
 #include "unitkinds/InfantryUnit.h"
+#include "unitkinds/LeaderNames.h"
 #include "unitkinds/UnitKinds.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -30,10 +34,19 @@
 
 namespace {
 
+// The weapon counts stand right-aligned at 535, or left of the camera plate where a narrow screen
+// moves it over the weapon pictures.
+int32_t CountRight()
+{
+    return std::min(535, CameraPlateX(gApplication ? gApplication->ScreenWidth() : 0) - 2);
+}
+
 struct PictureCall {
     int32_t number;
     int32_t x, y;
     bool centreX, centreY;
+    // The picture was there to draw.
+    bool present;
 };
 struct TextCall {
     std::string text;
@@ -97,7 +110,7 @@ class RecordingPanel : public UnitInfoPanel {
     void PanelPicture(int32_t number, const PictureResource* picture, int32_t x, int32_t y, bool centreX,
                       bool centreY) override
     {
-        pictures.push_back({number, x, y, centreX, centreY});
+        pictures.push_back({number, x, y, centreX, centreY, picture != nullptr});
         UnitInfoPanel::PanelPicture(number, picture, x, y, centreX, centreY);
     }
     void PanelText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font, uint8_t r,
@@ -519,7 +532,7 @@ TEST_F(UnitInfoPanelTest, UnitFaceShowsWhatTheViewerMayKnow)
         EXPECT_EQ(panel_->Drew(1087), c.soundContact);
         bool counts = false;
         for (int slot = 0; slot < 4; ++slot)
-            counts = counts || panel_->TextAt(535, 21 * slot + 17) != nullptr;
+            counts = counts || panel_->TextAt(CountRight(), 21 * slot + 17) != nullptr;
         EXPECT_EQ(counts, c.weaponCounts);
         if (c.enemy && c.seen <= 1 && !c.inPlay) {
             // It stops after the name line.
@@ -625,7 +638,7 @@ TEST_F(UnitInfoPanelTest, VehicleFaceWithSilhouetteArmourAndGun)
     EXPECT_TRUE(panel_->Drew(25300));
     EXPECT_NE(panel_->TextAt(408, 78), nullptr);
     EXPECT_TRUE(panel_->Drew(25028));
-    EXPECT_EQ(panel_->TextOf(535, 21 + 17), "70");
+    EXPECT_EQ(panel_->TextOf(CountRight(), 21 + 17), "70");
     SaveFrame("unit-panel-vehicle.png");
 
     // A main gun below 7 mm shows no gun line.
@@ -701,4 +714,117 @@ TEST_F(UnitInfoPanelTest, TheBattlesControlPanelCarriesThePanelAndFeedsIt)
     battle_->ReleaseGraphics(true);
     EXPECT_EQ(battle_->statusPanel, nullptr);
     EXPECT_EQ(battle_->controlPanel, nullptr);
+}
+
+// Each nation the data uses reads right on the panel and the data sheet: its nation name, both of
+// its flags on the panel, its leaders' rank titles, its squad and vehicle names, and the vehicle's
+// class, gun and armour lines on the data sheet.
+TEST_F(UnitInfoPanelTest, EachNationReadsRightOnThePanelAndTheDataSheet)
+{
+    struct Case {
+        int32_t nation;
+        const char* nationName;
+        int32_t infantryForce, squad;
+        // The panel's name line (the short name and the squad's suffix).
+        const char* squadLine;
+        int32_t vehicleForce, vehicle;
+        const char* vehicleLine;
+        // The data sheet's name of the vehicle.
+        const char* vehicleName;
+        const char* className;
+        const char* rankTitles[6];
+    };
+    const Case cases[] = {
+        {0,
+         "German",
+         kAxisForce,
+         250,
+         "Gren Grp Sqd",
+         30,
+         kPanzer,
+         "PzIV H",
+         "PzKpfw IV Ausf H",
+         "Medium Tank",
+         {"Obg", "Unt", "Lt", "Hpt", "Maj", "Obt"}},
+        // The US rank titles are not settled here: their row checks everything else.
+        {5,
+         "American",
+         kUsForce,
+         kRifleSquad,
+         "Rifle Sqd",
+         1,
+         kSherman,
+         "M4A1",
+         "M4A1 Sherman",
+         "Medium Tank",
+         {}},
+        {6,
+         "British",
+         3,
+         40,
+         "Rifle Sqd",
+         4,
+         41,
+         "Churchill VII",
+         "Churchill Mk VII",
+         "Infantry Tank",
+         {"Cpl", "Sgt", "Lt", "Capt", "Maj", "Lt-Col"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nationName);
+        // The nation's own side looks at its units.
+        game_->SetLocalSide(c.nation < 5 ? 0 : 1);
+        PString63 text;
+        text.LoadResource(500 + c.nation);
+        EXPECT_STREQ(text.CString(), c.nationName);
+        const int32_t rankSet = gForceTable.Row(c.infantryForce).rankSet;
+        for (int32_t tier = 0; tier < 6 && c.rankTitles[0]; ++tier) {
+            text.Clear();
+            text.LoadResource(RankTitleString(rankSet, tier));
+            EXPECT_STREQ(text.CString(), c.rankTitles[tier]) << "tier " << tier;
+        }
+
+        InfantryUnit* squad = Infantry(c.squad, c.infantryForce);
+        ASSERT_EQ(squad->GetNationCode(), c.nation);
+        Select(squad);
+        const PictureCall* small = panel_->Picture(1020 + c.nation);
+        ASSERT_NE(small, nullptr);
+        EXPECT_TRUE(small->present) << "the small flag is drawn";
+        EXPECT_EQ(panel_->TextOf(445, 14), c.squadLine);
+
+        VehicleUnit* tank = Vehicle(c.vehicle, c.vehicleForce);
+        ASSERT_EQ(tank->GetNationCode(), c.nation);
+        Select(tank);
+        EXPECT_EQ(panel_->TextOf(445, 14), c.vehicleLine);
+        EXPECT_NE(panel_->TextAt(408, 78), nullptr) << "the gun line";
+
+        UnitDataSheet sheet(battle_->GetBattlefield());
+        sheet.Build(control_, tank);
+        sheet.noteLines = 1;
+        sheet.Draw();
+        std::string lines;
+        for (int32_t i = 0; i < sheet.drawnCount && i < UnitDataSheet::kMaxNoted; ++i)
+            lines += std::string(sheet.drawnLines[i].text) + "\n";
+        EXPECT_NE(lines.find(c.className), std::string::npos) << lines;
+        EXPECT_NE(lines.find(c.vehicleName), std::string::npos) << lines;
+        battle_->SelectUnit(nullptr);
+
+        // The battle summary shows the side's large flag.
+        panel_->Clear();
+        panel_->Draw();
+        const PictureCall* large = panel_->Picture(420 + c.nation);
+        ASSERT_NE(large, nullptr);
+        EXPECT_TRUE(large->present) << "the large flag is drawn";
+        battle_->UnitList().RemoveAll(true);
+    }
+}
+
+TEST_F(UnitInfoPanelTest, TheNameLineShowsWhereTheUnitStandsInItsCompany)
+{
+    game_->SetFogOfWar(2);
+    InfantryUnit* squad = Infantry(kRifleSquad, kAxisForce);
+    squad->SetFormationWord(2, 1, 3);
+    Select(squad);
+    EXPECT_EQ(panel_->TextOf(250, 14), "3 sqd, 1 plt, B co");
+    battle_->SelectUnit(nullptr);
 }

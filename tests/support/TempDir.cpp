@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/Folders.h"
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-test-XXXXXX").string();
@@ -28,6 +30,28 @@ void WriteWholeFile(const std::string& path, const std::vector<unsigned char>& b
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+GameTempFolderOverride::GameTempFolderOverride()
+{
+    SetUserDataFolder(folder_.Path());
+}
+
+GameTempFolderOverride::~GameTempFolderOverride()
+{
+    SetUserDataFolder({});
+}
+
+std::filesystem::path GameTempFolderOverride::Path() const
+{
+    return TemporaryFilesFolder();
+}
+
+bool GameTempFolderOverride::IsEmpty() const
+{
+    const std::filesystem::path folder = folder_.Path() / "Temporary Files";
+    std::error_code error;
+    return !std::filesystem::exists(folder, error) || std::filesystem::is_empty(folder, error);
 }
 
 TempFolderOverride::TempFolderOverride()

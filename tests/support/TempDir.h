@@ -21,6 +21,23 @@ class TempDir {
 std::vector<unsigned char> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 
+// Points the user's data folder, and with it the game's temporary files folder, at a fresh folder
+// for the lifetime of the object, so that a test can see what was left there.
+class GameTempFolderOverride {
+  public:
+    GameTempFolderOverride();
+    ~GameTempFolderOverride();
+    GameTempFolderOverride(const GameTempFolderOverride&) = delete;
+    GameTempFolderOverride& operator=(const GameTempFolderOverride&) = delete;
+
+    // The game's temporary files folder, made when first asked for.
+    std::filesystem::path Path() const;
+    bool IsEmpty() const;
+
+  private:
+    TempDir folder_;
+};
+
 // Points the system temporary folder (TMPDIR) at a fresh folder for the lifetime of the object,
 // so that a test can see what was left there.
 class TempFolderOverride {

@@ -42,23 +42,38 @@ std::map<std::pair<int, int>, ReportRow> ReadReport(const std::string& path)
 
 // Published penetrations of homogeneous plate at normal impact, from the firing tables' 30-degree
 // figures (times 1.4 for capped shot and for tungsten cores) and the post-war test reports: the
-// report must fall within 20 % of each. A tungsten core must also keep 65 to 82 % of its 100-m
-// figure at 1,000 m, capped shot 75 to 92 %.
+// report must fall within 20 % of each (a gun with no published 100-m figure is held to its
+// 1,000-m one). At 1,000 m a tungsten core in a full-calibre body (APCR) must keep 65 to 82 % of
+// its 100-m figure, a discarding-sabot core (APDS), which keeps its speed, 80 to 95 %, capped shot
+// 75 to 92 %.
 TEST(GameDataReport, PenetrationsFallWithinThePublishedBands)
 {
+    enum Make { kCapped, kCored, kSabot };
     struct Band {
         const char* gun;
         int weapon;
         int roundRow;
         double at100;
         double at1000;
-        bool tungsten;
+        Make make;
     };
     const Band bands[] = {
-        {"PaK 40 Pzgr 39", 4, 11, 148, 119, false},   {"PaK 40 Pzgr 40", 4, 13, 161, 112, true},
-        {"KwK 42 Pzgr 39/42", 2, 5, 193, 155, false}, {"KwK 36 Pzgr 39", 3, 8, 168, 140, false},
-        {"76mm M62 APC", 21, 29, 125, 108, false},    {"76mm M93 HVAP", 21, 30, 221, 158, true},
-        {"57mm M86 APC", 23, 35, 106, 89, false},
+        {"PaK 40 Pzgr 39", 4, 11, 148, 119, kCapped},
+        {"PaK 40 Pzgr 40", 4, 13, 161, 112, kCored},
+        {"KwK 42 Pzgr 39/42", 2, 5, 193, 155, kCapped},
+        {"KwK 36 Pzgr 39", 3, 8, 168, 140, kCapped},
+        {"76mm M62 APC", 21, 29, 125, 108, kCapped},
+        {"76mm M93 HVAP", 21, 30, 221, 158, kCored},
+        {"57mm M86 APC", 23, 35, 106, 89, kCapped},
+        // The British guns: 6-pounder APCBC 68.6 mm at 915 m, 17-pounder APCBC 130 mm at 1,000 m
+        // and the 75 mm's M61 60 mm at 1,000 yards, at 30 degrees; the APDS rounds' trial figures,
+        // 146 and 231 mm at 1,000 yards.
+        {"6pdr APCBC", 40, 102, 0, 96, kCapped},
+        {"6pdr APDS", 40, 104, 0, 146, kSabot},
+        {"17pdr APCBC", 41, 105, 0, 182, kCapped},
+        {"17pdr APDS", 41, 107, 0, 231, kSabot},
+        {"17pdr APCBC (Firefly)", 42, 105, 0, 182, kCapped},
+        {"OQF 75mm M61 APCBC", 43, 108, 0, 84, kCapped},
     };
     constexpr double kTolerance = 0.20;
     const auto rows = ReadReport(KESTRIN_GAMEDATA_REPORT);
@@ -69,18 +84,16 @@ TEST(GameDataReport, PenetrationsFallWithinThePublishedBands)
         ASSERT_NE(it, rows.end()) << "weapon " << b.weapon << " row " << b.roundRow
                                   << " is not in the report";
         const ReportRow& r = it->second;
-        EXPECT_NEAR(r.at100, b.at100, b.at100 * kTolerance);
+        if (b.at100 > 0)
+            EXPECT_NEAR(r.at100, b.at100, b.at100 * kTolerance);
         EXPECT_NEAR(r.at1000, b.at1000, b.at1000 * kTolerance);
         EXPECT_GT(r.at100, r.at500);
         EXPECT_GT(r.at500, r.at1000);
         const double kept = r.at1000 / r.at100;
-        if (b.tungsten) {
-            EXPECT_GE(kept, 0.65);
-            EXPECT_LE(kept, 0.82);
-        } else {
-            EXPECT_GE(kept, 0.75);
-            EXPECT_LE(kept, 0.92);
-        }
+        const double least[] = {0.75, 0.65, 0.80};
+        const double most[] = {0.92, 0.82, 0.95};
+        EXPECT_GE(kept, least[b.make]);
+        EXPECT_LE(kept, most[b.make]);
     }
 }
 

@@ -232,7 +232,7 @@ TEST(GameDataCheck, RefusesBrokenData)
                  "\n381,crew of 3 (base 379),Crew (3),Crew,0,0,0,0,4,"),
          "must have 3 men"},
         {"force to missing period", "gForceTable",
-         Replace(forces, "0,US infantry,US Army Infantry,5,1,", "0,US infantry,US Army Infantry,5,9,"),
+         Replace(forces, "0,US infantry,Army,5,1,", "0,US infantry,Army,5,9,"),
          "names no row of gUnitPeriodTable"},
         {"vehicle to missing weapon", "gVehicleTypeTable",
          Replace(vehicles, "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,",

@@ -55,4 +55,64 @@ TEST(Modelgen, RefusesARecipeThatMissesItsCounts)
     EXPECT_FALSE(fs::exists(folder.Path() / "Bad.cpp"));
 }
 
+// Headgear must cover the head's crown as it is worn: a cap that sits too low, or is too small,
+// lets the scalp show through and is refused; the same cap worn higher is taken.
+struct HeadgearCase {
+    const char* what;
+    const char* placement;
+    const char* shape;
+    bool taken;
+};
+
+class ModelgenHeadgear : public testing::TestWithParam<HeadgearCase> {};
+
+TEST_P(ModelgenHeadgear, TakesOnlyHeadgearThatCoversTheCrown)
+{
+    const HeadgearCase& c = GetParam();
+    TempDir folder;
+    const fs::path recipe = folder.Path() / "caps.txt";
+    std::ofstream(recipe) << "family Caps\nhead 0 0 129 7 8.5 9\nmodel Cap\n"
+                          << c.placement << "\n"
+                          << "group piece 2 runs=2 triangles=28\n"
+                          << c.shape << "\n";
+    const std::string command = std::string("\"") + KESTRIN_MODELGEN + "\" \"" + folder.Path().string() +
+                                "\" \"" + recipe.string() + "\" 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()) == 0, c.taken) << c.what;
+    EXPECT_EQ(fs::exists(folder.Path() / "Caps.cpp"), c.taken) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, ModelgenHeadgear,
+    testing::Values(HeadgearCase{"a dome over the whole crown", "worn-on-head",
+                                 "tube 0 0 124 131 10 11.5 10 11.5 0 360 : strip 12\n"
+                                 "shell 0 0 131 10 11.5 12 0 360 90 0 radial=1 : fan 16",
+                                 true},
+                    HeadgearCase{"the same dome placed 3 lower: the crown pokes through",
+                                 "worn-on-head move 0 0 -3",
+                                 "tube 0 0 124 131 10 11.5 10 11.5 0 360 : strip 12\n"
+                                 "shell 0 0 131 10 11.5 12 0 360 90 0 radial=1 : fan 16",
+                                 false},
+                    HeadgearCase{"a dome squeezed to a narrow ridge: the crown's sides show",
+                                 "worn-on-head stretch 0.4 1 1",
+                                 "tube 0 0 124 131 10 11.5 10 11.5 0 360 : strip 12\n"
+                                 "shell 0 0 131 10 11.5 12 0 360 90 0 radial=1 : fan 16",
+                                 false},
+                    HeadgearCase{"a flat-topped band with a hole in its top", "worn-on-head",
+                                 "tube 0 0 124 139 10 11.5 9 10.5 0 360 : strip 12\n"
+                                 "tube 0 0 139 139 9 10.5 4 5 0 360 : strip 16",
+                                 false}));
+
+// The face is the head: a face that grows beyond the head its headgear is checked against fails.
+TEST(Modelgen, RefusesAFaceLargerThanTheDeclaredHead)
+{
+    TempDir folder;
+    const fs::path recipe = folder.Path() / "face.txt";
+    std::ofstream(recipe)
+        << "family Faces\nhead 0 0 129 7 8.5 9\nmodel Face\nhead-surface move 0 0 129\n"
+           "group piece -1 runs=1 triangles=8\nshell 0 0 0 8 8 8 0 360 90 0 radial=1 : fan 8\n";
+    const std::string command = std::string("\"") + KESTRIN_MODELGEN + "\" \"" + folder.Path().string() +
+                                "\" \"" + recipe.string() + "\" 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0);
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 
 #include "ScenarioBuild.h"
 #include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "battle/UnitGroup.h"
 #include "framework/PointerList.h"
 #include "shell/Game.h"
 #include "support/TempDir.h"
@@ -219,4 +221,110 @@ TEST_F(ScenariogenTest, AShippedScenarioIsMadeAlikeInAnotherRun)
     const std::string again = dir_.File("again.qve");
     ASSERT_TRUE(MakeScenario(smallest.string(), again, "", error)) << error.Text();
     EXPECT_EQ(ReadWholeFile(again), ReadWholeFile(built)) << shown;
+}
+
+namespace {
+
+// The valid battle as the first of an operation of three: attacked from the west, the Axis group
+// arriving for the second battle.
+std::string OperationText()
+{
+    std::string text =
+        With("group axis turn 3 chance 50 at 390 150", "group axis battle 2 chance 50 at 390 150");
+    const size_t at = text.find("zone allied 1");
+    text.insert(
+        at, "attacker allied\noperation 3\naxis west\ndepth 100\nwindow 12\nsupply allied 1\nsupply axis 4\n"
+            "scoring losses\n");
+    return text;
+}
+
+} // namespace
+
+TEST_F(ScenariogenTest, AnOperationCarriesItsFrontSupplyAndTheGroupsForLaterBattles)
+{
+    ScenarioError error;
+    const std::string out = dir_.File("Test Ford.qvf");
+    ASSERT_TRUE(Make(OperationText(), out, error)) << error.Text();
+    EXPECT_TRUE(std::filesystem::exists(out));
+    ASSERT_NE(gBattle, nullptr);
+    ASSERT_NE(gOperation, nullptr);
+    const Operation& op = *gOperation;
+    EXPECT_EQ(op.BattleNumber(), 1);
+    EXPECT_EQ(op.BattleCount(), 3);
+    EXPECT_EQ(op.sideCode, 1) << "the Allies attack: battle side 1";
+    EXPECT_EQ(op.advanceDirection, 0);
+    EXPECT_EQ(op.advance, 8) << "the front starts at the far side of the attacker's zone (160 m)";
+    EXPECT_FLOAT_EQ(op.depth, 100.0f);
+    EXPECT_EQ(op.windowSize, 12);
+    EXPECT_EQ(op.supplyLevel[1], 1);
+    EXPECT_EQ(op.supplyLevel[0], 4);
+    EXPECT_EQ(op.scoringKind, 2);
+    // The group is the operation's: it comes for the second battle.
+    EXPECT_EQ(gBattle->UnitGroups(0).Count(), 0);
+    ASSERT_EQ(op.UnitGroups(0).Count(), 1);
+    EXPECT_EQ(static_cast<UnitGroup*>(op.UnitGroups(0).GetAt(0))->arrivalTurn, 2);
+}
+
+TEST_F(ScenariogenTest, OperationFaultsAreRefusedWithTheirLines)
+{
+    const std::string op = OperationText();
+    const struct {
+        const char* what;
+        std::string text;
+        std::string out;
+        std::string line;
+        const char* words;
+    } cases[] = {
+        {"operation setting in a battle", With("", "depth 100"), "refused.qve", "depth 100",
+         "belongs to an operation"},
+        {"battle-numbered group in a battle", With("group axis turn 3", "group axis battle 3"), "refused.qve",
+         "group axis battle 3", "'battle B' only in an operation"},
+        {"operation written as a battle", op, "refused.qve", "operation 3",
+         "an operation is written to a .qvf"},
+        {"axis away from the attacker's edge",
+         [&] {
+             std::string t = op;
+             return t.replace(t.find("axis west"), 9, "axis east");
+         }(),
+         "refused.qvf", "axis east", "from the attacker's home edge"},
+        {"group for the first battle",
+         [&] {
+             std::string t = op;
+             return t.replace(t.find("battle 2 chance"), 8, "battle 1");
+         }(),
+         "refused.qvf", "group axis battle 1", "lies outside 2 to 3"},
+        {"aircraft given a position", With("", "unit aircraft 14 force 0 at 10 10"), "refused.qve",
+         "unit aircraft", "waits off the map"},
+        {"unknown aircraft", With("", "unit aircraft 99 force 0"), "refused.qve", "unit aircraft",
+         "unknown aircraft type 99"},
+    };
+    for (const auto& c : cases) {
+        ScenarioError error;
+        const std::string out = dir_.File(c.out);
+        EXPECT_FALSE(Make(c.text, out, error)) << c.what;
+        EXPECT_EQ(error.line, LineOf(c.text, c.line)) << c.what << ": " << error.Text();
+        EXPECT_NE(error.message.find(c.words), std::string::npos) << c.what << ": " << error.Text();
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+        EXPECT_EQ(gBattle, nullptr) << c.what;
+    }
+}
+
+TEST_F(ScenariogenTest, AircraftWaitOffTheMapForTheirSorties)
+{
+    ScenarioError error;
+    ASSERT_TRUE(Make(With("", "unit aircraft 14 force 0 quality 4"), dir_.File("Test Ford.qve"), error))
+        << error.Text();
+    ASSERT_NE(gBattle, nullptr);
+    int aircraft = 0;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        const auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind != Unit::kAircraft)
+            continue;
+        ++aircraft;
+        EXPECT_EQ(unit->typeIndex, 14);
+        EXPECT_LT(unit->x, 0.0f) << "off the map";
+        EXPECT_EQ(unit->side, 0) << "the Allies' aircraft";
+    }
+    EXPECT_EQ(aircraft, 1);
 }

@@ -834,7 +834,7 @@ TEST_F(InfantryBehaviourTest, ASpottersBarrageFiresItsRoundsPerStepUntilTheAmmun
         InfantryUnit* spotter = MakeAt(kTestType, kUsForce, 200.0f, 200.0f);
         ASSERT_TRUE(spotter->IsArtillerySpotter());
         spotter->areaTarget = 1;
-        spotter->areaX = 400.0f;
+        spotter->areaX = 260.0f;
         spotter->areaY = 200.0f;
         spotter->nextShotDelay = 0.0f;
         spotter->aim = 0.02f;
@@ -908,4 +908,83 @@ TEST_F(InfantryBehaviourTest, AMortarTeamFiringAtASquadInTheOpenBringsCasualties
     EXPECT_GT(squad->casualtiesSeen, 0) << shots << " shots, stress " << squad->highest;
     EXPECT_GT(squad->highest, 0.0f);
     EXPECT_TRUE(squad->moved) << squad->casualtiesSeen << " lost, stress " << squad->highest;
+}
+
+TEST_F(InfantryBehaviourTest, AFireMissionComesDownAfterItsSpotterFalls)
+{
+    InfantryTypeRecord& type = MakeTeam(2);
+    MakeWeapon(5);
+    type.weapon = kTestWeapon;
+    // The mission is called (no longer idle) and two seconds from its barrage; then the spotter
+    // is taken off the field (1), or broken where it stands (2), or stands fit (0) and fires it
+    // through its own fire step as ever.
+    for (int fate = 0; fate < 3; ++fate) {
+        SCOPED_TRACE(fate);
+        InfantryUnit* spotter = MakeAt(kTestType, kUsForce, 200.0f, 200.0f);
+        ASSERT_TRUE(spotter->IsArtillerySpotter());
+        spotter->areaTarget = 1;
+        spotter->areaX = 260.0f;
+        spotter->areaY = 200.0f;
+        spotter->spotterCallIdle = 0;
+        spotter->ammunition[0] = 6;
+        spotter->aim = 2.0f;
+        spotter->nextShotDelay = 0.0f;
+        if (fate == 1)
+            spotter->removed = 1;
+        else if (fate == 2)
+            spotter->stress = StressFor(7);
+        ASSERT_EQ(spotter->FireMissionOutlivesSpotter(), fate != 0);
+        for (int step = 0; step < 100; ++step) {
+            battle_->stepClock = step;
+            spotter->UpdateTick();
+        }
+        EXPECT_GT(CountShots(*battle_, spotter), 0);
+        EXPECT_LT(spotter->ammunition[0], 6);
+        battle_->EventList().RemoveAll(true);
+    }
+}
+
+TEST_F(InfantryBehaviourTest, AnAntitankTeamAnswersTheTankThatHitItThoughItCannotPierceIt)
+{
+    // A rifle grenade team 30 m in front of a heavy tank whose armour the grenade does not pierce:
+    // it fires only when that tank is the last enemy whose fire struck it.
+    constexpr int kTiger = 3;
+    InfantryTypeRecord& type = MakeTeam(4);
+    type.category = 1;
+    for (const bool struck : {false, true}) {
+        SCOPED_TRACE(struck);
+        InfantryUnit* team = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        team->antitankWeapon = 101;
+        team->antitankCount = 1;
+        team->orderType = 1;
+        team->lastStep = 80;
+        auto* tank = new VehicleUnit();
+        tank->InitialiseFromType(kTiger, kGermanForce, 3, 330.0f, 300.0f, 180.0f);
+        tank->present = 1;
+        tank->spottedLevel = 5;
+        battle_->AddUnit(tank);
+        if (struck) {
+            // Its fire reaches the team: the team keeps it as the last enemy that hit it.
+            ShotRecord shot;
+            shot.shotKind = 1;
+            shot.startX = tank->x;
+            shot.startY = tank->y;
+            gFiringUnit = tank;
+            team->TakeHit(0.0f, 0, &shot);
+            gFiringUnit = nullptr;
+            EXPECT_EQ(team->fireTarget, tank);
+        }
+        for (int i = 0; i < 3000 && team->antitankCount == 1; ++i)
+            team->FireAntitankWeapon();
+        EXPECT_EQ(team->antitankCount == 0, struck);
+        EXPECT_EQ(CountShots(*battle_, team), struck ? 1 : 0);
+        // The next action phase starts without it, and a reset of the unit's state clears it.
+        team->BeginActionPhase();
+        EXPECT_EQ(team->fireTarget, nullptr);
+        team->fireTarget = tank;
+        team->ResetState();
+        EXPECT_EQ(team->fireTarget, nullptr);
+        team->present = 0;
+        tank->present = 0;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -101,8 +102,18 @@ TEST_F(LeaderNamesTest, ListsHaveTheirSizesAndFitTheirWidths)
         }
         EXPECT_EQ(static_cast<int>(distinct.size()), sizes[nation]);
     }
-    // Nations 6 and 7 read the lists of 5 and 4; an index wraps round its list.
-    EXPECT_EQ(SurnameAt(6, 10), SurnameAt(5, 10));
+    // Joined syllables never give three equal letters in a row ("Carrridge").
+    for (int nation = 0; nation < 9; ++nation) {
+        for (int i = 0; i < SurnameCount(nation); ++i) {
+            std::string name = SurnameAt(nation, i);
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (size_t k = 2; k < name.size(); ++k)
+                EXPECT_FALSE(name[k] == name[k - 1] && name[k] == name[k - 2]) << nation << ": " << name;
+        }
+    }
+    // Nation 6 has a list of its own, nation 7 reads the list of 4; an index wraps round its list.
+    EXPECT_STRNE(SurnameAt(6, 10), SurnameAt(5, 10));
     EXPECT_EQ(SurnameAt(7, 3), SurnameAt(4, 3));
     EXPECT_EQ(SurnameAt(0, 430 + 7), SurnameAt(0, 7));
     EXPECT_EQ(SurnameCount(9), 404);
@@ -114,8 +125,9 @@ TEST_F(LeaderNamesTest, RankTitleStringsAndTheirLimits)
     struct Case {
         int rankSet, tier, id;
     };
-    const Case cases[] = {{0, 0, 5900}, {0, 2, 5902},  {3, 1, 5919}, {8, 5, 5953},
-                          {9, 2, 5902}, {-1, 1, 5901}, {2, 6, 5917}, {2, 99, 5917}};
+    const Case cases[] = {{0, 0, 5900},  {0, 2, 5902},  {3, 1, 5919},  {8, 5, 5953}, {9, 2, 5956},
+                          {10, 3, 5963}, {11, 1, 5967}, {12, 2, 5902}, {-1, 1, 5901}, {2, 6, 5917},
+                          {2, 99, 5917}};
     for (const Case& c : cases)
         EXPECT_EQ(RankTitleString(c.rankSet, c.tier), c.id) << c.rankSet << " " << c.tier;
     PString15 text;
@@ -181,7 +193,8 @@ TEST_F(LeaderNamesTest, ASquadsSecondLeaderClearsNothingWhenItFails)
         ASSERT_EQ(gUsedNameMarks[8][i], 1);
 }
 
-TEST_F(LeaderNamesTest, NationsFiveAndSixShareAListNotTheirMarks)
+// The British (6) draw from a list of their own, as long as the US list (5), with marks of their own.
+TEST_F(LeaderNamesTest, NationsFiveAndSixHaveListsAndMarksOfTheirOwn)
 {
     SetNation(kForceRow, 5, 0);
     SetNation(kSecondForceRow, 6, 0);
@@ -194,7 +207,7 @@ TEST_F(LeaderNamesTest, NationsFiveAndSixShareAListNotTheirMarks)
     EXPECT_EQ(a->nameCode, b->nameCode);
     EXPECT_EQ(gUsedNameMarks[5][a->nameCode], 1);
     EXPECT_EQ(gUsedNameMarks[6][b->nameCode], 1);
-    EXPECT_EQ(Leader(*a, false), Leader(*b, false));
+    EXPECT_NE(Leader(*a, false), Leader(*b, false));
 }
 
 TEST_F(LeaderNamesTest, OwnNameIsKeptAndShown)

@@ -382,48 +382,76 @@ TEST_F(VehicleHitsTest, AMineImmobilisesAnArmouredVehicle)
 }
 
 // The share of seeded shots that go through and that knock out, for a person to judge.
-TEST_F(VehicleHitsTest, PrintsPenetrationAndKnockOutShares)
+TEST_F(VehicleHitsTest, PenetrationAndKnockOutSharesHoldTogether)
 {
+    // A hundred shots of three tank guns at four vehicles, front and side, near and far; the
+    // table is printed for a person to judge, and what must hold between its rows is checked.
     struct Gun {
         const char* name;
         int type;
     };
+    struct Shares {
+        int through = 0, out = 0, leaving = 0;
+        double penetration = 0.0, armour = 0.0;
+    };
     constexpr int kTiger = 3;
+    constexpr int n = 100;
     const Gun guns[] = {{"Panzer IV gun", kPanzerIV}, {"Sherman gun", kSherman}, {"Tiger gun", kTiger}};
     const int targets[] = {kPanzerIV, kSherman, kTiger, kOpelBlitz};
+    const float ranges[] = {100.0f, 1000.0f};
+    Shares rows[3][4][2][2];
     std::printf("%-16s %-22s %6s %5s %8s %8s %8s %8s %8s\n", "gun", "target", "range", "face", "through",
                 "out", "leaving", "pen mm", "armour");
-    for (const Gun& g : guns) {
-        const int32_t weapon = static_cast<int32_t>(Row(g.type).mainWeapon);
-        for (int target : targets)
-            for (float range : {100.0f, 1000.0f})
-                for (int face : {0, 1}) {
-                    int through = 0;
-                    int out = 0;
-                    int leaving = 0;
-                    double penetration = 0.0;
-                    double armour = 0.0;
-                    const int n = 100;
+    for (int g = 0; g < 3; ++g) {
+        const int32_t weapon = static_cast<int32_t>(Row(guns[g].type).mainWeapon);
+        for (int t = 0; t < 4; ++t)
+            for (int r = 0; r < 2; ++r)
+                for (int face = 0; face < 2; ++face) {
+                    Shares& row = rows[g][t][r][face];
                     for (int i = 0; i < n; ++i) {
-                        VehicleUnit* v = Make(target);
-                        ShotRecord shot = Fired(*v, weapon, 1, face == 0 ? 0.0f : 90.0f, range);
+                        VehicleUnit* v = Make(targets[t]);
+                        ShotRecord shot = Fired(*v, weapon, 1, face == 0 ? 0.0f : 90.0f, ranges[r]);
                         VehicleUnit::PenetrationTest test;
                         const int32_t location = 1 + i % 2;
                         const bool pierced = v->TestPenetration(&shot, location, face, &test);
-                        penetration += test.penetration;
-                        armour += test.armour;
+                        row.penetration += test.penetration / n;
+                        row.armour += test.armour / n;
                         if (pierced) {
-                            ++through;
+                            ++row.through;
                             v->ApplyPenetration(&shot, location, test);
-                            out += v->knockedOut ? 1 : 0;
-                            leaving += v->knockedOut || !v->present || v->bailOutDelay >= 0 ? 1 : 0;
+                            row.out += v->knockedOut ? 1 : 0;
+                            row.leaving += v->knockedOut || !v->present || v->bailOutDelay >= 0 ? 1 : 0;
                         }
                     }
-                    std::printf("%-16s %-22s %6.0f %5s %7d%% %7d%% %7d%% %8.0f %8.0f\n", g.name,
-                                Row(target).name, range, face == 0 ? "front" : "side", through * 100 / n,
-                                out * 100 / n, leaving * 100 / n, penetration / n, armour / n);
+                    std::printf("%-16s %-22s %6.0f %5s %7d%% %7d%% %7d%% %8.0f %8.0f\n", guns[g].name,
+                                Row(targets[t]).name, ranges[r], face == 0 ? "front" : "side",
+                                row.through * 100 / n, row.out * 100 / n, row.leaving * 100 / n,
+                                row.penetration, row.armour);
+                    EXPECT_LE(row.out, row.through) << "only a pierced vehicle is knocked out";
+                    EXPECT_GE(row.leaving, row.out) << "a knocked-out vehicle leaves the fight";
                 }
     }
+    for (int g = 0; g < 3; ++g)
+        for (int t = 0; t < 4; ++t)
+            for (int face = 0; face < 2; ++face) {
+                const Shares& near = rows[g][t][0][face];
+                const Shares& far = rows[g][t][1][face];
+                EXPECT_GT(near.penetration, far.penetration) << guns[g].name << " loses punch with range";
+                EXPECT_GE(near.through + n / 10, far.through) << guns[g].name << " against " << t;
+            }
+    for (int g = 0; g < 3; ++g) {
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(rows[g][3][r][0].through, n) << guns[g].name << ": a lorry stops no tank gun";
+        for (int t = 0; t < 3; ++t)
+            EXPECT_LT(rows[g][t][0][1].armour, rows[g][t][0][0].armour)
+                << "a tank's side is thinner than its front";
+    }
+    // The Tiger's front shrugs off the Sherman's gun at a kilometre, its side does not; the Tiger's
+    // gun goes through the Panzer IV and the Sherman from the front at close range.
+    EXPECT_LT(rows[1][2][1][0].through, n / 10);
+    EXPECT_GT(rows[1][2][1][1].through, n / 2);
+    EXPECT_GT(rows[2][0][0][0].through, n * 9 / 10);
+    EXPECT_GT(rows[2][1][0][0].through, n * 9 / 10);
 }
 
 TEST_F(VehicleHitsTest, AShellLandingOnAVehicleFindsItWhetherOrNotTheEnemyHasSeenIt)

@@ -102,9 +102,10 @@ TEST_F(VehicleUnitTest, SetUpFromTheTypeRow)
         EXPECT_EQ(v->emplaced, c.emplaced);
         EXPECT_FLOAT_EQ(v->x, 100.0f);
         EXPECT_FLOAT_EQ(v->y, 200.0f);
-        const float size = Type(c.type).size + 0.8f;
-        EXPECT_GE(v->sizeRoll, 1.5f * size);
-        EXPECT_LT(v->sizeRoll, 2.25f * size);
+        // The smoke column stands on the type's height, not on its silhouette size.
+        const float height = Type(c.type).heightValue + 0.8f;
+        EXPECT_GE(v->sizeRoll, 1.5f * height);
+        EXPECT_LT(v->sizeRoll, 2.25f * height);
         v->casualties = 2;
         EXPECT_EQ(v->GetRemainingMen(), Type(c.type).crew - 2);
     }

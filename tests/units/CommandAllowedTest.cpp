@@ -68,8 +68,7 @@ const CommandCase kCases[] = {
     {"fast", Unit::kInfantry, 21, kNothing, true},
     {"captured may still move", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { u.captured = true; }, true},
     {"captured may not run", Unit::kInfantry, 21, [](TestUnit& u, Battle&) { u.captured = true; }, false},
-    {"riding a carrier", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { u.linkedUnit = u.headquarters; },
-     false},
+    {"riding a carrier", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { u.passenger = true; }, false},
     {"pinned to the ground", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { u.immobilised = 1; }, false},
     {"while computing", Unit::kInfantry, 20, [](TestUnit&, Battle& b) { b.computing = 1; }, false},
     {"after a locked order", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { Waypoints(u, 1, kLockedType); },
@@ -214,7 +213,7 @@ const CommandCase kCases[] = {
     {"leave in set-up", Unit::kInfantry, 60,
      [](TestUnit& u, Battle& b) {
          SetUpPhase(u, b);
-         u.linkedUnit = u.headquarters;
+         u.passenger = true;
      },
      true},
     {"fix a team in place", Unit::kInfantry, 62, SetUpPhase, true},

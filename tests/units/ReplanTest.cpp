@@ -4,7 +4,9 @@
 #include <set>
 
 #include "opponent/RouteSearch.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/BattleMapFixture.h"
+#include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 
 namespace {
@@ -82,6 +84,48 @@ TEST(ReplanTest, SpentAttemptsGoStraightToTheEscape)
     unit.facingsAsked.clear();
     unit.ReplanBlockedRoute(false, false, false);
     EXPECT_EQ(unit.facingsAsked.size(), 44u);
+}
+
+// A vehicle walled in where it stands, noting the first point it is asked to move from.
+class WalledVehicle : public VehicleUnit {
+  public:
+    float GetMoveSpeed(float*) override
+    {
+        if (!asked) {
+            askedX = x;
+            askedY = y;
+            asked = true;
+        }
+        return x == 100.0f && y == 100.0f ? 1.0f : 0.0f;
+    }
+    bool asked = false;
+    float askedX = 0.0f, askedY = 0.0f;
+};
+
+TEST(ReplanTest, AVehicleBackingOutLooksForItsEscapeBehindItsTail)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    {
+        BattleMap field;
+        // Order row 10 backs the vehicle; row 4 drives it forward.
+        const struct {
+            int32_t orderType;
+            float probeX;
+        } cases[] = {{4, 105.0f}, {10, 95.0f}};
+        for (const auto& c : cases) {
+            WalledVehicle vehicle;
+            vehicle.InitialiseFromType(1, 0, 3, 100.0f, 100.0f, 0.0f);
+            vehicle.present = 1;
+            vehicle.waypointCount = 1;
+            vehicle.waypoints[0] = {150.0f, 100.0f, 0.0f, c.orderType, 0, 0, 0};
+            EXPECT_FALSE(vehicle.ReplanBlockedRoute(true, false, false));
+            ASSERT_TRUE(vehicle.asked);
+            EXPECT_NEAR(vehicle.askedX, c.probeX, 1e-4f) << "order row " << c.orderType;
+            EXPECT_NEAR(vehicle.askedY, 100.0f, 1e-4f);
+            EXPECT_EQ(vehicle.x, 100.0f);
+        }
+    }
+    FreeGameDataTables();
 }
 
 // Fine type closed to every kind of unit.

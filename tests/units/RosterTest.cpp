@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "unitkinds/InfantryUnit.h"
 #include "units/BattleMapFixture.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
@@ -184,6 +185,48 @@ TEST(RosterTest, ACommandVehicleWithARatingOpensACompanyWithoutSubordinates)
         EXPECT_EQ(tank.GetFormationNumber(), 0u);
         EXPECT_EQ(tank.GetFormationLowNumber(), c.low) << int(c.leadership);
     }
+}
+
+TEST(RosterTest, ACommandVehicleOfAnyLevelWithSubordinatesOpensACompany)
+{
+    // A company headquarters tank (level 2) without a rating: it leads when a unit of the battle
+    // names it as its superior.
+    for (const bool led : {false, true}) {
+        BattleMap field;
+        ResetUnitRoster(true);
+        auto* tank = new FormationUnit(Unit::kVehicle, 2);
+        field.battle.AddUnit(tank);
+        if (led) {
+            auto* follower = new FormationUnit(Unit::kVehicle);
+            follower->linkedUnit = tank;
+            field.battle.AddUnit(follower);
+        }
+        tank->AssignRosterNumber();
+        EXPECT_EQ(tank->GetFormationTopNumber(), led ? 1u : 0u) << led;
+        EXPECT_EQ(tank->GetFormationLowNumber(), led ? 0u : 1u) << led;
+        EXPECT_EQ(Label(*tank), led ? "HQ, A co" : "1 veh") << led;
+    }
+}
+
+TEST(RosterTest, TheHalvesOfASplitSquadAreLabelledAAndB)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    {
+        constexpr int kRifleSquad = 20;
+        InfantryUnit squad, partner;
+        squad.InitialiseFromType(kRifleSquad, 0, 3, 10.0f, 10.0f, 0.0f);
+        partner.InitialiseFromType(kRifleSquad, 0, 3, 12.0f, 10.0f, 0.0f);
+        ASSERT_TRUE(squad.IsSquad());
+        squad.SetFormationWord(1, 2, 3);
+        EXPECT_EQ(Label(squad), "3 sqd, 2 plt, A co");
+        squad.splitPartner = &partner;
+        squad.isLargerHalf = 1;
+        EXPECT_EQ(Label(squad), "3 sqd-a, 2 plt, A co");
+        squad.isLargerHalf = 0;
+        EXPECT_EQ(Label(squad), "3 sqd-b, 2 plt, A co");
+        squad.splitPartner = nullptr;
+    }
+    FreeGameDataTables();
 }
 
 TEST(RosterTest, AnEmplacedGunOutsideAFormationHasNoNumber)

@@ -49,6 +49,7 @@ class TestUnit : public Unit {
     bool IsArmored(int32_t, int32_t) override { return armoured; }
     bool IsArtillerySpotter() override { return artillerySpotter; }
     bool IsCaptured() override { return captured; }
+    bool IsPassenger(bool) override { return passenger; }
     int32_t ComputeSpottedLevel(bool, Unit*) override { return proposedLevel; }
     bool IsHeadquarters(int32_t* level) override
     {
@@ -78,6 +79,8 @@ class TestUnit : public Unit {
     bool armoured = false;
     bool artillerySpotter = false;
     bool captured = false;
+    // Riding a carrier.
+    bool passenger = false;
     int32_t proposedLevel = 0;
     int32_t headquartersLevel = 0;
     float aimSeconds = 0.1f;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "BitmapFont.h"
 #include "Canvas.h"
@@ -595,7 +596,9 @@ bool Painter::Line(const RecipeLine& line)
         return !bad_;
     }
     if (op == "ridge") {
-        // ridge x0 x1 y amplitude cell seed colour [octaves] [alpha]: land below a noisy skyline
+        // ridge x0 x1 y amplitude cell seed colour [octaves] [alpha] [edge]: land below a noisy
+        // skyline; with an edge width the skyline settles to the base line over that many pixels at
+        // each end, so pictures laid side by side meet at the same height
         if (!Need(w, 7))
             return false;
         const float left = X(w[1]), right = X(w[2]), base = Y(w[3]), amp = Len(w[4]), cell = Len(w[5]);
@@ -603,10 +606,16 @@ bool Painter::Line(const RecipeLine& line)
         const Colour c = Col(w[7]);
         const int octaves = static_cast<int>(Opt(w, 8, 5));
         const float alpha = Opt(w, 9, 1);
+        const float edge = Opt(w, 10, 0);
         Bounds(left, canvas_->ClipTop(), right - left, canvas_->ClipBottom(), x0, y0, x1, y1);
         for (int x = x0; x < x1; ++x) {
+            float settle = 1;
+            if (edge > 0) {
+                const float e = std::clamp(std::min(x + 0.5f - left, right - (x + 0.5f)) / edge, 0.0f, 1.0f);
+                settle = e * e * (3 - 2 * e);
+            }
             const float top =
-                base - amp * (FractalNoise((x + 0.5f) / cell, 0.5f, seed, octaves, 0, 0) - 0.5f) * 2;
+                base - amp * settle * (FractalNoise((x + 0.5f) / cell, 0.5f, seed, octaves, 0, 0) - 0.5f) * 2;
             for (int y = y0; y < y1; ++y)
                 canvas_->Blend(x, y, c, std::clamp(y + 1.0f - top, 0.0f, 1.0f) * alpha);
         }
@@ -715,6 +724,38 @@ bool Painter::Line(const RecipeLine& line)
                     std::fabs(p.b - key.b) < 1e-4f)
                     p = magenta;
             }
+        return !bad_;
+    }
+    if (op == "roundcut") {
+        // roundcut inset radius colour: everything outside a rounded rectangle inset from the frame
+        // is painted over, hard-edged, so that a key colour leaves no blended fringe; a picture
+        // that needs smooth corners is painted large and scaled down
+        if (!Need(w, 3))
+            return false;
+        const float inset = Len(w[1]), radius = Len(w[2]);
+        const Colour c = Col(w[3]);
+        const float left = canvas_->ClipLeft() + inset, right = canvas_->ClipRight() - inset;
+        const float top = canvas_->ClipTop() + inset, bottom = canvas_->ClipBottom() - inset;
+        for (int y = canvas_->ClipTop(); y < canvas_->ClipBottom(); ++y)
+            for (int x = canvas_->ClipLeft(); x < canvas_->ClipRight(); ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                // Distance beyond the corner circle's centre on each axis; 0 along the straight edges.
+                const float dx = std::max({left + radius - px, px - (right - radius), 0.0f});
+                const float dy = std::max({top + radius - py, py - (bottom - radius), 0.0f});
+                const bool outside = px < left || px >= right || py < top || py >= bottom ||
+                                     dx * dx + dy * dy > radius * radius;
+                if (outside)
+                    canvas_->Blend(x, y, c, 1);
+            }
+        return !bad_;
+    }
+    if (op == "flip") {
+        // flip: the picture upside down within the current frame, for textures that a model's
+        // coordinates read from the bottom row up, so their recipes can be drawn the right way up
+        const int top = canvas_->ClipTop(), bottom = canvas_->ClipBottom();
+        for (int y = top, z = bottom - 1; y < z; ++y, --z)
+            for (int x = 0; x < canvas_->Width(); ++x)
+                std::swap(canvas_->At(x, y), canvas_->At(x, z));
         return !bad_;
     }
     if (op == "vignette") {

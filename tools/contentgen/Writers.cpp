@@ -101,10 +101,15 @@ bool WriteWav(const std::string& path, int channels, int rate, const std::vector
     return Save(path, out);
 }
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
+namespace {
+
+// Colour type 2 (RGB) or 6 (RGBA); pixels are 0xAARRGGBB, the alpha read only for type 6.
+bool WritePngOfType(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,
+                    uint8_t colourType)
 {
+    const bool alpha = colourType == 6;
     std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(height) * (width * 3 + 1));
+    raw.reserve(static_cast<size_t>(height) * (width * (alpha ? 4 : 3) + 1));
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
         for (int x = 0; x < width; ++x) {
@@ -112,6 +117,8 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
             raw.push_back(static_cast<uint8_t>(p >> 16));
             raw.push_back(static_cast<uint8_t>(p >> 8));
             raw.push_back(static_cast<uint8_t>(p));
+            if (alpha)
+                raw.push_back(static_cast<uint8_t>(p >> 24));
         }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
@@ -131,9 +138,21 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     std::vector<uint8_t> header;
     Be32(header, static_cast<uint32_t>(width));
     Be32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});
+    header.insert(header.end(), {8, colourType, 0, 0, 0});
     chunk("IHDR", header);
     chunk("IDAT", packed);
     chunk("IEND", {});
     return Save(path, out);
+}
+
+} // namespace
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
+{
+    return WritePngOfType(path, width, height, pixels, 2);
+}
+
+bool WritePngWithAlpha(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
+{
+    return WritePngOfType(path, width, height, pixels, 6);
 }

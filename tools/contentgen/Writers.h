@@ -12,3 +12,5 @@ bool WriteBmp(const std::string& path, int width, int height, const std::vector<
 bool WriteWav(const std::string& path, int channels, int rate, const std::vector<int16_t>& samples);
 // 8-bit RGB PNG, deflated at a fixed level so the same picture always gives the same bytes.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);
+// 8-bit RGBA PNG; pixels are 0xAARRGGBB, top row first.
+bool WritePngWithAlpha(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);

@@ -3,11 +3,13 @@
 //   contentgen picture NUMBER RECIPE PROGRAM_FOLDER --root DATA --fonts FONTS --index INDEX
 //   contentgen sound NUMBER RECIPE PROGRAM_FOLDER --root DATA --index INDEX
 //   contentgen sheet INDEX PROGRAM_FOLDER OUT.png --fonts FONTS [LAYOUT...]
+//   contentgen icon SIZE RECIPE OUT.png --root DATA --fonts FONTS
 //
 // A picture goes to "Demo Data/BMP/N.bmp" and a sound to "Demo Data/WAV/" under the program
 // folder. The same recipe always gives the same bytes. Each recipe is checked against the index
 // (size, frames and kind; channels, length and looping), so a recipe that drifts from what the
-// game expects fails the build.
+// game expects fails the build. An icon is no picture of the game's and is in no index: its recipe
+// is a square see-through texture painted at least as large as the icon, scaled down.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 #include "ContactSheet.h"
 #include "ContentIndex.h"
+#include "Icon.h"
 #include "Painter.h"
 #include "Recipe.h"
 #include "Synth.h"
@@ -149,6 +152,31 @@ int MakeSound(const Options& o)
     return 0;
 }
 
+int MakeIcon(const Options& o)
+{
+    uint32_t size;
+    if (o.positional.size() != 3 || !ParseNumber(o.positional[0], size) || size < 16 || size > 1024)
+        return Fail("icon SIZE RECIPE OUT.png --root DATA --fonts FONTS, the size 16 to 1024");
+    Recipe recipe;
+    PictureHeader header;
+    std::vector<uint32_t> pixels;
+    std::string error;
+    if (!LoadRecipe(o.positional[1], o.root, recipe, error) ||
+        !PaintPicture(recipe, o.fonts, header, pixels, error))
+        return Fail(error);
+    const int side = static_cast<int>(size);
+    if (header.width != header.height || header.width < side || header.frames != 1 ||
+        header.kind != "texture")
+        return Fail(o.positional[1] + ": an icon is one square see-through texture at least " +
+                    std::to_string(size) + " pixels wide");
+    const std::vector<uint32_t> icon = ScaleToIcon(pixels, header.width, header.height, side);
+    const fs::path out = o.positional[2];
+    if (icon.empty() || !WritePngWithAlpha(out.string(), side, side, icon) ||
+        !WriteDepfile(o.depfile, out, recipe.files))
+        return Fail(out.string() + ": cannot be written");
+    return 0;
+}
+
 int MakeSheet(const Options& o)
 {
     if (o.positional.size() < 3)
@@ -169,7 +197,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (argc < 2 || !ParseOptions(argc, argv, options))
-        return Fail("picture | sound | sheet, see the head of main.cpp");
+        return Fail("picture | sound | sheet | icon, see the head of main.cpp");
     const std::string command = argv[1];
     if (command == "picture")
         return MakePicture(options);
@@ -177,5 +205,7 @@ int main(int argc, char** argv)
         return MakeSound(options);
     if (command == "sheet")
         return MakeSheet(options);
+    if (command == "icon")
+        return MakeIcon(options);
     return Fail("unknown command " + command);
 }

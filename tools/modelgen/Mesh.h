@@ -54,6 +54,13 @@ struct Group {
     double uvBox[4] = {0, 0, 1, 1};
 };
 
+// One step of how the drawing code places a piece on the head: a move, a turn about x or y in
+// degrees, or a stretch along the three axes.
+struct PlaceStep {
+    enum Kind { Move, TurnX, TurnY, Stretch } kind = Move;
+    double a = 0, b = 0, c = 0;
+};
+
 struct Model {
     std::string family, name;
     int code = 0;
@@ -74,6 +81,13 @@ struct Model {
     std::vector<double> hatches;
     std::vector<int> sphereFans;
     double sphereRadius = 0;
+    // The head as an ellipsoid in the head's frame (centre x, y, z, then the three half-axes), as
+    // the family declares it; empty when it declares none.
+    std::vector<double> head;
+    // A piece worn on that head (headgear), or the head's own surface (the face), with the steps
+    // that place it there, first step outermost as the drawing code applies them.
+    enum class HeadRole { None, Worn, Surface } headRole = HeadRole::None;
+    std::vector<PlaceStep> headPlacement;
 };
 
 } // namespace modelgen

@@ -200,6 +200,7 @@ class Reader {
     // rear end's low meeting point and of the front end's high one; texture repeats per run.
     double trackProfile_[6] = {0, 0, 0, 0, 0, 12};
     std::map<std::string, std::string> slotTextures_;
+    std::vector<double> head_;
 };
 
 bool Reader::Numbers(const Line& line, size_t from, size_t count, std::vector<double>& out)
@@ -313,6 +314,16 @@ bool Reader::Statement(Line& line)
         slotTextures_[line.words[1]] = line.words[2];
         return true;
     }
+    if (head == "head") {
+        // head CX CY CZ RX RY RZ: the head the family's headgear is worn on, for the models from here
+        // on.
+        if (!Numbers(line, 1, 6, n))
+            return false;
+        if (n[3] <= 0 || n[4] <= 0 || n[5] <= 0)
+            return Fail(line, "a head needs half-axes above 0");
+        head_ = n;
+        return true;
+    }
     if (head == "model") {
         if (line.words.size() < 2)
             return Fail(line, "model takes a name");
@@ -321,6 +332,7 @@ bool Reader::Statement(Line& line)
         model_->family = family_;
         model_->name = line.words[1];
         model_->code = static_cast<int>(Option(line, "code", 0));
+        model_->head = head_;
         group_ = nullptr;
         return true;
     }
@@ -366,6 +378,40 @@ bool Reader::Statement(Line& line)
     }
     if (head == "barrel-written") {
         model_->barrelWritten = true;
+        return true;
+    }
+    if (head == "worn-on-head" || head == "head-surface") {
+        // worn-on-head [move X Y Z] [turn-x A] [turn-y A] [stretch X Y Z]...: the model is headgear,
+        // placed on the declared head by these steps; head-surface likewise for the head itself.
+        if (head_.empty())
+            return Fail(line, "'" + head + "' before the family declares a head");
+        model_->headRole = head == "worn-on-head" ? Model::HeadRole::Worn : Model::HeadRole::Surface;
+        model_->headPlacement.clear();
+        size_t i = 1;
+        while (i < line.words.size()) {
+            const std::string& step = line.words[i];
+            PlaceStep placed;
+            size_t count = 0;
+            if (step == "move") {
+                placed.kind = PlaceStep::Move;
+                count = 3;
+            } else if (step == "turn-x" || step == "turn-y") {
+                placed.kind = step == "turn-x" ? PlaceStep::TurnX : PlaceStep::TurnY;
+                count = 1;
+            } else if (step == "stretch") {
+                placed.kind = PlaceStep::Stretch;
+                count = 3;
+            } else {
+                return Fail(line, "a placement step is move, turn-x, turn-y or stretch, not " + step);
+            }
+            if (!Numbers(line, i + 1, count, n))
+                return false;
+            placed.a = n[0];
+            placed.b = count == 3 ? n[1] : 0;
+            placed.c = count == 3 ? n[2] : 0;
+            model_->headPlacement.push_back(placed);
+            i += count + 1;
+        }
         return true;
     }
     if (head == "no-uvs") {

@@ -14,6 +14,7 @@
 
 #include "Balance.h"
 #include "Emit.h"
+#include "HeadCover.h"
 #include "Recipe.h"
 #include "SphereMesh.h"
 #include "TextureLayout.h"
@@ -167,7 +168,7 @@ bool CheckModel(const Model& m, std::string& error)
                 }
             }
     }
-    if (!CheckGeometry(m, error))
+    if (!CheckGeometry(m, error) || !CheckHeadCover(m, error))
         return false;
     auto differs = [&](const char* what, int want, int have) {
         if (want >= 0 && want != have) {

@@ -3,12 +3,12 @@
 //   modelsheet OUT.png PROGRAM_FOLDER
 //
 // Each model is shown from three sides with its number and counts: the vehicle models at both
-// details, the distant shapes, both guns, the placeholder and the sized model, soldiers of the
-// seven levels standing as their joint frames put them together with each headgear and leg-wear,
-// and the sphere. Each run wears the picture its texture slot holds in the game (the part rows'
-// pictures for the vehicles, the German look's figure pictures and a face for the soldiers) and is
-// drawn through the renderer's textured strips, fans and triangles; a slot without a picture is
-// shaded in a flat colour.
+// details, the part rows that dress a model in other pictures, the distant shapes, both guns, the
+// placeholder and the sized model, soldiers of the seven levels standing as their joint frames put
+// them together with each headgear and leg-wear, and the sphere. Each run wears the picture its texture slot
+// holds in the game (the part rows' pictures for the vehicles, the German look's figure pictures and a face
+// for the soldiers) and is drawn through the renderer's textured strips, fans and triangles; a slot without a
+// picture is shaded in a flat colour.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "framework/Folders.h"
 #include "framework/PString.h"
 #include "framework/PictureResource.h"
+#include "models/VehicleModelCodes.h"
 #include "models/geometry/CrewedGuns.h"
 #include "models/geometry/SoldierPieces.h"
 #include "models/geometry/SphereMesh.h"
@@ -584,6 +585,29 @@ int main(int argc, char** argv)
                                0.13f,
                                [model, style] { DrawVehicle(*model, style, 20, 8); }});
         }
+    }
+    // Part rows that dress another code's model in pictures of their own (the British vehicles on
+    // the medium tank and the long-gunned Sherman, among others): each once, at full detail.
+    for (int code = 2; code < gVehiclePartTable.Count(); ++code) {
+        const MeshModel& m = geometry::VehicleModelForCode(code);
+        if (m.code == code || m.code <= 1 || m.code >= gVehiclePartTable.Count())
+            continue;
+        const VehiclePartRecord& row = gVehiclePartTable.Row(code);
+        const VehiclePartRecord& own = gVehiclePartTable.Row(m.code);
+        if (row.PartPicture(0) == 0 || row.PartPicture(0) == own.PartPicture(0))
+            continue;
+        Style style;
+        style.base = allied;
+        if (row.seasonTexture != 8)
+            style.pictures[1] = static_cast<int>(4020 + 3 * row.seasonTexture);
+        for (int k = 0; k < 16; ++k)
+            style.pictures[static_cast<size_t>(k + 2)] = row.PartPicture(k);
+        const MeshModel* model = &m;
+        entries.push_back({"part row " + std::to_string(code) + " on " + m.name,
+                           "pictures " + std::to_string(row.PartPicture(0)) + " on",
+                           {0, 0, 0.04f},
+                           0.13f,
+                           [model, style] { DrawVehicle(*model, style, 20, 8); }});
     }
     for (int i = 0; i < geometry::gCrewedGunsAllCount; ++i) {
         const MeshModel& m = *geometry::gCrewedGunsAll[i];

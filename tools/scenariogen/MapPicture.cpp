@@ -223,6 +223,9 @@ bool WriteScenarioMapPicture(Battle& battle, const std::string& path)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
+        // Aircraft wait off the map.
+        if (unit->kind == Unit::kAircraft)
+            continue;
         const Rgb* colours = sideColours[unit->side & 1];
         int px = 0, py = 0;
         toPixel(unit->x, unit->y, px, py);

@@ -1,14 +1,17 @@
 #include "ScenarioBuild.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "MapPicture.h"
 #include "ScenarioMap.h"
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
+#include "battle/Operation.h"
 #include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
 #include "framework/PString.h"
@@ -16,6 +19,7 @@
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "shell/Game.h"
+#include "unitkinds/AirUnit.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
@@ -62,6 +66,10 @@ bool TypeExists(const ScenarioUnit& u)
         const VehicleTypeRecord* row = gVehicleTypeTable.Find(u.type);
         return row && row->name[0] != '\0';
     }
+    if (u.kind == ScenarioUnit::kAircraft) {
+        const AircraftTypeRecord* row = gAircraftTypeTable.Find(u.type);
+        return row && row->name[0] != '\0' && row->speed > 0 && row->durability > 0;
+    }
     return true;
 }
 
@@ -87,6 +95,12 @@ Unit* MakeUnitOfKind(const ScenarioUnit& u, float x, float y)
     if (u.kind == ScenarioUnit::kVehicle) {
         auto* unit = new VehicleUnit();
         unit->InitialiseFromType(u.type, u.force, u.quality, x, y, u.facing);
+        return unit;
+    }
+    if (u.kind == ScenarioUnit::kAircraft) {
+        auto* unit = new AirUnit();
+        unit->typeIndex = u.type;
+        unit->Initialise(AirUnit::kOffMapX, y, 0.0f, u.force, u.quality);
         return unit;
     }
     auto* unit = new FortificationUnit();
@@ -157,7 +171,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
     for (const ScenarioUnit& u : d.units) {
         if (!gForceTable.Find(u.force) || gForceTable.Row(u.force).name[0] == '\0')
             return fail(u.line, "unknown force " + std::to_string(u.force));
-        const char* kinds[] = {"infantry", "vehicle", "fortification"};
+        const char* kinds[] = {"infantry", "vehicle", "fortification", "aircraft"};
         if (!TypeExists(u))
             return fail(u.line, std::string("unknown ") + kinds[u.kind] + " type " + std::to_string(u.type));
         const int32_t side = SideOfForce(u.force);
@@ -172,6 +186,13 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
                                   static_cast<uint32_t>(u.formation[1]) << 11 |
                                   static_cast<uint32_t>(u.formation[2]);
             groups[static_cast<size_t>(u.group)]->Units().Append(unit);
+            continue;
+        }
+        if (u.kind == ScenarioUnit::kAircraft) {
+            // The aircraft waits off the map, on the map's middle line, for its sorties.
+            Unit* unit = MakeUnit(u, 0.0f, map.HeightMetres() * 0.5f, nextRoster);
+            unit->present = 1;
+            battle.AddUnit(unit);
             continue;
         }
         float x = u.x, y = u.y;
@@ -215,6 +236,49 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
         }
     }
     return true;
+}
+
+// The formation a description gives (company, platoon, member) names each unit's superior: a
+// platoon's members answer to its headquarters (member 0), and the platoon headquarters and the
+// members of a platoon without one answer to the company's (platoon 0, member 0). The command
+// search only lets a squad take a platoon headquarters that is its superior, so without these
+// links squads beside their own platoon's headquarters stay out of command.
+void LinkSuperiors(Battle& battle)
+{
+    std::vector<Unit*> all;
+    const auto collect = [&all](ObjectList& list) {
+        for (int i = 0; i < list.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(list.GetAt(i));
+            if (unit->kind == Unit::kInfantry || unit->kind == Unit::kVehicle)
+                all.push_back(unit);
+        }
+    };
+    collect(battle.UnitList());
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& groups = battle.UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g)
+            collect(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+    }
+    const auto find = [&all](uint8_t side, uint32_t word) -> Unit* {
+        for (Unit* unit : all)
+            if (unit->side == side && unit->formationWord == word)
+                return unit;
+        return nullptr;
+    };
+    for (Unit* unit : all) {
+        const uint32_t company = unit->formationWord >> 22;
+        const uint32_t platoon = (unit->formationWord >> 11) & 0x7FF;
+        const uint32_t member = unit->formationWord & 0x7FF;
+        if (company == 0 || (platoon == 0 && member == 0))
+            continue;
+        Unit* superior = nullptr;
+        if (platoon != 0 && member != 0)
+            superior = find(unit->side, company << 22 | platoon << 11);
+        if (!superior)
+            superior = find(unit->side, company << 22);
+        if (superior != unit)
+            unit->linkedUnit = superior;
+    }
 }
 
 // Every leader of a squad, team or vehicle gets a surname from his nation's list, none given
@@ -308,9 +372,69 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
         gBattle = nullptr;
         return false;
     }
+    LinkSuperiors(*battle);
     // Drawn after everything else, so the placements drawn before stay as they were.
     NameLeaders(*battle);
     battle.release();
+    return true;
+}
+
+bool BuildScenarioOperation(const ScenarioDescription& d, ScenarioError& error)
+{
+    const ErrorSink fail{d, error};
+    Battle* battle = gBattle;
+    if (!battle || d.operationBattles < 2)
+        return fail(d.operationLine, "an operation needs its first battle and at least two battles");
+    if (d.attacker == 2)
+        return fail(d.operationLine,
+                    "an operation needs an attacker: its front advances from the attacker's edge");
+    const int32_t attackerEdge = d.home[d.attacker];
+    if (d.axisEdge >= 0 && d.axisEdge != attackerEdge)
+        return fail(d.axisLine, "the front's axis starts from the attacker's home edge");
+    // The operation counts its axis as the edges are numbered: 0 along x from the west edge (x 0),
+    // 1 from the north edge (y at the map's height), 2 from the east, 3 from the south (y 0).
+    const int32_t direction = attackerEdge;
+    const Battlefield& map = *battle->GetBattlefield();
+    const float width = map.WidthMetres(), height = map.HeightMetres();
+    const float extent = direction == 0 || direction == 2 ? width : height;
+    if (d.depth * 2.0f >= extent)
+        return fail(d.operationLine, "the depth leaves no room for the front: it must be below half the map");
+
+    // The front starts at the far side of the attacker's set-up zones.
+    float reach = 0.0f;
+    for (const ScenarioZone& z : d.zones) {
+        if (z.side != d.attacker)
+            continue;
+        const float lo[4] = {std::min(z.x1, z.x2), std::min(z.y1, z.y2), std::max(z.x1, z.x2),
+                             std::max(z.y1, z.y2)};
+        const float along[4] = {lo[2], height - lo[1], width - lo[0], lo[3]};
+        reach = std::max(reach, along[direction]);
+    }
+    auto operation = std::make_unique<Operation>();
+    Operation& op = *operation;
+    op.title.AssignCString(d.name.c_str());
+    op.date = battle->date;
+    op.currentTurn = 1;
+    op.lastTurn = d.operationBattles;
+    op.sideCode = battle->sideCode;
+    op.advanceDirection = direction;
+    op.depth = d.depth;
+    op.windowSize = d.windowCells;
+    op.advance = std::clamp(static_cast<int32_t>(reach / 20.0f), 0, static_cast<int32_t>(extent / 20.0f) - 1);
+    op.scoringKind = d.scoring;
+    for (int sideByte = 0; sideByte < 2; ++sideByte)
+        op.supplyLevel[SideNumberOf(sideByte)] = d.supply[sideByte];
+    // The groups arrive for later battles: they belong to the operation, which brings them in.
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& from = battle->UnitGroups(side);
+        while (from.Count() > 0) {
+            RootObject* group = from.GetAt(0);
+            from.RemoveAt(0, false);
+            op.UnitGroups(side).Append(group);
+        }
+    }
+    delete gOperation;
+    gOperation = operation.release();
     return true;
 }
 
@@ -368,8 +492,23 @@ bool MakeScenario(const std::string& source, const std::string& scenarioPath, co
     ScenarioDescription description;
     if (!ParseScenarioFile(source, description, error))
         return false;
+    // The game lists battles and operations by their files' kinds.
+    const bool operation = description.operationBattles > 0;
+    const std::string kind = operation ? ".qvf" : ".qve";
+    if (std::filesystem::path(scenarioPath).extension() != kind) {
+        error.file = source;
+        error.line = operation ? description.operationLine : 1;
+        error.message =
+            std::string(operation ? "an operation" : "a battle") + " is written to a " + kind + " file";
+        return false;
+    }
     if (!BuildScenarioBattle(description, error))
         return false;
+    if (operation && !BuildScenarioOperation(description, error)) {
+        delete gBattle;
+        gBattle = nullptr;
+        return false;
+    }
     if (!WriteScenarioFile(description, scenarioPath, error))
         return false;
     if (!picturePath.empty() && !WriteScenarioMapPicture(*gBattle, picturePath)) {

@@ -13,6 +13,12 @@ class Battle;
 // and the error names the line.
 bool BuildScenarioBattle(const ScenarioDescription& description, ScenarioError& error);
 
+// Makes the current battle the first of an operation over its map (gOperation): the front's axis
+// from the attacker's edge, its start at the far side of the attacker's zones, the battle count,
+// depth, window, supply and scoring, and the groups, which arrive for later battles. False, with
+// the error set and nothing made, when the description cannot make an operation.
+bool BuildScenarioOperation(const ScenarioDescription& description, ScenarioError& error);
+
 // Writes the current battle as a scenario file through the game's own saved-game writer, with
 // the scenario editor's flag set, the scenario's name as the game's name and its seed as the
 // shared seed. The file is what the game itself makes of the battle when it reads it (read with

@@ -339,6 +339,36 @@ class Parser {
             (word == "home" ? out_.home : out_.exitEdge)[side] = edge;
             return true;
         }
+        if (word == "operation") {
+            if (!Count(2) || !Integer(1, out_.operationBattles, 2, 20))
+                return false;
+            if (!out_.groups.empty())
+                return Fail("'operation' comes before the groups");
+            out_.operationLine = line_;
+            return true;
+        }
+        if (word == "axis" || word == "depth" || word == "window" || word == "supply" || word == "scoring") {
+            if (out_.operationBattles == 0)
+                return Fail("'" + word + "' belongs to an operation: give 'operation BATTLES' first");
+            if (word == "axis") {
+                out_.axisLine = line_;
+                return Count(2) && Word(1, kEdges, out_.axisEdge);
+            }
+            if (word == "depth")
+                return Count(2) && Number(1, out_.depth) &&
+                       (out_.depth > 0.0f || Fail("the depth is a distance above 0 m"));
+            if (word == "window")
+                return Count(2) && Integer(1, out_.windowCells, 0, 500);
+            if (word == "supply") {
+                int32_t side = 0;
+                return Count(3) && Word(1, kSides, side) && Integer(2, out_.supply[side], 0, 5);
+            }
+            int32_t kind = 0;
+            if (!Count(2) || !Word(1, {"front", "losses"}, kind))
+                return false;
+            out_.scoring = kind == 1 ? 2 : 0;
+            return true;
+        }
         if (word == "flag") {
             ScenarioFlag f;
             f.line = line_;
@@ -348,16 +378,21 @@ class Parser {
             return true;
         }
         if (word == "group") {
-            // group SIDE turn T chance C at X Y
+            // group SIDE turn T chance C at X Y; in an operation: group SIDE battle B chance C at X Y
             ScenarioGroup g;
             g.line = line_;
             int32_t percent = 0;
             if (!Count(9) || !Word(1, kSides, g.side))
                 return false;
-            if (tokens_[2].text != "turn" || tokens_[4].text != "chance" || tokens_[6].text != "at")
-                return Fail("a group reads: group SIDE turn T chance PERCENT at X Y");
-            if (!Integer(3, g.turn, 1, 254) || !Integer(5, percent, 1, 100) || !Number(7, g.x) ||
-                !Number(8, g.y))
+            const char* when = out_.operationBattles > 0 ? "battle" : "turn";
+            if (tokens_[2].text != when || tokens_[4].text != "chance" || tokens_[6].text != "at")
+                return Fail(std::string("a group reads: group SIDE ") + when + " " +
+                            (out_.operationBattles > 0 ? "B" : "T") + " chance PERCENT at X Y" +
+                            (out_.operationBattles > 0 ? " (in an operation, after its 'operation' line)"
+                                                       : " ('battle B' only in an operation)"));
+            const int32_t last = out_.operationBattles > 0 ? out_.operationBattles : 254;
+            if (!Integer(3, g.turn, out_.operationBattles > 0 ? 2 : 1, last) ||
+                !Integer(5, percent, 1, 100) || !Number(7, g.x) || !Number(8, g.y))
                 return false;
             g.chance = static_cast<float>(percent) / 100.0f;
             group_ = static_cast<int32_t>(out_.groups.size());
@@ -368,15 +403,16 @@ class Parser {
     }
 
     // unit KIND TYPE [force F] [quality Q] [strength P] [formation C P N] [at X Y] [facing D] [zone Z]
+    // (an aircraft takes neither a position nor a zone)
     bool Unit()
     {
         ScenarioUnit u;
         u.line = line_;
         u.group = group_;
         if (tokens_.size() < 3)
-            return Fail("a unit reads: unit infantry|vehicle|fort TYPE and its settings");
+            return Fail("a unit reads: unit infantry|vehicle|fort|aircraft TYPE and its settings");
         int32_t kind = 0;
-        if (!Word(1, {"infantry", "vehicle", "fort"}, kind))
+        if (!Word(1, {"infantry", "vehicle", "fort", "aircraft"}, kind))
             return false;
         u.kind = static_cast<ScenarioUnit::Kind>(kind);
         if (u.kind == ScenarioUnit::kFortification) {
@@ -428,8 +464,12 @@ class Parser {
         }
         if (!hasForce)
             return Fail("a unit needs its force");
-        if (!u.placed && u.zone == 0 && u.group < 0)
+        if (u.kind == ScenarioUnit::kAircraft) {
+            if (u.placed || u.zone != 0 || u.group >= 0)
+                return Fail("an aircraft waits off the map: no position, zone or group");
+        } else if (!u.placed && u.zone == 0 && u.group < 0) {
             return Fail("a unit needs a position ('at X Y') or a zone");
+        }
         out_.units.push_back(u);
         return true;
     }

@@ -70,7 +70,8 @@ struct ScenarioFlag {
 };
 
 struct ScenarioUnit {
-    enum Kind { kInfantry, kVehicle, kFortification };
+    // An aircraft waits off the map for its sorties: it has no position and no zone.
+    enum Kind { kInfantry, kVehicle, kFortification, kAircraft };
     int line = 0;
     Kind kind = kInfantry;
     int32_t type = 0;
@@ -91,6 +92,7 @@ struct ScenarioUnit {
 struct ScenarioGroup {
     int line = 0;
     int32_t side = 0;
+    // The turn it arrives on; in an operation, the battle it arrives for.
     int32_t turn = 0;
     float chance = 1.0f;
     float x = 0.0f, y = 0.0f;
@@ -128,6 +130,21 @@ struct ScenarioDescription {
     std::vector<ScenarioFlag> flags;
     std::vector<ScenarioUnit> units;
     std::vector<ScenarioGroup> groups;
+
+    // An operation: a chain of battles over this map. Zero battles: a single battle.
+    int32_t operationBattles = 0;
+    int operationLine = 0;
+    // The attacker's own edge, from which the front advances (-1: its home edge).
+    int32_t axisEdge = -1;
+    int axisLine = 0;
+    // How deep (m) the front must be pushed back, or through, to end the operation early.
+    float depth = 200.0f;
+    // The largest side of a battle's window, in cells (0: the whole map).
+    int32_t windowCells = 0;
+    // Per side byte: 0 (full) to 5 (scarce), the ammunition given back between battles.
+    int32_t supply[2] = {0, 0};
+    // 2: scored by losses and objectives; 0 by the front line.
+    int32_t scoring = 0;
 };
 
 // The first fault found: where and what. An empty message means none.

@@ -1,13 +1,15 @@
 // Makes the leader surname lists from per-nation syllable files: every first syllable joined with
 // every last one (then with a middle one between), in an order shuffled by a fixed seed, keeping
-// the names that fit their entry width until the list has its size. Writes one C++ source with a
-// fixed-width array per list. Fails, naming the file, when a list cannot be filled, an entry would
-// not fit its width, a name repeats or a character is not plain ASCII.
+// the names that fit their entry width, and have no three equal letters in a row, until the list
+// has its size. Writes one C++ source with a fixed-width array per list. Fails, naming the file,
+// when a list cannot be filled, an entry would not fit its width, a name repeats or a character is
+// not plain ASCII.
 //
 //   surnamegen OUT.cpp FILE...
 //
 // Each FILE holds "name LIST", "count N", "width W" and "first:", "middle:" and "last:" lines of
 // syllables separated by spaces; '#' starts a comment.
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -85,6 +87,18 @@ struct Shuffler {
     }
 };
 
+// A joint that doubles a syllable's own double letter ("Carr" + "ridge") reads as a misprint.
+bool HasTripleLetter(const std::string& name)
+{
+    for (size_t i = 2; i < name.size(); ++i) {
+        const int c = std::tolower(static_cast<unsigned char>(name[i]));
+        if (c == std::tolower(static_cast<unsigned char>(name[i - 1])) &&
+            c == std::tolower(static_cast<unsigned char>(name[i - 2])))
+            return true;
+    }
+    return false;
+}
+
 bool MakeList(const SyllableFile& f, std::vector<std::string>& names)
 {
     std::vector<std::string> candidates;
@@ -111,7 +125,7 @@ bool MakeList(const SyllableFile& f, std::vector<std::string>& names)
         for (size_t i = 1; i < name.size(); ++i)
             name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
         name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-        if (static_cast<int>(name.size()) > f.width - 1 || !seen.insert(name).second)
+        if (static_cast<int>(name.size()) > f.width - 1 || HasTripleLetter(name) || !seen.insert(name).second)
             continue;
         names.push_back(name);
         if (static_cast<int>(names.size()) == f.count)

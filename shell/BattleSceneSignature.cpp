@@ -1,0 +1,162 @@
+#include "shell/BattleSceneSignature.h"
+
+#include <cstring>
+
+#include "battle/Battle.h"
+#include "framework/Application.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "map/Wind.h"
+#include "shell/BattleViewPane.h"
+#include "shell/Game.h"
+#include "shell/GameOptions.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+// The replay's view: effects and units move with its clock even while it stands.
+constexpr int32_t kReplayScreenMode = 8;
+constexpr int32_t kNetworkPlay = 2;
+// Trees sway below this view level; rain and snow show below the other.
+constexpr int32_t kNoSwayLevel = 4;
+constexpr int32_t kNoPrecipitationLevel = 5;
+// Even a scene that seems still is drawn again this often, so that a change the signature does
+// not see shows late rather than never.
+constexpr uint32_t kLongestStill = 1000;
+
+struct Hash {
+    uint64_t value = kFnvOffset;
+    void Bytes(const void* data, size_t size)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ p[i]) * kFnvPrime;
+    }
+    template <typename T> void Add(const T& v) { Bytes(&v, sizeof v); }
+};
+
+void AddUnit(Hash& h, const Unit& u)
+{
+    h.Add(&u);
+    h.Add(u.x);
+    h.Add(u.y);
+    h.Add(u.facing);
+    h.Add(u.present);
+    h.Add(u.removed);
+    h.Add(u.spottedLevel);
+    h.Add(u.contactLost);
+    h.Add(u.casualties);
+    h.Add(u.target);
+    h.Add(u.headquarters);
+    h.Add(u.heightAboveGround);
+    h.Add(u.barrelElevation);
+    for (const MemberRecord& m : u.members) {
+        h.Add(m.state);
+        h.Add(m.member);
+    }
+    h.Add(u.waypointCount);
+    const int32_t count = u.waypointCount < Unit::kMaxWaypoints ? u.waypointCount : Unit::kMaxWaypoints;
+    for (int32_t i = 0; i < count; ++i) {
+        const Waypoint& w = u.waypoints[i];
+        h.Add(w.x);
+        h.Add(w.y);
+        h.Add(w.orderType);
+        h.Add(w.plotState);
+        h.Add(w.hide);
+    }
+}
+
+// True while something on the battlefield moves by itself from frame to frame.
+bool SceneMoves(const Battlefield& map, const Battle& battle, int32_t side)
+{
+    if (!gGame || !gApplication)
+        return true;
+    if (gGame->ScreenMode() == kReplayScreenMode || battle.computing || gApplication->BusyLevel() > 0)
+        return true;
+    if (map.LevelTransition() != 0.0f || map.FollowTarget() || map.ShakeAmplitude() > 0.0f)
+        return true;
+    if (battle.EffectList().Count() > 0 || (map.SmokeClouds() && map.SmokeClouds()->Count() > 0))
+        return true;
+    const int32_t level = map.ViewLevel(side);
+    const int32_t weather = battle.weatherCode;
+    const bool precipitation = weather == 2 || weather == 3 || weather == 6 || weather == 7;
+    if (precipitation && level < kNoPrecipitationLevel && gGame->Option(kOptionWeatherGraphics) > 0)
+        return true;
+    // Trees near the eye sway in the wind (the last frame drew one swaying).
+    if (gTreesSwayed && level < kNoSwayLevel)
+        return true;
+    // The network lines count down and the chat lines expire.
+    if (gGame->PlayKind() == kNetworkPlay)
+        return true;
+    // A message stands for a while, then the mode line comes back.
+    const auto* view = dynamic_cast<const BattleViewPane*>(map.ViewPane());
+    return view && view->messageShown;
+}
+
+uint64_t gDrawnSignature = 0;
+uint32_t gDrawnAt = 0;
+const Battlefield* gDrawnMap = nullptr;
+
+} // namespace
+
+uint64_t BattleSceneSignature(const Battlefield& map)
+{
+    const Battle* battle = gBattle;
+    if (!battle || !gGame || !gApplication)
+        return 0;
+    const int32_t side = gGame->ViewingSide() & 1;
+    if (SceneMoves(map, *battle, side))
+        return 0;
+    Hash h;
+    h.Add(&map);
+    h.Add(side);
+    h.Add(map.CameraX(side));
+    h.Add(map.CameraY(side));
+    h.Add(map.CameraHeading(side));
+    h.Add(map.ViewLevel(side));
+    h.Add(map.ViewState());
+    h.Add(map.ToolMode());
+    h.Add(map.MarkerUnit());
+    h.Add(map.cursorUnit);
+    h.Bytes(gGame->Options(), kOptionsBlockSize);
+    h.Add(gGame->ScreenMode());
+    h.Add(battle->selectedUnit);
+    h.Add(battle->selectedIndex);
+    h.Add(battle->groupSelection);
+    h.Add(battle->currentTurn);
+    h.Add(battle->inSetup);
+    h.Add(battle->plottingOrder);
+    h.Add(battle->foxholesToPlace);
+    h.Add(battle->playbackMode);
+    int32_t x = 0, y = 0;
+    gApplication->CursorPosition(x, y);
+    h.Add(x);
+    h.Add(y);
+    ObjectList& units = battle->UnitList();
+    h.Add(units.Count());
+    for (int i = 0; i < units.Count(); ++i)
+        AddUnit(h, *static_cast<const Unit*>(units.GetAt(i)));
+    return h.value == 0 ? 1 : h.value;
+}
+
+void NoteBattleSceneDrawn(const Battlefield& map, uint32_t now)
+{
+    gDrawnSignature = BattleSceneSignature(map);
+    gDrawnAt = now;
+    gDrawnMap = &map;
+}
+
+bool BattleSceneChanged(const Battlefield& map, uint32_t now)
+{
+    if (gDrawnMap != &map || gDrawnSignature == 0 || now - gDrawnAt >= kLongestStill)
+        return true;
+    return BattleSceneSignature(map) != gDrawnSignature;
+}
+
+bool BattleViewDrawsOnRequest()
+{
+    const Battlefield* map = gBattle ? gBattle->GetBattlefield() : nullptr;
+    return map && map->ViewPane() && map->ViewPane()->IsVisible();
+}

@@ -1,0 +1,203 @@
+// The battlefield's pictures judged as a person would: ground in muted colours that keep the men
+// standing out, crops that are crops, far country that matches the map, skies with land along the
+// horizon, and uniforms in their nations' colours with belts and hands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "framework/BmpReader.h"
+#include "framework/Folders.h"
+#include "framework/PictureResource.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BattlefieldArt : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        saved_ = ProgramFolder();
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    }
+    void TearDown() override { SetProgramFolder(saved_); }
+
+  private:
+    fs::path saved_;
+};
+
+struct Colour {
+    double r = 0, g = 0, b = 0;
+    double Saturation() const
+    {
+        const double high = std::max({r, g, b}), low = std::min({r, g, b});
+        return high > 0 ? (high - low) / high : 0;
+    }
+    double Light() const { return 0.3 * r + 0.59 * g + 0.11 * b; }
+};
+
+bool SeeThrough(uint32_t rgb)
+{
+    return (rgb & 0xFFFFFF) == 0xFF00FF;
+}
+
+BmpImage ReadPicture(uint32_t number)
+{
+    BmpImage image;
+    std::string path;
+    EXPECT_TRUE(FindBitmapFile(number, path)) << "picture " << number;
+    EXPECT_EQ(ReadBmpFile(path.c_str(), image), BmpResult::Ok) << path;
+    return image;
+}
+
+// The mean of the picture's drawn texels in rows top to bottom - 1 (all rows by default).
+Colour Mean(const BmpImage& image, int top = 0, int bottom = -1)
+{
+    if (bottom < 0)
+        bottom = image.height;
+    Colour sum;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t rgb = image.At(x, y);
+            if (SeeThrough(rgb))
+                continue;
+            sum.r += rgb >> 16 & 0xFF;
+            sum.g += rgb >> 8 & 0xFF;
+            sum.b += rgb & 0xFF;
+            ++count;
+        }
+    if (count > 0) {
+        sum.r /= count;
+        sum.g /= count;
+        sum.b /= count;
+    }
+    return sum;
+}
+
+Colour MeanOf(uint32_t first, uint32_t last)
+{
+    Colour sum;
+    for (uint32_t n = first; n <= last; ++n) {
+        const Colour c = Mean(ReadPicture(n));
+        sum.r += c.r;
+        sum.g += c.g;
+        sum.b += c.b;
+    }
+    const double count = last - first + 1.0;
+    return {sum.r / count, sum.g / count, sum.b / count};
+}
+
+TEST_F(BattlefieldArt, GroundIsMutedSoThatMenAndVehiclesStandOut)
+{
+    // Summer, autumn and mud: no kind of ground is a saturated green or brown.
+    for (uint32_t n = 1600; n < 1660; ++n)
+        EXPECT_LE(Mean(ReadPicture(n)).Saturation(), 0.45) << "ground picture " << n;
+}
+
+TEST_F(BattlefieldArt, StandingCropIsStrawNotFlowers)
+{
+    // Every drawn texel of the wheat is a straw, gold or brown: red over green over blue.
+    for (uint32_t n : {2110u, 2111u}) {
+        const BmpImage image = ReadPicture(n);
+        int drawn = 0, off = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t rgb = image.At(x, y);
+                if (SeeThrough(rgb))
+                    continue;
+                const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+                ++drawn;
+                off += !(r + 2 >= g && g + 2 >= b);
+            }
+        EXPECT_GT(drawn, image.width * image.height / 4) << n << " is too sparse to read as a crop";
+        EXPECT_EQ(off, 0) << n;
+    }
+}
+
+TEST_F(BattlefieldArt, RipeWheatFieldsAreWheatInside)
+{
+    // Tile 34 is the whole cell of ripe wheat, the inside of every summer field: it covers the
+    // cell and is the colour of the field's edge tiles, not a patterned marsh.
+    const BmpImage inside = ReadPicture(3034);
+    int holes = 0;
+    for (int y = 0; y < inside.height; ++y)
+        for (int x = 0; x < inside.width; ++x)
+            holes += SeeThrough(inside.At(x, y));
+    EXPECT_EQ(holes, 0);
+    const Colour field = Mean(inside), edge = MeanOf(3035, 3039);
+    EXPECT_NEAR(field.r, edge.r, 6.0);
+    EXPECT_NEAR(field.g, edge.g, 6.0);
+    EXPECT_NEAR(field.b, edge.b, 6.0);
+    EXPECT_GT(field.r, field.b + 40) << "ripe wheat is gold";
+}
+
+TEST_F(BattlefieldArt, DistantGroundRunsOnFromTheMapsGround)
+{
+    // Beyond the edge, the country is the colour the map's summer and autumn ground has on the
+    // whole, and in winter a pale land like the snow look's, a little darker for the haze.
+    const Colour summer = MeanOf(1600, 1619), autumn = MeanOf(1620, 1639);
+    const Colour ground{(summer.r + autumn.r) / 2, (summer.g + autumn.g) / 2, (summer.b + autumn.b) / 2};
+    const Colour far = Mean(ReadPicture(1560));
+    EXPECT_NEAR(far.r, ground.r, 8.0);
+    EXPECT_NEAR(far.g, ground.g, 8.0);
+    EXPECT_NEAR(far.b, ground.b, 8.0);
+    const double snow = MeanOf(1660, 1679).Light(), winter = Mean(ReadPicture(1580)).Light();
+    EXPECT_LT(winter, snow);
+    EXPECT_GT(winter, snow - 40);
+}
+
+TEST_F(BattlefieldArt, SkiesShowLandAlongTheHorizon)
+{
+    // The panels' bottom rows, at the horizon, hold far hills and woods: darker than the sky just
+    // above them, by day and at dusk alike.
+    for (uint32_t set : {1400u, 1406u, 1412u})
+        for (uint32_t look : {0u, 1u, 2u, 5u})
+            for (uint32_t panel : {0u, 20u, 40u}) {
+                const uint32_t n = set + panel + look;
+                const BmpImage image = ReadPicture(n);
+                const double land = Mean(image, image.height - 4).Light();
+                const double sky = Mean(image, image.height - 24, image.height - 16).Light();
+                EXPECT_LT(land, sky - 12) << "sky picture " << n;
+            }
+}
+
+TEST_F(BattlefieldArt, UniformsWearTheirNationsColoursWithBeltsAndHands)
+{
+    struct Look {
+        uint32_t first;
+        bool snow;
+    };
+    for (const Look look : {Look{9000, false}, Look{9010, false}, Look{59000, true}, Look{59010, true}}) {
+        // The figure reads its pictures from the bottom row up: the hips lie along a torso
+        // picture's top, the hand along a sleeve's. The belt runs round the hips, darker (or, on
+        // a white smock, plainly other) than the cloth above it.
+        const BmpImage torso = ReadPicture(look.first);
+        const double belt = Mean(torso, 7, 10).Light(), chest = Mean(torso, 24, 40).Light();
+        EXPECT_GT(std::abs(chest - belt), 10.0) << look.first;
+        // Each sleeve ends in a hand: skin, warm and lighter than blue.
+        for (uint32_t arm : {look.first + 4, look.first + 5}) {
+            const Colour hand = Mean(ReadPicture(arm), 2, 11);
+            EXPECT_GT(hand.r, hand.g) << arm;
+            EXPECT_GT(hand.r - hand.b, 40.0) << arm;
+        }
+        if (look.snow) {
+            EXPECT_GT(Mean(torso, 24, 40).Light(), 150.0) << look.first;
+            continue;
+        }
+        const Colour cloth = Mean(torso, 24, 40);
+        EXPECT_LT(cloth.Saturation(), 0.35) << look.first;
+    }
+    // Field grey leans to green-grey, olive drab to a warm brownish olive.
+    const Colour grey = Mean(ReadPicture(9003), 34, 64), olive = Mean(ReadPicture(9013), 34, 64);
+    EXPECT_GE(grey.g, grey.r - 2);
+    EXPECT_LT(grey.Saturation(), 0.25);
+    EXPECT_GT(olive.r, olive.b + 15);
+    EXPECT_GT(olive.Saturation(), grey.Saturation());
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+# cmake -DBUILD_DIR=... -DROOT=... -DMETAINFO=... -P RunInstalled.cmake
+# Installs the build into ROOT/prefix, checks the layout, and runs the installed program headless
+# for a few frames from ROOT/elsewhere, where it must find its content without a word; a copy of the
+# program with no content anywhere must name the folders it looked in.
+set(prefix ${ROOT}/prefix)
+set(elsewhere ${ROOT}/elsewhere)
+file(REMOVE_RECURSE ${ROOT})
+file(MAKE_DIRECTORY ${elsewhere} ${ROOT}/data)
+
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${result}): ${errors}")
+endif()
+
+set(expected
+  bin/kestrin
+  "share/kestrin/Demo Data/BMP/11003.bmp"
+  "share/kestrin/Demo Data/WAV/00005010.wav"
+  share/applications/kestrin.desktop
+  share/icons/hicolor/48x48/apps/kestrin.png
+  share/icons/hicolor/128x128/apps/kestrin.png
+  share/icons/hicolor/256x256/apps/kestrin.png
+  share/metainfo/${METAINFO})
+foreach(file IN LISTS expected)
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+file(GLOB scenarios "${prefix}/share/kestrin/Scenarios/*.qve")
+if(NOT scenarios)
+  message(FATAL_ERROR "no scenarios installed in share/kestrin/Scenarios")
+endif()
+# Nothing but the program in bin/, so the run below can only find its content in share/kestrin.
+file(GLOB in_bin RELATIVE ${prefix}/bin ${prefix}/bin/*)
+if(NOT in_bin STREQUAL "kestrin")
+  message(FATAL_ERROR "bin/ holds more than the program: ${in_bin}")
+endif()
+
+# Runs a program headless for a few frames from the other folder; its words go into the variable.
+function(run_headless program words)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+            XDG_DATA_HOME=${ROOT}/data ${program} --headless --frames 5
+    WORKING_DIRECTORY ${elsewhere}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 60)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${program} ended with ${result}: ${output}${errors}")
+  endif()
+  set(${words} "${output}${errors}" PARENT_SCOPE)
+endfunction()
+
+# Installed: the content is found in share/kestrin and nothing is said about it.
+run_headless(${prefix}/bin/kestrin words)
+foreach(word "folders looked in" "is missing" "is damaged")
+  string(FIND "${words}" "${word}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the installed program did not find its content: ${words}")
+  endif()
+endforeach()
+
+# The same program alone in a bin/ with no content anywhere names both folders it looked in.
+file(COPY ${prefix}/bin/kestrin DESTINATION ${ROOT}/bare/bin)
+run_headless(${ROOT}/bare/bin/kestrin words)
+string(FIND "${words}" "folders looked in: ${ROOT}/bare/bin, ${ROOT}/bare/share/kestrin" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "without content the program did not name the folders it looked in: ${words}")
+endif()

@@ -1,0 +1,210 @@
+// Every shipped battle and operation, played by the computer on both sides for two turns: each
+// loads, is set up, and fights, with shots fired and losses taken on both sides; and the shipped
+// operation goes on from its first battle's report into the second battle's set-up with the men
+// who survived.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "battle/Operation.h"
+#include "framework/FileStream.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "shell/GameFixture.h"
+#include "units/Unit.h"
+
+namespace {
+
+struct ShippedFile {
+    std::string name;
+    std::string path;
+};
+
+// The shipped files of one kind (".qve" battles, ".qvf" operations), copied where the game looks.
+std::vector<ShippedFile> CopyShippedOfKind(const std::filesystem::path& programFolder,
+                                           const std::string& kind)
+{
+    const std::filesystem::path from = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
+    const std::filesystem::path to = programFolder / "Scenarios";
+    std::filesystem::create_directories(to);
+    std::vector<ShippedFile> found;
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        if (entry.path().extension() != kind)
+            continue;
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        found.push_back({entry.path().stem().string(), (to / entry.path().filename()).string()});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return found;
+}
+
+// Per side byte (0 the Allies, 1 the Axis).
+struct SideTally {
+    int shots[2] = {0, 0};
+    int losses[2] = {0, 0};
+};
+
+int Losses(Unit& unit)
+{
+    if (unit.kind != Unit::kInfantry && unit.kind != Unit::kVehicle)
+        return 0;
+    return unit.casualties + (unit.present ? 0 : 1);
+}
+
+} // namespace
+
+class ShippedBattlesPlayTest : public GameFixture {
+  protected:
+    void SetUp() override { Open(1024, 768); }
+    void TearDown() override
+    {
+        Shutdown();
+        GameFixture::TearDown();
+    }
+
+    // Loads the file as the list starts it, against the computer, every unit in plain sight.
+    Battle* Load(Game& game, const ShippedFile& file)
+    {
+        FileStream in;
+        if (!in.OpenPath(file.path.c_str(), false, 5))
+            return nullptr;
+        game.SetStartingFromList(true);
+        SeedRandom(1944);
+        const bool read = game.ReadSavedGame(in, nullptr);
+        game.SetStartingFromList(false);
+        in.Close();
+        if (!read || !gBattle)
+            return nullptr;
+        game.SetHumanPlayers(1);
+        game.SetPlayKind(0);
+        game.SetLocalSide(0);
+        game.SetFogOfWar(0);
+        gBattle->OpenBattleScreen(true, false);
+        game.SetScreenMode(kScreenModeNone);
+        return gBattle;
+    }
+
+    // The computer sets up both sides and plays both for the turns; the minutes are driven here so
+    // that no end-of-battle rule stops the battle first.
+    SideTally PlayTurns(Battle& battle, int turns)
+    {
+        SideTally tally;
+        ObjectList& units = battle.UnitList();
+        int before[2] = {0, 0};
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            before[unit->side ? 1 : 0] += Losses(*unit);
+        }
+        battle.RunComputerTurn(0);
+        battle.RunComputerTurn(1);
+        battle.inSetup = 0;
+        battle.PrepareFirstTurn();
+        for (int turn = 1; turn <= turns; ++turn) {
+            battle.RunComputerTurn(0);
+            battle.RunComputerTurn(1);
+            battle.RunActionPhase(true, false);
+            ObjectList& events = battle.EventList();
+            for (int e = 0; e < events.Count(); ++e) {
+                auto* event = static_cast<BattleEvent*>(events.GetAt(e));
+                if (event->kind == BattleEvent::kShot && event->shooter)
+                    ++tally.shots[event->shooter->side ? 1 : 0];
+            }
+            battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
+            for (int i = 0; i < units.Count(); ++i)
+                static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
+            events.RemoveAll(true);
+            ++battle.currentTurn;
+        }
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            tally.losses[unit->side ? 1 : 0] += Losses(*unit);
+        }
+        for (int side = 0; side < 2; ++side)
+            tally.losses[side] -= before[side];
+        return tally;
+    }
+};
+
+TEST_F(ShippedBattlesPlayTest, EveryShippedBattleAndOperationFightsTwoTurnsComputerAgainstComputer)
+{
+    std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
+    ASSERT_GE(files.size(), 8u);
+    ASSERT_GE(operations.size(), 1u);
+    files.insert(files.end(), operations.begin(), operations.end());
+    Game& game = StartToMainScreen();
+    for (const ShippedFile& file : files) {
+        SCOPED_TRACE(file.name);
+        Battle* battle = Load(game, file);
+        ASSERT_NE(battle, nullptr);
+        EXPECT_TRUE(battle->inSetup);
+        const SideTally t = PlayTurns(*battle, 2);
+        std::printf("%s: shots %d / %d, losses %d / %d (Allies / Axis)\n", file.name.c_str(), t.shots[0],
+                    t.shots[1], t.losses[0], t.losses[1]);
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_GT(t.shots[side], 0) << "side byte " << side;
+            EXPECT_GT(t.losses[side], 0) << "side byte " << side;
+        }
+    }
+}
+
+TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheSecondSetUp)
+{
+    const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
+    ASSERT_GE(operations.size(), 1u);
+    Game& game = StartToMainScreen();
+    Battle* battle = Load(game, operations.front());
+    ASSERT_NE(battle, nullptr);
+    ASSERT_NE(gOperation, nullptr);
+    Operation& op = *gOperation;
+    EXPECT_GE(op.BattleCount(), 3);
+    EXPECT_EQ(op.BattleNumber(), 1);
+    const int32_t firstFront = op.advance;
+    PlayTurns(*battle, 2);
+
+    battle->ShowEndReport(false, false);
+    ASSERT_NE(battle->endReport, nullptr);
+    EXPECT_EQ(op.BattleNumber(), 2) << "the report counted the first battle";
+    EXPECT_FALSE(op.IsOver());
+    // Who comes through: the units still in the fight, each with the men it has left.
+    ObjectList& units = battle->UnitList();
+    std::vector<Unit*> survivors;
+    std::vector<int16_t> casualties;
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind == Unit::kFortification || (unit->present && !unit->IsCaptured())) {
+            survivors.push_back(unit);
+            casualties.push_back(unit->casualties);
+        }
+    }
+    ASSERT_LT(survivors.size(), static_cast<size_t>(units.Count())) << "somebody fell in the first battle";
+    const size_t waiting = static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count());
+
+    ASSERT_TRUE(battle->BeginNextOperationBattle());
+    EXPECT_EQ(battle->endReport, nullptr);
+    EXPECT_TRUE(battle->inSetup);
+    EXPECT_EQ(battle->currentTurn, 1);
+    EXPECT_EQ(op.BattleNumber(), 2);
+    std::printf("front %d -> %d cells; %zu of the first battle's units go on\n", firstFront, op.advance,
+                survivors.size());
+    // The survivors are there with their losses as the battle's starting casualties; the groups
+    // due for the second battle have come in as well.
+    size_t kept = 0;
+    for (size_t k = 0; k < survivors.size(); ++k) {
+        if (!units.Contains(survivors[k]))
+            continue;
+        ++kept;
+        EXPECT_EQ(survivors[k]->casualties, casualties[k]);
+        EXPECT_EQ(survivors[k]->recordedCasualties, casualties[k]);
+    }
+    EXPECT_EQ(kept, survivors.size());
+    EXPECT_GT(static_cast<size_t>(units.Count()), survivors.size()) << "the second day's groups arrived";
+    EXPECT_LT(static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count()), waiting);
+}

@@ -1,0 +1,304 @@
+// A new player's first battle against the computer, opened the way the screens open it: the side
+// the player takes is the side the view shows, the quit question answers, a closed menu leaves
+// the next click alone, a damaged file says so, and a saved battle keeps its strengths.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ShippedGameFixture.h"
+#include "ShippedScenarioFiles.h"
+#include "battle/Battle.h"
+#include "battle/ReplayTimePane.h"
+#include "framework/ButtonControl.h"
+#include "framework/FileStream.h"
+#include "framework/Folders.h"
+#include "framework/Pane.h"
+#include "map/Battlefield.h"
+#include "map/CellRecord.h"
+#include "shell/AlertKinds.h"
+#include "shell/EmailInstructionsWindow.h"
+#include "shell/GameOptions.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr int32_t kAxis = 0, kAllied = 1;
+// Battle command 9: the GO button's end of orders.
+constexpr int32_t kEndOfOrders = 9;
+
+// The set-up zone code of the map cell under a point, 0 off the map.
+int32_t ZoneAt(Battlefield& map, float x, float y)
+{
+    const auto cx = static_cast<int32_t>(x * 0.05f), cy = static_cast<int32_t>(y * 0.05f);
+    if (x < 0.0f || y < 0.0f || !map.IsCellInside(cx, cy))
+        return 0;
+    return map.Cell(cx, cy).flags >> kCellZoneShift;
+}
+
+bool IsOwnZone(int32_t side, int32_t zone)
+{
+    return side == kAxis ? zone >= 4 && zone <= 6 : zone >= 1 && zone <= 3;
+}
+
+class FirstBattleTest : public ShippedGameFixture {
+  protected:
+    const Shipped& Find(const std::string& name)
+    {
+        const auto it =
+            std::find_if(shipped_.begin(), shipped_.end(), [&](const Shipped& s) { return s.file == name; });
+        EXPECT_NE(it, shipped_.end()) << name;
+        return it == shipped_.end() ? shipped_.front() : *it;
+    }
+    // Brennet Crossroads against the computer as the side given, through the side's plate, the
+    // play mode (one player), the side's briefing and the password step, as the screens go.
+    void OpenAs(Game& game, int32_t side)
+    {
+        // The real pictures: the alerts' buttons on the 3-D display take their size from them.
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+        ASSERT_TRUE(LoadAsFromTheList(game, Find("Brennet Crossroads").path));
+        game.HandleCommand(109 + side);
+        game.HandleCommand(111);
+        // The side's briefing, when the battle has one, ends with its own command.
+        for (int i = 0; i < 3 && !(gBattle && gBattle->controlPanel); ++i)
+            game.HandleCommand(86);
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(10);
+    }
+};
+
+} // namespace
+
+// The battle opens on the player's own side: its camera, over its own set-up zone, and that zone
+// outlined; the next-unit key finds one of the player's own units.
+TEST_F(FirstBattleTest, TheBattleOpensOverThePlayersOwnZone)
+{
+    for (int32_t side : {kAxis, kAllied}) {
+        Game& game = StartToMainScreen();
+        ASSERT_NO_FATAL_FAILURE(OpenAs(game, side));
+        EXPECT_EQ(game.LocalSide(), side);
+        EXPECT_EQ(game.ViewingSide(), side) << "opened as side " << side;
+        Battlefield& map = *gBattle->GetBattlefield();
+        const float x = map.CameraX(game.ViewingSide()), y = map.CameraY(game.ViewingSide());
+        EXPECT_TRUE(IsOwnZone(side, ZoneAt(map, x, y)))
+            << "side " << side << ": camera at (" << x << ", " << y << ") over zone " << ZoneAt(map, x, y);
+        Shutdown();
+        Open(800, 600);
+    }
+}
+
+// Alt+Q in the battle asks whether to quit, and OK quits; so it does straight after loading a
+// saved game.
+TEST_F(FirstBattleTest, TheQuitQuestionInTheBattleAnswersOk)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    Type('q', true);
+    Pump();
+    Step(20);
+    Pane* alert = game.OpenAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(app().FrontWindow(), alert);
+    const Rect bounds = alert->GetBounds();
+    Click(bounds.left + 141 + 20, bounds.top + 104 + 20);
+    Pump();
+    Step(20);
+    EXPECT_TRUE(app().IsQuitting());
+}
+
+// The set-up's orders menu goes with Escape, and the next click on GO ends the set-up.
+TEST_F(FirstBattleTest, EscapeClosesTheMenuAndTheNextClickOnGoCounts)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAxis));
+    Battle& battle = *gBattle;
+    Battlefield& map = *battle.GetBattlefield();
+    Unit* own = battle.FindFirstUnitOfSide(kAxis);
+    ASSERT_NE(own, nullptr);
+    battle.SelectUnit(own);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    Type(27);
+    Pump();
+    Step(20);
+    EXPECT_FALSE(map.IsMenuOpen());
+    EXPECT_EQ(app().FrontWindow(), nullptr);
+    ASSERT_TRUE(battle.inSetup);
+    const Rect orders = battle.ordersPane->GetBounds();
+    Click(orders.left + 6 + 44, orders.top + 42 + 20);
+    Pump();
+    Step(20);
+    EXPECT_FALSE(battle.inSetup) << "the first click on GO ends the set-up";
+}
+
+// A saved game cut short is listed, and choosing it tells the player it is damaged, over the main
+// screen the game comes back to.
+TEST_F(FirstBattleTest, ADamagedSaveSaysSoOverTheMainScreen)
+{
+    Game& game = StartToMainScreen();
+    const std::string whole = Find("Brennet Crossroads").path;
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> bytes(2000);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(in.gcount(), 2000);
+    const std::string cut = userDir_.File("Cut short.qve");
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    FileStream* stream = new FileStream;
+    ASSERT_TRUE(stream->OpenPath(cut.c_str(), false, 5));
+    PString31 name;
+    name.AssignCString("Cut short.qve");
+    game.StartScenarioFromFile(stream, &name);
+    Pump();
+    Step(20);
+    Step(20);
+    EXPECT_EQ(gBattle, nullptr);
+    ASSERT_NE(game.OpenAlert(), nullptr) << "the damaged-file alert stays up";
+    EXPECT_EQ(TextsBelow(game.OpenAlert()), (std::vector<std::string>{"File is damaged or incomplete."}));
+    EXPECT_EQ(app().FrontWindow(), game.OpenAlert());
+    // OK closes it and the main screen is there.
+    const Rect bounds = game.OpenAlert()->GetBounds();
+    Click(bounds.left + 262 + 20, bounds.top + 104 + 20);
+    Pump();
+    Step(20);
+    EXPECT_EQ(game.OpenAlert(), nullptr);
+}
+
+// The sides' strengths are worked out again when a game is read: the panel shows after the load
+// what it showed before the save.
+TEST_F(FirstBattleTest, StrengthsAreTheSameAfterALoad)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_TRUE(LoadAsFromTheList(game, Find("Brennet Crossroads").path));
+    game.SetHumanPlayers(1);
+    game.SetLocalSide(kAllied);
+    Battle& battle = *gBattle;
+    battle.inSetup = 0;
+    ObjectList& units = battle.UnitList();
+    int hit = 0;
+    for (int i = 0; i < units.Count() && hit < 3; ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind == Unit::kInfantry && unit->side == 0 && unit->GetRemainingMen() > 3) {
+            unit->casualties += 3;
+            ++hit;
+        }
+    }
+    battle.ComputeSideStrengths();
+    const float before[2] = {battle.sideStrength[0], battle.sideStrength[1]};
+    ASSERT_LT(before[kAllied], 0.99f);
+    const std::string path = userDir_.File("Strength.qve");
+    {
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
+        game.WriteSavedGame(out);
+        ASSERT_TRUE(out.Close());
+    }
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5));
+    ASSERT_TRUE(game.ReadSavedGame(in, nullptr));
+    for (int side : {kAxis, kAllied})
+        EXPECT_FLOAT_EQ(gBattle->sideStrength[side], before[side]) << side;
+}
+
+namespace {
+
+void CollectButtons(Pane* pane, std::vector<ButtonControl*>& out)
+{
+    for (int i = 0; i < pane->ChildCount(); ++i) {
+        Pane* child = pane->ChildAt(i);
+        if (auto* button = dynamic_cast<ButtonControl*>(child))
+            out.push_back(button);
+        CollectButtons(child, out);
+    }
+}
+
+bool Overlaps(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+} // namespace
+
+// At 800 x 600 the camera buttons, GO and the replay's clock all stand whole on the screen and
+// none covers another.
+TEST_F(FirstBattleTest, TheControlPanelFitsEightHundredPixels)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    Battle& battle = *gBattle;
+    const Rect clock = battle.replayTimePane->GetBounds();
+    EXPECT_LE(clock.right, 800);
+    std::vector<ButtonControl*> buttons;
+    CollectButtons(battle.controlPanel, buttons);
+    std::vector<Rect> camera;
+    Rect go{};
+    for (ButtonControl* b : buttons) {
+        if (b->Command() >= 1 && b->Command() <= 8 && b->Parent() != battle.replayPane)
+            camera.push_back(b->GetBounds());
+        if (b->Parent() == battle.ordersPane)
+            go = b->GetBounds();
+    }
+    ASSERT_EQ(camera.size(), 8u);
+    ASSERT_GT(go.right, go.left);
+    EXPECT_LE(go.right, 800);
+    const Rect plate = battle.ordersPane->GetBounds();
+    for (const Rect& r : camera) {
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, 800);
+        EXPECT_LE(r.right, plate.left) << "a camera button under the GO plate at x " << r.left;
+        EXPECT_FALSE(Overlaps(r, go));
+        EXPECT_FALSE(Overlaps(r, clock));
+    }
+}
+
+// The e-mail notice names Escape only while Escape minimises (Alt+: turns that on).
+TEST_F(FirstBattleTest, TheEmailNoticeNamesOnlyAKeyThatWorks)
+{
+    Game& game = StartToMainScreen();
+    for (int escape : {0, 1}) {
+        game.SetOption(kOptionEscapeMinimises, static_cast<int8_t>(escape));
+        auto* window = new EmailInstructionsWindow;
+        window->Build();
+        const std::vector<std::string> lines = TextsBelow(window);
+        ASSERT_EQ(lines.size(), 5u);
+        if (escape)
+            EXPECT_EQ(lines[3], "desktop by pressing the ESC key (or ALT-TAB) and email the file.");
+        else
+            EXPECT_EQ(lines[3], "desktop by pressing ALT-TAB and email the file.");
+        delete window;
+    }
+}
+
+// An untouched orders phase draws no frame after the first: the same frame would be drawn again.
+// A camera move, a selection or a moving cursor brings the next one; a second without any still
+// draws one, so that nothing the signature misses stays unseen.
+TEST_F(FirstBattleTest, AStillBattleScreenIsNotDrawnAgain)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    app().SetFramePacing(false);
+    for (int i = 0; i < 5; ++i)
+        Step(20);
+    const uint32_t settled = app().FramesDrawn();
+    for (int i = 0; i < 40; ++i)
+        Step(20);
+    EXPECT_EQ(app().FramesDrawn(), settled) << "an untouched screen was drawn again";
+
+    Battlefield& map = *gBattle->GetBattlefield();
+    map.CameraMove(3, 3.0f);
+    Step(20);
+    Step(20);
+    EXPECT_GT(app().FramesDrawn(), settled) << "the camera moved";
+    const uint32_t moved = app().FramesDrawn();
+    Step(20);
+    Step(20);
+    EXPECT_EQ(app().FramesDrawn(), moved);
+    gBattle->SelectUnit(gBattle->FindFirstUnitOfSide(kAllied));
+    Step(20);
+    EXPECT_GT(app().FramesDrawn(), moved) << "a unit was selected";
+    const uint32_t selected = app().FramesDrawn();
+    Step(1200);
+    Step(20);
+    EXPECT_GT(app().FramesDrawn(), selected) << "a second went by";
+}

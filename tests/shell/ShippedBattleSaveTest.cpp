@@ -1,0 +1,190 @@
+// Every shipped battle, played by the computer on both sides and saved after its turns, reads back
+// as the game it was: the game read from the file writes the very same bytes again.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "ShippedScenarioFiles.h"
+#include "battle/Battle.h"
+#include "framework/FileStream.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "map/MapStructure.h"
+#include "platform/Events.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/Unit.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A saved game's bytes as its reader sees them: the plain head, then the rest unpacked.
+Bytes Unpacked(const std::string& path)
+{
+    Bytes bytes;
+    FileStream in;
+    if (!in.OpenPath(path.c_str(), false, 5))
+        return bytes;
+    while (in.GetRemaining() > 0 && !in.HasError())
+        bytes.push_back(in.ReadUInt8());
+    in.Close();
+    return bytes;
+}
+
+size_t FirstDifference(const Bytes& a, const Bytes& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// What a read makes afresh rather than taking from the file: the smoke column of each standing
+// vehicle and the ruin walls of each undamaged house.
+struct Remade {
+    std::vector<float> smoke;
+    std::vector<std::vector<uint8_t>> walls;
+};
+
+Remade RemadeOf(Battle& battle)
+{
+    Remade remade;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* u = static_cast<Unit*>(units.GetAt(i));
+        remade.smoke.push_back(u->kind == Unit::kVehicle ? static_cast<VehicleUnit*>(u)->sizeRoll : 0.0f);
+    }
+    PointerList* structures = battle.GetBattlefield()->Structures();
+    for (int i = 0; structures && i < structures->Count(); ++i) {
+        auto* s = static_cast<MapStructure*>(structures->GetAt(i));
+        remade.walls.emplace_back(std::begin(s->ruinWalls), std::end(s->ruinWalls));
+    }
+    return remade;
+}
+
+void PutBack(Battle& battle, const Remade& remade)
+{
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count() && static_cast<size_t>(i) < remade.smoke.size(); ++i) {
+        auto* u = static_cast<Unit*>(units.GetAt(i));
+        if (u->kind == Unit::kVehicle)
+            static_cast<VehicleUnit*>(u)->sizeRoll = remade.smoke[static_cast<size_t>(i)];
+    }
+    PointerList* structures = battle.GetBattlefield()->Structures();
+    for (int i = 0; structures && i < structures->Count() && static_cast<size_t>(i) < remade.walls.size();
+         ++i) {
+        auto* s = static_cast<MapStructure*>(structures->GetAt(i));
+        std::copy(remade.walls[static_cast<size_t>(i)].begin(), remade.walls[static_cast<size_t>(i)].end(),
+                  s->ruinWalls);
+    }
+}
+
+// Men and the weapons they carry, unit by unit: what a read may not change.
+std::vector<int32_t> MenAndWeaponsOf(Battle& battle)
+{
+    std::vector<int32_t> values;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* u = static_cast<Unit*>(units.GetAt(i));
+        values.push_back(u->casualties);
+        values.push_back(u->present);
+        if (auto* infantry = dynamic_cast<InfantryUnit*>(u))
+            for (uint8_t count : infantry->memberCounts)
+                values.push_back(count);
+    }
+    return values;
+}
+
+class ShippedBattleSaveTest : public GameFixture {
+  protected:
+    void SetUp() override
+    {
+        Open(800, 600);
+        shipped_ = CopyShipped(programDir_.Path());
+    }
+
+    void Save(Game& game, const std::string& path)
+    {
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
+        game.WriteSavedGame(out);
+        ASSERT_TRUE(out.Close());
+    }
+
+    // The computer sets up and plays both sides for the turns, each computed minute run to its
+    // end and the next orders phase begun.
+    void PlayBothSides(Battle& battle, int turns)
+    {
+        battle.RunComputerTurn(0);
+        battle.RunComputerTurn(1);
+        battle.inSetup = 0;
+        battle.PrepareFirstTurn();
+        ObjectList& units = battle.UnitList();
+        for (int turn = 1; turn <= turns; ++turn) {
+            battle.RunComputerTurn(0);
+            battle.RunComputerTurn(1);
+            battle.RunActionPhase(true, false);
+            battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
+            for (int i = 0; i < units.Count(); ++i)
+                static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
+            battle.EventList().RemoveAll(true);
+            ++battle.currentTurn;
+        }
+    }
+
+    std::vector<Shipped> shipped_;
+};
+
+} // namespace
+
+// Off until the last differences it finds are mended: units queued near the end of a minute are
+// missing from the file read back (two battles), and reading makes empty plan lists for the
+// computer player where the played game had none.
+TEST_F(ShippedBattleSaveTest, DISABLED_EachBattlePlayedAndSavedReadsBackAsItWas)
+{
+    Game& game = StartToMainScreen();
+    // The window is minimised: the computer's thinking draws no frames.
+    platform::Event hidden;
+    hidden.kind = platform::EventKind::Deactivate;
+    platform::InjectEvent(hidden);
+    app().EventStep();
+    int battles = 0;
+    for (const Shipped& battle : shipped_) {
+        if (battle.path.size() < 4 || battle.path.substr(battle.path.size() - 4) != ".qve")
+            continue;
+        SCOPED_TRACE(battle.file);
+        ASSERT_TRUE(LoadAsFromTheList(game, battle.path));
+        ASSERT_NE(gBattle, nullptr);
+        game.SetHumanPlayers(1);
+        game.SetPlayKind(0);
+        game.SetLocalSide(0);
+        gBattle->OpenBattleScreen(true, false);
+        game.SetScreenMode(kScreenModeNone);
+        SeedRandom(2718);
+        PlayBothSides(*gBattle, 2);
+        const std::string first = userDir_.File("played.qve");
+        Save(game, first);
+        const Remade remade = RemadeOf(*gBattle);
+        const std::vector<int32_t> menBefore = MenAndWeaponsOf(*gBattle);
+        const Bytes saved = Unpacked(first);
+        ASSERT_FALSE(saved.empty());
+
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(first.c_str(), false, 5));
+        ASSERT_TRUE(game.ReadSavedGame(in, nullptr));
+        in.Close();
+        ASSERT_NE(gBattle, nullptr);
+        EXPECT_EQ(MenAndWeaponsOf(*gBattle), menBefore);
+        PutBack(*gBattle, remade);
+        const std::string second = userDir_.File("again.qve");
+        Save(game, second);
+        const Bytes again = Unpacked(second);
+        EXPECT_EQ(again.size(), saved.size());
+        EXPECT_EQ(FirstDifference(again, saved), saved.size());
+        ++battles;
+    }
+    EXPECT_GE(battles, 3);
+}
