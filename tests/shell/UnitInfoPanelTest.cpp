@@ -745,7 +745,7 @@ TEST_F(UnitInfoPanelTest, EachNationReadsRightOnThePanelAndTheDataSheet)
          "PzIV H",
          "PzKpfw IV Ausf H",
          "Medium Tank",
-         {"Obg", "Unt", "Lt", "Hpt", "Maj", "Obt"}},
+         {"Gefr", "Uffz", "Lt", "Hptm", "Maj", "Obst"}},
         // The US rank titles are not settled here: their row checks everything else.
         {5,
          "American",

@@ -222,7 +222,7 @@ TEST_F(VehicleStreamTest, ActiveVehicleRollsANewSmokeHeight)
     vehicle->sizeRoll = 99.0f;
     VehicleUnit copy;
     ASSERT_TRUE(ReadInto(copy, Written(*vehicle)));
-    const float size = Row(kPanzerIV).size + 0.8f;
+    const float size = Row(kPanzerIV).heightValue + 0.8f;
     EXPECT_NE(copy.sizeRoll, 99.0f);
     EXPECT_GE(copy.sizeRoll, 2.0f * 0.75f * size);
     EXPECT_LE(copy.sizeRoll, 3.0f * 0.75f * size);
