@@ -10,7 +10,6 @@
 #include "map/GroundMark.h"
 #include "map/SightCache.h"
 #include "opponent/Distance.h"
-#include "shell/Game.h"
 #include "shell/MapItemLookup.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/FireFactors.h"
@@ -19,10 +18,13 @@
 
 bool gSightCacheTrace = false;
 
+bool gSimplifiedFire = false;
+
 bool SimplifiedFireRules()
 {
-    // The rule level is kept in the fog-of-war option; at its lowest every man is a rifleman.
-    return gGame && gGame->FogOfWar() == 0;
+    // No option of the game chooses it: the fog-of-war setting is only about what a player sees,
+    // and reading it here took all rifle fire on the move away from a player who turned it off.
+    return gSimplifiedFire;
 }
 
 namespace {

@@ -580,7 +580,9 @@ extern bool gCheckUnitAhead;
 float InfantryTerrainConcealment(int32_t terrain);
 // The reach that machine guns in defence gain beyond 300 m.
 float InfantryLongRangeFactor(float range);
-// The simplest rules, chosen by the game's rule level: every man counts as carrying small arm 1.
+// The simplest fire rules: every man counts as carrying small arm 1. A switch of the whole
+// program, off unless something sets it; the fog-of-war option does not.
+extern bool gSimplifiedFire;
 bool SimplifiedFireRules();
 // Set while a sight trace reads the cached raw visibility instead of tracing the line again.
 extern bool gSightCacheTrace;

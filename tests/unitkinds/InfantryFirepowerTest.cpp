@@ -154,17 +154,18 @@ TEST_F(InfantryFirepowerTest, SimplifiedFireCountsEveryManAsARifleman)
     gOrderTypeTable.FindMutable(kFiringOrder)->fireMode = 3;
     const float rifle = SmallArmFirepowerAtRange(1, 200.0f, 3);
     ASSERT_GT(rifle, 0.0f);
-    // The game's rule level (its fog-of-war option) at its lowest chooses the simplified fire.
+    gSimplifiedFire = true;
+    const float aimed = unit->GetAttackValue(200.0f, nullptr, false, false);
+    const float assault = unit->GetAttackValue(200.0f, nullptr, true, false);
+    gSimplifiedFire = false;
+    EXPECT_FLOAT_EQ(aimed, rifle * 5.0f * 0.183333f);
+    EXPECT_FLOAT_EQ(assault, SmallArmFirepowerAtRange(1, 200.0f, 4) * 5.0f);
+    // Normally the machine guns count at their own firepower and rate, whatever the fog of war:
+    // that option is about what a player sees, not how men shoot.
     Game* const saved = gGame;
     Game game;
     gGame = &game;
-    game.SetFogOfWar(0);
-    const float aimed = unit->GetAttackValue(200.0f, nullptr, false, false);
-    const float assault = unit->GetAttackValue(200.0f, nullptr, true, false);
-    EXPECT_FLOAT_EQ(aimed, rifle * 5.0f * 0.183333f);
-    EXPECT_FLOAT_EQ(assault, SmallArmFirepowerAtRange(1, 200.0f, 4) * 5.0f);
-    // Normally the machine guns count at their own firepower and rate.
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 0; level <= 3; ++level) {
         game.SetFogOfWar(level);
         EXPECT_FLOAT_EQ(unit->GetAttackValue(200.0f, nullptr, false, false), 5.0f * 2.0f) << level;
     }
