@@ -118,15 +118,37 @@ stop_game() {
     [ "${1:-}" = keep ] || rm -rf "$data"
 }
 
-# From the main screen at 800 x 600: Play, the scenario in the first row after the custom battle,
-# its briefing, the battle options with the side's plate (260 Axis) and the play mode with the
-# picture given (none: the first choice), then OK. Shots are named with the prefix. BATTLE_ROW_Y
-# picks another row of the list (rows are 24 pixels apart).
+# The shipped battles in the order the game-selection screen lists them: the program folder's
+# scenario files by name, case ignored (a fresh data folder has no saved games above them).
+shipped_battles() {
+    local folder
+    folder="$(dirname "${KESTRIN_BINARY:-build/release/kestrin}")/Scenarios"
+    find "$folder" -maxdepth 1 -iname '*.qve' -printf '%f\n' | LC_ALL=C sort -f | sed 's/\.[qQ][vV][eE]$//'
+}
+
+# The list row of the battle named (1 for the first row after the custom battle), so that runs
+# keep their battle whatever battles are added to the list.
+battle_row() {
+    local row
+    row=$(shipped_battles | grep -n -x -F "$1" | cut -d: -f1)
+    if [ -z "$row" ]; then
+        echo "no shipped battle is named \"$1\"" >&2
+        return 1
+    fi
+    echo "$row"
+}
+
+# From the main screen at 800 x 600: Play, the scenario named by BATTLE (default Brennet
+# Crossroads, the first in the list), its briefing, the battle options with the side's plate (260
+# Axis) and the play mode with the picture given (none: the first choice), then OK. Shots are
+# named with the prefix. The list's rows are 24 pixels apart, the first after the custom battle at
+# 165.
 choose_battle() {
-    local prefix=$1 mode_x=${2:-} mode_y=${3:-}
+    local prefix=$1 mode_x=${2:-} mode_y=${3:-} row
+    row=$(battle_row "${BATTLE:-Brennet Crossroads}")
     click 400 475
     wait_for_settle 5
-    click 100 "${BATTLE_ROW_Y:-165}"
+    click 100 $((141 + 24 * row))
     shoot "$prefix-1-selection" 2
     click 564 535
     shoot "$prefix-2-briefing"
@@ -495,7 +517,7 @@ PY
 panel_faces() {
     start_game 800 600 92
     to_main_screen
-    BATTLE_ROW_Y=216 choose_battle panel
+    BATTLE="Ostrand Ridge" choose_battle panel
     first_password panel
     shoot panel-7-summary 3
     click 405 527
@@ -528,7 +550,7 @@ panel_faces() {
 orders_menus() {
     start_game 800 600 91
     to_main_screen
-    BATTLE_ROW_Y=216 choose_battle orders
+    BATTLE="Ostrand Ridge" choose_battle orders
     first_password orders
     click 753 574
     wait_for_settle 15
@@ -604,7 +626,7 @@ shows_sound_contact() {
 panel_contact() {
     start_game 800 600 91
     to_main_screen
-    BATTLE_ROW_Y=240 choose_battle contact
+    BATTLE="Tollen Bridge" choose_battle contact
     first_password contact
     click 753 574
     wait_for_settle 15
@@ -638,17 +660,17 @@ panel_contact() {
     fi
 }
 
-# The opening of each of the battles fought by the British: from the list (rows by name, 24 pixels
-# apart) through its briefings against the computer to the battle screen's first view.
+# The opening of each of the battles fought by the British: from the list through its briefings
+# against the computer to the battle screen's first view.
 british_battles() {
-    local entry
-    for entry in "189 calder-lane" "213 hollin-forest" "309 vessendorf-at-night" "333 wessel-crossing"; do
-        set -- $entry
+    local name shot
+    for name in "Calder Lane" "Hollin Forest" "Vessendorf at Night" "Wessel Crossing"; do
+        shot=$(echo "$name" | tr 'A-Z ' 'a-z-')
         start_game 800 600 93
         to_main_screen
-        BATTLE_ROW_Y=$1 choose_battle "battle-$2"
+        BATTLE=$name choose_battle "battle-$shot"
         wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
-        shoot "battle-$2-5-opening-view" 5
+        shoot "battle-$shot-5-opening-view" 5
         stop_game
     done
 }
@@ -659,10 +681,11 @@ british_battles() {
 # at view level 2; its surroundings at levels 4 and 6 (the village, woods and fields round the
 # set-up); the first vehicle or gun at level 3; then GO twice and, some seconds into the first
 # minute's replay, the firefight at levels 3 and 5. The names are the battle's, then the view's.
-# LOOKBOOK_BATTLES picks some of the battles by list row (1 to 4); LOOKBOOK_REPLAY_WAIT the
-# seconds of replay before the firefight shots.
+# LOOKBOOK_BATTLES picks some of the battles by number (1 to 4, in the order of the list below);
+# LOOKBOOK_REPLAY_WAIT the seconds of replay before the firefight shots.
 lookbook_battle() {
-    local row=$1 name=$2 vehicle=$3 display=$4
+    local battle=$1 name=$2 vehicle=$3 display=$4 row
+    row=$(battle_row "$battle")
     start_game 1024 768 "$display"
     to_main_screen
     # The battles button, the battle's row and Play; the briefing, the side's options and its
@@ -713,12 +736,13 @@ lookbook_battle() {
 }
 
 lookbook() {
-    local battles=(Brennet_Crossroads Merrow_Wood_by_Night Ostrand_Ridge Tollen_Bridge)
-    # The row of each battle's first vehicle or gun in the walk from the first unit.
+    local battles=("Brennet Crossroads" "Merrow Wood by Night" "Ostrand Ridge" "Tollen Bridge")
+    # The place of each battle's first vehicle or gun in the walk from the first unit.
     local vehicles=(8 8 12 8)
-    local row
-    for row in ${LOOKBOOK_BATTLES:-1 2 3 4}; do
-        lookbook_battle "$row" "lookbook-${battles[$((row - 1))]}" "${vehicles[$((row - 1))]}" $((80 + row))
+    local k
+    for k in ${LOOKBOOK_BATTLES:-1 2 3 4}; do
+        local battle=${battles[$((k - 1))]}
+        lookbook_battle "$battle" "lookbook-${battle// /_}" "${vehicles[$((k - 1))]}" $((80 + k))
     done
 }
 

@@ -1111,11 +1111,11 @@ TEST_F(DataSheetTest, AnInfantrySquadsPageWithItsWeaponsAndFirepower)
     EXPECT_EQ(lines[0].rfind("Army Rifle Squad", 0), 0u) << lines[0];
 }
 
-// The words of every infantry type our two nations field, as the panel and the data sheet show
+// The words of every infantry type our three nations field, as the panel and the data sheet show
 // them: the leader's rank from the nation's own set, a header that names the nation once, the
 // demolition count (not the hand grenades) and, beside each weapon, a short name that agrees with
 // the weapon's name on the sheet.
-TEST_F(DataSheetTest, EveryInfantryTypeOfBothNationsReadsRight)
+TEST_F(DataSheetTest, EveryInfantryTypeOfTheThreeNationsReadsRight)
 {
     struct Nation {
         int32_t force, firstRow, lastRow;
@@ -1123,7 +1123,8 @@ TEST_F(DataSheetTest, EveryInfantryTypeOfBothNationsReadsRight)
         std::vector<std::string> ranks;
     };
     const Nation nations[] = {
-        {0, 1, 132, "American Army ", {"Pfc", "Sgt", "Lt", "Capt", "Maj", "Col"}},
+        {0, 1, 34, "American Army ", {"Pfc", "Sgt", "Lt", "Capt", "Maj", "Col"}},
+        {3, 35, 132, "British Army ", {"Cpl", "Sgt", "Lt", "Capt", "Maj", "Lt-Col"}},
         {29, 247, 378, "German Army ", {"Gefr", "Uffz", "Lt", "Hptm", "Maj", "Obst"}},
     };
     // The short name on the panel's weapon picture, by the weapon's name on the sheet.
@@ -1151,6 +1152,10 @@ TEST_F(DataSheetTest, EveryInfantryTypeOfBothNationsReadsRight)
         {"M1919A4 .30 MG", "MMG"},
         {"M2HB .50 MG", "HMG"},
         {"M2-2 flamethrower", "FLAME"},
+        {"Lee-Enfield No. 4 Mk I", "RIFLE"},
+        {"Sten Mk II SMG", "SMG"},
+        {"Bren Mk II", "BREN"},
+        {"Vickers Mk I .303 MG", "MMG"},
     };
     const auto pictureLabel = [](int32_t picture) {
         std::ifstream in(std::string(KESTRIN_CONTENT_ROOT) + "/pictures/" + std::to_string(25000 + picture) +
@@ -1219,7 +1224,7 @@ TEST_F(DataSheetTest, EveryInfantryTypeOfBothNationsReadsRight)
             ++checked;
         }
     }
-    EXPECT_GE(checked, 20);
+    EXPECT_GE(checked, 30);
 }
 
 TEST_F(DataSheetTest, TheRealRecordOnceTheBattleIsOver)

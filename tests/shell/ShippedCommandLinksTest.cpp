@@ -45,14 +45,6 @@ void RefreshLinks(Battle& battle)
         static_cast<Unit*>(units.GetAt(i))->UpdateCommandLink();
 }
 
-// The four British battles' set-ups are not yet laid out with each squad beside its own
-// headquarters: their squads are checked once they are.
-bool LaidOutInCommand(const std::string& file)
-{
-    return file != "Calder Lane" && file != "Hollin Forest" && file != "Vessendorf at Night" &&
-           file != "Wessel Crossing";
-}
-
 } // namespace
 
 class ShippedCommandLinksTest : public ShippedGameFixture {};
@@ -64,8 +56,6 @@ TEST_F(ShippedCommandLinksTest, EverySquadStartsInCommandOfItsOwnHeadquarters)
     Game& game = StartToMainScreen();
     ASSERT_FALSE(shipped_.empty());
     for (const Shipped& s : shipped_) {
-        if (!LaidOutInCommand(s.file))
-            continue;
         ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
         Battle& battle = *gBattle;
         RefreshLinks(battle);
@@ -91,8 +81,6 @@ TEST_F(ShippedCommandLinksTest, SquadsStillInPlaceAfterAMinuteAreInCommand)
     Game& game = StartToMainScreen();
     int allInPlace = 0;
     for (const Shipped& s : shipped_) {
-        if (!LaidOutInCommand(s.file))
-            continue;
         ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
         Battle& battle = *gBattle;
         game.SetHumanPlayers(1);

@@ -106,10 +106,6 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
 {
     Game& game = StartToMainScreen();
     for (const Shipped& s : shipped_) {
-        // In Calder Lane one unit ends its first minute on ground it may not enter (type 15), not
-        // yet traced to the battle's map or to the rules: left out until it is.
-        if (s.file == "Calder Lane")
-            continue;
         ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
         Battle& battle = *gBattle;
         battle.inSetup = 0;
@@ -158,8 +154,11 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
                 EXPECT_GT(d, 10.0f) << s.file << ": unit " << i << " of kind " << unit->kind;
             }
             EXPECT_TRUE(unit->CanEnter(unit->x, unit->y, 0))
-                << s.file << ": unit " << i << " at (" << unit->x << ", " << unit->y << ") on type "
-                << map.TerrainAt(unit->x, unit->y);
+                << s.file << ": unit " << i << " of kind " << unit->kind << " and type " << unit->typeIndex
+                << (i < static_cast<int>(start.size()) ? " from (" + std::to_string(start[i].first) + ", " +
+                                                             std::to_string(start[i].second) + ")"
+                                                       : std::string(" split off"))
+                << " at (" << unit->x << ", " << unit->y << ") on type " << map.TerrainAt(unit->x, unit->y);
         }
         EXPECT_GE(checked, 10) << s.file;
         std::printf("%s: %d of %d units sent moved over 10 m in the first minute\n", s.file.c_str(), moved,

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -827,4 +829,99 @@ TEST_F(UnitInfoPanelTest, TheNameLineShowsWhereTheUnitStandsInItsCompany)
     Select(squad);
     EXPECT_EQ(panel_->TextOf(250, 14), "3 sqd, 1 plt, B co");
     battle_->SelectUnit(nullptr);
+}
+
+// The words of every vehicle type our three nations field, as the panel and the data sheet show
+// them: the commander's rank from the nation's own set, a sheet header that names the nation once
+// and then the vehicle, and beside each machine gun on the panel the short name of that gun and
+// the rounds the vehicle carries for it.
+TEST_F(UnitInfoPanelTest, EveryVehicleTypeOfTheThreeNationsReadsRight)
+{
+    struct Nation {
+        int32_t nation, force, firstRow, lastRow;
+        const char* header;
+        std::vector<std::string> ranks;
+    };
+    const Nation nations[] = {
+        {0, 30, 1, 19, "German ", {"Gefr", "Uffz", "Lt", "Hptm", "Maj", "Obst"}},
+        {5, 1, 20, 39, "American ", {"Pfc", "Sgt", "Lt", "Capt", "Maj", "Col"}},
+        {6, 4, 40, 59, "British ", {"Cpl", "Sgt", "Lt", "Capt", "Maj", "Lt-Col"}},
+    };
+    // The short name on the panel's machine-gun picture, by the gun's name.
+    const std::vector<std::pair<std::string, std::string>> shortNames = {
+        {"MG 34 (vehicle)", "LMG"},      {"MG 42 (vehicle)", "LMG"}, {"M1919A4 .30 MG", "MMG"},
+        {"M2HB .50 MG", "HMG"},          {"Besa 7.92mm MG", "MMG"},  {"Bren Mk II", "BREN"},
+        {"Vickers Mk I .303 MG", "MMG"}, {"MG 42", "LMG"},           {"MG 34", "LMG"},
+    };
+    const auto pictureLabel = [](int32_t picture) {
+        std::ifstream in(std::string(KESTRIN_CONTENT_ROOT) + "/pictures/" + std::to_string(picture) + ".txt");
+        std::string line, label;
+        while (std::getline(in, line))
+            if (line.rfind("text ", 0) == 0) {
+                const size_t open = line.find('"'), close = line.rfind('"');
+                if (open != std::string::npos && close > open)
+                    label = line.substr(open + 1, close - open - 1);
+            }
+        return label;
+    };
+    game_->SetFogOfWar(0);
+    int checked = 0, guns = 0;
+    for (const Nation& n : nations) {
+        game_->SetLocalSide(n.nation < 5 ? 0 : 1);
+        for (int32_t type = n.firstRow; type <= n.lastRow; ++type) {
+            // Rows without a name are not in the data.
+            const VehicleTypeRecord* record = gVehicleTypeTable.Find(type);
+            if (!record || record->name[0] == '\0')
+                continue;
+            const std::string name = std::to_string(type) + " " +
+                                     std::string(record->name, strnlen(record->name, sizeof record->name));
+            VehicleUnit* vehicle = Vehicle(type, n.force);
+            SeenAt(*vehicle, 5);
+            ASSERT_EQ(vehicle->GetNationCode(), n.nation) << name;
+            Select(vehicle);
+            const std::string leader = panel_->TextOf(64, 14);
+            EXPECT_NE(std::find(n.ranks.begin(), n.ranks.end(), leader.substr(0, leader.find(' '))),
+                      n.ranks.end())
+                << name << ": \"" << leader << "\"";
+
+            const struct {
+                int32_t slot;
+                uint32_t arm;
+            } mounts[] = {{3, record->mg1SmallArm}, {2, record->mg2SmallArm}, {0, record->mg3SmallArm}};
+            for (const auto& mount : mounts) {
+                const SmallArmRecord* arm = gSmallArmTable.Find(static_cast<int32_t>(mount.arm));
+                if (!arm || arm->armClass != 3)
+                    continue;
+                const std::string armName(arm->name, strnlen(arm->name, sizeof arm->name));
+                const auto it = std::find_if(shortNames.begin(), shortNames.end(),
+                                             [&](const auto& row) { return row.first == armName; });
+                ASSERT_NE(it, shortNames.end())
+                    << name << ": no short name expected for \"" << armName << "\"";
+                ASSERT_GE(arm->picture, 0) << name << ": " << armName << " has no panel picture";
+                const PictureCall* shown = panel_->Picture(25000 + arm->picture);
+                ASSERT_NE(shown, nullptr) << name << ": " << armName;
+                EXPECT_EQ(pictureLabel(25000 + arm->picture), it->second) << name << ": " << armName;
+                EXPECT_EQ(panel_->TextOf(CountRight(), 21 * mount.slot + 17),
+                          std::to_string(vehicle->smallArmRounds[1]))
+                    << name << ": " << armName << " in slot " << mount.slot;
+                ++guns;
+            }
+
+            UnitDataSheet sheet(battle_->GetBattlefield());
+            sheet.Build(control_, vehicle);
+            sheet.noteLines = 1;
+            sheet.Draw();
+            ASSERT_GT(sheet.drawnCount, 0) << name;
+            const std::string header = sheet.drawnLines[0].text;
+            EXPECT_EQ(header.rfind(n.header, 0), 0u) << name << ": \"" << header << "\"";
+            EXPECT_GT(header.size(), std::strlen(n.header) + 2) << name << ": \"" << header << "\"";
+            for (const char* twice : {"American American", "British British", "German German", "US "})
+                EXPECT_EQ(header.find(twice), std::string::npos) << name << ": \"" << header << "\"";
+            battle_->SelectUnit(nullptr);
+            battle_->UnitList().RemoveAll(true);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 22);
+    EXPECT_GE(guns, 20);
 }
