@@ -2,6 +2,7 @@
 // and its own search for a target.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "battle/BattleQueries.h"
@@ -10,6 +11,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/SmallArmRules.h"
+#include "units/UnitsNear.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ constexpr float kStep = 0.025f;
 constexpr float kRetryTime = 1.0f;
 // Friends this close to a target keep a machine gun off it.
 constexpr float kFriendlyRadius = 20.0f;
+
+// Kept between searches so that a search allocates nothing; searches do not nest.
+std::vector<int32_t>& NearBuffer()
+{
+    static std::vector<int32_t> buffer;
+    return buffer;
+}
 
 float Distance3D(Unit& a, Unit& b)
 {
@@ -174,7 +183,13 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
     const bool keepClear = !arm || arm->armClass == kFlameClass;
     gBestTargetScore = -1.0f;
     gBestTargetUnit = nullptr;
-    for (int32_t i = 0; i < units.Count(); ++i) {
+    // Only units within the mount's range can pass the tests below, and everything they ask
+    // before the range is only asked: the units near enough, in list order, are all the loop
+    // needs to see.
+    std::vector<int32_t>& near = NearBuffer();
+    near.clear();
+    FindUnitsNear(units, x, y, range, near);
+    for (const int32_t i : near) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
         if (turretMount && u != target)
             continue;
