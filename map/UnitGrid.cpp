@@ -2,15 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-bool UnitGrid::SameBits(float a, float b)
-{
-    uint32_t ua = 0, ub = 0;
-    std::memcpy(&ua, &a, sizeof ua);
-    std::memcpy(&ub, &b, sizeof ub);
-    return ua == ub;
-}
 
 int32_t UnitGrid::Column(float x) const
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,7 +67,11 @@ class UnitGrid {
     int32_t CellOf(float x, float y) const;
     int32_t Column(float x) const;
     int32_t Row(float y) const;
-    static bool SameBits(float a, float b);
+    // Places are compared bit for bit: a NaN place is the same place again, and -0 is not 0.
+    static bool SameBits(float a, float b)
+    {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    }
 
     float cellSize_;
     float width_ = 0.0f, height_ = 0.0f;
