@@ -25,13 +25,6 @@ constexpr float kRetryTime = 1.0f;
 // Friends this close to a target keep a machine gun off it.
 constexpr float kFriendlyRadius = 20.0f;
 
-// Kept between searches so that a search allocates nothing; searches do not nest.
-std::vector<int32_t>& NearBuffer()
-{
-    static std::vector<int32_t> buffer;
-    return buffer;
-}
-
 float Distance3D(Unit& a, Unit& b)
 {
     const float dx = a.x - b.x;
@@ -186,8 +179,8 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
     // Only units within the mount's range can pass the tests below, and everything they ask
     // before the range is only asked: the units near enough, in list order, are all the loop
     // needs to see.
-    std::vector<int32_t>& near = NearBuffer();
-    near.clear();
+    // A list of its own: scoring a target asks much, and nothing here may change under it.
+    std::vector<int32_t> near;
     FindUnitsNear(units, x, y, range, near);
     for (const int32_t i : near) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
