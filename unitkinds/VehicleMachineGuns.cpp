@@ -176,10 +176,9 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
     const bool keepClear = !arm || arm->armClass == kFlameClass;
     gBestTargetScore = -1.0f;
     gBestTargetUnit = nullptr;
-    // Only units within the mount's range can pass the tests below, and everything they ask
-    // before the range is only asked: the units near enough, in list order, are all the loop
-    // needs to see.
-    // A list of its own: scoring a target asks much, and nothing here may change under it.
+    // Only units within the mount's range can pass the tests below, and what they ask before
+    // the range changes nothing: the units near enough, in list order, are all the loop needs
+    // to see. The list is the search's own, as scoring a target asks a great deal on the way.
     std::vector<int32_t> near;
     FindUnitsNear(units, x, y, range, near);
     for (const int32_t i : near) {

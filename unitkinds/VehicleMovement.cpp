@@ -293,8 +293,9 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
             float best = 0.0f;
             int32_t relation = 0;
             ObjectList& units = gBattle->UnitList();
-            // A vehicle blocks only within a few metres on each axis (ClassifyBlocker turns the
-            // others away before anything else), so only the units that near are asked.
+            // A vehicle blocks only within a few metres on each axis (ClassifyBlocker answers 0
+            // for any farther, changing nothing on the way), so only the units that near are
+            // asked.
             std::vector<int32_t>& near = BlockerCandidates();
             near.clear();
             FindUnitsNear(units, x, y, kBlockingReach, near);
