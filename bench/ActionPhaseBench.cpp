@@ -1,11 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <bit>
 #include <memory>
 #include <random>
 
 #include "battle/Battle.h"
-#include "battle/BattleEvent.h"
+#include "bench/BattleDigest.h"
 #include "bench/BenchBattlefield.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
@@ -61,28 +60,7 @@ void ActionPhase200Units(benchmark::State& state)
         battle->RunActionPhase(true, true);
         state.PauseTiming();
         state.counters["events"] = battle->EventList().Count();
-        // What the minute came to, folded into one number: work that makes it faster must
-        // leave it as it was.
-        uint64_t digest = 1469598103934665603ull;
-        const auto fold = [&digest](uint32_t value) {
-            for (int k = 0; k < 4; ++k, value >>= 8)
-                digest = (digest ^ (value & 0xFF)) * 1099511628211ull;
-        };
-        for (int i = 0; i < battle->EventList().Count(); ++i) {
-            const auto* event = static_cast<const BattleEvent*>(battle->EventList().GetAt(i));
-            fold(event->kind);
-            fold(static_cast<uint32_t>(event->dueStep));
-            fold(std::bit_cast<uint32_t>(event->x));
-            fold(std::bit_cast<uint32_t>(event->y));
-        }
-        for (int i = 0; i < battle->UnitList().Count(); ++i) {
-            const auto* unit = static_cast<const Unit*>(battle->UnitList().GetAt(i));
-            fold(std::bit_cast<uint32_t>(unit->x));
-            fold(std::bit_cast<uint32_t>(unit->y));
-            fold(static_cast<uint32_t>(unit->casualties));
-        }
-        state.counters["digestHigh"] = static_cast<double>(digest >> 32);
-        state.counters["digestLow"] = static_cast<double>(digest & 0xFFFFFFFFu);
+        ReportMinuteDigest(state, *battle);
         gBattle = nullptr;
         battle.reset();
         state.ResumeTiming();

@@ -53,10 +53,13 @@ Unit* InfantryUnit::FindRunOverThreat()
         const bool betweenStoreys = other->heightAboveGround > 0.0f && other->heightAboveGround < 1.0f;
         if (other->speed == 0.0f && !betweenStoreys)
             continue;
-        if (!other->CanEnter(x, y, 1))
-            continue;
+        // The reach first: whether the vehicle could drive onto this spot is worth asking only of
+        // one near enough to run the unit over, and asking it leaves nothing that is read later
+        // (its move speed's by-products are set afresh by the vehicle's own move before use).
         const float reach = std::fabs(other->speed) * 5.0f * 40.0f;
         if (std::hypot(other->x - x, other->y - y) > reach)
+            continue;
+        if (!other->CanEnter(x, y, 1))
             continue;
         float bearing = other->RelativeBearingTo(x, y, false, true);
         if (other->speed < 0.0f)

@@ -2,6 +2,7 @@
 // and its own search for a target.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "battle/BattleQueries.h"
@@ -10,6 +11,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/SmallArmRules.h"
+#include "units/UnitsNear.h"
 
 namespace {
 
@@ -174,7 +176,12 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
     const bool keepClear = !arm || arm->armClass == kFlameClass;
     gBestTargetScore = -1.0f;
     gBestTargetUnit = nullptr;
-    for (int32_t i = 0; i < units.Count(); ++i) {
+    // Only units within the mount's range can pass the tests below, and what they ask before
+    // the range changes nothing: the units near enough, in list order, are all the loop needs
+    // to see. The list is the search's own, as scoring a target asks a great deal on the way.
+    std::vector<int32_t> near;
+    FindUnitsNear(units, x, y, range, near);
+    for (const int32_t i : near) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
         if (turretMount && u != target)
             continue;

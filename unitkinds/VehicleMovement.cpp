@@ -2,6 +2,7 @@
 // the caps of the orders, acceleration, blocking, the turn rate, the turret and the ground tilt.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
@@ -12,6 +13,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
+#include "units/UnitsNear.h"
 #include "units/WeaponRounds.h"
 
 bool gVehicleBlockingTest = false;
@@ -36,6 +38,15 @@ constexpr float kSteepestClimb = 35.0f;
 // How far ahead the ground is measured for the pitch and roll.
 constexpr float kTiltArm = 6.0f;
 constexpr float kMaxTilt = 35.0f;
+// A vehicle stands in another's way only this near on each axis.
+constexpr float kBlockingReach = 3.0f;
+
+// Kept between questions so that a move asks for no memory; the search does not nest.
+std::vector<int32_t>& BlockerCandidates()
+{
+    static std::vector<int32_t> candidates;
+    return candidates;
+}
 
 bool IsBridgeDeck(int32_t terrain)
 {
@@ -282,7 +293,13 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
             float best = 0.0f;
             int32_t relation = 0;
             ObjectList& units = gBattle->UnitList();
-            for (int32_t i = 0; i < units.Count(); ++i) {
+            // A vehicle blocks only within a few metres on each axis (ClassifyBlocker answers 0
+            // for any farther, changing nothing on the way), so only the units that near are
+            // asked.
+            std::vector<int32_t>& near = BlockerCandidates();
+            near.clear();
+            FindUnitsNear(units, x, y, kBlockingReach, near);
+            for (const int32_t i : near) {
                 auto* other = dynamic_cast<VehicleUnit*>(static_cast<Unit*>(units.GetAt(i)));
                 if (!other || other == this)
                     continue;
@@ -383,7 +400,7 @@ int32_t VehicleUnit::ClassifyBlocker(VehicleUnit* mover)
         return 0;
     if (removed)
         return 0;
-    if (std::fabs(x - mover->x) > 3.0f || std::fabs(y - mover->y) > 3.0f)
+    if (std::fabs(x - mover->x) > kBlockingReach || std::fabs(y - mover->y) > kBlockingReach)
         return 0;
     const bool moverOnDeck =
         mover->heightAboveGround > 0.0f && IsBridgeDeck(TerrainAtPoint(mover->x, mover->y));

@@ -1,5 +1,6 @@
 // Whom or where a unit engages, how long it aims, which rounds it fires and what they cost it.
 #include <cmath>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
@@ -11,6 +12,7 @@
 #include "units/ArmourPenetration.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
+#include "units/UnitsNear.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ constexpr float kNoAimTiming = 99.0f;
 constexpr int32_t kMortarKind = 4;
 constexpr int32_t kEmplacedClass = 6;
 constexpr float kSpotterAimSpreadCap = 60.0f;
+// An enemy nearer than this makes a unit react sooner.
+constexpr float kReactionReach = 200.0f;
 
 float Distance3D(Unit& a, Unit& b)
 {
@@ -299,10 +303,15 @@ bool Unit::ReactionTimeElapsed()
     if (clock % 40 == 0 && gBattle) {
         float best = 9e20f;
         ObjectList& units = gBattle->UnitList();
-        for (int32_t i = 0; i < units.Count(); ++i)
+        // Only an enemy nearer than the reach below changes anything, so only the units that
+        // near are scanned: the nearest of them is the nearest of all whenever it counts.
+        static std::vector<int32_t> near;
+        near.clear();
+        FindUnitsNear(units, x, y, kReactionReach, near);
+        for (const int32_t i : near)
             NearestEnemyScan(*static_cast<Unit*>(units.GetAt(i)), &best);
         // An enemy close by makes the unit react sooner.
-        if (best < 200.0f)
+        if (best < kReactionReach)
             clock = static_cast<int32_t>((1.0f - best * 0.005f) * 160.0f + static_cast<float>(clock));
     }
     // An emplaced vehicle stays where it was seen: there is nothing to wait for before laying on it.

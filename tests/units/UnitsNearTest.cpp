@@ -1,0 +1,65 @@
+#include "units/UnitsNear.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "battle/BattleFixture.h"
+
+namespace {
+
+// What a walk of the whole list keeps: the units within reach on both axes, in list order.
+std::vector<int32_t> PlainScan(const PointerList& units, float x, float y, float reach)
+{
+    std::vector<int32_t> out;
+    for (int i = 0; i < units.Count(); ++i) {
+        const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+        if (std::fabs(unit->x - x) <= reach && std::fabs(unit->y - y) <= reach)
+            out.push_back(i);
+    }
+    return out;
+}
+
+} // namespace
+
+// Units are moved by writing their places, as the battle's code does, and join and leave the
+// list between questions: each answer, after the callers' own test, is the plain scan's.
+TEST(UnitsNear, AnswersAsThePlainScanWhileUnitsMoveJoinAndLeave)
+{
+    BattleFixture f(40, 40);
+    PointerList& units = f.battle->UnitList();
+    std::mt19937 random(85);
+    std::uniform_real_distribution<float> place(-20.0f, 820.0f);
+    std::uniform_real_distribution<float> step(-15.0f, 15.0f);
+    std::uniform_real_distribution<float> reach(0.0f, 300.0f);
+    for (int k = 0; k < 120; ++k)
+        f.Add(k % 2 == 0 ? Unit::kInfantry : Unit::kVehicle, static_cast<uint8_t>(k % 2), place(random),
+              place(random));
+    for (int round = 0; round < 30; ++round) {
+        for (int q = 0; q < 20; ++q) {
+            const float x = place(random), y = place(random), r = reach(random);
+            std::vector<int32_t> near;
+            FindUnitsNear(units, x, y, r, near);
+            std::vector<int32_t> kept;
+            for (const int32_t i : near) {
+                const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+                if (std::fabs(unit->x - x) <= r && std::fabs(unit->y - y) <= r)
+                    kept.push_back(i);
+            }
+            ASSERT_EQ(kept, PlainScan(units, x, y, r)) << "round " << round;
+        }
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if ((i + round) % 3 == 0) {
+                unit->x += step(random);
+                unit->y += step(random);
+            }
+        }
+        if (round % 4 == 1)
+            units.RemoveAt(round % units.Count(), true);
+        if (round % 5 == 2)
+            f.Add(Unit::kInfantry, 0, place(random), place(random));
+    }
+}
