@@ -176,14 +176,18 @@ class NetworkPeerFixture : public GameFixture {
         GameFixture::TearDown();
     }
 
-    // Steps the host and the peer until the condition holds (at most about 60 s of real time).
+    // The game's clock moves this much a step: a frame of a slow machine, so that the deadlines of
+    // seconds pass in few frames, each of which draws the battle view under the sanitizers.
+    static constexpr uint32_t kStepMs = 50;
+
+    // Steps the host and the peer until the condition holds (at most two minutes of game time).
     // Notes the longest time one step of the host's loop stood waiting.
     bool StepUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 6000; ++i) {
+        for (uint32_t i = 0; i < 120000 / kStepMs; ++i) {
             const uint32_t before = platform::TickCount();
-            Step(20);
-            longestWait_ = std::max(longestWait_, platform::TickCount() - before - 20);
+            Step(kStepMs);
+            longestWait_ = std::max(longestWait_, platform::TickCount() - before - kStepMs);
             peer_.EventLoopStep();
             if (game_->BriefingPane() || game_->PasswordField())
                 Type('\r');
