@@ -659,7 +659,8 @@ british_battles() {
 # at view level 2; its surroundings at levels 4 and 6 (the village, woods and fields round the
 # set-up); the first vehicle or gun at level 3; then GO twice and, some seconds into the first
 # minute's replay, the firefight at levels 3 and 5. The names are the battle's, then the view's.
-# LOOKBOOK_BATTLES picks some of the battles by list row (1 to 4); LOOKBOOK_REPLAY_WAIT the
+# LOOKBOOK_BATTLES picks some of the battles by name (the file's, spaces as underscores:
+# "Brennet_Crossroads Wessel_Crossing"; every shipped battle when unset); LOOKBOOK_REPLAY_WAIT the
 # seconds of replay before the firefight shots.
 lookbook_battle() {
     local row=$1 name=$2 vehicle=$3 display=$4
@@ -712,13 +713,36 @@ lookbook_battle() {
     stop_game
 }
 
+# The shipped battles as the game-selection screen lists them (each a file of the Scenarios
+# folder beside the game; the list sorts names without regard to case), spaces as underscores.
+shipped_battles() {
+    local folder
+    folder="$(dirname "${KESTRIN_BINARY:-build/release/kestrin}")/Scenarios"
+    find "$folder" -maxdepth 1 -type f -iname '*.qve' -printf '%f\n' | sed 's/\.qve$//I' | LC_ALL=C sort -f |
+        sed 's/ /_/g'
+}
+
 lookbook() {
-    local battles=(Brennet_Crossroads Merrow_Wood_by_Night Ostrand_Ridge Tollen_Bridge)
-    # The row of each battle's first vehicle or gun in the walk from the first unit.
-    local vehicles=(8 8 12 8)
-    local row
-    for row in ${LOOKBOOK_BATTLES:-1 2 3 4}; do
-        lookbook_battle "$row" "lookbook-${battles[$((row - 1))]}" "${vehicles[$((row - 1))]}" $((80 + row))
+    # The row of each battle's first vehicle or gun in the walk from the first unit (8 unless named).
+    local -A vehicles=([Ostrand_Ridge]=12)
+    local listed wanted name row display=81
+    mapfile -t listed < <(shipped_battles)
+    if [ "${#listed[@]}" = 0 ]; then
+        echo "no shipped battles beside the game" >&2
+        return 1
+    fi
+    read -r -a wanted <<<"${LOOKBOOK_BATTLES:-${listed[*]}}"
+    for name in "${wanted[@]}"; do
+        row=0
+        for i in "${!listed[@]}"; do
+            [ "${listed[$i],,}" = "${name,,}" ] && row=$((i + 1))
+        done
+        if [ "$row" = 0 ]; then
+            echo "no shipped battle is called $name (there are: ${listed[*]})" >&2
+            return 1
+        fi
+        lookbook_battle "$row" "lookbook-${listed[$((row - 1))]}" "${vehicles[${listed[$((row - 1))]}]:-8}" "$display"
+        display=$((display + 1))
     done
 }
 
