@@ -125,7 +125,7 @@ bool CheckGeometry(const Model& m, std::string& error)
             if (std::fabs(want[k] - m.footprint[k]) > 0.0005)
                 return fail("hull and tracks reach " + std::to_string(want[k]) +
                             " where the footprint says " + std::to_string(m.footprint[k]));
-        if (hi[2] < 0.055 || hi[2] > 0.065)
+        if (hi[2] < m.hullTopLow - 1e-9 || hi[2] > m.hullTopHigh + 1e-9)
             return fail("the hull tops out at z " + std::to_string(hi[2]));
     }
     if (hasTracks && std::fabs(trackLow) > 1e-7)
