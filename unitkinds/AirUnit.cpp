@@ -216,8 +216,9 @@ void AirUnit::Read(FileStream& stream)
     damage = static_cast<int32_t>(stream.ReadUInt32());
     if (stream.HasError())
         return;
-    // A scenario's aircraft get fresh loads and passes; a battle under way keeps its own.
-    if (!gBattle || gBattle->inSetup)
+    // A scenario's aircraft get fresh loads and passes; a battle under way keeps its own. A
+    // battle being read prepares them once it knows its phase.
+    if (!gBattle || (gBattle->inSetup && !Battle::ReadingUnitsOfABattle()))
         PrepareSortie();
     RefreshAttackRunFactor();
 }

@@ -7,6 +7,7 @@
 #include "battle/ReplayClock.h"
 #include "framework/Pane.h"
 #include "map/Battlefield.h"
+#include "opponent/PlanGroup.h"
 #include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 
@@ -153,11 +154,21 @@ TEST(BattleCommands, FirstEndOfOrdersEndsTheSetUp)
     TestUnit* unit = f.Add(Unit::kInfantry, 1, 40, 40);
     auto* trench = new MapPartUnit;
     f.battle->AddUnit(trench);
+    // The computer's set-up planned with every unit of its side, the trench too.
+    auto* plan = new ObjectList;
+    plan->Initialize();
+    auto* group = new PlanGroup;
+    group->Append(unit);
+    group->Append(trench);
+    plan->Append(group);
+    f.battle->planGroups[1] = plan;
     f.battle->SelectUnit(unit);
     f.battle->AddEvent(0);
     gReplayStep = 300;
     f.battle->GetBattlefield()->plotOrderCode = 29;
     f.battle->HandleBattleCommand(9);
+    ASSERT_EQ(group->Count(), 1) << "the plan lets go of the trench before it is deleted";
+    EXPECT_EQ(group->GetAt(0), unit);
     EXPECT_EQ(f.battle->GetBattlefield()->plotOrderCode, 0) << "the order being plotted is dropped";
     EXPECT_EQ(f.battle->inSetup, 0);
     EXPECT_EQ(f.battle->currentTurn, 1) << "the turn moves on only after the replay";

@@ -262,6 +262,47 @@ TEST_F(AirUnitTest, ReadInSetUpOrWithoutABattlePreparesASortie)
     gBattle = battle_.get();
 }
 
+TEST_F(AirUnitTest, ABattleReadFromAFileKeepsItsAircraftsSortieUnlessStillInSetUp)
+{
+    // The battle's phase is read after its units: a battle under way must not take its aircraft
+    // for a set-up's and give them fresh loads and passes.
+    SetType(12, 100, 3, {Mount{10, 4}}, 100, {Mount{5, 2}, Mount{0, 0}, Mount{0, 0}});
+    AirUnit* unit = AddAircraft();
+    unit->payloadChoice = 1;
+    unit->loadIndex = 1;
+    unit->passesAllowed = 9;
+    for (const uint8_t setup : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(setup);
+        battle_->inSetup = setup;
+        const std::string path = dir_.File("battle.bin");
+        {
+            FileStream out;
+            ASSERT_TRUE(out.OpenPath(path.c_str(), true, 0));
+            battle_->Write(out);
+            ASSERT_TRUE(out.Close());
+        }
+        Battle copy;
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+        gBattle = &copy;
+        const bool loaded = copy.Load(&in);
+        gBattle = battle_.get();
+        ASSERT_TRUE(loaded);
+        AirUnit* read = nullptr;
+        for (int i = 0; i < copy.UnitList().Count() && !read; ++i)
+            read = dynamic_cast<AirUnit*>(static_cast<Unit*>(copy.UnitList().GetAt(i)));
+        ASSERT_NE(read, nullptr);
+        if (setup) {
+            EXPECT_EQ(read->payloadChoice, 0) << "a fresh sortie";
+            EXPECT_LE(read->passesAllowed, 4);
+        } else {
+            EXPECT_EQ(read->payloadChoice, 1);
+            EXPECT_EQ(read->loadIndex, 1);
+            EXPECT_EQ(read->passesAllowed, 9);
+        }
+    }
+}
+
 TEST_F(AirUnitTest, NoAirSupportAtNightInPoorLightOrWeather)
 {
     struct Case {
