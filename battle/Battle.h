@@ -525,7 +525,7 @@ class Battle : public Scenario, public SightUnits {
     // The blast of a falling structure (start below 0: now).
     void SpawnBlastAt(float px, float py, bool large, int32_t start);
     // What a shot leaves when it lands (fragments, a blast or smoke), into the new-effect list.
-    void SpawnFollowUpEffects(RootObject* effect, PointerList& newEffects);
+    void UpdateShotEffect(RootObject* effect, PointerList& newEffects);
     // One replay update of the effects: follow-ups, ended effects removed, new ones joined.
     void UpdateReplayEffects();
     // Rewinds the replay to step 0: the units' and the map's turn start, no effects.

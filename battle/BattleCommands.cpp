@@ -217,7 +217,7 @@ void Battle::RemoveUnitsBecomingMap()
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         // The computer's set-up has just planned with every unit of its side: a plan group must
         // not keep a unit that is about to be deleted.
-        if (unit->KindHook22()) {
+        if (unit->ApplyToMap()) {
             ForgetUnitInPlans(unit);
             units.RemoveAt(i, true);
         }

@@ -151,7 +151,7 @@ void Battlefield::DrawSmoke()
                 auto* unit = static_cast<Unit*>(units.GetAt(k));
                 auto* vehicle = unit->kind == Unit::kVehicle ? dynamic_cast<VehicleUnit*>(unit) : nullptr;
                 if (vehicle && vehicle->smoking)
-                    DrawSmokeColumn(k, vehicle->x, vehicle->y, vehicle->sizeRoll, false, 2, false, 1.0f,
+                    DrawSmokeColumn(k, vehicle->x, vehicle->y, vehicle->smokeHeight, false, 2, false, 1.0f,
                                     1.0f);
             }
         }

@@ -179,7 +179,7 @@ float AirUnit::GetValue(int32_t, int32_t)
     return ScaleByQualityAndNation(v * 0.8f);
 }
 
-float AirUnit::KindHook112()
+float AirUnit::GetAvailabilityFactor()
 {
     return 1.0f;
 }
@@ -233,7 +233,7 @@ int32_t AirUnit::GetMarkerClass()
     return 6;
 }
 
-bool AirUnit::KindHook32(int32_t*, int32_t*)
+bool AirUnit::AddAmmunitionValue(int32_t*, int32_t*)
 {
     return true;
 }

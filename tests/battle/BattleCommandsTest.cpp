@@ -19,7 +19,7 @@ constexpr int32_t kBattleScreen = 8;
 class MapPartUnit : public TestUnit {
   public:
     MapPartUnit() : TestUnit(kFortification) {}
-    bool KindHook22() override { return true; }
+    bool ApplyToMap() override { return true; }
 };
 
 // Starts from a clock at rest, whatever an earlier test in the process left, and puts it back
@@ -531,7 +531,7 @@ class ValuedUnit : public TestUnit {
     explicit ValuedUnit(float worth) : value(worth) {}
     float GetValue(int32_t, int32_t) override { return value; }
     // Both sides keep their full ammunition: the exhaustion test leaves them fighting.
-    bool KindHook32(int32_t* weighted, int32_t* full) override
+    bool AddAmmunitionValue(int32_t* weighted, int32_t* full) override
     {
         *weighted += 10;
         *full += 10;

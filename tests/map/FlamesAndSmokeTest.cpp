@@ -452,7 +452,7 @@ TEST_F(FlamesAndSmokeTest, ASmokingVehicleSmokesAtItsOwnSmokeHeight)
     for (int k = 0; k < 2; ++k) {
         auto* v = new VehicleUnit();
         v->InitialiseFromType(1, 29, 3, 200.0f, 200.0f, 90.0f);
-        v->sizeRoll = heights[k];
+        v->smokeHeight = heights[k];
         battle().AddUnit(v);
         vehicles.push_back(v);
     }

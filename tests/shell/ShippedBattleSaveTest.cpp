@@ -55,7 +55,7 @@ Remade RemadeOf(Battle& battle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
-        remade.smoke.push_back(u->kind == Unit::kVehicle ? static_cast<VehicleUnit*>(u)->sizeRoll : 0.0f);
+        remade.smoke.push_back(u->kind == Unit::kVehicle ? static_cast<VehicleUnit*>(u)->smokeHeight : 0.0f);
     }
     PointerList* structures = battle.GetBattlefield()->Structures();
     for (int i = 0; structures && i < structures->Count(); ++i) {
@@ -71,7 +71,7 @@ void PutBack(Battle& battle, const Remade& remade)
     for (int i = 0; i < units.Count() && static_cast<size_t>(i) < remade.smoke.size(); ++i) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
         if (u->kind == Unit::kVehicle)
-            static_cast<VehicleUnit*>(u)->sizeRoll = remade.smoke[static_cast<size_t>(i)];
+            static_cast<VehicleUnit*>(u)->smokeHeight = remade.smoke[static_cast<size_t>(i)];
     }
     PointerList* structures = battle.GetBattlefield()->Structures();
     for (int i = 0; structures && i < structures->Count() && static_cast<size_t>(i) < remade.walls.size();

@@ -119,7 +119,7 @@ TEST_F(AirUnitTest, ConstructionAndSmallAnswers)
     EXPECT_FLOAT_EQ(unit.halfZ, box.halfZ);
     EXPECT_TRUE(unit.BringOntoMap());
     EXPECT_EQ(unit.GetMarkerClass(), 6);
-    EXPECT_TRUE(unit.KindHook32(nullptr, nullptr));
+    EXPECT_TRUE(unit.AddAmmunitionValue(nullptr, nullptr));
     EXPECT_FLOAT_EQ(unit.RollValueAtPosition(19), -1.0f);
     EXPECT_FALSE(unit.IsMobile());
     EXPECT_FALSE(unit.IsSeenByViewer());
@@ -317,7 +317,7 @@ TEST_F(AirUnitTest, NoAirSupportAtNightInPoorLightOrWeather)
         AirUnit* unit = AddAircraft();
         unit->flightState = 1;
         unit->lastStep = 0;
-        unit->KindHook95();
+        unit->UpdateBehaviour();
         EXPECT_EQ(unit->flightState == 6, c.gone) << c.light << " " << c.weather << " " << c.turn;
         EXPECT_FLOAT_EQ(unit->x, -7000.0f);
     }
@@ -331,7 +331,7 @@ TEST_F(AirUnitTest, AWaitingAircraftArrivesNearTheEnd)
         SeedRandom(seed);
         AirUnit* unit = AddAircraft();
         unit->lastStep = 0;
-        unit->KindHook95();
+        unit->UpdateBehaviour();
         EXPECT_TRUE(unit->flightState == 1 || unit->flightState == 2);
     }
     battle_->currentTurn = 2;
@@ -340,7 +340,7 @@ TEST_F(AirUnitTest, AWaitingAircraftArrivesNearTheEnd)
         SeedRandom(seed);
         AirUnit* unit = AddAircraft();
         unit->lastStep = 0;
-        unit->KindHook95();
+        unit->UpdateBehaviour();
         waiting += unit->flightState == 0;
     }
     EXPECT_GT(waiting, 20);
@@ -358,16 +358,16 @@ TEST_F(AirUnitTest, DamageDecidesWhetherItComesBack)
     unit->TakeHit(0.0f, 0, nullptr);
     EXPECT_EQ(unit->flightState, 3);
     unit->lastStep = 0;
-    unit->KindHook95();
+    unit->UpdateBehaviour();
     EXPECT_EQ(unit->flightState, 6);
     // Below it, it comes back while passes remain.
     unit->flightState = 5;
     unit->damage = 39;
-    unit->KindHook95();
+    unit->UpdateBehaviour();
     EXPECT_EQ(unit->flightState, 2);
     unit->passesMade = 3;
     unit->flightState = 5;
-    unit->KindHook95();
+    unit->UpdateBehaviour();
     EXPECT_EQ(unit->flightState, 6);
     // 0.31: breaks off at once.
     unit->flightState = 3;
@@ -398,7 +398,7 @@ TEST_F(AirUnitTest, ARunWithoutATargetEndsTheTurnAndHalfTheTimeCountsAPass)
         unit->passesMade = 0;
         unit->attackStartStep = 40;
         unit->lastStep = 40;
-        unit->KindHook95();
+        unit->UpdateBehaviour();
         EXPECT_EQ(unit->flightState, 5);
         passes.insert(unit->passesMade);
     }
@@ -466,7 +466,7 @@ TEST_F(AirUnitTest, AnAttackPicksATargetAndAlertsTheGround)
     unit->flightState = 2;
     unit->attackStartStep = 40;
     unit->lastStep = 40;
-    unit->KindHook95();
+    unit->UpdateBehaviour();
     ASSERT_EQ(unit->flightState, 3);
     EXPECT_EQ(unit->target, bait);
     EXPECT_EQ(bait->askedKind, 10);
@@ -493,7 +493,7 @@ TEST_F(AirUnitTest, TheGroundReactsWhenARunStarts)
     battle_->UnitList().Append(vehicle);
     vehicle->buttonedUp = 0;
     unit->target = vehicle;
-    const bool canClose = vehicle->KindHook84(nullptr);
+    const bool canClose = vehicle->CanUseTopWeapon(nullptr);
     unit->AlertUnit(vehicle);
     // The target itself is at distance 0: its crew closes up for certain, if it can.
     EXPECT_EQ(vehicle->buttonedUp, canClose ? 1 : 0);
