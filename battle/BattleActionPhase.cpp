@@ -361,7 +361,7 @@ void Battle::AddStartMarks()
     if (!map)
         return;
     ForEachUnit(UnitList(), [map](Unit* unit) {
-        if (!unit->KindHook33())
+        if (!unit->IsHiding())
             return;
         const InfantryTypeRecord* type = gInfantryTypeTable.Find(unit->typeIndex);
         const bool large = (type && type->category != 0) || unit->HasFiringWeapon(false, false);
