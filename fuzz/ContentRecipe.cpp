@@ -22,7 +22,6 @@ constexpr double kLongestSoundMs = 3000.0;
 // "file:line: what", the line a number.
 bool NamesFileAndLine(const std::string& error)
 {
-    std::fprintf(stderr, "Refused: %s\n", error.c_str());
     const size_t colon = error.find(':');
     if (colon == std::string::npos || colon == 0)
         return false;
@@ -31,6 +30,13 @@ bool NamesFileAndLine(const std::string& error)
     while (at < error.size() && error[at] >= '0' && error[at] <= '9')
         ++at;
     return at > digits && at < error.size() && (error[at] == ':' || error[at] == ' ');
+}
+
+void CheckRefusal(const std::string& error)
+{
+    if (!NamesFileAndLine(error))
+        std::fprintf(stderr, "Refused without a file and line: %s\n", error.c_str());
+    FuzzCheck(NamesFileAndLine(error));
 }
 
 double Value(const std::vector<std::string>& words, size_t index)
@@ -68,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Recipe recipe;
     std::string error;
     if (!LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error)) {
-        FuzzCheck(NamesFileAndLine(error));
+        CheckRefusal(error);
         return 0;
     }
     FuzzCheck(error.empty());
@@ -93,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FuzzCheck(header.channels == 1 || header.channels == 2);
     }
     if (!made)
-        FuzzCheck(NamesFileAndLine(error));
+        CheckRefusal(error);
     return 0;
 }

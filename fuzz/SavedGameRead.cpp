@@ -45,14 +45,19 @@ std::vector<uint8_t> WrittenTo(const std::string& path)
 
 // The game on hand before an input, which a refused file must leave current. It is made again
 // only after a file replaced it.
-Battle* PutGameOnHand()
+Battle*& OnHand()
 {
     static Battle* onHand = nullptr;
-    if (!onHand || gBattle != onHand)
-        onHand = new Battle;
-    gBattle = onHand;
-    gOperation = nullptr;
     return onHand;
+}
+
+Battle* PutGameOnHand()
+{
+    if (!OnHand())
+        OnHand() = new Battle;
+    gBattle = OnHand();
+    gOperation = nullptr;
+    return OnHand();
 }
 } // namespace
 
@@ -65,19 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!WriteFuzzFile(input, data, size))
         return 0;
 
-    // The head alone, as the selection list reads it: a head it takes ends the game on hand, as
-    // any read the game takes does; a refused one leaves it.
-    Battle* onHand = PutGameOnHand();
+    // The head alone, as the selection list reads it from the main screen, with no game on hand.
+    gBattle = nullptr;
+    gOperation = nullptr;
     SavedGameSummary summary;
-    if (ReadFrom(input, &summary)) {
-        FuzzCheck(gBattle == nullptr && gOperation == nullptr);
-        onHand = PutGameOnHand();
-    } else {
-        FuzzCheck(gBattle == onHand && gOperation == nullptr);
-    }
+    ReadFrom(input, &summary);
+    FuzzCheck(gBattle == nullptr && gOperation == nullptr);
+
+    Battle* onHand = PutGameOnHand();
 
     if (ReadFrom(input, nullptr)) {
+        // The game on hand went with the game it belonged to.
         FuzzCheck(gBattle != onHand);
+        OnHand() = nullptr;
         // What this game writes it reads back, and writing that again gives the same bytes.
         const std::vector<uint8_t> once = WrittenTo(first);
         FuzzCheck(!once.empty());

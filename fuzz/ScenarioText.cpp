@@ -25,10 +25,10 @@ constexpr int32_t kMostCellsBuilt = 50 * 50;
 // A refusal names the description and a line it has (the first line for the file as a whole).
 void CheckRefusal(const ScenarioError& error, int lines)
 {
-    if (error.Failed())
-        std::fprintf(stderr, "Refused: %s\n", error.Text().c_str());
     FuzzCheck(error.Failed());
     FuzzCheck(error.file == kFileName);
+    if (error.line < 1 || error.line > lines)
+        std::fprintf(stderr, "Refused at no line of the file: %s\n", error.Text().c_str());
     FuzzCheck(error.line >= 1 && error.line <= lines);
     FuzzCheck(error.Text().rfind(std::string(kFileName) + ":" + std::to_string(error.line) + ": ", 0) == 0);
 }

@@ -115,17 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (road == 0 || road == 1) {
         if (!WriteFuzzFile(input, data, size))
             return 0;
+        if (road == 0) {
+            // The selection list reads the plain head alone, from the main screen with no game on
+            // hand.
+            gBattle = nullptr;
+            gOperation = nullptr;
+            SavedGameSummary summary;
+            ReadFile(input, kPlainMode, &summary);
+            FuzzCheck(gBattle == nullptr && gOperation == nullptr);
+        }
         onHand = PutGameOnHand();
         if (road == 0) {
-            // The selection list reads the plain head alone; a head it takes ends the game on hand.
-            SavedGameSummary summary;
-            if (ReadFile(input, kPlainMode, &summary)) {
-                FuzzCheck(gBattle == nullptr);
-                OnHand() = nullptr;
-                onHand = PutGameOnHand();
-            } else {
-                FuzzCheck(gBattle == onHand);
-            }
             read = ReadFile(input, kStoredMode, nullptr);
         } else {
             read = ReadEmailTurn(input);

@@ -136,6 +136,11 @@ struct Reader {
 
 } // namespace
 
+std::string RecipeStart(const Recipe& recipe)
+{
+    return (recipe.files.empty() ? std::string("recipe") : recipe.files.front().filename().string()) + ":1";
+}
+
 std::vector<std::string> SplitRecipeWords(const std::string& line)
 {
     std::vector<std::string> words;
