@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "framework/Folders.h"
+#include "framework/Pane.h"
 #include "framework/TextureCache.h"
 #include "fuzz/FuzzFiles.h"
 #include "shell/Game.h"
@@ -20,6 +21,17 @@ inline Game& FuzzGame()
         return new Game;
     }();
     return *game;
+}
+
+// Closes the windows a game that starts opens over the main screen (the battle options or the
+// briefing dialog, the main screen itself after a refused start): with no program window
+// around them nobody else would. Called after each input.
+inline void CloseShellWindows(Game& game)
+{
+    if (Pane* dialog = game.DialogPane())
+        delete dialog;
+    if (Pane* screen = game.MainScreen())
+        delete screen;
 }
 
 // Keeps every picture loaded so far in the texture cache for the rest of the process: the alert

@@ -171,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     game.SetPlayKind(kPlayOneMachine);
     game.SetNetworkState(0);
     KeepLoadedPictures();
+    CloseShellWindows(game);
     game.SetScreenMode(kScreenModeNone);
     return 0;
 }
