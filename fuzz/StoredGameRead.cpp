@@ -6,8 +6,8 @@
 //      takes a turn by e-mail;
 //   2  a network host's upload: the coded state cut into game-state chunks and handed to a
 //      guest that waits for it, then the end message.
-// Whatever arrives, a refused game leaves the game on hand, and an accepted one is a game with a
-// battle that writes again.
+// Whatever arrives, a refused game leaves the game on hand, and an accepted one holds a battle or
+// an operation and writes again to a stored file that reads back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
