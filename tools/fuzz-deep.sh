@@ -6,7 +6,7 @@
 #
 #   tools/fuzz-deep.sh [-t SECONDS] [-j JOBS] [-b BUILD] [-w WORK] [-m] [TARGET...]
 #
-#   -t  seconds per target (default 600)
+#   -t  seconds per target (default 600; 0 runs nothing, for -m on what earlier runs kept)
 #   -j  targets run side by side (default 2)
 #   -b  the check build with the fuzz targets (default build/check)
 #   -w  where the corpora, findings and logs are kept (default BUILD/fuzz-deep)
@@ -36,7 +36,7 @@ while getopts "t:j:b:w:m" option; do
   esac
 done
 shift $((OPTIND - 1))
-[[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || { echo "fuzz-deep: -t takes a number of seconds" >&2; exit 2; }
+[[ $seconds =~ ^[0-9]+$ ]] || { echo "fuzz-deep: -t takes a number of seconds" >&2; exit 2; }
 [[ $jobs =~ ^[0-9]+$ && $jobs -gt 0 ]] || { echo "fuzz-deep: -j takes a number of targets" >&2; exit 2; }
 work=${work:-$build/fuzz-deep}
 mkdir -p "$work"
@@ -85,12 +85,14 @@ deep_one() {
 export -f deep_one
 export work seconds
 
-header=$(printf '%-20s %7s %12s %9s %9s %9s %8s %9s' target time executions "exec/s" "cov start" "cov end" corpus findings)
-results=$(printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'deep_one "$1"' _ {})
-{
-  echo "$header"
-  sort <<<"$results"
-} | tee "$work/summary.txt"
+if ((seconds > 0)); then
+  header=$(printf '%-20s %7s %12s %9s %9s %9s %8s %9s' target time executions "exec/s" "cov start" "cov end" corpus findings)
+  results=$(printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'deep_one "$1"' _ {})
+  {
+    echo "$header"
+    sort <<<"$results"
+  } | tee "$work/summary.txt"
+fi
 
 if ((minimise)); then
   for target in "${targets[@]}"; do
