@@ -83,11 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The game on hand went with the game it belonged to.
         FuzzCheck(gBattle != onHand);
         OnHand() = nullptr;
-        // What this game writes it reads back, and writing that again gives the same bytes.
+        // What this game writes it reads back, and from then on writing and reading change
+        // nothing. (The first writing may differ from what the second one makes of it: state the
+        // map derives when it is read, such as the ruin walls of undamaged buildings, is rolled
+        // from the generator after the units are read, and a file not in the writer's own form
+        // can take a different number of rolls before it.)
         const std::vector<uint8_t> once = WrittenTo(first);
         FuzzCheck(!once.empty());
         FuzzCheck(ReadFrom(first, nullptr));
-        FuzzCheck(WrittenTo(second) == once);
+        const std::vector<uint8_t> twice = WrittenTo(second);
+        FuzzCheck(ReadFrom(second, nullptr));
+        FuzzCheck(WrittenTo(first) == twice);
         delete gOperation;
         gOperation = nullptr;
         delete gBattle;

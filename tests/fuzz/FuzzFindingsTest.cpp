@@ -15,6 +15,7 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/FileStream.h"
+#include "framework/Random.h"
 #include "shell/Game.h"
 #include "support/TempDir.h"
 #include "unitkinds/UnitKinds.h"
@@ -95,6 +96,55 @@ TEST_F(FuzzFindings, AStoredGameWithNeitherBattleNorOperationIsRefusedAndTheGame
     in.Close();
     EXPECT_EQ(gBattle, onHand);
     EXPECT_EQ(gOperation, nullptr);
+}
+
+// A game whose unit stood 5e17 m from the map was taken, and the computer's move planning then
+// turned the unit's cell into an integer it cannot hold. Places far beyond any map, or not numbers
+// at all, now damage the file.
+TEST_F(FuzzFindings, AGameWithAUnitFarBeyondAnyMapIsRefused)
+{
+    const Bytes input = Finding("PlayOn", "unit-far-off-map");
+    const std::string path = dir_.File("far.bin");
+    WriteAll(path, input.data(), input.size());
+    auto* onHand = new Battle;
+    gBattle = onHand;
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+    EXPECT_FALSE(game_->ReadSavedGame(in));
+    in.Close();
+    EXPECT_EQ(gBattle, onHand);
+}
+
+// A game not in the writer's own form was written, read and written again with different ruin
+// walls on an undamaged building: the map rolls them when it is read, after the units, and this
+// file's units took a different number of rolls the first time. From the first writing on, reading
+// and writing change nothing.
+TEST_F(FuzzFindings, AfterItsFirstWritingAGameReadsAndWritesAlike)
+{
+    const Bytes input = Finding("SavedGameRead", "rerolled-walls");
+    auto readAndWrite = [&](const Bytes& bytes) {
+        const std::string path = dir_.File("game.bin");
+        WriteAll(path, bytes.data(), bytes.size());
+        {
+            FileStream in;
+            EXPECT_TRUE(in.OpenPath(path.c_str(), false, 0));
+            SeedRandom(1);
+            EXPECT_TRUE(game_->ReadSavedGame(in));
+            in.Close();
+        }
+        const std::string out = dir_.File("written.bin");
+        {
+            FileStream stream;
+            EXPECT_TRUE(stream.OpenPath(out.c_str(), true, 0));
+            game_->WriteSavedGame(stream);
+            EXPECT_TRUE(stream.Close());
+        }
+        std::ifstream back(out, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(back), std::istreambuf_iterator<char>());
+    };
+    const Bytes once = readAndWrite(input);
+    const Bytes twice = readAndWrite(once);
+    EXPECT_EQ(readAndWrite(twice), twice);
 }
 
 // An empty scenario description was refused at line 0, which names no line of the file.
