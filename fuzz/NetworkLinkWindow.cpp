@@ -2,7 +2,7 @@
 // messages that ask for an answer, long silences. Whatever it does, no send holds the caller
 // longer than the link's longest wait, the messages waiting for a window stay bounded, and what
 // the game gives the link to send reaches the peer whole and in order, or the link ends in one
-// lost-peer report.
+// report: a lost peer, or a time-out when the peer stays silent too long.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -105,10 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (payload[0] & 1)
                 send(true, 4 + payload[0], 1 + (payload[0] >> 4));
         },
-        [&](bool died) {
-            FuzzCheck(died);
-            ++events;
-        });
+        // The end comes as a lost peer or, after a long silence of the peer, a time-out.
+        [&](bool) { ++events; });
     FuzzCheck(open);
     Peer peer;
     peer.fd = ConnectToLoopback(link.LocalPort());

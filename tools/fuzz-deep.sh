@@ -75,8 +75,8 @@ deep_one() {
   done_line=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 || true)
   start=$(grep -Eo 'cov: [0-9]+' <<<"$inited" | awk '{print $2}')
   end=$(grep -Eo 'cov: [0-9]+' <<<"$done_line" | awk '{print $2}')
-  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}')
-  rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$log" | awk '{print $2}')
+  execs=$(grep -Eo 'stat::number_of_executed_units:[[:space:]]*[0-9]+' "$log" | awk '{print $2}')
+  rate=$(grep -Eo 'stat::average_exec_per_sec:[[:space:]]*[0-9]+' "$log" | awk '{print $2}')
   size=$(find "$corpus" -type f | wc -l)
   found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   printf '%-20s %6ss %12s %9s %9s %9s %8s %9s%s\n' "$name" "$seconds" "${execs:--}" "${rate:--}" \
