@@ -486,8 +486,12 @@ class Battle : public Scenario, public SightUnits {
 
     // --- The action phase (the minute computed before it is shown). ---
     // Computes the minute (compute true) or only prepares the replay of a minute computed
-    // elsewhere; keepView leaves the units' turn preparation and the camera alone.
-    void RunActionPhase(bool compute, bool keepView);
+    // elsewhere; keepView leaves the units' turn preparation and the camera alone. A last step
+    // below the minute's computes only its first stretch (what is in flight then still settles),
+    // for checks of the rules that need not wait for a whole minute.
+    void RunActionPhase(bool compute, bool keepView, int32_t lastStep = kMinuteSteps);
+    // The steps of one computed minute, 0 to this one.
+    static constexpr int32_t kMinuteSteps = 2400;
     // Per side: (remaining value + 0.01) / total value of its infantry and vehicles.
     void ComputeSideStrengths();
     // A unit made during a step (a crew leaving its vehicle) joins the unit list next step.
