@@ -211,6 +211,15 @@ class Battle : public Scenario, public SightUnits {
     // Before the first action phase: the replay clock reset and every unit's set-up state taken
     // as its turn start.
     void PrepareFirstTurn();
+    // The battle leaves set-up once both sides have placed their units: what became part of the
+    // map leaves the unit list, the first turn is prepared, start marks laid and scores taken.
+    void LeaveSetup();
+    // The units that became part of the map (trenches) leave the unit list and every plan and
+    // are deleted.
+    void RemoveUnitsBecomingMap();
+    // True while a battle's units are read from a file, before the battle's own part says
+    // whether it is still in set-up: what a unit does after reading by that phase waits for it.
+    static bool ReadingUnitsOfABattle();
     // Panes of the battle screen that the turn shows and hides; null until it is built.
     Pane* controlPanel = nullptr;
     Pane* ordersPane = nullptr;
@@ -477,8 +486,12 @@ class Battle : public Scenario, public SightUnits {
 
     // --- The action phase (the minute computed before it is shown). ---
     // Computes the minute (compute true) or only prepares the replay of a minute computed
-    // elsewhere; keepView leaves the units' turn preparation and the camera alone.
-    void RunActionPhase(bool compute, bool keepView);
+    // elsewhere; keepView leaves the units' turn preparation and the camera alone. A last step
+    // below the minute's computes only its first stretch (what is in flight then still settles),
+    // for checks of the rules that need not wait for a whole minute.
+    void RunActionPhase(bool compute, bool keepView, int32_t lastStep = kMinuteSteps);
+    // The steps of one computed minute, 0 to this one.
+    static constexpr int32_t kMinuteSteps = 2400;
     // Per side: (remaining value + 0.01) / total value of its infantry and vehicles.
     void ComputeSideStrengths();
     // A unit made during a step (a crew leaving its vehicle) joins the unit list next step.
@@ -516,7 +529,7 @@ class Battle : public Scenario, public SightUnits {
     // The blast of a falling structure (start below 0: now).
     void SpawnBlastAt(float px, float py, bool large, int32_t start);
     // What a shot leaves when it lands (fragments, a blast or smoke), into the new-effect list.
-    void SpawnFollowUpEffects(RootObject* effect, PointerList& newEffects);
+    void UpdateShotEffect(RootObject* effect, PointerList& newEffects);
     // One replay update of the effects: follow-ups, ended effects removed, new ones joined.
     void UpdateReplayEffects();
     // Rewinds the replay to step 0: the units' and the map's turn start, no effects.

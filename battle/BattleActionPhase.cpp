@@ -20,7 +20,7 @@
 namespace {
 
 // The minute is steps 0 to 2,400 of 25 ms; rounds still in flight may run it on to 4,799.
-constexpr int32_t kLastStep = 2400;
+constexpr int32_t kLastStep = Battle::kMinuteSteps;
 constexpr int32_t kTailLimit = 4800;
 constexpr int32_t kPreloadLimit = 200;
 // Activity below which a side's minute counts as quiet: a human side is held to less.
@@ -193,7 +193,7 @@ void Battle::ExpireMapMarks()
     }
 }
 
-void Battle::RunActionPhase(bool compute, bool keepView)
+void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
 {
     Battlefield* map = GetBattlefield();
     ComputeSideStrengths();
@@ -240,7 +240,8 @@ void Battle::RunActionPhase(bool compute, bool keepView)
         if (variableLength)
             RandomiseBattleLength(false, false);
 
-        for (stepClock = 0; stepClock <= kLastStep; ++stepClock) {
+        const int32_t finalStep = std::clamp(lastStep, 0, kLastStep);
+        for (stepClock = 0; stepClock <= finalStep; ++stepClock) {
             const int32_t step = stepClock;
             PassSightConditions();
             escapeThisStep = 0;
@@ -361,7 +362,7 @@ void Battle::AddStartMarks()
     if (!map)
         return;
     ForEachUnit(UnitList(), [map](Unit* unit) {
-        if (!unit->KindHook33())
+        if (!unit->IsHiding())
             return;
         const InfantryTypeRecord* type = gInfantryTypeTable.Find(unit->typeIndex);
         const bool large = (type && type->category != 0) || unit->HasFiringWeapon(false, false);

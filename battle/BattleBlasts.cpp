@@ -256,7 +256,7 @@ void Battle::ApplyBlastToUnit(Unit* unit, BlastContext& context)
     if (d <= context.radius)
         unit->TakeHit(s, context.value, item);
     else if (d <= 2.0f * context.radius)
-        unit->KindHook86(); // the near miss
+        unit->TakeNearMiss(); // the near miss
 }
 
 bool Battle::IsTargetNear(Unit* unit, Unit* other)

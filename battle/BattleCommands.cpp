@@ -177,26 +177,7 @@ void Battle::EndSetup(int32_t localSide)
             shell.ShowCursorAgain();
     }
 
-    shell.SeedSharedRandom();
-    SelectUnit(nullptr);
-    ObjectList& units = UnitList();
-    for (int i = units.Count() - 1; i >= 0; --i) {
-        // A unit that becomes part of the map at the end of set-up (a trench) leaves the list.
-        if (static_cast<Unit*>(units.GetAt(i))->KindHook22())
-            units.RemoveAt(i, true);
-    }
-    PrepareFirstTurn();
-    Battlefield* map = GetBattlefield();
-    if (map)
-        map->DeleteSightCache();
-    ForEachUnit(units, [](Unit& unit) { unit.UpdateSpottedLevel(true, false); });
-
-    inSetup = 0;
-    AddStartMarks();
-    if (map)
-        map->ProcessStructureRemovals(false);
-    ComputeSideScores(true, false, nullptr, nullptr, nullptr);
-    events_->RemoveAll(true);
+    LeaveSetup();
 
     if (twoPlayers && playKind == kPlayEmail && !shell.WhoseMove()) {
         shell.SetWhoseMove(true);
@@ -207,6 +188,39 @@ void Battle::EndSetup(int32_t localSide)
         shell.SetNetworkState(kOrdersPhaseState);
         shell.SetTurnStartTime(shell.Ticks() - kTurnTimerLead);
         shell.SetTimerRunning(false);
+    }
+}
+
+void Battle::LeaveSetup()
+{
+    gBattleShell->SeedSharedRandom();
+    SelectUnit(nullptr);
+    RemoveUnitsBecomingMap();
+    PrepareFirstTurn();
+    Battlefield* map = GetBattlefield();
+    if (map)
+        map->DeleteSightCache();
+    ForEachUnit(UnitList(), [](Unit& unit) { unit.UpdateSpottedLevel(true, false); });
+
+    inSetup = 0;
+    AddStartMarks();
+    if (map)
+        map->ProcessStructureRemovals(false);
+    ComputeSideScores(true, false, nullptr, nullptr, nullptr);
+    events_->RemoveAll(true);
+}
+
+void Battle::RemoveUnitsBecomingMap()
+{
+    ObjectList& units = UnitList();
+    for (int i = units.Count() - 1; i >= 0; --i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        // The computer's set-up has just planned with every unit of its side: a plan group must
+        // not keep a unit that is about to be deleted.
+        if (unit->ApplyToMap()) {
+            ForgetUnitInPlans(unit);
+            units.RemoveAt(i, true);
+        }
     }
 }
 

@@ -96,7 +96,7 @@ void Battle::SpawnBlastAt(float px, float py, bool large, int32_t start)
     effects_->Append(blast);
 }
 
-void Battle::SpawnFollowUpEffects(RootObject* object, PointerList& newEffects)
+void Battle::UpdateShotEffect(RootObject* object, PointerList& newEffects)
 {
     auto* effect = static_cast<BattleEffect*>(object);
     if (!effect->SpawnsFollowUps())
@@ -106,7 +106,7 @@ void Battle::SpawnFollowUpEffects(RootObject* object, PointerList& newEffects)
         return;
 
     bool heavyPending = false;
-    const bool expired = shot->HasExpired(&heavyPending);
+    const bool expired = shot->EffectFinished(&heavyPending);
     if (heavyPending) {
         shot->piecesSpawned = 1;
         const auto count =
@@ -175,9 +175,9 @@ void Battle::UpdateReplayEffects()
     newEffects.Initialize();
     newEffects.DisownItems();
     for (int i = 0; i < effects_->Count(); ++i)
-        SpawnFollowUpEffects(effects_->GetAt(i), newEffects);
+        UpdateShotEffect(effects_->GetAt(i), newEffects);
     for (int i = 0; i < effects_->Count();) {
-        if (static_cast<BattleEffect*>(effects_->GetAt(i))->HasExpired(nullptr))
+        if (static_cast<BattleEffect*>(effects_->GetAt(i))->EffectFinished(nullptr))
             effects_->RemoveAt(i, true);
         else
             ++i;

@@ -95,7 +95,7 @@ bool Battle::SideHasAmmunition(int32_t side)
         if (SideOf(unit) != side)
             continue;
         any = true;
-        if (unit->KindHook32(&weighted, &value))
+        if (unit->AddAmmunitionValue(&weighted, &value))
             return true;
     }
     // A side with no unit at all has nothing to run out of; its strength speaks for it.

@@ -122,7 +122,7 @@ void AddButton(EndReportPane& report, uint32_t picture, int32_t x, int32_t botto
 void Battle::TallyUnitForReport(Unit* unit, bool countIntoOperation)
 {
     const int32_t side = SideOf(unit);
-    reportTally[side][0] += unit->KindHook63();
+    reportTally[side][0] += unit->GetUnreportedCasualties();
     int32_t row = -1;
     // Lost: out of the fight (not merely unseen by the enemy), not gone off the map, and hurt.
     const bool lost = !unit->present && unit->removed == 0 && unit->casualties > unit->recordedCasualties;

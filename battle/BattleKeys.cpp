@@ -52,7 +52,7 @@ bool IsEligible(Unit& unit, uint8_t side, bool inSetup, const Battlefield* map)
     const bool onMap = map && IsOnMap(unit, *map);
     if (!onMap && !unit.IsMobile())
         return false;
-    return !unit.KindHook128();
+    return !unit.ArrivesWithParent();
 }
 
 } // namespace
@@ -61,7 +61,7 @@ void Battle::ValidateSelection()
 {
     Battlefield* map = GetBattlefield();
     auto keeps = [map](Unit* unit) {
-        return unit->GetVisibleStatus(true) != 0 && map && IsOnMap(*unit, *map) && !unit->KindHook128();
+        return unit->GetVisibleStatus(true) != 0 && map && IsOnMap(*unit, *map) && !unit->ArrivesWithParent();
     };
     if (selectedUnit && !keeps(selectedUnit))
         SelectUnit(nullptr);

@@ -175,7 +175,7 @@ void Battle::OpenBattleScreen(bool refresh, bool playQueued)
         if (shell.PlayKind() == 0 && shell.HumanPlayers() == 2 && !inSetup) {
             ObjectList& units = UnitList();
             for (int i = 0; i < units.Count(); ++i)
-                static_cast<Unit*>(units.GetAt(i))->KindHook124();
+                static_cast<Unit*>(units.GetAt(i))->PlayEngineSound();
         }
         return;
     }
@@ -377,7 +377,7 @@ void Battle::StartBattle()
     if (!inSetup) {
         ObjectList& units = UnitList();
         for (int i = 0; i < units.Count(); ++i)
-            static_cast<Unit*>(units.GetAt(i))->KindHook124();
+            static_cast<Unit*>(units.GetAt(i))->PlayEngineSound();
     }
     StartAmbientSound();
 }

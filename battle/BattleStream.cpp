@@ -3,12 +3,14 @@
 #include "battle/BattleShell.h"
 #include "battle/ObjectiveFlag.h"
 #include "battle/Operation.h"
+#include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "opponent/ComputerPlayerState.h"
 #include "opponent/PlanGroup.h"
 #include "opponent/PlanLists.h"
+#include "unitkinds/AirUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
@@ -74,7 +76,22 @@ template <class Table> void ReadPerBattleBytes(FileStream& stream, Table& table,
             row->perBattle = value;
     }
 }
+// The battle whose units are being read, until its own part is read.
+bool gReadingBattleUnits = false;
+
+void PrepareSorties(ObjectList& units)
+{
+    for (int i = 0; i < units.Count(); ++i)
+        if (auto* aircraft = dynamic_cast<AirUnit*>(static_cast<Unit*>(units.GetAt(i))))
+            aircraft->PrepareSortie();
+}
+
 } // namespace
+
+bool Battle::ReadingUnitsOfABattle()
+{
+    return gReadingBattleUnits;
+}
 
 void Battle::Write(FileStream& stream)
 {
@@ -160,25 +177,29 @@ bool Battle::Load(FileStream* stream, const ComputerPlayerState* plans)
         }
         return true;
     }
+    gReadingBattleUnits = true;
     Scenario::Read(*stream);
+    gReadingBattleUnits = false;
     if (stream->HasError())
         return false;
     if (!ReadBattlePart(*stream)) {
         stream->SetError();
         return false;
     }
-    InstallPlans(plans);
-    PassSightConditions();
-    if (!inSetup) {
-        ObjectList& units = UnitList();
-        for (int i = units.Count() - 1; i >= 0; --i) {
-            auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->KindHook22()) {
-                ForgetUnitInPlans(unit);
-                units.RemoveAt(i, true);
-            }
+    // Aircraft of a battle still in set-up get fresh loads and passes; those of a battle under
+    // way keep their own.
+    if (inSetup) {
+        PrepareSorties(UnitList());
+        for (int side = 0; side < 2; ++side) {
+            ObjectList& groups = UnitGroups(side);
+            for (int g = 0; g < groups.Count(); ++g)
+                PrepareSorties(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
         }
     }
+    InstallPlans(plans);
+    PassSightConditions();
+    if (!inSetup)
+        RemoveUnitsBecomingMap();
     if (!GetBattlefield()) {
         stream->SetError();
         return false;

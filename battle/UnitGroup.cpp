@@ -159,7 +159,7 @@ bool UnitGroup::TryArrive()
             for (auto it = infantry.begin(); it != infantry.end();) {
                 Unit* unit = *it;
                 const bool refused = computerGroup && unit->GetSpeedClass() >= 4 && KeptForFighting(*carrier);
-                if (!refused && carrier->KindHook80(unit, 0, 1)) {
+                if (!refused && carrier->CanCarry(unit, 0, 1)) {
                     gBattle->BoardCarrier(carrier, unit);
                     it = infantry.erase(it);
                 } else {

@@ -39,7 +39,7 @@ bool LoadFrom(const std::string& path, Battle& battle)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    RegisterFuzzUnitKinds();
+    FuzzCheck(GameUnitKindsReady());
     static const std::string input = PathFor("in");
     static const std::string output = PathFor("out");
     if (!WriteFuzzFile(input, data, size))

@@ -1,8 +1,8 @@
 // Battle event lists arrive at the end of saved games and from the TCP/IP peer that computed the
 // action phase: any bytes must be refused with the stream's error set and an empty list, or read
 // into events that write again, read their own writing back and replay without a fault. The
-// battle holds a unit of every kind (infantry of one man and of many), so that the unit-state
-// events of each layout are read.
+// battle holds a unit of each of the game's own kinds (infantry of one man and of many), so that the
+// unit-state events of each layout are read.
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,15 +18,9 @@
 #include "fuzz/FuzzUnits.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
+#include "units/UnitFactory.h"
 
 namespace {
-// A vehicle with a gun stores all ten ammunition words in its unit-state events.
-class ArmedFuzzUnit : public FuzzUnit {
-  public:
-    explicit ArmedFuzzUnit(int32_t unitKind) : FuzzUnit(unitKind) {}
-    bool HasWeapon(int32_t) override { return kind == kVehicle; }
-};
-
 std::string PathFor(const char* what)
 {
     return PrivateFuzzPath(std::string("events-") + what);
@@ -41,16 +35,30 @@ int32_t InfantryTypeWithMen(int32_t least)
     return 0;
 }
 
-// Unit ids 1 to 5: infantry of one man, infantry of the most men, a vehicle, a fortification
-// and an aircraft.
+// A vehicle with a gun stores all ten ammunition words in its unit-state events.
+Unit* ArmedVehicle()
+{
+    for (int32_t type = 0; type < gVehicleTypeTable.Count(); ++type) {
+        Unit* unit = CreateAndInitialiseUnit(Unit::kVehicle, type, 0, 3, 0, 100);
+        if (unit && unit->HasWeapon(0))
+            return unit;
+        delete unit;
+    }
+    return CreateAndInitialiseUnit(Unit::kVehicle, 0, 0, 3, 0, 100);
+}
+
+// Unit ids 1 to 5, the game's own kinds: infantry of one man, infantry of the most men, a
+// vehicle with a gun, a fortification and an aircraft.
 void AddUnits(Battle& battle)
 {
     static const int32_t types[2] = {InfantryTypeWithMen(1), InfantryTypeWithMen(5)};
-    const int32_t kinds[5] = {Unit::kInfantry, Unit::kInfantry, Unit::kVehicle, Unit::kFortification,
-                              Unit::kAircraft};
+    Unit* units[5] = {CreateAndInitialiseUnit(Unit::kInfantry, types[0], 0, 3, 0, 100),
+                      CreateAndInitialiseUnit(Unit::kInfantry, types[1], 0, 3, 0, 100), ArmedVehicle(),
+                      CreateAndInitialiseUnit(Unit::kFortification, 0, 0, 3, 0, 100),
+                      MakeUnitOfKind(Unit::kAircraft)};
     for (int i = 0; i < 5; ++i) {
-        auto* unit = new ArmedFuzzUnit(kinds[i]);
-        unit->typeIndex = i < 2 ? types[i] : 0;
+        Unit* unit = units[i];
+        FuzzCheck(unit != nullptr);
         unit->present = 1;
         unit->side = static_cast<uint8_t>(i & 1);
         unit->x = 10.0f * static_cast<float>(i);
@@ -74,9 +82,7 @@ bool ReadList(const std::string& path, Battle& battle)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool loaded = LoadGameDataTables();
-    if (!loaded)
-        std::abort();
+    FuzzCheck(GameUnitKindsReady());
     static const std::string input = PathFor("in");
     static const std::string output = PathFor("out");
     if (!WriteFuzzFile(input, data, size))

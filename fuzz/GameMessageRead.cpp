@@ -1,21 +1,17 @@
 // What a peer sends arrives as game messages: any bytes must be refused as malformed or come out
 // within their code's layout, and a Game in any network state must take a run of them (the
 // first byte picks the state and the side, then each message is a length byte and its bytes)
-// without fault, ending the game cleanly on whatever it refuses.
+// without fault, ending the game cleanly on whatever it refuses (after which its link is closed
+// and the rest of the run never arrives).
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzGame.h"
 #include "shell/Game.h"
 #include "shell/GameMessages.h"
 
 namespace {
-
-Game& TheGame()
-{
-    static Game* game = new Game;
-    return *game;
-}
 
 void CheckLayout(const uint8_t* data, int32_t length)
 {
@@ -48,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
 
-    Game& game = TheGame();
+    Game& game = FuzzGame();
     game.SetPlayKind(kPlayNetwork);
     game.SetHost((data[0] & 0x80) != 0);
     game.SetNetworkState((data[0] & 0x7F) % 24);
@@ -61,8 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         game.OnNetMessage(data + at, static_cast<int32_t>(length));
         at += length;
         FuzzCheck(game.NetworkState() >= 0 && game.NetworkState() <= 23);
+        // A network game the game gave up has closed its link: nothing more arrives.
+        if (game.NetworkAlertOpen())
+            break;
     }
     // The next game starts clean, as leaving for the main screen would.
+    KeepLoadedPictures();
     game.SetScreenMode(kScreenModeNone);
     return 0;
 }

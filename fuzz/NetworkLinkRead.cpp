@@ -1,7 +1,5 @@
 // Whatever a peer sends arrives through the link's records: any bytes must either be cut into
 // messages of a length a message can have, or drop the link as a lost peer, and never fault.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,32 +7,15 @@
 #include <cstdint>
 
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzLoopback.h"
 #include "shell/NetworkLink.h"
-
-namespace {
-constexpr uint32_t kLoopback = 0x0100007F;
-
-int ConnectTo(uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     int messages = 0, events = 0;
     NetworkLink link;
     const bool open = link.OpenSession(
-        true, kLoopback, 0,
+        true, kFuzzLoopback, 0,
         [&](const uint8_t* payload, int32_t length) {
             FuzzCheck(payload != nullptr && length >= 1 && length <= NetworkLink::kMaxPayload);
             ++messages;
@@ -44,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++events;
         });
     FuzzCheck(open);
-    const int peer = ConnectTo(link.LocalPort());
+    const int peer = ConnectToLoopback(link.LocalPort());
     FuzzCheck(peer >= 0);
     for (int i = 0; i < 50 && !link.IsConnected(); ++i)
         link.EventLoopStep();

@@ -2,9 +2,7 @@
 // messages that ask for an answer, long silences. Whatever it does, no send holds the caller
 // longer than the link's longest wait, the messages waiting for a window stay bounded, and what
 // the game gives the link to send reaches the peer whole and in order, or the link ends in one
-// lost-peer report.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// report: a lost peer, or a time-out when the peer stays silent too long.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,26 +12,12 @@
 #include <vector>
 
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzLoopback.h"
 #include "platform/Clock.h"
 #include "shell/NetworkLink.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-constexpr uint32_t kLoopback = 0x0100007F;
-
-int ConnectTo(uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 Bytes Record(uint8_t type, uint32_t value)
 {
@@ -114,20 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
 
     const bool open = link.OpenSession(
-        true, kLoopback, 0,
+        true, kFuzzLoopback, 0,
         [&](const uint8_t* payload, int32_t length) {
             FuzzCheck(payload != nullptr && length >= 1 && length <= NetworkLink::kMaxPayload);
             // A message that asks for an answer is answered at once, from inside the handler.
             if (payload[0] & 1)
                 send(true, 4 + payload[0], 1 + (payload[0] >> 4));
         },
-        [&](bool died) {
-            FuzzCheck(died);
-            ++events;
-        });
+        // The end comes as a lost peer or, after a long silence of the peer, a time-out.
+        [&](bool) { ++events; });
     FuzzCheck(open);
     Peer peer;
-    peer.fd = ConnectTo(link.LocalPort());
+    peer.fd = ConnectToLoopback(link.LocalPort());
     FuzzCheck(peer.fd >= 0);
     for (int i = 0; i < 50 && !link.IsConnected(); ++i)
         link.EventLoopStep();

@@ -11,17 +11,12 @@
 #include "framework/FileStream.h"
 #include "framework/Random.h"
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzGame.h"
 #include "fuzz/FuzzUnits.h"
 #include "shell/Game.h"
 #include "shell/SavedGameSummary.h"
 
 namespace {
-Game& TheGame()
-{
-    static Game* game = new Game;
-    return *game;
-}
-
 bool ReadFrom(const std::string& path, SavedGameSummary* summary)
 {
     FileStream in;
@@ -30,7 +25,7 @@ bool ReadFrom(const std::string& path, SavedGameSummary* summary)
     // The map's derived buildings draw their ruin walls from the simulation's generator: the same
     // file read from the same seed gives the same game.
     SeedRandom(1);
-    const bool read = TheGame().ReadSavedGame(in, summary);
+    const bool read = FuzzGame().ReadSavedGame(in, summary);
     in.Close();
     return read;
 }
@@ -39,57 +34,73 @@ std::vector<uint8_t> WrittenTo(const std::string& path)
 {
     {
         FileStream out;
-        if (!out.OpenPath(path.c_str(), true, 0))
+        if (!OpenFuzzFileForWriting(out, path, 0))
             return {};
-        TheGame().WriteSavedGame(out);
-        out.Close();
+        FuzzGame().WriteSavedGame(out);
+        if (!out.Close())
+            return {};
     }
-    std::vector<uint8_t> bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = std::fgetc(file)) != EOF)
-            bytes.push_back(static_cast<uint8_t>(c));
-        std::fclose(file);
-    }
-    return bytes;
+    return ReadFuzzFile(path);
+}
+
+// The game on hand before an input, which a refused file must leave current. It is made again
+// only after a file replaced it.
+Battle*& OnHand()
+{
+    static Battle* onHand = nullptr;
+    return onHand;
+}
+
+Battle* PutGameOnHand()
+{
+    if (!OnHand())
+        OnHand() = new Battle;
+    gBattle = OnHand();
+    gOperation = nullptr;
+    return OnHand();
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    RegisterFuzzUnitKinds();
+    FuzzCheck(GameUnitKindsReady());
     static const std::string input = PrivateFuzzPath("game-in");
     static const std::string first = PrivateFuzzPath("game-first");
     static const std::string second = PrivateFuzzPath("game-second");
     if (!WriteFuzzFile(input, data, size))
         return 0;
 
-    // A game on hand that a refused file must leave alone.
-    auto* onHand = new Battle;
-    gBattle = onHand;
-    SavedGameSummary summary;
-    if (!ReadFrom(input, &summary))
-        FuzzCheck(gBattle == onHand);
-    else
-        FuzzCheck(gBattle == nullptr && gOperation == nullptr);
-    delete gBattle;
+    // The head alone, as the selection list reads it from the main screen, with no game on hand.
     gBattle = nullptr;
+    gOperation = nullptr;
+    SavedGameSummary summary;
+    ReadFrom(input, &summary);
+    FuzzCheck(gBattle == nullptr && gOperation == nullptr);
 
-    onHand = new Battle;
-    gBattle = onHand;
+    Battle* onHand = PutGameOnHand();
+
     if (ReadFrom(input, nullptr)) {
+        // The game on hand went with the game it belonged to.
         FuzzCheck(gBattle != onHand);
-        // What this game writes it reads back, and writing that again gives the same bytes.
+        OnHand() = nullptr;
+        // What this game writes it reads back, and from then on writing and reading change
+        // nothing. (The first writing may differ from what the second one makes of it: state the
+        // map derives when it is read, such as the ruin walls of undamaged buildings, is rolled
+        // from the generator after the units are read, and a file not in the writer's own form
+        // can take a different number of rolls before it.)
         const std::vector<uint8_t> once = WrittenTo(first);
         FuzzCheck(!once.empty());
         FuzzCheck(ReadFrom(first, nullptr));
-        FuzzCheck(WrittenTo(second) == once);
+        const std::vector<uint8_t> twice = WrittenTo(second);
+        FuzzCheck(ReadFrom(second, nullptr));
+        FuzzCheck(WrittenTo(first) == twice);
+        delete gOperation;
+        gOperation = nullptr;
+        delete gBattle;
+        gBattle = nullptr;
     } else {
         FuzzCheck(gBattle == onHand && gOperation == nullptr);
     }
-    delete gOperation;
-    gOperation = nullptr;
-    delete gBattle;
-    gBattle = nullptr;
+    KeepLoadedPictures();
     return 0;
 }

@@ -27,7 +27,7 @@ bool ReadFrom(const std::string& path, Battle& battle)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    RegisterFuzzUnitKinds();
+    FuzzCheck(GameUnitKindsReady());
     static const std::string input = PrivateFuzzPath("turn-in");
     static const std::string output = PrivateFuzzPath("turn-out");
     if (!WriteFuzzFile(input, data, size))

@@ -601,7 +601,6 @@ class Battlefield : public RootObject {
     int32_t SmokeReplayStep() const;
     // One frame's jitter, spin and respawn of the shared puff chains.
     void AdvancePuffChains(float frameMs);
-    static float VehicleSmokeSize(const VehicleUnit& vehicle);
     // ---- The map's graphics: what the battle view draws with, loaded when the view opens and
     // let go when it closes. A missing picture never fails the load; its slot stays empty.
     void LoadGraphics();

@@ -7,13 +7,11 @@
 #include "framework/Application.h"
 #include "map/Battlefield.h"
 #include "map/FlameTop.h"
-#include "map/GroundedDrawNote.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 #include "shell/GameOptions.h"
 
-GroundedDrawNote gGroundedDrawNote;
 float gFlameAnimationFrame = 0.0f;
 
 namespace {
@@ -133,12 +131,6 @@ void Battlefield::SelectFlameTexture()
 
 void Battlefield::DrawGroundedQuad(int32_t pattern, float px, float py, float heightScale, float spread)
 {
-    ++gGroundedDrawNote.quads;
-    gGroundedDrawNote.pattern = pattern;
-    gGroundedDrawNote.x = px;
-    gGroundedDrawNote.y = py;
-    gGroundedDrawNote.heightScale = heightScale;
-    gGroundedDrawNote.spread = spread;
     if (!gRenderer || pattern < 0 || pattern >= kPatterns)
         return;
     Renderer& r = *gRenderer;
@@ -158,13 +150,6 @@ void Battlefield::DrawGroundedQuad(int32_t pattern, float px, float py, float he
 
 void Battlefield::DrawGroundedSprite(float px, float py, float s, float h, float k, bool relative)
 {
-    ++gGroundedDrawNote.sprites;
-    gGroundedDrawNote.x = px;
-    gGroundedDrawNote.y = py;
-    gGroundedDrawNote.halfSize = s;
-    gGroundedDrawNote.height = h;
-    gGroundedDrawNote.factor = k;
-    gGroundedDrawNote.relative = relative;
     if (!gRenderer)
         return;
     Renderer& r = *gRenderer;
@@ -275,8 +260,6 @@ void Battlefield::DrawWallFlames(const MapStructure& structure, int32_t pattern,
     r.TranslateXY(cx, cy);
     const float g = static_cast<float>(GroundHeight(cx, cy));
     const float m = WallFlameFactor(level);
-    ++gGroundedDrawNote.wallFlames;
-    gGroundedDrawNote.wallFactor = m;
     for (int32_t j = 0; j < kFlamesAPattern; ++j) {
         const int32_t record = pattern * kFlamesAPattern + j;
         const float* f = decorationRecords[record];

@@ -50,7 +50,7 @@ void Battlefield::ResetStructureFrameState()
         for (int k = 0; k < units.Count(); ++k) {
             auto* unit = static_cast<Unit*>(units.GetAt(k));
             if (unit->kind == Unit::kInfantry || unit->kind == Unit::kFortification)
-                unit->KindHook132();
+                unit->MarkStructureForDrawing();
         }
     }
     for (int k = 0; k < structures_->Count(); ++k)

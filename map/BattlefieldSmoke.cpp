@@ -10,8 +10,8 @@
 #include "framework/Pane.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "map/GroundedDrawNote.h"
 #include "map/MapMark.h"
+#include "map/SmokeColumnLayout.h"
 #include "render/BoundingBox.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
@@ -25,6 +25,7 @@ namespace {
 constexpr int32_t kChains = 13;
 constexpr int32_t kPuffs = 13;
 constexpr int32_t kChainMs = 1100;
+static_assert(kPuffs == SmokeColumnLayout::kMaxPuffs, "one layout slot a puff of a chain");
 constexpr double kDegreesToRadians = 0.017453292519444445;
 constexpr float kWindStep[4] = {0.0f, 1.0f, 2.0f, 4.0f};
 
@@ -150,8 +151,8 @@ void Battlefield::DrawSmoke()
                 auto* unit = static_cast<Unit*>(units.GetAt(k));
                 auto* vehicle = unit->kind == Unit::kVehicle ? dynamic_cast<VehicleUnit*>(unit) : nullptr;
                 if (vehicle && vehicle->smoking)
-                    DrawSmokeColumn(k, vehicle->x, vehicle->y, VehicleSmokeSize(*vehicle), false, 2, false,
-                                    1.0f, 1.0f);
+                    DrawSmokeColumn(k, vehicle->x, vehicle->y, vehicle->smokeHeight, false, 2, false, 1.0f,
+                                    1.0f);
             }
         }
     }
@@ -200,17 +201,12 @@ void Battlefield::DrawSmoke()
     }
 }
 
-float Battlefield::VehicleSmokeSize(const VehicleUnit& vehicle)
+SmokeColumnLayout LayOutSmokeColumn(const Battlefield& map, int32_t handle, float x, float y, float size,
+                                    bool lowered, int32_t type, float fade)
 {
-    // A column about as wide as the vehicle.
-    return std::clamp(0.08f * std::sqrt(std::max(vehicle.Type().size, 0.0f)), 1.0f, 8.0f);
-}
-
-int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float size, bool lowered, int32_t type,
-                                     bool small, float fade, float opacity)
-{
-    if (!gRenderer || !(x >= 0.0f) || !(y >= 0.0f) || !(x < widthMetres_) || !(y < heightMetres_))
-        return -1;
+    SmokeColumnLayout out;
+    if (!(x >= 0.0f) || !(y >= 0.0f) || !(x < map.WidthMetres()) || !(y < map.HeightMetres()))
+        return out;
     type = std::clamp<int32_t>(type, 0, 4);
     fade = std::clamp(std::isnan(fade) ? 1.0f : fade, 0.0f, 1.0f);
     if (type != 4)
@@ -223,13 +219,11 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
         c = static_cast<int32_t>(std::fmod(static_cast<double>(seed), static_cast<double>(kChains)));
         c = std::clamp(c, 0, kChains - 1);
     }
-    Renderer& r = *gRenderer;
     const int32_t option = SmokeOption();
     const int32_t side = gGame ? gGame->ViewingSide() & 1 : 0;
-    const int32_t level = viewLevel_[side];
-    const bool high = level >= 5;
-    const float h = high ? 0.0f : HeadingDegrees(eyeX_ - x, eyeY_ - y);
-    const auto ground = static_cast<float>(GroundHeight(x, y));
+    const bool high = map.ViewLevel(side) >= 5;
+    const float h = high ? 0.0f : HeadingDegrees(map.EyeX() - x, map.EyeY() - y);
+    const auto ground = static_cast<float>(map.GroundHeight(x, y));
 
     float H = std::sqrt(std::max(size, 0.0f)) * 16.6f;
     float A = 1.0f;
@@ -271,36 +265,32 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
         }
     }
 
-    const float timer = static_cast<float>(decorationSteps[c]) * 0.0009090909f;
+    const float timer = static_cast<float>(map.decorationSteps[c]) * 0.0009090909f;
     const int32_t count = type == 4 ? 1 : length;
     // Each puff's place first: the column rises well above its block and leans downwind into
     // the next, so it is drawn when the box round its puffs is in view, wherever its foot is.
-    struct Puff {
-        int32_t i;
-        float f, z0, s, lean;
-    };
-    Puff puffs[kPuffs];
     float boxLow[3] = {9.0e20f, 9.0e20f, 9.0e20f}, boxHigh[3] = {-9.0e20f, -9.0e20f, -9.0e20f};
     for (int32_t n = 0; n < count; ++n) {
-        Puff& p = puffs[n];
-        p.i = type == 4 ? 12 : (ascending ? n : length - 1 - n);
+        SmokeColumnLayout::Puff& p = out.puffs[n];
+        p.index = type == 4 ? 12 : (ascending ? n : length - 1 - n);
         if (type == 4) {
-            p.f = fade;
+            p.rise = fade;
             const float g = std::pow(fade, 0.45f);
-            p.s = (g * 0.8f + 0.2f) * 2.0f * size;
-            p.z0 = fade * H;
+            p.halfSize = (g * 0.8f + 0.2f) * 2.0f * size;
+            p.lift = fade * H;
         } else {
-            p.f = (fast && n == 0 ? static_cast<float>(p.i) : timer + static_cast<float>(p.i)) * 0.083333336f;
-            p.z0 = p.f * H + (lowered ? -1.0f : 2.0f);
-            p.s = (p.f * 0.85f * A + 0.15f) * 2.0f * size;
+            p.rise = (fast && n == 0 ? static_cast<float>(p.index) : timer + static_cast<float>(p.index)) *
+                     0.083333336f;
+            p.lift = p.rise * H + (lowered ? -1.0f : 2.0f);
+            p.halfSize = (p.rise * 0.85f * A + 0.15f) * 2.0f * size;
         }
-        p.lean = type == 4 ? 0.0f : lean * p.f;
-        const float* offset = decorationOffsets[c * kPuffs + p.i];
-        const float drift = type == 4 ? 0.0f : p.z0 * p.f * p.f;
+        p.lean = type == 4 ? 0.0f : lean * p.rise;
+        const float* offset = map.decorationOffsets[c * kPuffs + p.index];
+        const float drift = type == 4 ? 0.0f : p.lift * p.rise * p.rise;
         const float centre[3] = {wx * drift + offset[0] * size * 0.3f, wy * drift,
-                                 (high ? 8.0f : 0.0f) + offset[1] * size * 0.25f + p.z0};
+                                 (high ? 8.0f : 0.0f) + offset[1] * size * 0.25f + p.lift};
         // The quad turned, stretched up to 1.6 times and shifted by its lean stays this near.
-        const float reach = 1.6f * (1.4142136f * std::fabs(p.s) + std::fabs(p.lean));
+        const float reach = 1.6f * (1.4142136f * std::fabs(p.halfSize) + std::fabs(p.lean));
         for (int axis = 0; axis < 3; ++axis) {
             boxLow[axis] = std::min(boxLow[axis], centre[axis] - reach);
             boxHigh[axis] = std::max(boxHigh[axis], centre[axis] + reach);
@@ -308,21 +298,53 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
     }
     for (int axis = 0; axis < 3; ++axis) {
         const float origin = axis == 0 ? x : (axis == 1 ? y : ground);
-        gGroundedDrawNote.smokeLow[axis] = origin + boxLow[axis];
-        gGroundedDrawNote.smokeHigh[axis] = origin + boxHigh[axis];
+        out.boxLow[axis] = origin + boxLow[axis];
+        out.boxHigh[axis] = origin + boxHigh[axis];
     }
+    out.valid = true;
+    out.chain = c;
+    out.type = type;
+    out.size = size;
+    out.fade = fade;
+    out.seenFromHigh = high;
+    out.heading = h;
+    out.ground = ground;
+    out.windX = wx;
+    out.windY = wy;
+    out.count = count;
+    return out;
+}
+
+int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float size, bool lowered, int32_t type,
+                                     bool small, float fade, float opacity)
+{
+    if (!gRenderer)
+        return -1;
+    const SmokeColumnLayout layout = LayOutSmokeColumn(*this, handle, x, y, size, lowered, type, fade);
+    if (!layout.valid)
+        return -1;
+    const float* low = layout.boxLow;
+    const float* top = layout.boxHigh;
     BoundingBox box;
-    box.Set(x + 0.5f * (boxLow[0] + boxHigh[0]), y + 0.5f * (boxLow[1] + boxHigh[1]), ground + boxLow[2],
-            boxHigh[0] - boxLow[0], boxHigh[1] - boxLow[1], boxHigh[2] - boxLow[2]);
+    box.Set(0.5f * (low[0] + top[0]), 0.5f * (low[1] + top[1]), low[2], top[0] - low[0], top[1] - low[1],
+            top[2] - low[2]);
     if (!box.IsVisible())
         return -1;
 
+    Renderer& r = *gRenderer;
+    const int32_t option = SmokeOption();
+    const int32_t c = layout.chain;
+    type = layout.type;
+    size = layout.size;
+    fade = layout.fade;
+    const bool high = layout.seenFromHigh;
     r.SetTexture(smokeColumns_[type == 4 ? 3 : type]);
     r.PushMatrix();
-    r.Translate(x, y, ground);
-    for (int32_t n = 0; n < count; ++n) {
-        const int32_t i = puffs[n].i;
-        const float f = puffs[n].f, z0 = puffs[n].z0, s = puffs[n].s;
+    r.Translate(x, y, layout.ground);
+    for (int32_t n = 0; n < layout.count; ++n) {
+        const SmokeColumnLayout::Puff& p = layout.puffs[n];
+        const int32_t i = p.index;
+        const float f = p.rise, z0 = p.lift, s = p.halfSize;
         if (option == 2) {
             float alpha;
             if (type == 4)
@@ -336,17 +358,16 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
             r.SetAlpha(std::clamp(alpha, 0.0f, 1.0f));
         }
         const int32_t puff = c * kPuffs + i;
-        const float puffLean = puffs[n].lean;
         r.PushMatrix();
         if (type != 4)
-            r.TranslateXY(wx * z0 * f * f, wy * z0 * f * f);
+            r.TranslateXY(layout.windX * z0 * f * f, layout.windY * z0 * f * f);
         if (high)
             r.TranslateZ(8.0f);
         r.TranslateXZ(decorationOffsets[puff][0] * size * 0.3f,
                       decorationOffsets[puff][1] * size * 0.25f + z0);
         if (!high) {
-            r.RotateZ(h + 90.0f);
-            r.TranslateY(puffLean);
+            r.RotateZ(layout.heading + 90.0f);
+            r.TranslateY(p.lean);
         }
         if (type == 0 || type == 1)
             r.ScaleZ(1.4f);
@@ -356,7 +377,7 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
             r.RotateX(-90.0f);
         r.RotateY(decorationAngles[puff] * (type == 0 || type == 3 ? 0.3f : 1.0f));
         if (high)
-            r.TranslateY(puffLean);
+            r.TranslateY(p.lean);
         r.DrawTexturedQuad(-s, 0.0f, -s, 0.0f, 0.0f, -s, 0.0f, s, 0.0f, 1.0f, s, 0.0f, s, 1.0f, 1.0f, s, 0.0f,
                            -s, 1.0f, 0.0f);
         r.PopMatrix();

@@ -34,7 +34,7 @@ bool Picking()
 
 } // namespace
 
-bool BattleEffect::HasExpired(bool* heavyPending) const
+bool BattleEffect::EffectFinished(bool* heavyPending) const
 {
     if (heavyPending && SpawnsFollowUps()) {
         const auto* shot = static_cast<const ShotEffect*>(this);

@@ -20,7 +20,7 @@ class BattleEffect : public RootObject {
 
     // True once the replay step reached start + lifetime. Given a flag, and for an effect with
     // follow-ups, the flag tells whether it is a heavy shell whose fragments are still to come.
-    bool HasExpired(bool* heavyPending) const;
+    bool EffectFinished(bool* heavyPending) const;
 
     int32_t startStep = 0;
     int32_t lifetime = 0;

@@ -149,11 +149,6 @@ int16_t InfantryUnit::FigureFaceIndex(int32_t group) const
     return static_cast<int16_t>((seed >> (5 * std::clamp(group, 0, 2) + 3)) % 14);
 }
 
-bool InfantryUnit::IsHiding()
-{
-    return hiding != 0 && hide != 0 && !IsPassenger(false);
-}
-
 void InfantryUnit::Draw(bool po, float modelScale, float projectedSize)
 {
     const PoseFlagsCleared clearFlagsOnReturn;

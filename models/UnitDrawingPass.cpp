@@ -261,7 +261,7 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
         }
         if (kind == Unit::kAircraft || vehicle || carried)
             r.RotateZ(unit->facing - 90.0f);
-        unit->KindHook141(true);
+        unit->UpdateGroundTilt(true);
         unit->ApplyModelScale(&sizeFactor, fixedSize ? 0.0f : distance, exponentB,
                               fixedSize ? 0.0f : handedSize);
         gDrawnModelScale = sizeFactor;

@@ -22,6 +22,22 @@ MeshModel& VehicleModelForCode(int32_t code)
         return gVehicleModel128;
     case 225:
         return gVehicleModel225;
+    case 140:
+        return gVehicleModel140;
+    case 141:
+        return gVehicleModel141;
+    case 142:
+        return gVehicleModel142;
+    case 143:
+        return gVehicleModel143;
+    case 144:
+        return gVehicleModel144;
+    case 145:
+        return gVehicleModel145;
+    case 146:
+        return gVehicleModel146;
+    case 147:
+        return gVehicleModel147;
     default:
         return gVehicleModel102;
     }

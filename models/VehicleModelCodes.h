@@ -6,8 +6,8 @@
 
 namespace geometry {
 
-// 36, 43, 102, 126 and 131, 127, 128 to 130 and 225 have models of their own; every other code
-// draws model 102.
+// 36, 43, 102, 126 and 131, 127, 128 to 130, 225 and the British 140 to 147 have models of their
+// own; every other code draws model 102.
 MeshModel& VehicleModelForCode(int32_t code);
 
 } // namespace geometry

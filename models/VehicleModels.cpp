@@ -213,10 +213,47 @@ void DrawVehicleModel128(bool po)
     DrawVehicleModel(gVehicleModel128, po);
 }
 
+void DrawVehicleModel140(bool po)
+{
+    DrawVehicleModel(gVehicleModel140, po);
+}
+void DrawVehicleModel141(bool po)
+{
+    DrawVehicleModel(gVehicleModel141, po);
+}
+void DrawVehicleModel142(bool po)
+{
+    DrawVehicleModel(gVehicleModel142, po);
+}
+void DrawVehicleModel143(bool po)
+{
+    DrawVehicleModel(gVehicleModel143, po);
+}
+void DrawVehicleModel144(bool po)
+{
+    DrawVehicleModel(gVehicleModel144, po);
+}
+void DrawVehicleModel145(bool po)
+{
+    DrawVehicleModel(gVehicleModel145, po);
+}
+void DrawVehicleModel146(bool po)
+{
+    DrawVehicleModel(gVehicleModel146, po);
+}
+
 void DrawVehicleModel225(bool po)
 {
+    DrawOpenTopVehicleModel(gVehicleModel225, po);
+}
+void DrawVehicleModel147(bool po)
+{
+    DrawOpenTopVehicleModel(gVehicleModel147, po);
+}
+
+void DrawOpenTopVehicleModel(const MeshModel& m, bool po)
+{
     Renderer& r = R();
-    const MeshModel& m = gVehicleModel225;
     r.backFaceCulling = false;
     DrawPhase(m, Phase::Untextured, po, false);
     DrawPhase(m, Phase::Hull, po, false);
@@ -309,6 +346,22 @@ VehicleModelRoutine VehicleModelRoutineFor(int32_t code)
         return DrawVehicleModel128;
     case 225:
         return DrawVehicleModel225;
+    case 140:
+        return DrawVehicleModel140;
+    case 141:
+        return DrawVehicleModel141;
+    case 142:
+        return DrawVehicleModel142;
+    case 143:
+        return DrawVehicleModel143;
+    case 144:
+        return DrawVehicleModel144;
+    case 145:
+        return DrawVehicleModel145;
+    case 146:
+        return DrawVehicleModel146;
+    case 147:
+        return DrawVehicleModel147;
     default:
         return DrawVehicleModel102;
     }

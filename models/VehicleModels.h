@@ -31,6 +31,17 @@ void DrawVehicleModel128(bool partlyOutside);
 // The open-topped model: a black group first, a matrix each for turret and gun, no footprint and
 // no full-detail-only runs.
 void DrawVehicleModel225(bool partlyOutside);
+// The British models: the cruiser and infantry tanks, the carrier, the scout car, the lorry, the gun
+// tractor and the long-gunned medium tank over the shared sequence (the carrier and the wheeled ones
+// have hull runs only), and the open-topped destroyer with the long gun like model 225.
+void DrawVehicleModel140(bool partlyOutside);
+void DrawVehicleModel141(bool partlyOutside);
+void DrawVehicleModel142(bool partlyOutside);
+void DrawVehicleModel143(bool partlyOutside);
+void DrawVehicleModel144(bool partlyOutside);
+void DrawVehicleModel145(bool partlyOutside);
+void DrawVehicleModel146(bool partlyOutside);
+void DrawVehicleModel147(bool partlyOutside);
 // The shapes of vehicles far away: the turreted one scaled by the drawn vehicle's size with its
 // barrel length by gun size class; the other at its own size.
 void DrawGenericTurretVehicle(bool partlyOutside);
@@ -43,6 +54,8 @@ VehicleModelRoutine VehicleModelRoutineFor(int32_t modelCode);
 
 // The shared sequence over any of the six models' tables.
 void DrawVehicleModel(const geometry::MeshModel& model, bool partlyOutside);
+// The open-topped sequence of model 225 over a table of that form.
+void DrawOpenTopVehicleModel(const geometry::MeshModel& model, bool partlyOutside);
 
 // The barrel's front end of the distant turreted shape, in model units, by the type's gun size
 // class; a class outside 0 to 2 takes the nearest.

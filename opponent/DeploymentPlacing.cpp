@@ -201,7 +201,7 @@ bool DeploymentRoutines::PlaceCommander(Unit* headquarters, Array2D& sightMap)
             (!map || map->MoveClassAt(px, py, attempt < kStrictGroundAttempts) == 0))
             continue;
         if (!headquarters->CanEnter(px, py, 1) || !OnMap(map, px, py) ||
-            !headquarters->CanBePlacedAt(px, py) || headquarters->KindHook137(px, py, 0.0f, nullptr))
+            !headquarters->CanBePlacedAt(px, py) || headquarters->FindCrowdingUnit(px, py, 0.0f, nullptr))
             continue;
         headquarters->SetPosition(px, py);
         placed = true;

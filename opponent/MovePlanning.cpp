@@ -551,7 +551,7 @@ bool RouteUnitToPoint(Unit& unit, float px, float py, bool engage, bool careful,
     }
     unit.SetRoute(route, type);
     if (!infantry && engage)
-        unit.KindHook62(nullptr, type, false, 0.0f, 0.0f);
+        unit.SetMovementOrder(nullptr, type, false, 0.0f, 0.0f);
     if (infantry && !engage && unit.GetSpeedClass() == 4) {
         float fromX = unit.x;
         float fromY = unit.y;

@@ -53,7 +53,7 @@ Unit* SecondTarget(Unit& unit)
 bool IsHiddenUnit(Unit& unit, bool flag)
 {
     // The kind answers: infantry hides only while it is not busy with an action of its own.
-    return unit.KindHook103(flag ? 1 : 0);
+    return unit.IsIdleOrder(flag ? 1 : 0);
 }
 
 int32_t InfantryOrderState(Unit& unit)
@@ -84,19 +84,19 @@ bool IsAmmunitionLow(Unit& unit)
 
 bool CanFireAtPoint(Unit& unit, Unit& other)
 {
-    return unit.KindHook104(other.x, other.y);
+    return unit.CanBearOnPoint(other.x, other.y);
 }
 
 float UnitTurnRate(Unit& unit)
 {
     if (unit.kind == Unit::kInfantry || unit.kind == Unit::kVehicle)
-        return unit.KindHook146();
+        return unit.GetTurnRate();
     return 0.0f;
 }
 
 float ShotCycleSeconds(Unit& unit)
 {
-    const float t = unit.GetFireRange(false, 1) + unit.KindHook153(false, true);
+    const float t = unit.GetFireRange(false, 1) + unit.GetAimTime(false, true);
     // A unit that fires without pause still takes a step per shot.
     return std::max(t, 0.025f);
 }

@@ -284,7 +284,7 @@ void BattleViewPane::MouseStillDown(int32_t x, int32_t y, bool, bool)
             if (!boardsEnemy) {
                 if (target->side != selected->side)
                     break;
-                if (!target->KindHook138(battle->inSetup != 0, selected))
+                if (!target->SpreadOutFrom(battle->inSetup != 0, selected))
                     break;
                 if (selected->kind == Unit::kInfantry && selected->linkedUnit == target &&
                     selected->IsPassenger(false))

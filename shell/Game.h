@@ -165,6 +165,9 @@ class Game : public ApplicationClient {
     // ---- Alerts (GameAlerts.cpp)
     void ShowAlert(int32_t kind);
     Pane* OpenAlert() const { return alertWindow_; }
+    // Whether the open alert is one that ends a network game (a refused version, a lost or silent
+    // peer, an opponent who left): the link is closed or gone, so nothing more comes from the peer.
+    bool NetworkAlertOpen() const;
     // Panes the Game keeps pointers to tell it when they go, however they are deleted.
     void ForgetAlertWindow(Pane* window);
     void ForgetTitlePane(TitlePane* pane);
@@ -213,6 +216,9 @@ class Game : public ApplicationClient {
     // before is deleted; a refused file (with its alert, none in summary mode) leaves it and the
     // play settings as they were, and nothing read is kept.
     bool ReadSavedGame(FileStream& stream, SavedGameSummary* summary = nullptr);
+    // Reads an opened e-mail turn file (its armour already taken off) as the game to play by
+    // e-mail; a refused file leaves the game on hand and a game on one machine for one player.
+    bool ReadEmailTurn(FileStream& file);
     // Field values of the stream.
     static constexpr uint8_t kSavedGameVersion = 1;
     static constexpr uint8_t kSavedGameRevision = 4;
@@ -503,6 +509,7 @@ class Game : public ApplicationClient {
 
     // Screens.
     Pane* alertWindow_ = nullptr;
+    int32_t alertKind_ = -1;
     StringLabel* captionPane_ = nullptr;
     StreamedSound* titleMusic_ = nullptr;
     TitlePane* titlePane_ = nullptr;

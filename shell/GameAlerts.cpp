@@ -91,6 +91,11 @@ void AlertButton::Fire()
     gGame->HandleCommand(command);
 }
 
+bool Game::NetworkAlertOpen() const
+{
+    return alertWindow_ && alertKind_ >= 0 && alertKind_ <= kLastNetworkAlert;
+}
+
 void Game::ShowAlert(int32_t kind)
 {
     // The battle screen's own windows would sit over the alert: they close first.
@@ -142,6 +147,7 @@ void Game::ShowAlert(int32_t kind)
     AddFrameTiles(window, colour);
     window->OpenAsWindow();
     alertWindow_ = window;
+    alertKind_ = kind;
     for (int i = 0; i < lineCount; ++i) {
         auto* text = new TextPane;
         text->PlaceWithText(window, kTextLeft, kTextTops[i], kAlertWidth - 2 * kTextLeft, lines[i].CString());

@@ -324,6 +324,10 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
         return refuse(kAlertDamagedFile);
     if (hasEvents && !battle->ReadEventList(stream))
         return refuse(kAlertDamagedFile);
+    // A file with neither a battle nor an operation holds no game to play: taking it would end
+    // the game on hand for nothing and leave the screens that follow without a game.
+    if (!battle && !operation)
+        return refuse(kAlertDamagedFile);
 
     // The whole file was taken: its game replaces the one set aside.
     takeOver();

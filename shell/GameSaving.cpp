@@ -163,6 +163,19 @@ void Game::ShowSavePaneAgain()
         gApplication->RootPane()->Invalidate();
 }
 
+bool Game::ReadEmailTurn(FileStream& file)
+{
+    playKind_ = kPlayEmail;
+    humanPlayers_ = 2;
+    if (!ReadSavedGame(file)) {
+        playKind_ = kPlayOneMachine;
+        humanPlayers_ = 1;
+        return false;
+    }
+    operationAdvanced_ = gBattle && gBattle->sideState[0] == 1 && gBattle->sideState[1] == 1 ? 1 : 0;
+    return true;
+}
+
 void Game::LoadEmailTurnFile()
 {
     DeleteTitleMusic();
@@ -175,17 +188,11 @@ void Game::LoadEmailTurnFile()
             gApplication->Beep();
         return;
     }
-    playKind_ = kPlayEmail;
-    humanPlayers_ = 2;
-    const bool read = ReadSavedGame(*file);
+    const bool read = ReadEmailTurn(*file);
     file->Close();
     delete file;
-    if (!read) {
-        playKind_ = kPlayOneMachine;
-        humanPlayers_ = 1;
+    if (!read)
         return;
-    }
-    operationAdvanced_ = gBattle && gBattle->sideState[0] == 1 && gBattle->sideState[1] == 1 ? 1 : 0;
     if (mainScreenPane_) {
         Pane* screen = mainScreenPane_;
         delete screen;

@@ -681,8 +681,9 @@ british_battles() {
 # at view level 2; its surroundings at levels 4 and 6 (the village, woods and fields round the
 # set-up); the first vehicle or gun at level 3; then GO twice and, some seconds into the first
 # minute's replay, the firefight at levels 3 and 5. The names are the battle's, then the view's.
-# LOOKBOOK_BATTLES picks some of the battles by number (1 to 4, in the order of the list below);
-# LOOKBOOK_REPLAY_WAIT the seconds of replay before the firefight shots.
+# LOOKBOOK_BATTLES picks some of the battles by name (the file's, spaces as underscores:
+# "Brennet_Crossroads Wessel_Crossing"; every shipped battle when unset); LOOKBOOK_REPLAY_WAIT the
+# seconds of replay before the firefight shots.
 lookbook_battle() {
     local battle=$1 name=$2 vehicle=$3 display=$4 row
     row=$(battle_row "$battle")
@@ -735,14 +736,36 @@ lookbook_battle() {
     stop_game
 }
 
+# The shipped battles as the game-selection screen lists them (each a file of the Scenarios
+# folder beside the game; the list sorts names without regard to case), spaces as underscores.
+shipped_battles() {
+    local folder
+    folder="$(dirname "${KESTRIN_BINARY:-build/release/kestrin}")/Scenarios"
+    find "$folder" -maxdepth 1 -type f -iname '*.qve' -printf '%f\n' | sed 's/\.qve$//I' | LC_ALL=C sort -f |
+        sed 's/ /_/g'
+}
+
 lookbook() {
-    local battles=("Brennet Crossroads" "Merrow Wood by Night" "Ostrand Ridge" "Tollen Bridge")
-    # The place of each battle's first vehicle or gun in the walk from the first unit.
-    local vehicles=(8 8 12 8)
-    local k
-    for k in ${LOOKBOOK_BATTLES:-1 2 3 4}; do
-        local battle=${battles[$((k - 1))]}
-        lookbook_battle "$battle" "lookbook-${battle// /_}" "${vehicles[$((k - 1))]}" $((80 + k))
+    # The row of each battle's first vehicle or gun in the walk from the first unit (8 unless named).
+    local -A vehicles=([Ostrand_Ridge]=12)
+    local listed wanted name row display=81
+    mapfile -t listed < <(shipped_battles)
+    if [ "${#listed[@]}" = 0 ]; then
+        echo "no shipped battles beside the game" >&2
+        return 1
+    fi
+    read -r -a wanted <<<"${LOOKBOOK_BATTLES:-${listed[*]}}"
+    for name in "${wanted[@]}"; do
+        row=0
+        for i in "${!listed[@]}"; do
+            [ "${listed[$i],,}" = "${name,,}" ] && row=$((i + 1))
+        done
+        if [ "$row" = 0 ]; then
+            echo "no shipped battle is called $name (there are: ${listed[*]})" >&2
+            return 1
+        fi
+        lookbook_battle "${listed[$((row - 1))]//_/ }" "lookbook-${listed[$((row - 1))]}" "${vehicles[${listed[$((row - 1))]}]:-8}" "$display"
+        display=$((display + 1))
     done
 }
 

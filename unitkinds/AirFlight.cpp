@@ -91,7 +91,7 @@ void RaiseOrderDelay(Unit* unit)
 
 } // namespace
 
-void AirUnit::KindHook95()
+void AirUnit::UpdateBehaviour()
 {
     const int32_t t = static_cast<int32_t>(lastStep);
     if (t == 0) {
@@ -289,7 +289,7 @@ bool AirUnit::ChooseTarget()
         best->RollVoiceSound(28, 75, 2.0f, 5.0f);
     if (ObjectList* units = BattleUnits())
         for (int32_t i = 0; i < units->Count(); ++i)
-            static_cast<Unit*>(units->GetAt(i))->KindHook14(best);
+            static_cast<Unit*>(units->GetAt(i))->NoteAirTarget(best);
     return true;
 }
 
@@ -332,7 +332,7 @@ void AirUnit::AlertUnit(Unit* unit)
         return;
     }
     // Nothing to shoot back with: an open crew closes its hatches, the nearer the target the surer.
-    if (!vehicle->buttonedUp && vehicle->KindHook84(nullptr)) {
+    if (!vehicle->buttonedUp && vehicle->CanUseTopWeapon(nullptr)) {
         float d = 0.0f;
         if (unit != target && target) {
             const float dx = unit->x - target->x, dy = unit->y - target->y;

@@ -179,7 +179,7 @@ float AirUnit::GetValue(int32_t, int32_t)
     return ScaleByQualityAndNation(v * 0.8f);
 }
 
-float AirUnit::KindHook112()
+float AirUnit::GetAvailabilityFactor()
 {
     return 1.0f;
 }
@@ -216,8 +216,9 @@ void AirUnit::Read(FileStream& stream)
     damage = static_cast<int32_t>(stream.ReadUInt32());
     if (stream.HasError())
         return;
-    // A scenario's aircraft get fresh loads and passes; a battle under way keeps its own.
-    if (!gBattle || gBattle->inSetup)
+    // A scenario's aircraft get fresh loads and passes; a battle under way keeps its own. A
+    // battle being read prepares them once it knows its phase.
+    if (!gBattle || (gBattle->inSetup && !Battle::ReadingUnitsOfABattle()))
         PrepareSortie();
     RefreshAttackRunFactor();
 }
@@ -232,7 +233,7 @@ int32_t AirUnit::GetMarkerClass()
     return 6;
 }
 
-bool AirUnit::KindHook32(int32_t*, int32_t*)
+bool AirUnit::AddAmmunitionValue(int32_t*, int32_t*)
 {
     return true;
 }

@@ -55,7 +55,7 @@ class AirUnit : public Unit {
     bool BringOntoMap() override;
     int32_t GetMarkerClass() override;
     // AddAmmunitionValue: an aircraft gives its side ammunition.
-    bool KindHook32(int32_t* currentTotal, int32_t* fullTotal) override;
+    bool AddAmmunitionValue(int32_t* currentTotal, int32_t* fullTotal) override;
     float RollValueAtPosition(int32_t attackKind) override;
     bool IsMobile() override;
     int32_t GetRemainingMen() override;
@@ -67,12 +67,12 @@ class AirUnit : public Unit {
     void AppendDisplayName(PString& text, bool longForm) override;
     float GetAttackValue(float range, int32_t* bestClass, bool assault, bool scaleByQuality) override;
     // UpdateBehaviour: the flight state machine.
-    void KindHook95() override;
+    void UpdateBehaviour() override;
     BattleEvent* SaveSnapshot() override;
     void RestoreSnapshot(BattleEvent* record) override;
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
     float GetValue(int32_t a, int32_t b) override;
-    float KindHook112() override;
+    float GetAvailabilityFactor() override;
     void UpdateSpottedLevel(bool a, bool b) override;
     int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer) override;
     void DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, float py) override;

@@ -28,7 +28,7 @@ bool IsBuildingOrRuin(int32_t t)
 
 } // namespace
 
-bool FortificationUnit::KindHook22()
+bool FortificationUnit::ApplyToMap()
 {
     switch (Subtype()) {
     case kTrench:
@@ -95,7 +95,7 @@ void FortificationUnit::UpdateTick()
                 TriggerMine(unit);
         }
     }
-    KindHook95();
+    UpdateBehaviour();
     UpdateSpottedLevel(false, false);
     if (pendingChange) {
         SaveSnapshot();
@@ -167,7 +167,7 @@ void FortificationUnit::TriggerMine(Unit* unit)
         shot->shotClass = 1;
     }
     PostFireSoundEvent(1, personnel ? kPersonnelMineWeapon : kTankMineWeapon, 1, unit->x, unit->y);
-    unit->KindHook51(spottedLevel > kHidden ? 1 : 0);
+    unit->TakeMineHit(spottedLevel > kHidden ? 1 : 0);
     if (unit->kind == kInfantry)
         unit->RollVoiceSound(34, 80, 0.0f, 3.0f);
     if (wasHidden) {
@@ -238,7 +238,7 @@ bool FortificationUnit::IsRevealedBy(Unit* unit, FortificationUnit* fortificatio
     return unit->CanSeeUnit(fortification, nullptr);
 }
 
-void FortificationUnit::KindHook132()
+void FortificationUnit::MarkStructureForDrawing()
 {
     if (Subtype() != kTargetPoint || !gBattle || !gGame)
         return;

@@ -265,7 +265,7 @@ float FortificationUnit::GetValue(int32_t, int32_t)
     return kSubtypes[Subtype()].value;
 }
 
-float FortificationUnit::KindHook112()
+float FortificationUnit::GetAvailabilityFactor()
 {
     const int32_t s = Subtype();
     const int32_t nation = GetNationCode();

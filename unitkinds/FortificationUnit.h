@@ -61,7 +61,7 @@ class FortificationUnit : public Unit {
     void Write(FileStream& stream) override;
     void InitialiseForType() override;
     // ApplyToMap, and the removal test: a trench leaves its marks and then the unit list.
-    bool KindHook22() override;
+    bool ApplyToMap() override;
     bool ClearTargets() override;
     bool CanBePlacedAt(float px, float py) override;
     float RollValueAtPosition(int32_t attackKind) override;
@@ -79,9 +79,9 @@ class FortificationUnit : public Unit {
     bool MayHide() override;
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
     float GetValue(int32_t a, int32_t b) override;
-    float KindHook112() override;
+    float GetAvailabilityFactor() override;
     void UpdateSpottedLevel(bool a, bool b) override;
-    void KindHook132() override;
+    void MarkStructureForDrawing() override;
     void ApplyModelScale(float* size, float distance, float exponent, float sizeFactor) override;
 
     // --- Fields, in their order. ---

@@ -38,11 +38,6 @@ bool HasRealOrders(const Unit& unit)
 
 } // namespace
 
-void InfantryUnit::KindHook95()
-{
-    UpdateBehaviour();
-}
-
 void InfantryUnit::UpdateBehaviour()
 {
     aimTimer = CountDown(aimTimer);
@@ -71,7 +66,7 @@ void InfantryUnit::UpdateBehaviour()
         }
     }
 
-    const bool riding = FollowCarrier(true) || KindHook150();
+    const bool riding = FollowCarrier(true) || BoardVehicle();
     const bool stay = waypointCount > 0 && waypoints[0].orderType == kStayOrder;
     if (riding) {
         orderType = 1;
@@ -118,7 +113,7 @@ void InfantryUnit::UpdateBehaviour()
         const int32_t pose = IsPassenger(false) ? 2 : (onSkis ? action.poseOnSkis : action.poseOnFoot);
         SetFigurePose(pose);
     } else {
-        KindHook149();
+        SetWeaponMode();
     }
 
     if (present) {
@@ -168,7 +163,7 @@ void InfantryUnit::SetFigurePose(int32_t pose)
     }
 }
 
-void InfantryUnit::KindHook149()
+void InfantryUnit::SetWeaponMode()
 {
     if (!OrderRow(static_cast<int32_t>(orderType)).firePausePose)
         return;
@@ -311,7 +306,7 @@ void InfantryUnit::FireStep(bool idle)
         return;
     }
     const OrderTypeRecord& action = OrderRow(static_cast<int32_t>(orderType));
-    const float limit = KindHook106() ? 1.0f : 45.0f;
+    const float limit = IsSteady() ? 1.0f : 45.0f;
     float tx = 0.0f;
     float ty = 0.0f;
     const bool inBearing = GetTargetPosition(&tx, &ty, nullptr) && IsWithinBearing(facing, limit, tx, ty);

@@ -134,18 +134,13 @@ bool InfantryUnit::RouteToBoardingVehicle()
     return true;
 }
 
-bool InfantryUnit::KindHook150()
-{
-    return BoardVehicle();
-}
-
 bool InfantryUnit::BoardVehicle()
 {
     Unit* vehicle = boardingVehicle;
     if (!vehicle)
         return false;
     if (SameSide(*this, *vehicle)) {
-        if (!vehicle->KindHook80(this, 1, 0) || GetMoraleState() >= 6)
+        if (!vehicle->CanCarry(this, 1, 0) || GetMoraleState() >= 6)
             return false;
         heightAboveGround = 0.0f;
         waypointCount = 0;

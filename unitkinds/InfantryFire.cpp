@@ -31,14 +31,9 @@ float FatigueAndStressFactor(float fatigue, float stress)
 
 } // namespace
 
-bool InfantryUnit::KindHook77()
+bool InfantryUnit::HasWeapon188()
 {
     return Type().weapon == kSpecialWeapon;
-}
-
-bool InfantryUnit::KindHook91()
-{
-    return IsOutOfAmmunition();
 }
 
 bool InfantryUnit::IsOutOfAmmunition()
@@ -72,7 +67,7 @@ bool InfantryUnit::GetCrewLossRules(bool* canBeImmobilised, bool* weaponKindOne)
     return true;
 }
 
-float InfantryUnit::KindHook70()
+float InfantryUnit::GetCloseRangeFactor()
 {
     return TargetCloseFactor();
 }
@@ -92,7 +87,7 @@ float InfantryUnit::GetFireRange(bool randomise, int32_t flag)
     float r = static_cast<float>(type.engagementRange);
     const bool spotter = IsArtillerySpotter();
     if (!spotter) {
-        if (KindHook77()) {
+        if (HasWeapon188()) {
             r = 20.0f;
         } else if (type.engagementRange == kWeaponRange) {
             const int32_t w = static_cast<int32_t>(type.weapon);
@@ -129,11 +124,6 @@ float InfantryUnit::GetFireRange(bool randomise, int32_t flag)
     return std::min(r, kLongestInterval);
 }
 
-float InfantryUnit::KindHook153(bool randomise, bool flag)
-{
-    return GetAimTime(randomise, flag);
-}
-
 float InfantryUnit::GetAimTime(bool randomise, bool flag)
 {
     const InfantryTypeRecord& type = Type();
@@ -166,7 +156,7 @@ float InfantryUnit::GetAimTime(bool randomise, bool flag)
             const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
             t *= AimingFactor(distance, (std::fabs(target->speed) + std::fabs(speed)) * 40.0f);
         }
-    } else if (KindHook77()) {
+    } else if (HasWeapon188()) {
         t = 5.0f;
     } else {
         if (type.flags & kAntitankTypeFlag)
@@ -277,11 +267,6 @@ void InfantryUnit::ImposeSetupTime(float factor)
     }
 }
 
-bool InfantryUnit::KindHook127(bool anyKind)
-{
-    return HasDirectFireWeapon(anyKind);
-}
-
 bool InfantryUnit::HasDirectFireWeapon(bool anyKind)
 {
     int32_t weapon = kNoWeapon;
@@ -297,7 +282,7 @@ bool InfantryUnit::HasDirectFireWeapon(bool anyKind)
     return !(k == 1 || k == 5 || k == 6 || k == 7 || k == 9);
 }
 
-void InfantryUnit::KindHook14(Unit* shooter)
+void InfantryUnit::NoteAirTarget(Unit* shooter)
 {
     ReactToShooter(shooter);
 }

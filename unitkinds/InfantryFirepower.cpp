@@ -81,7 +81,7 @@ int32_t InfantryUnit::SightOrderIndex() const
     return static_cast<int32_t>(orderType);
 }
 
-int32_t InfantryUnit::KindHook15()
+int32_t InfantryUnit::GetOpticsClass()
 {
     return GetHeavyWeaponCode();
 }
@@ -118,7 +118,7 @@ bool InfantryUnit::HasDemoCharges() const
     return Type().demolition != 0;
 }
 
-bool InfantryUnit::KindHook60(Unit*)
+bool InfantryUnit::CanObserve(Unit*)
 {
     return CanUseOptics();
 }
@@ -126,11 +126,6 @@ bool InfantryUnit::KindHook60(Unit*)
 bool InfantryUnit::CanUseOptics()
 {
     return !IsMovingOnOrders(*this) && HasOptics() && GetMoraleState() < 4 && !IsCaptured();
-}
-
-bool InfantryUnit::KindHook61()
-{
-    return IsFiringFromBuilding();
 }
 
 bool InfantryUnit::IsFiringFromBuilding()
@@ -199,7 +194,7 @@ void InfantryUnit::ApplyFireModifiers(Unit* observed, float* fire, float* second
         } else if (b <= 20.0f && CanUseOptics()) {
             const bool vehicle = observed->kind == kVehicle;
             if ((vehicle && !observed->immobilised) || !TerrainPropertyAt(vehicle ? 1 : 0))
-                *fire *= observed->kind == kInfantry && observed->KindHook103(0) ? 2.0f : 4.0f;
+                *fire *= observed->kind == kInfantry && observed->IsIdleOrder(0) ? 2.0f : 4.0f;
         }
     }
     if (parentVehicle)
@@ -270,7 +265,7 @@ int32_t InfantryUnit::GetVisibilityLevel(bool atTurnStart, Unit* viewer)
         s = 3.0f;
         break;
     default:
-        s = KindHook77() ? 0.333f : 1.0f;
+        s = HasWeapon188() ? 0.333f : 1.0f;
         break;
     }
     if (s > 1.0f && !observation && !firedThisStep) {
@@ -286,11 +281,6 @@ int32_t InfantryUnit::GetVisibilityLevel(bool atTurnStart, Unit* viewer)
     x = savedX;
     y = savedY;
     return level;
-}
-
-float InfantryUnit::KindHook119(Unit* viewer)
-{
-    return GetSpottingRange(viewer);
 }
 
 float InfantryUnit::GetSpottingRange(Unit* viewer)
@@ -423,11 +413,6 @@ float InfantryUnit::TraceSightTo(float px, float py, float height, bool orderFac
         vis *= exposure >= 0 && exposure < 7 ? kExposure[exposure] : 1.0f;
     }
     return vis * c + 0.005f;
-}
-
-float InfantryUnit::KindHook146()
-{
-    return GetTurnRate();
 }
 
 float InfantryUnit::GetTurnRate()

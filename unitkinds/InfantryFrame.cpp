@@ -13,7 +13,7 @@ bool IsBuildingOrRuin(int32_t t)
 
 } // namespace
 
-void InfantryUnit::KindHook132()
+void InfantryUnit::MarkStructureForDrawing()
 {
     if (!gBattle || !IsActive() || GetVisibleStatus(false) < 1)
         return;

@@ -155,11 +155,6 @@ void InfantryUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
     pendingChange = 1;
 }
 
-void InfantryUnit::KindHook86()
-{
-    TakeNearMiss();
-}
-
 void InfantryUnit::TakeNearMiss()
 {
     if (stress > 5.0f && stress < 20.0f) {

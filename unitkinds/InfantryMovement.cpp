@@ -336,11 +336,6 @@ void InfantryUnit::SetFatigue(float points)
     smallField = (smallField & ~7u) | static_cast<uint32_t>(level);
 }
 
-void InfantryUnit::KindHook125()
-{
-    UpdateFatigue();
-}
-
 void InfantryUnit::UpdateFatigue()
 {
     const int32_t oldLevel = FatigueLevel();
@@ -444,11 +439,6 @@ void InfantryUnit::DriftFigures(int32_t steps)
         figureOffset[k][0] = std::clamp(figureOffset[k][0] + dx, -0.6f, 0.6f);
         figureOffset[k][1] = std::clamp(figureOffset[k][1] + dy, -0.6f, 0.6f);
     }
-}
-
-void InfantryUnit::KindHook107()
-{
-    EnterBattle();
 }
 
 void InfantryUnit::EnterBattle()

@@ -165,8 +165,8 @@ void InfantryUnit::ExecuteOrder()
         if (taken.plotState == 1 && before > 1)
             ComputeCommandDelay(true, false);
         Unit* crowding = nullptr;
-        if (waypointCount == 0 && KindHook137(x, y, heightAboveGround, &crowding) && crowding)
-            KindHook138(true, crowding);
+        if (waypointCount == 0 && FindCrowdingUnit(x, y, heightAboveGround, &crowding) && crowding)
+            SpreadOutFrom(true, crowding);
         gUnitChanged = 1;
     } else if (speed == 0.0f && turnRate == 0.0f) {
         ReplanBlockedRoute(false, false, true);

@@ -112,7 +112,7 @@ void InfantryUnit::StopMotion(bool alsoTurning)
     }
 }
 
-bool InfantryUnit::KindHook69(float px, float py, int32_t)
+bool InfantryUnit::IsPointInFireRange(float px, float py, int32_t)
 {
     return IsPointInFireRange(px, py);
 }
@@ -147,11 +147,6 @@ float InfantryUnit::GetSpacing()
     return spacing;
 }
 
-int32_t InfantryUnit::KindHook40(float px, float py)
-{
-    return GetCrowdingRank(px, py);
-}
-
 int32_t InfantryUnit::GetCrowdingRank(float px, float py)
 {
     const float sight =
@@ -159,7 +154,7 @@ int32_t InfantryUnit::GetCrowdingRank(float px, float py)
     return static_cast<int32_t>(std::lround(stress * 0.05f + sight));
 }
 
-bool InfantryUnit::KindHook137(float px, float py, float height, Unit** other)
+bool InfantryUnit::FindCrowdingUnit(float px, float py, float height, Unit** other)
 {
     InfantryUnit* found = FindCrowdingUnit(px, py, height);
     if (other)
@@ -191,7 +186,7 @@ InfantryUnit* InfantryUnit::FindCrowdingUnit(float px, float py, float height)
     return nearest;
 }
 
-bool InfantryUnit::KindHook138(bool flag, Unit* other)
+bool InfantryUnit::SpreadOutFrom(bool flag, Unit* other)
 {
     auto* infantry = dynamic_cast<InfantryUnit*>(other);
     return infantry && SpreadOutFrom(flag, infantry);
@@ -260,11 +255,6 @@ bool InfantryUnit::FindSpreadPoint(InfantryUnit* other, int32_t terrain, float l
         }
     }
     return false;
-}
-
-void InfantryUnit::KindHook144(int32_t member, int32_t* variant, int32_t* duration, int32_t* count)
-{
-    ChooseFigureAnimation(member, variant, duration, count);
 }
 
 void InfantryUnit::ChooseFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count)

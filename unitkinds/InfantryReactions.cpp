@@ -132,7 +132,7 @@ void InfantryUnit::ReactToFire(bool forceBroken, bool directed, float fromX, flo
     }
 
     if (!IsCaptured() &&
-        (state >= 6 || (state == 5 && (!IsHiddenFrom(1, directed, fromX, fromY) || KindHook77())))) {
+        (state >= 6 || (state == 5 && (!IsHiddenFrom(1, directed, fromX, fromY) || HasWeapon188())))) {
         if (GetSpeedClass() < 2 || !CanMoveNow()) {
             const bool lostHalf = GetStartingMen() <= 2 * casualties;
             if (state >= 6 && HasFiringWeapon(true, false) && (state >= 7 || lostHalf)) {
@@ -394,11 +394,6 @@ void InfantryUnit::SeekCover(int32_t mode, int32_t flag, float px, float py, Uni
         if (waypoints[0].orderType == 4)
             waypointCount = 1;
     }
-}
-
-void InfantryUnit::KindHook51(int32_t lessened)
-{
-    TakeMineHit(lessened != 0);
 }
 
 void InfantryUnit::TakeMineHit(bool lessened)

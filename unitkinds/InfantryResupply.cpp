@@ -97,11 +97,6 @@ void InfantryUnit::ResetState()
     gUnitPanelRedraw = false;
 }
 
-bool InfantryUnit::KindHook32(int32_t* weighted, int32_t* value)
-{
-    return AddAmmunitionValue(weighted, value);
-}
-
 bool InfantryUnit::AddAmmunitionValue(int32_t* weighted, int32_t* value)
 {
     if (!present || IsCaptured())
@@ -143,11 +138,6 @@ int32_t InfantryUnit::GetBasicLoad(int32_t* load)
     return static_cast<int32_t>(std::lround(static_cast<float>(l) * 1.5f));
 }
 
-bool InfantryUnit::KindHook36()
-{
-    return HasOrderType2();
-}
-
 bool InfantryUnit::HasOrderType2()
 {
     constexpr int32_t kCarefulOrder = 2;
@@ -168,7 +158,7 @@ void InfantryUnit::ClearWaypoints()
     boardingVehicle = nullptr;
 }
 
-void InfantryUnit::KindHook93()
+void InfantryUnit::UpdateWhileAbsent()
 {
     FollowCrewedVehicle();
 }
@@ -220,19 +210,19 @@ void InfantryUnit::Deactivate()
         word = 0;
         UpdateSpottedLevel(true, true);
     }
-    KindHook102();
+    DropBlockedWaypoints();
     if (IsHeadquarters(nullptr) && gBattle)
         gBattle->UpdateAllUnits();
 }
 
-void InfantryUnit::KindHook141(bool apply)
+void InfantryUnit::UpdateGroundTilt(bool apply)
 {
     if (!apply || !IsPassenger(false) || !carrier)
         return;
     const bool rear = FacesRearWhenCarried();
     if (rear && gRenderer)
         gRenderer->RotateZ(180.0f);
-    carrier->KindHook141(true);
+    carrier->UpdateGroundTilt(true);
     if (rear && gRenderer)
         gRenderer->RotateZ(180.0f);
 }

@@ -266,11 +266,6 @@ void InfantryUnit::DropStaleReferences(const PointerList& list)
     }
 }
 
-bool InfantryUnit::KindHook113()
-{
-    return CanSplit();
-}
-
 bool InfantryUnit::CanSplit()
 {
     const int32_t men = Type().men;

@@ -262,7 +262,7 @@ void InfantryUnit::ResolveReferences(Scenario* scenario)
     parentVehicle = links[2];
     splitPartner = dynamic_cast<InfantryUnit*>(links[3]);
     if (gBattle)
-        KindHook102();
+        DropBlockedWaypoints();
     if (splitPartner) {
         // The partner's half of the squad's men, counted the way the split made it; men beyond the
         // type's head count are lost.

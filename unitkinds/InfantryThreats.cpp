@@ -36,11 +36,6 @@ void CreditWeapon(Unit& to, bool armed)
 
 } // namespace
 
-void InfantryUnit::KindHook96()
-{
-    CheckThreats();
-}
-
 Unit* InfantryUnit::FindRunOverThreat()
 {
     if (!gBattle)
@@ -74,7 +69,7 @@ Unit* InfantryUnit::FindRunOverThreat()
 void InfantryUnit::CheckThreats()
 {
     const int32_t m = GetMoraleState();
-    if (KindHook106() && !IsPassenger(false) && heightAboveGround == 0.0f)
+    if (IsSteady() && !IsPassenger(false) && heightAboveGround == 0.0f)
         if (Unit* threat = FindRunOverThreat())
             GetOutOfTheWay(threat, m);
 
@@ -260,7 +255,7 @@ void InfantryUnit::Surrender(Unit* capturer)
     for (uint16_t& count : ammunition)
         count = 0;
     DetachFromAttackers(false, false);
-    KindHook102();
+    DropBlockedWaypoints();
     if (capturer) {
         InfantryTally::AddPrisoners(capturer->killTally, GetRemainingMen());
         InfantryTally::AddPrisoners(capturer->hitTally, GetRemainingMen());

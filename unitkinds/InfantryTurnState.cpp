@@ -88,14 +88,14 @@ int32_t InfantryUnit::GetStartingMenShare(bool subtractReported)
     return men / 2 - reported / 2;
 }
 
-int32_t InfantryUnit::KindHook63()
+int32_t InfantryUnit::GetUnreportedCasualties()
 {
     return GetNewCasualties();
 }
 
 int32_t InfantryUnit::GetNewCasualties()
 {
-    if (parentVehicle && parentVehicle->KindHook63() != 0)
+    if (parentVehicle && parentVehicle->GetUnreportedCasualties() != 0)
         return -GetRemainingMen();
     int32_t share = recordedCasualties;
     if (splitPartner) {
@@ -104,11 +104,6 @@ int32_t InfantryUnit::GetNewCasualties()
             isLargerHalf ? men / 2 + recordedCasualties / 2 : (men + 1) / 2 + (recordedCasualties + 1) / 2;
     }
     return std::max(casualties - share, 0);
-}
-
-void InfantryUnit::KindHook25(int32_t randomise)
-{
-    ReturnWounded(randomise != 0);
 }
 
 void InfantryUnit::ReturnWounded(bool randomise)
@@ -175,11 +170,6 @@ void InfantryUnit::SaveTurnStartState()
         figureSeed = -figureSeed;
 }
 
-bool InfantryUnit::KindHook92(float px, float py, bool* exact)
-{
-    return IsInBarrageArea(px, py, exact);
-}
-
 bool InfantryUnit::IsInBarrageArea(float px, float py, bool* exact)
 {
     const float dx = turnStartBarrage[0] - px;
@@ -197,10 +187,10 @@ bool InfantryUnit::IsInBarrageArea(float px, float py, bool* exact)
 
 void InfantryUnit::StartFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count)
 {
-    KindHook144(member, variant, duration, count);
+    ChooseFigureAnimation(member, variant, duration, count);
 }
 
-void InfantryUnit::KindHook102()
+void InfantryUnit::DropBlockedWaypoints()
 {
     ChooseActionAndAnimation();
 }
@@ -228,11 +218,6 @@ void InfantryUnit::ChooseActionAndAnimation()
     }
 }
 
-bool InfantryUnit::KindHook103(int32_t value)
-{
-    return IsIdleOrder(value != 0);
-}
-
 bool InfantryUnit::IsIdleOrder(bool flag)
 {
     if (orderType != 0)
@@ -242,14 +227,14 @@ bool InfantryUnit::IsIdleOrder(bool flag)
     return !flag;
 }
 
-bool InfantryUnit::KindHook104(float px, float py)
+bool InfantryUnit::CanBearOnPoint(float px, float py)
 {
-    if (KindHook106())
+    if (IsSteady())
         return true;
     return IsWithinBearing(facing, 45.0f, px, py);
 }
 
-bool InfantryUnit::KindHook33()
+bool InfantryUnit::IsHiding()
 {
     return hiding && !IsPassenger(false) && hide != 0;
 }
@@ -264,11 +249,6 @@ bool InfantryUnit::CanBeActive()
     if (GetWeaponKind() == 4)
         return spottedLevel >= 3 && IsActive();
     return Unit::IsActiveOrSpotter();
-}
-
-bool InfantryUnit::KindHook128()
-{
-    return ArrivesWithParent();
 }
 
 bool InfantryUnit::ArrivesWithParent()
@@ -349,7 +329,7 @@ void InfantryUnit::EndActionPhase()
     if (timeStamp >= kOnField || timeStamp == kNoTimeStamp)
         return;
     const uint32_t entry = timeStamp;
-    KindHook107();
+    EnterBattle();
     if (BattleEvent* snapshot = SaveSnapshot()) {
         const int32_t base = gBattle ? gBattle->stepClock : 0;
         snapshot->dueStep =

@@ -393,7 +393,7 @@ float InfantryUnit::GetElevation()
     return ground + heightAboveGround * 6.0f;
 }
 
-bool InfantryUnit::KindHook106()
+bool InfantryUnit::IsSteady()
 {
     return orderType != 17 && gOrderTypeTable.Row(static_cast<int32_t>(orderType)).retreatFlag == 0;
 }

@@ -53,25 +53,20 @@ class InfantryUnit : public Unit {
     // 0 for an unarmed unit slower than a man on foot, else 1.
     int32_t GetPlanningClass() override;
     // GetHeavyWeaponCode.
-    int32_t KindHook15() override;
+    int32_t GetOpticsClass() override;
     // The type's barrage round kind.
     int32_t GetSupportRoundKind() override;
     // A shot from the unit's point of view: men near the shooter go to ground.
-    void KindHook14(Unit* shooter) override;
+    void NoteAirTarget(Unit* shooter) override;
     bool IsArmed() override;
     // Rank tier: headquarters by level, squads and vehicle crews 1, spotters 2.
     int32_t GetCommandTier() override;
-    void KindHook25(int32_t randomise) override;
     int32_t GetMarkerClass() override;
     void RefillAmmunition() override;
     void ResetState() override;
-    // AddAmmunitionValue.
-    bool KindHook32(int32_t* weighted, int32_t* value) override;
-    bool KindHook33() override;
+    bool IsHiding() override;
     void EndActionPhase() override;
     bool HasAmmunition() override;
-    // HasOrderType2.
-    bool KindHook36() override;
     bool HasOptics() override;
     float GetFightingStrength() override;
     bool IsActiveOrSpotter() override;
@@ -85,13 +80,12 @@ class InfantryUnit : public Unit {
     bool IsPassenger(bool strict) override;
     bool IsCaptured() override;
     bool WasFreed() override;
-    int32_t KindHook63() override;
-    // CanUseOptics and IsFiringFromBuilding.
-    bool KindHook60(Unit* other) override;
-    bool KindHook61() override;
+    int32_t GetUnreportedCasualties() override;
+    // CanUseOptics.
+    bool CanObserve(Unit* other) override;
     bool IsUnarmed() override;
     float GetElevation() override;
-    float KindHook70() override;
+    float GetCloseRangeFactor() override;
     // The visibility of the unit from the point, weighted by how well the ground and cover at
     // the unit conceal it.
     float TraceSightTo(float px, float py, float height, bool orderFactor, bool blastMode, bool halfTerrain,
@@ -99,49 +93,34 @@ class InfantryUnit : public Unit {
     int32_t GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t variant) override;
     void ClearWaypoints() override;
     bool IsArtillerySpotter() override;
-    bool KindHook77() override;
+    bool HasWeapon188() override;
     int32_t ChooseAmmunition(Unit* target, int32_t flag) override;
     void TakeHit(float strength, int32_t blastCount, ShotRecord* item) override;
-    // The near miss of a blast.
-    void KindHook86() override;
-    // A mine went off under the unit; non-zero when its effect was lessened.
-    void KindHook51(int32_t lessened) override;
     void AppendDisplayName(PString& text, bool longForm) override;
     float GetAttackValue(float range, int32_t* bestClass, bool assault, bool scaleByQuality) override;
     // The unit's worth as one number (the type's, through a fresh copy, with useCopy); the second
     // flag is not read.
     float GetValue(int32_t useCopy, int32_t unused) override;
     // How rare the type is in the scenario's month (slot 112).
-    float KindHook112() override { return GetRarityFactor(); }
+    float GetAvailabilityFactor() override { return GetRarityFactor(); }
     bool IsWithinWeaponRange(float distance, int32_t flag, float factor) override;
     bool HasAnyWeaponMount(int32_t flag) override;
     bool HasWeapon(int32_t variant) override;
-    bool KindHook91() override;
-    bool KindHook92(float px, float py, bool* exact) override;
     // FollowCrewedVehicle.
-    void KindHook93() override;
+    void UpdateWhileAbsent() override;
     void AdvanceMotion(int32_t step, int32_t now, int32_t steps) override;
     bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16) override;
-    void KindHook102() override;
-    bool KindHook103(int32_t value) override;
-    bool KindHook104(float px, float py) override;
+    void DropBlockedWaypoints() override;
+    bool CanBearOnPoint(float px, float py) override;
     void Deactivate() override;
-    bool KindHook106() override;
-    void KindHook107() override;
+    bool IsSteady() override;
     // RefreshOrderPosture: between shots the men of some orders keep down (slot 149).
-    void KindHook149() override;
+    void SetWeaponMode() override;
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
-    // CanSplit.
-    bool KindHook113() override;
     // The unit's visibility level as the viewer (or every enemy) sees it.
     int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer) override;
-    // GetSpottingRange.
-    float KindHook119(Unit* viewer) override;
     void SaveTurnStartState() override;
-    void KindHook125() override;
-    bool KindHook127(bool anyKind) override;
-    bool KindHook128() override;
-    void KindHook132() override;
+    void MarkStructureForDrawing() override;
     void PrepareTurn() override;
     bool IsHeadquarters(int32_t* level) override;
     bool IsSquad() override;
@@ -157,24 +136,15 @@ class InfantryUnit : public Unit {
     void ApplyFireModifiers(Unit* observed, float* fire, float* second) override;
     // ApplyRidingTransform: a passenger is drawn in its carrier's frame, turned about when it
     // faces the rear.
-    void KindHook141(bool apply) override;
-    // GetTurnRate.
-    float KindHook146() override;
-    float KindHook153(bool randomise, bool flag) override;
+    void UpdateGroundTilt(bool apply) override;
     void SaveTransportLinks(BattleEvent* record) override;
     void RestoreTransportLinks(BattleEvent* record) override;
     // PlaceInCarrier: a rider is drawn at its seat in the carrier, a little smaller.
     void ApplyModelScale(float* size, float distance, float exponent, float sizeFactor) override;
-    // BoardVehicle.
-    bool KindHook150() override;
     float GetFireRange(bool randomise, int32_t flag) override;
     float GetMoveSpeed(float* outHeight) override;
     // One step along the plotted waypoints.
     void ExecuteOrder() override;
-    // UpdateBehaviour.
-    void KindHook95() override;
-    // CheckThreats.
-    void KindHook96() override;
     // Whether the unit may fire at its target at all.
     bool CanFireAtTarget(int32_t* ammunitionIndex) override;
     // Splits an advance in two legs, frightens a panicking unit, counts a sewer trip down and
@@ -182,16 +152,9 @@ class InfantryUnit : public Unit {
     void BeginActionPhase() override;
     // A unit caught between storeys stops on the nearer floor.
     void StopMotion(bool alsoTurning) override;
-    // IsPointInFireRange.
-    bool KindHook69(float px, float py, int32_t flags) override;
-    // GetCrowdingRank.
-    int32_t KindHook40(float px, float py) override;
-    // FindCrowdingUnit.
-    bool KindHook137(float px, float py, float height, Unit** other) override;
-    // SpreadOutFrom.
-    bool KindHook138(bool flag, Unit* other) override;
-    // ChooseFigureAnimation.
-    void KindHook144(int32_t member, int32_t* variant, int32_t* duration, int32_t* count) override;
+    bool IsPointInFireRange(float px, float py, int32_t flags) override;
+    bool FindCrowdingUnit(float px, float py, float height, Unit** other) override;
+    bool SpreadOutFrom(bool flag, Unit* other) override;
     void AppendStatusText() override;
     void DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, float py) override;
 
@@ -219,12 +182,12 @@ class InfantryUnit : public Unit {
     // A crewed weapon may be knocked out by the hit, and its crew sent off as a team.
     void CheckWeaponKnockout(float strength, ShotRecord* item);
     // Fire that fell just short still frightens men who were only a little shaken.
-    void TakeNearMiss();
-    void TakeMineHit(bool lessened);
+    void TakeNearMiss() override;
+    void TakeMineHit(bool lessened) override;
 
     // The share of its ammunition value the unit reports for its side; always false.
-    bool AddAmmunitionValue(int32_t* weighted, int32_t* value);
-    bool HasOrderType2();
+    bool AddAmmunitionValue(int32_t* weighted, int32_t* value) override;
+    bool HasOrderType2() override;
     // Men on a gun go where its vehicle goes.
     void FollowCrewedVehicle();
     // Men riding a vehicle that was hit.
@@ -238,12 +201,12 @@ class InfantryUnit : public Unit {
     int32_t OpticsCode() const;
     // The unit's demolition items are charges; otherwise they are grenade bundles.
     bool HasDemoCharges() const;
-    bool IsFiringFromBuilding();
+    bool IsFiringFromBuilding() override;
     int32_t GetVisibilityLevel(bool atTurnStart, Unit* viewer);
     // Metres at which the viewer can make the unit out; 0 when it cannot see it at all.
-    float GetSpottingRange(Unit* viewer);
+    float GetSpottingRange(Unit* viewer) override;
     // Degrees a step.
-    float GetTurnRate();
+    float GetTurnRate() override;
 
     // --- Splitting and rejoining. ---
     // The squad becomes two teams: the new one joins the battle behind it with half the men.
@@ -252,7 +215,7 @@ class InfantryUnit : public Unit {
     void RejoinTeam();
     // Points the unit's links at the half that stays instead of its partner about to merge.
     static void RedirectReferencesToRejoined(Unit* unit, Unit* rejoining);
-    bool CanSplit();
+    bool CanSplit() override;
 
     // --- Reactions to fire. ---
     // By the morale state: clears the target, abandons a gun, speeds up, seeks cover or retreats.
@@ -288,7 +251,7 @@ class InfantryUnit : public Unit {
     // Metres a step at the current order, fatigue and ground ahead; the out height receives the
     // height above ground (a building passage may change it).
     float ComputeMoveSpeed(float* outHeight);
-    void UpdateFatigue();
+    void UpdateFatigue() override;
     float FatiguePoints() const { return threat; }
     int32_t FatigueLevel() const { return static_cast<int32_t>(smallField & 7); }
     void SetFatigue(float points);
@@ -300,18 +263,18 @@ class InfantryUnit : public Unit {
     // rather than walking on.
     bool RouteToBoardingVehicle();
     // Climbs aboard an own vehicle that takes it now, or closes on an enemy one.
-    bool BoardVehicle();
+    bool BoardVehicle() override;
     // Gets off a nearly still carrier when the unit's orders or the carrier's state call for it.
     void DecideDismount();
     // Fresh off a carrier, the men spread out a few metres.
     void ScatterNearby();
     // Activation when the unit comes onto the field.
-    void EnterBattle();
+    void EnterBattle() override;
 
     // --- Fire. ---
-    float GetAimTime(bool randomise, bool flag);
-    bool IsOutOfAmmunition();
-    bool HasDirectFireWeapon(bool anyKind);
+    float GetAimTime(bool randomise, bool flag) override;
+    bool IsOutOfAmmunition() override;
+    bool HasDirectFireWeapon(bool anyKind) override;
     // Grows as the target comes within 120 m.
     float TargetCloseFactor();
     // A set-up time after dismounting, as a negative readiness delay.
@@ -327,11 +290,11 @@ class InfantryUnit : public Unit {
     void ToggleHiding() { hiding = hiding ? 0 : 1; }
     int32_t GetStartingMenShare(bool subtractReported);
     int32_t GetNewCasualties();
-    void ReturnWounded(bool randomise);
-    bool IsInBarrageArea(float px, float py, bool* exact);
-    bool IsIdleOrder(bool flag);
+    void ReturnWounded(bool randomise) override;
+    bool IsInBarrageArea(float px, float py, bool* exact) override;
+    bool IsIdleOrder(bool flag) override;
     bool CanBeActive();
-    bool ArrivesWithParent();
+    bool ArrivesWithParent() override;
     float GetRarityFactor();
     // The order type the unit carries out now, from its first waypoint, morale and fatigue; mode 1
     // also keeps a boarding unit's path on its vehicle.
@@ -353,7 +316,7 @@ class InfantryUnit : public Unit {
 
     // --- Per-step behaviour and fire. ---
     // The unit's step: target, action, movement, fire, pose, calls and spacing.
-    void UpdateBehaviour();
+    void UpdateBehaviour() override;
     // The shared target scoring picks the unit's target for this step.
     virtual void ChooseTargetThisStep();
     // The best target an idle unit could take a shot at now (none when nothing scores).
@@ -390,7 +353,7 @@ class InfantryUnit : public Unit {
         float divisor = 1.0f;
         Unit* capturer = nullptr;
     };
-    void CheckThreats();
+    void CheckThreats() override;
     // An armoured vehicle about to run the unit over.
     Unit* FindRunOverThreat();
     void GetOutOfTheWay(Unit* threat, int32_t morale);
@@ -407,7 +370,7 @@ class InfantryUnit : public Unit {
     // Metres an idle unit keeps from its neighbours.
     float GetSpacing();
     // Which of two crowding units stays: the one of the higher rank at its place.
-    int32_t GetCrowdingRank(float px, float py);
+    int32_t GetCrowdingRank(float px, float py) override;
     // The nearest idle friendly infantry at the height closer than the two spacings allow.
     InfantryUnit* FindCrowdingUnit(float px, float py, float height);
     // Steps away from the other unit (with flag, the other may step aside instead).
@@ -415,7 +378,7 @@ class InfantryUnit : public Unit {
     // A point within 24 m, farther than the limit from the other, on the terrain (any enterable
     // ground for -1), where no one else crowds the unit.
     bool FindSpreadPoint(InfantryUnit* other, int32_t terrain, float limit, float* outX, float* outY);
-    void ChooseFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
+    void ChooseFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count) override;
     // The orders menu's upstairs command.
     void MoveUpstairs(bool up);
 
@@ -454,7 +417,6 @@ class InfantryUnit : public Unit {
     // The group's figure kind as the viewer sees it, and how many figures stand for the unit.
     uint32_t InfantryFigureKind(int32_t group) { return GetFigureKindSeen(group); }
     int32_t GetFigureGroupCount() { return CountFigureItemsSeen(); }
-    bool IsHiding();
     // The face slot of a group's figure, the same for the figure all battle.
     int16_t FigureFaceIndex(int32_t group) const;
     // The six figure slots (torso, flank, headgear, legs, left arm, right arm) of the look that

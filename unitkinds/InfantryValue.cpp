@@ -92,7 +92,7 @@ float InfantryUnit::GetValue(int32_t useCopy, int32_t)
         gWeaponTable.Row(static_cast<int32_t>(type.weapon)).kind != 0) {
         float rate = static_cast<float>(type.fireRate);
         if (!rated.IsArtillerySpotter()) {
-            const float cycle = rated.GetFireRange(false, 0) + rated.KindHook153(false, true);
+            const float cycle = rated.GetFireRange(false, 0) + rated.GetAimTime(false, true);
             rate = cycle > 0.0f ? 60.0f / cycle : 0.0f;
         }
         float gun =

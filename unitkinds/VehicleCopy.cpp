@@ -33,7 +33,7 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     spareCount = from.spareCount;
     CopyArray(floatPair, from.floatPair);
     CopyArray(trackPhases, from.trackPhases);
-    sizeRoll = from.sizeRoll;
+    smokeHeight = from.smokeHeight;
     CopyArray(conditionFactors, from.conditionFactors);
     CopyArray(randomOffsets, from.randomOffsets);
     CopyArray(hullFactors, from.hullFactors);

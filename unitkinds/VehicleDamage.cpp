@@ -135,7 +135,7 @@ void VehicleUnit::ApplyDamage(bool knockOut, bool fire, bool explodes, float cre
         PostSoundEvent(5);
         if (explodes)
             PostExplosion();
-    } else if (present && !buttonedUp && KindHook84(nullptr)) {
+    } else if (present && !buttonedUp && CanUseTopWeapon(nullptr)) {
         bool close = added > 0;
         if (!close) {
             const float threshold = HasWeapon(0) ? 0.005f + RandomFloat(0.03f) : 0.12f + RandomFloat(0.1f);
@@ -302,7 +302,7 @@ void VehicleUnit::SwerveOnDriverHit()
     if (speed == 0.0f)
         return;
     const float s = std::fabs(speed);
-    float kick = (RandomFloat(2.0f) - 1.0f) * KindHook146();
+    float kick = (RandomFloat(2.0f) - 1.0f) * GetTurnRate();
     if (s < 0.125f)
         kick *= 8.0f * s;
     turnRate += kick;
@@ -318,11 +318,6 @@ void VehicleUnit::CrewLeaves()
     bailOutDelay = -1;
     Deactivate();
     pendingChange = 1;
-}
-
-void VehicleUnit::KindHook51(int32_t lessened)
-{
-    TakeMineHit(lessened != 0);
 }
 
 void VehicleUnit::TakeMineHit(bool)
@@ -341,7 +336,7 @@ void VehicleUnit::Deactivate()
 {
     if (smoking)
         if (Battlefield* map = Battlefield::Current())
-            map->InvalidateSightCacheNear(x, y, sizeRoll);
+            map->InvalidateSightCacheNear(x, y, smokeHeight);
     if (!present)
         return;
     SetActionMode(2);

@@ -99,7 +99,7 @@ int32_t VehicleUnit::ChooseDirectHitLocation(ShotRecord* shot, int32_t* face, bo
     if (location == 5 || location == 6) {
         PostFireSoundEvent(0, shot->weapon, shot->roundKind, x, y);
         RollSubsystemDamage(ShotDamageValue(shot), location, 1.0f);
-        if (location == 6 && present && bailOutDelay < 0 && !buttonedUp && KindHook84(nullptr))
+        if (location == 6 && present && bailOutDelay < 0 && !buttonedUp && CanUseTopWeapon(nullptr))
             ToggleHatch(true, 15.0f);
         return location;
     }
@@ -237,7 +237,7 @@ void VehicleUnit::ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t f
         }
     }
 
-    if (present && bailOutDelay < 0 && !buttonedUp && KindHook84(nullptr))
+    if (present && bailOutDelay < 0 && !buttonedUp && CanUseTopWeapon(nullptr))
         ToggleHatch(true, 20.0f);
 
     if (test.impact > 0.0f && gBattle) {

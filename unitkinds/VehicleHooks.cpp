@@ -50,7 +50,7 @@ bool VehicleUnit::IsWaitingOffMap()
     return !present && !bailedOut;
 }
 
-void VehicleUnit::KindHook25(int32_t)
+void VehicleUnit::ReturnWounded(bool)
 {
     if (present)
         casualties = 0;
@@ -147,7 +147,7 @@ void VehicleUnit::BeginActionPhase()
     // A crew with a whole gun has it ready when the minute starts.
     weaponsReady = !gunDestroyed && GetRemainingMen() > 0 ? 1 : 0;
     bool buttoned = false;
-    if (target && target == orderedTarget && KindHook84(&buttoned) && !buttoned &&
+    if (target && target == orderedTarget && CanUseTopWeapon(&buttoned) && !buttoned &&
         HasUsableWeaponForTarget(false) && !CanSeeUnit(target, nullptr))
         target = nullptr;
     if (speed != 0.0f && waypointCount > 0 && !movingAndTurning)
@@ -176,7 +176,7 @@ float VehicleUnit::GetHeading()
     return ComputeHeading();
 }
 
-bool VehicleUnit::KindHook69(float px, float py, int32_t flags)
+bool VehicleUnit::IsPointInFireRange(float px, float py, int32_t flags)
 {
     if (!CanSeePoint(px, py))
         return false;
@@ -207,13 +207,13 @@ void VehicleUnit::DetachFromAttackers(bool flagA, bool flagB)
             rider->DetachFromAttackers(flagA, flagB);
 }
 
-void VehicleUnit::KindHook93()
+void VehicleUnit::UpdateWhileAbsent()
 {
     if (speed != 0.0f || turnRate != 0.0f) {
         CoastStep(true);
         if (smoking)
             if (Battlefield* map = Battlefield::Current())
-                map->InvalidateSightCacheNear(x, y, sizeRoll);
+                map->InvalidateSightCacheNear(x, y, smokeHeight);
     }
     if (smoking)
         if (Battlefield* map = Battlefield::Current())
@@ -248,7 +248,7 @@ int32_t VehicleUnit::ListeningLevel(int32_t listeningSide)
     return listeningSide == side ? 5 : GetVisibleStatusFor(1 - listeningSide, false);
 }
 
-void VehicleUnit::KindHook123(int32_t moving)
+void VehicleUnit::PostEngineSound(int32_t moving)
 {
     if (!EngineSounds() || !gBattle)
         return;
@@ -273,7 +273,7 @@ void VehicleUnit::KindHook123(int32_t moving)
     }
 }
 
-void VehicleUnit::KindHook124()
+void VehicleUnit::PlayEngineSound()
 {
     if (!EngineSounds() || !gBattleShell)
         return;

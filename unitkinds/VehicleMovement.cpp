@@ -438,7 +438,7 @@ float VehicleUnit::TerrainTurnFactor(int32_t terrain)
     }
 }
 
-float VehicleUnit::KindHook146()
+float VehicleUnit::GetTurnRate()
 {
     if (!CanMoveNow())
         return 0.0f;
@@ -505,7 +505,7 @@ float VehicleUnit::TurretTraverseRate()
 
 bool VehicleUnit::SlowForTurn()
 {
-    const float r = KindHook146();
+    const float r = GetTurnRate();
     const float V = std::fabs(speed);
     if (r <= 0.0f)
         return false;
@@ -618,7 +618,7 @@ void VehicleUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
     }
 }
 
-void VehicleUnit::KindHook141(bool apply)
+void VehicleUnit::UpdateGroundTilt(bool apply)
 {
     float px = x;
     float py = y;
@@ -661,9 +661,9 @@ void VehicleUnit::KindHook141(bool apply)
     }
 }
 
-float VehicleUnit::KindHook142()
+float VehicleUnit::GetTiltAlongTurret()
 {
-    KindHook141(false);
+    UpdateGroundTilt(false);
     if (pitch == 0.0f && roll == 0.0f)
         return 0.0f;
     const float a = turretAngle;
@@ -683,7 +683,7 @@ float VehicleUnit::KindHook142()
     return k * pitch + (1.0f - k) * roll;
 }
 
-void VehicleUnit::KindHook62(Unit* threat, int32_t orderType, bool insert, float px, float py)
+void VehicleUnit::SetMovementOrder(Unit* threat, int32_t orderType, bool insert, float px, float py)
 {
     if (waypointCount <= 0)
         return;
@@ -751,7 +751,7 @@ void VehicleUnit::KindHook62(Unit* threat, int32_t orderType, bool insert, float
     }
 }
 
-bool VehicleUnit::KindHook106()
+bool VehicleUnit::IsSteady()
 {
     const bool driving = waypointCount > 0 && speed != 0.0f;
     return !(driving && pauseCount < 1 && commandDelay <= 0.0f);

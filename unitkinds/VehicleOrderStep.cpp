@@ -60,7 +60,7 @@ float VehicleUnit::DirectionOfTravel() const
 
 void VehicleUnit::AfterMoveStep()
 {
-    KindHook141(true);
+    UpdateGroundTilt(true);
     MovePassengers();
 }
 

@@ -64,7 +64,7 @@ void VehicleUnit::RemovePassenger(Unit* unit)
     pendingChange = 1;
 }
 
-bool VehicleUnit::KindHook80(Unit* passenger, int32_t checkDistance, int32_t largeOk)
+bool VehicleUnit::CanCarry(Unit* passenger, int32_t checkDistance, int32_t largeOk)
 {
     const VehicleTypeRecord& record = Type();
     if (!passenger || !present || !CanMoveNow())

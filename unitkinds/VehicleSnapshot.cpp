@@ -93,7 +93,7 @@ void VehicleUnit::SaveTurnStartState()
     turnStartMarker = -1;
 }
 
-void VehicleUnit::KindHook102()
+void VehicleUnit::DropBlockedWaypoints()
 {
     if (waypointCount > 0 && !CanMoveAtAll())
         waypointCount = 0;

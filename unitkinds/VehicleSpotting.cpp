@@ -141,7 +141,7 @@ int32_t VehicleUnit::ComputeSpottedLevel(bool atTurnStart, Unit* viewer)
     return level;
 }
 
-float VehicleUnit::KindHook119(Unit* viewer)
+float VehicleUnit::GetSpottingRange(Unit* viewer)
 {
     if (!viewer)
         return 0.0f;

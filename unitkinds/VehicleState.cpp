@@ -56,7 +56,7 @@ float RoofReference(int32_t kind)
 
 } // namespace
 
-int32_t VehicleUnit::KindHook15()
+int32_t VehicleUnit::GetOpticsClass()
 {
     return static_cast<int32_t>(Type().auxCode);
 }
@@ -103,7 +103,7 @@ bool VehicleUnit::IsMobile()
     return Type().vehicleClass != kTowedClass;
 }
 
-bool VehicleUnit::KindHook60(Unit* other)
+bool VehicleUnit::CanObserve(Unit* other)
 {
     if (!HasOptics())
         return false;
@@ -112,7 +112,7 @@ bool VehicleUnit::KindHook60(Unit* other)
     return other != nullptr && other == target;
 }
 
-int32_t VehicleUnit::KindHook63()
+int32_t VehicleUnit::GetUnreportedCasualties()
 {
     return std::max(casualties - recordedCasualties, 0);
 }
@@ -155,7 +155,7 @@ void VehicleUnit::UpdateSpottedLevel(bool reset, bool evenWhenAbsent)
         gUnitChanged = 1;
     }
     if (spottedLevel != before || contactLost != lostBefore || refound != refoundBefore) {
-        KindHook123(speed != 0.0f || turnRate != 0.0f ? 1 : 0);
+        PostEngineSound(speed != 0.0f || turnRate != 0.0f ? 1 : 0);
         gUnitChanged = 1;
     }
 }
@@ -168,7 +168,7 @@ void VehicleUnit::ApplyFireModifiers(Unit* observed, float* sight, float* hearin
     const VehicleTypeRecord& record = Type();
     const bool pillbox = record.vehicleClass == kPillboxClass;
     const float b = RelativeBearingToUnit(observed, true, true);
-    const bool observable = KindHook60(observed);
+    const bool observable = CanObserve(observed);
 
     if (pillbox && b > static_cast<float>(std::abs(record.arcHalfWidth))) {
         *sight = 0.0f;
@@ -182,7 +182,7 @@ void VehicleUnit::ApplyFireModifiers(Unit* observed, float* sight, float* hearin
             } else if (observed->kind == kFortification || observed->kind == kAircraft) {
                 *sight *= 6.0f;
             } else if (observed->kind == kInfantry && !observed->TerrainPropertyAt(0)) {
-                *sight *= observed->KindHook103(0) ? 1.5f : 3.0f;
+                *sight *= observed->IsIdleOrder(0) ? 1.5f : 3.0f;
             }
         } else if (observed != target) {
             if (b >= 135.0f)
@@ -242,7 +242,7 @@ void VehicleUnit::MakeCommandVehicle(bool rollLinks)
     leadership = ratings;
 }
 
-void VehicleUnit::KindHook149()
+void VehicleUnit::SetWeaponMode()
 {
     int32_t weapon = kNoWeapon;
     int32_t weaponKind = 0;

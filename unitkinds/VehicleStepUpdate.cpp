@@ -335,7 +335,7 @@ bool VehicleUnit::SeesEnemyInfantryWithin(float range)
 void VehicleUnit::UpdateCrewPosture()
 {
     bool buttoned = false;
-    if (!KindHook84(&buttoned))
+    if (!CanUseTopWeapon(&buttoned))
         return;
     const bool usable = HasUsableWeaponForTarget(false);
     if (!buttoned) {
@@ -432,7 +432,7 @@ bool VehicleUnit::FireWhenLaid(float tx, float ty)
     return true;
 }
 
-void VehicleUnit::KindHook95()
+void VehicleUnit::UpdateBehaviour()
 {
     StepUpdate();
 }
@@ -613,7 +613,7 @@ void VehicleUnit::EndOfStep(bool fired, bool movingBefore, bool reissue)
     const bool timerDue = engineSoundTimer == 0;
     --engineSoundTimer;
     if (timerDue || moving != movingBefore) {
-        KindHook123(moving ? 1 : 0);
+        PostEngineSound(moving ? 1 : 0);
         if (moving && HasWeapon(0))
             reactionClock = kDelayWhileMoving;
     }

@@ -65,7 +65,7 @@ void VehicleUnit::Write(FileStream& stream)
     stream.WriteUInt16(static_cast<uint16_t>(genericType));
     stream.WriteFixed16(fireBlockTime, 50.0f);
     stream.WriteFixed16(moveBlockTime, 50.0f);
-    stream.WriteFixed16(sizeRoll, 100.0f);
+    stream.WriteFixed16(smokeHeight, 100.0f);
     stream.WriteFixed16(fireTimeAccumulator, 50.0f);
     turretAngle = TurretAngleInHalfTurns(turretAngle);
     stream.WriteFixed16(turretAngle, 90.0f);
@@ -119,7 +119,7 @@ void VehicleUnit::Read(FileStream& stream)
         value = static_cast<int16_t>(stream.ReadUInt16());
     fireBlockTime = stream.ReadFixed16(50.0f);
     moveBlockTime = stream.ReadFixed16(50.0f);
-    sizeRoll = stream.ReadFixed16(100.0f);
+    smokeHeight = stream.ReadFixed16(100.0f);
     fireTimeAccumulator = stream.ReadFixed16(50.0f);
     turretAngle = stream.ReadFixed16(90.0f);
     turretTurnRate = stream.ReadFixed16(1000.0f);
@@ -150,7 +150,7 @@ void VehicleUnit::Read(FileStream& stream)
         genericType = static_cast<uint32_t>(believed[2]);
     }
     if (present)
-        RollSizeFactor();
+        RollSmokeHeight();
 }
 
 void VehicleUnit::ResolveReferences(Scenario* scenario)

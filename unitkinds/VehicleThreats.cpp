@@ -76,7 +76,7 @@ float HeadingGap(float a, float b)
 
 } // namespace
 
-void VehicleUnit::KindHook96()
+void VehicleUnit::CheckThreats()
 {
     ReactToThreats();
 }
@@ -298,7 +298,7 @@ bool VehicleUnit::WaypointIsHidden(Unit* worst)
         px = waypoints[1].x;
         py = waypoints[1].y;
     }
-    return !worst->KindHook69(px, py, 1);
+    return !worst->IsPointInFireRange(px, py, 1);
 }
 
 void VehicleUnit::ExpandEscapeNode(EscapeSearch& search, EscapeNode* node, bool wide)
@@ -327,7 +327,7 @@ void VehicleUnit::ExpandEscapeNode(EscapeSearch& search, EscapeNode* node, bool 
             continue;
         EscapeNode* kept = child.get();
         node->children[i] = std::move(child);
-        if (search.worst && !search.worst->KindHook69(kept->x, kept->y, 1)) {
+        if (search.worst && !search.worst->IsPointInFireRange(kept->x, kept->y, 1)) {
             search.found = true;
             search.foundNode = kept;
         }
@@ -459,7 +459,7 @@ void VehicleUnit::PlanEscape(Unit* worst, bool urgent, float heading)
         for (int32_t i = 0; i < waypointCount; ++i) {
             const float d = worst->DistanceToGroundPoint(waypoints[i].x, waypoints[i].y);
             if (d < 100.0f && d < previous - 7.5f) {
-                KindHook62(worst, kPlainMoveOrder, false, 0.0f, 0.0f);
+                SetMovementOrder(worst, kPlainMoveOrder, false, 0.0f, 0.0f);
                 break;
             }
             previous = d;

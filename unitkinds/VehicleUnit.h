@@ -74,7 +74,7 @@ class VehicleUnit : public Unit {
     int32_t GetSupportRoundKind() override;
     int32_t GetMarkerClass() override;
     // AddAmmunitionValue: adds the vehicle's value, scaled by the rounds left, to the totals.
-    bool KindHook32(int32_t* currentTotal, int32_t* fullTotal) override;
+    bool AddAmmunitionValue(int32_t* currentTotal, int32_t* fullTotal) override;
     float GetFightingStrength() override;
     int32_t GetBasicLoad(int32_t* load) override;
     // UpdateFireMode: the base target rule, then whether the main gun engages.
@@ -84,15 +84,15 @@ class VehicleUnit : public Unit {
     // Variant 0 the own type, others the type the viewer believes; thorough asks for all round.
     bool IsArmored(int32_t variant, int32_t thorough) override;
     // SetMovementOrder: every waypoint takes the order; legs that run from the threat reverse.
-    void KindHook62(Unit* threat, int32_t orderType, bool insert, float px, float py) override;
+    void SetMovementOrder(Unit* threat, int32_t orderType, bool insert, float px, float py) override;
     bool IsSeenByViewer() override;
     int32_t GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t variant) override;
     // CanCarry: whether the infantry unit may board now.
-    bool KindHook80(Unit* passenger, int32_t checkDistance, int32_t largeOk) override;
+    bool CanCarry(Unit* passenger, int32_t checkDistance, int32_t largeOk) override;
     int32_t ChooseAmmunition(Unit* target, int32_t flag) override;
     void TakeHit(float strength, int32_t blastCount, ShotRecord* item) override;
     // CanUseTopWeapon: the out flag takes whether the hatches are closed.
-    bool KindHook84(bool* buttoned) override;
+    bool CanUseTopWeapon(bool* buttoned) override;
     void AppendDisplayName(PString& text, bool longForm) override;
     float GetAttackValue(float value, int32_t* bestClass, bool noTime, bool scaleByQuality) override;
     bool IsWithinWeaponRange(float distance, int32_t flag, float factor) override;
@@ -106,11 +106,10 @@ class VehicleUnit : public Unit {
     // drops out of the viewing side's sight.
     bool SilencedByRestoring(const BattleEvent& record);
     // DropBlockedWaypoints: a vehicle that may not move forgets its path.
-    void KindHook102() override;
-    // CanBearOnPoint.
-    bool KindHook104(float px, float py) override;
+    void DropBlockedWaypoints() override;
+    bool CanBearOnPoint(float px, float py) override;
     // IsSteady: not driving with its orders in force.
-    bool KindHook106() override;
+    bool IsSteady() override;
     // The distant shape or the model with its crew, by how well the viewer knows the vehicle and
     // how large it shows (view size), then the smoke column of a burning vehicle.
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
@@ -130,7 +129,7 @@ class VehicleUnit : public Unit {
     // With copy set, a fresh vehicle of the type is rated, so that only the type counts.
     float GetValue(int32_t useCopy, int32_t unused) override;
     // GetAvailabilityFactor: how readily the type is to be had in the scenario.
-    float KindHook112() override;
+    float GetAvailabilityFactor() override;
     bool IsEffective() override;
     void MovePassengers() override;
     void SaveTurnStartState() override;
@@ -147,17 +146,15 @@ class VehicleUnit : public Unit {
     // 4 for a vehicle that can move and has a gun to use, else 0.
     int32_t GetSupportRole() override;
     // UpdateGroundTilt: pitch and roll from the ground under the vehicle.
-    void KindHook141(bool apply) override;
-    // GetTiltAlongTurret.
-    float KindHook142() override;
+    void UpdateGroundTilt(bool apply) override;
+    float GetTiltAlongTurret() override;
     // A crew buttoned up acts on orders 240 steps sooner.
     void RollDelay() override;
     // GetTurnRate: degrees per step.
-    float KindHook146() override;
+    float GetTurnRate() override;
     void SaveTransportLinks(BattleEvent* record) override;
     void RestoreTransportLinks(BattleEvent* record) override;
-    // GetAimTime.
-    float KindHook153(bool randomise, bool quick) override;
+    float GetAimTime(bool randomise, bool quick) override;
     // GetReloadTime: seconds for the main weapon, at most 640.
     float GetFireRange(bool randomise, int32_t flag) override;
     float GetMoveSpeed(float* outHeight) override;
@@ -165,7 +162,7 @@ class VehicleUnit : public Unit {
     // Slot 105: out of the battle; a burning wreck's smoke changes the sight lines around it.
     void Deactivate() override;
     // GetAuxCode.
-    int32_t KindHook15() override;
+    int32_t GetOpticsClass() override;
     bool CanCommand() override;
     bool HasOptics() override;
     // GetRoofVulnerability: the worth as the target of an attack from above of the kind, less
@@ -176,9 +173,9 @@ class VehicleUnit : public Unit {
     // A towed load moves only with its crew aboard.
     bool IsMobile() override;
     // CanObserve: with optics, open or a pillbox; a closed crew only its target.
-    bool KindHook60(Unit* other) override;
+    bool CanObserve(Unit* other) override;
     // GetUnreportedCasualties: the men lost that no report has counted yet, never below 0.
-    int32_t KindHook63() override;
+    int32_t GetUnreportedCasualties() override;
     bool IsHeadquarters(int32_t* level) override;
     // UpdateMorale: the spotted status settles, riders are seen with the vehicle.
     void UpdateSpottedLevel(bool reset, bool evenWhenAbsent) override;
@@ -189,7 +186,7 @@ class VehicleUnit : public Unit {
     // GetVisibilityLevel: how well the viewer (or any enemy) sees this vehicle.
     int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer) override;
     // GetSpottingRange: metres at which the viewer spots this vehicle.
-    float KindHook119(Unit* viewer) override;
+    float GetSpottingRange(Unit* viewer) override;
 
     // --- The type and what the enemy believes it to be. ---
     // The type row of the vehicle.
@@ -249,7 +246,7 @@ class VehicleUnit : public Unit {
     float GetEyeHeightOffset() override;
     bool IsWaitingOffMap() override;
     // MarkInactive: an active vehicle clears its casualties, an inactive one is marked.
-    void KindHook25(int32_t value) override;
+    void ReturnWounded(bool value) override;
     // The three special-round counts refill by the side's supply level too.
     void RefillAmmunition() override;
     void ResetState() override;
@@ -261,17 +258,17 @@ class VehicleUnit : public Unit {
     // The turret's heading.
     float GetHeading() override;
     // CanObservePoint: in sight, on the map, and near or within the main weapon's reach.
-    bool KindHook69(float px, float py, int32_t flags) override;
+    bool IsPointInFireRange(float px, float py, int32_t flags) override;
     void ClearWaypoints() override;
     // PassToCarried: the vehicle's own, then each rider's.
     void DetachFromAttackers(bool flagA, bool flagB) override;
     // UpdateSightWhileMoving: a wreck rolls out; a burning one shifts the sight lines.
-    void KindHook93() override;
+    void UpdateWhileAbsent() override;
     void SettleTick(uint32_t finalPass) override;
     // PostEngineSound: each side that hears it gets the engine's sound for the moving state.
-    void KindHook123(int32_t moving) override;
+    void PostEngineSound(int32_t moving) override;
     // PlayEngineSound: the viewing side hears the engine at once.
-    void KindHook124() override;
+    void PlayEngineSound() override;
     // Plays a sound at once, not recorded for the replay, where the viewing side places the vehicle.
     void PlaySoundNow(uint32_t number, uint16_t code);
     // The count after a refill of a load by the supply level (0 plenty to 5 scarce).
@@ -292,7 +289,7 @@ class VehicleUnit : public Unit {
 
     // --- The per-step update. ---
     // Slot 95: the vehicle's whole step.
-    void KindHook95() override;
+    void UpdateBehaviour() override;
     void StepUpdate();
     // The action mode of a fire intent (0 nothing, 1 may fire, 2 stop to fire) and a move
     // intent (0 cannot, 1 hold, 2 engage from halt, 3 move): 0 idle, 1 move, 2 halt and fire,
@@ -344,7 +341,7 @@ class VehicleUnit : public Unit {
         bool full = true;
     };
     // Slot 96: ReactToThreats.
-    void KindHook96() override;
+    void CheckThreats() override;
     // Rates the enemies and, when the worst is serious, faces it, backs off, lays smoke or makes
     // for ground it cannot see; a crew standing on burning ground gets out.
     void ReactToThreats();
@@ -472,8 +469,7 @@ class VehicleUnit : public Unit {
     // The crew gets out now: the vehicle is left standing and out of the battle.
     void CrewLeaves();
     // Slot 51: a mine went off under the vehicle (lessened makes no difference to a vehicle).
-    void TakeMineHit(bool lessened);
-    void KindHook51(int32_t lessened) override;
+    void TakeMineHit(bool lessened) override;
 
     // --- Hits from bursting rounds. ---
     // The struck face: 0 front, 1 side, 2 rear. With a side-weight pointer the side chance goes
@@ -527,7 +523,7 @@ class VehicleUnit : public Unit {
     // Set while the battle is read: the vehicle carries a headquarters.
     void MakeCommandVehicle(bool rollLinks);
     // SetWeaponMode: a gun of the kinds that stop to fire puts the crew in its firing posture.
-    void KindHook149() override;
+    void SetWeaponMode() override;
     // The replay's hit-report event: kept for the hit report shown over the vehicle.
     void ApplyHitReport(BattleEvent* event);
 
@@ -548,7 +544,7 @@ class VehicleUnit : public Unit {
     // The two passenger links are the base's passengers, which the order checks read.
     float floatPair[2] = {};
     float trackPhases[2] = {};
-    float sizeRoll = 0.0f;
+    float smokeHeight = 0.0f;
     // The first is the armour-quality factor; the value computation saves and restores all five.
     float conditionFactors[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float randomOffsets[2] = {};
@@ -654,7 +650,7 @@ class VehicleUnit : public Unit {
     int32_t closeDefenceTimer = 0;
 
   private:
-    void RollSizeFactor();
+    void RollSmokeHeight();
     // Sets the knocked-out flag, and marks the vehicle as no longer effective from this step.
     void MarkKnockedOut();
     // The fireball and the secondary blast of an exploding vehicle.

@@ -143,11 +143,11 @@ float VehicleUnit::GetValue(int32_t useCopy, int32_t)
                                                                              std::abs(record.rightTraverse)));
         else
             traverse = 0.96f + 0.02f * static_cast<float>(record.traverseClass);
-        const float cycle = rated.GetFireRange(false, 0) + rated.KindHook153(false, true);
+        const float cycle = rated.GetFireRange(false, 0) + rated.GetAimTime(false, true);
         const float shotsPerMinute = cycle > 0.0f ? 60.0f / cycle : 0.0f;
         v += WeaponFirepowerAtRange(static_cast<int32_t>(record.mainWeapon), shotsPerMinute,
-                                    static_cast<float>(record.mainWeaponLoad), GetSupportRoundKind(), side != 0,
-                                    GetNationCode(), true, traverse);
+                                    static_cast<float>(record.mainWeaponLoad), GetSupportRoundKind(),
+                                    side != 0, GetNationCode(), true, traverse);
     }
 
     // Machine guns by pool of rounds, and flame.
@@ -266,7 +266,7 @@ float VehicleUnit::GetValue(int32_t useCopy, int32_t)
     return result;
 }
 
-float VehicleUnit::KindHook112()
+float VehicleUnit::GetAvailabilityFactor()
 {
     const Scenario* scenario = gBattle ? static_cast<const Scenario*>(gBattle) : gOperation;
     if (!scenario || scenario->ScenarioKind() == 2)

@@ -242,7 +242,7 @@ bool VehicleUnit::HasUsableSecondary(bool forFire)
     return UsableGunsMount0() > 0 || UsableGunsMount1(forFire) > 0 || UsableGunsMount2(forFire) > 0;
 }
 
-float VehicleUnit::KindHook153(bool randomise, bool quick)
+float VehicleUnit::GetAimTime(bool randomise, bool quick)
 {
     const uint32_t weapon = Type().mainWeapon;
     const bool hasGun = weapon != static_cast<uint32_t>(kNoWeapon);
@@ -346,9 +346,9 @@ bool VehicleUnit::CanBearOn(float px, float py, bool halve)
     return -b <= std::fabs(left);
 }
 
-bool VehicleUnit::KindHook104(float px, float py)
+bool VehicleUnit::CanBearOnPoint(float px, float py)
 {
-    if (CanMoveNow() && (KindHook106() || (waypointCount > 0 && waypoints[0].orderType == 13)))
+    if (CanMoveNow() && (IsSteady() || (waypointCount > 0 && waypoints[0].orderType == 13)))
         return true;
     return CanBearOn(px, py, false);
 }
@@ -376,7 +376,7 @@ bool VehicleUnit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, i
     return result;
 }
 
-bool VehicleUnit::KindHook84(bool* buttoned)
+bool VehicleUnit::CanUseTopWeapon(bool* buttoned)
 {
     if (buttoned)
         *buttoned = buttonedUp != 0;
@@ -389,7 +389,7 @@ bool VehicleUnit::KindHook84(bool* buttoned)
 
 void VehicleUnit::ToggleHatch(bool announce, float holdTime)
 {
-    if (!KindHook84(nullptr))
+    if (!CanUseTopWeapon(nullptr))
         return;
     if (IsArmored(0, 0)) {
         const int32_t coverage = GetArmorCoverage(2);
@@ -448,7 +448,7 @@ float VehicleUnit::GetFightingStrength()
     return strength;
 }
 
-bool VehicleUnit::KindHook32(int32_t* currentTotal, int32_t* fullTotal)
+bool VehicleUnit::AddAmmunitionValue(int32_t* currentTotal, int32_t* fullTotal)
 {
     if (!present || !currentTotal || !fullTotal)
         return false;

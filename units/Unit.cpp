@@ -151,7 +151,7 @@ void Unit::ResetState()
 
 void Unit::SaveTurnStartState()
 {
-    KindHook102();
+    DropBlockedWaypoints();
     secondCountdown = 0.0f;
     turnStartDelay = commandDelay;
     if (target && !target->IsPresent() && !keepTarget)

@@ -85,8 +85,8 @@ class Unit : public BoundingBox {
     // Which route cost grid (0 to 4) the unit's routes are searched over; 0 and 1 go on foot.
     virtual int32_t GetPlanningClass();
     // NoteAirTarget: every unit hears whom an aircraft has chosen to attack.
-    virtual void KindHook14(Unit* airTarget);
-    virtual int32_t KindHook15();
+    virtual void NoteAirTarget(Unit* airTarget);
+    virtual int32_t GetOpticsClass();
     virtual bool CanCommand();
     virtual bool IsArmed();
     virtual float GetEyeHeightOffset();
@@ -95,11 +95,11 @@ class Unit : public BoundingBox {
     // Clears every unit link whose unit is not in the list.
     virtual void DropStaleReferences(const PointerList& list);
     // ApplyToMap, also the removal test when set-up ends: true when the unit leaves the list.
-    virtual bool KindHook22();
+    virtual bool ApplyToMap();
     // Keeps a unit that stands off the map on it: true when it is removed, carried or on the map.
     virtual bool BringOntoMap();
     virtual void SetPosition(float newX, float newY);
-    virtual void KindHook25(int32_t value);
+    virtual void ReturnWounded(bool value);
     // Forgets targets, command links and the covered arc for a new battle; answers whether the
     // kind keeps its own targets regardless.
     virtual bool ClearTargets();
@@ -109,15 +109,15 @@ class Unit : public BoundingBox {
     // The round kind a barrage of the unit's support fire uses (also the loadout's round selector).
     virtual int32_t GetSupportRoundKind();
     virtual int32_t GetMarkerClass();
-    virtual bool KindHook32(int32_t* currentTotal, int32_t* fullTotal);
-    virtual bool KindHook33();
+    virtual bool AddAmmunitionValue(int32_t* currentTotal, int32_t* fullTotal);
+    virtual bool IsHiding();
     virtual void EndActionPhase();
     virtual bool HasAmmunition();
-    virtual bool KindHook36();
+    virtual bool HasOrderType2();
     virtual bool HasOptics();
     virtual float GetFightingStrength();
     virtual bool CanBePlacedAt(float px, float py);
-    virtual int32_t KindHook40(float px, float py);
+    virtual int32_t GetCrowdingRank(float px, float py);
     // Also GetAirTargetValue: the unit's worth as the target of the attack kind, at random by
     // the cover where it stands; the base ignores the kind.
     virtual float RollValueAtPosition(int32_t attackKind);
@@ -135,7 +135,7 @@ class Unit : public BoundingBox {
     virtual bool SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode);
     virtual void BeginActionPhase();
     virtual bool IsMobile();
-    virtual void KindHook51(int32_t value);
+    virtual void TakeMineHit(bool value);
     virtual int32_t GetSpeedClass();
     virtual bool IsVehicleOrMobile();
     virtual int32_t GetRemainingMen();
@@ -144,20 +144,20 @@ class Unit : public BoundingBox {
     virtual bool IsCaptured();
     virtual bool WasFreed();
     virtual void EmptyOp59();
-    virtual bool KindHook60(Unit* other);
-    virtual bool KindHook61();
+    virtual bool CanObserve(Unit* other);
+    virtual bool IsFiringFromBuilding();
     // SetMovementOrder: the path takes the order type (a vehicle backs away from the threat
     // unit); with insert the point becomes the first waypoint. A new route is told this way.
-    virtual void KindHook62(Unit* threat, int32_t orderType, bool insert, float px, float py);
-    virtual int32_t KindHook63();
+    virtual void SetMovementOrder(Unit* threat, int32_t orderType, bool insert, float px, float py);
+    virtual int32_t GetUnreportedCasualties();
     virtual bool IsUnarmed();
     // Whether the unit may stand at the point.
     virtual bool CanEnter(float px, float py, int32_t flags);
     virtual float GetHeading();
     virtual float GetElevation();
     virtual bool IsSeenByViewer();
-    virtual bool KindHook69(float px, float py, int32_t flags);
-    virtual float KindHook70();
+    virtual bool IsPointInFireRange(float px, float py, int32_t flags);
+    virtual float GetCloseRangeFactor();
     virtual bool CanSee(Unit* other);
     // Visibility 0..1 from the unit's eye to a point.
     virtual float TraceSightTo(float px, float py, float height, bool orderFactor, bool blastMode,
@@ -168,29 +168,29 @@ class Unit : public BoundingBox {
     // Also UpdateStress.
     virtual void RecoverStress();
     virtual bool IsArtillerySpotter();
-    virtual bool KindHook77();
+    virtual bool HasWeapon188();
     virtual void LinkReferencesToCopies();
     virtual void UnlinkReferencesFromCopies();
-    virtual bool KindHook80(Unit* unit, int32_t a, int32_t b);
+    virtual bool CanCarry(Unit* unit, int32_t a, int32_t b);
     // The ammunition type to fire at the target, 11 for none.
     virtual int32_t ChooseAmmunition(Unit* target, int32_t flag);
     virtual void DetachFromAttackers(bool flagA, bool flagB);
     // A blast of the strength reached the unit; the count is the blast's integer value (the
     // extra draws of its effect) and the item the round or effect in flight.
     virtual void TakeHit(float strength, int32_t blastCount, ShotRecord* item) = 0;
-    virtual bool KindHook84(bool* flag);
+    virtual bool CanUseTopWeapon(bool* flag);
     virtual void AppendDisplayName(PString& text, bool longForm) = 0;
-    virtual void KindHook86();
+    virtual void TakeNearMiss();
     virtual float GetAttackValue(float range, int32_t* bestClass, bool assault, bool scaleByQuality);
     virtual bool IsWithinWeaponRange(float distance, int32_t flag, float factor);
     virtual bool HasAnyWeaponMount(int32_t flag);
     virtual bool HasWeapon(int32_t variant);
-    virtual bool KindHook91();
-    virtual bool KindHook92(float a, float b, bool* flag);
-    virtual void KindHook93();
+    virtual bool IsOutOfAmmunition();
+    virtual bool IsInBarrageArea(float a, float b, bool* flag);
+    virtual void UpdateWhileAbsent();
     virtual void UpdateTick();
-    virtual void KindHook95();
-    virtual void KindHook96();
+    virtual void UpdateBehaviour();
+    virtual void CheckThreats();
     // After the last step, while shells are still in flight; finalPass 0 records every unit.
     virtual void SettleTick(uint32_t finalPass);
     // Motion up to the step (capped at the phase's end) at the clock now; steps is how many
@@ -201,12 +201,12 @@ class Unit : public BoundingBox {
     virtual bool HasFiringWeapon(bool includeKind4, bool ignoreFlag16);
     virtual BattleEvent* SaveSnapshot();
     virtual void RestoreSnapshot(BattleEvent* record);
-    virtual void KindHook102();
-    virtual bool KindHook103(int32_t value);
-    virtual bool KindHook104(float px, float py);
+    virtual void DropBlockedWaypoints();
+    virtual bool IsIdleOrder(bool value);
+    virtual bool CanBearOnPoint(float px, float py);
     virtual void Deactivate();
-    virtual bool KindHook106();
-    virtual void KindHook107();
+    virtual bool IsSteady();
+    virtual void EnterBattle();
     // Also IsAvailableForOrders.
     virtual bool MayHide();
     // The kind's model at the placed frame; view size is the camera's measure at the unit times
@@ -216,8 +216,8 @@ class Unit : public BoundingBox {
     // (gBestTargetScore, gBestTargetUnit); engage asks whether the unit would take it on now.
     virtual void ScoreAgainst(Unit* candidate, bool engage);
     virtual float GetValue(int32_t a, int32_t b);
-    virtual float KindHook112();
-    virtual bool KindHook113();
+    virtual float GetAvailabilityFactor();
+    virtual bool CanSplit();
     // The fire option's score (as ScoreFireOption) with what the unit's other weapons add; the
     // base scores the main weapon alone.
     virtual float ScoreMountFire(Unit* target, int32_t kind, bool wide, bool substitute, bool morale,
@@ -235,20 +235,20 @@ class Unit : public BoundingBox {
     // Also ComputeMoraleStatus (and the vehicle's GetVisibilityLevel).
     virtual int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer);
     virtual bool IsEffective();
-    virtual float KindHook119(Unit* viewer);
+    virtual float GetSpottingRange(Unit* viewer);
     virtual void MovePassengers();
     virtual void SaveTurnStartState();
     virtual void RemoveFromBattle();
-    virtual void KindHook123(int32_t value);
-    virtual void KindHook124();
-    virtual void KindHook125();
+    virtual void PostEngineSound(int32_t value);
+    virtual void PlayEngineSound();
+    virtual void UpdateFatigue();
     virtual void StopMotion(bool alsoTurning);
-    virtual bool KindHook127(bool anyKind);
-    virtual bool KindHook128();
+    virtual bool HasDirectFireWeapon(bool anyKind);
+    virtual bool ArrivesWithParent();
     virtual void PrepareTurn();
     virtual bool IsHeadquarters(int32_t* level);
     virtual bool IsSquad();
-    virtual void KindHook132();
+    virtual void MarkStructureForDrawing();
     // The computer opponent's move decision; 1 when a move was plotted. Carried units are
     // planned with (true, true).
     virtual int32_t PlanMovement(bool wideSearch, bool noBar);
@@ -256,29 +256,29 @@ class Unit : public BoundingBox {
     virtual void PlanIdleMove(int32_t flag);
     virtual int32_t GetSupportRole();
     virtual bool CanFireFromPosition();
-    virtual bool KindHook137(float px, float py, float height, Unit** other);
-    virtual bool KindHook138(bool flag, Unit* other);
+    virtual bool FindCrowdingUnit(float px, float py, float height, Unit** other);
+    virtual bool SpreadOutFrom(bool flag, Unit* other);
     // What lies on the ground under the unit, at its apparent position.
     virtual void DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, float py);
     virtual void ApplyFireModifiers(Unit* target, float* first, float* second);
-    virtual void KindHook141(bool flag);
-    virtual float KindHook142();
+    virtual void UpdateGroundTilt(bool flag);
+    virtual float GetTiltAlongTurret();
     virtual void RollDelay();
-    virtual void KindHook144(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
+    virtual void ChooseFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
     // Also PlaceInCarrier: scales the placed frame for the unit; size is in and out, the rest
     // are the drawing pass's distance, exponent and size factor for the kinds.
     virtual void ApplyModelScale(float* size, float distance, float exponent, float sizeFactor);
-    virtual float KindHook146();
+    virtual float GetTurnRate();
     virtual void SaveTransportLinks(BattleEvent* record);
     virtual void RestoreTransportLinks(BattleEvent* record);
-    virtual void KindHook149();
-    virtual bool KindHook150();
+    virtual void SetWeaponMode();
+    virtual bool BoardVehicle();
     virtual bool ReactionTimeElapsed();
     // ReactionTimeElapsed's look at one unit: an enemy infantry or vehicle on the map nearer than
     // best (in the plane) lowers best to its distance.
     void NearestEnemyScan(const Unit& candidate, float* best) const;
     virtual void ExecuteOrder();
-    virtual float KindHook153(bool randomise, bool quick);
+    virtual float GetAimTime(bool randomise, bool quick);
     virtual float GetFireRange(bool randomise, int32_t flag);
     // Metres per step at the unit's position now; the height there goes to outHeight when given.
     virtual float GetMoveSpeed(float* outHeight);
@@ -413,9 +413,9 @@ class Unit : public BoundingBox {
     // Whether fire at the point could be adjusted from the area the unit fired on at the turn's
     // start; exact tells that the point is that area's own point (the kinds answer, the base
     // never).
-    bool CheckAdjustFire(float px, float py, bool* exact) { return KindHook92(px, py, exact); }
+    bool CheckAdjustFire(float px, float py, bool* exact) { return IsInBarrageArea(px, py, exact); }
     // Whether the unit can bring its weapons to bear on the point without turning away.
-    bool IsPointInFieldOfFire(float px, float py) { return KindHook104(px, py); }
+    bool IsPointInFieldOfFire(float px, float py) { return CanBearOnPoint(px, py); }
     // The aim level (0..4) this unit brings to a shot of the kind at the target.
     int32_t GetAimLevel(Unit* aimTarget, int32_t shotKind);
     // How much longer aiming takes at a target crossing the sight: 1 for a still target, more as

@@ -139,7 +139,7 @@ void Unit::ResetAim()
             if (target && target->kind == kAircraft)
                 aim = 0.5f;
             else if (aimHold == 0.0f)
-                aim = KindHook153(true, false);
+                aim = GetAimTime(true, false);
         }
         return;
     }
@@ -149,14 +149,14 @@ void Unit::ResetAim()
     // later draw of the battle differ between machines and between runs.
     const uint32_t saved = gRandom.State();
     SeedRandom(static_cast<uint32_t>(randomSeedWord));
-    aim = KindHook153(false, false);
+    aim = GetAimTime(false, false);
     float spread = aim * 0.4f;
     if (spread > kSpotterAimSpreadCap)
         spread = kSpotterAimSpreadCap;
     aim = aim + RandomFloat(spread) - spread * 0.5f;
     if (areaTarget) {
         bool found = false;
-        const bool saved92 = KindHook92(areaX, areaY, &found);
+        const bool saved92 = IsInBarrageArea(areaX, areaY, &found);
         // The fire task the spotter had at the turn's start (infantry keeps it).
         auto* spotterTeam = dynamic_cast<InfantryUnit*>(this);
         if (found && spotterTeam) {
@@ -247,7 +247,8 @@ void Unit::UseAmmo(int32_t index)
         pendingChange = 1;
         return;
     }
-    if ((kind == kInfantry && KindHook127(false)) || (kind == kVehicle && !crewServing && HasWeapon(0)))
+    if ((kind == kInfantry && HasDirectFireWeapon(false)) ||
+        (kind == kVehicle && !crewServing && HasWeapon(0)))
         RollVoiceSound(13, 10, 0.5f, 3.0f);
 }
 
@@ -270,7 +271,7 @@ bool Unit::IsNearUnit(Unit* other)
     return Distance3D(*this, *other) <= limit;
 }
 
-void Unit::KindHook144(int32_t, int32_t* variant, int32_t* duration, int32_t* count)
+void Unit::ChooseFigureAnimation(int32_t, int32_t* variant, int32_t* duration, int32_t* count)
 {
     if (variant)
         *variant = 2;
@@ -354,5 +355,5 @@ bool Unit::ReactionTimeElapsed()
 
 bool Unit::ActOnUnitPosition(Unit* other)
 {
-    return other && KindHook104(other->x, other->y);
+    return other && CanBearOnPoint(other->x, other->y);
 }

@@ -88,7 +88,7 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
     const int32_t smallArmsClass = GetWeapon(&weapon, &shotKind, 0);
 
     if (!crewServing && !isSpotter && !gSimulationOnly)
-        KindHook149();
+        SetWeaponMode();
 
     int32_t extra = 0;
     float distance = 0.0f;
@@ -159,7 +159,7 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
     }
 
     if (kind == kInfantry && !gSimulationOnly && shotKind == 0 && smallArmsClass >= 2 && ammunition[0] > 1) {
-        if (RandomInt(10000) < MalfunctionChance(KindHook70())) {
+        if (RandomInt(10000) < MalfunctionChance(GetCloseRangeFactor())) {
             ClearTarget(false, true);
             nextShotDelay = 20.0f + RandomFloat(100.0f);
             aim = 99.0f;
@@ -172,7 +172,7 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
     // A crew that fires high explosive close by with its hatches open closes them.
     if (kind == kVehicle && (shotKind == 2 || shotKind == 3) && !crewServing && !trial) {
         bool buttoned = false;
-        if (KindHook84(&buttoned) && !buttoned &&
+        if (CanUseTopWeapon(&buttoned) && !buttoned &&
             DistanceToGroundPoint(px, py) < (roundKindUsed == 0 ? kNearShotShell : kNearShotOther))
             if (auto* vehicle = dynamic_cast<VehicleUnit*>(this))
                 vehicle->ToggleHatch(true, 0.0f);

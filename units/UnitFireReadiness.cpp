@@ -92,7 +92,7 @@ bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
         const float dz = target->GetElevation() - GetElevation();
         if (!IsWithinWeaponRange(std::sqrt(dx * dx + dy * dy + dz * dz), 0, 1.0f) || target->IsCaptured())
             return false;
-        if (KindHook61()) {
+        if (IsFiringFromBuilding()) {
             const int32_t type = GetTerrainType();
             if (type >= 45 && type <= 50)
                 return false;

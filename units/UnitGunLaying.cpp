@@ -43,8 +43,8 @@ void Unit::UpdateGunElevation(bool firing)
                 ShotFlightTime(weapon, shotKind, round, nullptr, px, py, height, &distance));
             const float f = 2.0f / std::max(distance, 0.001f);
             const float drop = (0.25f - (0.5f - f) * (0.5f - f)) * 0.00305f * steps * steps;
-            float e =
-                std::atan(0.5f * ((height - GetElevation() - 2.0f) * f + drop)) * 57.29578f + KindHook142();
+            float e = std::atan(0.5f * ((height - GetElevation() - 2.0f) * f + drop)) * 57.29578f +
+                      GetTiltAlongTurret();
             e = std::clamp(e, -12.0f, atAircraft ? 50.0f : 20.0f);
             if (e != wantedBarrelElevation) {
                 wantedBarrelElevation = e;
@@ -64,7 +64,7 @@ bool Unit::TurnTowards(float px, float py, bool reverse)
         if (heading >= 360.0f)
             heading -= 360.0f;
     }
-    const float rate = KindHook146();
+    const float rate = GetTurnRate();
     if (!IsWithinBearing(heading, rate, px, py)) {
         const float delta = facing - HeadingDegrees(px - x, py - y);
         float wanted = delta < -180.0f || (delta > 0.0f && delta <= 180.0f) ? -rate : rate;

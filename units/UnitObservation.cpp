@@ -19,7 +19,7 @@ bool Unit::CanObservePoint(float px, float py)
         return true;
     if (GetWeaponKind() == kMortarKind)
         return !observation && FindUnitNearPoint(px, py, side != 0);
-    return headquarters && !headquarters->KindHook103(0) && headquarters->CanSeePoint(px, py);
+    return headquarters && !headquarters->IsIdleOrder(0) && headquarters->CanSeePoint(px, py);
 }
 
 bool Unit::TerrainPropertyAt(int32_t terrainClass)
@@ -51,7 +51,7 @@ bool Unit::HasTerrainOrPoorSight(int32_t terrainClass, bool withSight, float px,
 
 bool Unit::IsLastWaypointFlagged()
 {
-    if (KindHook103(0))
+    if (IsIdleOrder(0))
         return true;
     return waypointCount > 0 && waypoints[waypointCount - 1].hide;
 }

@@ -67,7 +67,7 @@ void Unit::IssueOrder(float px, float py, int32_t orderCode, Unit*, bool skipBui
             Waypoint& last = waypoints[waypointCount - 1];
             last.hide = last.hide ? 0 : 1;
         }
-        KindHook102();
+        DropBlockedWaypoints();
         return;
     }
     if (orderCode != kHaltPoint && orderCode != kAlwaysAccepted) {
@@ -85,7 +85,7 @@ void Unit::IssueOrder(float px, float py, int32_t orderCode, Unit*, bool skipBui
             accepted = type == 46 || type == 49;
         }
         if (!accepted) {
-            KindHook102();
+            DropBlockedWaypoints();
             return;
         }
     }
@@ -168,7 +168,7 @@ void Unit::IssueOrder(float px, float py, int32_t orderCode, Unit*, bool skipBui
             BattleScreen::OpenTwoChoiceMenu(this);
     }
     hide = 0;
-    KindHook102();
+    DropBlockedWaypoints();
 }
 
 void Unit::RetakeTurnStartAnchors()
@@ -252,7 +252,7 @@ void Unit::ClearWaypoints()
     waypointCount = 0;
     const int32_t viewing = gGame ? gGame->ViewingSide() : 0;
     if (side == 1 - viewing && !Computing())
-        KindHook102();
+        DropBlockedWaypoints();
     pauseCount = 0;
     commandDelay = 0.0f;
     turnStartDelay = 0.0f;

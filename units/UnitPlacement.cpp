@@ -82,10 +82,10 @@ bool Unit::MayDeployAt(float px, float py, Unit* carrier)
     const Battlefield* map = Battlefield::Current();
     bool ok = CanEnter(px, py, 1) && map && InsideMap(*map, px, py);
     ok = ok && CanBePlacedAt(px, py);
-    if (ok && KindHook137(px, py, 0.0f, nullptr)) {
+    if (ok && FindCrowdingUnit(px, py, 0.0f, nullptr)) {
         // The ground is taken: only an unarmed unit may go upstairs, and only when that is free.
         ok = IsFloorBuilding(map->TerrainAt(px, py)) && IsUnarmed() && !Quiet() &&
-             !KindHook137(px, py, 1.0f, nullptr);
+             !FindCrowdingUnit(px, py, 1.0f, nullptr);
     }
     return ok;
 }
@@ -115,9 +115,9 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
         if (map && IsFloorBuilding(map->TerrainAt(px, py)) && IsUnarmed() && !Quiet()) {
             // Upstairs when the ground floor is taken, downstairs when only the upper floor is;
             // with both free the player chooses.
-            if (KindHook137(px, py, 0.0f, nullptr))
+            if (FindCrowdingUnit(px, py, 0.0f, nullptr))
                 heightAboveGround = 1.0f;
-            else if (KindHook137(px, py, 1.0f, nullptr))
+            else if (FindCrowdingUnit(px, py, 1.0f, nullptr))
                 heightAboveGround = 0.0f;
             else
                 BattleScreen::OpenTwoChoiceMenu(this);
@@ -130,7 +130,7 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
             infantry->boardingVehicle = carrier;
         x = carrier->x;
         y = carrier->y;
-        if (!KindHook150() && infantry && infantry->boardingVehicle == carrier)
+        if (!BoardVehicle() && infantry && infantry->boardingVehicle == carrier)
             infantry->boardingVehicle = nullptr;
     }
     MovePassengers();

@@ -81,7 +81,7 @@ int32_t Unit::GetLevelFor(int32_t use)
             level += r + 1;
         }
     } else if (use == 3) {
-        if (KindHook77())
+        if (HasWeapon188())
             level += 1;
         if (kind == kVehicle && (gVehicleTypeTable.Row(typeIndex).flags & kNoRadioFlag))
             level -= 1;

@@ -145,7 +145,7 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
             const Waypoint last = waypoints[waypointCount - 1];
             const bool keepLast = last.orderType == 14 || last.orderType == 12;
             ReplaceFirstLegWithRoute(route, type);
-            KindHook62(nullptr, type, false, route.x[route.count - 1], route.y[route.count - 1]);
+            SetMovementOrder(nullptr, type, false, route.x[route.count - 1], route.y[route.count - 1]);
             if (keepLast && waypointCount < kRouteWaypoints)
                 waypoints[waypointCount - 1] = last;
             return true;
@@ -163,8 +163,8 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
                 const int keptCount = waypointCount - i;
                 std::copy(waypoints + i, waypoints + waypointCount, kept);
                 SetRoute(route, waypoints[0].orderType);
-                KindHook62(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
-                           route.y[route.count - 1]);
+                SetMovementOrder(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
+                                 route.y[route.count - 1]);
                 for (int k = 0; k < keptCount && waypointCount < kMaxWaypoints; ++k)
                     waypoints[waypointCount++] = kept[k];
                 // The spare record always holds where the path was meant to end.
@@ -178,8 +178,8 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
         if (search(waypoints[goal].x, waypoints[goal].y)) {
             map->FreeRouteCostGrids();
             SetRoute(route, waypoints[0].orderType);
-            KindHook62(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
-                       route.y[route.count - 1]);
+            SetMovementOrder(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
+                             route.y[route.count - 1]);
             return true;
         }
         if (retryCounter > 1)

@@ -23,8 +23,8 @@ int32_t Unit::GetPlanningClass()
 {
     return 0;
 }
-void Unit::KindHook14(Unit*) {}
-int32_t Unit::KindHook15()
+void Unit::NoteAirTarget(Unit*) {}
+int32_t Unit::GetOpticsClass()
 {
     return 0;
 }
@@ -48,7 +48,7 @@ bool Unit::IsWaitingOffMap()
 {
     return false;
 }
-bool Unit::KindHook22()
+bool Unit::ApplyToMap()
 {
     return false;
 }
@@ -59,7 +59,7 @@ void Unit::SetPosition(float newX, float newY)
     y = newY;
 }
 
-void Unit::KindHook25(int32_t) {}
+void Unit::ReturnWounded(bool) {}
 int32_t Unit::GetSupportRoundKind()
 {
     return 0;
@@ -68,17 +68,17 @@ int32_t Unit::GetMarkerClass()
 {
     return 5;
 }
-bool Unit::KindHook32(int32_t*, int32_t*)
+bool Unit::AddAmmunitionValue(int32_t*, int32_t*)
 {
     return false;
 }
-bool Unit::KindHook33()
+bool Unit::IsHiding()
 {
     return false;
 }
 void Unit::EndActionPhase() {}
 
-bool Unit::KindHook36()
+bool Unit::HasOrderType2()
 {
     return false;
 }
@@ -90,7 +90,7 @@ float Unit::GetFightingStrength()
 {
     return 0.0f;
 }
-int32_t Unit::KindHook40(float, float)
+int32_t Unit::GetCrowdingRank(float, float)
 {
     return 0;
 }
@@ -123,7 +123,7 @@ bool Unit::IsMobile()
 {
     return true;
 }
-void Unit::KindHook51(int32_t) {}
+void Unit::TakeMineHit(bool) {}
 int32_t Unit::GetSpeedClass()
 {
     return CanMoveNow() ? 4 : 0;
@@ -153,16 +153,16 @@ bool Unit::WasFreed()
     return false;
 }
 void Unit::EmptyOp59() {}
-bool Unit::KindHook60(Unit*)
+bool Unit::CanObserve(Unit*)
 {
     return false;
 }
-bool Unit::KindHook61()
+bool Unit::IsFiringFromBuilding()
 {
     return false;
 }
-void Unit::KindHook62(Unit*, int32_t, bool, float, float) {}
-int32_t Unit::KindHook63()
+void Unit::SetMovementOrder(Unit*, int32_t, bool, float, float) {}
+int32_t Unit::GetUnreportedCasualties()
 {
     return 0;
 }
@@ -174,11 +174,11 @@ float Unit::GetHeading()
 {
     return facing;
 }
-bool Unit::KindHook69(float, float, int32_t)
+bool Unit::IsPointInFireRange(float, float, int32_t)
 {
     return false;
 }
-float Unit::KindHook70()
+float Unit::GetCloseRangeFactor()
 {
     return 1.0f;
 }
@@ -200,22 +200,22 @@ bool Unit::IsArtillerySpotter()
 {
     return false;
 }
-bool Unit::KindHook77()
+bool Unit::HasWeapon188()
 {
     return false;
 }
-bool Unit::KindHook80(Unit*, int32_t, int32_t)
+bool Unit::CanCarry(Unit*, int32_t, int32_t)
 {
     return false;
 }
-bool Unit::KindHook84(bool* flag)
+bool Unit::CanUseTopWeapon(bool* flag)
 {
     if (flag)
         *flag = false;
     return false;
 }
 
-void Unit::KindHook86() {}
+void Unit::TakeNearMiss() {}
 float Unit::GetAttackValue(float, int32_t*, bool, bool)
 {
     return 0.0f;
@@ -232,54 +232,54 @@ bool Unit::HasWeapon(int32_t)
 {
     return false;
 }
-bool Unit::KindHook91()
+bool Unit::IsOutOfAmmunition()
 {
     return false;
 }
 
-bool Unit::KindHook92(float, float, bool* flag)
+bool Unit::IsInBarrageArea(float, float, bool* flag)
 {
     if (flag)
         *flag = false;
     return false;
 }
 
-void Unit::KindHook93() {}
-void Unit::KindHook95() {}
-void Unit::KindHook96() {}
+void Unit::UpdateWhileAbsent() {}
+void Unit::UpdateBehaviour() {}
+void Unit::CheckThreats() {}
 bool Unit::HasFiringWeapon(bool, bool)
 {
     return false;
 }
-void Unit::KindHook102() {}
-bool Unit::KindHook103(int32_t)
+void Unit::DropBlockedWaypoints() {}
+bool Unit::IsIdleOrder(bool)
 {
     return hide != 0;
 }
-bool Unit::KindHook104(float, float)
+bool Unit::CanBearOnPoint(float, float)
 {
     return true;
 }
 
-bool Unit::KindHook106()
+bool Unit::IsSteady()
 {
     return true;
 }
-void Unit::KindHook107() {}
+void Unit::EnterBattle() {}
 float Unit::GetValue(int32_t, int32_t)
 {
     return 0.0f;
 }
-float Unit::KindHook112()
+float Unit::GetAvailabilityFactor()
 {
     return 1.0f;
 }
-bool Unit::KindHook113()
+bool Unit::CanSplit()
 {
     return false;
 }
-void Unit::GetHitLocations(int32_t, Unit*, bool, float, bool, float*, int32_t*, uint8_t*, float*, float*, int32_t*,
-                           float)
+void Unit::GetHitLocations(int32_t, Unit*, bool, float, bool, float*, int32_t*, uint8_t*, float*, float*,
+                           int32_t*, float)
 {
 }
 int32_t Unit::ComputeSpottedLevel(bool, Unit*)
@@ -287,20 +287,20 @@ int32_t Unit::ComputeSpottedLevel(bool, Unit*)
     return 0;
 }
 
-float Unit::KindHook119(Unit*)
+float Unit::GetSpottingRange(Unit*)
 {
     return 0.0f;
 }
 void Unit::MovePassengers() {}
-void Unit::KindHook123(int32_t) {}
-void Unit::KindHook124() {}
-void Unit::KindHook125() {}
+void Unit::PostEngineSound(int32_t) {}
+void Unit::PlayEngineSound() {}
+void Unit::UpdateFatigue() {}
 
-bool Unit::KindHook127(bool)
+bool Unit::HasDirectFireWeapon(bool)
 {
     return false;
 }
-bool Unit::KindHook128()
+bool Unit::ArrivesWithParent()
 {
     return false;
 }
@@ -313,22 +313,22 @@ bool Unit::IsSquad()
 {
     return false;
 }
-void Unit::KindHook132() {}
+void Unit::MarkStructureForDrawing() {}
 void Unit::PlanIdleMove(int32_t) {}
 bool Unit::CanFireFromPosition()
 {
     return false;
 }
-bool Unit::KindHook137(float, float, float, Unit**)
+bool Unit::FindCrowdingUnit(float, float, float, Unit**)
 {
     return false;
 }
-bool Unit::KindHook138(bool, Unit*)
+bool Unit::SpreadOutFrom(bool, Unit*)
 {
     return false;
 }
-void Unit::KindHook141(bool) {}
-float Unit::KindHook142()
+void Unit::UpdateGroundTilt(bool) {}
+float Unit::GetTiltAlongTurret()
 {
     return 0.0f;
 }
@@ -350,19 +350,19 @@ void Unit::ApplyModelScale(float* size, float, float, float)
         gRenderer->Scale(*size, *size, *size);
 }
 
-float Unit::KindHook146()
+float Unit::GetTurnRate()
 {
     return 0.0f;
 }
 void Unit::SaveTransportLinks(BattleEvent*) {}
 void Unit::RestoreTransportLinks(BattleEvent*) {}
-void Unit::KindHook149() {}
-bool Unit::KindHook150()
+void Unit::SetWeaponMode() {}
+bool Unit::BoardVehicle()
 {
     return false;
 }
 void Unit::ExecuteOrder() {}
-float Unit::KindHook153(bool, bool)
+float Unit::GetAimTime(bool, bool)
 {
     return 0.1f;
 }

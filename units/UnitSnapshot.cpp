@@ -57,7 +57,7 @@ BattleEvent* Unit::SaveSnapshot()
                               keepTarget,
                               contactLost,
                               refound,
-                              KindHook103(0) ? uint8_t(1) : uint8_t(0),
+                              IsIdleOrder(0) ? uint8_t(1) : uint8_t(0),
                               immobilisedFlag,
                               coverArcInForce};
     uint32_t packed =
@@ -102,7 +102,7 @@ BattleEvent* Unit::SaveSnapshot()
             int32_t variant = 0;
             int32_t duration = 0;
             int32_t count = 0;
-            KindHook144(i, &variant, &duration, &count);
+            ChooseFigureAnimation(i, &variant, &duration, &count);
             s.memberDelay[i] = static_cast<int16_t>(duration);
             s.memberByte[i] = static_cast<uint8_t>(variant);
         }

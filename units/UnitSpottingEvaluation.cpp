@@ -150,7 +150,7 @@ void Unit::EvaluateSpotting(SpottingRecord& record)
     Unit& u = *record.observed;
     const float v = Visibility();
     const float d = Distance3D(*this, u);
-    float s = std::min(u.KindHook119(this) * record.factor, v);
+    float s = std::min(u.GetSpottingRange(this) * record.factor, v);
     float a = s == 0.0f ? 0.0f : record.flash + s;
     float b = record.range;
     const float a0 = a;
@@ -182,17 +182,17 @@ void Unit::EvaluateSpotting(SpottingRecord& record)
 
     int32_t level = 0;
     if (d <= a) {
-        if (u.kind == kVehicle && kind == kVehicle && (KindHook60(&u) || HasFiringWeapon(false, false))) {
+        if (u.kind == kVehicle && kind == kVehicle && (CanObserve(&u) || HasFiringWeapon(false, false))) {
             const float f = 0.217f * q - 0.0156f * q * q + 0.2f;
             level = d <= t * 0.15f * f ? 5 : (d <= t * f ? 4 : 3);
         } else if (u.kind == kVehicle) {
             float f = 0.125f * q + 0.2f;
-            if (KindHook60(&u))
+            if (CanObserve(&u))
                 f *= 0.5f;
             level = d <= t * 0.15f * f ? 5 : (d <= t * f ? 4 : (d <= a * 2.5f * f ? 3 : 2));
         } else {
             float f = 0.04182f * q + 0.1077f;
-            if (KindHook60(&u))
+            if (CanObserve(&u))
                 f *= 0.4f;
             level = d <= t * 0.4f * f ? 5 : (d <= t * f ? 4 : (d <= a * 2.0f * f ? 3 : 2));
         }
@@ -225,7 +225,7 @@ void Unit::ApplyFireModifiers(Unit* observed, float* sight, float* hearing)
     if (firePressure > 0)
         *hearing *= std::max(0.0f, 1.0f - static_cast<float>(firePressure) * 0.0001f);
     float t = stress;
-    if (KindHook103(1))
+    if (IsIdleOrder(1))
         t = std::max(t, 80.0f);
     if (t != 0.0f) {
         t = std::min(t, 200.0f);
@@ -238,7 +238,7 @@ void Unit::ApplyFireModifiers(Unit* observed, float* sight, float* hearing)
 
 float Unit::LightFactor()
 {
-    const int32_t c = KindHook15();
+    const int32_t c = GetOpticsClass();
     const int32_t date = CurrentScenarioDate();
     float y = static_cast<float>(date / 100 - 41) * 0.02f + 0.96f;
     const float qf = static_cast<float>(quality);
@@ -299,7 +299,7 @@ float Unit::LightFactor()
 
 float Unit::SightFactor(float distance, float height)
 {
-    const int32_t c = KindHook15();
+    const int32_t c = GetOpticsClass();
     float b = c == 3 ? 0.91f : 0.95f;
     if (gBattle)
         b *= 1.0f - (1.0f - 1.5f / LightFactor()) * distance / Visibility();

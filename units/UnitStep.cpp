@@ -66,7 +66,7 @@ void Unit::BeginActionPhase()
         commandDelay = std::max(0.0f, commandDelay + RandomFloat(4.0f) - 2.0f);
     if (waypointCount > 0 && (waypoints[0].plotState == 2 || waypoints[0].plotState == 3))
         ClearNewOrderMarks();
-    KindHook141(false);
+    UpdateGroundTilt(false);
     if (gBattle && gBattle->currentTurn == 1)
         soundTimer = static_cast<int32_t>((RandomFloat(4.0f) + 3.0f) * 40.0f);
     // The first record stands before step 0, so a rewind finds every unit as the phase began.
@@ -78,7 +78,7 @@ void Unit::BeginActionPhase()
     if (gGame && gGame->PlayKind() == kPlayNetwork) {
         for (MemberRecord& member : members)
             member = MemberRecord{};
-        KindHook102();
+        DropBlockedWaypoints();
     }
     if (target)
         areaTarget = 0;
@@ -102,9 +102,9 @@ void Unit::UpdateTick()
             if (spottedLevel < 5 || contactLost)
                 UpdateSpottedLevel(false, false);
             if (lastStep + 1 < timeStamp)
-                KindHook93();
+                UpdateWhileAbsent();
             else
-                KindHook107();
+                EnterBattle();
         } else if (kind == kInfantry && arrivalCountdown < 1) {
             if (arrivalCountdown < -1) {
                 removed = 1;
@@ -131,7 +131,7 @@ void Unit::UpdateTick()
         ++reactionClock;
         if (fireFlash > 0)
             --fireFlash;
-        if (coverArcSet && KindHook103(1) && (formationWord * 13 + lastStep) % 80 == 0 && gBattle) {
+        if (coverArcSet && IsIdleOrder(1) && (formationWord * 13 + lastStep) % 80 == 0 && gBattle) {
             ObjectList& units = gBattle->UnitList();
             for (int i = 0; i < units.Count(); ++i)
                 if (SeesEnemyInArc(static_cast<Unit*>(units.GetAt(i)))) {
@@ -139,7 +139,7 @@ void Unit::UpdateTick()
                     break;
                 }
         }
-        KindHook95();
+        UpdateBehaviour();
         facing = WrapFacing(facing + turnRate);
         if (coverArcSet && coverArcToEdge &&
             (speed != 0.0f || (heightAboveGround > 0.0f && heightAboveGround < 1.0f)) && lastStep % 80 == 0) {
@@ -150,12 +150,12 @@ void Unit::UpdateTick()
         if (lastStep % 160 == 0)
             RecoverStress();
         if (--soundTimer < 1) {
-            KindHook96();
+            CheckThreats();
             soundTimer = std::max(soundTimer, 0);
             soundTimer += static_cast<int32_t>((RandomFloat(4.0f) + 2.0f) * 40.0f);
         }
         UpdateSpottedLevel(false, false);
-        KindHook125();
+        UpdateFatigue();
         firePressure = static_cast<int16_t>(std::max(0, firePressure - 15));
         const Battlefield* map = Battlefield::Current();
         if (map && kind != kAircraft && removed != 3 &&
@@ -192,7 +192,7 @@ void Unit::SettleTick(uint32_t finalPass)
     if (present && target && !(keepTarget ? target->IsPresent() : target->present != 0))
         target = nullptr;
     if (gBattle && static_cast<int64_t>(timeStamp) <= gBattle->stepClock)
-        KindHook107();
+        EnterBattle();
     if (finalPass == 0 || pendingChange) {
         SaveSnapshot();
         pendingChange = 0;

@@ -32,6 +32,21 @@ uint8_t ReverseBitPairs(uint8_t value)
 
 constexpr int kReservedBytes = 48;
 
+// A place on or off the map lies within a thousand kilometres of its corner: the off-map places
+// the game itself uses lie within tens of kilometres, and beyond this the rules' cell arithmetic
+// no longer fits its integers.
+constexpr float kFarthestCoordinate = 1.0e6f;
+
+// Reads one coordinate of a place; a value that is not a number or lies beyond any map damages
+// the stream.
+float ReadCoordinate(FileStream& stream)
+{
+    const float value = stream.ReadFloat32();
+    if (!(std::fabs(value) <= kFarthestCoordinate))
+        stream.SetError();
+    return value;
+}
+
 // Into [0, 360) by whole turns; a facing that is no number at all becomes 0.
 float NormalisedFacing(float facing)
 {
@@ -193,8 +208,8 @@ void Unit::Read(FileStream& stream)
     steadiness = (b >> 4) & 3;
     recordedCasualties = static_cast<int16_t>(b & 15);
 
-    x = stream.ReadFloat32();
-    y = stream.ReadFloat32();
+    x = ReadCoordinate(stream);
+    y = ReadCoordinate(stream);
     facing = stream.ReadFixed16(90.0f);
     heightAboveGround = stream.ReadFixed16(10000.0f);
     stress = stream.ReadFixed16(10.0f);
@@ -210,8 +225,8 @@ void Unit::Read(FileStream& stream)
     commandDelay = stream.ReadFixed16(20.0f);
     turnStartDelay = stream.ReadFixed16(20.0f);
     if (contactLost) {
-        lastKnownX = stream.ReadFloat32();
-        lastKnownY = stream.ReadFloat32();
+        lastKnownX = ReadCoordinate(stream);
+        lastKnownY = ReadCoordinate(stream);
     }
     if (spottedLevel == 0 || spottedLevel == 1) {
         positionErrorX = static_cast<int8_t>(stream.ReadUInt8());
@@ -225,15 +240,15 @@ void Unit::Read(FileStream& stream)
     threat = stream.ReadFixed16(10.0f);
     typeIndex = stream.ReadUInt16();
     if (areaTarget) {
-        areaX = stream.ReadFloat32();
-        areaY = stream.ReadFloat32();
+        areaX = ReadCoordinate(stream);
+        areaY = ReadCoordinate(stream);
     }
     const uint8_t turnStartArea = stream.ReadUInt8();
     turnStartAreaTarget = turnStartArea != 0;
     turnStartSpotter = turnStartArea == 2;
     if (turnStartArea) {
-        turnStartAreaX = stream.ReadFloat32();
-        turnStartAreaY = stream.ReadFloat32();
+        turnStartAreaX = ReadCoordinate(stream);
+        turnStartAreaY = ReadCoordinate(stream);
     }
     formationWord = stream.ReadUInt32();
     rosterNumber = stream.ReadUInt16();
@@ -267,8 +282,8 @@ void Unit::Read(FileStream& stream)
     waypointCount = count;
     for (int i = count - 1; i >= 0; --i) {
         Waypoint& point = waypoints[i];
-        point.x = stream.ReadFloat32();
-        point.y = stream.ReadFloat32();
+        point.x = ReadCoordinate(stream);
+        point.y = ReadCoordinate(stream);
         b = stream.ReadUInt8();
         point.orderType = b >> 3;
         point.plotState = (b & 7) - 1;
@@ -276,8 +291,8 @@ void Unit::Read(FileStream& stream)
         point.upperFloor = BitOf(b, 1);
         point.hide = BitOf(b, 0);
         TurnStartWaypoint& start = turnStartWaypoints[i];
-        start.x = stream.ReadFloat32();
-        start.y = stream.ReadFloat32();
+        start.x = ReadCoordinate(stream);
+        start.y = ReadCoordinate(stream);
         start.upperFloor = stream.ReadUInt8() != 0;
     }
     for (int16_t& id : storedLinks)

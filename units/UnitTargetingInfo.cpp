@@ -91,7 +91,7 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
             sum = (sum + 0.12f * chances[0]) / (0.12f * chances[0] + 1.0f);
         }
 
-        const float cycle = GetFireRange(false, 1) + KindHook153(false, true);
+        const float cycle = GetFireRange(false, 1) + GetAimTime(false, true);
         if (cycle > 0.0f) {
             const float rate = 60.0f / cycle * 0.2f;
             if (rate > 1.0f)

@@ -20,7 +20,7 @@ class BlastUnit : public TestUnit {
         ++hits;
         lastStrength = strength;
     }
-    void KindHook86() override { ++nearMisses; }
+    void TakeNearMiss() override { ++nearMisses; }
     float TraceSightTo(float, float, float, bool, bool, bool, int32_t, bool, float*) override
     {
         return exposure;

@@ -7,6 +7,7 @@
 #include "battle/ReplayClock.h"
 #include "framework/Pane.h"
 #include "map/Battlefield.h"
+#include "opponent/PlanGroup.h"
 #include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 
@@ -18,7 +19,7 @@ constexpr int32_t kBattleScreen = 8;
 class MapPartUnit : public TestUnit {
   public:
     MapPartUnit() : TestUnit(kFortification) {}
-    bool KindHook22() override { return true; }
+    bool ApplyToMap() override { return true; }
 };
 
 // Starts from a clock at rest, whatever an earlier test in the process left, and puts it back
@@ -153,11 +154,21 @@ TEST(BattleCommands, FirstEndOfOrdersEndsTheSetUp)
     TestUnit* unit = f.Add(Unit::kInfantry, 1, 40, 40);
     auto* trench = new MapPartUnit;
     f.battle->AddUnit(trench);
+    // The computer's set-up planned with every unit of its side, the trench too.
+    auto* plan = new ObjectList;
+    plan->Initialize();
+    auto* group = new PlanGroup;
+    group->Append(unit);
+    group->Append(trench);
+    plan->Append(group);
+    f.battle->planGroups[1] = plan;
     f.battle->SelectUnit(unit);
     f.battle->AddEvent(0);
     gReplayStep = 300;
     f.battle->GetBattlefield()->plotOrderCode = 29;
     f.battle->HandleBattleCommand(9);
+    ASSERT_EQ(group->Count(), 1) << "the plan lets go of the trench before it is deleted";
+    EXPECT_EQ(group->GetAt(0), unit);
     EXPECT_EQ(f.battle->GetBattlefield()->plotOrderCode, 0) << "the order being plotted is dropped";
     EXPECT_EQ(f.battle->inSetup, 0);
     EXPECT_EQ(f.battle->currentTurn, 1) << "the turn moves on only after the replay";
@@ -520,7 +531,7 @@ class ValuedUnit : public TestUnit {
     explicit ValuedUnit(float worth) : value(worth) {}
     float GetValue(int32_t, int32_t) override { return value; }
     // Both sides keep their full ammunition: the exhaustion test leaves them fighting.
-    bool KindHook32(int32_t* weighted, int32_t* full) override
+    bool AddAmmunitionValue(int32_t* weighted, int32_t* full) override
     {
         *weighted += 10;
         *full += 10;

@@ -164,7 +164,7 @@ TEST_F(Effects, EffectsDrawFromThePresentationGeneratorOnly)
     EXPECT_EQ(gRandom.State(), before);
 }
 
-TEST_F(Effects, HasExpiredTellsOfPendingFragments)
+TEST_F(Effects, EffectFinishedTellsOfPendingFragments)
 {
     ShotEffect shot;
     shot.startStep = 0;
@@ -173,11 +173,11 @@ TEST_F(Effects, HasExpiredTellsOfPendingFragments)
     shot.followUpMode = 1;
     bool pending = false;
     gReplayStep = 5;
-    EXPECT_FALSE(shot.HasExpired(&pending));
+    EXPECT_FALSE(shot.EffectFinished(&pending));
     EXPECT_TRUE(pending);
     shot.piecesSpawned = 1;
     gReplayStep = 10;
-    EXPECT_TRUE(shot.HasExpired(&pending));
+    EXPECT_TRUE(shot.EffectFinished(&pending));
     EXPECT_FALSE(pending);
 }
 

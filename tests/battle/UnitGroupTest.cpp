@@ -9,7 +9,7 @@ namespace {
 class Carrier : public TestUnit {
   public:
     Carrier() : TestUnit(Unit::kVehicle) {}
-    bool KindHook80(Unit*, int32_t, int32_t) override { return room-- > 0; }
+    bool CanCarry(Unit*, int32_t, int32_t) override { return room-- > 0; }
     int room = 0;
 };
 

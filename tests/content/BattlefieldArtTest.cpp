@@ -200,4 +200,32 @@ TEST_F(BattlefieldArt, UniformsWearTheirNationsColoursWithBeltsAndHands)
     EXPECT_GT(olive.Saturation(), grey.Saturation());
 }
 
+// The mean lightness of a block of a picture's texels: columns x0 to x1 - 1, rows y0 to y1 - 1.
+double BlockLight(const BmpImage& image, int x0, int x1, int y0, int y1)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t rgb = image.At(x, y);
+            sum += 0.3 * (rgb >> 16 & 0xFF) + 0.59 * (rgb >> 8 & 0xFF) + 0.11 * (rgb & 0xFF);
+            ++count;
+        }
+    return count ? sum / count : 0;
+}
+
+TEST_F(BattlefieldArt, SoldiersCarryAPackOnTheirBacks)
+{
+    // The back is the torso picture's right half, read from the bottom row up: the pack lies
+    // between the shoulder blades (rows 40 to 57 from the top) and stands out from the cloth of
+    // the back below it, above the tool hung from the belt.
+    for (uint32_t n : {9000u, 9010u, 59000u, 59010u}) {
+        const BmpImage torso = ReadPicture(n);
+        ASSERT_EQ(torso.width, 32) << n;
+        ASSERT_EQ(torso.height, 64) << n;
+        const double pack = BlockLight(torso, 19, 29, 42, 53), back = BlockLight(torso, 19, 29, 30, 38);
+        EXPECT_GT(std::abs(pack - back), 12.0) << "torso " << n;
+    }
+}
+
 } // namespace

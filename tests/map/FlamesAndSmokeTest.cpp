@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
 #include <vector>
 
 #include "battle/Battle.h"
-#include "map/GroundedDrawNote.h"
 #include "map/MapMark.h"
+#include "map/SmokeColumnLayout.h"
 #include "map/StructureFixture.h"
 #include "render/BoundingBox.h"
 #include "render/Matrix.h"
 #include "shell/GameOptions.h"
+#include "unitkinds/VehicleUnit.h"
 
 namespace {
 
@@ -21,7 +23,6 @@ class FlamesAndSmokeTest : public StructureFixture {
     {
         StructureFixture::SetUp();
         map().LoadEffectTextures();
-        gGroundedDrawNote = {};
     }
     // Every block in view, camera at the level over the map's middle; recording starts.
     void BeginAll(int level, float x = 150.0f, float y = 150.0f)
@@ -37,6 +38,27 @@ class FlamesAndSmokeTest : public StructureFixture {
         calls.clear();
     }
     int CallsWithType(int type) { return CallsWith(map().SmokeColumnTexture(type)); }
+    // The sixteen upright flames of a ground patch from the first handed primitive on, drawn last
+    // to first: each between its two points spread about the cell's middle, standing on the
+    // ground at both ends, its height times the scale tall.
+    void ExpectGroundPatch(size_t first, int pattern, float px, float py, float heightScale, float spread)
+    {
+        ASSERT_GE(handed.size(), first + 16);
+        for (int j = 0; j < 16; ++j) {
+            const float* f = map().decorationRecords[pattern * 16 + 15 - j];
+            const HandedPrimitive& q = handed[first + static_cast<size_t>(j)];
+            ASSERT_EQ(q.corners.size(), 4u);
+            const float x1 = px + spread * f[0], y1 = py + spread * f[1];
+            const float x2 = px + spread * f[2], y2 = py + spread * f[3];
+            EXPECT_FLOAT_EQ(q.corners[0][0], x1) << j;
+            EXPECT_FLOAT_EQ(q.corners[0][1], y1) << j;
+            EXPECT_FLOAT_EQ(q.corners[3][0], x2) << j;
+            EXPECT_FLOAT_EQ(q.corners[3][1], y2) << j;
+            EXPECT_FLOAT_EQ(q.corners[0][2], static_cast<float>(map().GroundHeight(x1, y1))) << j;
+            EXPECT_NEAR(q.corners[1][2] - q.corners[0][2], f[4] * heightScale, 1e-4f) << j;
+            EXPECT_NEAR(q.corners[2][2] - q.corners[3][2], f[4] * heightScale, 1e-4f) << j;
+        }
+    }
     MapMark& AddRecord(int kind, int32_t start, int32_t lifetime)
     {
         auto* mark = new MapMark;
@@ -73,29 +95,46 @@ TEST_F(FlamesAndSmokeTest, ABurningBuildingCellDrawsWallFlamesThenAGroundPatch)
 {
     Add(46, 5, 5);
     map().CellEffectLevel(5, 5) = 6;
+    const int pattern = (5 + 5 + 5 * 5) % 29;
+    const float cx = 110.0f, cy = 110.0f;
     BeginAll(2);
+    Record();
     map().DrawAnimatedGround();
-    EXPECT_EQ(gGroundedDrawNote.wallFlames, 1);
-    EXPECT_FLOAT_EQ(gGroundedDrawNote.wallFactor, 2.0f);
-    EXPECT_EQ(gGroundedDrawNote.quads, 1) << "drawn again as level 7";
-    EXPECT_FLOAT_EQ(gGroundedDrawNote.heightScale, 1.0f);
-    EXPECT_FLOAT_EQ(gGroundedDrawNote.spread, 1.0f);
     EXPECT_EQ(static_cast<int>(calls.size()), 32) << "16 wall flames and 16 in the patch";
+    ASSERT_EQ(handed.size(), 32u);
+    // The wall flames first, in the cell's own frame: each rises (its height + 0.5) times the
+    // level's factor, 2 for level 6, from its foot.
+    for (int j = 0; j < 16; ++j) {
+        const float* f = map().decorationRecords[pattern * 16 + j];
+        const HandedPrimitive& q = handed[static_cast<size_t>(j)];
+        ASSERT_EQ(q.corners.size(), 4u);
+        EXPECT_NEAR(q.corners[1][2] - q.corners[0][2], (f[4] + 0.5f) * 2.0f, 1e-4f) << j;
+        EXPECT_NEAR(q.corners[0][2], 2.0f * f[5] + static_cast<float>(map().GroundHeight(cx, cy)), 1e-3f)
+            << j;
+    }
+    // Then the cell again as level 7: the patch's flames at full height and spread, on the map.
+    ExpectGroundPatch(16, pattern, cx, cy, 1.0f, 1.0f);
 
-    gGroundedDrawNote = {};
     map().CellEffectLevel(5, 5) = 3;
     BeginAll(2);
+    Record();
     map().DrawAnimatedGround();
-    EXPECT_EQ(gGroundedDrawNote.wallFlames, 0) << "a small fire never climbs the walls";
-    EXPECT_EQ(gGroundedDrawNote.quads, 1);
-    EXPECT_FLOAT_EQ(gGroundedDrawNote.heightScale, 0.33f);
+    ASSERT_EQ(handed.size(), 16u) << "a small fire never climbs the walls";
+    ExpectGroundPatch(0, pattern, cx, cy, 0.33f, 0.33f);
 
-    gGroundedDrawNote = {};
     map().CellEffectLevel(5, 5) = 6;
     BeginAll(6);
+    Record();
     map().DrawAnimatedGround();
-    EXPECT_EQ(gGroundedDrawNote.sprites, 2) << "from high up, a box for level 6 and one for 7";
-    EXPECT_FLOAT_EQ(gGroundedDrawNote.halfSize, 10.0f);
+    // From high up a box for level 6 and one for 7, each two flat halves 0.936 of its half size
+    // across each way: 13 m for level 6, 10 m for 7.
+    ASSERT_EQ(handed.size(), 4u);
+    for (size_t k = 0; k < handed.size(); ++k) {
+        float reach = 0.0f;
+        for (const auto& c : handed[k].corners)
+            reach = std::max({reach, std::fabs(c[0]), std::fabs(c[1])});
+        EXPECT_FLOAT_EQ(reach, 0.48f * 1.95f * (k < 2 ? 13.0f : 10.0f)) << k;
+    }
 }
 
 TEST_F(FlamesAndSmokeTest, LargeFiresInATwoByTwoGroupRiseAsOneColumn)
@@ -187,6 +226,9 @@ TEST_F(FlamesAndSmokeTest, TheBoxAColumnIsCulledByHoldsEveryPuff)
                             game().SetOption(kOptionSmokeGraphics, option);
                             BeginAll(level);
                             map().AdvancePuffChains(530.0f);
+                            const SmokeColumnLayout layout =
+                                LayOutSmokeColumn(map(), -1, 200.0f, 200.0f, 6.0f, lowered, type, 0.7f);
+                            ASSERT_TRUE(layout.valid);
                             PuffCorners corners(renderer().Current());
                             renderer().SetModelCallListener(PuffCorners::Listen, &corners);
                             const int32_t chain = map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, lowered,
@@ -199,11 +241,9 @@ TEST_F(FlamesAndSmokeTest, TheBoxAColumnIsCulledByHoldsEveryPuff)
                             ASSERT_FALSE(corners.world.empty()) << where.str();
                             for (const auto& w : corners.world) {
                                 for (int axis = 0; axis < 3; ++axis) {
-                                    ASSERT_GE(w[static_cast<size_t>(axis)],
-                                              gGroundedDrawNote.smokeLow[axis] - 1e-3f)
+                                    ASSERT_GE(w[static_cast<size_t>(axis)], layout.boxLow[axis] - 1e-3f)
                                         << where.str() << " axis " << axis;
-                                    ASSERT_LE(w[static_cast<size_t>(axis)],
-                                              gGroundedDrawNote.smokeHigh[axis] + 1e-3f)
+                                    ASSERT_LE(w[static_cast<size_t>(axis)], layout.boxHigh[axis] + 1e-3f)
                                         << where.str() << " axis " << axis;
                                 }
                             }
@@ -398,5 +438,45 @@ TEST_F(FlamesAndSmokeTest, AColumnRisesByItsTypesShareOfItsHeight)
         }
         const int length = c.type == 0 ? 6 : 12;
         EXPECT_NEAR(highest, static_cast<float>(length - 1) / 12.0f * H + 2.0f, 0.05f) << "type " << c.type;
+    }
+}
+
+TEST_F(FlamesAndSmokeTest, ASmokingVehicleSmokesAtItsOwnSmokeHeight)
+{
+    // Two vehicles of one type whose smoke heights differ: each column is sized by the vehicle's
+    // own height, not by its type, and rises sqrt(height) x 16.6 m (type 2, twelve puffs).
+    battle().conditionL = 0;
+    game().SetOption(kOptionSmokeGraphics, 2);
+    const float heights[] = {3.0f, 7.5f};
+    std::vector<VehicleUnit*> vehicles;
+    for (int k = 0; k < 2; ++k) {
+        auto* v = new VehicleUnit();
+        v->InitialiseFromType(1, 29, 3, 200.0f, 200.0f, 90.0f);
+        v->smokeHeight = heights[k];
+        battle().AddUnit(v);
+        vehicles.push_back(v);
+    }
+    for (int k = 0; k < 2; ++k) {
+        const VehicleUnit& v = *vehicles[static_cast<size_t>(k)];
+        vehicles[0]->smoking = k == 0;
+        vehicles[1]->smoking = k == 1;
+        BeginAll(2);
+        for (auto& offset : map().decorationOffsets)
+            offset[0] = offset[1] = 0.0f;
+        std::fill(std::begin(map().decorationSteps), std::end(map().decorationSteps), 0);
+        PuffCorners corners(renderer().Current());
+        renderer().SetModelCallListener(PuffCorners::Listen, &corners);
+        map().DrawSmoke();
+        renderer().SetModelCallListener(nullptr, nullptr);
+        ASSERT_EQ(corners.world.size(), 48u) << "twelve puffs, " << k;
+        const float ground = static_cast<float>(map().GroundHeight(v.x, v.y));
+        float highest = -1e9f;
+        for (size_t q = 0; q < corners.world.size(); q += 4) {
+            float z = 0.0f;
+            for (size_t c = 0; c < 4; ++c)
+                z += corners.world[q + c][2] * 0.25f;
+            highest = std::max(highest, z - ground);
+        }
+        EXPECT_NEAR(highest, 11.0f / 12.0f * std::sqrt(heights[k]) * 16.6f + 2.0f, 0.25f) << k;
     }
 }

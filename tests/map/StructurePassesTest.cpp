@@ -13,7 +13,7 @@ namespace {
 class PreparingUnit : public TestUnit {
   public:
     explicit PreparingUnit(int32_t unitKind) : TestUnit(unitKind) {}
-    void KindHook132() override
+    void MarkStructureForDrawing() override
     {
         ++prepared;
         if (onPrepare)

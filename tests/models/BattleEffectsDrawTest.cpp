@@ -4,7 +4,6 @@
 
 #include "EffectFixture.h"
 #include "battle/BattleEvent.h"
-#include "map/GroundedDrawNote.h"
 
 namespace {
 
@@ -146,29 +145,42 @@ TEST_F(EffectDraw, SmokePatchPeaksAtHalfItsLifeAndStopsAtItsEnd)
     map().BlockVisibility().At<uint8_t>(2, 2) = 2;
     SetLevel(3);
     renderer().nearTest = true;
-    gGroundedDrawNote = {};
-    DrawAt(patch, 200);
-    EXPECT_EQ(gGroundedDrawNote.quads, 1);
-    EXPECT_FLOAT_EQ(gGroundedDrawNote.heightScale, 0.5f);
-    EXPECT_FLOAT_EQ(gGroundedDrawNote.spread, 0.25f);
     const int32_t ix = 10, iy = 9;
-    EXPECT_EQ(gGroundedDrawNote.pattern, (ix * iy + ix + iy) % 29);
+    const int pattern = (ix * iy + ix + iy) % 29;
+    // Sixteen upright flames of smoke of the patch's decoration set, drawn last to first, each
+    // between its two points spread about the patch, standing on the ground, scaled in height.
+    auto expectPatch = [&](float heightScale, float spread) {
+        ASSERT_EQ(drawn.size(), 16u);
+        for (int j = 0; j < 16; ++j) {
+            const float* f = map().decorationRecords[pattern * 16 + 15 - j];
+            const EffectPrimitive& q = drawn[static_cast<size_t>(j)];
+            ASSERT_EQ(q.corners.size(), 4u);
+            EXPECT_NEAR(q.corners[0][0], patch.x + spread * f[0], 1e-3f) << j;
+            EXPECT_NEAR(q.corners[0][1], patch.y + spread * f[1], 1e-3f) << j;
+            EXPECT_NEAR(q.corners[3][0], patch.x + spread * f[2], 1e-3f) << j;
+            EXPECT_NEAR(q.corners[3][1], patch.y + spread * f[3], 1e-3f) << j;
+            EXPECT_NEAR(q.corners[1][2] - q.corners[0][2], f[4] * heightScale, 1e-3f) << j;
+        }
+    };
+    DrawAt(patch, 200);
+    expectPatch(0.5f, 0.25f);
     DrawAt(patch, 100);
-    EXPECT_FLOAT_EQ(gGroundedDrawNote.heightScale, 0.25f);
+    expectPatch(0.25f, 0.25f);
     patch.longPatch = 1;
     DrawAt(patch, 200);
-    EXPECT_FLOAT_EQ(gGroundedDrawNote.heightScale, 0.5f * 2.15f);
-    gGroundedDrawNote = {};
+    expectPatch(0.5f * 2.15f, 0.25f * 2.15f);
     DrawAt(patch, 401);
+    EXPECT_TRUE(drawn.empty()) << "nothing past the end";
     DrawAt(patch, -1);
-    EXPECT_EQ(gGroundedDrawNote.quads, 0) << "nothing before the start or past the end";
+    EXPECT_TRUE(drawn.empty()) << "nothing before the start";
     SetLevel(6);
     DrawAt(patch, 200);
-    EXPECT_EQ(gGroundedDrawNote.sprites, 1) << "seen from high up";
-    EXPECT_FALSE(gGroundedDrawNote.relative);
+    // Seen from high up: one box, two flat halves over the patch's own point.
+    ASSERT_EQ(drawn.size(), 2u) << "seen from high up";
+    EXPECT_NEAR(0.5f * (drawn[0].CentreX() + drawn[1].CentreX()), patch.x, 1e-3f);
+    EXPECT_NEAR(0.5f * (drawn[0].CentreY() + drawn[1].CentreY()), patch.y, 1e-3f);
     // Outside the grid, or in a block out of view: nothing.
     SetLevel(3);
-    gGroundedDrawNote = {};
     for (const auto& [px, py] : {std::pair{-30.0f, 100.0f},
                                  {100.0f, -90.0f},
                                  {5000.0f, 100.0f},
@@ -177,8 +189,8 @@ TEST_F(EffectDraw, SmokePatchPeaksAtHalfItsLifeAndStopsAtItsEnd)
         patch.x = px;
         patch.y = py;
         DrawAt(patch, 200);
+        EXPECT_TRUE(drawn.empty()) << px << ", " << py;
     }
-    EXPECT_EQ(gGroundedDrawNote.quads, 0);
 }
 
 TEST_F(EffectDraw, ShotArcAddsAQuarterOfItsFactorAtMidFlight)

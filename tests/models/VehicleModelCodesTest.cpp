@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "models/VehicleModelCodes.h"
 #include "models/geometry/VehicleModels.h"
 #include "units/GameDataTables.h"
@@ -14,6 +16,10 @@ TEST(VehicleModelCodes, EachCodeDrawsItsModelAndAnyOtherTheFallback)
         {131, &geometry::gVehicleModel126}, {127, &geometry::gVehicleModel127},
         {128, &geometry::gVehicleModel128}, {129, &geometry::gVehicleModel128},
         {130, &geometry::gVehicleModel128}, {225, &geometry::gVehicleModel225},
+        {140, &geometry::gVehicleModel140}, {141, &geometry::gVehicleModel141},
+        {142, &geometry::gVehicleModel142}, {143, &geometry::gVehicleModel143},
+        {144, &geometry::gVehicleModel144}, {145, &geometry::gVehicleModel145},
+        {146, &geometry::gVehicleModel146}, {147, &geometry::gVehicleModel147},
         {0, &geometry::gVehicleModel102},   {999, &geometry::gVehicleModel102},
         {-1, &geometry::gVehicleModel102},
     };
@@ -29,6 +35,41 @@ TEST(VehicleModelCodes, EveryTypesCodeReachesAPartRow)
         const uint32_t code = gVehicleTypeTable.Row(i).modelCode;
         EXPECT_LT(static_cast<int64_t>(code), gVehiclePartTable.Count()) << "type " << i;
         EXPECT_NE(geometry::VehicleModelForCode(static_cast<int32_t>(code)).runCount, 0);
+    }
+    FreeGameDataTables();
+}
+
+// The British vehicles are drawn as themselves, not in another nation's shapes: each type's code
+// has a model of its own, of the build the type has (turret or none, tracks or wheels).
+TEST(VehicleModelCodes, BritishTypesDrawModelsOfTheirOwn)
+{
+    struct Case {
+        int type;
+        const char* label;
+        bool turret, tracks;
+    };
+    const Case cases[] = {
+        {40, "Cromwell", true, true}, {41, "Churchill", true, true},
+        {42, "Firefly", true, true},  {43, "M10 17-pounder", true, true},
+        {44, "carrier", false, true}, {45, "scout car", false, false},
+        {46, "lorry", false, false},  {47, "gun tractor", false, false},
+    };
+    ASSERT_TRUE(LoadGameDataTables());
+    std::set<const geometry::MeshModel*> seen;
+    for (const Case& c : cases) {
+        const VehicleTypeRecord* type = gVehicleTypeTable.Find(c.type);
+        ASSERT_NE(type, nullptr) << c.label;
+        const geometry::MeshModel& m = geometry::VehicleModelForCode(static_cast<int32_t>(type->modelCode));
+        EXPECT_EQ(m.code, static_cast<int32_t>(type->modelCode)) << c.label << " draws " << m.name;
+        EXPECT_TRUE(seen.insert(&m).second) << c.label << " shares " << m.name;
+        bool turretRuns = false, trackRuns = false;
+        for (int r = 0; r < m.runCount; ++r) {
+            turretRuns |= m.runs[r].phase == geometry::Phase::Turret;
+            trackRuns |= m.runs[r].trackSide >= 0;
+        }
+        EXPECT_EQ(turretRuns, c.turret) << c.label;
+        EXPECT_EQ(trackRuns, c.tracks) << c.label;
+        EXPECT_EQ(type->hasTurret != 0, c.turret) << c.label;
     }
     FreeGameDataTables();
 }

@@ -38,13 +38,13 @@ class MenuUnit : public TestUnit {
     int32_t GetSpeedClass() override { return speedClass; }
     void AppendDisplayName(PString& text, bool) override { text.AppendCString(label.c_str()); }
     // Whether fire could be adjusted at a point, and whether the point is the old one itself.
-    bool KindHook92(float, float, bool* exact) override
+    bool IsInBarrageArea(float, float, bool* exact) override
     {
         if (exact)
             *exact = adjustExact;
         return adjustExact || adjustable;
     }
-    bool KindHook104(float, float) override { return inFieldOfFire; }
+    bool CanBearOnPoint(float, float) override { return inFieldOfFire; }
     int32_t speedClass = 2;
     std::string label = "Unit";
     bool adjustExact = false;

@@ -53,7 +53,7 @@ std::vector<float> SmokeHeightsOf(Battle& battle)
     ObjectList& all = battle.UnitList();
     for (int i = 0; i < all.Count(); ++i) {
         auto* u = static_cast<Unit*>(all.GetAt(i));
-        heights.push_back(u->kind == Unit::kVehicle && u->present ? static_cast<VehicleUnit*>(u)->sizeRoll
+        heights.push_back(u->kind == Unit::kVehicle && u->present ? static_cast<VehicleUnit*>(u)->smokeHeight
                                                                   : 0.0f);
     }
     return heights;
@@ -231,9 +231,9 @@ TEST_F(SavedGameNextRunTest, AGameSavedInOneRunLoadsInTheNextAsItWas)
             continue;
         auto* vehicle = static_cast<VehicleUnit*>(u);
         const float base = 0.75f * (vehicle->Type().heightValue + 0.8f);
-        EXPECT_GE(vehicle->sizeRoll, 2.0f * base - 0.01f) << "unit " << i;
-        EXPECT_LE(vehicle->sizeRoll, 3.0f * base + 0.01f) << "unit " << i;
-        vehicle->sizeRoll = smokeBefore[static_cast<size_t>(i)];
+        EXPECT_GE(vehicle->smokeHeight, 2.0f * base - 0.01f) << "unit " << i;
+        EXPECT_LE(vehicle->smokeHeight, 3.0f * base + 0.01f) << "unit " << i;
+        vehicle->smokeHeight = smokeBefore[static_cast<size_t>(i)];
         ++vehicles;
     }
     EXPECT_GT(vehicles, 0);

@@ -55,7 +55,7 @@ Remade RemadeOf(Battle& battle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
-        remade.smoke.push_back(u->kind == Unit::kVehicle ? static_cast<VehicleUnit*>(u)->sizeRoll : 0.0f);
+        remade.smoke.push_back(u->kind == Unit::kVehicle ? static_cast<VehicleUnit*>(u)->smokeHeight : 0.0f);
     }
     PointerList* structures = battle.GetBattlefield()->Structures();
     for (int i = 0; structures && i < structures->Count(); ++i) {
@@ -71,7 +71,7 @@ void PutBack(Battle& battle, const Remade& remade)
     for (int i = 0; i < units.Count() && static_cast<size_t>(i) < remade.smoke.size(); ++i) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
         if (u->kind == Unit::kVehicle)
-            static_cast<VehicleUnit*>(u)->sizeRoll = remade.smoke[static_cast<size_t>(i)];
+            static_cast<VehicleUnit*>(u)->smokeHeight = remade.smoke[static_cast<size_t>(i)];
     }
     PointerList* structures = battle.GetBattlefield()->Structures();
     for (int i = 0; structures && i < structures->Count() && static_cast<size_t>(i) < remade.walls.size();
@@ -120,8 +120,7 @@ class ShippedBattleSaveTest : public GameFixture {
     {
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
-        battle.inSetup = 0;
-        battle.PrepareFirstTurn();
+        battle.LeaveSetup();
         ObjectList& units = battle.UnitList();
         for (int turn = 1; turn <= turns; ++turn) {
             battle.RunComputerTurn(0);
@@ -140,10 +139,7 @@ class ShippedBattleSaveTest : public GameFixture {
 
 } // namespace
 
-// Off until the last differences it finds are mended: units queued near the end of a minute are
-// missing from the file read back (two battles), and reading makes empty plan lists for the
-// computer player where the played game had none.
-TEST_F(ShippedBattleSaveTest, DISABLED_EachBattlePlayedAndSavedReadsBackAsItWas)
+TEST_F(ShippedBattleSaveTest, EachBattlePlayedAndSavedReadsBackAsItWas)
 {
     Game& game = StartToMainScreen();
     // The window is minimised: the computer's thinking draws no frames.
@@ -165,6 +161,10 @@ TEST_F(ShippedBattleSaveTest, DISABLED_EachBattlePlayedAndSavedReadsBackAsItWas)
         game.SetScreenMode(kScreenModeNone);
         SeedRandom(2718);
         PlayBothSides(*gBattle, 2);
+        // The player's side was asked at each orders phase (with one human player, without a
+        // dialog); the computer's side never is.
+        game.SetHasPasswordMark(0, true);
+        game.SetHasPasswordMark(1, false);
         const std::string first = userDir_.File("played.qve");
         Save(game, first);
         const Remade remade = RemadeOf(*gBattle);
@@ -178,6 +178,11 @@ TEST_F(ShippedBattleSaveTest, DISABLED_EachBattlePlayedAndSavedReadsBackAsItWas)
         in.Close();
         ASSERT_NE(gBattle, nullptr);
         EXPECT_EQ(MenAndWeaponsOf(*gBattle), menBefore);
+        // A battle read past its set-up counts both sides as having passwords; the mark of the
+        // computer's side means nothing to a one-player game and is put back with the rest.
+        EXPECT_TRUE(game.HasPasswordMark(0));
+        EXPECT_TRUE(game.HasPasswordMark(1));
+        game.SetHasPasswordMark(1, false);
         PutBack(*gBattle, remade);
         const std::string second = userDir_.File("again.qve");
         Save(game, second);

@@ -116,3 +116,40 @@ TEST(Modelgen, RefusesAFaceLargerThanTheDeclaredHead)
 }
 
 } // namespace
+
+namespace {
+
+// A vehicle's hull must top out where its crew positions expect it: a tank's at 0.055 to 0.065
+// unless the model states its own range, as a low carrier or a lorry's cab does.
+struct HullTopCase {
+    const char* what;
+    const char* statement;
+    double top;
+    bool taken;
+};
+
+class ModelgenHullTop : public testing::TestWithParam<HullTopCase> {};
+
+TEST_P(ModelgenHullTop, TakesAHullOnlyWithinItsStatedTop)
+{
+    const HullTopCase& c = GetParam();
+    TempDir folder;
+    const fs::path recipe = folder.Path() / "hulls.txt";
+    std::ofstream(recipe) << "family Hulls\nmodel Hull code=5\nfootprint -0.04 -0.1 0.04 0.1\n"
+                          << c.statement << "\ngroup hull 1\nbox -0.04 0.04 -0.1 0.1 0.01 " << c.top
+                          << " faces=+x-x+y-y+z\n";
+    const std::string command = std::string("\"") + KESTRIN_MODELGEN + "\" \"" + folder.Path().string() +
+                                "\" \"" + recipe.string() + "\" 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()) == 0, c.taken) << c.what;
+    EXPECT_EQ(fs::exists(folder.Path() / "Hulls.cpp"), c.taken) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hulls, ModelgenHullTop,
+    testing::Values(HullTopCase{"a tank's hull", "", 0.060, true},
+                    HullTopCase{"a carrier's low hull with no range of its own", "", 0.044, false},
+                    HullTopCase{"the same low hull with its range", "hull-top 0.040 0.055", 0.044, true},
+                    HullTopCase{"a lorry's cab above its stated range", "hull-top 0.040 0.055", 0.100, false},
+                    HullTopCase{"a range upside down", "hull-top 0.055 0.040", 0.044, false}));
+
+} // namespace

@@ -119,7 +119,7 @@ TEST_F(AirUnitTest, ConstructionAndSmallAnswers)
     EXPECT_FLOAT_EQ(unit.halfZ, box.halfZ);
     EXPECT_TRUE(unit.BringOntoMap());
     EXPECT_EQ(unit.GetMarkerClass(), 6);
-    EXPECT_TRUE(unit.KindHook32(nullptr, nullptr));
+    EXPECT_TRUE(unit.AddAmmunitionValue(nullptr, nullptr));
     EXPECT_FLOAT_EQ(unit.RollValueAtPosition(19), -1.0f);
     EXPECT_FALSE(unit.IsMobile());
     EXPECT_FALSE(unit.IsSeenByViewer());
@@ -262,6 +262,47 @@ TEST_F(AirUnitTest, ReadInSetUpOrWithoutABattlePreparesASortie)
     gBattle = battle_.get();
 }
 
+TEST_F(AirUnitTest, ABattleReadFromAFileKeepsItsAircraftsSortieUnlessStillInSetUp)
+{
+    // The battle's phase is read after its units: a battle under way must not take its aircraft
+    // for a set-up's and give them fresh loads and passes.
+    SetType(12, 100, 3, {Mount{10, 4}}, 100, {Mount{5, 2}, Mount{0, 0}, Mount{0, 0}});
+    AirUnit* unit = AddAircraft();
+    unit->payloadChoice = 1;
+    unit->loadIndex = 1;
+    unit->passesAllowed = 9;
+    for (const uint8_t setup : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(setup);
+        battle_->inSetup = setup;
+        const std::string path = dir_.File("battle.bin");
+        {
+            FileStream out;
+            ASSERT_TRUE(out.OpenPath(path.c_str(), true, 0));
+            battle_->Write(out);
+            ASSERT_TRUE(out.Close());
+        }
+        Battle copy;
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+        gBattle = &copy;
+        const bool loaded = copy.Load(&in);
+        gBattle = battle_.get();
+        ASSERT_TRUE(loaded);
+        AirUnit* read = nullptr;
+        for (int i = 0; i < copy.UnitList().Count() && !read; ++i)
+            read = dynamic_cast<AirUnit*>(static_cast<Unit*>(copy.UnitList().GetAt(i)));
+        ASSERT_NE(read, nullptr);
+        if (setup) {
+            EXPECT_EQ(read->payloadChoice, 0) << "a fresh sortie";
+            EXPECT_LE(read->passesAllowed, 4);
+        } else {
+            EXPECT_EQ(read->payloadChoice, 1);
+            EXPECT_EQ(read->loadIndex, 1);
+            EXPECT_EQ(read->passesAllowed, 9);
+        }
+    }
+}
+
 TEST_F(AirUnitTest, NoAirSupportAtNightInPoorLightOrWeather)
 {
     struct Case {
@@ -276,7 +317,7 @@ TEST_F(AirUnitTest, NoAirSupportAtNightInPoorLightOrWeather)
         AirUnit* unit = AddAircraft();
         unit->flightState = 1;
         unit->lastStep = 0;
-        unit->KindHook95();
+        unit->UpdateBehaviour();
         EXPECT_EQ(unit->flightState == 6, c.gone) << c.light << " " << c.weather << " " << c.turn;
         EXPECT_FLOAT_EQ(unit->x, -7000.0f);
     }
@@ -290,7 +331,7 @@ TEST_F(AirUnitTest, AWaitingAircraftArrivesNearTheEnd)
         SeedRandom(seed);
         AirUnit* unit = AddAircraft();
         unit->lastStep = 0;
-        unit->KindHook95();
+        unit->UpdateBehaviour();
         EXPECT_TRUE(unit->flightState == 1 || unit->flightState == 2);
     }
     battle_->currentTurn = 2;
@@ -299,7 +340,7 @@ TEST_F(AirUnitTest, AWaitingAircraftArrivesNearTheEnd)
         SeedRandom(seed);
         AirUnit* unit = AddAircraft();
         unit->lastStep = 0;
-        unit->KindHook95();
+        unit->UpdateBehaviour();
         waiting += unit->flightState == 0;
     }
     EXPECT_GT(waiting, 20);
@@ -317,16 +358,16 @@ TEST_F(AirUnitTest, DamageDecidesWhetherItComesBack)
     unit->TakeHit(0.0f, 0, nullptr);
     EXPECT_EQ(unit->flightState, 3);
     unit->lastStep = 0;
-    unit->KindHook95();
+    unit->UpdateBehaviour();
     EXPECT_EQ(unit->flightState, 6);
     // Below it, it comes back while passes remain.
     unit->flightState = 5;
     unit->damage = 39;
-    unit->KindHook95();
+    unit->UpdateBehaviour();
     EXPECT_EQ(unit->flightState, 2);
     unit->passesMade = 3;
     unit->flightState = 5;
-    unit->KindHook95();
+    unit->UpdateBehaviour();
     EXPECT_EQ(unit->flightState, 6);
     // 0.31: breaks off at once.
     unit->flightState = 3;
@@ -357,7 +398,7 @@ TEST_F(AirUnitTest, ARunWithoutATargetEndsTheTurnAndHalfTheTimeCountsAPass)
         unit->passesMade = 0;
         unit->attackStartStep = 40;
         unit->lastStep = 40;
-        unit->KindHook95();
+        unit->UpdateBehaviour();
         EXPECT_EQ(unit->flightState, 5);
         passes.insert(unit->passesMade);
     }
@@ -425,7 +466,7 @@ TEST_F(AirUnitTest, AnAttackPicksATargetAndAlertsTheGround)
     unit->flightState = 2;
     unit->attackStartStep = 40;
     unit->lastStep = 40;
-    unit->KindHook95();
+    unit->UpdateBehaviour();
     ASSERT_EQ(unit->flightState, 3);
     EXPECT_EQ(unit->target, bait);
     EXPECT_EQ(bait->askedKind, 10);
@@ -452,7 +493,7 @@ TEST_F(AirUnitTest, TheGroundReactsWhenARunStarts)
     battle_->UnitList().Append(vehicle);
     vehicle->buttonedUp = 0;
     unit->target = vehicle;
-    const bool canClose = vehicle->KindHook84(nullptr);
+    const bool canClose = vehicle->CanUseTopWeapon(nullptr);
     unit->AlertUnit(vehicle);
     // The target itself is at distance 0: its crew closes up for certain, if it can.
     EXPECT_EQ(vehicle->buttonedUp, canClose ? 1 : 0);

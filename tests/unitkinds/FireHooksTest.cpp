@@ -60,7 +60,7 @@ TEST_F(FireHooksTest, ACloseBurstOfItsOwnButtonsAnOpenCrewUp)
         VehicleUnit* tank = Make(kTestType, kGermanForce, 200.0f, 200.0f);
         tank->buttonedUp = 0;
         bool buttoned = true;
-        ASSERT_TRUE(tank->KindHook84(&buttoned));
+        ASSERT_TRUE(tank->CanUseTopWeapon(&buttoned));
         int32_t weapon = 0;
         int32_t shotKind = 0;
         tank->GetWeapon(&weapon, &shotKind, 0);
@@ -87,7 +87,7 @@ TEST_F(FireHooksTest, TheShippedTypesWithAnOpenMountUseTheirTopWeapon)
           Case{kOpelBlitz, false}, Case{kCckw, false}, Case{kPillbox, false}}) {
         VehicleUnit* vehicle = Make(c.type);
         vehicle->buttonedUp = 0;
-        EXPECT_EQ(vehicle->KindHook84(nullptr), c.open) << c.type;
+        EXPECT_EQ(vehicle->CanUseTopWeapon(nullptr), c.open) << c.type;
     }
 }
 

@@ -231,8 +231,8 @@ TEST_F(FortificationBehaviourTest, RoadblockAndWireStampTheMapAtTheEndOfSetUp)
     FortificationUnit* block = AddField(FortificationUnit::kRoadblock, 100.0f, 100.0f);
     FortificationUnit* wire = AddField(FortificationUnit::kWire, 300.0f, 300.0f);
     EXPECT_NE(Map().TerrainAt(100.0f, 100.0f), 9);
-    EXPECT_FALSE(block->KindHook22());
-    EXPECT_FALSE(wire->KindHook22());
+    EXPECT_FALSE(block->ApplyToMap());
+    EXPECT_FALSE(wire->ApplyToMap());
     // Over the whole footprint rectangle (corners inset a little).
     for (float dx : {-3.5f, 0.0f, 3.5f})
         for (float dy : {-11.5f, 0.0f, 11.5f})
@@ -245,7 +245,7 @@ TEST_F(FortificationBehaviourTest, ATrenchLeavesItsMarksAndTheList)
 {
     FortificationUnit* trench = AddField(FortificationUnit::kTrench, 100.0f, 100.0f);
     const int before = Map().GroundMarks() ? Map().GroundMarks()->Count() : 0;
-    EXPECT_TRUE(trench->KindHook22());
+    EXPECT_TRUE(trench->ApplyToMap());
     const int after = Map().GroundMarks() ? Map().GroundMarks()->Count() : 0;
     EXPECT_GT(after, before);
 }

@@ -232,12 +232,12 @@ TEST_F(FortificationUnitTest, SmallSlotAnswers)
     mines->BeginActionPhase();
     EXPECT_EQ(mines->revealedThisPhase, 0);
     // Availability: 0.9 for trench and wire of nation 5 and a target point of nation 0.
-    EXPECT_FLOAT_EQ(point->KindHook112(), 0.9f);
+    EXPECT_FLOAT_EQ(point->GetAvailabilityFactor(), 0.9f);
     auto wire = std::make_unique<FortificationUnit>();
     wire->InitialiseFromType(FortificationUnit::kWire, kAlliedForce, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(wire->side, 0);
-    EXPECT_FLOAT_EQ(wire->KindHook112(), 0.9f);
-    EXPECT_FLOAT_EQ(mines->KindHook112(), 1.0f);
+    EXPECT_FLOAT_EQ(wire->GetAvailabilityFactor(), 0.9f);
+    EXPECT_FLOAT_EQ(mines->GetAvailabilityFactor(), 1.0f);
     // Only in set-up does the base sight test answer; a hidden fortification is never seen after.
     battle_->inSetup = 0;
     EXPECT_FALSE(point->IsSeenByViewer());

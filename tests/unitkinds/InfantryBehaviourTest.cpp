@@ -211,7 +211,7 @@ TEST_F(InfantryBehaviourTest, AShakenUnitHoldsItsFireAndCallsOut)
         const uint16_t rounds = unit->ammunition[0];
         unit->stress = StressFor(state);
         for (int step = 0; step < 6000; ++step) {
-            unit->KindHook95();
+            unit->UpdateBehaviour();
             ++unit->lastStep;
         }
         EXPECT_EQ(CountShots(*battle_, unit), 0);
@@ -238,7 +238,7 @@ TEST_F(InfantryBehaviourTest, SteadyMenCallOutOnlyUnderTheOrdersThatCrossOpenGro
         Order(*squad, c.orderType, 600.0f, 200.0f);
         const int before = CountVoiceCalls(*battle_, kMenMovingUnderFire);
         for (int step = 0; step < 12000; ++step) {
-            squad->KindHook95();
+            squad->UpdateBehaviour();
             ++squad->lastStep;
         }
         EXPECT_EQ(CountVoiceCalls(*battle_, kMenMovingUnderFire) > before, c.calls);
@@ -810,7 +810,7 @@ TEST_F(InfantryBehaviourTest, BetweenShotsTheMenOfTheLowOrdersKeepDown)
             member.state = 7;
         unit->orderType = c.order;
         unit->speed = c.speed;
-        unit->KindHook149();
+        unit->SetWeaponMode();
         const int figures = unit->IsSplittableSquad() ? InfantryUnit::kFigures : 1;
         for (int k = 0; k < figures; ++k)
             EXPECT_EQ(unit->members[k].state, c.pose) << c.order << " " << c.speed << " figure " << k;

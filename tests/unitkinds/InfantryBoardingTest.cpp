@@ -211,7 +211,7 @@ TEST_F(InfantryBoardingTest, BoardingAnArmouredCarrierDropsEveryTargetOnTheBoard
         enemy->target = team;
         team->boardingVehicle = carrier;
         team->waypointCount = 1;
-        EXPECT_TRUE(team->KindHook150()) << armoured;
+        EXPECT_TRUE(team->BoardVehicle()) << armoured;
         EXPECT_EQ(team->carrier, carrier);
         EXPECT_EQ(team->boardingVehicle, nullptr);
         EXPECT_EQ(carrier->passengers[0], team);

@@ -63,7 +63,7 @@ TEST_F(InfantryResupplyTest, AUnitOfAVehicleCountsOnlyInTheUnweightedSum)
     crew->parentVehicle = vehicle;
     int weighted = 0;
     int value = 0;
-    EXPECT_FALSE(crew->KindHook32(&weighted, &value));
+    EXPECT_FALSE(crew->AddAmmunitionValue(&weighted, &value));
     EXPECT_EQ(weighted, 0);
     EXPECT_EQ(value, 40);
 
@@ -73,11 +73,11 @@ TEST_F(InfantryResupplyTest, AUnitOfAVehicleCountsOnlyInTheUnweightedSum)
         count = 0;
     squad->ammunition[0] = 15;
     weighted = value = 0;
-    squad->KindHook32(&weighted, &value);
+    squad->AddAmmunitionValue(&weighted, &value);
     EXPECT_EQ(weighted, 20);
     EXPECT_EQ(value, 40);
     squad->present = 0;
-    squad->KindHook32(&weighted, &value);
+    squad->AddAmmunitionValue(&weighted, &value);
     EXPECT_EQ(value, 40);
 }
 

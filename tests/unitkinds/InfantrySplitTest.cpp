@@ -157,7 +157,7 @@ TEST_F(InfantrySplitTest, ASquadMaySplitDownToTwoThirds)
     for (const Case& c : {Case{0, true}, Case{3, true}, Case{4, false}}) {
         InfantryUnit* squad = MakeSquad(9);
         squad->casualties = c.casualties;
-        EXPECT_EQ(squad->KindHook113(), c.may) << c.casualties;
+        EXPECT_EQ(squad->CanSplit(), c.may) << c.casualties;
     }
     InfantryUnit* split = MakeSquad(9);
     split->SplitTeam();

@@ -114,13 +114,13 @@ TEST_F(InfantryTurnStateTest, TheActionAndAnimationComeFromTheBehaviourAndFigure
     unit->waypoints[0].x = 150.0f;
     unit->waypoints[0].y = 100.0f;
     unit->waypoints[0].orderType = 4;
-    unit->KindHook102();
+    unit->DropBlockedWaypoints();
     EXPECT_EQ(unit->orderType, 4u);
     const uint32_t walk = gOrderTypeTable.Row(4).walkAnimation;
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(unit->members[k].state, walk);
     const int before = unit->started[0];
-    unit->KindHook102();
+    unit->DropBlockedWaypoints();
     EXPECT_EQ(unit->started[0], before);
 }
 

@@ -144,10 +144,10 @@ TEST_F(InfantryValueTest, RarityFollowsTheScenariosSetting)
     for (const Case& c : cases) {
         battle_->battleByte = c.setting;
         battle_->date = c.date;
-        EXPECT_FLOAT_EQ(unit->KindHook112(), c.factor) << c.setting << " " << c.date;
+        EXPECT_FLOAT_EQ(unit->GetAvailabilityFactor(), c.factor) << c.setting << " " << c.date;
     }
     gBattle = nullptr;
-    EXPECT_FLOAT_EQ(unit->KindHook112(), 1.0f);
+    EXPECT_FLOAT_EQ(unit->GetAvailabilityFactor(), 1.0f);
     gBattle = battle_.get();
 }
 

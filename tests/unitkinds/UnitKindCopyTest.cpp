@@ -84,7 +84,7 @@ TEST_F(UnitKindCopyTest, AVehicleCopyTakesTheVehiclesOwnStateButNotItsPictures)
     EXPECT_EQ(to.hitReportValues[4], 9);
     EXPECT_EQ(to.bailOutDelay, 30);
     EXPECT_EQ(to.closeDefenceTimer, 12);
-    EXPECT_FLOAT_EQ(to.sizeRoll, from->sizeRoll);
+    EXPECT_FLOAT_EQ(to.smokeHeight, from->smokeHeight);
     // The pictures stay behind.
     EXPECT_EQ(to.crewFigureNumbers[1], 0u);
     for (const auto& texture : to.bodyTextures)

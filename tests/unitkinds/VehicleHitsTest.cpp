@@ -373,7 +373,7 @@ TEST_F(VehicleHitsTest, RunningGearAndGunHitsNeverGoOnToTheArmour)
 TEST_F(VehicleHitsTest, AMineImmobilisesAnArmouredVehicle)
 {
     VehicleUnit* tank = Make(kPanzerIV);
-    tank->KindHook51(0);
+    tank->TakeMineHit(0);
     EXPECT_EQ(tank->immobilised, 1);
     EXPECT_EQ(tank->knockedOut, 0);
     VehicleUnit* truck = Make(kOpelBlitz);

@@ -152,10 +152,10 @@ TEST_F(VehicleMovementTest, ATankBacksAwayFromAThreatBehindIt)
     tank->waypoints[0].y = 100.0f;
     tank->waypoints[1].x = 50.0f;
     tank->waypoints[1].y = 150.0f;
-    tank->KindHook62(enemy, 1, false, 0.0f, 0.0f);
+    tank->SetMovementOrder(enemy, 1, false, 0.0f, 0.0f);
     EXPECT_EQ(tank->waypoints[0].orderType, 10);
     EXPECT_EQ(tank->waypoints[1].orderType, 1);
-    tank->KindHook62(enemy, 1, true, 200.0f, 100.0f);
+    tank->SetMovementOrder(enemy, 1, true, 200.0f, 100.0f);
     EXPECT_EQ(tank->waypointCount, 3);
     EXPECT_FLOAT_EQ(tank->waypoints[0].x, 200.0f);
     EXPECT_EQ(tank->waypoints[0].orderType, 1);
@@ -164,9 +164,9 @@ TEST_F(VehicleMovementTest, ATankBacksAwayFromAThreatBehindIt)
 TEST_F(VehicleMovementTest, TurnRateTrackPhasesAndTilt)
 {
     VehicleUnit* tank = Make(kPanzerIV);
-    EXPECT_GT(tank->KindHook146(), 0.0f);
+    EXPECT_GT(tank->GetTurnRate(), 0.0f);
     tank->immobilised = 1;
-    EXPECT_EQ(tank->KindHook146(), 0.0f);
+    EXPECT_EQ(tank->GetTurnRate(), 0.0f);
     EXPECT_FLOAT_EQ(VehicleUnit::TerrainTurnFactor(21), 0.5f);
     EXPECT_FLOAT_EQ(VehicleUnit::TerrainTurnFactor(47), 0.4f);
     EXPECT_FLOAT_EQ(VehicleUnit::TerrainTurnFactor(0), 1.0f);
@@ -175,7 +175,7 @@ TEST_F(VehicleMovementTest, TurnRateTrackPhasesAndTilt)
     tank->pitch = 10.0f;
     tank->roll = 0.0f;
     // Without a map the ground is level: pitch and roll are taken again as 0.
-    EXPECT_EQ(tank->KindHook142(), 0.0f);
+    EXPECT_EQ(tank->GetTiltAlongTurret(), 0.0f);
     EXPECT_EQ(tank->pitch, 0.0f);
 }
 

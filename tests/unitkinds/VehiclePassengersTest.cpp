@@ -47,9 +47,9 @@ TEST_F(VehiclePassengersTest, WhoMayBoard)
             carrier->AddPassenger(rider);
         }
         InfantryUnit* boarding = MakeTeam(c.boarding, 2, carrier->x + 2.0f, carrier->y);
-        EXPECT_EQ(carrier->KindHook80(boarding, 0, 1), c.accepted);
+        EXPECT_EQ(carrier->CanCarry(boarding, 0, 1), c.accepted);
         // Within reach and at a halt the distance test agrees.
-        EXPECT_EQ(carrier->KindHook80(boarding, 1, 1), c.accepted);
+        EXPECT_EQ(carrier->CanCarry(boarding, 1, 1), c.accepted);
     }
 }
 
@@ -57,14 +57,14 @@ TEST_F(VehiclePassengersTest, SizeCapacityAndDistance)
 {
     VehicleUnit* carrier = Carrier(2);
     InfantryUnit* gun = MakeTeam(4, 9, carrier->x, carrier->y);
-    EXPECT_TRUE(carrier->KindHook80(gun, 0, 1));
-    EXPECT_FALSE(carrier->KindHook80(gun, 0, 0));
+    EXPECT_TRUE(carrier->CanCarry(gun, 0, 1));
+    EXPECT_FALSE(carrier->CanCarry(gun, 0, 0));
     Row(kTestType).passengerCapacity = 8;
-    EXPECT_FALSE(carrier->KindHook80(gun, 0, 1));
+    EXPECT_FALSE(carrier->CanCarry(gun, 0, 1));
     InfantryUnit* far = MakeTeam(4, 2, carrier->x + 6.0f, carrier->y);
-    EXPECT_TRUE(carrier->KindHook80(far, 0, 1));
-    EXPECT_FALSE(carrier->KindHook80(far, 1, 1));
-    EXPECT_FALSE(Make(kPanzerIV)->KindHook80(far, 0, 1));
+    EXPECT_TRUE(carrier->CanCarry(far, 0, 1));
+    EXPECT_FALSE(carrier->CanCarry(far, 1, 1));
+    EXPECT_FALSE(Make(kPanzerIV)->CanCarry(far, 0, 1));
 }
 
 TEST_F(VehiclePassengersTest, ALeavingRiderDoesNotCountAndLinkedInfantryIsFound)
@@ -77,9 +77,9 @@ TEST_F(VehiclePassengersTest, ALeavingRiderDoesNotCountAndLinkedInfantryIsFound)
     leaving->waypoints[0].orderType = 1;
     InfantryUnit* boarding = MakeTeam(2, 2, carrier->x + 1.0f, carrier->y);
     // The leaving rider still names the vehicle as its carrier: the search finds it again.
-    EXPECT_FALSE(carrier->KindHook80(boarding, 0, 1));
+    EXPECT_FALSE(carrier->CanCarry(boarding, 0, 1));
     leaving->carrier = nullptr;
-    EXPECT_TRUE(carrier->KindHook80(boarding, 0, 1));
+    EXPECT_TRUE(carrier->CanCarry(boarding, 0, 1));
 }
 
 TEST_F(VehiclePassengersTest, ClosingUpLeavesTheRidersWhereTheyStand)

@@ -58,14 +58,14 @@ TEST_F(VehicleSightTest, SpottingRangeByMotionCoverAndKind)
         tank->speed = c.speed;
         tank->hiddenHull = c.hullDown ? 1 : 0;
         battle_->lightCondition = c.light;
-        EXPECT_NEAR(tank->KindHook119(viewer), c.range, 0.5f)
+        EXPECT_NEAR(tank->GetSpottingRange(viewer), c.range, 0.5f)
             << c.speed << " " << c.hullDown << " " << c.light;
     }
     battle_->lightCondition = 1;
     VehicleUnit* pillbox = Make(kPillbox);
     pillbox->speed = 0.0f;
-    EXPECT_NEAR(pillbox->KindHook119(viewer), 2500.0f * 0.65f, 0.5f);
-    EXPECT_FLOAT_EQ(tank->KindHook119(nullptr), 0.0f);
+    EXPECT_NEAR(pillbox->GetSpottingRange(viewer), 2500.0f * 0.65f, 0.5f);
+    EXPECT_FLOAT_EQ(tank->GetSpottingRange(nullptr), 0.0f);
 }
 
 TEST_F(VehicleSightTest, AHullDownVehicleNeverFiresItsHullMount)
@@ -364,6 +364,6 @@ TEST_F(VehicleSightTest, MenLostNotYetReportedAreTheCasualtiesLessTheReportedNev
     for (const Case& c : cases) {
         tank->casualties = c.casualties;
         tank->recordedCasualties = static_cast<decltype(tank->recordedCasualties)>(c.reported);
-        EXPECT_EQ(tank->KindHook63(), c.unreported) << c.casualties << " " << c.reported;
+        EXPECT_EQ(tank->GetUnreportedCasualties(), c.unreported) << c.casualties << " " << c.reported;
     }
 }

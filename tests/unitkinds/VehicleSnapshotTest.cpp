@@ -113,10 +113,10 @@ TEST_F(VehicleSnapshotTest, TurnStartAndBlockedWaypoints)
     tank->SaveTurnStartState();
     EXPECT_EQ(tank->turnStartMarker, -1);
     tank->waypointCount = 2;
-    tank->KindHook102();
+    tank->DropBlockedWaypoints();
     EXPECT_EQ(tank->waypointCount, 2);
     tank->immobilised = 1;
-    tank->KindHook102();
+    tank->DropBlockedWaypoints();
     EXPECT_EQ(tank->waypointCount, 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_GE(tank->animationPhases[i], 0);

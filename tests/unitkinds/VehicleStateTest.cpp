@@ -83,14 +83,14 @@ TEST_F(VehicleStateTest, EffectiveAndSeenOnlyWhileIntact)
 TEST_F(VehicleStateTest, ClosingTheHatchesHoldsThemShutForAWhile)
 {
     VehicleUnit* halftrack = Make(6);
-    const bool opens = halftrack->KindHook84(nullptr);
+    const bool opens = halftrack->CanUseTopWeapon(nullptr);
     halftrack->ToggleHatch(true, 10.0f);
     if (opens) {
         EXPECT_EQ(halftrack->buttonedUp, 1);
         EXPECT_GE(halftrack->hatchTime, static_cast<int32_t>(0.7f * 40.0f * 10.0f));
         EXPECT_LE(halftrack->hatchTime, static_cast<int32_t>(2.0f * 40.0f * 10.0f) + 1);
         bool buttoned = false;
-        halftrack->KindHook84(&buttoned);
+        halftrack->CanUseTopWeapon(&buttoned);
         EXPECT_TRUE(buttoned);
     } else {
         EXPECT_EQ(halftrack->buttonedUp, 0);
@@ -146,9 +146,9 @@ TEST_F(VehicleStateTest, AvailabilityByScenarioKind)
 {
     VehicleUnit* tank = Make(kPanzerIV);
     battle_->scenarioClass = 2;
-    EXPECT_EQ(tank->KindHook112(), 1.0f);
+    EXPECT_EQ(tank->GetAvailabilityFactor(), 1.0f);
     battle_->scenarioClass = 1;
-    EXPECT_FLOAT_EQ(tank->KindHook112(), DateTableFactor(Row(kPanzerIV).perBattle));
+    EXPECT_FLOAT_EQ(tank->GetAvailabilityFactor(), DateTableFactor(Row(kPanzerIV).perBattle));
 }
 
 // Read from the packed rows on the battle's date (June 1944): a panzer division has its tanks
@@ -172,7 +172,7 @@ TEST_F(VehicleStateTest, AvailabilityFollowsTheForcesRowsOfThePackedType)
     };
     for (const auto& c : cases) {
         VehicleUnit* v = Make(c.type, c.force);
-        EXPECT_FLOAT_EQ(v->KindHook112(), c.factor) << "type " << c.type << " force " << c.force;
+        EXPECT_FLOAT_EQ(v->GetAvailabilityFactor(), c.factor) << "type " << c.type << " force " << c.force;
     }
 }
 
@@ -206,11 +206,11 @@ TEST_F(VehicleStateTest, AvailabilityTakesTheFirstFittingRow)
         {31, DateTableFactor(9)}, // row 5: any force in region 2
     };
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(Make(kTestType, c.force)->KindHook112(), c.factor) << "force " << c.force;
+        EXPECT_FLOAT_EQ(Make(kTestType, c.force)->GetAvailabilityFactor(), c.factor) << "force " << c.force;
 
     battle_->mapValue = 3; // only row 4 holds outside regions 1 and 2
-    EXPECT_FLOAT_EQ(Make(kTestType, 31)->KindHook112(), DateTableFactor(3)); // the own table
-    EXPECT_FLOAT_EQ(Make(kTestType, 29)->KindHook112(), DateTableFactor(8));
+    EXPECT_FLOAT_EQ(Make(kTestType, 31)->GetAvailabilityFactor(), DateTableFactor(3)); // the own table
+    EXPECT_FLOAT_EQ(Make(kTestType, 29)->GetAvailabilityFactor(), DateTableFactor(8));
 }
 
 TEST_F(VehicleStateTest, HatchesAreHeardAtOnceOutsideTheMinuteAndRecordedInIt)
@@ -253,7 +253,7 @@ TEST_F(VehicleStateTest, AGunThatStopsToFirePutsTheCrewInItsFiringPosture)
     for (const Case& c : {Case{kPanzerIV, 3}, Case{kOpelBlitz, 1}}) {
         VehicleUnit* v = Make(c.type);
         v->SetActionMode(1);
-        v->KindHook149();
+        v->SetWeaponMode();
         for (const MemberRecord& member : v->members)
             EXPECT_EQ(static_cast<int32_t>(member.state), c.mode) << c.type;
     }

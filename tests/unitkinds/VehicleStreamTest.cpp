@@ -53,7 +53,7 @@ class VehicleStreamTest : public VehicleFixture {
         v.gunDestroyed = v.bogged = v.buttonedUp = v.weaponsReady = 1;
         v.fireBlockTime = 30.0f;
         v.moveBlockTime = 12.5f;
-        v.sizeRoll = 4.25f;
+        v.smokeHeight = 4.25f;
         v.fireTimeAccumulator = 7.5f;
         v.turretAngle = 45.0f;
         v.turretTurnRate = 0.25f;
@@ -114,7 +114,7 @@ TEST_F(VehicleStreamTest, InactiveVehiclesWriteReadAndWriteTheSameBytes)
         EXPECT_TRUE(copy.gunDestroyed && copy.bogged && copy.buttonedUp && copy.inactiveMark);
         EXPECT_FALSE(copy.smoking || copy.closed || copy.mayReposition);
         EXPECT_FLOAT_EQ(copy.fireBlockTime, 30.0f);
-        EXPECT_FLOAT_EQ(copy.sizeRoll, 4.25f) << "an inactive vehicle keeps its smoke height";
+        EXPECT_FLOAT_EQ(copy.smokeHeight, 4.25f) << "an inactive vehicle keeps its smoke height";
         EXPECT_FLOAT_EQ(copy.turretAngle, 45.0f);
         EXPECT_EQ(copy.smallArmRounds[2], 33);
         EXPECT_FLOAT_EQ(copy.extraFloat, c.vehiclePart == 74 ? 2.75f : 0.0f);
@@ -219,13 +219,13 @@ TEST_F(VehicleStreamTest, FamilyAboveOneTwentySevenReadsBackWhole)
 TEST_F(VehicleStreamTest, ActiveVehicleRollsANewSmokeHeight)
 {
     VehicleUnit* vehicle = Make(kPanzerIV);
-    vehicle->sizeRoll = 99.0f;
+    vehicle->smokeHeight = 99.0f;
     VehicleUnit copy;
     ASSERT_TRUE(ReadInto(copy, Written(*vehicle)));
     const float size = Row(kPanzerIV).heightValue + 0.8f;
-    EXPECT_NE(copy.sizeRoll, 99.0f);
-    EXPECT_GE(copy.sizeRoll, 2.0f * 0.75f * size);
-    EXPECT_LE(copy.sizeRoll, 3.0f * 0.75f * size);
+    EXPECT_NE(copy.smokeHeight, 99.0f);
+    EXPECT_GE(copy.smokeHeight, 2.0f * 0.75f * size);
+    EXPECT_LE(copy.smokeHeight, 3.0f * 0.75f * size);
 }
 
 TEST_F(VehicleStreamTest, UnknownTypeAndCutStreamFail)

@@ -10,7 +10,10 @@ class BlindSpotWatcher : public VehicleUnit {
   public:
     float hiddenWestOf = -1.0f;
     float hiddenEastOf = 1e9f;
-    bool KindHook69(float px, float, int32_t) override { return px >= hiddenWestOf && px <= hiddenEastOf; }
+    bool IsPointInFireRange(float px, float, int32_t) override
+    {
+        return px >= hiddenWestOf && px <= hiddenEastOf;
+    }
 };
 
 // An enemy that calls down artillery.
@@ -193,7 +196,7 @@ TEST_F(VehicleThreatsTest, AnEscapeRouteEndsWhereTheThreatCannotSee)
             const Waypoint& w = self->waypoints[i];
             EXPECT_EQ(w.orderType, c.order);
             EXPECT_NEAR(std::hypot(w.x - fromX, w.y - fromY), 15.0f, 1e-3f);
-            EXPECT_EQ(watcher->KindHook69(w.x, w.y, 1), i + 1 < self->waypointCount) << i;
+            EXPECT_EQ(watcher->IsPointInFireRange(w.x, w.y, 1), i + 1 < self->waypointCount) << i;
             fromX = w.x;
             fromY = w.y;
         }

@@ -104,8 +104,8 @@ TEST_F(VehicleUnitTest, SetUpFromTheTypeRow)
         EXPECT_FLOAT_EQ(v->y, 200.0f);
         // The smoke column stands on the type's height, not on its silhouette size.
         const float height = Type(c.type).heightValue + 0.8f;
-        EXPECT_GE(v->sizeRoll, 1.5f * height);
-        EXPECT_LT(v->sizeRoll, 2.25f * height);
+        EXPECT_GE(v->smokeHeight, 1.5f * height);
+        EXPECT_LT(v->smokeHeight, 2.25f * height);
         v->casualties = 2;
         EXPECT_EQ(v->GetRemainingMen(), Type(c.type).crew - 2);
     }

@@ -104,7 +104,7 @@ TEST_F(VehicleValueTest, FightingStrengthAndAmmunitionValue)
     EXPECT_NEAR(tank->GetFightingStrength(), tank->GetValue(0, 0) * 0.05f + 20.0f, 1e-4f);
     int32_t current = 0;
     int32_t full = 0;
-    EXPECT_FALSE(tank->KindHook32(&current, &full));
+    EXPECT_FALSE(tank->AddAmmunitionValue(&current, &full));
     EXPECT_EQ(full, static_cast<int32_t>(std::round(tank->GetValue(0, 0))));
     EXPECT_GT(current, 0);
     EXPECT_LE(current, full);

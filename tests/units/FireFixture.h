@@ -28,10 +28,10 @@ class FireUnit : public TestUnit {
             *shotKindOut = shotKind;
         return smallArmsClass;
     }
-    float KindHook70() override { return hook70; }
+    float GetCloseRangeFactor() override { return hook70; }
     float GetAttackValue(float, int32_t*, bool, bool) override { return attack; }
     float GetFireRange(bool, int32_t) override { return 3.0f; }
-    float KindHook146() override { return 5.0f; }
+    float GetTurnRate() override { return 5.0f; }
     float GetElevation() override { return ownElevation ? elevation : TestUnit::GetElevation(); }
 
     int32_t shotKind = 2;

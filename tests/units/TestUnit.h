@@ -57,8 +57,8 @@ class TestUnit : public Unit {
             *level = headquartersLevel;
         return headquartersLevel > 0;
     }
-    float KindHook153(bool, bool) override { return aimSeconds; }
-    float KindHook119(Unit*) override { return signature; }
+    float GetAimTime(bool, bool) override { return aimSeconds; }
+    float GetSpottingRange(Unit*) override { return signature; }
     // Open ground everywhere unless a test says otherwise.
     float GetMoveSpeed(float*) override { return moveSpeedAt ? moveSpeedAt(x, y) : 1.0f; }
     BattleEvent* SaveSnapshot() override

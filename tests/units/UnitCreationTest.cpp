@@ -62,7 +62,7 @@ TEST_F(UnitCreationTest, EachKindIsMadeAndSetUpFromItsType)
     std::unique_ptr<Unit> tiger(CreateAndInitialiseUnit(1, kTiger, 0, 3, 0, 100));
     auto* vehicle = dynamic_cast<VehicleUnit*>(tiger.get());
     ASSERT_NE(vehicle, nullptr);
-    EXPECT_GT(vehicle->sizeRoll, 0.0f);
+    EXPECT_GT(vehicle->smokeHeight, 0.0f);
 }
 
 TEST_F(UnitCreationTest, InfantryBelowFullStrengthStartsShortOfMen)

@@ -14,15 +14,15 @@ constexpr int kLightBuilding = 48;
 class NoticeUnit : public TestUnit {
   public:
     NoticeUnit() : TestUnit(kInfantry) {}
-    void KindHook102() override { ++notices; }
+    void DropBlockedWaypoints() override { ++notices; }
     bool IsUnarmed() override { return true; }
-    bool KindHook104(float px, float py) override
+    bool CanBearOnPoint(float px, float py) override
     {
         askedX = px;
         askedY = py;
         return px > 50.0f;
     }
-    bool KindHook137(float, float, float height, Unit**) override
+    bool FindCrowdingUnit(float, float, float height, Unit**) override
     {
         return height == 0.0f ? groundTaken : upperTaken;
     }

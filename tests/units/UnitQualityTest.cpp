@@ -14,7 +14,7 @@ class LeaderUnit : public TestUnit {
   public:
     using TestUnit::TestUnit;
     bool IsHeadquarters(int32_t*) override { return leads; }
-    bool KindHook77() override { return carriesRadioWeapon; }
+    bool HasWeapon188() override { return carriesRadioWeapon; }
     bool leads = false;
     bool carriesRadioWeapon = false;
 };

@@ -969,7 +969,7 @@ bool Painter::Run(std::vector<uint32_t>& pixels, std::string& error)
         }
     }
     if (!canvas_) {
-        error = "the recipe has no size";
+        error = RecipeStart(recipe_) + ": the recipe has no size";
         return false;
     }
     pixels = canvas_->ToRgb();

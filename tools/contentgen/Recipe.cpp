@@ -2,10 +2,17 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// How deep includes and macros may nest, together, and how many lines a recipe may come to with
+// its includes and macros expanded (the largest shipped one comes to a few thousand).
+constexpr int kMostNesting = 16;
+constexpr size_t kMostLines = 200000;
+constexpr size_t kLongestWord = 4096;
 
 struct Macro {
     std::vector<RecipeLine> lines;
@@ -34,9 +41,16 @@ struct Reader {
             return true;
         }
         if (w[0] == "include") {
+            // What goes wrong with an included file is told at the line that includes it.
             if (w.size() != 2)
                 return Fail(line.where, "include takes one file");
-            return ReadFile(root / w[1]);
+            if (depth >= kMostNesting)
+                return Fail(line.where, "includes nest too deeply");
+            const fs::path path = root / w[1];
+            std::error_code ignored;
+            if (!fs::is_regular_file(path, ignored))
+                return Fail(line.where, "the included file " + w[1] + " cannot be read");
+            return ReadFile(path);
         }
         if (w[0] == "use") {
             if (w.size() < 2)
@@ -44,16 +58,23 @@ struct Reader {
             const auto found = macros.find(w[1]);
             if (found == macros.end())
                 return Fail(line.where, "no macro named " + w[1]);
-            if (++depth > 16)
+            if (++depth > kMostNesting)
                 return Fail(line.where, "macros nest too deeply");
-            for (const RecipeLine& body : found->second.lines) {
+            // A copy: a file the macro includes may define a macro of the same name again.
+            const std::vector<RecipeLine> lines = found->second.lines;
+            for (const RecipeLine& body : lines) {
                 RecipeLine expanded{line.where + " (" + body.where + ")", {}};
                 for (std::string word : body.words) {
                     for (size_t i = w.size() - 1; i >= 2; --i) {
                         std::string mark(1, '$');
                         mark += std::to_string(i - 1);
-                        for (size_t at = word.find(mark); at != std::string::npos; at = word.find(mark))
+                        // The search goes on after what was put in, which may itself hold a mark.
+                        for (size_t at = word.find(mark); at != std::string::npos;
+                             at = word.find(mark, at + w[i].size()))
                             word.replace(at, mark.size(), w[i]);
+                        if (word.size() > kLongestWord)
+                            return Fail(line.where, "a word of the macro grows beyond " +
+                                                        std::to_string(kLongestWord) + " characters");
                     }
                     expanded.words.push_back(word);
                 }
@@ -63,13 +84,16 @@ struct Reader {
             --depth;
             return true;
         }
+        // Macros that use each other many times over would otherwise multiply without bound.
+        if (out.lines.size() >= kMostLines)
+            return Fail(line.where, "the recipe comes to more than " + std::to_string(kMostLines) + " lines");
         out.lines.push_back(line);
         return true;
     }
 
     bool ReadFile(const fs::path& path)
     {
-        if (++depth > 16)
+        if (++depth > kMostNesting)
             return Fail(path.string(), "includes nest too deeply");
         std::ifstream in(path);
         if (!in)
@@ -78,7 +102,7 @@ struct Reader {
         const std::string name = path.filename().string();
         std::string text;
         Macro* defining = nullptr;
-        std::string macroName;
+        std::string macroName, macroWhere;
         for (int number = 1; std::getline(in, text); ++number) {
             RecipeLine line{name + ":" + std::to_string(number), SplitRecipeWords(text)};
             if (line.words.empty())
@@ -87,6 +111,7 @@ struct Reader {
                 if (defining || line.words.size() != 2)
                     return Fail(line.where, "macro takes one name and does not nest");
                 macroName = line.words[1];
+                macroWhere = line.where;
                 defining = &macros[macroName];
                 defining->lines.clear();
                 continue;
@@ -103,13 +128,18 @@ struct Reader {
                 return false;
         }
         if (defining)
-            return Fail(name, "macro " + macroName + " has no end");
+            return Fail(macroWhere, "macro " + macroName + " has no end");
         --depth;
         return true;
     }
 };
 
 } // namespace
+
+std::string RecipeStart(const Recipe& recipe)
+{
+    return (recipe.files.empty() ? std::string("recipe") : recipe.files.front().filename().string()) + ":1";
+}
 
 std::vector<std::string> SplitRecipeWords(const std::string& line)
 {

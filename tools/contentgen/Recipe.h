@@ -25,6 +25,9 @@ struct Recipe {
 bool LoadRecipe(const std::filesystem::path& file, const std::filesystem::path& root, Recipe& out,
                 std::string& error);
 
+// Where a fault of the recipe as a whole is told (a size or length it never states): its own
+// file's first line, as "name:1".
+std::string RecipeStart(const Recipe& recipe);
 // Splits one line into words; "# " (a hash and a space) outside quotes starts a comment, so that
 // colours may be written #rrggbb.
 std::vector<std::string> SplitRecipeWords(const std::string& line);

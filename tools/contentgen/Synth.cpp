@@ -494,6 +494,8 @@ bool Synth::Run(std::vector<int16_t>& samples, std::string& error)
             error = error_;
             return false;
         }
+    // A sound that never came to a voice is told at the recipe's start.
+    where_ = RecipeStart(recipe_);
     if (!Ensure()) {
         error = error_;
         return false;

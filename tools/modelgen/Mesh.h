@@ -66,6 +66,9 @@ struct Model {
     int code = 0;
     std::vector<Group> groups;
     std::vector<double> footprint, pivot, muzzle;
+    // Where the hull may top out (model units): the crew positions of a tank stand on a hull top
+    // at 0.055 to 0.065; a carrier is lower and a lorry's cab higher.
+    double hullTopLow = 0.055, hullTopHigh = 0.065;
     int fireAfter = -1; // runs of the elevating part drawn before the fire effect
     // Stated totals (negative: not stated).
     int wantVertices = -1, wantRuns = -1, wantFullRuns = -1, wantTriangles[2] = {-1, -1};

@@ -345,6 +345,16 @@ bool Reader::Statement(Line& line)
         (head == "footprint" ? model_->footprint : head == "pivot" ? model_->pivot : model_->muzzle) = n;
         return true;
     }
+    if (head == "hull-top") {
+        // hull-top LOW HIGH: where this model's hull tops out, when not a tank's.
+        if (!Numbers(line, 1, 2, n))
+            return false;
+        if (n[0] <= 0 || n[1] < n[0])
+            return Fail(line, "a hull top needs 0 < LOW <= HIGH");
+        model_->hullTopLow = n[0];
+        model_->hullTopHigh = n[1];
+        return true;
+    }
     if (head == "hatch") {
         // hatch X Y Z RADIUS: a hatch ring (or an open top) where a crew position stands.
         if (!Numbers(line, 1, 4, n))

@@ -71,6 +71,9 @@ Globe MakeGlobe(int sectors, int rings, double radius)
     return g;
 }
 
+// The steps the search for a split may take in all: the shipped sphere takes fewer than 2,000.
+constexpr long kSearchSteps = 50000;
+
 struct Placed {
     int hub, start, size;
 };
@@ -85,7 +88,9 @@ struct Search {
     std::vector<char> covered;
     std::vector<Placed> fans;
     std::vector<int> singles;
-    long nodes = 0;
+    // Steps left to the whole search, over every globe tried: fans that fit no globe would
+    // otherwise be tried for every one of them at length.
+    long& budget;
 
     // Windows of n free triangles round one of the triangle's corners that hold it.
     void Windows(int t, int n, std::vector<Placed>& out) const
@@ -117,7 +122,7 @@ struct Search {
 
     bool Run()
     {
-        if (++nodes > 3000000)
+        if (--budget < 0)
             return false;
         // The free triangle with the fewest ways to be covered goes first.
         int best = -1;
@@ -178,7 +183,8 @@ bool BuildSphere(Model& model, std::string& error)
     const int singles = model.groups[0].wantSingles[0] < 0 ? 0 : model.groups[0].wantSingles[0];
     const int total = fanTriangles + singles;
     // A globe of s sectors and r rings has 2 s r triangles.
-    for (int sectors = 6; sectors <= total / 2; ++sectors) {
+    long budget = kSearchSteps;
+    for (int sectors = 6; sectors <= total / 2 && budget > 0; ++sectors) {
         if ((total / 2) % sectors || total % 2)
             continue;
         const int rings = total / 2 / sectors;
@@ -188,7 +194,7 @@ bool BuildSphere(Model& model, std::string& error)
         std::map<int, int> wanted;
         for (int size : sizes)
             ++wanted[size];
-        Search search{g, wanted, singles, std::vector<char>(g.triangles.size(), 0), {}, {}};
+        Search search{g, wanted, singles, std::vector<char>(g.triangles.size(), 0), {}, {}, budget};
         if (!search.Run())
             continue;
         // The placed fans in the stated order of sizes.
@@ -223,7 +229,9 @@ bool BuildSphere(Model& model, std::string& error)
         }
         return true;
     }
-    error = "no globe partitions into the stated fans";
+    error = budget > 0 ? "no globe partitions into the stated fans"
+                       : "no globe was found to partition into the stated fans within " +
+                             std::to_string(kSearchSteps) + " search steps";
     return false;
 }
 

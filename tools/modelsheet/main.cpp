@@ -586,8 +586,8 @@ int main(int argc, char** argv)
                                [model, style] { DrawVehicle(*model, style, 20, 8); }});
         }
     }
-    // Part rows that dress another code's model in pictures of their own (the British vehicles on
-    // the medium tank and the long-gunned Sherman, among others): each once, at full detail.
+    // Part rows that dress another code's model in pictures of their own (a long-gunned Sherman's
+    // row on the wide-turreted model, among others): each once, at full detail.
     for (int code = 2; code < gVehiclePartTable.Count(); ++code) {
         const MeshModel& m = geometry::VehicleModelForCode(code);
         if (m.code == code || m.code <= 1 || m.code >= gVehiclePartTable.Count())

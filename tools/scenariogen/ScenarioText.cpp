@@ -1,5 +1,6 @@
 #include "ScenarioText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -104,7 +105,8 @@ class Parser {
             if (!Statement())
                 return false;
         }
-        line_ = number;
+        // A file that ends too early is named at its last line (the first, when it is empty).
+        line_ = std::max(number, 1);
         if (!ended_)
             return Fail(group_ >= 0 ? "the file ends inside a group: it is truncated"
                                     : "the file ends before its closing 'end': it is truncated");

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Family.h"
+#include "Painter.h"
+#include "Recipe.h"
+#include "ScenarioText.h"
+#include "Synth.h"
+#include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "framework/FileStream.h"
+#include "framework/Random.h"
+#include "shell/Game.h"
+#include "support/TempDir.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
+
+// Every input the fuzz targets found a fault with is kept in its target's corpus as finding-*;
+// each is read here again the way its target reads it, and must now be refused as it should be.
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+Bytes Finding(const std::string& target, const std::string& name)
+{
+    const fs::path path = fs::path(KESTRIN_TEST_DATA).parent_path().parent_path() / "fuzz" / "corpus" /
+                          target / ("finding-" + name);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const unsigned char* data, size_t size)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// "file:line: ..." with the line a number of at least 1.
+bool NamesFileAndLine(const std::string& error, const std::string& file)
+{
+    if (error.rfind(file + ":", 0) != 0)
+        return false;
+    size_t at = file.size() + 1;
+    const size_t digits = at;
+    while (at < error.size() && std::isdigit(static_cast<unsigned char>(error[at])))
+        ++at;
+    return at > digits && std::stoi(error.substr(digits, at - digits)) >= 1;
+}
+
+class FuzzFindings : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadGameDataTables());
+        RegisterUnitKinds();
+        game_ = new Game;
+    }
+    void TearDown() override
+    {
+        delete gOperation;
+        gOperation = nullptr;
+        delete gBattle;
+        gBattle = nullptr;
+        delete game_;
+        FreeGameDataTables();
+    }
+
+    TempDir dir_;
+    Game* game_ = nullptr;
+};
+
+} // namespace
+
+// A stored game whose damage cleared its battle mark held neither a battle nor an operation: the
+// game took it, ending the game on hand for nothing.
+TEST_F(FuzzFindings, AStoredGameWithNeitherBattleNorOperationIsRefusedAndTheGameOnHandStays)
+{
+    const Bytes input = Finding("StoredGameRead", "empty-game");
+    ASSERT_GT(input.size(), 1u);
+    ASSERT_EQ(input[0], 0) << "the saved-game road";
+    const std::string path = dir_.File("stored.qve");
+    WriteAll(path, input.data() + 1, input.size() - 1);
+    auto* onHand = new Battle;
+    gBattle = onHand;
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5));
+    EXPECT_FALSE(game_->ReadSavedGame(in));
+    in.Close();
+    EXPECT_EQ(gBattle, onHand);
+    EXPECT_EQ(gOperation, nullptr);
+}
+
+// A game whose unit stood 5e17 m from the map was taken, and the computer's move planning then
+// turned the unit's cell into an integer it cannot hold. Places far beyond any map, or not numbers
+// at all, now damage the file.
+TEST_F(FuzzFindings, AGameWithAUnitFarBeyondAnyMapIsRefused)
+{
+    const Bytes input = Finding("PlayOn", "unit-far-off-map");
+    const std::string path = dir_.File("far.bin");
+    WriteAll(path, input.data(), input.size());
+    auto* onHand = new Battle;
+    gBattle = onHand;
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+    EXPECT_FALSE(game_->ReadSavedGame(in));
+    in.Close();
+    EXPECT_EQ(gBattle, onHand);
+}
+
+// A game not in the writer's own form was written, read and written again with different ruin
+// walls on an undamaged building: the map rolls them when it is read, after the units, and this
+// file's units took a different number of rolls the first time. From the first writing on, reading
+// and writing change nothing.
+TEST_F(FuzzFindings, AfterItsFirstWritingAGameReadsAndWritesAlike)
+{
+    const Bytes input = Finding("SavedGameRead", "rerolled-walls");
+    auto readAndWrite = [&](const Bytes& bytes) {
+        const std::string path = dir_.File("game.bin");
+        WriteAll(path, bytes.data(), bytes.size());
+        {
+            FileStream in;
+            EXPECT_TRUE(in.OpenPath(path.c_str(), false, 0));
+            SeedRandom(1);
+            EXPECT_TRUE(game_->ReadSavedGame(in));
+            in.Close();
+        }
+        const std::string out = dir_.File("written.bin");
+        {
+            FileStream stream;
+            EXPECT_TRUE(stream.OpenPath(out.c_str(), true, 0));
+            game_->WriteSavedGame(stream);
+            EXPECT_TRUE(stream.Close());
+        }
+        std::ifstream back(out, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(back), std::istreambuf_iterator<char>());
+    };
+    const Bytes once = readAndWrite(input);
+    const Bytes twice = readAndWrite(once);
+    EXPECT_EQ(readAndWrite(twice), twice);
+}
+
+// An empty scenario description was refused at line 0, which names no line of the file.
+TEST_F(FuzzFindings, AnEmptyScenarioDescriptionIsRefusedAtItsFirstLine)
+{
+    const Bytes input = Finding("ScenarioText", "empty-text");
+    ScenarioDescription description;
+    ScenarioError error;
+    EXPECT_FALSE(ParseScenarioText("empty.txt", std::string(input.begin(), input.end()), description, error));
+    EXPECT_EQ(error.line, 1);
+    EXPECT_EQ(error.Text().rfind("empty.txt:1: ", 0), 0u) << error.Text();
+}
+
+// An include of a file that is not there was told by the missing file's path alone, not by the
+// recipe line that named it.
+TEST_F(FuzzFindings, AContentRecipesMissingIncludeIsToldAtTheLineThatIncludesIt)
+{
+    const Bytes input = Finding("ContentRecipe", "missing-include");
+    ASSERT_GT(input.size(), 1u);
+    const std::string path = dir_.File("recipe.txt");
+    WriteAll(path, input.data() + 1, input.size() - 1);
+    Recipe recipe;
+    std::string error;
+    EXPECT_FALSE(LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error));
+    EXPECT_TRUE(NamesFileAndLine(error, "recipe.txt")) << error;
+}
+
+// A sound recipe that never states its length, and a picture recipe that never states its size,
+// were refused with no file or line ("": length must come before the first voice).
+TEST_F(FuzzFindings, ARecipeThatNeverStatesItsLengthOrSizeIsToldAtItsStart)
+{
+    const Bytes input = Finding("ContentRecipe", "sound-without-length");
+    ASSERT_GT(input.size(), 1u);
+    ASSERT_EQ(input[0] & 1, 1) << "the sound road";
+    const std::string path = dir_.File("recipe.txt");
+    WriteAll(path, input.data() + 1, input.size() - 1);
+    Recipe recipe;
+    std::string error;
+    ASSERT_TRUE(LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error)) << error;
+    SoundHeader sound;
+    std::vector<int16_t> samples;
+    EXPECT_FALSE(SynthesiseSound(recipe, sound, samples, error));
+    EXPECT_EQ(error.rfind("recipe.txt:1: ", 0), 0u) << error;
+    PictureHeader picture;
+    std::vector<uint32_t> pixels;
+    error.clear();
+    EXPECT_FALSE(PaintPicture(recipe, KESTRIN_FONT_FOLDER, picture, pixels, error));
+    EXPECT_EQ(error.rfind("recipe.txt:1: ", 0), 0u) << error;
+}
+
+// A sphere whose fans fit no globe was searched for at length on every globe size in turn (two
+// and a half minutes); it is now refused after one budget of search steps.
+TEST_F(FuzzFindings, ASphereWhoseFansFitNoGlobeIsRefusedWithinTheSearchBudget)
+{
+    const Bytes input = Finding("ModelRecipe", "sphere-search-runs-on");
+    ASSERT_GT(input.size(), 1u);
+    ASSERT_EQ(input[0] & 1, 0) << "the model-recipe road";
+    const std::string path = dir_.File("sphere.txt");
+    WriteAll(path, input.data() + 1, input.size() - 1);
+    modelgen::TextureLayouts layouts;
+    std::string error;
+    ASSERT_TRUE(modelgen::ReadTextureLayouts(KESTRIN_MODEL_RECIPES "/texture_layouts.txt", layouts, error))
+        << error;
+    std::vector<modelgen::Model> models;
+    EXPECT_FALSE(modelgen::BuildFamily(path, layouts, models, error));
+    EXPECT_NE(error.find("search steps"), std::string::npos) << error;
+}
+
+// Found by reading the macro expansion while mending the include: a macro argument that holds
+// its own mark was replaced for ever, a file included by a macro that defines the macro again
+// freed the lines being expanded, and macros that use each other many times over multiplied
+// without bound. Each is now refused or expanded once.
+TEST_F(FuzzFindings, ContentRecipeMacrosExpandOnceAndWithinBounds)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+        const char* word; // the first word of the first line, when it loads
+    };
+    // Twelve levels of three uses each come to over half a million lines.
+    std::string doubling = "macro m0\nx\nend\n";
+    for (int i = 1; i <= 12; ++i)
+        doubling += "macro m" + std::to_string(i) + "\nuse m" + std::to_string(i - 1) + "\nuse m" +
+                    std::to_string(i - 1) + "\nuse m" + std::to_string(i - 1) + "\nend\n";
+    doubling += "use m12\n";
+    const Case cases[] = {
+        {"an argument holding its own mark", "macro m\nsize $1\nend\nuse m $1\n", true, "size"},
+        {"a macro that includes its own new definition",
+         "macro wall-brick\ninclude styles/structures.txt\nend\nuse wall-brick a b 1\n", true, nullptr},
+        {"macros that multiply", doubling, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.File("macro.txt");
+        WriteAll(path, reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size());
+        Recipe recipe;
+        std::string error;
+        const bool loaded = LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error);
+        EXPECT_EQ(loaded, c.loads) << error;
+        if (!loaded)
+            EXPECT_TRUE(NamesFileAndLine(error, "macro.txt")) << error;
+        if (loaded && c.word) {
+            ASSERT_FALSE(recipe.lines.empty());
+            EXPECT_EQ(recipe.lines[0].words[0], c.word);
+        }
+    }
+}
