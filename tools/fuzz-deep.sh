@@ -13,6 +13,8 @@
 #   -m  after the runs, minimise each target's kept corpus together with its committed seeds
 #       into fuzz/corpus/<name>: the committed corpus then covers what the deep runs found. The
 #       inputs of mended findings (named finding-*) stay in it as they are, whatever they cover
+#   -s  with -m, the most KB a target's committed corpus keeps (default 48): past it the largest
+#       inputs are left out, so that the repository stays small; the deep corpus keeps them all
 #   TARGET  names such as SavedGameRead (default: every fuzz_* of the build)
 #
 # The first run of a target starts from its committed corpus under fuzz/corpus; later runs go on
@@ -25,14 +27,16 @@ jobs=2
 build=build/check
 work=
 minimise=0
-while getopts "t:j:b:w:m" option; do
+most_kb=48
+while getopts "t:j:b:w:ms:" option; do
   case $option in
   t) seconds=$OPTARG ;;
   j) jobs=$OPTARG ;;
   b) build=$OPTARG ;;
   w) work=$OPTARG ;;
   m) minimise=1 ;;
-  *) sed -n '2,19p' "$0" >&2; exit 2 ;;
+  s) most_kb=$OPTARG ;;
+  *) sed -n '2,23p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -101,14 +105,21 @@ if ((minimise)); then
     merged=$(mktemp -d)
     sources=("$work/$name/corpus")
     [[ -d fuzz/corpus/$name ]] && sources=("fuzz/corpus/$name" "${sources[@]}")
-    if "$target" -merge=1 -rss_limit_mb=2048 -timeout=25 "$merged" "${sources[@]}" >"$work/$name/merge.log" 2>&1; then
+    if "$target" -set_cover_merge=1 -use_counters=0 -rss_limit_mb=2048 -timeout=25 "$merged" "${sources[@]}" >"$work/$name/merge.log" 2>&1; then
       kept=$(mktemp -d)
       find "fuzz/corpus/$name" -maxdepth 1 -type f -name 'finding-*' -exec cp {} "$kept"/ \; 2>/dev/null || true
       rm -rf "fuzz/corpus/$name"
       mkdir -p "fuzz/corpus/$name"
-      cp "$merged"/* "$kept"/* "fuzz/corpus/$name"/ 2>/dev/null || true
+      # The smallest inputs first, within the size kept; the findings always.
+      total=0
+      while read -r size file; do
+        ((total + size <= most_kb * 1024)) || continue
+        total=$((total + size))
+        cp "$file" "fuzz/corpus/$name"/
+      done < <(find "$merged" -type f -printf '%s %p\n' | sort -n)
+      cp "$kept"/* "fuzz/corpus/$name"/ 2>/dev/null || true
       rm -rf "$kept"
-      echo "Minimised $name: $(find "fuzz/corpus/$name" -type f | wc -l) inputs, $(du -sk "fuzz/corpus/$name" | cut -f1) KB"
+      echo "Minimised $name: $(find "$merged" -type f | wc -l) inputs cover the runs; kept $(find "fuzz/corpus/$name" -type f | wc -l), $(du -sb "fuzz/corpus/$name" | cut -f1) bytes"
     else
       echo "Minimising $name failed: see $work/$name/merge.log"
     fi

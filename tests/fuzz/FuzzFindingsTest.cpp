@@ -243,6 +243,52 @@ TEST_F(FuzzFindings, ASphereWhoseFansFitNoGlobeIsRefusedWithinTheSearchBudget)
     EXPECT_NE(error.find("search steps"), std::string::npos) << error;
 }
 
+// A picture recipe whose patch seed worked out to infinity had it turned into a whole number;
+// numbers beyond a million either way, or not numbers, are now refused at their line.
+TEST_F(FuzzFindings, AContentRecipeNumberBeyondAMillionIsRefusedAtItsLine)
+{
+    const Bytes input = Finding("ContentRecipe", "number-beyond-range");
+    ASSERT_GT(input.size(), 1u);
+    ASSERT_EQ(input[0] & 1, 0) << "the picture road";
+    const std::string path = dir_.File("recipe.txt");
+    WriteAll(path, input.data() + 1, input.size() - 1);
+    Recipe recipe;
+    std::string error;
+    ASSERT_TRUE(LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error)) << error;
+    PictureHeader picture;
+    std::vector<uint32_t> pixels;
+    EXPECT_FALSE(PaintPicture(recipe, KESTRIN_FONT_FOLDER, picture, pixels, error));
+    EXPECT_TRUE(NamesFileAndLine(error, "recipe.txt")) << error;
+    EXPECT_NE(error.find("beyond a million"), std::string::npos) << error;
+}
+
+// A model recipe's fan count of 8.9e107 was turned into a whole number, and a sphere of a few
+// fans of forty triangles kept the split search at work for a long time: the count is refused as
+// no number, the search ends within its budget.
+TEST_F(FuzzFindings, ModelRecipeNumbersBeyondAMillionAndLargeSphereFansAreRefused)
+{
+    struct Case {
+        const char* finding;
+        const char* message;
+    };
+    const Case cases[] = {{"fan-count-beyond-range", "sphere takes radius= and fans="},
+                          {"sphere-of-large-fans", "search steps"}};
+    modelgen::TextureLayouts layouts;
+    std::string error;
+    ASSERT_TRUE(modelgen::ReadTextureLayouts(KESTRIN_MODEL_RECIPES "/texture_layouts.txt", layouts, error))
+        << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finding);
+        const Bytes input = Finding("ModelRecipe", c.finding);
+        ASSERT_GT(input.size(), 1u);
+        const std::string path = dir_.File("models.txt");
+        WriteAll(path, input.data() + 1, input.size() - 1);
+        std::vector<modelgen::Model> models;
+        EXPECT_FALSE(modelgen::BuildFamily(path, layouts, models, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
 // Found by reading the macro expansion while mending the include: a macro argument that holds
 // its own mark was replaced for ever, a file included by a macro that defines the macro again
 // freed the lines being expanded, and macros that use each other many times over multiplied
@@ -275,8 +321,9 @@ TEST_F(FuzzFindings, ContentRecipeMacrosExpandOnceAndWithinBounds)
         std::string error;
         const bool loaded = LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error);
         EXPECT_EQ(loaded, c.loads) << error;
-        if (!loaded)
+        if (!loaded) {
             EXPECT_TRUE(NamesFileAndLine(error, "macro.txt")) << error;
+        }
         if (loaded && c.word) {
             ASSERT_FALSE(recipe.lines.empty());
             EXPECT_EQ(recipe.lines[0].words[0], c.word);

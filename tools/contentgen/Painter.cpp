@@ -90,6 +90,9 @@ class Painter {
 };
 
 // A number, or a small sum such as 100-2 or 294/2+1 (macros pass sizes in and work from them).
+// The largest number a recipe may give or work out, either way.
+constexpr float kLargestNumber = 1.0e6f;
+
 bool Evaluate(const char*& p, float& out, int depth);
 
 bool Factor(const char*& p, float& out, int depth)
@@ -151,6 +154,14 @@ float Painter::Num(const std::string& word)
     if (word.empty() || !Evaluate(end, v, 0) || *end != '\0') {
         if (!bad_)
             Fail("not a number: " + word);
+        bad_ = true;
+        return 0;
+    }
+    // Sizes, places, colours' parts and seeds alike stay far inside what the painting's
+    // whole-number arithmetic holds.
+    if (!(std::fabs(v) <= kLargestNumber)) {
+        if (!bad_)
+            Fail("a number beyond a million: " + word);
         bad_ = true;
         return 0;
     }

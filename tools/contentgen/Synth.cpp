@@ -101,6 +101,11 @@ double Synth::Num(const std::string& word)
         Fail("not a number: " + word);
         return 0;
     }
+    // Lengths, pitches and counts alike stay far inside what the synthesis's arithmetic holds.
+    if (!(std::fabs(v) <= 1.0e6)) {
+        Fail("a number beyond a million: " + word);
+        return 0;
+    }
     return v;
 }
 

@@ -21,11 +21,13 @@ struct Line {
     int number = 0;
 };
 
+// A number of the recipe: sizes, counts and places alike lie far inside a million either way,
+// and anything beyond (or not a number at all) is refused before it reaches whole-number work.
 bool ToNumber(const std::string& text, double& out)
 {
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == 0;
+    return !text.empty() && end && *end == 0 && std::fabs(out) <= 1.0e6;
 }
 
 std::vector<double> NumberList(const std::string& text, bool& ok)
@@ -35,8 +37,11 @@ std::vector<double> NumberList(const std::string& text, bool& ok)
     std::string item;
     while (std::getline(in, item, ',')) {
         double value;
-        if (!ToNumber(item, value))
+        if (!ToNumber(item, value)) {
+            // The list is refused; what stands in its place is a number any use can take.
             ok = false;
+            value = 0.0;
+        }
         out.push_back(value);
     }
     return out;

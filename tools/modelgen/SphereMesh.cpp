@@ -72,7 +72,7 @@ Globe MakeGlobe(int sectors, int rings, double radius)
 }
 
 // The steps the search for a split may take in all: the shipped sphere takes fewer than 2,000.
-constexpr long kSearchSteps = 50000;
+constexpr long kSearchSteps = 10000;
 
 struct Placed {
     int hub, start, size;
