@@ -11,8 +11,9 @@
 #   -b  the check build with the fuzz targets (default build/check)
 #   -w  where the corpora, findings and logs are kept (default BUILD/fuzz-deep)
 #   -m  after the runs, minimise each target's kept corpus together with its committed seeds
-#       into fuzz/corpus/<name>: the committed corpus then covers what the deep runs found. The
-#       inputs of mended findings (named finding-*) stay in it as they are, whatever they cover
+#       into fuzz/corpus/<name>: the committed corpus then covers what the deep runs found. Every
+#       named seed (made by hand or by a test, such as rich.bin or finding-*) stays in it as it is,
+#       whatever it covers: tests read some of them; only inputs named by their hash are merged
 #   -s  with -m, the most KB a target's committed corpus keeps (default 48): past it the largest
 #       inputs are left out, so that the repository stays small; the deep corpus keeps them all
 #   TARGET  names such as SavedGameRead (default: every fuzz_* of the build)
@@ -107,10 +108,10 @@ if ((minimise)); then
     [[ -d fuzz/corpus/$name ]] && sources=("fuzz/corpus/$name" "${sources[@]}")
     if "$target" -set_cover_merge=1 -use_counters=0 -rss_limit_mb=2048 -timeout=25 "$merged" "${sources[@]}" >"$work/$name/merge.log" 2>&1; then
       kept=$(mktemp -d)
-      find "fuzz/corpus/$name" -maxdepth 1 -type f -name 'finding-*' -exec cp {} "$kept"/ \; 2>/dev/null || true
+      find "fuzz/corpus/$name" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$kept"/ \; 2>/dev/null || true
       rm -rf "fuzz/corpus/$name"
       mkdir -p "fuzz/corpus/$name"
-      # The smallest inputs first, within the size kept; the findings always.
+      # The smallest inputs first, within the size kept; the named seeds always.
       total=0
       while read -r size file; do
         ((total + size <= most_kb * 1024)) || continue
