@@ -124,12 +124,16 @@ TEST(BmpReaderTest, ReadsBitFieldsAnd16BitFiveFiveFive)
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFF0000, 0x00FF00}));
 }
 
-TEST(BmpReaderTest, EverySeedOfTheFuzzCorpusReads)
+// The hand-made seeds (named *.bmp) are good pictures of each layout; what fuzzing added beside
+// them (named by hash) may be damaged and is read by the fuzz target, not here.
+TEST(BmpReaderTest, EveryHandMadeSeedOfTheFuzzCorpusReads)
 {
     const std::filesystem::path corpus =
         std::filesystem::path(KESTRIN_TEST_DATA).parent_path().parent_path() / "fuzz" / "corpus" / "bmp";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".bmp")
+            continue;
         BmpImage image;
         EXPECT_EQ(ReadBmpFile(entry.path().c_str(), image), BmpResult::Ok) << entry.path();
         ++files;
