@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "SavedGameBytes.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
@@ -103,27 +104,6 @@ PlayState PlayStateOf(const Game& game, const Battle& battle)
             battle.inSetup};
 }
 
-// A saved game's bytes as its reader sees them: the plain head, then the rest unpacked.
-Bytes Unpacked(const std::string& path)
-{
-    Bytes bytes;
-    FileStream in;
-    if (!in.OpenPath(path.c_str(), false, 5))
-        return bytes;
-    while (in.GetRemaining() > 0 && !in.HasError())
-        bytes.push_back(in.ReadUInt8());
-    in.Close();
-    return bytes;
-}
-
-size_t FirstDifference(const Bytes& a, const Bytes& b)
-{
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    return i;
-}
-
 class SavedGameNextRunTest : public GameFixture {
   protected:
     void SetUp() override
@@ -139,7 +119,7 @@ class SavedGameNextRunTest : public GameFixture {
         EXPECT_TRUE(out.OpenPath(path.c_str(), true, 6));
         game_->WriteSavedGame(out);
         EXPECT_TRUE(out.Close());
-        return Unpacked(path);
+        return UnpackedSavedGame(path);
     }
     fs::path SavedFile(const char* name) const
     {
@@ -193,7 +173,7 @@ TEST_F(SavedGameNextRunTest, AGameSavedInOneRunLoadsInTheNextAsItWas)
     first.HandleCommand(91);
     ASSERT_EQ(first.SavePaneShown(), nullptr);
     ASSERT_TRUE(fs::exists(SavedFile("Ridge at dusk")));
-    const Bytes saved = Unpacked(SavedFile("Ridge at dusk").string());
+    const Bytes saved = UnpackedSavedGame(SavedFile("Ridge at dusk").string());
     const std::vector<UnitState> unitsBefore = UnitsOf(*gBattle);
     const PlayState playBefore = PlayStateOf(first, *gBattle);
     const std::vector<float> smokeBefore = SmokeHeightsOf(*gBattle);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "SavedGameBytes.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
@@ -20,27 +21,6 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// A saved game's bytes as its reader sees them: the plain head, then the rest unpacked.
-Bytes Unpacked(const std::string& path)
-{
-    Bytes bytes;
-    FileStream in;
-    if (!in.OpenPath(path.c_str(), false, 5))
-        return bytes;
-    while (in.GetRemaining() > 0 && !in.HasError())
-        bytes.push_back(in.ReadUInt8());
-    in.Close();
-    return bytes;
-}
-
-size_t FirstDifference(const Bytes& a, const Bytes& b)
-{
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    return i;
-}
 
 // What a read makes afresh rather than taking from the file: the smoke column of each standing
 // vehicle and the ruin walls of each undamaged house.
@@ -169,7 +149,7 @@ TEST_F(ShippedBattleSaveTest, EachBattlePlayedAndSavedReadsBackAsItWas)
         Save(game, first);
         const Remade remade = RemadeOf(*gBattle);
         const std::vector<int32_t> menBefore = MenAndWeaponsOf(*gBattle);
-        const Bytes saved = Unpacked(first);
+        const Bytes saved = UnpackedSavedGame(first);
         ASSERT_FALSE(saved.empty());
 
         FileStream in;
@@ -186,7 +166,7 @@ TEST_F(ShippedBattleSaveTest, EachBattlePlayedAndSavedReadsBackAsItWas)
         PutBack(*gBattle, remade);
         const std::string second = userDir_.File("again.qve");
         Save(game, second);
-        const Bytes again = Unpacked(second);
+        const Bytes again = UnpackedSavedGame(second);
         EXPECT_EQ(again.size(), saved.size());
         EXPECT_EQ(FirstDifference(again, saved), saved.size());
         ++battles;
