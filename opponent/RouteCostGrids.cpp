@@ -189,19 +189,24 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
 
     const int32_t level = GroundLevel();
 
-    // Craters and debris change the ground for as long as the costs are read from it.
+    // Craters and debris change the ground for as long as the costs are read from it. The grid
+    // is put back exactly as it was, so what the sight floor holds of it stays true: the stamped
+    // cells' tiles are worked out again from the restored cells, and no other tile changed.
     std::vector<uint8_t> types(cells);
     {
-        std::vector<uint16_t> saved(fine_.As<uint16_t>(), fine_.As<uint16_t>() + cells);
-        if (groundMarks_)
+        const bool marked = groundMarks_ && groundMarks_->Count() > 0;
+        std::vector<uint16_t> saved;
+        if (marked) {
+            saved.assign(fine_.As<uint16_t>(), fine_.As<uint16_t>() + cells);
             for (int i = 0; i < groundMarks_->Count(); ++i)
                 if (auto* mark = static_cast<GroundMark*>(groundMarks_->GetAt(i)))
                     StampCraterCells(*mark);
+        }
         const uint16_t* fine = fine_.As<uint16_t>();
         for (size_t k = 0; k < cells; ++k)
             types[k] = static_cast<uint8_t>(fine[k] >> 10);
-        fine_.CopyFrom(saved.data());
-        sightFloor_.Invalidate();
+        if (marked)
+            fine_.CopyFrom(saved.data());
     }
 
     const bool hedgesCut = c == 2 && side == 1 && gBattle && gBattle->date > kHedgeCuttingFrom;
