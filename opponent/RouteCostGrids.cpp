@@ -156,6 +156,19 @@ bool IsBuildingType(int32_t type)
     return type >= 51 && type <= 61;
 }
 
+// Working grids of a build, kept from one build to the next: a replanning unit builds the costs
+// afresh each time, and a grid of a large map is a megabyte or more. Every user writes the cells
+// it reads first.
+enum Scratch { kTypes, kBefore, kClosed, kMarked, kScratchGrids };
+
+std::vector<uint8_t>& ScratchGrid(Scratch which, size_t cells)
+{
+    thread_local std::vector<uint8_t> grids[kScratchGrids];
+    std::vector<uint8_t>& grid = grids[which];
+    grid.resize(cells);
+    return grid;
+}
+
 } // namespace
 
 void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
@@ -192,10 +205,10 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
     // Craters and debris change the ground for as long as the costs are read from it. The grid
     // is put back exactly as it was, so what the sight floor holds of it stays true: the stamped
     // cells' tiles are worked out again from the restored cells, and no other tile changed.
-    std::vector<uint8_t> types(cells);
+    std::vector<uint8_t>& types = ScratchGrid(kTypes, cells);
     {
         const bool marked = groundMarks_ && groundMarks_->Count() > 0;
-        std::vector<uint16_t> saved;
+        thread_local std::vector<uint16_t> saved;
         if (marked) {
             saved.assign(fine_.As<uint16_t>(), fine_.As<uint16_t>() + cells);
             for (int i = 0; i < groundMarks_->Count(); ++i)
@@ -239,7 +252,8 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
 
     // No slipping between two closed cells that touch at a corner.
     {
-        std::vector<uint8_t> before(grid, grid + cells);
+        std::vector<uint8_t>& before = ScratchGrid(kBefore, cells);
+        std::copy(grid, grid + cells, before.begin());
         auto closed = [&](int32_t x, int32_t y) {
             return x >= 0 && y >= 0 && x < w && y < h && before[at(x, y)] == kRouteClosed;
         };
@@ -254,7 +268,7 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
 
     // A margin of rough going round everything closed keeps routes off its very edge.
     {
-        std::vector<uint8_t> closed(cells);
+        std::vector<uint8_t>& closed = ScratchGrid(kClosed, cells);
         for (size_t k = 0; k < cells; ++k)
             closed[k] = grid[k] == kRouteClosed;
         for (int32_t x = 0; x < w; ++x)
@@ -268,7 +282,7 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
     // keeps to their middle.
     if (IsVehicleClass(c)) {
         const uint8_t limit = level <= -2 ? 12 : 10;
-        std::vector<uint8_t> marked(cells);
+        std::vector<uint8_t>& marked = ScratchGrid(kMarked, cells);
         for (int round = 0; round < 2; ++round) {
             std::fill(marked.begin(), marked.end(), 0);
             for (int32_t x = 0; x < w; ++x)
