@@ -25,12 +25,7 @@ constexpr int kAlliedForce = 0;
 // side, so that sight and fire have their most work to do.
 std::unique_ptr<Battle> BuildBattle(int32_t type)
 {
-    SeedRandom(7);
-    auto battle = std::make_unique<Battle>();
-    gBattle = battle.get();
-    battle->SetBattlefield(BuildRollingBenchMap());
-    battle->date = 4406;
-    battle->inSetup = 0;
+    auto battle = NewBenchBattle(7);
     std::mt19937 random(11);
     std::uniform_real_distribution<float> along(200.0f, 1800.0f);
     for (int side = 0; side < 2; ++side) {

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
+#include "battle/Battle.h"
+#include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
@@ -25,6 +28,19 @@ inline Battlefield* BuildRollingBenchMap()
     map->BuildTerrain();
     map->FinishTerrain();
     return map;
+}
+
+// An empty battle of June 1944 on the rolling map, past its set-up, with the shared generator
+// seeded: the current battle until the caller lets it go.
+inline std::unique_ptr<Battle> NewBenchBattle(uint32_t seed)
+{
+    SeedRandom(seed);
+    auto battle = std::make_unique<Battle>();
+    gBattle = battle.get();
+    battle->SetBattlefield(BuildRollingBenchMap());
+    battle->date = 4406;
+    battle->inSetup = 0;
+    return battle;
 }
 
 // The first plain infantry type of 1944 that has men and a weapon of its members (-1 for none).

@@ -33,12 +33,7 @@ constexpr int kVehicleEvery = 5;
 // heads for the middle of the map.
 std::unique_ptr<Battle> BuildBattle(int32_t infantryType, int units, int movingPercent)
 {
-    SeedRandom(17);
-    auto battle = std::make_unique<Battle>();
-    gBattle = battle.get();
-    battle->SetBattlefield(BuildRollingBenchMap());
-    battle->date = 4406;
-    battle->inSetup = 0;
+    auto battle = NewBenchBattle(17);
     std::mt19937 random(23);
     std::uniform_real_distribution<float> along(60.0f, 1940.0f);
     std::uniform_real_distribution<float> depth(0.0f, 400.0f);

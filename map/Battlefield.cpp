@@ -101,7 +101,8 @@ void Battlefield::FreeSourceGrids()
 void Battlefield::FreeRouteCostGrids()
 {
     for (int c = 0; c < kPlanningClasses; ++c) {
-        std::vector<uint8_t>().swap(routeCost_[c]);
+        // Emptied, not given back: the next build of the same map fills the same room.
+        routeCost_[c].clear();
         routeCostBuilt_[c] = 0;
     }
 }

@@ -156,6 +156,19 @@ bool IsBuildingType(int32_t type)
     return type >= 51 && type <= 61;
 }
 
+// Working grids of a build, kept from one build to the next: a replanning unit builds the costs
+// afresh each time, and a grid of a large map is a megabyte or more. Every user writes the cells
+// it reads first.
+enum Scratch { kTypes, kBefore, kClosed, kMarked, kScratchGrids };
+
+std::vector<uint8_t>& ScratchGrid(Scratch which, size_t cells)
+{
+    thread_local std::vector<uint8_t> grids[kScratchGrids];
+    std::vector<uint8_t>& grid = grids[which];
+    grid.resize(cells);
+    return grid;
+}
+
 } // namespace
 
 void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
@@ -189,19 +202,24 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
 
     const int32_t level = GroundLevel();
 
-    // Craters and debris change the ground for as long as the costs are read from it.
-    std::vector<uint8_t> types(cells);
+    // Craters and debris change the ground for as long as the costs are read from it. The grid
+    // is put back exactly as it was, so what the sight floor holds of it stays true: the stamped
+    // cells' tiles are worked out again from the restored cells, and no other tile changed.
+    std::vector<uint8_t>& types = ScratchGrid(kTypes, cells);
     {
-        std::vector<uint16_t> saved(fine_.As<uint16_t>(), fine_.As<uint16_t>() + cells);
-        if (groundMarks_)
+        const bool marked = groundMarks_ && groundMarks_->Count() > 0;
+        thread_local std::vector<uint16_t> saved;
+        if (marked) {
+            saved.assign(fine_.As<uint16_t>(), fine_.As<uint16_t>() + cells);
             for (int i = 0; i < groundMarks_->Count(); ++i)
                 if (auto* mark = static_cast<GroundMark*>(groundMarks_->GetAt(i)))
                     StampCraterCells(*mark);
+        }
         const uint16_t* fine = fine_.As<uint16_t>();
         for (size_t k = 0; k < cells; ++k)
             types[k] = static_cast<uint8_t>(fine[k] >> 10);
-        fine_.CopyFrom(saved.data());
-        sightFloor_.Invalidate();
+        if (marked)
+            fine_.CopyFrom(saved.data());
     }
 
     const bool hedgesCut = c == 2 && side == 1 && gBattle && gBattle->date > kHedgeCuttingFrom;
@@ -234,7 +252,8 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
 
     // No slipping between two closed cells that touch at a corner.
     {
-        std::vector<uint8_t> before(grid, grid + cells);
+        std::vector<uint8_t>& before = ScratchGrid(kBefore, cells);
+        std::copy(grid, grid + cells, before.begin());
         auto closed = [&](int32_t x, int32_t y) {
             return x >= 0 && y >= 0 && x < w && y < h && before[at(x, y)] == kRouteClosed;
         };
@@ -249,7 +268,7 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
 
     // A margin of rough going round everything closed keeps routes off its very edge.
     {
-        std::vector<uint8_t> closed(cells);
+        std::vector<uint8_t>& closed = ScratchGrid(kClosed, cells);
         for (size_t k = 0; k < cells; ++k)
             closed[k] = grid[k] == kRouteClosed;
         for (int32_t x = 0; x < w; ++x)
@@ -263,7 +282,7 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
     // keeps to their middle.
     if (IsVehicleClass(c)) {
         const uint8_t limit = level <= -2 ? 12 : 10;
-        std::vector<uint8_t> marked(cells);
+        std::vector<uint8_t>& marked = ScratchGrid(kMarked, cells);
         for (int round = 0; round < 2; ++round) {
             std::fill(marked.begin(), marked.end(), 0);
             for (int32_t x = 0; x < w; ++x)

@@ -121,4 +121,32 @@ TEST_F(RouteCostGridTest, CratersCountWhileTheTerrainIsPutBack)
     EXPECT_EQ(Map().FineCell(55, 55), before);
 }
 
+TEST_F(RouteCostGridTest, SightLinesAnswerAsBeforeOnceCratersWereCounted)
+{
+    // A belt of woods for the lines to weigh, and a crater where they cross it.
+    FillBox(20, 0, 29, Map().FineHeight() - 1, 20);
+    ASSERT_NE(Map().AddImpactEvents(50.0f, 50.0f, 400.0f, true, false, false, 0.0f, 0, false), nullptr);
+    const struct {
+        float x1, y1, x2, y2;
+    } lines[] = {{10.0f, 50.0f, 190.0f, 50.0f},
+                 {50.0f, 10.0f, 52.0f, 190.0f},
+                 {5.0f, 5.0f, 150.0f, 120.0f},
+                 {120.0f, 60.0f, 30.0f, 46.0f}};
+    const auto trace = [this](float x1, float y1, float x2, float y2) {
+        float visibility = -1.0f, distance = -1.0f;
+        Map().TraceLineOfSight(false, false, false, x1, y1, static_cast<float>(Map().SurfaceHeight(x1, y1)),
+                               x2, y2, static_cast<float>(Map().SurfaceHeight(x2, y2)), visibility, distance);
+        return visibility;
+    };
+    std::vector<float> before;
+    for (const auto& l : lines)
+        before.push_back(trace(l.x1, l.y1, l.x2, l.y2));
+    for (int planningClass = 0; planningClass < Battlefield::kPlanningClasses; ++planningClass) {
+        Grid(planningClass);
+        for (size_t k = 0; k < std::size(lines); ++k)
+            EXPECT_EQ(trace(lines[k].x1, lines[k].y1, lines[k].x2, lines[k].y2), before[k])
+                << "line " << k << ", class " << planningClass;
+    }
+}
+
 } // namespace
