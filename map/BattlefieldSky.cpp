@@ -27,9 +27,10 @@ constexpr int32_t kSkyPanelStep = 20;
 constexpr int32_t kDistantGround = 1560;
 constexpr int32_t kDistantGroundWinter = 1580;
 // Metres of distant ground one repeat of its picture covers: a 64-texel picture then has texels of
-// the map's own 20-metre cells, so the country round the map shows fields and woods at the map's
-// scale instead of one colour kilometres across.
-constexpr float kDistantGroundRepeat = 1280.0f;
+// two of the map's 20-metre cells, so the country round the map shows fields and woods near the
+// map's scale instead of one colour kilometres across, and from the highest view the picture
+// repeats only once or twice.
+constexpr float kDistantGroundRepeat = 2560.0f;
 constexpr int32_t kNorthMarker = 10049;
 constexpr int32_t kOwnExitStrip = 1222;
 constexpr int32_t kOtherExitStrip = 1223;
