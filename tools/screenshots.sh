@@ -766,7 +766,7 @@ first_vehicle_row() {
 lookbook() {
     # The minute whose replay shows each battle's firefight: where the first minute's fighting is
     # still far off, a later one, with guns firing and vehicles hit in view.
-    local -A minutes=([Ostrand_Ridge]=4 [Hollin_Forest]=4)
+    local -A minutes=([Ostrand_Ridge]=4)
     local listed wanted name row display=81 battle
     # The shipped battles as the list shows them, spaces as underscores.
     mapfile -t listed < <(shipped_battles | sed 's/ /_/g')
