@@ -26,6 +26,11 @@ constexpr int32_t kSkySnow = 1412;
 constexpr int32_t kSkyPanelStep = 20;
 constexpr int32_t kDistantGround = 1560;
 constexpr int32_t kDistantGroundWinter = 1580;
+// Metres of distant ground one repeat of its picture covers: a 64-texel picture then has texels of
+// two of the map's 20-metre cells, so the country round the map shows fields and woods near the
+// map's scale instead of one colour kilometres across, and from the highest view the picture
+// repeats only once or twice.
+constexpr float kDistantGroundRepeat = 2560.0f;
 constexpr int32_t kNorthMarker = 10049;
 constexpr int32_t kOwnExitStrip = 1222;
 constexpr int32_t kOtherExitStrip = 1223;
@@ -206,9 +211,12 @@ void Battlefield::DrawSkyAndMapEdges()
     }
 
     UseTexture(r, distantGround_);
+    // The picture is laid by world position, so the quads round the map meet without a seam.
     auto ground = [&r, bottom](float x0, float y0, float x1, float y1) {
-        r.DrawTexturedQuad(x0, y0, bottom, 0.0f, 0.0f, x1, y0, bottom, 1.0f, 0.0f, x1, y1, bottom, 1.0f, 1.0f,
-                           x0, y1, bottom, 0.0f, 1.0f);
+        const float u0 = x0 / kDistantGroundRepeat, v0 = y0 / kDistantGroundRepeat;
+        const float u1 = x1 / kDistantGroundRepeat, v1 = y1 / kDistantGroundRepeat;
+        r.DrawTexturedQuad(x0, y0, bottom, u0, v0, x1, y0, bottom, u1, v0, x1, y1, bottom, u1, v1, x0, y1,
+                           bottom, u0, v1);
     };
     if (gGame && gGame->Option(kOptionHorizon) != 0) {
         ground(-kPanel, -kPanel, kPanel, kPanel);

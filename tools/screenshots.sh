@@ -679,13 +679,16 @@ british_battles() {
 # and to compare one build's pictures with another's. For each battle, with the Axis against the
 # computer: the opening view; the overview from the highest view level; the first squad close up
 # at view level 2; its surroundings at levels 4 and 6 (the village, woods and fields round the
-# set-up); the first vehicle or gun at level 3; then GO twice and, some seconds into the first
-# minute's replay, the firefight at levels 3 and 5. The names are the battle's, then the view's.
+# set-up); the side's first vehicle at level 3 (none where the side has none); then GO twice
+# and, some seconds into a minute's replay, the firefight at levels 3 and 5: the first minute's, or
+# a later one's where the battle's fighting takes longer to meet (each earlier replay cut short by
+# DONE and its orders ended by GO). The names are the battle's, then the view's.
 # LOOKBOOK_BATTLES picks some of the battles by name (the file's, spaces as underscores:
 # "Brennet_Crossroads Wessel_Crossing"; every shipped battle when unset); LOOKBOOK_REPLAY_WAIT the
-# seconds of replay before the firefight shots.
+# seconds of replay before the firefight shots; LOOKBOOK_MINUTES the minute shown (by battle
+# unless set).
 lookbook_battle() {
-    local battle=$1 name=$2 vehicle=$3 display=$4 row
+    local battle=$1 name=$2 vehicle=$3 display=$4 minutes=$5 row
     row=$(battle_row "$battle")
     start_game 1024 768 "$display"
     to_main_screen
@@ -719,13 +722,23 @@ lookbook_battle() {
     xdotool key 6
     shoot "$name-5-surroundings-level-6" 3
     local i
-    for i in $(seq 3 "$vehicle"); do xdotool key plus; sleep 0.3; done
-    xdotool key 3
-    shoot "$name-6-vehicle-level-3" 3
+    if [ "$vehicle" -gt 2 ]; then
+        for i in $(seq 3 "$vehicle"); do xdotool key plus; sleep 0.3; done
+        xdotool key 3
+        shoot "$name-6-vehicle-level-3" 3
+    else
+        echo "$battle: the side has no vehicle on the map at the start" >&2
+    fi
     # GO ends the set-up, GO ends the first orders; the computed minute plays back.
     click 770 742
     wait_for_settle 15
     click 770 742
+    for i in $(seq 2 "$minutes"); do
+        sleep 8
+        click 750 758
+        wait_for_settle 5
+        click 770 742
+    done
     sleep "${LOOKBOOK_REPLAY_WAIT:-25}"
     xdotool key 3
     import -window root "$out/$name-7-firefight-level-3.png"
@@ -736,20 +749,27 @@ lookbook_battle() {
     stop_game
 }
 
-# The shipped battles as the game-selection screen lists them (each a file of the Scenarios
-# folder beside the game; the list sorts names without regard to case), spaces as underscores.
-shipped_battles() {
-    local folder
-    folder="$(dirname "${KESTRIN_BINARY:-build/release/kestrin}")/Scenarios"
-    find "$folder" -maxdepth 1 -type f -iname '*.qve' -printf '%f\n' | sed 's/\.qve$//I' | LC_ALL=C sort -f |
-        sed 's/ /_/g'
+# The row of a battle's first Axis vehicle in the walk that "+" takes through the side's units: the
+# order in which the battle's source lists them, counting the units set up in the side's zone;
+# 0 when the side has no vehicle there.
+first_vehicle_row() {
+    local source="data/scenarios/$1.txt"
+    [ -f "$source" ] || {
+        echo 0
+        return
+    }
+    awk 'NR == FNR { if ($1 == "zone" && $2 == "axis") zone = $3; next }
+         /^unit / && $(NF - 1) == "zone" && $NF == zone { ++n; if ($2 == "vehicle") { print n; found = 1; exit } }
+         END { if (!found) print 0 }' "$source" "$source"
 }
 
 lookbook() {
-    # The row of each battle's first vehicle or gun in the walk from the first unit (8 unless named).
-    local -A vehicles=([Ostrand_Ridge]=12)
-    local listed wanted name row display=81
-    mapfile -t listed < <(shipped_battles)
+    # The minute whose replay shows each battle's firefight: where the first minute's fighting is
+    # still far off, a later one, with guns firing and vehicles hit in view.
+    local -A minutes=([Ostrand_Ridge]=4)
+    local listed wanted name row display=81 battle
+    # The shipped battles as the list shows them, spaces as underscores.
+    mapfile -t listed < <(shipped_battles | sed 's/ /_/g')
     if [ "${#listed[@]}" = 0 ]; then
         echo "no shipped battles beside the game" >&2
         return 1
@@ -764,7 +784,9 @@ lookbook() {
             echo "no shipped battle is called $name (there are: ${listed[*]})" >&2
             return 1
         fi
-        lookbook_battle "${listed[$((row - 1))]//_/ }" "lookbook-${listed[$((row - 1))]}" "${vehicles[${listed[$((row - 1))]}]:-8}" "$display"
+        battle=${listed[$((row - 1))]}
+        lookbook_battle "${battle//_/ }" "lookbook-$battle" "$(first_vehicle_row "$battle")" "$display" \
+            "${LOOKBOOK_MINUTES:-${minutes[$battle]:-1}}"
         display=$((display + 1))
     done
 }

@@ -6,29 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
+#include "BuildProgramFolder.h"
 #include "framework/BmpReader.h"
-#include "framework/Folders.h"
-#include "framework/PictureResource.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-class BattlefieldArt : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        saved_ = ProgramFolder();
-        SetProgramFolder(KESTRIN_PROGRAM_DIR);
-    }
-    void TearDown() override { SetProgramFolder(saved_); }
-
-  private:
-    fs::path saved_;
-};
+using BattlefieldArt = BuildProgramFolder;
 
 struct Colour {
     double r = 0, g = 0, b = 0;
@@ -43,15 +28,6 @@ struct Colour {
 bool SeeThrough(uint32_t rgb)
 {
     return (rgb & 0xFFFFFF) == 0xFF00FF;
-}
-
-BmpImage ReadPicture(uint32_t number)
-{
-    BmpImage image;
-    std::string path;
-    EXPECT_TRUE(FindBitmapFile(number, path)) << "picture " << number;
-    EXPECT_EQ(ReadBmpFile(path.c_str(), image), BmpResult::Ok) << path;
-    return image;
 }
 
 // The mean of the picture's drawn texels in rows top to bottom - 1 (all rows by default).
@@ -83,7 +59,7 @@ Colour MeanOf(uint32_t first, uint32_t last)
 {
     Colour sum;
     for (uint32_t n = first; n <= last; ++n) {
-        const Colour c = Mean(ReadPicture(n));
+        const Colour c = Mean(ReadBuiltPicture(n));
         sum.r += c.r;
         sum.g += c.g;
         sum.b += c.b;
@@ -96,14 +72,14 @@ TEST_F(BattlefieldArt, GroundIsMutedSoThatMenAndVehiclesStandOut)
 {
     // Summer, autumn and mud: no kind of ground is a saturated green or brown.
     for (uint32_t n = 1600; n < 1660; ++n)
-        EXPECT_LE(Mean(ReadPicture(n)).Saturation(), 0.45) << "ground picture " << n;
+        EXPECT_LE(Mean(ReadBuiltPicture(n)).Saturation(), 0.45) << "ground picture " << n;
 }
 
 TEST_F(BattlefieldArt, StandingCropIsStrawNotFlowers)
 {
     // Every drawn texel of the wheat is a straw, gold or brown: red over green over blue.
     for (uint32_t n : {2110u, 2111u}) {
-        const BmpImage image = ReadPicture(n);
+        const BmpImage image = ReadBuiltPicture(n);
         int drawn = 0, off = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
@@ -123,7 +99,7 @@ TEST_F(BattlefieldArt, RipeWheatFieldsAreWheatInside)
 {
     // Tile 34 is the whole cell of ripe wheat, the inside of every summer field: it covers the
     // cell and is the colour of the field's edge tiles, not a patterned marsh.
-    const BmpImage inside = ReadPicture(3034);
+    const BmpImage inside = ReadBuiltPicture(3034);
     int holes = 0;
     for (int y = 0; y < inside.height; ++y)
         for (int x = 0; x < inside.width; ++x)
@@ -142,11 +118,11 @@ TEST_F(BattlefieldArt, DistantGroundRunsOnFromTheMapsGround)
     // whole, and in winter a pale land like the snow look's, a little darker for the haze.
     const Colour summer = MeanOf(1600, 1619), autumn = MeanOf(1620, 1639);
     const Colour ground{(summer.r + autumn.r) / 2, (summer.g + autumn.g) / 2, (summer.b + autumn.b) / 2};
-    const Colour far = Mean(ReadPicture(1560));
+    const Colour far = Mean(ReadBuiltPicture(1560));
     EXPECT_NEAR(far.r, ground.r, 8.0);
     EXPECT_NEAR(far.g, ground.g, 8.0);
     EXPECT_NEAR(far.b, ground.b, 8.0);
-    const double snow = MeanOf(1660, 1679).Light(), winter = Mean(ReadPicture(1580)).Light();
+    const double snow = MeanOf(1660, 1679).Light(), winter = Mean(ReadBuiltPicture(1580)).Light();
     EXPECT_LT(winter, snow);
     EXPECT_GT(winter, snow - 40);
 }
@@ -159,7 +135,7 @@ TEST_F(BattlefieldArt, SkiesShowLandAlongTheHorizon)
         for (uint32_t look : {0u, 1u, 2u, 5u})
             for (uint32_t panel : {0u, 20u, 40u}) {
                 const uint32_t n = set + panel + look;
-                const BmpImage image = ReadPicture(n);
+                const BmpImage image = ReadBuiltPicture(n);
                 const double land = Mean(image, image.height - 4).Light();
                 const double sky = Mean(image, image.height - 24, image.height - 16).Light();
                 EXPECT_LT(land, sky - 12) << "sky picture " << n;
@@ -176,12 +152,12 @@ TEST_F(BattlefieldArt, UniformsWearTheirNationsColoursWithBeltsAndHands)
         // The figure reads its pictures from the bottom row up: the hips lie along a torso
         // picture's top, the hand along a sleeve's. The belt runs round the hips, darker (or, on
         // a white smock, plainly other) than the cloth above it.
-        const BmpImage torso = ReadPicture(look.first);
+        const BmpImage torso = ReadBuiltPicture(look.first);
         const double belt = Mean(torso, 7, 10).Light(), chest = Mean(torso, 24, 40).Light();
         EXPECT_GT(std::abs(chest - belt), 10.0) << look.first;
         // Each sleeve ends in a hand: skin, warm and lighter than blue.
         for (uint32_t arm : {look.first + 4, look.first + 5}) {
-            const Colour hand = Mean(ReadPicture(arm), 2, 11);
+            const Colour hand = Mean(ReadBuiltPicture(arm), 2, 11);
             EXPECT_GT(hand.r, hand.g) << arm;
             EXPECT_GT(hand.r - hand.b, 40.0) << arm;
         }
@@ -193,7 +169,7 @@ TEST_F(BattlefieldArt, UniformsWearTheirNationsColoursWithBeltsAndHands)
         EXPECT_LT(cloth.Saturation(), 0.35) << look.first;
     }
     // Field grey leans to green-grey, olive drab to a warm brownish olive.
-    const Colour grey = Mean(ReadPicture(9003), 34, 64), olive = Mean(ReadPicture(9013), 34, 64);
+    const Colour grey = Mean(ReadBuiltPicture(9003), 34, 64), olive = Mean(ReadBuiltPicture(9013), 34, 64);
     EXPECT_GE(grey.g, grey.r - 2);
     EXPECT_LT(grey.Saturation(), 0.25);
     EXPECT_GT(olive.r, olive.b + 15);
@@ -220,7 +196,7 @@ TEST_F(BattlefieldArt, SoldiersCarryAPackOnTheirBacks)
     // between the shoulder blades (rows 40 to 57 from the top) and stands out from the cloth of
     // the back below it, above the tool hung from the belt.
     for (uint32_t n : {9000u, 9010u, 59000u, 59010u}) {
-        const BmpImage torso = ReadPicture(n);
+        const BmpImage torso = ReadBuiltPicture(n);
         ASSERT_EQ(torso.width, 32) << n;
         ASSERT_EQ(torso.height, 64) << n;
         const double pack = BlockLight(torso, 19, 29, 42, 53), back = BlockLight(torso, 19, 29, 30, 38);

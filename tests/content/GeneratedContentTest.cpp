@@ -9,12 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "BuildProgramFolder.h"
 #include "ContentIndex.h"
 #include "ShippedContentIndex.h"
 #include "framework/BmpReader.h"
-#include "framework/Folders.h"
 #include "framework/PString.h"
-#include "framework/PictureResource.h"
 #include "framework/WaveFile.h"
 #include "support/TempDir.h"
 
@@ -22,28 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Points the game's program folder at the build's, where the content was made.
-class GeneratedContent : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        saved_ = ProgramFolder();
-        SetProgramFolder(KESTRIN_PROGRAM_DIR);
-    }
-    void TearDown() override { SetProgramFolder(saved_); }
-
-  private:
-    fs::path saved_;
-};
-
-BmpImage ReadPicture(uint32_t number)
-{
-    BmpImage image;
-    std::string path;
-    EXPECT_TRUE(FindBitmapFile(number, path)) << "picture " << number;
-    EXPECT_EQ(ReadBmpFile(path.c_str(), image), BmpResult::Ok) << path;
-    return image;
-}
+using GeneratedContent = BuildProgramFolder;
 
 int Channel(uint32_t rgb, int shift)
 {
@@ -155,7 +133,7 @@ TEST(ContentIndex, NamesFilesAsTheLoadersDo)
 TEST_F(GeneratedContent, EveryPictureHasItsSizeAndFrames)
 {
     for (const IndexedPicture& p : ShippedContentIndex().pictures) {
-        const BmpImage image = ReadPicture(p.number);
+        const BmpImage image = ReadBuiltPicture(p.number);
         EXPECT_EQ(image.width, p.width) << p.number;
         EXPECT_EQ(image.height, p.height) << p.number;
         EXPECT_EQ(image.height % p.frames, 0) << p.number;
@@ -194,7 +172,7 @@ TEST_F(GeneratedContent, PlainPicturesLoadAsDrawn)
 TEST_F(GeneratedContent, SeeThroughColoursOnlyWhereTheKindAllowsThem)
 {
     for (const IndexedPicture& p : ShippedContentIndex().pictures) {
-        const BmpImage image = ReadPicture(p.number);
+        const BmpImage image = ReadBuiltPicture(p.number);
         PixelBlock texels;
         BmpToTexels555(image, texels);
         const float tint[3] = {1, 1, 1};
@@ -211,7 +189,7 @@ TEST_F(GeneratedContent, NoFlagClothIsALightSheet)
     // looks like a box whose picture failed to load. Cloths 440 to 450: the nations, the
     // neutral flag and the flag whose holder is hidden.
     for (uint32_t number = 440; number <= 450; ++number) {
-        const BmpImage image = ReadPicture(number);
+        const BmpImage image = ReadBuiltPicture(number);
         ASSERT_GT(image.width * image.height, 0) << number;
         int light = 0;
         for (int y = 0; y < image.height; ++y)
@@ -231,7 +209,7 @@ TEST_F(GeneratedContent, TilesJoinWithoutSeams)
     for (const IndexedPicture& p : ShippedContentIndex().pictures) {
         if (p.tiling == Tiling::None)
             continue;
-        const BmpImage image = ReadPicture(p.number);
+        const BmpImage image = ReadBuiltPicture(p.number);
         for (bool columns : {true, false}) {
             if ((columns && p.tiling == Tiling::Down) || (!columns && p.tiling == Tiling::Across))
                 continue;
@@ -251,9 +229,9 @@ TEST_F(GeneratedContent, SkyPanelsOfASetMeetBothWaysRound)
     for (uint32_t set : {1400u, 1406u, 1412u})
         for (uint32_t look = 0; look < 6; ++look) {
             const uint32_t first = set + look;
-            const BmpImage reference = ReadPicture(first);
+            const BmpImage reference = ReadBuiltPicture(first);
             for (uint32_t panel : {first, first + 20, first + 40}) {
-                const BmpImage image = ReadPicture(panel);
+                const BmpImage image = ReadBuiltPicture(panel);
                 ASSERT_EQ(image.height, reference.height) << panel;
                 for (int column : {0, image.width - 1})
                     EXPECT_LE(LineDifference(image, column, reference, 0, true), 1.0)
@@ -273,7 +251,7 @@ TEST_F(GeneratedContent, FrameCornersMeetTheirEdges)
         {2607, 2603, false}, {2603, 2606, false}, {2604, 2601, false}, {2601, 2605, false},
     };
     for (const auto& j : joins) {
-        const BmpImage a = ReadPicture(j.first), b = ReadPicture(j.second);
+        const BmpImage a = ReadBuiltPicture(j.first), b = ReadBuiltPicture(j.second);
         const int last = j.sideBySide ? a.width - 1 : a.height - 1;
         EXPECT_LE(LineDifference(a, last, b, 0, j.sideBySide), 12.0) << j.first << " and " << j.second;
     }

@@ -80,6 +80,25 @@ TEST_F(SkyAndEdgesTest, NoSkyLookingStraightDownButTheDistantGround)
     }
 }
 
+TEST_F(SkyAndEdgesTest, TheDistantGroundRepeatsAtTheMapsScale)
+{
+    // From the highest level the ground round the map is a few kilometres of country: its picture
+    // runs on across the view (one repeat per 2,560 m), not one texel stretched over it.
+    Look(200.0f, 200.0f, 90.0f, 8);
+    Frame();
+    const platform::Texture* far = map().DistantGroundTexture()->GetTexture();
+    float low = 1e9f, high = -1e9f;
+    for (const Call& c : calls)
+        if (c.texture == far && !c.picking)
+            for (const TexturedVertex& v : c.textured) {
+                low = std::min(low, v.u);
+                high = std::max(high, v.u);
+            }
+    ASSERT_LE(low, high) << "no distant ground drawn";
+    EXPECT_GT(high - low, 0.5f);
+    EXPECT_LT(high - low, 4.0f);
+}
+
 TEST_F(SkyAndEdgesTest, TheSkyStaysWhileTheViewRisesFromLevelFourToFive)
 {
     // The scene's own camera already looks below the horizon at level 4, so the sky pass is

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "ModelTablesFixture.h"
@@ -112,6 +114,30 @@ TEST(SoldierPieces, HeadgearTotalsAndTheComputedCoordinates)
     }
     EXPECT_NEAR(low, 121.3f, 0.05f);
     EXPECT_NEAR(high, 138.9f, 0.05f);
+}
+
+TEST(SoldierPieces, CapsSitOnTheHeadNotOverIt)
+{
+    // Modelled about the head's centre 133.4 up; the finest head (centre 129 in the head frame, 7.1
+    // across) lies 4.4 below that. A cap is about as wide as the head it sits on, and a field cap,
+    // garrison cap or beret keeps its band above the eyes; the crew helmet comes down over the ears.
+    const struct {
+        const char* name;
+        float lowest, widest;
+    } rows[] = {{"Headgear5", -4.4f, 9.0f},
+                {"Headgear7", -16.0f, 9.0f},
+                {"Headgear8", -4.4f, 9.0f},
+                {"Headgear9", -4.4f, 9.6f}};
+    for (const auto& row : rows) {
+        const MeshModel& cap = Piece(row.name);
+        float low = 1e9f, wide = 0;
+        for (int v = 0; v < cap.vertexCount; ++v) {
+            low = std::min(low, Position(cap, v)[2]);
+            wide = std::max(wide, std::abs(Position(cap, v)[0]));
+        }
+        EXPECT_GE(low, row.lowest) << row.name;
+        EXPECT_LE(wide, row.widest) << row.name;
+    }
 }
 
 TEST(SoldierPieces, CoarseLevelsKeepTheirBudgets)
