@@ -42,8 +42,8 @@ int32_t ProgressValue(int32_t step, int32_t maximum)
 // The order rank of an event kind at one step: sounds after the rest, kind 9 after those.
 int32_t KindRank(const BattleEvent* event)
 {
-    return (event->kind == BattleEvent::kSound ? 2 : 0) +
-           (event->kind == BattleEvent::kStructureMarked ? 1 : 0);
+    return (event->kind == BattleEvent::EventSound ? 2 : 0) +
+           (event->kind == BattleEvent::EventStructureMarked ? 1 : 0);
 }
 
 } // namespace
@@ -104,7 +104,7 @@ int32_t Battle::CompareEvents(const BattleEvent* a, const BattleEvent* b) const
     const int32_t rankB = KindRank(b);
     if (rankA != rankB)
         return rankA < rankB ? -1 : 1;
-    if (a->kind == BattleEvent::kUnitState && b->kind == BattleEvent::kUnitState) {
+    if (a->kind == BattleEvent::EventUnitState && b->kind == BattleEvent::EventUnitState) {
         // Units by their place in the list, none first: the same order on every machine.
         const int32_t ia = a->snapshot.linkedUnit ? a->snapshot.linkedUnit->IndexIn(UnitList()) : -1;
         const int32_t ib = b->snapshot.linkedUnit ? b->snapshot.linkedUnit->IndexIn(UnitList()) : -1;
@@ -131,7 +131,7 @@ void Battle::SortEvents()
     for (int i = 0; i < events_->Count(); ++i) {
         auto* event = static_cast<BattleEvent*>(events_->GetAt(i));
         int32_t unitIndex = -1;
-        if (event->kind == BattleEvent::kUnitState && event->snapshot.linkedUnit)
+        if (event->kind == BattleEvent::EventUnitState && event->snapshot.linkedUnit)
             unitIndex = event->snapshot.linkedUnit->IndexIn(UnitList());
         keyed.push_back({event, event->dueStep, KindRank(event), unitIndex});
     }
@@ -150,7 +150,7 @@ void Battle::SortEvents()
         slots.clear();
         states.clear();
         for (size_t i = begin; i < end; ++i) {
-            if (keyed[i].event->kind == BattleEvent::kUnitState) {
+            if (keyed[i].event->kind == BattleEvent::EventUnitState) {
                 slots.push_back(i);
                 states.push_back(keyed[i]);
             }
@@ -185,7 +185,7 @@ void Battle::ExpireMapMarks()
         const float radius = mark->radius;
         marks.RemoveAt(i, true);
         BattleEvent* event = AddEvent(0);
-        event->kind = BattleEvent::kMarkRemoved;
+        event->kind = BattleEvent::EventMarkRemoved;
         event->x = mx;
         event->y = my;
         event->height = 0.0f;
@@ -326,7 +326,7 @@ void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
     const int32_t local = gBattleShell->LocalSide() & 1;
     for (int i = 0; i < events_->Count() && static_cast<int32_t>(numbers.size()) < kPreloadLimit; ++i) {
         const auto* event = static_cast<const BattleEvent*>(events_->GetAt(i));
-        if (event->kind != BattleEvent::kSound || !event->heard[local])
+        if (event->kind != BattleEvent::EventSound || !event->heard[local])
             continue;
         numbers.push_back(event->soundNumber);
         playAlways.push_back(event->playAlways);

@@ -115,25 +115,25 @@ struct UnitSnapshotData {
 class BattleEvent : public RootObject {
   public:
     enum Kind : int8_t {
-        kUnitState = 0,
-        kShot = 1,
-        kSound = 2,
-        kImpact = 3,
-        kStructureHit = 4,
-        kMarkAdded = 5,
-        kMarkRemoved = 6,
-        kDebrisAdded = 7,
-        kDebrisRemoved = 8,
-        kStructureMarked = 9,
-        kCellRecord = 10,
-        kUnitAction = 11,
-        kCellChanged = 12,
-        kLargeEffect = 13,
+        EventUnitState = 0,
+        EventShot = 1,
+        EventSound = 2,
+        EventImpact = 3,
+        EventStructureHit = 4,
+        EventMarkAdded = 5,
+        EventMarkRemoved = 6,
+        EventDebrisAdded = 7,
+        EventDebrisRemoved = 8,
+        EventStructureMarked = 9,
+        EventCellRecord = 10,
+        EventUnitAction = 11,
+        EventCellChanged = 12,
+        EventLargeEffect = 13,
     };
 
     // Bytes of the fixed head of every stored event, and the largest stored kind.
     static constexpr int32_t kHeadBytes = 13;
-    static constexpr int8_t kLastKind = kLargeEffect;
+    static constexpr int8_t kLastKind = EventLargeEffect;
 
     BattleEvent() = default;
 
@@ -143,7 +143,7 @@ class BattleEvent : public RootObject {
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
 
-    int8_t kind = kUnitState;
+    int8_t kind = EventUnitState;
     // Step of the action phase (25 ms each) at which the replay runs the event.
     int16_t dueStep = 0;
     float x = 0.0f;

@@ -90,7 +90,7 @@ void BattleEvent::Write(FileStream& stream)
 {
     stream.WriteUInt8(static_cast<uint8_t>(kind));
     stream.WriteUInt16(static_cast<uint16_t>(dueStep));
-    if (kind == kUnitState) {
+    if (kind == EventUnitState) {
         stream.WriteFloat32(snapshot.x);
         stream.WriteFloat32(snapshot.y);
         stream.WriteFixed16(snapshot.heightAboveGround, 3.0f);
@@ -102,7 +102,7 @@ void BattleEvent::Write(FileStream& stream)
     stream.WriteFloat32(y);
     stream.WriteFixed16(height, 3.0f);
     switch (kind) {
-    case kShot:
+    case EventShot:
         WriteUnitRef(stream, shooter);
         WriteUnitRef(stream, targetUnit);
         stream.WriteFixed16(endX, 3.0f);
@@ -115,7 +115,7 @@ void BattleEvent::Write(FileStream& stream)
         stream.WriteUInt8(static_cast<uint8_t>(Flag(visibleInFlight, 4) | Flag(flagB, 3) |
                                                Flag(alwaysVisible, 2) | (shotClass & 3)));
         break;
-    case kSound:
+    case EventSound:
         WriteUnitRef(stream, sourceUnit);
         stream.WriteUInt32(soundNumber);
         stream.WriteUInt8(static_cast<uint8_t>(soundCode));
@@ -125,14 +125,14 @@ void BattleEvent::Write(FileStream& stream)
                 stream.WriteFixed16(v, 3.0f);
         stream.WriteUInt8(static_cast<uint8_t>(Flag(playAlways, 2) | Flag(heard[0], 1) | Flag(heard[1], 0)));
         break;
-    case kMarkAdded:
+    case EventMarkAdded:
         stream.WriteUInt32(static_cast<uint32_t>(value));
         stream.WriteUInt16(static_cast<uint16_t>(markKind));
         stream.WriteFixed16(size, 100.0f);
         stream.WriteFixed16(spread, 1000.0f);
         stream.WriteUInt8(static_cast<uint8_t>(markClass));
         break;
-    case kDebrisAdded:
+    case EventDebrisAdded:
         // The map's mark travels as the debris record: size and angle as the offsets, depth as
         // the mass, mark kind and value as the debris kind and variant.
         stream.WriteFixed16(size, 50.0f);
@@ -141,11 +141,11 @@ void BattleEvent::Write(FileStream& stream)
         stream.WriteUInt8(static_cast<uint8_t>(markKind));
         stream.WriteUInt8(static_cast<uint8_t>(value));
         break;
-    case kCellRecord:
+    case EventCellRecord:
         stream.WriteFloat32(damagePoints);
         stream.WriteUInt8(destroyed ? 1 : 0);
         break;
-    case kUnitAction: {
+    case EventUnitAction: {
         WriteUnitRef(stream, actionUnit);
         for (uint8_t v : actionValues)
             stream.WriteUInt8(v);
@@ -156,7 +156,7 @@ void BattleEvent::Write(FileStream& stream)
         stream.WriteUInt8(flags);
         break;
     }
-    case kLargeEffect:
+    case EventLargeEffect:
         stream.WriteFloat32(effectValues[0]);
         stream.WriteFloat32(effectValues[1]);
         stream.WriteUInt8(static_cast<uint8_t>(Flag(visibleToSide[0], 1) | Flag(visibleToSide[1], 0)));
@@ -174,12 +174,12 @@ void BattleEvent::Read(FileStream& stream)
     x = stream.ReadFloat32();
     y = stream.ReadFloat32();
     height = stream.ReadFixed16(3.0f);
-    if (kind < kUnitState || kind > kLastKind) {
+    if (kind < EventUnitState || kind > kLastKind) {
         stream.SetError();
         return;
     }
     switch (kind) {
-    case kUnitState:
+    case EventUnitState:
         snapshot = UnitSnapshotData{};
         snapshot.x = x;
         snapshot.y = y;
@@ -187,7 +187,7 @@ void BattleEvent::Read(FileStream& stream)
         ReadUnitState(stream);
         SkipPadding(stream, kUnitStatePadding);
         return;
-    case kShot: {
+    case EventShot: {
         shooter = ReadUnit(stream);
         targetUnit = ReadUnit(stream);
         endX = stream.ReadFixed16(3.0f);
@@ -204,7 +204,7 @@ void BattleEvent::Read(FileStream& stream)
         shotClass = flags & 3;
         break;
     }
-    case kSound: {
+    case EventSound: {
         sourceUnit = ReadUnit(stream);
         soundNumber = stream.ReadUInt32();
         soundCode = stream.ReadUInt8();
@@ -218,25 +218,25 @@ void BattleEvent::Read(FileStream& stream)
         heard[1] = Bit(flags, 0);
         break;
     }
-    case kMarkAdded:
+    case EventMarkAdded:
         value = static_cast<int32_t>(stream.ReadUInt32());
         markKind = static_cast<int16_t>(stream.ReadUInt16());
         size = stream.ReadFixed16(100.0f);
         spread = stream.ReadFixed16(1000.0f);
         markClass = static_cast<int8_t>(stream.ReadUInt8());
         break;
-    case kDebrisAdded:
+    case EventDebrisAdded:
         size = stream.ReadFixed16(50.0f);
         angle = stream.ReadFixed16(50.0f);
         depth = stream.ReadFixed16(1000000.0f);
         markKind = static_cast<int8_t>(stream.ReadUInt8());
         value = static_cast<int8_t>(stream.ReadUInt8());
         break;
-    case kCellRecord:
+    case EventCellRecord:
         damagePoints = stream.ReadFloat32();
         destroyed = stream.ReadUInt8() != 0;
         break;
-    case kUnitAction: {
+    case EventUnitAction: {
         actionUnit = ReadUnit(stream);
         for (uint8_t& v : actionValues)
             v = stream.ReadUInt8();
@@ -246,7 +246,7 @@ void BattleEvent::Read(FileStream& stream)
             actionFlags[i] = Bit(flags, kBits[i]);
         break;
     }
-    case kLargeEffect: {
+    case EventLargeEffect: {
         effectValues[0] = stream.ReadFloat32();
         effectValues[1] = stream.ReadFloat32();
         const uint8_t flags = stream.ReadUInt8();

@@ -75,7 +75,7 @@ void Battle::PostMapMarks(float px, float py, float size)
         delay = (delay + 1) / 2;
 
     BattleEvent* event = AddEvent(delay);
-    event->kind = BattleEvent::kMarkAdded;
+    event->kind = BattleEvent::EventMarkAdded;
     event->x = px;
     event->y = py;
     event->height = 0.0f;

@@ -246,7 +246,7 @@ void Battle::DrawEffects()
 
 void Battle::QueueEventSound(BattleEvent* event)
 {
-    if (event && event->kind == BattleEvent::kSound && event->heard[gBattleShell->LocalSide() & 1])
+    if (event && event->kind == BattleEvent::EventSound && event->heard[gBattleShell->LocalSide() & 1])
         soundQueue_->Append(event);
 }
 

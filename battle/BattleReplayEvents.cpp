@@ -17,57 +17,57 @@ void Battle::ExecuteEvent(BattleEvent* event)
         return;
     Battlefield* map = GetBattlefield();
     switch (event->kind) {
-    case BattleEvent::kUnitState:
+    case BattleEvent::EventUnitState:
         if (event->snapshot.unit)
             event->snapshot.unit->RestoreSnapshot(event);
         break;
-    case BattleEvent::kShot:
+    case BattleEvent::EventShot:
         SpawnShotEffect(event);
         break;
-    case BattleEvent::kSound:
+    case BattleEvent::EventSound:
         // Skipping ahead, only the sounds that must always be heard are kept.
         if (!gReplayFastStepping || event->playAlways)
             QueueEventSound(event);
         break;
-    case BattleEvent::kImpact:
+    case BattleEvent::EventImpact:
         if (map)
             map->ImpactAt(event->x, event->y, event->heavy != 0, false);
         break;
-    case BattleEvent::kStructureHit:
+    case BattleEvent::EventStructureHit:
         if (map)
             map->HitStructureAt(event->x, event->y, event->dueStep);
         break;
-    case BattleEvent::kMarkAdded:
+    case BattleEvent::EventMarkAdded:
         AddMapMark(event);
         break;
-    case BattleEvent::kMarkRemoved:
+    case BattleEvent::EventMarkRemoved:
         RemoveMapMark(event);
         break;
-    case BattleEvent::kDebrisAdded:
+    case BattleEvent::EventDebrisAdded:
         if (map)
             map->AddDebris(*event);
         break;
-    case BattleEvent::kDebrisRemoved:
+    case BattleEvent::EventDebrisRemoved:
         if (map)
             map->RemoveItemAt(*event);
         break;
-    case BattleEvent::kStructureMarked:
+    case BattleEvent::EventStructureMarked:
         if (map)
             map->MarkItemAt(event->x, event->y);
         break;
-    case BattleEvent::kCellRecord:
+    case BattleEvent::EventCellRecord:
         if (map)
             map->ApplyStructureEvent(*event);
         break;
-    case BattleEvent::kUnitAction:
+    case BattleEvent::EventUnitAction:
         if (event->actionUnit)
             RunUnitAction(event);
         break;
-    case BattleEvent::kCellChanged:
+    case BattleEvent::EventCellChanged:
         if (map)
             map->ClearCellDecorationAt(event->x, event->y);
         break;
-    case BattleEvent::kLargeEffect:
+    case BattleEvent::EventLargeEffect:
         SpawnLargeEffect(event);
         break;
     default:
@@ -97,7 +97,7 @@ void Battle::AddScatteredEvents(const BattleEvent& shot, bool many)
     const int32_t n = many ? RandomInt(4) + 3 : 1;
     for (int32_t i = 0; i < n; ++i) {
         BattleEvent* e = AddEvent(0);
-        e->kind = BattleEvent::kShot;
+        e->kind = BattleEvent::EventShot;
         e->x = shot.endX;
         e->y = shot.endY;
         e->height = shot.endHeight;

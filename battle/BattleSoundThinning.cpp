@@ -59,7 +59,7 @@ int32_t WindowOf(const BattleEvent* event)
 
 bool HeardByBoth(const BattleEvent* event)
 {
-    return event->kind == BattleEvent::kSound && event->heard[0] && event->heard[1];
+    return event->kind == BattleEvent::EventSound && event->heard[0] && event->heard[1];
 }
 
 } // namespace
@@ -87,7 +87,7 @@ void Battle::ThinSoundEvents(int32_t voiceLimit)
         } else if (event->playAlways) {
             for (int k = i + 1; k < n; ++k) {
                 const auto* later = static_cast<const BattleEvent*>(events_->GetAt(k));
-                if (later->kind == BattleEvent::kSound && later->playAlways &&
+                if (later->kind == BattleEvent::EventSound && later->playAlways &&
                     later->sourceUnit == event->sourceUnit) {
                     length = WindowOf(later) - (window + 1);
                     break;
@@ -126,7 +126,7 @@ void Battle::ThinSoundEvents(int32_t voiceLimit)
         auto* event = static_cast<BattleEvent*>(events_->GetAt(i));
         const int32_t window = WindowOf(event);
         const int32_t group = event->soundCode;
-        const bool cut = event->kind == BattleEvent::kSound && !event->playAlways && window >= 0 &&
+        const bool cut = event->kind == BattleEvent::EventSound && !event->playAlways && window >= 0 &&
                          window < kWindows && group < kGroups && group < cutGroup[window];
         if (cut)
             delete event;

@@ -177,7 +177,7 @@ void Battle::ResolveTimedItem(ShotRecord* item)
 
     if (target && kind != 6 && kind != 7) {
         BattleEvent* report = AddEvent(10);
-        report->kind = BattleEvent::kUnitAction;
+        report->kind = BattleEvent::EventUnitAction;
         report->x = px;
         report->y = py;
         report->height = item->landingHeight;

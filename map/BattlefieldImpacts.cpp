@@ -209,7 +209,7 @@ void Battlefield::RestoreTurnStartState(PointerList* events)
         return;
     for (int k = 0; k < events->Count(); ++k) {
         const auto* event = static_cast<const BattleEvent*>(events->GetAt(k));
-        if (event->kind != BattleEvent::kStructureHit)
+        if (event->kind != BattleEvent::EventStructureHit)
             continue;
         MapStructure* structure = FindStructureAt(event->x, event->y);
         if (structure && !structure->destroyed)
@@ -243,7 +243,7 @@ void Battlefield::ImpactAt(float x, float y, bool heavy, bool post)
     InvalidateView();
     if (post && gBattle) {
         BattleEvent* event = gBattle->AddEvent(0);
-        event->kind = BattleEvent::kImpact;
+        event->kind = BattleEvent::EventImpact;
         event->x = x;
         event->y = y;
         event->heavy = heavy ? 1 : 0;
@@ -370,7 +370,7 @@ GroundMark* Battlefield::AddImpactEvents(float x, float y, float blastSize, bool
         return nullptr;
     if (large && existing == 1 && toolMode_ == 0 && !standalone) {
         BattleEvent* removal = gBattle->AddEvent(0);
-        removal->kind = BattleEvent::kDebrisRemoved;
+        removal->kind = BattleEvent::EventDebrisRemoved;
         removal->x = x;
         removal->y = y;
         RemoveItemAt(*removal);
@@ -378,7 +378,7 @@ GroundMark* Battlefield::AddImpactEvents(float x, float y, float blastSize, bool
     }
 
     BattleEvent* event = standalone ? new BattleEvent : gBattle->AddEvent(0);
-    event->kind = BattleEvent::kDebrisAdded;
+    event->kind = BattleEvent::EventDebrisAdded;
     event->x = x;
     event->y = y;
     event->size = size;
@@ -497,7 +497,7 @@ void Battlefield::SpawnCellEffect(int32_t cellX, int32_t cellY)
     // Spread the cells' sounds over the second before, so that they do not all start at once.
     const int32_t due = event->dueStep - (RandomInt(40) + 1);
     event->dueStep = static_cast<int16_t>(due < -1 ? -1 : due);
-    event->kind = BattleEvent::kSound;
+    event->kind = BattleEvent::EventSound;
     const float x = (static_cast<float>(cellX) + 0.5f) * kCellMetres;
     const float y = (static_cast<float>(cellY) + 0.5f) * kCellMetres;
     const float z = static_cast<float>(GroundHeight(x, y));

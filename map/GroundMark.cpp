@@ -117,7 +117,7 @@ void GroundMark::Reveal()
     if (!gBattle)
         return;
     BattleEvent* event = gBattle->AddEvent(4);
-    event->kind = BattleEvent::kStructureMarked;
+    event->kind = BattleEvent::EventStructureMarked;
     event->x = x;
     event->y = y;
 }

@@ -189,8 +189,8 @@ void MapStructure::BlastAt(float power, float x, float y)
     }
     const bool collapsed = TakeDamage(power * 1.15f);
     if (collapsed) {
-        PostEvent(BattleEvent::kStructureHit, CentreX(), CentreY());
-        if (BattleEvent* clear = PostEvent(BattleEvent::kCellChanged, CentreX(), CentreY()))
+        PostEvent(BattleEvent::EventStructureHit, CentreX(), CentreY());
+        if (BattleEvent* clear = PostEvent(BattleEvent::EventCellChanged, CentreX(), CentreY()))
             clear->dueStep = -1;
         return;
     }
@@ -243,7 +243,7 @@ bool MapStructure::TakeDamage(float points)
         // What fell decides the size of the dust and rubble marks; the kind changes as it falls.
         const float markSize = kind == 46 || kind == 49 ? -3.0f : (kind == 48 || kind == 54 ? -2.0f : -1.0f);
         ApplyHit(true);
-        if (BattleEvent* sound = PostEvent(BattleEvent::kSound, CentreX(), CentreY())) {
+        if (BattleEvent* sound = PostEvent(BattleEvent::EventSound, CentreX(), CentreY())) {
             sound->soundCode = 18;
             sound->soundNumber = 160;
             sound->volume = 0.8f;
@@ -371,7 +371,7 @@ void MapStructure::PostCollapseEvent()
     if (!gBattle || !gBattle->eventsAllowed)
         return;
     BattleEvent* event = gBattle->AddEvent(1);
-    event->kind = BattleEvent::kCellRecord;
+    event->kind = BattleEvent::EventCellRecord;
     event->x = CentreX();
     event->y = CentreY();
     event->damagePoints = damage;

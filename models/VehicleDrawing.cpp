@@ -76,6 +76,7 @@ VehicleDrawChoice ChooseVehicleDrawing(VehicleUnit& v)
             c.gunElevation = v.randomOffsets[0];
             if (v.Type().flags & kLowRestingGunFlag)
                 c.gunElevation /= 3.0f;
+            // A crew that bailed out leaves the vehicle eliminated: its turret sits askew.
             if (v.bailedOut)
                 c.turretTilt = v.randomOffsets[1];
         }

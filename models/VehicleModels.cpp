@@ -10,7 +10,6 @@
 #include "models/geometry/VehicleModels.h"
 #include "render/Renderer.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/FireEffectNote.h"
 #include "units/GameDataTables.h"
 
 using namespace geometry;

@@ -34,6 +34,7 @@ void VehicleUnit::DrawShadow(float scale, bool partlyOutside)
     Battlefield* map = Battlefield::Current();
     if (!map || !gRenderer || gModelFootprint[0] == kNoFootprint)
         return;
+    // A stuck vehicle (immobilised, not merely bogged) sits sunk in the ground and casts none.
     if ((gBattle && gBattle->lightCondition == kDarkest) || heightAboveGround < 0.0f || immobilised)
         return;
     Renderer& r = *gRenderer;

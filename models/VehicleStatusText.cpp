@@ -74,7 +74,8 @@ void Separator(PString& line)
         line.AppendResource(kSeparator);
 }
 
-// An enemy vehicle told only in outline: the game's enemy-detail setting is above 1.
+// An enemy vehicle told only in outline: the enemy detail the texts give is the fog-of-war
+// setting's, and from Full (2) on they hide it.
 bool EnemyDetailHidden(VehicleUnit& v)
 {
     return !v.IsLocalPlayers() && gGame && gGame->FogOfWar() > 1;

@@ -8,12 +8,9 @@
 #include "models/SphereMesh.h"
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
-#include "units/FireEffectNote.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/WeaponRounds.h"
-
-FireEffectNote gFireEffectNote;
 
 namespace {
 
@@ -33,9 +30,6 @@ constexpr float kRecoilRest = 1.25f;
 
 void Unit::ApplyGunRecoil(float amount)
 {
-    gFireEffectNote.unit = this;
-    gFireEffectNote.recoil = amount;
-    ++gFireEffectNote.recoils;
     if (amount == 0.0f || !gRenderer || gRenderer->pickMode != 0)
         return;
     if (kind != kInfantry && kind != kVehicle)
@@ -63,12 +57,6 @@ void Unit::ApplyGunRecoil(float amount)
 
 void Unit::DrawFireEffect(float modelScale, float muzzleX, float muzzleY, float muzzleZ)
 {
-    gFireEffectNote.unit = this;
-    gFireEffectNote.scale = modelScale;
-    gFireEffectNote.x = muzzleX;
-    gFireEffectNote.y = muzzleY;
-    gFireEffectNote.z = muzzleZ;
-    ++gFireEffectNote.effects;
     const float timer = secondCountdown;
     if (!(timer > 0.0f) || !gRenderer || gRenderer->pickMode != 0)
         return;

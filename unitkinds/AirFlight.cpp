@@ -161,7 +161,7 @@ void AirUnit::BeginRun()
         const Battlefield* map = gBattle->GetBattlefield();
         const float cx = map ? map->WidthMetres() * 0.5f : 0.0f;
         const float cy = map ? map->HeightMetres() * 0.5f : 0.0f;
-        sound->kind = BattleEvent::kSound;
+        sound->kind = BattleEvent::EventSound;
         sound->soundNumber = 800;
         sound->soundCode = kAttackSoundVariant;
         sound->sourceUnit = nullptr;

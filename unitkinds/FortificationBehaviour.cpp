@@ -155,7 +155,7 @@ void FortificationUnit::TriggerMine(Unit* unit)
     detonations = static_cast<int8_t>(std::min<int32_t>(detonations + 1, kMaxDetonations));
     if (gBattle) {
         BattleEvent* shot = gBattle->AddEvent(0);
-        shot->kind = BattleEvent::kShot;
+        shot->kind = BattleEvent::EventShot;
         shot->shooter = this;
         shot->targetUnit = unit;
         shot->endX = unit->x;

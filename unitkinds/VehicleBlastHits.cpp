@@ -254,7 +254,7 @@ void VehicleUnit::PostImpactSound(float strength, float px, float py)
         return;
     const Battlefield* map = Battlefield::Current();
     BattleEvent* event = gBattle->AddEvent(0);
-    event->kind = BattleEvent::kSound;
+    event->kind = BattleEvent::EventSound;
     event->x = px;
     event->y = py;
     event->height = (map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f) + 1.0f;

@@ -165,7 +165,7 @@ void VehicleUnit::PostExplosion()
     const float elevation = GetElevation();
     if (gBattle) {
         BattleEvent* fireball = gBattle->AddEvent(0);
-        fireball->kind = BattleEvent::kShot;
+        fireball->kind = BattleEvent::EventShot;
         fireball->shooter = this;
         fireball->targetUnit = this;
         fireball->x = fireball->endX = x;

@@ -242,7 +242,7 @@ void VehicleUnit::ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t f
 
     if (test.impact > 0.0f && gBattle) {
         BattleEvent* event = gBattle->AddEvent(0);
-        event->kind = BattleEvent::kLargeEffect;
+        event->kind = BattleEvent::EventLargeEffect;
         event->x = x;
         event->y = y;
         event->height = GetElevation();

@@ -257,7 +257,7 @@ void VehicleUnit::PostEngineSound(int32_t moving)
         if (lastStep == 0 && level < 1)
             continue;
         BattleEvent* event = gBattle->AddEvent(0);
-        event->kind = BattleEvent::kSound;
+        event->kind = BattleEvent::EventSound;
         event->x = x;
         event->y = y;
         event->height = GetElevation();
@@ -288,7 +288,7 @@ void VehicleUnit::PlaySoundNow(uint32_t number, uint16_t code)
     if (!gBattleShell)
         return;
     BattleEvent event;
-    event.kind = BattleEvent::kSound;
+    event.kind = BattleEvent::EventSound;
     event.x = x;
     event.y = y;
     event.height = GetElevation();

@@ -688,7 +688,7 @@ void VehicleUnit::FireCloseDefenceWeapon()
     const int32_t flight =
         ShotFlightTime(kCloseDefenceWeapon, kGrenadeShot, 0, nullptr, px, py, ground, nullptr);
     BattleEvent* event = gBattle->AddEvent(0);
-    event->kind = BattleEvent::kShot;
+    event->kind = BattleEvent::EventShot;
     event->shooter = this;
     event->targetUnit = nearest;
     event->x = x;

@@ -57,7 +57,7 @@ BattleEvent* Unit::CreateProjectileEvent(int32_t shotKind, int32_t weapon, int32
     if (!gBattle)
         return nullptr;
     BattleEvent* event = gBattle->AddEvent(extraDelay);
-    event->kind = BattleEvent::kShot;
+    event->kind = BattleEvent::EventShot;
     event->x = x;
     event->y = y;
     event->height = GetElevation();

@@ -84,7 +84,7 @@ void PostFlightSound(int32_t delay, float px, float py, float height, int32_t nu
     if (!gBattle || IsTrialFire())
         return;
     BattleEvent* event = gBattle->AddEvent(delay);
-    event->kind = BattleEvent::kSound;
+    event->kind = BattleEvent::EventSound;
     event->x = px;
     event->y = py;
     event->height = height;

@@ -47,7 +47,7 @@ BattleEvent* Unit::SaveSnapshot()
     if (!gBattle)
         return nullptr;
     BattleEvent* event = gBattle->AddEvent(0);
-    event->kind = BattleEvent::kUnitState;
+    event->kind = BattleEvent::EventUnitState;
     UnitSnapshotData& s = event->snapshot;
     s.presence = present ? 1 : 2;
     s.unit = this;

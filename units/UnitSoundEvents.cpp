@@ -31,7 +31,7 @@ BattleEvent* NewSoundEvent(int32_t delay)
     if (!gBattle)
         return nullptr;
     BattleEvent* event = gBattle->AddEvent(delay);
-    event->kind = BattleEvent::kSound;
+    event->kind = BattleEvent::EventSound;
     return event;
 }
 

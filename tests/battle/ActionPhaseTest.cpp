@@ -68,7 +68,7 @@ struct ActionPhase : ::testing::Test {
     BattleEvent* Sound(int16_t step, uint16_t variant, bool always = false, Unit* source = nullptr)
     {
         auto* e = new BattleEvent;
-        e->kind = BattleEvent::kSound;
+        e->kind = BattleEvent::EventSound;
         e->dueStep = step;
         e->soundCode = variant;
         e->soundNumber = static_cast<uint32_t>(1000 + fixture.battle->EventList().Count());
@@ -209,15 +209,15 @@ TEST_F(ActionPhase, EventsSortByStepThenKindThenUnitElseKeepTheirPostingOrder)
     std::vector<Posted> posted;
     int id = 0;
     for (int i = 0; i < 40; ++i)
-        posted.push_back({5, BattleEvent::kImpact, nullptr, id++});
-    posted.push_back({5, BattleEvent::kSound, nullptr, id++});
-    posted.push_back({5, BattleEvent::kStructureMarked, nullptr, id++});
-    posted.push_back({5, BattleEvent::kUnitState, u1, id++});
-    posted.push_back({5, BattleEvent::kUnitState, u0, id++});
-    posted.push_back({5, BattleEvent::kUnitState, nullptr, id++});
-    posted.push_back({2, BattleEvent::kSound, nullptr, id++});
+        posted.push_back({5, BattleEvent::EventImpact, nullptr, id++});
+    posted.push_back({5, BattleEvent::EventSound, nullptr, id++});
+    posted.push_back({5, BattleEvent::EventStructureMarked, nullptr, id++});
+    posted.push_back({5, BattleEvent::EventUnitState, u1, id++});
+    posted.push_back({5, BattleEvent::EventUnitState, u0, id++});
+    posted.push_back({5, BattleEvent::EventUnitState, nullptr, id++});
+    posted.push_back({2, BattleEvent::EventSound, nullptr, id++});
     for (int i = 0; i < 40; ++i)
-        posted.push_back({5, BattleEvent::kImpact, nullptr, id++});
+        posted.push_back({5, BattleEvent::EventImpact, nullptr, id++});
     for (const Posted& p : posted) {
         auto* e = new BattleEvent;
         e->kind = p.kind;
@@ -374,7 +374,7 @@ TEST_F(ActionPhase, ExpiredMapMarksAreRemovedWithAnEvent)
     int removals = 0;
     for (int i = 0; i < battle.EventList().Count(); ++i) {
         const auto* e = static_cast<const BattleEvent*>(battle.EventList().GetAt(i));
-        if (e->kind == BattleEvent::kMarkRemoved) {
+        if (e->kind == BattleEvent::EventMarkRemoved) {
             ++removals;
             EXPECT_EQ(e->dueStep, 119);
             EXPECT_EQ(e->x, 50.0f);
@@ -402,7 +402,7 @@ TEST_F(ActionPhase, AStructureThatFellPostsItsStateAgainAtTheEndOfTheMinute)
     std::vector<int> steps;
     for (int i = 0; i < battle.EventList().Count(); ++i) {
         const auto* e = static_cast<const BattleEvent*>(battle.EventList().GetAt(i));
-        if (e->kind == BattleEvent::kCellRecord) {
+        if (e->kind == BattleEvent::EventCellRecord) {
             EXPECT_EQ(e->x, 50.0f);
             EXPECT_EQ(e->destroyed, 1);
             steps.push_back(e->dueStep);

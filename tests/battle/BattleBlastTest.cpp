@@ -230,7 +230,7 @@ struct MapMarks : ::testing::Test {
         std::vector<BattleEvent*> out;
         for (int i = 0; i < fixture.battle->EventList().Count(); ++i) {
             auto* e = static_cast<BattleEvent*>(fixture.battle->EventList().GetAt(i));
-            if (e->kind == BattleEvent::kMarkAdded)
+            if (e->kind == BattleEvent::EventMarkAdded)
                 out.push_back(e);
         }
         return out;

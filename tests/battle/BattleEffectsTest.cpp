@@ -23,7 +23,7 @@ struct Effects : ::testing::Test {
     BattleEvent Shot(int16_t due, int32_t flight, uint16_t model, int32_t shotClass, float arc = 1.0f)
     {
         BattleEvent e;
-        e.kind = BattleEvent::kShot;
+        e.kind = BattleEvent::EventShot;
         e.dueStep = due;
         e.flightSteps = flight;
         e.modelCode = model;
@@ -184,7 +184,7 @@ TEST_F(Effects, EffectFinishedTellsOfPendingFragments)
 TEST_F(Effects, ALargeEffectLastsEightyStepsAndNeedsTheLocalSidesView)
 {
     BattleEvent e;
-    e.kind = BattleEvent::kLargeEffect;
+    e.kind = BattleEvent::EventLargeEffect;
     e.dueStep = 300;
     e.x = 20.0f;
     e.visibleToSide[0] = 0;
@@ -222,7 +222,7 @@ TEST_F(Effects, TheReplayRunsShotMarkAndLargeEffectEvents)
     Battle& battle = *fixture.battle;
     BattleEvent shot = Shot(5, 10, 5, 1);
     BattleEvent mark;
-    mark.kind = BattleEvent::kMarkAdded;
+    mark.kind = BattleEvent::EventMarkAdded;
     mark.dueStep = 5;
     mark.x = 40.0f;
     mark.y = 40.0f;
@@ -232,7 +232,7 @@ TEST_F(Effects, TheReplayRunsShotMarkAndLargeEffectEvents)
     mark.spread = 0.5f;
     mark.markClass = 2;
     BattleEvent large;
-    large.kind = BattleEvent::kLargeEffect;
+    large.kind = BattleEvent::EventLargeEffect;
     large.dueStep = 5;
     large.visibleToSide[0] = 1;
     gReplayPrevStep = 4;
@@ -245,7 +245,7 @@ TEST_F(Effects, TheReplayRunsShotMarkAndLargeEffectEvents)
     EXPECT_EQ(OfKind<DebrisBurstEffect>().size(), 1u);
     EXPECT_EQ(battle.GetBattlefield()->SmokeClouds()->Count(), marksBefore + 1);
     BattleEvent removal = mark;
-    removal.kind = BattleEvent::kMarkRemoved;
+    removal.kind = BattleEvent::EventMarkRemoved;
     battle.ExecuteEvent(&removal);
     EXPECT_EQ(battle.GetBattlefield()->SmokeClouds()->Count(), marksBefore);
 }

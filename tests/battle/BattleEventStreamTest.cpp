@@ -97,7 +97,7 @@ TEST(BattleEventStream, AnImpactReadBackIsLight)
 {
     BattleFixture f;
     BattleEvent event;
-    FillEvent(event, BattleEvent::kImpact, nullptr);
+    FillEvent(event, BattleEvent::EventImpact, nullptr);
     event.heavy = 1;
     TempDir dir;
     BattleEvent back;
@@ -155,8 +155,8 @@ TEST(BattleEventStream, DamagedListsFail)
 {
     BattleFixture f;
     TestUnit* unit = f.Add(Unit::kVehicle, 1, 40, 40);
-    FillEvent(*f.battle->AddEvent(0), BattleEvent::kShot, unit);
-    FillEvent(*f.battle->AddEvent(0), BattleEvent::kUnitState, unit);
+    FillEvent(*f.battle->AddEvent(0), BattleEvent::EventShot, unit);
+    FillEvent(*f.battle->AddEvent(0), BattleEvent::EventUnitState, unit);
     static_cast<BattleEvent*>(f.battle->EventList().GetAt(1))->snapshot.unit = unit;
     TempDir dir;
     const auto good = BytesOf(dir, [&](FileStream& out) { f.battle->WriteEventList(out); });
@@ -225,7 +225,7 @@ TEST(BattleEventReplay, EventsRunWhenTheyFallDue)
     EXPECT_FLOAT_EQ(unit->x, 70.0f) << "two events of one step run in posting order";
 
     BattleEvent* sound = f.battle->AddEvent(3);
-    sound->kind = BattleEvent::kSound;
+    sound->kind = BattleEvent::EventSound;
     sound->heard[0] = sound->heard[1] = 1;
     gReplayFastStepping = true;
     f.battle->ExecuteEvent(sound);
@@ -260,7 +260,7 @@ TEST(BattleEventReplay, ScatteredShots)
             }
             for (int i = 0; i < n; ++i) {
                 auto* e = static_cast<BattleEvent*>(f.battle->EventList().GetAt(i));
-                EXPECT_EQ(e->kind, BattleEvent::kShot);
+                EXPECT_EQ(e->kind, BattleEvent::EventShot);
                 EXPECT_EQ(e->modelCode, many ? 7 : 6);
                 EXPECT_EQ(e->flightSteps, 40);
                 EXPECT_EQ(e->alwaysVisible, 1);

@@ -132,8 +132,8 @@ GoldenResult ComputeGoldenTurn(bool drawFrames, const TempDir& dir,
     result.events = battle.EventList().Count();
     for (int i = 0; i < result.events; ++i) {
         const int8_t kind = static_cast<BattleEvent*>(battle.EventList().GetAt(i))->kind;
-        result.marks += kind == BattleEvent::kMarkAdded ? 1 : 0;
-        result.unitStates += kind == BattleEvent::kUnitState ? 1 : 0;
+        result.marks += kind == BattleEvent::EventMarkAdded ? 1 : 0;
+        result.unitStates += kind == BattleEvent::EventUnitState ? 1 : 0;
     }
     if (thenReplay)
         thenReplay(battle, shell);

@@ -83,7 +83,7 @@ class ReplayHeard : public SceneFixture {
     BattleEvent* Burst(int16_t step, float x, float y)
     {
         BattleEvent* event = battle().AddEvent(0);
-        event->kind = BattleEvent::kSound;
+        event->kind = BattleEvent::EventSound;
         event->dueStep = step;
         event->soundNumber = kHeavyBurstSound;
         event->soundCode = kHeavyBurstCode;

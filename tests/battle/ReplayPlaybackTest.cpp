@@ -26,7 +26,7 @@ struct ReplayFixture : BattleFixture {
     BattleEvent* Mark(int32_t step)
     {
         BattleEvent* event = battle->AddEvent(0);
-        event->kind = BattleEvent::kSound;
+        event->kind = BattleEvent::EventSound;
         event->dueStep = static_cast<int16_t>(step);
         return event;
     }

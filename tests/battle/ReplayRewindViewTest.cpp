@@ -32,7 +32,7 @@ TEST_F(ReplayRewindView, TheSceneIsShownAgainAfterARewindOnlyWithThe3DDisplayOn)
         BattleFixture f;
         f.battle->inSetup = 0;
         BattleEvent* mark = f.battle->AddEvent(0);
-        mark->kind = BattleEvent::kSound;
+        mark->kind = BattleEvent::EventSound;
         mark->dueStep = 2300;
         app().SetDisplay3D(c.display3D);
         f.battle->GetBattlefield()->SetViewState(c.before);

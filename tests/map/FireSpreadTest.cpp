@@ -134,7 +134,7 @@ TEST_F(FireSpreadTest, EveryBurningCellPostsItsSoundLastCellFirst)
     const float expected[3][2] = {{210.0f, 10.0f}, {50.0f, 190.0f}, {50.0f, 70.0f}};
     for (int k = 0; k < 3; ++k) {
         const auto* e = static_cast<const BattleEvent*>(events.GetAt(k));
-        EXPECT_EQ(e->kind, BattleEvent::kSound);
+        EXPECT_EQ(e->kind, BattleEvent::EventSound);
         EXPECT_EQ(e->soundNumber, 300u);
         EXPECT_FLOAT_EQ(e->x, expected[k][0]) << k;
         EXPECT_FLOAT_EQ(e->y, expected[k][1]) << k;

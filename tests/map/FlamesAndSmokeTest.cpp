@@ -94,33 +94,35 @@ TEST_F(FlamesAndSmokeTest, FlameLoopRunsEighteenFramesInOnePointTwoSeconds)
 TEST_F(FlamesAndSmokeTest, ABurningBuildingCellDrawsWallFlamesThenAGroundPatch)
 {
     Add(46, 5, 5);
-    map().CellEffectLevel(5, 5) = 6;
     const int pattern = (5 + 5 + 5 * 5) % 29;
     const float cx = 110.0f, cy = 110.0f;
-    BeginAll(2);
-    Record();
-    map().DrawAnimatedGround();
-    EXPECT_EQ(static_cast<int>(calls.size()), 32) << "16 wall flames and 16 in the patch";
-    ASSERT_EQ(handed.size(), 32u);
-    // The wall flames first, in the cell's own frame: each rises (its height + 0.5) times the
-    // level's factor, 2 for level 6, from its foot.
-    for (int j = 0; j < 16; ++j) {
-        const float* f = map().decorationRecords[pattern * 16 + j];
-        const HandedPrimitive& q = handed[static_cast<size_t>(j)];
-        ASSERT_EQ(q.corners.size(), 4u);
-        EXPECT_NEAR(q.corners[1][2] - q.corners[0][2], (f[4] + 0.5f) * 2.0f, 1e-4f) << j;
-        EXPECT_NEAR(q.corners[0][2], 2.0f * f[5] + static_cast<float>(map().GroundHeight(cx, cy)), 1e-3f)
-            << j;
+    // Level 6 climbs the walls: first sixteen wall flames in the cell's own frame, each rising
+    // (its height + 0.5) times the level's factor, 2 for level 6, from its foot; then the cell
+    // again as level 7, the patch's flames at full height and spread on the map. A small fire
+    // (level 3) never climbs the walls: its patch alone, a third of the size.
+    const struct {
+        uint8_t fire;
+        size_t wallFlames;
+        float patchScale;
+    } cases[] = {{6, 16, 1.0f}, {3, 0, 0.33f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fire level " << static_cast<int>(c.fire));
+        map().CellEffectLevel(5, 5) = c.fire;
+        BeginAll(2);
+        Record();
+        map().DrawAnimatedGround();
+        EXPECT_EQ(calls.size(), c.wallFlames + 16);
+        ASSERT_EQ(handed.size(), c.wallFlames + 16);
+        for (size_t j = 0; j < c.wallFlames; ++j) {
+            const float* f = map().decorationRecords[static_cast<size_t>(pattern) * 16 + j];
+            const HandedPrimitive& q = handed[j];
+            ASSERT_EQ(q.corners.size(), 4u);
+            EXPECT_NEAR(q.corners[1][2] - q.corners[0][2], (f[4] + 0.5f) * 2.0f, 1e-4f) << j;
+            EXPECT_NEAR(q.corners[0][2], 2.0f * f[5] + static_cast<float>(map().GroundHeight(cx, cy)), 1e-3f)
+                << j;
+        }
+        ExpectGroundPatch(c.wallFlames, pattern, cx, cy, c.patchScale, c.patchScale);
     }
-    // Then the cell again as level 7: the patch's flames at full height and spread, on the map.
-    ExpectGroundPatch(16, pattern, cx, cy, 1.0f, 1.0f);
-
-    map().CellEffectLevel(5, 5) = 3;
-    BeginAll(2);
-    Record();
-    map().DrawAnimatedGround();
-    ASSERT_EQ(handed.size(), 16u) << "a small fire never climbs the walls";
-    ExpectGroundPatch(0, pattern, cx, cy, 0.33f, 0.33f);
 
     map().CellEffectLevel(5, 5) = 6;
     BeginAll(6);
@@ -140,21 +142,23 @@ TEST_F(FlamesAndSmokeTest, ABurningBuildingCellDrawsWallFlamesThenAGroundPatch)
 TEST_F(FlamesAndSmokeTest, LargeFiresInATwoByTwoGroupRiseAsOneColumn)
 {
     game().SetOption(kOptionSmokeGraphics, 2);
-    for (int x = 4; x < 6; ++x)
-        for (int y = 6; y < 8; ++y)
-            map().CellEffectLevel(x, y) = x == 4 && y == 6 ? 6 : 7;
-    BeginAll(2, 20.0f, 60.0f);
-    map().DrawSmoke();
-    renderer().DrawDeferredPool();
-    device().Flush();
-    EXPECT_EQ(CallsWithType(1), 12) << "one column of twelve puffs";
-
-    map().CellEffectLevel(4, 6) = 4;
-    BeginAll(2, 20.0f, 60.0f);
-    map().DrawSmoke();
-    renderer().DrawDeferredPool();
-    device().Flush();
-    EXPECT_EQ(CallsWithType(1), 48) << "four columns";
+    // Levels 6 and 7 together make one column of twelve puffs; a cell at level 4 breaks the
+    // group into a column each.
+    const struct {
+        uint8_t corner;
+        int puffs;
+        const char* what;
+    } cases[] = {{6, 12, "one column"}, {4, 48, "four columns"}};
+    for (const auto& c : cases) {
+        for (int x = 4; x < 6; ++x)
+            for (int y = 6; y < 8; ++y)
+                map().CellEffectLevel(x, y) = x == 4 && y == 6 ? c.corner : 7;
+        BeginAll(2, 20.0f, 60.0f);
+        map().DrawSmoke();
+        renderer().DrawDeferredPool();
+        device().Flush();
+        EXPECT_EQ(CallsWithType(1), c.puffs) << c.what;
+    }
 }
 
 TEST_F(FlamesAndSmokeTest, ColumnsOffTheMapOrInHiddenBlocksAreNotDrawn)
@@ -211,6 +215,37 @@ struct PuffCorners {
     }
 };
 
+// The corners of everything the drawing hands the renderer, in the map's metres.
+template <class Draw> std::vector<std::array<float, 3>> CornersOf(Draw draw)
+{
+    PuffCorners corners(gRenderer->Current());
+    gRenderer->SetModelCallListener(PuffCorners::Listen, &corners);
+    draw();
+    gRenderer->SetModelCallListener(nullptr, nullptr);
+    return std::move(corners.world);
+}
+
+// The puff chains at their start, without jitter.
+void StillChains(Battlefield& map)
+{
+    for (auto& offset : map.decorationOffsets)
+        offset[0] = offset[1] = 0.0f;
+    std::fill(std::begin(map.decorationSteps), std::end(map.decorationSteps), 0);
+}
+
+// How high above the ground the highest puff's middle stands (four corners a puff).
+float HighestPuffMiddle(const std::vector<std::array<float, 3>>& world, float ground)
+{
+    float highest = -1e9f;
+    for (size_t q = 0; q + 4 <= world.size(); q += 4) {
+        float z = 0.0f;
+        for (size_t k = 0; k < 4; ++k)
+            z += world[q + k][2] * 0.25f;
+        highest = std::max(highest, z - ground);
+    }
+    return highest;
+}
+
 TEST_F(FlamesAndSmokeTest, TheBoxAColumnIsCulledByHoldsEveryPuff)
 {
     // Every column type, raised and lowered, from the ground and from high up, still air and a
@@ -229,17 +264,17 @@ TEST_F(FlamesAndSmokeTest, TheBoxAColumnIsCulledByHoldsEveryPuff)
                             const SmokeColumnLayout layout =
                                 LayOutSmokeColumn(map(), -1, 200.0f, 200.0f, 6.0f, lowered, type, 0.7f);
                             ASSERT_TRUE(layout.valid);
-                            PuffCorners corners(renderer().Current());
-                            renderer().SetModelCallListener(PuffCorners::Listen, &corners);
-                            const int32_t chain = map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, lowered,
-                                                                        type, false, 0.7f, 1.0f);
-                            renderer().SetModelCallListener(nullptr, nullptr);
+                            int32_t chain = -1;
+                            const auto world = CornersOf([&] {
+                                chain = map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, lowered, type, false,
+                                                              0.7f, 1.0f);
+                            });
                             std::ostringstream where;
                             where << "type " << type << " lowered " << lowered << " level " << level
                                   << " wind " << wind << " from " << direction << " option " << option;
                             ASSERT_GE(chain, 0) << where.str();
-                            ASSERT_FALSE(corners.world.empty()) << where.str();
-                            for (const auto& w : corners.world) {
+                            ASSERT_FALSE(world.empty()) << where.str();
+                            for (const auto& w : world) {
                                 for (int axis = 0; axis < 3; ++axis) {
                                     ASSERT_GE(w[static_cast<size_t>(axis)], layout.boxLow[axis] - 1e-3f)
                                         << where.str() << " axis " << axis;
@@ -277,14 +312,11 @@ TEST_F(FlamesAndSmokeTest, TheBoxABlockIsCulledByHoldsEveryFlameOfItsCells)
             BoundingBox box;
             ASSERT_TRUE(map().BlockBox(1, 1, &box));
             map().BlockVisibility().At<uint8_t>(1, 1) = 2;
-            PuffCorners corners(renderer().Current());
-            renderer().SetModelCallListener(PuffCorners::Listen, &corners);
-            map().DrawAnimatedGround();
-            renderer().SetModelCallListener(nullptr, nullptr);
-            ASSERT_FALSE(corners.world.empty()) << "fire " << fire << " level " << level;
+            const auto world = CornersOf([&] { map().DrawAnimatedGround(); });
+            ASSERT_FALSE(world.empty()) << "fire " << fire << " level " << level;
             const float centre[3] = {box.centreX, box.centreY, box.centreZ};
             const float half[3] = {box.halfX, box.halfY, box.halfZ};
-            for (const auto& w : corners.world)
+            for (const auto& w : world)
                 for (size_t axis = 0; axis < 3; ++axis)
                     ASSERT_LE(std::fabs(w[axis] - centre[axis]), half[axis] + 0.01f)
                         << "fire " << fire << " level " << level << " axis " << axis;
@@ -404,8 +436,6 @@ TEST_F(FlamesAndSmokeTest, PicturesOfABurningVillage)
     }
 }
 
-} // namespace
-
 TEST_F(FlamesAndSmokeTest, AColumnRisesByItsTypesShareOfItsHeight)
 {
     // Still air, no jitter and the chains at their start: each puff's middle stands at its share
@@ -419,23 +449,16 @@ TEST_F(FlamesAndSmokeTest, AColumnRisesByItsTypesShareOfItsHeight)
     game().SetOption(kOptionSmokeGraphics, 2);
     for (const auto& c : cases) {
         BeginAll(2);
-        for (auto& offset : map().decorationOffsets)
-            offset[0] = offset[1] = 0.0f;
-        std::fill(std::begin(map().decorationSteps), std::end(map().decorationSteps), 0);
-        PuffCorners corners(renderer().Current());
-        renderer().SetModelCallListener(PuffCorners::Listen, &corners);
-        ASSERT_GE(map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, false, c.type, false, 1.0f, 1.0f), 0);
-        renderer().SetModelCallListener(nullptr, nullptr);
-        ASSERT_EQ(corners.world.size() % 4, 0u);
+        StillChains(map());
+        int32_t chain = -1;
+        const auto world = CornersOf([&] {
+            chain = map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, false, c.type, false, 1.0f, 1.0f);
+        });
+        ASSERT_GE(chain, 0);
+        ASSERT_EQ(world.size() % 4, 0u);
         const float ground = static_cast<float>(map().GroundHeight(200.0f, 200.0f));
         const float H = std::sqrt(6.0f) * 16.6f * c.share;
-        float highest = -1e9f;
-        for (size_t q = 0; q < corners.world.size(); q += 4) {
-            float z = 0.0f;
-            for (size_t k = 0; k < 4; ++k)
-                z += corners.world[q + k][2] * 0.25f;
-            highest = std::max(highest, z - ground);
-        }
+        const float highest = HighestPuffMiddle(world, ground);
         const int length = c.type == 0 ? 6 : 12;
         EXPECT_NEAR(highest, static_cast<float>(length - 1) / 12.0f * H + 2.0f, 0.05f) << "type " << c.type;
     }
@@ -461,22 +484,12 @@ TEST_F(FlamesAndSmokeTest, ASmokingVehicleSmokesAtItsOwnSmokeHeight)
         vehicles[0]->smoking = k == 0;
         vehicles[1]->smoking = k == 1;
         BeginAll(2);
-        for (auto& offset : map().decorationOffsets)
-            offset[0] = offset[1] = 0.0f;
-        std::fill(std::begin(map().decorationSteps), std::end(map().decorationSteps), 0);
-        PuffCorners corners(renderer().Current());
-        renderer().SetModelCallListener(PuffCorners::Listen, &corners);
-        map().DrawSmoke();
-        renderer().SetModelCallListener(nullptr, nullptr);
-        ASSERT_EQ(corners.world.size(), 48u) << "twelve puffs, " << k;
-        const float ground = static_cast<float>(map().GroundHeight(v.x, v.y));
-        float highest = -1e9f;
-        for (size_t q = 0; q < corners.world.size(); q += 4) {
-            float z = 0.0f;
-            for (size_t c = 0; c < 4; ++c)
-                z += corners.world[q + c][2] * 0.25f;
-            highest = std::max(highest, z - ground);
-        }
+        StillChains(map());
+        const auto world = CornersOf([&] { map().DrawSmoke(); });
+        ASSERT_EQ(world.size(), 48u) << "twelve puffs, " << k;
+        const float highest = HighestPuffMiddle(world, static_cast<float>(map().GroundHeight(v.x, v.y)));
         EXPECT_NEAR(highest, 11.0f / 12.0f * std::sqrt(heights[k]) * 16.6f + 2.0f, 0.25f) << k;
     }
 }
+
+} // namespace

@@ -96,13 +96,13 @@ TEST(Impact, LargeBlastReplacesASmallMarkAndPostsItsRemoval)
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(map.SecondGroundMarks()->Count(), 0);
     EXPECT_EQ(map.GroundMarks()->Count(), 1);
-    EXPECT_EQ(scope.CountEvents(BattleEvent::kDebrisRemoved), 1);
-    EXPECT_EQ(scope.CountEvents(BattleEvent::kDebrisAdded), 2);
+    EXPECT_EQ(scope.CountEvents(BattleEvent::EventDebrisRemoved), 1);
+    EXPECT_EQ(scope.CountEvents(BattleEvent::EventDebrisAdded), 2);
     // A small blast on the large crater does nothing.
     EXPECT_EQ(map.AddImpactEvents(30.0f, 30.0f, 40.0f, false, false, false, 0.0f, 0, true), nullptr);
     // Events are due four steps after the clock.
     const auto* removal = static_cast<const BattleEvent*>(scope.battle().EventList().GetAt(1));
-    EXPECT_EQ(removal->kind, BattleEvent::kDebrisRemoved);
+    EXPECT_EQ(removal->kind, BattleEvent::EventDebrisRemoved);
     EXPECT_EQ(removal->dueStep, 104);
 }
 
@@ -112,19 +112,19 @@ TEST(Impact, ImpactLevelsRiseOnlyUpwards)
     Battlefield& map = scope.map();
     map.ImpactAt(30.0f, 30.0f, false, true);
     EXPECT_EQ(map.CellEffectLevel(1, 1), 3);
-    EXPECT_EQ(scope.CountEvents(BattleEvent::kImpact), 1);
+    EXPECT_EQ(scope.CountEvents(BattleEvent::EventImpact), 1);
     // The cell's sound comes with it.
-    EXPECT_EQ(scope.CountEvents(BattleEvent::kSound), 1);
+    EXPECT_EQ(scope.CountEvents(BattleEvent::EventSound), 1);
     map.ImpactAt(30.0f, 30.0f, false, false);
     EXPECT_EQ(map.CellEffectLevel(1, 1), 3);
     map.ImpactAt(30.0f, 30.0f, true, false);
     EXPECT_EQ(map.CellEffectLevel(1, 1), 7);
     map.ImpactAt(30.0f, 30.0f, true, true);
     EXPECT_EQ(map.CellEffectLevel(1, 1), 7);
-    EXPECT_EQ(scope.CountEvents(BattleEvent::kImpact), 1);
+    EXPECT_EQ(scope.CountEvents(BattleEvent::EventImpact), 1);
     map.ImpactAt(-1.0f, 30.0f, true, true);
     map.ImpactAt(80.0f, 30.0f, true, true);
-    EXPECT_EQ(scope.CountEvents(BattleEvent::kImpact), 1);
+    EXPECT_EQ(scope.CountEvents(BattleEvent::EventImpact), 1);
 
     EXPECT_EQ(Battlefield::LightImpactLevel(26), 1);
     EXPECT_EQ(Battlefield::LightImpactLevel(49), 2);
@@ -216,7 +216,7 @@ TEST(GroundMark, MarksDugInSetupAreHiddenUntilRevealed)
     EXPECT_EQ(scope.battle().EventList().Count(), 0);
     scope.map().ProcessStructureRemovals(false);
     EXPECT_EQ(mark->revealed, 1);
-    EXPECT_EQ(scope.CountEvents(BattleEvent::kStructureMarked), 1);
+    EXPECT_EQ(scope.CountEvents(BattleEvent::EventStructureMarked), 1);
 }
 
 TEST(TurnStart, RewindingTwiceEqualsRewindingOnce)
@@ -238,7 +238,7 @@ TEST(TurnStart, RewindingTwiceEqualsRewindingOnce)
     house->TakeDamage(5000.0f);
     ASSERT_TRUE(house->destroyed);
     BattleEvent* hit = scope.battle().AddEvent(0);
-    hit->kind = BattleEvent::kStructureHit;
+    hit->kind = BattleEvent::EventStructureHit;
     hit->x = 50.0f;
     hit->y = 50.0f;
     EXPECT_NE(WrittenBytes(map), start);
@@ -281,7 +281,7 @@ TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
         scope.battle().AddUnit(unit);
         scope.map().ProcessStructureRemovals(false);
         EXPECT_EQ(mark->revealed, 1);
-        EXPECT_EQ(scope.CountEvents(BattleEvent::kStructureMarked), 1);
+        EXPECT_EQ(scope.CountEvents(BattleEvent::EventStructureMarked), 1);
     }
     gGame = nullptr;
     gSpecialMarkSide = 0;

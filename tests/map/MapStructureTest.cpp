@@ -501,7 +501,7 @@ TEST(MapStructure, TheBattleKeepsEachStructureThatFellWhileComputingOnceForTheEn
         std::vector<const BattleEvent*> found;
         for (int k = 0; k < scene.battle.EventList().Count(); ++k) {
             const auto* event = static_cast<const BattleEvent*>(scene.battle.EventList().GetAt(k));
-            if (event->kind == BattleEvent::kCellRecord)
+            if (event->kind == BattleEvent::EventCellRecord)
                 found.push_back(event);
         }
         return found;

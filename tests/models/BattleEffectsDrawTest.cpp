@@ -326,7 +326,7 @@ TEST_F(EffectDraw, AReseededStepDrawsTheSameWhateverCameBefore)
 TEST_F(EffectDraw, AFlameShotIsLengthenedWhenItIsMade)
 {
     BattleEvent e;
-    e.kind = BattleEvent::kShot;
+    e.kind = BattleEvent::EventShot;
     e.dueStep = 10;
     e.flightSteps = 50;
     e.modelCode = ShotEffect::kFlameKind;

@@ -25,7 +25,7 @@ class BattleSounds : public EffectFixture {
     BattleEvent Event(uint16_t code, bool looping, Unit* unit = nullptr)
     {
         BattleEvent e;
-        e.kind = BattleEvent::kSound;
+        e.kind = BattleEvent::EventSound;
         e.soundNumber = 200;
         e.soundCode = code;
         e.playAlways = looping ? 1 : 0;

@@ -12,7 +12,6 @@
 #include "models/SphereMesh.h"
 #include "render/Renderer.h"
 #include "tests/support/TestRow.h"
-#include "units/FireEffectNote.h"
 
 // One primitive as an effect handed it to the renderer: its corners in the space the frame was
 // begun in (the tests begin with the identity, so world space), and the drawing state of the
@@ -58,11 +57,6 @@ class EffectFixture : public UnitPassFixture {
     static constexpr int kTestType = 700;
     static constexpr int kTestWeapon = 150;
 
-    void SetUp() override
-    {
-        UnitPassFixture::SetUp();
-        gFireEffectNote = {};
-    }
     void TearDown() override
     {
         renderer().SetModelCallListener(nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "FiringShot.h"
 #include "SoldierFixture.h"
 #include "framework/PictureResource.h"
 #include "models/CrewedGunModels.h"
@@ -8,7 +9,6 @@
 #include "models/SoldierPieceDrawing.h"
 #include "models/geometry/CrewedGuns.h"
 #include "tests/support/TestRow.h"
-#include "units/FireEffectNote.h"
 
 namespace {
 
@@ -250,22 +250,48 @@ TEST_F(SoldierFigures, GunModelsTheirRunsAndTheirMuzzle)
     WeaponRecord& w = TestRow(gWeaponTable, kTestWeapon);
     std::memcpy(&w, gWeaponTable.Find(4), sizeof w);
     w.figureModel = 4;
+    w.kind = 2; // a gun: it smokes and recoils when it fires
     MakeType(9, kTestWeapon);
     // An enemy gun: how well it is seen decides what is drawn.
     InfantryUnit* gun = Add(kTestType, 200.0f, 203.0f, 90.0f, kUsForce);
     ASSERT_FALSE(gun->IsLocalPlayers());
     gun->spottedLevel = 3;
-    gFireEffectNote = {};
-    DrawPlaced(*gun, 0.02f);
-    EXPECT_EQ(gFireEffectNote.scale, 300.0f) << "the placeholder's muzzle";
-    EXPECT_EQ(gFireEffectNote.recoil, -9.0f);
+    // At rest and firing: the puff stands on the model's muzzle point, and the recoil draws back
+    // the calls after it (the placeholder's barrel, the gun's elevating parts past its fire point).
+    auto shot = [&](float recoil, bool frameAfterPuff, float mx, float my, float mz) {
+        gun->secondCountdown = 0.0f;
+        std::vector<firing::Call> still, fired;
+        {
+            firing::Recording rec;
+            DrawPlaced(*gun, 0.02f);
+            still = rec.calls;
+        }
+        firing::ShowFiring(*gun);
+        const float shift = firing::RecoilShift(*gun, recoil);
+        EXPECT_NE(shift, 0.0f);
+        {
+            firing::Recording rec;
+            DrawPlaced(*gun, 0.02f);
+            fired = rec.calls;
+        }
+        gun->secondCountdown = 0.0f;
+        const int moved = firing::ExpectRecoilAfterPuff(still, fired, shift);
+        const int puff = firing::PuffIndex(fired);
+        if (puff > 0 && static_cast<size_t>(puff) + 1 < fired.size()) {
+            const firing::Call& frame = fired[static_cast<size_t>(frameAfterPuff ? puff + 1 : puff - 1)];
+            firing::ExpectNear(fired[static_cast<size_t>(puff)].Centre(),
+                               firing::Through(frame.matrix, mx, my, mz), "the muzzle");
+        }
+        return moved;
+    };
+    gun->spottedLevel = 3;
+    EXPECT_EQ(shot(-9.0f, true, 0.0f, 65.0f, 21.5f), 3) << "the placeholder's barrel";
     gun->spottedLevel = 5;
     gun->present = 0;
-    gFireEffectNote = {};
-    DrawPlaced(*gun, 0.02f);
+    const auto& muzzle = geometry::gGunModel1.muzzle;
+    EXPECT_GT(shot(-0.012f, false, muzzle[0], muzzle[1], muzzle[2]), 0)
+        << "the gun's parts past its fire point";
     EXPECT_EQ(gGunElevation, -10.0f);
-    EXPECT_EQ(gFireEffectNote.scale, 1.0f);
-    EXPECT_FLOAT_EQ(gFireEffectNote.y, geometry::gGunModel1.muzzle[1]);
 }
 
 } // namespace

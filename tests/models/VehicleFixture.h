@@ -13,7 +13,6 @@
 #include "models/VehicleDrawing.h"
 #include "models/VehicleModels.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/FireEffectNote.h"
 
 struct ModelCallRecord {
     Renderer::ModelPrimitive kind;
@@ -26,8 +25,6 @@ struct ModelCallRecord {
     PictureResource* texture = nullptr;
     std::array<float, 16> matrix{};
     bool culling = true;
-    int recoils = 0;
-    int effects = 0;
     uint32_t colour = 0;
 };
 
@@ -86,8 +83,6 @@ class VehicleDrawFixture : public SoldierFixture {
         rec.texture = r.currentTexture;
         rec.matrix = Flat(*r.currentMatrix);
         rec.culling = r.backFaceCulling;
-        rec.recoils = gFireEffectNote.recoils;
-        rec.effects = gFireEffectNote.effects;
         rec.colour = r.currentColor;
         self->recorded.push_back(std::move(rec));
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FiringShot.h"
 #include "VehicleFixture.h"
 #include "models/geometry/SphereMesh.h"
 #include "models/geometry/VehicleModels.h"
@@ -39,6 +40,41 @@ class VehicleModelDrawing : public VehicleDrawFixture {
         f.gun = Current();
         r.PopMatrix();
         return f;
+    }
+    // The recoil amounts the models hand to the unit.
+    static constexpr float kRecoil = -0.012f;
+    static constexpr float kOpenTopRecoil = -0.015f;
+
+    static std::vector<firing::Call> Calls(const std::vector<ModelCallRecord>& records)
+    {
+        std::vector<firing::Call> out;
+        for (const ModelCallRecord& rec : records)
+            out.push_back(firing::CallOf(rec.kind, rec.matrix, rec.positions.data(), rec.vertices));
+        return out;
+    }
+    // Draws the model at rest and firing: the puff must stand on the muzzle point (the pivot's
+    // x and z, the muzzle's y) in the gun's frame right after the runs before the barrel, and
+    // the recoil must move the barrel's runs and nothing else.
+    void ExpectShot(Unit& unit, void (*routine)(bool), const std::array<float, 16>& gunFrame,
+                    const MeshModel& m, float recoil, int beforeBarrel, int barrel)
+    {
+        unit.secondCountdown = 0.0f;
+        recorded.clear();
+        routine(true);
+        const std::vector<firing::Call> still = Calls(recorded);
+        firing::ShowFiring(unit);
+        const float shift = firing::RecoilShift(unit, recoil);
+        EXPECT_NE(shift, 0.0f) << "the vehicle's gun recoils";
+        recorded.clear();
+        routine(true);
+        const std::vector<firing::Call> fired = Calls(recorded);
+        unit.secondCountdown = 0.0f;
+        EXPECT_EQ(firing::PuffIndex(fired), beforeBarrel);
+        EXPECT_EQ(firing::ExpectRecoilAfterPuff(still, fired, shift, &gunFrame), barrel);
+        const int puff = firing::PuffIndex(fired);
+        if (puff >= 0)
+            firing::ExpectNear(fired[static_cast<size_t>(puff)].Centre(),
+                               firing::Through(gunFrame, m.pivot[0], m.muzzle[1], m.pivot[2]), "the muzzle");
     }
     void State(float turret, float tilt, float elevation, bool low)
     {
@@ -87,7 +123,6 @@ TEST_F(VehicleModelDrawing, EachModelDrawsItsRunsInOrderInTheirFrames)
                 const PhaseFrames frames = Frames(m);
                 renderer().backFaceCulling = !low; // off before also ends on
                 const int depth = renderer().StackDepth();
-                const FireEffectNote before = gFireEffectNote;
                 recorded.clear();
                 gModelFootprint[0] = kNoFootprint;
                 mc.routine(true);
@@ -96,15 +131,10 @@ TEST_F(VehicleModelDrawing, EachModelDrawsItsRunsInOrderInTheirFrames)
                 EXPECT_EQ(Current(), frames.hull);
                 for (int k = 0; k < 4; ++k)
                     EXPECT_EQ(gModelFootprint[k], m.footprint[k]);
-                EXPECT_EQ(gFireEffectNote.effects, before.effects + 1);
-                EXPECT_EQ(gFireEffectNote.recoils, before.recoils + 1);
-                EXPECT_FLOAT_EQ(gFireEffectNote.x, m.pivot[0]);
-                EXPECT_FLOAT_EQ(gFireEffectNote.y, m.muzzle[1]);
-                EXPECT_FLOAT_EQ(gFireEffectNote.z, m.pivot[2]);
-                EXPECT_FLOAT_EQ(gFireEffectNote.recoil, -0.012f);
 
                 size_t call = 0;
                 int triangles = 0;
+                int beforeBarrel = 0, barrel = 0;
                 PictureResource* current = nullptr;
                 for (int i = 0; i < m.runCount; ++i) {
                     const MeshRun& run = m.runs[i];
@@ -126,17 +156,16 @@ TEST_F(VehicleModelDrawing, EachModelDrawsItsRunsInOrderInTheirFrames)
                                        : run.phase == Phase::Turret ? frames.turret
                                                                     : frames.gun;
                     EXPECT_EQ(c.matrix, want) << "run " << i;
-                    // The recoil comes after the gun and before the barrel only.
-                    EXPECT_EQ(c.recoils, before.recoils + (run.phase == Phase::Barrel ? 1 : 0))
-                        << "run " << i;
-                    EXPECT_EQ(c.effects, before.effects + (run.phase == Phase::Barrel ? 1 : 0))
-                        << "run " << i;
+                    (run.phase == Phase::Barrel ? barrel : beforeBarrel) += 1;
                 }
                 EXPECT_EQ(call, recorded.size());
                 if (low && std::strcmp(mc.name, "VehicleModel102") == 0) {
                     EXPECT_EQ(recorded.size(), 158u);
                     EXPECT_EQ(triangles, 424);
                 }
+                // Firing: the smoke at the muzzle in the gun's frame after the gun, then the
+                // barrel alone drawn back by the recoil.
+                ExpectShot(*tank, mc.routine, frames.gun, m, kRecoil, beforeBarrel, barrel);
             }
         }
     }
@@ -231,8 +260,12 @@ TEST_F(VehicleModelDrawing, OpenTopModelAndDistantShapes)
     EXPECT_EQ(recorded.size(), static_cast<size_t>(geometry::gVehicleModel225.runCount));
     EXPECT_EQ(recorded[0].texCoordsAt, nullptr);
     EXPECT_EQ(recorded[0].colour & 0xFFFFFFu, 0u);
-    EXPECT_FLOAT_EQ(gFireEffectNote.recoil, -0.015f);
-    EXPECT_FLOAT_EQ(gFireEffectNote.y, 0.13102f);
+    EXPECT_FLOAT_EQ(geometry::gVehicleModel225.muzzle[1], 0.13102f);
+    int barrelRuns = 0;
+    for (int i = 0; i < geometry::gVehicleModel225.runCount; ++i)
+        barrelRuns += geometry::gVehicleModel225.runs[i].phase == Phase::Barrel ? 1 : 0;
+    ExpectShot(*tank, DrawVehicleModel225, Frames(geometry::gVehicleModel225).gun, geometry::gVehicleModel225,
+               kOpenTopRecoil, geometry::gVehicleModel225.runCount - barrelRuns, barrelRuns);
 
     // The distant turreted shape: an empty slot 4 or 3 falls back to 2 or 1; the barrel's front
     // by the own type's gun size class, the table untouched.

@@ -38,6 +38,12 @@ constexpr Rgb kRed[3] = {{0.8f, 0.0f, 0.0f}, {0.9f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.
 constexpr Rgb kRedBox[5] = {
     {0.8f, 0.0f, 0.0f}, {0.88f, 0.0f, 0.0f}, {0.94f, 0.0f, 0.0f}, {0.94f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
 
+constexpr Rgb kPurpleBox[5] = {{0.53f, 0.0f, 0.66f},
+                               {0.58f, 0.0f, 0.73f},
+                               {0.62f, 0.0f, 0.78f},
+                               {0.62f, 0.0f, 0.78f},
+                               {0.66f, 0.0f, 0.83f}};
+
 std::vector<Rgb> WhitePyramid(float m)
 {
     return {{0.8f, 0.8f, 0.8f * m}, {0.9f, 0.9f, 0.9f * m}, {1.0f, 1.0f, m}};
@@ -148,28 +154,8 @@ const MarkerCase kCases[] = {
     {"a stay after it makes the pyramid a box", 4, 0, 17, 2, Shape::Box, {kRedBox, kRedBox + 5}},
     {"and the white one a white box", 4, 2, 17, 2, Shape::Box, WhiteBox(1.0f)},
     {"a box stays a box before a stay", 4, 1, 17, 2, Shape::Box, {kRedBox, kRedBox + 5}},
-    {"a stay is a purple box",
-     17,
-     0,
-     -1,
-     2,
-     Shape::StayBox,
-     {{0.53f, 0.0f, 0.66f},
-      {0.58f, 0.0f, 0.73f},
-      {0.62f, 0.0f, 0.78f},
-      {0.62f, 0.0f, 0.78f},
-      {0.66f, 0.0f, 0.83f}}},
-    {"a stay in snow keeps its purple",
-     17,
-     3,
-     -1,
-     7,
-     Shape::StayBox,
-     {{0.53f, 0.0f, 0.66f},
-      {0.58f, 0.0f, 0.73f},
-      {0.62f, 0.0f, 0.78f},
-      {0.62f, 0.0f, 0.78f},
-      {0.66f, 0.0f, 0.83f}}},
+    {"a stay is a purple box", 17, 0, -1, 2, Shape::StayBox, {kPurpleBox, kPurpleBox + 5}},
+    {"a stay in snow keeps its purple", 17, 3, -1, 7, Shape::StayBox, {kPurpleBox, kPurpleBox + 5}},
     {"no marker", 4, -1, -1, 2, Shape::None, {}},
     {"an unknown plot state has no shape", 4, 5, -1, 2, Shape::None, {}},
 };
@@ -182,20 +168,23 @@ TEST_F(WaypointMarkers, OnlyTheSelectedUnitsWaypointsGetMarkers)
     InfantryUnit* other = AddSquad(180.0f, 180.0f);
     unit->waypointCount = 1;
     unit->waypoints[0] = Waypoint{kWx, kWy, 10.0f, 4, 0, 0, 0};
-    battle().selectedUnit = other;
+    const struct {
+        const char* name;
+        Unit* selected;
+        int32_t group;
+        size_t faces;
+    } cases[] = {{"another unit is selected", other, 0, 0u},
+                 {"several units are selected", unit, 1, 0u},
+                 {"the unit alone is selected", unit, 0, 3u}};
     SetLevel(kLevel);
     BeginWorldFrame();
-    unit->DrawOrderPath();
-    EXPECT_TRUE(MarkerAt(kWx, kWy).empty()) << "another unit is selected";
-    battle().selectedUnit = unit;
-    battle().groupSelection = 1;
-    drawn.clear();
-    unit->DrawOrderPath();
-    EXPECT_TRUE(MarkerAt(kWx, kWy).empty()) << "several units are selected";
-    battle().groupSelection = 0;
-    drawn.clear();
-    unit->DrawOrderPath();
-    EXPECT_EQ(MarkerAt(kWx, kWy).size(), 3u);
+    for (const auto& c : cases) {
+        battle().selectedUnit = c.selected;
+        battle().groupSelection = c.group;
+        drawn.clear();
+        unit->DrawOrderPath();
+        EXPECT_EQ(MarkerAt(kWx, kWy).size(), c.faces) << c.name;
+    }
 }
 
 TEST_F(WaypointMarkers, TheMarkerGrowsWithTheViewLevel)

@@ -113,7 +113,7 @@ class ShippedBattlesPlayTest : public GameFixture {
             ObjectList& events = battle.EventList();
             for (int e = 0; e < events.Count(); ++e) {
                 auto* event = static_cast<BattleEvent*>(events.GetAt(e));
-                if (event->kind == BattleEvent::kShot && event->shooter)
+                if (event->kind == BattleEvent::EventShot && event->shooter)
                     ++tally.shots[event->shooter->side ? 1 : 0];
             }
             battle.StepReplayTo(battle.ReplayEndStep(false) + 10);

@@ -427,7 +427,7 @@ TEST_F(AirUnitTest, GunBurstsAtAnInfantryTarget)
         battle_->EventList().RemoveAll(true);
         unit->Fire();
         std::vector<int> due;
-        for (const BattleEvent* shot : Events(BattleEvent::kShot))
+        for (const BattleEvent* shot : Events(BattleEvent::EventShot))
             due.push_back(shot->dueStep);
         EXPECT_EQ(due, row.dueSteps) << row.mounts[0].kind;
         EXPECT_EQ(battle_->stepClock, 100);
@@ -477,7 +477,7 @@ TEST_F(AirUnitTest, AnAttackPicksATargetAndAlertsTheGround)
     EXPECT_NEAR(unit->speed, 10.0f * 0.2795f, 1e-5f);
     const float dx = unit->x - unit->aimX, dy = unit->y - unit->aimY;
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 1863.0f, 0.5f);
-    const auto sounds = Events(BattleEvent::kSound);
+    const auto sounds = Events(BattleEvent::EventSound);
     ASSERT_FALSE(sounds.empty());
     EXPECT_EQ(sounds.front()->soundNumber, 801u);
     EXPECT_EQ(sounds.front()->sourceUnit, unit);

@@ -57,7 +57,7 @@ class FortificationBehaviourTest : public KindsFixture {
     {
         int n = 0;
         for (int i = 0; i < battle_->EventList().Count(); ++i)
-            n += static_cast<BattleEvent*>(battle_->EventList().GetAt(i))->kind == BattleEvent::kShot;
+            n += static_cast<BattleEvent*>(battle_->EventList().GetAt(i))->kind == BattleEvent::EventShot;
         return n;
     }
 };

@@ -20,7 +20,7 @@ int CountVoiceCalls(Battle& battle, int call)
     int n = 0;
     for (int i = 0; i < battle.EventList().Count(); ++i) {
         const auto* event = static_cast<BattleEvent*>(battle.EventList().GetAt(i));
-        if (event->kind == BattleEvent::kSound &&
+        if (event->kind == BattleEvent::EventSound &&
             static_cast<int>((event->soundNumber % 10000) / 100) == call)
             ++n;
     }

@@ -29,7 +29,7 @@ class InfantryFixture : public UnitKindsFixture {
         int n = 0;
         for (int i = 0; i < battle.EventList().Count(); ++i) {
             const auto* event = static_cast<BattleEvent*>(battle.EventList().GetAt(i));
-            if (event->kind == BattleEvent::kShot && event->shooter == shooter)
+            if (event->kind == BattleEvent::EventShot && event->shooter == shooter)
                 ++n;
         }
         return n;

@@ -46,9 +46,9 @@ TankRecord RecordOf(Battle& battle, Unit* tank, float startX, float startY, floa
     TankRecord record;
     for (int i = 0; i < battle.EventList().Count(); ++i) {
         const auto* event = static_cast<const BattleEvent*>(battle.EventList().GetAt(i));
-        if (event->kind == BattleEvent::kShot && event->shooter == tank)
+        if (event->kind == BattleEvent::EventShot && event->shooter == tank)
             ++record.shots;
-        if (event->kind != BattleEvent::kUnitState || event->snapshot.unit != tank)
+        if (event->kind != BattleEvent::EventUnitState || event->snapshot.unit != tank)
             continue;
         ++record.states;
         record.farthest =

@@ -177,7 +177,7 @@ TEST_F(VehicleSightTest, TwoGunsOnAMountFireTwentyStepsApart)
     std::vector<int> steps;
     for (int i = before; i < battle_->EventList().Count(); ++i) {
         auto* event = static_cast<BattleEvent*>(battle_->EventList().GetAt(i));
-        if (event->kind == BattleEvent::kSound && event->x == tank->x && event->y == tank->y)
+        if (event->kind == BattleEvent::EventSound && event->x == tank->x && event->y == tank->y)
             steps.push_back(event->dueStep);
     }
     ASSERT_EQ(steps.size(), 2u);

@@ -155,7 +155,7 @@ TEST_F(VehicleSnapshotTest, RestoringARecordOfLeavingHidingOrDroppingOutOfSightS
         VehicleUnit* tank = Make(kPanzerIV);
         tank->side = c.sideByte;
         BattleEvent loop;
-        loop.kind = BattleEvent::kSound;
+        loop.kind = BattleEvent::EventSound;
         loop.soundNumber = 133;
         loop.soundCode = 3;
         loop.playAlways = 1;
@@ -164,7 +164,7 @@ TEST_F(VehicleSnapshotTest, RestoringARecordOfLeavingHidingOrDroppingOutOfSightS
         ASSERT_EQ(map.PersistentSounds()->Count(), 1);
         // A loop still waiting in the replay's queue for the vehicle.
         BattleEvent* queued = battle_->AddEvent(0);
-        queued->kind = BattleEvent::kSound;
+        queued->kind = BattleEvent::EventSound;
         queued->playAlways = 1;
         queued->heard[0] = queued->heard[1] = 1;
         queued->sourceUnit = tank;

@@ -239,7 +239,7 @@ TEST_F(VehicleStateTest, HatchesAreHeardAtOnceOutsideTheMinuteAndRecordedInIt)
     EXPECT_EQ(shell_.played.size(), 2u) << "the replay plays it";
     ASSERT_EQ(battle_->EventList().Count(), eventsBefore + 1);
     const auto* event = static_cast<const BattleEvent*>(battle_->EventList().GetAt(eventsBefore));
-    EXPECT_EQ(event->kind, BattleEvent::kSound);
+    EXPECT_EQ(event->kind, BattleEvent::EventSound);
     EXPECT_EQ(event->soundNumber, 702u);
 }
 

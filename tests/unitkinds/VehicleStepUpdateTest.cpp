@@ -244,7 +244,7 @@ TEST_F(VehicleStepUpdateTest, TheCloseDefenceWeaponLobsItsBombAmongCloseInfantry
         EXPECT_TRUE(std::fabs(item->landingX - v->x) >= 4.0f || std::fabs(item->landingY - v->y) >= 4.0f);
         ASSERT_NE(item->projectileEvent, nullptr);
         const BattleEvent& flight = *item->projectileEvent;
-        EXPECT_EQ(flight.kind, BattleEvent::kShot);
+        EXPECT_EQ(flight.kind, BattleEvent::EventShot);
         EXPECT_EQ(flight.shooter, v);
         EXPECT_EQ(flight.targetUnit, team);
         EXPECT_FLOAT_EQ(flight.x, v->x);

@@ -65,7 +65,7 @@ TEST_F(FireActionTest, BurstModelCodesFollowTheAttackValue)
     unit->target = target;
     BattleEvent* event = unit->CreateProjectileEvent(0, 10, 10, 4, 90.0f);
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(event->kind, BattleEvent::kShot);
+    EXPECT_EQ(event->kind, BattleEvent::EventShot);
     EXPECT_EQ(event->dueStep, 104);
     EXPECT_EQ(event->modelCode, 33);
     EXPECT_EQ(event->flightSteps, 29);
@@ -119,7 +119,7 @@ TEST_F(FireActionTest, AShotLeavesItsEventsRecordNoiseAndAim)
     EXPECT_EQ(LastRecord()->shooter, unit);
     EXPECT_EQ(LastRecord()->rangeBand, RangeBandValue(100.0f));
     EXPECT_GT(Events(), 2);
-    EXPECT_EQ(EventAt(0)->kind, BattleEvent::kShot);
+    EXPECT_EQ(EventAt(0)->kind, BattleEvent::EventShot);
     EXPECT_EQ(gBattle->noiseStrength, 18000);
     EXPECT_EQ(gBattle->fireCounter[1], 3000);
     EXPECT_EQ(unit->secondCountdown, 2.5f);

@@ -186,7 +186,7 @@ TEST_F(UnitSnapshotTest, RestoreGivesBackTheVisibleStateWithinItsPrecision)
 
     BattleEvent* event = unit->SaveSnapshot();
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(event->kind, BattleEvent::kUnitState);
+    EXPECT_EQ(event->kind, BattleEvent::EventUnitState);
     EXPECT_EQ(event->snapshot.presence, 1u);
 
     // A present unit's snapshot leaves presence as it finds it.

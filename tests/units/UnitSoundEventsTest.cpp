@@ -42,7 +42,7 @@ TEST_F(UnitSoundEventsTest, BurstsBySizeClass)
     EXPECT_EQ(Events(), 0);
     BattleEvent* e = Unit::PostExplosionSoundEvent(5, 195, 3, 50, 60);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->kind, BattleEvent::kSound);
+    EXPECT_EQ(e->kind, BattleEvent::EventSound);
     EXPECT_EQ(e->dueStep, 105);
     EXPECT_EQ(e->soundCode, 15);
     EXPECT_EQ(e->volume, 0.0f);
