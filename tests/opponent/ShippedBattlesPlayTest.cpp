@@ -16,6 +16,7 @@
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "platform/Events.h"
 #include "shell/GameFixture.h"
 #include "units/Unit.h"
 
@@ -67,6 +68,20 @@ class ShippedBattlesPlayTest : public GameFixture {
     {
         Shutdown();
         GameFixture::TearDown();
+    }
+
+    // The main screen with the window minimised: the frames of the computer's progress and of the
+    // computed minute, which these tests never look at, are not drawn. The battle's course is the
+    // same with and without them.
+    Game& StartMinimised()
+    {
+        Game& game = StartToMainScreen();
+        platform::Event hidden;
+        hidden.kind = platform::EventKind::Deactivate;
+        platform::InjectEvent(hidden);
+        app().EventStep();
+        EXPECT_FALSE(app().IsActive());
+        return game;
     }
 
     // Loads the file as the list starts it, against the computer, every unit in plain sight.
@@ -139,7 +154,7 @@ TEST_F(ShippedBattlesPlayTest, EveryShippedBattleAndOperationFightsTwoTurnsCompu
     ASSERT_GE(files.size(), 8u);
     ASSERT_GE(operations.size(), 1u);
     files.insert(files.end(), operations.begin(), operations.end());
-    Game& game = StartToMainScreen();
+    Game& game = StartMinimised();
     for (const ShippedFile& file : files) {
         SCOPED_TRACE(file.name);
         Battle* battle = Load(game, file);
@@ -159,7 +174,7 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
 {
     const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
     ASSERT_GE(operations.size(), 1u);
-    Game& game = StartToMainScreen();
+    Game& game = StartMinimised();
     Battle* battle = Load(game, operations.front());
     ASSERT_NE(battle, nullptr);
     ASSERT_NE(gOperation, nullptr);
