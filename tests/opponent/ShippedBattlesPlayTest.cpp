@@ -16,7 +16,6 @@
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
-#include "platform/Events.h"
 #include "shell/GameFixture.h"
 #include "units/Unit.h"
 
@@ -71,16 +70,11 @@ class ShippedBattlesPlayTest : public GameFixture {
     }
 
     // The main screen with the window minimised: the frames of the computer's progress and of the
-    // computed minute, which these tests never look at, are not drawn. The battle's course is the
-    // same with and without them.
+    // computed minute, which these tests never look at, are not drawn.
     Game& StartMinimised()
     {
         Game& game = StartToMainScreen();
-        platform::Event hidden;
-        hidden.kind = platform::EventKind::Deactivate;
-        platform::InjectEvent(hidden);
-        app().EventStep();
-        EXPECT_FALSE(app().IsActive());
+        Minimise();
         return game;
     }
 
