@@ -69,6 +69,15 @@ class ShippedBattlesPlayTest : public GameFixture {
         GameFixture::TearDown();
     }
 
+    // The main screen with the window minimised: the frames of the computer's progress and of the
+    // computed minute, which these tests never look at, are not drawn.
+    Game& StartMinimised()
+    {
+        Game& game = StartToMainScreen();
+        Minimise();
+        return game;
+    }
+
     // Loads the file as the list starts it, against the computer, every unit in plain sight.
     Battle* Load(Game& game, const ShippedFile& file)
     {
@@ -139,7 +148,7 @@ TEST_F(ShippedBattlesPlayTest, EveryShippedBattleAndOperationFightsTwoTurnsCompu
     ASSERT_GE(files.size(), 8u);
     ASSERT_GE(operations.size(), 1u);
     files.insert(files.end(), operations.begin(), operations.end());
-    Game& game = StartToMainScreen();
+    Game& game = StartMinimised();
     for (const ShippedFile& file : files) {
         SCOPED_TRACE(file.name);
         Battle* battle = Load(game, file);
@@ -159,7 +168,7 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
 {
     const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
     ASSERT_GE(operations.size(), 1u);
-    Game& game = StartToMainScreen();
+    Game& game = StartMinimised();
     Battle* battle = Load(game, operations.front());
     ASSERT_NE(battle, nullptr);
     ASSERT_NE(gOperation, nullptr);

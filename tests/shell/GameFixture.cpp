@@ -124,6 +124,15 @@ Game& GameFixture::StartToMainScreen()
     return game;
 }
 
+void GameFixture::Minimise()
+{
+    platform::Event hidden;
+    hidden.kind = platform::EventKind::Deactivate;
+    platform::InjectEvent(hidden);
+    app().EventStep();
+    EXPECT_FALSE(app().IsActive());
+}
+
 namespace {
 platform::Event Mouse(platform::EventKind kind, int x, int y)
 {

@@ -28,6 +28,9 @@ class GameFixture : public ::testing::Test {
     void Pump(int maxSteps = 20);
     // Ends the start picture with a click and shows the main screen.
     Game& StartToMainScreen();
+    // Minimises the window: from then on no frame is drawn, for tests of what the game computes
+    // that look at no picture (the battle's course does not depend on the frames drawn).
+    void Minimise();
 
     std::string PreferencesPath() const { return userDir_.File("Kestrin QZ Prefs"); }
     Application& app() { return *gApplication; }

@@ -166,7 +166,13 @@ class NetworkPeerFixture : public GameFixture {
   protected:
     void SetUp() override
     {
-        Open(1024, 768);
+        Open(800, 600);
+        if (HasFatalFailure())
+            return;
+        // The peer tests follow the protocol and read no pixels: the battle view is drawn as on a
+        // display that shows a few frames a second, which deadlines of seconds do not notice.
+        app().SetFramePacing(true);
+        app().SetFrameInterval(kFrameMs);
         shipped_ = CopyShipped(programDir_.Path());
     }
     void TearDown() override
@@ -176,9 +182,10 @@ class NetworkPeerFixture : public GameFixture {
         GameFixture::TearDown();
     }
 
-    // The game's clock moves this much a step: a frame of a slow machine, so that the deadlines of
-    // seconds pass in few frames, each of which draws the battle view under the sanitizers.
+    // The game's clock moves this much a step: a step of a slow machine, so that the deadlines of
+    // seconds pass in few steps. A frame is drawn at most every kFrameMs of the game's clock.
     static constexpr uint32_t kStepMs = 50;
+    static constexpr uint32_t kFrameMs = 500;
 
     // Steps the host and the peer until the condition holds (at most two minutes of game time).
     // Notes the longest time one step of the host's loop stood waiting.
@@ -238,6 +245,17 @@ class NetworkPeerFixture : public GameFixture {
     {
         ASSERT_TRUE(StepUntil([&] { return game_->NetworkState() == 8 && Received(kMsgOrdersEnd); }));
         SendFile(TakeFile(kMsgOrdersChunk), kMsgGameStateChunk, kMsgGameStateEnd);
+    }
+
+    // The opening of every peer test: the host taken to the state. False (with the failure
+    // reported) when it did not get there.
+    [[nodiscard]] bool HostIsIn(int32_t state)
+    {
+        TakeHostTo(state);
+        if (HasFatalFailure())
+            return false;
+        EXPECT_EQ(game_->NetworkState(), state);
+        return game_->NetworkState() == state;
     }
 
     // Plays the peer's part of the protocol until the host is in the state.
@@ -373,10 +391,8 @@ class NetworkHostilePeer : public NetworkPeerFixture, public testing::WithParamI
 TEST_P(NetworkHostilePeer, EndsTheGameWithTheLostConnectionAlert)
 {
     const Case c = GetParam();
-    TakeHostTo(c.state);
-    if (HasFatalFailure())
+    if (!HostIsIn(c.state))
         return;
-    ASSERT_EQ(game_->NetworkState(), c.state);
     switch (c.breach) {
     case Breach::UnknownCode:
         Send({0xEE, 1, 2, 3});
@@ -435,8 +451,7 @@ using NetworkTimeLimit = NetworkPeerFixture;
 // waived the limit for the turn, nothing happens.
 TEST_F(NetworkTimeLimit, SpentTimeEndsTheOrders)
 {
-    TakeHostTo(6);
-    if (HasFatalFailure())
+    if (!HostIsIn(6))
         return;
     game_->SetTurnTimeLimit(60000);
     game_->SetTurnTimerReference(int32_t(platform::TickCount()));
@@ -451,8 +466,7 @@ TEST_F(NetworkTimeLimit, SpentTimeEndsTheOrders)
 
 TEST_F(NetworkTimeLimit, AWaiverBothAgreedKeepsTheOrdersOpen)
 {
-    TakeHostTo(6);
-    if (HasFatalFailure())
+    if (!HostIsIn(6))
         return;
     game_->SetTurnTimeLimit(60000);
     game_->SetTurnTimerReference(int32_t(platform::TickCount()));
@@ -496,8 +510,7 @@ class NetworkStarvedWindow : public NetworkPeerFixture, public testing::WithPara
 TEST_P(NetworkStarvedWindow, NeverHoldsTheLoopAndEndsWithTheLostConnectionAlert)
 {
     const StarveCase c = GetParam();
-    TakeHostTo(c.state);
-    if (HasFatalFailure())
+    if (!HostIsIn(c.state))
         return;
     const int64_t grant = c.starve == Starve::GrantOfZero ? 0 : 3;
     peer_.grant = grant;
@@ -534,8 +547,7 @@ using NetworkStalledPeer = NetworkPeerFixture;
 // the game goes on.
 TEST_F(NetworkStalledPeer, AnswersWaitInOrderAndGoOutWhenTheWindowComesBack)
 {
-    TakeHostTo(6);
-    if (HasFatalFailure())
+    if (!HostIsIn(6))
         return;
     peer_.grant = -1;
     peer_.SendRecord(NetworkLink::kWindowGrant, 0);
@@ -560,8 +572,7 @@ TEST_F(NetworkStalledPeer, AnswersWaitInOrderAndGoOutWhenTheWindowComesBack)
 // A record that comes in a byte a second keeps the link from falling silent, but not for ever.
 TEST_F(NetworkStalledPeer, ARecordTricklingInTimesOut)
 {
-    TakeHostTo(6);
-    if (HasFatalFailure())
+    if (!HostIsIn(6))
         return;
     Bytes record{NetworkLink::kDataRecord, 0, 0, 0x03, 0xE8};
     record.resize(5 + 1000, kMsgRadioChat);
@@ -587,8 +598,7 @@ class NetworkPeerUnitCounts : public NetworkPeerFixture, public testing::WithPar
 // one that can be saved.
 TEST_P(NetworkPeerUnitCounts, UnitsNoRuleBringsEndTheGame)
 {
-    TakeHostTo(6);
-    if (HasFatalFailure())
+    if (!HostIsIn(6))
         return;
     const int before = gBattle->UnitList().Count();
     const Bytes orders = TurnDataWithNewUnits(GetParam());
@@ -608,8 +618,7 @@ INSTANTIATE_TEST_SUITE_P(Few, NetworkPeerUnitCounts, testing::Values(3, 5500));
 // in with the opponent's orders; a second arrival of a kind that only one was waiting for does not.
 TEST_F(NetworkPeerUnits, CrewsAndArrivalsComeInAndNoMore)
 {
-    TakeHostTo(6);
-    if (HasFatalFailure())
+    if (!HostIsIn(6))
         return;
     const int32_t opponent = 1 - (game_->LocalSide() & 1);
     Unit* model = FirstOfSide(opponent, Unit::kInfantry);
@@ -653,8 +662,7 @@ TEST_F(NetworkPeerUnits, CrewsAndArrivalsComeInAndNoMore)
 
 TEST_F(NetworkPeerUnits, MoreArrivalsThanWaitedEndTheGame)
 {
-    TakeHostTo(6);
-    if (HasFatalFailure())
+    if (!HostIsIn(6))
         return;
     const int32_t opponent = 1 - (game_->LocalSide() & 1);
     Unit* model = FirstOfSide(opponent, Unit::kInfantry);

@@ -117,8 +117,16 @@ class NetworkPlay : public GameFixture {
     void SetUp() override
     {
         Open(1024, 768);
+        if (HasFatalFailure())
+            return;
+        // No pixel is read: a frame is drawn at most once a second of the game's clock, which
+        // runs quicker than the real one while a replay plays, so that the two machines spend
+        // their time on the game rather than on drawing.
+        app().SetFramePacing(true);
+        app().SetFrameInterval(kFrameMs);
         shipped_ = CopyShipped(programDir_.Path());
     }
+    static constexpr uint32_t kFrameMs = 1000;
     void TearDown() override
     {
         Shutdown();

@@ -13,7 +13,6 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/MapStructure.h"
-#include "platform/Events.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
@@ -123,10 +122,7 @@ TEST_F(ShippedBattleSaveTest, EachBattlePlayedAndSavedReadsBackAsItWas)
 {
     Game& game = StartToMainScreen();
     // The window is minimised: the computer's thinking draws no frames.
-    platform::Event hidden;
-    hidden.kind = platform::EventKind::Deactivate;
-    platform::InjectEvent(hidden);
-    app().EventStep();
+    Minimise();
     int battles = 0;
     for (const Shipped& battle : shipped_) {
         if (battle.path.size() < 4 || battle.path.substr(battle.path.size() - 4) != ".qve")
