@@ -356,13 +356,14 @@ TEST_F(FirstBattleTest, APlottedPathReadsItsOwnOrder)
         Type(c.letter);
         Pump();
         Step(20);
+        // The frames drawn once the waypoint stands: the one the click brings, and one more a
+        // second later even when nothing moves.
+        noted.texts.clear();
         Click(sx + 80, sy + 10);
         Pump();
         Step(20);
+        Step(1100);
         ASSERT_GE(unit->waypointCount, 1) << c.label;
-        noted.texts.clear();
-        gBattle->GetBattlefield()->InvalidateView();
-        Step(20);
         EXPECT_NE(std::find(noted.texts.begin(), noted.texts.end(), c.label), noted.texts.end()) << c.label;
         EXPECT_EQ(std::find(noted.texts.begin(), noted.texts.end(), "Move"), noted.texts.end()) << c.label;
     }
