@@ -1,7 +1,5 @@
 #include "shell/BattleSceneSignature.h"
 
-#include <cstring>
-
 #include "battle/Battle.h"
 #include "framework/Application.h"
 #include "framework/PointerList.h"
@@ -11,11 +9,10 @@
 #include "shell/Game.h"
 #include "shell/GameOptions.h"
 #include "units/Unit.h"
+#include "units/UnitStateDigest.h"
 
 namespace {
 
-constexpr uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr uint64_t kFnvPrime = 1099511628211ull;
 // The replay's view: effects and units move with its clock even while it stands.
 constexpr int32_t kReplayScreenMode = 8;
 constexpr int32_t kNetworkPlay = 2;
@@ -26,45 +23,17 @@ constexpr int32_t kNoPrecipitationLevel = 5;
 // not see shows late rather than never.
 constexpr uint32_t kLongestStill = 1000;
 
-struct Hash {
-    uint64_t value = kFnvOffset;
-    void Bytes(const void* data, size_t size)
-    {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i)
-            value = (value ^ p[i]) * kFnvPrime;
-    }
-    template <typename T> void Add(const T& v) { Bytes(&v, sizeof v); }
-};
-
-void AddUnit(Hash& h, const Unit& u)
+// The unit's own state, which unit it is and whom it aims at and answers to (by address: the
+// same within the run), and the states its men's figures are drawn in.
+void AddUnit(StateDigest& h, const Unit& u)
 {
     h.Add(&u);
-    h.Add(u.x);
-    h.Add(u.y);
-    h.Add(u.facing);
-    h.Add(u.present);
-    h.Add(u.removed);
-    h.Add(u.spottedLevel);
-    h.Add(u.contactLost);
-    h.Add(u.casualties);
+    AddUnitState(h, u);
     h.Add(u.target);
     h.Add(u.headquarters);
-    h.Add(u.heightAboveGround);
-    h.Add(u.barrelElevation);
     for (const MemberRecord& m : u.members) {
         h.Add(m.state);
         h.Add(m.member);
-    }
-    h.Add(u.waypointCount);
-    const int32_t count = u.waypointCount < Unit::kMaxWaypoints ? u.waypointCount : Unit::kMaxWaypoints;
-    for (int32_t i = 0; i < count; ++i) {
-        const Waypoint& w = u.waypoints[i];
-        h.Add(w.x);
-        h.Add(w.y);
-        h.Add(w.orderType);
-        h.Add(w.plotState);
-        h.Add(w.hide);
     }
 }
 
@@ -109,7 +78,7 @@ uint64_t BattleSceneSignature(const Battlefield& map)
     const int32_t side = gGame->ViewingSide() & 1;
     if (SceneMoves(map, *battle, side))
         return 0;
-    Hash h;
+    StateDigest h;
     h.Add(&map);
     h.Add(side);
     h.Add(map.CameraX(side));
@@ -120,7 +89,7 @@ uint64_t BattleSceneSignature(const Battlefield& map)
     h.Add(map.ToolMode());
     h.Add(map.MarkerUnit());
     h.Add(map.cursorUnit);
-    h.Bytes(gGame->Options(), kOptionsBlockSize);
+    h.AddBytes(gGame->Options(), kOptionsBlockSize);
     h.Add(gGame->ScreenMode());
     h.Add(battle->selectedUnit);
     h.Add(battle->selectedIndex);

@@ -68,6 +68,13 @@ Game::~Game()
         FreeGameDataTables();
     DeleteTitleMusic();
     DeleteAndNull(playModeGroup_);
+    // Without an application no root pane holds the open alert, so it goes with the Game that
+    // raised it (its buttons and texts with it).
+    if (alertWindow_ && !alertWindow_->Parent()) {
+        Pane* window = alertWindow_;
+        alertWindow_ = nullptr;
+        delete window;
+    }
     // The panes belong to the root pane, which outlives the Game; they call back only through
     // gGame, cleared here.
     if (gGame == this) {

@@ -876,7 +876,8 @@ first_battle() {
 # ended with GO, the first orders with GO and the minute computed under its progress pane (taken
 # while the bar is blue), its replay and the done button, then a surrender with the battle
 # panel's SURRENDER button and its question's OK, the end report and its CONTINUE to the main screen
-# (which writes the autosave), and the quit question (Alt+Q) answered OK.
+# (which writes the autosave; the screen comes with its opening picture, clicked away), and Alt+Q,
+# which there quits at once (a question, were one to come, is answered OK).
 battle_to_the_end() {
     start_game 800 600 91
     to_main_screen
@@ -890,22 +891,26 @@ battle_to_the_end() {
     # GO again: the minute is computed under the progress pane, 24 pixels above the control
     # panel, 302 wide, centred; its bar is blue from one pixel inside its left edge (the
     # display's 16-bit blue may read back a step short of full). A minute is computed in about
-    # the time one look at the screen takes, so the game runs at the lowest priority meanwhile,
-    # and once a look finds the bar the game is held still while the picture is taken.
+    # the time one look at the screen takes, so the game is held still while each look is taken
+    # and runs only a short slice between two looks (at the lowest priority), until a look finds
+    # the bar.
     renice -n 19 -p "$game" >/dev/null
     click 753 574
+    kill -STOP "$game"
     local computing=0 colour
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
+        kill -CONT "$game"
+        sleep 0.03
+        kill -STOP "$game"
         colour=$(pixel 251 479)
         if [[ "$colour" =~ ^#0000[EF][0-9A-F]$ ]]; then
-            kill -STOP "$game"
             import -window root "$out/battle-7-computing.png"
-            kill -CONT "$game"
             echo "wrote $out/battle-7-computing.png"
             computing=1
             break
         fi
     done
+    kill -CONT "$game"
     renice -n 0 -p "$game" >/dev/null
     [ "$computing" = 1 ] || echo "the progress pane was never seen" >&2
     sleep 4
@@ -927,16 +932,25 @@ battle_to_the_end() {
     sleep 1
     click 495 577
     wait_for_settle 10
-    shoot battle-12-main-screen 3
+    # The main screen comes whole, as at the start: its opening picture first, clicked away.
+    shoot battle-12-main-screen-opening 3
+    click 400 300
+    xdotool mousemove 400 475
+    shoot battle-13-main-screen 3
     if [ -f "$autosave" ] && [ "$(stat -c %Y.%s "$autosave")" != "$before" ]; then
         echo "autosave of the finished battle written: $(stat -c %s "$autosave") bytes"
     else
         echo "CONTINUE wrote no autosave" >&2
     fi
-    # The quit question (Alt+Q), answered OK: the game ends.
+    # Alt+Q: with no battle left to lose the game ends without asking; were the question to
+    # come, OK answers it.
     xdotool key alt+q
-    shoot battle-13-quit-question 3
-    click 279 339
+    # The game plays its leaving sound before it ends.
+    for _ in $(seq 80); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$game" 2>/dev/null; then
+        shoot battle-14-quit-question 3
+        click 279 339
+    fi
     for _ in $(seq 60); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
     local quit=0
     if kill -0 "$game" 2>/dev/null; then

@@ -1,9 +1,4 @@
 #include <gtest/gtest.h>
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#endif
-#endif
 
 #include <cctype>
 #include <filesystem>
@@ -29,26 +24,6 @@
 // Every input the fuzz targets found a fault with is kept in its target's corpus as finding-*;
 // each is read here again the way its target reads it, and must now be refused as it should be.
 namespace {
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTRIN_LSAN 1
-#endif
-#endif
-
-void LeakCheckingOff()
-{
-#ifdef KESTRIN_LSAN
-    __lsan_disable();
-#endif
-}
-
-void LeakCheckingOn()
-{
-#ifdef KESTRIN_LSAN
-    __lsan_enable();
-#endif
-}
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
@@ -84,17 +59,12 @@ class FuzzFindings : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        LeakCheckingOff();
         ASSERT_TRUE(LoadGameDataTables());
         RegisterUnitKinds();
         game_ = new Game;
     }
     void TearDown() override
     {
-        // A refused file puts up its alert, a tree of panes that only an application frees;
-        // these cases run without one, so what is made while they run is not counted as lost
-        // (the fuzz targets read the same files with leak checking on).
-        LeakCheckingOn();
         delete gOperation;
         gOperation = nullptr;
         delete gBattle;

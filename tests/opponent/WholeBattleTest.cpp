@@ -22,6 +22,7 @@
 #include "units/TestUnit.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
+#include "units/UnitStateDigest.h"
 
 namespace {
 
@@ -57,53 +58,26 @@ bool LoadScenario(Game& game, const std::string& path, uint32_t seed)
     return read;
 }
 
-// FNV-1a over the plain values that make a battle's state.
-struct Digest {
-    uint64_t value = 1469598103934665603ull;
-    void Add(const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            value ^= bytes[i];
-            value *= 1099511628211ull;
-        }
-    }
-    template <typename T> void Add(T v) { Add(&v, sizeof v); }
-};
-
 // The unit's orders as they stand: its waypoints.
 uint64_t OrdersDigest(const Unit& unit)
 {
-    Digest d;
-    d.Add(unit.waypointCount);
-    for (int32_t w = 0; w < unit.waypointCount && w < Unit::kMaxWaypoints; ++w) {
-        d.Add(unit.waypoints[w].x);
-        d.Add(unit.waypoints[w].y);
-        d.Add(unit.waypoints[w].orderType);
-    }
+    StateDigest d;
+    AddUnitOrders(d, unit);
     return d.value;
 }
 
-uint64_t StateDigest(Battle& battle)
+// The state the battle view's signature also folds, the same way, with the units' links by their
+// places in the list (a second run makes its units at other addresses).
+uint64_t BattleStateDigest(Battle& battle)
 {
-    Digest d;
+    StateDigest d;
     d.Add(gRandom.State());
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        d.Add(unit->x);
-        d.Add(unit->y);
-        d.Add(unit->facing);
-        d.Add(unit->stress);
-        d.Add(unit->present);
-        d.Add(unit->casualties);
-        d.Add(unit->hide);
-        d.Add(unit->waypointCount);
-        for (int32_t w = 0; w < unit->waypointCount && w < Unit::kMaxWaypoints; ++w) {
-            d.Add(unit->waypoints[w].x);
-            d.Add(unit->waypoints[w].y);
-            d.Add(unit->waypoints[w].orderType);
-        }
+        AddUnitState(d, *unit);
+        d.Add(units.IndexOf(unit->target));
+        d.Add(units.IndexOf(unit->headquarters));
     }
     for (ObjectList* plan : battle.planGroups) {
         if (!plan)
@@ -308,7 +282,7 @@ class WholeBattleTest : public GameFixture {
         CheckPlans(battle, 0);
         battle.inSetup = 0;
         battle.PrepareFirstTurn();
-        digests.push_back(StateDigest(battle));
+        digests.push_back(BattleStateDigest(battle));
         std::printf("set-up: digest %016llx\n", static_cast<unsigned long long>(digests.back()));
         ObjectList& units = battle.UnitList();
         for (int turn = 1; turn <= turns; ++turn) {
@@ -327,7 +301,7 @@ class WholeBattleTest : public GameFixture {
                 static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
             battle.EventList().RemoveAll(true);
             ++battle.currentTurn;
-            digests.push_back(StateDigest(battle));
+            digests.push_back(BattleStateDigest(battle));
             std::printf("turn %d: side 0 ordered %d, side 1 ordered %d, digest %016llx\n", turn, ordered0,
                         ordered1, static_cast<unsigned long long>(digests.back()));
         }

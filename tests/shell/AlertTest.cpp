@@ -6,6 +6,7 @@
 #include "battle/BattleShell.h"
 #include "framework/PString.h"
 #include "framework/Pane.h"
+#include "framework/PaneWatch.h"
 #include "shell/AlertKinds.h"
 
 namespace {
@@ -125,6 +126,23 @@ TEST(AlertKindsTest, ThePlayBalanceLine)
         BuildPlayBalanceLine(c.value, line);
         EXPECT_EQ(std::string(line.CString()), c.line) << c.value;
     }
+}
+
+// Without an application no root pane holds an alert: the Game that raised it frees it, its
+// texts and buttons with it, when it goes (as a test or a tool that reads a refused file does).
+TEST(AlertWithoutApplicationTest, TheGameFreesItsOpenAlertWhenItGoes)
+{
+    ASSERT_EQ(gApplication, nullptr);
+    auto* game = new Game;
+    game->ShowAlert(26);
+    Pane* alert = game->OpenAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_GT(alert->ChildCount(), 0);
+    PaneWatch window(alert);
+    PaneWatch child(alert->ChildAt(alert->ChildCount() - 1));
+    delete game;
+    EXPECT_EQ(window.Get(), nullptr);
+    EXPECT_EQ(child.Get(), nullptr);
 }
 
 TEST_F(GameFixture, AnAlertShowsItsTextsAndItsButtonsSendTheirCommands)

@@ -18,6 +18,7 @@
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "shell/AlertKinds.h"
+#include "shell/BattleScreen.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameOptions.h"
 #include "units/Unit.h"
@@ -301,4 +302,70 @@ TEST_F(FirstBattleTest, AStillBattleScreenIsNotDrawnAgain)
     Step(1200);
     Step(20);
     EXPECT_GT(app().FramesDrawn(), selected) << "a second went by";
+}
+
+namespace {
+
+struct NotedTexts {
+    std::vector<std::string> texts;
+    static void Note(const PString& text, int32_t, int32_t, uint8_t, uint8_t, uint8_t, void* self)
+    {
+        static_cast<NotedTexts*>(self)->texts.emplace_back(text.CString());
+    }
+};
+
+} // namespace
+
+// A Fast and an Assault path plotted as a player plots them (the next-unit key, Space at the unit,
+// the order's letter, a click on the ground) read their own order, not "Move".
+TEST_F(FirstBattleTest, APlottedPathReadsItsOwnOrder)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    Battle& battle = *gBattle;
+    const Rect orders = battle.ordersPane->GetBounds();
+    Click(orders.left + 6 + 44, orders.top + 42 + 20);
+    Pump();
+    for (int i = 0; i < 10; ++i)
+        Step(20);
+    ASSERT_FALSE(battle.inSetup);
+    NotedTexts noted;
+    BattleScreen::SetTextListener(NotedTexts::Note, &noted);
+    struct Case {
+        uint8_t letter;
+        const char* label;
+    };
+    for (const Case c : {Case{'f', "Fast"}, Case{'a', "Assault"}}) {
+        Unit* unit = nullptr;
+        for (int i = 0; i < 40 && !unit; ++i) {
+            Type('+');
+            Pump();
+            Step(20);
+            Unit* s = battle.selectedUnit;
+            if (s && s->kind == Unit::kInfantry && s->waypointCount == 0 && s->IsCommandAllowed(31) &&
+                s->IsCommandAllowed(22))
+                unit = s;
+        }
+        ASSERT_NE(unit, nullptr);
+        int32_t sx = 0, sy = 0;
+        unit->GetScreenPosition(&sx, &sy);
+        Type(' ');
+        Pump();
+        Step(20);
+        ASSERT_TRUE(battle.GetBattlefield()->IsMenuOpen());
+        Type(c.letter);
+        Pump();
+        Step(20);
+        // The frames drawn once the waypoint stands: the one the click brings, and one more a
+        // second later even when nothing moves.
+        noted.texts.clear();
+        Click(sx + 80, sy + 10);
+        Pump();
+        Step(20);
+        Step(1100);
+        ASSERT_GE(unit->waypointCount, 1) << c.label;
+        EXPECT_NE(std::find(noted.texts.begin(), noted.texts.end(), c.label), noted.texts.end()) << c.label;
+        EXPECT_EQ(std::find(noted.texts.begin(), noted.texts.end(), "Move"), noted.texts.end()) << c.label;
+    }
+    BattleScreen::SetTextListener(nullptr, nullptr);
 }
