@@ -106,9 +106,9 @@ TEST_F(ActionPhase, TheMapsSightRulesFollowTheBattlesClockThroughTheMinute)
     class ClockReader : public TestUnit {
       public:
         using TestUnit::TestUnit;
-        void UpdateTick() override { Read(); }
-        void SettleTick(uint32_t) override { Read(); }
-        void Read()
+        void UpdateTick() override { NoteClock(); }
+        void SettleTick(uint32_t) override { NoteClock(); }
+        void NoteClock()
         {
             const SightConditions& c = Battlefield::Current()->GetSightConditions();
             steps.push_back(c.step);

@@ -26,8 +26,6 @@
 namespace {
 
 constexpr int32_t kAxis = 0, kAllied = 1;
-// Battle command 9: the GO button's end of orders.
-constexpr int32_t kEndOfOrders = 9;
 
 // The set-up zone code of the map cell under a point, 0 off the map.
 int32_t ZoneAt(Battlefield& map, float x, float y)
