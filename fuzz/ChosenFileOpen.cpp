@@ -163,8 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ChooseFirstTurnFile();
         game.HandleCommand(kCommandLoadEmail);
     }
-    // The briefing, the battle options or the refusal's alert, as the player sees them.
+    // The briefing, the battle options or the refusal's alert, as the player sees them; their
+    // pictures stay in the cache for the next input.
     DrawWholeScreen();
+    KeepLoadedPictures();
 
     if (gBattle || gOperation) {
         if (road == 2)
@@ -184,6 +186,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(gBattle == nullptr && gOperation == nullptr && game.MainScreen() != nullptr);
     // Nothing of the game stays on the screen.
     FuzzCheck(gApplication->RootPane()->ChildCount() == before);
-    KeepLoadedPictures();
     return 0;
 }

@@ -166,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FuzzCheck(gBattle == battle);
     const int after = battle->UnitList().Count();
+    // The alert's pictures stay in the cache before the alert goes.
+    KeepLoadedPictures();
     if (game.OpenAlert()) {
         // Refused: nothing of it was taken.
         FuzzCheck(after == before);
@@ -197,6 +199,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     gBattle = nullptr;
     delete battle;
-    KeepLoadedPictures();
     return 0;
 }
