@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "battle/Battle.h"
+#include "battle/Operation.h"
 #include "framework/Folders.h"
 #include "framework/Pane.h"
 #include "framework/TextureCache.h"
@@ -46,4 +48,22 @@ inline void KeepLoadedPictures()
         if (kept.insert({record->kind, record->number}).second)
             cache.FindAndRetain(record->kind, record->number);
     }
+}
+
+// The game on hand before an input, which a refused file must leave current. It is made again
+// only after a file replaced it.
+inline Battle*& OnHand()
+{
+    static Battle* onHand = nullptr;
+    return onHand;
+}
+
+// Makes the game on hand current, with no operation around it, and returns it.
+inline Battle* PutGameOnHand()
+{
+    if (!OnHand())
+        OnHand() = new Battle;
+    gBattle = OnHand();
+    gOperation = nullptr;
+    return OnHand();
 }

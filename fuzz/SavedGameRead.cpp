@@ -42,23 +42,6 @@ std::vector<uint8_t> WrittenTo(const std::string& path)
     }
     return ReadFuzzFile(path);
 }
-
-// The game on hand before an input, which a refused file must leave current. It is made again
-// only after a file replaced it.
-Battle*& OnHand()
-{
-    static Battle* onHand = nullptr;
-    return onHand;
-}
-
-Battle* PutGameOnHand()
-{
-    if (!OnHand())
-        OnHand() = new Battle;
-    gBattle = OnHand();
-    gOperation = nullptr;
-    return OnHand();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -33,23 +33,6 @@ constexpr uint32_t kEmailReadMode = 9;
 // The guest's state while it waits for the host's game.
 constexpr int32_t kWaitingForGame = 5;
 
-// The game on hand before the input, made again only after an input replaced it: refused input
-// must leave it current.
-Battle*& OnHand()
-{
-    static Battle* battle = nullptr;
-    return battle;
-}
-
-Battle* PutGameOnHand()
-{
-    if (!OnHand())
-        OnHand() = new Battle;
-    gBattle = OnHand();
-    gOperation = nullptr;
-    return OnHand();
-}
-
 bool ReadFile(const std::string& path, uint32_t mode, SavedGameSummary* summary)
 {
     FileStream in;

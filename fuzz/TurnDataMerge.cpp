@@ -4,7 +4,6 @@
 // bring, one the saved-game writer takes and whose turn data read back.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,10 @@
 #include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
 #include "framework/Files.h"
-#include "framework/Folders.h"
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzGame.h"
 #include "fuzz/FuzzUnits.h"
 #include "shell/Game.h"
 #include "shell/GameMessages.h"
@@ -114,16 +113,16 @@ Bytes Coded(const Bytes& plain)
     return bytes;
 }
 
+// The game of the process, playing over the network on the first side. It finds the refusal
+// alert's pictures in the build's program folder, and from the second refusal on in the texture
+// cache: without them every refused input would search the folders in vain, slowly.
 Game& TheGame()
 {
     static Game* game = [] {
-        const std::string user = PrivateFuzzPath("user");
-        std::filesystem::create_directories(user);
-        SetUserDataFolder(user);
-        auto* made = new Game;
-        made->SetPlayKind(2);
-        made->SetLocalSide(0);
-        return made;
+        Game& made = FuzzGame();
+        made.SetPlayKind(kPlayNetwork);
+        made.SetLocalSide(0);
+        return &made;
     }();
     return *game;
 }
@@ -167,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FuzzCheck(gBattle == battle);
     const int after = battle->UnitList().Count();
+    // The alert's pictures stay in the cache before the alert goes.
+    KeepLoadedPictures();
     if (game.OpenAlert()) {
         // Refused: nothing of it was taken.
         FuzzCheck(after == before);

@@ -232,9 +232,10 @@ TEST_F(FuzzFindings, AContentRecipeNumberBeyondAMillionIsRefusedAtItsLine)
     EXPECT_NE(error.find("beyond a million"), std::string::npos) << error;
 }
 
-// A model recipe's fan count of 8.9e107 was turned into a whole number, and a sphere of a few
-// fans of forty triangles kept the split search at work for a long time: the count is refused as
-// no number, the search ends within its budget.
+// A model recipe's fan count of 8.9e107 was turned into a whole number, and spheres of a few
+// fans of forty triangles kept the split search at work for a long time (the second one within
+// its budget of steps, each step looking at thousands of triangles): the count is refused as no
+// number, the search ends within its budget of work.
 TEST_F(FuzzFindings, ModelRecipeNumbersBeyondAMillionAndLargeSphereFansAreRefused)
 {
     struct Case {
@@ -242,7 +243,8 @@ TEST_F(FuzzFindings, ModelRecipeNumbersBeyondAMillionAndLargeSphereFansAreRefuse
         const char* message;
     };
     const Case cases[] = {{"fan-count-beyond-range", "sphere takes radius= and fans="},
-                          {"sphere-of-large-fans", "search steps"}};
+                          {"sphere-of-large-fans", "search steps"},
+                          {"sphere-search-work", "search steps"}};
     modelgen::TextureLayouts layouts;
     std::string error;
     ASSERT_TRUE(modelgen::ReadTextureLayouts(KESTRIN_MODEL_RECIPES "/texture_layouts.txt", layouts, error))
@@ -298,5 +300,44 @@ TEST_F(FuzzFindings, ContentRecipeMacrosExpandOnceAndWithinBounds)
             ASSERT_FALSE(recipe.lines.empty());
             EXPECT_EQ(recipe.lines[0].words[0], c.word);
         }
+    }
+}
+
+// Noise seeds below zero were turned into unsigned whole numbers, a noise cell of nothing and
+// octaves by the million made places beyond any float that were turned into whole numbers, and
+// the tile period of a many-octave noise doubled past an int. Seeds below zero now count back
+// from the top, cells of nothing and octaves beyond 128 are refused at their line, and a period
+// stops growing where it repeats nothing.
+TEST_F(FuzzFindings, ContentRecipeNoiseSeedsCellsAndOctavesStayInRange)
+{
+    struct Case {
+        const char* finding;
+        const char* message; // null when the picture paints
+    };
+    const Case cases[] = {{"negative-seed", nullptr},
+                          {"tiled-noise-of-many-octaves", nullptr},
+                          {"zero-cell", "noise cell must be above 0"},
+                          {"octaves-beyond-range", "octaves are 1 to 128"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finding);
+        const Bytes input = Finding("ContentRecipe", c.finding);
+        ASSERT_GT(input.size(), 1u);
+        ASSERT_EQ(input[0] & 1, 0) << "the picture road";
+        const std::string path = dir_.File("recipe.txt");
+        WriteAll(path, input.data() + 1, input.size() - 1);
+        Recipe recipe;
+        std::string error;
+        ASSERT_TRUE(LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error)) << error;
+        PictureHeader picture;
+        std::vector<uint32_t> pixels;
+        const bool painted = PaintPicture(recipe, KESTRIN_FONT_FOLDER, picture, pixels, error);
+        if (!c.message) {
+            EXPECT_TRUE(painted) << error;
+            EXPECT_EQ(pixels.size(), 16u * 16u);
+            continue;
+        }
+        EXPECT_FALSE(painted);
+        EXPECT_TRUE(NamesFileAndLine(error, "recipe.txt")) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }

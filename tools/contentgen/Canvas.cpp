@@ -83,9 +83,10 @@ float Smooth(float t)
 float ValueNoise(float x, float y, uint32_t seed, int periodX, int periodY)
 {
     // Noise repeats every 2^20 cells anyway at a float's precision; folding keeps a recipe's
-    // far-out coordinates inside an int.
-    x = std::fmod(x, 1048576.0f);
-    y = std::fmod(y, 1048576.0f);
+    // far-out coordinates inside an int. A place beyond any float (a tiny cell, many octaves)
+    // folds to the first cell.
+    x = std::isfinite(x) ? std::fmod(x, 1048576.0f) : 0.0f;
+    y = std::isfinite(y) ? std::fmod(y, 1048576.0f) : 0.0f;
     const float fx = std::floor(x), fy = std::floor(y);
     const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     const float tx = Smooth(x - fx), ty = Smooth(y - fy);
@@ -98,6 +99,9 @@ float ValueNoise(float x, float y, uint32_t seed, int periodX, int periodY)
     return top + (bottom - top) * ty;
 }
 
+// Twice the cells a coordinate folds into, so that a longer period wraps nothing.
+constexpr int kLongestPeriod = 1 << 21;
+
 float FractalNoise(float x, float y, uint32_t seed, int octaves, int periodX, int periodY)
 {
     float sum = 0, weight = 0.5f, total = 0;
@@ -106,8 +110,11 @@ float FractalNoise(float x, float y, uint32_t seed, int octaves, int periodX, in
         total += weight;
         x *= 2;
         y *= 2;
-        periodX *= 2;
-        periodY *= 2;
+        // A period beyond the folded range of cells repeats nothing: it stops growing there.
+        if (periodX < kLongestPeriod)
+            periodX *= 2;
+        if (periodY < kLongestPeriod)
+            periodY *= 2;
         weight *= 0.5f;
     }
     return sum / total;

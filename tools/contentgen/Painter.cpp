@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "BitmapFont.h"
@@ -51,6 +53,13 @@ class Painter {
     {
         return w.size() > index ? Num(w[index]) : fallback;
     }
+    // A noise seed: any whole number, a negative one counting back from the top of the range.
+    uint32_t Seed(const std::string& word) { return static_cast<uint32_t>(static_cast<int64_t>(Num(word))); }
+    // The octaves of a noise, given at the index or the fallback: at least one (no octave makes
+    // no noise at all), and few enough that every one is worked out within its time.
+    int Octaves(const Words& w, size_t index, int fallback);
+    // The size of a noise cell in pixels, which the places are divided by: above nothing.
+    float Cell(const std::string& word);
 
     // Pixel bounds of a rectangle given in recipe units, cut to the clip.
     void Bounds(float x, float y, float w, float h, int& x0, int& y0, int& x1, int& y1) const;
@@ -166,6 +175,33 @@ float Painter::Num(const std::string& word)
         return 0;
     }
     return v;
+}
+
+// More octaves than this add nothing a picture shows: each weighs half the one before.
+constexpr int kMostOctaves = 128;
+
+int Painter::Octaves(const Words& w, size_t index, int fallback)
+{
+    const float octaves = Opt(w, index, static_cast<float>(fallback));
+    if (!(octaves >= 1 && octaves <= kMostOctaves)) {
+        if (!bad_)
+            Fail("octaves are 1 to " + std::to_string(kMostOctaves) + ", not " + w[index]);
+        bad_ = true;
+        return 1;
+    }
+    return static_cast<int>(octaves);
+}
+
+float Painter::Cell(const std::string& word)
+{
+    const float cell = Len(word);
+    if (!(cell > 0)) {
+        if (!bad_)
+            Fail("a noise cell must be above 0, not " + word);
+        bad_ = true;
+        return 1;
+    }
+    return cell;
 }
 
 Colour Painter::Col(const std::string& word)
@@ -339,7 +375,7 @@ void Painter::FrameTile(const Words& w)
     if (w.size() >= 7 && w[2] == "noise") {
         amount = Num(w[3]);
         cell = std::max(1.0f, Num(w[4]));
-        seed = static_cast<uint32_t>(Num(w[5]));
+        seed = Seed(w[5]);
         until = Num(w[6]);
     }
     // Each pixel's depth from the frame's outer edge, and whether the face it lies on catches the
@@ -535,8 +571,8 @@ bool Painter::Line(const RecipeLine& line)
         const float amount = Num(w[5]);
         Bounds(x, y, width, height, x0, y0, x1, y1);
         const float cell = grain ? 1 : std::max(0.5f, Len(w[6]));
-        const uint32_t seed = static_cast<uint32_t>(Num(w[grain ? 6 : 7]));
-        const int octaves = grain ? 1 : static_cast<int>(Opt(w, 8, 4));
+        const uint32_t seed = Seed(w[grain ? 6 : 7]);
+        const int octaves = grain ? 1 : Octaves(w, 8, 4);
         const bool tile = w.size() > 9 && w[9] == "tile";
         const int px = tile ? std::max(1, static_cast<int>(std::lround(width / cell))) : 0;
         const int py = tile ? std::max(1, static_cast<int>(std::lround(height / cell))) : 0;
@@ -612,10 +648,10 @@ bool Painter::Line(const RecipeLine& line)
         // each end, so pictures laid side by side meet at the same height
         if (!Need(w, 7))
             return false;
-        const float left = X(w[1]), right = X(w[2]), base = Y(w[3]), amp = Len(w[4]), cell = Len(w[5]);
-        const uint32_t seed = static_cast<uint32_t>(Num(w[6]));
+        const float left = X(w[1]), right = X(w[2]), base = Y(w[3]), amp = Len(w[4]), cell = Cell(w[5]);
+        const uint32_t seed = Seed(w[6]);
         const Colour c = Col(w[7]);
-        const int octaves = static_cast<int>(Opt(w, 8, 5));
+        const int octaves = Octaves(w, 8, 5);
         const float alpha = Opt(w, 9, 1);
         const float edge = Opt(w, 10, 0);
         Bounds(left, canvas_->ClipTop(), right - left, canvas_->ClipBottom(), x0, y0, x1, y1);
@@ -639,10 +675,12 @@ bool Painter::Line(const RecipeLine& line)
             return false;
         const float x = X(w[1]), y = Y(w[2]), width = Len(w[3]), height = Len(w[4]);
         const Colour c = Col(w[5]);
-        const float alpha = Num(w[6]), cell = Len(w[7]), threshold = Num(w[9]);
-        const uint32_t seed = static_cast<uint32_t>(Num(w[8]));
-        const int octaves = static_cast<int>(Opt(w, 10, 5));
+        const float alpha = Num(w[6]), cell = Cell(w[7]), threshold = Num(w[9]);
+        const uint32_t seed = Seed(w[8]);
+        const int octaves = Octaves(w, 10, 5);
         const float stretch = Opt(w, 11, 3);
+        if (!(stretch > 0) && !bad_)
+            return Fail("the clouds' stretch must be above 0, not " + w[11]);
         const float edge = Opt(w, 12, 0);
         Bounds(x, y, width, height, x0, y0, x1, y1);
         for (int yy = y0; yy < y1; ++yy)
@@ -670,8 +708,8 @@ bool Painter::Line(const RecipeLine& line)
         const float x = X(w[1]), y = Y(w[2]), width = Len(w[3]), height = Len(w[4]);
         const Colour c = Col(w[5]);
         const float alpha = Num(w[6]), cell = std::max(1.0f, Len(w[7])), threshold = Num(w[9]);
-        const uint32_t seed = static_cast<uint32_t>(Num(w[8]));
-        const int octaves = static_cast<int>(Opt(w, 10, 3));
+        const uint32_t seed = Seed(w[8]);
+        const int octaves = Octaves(w, 10, 3);
         const int px = std::max(1, static_cast<int>(std::lround(width / cell)));
         const int py = std::max(1, static_cast<int>(std::lround(height / cell)));
         Bounds(x, y, width, height, x0, y0, x1, y1);
@@ -695,7 +733,7 @@ bool Painter::Line(const RecipeLine& line)
         const int shape = static_cast<int>(Num(w[2]));
         const Colour c = Col(w[3]);
         const float alpha = Num(w[4]);
-        const uint32_t seed = static_cast<uint32_t>(Num(w[5]));
+        const uint32_t seed = Seed(w[5]);
         const float ragged = Opt(w, 6, 0.0f);
         const bool outside = w.size() > 7 && w[7] == "outside";
         if (family != "base" && family != "feature" && family != "corner")
@@ -789,7 +827,7 @@ bool Painter::Line(const RecipeLine& line)
             return false;
         const float x = X(w[1]), y = Y(w[2]), width = Len(w[3]), height = Len(w[4]);
         const int count = static_cast<int>(Num(w[5]));
-        const uint32_t seed = static_cast<uint32_t>(Num(w[6]));
+        const uint32_t seed = Seed(w[6]);
         const Colour c = Col(w[7]);
         for (int i = 0; i < count; ++i) {
             const float sx = x + HashUnit(static_cast<uint32_t>(i), 1, seed) * width;
@@ -825,8 +863,8 @@ bool Painter::Line(const RecipeLine& line)
         // contours x y w h cell seed levels colour alpha: height lines of a noise landscape
         if (!Need(w, 9))
             return false;
-        const float x = X(w[1]), y = Y(w[2]), width = Len(w[3]), height = Len(w[4]), cell = Len(w[5]);
-        const uint32_t seed = static_cast<uint32_t>(Num(w[6]));
+        const float x = X(w[1]), y = Y(w[2]), width = Len(w[3]), height = Len(w[4]), cell = Cell(w[5]);
+        const uint32_t seed = Seed(w[6]);
         const float levels = Num(w[7]);
         const Colour c = Col(w[8]);
         const float alpha = Num(w[9]);

@@ -71,8 +71,10 @@ Globe MakeGlobe(int sectors, int rings, double radius)
     return g;
 }
 
-// The steps the search for a split may take in all: the shipped sphere takes fewer than 2,000.
-constexpr long kSearchSteps = 10000;
+// The work the search for a split may do in all, counted in triangles looked at for a fan's
+// window (a step costs more the more triangles the globe has and the larger its fans are, so
+// steps alone do not bound the time): the shipped sphere takes 2.1 million.
+constexpr long kSearchWork = 7000000;
 
 struct Placed {
     int hub, start, size;
@@ -93,15 +95,17 @@ struct Search {
     long& budget;
 
     // Windows of n free triangles round one of the triangle's corners that hold it.
-    void Windows(int t, int n, std::vector<Placed>& out) const
+    void Windows(int t, int n, std::vector<Placed>& out)
     {
         for (int corner = 0; corner < 3; ++corner) {
             const int hub = g.triangles[t][corner];
             const int degree = static_cast<int>(g.around[hub].size());
+            --budget;
             if (n > degree)
                 continue;
             const int at = static_cast<int>(std::find(g.around[hub].begin(), g.around[hub].end(), t) -
                                             g.around[hub].begin());
+            budget -= degree + static_cast<long>(n) * n;
             for (int back = 0; back < n; ++back) {
                 const int start = (at - back + degree) % degree;
                 bool fits = true;
@@ -122,22 +126,24 @@ struct Search {
 
     bool Run()
     {
-        if (--budget < 0)
+        if (budget < 0)
             return false;
         // The free triangle with the fewest ways to be covered goes first.
         int best = -1;
         std::vector<Placed> bestWays;
+        std::vector<Placed> ways;
         for (int t = 0; t < static_cast<int>(covered.size()); ++t) {
+            budget -= 1 + static_cast<long>(left.size());
             if (covered[t])
                 continue;
-            std::vector<Placed> ways;
+            ways.clear();
             for (auto it = left.rbegin(); it != left.rend(); ++it)
                 if (it->second > 0)
                     Windows(t, it->first, ways);
             const size_t count = ways.size() + (static_cast<int>(singles.size()) < singlesAllowed);
             if (best < 0 || count < bestWays.size() + (static_cast<int>(singles.size()) < singlesAllowed)) {
                 best = t;
-                bestWays = ways;
+                bestWays.swap(ways);
                 if (count == 0)
                     return false;
             }
@@ -183,7 +189,7 @@ bool BuildSphere(Model& model, std::string& error)
     const int singles = model.groups[0].wantSingles[0] < 0 ? 0 : model.groups[0].wantSingles[0];
     const int total = fanTriangles + singles;
     // A globe of s sectors and r rings has 2 s r triangles.
-    long budget = kSearchSteps;
+    long budget = kSearchWork;
     for (int sectors = 6; sectors <= total / 2 && budget > 0; ++sectors) {
         if ((total / 2) % sectors || total % 2)
             continue;
@@ -229,9 +235,9 @@ bool BuildSphere(Model& model, std::string& error)
         }
         return true;
     }
-    error = budget > 0 ? "no globe partitions into the stated fans"
-                       : "no globe was found to partition into the stated fans within " +
-                             std::to_string(kSearchSteps) + " search steps";
+    error = budget > 0
+                ? "no globe partitions into the stated fans"
+                : "no globe was found to partition into the stated fans within the search steps allowed";
     return false;
 }
 
