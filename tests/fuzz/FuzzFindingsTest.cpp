@@ -317,7 +317,9 @@ TEST_F(FuzzFindings, ContentRecipeNoiseSeedsCellsAndOctavesStayInRange)
     const Case cases[] = {{"negative-seed", nullptr},
                           {"tiled-noise-of-many-octaves", nullptr},
                           {"zero-cell", "noise cell must be above 0"},
-                          {"octaves-beyond-range", "octaves are 1 to 128"}};
+                          {"octaves-beyond-range", "octaves are 1 to 128"},
+                          {"text-tracking-far-back", "text mask beyond any picture"},
+                          {"text-glow-beyond-any-picture", "glow reaches beyond any picture"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finding);
         const Bytes input = Finding("ContentRecipe", c.finding);

@@ -314,8 +314,11 @@ bool Painter::Text(const Words& w)
     }
     if (bad_)
         return false;
-    const int padding = static_cast<int>(std::ceil(std::max({shadowBlur * 3, outlineWidth, glowRadius * 3}) +
-                                                   std::max(std::fabs(shadowDx), std::fabs(shadowDy)) + 2));
+    const float pad = std::ceil(std::max({shadowBlur * 3, outlineWidth, glowRadius * 3}) +
+                                std::max(std::fabs(shadowDx), std::fabs(shadowDy)) + 2);
+    if (!(pad >= 0 && pad <= kMostTextPadding))
+        return Fail("the text's shadow, outline or glow reaches beyond any picture");
+    const int padding = static_cast<int>(pad);
     TextMask mask;
     if (!RenderTextMask(fonts_, w[3], size, tracking, w[7], padding, mask, error_))
         return Fail(error_);

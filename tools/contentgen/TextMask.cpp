@@ -47,6 +47,13 @@ struct FreeType {
 bool RenderTextMask(const std::filesystem::path& fontFolder, const std::string& face, float size,
                     float tracking, const std::string& text, int padding, TextMask& out, std::string& error)
 {
+    // Sizes and the padding round the words stay within what a picture can hold, so that the
+    // mask's size below is worked out in range.
+    if (!(size > 0 && size <= kMostTextMaskSide) || padding < 0 || padding > kMostTextPadding) {
+        error = "a text of size " + std::to_string(size) + " with padding " + std::to_string(padding) +
+                " is beyond any picture";
+        return false;
+    }
     static FreeType freeType;
     const std::string path = (fontFolder / FaceFile(face)).string();
     FT_Face ftFace = nullptr;
@@ -92,11 +99,19 @@ bool RenderTextMask(const std::filesystem::path& fontFolder, const std::string& 
     const int descent = static_cast<int>(std::ceil(-ftFace->size->metrics.descender / 64.0));
     FT_Done_Face(ftFace);
 
+    // A tracking far out either way makes words longer than any picture, or of no length at all.
+    const double width = std::round(pen) + 2.0 * padding + static_cast<int>(size);
+    const double height = static_cast<double>(ascent) + descent + 2.0 * padding;
+    if (!(pen >= 0 && width >= 1 && width <= kMostTextMaskSide && height >= 1 &&
+          height <= kMostTextMaskSide)) {
+        error = "the words \"" + text + "\" make a text mask beyond any picture";
+        return false;
+    }
     out.penStart = padding;
     out.baseline = padding + ascent;
     out.advance = static_cast<int>(std::lround(pen));
-    out.width = out.advance + 2 * padding + static_cast<int>(size);
-    out.height = ascent + descent + 2 * padding;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
     out.coverage.assign(static_cast<size_t>(out.width) * out.height, 0.0f);
     for (const Placed& g : glyphs) {
         const int gx = out.penStart + static_cast<int>(std::lround(g.x)) + g.left;

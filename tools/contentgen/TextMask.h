@@ -22,6 +22,11 @@ struct TextMask {
 // Renders text (UTF-8) in a face from the font folder ("sans", "sans-bold", "serif-bold",
 // "narrow-bold", "mono", or a file name without ".ttf") at a pixel size, with extra pixels between
 // letters. False with a message when the face cannot be read.
+// The longest side of a text mask, in pixels: far beyond any picture's.
+constexpr int kMostTextMaskSide = 4096;
+// The most padding round the words a shadow, an outline or a glow may ask for, in pixels.
+constexpr int kMostTextPadding = 256;
+
 bool RenderTextMask(const std::filesystem::path& fontFolder, const std::string& face, float size,
                     float tracking, const std::string& text, int padding, TextMask& out, std::string& error);
 
