@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Family.h"
+#include "FuzzGameFixture.h"
 #include "Painter.h"
 #include "Recipe.h"
 #include "ScenarioText.h"
@@ -55,26 +56,8 @@ bool NamesFileAndLine(const std::string& error, const std::string& file)
     return at > digits && std::stoi(error.substr(digits, at - digits)) >= 1;
 }
 
-class FuzzFindings : public ::testing::Test {
+class FuzzFindings : public FuzzGameFixture {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(LoadGameDataTables());
-        RegisterUnitKinds();
-        game_ = new Game;
-    }
-    void TearDown() override
-    {
-        delete gOperation;
-        gOperation = nullptr;
-        delete gBattle;
-        gBattle = nullptr;
-        delete game_;
-        FreeGameDataTables();
-    }
-
-    TempDir dir_;
-    Game* game_ = nullptr;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzGameFixture.h"
 #include "ScenarioBuild.h"
 #include "battle/Battle.h"
 #include "battle/Operation.h"
@@ -57,24 +58,8 @@ Bytes ReadAll(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class FuzzSeeds : public ::testing::Test {
+class FuzzSeeds : public FuzzGameFixture {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(LoadGameDataTables());
-        RegisterUnitKinds();
-        game_ = new Game;
-    }
-    void TearDown() override
-    {
-        delete gOperation;
-        gOperation = nullptr;
-        delete gBattle;
-        gBattle = nullptr;
-        delete game_;
-        FreeGameDataTables();
-    }
-
     // The current game as written in the mode.
     Bytes Written(uint32_t mode, const std::string& name)
     {
@@ -131,8 +116,6 @@ class FuzzSeeds : public ::testing::Test {
         Bytes bytes;
     };
     std::vector<Seed> seeds_;
-    TempDir dir_;
-    Game* game_ = nullptr;
 };
 
 } // namespace
