@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "PlayersView.h"
 #include "battle/Battle.h"
 #include "framework/FileChooser.h"
 #include "framework/Folders.h"
@@ -84,9 +85,9 @@ class EmailGameTest : public GameFixture {
         const platform::Surface565& f = app().Frame();
         EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch));
     }
-    // From the main screen: the first shipped battle with the Axis in the play mode given
-    // (115 hotseat, 116 e-mail), up to the first password.
-    void StartFirstBattle(Game& game, int32_t playMode)
+    // From the main screen: the first shipped battle with the side given (the Axis unless told)
+    // in the play mode given (115 hotseat, 116 e-mail), up to the first password.
+    void StartFirstBattle(Game& game, int32_t playMode, int32_t side = 0)
     {
         game.HandleCommand(66);
         game.HandleCommand(67);
@@ -98,7 +99,7 @@ class EmailGameTest : public GameFixture {
         ASSERT_NE(gBattle, nullptr);
         if (game.BriefingPane())
             game.HandleCommand(85);
-        game.HandleCommand(109);
+        game.HandleCommand(109 + side);
         game.HandleCommand(playMode);
         game.HandleCommand(111);
         if (game.BriefingPane())
@@ -406,4 +407,53 @@ TEST_F(EmailGameTest, TheEmailHandOverDrawsItsWindowsWholeOnThePlainDisplay)
     ASSERT_NE(axis->SavePaneShown(), nullptr);
     EXPECT_EQ(app().FrontWindow(), axis->SavePaneShown());
     ExpectFrameAsDrawnWhole("the save pane");
+}
+
+// On one machine the set-up's hand-over gives the second player the view of his own side: his
+// camera over his set-up zone, his zones outlined, the fog of war seen from his side.
+TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
+{
+    for (int32_t first : {kAxisSide, kAlliedSide}) {
+        Game* game = &StartIn(first == kAxisSide ? axisDir_.Path() : alliedDir_.Path());
+        StartFirstBattle(*game, 115, first);
+        EnterPassword(*game, "first");
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(20);
+        ExpectTheViewOfSide(first, "the first hot-seat player");
+
+        gBattle->HandleBattleCommand(9);
+        EnterPassword(*game, "second");
+        // The second player's briefing, offered at the next idle pass, and closed.
+        Step(20);
+        if (game->BriefingPane())
+            game->HandleCommand(87);
+        Step(20);
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(1 - first, "the hot-seat hand-over");
+    }
+}
+
+// An e-mail turn file opens on the side it is addressed to, even on the machine that wrote it,
+// which showed the other side until then.
+TEST_F(EmailGameTest, AnEmailTurnOpensOnTheSideItIsAddressedTo)
+{
+    for (int32_t sender : {kAxisSide, kAlliedSide}) {
+        Game* game = &StartIn(sender == kAxisSide ? axisDir_.Path() : alliedDir_.Path());
+        StartFirstBattle(*game, 116, sender);
+        EnterPassword(*game, "sender");
+        ASSERT_NE(gBattle, nullptr);
+        Step(20);
+        ExpectTheViewOfSide(sender, "the e-mail game's first player");
+        gBattle->HandleBattleCommand(9);
+        const Sent sent = WriteTurnFile(*game, "the set-up");
+
+        LoadTurnFile(*game, sent, 0);
+        EnterPassword(*game, "receiver");
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(20);
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(1 - sender, "an e-mail turn file");
+    }
 }

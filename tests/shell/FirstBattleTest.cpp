@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayersView.h"
 #include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
@@ -25,21 +26,7 @@
 
 namespace {
 
-constexpr int32_t kAxis = 0, kAllied = 1;
-
-// The set-up zone code of the map cell under a point, 0 off the map.
-int32_t ZoneAt(Battlefield& map, float x, float y)
-{
-    const auto cx = static_cast<int32_t>(x * 0.05f), cy = static_cast<int32_t>(y * 0.05f);
-    if (x < 0.0f || y < 0.0f || !map.IsCellInside(cx, cy))
-        return 0;
-    return map.Cell(cx, cy).flags >> kCellZoneShift;
-}
-
-bool IsOwnZone(int32_t side, int32_t zone)
-{
-    return side == kAxis ? zone >= 4 && zone <= 6 : zone >= 1 && zone <= 3;
-}
+constexpr int32_t kAxis = kAxisSide, kAllied = kAlliedSide;
 
 class FirstBattleTest : public ShippedGameFixture {
   protected:
@@ -70,19 +57,51 @@ class FirstBattleTest : public ShippedGameFixture {
 
 } // namespace
 
-// The battle opens on the player's own side: its camera, over its own set-up zone, and that zone
-// outlined; the next-unit key finds one of the player's own units.
+// The battle opens on the player's own side: its camera, over its own set-up zone, that zone
+// outlined, and the fog of war seen from that side.
 TEST_F(FirstBattleTest, TheBattleOpensOverThePlayersOwnZone)
 {
     for (int32_t side : {kAxis, kAllied}) {
         Game& game = StartToMainScreen();
         ASSERT_NO_FATAL_FAILURE(OpenAs(game, side));
-        EXPECT_EQ(game.LocalSide(), side);
-        EXPECT_EQ(game.ViewingSide(), side) << "opened as side " << side;
-        Battlefield& map = *gBattle->GetBattlefield();
-        const float x = map.CameraX(game.ViewingSide()), y = map.CameraY(game.ViewingSide());
-        EXPECT_TRUE(IsOwnZone(side, ZoneAt(map, x, y)))
-            << "side " << side << ": camera at (" << x << ", " << y << ") over zone " << ZoneAt(map, x, y);
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(side, "against the computer");
+        Shutdown();
+        Open(800, 600);
+    }
+}
+
+// A saved game opens on the side it was saved by, on a machine just started: through the main
+// screen's list, the briefing and the side's plate as a player loads it.
+TEST_F(FirstBattleTest, ASavedGameOpensOnTheSideItWasSavedFor)
+{
+    for (int32_t side : {kAxis, kAllied}) {
+        const std::string path = userDir_.File(side == kAxis ? "Axis set-up.qve" : "Allied set-up.qve");
+        {
+            Game& game = StartToMainScreen();
+            ASSERT_NO_FATAL_FAILURE(OpenAs(game, side));
+            FileStream out;
+            ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
+            game.WriteSavedGame(out);
+            ASSERT_TRUE(out.Close());
+        }
+        Shutdown();
+        Open(800, 600);
+        Game& game = StartToMainScreen();
+        auto* stream = new FileStream;
+        ASSERT_TRUE(stream->OpenPath(path.c_str(), false, 5));
+        PString31 name;
+        name.AssignCString("Saved.qve");
+        game.StartScenarioFromFile(stream, &name);
+        if (game.BriefingPane())
+            game.HandleCommand(85);
+        for (int i = 0; i < 3 && !(gBattle && gBattle->controlPanel); ++i)
+            game.HandleCommand(86);
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(10);
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(side, side == kAxis ? "an Axis save" : "an Allied save");
         Shutdown();
         Open(800, 600);
     }
