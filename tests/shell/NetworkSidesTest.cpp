@@ -11,7 +11,7 @@ namespace {
 class NetworkSides : public NetworkPeerFixture, public testing::WithParamInterface<int32_t> {
   protected:
     // The guest's part from the state that waits for the host's game: the game as the host sent
-    // it, then the guest's steps up to his battle screen (the briefing, a new password).
+    // it, then the guest's steps up to his battle screen (the briefings, a new password).
     void JoinWith(const Bytes& hostGame)
     {
         Game& guest = StartToMainScreen();
@@ -27,13 +27,12 @@ class NetworkSides : public NetworkPeerFixture, public testing::WithParamInterfa
         }
         const uint8_t end = kMsgGameStateEnd;
         guest.OnNetMessage(&end, 1);
-        for (int i = 0; i < 4 && !(gBattle && gBattle->controlPanel); ++i) {
-            if (guest.BriefingPane())
-                guest.HandleCommand(86);
-            if (guest.PasswordField()) {
+        // Return, as the player answers each: the briefings' done buttons and the password.
+        for (int i = 0; i < 6 && !(gBattle && gBattle->controlPanel); ++i) {
+            if (guest.PasswordField())
                 guest.PasswordField()->TypeChar('g');
-                guest.HandleCommand(118);
-            }
+            Type('\r');
+            Pump();
         }
         Step(10);
     }
