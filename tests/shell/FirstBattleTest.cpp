@@ -53,6 +53,31 @@ class FirstBattleTest : public ShippedGameFixture {
         ASSERT_NE(gBattle->controlPanel, nullptr);
         Step(10);
     }
+    // Writes the game on hand as a saved game.
+    static void Save(Game& game, const std::string& path)
+    {
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
+        game.WriteSavedGame(out);
+        ASSERT_TRUE(out.Close());
+    }
+    // Opens a saved game as the main screen's list does, then answers the briefings as they come
+    // (the battle's, then the side's) up to the battle screen.
+    void LoadSaved(Game& game, const std::string& path)
+    {
+        auto* stream = new FileStream;
+        ASSERT_TRUE(stream->OpenPath(path.c_str(), false, 5));
+        PString31 name;
+        name.AssignCString("Saved.qve");
+        game.StartScenarioFromFile(stream, &name);
+        if (game.BriefingPane())
+            game.HandleCommand(85);
+        for (int i = 0; i < 3 && !(gBattle && gBattle->controlPanel); ++i)
+            game.HandleCommand(86);
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(10);
+    }
 };
 
 } // namespace
@@ -80,26 +105,12 @@ TEST_F(FirstBattleTest, ASavedGameOpensOnTheSideItWasSavedFor)
         {
             Game& game = StartToMainScreen();
             ASSERT_NO_FATAL_FAILURE(OpenAs(game, side));
-            FileStream out;
-            ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
-            game.WriteSavedGame(out);
-            ASSERT_TRUE(out.Close());
+            ASSERT_NO_FATAL_FAILURE(Save(game, path));
         }
         Shutdown();
         Open(800, 600);
         Game& game = StartToMainScreen();
-        auto* stream = new FileStream;
-        ASSERT_TRUE(stream->OpenPath(path.c_str(), false, 5));
-        PString31 name;
-        name.AssignCString("Saved.qve");
-        game.StartScenarioFromFile(stream, &name);
-        if (game.BriefingPane())
-            game.HandleCommand(85);
-        for (int i = 0; i < 3 && !(gBattle && gBattle->controlPanel); ++i)
-            game.HandleCommand(86);
-        ASSERT_NE(gBattle, nullptr);
-        ASSERT_NE(gBattle->controlPanel, nullptr);
-        Step(10);
+        ASSERT_NO_FATAL_FAILURE(LoadSaved(game, path));
         ASSERT_TRUE(gBattle->inSetup);
         ExpectTheViewOfSide(side, side == kAxis ? "an Axis save" : "an Allied save");
         Shutdown();
@@ -113,6 +124,32 @@ TEST_F(FirstBattleTest, TheQuitQuestionInTheBattleAnswersOk)
 {
     Game& game = StartToMainScreen();
     ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    Type('q', true);
+    Pump();
+    Step(20);
+    Pane* alert = game.OpenAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(app().FrontWindow(), alert);
+    const Rect bounds = alert->GetBounds();
+    Click(bounds.left + 141 + 20, bounds.top + 104 + 20);
+    Pump();
+    Step(20);
+    EXPECT_TRUE(app().IsQuitting());
+}
+
+// Straight after a saved game is loaded, Alt+Q asks and OK quits.
+TEST_F(FirstBattleTest, TheQuitQuestionAnswersOkStraightAfterALoad)
+{
+    const std::string path = userDir_.File("Before quitting.qve");
+    {
+        Game& game = StartToMainScreen();
+        ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+        ASSERT_NO_FATAL_FAILURE(Save(game, path));
+    }
+    Shutdown();
+    Open(800, 600);
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(LoadSaved(game, path));
     Type('q', true);
     Pump();
     Step(20);
