@@ -358,6 +358,23 @@ TEST_F(FirstBattleTest, AStillBattleScreenIsNotDrawnAgain)
     EXPECT_GT(app().FramesDrawn(), selected) << "a second went by";
 }
 
+// The battle screen under a dialog (the quit question) is not drawn again while nothing moves.
+TEST_F(FirstBattleTest, AStillDialogOverTheBattleIsNotDrawnAgain)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    app().SetFramePacing(false);
+    Type('q', true);
+    Pump();
+    for (int i = 0; i < 5; ++i)
+        Step(20);
+    ASSERT_NE(game.OpenAlert(), nullptr);
+    const uint32_t settled = app().FramesDrawn();
+    for (int i = 0; i < 40; ++i)
+        Step(20);
+    EXPECT_EQ(app().FramesDrawn(), settled) << "an untouched dialog was drawn again";
+}
+
 namespace {
 
 struct NotedTexts {
