@@ -86,8 +86,9 @@ class EmailGameTest : public GameFixture {
         EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch));
     }
     // From the main screen: the first shipped battle with the side given (the Axis unless told)
-    // in the play mode given (115 hotseat, 116 e-mail), up to the first password.
-    void StartFirstBattle(Game& game, int32_t playMode, int32_t side = 0)
+    // in the play mode given (115 hotseat, 116 e-mail), up to the first password. Without
+    // sideSetsUp the battle is made one whose side given has no set-up of its own.
+    void StartFirstBattle(Game& game, int32_t playMode, int32_t side = 0, bool sideSetsUp = true)
     {
         game.HandleCommand(66);
         game.HandleCommand(67);
@@ -99,6 +100,8 @@ class EmailGameTest : public GameFixture {
         ASSERT_NE(gBattle, nullptr);
         if (game.BriefingPane())
             game.HandleCommand(85);
+        if (!sideSetsUp)
+            gBattle->sideSetup[side] = 0;
         game.HandleCommand(109 + side);
         game.HandleCommand(playMode);
         game.HandleCommand(111);
@@ -431,6 +434,22 @@ TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
         Step(20);
         ASSERT_TRUE(gBattle->inSetup);
         ExpectTheViewOfSide(1 - first, "the hot-seat hand-over");
+    }
+}
+
+// On one machine, when the side the first player picks has no set-up of its own, the other side
+// sets up first, and the screen shows that side.
+TEST_F(EmailGameTest, TheHotseatSetUpOpensOnTheSideThatSetsUp)
+{
+    for (int32_t picked : {kAxisSide, kAlliedSide}) {
+        Game* game = &StartIn(picked == kAxisSide ? axisDir_.Path() : alliedDir_.Path());
+        StartFirstBattle(*game, 115, picked, false);
+        EnterPassword(*game, "first");
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(20);
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(1 - picked, "a hot-seat set-up the picked side has none of");
     }
 }
 
