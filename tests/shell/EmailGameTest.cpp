@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameFixture.h"
@@ -413,7 +414,9 @@ TEST_F(EmailGameTest, TheEmailHandOverDrawsItsWindowsWholeOnThePlainDisplay)
 }
 
 // On one machine the set-up's hand-over gives the second player the view of his own side: his
-// camera over his set-up zone, his zones outlined, the fog of war seen from his side.
+// camera over his set-up zone, his zones outlined, the fog of war seen from his side; the hand-over
+// after the second player's first orders gives the first player his side again, and his camera
+// where he left it.
 TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
 {
     for (int32_t first : {kAxisSide, kAlliedSide}) {
@@ -424,6 +427,11 @@ TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
         ASSERT_NE(gBattle->controlPanel, nullptr);
         Step(20);
         ExpectTheViewOfSide(first, "the first hot-seat player");
+        Battlefield& map = *gBattle->GetBattlefield();
+        const float startX = map.CameraX(first), startY = map.CameraY(first);
+        map.CameraMove(1, 0.1f);
+        const float leftX = map.CameraX(first), leftY = map.CameraY(first);
+        ASSERT_NE(std::make_pair(leftX, leftY), std::make_pair(startX, startY));
 
         gBattle->HandleBattleCommand(9);
         EnterPassword(*game, "second");
@@ -434,6 +442,21 @@ TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
         Step(20);
         ASSERT_TRUE(gBattle->inSetup);
         ExpectTheViewOfSide(1 - first, "the hot-seat hand-over");
+
+        // The second player's set-up ends, he gives the first orders, and hands over.
+        gBattle->HandleBattleCommand(9);
+        ASSERT_FALSE(gBattle->inSetup);
+        EXPECT_EQ(game->ViewingSide(), 1 - first);
+        Step(20);
+        gBattle->HandleBattleCommand(9);
+        EnterPassword(*game, "first");
+        Step(20);
+        if (game->BriefingPane())
+            game->HandleCommand(87);
+        Step(20);
+        ExpectTheViewOfSide(first, "the hot-seat hand-over back");
+        EXPECT_EQ(map.CameraX(game->ViewingSide()), leftX);
+        EXPECT_EQ(map.CameraY(game->ViewingSide()), leftY);
     }
 }
 
