@@ -5,8 +5,8 @@
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "framework/PopupMenu.h"
-#include "framework/Random.h"
 #include "framework/RadioButton.h"
+#include "framework/Random.h"
 #include "framework/SoundManager.h"
 #include "framework/Timing.h"
 #include "map/Battlefield.h"
@@ -197,14 +197,18 @@ void Game::HandleCommand(int32_t command)
         break;
     case 111:
         ApplyPlayMode();
+        // Two on one machine: when only the other side still sets up, its player goes first. This
+        // comes before the briefing, so that the briefing read, the password asked and the screen
+        // shown are all that player's; whether the battle has a briefing does not change who
+        // sets up first.
+        if (humanPlayers_ == 2 && playKind_ == kPlayOneMachine && gBattle &&
+            !gBattle->sideSetup[localSide_ & 1] && gBattle->sideSetup[1 - (localSide_ & 1)])
+            SetLocalSide(1 - (localSide_ & 1));
         if (BriefingWanted(false, true) &&
             !(gOperation && playKind_ == kPlayNetwork && gOperation->BattleNumber() != 1)) {
             ShowBriefing(localSide_, false, false, 86, false);
             break;
         }
-        if (humanPlayers_ == 2 && playKind_ == kPlayOneMachine && gBattle &&
-            !gBattle->sideSetup[localSide_ & 1] && gBattle->sideSetup[1 - (localSide_ & 1)])
-            SetLocalSide(1 - (localSide_ & 1));
         AskPlayerPassword();
         break;
     case 112:

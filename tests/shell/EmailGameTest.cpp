@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameFixture.h"
+#include "PlayersView.h"
 #include "battle/Battle.h"
 #include "framework/FileChooser.h"
 #include "framework/Folders.h"
@@ -84,9 +86,10 @@ class EmailGameTest : public GameFixture {
         const platform::Surface565& f = app().Frame();
         EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch));
     }
-    // From the main screen: the first shipped battle with the Axis in the play mode given
-    // (115 hotseat, 116 e-mail), up to the first password.
-    void StartFirstBattle(Game& game, int32_t playMode)
+    // From the main screen: the first shipped battle with the side given (the Axis unless told)
+    // in the play mode given (115 hotseat, 116 e-mail), up to the first password. Without
+    // sideSetsUp the battle is made one whose side given has no set-up of its own.
+    void StartFirstBattle(Game& game, int32_t playMode, int32_t side = 0, bool sideSetsUp = true)
     {
         game.HandleCommand(66);
         game.HandleCommand(67);
@@ -98,7 +101,9 @@ class EmailGameTest : public GameFixture {
         ASSERT_NE(gBattle, nullptr);
         if (game.BriefingPane())
             game.HandleCommand(85);
-        game.HandleCommand(109);
+        if (!sideSetsUp)
+            gBattle->sideSetup[side] = 0;
+        game.HandleCommand(109 + side);
         game.HandleCommand(playMode);
         game.HandleCommand(111);
         if (game.BriefingPane())
@@ -406,4 +411,91 @@ TEST_F(EmailGameTest, TheEmailHandOverDrawsItsWindowsWholeOnThePlainDisplay)
     ASSERT_NE(axis->SavePaneShown(), nullptr);
     EXPECT_EQ(app().FrontWindow(), axis->SavePaneShown());
     ExpectFrameAsDrawnWhole("the save pane");
+}
+
+// On one machine the set-up's hand-over gives the second player the view of his own side: his
+// camera over his set-up zone, his zones outlined, the fog of war seen from his side; the hand-over
+// after the second player's first orders gives the first player his side again, and his camera
+// where he left it.
+TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
+{
+    for (int32_t first : {kAxisSide, kAlliedSide}) {
+        Game* game = &StartIn(first == kAxisSide ? axisDir_.Path() : alliedDir_.Path());
+        StartFirstBattle(*game, 115, first);
+        EnterPassword(*game, "first");
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(20);
+        ExpectTheViewOfSide(first, "the first hot-seat player");
+        Battlefield& map = *gBattle->GetBattlefield();
+        const float startX = map.CameraX(first), startY = map.CameraY(first);
+        map.CameraMove(1, 0.1f);
+        const float leftX = map.CameraX(first), leftY = map.CameraY(first);
+        ASSERT_NE(std::make_pair(leftX, leftY), std::make_pair(startX, startY));
+
+        gBattle->HandleBattleCommand(9);
+        EnterPassword(*game, "second");
+        // The second player's briefing, offered at the next idle pass, and closed.
+        Step(20);
+        if (game->BriefingPane())
+            game->HandleCommand(87);
+        Step(20);
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(1 - first, "the hot-seat hand-over");
+
+        // The second player's set-up ends, he gives the first orders, and hands over.
+        gBattle->HandleBattleCommand(9);
+        ASSERT_FALSE(gBattle->inSetup);
+        EXPECT_EQ(game->ViewingSide(), 1 - first);
+        Step(20);
+        gBattle->HandleBattleCommand(9);
+        EnterPassword(*game, "first");
+        Step(20);
+        if (game->BriefingPane())
+            game->HandleCommand(87);
+        Step(20);
+        ExpectTheViewOfSide(first, "the hot-seat hand-over back");
+        EXPECT_EQ(map.CameraX(game->ViewingSide()), leftX);
+        EXPECT_EQ(map.CameraY(game->ViewingSide()), leftY);
+    }
+}
+
+// On one machine, when the side the first player picks has no set-up of its own, the other side
+// sets up first, and the screen shows that side.
+TEST_F(EmailGameTest, TheHotseatSetUpOpensOnTheSideThatSetsUp)
+{
+    for (int32_t picked : {kAxisSide, kAlliedSide}) {
+        Game* game = &StartIn(picked == kAxisSide ? axisDir_.Path() : alliedDir_.Path());
+        StartFirstBattle(*game, 115, picked, false);
+        EnterPassword(*game, "first");
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(20);
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(1 - picked, "a hot-seat set-up the picked side has none of");
+    }
+}
+
+// An e-mail turn file opens on the side it is addressed to, even on the machine that wrote it,
+// which showed the other side until then.
+TEST_F(EmailGameTest, AnEmailTurnOpensOnTheSideItIsAddressedTo)
+{
+    for (int32_t sender : {kAxisSide, kAlliedSide}) {
+        Game* game = &StartIn(sender == kAxisSide ? axisDir_.Path() : alliedDir_.Path());
+        StartFirstBattle(*game, 116, sender);
+        EnterPassword(*game, "sender");
+        ASSERT_NE(gBattle, nullptr);
+        Step(20);
+        ExpectTheViewOfSide(sender, "the e-mail game's first player");
+        gBattle->HandleBattleCommand(9);
+        const Sent sent = WriteTurnFile(*game, "the set-up");
+
+        LoadTurnFile(*game, sent, 0);
+        EnterPassword(*game, "receiver");
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(20);
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(1 - sender, "an e-mail turn file");
+    }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayersView.h"
 #include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
@@ -25,21 +26,7 @@
 
 namespace {
 
-constexpr int32_t kAxis = 0, kAllied = 1;
-
-// The set-up zone code of the map cell under a point, 0 off the map.
-int32_t ZoneAt(Battlefield& map, float x, float y)
-{
-    const auto cx = static_cast<int32_t>(x * 0.05f), cy = static_cast<int32_t>(y * 0.05f);
-    if (x < 0.0f || y < 0.0f || !map.IsCellInside(cx, cy))
-        return 0;
-    return map.Cell(cx, cy).flags >> kCellZoneShift;
-}
-
-bool IsOwnZone(int32_t side, int32_t zone)
-{
-    return side == kAxis ? zone >= 4 && zone <= 6 : zone >= 1 && zone <= 3;
-}
+constexpr int32_t kAxis = kAxisSide, kAllied = kAlliedSide;
 
 class FirstBattleTest : public ShippedGameFixture {
   protected:
@@ -66,23 +53,66 @@ class FirstBattleTest : public ShippedGameFixture {
         ASSERT_NE(gBattle->controlPanel, nullptr);
         Step(10);
     }
+    // Writes the game on hand as a saved game.
+    static void Save(Game& game, const std::string& path)
+    {
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
+        game.WriteSavedGame(out);
+        ASSERT_TRUE(out.Close());
+    }
+    // Opens a saved game as the main screen's list does, then answers the briefings as they come
+    // (the battle's, then the side's) up to the battle screen.
+    void LoadSaved(Game& game, const std::string& path)
+    {
+        auto* stream = new FileStream;
+        ASSERT_TRUE(stream->OpenPath(path.c_str(), false, 5));
+        PString31 name;
+        name.AssignCString("Saved.qve");
+        game.StartScenarioFromFile(stream, &name);
+        if (game.BriefingPane())
+            game.HandleCommand(85);
+        for (int i = 0; i < 3 && !(gBattle && gBattle->controlPanel); ++i)
+            game.HandleCommand(86);
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(10);
+    }
 };
 
 } // namespace
 
-// The battle opens on the player's own side: its camera, over its own set-up zone, and that zone
-// outlined; the next-unit key finds one of the player's own units.
+// The battle opens on the player's own side: its camera, over its own set-up zone, that zone
+// outlined, and the fog of war seen from that side.
 TEST_F(FirstBattleTest, TheBattleOpensOverThePlayersOwnZone)
 {
     for (int32_t side : {kAxis, kAllied}) {
         Game& game = StartToMainScreen();
         ASSERT_NO_FATAL_FAILURE(OpenAs(game, side));
-        EXPECT_EQ(game.LocalSide(), side);
-        EXPECT_EQ(game.ViewingSide(), side) << "opened as side " << side;
-        Battlefield& map = *gBattle->GetBattlefield();
-        const float x = map.CameraX(game.ViewingSide()), y = map.CameraY(game.ViewingSide());
-        EXPECT_TRUE(IsOwnZone(side, ZoneAt(map, x, y)))
-            << "side " << side << ": camera at (" << x << ", " << y << ") over zone " << ZoneAt(map, x, y);
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(side, "against the computer");
+        Shutdown();
+        Open(800, 600);
+    }
+}
+
+// A saved game opens on the side it was saved by, on a machine just started: through the main
+// screen's list, the briefing and the side's plate as a player loads it.
+TEST_F(FirstBattleTest, ASavedGameOpensOnTheSideItWasSavedFor)
+{
+    for (int32_t side : {kAxis, kAllied}) {
+        const std::string path = userDir_.File(side == kAxis ? "Axis set-up.qve" : "Allied set-up.qve");
+        {
+            Game& game = StartToMainScreen();
+            ASSERT_NO_FATAL_FAILURE(OpenAs(game, side));
+            ASSERT_NO_FATAL_FAILURE(Save(game, path));
+        }
+        Shutdown();
+        Open(800, 600);
+        Game& game = StartToMainScreen();
+        ASSERT_NO_FATAL_FAILURE(LoadSaved(game, path));
+        ASSERT_TRUE(gBattle->inSetup);
+        ExpectTheViewOfSide(side, side == kAxis ? "an Axis save" : "an Allied save");
         Shutdown();
         Open(800, 600);
     }
@@ -94,6 +124,32 @@ TEST_F(FirstBattleTest, TheQuitQuestionInTheBattleAnswersOk)
 {
     Game& game = StartToMainScreen();
     ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    Type('q', true);
+    Pump();
+    Step(20);
+    Pane* alert = game.OpenAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(app().FrontWindow(), alert);
+    const Rect bounds = alert->GetBounds();
+    Click(bounds.left + 141 + 20, bounds.top + 104 + 20);
+    Pump();
+    Step(20);
+    EXPECT_TRUE(app().IsQuitting());
+}
+
+// Straight after a saved game is loaded, Alt+Q asks and OK quits.
+TEST_F(FirstBattleTest, TheQuitQuestionAnswersOkStraightAfterALoad)
+{
+    const std::string path = userDir_.File("Before quitting.qve");
+    {
+        Game& game = StartToMainScreen();
+        ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+        ASSERT_NO_FATAL_FAILURE(Save(game, path));
+    }
+    Shutdown();
+    Open(800, 600);
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(LoadSaved(game, path));
     Type('q', true);
     Pump();
     Step(20);
@@ -300,6 +356,23 @@ TEST_F(FirstBattleTest, AStillBattleScreenIsNotDrawnAgain)
     Step(1200);
     Step(20);
     EXPECT_GT(app().FramesDrawn(), selected) << "a second went by";
+}
+
+// The battle screen under a dialog (the quit question) is not drawn again while nothing moves.
+TEST_F(FirstBattleTest, AStillDialogOverTheBattleIsNotDrawnAgain)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    app().SetFramePacing(false);
+    Type('q', true);
+    Pump();
+    for (int i = 0; i < 5; ++i)
+        Step(20);
+    ASSERT_NE(game.OpenAlert(), nullptr);
+    const uint32_t settled = app().FramesDrawn();
+    for (int i = 0; i < 40; ++i)
+        Step(20);
+    EXPECT_EQ(app().FramesDrawn(), settled) << "an untouched dialog was drawn again";
 }
 
 namespace {
