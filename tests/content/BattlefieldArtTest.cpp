@@ -166,6 +166,28 @@ TEST_F(BattlefieldArt, DistantGroundRepeatsWithoutAGrid)
     }
 }
 
+TEST_F(BattlefieldArt, GroundMarksHaveNoPinkFringe)
+{
+    // A crater's or dug earth's rim blended into the see-through key colour would draw a pink ring
+    // round every mark: each texel is the key itself or earth, never a mix of the two.
+    for (uint32_t n : {1251u, 1252u, 1253u}) {
+        const BmpImage image = ReadBuiltPicture(n);
+        int keyed = 0, pink = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t rgb = image.At(x, y);
+                if (SeeThrough(rgb)) {
+                    ++keyed;
+                    continue;
+                }
+                const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+                pink += b > g + 24 && r > g + 24;
+            }
+        EXPECT_GT(keyed, 0) << "picture " << n << " is see-through round the mark";
+        EXPECT_EQ(pink, 0) << "picture " << n;
+    }
+}
+
 TEST_F(BattlefieldArt, SkiesShowLandAlongTheHorizon)
 {
     // The panels' bottom rows, at the horizon, hold far hills and woods: darker than the sky just
