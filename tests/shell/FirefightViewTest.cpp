@@ -238,7 +238,7 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
         ++battle->currentTurn;
     }
     ASSERT_NE(moment.vehicle, nullptr)
-        << "no burning vehicle with a burst and shots near it in " << kTurns << " turns of " << kBattle;
+        << "no wreck with a burst and shots in flight near it in " << kTurns << " turns of " << kBattle;
     std::printf("%s, turn %d, replay step %d: a wreck (%s), a burst %.0f m off, %zu shots near\n", kBattle,
                 turn, step, moment.vehicle->smoking ? "burning" : "set burning",
                 Distance(moment.burst->x, moment.burst->y, moment.vehicle->x, moment.vehicle->y),
