@@ -166,11 +166,12 @@ TEST_F(BattlefieldArt, DistantGroundRepeatsWithoutAGrid)
     }
 }
 
-TEST_F(BattlefieldArt, GroundMarksHaveNoPinkFringe)
+TEST_F(BattlefieldArt, SeeThroughPicturesHaveNoPinkFringe)
 {
-    // A crater's or dug earth's rim blended into the see-through key colour would draw a pink ring
-    // round every mark: each texel is the key itself or earth, never a mix of the two.
-    for (uint32_t n : {1251u, 1252u, 1253u}) {
+    // A shape's edge blended into the see-through key colour draws a pink ring round it on the
+    // battlefield (round every crater, every man's shadow, the wire, the markers): each texel is
+    // the key itself or the shape's own colour, never a mix of the two.
+    for (uint32_t n : {1211u, 1221u, 1251u, 1252u, 1253u, 5150u, 10040u, 10049u}) {
         const BmpImage image = ReadBuiltPicture(n);
         int keyed = 0, pink = 0;
         for (int y = 0; y < image.height; ++y)
@@ -183,7 +184,7 @@ TEST_F(BattlefieldArt, GroundMarksHaveNoPinkFringe)
                 const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
                 pink += b > g + 24 && r > g + 24;
             }
-        EXPECT_GT(keyed, 0) << "picture " << n << " is see-through round the mark";
+        EXPECT_GT(keyed, 0) << "picture " << n << " is see-through round its shape";
         EXPECT_EQ(pink, 0) << "picture " << n;
     }
 }
