@@ -169,9 +169,9 @@ TEST_F(BattlefieldArt, DistantGroundRepeatsWithoutAGrid)
 TEST_F(BattlefieldArt, SeeThroughPicturesHaveNoPinkFringe)
 {
     // A shape's edge blended into the see-through key colour draws a pink ring round it on the
-    // battlefield (round every crater, every man's shadow, the wire, the markers): each texel is
-    // the key itself or the shape's own colour, never a mix of the two.
-    for (uint32_t n : {1211u, 1221u, 1251u, 1252u, 1253u, 5150u, 10040u, 10049u}) {
+    // battlefield (round every crater, every man's shadow, the wire, the markers, a tower's finial): each
+    // texel is the key itself or the shape's own colour, never a mix of the two.
+    for (uint32_t n : {1211u, 1221u, 1251u, 1252u, 1253u, 5150u, 6075u, 6575u, 10040u, 10049u}) {
         const BmpImage image = ReadBuiltPicture(n);
         int keyed = 0, pink = 0;
         for (int y = 0; y < image.height; ++y)
