@@ -162,7 +162,7 @@ class FirefightViewTest : public GameFixture {
             const bool on = ScreenOf(x, y, static_cast<float>(map.GroundHeight(x, y)), sx, sy);
             if (!on)
                 continue;
-            const int off = std::abs(sy - 340) + std::abs(sx - 512);
+            const int off = std::abs(sy - 384) + std::abs(sx - 512);
             if (off < nearest) {
                 nearest = off;
                 best = back;
@@ -254,6 +254,14 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
     const float cy = moment.burst->y + kLookPast * std::sin(towards);
     // Between computed minutes the battle covers its scene; the replay shows it.
     map.SetViewState(Battlefield::kViewDrawn);
+    // The scene over the whole screen, as in a full-screen view, rather than in the battle view's
+    // place over what the main screen left below it.
+    struct WholeScreen {
+        Battlefield& map;
+        Pane* pane;
+        ~WholeScreen() { map.SetViewPane(pane); }
+    } whole{map, map.ViewPane()};
+    map.SetViewPane(nullptr);
     Aim(map, cx, cy, towards, kCloseLevel);
     const std::vector<uint16_t> frame = Draw(map);
     const platform::Surface565& f = app().Frame();
