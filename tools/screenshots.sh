@@ -682,7 +682,9 @@ british_battles() {
 # set-up); the side's first vehicle at level 3 (none where the side has none); then GO twice
 # and, some seconds into a minute's replay, the firefight at levels 3 and 5: the first minute's, or
 # a later one's where the battle's fighting takes longer to meet (each earlier replay cut short by
-# DONE and its orders ended by GO). The names are the battle's, then the view's.
+# DONE and its orders ended by GO). The names are the battle's, then the view's. Those replays
+# seldom catch a burst or a burning vehicle close enough to see, so a firefight close up taken at a
+# chosen moment follows (lookbook_firefight).
 # LOOKBOOK_BATTLES picks some of the battles by name (the file's, spaces as underscores:
 # "Brennet_Crossroads Wessel_Crossing"; every shipped battle when unset); LOOKBOOK_REPLAY_WAIT the
 # seconds of replay before the firefight shots; LOOKBOOK_MINUTES the minute shown (by battle
@@ -763,6 +765,25 @@ first_vehicle_row() {
          END { if (!found) print 0 }' "$source" "$source"
 }
 
+# The firefight close up, the same every run: the test that plays Ostrand Ridge from a fixed seed
+# to the first moment of its replay with a wreck, a burst and shots in flight near one another
+# draws it with the camera aimed there (a wreck that is not burning is set burning for the
+# picture). KESTRIN_TESTS names the test program (default build/rel/tests/kestrin_tests); without
+# one the view is left out.
+lookbook_firefight() {
+    local tests=${KESTRIN_TESTS:-build/rel/tests/kestrin_tests} folder
+    if [ ! -x "$tests" ]; then
+        echo "no test program at $tests: the firefight close up is left out" >&2
+        return 0
+    fi
+    tests=$(realpath "$tests")
+    folder=$(mktemp -d)
+    (cd "$folder" && "$tests" --gtest_filter='FirefightViewTest.*' >/dev/null)
+    cp "$folder/firefight.png" "$out/lookbook-Ostrand_Ridge-9-firefight-close-up.png"
+    rm -rf "$folder"
+    echo "wrote $out/lookbook-Ostrand_Ridge-9-firefight-close-up.png"
+}
+
 lookbook() {
     # The minute whose replay shows each battle's firefight: where the first minute's fighting is
     # still far off, a later one, with guns firing and vehicles hit in view.
@@ -789,6 +810,7 @@ lookbook() {
             "${LOOKBOOK_MINUTES:-${minutes[$battle]:-1}}"
         display=$((display + 1))
     done
+    lookbook_firefight
 }
 
 # A new player's first battle at 800 x 600 and at 1024 x 768 (screens centred on the larger

@@ -127,6 +127,68 @@ TEST_F(BattlefieldArt, DistantGroundRunsOnFromTheMapsGround)
     EXPECT_GT(winter, snow - 40);
 }
 
+TEST_F(BattlefieldArt, DistantGroundRepeatsWithoutAGrid)
+{
+    // The picture is laid edge to edge round the map; seen from the highest view a hedge running
+    // straight across it, or one corner much lighter than another, would draw the repeats as a
+    // grid of squares. No row or column is a dark line over more than 5/8 of its length, and no
+    // sixteenth of the picture is much lighter or darker than another.
+    for (uint32_t n : {1560u, 1580u}) {
+        const BmpImage image = ReadBuiltPicture(n);
+        ASSERT_EQ(image.width, 64);
+        ASSERT_EQ(image.height, 64);
+        auto light = [&image](int x, int y) {
+            const uint32_t rgb = image.At((x + 64) % 64, (y + 64) % 64);
+            return Colour{static_cast<double>(rgb >> 16 & 0xFF), static_cast<double>(rgb >> 8 & 0xFF),
+                          static_cast<double>(rgb & 0xFF)}
+                .Light();
+        };
+        for (int line = 0; line < 64; ++line) {
+            int across = 0, down = 0;
+            for (int i = 0; i < 64; ++i) {
+                across += light(i, line) < std::min(light(i, line - 1), light(i, line + 1)) - 1.5;
+                down += light(line, i) < std::min(light(line - 1, i), light(line + 1, i)) - 1.5;
+            }
+            EXPECT_LE(across, 40) << "picture " << n << " row " << line;
+            EXPECT_LE(down, 40) << "picture " << n << " column " << line;
+        }
+        double lightest = 0, darkest = 255;
+        for (int by = 0; by < 64; by += 16)
+            for (int bx = 0; bx < 64; bx += 16) {
+                double sum = 0;
+                for (int y = by; y < by + 16; ++y)
+                    for (int x = bx; x < bx + 16; ++x)
+                        sum += light(x, y);
+                lightest = std::max(lightest, sum / 256);
+                darkest = std::min(darkest, sum / 256);
+            }
+        EXPECT_LT(lightest - darkest, 20.0) << "picture " << n;
+    }
+}
+
+TEST_F(BattlefieldArt, SeeThroughPicturesHaveNoPinkFringe)
+{
+    // A shape's edge blended into the see-through key colour draws a pink ring round it on the
+    // battlefield (round every crater, every man's shadow, the wire, the markers, a tower's finial): each
+    // texel is the key itself or the shape's own colour, never a mix of the two.
+    for (uint32_t n : {1211u, 1221u, 1251u, 1252u, 1253u, 5150u, 6075u, 6575u, 10040u, 10049u}) {
+        const BmpImage image = ReadBuiltPicture(n);
+        int keyed = 0, pink = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t rgb = image.At(x, y);
+                if (SeeThrough(rgb)) {
+                    ++keyed;
+                    continue;
+                }
+                const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+                pink += b > g + 24 && r > g + 24;
+            }
+        EXPECT_GT(keyed, 0) << "picture " << n << " is see-through round its shape";
+        EXPECT_EQ(pink, 0) << "picture " << n;
+    }
+}
+
 TEST_F(BattlefieldArt, SkiesShowLandAlongTheHorizon)
 {
     // The panels' bottom rows, at the horizon, hold far hills and woods: darker than the sky just

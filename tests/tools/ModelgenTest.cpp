@@ -71,8 +71,9 @@ TEST_P(ModelgenHeadgear, TakesOnlyHeadgearThatCoversTheCrown)
     const HeadgearCase& c = GetParam();
     TempDir folder;
     const fs::path recipe = folder.Path() / "caps.txt";
+    // The crown alone is judged here: each cap may hide the face.
     std::ofstream(recipe) << "family Caps\nhead 0 0 129 7 8.5 9\nmodel Cap\n"
-                          << c.placement << "\n"
+                          << c.placement << "\nhides-face\n"
                           << "group piece 2 runs=2 triangles=28\n"
                           << c.shape << "\n";
     const std::string command = std::string("\"") + KESTRIN_MODELGEN + "\" \"" + folder.Path().string() +
@@ -101,6 +102,41 @@ INSTANTIATE_TEST_SUITE_P(
                                  "tube 0 0 124 139 10 11.5 9 10.5 0 360 : strip 12\n"
                                  "tube 0 0 139 139 9 10.5 4 5 0 360 : strip 16",
                                  false}));
+
+// Headgear must leave the face below the brow in sight of a man in front: a helmet whose skirt
+// hangs down over the nose and mouth is refused unless it says it hides the face; the same helmet
+// with its skirt at the brow is taken.
+struct FaceCase {
+    const char* what;
+    const char* skirt;
+    const char* statement;
+    bool taken;
+};
+
+class ModelgenFace : public testing::TestWithParam<FaceCase> {};
+
+TEST_P(ModelgenFace, TakesOnlyHeadgearThatLeavesTheFaceInSight)
+{
+    const FaceCase& c = GetParam();
+    TempDir folder;
+    const fs::path recipe = folder.Path() / "helmets.txt";
+    std::ofstream(recipe) << "family Helmets\nhead 0 0 129 7 8.5 9\nmodel Helmet\nworn-on-head\n"
+                          << c.statement << "group piece 2 runs=2 triangles=28\n"
+                          << c.skirt << "\nshell 0 0 131 10 11.5 12 0 360 90 0 radial=1 : fan 16\n";
+    const std::string command = std::string("\"") + KESTRIN_MODELGEN + "\" \"" + folder.Path().string() +
+                                "\" \"" + recipe.string() + "\" 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()) == 0, c.taken) << c.what;
+    EXPECT_EQ(fs::exists(folder.Path() / "Helmets.cpp"), c.taken) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Helmets, ModelgenFace,
+    testing::Values(
+        FaceCase{"a skirt from the brow up", "tube 0 0 128.5 131 12 13.5 10 11.5 0 360 : strip 12", "", true},
+        FaceCase{"a skirt down to the chin", "tube 0 0 120 131 12 13.5 10 11.5 0 360 : strip 12", "", false},
+        FaceCase{"a skirt down to the nose", "tube 0 0 126 131 12 13.5 10 11.5 0 360 : strip 12", "", false},
+        FaceCase{"a skirt down to the chin on headgear that says it hides the face",
+                 "tube 0 0 120 131 12 13.5 10 11.5 0 360 : strip 12", "hides-face\n", true}));
 
 // The face is the head: a face that grows beyond the head its headgear is checked against fails.
 TEST(Modelgen, RefusesAFaceLargerThanTheDeclaredHead)

@@ -87,6 +87,26 @@ bool HeightOver(const Triangle& t, double x, double y, double& z)
     return true;
 }
 
+// Whether the ray from o along d meets the triangle in front of o.
+bool RayMeets(const Triangle& t, const Point& o, const Point& d)
+{
+    const Point e1{t.b.x - t.a.x, t.b.y - t.a.y, t.b.z - t.a.z},
+        e2{t.c.x - t.a.x, t.c.y - t.a.y, t.c.z - t.a.z};
+    const Point q{d.y * e2.z - d.z * e2.y, d.z * e2.x - d.x * e2.z, d.x * e2.y - d.y * e2.x};
+    const double det = e1.x * q.x + e1.y * q.y + e1.z * q.z;
+    if (std::fabs(det) < 1e-12)
+        return false;
+    const Point s{o.x - t.a.x, o.y - t.a.y, o.z - t.a.z};
+    const double u = (s.x * q.x + s.y * q.y + s.z * q.z) / det;
+    if (u < 0 || u > 1)
+        return false;
+    const Point r{s.y * e1.z - s.z * e1.y, s.z * e1.x - s.x * e1.z, s.x * e1.y - s.y * e1.x};
+    const double v = (d.x * r.x + d.y * r.y + d.z * r.z) / det;
+    if (v < 0 || u + v > 1)
+        return false;
+    return (e2.x * r.x + e2.y * r.y + e2.z * r.z) / det > 1e-9;
+}
+
 std::string Describe(const Point& p)
 {
     char text[96];
@@ -135,6 +155,20 @@ bool CheckHeadCover(const Model& m, std::string& error)
                 error = m.name + ": the head's crown at " + Describe(p) + " is not under the headgear";
                 return false;
             }
+        }
+    // The face below the brow: its nose and mouth, and the cheeks either side, must show to a man
+    // standing in front (figures face +y), or the soldier would wear a bucket over his head.
+    if (m.hidesFace)
+        return true;
+    for (const double across : {-0.3, 0.0, 0.3})
+        for (const double down : {0.3, 0.45}) {
+            const double rest = 1 - across * across - down * down;
+            const Point p{centre.x + rx * across, centre.y + ry * std::sqrt(rest), centre.z - rz * down};
+            for (const Triangle& t : triangles)
+                if (RayMeets(t, p, {0, 1, 0.15})) {
+                    error = m.name + ": the face at " + Describe(p) + " is hidden behind the headgear";
+                    return false;
+                }
         }
     return true;
 }

@@ -91,6 +91,9 @@ struct Model {
     // that place it there, first step outermost as the drawing code applies them.
     enum class HeadRole { None, Worn, Surface } headRole = HeadRole::None;
     std::vector<PlaceStep> headPlacement;
+    // Headgear allowed to hide the face below the brow (a figure too small to show one, or a cap
+    // still to be reshaped).
+    bool hidesFace = false;
 };
 
 } // namespace modelgen

@@ -13,6 +13,8 @@ namespace modelgen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// A face picture's row in its band of hair along the top, as a share of its height.
+constexpr double kHairRow = 0.12;
 
 struct Line {
     std::vector<std::string> words;
@@ -429,6 +431,13 @@ bool Reader::Statement(Line& line)
         }
         return true;
     }
+    if (head == "hides-face") {
+        // hides-face: headgear that may hide the face below the brow from a man in front.
+        if (line.words.size() != 1)
+            return Fail(line, "hides-face takes nothing");
+        model_->hidesFace = true;
+        return true;
+    }
     if (head == "no-uvs") {
         model_->noUvs = true;
         return true;
@@ -834,16 +843,20 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
         return Tile(line, surface, true, out);
     }
     if (shape == "tube") {
-        // tube CX CY Z0 Z1 RX0 RY0 RX1 RY1 ANGLE0 ANGLE1 (upright, elliptic, open)
+        // tube CX CY Z0 Z1 RX0 RY0 RX1 RY1 ANGLE0 ANGLE1 [front=Z] (upright, elliptic, open); with
+        // front=Z the lower edge stays at Z0 round the back half and rises to Z at the front (+y), as
+        // a helmet's rim sits at the brow and comes down over the ears to the nape.
         if (!Numbers(line, 1, 10, n))
             return false;
         solid_ = true;
         solidCentre_ = Point(n[0], n[1], (n[2] + n[3]) / 2);
+        const double front = Option(line, "front", n[2]);
         auto surface = [=](double s, double t) {
             const double angle = (n[8] + (n[9] - n[8]) * s) * kPi / 180;
             const double rx = n[4] + (n[6] - n[4]) * t, ry = n[5] + (n[7] - n[5]) * t;
+            const double low = n[2] + (front - n[2]) * std::max(0.0, std::sin(angle));
             return textured(
-                Point(n[0] + rx * std::cos(angle), n[1] + ry * std::sin(angle), n[2] + (n[3] - n[2]) * t), s,
+                Point(n[0] + rx * std::cos(angle), n[1] + ry * std::sin(angle), low + (n[3] - low) * t), s,
                 t);
         };
         return Tile(line, surface, false, out);
@@ -854,17 +867,31 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
             return false;
         solid_ = true;
         solidCentre_ = Point(n[0], n[1], n[2]);
-        // planar=1 maps the texture straight onto x and y (a face seen from the front); radial=1
+        // planar=1 maps the texture straight onto x and y (a face seen from the front); round=1
+        // wraps it round the head instead (a face facing -z): the picture's middle at the front,
+        // its side columns at the ears and its top rows (the hair) over the back, so that the
+        // sides show the picture's sides rather than one column drawn out into streaks; radial=1
         // gathers each fan's hub at the far polar end (a crown).
         const bool planar = Option(line, "planar", 0) != 0;
+        const bool round = Option(line, "round", 0) != 0;
         auto surface = [=](double s, double t) {
             const double angle = (n[6] + (n[7] - n[6]) * s) * kPi / 180;
             const double polar = (n[8] + (n[9] - n[8]) * t) * kPi / 180;
             Vtx p = Point(n[0] + n[3] * std::sin(polar) * std::cos(angle),
                           n[1] + n[4] * std::sin(polar) * std::sin(angle), n[2] + n[5] * std::cos(polar));
+            const double down = 0.5 - 0.5 * (p.y - n[1]) / n[4];
+            if (round) {
+                // Round from the front, a quarter turn to each ear; behind the ears the hair.
+                const double around = std::atan2((p.x - n[0]) / n[3], -(p.z - n[2]) / n[5]);
+                const double side = std::clamp(around / (kPi / 2), -1.0, 1.0);
+                const double back =
+                    std::clamp((std::fabs(around) - kPi * 100 / 180) / (kPi * 40 / 180), 0.0, 1.0);
+                const double w = back * back * (3 - 2 * back);
+                return textured(p, 0.5 + 0.44 * side, down + (kHairRow - down) * w);
+            }
             if (!planar)
                 return textured(p, s, t);
-            return textured(p, 0.5 + 0.5 * (p.x - n[0]) / n[3], 0.5 - 0.5 * (p.y - n[1]) / n[4]);
+            return textured(p, 0.5 + 0.5 * (p.x - n[0]) / n[3], down);
         };
         return Tile(line, surface, Option(line, "radial", 0) != 0, out);
     }

@@ -1,0 +1,293 @@
+// A firefight close up, the same every run: a shipped battle fought by the computer on both sides
+// from a fixed seed, its replay stopped at the first moment when a knocked-out vehicle, a shell's or
+// grenade's burst and shots in flight are all within a short walk of one another, and the camera
+// aimed at that spot at a close view level. A vehicle's hit sets it alight only now and then (from
+// this seed, in none of the first turns of any shipped battle), so a wreck that is not burning is
+// set burning for the picture, to show its smoke column at its size. The frame is written as
+// firefight.png beside the test binary (the look-book takes it from there), and each effect is
+// checked to show in it: the frame with it differs from the same frame without it, where it stands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "battle/Battle.h"
+#include "battle/ReplayClock.h"
+#include "framework/FileStream.h"
+#include "framework/Folders.h"
+#include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "models/BattleEffect.h"
+#include "render/Renderer.h"
+#include "shell/GameFixture.h"
+#include "support/PngWriter.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr const char* kBattle = "Ostrand Ridge";
+constexpr int kTurns = 12;
+// Replay steps between two looks for the moment, and metres within which the burning vehicle, the
+// burst and the shots have to be.
+constexpr int32_t kLookEvery = 8;
+constexpr float kBurstReach = 120.0f;
+constexpr float kShotReach = 160.0f;
+constexpr float kBurstSize = 2.0f;
+constexpr int32_t kCloseLevel = 1;
+// Metres beyond the burst, towards the vehicle, that the camera looks at.
+constexpr float kLookPast = 10.0f;
+
+float Distance(float ax, float ay, float bx, float by)
+{
+    return std::hypot(ax - bx, ay - by);
+}
+
+bool Running(const BattleEffect& effect, int32_t step)
+{
+    return step >= effect.startStep && step < effect.startStep + effect.lifetime;
+}
+
+// What the replay shows at one step near one wrecked vehicle.
+struct Moment {
+    VehicleUnit* vehicle = nullptr;
+    BlastEffect* burst = nullptr;
+    std::vector<ShotEffect*> shots;
+};
+
+} // namespace
+
+class FirefightViewTest : public GameFixture {
+  protected:
+    void SetUp() override { Open(1024, 768); }
+    void TearDown() override
+    {
+        Shutdown();
+        GameFixture::TearDown();
+    }
+
+    // The battle from the build's own program folder, with its pictures, against the computer and
+    // every unit in plain sight.
+    Battle* Load(Game& game)
+    {
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+        const std::filesystem::path file =
+            std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / (std::string(kBattle) + ".qve");
+        FileStream in;
+        if (!in.OpenPath(file.string().c_str(), false, 5))
+            return nullptr;
+        game.SetStartingFromList(true);
+        SeedRandom(1944);
+        const bool read = game.ReadSavedGame(in, nullptr);
+        game.SetStartingFromList(false);
+        in.Close();
+        if (!read || !gBattle)
+            return nullptr;
+        game.SetHumanPlayers(1);
+        game.SetPlayKind(0);
+        game.SetLocalSide(0);
+        game.SetFogOfWar(0);
+        gBattle->OpenBattleScreen(true, false);
+        return gBattle;
+    }
+
+    // The first knocked-out vehicle with a burst running within reach and shots in flight near it.
+    static Moment Look(Battle& battle, int32_t step)
+    {
+        Moment best;
+        ObjectList& units = battle.UnitList();
+        ObjectList& effects = battle.EffectList();
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (unit->kind != Unit::kVehicle)
+                continue;
+            auto* vehicle = static_cast<VehicleUnit*>(unit);
+            if (!vehicle->knockedOut && !vehicle->smoking)
+                continue;
+            Moment m;
+            m.vehicle = vehicle;
+            for (int e = 0; e < effects.Count(); ++e) {
+                auto* effect = static_cast<BattleEffect*>(effects.GetAt(e));
+                if (!Running(*effect, step))
+                    continue;
+                if (auto* blast = dynamic_cast<BlastEffect*>(effect)) {
+                    // A shell's or grenade's burst early in its life, not a bullet's puff of dust.
+                    if (!m.burst && blast->size >= kBurstSize &&
+                        step - blast->startStep >= blast->lifetime / 5 &&
+                        step - blast->startStep <= blast->lifetime / 2 &&
+                        Distance(blast->x, blast->y, vehicle->x, vehicle->y) < kBurstReach)
+                        m.burst = blast;
+                } else if (auto* shot = dynamic_cast<ShotEffect*>(effect)) {
+                    if (shot->seen &&
+                        Distance(shot->targetX, shot->targetY, vehicle->x, vehicle->y) < kShotReach)
+                        m.shots.push_back(shot);
+                }
+            }
+            if (m.burst && !m.shots.empty())
+                return m;
+        }
+        return best;
+    }
+
+    // Where a map point shows on the screen after the last frame; false when off it.
+    static bool ScreenOf(float x, float y, float z, int& sx, int& sy)
+    {
+        if (!gRenderer->BeginFrame())
+            return false;
+        Battlefield::Current()->SetUpSceneCamera();
+        float px = x, py = y;
+        if (!gRenderer->ProjectPoint(&px, &py, z, false))
+            return false;
+        sx = static_cast<int>(px);
+        sy = static_cast<int>(py);
+        return sx >= 0 && sy >= 0 && sx < 1024 && sy < 768;
+    }
+
+    // The camera at the level and heading, standing back from the point as far as puts it in the
+    // middle of the picture (the eye stands behind and above what it looks at).
+    static void Aim(Battlefield& map, float x, float y, float heading, int32_t level)
+    {
+        float best = 0.0f;
+        int nearest = 1 << 30;
+        for (float back = 0.0f; back <= 600.0f; back += 2.0f) {
+            for (int side = 0; side < 2; ++side)
+                map.SetCamera(side, x - back * std::cos(heading), y - back * std::sin(heading), heading,
+                              level);
+            int sx = 0, sy = 0;
+            const bool on = ScreenOf(x, y, static_cast<float>(map.GroundHeight(x, y)), sx, sy);
+            if (!on)
+                continue;
+            const int off = std::abs(sy - 384) + std::abs(sx - 512);
+            if (off < nearest) {
+                nearest = off;
+                best = back;
+            }
+        }
+        for (int side = 0; side < 2; ++side)
+            map.SetCamera(side, x - best * std::cos(heading), y - best * std::sin(heading), heading, level);
+        map.InvalidateView();
+    }
+
+    // The battlefield's scene as the battle view draws it: ground, units, effects and sky.
+    std::vector<uint16_t> Draw(Battlefield& map)
+    {
+        EXPECT_TRUE(gRenderer->BeginFrame());
+        map.DrawScene();
+        app().GetD3DDevice()->Flush();
+        const platform::Surface565& f = app().Frame();
+        std::vector<uint16_t> out;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                out.push_back(
+                    f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.pitch) + static_cast<size_t>(x)]);
+        return out;
+    }
+
+    // How many pixels within the square round (sx, sy) differ between the two frames.
+    static int Changed(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int sx, int sy,
+                       int half)
+    {
+        int n = 0;
+        for (int y = sy - half; y <= sy + half; ++y)
+            for (int x = sx - half; x <= sx + half; ++x) {
+                if (x < 0 || y < 0 || x >= 1024 || y >= 768)
+                    continue;
+                const size_t i = static_cast<size_t>(y) * 1024 + static_cast<size_t>(x);
+                n += a[i] != b[i];
+            }
+        return n;
+    }
+};
+
+TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* battle = Load(game);
+    ASSERT_NE(battle, nullptr);
+    battle->RunComputerTurn(0);
+    battle->RunComputerTurn(1);
+    battle->inSetup = 0;
+    battle->PrepareFirstTurn();
+    Moment moment;
+    int32_t step = 0;
+    int turn = 1;
+    for (; turn <= kTurns && !moment.vehicle; ++turn) {
+        battle->RunComputerTurn(0);
+        battle->RunComputerTurn(1);
+        battle->RunActionPhase(true, false);
+        const int32_t end = battle->ReplayEndStep(false);
+        for (step = 0; step <= end; step += kLookEvery) {
+            battle->StepReplayTo(step);
+            moment = Look(*battle, step);
+            if (moment.vehicle)
+                break;
+        }
+        if (moment.vehicle)
+            break;
+        battle->StepReplayTo(end + 10);
+        ObjectList& units = battle->UnitList();
+        for (int i = 0; i < units.Count(); ++i)
+            static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
+        battle->EventList().RemoveAll(true);
+        ++battle->currentTurn;
+    }
+    ASSERT_NE(moment.vehicle, nullptr)
+        << "no wreck with a burst and shots in flight near it in " << kTurns << " turns of " << kBattle;
+    std::printf("%s, turn %d, replay step %d: a wreck (%s), a burst %.0f m off, %zu shots near\n", kBattle,
+                turn, step, moment.vehicle->smoking ? "burning" : "set burning",
+                Distance(moment.burst->x, moment.burst->y, moment.vehicle->x, moment.vehicle->y),
+                moment.shots.size());
+    moment.vehicle->smoking = 1;
+
+    // The camera behind the burst, looking past it at the burning vehicle: the burst close in
+    // front, the vehicle and its smoke behind it.
+    Battlefield& map = *battle->GetBattlefield();
+    const float towards =
+        std::atan2(moment.vehicle->y - moment.burst->y, moment.vehicle->x - moment.burst->x);
+    const float cx = moment.burst->x + kLookPast * std::cos(towards);
+    const float cy = moment.burst->y + kLookPast * std::sin(towards);
+    // Between computed minutes the battle covers its scene; the replay shows it.
+    map.SetViewState(Battlefield::kViewDrawn);
+    // The scene over the whole screen, as in a full-screen view, rather than in the battle view's
+    // place over what the main screen left below it.
+    struct WholeScreen {
+        Battlefield& map;
+        Pane* pane;
+        ~WholeScreen() { map.SetViewPane(pane); }
+    } whole{map, map.ViewPane()};
+    map.SetViewPane(nullptr);
+    Aim(map, cx, cy, towards, kCloseLevel);
+    const std::vector<uint16_t> frame = Draw(map);
+    const platform::Surface565& f = app().Frame();
+    EXPECT_TRUE(WritePng565("firefight.png", f.pixels, f.width, f.height, f.pitch));
+
+    // Each effect shows where it stands: the frame without it differs there.
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(ScreenOf(moment.burst->x, moment.burst->y, moment.burst->z + 1.0f, sx, sy))
+        << "the burst is in view";
+    ObjectList& effects = battle->EffectList();
+    std::vector<BattleEffect*> held;
+    for (int e = effects.Count() - 1; e >= 0; --e) {
+        held.push_back(static_cast<BattleEffect*>(effects.GetAt(e)));
+        effects.RemoveAt(e, false);
+    }
+    const std::vector<uint16_t> bare = Draw(map);
+    for (BattleEffect* effect : held)
+        effects.Append(effect);
+    EXPECT_GT(Changed(frame, bare, sx, sy, 40), 40) << "the burst shows at (" << sx << ", " << sy << ")";
+
+    int vx = 0, vy = 0;
+    const float vz = static_cast<float>(map.GroundHeight(moment.vehicle->x, moment.vehicle->y));
+    ASSERT_TRUE(ScreenOf(moment.vehicle->x, moment.vehicle->y, vz, vx, vy)) << "the vehicle is in view";
+    moment.vehicle->smoking = 0;
+    const std::vector<uint16_t> unburnt = Draw(map);
+    moment.vehicle->smoking = 1;
+    // The smoke column rises from the vehicle: look just above it.
+    EXPECT_GT(Changed(frame, unburnt, vx, vy - 30, 30), 20) << "the smoke over the burning vehicle";
+}
