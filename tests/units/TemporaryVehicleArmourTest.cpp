@@ -168,11 +168,14 @@ TEST_F(WeaponRulesTest, KeptArmourAnswersFollowTheRowsAndTheGenerator)
     reference.armourQuality = 1;
     reference.extraPlatePercent = 0;
     ExpectKeptAnswersWorkedOut(calls, 5);
-    for (const ArmourCall& c : calls) {
-        WeaponRecord& weapon = TestRow(gWeaponTable, c.weapon);
-        weapon.calibre += 10.0f;
-        if (const int32_t row = FindWeaponRound(0, c.weapon, c.kind, nullptr); gRoundTable.Contains(row))
-            TestRow(gRoundTable, row).factor *= 1.5f;
+    // The calls' own values stay as they were: only the rows tell the answers apart.
+    for (int w = 0; w < gWeaponTable.Count(); w += 23) {
+        const WeaponRecord& weapon = gWeaponTable.Row(w);
+        for (int p = 0; p < WeaponRecord::kRoundRowCount && weapon.RoundRow(p) >= 1; ++p) {
+            SetPair(w, p, weapon.RoundRow(p), weapon.MuzzleVelocity(p) * 1.25f);
+            if (gRoundTable.Contains(weapon.RoundRow(p)))
+                Round(weapon.RoundRow(p)).factor *= 1.5f;
+        }
     }
     ExpectKeptAnswersWorkedOut(calls, 5);
 }
