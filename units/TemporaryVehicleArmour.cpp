@@ -75,24 +75,12 @@ struct SearchKey {
     bool operator==(const SearchKey&) const = default;
 };
 
-uint64_t FoldBytes(uint64_t h, const void* bytes, size_t size)
-{
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    for (; size >= 8; size -= 8, p += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * 0x100000001B3ull;
-        h ^= h >> 32;
-    }
-    for (; size > 0; --size, ++p)
-        h = (h ^ *p) * 0x100000001B3ull;
-    return h;
-}
-
 struct SearchKeyHash {
     size_t operator()(const SearchKey& key) const
     {
-        uint64_t h = FoldBytes(0xCBF29CE484222325ull, key.rows.data(), key.rows.size());
+        // The rows seldom differ between keys of the same call values: they are left to the
+        // comparison, which keeps the hash cheap.
+        uint64_t h = 0xCBF29CE484222325ull;
         for (const uint64_t v :
              {uint64_t{key.draws}, uint64_t{static_cast<uint32_t>(key.date)},
               uint64_t{key.range} << 32 | key.angle, uint64_t{key.calibre},
