@@ -96,8 +96,9 @@ struct SearchAnswer {
     uint8_t plates[sizeof VehicleTypeRecord::packed148] = {};
 };
 
-// Enough for every weapon, round kind and force of a few dates; past it the memo starts again.
-constexpr size_t kMemoLimit = 8192;
+// Enough for every weapon, round kind and force of a few dates (a key holds the rows, about 1.2 kB,
+// so the memo stays under about 5 MB); past it the memo starts again.
+constexpr size_t kMemoLimit = 4096;
 
 std::unordered_map<SearchKey, SearchAnswer, SearchKeyHash>& Memo()
 {
