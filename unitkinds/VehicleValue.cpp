@@ -10,6 +10,7 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/Random.h"
+#include "unitkinds/VehicleArmourSum.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/FireFactors.h"
 #include "units/GameDataTables.h"
@@ -53,13 +54,6 @@ constexpr uint32_t kFlameClass = 4;
 constexpr int32_t kLoadClass = 5;
 constexpr int32_t kTraverseLimited = 5;
 constexpr int32_t kRearMachineGun = 48;
-// The rated point lies this far from the vehicle in each direction.
-constexpr float kRatingDistance = 1.0f;
-// The hit rating's fixed round: a 75 mm armour-piercing capped shot of a tank gun.
-constexpr float kRatingCalibre = 75.0f;
-constexpr int32_t kRatingShotKind = 2;
-constexpr int32_t kRatingRoundIndex = 1;
-constexpr int32_t kRatingRoundType = 8;
 
 float PowerPerWeight(const VehicleTypeRecord& record)
 {
@@ -84,33 +78,7 @@ float ExpectedArmourQuality(const VehicleTypeRecord& record)
 
 float VehicleUnit::ArmourSum(VehicleUnit& rated)
 {
-    const VehicleTypeRecord& record = Type();
-    const float keptTurret = rated.turretAngle;
-    const float keptPitch = rated.pitch;
-    const float keptRoll = rated.roll;
-    rated.turretAngle = rated.pitch = rated.roll = 0.0f;
-    // Rated at the vehicle's own elevation, so that high ground does not rate it as struck from below.
-    const float height = rated.GetElevation();
-    auto term = [&](float direction, int32_t location, int32_t aspect) {
-        const float a = (rated.facing + direction) * 0.0174533f;
-        const float px = rated.x + kRatingDistance * std::cos(a);
-        const float py = rated.y + kRatingDistance * std::sin(a);
-        return rated.GetArmourAt(px, py, height, 0, location, aspect, true, kRatingCalibre, kRatingShotKind,
-                                 kRatingRoundIndex, kRatingRoundType, nullptr);
-    };
-    float sum = term(0.0f, 2, 0) * 3.6f + term(0.0f, 1, 0) * 8.1f;
-    sum += term(90.0f, 2, 1) * 2.4f + term(90.0f, 1, 1) * 5.4f;
-    sum += term(180.0f, 2, 2) * 0.6f + term(180.0f, 1, 2) * 1.35f;
-    if (record.hasTurret) {
-        sum += term(0.0f, 0, 0) * 18.0f * 0.35f * ((record.flags & 0x4000) ? 1.17f : 1.0f);
-        sum += term(90.0f, 0, 1) * 4.2f;
-        sum += term(180.0f, 0, 2) * 1.05f;
-    }
-    sum += term(180.0f, 3, 0) * 0.4f + term(180.0f, 4, 0) * 0.6f;
-    rated.turretAngle = keptTurret;
-    rated.pitch = keptPitch;
-    rated.roll = keptRoll;
-    return sum;
+    return VehicleArmourSum(Type(), rated);
 }
 
 float VehicleUnit::GetValue(int32_t useCopy, int32_t)

@@ -1,4 +1,9 @@
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "framework/Random.h"
 
@@ -45,10 +50,96 @@ bool RoundDefeatsPlate(void* context)
     return pen >= armour;
 }
 
+// Every answer is kept, keyed by all that decides it: the call's own values (to the bit), the
+// date, the bytes of the rows the trials read (the weapon's, its rounds' and the reference type's
+// beside the plates the search writes), and the generator's state where the reference type lets a
+// draw decide a plate (a poor-plate roll or an extra front plate). The vehicle's set-up draws are
+// put back afterwards, so outside those two the generator decides nothing. A kept answer also
+// gives back the plates the search left on the reference type.
+constexpr size_t kPlatesAt = offsetof(VehicleTypeRecord, packed148);
+constexpr size_t kPlatesEnd = kPlatesAt + sizeof VehicleTypeRecord::packed148;
+constexpr size_t kRowBytes = sizeof(VehicleTypeRecord) - sizeof VehicleTypeRecord::packed148 +
+                             sizeof(WeaponRecord) + WeaponRecord::kRoundRowCount * sizeof(RoundRecord);
+
+struct SearchKey {
+    std::array<uint8_t, kRowBytes> rows{};
+    uint32_t draws = 0;
+    int32_t date = 0;
+    uint32_t range = 0;
+    uint32_t angle = 0;
+    uint32_t calibre = 0;
+    int32_t roundKind = 0;
+    int32_t weapon = 0;
+    bool forceZero = false;
+    bool drawsDecide = false;
+    bool operator==(const SearchKey&) const = default;
+};
+
+struct SearchKeyHash {
+    size_t operator()(const SearchKey& key) const
+    {
+        // The rows seldom differ between keys of the same call values: they are left to the
+        // comparison, which keeps the hash cheap.
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (const uint64_t v :
+             {uint64_t{key.draws}, uint64_t{static_cast<uint32_t>(key.date)},
+              uint64_t{key.range} << 32 | key.angle, uint64_t{key.calibre},
+              uint64_t{static_cast<uint32_t>(key.roundKind)} << 32 | static_cast<uint32_t>(key.weapon),
+              uint64_t{key.forceZero} << 1 | uint64_t{key.drawsDecide}})
+            h = (h ^ v) * 0x9E3779B97F4A7C15ull + (h >> 29);
+        return static_cast<size_t>(h);
+    }
+};
+
+struct SearchAnswer {
+    float kept = 0.0f;
+    uint8_t plates[sizeof VehicleTypeRecord::packed148] = {};
+};
+
+// Enough for every weapon, round kind and force of a few dates (a key holds the rows, about 1.2 kB,
+// so the memo stays under about 5 MB); past it the memo starts again.
+constexpr size_t kMemoLimit = 4096;
+
+std::unordered_map<SearchKey, SearchAnswer, SearchKeyHash>& Memo()
+{
+    static std::unordered_map<SearchKey, SearchAnswer, SearchKeyHash> memo;
+    return memo;
+}
+
+SearchKey KeyOf(const VehicleTypeRecord& reference, bool forceZero, float range, float angle, float calibre,
+                int32_t roundKind, int32_t weapon)
+{
+    SearchKey key;
+    key.forceZero = forceZero;
+    key.range = std::bit_cast<uint32_t>(range);
+    key.angle = std::bit_cast<uint32_t>(angle);
+    key.calibre = std::bit_cast<uint32_t>(calibre);
+    key.roundKind = roundKind;
+    key.weapon = weapon;
+    key.date = CurrentScenarioDate();
+    key.drawsDecide =
+        reference.extraPlatePercent != 0 || reference.armourQuality == 4 || reference.armourQuality == 5;
+    key.draws = key.drawsDecide ? gRandom.State() : 0;
+
+    const auto* type = reinterpret_cast<const uint8_t*>(&reference);
+    uint8_t* out = key.rows.data();
+    const auto take = [&out](const void* bytes, size_t size) {
+        std::memcpy(out, bytes, size);
+        out += size;
+    };
+    take(type, kPlatesAt);
+    take(type + kPlatesEnd, sizeof(VehicleTypeRecord) - kPlatesEnd);
+    const WeaponRecord& record = gWeaponTable.Row(weapon);
+    take(&record, sizeof record);
+    for (int i = 0; i < WeaponRecord::kRoundRowCount; ++i)
+        take(&gRoundTable.Row(record.RoundRow(i)), sizeof(RoundRecord));
+    return key;
+}
+
 } // namespace
 
-float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, float calibre,
-                                    int32_t roundKind, int32_t weapon)
+float ArmourValueWorkedOut(bool forceZero, float range, float angle, float calibre, int32_t roundKind,
+                           int32_t weapon)
 {
     VehicleTypeRecord* reference = gVehicleTypeTable.FindMutable(kReferenceVehicleType);
     if (!reference)
@@ -69,4 +160,25 @@ float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, fl
     }
     gRandom.Seed(drawsBefore);
     return kept;
+}
+
+float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, float calibre,
+                                    int32_t roundKind, int32_t weapon)
+{
+    VehicleTypeRecord* reference = gVehicleTypeTable.FindMutable(kReferenceVehicleType);
+    if (!reference)
+        return 0.0f;
+    const SearchKey key = KeyOf(*reference, forceZero, range, angle, calibre, roundKind, weapon);
+    auto& memo = Memo();
+    if (const auto found = memo.find(key); found != memo.end()) {
+        std::memcpy(reference->packed148, found->second.plates, sizeof found->second.plates);
+        return found->second.kept;
+    }
+    SearchAnswer answer;
+    answer.kept = ArmourValueWorkedOut(forceZero, range, angle, calibre, roundKind, weapon);
+    std::memcpy(answer.plates, reference->packed148, sizeof answer.plates);
+    if (memo.size() >= kMemoLimit)
+        memo.clear();
+    memo.emplace(key, answer);
+    return answer.kept;
 }

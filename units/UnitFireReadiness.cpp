@@ -6,6 +6,7 @@
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
 #include "unitkinds/VehicleUnit.h"
+#include "units/FriendlyFire.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int32_t kNoFriendlyCheckWeaponKind = 6;
-constexpr float kFriendlyFireRadius = 20.0f;
 constexpr uint32_t kAccurateInfantryFlag = 16;
 constexpr int32_t kEmplacedClass = 6;
 
@@ -29,27 +29,6 @@ float Normalise(float degrees)
 float Fold(float bearing, bool fold)
 {
     return fold && bearing > 180.0f ? 360.0f - bearing : bearing;
-}
-
-// An unarmoured friend of the firer stands so close to the point that the fire would strike it.
-bool FriendNear(Unit& firer, float px, float py)
-{
-    if (!gBattle)
-        return false;
-    ObjectList& units = gBattle->UnitList();
-    for (int32_t i = 0; i < units.Count(); ++i) {
-        auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other == &firer || other->side != firer.side || !other->present || other->IsCaptured())
-            continue;
-        if ((other->kind != Unit::kInfantry && other->kind != Unit::kVehicle) || other->IsArmored(1, 0))
-            continue;
-        const float dx = other->x - px;
-        const float dy = other->y - py;
-        if (std::fabs(dx) < kFriendlyFireRadius && std::fabs(dy) < kFriendlyFireRadius &&
-            dx * dx + dy * dy < kFriendlyFireRadius * kFriendlyFireRadius)
-            return true;
-    }
-    return false;
 }
 
 } // namespace

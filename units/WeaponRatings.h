@@ -39,8 +39,14 @@ int32_t RollBand(float x);
 // The armour (mm) that the weapon's round of the kind still defeats at the range on a plate
 // sloped at the angle from vertical, measured on a temporary vehicle of the reference type; its
 // owner's force is the first when forceZero is set. Rounds that are not fired at armour give 0.
+// Answers already worked out for the same call, date, rows and (where it decides a plate)
+// generator state are given again without building the vehicle; the reference type is left with
+// the same plates either way.
 float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, float calibre,
                                     int32_t roundKind, int32_t weapon);
+// The same answer always worked out afresh on a new temporary vehicle.
+float ArmourValueWorkedOut(bool forceZero, float range, float angle, float calibre, int32_t roundKind,
+                           int32_t weapon);
 
 // What the weapon's fire is worth at the range, blast and armour-piercing together, for a unit
 // firing `size` rounds with load entry `entry`; lateRow picks the later scarcity of special
