@@ -91,6 +91,7 @@ struct UnitBenchBattle {
             return;
         game = new Game;
         gGame = game;
+        gGameContext = game;
         battle = new Battle;
         battle->date = 4406;
         gBattle = battle;
@@ -100,6 +101,7 @@ struct UnitBenchBattle {
         gBattle = nullptr;
         delete battle;
         gGame = nullptr;
+        gGameContext = nullptr;
         delete game;
         FreeGameDataTables();
         delete gApplication;

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "battle/Operation.h"
 #include "framework/Application.h"
 #include "map/SightCache.h"
 #include "shell/BattlePopupMenu.h"
-#include "shell/Game.h"
 #include "shell/UnitDataSheet.h"
 
 namespace {
@@ -34,8 +34,8 @@ Battlefield::Battlefield()
         layer = new PointerList;
         layer->Initialize();
     }
-    if (gGame)
-        gGame->ResetCameraAngle();
+    if (gGameContext)
+        gGameContext->ResetCameraAngle();
 }
 
 Battlefield::~Battlefield()

@@ -2,10 +2,10 @@
 #include <cmath>
 #include <vector>
 
+#include "battle/GameContext.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/FeatureItem.h"
-#include "shell/Game.h"
 
 namespace {
 
@@ -539,7 +539,7 @@ void Battlefield::PlaceCellFeatures(int32_t x, int32_t y)
     }
     const bool large = code == 22 || code == 32;
     const uint8_t look = code == 19 ? 2 : (large ? 0 : 1);
-    const int32_t detail = gGame ? gGame->ModelDetail() : 0;
+    const int32_t detail = gGameContext ? gGameContext->ModelDetail() : 0;
     const int first = featureItems_->Count();
     for (int item = 0; item < count; ++item) {
         for (int attempt = 0; attempt < 26; ++attempt) {

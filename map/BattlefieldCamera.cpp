@@ -1,16 +1,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
-#include "shell/Game.h"
 #include "units/Geometry.h"
 
 namespace {
 
 int ViewingSide()
 {
-    return gGame ? gGame->ViewingSide() : 0;
+    return gGameContext ? gGameContext->ViewingSide() : 0;
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
 #include "shell/BattleViewPane.h"
-#include "shell/Game.h"
 #include "units/Unit.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr int32_t kTopLevel = 8;
 
 int Side()
 {
-    return gGame ? gGame->ViewingSide() : 0;
+    return gGameContext ? gGameContext->ViewingSide() : 0;
 }
 
 float FrameRate()
@@ -100,7 +100,7 @@ void Battlefield::CameraRotateStep(float amount)
     const int s = Side();
     const float f = std::max(FrameRate(), 4.0f);
     const float a = (1.0f / f) * amount;
-    if (gGame && gGame->OrbitCamera()) {
+    if (gGameContext && gGameContext->OrbitCamera()) {
         const float dist = OrbitDistance(viewLevel_[s]);
         const float h = viewAngle_[s];
         const float vx = dist * std::cos(h), vy = dist * std::sin(h);
@@ -142,8 +142,8 @@ void Battlefield::CameraLevelStep(bool up)
         viewLevel_[s] = std::clamp(viewLevel_[s], 0, kTopLevel);
         return;
     }
-    if (gGame)
-        gGame->ResetCameraAngle();
+    if (gGameContext)
+        gGameContext->ResetCameraAngle();
     if (FrameRate() < 5.0f) {
         // Too slow to animate: the new level shows at once.
         InvalidateView();
@@ -159,8 +159,8 @@ void Battlefield::SetCameraLevel(int32_t level)
 {
     if (level < 0 || level > kTopLevel)
         return;
-    if (gGame)
-        gGame->ResetCameraAngle();
+    if (gGameContext)
+        gGameContext->ResetCameraAngle();
     viewLevel_[Side()] = level;
     InvalidateView();
     NotifyCameraChanged();

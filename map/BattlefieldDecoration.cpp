@@ -5,11 +5,10 @@
 #include <cstring>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 
 namespace {
 
@@ -84,7 +83,7 @@ void Battlefield::ChooseBlockDecoration(int32_t cellX, int32_t cellY, RandomStre
         return;
     const int32_t condition = gBattle ? gBattle->GroundCondition() : 0;
     const int32_t season = gBattle ? gBattle->season : 1;
-    const int32_t detail = gGame ? gGame->ModelDetail() : 0;
+    const int32_t detail = gGameContext ? gGameContext->ModelDetail() : 0;
     const float x0 = static_cast<float>(cellX) * kCellMetres, y0 = static_cast<float>(cellY) * kCellMetres;
     DecorationSlot slots[kDecorationSlotCount];
     for (int32_t k = 0; k < kDecorationSlotCount; ++k) {
@@ -153,14 +152,14 @@ void Battlefield::DrawGroundDecorations()
 {
     if (!gRenderer || gRenderer->pickMode != 0 || cells_.IsEmpty())
         return;
-    const int32_t option = gGame ? gGame->Option(kOptionTerrainElements) : 0;
-    const int32_t side = gGame ? gGame->ViewingSide() & 1 : 0;
+    const int32_t option = gGameContext ? gGameContext->Option(kOptionTerrainElements) : 0;
+    const int32_t side = gGameContext ? gGameContext->ViewingSide() & 1 : 0;
     const int32_t level = viewLevel_[side];
     if (option <= 0 || option > 4 || level >= 7)
         return;
     Renderer& r = *gRenderer;
     r.backFaceCulling = false;
-    const int32_t zoom = gGame ? std::max<int32_t>(gGame->Option(kViewZoom), 1) : 1;
+    const int32_t zoom = gGameContext ? std::max<int32_t>(gGameContext->Option(kViewZoom), 1) : 1;
     const int32_t R = DecorationRadius(option, zoom), limit = DecorationSlotLimit(option);
     const float R2 = static_cast<float>(R) * static_cast<float>(R);
     const int32_t cx = static_cast<int32_t>(cameraX_[side] * 0.05f),

@@ -2,9 +2,9 @@
 // ground a little above it so that they never sink into it, however far away.
 #include <algorithm>
 
+#include "battle/GameContext.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ void Battlefield::DrawTerrainFeatures()
     if (!gRenderer || gRenderer->pickMode != 0 || cells_.IsEmpty() || blockVisibility_.IsEmpty())
         return;
     Renderer& r = *gRenderer;
-    const int32_t side = gGame ? gGame->ViewingSide() & 1 : 0;
+    const int32_t side = gGameContext ? gGameContext->ViewingSide() & 1 : 0;
     const int32_t level = viewLevel_[side];
-    const int32_t treeDisplay = gGame ? gGame->Option(kOptionTreeDisplay) : 0;
+    const int32_t treeDisplay = gGameContext ? gGameContext->Option(kOptionTreeDisplay) : 0;
     const FeatureRows& rows = Rows();
     r.PushMatrix();
     for (int32_t bx = (width_ + 3) / 4 - 1; bx >= 0; --bx) {

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
 #include "map/FlameTop.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 
 float gFlameAnimationFrame = 0.0f;
 
@@ -21,7 +20,7 @@ constexpr int32_t kFlamesAPattern = 16;
 
 int32_t ViewingLevel(const Battlefield& map)
 {
-    return map.ViewLevel(gGame ? gGame->ViewingSide() : 0);
+    return map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 // Half size, height and height factor of the flame box seen from high up, by fire level.
@@ -204,7 +203,7 @@ void Battlefield::DrawAnimatedGround()
     Renderer& r = *gRenderer;
     const bool picking = r.pickMode != 0;
     const int32_t level = ViewingLevel(*this);
-    const int32_t zoom = gGame ? std::max<int32_t>(gGame->Option(kViewZoom), 1) : 1;
+    const int32_t zoom = gGameContext ? std::max<int32_t>(gGameContext->Option(kViewZoom), 1) : 1;
     const float nearSq = static_cast<float>(zoom * zoom) * 6400.0f;
     SelectFlameTexture();
     for (int32_t x = width_ - 1; x >= 0; --x) {

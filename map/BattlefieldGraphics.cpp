@@ -5,6 +5,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/PictureResource.h"
 #include "framework/PointerList.h"
@@ -14,7 +15,6 @@
 #include "map/MapStructure.h"
 #include "map/TerrainFeature.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 
 namespace {
@@ -310,8 +310,8 @@ void Battlefield::LoadGraphics()
         keep(gApplication->NewPictureVariant1(n));
     for (int32_t n = 5100; n <= 5113; ++n)
         keep(gApplication->NewPictureVariant1(n));
-    if (gGame)
-        gGame->StepWaitIndicator();
+    if (gGameContext)
+        gGameContext->StepWaitIndicator();
     texture(672);
     texture(1300);
     if (HasTerrainObjectOf(terrainObjects_, 42) || HasTerrainObjectOf(terrainObjects_, 44) ||
@@ -331,8 +331,8 @@ void Battlefield::LoadGraphics()
     // A network game must not time out while the pictures load.
     if (gBattleShell)
         gBattleShell->NetIdle();
-    if (gGame)
-        gGame->StepWaitIndicator();
+    if (gGameContext)
+        gGameContext->StepWaitIndicator();
 
     // Decorations of every cell, chosen afresh for the look only, and every variant of the
     // scattered debris.
@@ -408,8 +408,8 @@ void Battlefield::LoadGraphics()
         static_cast<MapStructure*>(structures_->GetAt(i))->LoadGraphics(true);
     LoadSceneTextures();
     LoadEffectTextures();
-    if (gGame)
-        gGame->StepWaitIndicator();
+    if (gGameContext)
+        gGameContext->StepWaitIndicator();
 }
 
 void Battlefield::FreeGraphics()

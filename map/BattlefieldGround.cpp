@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ bool Picking()
 
 int32_t Side()
 {
-    return gGame ? gGame->ViewingSide() & 1 : 0;
+    return gGameContext ? gGameContext->ViewingSide() & 1 : 0;
 }
 
 } // namespace
@@ -224,7 +224,7 @@ void Battlefield::DrawGroundBlock(int32_t level, int32_t i, int32_t j, bool part
     if (level == 2) {
         const int32_t side = Side();
         const float cx = 80.0f * static_cast<float>(i) + 40.0f, cy = 80.0f * static_cast<float>(j) + 40.0f;
-        const bool unlimited = !gGame || gGame->Option(kOptionHorizon) == 0;
+        const bool unlimited = !gGameContext || gGameContext->Option(kOptionHorizon) == 0;
         // Far on every side of the camera, not only beyond it along both axes.
         if (viewLevel_[side] < kTopDownLevel && !unlimited &&
             std::fabs(cx - cameraX_[side]) > kFarBlockDistance &&

@@ -8,8 +8,8 @@
 #include "map/Battlefield.h"
 #include "map/GridIndex.h"
 #include "map/GroundMark.h"
+#include "map/MapItemLookup.h"
 #include "map/MapStructure.h"
-#include "shell/MapItemLookup.h"
 
 namespace {
 

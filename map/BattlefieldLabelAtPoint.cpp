@@ -1,12 +1,11 @@
 #include <algorithm>
 
+#include "battle/GameContext.h"
 #include "framework/PString.h"
 #include "map/Battlefield.h"
 #include "map/LabelAtPoint.h"
 #include "render/Renderer.h"
 #include "shell/BattleViewPane.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 
 LabelAtPointNote gLabelAtPoint;
 
@@ -24,7 +23,7 @@ void Battlefield::DrawLabelAtPoint(const PString& line1, int32_t style1, const P
     if (!gRenderer)
         return;
     // Labels rise with the unit markers, which the Scale option enlarges.
-    const int32_t scale = gGame ? std::clamp<int32_t>(gGame->Option(kOptionScale), 0, 4) : 0;
+    const int32_t scale = gGameContext ? std::clamp<int32_t>(gGameContext->Option(kOptionScale), 0, 4) : 0;
     float sx = px, sy = py;
     gRenderer->ProjectPoint(&sx, &sy, pz + 2.0f + static_cast<float>(scale) * 0.5f, true);
     gLabelAtPoint.screenX = static_cast<int32_t>(sx);

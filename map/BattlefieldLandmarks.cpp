@@ -1,13 +1,12 @@
 // The map's landmarks named at their places in the view, as 2-D text over the 3-D frame.
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/NamedPoint.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ void DrawLandmarkLabelItem(RootObject* item, void* context)
 
 void Battlefield::DrawLandmarkLabels()
 {
-    if (!namedPoints_ || (gGame && !gGame->Option(kOptionLandmarks)))
+    if (!namedPoints_ || (gGameContext && !gGameContext->Option(kOptionLandmarks)))
         return;
     namedPoints_->ForEach(DrawLandmarkLabelItem, this);
 }

@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Random.h"
 #include "framework/Timing.h"
 #include "map/Battlefield.h"
 #include "map/Wind.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 
 namespace {
 
@@ -58,14 +57,14 @@ void Battlefield::DrawPrecipitation()
 {
     if (!gRenderer || gRenderer->pickMode != 0 || !gBattle || fine_.IsEmpty() || blockVisibility_.IsEmpty())
         return;
-    const int32_t option = gGame ? gGame->Option(kOptionWeatherGraphics) : 2;
+    const int32_t option = gGameContext ? gGameContext->Option(kOptionWeatherGraphics) : 2;
     if (option <= 0)
         return;
     const int32_t weather = gBattle->weatherCode;
     const bool rain = weather == 2 || weather == 3;
     if (!rain && weather != 6 && weather != 7)
         return;
-    const int32_t side = gGame ? gGame->ViewingSide() : 0;
+    const int32_t side = gGameContext ? gGameContext->ViewingSide() : 0;
     const int32_t level = ViewLevel(side);
     if (level >= 5)
         return;
@@ -122,7 +121,7 @@ void Battlefield::DrawPrecipitation()
 
     const float camX = CameraX(side), camY = CameraY(side);
     const auto cbx = static_cast<int32_t>(camX * 0.0125f), cby = static_cast<int32_t>(camY * 0.0125f);
-    int32_t zoom = gGame ? gGame->Option(kViewZoom) : 1;
+    int32_t zoom = gGameContext ? gGameContext->Option(kViewZoom) : 1;
     if (zoom < 1)
         zoom = 1;
     const float zf = 1.0f / static_cast<float>(zoom);

@@ -1,13 +1,13 @@
 // One frame of the 3-D battlefield: the passes in their fixed order, the two pick marks and the
 // sound beat that keeps the battle sounds placed.
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "framework/SoundObject.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 
 uint8_t gSceneDrawn = 0;
 int32_t gSceneSoundBeat = 0;
@@ -64,7 +64,7 @@ void Battlefield::DrawScene()
     ResetStructureFrameState();
     DrawTerrainFeatures();
     DrawMapRecords();
-    if (gGame && gGame->Option(kViewVictoryFlags))
+    if (gGameContext && gGameContext->Option(kViewVictoryFlags))
         DrawVictoryFlags();
     DrawTreeLayers();
     DrawGroundDecorations();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/Pane.h"
 #include "framework/Random.h"
@@ -10,7 +11,6 @@
 #include "framework/SoundManagerGlobal.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "units/Unit.h"
 
 float gPrecipitationRadius = 30.0f;
@@ -67,7 +67,7 @@ int32_t ZoomColumn(int32_t zoom)
 
 int8_t OptionValue(int offset, int8_t fallback)
 {
-    return gGame ? gGame->Option(offset) : fallback;
+    return gGameContext ? gGameContext->Option(offset) : fallback;
 }
 
 // The extra shake of riding with a moving unit, for the unit-lock shake option.
@@ -91,7 +91,7 @@ void Battlefield::SetUpSceneCamera()
     if (!gRenderer)
         return;
     const bool picking = gRenderer->pickMode != 0;
-    const int side = gGame ? gGame->ViewingSide() & 1 : 0;
+    const int side = gGameContext ? gGameContext->ViewingSide() & 1 : 0;
     const int32_t L = LevelIndex(viewLevel_[side]);
     const int32_t T = LevelIndex(previousViewLevel_);
     const int32_t width = gApplication ? gApplication->ScreenWidth() : 800;
@@ -120,8 +120,9 @@ void Battlefield::SetUpSceneCamera()
         float a = 0.0f;
         if (shakeOption != 0) {
             float e = 0.0f;
-            if (shakeOption == 2 && followTarget_ && gGame && gGame->ScreenMode() == kScreenModeBattle &&
-                gBattle && !gBattle->computing && gBattle->playbackMode != 13 && L <= 1)
+            if (shakeOption == 2 && followTarget_ && gGameContext &&
+                gGameContext->ScreenMode() == kScreenModeBattle && gBattle && !gBattle->computing &&
+                gBattle->playbackMode != 13 && L <= 1)
                 e = RideShake(*followTarget_);
             a = e + shakeAmplitude_;
         }
@@ -230,7 +231,7 @@ void Battlefield::SetUpSceneCamera()
     gRenderer->LookAt(eyeX_, eyeY_, eyeHeight, targetX, targetY, eyeHeight, 0.0f, 0.0f, 1.0f);
 
     if (gSoundManager) {
-        const bool battleScreen = gGame && gGame->ScreenMode() == kScreenModeBattle;
+        const bool battleScreen = gGameContext && gGameContext->ScreenMode() == kScreenModeBattle;
         gSoundManager->SetDistanceOffset(50.0f - 0.8f * eyeHeight + (battleScreen ? 0.0f : 125.0f));
     }
 

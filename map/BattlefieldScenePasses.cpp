@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
@@ -10,8 +11,6 @@
 #include "map/TerrainFeature.h"
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "units/Unit.h"
 
 // The units pass: the unit-scale values for the Scale option and the viewing side's view level,
@@ -20,8 +19,9 @@ void Battlefield::DrawUnitOverlays()
 {
     if (!gBattle)
         return;
-    const int32_t scale = gGame ? std::clamp<int32_t>(gGame->Option(kOptionScale), 0, 4) : 0;
-    const int32_t L = std::clamp<int32_t>(viewLevel_[gGame ? gGame->ViewingSide() & 1 : 0], 0, 8);
+    const int32_t scale = gGameContext ? std::clamp<int32_t>(gGameContext->Option(kOptionScale), 0, 4) : 0;
+    const int32_t L =
+        std::clamp<int32_t>(viewLevel_[gGameContext ? gGameContext->ViewingSide() & 1 : 0], 0, 8);
     const int32_t T = std::clamp<int32_t>(previousViewLevel_, 0, 8);
     const float t = levelTransition_;
     float values[3];

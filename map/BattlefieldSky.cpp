@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/PictureResource.h"
 #include "framework/TextureCache.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int32_t GroundCondition()
 
 bool Shown(int offset)
 {
-    return gGame && gGame->Option(offset) != 0;
+    return gGameContext && gGameContext->Option(offset) != 0;
 }
 
 // A missing picture draws in plain white rather than in whatever texture was current.
@@ -160,7 +160,7 @@ void Battlefield::DrawSkyAndMapEdges()
     if (!gRenderer)
         return;
     Renderer& r = *gRenderer;
-    const int side = gGame ? gGame->ViewingSide() & 1 : 0;
+    const int side = gGameContext ? gGameContext->ViewingSide() & 1 : 0;
     const int32_t level = viewLevel_[side];
     const float w = widthMetres_, h = heightMetres_;
     // One metre below the lowest height any terrain cell can have.
@@ -218,7 +218,7 @@ void Battlefield::DrawSkyAndMapEdges()
         r.DrawTexturedQuad(x0, y0, bottom, u0, v0, x1, y0, bottom, u1, v0, x1, y1, bottom, u1, v1, x0, y1,
                            bottom, u0, v1);
     };
-    if (gGame && gGame->Option(kOptionHorizon) != 0) {
+    if (gGameContext && gGameContext->Option(kOptionHorizon) != 0) {
         ground(-kPanel, -kPanel, kPanel, kPanel);
     } else {
         ground(0.0f, h, kPanel, kPanel);
@@ -303,7 +303,7 @@ void Battlefield::DrawExitZoneStrip(int32_t edge, bool ownSide)
     if (!gRenderer || edge < 0 || edge > 3)
         return;
     Renderer& r = *gRenderer;
-    const int side = gGame ? gGame->ViewingSide() & 1 : 0;
+    const int side = gGameContext ? gGameContext->ViewingSide() & 1 : 0;
     const float e = edgeMinimum_[edge];
     const bool flat = viewLevel_[side] >= 5;
     const float z0 = flat ? e + 0.5f : e, z1 = flat ? e + 0.5f : e + kStripWidth;

@@ -6,6 +6,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleQueries.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/Pane.h"
 #include "framework/Random.h"
@@ -14,8 +15,6 @@
 #include "map/SmokeColumnLayout.h"
 #include "render/BoundingBox.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
@@ -41,7 +40,7 @@ float WindDirection()
 
 int32_t SmokeOption()
 {
-    return gGame ? gGame->Option(kOptionSmokeGraphics) : 0;
+    return gGameContext ? gGameContext->Option(kOptionSmokeGraphics) : 0;
 }
 
 } // namespace
@@ -220,7 +219,7 @@ SmokeColumnLayout LayOutSmokeColumn(const Battlefield& map, int32_t handle, floa
         c = std::clamp(c, 0, kChains - 1);
     }
     const int32_t option = SmokeOption();
-    const int32_t side = gGame ? gGame->ViewingSide() & 1 : 0;
+    const int32_t side = gGameContext ? gGameContext->ViewingSide() & 1 : 0;
     const bool high = map.ViewLevel(side) >= 5;
     const float h = high ? 0.0f : HeadingDegrees(map.EyeX() - x, map.EyeY() - y);
     const auto ground = static_cast<float>(map.GroundHeight(x, y));

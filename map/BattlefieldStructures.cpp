@@ -7,9 +7,9 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
+#include "map/MapItemLookup.h"
 #include "map/MapStructure.h"
 #include "map/TerrainFeature.h"
-#include "shell/MapItemLookup.h"
 #include "units/Unit.h"
 
 namespace {

@@ -1,10 +1,9 @@
 // The tapes that show order legs and target lines over the ground: the planned segments (see
 // TargetLine) drawn as two quads each, either side of a low ridge.
+#include "battle/GameContext.h"
 #include "map/Battlefield.h"
 #include "map/TargetLine.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr float kStyleHues[8][3] = {{0.1f, 0.9f, 0.2f}, {1.0f, 0.9f, 0.2f},   {1
 
 int32_t ViewerLevel(const Battlefield& map)
 {
-    return map.ViewLevel(gGame ? gGame->ViewingSide() : 0);
+    return map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 } // namespace
@@ -43,7 +42,8 @@ void Battlefield::SelectLineStyle(int32_t style)
 void Battlefield::DrawTargetLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2,
                                  float z2)
 {
-    if (gGame && gGame->Option(kViewHidePlayAids) && gGame->ScreenMode() == kReplayScreenMode)
+    if (gGameContext && gGameContext->Option(kViewHidePlayAids) &&
+        gGameContext->ScreenMode() == kReplayScreenMode)
         return;
     if (noteTargetLines)
         notedTargetLines.push_back({lineStyle_, textured, wide, {x1, y1, z1}, {x2, y2, z2}});

@@ -3,7 +3,7 @@
 #include "map/Battlefield.h"
 #include "map/GridIndex.h"
 #include "map/GroundMark.h"
-#include "shell/MapItemLookup.h"
+#include "map/MapItemLookup.h"
 
 bool Battlefield::IsGroundType(int32_t type)
 {

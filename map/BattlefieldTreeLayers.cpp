@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/FeatureItem.h"
 #include "map/Wind.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 
 namespace {
 
@@ -46,8 +45,8 @@ void Battlefield::AdvanceWindGust()
     const int32_t strength = WindStrength();
     const float w = kGustCeiling[strength], a = kGustAcceleration[strength];
     const float dt = gApplication ? static_cast<float>(gApplication->FrameDelta()) * 0.001f : 0.0f;
-    const int32_t treeDisplay = gGame ? gGame->Option(kOptionTreeDisplay) : 0;
-    const int32_t zoom = gGame ? std::max<int32_t>(gGame->Option(kViewZoom), 1) : 1;
+    const int32_t treeDisplay = gGameContext ? gGameContext->Option(kOptionTreeDisplay) : 0;
+    const int32_t zoom = gGameContext ? std::max<int32_t>(gGameContext->Option(kViewZoom), 1) : 1;
     const float screenWidth = gApplication ? static_cast<float>(gApplication->ScreenWidth()) : 800.0f;
     gTreeSwayRangeSq =
         treeDisplay < 2 ? 0.0f : 0.045f * w * w * static_cast<float>(zoom) * screenWidth * screenWidth;
@@ -69,7 +68,7 @@ void Battlefield::AdvanceWindGust()
             gWindGustRate = 0.0f;
     }
 
-    const int32_t side = gGame ? gGame->ViewingSide() & 1 : 0;
+    const int32_t side = gGameContext ? gGameContext->ViewingSide() & 1 : 0;
     const float direction = gBattle ? gBattle->direction : 0.0f;
     const double angle = CameraHeading(side) - (direction + 180.0) * kDegreesToRadians;
     const float c = static_cast<float>(std::cos(angle));
@@ -79,7 +78,7 @@ void Battlefield::AdvanceWindGust()
 
 bool Battlefield::TreesStanding() const
 {
-    const int32_t level = viewLevel_[gGame ? gGame->ViewingSide() & 1 : 0];
+    const int32_t level = viewLevel_[gGameContext ? gGameContext->ViewingSide() & 1 : 0];
     return level < 4 || (level == 4 && (levelTransition_ == 0.0f || previousViewLevel_ == 3));
 }
 
@@ -90,7 +89,7 @@ void Battlefield::DrawTreeLayers()
     AdvanceWindGust();
     treesDrawn_[0] = treesDrawn_[1] = 0;
     gTreesSwayed = 0;
-    const int32_t treeDisplay = gGame ? gGame->Option(kOptionTreeDisplay) : 0;
+    const int32_t treeDisplay = gGameContext ? gGameContext->Option(kOptionTreeDisplay) : 0;
     if (treeDisplay <= 0)
         return;
     Renderer& r = *gRenderer;

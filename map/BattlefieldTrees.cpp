@@ -2,12 +2,12 @@
 // leaning with the wind near the eye and thinned out far from it.
 #include <cmath>
 
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
 #include "map/FeatureItem.h"
 #include "map/Wind.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "units/Geometry.h"
 
 namespace {
@@ -32,8 +32,8 @@ void Battlefield::DrawTreeBillboard(int32_t index, RootObject* item, void*)
         return;
     const float dx = eyeX_ - tree.x, dy = eyeY_ - tree.y;
     const float d2 = dx * dx + dy * dy;
-    const int32_t treeDisplay = gGame ? gGame->Option(kOptionTreeDisplay) : 0;
-    int32_t zoom = gGame ? gGame->Option(kViewZoom) : 1;
+    const int32_t treeDisplay = gGameContext ? gGameContext->Option(kOptionTreeDisplay) : 0;
+    int32_t zoom = gGameContext ? gGameContext->Option(kViewZoom) : 1;
     if (zoom < 1)
         zoom = 1;
     const int32_t row = tree.look % kTreeRows, column = tree.variant % kTreeColumns;
@@ -58,7 +58,7 @@ void Battlefield::DrawTreeBillboard(int32_t index, RootObject* item, void*)
     r.Scale(widthFactor * tree.size, tree.size, tree.large ? 2.0f * tree.size : tree.size);
 
     float lean = 0.0f, dip = 0.0f, k = 1.0f;
-    const int32_t side = gGame ? gGame->ViewingSide() & 1 : 0;
+    const int32_t side = gGameContext ? gGameContext->ViewingSide() & 1 : 0;
     if (viewLevel_[side] < kNoSwayLevel && d2 <= gTreeSwayRangeSq) {
         // Each tree sways on a triangle wave of its own period, 2 to 6 seconds.
         const float p = tree.x + tree.y;

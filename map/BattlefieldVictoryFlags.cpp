@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "battle/ObjectiveFlag.h"
 #include "framework/PictureResource.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "render/BoundingBox.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "units/Geometry.h"
 
 namespace {
@@ -70,7 +69,7 @@ struct FlagPlacement {
 
 FlagPlacement PlaceFlag(const Battlefield& map, const ObjectiveFlag& flag)
 {
-    const int32_t level = std::clamp(map.ViewLevel(gGame ? gGame->ViewingSide() : 0), 0, 8);
+    const int32_t level = std::clamp(map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0), 0, 8);
     float scale = flag.sizeClass == 1 ? kLargeScale : 1.0f;
     if (kLevelSize[level] > 1.0f)
         scale *= kLevelSize[level];
@@ -82,7 +81,7 @@ FlagPlacement PlaceFlag(const Battlefield& map, const ObjectiveFlag& flag)
 
 int32_t Battlefield::FlagClothIndex(const ObjectiveFlag& flag)
 {
-    const int32_t viewer = gGame ? gGame->ViewingSide() : 0;
+    const int32_t viewer = gGameContext ? gGameContext->ViewingSide() : 0;
     const int32_t setting = gBattle ? gBattle->sideCode : 2;
     const bool known = setting == viewer || setting == 2 || (gBattle && gBattle->IsOver());
     const bool first = flag.sideBound != 0, second = flag.fullValue != 0, neutral = flag.contested != 0;
@@ -102,7 +101,7 @@ void DrawVictoryFlagCallback(RootObject* item, void* context)
 
 void Battlefield::DrawVictoryFlags()
 {
-    if (!gBattle || (gGame && !gGame->Option(kViewVictoryFlags)))
+    if (!gBattle || (gGameContext && !gGameContext->Option(kViewVictoryFlags)))
         return;
     gBattle->ObjectiveFlags().ForEach(DrawVictoryFlagCallback, this);
 }
@@ -153,7 +152,7 @@ void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
     if (blockVisibility_.At<uint8_t>(bx, by) == 0 && !(VictoryFlagBox(flag, &box) && box.IsVisible()))
         return;
     Renderer& r = *gRenderer;
-    const int32_t level = ViewLevel(gGame ? gGame->ViewingSide() : 0);
+    const int32_t level = ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
     r.PushMatrix();
     r.Translate(flag.x, flag.y, static_cast<float>(GroundHeight(flag.x, flag.y)));
     const int32_t type = TerrainAt(flag.x, flag.y);

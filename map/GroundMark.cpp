@@ -4,11 +4,11 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/GameContext.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "units/Unit.h"
 
 uint8_t gSpecialMarkSide = 0;
@@ -70,7 +70,7 @@ void GroundMark::UpdateGeometry(const Battlefield& map)
 
 void GroundMark::TryReveal(const Battlefield& map)
 {
-    if (!gGame || !gGame->RevealBySight()) {
+    if (!gGameContext || !gGameContext->RevealBySight()) {
         Reveal();
         return;
     }
@@ -156,7 +156,7 @@ void GroundMark::Draw(Battlefield& map) const
 {
     if (!gRenderer)
         return;
-    const int32_t viewer = gGame ? gGame->ViewingSide() : 0;
+    const int32_t viewer = gGameContext ? gGameContext->ViewingSide() : 0;
     // A hidden mark shows only to the side that dug it.
     if (discoverable && !revealed && !((ownerSide == 1 && viewer == 0) || (ownerSide == 0 && viewer == 1)))
         return;

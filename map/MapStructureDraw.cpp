@@ -3,11 +3,11 @@
 // damage label over a damaged one. Buildings are a roof and two walls.
 #include <cmath>
 
+#include "battle/GameContext.h"
 #include "framework/PString.h"
 #include "map/Battlefield.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr float kLightRidge = 6.0f;
 
 int32_t ViewLevelOf(const Battlefield& map)
 {
-    return map.ViewLevel(gGame ? gGame->ViewingSide() : 0);
+    return map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 } // namespace
@@ -62,7 +62,7 @@ void MapStructure::Draw()
             const float dx = map_->EyeX() - CentreX(), dy = map_->EyeY() - CentreY();
             const float d = std::sqrt(dx * dx + dy * dy);
             if (d < kNearDistance) {
-                near = gGame && gGame->Option(kOptionBuildingTransparency) != 0;
+                near = gGameContext && gGameContext->Option(kOptionBuildingTransparency) != 0;
                 const int32_t under = map_->TerrainAt(map_->EyeX(), map_->EyeY());
                 if (under >= 45 && under <= 50)
                     map_->SetStructureNear(true);
@@ -98,8 +98,8 @@ void MapStructure::Draw()
     if (picking && hit)
         map_->SetSelectedItem(this);
 
-    if (destroyed || picking || !gGame || !gGame->Option(kOptionWarningLabels) ||
-        gGame->ScreenMode() == kScreenModeBattle)
+    if (destroyed || picking || !gGameContext || !gGameContext->Option(kOptionWarningLabels) ||
+        gGameContext->ScreenMode() == kScreenModeBattle)
         return;
     const float ratio = Ratio();
     if (ratio > 0.4f) {

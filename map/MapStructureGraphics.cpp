@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/PictureResource.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool IsWinter()
 // How many looks the models may take: 0 all, 2 fewest (and one look of the walls only).
 int32_t LookSetting()
 {
-    return gGame ? std::clamp(gGame->ModelDetail(), 0, 2) : 0;
+    return gGameContext ? std::clamp(gGameContext->ModelDetail(), 0, 2) : 0;
 }
 
 } // namespace
@@ -142,6 +142,6 @@ int32_t MapStructure::WornColumn() const
 
 bool MapStructure::SeeThrough() const
 {
-    return gGame && gGame->Option(kOptionBuildingTransparency) != 0 && occupancy != 1 && gApplication &&
-           gApplication->IsHardwareDevice();
+    return gGameContext && gGameContext->Option(kOptionBuildingTransparency) != 0 && occupancy != 1 &&
+           gApplication && gApplication->IsHardwareDevice();
 }

@@ -3,11 +3,11 @@
 // finial on top). Both are built anew each frame from the four corners.
 #include <cmath>
 
+#include "battle/GameContext.h"
 #include "framework/PictureResource.h"
 #include "map/Battlefield.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void Floor(Renderer& r, const float (&c)[4][2], float z)
 
 bool GameOption(int offset)
 {
-    return gGame && gGame->Option(offset) != 0;
+    return gGameContext && gGameContext->Option(offset) != 0;
 }
 
 } // namespace
@@ -66,7 +66,7 @@ bool GameOption(int offset)
 MapStructure::HeavyView MapStructure::HeavyViewState(bool picking) const
 {
     HeavyView v{};
-    v.level = map_ ? map_->ViewLevel(gGame ? gGame->ViewingSide() : 0) : 0;
+    v.level = map_ ? map_->ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0) : 0;
     v.picking = picking;
     v.seeThrough = SeeThrough();
     v.hideRoofs = GameOption(kOptionHideRoofs);

@@ -1,11 +1,11 @@
 // The light structures' model (four walls, two gables and a ridge roof), the ground shadow that
 // follows every standing structure, and the jagged wall pieces left standing on a ruin.
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 
 namespace {
 
@@ -58,12 +58,12 @@ WallProfiles& Profiles()
 
 int32_t ViewLevel(const Battlefield* map)
 {
-    return map ? map->ViewLevel(gGame ? gGame->ViewingSide() : 0) : 0;
+    return map ? map->ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0) : 0;
 }
 
 bool GameOption(int offset)
 {
-    return gGame && gGame->Option(offset) != 0;
+    return gGameContext && gGameContext->Option(offset) != 0;
 }
 
 } // namespace

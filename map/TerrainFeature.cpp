@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 
 void TerrainFeature::SetUp(int32_t newKind, uint8_t newDoubling, uint8_t newFirst, const float xy[8])
 {
@@ -75,7 +75,7 @@ void TerrainFeature::Draw(int32_t k)
         return;
     const float(&c)[4][2] = corners;
     const float* h = cornerHeights;
-    if (map_ && map_->ViewLevel(gGame ? gGame->ViewingSide() : 0) < 5 &&
+    if (map_ && map_->ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0) < 5 &&
         map_->ViewDistanceTo(c[0][0], c[0][1], h[0]) < 0.02f)
         return;
     Renderer& r = *gRenderer;

@@ -44,6 +44,7 @@ constexpr int32_t kPauseReplayCommand = 13;
 Game::Game()
 {
     gGame = this;
+    gGameContext = this;
     // Until the preferences are read the Game holds the defaults.
     SetDefaultOptions(options_);
     ResetViewBytes(options_);
@@ -81,6 +82,8 @@ Game::~Game()
         gGame = nullptr;
         gDisplayDrawsOnRequest = nullptr;
     }
+    if (gGameContext == this)
+        gGameContext = nullptr;
 }
 
 void Game::WritePreferencesFile()

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "battle/GameContext.h"
 #include "framework/ApplicationClient.h"
 #include "framework/FileStream.h"
 #include "framework/PString.h"
@@ -20,21 +21,11 @@ class TextField;
 class TitlePane;
 class WaitIndicator;
 
-// Screen modes: no modal state, the battle screen with its map taking input, an alert open.
-constexpr int32_t kScreenModeNone = 0;
-constexpr int32_t kScreenModeBattle = 8;
-constexpr int32_t kScreenModeAlert = 13;
-
-// Play kinds: one machine (hotseat with two human players), e-mail turns, TCP/IP.
-constexpr int32_t kPlayOneMachine = 0;
-constexpr int32_t kPlayEmail = 1;
-constexpr int32_t kPlayNetwork = 2;
-
 constexpr int kChatLineCount = 14;
 
 // The game itself: its screens and dialogs, the options and preferences, the play settings and
 // the commands of last resort. The Application drives it as its client.
-class Game : public ApplicationClient {
+class Game : public ApplicationClient, public GameContext {
   public:
     Game();
     ~Game() override;
@@ -73,7 +64,7 @@ class Game : public ApplicationClient {
     void Initialise();
     // Sets the screen mode, closing any alert; the battle mode needs a Battle.
     void SetScreenMode(int32_t mode);
-    int32_t ScreenMode() const { return screenMode_; }
+    int32_t ScreenMode() const override { return screenMode_; }
 
     // ---- Screens (GameMainScreen.cpp)
     void ShowMainScreen(bool rebuild);
@@ -178,13 +169,13 @@ class Game : public ApplicationClient {
     // once a long load has gone on for half a second.
     void ShowWaitIndicator(int32_t stringId);
     // Moves the animation on; long loads call it as they go.
-    void StepWaitIndicator();
+    void StepWaitIndicator() override;
     void HideWaitIndicator();
     WaitIndicator* GetWaitIndicator() const { return waitIndicator_; }
     void ForgetWaitScreen(Pane* screen);
 
     // ---- Options (GameOptions.h gives the offsets)
-    int8_t Option(int offset) const { return options_[offset]; }
+    int8_t Option(int offset) const override { return options_[offset]; }
     void SetOption(int offset, int8_t value) { options_[offset] = value; }
     const int8_t* Options() const { return options_; }
     const int8_t* SecondPlayerOptions() const { return secondOptions_; }
@@ -194,14 +185,14 @@ class Game : public ApplicationClient {
     float GammaFromOption() const;
 
     // ---- Play settings
-    int32_t LocalSide() const { return localSide_; }
+    int32_t LocalSide() const override { return localSide_; }
     // The player at this machine looks through his own side's camera and fog of war: a chosen
     // side (0 or 1) becomes the viewing side too; 2 (none chosen yet) leaves the view alone.
     void SetLocalSide(int32_t side);
     // 1 against the computer, 2 in hotseat, e-mail and network games.
-    int32_t HumanPlayers() const { return humanPlayers_; }
+    int32_t HumanPlayers() const override { return humanPlayers_; }
     void SetHumanPlayers(int32_t players) { humanPlayers_ = players; }
-    int32_t PlayKind() const { return playKind_; }
+    int32_t PlayKind() const override { return playKind_; }
     void SetPlayKind(int32_t kind) { playKind_ = kind; }
     uint16_t SharedSeed() const { return sharedSeed_; }
     bool IsGameDataLoaded() const { return gameDataLoaded_ != 0; }
@@ -259,15 +250,15 @@ class Game : public ApplicationClient {
 
     // ---- The battle view's settings
     // A new map starts with the camera looking straight along its heading, zoomed out.
-    void ResetCameraAngle();
+    void ResetCameraAngle() override;
     int32_t CameraAngleOption() const { return options_[kViewCameraAngle]; }
     int32_t CameraStep() const { return options_[kViewZoom]; }
     void SetCameraAngleOption(int32_t value) { options_[kViewCameraAngle] = static_cast<int8_t>(value); }
     // The side whose camera and view the screen shows (0 or 1).
-    int32_t ViewingSide() const { return viewingSide_; }
+    int32_t ViewingSide() const override { return viewingSide_; }
     void SetViewingSide(int32_t side) { viewingSide_ = side & 1; }
     // 0 full model detail, 1 reduced, 2 least; picks how many looks the trees may take.
-    int32_t ModelDetail() const { return modelDetail_; }
+    int32_t ModelDetail() const override { return modelDetail_; }
     // The detail level handed to the Renderer, 0 (most) to 5.
     int32_t DetailLevel() const { return detailLevel_; }
     void SetModelDetail(int32_t detail) { modelDetail_ = detail; }
@@ -275,7 +266,7 @@ class Game : public ApplicationClient {
     // ---- TCP/IP play (GameNetwork.cpp, the panes in GameNetPanes.cpp)
     // True while the two machines of a network game exchange orders or turn data: the orders
     // may not change and the units are not shown.
-    bool IsNetExchangeBusy() const;
+    bool IsNetExchangeBusy() const override;
     int32_t NetworkState() const { return networkState_; }
     void SetNetworkState(int32_t state) { networkState_ = state; }
     // The host listens and waits; the guest asks for the address, then joins.
@@ -356,16 +347,16 @@ class Game : public ApplicationClient {
     void LeaveNetGame();
 
     // Marks hidden in set-up show to the enemy only once one of its units sees them.
-    bool RevealBySight() const { return revealBySight_ != 0; }
+    bool RevealBySight() const override { return revealBySight_ != 0; }
     void SetRevealBySight(bool on) { revealBySight_ = on ? 1 : 0; }
 
     // Fog of war: 0 off (everything seen), 1 any contact identifies fully, 2 and up graded.
-    int32_t FogOfWar() const { return options_[kOptionFogOfWar]; }
+    int32_t FogOfWar() const override { return options_[kOptionFogOfWar]; }
     void SetFogOfWar(int32_t setting) { options_[kOptionFogOfWar] = static_cast<int8_t>(setting); }
 
     // Turning the camera swings it round the point it looks at instead of turning it in place
     // (the view-point-rotates option).
-    bool OrbitCamera() const { return options_[kOptionViewPointRotates] != 0; }
+    bool OrbitCamera() const override { return options_[kOptionViewPointRotates] != 0; }
     void SetOrbitCamera(bool on) { options_[kOptionViewPointRotates] = on ? 1 : 0; }
 
     // ---- The battle view's radio chat (TCP/IP games): 14 lines, index 13 the newest, each with

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "battle/OptionBytes.h"
 #include "framework/ApplicationClient.h"
 
 class FileStream;
@@ -11,42 +12,6 @@ constexpr int kOptionsRecordSize = 1083;
 constexpr int kOptionsBlockSize = kOptionsRecordSize + 6;
 // Version byte, display-settings record, options record.
 constexpr int kPreferencesFileSize = 1 + kDisplaySettingsSize + kOptionsRecordSize;
-
-enum OptionByte : int {
-    kOptionSound = 0,
-    kOptionShowBases = 1,
-    kOptionTreeDisplay = 2,
-    kOptionThirdSquadMember = 3,
-    kOptionScale = 4,
-    kOptionHideRoofs = 5,
-    kOptionClearedOnLoad = 6,
-    kOptionPathsAndTargets = 7,
-    kOptionCameraShake = 8,
-    kOptionHorizon = 9,
-    kOptionFogOfWar = 10,
-    kOptionComputerSetup = 11,
-    kOptionWeatherGraphics = 12,
-    kOptionWarningLabels = 13,
-    kOptionArmourHitText = 14,
-    kOptionSmokeGraphics = 15,
-    kOptionLandmarks = 16,
-    kOptionBuildingTransparency = 17,
-    kOptionGamma = 18,
-    kOptionViewPointRotates = 20,
-    kOptionLastAddress = 21, // four octets, 21 to 24
-    kOptionTerrainElements = 25,
-    kOptionParameterBlock = 26, // 30 bytes, 26 to 55
-    kOptionBuildingShadows = 78,
-    kOptionCoveredArcs = 81,
-    kOptionEscapeMinimises = 82,
-    // The view bytes, never saved.
-    kViewCameraAngle = 1083,
-    kViewZoom = 1084,
-    kViewVictoryFlags = 1085,
-    kViewExitZone = 1086,
-    kViewVehicles = 1087,
-    kViewHidePlayAids = 1088,
-};
 
 // The defaults of the whole record (offsets 0 to 1082).
 void SetDefaultOptions(int8_t* record);

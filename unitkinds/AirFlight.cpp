@@ -5,11 +5,11 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "unitkinds/AirUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -470,7 +470,7 @@ void AirUnit::Draw(bool, float, float)
 {
     if (!gRenderer || flightState != kAttacking || !IsPresent())
         return;
-    if (!gGame || gGame->ScreenMode() != kScreenModeBattle || !gBattle || gBattle->inSetup)
+    if (!gGameContext || gGameContext->ScreenMode() != kScreenModeBattle || !gBattle || gBattle->inSetup)
         return;
     const Battlefield* map = Battlefield::Current();
     const float ground = map ? static_cast<float>(map->GroundHeight(x, y)) : 0.0f;

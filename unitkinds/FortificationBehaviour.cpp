@@ -5,11 +5,11 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/GameContext.h"
 #include "battle/ShotRecord.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "shell/Game.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -193,7 +193,7 @@ void FortificationUnit::UpdateSpottedLevel(bool, bool)
 {
     if (spottedLevel == kRevealed)
         return;
-    if (gGame && gGame->Option(kOptionFogOfWar) == 0) {
+    if (gGameContext && gGameContext->Option(kOptionFogOfWar) == 0) {
         spottedLevel = kRevealed;
         return;
     }
@@ -240,10 +240,10 @@ bool FortificationUnit::IsRevealedBy(Unit* unit, FortificationUnit* fortificatio
 
 void FortificationUnit::MarkStructureForDrawing()
 {
-    if (Subtype() != kTargetPoint || !gBattle || !gGame)
+    if (Subtype() != kTargetPoint || !gBattle || !gGameContext)
         return;
     // The side convention of the visible status: the viewing side's own target points.
-    if (side != (gGame->LocalSide() == 0 ? 1 : 0))
+    if (side != (gGameContext->LocalSide() == 0 ? 1 : 0))
         return;
     Battlefield* map = gBattle->GetBattlefield();
     if (!map)

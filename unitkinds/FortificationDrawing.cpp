@@ -3,11 +3,10 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "battle/ObjectiveFlag.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "unitkinds/FortificationUnit.h"
 
 namespace {
@@ -24,7 +23,7 @@ constexpr float kSignHalfSize = 2.0f;
 
 int32_t ViewSide()
 {
-    return gGame ? gGame->ViewingSide() : 0;
+    return gGameContext ? gGameContext->ViewingSide() : 0;
 }
 
 float Ground(const Battlefield* map, float px, float py)
@@ -213,7 +212,7 @@ void FortificationUnit::DrawMineSign()
 
 void FortificationUnit::DrawFlagMarker()
 {
-    if (gGame && !gGame->Option(kViewVictoryFlags))
+    if (gGameContext && !gGameContext->Option(kViewVictoryFlags))
         return;
     if (Battlefield* map = Battlefield::Current()) {
         const ObjectiveFlag flag(x, y, Subtype() == kLargeFlag ? 1 : 0);

@@ -8,11 +8,11 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/BattleQueries.h"
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/UnitNearPoint.h"
-#include "shell/Game.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
@@ -428,7 +428,7 @@ void InfantryUnit::SetAimError(bool close)
     const int32_t s = q < 3 ? 450 - 75 * q : 360 - 30 * q;
     // The human side against the computer with the scenario's bonus on calls its fire closer.
     const int32_t bonus = gBattle ? gBattle->qualityBonus : 0;
-    const bool favoured = gGame && gGame->HumanPlayers() == 1 && bonus > 0 && IsLocalPlayers();
+    const bool favoured = gGameContext && gGameContext->HumanPlayers() == 1 && bonus > 0 && IsLocalPlayers();
     float marks[2] = {};
     for (float& mark : marks) {
         const int32_t a = RandomInt(2 * s + 1) - s;

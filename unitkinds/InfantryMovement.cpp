@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "battle/Operation.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
@@ -365,7 +365,7 @@ void InfantryUnit::UpdateFatigue()
     if (exertion == -1 && gBattle)
         r *= gBattle->sideRestFactor[side ? 1 : 0] * 0.667f + 0.333f;
     if (exertion >= 1) {
-        if (gGame && gGame->HumanPlayers() == 1 && !IsLocalPlayers())
+        if (gGameContext && gGameContext->HumanPlayers() == 1 && !IsLocalPlayers())
             r *= 0.5f;
         const int32_t speedClass = GetSpeedClass();
         if (speedClass == 3)

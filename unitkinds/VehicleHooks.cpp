@@ -7,10 +7,10 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/BattleShell.h"
+#include "battle/GameContext.h"
 #include "battle/Operation.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "shell/Game.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 
@@ -277,7 +277,7 @@ void VehicleUnit::PlayEngineSound()
 {
     if (!EngineSounds() || !gBattleShell)
         return;
-    const int32_t viewing = gGame ? gGame->ViewingSide() : 0;
+    const int32_t viewing = gGameContext ? gGameContext->ViewingSide() : 0;
     const bool running = QueryEngineSoundKind();
     PlaySoundNow(static_cast<uint32_t>(EngineSoundNumber(viewing, ListeningLevel(viewing), !running)),
                  running ? kEngineRunningCode : kEngineMovingCode);

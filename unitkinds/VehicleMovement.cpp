@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -591,7 +591,7 @@ void VehicleUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
             right = std::max(right, 0.0f);
         }
     }
-    const float detail = gGame ? static_cast<float>(gGame->ModelDetail()) : 0.0f;
+    const float detail = gGameContext ? static_cast<float>(gGameContext->ModelDetail()) : 0.0f;
     const float scale = static_cast<float>(steps) * (1.41f - 0.13f * detail);
     left *= scale;
     right *= scale;

@@ -4,9 +4,9 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
-#include "shell/Game.h"
 #include "unitkinds/VehicleUnit.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr uint32_t kAbsent = 2;
 
 int32_t ViewingSide()
 {
-    const int32_t side = gGame ? gGame->ViewingSide() : 0;
+    const int32_t side = gGameContext ? gGameContext->ViewingSide() : 0;
     return side == 2 ? 0 : side & 1;
 }
 } // namespace

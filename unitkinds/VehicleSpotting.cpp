@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "map/Battlefield.h"
 #include "map/SightCache.h"
-#include "shell/Game.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 
@@ -94,7 +94,7 @@ bool VehicleUnit::CanSee(Unit* other)
         return false;
     if (!buttonedUp || Type().vehicleClass == kPillboxClass)
         return true;
-    if ((gBattle && !gBattle->buttonedViewOption) || (gGame ? gGame->FogOfWar() : 0) == 0)
+    if ((gBattle && !gBattle->buttonedViewOption) || (gGameContext ? gGameContext->FogOfWar() : 0) == 0)
         return true;
     // Through the vision slits only what stands out clearly is seen.
     return other->ComputeSpottedLevel(false, this) >= 2;

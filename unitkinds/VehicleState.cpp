@@ -6,7 +6,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
-#include "shell/Game.h"
+#include "battle/GameContext.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/CycleRules.h"
 #include "units/GameDataTables.h"
@@ -19,7 +19,7 @@ constexpr float kCloseInfantry = 15.0f;
 
 int32_t RuleLevel()
 {
-    return gGame ? gGame->FogOfWar() : 0;
+    return gGameContext ? gGameContext->FogOfWar() : 0;
 }
 
 // How thick a roof must be to shrug off each attack from above (mm); 0 where roof armour makes no

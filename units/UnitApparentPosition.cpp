@@ -1,16 +1,16 @@
 // Where each side believes a unit to be: under fog of war the enemy may see it off by its position
 // error, or only where contact was lost.
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "units/Unit.h"
 
 namespace {
 
 int32_t ViewingSide()
 {
-    return gGame ? gGame->ViewingSide() : 0;
+    return gGameContext ? gGameContext->ViewingSide() : 0;
 }
 
 float Clamp(float value, float high)

@@ -5,8 +5,8 @@
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
+#include "map/MapItemLookup.h"
 #include "map/UnitNearPoint.h"
-#include "shell/MapItemLookup.h"
 #include "units/Unit.h"
 #include "units/WeaponRounds.h"
 

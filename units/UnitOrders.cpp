@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "map/Battlefield.h"
 #include "shell/BattleScreen.h"
-#include "shell/Game.h"
 #include "units/CycleRules.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
@@ -250,7 +250,7 @@ void Unit::RemoveWaypointAt(int32_t index)
 void Unit::ClearWaypoints()
 {
     waypointCount = 0;
-    const int32_t viewing = gGame ? gGame->ViewingSide() : 0;
+    const int32_t viewing = gGameContext ? gGameContext->ViewingSide() : 0;
     if (side == 1 - viewing && !Computing())
         DropBlockedWaypoints();
     pauseCount = 0;

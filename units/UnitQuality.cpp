@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "battle/Operation.h"
 #include "map/Battlefield.h"
-#include "shell/Game.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -43,7 +43,8 @@ int32_t Unit::GetQualityLevel() const
 {
     const int32_t bonus = ScenarioQualityBonus();
     // The owner test asks the kind whether the unit was captured; nothing of the unit changes.
-    if (gGame && gGame->HumanPlayers() == 1 && bonus > 0 && const_cast<Unit*>(this)->IsLocalPlayers()) {
+    if (gGameContext && gGameContext->HumanPlayers() == 1 && bonus > 0 &&
+        const_cast<Unit*>(this)->IsLocalPlayers()) {
         const int32_t raised = quality + bonus;
         return raised > 8 ? 8 : raised;
     }

@@ -4,12 +4,12 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/GameContext.h"
 #include "battle/ShotRecord.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "opponent/Distance.h"
-#include "shell/Game.h"
 #include "units/FireFactors.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
@@ -120,7 +120,7 @@ bool IsUnitNearImpact(RootObject* item, void* context)
                      (unit->kind == Unit::kInfantry && gInfantryTypeTable.Row(unit->typeIndex).men >= 4);
     if (!big)
         return false;
-    const bool onePlayerEnemy = gGame && gGame->HumanPlayers() == 1 && !unit->IsLocalPlayers();
+    const bool onePlayerEnemy = gGameContext && gGameContext->HumanPlayers() == 1 && !unit->IsLocalPlayers();
     if (!((unit->IsActive() && unit->spottedLevel >= 3) || onePlayerEnemy))
         return false;
     const float dx = unit->x - search->px;

@@ -1,9 +1,9 @@
 // How well the enemy has identified a unit, re-checked on a random timer, with the position it
 // is believed to hold when contact is lost.
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
-#include "shell/Game.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -14,7 +14,7 @@ constexpr int32_t kEmplacedClass = 6;
 
 int32_t FogOfWarSetting()
 {
-    return gGame ? gGame->FogOfWar() : 0;
+    return gGameContext ? gGameContext->FogOfWar() : 0;
 }
 
 int32_t StepCounter()

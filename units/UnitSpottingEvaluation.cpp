@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
-#include "shell/Game.h"
 #include "units/GameDataTables.h"
 #include "units/NationRules.h"
 #include "units/SpottingRecord.h"
@@ -207,7 +207,7 @@ void Unit::EvaluateSpotting(SpottingRecord& record)
         level = u.spottedLevel;
     else if (level == 0 && d <= b * 1.1f && u.spottedLevel == 1)
         level = 1;
-    if (level == 4 && (gGame ? gGame->FogOfWar() : 0) <= 2)
+    if (level == 4 && (gGameContext ? gGameContext->FogOfWar() : 0) <= 2)
         level = 5;
     record.level = std::max(record.level, level);
 }

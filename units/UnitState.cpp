@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -12,7 +12,7 @@
 namespace {
 int32_t LocalSideIndex()
 {
-    return gGame ? gGame->LocalSide() : 0;
+    return gGameContext ? gGameContext->LocalSide() : 0;
 }
 } // namespace
 
@@ -69,7 +69,7 @@ bool Unit::IsSeenByViewer()
         return false;
     if (!IsLocalPlayers())
         return false;
-    if (gGame && gGame->IsNetExchangeBusy())
+    if (gGameContext && gGameContext->IsNetExchangeBusy())
         return false;
     return IsPresent() && GetMoraleState() < 5;
 }

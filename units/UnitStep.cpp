@@ -3,10 +3,10 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/Unit.h"
 
@@ -75,7 +75,7 @@ void Unit::BeginActionPhase()
         record->dueStep = -1;
     }
     // Over the network both machines start the figures from the same pose.
-    if (gGame && gGame->PlayKind() == kPlayNetwork) {
+    if (gGameContext && gGameContext->PlayKind() == kPlayNetwork) {
         for (MemberRecord& member : members)
             member = MemberRecord{};
         DropBlockedWaypoints();

@@ -53,6 +53,7 @@ TEST(Battlefield, ConstructionResetsTheCameraOptionsAndDestructionClearsBusy)
     Game game;
     Application application;
     gGame = &game;
+    gGameContext = &game;
     gApplication = &application;
     game.SetCameraAngleOption(3);
     application.SetBusy(true);
@@ -63,6 +64,7 @@ TEST(Battlefield, ConstructionResetsTheCameraOptionsAndDestructionClearsBusy)
     }
     EXPECT_EQ(application.BusyLevel(), 0);
     gGame = nullptr;
+    gGameContext = nullptr;
     gApplication = nullptr;
 }
 

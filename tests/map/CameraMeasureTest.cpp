@@ -39,6 +39,7 @@ TEST(CameraMeasure, DistanceFromTheViewingSidesCamera)
 {
     Game game;
     gGame = &game;
+    gGameContext = &game;
     Battlefield map;
     map.SetCamera(0, 0.0f, 0.0f, 0.0f, 3);
     map.SetCamera(1, 30.0f, 40.0f, 0.0f, 3);
@@ -48,4 +49,5 @@ TEST(CameraMeasure, DistanceFromTheViewingSidesCamera)
     game.SetViewingSide(1);
     EXPECT_FLOAT_EQ(map.DistanceFromCamera(30.0f, 40.0f, 1.0f, factor), 0.0f);
     gGame = nullptr;
+    gGameContext = nullptr;
 }

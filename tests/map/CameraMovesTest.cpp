@@ -95,6 +95,7 @@ TEST_F(CameraMovesTest, OrbitTurnsRoundTheLookedAtPoint)
 {
     Game game;
     gGame = &game;
+    gGameContext = &game;
     game.SetOrbitCamera(true);
     app().SetFramesPerSecond(10.0f);
     map().SetCamera(0, 100.0f, 100.0f, 0.0f, 2);
@@ -105,6 +106,7 @@ TEST_F(CameraMovesTest, OrbitTurnsRoundTheLookedAtPoint)
     map().CameraRotateStep(3.0f);
     EXPECT_EQ(map().CameraX(0), 100.0f);
     gGame = nullptr;
+    gGameContext = nullptr;
 }
 
 TEST_F(CameraMovesTest, AViewMessageWithoutAViewChangesNothing)
@@ -217,6 +219,7 @@ TEST_F(CameraMovesTest, MovingTheCameraDropsASelectionThePlayerCannotSee)
 {
     Game game;
     gGame = &game;
+    gGameContext = &game;
     game.SetLocalSide(0);
     auto* enemy = new TestUnit;
     enemy->side = 0;
@@ -234,5 +237,6 @@ TEST_F(CameraMovesTest, MovingTheCameraDropsASelectionThePlayerCannotSee)
     map().HandleCameraKey('8');
     EXPECT_EQ(field_.battle.selectedUnit, nullptr);
     gGame = nullptr;
+    gGameContext = nullptr;
 }
 } // namespace

@@ -262,6 +262,7 @@ TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
     Game game;
     game.SetRevealBySight(true);
     gGame = &game;
+    gGameContext = &game;
     {
         BattleScope scope(OpenGround(3, 3));
         scope.battle().inSetup = 1;
@@ -284,5 +285,6 @@ TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
         EXPECT_EQ(scope.CountEvents(BattleEvent::EventStructureMarked), 1);
     }
     gGame = nullptr;
+    gGameContext = nullptr;
     gSpecialMarkSide = 0;
 }

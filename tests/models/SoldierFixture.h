@@ -45,6 +45,7 @@ class SoldierFixture : public PrimitivesFixture {
         game_->SetLocalSide(0);
         game_->SetScreenMode(kScreenModeBattle);
         gGame = game_.get();
+        gGameContext = game_.get();
         SeedRandom(97);
         Map().LoadSoldierTextures();
         ground_ = static_cast<float>(Map().GroundHeight(200.0f, 200.0f));
@@ -58,6 +59,7 @@ class SoldierFixture : public PrimitivesFixture {
         renderer().PopMatrix();
         gBattle = nullptr;
         gGame = savedGame_;
+        gGameContext = savedGame_;
         game_.reset();
         battle_.reset();
         for (int32_t kind = 0; kind < 4; ++kind) {

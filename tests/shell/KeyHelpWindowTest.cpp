@@ -54,6 +54,7 @@ class KeyHelpWindowTest : public AppFixture {
         game_ = std::make_unique<Game>();
         game_->SetLocalSide(0);
         gGame = game_.get();
+        gGameContext = game_.get();
     }
     void TearDown() override
     {
@@ -61,6 +62,7 @@ class KeyHelpWindowTest : public AppFixture {
         gBattle = nullptr;
         battle_.reset();
         gGame = nullptr;
+        gGameContext = nullptr;
         game_.reset();
         AppFixture::TearDown();
         DeleteTextureCache();

@@ -150,6 +150,7 @@ class UnitInfoPanelTest : public AppFixture {
         game_->SetHumanPlayers(1);
         game_->SetFogOfWar(2);
         gGame = game_.get();
+        gGameContext = game_.get();
         control_ = MakePane(nullptr, 0, 510, 800, 90);
         panel_ = new RecordingPanel;
         battle_->statusPanel = panel_;
@@ -162,6 +163,7 @@ class UnitInfoPanelTest : public AppFixture {
         gBattle = nullptr;
         battle_.reset();
         gGame = nullptr;
+        gGameContext = nullptr;
         game_.reset();
         for (int32_t kind = 0; kind < 4; ++kind) {
             RegisterUnitKind(kind, nullptr);

@@ -165,11 +165,13 @@ TEST_F(InfantryFirepowerTest, SimplifiedFireCountsEveryManAsARifleman)
     Game* const saved = gGame;
     Game game;
     gGame = &game;
+    gGameContext = &game;
     for (int level = 0; level <= 3; ++level) {
         game.SetFogOfWar(level);
         EXPECT_FLOAT_EQ(unit->GetAttackValue(200.0f, nullptr, false, false), 5.0f * 2.0f) << level;
     }
     gGame = saved;
+    gGameContext = saved;
     EXPECT_FLOAT_EQ(unit->GetAttackValue(200.0f, nullptr, false, false), 5.0f * 2.0f);
 }
 

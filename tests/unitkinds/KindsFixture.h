@@ -38,6 +38,7 @@ class KindsFixture : public ::testing::Test {
         game_ = std::make_unique<Game>();
         game_->SetLocalSide(0);
         gGame = game_.get();
+        gGameContext = game_.get();
         SeedRandom(2468);
     }
     void TearDown() override
@@ -45,6 +46,7 @@ class KindsFixture : public ::testing::Test {
         gBattle = nullptr;
         battle_.reset();
         gGame = nullptr;
+        gGameContext = nullptr;
         game_.reset();
         for (int32_t kind = 0; kind < 4; ++kind) {
             RegisterUnitKind(kind, nullptr);

@@ -36,6 +36,7 @@ class UnitKindsDrawingTest : public PrimitivesFixture {
         game_ = std::make_unique<Game>();
         game_->SetLocalSide(0);
         gGame = game_.get();
+        gGameContext = game_.get();
         game_->SetScreenMode(kScreenModeBattle);
         // Every 80-m block of the map is drawn.
         Array2D& blocks = battle_->GetBattlefield()->BlockVisibility();
@@ -59,6 +60,7 @@ class UnitKindsDrawingTest : public PrimitivesFixture {
         // The running Game would delete the current battle: this one is the test's.
         gBattle = nullptr;
         gGame = savedGame_;
+        gGameContext = savedGame_;
         game_.reset();
         battle_.reset();
         for (int32_t kind = 0; kind < 4; ++kind) {

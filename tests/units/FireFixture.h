@@ -50,6 +50,7 @@ class FireTest : public WeaponRulesTest {
     {
         WeaponRulesTest::SetUp();
         gGame = &game_;
+        gGameContext = &game_;
         // A new Game has no side chosen; these battles are played from side 0.
         game_.SetLocalSide(0);
         SetDate(4306);
@@ -73,6 +74,7 @@ class FireTest : public WeaponRulesTest {
         gSimulationOnly = false;
         gNoSideEffects = false;
         gGame = nullptr;
+        gGameContext = nullptr;
         WeaponRulesTest::TearDown();
     }
 

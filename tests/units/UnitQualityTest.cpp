@@ -25,12 +25,14 @@ class UnitQualityTest : public WeaponRulesTest {
     {
         WeaponRulesTest::SetUp();
         gGame = &game_;
+        gGameContext = &game_;
         game_.SetLocalSide(0);
         SetDate(4306);
     }
     void TearDown() override
     {
         gGame = nullptr;
+        gGameContext = nullptr;
         WeaponRulesTest::TearDown();
     }
     Game game_;

@@ -19,12 +19,14 @@ class UnitRulesTest : public ::testing::Test {
         battle_->SetBattlefield(BuildMap(10, 10, CellSource()).release());
         gBattle = battle_;
         gGame = &game_;
+        gGameContext = &game_;
         // A new Game has no side chosen; these battles are played from side 0.
         game_.SetLocalSide(0);
     }
     void TearDown() override
     {
         gGame = nullptr;
+        gGameContext = nullptr;
         gBattle = nullptr;
         delete battle_;
         FreeGameDataTables();

@@ -18,6 +18,7 @@ class UnitSoundEventsTest : public WeaponRulesTest {
     {
         WeaponRulesTest::SetUp();
         gGame = &game_;
+        gGameContext = &game_;
         SetDate(4306);
         gBattle->stepClock = 100;
         SeedRandom(11);
@@ -25,6 +26,7 @@ class UnitSoundEventsTest : public WeaponRulesTest {
     void TearDown() override
     {
         gGame = nullptr;
+        gGameContext = nullptr;
         WeaponRulesTest::TearDown();
     }
     int Events() const { return gBattle->EventList().Count(); }

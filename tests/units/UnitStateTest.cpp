@@ -43,6 +43,7 @@ TEST(UnitState, VisibleStatusOfOwnAndEnemyUnits)
 {
     Game game;
     gGame = &game;
+    gGameContext = &game;
     game.SetLocalSide(0);
     TestUnit own;
     own.side = 1; // side byte 1 is the player of local side 0
@@ -63,12 +64,14 @@ TEST(UnitState, VisibleStatusOfOwnAndEnemyUnits)
     own.removed = 1;
     EXPECT_EQ(own.GetVisibleStatus(true), 0);
     gGame = nullptr;
+    gGameContext = nullptr;
 }
 
 TEST(UnitState, SeenByViewerOnlyForTheLocalPlayersSteadyUnits)
 {
     Game game;
     gGame = &game;
+    gGameContext = &game;
     // A new Game has no side chosen yet.
     game.SetLocalSide(0);
     TestUnit unit;
@@ -88,6 +91,7 @@ TEST(UnitState, SeenByViewerOnlyForTheLocalPlayersSteadyUnits)
     unit.side = 0;
     EXPECT_FALSE(unit.IsSeenByViewer());
     gGame = nullptr;
+    gGameContext = nullptr;
 }
 
 TEST(UnitState, MenFractionAndStartingMen)

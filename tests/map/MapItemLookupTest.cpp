@@ -3,8 +3,8 @@
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
+#include "map/MapItemLookup.h"
 #include "shell/Game.h"
-#include "shell/MapItemLookup.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ TEST(MapItemLookup, OwnSideSwitchHidesOtherPlayersHiddenMarks)
 {
     Game game;
     gGame = &game;
+    gGameContext = &game;
     Battle battle;
     auto* map = new Battlefield;
     battle.SetBattlefield(map);
@@ -65,4 +66,5 @@ TEST(MapItemLookup, OwnSideSwitchHidesOtherPlayersHiddenMarks)
     gMapItemLookupOwnSide = 0;
     gBattle = nullptr;
     gGame = nullptr;
+    gGameContext = nullptr;
 }

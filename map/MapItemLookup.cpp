@@ -1,11 +1,11 @@
-#include "shell/MapItemLookup.h"
+#include "map/MapItemLookup.h"
 
 #include <cmath>
 
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
-#include "shell/Game.h"
 
 uint8_t gMapItemLookupOwnSide = 0;
 
@@ -36,7 +36,7 @@ GroundMark* FindMapItemNear(PointerList* list, float x, float y)
     if (!list || list->Count() == 0)
         return nullptr;
     // A unit's side byte is the complement of the player's side index.
-    const int32_t localSide = gGame ? gGame->LocalSide() : 0;
+    const int32_t localSide = gGameContext ? gGameContext->LocalSide() : 0;
     Probe probe{x, y, gMapItemLookupOwnSide, static_cast<uint8_t>(localSide == 0 ? 1 : 0)};
     auto* mark = static_cast<GroundMark*>(list->FindFirst(MarkCoversPoint, &probe));
     if (mark) {

@@ -1,0 +1,3 @@
+#include "battle/GameContext.h"
+
+GameContext* gGameContext = nullptr;
