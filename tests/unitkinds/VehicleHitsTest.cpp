@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -471,4 +472,137 @@ TEST_F(VehicleHitsTest, AShellLandingOnAVehicleFindsItWhetherOrNotTheEnemyHasSee
         Unit* hit = battle_->FindUnitHitAt(&shot, &distance);
         EXPECT_EQ(hit == v, c.found) << int(c.present) << " " << c.spottedLevel;
     }
+}
+
+TEST_F(VehicleHitsTest, ARoundThatKnocksAVehicleOutSetsItOnFireAtTheChanceOfItsKillValue)
+{
+    // No crew, so that only the round's kill roll knocks the vehicle out, and plates of a
+    // millimetre, so that every round goes through as deep as it can: the kill value at its
+    // highest. The fire chance is worked out here from the rule, shot by shot, and the burning
+    // wrecks must add up to it.
+    struct Case {
+        const char* name;
+        int32_t roundKind;
+        int32_t shotKind;
+        uint32_t flags;
+        float q;
+    };
+    const int32_t gun = static_cast<int32_t>(Row(kPanzerIV).mainWeapon);
+    const Case cases[] = {
+        {"armour-piercing", 1, 2, 0x0, 1.2f},
+        {"high explosive", 0, 2, 0x0, 3.0f},
+        {"armour-piercing, burns easily", 1, 2, 0x1, 1.2f},
+        {"armour-piercing, wet stowage", 1, 2, 0x200, 1.2f},
+        {"flame", 1, 9, 0x0, 0.0f},
+    };
+    constexpr int n = 3000;
+    for (const Case& c : cases) {
+        VehicleTypeRecord& row = Plated(1, 1, 0);
+        row.toughness = 5;
+        row.flags = c.flags;
+        int out = 0, burning = 0;
+        double expected = 0.0, variance = 0.0;
+        for (int i = 0; i < n; ++i) {
+            VehicleUnit* v = Make(kTestType);
+            ShotRecord shot = Fired(*v, gun, c.roundKind, 90.0f, 200.0f);
+            shot.shotKind = c.shotKind;
+            VehicleUnit::PenetrationTest test;
+            ASSERT_TRUE(v->TestPenetration(&shot, 1, 1, &test)) << c.name;
+            const float k = v->GetRoundKillValue(gun, c.shotKind, c.roundKind, test.ratio, test.depth);
+            v->ApplyPenetration(&shot, 1, test);
+            if (!v->knockedOut) {
+                EXPECT_EQ(v->smoking, 0) << c.name << ": only a wreck burns";
+                continue;
+            }
+            ++out;
+            float f = c.q * std::sqrt(k) * 0.5f;
+            if (c.flags & 0x1)
+                f *= 2.5f;
+            if (c.flags & 0x200)
+                f *= 0.8f;
+            f = c.shotKind == 9 ? 1.0f : std::min(f, 0.9f);
+            expected += f;
+            variance += f * (1.0f - f);
+            if (v->smoking) {
+                ++burning;
+                EXPECT_EQ(v->present, 0) << c.name << ": a burning wreck is out of the fight";
+            }
+        }
+        std::printf("%-32s knocked out %4d of %d, burning %4d, expected %7.1f\n", c.name, out, n, burning,
+                    expected);
+        ASSERT_GT(out, n / 50) << c.name << ": the kill roll knocks some out";
+        EXPECT_NEAR(burning, expected, 4.0 * std::sqrt(variance) + 2.0) << c.name;
+        if (c.shotKind == 9)
+            EXPECT_EQ(burning, out) << "a flame round that knocks a vehicle out always sets it burning";
+    }
+}
+
+TEST_F(VehicleHitsTest, ABurningWreckPostsItsFireAndGivesOffSmoke)
+{
+    VehicleUnit* v = Make(kPanzerIV);
+    const int events = battle_->EventList().Count();
+    v->ApplyDamage(true, true, false, 0.0f, false, false, 1.0f, 0.5f, false);
+    EXPECT_EQ(v->knockedOut, 1);
+    EXPECT_EQ(v->smoking, 1);
+    EXPECT_GT(v->smokeHeight, 0.0f) << "the column over the wreck has a size";
+    EXPECT_GT(battle_->EventList().Count(), events) << "the fire is heard";
+}
+
+TEST_F(VehicleHitsTest, ShippedTanksPiercedByTankGunsBurnAsOftenAsTheirKillValuesGive)
+{
+    // The armour-piercing rounds of three tank guns through the side of the shipped armour at
+    // 500 m, crews as shipped. A vehicle burns only when the round's own kill roll knocks it out;
+    // one that loses its whole crew is knocked out without fire. The table is printed for a
+    // person to judge; the burning wrecks must match the chance the kill values give.
+    constexpr int kTiger = 3;
+    const int guns[] = {kPanzerIV, kSherman, kTiger};
+    const int targets[] = {1, 2, 3, 4, 5, 6, 20, 21, 22, 23, 24, 25, 26, 40, 41, 42, 43, 44, 45};
+    constexpr int n = 400;
+    int allThrough = 0, allOut = 0, allBurning = 0;
+    double allExpected = 0.0, allVariance = 0.0;
+    std::printf("%-16s %-38s %7s %7s %7s %9s %9s\n", "gun", "target", "through", "out", "burning",
+                "mean kill", "burn/pen");
+    for (int g : guns) {
+        const int32_t weapon = static_cast<int32_t>(Row(g).mainWeapon);
+        for (int t : targets) {
+            int through = 0, out = 0, burning = 0;
+            double kills = 0.0, expected = 0.0;
+            for (int i = 0; i < n; ++i) {
+                VehicleUnit* v = Make(t);
+                ShotRecord shot = Fired(*v, weapon, 1, 90.0f, 500.0f);
+                VehicleUnit::PenetrationTest test;
+                if (!v->TestPenetration(&shot, 1, 1, &test))
+                    continue;
+                ++through;
+                const float k = v->GetRoundKillValue(weapon, 2, 1, test.ratio, test.depth);
+                const int32_t rt = test.roundType;
+                const float q = rt == 3 || rt == 7 || rt == 10 ? 1.5f : rt == 1 || rt == 9 ? 1.0f : 1.2f;
+                float f = q * std::sqrt(k) * 0.5f;
+                if (v->Type().flags & 0x1)
+                    f *= 2.5f;
+                if (v->Type().flags & 0x200)
+                    f *= 0.8f;
+                if (!v->HasWeapon(0))
+                    f *= 0.5f;
+                f = std::min(f, 0.9f);
+                kills += k;
+                expected += static_cast<double>(std::min(k, 1.0f)) * f;
+                allVariance += static_cast<double>(std::min(k, 1.0f)) * f * (1.0 - std::min(k, 1.0f) * f);
+                v->ApplyPenetration(&shot, 1, test);
+                out += v->knockedOut ? 1 : 0;
+                burning += v->smoking ? 1 : 0;
+                EXPECT_TRUE(!v->smoking || v->knockedOut);
+            }
+            std::printf("%-16s %-38s %7d %7d %7d %9.4f %8.2f%%\n", Row(g).name, Row(t).name, through, out,
+                        burning, through ? kills / through : 0.0, through ? 100.0 * expected / through : 0.0);
+            allThrough += through;
+            allOut += out;
+            allBurning += burning;
+            allExpected += expected;
+        }
+    }
+    std::printf("all: through %d, knocked out %d, burning %d, expected burning %.1f\n", allThrough, allOut,
+                allBurning, allExpected);
+    ASSERT_GT(allThrough, 1000);
+    EXPECT_NEAR(allBurning, allExpected, 4.0 * std::sqrt(allVariance) + 2.0);
 }
