@@ -111,6 +111,17 @@ to_main_screen() {
     wait_for_settle 3
 }
 
+# The game's processor use over the seconds given (10 by default), as a share of one core, from
+# the kernel's count of its user and system time.
+game_cpu_share() {
+    local seconds=${1:-10} ticks before after
+    ticks=$(getconf CLK_TCK)
+    before=$(awk '{print $14 + $15}' "/proc/$game/stat")
+    sleep "$seconds"
+    after=$(awk '{print $14 + $15}' "/proc/$game/stat")
+    awk -v a="$before" -v b="$after" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f %%", (b - a) * 100 / (t * s) }'
+}
+
 stop_game() {
     kill "$game" 2>/dev/null || true
     kill "$xvfb" 2>/dev/null || true
@@ -816,7 +827,8 @@ lookbook() {
 # A new player's first battle at 800 x 600 and at 1024 x 768 (screens centred on the larger
 # display): Brennet Crossroads against the computer as the Allies and as the Axis, the opening view
 # of each (the camera over the player's own set-up zone, outlined), "+" to the first unit, then
-# Alt+Q and OK, after which the game has ended. Then a saved game cut short after its first 2,000
+# Alt+Q and OK, after which the game has ended; the game's processor use is printed for ten seconds
+# of the untouched set-up and ten of the quit question standing. Then a saved game cut short after its first 2,000
 # bytes, chosen from the list: the damaged-file alert over the main screen.
 # The game-selection screen's first listed file, then its Play button: the screen has a layout of
 # its own from 1,024 pixels wide; the dialogs after it stand centred.
@@ -855,10 +867,12 @@ first_battle() {
             click $((634 + dx)) $((498 + dy))
             wait_for_drawing $((width / 2)) 100 "${BATTLE_WAIT:-60}"
             shoot "$tag-1-opening-view" 5
+            echo "$tag: the untouched set-up took $(game_cpu_share 10) of one core over 10 s"
             xdotool key plus
             shoot "$tag-2-first-unit" 5
             xdotool key alt+q
             shoot "$tag-3-quit-question" 3
+            echo "$tag: the quit question standing took $(game_cpu_share 10) of one core over 10 s"
             # The alert, 624 by 160, stands in the middle; its OK button 141 pixels in, 104 down.
             click $((width / 2 - 312 + 141 + 40)) $((height / 2 - 80 + 104 + 16))
             for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
