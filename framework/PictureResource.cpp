@@ -1,8 +1,13 @@
 #include "framework/PictureResource.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "framework/Application.h"
 #include "framework/BmpReader.h"
@@ -44,15 +49,80 @@ bool TextureShortage()
     return false;
 }
 
+// The folders a picture's search reads, the program folder, its data folder and the bitmap folder
+// in it, each with its last change: a file added to a folder, taken from it or renamed in it
+// changes the folder's time.
+using FolderState = std::vector<std::pair<std::filesystem::path, std::filesystem::file_time_type>>;
+
+FolderState BitmapFolderState()
+{
+    FolderState state;
+    std::error_code error;
+    std::filesystem::path folder = ProgramFolder();
+    for (const char* part : {"", "Demo Data", "BMP"}) {
+        std::filesystem::path inside = folder;
+        if (part[0] && !FindIgnoringCase(folder, part, inside))
+            break;
+        const std::filesystem::file_time_type changed = std::filesystem::last_write_time(inside, error);
+        if (error)
+            break;
+        state.emplace_back(inside, changed);
+        folder = inside;
+    }
+    return state;
+}
+
+// A folder's time moves in steps of the system's clock tick, so a file added within the tick of
+// the last change would leave it as it was: a folder that changed in the last two seconds may
+// still be changing, and what it lacks is not remembered.
+bool FoldersSettled(const FolderState& folders)
+{
+    const std::filesystem::file_time_type settled =
+        std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
+    for (const auto& folder : folders)
+        if (folder.second > settled)
+            return false;
+    return true;
+}
+
+// Pictures looked for in vain. A picture not found under its exact name is searched for in any
+// case through the whole bitmap folder, and a window that wants a missing picture asks for it
+// each time it opens (the alert at every refusal): each number is searched for once while the
+// folders stay as they were. Pictures are loaded on the main thread only, as the texture cache is.
+struct MissingPictures {
+    FolderState folders;
+    std::unordered_set<uint32_t> numbers;
+};
+
+MissingPictures& Missing()
+{
+    static MissingPictures missing;
+    return missing;
+}
+
 } // namespace
 
 bool FindBitmapFile(uint32_t number, std::string& path)
 {
+    // The folders' state is taken before the search, so that a file added while it runs makes
+    // the next search look again.
+    MissingPictures& missing = Missing();
+    FolderState folders = BitmapFolderState();
+    const bool settled = FoldersSettled(folders);
+    if (folders != missing.folders) {
+        missing.folders = std::move(folders);
+        missing.numbers.clear();
+    } else if (missing.numbers.count(number) != 0) {
+        return false;
+    }
     const std::filesystem::path relative =
         std::filesystem::path("Demo Data") / "BMP" / (std::to_string(number) + ".bmp");
     std::filesystem::path found;
-    if (!FindIgnoringCase(ProgramFolder(), relative, found))
+    if (!FindIgnoringCase(ProgramFolder(), relative, found)) {
+        if (settled)
+            missing.numbers.insert(number);
         return false;
+    }
     path = found.string();
     return true;
 }

@@ -52,7 +52,8 @@ PictureResource* NewLoadedPicture(uint32_t kind, uint32_t number);
 bool LoadPictureWithBlackKey(PictureResource& picture, uint32_t kind, uint32_t number);
 
 // Where picture number lies: the program folder, "Demo Data", "BMP", the number and ".bmp",
-// found without regard to case. False when there is no such file.
+// found without regard to case. False when there is no such file; a number looked for in vain is
+// not looked for again until a file is added to, taken from or renamed in those folders.
 bool FindBitmapFile(uint32_t number, std::string& path);
 // Tells the terminal, once per picture, that an interface picture could not be loaded because its
 // file is missing or damaged (naming the file); a picture that failed for want of texture memory is

@@ -115,7 +115,7 @@ Bytes Coded(const Bytes& plain)
 
 // The game of the process, playing over the network on the first side. It finds the refusal
 // alert's pictures in the build's program folder, and from the second refusal on in the texture
-// cache: without them every refused input would search the folders in vain, slowly.
+// cache, instead of reading them from their files again for every refused input.
 Game& TheGame()
 {
     static Game* game = [] {

@@ -111,9 +111,12 @@ if ((minimise)); then
       find "fuzz/corpus/$name" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$kept"/ \; 2>/dev/null || true
       rm -rf "fuzz/corpus/$name"
       mkdir -p "fuzz/corpus/$name"
-      # The smallest inputs first, within the size kept; the named seeds always.
+      # The smallest inputs first, within the size kept; the named seeds always, and once: the
+      # merge names its copy of a named seed by the seed's hash.
+      named=$(find "$kept" -type f -exec sha1sum {} + | awk '{print $1}')
       total=0
       while read -r size file; do
+        grep -qx "$(basename "$file")" <<<"$named" && continue
         ((total + size <= most_kb * 1024)) || continue
         total=$((total + size))
         cp "$file" "fuzz/corpus/$name"/

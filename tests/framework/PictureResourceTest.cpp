@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "framework/Folders.h"
@@ -176,4 +177,43 @@ TEST_F(PictureResourceTest, ReleaseAllThenReloadAllBringsThePixelsBack)
     ASSERT_NE(plain.GetSurface(), nullptr);
     EXPECT_EQ(plain.GetSurface()->At(0, 0), platform::PackRgb565(240, 240, 240));
     EXPECT_EQ(Texel(*texture.GetTexture(), 0, 0), 0x8000 | 31 << 5);
+}
+
+// A window that wants a missing picture asks for it each time it opens (the alert at every
+// refusal): the folders are searched for it once, and again only after one of them changed.
+TEST_F(PictureResourceTest, AMissingPictureIsLookedForAgainOnlyAfterItsFoldersChanged)
+{
+    const fs::path folders[] = {dir_.Path(), dir_.Path() / "demo data", dir_.Path() / "demo data" / "bmp"};
+    const fs::file_time_type anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const fs::path& folder : folders)
+        fs::last_write_time(folder, anHourAgo);
+    PictureResource picture;
+    EXPECT_FALSE(picture.Load(0, 60, 0, 0));
+    // The file put in place with its folder's time kept: the miss is remembered.
+    Write(60, 2, 2, 0x123456);
+    fs::last_write_time(folders[2], anHourAgo);
+    EXPECT_FALSE(picture.Load(0, 60, 0, 0));
+    EXPECT_FALSE(picture.Load(0, 60, 0, 0));
+    // The folder changed (half an hour ago): the picture is looked for and found.
+    fs::last_write_time(folders[2], anHourAgo + std::chrono::minutes(30));
+    EXPECT_TRUE(picture.Load(0, 60, 0, 0));
+    // A folder that changed a moment ago may still be changing within its clock's tick: a miss in
+    // it is looked for again, even when its time stays.
+    const fs::file_time_type aMomentAgo = fs::file_time_type::clock::now();
+    fs::last_write_time(folders[2], aMomentAgo);
+    PictureResource other;
+    EXPECT_FALSE(other.Load(0, 61, 0, 0));
+    Write(61, 2, 2, 0x654321);
+    fs::last_write_time(folders[2], aMomentAgo);
+    EXPECT_TRUE(other.Load(0, 61, 0, 0));
+    // Another program folder is another search.
+    TempDir second;
+    fs::create_directories(second.Path() / "Demo Data" / "BMP");
+    WriteWholeFile((second.Path() / "Demo Data" / "BMP" / "62.bmp").string(), MakeBmp24(1, 1, {0}));
+    for (const fs::path& folder :
+         {second.Path(), second.Path() / "Demo Data", second.Path() / "Demo Data" / "BMP"})
+        fs::last_write_time(folder, anHourAgo);
+    EXPECT_FALSE(other.Load(0, 62, 0, 0));
+    SetProgramFolder(second.Path());
+    EXPECT_TRUE(other.Load(0, 62, 0, 0));
 }

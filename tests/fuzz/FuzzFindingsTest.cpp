@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,18 +25,6 @@
 // each is read here again the way its target reads it, and must now be refused as it should be.
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
-
-Bytes Finding(const std::string& target, const std::string& name)
-{
-    const fs::path path = fs::path(KESTRIN_TEST_DATA).parent_path().parent_path() / "fuzz" / "corpus" /
-                          target / ("finding-" + name);
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteAll(const std::string& path, const unsigned char* data, size_t size)
 {
     std::ofstream(path, std::ios::binary)
@@ -56,9 +43,7 @@ bool NamesFileAndLine(const std::string& error, const std::string& file)
     return at > digits && std::stoi(error.substr(digits, at - digits)) >= 1;
 }
 
-class FuzzFindings : public FuzzGameFixture {
-  protected:
-};
+class FuzzFindings : public FuzzGameFixture {};
 
 } // namespace
 
@@ -66,15 +51,12 @@ class FuzzFindings : public FuzzGameFixture {
 // game took it, ending the game on hand for nothing.
 TEST_F(FuzzFindings, AStoredGameWithNeitherBattleNorOperationIsRefusedAndTheGameOnHandStays)
 {
-    const Bytes input = Finding("StoredGameRead", "empty-game");
-    ASSERT_GT(input.size(), 1u);
-    ASSERT_EQ(input[0], 0) << "the saved-game road";
-    const std::string path = dir_.File("stored.qve");
-    WriteAll(path, input.data() + 1, input.size() - 1);
+    const FoundFile found = FindingFile("StoredGameRead", "empty-game", "stored.qve");
+    ASSERT_EQ(found.road, 0) << "the saved-game road";
     auto* onHand = new Battle;
     gBattle = onHand;
     FileStream in;
-    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5));
+    ASSERT_TRUE(in.OpenPath(found.path.c_str(), false, 5));
     EXPECT_FALSE(game_->ReadSavedGame(in));
     in.Close();
     EXPECT_EQ(gBattle, onHand);
@@ -145,13 +127,10 @@ TEST_F(FuzzFindings, AnEmptyScenarioDescriptionIsRefusedAtItsFirstLine)
 // recipe line that named it.
 TEST_F(FuzzFindings, AContentRecipesMissingIncludeIsToldAtTheLineThatIncludesIt)
 {
-    const Bytes input = Finding("ContentRecipe", "missing-include");
-    ASSERT_GT(input.size(), 1u);
-    const std::string path = dir_.File("recipe.txt");
-    WriteAll(path, input.data() + 1, input.size() - 1);
+    const FoundFile found = FindingFile("ContentRecipe", "missing-include", "recipe.txt");
     Recipe recipe;
     std::string error;
-    EXPECT_FALSE(LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error));
+    EXPECT_FALSE(LoadRecipe(found.path, KESTRIN_CONTENT_ROOT, recipe, error));
     EXPECT_TRUE(NamesFileAndLine(error, "recipe.txt")) << error;
 }
 
@@ -159,14 +138,11 @@ TEST_F(FuzzFindings, AContentRecipesMissingIncludeIsToldAtTheLineThatIncludesIt)
 // were refused with no file or line ("": length must come before the first voice).
 TEST_F(FuzzFindings, ARecipeThatNeverStatesItsLengthOrSizeIsToldAtItsStart)
 {
-    const Bytes input = Finding("ContentRecipe", "sound-without-length");
-    ASSERT_GT(input.size(), 1u);
-    ASSERT_EQ(input[0] & 1, 1) << "the sound road";
-    const std::string path = dir_.File("recipe.txt");
-    WriteAll(path, input.data() + 1, input.size() - 1);
+    const FoundFile found = FindingFile("ContentRecipe", "sound-without-length", "recipe.txt");
+    ASSERT_EQ(found.road & 1, 1) << "the sound road";
     Recipe recipe;
     std::string error;
-    ASSERT_TRUE(LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error)) << error;
+    ASSERT_TRUE(LoadRecipe(found.path, KESTRIN_CONTENT_ROOT, recipe, error)) << error;
     SoundHeader sound;
     std::vector<int16_t> samples;
     EXPECT_FALSE(SynthesiseSound(recipe, sound, samples, error));
@@ -182,17 +158,14 @@ TEST_F(FuzzFindings, ARecipeThatNeverStatesItsLengthOrSizeIsToldAtItsStart)
 // and a half minutes); it is now refused after one budget of search steps.
 TEST_F(FuzzFindings, ASphereWhoseFansFitNoGlobeIsRefusedWithinTheSearchBudget)
 {
-    const Bytes input = Finding("ModelRecipe", "sphere-search-runs-on");
-    ASSERT_GT(input.size(), 1u);
-    ASSERT_EQ(input[0] & 1, 0) << "the model-recipe road";
-    const std::string path = dir_.File("sphere.txt");
-    WriteAll(path, input.data() + 1, input.size() - 1);
+    const FoundFile found = FindingFile("ModelRecipe", "sphere-search-runs-on", "sphere.txt");
+    ASSERT_EQ(found.road & 1, 0) << "the model-recipe road";
     modelgen::TextureLayouts layouts;
     std::string error;
     ASSERT_TRUE(modelgen::ReadTextureLayouts(KESTRIN_MODEL_RECIPES "/texture_layouts.txt", layouts, error))
         << error;
     std::vector<modelgen::Model> models;
-    EXPECT_FALSE(modelgen::BuildFamily(path, layouts, models, error));
+    EXPECT_FALSE(modelgen::BuildFamily(found.path, layouts, models, error));
     EXPECT_NE(error.find("search steps"), std::string::npos) << error;
 }
 
@@ -200,14 +173,11 @@ TEST_F(FuzzFindings, ASphereWhoseFansFitNoGlobeIsRefusedWithinTheSearchBudget)
 // numbers beyond a million either way, or not numbers, are now refused at their line.
 TEST_F(FuzzFindings, AContentRecipeNumberBeyondAMillionIsRefusedAtItsLine)
 {
-    const Bytes input = Finding("ContentRecipe", "number-beyond-range");
-    ASSERT_GT(input.size(), 1u);
-    ASSERT_EQ(input[0] & 1, 0) << "the picture road";
-    const std::string path = dir_.File("recipe.txt");
-    WriteAll(path, input.data() + 1, input.size() - 1);
+    const FoundFile found = FindingFile("ContentRecipe", "number-beyond-range", "recipe.txt");
+    ASSERT_EQ(found.road & 1, 0) << "the picture road";
     Recipe recipe;
     std::string error;
-    ASSERT_TRUE(LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error)) << error;
+    ASSERT_TRUE(LoadRecipe(found.path, KESTRIN_CONTENT_ROOT, recipe, error)) << error;
     PictureHeader picture;
     std::vector<uint32_t> pixels;
     EXPECT_FALSE(PaintPicture(recipe, KESTRIN_FONT_FOLDER, picture, pixels, error));
@@ -234,12 +204,9 @@ TEST_F(FuzzFindings, ModelRecipeNumbersBeyondAMillionAndLargeSphereFansAreRefuse
         << error;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finding);
-        const Bytes input = Finding("ModelRecipe", c.finding);
-        ASSERT_GT(input.size(), 1u);
-        const std::string path = dir_.File("models.txt");
-        WriteAll(path, input.data() + 1, input.size() - 1);
+        const FoundFile found = FindingFile("ModelRecipe", c.finding, "models.txt");
         std::vector<modelgen::Model> models;
-        EXPECT_FALSE(modelgen::BuildFamily(path, layouts, models, error));
+        EXPECT_FALSE(modelgen::BuildFamily(found.path, layouts, models, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
@@ -305,14 +272,11 @@ TEST_F(FuzzFindings, ContentRecipeNoiseSeedsCellsAndOctavesStayInRange)
                           {"text-glow-beyond-any-picture", "glow reaches beyond any picture"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finding);
-        const Bytes input = Finding("ContentRecipe", c.finding);
-        ASSERT_GT(input.size(), 1u);
-        ASSERT_EQ(input[0] & 1, 0) << "the picture road";
-        const std::string path = dir_.File("recipe.txt");
-        WriteAll(path, input.data() + 1, input.size() - 1);
+        const FoundFile found = FindingFile("ContentRecipe", c.finding, "recipe.txt");
+        ASSERT_EQ(found.road & 1, 0) << "the picture road";
         Recipe recipe;
         std::string error;
-        ASSERT_TRUE(LoadRecipe(path, KESTRIN_CONTENT_ROOT, recipe, error)) << error;
+        ASSERT_TRUE(LoadRecipe(found.path, KESTRIN_CONTENT_ROOT, recipe, error)) << error;
         PictureHeader picture;
         std::vector<uint32_t> pixels;
         const bool painted = PaintPicture(recipe, KESTRIN_FONT_FOLDER, picture, pixels, error);
