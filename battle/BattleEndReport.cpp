@@ -388,15 +388,3 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
         AddButton(*report, kNextBattlePicture, -1, 44, kContinueCommand);
     }
 }
-
-void Battle::CloseEndReport()
-{
-    const bool running = gOperation && !gOperation->IsOver();
-    if (!running) {
-        if (Battlefield* map = GetBattlefield())
-            map->ProcessStructureRemovals(true);
-    }
-    if (endReport)
-        endReport->SetVisible(false);
-    ShowBattlefield(true);
-}

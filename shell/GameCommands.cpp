@@ -5,8 +5,8 @@
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "framework/PopupMenu.h"
-#include "framework/Random.h"
 #include "framework/RadioButton.h"
+#include "framework/Random.h"
 #include "framework/SoundManager.h"
 #include "framework/Timing.h"
 #include "map/Battlefield.h"
@@ -185,7 +185,7 @@ void Game::HandleCommand(int32_t command)
         break;
     case 119:
         if (gBattle)
-            gBattle->CloseEndReport();
+            gBattle->ContinueOperation();
         break;
     case 102:
         BeginOrdersPhase();
@@ -293,7 +293,7 @@ void Game::ContinueAfterReport()
         turnOrderFlag_ = 1;
     if (playKind_ == kPlayEmail)
         SeedRandom(emailChecksum_);
-    gBattle->BeginNextOperationBattle();
+    gBattle->ContinueOperation();
 }
 
 void Game::CloseBriefing()
