@@ -145,7 +145,7 @@ void Battlefield::SetUpSceneCamera()
     float dp = shakeOffsets_[3];
 
     int32_t angle = OptionValue(kViewCameraAngle, 0);
-    int32_t zoom = OptionValue(kViewZoom, 1);
+    int32_t zoom = OptionValue(ZoomOption, 1);
     if (zoom < 1)
         zoom = 1;
     bool closeVehicle = false;

@@ -20,7 +20,7 @@ void Battlefield::DrawUnitOverlays()
 {
     if (!gBattle)
         return;
-    const int32_t scale = gGame ? std::clamp<int32_t>(gGame->Option(kOptionScale), 0, 4) : 0;
+    const int32_t scale = gGame ? std::clamp<int32_t>(gGame->Option(UnitScaleOption), 0, 4) : 0;
     const int32_t L = std::clamp<int32_t>(viewLevel_[gGame ? gGame->ViewingSide() & 1 : 0], 0, 8);
     const int32_t T = std::clamp<int32_t>(previousViewLevel_, 0, 8);
     const float t = levelTransition_;

@@ -43,7 +43,7 @@ void Battlefield::SelectLineStyle(int32_t style)
 void Battlefield::DrawTargetLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2,
                                  float z2)
 {
-    if (gGame && gGame->Option(kViewHidePlayAids) && gGame->ScreenMode() == kReplayScreenMode)
+    if (gGame && gGame->Option(HidePlayAidsOption) && gGame->ScreenMode() == kReplayScreenMode)
         return;
     if (noteTargetLines)
         notedTargetLines.push_back({lineStyle_, textured, wide, {x1, y1, z1}, {x2, y2, z2}});

@@ -47,7 +47,7 @@ void Battlefield::AdvanceWindGust()
     const float w = kGustCeiling[strength], a = kGustAcceleration[strength];
     const float dt = gApplication ? static_cast<float>(gApplication->FrameDelta()) * 0.001f : 0.0f;
     const int32_t treeDisplay = gGame ? gGame->Option(kOptionTreeDisplay) : 0;
-    const int32_t zoom = gGame ? std::max<int32_t>(gGame->Option(kViewZoom), 1) : 1;
+    const int32_t zoom = gGame ? std::max<int32_t>(gGame->Option(ZoomOption), 1) : 1;
     const float screenWidth = gApplication ? static_cast<float>(gApplication->ScreenWidth()) : 800.0f;
     gTreeSwayRangeSq =
         treeDisplay < 2 ? 0.0f : 0.045f * w * w * static_cast<float>(zoom) * screenWidth * screenWidth;

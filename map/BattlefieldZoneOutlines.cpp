@@ -34,7 +34,7 @@ void Battlefield::DrawZoneOutlines()
 {
     if (!gRenderer || gRenderer->pickMode != 0 || cells_.IsEmpty())
         return;
-    if (gGame && gGame->Option(kViewHidePlayAids))
+    if (gGame && gGame->Option(HidePlayAidsOption))
         return;
     Renderer& r = *gRenderer;
     r.backFaceCulling = false;

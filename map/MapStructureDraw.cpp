@@ -98,7 +98,7 @@ void MapStructure::Draw()
     if (picking && hit)
         map_->SetSelectedItem(this);
 
-    if (destroyed || picking || !gGame || !gGame->Option(kOptionWarningLabels) ||
+    if (destroyed || picking || !gGame || !gGame->Option(WarningLabelsOption) ||
         gGame->ScreenMode() == kScreenModeBattle)
         return;
     const float ratio = Ratio();

@@ -14,20 +14,20 @@ constexpr int kPreferencesFileSize = 1 + kDisplaySettingsSize + kOptionsRecordSi
 
 enum OptionByte : int {
     kOptionSound = 0,
-    kOptionShowBases = 1,
+    ShowBasesOption = 1,
     kOptionTreeDisplay = 2,
     kOptionThirdSquadMember = 3,
-    kOptionScale = 4,
+    UnitScaleOption = 4,
     kOptionHideRoofs = 5,
     kOptionClearedOnLoad = 6,
-    kOptionPathsAndTargets = 7,
+    ShowAllPathsTargetsOption = 7,
     kOptionCameraShake = 8,
     kOptionHorizon = 9,
     kOptionFogOfWar = 10,
     kOptionComputerSetup = 11,
     kOptionWeatherGraphics = 12,
-    kOptionWarningLabels = 13,
-    kOptionArmourHitText = 14,
+    WarningLabelsOption = 13,
+    DetailedArmorHitTextOption = 14,
     kOptionSmokeGraphics = 15,
     kOptionLandmarks = 16,
     kOptionBuildingTransparency = 17,
@@ -37,15 +37,15 @@ enum OptionByte : int {
     kOptionTerrainElements = 25,
     kOptionParameterBlock = 26, // 30 bytes, 26 to 55
     kOptionBuildingShadows = 78,
-    kOptionCoveredArcs = 81,
+    CoveredArcsOption = 81,
     kOptionEscapeMinimises = 82,
     // The view bytes, never saved.
     kViewCameraAngle = 1083,
-    kViewZoom = 1084,
+    ZoomOption = 1084,
     kViewVictoryFlags = 1085,
     kViewExitZone = 1086,
-    kViewVehicles = 1087,
-    kViewHidePlayAids = 1088,
+    ShowVehiclesOption = 1087,
+    HidePlayAidsOption = 1088,
 };
 
 // The defaults of the whole record (offsets 0 to 1082).

@@ -505,7 +505,7 @@ TEST_F(SoldierRecordedDraws, AFaceOutOfRangeOrWithoutAPictureIsFaceTwo)
 TEST_F(SoldierRecordedDraws, TheRiderTemplateAndCarriedMenHaveNoBase)
 {
     InfantryUnit* unit = Squad();
-    game_->SetOption(kOptionShowBases, 1);
+    game_->SetOption(ShowBasesOption, 1);
     auto overlayCalls = [&] {
         recorded_.clear();
         unit->DrawOverlay(5, true, unit->x, unit->y);
