@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (auto* vehicle = dynamic_cast<VehicleUnit*>(unit)) {
         const VehicleTypeRecord* type = gVehicleTypeTable.Find(vehicle->typeIndex);
         FuzzCheck(type != nullptr);
-        FuzzCheck(vehicle->believedFamily == type->family);
+        FuzzCheck(vehicle->identityCode == type->family);
         FuzzCheck(gVehicleTypeTable.Find(static_cast<int32_t>(vehicle->bestTypeForDate)) != nullptr);
         FuzzCheck(gVehicleTypeTable.Find(static_cast<int32_t>(vehicle->bestTypeCopy)) != nullptr);
         FuzzCheck(vehicle->turretAngle >= -364.1f && vehicle->turretAngle <= 364.1f);

@@ -96,7 +96,7 @@ void VehicleUnit::RefillAmmunition()
     const int32_t loads[3] = {type.ordinaryRounds, type.mgRounds, type.flameRounds};
     const int32_t level = SupplyLevelOf(*this);
     for (int i = 0; i < 3; ++i)
-        smallArmRounds[i] = RefilledRounds(smallArmRounds[i], loads[i], level);
+        specialRounds[i] = RefilledRounds(specialRounds[i], loads[i], level);
 }
 
 void VehicleUnit::ResetState()
@@ -122,7 +122,7 @@ bool VehicleUnit::HasAmmunition()
 
 bool VehicleUnit::CanMoveNow()
 {
-    return !immobilised && !bogged && !closed;
+    return !immobilised && !bogged && !haltToggle;
 }
 
 bool VehicleUnit::CanMoveAtAll()
@@ -137,7 +137,7 @@ bool VehicleUnit::CanMoveAtAll()
 void VehicleUnit::BeginActionPhase()
 {
     Unit::BeginActionPhase();
-    carriedSmallArm = kNoSmallArmCode;
+    selectedSmallArm = kNoSmallArmCode;
     givenWayOnce = 0;
     crewExposureBlocked = 0;
     closeDefenceTimer = RandomInt(400);

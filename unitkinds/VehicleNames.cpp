@@ -109,8 +109,8 @@ int32_t VehicleUnit::FindTypeForDate(bool strict, int32_t date, uint32_t family,
 void VehicleUnit::SetBelievedTypes()
 {
     const VehicleTypeRecord& record = Type();
-    believedFamily = record.family;
-    const int32_t best = FindTypeForDate(false, CurrentScenarioDate(), believedFamily, nullptr);
+    identityCode = record.family;
+    const int32_t best = FindTypeForDate(false, CurrentScenarioDate(), identityCode, nullptr);
     // A generic or reference type has no real row in its family: it is believed to be itself.
     bestTypeForDate = static_cast<uint32_t>(best < 0 ? typeIndex : best);
     bestTypeCopy = bestTypeForDate;
@@ -121,12 +121,12 @@ uint32_t VehicleUnit::GetApparentFamily()
 {
     if (IsLocalPlayers() || GetVisibleStatus(true) > 3)
         return Type().family;
-    return believedFamily;
+    return identityCode;
 }
 
 uint32_t VehicleUnit::GetGenericType(bool believed)
 {
-    const uint32_t family = believed ? believedFamily : GetApparentFamily();
+    const uint32_t family = believed ? identityCode : GetApparentFamily();
     const VehicleNameRecord* name = gVehicleNameTable.Find(static_cast<int32_t>(family));
     return name ? name->genericType : static_cast<uint32_t>(kGenericTankType);
 }

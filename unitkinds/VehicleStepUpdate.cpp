@@ -302,7 +302,7 @@ void VehicleUnit::ChangePosture(bool buttonUp, int32_t code)
 void VehicleUnit::ResetFirePlan(float value)
 {
     aimHold = value;
-    carriedSmallArm = kNoSmallArmCode;
+    selectedSmallArm = kNoSmallArmCode;
 }
 
 void VehicleUnit::PeriodicMoveCheck()
@@ -465,7 +465,7 @@ void VehicleUnit::StepUpdate()
     }
 
     // 4. Immobilised and unable to fight: only roll out.
-    if (immobilised && !closed) {
+    if (immobilised && !haltToggle) {
         const int32_t moraleLimit = Type().vehicleClass == static_cast<uint32_t>(kPillboxClass) ? 6 : 5;
         const bool armed = HasWeapon(0) || HasUsableSecondary(true) ||
                            Type().vehicleClass == static_cast<uint32_t>(kPillboxClass);

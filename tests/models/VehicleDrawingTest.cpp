@@ -86,7 +86,7 @@ TEST_F(VehicleDrawing, LookByVisibleStatus)
 TEST_F(VehicleDrawing, DistantShapeOrModelByViewSize)
 {
     VehicleUnit* v = Enemy();
-    VehicleNameRecord& family = TestRow(gVehicleNameTable, static_cast<int32_t>(v->believedFamily));
+    VehicleNameRecord& family = TestRow(gVehicleNameTable, static_cast<int32_t>(v->identityCode));
     const int8_t kept = family.shapeClass;
     family.shapeClass = 0;
     const auto& turreted = geometry::gGenericTurretVehicle;

@@ -48,7 +48,7 @@ TEST_F(VehicleNamesTest, AnOutOfDateFamilyGivesItsFirstRecordAndAGenericTypeKeep
 {
     battle_->date = 4101;
     VehicleUnit* sherman = Make(22, kUsForce);
-    EXPECT_EQ(sherman->believedFamily, 20u);
+    EXPECT_EQ(sherman->identityCode, 20u);
     EXPECT_EQ(sherman->bestTypeForDate, static_cast<uint32_t>(kSherman));
     EXPECT_EQ(sherman->bestTypeCopy, sherman->bestTypeForDate);
     EXPECT_EQ(sherman->genericType, static_cast<uint32_t>(kGenericTankType));
@@ -129,9 +129,9 @@ TEST_F(VehicleNamesTest, TheLoadoutByteListHoldsTheThreeRoundCounts)
     row.mgRounds = 22;
     row.flameRounds = 33;
     VehicleUnit* v = Make(kTestType);
-    EXPECT_EQ(v->smallArmRounds[0], 11);
-    EXPECT_EQ(v->smallArmRounds[1], 22);
-    EXPECT_EQ(v->smallArmRounds[2], 33);
+    EXPECT_EQ(v->specialRounds[0], 11);
+    EXPECT_EQ(v->specialRounds[1], 22);
+    EXPECT_EQ(v->specialRounds[2], 33);
     uint16_t counts[Unit::kAmmoTypes] = {};
     uint8_t bytes[3] = {};
     v->GetAmmoLoadout(counts, bytes, v->GetSupportRoundKind());

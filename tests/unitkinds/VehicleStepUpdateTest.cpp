@@ -206,7 +206,7 @@ TEST_F(VehicleStepUpdateTest, MovingHooks)
     EXPECT_FALSE(v->CanMoveNow());
     EXPECT_TRUE(v->CanMoveAtAll());
     EXPECT_EQ(v->bogged, 1);
-    v->closed = 1;
+    v->haltToggle = 1;
     EXPECT_FALSE(v->CanMoveAtAll());
     v->facing = 350.0f;
     v->turretAngle = 20.0f;
@@ -274,7 +274,7 @@ TEST_F(VehicleStepUpdateTest, EachStepRunsTheMountsUnlessTheCrewIsLeavingWhichCo
     row.mg1Count = 1;
     VehicleUnit* v = Make(kTestType);
     v->present = 1;
-    v->smallArmRounds[0] = v->smallArmRounds[1] = v->smallArmRounds[2] = 200;
+    v->specialRounds[0] = v->specialRounds[1] = v->specialRounds[2] = 200;
     ASSERT_GT(v->UsableGunsMount0(), 0);
     // Nothing in sight: the hull mount looks, finds nothing and looks again a second later.
     v->mountTimers[0] = 0.0f;
