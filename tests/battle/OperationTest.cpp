@@ -504,7 +504,7 @@ TEST(Operation, HiddenMarksAreRevealedOnlyWhenTheGroundIsFoughtOverNoMore)
         EXPECT_EQ(mark->revealed, c.revealed ? 1 : 0);
         if (c.nextBattleBegins) {
             EXPECT_EQ(f.battle->endReport, nullptr) << "the report goes with the battle it told of";
-            EXPECT_EQ(f.operation->BattleNumber(), c.battleNumber);
+            EXPECT_TRUE(f.battle->inSetup) << "the next battle opens with its set-up";
         } else {
             ASSERT_NE(f.battle->endReport, nullptr) << "the finished field can still show its report";
             EXPECT_FALSE(f.battle->endReport->IsVisible()) << "the report makes way for the field";
