@@ -45,9 +45,9 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     spareWord = from.spareWord;
     moveOrderWord = from.moveOrderWord;
     identityCode = from.identityCode;
-    bestTypeForDate = from.bestTypeForDate;
-    bestTypeCopy = from.bestTypeCopy;
-    genericType = from.genericType;
+    believedType[0] = from.believedType[0];
+    believedType[1] = from.believedType[1];
+    believedType[2] = from.believedType[2];
     placedByDrag = from.placedByDrag;
     buttonedUp = from.buttonedUp;
     floatPairFlag = from.floatPairFlag;

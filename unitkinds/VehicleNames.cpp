@@ -73,11 +73,11 @@ const VehicleTypeRecord& VehicleUnit::GetTypeRecord(int32_t variant)
     if (status == 5)
         type = typeIndex;
     else if (status == 4)
-        type = static_cast<int32_t>(bestTypeForDate);
+        type = static_cast<int32_t>(believedType[0]);
     else if (status == 3)
-        type = static_cast<int32_t>(bestTypeCopy);
+        type = static_cast<int32_t>(believedType[1]);
     else
-        type = static_cast<int32_t>(genericType);
+        type = static_cast<int32_t>(believedType[2]);
     const VehicleTypeRecord* record = gVehicleTypeTable.Find(type);
     return record ? *record : Type();
 }
@@ -112,9 +112,9 @@ void VehicleUnit::SetBelievedTypes()
     identityCode = record.family;
     const int32_t best = FindTypeForDate(false, CurrentScenarioDate(), identityCode, nullptr);
     // A generic or reference type has no real row in its family: it is believed to be itself.
-    bestTypeForDate = static_cast<uint32_t>(best < 0 ? typeIndex : best);
-    bestTypeCopy = bestTypeForDate;
-    genericType = GetGenericType(true);
+    believedType[0] = static_cast<uint32_t>(best < 0 ? typeIndex : best);
+    believedType[1] = believedType[0];
+    believedType[2] = GetGenericType(true);
 }
 
 uint32_t VehicleUnit::GetApparentFamily()

@@ -60,9 +60,9 @@ void VehicleUnit::Write(FileStream& stream)
     stream.WriteUInt8(Bit(knockedOut, 7) | Bit(gunDestroyed, 6) | Bit(smoking, 5) | Bit(haltToggle, 4) |
                       Bit(bogged, 3) | Bit(movingAndTurning, 2) | Bit(buttonedUp, 1) | Bit(weaponsReady, 0));
     stream.WriteUInt8(gScenarioEditorActive ? 0xFF : static_cast<uint8_t>(identityCode));
-    stream.WriteUInt16(static_cast<uint16_t>(bestTypeForDate));
-    stream.WriteUInt16(static_cast<uint16_t>(bestTypeCopy));
-    stream.WriteUInt16(static_cast<uint16_t>(genericType));
+    stream.WriteUInt16(static_cast<uint16_t>(believedType[0]));
+    stream.WriteUInt16(static_cast<uint16_t>(believedType[1]));
+    stream.WriteUInt16(static_cast<uint16_t>(believedType[2]));
     stream.WriteFixed16(fireBlockTime, 50.0f);
     stream.WriteFixed16(moveBlockTime, 50.0f);
     stream.WriteFixed16(smokeHeight, 100.0f);
@@ -145,9 +145,9 @@ void VehicleUnit::Read(FileStream& stream)
         SetBelievedTypes();
     } else {
         identityCode = type.family;
-        bestTypeForDate = static_cast<uint32_t>(believed[0]);
-        bestTypeCopy = static_cast<uint32_t>(believed[1]);
-        genericType = static_cast<uint32_t>(believed[2]);
+        believedType[0] = static_cast<uint32_t>(believed[0]);
+        believedType[1] = static_cast<uint32_t>(believed[1]);
+        believedType[2] = static_cast<uint32_t>(believed[2]);
     }
     if (present)
         RollSmokeHeight();

@@ -558,9 +558,9 @@ class VehicleUnit : public Unit {
     uint32_t spareWord = 0;
     int16_t moveOrderWord = 0;
     uint32_t identityCode = 0;
-    uint32_t bestTypeForDate = 0;
-    uint32_t bestTypeCopy = 0;
-    uint32_t genericType = 0;
+    // The type an enemy takes the vehicle for: [0] at identification level 4 (the family's best
+    // type for the date), [1] at level 3 (its copy), [2] below (the family's generic type).
+    uint32_t believedType[3] = {};
     // The placed-by-drag byte: zero when the vehicle takes its type and after every set-up
     // placement (not stored).
     uint8_t placedByDrag = 0;

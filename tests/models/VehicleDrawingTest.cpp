@@ -18,9 +18,9 @@ class VehicleDrawing : public VehicleDrawFixture {
     VehicleUnit* Enemy()
     {
         VehicleUnit* v = AddVehicle(kSherman, kUsForce);
-        v->bestTypeForDate = 21;
-        v->bestTypeCopy = 22;
-        v->genericType = 431;
+        v->believedType[0] = 21;
+        v->believedType[1] = 22;
+        v->believedType[2] = 431;
         return v;
     }
     void Draw(VehicleUnit& v, float viewSize)

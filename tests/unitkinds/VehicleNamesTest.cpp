@@ -49,14 +49,14 @@ TEST_F(VehicleNamesTest, AnOutOfDateFamilyGivesItsFirstRecordAndAGenericTypeKeep
     battle_->date = 4101;
     VehicleUnit* sherman = Make(22, kUsForce);
     EXPECT_EQ(sherman->identityCode, 20u);
-    EXPECT_EQ(sherman->bestTypeForDate, static_cast<uint32_t>(kSherman));
-    EXPECT_EQ(sherman->bestTypeCopy, sherman->bestTypeForDate);
-    EXPECT_EQ(sherman->genericType, static_cast<uint32_t>(kGenericTankType));
+    EXPECT_EQ(sherman->believedType[0], static_cast<uint32_t>(kSherman));
+    EXPECT_EQ(sherman->believedType[1], sherman->believedType[0]);
+    EXPECT_EQ(sherman->believedType[2], static_cast<uint32_t>(kGenericTankType));
 
     // The generic truck's family has no real row: it is believed to be itself, not -1.
     VehicleUnit* truck = Make(kGenericTruck, kUsForce);
-    EXPECT_EQ(truck->bestTypeForDate, static_cast<uint32_t>(kGenericTruck));
-    EXPECT_EQ(truck->genericType, static_cast<uint32_t>(kGenericTruck));
+    EXPECT_EQ(truck->believedType[0], static_cast<uint32_t>(kGenericTruck));
+    EXPECT_EQ(truck->believedType[2], static_cast<uint32_t>(kGenericTruck));
 }
 
 TEST_F(VehicleNamesTest, AnEnemyIsNamedAsWellAsItIsKnown)

@@ -158,8 +158,8 @@ TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
     VehicleUnit reference;
     reference.InitialiseFromType(kPanzerIV, kGermanForce, 3, 0.0f, 0.0f, 0.0f);
     // A believed type that the identification would never give, so that keeping it shows.
-    vehicle->bestTypeForDate = vehicle->bestTypeCopy = static_cast<uint32_t>(kSherman);
-    ASSERT_NE(reference.bestTypeForDate, static_cast<uint32_t>(kSherman));
+    vehicle->believedType[0] = vehicle->believedType[1] = static_cast<uint32_t>(kSherman);
+    ASSERT_NE(reference.believedType[0], static_cast<uint32_t>(kSherman));
     const size_t base = BaseSize(*vehicle);
     const Bytes bytes = Written(*vehicle);
     const auto family = static_cast<int8_t>(Row(kPanzerIV).family);
@@ -184,8 +184,8 @@ TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
         VehicleUnit copy;
         ASSERT_TRUE(ReadInto(copy, changed));
         EXPECT_EQ(copy.identityCode, Row(kPanzerIV).family);
-        EXPECT_EQ(copy.bestTypeForDate, c.kept ? static_cast<uint32_t>(kSherman) : reference.bestTypeForDate);
-        EXPECT_EQ(copy.genericType, reference.genericType);
+        EXPECT_EQ(copy.believedType[0], c.kept ? static_cast<uint32_t>(kSherman) : reference.believedType[0]);
+        EXPECT_EQ(copy.believedType[2], reference.believedType[2]);
     }
 
     // The editor leaves the identification out; the reader works it out.
@@ -195,7 +195,7 @@ TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
     EXPECT_EQ(edited[base + kIdentityAt], 0xFF);
     VehicleUnit copy;
     ASSERT_TRUE(ReadInto(copy, edited));
-    EXPECT_EQ(copy.bestTypeForDate, reference.bestTypeForDate);
+    EXPECT_EQ(copy.believedType[0], reference.believedType[0]);
 }
 
 TEST_F(VehicleStreamTest, FamilyAboveOneTwentySevenReadsBackWhole)
@@ -205,14 +205,14 @@ TEST_F(VehicleStreamTest, FamilyAboveOneTwentySevenReadsBackWhole)
     VehicleUnit* vehicle = Make(kTestType);
     vehicle->present = 0; // out of the battle: no new smoke height on reading
     vehicle->identityCode = 300;
-    vehicle->bestTypeForDate = vehicle->bestTypeCopy = static_cast<uint32_t>(kPanzerIV);
-    vehicle->genericType = static_cast<uint32_t>(kGenericTruck);
+    vehicle->believedType[0] = vehicle->believedType[1] = static_cast<uint32_t>(kPanzerIV);
+    vehicle->believedType[2] = static_cast<uint32_t>(kGenericTruck);
     const Bytes bytes = Written(*vehicle);
     VehicleUnit copy;
     ASSERT_TRUE(ReadInto(copy, bytes));
     EXPECT_EQ(copy.identityCode, 300u);
-    EXPECT_EQ(copy.bestTypeForDate, static_cast<uint32_t>(kPanzerIV));
-    EXPECT_EQ(copy.genericType, static_cast<uint32_t>(kGenericTruck));
+    EXPECT_EQ(copy.believedType[0], static_cast<uint32_t>(kPanzerIV));
+    EXPECT_EQ(copy.believedType[2], static_cast<uint32_t>(kGenericTruck));
     EXPECT_EQ(Written(copy), bytes);
 }
 
