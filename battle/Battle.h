@@ -277,6 +277,9 @@ class Battle : public Scenario, public SightUnits {
     // The outcome level index 0 (total Axis victory) .. 8 (total Allied victory) of the battle.
     int32_t OutcomeIndex();
     static int32_t OutcomeIndexForScores(float score0, float score1);
+    // The report's button that shows the field: the field alone while the operation goes on,
+    // otherwise ContinueOperation's last step (the hidden marks revealed, the field shown).
+    void CloseEndReport();
     // Takes the report window away for good.
     void DeleteEndReport();
     // After a battle's report. For an operation that goes on: the next battle on the same map with

@@ -388,3 +388,16 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
         AddButton(*report, kNextBattlePicture, -1, 44, kContinueCommand);
     }
 }
+
+void Battle::CloseEndReport()
+{
+    // While the operation goes on the field is only shown: the next battle waits for the
+    // report's own continue button.
+    if (gOperation && !gOperation->IsOver()) {
+        if (endReport)
+            endReport->SetVisible(false);
+        ShowBattlefield(true);
+        return;
+    }
+    ContinueOperation();
+}

@@ -185,7 +185,7 @@ void Game::HandleCommand(int32_t command)
         break;
     case 119:
         if (gBattle)
-            gBattle->ContinueOperation();
+            gBattle->CloseEndReport();
         break;
     case 102:
         BeginOrdersPhase();

@@ -511,3 +511,40 @@ TEST(Operation, HiddenMarksAreRevealedOnlyWhenTheGroundIsFoughtOverNoMore)
         }
     }
 }
+
+TEST(Operation, TheReportsFieldButtonShowsTheFieldAndBeginsNoBattle)
+{
+    struct Case {
+        const char* name;
+        bool withOperation;
+        int32_t battleNumber;
+        bool revealed;
+    };
+    const Case cases[] = {
+        {"a lone battle", false, 1, true},
+        {"while the operation goes on", true, 1, false},
+        {"at the operation's end", true, 9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OperationFixture f;
+        f.operation->currentTurn = c.battleNumber;
+        if (!c.withOperation)
+            gOperation = nullptr;
+        auto* mark = new GroundMark;
+        mark->kind = 3;
+        mark->discoverable = 1;
+        f.battle->GetBattlefield()->GroundMarks()->Append(mark);
+        f.battle->ShowEndReport(false, false);
+        ASSERT_NE(f.battle->endReport, nullptr);
+        const int32_t turn = f.battle->currentTurn;
+        const uint8_t setup = f.battle->inSetup;
+
+        f.battle->CloseEndReport();
+        EXPECT_EQ(mark->revealed, c.revealed ? 1 : 0);
+        ASSERT_NE(f.battle->endReport, nullptr) << "the report is kept for its own continue button";
+        EXPECT_FALSE(f.battle->endReport->IsVisible());
+        EXPECT_EQ(f.battle->currentTurn, turn) << "no battle begins from this button";
+        EXPECT_EQ(f.battle->inSetup, setup);
+    }
+}
