@@ -98,7 +98,7 @@ const InfantryTypeRecord& BelievedType(InfantryUnit& i)
 bool IsMoving(const Unit& u)
 {
     return u.speed != 0.0f || (u.heightAboveGround > 0.0f && u.heightAboveGround < 1.0f) ||
-           u.turnRate != 0.0f;
+           u.turnSpeed != 0.0f;
 }
 
 // Which of a vehicle's three round counts a small arm's ammunition comes from.

@@ -209,7 +209,7 @@ void VehicleUnit::DetachFromAttackers(bool flagA, bool flagB)
 
 void VehicleUnit::UpdateWhileAbsent()
 {
-    if (speed != 0.0f || turnRate != 0.0f) {
+    if (speed != 0.0f || turnSpeed != 0.0f) {
         CoastStep(true);
         if (smoking)
             if (Battlefield* map = Battlefield::Current())
@@ -223,7 +223,7 @@ void VehicleUnit::UpdateWhileAbsent()
 void VehicleUnit::SettleTick(uint32_t finalPass)
 {
     Unit::SettleTick(finalPass);
-    movingAndTurning = speed != 0.0f && turnRate != 0.0f ? 1 : 0;
+    movingAndTurning = speed != 0.0f && turnSpeed != 0.0f ? 1 : 0;
 }
 
 bool VehicleUnit::EngineSounds()
@@ -310,7 +310,7 @@ void VehicleUnit::PlaySoundNow(uint32_t number, uint16_t code)
 bool VehicleUnit::QueryEngineSoundKind()
 {
     // The engine only runs: the vehicle stands and is not turning.
-    return speed == 0.0f && turnRate == 0.0f;
+    return speed == 0.0f && turnSpeed == 0.0f;
 }
 
 void VehicleUnit::PostSmokeDeviceSound()

@@ -212,7 +212,7 @@ TEST_F(VehicleStepUpdateTest, MovingHooks)
     v->turretAngle = 20.0f;
     EXPECT_FLOAT_EQ(v->GetHeading(), 10.0f);
     v->speed = 0.2f;
-    v->turnRate = 1.0f;
+    v->turnSpeed = 1.0f;
     v->SettleTick(1);
     EXPECT_EQ(v->movingAndTurning, 1);
     v->ClearWaypoints();
