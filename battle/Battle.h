@@ -277,14 +277,16 @@ class Battle : public Scenario, public SightUnits {
     // The outcome level index 0 (total Axis victory) .. 8 (total Allied victory) of the battle.
     int32_t OutcomeIndex();
     static int32_t OutcomeIndexForScores(float score0, float score1);
-    // The report's continue command.
+    // The report's button that shows the field: the field alone while the operation goes on,
+    // otherwise ContinueOperation's last step (the hidden marks revealed, the field shown).
     void CloseEndReport();
     // Takes the report window away for good.
     void DeleteEndReport();
-    // After the report of a battle of an operation that goes on: the next battle on the same map
-    // with the units still fighting (see docs/operation-battles.md). False, changing nothing,
-    // without an operation that goes on or without a report.
-    bool BeginNextOperationBattle();
+    // After a battle's report. For an operation that goes on: the next battle on the same map with
+    // the units still fighting (see docs/operation-battles.md), true once it has begun (false,
+    // changing nothing, without a report). Without an operation, or once it is over: every hidden
+    // ground mark is revealed and the report makes way for the finished battlefield (false).
+    bool ContinueOperation();
     // The nation code of the first unit of side 0 (flag set) or side 1.
     int32_t SideNationCode(bool sideZero) const;
     // Counts one unit into the report's tallies (and its lost value into the operation).

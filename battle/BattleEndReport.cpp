@@ -391,12 +391,13 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
 
 void Battle::CloseEndReport()
 {
-    const bool running = gOperation && !gOperation->IsOver();
-    if (!running) {
-        if (Battlefield* map = GetBattlefield())
-            map->ProcessStructureRemovals(true);
+    // While the operation goes on the field is only shown: the next battle waits for the
+    // report's own continue button.
+    if (gOperation && !gOperation->IsOver()) {
+        if (endReport)
+            endReport->SetVisible(false);
+        ShowBattlefield(true);
+        return;
     }
-    if (endReport)
-        endReport->SetVisible(false);
-    ShowBattlefield(true);
+    ContinueOperation();
 }

@@ -84,7 +84,7 @@ struct UnitSnapshotData {
     float heightAboveGround = 0.0f;
     float facing = 0.0f;
     float speed = 0.0f;
-    float turnRate = 0.0f;
+    float turnSpeed = 0.0f;
     float aim = 0.0f;
     // At scale 50.
     int16_t rate = 0;

@@ -273,7 +273,7 @@ void BattleEvent::WriteUnitState(FileStream& stream)
     WriteUnitRef(stream, s.linkedUnit);
     stream.WriteFixed16(s.facing, 90.0f);
     stream.WriteFixed16(s.speed, 7500.0f);
-    stream.WriteFixed16(s.turnRate, 1000.0f);
+    stream.WriteFixed16(s.turnSpeed, 1000.0f);
     stream.WriteUInt16(static_cast<uint16_t>(s.aimPair[0]));
     stream.WriteUInt16(static_cast<uint16_t>(s.aimPair[1]));
     if (landUnit) {
@@ -377,7 +377,7 @@ void BattleEvent::ReadUnitState(FileStream& stream)
     s.linkedUnit = ReadUnit(stream);
     s.facing = stream.ReadFixed16(90.0f);
     s.speed = stream.ReadFixed16(7500.0f);
-    s.turnRate = stream.ReadFixed16(1000.0f);
+    s.turnSpeed = stream.ReadFixed16(1000.0f);
     s.aimPair[0] = static_cast<int16_t>(stream.ReadUInt16());
     s.aimPair[1] = static_cast<int16_t>(stream.ReadUInt16());
     if (landUnit && stream.ReadUInt8() == 1) {

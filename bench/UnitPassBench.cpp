@@ -32,10 +32,10 @@ struct Units : UnitBenchBattle {
         if (!battle)
             return;
         game->SetLocalSide(0);
-        game->SetOption(kOptionShowBases, 1);
-        game->SetOption(kOptionWarningLabels, 1);
-        game->SetOption(kViewVehicles, 1);
-        game->SetOption(kViewZoom, 1);
+        game->SetOption(ShowBasesOption, 1);
+        game->SetOption(WarningLabelsOption, 1);
+        game->SetOption(ShowVehiclesOption, 1);
+        game->SetOption(ZoomOption, 1);
         battle->inSetup = 0;
         map = BuildBenchBattlefield(*battle, 30, 1.0f, [](int x, int y) {
             return 10.0f + 3.0f * std::sin(x * 0.3f) * std::cos(y * 0.2f);
@@ -62,7 +62,7 @@ struct Units : UnitBenchBattle {
         for (int i = 0; i + 1 < kUnits; i += 2)
             static_cast<Unit*>(battle->UnitList().GetAt(i))->target =
                 static_cast<Unit*>(battle->UnitList().GetAt(i + 1));
-        game->SetOption(kOptionPathsAndTargets, 3);
+        game->SetOption(ShowAllPathsTargetsOption, 3);
     }
     void Frame()
     {

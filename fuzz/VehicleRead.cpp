@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (auto* vehicle = dynamic_cast<VehicleUnit*>(unit)) {
         const VehicleTypeRecord* type = gVehicleTypeTable.Find(vehicle->typeIndex);
         FuzzCheck(type != nullptr);
-        FuzzCheck(vehicle->believedFamily == type->family);
-        FuzzCheck(gVehicleTypeTable.Find(static_cast<int32_t>(vehicle->bestTypeForDate)) != nullptr);
-        FuzzCheck(gVehicleTypeTable.Find(static_cast<int32_t>(vehicle->bestTypeCopy)) != nullptr);
+        FuzzCheck(vehicle->identityCode == type->family);
+        FuzzCheck(gVehicleTypeTable.Find(static_cast<int32_t>(vehicle->believedType[0])) != nullptr);
+        FuzzCheck(gVehicleTypeTable.Find(static_cast<int32_t>(vehicle->believedType[1])) != nullptr);
         FuzzCheck(vehicle->turretAngle >= -364.1f && vehicle->turretAngle <= 364.1f);
         FuzzCheck(vehicle->bailOutDelay >= -32768 && vehicle->bailOutDelay <= 32767);
         FuzzCheck(vehicle->passengers[0] == nullptr && vehicle->passengers[1] == nullptr &&

@@ -159,7 +159,7 @@ void Battlefield::DrawGroundDecorations()
         return;
     Renderer& r = *gRenderer;
     r.backFaceCulling = false;
-    const int32_t zoom = gGameContext ? std::max<int32_t>(gGameContext->Option(kViewZoom), 1) : 1;
+    const int32_t zoom = gGameContext ? std::max<int32_t>(gGameContext->Option(ZoomOption), 1) : 1;
     const int32_t R = DecorationRadius(option, zoom), limit = DecorationSlotLimit(option);
     const float R2 = static_cast<float>(R) * static_cast<float>(R);
     const int32_t cx = static_cast<int32_t>(cameraX_[side] * 0.05f),

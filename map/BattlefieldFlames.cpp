@@ -203,7 +203,7 @@ void Battlefield::DrawAnimatedGround()
     Renderer& r = *gRenderer;
     const bool picking = r.pickMode != 0;
     const int32_t level = ViewingLevel(*this);
-    const int32_t zoom = gGameContext ? std::max<int32_t>(gGameContext->Option(kViewZoom), 1) : 1;
+    const int32_t zoom = gGameContext ? std::max<int32_t>(gGameContext->Option(ZoomOption), 1) : 1;
     const float nearSq = static_cast<float>(zoom * zoom) * 6400.0f;
     SelectFlameTexture();
     for (int32_t x = width_ - 1; x >= 0; --x) {

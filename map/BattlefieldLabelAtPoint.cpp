@@ -23,7 +23,7 @@ void Battlefield::DrawLabelAtPoint(const PString& line1, int32_t style1, const P
     if (!gRenderer)
         return;
     // Labels rise with the unit markers, which the Scale option enlarges.
-    const int32_t scale = gGameContext ? std::clamp<int32_t>(gGameContext->Option(kOptionScale), 0, 4) : 0;
+    const int32_t scale = gGameContext ? std::clamp<int32_t>(gGameContext->Option(UnitScaleOption), 0, 4) : 0;
     float sx = px, sy = py;
     gRenderer->ProjectPoint(&sx, &sy, pz + 2.0f + static_cast<float>(scale) * 0.5f, true);
     gLabelAtPoint.screenX = static_cast<int32_t>(sx);

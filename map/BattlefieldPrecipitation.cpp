@@ -121,7 +121,7 @@ void Battlefield::DrawPrecipitation()
 
     const float camX = CameraX(side), camY = CameraY(side);
     const auto cbx = static_cast<int32_t>(camX * 0.0125f), cby = static_cast<int32_t>(camY * 0.0125f);
-    int32_t zoom = gGameContext ? gGameContext->Option(kViewZoom) : 1;
+    int32_t zoom = gGameContext ? gGameContext->Option(ZoomOption) : 1;
     if (zoom < 1)
         zoom = 1;
     const float zf = 1.0f / static_cast<float>(zoom);

@@ -75,12 +75,12 @@ float RideShake(Unit& unit)
 {
     const bool moving = unit.speed != 0.0f ||
                         (unit.heightAboveGround > 0.0f && unit.heightAboveGround < 1.0f) ||
-                        unit.turnRate != 0.0f;
+                        unit.turnSpeed != 0.0f;
     if (!moving)
         return 0.0f;
     const float e = unit.kind == Unit::kVehicle
-                        ? std::fabs(unit.speed) * 0.08f + std::fabs(unit.turnRate) * 0.03f
-                        : std::fabs(unit.speed) * 0.28f + std::fabs(unit.turnRate) * 0.006f;
+                        ? std::fabs(unit.speed) * 0.08f + std::fabs(unit.turnSpeed) * 0.03f
+                        : std::fabs(unit.speed) * 0.28f + std::fabs(unit.turnSpeed) * 0.006f;
     return std::min(e, 0.018f);
 }
 
@@ -146,7 +146,7 @@ void Battlefield::SetUpSceneCamera()
     float dp = shakeOffsets_[3];
 
     int32_t angle = OptionValue(kViewCameraAngle, 0);
-    int32_t zoom = OptionValue(kViewZoom, 1);
+    int32_t zoom = OptionValue(ZoomOption, 1);
     if (zoom < 1)
         zoom = 1;
     bool closeVehicle = false;

@@ -234,7 +234,7 @@ void Battlefield::DrawSkyAndMapEdges()
     if (r.pickMode != 0)
         return;
 
-    if (!Shown(kViewHidePlayAids)) {
+    if (!Shown(HidePlayAidsOption)) {
         const bool fog = r.SetFogEnabled(false);
         r.backFaceCulling = false;
         UseTexture(r, northMarker_);

@@ -42,7 +42,7 @@ void Battlefield::SelectLineStyle(int32_t style)
 void Battlefield::DrawTargetLine(bool textured, bool wide, float x1, float y1, float z1, float x2, float y2,
                                  float z2)
 {
-    if (gGameContext && gGameContext->Option(kViewHidePlayAids) &&
+    if (gGameContext && gGameContext->Option(HidePlayAidsOption) &&
         gGameContext->ScreenMode() == kReplayScreenMode)
         return;
     if (noteTargetLines)

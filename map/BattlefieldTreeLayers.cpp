@@ -46,7 +46,7 @@ void Battlefield::AdvanceWindGust()
     const float w = kGustCeiling[strength], a = kGustAcceleration[strength];
     const float dt = gApplication ? static_cast<float>(gApplication->FrameDelta()) * 0.001f : 0.0f;
     const int32_t treeDisplay = gGameContext ? gGameContext->Option(kOptionTreeDisplay) : 0;
-    const int32_t zoom = gGameContext ? std::max<int32_t>(gGameContext->Option(kViewZoom), 1) : 1;
+    const int32_t zoom = gGameContext ? std::max<int32_t>(gGameContext->Option(ZoomOption), 1) : 1;
     const float screenWidth = gApplication ? static_cast<float>(gApplication->ScreenWidth()) : 800.0f;
     gTreeSwayRangeSq =
         treeDisplay < 2 ? 0.0f : 0.045f * w * w * static_cast<float>(zoom) * screenWidth * screenWidth;

@@ -33,7 +33,7 @@ void Battlefield::DrawTreeBillboard(int32_t index, RootObject* item, void*)
     const float dx = eyeX_ - tree.x, dy = eyeY_ - tree.y;
     const float d2 = dx * dx + dy * dy;
     const int32_t treeDisplay = gGameContext ? gGameContext->Option(kOptionTreeDisplay) : 0;
-    int32_t zoom = gGameContext ? gGameContext->Option(kViewZoom) : 1;
+    int32_t zoom = gGameContext ? gGameContext->Option(ZoomOption) : 1;
     if (zoom < 1)
         zoom = 1;
     const int32_t row = tree.look % kTreeRows, column = tree.variant % kTreeColumns;

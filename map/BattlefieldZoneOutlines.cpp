@@ -33,7 +33,7 @@ void Battlefield::DrawZoneOutlines()
 {
     if (!gRenderer || gRenderer->pickMode != 0 || cells_.IsEmpty())
         return;
-    if (gGameContext && gGameContext->Option(kViewHidePlayAids))
+    if (gGameContext && gGameContext->Option(HidePlayAidsOption))
         return;
     Renderer& r = *gRenderer;
     r.backFaceCulling = false;

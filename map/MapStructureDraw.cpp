@@ -98,7 +98,7 @@ void MapStructure::Draw()
     if (picking && hit)
         map_->SetSelectedItem(this);
 
-    if (destroyed || picking || !gGameContext || !gGameContext->Option(kOptionWarningLabels) ||
+    if (destroyed || picking || !gGameContext || !gGameContext->Option(WarningLabelsOption) ||
         gGameContext->ScreenMode() == kScreenModeBattle)
         return;
     const float ratio = Ratio();

@@ -60,7 +60,7 @@ void Unit::ShowCommandLink()
     if (!Reachable(this) || !CommandedKind(*this) || !gRenderer || gRenderer->pickMode != 0)
         return;
     // A command link is a play aid: it shows while the play aids do.
-    if (gGame && gGame->Option(kViewHidePlayAids))
+    if (gGame && gGame->Option(HidePlayAidsOption))
         return;
     if (headquarters || !IsHeadquarters(nullptr)) {
         if (Reachable(headquarters))

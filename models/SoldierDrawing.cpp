@@ -77,7 +77,7 @@ bool CrewedGunLowDetail(float projectedSize)
 void InfantryUnit::SetPose(int32_t number, float turn, bool seated)
 {
     constexpr int g = 0;
-    FigurePose& p = pose;
+    FigurePose& p = figurePose;
     p.headTurn[g] = turn;
     const float h = seated ? 55.0f : 0.0f;
     const float k = seated ? -55.0f : 0.0f;
@@ -306,10 +306,10 @@ void InfantryUnit::Draw(bool po, float modelScale, float projectedSize)
                     r.SetTexture(shadow);
                 else
                     r.SetColor(0.0f, 0.0f, 0.0f);
-                r.TranslateY(pose.bodyShift[g]);
-                const float m =
-                    std::max(std::fabs(pose.bodyLean[g]),
-                             0.27f * (std::fabs(pose.hipBendLeft[g]) + std::fabs(pose.hipBendRight[g])));
+                r.TranslateY(figurePose.bodyShift[g]);
+                const float m = std::max(
+                    std::fabs(figurePose.bodyLean[g]),
+                    0.27f * (std::fabs(figurePose.hipBendLeft[g]) + std::fabs(figurePose.hipBendRight[g])));
                 r.ScaleX(1.0f - 0.0015f * m);
                 r.ScaleY(1.16f + 0.0232f * m);
                 r.SetAlpha(shadowAlpha);

@@ -47,7 +47,7 @@ namespace {
 void DrawCoarseArms(InfantryUnit& unit, int32_t g, bool po, int level)
 {
     Renderer& r = R();
-    const FigurePose& p = unit.pose;
+    const FigurePose& p = unit.figurePose;
     ShoulderMove move{-18.5f, -15.5f, level == 1 ? 113.4f : 116.4f};
     if (level == 1 && unit.IsCaptured())
         move.left = move.right = -13.5f;
@@ -104,7 +104,7 @@ void DrawCoarseArms(InfantryUnit& unit, int32_t g, bool po, int level)
 void DrawCoarseLegs(InfantryUnit& unit, int32_t g, bool po, int level)
 {
     Renderer& r = R();
-    const FigurePose& p = unit.pose;
+    const FigurePose& p = unit.figurePose;
     r.SetTexture(unit.FigureTexture(3));
     const bool legwear12 = gFigureLegwear == 12;
     auto hip = [&] {
@@ -184,7 +184,7 @@ void DrawCoarseLegs(InfantryUnit& unit, int32_t g, bool po, int level)
 void InfantryUnit::DrawSoldierFigureLevel1(int32_t g, bool po)
 {
     Renderer& r = R();
-    PlaceFigure(pose, g);
+    PlaceFigure(figurePose, g);
     r.SetTexture(FigureTexture(0));
     DrawPiece(gL1Torso, po);
     r.SetTexture(FigureTexture(1));
@@ -192,7 +192,7 @@ void InfantryUnit::DrawSoldierFigureLevel1(int32_t g, bool po)
     DrawCylinderPack(po);
 
     r.PushMatrix();
-    r.RotateZ(pose.headTurn[g]);
+    r.RotateZ(figurePose.headTurn[g]);
     r.SetTexture(FigureTexture(2));
     r.backFaceCulling = false;
     const bool fine = DrawFineHeadgear(gFigureHeadgear, po);
@@ -223,12 +223,12 @@ void InfantryUnit::DrawSoldierFigureLevel1(int32_t g, bool po)
 void InfantryUnit::DrawSoldierFigureLevel2(int32_t g, bool po)
 {
     Renderer& r = R();
-    PlaceFigure(pose, g);
+    PlaceFigure(figurePose, g);
     DrawBoxTorso(*this, po, true);
     DrawCylinderPack(po);
 
     r.PushMatrix();
-    r.RotateZ(pose.headTurn[g]);
+    r.RotateZ(figurePose.headTurn[g]);
     r.SetTexture(FigureTexture(2));
     switch (gFigureHeadgear) {
     case 0:
@@ -272,7 +272,7 @@ void InfantryUnit::DrawSoldierFigureLevel2(int32_t g, bool po)
 void InfantryUnit::DrawSoldierFigureLevel3(int32_t g, bool po)
 {
     Renderer& r = R();
-    PlaceFigure(pose, g);
+    PlaceFigure(figurePose, g);
     DrawBoxTorso(*this, po, true);
     DrawCylinderPack(po);
     r.SetTexture(FigureTexture(2));
@@ -292,7 +292,7 @@ void InfantryUnit::DrawSoldierFigureLevel3(int32_t g, bool po)
 void InfantryUnit::DrawSoldierFigureLevel4(int32_t g, bool po)
 {
     Renderer& r = R();
-    PlaceFigure(pose, g);
+    PlaceFigure(figurePose, g);
     DrawBoxTorso(*this, po, false);
     r.SetTexture(FigureTexture(2));
     DrawPiece(gL3Headgear, po);
@@ -306,7 +306,7 @@ void InfantryUnit::DrawSoldierFigureLevel4(int32_t g, bool po)
 void InfantryUnit::DrawSoldierFigureLevel5(int32_t g, bool po)
 {
     Renderer& r = R();
-    PlaceFigure(pose, g);
+    PlaceFigure(figurePose, g);
     DrawBoxTorso(*this, po, false);
     r.SetTexture(FigureTexture(2));
     DrawPiece(gL3Headgear, po);
@@ -318,14 +318,14 @@ void InfantryUnit::DrawSoldierFigureLevel5(int32_t g, bool po)
     r.SetTexture(FigureTexture(3));
     r.PushMatrix();
     r.TranslateXZ(-7.5f, 70.0f);
-    r.RotateXY(pose.hipBendLeft[g], pose.hipSpreadLeft[g]);
+    r.RotateXY(figurePose.hipBendLeft[g], figurePose.hipSpreadLeft[g]);
     DrawPiece(gL3Thigh, po);
     r.PopMatrix();
     r.PushMatrix();
     r.MirrorAxes(true, false, false);
     r.cullingSense = false;
     r.TranslateXZ(-7.5f, 70.0f);
-    r.RotateXY(pose.hipBendRight[g], pose.hipSpreadRight[g]);
+    r.RotateXY(figurePose.hipBendRight[g], figurePose.hipSpreadRight[g]);
     DrawPiece(gL3Thigh, po);
     r.cullingSense = true;
     r.PopMatrix();
@@ -334,7 +334,7 @@ void InfantryUnit::DrawSoldierFigureLevel5(int32_t g, bool po)
 void InfantryUnit::DrawSoldierFigureLevel6(int32_t g, bool po)
 {
     Renderer& r = R();
-    PlaceFigure(pose, g);
+    PlaceFigure(figurePose, g);
     DrawBoxTorso(*this, po, false);
     r.backFaceCulling = false;
     r.SetTexture(CurrentFaceTexture());

@@ -12,7 +12,7 @@ void DrawSkiBoard(float angle);
 namespace soldier {
 
 // The body's shift, drop and lean about the hips' height (no pivot at all for a lean of exactly 0).
-void PlaceFigure(const FigurePose& pose, int32_t group);
+void PlaceFigure(const FigurePose& figurePose, int32_t group);
 // The battlefield's face picture of the current face slot (face 2 for a slot without one).
 PictureResource* CurrentFaceTexture();
 // Headgear shapes 10, 5, 0, 4, 7, 8, 9 and 3 as the two finest levels draw them; false for the

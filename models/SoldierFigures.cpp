@@ -52,14 +52,14 @@ bool Headgear10UvsMade()
     return gHeadgear10Made;
 }
 
-void PlaceFigure(const FigurePose& pose, int32_t g)
+void PlaceFigure(const FigurePose& figurePose, int32_t g)
 {
     Renderer& r = *gRenderer;
-    r.TranslateY(pose.bodyShift[g]);
-    r.TranslateZ(pose.bodyDrop[g]);
-    if (pose.bodyLean[g] != 0.0f) {
+    r.TranslateY(figurePose.bodyShift[g]);
+    r.TranslateZ(figurePose.bodyDrop[g]);
+    if (figurePose.bodyLean[g] != 0.0f) {
         r.TranslateZ(kLeanPivot);
-        r.RotateX(pose.bodyLean[g]);
+        r.RotateX(figurePose.bodyLean[g]);
         r.TranslateZ(-kLeanPivot);
     }
 }
@@ -139,7 +139,7 @@ void InfantryUnit::DrawSoldierFigures(int32_t g, bool po)
 {
     using namespace soldier;
     Renderer& r = *gRenderer;
-    const FigurePose& p = pose;
+    const FigurePose& p = figurePose;
     PlaceFigure(p, g);
 
     // Torso, front half then the back half turned round.

@@ -218,7 +218,7 @@ void InfantryUnit::DrawHeldWeapon(int32_t poseGroup, bool po, int32_t detailStep
             number = static_cast<uint32_t>(NationFigureGroup(GetNationCode()));
         const SmallArmRecord* shown = gSmallArmTable.Find(number);
         r.Translate(-0.5f, 4.9f, -24.0f);
-        TurnToWeaponAngles(pose, g);
+        TurnToWeaponAngles(figurePose, g);
         r.SetColor(0.15f, 0.05f, 0.0f);
         const LongArmSize size = LongArmSizeOf(number);
         DrawLongArm(shown, size.length, size.depth, Type().weapon == kScopedWeapon);
@@ -228,7 +228,7 @@ void InfantryUnit::DrawHeldWeapon(int32_t poseGroup, bool po, int32_t detailStep
     case 2:
         r.Translate(-0.5f, 4.9f, -24.0f);
         r.SetColor(0.0f, 0.08f, 0.08f);
-        TurnToWeaponAngles(pose, g);
+        TurnToWeaponAngles(figurePose, g);
         if (kind == 1)
             r.TranslateZ(-1.6f);
         DrawLongArm(arm, kind == 1 ? 84.0f : 76.0f, 13.0f, false);
@@ -245,7 +245,7 @@ void InfantryUnit::DrawHeldWeapon(int32_t poseGroup, bool po, int32_t detailStep
                                               MakeHalfTube(4.0f, 20.0f, -52.0f, 180.0f)};
         static const EndCap kEnds[2] = {MakeEndCap(4.0f, 20.0f), MakeEndCap(4.0f, -52.0f)};
         r.Translate(-0.5f, 4.9f, -24.0f);
-        TurnToWeaponAngles(pose, g);
+        TurnToWeaponAngles(figurePose, g);
         const float light = LightLevel();
         r.SetColor(0.2f * light, 0.22f * light, 0.16f * light);
         r.Scale(1.467f, 1.467f, 1.19f);
@@ -283,7 +283,7 @@ void InfantryUnit::DrawHeldWeapon(int32_t poseGroup, bool po, int32_t detailStep
         static const EndCap kEnds[2] = {MakeEndCap(3.5f, 30.0f), MakeEndCap(3.5f, -60.0f)};
         r.Translate(-0.5f, 4.9f, -24.0f);
         r.SetColor(0.0f, 0.08f, 0.08f);
-        TurnToWeaponAngles(pose, g);
+        TurnToWeaponAngles(figurePose, g);
         r.DrawStrip(po, 6, kTube[0].data());
         r.DrawStrip(po, 6, kTube[1].data());
         r.DrawFan(po, 3, kEnds[0].data());
@@ -293,7 +293,7 @@ void InfantryUnit::DrawHeldWeapon(int32_t poseGroup, bool po, int32_t detailStep
     case 11: {
         static const Fan6 kRiderArm[2] = {MakeFan6(2.0f, 10.0f, 3.0f), MakeFan6(2.0f, -40.0f, 3.0f)};
         r.Translate(-4.2f, 4.5f, -24.0f);
-        TurnToWeaponAngles(pose, g);
+        TurnToWeaponAngles(figurePose, g);
         r.SetColor(0.0f, 0.05f, 0.05f);
         r.Scale(1.4f, 1.2f, 1.6f);
         r.TranslateXY(-4.0f, -1.0f);
@@ -359,7 +359,7 @@ void InfantryUnit::DrawSupportWeapon(bool onFigure, int32_t weaponKind, bool po)
         r.RotateX(90.0f);
     } else {
         r.Translate(-0.5f, 4.9f, weaponKind == 4 ? -24.0f : -29.0f);
-        TurnToWeaponAngles(pose, 0);
+        TurnToWeaponAngles(figurePose, 0);
     }
     if (gHeldWeaponPart < 3) {
         if (weaponKind == 4) {
@@ -499,7 +499,7 @@ void InfantryUnit::DrawCarriedWeapon(bool onFigure, int32_t item)
     }
     r.PushMatrix();
     if (onFigure) {
-        TurnToWeaponAngles(pose, 0);
+        TurnToWeaponAngles(figurePose, 0);
         r.Translate(-5.0f, -15.0f, 20.0f);
         r.RotateX(180.0f);
     } else {

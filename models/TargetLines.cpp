@@ -90,7 +90,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
         return;
     if (!IsLocalPlayers() && IsArtillerySpotter())
         return;
-    if (gGame && gGame->Option(kViewHidePlayAids) && InReplay())
+    if (gGame && gGame->Option(HidePlayAidsOption) && InReplay())
         return;
 
     float endX = 0.0f, endY = 0.0f, endZ = 0.0f, distance = 0.0f;

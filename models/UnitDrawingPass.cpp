@@ -94,7 +94,7 @@ VehicleUnit* AsVehicle(Unit* unit)
 // The order path and the target line of an infantry unit or a vehicle (step a of the kinds).
 void DrawPathAndTarget(Unit* unit, bool picking)
 {
-    const int8_t paths = PassOption(kOptionPathsAndTargets);
+    const int8_t paths = PassOption(ShowAllPathsTargetsOption);
     const bool selected = gBattle && gBattle->selectedUnit == unit;
     const int32_t mode = ScreenMode();
     if (!(selected || paths != 0) || !unit->IsSeenByViewer() || mode == kReplayScreenMode ||
@@ -109,7 +109,7 @@ void DrawPathAndTarget(Unit* unit, bool picking)
 // The covered arc, outside the pick pass, for the units the option asks for.
 void MaybeDrawCoveredArc(Unit* unit)
 {
-    const int8_t arcs = PassOption(kOptionCoveredArcs);
+    const int8_t arcs = PassOption(CoveredArcsOption);
     const bool selected = gBattle && gBattle->selectedUnit == unit;
     if (unit->present && unit->coverArcSet && arcs != 0 && unit->IsLocalPlayers() &&
         (arcs == 2 || selected) && unit->IsEffective())
@@ -169,7 +169,7 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
     const bool own = unit->IsLocalPlayers();
     const int32_t mode = ScreenMode();
     const int32_t level = ViewerLevel(*map);
-    const bool hidePlayAids = PassOption(kViewHidePlayAids) != 0;
+    const bool hidePlayAids = PassOption(HidePlayAidsOption) != 0;
     InfantryUnit* infantry = AsInfantry(unit);
     VehicleUnit* vehicle = AsVehicle(unit);
 
@@ -201,7 +201,7 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
             MaybeDrawCoveredArc(unit);
         if (!(gApplication && gApplication->IsDeliveringInput()))
             unit->PrepareTurn();
-        if (vehicle && PassOption(kViewVehicles) == 0)
+        if (vehicle && PassOption(ShowVehiclesOption) == 0)
             return;
         if (carried && !(carrier && carrier->GetVisibleStatus(false) >= 2))
             return;
@@ -220,7 +220,7 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
     float distance = 0.0f;
     if (!fixedSize) {
         float factor = 0.0f;
-        int32_t zoom = PassOption(kViewZoom);
+        int32_t zoom = PassOption(ZoomOption);
         if (zoom < 1)
             zoom = 1;
         distance = map->DistanceFromCamera(px, py, h, factor) / static_cast<float>(zoom);
@@ -318,7 +318,7 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
         r.TakeScreenBounds(rect);
         // A pick pass collects no rectangle: the band is judged on the drawn frame.
         if (!picking && gBattle && mode == kBandScreenMode && gBattle->GroupMark(unit) != 2 &&
-            unit->IsSeenByViewer() && (!carried || PassOption(kViewVehicles) == 0)) {
+            unit->IsSeenByViewer() && (!carried || PassOption(ShowVehiclesOption) == 0)) {
             Rect band;
             map->GetCellRange(band);
             const bool caught = BandCatchesRect(rect.left, rect.top, rect.right, rect.bottom, band.left,
@@ -332,9 +332,9 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
     }
 
     if (unit->GetVisibleStatus(false) != 0 && !picking) {
-        if (PassOption(kOptionWarningLabels) && !unit->IsCaptured())
+        if (PassOption(WarningLabelsOption) && !unit->IsCaptured())
             unit->AppendStatusText();
-        if (vehicle && PassOption(kOptionArmourHitText) && mode == kReplayScreenMode)
+        if (vehicle && PassOption(DetailedArmorHitTextOption) && mode == kReplayScreenMode)
             vehicle->HitReportText();
     }
 }

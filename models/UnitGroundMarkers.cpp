@@ -35,7 +35,7 @@ int32_t ViewerLevel(const Battlefield& map)
 
 bool PlayAidsHidden()
 {
-    return gGame && gGame->Option(kViewHidePlayAids) != 0;
+    return gGame && gGame->Option(HidePlayAidsOption) != 0;
 }
 
 struct GroundPoint {
@@ -126,7 +126,7 @@ void Unit::DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, floa
     Renderer& r = *gRenderer;
     const bool started = gBattle && gBattle->IsStarted() && !gBattle->IsOver();
     // With bases off during set-up the base is still there to be clicked.
-    if (gGame && gGame->Option(kOptionShowBases) == 0 && !started &&
+    if (gGame && gGame->Option(ShowBasesOption) == 0 && !started &&
         !(r.pickMode != 0 && GetVisibleStatus(false) >= 2))
         return;
     float rgb[3];

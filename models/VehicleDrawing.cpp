@@ -58,13 +58,13 @@ VehicleDrawChoice ChooseVehicleDrawing(VehicleUnit& v)
         c.drawnType = v.typeIndex;
         c.textureSet = 3;
     } else if (s == 4) {
-        c.drawnType = static_cast<int32_t>(v.bestTypeForDate);
+        c.drawnType = static_cast<int32_t>(v.believedType[0]);
         c.textureSet = 2;
     } else if (s == 3) {
-        c.drawnType = static_cast<int32_t>(v.bestTypeCopy);
+        c.drawnType = static_cast<int32_t>(v.believedType[1]);
         c.textureSet = 1;
     } else {
-        c.drawnType = static_cast<int32_t>(v.genericType);
+        c.drawnType = static_cast<int32_t>(v.believedType[2]);
         c.textureSet = 0;
     }
     if (v.GetVisibleStatus(false) >= 2) {

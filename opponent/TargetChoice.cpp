@@ -391,7 +391,7 @@ void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bo
             if (engage && IsVehicle(u) && !t.IsArmored(0, 0) &&
                 static_cast<VehicleUnit&>(u).SecondMountRounds(true) != 0) {
                 auto& vehicle = static_cast<VehicleUnit&>(u);
-                vehicle.carriedSmallArm = vehicle.Type().mg2SmallArm;
+                vehicle.selectedSmallArm = vehicle.Type().mg2SmallArm;
                 SetSecondaryWeaponFlag(u, true);
                 gScoring.secondaryWeaponSwitch = true;
                 const float s2 = EvaluateScore(u, t, 0);
@@ -430,7 +430,7 @@ void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bo
         else if (!(IsVehicle(u) && vehicle.IsHullDownFrom(&t)))
             arm = type.mg1SmallArm;
         if (arm != kNoArm) {
-            vehicle.carriedSmallArm = arm;
+            vehicle.selectedSmallArm = arm;
             b = EvaluateScore(u, t, 0);
         }
         SetSecondaryWeaponFlag(u, false);

@@ -124,7 +124,7 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->formationWord = from->formationWord;
     to->rosterNumber = from->rosterNumber;
     to->speed = from->speed;
-    to->turnRate = from->turnRate;
+    to->turnSpeed = from->turnSpeed;
     to->secondCountdown = from->secondCountdown;
     to->nextShotDelay = from->nextShotDelay;
     to->spotTimer = from->spotTimer;

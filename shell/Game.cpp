@@ -138,8 +138,8 @@ void Game::LoadPreferences()
     }
     displayRecordRead_ = read ? 1 : 0;
     ResetViewBytes(options_);
-    if (options_[kOptionCoveredArcs] == 0)
-        options_[kOptionCoveredArcs] = 1;
+    if (options_[CoveredArcsOption] == 0)
+        options_[CoveredArcsOption] = 1;
     options_[kOptionClearedOnLoad] = 0;
     std::memcpy(secondOptions_, options_, kOptionsBlockSize);
     preferencesLoaded_ = 1;
@@ -348,7 +348,7 @@ void Game::SetLocalSide(int32_t side)
 void Game::ResetCameraAngle()
 {
     options_[kViewCameraAngle] = 0;
-    options_[kViewZoom] = 1;
+    options_[ZoomOption] = 1;
 }
 
 void CreateGameAndRun()

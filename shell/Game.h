@@ -252,7 +252,7 @@ class Game : public ApplicationClient, public GameContext {
     // A new map starts with the camera looking straight along its heading, zoomed out.
     void ResetCameraAngle() override;
     int32_t CameraAngleOption() const { return options_[kViewCameraAngle]; }
-    int32_t CameraStep() const { return options_[kViewZoom]; }
+    int32_t CameraStep() const { return options_[ZoomOption]; }
     void SetCameraAngleOption(int32_t value) { options_[kViewCameraAngle] = static_cast<int8_t>(value); }
     // The side whose camera and view the screen shows (0 or 1).
     int32_t ViewingSide() const override { return viewingSide_; }

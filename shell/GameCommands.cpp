@@ -297,7 +297,7 @@ void Game::ContinueAfterReport()
         turnOrderFlag_ = 1;
     if (playKind_ == kPlayEmail)
         SeedRandom(emailChecksum_);
-    gBattle->BeginNextOperationBattle();
+    gBattle->ContinueOperation();
 }
 
 void Game::CloseBriefing()

@@ -28,13 +28,13 @@ struct ToggleKey {
 
 // In the order of their labels' string numbers.
 constexpr ToggleKey kToggleKeys[] = {
-    {'B', kOptionShowBases},        {'E', kViewExitZone},
+    {'B', ShowBasesOption},         {'E', kViewExitZone},
     {'J', kOptionViewPointRotates}, {'O', kOptionBuildingTransparency},
-    {'V', kViewVehicles},           {'F', kViewVictoryFlags},
-    {'R', kOptionHideRoofs},        {'G', kOptionWarningLabels},
-    {'L', kOptionLandmarks},        {'D', kOptionArmourHitText},
+    {'V', ShowVehiclesOption},      {'F', kViewVictoryFlags},
+    {'R', kOptionHideRoofs},        {'G', WarningLabelsOption},
+    {'L', kOptionLandmarks},        {'D', DetailedArmorHitTextOption},
     {'M', kOptionThirdSquadMember}, {'U', kOptionBuildingShadows},
-    {'Q', kViewHidePlayAids},
+    {'Q', HidePlayAidsOption},
 };
 
 Battlefield* BattleScreenMap()
@@ -208,9 +208,9 @@ bool Game::HandleOptionKey(uint8_t code)
     };
     switch (code) {
     case 'X': {
-        int value = cycle(kOptionCoveredArcs, 3);
+        int value = cycle(CoveredArcsOption, 3);
         if (value == 0 && screenMode_ != kScreenModeBattle)
-            value = options_[kOptionCoveredArcs] = 1;
+            value = options_[CoveredArcsOption] = 1;
         text.LoadResource(kStringCoveredArcsFirst + value);
         break;
     }
@@ -218,7 +218,7 @@ bool Game::HandleOptionKey(uint8_t code)
         text.LoadResource(kStringCameraShakeFirst + cycle(kOptionCameraShake, 3));
         break;
     case 'P':
-        text.LoadResource(kStringPathsFirst + cycle(kOptionPathsAndTargets, 4));
+        text.LoadResource(kStringPathsFirst + cycle(ShowAllPathsTargetsOption, 4));
         break;
     case 'S': {
         const int value = cycle(kOptionSound, 3);
@@ -248,7 +248,7 @@ bool Game::HandleOptionKey(uint8_t code)
         break;
     }
     case 'C': {
-        const int value = cycle(kOptionScale, 5);
+        const int value = cycle(UnitScaleOption, 5);
         text.LoadResource(kStringScale);
         if (value == 0) {
             text.AppendResource(kStringScaleRealistic);
@@ -269,7 +269,7 @@ bool Game::HandleOptionKey(uint8_t code)
     }
     case 'A':
     case 'Z': {
-        const int zoom = options_[kViewZoom];
+        const int zoom = options_[ZoomOption];
         int step = zoom > 0 ? kCameraAngleStep / zoom : kCameraAngleStep;
         if (step < 1)
             step = 1;
@@ -286,10 +286,10 @@ bool Game::HandleOptionKey(uint8_t code)
     }
     case '[':
     case ']': {
-        const int zoom = options_[kViewZoom];
-        options_[kViewZoom] = static_cast<int8_t>(code == '[' ? ZoomIn(zoom) : ZoomOut(zoom));
+        const int zoom = options_[ZoomOption];
+        options_[ZoomOption] = static_cast<int8_t>(code == '[' ? ZoomIn(zoom) : ZoomOut(zoom));
         text.LoadResource(kStringZoom);
-        text.AppendNumber(options_[kViewZoom]);
+        text.AppendNumber(options_[ZoomOption]);
         Redraw();
         break;
     }

@@ -113,8 +113,8 @@ void Game::ResetPlayState()
     DeleteAndNull(sentTurnFile_);
     DeleteAndNull(keptOrdersFile_);
     incomingBytes_ = 0;
-    if (options_[kOptionCoveredArcs] == 0)
-        options_[kOptionCoveredArcs] = 1;
+    if (options_[CoveredArcsOption] == 0)
+        options_[CoveredArcsOption] = 1;
     // A battle may have left the other player's texture detail with the Renderer.
     if (gRenderer)
         gRenderer->SetTextureLevel(static_cast<uint32_t>(detailLevel_));

@@ -684,7 +684,7 @@ bool Game::ContinueNetOperation()
     for (uint8_t& waiver : waiverBytes_)
         waiver = 0;
     if (hostFlag_) {
-        if (!gBattle->BeginNextOperationBattle())
+        if (!gBattle->ContinueOperation())
             return false;
         networkState_ = 2;
         // No orders before the guest has the battle and its screen is up: its message 11

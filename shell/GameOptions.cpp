@@ -19,19 +19,19 @@ struct RangedOption {
 
 constexpr RangedOption kRangedOptions[] = {
     {kOptionSound, 0, 2, 2},
-    {kOptionShowBases, 0, 1, 0},
+    {ShowBasesOption, 0, 1, 0},
     {kOptionTreeDisplay, 0, 4, 2},
     {kOptionThirdSquadMember, 0, 1, 1},
-    {kOptionScale, 0, 4, 2},
+    {UnitScaleOption, 0, 4, 2},
     {kOptionHideRoofs, 0, 1, 0},
-    {kOptionPathsAndTargets, 0, 3, 0},
+    {ShowAllPathsTargetsOption, 0, 3, 0},
     {kOptionCameraShake, 0, 2, 2},
     {kOptionHorizon, 0, 4, 0},
     {kOptionFogOfWar, 0, 3, 2},
     {kOptionComputerSetup, 0, 1, 0},
     {kOptionWeatherGraphics, 0, 3, 2},
-    {kOptionWarningLabels, 0, 1, 0},
-    {kOptionArmourHitText, 0, 1, 1},
+    {WarningLabelsOption, 0, 1, 0},
+    {DetailedArmorHitTextOption, 0, 1, 1},
     {kOptionSmokeGraphics, 0, 2, 2},
     {kOptionLandmarks, 0, 1, 1},
     {kOptionBuildingTransparency, 0, 1, 1},
@@ -39,7 +39,7 @@ constexpr RangedOption kRangedOptions[] = {
     {kOptionViewPointRotates, 0, 1, 0},
     {kOptionTerrainElements, 0, 4, 2},
     {kOptionBuildingShadows, 0, 1, 0},
-    {kOptionCoveredArcs, 0, 2, 1},
+    {CoveredArcsOption, 0, 2, 1},
     {kOptionEscapeMinimises, 0, 1, 0},
 };
 
@@ -79,11 +79,11 @@ void CheckOptionRanges(int8_t* record)
 void ResetViewBytes(int8_t* block)
 {
     block[kViewCameraAngle] = 0;
-    block[kViewZoom] = 1;
+    block[ZoomOption] = 1;
     block[kViewVictoryFlags] = 1;
     block[kViewExitZone] = 1;
-    block[kViewVehicles] = 1;
-    block[kViewHidePlayAids] = 0;
+    block[ShowVehiclesOption] = 1;
+    block[HidePlayAidsOption] = 0;
 }
 
 bool ReadPreferences(FileStream& stream, uint8_t* displaySettings, int8_t* record)

@@ -844,7 +844,7 @@ void UnitDataSheet::DrawMachineGuns(VehicleUnit& u, int32_t& y)
     auto ammo = [&](PString& text, int32_t arm) {
         const int32_t pool = SmallArmClassCode(arm);
         text.AppendCString(" (");
-        text.AppendNumber(InRange(pool, 0, 2) ? u.smallArmRounds[pool] : 0);
+        text.AppendNumber(InRange(pool, 0, 2) ? u.specialRounds[pool] : 0);
         text.AppendChar(')');
     };
     // A heavy machine gun fires the heavy ammunition class.
@@ -939,7 +939,7 @@ void UnitDataSheet::DrawMachineGuns(VehicleUnit& u, int32_t& y)
         text.AppendChar('m');
         if (known) {
             text.AppendCString(" (");
-            text.AppendNumber(u.smallArmRounds[2]);
+            text.AppendNumber(u.specialRounds[2]);
             text.AppendChar(')');
         }
         y += 14;

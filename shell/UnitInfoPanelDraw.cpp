@@ -98,7 +98,7 @@ const InfantryTypeRecord& BelievedType(InfantryUnit& i)
 bool IsMoving(const Unit& u)
 {
     return u.speed != 0.0f || (u.heightAboveGround > 0.0f && u.heightAboveGround < 1.0f) ||
-           u.turnRate != 0.0f;
+           u.turnSpeed != 0.0f;
 }
 
 // Which of a vehicle's three round counts a small arm's ammunition comes from.
@@ -492,7 +492,7 @@ void UnitInfoPanel::DrawAmmunition(Unit& u)
                                  {u.ammunition[2], kTracerLabel},
                                  {u.ammunition[4], kCanisterLabel},
                                  {u.ammunition[5], kSmokeLabel},
-                                 {vehicle ? vehicle->smallArmRounds[2] : 0, kFlameLabel}};
+                                 {vehicle ? vehicle->specialRounds[2] : 0, kFlameLabel}};
         for (const Label& l : labels) {
             if (l.count == 0)
                 continue;
@@ -522,9 +522,9 @@ void UnitInfoPanel::DrawAmmunition(Unit& u)
                 fraction = static_cast<float>(count) / static_cast<float>(load);
         }
     } else if (vehicle) {
-        int32_t special = vehicle->smallArmRounds[2];
+        int32_t special = vehicle->specialRounds[2];
         if (special == 0)
-            special = vehicle->smallArmRounds[0] + vehicle->smallArmRounds[1];
+            special = vehicle->specialRounds[0] + vehicle->specialRounds[1];
         if (special != 0)
             text.AssignNumber(special);
     }
@@ -696,7 +696,7 @@ void UnitInfoPanel::DrawWeapons(Unit& u, int32_t v, bool f)
     } else if (vehicle && v >= 3) {
         const VehicleTypeRecord& type = BelievedType(*vehicle);
         auto countOf = [&](uint32_t arm) {
-            return f ? static_cast<int32_t>(vehicle->smallArmRounds[RoundClassOf(static_cast<int32_t>(arm))])
+            return f ? static_cast<int32_t>(vehicle->specialRounds[RoundClassOf(static_cast<int32_t>(arm))])
                      : 1;
         };
         DrawWeaponSlot(3, static_cast<int32_t>(type.mg1SmallArm), countOf(type.mg1SmallArm), f);

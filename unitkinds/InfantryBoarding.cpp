@@ -145,7 +145,7 @@ bool InfantryUnit::BoardVehicle()
         heightAboveGround = 0.0f;
         waypointCount = 0;
         speed = 0.0f;
-        turnRate = 0.0f;
+        turnSpeed = 0.0f;
         hide = 0;
         orderType = 1;
         carrier = vehicle;

@@ -47,7 +47,7 @@ void InfantryUnit::CopyOwnFields(const InfantryUnit& from)
     freed = from.freed;
     antitankWeapon = from.antitankWeapon;
     orderType = from.orderType;
-    pose = from.pose;
+    figurePose = from.figurePose;
     CopyArray(figureScale, from.figureScale);
     figureFlag = from.figureFlag;
     figureSeed = from.figureSeed;

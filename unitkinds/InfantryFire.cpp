@@ -162,7 +162,7 @@ float InfantryUnit::GetAimTime(bool randomise, bool flag)
         if (type.flags & kAntitankTypeFlag)
             t = 3.0f;
         else
-            t = turnRate != 0.0f && speed == 0.0f && waypointCount > 0 ? 0.2f : 0.1f;
+            t = turnSpeed != 0.0f && speed == 0.0f && waypointCount > 0 ? 0.2f : 0.1f;
         const OrderTypeRecord& order = CurrentOrder();
         if (order.aimClass == 1)
             t += 5.0f;

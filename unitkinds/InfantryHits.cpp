@@ -90,7 +90,7 @@ void InfantryUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
     const float u = RandomUnit();
     float s = std::pow(std::max(strength, 0.0f), 0.7f) * InfantryHitStressBracket(level, u) * 1.3f;
     const bool hasMoveOrder = waypointCount >= 2 || (waypointCount == 1 && waypoints[0].orderType != 17);
-    if (hasMoveOrder && (speed != 0.0f || IsClimbing(heightAboveGround) || turnRate != 0.0f))
+    if (hasMoveOrder && (speed != 0.0f || IsClimbing(heightAboveGround) || turnSpeed != 0.0f))
         s *= gOrderTypeTable.Row(waypoints[0].orderType).stressFactor;
     switch (shotKind) {
     case 6:

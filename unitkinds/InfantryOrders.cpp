@@ -168,11 +168,11 @@ void InfantryUnit::ExecuteOrder()
         if (waypointCount == 0 && FindCrowdingUnit(x, y, heightAboveGround, &crowding) && crowding)
             SpreadOutFrom(true, crowding);
         gUnitChanged = 1;
-    } else if (speed == 0.0f && turnRate == 0.0f) {
+    } else if (speed == 0.0f && turnSpeed == 0.0f) {
         ReplanBlockedRoute(false, false, true);
     } else {
         const Waypoint& first = waypoints[0];
-        if (turnRate == 0.0f) {
+        if (turnSpeed == 0.0f) {
             facing = HeadingDegrees(first.x - x, first.y - y);
             if (first.orderType == kBackwardsOrder) {
                 facing += 180.0f;
@@ -263,7 +263,7 @@ void InfantryUnit::EnterSewers()
 
     heightAboveGround = 0.0f;
     facing = RandomFloat(360.0f);
-    turnRate = 0.0f;
+    turnSpeed = 0.0f;
     removed = 3;
     ClearTarget(true, false);
     if (gBattle && gBattle->selectedUnit == this)

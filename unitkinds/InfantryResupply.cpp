@@ -180,7 +180,7 @@ void InfantryUnit::Deactivate()
     if (!removed)
         captured = 0;
     speed = 0.0f;
-    turnRate = 0.0f;
+    turnSpeed = 0.0f;
     heightAboveGround = heightAboveGround > 0.5f ? 1.0f : 0.0f;
     if (carrier) {
         for (Unit*& passenger : carrier->passengers)

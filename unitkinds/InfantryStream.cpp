@@ -353,7 +353,7 @@ void InfantryUnit::AdjustFigurePose(int32_t figure)
     if (figure < 0 || figure >= kFigures || GetVisibleStatus(false) <= 4)
         return;
     // The man sags: his body leans over and both arms come down.
-    pose.bodyLean[figure] += 40.0f;
-    pose.shoulderRaiseLeft[figure] -= 30.0f;
-    pose.shoulderRaiseRight[figure] -= 30.0f;
+    figurePose.bodyLean[figure] += 40.0f;
+    figurePose.shoulderRaiseLeft[figure] -= 30.0f;
+    figurePose.shoulderRaiseRight[figure] -= 30.0f;
 }

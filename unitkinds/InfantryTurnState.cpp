@@ -451,7 +451,7 @@ void InfantryUnit::AnimateFigures()
                        0.0f, 1.0f);
         for (int v = 0; v < kPoseValues; ++v) {
             const float key = KeyPoseValue(set, code, frame, v);
-            float& current = pose.Field(v)[k];
+            float& current = figurePose.Field(v)[k];
             current += (key - current) * passed;
         }
     }

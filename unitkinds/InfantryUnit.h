@@ -458,7 +458,7 @@ class InfantryUnit : public Unit {
     uint8_t freed = 0;
     uint32_t antitankWeapon = kDefaultAntitankWeapon;
     uint32_t orderType = 1;
-    FigurePose pose;
+    FigurePose figurePose;
     float figureScale[kFigures] = {};
     uint8_t figureFlag = 0;
     int32_t figureSeed = 0;

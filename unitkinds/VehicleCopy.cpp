@@ -20,12 +20,12 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
         return;
     threatScan = from.threatScan;
 
-    carriedSmallArm = from.carriedSmallArm;
+    selectedSmallArm = from.selectedSmallArm;
     engage = from.engage;
     mainWeaponOut = from.mainWeaponOut;
     carriedFlag1 = from.carriedFlag1;
     CopyArray(spareFlags, from.spareFlags);
-    closed = from.closed;
+    haltToggle = from.haltToggle;
     carriedFlag2 = from.carriedFlag2;
     CopyArray(stateFlags, from.stateFlags);
     disabledMarker = from.disabledMarker;
@@ -36,18 +36,18 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     smokeHeight = from.smokeHeight;
     CopyArray(conditionFactors, from.conditionFactors);
     CopyArray(randomOffsets, from.randomOffsets);
-    CopyArray(hullFactors, from.hullFactors);
-    fireTimeAccumulator = from.fireTimeAccumulator;
+    CopyArray(dutyTimers, from.dutyTimers);
+    fireRate = from.fireRate;
     turretAngle = from.turretAngle;
     turretTurnRate = from.turretTurnRate;
     pitch = from.pitch;
     roll = from.roll;
     spareWord = from.spareWord;
     moveOrderWord = from.moveOrderWord;
-    believedFamily = from.believedFamily;
-    bestTypeForDate = from.bestTypeForDate;
-    bestTypeCopy = from.bestTypeCopy;
-    genericType = from.genericType;
+    identityCode = from.identityCode;
+    believedType[0] = from.believedType[0];
+    believedType[1] = from.believedType[1];
+    believedType[2] = from.believedType[2];
     placedByDrag = from.placedByDrag;
     buttonedUp = from.buttonedUp;
     floatPairFlag = from.floatPairFlag;
@@ -57,7 +57,7 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     CopyArray(phaseRates, from.phaseRates);
     spare = from.spare;
     // The loadout's byte list: the base's extra-ammunition pointer stays on this vehicle's own.
-    CopyArray(smallArmRounds, from.smallArmRounds);
+    CopyArray(specialRounds, from.specialRounds);
     alternateWeapon = from.alternateWeapon;
     CopyArray(mountTimers, from.mountTimers);
     noSecondary = from.noSecondary;

@@ -305,7 +305,7 @@ void VehicleUnit::SwerveOnDriverHit()
     float kick = (RandomFloat(2.0f) - 1.0f) * GetTurnRate();
     if (s < 0.125f)
         kick *= 8.0f * s;
-    turnRate += kick;
+    turnSpeed += kick;
 }
 
 void VehicleUnit::CrewLeaves()
@@ -342,7 +342,7 @@ void VehicleUnit::Deactivate()
     SetActionMode(2);
     aim = 0.0f;
     if (speed == 0.0f)
-        turnRate = 0.0f;
+        turnSpeed = 0.0f;
     SwerveOnDriverHit();
     if (Type().vehicleClass == kTowedClass && GetTerrainType() == 37)
         for (Unit* rider : passengers)

@@ -274,7 +274,7 @@ void VehicleUnit::ApplyPenetration(ShotRecord* shot, int32_t location, const Pen
     else if (location == 4)
         location = 1;
     if (record.flags & kFlameFuelFlag)
-        smallArmRounds[kFlamePool] = 0;
+        specialRounds[kFlamePool] = 0;
 
     const ChargeEffect* charge = FindChargeEffect(weapon);
     const bool bailAtOnce = charge != nullptr;

@@ -96,7 +96,7 @@ void VehicleUnit::RefillAmmunition()
     const int32_t loads[3] = {type.ordinaryRounds, type.mgRounds, type.flameRounds};
     const int32_t level = SupplyLevelOf(*this);
     for (int i = 0; i < 3; ++i)
-        smallArmRounds[i] = RefilledRounds(smallArmRounds[i], loads[i], level);
+        specialRounds[i] = RefilledRounds(specialRounds[i], loads[i], level);
 }
 
 void VehicleUnit::ResetState()
@@ -122,7 +122,7 @@ bool VehicleUnit::HasAmmunition()
 
 bool VehicleUnit::CanMoveNow()
 {
-    return !immobilised && !bogged && !closed;
+    return !immobilised && !bogged && !haltToggle;
 }
 
 bool VehicleUnit::CanMoveAtAll()
@@ -137,7 +137,7 @@ bool VehicleUnit::CanMoveAtAll()
 void VehicleUnit::BeginActionPhase()
 {
     Unit::BeginActionPhase();
-    carriedSmallArm = kNoSmallArmCode;
+    selectedSmallArm = kNoSmallArmCode;
     givenWayOnce = 0;
     crewExposureBlocked = 0;
     closeDefenceTimer = RandomInt(400);
@@ -209,7 +209,7 @@ void VehicleUnit::DetachFromAttackers(bool flagA, bool flagB)
 
 void VehicleUnit::UpdateWhileAbsent()
 {
-    if (speed != 0.0f || turnRate != 0.0f) {
+    if (speed != 0.0f || turnSpeed != 0.0f) {
         CoastStep(true);
         if (smoking)
             if (Battlefield* map = Battlefield::Current())
@@ -223,7 +223,7 @@ void VehicleUnit::UpdateWhileAbsent()
 void VehicleUnit::SettleTick(uint32_t finalPass)
 {
     Unit::SettleTick(finalPass);
-    movingAndTurning = speed != 0.0f && turnRate != 0.0f ? 1 : 0;
+    movingAndTurning = speed != 0.0f && turnSpeed != 0.0f ? 1 : 0;
 }
 
 bool VehicleUnit::EngineSounds()
@@ -310,7 +310,7 @@ void VehicleUnit::PlaySoundNow(uint32_t number, uint16_t code)
 bool VehicleUnit::QueryEngineSoundKind()
 {
     // The engine only runs: the vehicle stands and is not turning.
-    return speed == 0.0f && turnRate == 0.0f;
+    return speed == 0.0f && turnSpeed == 0.0f;
 }
 
 void VehicleUnit::PostSmokeDeviceSound()

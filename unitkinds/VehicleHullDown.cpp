@@ -23,7 +23,7 @@ int32_t VehicleUnit::UsableBowGunCount()
     if (arm == kNoBowArm || casualties != 0 || emplaced)
         return 0;
     const int32_t pool = std::clamp(SmallArmClassCode(arm), 0, 2);
-    if (smallArmRounds[pool] == 0)
+    if (specialRounds[pool] == 0)
         return 0;
     return type.mg2Count;
 }

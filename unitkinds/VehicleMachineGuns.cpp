@@ -68,7 +68,7 @@ void VehicleUnit::FireSmallArms()
         if (timer == 0.0f) {
             const uint32_t arm = mountArms[mount];
             const SmallArmRecord* armRecord = gSmallArmTable.Find(static_cast<int32_t>(arm));
-            carriedSmallArm = arm;
+            selectedSmallArm = arm;
             int32_t n = 0;
             float base = 0.0f;
             switch (mount) {
@@ -117,14 +117,14 @@ void VehicleUnit::FireSmallArms()
         if (!noSecondary && !HasUsableSecondary(true))
             noSecondary = 1;
     }
-    carriedSmallArm = kNoSmallArm;
+    selectedSmallArm = kNoSmallArm;
     if (hadTarget)
         coverArcSet = keptArc;
 }
 
 void VehicleUnit::FireMount(int32_t mount, uint32_t arm, int32_t n, float base, Unit* found)
 {
-    uint8_t& rounds = smallArmRounds[std::clamp(SmallArmClassCode(static_cast<int32_t>(arm)), 0, 2)];
+    uint8_t& rounds = specialRounds[std::clamp(SmallArmClassCode(static_cast<int32_t>(arm)), 0, 2)];
     if (rounds < n) {
         n = rounds;
         rounds = 0;
@@ -172,7 +172,7 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
     if (!gBattle)
         return false;
     ObjectList& units = gBattle->UnitList();
-    const SmallArmRecord* arm = gSmallArmTable.Find(static_cast<int32_t>(carriedSmallArm));
+    const SmallArmRecord* arm = gSmallArmTable.Find(static_cast<int32_t>(selectedSmallArm));
     const bool keepClear = !arm || arm->armClass == kFlameClass;
     gBestTargetScore = -1.0f;
     gBestTargetUnit = nullptr;

@@ -69,7 +69,7 @@ float VehicleUnit::ScoreMountFire(Unit* target, int32_t kind, bool wide, bool su
     float m = 0.0f;
     if (HasUsableGun(!wide)) {
         const uint8_t savedFlag = alternateWeapon;
-        const uint32_t savedArm = carriedSmallArm;
+        const uint32_t savedArm = selectedSmallArm;
         const float d = UnitDistance3D(*this, *target);
         alternateWeapon = 1;
         const VehicleTypeRecord& type = Type();
@@ -106,12 +106,12 @@ float VehicleUnit::ScoreMountFire(Unit* target, int32_t kind, bool wide, bool su
         else if (qualifies(2, -1, false))
             picked = 2;
         if (picked >= 0) {
-            carriedSmallArm = mounts[picked].arm;
+            selectedSmallArm = mounts[picked].arm;
             m = ::ScoreFireOption(*this, *target, kind, wide, substitute, morale, selector, armourVariant,
                                   closeBonus);
         }
         alternateWeapon = savedFlag;
-        carriedSmallArm = savedArm;
+        selectedSmallArm = savedArm;
     }
     const float main = HasWeapon(selector) ? ::ScoreFireOption(*this, *target, kind, wide, substitute, morale,
                                                                selector, armourVariant, closeBonus)

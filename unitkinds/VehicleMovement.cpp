@@ -348,7 +348,7 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
             }
             if (present && CanMoveNow()) {
                 float a = std::fabs(speed);
-                if (turnRate == 0.0f) {
+                if (turnSpeed == 0.0f) {
                     float inc = weight > 0.0f ? g * loadRatio * static_cast<float>(record.enginePower) /
                                                     weight * 0.0000375f
                                               : 0.0f;
@@ -579,9 +579,9 @@ void VehicleUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
     }
     float left = speed;
     float right = speed;
-    if (turnRate != 0.0f && Type().vehicleClass == static_cast<uint32_t>(kTrackedClass)) {
-        left = speed - 0.22f * turnRate;
-        right = speed + 0.22f * turnRate;
+    if (turnSpeed != 0.0f && Type().vehicleClass == static_cast<uint32_t>(kTrackedClass)) {
+        left = speed - 0.22f * turnSpeed;
+        right = speed + 0.22f * turnSpeed;
         // A track never runs against the direction of travel.
         if (speed < 0.0f) {
             left = std::min(left, 0.0f);

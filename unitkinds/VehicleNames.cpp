@@ -73,11 +73,11 @@ const VehicleTypeRecord& VehicleUnit::GetTypeRecord(int32_t variant)
     if (status == 5)
         type = typeIndex;
     else if (status == 4)
-        type = static_cast<int32_t>(bestTypeForDate);
+        type = static_cast<int32_t>(believedType[0]);
     else if (status == 3)
-        type = static_cast<int32_t>(bestTypeCopy);
+        type = static_cast<int32_t>(believedType[1]);
     else
-        type = static_cast<int32_t>(genericType);
+        type = static_cast<int32_t>(believedType[2]);
     const VehicleTypeRecord* record = gVehicleTypeTable.Find(type);
     return record ? *record : Type();
 }
@@ -109,24 +109,24 @@ int32_t VehicleUnit::FindTypeForDate(bool strict, int32_t date, uint32_t family,
 void VehicleUnit::SetBelievedTypes()
 {
     const VehicleTypeRecord& record = Type();
-    believedFamily = record.family;
-    const int32_t best = FindTypeForDate(false, CurrentScenarioDate(), believedFamily, nullptr);
+    identityCode = record.family;
+    const int32_t best = FindTypeForDate(false, CurrentScenarioDate(), identityCode, nullptr);
     // A generic or reference type has no real row in its family: it is believed to be itself.
-    bestTypeForDate = static_cast<uint32_t>(best < 0 ? typeIndex : best);
-    bestTypeCopy = bestTypeForDate;
-    genericType = GetGenericType(true);
+    believedType[0] = static_cast<uint32_t>(best < 0 ? typeIndex : best);
+    believedType[1] = believedType[0];
+    believedType[2] = GetGenericType(true);
 }
 
 uint32_t VehicleUnit::GetApparentFamily()
 {
     if (IsLocalPlayers() || GetVisibleStatus(true) > 3)
         return Type().family;
-    return believedFamily;
+    return identityCode;
 }
 
 uint32_t VehicleUnit::GetGenericType(bool believed)
 {
-    const uint32_t family = believed ? believedFamily : GetApparentFamily();
+    const uint32_t family = believed ? identityCode : GetApparentFamily();
     const VehicleNameRecord* name = gVehicleNameTable.Find(static_cast<int32_t>(family));
     return name ? name->genericType : static_cast<uint32_t>(kGenericTankType);
 }

@@ -73,7 +73,7 @@ void VehicleUnit::ExecuteOrder()
     if (waypoints[0].orderType == kRotateOnlyOrder) {
         StopMotion(false);
         TurnTowards(waypoints[0].x, waypoints[0].y, false);
-        if (turnRate != 0.0f)
+        if (turnSpeed != 0.0f)
             return;
         waypoints[0].x = x;
         waypoints[0].y = y;
@@ -141,11 +141,11 @@ void VehicleUnit::ExecuteOrder()
 
 bool VehicleUnit::MoveTowardWaypoint(VehicleUnit* blocker, float going, bool keepsFacing)
 {
-    if (speed == 0.0f && turnRate == 0.0f) {
+    if (speed == 0.0f && turnSpeed == 0.0f) {
         bool waits = false;
         bool madeWay = false;
         if (blocker && blocker->present && blocker->side == side && blocker->CanMoveNow()) {
-            const bool under = blocker->speed != 0.0f || InMidAir(*blocker) || blocker->turnRate != 0.0f;
+            const bool under = blocker->speed != 0.0f || InMidAir(*blocker) || blocker->turnSpeed != 0.0f;
             bool aboutTo = false;
             if (!under && HasMovementOrder(*blocker) && !blocker->IsReversing() &&
                 blocker->commandDelay > 0.0f) {
@@ -175,7 +175,7 @@ bool VehicleUnit::MoveTowardWaypoint(VehicleUnit* blocker, float going, bool kee
                 return false;
         }
     }
-    if (turnRate == 0.0f && !keepsFacing && waypointCount > 0) {
+    if (turnSpeed == 0.0f && !keepsFacing && waypointCount > 0) {
         const Waypoint& w = waypoints[0];
         facing = Wrap360(HeadingDegrees(w.x - x, w.y - y) + (IsReversing() ? 180.0f : 0.0f));
     }
@@ -259,8 +259,8 @@ void VehicleUnit::CoastStep(bool turnHull)
     bool nearEdge = false;
     if (const Battlefield* map = Battlefield::Current())
         nearEdge = x < 1.0f || y < 1.0f || x > map->WidthMetres() - 1.0f || y > map->HeightMetres() - 1.0f;
-    if (magnitude < 0.0f || (nearEdge && (speed != 0.0f || turnRate != 0.0f))) {
-        turnRate = 0.0f;
+    if (magnitude < 0.0f || (nearEdge && (speed != 0.0f || turnSpeed != 0.0f))) {
+        turnSpeed = 0.0f;
         magnitude = 0.0f;
     }
     magnitude = std::min(magnitude, std::max(limit, 0.0f));
@@ -269,13 +269,13 @@ void VehicleUnit::CoastStep(bool turnHull)
         speed = s;
         gUnitChanged = 1;
     }
-    turnRate = speed == 0.0f ? 0.0f : turnRate * 0.988f;
+    turnSpeed = speed == 0.0f ? 0.0f : turnSpeed * 0.988f;
     if (blocker && speed != 0.0f && blocker->ClassifyBlocker(this) == 1)
         PushAsideUnit(blocker);
     x += std::cos(facing * kRadians) * speed;
     y += std::sin(facing * kRadians) * speed;
     if (turnHull)
-        facing = Wrap360(facing + turnRate);
+        facing = Wrap360(facing + turnSpeed);
 }
 
 void VehicleUnit::PushAsideUnit(Unit* unit)

@@ -187,8 +187,8 @@ void VehicleUnit::ToggleClosedUp()
 {
     if (!IsArmored(0, 1) || !HasFiringWeapon(false, true))
         return;
-    closed = closed ? 0 : 1;
-    if (!closed)
+    haltToggle = haltToggle ? 0 : 1;
+    if (!haltToggle)
         return;
     // Riders on an armoured hull have no room once it closes up: they stay where they stand.
     for (Unit*& rider : passengers) {

@@ -107,7 +107,7 @@ float VehicleUnit::VisibilityBase(bool atTurnStart)
     if (Type().vehicleClass == kTowedClass)
         return waypointCount > 0 ? 75.0f : 20.0f;
     if (waypointCount == 0 || commandDelay > 0.0f) {
-        if (turnRate != 0.0f)
+        if (turnSpeed != 0.0f)
             return 120.0f;
         return aim == 0.0f ? 60.0f : 90.0f;
     }

@@ -155,7 +155,7 @@ void VehicleUnit::UpdateSpottedLevel(bool reset, bool evenWhenAbsent)
         gUnitChanged = 1;
     }
     if (spottedLevel != before || contactLost != lostBefore || refound != refoundBefore) {
-        PostEngineSound(speed != 0.0f || turnRate != 0.0f ? 1 : 0);
+        PostEngineSound(speed != 0.0f || turnSpeed != 0.0f ? 1 : 0);
         gUnitChanged = 1;
     }
 }

@@ -156,7 +156,7 @@ bool VehicleUnit::TurretCanBear(float px, float py)
         const float off = WrapHalfTurn(HeadingDegrees(px - x, py - y) - ComputeHeading());
         return std::fabs(off) <= 5.0f;
     }
-    return CanBearOn(px, py, turnRate != 0.0f);
+    return CanBearOn(px, py, turnSpeed != 0.0f);
 }
 
 bool VehicleUnit::ShouldTurnHullToTarget(int32_t mode)
@@ -166,7 +166,7 @@ bool VehicleUnit::ShouldTurnHullToTarget(int32_t mode)
         return false;
     if (TurretCanBear(target->x, target->y))
         return false;
-    const bool turning = turnRate != 0.0f;
+    const bool turning = turnSpeed != 0.0f;
     if (CanBearOn(target->x, target->y, turning))
         return false;
     const float d = std::hypot(target->x - x, target->y - y);
@@ -302,7 +302,7 @@ void VehicleUnit::ChangePosture(bool buttonUp, int32_t code)
 void VehicleUnit::ResetFirePlan(float value)
 {
     aimHold = value;
-    carriedSmallArm = kNoSmallArmCode;
+    selectedSmallArm = kNoSmallArmCode;
 }
 
 void VehicleUnit::PeriodicMoveCheck()
@@ -407,7 +407,7 @@ void VehicleUnit::RetargetSoftTarget()
 
 bool VehicleUnit::FireWhenLaid(float tx, float ty)
 {
-    if (!(target || areaTarget) || turnRate != 0.0f || !weaponsReady || gunDestroyed ||
+    if (!(target || areaTarget) || turnSpeed != 0.0f || !weaponsReady || gunDestroyed ||
         nextShotDelay != 0.0f || !HasWeapon(0) || faceCooldown != 0)
         return false;
     const float off = WrapHalfTurn(HeadingDegrees(tx - x, ty - y) - ComputeHeading());
@@ -465,7 +465,7 @@ void VehicleUnit::StepUpdate()
     }
 
     // 4. Immobilised and unable to fight: only roll out.
-    if (immobilised && !closed) {
+    if (immobilised && !haltToggle) {
         const int32_t moraleLimit = Type().vehicleClass == static_cast<uint32_t>(kPillboxClass) ? 6 : 5;
         const bool armed = HasWeapon(0) || HasUsableSecondary(true) ||
                            Type().vehicleClass == static_cast<uint32_t>(kPillboxClass);
@@ -554,7 +554,7 @@ void VehicleUnit::StepUpdate()
     }
 
     // 12. Early laying.
-    if ((Type().flags & kEarlyLayingFlag) && (target || areaTarget) && turnRate == 0.0f &&
+    if ((Type().flags & kEarlyLayingFlag) && (target || areaTarget) && turnSpeed == 0.0f &&
         hasTargetPosition &&
         std::fabs(WrapHalfTurn(HeadingDegrees(tx - x, ty - y) - ComputeHeading())) <= 0.4f)
         UpdateGunElevation(false);
@@ -566,7 +566,7 @@ void VehicleUnit::StepUpdate()
             if (hasTargetPosition && mode >= 2 && !gunDestroyed) {
                 TraverseTurretToward(tx, ty);
             } else {
-                if (gunDestroyed || ((IsMoving(*this) || turnRate != 0.0f) && CanMoveNow()))
+                if (gunDestroyed || ((IsMoving(*this) || turnSpeed != 0.0f) && CanMoveNow()))
                     mayReposition = 1;
                 if (mayReposition) {
                     ReturnTurretHome();
@@ -639,7 +639,7 @@ void VehicleUnit::EndOfStep(bool fired, bool movingBefore, bool reissue)
     // 19.
     if (waitSteps > 0)
         --waitSteps;
-    if (speed != 0.0f && turnRate != 0.0f && lastStep % 8 == 0)
+    if (speed != 0.0f && turnSpeed != 0.0f && lastStep % 8 == 0)
         gUnitChanged = 1;
 }
 

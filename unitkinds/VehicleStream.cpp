@@ -57,23 +57,23 @@ void VehicleUnit::Write(FileStream& stream)
                       Bit(commandVehicle, 2) | Bit(inactiveMark, 1) | Bit(mayReposition, 0));
     stream.WriteUInt16(static_cast<uint16_t>(bailOutDelay));
     stream.WriteUInt16(rangeQuietTimer);
-    stream.WriteUInt8(Bit(knockedOut, 7) | Bit(gunDestroyed, 6) | Bit(smoking, 5) | Bit(closed, 4) |
+    stream.WriteUInt8(Bit(knockedOut, 7) | Bit(gunDestroyed, 6) | Bit(smoking, 5) | Bit(haltToggle, 4) |
                       Bit(bogged, 3) | Bit(movingAndTurning, 2) | Bit(buttonedUp, 1) | Bit(weaponsReady, 0));
-    stream.WriteUInt8(gScenarioEditorActive ? 0xFF : static_cast<uint8_t>(believedFamily));
-    stream.WriteUInt16(static_cast<uint16_t>(bestTypeForDate));
-    stream.WriteUInt16(static_cast<uint16_t>(bestTypeCopy));
-    stream.WriteUInt16(static_cast<uint16_t>(genericType));
+    stream.WriteUInt8(gScenarioEditorActive ? 0xFF : static_cast<uint8_t>(identityCode));
+    stream.WriteUInt16(static_cast<uint16_t>(believedType[0]));
+    stream.WriteUInt16(static_cast<uint16_t>(believedType[1]));
+    stream.WriteUInt16(static_cast<uint16_t>(believedType[2]));
     stream.WriteFixed16(fireBlockTime, 50.0f);
     stream.WriteFixed16(moveBlockTime, 50.0f);
     stream.WriteFixed16(smokeHeight, 100.0f);
-    stream.WriteFixed16(fireTimeAccumulator, 50.0f);
+    stream.WriteFixed16(fireRate, 50.0f);
     turretAngle = TurretAngleInHalfTurns(turretAngle);
     stream.WriteFixed16(turretAngle, 90.0f);
     stream.WriteFixed16(turretTurnRate, 1000.0f);
-    for (float timer : hullFactors)
+    for (float timer : dutyTimers)
         stream.WriteFixed16(timer, 50.0f);
     for (int i = 2; i >= 0; --i)
-        stream.WriteUInt8(smallArmRounds[i]);
+        stream.WriteUInt8(specialRounds[i]);
     if (type && CarriesExtraFloat(*type))
         stream.WriteFloat32(extraFloat);
     WriteUnitRef(stream, passengers[0]);
@@ -108,7 +108,7 @@ void VehicleUnit::Read(FileStream& stream)
     knockedOut = BitOf(b, 7);
     gunDestroyed = BitOf(b, 6);
     smoking = BitOf(b, 5);
-    closed = BitOf(b, 4);
+    haltToggle = BitOf(b, 4);
     bogged = BitOf(b, 3);
     movingAndTurning = BitOf(b, 2);
     buttonedUp = BitOf(b, 1);
@@ -120,13 +120,13 @@ void VehicleUnit::Read(FileStream& stream)
     fireBlockTime = stream.ReadFixed16(50.0f);
     moveBlockTime = stream.ReadFixed16(50.0f);
     smokeHeight = stream.ReadFixed16(100.0f);
-    fireTimeAccumulator = stream.ReadFixed16(50.0f);
+    fireRate = stream.ReadFixed16(50.0f);
     turretAngle = stream.ReadFixed16(90.0f);
     turretTurnRate = stream.ReadFixed16(1000.0f);
-    for (float& timer : hullFactors)
+    for (float& timer : dutyTimers)
         timer = stream.ReadFixed16(50.0f);
     for (int i = 2; i >= 0; --i)
-        smallArmRounds[i] = stream.ReadUInt8();
+        specialRounds[i] = stream.ReadUInt8();
     extraFloat = CarriesExtraFloat(type) ? stream.ReadFloat32() : 0.0f;
     for (int16_t& id : storedVehicleLinks)
         id = static_cast<int16_t>(ReadUnitRef(stream));
@@ -144,10 +144,10 @@ void VehicleUnit::Read(FileStream& stream)
     if (recompute) {
         SetBelievedTypes();
     } else {
-        believedFamily = type.family;
-        bestTypeForDate = static_cast<uint32_t>(believed[0]);
-        bestTypeCopy = static_cast<uint32_t>(believed[1]);
-        genericType = static_cast<uint32_t>(believed[2]);
+        identityCode = type.family;
+        believedType[0] = static_cast<uint32_t>(believed[0]);
+        believedType[1] = static_cast<uint32_t>(believed[1]);
+        believedType[2] = static_cast<uint32_t>(believed[2]);
     }
     if (present)
         RollSmokeHeight();

@@ -50,8 +50,9 @@ void VehicleUnit::InitialiseForType()
     const int32_t date = CurrentScenarioDate();
     const int32_t ground = gBattle ? gBattle->GroundCondition() : 0;
     const bool snow = ground >= 6 && ground <= 8;
-    const int32_t variantTypes[4] = {typeIndex, static_cast<int32_t>(bestTypeForDate),
-                                     static_cast<int32_t>(bestTypeCopy), static_cast<int32_t>(genericType)};
+    const int32_t variantTypes[4] = {typeIndex, static_cast<int32_t>(believedType[0]),
+                                     static_cast<int32_t>(believedType[1]),
+                                     static_cast<int32_t>(believedType[2])};
     for (int v = 3; v >= 0; --v) {
         const VehicleTypeRecord* type = gVehicleTypeTable.Find(variantTypes[v]);
         if (!type)

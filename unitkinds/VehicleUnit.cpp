@@ -79,7 +79,7 @@ VehicleUnit::VehicleUnit() : Unit(kVehicle)
     kind = kVehicle;
     pitch = roll = 0.0f;
     trackPhases[0] = trackPhases[1] = 0.0f;
-    carriedSmallArm = kNoSmallArm;
+    selectedSmallArm = kNoSmallArm;
     spareFlags[0] = spareFlags[1] = 0;
     randomOffsets[0] = -6.0f - static_cast<float>(RandomInt(5));
     randomOffsets[1] = 5.0f + static_cast<float>(RandomInt(4));
@@ -100,7 +100,7 @@ VehicleUnit::VehicleUnit() : Unit(kVehicle)
     }
     std::fill(std::begin(conditionFactors), std::end(conditionFactors), 1.0f);
     // The loadout's byte list: the rounds of the three small-arm classes.
-    ammoExtra = smallArmRounds;
+    ammoExtra = specialRounds;
 }
 
 VehicleUnit::~VehicleUnit() = default;
@@ -124,7 +124,7 @@ void VehicleUnit::InitialiseFromType(int32_t type, int32_t newForceIndex, int32_
     passengers[0] = passengers[1] = nullptr;
     floatPair[0] = floatPair[1] = 0.0f;
     turretTurnRate = 0.0f;
-    carriedFlag1 = closed = carriedFlag2 = mainWeaponOut = 0;
+    carriedFlag1 = haltToggle = carriedFlag2 = mainWeaponOut = 0;
     spareWord = 0;
     stateFlags[2] = 0;
     const VehicleTypeRecord& record = Type();
@@ -141,7 +141,7 @@ void VehicleUnit::InitialiseFromType(int32_t type, int32_t newForceIndex, int32_
         emplaced = 1;
     SetBelievedTypes();
     for (int i = 2; i >= 0; --i)
-        hullFactors[i] = RandomFloat(1.0f);
+        dutyTimers[i] = RandomFloat(1.0f);
 }
 
 void VehicleUnit::RefreshPeriodIndex()

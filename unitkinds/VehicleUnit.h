@@ -528,12 +528,12 @@ class VehicleUnit : public Unit {
     void ApplyHitReport(BattleEvent* event);
 
     // --- Fields, in their stored order. ---
-    uint32_t carriedSmallArm = 73;
+    uint32_t selectedSmallArm = 73;
     uint8_t engage = 0;
     uint8_t mainWeaponOut = 0;
     uint8_t carriedFlag1 = 0;
     uint8_t spareFlags[2] = {};
-    uint8_t closed = 0;
+    uint8_t haltToggle = 0;
     uint8_t carriedFlag2 = 0;
     // The third is the value-exempt flag.
     uint8_t stateFlags[9] = {};
@@ -548,8 +548,8 @@ class VehicleUnit : public Unit {
     // The first is the armour-quality factor; the value computation saves and restores all five.
     float conditionFactors[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float randomOffsets[2] = {};
-    float hullFactors[3] = {};
-    float fireTimeAccumulator = 0.0f;
+    float dutyTimers[3] = {};
+    float fireRate = 0.0f;
     // Degrees relative to the hull, in [-180, 180].
     float turretAngle = 0.0f;
     float turretTurnRate = 0.0f;
@@ -557,10 +557,10 @@ class VehicleUnit : public Unit {
     float roll = 0.0f;
     uint32_t spareWord = 0;
     int16_t moveOrderWord = 0;
-    uint32_t believedFamily = 0;
-    uint32_t bestTypeForDate = 0;
-    uint32_t bestTypeCopy = 0;
-    uint32_t genericType = 0;
+    uint32_t identityCode = 0;
+    // The type an enemy takes the vehicle for: [0] at identification level 4 (the family's best
+    // type for the date), [1] at level 3 (its copy), [2] below (the family's generic type).
+    uint32_t believedType[3] = {};
     // The placed-by-drag byte: zero when the vehicle takes its type and after every set-up
     // placement (not stored).
     uint8_t placedByDrag = 0;
@@ -576,7 +576,7 @@ class VehicleUnit : public Unit {
     // machine guns and for flame weapons (the byte list of the loadout); the three mounts'
     // reload timers; no usable secondary weapon; the gunner is busy; the main gun is damaged;
     // the task the crew is on.
-    uint8_t smallArmRounds[3] = {};
+    uint8_t specialRounds[3] = {};
     // While set the vehicle reports its carried small arm instead of the main weapon.
     uint8_t alternateWeapon = 0;
     float mountTimers[3] = {};

@@ -73,13 +73,13 @@ int32_t VehicleUnit::GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t varia
         w = static_cast<int32_t>(GetTypeRecord(variant).mainWeapon);
         k = static_cast<int32_t>(WeaponKindOf(static_cast<uint32_t>(w)));
     } else {
-        const SmallArmRecord* arm = SmallArm(carriedSmallArm);
+        const SmallArmRecord* arm = SmallArm(selectedSmallArm);
         if (!arm || arm->armClass != kFlameClass) {
             const uint32_t c = arm ? arm->armClass : 0;
             result = c == 3 ? 3 : c == 2 ? 2 : 0;
         } else {
             k = 6;
-            switch (carriedSmallArm) {
+            switch (selectedSmallArm) {
             case 55:
                 w = 121;
                 break;
@@ -195,7 +195,7 @@ int32_t VehicleUnit::UsableGunsMount0()
     const VehicleTypeRecord& record = Type();
     if (record.mg1SmallArm == static_cast<uint32_t>(kNoSmallArm) || casualties > 0 || hiddenHull)
         return 0;
-    if (smallArmRounds[RoundPool(record.mg1SmallArm)] == 0)
+    if (specialRounds[RoundPool(record.mg1SmallArm)] == 0)
         return 0;
     return std::max<int32_t>(record.mg1Count, 0);
 }
@@ -211,7 +211,7 @@ int32_t VehicleUnit::UsableGunsMount1(bool forFire)
     if (fireBlockTime != 0.0f)
         return 0;
     if (!gunDestroyed && casualties < 2 && GetRemainingMen() > 1 &&
-        smallArmRounds[RoundPool(record.mg2SmallArm)] != 0)
+        specialRounds[RoundPool(record.mg2SmallArm)] != 0)
         return std::max<int32_t>(record.mg2Count, 0);
     return 0;
 }
@@ -223,7 +223,7 @@ int32_t VehicleUnit::UsableGunsMount2(bool forFire)
         return 0;
     if (buttonedUp && !record.thirdMountFlag)
         return 0;
-    if (smallArmRounds[RoundPool(record.mg3SmallArm)] == 0)
+    if (specialRounds[RoundPool(record.mg3SmallArm)] == 0)
         return 0;
     if (forFire && record.mg3SmallArm == static_cast<uint32_t>(kRearMachineGun) && target &&
         record.crew < 5 && noSecondary)
@@ -417,15 +417,15 @@ void VehicleUnit::ToggleHatch(bool announce, float holdTime)
 
 float VehicleUnit::GetAttackValue(float value, int32_t* bestClass, bool noTime, bool scaleByQuality)
 {
-    const SmallArmRecord* arm = SmallArm(carriedSmallArm);
+    const SmallArmRecord* arm = SmallArm(selectedSmallArm);
     if (bestClass) {
         const uint32_t c = arm ? arm->armClass : 0;
         *bestClass = !arm || c == 1 || c == 4 || c == 5 ? 0 : static_cast<int32_t>(c);
     }
-    const int32_t s = arm ? static_cast<int32_t>(carriedSmallArm) : kCrewArms;
+    const int32_t s = arm ? static_cast<int32_t>(selectedSmallArm) : kCrewArms;
     float v = SmallArmFirepowerAtRange(s, value, 4);
     if (!noTime)
-        v = v * fireTimeAccumulator / 60.0f;
+        v = v * fireRate / 60.0f;
     if (scaleByQuality)
         v = ScaleByQuality(v, false);
     return v;
@@ -439,7 +439,7 @@ float VehicleUnit::GetFightingStrength()
         strength = GetValue(0, 0) * 0.05f + 20.0f;
     if (Type().vehicleClass == static_cast<uint32_t>(kPillboxClass))
         strength += 10.0f;
-    else if (!closed && !CanMoveNow())
+    else if (!haltToggle && !CanMoveNow())
         strength *= 0.5f;
     if (casualties == 1)
         strength *= 0.75f;
@@ -461,7 +461,7 @@ bool VehicleUnit::AddAmmunitionValue(int32_t* currentTotal, int32_t* fullTotal)
             sum += ammunition[i];
         fraction = static_cast<float>(sum) / static_cast<float>(n);
     }
-    if (emplaced && Type().vehicleClass != static_cast<uint32_t>(kPillboxClass) && !closed)
+    if (emplaced && Type().vehicleClass != static_cast<uint32_t>(kPillboxClass) && !haltToggle)
         fraction = std::max(0.0f, fraction - 0.25f);
     fraction = std::min(fraction, 1.0f);
     const float rounded = std::round(value);

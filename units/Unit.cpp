@@ -71,7 +71,7 @@ void Unit::Initialise(float px, float py, float newFacing, int32_t newForceIndex
     linkedUnit = target = orderedTarget = headquarters = nullptr;
     removed = 0;
     waypointCount = 0;
-    speed = turnRate = nextShotDelay = heightAboveGround = 0.0f;
+    speed = turnSpeed = nextShotDelay = heightAboveGround = 0.0f;
     soundTimer = fireFlash = spotTimer = 0;
     spottingPhase = 0;
     pauseCount = 0;
@@ -132,7 +132,7 @@ void Unit::ResetState()
     waypointCount = 0;
     target = turnStartTarget = orderedTarget = nullptr;
     areaTarget = 0;
-    speed = turnRate = nextShotDelay = 0.0f;
+    speed = turnSpeed = nextShotDelay = 0.0f;
     soundTimer = fireFlash = spotTimer = 0;
     spottingPhase = 0;
     pauseCount = 0;

@@ -787,7 +787,7 @@ class Unit : public BoundingBox {
     uint32_t formationWord = 0;
     uint16_t rosterNumber = 0;
     float speed = 0.0f;
-    float turnRate = 0.0f;
+    float turnSpeed = 0.0f;
     float secondCountdown = 0.0f;
     float nextShotDelay = 0.0f;
     int32_t spotTimer = 0;

@@ -116,12 +116,12 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
     }
     // Men without a personal weapon of their own take the one the vehicle carried for them.
     auto* vehicle = dynamic_cast<VehicleUnit*>(this);
-    if (crewTeam && vehicle && vehicle->carriedSmallArm != static_cast<uint32_t>(kNoSmallArm)) {
+    if (crewTeam && vehicle && vehicle->selectedSmallArm != static_cast<uint32_t>(kNoSmallArm)) {
         for (int32_t i = 0; i < InfantryUnit::kMemberSlots; ++i)
             if (crewTeam->memberCounts[i] > 0 &&
                 crewTeam->memberSmallArms[i] == static_cast<uint32_t>(kNoSmallArm))
                 crewTeam->memberSmallArms[i] = static_cast<uint32_t>(
-                    ResolveSmallArmCode(static_cast<int32_t>(vehicle->carriedSmallArm), true));
+                    ResolveSmallArmCode(static_cast<int32_t>(vehicle->selectedSmallArm), true));
     }
     if (gBattle) {
         // While the minute is computed the unit list is being walked: the crew joins next step.

@@ -70,8 +70,8 @@ bool Unit::TurnTowards(float px, float py, bool reverse)
         float wanted = delta < -180.0f || (delta > 0.0f && delta <= 180.0f) ? -rate : rate;
         if (reverse)
             wanted = -wanted;
-        if (wanted != turnRate) {
-            turnRate = wanted;
+        if (wanted != turnSpeed) {
+            turnSpeed = wanted;
             gUnitPanelRedraw = true;
         }
         return false;
@@ -92,8 +92,8 @@ bool Unit::TurnTowards(float px, float py, bool reverse)
 
 void Unit::StopTurning()
 {
-    if (turnRate != 0.0f) {
-        turnRate = 0.0f;
+    if (turnSpeed != 0.0f) {
+        turnSpeed = 0.0f;
         gUnitPanelRedraw = true;
     }
 }

@@ -75,7 +75,7 @@ BattleEvent* Unit::SaveSnapshot()
     s.heightAboveGround = heightAboveGround;
     s.facing = facing;
     s.speed = speed;
-    s.turnRate = turnRate;
+    s.turnSpeed = turnSpeed;
     s.aim = aim;
     s.rate = static_cast<int16_t>(nextShotDelay * 50.0f);
     s.aimPair[0] = static_cast<int16_t>(barrelElevation * 200.0f);
@@ -145,7 +145,7 @@ void Unit::RestoreSnapshot(BattleEvent* event)
     heightAboveGround = s.heightAboveGround;
     facing = s.facing;
     speed = s.speed;
-    turnRate = s.turnRate;
+    turnSpeed = s.turnSpeed;
     aim = s.aim;
     nextShotDelay = static_cast<float>(s.rate) * 0.02f;
     barrelElevation = static_cast<float>(s.aimPair[0]) * 0.005f;

@@ -140,7 +140,7 @@ void Unit::UpdateTick()
                 }
         }
         UpdateBehaviour();
-        facing = WrapFacing(facing + turnRate);
+        facing = WrapFacing(facing + turnSpeed);
         if (coverArcSet && coverArcToEdge &&
             (speed != 0.0f || (heightAboveGround > 0.0f && heightAboveGround < 1.0f)) && lastStep % 80 == 0) {
             float cx = 0.0f, cy = 0.0f;
@@ -205,7 +205,7 @@ void Unit::AdvanceMotion(int32_t step, int32_t now, int32_t)
     for (int32_t n = MotionStepsTo(step); n > 0; --n) {
         x += std::cos(facing * kDegrees) * speed;
         y += std::sin(facing * kDegrees) * speed;
-        facing += turnRate;
+        facing += turnSpeed;
         if (facing < 0.0f)
             facing += 360.0f;
         else if (facing >= 360.0f)
@@ -235,8 +235,8 @@ void Unit::StopMotion(bool alsoTurning)
         speed = 0.0f;
         gUnitChanged = 1;
     }
-    if (alsoTurning && turnRate != 0.0f) {
-        turnRate = 0.0f;
+    if (alsoTurning && turnSpeed != 0.0f) {
+        turnSpeed = 0.0f;
         gUnitChanged = 1;
     }
 }

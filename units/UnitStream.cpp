@@ -113,7 +113,7 @@ void Unit::Write(FileStream& stream)
     stream.WriteUInt16(rosterNumber);
     stream.WriteUInt16(reactionClock);
     stream.WriteFixed16(speed, 7500.0f);
-    stream.WriteFixed16(turnRate, 1000.0f);
+    stream.WriteFixed16(turnSpeed, 1000.0f);
     stream.WriteFixed16(secondCountdown, 500.0f);
     stream.WriteFloat32(aim);
     stream.WriteFixed16(nextShotDelay, 50.0f);
@@ -254,7 +254,7 @@ void Unit::Read(FileStream& stream)
     rosterNumber = stream.ReadUInt16();
     reactionClock = stream.ReadUInt16();
     speed = stream.ReadFixed16(7500.0f);
-    turnRate = stream.ReadFixed16(1000.0f);
+    turnSpeed = stream.ReadFixed16(1000.0f);
     secondCountdown = stream.ReadFixed16(500.0f);
     aim = stream.ReadFloat32();
     nextShotDelay = stream.ReadFixed16(50.0f);

@@ -116,7 +116,7 @@ TEST(BattleEventStream, UnitStateRoundTripsByKind)
         unit->hasWeapon = kind == Unit::kVehicle;
         unit->facing = 90.0f;
         unit->speed = 0.1f;
-        unit->turnRate = 2.5f;
+        unit->turnSpeed = 2.5f;
         unit->stress = 250.0f;
         unit->casualties = 1;
         unit->areaX = 30.0f;
@@ -137,7 +137,7 @@ TEST(BattleEventStream, UnitStateRoundTripsByKind)
         EXPECT_NEAR(restored.x, original.x, 0.001f);
         EXPECT_NEAR(restored.facing, original.facing, 1.0f / 90.0f);
         EXPECT_NEAR(restored.speed, original.speed, 1.0f / 7500.0f);
-        EXPECT_NEAR(restored.turnRate, original.turnRate, 1.0f / 1000.0f);
+        EXPECT_NEAR(restored.turnSpeed, original.turnSpeed, 1.0f / 1000.0f);
         EXPECT_NEAR(restored.areaX, original.areaX, 1.0f / 3.0f);
         EXPECT_EQ(restored.casualties, original.casualties);
         EXPECT_EQ(restored.ammunition[0], original.ammunition[0]);

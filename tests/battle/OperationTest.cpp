@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "battle/BattleFixture.h"
+#include "battle/EndReportPane.h"
 #include "battle/ReplayClock.h"
 #include "framework/Random.h"
+#include "map/GroundMark.h"
 
 namespace {
 
@@ -436,7 +438,7 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
             EXPECT_FALSE(op.IsOver());
             EXPECT_FALSE(battle.operationOverMark);
             f.shell.SetScreenMode(8);
-            ASSERT_TRUE(battle.BeginNextOperationBattle());
+            ASSERT_TRUE(battle.ContinueOperation());
             EXPECT_EQ(battle.endReport, nullptr);
             EXPECT_EQ(f.shell.ScreenMode(), 0);
             EXPECT_EQ(battle.sideState[0], 0);
@@ -447,7 +449,7 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
     EXPECT_EQ(computerOrders, 6);
     EXPECT_TRUE(op.IsOver()) << "the battles are used up";
     EXPECT_TRUE(battle.operationOverMark);
-    EXPECT_FALSE(battle.BeginNextOperationBattle()) << "an operation that is over has no next battle";
+    EXPECT_FALSE(battle.ContinueOperation()) << "an operation that is over has no next battle";
     EXPECT_NE(battle.endReport, nullptr);
     // The fallen defender left after the first battle; the others fought all three on one map.
     EXPECT_EQ(battle.UnitList().Count(), 4);
@@ -460,12 +462,89 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
 TEST(Operation, NoNextBattleWithoutAReportOrAnOperationThatGoesOn)
 {
     OperationFixture f;
-    EXPECT_FALSE(f.battle->BeginNextOperationBattle()) << "no report";
+    EXPECT_FALSE(f.battle->ContinueOperation()) << "no report";
     f.battle->ShowEndReport(false, false);
     ASSERT_NE(f.battle->endReport, nullptr);
     f.operation->currentTurn = 9;
-    EXPECT_FALSE(f.battle->BeginNextOperationBattle()) << "the battles are used up";
+    EXPECT_FALSE(f.battle->ContinueOperation()) << "the battles are used up";
     EXPECT_NE(f.battle->endReport, nullptr) << "the report stays";
     gOperation = nullptr;
-    EXPECT_FALSE(f.battle->BeginNextOperationBattle()) << "no operation";
+    EXPECT_FALSE(f.battle->ContinueOperation()) << "no operation";
+}
+
+TEST(Operation, HiddenMarksAreRevealedOnlyWhenTheGroundIsFoughtOverNoMore)
+{
+    struct Case {
+        const char* name;
+        bool withOperation;
+        int32_t battleNumber;
+        bool nextBattleBegins;
+        bool revealed;
+    };
+    const Case cases[] = {
+        {"a lone battle", false, 1, false, true},
+        {"between an operation's battles", true, 1, true, false},
+        {"at the operation's end", true, 9, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OperationFixture f;
+        f.operation->currentTurn = c.battleNumber;
+        if (!c.withOperation)
+            gOperation = nullptr;
+        // A foxhole dug in the set-up, which the enemy has not found.
+        auto* mark = new GroundMark;
+        mark->kind = 3;
+        mark->discoverable = 1;
+        f.battle->GetBattlefield()->GroundMarks()->Append(mark);
+        f.battle->ShowEndReport(false, false);
+        ASSERT_NE(f.battle->endReport, nullptr);
+
+        EXPECT_EQ(f.battle->ContinueOperation(), c.nextBattleBegins);
+        EXPECT_EQ(mark->revealed, c.revealed ? 1 : 0);
+        if (c.nextBattleBegins) {
+            EXPECT_EQ(f.battle->endReport, nullptr) << "the report goes with the battle it told of";
+            EXPECT_TRUE(f.battle->inSetup) << "the next battle opens with its set-up";
+        } else {
+            ASSERT_NE(f.battle->endReport, nullptr) << "the finished field can still show its report";
+            EXPECT_FALSE(f.battle->endReport->IsVisible()) << "the report makes way for the field";
+        }
+    }
+}
+
+TEST(Operation, TheReportsFieldButtonShowsTheFieldAndBeginsNoBattle)
+{
+    struct Case {
+        const char* name;
+        bool withOperation;
+        int32_t battleNumber;
+        bool revealed;
+    };
+    const Case cases[] = {
+        {"a lone battle", false, 1, true},
+        {"while the operation goes on", true, 1, false},
+        {"at the operation's end", true, 9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OperationFixture f;
+        f.operation->currentTurn = c.battleNumber;
+        if (!c.withOperation)
+            gOperation = nullptr;
+        auto* mark = new GroundMark;
+        mark->kind = 3;
+        mark->discoverable = 1;
+        f.battle->GetBattlefield()->GroundMarks()->Append(mark);
+        f.battle->ShowEndReport(false, false);
+        ASSERT_NE(f.battle->endReport, nullptr);
+        const int32_t turn = f.battle->currentTurn;
+        const uint8_t setup = f.battle->inSetup;
+
+        f.battle->CloseEndReport();
+        EXPECT_EQ(mark->revealed, c.revealed ? 1 : 0);
+        ASSERT_NE(f.battle->endReport, nullptr) << "the report is kept for its own continue button";
+        EXPECT_FALSE(f.battle->endReport->IsVisible());
+        EXPECT_EQ(f.battle->currentTurn, turn) << "no battle begins from this button";
+        EXPECT_EQ(f.battle->inSetup, setup);
+    }
 }

@@ -154,7 +154,7 @@ TEST(ReplayPlayback, RewindingAndSteppingTwiceGivesTheSameUnits)
     TestUnit* unit = f.Add(Unit::kInfantry, 1, 100, 100);
     unit->speed = 0.5f;
     unit->facing = 30.0f;
-    unit->turnRate = 0.1f;
+    unit->turnSpeed = 0.1f;
     f.battle->stepClock = -1;
     unit->SaveSnapshot()->dueStep = -1;
     unit->x = 300;

@@ -22,7 +22,7 @@ class PrecipitationTest : public ScenePassFixture {
         battle().weatherCode = 2;
         battle().conditionL = 2;
         game().SetOption(kOptionWeatherGraphics, 3);
-        game().SetOption(kViewZoom, 1);
+        game().SetOption(ZoomOption, 1);
         Look(400.0f, 400.0f, 90.0f, 2);
         Frame();
     }
@@ -101,7 +101,7 @@ TEST_F(PrecipitationTest, ZoomTwoHalvesTheSizeAndColoursFollowTheTimeOfDay)
     Drawn();
     const std::vector<Handed> whole = handed;
     EXPECT_EQ(whole[0].colour, 0x7F7F7Fu);
-    game().SetOption(kViewZoom, 2);
+    game().SetOption(ZoomOption, 2);
     Drawn();
     ASSERT_EQ(whole.size(), handed.size());
     for (size_t i = 0; i < handed.size(); i += 37) {

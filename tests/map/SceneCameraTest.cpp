@@ -161,7 +161,7 @@ TEST_F(SceneCameraTest, BothPassesOfAPickBuildTheSameViewWhileShaking)
     const Matrix second = renderer().Current();
     pane_->EndPick();
     // The second pass starts from the pick rotation alone, the first from the pick start.
-    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
+    EXPECT_EQ(std::memcmp(first.m, second.m, sizeof first.m), 0);
     EXPECT_EQ(map().ShakeAmplitude(), amplitude);
     EXPECT_EQ(std::memcmp(shake, map().LastShake(), sizeof shake), 0);
     EXPECT_EQ(gPresentationRandom.State(), state);

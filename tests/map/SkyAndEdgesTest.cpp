@@ -245,16 +245,16 @@ TEST_F(SkyAndEdgesTest, TheNorthMarker)
     EXPECT_NEAR(maxX - minX, maxY - minY, 1.5f) << "a square seen from straight above";
 
     // Not with play aids hidden.
-    game().SetOption(kViewHidePlayAids, 1);
+    game().SetOption(HidePlayAidsOption, 1);
     Frame();
     for (const Call& c : calls)
         EXPECT_NE(c.texture, texture);
-    game().SetOption(kViewHidePlayAids, 0);
+    game().SetOption(HidePlayAidsOption, 0);
 
     // Not in a pick: the same primitives are picked whether play aids show or not.
     uint32_t picked[2] = {};
     for (int hide = 0; hide < 2; ++hide) {
-        game().SetOption(kViewHidePlayAids, static_cast<int8_t>(hide));
+        game().SetOption(HidePlayAidsOption, static_cast<int8_t>(hide));
         pane_->BeginPick(400, 300);
         map().DrawScene();
         picked[hide] = renderer().nextPrimitiveId;
@@ -278,7 +278,7 @@ TEST_F(SkyAndEdgesTest, ExitZoneStrips)
     // The north marker and the two strips.
     EXPECT_GE(textured, 3);
     game().SetOption(kViewExitZone, 0);
-    game().SetOption(kViewHidePlayAids, 1);
+    game().SetOption(HidePlayAidsOption, 1);
     Frame();
     textured = 0;
     for (const Call& c : calls)

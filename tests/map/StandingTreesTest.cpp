@@ -24,7 +24,7 @@ class StandingTreesTest : public ScenePassFixture {
         tree_.look = 1;
         tree_.variant = 4;
         game().SetOption(kOptionTreeDisplay, 4);
-        game().SetOption(kViewZoom, 1);
+        game().SetOption(ZoomOption, 1);
         StillAir();
     }
     void TearDown() override
@@ -94,7 +94,7 @@ TEST_F(StandingTreesTest, FarTreesAreThinnedByTreeDisplayAndZoom)
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.treeDisplay << " x" << row.zoom << " at " << row.distance);
         game().SetOption(kOptionTreeDisplay, row.treeDisplay);
-        game().SetOption(kViewZoom, row.zoom);
+        game().SetOption(ZoomOption, row.zoom);
         DrawTree(1, tree_.x - row.distance, tree_.y, 0.0f);
         EXPECT_EQ(handed.size(), row.thinned ? 0u : 1u) << "odd index";
         DrawAgain(2);

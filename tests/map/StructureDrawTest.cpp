@@ -195,7 +195,7 @@ TEST_F(StructureDrawTest, ADestroyedStructureIsAMoundAndItsRuinWallsInOrder)
 
 TEST_F(StructureDrawTest, DamageShowsALabelOverTheStructure)
 {
-    game().SetOption(kOptionWarningLabels, 1);
+    game().SetOption(WarningLabelsOption, 1);
     MapStructure& s = Add(45, 5, 5);
     s.LoadGraphics(true);
     const struct {
@@ -225,7 +225,7 @@ TEST_F(StructureDrawTest, DamageShowsALabelOverTheStructure)
     s.destroyed = 1;
     s.Draw();
     s.destroyed = 0;
-    game().SetOption(kOptionWarningLabels, 0);
+    game().SetOption(WarningLabelsOption, 0);
     s.Draw();
     EXPECT_EQ(gLabelAtPoint.count, before);
 }

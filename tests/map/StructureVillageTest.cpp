@@ -80,7 +80,7 @@ TEST_F(StructureVillageTest, PicturesOfAVillage)
 {
     UseMap(16, 12, [](int, int) { return 10.0f; });
     game().SetOption(kOptionBuildingShadows, 1);
-    game().SetOption(kOptionWarningLabels, 1);
+    game().SetOption(WarningLabelsOption, 1);
     const struct {
         const char* name;
         int level, condition;

@@ -25,13 +25,13 @@ TEST_F(TargetTapeTest, HiddenPlayAidsHideTheTapeOnlyInTheBattleScreen)
 {
     Look(200.0f, 150.0f, 90.0f, 2);
     Frame();
-    game().SetOption(kViewHidePlayAids, 1);
+    game().SetOption(HidePlayAidsOption, 1);
     for (int mode : {8, 0, 3, 12}) {
         game().SetScreenMode(mode);
         Draw(0, 150.0f, 200.0f, 250.0f, 210.0f);
         EXPECT_EQ(handed.empty(), mode == 8) << mode;
     }
-    game().SetOption(kViewHidePlayAids, 0);
+    game().SetOption(HidePlayAidsOption, 0);
     game().SetScreenMode(8);
     Draw(0, 150.0f, 200.0f, 250.0f, 210.0f);
     EXPECT_FALSE(handed.empty());

@@ -15,7 +15,7 @@ class UnitOverlaysTest : public SceneFixture {
     // The three values the pass hands the battle at a scale, level and change under way.
     void Values(int scale, int level, int previous, float t, float out[3])
     {
-        game().SetOption(kOptionScale, static_cast<int8_t>(scale));
+        game().SetOption(UnitScaleOption, static_cast<int8_t>(scale));
         Look(200.0f, 200.0f, 90.0f, level);
         map().SetPreviousViewLevel(previous);
         map().SetLevelTransition(t);
@@ -70,7 +70,7 @@ TEST_F(UnitOverlaysTest, ALabelStandsHigherWithLargerMarkersAndBehindTheCameraIs
     const PString255 one("Pinned"), two("Jam");
     const float g = static_cast<float>(map().GroundHeight(200.0f, 260.0f));
     for (int scale : {0, 4}) {
-        game().SetOption(kOptionScale, static_cast<int8_t>(scale));
+        game().SetOption(UnitScaleOption, static_cast<int8_t>(scale));
         map().DrawLabelAtPoint(one, 1, two, 1, 200.0f, 260.0f, g);
         float sx = 200.0f, sy = 260.0f;
         renderer().ProjectPoint(&sx, &sy, g + (scale == 4 ? 4.0f : 2.0f), true);
@@ -79,7 +79,7 @@ TEST_F(UnitOverlaysTest, ALabelStandsHigherWithLargerMarkersAndBehindTheCameraIs
         EXPECT_EQ(gLabelAtPoint.line1, "Pinned");
     }
     // Behind the eye: still drawn, at the position pulled onto the view's edge.
-    game().SetOption(kOptionScale, 0);
+    game().SetOption(UnitScaleOption, 0);
     const int before = gLabelAtPoint.count;
     map().DrawLabelAtPoint(one, 0, two, 0, 200.0f, 100.0f, g);
     EXPECT_EQ(gLabelAtPoint.count, before + 1);

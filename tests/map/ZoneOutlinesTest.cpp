@@ -139,10 +139,10 @@ TEST_F(ZoneOutlinesTest, TheCapWidensWithTheViewLevel)
 TEST_F(ZoneOutlinesTest, NothingInAPickOrWithPlayAidsHidden)
 {
     Zone(5, 5, 4);
-    game().SetOption(kViewHidePlayAids, 1);
+    game().SetOption(HidePlayAidsOption, 1);
     RunPass(&Battlefield::DrawZoneOutlines);
     EXPECT_TRUE(handed.empty());
-    game().SetOption(kViewHidePlayAids, 0);
+    game().SetOption(HidePlayAidsOption, 0);
     Frame();
     StartRecording();
     renderer().pickMode = 1;

@@ -72,9 +72,9 @@ TEST_F(CommandLines, AUnitShowsItsHeadquartersElseItsSuperior)
     leader->present = captain->present = 1;
 
     // Play aids hidden, or an enemy unit selected: no link.
-    game().SetOption(kViewHidePlayAids, 1);
+    game().SetOption(HidePlayAidsOption, 1);
     EXPECT_TRUE(Links(squad).empty());
-    game().SetOption(kViewHidePlayAids, 0);
+    game().SetOption(HidePlayAidsOption, 0);
     InfantryUnit* enemy = AddSquad(180.0f, 190.0f, false);
     enemy->headquarters = leader;
     EXPECT_TRUE(Links(enemy).empty());

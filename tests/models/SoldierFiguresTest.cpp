@@ -71,10 +71,10 @@ TEST_F(SoldierFigures, SetPoseTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pose * 10 + c.seated);
         gPoseLegsHiddenA = gPoseLegsHiddenB = gPoseRiderWeapon = 0;
-        unit->pose.bodyDrop[0] = 7.0f;
-        unit->pose.bodyShift[0] = -3.0f;
+        unit->figurePose.bodyDrop[0] = 7.0f;
+        unit->figurePose.bodyShift[0] = -3.0f;
         unit->SetPose(c.pose, 25.0f, c.seated);
-        const FigurePose& p = unit->pose;
+        const FigurePose& p = unit->figurePose;
         EXPECT_EQ(p.hipBendLeft[0], c.hip);
         EXPECT_EQ(p.hipBendRight[0], c.hip);
         EXPECT_EQ(p.kneeBendLeft[0], c.knee);
@@ -88,10 +88,10 @@ TEST_F(SoldierFigures, SetPoseTable)
     }
     // Pose 12 acts as pose 0 with its arms and weapon angles.
     unit->SetPose(12, 0.0f, false);
-    EXPECT_EQ(unit->pose.elbowBendLeft[0], 110.0f);
-    EXPECT_EQ(unit->pose.shoulderRollRight[0], 15.0f);
-    EXPECT_EQ(unit->pose.weaponPitch[0], 90.0f);
-    EXPECT_EQ(unit->pose.weaponTwist[0], 30.0f);
+    EXPECT_EQ(unit->figurePose.elbowBendLeft[0], 110.0f);
+    EXPECT_EQ(unit->figurePose.shoulderRollRight[0], 15.0f);
+    EXPECT_EQ(unit->figurePose.weaponPitch[0], 90.0f);
+    EXPECT_EQ(unit->figurePose.weaponTwist[0], 30.0f);
 }
 
 TEST_F(SoldierFigures, LevelOfDetailByProjectedSize)
@@ -126,7 +126,7 @@ TEST_F(SoldierFigures, EveryRendererLeavesTheStateAsItFoundIt)
                             gPoseLegsHiddenA = flags & 1;
                             gPoseLegsHiddenB = (flags >> 1) & 1;
                             unit->captured = static_cast<uint8_t>(captured);
-                            unit->pose.bodyLean[0] = skis ? 4.0f : 0.0f;
+                            unit->figurePose.bodyLean[0] = skis ? 4.0f : 0.0f;
                             renderer().PushMatrix();
                             // Behind the eye: every piece goes through the pipeline, none is
                             // rasterised.

@@ -63,7 +63,7 @@ class SoldierRecordedDraws : public SoldierFixture {
         InfantryUnit* unit = Add(kTestType, 200.0f, 200.0f, 90.0f);
         for (auto& slot : unit->uniformPictures[0])
             slot = std::make_unique<PictureResource>();
-        unit->pose = FigurePose{};
+        unit->figurePose = FigurePose{};
         unit->hide = 0;
         unit->figureAngle = 0.0f;
         for (int g = 0; g < 3; ++g) {
@@ -242,7 +242,7 @@ TEST_F(SoldierRecordedDraws, ALeanOfExactlyZeroLeavesTheFrameUntouched)
     const float entry = 0.1f;
     for (int level = 0; level <= 6; ++level) {
         SCOPED_TRACE(level);
-        unit->pose.bodyLean[0] = 0.0f;
+        unit->figurePose.bodyLean[0] = 0.0f;
         const auto upright = DrawFigure(*unit, level, entry);
         const DrawnPiece* torso = FirstWith(upright, Slot(*unit, kTorso));
         ASSERT_NE(torso, nullptr);
@@ -252,7 +252,7 @@ TEST_F(SoldierRecordedDraws, ALeanOfExactlyZeroLeavesTheFrameUntouched)
             EXPECT_EQ(torso->origin[0], 0.0f);
         }
         // A lean turns the body about the hips' height, 75 above the soles.
-        unit->pose.bodyLean[0] = 20.0f;
+        unit->figurePose.bodyLean[0] = 20.0f;
         const auto leaning = DrawFigure(*unit, level, entry);
         const DrawnPiece* bent = FirstWith(leaning, Slot(*unit, kTorso));
         ASSERT_NE(bent, nullptr);
@@ -369,12 +369,12 @@ TEST_F(SoldierRecordedDraws, CoarseLevelsDropHelmetFlankTextureAndKnees)
     };
     const auto straight = DrawFigure(*unit, 5);
     EXPECT_NEAR(lowestLeg(straight), 35.6f, 0.01f);
-    unit->pose.kneeBendLeft[0] = unit->pose.kneeBendRight[0] = -70.0f;
+    unit->figurePose.kneeBendLeft[0] = unit->figurePose.kneeBendRight[0] = -70.0f;
     const auto bent = DrawFigure(*unit, 5);
     ExpectSameCalls(bent, straight);
     // Level 4 still bends them.
     const auto four = DrawFigure(*unit, 4);
-    unit->pose.kneeBendLeft[0] = unit->pose.kneeBendRight[0] = 0.0f;
+    unit->figurePose.kneeBendLeft[0] = unit->figurePose.kneeBendRight[0] = 0.0f;
     const auto fourStraight = DrawFigure(*unit, 4);
     EXPECT_NE(lowestLeg(four), lowestLeg(fourStraight));
     EXPECT_LT(lowestLeg(fourStraight), 1.0f) << "level 4's boots reach the soles";
@@ -505,7 +505,7 @@ TEST_F(SoldierRecordedDraws, AFaceOutOfRangeOrWithoutAPictureIsFaceTwo)
 TEST_F(SoldierRecordedDraws, TheRiderTemplateAndCarriedMenHaveNoBase)
 {
     InfantryUnit* unit = Squad();
-    game_->SetOption(kOptionShowBases, 1);
+    game_->SetOption(ShowBasesOption, 1);
     auto overlayCalls = [&] {
         recorded_.clear();
         unit->DrawOverlay(5, true, unit->x, unit->y);

@@ -114,9 +114,9 @@ TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
         InfantryUnit* man = AddTeam(kind, 200.0f + 0.9f * static_cast<float>(kind), 200.0f,
                                     kTeamType + 1 + static_cast<int>(kind));
         man->orderType = 0;
-        man->pose.shoulderRaiseRight[0] = 40.0f;
-        man->pose.elbowBendRight[0] = 50.0f;
-        man->pose.weaponPitch[0] = 80.0f;
+        man->figurePose.shoulderRaiseRight[0] = 40.0f;
+        man->figurePose.elbowBendRight[0] = 50.0f;
+        man->figurePose.weaponPitch[0] = 80.0f;
         DrawPlaced(*man, 0.02f);
     }
     Band(sheet);

@@ -189,8 +189,8 @@ class UnitPass : public UnitPassFixture {
         InfantryUnit* hiding = AddSquad(210.0f, 215.0f);
         hiding->hide = 1;
         (void)tank;
-        game().SetOption(kOptionCoveredArcs, 2);
-        game().SetOption(kOptionWarningLabels, 1);
+        game().SetOption(CoveredArcsOption, 2);
+        game().SetOption(WarningLabelsOption, 1);
     }
 };
 
@@ -249,7 +249,7 @@ TEST_F(UnitPass, OwnUnitsTheEnemyHasNotFoundKeepTheirBasesAndCanBeClicked)
 TEST_F(UnitPass, WithBasesOffInSetUpTheBaseIsOnlyThereToBeClicked)
 {
     battle().inSetup = 1;
-    game().SetOption(kOptionShowBases, 0);
+    game().SetOption(ShowBasesOption, 0);
     BoxVehicle* tank = AddVehicle(200.0f, 200.0f);
     // Where the base lies beside the hull (1.7 m to its side).
     const float half = UnitBaseHalfSize(6) * tank->GetTypeRecord(2).size * 1.8f;
@@ -259,13 +259,13 @@ TEST_F(UnitPass, WithBasesOffInSetUpTheBaseIsOnlyThereToBeClicked)
     DrawView();
     ASSERT_TRUE(ScreenOf(bx, by, Ground(bx, by), sx, sy));
     const uint16_t bare = PixelAt(sx, sy);
-    game().SetOption(kOptionShowBases, 1);
+    game().SetOption(ShowBasesOption, 1);
     DrawView();
     const uint16_t based = PixelAt(sx, sy);
     EXPECT_NE(bare, based) << "the base shows with bases on";
     EXPECT_TRUE(NearPixel(based, app().MakePixel(43, 64, 184)))
         << "the set-up colour of side byte 1: " << based;
-    game().SetOption(kOptionShowBases, 0);
+    game().SetOption(ShowBasesOption, 0);
     DrawView();
     EXPECT_EQ(PixelAt(sx, sy), bare);
     EXPECT_EQ(PickAt(sx, sy), tank);
@@ -285,7 +285,7 @@ TEST_F(UnitPass, AircraftAreNeverHit)
 
 TEST_F(UnitPass, OnTheSelectedPathOnlyMarkersAreHitAndOtherPathsSelectTheirUnits)
 {
-    game().SetOption(kOptionPathsAndTargets, 1);
+    game().SetOption(ShowAllPathsTargetsOption, 1);
     InfantryUnit* selected = AddSquad(180.0f, 190.0f);
     selected->waypointCount = 2;
     selected->waypoints[0] = {180.0f, 215.0f, Ground(180.0f, 215.0f), 4, 0, 0, 0};

@@ -65,9 +65,9 @@ class UnitPassFixture : public SceneFixture {
         SeedRandom(31);
         game().SetLocalSide(0);
         game().SetScreenMode(0);
-        game().SetOption(kOptionShowBases, 1);
-        game().SetOption(kViewVehicles, 1);
-        game().SetOption(kViewZoom, 1);
+        game().SetOption(ShowBasesOption, 1);
+        game().SetOption(ShowVehiclesOption, 1);
+        game().SetOption(ZoomOption, 1);
         battle().inSetup = 0;
         battle().date = 4406;
         map().LoadGraphics();

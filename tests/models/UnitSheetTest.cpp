@@ -38,8 +38,8 @@ class UnitSheet : public UnitPassFixture {
         contact->contactLost = 1;
         contact->lastKnownX = 186.0f;
         contact->lastKnownY = 214.0f;
-        game().SetOption(kOptionCoveredArcs, 2);
-        game().SetOption(kOptionWarningLabels, 1);
+        game().SetOption(CoveredArcsOption, 2);
+        game().SetOption(WarningLabelsOption, 1);
         showTexts = true;
     }
     // A point on the base beside the unit's figures, clear of the men.

@@ -18,9 +18,9 @@ class VehicleDrawing : public VehicleDrawFixture {
     VehicleUnit* Enemy()
     {
         VehicleUnit* v = AddVehicle(kSherman, kUsForce);
-        v->bestTypeForDate = 21;
-        v->bestTypeCopy = 22;
-        v->genericType = 431;
+        v->believedType[0] = 21;
+        v->believedType[1] = 22;
+        v->believedType[2] = 431;
         return v;
     }
     void Draw(VehicleUnit& v, float viewSize)
@@ -86,7 +86,7 @@ TEST_F(VehicleDrawing, LookByVisibleStatus)
 TEST_F(VehicleDrawing, DistantShapeOrModelByViewSize)
 {
     VehicleUnit* v = Enemy();
-    VehicleNameRecord& family = TestRow(gVehicleNameTable, static_cast<int32_t>(v->believedFamily));
+    VehicleNameRecord& family = TestRow(gVehicleNameTable, static_cast<int32_t>(v->identityCode));
     const int8_t kept = family.shapeClass;
     family.shapeClass = 0;
     const auto& turreted = geometry::gGenericTurretVehicle;

@@ -91,9 +91,9 @@ TEST_F(VehicleSheet, ModelsShapesShadowsAndCrews)
     map().LoadSoldierTextures();
     map().LoadUnitPictures(0);
     map().LoadUnitPictures(5);
-    game().SetOption(kOptionShowBases, 0);
+    game().SetOption(ShowBasesOption, 0);
     // No bases: in battle they lie over the shadows.
-    game().SetOption(kViewHidePlayAids, 1);
+    game().SetOption(HidePlayAidsOption, 1);
     // Two families drawn far away as the two shapes.
     VehicleNameRecord& turreted = TestRow(gVehicleNameTable, 4);
     VehicleNameRecord& hull = TestRow(gVehicleNameTable, 5);
@@ -151,7 +151,7 @@ TEST_F(VehicleSheet, ModelsShapesShadowsAndCrews)
 
     turreted.shapeClass = -1;
     hull.shapeClass = -1;
-    game().SetOption(kViewHidePlayAids, 0);
+    game().SetOption(HidePlayAidsOption, 0);
 }
 
 } // namespace

@@ -196,7 +196,7 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
     ASSERT_LT(survivors.size(), static_cast<size_t>(units.Count())) << "somebody fell in the first battle";
     const size_t waiting = static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count());
 
-    ASSERT_TRUE(battle->BeginNextOperationBattle());
+    ASSERT_TRUE(battle->ContinueOperation());
     EXPECT_EQ(battle->endReport, nullptr);
     EXPECT_TRUE(battle->inSetup);
     EXPECT_EQ(battle->currentTurn, 1);

@@ -1055,7 +1055,7 @@ TEST_F(DataSheetTest, MachineGunAndFlameLines)
     const VehicleTypeRecord kept = record;
     VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
     // One class for the bow and the coaxial gun: its count follows the coaxial one only.
-    const std::string rounds = "(" + std::to_string(tank->smallArmRounds[1]) + ")";
+    const std::string rounds = "(" + std::to_string(tank->specialRounds[1]) + ")";
     std::vector<std::string> lines = SheetLines(Show(tank));
     EXPECT_TRUE(HasLine(lines, "MG:  bow, coaxial " + rounds));
     // A flamethrower in the bow leaves the line and gets its own.
@@ -1071,7 +1071,7 @@ TEST_F(DataSheetTest, MachineGunAndFlameLines)
     record = kept;
     EXPECT_TRUE(HasLine(lines, "MG:  coaxial, 2x 12.7mm flexible " + rounds));
     EXPECT_TRUE(HasLine(lines, "FLAME: range " + std::to_string(gSmallArmTable.Find(flame)->range) + "m (" +
-                                   std::to_string(tank->smallArmRounds[2]) + ")"));
+                                   std::to_string(tank->specialRounds[2]) + ")"));
 }
 
 TEST_F(DataSheetTest, AnInfantrySquadsPageWithItsWeaponsAndFirepower)

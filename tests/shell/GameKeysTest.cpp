@@ -59,27 +59,27 @@ struct KeyCase {
 TEST_F(GameKeysTest, OptionKeysChangeTheirByteAndSaySo)
 {
     const KeyCase cases[] = {
-        {'B', kOptionShowBases, 0, 0, 1, "Show Bases On"},
-        {'B', kOptionShowBases, 1, 0, 0, "Show Bases Off"},
+        {'B', ShowBasesOption, 0, 0, 1, "Show Bases On"},
+        {'B', ShowBasesOption, 1, 0, 0, "Show Bases Off"},
         {'E', kViewExitZone, 0, 0, 1, "Show Exit Zone On"},
         {'J', kOptionViewPointRotates, 1, 0, 0, "View Point-Rotate Off"},
         {'O', kOptionBuildingTransparency, 0, 0, 1, "Occupied Building Transparency On"},
-        {'V', kViewVehicles, 1, 0, 0, "Show Vehicles Off"},
+        {'V', ShowVehiclesOption, 1, 0, 0, "Show Vehicles Off"},
         {'F', kViewVictoryFlags, 0, 0, 1, "Show Victory Flags On"},
         {'R', kOptionHideRoofs, 0, 0, 1, "Hide Roofs On"},
-        {'G', kOptionWarningLabels, 0, 0, 1, "Warning Labels On"},
+        {'G', WarningLabelsOption, 0, 0, 1, "Warning Labels On"},
         {'L', kOptionLandmarks, 0, 0, 1, "Show Landmarks On"},
-        {'D', kOptionArmourHitText, 0, 0, 1, "Detailed Armor Hit Text On"},
+        {'D', DetailedArmorHitTextOption, 0, 0, 1, "Detailed Armor Hit Text On"},
         {'M', kOptionThirdSquadMember, 0, 0, 1, "Show Third Squad Member On"},
         {'U', kOptionBuildingShadows, 0, 0, 1, "Show Building Shadows On"},
-        {'Q', kViewHidePlayAids, 0, 0, 1, "Hide Play Aids (not recommended) On"},
-        {'X', kOptionCoveredArcs, 2, 8, 0, "Covered Arcs OFF"},
-        {'X', kOptionCoveredArcs, 2, 0, 1, "Show Selected Unit Covered Arc"},
-        {'X', kOptionCoveredArcs, 1, 0, 2, "Show ALL Covered Arcs"},
+        {'Q', HidePlayAidsOption, 0, 0, 1, "Hide Play Aids (not recommended) On"},
+        {'X', CoveredArcsOption, 2, 8, 0, "Covered Arcs OFF"},
+        {'X', CoveredArcsOption, 2, 0, 1, "Show Selected Unit Covered Arc"},
+        {'X', CoveredArcsOption, 1, 0, 2, "Show ALL Covered Arcs"},
         {'K', kOptionCameraShake, 2, 0, 0, "Camera Shake OFF"},
         {'K', kOptionCameraShake, 1, 0, 2, "Camera Shake ON + Extra For Unit Lock"},
-        {'P', kOptionPathsAndTargets, 3, 0, 0, "Show All Paths/Targets OFF"},
-        {'P', kOptionPathsAndTargets, 1, 0, 2, "Show All Target Lines"},
+        {'P', ShowAllPathsTargetsOption, 3, 0, 0, "Show All Paths/Targets OFF"},
+        {'P', ShowAllPathsTargetsOption, 1, 0, 2, "Show All Target Lines"},
         {'S', kOptionSound, 1, 0, 2, "Sound = On + Ambient"},
         {'S', kOptionSound, 2, 0, 0, "Sound = Off"},
         {'I', kOptionSmokeGraphics, 0, 0, 1, "Smoke Graphics = Fast and Compatible"},
@@ -87,16 +87,16 @@ TEST_F(GameKeysTest, OptionKeysChangeTheirByteAndSaySo)
         {'H', kOptionHorizon, 0, 0, 1, "Horizon = 1000m"},
         {'H', kOptionHorizon, 3, 0, 4, "Horizon = 2500m"},
         {'H', kOptionHorizon, 4, 0, 0, "Horizon = Unlimited"},
-        {'C', kOptionScale, 0, 0, 1, "Scale = Enlarge +1"},
-        {'C', kOptionScale, 4, 0, 0, "Scale = Realistic"},
+        {'C', UnitScaleOption, 0, 0, 1, "Scale = Enlarge +1"},
+        {'C', UnitScaleOption, 4, 0, 0, "Scale = Realistic"},
         {'T', kOptionTreeDisplay, 4, 0, 0, "Tree Display = None"},
         {'T', kOptionTreeDisplay, 0, 0, 1, "Tree Display = Sparse Coverage"},
         {'N', kOptionTerrainElements, 2, 0, 3, "Terrain Element Display = Full Coverage"},
-        {'[', kViewZoom, 16, 0, 8, "Zoom = x8"},
-        {'[', kViewZoom, 1, 0, 1, "Zoom = x1"},
-        {'[', kViewZoom, 3, 0, 3, "Zoom = x3"},
-        {']', kViewZoom, 8, 0, 16, "Zoom = x16"},
-        {']', kViewZoom, 16, 0, 16, "Zoom = x16"},
+        {'[', ZoomOption, 16, 0, 8, "Zoom = x8"},
+        {'[', ZoomOption, 1, 0, 1, "Zoom = x1"},
+        {'[', ZoomOption, 3, 0, 3, "Zoom = x3"},
+        {']', ZoomOption, 8, 0, 16, "Zoom = x16"},
+        {']', ZoomOption, 16, 0, 16, "Zoom = x16"},
     };
     for (const KeyCase& c : cases) {
         game().SetScreenMode(c.screenMode);
@@ -119,7 +119,7 @@ TEST_F(GameKeysTest, CameraAngleStepsByZoomWithinItsBounds)
     };
     for (const AngleCase& c : cases) {
         game().SetOption(kViewCameraAngle, c.angle);
-        game().SetOption(kViewZoom, c.zoom);
+        game().SetOption(ZoomOption, c.zoom);
         map().ClearViewDirty();
         EXPECT_EQ(Press(c.key), "Camera Angle = " + std::to_string(c.after));
         EXPECT_EQ(game().Option(kViewCameraAngle), c.after);
@@ -134,9 +134,9 @@ TEST_F(GameKeysTest, GammaStepsWithItsMessageAndLowerCaseGoesToTheBattle)
     EXPECT_EQ(game().Option(kOptionGamma), 0);
     EXPECT_EQ(Press('g', true), "Gamma (Brightness) = Low");
     // A lower-case letter is no option key.
-    game().SetOption(kOptionShowBases, 0);
+    game().SetOption(ShowBasesOption, 0);
     EXPECT_EQ(Press('b'), "");
-    EXPECT_EQ(game().Option(kOptionShowBases), 0);
+    EXPECT_EQ(game().Option(ShowBasesOption), 0);
 }
 
 TEST_F(GameKeysTest, AWindowInFrontTakesTheKeyWithABeep)
@@ -144,10 +144,10 @@ TEST_F(GameKeysTest, AWindowInFrontTakesTheKeyWithABeep)
     Pane* window = new Pane;
     window->Place(nullptr, 10, 10, 100, 100);
     window->OpenAsWindow();
-    game().SetOption(kOptionShowBases, 0);
+    game().SetOption(ShowBasesOption, 0);
     const unsigned beeps = platform::BeepCount();
     EXPECT_EQ(Press('B'), "");
-    EXPECT_EQ(game().Option(kOptionShowBases), 0);
+    EXPECT_EQ(game().Option(ShowBasesOption), 0);
     EXPECT_EQ(platform::BeepCount(), beeps + 1u);
     delete window;
     EXPECT_EQ(Press('B'), "Show Bases On");
@@ -177,9 +177,9 @@ TEST_F(GameKeysTest, TheShellsAltKeys)
 TEST_F(GameKeysTest, WithoutABattleScreenNothingIsShownOrChanged)
 {
     battle().ReleaseGraphics(false);
-    game().SetOption(kOptionShowBases, 0);
+    game().SetOption(ShowBasesOption, 0);
     game().HandleKey('B', 0, 0);
-    EXPECT_EQ(game().Option(kOptionShowBases), 0);
+    EXPECT_EQ(game().Option(ShowBasesOption), 0);
     // Gamma still steps, with nowhere to say so.
     game().SetOption(kOptionGamma, 1);
     game().HandleKey('G', 1, 0);

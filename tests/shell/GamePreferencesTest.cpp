@@ -46,9 +46,9 @@ TEST(GameOptionsTest, DefaultsAsTheTableGivesThem)
         int offset;
         int8_t value;
     } cases[] = {{kOptionSound, 2},
-                 {kOptionShowBases, 0},
+                 {ShowBasesOption, 0},
                  {kOptionTreeDisplay, 2},
-                 {kOptionScale, 2},
+                 {UnitScaleOption, 2},
                  {kOptionFogOfWar, 2},
                  {kOptionGamma, 1},
                  {19, 1},
@@ -57,7 +57,7 @@ TEST(GameOptionsTest, DefaultsAsTheTableGivesThem)
                  {43, 7},
                  {51, 30},
                  {55, 5},
-                 {kOptionCoveredArcs, 1},
+                 {CoveredArcsOption, 1},
                  {kOptionEscapeMinimises, 0},
                  {1082, 0}};
     for (const auto& c : cases)
@@ -90,7 +90,7 @@ TEST_F(GameFixture, NoPreferencesFileGivesTheDefaults)
     Game& game = Start();
     ExpectDefaults(game);
     EXPECT_FLOAT_EQ(game.GammaFromOption(), 1.1f);
-    EXPECT_EQ(game.Option(kViewZoom), 1);
+    EXPECT_EQ(game.Option(ZoomOption), 1);
     EXPECT_EQ(std::memcmp(game.Options(), game.SecondPlayerOptions(), kOptionsBlockSize), 0);
 }
 
@@ -134,7 +134,7 @@ TEST_F(GameFixture, LoadingAppliesItsRulesAndKeepsWhatItDoesNotUse)
     std::vector<unsigned char> file = MakeFile(0, 0);
     FileOption(file, kOptionSound) = 0;
     FileOption(file, kOptionClearedOnLoad) = 5;
-    FileOption(file, kOptionCoveredArcs) = 0;
+    FileOption(file, CoveredArcsOption) = 0;
     FileOption(file, kOptionSmokeGraphics) = 7;
     const unsigned char address[4] = {192, 168, 0, 254};
     for (int i = 0; i < 4; ++i)
@@ -145,7 +145,7 @@ TEST_F(GameFixture, LoadingAppliesItsRulesAndKeepsWhatItDoesNotUse)
     Game& game = Start();
     EXPECT_EQ(game.Option(kOptionSound), 0);
     EXPECT_EQ(game.Option(kOptionClearedOnLoad), 0);
-    EXPECT_EQ(game.Option(kOptionCoveredArcs), 1);
+    EXPECT_EQ(game.Option(CoveredArcsOption), 1);
     EXPECT_EQ(game.Option(kOptionSmokeGraphics), 2);
     EXPECT_EQ(game.Option(kViewVictoryFlags), 1);
     EXPECT_EQ(std::memcmp(game.Options(), game.SecondPlayerOptions(), kOptionsBlockSize), 0);

@@ -904,7 +904,7 @@ TEST_F(UnitInfoPanelTest, EveryVehicleTypeOfTheThreeNationsReadsRight)
                 ASSERT_NE(shown, nullptr) << name << ": " << armName;
                 EXPECT_EQ(pictureLabel(25000 + arm->picture), it->second) << name << ": " << armName;
                 EXPECT_EQ(panel_->TextOf(CountRight(), 21 * mount.slot + 17),
-                          std::to_string(vehicle->smallArmRounds[1]))
+                          std::to_string(vehicle->specialRounds[1]))
                     << name << ": " << armName << " in slot " << mount.slot;
                 ++guns;
             }

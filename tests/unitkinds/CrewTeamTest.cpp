@@ -24,7 +24,7 @@ TEST_F(CrewTeamTest, ACrewLeavingItsVehicleScattersAndTakesTheCarriedArms)
     // German crews are rows 379 on, by their size; this one's men have no arm of their own.
     InfantryTypeRecord& crewRow = TestRow(gInfantryTypeTable, 379 + men - 1);
     crewRow.slotSmallArm[0] = kNoSmallArm;
-    truck->carriedSmallArm = 1;
+    truck->selectedSmallArm = 1;
     Unit* crew = truck->CreateCrewTeam(false, false);
     ASSERT_NE(crew, nullptr);
     auto* team = dynamic_cast<InfantryUnit*>(crew);

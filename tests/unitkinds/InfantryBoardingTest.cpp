@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr float kMapMetres = 400.0f;
 constexpr int32_t kReverseOrder = 10;
 
 class InfantryBoardingTest : public VehicleFixture {

@@ -64,7 +64,7 @@ TEST_F(UnitKindCopyTest, AVehicleCopyTakesTheVehiclesOwnStateButNotItsPictures)
     InfantryUnit* crew = MakeTeam(3, 1, 104.0f, 100.0f);
     from->turretAngle = 35.0f;
     from->knockedOut = 1;
-    from->smallArmRounds[1] = 41;
+    from->specialRounds[1] = 41;
     from->crewUnit = crew;
     from->threatScan.worst = crew;
     from->threatScan.danger = 0.75f;
@@ -77,7 +77,7 @@ TEST_F(UnitKindCopyTest, AVehicleCopyTakesTheVehiclesOwnStateButNotItsPictures)
     to.CopyOwnFields(*from);
     EXPECT_FLOAT_EQ(to.turretAngle, 35.0f);
     EXPECT_EQ(to.knockedOut, 1);
-    EXPECT_EQ(to.smallArmRounds[1], 41);
+    EXPECT_EQ(to.specialRounds[1], 41);
     EXPECT_EQ(to.crewUnit, crew);
     EXPECT_EQ(to.threatScan.worst, crew);
     EXPECT_FLOAT_EQ(to.threatScan.danger, 0.75f);

@@ -15,12 +15,12 @@ TEST_F(VehicleMountFireTest, MountsAddToTheMainWeaponAndPutBackTheSecondWeapon)
     InfantryUnit* team = MakeTeam(6, 2, 250.0f, 100.0f);
     team->side = tank->side ? 0 : 1;
     tank->alternateWeapon = 0;
-    tank->carriedSmallArm = 42;
+    tank->selectedSmallArm = 42;
     const float main = ScoreFireOption(*tank, *team, 0, false, true, true, 0, 1, false);
     const float both = tank->ScoreMountFire(team, 0, false, true, true, 0, 1, false);
     EXPECT_GE(both, main);
     EXPECT_EQ(tank->alternateWeapon, 0);
-    EXPECT_EQ(tank->carriedSmallArm, 42u);
+    EXPECT_EQ(tank->selectedSmallArm, 42u);
     // The base unit scores its main weapon alone.
     EXPECT_FLOAT_EQ(team->ScoreMountFire(tank, 0, false, true, true, 0, 1, false),
                     ScoreFireOption(*team, *tank, 0, false, true, true, 0, 1, false));
@@ -42,7 +42,7 @@ TEST_F(VehicleMountFireTest, AMountOutOfReachIsNeverPicked)
     } cases[] = {{range, true}, {range + 10.0f, true}, {range * 0.25f, false}};
     for (const auto& c : cases) {
         VehicleUnit* carrier = Make(kTestType, kUsForce, 100.0f, 100.0f);
-        carrier->smallArmRounds[0] = carrier->smallArmRounds[1] = carrier->smallArmRounds[2] = 100;
+        carrier->specialRounds[0] = carrier->specialRounds[1] = carrier->specialRounds[2] = 100;
         InfantryUnit* team = MakeTeam(6, 2, 100.0f + c.distance, 100.0f);
         team->side = carrier->side ? 0 : 1;
         const float s = carrier->ScoreMountFire(team, 0, false, true, false, 0, 1, false);

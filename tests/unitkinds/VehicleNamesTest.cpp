@@ -48,15 +48,15 @@ TEST_F(VehicleNamesTest, AnOutOfDateFamilyGivesItsFirstRecordAndAGenericTypeKeep
 {
     battle_->date = 4101;
     VehicleUnit* sherman = Make(22, kUsForce);
-    EXPECT_EQ(sherman->believedFamily, 20u);
-    EXPECT_EQ(sherman->bestTypeForDate, static_cast<uint32_t>(kSherman));
-    EXPECT_EQ(sherman->bestTypeCopy, sherman->bestTypeForDate);
-    EXPECT_EQ(sherman->genericType, static_cast<uint32_t>(kGenericTankType));
+    EXPECT_EQ(sherman->identityCode, 20u);
+    EXPECT_EQ(sherman->believedType[0], static_cast<uint32_t>(kSherman));
+    EXPECT_EQ(sherman->believedType[1], sherman->believedType[0]);
+    EXPECT_EQ(sherman->believedType[2], static_cast<uint32_t>(kGenericTankType));
 
     // The generic truck's family has no real row: it is believed to be itself, not -1.
     VehicleUnit* truck = Make(kGenericTruck, kUsForce);
-    EXPECT_EQ(truck->bestTypeForDate, static_cast<uint32_t>(kGenericTruck));
-    EXPECT_EQ(truck->genericType, static_cast<uint32_t>(kGenericTruck));
+    EXPECT_EQ(truck->believedType[0], static_cast<uint32_t>(kGenericTruck));
+    EXPECT_EQ(truck->believedType[2], static_cast<uint32_t>(kGenericTruck));
 }
 
 TEST_F(VehicleNamesTest, AnEnemyIsNamedAsWellAsItIsKnown)
@@ -129,9 +129,9 @@ TEST_F(VehicleNamesTest, TheLoadoutByteListHoldsTheThreeRoundCounts)
     row.mgRounds = 22;
     row.flameRounds = 33;
     VehicleUnit* v = Make(kTestType);
-    EXPECT_EQ(v->smallArmRounds[0], 11);
-    EXPECT_EQ(v->smallArmRounds[1], 22);
-    EXPECT_EQ(v->smallArmRounds[2], 33);
+    EXPECT_EQ(v->specialRounds[0], 11);
+    EXPECT_EQ(v->specialRounds[1], 22);
+    EXPECT_EQ(v->specialRounds[2], 33);
     uint16_t counts[Unit::kAmmoTypes] = {};
     uint8_t bytes[3] = {};
     v->GetAmmoLoadout(counts, bytes, v->GetSupportRoundKind());

@@ -92,9 +92,9 @@ TEST_F(VehicleOrderStepTest, ARotateOnlyWaypointIsKeptWhileTurning)
     for (; steps < 20000 && v->waypointCount > 0; ++steps) {
         v->ExecuteOrder();
         EXPECT_EQ(v->speed, 0.0f);
-        if (v->turnRate != 0.0f) {
+        if (v->turnSpeed != 0.0f) {
             ASSERT_EQ(v->waypointCount, 1);
-            v->facing += v->turnRate;
+            v->facing += v->turnSpeed;
         }
     }
     EXPECT_GT(steps, 1);
@@ -147,15 +147,15 @@ TEST_F(VehicleOrderStepTest, CoastingSlowsAndTheTurnDies)
 {
     VehicleUnit* v = Make(kPanzerIV);
     v->speed = 0.01f;
-    v->turnRate = 1.0f;
+    v->turnSpeed = 1.0f;
     v->CoastStep(false);
     const float slowing = 0.000375f * (Row(kPanzerIV).vehicleClass == 4 ? 1.4f : 1.0f);
     EXPECT_NEAR(v->speed, 0.01f - slowing, 1e-7f);
-    EXPECT_FLOAT_EQ(v->turnRate, 0.988f);
+    EXPECT_FLOAT_EQ(v->turnSpeed, 0.988f);
     for (int i = 0; i < 100; ++i)
         v->CoastStep(false);
     EXPECT_EQ(v->speed, 0.0f);
-    EXPECT_EQ(v->turnRate, 0.0f);
+    EXPECT_EQ(v->turnSpeed, 0.0f);
 }
 
 TEST_F(VehicleOrderStepTest, ACoastingVehicleTurnsOnceAStep)
@@ -175,10 +175,10 @@ TEST_F(VehicleOrderStepTest, ACoastingVehicleTurnsOnceAStep)
         v->gunDestroyed = 1;
         v->facing = 10.0f;
         v->speed = 0.01f;
-        v->turnRate = 1.0f;
+        v->turnSpeed = 1.0f;
         v->timeStamp = 1000;
         v->UpdateTick();
-        EXPECT_NEAR(v->turnRate, 0.988f, 1e-6f);
+        EXPECT_NEAR(v->turnSpeed, 0.988f, 1e-6f);
         EXPECT_NEAR(v->facing, 10.988f, 1e-4f);
     }
 }

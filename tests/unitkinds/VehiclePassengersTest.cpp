@@ -97,7 +97,7 @@ TEST_F(VehiclePassengersTest, ClosingUpLeavesTheRidersWhereTheyStand)
     tank->MovePassengers();
     EXPECT_FLOAT_EQ(riders[0]->x, tank->x);
     tank->ToggleClosedUp();
-    EXPECT_EQ(tank->closed, 1);
+    EXPECT_EQ(tank->haltToggle, 1);
     EXPECT_EQ(tank->passengers[0], nullptr);
     EXPECT_EQ(tank->passengers[1], nullptr);
     for (InfantryUnit* rider : riders) {
@@ -105,11 +105,11 @@ TEST_F(VehiclePassengersTest, ClosingUpLeavesTheRidersWhereTheyStand)
         EXPECT_FLOAT_EQ(rider->x, tank->x);
     }
     tank->ToggleClosedUp();
-    EXPECT_EQ(tank->closed, 0);
+    EXPECT_EQ(tank->haltToggle, 0);
     // A truck has no hatches to close.
     VehicleUnit* truck = Make(kOpelBlitz);
     truck->ToggleClosedUp();
-    EXPECT_EQ(truck->closed, 0);
+    EXPECT_EQ(truck->haltToggle, 0);
 }
 
 TEST_F(VehiclePassengersTest, UnloadingPutsTheRidersDownAtTheVehicle)

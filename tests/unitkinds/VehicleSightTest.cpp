@@ -28,12 +28,12 @@ TEST_F(VehicleSightTest, HowConspicuousTheVehicleIsByWhatItDoes)
     tank->buttonedUp = 0;
     tank->waypointCount = 0;
     tank->speed = 0.0f;
-    tank->turnRate = 0.0f;
+    tank->turnSpeed = 0.0f;
     tank->aim = 0.0f;
     EXPECT_FLOAT_EQ(tank->VisibilityBase(false), 60.0f);
-    tank->turnRate = 1.0f;
+    tank->turnSpeed = 1.0f;
     EXPECT_FLOAT_EQ(tank->VisibilityBase(false), 120.0f);
-    tank->turnRate = 0.0f;
+    tank->turnSpeed = 0.0f;
     tank->aim = 2.0f;
     EXPECT_FLOAT_EQ(tank->VisibilityBase(false), 90.0f);
     EXPECT_FLOAT_EQ(tank->VisibilityBase(true), 60.0f);
@@ -74,7 +74,7 @@ TEST_F(VehicleSightTest, AHullDownVehicleNeverFiresItsHullMount)
     ASSERT_NE(row.mg1SmallArm, static_cast<uint32_t>(kNoSmallArm));
     row.mg1Count = 1;
     VehicleUnit* tank = Make(kTestType);
-    tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+    tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
     EXPECT_GT(tank->UsableGunsMount0(), 0);
     tank->hiddenHull = 1;
     EXPECT_EQ(tank->UsableGunsMount0(), 0);
@@ -105,8 +105,8 @@ TEST_F(VehicleSightTest, AFlameGunHoldsWhileOwnMenStandNearTheTarget)
         for (Unit* unit : earlier)
             unit->present = 0;
         VehicleUnit* tank = Make(kTestType);
-        tank->carriedSmallArm = kFlameSmallArm;
-        tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+        tank->selectedSmallArm = kFlameSmallArm;
+        tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
         InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 60.0f, tank->y);
         enemy->side = tank->side ? 0 : 1;
         InfantryUnit* other = MakeTeam(4, 1, tank->x + 60.0f, tank->y + c.offset);
@@ -127,7 +127,7 @@ TEST_F(VehicleSightTest, TheMountsTakeTheCandidateTheTargetScoringRatesBest)
     for (bool smallFirst : {true, false}) {
         SCOPED_TRACE(smallFirst ? "small team first" : "large team first");
         VehicleUnit* tank = Make(kTestType, kGermanForce, 100.0f, 500.0f + (smallFirst ? 0.0f : 300.0f));
-        tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+        tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
         InfantryUnit* teams[2] = {};
         for (int k = 0; k < 2; ++k) {
             const bool small = (k == 0) == smallFirst;
@@ -155,11 +155,11 @@ TEST_F(VehicleSightTest, AMountWithNothingToFireAtLooksAgainAfterASecond)
     VehicleTypeRecord& row = TestType(kPanzerIV);
     row.mg1Count = 1;
     VehicleUnit* tank = Make(kTestType);
-    tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+    tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
     ASSERT_GT(tank->UsableGunsMount0(), 0);
     tank->FireSmallArms();
     EXPECT_FLOAT_EQ(tank->mountTimers[0], 1.0f);
-    EXPECT_EQ(tank->carriedSmallArm, static_cast<uint32_t>(kNoSmallArm));
+    EXPECT_EQ(tank->selectedSmallArm, static_cast<uint32_t>(kNoSmallArm));
 }
 
 TEST_F(VehicleSightTest, TwoGunsOnAMountFireTwentyStepsApart)
@@ -168,7 +168,7 @@ TEST_F(VehicleSightTest, TwoGunsOnAMountFireTwentyStepsApart)
     row.mg1Count = 2;
     row.mg2SmallArm = row.mg3SmallArm = kNoSmallArm;
     VehicleUnit* tank = Make(kTestType);
-    tank->smallArmRounds[0] = tank->smallArmRounds[1] = tank->smallArmRounds[2] = 200;
+    tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
     InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 80.0f, tank->y);
     enemy->side = tank->side ? 0 : 1;
     battle_->stepClock = 100;

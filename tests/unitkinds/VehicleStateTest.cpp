@@ -101,14 +101,14 @@ TEST_F(VehicleStateTest, TracksTurnAgainstEachOtherOnlyForTrackedVehicles)
 {
     VehicleUnit* tank = Make(kPanzerIV);
     tank->speed = 0.1f;
-    tank->turnRate = 1.0f;
+    tank->turnSpeed = 1.0f;
     tank->lastStep = 0;
     tank->AdvanceMotion(1, 1, 1);
     // The left track runs slower than the right one when turning left.
     EXPECT_LT(tank->trackPhases[0], tank->trackPhases[1]);
     VehicleUnit* truck = Make(kOpelBlitz);
     truck->speed = 0.1f;
-    truck->turnRate = 1.0f;
+    truck->turnSpeed = 1.0f;
     truck->AdvanceMotion(1, 1, 1);
     EXPECT_FLOAT_EQ(truck->trackPhases[0], truck->trackPhases[1]);
     for (int i = 0; i < 2000; ++i)

@@ -206,13 +206,13 @@ TEST_F(VehicleStepUpdateTest, MovingHooks)
     EXPECT_FALSE(v->CanMoveNow());
     EXPECT_TRUE(v->CanMoveAtAll());
     EXPECT_EQ(v->bogged, 1);
-    v->closed = 1;
+    v->haltToggle = 1;
     EXPECT_FALSE(v->CanMoveAtAll());
     v->facing = 350.0f;
     v->turretAngle = 20.0f;
     EXPECT_FLOAT_EQ(v->GetHeading(), 10.0f);
     v->speed = 0.2f;
-    v->turnRate = 1.0f;
+    v->turnSpeed = 1.0f;
     v->SettleTick(1);
     EXPECT_EQ(v->movingAndTurning, 1);
     v->ClearWaypoints();
@@ -274,7 +274,7 @@ TEST_F(VehicleStepUpdateTest, EachStepRunsTheMountsUnlessTheCrewIsLeavingWhichCo
     row.mg1Count = 1;
     VehicleUnit* v = Make(kTestType);
     v->present = 1;
-    v->smallArmRounds[0] = v->smallArmRounds[1] = v->smallArmRounds[2] = 200;
+    v->specialRounds[0] = v->specialRounds[1] = v->specialRounds[2] = 200;
     ASSERT_GT(v->UsableGunsMount0(), 0);
     // Nothing in sight: the hull mount looks, finds nothing and looks again a second later.
     v->mountTimers[0] = 0.0f;

@@ -54,15 +54,15 @@ class VehicleStreamTest : public VehicleFixture {
         v.fireBlockTime = 30.0f;
         v.moveBlockTime = 12.5f;
         v.smokeHeight = 4.25f;
-        v.fireTimeAccumulator = 7.5f;
+        v.fireRate = 7.5f;
         v.turretAngle = 45.0f;
         v.turretTurnRate = 0.25f;
-        v.hullFactors[0] = 0.5f;
-        v.hullFactors[1] = 0.25f;
-        v.hullFactors[2] = 0.0f;
-        v.smallArmRounds[0] = 11;
-        v.smallArmRounds[1] = 22;
-        v.smallArmRounds[2] = 33;
+        v.dutyTimers[0] = 0.5f;
+        v.dutyTimers[1] = 0.25f;
+        v.dutyTimers[2] = 0.0f;
+        v.specialRounds[0] = 11;
+        v.specialRounds[1] = 22;
+        v.specialRounds[2] = 33;
         v.extraFloat = 2.75f;
     }
 
@@ -112,11 +112,11 @@ TEST_F(VehicleStreamTest, InactiveVehiclesWriteReadAndWriteTheSameBytes)
         EXPECT_EQ(copy.bailOutDelay, 120);
         EXPECT_EQ(copy.rangeQuietTimer, 6800);
         EXPECT_TRUE(copy.gunDestroyed && copy.bogged && copy.buttonedUp && copy.inactiveMark);
-        EXPECT_FALSE(copy.smoking || copy.closed || copy.mayReposition);
+        EXPECT_FALSE(copy.smoking || copy.haltToggle || copy.mayReposition);
         EXPECT_FLOAT_EQ(copy.fireBlockTime, 30.0f);
         EXPECT_FLOAT_EQ(copy.smokeHeight, 4.25f) << "an inactive vehicle keeps its smoke height";
         EXPECT_FLOAT_EQ(copy.turretAngle, 45.0f);
-        EXPECT_EQ(copy.smallArmRounds[2], 33);
+        EXPECT_EQ(copy.specialRounds[2], 33);
         EXPECT_FLOAT_EQ(copy.extraFloat, c.vehiclePart == 74 ? 2.75f : 0.0f);
         EXPECT_EQ(Written(copy), first);
     }
@@ -158,8 +158,8 @@ TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
     VehicleUnit reference;
     reference.InitialiseFromType(kPanzerIV, kGermanForce, 3, 0.0f, 0.0f, 0.0f);
     // A believed type that the identification would never give, so that keeping it shows.
-    vehicle->bestTypeForDate = vehicle->bestTypeCopy = static_cast<uint32_t>(kSherman);
-    ASSERT_NE(reference.bestTypeForDate, static_cast<uint32_t>(kSherman));
+    vehicle->believedType[0] = vehicle->believedType[1] = static_cast<uint32_t>(kSherman);
+    ASSERT_NE(reference.believedType[0], static_cast<uint32_t>(kSherman));
     const size_t base = BaseSize(*vehicle);
     const Bytes bytes = Written(*vehicle);
     const auto family = static_cast<int8_t>(Row(kPanzerIV).family);
@@ -183,9 +183,9 @@ TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
         SetIdentity(changed, base, c.code, c.believed0);
         VehicleUnit copy;
         ASSERT_TRUE(ReadInto(copy, changed));
-        EXPECT_EQ(copy.believedFamily, Row(kPanzerIV).family);
-        EXPECT_EQ(copy.bestTypeForDate, c.kept ? static_cast<uint32_t>(kSherman) : reference.bestTypeForDate);
-        EXPECT_EQ(copy.genericType, reference.genericType);
+        EXPECT_EQ(copy.identityCode, Row(kPanzerIV).family);
+        EXPECT_EQ(copy.believedType[0], c.kept ? static_cast<uint32_t>(kSherman) : reference.believedType[0]);
+        EXPECT_EQ(copy.believedType[2], reference.believedType[2]);
     }
 
     // The editor leaves the identification out; the reader works it out.
@@ -195,7 +195,7 @@ TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
     EXPECT_EQ(edited[base + kIdentityAt], 0xFF);
     VehicleUnit copy;
     ASSERT_TRUE(ReadInto(copy, edited));
-    EXPECT_EQ(copy.bestTypeForDate, reference.bestTypeForDate);
+    EXPECT_EQ(copy.believedType[0], reference.believedType[0]);
 }
 
 TEST_F(VehicleStreamTest, FamilyAboveOneTwentySevenReadsBackWhole)
@@ -204,15 +204,15 @@ TEST_F(VehicleStreamTest, FamilyAboveOneTwentySevenReadsBackWhole)
     row.family = 300;
     VehicleUnit* vehicle = Make(kTestType);
     vehicle->present = 0; // out of the battle: no new smoke height on reading
-    vehicle->believedFamily = 300;
-    vehicle->bestTypeForDate = vehicle->bestTypeCopy = static_cast<uint32_t>(kPanzerIV);
-    vehicle->genericType = static_cast<uint32_t>(kGenericTruck);
+    vehicle->identityCode = 300;
+    vehicle->believedType[0] = vehicle->believedType[1] = static_cast<uint32_t>(kPanzerIV);
+    vehicle->believedType[2] = static_cast<uint32_t>(kGenericTruck);
     const Bytes bytes = Written(*vehicle);
     VehicleUnit copy;
     ASSERT_TRUE(ReadInto(copy, bytes));
-    EXPECT_EQ(copy.believedFamily, 300u);
-    EXPECT_EQ(copy.bestTypeForDate, static_cast<uint32_t>(kPanzerIV));
-    EXPECT_EQ(copy.genericType, static_cast<uint32_t>(kGenericTruck));
+    EXPECT_EQ(copy.identityCode, 300u);
+    EXPECT_EQ(copy.believedType[0], static_cast<uint32_t>(kPanzerIV));
+    EXPECT_EQ(copy.believedType[2], static_cast<uint32_t>(kGenericTruck));
     EXPECT_EQ(Written(copy), bytes);
 }
 

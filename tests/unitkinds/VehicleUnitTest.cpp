@@ -67,7 +67,7 @@ TEST_F(VehicleUnitTest, ConstructionSetsTheInitialValuesAndDrawsInOrder)
     }
 
     EXPECT_EQ(v.kind, Unit::kVehicle);
-    EXPECT_EQ(v.carriedSmallArm, 73u);
+    EXPECT_EQ(v.selectedSmallArm, 73u);
     EXPECT_EQ(v.disabledMarker, -1);
     EXPECT_EQ(v.turnStartMarker, -1);
     EXPECT_FLOAT_EQ(v.randomOffsets[0], first);

@@ -26,7 +26,7 @@ TEST_F(VehicleWeaponsTest, RangeOfTheMachineGunsWhenThereIsNoMainWeapon)
             << c.distance << " x " << c.factor;
     }
     // Out of rounds, or with its crew hurt, the mount is not usable: nothing is in range.
-    v->smallArmRounds[1] = 0;
+    v->specialRounds[1] = 0;
     EXPECT_EQ(v->UsableGunsMount0(), 0);
     for (float d : {0.0f, 1.0f, 100.0f, 999999.0f})
         EXPECT_FALSE(v->IsWithinWeaponRange(d, 0, 1.0f)) << d;
@@ -95,7 +95,7 @@ TEST_F(VehicleWeaponsTest, ACarriedFlameArmReportsItsFlameWeapon)
         int32_t weapon;
     };
     for (const Case& c : {Case{55, 121}, Case{57, 123}, Case{58, 124}, Case{59, 125}}) {
-        v->carriedSmallArm = c.smallArm;
+        v->selectedSmallArm = c.smallArm;
         int32_t weapon = 0;
         int32_t kind = 0;
         EXPECT_EQ(v->GetWeapon(&weapon, &kind, 0), 0);
@@ -112,14 +112,14 @@ TEST_F(VehicleWeaponsTest, ACarriedFlameArmReportsItsFlameWeapon)
         otherFlame = 60;
         gSmallArmTable.FindMutable(60)->armClass = 4;
     }
-    v->carriedSmallArm = otherFlame;
+    v->selectedSmallArm = otherFlame;
     int32_t weapon = 0;
     int32_t kind = 0;
     v->GetWeapon(&weapon, &kind, 0);
     EXPECT_EQ(weapon, 120);
     EXPECT_EQ(kind, 6);
     // A machine gun carried instead reports no weapon and its class.
-    v->carriedSmallArm = 42;
+    v->selectedSmallArm = 42;
     EXPECT_EQ(v->GetWeapon(&weapon, &kind, 0), 3);
     EXPECT_EQ(weapon, kNoWeapon);
     v->alternateWeapon = 0;

@@ -175,13 +175,13 @@ TEST_F(HitChanceTest, TurningTowardAPoint)
 {
     gun_->facing = 0.0f;
     EXPECT_FALSE(gun_->TurnTowards(100, 200, false)); // 90 degrees to the left
-    EXPECT_EQ(gun_->turnRate, 5.0f);
+    EXPECT_EQ(gun_->turnSpeed, 5.0f);
     gun_->facing = 180.0f;
     EXPECT_FALSE(gun_->TurnTowards(200, 100, false)); // exactly behind turns with a negative speed
-    EXPECT_EQ(gun_->turnRate, -5.0f);
+    EXPECT_EQ(gun_->turnSpeed, -5.0f);
     gun_->facing = 45.01f;
     EXPECT_TRUE(gun_->TurnTowards(200, 200, false)); // close enough: the facing stays
-    EXPECT_EQ(gun_->turnRate, 0.0f);
+    EXPECT_EQ(gun_->turnSpeed, 0.0f);
     EXPECT_EQ(gun_->facing, 45.01f);
     gun_->facing = 47.0f;
     EXPECT_TRUE(gun_->TurnTowards(200, 200, false)); // within a turn step: snaps onto the point

@@ -165,7 +165,7 @@ TEST_F(UnitSnapshotTest, RestoreGivesBackTheVisibleStateWithinItsPrecision)
     unit->stress = 123.5f;
     unit->facing = 271.0f;
     unit->speed = 0.125f;
-    unit->turnRate = 1.5f;
+    unit->turnSpeed = 1.5f;
     unit->aim = 7.25f;
     unit->nextShotDelay = 1.237f;
     unit->barrelElevation = 3.3337f;
@@ -207,7 +207,7 @@ TEST_F(UnitSnapshotTest, RestoreGivesBackTheVisibleStateWithinItsPrecision)
     EXPECT_FLOAT_EQ(copy.stress, 123.5f);
     EXPECT_FLOAT_EQ(copy.facing, 271.0f);
     EXPECT_FLOAT_EQ(copy.speed, 0.125f);
-    EXPECT_FLOAT_EQ(copy.turnRate, 1.5f);
+    EXPECT_FLOAT_EQ(copy.turnSpeed, 1.5f);
     EXPECT_FLOAT_EQ(copy.aim, 7.25f);
     EXPECT_NEAR(copy.nextShotDelay, 1.237f, 0.02f);
     EXPECT_NEAR(copy.barrelElevation, 3.3337f, 0.005f);

@@ -315,9 +315,9 @@ TEST(UnitLifecycle, AUnitBroughtInFromOffTheMapStops)
     unit.x = -5;
     unit.y = 100;
     unit.speed = 3.0f;
-    unit.turnRate = 1.0f;
+    unit.turnSpeed = 1.0f;
     unit.canEnter = [](float, float) { return true; };
     ASSERT_TRUE(unit.BringOntoMap());
     EXPECT_EQ(unit.speed, 0.0f);
-    EXPECT_EQ(unit.turnRate, 0.0f);
+    EXPECT_EQ(unit.turnSpeed, 0.0f);
 }

@@ -41,7 +41,7 @@ TEST(UnitStepTest, FacingIsWrappedIntoOneTurn)
     for (const Case& c : cases) {
         TestUnit unit;
         OnMap(unit).facing = c.facing;
-        unit.turnRate = c.turn;
+        unit.turnSpeed = c.turn;
         unit.UpdateTick();
         EXPECT_FLOAT_EQ(unit.facing, c.expected) << c.facing << " + " << c.turn;
     }
@@ -146,7 +146,7 @@ TEST(UnitStepTest, MotionIntegratesStepByStepOverTheStepsSinceTheLast)
     TestUnit unit;
     OnMap(unit).facing = 90.0f;
     unit.speed = 0.5f;
-    unit.turnRate = 1.0f;
+    unit.turnSpeed = 1.0f;
     unit.lastStep = 10;
     unit.AdvanceMotion(11, 11, 1);
     EXPECT_NEAR(unit.x, 100.0f, 1e-4f) << "the first step goes along the facing it started with";
@@ -163,7 +163,7 @@ TEST(UnitStepTest, MotionIntegratesStepByStepOverTheStepsSinceTheLast)
         TestUnit other;
         OnMap(other).facing = 90.0f;
         other.speed = 0.5f;
-        other.turnRate = 1.0f;
+        other.turnSpeed = 1.0f;
         other.lastStep = 10;
         int32_t before = 10;
         for (int32_t step : cut) {

@@ -1,10 +1,11 @@
-// How an operation carries on after a battle's report: the next battle on the same map, with the
-// units still fighting, the turns and side states begun anew, and the reserves and arriving groups
-// of the operation brought in.
+// What follows a battle's report: for an operation that goes on, the next battle on the same map,
+// with the units still fighting, the turns and side states begun anew, and the reserves and
+// arriving groups of the operation brought in; otherwise the finished battlefield, shown for good.
 #include <vector>
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/EndReportPane.h"
 #include "battle/Operation.h"
 #include "battle/ReplayClock.h"
 #include "framework/Pane.h"
@@ -27,10 +28,21 @@ bool OutOfTheFight(Unit* unit)
 }
 } // namespace
 
-bool Battle::BeginNextOperationBattle()
+bool Battle::ContinueOperation()
 {
     Operation* operation = gOperation;
-    if (!operation || !endReport || operation->IsOver())
+    if (!operation || operation->IsOver()) {
+        // Nothing is fought on this ground again: every mark still hidden is revealed now, so the
+        // field looked at after the report is the whole truth. Between an operation's battles the
+        // hidden marks stay hidden, as the next battle's set-up goes on over them.
+        if (Battlefield* map = GetBattlefield())
+            map->ProcessStructureRemovals(true);
+        if (endReport)
+            endReport->SetVisible(false);
+        ShowBattlefield(true);
+        return false;
+    }
+    if (!endReport)
         return false;
     DeleteEndReport();
 
