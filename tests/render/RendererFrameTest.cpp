@@ -95,7 +95,7 @@ TEST_F(RendererFrameTest, TranslucentQuadsBlendFarToNearInEitherOrder)
 TEST_F(RendererFrameTest, TranslucentPrimitivesHideNothingDrawnAfterThem)
 {
     // Translucent primitives are sorted by a depth of their own, which for two that cross can put
-    // the nearer part of one before the other. Neither may then hide the other: a red quad that
+    // the nearer end of one before the other. Neither may then hide the other: a red quad that
     // leans from near (left, 0.1) to far (right, 0.9), and so sorts behind a flat green one at 0.5,
     // still lets the green one show where it lies nearer. Were its depth written, the green quad
     // would be cut out there and the black background would show through the red alone, the
