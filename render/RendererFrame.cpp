@@ -82,7 +82,12 @@ void Renderer::DrawDeferredPool()
     if (device && poolWrite > pool.get()) {
         SetColor(1.0f, 1.0f, 1.0f);
         const bool blend = device->IsBlendEnabled();
+        const bool depthWrite = device->State().depthWrite;
         device->SetBlend(true);
+        // Sorted by one depth each, crossing or nearly level primitives (the puffs of a smoke
+        // column) are not always drawn far to near; were their depth written, a nearer one drawn
+        // first would cut the later ones out wherever it is thin, leaving a light rim.
+        device->SetDepthWrite(false);
         alphaPosition = alphaStream.get();
         gTextureAlphaModulate = true;
         currentTexture = nullptr;
@@ -96,6 +101,7 @@ void Renderer::DrawDeferredPool()
         }
         list.RemoveAll(true);
         device->SetBlend(blend);
+        device->SetDepthWrite(depthWrite);
         gTextureAlphaModulate = false;
         // The pool leaves its last texture bound with the alpha taken from the translucency
         // factor: what is drawn next must start opaque, with its texture set up afresh.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "BuildProgramFolder.h"
 #include "framework/BmpReader.h"
@@ -263,6 +264,65 @@ TEST_F(BattlefieldArt, SoldiersCarryAPackOnTheirBacks)
         ASSERT_EQ(torso.height, 64) << n;
         const double pack = BlockLight(torso, 19, 29, 42, 53), back = BlockLight(torso, 19, 29, 30, 38);
         EXPECT_GT(std::abs(pack - back), 12.0) << "torso " << n;
+    }
+}
+
+// How a soft shape's outline reads: the light of its edge texels (drawn texels with a see-through
+// neighbour, or on the picture's border) against the light of all its drawn texels, and how far
+// the outline is broken up: specks and holes (texels of which three sides or more touch the other
+// kind, drawn or see-through; a shape cut out along one line has next to none), over the
+// perimeter of a disc of the same drawn area.
+struct Outline {
+    double edgeLight = 0, bodyLight = 0, scatter = 0;
+};
+
+Outline OutlineOf(const BmpImage& image)
+{
+    Outline o;
+    int edges = 0, drawn = 0, scattered = 0;
+    const auto open = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= image.width || y >= image.height || SeeThrough(image.At(x, y));
+    };
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const bool self = open(x, y);
+            const int other = (open(x - 1, y) != self) + (open(x + 1, y) != self) + (open(x, y - 1) != self) +
+                              (open(x, y + 1) != self);
+            scattered += other >= 3;
+            if (self)
+                continue;
+            const uint32_t rgb = image.At(x, y);
+            const double light = 0.3 * (rgb >> 16 & 0xFF) + 0.59 * (rgb >> 8 & 0xFF) + 0.11 * (rgb & 0xFF);
+            ++drawn;
+            o.bodyLight += light;
+            if (other > 0) {
+                ++edges;
+                o.edgeLight += light;
+            }
+        }
+    if (drawn == 0 || edges == 0)
+        return o;
+    o.bodyLight /= drawn;
+    o.edgeLight /= edges;
+    o.scatter = scattered / (2.0 * std::sqrt(3.14159265358979 * drawn));
+    return o;
+}
+
+TEST_F(BattlefieldArt, SmokeThinsOutAtItsEdgeWithoutALightRim)
+{
+    // Every picture drawn as smoke: the blast frames, the muzzle puff, the ground smoke and the
+    // columns. A smoke puff cut out along one line shows as a flat disc with a hard rim when it is
+    // seen close up; its outline must instead break up into a scatter that the filter softens
+    // (specks and holes all along it), and its edge must be no lighter than its body.
+    std::vector<uint32_t> smoke;
+    for (uint32_t n = 5340; n <= 5359; ++n)
+        smoke.push_back(n);
+    for (uint32_t n : {5361u, 5362u, 5371u, 5372u, 5373u})
+        smoke.push_back(n);
+    for (uint32_t n : smoke) {
+        const Outline o = OutlineOf(ReadBuiltPicture(n));
+        EXPECT_GT(o.scatter, 0.1) << "smoke picture " << n << " has a hard outline";
+        EXPECT_LE(o.edgeLight, o.bodyLight + 2.0) << "smoke picture " << n << " has a light rim";
     }
 }
 

@@ -436,6 +436,38 @@ TEST_F(FlamesAndSmokeTest, PicturesOfABurningVillage)
     }
 }
 
+// A picture for a person to look at: a burning wreck close up from camera level 1, its column
+// rising past the eye against the sky, and a smoke screen and drifting smoke beside it.
+TEST_F(FlamesAndSmokeTest, PictureOfABurningWreckCloseUp)
+{
+    UseMap(20, 20, [](int x, int y) { return 10.0f + 0.1f * static_cast<float>(x + y); });
+    map().LoadEffectTextures();
+    map().LoadGraphics();
+    battle().conditionL = 1;
+    battle().direction = 200.0f;
+    game().SetOption(kOptionSmokeGraphics, 2);
+    app().SetFrameDelta(40);
+    auto* wreck = new VehicleUnit();
+    wreck->InitialiseFromType(1, 29, 3, 200.0f, 200.0f, 60.0f);
+    wreck->smokeHeight = 6.0f;
+    wreck->smoking = 1;
+    battle().AddUnit(wreck);
+    AddRecord(0, 0, 4800).x = 160.0f;
+    MapMark& drifting = AddRecord(2, 0, 4800);
+    drifting.x = 230.0f;
+    drifting.y = 190.0f;
+    Look(200.0f, 170.0f, 90.0f, 1);
+    for (int frame = 0; frame < 30; ++frame) {
+        ClearFrame(app().MakePixel(255, 0, 255));
+        Frame();
+        if (frame < 29)
+            renderer().EndFrame();
+    }
+    const platform::Surface565& f = app().Frame();
+    EXPECT_TRUE(WritePng565("scene-burning-wreck-level1.png", f.pixels, f.width, f.height, f.pitch));
+    renderer().EndFrame();
+}
+
 TEST_F(FlamesAndSmokeTest, AColumnRisesByItsTypesShareOfItsHeight)
 {
     // Still air, no jitter and the chains at their start: each puff's middle stands at its share

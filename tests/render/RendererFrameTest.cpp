@@ -92,6 +92,41 @@ TEST_F(RendererFrameTest, TranslucentQuadsBlendFarToNearInEitherOrder)
     EXPECT_EQ(Green(q), 0);
 }
 
+TEST_F(RendererFrameTest, TranslucentPrimitivesHideNothingDrawnAfterThem)
+{
+    // Translucent primitives are sorted by a depth of their own, which for two that cross can put
+    // the nearer end of one before the other. Neither may then hide the other: a red quad that
+    // leans from near (left, 0.1) to far (right, 0.9), and so sorts behind a flat green one at 0.5,
+    // still lets the green one show where it lies nearer. Were its depth written, the green quad
+    // would be cut out there and the black background would show through the red alone, the
+    // light rim seen around smoke puffs.
+    ClearFrame(kBlack);
+    ASSERT_TRUE(renderer().BeginFrame());
+    renderer().SetAlpha(0.5f);
+    renderer().SetColor(1, 0, 0);
+    const float lean[4][3] = {{300, 100, 0.9f}, {300, 300, 0.9f}, {100, 300, 0.1f}, {100, 100, 0.1f}};
+    for (int i = 0; i < 4; ++i) {
+        ColorVertex& v = renderer().colorVertices[i];
+        v.x = lean[i][0];
+        v.y = lean[i][1];
+        v.z = lean[i][2];
+        v.rhw = 1.0f / (1.0f + 9.0f * v.z);
+    }
+    renderer().texturedPolygon = false;
+    renderer().DeferOrSubmit(4);
+    renderer().SetColor(0, 1, 0);
+    PutQuad(renderer(), 110, 150, 290, 250, 0.5f);
+    renderer().DeferOrSubmit(4);
+    renderer().SetAlpha(1.0f);
+    renderer().EndFrame();
+    EXPECT_EQ(renderer().LastDeferredCount(), 2);
+    for (int x : {120, 280}) {
+        const uint16_t p = PixelAt(x, 200);
+        EXPECT_GT(Green(p), 60) << "green hidden at x " << x;
+        EXPECT_GT(Red(p), 30) << "red missing at x " << x;
+    }
+}
+
 TEST_F(RendererFrameTest, OpaqueFrameNeverTurnsBlendingOn)
 {
     device().SetBlend(false);
@@ -107,11 +142,12 @@ TEST_F(RendererFrameTest, OpaqueFrameNeverTurnsBlendingOn)
     EXPECT_EQ(PixelAt(20, 20), app().MakePixel(255, 0, 0));
 }
 
-TEST_F(RendererFrameTest, DeferredPassRestoresTheBlendState)
+TEST_F(RendererFrameTest, DeferredPassRestoresTheBlendAndDepthWriteState)
 {
     for (bool before : {false, true}) {
         device().SetBlend(before);
         ASSERT_TRUE(renderer().BeginFrame());
+        device().SetDepthWrite(!before);
         renderer().SetAlpha(0.5f);
         PutQuad(renderer(), 10, 10, 50, 50, 0.5f);
         renderer().DeferOrSubmit(4);
@@ -119,7 +155,9 @@ TEST_F(RendererFrameTest, DeferredPassRestoresTheBlendState)
         renderer().EndFrame();
         EXPECT_EQ(renderer().LastDeferredCount(), 1);
         EXPECT_EQ(device().IsBlendEnabled(), before);
+        EXPECT_EQ(device().State().depthWrite, !before);
     }
+    device().SetDepthWrite(true);
 }
 
 TEST_F(RendererFrameTest, ColourAndAlphaBytes)

@@ -778,6 +778,66 @@ bool Painter::Line(const RecipeLine& line)
             }
         return !bad_;
     }
+    if (op == "softkey") {
+        // softkey key body seed [gain] [softness]: for a soft shape (smoke, haze) painted over its key
+        // colour.
+        // Textures carry only one bit of alpha, so a shape cut out with keyout keeps a hard rim
+        // wherever its faint edge is still a shade off the key. Here each pixel's cover is read
+        // back from how far it lies from the key towards the body colour (to the power of the
+        // softness, which widens the fading edge, then times the gain), the
+        // key's share is taken out of its colour so the edge keeps the body's own shade (no dark or
+        // light fringe), and the cover becomes a scatter of kept and see-through texels, dense
+        // inside and thinning out to nothing, which the texture filter turns into a ragged, fading
+        // edge. Colours are then spread over the texture's 5-bit steps by the same scatter, so a
+        // smooth shading does not break into rings.
+        if (!Need(w, 3))
+            return false;
+        const Colour key = Col(w[1]), body = Col(w[2]);
+        const uint32_t seed = Seed(w[3]);
+        const float gain = Opt(w, 4, 1), softness = Opt(w, 5, 1);
+        if (!(gain > 0) && !bad_)
+            return Fail("the softkey's gain must be above 0, not " + w[4]);
+        if (!(softness > 0) && !bad_)
+            return Fail("the softkey's softness must be above 0, not " + w[5]);
+        const float span =
+            std::max({std::fabs(body.r - key.r), std::fabs(body.g - key.g), std::fabs(body.b - key.b)});
+        if (!(span > 0) && !bad_)
+            return Fail("the softkey's body colour must differ from its key");
+        if (bad_)
+            return false;
+        const Colour magenta = Col("#ff00ff");
+        // One 5-bit step, dithered: the texture keeps the top five bits of each 8-bit channel.
+        const auto step = [](float v, float d) {
+            const int q = std::clamp(static_cast<int>(std::floor(v / 8.0f + d)), 0, 31);
+            return static_cast<float>(q * 8 + 4);
+        };
+        for (int yy = 0; yy < canvas_->Height(); ++yy)
+            for (int xx = 0; xx < canvas_->Width(); ++xx) {
+                Colour& p = canvas_->At(xx, yy);
+                const float off =
+                    std::max({std::fabs(p.r - key.r), std::fabs(p.g - key.g), std::fabs(p.b - key.b)});
+                const float share = off / span;
+                const float cover = std::min(1.0f, std::pow(share, softness) * gain);
+                // Mostly fine scatter, with a coarser lumpy share so the edge breaks into wisps.
+                const auto ux = static_cast<uint32_t>(xx), uy = static_cast<uint32_t>(yy);
+                const float threshold = 0.7f * HashUnit(ux, uy, seed) +
+                                        0.3f * FractalNoise(xx / 4.0f, yy / 4.0f, seed + 7, 2, 0, 0);
+                if (!(cover > 0) || cover < threshold) {
+                    p = magenta;
+                    continue;
+                }
+                // Lifted by its share of the body, the fringe keeps the shade the body has where it
+                // turns solid, so there is no step in shade where the scatter begins.
+                const float lift = std::min(1.0f, share * gain);
+                const float r = key.r + (p.r - key.r) / lift;
+                const float g = key.g + (p.g - key.g) / lift;
+                const float b = key.b + (p.b - key.b) / lift;
+                const float d = HashUnit(ux, uy, seed + 13);
+                p = {step(std::clamp(r, 0.0f, 255.0f), d), step(std::clamp(g, 0.0f, 255.0f), d),
+                     step(std::clamp(b, 0.0f, 255.0f), d)};
+            }
+        return !bad_;
+    }
     if (op == "roundcut") {
         // roundcut inset radius colour: everything outside a rounded rectangle inset from the frame
         // is painted over, hard-edged, so that a key colour leaves no blended fringe; a picture
