@@ -17,6 +17,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "shell/GameFixture.h"
+#include "shell/ShippedScenarioFiles.h"
 #include "units/Unit.h"
 
 namespace {
@@ -81,23 +82,10 @@ class ShippedBattlesPlayTest : public GameFixture {
     // Loads the file as the list starts it, against the computer, every unit in plain sight.
     Battle* Load(Game& game, const ShippedFile& file)
     {
-        FileStream in;
-        if (!in.OpenPath(file.path.c_str(), false, 5))
-            return nullptr;
-        game.SetStartingFromList(true);
-        SeedRandom(1944);
-        const bool read = game.ReadSavedGame(in, nullptr);
-        game.SetStartingFromList(false);
-        in.Close();
-        if (!read || !gBattle)
-            return nullptr;
-        game.SetHumanPlayers(1);
-        game.SetPlayKind(0);
-        game.SetLocalSide(0);
-        game.SetFogOfWar(0);
-        gBattle->OpenBattleScreen(true, false);
-        game.SetScreenMode(kScreenModeNone);
-        return gBattle;
+        Battle* battle = OpenAgainstTheComputerInPlainSight(game, file.path);
+        if (battle)
+            game.SetScreenMode(kScreenModeNone);
+        return battle;
     }
 
     // The computer sets up both sides and plays both for the turns; the minutes are driven here so

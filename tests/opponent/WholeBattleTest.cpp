@@ -17,6 +17,7 @@
 #include "opponent/PlanGroup.h"
 #include "platform/Events.h"
 #include "shell/GameFixture.h"
+#include "shell/ShippedScenarioFiles.h"
 #include "support/TempDir.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
@@ -28,7 +29,7 @@ namespace {
 
 // A shipped scenario the build made (the first by name when none is named), copied where the game
 // looks for scenarios.
-std::string CopyShipped(const std::filesystem::path& programFolder, const std::string& name = {})
+std::string CopyOneShipped(const std::filesystem::path& programFolder, const std::string& name = {})
 {
     const std::filesystem::path from = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
     const std::filesystem::path to = programFolder / "Scenarios";
@@ -43,19 +44,6 @@ std::string CopyShipped(const std::filesystem::path& programFolder, const std::s
     std::filesystem::copy_file(found.front(), to / found.front().filename(),
                                std::filesystem::copy_options::overwrite_existing);
     return (to / found.front().filename()).string();
-}
-
-bool LoadScenario(Game& game, const std::string& path, uint32_t seed)
-{
-    FileStream in;
-    if (!in.OpenPath(path.c_str(), false, 5))
-        return false;
-    game.SetStartingFromList(true);
-    SeedRandom(seed);
-    const bool read = game.ReadSavedGame(in, nullptr);
-    game.SetStartingFromList(false);
-    in.Close();
-    return read;
 }
 
 // The unit's orders as they stand: its waypoints.
@@ -118,7 +106,7 @@ class WholeBattleTest : public GameFixture {
     void SetUp() override
     {
         Open(1024, 768);
-        scenario_ = CopyShipped(programDir_.Path());
+        scenario_ = CopyOneShipped(programDir_.Path());
     }
     void TearDown() override
     {
@@ -265,7 +253,7 @@ class WholeBattleTest : public GameFixture {
         app().EventStep();
         EXPECT_EQ(app().IsActive(), drawFrames);
         std::vector<uint64_t> digests;
-        EXPECT_TRUE(LoadScenario(game, scenario_, 4321));
+        EXPECT_TRUE(LoadFromTheListSeeded(game, scenario_, 4321));
         if (!gBattle)
             return digests;
         game.SetHumanPlayers(1);
@@ -336,7 +324,7 @@ TEST_F(WholeBattleTest, TheComputerPlaysBothSidesAlikeFromOneSeed)
 // A battle with vehicles on both sides: their set-up and orders pass the same checks.
 TEST_F(WholeBattleTest, TheComputersVehicleOrdersPassTheOrdersChecks)
 {
-    scenario_ = CopyShipped(programDir_.Path(), "Ostrand Ridge");
+    scenario_ = CopyOneShipped(programDir_.Path(), "Ostrand Ridge");
     ASSERT_FALSE(scenario_.empty());
     Game& game = StartToMainScreen();
     ASSERT_EQ(PlayBattle(game, 2, false).size(), 3u);

@@ -25,6 +25,7 @@
 #include "models/BattleEffect.h"
 #include "render/Renderer.h"
 #include "shell/GameFixture.h"
+#include "shell/ShippedScenarioFiles.h"
 #include "support/PngWriter.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
@@ -78,22 +79,7 @@ class FirefightViewTest : public GameFixture {
         SetProgramFolder(KESTRIN_PROGRAM_DIR);
         const std::filesystem::path file =
             std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / (std::string(kBattle) + ".qve");
-        FileStream in;
-        if (!in.OpenPath(file.string().c_str(), false, 5))
-            return nullptr;
-        game.SetStartingFromList(true);
-        SeedRandom(1944);
-        const bool read = game.ReadSavedGame(in, nullptr);
-        game.SetStartingFromList(false);
-        in.Close();
-        if (!read || !gBattle)
-            return nullptr;
-        game.SetHumanPlayers(1);
-        game.SetPlayKind(0);
-        game.SetLocalSide(0);
-        game.SetFogOfWar(0);
-        gBattle->OpenBattleScreen(true, false);
-        return gBattle;
+        return OpenAgainstTheComputerInPlainSight(game, file.string());
     }
 
     // The first knocked-out vehicle with a burst running within reach and shots in flight near it.

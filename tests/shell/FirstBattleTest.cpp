@@ -53,6 +53,22 @@ class FirstBattleTest : public ShippedGameFixture {
         ASSERT_NE(gBattle->controlPanel, nullptr);
         Step(10);
     }
+    // Alt+Q, then OK on the question in front: the application is left quitting.
+    void QuitWithOk(Game& game)
+    {
+        Type('q', true);
+        Pump();
+        Step(20);
+        Pane* alert = game.OpenAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(app().FrontWindow(), alert);
+        // The alert's OK button stands 141 pixels in and 104 down.
+        const Rect bounds = alert->GetBounds();
+        Click(bounds.left + 141 + 20, bounds.top + 104 + 20);
+        Pump();
+        Step(20);
+        EXPECT_TRUE(app().IsQuitting());
+    }
     // Writes the game on hand as a saved game.
     static void Save(Game& game, const std::string& path)
     {
@@ -124,17 +140,7 @@ TEST_F(FirstBattleTest, TheQuitQuestionInTheBattleAnswersOk)
 {
     Game& game = StartToMainScreen();
     ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
-    Type('q', true);
-    Pump();
-    Step(20);
-    Pane* alert = game.OpenAlert();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(app().FrontWindow(), alert);
-    const Rect bounds = alert->GetBounds();
-    Click(bounds.left + 141 + 20, bounds.top + 104 + 20);
-    Pump();
-    Step(20);
-    EXPECT_TRUE(app().IsQuitting());
+    ASSERT_NO_FATAL_FAILURE(QuitWithOk(game));
 }
 
 // Straight after a saved game is loaded, Alt+Q asks and OK quits.
@@ -150,17 +156,7 @@ TEST_F(FirstBattleTest, TheQuitQuestionAnswersOkStraightAfterALoad)
     Open(800, 600);
     Game& game = StartToMainScreen();
     ASSERT_NO_FATAL_FAILURE(LoadSaved(game, path));
-    Type('q', true);
-    Pump();
-    Step(20);
-    Pane* alert = game.OpenAlert();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(app().FrontWindow(), alert);
-    const Rect bounds = alert->GetBounds();
-    Click(bounds.left + 141 + 20, bounds.top + 104 + 20);
-    Pump();
-    Step(20);
-    EXPECT_TRUE(app().IsQuitting());
+    ASSERT_NO_FATAL_FAILURE(QuitWithOk(game));
 }
 
 // The set-up's orders menu goes with Escape, and the next click on GO ends the set-up.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "framework/Random.h"
 #include "shell/Game.h"
@@ -42,15 +43,32 @@ uint16_t SeedOf(const std::string& path)
 
 bool LoadAsFromTheList(Game& game, const std::string& path)
 {
+    return LoadFromTheListSeeded(game, path, SeedOf(path));
+}
+
+bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed)
+{
     FileStream in;
     if (!in.OpenPath(path.c_str(), false, 5))
         return false;
     game.SetStartingFromList(true);
-    SeedRandom(SeedOf(path));
+    SeedRandom(seed);
     const bool read = game.ReadSavedGame(in, nullptr);
     game.SetStartingFromList(false);
     in.Close();
     return read;
+}
+
+Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path)
+{
+    if (!LoadFromTheListSeeded(game, path, 1944) || !gBattle)
+        return nullptr;
+    game.SetHumanPlayers(1);
+    game.SetPlayKind(kPlayOneMachine);
+    game.SetLocalSide(0);
+    game.SetFogOfWar(0);
+    gBattle->OpenBattleScreen(true, false);
+    return gBattle;
 }
 
 void HostNetworkGameOnAnyPort(Game& game)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class Battle;
 class Game;
 
 struct Shipped {
@@ -18,6 +19,11 @@ std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder);
 uint16_t SeedOf(const std::string& path);
 // Loads the file as the play command does: the list's start takes the file's seed.
 bool LoadAsFromTheList(Game& game, const std::string& path);
+// Loads the file as the list's start does, with the generator seeded as given.
+bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed);
+// Loads the file seeded with 1944 and opens its battle screen for one player on side 0 against
+// the computer, every unit in plain sight; null when it cannot be read.
+Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path);
 // Makes the loaded game a two-player network game that the local side 0 hosts, and opens the
 // host's waiting pane listening on a port the system chooses.
 void HostNetworkGameOnAnyPort(Game& game);
