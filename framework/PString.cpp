@@ -208,8 +208,8 @@ void PString::FillRandomLetters()
 {
     // The places from the capacity down to the current end get letters, last place first.
     for (int place = capacity_; place > Length(); --place) {
-        const bool lower = gPresentationRandom.Int(2) == 1;
-        const int letter = gPresentationRandom.Int(26);
+        const bool lower = TemporaryNameRandom().Int(2) == 1;
+        const int letter = TemporaryNameRandom().Int(26);
         data_[place] = static_cast<uint8_t>((lower ? 'a' : 'A') + letter);
     }
     SetLength(capacity_);

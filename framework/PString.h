@@ -7,7 +7,7 @@
 // length, the text and a zero, so the text can be handed on as a C string. Every operation that
 // adds text cuts it at the capacity; none fails.
 class PString : public RootObject {
-public:
+  public:
     PString(const PString&) = delete;
     PString& operator=(const PString& other)
     {
@@ -55,7 +55,7 @@ public:
     // Spaces, an optional '-', then decimal digits; 0 when no digit follows.
     int32_t ToInteger() const;
 
-    // Fills every place up to the capacity with random letters from the presentation generator.
+    // Fills every place up to the capacity with random letters from the temporary names' generator.
     void FillRandomLetters();
     void SetRandomLetters();
 
@@ -64,14 +64,14 @@ public:
     void ReadFromStream(FileStream& stream);
     void WriteToStream(FileStream& stream) const;
 
-protected:
+  protected:
     PString(uint8_t* buffer, int capacity) : data_(buffer), capacity_(static_cast<int16_t>(capacity))
     {
         data_[0] = 0;
         data_[1] = 0;
     }
 
-private:
+  private:
     void SetLength(int length);
     void AppendBytes(const char* text, int count);
 
@@ -80,11 +80,10 @@ private:
 };
 
 // The capacity classes: the buffer lives inside the object.
-template <int N>
-class PStringN final : public PString {
+template <int N> class PStringN final : public PString {
     static_assert(N > 0 && N <= 255);
 
-public:
+  public:
     PStringN() : PString(buffer_, N) {}
     PStringN(const PStringN& other) : PString(buffer_, N) { Assign(other); }
     explicit PStringN(const PString& other) : PString(buffer_, N) { Assign(other); }
@@ -102,7 +101,7 @@ public:
 
     RootObject* Clone() const override { return new PStringN(*this); }
 
-private:
+  private:
     uint8_t buffer_[N + 2];
 };
 

@@ -1,5 +1,9 @@
 #include "framework/Random.h"
 
+#include <unistd.h>
+
+#include <random>
+
 #include "framework/Timing.h"
 
 RandomStream gRandom;
@@ -22,6 +26,15 @@ float RandomStream::Unit()
 float RandomStream::Float(float x)
 {
     return static_cast<float>(Int(10000000) * 1e-7 * static_cast<double>(x));
+}
+
+RandomStream& TemporaryNameRandom()
+{
+    thread_local RandomStream names([] {
+        std::random_device entropy;
+        return static_cast<uint32_t>(entropy()) ^ static_cast<uint32_t>(::getpid());
+    }());
+    return names;
 }
 
 int RandomNext()

@@ -5,7 +5,7 @@
 // n >= 1 takes exactly two draws, and the float forms two, so machines that share a seed stay
 // in step as long as they make the same calls in the same order.
 class RandomStream {
-public:
+  public:
     explicit RandomStream(uint32_t seed = 1) : state_(seed) {}
 
     void Seed(uint32_t seed) { state_ = seed; }
@@ -27,15 +27,21 @@ public:
     // 0 <= result < x, in steps of x * 1e-7.
     float Float(float x);
 
-private:
+  private:
     uint32_t state_;
 };
 
 // The simulation's generator: every draw of the action-phase computation, in the rules' order.
 extern RandomStream gRandom;
-// Everything cosmetic: frames, the replay, the interface, temporary names, the speed test.
+// Everything cosmetic: frames, the replay, the interface, the speed test.
 // Kept apart so that a battle's result never depends on how much was drawn or watched.
 extern RandomStream gPresentationRandom;
+
+// The letters of temporary file names: each thread's own generator, seeded from the system's
+// entropy when first asked for. Names are a matter of the file system, not of what is shown: a
+// name another program (or another copy of the game) holds already costs a fresh draw here, never
+// a step of the cosmetic stream, and two games started alike do not try the same names in turn.
+RandomStream& TemporaryNameRandom();
 
 int RandomNext();
 void SeedRandom(uint32_t seed);

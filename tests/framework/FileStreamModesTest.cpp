@@ -40,10 +40,7 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder)
 // nothing there.
 class FileStreamModes : public ::testing::Test {
   protected:
-    void TearDown() override
-    {
-        EXPECT_TRUE(scratch_.IsEmpty()) << "a temporary file was left behind";
-    }
+    void TearDown() override { EXPECT_TRUE(scratch_.IsEmpty()) << "a temporary file was left behind"; }
 
     std::string Target(const char* name = "game.sav") const { return folder_.File(name); }
 
@@ -294,7 +291,7 @@ TEST_F(FileStreamModes, JunkFilesAreCreatedExclusively)
 {
     // Plant a link under the first name the stream will draw: it must be passed over, never
     // followed, and the file it points at left alone.
-    gPresentationRandom.Seed(4242);
+    TemporaryNameRandom().Seed(4242);
     PString31 firstName("Junk File ");
     firstName.FillRandomLetters();
     ASSERT_EQ(firstName.Length(), 31);
@@ -302,7 +299,7 @@ TEST_F(FileStreamModes, JunkFilesAreCreatedExclusively)
     std::filesystem::create_symlink(Target("victim"), Target(firstName.CString()));
 
     const Bytes data = RandomBytes(100, 3);
-    gPresentationRandom.Seed(4242);
+    TemporaryNameRandom().Seed(4242);
     Save(data, 4, Target());
     EXPECT_EQ(ReadWholeFile(Target()), Compressed(data, false));
     EXPECT_EQ(ReadWholeFile(Target("victim")), (Bytes{9, 9, 9}));

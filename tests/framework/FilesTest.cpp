@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "framework/Application.h"
 #include "framework/FileReference.h"
@@ -10,6 +11,7 @@
 #include "framework/Files.h"
 #include "framework/Folders.h"
 #include "framework/PointerList.h"
+#include "framework/Random.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +194,53 @@ TEST_F(FilesTest, TempFileIsGoneAfterClose)
         delete stream;
         EXPECT_FALSE(fs::exists(path));
     }
+}
+
+// The cosmetic stream decides what the scene shows (ground decorations, figures' looks). Making a
+// temporary file, whether its first name is free or is held already by another game, must not move
+// it, or the same battle looks different depending on what else runs on the machine.
+TEST_F(FilesTest, MakingATemporaryFileLeavesTheCosmeticStreamWhereItWas)
+{
+    for (int taken : {0, 1, 3}) {
+        constexpr uint32_t kNames = 77, kCosmetic = 4711;
+        TemporaryNameRandom().Seed(kNames);
+        std::vector<fs::path> planted;
+        for (int i = 0; i < taken; ++i) {
+            PString31 name;
+            name.SetRandomLetters();
+            planted.push_back(TemporaryFilesFolder() / name.CString());
+            Touch(planted.back());
+        }
+        TemporaryNameRandom().Seed(kNames);
+        gPresentationRandom.Seed(kCosmetic);
+        FileStream* stream = CreateTempFile(false);
+        ASSERT_NE(stream, nullptr) << taken;
+        const fs::path made = stream->Path().CString();
+        for (const fs::path& p : planted)
+            EXPECT_NE(made, p) << taken;
+        EXPECT_EQ(gPresentationRandom.State(), kCosmetic) << taken << " names taken already";
+        delete stream;
+        for (const fs::path& p : planted)
+            fs::remove(p);
+    }
+}
+
+// Every game starts its cosmetic stream alike; two of them on one machine must still not try the
+// same temporary names one after the other.
+TEST(TemporaryNamesTest, TwoGamesStartedAlikeDrawDifferentNames)
+{
+    std::string names[2];
+    for (std::string& name : names) {
+        std::thread game([&name] {
+            gPresentationRandom.Seed(1);
+            PString31 letters;
+            letters.SetRandomLetters();
+            name = letters.CString();
+        });
+        game.join();
+    }
+    EXPECT_EQ(names[0].size(), 31u);
+    EXPECT_NE(names[0], names[1]);
 }
 
 // Temporary files live in the game's own folder, and start-up empties it of what a game cut short
