@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int32_t kTowedClass = 5;
+// The one cover feature that hides a vehicle's hull without closing the line of sight to it.
+constexpr int32_t kHullScreenType = 42;
 // A vehicle on the move is seen from far off by its dust and noise; a still one from nearer.
 constexpr float kMovingSpotRange = 4250.0f;
 constexpr float kStandingSpotRange = 2500.0f;
@@ -37,8 +39,12 @@ bool VehicleUnit::IsHullHiddenFrom(float px, float py)
     float distance = 0.0f;
     // The line from the viewer to the lower hull, counting only the ground and what stands on it:
     // smoke hides a whole vehicle, never just its hull.
-    const bool traced = map->TraceLineOfSight(true, true, true, px, py, hp, x, y, hv, visibility, distance);
-    return traced && visibility == 0.0f;
+    if (!map->TraceLineOfSight(true, true, true, px, py, hp, x, y, hv, visibility, distance))
+        return false;
+    if (visibility == 0.0f)
+        return true;
+    // A hedge close in front of the vehicle lets the line through yet still screens the lower hull.
+    return map->FindCoverObstacle(px, py, hp, x, y, hv) == kHullScreenType;
 }
 
 bool VehicleUnit::IsHullDownTo(Unit* other)

@@ -513,8 +513,9 @@ class VehicleUnit : public Unit {
     // --- Hull down and spotting. ---
     // The two see each other and this vehicle's hull is hidden from the other.
     bool IsHullDownTo(Unit* other);
-    // A ground-level line from the point to the ground under the vehicle is blocked (always so
-    // for a vehicle in a hull-down position).
+    // A ground-level line from the point to the ground under the vehicle is blocked, or a hedge
+    // close in front of the vehicle screens its lower hull from the point (always hidden for a
+    // vehicle in a hull-down position).
     bool IsHullHiddenFrom(float px, float py);
     // How conspicuous the vehicle is by what it is doing: still, turning, aiming, moving.
     float VisibilityBase(bool atTurnStart);

@@ -367,3 +367,68 @@ TEST_F(VehicleSightTest, MenLostNotYetReportedAreTheCasualtiesLessTheReportedNev
         EXPECT_EQ(tank->GetUnreportedCasualties(), c.unreported) << c.casualties << " " << c.reported;
     }
 }
+
+// A tank at x = 200 m seen from x = 100 m along one row, with a band of one terrain type across
+// the row (fine cells from..to in metres), the tank's own 20-m cell marked as shaped or not. Each
+// case has a row of its own, so that the units of the earlier cases stand off its lines.
+TEST_F(VehicleSightCacheTest, AHedgeJustInFrontHidesTheHullButNotTheVehicle)
+{
+    struct Case {
+        const char* what;
+        float from, to;
+        int type;
+        bool shaped;
+        bool hullDown;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"hedge 4 m in front", 194, 198, 42, true, false, true},
+        {"hedge 12 m in front", 186, 190, 42, true, false, true},
+        {"nothing between", 0, 0, 0, true, false, false},
+        {"fence 4 m in front", 194, 198, 44, true, false, false},
+        {"low wall 4 m in front", 194, 198, 43, true, false, false},
+        {"hedge 20 m in front, beyond the screen's reach", 178, 182, 42, true, false, false},
+        {"hedge behind the tank", 204, 208, 42, true, false, false},
+        {"hedge in a cell without shapes", 194, 198, 42, false, false, false},
+        {"in a hull-down position", 0, 0, 0, true, true, true},
+    };
+    int32_t row = 0;
+    for (const Case& c : cases) {
+        Battlefield& map = AddMap();
+        const float y = 30.0f + 40.0f * static_cast<float>(row++);
+        const auto j0 = static_cast<int32_t>(y * 0.5f) - 5;
+        for (int32_t i = static_cast<int32_t>(c.from * 0.5f); i < static_cast<int32_t>(c.to * 0.5f); ++i)
+            for (int32_t j = j0; j < j0 + 10; ++j) {
+                uint16_t& cell = map.FineCell(i, j);
+                cell = static_cast<uint16_t>((c.type << 10) | (cell & Battlefield::kHeightIndexMask));
+            }
+        map.Cell(10, static_cast<int32_t>(y * 0.05f)).flags = static_cast<uint8_t>(c.shaped ? 1 : 0);
+        VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 200.5f, y);
+        VehicleUnit* enemy = Make(kSherman, kUsForce, 100.5f, y);
+        tank->hiddenHull = c.hullDown ? 1 : 0;
+        EXPECT_EQ(tank->IsHullHiddenFrom(enemy->x, enemy->y), c.expected) << c.what;
+        // Whatever screens the hull leaves the two in sight of each other.
+        EXPECT_EQ(tank->IsHullDownTo(enemy), c.expected) << c.what;
+    }
+}
+
+TEST_F(VehicleSightCacheTest, ARiseOfGroundHidesTheHullWhateverStandsBesideTheVehicle)
+{
+    for (const int type : {0, 42, 44}) {
+        Battlefield& map = AddMap();
+        for (int32_t j = 95; j < 105; ++j) {
+            // A low rise halfway between the two: the line to the lower hull runs into it.
+            for (int32_t i = 74; i < 76; ++i) {
+                uint16_t& cell = map.FineCell(i, j);
+                cell = static_cast<uint16_t>((cell & Battlefield::kHeightIndexMask) + 40);
+            }
+            for (int32_t i = 97; i < 99; ++i) {
+                uint16_t& cell = map.FineCell(i, j);
+                cell = static_cast<uint16_t>((type << 10) | (cell & Battlefield::kHeightIndexMask));
+            }
+        }
+        map.Cell(10, 10).flags = 1;
+        VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 200.5f, 201.0f);
+        EXPECT_TRUE(tank->IsHullHiddenFrom(100.5f, 201.0f)) << "beside the tank: type " << type;
+    }
+}
