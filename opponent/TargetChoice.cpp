@@ -505,7 +505,7 @@ void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bo
 bool Unit::ChooseTargetThisStep(bool force)
 {
     // 1. A unit holding its fire keeps the target it was given.
-    if ((aim == 99.0f && !IsArtillerySpotter()) || HoldsFire())
+    if ((aimTime == 99.0f && !IsArtillerySpotter()) || HoldsFire())
         return false;
     bool searched = false;
     bool changed = false;

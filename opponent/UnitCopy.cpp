@@ -95,7 +95,7 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->holdFire = from->holdFire;
     to->steadiness = from->steadiness;
     to->threat = from->threat;
-    to->aim = from->aim;
+    to->aimTime = from->aimTime;
     to->quality = from->quality;
     CopyTallyCounts(to->killTally, from->killTally);
     CopyTallyCounts(to->hitTally, from->hitTally);

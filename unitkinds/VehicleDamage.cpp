@@ -340,7 +340,7 @@ void VehicleUnit::Deactivate()
     if (!present)
         return;
     SetActionMode(2);
-    aim = 0.0f;
+    aimTime = 0.0f;
     if (speed == 0.0f)
         turnSpeed = 0.0f;
     SwerveOnDriverHit();

@@ -384,20 +384,21 @@ void VehicleUnit::TurnToFaceCheck()
 
 void VehicleUnit::RetargetSoftTarget()
 {
-    if (!(aim >= 0.2f && aim < 0.225f) || nextShotDelay != 0.0f || !target || !weaponsReady || HoldsFire())
+    if (!(aimTime >= 0.2f && aimTime < 0.225f) || nextShotDelay != 0.0f || !target || !weaponsReady ||
+        HoldsFire())
         return;
     if (!(IsMoving(*this) || IsMoving(*target)) || target->IsArmored(1, 0) ||
         target->HasFiringWeapon(false, true) || !HasFiringWeapon(true, true) ||
         ChooseAmmunition(target, 0) == 4)
         return;
     Unit* old = target;
-    const float oldAim = aim;
+    const float oldAim = aimTime;
     const int16_t oldLevel = aimLevel;
     ClearTarget(false, false);
     ChooseTargetThisStep(1, old);
     if (target == old) {
         target = old;
-        aim = oldAim;
+        aimTime = oldAim;
         aimLevel = oldLevel;
     } else if (target) {
         ClearTarget(false, false);
@@ -417,7 +418,7 @@ bool VehicleUnit::FireWhenLaid(float tx, float ty)
     if (speed != 0.0f)
         firedOnMove = 1;
     int32_t slot = kNoRoundKind;
-    if (aim != 0.0f || !CanFireAtTarget(&slot) || !CanFireFromPosition())
+    if (aimTime != 0.0f || !CanFireAtTarget(&slot) || !CanFireFromPosition())
         return false;
     ResolveFireAt(slot, 0);
     firedOnMove = 0;

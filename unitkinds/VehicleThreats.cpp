@@ -102,7 +102,7 @@ void VehicleUnit::RateThreat(Unit* other)
     bool callsFire = false;
     if (spotter) {
         // Only fire called down near the vehicle counts; a spotter's own weapon does not.
-        const bool calling = other->areaTarget && !other->offMapFire && other->aim == 0.0f;
+        const bool calling = other->areaTarget && !other->offMapFire && other->aimTime == 0.0f;
         const float reach = IsArmored(0, 0) ? 50.0f : 100.0f;
         if (!calling || HasMovementOrder(*other) || std::hypot(other->areaX - x, other->areaY - y) > reach)
             return;

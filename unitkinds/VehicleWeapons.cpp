@@ -248,10 +248,10 @@ float VehicleUnit::GetAimTime(bool randomise, bool quick)
     const bool hasGun = weapon != static_cast<uint32_t>(kNoWeapon);
     const uint32_t k = WeaponKindOf(weapon);
     float t = 0.0f;
-    if (k == 4 && hasGun && aim == 0.0f && !quick) {
+    if (k == 4 && hasGun && aimTime == 0.0f && !quick) {
         t = kFirstMortarLaying;
     } else {
-        t = aim == 0.0f && !quick ? 4.5f : 2.5f;
+        t = aimTime == 0.0f && !quick ? 4.5f : 2.5f;
         if (hasGun && target && (k == 2 || k == 3)) {
             const float dx = target->x - x;
             const float dy = target->y - y;

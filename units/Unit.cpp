@@ -143,7 +143,7 @@ void Unit::ResetState()
     contactLost = refound = 0;
     spotterCallIdle = 1;
     spotterCallActive = 0;
-    aim = 0.0f;
+    aimTime = 0.0f;
     ResetAim();
     RollDelay();
     UpdateCasualtyCount();

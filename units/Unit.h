@@ -754,7 +754,7 @@ class Unit : public BoundingBox {
     uint8_t hold = 0;
     uint32_t steadiness = 0;
     float threat = 0.0f;
-    float aim = 0.0f;
+    float aimTime = 0.0f;
     int32_t quality = 0;
     KillTally killTally;
     KillTally hitTally;

@@ -162,7 +162,7 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
         if (RandomInt(10000) < MalfunctionChance(GetCloseRangeFactor())) {
             ClearTarget(false, true);
             nextShotDelay = 20.0f + RandomFloat(100.0f);
-            aim = 99.0f;
+            aimTime = 99.0f;
             if (!gNoSideEffects)
                 RollVoiceSound(31, 75, 0.0f, 1.0f);
             gUnitPanelRedraw = true;

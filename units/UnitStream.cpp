@@ -115,7 +115,7 @@ void Unit::Write(FileStream& stream)
     stream.WriteFixed16(speed, 7500.0f);
     stream.WriteFixed16(turnSpeed, 1000.0f);
     stream.WriteFixed16(secondCountdown, 500.0f);
-    stream.WriteFloat32(aim);
+    stream.WriteFloat32(aimTime);
     stream.WriteFixed16(nextShotDelay, 50.0f);
     stream.WriteUInt16(static_cast<uint16_t>(spotTimer));
     stream.WriteUInt16(static_cast<uint16_t>(soundTimer));
@@ -256,7 +256,7 @@ void Unit::Read(FileStream& stream)
     speed = stream.ReadFixed16(7500.0f);
     turnSpeed = stream.ReadFixed16(1000.0f);
     secondCountdown = stream.ReadFixed16(500.0f);
-    aim = stream.ReadFloat32();
+    aimTime = stream.ReadFloat32();
     nextShotDelay = stream.ReadFixed16(50.0f);
     spotTimer = static_cast<int16_t>(stream.ReadUInt16());
     soundTimer = static_cast<int16_t>(stream.ReadUInt16());

@@ -163,11 +163,11 @@ TEST_F(HitChanceTest, GunsElevateWithinTheirLimits)
         gun_->barrelElevation = 0.0f;
         gun_->roundKind = 1;
         gun_->ammunition[1] = 5;
-        gun_->aim = c.targetKind == Unit::kAircraft ? 0.51f : 1.51f;
+        gun_->aimTime = c.targetKind == Unit::kAircraft ? 0.51f : 1.51f;
         gun_->UpdateGunElevation(true);
         EXPECT_GE(gun_->wantedBarrelElevation, c.low) << c.ownHeight;
         EXPECT_LE(gun_->wantedBarrelElevation, c.high) << c.ownHeight;
-        EXPECT_NEAR(gun_->aim, c.targetKind == Unit::kAircraft ? 0.485f : 1.485f, 1e-5f);
+        EXPECT_NEAR(gun_->aimTime, c.targetKind == Unit::kAircraft ? 0.485f : 1.485f, 1e-5f);
     }
 }
 

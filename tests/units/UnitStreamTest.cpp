@@ -86,7 +86,7 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
              u.x = 123.25f, u.y = 4567.5f, u.facing = 271.5f, u.heightAboveGround = 1.0f;
              u.stress = 1234.5f, u.commandDelay = 12.5f, u.turnStartDelay = 3.25f;
              u.threat = 42.5f, u.speed = 0.5f, u.turnSpeed = 1.25f, u.secondCountdown = 7.5f;
-             u.aim = 3.14159f, u.nextShotDelay = 2.5f, u.fireFlash = 17, u.spotTimer = 300;
+             u.aimTime = 3.14159f, u.nextShotDelay = 2.5f, u.fireFlash = 17, u.spotTimer = 300;
              u.soundTimer = 80, u.forceIndex = 33, u.typeIndex = 910, u.formationWord = 0x12345678;
              u.rosterNumber = 77, u.reactionClock = 123, u.timeStamp = 4242, u.kept = 1;
              u.turnStartAimLevel = 3;
