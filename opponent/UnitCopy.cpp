@@ -66,7 +66,7 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->pauseCount = from->pauseCount;
     to->commandDelay = from->commandDelay;
     to->turnStartDelay = from->turnStartDelay;
-    to->reactionClock = from->reactionClock;
+    to->reactionCountdown = from->reactionCountdown;
     to->kept = from->kept;
     to->coverArcSet = from->coverArcSet;
     to->coverArcInForce = from->coverArcInForce;

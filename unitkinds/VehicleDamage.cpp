@@ -233,7 +233,7 @@ void VehicleUnit::AddCrewShock(float amount, bool hit, bool direct)
         return;
     if (hit) {
         alerted = 1;
-        reactionClock = StoreClock(std::min(SignedClock(reactionClock), kHitReactionSteps));
+        reactionCountdown = StoreClock(std::min(SignedClock(reactionCountdown), kHitReactionSteps));
     }
     if (casualties > 0)
         amount = direct || amount > 100.0f ? 2.0f * amount + 100.0f : 3.0f * amount;
@@ -247,7 +247,7 @@ void VehicleUnit::AddCrewShock(float amount, bool hit, bool direct)
     SetStress(stress + amount, false);
     if (before < kPanicStress && stress >= kPanicStress) {
         forceThreatReaction = alerted = 1;
-        reactionClock = StoreClock(std::min(SignedClock(reactionClock) / 2, kHitReactionSteps));
+        reactionCountdown = StoreClock(std::min(SignedClock(reactionCountdown) / 2, kHitReactionSteps));
     }
     gUnitChanged = 1;
 }

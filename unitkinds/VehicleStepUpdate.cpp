@@ -402,7 +402,7 @@ void VehicleUnit::RetargetSoftTarget()
         aimLevel = oldLevel;
     } else if (target) {
         ClearTarget(false, false);
-        reactionClock = static_cast<uint16_t>(reactionClock + 120);
+        reactionCountdown = static_cast<uint16_t>(reactionCountdown + 120);
     }
 }
 
@@ -616,7 +616,7 @@ void VehicleUnit::EndOfStep(bool fired, bool movingBefore, bool reissue)
     if (timerDue || moving != movingBefore) {
         PostEngineSound(moving ? 1 : 0);
         if (moving && HasWeapon(0))
-            reactionClock = kDelayWhileMoving;
+            reactionCountdown = kDelayWhileMoving;
     }
     // 17.
     if (fired)

@@ -723,7 +723,7 @@ class Unit : public BoundingBox {
     int32_t pauseCount = 0;
     float commandDelay = 0.0f;
     float turnStartDelay = 0.0f;
-    uint16_t reactionClock = 0;
+    uint16_t reactionCountdown = 0;
     RootObject* ownedObject = nullptr;
     uint8_t kept = 0;
     uint8_t coverArcSet = 0;

@@ -300,7 +300,7 @@ bool Unit::ReactionTimeElapsed()
     if (secondCountdown != 0.0f)
         return false;
     // Read as signed: a buttoned-up crew's clock may start below zero.
-    int32_t clock = static_cast<int16_t>(reactionClock);
+    int32_t clock = static_cast<int16_t>(reactionCountdown);
     if (clock % 40 == 0 && gBattle) {
         float best = 9e20f;
         ObjectList& units = gBattle->UnitList();

@@ -128,7 +128,7 @@ void Unit::UpdateTick()
     } else {
         commandDelay = CountDown(commandDelay);
         secondCountdown = CountDown(secondCountdown);
-        ++reactionClock;
+        ++reactionCountdown;
         if (fireFlash > 0)
             --fireFlash;
         if (coverArcSet && IsIdleOrder(1) && (formationWord * 13 + lastStep) % 80 == 0 && gBattle) {

@@ -111,7 +111,7 @@ void Unit::Write(FileStream& stream)
     }
     stream.WriteUInt32(formationWord);
     stream.WriteUInt16(rosterNumber);
-    stream.WriteUInt16(reactionClock);
+    stream.WriteUInt16(reactionCountdown);
     stream.WriteFixed16(speed, 7500.0f);
     stream.WriteFixed16(turnSpeed, 1000.0f);
     stream.WriteFixed16(secondCountdown, 500.0f);
@@ -252,7 +252,7 @@ void Unit::Read(FileStream& stream)
     }
     formationWord = stream.ReadUInt32();
     rosterNumber = stream.ReadUInt16();
-    reactionClock = stream.ReadUInt16();
+    reactionCountdown = stream.ReadUInt16();
     speed = stream.ReadFixed16(7500.0f);
     turnSpeed = stream.ReadFixed16(1000.0f);
     secondCountdown = stream.ReadFixed16(500.0f);

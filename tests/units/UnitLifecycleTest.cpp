@@ -51,11 +51,11 @@ TEST(UnitLifecycle, HoldFlagLeavesAimDelayAndPeriodAlone)
     TestUnit held;
     held.hold = 1;
     held.aimTime = 7.0f;
-    held.reactionClock = 55;
+    held.reactionCountdown = 55;
     held.periodIndex = 9;
     held.Initialise(0, 0, 0, 0, 5);
     EXPECT_EQ(held.aimTime, 7.0f);
-    EXPECT_EQ(held.reactionClock, 55);
+    EXPECT_EQ(held.reactionCountdown, 55);
     EXPECT_EQ(held.periodIndex, 9);
 
     TestUnit free;
@@ -64,7 +64,7 @@ TEST(UnitLifecycle, HoldFlagLeavesAimDelayAndPeriodAlone)
     EXPECT_NE(free.aimTime, 7.0f);
     EXPECT_EQ(free.periodIndex, 1);
     // Quality 5: a roll in 0..280.
-    EXPECT_LE(free.reactionClock, 280);
+    EXPECT_LE(free.reactionCountdown, 280);
 }
 
 TEST(UnitLifecycle, InitialiseForTypeRepeatsItsCountersForTheSameUnit)

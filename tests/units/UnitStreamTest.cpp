@@ -88,7 +88,7 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
              u.threat = 42.5f, u.speed = 0.5f, u.turnSpeed = 1.25f, u.secondCountdown = 7.5f;
              u.aimTime = 3.14159f, u.nextShotDelay = 2.5f, u.fireFlash = 17, u.spotTimer = 300;
              u.soundTimer = 80, u.forceIndex = 33, u.typeIndex = 910, u.formationWord = 0x12345678;
-             u.rosterNumber = 77, u.reactionClock = 123, u.timeStamp = 4242, u.kept = 1;
+             u.rosterNumber = 77, u.reactionCountdown = 123, u.timeStamp = 4242, u.kept = 1;
              u.turnStartAimLevel = 3;
              for (int i = 0; i < Unit::kAmmoTypes; ++i)
                  u.ammunition[i] = static_cast<uint16_t>(i * 11);
