@@ -345,7 +345,7 @@ float ScoreSituationPrimary(Unit& u, SituationSets& sets)
     if (opponent && u.kind == Unit::kInfantry && !cover)
         s += 1.0f;
     if (u.target)
-        s -= 0.5f * static_cast<float>(u.aimLevel);
+        s -= 0.5f * static_cast<float>(u.aimCounter);
     return s;
 }
 

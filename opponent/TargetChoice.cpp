@@ -470,7 +470,7 @@ void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bo
         if (u.keepTarget && u.target == &t && !secondaryFlag) {
             b = std::min(b, 0.5f);
         } else if (u.target == &t && !secondaryFlag && (!IsVehicle(t) || !t.IsEffective())) {
-            const float shots = static_cast<float>(u.aimLevel);
+            const float shots = static_cast<float>(u.aimCounter);
             if (second == &t)
                 b *= 2.0f;
             else if (!second)
@@ -593,7 +593,7 @@ bool Unit::ChooseTargetThisStep(bool force)
     if (changed) {
         if (!SecondaryWeaponFlag(*this)) {
             ResetAim();
-            aimLevel = 0;
+            aimCounter = 0;
         }
         gUnitPanelRedraw = true;
     }

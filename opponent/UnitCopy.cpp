@@ -109,8 +109,8 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->firedThisStep = from->firedThisStep;
     to->retryCounter = from->retryCounter;
     to->routeFailureMark = from->routeFailureMark;
-    to->aimLevel = from->aimLevel;
-    to->turnStartAimLevel = from->turnStartAimLevel;
+    to->aimCounter = from->aimCounter;
+    to->turnStartAimCounter = from->turnStartAimCounter;
     to->areaX = from->areaX;
     to->areaY = from->areaY;
     to->turnStartAreaX = from->turnStartAreaX;

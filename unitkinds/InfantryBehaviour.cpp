@@ -201,7 +201,7 @@ void InfantryUnit::ShiftObservedTarget()
     if (candidates.Count() == 0)
         return;
     target = static_cast<Unit*>(candidates.GetAt(RandomInt(candidates.Count())));
-    aimLevel = 0;
+    aimCounter = 0;
     gUnitChanged = 1;
 }
 

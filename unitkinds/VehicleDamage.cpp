@@ -77,7 +77,7 @@ void VehicleUnit::ApplyDamage(bool knockOut, bool fire, bool explodes, float cre
         if (added > 0) {
             if (driverSpared || GetRemainingMen() == 1) {
                 fireBlockTime = kCasualtyBusyTime;
-                aimLevel = 0;
+                aimCounter = 0;
                 dropTarget = true;
             }
             if (!driverSpared) {
@@ -205,7 +205,7 @@ void VehicleUnit::DamageSubsystem(int32_t which)
         }
     } else if (!gunDestroyed) {
         gunDestroyed = 1;
-        aimLevel = 0;
+        aimCounter = 0;
         ClearTarget(false, false);
         SetNotice(kGunDamagedNotice);
         newly = true;
@@ -280,7 +280,7 @@ void VehicleUnit::ScheduleAbandon(float severity, bool urgent)
             crewUnit = gFiringUnit;
     }
     fireBlockTime = moveBlockTime = kLeavingBusyTime;
-    aimLevel = 0;
+    aimCounter = 0;
     pendingChange = 1;
 }
 

@@ -393,13 +393,13 @@ void VehicleUnit::RetargetSoftTarget()
         return;
     Unit* old = target;
     const float oldAim = aimTime;
-    const int16_t oldLevel = aimLevel;
+    const int16_t oldLevel = aimCounter;
     ClearTarget(false, false);
     ChooseTargetThisStep(1, old);
     if (target == old) {
         target = old;
         aimTime = oldAim;
-        aimLevel = oldLevel;
+        aimCounter = oldLevel;
     } else if (target) {
         ClearTarget(false, false);
         reactionCountdown = static_cast<uint16_t>(reactionCountdown + 120);

@@ -111,7 +111,7 @@ void VehicleUnit::RateThreat(Unit* other)
                      : other->TargetingInfoText(nullptr, other->ChooseAmmunition(this, 0), this) * 0.005f;
         callsFire = true;
     } else {
-        if (wireGuided && (!aiming || other->aimLevel < 2) && !forceThreatReaction)
+        if (wireGuided && (!aiming || other->aimCounter < 2) && !forceThreatReaction)
             return;
         if (threatScan.full && buttonedUp && other->kind == kInfantry) {
             int32_t chance = 50;

@@ -771,8 +771,8 @@ class Unit : public BoundingBox {
     int8_t retryCounter = 0;
     int32_t routeFailureMark = -9999;
     // The small field that grows with each shot at the same target and is cleared with it.
-    int16_t aimLevel = 0;
-    uint8_t turnStartAimLevel = 0;
+    int16_t aimCounter = 0;
+    uint8_t turnStartAimCounter = 0;
     float areaX = 0.0f;
     float areaY = 0.0f;
     float turnStartAreaX = 0.0f;

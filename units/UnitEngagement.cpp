@@ -60,7 +60,7 @@ void Unit::ClearTarget(bool clearOrderedTarget, bool force)
         return;
     target = nullptr;
     areaTarget = 0;
-    aimLevel = 0;
+    aimCounter = 0;
     offMapFire = 0;
     keepTarget = 0;
     spotterCallIdle = 1;
@@ -123,7 +123,7 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
     orderedTarget = mode == 2 ? nullptr : target;
     if (restart) {
         ResetAim();
-        aimLevel = (target && target == turnStartTarget) ? turnStartAimLevel : 0;
+        aimCounter = (target && target == turnStartTarget) ? turnStartAimCounter : 0;
     }
     if (hide && (target || areaTarget) && !IsActiveSpotter()) {
         IssueOrder(0.0f, 0.0f, 36, nullptr, false, false, false, true);

@@ -147,9 +147,9 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
 
     if (!crewServing && !trial) {
         if (!isSpotter) {
-            if (aimLevel < 4 && AimCounterGrows(*this, shotKind, roundKindUsed, distance))
-                ++aimLevel;
-            aimLevel = static_cast<int16_t>(GetAimLevel(target, shotKind));
+            if (aimCounter < 4 && AimCounterGrows(*this, shotKind, roundKindUsed, distance))
+                ++aimCounter;
+            aimCounter = static_cast<int16_t>(GetAimLevel(target, shotKind));
             secondCountdown = shotKind == 6 ? 4.5f : (shotKind == 7 ? 1.25f : 2.5f);
             ResetAim();
         }

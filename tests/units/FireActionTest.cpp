@@ -140,7 +140,7 @@ TEST_F(FireActionTest, TrialFireLeavesNoTrace)
             unit->smallArmsClass = flag == 2 ? 0 : 2;
             unit->hook70 = 0.0f;
             unit->ammunition[0] = 50;
-            unit->aimLevel = 1;
+            unit->aimCounter = 1;
             unit->aimTime = 1.0f;
             unit->spottedLevel = 0;
             Unit* target = MakeUnit(shotKind == 2 ? Unit::kVehicle : Unit::kInfantry, 300, 20, 1);
@@ -152,7 +152,7 @@ TEST_F(FireActionTest, TrialFireLeavesNoTrace)
             EXPECT_EQ(Records(), 0);
             EXPECT_EQ(gBattle->noiseStrength, 0);
             EXPECT_EQ(gBattle->fireCounter[0] + gBattle->fireCounter[1], 0);
-            EXPECT_EQ(unit->aimLevel, 1);
+            EXPECT_EQ(unit->aimCounter, 1);
             EXPECT_EQ(unit->aimTime, 1.0f);
             EXPECT_EQ(unit->target, target);
             EXPECT_EQ(unit->spottedLevel, 0);
