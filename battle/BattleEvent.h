@@ -85,7 +85,7 @@ struct UnitSnapshotData {
     float facing = 0.0f;
     float speed = 0.0f;
     float turnSpeed = 0.0f;
-    float aim = 0.0f;
+    float aimTime = 0.0f;
     // At scale 50.
     int16_t rate = 0;
     // At scale 200.

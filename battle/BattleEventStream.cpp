@@ -311,7 +311,7 @@ void BattleEvent::WriteUnitState(FileStream& stream)
         if (landUnit) {
             // A vehicle's level is not kept: it reads back 0 whatever was written.
             stream.WriteFixed16(unitKind == Unit::kVehicle ? 0.0f : s.stress, 10.0f);
-            stream.WriteFloat32(s.aim);
+            stream.WriteFloat32(s.aimTime);
             WriteUnitRef(stream, s.target);
             if (unitKind == Unit::kInfantry) {
                 const InfantrySnapshotPart& p = s.infantry;
@@ -409,7 +409,7 @@ void BattleEvent::ReadUnitState(FileStream& stream)
         if (landUnit) {
             const float level = stream.ReadFixed16(10.0f);
             s.stress = level > kMaxLevel ? kMaxLevel : (level < 0.0f ? 0.0f : level);
-            s.aim = stream.ReadFloat32();
+            s.aimTime = stream.ReadFloat32();
             s.target = ReadUnit(stream);
             if (unitKind == Unit::kInfantry) {
                 InfantrySnapshotPart& part = s.infantry;

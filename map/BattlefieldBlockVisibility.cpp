@@ -7,9 +7,9 @@
 #include "battle/ObjectiveFlag.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
-#include "map/FeatureItem.h"
 #include "map/FlameTop.h"
 #include "map/MapStructure.h"
+#include "map/TreeItem.h"
 #include "render/BoundingBox.h"
 #include "render/Renderer.h"
 
@@ -56,7 +56,7 @@ void Battlefield::BuildBlockTreeTops()
     if (!featureItems_)
         return;
     for (int k = 0; k < featureItems_->Count(); ++k) {
-        const auto* tree = static_cast<const FeatureItem*>(featureItems_->GetAt(k));
+        const auto* tree = static_cast<const TreeItem*>(featureItems_->GetAt(k));
         const float fx = tree->x * kBlocksPerMetre, fy = tree->y * kBlocksPerMetre;
         if (fx >= 0.0f && fy >= 0.0f)
             Raise(blockTreeTop_, static_cast<int64_t>(fx), static_cast<int64_t>(fy), tree->TopHeight());

@@ -5,7 +5,7 @@
 #include "battle/GameContext.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "map/FeatureItem.h"
+#include "map/TreeItem.h"
 
 namespace {
 
@@ -558,12 +558,12 @@ void Battlefield::PlaceCellFeatures(int32_t x, int32_t y)
                 continue;
             bool crowded = false;
             for (int k = first; k < featureItems_->Count() && !crowded; ++k) {
-                const auto* other = static_cast<const FeatureItem*>(featureItems_->GetAt(k));
+                const auto* other = static_cast<const TreeItem*>(featureItems_->GetAt(k));
                 crowded = std::fabs(other->x - px) <= 2.0f && std::fabs(other->y - py) <= 2.0f;
             }
             if (crowded)
                 continue;
-            auto* feature = new FeatureItem;
+            auto* feature = new TreeItem;
             feature->x = px;
             feature->y = py;
             feature->kind = kind;

@@ -9,7 +9,7 @@
 #include "framework/Application.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "map/FeatureItem.h"
+#include "map/TreeItem.h"
 #include "map/Wind.h"
 #include "render/Renderer.h"
 
@@ -35,7 +35,7 @@ void Battlefield::BuildTreeLayers()
     if (!featureItems_)
         return;
     for (int k = 0; k < featureItems_->Count(); ++k) {
-        auto* tree = static_cast<FeatureItem*>(featureItems_->GetAt(k));
+        auto* tree = static_cast<TreeItem*>(featureItems_->GetAt(k));
         treeLayers_[tree->layer & 3]->AddToEnd(tree);
     }
 }
@@ -112,7 +112,7 @@ void Battlefield::DrawTreeTopView(RootObject* item, void*)
 {
     if (!gRenderer || !item)
         return;
-    const FeatureItem& tree = *static_cast<const FeatureItem*>(item);
+    const TreeItem& tree = *static_cast<const TreeItem*>(item);
     const float fx = tree.x * 0.0125f, fy = tree.y * 0.0125f;
     const int32_t bx = static_cast<int32_t>(fx), by = static_cast<int32_t>(fy);
     if (fx < 0.0f || fy < 0.0f || !blockVisibility_.InBounds(bx, by) ||

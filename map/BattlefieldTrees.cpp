@@ -5,7 +5,7 @@
 #include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
-#include "map/FeatureItem.h"
+#include "map/TreeItem.h"
 #include "map/Wind.h"
 #include "render/Renderer.h"
 #include "units/Geometry.h"
@@ -24,7 +24,7 @@ void Battlefield::DrawTreeBillboard(int32_t index, RootObject* item, void*)
 {
     if (!gRenderer || !item)
         return;
-    const FeatureItem& tree = *static_cast<const FeatureItem*>(item);
+    const TreeItem& tree = *static_cast<const TreeItem*>(item);
     const float fx = tree.x * 0.0125f, fy = tree.y * 0.0125f;
     const int32_t bx = static_cast<int32_t>(fx), by = static_cast<int32_t>(fy);
     if (fx < 0.0f || fy < 0.0f || !blockVisibility_.InBounds(bx, by) ||

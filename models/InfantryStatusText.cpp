@@ -42,7 +42,7 @@ void InfantryUnit::AppendStatusText()
             line1.LoadResource(word.id);
             style1 = word.colour;
         }
-        if (aim == kJammed && !IsArtillerySpotter()) {
+        if (aimTime == kJammed && !IsArtillerySpotter()) {
             line2.LoadResource(kJam);
             style2 = 1;
         } else {

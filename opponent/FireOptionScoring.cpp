@@ -270,14 +270,14 @@ void EstimateShotSpread(Unit& shooter, Unit& target, int32_t geometry, bool aimF
 float EstimateHitAfterRanging(Unit& shooter, int32_t kind, int32_t geometry, Unit& target, int32_t selector)
 {
     Unit* savedTarget = shooter.target;
-    const int16_t savedCounter = shooter.aimLevel;
+    const int16_t savedCounter = shooter.aimCounter;
     const float h = target.heightAboveGround;
     const bool still = target.speed == 0.0f && !(h > 0.0f && h < 1.0f);
     shooter.target = &target;
-    shooter.aimLevel = std::max<int16_t>(shooter.aimLevel, still ? 3 : 2);
+    shooter.aimCounter = std::max<int16_t>(shooter.aimCounter, still ? 3 : 2);
     const float chance = shooter.EstimateFireChance(kind, geometry, &target, selector, 0);
     shooter.target = savedTarget;
-    shooter.aimLevel = savedCounter;
+    shooter.aimCounter = savedCounter;
     return chance;
 }
 
@@ -292,7 +292,8 @@ void ConserveScarceRounds(Unit& shooter, float chance, Unit& target, float& scor
     if (chance >= lo)
         return;
     const bool sameTarget = shooter.target == &target;
-    const bool keep = chance < hi ? shooter.aimLevel > 1 && sameTarget : shooter.aimLevel != 0 && sameTarget;
+    const bool keep =
+        chance < hi ? shooter.aimCounter > 1 && sameTarget : shooter.aimCounter != 0 && sameTarget;
     if (!keep)
         score *= 0.45f;
 }

@@ -287,7 +287,7 @@ void FuzzifyUnitSituation(Unit& u, SituationSets& sets, float distance)
 
 float ScoreSituationPrimary(Unit& u, SituationSets& sets)
 {
-    if (u.GetSpeedClass() < 2 || u.aim == 99.0f)
+    if (u.GetSpeedClass() < 2 || u.aimTime == 99.0f)
         return 0.0f;
     float best = 0.0f;
     if (!u.target || MountFire(u, *u.target) < 0.25f) {
@@ -345,13 +345,13 @@ float ScoreSituationPrimary(Unit& u, SituationSets& sets)
     if (opponent && u.kind == Unit::kInfantry && !cover)
         s += 1.0f;
     if (u.target)
-        s -= 0.5f * static_cast<float>(u.aimLevel);
+        s -= 0.5f * static_cast<float>(u.aimCounter);
     return s;
 }
 
 float ScoreSituationSecondary(Unit& u, SituationSets& sets, float)
 {
-    if (u.GetSpeedClass() < 2 || u.aim == 99.0f)
+    if (u.GetSpeedClass() < 2 || u.aimTime == 99.0f)
         return 0.0f;
     if (u.kind == Unit::kVehicle && gBattle) {
         const int32_t t = u.GetTerrainType();

@@ -470,7 +470,7 @@ void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bo
         if (u.keepTarget && u.target == &t && !secondaryFlag) {
             b = std::min(b, 0.5f);
         } else if (u.target == &t && !secondaryFlag && (!IsVehicle(t) || !t.IsEffective())) {
-            const float shots = static_cast<float>(u.aimLevel);
+            const float shots = static_cast<float>(u.aimCounter);
             if (second == &t)
                 b *= 2.0f;
             else if (!second)
@@ -505,7 +505,7 @@ void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bo
 bool Unit::ChooseTargetThisStep(bool force)
 {
     // 1. A unit holding its fire keeps the target it was given.
-    if ((aim == 99.0f && !IsArtillerySpotter()) || HoldsFire())
+    if ((aimTime == 99.0f && !IsArtillerySpotter()) || HoldsFire())
         return false;
     bool searched = false;
     bool changed = false;
@@ -593,7 +593,7 @@ bool Unit::ChooseTargetThisStep(bool force)
     if (changed) {
         if (!SecondaryWeaponFlag(*this)) {
             ResetAim();
-            aimLevel = 0;
+            aimCounter = 0;
         }
         gUnitPanelRedraw = true;
     }

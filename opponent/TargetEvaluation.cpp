@@ -527,7 +527,7 @@ float EstimateTimeToBear(Unit& u, Unit& t)
     }
     r = std::max(r, 1.0f);
     const float bearing = std::max(u.RelativeBearingFromHere(facing, t.x, t.y, true) - 0.4f, 0.0f);
-    return std::max(bearing / (40.0f * r), u.aim + u.nextShotDelay);
+    return std::max(bearing / (40.0f * r), u.aimTime + u.nextShotDelay);
 }
 
 void FillAbilityClasses(Unit& u, Unit& t, int32_t k, const WeightedChoiceList& supply,

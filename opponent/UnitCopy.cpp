@@ -66,7 +66,7 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->pauseCount = from->pauseCount;
     to->commandDelay = from->commandDelay;
     to->turnStartDelay = from->turnStartDelay;
-    to->reactionClock = from->reactionClock;
+    to->reactionCountdown = from->reactionCountdown;
     to->kept = from->kept;
     to->coverArcSet = from->coverArcSet;
     to->coverArcInForce = from->coverArcInForce;
@@ -95,7 +95,7 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->holdFire = from->holdFire;
     to->steadiness = from->steadiness;
     to->threat = from->threat;
-    to->aim = from->aim;
+    to->aimTime = from->aimTime;
     to->quality = from->quality;
     CopyTallyCounts(to->killTally, from->killTally);
     CopyTallyCounts(to->hitTally, from->hitTally);
@@ -109,8 +109,8 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->firedThisStep = from->firedThisStep;
     to->retryCounter = from->retryCounter;
     to->routeFailureMark = from->routeFailureMark;
-    to->aimLevel = from->aimLevel;
-    to->turnStartAimLevel = from->turnStartAimLevel;
+    to->aimCounter = from->aimCounter;
+    to->turnStartAimCounter = from->turnStartAimCounter;
     to->areaX = from->areaX;
     to->areaY = from->areaY;
     to->turnStartAreaX = from->turnStartAreaX;

@@ -380,9 +380,7 @@ void UnitDataSheet::DrawKillRecord()
     // Once the fighting is over the sheet tells what the unit really did, not what it believed.
     const Scenario* scenario = gOperation ? static_cast<const Scenario*>(gOperation) : gBattle;
     const KillTally& tally = scenario && scenario->IsOver() ? u.hitTally : u.killTally;
-    const bool any = tally.first || tally.second || tally.small[0] || tally.small[1] || tally.small[2] ||
-                     tally.EntryCount() > 0;
-    if (!any) {
+    if (!tally.HasAny()) {
         text.AppendResource(kNoKills);
         record();
         return;

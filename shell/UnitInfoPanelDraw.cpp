@@ -463,7 +463,7 @@ void UnitInfoPanel::DrawAmmunition(Unit& u)
         text.AssignNumber(u.ammunition[0]);
         if (u.areaTarget) {
             listMark = true;
-            const float w = u.aim + std::max(0.0f, u.nextShotDelay - 6.0f);
+            const float w = u.aimTime + std::max(0.0f, u.nextShotDelay - 6.0f);
             if (w >= 1.0f) {
                 while (text.Length() < 5 && text.Length() < text.Capacity())
                     text.AppendChar(' ');
@@ -504,7 +504,7 @@ void UnitInfoPanel::DrawAmmunition(Unit& u)
             text.LoadResource(kEmpty);
     } else if (infantry) {
         int32_t count = 0;
-        if (u.aim == kJammed) {
+        if (u.aimTime == kJammed) {
             text.LoadResource(kJam);
             jam = true;
         } else if (u.ammunition[0] != 0) {

@@ -86,7 +86,7 @@ int32_t OrdnanceWeapon(int32_t kind, int32_t* shotKind)
 void RaiseOrderDelay(Unit* unit)
 {
     const auto delay = static_cast<uint16_t>((RandomFloat(2.0f) + 5.0f) * 40.0f);
-    unit->reactionClock = std::max(unit->reactionClock, delay);
+    unit->reactionCountdown = std::max(unit->reactionCountdown, delay);
 }
 
 } // namespace

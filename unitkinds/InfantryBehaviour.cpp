@@ -201,7 +201,7 @@ void InfantryUnit::ShiftObservedTarget()
     if (candidates.Count() == 0)
         return;
     target = static_cast<Unit*>(candidates.GetAt(RandomInt(candidates.Count())));
-    aimLevel = 0;
+    aimCounter = 0;
     gUnitChanged = 1;
 }
 
@@ -268,7 +268,7 @@ int32_t InfantryUnit::ChooseAction(int32_t mode)
 
 bool InfantryUnit::SearchForTarget()
 {
-    if ((Type().weapon == static_cast<uint32_t>(kNoWeapon) && aim != 99.0f) || target || areaTarget ||
+    if ((Type().weapon == static_cast<uint32_t>(kNoWeapon) && aimTime != 99.0f) || target || areaTarget ||
         nextShotDelay != 0.0f || IsIdleOrder(true) || HoldsFire())
         return false;
     callTimer = CountDown(callTimer);
@@ -314,8 +314,8 @@ void InfantryUnit::FireStep(bool idle)
     if (!inBearing && mayFire) {
         if (nextShotDelay > 0.0f)
             nextShotDelay = CountDown(nextShotDelay);
-        if (aim == 99.0f && nextShotDelay == 0.0f) {
-            aim = 1.0f;
+        if (aimTime == 99.0f && nextShotDelay == 0.0f) {
+            aimTime = 1.0f;
             RollVoiceSound(32, 50, 0.0f, 1.5f);
         }
     }
@@ -353,7 +353,7 @@ void InfantryUnit::AimedFire()
     if (speed != 0.0f)
         firedWhileMoving = 1;
     int32_t round = kNoRound;
-    if (aim == 0.0f && CanFireAtTarget(&round) && CanFireFromPosition()) {
+    if (aimTime == 0.0f && CanFireAtTarget(&round) && CanFireFromPosition()) {
         ResolveFireAt(round, 0);
         firedWhileMoving = 0;
         if (round >= 0 && round < kAmmoTypes)

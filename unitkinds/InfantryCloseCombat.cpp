@@ -377,11 +377,11 @@ void InfantryUnit::SpotForArtillery()
         nextShotDelay = nextShotDelay > 0.025f ? nextShotDelay - 0.025f : 0.0f;
         return;
     }
-    const int32_t k = static_cast<int32_t>(aim / 30.0f);
-    aim = aim > 0.025f ? aim - 0.025f : 0.0f;
+    const int32_t k = static_cast<int32_t>(aimTime / 30.0f);
+    aimTime = aimTime > 0.025f ? aimTime - 0.025f : 0.0f;
     firedWhileMoving = 0;
     int32_t round = kNoRound;
-    if (aim == 0.0f && CanFireAtTarget(&round)) {
+    if (aimTime == 0.0f && CanFireAtTarget(&round)) {
         int32_t rounds = static_cast<int32_t>(Type().FigureKind(1) & 0xFF);
         if (rounds == 0)
             rounds = 4;
@@ -392,7 +392,7 @@ void InfantryUnit::SpotForArtillery()
     const int32_t weapon = static_cast<int32_t>(Type().weapon);
     const WeaponRecord& row = gWeaponTable.Row(weapon);
     const int32_t halves = row.tubes > 1 ? 3 : 2;
-    const int32_t after = static_cast<int32_t>(aim / 30.0f);
+    const int32_t after = static_cast<int32_t>(aimTime / 30.0f);
     const bool crossed = after != k && after < halves;
     if (crossed && spotterCallIdle && IsEffective() && removed == 0 && row.artilleryClass != 3 &&
         CanFireAtTarget(&round) && CanSeePoint(areaX, areaY) && !FindUnitNearPoint(areaX, areaY, side == 0)) {

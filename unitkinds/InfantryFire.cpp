@@ -93,7 +93,7 @@ float InfantryUnit::GetFireRange(bool randomise, int32_t flag)
             const int32_t w = static_cast<int32_t>(type.weapon);
             const WeaponRecord& weapon = gWeaponTable.Row(w);
             const RoundRecord& round = gRoundTable.Row(FindWeaponRound(1, w, 0, nullptr));
-            r = RoundSizeFactor(w, static_cast<int32_t>(weapon.kind), round.mass, GetQualityLevel()) * 0.8f;
+            r = WeaponRangeFactor(w, static_cast<int32_t>(weapon.kind), round.mass, GetQualityLevel()) * 0.8f;
             if (weapon.flags & 8) {
                 if (!randomise || RandomInt(4) != 0)
                     r *= 1.6f;
@@ -144,7 +144,7 @@ float InfantryUnit::GetAimTime(bool randomise, bool flag)
         }
     } else if (type.engagementRange == kWeaponRange) {
         const uint32_t k = gWeaponTable.Row(static_cast<int32_t>(type.weapon)).kind;
-        const bool unready = aimLevel == 0 && !flag;
+        const bool unready = aimCounter == 0 && !flag;
         if (unready && k == 4)
             t = 6.0f;
         else

@@ -475,6 +475,6 @@ void InfantryUnit::EnterBattle()
         const float dy = other->y - y;
         const float dz = other->GetElevation() - here;
         if (dx * dx + dy * dy + dz * dz <= 100.0f * 100.0f && other->CanSeeUnit(this, nullptr))
-            other->reactionClock = 800;
+            other->reactionCountdown = 800;
     }
 }

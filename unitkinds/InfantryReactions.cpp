@@ -465,7 +465,7 @@ void InfantryUnit::ApplyFiringBlast()
     if (!IsArtillerySpotter() && HasAmmunition())
         nextShotDelay = std::max(nextShotDelay, 2.5f * GetFireRange(true, false));
     // The dust and smoke in the room spoil the aim taken so far.
-    aimLevel = 0;
+    aimCounter = 0;
     // The back-blast may set the building alight.
     if (Battlefield* map = Battlefield::Current())
         map->RollImpactAt(x, y, 0.013f, false);

@@ -201,7 +201,7 @@ void InfantryUnit::RejoinTeam()
     const bool lost = contactLost || other->contactLost;
     refound = !lost && (refound || other->refound) ? 1 : 0;
     contactLost = lost ? 1 : 0;
-    aimLevel = std::min(aimLevel, other->aimLevel);
+    aimCounter = std::min(aimCounter, other->aimCounter);
     threat = f * threat + (1.0f - f) * other->threat;
     UpdateFatigue();
 

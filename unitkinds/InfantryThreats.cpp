@@ -245,7 +245,7 @@ void InfantryUnit::Surrender(Unit* capturer)
     captured = 1;
     freed = 0;
     nextShotDelay = 0.0f;
-    aim = 0.0f;
+    aimTime = 0.0f;
     SetStress(0.0f, false);
     antitankCount = 0;
     explosiveCount = 0;

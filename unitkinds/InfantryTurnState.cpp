@@ -155,7 +155,7 @@ void InfantryUnit::SaveTurnStartState()
         if (areaTarget) {
             turnStartBarrage[0] = areaX;
             turnStartBarrage[1] = areaY;
-            turnStartBarrage[2] = aim;
+            turnStartBarrage[2] = aimTime;
             turnStartBarrage[3] = spotterMarkX;
             turnStartBarrage[4] = spotterMarkY;
             turnStartBarrageFlags[0] = offMapFire;

@@ -164,7 +164,7 @@ void VehicleUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
             explodes = fire && RandomInt(2) == 0;
         }
         ApplyDamage(knockOut, fire, explodes, crewChance, RandomInt(2) == 0, false, 1.0f, k, false);
-        reactionClock = 0;
+        reactionCountdown = 0;
     } else {
         if (kind == 0 && !pillbox)
             PostImpactSound(strength, x, y);

@@ -77,7 +77,7 @@ void VehicleUnit::ApplyDamage(bool knockOut, bool fire, bool explodes, float cre
         if (added > 0) {
             if (driverSpared || GetRemainingMen() == 1) {
                 fireBlockTime = kCasualtyBusyTime;
-                aimLevel = 0;
+                aimCounter = 0;
                 dropTarget = true;
             }
             if (!driverSpared) {
@@ -205,7 +205,7 @@ void VehicleUnit::DamageSubsystem(int32_t which)
         }
     } else if (!gunDestroyed) {
         gunDestroyed = 1;
-        aimLevel = 0;
+        aimCounter = 0;
         ClearTarget(false, false);
         SetNotice(kGunDamagedNotice);
         newly = true;
@@ -233,7 +233,7 @@ void VehicleUnit::AddCrewShock(float amount, bool hit, bool direct)
         return;
     if (hit) {
         alerted = 1;
-        reactionClock = StoreClock(std::min(SignedClock(reactionClock), kHitReactionSteps));
+        reactionCountdown = StoreClock(std::min(SignedClock(reactionCountdown), kHitReactionSteps));
     }
     if (casualties > 0)
         amount = direct || amount > 100.0f ? 2.0f * amount + 100.0f : 3.0f * amount;
@@ -247,7 +247,7 @@ void VehicleUnit::AddCrewShock(float amount, bool hit, bool direct)
     SetStress(stress + amount, false);
     if (before < kPanicStress && stress >= kPanicStress) {
         forceThreatReaction = alerted = 1;
-        reactionClock = StoreClock(std::min(SignedClock(reactionClock) / 2, kHitReactionSteps));
+        reactionCountdown = StoreClock(std::min(SignedClock(reactionCountdown) / 2, kHitReactionSteps));
     }
     gUnitChanged = 1;
 }
@@ -280,7 +280,7 @@ void VehicleUnit::ScheduleAbandon(float severity, bool urgent)
             crewUnit = gFiringUnit;
     }
     fireBlockTime = moveBlockTime = kLeavingBusyTime;
-    aimLevel = 0;
+    aimCounter = 0;
     pendingChange = 1;
 }
 
@@ -340,7 +340,7 @@ void VehicleUnit::Deactivate()
     if (!present)
         return;
     SetActionMode(2);
-    aim = 0.0f;
+    aimTime = 0.0f;
     if (speed == 0.0f)
         turnSpeed = 0.0f;
     SwerveOnDriverHit();

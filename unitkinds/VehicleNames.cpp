@@ -223,8 +223,8 @@ void VehicleUnit::RollDelay()
     if (buttonedUp && Type().vehicleClass != kPillboxClass) {
         // The clock counts up to the moment the crew acts and is read as signed: starting below
         // the roll keeps the whole wait instead of wrapping round to a clock that reads as ready.
-        const int32_t clock = static_cast<int16_t>(reactionClock) - kButtonedDelay;
-        reactionClock = static_cast<uint16_t>(static_cast<int16_t>(clock));
+        const int32_t clock = static_cast<int16_t>(reactionCountdown) - kButtonedDelay;
+        reactionCountdown = static_cast<uint16_t>(static_cast<int16_t>(clock));
     }
 }
 

@@ -304,5 +304,5 @@ void VehicleUnit::PushAsideUnit(Unit* unit)
     if (auto* vehicle = dynamic_cast<VehicleUnit*>(unit))
         vehicle->displaced = 1;
     if (unit->present && unit->side != side)
-        unit->reactionClock = 1200;
+        unit->reactionCountdown = 1200;
 }

@@ -115,7 +115,7 @@ float VehicleUnit::VisibilityBase(bool atTurnStart)
     if (waypointCount == 0 || commandDelay > 0.0f) {
         if (turnSpeed != 0.0f)
             return 120.0f;
-        return aim == 0.0f ? 60.0f : 90.0f;
+        return aimTime == 0.0f ? 60.0f : 90.0f;
     }
     return static_cast<float>(gOrderTypeTable.Row(waypoints[0].orderType).baseVisibility);
 }

@@ -384,24 +384,25 @@ void VehicleUnit::TurnToFaceCheck()
 
 void VehicleUnit::RetargetSoftTarget()
 {
-    if (!(aim >= 0.2f && aim < 0.225f) || nextShotDelay != 0.0f || !target || !weaponsReady || HoldsFire())
+    if (!(aimTime >= 0.2f && aimTime < 0.225f) || nextShotDelay != 0.0f || !target || !weaponsReady ||
+        HoldsFire())
         return;
     if (!(IsMoving(*this) || IsMoving(*target)) || target->IsArmored(1, 0) ||
         target->HasFiringWeapon(false, true) || !HasFiringWeapon(true, true) ||
         ChooseAmmunition(target, 0) == 4)
         return;
     Unit* old = target;
-    const float oldAim = aim;
-    const int16_t oldLevel = aimLevel;
+    const float oldAim = aimTime;
+    const int16_t oldLevel = aimCounter;
     ClearTarget(false, false);
     ChooseTargetThisStep(1, old);
     if (target == old) {
         target = old;
-        aim = oldAim;
-        aimLevel = oldLevel;
+        aimTime = oldAim;
+        aimCounter = oldLevel;
     } else if (target) {
         ClearTarget(false, false);
-        reactionClock = static_cast<uint16_t>(reactionClock + 120);
+        reactionCountdown = static_cast<uint16_t>(reactionCountdown + 120);
     }
 }
 
@@ -417,7 +418,7 @@ bool VehicleUnit::FireWhenLaid(float tx, float ty)
     if (speed != 0.0f)
         firedOnMove = 1;
     int32_t slot = kNoRoundKind;
-    if (aim != 0.0f || !CanFireAtTarget(&slot) || !CanFireFromPosition())
+    if (aimTime != 0.0f || !CanFireAtTarget(&slot) || !CanFireFromPosition())
         return false;
     ResolveFireAt(slot, 0);
     firedOnMove = 0;
@@ -615,7 +616,7 @@ void VehicleUnit::EndOfStep(bool fired, bool movingBefore, bool reissue)
     if (timerDue || moving != movingBefore) {
         PostEngineSound(moving ? 1 : 0);
         if (moving && HasWeapon(0))
-            reactionClock = kDelayWhileMoving;
+            reactionCountdown = kDelayWhileMoving;
     }
     // 17.
     if (fired)

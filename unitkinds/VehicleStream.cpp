@@ -150,7 +150,7 @@ void VehicleUnit::Read(FileStream& stream)
         believedType[2] = static_cast<uint32_t>(believed[2]);
     }
     if (present)
-        RollSmokeHeight();
+        RollSizeFactor();
 }
 
 void VehicleUnit::ResolveReferences(Scenario* scenario)

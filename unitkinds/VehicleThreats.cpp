@@ -102,7 +102,7 @@ void VehicleUnit::RateThreat(Unit* other)
     bool callsFire = false;
     if (spotter) {
         // Only fire called down near the vehicle counts; a spotter's own weapon does not.
-        const bool calling = other->areaTarget && !other->offMapFire && other->aim == 0.0f;
+        const bool calling = other->areaTarget && !other->offMapFire && other->aimTime == 0.0f;
         const float reach = IsArmored(0, 0) ? 50.0f : 100.0f;
         if (!calling || HasMovementOrder(*other) || std::hypot(other->areaX - x, other->areaY - y) > reach)
             return;
@@ -111,7 +111,7 @@ void VehicleUnit::RateThreat(Unit* other)
                      : other->TargetingInfoText(nullptr, other->ChooseAmmunition(this, 0), this) * 0.005f;
         callsFire = true;
     } else {
-        if (wireGuided && (!aiming || other->aimLevel < 2) && !forceThreatReaction)
+        if (wireGuided && (!aiming || other->aimCounter < 2) && !forceThreatReaction)
             return;
         if (threatScan.full && buttonedUp && other->kind == kInfantry) {
             int32_t chance = 50;

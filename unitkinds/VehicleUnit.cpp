@@ -110,7 +110,7 @@ const VehicleTypeRecord& VehicleUnit::Type() const
     return gVehicleTypeTable.Row(typeIndex);
 }
 
-void VehicleUnit::RollSmokeHeight()
+void VehicleUnit::RollSizeFactor()
 {
     // The smoke of a burning vehicle rises a little over its own height.
     smokeHeight = (RandomUnit() + 2.0f) * 0.75f * (Type().heightValue + 0.8f);
@@ -129,7 +129,7 @@ void VehicleUnit::InitialiseFromType(int32_t type, int32_t newForceIndex, int32_
     stateFlags[2] = 0;
     const VehicleTypeRecord& record = Type();
     turretAngle = record.leftTraverse < 0 ? 180.0f : 0.0f;
-    RollSmokeHeight();
+    RollSizeFactor();
     Initialise(px, py, newFacing, newForceIndex, newQuality);
     buttonedUp = record.vehicleClass == kPillboxClass ? 1 : 0;
     if (hold)

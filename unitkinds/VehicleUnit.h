@@ -651,7 +651,7 @@ class VehicleUnit : public Unit {
     int32_t closeDefenceTimer = 0;
 
   private:
-    void RollSmokeHeight();
+    void RollSizeFactor();
     // Sets the knocked-out flag, and marks the vehicle as no longer effective from this step.
     void MarkKnockedOut();
     // The fireball and the secondary blast of an exploding vehicle.

@@ -248,10 +248,10 @@ float VehicleUnit::GetAimTime(bool randomise, bool quick)
     const bool hasGun = weapon != static_cast<uint32_t>(kNoWeapon);
     const uint32_t k = WeaponKindOf(weapon);
     float t = 0.0f;
-    if (k == 4 && hasGun && aim == 0.0f && !quick) {
+    if (k == 4 && hasGun && aimTime == 0.0f && !quick) {
         t = kFirstMortarLaying;
     } else {
-        t = aim == 0.0f && !quick ? 4.5f : 2.5f;
+        t = aimTime == 0.0f && !quick ? 4.5f : 2.5f;
         if (hasGun && target && (k == 2 || k == 3)) {
             const float dx = target->x - x;
             const float dy = target->y - y;
@@ -292,7 +292,7 @@ float VehicleUnit::GetFireRange(bool randomise, int32_t)
             level -= 1;
     }
     const RoundRecord& round = gRoundTable.Row(FindWeaponRound(1, weapon, 0, nullptr));
-    float t = RoundSizeFactor(weapon, k, round.mass, level);
+    float t = WeaponRangeFactor(weapon, k, round.mass, level);
     if (record.roofTurret == 0)
         t *= 0.9f;
     if (randomise)

@@ -27,6 +27,11 @@ void KillTally::Clear()
     DeleteAndNull(entries_);
 }
 
+bool KillTally::HasAny() const
+{
+    return first || second || small[0] || small[1] || small[2] || EntryCount() > 0;
+}
+
 int KillTally::EntryCount() const
 {
     return entries_ ? entries_->Count() : 0;

@@ -42,6 +42,8 @@ class KillTally : public RootObject {
     void Add(const KillTally& other);
     // Empties the tally and drops its list.
     void Clear();
+    // Whether any counter or credit is set: an empty tally has nothing to show.
+    bool HasAny() const;
 
     PointerList* Entries() const { return entries_; }
     int EntryCount() const;

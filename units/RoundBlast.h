@@ -13,4 +13,4 @@ float RoundBlastFalloff(int32_t weapon, int32_t roundKind);
 
 // Shots a minute that a crew of the level manages with rounds of the size (mass of the
 // high-explosive round); heavy machine guns always 5.
-float RoundSizeFactor(int32_t weapon, int32_t weaponKind, float roundSize, int32_t level);
+float WeaponRangeFactor(int32_t weapon, int32_t weaponKind, float roundSize, int32_t level);

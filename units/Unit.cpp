@@ -79,7 +79,7 @@ void Unit::Initialise(float px, float py, float newFacing, int32_t newForceIndex
     immobilised = 0;
     casualties = 0;
     stress = 0.0f;
-    aimLevel = 0;
+    aimCounter = 0;
     spotter = 0;
     spottedLevel = 0;
     contactLost = refound = 0;
@@ -138,12 +138,12 @@ void Unit::ResetState()
     pauseCount = 0;
     commandDelay = 0.0f;
     stress = 0.0f;
-    aimLevel = 0;
+    aimCounter = 0;
     spotter = 0;
     contactLost = refound = 0;
     spotterCallIdle = 1;
     spotterCallActive = 0;
-    aim = 0.0f;
+    aimTime = 0.0f;
     ResetAim();
     RollDelay();
     UpdateCasualtyCount();
@@ -157,7 +157,7 @@ void Unit::SaveTurnStartState()
     if (target && !target->IsPresent() && !keepTarget)
         target = nullptr;
     turnStartTarget = target;
-    turnStartAimLevel = static_cast<uint8_t>(aimLevel & 0xFF);
+    turnStartAimCounter = static_cast<uint8_t>(aimCounter & 0xFF);
     turnStartAreaTarget = areaTarget;
     turnStartAreaX = areaX;
     turnStartAreaY = areaY;

@@ -723,7 +723,7 @@ class Unit : public BoundingBox {
     int32_t pauseCount = 0;
     float commandDelay = 0.0f;
     float turnStartDelay = 0.0f;
-    uint16_t reactionClock = 0;
+    uint16_t reactionCountdown = 0;
     RootObject* ownedObject = nullptr;
     uint8_t kept = 0;
     uint8_t coverArcSet = 0;
@@ -754,7 +754,7 @@ class Unit : public BoundingBox {
     uint8_t hold = 0;
     uint32_t steadiness = 0;
     float threat = 0.0f;
-    float aim = 0.0f;
+    float aimTime = 0.0f;
     int32_t quality = 0;
     KillTally killTally;
     KillTally hitTally;
@@ -771,8 +771,8 @@ class Unit : public BoundingBox {
     int8_t retryCounter = 0;
     int32_t routeFailureMark = -9999;
     // The small field that grows with each shot at the same target and is cleared with it.
-    int16_t aimLevel = 0;
-    uint8_t turnStartAimLevel = 0;
+    int16_t aimCounter = 0;
+    uint8_t turnStartAimCounter = 0;
     float areaX = 0.0f;
     float areaY = 0.0f;
     float turnStartAreaX = 0.0f;

@@ -60,7 +60,7 @@ void Unit::ClearTarget(bool clearOrderedTarget, bool force)
         return;
     target = nullptr;
     areaTarget = 0;
-    aimLevel = 0;
+    aimCounter = 0;
     offMapFire = 0;
     keepTarget = 0;
     spotterCallIdle = 1;
@@ -123,7 +123,7 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
     orderedTarget = mode == 2 ? nullptr : target;
     if (restart) {
         ResetAim();
-        aimLevel = (target && target == turnStartTarget) ? turnStartAimLevel : 0;
+        aimCounter = (target && target == turnStartTarget) ? turnStartAimCounter : 0;
     }
     if (hide && (target || areaTarget) && !IsActiveSpotter()) {
         IssueOrder(0.0f, 0.0f, 36, nullptr, false, false, false, true);
@@ -135,11 +135,11 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
 void Unit::ResetAim()
 {
     if (!IsArtillerySpotter()) {
-        if (aim != kNoAimTiming) {
+        if (aimTime != kNoAimTiming) {
             if (target && target->kind == kAircraft)
-                aim = 0.5f;
+                aimTime = 0.5f;
             else if (aimHold == 0.0f)
-                aim = GetAimTime(true, false);
+                aimTime = GetAimTime(true, false);
         }
         return;
     }
@@ -149,11 +149,11 @@ void Unit::ResetAim()
     // later draw of the battle differ between machines and between runs.
     const uint32_t saved = gRandom.State();
     SeedRandom(static_cast<uint32_t>(randomSeedWord));
-    aim = GetAimTime(false, false);
-    float spread = aim * 0.4f;
+    aimTime = GetAimTime(false, false);
+    float spread = aimTime * 0.4f;
     if (spread > kSpotterAimSpreadCap)
         spread = kSpotterAimSpreadCap;
-    aim = aim + RandomFloat(spread) - spread * 0.5f;
+    aimTime = aimTime + RandomFloat(spread) - spread * 0.5f;
     if (areaTarget) {
         bool found = false;
         const bool saved92 = IsInBarrageArea(areaX, areaY, &found);
@@ -164,7 +164,7 @@ void Unit::ResetAim()
             const float* task = spotterTeam->turnStartBarrage;
             areaX = task[0];
             areaY = task[1];
-            aim = task[2];
+            aimTime = task[2];
             spotterTeam->spotterMarkX = task[3];
             spotterTeam->spotterMarkY = task[4];
             offMapFire = spotterTeam->turnStartBarrageFlags[0];
@@ -175,18 +175,18 @@ void Unit::ResetAim()
                 if (saved92) {
                     // Near the old point the guns need only adjusting from where they stood.
                     const float savedTime = spotterTeam ? spotterTeam->turnStartBarrage[2] : 0.0f;
-                    const float quick = aim * 0.25f + savedTime;
-                    if (quick < aim)
-                        aim = quick;
+                    const float quick = aimTime * 0.25f + savedTime;
+                    if (quick < aimTime)
+                        aimTime = quick;
                     // An aim error left from the old point is drawn again, mostly closer.
                     if (spotterTeam && (spotterTeam->turnStartBarrage[3] != 0.0f ||
                                         spotterTeam->turnStartBarrage[4] != 0.0f))
                         spotterTeam->SetAimError(true);
                 }
             } else {
-                aim *= 0.25f;
-                if (aim > kSpotterAimSpreadCap)
-                    aim = kSpotterAimSpreadCap;
+                aimTime *= 0.25f;
+                if (aimTime > kSpotterAimSpreadCap)
+                    aimTime = kSpotterAimSpreadCap;
             }
         }
     }
@@ -242,7 +242,7 @@ void Unit::UseAmmo(int32_t index)
         RollVoiceSound(15, 20 - ammunition[0], 0.5f, 5.0f);
     if (!HasAmmunition()) {
         aimHold = 0.0f;
-        aim = 0.0f;
+        aimTime = 0.0f;
         spotterCallActive = 0;
         pendingChange = 1;
         return;
@@ -300,7 +300,7 @@ bool Unit::ReactionTimeElapsed()
     if (secondCountdown != 0.0f)
         return false;
     // Read as signed: a buttoned-up crew's clock may start below zero.
-    int32_t clock = static_cast<int16_t>(reactionClock);
+    int32_t clock = static_cast<int16_t>(reactionCountdown);
     if (clock % 40 == 0 && gBattle) {
         float best = 9e20f;
         ObjectList& units = gBattle->UnitList();

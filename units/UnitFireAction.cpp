@@ -147,9 +147,9 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
 
     if (!crewServing && !trial) {
         if (!isSpotter) {
-            if (aimLevel < 4 && AimCounterGrows(*this, shotKind, roundKindUsed, distance))
-                ++aimLevel;
-            aimLevel = static_cast<int16_t>(GetAimLevel(target, shotKind));
+            if (aimCounter < 4 && AimCounterGrows(*this, shotKind, roundKindUsed, distance))
+                ++aimCounter;
+            aimCounter = static_cast<int16_t>(GetAimLevel(target, shotKind));
             secondCountdown = shotKind == 6 ? 4.5f : (shotKind == 7 ? 1.25f : 2.5f);
             ResetAim();
         }
@@ -162,7 +162,7 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
         if (RandomInt(10000) < MalfunctionChance(GetCloseRangeFactor())) {
             ClearTarget(false, true);
             nextShotDelay = 20.0f + RandomFloat(100.0f);
-            aim = 99.0f;
+            aimTime = 99.0f;
             if (!gNoSideEffects)
                 RollVoiceSound(31, 75, 0.0f, 1.0f);
             gUnitPanelRedraw = true;

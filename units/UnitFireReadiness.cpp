@@ -129,7 +129,7 @@ bool Unit::IsWithinBearing(float fromFacing, float limit, float px, float py)
 
 int32_t Unit::GetAimLevel(Unit* aimTarget, int32_t shotKind)
 {
-    const int32_t p = aimLevel;
+    const int32_t p = aimCounter;
     int32_t level = p;
     if (speed != 0.0f) {
         level = 0;

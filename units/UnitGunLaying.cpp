@@ -11,15 +11,16 @@ void Unit::UpdateGunElevation(bool firing)
 {
     const bool armed = HasFiringWeapon(false, false);
     if (firing && !armed) {
-        aim = aim > 0.025f ? aim - 0.025f : 0.0f;
+        aimTime = aimTime > 0.025f ? aimTime - 0.025f : 0.0f;
         return;
     }
     const bool atAircraft = target && target->kind == kAircraft;
     const float settle = atAircraft ? 0.5f : 1.5f;
-    if (firing && aim < settle && barrelElevation != wantedBarrelElevation)
+    if (firing && aimTime < settle && barrelElevation != wantedBarrelElevation)
         return;
 
-    const bool layNow = firing ? aim >= settle && aim < settle + 0.025f : wantedBarrelElevation == 0.0f;
+    const bool layNow =
+        firing ? aimTime >= settle && aimTime < settle + 0.025f : wantedBarrelElevation == 0.0f;
     if (layNow) {
         float px = 0.0f;
         float py = 0.0f;
@@ -53,7 +54,7 @@ void Unit::UpdateGunElevation(bool firing)
         }
     }
     if (firing)
-        aim = aim > 0.025f ? aim - 0.025f : 0.0f;
+        aimTime = aimTime > 0.025f ? aimTime - 0.025f : 0.0f;
 }
 
 bool Unit::TurnTowards(float px, float py, bool reverse)

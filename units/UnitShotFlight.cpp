@@ -471,7 +471,7 @@ void Unit::ResolveShotAtVehicle(BattleEvent* event, int32_t shotKind, int32_t we
     float chance = 0.0f;
     if (RollHitOnTarget(roundKindUsed, t0, &chance)) {
         if (!trial)
-            aimLevel = 4;
+            aimCounter = 4;
         if (event)
             event->visibleInFlight = target && target->kind == kVehicle && target->hiddenHull ? 0 : 1;
         shot->struckUnit = target;
@@ -506,7 +506,7 @@ void Unit::ResolveShotAtVehicle(BattleEvent* event, int32_t shotKind, int32_t we
         else if (shotKind == 9)
             bearingError *= 7.0f;
         const float bearing = (HeadingDegrees(dx, dy) + bearingError) * kDegrees;
-        const float w = (1.0f - 0.25f * static_cast<float>(aimLevel)) + 0.2f * (1.0f - chance);
+        const float w = (1.0f - 0.25f * static_cast<float>(aimCounter)) + 0.2f * (1.0f - chance);
         const float m = RandomInt(2) == 0 ? 1.0f - RandomFloat(0.23f) * w : 1.0f + RandomFloat(0.3f) * w;
         ex = x + m * reach * std::cos(bearing);
         ey = y + m * reach * std::sin(bearing);

@@ -337,7 +337,7 @@ void Unit::RollDelay()
 {
     const int32_t level = GetQualityLevel();
     const int32_t k = level <= 2 ? 2 * level : level + 2;
-    reactionClock = static_cast<uint16_t>(RandomInt(40 * k + 1));
+    reactionCountdown = static_cast<uint16_t>(RandomInt(40 * k + 1));
 }
 
 void Unit::ApplyModelScale(float* size, float, float, float)

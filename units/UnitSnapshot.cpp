@@ -76,7 +76,7 @@ BattleEvent* Unit::SaveSnapshot()
     s.facing = facing;
     s.speed = speed;
     s.turnSpeed = turnSpeed;
-    s.aim = aim;
+    s.aimTime = aimTime;
     s.rate = static_cast<int16_t>(nextShotDelay * 50.0f);
     s.aimPair[0] = static_cast<int16_t>(barrelElevation * 200.0f);
     s.aimPair[1] = static_cast<int16_t>(wantedBarrelElevation * 200.0f);
@@ -146,7 +146,7 @@ void Unit::RestoreSnapshot(BattleEvent* event)
     facing = s.facing;
     speed = s.speed;
     turnSpeed = s.turnSpeed;
-    aim = s.aim;
+    aimTime = s.aimTime;
     nextShotDelay = static_cast<float>(s.rate) * 0.02f;
     barrelElevation = static_cast<float>(s.aimPair[0]) * 0.005f;
     wantedBarrelElevation = static_cast<float>(s.aimPair[1]) * 0.005f;

@@ -126,9 +126,10 @@ int32_t Unit::GetWeaponKind()
 
 void Unit::AdvanceAim()
 {
-    aim += aim < 1.0f ? 63.0f : 60.0f;
-    if (gBattle && gBattle->IsSetupTurn() && aim + 15.0f > static_cast<float>(gBattle->currentTurn) * 60.0f)
-        aim = 1.0f;
+    aimTime += aimTime < 1.0f ? 63.0f : 60.0f;
+    if (gBattle && gBattle->IsSetupTurn() &&
+        aimTime + 15.0f > static_cast<float>(gBattle->currentTurn) * 60.0f)
+        aimTime = 1.0f;
 }
 
 int32_t Unit::GetStartingMen()

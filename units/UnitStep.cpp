@@ -113,7 +113,7 @@ void Unit::UpdateTick()
                 commandDelay = CountDown(commandDelay);
                 if (commandDelay == 0.0f) {
                     // Its time has come: it walks on at the second waypoint.
-                    aim = 15.0f;
+                    aimTime = 15.0f;
                     removed = 0;
                     if (waypointCount > 1) {
                         x = waypoints[1].x;
@@ -128,7 +128,7 @@ void Unit::UpdateTick()
     } else {
         commandDelay = CountDown(commandDelay);
         secondCountdown = CountDown(secondCountdown);
-        ++reactionClock;
+        ++reactionCountdown;
         if (fireFlash > 0)
             --fireFlash;
         if (coverArcSet && IsIdleOrder(1) && (formationWord * 13 + lastStep) % 80 == 0 && gBattle) {

@@ -73,7 +73,8 @@ void Unit::Write(FileStream& stream)
     stream.WriteUInt8(static_cast<uint8_t>(((quality & 15) << 4) | (roundKind & 15)));
     stream.WriteUInt8(static_cast<uint8_t>(Bit(contactLost, 7) | Bit(side, 6) | ((setupZone & 7) << 3) |
                                            (spottedLevel & 7)));
-    stream.WriteUInt8(static_cast<uint8_t>(((removed & 3) << 6) | ((smallField & 7) << 3) | (aimLevel & 7)));
+    stream.WriteUInt8(
+        static_cast<uint8_t>(((removed & 3) << 6) | ((smallField & 7) << 3) | (aimCounter & 7)));
     stream.WriteUInt8(static_cast<uint8_t>(Bit(observation, 7) | ((groupingValue & 3) << 5) |
                                            Bit(refound, 4) | Bit(turning, 3) | (spottingPhase & 7)));
     stream.WriteUInt8(static_cast<uint8_t>(Bit(firedThisStep, 7) | Bit(immobilisedFlag, 6) |
@@ -111,11 +112,11 @@ void Unit::Write(FileStream& stream)
     }
     stream.WriteUInt32(formationWord);
     stream.WriteUInt16(rosterNumber);
-    stream.WriteUInt16(reactionClock);
+    stream.WriteUInt16(reactionCountdown);
     stream.WriteFixed16(speed, 7500.0f);
     stream.WriteFixed16(turnSpeed, 1000.0f);
     stream.WriteFixed16(secondCountdown, 500.0f);
-    stream.WriteFloat32(aim);
+    stream.WriteFloat32(aimTime);
     stream.WriteFixed16(nextShotDelay, 50.0f);
     stream.WriteUInt16(static_cast<uint16_t>(spotTimer));
     stream.WriteUInt16(static_cast<uint16_t>(soundTimer));
@@ -162,7 +163,7 @@ void Unit::Write(FileStream& stream)
         stream.WriteFloat32(arcY2);
     }
     stream.WriteUInt8(kept ? 1 : 0);
-    stream.WriteUInt8(turnStartAimLevel);
+    stream.WriteUInt8(turnStartAimCounter);
     // The first of the reserved bytes carries the hold-fire order; games saved before it read 0.
     stream.WriteUInt8(holdFire ? 1 : 0);
     stream.WriteZeros(kReservedBytes - 1);
@@ -195,7 +196,7 @@ void Unit::Read(FileStream& stream)
     b = stream.ReadUInt8();
     removed = b >> 6;
     smallField = (b >> 3) & 7;
-    aimLevel = static_cast<int16_t>(b & 7);
+    aimCounter = static_cast<int16_t>(b & 7);
     b = stream.ReadUInt8();
     observation = BitOf(b, 7);
     groupingValue = static_cast<int8_t>((b >> 5) & 3);
@@ -252,11 +253,11 @@ void Unit::Read(FileStream& stream)
     }
     formationWord = stream.ReadUInt32();
     rosterNumber = stream.ReadUInt16();
-    reactionClock = stream.ReadUInt16();
+    reactionCountdown = stream.ReadUInt16();
     speed = stream.ReadFixed16(7500.0f);
     turnSpeed = stream.ReadFixed16(1000.0f);
     secondCountdown = stream.ReadFixed16(500.0f);
-    aim = stream.ReadFloat32();
+    aimTime = stream.ReadFloat32();
     nextShotDelay = stream.ReadFixed16(50.0f);
     spotTimer = static_cast<int16_t>(stream.ReadUInt16());
     soundTimer = static_cast<int16_t>(stream.ReadUInt16());
@@ -330,7 +331,7 @@ void Unit::Read(FileStream& stream)
         arcY2 = stream.ReadFloat32();
     }
     kept = stream.ReadUInt8() != 0;
-    turnStartAimLevel = stream.ReadUInt8();
+    turnStartAimCounter = stream.ReadUInt8();
     holdFire = stream.ReadUInt8() != 0 ? 1 : 0;
     stream.Skip(kReservedBytes - 1);
     const int8_t extension = static_cast<int8_t>(stream.ReadUInt8());

@@ -5,9 +5,9 @@
 #include "battle/Battle.h"
 #include "battle/ObjectiveFlag.h"
 #include "framework/PointerList.h"
-#include "map/FeatureItem.h"
 #include "map/FlameTop.h"
 #include "map/StructureFixture.h"
+#include "map/TreeItem.h"
 #include "render/BoundingBox.h"
 #include "shell/GameOptions.h"
 
@@ -30,9 +30,9 @@ class BlockTopsTest : public StructureFixture {
         return box.IsVisible();
     }
     uint8_t Class(uint32_t bx, uint32_t by) { return map().BlockVisibility().At<uint8_t>(bx, by); }
-    FeatureItem& AddTree(float x, float y, float size, bool large)
+    TreeItem& AddTree(float x, float y, float size, bool large)
     {
-        auto* tree = new FeatureItem;
+        auto* tree = new TreeItem;
         tree->x = x;
         tree->y = y;
         tree->height = 9.8f;
@@ -117,9 +117,9 @@ TEST_F(BlockTopsTest, AStructureReachesNoHigherThanItsTop)
 
 TEST_F(BlockTopsTest, ABlocksTopIsItsTallestTreeOrStructure)
 {
-    const FeatureItem& tall = AddTree(100.0f, 100.0f, 10.0f, true); // block (1, 1)
-    AddTree(110.0f, 110.0f, 11.0f, false);                          // lower, same block
-    const FeatureItem& bush = AddTree(250.0f, 20.0f, 3.0f, false);  // block (3, 0)
+    const TreeItem& tall = AddTree(100.0f, 100.0f, 10.0f, true); // block (1, 1)
+    AddTree(110.0f, 110.0f, 11.0f, false);                       // lower, same block
+    const TreeItem& bush = AddTree(250.0f, 20.0f, 3.0f, false);  // block (3, 0)
     map().BuildBlockTreeTops();
     EXPECT_FLOAT_EQ(tall.TopHeight(), 9.8f + 20.0f * 1.02f);
     MapStructure& hall = Add(64, 2, 5);     // block (0, 1)

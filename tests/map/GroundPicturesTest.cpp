@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "map/FeatureItem.h"
 #include "map/SceneFixture.h"
+#include "map/TreeItem.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "battle/Battle.h"
-#include "map/FeatureItem.h"
 #include "map/ScenePassFixture.h"
+#include "map/TreeItem.h"
 #include "map/Wind.h"
 #include "shell/GameOptions.h"
 
@@ -76,7 +76,7 @@ class StandingTreesTest : public ScenePassFixture {
         const auto& c = Quad().corners;
         return 0.5f * (c[1][0] + c[2][0]) - 0.5f * (c[0][0] + c[3][0]);
     }
-    FeatureItem tree_;
+    TreeItem tree_;
 };
 
 TEST_F(StandingTreesTest, FarTreesAreThinnedByTreeDisplayAndZoom)

@@ -6,7 +6,7 @@
 #include "MapFixture.h"
 #include "battle/Battle.h"
 #include "framework/Random.h"
-#include "map/FeatureItem.h"
+#include "map/TreeItem.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::vector<ItemKey> Items(const Battlefield& map)
 {
     std::vector<ItemKey> items;
     for (int k = 0; k < map.FeatureItems()->Count(); ++k) {
-        const auto* f = static_cast<const FeatureItem*>(map.FeatureItems()->GetAt(k));
+        const auto* f = static_cast<const TreeItem*>(map.FeatureItems()->GetAt(k));
         items.push_back(
             {f->x, f->y, f->height, f->size, f->yaw, f->kind, f->large, f->mirrored, f->variant, f->look});
     }

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "battle/Battle.h"
-#include "map/FeatureItem.h"
 #include "map/SceneFixture.h"
+#include "map/TreeItem.h"
 #include "map/Wind.h"
 #include "shell/GameOptions.h"
 
@@ -110,7 +110,7 @@ TEST_F(TreeLayersTest, LayerZeroHoldsATreeOfEveryWoodedCell)
         PointerList* layer = map().TreeLayer(n);
         total += layer->Count();
         for (int k = 0; k < layer->Count(); ++k) {
-            const auto* tree = static_cast<const FeatureItem*>(layer->GetAt(k));
+            const auto* tree = static_cast<const TreeItem*>(layer->GetAt(k));
             const std::pair<int, int> cell{static_cast<int>(tree->x / 20.0f),
                                            static_cast<int>(tree->y / 20.0f)};
             wooded.insert(cell);

@@ -18,7 +18,7 @@ class InfantryStatusText : public SoldierFixture {
         for (uint16_t& a : unit->ammunition)
             a = 0;
         unit->stress = 0.0f;
-        unit->aim = 0.0f;
+        unit->aimTime = 0.0f;
         return unit;
     }
     // The label the unit asks for, or "none" when it asks for none.
@@ -49,9 +49,9 @@ TEST_F(InfantryStatusText, AmmunitionMoraleAndJam)
     unit->stress = 60.0f;
     EXPECT_EQ(Label(*unit), "Shaken/2|/0");
     unit->stress = 900.0f;
-    unit->aim = 99.0f;
+    unit->aimTime = 99.0f;
     EXPECT_EQ(Label(*unit), "Routed/0|Jam/1");
-    unit->aim = 98.5f;
+    unit->aimTime = 98.5f;
     for (uint16_t& a : unit->ammunition)
         a = 0;
     EXPECT_EQ(Label(*unit), "Routed/0|Out of Ammo/0");
@@ -63,7 +63,7 @@ TEST_F(InfantryStatusText, AmmunitionMoraleAndJam)
     // A spotter's timer of 99 is no jam.
     InfantryUnit* spotter = Armed(30, 10);
     ASSERT_TRUE(spotter->IsArtillerySpotter());
-    spotter->aim = 99.0f;
+    spotter->aimTime = 99.0f;
     spotter->ammunition[0] = 9;
     EXPECT_EQ(Label(*spotter).find("Jam"), std::string::npos);
 }

@@ -146,12 +146,12 @@ TEST_F(FireOptionScoringTest, ShooterTargetAndShotCounterComeBack)
     Unit* other = Make(kOpelBlitz, kGermanForce, 300.0f, 400.0f);
     for (int32_t k : {1, 2, 3}) {
         tank->target = other;
-        tank->aimLevel = 1;
+        tank->aimCounter = 1;
         const float s = Score(*tank, *enemy, k, k == 3);
         EXPECT_GE(s, 0.0f);
         EXPECT_LE(s, 3.4f);
         EXPECT_EQ(tank->target, other);
-        EXPECT_EQ(tank->aimLevel, 1);
+        EXPECT_EQ(tank->aimCounter, 1);
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(FireOptionScoringTest, ScarceRoundsAreKeptForLikelyShots)
     };
     for (const auto& c : cases) {
         s->ammunition[2] = c.rounds;
-        s->aimLevel = c.shots;
+        s->aimCounter = c.shots;
         s->target = c.onTarget ? t : nullptr;
         float score = 1.0f;
         ConserveScarceRounds(*s, c.chance, *t, score);

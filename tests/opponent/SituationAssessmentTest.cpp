@@ -62,7 +62,7 @@ TEST_F(SituationAssessmentTest, NoEnemyAimingGivesThreatSetZeroAlone)
 TEST_F(SituationAssessmentTest, SlowOrJammedUnitsScoreNothing)
 {
     InfantryUnit* u = Team(200.0f, 200.0f);
-    u->aim = 99.0f;
+    u->aimTime = 99.0f;
     float primary = -1.0f;
     float secondary = -1.0f;
     AssessUnitSituation(*u, 300.0f, &primary, &secondary);

@@ -247,7 +247,7 @@ TEST_F(TargetEvaluationTest, HandWorkedTankAgainstAnAircraft)
     candidate = MakeUnit(Unit::kAircraft, 0, 500.0f + offsets[ahead][0], 500.0f + offsets[ahead][1]);
     ASSERT_TRUE(tank->IsInsideCoverArc(candidate->x, candidate->y));
     // Six seconds of aiming left: four beyond the two that count for nothing.
-    tank->aim = 6.0f;
+    tank->aimTime = 6.0f;
     tank->nextShotDelay = 0.0f;
     ASSERT_FLOAT_EQ(EstimateTimeToBear(*tank, *candidate), 6.0f);
     constexpr int32_t kind = 5;

@@ -572,14 +572,14 @@ TEST_F(UnitInfoPanelTest, AmmunitionLinesAndTheBar)
 
     InfantryUnit* squad = Infantry(kRifleSquad, kAxisForce);
     ASSERT_FALSE(squad->HasWeapon(0));
-    squad->aim = 99.0f;
+    squad->aimTime = 99.0f;
     Select(squad);
     ASSERT_NE(panel_->TextAt(242, 77), nullptr);
     EXPECT_EQ(panel_->TextOf(242, 77), "JAM");
     EXPECT_EQ(panel_->TextAt(242, 77)->align, 0);
     EXPECT_FALSE(panel_->Drew(25090));
     EXPECT_EQ(panel_->Picture(1019)->x, 150);
-    squad->aim = 98.0f;
+    squad->aimTime = 98.0f;
     int32_t load = 0;
     squad->GetBasicLoad(&load);
     ASSERT_GT(load, 0);

@@ -507,10 +507,10 @@ TEST_F(AirUnitTest, TheGroundReactsWhenARunStarts)
     InfantryTypeRecord& gun = TestRow(gInfantryTypeTable, kTeamType);
     gun.weapon = static_cast<uint32_t>(aaWeapon);
     InfantryUnit* crew = AddInfantry(300.0f, 300.0f);
-    crew->reactionClock = 0;
+    crew->reactionCountdown = 0;
     unit->AlertUnit(crew);
-    EXPECT_GE(crew->reactionClock, 200);
-    EXPECT_LE(crew->reactionClock, 280);
+    EXPECT_GE(crew->reactionCountdown, 200);
+    EXPECT_LE(crew->reactionCountdown, 280);
 }
 
 } // namespace

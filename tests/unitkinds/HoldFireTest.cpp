@@ -132,7 +132,7 @@ TEST_F(HoldFireTest, AHoldOutlastsALostTargetUntilThePlayerLiftsIt)
     a->ClearTarget(false, false);
     EXPECT_TRUE(a->HoldsFire());
     EXPECT_TRUE(a->IsCommandAllowed(39));
-    a->reactionClock = 0;
+    a->reactionCountdown = 0;
     a->ChooseTargetThisStep(true);
     EXPECT_EQ(a->target, nullptr) << "a held unit chooses no target of its own";
     a->ToggleHoldFire();

@@ -279,14 +279,14 @@ TEST_F(InfantryBehaviourTest, ASpotterWithABarrageDoesNothingElse)
     spotter->areaX = 208.0f;
     spotter->areaY = 200.0f;
     spotter->explosiveCount = 5;
-    spotter->aim = 100.0f;
+    spotter->aimTime = 100.0f;
     spotter->nextShotDelay = 0.0f;
     for (int step = 0; step < 400; ++step)
         spotter->FireStep(false);
     EXPECT_EQ(spotter->explosiveCount, 5);
     EXPECT_EQ(enemy->casualties, 0);
     EXPECT_EQ(CountShots(*battle_, spotter), 0);
-    EXPECT_NEAR(spotter->aim, 90.0f, 0.01f);
+    EXPECT_NEAR(spotter->aimTime, 90.0f, 0.01f);
 }
 
 TEST_F(InfantryBehaviourTest, ArmourIsEngagedOnlyWhereSmallArmsTell)
@@ -837,14 +837,14 @@ TEST_F(InfantryBehaviourTest, ASpottersBarrageFiresItsRoundsPerStepUntilTheAmmun
         spotter->areaX = 260.0f;
         spotter->areaY = 200.0f;
         spotter->nextShotDelay = 0.0f;
-        spotter->aim = 0.02f;
+        spotter->aimTime = 0.02f;
         spotter->ammunition[0] = c.rounds;
         const auto before = static_cast<int>(spotter->spotterShotCount);
         spotter->SpotForArtillery();
         EXPECT_EQ(static_cast<int>(spotter->spotterShotCount) - before, c.fired)
             << c.perStep << " " << c.rounds;
         EXPECT_EQ(spotter->ammunition[0], c.rounds - c.fired);
-        EXPECT_EQ(spotter->aim, 0.0f);
+        EXPECT_EQ(spotter->aimTime, 0.0f);
     }
 }
 
@@ -927,7 +927,7 @@ TEST_F(InfantryBehaviourTest, AFireMissionComesDownAfterItsSpotterFalls)
         spotter->areaY = 200.0f;
         spotter->spotterCallIdle = 0;
         spotter->ammunition[0] = 6;
-        spotter->aim = 2.0f;
+        spotter->aimTime = 2.0f;
         spotter->nextShotDelay = 0.0f;
         if (fate == 1)
             spotter->removed = 1;

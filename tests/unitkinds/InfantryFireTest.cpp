@@ -90,7 +90,7 @@ TEST_F(InfantryFireTest, AimTimeByKindOfUnitAndOrder)
     unit->SetFatigue(0.0f);
     unit->stress = 0.0f;
     EXPECT_FLOAT_EQ(unit->GetAimTime(false, false), 6.0f);
-    unit->aimLevel = 2;
+    unit->aimCounter = 2;
     EXPECT_FLOAT_EQ(unit->GetAimTime(false, false), 2.5f);
     MakeWeapon(1);
     EXPECT_FLOAT_EQ(unit->GetAimTime(false, false), 4.5f);

@@ -224,10 +224,10 @@ TEST_F(InfantryReactionsTest, AFiringBlastInsideABuildingShakesTheMenAndMaySetIt
         battle_->GetBattlefield()->CellEffectLevel(5, 5) = 0;
         InfantryUnit* unit = Make(kTestType, kUsForce, 110.0f, 110.0f);
         unit->stress = 20.0f;
-        unit->aimLevel = 7;
+        unit->aimCounter = 7;
         unit->ApplyFiringBlast();
         EXPECT_FLOAT_EQ(unit->stress, 150.0f);
-        EXPECT_EQ(unit->aimLevel, 0);
+        EXPECT_EQ(unit->aimCounter, 0);
         battle_->GetBattlefield()->TestCellEffect(110.0f, 110.0f, &level);
         lit += level != 0 ? 1 : 0;
         battle_->UnitList().Remove(unit, true);

@@ -163,17 +163,17 @@ TEST_F(SpotterTaskTest, TheSamePointTakesBackTheSavedFireTask)
 {
     InfantryUnit* spotter = Spotter();
     ASSERT_TRUE(spotter->IsArtillerySpotter());
-    spotter->aim = 40.0f;
+    spotter->aimTime = 40.0f;
     spotter->spotterMarkX = 3.0f;
     spotter->spotterMarkY = -4.0f;
     spotter->offMapFire = 1;
     spotter->spotterCallActive = 1;
     spotter->SaveTurnStartState();
-    spotter->aim = 300.0f;
+    spotter->aimTime = 300.0f;
     spotter->spotterMarkX = spotter->spotterMarkY = 0.0f;
     spotter->offMapFire = 0;
     spotter->ResetAim();
-    EXPECT_FLOAT_EQ(spotter->aim, 40.0f);
+    EXPECT_FLOAT_EQ(spotter->aimTime, 40.0f);
     EXPECT_FLOAT_EQ(spotter->spotterMarkX, 3.0f);
     EXPECT_FLOAT_EQ(spotter->spotterMarkY, -4.0f);
     EXPECT_EQ(spotter->offMapFire, 1);
@@ -183,26 +183,26 @@ TEST_F(SpotterTaskTest, TheSamePointTakesBackTheSavedFireTask)
 TEST_F(SpotterTaskTest, ANearbyPointAddsTheSavedTimeToTheQuickAim)
 {
     InfantryUnit* spotter = Spotter();
-    spotter->aim = 0.0f;
+    spotter->aimTime = 0.0f;
     spotter->SaveTurnStartState();
     spotter->areaX = 150.0f;
     spotter->ResetAim();
     // Without saved time the guns need a quarter of their full time.
-    const float quarter = spotter->aim;
+    const float quarter = spotter->aimTime;
     ASSERT_GT(quarter, 0.0f);
     spotter->areaX = 120.0f;
-    spotter->aim = 12.0f;
+    spotter->aimTime = 12.0f;
     spotter->SaveTurnStartState();
     spotter->areaX = 150.0f;
     spotter->ResetAim();
-    EXPECT_FLOAT_EQ(spotter->aim, std::min(quarter * 4.0f, quarter + 12.0f));
+    EXPECT_FLOAT_EQ(spotter->aimTime, std::min(quarter * 4.0f, quarter + 12.0f));
 }
 
 TEST_F(SpotterTaskTest, ANearbyPointDrawsAnOldAimErrorAgainMostlyCloser)
 {
     InfantryUnit* spotter = Spotter();
     spotter->quality = 4;
-    spotter->aim = 12.0f;
+    spotter->aimTime = 12.0f;
     spotter->spotterMarkX = 230.0f;
     spotter->spotterMarkY = -230.0f;
     spotter->SaveTurnStartState();

@@ -302,13 +302,13 @@ TEST_F(VehicleHitsTest, OnlyTheFirstCrossingOfPanicHalvesTheReactionCountdown)
 {
     VehicleUnit* v = Make(kPanzerIV);
     v->stress = 300.0f;
-    v->reactionClock = 60;
+    v->reactionCountdown = 60;
     v->AddCrewShock(500.0f, false, false);
     ASSERT_GE(v->stress, 350.0f);
-    EXPECT_EQ(v->reactionClock, 30);
+    EXPECT_EQ(v->reactionCountdown, 30);
     EXPECT_EQ(v->forceThreatReaction, 1);
     v->AddCrewShock(500.0f, false, false);
-    EXPECT_EQ(v->reactionClock, 30);
+    EXPECT_EQ(v->reactionCountdown, 30);
 }
 
 TEST_F(VehicleHitsTest, ASecondAbandonmentOnlyShortensTheWait)

@@ -146,7 +146,7 @@ TEST_F(VehicleNamesTest, AButtonedUpCrewStartsItsClockBelowTheRollAndActsThatMuc
     auto stepsToAct = [](VehicleUnit& v) {
         int steps = 0;
         while (!v.ReactionTimeElapsed() && steps < 5000) {
-            ++v.reactionClock;
+            ++v.reactionCountdown;
             ++steps;
         }
         return steps;
@@ -158,7 +158,8 @@ TEST_F(VehicleNamesTest, AButtonedUpCrewStartsItsClockBelowTheRollAndActsThatMuc
     open->RollDelay();
     SeedRandom(99);
     closed->RollDelay();
-    EXPECT_EQ(static_cast<int16_t>(closed->reactionClock), static_cast<int16_t>(open->reactionClock) - 240);
+    EXPECT_EQ(static_cast<int16_t>(closed->reactionCountdown),
+              static_cast<int16_t>(open->reactionCountdown) - 240);
     EXPECT_EQ(stepsToAct(*closed), stepsToAct(*open) + 240);
 
     // A pillbox is buttoned up from set-up and keeps its roll.
@@ -170,7 +171,7 @@ TEST_F(VehicleNamesTest, AButtonedUpCrewStartsItsClockBelowTheRollAndActsThatMuc
     pillbox->RollDelay();
     SeedRandom(7);
     other->RollDelay();
-    EXPECT_EQ(pillbox->reactionClock, other->reactionClock);
+    EXPECT_EQ(pillbox->reactionCountdown, other->reactionCountdown);
 }
 
 } // namespace

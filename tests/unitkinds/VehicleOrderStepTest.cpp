@@ -192,5 +192,5 @@ TEST_F(VehicleOrderStepTest, PushedAsideAtLeastThirtyFiveDegreesOffTheLine)
     EXPECT_NEAR(pushed->x, 102.0f + std::cos(35.0f * 0.0174533f), 1e-4f);
     EXPECT_NEAR(pushed->y, 100.0f + std::sin(35.0f * 0.0174533f), 1e-4f);
     EXPECT_EQ(pushed->displaced, 1);
-    EXPECT_EQ(pushed->reactionClock, 1200);
+    EXPECT_EQ(pushed->reactionCountdown, 1200);
 }

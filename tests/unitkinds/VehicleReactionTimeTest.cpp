@@ -50,7 +50,7 @@ TEST_F(VehicleReactionTimeTest, ACrewAnswersAFarTargetAfterNineSecondsAndAShortH
         auto vehicle = Make(kPanzerIV, 100.0f, 100.0f);
         vehicle->casualties = c.casualties;
         vehicle->target = &target;
-        vehicle->reactionClock = c.clock;
+        vehicle->reactionCountdown = c.clock;
         EXPECT_EQ(vehicle->ReactionTimeElapsed(), c.ready)
             << "casualties " << c.casualties << ", clock " << c.clock;
     }
@@ -63,7 +63,7 @@ TEST_F(VehicleReactionTimeTest, AnEmplacedTargetIsAnsweredAtOnce)
     auto tank = Make(kPanzerIV, 300.0f, 100.0f);
     ASSERT_TRUE(pillbox->emplaced);
     ASSERT_FALSE(tank->emplaced);
-    shooter->reactionClock = 1;
+    shooter->reactionCountdown = 1;
     shooter->target = pillbox.get();
     EXPECT_TRUE(shooter->ReactionTimeElapsed());
     shooter->target = tank.get();

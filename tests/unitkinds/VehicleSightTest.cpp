@@ -29,12 +29,12 @@ TEST_F(VehicleSightTest, HowConspicuousTheVehicleIsByWhatItDoes)
     tank->waypointCount = 0;
     tank->speed = 0.0f;
     tank->turnSpeed = 0.0f;
-    tank->aim = 0.0f;
+    tank->aimTime = 0.0f;
     EXPECT_FLOAT_EQ(tank->VisibilityBase(false), 60.0f);
     tank->turnSpeed = 1.0f;
     EXPECT_FLOAT_EQ(tank->VisibilityBase(false), 120.0f);
     tank->turnSpeed = 0.0f;
-    tank->aim = 2.0f;
+    tank->aimTime = 2.0f;
     EXPECT_FLOAT_EQ(tank->VisibilityBase(false), 90.0f);
     EXPECT_FLOAT_EQ(tank->VisibilityBase(true), 60.0f);
 }

@@ -263,7 +263,7 @@ TEST_F(VehicleThreatsTest, FireCalledDownNearAnOpenVehicleDrivesItOut)
     spotter->areaTarget = 1;
     spotter->areaX = 450.0f;
     spotter->areaY = 420.0f;
-    spotter->aim = 0.0f;
+    spotter->aimTime = 0.0f;
     truck->ScanThreats(true);
     ASSERT_EQ(truck->threatScan.worst, spotter);
     EXPECT_TRUE(truck->threatScan.spotter);

@@ -180,8 +180,8 @@ TEST_F(ArmourPenetrationTest, SmallFactors)
     EXPECT_EQ(SmallArmFirepowerAtRange(19, 1.0f, 2), gSmallArmTable.Row(19).Firepower(0));
     EXPECT_EQ(SmallArmFirepowerAtRange(19, 1500, 3), 0.0f);
     EXPECT_EQ(SmallArmFirepowerAtRange(19, 100, 1), 0.0f);
-    EXPECT_EQ(RoundSizeFactor(1, 6, 10, 2), 5.0f);
-    EXPECT_EQ(RoundSizeFactor(1, 2, 200, 2), 115.0f);
+    EXPECT_EQ(WeaponRangeFactor(1, 6, 10, 2), 5.0f);
+    EXPECT_EQ(WeaponRangeFactor(1, 2, 200, 2), 115.0f);
 }
 
 TEST(ScaleShotCountsTest, TotalAndSumMoveTogether)

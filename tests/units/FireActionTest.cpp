@@ -85,15 +85,15 @@ TEST_F(FireActionTest, SmallArmsWithOneRoundLeftNeverJam)
     unit->ammunition[0] = 1;
     for (int i = 0; i < 2000; ++i) {
         unit->ResolveFireAt(0, 0);
-        ASSERT_NE(unit->aim, 99.0f);
+        ASSERT_NE(unit->aimTime, 99.0f);
     }
     unit->ammunition[0] = 2;
     int jams = 0;
     for (int i = 0; i < 2000; ++i) {
-        unit->aim = 0.0f;
+        unit->aimTime = 0.0f;
         unit->target = static_cast<Unit*>(gBattle->UnitList().GetAt(1));
         unit->ResolveFireAt(0, 0);
-        if (unit->aim == 99.0f) {
+        if (unit->aimTime == 99.0f) {
             ++jams;
             EXPECT_GE(unit->nextShotDelay, 20.0f);
             EXPECT_EQ(unit->target, nullptr);
@@ -140,8 +140,8 @@ TEST_F(FireActionTest, TrialFireLeavesNoTrace)
             unit->smallArmsClass = flag == 2 ? 0 : 2;
             unit->hook70 = 0.0f;
             unit->ammunition[0] = 50;
-            unit->aimLevel = 1;
-            unit->aim = 1.0f;
+            unit->aimCounter = 1;
+            unit->aimTime = 1.0f;
             unit->spottedLevel = 0;
             Unit* target = MakeUnit(shotKind == 2 ? Unit::kVehicle : Unit::kInfantry, 300, 20, 1);
             for (int i = 0; i < 50; ++i) {
@@ -152,8 +152,8 @@ TEST_F(FireActionTest, TrialFireLeavesNoTrace)
             EXPECT_EQ(Records(), 0);
             EXPECT_EQ(gBattle->noiseStrength, 0);
             EXPECT_EQ(gBattle->fireCounter[0] + gBattle->fireCounter[1], 0);
-            EXPECT_EQ(unit->aimLevel, 1);
-            EXPECT_EQ(unit->aim, 1.0f);
+            EXPECT_EQ(unit->aimCounter, 1);
+            EXPECT_EQ(unit->aimTime, 1.0f);
             EXPECT_EQ(unit->target, target);
             EXPECT_EQ(unit->spottedLevel, 0);
             EXPECT_EQ(unit->fireFlash, flag == 2 ? 800 : 0);

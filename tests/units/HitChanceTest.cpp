@@ -12,7 +12,7 @@ class HitChanceTest : public FireTest {
         gun_ = MakeVehicle(100, 100, 0);
         tank_ = MakeVehicle(600, 100, 1);
         gun_->target = tank_;
-        gun_->aimLevel = 4;
+        gun_->aimCounter = 4;
     }
     float Chance() { return gun_->EstimateFireChance(1, 0, tank_, 0, 0); }
 
@@ -71,7 +71,7 @@ TEST_F(HitChanceTest, TwoTriesNeverLoseToOne)
     for (float d : {50.0f, 300.0f, 800.0f, 1500.0f}) {
         for (int16_t level = 0; level < 5; ++level) {
             tank_->x = 100.0f + d;
-            gun_->aimLevel = level;
+            gun_->aimCounter = level;
             gun_->shotKind = 2;
             Weapon(10).kind = 2;
             const float two = Chance();
@@ -116,13 +116,13 @@ TEST_F(HitChanceTest, AStruckVehicleIsCarriedInTheRecord)
     tank_->x = 200.0f;
     int hits = 0;
     for (int i = 0; i < 200; ++i) {
-        gun_->aimLevel = 0;
+        gun_->aimCounter = 0;
         gun_->ResolveShotAtVehicle(nullptr, 2, 10, 1, 20, 42);
         ShotRecord* shot = LastRecord();
         if (shot->struckUnit) {
             ++hits;
             EXPECT_EQ(shot->struckUnit, tank_);
-            EXPECT_EQ(gun_->aimLevel, 4);
+            EXPECT_EQ(gun_->aimCounter, 4);
             EXPECT_GT(shot->hitChance, 0.0f);
         } else {
             EXPECT_TRUE(std::isfinite(shot->landingX));
@@ -163,11 +163,11 @@ TEST_F(HitChanceTest, GunsElevateWithinTheirLimits)
         gun_->barrelElevation = 0.0f;
         gun_->roundKind = 1;
         gun_->ammunition[1] = 5;
-        gun_->aim = c.targetKind == Unit::kAircraft ? 0.51f : 1.51f;
+        gun_->aimTime = c.targetKind == Unit::kAircraft ? 0.51f : 1.51f;
         gun_->UpdateGunElevation(true);
         EXPECT_GE(gun_->wantedBarrelElevation, c.low) << c.ownHeight;
         EXPECT_LE(gun_->wantedBarrelElevation, c.high) << c.ownHeight;
-        EXPECT_NEAR(gun_->aim, c.targetKind == Unit::kAircraft ? 0.485f : 1.485f, 1e-5f);
+        EXPECT_NEAR(gun_->aimTime, c.targetKind == Unit::kAircraft ? 0.485f : 1.485f, 1e-5f);
     }
 }
 

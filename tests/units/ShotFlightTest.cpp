@@ -122,7 +122,7 @@ TEST_F(ShotFlightTest, RangeErrorsStayWithinTheirCaps)
         const float py = 500.0f + d * std::sin(angle);
         target->x = px;
         target->y = py;
-        unit->aimLevel = static_cast<int16_t>(i % 5);
+        unit->aimCounter = static_cast<int16_t>(i % 5);
         float dx = 0.0f;
         float dy = 0.0f;
         unit->ComputeShotDispersion(false, false, i % 3 == 0 ? nullptr : target, px, py, 20 + i % 300,

@@ -166,7 +166,7 @@ TEST_F(UnitSnapshotTest, RestoreGivesBackTheVisibleStateWithinItsPrecision)
     unit->facing = 271.0f;
     unit->speed = 0.125f;
     unit->turnSpeed = 1.5f;
-    unit->aim = 7.25f;
+    unit->aimTime = 7.25f;
     unit->nextShotDelay = 1.237f;
     unit->barrelElevation = 3.3337f;
     unit->wantedBarrelElevation = -1.111f;
@@ -208,7 +208,7 @@ TEST_F(UnitSnapshotTest, RestoreGivesBackTheVisibleStateWithinItsPrecision)
     EXPECT_FLOAT_EQ(copy.facing, 271.0f);
     EXPECT_FLOAT_EQ(copy.speed, 0.125f);
     EXPECT_FLOAT_EQ(copy.turnSpeed, 1.5f);
-    EXPECT_FLOAT_EQ(copy.aim, 7.25f);
+    EXPECT_FLOAT_EQ(copy.aimTime, 7.25f);
     EXPECT_NEAR(copy.nextShotDelay, 1.237f, 0.02f);
     EXPECT_NEAR(copy.barrelElevation, 3.3337f, 0.005f);
     EXPECT_NEAR(copy.wantedBarrelElevation, -1.111f, 0.005f);

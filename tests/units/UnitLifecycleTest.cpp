@@ -50,21 +50,21 @@ TEST(UnitLifecycle, HoldFlagLeavesAimDelayAndPeriodAlone)
     ForceTableForTest forces({5});
     TestUnit held;
     held.hold = 1;
-    held.aim = 7.0f;
-    held.reactionClock = 55;
+    held.aimTime = 7.0f;
+    held.reactionCountdown = 55;
     held.periodIndex = 9;
     held.Initialise(0, 0, 0, 0, 5);
-    EXPECT_EQ(held.aim, 7.0f);
-    EXPECT_EQ(held.reactionClock, 55);
+    EXPECT_EQ(held.aimTime, 7.0f);
+    EXPECT_EQ(held.reactionCountdown, 55);
     EXPECT_EQ(held.periodIndex, 9);
 
     TestUnit free;
-    free.aim = 7.0f;
+    free.aimTime = 7.0f;
     free.Initialise(0, 0, 0, 0, 5);
-    EXPECT_NE(free.aim, 7.0f);
+    EXPECT_NE(free.aimTime, 7.0f);
     EXPECT_EQ(free.periodIndex, 1);
     // Quality 5: a roll in 0..280.
-    EXPECT_LE(free.reactionClock, 280);
+    EXPECT_LE(free.reactionCountdown, 280);
 }
 
 TEST(UnitLifecycle, InitialiseForTypeRepeatsItsCountersForTheSameUnit)

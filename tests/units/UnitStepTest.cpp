@@ -100,7 +100,7 @@ TEST(UnitStepTest, WaitingInfantryComesOnAtItsSecondWaypoint)
     EXPECT_EQ(unit.removed, 0u);
     EXPECT_EQ(unit.x, 40.0f);
     EXPECT_EQ(unit.y, 60.0f);
-    EXPECT_EQ(unit.aim, 15.0f);
+    EXPECT_EQ(unit.aimTime, 15.0f);
     EXPECT_EQ(unit.waypointCount, 0);
     EXPECT_EQ(unit.snapshots, 1);
 }

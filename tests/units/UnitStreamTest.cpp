@@ -77,7 +77,7 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
              u.present = u.immobilised = u.hide = u.offMapFire = u.arcKind = u.exitFlag = 1;
              u.casualties = 3, u.recordedCasualties = 2, u.keepTarget = 1, u.pauseCount = 5;
              u.quality = 12, u.roundKind = 11, u.side = 1, u.setupZone = 6, u.spottedLevel = 5;
-             u.removed = 2, u.smallField = 7, u.aimLevel = 4, u.observation = 1;
+             u.removed = 2, u.smallField = 7, u.aimCounter = 4, u.observation = 1;
              u.groupingValue = 3, u.refound = 1, u.turning = 1, u.spottingPhase = 6;
              u.firedThisStep = 1, u.immobilisedFlag = 1, u.steadiness = 2;
          }},
@@ -86,10 +86,10 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
              u.x = 123.25f, u.y = 4567.5f, u.facing = 271.5f, u.heightAboveGround = 1.0f;
              u.stress = 1234.5f, u.commandDelay = 12.5f, u.turnStartDelay = 3.25f;
              u.threat = 42.5f, u.speed = 0.5f, u.turnSpeed = 1.25f, u.secondCountdown = 7.5f;
-             u.aim = 3.14159f, u.nextShotDelay = 2.5f, u.fireFlash = 17, u.spotTimer = 300;
+             u.aimTime = 3.14159f, u.nextShotDelay = 2.5f, u.fireFlash = 17, u.spotTimer = 300;
              u.soundTimer = 80, u.forceIndex = 33, u.typeIndex = 910, u.formationWord = 0x12345678;
-             u.rosterNumber = 77, u.reactionClock = 123, u.timeStamp = 4242, u.kept = 1;
-             u.turnStartAimLevel = 3;
+             u.rosterNumber = 77, u.reactionCountdown = 123, u.timeStamp = 4242, u.kept = 1;
+             u.turnStartAimCounter = 3;
              for (int i = 0; i < Unit::kAmmoTypes; ++i)
                  u.ammunition[i] = static_cast<uint16_t>(i * 11);
          }},

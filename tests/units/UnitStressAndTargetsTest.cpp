@@ -97,13 +97,13 @@ TEST_F(UnitTargetsTest, UsingNoRoundChangesNothing)
     TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
     for (int i = 0; i < Unit::kAmmoTypes; ++i)
         unit->ammunition[i] = static_cast<uint16_t>(i + 3);
-    unit->aim = 4.0f;
+    unit->aimTime = 4.0f;
     SeedRandom(5);
     unit->UseAmmo(Unit::kNoRound);
     EXPECT_EQ(gRandom.State(), 5u);
     for (int i = 0; i < Unit::kAmmoTypes; ++i)
         EXPECT_EQ(unit->ammunition[i], i + 3);
-    EXPECT_FLOAT_EQ(unit->aim, 4.0f);
+    EXPECT_FLOAT_EQ(unit->aimTime, 4.0f);
     EXPECT_EQ(unit->pendingChange, 0);
 }
 
@@ -126,12 +126,12 @@ TEST_F(UnitTargetsTest, ASpottersAimLeavesTheSharedGeneratorWhereItWas)
     SeedRandom(99);
     spotter->ResetAim();
     EXPECT_EQ(gRandom.State(), 99u);
-    const float first = spotter->aim;
+    const float first = spotter->aimTime;
     EXPECT_GE(first, 80.0f);
     EXPECT_LE(first, 120.0f);
     // The spread comes from the spotter's own seed alone.
     SeedRandom(12345);
     spotter->ResetAim();
-    EXPECT_FLOAT_EQ(spotter->aim, first);
+    EXPECT_FLOAT_EQ(spotter->aimTime, first);
     EXPECT_EQ(gRandom.State(), 12345u);
 }

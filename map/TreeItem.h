@@ -4,7 +4,7 @@
 #include "framework/RootObject.h"
 
 // One tree or bush standing in a wooded cell.
-class FeatureItem : public RootObject {
+class TreeItem : public RootObject {
   public:
     float x = 0.0f;
     float y = 0.0f;
