@@ -72,7 +72,7 @@ void Battle::ComputeSideStrengths()
         total[side] += v;
         // What is left is what still takes part (whether the enemy has found it or not) and what
         // got away over the map edge.
-        if ((unit->present || unit->removed == 2) && !unit->IsCaptured())
+        if ((unit->active || unit->removed == 2) && !unit->IsCaptured())
             remaining[side] += v * unit->GetRemainingMenFraction();
     });
     for (int side = 0; side < 2; ++side) {

@@ -261,7 +261,7 @@ void Battle::ApplyBlastToUnit(Unit* unit, BlastContext& context)
 
 bool Battle::IsTargetNear(Unit* unit, Unit* other)
 {
-    if (SameSide(unit->side, other->side) || !unit->present || unit->IsCaptured() ||
+    if (SameSide(unit->side, other->side) || !unit->active || unit->IsCaptured() ||
         unit->GetVisibleStatus(false) < 1)
         return false;
     float ax = 0.0f;

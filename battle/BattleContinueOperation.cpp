@@ -24,7 +24,7 @@ bool OutOfTheFight(Unit* unit)
     if (unit->kind == Unit::kFortification)
         return false;
     // Units the enemy never found are still in the fight.
-    return !unit->present || unit->IsCaptured();
+    return !unit->active || unit->IsCaptured();
 }
 } // namespace
 

@@ -163,10 +163,10 @@ bool Battle::CheckBattleEnd(bool flag)
         for (int i = units.Count() - 1; i >= 0; --i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             // Whether a unit still takes part, not whether the enemy has found it.
-            if (unit->kind != Unit::kInfantry || unit->present)
+            if (unit->kind != Unit::kInfantry || unit->active)
                 continue;
             Unit* vehicle = static_cast<InfantryUnit*>(unit)->carrier;
-            if (vehicle && vehicle->kind == Unit::kVehicle && vehicle->present) {
+            if (vehicle && vehicle->kind == Unit::kVehicle && vehicle->active) {
                 units.RemoveAt(i, false);
                 dropped.push_back(unit);
             }
@@ -236,7 +236,7 @@ void Battle::CaptureSideUnits(int32_t who)
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         // Every unit still in the fight is taken, found by the enemy or not.
-        if (!unit->present || unit->removed != 0)
+        if (!unit->active || unit->removed != 0)
             continue;
         if (SideOf(unit) == who) {
             if (unit->kind == Unit::kInfantry) {

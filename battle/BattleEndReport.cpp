@@ -125,7 +125,7 @@ void Battle::TallyUnitForReport(Unit* unit, bool countIntoOperation)
     reportTally[side][0] += unit->GetUnreportedCasualties();
     int32_t row = -1;
     // Lost: out of the fight (not merely unseen by the enemy), not gone off the map, and hurt.
-    const bool lost = !unit->present && unit->removed == 0 && unit->casualties > unit->recordedCasualties;
+    const bool lost = !unit->active && unit->removed == 0 && unit->casualties > unit->recordedCasualties;
     auto infantryRow = [unit]() {
         return unit->HasFiringWeapon(false, false) ? 3 : (unit->HasFiringWeapon(true, false) ? 2 : -1);
     };
@@ -175,7 +175,7 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
     const int32_t before = units.Count();
     for (int i = 0; i < before; ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->kind != Unit::kVehicle || !unit->present || unit->GetRemainingMen() <= 0)
+        if (unit->kind != Unit::kVehicle || !unit->active || unit->GetRemainingMen() <= 0)
             continue;
         unit->CreateCrewTeam(false, false);
         for (Unit*& passenger : unit->passengers) {

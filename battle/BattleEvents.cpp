@@ -48,7 +48,7 @@ void Battle::SuppressUnitsNear(float px, float py, float amount)
     ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->present || unit->kind == Unit::kFortification || unit->kind == Unit::kAircraft)
+        if (!unit->active || unit->kind == Unit::kFortification || unit->kind == Unit::kAircraft)
             continue;
         const float d = unit->DistanceToGroundPoint(px, py);
         const float f = d <= 13.0f ? 1.0f : 13.0f / d;

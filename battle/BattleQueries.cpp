@@ -30,7 +30,7 @@ int32_t SideOf(const Unit& unit)
 
 bool UnitScreensSight(const Unit& unit)
 {
-    return unit.kind == Unit::kVehicle && unit.present && unit.removed == 0;
+    return unit.kind == Unit::kVehicle && unit.active && unit.removed == 0;
 }
 
 bool ScreensNearLine(float x, float y, float x1, float y1, float x2, float y2)
@@ -72,7 +72,7 @@ bool FindUnitInRect(const PointerList& units, float x, float y, int32_t side, co
 {
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = UnitAt(units, i);
-        if (unit == excluded || !unit->present)
+        if (unit == excluded || !unit->active)
             continue;
         if (side != 2 && SideOf(*unit) != side)
             continue;
@@ -153,7 +153,7 @@ Unit* Battle::FindUnitAtPoint(float px, float py, int32_t key, const Unit* exclu
     ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = UnitAt(units, i);
-        if (unit == excluded || !unit->present || unit->removed != 0)
+        if (unit == excluded || !unit->active || unit->removed != 0)
             continue;
         if (key == 1 && unit->kind != Unit::kVehicle)
             continue;

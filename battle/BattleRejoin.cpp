@@ -43,10 +43,10 @@ void Battle::RejoinLinkedUnits()
     std::vector<InfantryUnit*> squads;
     for (int i = 0; i < units.Count(); ++i) {
         auto* squad = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
-        if (!squad || !squad->present || !squad->isLargerHalf || isCollected(squad))
+        if (!squad || !squad->active || !squad->isLargerHalf || isCollected(squad))
             continue;
         InfantryUnit* half = squad->splitPartner;
-        if (!half || !half->present || isCollected(half) || units.IndexOf(half) < 0)
+        if (!half || !half->active || isCollected(half) || units.IndexOf(half) < 0)
             continue;
         if (!MayRejoin(*squad) || !MayRejoin(*half) || Distance3D(*squad, *half) >= kRejoinDistance)
             continue;

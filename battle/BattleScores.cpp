@@ -91,7 +91,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
             if (value == 0.0f)
                 continue;
             a += value;
-            if (left || (sideState[other] == 2 && unit->present && unit->CanMoveNow()))
+            if (left || (sideState[other] == 2 && unit->active && unit->CanMoveNow()))
                 b += unit->GetExitValue(nullptr);
         }
         total[0] += a;

@@ -59,7 +59,7 @@ Unit* Battle::FindUnitHitAt(const ShotRecord* item, float* distance) const
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         // Any armoured unit still in the fight, found by the enemy or not.
-        if (!unit->IsArmored(0, 0) || !unit->present)
+        if (!unit->IsArmored(0, 0) || !unit->active)
             continue;
         const VehicleTypeRecord* type = unit->VehicleType();
         const float radius = type && type->vehicleClass == 6 ? 3.0f : (type ? type->size : 0.0f) * factor;
@@ -183,7 +183,7 @@ void Battle::ResolveTimedItem(ShotRecord* item)
         report->height = item->landingHeight;
         report->actionUnit = hitKind != 0 && hit ? hit : target;
         const int32_t menLost =
-            hitKind != 0 && hit && hit->present ? std::max(menBefore - hit->GetRemainingMen(), 0) : 0;
+            hitKind != 0 && hit && hit->active ? std::max(menBefore - hit->GetRemainingMen(), 0) : 0;
         report->actionValues[0] = static_cast<uint8_t>(hitKind);
         report->actionValues[1] =
             static_cast<uint8_t>(std::clamp(static_cast<int32_t>(keptDistance), 0, 255));

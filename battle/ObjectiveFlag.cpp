@@ -32,7 +32,7 @@ int32_t ControlStrengthAt(Unit& unit, float px, float py, bool visibleOnly, cons
 {
     if (unit.kind == Unit::kFortification || unit.kind == Unit::kAircraft)
         return 0;
-    if (!unit.present || unit.removed != 0 || unit.IsCaptured())
+    if (!unit.active || unit.removed != 0 || unit.IsCaptured())
         return 0;
     const int32_t side = unit.side ? 0 : 1;
     if (visibleOnly && !passFlags[side] && unit.GetVisibleStatus(false) == 0)

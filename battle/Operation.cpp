@@ -30,7 +30,7 @@ float UnitStrength(Unit* unit, bool requireActive)
     if (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle)
         return 0.0f;
     // Able: still in the fight, whether the enemy has found it or not.
-    if ((requireActive && !unit->present) || unit->IsCaptured())
+    if ((requireActive && !unit->active) || unit->IsCaptured())
         return 0.0f;
     const int32_t starting = unit->GetStartingMen();
     if (starting <= 0)
@@ -465,7 +465,7 @@ void Operation::MoveFront(Battle& battle)
         Unit* unit = static_cast<Unit*>(units.GetAt(i));
         if ((unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) || SideIndex(unit) != attacker)
             continue;
-        if (!unit->present || unit->IsCaptured())
+        if (!unit->active || unit->IsCaptured())
             continue;
         if (unit->x < 0.0f || unit->x >= width || unit->y < 0.0f || unit->y >= height)
             continue;

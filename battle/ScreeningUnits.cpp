@@ -24,7 +24,7 @@ void ScreeningUnits::Scan(const PointerList& units, std::vector<UnitScreen>& out
         int count = 0;
         for (int i = from; i < to; ++i) {
             const auto* unit = static_cast<const Unit*>(units.GetAt(i));
-            const bool screens = (unit->kind == Unit::kVehicle) & (unit->present != 0) & (unit->removed == 0);
+            const bool screens = (unit->kind == Unit::kVehicle) & (unit->active != 0) & (unit->removed == 0);
             const bool outside = (unit->x < lowX) | (unit->x > highX) | (unit->y < lowY) | (unit->y > highY);
             kept[count] = i;
             count += screens & !outside;

@@ -33,7 +33,7 @@ std::unique_ptr<Battle> BuildBattle(int32_t type)
             auto* unit = new InfantryUnit();
             const float y = side == 0 ? 700.0f : 1300.0f;
             unit->InitialiseFromType(type, side == 0 ? kAxisForce : kAlliedForce, 3, along(random), y, 0.0f);
-            unit->present = 1;
+            unit->active = 1;
             unit->waypointCount = 1;
             unit->waypoints[0] = {unit->x, side == 0 ? 1000.0f : 1000.0f};
             unit->waypoints[0].orderType = 4;

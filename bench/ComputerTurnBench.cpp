@@ -60,7 +60,7 @@ std::unique_ptr<Battle> BuildBattle(int32_t type, bool setup)
             auto* unit = new InfantryUnit();
             const float y = side == 0 ? 700.0f : 1300.0f;
             unit->InitialiseFromType(type, side == 0 ? kAxisForce : kAlliedForce, 3, along(random), y, 0.0f);
-            unit->present = 1;
+            unit->active = 1;
             battle->AddUnit(unit);
         }
     }

@@ -53,7 +53,7 @@ struct Squads : UnitBenchBattle {
                                      30.0f * static_cast<float>(i));
             // Their uniforms and weapons' pictures, as a battle sets its units up.
             unit->InitialiseForType();
-            unit->present = 1;
+            unit->active = 1;
             battle->UnitList().Append(unit);
             units.push_back(unit);
         }

@@ -47,7 +47,7 @@ struct Units : UnitBenchBattle {
             const float px = 150.0f + 15.0f * static_cast<float>(i % 20);
             const float py = 150.0f + 25.0f * static_cast<float>(i / 20);
             unit->InitialiseFromType(kSquadType, i % 2 ? 0 : 29, 3, px, py, 30.0f * static_cast<float>(i));
-            unit->present = 1;
+            unit->active = 1;
             unit->spottedLevel = 5;
             if (i % 4 == 0) {
                 unit->waypointCount = 2;

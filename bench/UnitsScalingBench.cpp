@@ -53,7 +53,7 @@ std::unique_ptr<Battle> BuildBattle(int32_t infantryType, int units, int movingP
             team->InitialiseFromType(infantryType, force, 3, x, y, facing);
             unit = team;
         }
-        unit->present = 1;
+        unit->active = 1;
         if ((i / 2) % 100 < movingPercent) {
             unit->waypointCount = 1;
             unit->waypoints[0] = Waypoint{};

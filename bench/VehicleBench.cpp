@@ -42,7 +42,7 @@ struct Vehicles : UnitBenchBattle {
                                      150.0f + 14.0f * static_cast<float>(i / 8),
                                      30.0f * static_cast<float>(i));
             unit->InitialiseForType();
-            unit->present = 1;
+            unit->active = 1;
             unit->spottedLevel = 5;
             unit->turretAngle = 30.0f;
             unit->barrelElevation = 10.0f;

@@ -59,7 +59,7 @@ void AddUnits(Battle& battle)
     for (int i = 0; i < 5; ++i) {
         Unit* unit = units[i];
         FuzzCheck(unit != nullptr);
-        unit->present = 1;
+        unit->active = 1;
         unit->side = static_cast<uint8_t>(i & 1);
         unit->x = 10.0f * static_cast<float>(i);
         battle.AddUnit(unit);

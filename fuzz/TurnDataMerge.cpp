@@ -39,7 +39,7 @@ Unit* NewUnit(int32_t kind, int32_t type, int32_t side, int32_t roster)
     if (!unit)
         return nullptr;
     unit->side = static_cast<uint8_t>(side);
-    unit->present = 1;
+    unit->active = 1;
     unit->rosterNumber = static_cast<uint16_t>(roster);
     unit->x = 100.0f + 20.0f * static_cast<float>(roster % 10);
     unit->y = 100.0f + 20.0f * static_cast<float>(side);

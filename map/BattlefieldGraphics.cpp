@@ -124,7 +124,7 @@ Unit* Battlefield::ModelUnit(int32_t unitKind, int32_t templateNumber)
         unit->rosterNumber = static_cast<uint16_t>(templateNumber);
         // The crew figure stands on its seat as set-up placed it, and counts as present so that a
         // rider's pose can put a weapon in its hands.
-        unit->present = 1;
+        unit->active = 1;
         unit->figureAngle = 0.0f;
         for (auto& offset : unit->figureOffset)
             offset[0] = offset[1] = 0.0f;

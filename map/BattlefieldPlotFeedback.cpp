@@ -34,7 +34,7 @@ Unit* Selected()
 
 bool Alive(const Unit& unit)
 {
-    return unit.present != 0;
+    return unit.active != 0;
 }
 
 // The point to screen pixels; the answer says whether it is in front and inside the view.

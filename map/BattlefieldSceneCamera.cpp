@@ -151,7 +151,7 @@ void Battlefield::SetUpSceneCamera()
         zoom = 1;
     bool closeVehicle = false;
     if (Unit* unit = followTarget_) {
-        if ((unit->present == 0 && !unit->IsMobile()) || unit->GetVisibleStatus(false) < 2) {
+        if ((unit->active == 0 && !unit->IsMobile()) || unit->GetVisibleStatus(false) < 2) {
             followTarget_ = nullptr;
         } else {
             const float heading = followOffset_ == 0.0f ? unit->GetHeading() : followOffset_ + unit->facing;

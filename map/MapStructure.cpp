@@ -209,7 +209,7 @@ bool MapStructure::IsOccupant(const Unit& unit) const
 {
     // Men and vehicles stand in a structure; works are part of the ground and aircraft fly over.
     const bool standing = unit.kind == Unit::kInfantry || unit.kind == Unit::kVehicle;
-    return standing && unit.present && ContainsPoint(unit.x, unit.y, false);
+    return standing && unit.active && ContainsPoint(unit.x, unit.y, false);
 }
 
 void MapStructure::HitOccupants(float strength)
@@ -295,7 +295,7 @@ bool MapStructure::ApplyHit(bool postToUnits)
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             const bool standing = unit->kind == Unit::kInfantry || unit->kind == Unit::kVehicle;
-            if (!standing || !unit->present || (unit->side & 1) != side ||
+            if (!standing || !unit->active || (unit->side & 1) != side ||
                 !ContainsPoint(unit->x, unit->y, true))
                 continue;
             if (!unit->CanEnter(unit->x, unit->y, 1))

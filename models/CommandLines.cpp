@@ -21,7 +21,7 @@ bool CommandedKind(Unit& unit)
 
 bool Reachable(Unit* unit)
 {
-    return unit && unit->present && !unit->IsCaptured();
+    return unit && unit->active && !unit->IsCaptured();
 }
 
 bool InsideMap(const Battlefield& map, const Unit& unit)

@@ -148,7 +148,7 @@ void InfantryUnit::DrawGunModel()
     if (Culled(0.2f, 0.5f, 0.2f, &po))
         return;
     gTurretAngle = facing;
-    gGunElevation = present ? gunElevation : -10.0f;
+    gGunElevation = active ? gunElevation : -10.0f;
     gDrawnGunUnit = this;
     gModelTextures = modelPictureSlots;
     r.backFaceCulling = false;

@@ -23,7 +23,7 @@ void InfantryUnit::AppendStatusText()
     PString255 line1, line2;
     int32_t style1 = 0, style2 = 0;
     const int32_t visible = GetVisibleStatus(false);
-    if (!present) {
+    if (!active) {
         if (visible <= 1)
             return;
         const uint32_t kind = Type().figureKind[0];

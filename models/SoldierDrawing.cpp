@@ -212,7 +212,7 @@ void InfantryUnit::Draw(bool po, float modelScale, float projectedSize)
         }
         gFigureHeadgear = headgear;
         gFigureLegwear = legwear;
-        gFigureOnSkis = present && onSkis ? 1 : 0;
+        gFigureOnSkis = active && onSkis ? 1 : 0;
 
         // Lift, shadow drop and shadows.
         bool shadows = false;

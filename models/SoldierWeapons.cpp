@@ -201,7 +201,7 @@ void InfantryUnit::DrawHeldWeapon(int32_t poseGroup, bool po, int32_t detailStep
             R().PopMatrix();
         }
     } popArm;
-    if (!present || (typeIndex == kRiderOnlyType && !gPoseRiderWeapon) || IsCaptured() || WasFreed())
+    if (!active || (typeIndex == kRiderOnlyType && !gPoseRiderWeapon) || IsCaptured() || WasFreed())
         return;
     Renderer& r = R();
     gHeldWeaponPart = detailStep;

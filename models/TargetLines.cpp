@@ -86,7 +86,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
     Battlefield* map = Battlefield::Current();
     if (!map || !gRenderer || gRenderer->pickMode != 0)
         return;
-    if ((withLabels && !present) || GetVisibleStatus(false) < 2)
+    if ((withLabels && !active) || GetVisibleStatus(false) < 2)
         return;
     if (!IsLocalPlayers() && IsArtillerySpotter())
         return;
@@ -97,7 +97,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
     int32_t style = kAreaStyle;
     bool mutual = false;
     Unit* shown = GetShownTarget();
-    const bool toUnit = shown && (shown->present || keepTarget);
+    const bool toUnit = shown && (shown->active || keepTarget);
     if (toUnit) {
         endX = shown->x;
         endY = shown->y;
@@ -130,7 +130,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
     } else if (!toUnit) {
         text.LoadResource(kAreaTargetText);
     } else {
-        if (!shown->present) {
+        if (!shown->active) {
             text.LoadResource(shown->IsWaitingOffMap() ? kAbandonedText : kEliminatedText);
             text.AppendChar(' ');
         }
@@ -147,7 +147,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
 
 void Unit::DrawTargetLinesToUnit()
 {
-    if (!present || GetVisibleStatus(false) < 2 || !gBattle)
+    if (!active || GetVisibleStatus(false) < 2 || !gBattle)
         return;
     ObjectList& units = gBattle->UnitList();
     for (int32_t i = 0; i < units.Count(); ++i)

@@ -111,8 +111,8 @@ void MaybeDrawCoveredArc(Unit* unit)
 {
     const int8_t arcs = PassOption(CoveredArcsOption);
     const bool selected = gBattle && gBattle->selectedUnit == unit;
-    if (unit->present && unit->coverArcSet && arcs != 0 && unit->IsLocalPlayers() &&
-        (arcs == 2 || selected) && unit->IsEffective())
+    if (unit->active && unit->coverArcSet && arcs != 0 && unit->IsLocalPlayers() && (arcs == 2 || selected) &&
+        unit->IsEffective())
         unit->DrawCoveredArc();
 }
 
@@ -174,7 +174,7 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
     VehicleUnit* vehicle = AsVehicle(unit);
 
     // Showing or skipping.
-    if ((!unit->present && !unit->IsMobile()) || unit->removed)
+    if ((!unit->active && !unit->IsMobile()) || unit->removed)
         return;
     if (!(unit->x >= 0.0f && unit->x < map->WidthMetres() && unit->y >= 0.0f &&
           unit->y < map->HeightMetres()))
@@ -209,7 +209,7 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
     float px = unit->x, py = unit->y, h = 0.0f;
     const bool contact = unit->GetApparentPosition(&px, &py, &h);
     const int32_t status = unit->GetVisibleStatus(true);
-    if (status == 0 || (status == 1 && !unit->present))
+    if (status == 0 || (status == 1 && !unit->active))
         return;
     if (mode == kPlacingScreenMode && picking && (contact || status <= 1))
         return;

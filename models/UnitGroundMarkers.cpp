@@ -121,7 +121,7 @@ CoveredArcPlan PlanCoveredArc(float rayAX, float rayAY, float rayBX, float rayBY
 void Unit::DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, float py)
 {
     Battlefield* map = Battlefield::Current();
-    if (!present || PlayAidsHidden() || !map || !gRenderer)
+    if (!active || PlayAidsHidden() || !map || !gRenderer)
         return;
     Renderer& r = *gRenderer;
     const bool started = gBattle && gBattle->IsStarted() && !gBattle->IsOver();

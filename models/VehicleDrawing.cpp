@@ -69,7 +69,7 @@ VehicleDrawChoice ChooseVehicleDrawing(VehicleUnit& v)
     }
     if (v.GetVisibleStatus(false) >= 2) {
         c.turretAngle = v.turretAngle;
-        if (v.present) {
+        if (v.active) {
             c.gunElevation = v.barrelElevation;
         } else {
             // A knocked-out vehicle keeps the pose it was given when it was made.
@@ -198,7 +198,7 @@ void VehicleUnit::Draw(bool partlyOutside, float, float viewSize)
     }
     if (!distant) {
         gModelLowDetail = viewSize < kFullDetailViewSize ? 1 : 0;
-        if (present)
+        if (active)
             DrawCrewFigures(s, c.drawnType, partlyOutside, viewSize * kCrewFigureScale);
         r.backFaceCulling = false;
         const VehicleTypeRecord* drawn = gVehicleTypeTable.Find(c.drawnType);

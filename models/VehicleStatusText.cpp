@@ -126,7 +126,7 @@ void VehicleUnit::AppendStatusText()
     PString255 line1, line2;
     int32_t colour1 = 0, colour2 = 0;
     const VehicleTypeRecord& type = Type();
-    if (!present) {
+    if (!active) {
         line1.LoadResource(IsWaitingOffMap() ? kAbandoned : IsArmed() ? kKnockedOut : kEliminated);
     } else {
         if (EnemyDetailHidden(*this))
@@ -261,13 +261,13 @@ void VehicleUnit::HitReportText()
         if (flaking) {
             Separator(line2);
             line2.AppendResource(kFlaking);
-            if (hit.casualties > 0 || !present)
+            if (hit.casualties > 0 || !active)
                 line2.AppendResource(kCrewHit);
         }
         draw();
         return;
     }
-    if (!present || (full && bailOutDelay >= 0)) {
+    if (!active || (full && bailOutDelay >= 0)) {
         line2.LoadResource(kKnockedOut);
         draw();
         return;

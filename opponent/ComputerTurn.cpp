@@ -26,7 +26,7 @@ int32_t CountPlannedUnits(ObjectList& plan)
         auto* group = static_cast<PlanGroup*>(plan.GetAt(g));
         for (int i = 0; i < group->Count(); ++i) {
             auto* unit = static_cast<Unit*>(group->GetAt(i));
-            if (!unit || !unit->present || !unit->IsEffective())
+            if (!unit || !unit->active || !unit->IsEffective())
                 continue;
             if (unit->kind == Unit::kInfantry && unit->IsPassenger(false))
                 continue;
@@ -45,7 +45,7 @@ void RevealDraw(Battle& battle, int32_t side)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->hide && unit->present && SideByteNames(unit->side, gPlannedSide) && unit->IsEffective())
+        if (unit->hide && unit->active && SideByteNames(unit->side, gPlannedSide) && unit->IsEffective())
             unit->hide = 0;
     }
 }

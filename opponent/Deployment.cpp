@@ -375,7 +375,7 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
     const bool hideInfantry = gSideCodeIsOpponent && gBattleShell->BattleOption() > 0;
     for (int i = units.Count() - 1; i >= 0; --i) {
         Unit* unit = UnitAt(units, i);
-        if (!SideByteNames(unit->side, side) || !unit->present)
+        if (!SideByteNames(unit->side, side) || !unit->active)
             continue;
         if (!battle.sideSetupArea[side])
             unit->mayLead = 0;

@@ -99,7 +99,7 @@ bool IsNearbyEnemyInfantry(RootObject* item, void* context)
 {
     auto& enemy = *static_cast<Unit*>(item);
     Unit& unit = *static_cast<Unit*>(context);
-    if (enemy.kind != Unit::kInfantry || !enemy.present || SideByteNames(enemy.side, gPlannedSide))
+    if (enemy.kind != Unit::kInfantry || !enemy.active || SideByteNames(enemy.side, gPlannedSide))
         return false;
     if (!enemy.IsEffective() || MenShare(enemy) < 0.5f || !IsArmedInfantry(enemy))
         return false;
@@ -111,7 +111,7 @@ bool IsMovingSquadNear(RootObject* item, void* context)
 {
     auto& other = *static_cast<Unit*>(item);
     Unit& unit = *static_cast<Unit*>(context);
-    if (!other.present || other.side != unit.side || !IsInfantrySquad(other))
+    if (!other.active || other.side != unit.side || !IsInfantrySquad(other))
         return false;
     const bool moving = other.waypointCount >= 2 ||
                         (other.waypointCount == 1 && other.waypoints[0].orderType != kOrderTypeStill);
@@ -400,7 +400,7 @@ int32_t PlanGroup::AdvanceUnit(Unit& unit, ObjectiveGroup& objective, uint8_t* c
 
 bool IsRatedForOrders(Unit& unit)
 {
-    if (!unit.present || unit.kind == Unit::kFortification || unit.kind == Unit::kAircraft)
+    if (!unit.active || unit.kind == Unit::kFortification || unit.kind == Unit::kAircraft)
         return false;
     // A captured unit serves the side that holds it.
     if (SideByteNames(unit.side, gPlannedSide) == unit.IsCaptured())

@@ -44,7 +44,7 @@ void MendGroupKinds(ObjectList& plan, int32_t objectives)
 
 bool KeepsPlace(Unit* unit)
 {
-    return unit->present && !unit->IsCaptured() && unit->CanMoveNow() &&
+    return unit->active && !unit->IsCaptured() && unit->CanMoveNow() &&
            (unit->mayLead != 0 || unit->HasAmmunition());
 }
 
@@ -64,7 +64,7 @@ void Battle::CollectSideUnits()
     ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->present)
+        if (!unit->active)
             continue;
         if (!SideByteNames(unit->side, gPlannedSide) && !unit->IsCaptured())
             continue;
@@ -127,7 +127,7 @@ void Battle::PlanGroups()
                 continue;
             }
             group->RemoveAt(i, false);
-            if (unit->present && !unit->IsCaptured()) {
+            if (unit->active && !unit->IsCaptured()) {
                 dropouts->Append(unit);
                 unit->ClearWaypoints();
             }

@@ -66,8 +66,8 @@ void CollectEnemyByQuadrant(RootObject* item, void* context)
     auto& c = *static_cast<MoveContext*>(context);
     auto& e = *static_cast<Unit*>(item);
     Unit& u = *c.unit;
-    if (!e.present || !SideByteNames(e.side, c.enemySide) || e.kind == Unit::kFortification ||
-        !e.IsActive() || e.IsPassenger(true) || !u.CanTarget(&e))
+    if (!e.active || !SideByteNames(e.side, c.enemySide) || e.kind == Unit::kFortification || !e.IsActive() ||
+        e.IsPassenger(true) || !u.CanTarget(&e))
         return;
     if (!u.IsWithinWeaponRange(UnitDistance3D(u, e), 0, 1.2f))
         return;
@@ -118,7 +118,7 @@ float CommandFactor(Unit& u, float exposure)
     int32_t near = 0;
     for (int i = units.Count() - 1; i >= 0; --i) {
         auto* f = static_cast<Unit*>(units.GetAt(i));
-        if (!f || !f->present || !IsInfantryKind(*f) || (f->side != 0) != (u.side != 0))
+        if (!f || !f->active || !IsInfantryKind(*f) || (f->side != 0) != (u.side != 0))
             continue;
         const int32_t weight = f->linkedUnit == &u ? 10000 : 1;
         total += weight;

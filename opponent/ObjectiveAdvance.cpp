@@ -24,7 +24,7 @@ bool EnemyInfantryThreatensPoint(RootObject* item, void* context)
 {
     const auto& q = *static_cast<ThreatQuery*>(context);
     auto& e = *static_cast<Unit*>(item);
-    if (!e.present || e.kind != Unit::kInfantry || !e.IsActive() || !SideByteNames(e.side, q.side))
+    if (!e.active || e.kind != Unit::kInfantry || !e.IsActive() || !SideByteNames(e.side, q.side))
         return false;
     const float d = e.DistanceToGroundPoint(q.x, q.y);
     const bool farReaching = e.GetWeaponKind() == 1 || e.IsSquad();

@@ -138,7 +138,7 @@ Unit* FindLeadUnit(Battle& battle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->present || !SideByteNames(unit->side, gPlannedSide) || !unit->mayLead)
+        if (!unit->active || !SideByteNames(unit->side, gPlannedSide) || !unit->mayLead)
             continue;
         const int32_t planningClass = unit->GetPlanningClass();
         if (!lead || planningClass > best) {

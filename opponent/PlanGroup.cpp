@@ -81,7 +81,7 @@ int32_t CountSideUnits()
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->present && SideByteNames(unit->side, gPlannedSide) && !unit->IsCaptured())
+        if (unit->active && SideByteNames(unit->side, gPlannedSide) && !unit->IsCaptured())
             ++total;
     }
     return total;
@@ -126,7 +126,7 @@ void PlanGroup::SplitGarrison(ObjectList& split)
     int32_t calm = 0;
     for (int i = 0; i < Count(); ++i) {
         auto* unit = static_cast<Unit*>(GetAt(i));
-        if (!unit->present || !unit->CanMoveNow())
+        if (!unit->active || !unit->CanMoveNow())
             continue;
         ++movers;
         if (objective->DistanceTo(unit->x, unit->y) <= kNearObjective)
@@ -216,7 +216,7 @@ Unit* PlanGroup::AnchorUnit()
 {
     for (int i = 0; i < Count(); ++i) {
         auto* unit = static_cast<Unit*>(GetAt(i));
-        if (unit->present && !unit->CanMoveNow())
+        if (unit->active && !unit->CanMoveNow())
             return unit;
     }
     return Count() > 0 ? static_cast<Unit*>(GetAt(Count() - 1)) : nullptr;

@@ -239,7 +239,7 @@ void FuzzifyUnitSituation(Unit& u, SituationSets& sets, float distance)
         ObjectList& units = gBattle->UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             auto* e = static_cast<Unit*>(units.GetAt(i));
-            if (!e || !e->present || e->target != &u)
+            if (!e || !e->active || e->target != &u)
                 continue;
             threat += MountFire(*e, u);
             worst = e;
@@ -294,7 +294,7 @@ float ScoreSituationPrimary(Unit& u, SituationSets& sets)
         ObjectList* units = gBattle ? &gBattle->UnitList() : nullptr;
         for (int i = 0; units && i < units->Count(); ++i) {
             auto* e = static_cast<Unit*>(units->GetAt(i));
-            if (!e || !e->present || e == u.target || e == &u || e->kind == Unit::kFortification ||
+            if (!e || !e->active || e == u.target || e == &u || e->kind == Unit::kFortification ||
                 !e->IsActive() || e->IsPassenger(false) || !u.CanTarget(e))
                 continue;
             if (!u.IsWithinWeaponRange(UnitDistance3D(u, *e), 0, 0.5f) || u.CanSeeUnit(e, nullptr))

@@ -94,7 +94,7 @@ struct PointRecord {
 
 bool CountsForPressure(Unit& unit)
 {
-    if (!unit.present || unit.spottedLevel < 1 || unit.IsCaptured())
+    if (!unit.active || unit.spottedLevel < 1 || unit.IsCaptured())
         return false;
     if (unit.kind == Unit::kInfantry) {
         const auto* infantry = dynamic_cast<const InfantryUnit*>(&unit);
@@ -234,7 +234,7 @@ int32_t TypeFireField(Unit& unit)
 
 bool IsPlannedSpotter(Unit& unit)
 {
-    return unit.present && unit.IsArtillerySpotter() && unit.spotterCallIdle &&
+    return unit.active && unit.IsArtillerySpotter() && unit.spotterCallIdle &&
            SideByteNames(unit.side, gPlannedSide) && unit.IsEffective() && !unit.IsPassenger(false) &&
            unit.ammunition[0] != 0;
 }

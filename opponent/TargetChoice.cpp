@@ -223,7 +223,7 @@ void ConsiderNearbyCandidate(Unit& x, Unit& u)
         return;
     if (!u.CanTarget(&x))
         return;
-    if (!x.present && !(u.keepTarget && u.target == &x))
+    if (!x.active && !(u.keepTarget && u.target == &x))
         return;
     if (!u.CanSee(&x))
         return;
@@ -539,7 +539,7 @@ bool Unit::ChooseTargetThisStep(bool force)
             Unit* best = gBestTargetUnit;
             if (best != target) {
                 if (!best) {
-                    if (target && target->present && !target->IsActive() && target->contactLost &&
+                    if (target && target->active && !target->IsActive() && target->contactLost &&
                         !target->refound) {
                         float px = 0.0f;
                         float py = 0.0f;

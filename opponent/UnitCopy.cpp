@@ -44,7 +44,7 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->casualties = from->casualties;
     to->recordedCasualties = from->recordedCasualties;
     to->stress = from->stress;
-    to->present = from->present;
+    to->active = from->active;
     to->immobilised = from->immobilised;
     to->immobilisedFlag = from->immobilisedFlag;
     to->pendingChange = from->pendingChange;

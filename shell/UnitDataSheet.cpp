@@ -426,7 +426,7 @@ void UnitDataSheet::DrawDataPage()
     Unit& u = *unit;
     int32_t y = 12;
     const int32_t v = u.GetVisibleStatus(true);
-    if (!measuring_ && gBattle && !gBattle->IsOver() && u.present && u.exitFlag) {
+    if (!measuring_ && gBattle && !gBattle->IsOver() && u.active && u.exitFlag) {
         PString31 text;
         text.AppendResource(kShouldExit);
         DrawTextShadowed(text, 428, 66, 1, 1, 255, 255, 255, 0, 0, 0, false);
@@ -518,7 +518,7 @@ void UnitDataSheet::DrawInfantryPage(int32_t visible, int32_t& y)
     if (y < 70)
         y = 70;
     const int32_t slots = record ? record->slots : 0;
-    if (!u.present || u.WasFreed() || visible != 5 || slots <= 0)
+    if (!u.active || u.WasFreed() || visible != 5 || slots <= 0)
         return;
     if (y < 110)
         y = 110;

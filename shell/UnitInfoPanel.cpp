@@ -155,7 +155,7 @@ bool UnitInfoPanel::ShowsBattleSummary() const
     if (!gBattle || !gBattle->selectedUnit)
         return true;
     Unit* unit = gBattle->selectedUnit;
-    return !unit->present && !unit->IsMobile();
+    return !unit->active && !unit->IsMobile();
 }
 
 void UnitInfoPanel::Update()

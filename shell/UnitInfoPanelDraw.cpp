@@ -236,7 +236,7 @@ void UnitInfoPanel::DrawUnit(Unit& u)
         Show(1030 + u.quality, 97, 47, true);
 
     // 4: the status mark; out of play, some units stop here.
-    if (!u.present) {
+    if (!u.active) {
         if (v <= 1 || (!f && u.ShowsStoredPosition()))
             return;
         if (u.IsWaitingOffMap()) {
@@ -275,7 +275,7 @@ void UnitInfoPanel::DrawUnit(Unit& u)
         if (nation >= 0 && nation < 9)
             PanelPicture(1020 + nation, NationHasPanelFlags(nation) ? Picture(1020 + nation) : nullptr, 58,
                          25, false, false);
-        if (u.present) {
+        if (u.active) {
             text.AssignNumber(u.GetRemainingMen());
             PanelText(text, 94, 35, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 0);
         }
@@ -301,7 +301,7 @@ void UnitInfoPanel::DrawUnit(Unit& u)
     }
 
     // 9 to 11: ammunition, headquarters and the centre status, for units fully known.
-    if (f && u.present) {
+    if (f && u.active) {
         DrawAmmunition(u);
         DrawHeadquarters(u);
         DrawCentreStatus(u);
@@ -343,7 +343,7 @@ void UnitInfoPanel::DrawPictureArea(Unit& u, int32_t v, bool f, int32_t& weapon)
             return;
         }
     }
-    if (f && u.present)
+    if (f && u.active)
         DrawInfantryMarks(*infantry);
 }
 
@@ -627,10 +627,10 @@ void UnitInfoPanel::DrawTerrainBlock(Unit& u, int32_t v, bool f)
         if (infantry && infantry->parentVehicle && infantry->parentVehicle->side == u.side && f) {
             Show(1080, 313, 25, true);
             u.TerrainDescriptionText(text, &icon);
-        } else if (u.immobilised && u.present && v >= 4 && (infantry || (vehicle && !pillbox))) {
+        } else if (u.immobilised && u.active && v >= 4 && (infantry || (vehicle && !pillbox))) {
             Show(1062, 313, 42, true, true);
             u.TerrainDescriptionText(text, &icon);
-        } else if (vehicle && vehicle->bogged && u.present && v >= 4) {
+        } else if (vehicle && vehicle->bogged && u.active && v >= 4) {
             Show(1063, 313, 42, true, true);
             u.TerrainDescriptionText(text, &icon);
         } else {
@@ -670,7 +670,7 @@ void UnitInfoPanel::DrawMorale(Unit& u)
 {
     auto* infantry = dynamic_cast<InfantryUnit*>(&u);
     auto* vehicle = dynamic_cast<VehicleUnit*>(&u);
-    if (!u.present || !FullInformation(u) || (vehicle && vehicle->bailOutDelay >= 0))
+    if (!u.active || !FullInformation(u) || (vehicle && vehicle->bailOutDelay >= 0))
         return;
     int32_t m = u.GetMoraleState();
     if (vehicle && m >= 2 && m <= 4)
@@ -685,7 +685,7 @@ void UnitInfoPanel::DrawWeapons(Unit& u, int32_t v, bool f)
 {
     auto* infantry = dynamic_cast<InfantryUnit*>(&u);
     auto* vehicle = dynamic_cast<VehicleUnit*>(&u);
-    if (!u.present || u.IsCaptured() || u.WasFreed())
+    if (!u.active || u.IsCaptured() || u.WasFreed())
         return;
     if (infantry && v >= 5) {
         const int32_t slots =

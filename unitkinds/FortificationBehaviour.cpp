@@ -87,7 +87,7 @@ void FortificationUnit::StampObstacle(int32_t terrainType)
 
 void FortificationUnit::UpdateTick()
 {
-    if (IsMineField() && present && gBattle && gBattle->stepClock % 4 == 0) {
+    if (IsMineField() && active && gBattle && gBattle->stepClock % 4 == 0) {
         ObjectList& units = gBattle->UnitList();
         for (int32_t i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));

@@ -116,7 +116,7 @@ void InfantryUnit::UpdateBehaviour()
         SetWeaponMode();
     }
 
-    if (present) {
+    if (active) {
         float rate = 0.0f;
         int32_t call = 21;
         if (m < 5) {
@@ -191,7 +191,7 @@ void InfantryUnit::ShiftObservedTarget()
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other->kind != kInfantry || other->side == side || !other->present)
+        if (other->kind != kInfantry || other->side == side || !other->active)
             continue;
         const float fromHere = std::hypot(other->x - x, other->y - y);
         const float fromTarget = std::hypot(other->x - target->x, other->y - target->y);

@@ -115,7 +115,7 @@ bool InfantryUnit::RouteToBoardingVehicle()
     Unit* vehicle = boardingVehicle;
     if (!vehicle || !SameSide(*this, *vehicle))
         return false;
-    if (!vehicle->present || !vehicle->CanMoveNow()) {
+    if (!vehicle->active || !vehicle->CanMoveNow()) {
         boardingVehicle = nullptr;
         waypointCount = 0;
         return false;
@@ -170,7 +170,7 @@ bool InfantryUnit::BoardVehicle()
     }
 
     // An enemy vehicle: close on it while it is still there and within reach.
-    if (!vehicle->present) {
+    if (!vehicle->active) {
         waypointCount = 0;
         boardingVehicle = nullptr;
         return false;
@@ -225,7 +225,7 @@ void InfantryUnit::DecideDismount()
                 dismount = carrierSpeed == 0.0f || offHeading;
             }
         }
-        if (!dismount && (!vehicle->present || !vehicle->CanMoveAtAll()) && GetMoraleState() > 2 &&
+        if (!dismount && (!vehicle->active || !vehicle->CanMoveAtAll()) && GetMoraleState() > 2 &&
             HasFiringWeapon(true, false)) {
             dismount = true;
             bailed = true;
@@ -236,7 +236,7 @@ void InfantryUnit::DecideDismount()
 
     if (!setup) {
         vehicle->StopMotion(true);
-        if (vehicle->present) {
+        if (vehicle->active) {
             vehicle->commandDelay +=
                 HasFiringWeapon(true, false) ? kArmedDismountDelay : kUnarmedDismountDelay;
             vehicle->pendingChange = 1;
@@ -264,7 +264,7 @@ void InfantryUnit::DecideDismount()
 
     gUnitPanelRedraw = true;
     pendingChange = 1;
-    if (!present)
+    if (!active)
         return;
     if (GetSpeedClass() == 0 || IsImmobileGun())
         waypointCount = 0;

@@ -55,7 +55,7 @@ bool FullyCovered(Unit* unit)
 void InfantryUnit::CloseAssault()
 {
     auto* enemy = dynamic_cast<InfantryUnit*>(target);
-    if (!enemy || !enemy->present || enemy->captured || secondCountdown != 0.0f)
+    if (!enemy || !enemy->active || enemy->captured || secondCountdown != 0.0f)
         return;
     if (std::fabs(enemy->x - x) > 15.0f || std::fabs(enemy->y - y) > 15.0f)
         return;
@@ -142,7 +142,7 @@ void InfantryUnit::ThrowAtTarget()
     const bool hasAntitank = antitankCount > 0 && antitankWeapon >= 198 && antitankWeapon <= 201;
     if (explosiveCount == 0 && assaultLevel == 0 && !hasAntitank)
         return;
-    if (target && (!target->present || target->IsCaptured()))
+    if (target && (!target->active || target->IsCaptured()))
         return;
     float px = 0.0f;
     float py = 0.0f;
@@ -230,7 +230,7 @@ void InfantryUnit::ClearMines()
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* mines = dynamic_cast<FortificationUnit*>(static_cast<Unit*>(units.GetAt(i)));
-        if (!mines || mines->side == side || !mines->present)
+        if (!mines || mines->side == side || !mines->active)
             continue;
         const int32_t subtype = mines->Subtype();
         if (subtype < FortificationUnit::kPersonnelMines || subtype > FortificationUnit::kMineChain)
@@ -251,7 +251,7 @@ void InfantryUnit::ClearMines()
                                 mines->GetElevation());
             aimTimer = 1.5f;
         }
-        mines->present = 0;
+        mines->active = 0;
         if (BattleEvent* snapshot = mines->SaveSnapshot())
             snapshot->dueStep += arrival + 40;
         gUnitChanged = 1;
@@ -274,7 +274,7 @@ void InfantryUnit::FireAntitankWeapon()
     Unit* chosen = nullptr;
     for (int i = 0; i < units.Count() && !chosen; ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other->side == side || !other->present || !other->IsArmored(0, 0))
+        if (other->side == side || !other->active || !other->IsArmored(0, 0))
             continue;
         if (std::fabs(other->x - x) > 120.0f || std::fabs(other->y - y) > 120.0f ||
             !CanSeeUnit(other, nullptr))
@@ -329,7 +329,7 @@ void InfantryUnit::FireAntitankWeapon()
         const float scoreNeeded = antitankCount == 1 ? 0.0f : (antitankCount == 2 ? -6.0f : -12.0f);
         for (int i = 0; i < units.Count() && !chosen; ++i) {
             auto* other = static_cast<Unit*>(units.GetAt(i));
-            if (other->side == side || !other->present || other->kind == kFortification ||
+            if (other->side == side || !other->active || other->kind == kFortification ||
                 other->kind == kAircraft || other->IsCaptured() || !other->IsEffective())
                 continue;
             if (std::fabs(other->x - x) > 60.0f || std::fabs(other->y - y) > 60.0f ||
@@ -415,10 +415,10 @@ void InfantryUnit::FireSpotterRound()
     ResolveFireAt(0, 0);
     areaX = savedX;
     areaY = savedY;
-    const uint8_t wasPresent = present;
-    present = 1;
+    const uint8_t wasPresent = active;
+    active = 1;
     UseAmmo(0);
-    present = wasPresent;
+    active = wasPresent;
     ++spotterShotCount;
 }
 

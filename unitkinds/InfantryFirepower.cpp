@@ -214,7 +214,7 @@ int32_t InfantryUnit::GetVisibilityLevel(bool atTurnStart, Unit* viewer)
     const float savedX = x;
     const float savedY = y;
     float v = 20.0f;
-    if (atTurnStart || !present) {
+    if (atTurnStart || !active) {
         orderType = 0;
         if (atTurnStart && contactLost) {
             x = lastKnownX;

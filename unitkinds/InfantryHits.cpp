@@ -75,7 +75,7 @@ void InfantryUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
         InflictCasualties(GetRemainingMen() + 1 + blastCount, chance, false, shotKind == 7, shotKind == 6);
         lost = casualties - before;
     }
-    if (!present) {
+    if (!active) {
         CheckWeaponKnockout(strength, item);
         pendingChange = 1;
         return;
@@ -122,7 +122,7 @@ void InfantryUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
     SetStress(stress + s, shotKind == 6);
 
     CheckWeaponKnockout(strength, item);
-    if (!present) {
+    if (!active) {
         pendingChange = 1;
         return;
     }
@@ -244,7 +244,7 @@ bool InfantryUnit::InflictCasualties(int32_t draws, float chance, bool silent, b
 
     hits = std::min(hits, std::max(remaining, 0));
     if (gFiringUnit) {
-        if (spottedLevel >= 5 && present)
+        if (spottedLevel >= 5 && active)
             InfantryTally::AddMen(gFiringUnit->killTally, hits);
         InfantryTally::AddMen(gFiringUnit->hitTally, hits);
     }

@@ -443,9 +443,9 @@ void InfantryUnit::DriftFigures(int32_t steps)
 
 void InfantryUnit::EnterBattle()
 {
-    if (present)
+    if (active)
         return;
-    present = 1;
+    active = 1;
     timeStamp += 100000;
     gUnitPanelRedraw = true;
     pendingChange = 1;
@@ -469,7 +469,7 @@ void InfantryUnit::EnterBattle()
     const float here = GetElevation();
     for (int32_t i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other == this || other->kind != kInfantry || other->side == side || !other->present)
+        if (other == this || other->kind != kInfantry || other->side == side || !other->active)
             continue;
         const float dx = other->x - x;
         const float dy = other->y - y;

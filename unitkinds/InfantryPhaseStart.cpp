@@ -58,7 +58,7 @@ bool HasRealOrders(const Unit& unit)
 void InfantryUnit::BeginActionPhase()
 {
     fireTarget = nullptr;
-    if (present) {
+    if (active) {
         if (waypointCount == 1 && waypoints[0].orderType == kAdvanceOrder)
             SplitAdvanceOrder();
         if (waypointCount > 0 && waypoints[waypointCount - 1].orderType == kPanicOrder) {
@@ -164,7 +164,7 @@ bool InfantryUnit::FindCrowdingUnit(float px, float py, float height, Unit** oth
 
 InfantryUnit* InfantryUnit::FindCrowdingUnit(float px, float py, float height)
 {
-    if (!present || HasRealOrders(*this) || carrier || boardingVehicle || !CanMoveNow() || !gBattle)
+    if (!active || HasRealOrders(*this) || carrier || boardingVehicle || !CanMoveNow() || !gBattle)
         return nullptr;
     const float mySpacing = GetSpacing();
     float best = 8.0f;
@@ -172,7 +172,7 @@ InfantryUnit* InfantryUnit::FindCrowdingUnit(float px, float py, float height)
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* other = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
-        if (!other || other == this || !other->present || other->side != side || other->carrier ||
+        if (!other || other == this || !other->active || other->side != side || other->carrier ||
             other->boardingVehicle || HasRealOrders(*other) || other->heightAboveGround != height)
             continue;
         if (std::fabs(other->x - px) > 8.0f || std::fabs(other->y - py) > 8.0f)
@@ -262,7 +262,7 @@ void InfantryUnit::ChooseFigureAnimation(int32_t member, int32_t* variant, int32
     // Only what is drawn hangs on this choice, so it draws from the presentation generator and a
     // battle's course never depends on frames.
     const int32_t slot = std::clamp(member, 0, kFigures - 1);
-    int32_t figureClass = present ? static_cast<int32_t>(Type().FigureKind(slot)) : 16;
+    int32_t figureClass = active ? static_cast<int32_t>(Type().FigureKind(slot)) : 16;
     figureClass = std::clamp(figureClass, 0, kFigureClasses - 1);
     const int32_t pose = std::clamp(static_cast<int32_t>(members[slot].state), 0, kPoses - 1);
     const int32_t n = std::clamp(AnimationCount(pose, figureClass), 1, kVariants);

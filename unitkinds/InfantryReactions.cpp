@@ -64,7 +64,7 @@ bool InfantryUnit::EnemyInDirection(bool sideIsZero, float radius, float x0, flo
 bool InfantryUnit::MatchEnemyInDirection(const Unit& other, bool sideIsZero, float radius, float x0, float y0,
                                          float heading)
 {
-    if (!other.present)
+    if (!other.active)
         return false;
     // The other side: its side byte is set (side 0) exactly when this side's is not.
     if ((other.side != 0) == sideIsZero)
@@ -261,7 +261,7 @@ bool InfantryUnit::Retreat(bool broken, bool keepClose)
     const int32_t speedClass = GetSpeedClass();
     const bool run = speedClass >= 2 && static_cast<float>(speedClass) * 6.25f > FatiguePoints();
     IssueOrder(px, py, run ? 31 : 30, nullptr, true, false, false, false);
-    if (present)
+    if (active)
         RollVoiceSound(21, GetRemainingMen() * 20, 0.0f, 3.0f);
     return true;
 }
@@ -386,7 +386,7 @@ void InfantryUnit::SeekCover(int32_t mode, int32_t flag, float px, float py, Uni
     }
     commandDelay = 0.0f;
     IssueOrder(bestX, bestY, IsCommandAllowed(30) ? 30 : 20, nullptr, true, true, false, false);
-    if (present)
+    if (active)
         RollVoiceSound(20, GetRemainingMen() * 3, 0.0f, 0.25f);
     if (urgent && waypointCount > 0) {
         if (waypoints[0].orderType == 3)
@@ -399,7 +399,7 @@ void InfantryUnit::SeekCover(int32_t mode, int32_t flag, float px, float py, Uni
 void InfantryUnit::TakeMineHit(bool lessened)
 {
     InflictCasualties(1, 1.0f, false, false, false);
-    if (!present) {
+    if (!active) {
         pendingChange = 1;
         return;
     }

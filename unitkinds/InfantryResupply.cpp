@@ -44,7 +44,7 @@ int32_t SupplyLevelOf(const Unit& unit)
 
 bool InfantryUnit::IsWaitingOffMap()
 {
-    return !present && !immobilisedFlag && !parentVehicle && CountFigureItemsSeen() == 0;
+    return !active && !immobilisedFlag && !parentVehicle && CountFigureItemsSeen() == 0;
 }
 
 void InfantryUnit::RefillAmmunition()
@@ -99,7 +99,7 @@ void InfantryUnit::ResetState()
 
 bool InfantryUnit::AddAmmunitionValue(int32_t* weighted, int32_t* value)
 {
-    if (!present || IsCaptured())
+    if (!active || IsCaptured())
         return false;
     const auto v = static_cast<int32_t>(GetValue(0, 0));
     if (parentVehicle) {
@@ -116,7 +116,7 @@ bool InfantryUnit::AddAmmunitionValue(int32_t* weighted, int32_t* value)
         f = static_cast<float>(sum) / static_cast<float>(load);
     }
     // Men cut off from their headquarters count on less of what they carry.
-    if (linkedUnit && !linkedUnit->present)
+    if (linkedUnit && !linkedUnit->active)
         f = std::max(f - 0.25f, 0.0f);
     f = std::min(f, 1.0f);
     if (weighted)
@@ -173,7 +173,7 @@ void InfantryUnit::FollowCrewedVehicle()
 
 void InfantryUnit::Deactivate()
 {
-    if (!present)
+    if (!active)
         return;
     if (spottedLevel == 2 && !IsActive())
         spottedLevel = 0;

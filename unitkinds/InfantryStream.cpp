@@ -193,9 +193,9 @@ void InfantryUnit::Read(FileStream& stream)
         memberSmallArms[i] = kNoSmallArm;
     }
 
-    if (present && GetRemainingMen() <= 0)
-        present = 0;
-    if (present && type.countsFollowMen != 0) {
+    if (active && GetRemainingMen() <= 0)
+        active = 0;
+    if (active && type.countsFollowMen != 0) {
         const int32_t men = GetRemainingMen();
         int32_t sum = 0;
         for (uint8_t count : memberCounts)

@@ -43,7 +43,7 @@ Unit* InfantryUnit::FindRunOverThreat()
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other == this || !other->present || other == boardingVehicle || !other->IsArmored(0, 0))
+        if (other == this || !other->active || other == boardingVehicle || !other->IsArmored(0, 0))
             continue;
         const bool betweenStoreys = other->heightAboveGround > 0.0f && other->heightAboveGround < 1.0f;
         if (other->speed == 0.0f && !betweenStoreys)
@@ -73,7 +73,7 @@ void InfantryUnit::CheckThreats()
         if (Unit* threat = FindRunOverThreat())
             GetOutOfTheWay(threat, m);
 
-    if (!present)
+    if (!active)
         return;
     const Battlefield* map = Battlefield::Current();
     const bool cellEffect = map && map->TestCellEffect(x, y, nullptr);
@@ -105,7 +105,7 @@ bool InfantryUnit::OwnSideCanFree()
     bool enemyWatching = false;
     for (int i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other == this || !other->present || other->kind == kFortification || other->kind == kAircraft)
+        if (other == this || !other->active || other->kind == kFortification || other->kind == kAircraft)
             continue;
         const float d = Distance3D(*this, *other);
         if (other->side == side) {
@@ -204,7 +204,7 @@ InfantryUnit::SurrenderCount InfantryUnit::CountSurrender(int32_t k)
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other == this || !other->present || other->kind == kFortification || other->kind == kAircraft ||
+        if (other == this || !other->active || other->kind == kFortification || other->kind == kAircraft ||
             other->IsCaptured())
             continue;
         float strength = 0.0f;

@@ -108,7 +108,7 @@ int32_t InfantryUnit::GetNewCasualties()
 
 void InfantryUnit::ReturnWounded(bool randomise)
 {
-    if (!present || parentVehicle)
+    if (!active || parentVehicle)
         return;
     const int32_t n = GetNewCasualties();
     if (n < 0)
@@ -253,9 +253,9 @@ bool InfantryUnit::CanBeActive()
 
 bool InfantryUnit::ArrivesWithParent()
 {
-    if (present || !parentVehicle)
+    if (active || !parentVehicle)
         return false;
-    if (parentVehicle->present)
+    if (parentVehicle->active)
         return true;
     return timeStamp != kNoTimeStamp && gBattle && timeStamp >= kOnField &&
            gBattle->stepClock <= static_cast<int32_t>(timeStamp - kOnField);
@@ -373,7 +373,7 @@ uint32_t InfantryUnit::GetFigureKindSeen(int32_t slot)
 
 int32_t InfantryUnit::CountFigureItems(uint32_t figureKind)
 {
-    if (present) {
+    if (active) {
         if (!IsSplittableSquad())
             return 1;
         if (figureKind == 4)
@@ -396,7 +396,7 @@ int32_t InfantryUnit::CountFigureItems(uint32_t figureKind)
     ObjectList& units = gBattle->UnitList();
     for (int32_t i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other != this && other->present && other->linkedUnit == this)
+        if (other != this && other->active && other->linkedUnit == this)
             return 0;
     }
     return 1;
@@ -415,7 +415,7 @@ void InfantryUnit::AnimateFigures()
     const uint32_t now = TickCount();
     for (int k = 0; k < figures; ++k) {
         int32_t set = 0;
-        if (!present)
+        if (!active)
             set = 16;
         else if (IsCaptured())
             set = 14;

@@ -88,9 +88,9 @@ void VehicleUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
                 ApplyDamage(true, fire, explodes, 0.0f, false, false, 1.0f, c, false);
             }
         } else if (!(record.flags & kSoftBodyFlag)) {
-            const bool wasActive = present != 0;
+            const bool wasActive = active != 0;
             ApplyDamage(false, false, false, strength / 275.0f, false, false, 1.0f, 0.0f, false);
-            if (wasActive && !present && kind != 7)
+            if (wasActive && !active && kind != 7)
                 PostImpactSound(strength, x, y);
             AddCrewShock(c * 400.0f, false, false);
         }
@@ -287,7 +287,7 @@ void VehicleUnit::ApplyNonPenetratingHit(float strength, int32_t blastCount, boo
 void VehicleUnit::ApplyHitAftermath(float strength, ShotRecord* shot, bool penetrated, int32_t chargeKind,
                                     int32_t gunMode, int32_t tracksMode)
 {
-    if (!present || !shot)
+    if (!active || !shot)
         return;
     const int32_t kind = shot->shotKind;
     if (kind == 6 || kind == 7 || kind == 9 || IsCharge(shot->weapon))
@@ -326,7 +326,7 @@ void VehicleUnit::ApplyHitAftermath(float strength, ShotRecord* shot, bool penet
             RollSubsystemDamage(strength, RandomInt(3) != 0 ? 5 : 6, shot->airShooter ? 0.03f : 0.04f);
         }
     }
-    if (present && kind != 0 && record.toughness < 110 && BlastWrecksVehicle(shot))
+    if (active && kind != 0 && record.toughness < 110 && BlastWrecksVehicle(shot))
         WreckAndBailOut();
 }
 

@@ -135,7 +135,7 @@ void VehicleUnit::ApplyDamage(bool knockOut, bool fire, bool explodes, float cre
         PostSoundEvent(5);
         if (explodes)
             PostExplosion();
-    } else if (present && !buttonedUp && CanUseTopWeapon(nullptr)) {
+    } else if (active && !buttonedUp && CanUseTopWeapon(nullptr)) {
         bool close = added > 0;
         if (!close) {
             const float threshold = HasWeapon(0) ? 0.005f + RandomFloat(0.03f) : 0.12f + RandomFloat(0.1f);
@@ -145,7 +145,7 @@ void VehicleUnit::ApplyDamage(bool knockOut, bool fire, bool explodes, float cre
             ToggleHatch(true, 75.0f);
     }
 
-    if (present && bailOutDelay < 0 && severity > 0.0f)
+    if (active && bailOutDelay < 0 && severity > 0.0f)
         AddCrewShock(360.0f * std::max(severity, 2.0f * crewChance) + 40.0f, true, true);
     pendingChange = 1;
 }
@@ -198,7 +198,7 @@ void VehicleUnit::DamageSubsystem(int32_t which)
         if (!immobilised) {
             immobilised = 1;
             waypointCount = 0;
-            if (present)
+            if (active)
                 PostSoundEvent(21);
             SetNotice(kImmobilisedNotice);
             newly = true;
@@ -310,7 +310,7 @@ void VehicleUnit::SwerveOnDriverHit()
 
 void VehicleUnit::CrewLeaves()
 {
-    if (!present)
+    if (!active)
         return;
     CreateCrewTeam(true, true);
     if (!smoking)
@@ -337,7 +337,7 @@ void VehicleUnit::Deactivate()
     if (smoking)
         if (Battlefield* map = Battlefield::Current())
             map->InvalidateSightCacheNear(x, y, smokeHeight);
-    if (!present)
+    if (!active)
         return;
     SetActionMode(2);
     aimTime = 0.0f;

@@ -99,7 +99,7 @@ int32_t VehicleUnit::ChooseDirectHitLocation(ShotRecord* shot, int32_t* face, bo
     if (location == 5 || location == 6) {
         PostFireSoundEvent(0, shot->weapon, shot->roundKind, x, y);
         RollSubsystemDamage(ShotDamageValue(shot), location, 1.0f);
-        if (location == 6 && present && bailOutDelay < 0 && !buttonedUp && CanUseTopWeapon(nullptr))
+        if (location == 6 && active && bailOutDelay < 0 && !buttonedUp && CanUseTopWeapon(nullptr))
             ToggleHatch(true, 15.0f);
         return location;
     }
@@ -179,7 +179,7 @@ void VehicleUnit::ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t f
         if (shooter)
             shooter->RollContactCallOut(this, true);
     } else {
-        if (present) {
+        if (active) {
             const float kill =
                 GetRoundKillValue(shot->weapon, shot->shotKind, shot->roundKind, 1.5f, test.depth);
             float s = kill * 375.0f + 12.5f;
@@ -237,7 +237,7 @@ void VehicleUnit::ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t f
         }
     }
 
-    if (present && bailOutDelay < 0 && !buttonedUp && CanUseTopWeapon(nullptr))
+    if (active && bailOutDelay < 0 && !buttonedUp && CanUseTopWeapon(nullptr))
         ToggleHatch(true, 20.0f);
 
     if (test.impact > 0.0f && gBattle) {
@@ -252,7 +252,7 @@ void VehicleUnit::ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t f
         event->effectValues[1] = HeadingDegrees(fromX - x, fromY - y);
         for (int s = 0; s < 2; ++s) {
             const bool ownSide = (side != 0) == (s == 0);
-            event->visibleToSide[s] = present || ownSide ? 1 : 0;
+            event->visibleToSide[s] = active || ownSide ? 1 : 0;
         }
     }
 }

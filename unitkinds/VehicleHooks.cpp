@@ -47,12 +47,12 @@ float VehicleUnit::GetEyeHeightOffset()
 
 bool VehicleUnit::IsWaitingOffMap()
 {
-    return !present && !bailedOut;
+    return !active && !bailedOut;
 }
 
 void VehicleUnit::ReturnWounded(bool)
 {
-    if (present)
+    if (active)
         casualties = 0;
     else
         inactiveMark = 1;
@@ -142,7 +142,7 @@ void VehicleUnit::BeginActionPhase()
     crewExposureBlocked = 0;
     closeDefenceTimer = RandomInt(400);
     engineSoundTimer = RandomInt(40);
-    if (!present && smoking)
+    if (!active && smoking)
         PostSoundEvent(5);
     // A crew with a whole gun has it ready when the minute starts.
     weaponsReady = !gunDestroyed && GetRemainingMen() > 0 ? 1 : 0;
@@ -228,7 +228,7 @@ void VehicleUnit::SettleTick(uint32_t finalPass)
 
 bool VehicleUnit::EngineSounds()
 {
-    return present && !immobilised && Type().vehicleClass != static_cast<uint32_t>(kStaticClass);
+    return active && !immobilised && Type().vehicleClass != static_cast<uint32_t>(kStaticClass);
 }
 
 int32_t VehicleUnit::EngineSoundNumber(int32_t listeningSide, int32_t level, bool moving)

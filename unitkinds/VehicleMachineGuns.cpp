@@ -185,7 +185,7 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
         auto* u = static_cast<Unit*>(units.GetAt(i));
         if (turretMount && u != target)
             continue;
-        if (u == this || u->side == side || !u->present || !u->IsActive())
+        if (u == this || u->side == side || !u->active || !u->IsActive())
             continue;
         if ((u->kind == kAircraft && !antiAir) || u->kind == kFortification)
             continue;

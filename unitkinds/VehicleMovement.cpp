@@ -346,7 +346,7 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
                 cap = std::min(MphToStep(cap), 0.8f * v);
                 v = std::min(v, cap);
             }
-            if (present && CanMoveNow()) {
+            if (active && CanMoveNow()) {
                 float a = std::fabs(speed);
                 if (turnSpeed == 0.0f) {
                     float inc = weight > 0.0f ? g * loadRatio * static_cast<float>(record.enginePower) /
@@ -415,7 +415,7 @@ int32_t VehicleUnit::ClassifyBlocker(VehicleUnit* mover)
     const float moverWeight = WeightOf(mover);
     if (Type().vehicleClass == kPillboxClass)
         return 3;
-    if (!present || !CanMoveNow())
+    if (!active || !CanMoveNow())
         return moverWeight < 0.66667f * own ? 2 : 1;
     return mover->side == side || moverWeight <= own ? 3 : 1;
 }
@@ -656,7 +656,7 @@ void VehicleUnit::UpdateGroundTilt(bool apply)
         if (roll != 0.0f)
             gRenderer->RotateY(roll);
         // A wreck without a gun lies askew.
-        if (!present && !HasWeapon(0) && Type().vehicleClass != kPillboxClass)
+        if (!active && !HasWeapon(0) && Type().vehicleClass != kPillboxClass)
             gRenderer->RotateY(3.7f);
     }
 }

@@ -186,7 +186,7 @@ bool VehicleUnit::IsArmored(int32_t variant, int32_t thorough)
 
 bool VehicleUnit::IsEffective()
 {
-    return present && disabledMarker < 0;
+    return active && disabledMarker < 0;
 }
 
 bool VehicleUnit::IsSeenByViewer()

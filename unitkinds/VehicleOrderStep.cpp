@@ -144,7 +144,7 @@ bool VehicleUnit::MoveTowardWaypoint(VehicleUnit* blocker, float going, bool kee
     if (speed == 0.0f && turnSpeed == 0.0f) {
         bool waits = false;
         bool madeWay = false;
-        if (blocker && blocker->present && blocker->side == side && blocker->CanMoveNow()) {
+        if (blocker && blocker->active && blocker->side == side && blocker->CanMoveNow()) {
             const bool under = blocker->speed != 0.0f || InMidAir(*blocker) || blocker->turnSpeed != 0.0f;
             bool aboutTo = false;
             if (!under && HasMovementOrder(*blocker) && !blocker->IsReversing() &&
@@ -303,6 +303,6 @@ void VehicleUnit::PushAsideUnit(Unit* unit)
     unit->y = py;
     if (auto* vehicle = dynamic_cast<VehicleUnit*>(unit))
         vehicle->displaced = 1;
-    if (unit->present && unit->side != side)
+    if (unit->active && unit->side != side)
         unit->reactionCountdown = 1200;
 }

@@ -67,7 +67,7 @@ void VehicleUnit::RemovePassenger(Unit* unit)
 bool VehicleUnit::CanCarry(Unit* passenger, int32_t checkDistance, int32_t largeOk)
 {
     const VehicleTypeRecord& record = Type();
-    if (!passenger || !present || !CanMoveNow())
+    if (!passenger || !active || !CanMoveNow())
         return false;
     if (passenger->kind != kInfantry || passenger->IsCaptured() || record.passengerCapacity == 0)
         return false;
@@ -90,7 +90,7 @@ bool VehicleUnit::CanCarry(Unit* passenger, int32_t checkDistance, int32_t large
             ObjectList& units = gBattle->UnitList();
             for (int32_t i = 0; i < units.Count(); ++i) {
                 InfantryUnit* infantry = AsInfantry(static_cast<Unit*>(units.GetAt(i)));
-                if (!infantry || !infantry->present || infantry->carrier != this)
+                if (!infantry || !infantry->active || infantry->carrier != this)
                     continue;
                 if (infantry == counted[0] || infantry == counted[1])
                     continue;

@@ -84,7 +84,7 @@ float VehicleUnit::RollValueAtPosition(int32_t attackKind)
         else if (t > 0.2f * f)
             v *= 0.1f + 0.9f * (h - t) / (h - 0.2f * f);
     }
-    if (!present)
+    if (!active)
         v *= smoking ? 0.0f : 0.4f;
     if (record.vehicleClass != kPillboxClass)
         v *= 2.0f;

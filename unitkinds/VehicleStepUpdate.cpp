@@ -664,7 +664,7 @@ void VehicleUnit::FireCloseDefenceWeapon()
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other->kind != kInfantry || other->side == side || !other->present || other->IsCaptured())
+        if (other->kind != kInfantry || other->side == side || !other->active || other->IsCaptured())
             continue;
         const float dz = other->GetElevation() - GetElevation();
         if (std::sqrt((other->x - x) * (other->x - x) + (other->y - y) * (other->y - y) + dz * dz) <= 40.0f) {

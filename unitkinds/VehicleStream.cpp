@@ -149,7 +149,7 @@ void VehicleUnit::Read(FileStream& stream)
         believedType[1] = static_cast<uint32_t>(believed[1]);
         believedType[2] = static_cast<uint32_t>(believed[2]);
     }
-    if (present)
+    if (active)
         RollSizeFactor();
 }
 

@@ -83,7 +83,7 @@ void VehicleUnit::CheckThreats()
 
 void VehicleUnit::RateThreat(Unit* other)
 {
-    if (!other || other == this || !other->present || other->side == side || !other->HasAmmunition())
+    if (!other || other == this || !other->active || other->side == side || !other->HasAmmunition())
         return;
     if (!other->CanMoveNow() && !other->CanTarget(this))
         return;
@@ -226,7 +226,7 @@ void VehicleUnit::ReactToThreats()
                 speed = 0.0f;
                 if (worst == target || ChooseAmmunition(worst, 0) != kNoRound)
                     own = ScoreFireOption(worst);
-                if (target && target != worst && target->present && target->IsArmed())
+                if (target && target != worst && target->active && target->IsArmed())
                     own = std::max(own, ScoreFireOption(target));
                 speed = saved;
                 flee = forced || !(danger < (RandomFloat(0.8f) + 1.8f) * own);

@@ -224,7 +224,7 @@ class VehicleUnit : public Unit {
     // a smaller idle one give way, pushing aside, bogging.
     void ExecuteOrder() override;
     // Without an order the vehicle rolls out what speed it has. turnHull: the hull also turns by
-    // the turn speed, for callers outside the unit's own step (which turns every present unit
+    // the turn speed, for callers outside the unit's own step (which turns every active unit
     // once after its kind's step).
     void CoastStep(bool turnHull);
     // Shoves the unit in the path aside, 2 x the speed, off the line of travel.

@@ -360,7 +360,7 @@ bool VehicleUnit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, i
         engage = 0;
     } else if (!asSpotter && mode < 1 && !(target && target->kind == kVehicle) && HasUsableSecondary()) {
         const uint8_t option = gBattle ? gBattle->mainGunOption : 1;
-        if (!target || target->present) {
+        if (!target || target->active) {
             engage = option;
             if (!option && (target || areaTarget))
                 gBattleShell->AskMainGunEngagement(this);
@@ -450,7 +450,7 @@ float VehicleUnit::GetFightingStrength()
 
 bool VehicleUnit::AddAmmunitionValue(int32_t* currentTotal, int32_t* fullTotal)
 {
-    if (!present || !currentTotal || !fullTotal)
+    if (!active || !currentTotal || !fullTotal)
         return false;
     const float value = GetValue(0, 0);
     const int32_t n = std::min(GetBasicLoad(nullptr), 75);

@@ -20,7 +20,7 @@ bool FriendNear(Unit& firer, float px, float py)
     FindUnitsNear(units, px, py, kFriendlyFireRadius, near);
     for (const int32_t i : near) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other == &firer || other->side != firer.side || !other->present || other->IsCaptured())
+        if (other == &firer || other->side != firer.side || !other->active || other->IsCaptured())
             continue;
         if ((other->kind != Unit::kInfantry && other->kind != Unit::kVehicle) || other->IsArmored(1, 0))
             continue;

@@ -86,7 +86,7 @@ void Unit::Initialise(float px, float py, float newFacing, int32_t newForceIndex
     hide = 0;
     roundKind = 0;
     areaTarget = 0;
-    present = 1;
+    active = 1;
 
     GetAmmoLoadout(ammunition, ammoExtra, GetSupportRoundKind());
     if (hold)
@@ -180,7 +180,7 @@ bool Unit::ClearTargets()
     headquarters = nullptr;
     coverArcSet = coverArcInForce = coverArcToEdge = 0;
     arcX1 = arcX2 = arcY1 = arcY2 = 0.0f;
-    if (linkedUnit && !(linkedUnit->present && !linkedUnit->removed && !linkedUnit->IsCaptured()))
+    if (linkedUnit && !(linkedUnit->active && !linkedUnit->removed && !linkedUnit->IsCaptured()))
         linkedUnit = nullptr;
     return false;
 }
@@ -260,7 +260,7 @@ bool Unit::BringOntoMap()
     const Battlefield* map = Battlefield::Current();
     if (!map)
         return false;
-    const bool mobile = present && CanMoveNow();
+    const bool mobile = active && CanMoveNow();
     // Units carried over from an operation's last battle are spread out again near where they were.
     if (mobile && gOperation && gOperation->BattleNumber() > 1 && OnMap(*map, x, y))
         PlaceNearPoint(x, y, gOperation->setupField == 0, false);

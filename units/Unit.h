@@ -650,11 +650,11 @@ class Unit : public BoundingBox {
         lastStep = 0;
     }
     void RunDownSecondCountdown(int32_t now);
-    // How many steps of motion a present unit makes to reach the step from its step counter.
+    // How many steps of motion an active unit makes to reach the step from its step counter.
     int32_t MotionStepsTo(int32_t step) const
     {
         const int32_t due = step - static_cast<int32_t>(lastStep);
-        return present && due > 0 ? due : 0;
+        return active && due > 0 ? due : 0;
     }
     // The step's fire record: code 1 a shot left this step, 2 none did (the fired flag drops).
     void RecordFireStep(int32_t code);
@@ -694,7 +694,7 @@ class Unit : public BoundingBox {
     int32_t casualties = 0;
     int16_t recordedCasualties = 0;
     float stress = 0.0f;
-    uint8_t present = 0;
+    uint8_t active = 0;
     uint8_t immobilised = 0;
     uint8_t immobilisedFlag = 0;
     uint8_t pendingChange = 0;
@@ -707,7 +707,7 @@ class Unit : public BoundingBox {
     uint8_t turnStartSpotter = 0;
     // Also the area variant flag: dropped with the area target when no round is left for it.
     uint8_t offMapFire = 0;
-    // Also target-was-absent: the target's present byte was clear when it was chosen.
+    // Also target-was-absent: the target's active byte was clear when it was chosen.
     uint8_t keepTarget = 0;
     // Set by the player's hold-fire order; only the player's orders clear it (see HoldsFire).
     uint8_t holdFire = 0;

@@ -37,7 +37,7 @@ float Distance3D(Unit& a, Unit& b)
 bool TryCandidate(Unit& c, Unit& u)
 {
     int32_t level = 0;
-    if (&c == &u || !c.present || c.side != u.side || !c.IsHeadquarters(&level) || !c.IsEffective())
+    if (&c == &u || !c.active || c.side != u.side || !c.IsHeadquarters(&level) || !c.IsEffective())
         return false;
     const bool isSuperior = u.linkedUnit == &c;
     switch (gSearchMode) {
@@ -133,7 +133,7 @@ Unit* Unit::FindFirstSubordinate(bool presentOnly)
         auto* unit = static_cast<Unit*>(units->GetAt(i));
         if (unit->linkedUnit != this)
             continue;
-        if (presentOnly && (!unit->present || unit->IsCaptured()))
+        if (presentOnly && (!unit->active || unit->IsCaptured()))
             continue;
         return unit;
     }
@@ -148,7 +148,7 @@ int32_t Unit::CountSubordinates(bool presentOnly)
     int32_t count = 0;
     for (int32_t i = 0; i < units->Count(); ++i) {
         auto* unit = static_cast<Unit*>(units->GetAt(i));
-        if (unit != this && unit->linkedUnit == this && (!presentOnly || unit->present))
+        if (unit != this && unit->linkedUnit == this && (!presentOnly || unit->active))
             ++count;
     }
     return count;

@@ -163,6 +163,6 @@ void Unit::GetCoverArcCentrePoint(float* outX, float* outY) const
 
 bool Unit::SeesEnemyInArc(Unit* other)
 {
-    return other && other->side != side && other->IsActive() && other->present != 0 &&
+    return other && other->side != side && other->IsActive() && other->active != 0 &&
            IsInsideCoverArc(other->x, other->y, other, nullptr) && CanSeeUnit(other, nullptr);
 }

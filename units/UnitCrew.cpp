@@ -91,7 +91,7 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
     crew->spottedLevel = IsActive() ? spottedLevel : 0;
     crew->linkedUnit = this;
     crew->crewServing = 1;
-    crew->present = over ? 1 : 0;
+    crew->active = over ? 1 : 0;
     // The men lost in the vehicle fall the way any loss does, so that the weapons and charges they
     // carried go with them; the vehicle's killer was already credited for them.
     if (crewTeam && n > m) {

@@ -136,7 +136,7 @@ void Unit::ComputeShotDispersion(bool expected, bool reAimed, Unit* aimTarget, f
         int32_t level = 2;
         if (!aimTarget || aimTarget == target)
             level = GetAimLevel(target, shotKind);
-        else if (aimTarget->present)
+        else if (aimTarget->active)
             level = 0;
         const float factor = kAimLevelFactor[std::clamp(level, 0, 4)];
         q *= shotKind == 4 ? factor * 0.5f + 0.5f : factor;

@@ -48,7 +48,7 @@ bool Unit::CanTarget(Unit* other)
 {
     if (!other || IsCaptured() || other->side == side)
         return false;
-    if (other->present)
+    if (other->active)
         return !other->IsCaptured();
     return HasWeapon(0) && other->IsPresent();
 }
@@ -108,7 +108,7 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
         if (!unit) {
             areaX = px;
             areaY = py;
-        } else if (!unit->present) {
+        } else if (!unit->active) {
             keepTarget = 1;
         }
     } else {
@@ -283,7 +283,7 @@ void Unit::ChooseFigureAnimation(int32_t, int32_t* variant, int32_t* duration, i
 
 void Unit::NearestEnemyScan(const Unit& candidate, float* best) const
 {
-    if (!candidate.present || candidate.side == side ||
+    if (!candidate.active || candidate.side == side ||
         (candidate.kind != kInfantry && candidate.kind != kVehicle))
         return;
     const float dx = std::fabs(candidate.x - x);
@@ -322,7 +322,7 @@ bool Unit::ReactionTimeElapsed()
             return true;
     }
     bool far = false;
-    if (target && (target->present || !keepTarget)) {
+    if (target && (target->active || !keepTarget)) {
         const float dx = std::fabs(target->x - x);
         const float dy = std::fabs(target->y - y);
         far = dx > 60.0f || dy > 60.0f || std::sqrt(dx * dx + dy * dy) > 60.0f;

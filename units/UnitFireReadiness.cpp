@@ -61,10 +61,10 @@ bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
     if (HoldsFire())
         return false;
     if (target) {
-        if (!target->present && !keepTarget)
+        if (!target->active && !keepTarget)
             return false;
         // A unit the enemy has not yet found may open fire: that is how an ambush begins.
-        if (!present || !CanSeeUnit(target, nullptr))
+        if (!active || !CanSeeUnit(target, nullptr))
             return false;
         const float dx = target->x - x;
         const float dy = target->y - y;
@@ -143,7 +143,7 @@ int32_t Unit::GetAimLevel(Unit* aimTarget, int32_t shotKind)
         level = std::min(p, 2);
     } else if (aimTarget && aimTarget->speed != 0.0f) {
         level = std::min(p, 3);
-    } else if (aimTarget && !aimTarget->present) {
+    } else if (aimTarget && !aimTarget->active) {
         level = std::max(p, 2);
     }
     // Guns laid on ground that the defender registered before the battle hit at once.

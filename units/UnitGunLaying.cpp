@@ -121,7 +121,7 @@ float Unit::TraceSightTo(float px, float py, float height, bool, bool fromAbove,
 
 float Unit::RollValueAtPosition(int32_t)
 {
-    if (!present && kind != kVehicle)
+    if (!active && kind != kVehicle)
         return 0.0f;
     float value = GetValue(0, 0);
     if (IsArtillerySpotter())

@@ -124,7 +124,7 @@ float Unit::EstimateFireChance(int32_t roundKindUsed, int32_t flightSteps, Unit*
                 level = 1;
             else if (vehicle == target)
                 level = GetAimLevel(vehicle, shotKind);
-            else if (vehicle->present)
+            else if (vehicle->active)
                 level = 0;
             effective = d * kAimLevelFactor[std::clamp(level, 0, 4)];
         }

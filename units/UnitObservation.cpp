@@ -60,20 +60,20 @@ int32_t Unit::RollContactCallOut(Unit* other, bool quiet)
 {
     if (!other || !other->IsActive())
         return 0;
-    if (!present)
+    if (!active)
         return 1;
     if (kind == kFortification || kind == kAircraft)
         return kind;
     // The other's own call-out byte belongs to the kinds; the base has it clear.
-    const int32_t code = !quiet && other->present ? 12 : 10;
+    const int32_t code = !quiet && other->active ? 12 : 10;
     return RollVoiceSound(code, 70, 0.5f, 1.5f) ? 1 : 0;
 }
 
 void Unit::Deactivate()
 {
-    if (!present)
+    if (!active)
         return;
-    present = 0;
+    active = 0;
     target = nullptr;
     // A spotter's call on a point outlives it, except on a copy made for a trial.
     if (!(IsArtillerySpotter() && !(copyFlag && !linksAreCopies)))
@@ -90,7 +90,7 @@ void Unit::Deactivate()
 
 bool Unit::HasAmmunition()
 {
-    if (!present)
+    if (!active)
         return false;
     for (int i = 0; i < 6; ++i)
         if (ammunition[i] != 0)

@@ -70,7 +70,7 @@ int32_t Unit::GetLevelFor(int32_t use)
             level += 2 * r + 1;
             break;
         }
-    } else if (headquarters && headquarters->present && headquarters->IsEffective()) {
+    } else if (headquarters && headquarters->active && headquarters->IsEffective()) {
         const int32_t r = Rating(headquarters->leadership, use);
         if (use == 1) {
             // Fire direction only helps when the headquarters sees what the unit shoots at.
@@ -106,5 +106,5 @@ bool Unit::IsEffective()
 {
     // Whether the enemy has identified the unit has no bearing on whether it can still lead or
     // call fire.
-    return present && GetMoraleState() < 5 && !IsCaptured();
+    return active && GetMoraleState() < 5 && !IsCaptured();
 }

@@ -108,7 +108,7 @@ void Unit::ProbeAhead()
 
 bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
 {
-    if (!present) {
+    if (!active) {
         ClearWaypoints();
         return true;
     }

@@ -31,7 +31,7 @@ bool TooClose(const Unit& unit, float px, float py)
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other == &unit || !(other->present || other->IsMobile()))
+        if (other == &unit || !(other->active || other->IsMobile()))
             continue;
         if (std::fabs(other->x - px) < gPlacementSpacing && std::fabs(other->y - py) < gPlacementSpacing)
             return true;

@@ -100,7 +100,7 @@ bool Unit::IsActiveOrSpotter()
 }
 bool Unit::IsPresent()
 {
-    return present != 0 && removed == 0;
+    return active != 0 && removed == 0;
 }
 
 int32_t Unit::GetBasicLoad(int32_t* load)

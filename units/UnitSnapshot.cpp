@@ -49,7 +49,7 @@ BattleEvent* Unit::SaveSnapshot()
     BattleEvent* event = gBattle->AddEvent(0);
     event->kind = BattleEvent::EventUnitState;
     UnitSnapshotData& s = event->snapshot;
-    s.presence = present ? 1 : 2;
+    s.presence = active ? 1 : 2;
     s.unit = this;
     const uint8_t flags[9] = {immobilised,
                               areaTarget,
@@ -124,9 +124,9 @@ void Unit::RestoreSnapshot(BattleEvent* event)
         lastStep = static_cast<uint32_t>(event->dueStep);
     }
     if (s.presence == 2) {
-        present = 0;
+        active = 0;
     } else if (s.presence == 0) {
-        present = 1;
+        active = 1;
         timeStamp = static_cast<uint32_t>(event->dueStep);
     }
     const uint32_t packed = s.packed;

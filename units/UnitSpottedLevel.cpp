@@ -83,7 +83,7 @@ void Unit::UpdateSpottedLevel(bool reset, bool evenWhenAbsent)
         spotTimer = 0;
         spottingPhase = 0;
     }
-    if (!(present || IsMobile()) || IsPassenger(false))
+    if (!(active || IsMobile()) || IsPassenger(false))
         return;
     if (--spotTimer > 0) {
         if (spottedLevel > 2)
@@ -129,7 +129,7 @@ void Unit::UpdateSpottedLevel(bool reset, bool evenWhenAbsent)
         }
         spottedLevel = fresh;
         gUnitPanelRedraw = true;
-    } else if (fresh == 0 && (present || evenWhenAbsent)) {
+    } else if (fresh == 0 && (active || evenWhenAbsent)) {
         DetachFromAttackers(true, false);
         if (spottedLevel == 1) {
             spottedLevel = 0;

@@ -170,7 +170,7 @@ float Unit::GetExitValue(bool* leftOverEdge)
 
 void Unit::RollFirstCounter()
 {
-    spotTimer = static_cast<int32_t>((RandomFloat(5.0f) + (present ? 4.0f : 12.0f)) * 40.0f);
+    spotTimer = static_cast<int32_t>((RandomFloat(5.0f) + (active ? 4.0f : 12.0f)) * 40.0f);
 }
 
 void Unit::SetFormationWord(uint32_t top, uint32_t middle, uint32_t low)

@@ -42,7 +42,7 @@ inline void AddUnitState(StateDigest& d, const Unit& u)
     d.Add(u.y);
     d.Add(u.facing);
     d.Add(u.stress);
-    d.Add(u.present);
+    d.Add(u.active);
     d.Add(u.removed);
     d.Add(u.spottedLevel);
     d.Add(u.contactLost);

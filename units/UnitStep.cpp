@@ -71,7 +71,7 @@ void Unit::BeginActionPhase()
         soundTimer = static_cast<int32_t>((RandomFloat(4.0f) + 3.0f) * 40.0f);
     // The first record stands before step 0, so a rewind finds every unit as the phase began.
     if (BattleEvent* record = SaveSnapshot()) {
-        record->snapshot.presence = present ? 0 : 2;
+        record->snapshot.presence = active ? 0 : 2;
         record->dueStep = -1;
     }
     // Over the network both machines start the figures from the same pose.
@@ -97,8 +97,8 @@ void Unit::UpdateTick()
     if (FireMissionOutlivesSpotter())
         if (auto* spotter = dynamic_cast<InfantryUnit*>(this))
             spotter->SpotForArtillery();
-    if (!present || removed) {
-        if (!(present && removed == 3)) {
+    if (!active || removed) {
+        if (!(active && removed == 3)) {
             if (spottedLevel < 5 || contactLost)
                 UpdateSpottedLevel(false, false);
             if (lastStep + 1 < timeStamp)
@@ -189,7 +189,7 @@ void Unit::UpdateTick()
 void Unit::SettleTick(uint32_t finalPass)
 {
     // A target that was already absent when chosen is asked through its kind instead.
-    if (present && target && !(keepTarget ? target->IsPresent() : target->present != 0))
+    if (active && target && !(keepTarget ? target->IsPresent() : target->active != 0))
         target = nullptr;
     if (gBattle && static_cast<int64_t>(timeStamp) <= gBattle->stepClock)
         EnterBattle();

@@ -67,7 +67,7 @@ void Unit::Write(FileStream& stream)
     facing = NormalisedFacing(facing);
 
     stream.WriteUInt8(static_cast<uint8_t>(kind));
-    stream.WriteUInt8(Bit(present, 7) | Bit(immobilised, 6) | Bit(areaTarget, 5) | Bit(spotter, 4) |
+    stream.WriteUInt8(Bit(active, 7) | Bit(immobilised, 6) | Bit(areaTarget, 5) | Bit(spotter, 4) |
                       Bit(hide, 3) | Bit(offMapFire, 2) | Bit(arcKind, 1) | Bit(exitFlag, 0));
     stream.WriteUInt8(static_cast<uint8_t>(((casualties & 15) << 4) | Bit(keepTarget, 3) | (pauseCount & 7)));
     stream.WriteUInt8(static_cast<uint8_t>(((quality & 15) << 4) | (roundKind & 15)));
@@ -173,7 +173,7 @@ void Unit::Write(FileStream& stream)
 void Unit::Read(FileStream& stream)
 {
     uint8_t b = stream.ReadUInt8();
-    present = BitOf(b, 7);
+    active = BitOf(b, 7);
     immobilised = BitOf(b, 6);
     areaTarget = BitOf(b, 5);
     spotter = BitOf(b, 4);

@@ -61,7 +61,7 @@ struct ActionPhase : ::testing::Test {
     {
         auto* unit = new CountingUnit(Unit::kInfantry);
         unit->side = sideByte;
-        unit->present = 1;
+        unit->active = 1;
         fixture.battle->AddUnit(unit);
         return unit;
     }
@@ -118,7 +118,7 @@ TEST_F(ActionPhase, TheMapsSightRulesFollowTheBattlesClockThroughTheMinute)
         std::vector<int32_t> turns;
     };
     auto* unit = new ClockReader(Unit::kInfantry);
-    unit->present = 1;
+    unit->active = 1;
     fixture.battle->AddUnit(unit);
     fixture.battle->currentTurn = 3;
     // Due at step 2403: the tail runs steps 2402 and 2403.
@@ -185,7 +185,7 @@ TEST_F(ActionPhase, UnitsMadeDuringAStepJoinTheListAtTheNextStep)
 {
     AddCounting(1);
     auto* crew = new CountingUnit(Unit::kInfantry);
-    crew->present = 1;
+    crew->active = 1;
     fixture.battle->QueueNewUnit(crew);
     EXPECT_EQ(fixture.battle->UnitList().Count(), 1);
     fixture.battle->RunActionPhase(true, true);
@@ -392,7 +392,7 @@ TEST_F(ActionPhase, AStructureThatFellPostsItsStateAgainAtTheEndOfTheMinute)
     house->Init(51, 10.0f, 0, cell, false);
     map->Structures()->Append(house);
     auto* unit = new DemolishingUnit(Unit::kInfantry);
-    unit->present = 1;
+    unit->active = 1;
     unit->side = 1;
     unit->structure = house;
     unit->fallTick = 101;

@@ -39,7 +39,7 @@ struct Blasts : ::testing::Test {
         unit->side = sideByte;
         unit->x = x;
         unit->y = y;
-        unit->present = 1;
+        unit->active = 1;
         unit->hasWeapon = true;
         fixture.battle->AddUnit(unit);
         return unit;
@@ -106,7 +106,7 @@ TEST_F(Blasts, FriendsAreHitOnlyWithFlagAAndTheShooterIsSparedWithC)
             unit->side = sideByte;
             unit->x = x;
             unit->y = 200.0f;
-            unit->present = 1;
+            unit->active = 1;
             local.battle->AddUnit(unit);
             return unit;
         };
@@ -148,7 +148,7 @@ TEST_F(Blasts, ADirectionalBlastReachesOnlyAlongItsLineAndShortOfTwoHundredFifty
         unit->side = 1;
         unit->x = c.x;
         unit->y = c.y;
-        unit->present = 1;
+        unit->active = 1;
         local.battle->AddUnit(unit);
         ShotRecord shot;
         shot.shotKind = 0;
@@ -203,10 +203,10 @@ TEST_F(Blasts, ALandingRoundCreditsItsShooterOnlyWhileItIsResolved)
     };
     auto* shooter = new Crediting(Unit::kInfantry);
     shooter->side = 0;
-    shooter->present = 1;
+    shooter->active = 1;
     auto* victim = new Crediting(Unit::kInfantry);
     victim->side = 1;
-    victim->present = 1;
+    victim->active = 1;
     victim->x = victim->y = 200.0f;
     fixture.battle->AddUnit(shooter);
     fixture.battle->AddUnit(victim);

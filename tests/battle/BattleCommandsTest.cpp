@@ -445,7 +445,7 @@ struct RejoinFixture : TurnFixture {
         unit->side = 1;
         unit->x = x;
         unit->y = y;
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 2;
         battle->AddUnit(unit);
         return unit;
@@ -490,7 +490,7 @@ TEST(BattleRejoin, HalvesStandingTogetherIdleRejoin)
          false},
         {"freed", 5.0f, [](InfantryUnit&, InfantryUnit& h) { h.freed = 1; }, false},
         {"not effective", 5.0f, [](InfantryUnit& s, InfantryUnit&) { s.stress = 400.0f; }, false},
-        {"off the map", 5.0f, [](InfantryUnit&, InfantryUnit& h) { h.present = 0; }, false},
+        {"off the map", 5.0f, [](InfantryUnit&, InfantryUnit& h) { h.active = 0; }, false},
         {"not the larger half", 5.0f, [](InfantryUnit& s, InfantryUnit&) { s.isLargerHalf = 0; }, false},
     };
     for (const Case& c : cases) {
@@ -555,7 +555,7 @@ TEST(BattleTurns, AScriptedOnePlayerBattleFromSetUpToOver)
         unit->side = sideByte;
         unit->x = x;
         unit->y = 100.0f;
-        unit->present = 1;
+        unit->active = 1;
         unit->men = men;
         unit->spottedLevel = 2;
         unit->forceIndex = ForceOfSide(sideByte ? 0 : 1);

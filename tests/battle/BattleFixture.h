@@ -98,7 +98,7 @@ struct BattleFixture {
     BattleFixture(const BattleFixture&) = delete;
     BattleFixture& operator=(const BattleFixture&) = delete;
 
-    // A present unit of the test-unit class U (made from its kind) of the side byte at (x, y),
+    // An active unit of the test-unit class U (made from its kind) of the side byte at (x, y),
     // added to the battle.
     template <typename U = TestUnit> U* AddAs(int32_t kind, uint8_t sideByte, float x, float y)
     {
@@ -106,7 +106,7 @@ struct BattleFixture {
         unit->side = sideByte;
         unit->x = x;
         unit->y = y;
-        unit->present = 1;
+        unit->active = 1;
         battle->AddUnit(unit);
         return unit;
     }

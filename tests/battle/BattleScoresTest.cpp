@@ -19,7 +19,7 @@ ValuedUnit* AddValued(BattleFixture& f, int32_t kind, uint8_t sideByte, float wo
     unit->side = sideByte;
     unit->x = x;
     unit->y = y;
-    unit->present = 1;
+    unit->active = 1;
     unit->forceIndex = ForceOfSide(sideByte ? 0 : 1);
     f.battle->AddUnit(unit);
     return unit;
@@ -80,7 +80,7 @@ TEST(BattleScores, BreakdownOfAFewUnits)
     ValuedUnit* gone = AddValued(f, Unit::kVehicle, 0, 20, 900, 900);
     gone->exitFlag = 1;
     gone->removed = 2;
-    gone->present = 0;
+    gone->active = 0;
     f.battle->exitFlag[1] = 1;
     AddFlag(*f.battle, 100, 100, 99);
     f.battle->sideBonusPoints[1] = 25;

@@ -144,7 +144,7 @@ TEST(BattleSightConditions, WhileTheMinuteIsComputedSmokeScreensFromItsLandingOn
     Battle& battle = *b.fixture.battle;
     battle.currentTurn = 2;
     auto* watcher = new Watcher(Unit::kInfantry);
-    watcher->present = 1;
+    watcher->active = 1;
     watcher->side = 1;
     battle.AddUnit(watcher);
     // Posted before the minute, laid at its step 100.

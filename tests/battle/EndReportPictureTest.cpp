@@ -19,7 +19,7 @@ class EndReportPicture : public PictureAppFixture {
             TestUnit* unit = f.Add(Unit::kInfantry, i % 2 ? 1 : 0, 20.0f * i, 40.0f);
             unit->men = 9;
             unit->spottedLevel = i < 4 ? 3 : 0;
-            unit->present = i < 4 ? 1 : 0;
+            unit->active = i < 4 ? 1 : 0;
             unit->casualties = i < 4 ? i : 9;
             unit->firingWeapon = true;
         }

@@ -98,7 +98,7 @@ GoldenResult ComputeGoldenTurn(bool drawFrames, const TempDir& dir,
         auto* unit = new InfantryUnit();
         unit->InitialiseFromType(kTeamType, i < 2 ? kAxisForce : kAlliedForce, 3, places[i][0], places[i][1],
                                  0.0f);
-        unit->present = 1;
+        unit->active = 1;
         unit->waypointCount = 1;
         unit->waypoints[0] = {places[i][2], places[i][3]};
         unit->waypoints[0].orderType = 4;

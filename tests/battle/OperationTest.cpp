@@ -36,7 +36,7 @@ struct OperationFixture : BattleFixture {
     {
         auto* unit = new ValuedUnit(Unit::kInfantry, worth);
         unit->side = side == 0 ? 1 : 0;
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 3;
         battle->AddUnit(unit);
         return unit;
@@ -343,7 +343,7 @@ TEST(Operation, TheFrontMovesToTheAttackersMiddleUnitAlongItsAxis)
         taken->captured = true;
         taken->x = taken->y = 799.0f;
         ValuedUnit* out = f.AddValued(0, 10.0f);
-        out->present = 0;
+        out->active = 0;
         out->x = out->y = 799.0f;
         f.operation->MoveFront(*f.battle);
         EXPECT_EQ(f.operation->advance, c.advance) << "direction " << c.direction;
@@ -428,7 +428,7 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
         if (number == 1) {
             // One defender is out of the fight when the first battle ends.
             lost->casualties = lost->men;
-            lost->present = 0;
+            lost->active = 0;
         }
         EXPECT_EQ(op.BattleNumber(), number + 1);
         if (number == 1) {

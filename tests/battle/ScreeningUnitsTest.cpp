@@ -74,7 +74,7 @@ TEST(ScreeningUnitsTest, FindsThePlainScansUnitsInListOrderAsUnitsMoveComeGoAndC
             if (i % 3 == round % 3)
                 unit->x += step(random), unit->y += step(random);
         }
-        unitAt(round)->present = round % 2 == 0 ? 0 : 1;
+        unitAt(round)->active = round % 2 == 0 ? 0 : 1;
         unitAt(round + 1)->removed = round % 2 == 0 ? 1 : 0;
         unitAt(round + 2)->kind =
             unitAt(round + 2)->kind == Unit::kVehicle ? Unit::kInfantry : Unit::kVehicle;

@@ -73,9 +73,9 @@ TEST(ScreeningVehicleCount, TheSearchAnswersAsThePlainScanAsUnitsComeAndGo)
     EXPECT_EQ(ScreensFound(battle), 1u);
 
     // Out of the battle for now, then back.
-    near->present = 0;
+    near->active = 0;
     EXPECT_EQ(ScreensFound(battle), 0u);
-    near->present = 1;
+    near->active = 1;
     EXPECT_EQ(ScreensFound(battle), 1u);
 
     // Taken out of the list but kept (as a merge or a withdrawal keeps it): still counted, and

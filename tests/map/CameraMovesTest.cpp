@@ -223,12 +223,12 @@ TEST_F(CameraMovesTest, MovingTheCameraDropsASelectionThePlayerCannotSee)
     game.SetLocalSide(0);
     auto* enemy = new TestUnit;
     enemy->side = 0;
-    enemy->present = 1;
+    enemy->active = 1;
     enemy->spottedLevel = 0;
     field_.battle.AddUnit(enemy);
     auto* own = new TestUnit;
     own->side = 1;
-    own->present = 1;
+    own->active = 1;
     field_.battle.AddUnit(own);
     field_.battle.SelectUnit(own);
     map().HandleCameraKey('8');

@@ -74,7 +74,7 @@ struct StructureBattle {
     HitUnit* Add(float x, float y, uint8_t sideByte = 0, int32_t kind = Unit::kInfantry)
     {
         auto* unit = new HitUnit(kind);
-        unit->present = 1;
+        unit->active = 1;
         unit->side = sideByte;
         unit->x = x;
         unit->y = y;
@@ -364,11 +364,11 @@ TEST(MapStructure, ACollapseBuriesTheUnitsOnItsRuinAndResettlesPathsThroughIt)
     building.Init(51, 10.0f, 0, cell, false);
     building.StampFootprint();
     auto* inside = new TestUnit;
-    inside->present = 1;
+    inside->active = 1;
     inside->x = inside->y = 30.0f;
     battle.AddUnit(inside);
     auto* outside = new TestUnit;
-    outside->present = 1;
+    outside->active = 1;
     outside->x = outside->y = 50.0f;
     outside->waypointCount = 2;
     outside->waypoints[0] = Waypoint{25.0f, 25.0f, 999.0f};
@@ -378,9 +378,9 @@ TEST(MapStructure, ACollapseBuriesTheUnitsOnItsRuinAndResettlesPathsThroughIt)
     EXPECT_TRUE(building.TakeDamage(1.0e6f));
     EXPECT_EQ(building.kind, 60);
     ASSERT_EQ(map->TerrainAt(30.0f, 30.0f), 60);
-    EXPECT_FALSE(inside->present);
+    EXPECT_FALSE(inside->active);
     EXPECT_LT(inside->x, 0.0f);
-    EXPECT_TRUE(outside->present);
+    EXPECT_TRUE(outside->active);
     EXPECT_EQ(outside->x, 50.0f);
     EXPECT_FLOAT_EQ(outside->waypoints[0].height, static_cast<float>(map->GroundHeight(25.0f, 25.0f)));
     EXPECT_EQ(outside->waypoints[1].height, 999.0f);
@@ -465,7 +465,7 @@ TEST(MapStructure, AFallingWallHitsTheUnitsInItAndThoseThatCannotStayMoveOff)
 
     EXPECT_TRUE(scene.structure->TakeDamage(1.0e7f));
     ASSERT_TRUE(scene.structure->destroyed);
-    EXPECT_TRUE(caught->present);
+    EXPECT_TRUE(caught->active);
     EXPECT_EQ(caught->hits, 1);
     EXPECT_EQ(caught->lastStrength, 400.0f);
     EXPECT_EQ(stuck->hits, 1);

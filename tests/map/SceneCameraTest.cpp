@@ -243,7 +243,7 @@ TEST_F(SceneCameraTest, AFollowedUnitLeadsTheCameraUntilItCannotBeSeen)
     unit->x = 220.0f;
     unit->y = 180.0f;
     unit->facing = 90.0f;
-    unit->present = 1;
+    unit->active = 1;
     unit->side = 1;
     map().SetFollowTarget(unit);
     Look(0.0f, 0.0f, 0.0f, 0);
@@ -255,7 +255,7 @@ TEST_F(SceneCameraTest, AFollowedUnitLeadsTheCameraUntilItCannotBeSeen)
         EXPECT_NEAR(map().CameraY(0), 180.0f - 9.0f * std::sin(yaw), 1e-3f);
         EXPECT_GE(map().EyeHeight(), 5.0f + 1.9f - 1e-4f);
     }
-    unit->present = 0;
+    unit->active = 0;
     unit->removed = 1;
     Frame();
     if (unit->GetVisibleStatus(false) < 2) {

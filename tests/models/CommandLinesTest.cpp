@@ -61,15 +61,15 @@ TEST_F(CommandLines, AUnitShowsItsHeadquartersElseItsSuperior)
     EXPECT_FLOAT_EQ(links[0].to[2], leader->GetElevation());
 
     // The headquarters gone: the line goes to the superior.
-    leader->present = 0;
+    leader->active = 0;
     links = Links(squad);
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].style, 14);
     EXPECT_FLOAT_EQ(links[0].to[1], 230.0f);
     // Neither there: no line.
-    captain->present = 0;
+    captain->active = 0;
     EXPECT_TRUE(Links(squad).empty());
-    leader->present = captain->present = 1;
+    leader->active = captain->active = 1;
 
     // Play aids hidden, or an enemy unit selected: no link.
     game().SetOption(HidePlayAidsOption, 1);
@@ -92,7 +92,7 @@ TEST_F(CommandLines, AHeadquartersWithoutALinkShowsTheUnitsThatAnswerToIt)
     linked->headquarters = leader;
     subordinate->linkedUnit = leader;
     gone->headquarters = leader;
-    gone->present = 0;
+    gone->active = 0;
     tank->linkedUnit = leader;
     offMap->headquarters = leader;
     offMap->x = -1.0f;
@@ -125,9 +125,9 @@ TEST_F(CommandLines, StyleByLinkAndUnit)
     squad->headquarters = nullptr;
     squad->linkedUnit = leader;
     EXPECT_EQ(CommandLineStyle(*squad, leader), 14);
-    squad->present = 0;
+    squad->active = 0;
     EXPECT_EQ(CommandLineStyle(*squad, leader), -1);
-    squad->present = 1;
+    squad->active = 1;
     auto* trench = new FortificationUnit();
     trench->InitialiseFromType(FortificationUnit::kTrench, kGermanForce, 205.0f, 205.0f, 0.0f);
     Settle(*trench);

@@ -98,7 +98,7 @@ TEST_F(InfantryStatusText, AGoneGunItsFate)
         t.category = 0;
         InfantryUnit* gun = Add(kWeaponType, 200.0f, 200.0f, 0.0f);
         gun->ammunition[0] = 20;
-        gun->present = 0;
+        gun->active = 0;
         gun->immobilisedFlag = 1;
         EXPECT_EQ(gun->IsArmed(), c.armed);
         EXPECT_FALSE(gun->IsWaitingOffMap());

@@ -161,7 +161,7 @@ TEST_F(SoldierFigures, HeldWeaponPopsItsTwoLevelsOnEveryPath)
         {"captured", 1, 1, 0, 0, kSquadType},        {"freed", 1, 0, 1, 0, kSquadType},
     };
     for (const Case& c : cases) {
-        unit->present = c.present;
+        unit->active = c.present;
         unit->captured = c.captured;
         unit->freed = c.freed;
         unit->typeIndex = c.type;
@@ -287,7 +287,7 @@ TEST_F(SoldierFigures, GunModelsTheirRunsAndTheirMuzzle)
     gun->spottedLevel = 3;
     EXPECT_EQ(shot(-9.0f, true, 0.0f, 65.0f, 21.5f), 3) << "the placeholder's barrel";
     gun->spottedLevel = 5;
-    gun->present = 0;
+    gun->active = 0;
     const auto& muzzle = geometry::gGunModel1.muzzle;
     EXPECT_GT(shot(-0.012f, false, muzzle[0], muzzle[1], muzzle[2]), 0)
         << "the gun's parts past its fire point";

@@ -82,7 +82,7 @@ class SoldierFixture : public PrimitivesFixture {
         unit->InitialiseFromType(type, force, 3, px, py, facing);
         // As a battle sets its units up: the pictures come with the type's set-up.
         unit->InitialiseForType();
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 5;
         battle_->UnitList().Append(unit);
         return unit;

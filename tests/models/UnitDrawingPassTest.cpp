@@ -605,11 +605,11 @@ TEST_F(UnitPass, AnOutOfActionTargetIsLabelledAsTheUnitPanelNamesIt)
         return std::string("<none>");
     };
     InfantryUnit* squad = AddSquad(190.0f, 260.0f, false);
-    squad->present = 0;
+    squad->active = 0;
     ASSERT_FALSE(squad->IsWaitingOffMap());
     EXPECT_EQ(label(squad), "Eliminated");
     BoxVehicle* tank = AddVehicle(220.0f, 260.0f, false);
-    tank->present = 0;
+    tank->active = 0;
     ASSERT_TRUE(tank->IsWaitingOffMap());
     EXPECT_EQ(label(tank), "Abandoned");
     tank->bailedOut = 1;

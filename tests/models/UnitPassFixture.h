@@ -116,7 +116,7 @@ class UnitPassFixture : public SceneFixture {
     {
         // As a battle sets its units up: the base colour by side.
         unit.ClearTargets();
-        unit.present = 1;
+        unit.active = 1;
         unit.spottedLevel = 5;
         battle().UnitList().Append(&unit);
     }

@@ -69,7 +69,7 @@ TEST_F(VehicleDrawing, LookByVisibleStatus)
     // Out of action: the resting pose, a third of it for a low resting gun, the skew only once
     // the crew is out.
     v->spottedLevel = 5;
-    v->present = 0;
+    v->active = 0;
     EXPECT_EQ(ChooseVehicleDrawing(*v).gunElevation, -9.0f);
     EXPECT_EQ(ChooseVehicleDrawing(*v).turretTilt, 0.0f);
     v->bailedOut = 1;
@@ -179,10 +179,10 @@ TEST_F(VehicleDrawing, CrewInTheHatches)
     v->casualties = 0;
     v->buttonedUp = 0;
     gFigureTextureIndex = -1;
-    v->present = 0;
+    v->active = 0;
     Draw(*v, 8.0f);
     EXPECT_EQ(gFigureTextureIndex, -1);
-    v->present = 1;
+    v->active = 1;
     Draw(*v, 8.0f);
     EXPECT_NE(gFigureTextureIndex, -1);
 }

@@ -51,7 +51,7 @@ class VehicleDrawFixture : public SoldierFixture {
         auto* v = new VehicleUnit();
         v->InitialiseFromType(type, force, 3, px, py, facing);
         v->InitialiseForType();
-        v->present = 1;
+        v->active = 1;
         v->spottedLevel = 5;
         battle_->UnitList().Append(v);
         return v;

@@ -108,7 +108,7 @@ TEST_F(VehicleSheet, ModelsShapesShadowsAndCrews)
     SheetVehicle* shadow = Add(1, 198.0f, 190.0f);
     shadow->shadowOnly = true;
     SheetVehicle* wreck = Add(1, 207.0f, 190.0f);
-    wreck->present = 0;
+    wreck->active = 0;
     wreck->bailedOut = 1;
     const int kModels[6] = {2, 20, 21, 22, 23, 24};
     for (int i = 0; i < 6; ++i)

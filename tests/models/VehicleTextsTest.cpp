@@ -19,7 +19,7 @@ class VehicleTexts : public VehicleDrawFixture {
     }
     void Reset()
     {
-        tank->present = 1;
+        tank->active = 1;
         tank->bailedOut = 0;
         tank->bailOutDelay = -1;
         tank->stress = 0.0f;
@@ -60,9 +60,9 @@ TEST_F(VehicleTexts, StatusLabel)
         const char* label;
     } cases[] = {
         {"ready", [](VehicleUnit&, int16_t) {}, "/0|/0"},
-        {"knocked out", [](VehicleUnit& v, int16_t) { v.present = 0, v.bailedOut = 1; }, "Knocked out/0|/0"},
+        {"knocked out", [](VehicleUnit& v, int16_t) { v.active = 0, v.bailedOut = 1; }, "Knocked out/0|/0"},
         // Out of action with the crew still inside: the unit's active test no longer holds.
-        {"abandoned", [](VehicleUnit& v, int16_t) { v.present = 0, v.contactLost = 1; }, "Abandoned/0|/0"},
+        {"abandoned", [](VehicleUnit& v, int16_t) { v.active = 0, v.contactLost = 1; }, "Abandoned/0|/0"},
         {"bailing out", [](VehicleUnit& v, int16_t) { v.bailOutDelay = 0; }, "Bailing Out/0|/0"},
         {"morale 4", [](VehicleUnit& v, int16_t) { v.stress = StressFor(4); }, "Shaken/2|/0"},
         {"morale 3", [](VehicleUnit& v, int16_t) { v.stress = StressFor(3); }, "/0|/0"},
@@ -169,7 +169,7 @@ TEST_F(VehicleTexts, HitReport)
     gReplayStep = 1000;
 
     // Out of action after a penetration: knocked out.
-    tank->present = 0;
+    tank->active = 0;
     StoreLastHitRecord(*tank, hit(1, 1, 2, 1));
     EXPECT_EQ(Label(&VehicleUnit::HitReportText), "Side upper hull penetration/3|Knocked out/3");
     Reset();

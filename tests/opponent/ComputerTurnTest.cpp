@@ -204,7 +204,7 @@ TEST_F(ComputerTurnTest, TheRevealDrawOnlyWhenTheSideCodeNamesTheOpponent)
     {
         auto* unit = new TestUnit(Unit::kInfantry);
         unit->side = 0;
-        unit->present = 1;
+        unit->active = 1;
         unit->hide = 1;
         unit->spottedLevel = 2;
         battle_->AddUnit(unit);

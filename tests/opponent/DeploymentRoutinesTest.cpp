@@ -389,7 +389,7 @@ TEST_F(DeploymentRoutinesTest, SquadsOfAFormationGatherAroundItsFirstSquad)
         EXPECT_EQ(memberGroup->Contains(stranger), c.traded) << c.name;
         // Out of the way of the next case.
         for (Unit* unit : std::vector<Unit*>{first, stranger, member})
-            unit->present = 0, unit->side = 1;
+            unit->active = 0, unit->side = 1;
     }
 }
 

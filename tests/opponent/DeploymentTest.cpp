@@ -124,7 +124,7 @@ class DeploymentTest : public VehicleFixture {
         unit->side = sideByte;
         unit->x = px;
         unit->y = py;
-        unit->present = 1;
+        unit->active = 1;
         battle_->AddUnit(unit);
         return unit;
     }
@@ -132,7 +132,7 @@ class DeploymentTest : public VehicleFixture {
     {
         VehicleUnit* vehicle = Make(kTestType, kGermanForce, px, py);
         vehicle->side = 0;
-        vehicle->present = 1;
+        vehicle->active = 1;
         return vehicle;
     }
     void ObjectiveGroups(int n)
@@ -213,7 +213,7 @@ TEST_F(DeploymentTest, FacingsHidingAndGroups)
     ObjectiveGroups(1);
     VehicleUnit* carrier = Make(kSherman, kGermanForce, 100.0f, 100.0f);
     carrier->side = 0;
-    carrier->present = 1;
+    carrier->active = 1;
     ASSERT_GE(Row(kSherman).leftTraverse, 0);
     VehicleUnit* rearFacing = AddVehicle(160.0f, 100.0f);
     TestUnit* steady = AddTest(Unit::kInfantry, 200.0f, 150.0f);
@@ -222,7 +222,7 @@ TEST_F(DeploymentTest, FacingsHidingAndGroups)
     TestUnit* air = AddTest(Unit::kAircraft, 50.0f, 50.0f);
     InfantryUnit* rider = MakeTeam(3, 1, 100.0f, 100.0f);
     rider->side = 0;
-    rider->present = 1;
+    rider->active = 1;
     rider->carrier = carrier;
     TestUnit* enemy = AddTest(Unit::kInfantry, 300.0f, 300.0f, 1);
     enemy->facing = 10.0f;

@@ -101,7 +101,7 @@ class GroupOrdersTest : public ::testing::Test {
         unit->side = sideByte;
         unit->x = x;
         unit->y = y;
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 2;
         unit->hasWeapon = true;
         battle().AddUnit(unit);

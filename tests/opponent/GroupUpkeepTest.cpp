@@ -67,7 +67,7 @@ class PlanUpkeepTest : public ::testing::Test {
         unit->side = sideByte;
         unit->x = x;
         unit->y = y;
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 2;
         fixture_.battle->AddUnit(unit);
         return unit;

@@ -28,7 +28,7 @@ class InfantryOrderStateTest : public InfantryFixture {
         auto* unit = new FarReachingInfantry();
         unit->InitialiseFromType(kTestType, kUsForce, 3, 100.0f, 100.0f, 0.0f);
         unit->side = 1;
-        unit->present = 1;
+        unit->active = 1;
         unit->orderType = orderState;
         battle_->AddUnit(unit);
         return unit;
@@ -75,13 +75,13 @@ TEST_F(InfantryOrderStateTest, OrderStateTwoLooksNoFartherThanOneHundredMetres)
         t->side = 0;
         t->x = 100.0f + c.distance;
         t->y = 100.0f;
-        t->present = 1;
+        t->active = 1;
         t->spottedLevel = 3;
         battle_->AddUnit(t);
         u->ScoreAgainst(t, true);
         EXPECT_EQ(t->valueAsked > 0, c.scored) << c.orderState << " " << c.distance;
         u->removed = 1;
-        t->present = 0;
+        t->active = 0;
         t->removed = 1;
     }
 }

@@ -125,7 +125,7 @@ TEST_F(MovePlanningTest, UnusableCellsAndNothingAboveZeroGiveNoMove)
     MoverUnit* enemy = Add(Unit::kInfantry, 20.0f, 20.0f);
     enemy->side = 1;
     // Out of sight of the search: only the unit's own target link.
-    enemy->present = 0;
+    enemy->active = 0;
     MoverUnit* u = Add(Unit::kInfantry, 190.0f, 190.0f);
     u->target = enemy;
     u->canEnter = [](float px, float py) { return std::hypot(px - 190.0f, py - 190.0f) < 1.0f; };

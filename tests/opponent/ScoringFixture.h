@@ -73,7 +73,7 @@ class ScoringFixture : public VehicleFixture {
         u->side = side;
         u->x = px;
         u->y = py;
-        u->present = 1;
+        u->active = 1;
         u->spottedLevel = 2;
         u->weapon = weapon;
         u->hasWeapon = weapon != Unit::kNoWeapon;

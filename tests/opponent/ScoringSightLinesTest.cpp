@@ -67,7 +67,7 @@ class ScoringSightLinesTest : public UnitKindsFixture {
                 auto* unit = new InfantryUnit();
                 unit->InitialiseFromType(type, side == 0 ? kGermanForce : kUsForce, 3, 120.0f + 70.0f * i,
                                          side == 0 ? 210.0f + 7.0f * i : 390.0f - 5.0f * i, 0.0f);
-                unit->present = 1;
+                unit->active = 1;
                 unit->spottedLevel = 2;
                 battle_->AddUnit(unit);
                 units_.push_back(unit);
@@ -75,7 +75,7 @@ class ScoringSightLinesTest : public UnitKindsFixture {
             auto* tank = new VehicleUnit();
             tank->InitialiseFromType(side == 0 ? kPanzerIV : kSherman, side == 0 ? kGermanForce : kUsForce, 3,
                                      300.0f, side == 0 ? 180.0f : 420.0f, 0.0f);
-            tank->present = 1;
+            tank->active = 1;
             tank->spottedLevel = 2;
             battle_->AddUnit(tank);
             units_.push_back(tank);

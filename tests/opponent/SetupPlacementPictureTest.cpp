@@ -129,7 +129,7 @@ class SetupPlacementPictureTest : public GameFixture {
 
 bool Placeable(Unit& unit)
 {
-    return unit.present && (unit.kind == Unit::kInfantry || unit.kind == Unit::kVehicle) &&
+    return unit.active && (unit.kind == Unit::kInfantry || unit.kind == Unit::kVehicle) &&
            !unit.IsPassenger(false) && unit.deploymentState != 7;
 }
 
@@ -244,7 +244,7 @@ TEST_F(SetupPlacementPictureTest, TheComputerSideSetsUpOnAShippedBattle)
         }
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->present || unit->IsPassenger(false) || unit->x >= 99999.0f)
+        if (!unit->active || unit->IsPassenger(false) || unit->x >= 99999.0f)
             continue;
         const bool ours = SideByteNames(unit->side, gPlannedSide);
         picture.Dot(unit->x, unit->y, unit->kind == Unit::kVehicle ? 2 : 1,
@@ -264,7 +264,7 @@ TEST_F(SetupPlacementPictureTest, TheComputerSideSetsUpOnAShippedBattle)
             continue;
         for (int i = 0; i < units.Count(); ++i) {
             auto* enemy = static_cast<Unit*>(units.GetAt(i));
-            if (!enemy->present || SideByteNames(enemy->side, gPlannedSide))
+            if (!enemy->active || SideByteNames(enemy->side, gPlannedSide))
                 continue;
             const float d = std::hypot(enemy->x - unit->x, enemy->y - unit->y);
             if (d < nearest) {

@@ -70,7 +70,7 @@ class SetupPlacementTest : public ::testing::Test {
         unit->side = 0;
         unit->x = px;
         unit->y = py;
-        unit->present = 1;
+        unit->active = 1;
         unit->canEnter = [this](float ex, float ey) {
             asked_.emplace_back(ex, ey);
             return enterable_ ? enterable_(ex, ey) : true;

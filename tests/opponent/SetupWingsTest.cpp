@@ -44,7 +44,7 @@ class SetupWingsTest : public ::testing::Test {
         unit->side = 0;
         unit->x = x;
         unit->y = y;
-        unit->present = 1;
+        unit->active = 1;
         fixture_.battle->AddUnit(unit);
         return unit;
     }

@@ -56,7 +56,7 @@ int Losses(Unit& unit)
 {
     if (unit.kind != Unit::kInfantry && unit.kind != Unit::kVehicle)
         return 0;
-    return unit.casualties + (unit.present ? 0 : 1);
+    return unit.casualties + (unit.active ? 0 : 1);
 }
 
 } // namespace
@@ -176,7 +176,7 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
     std::vector<int16_t> casualties;
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->kind == Unit::kFortification || (unit->present && !unit->IsCaptured())) {
+        if (unit->kind == Unit::kFortification || (unit->active && !unit->IsCaptured())) {
             survivors.push_back(unit);
             casualties.push_back(unit->casualties);
         }

@@ -23,7 +23,7 @@ class SituationAssessmentTest : public InfantryFixture {
     {
         MakeTeam(6);
         InfantryUnit* u = Make(kTestType, kUsForce, px, py);
-        u->present = 1;
+        u->active = 1;
         return u;
     }
 };

@@ -89,7 +89,7 @@ class SpotterFireTest : public VehicleFixture {
         unit->side = sideByte;
         unit->x = px;
         unit->y = py;
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = level;
         battle_->AddUnit(unit);
         return unit;

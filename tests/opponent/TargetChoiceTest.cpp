@@ -94,7 +94,7 @@ TEST_F(TargetChoiceTest, HiddenInactiveUnitKeepsItsAmbushRange)
         u->ScoreAgainst(t, true);
         EXPECT_EQ(t->valueAsked > 0, c.scored) << c.mainWeapon << " " << c.distance;
         // The unit was only ever looked at: take it out of the next cases' way.
-        t->present = 0;
+        t->active = 0;
         t->removed = 1;
         u->removed = 1;
     }

@@ -41,7 +41,7 @@ class UnitGroupsTest : public ::testing::Test {
         unit->side = 0;
         unit->x = x;
         unit->y = y;
-        unit->present = 1;
+        unit->active = 1;
         unit->hasWeapon = true;
         battle().AddUnit(unit);
         return unit;
@@ -82,7 +82,7 @@ TEST_F(UnitGroupsTest, AGroupWithoutAStuckActiveUnitIsAnchoredAtItsLast)
     group->Append(c);
     EXPECT_EQ(group->AnchorUnit(), c);
     a->movable = false;
-    a->present = 0;
+    a->active = 0;
     EXPECT_EQ(group->AnchorUnit(), c) << "a unit off the battle does not anchor";
     b->movable = false;
     EXPECT_EQ(group->AnchorUnit(), b);

@@ -122,7 +122,7 @@ class WholeBattleTest : public GameFixture {
         ObjectList& units = battle.UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (!unit->present || unit->setupZone == 7 || unit->IsPassenger(false))
+            if (!unit->active || unit->setupZone == 7 || unit->IsPassenger(false))
                 continue;
             EXPECT_TRUE(InOwnZone(*unit, map)) << "set-up: unit " << i << " at (" << unit->x << ", "
                                                << unit->y << ") outside its zone " << unit->setupZone;
@@ -140,7 +140,7 @@ class WholeBattleTest : public GameFixture {
         ObjectList& units = battle.UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (!unit->present || static_cast<size_t>(i) >= before.size() || OrdersDigest(*unit) == before[i])
+            if (!unit->active || static_cast<size_t>(i) >= before.size() || OrdersDigest(*unit) == before[i])
                 continue;
             ++givenOrders_;
             const int32_t count = unit->waypointCount;
@@ -221,7 +221,7 @@ class WholeBattleTest : public GameFixture {
         ObjectList& units = battle.UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->present && (unit->side != 0 ? 0 : 1) == side && unit->waypointCount > 0)
+            if (unit->active && (unit->side != 0 ? 0 : 1) == side && unit->waypointCount > 0)
                 ++n;
         }
         return n;

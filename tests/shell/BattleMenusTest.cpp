@@ -125,7 +125,7 @@ class BattleMenusTest : public SceneFixture {
         unit->side = kOwn;
         unit->x = x;
         unit->y = y;
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 5;
         battle().AddUnit(unit);
         return unit;
@@ -309,7 +309,7 @@ TEST_F(BattleMenusTest, SpaceOnAPickedWaypointOpensItsEditMenu)
 TEST_F(BattleMenusTest, AMenuWithoutRowsGoesAtOnce)
 {
     MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
-    a->present = 0;
+    a->active = 0;
     a->side = 0; // the player does not command it
     a->spottedLevel = 5;
     battle().SelectUnit(a);
@@ -781,7 +781,7 @@ VehicleUnit* NewVehicle(Battle& battle, int32_t type)
     auto* vehicle = new VehicleUnit();
     vehicle->InitialiseFromType(type, 29, 3, 200.0f, 200.0f, 0.0f);
     vehicle->side = kOwn;
-    vehicle->present = 1;
+    vehicle->active = 1;
     vehicle->spottedLevel = 5;
     battle.AddUnit(vehicle);
     return vehicle;
@@ -1079,7 +1079,7 @@ TEST_F(DataSheetTest, AnInfantrySquadsPageWithItsWeaponsAndFirepower)
     auto* squad = new InfantryUnit();
     squad->InitialiseFromType(20, 0, 3, 200.0f, 200.0f, 0.0f);
     squad->side = kOwn;
-    squad->present = 1;
+    squad->active = 1;
     squad->spottedLevel = 5;
     squad->antitankCount = 2;
     squad->antitankWeapon = 104;
@@ -1180,7 +1180,7 @@ TEST_F(DataSheetTest, EveryInfantryTypeOfTheThreeNationsReadsRight)
             auto* unit = new InfantryUnit();
             unit->InitialiseFromType(type, nation.force, 3, 200.0f, 200.0f, 0.0f);
             unit->side = kOwn;
-            unit->present = 1;
+            unit->active = 1;
             unit->spottedLevel = 5;
             battle().AddUnit(unit);
             const std::string name = std::to_string(type) + " " +
@@ -1285,7 +1285,7 @@ TEST_F(BattleMenusTest, AVehiclePlacedInTheSetUpLosesItsPlacedByDragMark)
 {
     auto* tank = new VehicleUnit();
     tank->InitialiseFromType(1, 0, 3, 200.0f, 200.0f, 0.0f);
-    tank->present = 1;
+    tank->active = 1;
     battle().AddUnit(tank);
     tank->placedByDrag = 1;
     // Turning it where it stands is no placement.

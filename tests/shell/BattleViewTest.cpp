@@ -178,7 +178,7 @@ class BattleViewTest : public SceneFixture {
         unit->side = side;
         unit->x = x;
         unit->y = y;
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 5;
         battle().AddUnit(unit);
         return unit;
@@ -773,7 +773,7 @@ TEST_F(BattleViewTest, RightClicksWhilePlottingAddWaypointsOnlyWhileThePathTakes
     unit->side = kOwn;
     unit->x = 190.0f;
     unit->y = 200.0f;
-    unit->present = 1;
+    unit->active = 1;
     battle().AddUnit(unit);
     battle().SelectUnit(unit);
     struct Case {
@@ -841,7 +841,7 @@ TEST_F(BattleViewTest, WithoutABattleTheViewLocksOnTheOperationsFirstUnitOfTheSi
         for (BoxUnit* unit : {enemy, own}) {
             unit->x = 200.0f;
             unit->y = 200.0f;
-            unit->present = 1;
+            unit->active = 1;
             unit->spottedLevel = 5;
             operation.UnitList().Append(unit);
         }

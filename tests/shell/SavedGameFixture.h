@@ -47,7 +47,7 @@ class SavedGameFixture : public GameFixture {
             unit->side = static_cast<uint8_t>(i == 0 ? firstSide : 1 - firstSide);
             unit->x = 20.0f + 10.0f * i;
             unit->y = 30.0f;
-            unit->present = 1;
+            unit->active = 1;
             battle->AddUnit(unit);
         }
         return battle;

@@ -42,7 +42,7 @@ std::vector<UnitState> UnitsOf(Battle& battle)
     ObjectList& all = battle.UnitList();
     for (int i = 0; i < all.Count(); ++i) {
         auto* u = static_cast<Unit*>(all.GetAt(i));
-        units.push_back({u->kind, u->side, u->present, u->x, u->y, u->facing});
+        units.push_back({u->kind, u->side, u->active, u->x, u->y, u->facing});
     }
     return units;
 }
@@ -54,8 +54,8 @@ std::vector<float> SmokeHeightsOf(Battle& battle)
     ObjectList& all = battle.UnitList();
     for (int i = 0; i < all.Count(); ++i) {
         auto* u = static_cast<Unit*>(all.GetAt(i));
-        heights.push_back(u->kind == Unit::kVehicle && u->present ? static_cast<VehicleUnit*>(u)->smokeHeight
-                                                                  : 0.0f);
+        heights.push_back(u->kind == Unit::kVehicle && u->active ? static_cast<VehicleUnit*>(u)->smokeHeight
+                                                                 : 0.0f);
     }
     return heights;
 }
@@ -207,7 +207,7 @@ TEST_F(SavedGameNextRunTest, AGameSavedInOneRunLoadsInTheNextAsItWas)
     int vehicles = 0;
     for (int i = 0; i < all.Count(); ++i) {
         auto* u = static_cast<Unit*>(all.GetAt(i));
-        if (u->kind != Unit::kVehicle || !u->present)
+        if (u->kind != Unit::kVehicle || !u->active)
             continue;
         auto* vehicle = static_cast<VehicleUnit*>(u);
         const float base = 0.75f * (vehicle->Type().heightValue + 0.8f);

@@ -62,7 +62,7 @@ Unit* FindUnit(Battle& battle, int32_t kind, bool ownSquad)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->kind == kind && unit->present && (!ownSquad || (unit->IsLocalPlayers() && unit->IsSquad())))
+        if (unit->kind == kind && unit->active && (!ownSquad || (unit->IsLocalPlayers() && unit->IsSquad())))
             return unit;
     }
     return nullptr;
@@ -220,7 +220,7 @@ TEST_F(ShippedBattleMenusTest, TheUnitPanelOverAShippedBattle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->present)
+        if (!unit->active)
             continue;
         if (!vehicle && unit->kind == Unit::kVehicle && unit->IsLocalPlayers())
             vehicle = unit;

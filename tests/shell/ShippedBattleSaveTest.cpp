@@ -69,7 +69,7 @@ std::vector<int32_t> MenAndWeaponsOf(Battle& battle)
     for (int i = 0; i < units.Count(); ++i) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
         values.push_back(u->casualties);
-        values.push_back(u->present);
+        values.push_back(u->active);
         if (auto* infantry = dynamic_cast<InfantryUnit*>(u))
             for (uint8_t count : infantry->memberCounts)
                 values.push_back(count);

@@ -32,7 +32,7 @@ std::vector<SquadPlace> Squads(Battle& battle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->kind == Unit::kInfantry && unit->present && unit->IsSquad())
+        if (unit->kind == Unit::kInfantry && unit->active && unit->IsSquad())
             squads.push_back({unit, unit->x, unit->y});
     }
     return squads;
@@ -103,11 +103,11 @@ TEST_F(ShippedCommandLinksTest, SquadsStillInPlaceAfterAMinuteAreInCommand)
         int inPlace = 0, inCommand = 0;
         for (const SquadPlace& squad : squads) {
             Unit& u = *squad.unit;
-            if (!u.present || u.IsCaptured() || std::hypot(u.x - squad.x, u.y - squad.y) > kStillThere)
+            if (!u.active || u.IsCaptured() || std::hypot(u.x - squad.x, u.y - squad.y) > kStillThere)
                 continue;
             // A squad whose headquarters fell or moved off in the minute may well be out of command.
             Unit* superior = u.linkedUnit;
-            if (superior && (!superior->present || !superior->IsEffective()))
+            if (superior && (!superior->active || !superior->IsEffective()))
                 continue;
             const auto start = headquarters.find(superior);
             if (superior && start != headquarters.end() &&

@@ -141,7 +141,7 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             // Aircraft wait off the map for their sorties.
-            if (unit->kind == Unit::kFortification || unit->kind == Unit::kAircraft || !unit->present ||
+            if (unit->kind == Unit::kFortification || unit->kind == Unit::kAircraft || !unit->active ||
                 unit->removed)
                 continue;
             ++checked;
@@ -201,7 +201,7 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
         int movers = 0, withRoutes = 0;
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (!SideByteNames(unit->side, gPlannedSide) || !unit->present ||
+            if (!SideByteNames(unit->side, gPlannedSide) || !unit->active ||
                 (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) || unit->IsPassenger(false) ||
                 !unit->CanMoveNow() || unit->GetSpeedClass() < 2)
                 continue;
@@ -346,7 +346,7 @@ TEST_F(ShippedScenariosTest, EachSideStartsAtFullStrength)
         Unit* lost = nullptr;
         for (int i = 0; i < units.Count() && !lost; ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind == Unit::kInfantry && unit->present && unit->side)
+            if (unit->kind == Unit::kInfantry && unit->active && unit->side)
                 lost = unit;
         }
         ASSERT_NE(lost, nullptr) << s.file;

@@ -25,7 +25,7 @@ std::vector<Unit*> HeardEnemies(Battle& battle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->present && !unit->IsLocalPlayers() && unit->GetVisibleStatus(true) == 1)
+        if (unit->active && !unit->IsLocalPlayers() && unit->GetVisibleStatus(true) == 1)
             heard.push_back(unit);
     }
     return heard;

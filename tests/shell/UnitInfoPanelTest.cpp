@@ -179,7 +179,7 @@ class UnitInfoPanelTest : public AppFixture {
     {
         auto* unit = new InfantryUnit();
         unit->InitialiseFromType(type, force, 3, x, 100.0f, 0.0f);
-        unit->present = 1;
+        unit->active = 1;
         battle_->AddUnit(unit);
         return unit;
     }
@@ -187,7 +187,7 @@ class UnitInfoPanelTest : public AppFixture {
     {
         auto* unit = new VehicleUnit();
         unit->InitialiseFromType(type, force, 3, x, 150.0f, 0.0f);
-        unit->present = 1;
+        unit->active = 1;
         battle_->AddUnit(unit);
         return unit;
     }
@@ -256,11 +256,11 @@ TEST_F(UnitInfoPanelTest, LaysOutItsButtonsAndPicturesAndHidesThemForAUnit)
         EXPECT_TRUE(panel_->ConditionPane(i)->IsVisible());
 
     // Out of play: a unit that can still move shows its face, one that cannot the summary.
-    squad->present = 0;
+    squad->active = 0;
     battle_->SelectUnit(squad);
     EXPECT_EQ(panel_->ShowsBattleSummary(), !squad->IsMobile());
     VehicleUnit* wreck = Vehicle(kPanzer, kAxisForce);
-    wreck->present = 0;
+    wreck->active = 0;
     wreck->immobilised = 1;
     battle_->SelectUnit(wreck);
     EXPECT_EQ(panel_->ShowsBattleSummary(), !wreck->IsMobile());
@@ -522,7 +522,7 @@ TEST_F(UnitInfoPanelTest, UnitFaceShowsWhatTheViewerMayKnow)
                 : static_cast<Unit*>(Infantry(kRifleSquad, c.enemy ? kUsForce : kAxisForce));
         if (c.enemy)
             SeenAt(*unit, c.seen);
-        unit->present = c.inPlay ? 1 : 0;
+        unit->active = c.inPlay ? 1 : 0;
         unit->ammunition[0] = 20;
         Select(unit);
         ASSERT_FALSE(panel_->ShowsBattleSummary());

@@ -87,7 +87,7 @@ class AirUnitTest : public KindsFixture {
         auto* unit = new InfantryUnit();
         unit->typeIndex = kTeamType;
         unit->Initialise(px, py, 0.0f, force, 4);
-        unit->present = 1;
+        unit->active = 1;
         battle_->UnitList().Append(unit);
         return unit;
     }

@@ -37,7 +37,7 @@ class FortificationBehaviourTest : public KindsFixture {
         auto* unit = new InfantryUnit();
         unit->typeIndex = kTeamType;
         unit->Initialise(px, py, 0.0f, force, 4);
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 5;
         unit->speed = moveSpeed;
         battle_->UnitList().Append(unit);
@@ -48,7 +48,7 @@ class FortificationBehaviourTest : public KindsFixture {
         auto* unit = new VehicleUnit();
         unit->typeIndex = 1;
         unit->Initialise(px, py, 0.0f, kAlliedForce, 4);
-        unit->present = 1;
+        unit->active = 1;
         unit->speed = moveSpeed;
         battle_->UnitList().Append(unit);
         return unit;

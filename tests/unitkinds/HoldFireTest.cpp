@@ -45,7 +45,7 @@ class HoldFireTest : public InfantryFixture {
     }
     Unit* Place(Unit* unit)
     {
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 5;
         battle_->AddUnit(unit);
         return unit;

@@ -87,7 +87,7 @@ class InfantryBehaviourTest : public InfantryFixture {
     InfantryUnit* MakeAt(int type, int force, float px, float py)
     {
         InfantryUnit* unit = Make(type, force, px, py);
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 5;
         return unit;
     }
@@ -96,7 +96,7 @@ class InfantryBehaviourTest : public InfantryFixture {
         auto* unit = new ScoredInfantry();
         unit->InitialiseFromType(type, force, 3, px, py, facing);
         battle_->AddUnit(unit);
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 5;
         return unit;
     }
@@ -104,7 +104,7 @@ class InfantryBehaviourTest : public InfantryFixture {
     {
         auto* tank = new VehicleUnit();
         tank->InitialiseFromType(kSherman, force, 3, px, py, facing);
-        tank->present = 1;
+        tank->active = 1;
         tank->spottedLevel = 5;
         battle_->AddUnit(tank);
         return tank;
@@ -172,7 +172,7 @@ TEST_F(InfantryBehaviourTest, ActionByMoraleOrdersAndFatigue)
         if (c.waypointOrder > 17) {
             EXPECT_EQ(unit->waypoints[0].orderType, 4);
         }
-        unit->present = 0;
+        unit->active = 0;
     }
 }
 
@@ -321,7 +321,7 @@ TEST_F(InfantryBehaviourTest, ArmourIsEngagedOnlyWhereSmallArmsTell)
         tank->buttonedUp = c.buttoned;
         int32_t round = 0;
         EXPECT_EQ(squad->CanFireAtTarget(&round), c.expected);
-        squad->present = 0;
+        squad->active = 0;
     }
 }
 
@@ -347,8 +347,8 @@ TEST_F(InfantryBehaviourTest, ATankHeadingAtASquadMakesItRun)
             EXPECT_EQ(w.orderType, 8);
             EXPECT_GT(std::fabs(w.y - 300.0f), 12.0f * std::sin(3.14159265f / 4.0f) - 1.5f);
         }
-        tank->present = 0;
-        squad->present = 0;
+        tank->active = 0;
+        squad->active = 0;
     }
 }
 
@@ -428,7 +428,7 @@ TEST_F(InfantryBehaviourTest, ASurrenderedUnitGivesUpItsArmsAndIsCountedAsPrison
     EXPECT_EQ(unit->ChooseAction(0), 17);
 
     // With the enemy gone and a friend close by it is freed before long.
-    enemy->present = 0;
+    enemy->active = 0;
     MakeAt(kTestType, kUsForce, 310.0f, 300.0f);
     for (int step = 0; step < 200 && unit->captured; ++step)
         unit->CheckThreats();
@@ -526,7 +526,7 @@ TEST_F(InfantryBehaviourTest, AChargeIsNeverThrownAtAPointWhereOwnMenStand)
     std::vector<Unit*> earlier;
     for (const Case& c : cases) {
         for (Unit* unit : earlier)
-            unit->present = 0;
+            unit->active = 0;
         InfantryUnit* sappers = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
         sappers->areaTarget = 1;
         sappers->areaX = 320.0f;
@@ -566,11 +566,11 @@ TEST_F(InfantryBehaviourTest, ADaisyChainIsClearedAtOnce)
     InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
     auto* chain = new FortificationUnit();
     chain->InitialiseFromType(FortificationUnit::kMineChain, kGermanForce, 310.0f, 300.0f, 0.0f);
-    chain->present = 1;
+    chain->active = 1;
     battle_->AddUnit(chain);
-    for (int step = 0; step < 200000 && chain->present; ++step)
+    for (int step = 0; step < 200000 && chain->active; ++step)
         unit->ClearMines();
-    EXPECT_EQ(chain->present, 0);
+    EXPECT_EQ(chain->active, 0);
     // No charge was needed.
     EXPECT_EQ(CountShots(*battle_, unit), 0);
 }
@@ -614,7 +614,7 @@ TEST_F(InfantryBehaviourTest, TwoSquadsOrderedToFireAtEachOtherExchangeFireInThe
     b->InitialiseFromType(kGrenadierSquad, kGermanForce, 3, 400.0f, 300.0f, 180.0f);
     for (StressWatcher* unit : {a, b}) {
         battle_->AddUnit(unit);
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 5;
     }
     a->target = b;
@@ -635,7 +635,7 @@ TEST_F(InfantryBehaviourTest, ASquadOrderedAcrossOpenGroundCoversItsPaceInAMinut
     auto* squad = new InfantryUnit();
     squad->InitialiseFromType(kRifleSquad, kUsForce, 3, 100.0f, 300.0f, 0.0f);
     battle_->AddUnit(squad);
-    squad->present = 1;
+    squad->active = 1;
     squad->spottedLevel = 5;
     ASSERT_GE(squad->GetSpeedClass(), 3);
     squad->IssueOrder(500.0f, 300.0f, kPlainMove, nullptr, true, false, false, true);
@@ -702,7 +702,7 @@ TEST_F(InfantryBehaviourTest, ARocketIsFiredAtMenOnlyByATeamFitToFightAtMenFitTo
     for (const Case& c : cases) {
         // The units of the cases before stay in the battle, out of it.
         for (Unit* unit : earlier)
-            unit->present = 0;
+            unit->active = 0;
         InfantryUnit* team = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
         team->antitankWeapon = 104;
         team->antitankCount = 1;
@@ -733,7 +733,7 @@ class SniperTest : public InfantryBehaviourTest {
         squad_->InitialiseFromType(kRifleSquad, kUsForce, 3, 200.0f, 500.0f, 180.0f);
         for (FireWatcher* unit : {sniper_, squad_}) {
             battle_->AddUnit(unit);
-            unit->present = 1;
+            unit->active = 1;
             unit->spottedLevel = 5;
         }
         sniper_->target = squad_;
@@ -870,9 +870,9 @@ TEST_F(InfantryBehaviourTest, ACapturedUnitWatchedByAnEnemyCloseByIsFreedOnlyByA
         EXPECT_EQ(unit->freed, positive ? 1 : 0) << friends;
         // Clear the ground for the next case.
         for (InfantryUnit* f : near)
-            f->present = 0;
-        tank->present = 0;
-        unit->present = 0;
+            f->active = 0;
+        tank->active = 0;
+        unit->active = 0;
     }
 }
 
@@ -886,7 +886,7 @@ TEST_F(InfantryBehaviourTest, AMortarTeamFiringAtASquadInTheOpenBringsCasualties
     squad->InitialiseFromType(kGrenadierSquad, kGermanForce, 3, 200.0f, 450.0f, 180.0f);
     for (FireWatcher* unit : {mortar, squad}) {
         battle_->AddUnit(unit);
-        unit->present = 1;
+        unit->active = 1;
         unit->spottedLevel = 5;
     }
     ASSERT_EQ(gWeaponTable.Row(static_cast<int32_t>(mortar->Type().weapon)).kind, 4u);
@@ -960,7 +960,7 @@ TEST_F(InfantryBehaviourTest, AnAntitankTeamAnswersTheTankThatHitItThoughItCanno
         team->lastStep = 80;
         auto* tank = new VehicleUnit();
         tank->InitialiseFromType(kTiger, kGermanForce, 3, 330.0f, 300.0f, 180.0f);
-        tank->present = 1;
+        tank->active = 1;
         tank->spottedLevel = 5;
         battle_->AddUnit(tank);
         if (struck) {
@@ -984,7 +984,7 @@ TEST_F(InfantryBehaviourTest, AnAntitankTeamAnswersTheTankThatHitItThoughItCanno
         team->fireTarget = tank;
         team->ResetState();
         EXPECT_EQ(team->fireTarget, nullptr);
-        team->present = 0;
-        tank->present = 0;
+        team->active = 0;
+        tank->active = 0;
     }
 }

@@ -143,7 +143,7 @@ TEST_F(InfantryBoardingTest, WhenTheUnitGetsOff)
             MoveOrder(*team, 200.0f + c.waypointAhead, 200.0f);
         team->stress = c.stress;
         if (!c.carrierActive)
-            truck->present = 0;
+            truck->active = 0;
         team->FollowCarrier(true);
         EXPECT_EQ(team->carrier == nullptr, c.dismounts);
     }
@@ -263,7 +263,7 @@ TEST_F(InfantryBoardingTest, ClosingOnAnEnemyVehicle)
     }
     // A wreck is given up at once.
     VehicleUnit* wreck = Make(kOpelBlitz, kUsForce, 200.0f, 200.0f);
-    wreck->present = 0;
+    wreck->active = 0;
     InfantryUnit* team = MakeTeam(4, 2, 190.0f, 200.0f);
     team->waypointCount = 2;
     team->boardingVehicle = wreck;
@@ -294,7 +294,7 @@ TEST_F(InfantryBoardingTest, RoutingToTheBoardingVehicle)
     Row(kTestType).vehicleClass = 5;
     EXPECT_FALSE(team->RouteToBoardingVehicle());
     Row(kTestType).vehicleClass = 1;
-    truck->present = 0;
+    truck->active = 0;
     EXPECT_FALSE(team->RouteToBoardingVehicle());
     EXPECT_EQ(team->boardingVehicle, nullptr);
     EXPECT_EQ(team->waypointCount, 0);

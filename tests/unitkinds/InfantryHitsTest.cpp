@@ -95,7 +95,7 @@ TEST_F(InfantryHitsTest, TheLastManLostEndsTheUnitWithoutReactions)
     ShotRecord item = ShotFrom(*unit, 0, 120.0f);
     unit->TakeHit(2200.0f, 0, &item);
     EXPECT_EQ(unit->casualties, 1);
-    EXPECT_EQ(unit->present, 0);
+    EXPECT_EQ(unit->active, 0);
     EXPECT_EQ(unit->waypointCount, 0);
     EXPECT_FLOAT_EQ(unit->stress, 0.0f);
     EXPECT_EQ(unit->casualtyMark, 1);
@@ -193,7 +193,7 @@ TEST_F(InfantryHitsTest, TheShooterIsCreditedWithTheMen)
     unit->InflictCasualties(5, 1.0f, true, false, false);
     EXPECT_EQ(shooter->hitTally.first, 2);
     EXPECT_EQ(unit->casualties, 4);
-    EXPECT_EQ(unit->present, 0);
+    EXPECT_EQ(unit->active, 0);
 }
 
 TEST_F(InfantryHitsTest, AUnitOutOfAmmunitionHasNone)

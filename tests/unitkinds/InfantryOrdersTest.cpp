@@ -46,7 +46,7 @@ class InfantryOrdersTest : public InfantryFixture {
     {
         auto* unit = new SteadyInfantry();
         unit->InitialiseFromType(type, kUsForce, 3, px, py, 0.0f);
-        unit->present = 1;
+        unit->active = 1;
         battle_->AddUnit(unit);
         return unit;
     }
@@ -56,7 +56,7 @@ TEST_F(InfantryOrdersTest, AStayWaypointIsReachedInTheSameStep)
 {
     MakeTeam(4);
     InfantryUnit* unit = Make(kTestType);
-    unit->present = 1;
+    unit->active = 1;
     Order(*unit, 180.0f, 150.0f, 17);
     unit->ExecuteOrder();
     EXPECT_EQ(unit->waypointCount, 0);
@@ -72,7 +72,7 @@ TEST_F(InfantryOrdersTest, SewerTripsGoDownThenLeaveAndSomeNeverReturn)
     for (uint32_t seed = 1; seed < 80 && !(sawLost && sawTrip); ++seed) {
         SeedRandom(seed);
         InfantryUnit* unit = Make(kTestType, kUsForce, 100.0f, 100.0f);
-        unit->present = 1;
+        unit->active = 1;
         Order(*unit, 300.0f, 300.0f, 15);
         int steps = 0;
         while (unit->removed != 3 && steps < 400) {
@@ -111,7 +111,7 @@ TEST_F(InfantryOrdersTest, UpstairsToAnotherBuildingComesDownFirst)
 {
     MakeTeam(4);
     InfantryUnit* unit = Make(kTestType);
-    unit->present = 1;
+    unit->active = 1;
     unit->heightAboveGround = 1.0f;
     Order(*unit, 130.0f, 100.0f, 4, true);
     // 400 steps down, give or take the rounding of the sum.
@@ -201,7 +201,7 @@ TEST_F(InfantryOrdersTest, AnAdvanceBecomesTwoLegs)
     } cases[] = {{200.0f, 120.0f}, {60.0f, 10.0f}};
     for (const auto& c : cases) {
         InfantryUnit* unit = Make(kTestType, kUsForce, 50.0f, 50.0f);
-        unit->present = 1;
+        unit->active = 1;
         Order(*unit, 50.0f + c.distance, 50.0f, 6);
         unit->BeginActionPhase();
         ASSERT_EQ(unit->waypointCount, 2);
@@ -240,7 +240,7 @@ TEST_F(InfantryOrdersTest, IdleFriendsTooCloseStepApart)
     MakeTeam(6);
     InfantryUnit* a = Make(kTestType, kUsForce, 100.0f, 100.0f);
     InfantryUnit* b = Make(kTestType, kUsForce, 101.0f, 100.0f);
-    a->present = b->present = 1;
+    a->active = b->active = 1;
     InfantryUnit* crowding = a->FindCrowdingUnit(a->x, a->y, 0.0f);
     ASSERT_EQ(crowding, b);
     ASSERT_TRUE(a->SpreadOutFrom(true, b));

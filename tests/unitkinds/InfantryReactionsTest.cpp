@@ -175,11 +175,11 @@ TEST_F(InfantryReactionsTest, EnemyInDirectionCountsAnActiveEnemyWithin45Degrees
     };
     for (const Case& c : cases) {
         InfantryUnit* other = Make(kTestType, c.force, c.x, c.y);
-        other->present = c.present ? 1 : 0;
+        other->active = c.present ? 1 : 0;
         EXPECT_EQ(InfantryUnit::EnemyInDirection(ownSideIsZero, 80.0f, 100.0f, 100.0f, 200.0f, 100.0f),
                   c.found)
             << c.x << "," << c.y;
-        other->present = 0;
+        other->active = 0;
     }
 }
 

@@ -76,7 +76,7 @@ TEST_F(InfantryResupplyTest, AUnitOfAVehicleCountsOnlyInTheUnweightedSum)
     squad->AddAmmunitionValue(&weighted, &value);
     EXPECT_EQ(weighted, 20);
     EXPECT_EQ(value, 40);
-    squad->present = 0;
+    squad->active = 0;
     squad->AddAmmunitionValue(&weighted, &value);
     EXPECT_EQ(value, 40);
 }
@@ -92,7 +92,7 @@ TEST_F(InfantryResupplyTest, DeactivationLeavesTheUnitOnAFloor)
         unit->Deactivate();
         EXPECT_FLOAT_EQ(unit->heightAboveGround, c[1]) << c[0];
         EXPECT_FLOAT_EQ(unit->speed, 0.0f);
-        EXPECT_EQ(unit->present, 0);
+        EXPECT_EQ(unit->active, 0);
     }
 }
 

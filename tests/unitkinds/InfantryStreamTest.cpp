@@ -211,7 +211,7 @@ TEST_F(InfantryStreamTest, MemberSlotsAreMadeToAgreeWithTheType)
     type.countsFollowMen = 1;
     gSmallArmTable.FindMutable(2)->substitution = 0;
     InfantryUnit* squad = Make(kSquadType);
-    squad->present = 1;
+    squad->active = 1;
     const size_t armsAt = BaseSize(*squad) + 29 + 7 + 2 + 1 + 4;
     const uint8_t counts[4] = {2, 2, 1, 1};
     for (int i = 0; i < 4; ++i)
@@ -237,14 +237,14 @@ TEST_F(InfantryStreamTest, MemberSlotsAreMadeToAgreeWithTheType)
         // Four men left: the counts come down round-robin from slot 0.
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(copy.memberCounts[i], 1) << i;
-        EXPECT_EQ(copy.present, 1);
+        EXPECT_EQ(copy.active, 1);
     }
 
     // No men left: the unit leaves the map.
     squad->casualties = 9;
     InfantryUnit gone;
     ASSERT_TRUE(ReadInto(gone, Written(*squad)));
-    EXPECT_EQ(gone.present, 0);
+    EXPECT_EQ(gone.active, 0);
 }
 
 TEST_F(InfantryStreamTest, BadRecordsFailCleanly)

@@ -56,7 +56,7 @@ TEST_F(InfantryUnderFireTest, MortarRoundsBringCasualtiesStressAndAReaction)
     EXPECT_GT(squad->casualties, 0) << rounds;
     EXPECT_GT(squad->stress, 0.0f);
     EXPECT_EQ(mortar->hitTally.first, squad->casualties);
-    if (squad->present) {
+    if (squad->active) {
         EXPECT_GT(squad->waypointCount, 0) << "stress " << squad->stress;
     }
     EXPECT_EQ(gFiringUnit, nullptr);

@@ -58,7 +58,7 @@ TEST_F(PlannerOpsTest, VehiclePlansItselfThenEachCarriedUnit)
 {
     auto* tank = new VehicleUnit();
     tank->InitialiseFromType(kSherman, kUsForce, 3, 200.0f, 200.0f, 0.0f);
-    tank->present = 1;
+    tank->active = 1;
     battle_->AddUnit(tank);
     tank->PlanMovement(false, false);
     EXPECT_EQ(tank->replanWord, 0);

@@ -96,9 +96,9 @@ TEST_F(UnitKindCopyTest, AVehicleCopyTakesTheVehiclesOwnStateButNotItsPictures)
 TEST_F(UnitKindCopyTest, TheAssessmentCopyOfAVehicleLeavesItAndItsRidersAlone)
 {
     VehicleUnit* vehicle = Make(kCckw, kUsForce, 200.0f, 200.0f);
-    vehicle->present = 1;
+    vehicle->active = 1;
     InfantryUnit* rider = MakeTeam(6, 1, 200.0f, 200.0f);
-    rider->present = 1;
+    rider->active = 1;
     rider->carrier = vehicle;
     vehicle->passengers[0] = rider;
     uint8_t block[4] = {1, 2, 3, 4};

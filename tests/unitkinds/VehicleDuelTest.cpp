@@ -26,7 +26,7 @@ VehicleUnit* MakeTank(Battle& battle, int type, int force, float px, float py, f
 {
     auto* tank = new VehicleUnit();
     tank->InitialiseFromType(type, force, 3, px, py, facing);
-    tank->present = 1;
+    tank->active = 1;
     tank->spottedLevel = 3;
     battle.AddUnit(tank);
     return tank;

@@ -281,7 +281,7 @@ TEST_F(VehicleHitsTest, AnExplosionPostsARoofBlastAboveTheWreck)
         VehicleUnit* v = Make(type);
         const int before = battle_->TimedItems(1).Count();
         v->ApplyDamage(true, true, true, 0.0f, false, false, 1.0f, 1.0f, false);
-        EXPECT_EQ(v->present, 0);
+        EXPECT_EQ(v->active, 0);
         ASSERT_EQ(battle_->TimedItems(1).Count(), before + 1);
         auto* blast = static_cast<ShotRecord*>(battle_->TimedItems(1).GetAt(before));
         EXPECT_EQ(blast->shotKind, 2);
@@ -421,7 +421,7 @@ TEST_F(VehicleHitsTest, PenetrationAndKnockOutSharesHoldTogether)
                             ++row.through;
                             v->ApplyPenetration(&shot, location, test);
                             row.out += v->knockedOut ? 1 : 0;
-                            row.leaving += v->knockedOut || !v->present || v->bailOutDelay >= 0 ? 1 : 0;
+                            row.leaving += v->knockedOut || !v->active || v->bailOutDelay >= 0 ? 1 : 0;
                         }
                     }
                     std::printf("%-16s %-22s %6.0f %5s %7d%% %7d%% %7d%% %8.0f %8.0f\n", guns[g].name,
@@ -465,7 +465,7 @@ TEST_F(VehicleHitsTest, AShellLandingOnAVehicleFindsItWhetherOrNotTheEnemyHasSee
     const Case cases[] = {{1, 0, true}, {1, 2, true}, {0, 2, false}, {0, 0, false}};
     for (const Case& c : cases) {
         VehicleUnit* v = Make(kPanzerIV);
-        v->present = c.present;
+        v->active = c.present;
         v->spottedLevel = c.spottedLevel;
         ShotRecord shot = Burst(*v, 5, 0.0f, 0.5f, 0.0f);
         float distance = -1.0f;
@@ -525,7 +525,7 @@ TEST_F(VehicleHitsTest, ARoundThatKnocksAVehicleOutSetsItOnFireAtTheChanceOfItsK
             variance += f * (1.0f - f);
             if (v->smoking) {
                 ++burning;
-                EXPECT_EQ(v->present, 0) << c.name << ": a burning wreck is out of the fight";
+                EXPECT_EQ(v->active, 0) << c.name << ": a burning wreck is out of the fight";
             }
         }
         std::printf("%-32s knocked out %4d of %d, burning %4d, expected %7.1f\n", c.name, out, n, burning,

@@ -191,7 +191,7 @@ TEST_F(VehicleBlockingTest, AStandingVehicleAheadIsPushedOrStopsTheMover)
     const float free = mover->GetMoveSpeed(nullptr);
     // A standing wreck of a heavier type in the way: the mover pushes it.
     VehicleUnit* wreck = Make(kOpelBlitz, kUsForce, 101.0f, 100.0f);
-    wreck->present = 0;
+    wreck->active = 0;
     const float own = static_cast<float>(Row(kPanzerIV).weight);
     const float other = static_cast<float>(Row(kOpelBlitz).weight);
     EXPECT_NEAR(mover->GetMoveSpeed(nullptr), free * own / (own + 6.0f * other), 1e-7f);
@@ -202,7 +202,7 @@ TEST_F(VehicleBlockingTest, AStandingVehicleAheadIsPushedOrStopsTheMover)
     Row(kPanzerIV).weight = static_cast<int16_t>(own);
     Row(kOpelBlitz).weight = static_cast<int16_t>(other);
     // A friendly vehicle able to move blocks the way, whether or not the enemy has found it.
-    wreck->present = 1;
+    wreck->active = 1;
     wreck->spottedLevel = 0;
     wreck->side = mover->side;
     EXPECT_EQ(mover->GetMoveSpeed(nullptr), 0.0f);

@@ -169,7 +169,7 @@ TEST_F(VehicleOrderStepTest, ACoastingVehicleTurnsOnceAStep)
     for (const Case& c : {Case{"in the battle", true}, Case{"out of the battle", false}}) {
         SCOPED_TRACE(c.what);
         VehicleUnit* v = Make(kPanzerIV);
-        v->present = c.present ? 1 : 0;
+        v->active = c.present ? 1 : 0;
         v->spottedLevel = c.present ? 3 : 0;
         v->immobilised = 1;
         v->gunDestroyed = 1;

@@ -19,7 +19,7 @@ class VehicleReactionTimeTest : public ::testing::Test {
     {
         auto v = std::make_unique<VehicleUnit>();
         v->InitialiseFromType(type, 0, 3, x, y, 0.0f);
-        v->present = 1;
+        v->active = 1;
         return v;
     }
 };
@@ -30,7 +30,7 @@ TEST_F(VehicleReactionTimeTest, ACrewAnswersAFarTargetAfterNineSecondsAndAShortH
 {
     // No battle: the nearest-enemy hurry does not come into it. The target stands 100 m off.
     TestUnit target;
-    target.present = 1;
+    target.active = 1;
     target.x = 200.0f;
     target.y = 100.0f;
     const struct {

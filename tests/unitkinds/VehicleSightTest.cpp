@@ -103,7 +103,7 @@ TEST_F(VehicleSightTest, AFlameGunHoldsWhileOwnMenStandNearTheTarget)
     std::vector<Unit*> earlier;
     for (const Case& c : cases) {
         for (Unit* unit : earlier)
-            unit->present = 0;
+            unit->active = 0;
         VehicleUnit* tank = Make(kTestType);
         tank->selectedSmallArm = kFlameSmallArm;
         tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
@@ -146,7 +146,7 @@ TEST_F(VehicleSightTest, TheMountsTakeTheCandidateTheTargetScoringRatesBest)
         ASSERT_TRUE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, true, false));
         EXPECT_EQ(found, scores[0] > scores[1] ? teams[0] : teams[1]);
         for (InfantryUnit* team : teams)
-            team->present = 0;
+            team->active = 0;
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F(VehicleSightCacheTest, DeactivatingOnlyABurningVehicleClearsTheSightLines
     VehicleUnit* right = Make(kSherman, kUsForce, 300.0f, 200.0f);
     left->IsHullDownTo(right);
     ASSERT_EQ(map.GetSightCache()->StoredCount(), 1);
-    tank->present = 0;
+    tank->active = 0;
     tank->smoking = 0;
     tank->Deactivate();
     EXPECT_EQ(map.GetSightCache()->StoredCount(), 1) << "a wreck that does not burn changes no line";
@@ -337,17 +337,17 @@ TEST_F(VehicleSightTest, DeactivatingAnInactiveVehicleOnlyClearsSightWhenBurning
 {
     VehicleUnit* tank = Make(kPanzerIV);
     VehicleUnit* shooter = Make(kSherman, kUsForce);
-    tank->present = 0;
+    tank->active = 0;
     tank->smoking = 0;
     gFiringUnit = shooter;
     tank->Deactivate();
     EXPECT_EQ(shooter->killTally.EntryCount(), 0);
     gFiringUnit = nullptr;
-    tank->present = 1;
+    tank->active = 1;
     gFiringUnit = shooter;
     tank->Deactivate();
     gFiringUnit = nullptr;
-    EXPECT_EQ(tank->present, 0);
+    EXPECT_EQ(tank->active, 0);
     EXPECT_EQ(shooter->killTally.EntryCount(), 1);
     EXPECT_EQ(shooter->hitTally.EntryCount(), 1);
 }

@@ -56,7 +56,7 @@ TEST_F(VehicleStepUpdateTest, ALoneCrewmanNeverClearsTheGunBlock)
 {
     GunOnlyType();
     VehicleUnit* v = Make(kTestType);
-    v->present = 1;
+    v->active = 1;
     v->ammunition[0] = 10;
     v->fireBlockTime = 30.0f;
     v->casualties = v->Type().crew - 1;
@@ -223,11 +223,11 @@ TEST_F(VehicleStepUpdateTest, TheCloseDefenceWeaponLobsItsBombAmongCloseInfantry
 {
     AddMap(20, 20);
     VehicleUnit* v = Make(kPanzerIV, kGermanForce, 200.0f, 200.0f);
-    v->present = 1;
+    v->active = 1;
     v->buttonedUp = 1;
     InfantryUnit* team = MakeTeam(6, 1, 215.0f, 205.0f);
     team->side = static_cast<uint8_t>(1 - v->side);
-    team->present = 1;
+    team->active = 1;
     team->spottedLevel = 3;
     for (int shot = 0; shot < 20; ++shot) {
         SCOPED_TRACE(shot);
@@ -261,7 +261,7 @@ TEST_F(VehicleStepUpdateTest, TheCloseDefenceWeaponLobsItsBombAmongCloseInfantry
 TEST_F(VehicleStepUpdateTest, AStepWithoutAShotClearsTheFiredFlag)
 {
     VehicleUnit* v = Make(kPanzerIV);
-    v->present = 1;
+    v->active = 1;
     v->firedThisStep = 1;
     v->StepUpdate();
     EXPECT_EQ(v->firedThisStep, 0);
@@ -273,7 +273,7 @@ TEST_F(VehicleStepUpdateTest, EachStepRunsTheMountsUnlessTheCrewIsLeavingWhichCo
     ASSERT_NE(row.mg1SmallArm, kNoArm);
     row.mg1Count = 1;
     VehicleUnit* v = Make(kTestType);
-    v->present = 1;
+    v->active = 1;
     v->specialRounds[0] = v->specialRounds[1] = v->specialRounds[2] = 200;
     ASSERT_GT(v->UsableGunsMount0(), 0);
     // Nothing in sight: the hull mount looks, finds nothing and looks again a second later.
@@ -292,9 +292,9 @@ TEST_F(VehicleStepUpdateTest, EachStepRunsTheMountsUnlessTheCrewIsLeavingWhichCo
     EXPECT_FLOAT_EQ(v->mountTimers[0], 0.0f);
     v->StepUpdate();
     EXPECT_EQ(v->bailOutDelay, 1);
-    EXPECT_EQ(v->present, 1);
+    EXPECT_EQ(v->active, 1);
     v->StepUpdate();
     EXPECT_EQ(v->bailOutDelay, -1);
-    EXPECT_EQ(v->present, 0);
+    EXPECT_EQ(v->active, 0);
     EXPECT_EQ(v->abandoned, 1);
 }

@@ -92,7 +92,7 @@ TEST_F(VehicleStreamTest, InactiveVehiclesWriteReadAndWriteTheSameBytes)
             TestType(kSherman).subClass = c.subClass;
         VehicleUnit* vehicle = Make(c.type);
         FillFields(*vehicle);
-        vehicle->present = 0; // out of the battle
+        vehicle->active = 0; // out of the battle
         if (c.links) {
             vehicle->passengers[0] = rider1;
             vehicle->passengers[1] = rider2;
@@ -203,7 +203,7 @@ TEST_F(VehicleStreamTest, FamilyAboveOneTwentySevenReadsBackWhole)
     VehicleTypeRecord& row = TestType(kSherman);
     row.family = 300;
     VehicleUnit* vehicle = Make(kTestType);
-    vehicle->present = 0; // out of the battle: no new smoke height on reading
+    vehicle->active = 0; // out of the battle: no new smoke height on reading
     vehicle->identityCode = 300;
     vehicle->believedType[0] = vehicle->believedType[1] = static_cast<uint32_t>(kPanzerIV);
     vehicle->believedType[2] = static_cast<uint32_t>(kGenericTruck);

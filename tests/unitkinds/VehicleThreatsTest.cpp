@@ -36,10 +36,10 @@ class VehicleThreatsTest : public VehicleStepFixture {
     ScoredVehicle* MakeThreatened(int type, float px = 400.0f)
     {
         ScoredVehicle* self = MakeAs<ScoredVehicle>(type, kGermanForce, px, 400.0f, 0.0f);
-        self->present = 1;
+        self->active = 1;
         self->spottedLevel = 5;
         enemy_ = Make(kSherman, kUsForce, px + 300.0f, 400.0f);
-        enemy_->present = 1;
+        enemy_->active = 1;
         enemy_->spottedLevel = 3;
         enemy_->facing = 180.0f;
         enemy_->target = self;
@@ -185,7 +185,7 @@ TEST_F(VehicleThreatsTest, AnEscapeRouteEndsWhereTheThreatCannotSee)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VehicleUnit* self = Make(kPanzerIV, kGermanForce, 300.0f, 400.0f);
-        self->present = 1;
+        self->active = 1;
         auto* watcher = MakeAs<BlindSpotWatcher>(kSherman, kUsForce, 600.0f, 400.0f, 180.0f);
         watcher->hiddenWestOf = c.hiddenWestOf;
         watcher->hiddenEastOf = c.hiddenEastOf;
@@ -253,12 +253,12 @@ TEST_F(VehicleThreatsTest, ABurningCellUnderAStandingVehicleBailsTheCrewOut)
 TEST_F(VehicleThreatsTest, FireCalledDownNearAnOpenVehicleDrivesItOut)
 {
     ScoredVehicle* truck = MakeAs<ScoredVehicle>(kOpelBlitz, kGermanForce, 400.0f, 400.0f, 0.0f);
-    truck->present = 1;
+    truck->active = 1;
     truck->spottedLevel = 5;
     ASSERT_NE(truck->GetArmorCoverage(0), 0);
     ASSERT_FALSE(truck->IsArmored(0, 0));
     auto* spotter = MakeAs<SpotterVehicle>(kSherman, kUsForce, 700.0f, 400.0f, 180.0f);
-    spotter->present = 1;
+    spotter->active = 1;
     spotter->spottedLevel = 3;
     spotter->areaTarget = 1;
     spotter->areaX = 450.0f;

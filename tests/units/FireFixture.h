@@ -84,7 +84,7 @@ class FireTest : public WeaponRulesTest {
         unit->x = px;
         unit->y = py;
         unit->side = static_cast<uint8_t>(sideByte);
-        unit->present = 1;
+        unit->active = 1;
         unit->quality = 2;
         unit->weapon = 10;
         gBattle->UnitList().Append(unit);

@@ -15,7 +15,7 @@ bool PlainScan(const PointerList& units, const Unit& firer, float px, float py)
 {
     for (int i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other == &firer || other->side != firer.side || !other->present || other->IsCaptured())
+        if (other == &firer || other->side != firer.side || !other->active || other->IsCaptured())
             continue;
         if ((other->kind != Unit::kInfantry && other->kind != Unit::kVehicle) || other->IsArmored(1, 0))
             continue;
@@ -46,7 +46,7 @@ TEST(FriendlyFire, FriendNearAnswersAsThePlainScan)
                                static_cast<uint8_t>(pick(random) % 2), place(random), place(random));
         unit->armoured = pick(random) % 5 == 0;
         unit->captured = pick(random) % 9 == 0;
-        unit->present = pick(random) % 7 != 0;
+        unit->active = pick(random) % 7 != 0;
     }
     int yes = 0;
     int no = 0;

@@ -28,7 +28,7 @@ TEST(ReplanTest, WalledInUnitTriesFortyFourHeadingsAndStays)
 {
     BattleMap field;
     WalledUnit unit;
-    unit.present = 1;
+    unit.active = 1;
     unit.x = unit.y = 100.0f;
     unit.facing = 10.0f;
     unit.waypointCount = 1;
@@ -50,7 +50,7 @@ TEST(ReplanTest, EscapeLineBecomesTheFirstWaypoint)
 {
     BattleMap field;
     TestUnit unit;
-    unit.present = 1;
+    unit.active = 1;
     unit.x = unit.y = 100.0f;
     unit.facing = 0.0f;
     // Blocked straight ahead (x above 101), open elsewhere.
@@ -70,7 +70,7 @@ TEST(ReplanTest, SpentAttemptsGoStraightToTheEscape)
 {
     BattleMap field;
     WalledUnit unit;
-    unit.present = 1;
+    unit.active = 1;
     unit.x = unit.y = 100.0f;
     unit.waypointCount = 1;
     unit.waypoints[0].x = 150.0f;
@@ -115,7 +115,7 @@ TEST(ReplanTest, AVehicleBackingOutLooksForItsEscapeBehindItsTail)
         for (const auto& c : cases) {
             WalledVehicle vehicle;
             vehicle.InitialiseFromType(1, 0, 3, 100.0f, 100.0f, 0.0f);
-            vehicle.present = 1;
+            vehicle.active = 1;
             vehicle.waypointCount = 1;
             vehicle.waypoints[0] = {150.0f, 100.0f, 0.0f, c.orderType, 0, 0, 0};
             EXPECT_FALSE(vehicle.ReplanBlockedRoute(true, false, false));
@@ -135,7 +135,7 @@ TEST(ReplanTest, RouteRoundABlockReplacesTheFirstLeg)
 {
     BattleMap field;
     TestUnit unit;
-    unit.present = 1;
+    unit.active = 1;
     unit.x = 20.0f;
     unit.y = 100.0f;
     unit.retryCounter = 5;
@@ -163,7 +163,7 @@ TEST(ReplanTest, ReplannedPathIsCutAt51)
 {
     BattleMap field(30, 30);
     TestUnit unit;
-    unit.present = 1;
+    unit.active = 1;
     unit.x = unit.y = 20.0f;
     unit.retryCounter = 5;
     // The first waypoint cannot be entered, so the way goes to the last one of its order type.

@@ -119,7 +119,7 @@ TEST(RosterTest, SetUpPlacementKeepsToTheZoneAndApart)
     for (int i = 0; i < 12; ++i) {
         auto* unit = new TestUnit;
         unit->side = 0;
-        unit->present = 1;
+        unit->active = 1;
         unit->x = unit->y = -1000.0f;
         unit->canEnter = pond;
         field.battle.AddUnit(unit);

@@ -22,7 +22,7 @@ TEST_F(UnitCrewTest, ATowedLoadMakesNoCrew)
     const int32_t before = battle_->UnitList().Count();
     EXPECT_EQ(vehicle->CreateCrewTeam(false, false), nullptr);
     EXPECT_EQ(battle_->UnitList().Count(), before);
-    EXPECT_EQ(vehicle->present, 1);
+    EXPECT_EQ(vehicle->active, 1);
 }
 
 TEST_F(UnitCrewTest, ATwelveManCrewLeavesAsEight)
@@ -42,9 +42,9 @@ TEST_F(UnitCrewTest, ATwelveManCrewLeavesAsEight)
     EXPECT_FLOAT_EQ(crew->stress, 90.0f);
     EXPECT_EQ(battle_->UnitList().IndexOf(crew), battle_->UnitList().Count() - 1);
     // The vehicle is left behind, out of the fight.
-    EXPECT_EQ(vehicle->present, 0);
+    EXPECT_EQ(vehicle->active, 0);
     // The same crew does not leave twice.
-    vehicle->present = 1;
+    vehicle->active = 1;
     EXPECT_EQ(vehicle->CreateCrewTeam(false, false), nullptr);
 }
 
@@ -104,7 +104,7 @@ TEST_F(FireReadinessTest, AUnitTheEnemyHasNotFoundMayOpenFireButOneOutOfTheBattl
     ASSERT_EQ(gun->target, enemy);
     gun->spottedLevel = 0;
     EXPECT_TRUE(gun->CanFireAtTarget(nullptr)) << "an ambush opens from concealment";
-    gun->present = 0;
+    gun->active = 0;
     EXPECT_FALSE(gun->CanFireAtTarget(nullptr));
 }
 
@@ -189,11 +189,11 @@ TEST_F(UnitSnapshotTest, RestoreGivesBackTheVisibleStateWithinItsPrecision)
     EXPECT_EQ(event->kind, BattleEvent::EventUnitState);
     EXPECT_EQ(event->snapshot.presence, 1u);
 
-    // A present unit's snapshot leaves presence as it finds it.
+    // An active unit's snapshot leaves presence as it finds it.
     TestUnit copy(Unit::kVehicle);
-    copy.present = 1;
+    copy.active = 1;
     copy.RestoreSnapshot(event);
-    EXPECT_EQ(copy.present, 1);
+    EXPECT_EQ(copy.active, 1);
     EXPECT_EQ(copy.target, enemy);
     EXPECT_EQ(copy.casualties, 3);
     EXPECT_EQ(copy.spottedLevel, 4);
@@ -225,12 +225,12 @@ TEST_F(UnitSnapshotTest, RestoreGivesBackTheVisibleStateWithinItsPrecision)
 TEST_F(UnitSnapshotTest, AnAbsentUnitIsAbsentAgainAfterTheRestore)
 {
     TestUnit* unit = Add(Unit::kInfantry, 1, 10, 10);
-    unit->present = 0;
+    unit->active = 0;
     BattleEvent* event = unit->SaveSnapshot();
     EXPECT_EQ(event->snapshot.presence, 2u);
-    unit->present = 1;
+    unit->active = 1;
     unit->RestoreSnapshot(event);
-    EXPECT_EQ(unit->present, 0);
+    EXPECT_EQ(unit->active, 0);
 }
 
 TEST_F(UnitSnapshotTest, ACrewSnapshotAtStepMinusTwoLeavesTheAppearanceCounter)

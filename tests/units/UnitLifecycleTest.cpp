@@ -38,7 +38,7 @@ TEST(UnitLifecycle, NationCodeDecidesTheSideByte)
         TestUnit unit;
         unit.Initialise(10, 20, 45, force, 3);
         EXPECT_EQ(unit.side, expected[force]) << "force " << force;
-        EXPECT_EQ(unit.present, 1);
+        EXPECT_EQ(unit.active, 1);
         EXPECT_EQ(unit.x, 10);
         EXPECT_EQ(unit.quality, 3);
         EXPECT_EQ(unit.periodIndex, force + 1);
@@ -112,7 +112,7 @@ TEST(UnitLifecycle, ClearTargetsSetsTheSetupZoneBySide)
         EXPECT_EQ(unit.linkedUnit, nullptr);
     }
     TestUnit unit;
-    other.present = 1;
+    other.active = 1;
     unit.linkedUnit = &other;
     unit.ClearTargets();
     EXPECT_EQ(unit.linkedUnit, &other);
@@ -163,7 +163,7 @@ TEST(UnitLifecycle, UnitOffTheLeftEdgeComesOnTenToSixtyMetresIn)
     for (uint32_t seed = 1; seed <= 30; ++seed) {
         SeedRandom(seed);
         TestUnit unit;
-        unit.present = 1;
+        unit.active = 1;
         unit.x = -5;
         unit.y = 100;
         unit.canEnter = [](float, float) { return true; };
@@ -178,7 +178,7 @@ TEST(UnitLifecycle, BringOntoMapSearchesAtMostAThousandPlaces)
 {
     MapBattle world;
     TestUnit unit;
-    unit.present = 1;
+    unit.active = 1;
     unit.x = 250;
     unit.y = 100;
     unit.canEnter = [](float, float) { return false; };
@@ -291,7 +291,7 @@ TEST(UnitLifecycle, BringOntoMapSpreadsOutUnitsOfAnOperationsLaterBattles)
         operation.setupField = c.setupField;
         gOperation = c.battleNumber > 0 ? &operation : nullptr;
         TestUnit unit;
-        unit.present = 1;
+        unit.active = 1;
         unit.x = 40;
         unit.y = 60;
         unit.facing = 7.0f;
@@ -311,7 +311,7 @@ TEST(UnitLifecycle, AUnitBroughtInFromOffTheMapStops)
 {
     MapBattle world;
     TestUnit unit;
-    unit.present = 1;
+    unit.active = 1;
     unit.x = -5;
     unit.y = 100;
     unit.speed = 3.0f;

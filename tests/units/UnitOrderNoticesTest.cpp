@@ -44,7 +44,7 @@ class UnitOrderNoticesTest : public UnitRulesTest {
     {
         auto* unit = new NoticeUnit;
         unit->side = sideByte;
-        unit->present = 1;
+        unit->active = 1;
         unit->x = unit->y = 30.0f;
         battle_->AddUnit(unit);
         return unit;

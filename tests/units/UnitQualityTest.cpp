@@ -77,7 +77,7 @@ TEST_F(UnitQualityTest, LinkedHeadquartersAddsItsLeadershipWhileEffective)
 {
     LeaderUnit hq;
     hq.leads = true;
-    hq.present = 1;
+    hq.active = 1;
     hq.leadership = static_cast<uint8_t>(2 | (1 << 2) | (2 << 4) | (1 << 6));
     LeaderUnit enemy;
     LeaderUnit unit;
@@ -118,14 +118,14 @@ TEST_F(UnitQualityTest, CommandLevelWithoutHeadquarters)
 TEST_F(UnitQualityTest, EffectiveAndDistance)
 {
     LeaderUnit unit;
-    unit.present = 1;
+    unit.active = 1;
     EXPECT_TRUE(unit.IsEffective()) << "whether or not the enemy has identified it";
     unit.spottedLevel = 5;
     EXPECT_TRUE(unit.IsEffective());
     unit.stress = 350.0f;
     EXPECT_FALSE(unit.IsEffective());
     unit.stress = 0.0f;
-    unit.present = 0;
+    unit.active = 0;
     EXPECT_FALSE(unit.IsEffective()) << "out of the battle";
     unit.x = 10;
     unit.y = 20;

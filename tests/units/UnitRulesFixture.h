@@ -37,7 +37,7 @@ class UnitRulesTest : public ::testing::Test {
     {
         auto* unit = new TestUnit(kind);
         unit->side = side;
-        unit->present = 1;
+        unit->active = 1;
         unit->x = px;
         unit->y = py;
         battle_->AddUnit(unit);

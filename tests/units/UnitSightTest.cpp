@@ -55,7 +55,7 @@ TEST_F(UnitSightTest, ATeamLinksToTheNearestHeadquartersInReach)
     team->UpdateCommandLink();
     EXPECT_EQ(team->headquarters, near);
     EXPECT_TRUE(team->IsInCommand());
-    near->present = 0;
+    near->active = 0;
     team->UpdateCommandLink();
     EXPECT_EQ(team->headquarters, nullptr);
 }

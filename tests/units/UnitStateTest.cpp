@@ -76,7 +76,7 @@ TEST(UnitState, SeenByViewerOnlyForTheLocalPlayersSteadyUnits)
     game.SetLocalSide(0);
     TestUnit unit;
     unit.side = 1;
-    unit.present = 1;
+    unit.active = 1;
     EXPECT_TRUE(unit.IsSeenByViewer());
     unit.stress = 350;
     EXPECT_FALSE(unit.IsSeenByViewer());
@@ -126,7 +126,7 @@ TEST(UnitState, ChooseTargetKeepsTheOldTargetWhileItIsACandidate)
     auto* fort = new TestUnit(Unit::kFortification);
     for (TestUnit* enemy : {weak, strong, fort}) {
         enemy->side = 0;
-        enemy->present = 1;
+        enemy->active = 1;
         enemy->spottedLevel = 3;
     }
     for (TestUnit* unit : {shooter, weak, strong, fort})
@@ -165,7 +165,7 @@ TEST(UnitState, ChooseTargetPassesOverEnemiesBeyondTheWeaponsReach)
     near->x = 149.0f;
     for (TestUnit* enemy : {near, far}) {
         enemy->side = 0;
-        enemy->present = 1;
+        enemy->active = 1;
         enemy->spottedLevel = 3;
     }
     for (TestUnit* unit : {shooter, near, far})

@@ -13,7 +13,7 @@ namespace {
 
 TestUnit& OnMap(TestUnit& unit)
 {
-    unit.present = 1;
+    unit.active = 1;
     unit.x = unit.y = 100.0f;
     return unit;
 }
@@ -84,7 +84,7 @@ TEST(UnitStepTest, WaitingInfantryComesOnAtItsSecondWaypoint)
 {
     BattleMap field;
     TestUnit unit(Unit::kInfantry);
-    unit.present = 1;
+    unit.active = 1;
     unit.removed = 3;
     unit.x = -50.0f;
     unit.commandDelay = 1.0f;
@@ -211,7 +211,7 @@ TEST(UnitStepTest, SettlingDropsAGoneTargetAndRecordsOnTheLastPass)
     TestUnit unit;
     OnMap(unit);
     TestUnit gone;
-    gone.present = 0;
+    gone.active = 0;
     unit.target = &gone;
     unit.SettleTick(1);
     EXPECT_EQ(unit.target, nullptr);

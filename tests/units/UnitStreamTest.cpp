@@ -74,7 +74,7 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
         {"plain", [](TestUnit&, StreamWorld&) {}},
         {"flags and packed fields",
          [](TestUnit& u, StreamWorld&) {
-             u.present = u.immobilised = u.hide = u.offMapFire = u.arcKind = u.exitFlag = 1;
+             u.active = u.immobilised = u.hide = u.offMapFire = u.arcKind = u.exitFlag = 1;
              u.casualties = 3, u.recordedCasualties = 2, u.keepTarget = 1, u.pauseCount = 5;
              u.quality = 12, u.roundKind = 11, u.side = 1, u.setupZone = 6, u.spottedLevel = 5;
              u.removed = 2, u.smallField = 7, u.aimCounter = 4, u.observation = 1;

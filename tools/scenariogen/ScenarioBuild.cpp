@@ -191,7 +191,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
         if (u.kind == ScenarioUnit::kAircraft) {
             // The aircraft waits off the map, on the map's middle line, for its sorties.
             Unit* unit = MakeUnit(u, 0.0f, map.HeightMetres() * 0.5f, nextRoster);
-            unit->present = 1;
+            unit->active = 1;
             battle.AddUnit(unit);
             continue;
         }
@@ -199,7 +199,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
         if (!u.placed)
             ZoneCentre(d, side, u.zone, x, y);
         Unit* unit = MakeUnit(u, x, y, nextRoster);
-        unit->present = 1;
+        unit->active = 1;
         unit->formationWord = static_cast<uint32_t>(u.formation[0]) << 22 |
                               static_cast<uint32_t>(u.formation[1]) << 11 |
                               static_cast<uint32_t>(u.formation[2]);
