@@ -104,27 +104,33 @@ MissingPictures& Missing()
 
 bool FindBitmapFile(uint32_t number, std::string& path)
 {
-    // The folders' state is taken before the search, so that a file added while it runs makes
-    // the next search look again.
+    // Only a number already missed pays for reading the folders' state: a picture that is there
+    // is found as quickly as before.
     MissingPictures& missing = Missing();
-    FolderState folders = BitmapFolderState();
-    const bool settled = FoldersSettled(folders);
-    if (folders != missing.folders) {
-        missing.folders = std::move(folders);
+    if (missing.numbers.count(number) != 0) {
+        if (BitmapFolderState() == missing.folders)
+            return false;
         missing.numbers.clear();
-    } else if (missing.numbers.count(number) != 0) {
-        return false;
+        missing.folders.clear();
     }
     const std::filesystem::path relative =
         std::filesystem::path("Demo Data") / "BMP" / (std::to_string(number) + ".bmp");
     std::filesystem::path found;
-    if (!FindIgnoringCase(ProgramFolder(), relative, found)) {
-        if (settled)
-            missing.numbers.insert(number);
-        return false;
+    if (FindIgnoringCase(ProgramFolder(), relative, found)) {
+        path = found.string();
+        return true;
     }
-    path = found.string();
-    return true;
+    // Read after the search: a file added while it ran leaves its folder changed within the last
+    // two seconds, and then the miss is not remembered.
+    FolderState folders = BitmapFolderState();
+    if (!FoldersSettled(folders))
+        return false;
+    if (folders != missing.folders) {
+        missing.folders = std::move(folders);
+        missing.numbers.clear();
+    }
+    missing.numbers.insert(number);
+    return false;
 }
 
 bool ReportUnusablePicture(uint32_t number)

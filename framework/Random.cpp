@@ -1,7 +1,5 @@
 #include "framework/Random.h"
 
-#include <unistd.h>
-
 #include <random>
 
 #include "framework/Timing.h"
@@ -32,7 +30,7 @@ RandomStream& TemporaryNameRandom()
 {
     thread_local RandomStream names([] {
         std::random_device entropy;
-        return static_cast<uint32_t>(entropy()) ^ static_cast<uint32_t>(::getpid());
+        return static_cast<uint32_t>(entropy());
     }());
     return names;
 }

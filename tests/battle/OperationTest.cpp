@@ -472,6 +472,25 @@ TEST(Operation, NoNextBattleWithoutAReportOrAnOperationThatGoesOn)
     EXPECT_FALSE(f.battle->ContinueOperation()) << "no operation";
 }
 
+namespace {
+
+// The battle's report shown over a foxhole dug in the set-up that the enemy has not found, in a
+// lone battle or as the given battle of the operation.
+GroundMark* ReportOverAHiddenFoxhole(OperationFixture& f, bool withOperation, int32_t battleNumber)
+{
+    f.operation->currentTurn = battleNumber;
+    if (!withOperation)
+        gOperation = nullptr;
+    auto* mark = new GroundMark;
+    mark->kind = 3;
+    mark->discoverable = 1;
+    f.battle->GetBattlefield()->GroundMarks()->Append(mark);
+    f.battle->ShowEndReport(false, false);
+    return mark;
+}
+
+} // namespace
+
 TEST(Operation, HiddenMarksAreRevealedOnlyWhenTheGroundIsFoughtOverNoMore)
 {
     struct Case {
@@ -489,15 +508,7 @@ TEST(Operation, HiddenMarksAreRevealedOnlyWhenTheGroundIsFoughtOverNoMore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OperationFixture f;
-        f.operation->currentTurn = c.battleNumber;
-        if (!c.withOperation)
-            gOperation = nullptr;
-        // A foxhole dug in the set-up, which the enemy has not found.
-        auto* mark = new GroundMark;
-        mark->kind = 3;
-        mark->discoverable = 1;
-        f.battle->GetBattlefield()->GroundMarks()->Append(mark);
-        f.battle->ShowEndReport(false, false);
+        GroundMark* mark = ReportOverAHiddenFoxhole(f, c.withOperation, c.battleNumber);
         ASSERT_NE(f.battle->endReport, nullptr);
 
         EXPECT_EQ(f.battle->ContinueOperation(), c.nextBattleBegins);
@@ -528,14 +539,7 @@ TEST(Operation, TheReportsFieldButtonShowsTheFieldAndBeginsNoBattle)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OperationFixture f;
-        f.operation->currentTurn = c.battleNumber;
-        if (!c.withOperation)
-            gOperation = nullptr;
-        auto* mark = new GroundMark;
-        mark->kind = 3;
-        mark->discoverable = 1;
-        f.battle->GetBattlefield()->GroundMarks()->Append(mark);
-        f.battle->ShowEndReport(false, false);
+        GroundMark* mark = ReportOverAHiddenFoxhole(f, c.withOperation, c.battleNumber);
         ASSERT_NE(f.battle->endReport, nullptr);
         const int32_t turn = f.battle->currentTurn;
         const uint8_t setup = f.battle->inSetup;
