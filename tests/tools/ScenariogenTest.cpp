@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "battle/UnitGroup.h"
+#include "framework/PString.h"
 #include "framework/PointerList.h"
 #include "shell/Game.h"
 #include "support/TempDir.h"
@@ -191,6 +193,31 @@ TEST_F(ScenariogenTest, EachFaultIsRefusedWithItsLineAndNothingIsWritten)
         EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir_.File("refused.png"))) << c.what;
         EXPECT_EQ(gBattle, nullptr) << c.what;
+    }
+}
+
+// A battle's text names its weather as the conditions panel will show it to the player, so a
+// "snow" battle snows and a "fog" battle is foggy; a word of another list is refused at its line.
+TEST_F(ScenariogenTest, EachWeatherWordGivesTheWeatherThePanelNamesByIt)
+{
+    for (int32_t code = 0; code < 8; ++code) {
+        PString63 name;
+        name.LoadResource(631 + code);
+        std::string word;
+        for (const char c : std::string(name.CString()))
+            if (c != ' ')
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        ScenarioError error;
+        ASSERT_TRUE(Make(With("turns 10\n", "turns 10\nweather " + word + "\n"), dir_.File("w.qve"), error))
+            << word << ": " << error.Text();
+        ASSERT_NE(gBattle, nullptr);
+        EXPECT_EQ(gBattle->weatherCode, code) << word;
+    }
+    for (const char* word : {"mist", "haze", "snowfall"}) {
+        ScenarioError error;
+        const std::string text = With("turns 10\n", std::string("turns 10\nweather ") + word + "\n");
+        EXPECT_FALSE(Make(text, dir_.File("w.qve"), error)) << word;
+        EXPECT_EQ(error.line, LineOf(text, "weather")) << word << ": " << error.Text();
     }
 }
 

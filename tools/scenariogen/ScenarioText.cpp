@@ -53,8 +53,10 @@ int32_t WordIndex(const std::string& word, const std::vector<std::string>& words
     return -1;
 }
 
-const std::vector<std::string> kWeathers = {"clear", "haze",     "rain", "downpour",
-                                            "fog",   "thickfog", "mist", "snowfall"};
+// In the order of the game's weather codes, named as the conditions panel names them, so that a
+// battle's text says the weather the player will see.
+const std::vector<std::string> kWeathers = {"clear", "overcast", "rain", "fogandrain",
+                                            "fog",   "thickfog", "snow", "blizzard"};
 const std::vector<std::string> kGrounds = {"verydry", "dry",       "damp", "wet",     "mud",
                                            "deepmud", "lightsnow", "snow", "deepsnow"};
 const std::vector<std::string> kLights = {"dawn", "day", "dusk", "night"};
