@@ -313,6 +313,7 @@ void Battlefield::DrawSkyAndMapEdges()
     if (hazed) {
         float rgb[3];
         HazeColour(rgb);
+        // The fog colour takes its channels in the order blue, green, red.
         r.SetFogColor(rgb[2], rgb[1], rgb[0]);
         r.SetFogRange(hazeStart, hazeEnd, 0.0f);
         r.SetFogEnabled(true);
