@@ -1,6 +1,7 @@
 // The world around the finite map: four sky panels a quarter of a million metres away, the distant
 // ground below the lowest terrain, the north marker, earth walls along the edges the eye has passed
 // and the exit-zone strips.
+#include <algorithm>
 #include <cmath>
 
 #include "battle/Battle.h"
@@ -9,6 +10,7 @@
 #include "framework/PictureResource.h"
 #include "framework/TextureCache.h"
 #include "map/Battlefield.h"
+#include "platform/Texture.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -26,11 +28,21 @@ constexpr int32_t kSkySnow = 1412;
 constexpr int32_t kSkyPanelStep = 20;
 constexpr int32_t kDistantGround = 1560;
 constexpr int32_t kDistantGroundWinter = 1580;
-// Metres of distant ground one repeat of its picture covers: a 64-texel picture then has texels of
-// two of the map's 20-metre cells, so the country round the map shows fields and woods near the
-// map's scale instead of one colour kilometres across, and from the highest view the picture
+// Metres of distant ground one repeat of its picture covers: a 128-texel picture then has a texel
+// for each of the map's 20-metre cells, so the country round the map shows fields, hedges and woods
+// at the map's scale instead of one colour kilometres across, and from the highest view the picture
 // repeats only once or twice.
 constexpr float kDistantGroundRepeat = 2560.0f;
+// How far beyond the map the haze over the distant ground takes to hide it wholly, in metres of
+// depth, by weather: clear air shows the country fading over some kilometres; cloud, rain and snow
+// close it in. The foggy weathers have the fog over the whole view instead.
+constexpr float kHazeReachClear = 8000.0f;
+constexpr float kHazeReachOvercast = 5000.0f;
+constexpr float kHazeReachRain = 3000.0f;
+constexpr float kHazeReachBlizzard = 1500.0f;
+// The rows at the foot of a sky panel, as a share of its height, whose colour the haze takes: the
+// panel's lowest edge is drawn at texture row 0.01 of its height, where it meets the ground.
+constexpr float kSkyFootRows = 0.04f;
 constexpr int32_t kNorthMarker = 10049;
 constexpr int32_t kOwnExitStrip = 1222;
 constexpr int32_t kOtherExitStrip = 1223;
@@ -81,6 +93,33 @@ bool Shown(int offset)
     return gGameContext && gGameContext->Option(offset) != 0;
 }
 
+// The mean colour of the rows a sky panel shows at its foot, added to sum (0..255 a channel);
+// false for a missing or empty picture. The renderer turns the texture's v round, so the panel's
+// foot, drawn at v = 0.01, shows the picture's bottom rows.
+bool AddSkyFoot(PictureResource* picture, double sum[3])
+{
+    const platform::Texture* texture = picture ? picture->GetTexture() : nullptr;
+    if (!texture || texture->IsEmpty())
+        return false;
+    const int w = texture->Width(), h = texture->Height();
+    const int rows = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) * kSkyFootRows)));
+    const uint16_t* texels = texture->Texels();
+    double r = 0, g = 0, b = 0;
+    for (int y = h - rows; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint16_t t = texels[static_cast<size_t>(y) * w + x];
+            const auto widen = [](int c) { return static_cast<double>(c << 3 | c >> 2); };
+            r += widen(t >> 10 & 31);
+            g += widen(t >> 5 & 31);
+            b += widen(t & 31);
+        }
+    const double count = static_cast<double>(rows) * w;
+    sum[0] += r / count;
+    sum[1] += g / count;
+    sum[2] += b / count;
+    return true;
+}
+
 // A missing picture draws in plain white rather than in whatever texture was current.
 void UseTexture(Renderer& r, PictureResource* picture)
 {
@@ -113,6 +152,15 @@ void Battlefield::LoadSceneTextures()
     const bool winter = (gBattle && gBattle->season == 3) || alternativeGround_;
     distantGround_ =
         gApplication->NewPicture(kPictureKindTexture, winter ? kDistantGroundWinter : kDistantGround);
+    // The haze over the far country takes the colour of the sky's foot, so that the two meet at
+    // the horizon in every season, light and weather.
+    double foot[3] = {};
+    int panels = 0;
+    for (PictureResource* picture : skyTextures_)
+        panels += AddSkyFoot(picture, foot);
+    hazeKnown_ = panels > 0;
+    for (int i = 0; i < 3; ++i)
+        hazeColour_[i] = hazeKnown_ ? static_cast<float>(foot[i] / panels / 255.0) : 0.0f;
     northMarker_ = gApplication->NewPicture(kPictureKindTexture, kNorthMarker);
     if (gBattle && (gBattle->exitFlag[0] || gBattle->exitFlag[1])) {
         exitTextures_[0] = gApplication->NewPicture(kPictureKindTexture, kOwnExitStrip);
@@ -122,12 +170,59 @@ void Battlefield::LoadSceneTextures()
 
 void Battlefield::FreeSceneTextures()
 {
+    hazeKnown_ = false;
     for (PictureResource*& picture : skyTextures_)
         DeleteAndNull(picture);
     DeleteAndNull(distantGround_);
     DeleteAndNull(northMarker_);
     for (PictureResource*& picture : exitTextures_)
         DeleteAndNull(picture);
+}
+
+bool Battlefield::HazeColour(float rgb[3]) const
+{
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = hazeColour_[i];
+    return hazeKnown_;
+}
+
+bool Battlefield::HazeRange(float& start, float& end) const
+{
+    if (!gRenderer || gRenderer->pickMode != 0 || !hazeKnown_)
+        return false;
+    if (!gGameContext || gGameContext->Option(kOptionWeatherGraphics) == 0)
+        return false;
+    const int32_t weather = gBattle ? gBattle->weatherCode : 0;
+    float reach;
+    switch (weather) {
+    case 0:
+        reach = kHazeReachClear;
+        break;
+    case 1:
+        reach = kHazeReachOvercast;
+        break;
+    case 2:
+    case 6:
+        reach = kHazeReachRain;
+        break;
+    case 7:
+        reach = kHazeReachBlizzard;
+        break;
+    default:
+        return false;
+    }
+    // The haze begins at the depth of the map's farthest corner, so that the country just beyond
+    // every edge shows as clear as the map beside it, and thickens from there.
+    const float bottom = heightUnit_ * -3.0f - 1.0f;
+    start = 1.0f;
+    for (const float x : {0.0f, widthMetres_})
+        for (const float y : {0.0f, heightMetres_}) {
+            float px = x, py = y, pz = bottom;
+            gRenderer->TransformPoint(px, py, pz);
+            start = std::max(start, pz);
+        }
+    end = start + reach;
+    return true;
 }
 
 uint8_t Battlefield::SkyPanelsFacing(int32_t yaw)
@@ -211,6 +306,18 @@ void Battlefield::DrawSkyAndMapEdges()
     }
 
     UseTexture(r, distantGround_);
+    // The far country fades into the sky's foot through the haze, with the frame's fog (which is
+    // off in any weather that draws haze) put back afterwards.
+    float hazeStart = 0.0f, hazeEnd = 0.0f;
+    const bool hazed = !gFogEnabled && HazeRange(hazeStart, hazeEnd);
+    if (hazed) {
+        float rgb[3];
+        HazeColour(rgb);
+        // The fog colour takes its channels in the order blue, green, red.
+        r.SetFogColor(rgb[2], rgb[1], rgb[0]);
+        r.SetFogRange(hazeStart, hazeEnd, 0.0f);
+        r.SetFogEnabled(true);
+    }
     // The picture is laid by world position, so the quads round the map meet without a seam.
     auto ground = [&r, bottom](float x0, float y0, float x1, float y1) {
         const float u0 = x0 / kDistantGroundRepeat, v0 = y0 / kDistantGroundRepeat;
@@ -229,6 +336,8 @@ void Battlefield::DrawSkyAndMapEdges()
         // under the map they would keep the last frame's pixels.
         ground(0.0f, 0.0f, w, h);
     }
+    if (hazed)
+        r.SetFogEnabled(false);
     r.SetDepthWriteDisabled(false);
     r.backFaceCulling = true;
     if (r.pickMode != 0)

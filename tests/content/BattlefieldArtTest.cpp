@@ -123,9 +123,53 @@ TEST_F(BattlefieldArt, DistantGroundRunsOnFromTheMapsGround)
     EXPECT_NEAR(far.r, ground.r, 8.0);
     EXPECT_NEAR(far.g, ground.g, 8.0);
     EXPECT_NEAR(far.b, ground.b, 8.0);
-    const double snow = MeanOf(1660, 1679).Light(), winter = Mean(ReadBuiltPicture(1580)).Light();
+    const Colour snowLook = MeanOf(1660, 1679), winterFar = Mean(ReadBuiltPicture(1580));
+    const double snow = snowLook.Light(), winter = winterFar.Light();
     EXPECT_LT(winter, snow);
     EXPECT_GT(winter, snow - 40);
+    // Close enough in every channel that the snowy map's edge does not show against it as the end
+    // of the world, and white with the snow's cold blue cast rather than a neutral grey.
+    EXPECT_NEAR(winterFar.r, snowLook.r, 8.0);
+    EXPECT_NEAR(winterFar.g, snowLook.g, 8.0);
+    EXPECT_NEAR(winterFar.b, snowLook.b, 8.0);
+    EXPECT_GE(winterFar.b, winterFar.r + 6.0);
+}
+
+TEST_F(BattlefieldArt, WinterDistantGroundHasHedgesAndWoodsButNoBlotches)
+{
+    // From the highest view an eighth of the picture is a few hundred metres: no such stretch is
+    // much darker than the whole, as a large dark wood would be that marks every repeat. The
+    // hedges and woods are there all the same, as many small dark marks through the snow.
+    const BmpImage image = ReadBuiltPicture(1580);
+    ASSERT_GE(image.width, 64);
+    ASSERT_EQ(image.width, image.height);
+    const int n = image.width, side = n / 8;
+    std::vector<double> light(static_cast<size_t>(n) * n);
+    double mean = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const uint32_t rgb = image.At(x, y);
+            const double l = Colour{static_cast<double>(rgb >> 16 & 0xFF),
+                                    static_cast<double>(rgb >> 8 & 0xFF), static_cast<double>(rgb & 0xFF)}
+                                 .Light();
+            light[static_cast<size_t>(y) * n + x] = l;
+            mean += l;
+        }
+    mean /= static_cast<double>(n) * n;
+    double darkest = 255;
+    for (int by = 0; by < n; by += 2)
+        for (int bx = 0; bx < n; bx += 2) {
+            double sum = 0;
+            for (int y = by; y < by + side; ++y)
+                for (int x = bx; x < bx + side; ++x)
+                    sum += light[static_cast<size_t>(y % n) * n + x % n];
+            darkest = std::min(darkest, sum / (side * side));
+        }
+    EXPECT_LT(mean - darkest, 25.0) << "a dark blotch " << side << " texels across";
+    int marks = 0;
+    for (double l : light)
+        marks += l < mean - 30;
+    EXPECT_GT(marks, n * n / 16) << "hedges and woods";
 }
 
 TEST_F(BattlefieldArt, DistantGroundRepeatsWithoutAGrid)
@@ -136,32 +180,33 @@ TEST_F(BattlefieldArt, DistantGroundRepeatsWithoutAGrid)
     // sixteenth of the picture is much lighter or darker than another.
     for (uint32_t n : {1560u, 1580u}) {
         const BmpImage image = ReadBuiltPicture(n);
-        ASSERT_EQ(image.width, 64);
-        ASSERT_EQ(image.height, 64);
-        auto light = [&image](int x, int y) {
-            const uint32_t rgb = image.At((x + 64) % 64, (y + 64) % 64);
+        ASSERT_GE(image.width, 64);
+        ASSERT_EQ(image.height, image.width);
+        const int size = image.width, quarter = size / 4;
+        auto light = [&image, size](int x, int y) {
+            const uint32_t rgb = image.At((x + size) % size, (y + size) % size);
             return Colour{static_cast<double>(rgb >> 16 & 0xFF), static_cast<double>(rgb >> 8 & 0xFF),
                           static_cast<double>(rgb & 0xFF)}
                 .Light();
         };
-        for (int line = 0; line < 64; ++line) {
+        for (int line = 0; line < size; ++line) {
             int across = 0, down = 0;
-            for (int i = 0; i < 64; ++i) {
+            for (int i = 0; i < size; ++i) {
                 across += light(i, line) < std::min(light(i, line - 1), light(i, line + 1)) - 1.5;
                 down += light(line, i) < std::min(light(line - 1, i), light(line + 1, i)) - 1.5;
             }
-            EXPECT_LE(across, 40) << "picture " << n << " row " << line;
-            EXPECT_LE(down, 40) << "picture " << n << " column " << line;
+            EXPECT_LE(across, size * 5 / 8) << "picture " << n << " row " << line;
+            EXPECT_LE(down, size * 5 / 8) << "picture " << n << " column " << line;
         }
         double lightest = 0, darkest = 255;
-        for (int by = 0; by < 64; by += 16)
-            for (int bx = 0; bx < 64; bx += 16) {
+        for (int by = 0; by < size; by += quarter)
+            for (int bx = 0; bx < size; bx += quarter) {
                 double sum = 0;
-                for (int y = by; y < by + 16; ++y)
-                    for (int x = bx; x < bx + 16; ++x)
+                for (int y = by; y < by + quarter; ++y)
+                    for (int x = bx; x < bx + quarter; ++x)
                         sum += light(x, y);
-                lightest = std::max(lightest, sum / 256);
-                darkest = std::min(darkest, sum / 256);
+                lightest = std::max(lightest, sum / (quarter * quarter));
+                darkest = std::min(darkest, sum / (quarter * quarter));
             }
         EXPECT_LT(lightest - darkest, 20.0) << "picture " << n;
     }

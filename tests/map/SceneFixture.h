@@ -123,6 +123,10 @@ class SceneFixture : public RendererFixture {
         bool picking = false;
         uint32_t colour = 0;
         std::vector<TexturedVertex> textured;
+        // The device's fog as the call was drawn.
+        bool fog = false;
+        uint32_t fogColour = 0;
+        float fogStart = 0.0f, fogEnd = 0.0f;
     };
     std::vector<Call> calls;
     Pane* pane_ = nullptr;
@@ -132,6 +136,11 @@ class SceneFixture : public RendererFixture {
     {
         Call c;
         c.picking = call.device == gRenderer->pickDevice.get();
+        const platform::RenderState& state = call.device->State();
+        c.fog = state.fog;
+        c.fogColour = state.fogColor & 0xFFFFFF;
+        c.fogStart = state.fogStart;
+        c.fogEnd = state.fogEnd;
         if (call.textured) {
             c.texture = call.device->State().texture;
             c.textured.assign(call.textured, call.textured + call.count);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
+#include "framework/BmpReader.h"
 #include "map/SceneFixture.h"
 
 namespace {
@@ -133,6 +135,84 @@ TEST_F(SkyAndEdgesTest, TheSkyStaysWhileTheViewRisesFromLevelFourToFive)
     ASSERT_EQ(map().ViewLevel(0), 5);
     Frame();
     EXPECT_GT(skyCallsLookingEast(), 0);
+}
+
+TEST_F(SkyAndEdgesTest, TheHazeTakesTheColourOfTheSkysFoot)
+{
+    // The colour the far country fades into is the one the sky panels show where they stand on
+    // the ground: their pictures' bottom rows, in every season, light and weather.
+    const struct {
+        int ground, season, light, weather;
+    } rows[] = {{0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 0}, {0, 2, 0, 1}, {6, 3, 1, 0}, {6, 3, 1, 6}};
+    for (const auto& row : rows) {
+        battle().SetGroundCondition(row.ground);
+        battle().season = row.season;
+        battle().lightCondition = row.light;
+        battle().weatherCode = row.weather;
+        map().LoadSceneTextures();
+        float haze[3];
+        ASSERT_TRUE(map().HazeColour(haze));
+        double foot[3] = {};
+        for (int panel = 0; panel < 3; ++panel) {
+            const PictureResource* sky = SkyPicture(panel);
+            ASSERT_NE(sky, nullptr);
+            std::string path;
+            BmpImage image;
+            ASSERT_TRUE(FindBitmapFile(sky->Number(), path));
+            ASSERT_EQ(ReadBmpFile(path.c_str(), image), BmpResult::Ok);
+            const int rows = image.height / 25;
+            for (int y = image.height - rows; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        foot[c] += (image.At(x, y) >> (16 - 8 * c) & 0xFF) / (3.0 * rows * image.width);
+        }
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(haze[c] * 255.0f, foot[c], 6.0)
+                << "channel " << c << ", ground " << row.ground << ", light " << row.light << ", weather "
+                << row.weather;
+    }
+}
+
+TEST_F(SkyAndEdgesTest, TheDistantGroundFadesIntoTheHazeTowardsTheHorizon)
+{
+    // Looking east over the map at level 3, raised to show the horizon, in clear weather: beyond
+    // the map's edge the country is as clear as with no haze at all, and near the horizon it has
+    // faded into the sky's foot.
+    battle().weatherCode = 0;
+    game().SetCameraAngleOption(20);
+    map().LoadSceneTextures();
+    float haze[3];
+    ASSERT_TRUE(map().HazeColour(haze));
+    const auto frame = [this](int weatherGraphics, float x, float z) {
+        game().SetOption(kOptionWeatherGraphics, weatherGraphics);
+        Look(200.0f, 200.0f, 0.0f, 3);
+        ClearFrame(app().MakePixel(255, 0, 255));
+        Frame();
+        float sx = x, sy = 200.0f;
+        EXPECT_TRUE(renderer().ProjectPoint(&sx, &sy, z, false)) << x << " is at " << sx << ", " << sy;
+        const uint16_t p = PixelAt(static_cast<int>(sx), static_cast<int>(sy));
+        return std::array<int, 3>{(p >> 11 & 31) * 255 / 31, (p >> 5 & 63) * 255 / 63, (p & 31) * 255 / 31};
+    };
+    const float bottom = map().HeightUnit() * -3.0f - 1.0f;
+    // Just beyond the east edge, 100 m out, on the distant ground.
+    const auto nearClear = frame(0, map().WidthMetres() + 100.0f, bottom);
+    const auto nearHazed = frame(2, map().WidthMetres() + 100.0f, bottom);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(nearHazed[c], nearClear[c], 9) << "channel " << c;
+    // Sixty kilometres out, a few pixels below the horizon.
+    const auto farHazed = frame(2, 60000.0f, bottom);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(farHazed[c], haze[c] * 255.0f, 10.0) << "channel " << c;
+    // Drawn with the fog on and the frame's fog put back off after.
+    bool hazedCall = false;
+    for (const Call& c : calls)
+        hazedCall |= c.texture == map().DistantGroundTexture()->GetTexture() && c.fog;
+    EXPECT_TRUE(hazedCall);
+    EXPECT_FALSE(device().State().fog);
+    // With weather graphics off the country is not hazed.
+    frame(0, 60000.0f, bottom);
+    for (const Call& c : calls)
+        EXPECT_FALSE(c.texture == map().DistantGroundTexture()->GetTexture() && c.fog);
 }
 
 TEST_F(SkyAndEdgesTest, ThickFogAtMidDayTurnsTheWholeSkyGrey)
