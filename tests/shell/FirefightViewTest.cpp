@@ -34,7 +34,7 @@
 namespace {
 
 constexpr const char* kBattle = "Ostrand Ridge";
-constexpr uint32_t kSeed = 13;
+constexpr uint32_t kSeed = 94;
 constexpr int kTurns = 12;
 // Replay steps between two looks for the moment; metres from the burning vehicle within which the
 // burst has to be, and from the burst within which the shots land.
