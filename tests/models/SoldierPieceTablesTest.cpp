@@ -122,6 +122,29 @@ TEST(SoldierPieces, TheBackOfTheFinestHeadWearsItsHair)
     EXPECT_GE(highU - lowU, 0.3f) << "the hair's columns across the back";
 }
 
+TEST(SoldierPieces, TheJumpHelmetSitsOverTheEarsWithANearlyLevelEdge)
+{
+    // Modelled about the head's centre: its edge (the lowest points of its fans; the single
+    // triangles are the straps) stays above the jaw, and rises by little from the nape to the brow,
+    // not slanting down from the brow like a bucket tipped back.
+    const MeshModel& helmet = Piece("Headgear3");
+    float lowest = 1e9f, frontMost = -1e9f, frontLow = 0.0f;
+    for (int i = 0; i < helmet.runCount; ++i) {
+        if (helmet.runs[i].kind != RunKind::Fan)
+            continue;
+        for (int v = helmet.runs[i].first; v < helmet.runs[i].first + Vertices(helmet.runs[i]); ++v) {
+            const float* p = Position(helmet, v);
+            lowest = std::min(lowest, p[2]);
+            if (p[1] > frontMost + 1e-3f || (std::fabs(p[1] - frontMost) <= 1e-3f && p[2] < frontLow)) {
+                frontMost = std::max(frontMost, p[1]);
+                frontLow = p[2];
+            }
+        }
+    }
+    EXPECT_GE(lowest, -9.0f) << "the edge comes down to the jaw";
+    EXPECT_LE(frontLow - lowest, 5.0f) << "the edge slants from the nape to the brow";
+}
+
 TEST(SoldierPieces, HeadgearTotalsAndTheComputedCoordinates)
 {
     const std::pair<const char*, int> totals[] = {
