@@ -777,10 +777,9 @@ first_vehicle_row() {
 }
 
 # The firefight close up, the same every run: the test that plays Ostrand Ridge from a fixed seed
-# to the first moment of its replay with a wreck, a burst and shots in flight near one another
-# draws it with the camera aimed there (a wreck that is not burning is set burning for the
-# picture). KESTRIN_TESTS names the test program (default build/rel/tests/kestrin_tests); without
-# one the view is left out.
+# to the first moment of its replay with a burning vehicle, a burst in sight of it and shots in
+# flight around the burst draws it with the camera aimed there. KESTRIN_TESTS names the test
+# program (default build/rel/tests/kestrin_tests); without one the view is left out.
 lookbook_firefight() {
     local tests=${KESTRIN_TESTS:-build/rel/tests/kestrin_tests} folder
     if [ ! -x "$tests" ]; then

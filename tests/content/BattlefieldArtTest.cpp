@@ -317,20 +317,27 @@ TEST_F(BattlefieldArt, SoldiersCarryAPackOnTheirBacks)
 // the outline is broken up: specks and holes (texels of which three sides or more touch the other
 // kind, drawn or see-through; a shape cut out along one line has next to none), over the
 // perimeter of a disc of the same drawn area.
+// Also how wide the edge is: the texels with both drawn and see-through texels among their eight
+// neighbours, over the same perimeter (a cut along one line is about two texels wide).
 struct Outline {
-    double edgeLight = 0, bodyLight = 0, scatter = 0;
+    double edgeLight = 0, bodyLight = 0, scatter = 0, width = 0, share = 0;
 };
 
 Outline OutlineOf(const BmpImage& image)
 {
     Outline o;
-    int edges = 0, drawn = 0, scattered = 0;
+    int edges = 0, drawn = 0, scattered = 0, mixed = 0;
     const auto open = [&](int x, int y) {
         return x < 0 || y < 0 || x >= image.width || y >= image.height || SeeThrough(image.At(x, y));
     };
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             const bool self = open(x, y);
+            int around = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    around += open(x + dx, y + dy);
+            mixed += around > 0 && around < 9;
             const int other = (open(x - 1, y) != self) + (open(x + 1, y) != self) + (open(x, y - 1) != self) +
                               (open(x, y + 1) != self);
             scattered += other >= 3;
@@ -349,16 +356,20 @@ Outline OutlineOf(const BmpImage& image)
         return o;
     o.bodyLight /= drawn;
     o.edgeLight /= edges;
-    o.scatter = scattered / (2.0 * std::sqrt(3.14159265358979 * drawn));
+    const double perimeter = 2.0 * std::sqrt(3.14159265358979 * drawn);
+    o.scatter = scattered / perimeter;
+    o.width = mixed / perimeter;
+    o.share = static_cast<double>(drawn) / (image.width * image.height);
     return o;
 }
 
-TEST_F(BattlefieldArt, SmokeThinsOutAtItsEdgeWithoutALightRim)
+TEST_F(BattlefieldArt, SmokeHasADenseBodyAndANarrowSoftEdgeWithoutALightRim)
 {
     // Every picture drawn as smoke: the blast frames, the muzzle puff, the ground smoke and the
     // columns. A smoke puff cut out along one line shows as a flat disc with a hard rim when it is
-    // seen close up; its outline must instead break up into a scatter that the filter softens
-    // (specks and holes all along it), and its edge must be no lighter than its body.
+    // seen close up; its outline must instead break up into specks and holes that the filter
+    // softens, but within a texel or two, since a wide scatter reads as a thin, speckled cloud. Its
+    // edge must be no lighter than its body. The ground smoke is a haze, and keeps its wide fade.
     std::vector<uint32_t> smoke;
     for (uint32_t n = 5340; n <= 5359; ++n)
         smoke.push_back(n);
@@ -366,8 +377,36 @@ TEST_F(BattlefieldArt, SmokeThinsOutAtItsEdgeWithoutALightRim)
         smoke.push_back(n);
     for (uint32_t n : smoke) {
         const Outline o = OutlineOf(ReadBuiltPicture(n));
-        EXPECT_GT(o.scatter, 0.1) << "smoke picture " << n << " has a hard outline";
+        EXPECT_GT(o.scatter, 0.03) << "smoke picture " << n << " has a hard outline";
+        if (n != 5362)
+            EXPECT_LE(o.width, 3.3) << "smoke picture " << n << " has a wide, speckled edge";
         EXPECT_LE(o.edgeLight, o.bodyLight + 2.0) << "smoke picture " << n << " has a light rim";
+    }
+    // A column's puffs overlap into one body: each fills most of its square.
+    for (uint32_t n : {5371u, 5372u, 5373u})
+        EXPECT_GE(OutlineOf(ReadBuiltPicture(n)).share, 0.5) << "smoke column " << n << " is thin";
+}
+
+TEST_F(BattlefieldArt, TracerGlowsOnEverySideOfItsStreak)
+{
+    // The streak's model wraps the picture's height round its four sides, a quarter of the rows to
+    // each, and reads the front half of its body from columns 16 to 31 and its nose from the rest:
+    // whichever side faces the eye, every texel it shows there is drawn and bright.
+    for (uint32_t n : {5300u, 5301u}) {
+        const BmpImage streak = ReadBuiltPicture(n);
+        ASSERT_EQ(streak.width, 64) << n;
+        ASSERT_EQ(streak.height, 16) << n;
+        for (int side = 0; side < 4; ++side) {
+            int dim = 0;
+            for (int y = 4 * side; y < 4 * side + 4; ++y)
+                for (int x = 16; x < 64; ++x) {
+                    const uint32_t rgb = streak.At(x, y);
+                    const double light =
+                        0.3 * (rgb >> 16 & 0xFF) + 0.59 * (rgb >> 8 & 0xFF) + 0.11 * (rgb & 0xFF);
+                    dim += SeeThrough(rgb) || light < 100.0;
+                }
+            EXPECT_EQ(dim, 0) << "streak " << n << ", side " << side;
+        }
     }
 }
 

@@ -97,6 +97,54 @@ TEST(SoldierPieces, FaceHasItsFansAndSingleTriangles)
         EXPECT_LT(std::fabs(Position(face, v)[0]), 0.0055f);
 }
 
+TEST(SoldierPieces, TheBackOfTheFinestHeadWearsItsHair)
+{
+    // The face picture is read from its bottom row up: its band of hair is the top quarter of v.
+    // Behind the ears the finest head takes that band, spread across the picture's width, rather
+    // than one row (near the chin) drawn out over the whole back.
+    const MeshModel& face = Piece("L0Face");
+    ASSERT_NE(face.uvs, nullptr);
+    constexpr float kPiF = 3.14159265f;
+    float lowU = 1.0f, highU = 0.0f;
+    int behind = 0;
+    for (int v = 0; v < face.vertexCount; ++v) {
+        const float* p = Position(face, v);
+        const float around = std::atan2(p[0] / 0.0040f, -(p[2] - 0.003f) / 0.0047f);
+        if (std::fabs(around) < 140.0f * kPiF / 180.0f)
+            continue;
+        ++behind;
+        const float u = face.uvs[2 * v], w = face.uvs[2 * v + 1];
+        EXPECT_GE(w, 0.75f) << "vertex " << v << " behind the ears";
+        lowU = std::min(lowU, u);
+        highU = std::max(highU, u);
+    }
+    EXPECT_GT(behind, 10);
+    EXPECT_GE(highU - lowU, 0.3f) << "the hair's columns across the back";
+}
+
+TEST(SoldierPieces, TheJumpHelmetSitsOverTheEarsWithANearlyLevelEdge)
+{
+    // Modelled about the head's centre: its edge (the lowest points of its fans; the single
+    // triangles are the straps) stays above the jaw, and rises by little from the nape to the brow,
+    // not slanting down from the brow like a bucket tipped back.
+    const MeshModel& helmet = Piece("Headgear3");
+    float lowest = 1e9f, frontMost = -1e9f, frontLow = 0.0f;
+    for (int i = 0; i < helmet.runCount; ++i) {
+        if (helmet.runs[i].kind != RunKind::Fan)
+            continue;
+        for (int v = helmet.runs[i].first; v < helmet.runs[i].first + Vertices(helmet.runs[i]); ++v) {
+            const float* p = Position(helmet, v);
+            lowest = std::min(lowest, p[2]);
+            if (p[1] > frontMost + 1e-3f || (std::fabs(p[1] - frontMost) <= 1e-3f && p[2] < frontLow)) {
+                frontMost = std::max(frontMost, p[1]);
+                frontLow = p[2];
+            }
+        }
+    }
+    EXPECT_GE(lowest, -9.0f) << "the edge comes down to the jaw";
+    EXPECT_LE(frontLow - lowest, 5.0f) << "the edge slants from the nape to the brow";
+}
+
 TEST(SoldierPieces, HeadgearTotalsAndTheComputedCoordinates)
 {
     const std::pair<const char*, int> totals[] = {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "EffectFixture.h"
@@ -84,6 +85,29 @@ TEST_F(WeaponFire, MortarBlastIsOneWhiteSphereAtItsAlpha)
     flame->DrawFireEffect(1.0f, 0.0f, 0.5f, 0.2f);
     EXPECT_TRUE(drawn.empty()) << "a flame weapon's jet is its shot";
     EXPECT_EQ(StateNow(), found);
+}
+
+TEST_F(WeaponFire, MortarBlastStaysUnderEightPercentOverAShot)
+{
+    // Over the 2.5 s of an ordinary shot the blast is most opaque at the shot, about 6.9 %, and
+    // fades as it grows. Its alpha reaches 0.15 / 1.85 (8.1 %) only as the blast shrinks to nothing,
+    // at a timer of 2.55 s, which an ordinary shot never has; a longer timer shows no blast yet.
+    float most = 0.0f;
+    for (int hundredths = 250; hundredths > 0; hundredths -= 5) {
+        const float timer = static_cast<float>(hundredths) / 100.0f;
+        InfantryUnit* mortar = ArmedUnit(4, 0, timer);
+        BeginWorldFrame();
+        mortar->DrawFireEffect(1.0f, 0.0f, 0.5f, 0.2f);
+        for (const EffectPrimitive& p : drawn)
+            most = std::max(most, p.alpha);
+        battle().UnitList().RemoveAll(true);
+    }
+    EXPECT_LT(most, 0.08f);
+    EXPECT_NEAR(most, 0.069f, 1.5f / 255.0f) << "at the shot";
+    InfantryUnit* early = ArmedUnit(4, 0, 2.6f);
+    BeginWorldFrame();
+    early->DrawFireEffect(1.0f, 0.0f, 0.5f, 0.2f);
+    EXPECT_TRUE(drawn.empty()) << "a timer above 2.55 s shows nothing yet";
 }
 
 TEST_F(WeaponFire, NothingWithoutTimerOrInAPick)

@@ -1,9 +1,9 @@
 // A firefight close up, the same every run: a shipped battle fought by the computer on both sides
-// from a fixed seed, its replay stopped at the first moment when a knocked-out vehicle, a shell's or
-// grenade's burst and shots in flight are all within a short walk of one another, and the camera
-// aimed at that spot at a close view level. A vehicle's hit sets it alight only now and then (from
-// this seed, in none of the first turns of any shipped battle), so a wreck that is not burning is
-// set burning for the picture, to show its smoke column at its size. The frame is written as
+// from a fixed seed, its replay stopped at the first moment when a vehicle burns, a shell's burst
+// goes up in sight of it and shots are in flight around the burst, and the camera aimed past the
+// burst at the burning vehicle from a close view level. A vehicle's hit sets it alight only now and
+// then, so the battle and seed are ones whose play comes to such a moment early (found by trying
+// seeds: KESTRIN_FIREFIGHT_BATTLE and KESTRIN_FIREFIGHT_SEED play others). The frame is written as
 // firefight.png beside the test binary (the look-book takes it from there), and each effect is
 // checked to show in it: the frame with it differs from the same frame without it, where it stands.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "battle/Battle.h"
@@ -33,11 +34,12 @@
 namespace {
 
 constexpr const char* kBattle = "Ostrand Ridge";
+constexpr uint32_t kSeed = 94;
 constexpr int kTurns = 12;
-// Replay steps between two looks for the moment, and metres within which the burning vehicle, the
-// burst and the shots have to be.
+// Replay steps between two looks for the moment; metres from the burning vehicle within which the
+// burst has to be, and from the burst within which the shots land.
 constexpr int32_t kLookEvery = 8;
-constexpr float kBurstReach = 120.0f;
+constexpr float kBurstReach = 400.0f;
 constexpr float kShotReach = 160.0f;
 constexpr float kBurstSize = 2.0f;
 constexpr int32_t kCloseLevel = 1;
@@ -73,16 +75,19 @@ class FirefightViewTest : public GameFixture {
     }
 
     // The battle from the build's own program folder, with its pictures, against the computer and
-    // every unit in plain sight.
-    Battle* Load(Game& game)
+    // every unit in plain sight, its play drawn from the seed.
+    Battle* Load(Game& game, const std::string& name, uint32_t seed)
     {
         SetProgramFolder(KESTRIN_PROGRAM_DIR);
         const std::filesystem::path file =
-            std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / (std::string(kBattle) + ".qve");
-        return OpenAgainstTheComputerInPlainSight(game, file.string());
+            std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / (name + ".qve");
+        Battle* battle = OpenAgainstTheComputerInPlainSight(game, file.string());
+        SeedRandom(seed);
+        return battle;
     }
 
-    // The first knocked-out vehicle with a burst running within reach and shots in flight near it.
+    // The first burning vehicle with a burst running within reach of it and shots in flight landing
+    // near the burst: a wreck burns on where the fighting has moved past it.
     static Moment Look(Battle& battle, int32_t step)
     {
         Moment best;
@@ -93,7 +98,7 @@ class FirefightViewTest : public GameFixture {
             if (unit->kind != Unit::kVehicle)
                 continue;
             auto* vehicle = static_cast<VehicleUnit*>(unit);
-            if (!vehicle->knockedOut && !vehicle->smoking)
+            if (!vehicle->smoking)
                 continue;
             Moment m;
             m.vehicle = vehicle;
@@ -108,11 +113,13 @@ class FirefightViewTest : public GameFixture {
                         step - blast->startStep <= blast->lifetime / 2 &&
                         Distance(blast->x, blast->y, vehicle->x, vehicle->y) < kBurstReach)
                         m.burst = blast;
-                } else if (auto* shot = dynamic_cast<ShotEffect*>(effect)) {
-                    if (shot->seen &&
-                        Distance(shot->targetX, shot->targetY, vehicle->x, vehicle->y) < kShotReach)
-                        m.shots.push_back(shot);
                 }
+            }
+            for (int e = 0; m.burst && e < effects.Count(); ++e) {
+                auto* shot = dynamic_cast<ShotEffect*>(static_cast<BattleEffect*>(effects.GetAt(e)));
+                if (shot && Running(*shot, step) && shot->seen &&
+                    Distance(shot->targetX, shot->targetY, m.burst->x, m.burst->y) < kShotReach)
+                    m.shots.push_back(shot);
             }
             if (m.burst && !m.shots.empty())
                 return m;
@@ -192,9 +199,13 @@ class FirefightViewTest : public GameFixture {
 
 TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
 {
+    const char* named = std::getenv("KESTRIN_FIREFIGHT_BATTLE");
+    const char* seeded = std::getenv("KESTRIN_FIREFIGHT_SEED");
+    const std::string name = named ? named : kBattle;
+    const uint32_t seed = seeded ? static_cast<uint32_t>(std::strtoul(seeded, nullptr, 10)) : kSeed;
     Game& game = StartToMainScreen();
     Minimise();
-    Battle* battle = Load(game);
+    Battle* battle = Load(game, name, seed);
     ASSERT_NE(battle, nullptr);
     battle->RunComputerTurn(0);
     battle->RunComputerTurn(1);
@@ -223,13 +234,13 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
         battle->EventList().RemoveAll(true);
         ++battle->currentTurn;
     }
-    ASSERT_NE(moment.vehicle, nullptr)
-        << "no wreck with a burst and shots in flight near it in " << kTurns << " turns of " << kBattle;
-    std::printf("%s, turn %d, replay step %d: a wreck (%s), a burst %.0f m off, %zu shots near\n", kBattle,
-                turn, step, moment.vehicle->smoking ? "burning" : "set burning",
+    ASSERT_NE(moment.vehicle, nullptr) << "no burning vehicle with a burst and shots in flight near it in "
+                                       << kTurns << " turns of " << name << " from seed " << seed;
+    std::printf("%s from seed %u, turn %d, replay step %d: a burning vehicle, a burst %.0f m off, %zu shots "
+                "near\n",
+                name.c_str(), seed, turn, step,
                 Distance(moment.burst->x, moment.burst->y, moment.vehicle->x, moment.vehicle->y),
                 moment.shots.size());
-    moment.vehicle->smoking = 1;
 
     // The camera behind the burst, looking past it at the burning vehicle: the burst close in
     // front, the vehicle and its smoke behind it.

@@ -13,8 +13,8 @@ namespace modelgen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// A face picture's row in its band of hair along the top, as a share of its height.
-constexpr double kHairRow = 0.12;
+// The depth of a face picture's band of hair along its top, as a share of its height.
+constexpr double kHairBand = 0.25;
 
 struct Line {
     std::vector<std::string> words;
@@ -881,13 +881,23 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
                           n[1] + n[4] * std::sin(polar) * std::sin(angle), n[2] + n[5] * std::cos(polar));
             const double down = 0.5 - 0.5 * (p.y - n[1]) / n[4];
             if (round) {
-                // Round from the front, a quarter turn to each ear; behind the ears the hair.
+                // Round from the front, a quarter turn to each ear; behind the ears the hair. The
+                // picture is read from its bottom row up, so its band of hair lies at the top of v.
+                // The back of the head takes that band across the picture's width again, from each
+                // ear to the middle of the nape, its rows running down with the head, so the hair
+                // keeps its grain there instead of one texel row, near the chin, drawn out over the
+                // whole back.
                 const double around = std::atan2((p.x - n[0]) / n[3], -(p.z - n[2]) / n[5]);
                 const double side = std::clamp(around / (kPi / 2), -1.0, 1.0);
                 const double back =
                     std::clamp((std::fabs(around) - kPi * 100 / 180) / (kPi * 40 / 180), 0.0, 1.0);
                 const double w = back * back * (3 - 2 * back);
-                return textured(p, 0.5 + 0.44 * side, down + (kHairRow - down) * w);
+                const double behind =
+                    std::copysign(std::max(0.0, kPi - std::fabs(around)) / (kPi / 2), around);
+                const double hairU = 0.5 + 0.44 * std::clamp(behind, -1.0, 1.0);
+                const double hairV = 1 - kHairBand * (0.15 + 0.7 * (1 - std::clamp(down, 0.0, 1.0)));
+                const double u = 0.5 + 0.44 * side;
+                return textured(p, u + (hairU - u) * w, down + (hairV - down) * w);
             }
             if (!planar)
                 return textured(p, s, t);
