@@ -448,6 +448,13 @@ __attribute__((always_inline)) inline void ShadedOctet(const OctetBlock& o, __m1
     }
     if (t.alphaTest)
         fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, t.alphaPass));
+    // Lanes that all fail leave the target as it was. So do clear lanes when blending without writing
+    // the depth: 255 times a colour, divided by 255 and rounded, is that colour.
+    __m128i unchanged = fail;
+    if (kBlend && !t.depthWrite)
+        unchanged = _mm_or_si128(unchanged, _mm_cmpeq_epi16(a, _mm_setzero_si128()));
+    if (_mm_movemask_epi8(unchanged) == 0xFFFF)
+        return;
     if constexpr (kFog)
         MixFog(o.fogKeep, t.fogR, t.fogG, t.fogB, r, g, b);
     const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));

@@ -110,6 +110,7 @@ TEST(RasterEightPixelLoopsTest, EightAtOnceDrawsWhatPixelByPixelDraws)
         {"blend, bilinear, alpha test, fog, depth write", B, B, true, true, T, true, true, true, LE},
         {"blend, texel times factor, fog", P, B, true, false, F, true, true, false, LE},
         {"blend, point, texel times factor, alpha test", P, P, false, true, F, true, true, true, LE},
+        {"blend, point, depth write", P, P, false, false, T, true, true, true, LE},
         {"blend, no depth test, alpha test", B, P, false, true, T, true, false, false, LE},
         {"blend, no depth test, fog", B, B, true, false, T, true, false, false, LE},
         {"blend, always passing depth", B, P, false, false, T, true, true, true, Always},
