@@ -1,13 +1,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "battle/Battle.h"
 #include "bench/BenchDisplay.h"
 #include "framework/Application.h"
 #include "framework/Pane.h"
+#include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/MapStructure.h"
+#include "map/Wind.h"
+#include "platform/Device3D.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 
@@ -41,6 +45,7 @@ struct Scene {
         game = new Game;
         battle = new Battle;
         gBattle = battle;
+        Reseed();
         Battlefield* map = BuildBenchBattlefield(
             *battle, kCells, 1.0f,
             [](int x, int y) { return 20.0f + 12.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f); },
@@ -127,6 +132,42 @@ struct Scene {
         map->DrawScene();
         gRenderer->EndFrame();
     }
+    // Both generators and the wind as they stand at start, so that a picture draws the same in every run.
+    static void Reseed()
+    {
+        SeedRandom(1944);
+        gPresentationRandom.Seed(4711);
+        gWindGust = gWindGustRate = gWindSwaySin = gTreeSwayRangeSq = 0.0f;
+        gWindSwayScale = 1.0f;
+        // The flames' frame and the sound beat outlive a scene: the benchmark makes several in a run.
+        gFlameAnimationFrame = 0.0f;
+        gSceneSoundBeat = 0;
+    }
+    // FNV-1a over the pixels of the first frame, seen with the camera unturned, so that a faster build
+    // can be held to the same picture.
+    uint64_t PictureDigest()
+    {
+        Reseed();
+        yaw = 0.0f;
+        Battlefield* map = battle->GetBattlefield();
+        map->SetCamera(0, eyeX, eyeY, heading, level);
+        map->InvalidateView();
+        if (!gRenderer->BeginFrame())
+            return 0;
+        pane->SetRendererViewport();
+        map->DrawScene();
+        platform::FinishAllDrawing();
+        const platform::Surface565& frame = gApplication->Frame();
+        uint64_t digest = 1469598103934665603ull;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const uint16_t p = frame.Row(y)[x];
+                digest = (digest ^ (p & 0xFF)) * 1099511628211ull;
+                digest = (digest ^ (p >> 8)) * 1099511628211ull;
+            }
+        gRenderer->EndFrame();
+        return digest;
+    }
 };
 
 enum class SceneOptions { kDefault, kHeaviest, kBlizzard, kTreesAndFire, kVillage };
@@ -146,7 +187,10 @@ void RunScene(benchmark::State& state, SceneOptions options)
         scene.TreesAndFire();
     else if (options == SceneOptions::kVillage)
         scene.Village();
+    const uint64_t digest = scene.PictureDigest();
     MeasureFrames(state, [&] { scene.Frame(); });
+    state.counters["digestHigh"] = static_cast<double>(digest >> 32);
+    state.counters["digestLow"] = static_cast<double>(digest & 0xFFFFFFFFu);
 }
 
 void BM_SceneFrameAtDefaultOptions(benchmark::State& state)

@@ -70,6 +70,7 @@ struct SpanArgs {
     size_t depthPitch;
     int targetWidth;
     int firstRow, lastRow;
+    bool eightAtOnce; // the eight-pixel loops may be taken (see UseEightPixelLoops)
 };
 
 using SpanFunction = void (*)(const SpanArgs&);
@@ -88,6 +89,11 @@ InstructionSet ActiveInstructionSet();
 // finds that case, as it does by default, or the general loops everywhere; both draw the same pixels
 // (tests compare the two).
 void UsePlainLoops(bool on);
+
+// Whether the pixel loops work eight pixels at once where they can, as they do by default, or every
+// pixel on its own (which also turns the loops for the common textured case off); both draw the same
+// pixels (tests compare the two).
+void UseEightPixelLoops(bool on);
 
 // Snaps the triangle to the sub-pixel grid and works out its edges and planes. False when it covers
 // no pixel of a target of that size.

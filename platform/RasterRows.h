@@ -253,6 +253,35 @@ inline __m128i Expand5x8(__m128i c)
     return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2));
 }
 
+// 6-bit channels to 8 bits, as Expand6 does.
+inline __m128i Expand6x8(__m128i c)
+{
+    return _mm_or_si128(_mm_slli_epi16(c, 2), _mm_srli_epi16(c, 4));
+}
+
+// 8-bit channels into 565 pixels, as WritePixel does.
+inline __m128i Pack565(__m128i r, __m128i g, __m128i b)
+{
+    return _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+        _mm_srli_epi16(b, 3));
+}
+
+// The fog mixed into 8-bit channels, keep (0..255, in 32-bit lanes) of each pixel's own colour kept.
+__attribute__((always_inline)) inline void MixFog(const uint32_t* keepLanes, int fogR, int fogG, int fogB,
+                                                  __m128i& r, __m128i& g, __m128i& b)
+{
+    const __m128i keep = Narrow8(keepLanes);
+    const __m128i give = _mm_sub_epi16(Const8(kRowConstants.byteMax), keep);
+    auto mix = [&](__m128i c, int f) {
+        return Div255x8(
+            _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(_mm_set1_epi16(short(f)), give)));
+    };
+    r = mix(r, fogR);
+    g = mix(g, fogG);
+    b = mix(b, fogB);
+}
+
 struct OctetBlock {
     const uint16_t* texels;
     // The first split lanes are filtered bilinearly when firstBilinear, the rest when secondBilinear.
@@ -288,16 +317,58 @@ struct DepthOctet {
     __m128i z, fail;
 };
 
+// The texel colours of an octet's lanes, point sampled or filtered bilinearly as each lane's filter
+// says: 8-bit channels, and alpha in 1024ths. Bilinear sums fit 16 bits: a 5-bit channel times
+// weights adding up to 1024. The same values as DecodeTexel and FilterBilinear give, alpha aside.
+struct TexelOctet {
+    __m128i r, g, b, a;
+};
+
+__attribute__((always_inline)) inline TexelOctet FilteredTexels(const OctetBlock& o, int lanes)
+{
+    const __m128i useBilinear =
+        Select16(LanesFrom(o.split), _mm_set1_epi16(static_cast<short>(-int(o.secondBilinear))),
+                 _mm_set1_epi16(static_cast<short>(-int(o.firstBilinear))));
+    const int bilinearMask = _mm_movemask_epi8(useBilinear);
+    const __m128i m5 = _mm_set1_epi16(31);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i r = zero, g = zero, b = zero, a = zero;
+    if (bilinearMask != 0xFFFF) {
+        const __m128i t = Gather(o.texels, o.pidx, lanes);
+        r = Expand5x8(_mm_and_si128(_mm_srli_epi16(t, 10), m5));
+        g = Expand5x8(_mm_and_si128(_mm_srli_epi16(t, 5), m5));
+        b = Expand5x8(_mm_and_si128(t, m5));
+        a = _mm_and_si128(_mm_srai_epi16(t, 15), _mm_set1_epi16(1024));
+    }
+    if (bilinearMask != 0) {
+        __m128i rs = zero, gs = zero, bs = zero, as = zero;
+        const int32_t* corners[4] = {o.i00, o.i10, o.i01, o.i11};
+        const uint32_t* weights[4] = {o.w00, o.w10, o.w01, o.w11};
+        for (int c = 0; c < 4; ++c) {
+            const __m128i t = Gather(o.texels, corners[c], lanes);
+            const __m128i w = Narrow8(weights[c]);
+            rs = _mm_add_epi16(rs, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 10), m5), w));
+            gs = _mm_add_epi16(gs, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), m5), w));
+            bs = _mm_add_epi16(bs, _mm_mullo_epi16(_mm_and_si128(t, m5), w));
+            as = _mm_add_epi16(as, _mm_and_si128(_mm_srai_epi16(t, 15), w));
+        }
+        auto channel8 = [](__m128i f) { return _mm_add_epi16(_mm_srli_epi16(f, 7), _mm_srli_epi16(f, 12)); };
+        r = Select16(useBilinear, channel8(rs), r);
+        g = Select16(useBilinear, channel8(gs), g);
+        b = Select16(useBilinear, channel8(bs), b);
+        a = Select16(useBilinear, as, a);
+    }
+    return {r, g, b, a};
+}
+
 // Eight pixels of the common textured case (depth test and write, texel colour, optional alpha test
-// and fog) in 16-bit lanes: the same results as the pixel-by-pixel path. Bilinear sums fit 16 bits:
-// a 5-bit channel times weights adding up to 1024. Alpha is kept in 1024ths and tested against
-// alphaMinimum, the least sum whose 8-bit alpha passes the alpha test.
+// and fog) in 16-bit lanes: the same results as the pixel-by-pixel path. Alpha is kept in 1024ths and
+// tested against alphaMinimum, the least sum whose 8-bit alpha passes the alpha test.
 template <bool kFog>
 __attribute__((always_inline)) inline void
 TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTest, __m128i alphaMinimum,
               bool texelAlphaIgnored, int fogR, int fogG, int fogB, uint16_t* color, uint16_t* depth)
 {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i z = d.z;
     __m128i fail = d.fail;
     if (!kFog && !o.firstBilinear && !o.secondBilinear) {
@@ -329,59 +400,83 @@ TexturedOctet(const OctetBlock& o, const DepthOctet& d, int lanes, bool alphaTes
         _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), Select16(fail, oldDepth, z));
         return;
     }
-    const __m128i useBilinear =
-        Select16(LanesFrom(o.split), _mm_set1_epi16(static_cast<short>(-int(o.secondBilinear))),
-                 _mm_set1_epi16(static_cast<short>(-int(o.firstBilinear))));
-    const int bilinearMask = _mm_movemask_epi8(useBilinear);
-    const __m128i m5 = _mm_set1_epi16(31);
-    __m128i r = zero, g = zero, b = zero, a = zero;
-    if (bilinearMask != 0xFFFF) {
-        const __m128i t = Gather(o.texels, o.pidx, lanes);
-        r = Expand5x8(_mm_and_si128(_mm_srli_epi16(t, 10), m5));
-        g = Expand5x8(_mm_and_si128(_mm_srli_epi16(t, 5), m5));
-        b = Expand5x8(_mm_and_si128(t, m5));
-        a = _mm_and_si128(_mm_srai_epi16(t, 15), _mm_set1_epi16(1024));
-    }
-    if (bilinearMask != 0) {
-        __m128i rs = zero, gs = zero, bs = zero, as = zero;
-        const int32_t* corners[4] = {o.i00, o.i10, o.i01, o.i11};
-        const uint32_t* weights[4] = {o.w00, o.w10, o.w01, o.w11};
-        for (int c = 0; c < 4; ++c) {
-            const __m128i t = Gather(o.texels, corners[c], lanes);
-            const __m128i w = Narrow8(weights[c]);
-            rs = _mm_add_epi16(rs, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 10), m5), w));
-            gs = _mm_add_epi16(gs, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), m5), w));
-            bs = _mm_add_epi16(bs, _mm_mullo_epi16(_mm_and_si128(t, m5), w));
-            as = _mm_add_epi16(as, _mm_and_si128(_mm_srai_epi16(t, 15), w));
-        }
-        auto channel8 = [](__m128i f) { return _mm_add_epi16(_mm_srli_epi16(f, 7), _mm_srli_epi16(f, 12)); };
-        r = Select16(useBilinear, channel8(rs), r);
-        g = Select16(useBilinear, channel8(gs), g);
-        b = Select16(useBilinear, channel8(bs), b);
-        a = Select16(useBilinear, as, a);
-    }
+    const TexelOctet texel = FilteredTexels(o, lanes);
+    __m128i r = texel.r, g = texel.g, b = texel.b, a = texel.a;
     if (texelAlphaIgnored)
         a = _mm_set1_epi16(1024);
     if (alphaTest)
         fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, alphaMinimum));
-    if constexpr (kFog) {
-        const __m128i keep = Narrow8(o.fogKeep);
-        const __m128i give = _mm_sub_epi16(Const8(kRowConstants.byteMax), keep);
-        auto mix = [&](__m128i c, int f) {
-            return Div255x8(
-                _mm_add_epi16(_mm_mullo_epi16(c, keep), _mm_mullo_epi16(_mm_set1_epi16(short(f)), give)));
-        };
-        r = mix(r, fogR);
-        g = mix(g, fogG);
-        b = mix(b, fogB);
-    }
-    const __m128i pixel = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
-        _mm_srli_epi16(b, 3));
+    if constexpr (kFog)
+        MixFog(o.fogKeep, fogR, fogG, fogB, r, g, b);
     const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(color), Select16(fail, oldColor, pixel));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(color), Select16(fail, oldColor, Pack565(r, g, b)));
     const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), Select16(fail, oldDepth, z));
+}
+
+// What an octet of a textured triangle needs beyond its texels, worked out once a triangle.
+struct ShadeTerms {
+    AlphaSource alphaSource;
+    bool alphaTest, depthTest, depthWrite;
+    __m128i alphaPass;   // the alpha test's reference plus one: lanes below it fail
+    __m128i flatAlpha;   // the triangle's own alpha, taken when the texels' is not
+    __m128i factorAlpha; // the texture factor's alpha, for texel times factor
+    int fogR, fogG, fogB;
+};
+
+// Eight pixels of any other textured triangle drawn into 565 pixels with the texel colour and no
+// Gouraud shading: the depth test when on (less or equal), texel or triangle alpha, the alpha test,
+// fog, blending with what the target holds, and the depth write when on, in 16-bit lanes and with the
+// same arithmetic as the pixel-by-pixel path. fail: the lanes the depth test or the span's end
+// leaves alone; z: the block's depths, read only when the depth is written.
+template <bool kFog, bool kBlend>
+__attribute__((always_inline)) inline void ShadedOctet(const OctetBlock& o, __m128i fail, __m128i z,
+                                                       int lanes, const ShadeTerms& t, uint16_t* color,
+                                                       uint16_t* depth)
+{
+    const TexelOctet texel = FilteredTexels(o, lanes);
+    __m128i r = texel.r, g = texel.g, b = texel.b, a = t.flatAlpha;
+    if (t.alphaSource != AlphaSource::Vertex) {
+        // (alpha * 255 + 512) >> 10 in 32-bit lanes: the product outgrows 16 bits.
+        const __m128i zero = _mm_setzero_si128(), times = _mm_set1_epi32(255), half = _mm_set1_epi32(512);
+        const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(texel.a, zero), times);
+        const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(texel.a, zero), times);
+        a = _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(low, half), 10),
+                            _mm_srli_epi32(_mm_add_epi32(high, half), 10));
+        if (t.alphaSource == AlphaSource::TexelTimesFactor)
+            a = Div255x8(_mm_mullo_epi16(a, t.factorAlpha));
+    }
+    if (t.alphaTest)
+        fail = _mm_or_si128(fail, _mm_cmplt_epi16(a, t.alphaPass));
+    // Lanes that all fail leave the target as it was. So do clear lanes when blending without writing
+    // the depth: 255 times a colour, divided by 255 and rounded, is that colour.
+    __m128i unchanged = fail;
+    if (kBlend && !t.depthWrite)
+        unchanged = _mm_or_si128(unchanged, _mm_cmpeq_epi16(a, _mm_setzero_si128()));
+    if (_mm_movemask_epi8(unchanged) == 0xFFFF)
+        return;
+    if constexpr (kFog)
+        MixFog(o.fogKeep, t.fogR, t.fogG, t.fogB, r, g, b);
+    const __m128i oldColor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
+    if constexpr (kBlend) {
+        // Every product and sum stays within 255 * 255, so 16-bit lanes hold them whole.
+        const __m128i m5 = _mm_set1_epi16(31);
+        const __m128i dr = Expand5x8(_mm_srli_epi16(oldColor, 11));
+        const __m128i dg = Expand6x8(_mm_and_si128(_mm_srli_epi16(oldColor, 5), _mm_set1_epi16(63)));
+        const __m128i db = Expand5x8(_mm_and_si128(oldColor, m5));
+        const __m128i rest = _mm_sub_epi16(Const8(kRowConstants.byteMax), a);
+        auto over = [&](__m128i c, __m128i d) {
+            return Div255x8(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(d, rest)));
+        };
+        r = over(r, dr);
+        g = over(g, dg);
+        b = over(b, db);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(color), Select16(fail, oldColor, Pack565(r, g, b)));
+    if (t.depthWrite) {
+        const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), Select16(fail, oldDepth, z));
+    }
 }
 #endif
 
@@ -771,11 +866,18 @@ void DrawRows(const SpanArgs& args)
         fogG = (st.fogColor >> 8) & 255;
         fogB = st.fogColor & 255;
     }
+    const bool eightAtOnce = kPlain || args.eightAtOnce;
     const bool plainTextured =
-        kPlain || (kTextured && tex.texels && !gouraud && !vertexColor && depthTest && lessEqual &&
-                   depthWrite && alphaSource != AlphaSource::TexelTimesFactor);
+        kPlain || (eightAtOnce && kTextured && tex.texels && !gouraud && !vertexColor && depthTest &&
+                   lessEqual && depthWrite && alphaSource != AlphaSource::TexelTimesFactor);
     const bool texelAlphaIgnored = alphaSource == AlphaSource::Vertex;
-    [[maybe_unused]] const bool plainFlat = !kTextured && !gouraud && depthTest && lessEqual && depthWrite;
+    [[maybe_unused]] const bool plainFlat =
+        eightAtOnce && !kTextured && !gouraud && depthTest && lessEqual && depthWrite;
+    // Every other textured triangle with the texel colour and no Gouraud shading into 565 pixels, its
+    // depths tested less or equal or not at all.
+    [[maybe_unused]] const bool shadedTextured = eightAtOnce && std::is_same_v<Px, uint16_t> && kTextured &&
+                                                 tex.texels && !gouraud && !vertexColor &&
+                                                 (!depthTest || lessEqual);
     // A flat colour passes or fails the alpha test everywhere at once.
     const bool flatPasses = !alphaTest || flatA > alphaRef;
     const uint16_t flatPixel = static_cast<uint16_t>(WritePixel<uint16_t>(flatR, flatG, flatB));
@@ -820,6 +922,16 @@ void DrawRows(const SpanArgs& args)
 #endif
     const __m128i rowShift = _mm_cvtsi32_si128(tex.shiftW);
     const __m128i alphaMinimumLanes = _mm_set1_epi16(static_cast<short>(alphaMinimum));
+    const ShadeTerms shadeTerms{alphaSource,
+                                alphaTest,
+                                depthTest,
+                                depthWrite,
+                                _mm_set1_epi16(static_cast<short>(alphaRef + 1)),
+                                _mm_set1_epi16(static_cast<short>(flatA)),
+                                _mm_set1_epi16(static_cast<short>(factorAlpha)),
+                                int(fogR),
+                                int(fogG),
+                                int(fogB)};
     // The triangle's steps and fog terms over four lanes, spread once rather than on every row.
     const struct {
         __m128 dq, qdx, qdy, duq, dvq, uqdx, vqdx, uqdy, vqdy, fogEnd, fogScale;
@@ -1154,6 +1266,21 @@ void DrawRows(const SpanArgs& args)
                             TexturedOctet<kFog>(o, depthOctet, count, alphaTest, alphaMinimumLanes,
                                                 texelAlphaIgnored, int(fogR), int(fogG), int(fogB),
                                                 reinterpret_cast<uint16_t*>(color) + bx, depth + bx);
+                            continue;
+                        }
+                    }
+                    if constexpr (kTextured && !kPlain && std::is_same_v<Px, uint16_t>) {
+                        if (shadedTextured && fastIndex && roomForBlock(bx)) {
+                            const OctetBlock o{tex.texels, firstHalf, secondHalf, (count + 1) / 2,
+                                               pidx,       i00,       i10,        i01,
+                                               i11,        w00,       w10,        w01,
+                                               w11,        fogKeep};
+                            // The hidden-block test has left the depths and failing lanes when the
+                            // depth is tested; without the test only the span's end is left alone.
+                            const __m128i fail = depthTest ? depthOctet.fail : LanesFrom(count);
+                            ShadedOctet<kFog, kBlend>(o, fail, depthOctet.z, count, shadeTerms,
+                                                      reinterpret_cast<uint16_t*>(color) + bx,
+                                                      depthTest ? depth + bx : nullptr);
                             continue;
                         }
                     }

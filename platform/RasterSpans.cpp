@@ -37,6 +37,7 @@ bool MachineHasAvx2()
 InstructionSet gInstructionSet = MachineHasAvx2() ? InstructionSet::Avx2 : InstructionSet::Sse2;
 
 bool gPlainLoops = true;
+bool gEightPixelLoops = true;
 
 } // namespace
 
@@ -56,6 +57,11 @@ InstructionSet ActiveInstructionSet()
 void UsePlainLoops(bool on)
 {
     gPlainLoops = on;
+}
+
+void UseEightPixelLoops(bool on)
+{
+    gEightPixelLoops = on;
 }
 
 void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const ColorTarget& color,
@@ -93,8 +99,8 @@ void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const C
     const bool blend = state.blend && !alwaysOpaque();
     // The common textured case: 565 pixels from a texture of power-of-two sides, depth tested less or
     // equal and written, texel colour, no blending, and room for a whole block right of every pixel.
-    const bool plain = gPlainLoops && color.format == ColorFormat::Rgb565 && tex.fastIndex && !blend &&
-                       state.colorSource != ColorSource::Vertex &&
+    const bool plain = gPlainLoops && gEightPixelLoops && color.format == ColorFormat::Rgb565 &&
+                       tex.fastIndex && !blend && state.colorSource != ColorSource::Vertex &&
                        state.alphaSource != AlphaSource::TexelTimesFactor && depth && depth->depth &&
                        state.depthTest && state.depthCompare == DepthCompare::LessEqual && state.depthWrite &&
                        setup.right + sse2::kBlock <= color.width;
@@ -115,7 +121,8 @@ void RasterizeRows(const TriangleSetup& setup, const RenderState& state, const C
                         depth && depth->depth ? size_t(depth->pitch) : 0,
                         color.width,
                         first,
-                        last};
+                        last,
+                        gEightPixelLoops};
     span(args);
 }
 

@@ -8,17 +8,26 @@
 
 #include "platform/RasterCore.h"
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__)
 #include <emmintrin.h>
 #include <immintrin.h>
 
 #define KESTRIN_RASTER_AVX2 1
 #define KESTRIN_RASTER_SET avx2
-// AVX2 alone: without fused multiply-add every sum is rounded as the SSE2 loops round it.
+// AVX2 alone: without fused multiply-add every sum is rounded as the SSE2 loops round it. Clang has
+// no target pragma; it gives every function declared in between the same target instead.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #include "platform/RasterRows.h"
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace platform::raster::avx2 {
 bool Built()
