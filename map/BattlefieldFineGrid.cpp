@@ -21,28 +21,34 @@ uint16_t WithType(uint16_t cell, int32_t type)
     return static_cast<uint16_t>(((type & 63) << 10) | (cell & Battlefield::kHeightIndexMask));
 }
 
+// The heights a coarse cell's surface is made of: its centre and its four corners.
+struct CellHeights {
+    float centre;
+    float lowXLowY, highXHighY, highXLowY, lowXHighY;
+};
+
 // The height of the coarse surface at (px, py), the point CoarseTriangleHeight takes less a metre,
-// read from coarse cell (ix, iy), which the caller keeps inside the map.
-float TriangleHeightInCell(Battlefield& map, int32_t ix, int32_t iy, float px, float py)
+// over coarse cell (ix, iy) of the heights given.
+float TriangleHeightInCell(const CellHeights& heights, int32_t ix, int32_t iy, float px, float py)
 {
-    const float x0 = ix * Battlefield::kCellMetres;
-    const float y0 = iy * Battlefield::kCellMetres;
-    const float mx = (ix + 0.5f) * Battlefield::kCellMetres;
-    const float my = (iy + 0.5f) * Battlefield::kCellMetres;
-    const float mz = map.Elevation(ix, iy);
+    constexpr float kCell = Battlefield::kCellMetres;
+    const float x0 = ix * kCell;
+    const float y0 = iy * kCell;
+    const float mx = (ix + 0.5f) * kCell;
+    const float my = (iy + 0.5f) * kCell;
+    const float mz = heights.centre;
 
     float ax, ay, az;
-    if ((px - x0) + (py - y0) <= Battlefield::kCellMetres) {
-        ax = x0, ay = y0, az = map.CornerHeight(ix, iy);
+    if ((px - x0) + (py - y0) <= kCell) {
+        ax = x0, ay = y0, az = heights.lowXLowY;
     } else {
-        ax = x0 + Battlefield::kCellMetres, ay = y0 + Battlefield::kCellMetres,
-        az = map.CornerHeight(ix + 1, iy + 1);
+        ax = x0 + kCell, ay = y0 + kCell, az = heights.highXHighY;
     }
     float bx, by, bz;
     if ((py - y0) <= (px - x0)) {
-        bx = x0 + Battlefield::kCellMetres, by = y0, bz = map.CornerHeight(ix + 1, iy);
+        bx = x0 + kCell, by = y0, bz = heights.highXLowY;
     } else {
-        bx = x0, by = y0 + Battlefield::kCellMetres, bz = map.CornerHeight(ix, iy + 1);
+        bx = x0, by = y0 + kCell, bz = heights.lowXHighY;
     }
 
     const float ux = ax - mx, uy = ay - my, uz = az - mz;
@@ -67,7 +73,11 @@ float Battlefield::CoarseTriangleHeight(float x, float y)
     cy = std::min<int64_t>(cy, height_ - 1);
     if (!IsCellInside(static_cast<int32_t>(cx), static_cast<int32_t>(cy)) || elevation_.IsEmpty())
         return 0.0f;
-    return TriangleHeightInCell(*this, static_cast<int32_t>(cx), static_cast<int32_t>(cy), px, py);
+    const auto ix = static_cast<int32_t>(cx);
+    const auto iy = static_cast<int32_t>(cy);
+    const CellHeights heights{Elevation(ix, iy), CornerHeight(ix, iy), CornerHeight(ix + 1, iy + 1),
+                              CornerHeight(ix + 1, iy), CornerHeight(ix, iy + 1)};
+    return TriangleHeightInCell(heights, ix, iy, px, py);
 }
 
 void Battlefield::BuildFineGrid()
@@ -109,7 +119,12 @@ void Battlefield::BuildFineGrid()
     };
     const std::vector<Line> columns = lines(width_, fineWidth_, width_);
     const std::vector<Line> rows = lines(height_, fineHeight_, height_);
+    // The grids are read directly: the corners are allocated one larger than the cells each way.
     const bool heights = !elevation_.IsEmpty();
+    const float* elevation = elevation_.As<float>();
+    const float* corners = cornerHeight_.As<float>();
+    const size_t elevationStride = elevation_.Columns();
+    const size_t cornerStride = cornerHeight_.Columns();
 
     using Mask = std::array<uint8_t, kFinePerCell * kFinePerCell>;
     const auto makeMask = [](int shape, int rotation, bool mirror, Mask& mask) {
@@ -159,10 +174,16 @@ void Battlefield::BuildFineGrid()
                     if (fj >= static_cast<int32_t>(rows.size()))
                         break;
                     const Line& row = rows[static_cast<size_t>(fj)];
-                    const float z =
-                        column.inside && row.inside && heights
-                            ? TriangleHeightInCell(*this, column.cell, row.cell, column.centre, row.centre)
-                            : 0.0f;
+                    float z = 0.0f;
+                    if (column.inside && row.inside && heights) {
+                        const size_t centre = static_cast<size_t>(column.cell) * elevationStride + row.cell;
+                        const size_t corner = static_cast<size_t>(column.cell) * cornerStride + row.cell;
+                        const CellHeights cellHeights{elevation[centre], corners[corner],
+                                                      corners[corner + cornerStride + 1],
+                                                      corners[corner + cornerStride], corners[corner + 1]};
+                        z = TriangleHeightInCell(cellHeights, column.cell, row.cell, column.centre,
+                                                 row.centre);
+                    }
                     uint16_t value = HeightIndexOf(z);
                     if ((*mask)[static_cast<size_t>(i * kFinePerCell + j)])
                         value = WithType(value, code);
