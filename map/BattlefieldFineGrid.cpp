@@ -125,6 +125,8 @@ void Battlefield::BuildFineGrid()
     const float* corners = cornerHeight_.As<float>();
     const size_t elevationStride = elevation_.Columns();
     const size_t cornerStride = cornerHeight_.Columns();
+    CellHeights held{};
+    int32_t heldColumn = -1, heldRow = -1;
 
     using Mask = std::array<uint8_t, kFinePerCell * kFinePerCell>;
     const auto makeMask = [](int shape, int rotation, bool mirror, Mask& mask) {
@@ -176,13 +178,18 @@ void Battlefield::BuildFineGrid()
                     const Line& row = rows[static_cast<size_t>(fj)];
                     float z = 0.0f;
                     if (column.inside && row.inside && heights) {
-                        const size_t centre = static_cast<size_t>(column.cell) * elevationStride + row.cell;
-                        const size_t corner = static_cast<size_t>(column.cell) * cornerStride + row.cell;
-                        const CellHeights cellHeights{elevation[centre], corners[corner],
-                                                      corners[corner + cornerStride + 1],
-                                                      corners[corner + cornerStride], corners[corner + 1]};
-                        z = TriangleHeightInCell(cellHeights, column.cell, row.cell, column.centre,
-                                                 row.centre);
+                        // Neighbouring fine cells mostly read the same coarse cell.
+                        if (column.cell != heldColumn || row.cell != heldRow) {
+                            heldColumn = column.cell;
+                            heldRow = row.cell;
+                            const size_t centre =
+                                static_cast<size_t>(column.cell) * elevationStride + row.cell;
+                            const size_t corner = static_cast<size_t>(column.cell) * cornerStride + row.cell;
+                            held = CellHeights{elevation[centre], corners[corner],
+                                               corners[corner + cornerStride + 1],
+                                               corners[corner + cornerStride], corners[corner + 1]};
+                        }
+                        z = TriangleHeightInCell(held, column.cell, row.cell, column.centre, row.centre);
                     }
                     uint16_t value = HeightIndexOf(z);
                     if ((*mask)[static_cast<size_t>(i * kFinePerCell + j)])
