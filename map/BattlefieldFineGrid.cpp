@@ -94,10 +94,10 @@ void Battlefield::BuildFineGrid()
     }
     fine_.Clear();
     // Every fine cell's height is the coarse surface's at its centre, the same sum as
-    // CoarseTriangleHeight works out for that point. A map is read three times a load and has up
-    // to 160,000 fine cells: what depends on a fine column or row alone (its centre, the coarse
-    // cell the surface is read from) is worked out once for the line, and the shape masks once
-    // for each shape, turn and mirror.
+    // CoarseTriangleHeight works out for that point. The grid is built at every load and holds a
+    // hundred fine cells a coarse one: what depends on a fine column or row alone (its centre, the
+    // coarse cell the surface is read from) is worked out once for the line, and the shape masks
+    // once for each shape, turn and mirror.
     struct Line {
         float centre = 0.0f; // less the metre CoarseTriangleHeight takes off its point
         int32_t cell = 0;
