@@ -1,7 +1,9 @@
 // The display as the 2-D path sees it: one RGB565 off-screen surface the size of the screen,
 // shown through the platform layer, and the primitives that draw on it.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/Application.h"
 #include "framework/Pane.h"
@@ -20,8 +22,13 @@ void FillClipped(platform::Surface565& s, Rect r, uint16_t pixel)
     r.bottom = std::min(r.bottom, s.height);
     if (!s.pixels || r.left >= r.right || r.top >= r.bottom)
         return;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        std::fill(s.Row(y) + r.left, s.Row(y) + r.right, pixel);
+    // The first row is filled pixel by pixel and copied to the others whole: a window's
+    // background is most of the screen, filled at every frame.
+    const auto count = static_cast<size_t>(r.right - r.left);
+    uint16_t* first = s.Row(r.top) + r.left;
+    std::fill_n(first, count, pixel);
+    for (int32_t y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(s.Row(y) + r.left, first, count * sizeof(uint16_t));
 }
 
 } // namespace
@@ -114,18 +121,25 @@ void Application::BlitSurface(int32_t x, int32_t y, const PixelBlock& source, co
     src.bottom = std::min(src.bottom, source.height);
     x += src.left - sourceRect.left;
     y += src.top - sourceRect.top;
-    for (int32_t sy = src.top; sy < src.bottom; ++sy) {
-        const int32_t ty = y + (sy - src.top);
-        if (ty < 0 || ty >= s.height)
+    // The part of the source that lands on the screen, worked out once, then copied row by row.
+    const int64_t left = std::max<int64_t>(src.left, int64_t{src.left} - x);
+    const int64_t right = std::min<int64_t>(src.right, int64_t{src.left} + s.width - x);
+    const int64_t top = std::max<int64_t>(src.top, int64_t{src.top} - y);
+    const int64_t bottom = std::min<int64_t>(src.bottom, int64_t{src.top} + s.height - y);
+    if (!s.pixels || left >= right || top >= bottom)
+        return;
+    const auto count = static_cast<size_t>(right - left);
+    for (int64_t sy = top; sy < bottom; ++sy) {
+        const uint16_t* from = source.pixels.data() +
+                               static_cast<size_t>(sy) * static_cast<size_t>(source.width) +
+                               static_cast<size_t>(left);
+        uint16_t* to = s.Row(static_cast<int32_t>(y + (sy - src.top))) + (x + (left - src.left));
+        if (!keyed) {
+            std::copy_n(from, count, to);
             continue;
-        uint16_t* row = s.Row(ty);
-        for (int32_t sx = src.left; sx < src.right; ++sx) {
-            const int32_t tx = x + (sx - src.left);
-            if (tx < 0 || tx >= s.width)
-                continue;
-            const uint16_t p = source.At(sx, sy);
-            if (!keyed || p != key)
-                row[tx] = p;
         }
+        for (size_t i = 0; i < count; ++i)
+            if (from[i] != key)
+                to[i] = from[i];
     }
 }

@@ -72,6 +72,28 @@ FolderState BitmapFolderState()
     return state;
 }
 
+// Whether the folders are still as the state read them, without searching them again: a name
+// added to a folder, taken from it or renamed in it moves the folder's time, so while every time
+// stays, the names found in each folder and the one missing from the last are as they were. A
+// program folder without its data folder would otherwise have its every name compared at each
+// ask for a picture already missed.
+bool FoldersAsRead(const FolderState& folders)
+{
+    std::error_code error;
+    if (folders.empty()) {
+        std::filesystem::last_write_time(ProgramFolder(), error);
+        return error.operator bool();
+    }
+    if (folders.front().first != ProgramFolder())
+        return false;
+    for (const auto& [folder, changed] : folders) {
+        const std::filesystem::file_time_type now = std::filesystem::last_write_time(folder, error);
+        if (error || now != changed)
+            return false;
+    }
+    return true;
+}
+
 // A folder's time moves in steps of the system's clock tick, so a file added within the tick of
 // the last change would leave it as it was: a folder that changed in the last two seconds may
 // still be changing, and what it lacks is not remembered.
@@ -108,7 +130,7 @@ bool FindBitmapFile(uint32_t number, std::string& path)
     // is found as quickly as before.
     MissingPictures& missing = Missing();
     if (missing.numbers.count(number) != 0) {
-        if (BitmapFolderState() == missing.folders)
+        if (FoldersAsRead(missing.folders))
             return false;
         missing.numbers.clear();
         missing.folders.clear();

@@ -149,8 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(screen != nullptr);
         if (road == 1)
             screen->HandleCommand(kCommandOperations);
-        // The list as the player sees it, the file's row drawn from its head.
+        // The list as the player sees it, the file's row drawn from its head. Its pictures stay
+        // in the cache for the next input, as the windows' below do.
         DrawWholeScreen();
+        KeepLoadedPictures();
         // The file comes first in its list, before the shipped scenarios, when its head is read;
         // a file whose head is refused is not listed, and nothing is opened.
         PString255 selected;
@@ -186,5 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(gBattle == nullptr && gOperation == nullptr && game.MainScreen() != nullptr);
     // Nothing of the game stays on the screen.
     FuzzCheck(gApplication->RootPane()->ChildCount() == before);
+    KeepLoadedPictures();
     return 0;
 }

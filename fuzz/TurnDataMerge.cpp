@@ -10,9 +10,9 @@
 #include "battle/Battle.h"
 #include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
-#include "framework/Files.h"
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
+#include "framework/SplayCoder.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzGame.h"
 #include "fuzz/FuzzUnits.h"
@@ -69,8 +69,11 @@ Battle* NewLiveBattle()
 }
 
 // The battle's turn data as the peer would send them, with extra units of the opponent's side.
+// Written in place to a file of the target's own: the temporary file the game would make, with
+// its fresh name and the sync before it is coded, adds nothing to what is read.
 Bytes TurnDataWith(Battle& battle, int extra, uint8_t rosterBase)
 {
+    static const std::string path = PrivateFuzzPath("turn-data");
     ObjectList& units = battle.UnitList();
     const int before = units.Count();
     for (int i = 0; i < extra; ++i)
@@ -78,14 +81,14 @@ Bytes TurnDataWith(Battle& battle, int extra, uint8_t rosterBase)
                                  i % 3 == 2 ? 0 : InfantryTypeWithMen(5), 1, rosterBase + i))
             units.Append(unit);
     Bytes bytes;
-    if (FileStream* file = CreateTempFile(false)) {
-        battle.WriteTurnData(*file);
-        file->WriteUInt8(0);
-        file->Flush();
-        bytes.resize(file->GetSize());
-        file->Rewind();
-        file->ReadBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-        delete file;
+    {
+        FileStream file;
+        if (OpenFuzzFileForWriting(file, path, 0)) {
+            battle.WriteTurnData(file);
+            file.WriteUInt8(0);
+            if (file.Close())
+                bytes = ReadFuzzFile(path);
+        }
     }
     while (units.Count() > before) {
         Unit* unit = static_cast<Unit*>(units.GetAt(units.Count() - 1));
@@ -95,21 +98,11 @@ Bytes TurnDataWith(Battle& battle, int extra, uint8_t rosterBase)
     return bytes;
 }
 
-// The file coded as the sender codes it.
+// The file coded as the sender codes it, in memory.
 Bytes Coded(const Bytes& plain)
 {
     Bytes bytes;
-    FileStream* file = CreateTempFile(true);
-    if (!file)
-        return bytes;
-    file->WriteBytes(plain.data(), static_cast<int32_t>(plain.size()));
-    file->Flush();
-    if (file->CompressNow()) {
-        bytes.resize(file->GetSize());
-        file->Rewind();
-        file->ReadBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    }
-    delete file;
+    SplayCompress(plain.data(), plain.size(), false, bytes);
     return bytes;
 }
 
@@ -179,13 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FuzzCheck(battle->FitsUnitIds());
     // What the battle now holds writes as turn data and reads back unit for unit.
-    const std::string path = PrivateFuzzPath("merged");
+    static const std::string path = PrivateFuzzPath("merged");
     {
         FileStream out;
-        FuzzCheck(out.OpenPath(path.c_str(), true, 0));
+        FuzzCheck(OpenFuzzFileForWriting(out, path, 0));
         battle->WriteTurnData(out);
         FuzzCheck(!out.HasError());
-        out.Close();
+        FuzzCheck(out.Close());
     }
     {
         auto* again = new Battle;

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "map/Battlefield.h"
 #include "map/GridIndex.h"
@@ -18,6 +21,46 @@ uint16_t WithType(uint16_t cell, int32_t type)
     return static_cast<uint16_t>(((type & 63) << 10) | (cell & Battlefield::kHeightIndexMask));
 }
 
+// The heights a coarse cell's surface is made of: its centre and its four corners.
+struct CellHeights {
+    float centre;
+    float lowXLowY, highXHighY, highXLowY, lowXHighY;
+};
+
+// The height of the coarse surface at (px, py), the point CoarseTriangleHeight takes less a metre,
+// over coarse cell (ix, iy) of the heights given.
+float TriangleHeightInCell(const CellHeights& heights, int32_t ix, int32_t iy, float px, float py)
+{
+    constexpr float kCell = Battlefield::kCellMetres;
+    const float x0 = ix * kCell;
+    const float y0 = iy * kCell;
+    const float mx = (ix + 0.5f) * kCell;
+    const float my = (iy + 0.5f) * kCell;
+    const float mz = heights.centre;
+
+    float ax, ay, az;
+    if ((px - x0) + (py - y0) <= kCell) {
+        ax = x0, ay = y0, az = heights.lowXLowY;
+    } else {
+        ax = x0 + kCell, ay = y0 + kCell, az = heights.highXHighY;
+    }
+    float bx, by, bz;
+    if ((py - y0) <= (px - x0)) {
+        bx = x0 + kCell, by = y0, bz = heights.highXLowY;
+    } else {
+        bx = x0, by = y0 + kCell, bz = heights.lowXHighY;
+    }
+
+    const float ux = ax - mx, uy = ay - my, uz = az - mz;
+    const float vx = bx - mx, vy = by - my, vz = bz - mz;
+    const float det = ux * vy - uy * vx;
+    if (det == 0.0f)
+        return 0.1f;
+    const float slopeX = (uz * vy - uy * vz) / det;
+    const float slopeY = (ux * vz - uz * vx) / det;
+    return mz + slopeX * (px - mx) + slopeY * (py - my) + 0.1f;
+}
+
 } // namespace
 
 float Battlefield::CoarseTriangleHeight(float x, float y)
@@ -32,33 +75,9 @@ float Battlefield::CoarseTriangleHeight(float x, float y)
         return 0.0f;
     const auto ix = static_cast<int32_t>(cx);
     const auto iy = static_cast<int32_t>(cy);
-    const float x0 = ix * kCellMetres;
-    const float y0 = iy * kCellMetres;
-    const float mx = (ix + 0.5f) * kCellMetres;
-    const float my = (iy + 0.5f) * kCellMetres;
-    const float mz = Elevation(ix, iy);
-
-    float ax, ay, az;
-    if ((px - x0) + (py - y0) <= kCellMetres) {
-        ax = x0, ay = y0, az = CornerHeight(ix, iy);
-    } else {
-        ax = x0 + kCellMetres, ay = y0 + kCellMetres, az = CornerHeight(ix + 1, iy + 1);
-    }
-    float bx, by, bz;
-    if ((py - y0) <= (px - x0)) {
-        bx = x0 + kCellMetres, by = y0, bz = CornerHeight(ix + 1, iy);
-    } else {
-        bx = x0, by = y0 + kCellMetres, bz = CornerHeight(ix, iy + 1);
-    }
-
-    const float ux = ax - mx, uy = ay - my, uz = az - mz;
-    const float vx = bx - mx, vy = by - my, vz = bz - mz;
-    const float det = ux * vy - uy * vx;
-    if (det == 0.0f)
-        return 0.1f;
-    const float slopeX = (uz * vy - uy * vz) / det;
-    const float slopeY = (ux * vz - uz * vx) / det;
-    return mz + slopeX * (px - mx) + slopeY * (py - my) + 0.1f;
+    const CellHeights heights{Elevation(ix, iy), CornerHeight(ix, iy), CornerHeight(ix + 1, iy + 1),
+                              CornerHeight(ix + 1, iy), CornerHeight(ix, iy + 1)};
+    return TriangleHeightInCell(heights, ix, iy, px, py);
 }
 
 void Battlefield::BuildFineGrid()
@@ -74,8 +93,58 @@ void Battlefield::BuildFineGrid()
         return;
     }
     fine_.Clear();
-    for (int32_t x = width_ - 1; x >= 0; --x) {
-        for (int32_t y = height_ - 1; y >= 0; --y) {
+    // Every fine cell's height is the coarse surface's at its centre, the same sum as
+    // CoarseTriangleHeight works out for that point. The grid is built at every load and holds a
+    // hundred fine cells a coarse one: what depends on a fine column or row alone (its centre, the
+    // coarse cell the surface is read from) is worked out once for the line, and the shape masks
+    // once for each shape, turn and mirror.
+    struct Line {
+        float centre = 0.0f; // less the metre CoarseTriangleHeight takes off its point
+        int32_t cell = 0;
+        bool inside = false;
+    };
+    const auto lines = [](int32_t cells, int32_t fine, int32_t coarseCount) {
+        std::vector<Line> out(static_cast<size_t>(std::min(fine, cells * kFinePerCell)));
+        for (int32_t f = 0; f < static_cast<int32_t>(out.size()); ++f) {
+            const int32_t c = f / kFinePerCell;
+            const int32_t k = f % kFinePerCell;
+            const float point = kCellMetres * c + 1 + 2 * k;
+            Line& line = out[static_cast<size_t>(f)];
+            line.centre = point - 1.0f;
+            const int64_t index = std::min<int64_t>(TruncToIndex(line.centre * 0.05f), coarseCount - 1);
+            line.inside = index >= 0 && index < coarseCount;
+            line.cell = static_cast<int32_t>(index);
+        }
+        return out;
+    };
+    const std::vector<Line> columns = lines(width_, fineWidth_, width_);
+    const std::vector<Line> rows = lines(height_, fineHeight_, height_);
+    // The grids are read directly: the corners are allocated one larger than the cells each way.
+    const bool heights = !elevation_.IsEmpty();
+    const float* elevation = elevation_.As<float>();
+    const float* corners = cornerHeight_.As<float>();
+    const size_t elevationStride = elevation_.Columns();
+    const size_t cornerStride = cornerHeight_.Columns();
+    CellHeights held{};
+    int32_t heldColumn = -1, heldRow = -1;
+
+    using Mask = std::array<uint8_t, kFinePerCell * kFinePerCell>;
+    const auto makeMask = [](int shape, int rotation, bool mirror, Mask& mask) {
+        for (int i = 0; i < kFinePerCell; ++i) {
+            for (int j = 0; j < kFinePerCell; ++j) {
+                int column = 0, row = 0;
+                MapPositionRotate(rotation, mirror, i, j, column, row);
+                mask[static_cast<size_t>(i * kFinePerCell + j)] = BaseMaskAt(shape, row, column) ? 1 : 0;
+            }
+        }
+    };
+    std::array<std::unique_ptr<Mask>, kBaseShapeCount * 4 * 2> masks;
+    Mask oddMask{};
+    auto* fine = fine_.As<uint16_t>();
+    const auto stride = static_cast<size_t>(fineHeight_);
+
+    for (int32_t x = 0; x < width_; ++x) {
+        for (int32_t y = 0; y < height_; ++y) {
             const CellRecord& cell = Cell(x, y);
             const int32_t code = cell.terrainCode;
             int shape = cell.baseShape;
@@ -83,20 +152,49 @@ void Battlefield::BuildFineGrid()
                 shape = 0;
             else if (code == 25)
                 shape = 6;
+            const Mask* mask = &oddMask;
+            const bool mirror = cell.baseMirror != 0;
+            if (shape >= 0 && shape < kBaseShapeCount && cell.baseRotation >= 0 && cell.baseRotation < 4) {
+                std::unique_ptr<Mask>& kept =
+                    masks[static_cast<size_t>((shape * 4 + cell.baseRotation) * 2 + mirror)];
+                if (!kept) {
+                    kept = std::make_unique<Mask>();
+                    makeMask(shape, cell.baseRotation, mirror, *kept);
+                }
+                mask = kept.get();
+            } else {
+                makeMask(shape, cell.baseRotation, mirror, oddMask);
+            }
             for (int i = 0; i < kFinePerCell; ++i) {
+                const int32_t fi = kFinePerCell * x + i;
+                if (fi >= static_cast<int32_t>(columns.size()))
+                    break;
+                const Line& column = columns[static_cast<size_t>(fi)];
+                uint16_t* line = fine + static_cast<size_t>(fi) * stride;
                 for (int j = 0; j < kFinePerCell; ++j) {
-                    const int32_t fi = kFinePerCell * x + i;
                     const int32_t fj = kFinePerCell * y + j;
-                    if (!IsFineInside(fi, fj))
-                        continue;
-                    const float z =
-                        CoarseTriangleHeight(kCellMetres * x + 1 + 2 * i, kCellMetres * y + 1 + 2 * j);
+                    if (fj >= static_cast<int32_t>(rows.size()))
+                        break;
+                    const Line& row = rows[static_cast<size_t>(fj)];
+                    float z = 0.0f;
+                    if (column.inside && row.inside && heights) {
+                        // Neighbouring fine cells mostly read the same coarse cell.
+                        if (column.cell != heldColumn || row.cell != heldRow) {
+                            heldColumn = column.cell;
+                            heldRow = row.cell;
+                            const size_t centre =
+                                static_cast<size_t>(column.cell) * elevationStride + row.cell;
+                            const size_t corner = static_cast<size_t>(column.cell) * cornerStride + row.cell;
+                            held = CellHeights{elevation[centre], corners[corner],
+                                               corners[corner + cornerStride + 1],
+                                               corners[corner + cornerStride], corners[corner + 1]};
+                        }
+                        z = TriangleHeightInCell(held, column.cell, row.cell, column.centre, row.centre);
+                    }
                     uint16_t value = HeightIndexOf(z);
-                    int column = 0, row = 0;
-                    MapPositionRotate(cell.baseRotation, cell.baseMirror != 0, i, j, column, row);
-                    if (BaseMaskAt(shape, row, column))
+                    if ((*mask)[static_cast<size_t>(i * kFinePerCell + j)])
                         value = WithType(value, code);
-                    FineCell(fi, fj) = value;
+                    line[fj] = value;
                 }
             }
         }

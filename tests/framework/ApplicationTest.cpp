@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "framework/PicturePixels.h"
 #include "framework/Random.h"
 #include "support/AppFixture.h"
 
@@ -330,4 +333,71 @@ TEST_F(ApplicationTest, SpeedTestLeavesBothGeneratorsAlone)
     EXPECT_EQ(gRandom.State(), 12345u);
     EXPECT_EQ(gPresentationRandom.State(), 678u);
     EXPECT_GT(app().CpuSpeed(), 0);
+}
+
+// A picture blitted onto the screen lands pixel for pixel where the plain per-pixel rule puts it:
+// the source rectangle cut to the picture, the screen's edges cutting the rest, the key colour
+// left out when asked. Fills reach their clipped rectangle and no further.
+TEST_F(ApplicationTest, BlitsAndFillsLandWhereThePerPixelRulePutsThem)
+{
+    app().EventStep();
+    platform::Surface565& f = app().Frame();
+    PixelBlock picture;
+    picture.width = 37;
+    picture.height = 23;
+    constexpr uint16_t kKey = 0xF81F;
+    for (int i = 0; i < picture.width * picture.height; ++i)
+        picture.pixels.push_back(i % 7 == 3 ? kKey : static_cast<uint16_t>(0x0100 + i));
+    const auto paintBackground = [&f] {
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                f.Row(y)[x] = static_cast<uint16_t>((x * 3 + y * 5) & 0x7FF);
+    };
+    struct Case {
+        int x, y;
+        Rect from;
+        bool keyed;
+    };
+    const Case cases[] = {
+        {100, 100, Rect{0, 0, 37, 23}, false},  {100, 100, Rect{0, 0, 37, 23}, true},
+        {-10, -7, Rect{0, 0, 37, 23}, true},    {780, 590, Rect{0, 0, 37, 23}, false},
+        {5, 5, Rect{-4, -3, 50, 40}, true},     {790, -20, Rect{3, 2, 30, 21}, false},
+        {-100, 50, Rect{0, 0, 37, 23}, false},  {200, 650, Rect{0, 0, 37, 23}, true},
+        {300, 300, Rect{20, 10, 10, 5}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y << (c.keyed ? " keyed" : ""));
+        paintBackground();
+        std::vector<uint16_t> expected;
+        for (int y = 0; y < f.height; ++y)
+            expected.insert(expected.end(), f.Row(y), f.Row(y) + f.width);
+        const Rect src{std::max(c.from.left, 0), std::max(c.from.top, 0),
+                       std::min(c.from.right, picture.width), std::min(c.from.bottom, picture.height)};
+        for (int sy = src.top; sy < src.bottom; ++sy)
+            for (int sx = src.left; sx < src.right; ++sx) {
+                const int tx = c.x + (sx - c.from.left), ty = c.y + (sy - c.from.top);
+                const uint16_t p = picture.At(sx, sy);
+                if (tx >= 0 && ty >= 0 && tx < f.width && ty < f.height && (!c.keyed || p != kKey))
+                    expected[static_cast<size_t>(ty) * f.width + tx] = p;
+            }
+        app().BlitSurface(c.x, c.y, picture, c.from, c.keyed, kKey);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                ASSERT_EQ(f.Row(y)[x], expected[static_cast<size_t>(y) * f.width + x])
+                    << "pixel " << x << ", " << y;
+    }
+    // A fill: every pixel of its rectangle (one further where the screen goes on), nothing else.
+    for (const Rect& r :
+         {Rect{10, 20, 30, 25}, Rect{-5, -5, 3, 800}, Rect{780, 0, 900, 600}, Rect{50, 50, 50, 60}}) {
+        paintBackground();
+        app().FillRect(r, 0xABCD);
+        const int right = r.right < f.width ? r.right + 1 : r.right;
+        const int bottom = r.bottom < f.height ? r.bottom + 1 : r.bottom;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const bool inside = x >= r.left && x < right && y >= r.top && y < bottom;
+                ASSERT_EQ(f.Row(y)[x], inside ? 0xABCD : static_cast<uint16_t>((x * 3 + y * 5) & 0x7FF))
+                    << "fill " << r.left << "," << r.top << " pixel " << x << ", " << y;
+            }
+    }
 }

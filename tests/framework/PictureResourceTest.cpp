@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "framework/Folders.h"
 #include "framework/PictureResource.h"
@@ -216,4 +217,45 @@ TEST_F(PictureResourceTest, AMissingPictureIsLookedForAgainOnlyAfterItsFoldersCh
     EXPECT_FALSE(other.Load(0, 62, 0, 0));
     SetProgramFolder(second.Path());
     EXPECT_TRUE(other.Load(0, 62, 0, 0));
+}
+
+// Where the data folder or its bitmap folder is missing, a picture already missed is not looked
+// for again by reading the names of the folder that lacks it: the folder's time says whether a
+// name came or went. A folder put in place with its parent's time kept leaves the miss remembered
+// (as a file does above); once the parent's time moves, the picture is found.
+TEST_F(PictureResourceTest, AMissedPictureUnderAMissingFolderIsLookedForAgainOnlyAfterItsParentChanged)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> present; // the folders there before, below the program folder
+    };
+    const Case cases[] = {
+        {"no data folder", {}},
+        {"no bitmap folder", {"Demo Data"}},
+    };
+    const fs::file_time_type anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    uint32_t number = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        std::vector<fs::path> before{root.Path()};
+        for (const char* part : c.present) {
+            before.push_back(before.back() / part);
+            fs::create_directory(before.back());
+        }
+        for (const fs::path& folder : before)
+            fs::last_write_time(folder, anHourAgo);
+        SetProgramFolder(root.Path());
+        PictureResource picture;
+        EXPECT_FALSE(picture.Load(0, number, 0, 0));
+        fs::create_directories(root.Path() / "Demo Data" / "BMP");
+        WriteWholeFile((root.Path() / "Demo Data" / "BMP" / (std::to_string(number) + ".bmp")).string(),
+                       MakeBmp24(1, 1, {0x123456}));
+        for (const fs::path& folder : before)
+            fs::last_write_time(folder, anHourAgo);
+        EXPECT_FALSE(picture.Load(0, number, 0, 0));
+        fs::last_write_time(before.back(), anHourAgo + std::chrono::minutes(30));
+        EXPECT_TRUE(picture.Load(0, number, 0, 0));
+        ++number;
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -236,4 +237,63 @@ TEST(FineGrid, CornerJoinAlreadyPaintedClearsItsFlag)
     map->ApplyCellTypes();
     EXPECT_EQ(cell.cornerFlags[1], 0);
     EXPECT_EQ(FineType(*map, 3, 0), 0);
+}
+
+// Each fine cell holds the height of the coarse surface at its centre and, where its cell's base
+// shape (turned and mirrored) covers it, the cell's type: checked cell by cell against the coarse
+// surface on uneven ground. The first map gives its cells every shape, turn (odd ones too) and
+// mirror under a type that keeps them; the second mixes in the types that choose their own shape.
+TEST(FineGrid, EveryFineCellHoldsTheCoarseSurfaceAndItsCellsShape)
+{
+    struct Case {
+        int width, height;
+        bool everyType;
+    };
+    for (const Case& c : {Case{12, 10, false}, Case{7, 17, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        auto map = BuildMap(c.width, c.height, {}, false);
+        ASSERT_TRUE(map);
+        std::mt19937 random(1944);
+        const auto draw = [&random](int count) { return static_cast<int>(random() % uint32_t(count)); };
+        for (int x = 0; x < c.width; ++x)
+            for (int y = 0; y < c.height; ++y) {
+                const int k = x * c.height + y;
+                map->Elevation(x, y) = static_cast<float>(draw(4000)) / 37.0f - 20.0f;
+                CellRecord& cell = map->Cell(x, y);
+                cell.terrainCode = c.everyType ? draw(45) : 20;
+                cell.baseShape = static_cast<int16_t>(k % 9 - 1);
+                cell.baseRotation = static_cast<int8_t>((k / 9) % 6 - 1);
+                cell.baseMirror = static_cast<uint8_t>((k / 54) % 2);
+                cell.secondCode = 0;
+            }
+        for (int x = 0; x <= c.width; ++x)
+            for (int y = 0; y <= c.height; ++y)
+                map->CornerHeight(x, y) = static_cast<float>(draw(4000)) / 41.0f - 15.0f;
+        map->BuildFineGrid();
+        ASSERT_EQ(map->FineWidth(), 10 * c.width);
+        ASSERT_EQ(map->FineHeight(), 10 * c.height);
+        int typed = 0;
+        for (int fi = 0; fi < map->FineWidth(); ++fi)
+            for (int fj = 0; fj < map->FineHeight(); ++fj) {
+                const int x = fi / 10, i = fi % 10, y = fj / 10, j = fj % 10;
+                const CellRecord& cell = map->Cell(x, y);
+                int shape = cell.baseShape;
+                if (cell.terrainCode <= 3 || cell.terrainCode == 17 || cell.terrainCode == 23 ||
+                    cell.terrainCode == 38 || cell.terrainCode == 39)
+                    shape = 0;
+                else if (cell.terrainCode == 25)
+                    shape = 6;
+                int column = 0, row = 0;
+                MapPositionRotate(cell.baseRotation, cell.baseMirror != 0, i, j, column, row);
+                const float z = map->CoarseTriangleHeight(20.0f * x + 1 + 2 * i, 20.0f * y + 1 + 2 * j);
+                uint16_t expected = map->HeightIndexOf(z);
+                if (BaseMaskAt(shape, row, column)) {
+                    expected = static_cast<uint16_t>(((cell.terrainCode & 63) << 10) |
+                                                     (expected & Battlefield::kHeightIndexMask));
+                    ++typed;
+                }
+                ASSERT_EQ(map->FineCell(fi, fj), expected) << "fine cell " << fi << ", " << fj;
+            }
+        EXPECT_GT(typed, 1000);
+    }
 }
