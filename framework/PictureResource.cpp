@@ -81,8 +81,10 @@ bool FoldersAsRead(const FolderState& folders)
 {
     std::error_code error;
     if (folders.empty()) {
-        std::filesystem::last_write_time(ProgramFolder(), error);
-        return error.operator bool();
+        // An empty state stands for a program folder that could not be read: it holds while
+        // that is still so.
+        static_cast<void>(std::filesystem::last_write_time(ProgramFolder(), error));
+        return static_cast<bool>(error);
     }
     if (folders.front().first != ProgramFolder())
         return false;
