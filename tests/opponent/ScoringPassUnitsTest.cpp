@@ -7,9 +7,11 @@
 
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
+#include "map/Battlefield.h"
 #include "opponent/TargetEvaluation.h"
 #include "opponent/WeightedChoiceList.h"
 #include "tests/opponent/ScoringFixture.h"
+#include "units/SightLineMemo.h"
 
 namespace {
 
@@ -155,4 +157,39 @@ TEST_F(ScoringPassUnitsTest, PressureIsTheSameWithAPassOpen)
     }
     // The fire at the candidates counted: the sums were not all 0.
     EXPECT_GT(pressed, 3);
+}
+
+// The heights are taken once for the time nothing moves, each as the unit gives it; with no memo
+// open there are none, and a new still time takes them again.
+TEST_F(ScoringPassUnitsTest, ArmouredHeightsAreEachUnitsOwnWhileNothingMoves)
+{
+    MakeCrowd();
+    ScoringPassUnits pass(Units());
+    EXPECT_TRUE(pass.ArmouredHeights().empty());
+    const auto expectOwn = [&pass](const char* what) {
+        const std::span<Unit* const> armoured = pass.ArmouredActive();
+        const std::span<const float> heights = pass.ArmouredHeights();
+        ASSERT_EQ(heights.size(), armoured.size()) << what;
+        for (size_t k = 0; k < armoured.size(); ++k)
+            EXPECT_EQ(std::bit_cast<uint32_t>(heights[k]),
+                      std::bit_cast<uint32_t>(armoured[k]->GetElevation()))
+                << what << " " << k;
+    };
+    {
+        const SightLineMemo still;
+        expectOwn("first still time");
+    }
+    // Between still times the units may move, and a unit under a bridge stands lower.
+    Unit* first = pass.ArmouredActive().front();
+    if (Battlefield* map = Battlefield::Current()) {
+        const int i = static_cast<int>(first->x * 0.5f), j = static_cast<int>(first->y * 0.5f);
+        uint16_t& cell = map->FineCell(i, j);
+        cell = static_cast<uint16_t>((53 << 10) | (cell & Battlefield::kHeightIndexMask));
+        first->heightAboveGround = -1.0f;
+    }
+    {
+        const SightLineMemo still;
+        expectOwn("second still time");
+    }
+    EXPECT_TRUE(pass.ArmouredHeights().empty());
 }
