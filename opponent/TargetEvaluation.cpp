@@ -257,7 +257,8 @@ void FillThreatClasses(Unit& t, WeightedChoiceList& out, Unit& u, bool inArc, bo
                 // The same units in the same order, without asking every unit of the list; while
                 // nothing moves, with their heights and the team's taken once.
                 const std::span<Unit* const> armoured = pass->ArmouredActive();
-                const std::span<const float> heights = pass->ArmouredHeights();
+                const std::span<const float> heights =
+                    armoured.empty() ? std::span<const float>() : pass->ArmouredHeights();
                 if (heights.size() == armoured.size() && !armoured.empty()) {
                     const float height = t.GetElevation();
                     for (size_t k = 0; k < armoured.size(); ++k) {
