@@ -218,9 +218,12 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
                 if (auto* mark = static_cast<GroundMark*>(groundMarks_->GetAt(i)))
                     StampCraterCells(*mark);
         }
+        // Through plain pointers: a byte written through the vector could be its own pointer
+        // for all the compiler knows, and the loop would not be vectorised.
         const uint16_t* fine = fine_.As<uint16_t>();
+        uint8_t* out = fresh.data();
         for (size_t k = 0; k < cells; ++k)
-            fresh[k] = static_cast<uint8_t>(fine[k] >> 10);
+            out[k] = static_cast<uint8_t>(fine[k] >> 10);
         if (marked)
             fine_.CopyFrom(saved.data());
         types = memo.NoteTypes(fresh, w, h).data();
