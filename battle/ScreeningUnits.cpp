@@ -12,25 +12,34 @@
 void ScreeningUnits::Scan(const PointerList& units, std::vector<UnitScreen>& out, float x1, float y1,
                           float x2, float y2)
 {
-    // A long line's box holds a good share of the list in no order a branch could follow: each
-    // stretch of the list is first sifted by kind and box without branches, and only the units
-    // left are measured against the line (its own test, the box again included).
+    // A long line's box holds a good share of the list in no order a branch could follow, and
+    // most units are not vehicles: each stretch of the list is first sifted by kind alone, then
+    // what is left by state and box, both without branches, and only the units left after that
+    // are measured against the line (its own test, the box again included).
     const float lowX = std::min(x1, x2) - kScreenBoxMargin, highX = std::max(x1, x2) + kScreenBoxMargin;
     const float lowY = std::min(y1, y2) - kScreenBoxMargin, highY = std::max(y1, y2) + kScreenBoxMargin;
     constexpr int kStretch = 64;
-    int kept[kStretch];
-    for (int from = 0; from < units.Count(); from += kStretch) {
-        const int to = std::min(units.Count(), from + kStretch);
-        int count = 0;
+    const Unit* vehicles[kStretch];
+    const Unit* kept[kStretch];
+    const int total = units.Count();
+    for (int from = 0; from < total; from += kStretch) {
+        const int to = std::min(total, from + kStretch);
+        int found = 0;
         for (int i = from; i < to; ++i) {
             const auto* unit = static_cast<const Unit*>(units.GetAt(i));
-            const bool screens = (unit->kind == Unit::kVehicle) & (unit->active != 0) & (unit->removed == 0);
+            vehicles[found] = unit;
+            found += unit->kind == Unit::kVehicle;
+        }
+        int count = 0;
+        for (int k = 0; k < found; ++k) {
+            const Unit* unit = vehicles[k];
+            const bool screens = (unit->active != 0) & (unit->removed == 0);
             const bool outside = (unit->x < lowX) | (unit->x > highX) | (unit->y < lowY) | (unit->y > highY);
-            kept[count] = i;
+            kept[count] = unit;
             count += screens & !outside;
         }
         for (int k = 0; k < count; ++k) {
-            const auto* unit = static_cast<const Unit*>(units.GetAt(kept[k]));
+            const Unit* unit = kept[k];
             assert(UnitScreensSight(*unit));
             if (ScreensNearLine(unit->x, unit->y, x1, y1, x2, y2))
                 out.push_back({unit->x, unit->y, ScreenRadius(*unit)});

@@ -6,6 +6,7 @@
 #include "framework/PString.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "opponent/RouteCostMemo.h"
 #include "opponent/RouteSearch.h"
 #include "units/Unit.h"
 
@@ -72,16 +73,32 @@ std::unique_ptr<Battlefield> MakeRiverMap()
     return map;
 }
 
+// The grid worked out from the map each time: nothing is kept between builds.
 void BM_RouteCostGridTwoKilometres(benchmark::State& state)
 {
     auto map = MakeRiverMap();
     for (auto _ : state) {
+        RouteCostMemo::OfThisThread().Forget();
         map->FreeRouteCostGrids();
         map->BuildRouteCostGrid(1, 2);
         benchmark::DoNotOptimize(map->RouteCostGrid(2)[500 * 1000 + 500]);
     }
 }
 BENCHMARK(BM_RouteCostGridTwoKilometres)->Unit(benchmark::kMillisecond);
+
+// A build on a map where nothing the grid follows from changed since the last: the kept grid.
+void BM_RouteCostGridTwoKilometresKept(benchmark::State& state)
+{
+    auto map = MakeRiverMap();
+    RouteCostMemo::OfThisThread().Forget();
+    map->BuildRouteCostGrid(1, 2);
+    for (auto _ : state) {
+        map->FreeRouteCostGrids();
+        map->BuildRouteCostGrid(1, 2);
+        benchmark::DoNotOptimize(map->RouteCostGrid(2)[500 * 1000 + 500]);
+    }
+}
+BENCHMARK(BM_RouteCostGridTwoKilometresKept)->Unit(benchmark::kMillisecond);
 
 void BM_RouteSearchAcrossTheRiver(benchmark::State& state)
 {

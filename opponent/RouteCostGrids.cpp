@@ -5,6 +5,7 @@
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
+#include "opponent/RouteCostMemo.h"
 #include "units/Unit.h"
 
 namespace {
@@ -205,8 +206,10 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
     // Craters and debris change the ground for as long as the costs are read from it. The grid
     // is put back exactly as it was, so what the sight floor holds of it stays true: the stamped
     // cells' tiles are worked out again from the restored cells, and no other tile changed.
-    std::vector<uint8_t>& types = ScratchGrid(kTypes, cells);
+    RouteCostMemo& memo = RouteCostMemo::OfThisThread();
+    const uint8_t* types = nullptr;
     {
+        std::vector<uint8_t>& fresh = ScratchGrid(kTypes, cells);
         const bool marked = groundMarks_ && groundMarks_->Count() > 0;
         thread_local std::vector<uint16_t> saved;
         if (marked) {
@@ -215,14 +218,55 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
                 if (auto* mark = static_cast<GroundMark*>(groundMarks_->GetAt(i)))
                     StampCraterCells(*mark);
         }
+        // Through plain pointers: a byte written through the vector could be its own pointer
+        // for all the compiler knows, and the loop would not be vectorised.
         const uint16_t* fine = fine_.As<uint16_t>();
+        uint8_t* out = fresh.data();
         for (size_t k = 0; k < cells; ++k)
-            types[k] = static_cast<uint8_t>(fine[k] >> 10);
+            out[k] = static_cast<uint8_t>(fine[k] >> 10);
         if (marked)
             fine_.CopyFrom(saved.data());
+        types = memo.NoteTypes(fresh, w, h).data();
     }
 
     const bool hedgesCut = c == 2 && side == 1 && gBattle && gBattle->date > kHedgeCuttingFrom;
+
+    // Everything else the cells follow from, gathered before the build so that a grid built
+    // from the same types and the same of these is copied from the memo.
+    thread_local RouteCostMemo::Inputs inputs;
+    inputs.level = level;
+    inputs.hedgesCut = hedgesCut;
+    inputs.burning.clear();
+    inputs.mines.clear();
+    // Burning ground is avoided.
+    if (!cellEffect_.IsEmpty())
+        for (int32_t cx = 0; cx < width_; ++cx)
+            for (int32_t cy = 0; cy < height_; ++cy)
+                if (cellEffect_.At<uint8_t>(cx, cy) > 4) {
+                    inputs.burning.push_back(cx);
+                    inputs.burning.push_back(cy);
+                }
+    // Mine fields the side knows of: its own, and the enemy's it has found.
+    if (gBattle)
+        for (int n = 0; n < gBattle->UnitList().Count(); ++n) {
+            auto* unit = static_cast<Unit*>(gBattle->UnitList().GetAt(n));
+            if (!unit || unit->kind != Unit::kFortification || !unit->IsPresent())
+                continue;
+            const int32_t type = unit->typeIndex;
+            if (type < 4 || type > 6)
+                continue;
+            const int32_t unitSide = unit->side != 0 ? 0 : 1;
+            if (unit->spottedLevel < 2 && unitSide != side)
+                continue;
+            if ((type == 4) == IsVehicleClass(c))
+                continue;
+            inputs.mines.push_back(static_cast<int32_t>((unit->x - 10.0f) * 0.5f));
+            inputs.mines.push_back(static_cast<int32_t>((unit->y - 10.0f) * 0.5f));
+        }
+    if (const std::vector<uint8_t>* kept = memo.Find(c, inputs)) {
+        std::copy(kept->begin(), kept->end(), grid);
+        return;
+    }
     for (size_t k = 0; k < cells; ++k) {
         const int32_t type = types[k];
         uint8_t cost = kBaseCost[type].cost[c];
@@ -303,33 +347,15 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
         }
     }
 
-    // Burning ground is avoided.
-    if (!cellEffect_.IsEmpty())
-        for (int32_t cx = 0; cx < width_; ++cx)
-            for (int32_t cy = 0; cy < height_; ++cy) {
-                if (cellEffect_.At<uint8_t>(cx, cy) > 4)
-                    raiseBox(cx * kFinePerCell, (cx + 1) * kFinePerCell, cy * kFinePerCell,
-                             (cy + 1) * kFinePerCell, kRouteAvoid);
-            }
-
-    // Mine fields the side knows of: its own, and the enemy's it has found.
-    if (gBattle)
-        for (int n = 0; n < gBattle->UnitList().Count(); ++n) {
-            auto* unit = static_cast<Unit*>(gBattle->UnitList().GetAt(n));
-            if (!unit || unit->kind != Unit::kFortification || !unit->IsPresent())
-                continue;
-            const int32_t type = unit->typeIndex;
-            if (type < 4 || type > 6)
-                continue;
-            const int32_t unitSide = unit->side != 0 ? 0 : 1;
-            if (unit->spottedLevel < 2 && unitSide != side)
-                continue;
-            if ((type == 4) == IsVehicleClass(c))
-                continue;
-            const int32_t i0 = static_cast<int32_t>((unit->x - 10.0f) * 0.5f);
-            const int32_t j0 = static_cast<int32_t>((unit->y - 10.0f) * 0.5f);
-            raiseBox(i0, i0 + 10, j0, j0 + 10, kRouteAvoid);
-        }
+    for (size_t k = 0; k + 1 < inputs.burning.size(); k += 2) {
+        const int32_t cx = inputs.burning[k], cy = inputs.burning[k + 1];
+        raiseBox(cx * kFinePerCell, (cx + 1) * kFinePerCell, cy * kFinePerCell, (cy + 1) * kFinePerCell,
+                 kRouteAvoid);
+    }
+    for (size_t k = 0; k + 1 < inputs.mines.size(); k += 2) {
+        const int32_t i0 = inputs.mines[k], j0 = inputs.mines[k + 1];
+        raiseBox(i0, i0 + 10, j0, j0 + 10, kRouteAvoid);
+    }
 
     // Uniform blocks of passable ground are crossed in long jumps; their quarter centres keep
     // the cost. Closed or avoided blocks stay as they are, or a jump could land inside them.
@@ -351,4 +377,5 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
             grid[at(bx + 7, by + 2)] = v;
             grid[at(bx + 7, by + 7)] = v;
         }
+    memo.Keep(c, inputs, grid, cells);
 }

@@ -27,9 +27,15 @@ InfantryUnit* AsInfantry(Unit& unit)
 
 float UnitDistance3D(Unit& a, Unit& b)
 {
+    const float az = a.GetElevation();
+    return UnitDistance3DAt(a, az, b, b.GetElevation());
+}
+
+float UnitDistance3DAt(const Unit& a, float aHeight, const Unit& b, float bHeight)
+{
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
-    const float dz = a.GetElevation() - b.GetElevation();
+    const float dz = aHeight - bHeight;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 

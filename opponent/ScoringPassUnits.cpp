@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "framework/PointerList.h"
+#include "units/SightLineMemo.h"
 #include "units/Unit.h"
 
 namespace {
@@ -63,6 +64,25 @@ std::span<Unit* const> ScoringPassUnits::ArmouredActive()
     }
     assert(SameAsScan(units_, armoured_, [](Unit& unit) { return unit.IsArmored(0, 0) && unit.IsActive(); }));
     return armoured_;
+}
+
+std::span<const float> ScoringPassUnits::ArmouredHeights()
+{
+    const uint64_t still = SightLineMemo::StillPeriod();
+    if (still == 0)
+        return {};
+    const std::span<Unit* const> armoured = ArmouredActive();
+    if (heightsPeriod_ != still) {
+        heightsPeriod_ = still;
+        heights_.clear();
+        for (Unit* unit : armoured)
+            heights_.push_back(unit->GetElevation());
+    }
+#ifndef NDEBUG
+    for (size_t k = 0; k < armoured.size(); ++k)
+        assert(heights_[k] == armoured[k]->GetElevation());
+#endif
+    return heights_;
 }
 
 std::span<Unit* const> ScoringPassUnits::FiringAt(const Unit& target)

@@ -27,6 +27,10 @@ class ScoringPassUnits {
     std::span<Unit* const> ArmouredActive();
     // The units whose target is the unit.
     std::span<Unit* const> FiringAt(const Unit& target);
+    // The heights (GetElevation) of the ArmouredActive units, one for one, taken once for the
+    // pass. Only while a sight line memo is open, under whose rule nothing moves and the map
+    // does not change; empty while none is, and the caller asks each unit.
+    std::span<const float> ArmouredHeights();
 
   private:
     const ObjectList& units_;
@@ -34,6 +38,9 @@ class ScoringPassUnits {
     bool armouredKnown_ = false;
     bool firingKnown_ = false;
     std::vector<Unit*> armoured_;
+    // The still period the heights were taken in; 0 for none.
+    uint64_t heightsPeriod_ = 0;
+    std::vector<float> heights_;
     // Every unit with a target, ordered by its target and then by its place in the list;
     // targets_[i] is the target of shooters_[i].
     std::vector<const Unit*> targets_;

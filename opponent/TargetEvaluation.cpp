@@ -254,9 +254,27 @@ void FillThreatClasses(Unit& t, WeightedChoiceList& out, Unit& u, bool inArc, bo
             };
             ObjectList& units = gBattle->UnitList();
             if (ScoringPassUnits* pass = ScoringPassUnits::OpenFor(units)) {
-                // The same units in the same order, without asking every unit of the list.
-                for (Unit* x : pass->ArmouredActive())
-                    consider(x);
+                // The same units in the same order, without asking every unit of the list; while
+                // nothing moves, with their heights and the team's taken once.
+                const std::span<Unit* const> armoured = pass->ArmouredActive();
+                const std::span<const float> heights =
+                    armoured.empty() ? std::span<const float>() : pass->ArmouredHeights();
+                if (heights.size() == armoured.size() && !armoured.empty()) {
+                    const float height = t.GetElevation();
+                    for (size_t k = 0; k < armoured.size(); ++k) {
+                        Unit* x = armoured[k];
+                        if (x->side == t.side || !x->IsArmored(0, 0) || !x->IsActive())
+                            continue;
+                        const float d = UnitDistance3DAt(*x, heights[k], t, height);
+                        if (d < best) {
+                            best = d;
+                            victim = x;
+                        }
+                    }
+                } else {
+                    for (Unit* x : armoured)
+                        consider(x);
+                }
             } else {
                 for (int i = 0; i < units.Count(); ++i)
                     consider(static_cast<Unit*>(units.GetAt(i)));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "unitkinds/StrikeAngleMemo.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/WeaponRounds.h"
@@ -70,15 +71,20 @@ float VehicleArmourSumWorkedOut(const VehicleTypeRecord& record, VehicleUnit& ra
         return rated.GetArmourAt(px, py, height, 0, location, aspect, true, kRatingCalibre, kRatingShotKind,
                                  kRatingRoundIndex, kRatingRoundType, nullptr);
     };
-    float sum = term(0.0f, 2, 0) * 3.6f + term(0.0f, 1, 0) * 8.1f;
-    sum += term(90.0f, 2, 1) * 2.4f + term(90.0f, 1, 1) * 5.4f;
-    sum += term(180.0f, 2, 2) * 0.6f + term(180.0f, 1, 2) * 1.35f;
-    if (record.hasTurret) {
-        sum += term(0.0f, 0, 0) * 18.0f * 0.35f * ((record.flags & 0x4000) ? 1.17f : 1.0f);
-        sum += term(90.0f, 0, 1) * 4.2f;
-        sum += term(180.0f, 0, 2) * 1.05f;
+    float sum = 0.0f;
+    {
+        // The terms share three points, and the vehicle stays as it is while they are summed.
+        const StrikeAngleMemo angles(rated);
+        sum = term(0.0f, 2, 0) * 3.6f + term(0.0f, 1, 0) * 8.1f;
+        sum += term(90.0f, 2, 1) * 2.4f + term(90.0f, 1, 1) * 5.4f;
+        sum += term(180.0f, 2, 2) * 0.6f + term(180.0f, 1, 2) * 1.35f;
+        if (record.hasTurret) {
+            sum += term(0.0f, 0, 0) * 18.0f * 0.35f * ((record.flags & 0x4000) ? 1.17f : 1.0f);
+            sum += term(90.0f, 0, 1) * 4.2f;
+            sum += term(180.0f, 0, 2) * 1.05f;
+        }
+        sum += term(180.0f, 3, 0) * 0.4f + term(180.0f, 4, 0) * 0.6f;
     }
-    sum += term(180.0f, 3, 0) * 0.4f + term(180.0f, 4, 0) * 0.6f;
     rated.turretAngle = keptTurret;
     rated.pitch = keptPitch;
     rated.roll = keptRoll;

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "framework/Random.h"
+#include "unitkinds/StrikeAngleMemo.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/FireFactors.h"
 #include "units/GameDataTables.h"
@@ -26,7 +27,7 @@ float VehicleUnit::ComputeHeading() const
 
 int32_t VehicleUnit::ClassifyAspect(float px, float py, bool useTurret, bool split, float* sideShare)
 {
-    const float a = RelativeBearingTo(px, py, useTurret && HasTurret(), true);
+    const float a = StrikeAngleMemo::Bearing(*this, px, py, useTurret && HasTurret());
     if (!split) {
         if (sideShare)
             *sideShare = 0.0f;
@@ -68,6 +69,8 @@ void VehicleUnit::GetHitLocations(int32_t, Unit* shooter, bool rearRows, float h
     const bool turretArmour = type.hasTurret != 0;
     const bool emplaced = type.vehicleClass == kEmplacedClass;
 
+    // The aspects and the rows share their points, and nothing moves while they are weighed.
+    const StrikeAngleMemo angles(*this);
     float turretSide = 0.0f, hullSide = 0.0f;
     const int32_t turretAspect = ClassifyAspect(shooter->x, shooter->y, true, true, &turretSide);
     const int32_t hullAspect = ClassifyAspect(shooter->x, shooter->y, false, true, &hullSide);

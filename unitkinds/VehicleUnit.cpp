@@ -7,6 +7,7 @@
 #include "framework/PString.h"
 #include "framework/PictureResource.h"
 #include "framework/Random.h"
+#include "unitkinds/StrikeAngleMemo.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/TargetingText.h"
@@ -241,10 +242,10 @@ float VehicleUnit::GetArmourAt(float px, float py, float height, int32_t mode, i
     if (useSlope && armour > 0.0f) {
         float h = 0.0f;
         if (!roof) {
-            const float b = RelativeBearingTo(px, py, location == 0, true);
+            const float b = StrikeAngleMemo::Bearing(*this, px, py, location == 0);
             h = face == 0 ? b : face == 1 ? std::fabs(90.0f - b) : 180.0f - b;
         }
-        const float fromAbove = ImpactAngleFromAbove(px, py, height);
+        const float fromAbove = StrikeAngleMemo::FromAbove(*this, px, py, height);
         float v = std::fabs(slope - (face == 2 ? -fromAbove : fromAbove));
         // A front strike may meet an extra angled plate (a mantlet, a glacis add-on) in front of
         // the turret of a fully traversing type or the upper hull of one without. Only real

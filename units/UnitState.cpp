@@ -7,6 +7,7 @@
 #include "map/Battlefield.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
+#include "units/GroundHeightMemo.h"
 #include "units/Unit.h"
 
 namespace {
@@ -100,7 +101,8 @@ float Unit::GetElevation()
     const Battlefield* map = Battlefield::Current();
     if (!map)
         return 0.0f;
-    const float ground = static_cast<float>(map->GroundHeight(x, y));
+    // Asked again and again while the computer scores; an open memo answers what the map would.
+    const float ground = GroundHeightMemo::GroundAt(*map, x, y);
     if (heightAboveGround >= 0.0f)
         return ground;
     const int32_t type = map->TerrainAt(x, y);

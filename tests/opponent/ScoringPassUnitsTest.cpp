@@ -7,9 +7,13 @@
 
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
+#include "framework/Random.h"
+#include "map/Battlefield.h"
 #include "opponent/TargetEvaluation.h"
 #include "opponent/WeightedChoiceList.h"
 #include "tests/opponent/ScoringFixture.h"
+#include "tests/support/RollingGround.h"
+#include "units/SightLineMemo.h"
 
 namespace {
 
@@ -155,4 +159,173 @@ TEST_F(ScoringPassUnitsTest, PressureIsTheSameWithAPassOpen)
     }
     // The fire at the candidates counted: the sums were not all 0.
     EXPECT_GT(pressed, 3);
+}
+
+// The heights are taken once for the time nothing moves, each as the unit gives it; with no memo
+// open there are none, and a new still time takes them again.
+TEST_F(ScoringPassUnitsTest, ArmouredHeightsAreEachUnitsOwnWhileNothingMoves)
+{
+    MakeCrowd();
+    ScoringPassUnits pass(Units());
+    EXPECT_TRUE(pass.ArmouredHeights().empty());
+    const auto expectOwn = [&pass](const char* what) {
+        const std::span<Unit* const> armoured = pass.ArmouredActive();
+        const std::span<const float> heights = pass.ArmouredHeights();
+        ASSERT_EQ(heights.size(), armoured.size()) << what;
+        for (size_t k = 0; k < armoured.size(); ++k)
+            EXPECT_EQ(std::bit_cast<uint32_t>(heights[k]),
+                      std::bit_cast<uint32_t>(armoured[k]->GetElevation()))
+                << what << " " << k;
+    };
+    {
+        const SightLineMemo still;
+        expectOwn("first still time");
+    }
+    // Between still times the units may move, and a unit under a bridge stands lower.
+    Unit* first = pass.ArmouredActive().front();
+    if (Battlefield* map = Battlefield::Current()) {
+        const int i = static_cast<int>(first->x * 0.5f), j = static_cast<int>(first->y * 0.5f);
+        uint16_t& cell = map->FineCell(i, j);
+        cell = static_cast<uint16_t>((53 << 10) | (cell & Battlefield::kHeightIndexMask));
+        first->heightAboveGround = -1.0f;
+    }
+    {
+        const SightLineMemo still;
+        expectOwn("second still time");
+    }
+    EXPECT_TRUE(pass.ArmouredHeights().empty());
+}
+
+// An anti-tank team's threat looks for the nearest armoured enemy: with a pass open while nothing
+// moves, the heights are taken once, and every threat list comes out the same to the bit.
+TEST_F(ScoringPassUnitsTest, AnAntiTankTeamsThreatIsTheSameWithAPassOpenWhileNothingMoves)
+{
+    // Hills, so that the heights weigh in the distances; the teams' weapon reaches some tanks
+    // and not others, so that how near the nearest stands decides the threat.
+    battle_->SetBattlefield(BuildRollingGround().release());
+    MakeWeapon(0, 0.0f, 40.0f);
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> along(400.0f, 560.0f);
+    std::vector<VehicleUnit*> tanks;
+    for (int i = 0; i < 24; ++i) {
+        // Victims of two kinds, so that picking another victim shows in the threat.
+        VehicleUnit* tank = Make(i % 4 < 2 ? kSherman : kPanzerIV, i % 2 ? kUsForce : kGermanForce,
+                                 along(random), along(random));
+        tanks.push_back(tank);
+    }
+    std::vector<InfantryUnit*> teams;
+    for (int i = 0; i < 10; ++i) {
+        InfantryUnit* team = MakeTeam(3, 1, along(random), along(random));
+        team->antitankCount = 2;
+        team->antitankWeapon = kTestWeapon;
+        teams.push_back(team);
+    }
+    const auto same = [](const WeightedChoiceList& a, const WeightedChoiceList& b) {
+        if (a.Count() != b.Count())
+            return false;
+        for (int i = 0; i < a.Count(); ++i)
+            if (a.IndexAt(i) != b.IndexAt(i) ||
+                std::bit_cast<uint32_t>(a.WeightAt(i)) != std::bit_cast<uint32_t>(b.WeightAt(i)))
+                return false;
+        return true;
+    };
+    int decided = 0;
+    for (InfantryUnit* team : teams)
+        for (VehicleUnit* scorer : {tanks[1], tanks[3], tanks[6]}) {
+            const uint32_t draws = gRandom.State();
+            WeightedChoiceList plain;
+            FillThreatClasses(*team, plain, *scorer, true, false, false);
+            gRandom.Seed(draws);
+            WeightedChoiceList passed;
+            {
+                const SightLineMemo still;
+                ScoringPassUnits pass(Units());
+                ASSERT_EQ(pass.ArmouredHeights().size(), pass.ArmouredActive().size());
+                FillThreatClasses(*team, passed, *scorer, true, false, false);
+            }
+            EXPECT_TRUE(same(passed, plain)) << team->x << ", " << team->y;
+            // The same team without its anti-tank weapons: the victim no longer decides.
+            team->antitankCount = 0;
+            WeightedChoiceList unarmed;
+            FillThreatClasses(*team, unarmed, *scorer, true, false, false);
+            team->antitankCount = 2;
+            gRandom.Seed(draws);
+            decided += !same(plain, unarmed);
+        }
+    // The nearest victim decided the threat of several teams.
+    EXPECT_GT(decided, 5);
+}
+
+// Two victims where the heights decide which is nearer: the farther on the map stands level with
+// the team, the nearer on the map stands on a slope above it. The team's weapon reaches the one
+// that is truly nearer and not the other, so a victim picked by the wrong heights shows.
+TEST_F(ScoringPassUnitsTest, TheHeightsDecideTheNearestVictimWithAPassOpen)
+{
+    battle_->SetBattlefield(BuildRollingGround().release());
+    InfantryUnit* team = MakeTeam(3, 1, 300.0f, 300.0f);
+    team->antitankCount = 2;
+    team->antitankWeapon = kTestWeapon;
+    // The team reaches 1.2 times its weapon's whole metres: 200.4 m.
+    MakeWeapon(0, 0.0f, 167.0f);
+    constexpr float kReach = 1.2f * 167.0f;
+    const float teamHeight = team->GetElevation();
+    VehicleUnit* level = Make(kSherman, kUsForce, 300.0f, 300.0f);
+    VehicleUnit* above = Make(kSherman, kUsForce, 300.0f, 300.0f);
+    const auto place = [](Unit& unit, float r, float a) {
+        unit.x = 300.0f + r * std::cos(a);
+        unit.y = 300.0f + r * std::sin(a);
+    };
+    const auto distance = [&](Unit& unit) {
+        const float dz = unit.GetElevation() - teamHeight;
+        return std::sqrt((unit.x - 300.0f) * (unit.x - 300.0f) + (unit.y - 300.0f) * (unit.y - 300.0f) +
+                         dz * dz);
+    };
+    // The level one, just within reach: the direction whose point is nearest the team's height.
+    const auto pick = [&](Unit& unit, float r, bool most) {
+        float best = most ? -1.0f : 1e9f;
+        float angle = 0.0f;
+        for (int k = 0; k < 3600; ++k) {
+            place(unit, r, static_cast<float>(k) * 0.00174533f);
+            const float dz = std::fabs(unit.GetElevation() - teamHeight);
+            if (most ? dz > best : dz < best) {
+                best = dz;
+                angle = static_cast<float>(k) * 0.00174533f;
+            }
+        }
+        place(unit, r, angle);
+    };
+    pick(*level, kReach - 0.3f, false);
+    // The one above, nearer on the map but out of reach: the direction with the most height.
+    pick(*above, kReach - 0.35f, true);
+    ASSERT_LT(distance(*level), kReach);
+    ASSERT_GT(distance(*above), kReach);
+    const auto same = [](const WeightedChoiceList& a, const WeightedChoiceList& b) {
+        if (a.Count() != b.Count())
+            return false;
+        for (int i = 0; i < a.Count(); ++i)
+            if (a.IndexAt(i) != b.IndexAt(i) ||
+                std::bit_cast<uint32_t>(a.WeightAt(i)) != std::bit_cast<uint32_t>(b.WeightAt(i)))
+                return false;
+        return true;
+    };
+    VehicleUnit* scorer = Make(kSherman, kUsForce, 500.0f, 500.0f);
+    const auto threat = [&](bool passOpen) {
+        WeightedChoiceList out;
+        if (passOpen) {
+            const SightLineMemo still;
+            ScoringPassUnits pass(Units());
+            FillThreatClasses(*team, out, *scorer, true, false, false);
+        } else {
+            FillThreatClasses(*team, out, *scorer, true, false, false);
+        }
+        return out;
+    };
+    const uint32_t draws = gRandom.State();
+    const WeightedChoiceList plain = threat(false);
+    gRandom.Seed(draws);
+    EXPECT_TRUE(same(threat(true), plain));
+    // With only the one above as a victim the threat is another.
+    level->removed = 1;
+    gRandom.Seed(draws);
+    EXPECT_FALSE(same(threat(false), plain));
 }

@@ -9,9 +9,11 @@
 #include <random>
 #include <vector>
 
+#include "battle/Battle.h"
 #include "map/Battlefield.h"
 #include "tests/map/MapFixture.h"
 #include "tests/support/RollingGround.h"
+#include "tests/units/TestUnit.h"
 #include "units/SightLineMemo.h"
 
 namespace {
@@ -143,4 +145,32 @@ TEST_F(GroundHeightMemoTest, MemosNestAndASightLineMemoOpensOne)
     }
     GroundHeightMemo::GroundAt(*map_, x, y);
     EXPECT_EQ(outer.SharedCount(), 1);
+}
+
+// A unit standing on the ground of the current battle is placed through the open memo: the same
+// height to the bit as the map gives, and read from the map once for each place.
+TEST_F(GroundHeightMemoTest, AUnitOnTheGroundIsPlacedThroughTheOpenMemo)
+{
+    Battle battle;
+    battle.SetBattlefield(map_.release());
+    Battle* const saved = gBattle;
+    gBattle = &battle;
+    const Battlefield& map = *battle.GetBattlefield();
+    ASSERT_EQ(Battlefield::Current(), &map);
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> along(5.0f, 595.0f);
+    for (const int32_t kind : {Unit::kVehicle, Unit::kInfantry, Unit::kFortification}) {
+        TestUnit unit(kind);
+        const GroundHeightMemo heights;
+        for (int i = 0; i < 50; ++i) {
+            unit.x = along(random);
+            unit.y = along(random);
+            const float plain = Plain(map, unit.x, unit.y);
+            EXPECT_EQ(Bits(unit.GetElevation()), Bits(plain)) << kind << " " << i;
+            EXPECT_EQ(Bits(unit.GetElevation()), Bits(plain)) << kind << " " << i;
+        }
+        // Each place read once and answered once from the memo (barring two places sharing a slot).
+        EXPECT_GE(heights.SharedCount(), 45) << kind;
+    }
+    gBattle = saved;
 }
