@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "battle/BattleEvent.h"
+#include "battle/BattleSoundTables.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
-#include "models/BattleSoundTables.h"
 #include "render/Renderer.h"
 #include "shell/Game.h"
 #include "shell/GameOptions.h"

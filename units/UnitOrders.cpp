@@ -5,8 +5,8 @@
 #include "battle/Battle.h"
 #include "battle/GameContext.h"
 #include "map/Battlefield.h"
-#include "shell/BattleScreen.h"
 #include "units/CycleRules.h"
+#include "units/FloorQuestion.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
@@ -165,7 +165,7 @@ void Unit::IssueOrder(float px, float py, int32_t orderCode, Unit*, bool skipBui
         // An unarmed unit sent into a building is asked which floor it takes.
         if (!skipBuildingPrompt && !(gBattle && gBattle->quiet) && orderCode != kEnterBuilding &&
             IsBuildingType(TerrainAt(px, py)) && IsUnarmed())
-            BattleScreen::OpenTwoChoiceMenu(this);
+            FloorQuestion::Ask(this);
     }
     hide = 0;
     DropBlockedWaypoints();

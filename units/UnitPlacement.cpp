@@ -5,9 +5,9 @@
 #include "framework/Application.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "shell/BattleScreen.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
+#include "units/FloorQuestion.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
 
@@ -120,7 +120,7 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
             else if (FindCrowdingUnit(px, py, 1.0f, nullptr))
                 heightAboveGround = 0.0f;
             else
-                BattleScreen::OpenTwoChoiceMenu(this);
+                FloorQuestion::Ask(this);
         }
     } else {
         // Placed onto a carrier: the men board it where it stands.

@@ -1,4 +1,4 @@
-#include "models/BattleSoundTables.h"
+#include "battle/BattleSoundTables.h"
 
 namespace {
 

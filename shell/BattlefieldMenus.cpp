@@ -41,6 +41,21 @@ void Battlefield::DeleteOpenMenu()
     delete menu;
 }
 
+void Battlefield::DeleteMenuAndSheet()
+{
+    DeleteOpenMenu();
+    if (UnitDataSheet* sheet = dataSheet_) {
+        dataSheet_ = nullptr;
+        delete sheet;
+    }
+}
+
+void Battlefield::ForgetMenuSubject(const Unit* unit)
+{
+    if (auto* menu = dynamic_cast<TwoChoiceMenu*>(openMenu_); menu && menu->subject == unit)
+        menu->subject = nullptr;
+}
+
 void Battlefield::OpenOrdersMenu(int32_t fromPress)
 {
     Unit* unit = SelectedUnit();

@@ -1,6 +1,6 @@
 // The replay's visual effects: what each shot, large-effect event and falling structure makes,
-// what a shot leaves when it lands, and how long each lives. Their random set-up draws from the
-// presentation generator: watching the replay never changes the battle.
+// what a shot leaves when it lands, how long each lives, and their drawing. Their random set-up
+// draws from the presentation generator: watching the replay never changes the battle.
 #include <algorithm>
 #include <cmath>
 
@@ -184,4 +184,10 @@ void Battle::UpdateReplayEffects()
     }
     effects_->AppendAllFrom(newEffects);
     newEffects.RemoveAll(false);
+}
+
+void Battle::DrawEffects()
+{
+    for (int i = 0; i < effects_->Count(); ++i)
+        static_cast<BattleEffect*>(effects_->GetAt(i))->Draw(gReplayStep);
 }
