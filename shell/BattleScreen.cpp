@@ -2,7 +2,7 @@
 
 #include "map/Battlefield.h"
 #include "shell/BattleViewPane.h"
-#include "units/FloorQuestion.h"
+#include "units/orders/FloorQuestion.h"
 
 namespace {
 BattleScreen::TextListener gTextListener = nullptr;

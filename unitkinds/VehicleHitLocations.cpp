@@ -2,8 +2,8 @@
 
 #include "framework/Random.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/FireFactors.h"
 #include "units/GameDataTables.h"
+#include "units/fire/FireFactors.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "framework/Random.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
-#include "units/TargetingText.h"
 #include "units/UnitFactory.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/TargetingText.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

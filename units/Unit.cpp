@@ -6,7 +6,7 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "unitkinds/InfantryUnit.h"
-#include "units/FloorQuestion.h"
+#include "units/orders/FloorQuestion.h"
 
 bool gDetachVoiceFlag = false;
 bool gDetachKeepAircraftFlag = false;

@@ -1,4 +1,4 @@
-#include "units/GroundHeightMemo.h"
+#include "units/sight/GroundHeightMemo.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "map/Battlefield.h"
 #include "tests/map/MapFixture.h"
 #include "tests/support/RollingGround.h"
-#include "units/SightLineMemo.h"
+#include "units/sight/SightLineMemo.h"
 
 namespace {
 
