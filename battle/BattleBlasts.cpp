@@ -8,8 +8,8 @@
 #include "map/Battlefield.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
-#include "units/RoundBlast.h"
 #include "units/Unit.h"
+#include "units/fire/RoundBlast.h"
 
 // What one blast hands to each unit it visits.
 struct BlastContext {

@@ -13,7 +13,6 @@
 #include "framework/SoundManager.h"
 #include "framework/SoundManagerGlobal.h"
 #include "map/Battlefield.h"
-#include "models/BattleEffect.h"
 #include "units/Unit.h"
 
 namespace {
@@ -236,12 +235,6 @@ bool Battle::IsReplayFinished() const
     if (effects_->Count() > 0)
         return false;
     return gReplayStep >= ReplayEndStep(false) + kEndMargin;
-}
-
-void Battle::DrawEffects()
-{
-    for (int i = 0; i < effects_->Count(); ++i)
-        static_cast<BattleEffect*>(effects_->GetAt(i))->Draw(gReplayStep);
 }
 
 void Battle::QueueEventSound(BattleEvent* event)

@@ -6,8 +6,8 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/BattleSoundTables.h"
 #include "framework/PointerList.h"
-#include "models/BattleSoundTables.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "map/Battlefield.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/RoundBlast.h"
 #include "units/Unit.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/RoundBlast.h"
+#include "units/weapons/WeaponRounds.h"
 
 ShotRecord* Battle::AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, uint8_t sideByte,
                                  uint8_t listFlag)

@@ -6,8 +6,8 @@
 
 #include "battle/BattleQueries.h"
 #include "framework/PointerList.h"
-#include "units/SightLineMemo.h"
 #include "units/Unit.h"
+#include "units/sight/SightLineMemo.h"
 
 void ScreeningUnits::Scan(const PointerList& units, std::vector<UnitScreen>& out, float x1, float y1,
                           float x2, float y2)

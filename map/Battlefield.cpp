@@ -7,8 +7,6 @@
 #include "battle/Operation.h"
 #include "framework/Application.h"
 #include "map/SightCache.h"
-#include "shell/BattlePopupMenu.h"
-#include "shell/UnitDataSheet.h"
 
 namespace {
 
@@ -40,11 +38,7 @@ Battlefield::Battlefield()
 
 Battlefield::~Battlefield()
 {
-    DeleteOpenMenu();
-    if (UnitDataSheet* sheet = dataSheet_) {
-        dataSheet_ = nullptr;
-        delete sheet;
-    }
+    DeleteMenuAndSheet();
     FreeSoldierTextures();
     FreeEffectTextures();
     DeleteAndNull(timedObjects_);

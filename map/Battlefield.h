@@ -441,6 +441,10 @@ class Battlefield : public RootObject {
     bool IsMenuOpen() const { return openMenu_ != nullptr; }
     BattlePopupMenu* OpenMenu() const { return openMenu_; }
     void DeleteOpenMenu();
+    // The open menu and the open data sheet, deleted at once (the map or its view going).
+    void DeleteMenuAndSheet();
+    // A unit being deleted: the open two-choice menu asking about it answers no one.
+    void ForgetMenuSubject(const Unit* unit);
     // An order code (20..63) chosen in the open menu; nothing while no menu is open.
     void MenuItemChosen(int32_t code);
     // Opens the data sheet for the selected unit, or closes it.

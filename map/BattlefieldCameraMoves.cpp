@@ -5,7 +5,6 @@
 #include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "map/Battlefield.h"
-#include "shell/BattleViewPane.h"
 #include "units/Unit.h"
 
 namespace {
@@ -171,12 +170,6 @@ void Battlefield::NotifyCameraChanged()
     if (gBattle)
         gBattle->ValidateSelection();
     ++cameraChanges_;
-}
-
-void Battlefield::ShowViewMessage(const char* text)
-{
-    if (battleView_ && text)
-        battleView_->ShowMessage(text);
 }
 
 int32_t SetupZoneAtUnit(const Unit& unit)

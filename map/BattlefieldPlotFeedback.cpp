@@ -16,8 +16,8 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/CycleRules.h"
 #include "units/GameDataTables.h"
-#include "units/SmallArmRules.h"
 #include "units/Unit.h"
+#include "units/weapons/SmallArmRules.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-// The battle screen's view state on the map: its pane, the pick marker, the band, the placement
-// of craters and foxholes, and the locked and highlighted units.
+// The view state the battle screen keeps on the map: the pick marker, the band's corners, the
+// placement of craters and foxholes, and the locked and highlighted units.
 #include <algorithm>
 #include <cmath>
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
-#include "battle/Operation.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/PointerList.h"
 #include "framework/Rect.h"
@@ -14,18 +14,12 @@
 #include "map/MapItemLookup.h"
 #include "map/MapStructure.h"
 #include "render/Renderer.h"
-#include "shell/BattlePopupMenu.h"
-#include "shell/BattleViewPane.h"
-#include "shell/Game.h"
-#include "shell/KeyHelpWindow.h"
-#include "shell/UnitDataSheet.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
 
 namespace {
 
 constexpr int32_t kFoxholeMode = 5;
-constexpr int32_t kBandMode = 14;
 // The blast that makes a crater of each placement size (1 small to 4 huge); the two larger ones
 // are always large marks.
 constexpr float kCraterBlast[5] = {0.0f, 60.0f, 250.0f, 900.0f, 4000.0f};
@@ -34,7 +28,7 @@ constexpr double kRadiansPerDegree = 0.017453292519444445;
 
 int ViewSide()
 {
-    return gGame ? gGame->ViewingSide() : 0;
+    return gGameContext ? gGameContext->ViewingSide() : 0;
 }
 
 int32_t LocalSide()
@@ -56,64 +50,6 @@ bool InsideZoneOf(const Battlefield& map, float x, float y, int32_t localSide)
 }
 
 } // namespace
-
-void Battlefield::CreateViewPane()
-{
-    DeleteViewPane();
-    auto* pane = new BattleViewPane;
-    pane->battlefield = this;
-    const int32_t width = gApplication ? gApplication->ScreenWidth() : 0;
-    const int32_t height = gApplication ? gApplication->ScreenHeight() : 0;
-    pane->Place(nullptr, 0, 0, width, height - BattleViewPane::kControlPanelHeight);
-    pane->SetIdleInterval(0);
-    battleView_ = pane;
-    viewPane_ = pane;
-    if (gOperation) {
-        const int32_t side = LocalSide();
-        // Between two battles of an operation there is no Battle: the Operation holds the units.
-        const Scenario* scenario = gBattle ? static_cast<const Scenario*>(gBattle) : gOperation;
-        Unit* first = scenario->FindFirstUnitOfSide(side);
-        if (first)
-            LockViewToUnit(first);
-    }
-    if (gBattleShell->PlayKind() != 2 || !gGame)
-        return;
-    const BattleViewPane::ChatGeometry chat = BattleViewPane::ChatGeometryFor(pane->Width(), pane->Height());
-    gGame->SetChatLineLimit(chat.lineLimit);
-    gGame->SetChatWidth(chat.width);
-    auto* field = new RadioChatField;
-    field->Place(pane, chat.x, chat.y, chat.columns, 3, true, false);
-    field->SetVisible(false);
-    chatField_ = field;
-}
-
-void Battlefield::DeleteViewPane()
-{
-    DeleteOpenMenu();
-    if (UnitDataSheet* sheet = dataSheet_) {
-        dataSheet_ = nullptr;
-        delete sheet;
-    }
-    if (viewPane_ == battleView_)
-        viewPane_ = nullptr;
-    chatField_ = nullptr;
-    DeleteAndNull(battleView_);
-    // The key help window lay in the view and went with it.
-    keyHelpWindow_ = nullptr;
-}
-
-void Battlefield::ToggleOverlayWindow()
-{
-    if (keyHelpWindow_) {
-        KeyHelpWindow* window = keyHelpWindow_;
-        keyHelpWindow_ = nullptr;
-        delete window;
-        return;
-    }
-    auto* window = new KeyHelpWindow;
-    keyHelpWindow_ = window;
-    window->Open(battleView_);
-}
 
 void Battlefield::MarkerEnabled(bool enabled)
 {
@@ -216,25 +152,6 @@ void Battlefield::LookAtPoint(float x, float y)
     }
     InvalidateView();
     NotifyCameraChanged();
-}
-
-void Battlefield::SetDisplayFlag(int32_t value)
-{
-    if (battleView_)
-        battleView_->displayFlag = value;
-}
-
-void Battlefield::SetSecondCorner(float x, float y)
-{
-    bandStart[0] = static_cast<int32_t>(x);
-    bandStart[1] = static_cast<int32_t>(y);
-    plotOriginScreen[0] = bandStart[0];
-    plotOriginScreen[1] = bandStart[1];
-    gBattleShell->SetScreenMode(kBandMode);
-    if (gBattle)
-        gBattle->groupSelection = 1;
-    if (battleView_)
-        battleView_->Invalidate();
 }
 
 void Battlefield::GetCellRange(Rect& rect) const

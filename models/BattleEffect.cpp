@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/GameContext.h"
 #include "battle/ReplayClock.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "units/Geometry.h"
 
 namespace {
@@ -24,7 +24,7 @@ constexpr int32_t kSmokePatchSets = 29;
 
 int32_t ViewingLevel(const Battlefield& map)
 {
-    return map.ViewLevel(gGame ? gGame->ViewingSide() : 0);
+    return map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 bool Picking()

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "battle/BattleEvent.h"
+#include "battle/BattleSoundTables.h"
+#include "battle/GameContext.h"
+#include "battle/OptionBytes.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
-#include "models/BattleSoundTables.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "units/Unit.h"
 
 namespace {
@@ -120,7 +120,7 @@ void BattleSoundB::UpdatePosition()
 
 void Battlefield::PlayBattleSound(const BattleEvent& event)
 {
-    int32_t side = gGame ? gGame->ViewingSide() : 0;
+    int32_t side = gGameContext ? gGameContext->ViewingSide() : 0;
     if (side == 2)
         side = 0;
     side &= 1;
@@ -145,7 +145,7 @@ void Battlefield::PlayBattleSound(const BattleEvent& event)
         sound->InitAt(event.soundNumber, code, at[0], at[1], at[2]);
     Keep(timedObjects_, sound);
 
-    if (!gGame || gGame->Option(kOptionCameraShake) == 0)
+    if (!gGameContext || gGameContext->Option(kOptionCameraShake) == 0)
         return;
     const float dx = at[0] - CameraX(side), dy = at[1] - CameraY(side), dz = at[2] - cameraHeight_;
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);

@@ -1,11 +1,11 @@
 // The command links of the 3-D view: the tape from a unit to the headquarters it answers to, or
 // from every unit to a headquarters that answers to nobody.
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
+#include "battle/OptionBytes.h"
 #include "map/Battlefield.h"
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "units/Unit.h"
 
 namespace {
@@ -60,7 +60,7 @@ void Unit::ShowCommandLink()
     if (!Reachable(this) || !CommandedKind(*this) || !gRenderer || gRenderer->pickMode != 0)
         return;
     // A command link is a play aid: it shows while the play aids do.
-    if (gGame && gGame->Option(HidePlayAidsOption))
+    if (gGameContext && gGameContext->Option(HidePlayAidsOption))
         return;
     if (headquarters || !IsHeadquarters(nullptr)) {
         if (Reachable(headquarters))

@@ -10,7 +10,7 @@
 #include "render/Renderer.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 using namespace geometry;
 

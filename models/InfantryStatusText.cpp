@@ -1,9 +1,9 @@
 // The words over an infantry unit in the 3-D view (its fate when gone, its morale and its weapon
 // or ammunition when on the map) and the marker on the ground under it.
+#include "battle/GameContext.h"
 #include "framework/PString.h"
 #include "map/Battlefield.h"
 #include "models/UnitStatusStrings.h"
-#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 
@@ -35,7 +35,7 @@ void InfantryUnit::AppendStatusText()
         }
         line1.LoadResource(IsWaitingOffMap() ? kAbandoned : IsArmed() ? kKnockedOut : kEliminated);
     } else {
-        if (!IsLocalPlayers() && gGame && gGame->FogOfWar() > 1)
+        if (!IsLocalPlayers() && gGameContext && gGameContext->FogOfWar() > 1)
             return;
         const MoraleWord word = MoraleWordOf(GetMoraleState());
         if (word.id != 0) {

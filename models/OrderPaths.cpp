@@ -2,6 +2,7 @@
 // style and, for the selected unit, a marker and a label at every waypoint. Clicks hit the legs of
 // other units (selecting them) and the markers of the selected unit (selecting the waypoint).
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "framework/Application.h"
 #include "framework/PString.h"
 #include "framework/Rect.h"
@@ -9,7 +10,6 @@
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
 #include "shell/BattleScreen.h"
-#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -42,7 +42,7 @@ int32_t LevelIndex(int32_t level)
 
 int32_t ViewerLevel(const Battlefield& map)
 {
-    return LevelIndex(map.ViewLevel(gGame ? gGame->ViewingSide() : 0));
+    return LevelIndex(map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0));
 }
 
 uint16_t Pixel(int r, int g, int b)
@@ -170,7 +170,7 @@ void Unit::DrawOrderLeg(bool nextIsHalt, bool nextIsShoot, bool hideFlag, int32_
     const bool picking = r.pickMode != 0;
     const bool selected = gBattle && gBattle->selectedUnit == this;
     const int32_t level = ViewerLevel(*map);
-    const int32_t mode = gGame ? gGame->ScreenMode() : 0;
+    const int32_t mode = gGameContext ? gGameContext->ScreenMode() : 0;
 
     // The leg; the selected unit's own legs are not picked, so that a click finds its markers.
     if (!picking || !selected) {

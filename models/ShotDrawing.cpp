@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/GameContext.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "models/BattleEffect.h"
 #include "models/geometry/ShotModels.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
 
@@ -162,7 +162,7 @@ void ShotEffect::Draw(int32_t step)
 
     const auto steps = static_cast<float>(lifetime);
     const ShotRow row = RowOf(kind, steps);
-    const int32_t level = std::clamp(map->ViewLevel(gGame ? gGame->ViewingSide() : 0), 0, 8);
+    const int32_t level = std::clamp(map->ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0), 0, 8);
     const float size = row.size * kViewLevelSize[level];
     const bool pellets = kind == 3;
     if (pellets && !pelletOffsets) {

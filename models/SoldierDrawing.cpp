@@ -6,16 +6,16 @@
 #include <cstdlib>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
+#include "battle/OptionBytes.h"
 #include "framework/PictureResource.h"
 #include "map/Battlefield.h"
 #include "models/FigureDrawState.h"
 #include "models/SoldierFigureLevels.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ void InfantryUnit::Draw(bool po, float modelScale, float projectedSize)
     const PoseFlagsCleared clearFlagsOnReturn;
     Renderer& r = *gRenderer;
     const bool pick = r.pickMode != 0;
-    if (IsPassenger(true) && gGame && gGame->ScreenMode() == kPlottingScreenMode && pick)
+    if (IsPassenger(true) && gGameContext && gGameContext->ScreenMode() == kPlottingScreenMode && pick)
         return;
 
     const bool passenger = IsPassenger(false);
@@ -233,7 +233,7 @@ void InfantryUnit::Draw(bool po, float modelScale, float projectedSize)
                 lift += 10.0f;
         }
 
-        const bool third = gGame && gGame->Option(kOptionThirdSquadMember) != 0;
+        const bool third = gGameContext && gGameContext->Option(kOptionThirdSquadMember) != 0;
         int32_t n = GetFigureGroupCount();
         if (n >= 3 && !third)
             n = 2;

@@ -1,4 +1,5 @@
-// The finest soldier figure: a jointed body of compiled-in pieces turned by the figure's pose.
+// The finest soldier figure: a jointed body of compiled-in pieces turned by the figure's pose, and
+// the uniform pictures the figures of an infantry unit wear.
 #include <algorithm>
 #include <cmath>
 
@@ -133,6 +134,12 @@ void DrawSkiBoard(float angle)
     r.SetColor(0.47f, 0.41f, 0.41f);
     r.DrawTriangle(-4.6f, 80.0f, -40.3f, 0.0f, 87.0f, -36.0f, 4.6f, 80.0f, -40.3f);
     r.backFaceCulling = true;
+}
+
+PictureResource* InfantryUnit::FigureTexture(int32_t slot) const
+{
+    const int32_t set = gFigureGenericLook == 1 ? 1 : 0;
+    return slot >= 0 && slot < kUniformPieces ? uniformPictures[set][slot].get() : nullptr;
 }
 
 void InfantryUnit::DrawSoldierFigures(int32_t g, bool po)

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
+#include "battle/OptionBytes.h"
 #include "framework/PString.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
@@ -12,8 +14,6 @@
 #include "opponent/Distance.h"
 #include "render/Renderer.h"
 #include "shell/BattleScreen.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -35,7 +35,7 @@ enum : int {
 
 bool InReplay()
 {
-    return gGame && gGame->ScreenMode() == kReplayScreenMode;
+    return gGameContext && gGameContext->ScreenMode() == kReplayScreenMode;
 }
 
 bool SnowSeason()
@@ -90,7 +90,7 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
         return;
     if (!IsLocalPlayers() && IsArtillerySpotter())
         return;
-    if (gGame && gGame->Option(HidePlayAidsOption) && InReplay())
+    if (gGameContext && gGameContext->Option(HidePlayAidsOption) && InReplay())
         return;
 
     float endX = 0.0f, endY = 0.0f, endZ = 0.0f, distance = 0.0f;

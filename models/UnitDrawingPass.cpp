@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
+#include "battle/OptionBytes.h"
 #include "framework/Application.h"
 #include "framework/Rect.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -55,17 +55,17 @@ constexpr float kSmallCamouflage = 420.0f;
 
 int8_t PassOption(int offset)
 {
-    return gGame ? gGame->Option(offset) : 0;
+    return gGameContext ? gGameContext->Option(offset) : 0;
 }
 
 int32_t ScreenMode()
 {
-    return gGame ? gGame->ScreenMode() : 0;
+    return gGameContext ? gGameContext->ScreenMode() : 0;
 }
 
 int32_t ViewerLevel(const Battlefield& map)
 {
-    return map.ViewLevel(gGame ? gGame->ViewingSide() : 0);
+    return map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 bool SnowSeason()

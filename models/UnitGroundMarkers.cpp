@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
+#include "battle/OptionBytes.h"
 #include "map/Battlefield.h"
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -30,12 +30,12 @@ int32_t LevelIndex(int32_t level)
 
 int32_t ViewerLevel(const Battlefield& map)
 {
-    return LevelIndex(map.ViewLevel(gGame ? gGame->ViewingSide() : 0));
+    return LevelIndex(map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0));
 }
 
 bool PlayAidsHidden()
 {
-    return gGame && gGame->Option(HidePlayAidsOption) != 0;
+    return gGameContext && gGameContext->Option(HidePlayAidsOption) != 0;
 }
 
 struct GroundPoint {
@@ -126,7 +126,7 @@ void Unit::DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, floa
     Renderer& r = *gRenderer;
     const bool started = gBattle && gBattle->IsStarted() && !gBattle->IsOver();
     // With bases off during set-up the base is still there to be clicked.
-    if (gGame && gGame->Option(ShowBasesOption) == 0 && !started &&
+    if (gGameContext && gGameContext->Option(ShowBasesOption) == 0 && !started &&
         !(r.pickMode != 0 && GetVisibleStatus(false) >= 2))
         return;
     float rgb[3];

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/GameContext.h"
+#include "battle/OptionBytes.h"
 #include "framework/PictureResource.h"
 #include "map/Battlefield.h"
 #include "models/FigureDrawState.h"
 #include "models/VehicleModels.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
-#include "shell/GameOptions.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 
@@ -218,9 +218,9 @@ void VehicleUnit::DrawSmokeColumn()
     const float root = std::sqrt(std::max(Type().size, 0.0f));
     const float halfWidth = 0.04f * root, height = 0.09f * root;
     map->SelectSmokeTexture();
-    const int32_t viewer = gGame ? gGame->ViewingSide() : 0;
+    const int32_t viewer = gGameContext ? gGameContext->ViewingSide() : 0;
     const int32_t level = map->ViewLevel(viewer);
-    const float n = gGame ? static_cast<float>(gGame->Option(kOptionSmokeGraphics)) : 0.0f;
+    const float n = gGameContext ? static_cast<float>(gGameContext->Option(kOptionSmokeGraphics)) : 0.0f;
     const float dx = map->CameraX(viewer) - x, dy = map->CameraY(viewer) - y;
     if ((level == 0 || level == 1) && dx * dx + dy * dy < (n * kSmokeReach) * (n * kSmokeReach))
         r.SetAlpha(kSmokeAlpha);

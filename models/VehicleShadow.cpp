@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "battle/Battle.h"
+#include "battle/GameContext.h"
 #include "map/Battlefield.h"
 #include "models/VehicleModels.h"
 #include "render/Renderer.h"
-#include "shell/Game.h"
 #include "unitkinds/VehicleUnit.h"
 
 namespace {
@@ -61,7 +61,7 @@ void VehicleUnit::DrawShadow(float scale, bool partlyOutside)
     bool flat = true;
     for (int i = 1; i < 4; ++i)
         flat = flat && std::fabs(corner[i][2] - corner[0][2]) <= kFlatTolerance;
-    const int32_t level = map->ViewLevel(gGame ? gGame->ViewingSide() : 0);
+    const int32_t level = map->ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
     const float lift2 = static_cast<float>(level + 2) * (flat ? kFlatLift : kSlopeLift);
     for (auto& k : corner)
         k[2] += lift2;

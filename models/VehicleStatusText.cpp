@@ -2,11 +2,11 @@
 // of replay after an armour hit where the hit struck and what it did.
 #include "battle/Battle.h"
 #include "battle/BattleQueries.h"
+#include "battle/GameContext.h"
 #include "framework/PString.h"
 #include "map/Battlefield.h"
 #include "models/UnitStatusStrings.h"
 #include "models/VehicleHitRecord.h"
-#include "shell/Game.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 
@@ -78,7 +78,7 @@ void Separator(PString& line)
 // setting's, and from Full (2) on they hide it.
 bool EnemyDetailHidden(VehicleUnit& v)
 {
-    return !v.IsLocalPlayers() && gGame && gGame->FogOfWar() > 1;
+    return !v.IsLocalPlayers() && gGameContext && gGameContext->FogOfWar() > 1;
 }
 
 } // namespace
@@ -192,7 +192,7 @@ void VehicleUnit::HitReportText()
     PString255 line1, line2;
 
     auto draw = [&] {
-        const int32_t viewer = gGame ? gGame->ViewingSide() : 0;
+        const int32_t viewer = gGameContext ? gGameContext->ViewingSide() : 0;
         const float offset = map->ViewLevel(viewer) >= 5 ? kHighViewOffset : 0.0f;
         map->DrawLabelAtPoint(line1, kHitLabelColour, line2, kHitLabelColour, x + offset, y + offset,
                               GetElevation() - kHitLabelDrop);

@@ -10,7 +10,7 @@
 #include "render/Renderer.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "opponent/ScoringContext.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/ArmourPenetration.h"
-#include "units/FireFactors.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
-#include "units/RoundBlast.h"
-#include "units/WeaponRatings.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/ArmourPenetration.h"
+#include "units/fire/FireFactors.h"
+#include "units/fire/RoundBlast.h"
+#include "units/weapons/WeaponRatings.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

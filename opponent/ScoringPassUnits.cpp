@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "framework/PointerList.h"
-#include "units/SightLineMemo.h"
 #include "units/Unit.h"
+#include "units/sight/SightLineMemo.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "opponent/UnitOperations.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
-#include "units/SightScore.h"
 #include "units/Unit.h"
+#include "units/sight/SightScore.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "units/GameDataTables.h"
 #include "units/NationRules.h"
 #include "units/Unit.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/SightLineMemo.h"
+#include "units/sight/SightLineMemo.h"
 
 namespace {
 

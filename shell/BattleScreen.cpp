@@ -1,44 +1,32 @@
 #include "shell/BattleScreen.h"
 
 #include "map/Battlefield.h"
-#include "shell/BattlePopupMenu.h"
 #include "shell/BattleViewPane.h"
+#include "units/orders/FloorQuestion.h"
 
 namespace {
-Unit* gFloorChoiceUnit = nullptr;
 BattleScreen::TextListener gTextListener = nullptr;
 void* gTextListenerContext = nullptr;
 } // namespace
 
 void BattleScreen::OpenTwoChoiceMenu(Unit* unit)
 {
-    gFloorChoiceUnit = unit;
-    // Without a battle view on the screen the question stays pending until it is answered.
-    Battlefield* map = Battlefield::Current();
-    if (map && map->ViewPane())
-        map->OpenTwoChoiceMenu(unit);
+    FloorQuestion::Ask(unit);
 }
 
 Unit* BattleScreen::FloorChoiceUnit()
 {
-    return gFloorChoiceUnit;
+    return FloorQuestion::Pending();
 }
 
 void BattleScreen::CloseTwoChoiceMenu()
 {
-    gFloorChoiceUnit = nullptr;
+    FloorQuestion::Close();
 }
 
 void BattleScreen::ForgetUnit(const Unit* unit)
 {
-    if (gFloorChoiceUnit != unit || !unit)
-        return;
-    gFloorChoiceUnit = nullptr;
-    // The menu may stay on the screen a moment longer; its answer then goes to no one.
-    Battlefield* map = Battlefield::Current();
-    if (auto* menu = map ? dynamic_cast<TwoChoiceMenu*>(map->OpenMenu()) : nullptr;
-        menu && menu->subject == unit)
-        menu->subject = nullptr;
+    FloorQuestion::Forget(unit);
 }
 
 void BattleScreen::DrawShadowedText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font,

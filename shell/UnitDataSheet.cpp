@@ -14,14 +14,14 @@
 #include "shell/BattlePopupMenu.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/FireFactors.h"
 #include "units/GameDataTables.h"
 #include "units/KillTally.h"
-#include "units/SmallArmRules.h"
 #include "units/Unit.h"
-#include "units/WeaponRatings.h"
-#include "units/WeaponRounds.h"
-#include "units/WeaponTexts.h"
+#include "units/fire/FireFactors.h"
+#include "units/weapons/SmallArmRules.h"
+#include "units/weapons/WeaponRatings.h"
+#include "units/weapons/WeaponRounds.h"
+#include "units/weapons/WeaponTexts.h"
 
 namespace {
 

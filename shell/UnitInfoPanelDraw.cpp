@@ -14,8 +14,8 @@
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRatings.h"
-#include "units/WeaponTexts.h"
+#include "units/weapons/WeaponRatings.h"
+#include "units/weapons/WeaponTexts.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 exceptions="$root/tools/include-exceptions.txt"
+# Each folder is searched with its subfolders (units/sight/, units/fire/, ...).
 rule_folders=(map units unitkinds battle opponent)
 
 declare -A allowed=()

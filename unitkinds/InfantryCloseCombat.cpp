@@ -16,8 +16,8 @@
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/ArmourPenetration.h"
 #include "units/GameDataTables.h"
+#include "units/fire/ArmourPenetration.h"
 
 namespace {
 

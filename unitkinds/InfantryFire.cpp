@@ -8,8 +8,8 @@
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/NationRules.h"
-#include "units/RoundBlast.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/RoundBlast.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "map/SightCache.h"
 #include "opponent/Distance.h"
 #include "unitkinds/InfantryUnit.h"
-#include "units/FireFactors.h"
 #include "units/GameDataTables.h"
-#include "units/SightLineMemo.h"
+#include "units/fire/FireFactors.h"
+#include "units/sight/SightLineMemo.h"
 
 bool gSightCacheTrace = false;
 

@@ -11,7 +11,7 @@
 #include "unitkinds/InfantryTallies.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRatings.h"
+#include "units/weapons/WeaponRatings.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "map/Battlefield.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
-#include "units/SmallArmRules.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/SmallArmRules.h"
+#include "units/weapons/WeaponRounds.h"
 
 bool gNoWeaponsSwitch = false;
 

@@ -6,10 +6,9 @@
 
 #include "battle/Battle.h"
 #include "framework/PictureResource.h"
-#include "models/FigureDrawState.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 
@@ -147,10 +146,4 @@ void InfantryUnit::LoadDrawRecordPictures(const InfantryDrawRecord& draw, int32_
         }
         modelPictureSlots[slot] = modelPictures[slot].get();
     }
-}
-
-PictureResource* InfantryUnit::FigureTexture(int32_t slot) const
-{
-    const int32_t set = gFigureGenericLook == 1 ? 1 : 0;
-    return slot >= 0 && slot < kUniformPieces ? uniformPictures[set][slot].get() : nullptr;
 }

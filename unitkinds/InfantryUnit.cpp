@@ -10,10 +10,10 @@
 #include "map/Battlefield.h"
 #include "units/CycleRules.h"
 #include "units/GameDataTables.h"
-#include "units/GroundHeightMemo.h"
-#include "units/SmallArmRules.h"
 #include "units/UnitFactory.h"
-#include "units/WeaponRounds.h"
+#include "units/sight/GroundHeightMemo.h"
+#include "units/weapons/SmallArmRules.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "battle/Operation.h"
 #include "framework/Random.h"
 #include "unitkinds/InfantryUnit.h"
-#include "units/FireFactors.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRatings.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/FireFactors.h"
+#include "units/weapons/WeaponRatings.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "unitkinds/StrikeAngleMemo.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

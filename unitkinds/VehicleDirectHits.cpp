@@ -8,11 +8,11 @@
 #include "battle/ShotRecord.h"
 #include "framework/Random.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/ArmourPenetration.h"
-#include "units/FireFactors.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/ArmourPenetration.h"
+#include "units/fire/FireFactors.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "framework/Random.h"
 #include "unitkinds/StrikeAngleMemo.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/FireFactors.h"
 #include "units/GameDataTables.h"
+#include "units/fire/FireFactors.h"
 
 namespace {
 

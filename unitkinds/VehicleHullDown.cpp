@@ -5,7 +5,7 @@
 #include "map/Battlefield.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/SmallArmRules.h"
+#include "units/weapons/SmallArmRules.h"
 
 namespace {
 constexpr int32_t kNoBowArm = 73;

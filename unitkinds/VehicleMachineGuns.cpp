@@ -10,8 +10,8 @@
 #include "framework/Random.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/SmallArmRules.h"
 #include "units/UnitsNear.h"
+#include "units/weapons/SmallArmRules.h"
 
 namespace {
 

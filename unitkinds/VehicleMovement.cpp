@@ -14,7 +14,7 @@
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/UnitsNear.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 bool gVehicleBlockingTest = false;
 bool gVehicleGroundAndBlocking = true;

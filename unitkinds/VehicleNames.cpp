@@ -5,7 +5,7 @@
 #include "framework/PString.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

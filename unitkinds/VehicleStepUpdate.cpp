@@ -14,7 +14,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
-#include "units/RoundBlast.h"
+#include "units/fire/RoundBlast.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "render/Renderer.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

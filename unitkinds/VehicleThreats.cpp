@@ -12,7 +12,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

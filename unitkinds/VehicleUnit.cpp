@@ -10,9 +10,9 @@
 #include "unitkinds/StrikeAngleMemo.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
-#include "units/TargetingText.h"
 #include "units/UnitFactory.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/TargetingText.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "framework/Random.h"
 #include "unitkinds/VehicleArmourSum.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/FireFactors.h"
 #include "units/GameDataTables.h"
-#include "units/SmallArmRules.h"
-#include "units/WeaponRatings.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/FireFactors.h"
+#include "units/weapons/SmallArmRules.h"
+#include "units/weapons/WeaponRatings.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

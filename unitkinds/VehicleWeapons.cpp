@@ -9,11 +9,11 @@
 #include "battle/BattleShell.h"
 #include "framework/Random.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/FireFactors.h"
 #include "units/GameDataTables.h"
-#include "units/RoundBlast.h"
-#include "units/SmallArmRules.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/FireFactors.h"
+#include "units/fire/RoundBlast.h"
+#include "units/weapons/SmallArmRules.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

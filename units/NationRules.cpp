@@ -1,7 +1,7 @@
 #include "units/NationRules.h"
 
 #include "units/GameDataTables.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 int32_t NationDateRow(int32_t nation, int32_t date)
 {

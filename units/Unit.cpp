@@ -5,8 +5,8 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "shell/BattleScreen.h"
 #include "unitkinds/InfantryUnit.h"
+#include "units/orders/FloorQuestion.h"
 
 bool gDetachVoiceFlag = false;
 bool gDetachKeepAircraftFlag = false;
@@ -29,7 +29,7 @@ Unit::~Unit()
 {
     if (countedAsVehicle_)
         --gVehiclesAlive;
-    BattleScreen::ForgetUnit(this);
+    FloorQuestion::Forget(this);
     // Sounds that follow the unit would otherwise ask a deleted unit where it is.
     if (Battlefield* map = Battlefield::Current())
         map->DropUnitSounds(this);

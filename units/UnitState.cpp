@@ -7,8 +7,8 @@
 #include "map/Battlefield.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
-#include "units/GroundHeightMemo.h"
 #include "units/Unit.h"
+#include "units/sight/GroundHeightMemo.h"
 
 namespace {
 int32_t LocalSideIndex()

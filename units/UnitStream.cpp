@@ -9,7 +9,7 @@
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 uint8_t Bit(bool set, int bit)

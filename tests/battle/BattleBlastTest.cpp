@@ -7,7 +7,7 @@
 #include "framework/Random.h"
 #include "map/MapMark.h"
 #include "tests/battle/BattleFixture.h"
-#include "units/RoundBlast.h"
+#include "units/fire/RoundBlast.h"
 
 namespace {
 

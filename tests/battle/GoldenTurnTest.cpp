@@ -15,8 +15,8 @@
 #include "tests/support/TestRow.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
-#include "units/RoundBlast.h"
 #include "units/UnitFactory.h"
+#include "units/fire/RoundBlast.h"
 
 namespace {
 

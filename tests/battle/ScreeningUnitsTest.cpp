@@ -8,7 +8,7 @@
 
 #include "battle/BattleFixture.h"
 #include "battle/BattleQueries.h"
-#include "units/SightLineMemo.h"
+#include "units/sight/SightLineMemo.h"
 
 namespace {
 

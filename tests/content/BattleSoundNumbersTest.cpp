@@ -11,7 +11,7 @@
 #include "ShippedContentIndex.h"
 #include "framework/Random.h"
 #include "units/GameDataTables.h"
-#include "units/SoundChoice.h"
+#include "units/sound/SoundChoice.h"
 
 namespace {
 

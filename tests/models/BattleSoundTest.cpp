@@ -4,8 +4,8 @@
 
 #include "EffectFixture.h"
 #include "battle/BattleEvent.h"
+#include "battle/BattleSoundTables.h"
 #include "models/BattleSound.h"
-#include "models/BattleSoundTables.h"
 #include "unitkinds/AirUnit.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "opponent/FireOptionScoring.h"
 #include "opponent/TargetEvaluation.h"
 #include "tests/opponent/ScoringFixture.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "opponent/WeightedChoiceList.h"
 #include "tests/opponent/ScoringFixture.h"
 #include "tests/support/RollingGround.h"
-#include "units/SightLineMemo.h"
+#include "units/sight/SightLineMemo.h"
 
 namespace {
 

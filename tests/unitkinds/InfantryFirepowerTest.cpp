@@ -4,7 +4,7 @@
 #include "map/MapFixture.h"
 #include "shell/Game.h"
 #include "tests/support/TestRow.h"
-#include "units/FireFactors.h"
+#include "units/fire/FireFactors.h"
 
 namespace {
 

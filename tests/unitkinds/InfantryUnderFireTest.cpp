@@ -1,7 +1,7 @@
 #include "InfantryFixture.h"
 #include "battle/ShotRecord.h"
 #include "map/MapFixture.h"
-#include "units/RoundBlast.h"
+#include "units/fire/RoundBlast.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "units/CycleRules.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
 #include "tests/unitkinds/VehicleStepFixture.h"
-#include "units/RoundBlast.h"
+#include "units/fire/RoundBlast.h"
 
 using VehicleStepUpdateTest = VehicleStepFixture;
 

@@ -8,9 +8,9 @@
 #include "tests/support/TestRow.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
-#include "units/TargetingText.h"
 #include "units/UnitFactory.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/TargetingText.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

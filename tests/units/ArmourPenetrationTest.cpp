@@ -1,12 +1,12 @@
-#include "units/ArmourPenetration.h"
+#include "units/fire/ArmourPenetration.h"
 
 #include <cmath>
 
 #include "framework/Random.h"
 #include "tests/units/WeaponRulesFixture.h"
-#include "units/FireFactors.h"
-#include "units/RoundBlast.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/FireFactors.h"
+#include "units/fire/RoundBlast.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "units/ArmourValueSearch.h"
+#include "units/fire/ArmourValueSearch.h"
 
 #include <gtest/gtest.h>
 

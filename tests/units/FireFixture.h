@@ -14,7 +14,7 @@
 #include "tests/support/TestRow.h"
 #include "tests/units/TestUnit.h"
 #include "tests/units/WeaponRulesFixture.h"
-#include "units/TrialFire.h"
+#include "units/fire/TrialFire.h"
 
 // A unit whose weapon, shot kind, small-arms class and a few kind answers a test sets.
 class FireUnit : public TestUnit {

@@ -1,4 +1,4 @@
-#include "units/FriendlyFire.h"
+#include "units/fire/FriendlyFire.h"
 
 #include <gtest/gtest.h>
 

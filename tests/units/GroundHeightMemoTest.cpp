@@ -1,4 +1,4 @@
-#include "units/GroundHeightMemo.h"
+#include "units/sight/GroundHeightMemo.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "tests/map/MapFixture.h"
 #include "tests/support/RollingGround.h"
 #include "tests/units/TestUnit.h"
-#include "units/SightLineMemo.h"
+#include "units/sight/SightLineMemo.h"
 
 namespace {
 

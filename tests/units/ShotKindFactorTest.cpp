@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/units/TestUnit.h"
-#include "units/WeaponRatings.h"
+#include "units/weapons/WeaponRatings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "units/SightLineMemo.h"
+#include "units/sight/SightLineMemo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "units/SoundChoice.h"
+#include "units/sound/SoundChoice.h"
 
 #include "framework/Random.h"
 #include "tests/units/WeaponRulesFixture.h"

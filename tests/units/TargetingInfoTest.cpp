@@ -2,8 +2,8 @@
 
 #include "framework/PString.h"
 #include "tests/units/FireFixture.h"
-#include "units/ArmourPenetration.h"
-#include "units/TargetingText.h"
+#include "units/fire/ArmourPenetration.h"
+#include "units/fire/TargetingText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "units/TargetingText.h"
+#include "units/fire/TargetingText.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "tests/support/TestRow.h"
 #include "tests/units/WeaponRulesFixture.h"
-#include "units/WeaponRatings.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRatings.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

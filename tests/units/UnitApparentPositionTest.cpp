@@ -4,7 +4,7 @@
 #include "shell/Game.h"
 #include "tests/units/WeaponRulesFixture.h"
 #include "units/TestUnit.h"
-#include "units/WeaponTexts.h"
+#include "units/weapons/WeaponTexts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "tests/units/WeaponRulesFixture.h"
 #include "units/ForceTableForTest.h"
 #include "units/TestUnit.h"
-#include "units/TrialFire.h"
+#include "units/fire/TrialFire.h"
 
 namespace {
 

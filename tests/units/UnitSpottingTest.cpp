@@ -1,8 +1,8 @@
 #include <cstdlib>
 
 #include "framework/Random.h"
-#include "units/SpottingRecord.h"
 #include "units/UnitRulesFixture.h"
+#include "units/sight/SpottingRecord.h"
 
 class UnitSpottingTest : public UnitRulesTest {
   protected:

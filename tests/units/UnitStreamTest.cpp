@@ -10,7 +10,7 @@
 #include "support/TempDir.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "map/MapStructure.h"
 #include "units/BattleMapFixture.h"
-#include "units/TerrainDescription.h"
 #include "units/TestUnit.h"
+#include "units/movement/TerrainDescription.h"
 
 namespace {
 

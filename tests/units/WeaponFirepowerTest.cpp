@@ -2,8 +2,8 @@
 
 #include "tests/units/WeaponRulesFixture.h"
 #include "units/NationRules.h"
-#include "units/WeaponRatings.h"
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRatings.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

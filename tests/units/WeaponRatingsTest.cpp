@@ -1,10 +1,10 @@
-#include "units/WeaponRatings.h"
+#include "units/weapons/WeaponRatings.h"
 
 #include <gtest/gtest.h>
 
 #include "framework/Random.h"
 #include "tests/units/WeaponRulesFixture.h"
-#include "units/RoundBlast.h"
+#include "units/fire/RoundBlast.h"
 
 namespace {
 

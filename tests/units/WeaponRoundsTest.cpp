@@ -1,10 +1,10 @@
-#include "units/WeaponRounds.h"
+#include "units/weapons/WeaponRounds.h"
 
 #include "framework/Random.h"
 #include "tests/units/WeaponRulesFixture.h"
 #include "units/CycleRules.h"
 #include "units/NationRules.h"
-#include "units/SmallArmRules.h"
+#include "units/weapons/SmallArmRules.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "framework/Random.h"
 #include "tests/units/WeaponRulesFixture.h"
-#include "units/ArmourPenetration.h"
-#include "units/FireFactors.h"
-#include "units/RoundBlast.h"
-#include "units/WeaponRatings.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/ArmourPenetration.h"
+#include "units/fire/FireFactors.h"
+#include "units/fire/RoundBlast.h"
+#include "units/weapons/WeaponRatings.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "units/WeaponTexts.h"
+#include "units/weapons/WeaponTexts.h"
 
 #include <string>
 

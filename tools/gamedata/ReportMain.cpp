@@ -8,9 +8,9 @@
 #include "battle/Battle.h"
 #include "tools/gamedata/FixedNumbers.h"
 #include "tools/gamedata/GameDataCheck.h"
-#include "units/ArmourPenetration.h"
 #include "units/GameDataTables.h"
-#include "units/WeaponRounds.h"
+#include "units/fire/ArmourPenetration.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 

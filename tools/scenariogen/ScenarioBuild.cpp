@@ -26,8 +26,8 @@
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/StreamFormat.h"
-#include "units/TerrainDescription.h"
 #include "units/UnitRoster.h"
+#include "units/movement/TerrainDescription.h"
 
 namespace {
 

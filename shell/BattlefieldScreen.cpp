@@ -1,0 +1,102 @@
+// The battlefield's screen side: the battle view pane it keeps (with the TCP/IP chat field), the
+// key help window over it, the band's start and the view's messages.
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "battle/Operation.h"
+#include "framework/Application.h"
+#include "map/Battlefield.h"
+#include "shell/BattleViewPane.h"
+#include "shell/Game.h"
+#include "shell/KeyHelpWindow.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr int32_t kBandMode = 14;
+
+int32_t LocalSide()
+{
+    const int32_t side = gBattleShell->LocalSide();
+    return side == 1 ? 1 : 0;
+}
+
+} // namespace
+
+void Battlefield::CreateViewPane()
+{
+    DeleteViewPane();
+    auto* pane = new BattleViewPane;
+    pane->battlefield = this;
+    const int32_t width = gApplication ? gApplication->ScreenWidth() : 0;
+    const int32_t height = gApplication ? gApplication->ScreenHeight() : 0;
+    pane->Place(nullptr, 0, 0, width, height - BattleViewPane::kControlPanelHeight);
+    pane->SetIdleInterval(0);
+    battleView_ = pane;
+    viewPane_ = pane;
+    if (gOperation) {
+        const int32_t side = LocalSide();
+        // Between two battles of an operation there is no Battle: the Operation holds the units.
+        const Scenario* scenario = gBattle ? static_cast<const Scenario*>(gBattle) : gOperation;
+        Unit* first = scenario->FindFirstUnitOfSide(side);
+        if (first)
+            LockViewToUnit(first);
+    }
+    if (gBattleShell->PlayKind() != 2 || !gGame)
+        return;
+    const BattleViewPane::ChatGeometry chat = BattleViewPane::ChatGeometryFor(pane->Width(), pane->Height());
+    gGame->SetChatLineLimit(chat.lineLimit);
+    gGame->SetChatWidth(chat.width);
+    auto* field = new RadioChatField;
+    field->Place(pane, chat.x, chat.y, chat.columns, 3, true, false);
+    field->SetVisible(false);
+    chatField_ = field;
+}
+
+void Battlefield::DeleteViewPane()
+{
+    DeleteMenuAndSheet();
+    if (viewPane_ == battleView_)
+        viewPane_ = nullptr;
+    chatField_ = nullptr;
+    DeleteAndNull(battleView_);
+    // The key help window lay in the view and went with it.
+    keyHelpWindow_ = nullptr;
+}
+
+void Battlefield::ToggleOverlayWindow()
+{
+    if (keyHelpWindow_) {
+        KeyHelpWindow* window = keyHelpWindow_;
+        keyHelpWindow_ = nullptr;
+        delete window;
+        return;
+    }
+    auto* window = new KeyHelpWindow;
+    keyHelpWindow_ = window;
+    window->Open(battleView_);
+}
+
+void Battlefield::SetDisplayFlag(int32_t value)
+{
+    if (battleView_)
+        battleView_->displayFlag = value;
+}
+
+void Battlefield::SetSecondCorner(float x, float y)
+{
+    bandStart[0] = static_cast<int32_t>(x);
+    bandStart[1] = static_cast<int32_t>(y);
+    plotOriginScreen[0] = bandStart[0];
+    plotOriginScreen[1] = bandStart[1];
+    gBattleShell->SetScreenMode(kBandMode);
+    if (gBattle)
+        gBattle->groupSelection = 1;
+    if (battleView_)
+        battleView_->Invalidate();
+}
+
+void Battlefield::ShowViewMessage(const char* text)
+{
+    if (battleView_ && text)
+        battleView_->ShowMessage(text);
+}

@@ -1,4 +1,0 @@
-#include "units/TrialFire.h"
-
-bool gSimulationOnly = false;
-bool gNoSideEffects = false;

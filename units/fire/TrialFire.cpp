@@ -1,0 +1,4 @@
+#include "units/fire/TrialFire.h"
+
+bool gSimulationOnly = false;
+bool gNoSideEffects = false;
