@@ -110,8 +110,7 @@ class BlastEffect : public BattleEffect {
     static constexpr int32_t kMaxPuffs = 10;
 
     void Draw(int32_t step) override;
-    // Sets up the pieces and puffs at random ("Battle effects, shots in flight, weapon-fire
-    // effects and positional battle sounds" fills it).
+    // Sets up the pieces and puffs at random (models/EffectSetup.cpp).
     void InitPieces();
 
     uint8_t raised = 0;
@@ -132,8 +131,7 @@ class BlastEffect : public BattleEffect {
 class DebrisBurstEffect : public BattleEffect {
   public:
     void Draw(int32_t step) override;
-    // Sets up the pieces from the strength and heading (degrees) ("Battle effects, shots in
-    // flight, weapon-fire effects and positional battle sounds" fills it).
+    // Sets up the pieces from the strength and heading (degrees) (models/EffectSetup.cpp).
     void InitPieces(float strength, float heading);
 
     uint8_t textureFamily = 0;
@@ -143,8 +141,7 @@ class DebrisBurstEffect : public BattleEffect {
 // Fragments of a heavy shell around its impact, thrown away from the shooter.
 class ImpactDebrisEffect : public DebrisBurstEffect {
   public:
-    // Sets up the fragments thrown away from the shooter's point ("Battle effects, shots in
-    // flight, weapon-fire effects and positional battle sounds" fills it).
+    // Sets up the fragments thrown away from the shooter's point (models/EffectSetup.cpp).
     void InitPieces(float shooterX, float shooterY);
 };
 
