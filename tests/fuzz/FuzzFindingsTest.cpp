@@ -211,6 +211,41 @@ TEST_F(FuzzFindings, ModelRecipeNumbersBeyondAMillionAndLargeSphereFansAreRefuse
     }
 }
 
+// A gun model with a muzzle but no pivot had its barrel's tip measured against a pivot that was
+// not there.
+TEST_F(FuzzFindings, AModelWithAMuzzleButNoPivotIsRefused)
+{
+    const FoundFile found = FindingFile("ModelRecipe", "muzzle-without-pivot", "models.txt");
+    ASSERT_EQ(found.road & 1, 0) << "the model-recipe road";
+    modelgen::TextureLayouts layouts;
+    std::string error;
+    ASSERT_TRUE(modelgen::ReadTextureLayouts(KESTRIN_MODEL_RECIPES "/texture_layouts.txt", layouts, error))
+        << error;
+    std::vector<modelgen::Model> models;
+    EXPECT_FALSE(modelgen::BuildFamily(found.path, layouts, models, error));
+    EXPECT_NE(error.find("a muzzle needs the pivot"), std::string::npos) << error;
+}
+
+// A road from a place of eighty digits, cut short by a zero byte, was taken as a number and traced
+// cell by cell from an infinite float; a word with a zero byte in it, a number that is no finite
+// value and one beyond 100 km are now refused at their line.
+TEST_F(FuzzFindings, AScenarioNumberBeyondAnyMapIsRefusedAtItsLine)
+{
+    const Bytes input = Finding("ScenarioText", "coordinate-beyond-range");
+    const std::string text(input.begin(), input.end());
+    ScenarioDescription description;
+    ScenarioError error;
+    EXPECT_FALSE(ParseScenarioText("far.txt", text, description, error));
+    EXPECT_EQ(error.line, 8) << error.Text();
+    EXPECT_NE(error.message.find("is not a number"), std::string::npos) << error.Text();
+    for (const char* number : {"nan", "inf", "-1e30", "1e30"}) {
+        const std::string road = std::string("name \"Far\"\nroad 0 0 ") + number + " 10\n";
+        EXPECT_FALSE(ParseScenarioText("far.txt", road, description, error)) << number;
+        EXPECT_EQ(error.line, 2) << number << ": " << error.Text();
+    }
+    EXPECT_NE(error.message.find("lies outside -100000 to 100000"), std::string::npos) << error.Text();
+}
+
 // Found by reading the macro expansion while mending the include: a macro argument that holds
 // its own mark was replaced for ever, a file included by a macro that defines the macro again
 // freed the lines being expanded, and macros that use each other many times over multiplied
@@ -257,7 +292,8 @@ TEST_F(FuzzFindings, ContentRecipeMacrosExpandOnceAndWithinBounds)
 // octaves by the million made places beyond any float that were turned into whole numbers, and
 // the tile period of a many-octave noise doubled past an int. Seeds below zero now count back
 // from the top, cells of nothing and octaves beyond 128 are refused at their line, and a period
-// stops growing where it repeats nothing.
+// stops growing where it repeats nothing. A text glow of 81 pixels grew the letters for minutes;
+// outlines and glows reach 16 pixels at the most.
 TEST_F(FuzzFindings, ContentRecipeNoiseSeedsCellsAndOctavesStayInRange)
 {
     struct Case {
@@ -269,7 +305,8 @@ TEST_F(FuzzFindings, ContentRecipeNoiseSeedsCellsAndOctavesStayInRange)
                           {"zero-cell", "noise cell must be above 0"},
                           {"octaves-beyond-range", "octaves are 1 to 128"},
                           {"text-tracking-far-back", "text mask beyond any picture"},
-                          {"text-glow-beyond-any-picture", "glow reaches beyond any picture"}};
+                          {"text-glow-beyond-any-picture", "glow reaches beyond any picture"},
+                          {"text-glow-grown-far", "outline and glow reach at most 16 pixels"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finding);
         const FoundFile found = FindingFile("ContentRecipe", c.finding, "recipe.txt");

@@ -318,6 +318,11 @@ bool Painter::Text(const Words& w)
                                 std::max(std::fabs(shadowDx), std::fabs(shadowDy)) + 2);
     if (!(pad >= 0 && pad <= kMostTextPadding))
         return Fail("the text's shadow, outline or glow reaches beyond any picture");
+    // Growing the letters costs the square of the reach at every pixel of the text's box, so a
+    // reach far past any lettering's would keep the tool busy for minutes.
+    if (!(outlineWidth <= kMostTextGrowth && glowRadius <= kMostTextGrowth))
+        return Fail("the text's outline and glow reach at most " + std::to_string(kMostTextGrowth) +
+                    " pixels");
     const int padding = static_cast<int>(pad);
     TextMask mask;
     if (!RenderTextMask(fonts_, w[3], size, tracking, w[7], padding, mask, error_))

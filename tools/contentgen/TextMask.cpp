@@ -158,16 +158,23 @@ void BlurMask(TextMask& mask, int radius)
 void DilateMask(TextMask& mask, float radius)
 {
     const int r = static_cast<int>(std::ceil(radius));
+    // The disc's weights are the same round every pixel: worked out once.
+    const int side = 2 * r + 1;
+    std::vector<float> weights(static_cast<size_t>(side) * side);
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+            weights[static_cast<size_t>(dy + r) * side + (dx + r)] =
+                std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
+        }
     std::vector<float> grown(mask.coverage.size());
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x) {
             float best = 0;
             for (int dy = -r; dy <= r; ++dy)
-                for (int dx = -r; dx <= r; ++dx) {
-                    const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-                    const float weight = std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
-                    best = std::max(best, mask.At(x + dx, y + dy) * weight);
-                }
+                for (int dx = -r; dx <= r; ++dx)
+                    best = std::max(best, mask.At(x + dx, y + dy) *
+                                              weights[static_cast<size_t>(dy + r) * side + (dx + r)]);
             grown[static_cast<size_t>(y) * mask.width + x] = best;
         }
     mask.coverage.swap(grown);

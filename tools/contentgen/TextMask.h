@@ -26,6 +26,8 @@ struct TextMask {
 constexpr int kMostTextMaskSide = 4096;
 // The most padding round the words a shadow, an outline or a glow may ask for, in pixels.
 constexpr int kMostTextPadding = 256;
+// The most an outline or a glow may grow the letters, in pixels.
+constexpr int kMostTextGrowth = 16;
 
 bool RenderTextMask(const std::filesystem::path& fontFolder, const std::string& face, float size,
                     float tracking, const std::string& text, int padding, TextMask& out, std::string& error);

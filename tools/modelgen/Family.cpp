@@ -120,6 +120,8 @@ bool CheckGeometry(const Model& m, std::string& error)
     if (m.muzzle.size() == 3 && front > -1e9 && !m.barrelWritten) {
         if (std::fabs(front - static_cast<float>(m.muzzle[1])) > 1e-7)
             return fail("the barrel ends at y " + std::to_string(front));
+        if (m.pivot.size() != 3)
+            return fail("a muzzle needs the pivot its barrel turns on");
         if (std::fabs(tip.x - m.pivot[0]) > 0.004 || std::fabs(tip.z - m.pivot[2]) > 0.004)
             return fail("the barrel's tip is off the axis through the pivot");
     }

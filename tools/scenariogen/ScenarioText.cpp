@@ -1,6 +1,7 @@
 #include "ScenarioText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -57,6 +58,7 @@ int32_t WordIndex(const std::string& word, const std::vector<std::string>& words
 // battle's text says the weather the player will see.
 const std::vector<std::string> kWeathers = {"clear", "overcast", "rain", "fogandrain",
                                             "fog",   "thickfog", "snow", "blizzard"};
+constexpr float kLargestNumber = 100000.0f;
 const std::vector<std::string> kGrounds = {"verydry", "dry",       "damp", "wet",     "mud",
                                            "deepmud", "lightsnow", "snow", "deepsnow"};
 const std::vector<std::string> kLights = {"dawn", "day", "dusk", "night"};
@@ -141,8 +143,12 @@ class Parser {
         const std::string& t = tokens_[i].text;
         char* end = nullptr;
         value = std::strtof(t.c_str(), &end);
-        if (tokens_[i].quoted || t.empty() || *end != '\0')
+        if (tokens_[i].quoted || t.empty() || end != t.c_str() + t.size() || !std::isfinite(value))
             return Fail("'" + t + "' is not a number");
+        // Every length and place of a battle is metres within a few kilometres; a number past
+        // this would only make the map's tracing count without end or overflow.
+        if (std::fabs(value) > kLargestNumber)
+            return Fail(t + " lies outside -100000 to 100000");
         return true;
     }
     bool Integer(size_t i, int32_t& value, int32_t low, int32_t high)
@@ -152,7 +158,7 @@ class Parser {
         const std::string& t = tokens_[i].text;
         char* end = nullptr;
         const long v = std::strtol(t.c_str(), &end, 10);
-        if (tokens_[i].quoted || t.empty() || *end != '\0')
+        if (tokens_[i].quoted || t.empty() || end != t.c_str() + t.size())
             return Fail("'" + t + "' is not a whole number");
         if (v < low || v > high)
             return Fail(t + " lies outside " + std::to_string(low) + " to " + std::to_string(high));
