@@ -48,6 +48,16 @@ double Battlefield::GroundHeight(float x, float y) const
     const Battlefield* battleMap = gBattle ? gBattle->GetBattlefield() : nullptr;
     const double unit = battleMap ? battleMap->heightUnit_ : heightUnit_;
 
+    // Only points whose four corners lie on the grid are kept (below), and every cell of the grid
+    // is written through the floor's change notes, so a kept place under the same floor number is
+    // such a point still and its corners are as they were.
+    const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y);
+    const uint64_t floor = sightFloor_.Generation();
+    const uint64_t unitBits = std::bit_cast<uint64_t>(unit);
+    KeptHeight& kept = KeptHeightSlot(bx, by);
+    if (kept.map == this && kept.x == bx && kept.y == by && kept.floor == floor && kept.unit == unitBits)
+        return kept.ground;
+
     const float fx = x * 0.5f;
     const float fy = y * 0.5f;
     const int32_t i = static_cast<int32_t>(fx);
@@ -60,14 +70,6 @@ double Battlefield::GroundHeight(float x, float y) const
     // Asked for every unit every step: where all four corners lie on the grid (nearly everywhere)
     // they are read straight away, in the order and with the sums the general loop below uses.
     if (i >= 0 && j >= 0 && i + 1 < fineWidth_ && j + 1 < fineHeight_) {
-        // Every cell of the grid is written through the floor's change notes, so its number
-        // stands for the corners read below.
-        const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y);
-        const uint64_t floor = sightFloor_.Generation();
-        const uint64_t unitBits = std::bit_cast<uint64_t>(unit);
-        KeptHeight& kept = KeptHeightSlot(bx, by);
-        if (kept.map == this && kept.x == bx && kept.y == by && kept.floor == floor && kept.unit == unitBits)
-            return kept.ground;
         const uint16_t* at = cells + i * fineHeight_ + j;
         const uint16_t near = at[0], up = at[1], across = at[fineHeight_ + 1], right = at[fineHeight_];
         const bool onStructure = (near >> 10) >= kFirstStructureType;
