@@ -20,7 +20,7 @@ class SightAnswerMemo {
   public:
     static constexpr int32_t kMaxUnits = 4;
     static constexpr int32_t kMaxSmoke = 2;
-    static constexpr int32_t kSlotBits = 14;
+    static constexpr int32_t kSlotBits = 12;
     static constexpr int32_t kSlots = 1 << kSlotBits;
 
     // Everything about the map, outside the line and what stands beside it, that an answer
