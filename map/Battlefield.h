@@ -8,6 +8,7 @@
 #include "framework/RootObject.h"
 #include "map/CellRecord.h"
 #include "map/DecorationSlot.h"
+#include "map/SightAnswerMemo.h"
 #include "map/SightConditions.h"
 #include "map/SightFloor.h"
 #include "map/SightUnits.h"
@@ -293,6 +294,18 @@ class Battlefield : public RootObject {
     // Forgets the pairs whose line passes near the point (something there changed).
     void InvalidateSightCacheNear(float x, float y, float radius);
     void DeleteSightCache();
+
+    // ---- Sampled lines kept while nothing that decides them changes (on unless turned off).
+    bool SightAnswerMemoEnabled() const { return answerMemoEnabled_ != 0; }
+    void SetSightAnswerMemoEnabled(bool enabled)
+    {
+        answerMemoEnabled_ = enabled ? 1 : 0;
+        if (!enabled)
+            answerMemo_.Clear();
+    }
+    // Lines answered from the memo without walking their samples.
+    int64_t SightAnswersReused() const { return answersReused_; }
+    size_t SightAnswerMemoBytes() const { return answerMemo_.MemoryUse(); }
     const SightCache* GetSightCache() const { return sightCache_; }
 
     // ---- Route cost grids: a byte per fine cell for each planning class (0 to 4), built on
@@ -939,6 +952,8 @@ class Battlefield : public RootObject {
     };
     // Samples the line every 2 m from its first end; the visibility.
     float SampleSightLine(SightLine& line);
+    // The samples' walk of a line whose units and smoke are gathered; the visibility.
+    float WalkSightLine(SightLine& line, const SightSampleRun& run, bool fireNear);
     // The lower of the fine cell's own height and the smoothed ground: what a shell meets.
     float PathGroundAt(float x, float y) const;
 
@@ -1016,6 +1031,9 @@ class Battlefield : public RootObject {
     // Cells burning heavily (effect level above 4), -1 when not known since a change.
     mutable int32_t heavyFireCells_ = -1;
     SightFloor sightFloor_;
+    SightAnswerMemo answerMemo_;
+    uint8_t answerMemoEnabled_ = 1;
+    int64_t answersReused_ = 0;
     // Sight transparency of each fine type in the season it was worked out for.
     float sightTransparency_[64] = {};
     int32_t transparencySeason_ = -1;

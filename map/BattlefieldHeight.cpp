@@ -1,5 +1,34 @@
+#include <bit>
+#include <cstdint>
+
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
+
+namespace {
+
+// Heights worked out lately on this thread, by map, floor number, height unit and place to the
+// bit: units ask where they stand many times a step while they stand still, and the blend of four
+// corners costs several times a look here. Each thread keeps its own, so that readers on other
+// threads share nothing.
+struct KeptHeight {
+    const Battlefield* map;
+    uint64_t floor;
+    uint64_t unit;
+    uint32_t x, y;
+    double ground;
+};
+constexpr int32_t kKeptHeightBits = 9;
+thread_local KeptHeight tKeptHeights[1 << kKeptHeightBits] = {};
+
+KeptHeight& KeptHeightSlot(uint32_t x, uint32_t y)
+{
+    // Neighbouring places differ in their low mantissa bits: the multiplies carry those up into
+    // the top bits, which name the slot.
+    const uint32_t mixed = x * 0x9E3779B1u ^ y * 0x85EBCA77u;
+    return tKeptHeights[mixed >> (32 - kKeptHeightBits)];
+}
+
+} // namespace
 
 double Battlefield::GroundHeight(float x, float y) const
 {
@@ -18,6 +47,16 @@ double Battlefield::GroundHeight(float x, float y) const
     // Heights are read in the battle map's unit, whichever map is asked.
     const Battlefield* battleMap = gBattle ? gBattle->GetBattlefield() : nullptr;
     const double unit = battleMap ? battleMap->heightUnit_ : heightUnit_;
+
+    // Only points whose four corners lie on the grid are kept (below), and every cell of the grid
+    // is written through the floor's change notes, so a kept place under the same floor number is
+    // such a point still and its corners are as they were.
+    const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y);
+    const uint64_t floor = sightFloor_.Generation();
+    const uint64_t unitBits = std::bit_cast<uint64_t>(unit);
+    KeptHeight& kept = KeptHeightSlot(bx, by);
+    if (kept.map == this && kept.x == bx && kept.y == by && kept.floor == floor && kept.unit == unitBits)
+        return kept.ground;
 
     const float fx = x * 0.5f;
     const float fy = y * 0.5f;
@@ -47,7 +86,9 @@ double Battlefield::GroundHeight(float x, float y) const
         add(up, lowX * highY);
         add(across, highX * highY);
         add(right, highX * lowY);
-        return weightSum > 0.0 ? valueSum / weightSum : 0.0;
+        const double ground = weightSum > 0.0 ? valueSum / weightSum : 0.0;
+        kept = {this, floor, unitBits, bx, by, ground};
+        return ground;
     }
     // Craters never make a structure cell, so the raw fine type decides the class of the point.
     const bool onStructure = IsFineInside(i, j) && (cells[i * fineHeight_ + j] >> 10) >= kFirstStructureType;

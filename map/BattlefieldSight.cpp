@@ -23,6 +23,20 @@ constexpr float kNearEndMetres = 8.1f;
 constexpr float kBlockedBelow = 0.3f;
 // The float just under it: a visibility is below kBlockedBelow when it is not above this.
 constexpr float kBlockedAtOrUnder = std::bit_cast<float>(std::bit_cast<uint32_t>(kBlockedBelow) - 1);
+// Every factor a sample can take is at most one (the sight factor is asked at the line), so a
+// line's visibility never rises along it: kept answers of lines asked with one stopping rule
+// answer the other.
+constexpr bool FactorsAtMostOne()
+{
+    for (const sight::Obstacle& obstacle : sight::kObstacles)
+        if (!(obstacle.sight >= 0.0f && obstacle.sight <= 1.0f))
+            return false;
+    for (const float haze : sight::kHaze)
+        if (!(haze > 0.0f && haze <= 1.0f))
+            return false;
+    return true;
+}
+static_assert(FactorsAtMostOne());
 // A heavy fire thickens the air of lines passing within this of its cell.
 constexpr float kFireReach = 40.0f;
 
@@ -350,12 +364,37 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
     // One sample at each even metre short of the far end.
     run.count = static_cast<int32_t>(std::ceil(distance * 0.5f)) - 1;
 
-    // A sample at or under ground that stops lines closes the line whatever came before it, so
-    // such a sample anywhere answers at once when no stop point is wanted.
     sightFloor_.Refresh(fine, fineWidth_, fineHeight_, heightScale, heightBase);
-    if (!line.wantsStopPoint) {
-        if (sightFloor_.FindsGroundBlock(run, widthMetres_, heightMetres_, heightScale, heightBase))
+
+    // A line asked again while nothing that decides it has changed is answered as before. A line
+    // that counts only the ground is decided by its ends, its kind and the map; any other by what
+    // stands beside it too, which is gathered and weighed before the kept answer is taken.
+    const bool memoed = answerMemoEnabled_ && !line.wantsStopPoint;
+    const SightAnswerMemo::Line asked{
+        x1, y1, z1, line.x2, line.y2, line.z2, line.stopWhenBlocked, line.physicalOnly};
+    const SightAnswerMemo::Entry* kept = nullptr;
+    float keptVisibility = 0.0f;
+    if (memoed) {
+        answerMemo_.SetContext({sightFloor_.Generation(), conditions.season, conditions.weatherIndex,
+                                conditions.sightFactor, widthMetres_, heightMetres_, heightScale, heightBase,
+                                fineWidth_, fineHeight_});
+        const bool siblings = conditions.sightFactor >= 0.0f && conditions.sightFactor <= 1.0f;
+        kept = answerMemo_.FindAnswer(asked, siblings, kBlockedBelow, keptVisibility);
+        if (kept && (line.physicalOnly || kept->regardless)) {
+            ++answersReused_;
+            return keptVisibility;
+        }
+    }
+
+    // A sample at or under ground that stops lines closes the line whatever came before it, so
+    // such a sample anywhere answers at once when no stop point is wanted. (A kept answer that
+    // still has to be weighed was not closed so.)
+    if (!line.wantsStopPoint && !kept) {
+        if (sightFloor_.FindsGroundBlock(run, widthMetres_, heightMetres_, heightScale, heightBase)) {
+            if (memoed)
+                answerMemo_.KeepRegardless(asked, 0.0f);
             return 0.0f;
+        }
     }
 
     // What thickens the air along the line is gathered once; a clear line skips it per sample.
@@ -369,6 +408,34 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
             SmokeCloudList::CollectNearLine(*smokeClouds_, conditions, lineSmoke_, x1, y1, line.x2, line.y2);
         fireNear = FindHeavyFireNearLine(x1, y1, line.x2, line.y2);
     }
+    // A heavy fire's cells are not kept with an answer, so a line near one is always walked.
+    if (!memoed || fireNear)
+        return WalkSightLine(line, run, fireNear);
+    if (kept && SightAnswerMemo::SameSurroundings(*kept, lineUnits_, lineSmoke_)) {
+        ++answersReused_;
+        return keptVisibility;
+    }
+    const float visibility = WalkSightLine(line, run, fireNear);
+    // The walk marks the clouds it has passed; they are kept as gathered.
+    for (SmokeCrossing& cloud : lineSmoke_)
+        cloud.state = 0;
+    // Units and smoke only thin the air: a line closed with neither beside it stays closed.
+    if (visibility == 0.0f && lineUnits_.empty() && lineSmoke_.empty())
+        answerMemo_.KeepRegardless(asked, visibility);
+    else
+        answerMemo_.Keep(asked, visibility, lineUnits_, lineSmoke_);
+    return visibility;
+}
+
+SIGHT_SCALAR_WALK float Battlefield::WalkSightLine(SightLine& line, const SightSampleRun& run, bool fireNear)
+{
+    const SightConditions& conditions = sightConditions_;
+    const float x1 = run.x, y1 = run.y;
+    const float distance = line.distance;
+    const float stepX = run.stepX, stepY = run.stepY, stepZ = run.stepZ;
+    const uint16_t* fine = fine_.IsEmpty() ? nullptr : fine_.As<uint16_t>();
+    const float heightScale = static_cast<float>(3.0 * kHeightStep * heightUnit_);
+    const float heightBase = static_cast<float>(-3.0 * heightUnit_);
     const float haze = sight::kHaze[std::clamp(conditions.weatherIndex, 0, 3)];
     // A unit screens only the few samples beside it: the runs of samples that may pass near some
     // unit, in order and joined where they meet, so that the others skip the units.
@@ -443,7 +510,7 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
     bool nearEnd = false;
     bool graceUsed = false;
     float v = 1.0f;
-    float x = x1, y = y1, z = z1 + kEyeHeight;
+    float x = x1, y = y1, z = run.z;
     for (int32_t k = 0; k < run.count; ++k, x += stepX, y += stepY, z += stepZ) {
         while (k > screenSpan->last)
             ++screenSpan;

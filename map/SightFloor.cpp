@@ -1,6 +1,7 @@
 #include "map/SightFloor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -45,7 +46,14 @@ float WithRoom(float top)
     return static_cast<float>(static_cast<double>(top) + room);
 }
 
+std::atomic<uint64_t> gFloorGenerations{0};
+
 } // namespace
+
+uint64_t SightFloor::NextGeneration()
+{
+    return gFloorGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
 {
@@ -92,6 +100,7 @@ void SightFloor::RefreshTile(const uint16_t* fine, int32_t tile)
 void SightFloor::Rework(const uint16_t* fine, int32_t fineWidth, int32_t fineHeight, float heightScale,
                         float heightBase)
 {
+    generation_ = NextGeneration();
     if (!fine || fineWidth <= 0 || fineHeight <= 0) {
         tops_.clear();
         cellStore_.clear();

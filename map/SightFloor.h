@@ -17,10 +17,15 @@ class SightFloor {
     static constexpr float kTileMetres = 2.0f * kTileCells;
 
     // Every tile is worked out again before the next answer.
-    void Invalidate() { stale_ = true; }
+    void Invalidate()
+    {
+        generation_ = NextGeneration();
+        stale_ = true;
+    }
     // The fine cell may have changed: its tile is worked out again before the next answer.
     void NoteChange(int32_t i, int32_t j)
     {
+        generation_ = NextGeneration();
         if (stale_)
             return;
         const int64_t tx = i >> kTileShift, ty = j >> kTileShift;
@@ -32,6 +37,10 @@ class SightFloor {
         dirty_[tile] = 1;
         changed_.push_back(static_cast<int32_t>(tile));
     }
+    // A number that moves on whenever the grid as sight reads it may have changed: what was worked
+    // out from the floor under one number holds while it stays. Numbers are never given twice,
+    // to any floor, so that a floor made where another stood never matches its answers.
+    uint64_t Generation() const { return generation_; }
     // Brings the tiles up to date with the fine grid (column-major, fineHeight cells a column),
     // taking the ground of height index h as h * heightScale + heightBase. Asked before every
     // line, and nearly always nothing has changed: that is told here, the work done elsewhere.
@@ -117,4 +126,6 @@ class SightFloor {
     float heightScale_ = 0.0f;
     float heightBase_ = 0.0f;
     bool stale_ = true;
+    static uint64_t NextGeneration();
+    uint64_t generation_ = NextGeneration();
 };

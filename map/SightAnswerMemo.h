@@ -1,0 +1,99 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "map/SightUnits.h"
+#include "map/SmokeCloudList.h"
+
+// Answers of sampled sight lines kept from one question to the next, so that a line asked again
+// while nothing that decides it has changed is not walked again. A line's answer is decided by
+// its two ends, what kind of line it is, the map's floor and conditions (held here as a context:
+// a new context forgets every answer), and for lines that count more than the ground by the
+// units and smoke clouds beside it: those are kept with the answer and must be found again, to
+// the bit, for it to hold. Lines beside a heavy fire, or beside more units or clouds than an
+// entry holds, are never kept. A few answers hold whatever stands beside the line: a line closed
+// with nothing beside it stays closed, since units and smoke only thin the air further.
+//
+// The table has a fixed number of slots, each line going to one slot by its ends; a newer line
+// takes the slot over. It is made at the first store.
+class SightAnswerMemo {
+  public:
+    static constexpr int32_t kMaxUnits = 4;
+    static constexpr int32_t kMaxSmoke = 2;
+    static constexpr int32_t kSlotBits = 12;
+    static constexpr int32_t kSlots = 1 << kSlotBits;
+
+    // Everything about the map, outside the line and what stands beside it, that an answer
+    // depends on.
+    struct Context {
+        uint64_t floorGeneration = 0;
+        int32_t season = 0;
+        int32_t weatherIndex = 0;
+        float sightFactor = 0.0f;
+        float widthMetres = 0.0f, heightMetres = 0.0f;
+        float heightScale = 0.0f, heightBase = 0.0f;
+        int32_t fineWidth = 0, fineHeight = 0;
+    };
+
+    // A line as it is sampled (from its lower end), and its kind.
+    struct Line {
+        float x1, y1, z1, x2, y2, z2;
+        bool stopWhenBlocked;
+        bool physicalOnly;
+    };
+
+    struct Entry {
+        uint32_t ends[6];
+        // The context the answer was worked out in; 0 for an empty slot.
+        uint32_t epoch;
+        uint8_t kind;
+        // Whether the answer holds whatever stands beside the line.
+        uint8_t regardless;
+        uint8_t unitCount;
+        uint8_t smokeCount;
+        float visibility;
+        UnitScreen units[kMaxUnits];
+        SmokeCrossing smoke[kMaxSmoke];
+    };
+
+    // Forgets every answer when the context differs from the one before. Asked before each line.
+    void SetContext(const Context& context);
+
+    // The kept answer of the line in the present context, or null.
+    const Entry* Find(const Line& line) const;
+    // The answer the line can be given from what is kept, in visibility, and the entry it comes
+    // from (to be weighed like the line's own), or null. Besides the line's own answer, a line
+    // that counts more than the ground can take that of the same line asked with the other
+    // stopping rule, where it decides this one: while every factor along a line is at most one,
+    // its visibility only falls sample by sample, so a line stopped once under blockedBelow is
+    // the same line ending under it. Asked only with siblings when that holds.
+    const Entry* FindAnswer(const Line& line, bool siblings, float blockedBelow, float& visibility) const;
+    // Whether the units and smoke now beside the line are those the entry was kept with.
+    static bool SameSurroundings(const Entry& entry, const std::vector<UnitScreen>& units,
+                                 const std::vector<SmokeCrossing>& smoke);
+
+    // Keeps an answer that holds whatever stands beside the line.
+    void KeepRegardless(const Line& line, float visibility);
+    // Keeps an answer with the units and smoke beside the line (smoke as collected, before the
+    // walk marks it), unless there are more than an entry holds.
+    void Keep(const Line& line, float visibility, const std::vector<UnitScreen>& units,
+              const std::vector<SmokeCrossing>& smoke);
+    // Whether Keep would keep a line with this much beside it.
+    static bool Fits(size_t units, size_t smoke) { return units <= kMaxUnits && smoke <= kMaxSmoke; }
+
+    // Forgets everything and gives the memory back.
+    void Clear();
+    // Bytes held by the table.
+    size_t MemoryUse() const { return table_.size() * sizeof(Entry); }
+
+  private:
+    static uint8_t KindOf(const Line& line);
+    static size_t SlotOf(const uint32_t (&ends)[6], uint8_t kind);
+    static void EndsOf(const Line& line, uint32_t (&ends)[6]);
+    Entry* Slot(const Line& line);
+
+    std::vector<Entry> table_;
+    Context context_;
+    // The number of the present context; entries of other numbers are stale. Never 0.
+    uint32_t epoch_ = 1;
+};
