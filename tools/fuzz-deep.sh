@@ -103,6 +103,11 @@ if ((minimise)); then
   for target in "${targets[@]}"; do
     name=$(basename "$target")
     name=${name#fuzz_}
+    # A target no run of this folder has kept anything for leaves its committed corpus as it is.
+    if [[ ! -d $work/$name/corpus ]]; then
+      echo "Nothing kept for $name in $work: its corpus stays as it is"
+      continue
+    fi
     merged=$(mktemp -d)
     sources=("$work/$name/corpus")
     [[ -d fuzz/corpus/$name ]] && sources=("fuzz/corpus/$name" "${sources[@]}")
