@@ -137,8 +137,12 @@ void Pane::Place(Pane* parent, int32_t x, int32_t y, int32_t width, int32_t heig
     r.left = std::min(r.left, r.right);
     r.top = std::min(r.top, r.bottom);
     rect_ = r;
-    if (parent_ != parent)
-        parent->AddChild(this);
+    if (parent_ != parent) {
+        // A pane is in no list but its parent's, and it has just left that one: it cannot be in
+        // the new parent's list yet, so it is appended without searching the list for it (which
+        // made a window of many tiles cost the square of their number).
+        parent->AppendChild(this);
+    }
     Invalidate();
 }
 
@@ -152,6 +156,16 @@ void Pane::AddChild(Pane* child)
     }
     if (!children_->Contains(child))
         children_->Append(child);
+    child->parent_ = this;
+}
+
+void Pane::AppendChild(Pane* child)
+{
+    if (!children_) {
+        children_ = new ObjectList;
+        children_->Initialize();
+    }
+    children_->Append(child);
     child->parent_ = this;
 }
 

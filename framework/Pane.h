@@ -141,6 +141,8 @@ class Pane : public RootObject {
                                   bool twice);
 
   private:
+    // Adds a child known to be in no list of this pane (see Place).
+    void AppendChild(Pane* child);
     Rect rect_;
     Pane* parent_ = nullptr;
     ObjectList* children_ = nullptr;

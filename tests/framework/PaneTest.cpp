@@ -73,6 +73,34 @@ TEST_F(PaneTest, PlaceCases)
     EXPECT_EQ(parent->ChildCount(), 7);
 }
 
+// Placing appends without searching the new parent's list: a pane moved to and fro, placed again
+// in its own parent and sent to the root must still be in exactly one list, once.
+TEST_F(PaneTest, APaneMovedBetweenParentsIsInOneListOnce)
+{
+    Pane* a = MakePane(nullptr, 0, 0, 100, 100);
+    Pane* b = MakePane(nullptr, 100, 0, 100, 100);
+    Pane* child = MakePane(a, 0, 0, 10, 10);
+    auto count = [child](const Pane* parent) {
+        int n = 0;
+        for (int i = 0; i < parent->ChildCount(); ++i)
+            n += parent->ChildAt(i) == child ? 1 : 0;
+        return n;
+    };
+    child->Place(a, 5, 5, 10, 10);
+    EXPECT_EQ(count(a), 1);
+    child->Place(b, 0, 0, 10, 10);
+    EXPECT_EQ(count(a), 0);
+    EXPECT_EQ(count(b), 1);
+    child->Place(a, 0, 0, 10, 10);
+    child->Place(a, 1, 1, 10, 10);
+    EXPECT_EQ(count(a), 1);
+    EXPECT_EQ(count(b), 0);
+    child->Place(nullptr, 0, 0, 10, 10);
+    EXPECT_EQ(count(a), 0);
+    EXPECT_EQ(count(app().RootPane()), 1);
+    EXPECT_EQ(child->Parent(), app().RootPane());
+}
+
 TEST_F(PaneTest, PlacedBeforeTheRootExistsCoversTheScreen)
 {
     Application* saved = gApplication; // as before the Application has made its root
