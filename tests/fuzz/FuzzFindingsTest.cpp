@@ -188,8 +188,9 @@ TEST_F(FuzzFindings, AContentRecipeNumberBeyondAMillionIsRefusedAtItsLine)
 // A model recipe's fan count of 8.9e107 was turned into a whole number, and spheres of a few
 // fans of forty triangles kept the split search at work for a long time (the second one within
 // its budget of steps, each step looking at thousands of triangles): the count is refused as no
-// number, the search ends within its budget of work.
-TEST_F(FuzzFindings, ModelRecipeNumbersBeyondAMillionAndLargeSphereFansAreRefused)
+// number, the search ends within its budget of work. A gun model with a muzzle but no pivot had
+// its barrel's tip measured against a pivot that was not there: it is refused.
+TEST_F(FuzzFindings, ModelRecipeFindingsAreRefusedWithTheirReasons)
 {
     struct Case {
         const char* finding;
@@ -197,7 +198,8 @@ TEST_F(FuzzFindings, ModelRecipeNumbersBeyondAMillionAndLargeSphereFansAreRefuse
     };
     const Case cases[] = {{"fan-count-beyond-range", "sphere takes radius= and fans="},
                           {"sphere-of-large-fans", "search steps"},
-                          {"sphere-search-work", "search steps"}};
+                          {"sphere-search-work", "search steps"},
+                          {"muzzle-without-pivot", "a muzzle needs the pivot"}};
     modelgen::TextureLayouts layouts;
     std::string error;
     ASSERT_TRUE(modelgen::ReadTextureLayouts(KESTRIN_MODEL_RECIPES "/texture_layouts.txt", layouts, error))
@@ -209,21 +211,6 @@ TEST_F(FuzzFindings, ModelRecipeNumbersBeyondAMillionAndLargeSphereFansAreRefuse
         EXPECT_FALSE(modelgen::BuildFamily(found.path, layouts, models, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
-}
-
-// A gun model with a muzzle but no pivot had its barrel's tip measured against a pivot that was
-// not there.
-TEST_F(FuzzFindings, AModelWithAMuzzleButNoPivotIsRefused)
-{
-    const FoundFile found = FindingFile("ModelRecipe", "muzzle-without-pivot", "models.txt");
-    ASSERT_EQ(found.road & 1, 0) << "the model-recipe road";
-    modelgen::TextureLayouts layouts;
-    std::string error;
-    ASSERT_TRUE(modelgen::ReadTextureLayouts(KESTRIN_MODEL_RECIPES "/texture_layouts.txt", layouts, error))
-        << error;
-    std::vector<modelgen::Model> models;
-    EXPECT_FALSE(modelgen::BuildFamily(found.path, layouts, models, error));
-    EXPECT_NE(error.find("a muzzle needs the pivot"), std::string::npos) << error;
 }
 
 // A road from a place of eighty digits, cut short by a zero byte, was taken as a number and traced
