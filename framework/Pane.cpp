@@ -150,13 +150,11 @@ void Pane::AddChild(Pane* child)
 {
     if (!child)
         return;
-    if (!children_) {
-        children_ = new ObjectList;
-        children_->Initialize();
+    if (children_ && children_->Contains(child)) {
+        child->parent_ = this;
+        return;
     }
-    if (!children_->Contains(child))
-        children_->Append(child);
-    child->parent_ = this;
+    AppendChild(child);
 }
 
 void Pane::AppendChild(Pane* child)

@@ -63,6 +63,18 @@ class EffectFixture : public UnitPassFixture {
         UnitPassFixture::TearDown();
     }
 
+    // The 800 x 600 frame's pixels, row by row.
+    std::vector<uint16_t> Pixels()
+    {
+        std::vector<uint16_t> out;
+        const platform::Surface565& f = app().Frame();
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x)
+                out.push_back(
+                    f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.pitch) + static_cast<size_t>(x)]);
+        return out;
+    }
+
     // Begins a frame whose matrix is the identity: what the effects hand over is in world space.
     void BeginWorldFrame()
     {

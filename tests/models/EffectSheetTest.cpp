@@ -43,16 +43,6 @@ class EffectSheet : public EffectFixture {
         sheet.insert(sheet.end(), shown.begin(), shown.end());
         battle().EffectList().RemoveAll(true);
     }
-    std::vector<uint16_t> Pixels()
-    {
-        std::vector<uint16_t> out;
-        const platform::Surface565& f = app().Frame();
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 800; ++x)
-                out.push_back(
-                    f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.pitch) + static_cast<size_t>(x)]);
-        return out;
-    }
     // Whether the frame changed near the map point's place on the screen.
     bool ChangedAt(float x, float y, float z)
     {

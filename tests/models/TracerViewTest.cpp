@@ -19,16 +19,6 @@ class TracerView : public EffectFixture {
         gReplayStep = 0;
         EffectFixture::TearDown();
     }
-    std::vector<uint16_t> Pixels()
-    {
-        std::vector<uint16_t> out;
-        const platform::Surface565& f = app().Frame();
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 800; ++x)
-                out.push_back(
-                    f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.pitch) + static_cast<size_t>(x)]);
-        return out;
-    }
     // Pixels the burst turned a bright tracer colour: red and green well up, as in yellow-white or
     // orange, where the ground and sky are neither.
     static int Glowing(const std::vector<uint16_t>& bare, const std::vector<uint16_t>& shown)

@@ -75,6 +75,18 @@ std::vector<Unit*> Listed(std::span<Unit* const> answer)
     return {answer.begin(), answer.end()};
 }
 
+// Whether two choice lists hold the same entries with the same weights, to the bit.
+bool SameChoices(const WeightedChoiceList& a, const WeightedChoiceList& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.IndexAt(i) != b.IndexAt(i) ||
+            std::bit_cast<uint32_t>(a.WeightAt(i)) != std::bit_cast<uint32_t>(b.WeightAt(i)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 TEST_F(ScoringPassUnitsTest, EachAnswerIsThePlainScanInListOrder)
@@ -124,15 +136,6 @@ TEST_F(ScoringPassUnitsTest, PressureIsTheSameWithAPassOpen)
     WeightedChoiceList priority;
     priority.Add(0, 0.3f, false);
     priority.Add(2, 0.7f, false);
-    const auto same = [](const WeightedChoiceList& a, const WeightedChoiceList& b) {
-        if (a.Count() != b.Count())
-            return false;
-        for (int i = 0; i < a.Count(); ++i)
-            if (a.IndexAt(i) != b.IndexAt(i) ||
-                std::bit_cast<uint32_t>(a.WeightAt(i)) != std::bit_cast<uint32_t>(b.WeightAt(i)))
-                return false;
-        return true;
-    };
     int pressed = 0;
     for (int t = 0; t < 5; ++t) {
         for (ScoringUnit* scorer : {crowd[10], crowd[11], crowd[t == 0 ? 1 : 0]}) {
@@ -143,7 +146,7 @@ TEST_F(ScoringPassUnitsTest, PressureIsTheSameWithAPassOpen)
                 ScoringPassUnits pass(Units());
                 FillPressureClasses(*scorer, *crowd[t], value, priority, passed);
             }
-            EXPECT_TRUE(same(passed, plain)) << t;
+            EXPECT_TRUE(SameChoices(passed, plain)) << t;
             // The same candidate with nobody aiming at it.
             std::vector<Unit*> aims;
             for (ScoringUnit* u : crowd) {
@@ -154,7 +157,7 @@ TEST_F(ScoringPassUnitsTest, PressureIsTheSameWithAPassOpen)
             FillPressureClasses(*scorer, *crowd[t], value, priority, quiet);
             for (size_t k = 0; k < crowd.size(); ++k)
                 crowd[k]->target = aims[k];
-            pressed += !same(plain, quiet);
+            pressed += !SameChoices(plain, quiet);
         }
     }
     // The fire at the candidates counted: the sums were not all 0.
@@ -220,15 +223,6 @@ TEST_F(ScoringPassUnitsTest, AnAntiTankTeamsThreatIsTheSameWithAPassOpenWhileNot
         team->antitankWeapon = kTestWeapon;
         teams.push_back(team);
     }
-    const auto same = [](const WeightedChoiceList& a, const WeightedChoiceList& b) {
-        if (a.Count() != b.Count())
-            return false;
-        for (int i = 0; i < a.Count(); ++i)
-            if (a.IndexAt(i) != b.IndexAt(i) ||
-                std::bit_cast<uint32_t>(a.WeightAt(i)) != std::bit_cast<uint32_t>(b.WeightAt(i)))
-                return false;
-        return true;
-    };
     int decided = 0;
     for (InfantryUnit* team : teams)
         for (VehicleUnit* scorer : {tanks[1], tanks[3], tanks[6]}) {
@@ -243,14 +237,14 @@ TEST_F(ScoringPassUnitsTest, AnAntiTankTeamsThreatIsTheSameWithAPassOpenWhileNot
                 ASSERT_EQ(pass.ArmouredHeights().size(), pass.ArmouredActive().size());
                 FillThreatClasses(*team, passed, *scorer, true, false, false);
             }
-            EXPECT_TRUE(same(passed, plain)) << team->x << ", " << team->y;
+            EXPECT_TRUE(SameChoices(passed, plain)) << team->x << ", " << team->y;
             // The same team without its anti-tank weapons: the victim no longer decides.
             team->antitankCount = 0;
             WeightedChoiceList unarmed;
             FillThreatClasses(*team, unarmed, *scorer, true, false, false);
             team->antitankCount = 2;
             gRandom.Seed(draws);
-            decided += !same(plain, unarmed);
+            decided += !SameChoices(plain, unarmed);
         }
     // The nearest victim decided the threat of several teams.
     EXPECT_GT(decided, 5);
@@ -299,15 +293,6 @@ TEST_F(ScoringPassUnitsTest, TheHeightsDecideTheNearestVictimWithAPassOpen)
     pick(*above, kReach - 0.35f, true);
     ASSERT_LT(distance(*level), kReach);
     ASSERT_GT(distance(*above), kReach);
-    const auto same = [](const WeightedChoiceList& a, const WeightedChoiceList& b) {
-        if (a.Count() != b.Count())
-            return false;
-        for (int i = 0; i < a.Count(); ++i)
-            if (a.IndexAt(i) != b.IndexAt(i) ||
-                std::bit_cast<uint32_t>(a.WeightAt(i)) != std::bit_cast<uint32_t>(b.WeightAt(i)))
-                return false;
-        return true;
-    };
     VehicleUnit* scorer = Make(kSherman, kUsForce, 500.0f, 500.0f);
     const auto threat = [&](bool passOpen) {
         WeightedChoiceList out;
@@ -323,9 +308,9 @@ TEST_F(ScoringPassUnitsTest, TheHeightsDecideTheNearestVictimWithAPassOpen)
     const uint32_t draws = gRandom.State();
     const WeightedChoiceList plain = threat(false);
     gRandom.Seed(draws);
-    EXPECT_TRUE(same(threat(true), plain));
+    EXPECT_TRUE(SameChoices(threat(true), plain));
     // With only the one above as a victim the threat is another.
     level->removed = 1;
     gRandom.Seed(draws);
-    EXPECT_FALSE(same(threat(false), plain));
+    EXPECT_FALSE(SameChoices(threat(false), plain));
 }
