@@ -864,7 +864,20 @@ class Battlefield : public RootObject {
         return (index * 3.0 * kHeightStep - 3.0) * unit;
     }
     // The height index an elevation is stored as (0 to 1,023).
-    uint16_t HeightIndexOf(float z) const;
+    uint16_t HeightIndexOf(float z) const { return HeightIndexFor(z, heightUnit_); }
+    // The same for a map of the given height unit; free of the map, for loops over many cells.
+    static uint16_t HeightIndexFor(float z, float heightUnit)
+    {
+        const float steps = z / heightUnit;
+        const float shifted = steps + 3.0f;
+        const float q = shifted / 57.0f;
+        if (q >= 1.0f)
+            return 1023;
+        // Below the lowest storable height (and NaN) the lowest index is stored.
+        if (!(q > 0.0f))
+            return 0;
+        return static_cast<uint16_t>(1024.0f * q);
+    }
 
     // ---- The fine grid.
     void BuildFineGrid();
@@ -878,6 +891,9 @@ class Battlefield : public RootObject {
     // The write rule of one fine cell: damaged or covered variants instead of plain overwrites.
     // A cell off the grid is left alone.
     void SetFineCell(int32_t i, int32_t j, int32_t type, int32_t typeShifted, uint16_t heightIndex);
+    // The type a fine cell of type old takes when a shape of the given type, no building, is
+    // stamped over it.
+    static int32_t FineTypeAfter(int32_t old, int32_t type);
     static bool IsBasicTerrainType(int32_t type)
     {
         return type < 35 && type != 9 && type != 19 && type != 25;
@@ -892,8 +908,13 @@ class Battlefield : public RootObject {
     void ClassifyCells();
     void FlattenCodeCell(int32_t x, int32_t y, bool structure, int32_t straightPiece);
     void BuildBaseLayer();
-    void SetCornerFlags(int32_t y, int32_t x, CellRecord& cell, int k);
+    // Joins a cell's corners to the linear features of the cells below and above it, given their
+    // second codes (-1 past the map's edge).
+    static void SetCornerFlagsFrom(CellRecord& cell, int32_t below, int32_t above);
     void StampSteepEdges();
+    // Marks side 0 to 3 of coarse cell (x, y) with a steep-ground type, as StampShape would mark
+    // a line along it.
+    void StampCellEdge(int32_t x, int32_t y, int side, int32_t type);
     void BuildHeightPyramid();
     void PlaceFeatures();
     void PlaceCellFeatures(int32_t x, int32_t y);

@@ -53,16 +53,23 @@ const BaseTile kNeighbourTiles[16] = {
     {1, 3}, {2, 2}, {2, 3}, {4, 3}, {3, 1}, {4, 2}, {4, 0}, {5, 0},
 };
 
-bool InList(int32_t c, std::initializer_list<int32_t> singles,
-            std::initializer_list<std::pair<int32_t, int32_t>> ranges)
+// A set of piece codes from 64 to 127, one bit each.
+constexpr uint64_t PieceSet(std::initializer_list<int32_t> singles,
+                            std::initializer_list<std::pair<int32_t, int32_t>> ranges)
 {
+    uint64_t set = 0;
     for (int32_t s : singles)
-        if (c == s)
-            return true;
+        set |= uint64_t{1} << (s - 64);
     for (const auto& r : ranges)
-        if (c >= r.first && c <= r.second)
-            return true;
-    return false;
+        for (int32_t c = r.first; c <= r.second; ++c)
+            set |= uint64_t{1} << (c - 64);
+    return set;
+}
+
+bool InPieceSet(uint64_t set, int32_t c)
+{
+    const auto bit = static_cast<uint32_t>(c - 64);
+    return bit < 64 && ((set >> bit) & 1) != 0;
 }
 
 } // namespace
@@ -111,69 +118,85 @@ void Battlefield::LevelWater()
 void Battlefield::BuildCornerHeights()
 {
     const int32_t w = width_, h = height_;
+    // Built at every load: the grids are read and written directly. A cell (x, y) is at x * h + y,
+    // a corner (x, y) at x * (h + 1) + y.
+    const float* elevation = elevation_.As<float>();
+    float* corners = cornerHeight_.As<float>();
+    const size_t elevationStride = elevation_.Columns();
+    const size_t cornerStride = cornerHeight_.Columns();
+    const auto cellHeight = [&](int32_t x, int32_t y) {
+        return elevation[static_cast<size_t>(x) * elevationStride + y];
+    };
+    const auto corner = [&](int32_t x, int32_t y) -> float& {
+        return corners[static_cast<size_t>(x) * cornerStride + y];
+    };
     for (int32_t x = 1; x < w; ++x) {
-        CornerHeight(x, 0) = (Elevation(x - 1, 0) + Elevation(x, 0)) * 0.5f;
-        CornerHeight(x, h) = (Elevation(x - 1, h - 1) + Elevation(x, h - 1)) * 0.5f;
+        corner(x, 0) = (cellHeight(x - 1, 0) + cellHeight(x, 0)) * 0.5f;
+        corner(x, h) = (cellHeight(x - 1, h - 1) + cellHeight(x, h - 1)) * 0.5f;
     }
     for (int32_t y = 1; y < h; ++y) {
-        CornerHeight(0, y) = (Elevation(0, y - 1) + Elevation(0, y)) * 0.5f;
-        CornerHeight(w, y) = (Elevation(w - 1, y - 1) + Elevation(w - 1, y)) * 0.5f;
+        corner(0, y) = (cellHeight(0, y - 1) + cellHeight(0, y)) * 0.5f;
+        corner(w, y) = (cellHeight(w - 1, y - 1) + cellHeight(w - 1, y)) * 0.5f;
     }
-    CornerHeight(0, 0) = Elevation(0, 0);
-    CornerHeight(0, h) = Elevation(0, h - 1);
-    CornerHeight(w, h) = Elevation(w - 1, h - 1);
-    CornerHeight(w, 0) = Elevation(w - 1, 0);
+    corner(0, 0) = cellHeight(0, 0);
+    corner(0, h) = cellHeight(0, h - 1);
+    corner(w, h) = cellHeight(w - 1, h - 1);
+    corner(w, 0) = cellHeight(w - 1, 0);
 
     // A cell's mark: how many neighbours lie below it when none lies above (a summit), or minus
     // how many lie above when none lies below (a hollow).
     std::vector<int> marks(static_cast<size_t>(w) * h, 0);
-    static const int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (int32_t x = 0; x < w; ++x) {
         for (int32_t y = 0; y < h; ++y) {
+            const float e = cellHeight(x, y);
             int lower = 0, higher = 0;
-            for (const auto& step : kSteps) {
-                const int32_t nx = x + step[0], ny = y + step[1];
-                if (!IsCellInside(nx, ny))
-                    continue;
-                if (Elevation(nx, ny) < Elevation(x, y))
-                    ++lower;
-                else if (Elevation(nx, ny) > Elevation(x, y))
-                    ++higher;
-            }
-            marks[x * h + y] = higher == 0 ? lower : (lower == 0 ? -higher : 0);
+            const auto compare = [&](float other) {
+                lower += other < e ? 1 : 0;
+                higher += !(other < e) && other > e ? 1 : 0;
+            };
+            if (x > 0)
+                compare(cellHeight(x - 1, y));
+            if (x < w - 1)
+                compare(cellHeight(x + 1, y));
+            if (y > 0)
+                compare(cellHeight(x, y - 1));
+            if (y < h - 1)
+                compare(cellHeight(x, y + 1));
+            marks[static_cast<size_t>(x) * h + y] = higher == 0 ? lower : (lower == 0 ? -higher : 0);
         }
     }
     for (int32_t x = 1; x < w; ++x) {
         for (int32_t y = 1; y < h; ++y) {
-            const float e[4] = {Elevation(x - 1, y - 1), Elevation(x - 1, y), Elevation(x, y),
-                                Elevation(x, y - 1)};
-            const int m[4] = {marks[(x - 1) * h + y - 1], marks[(x - 1) * h + y], marks[x * h + y],
-                              marks[x * h + y - 1]};
-            int summit = 0, hollow = 0;
-            for (int k = 0; k < 4; ++k) {
-                summit = std::max(summit, m[k]);
-                hollow = std::max(hollow, -m[k]);
-            }
+            const float e[4] = {cellHeight(x - 1, y - 1), cellHeight(x - 1, y), cellHeight(x, y),
+                                cellHeight(x, y - 1)};
+            const int* lowX = marks.data() + static_cast<size_t>(x - 1) * h + y;
+            const int* highX = marks.data() + static_cast<size_t>(x) * h + y;
+            const int m[4] = {lowX[-1], lowX[0], highX[0], highX[-1]};
+            const int summit = std::max(std::max(std::max(std::max(0, m[0]), m[1]), m[2]), m[3]);
+            const int hollow = std::max(std::max(std::max(std::max(0, -m[0]), -m[1]), -m[2]), -m[3]);
             float value;
+            // The highest (lowest) corner by the first of equals, as a search through them finds.
             if (summit > hollow)
-                value = std::max({e[0], e[1], e[2], e[3]});
+                value = std::max(std::max(std::max(e[0], e[1]), e[2]), e[3]);
             else if (hollow > summit)
-                value = std::min({e[0], e[1], e[2], e[3]});
+                value = std::min(std::min(std::min(e[0], e[1]), e[2]), e[3]);
             else
                 value = (e[0] + e[1] + e[2] + e[3]) * 0.25f;
-            CornerHeight(x, y) = value;
+            corner(x, y) = value;
         }
     }
     // Water lies flat: no corner of a levelled water cell stands above its surface.
+    const CellRecord* cells = cells_.As<CellRecord>();
+    const size_t cellStride = cells_.Columns();
     for (int32_t x = 0; x < w; ++x) {
         for (int32_t y = 0; y < h; ++y) {
-            if (!(Cell(x, y).flags & kCellLevelledWater))
+            if (!(cells[static_cast<size_t>(x) * cellStride + y].flags & kCellLevelledWater))
                 continue;
-            const float level = Elevation(x, y);
+            const float level = cellHeight(x, y);
             for (int dx = 0; dx <= 1; ++dx)
                 for (int dy = 0; dy <= 1; ++dy)
-                    if (CornerHeight(x + dx, y + dy) > level)
-                        CornerHeight(x + dx, y + dy) = level;
+                    if (corner(x + dx, y + dy) > level)
+                        corner(x + dx, y + dy) = level;
         }
     }
     BuildLowDetailTerrain();
@@ -182,6 +205,18 @@ void Battlefield::BuildCornerHeights()
 void Battlefield::BuildLowDetailTerrain()
 {
     const int32_t w = width_, h = height_;
+    const float* corners = cornerHeight_.As<float>();
+    float* lowCorners = lowCornerHeight_.As<float>();
+    float* lowCells = lowCellHeight_.As<float>();
+    const size_t cornerStride = cornerHeight_.Columns();
+    const size_t lowCornerStride = lowCornerHeight_.Columns();
+    const size_t lowCellStride = lowCellHeight_.Columns();
+    const auto corner = [&](int32_t x, int32_t y) {
+        return corners[static_cast<size_t>(x) * cornerStride + y];
+    };
+    const auto lowCorner = [&](int32_t x, int32_t y) -> float& {
+        return lowCorners[static_cast<size_t>(x) * lowCornerStride + y];
+    };
     for (int32_t cx = 0; cx <= w; ++cx) {
         for (int32_t cy = 0; cy <= h; ++cy) {
             const int32_t ox = cx % 4, oy = cy % 4;
@@ -189,17 +224,17 @@ void Battlefield::BuildLowDetailTerrain()
             const bool anchor = (ox == 0 && oy == 0) || (ox == 2 && oy == 2) || cx == w || cy == h;
             // Blocks cut by the far edges keep the full detail.
             if (anchor || x0 + 4 > w || y0 + 4 > h) {
-                LowDetailCornerHeight(cx, cy) = CornerHeight(cx, cy);
+                lowCorner(cx, cy) = corner(cx, cy);
                 continue;
             }
             // A 3 x 3 lattice over the block: its corners and centre are real, the edge midpoints
             // halfway between their block corners; every other corner is bilinear on it.
             float g[3][3];
-            g[0][0] = CornerHeight(x0, y0);
-            g[2][0] = CornerHeight(x0 + 4, y0);
-            g[0][2] = CornerHeight(x0, y0 + 4);
-            g[2][2] = CornerHeight(x0 + 4, y0 + 4);
-            g[1][1] = CornerHeight(x0 + 2, y0 + 2);
+            g[0][0] = corner(x0, y0);
+            g[2][0] = corner(x0 + 4, y0);
+            g[0][2] = corner(x0, y0 + 4);
+            g[2][2] = corner(x0 + 4, y0 + 4);
+            g[1][1] = corner(x0 + 2, y0 + 2);
             g[1][0] = (g[0][0] + g[2][0]) * 0.5f;
             g[1][2] = (g[0][2] + g[2][2]) * 0.5f;
             g[0][1] = (g[0][0] + g[0][2]) * 0.5f;
@@ -208,17 +243,16 @@ void Battlefield::BuildLowDetailTerrain()
             const float tx = (ox - 2 * a) * 0.5f, ty = (oy - 2 * b) * 0.5f;
             const float low = g[a][b] + (g[a + 1][b] - g[a][b]) * tx;
             const float high = g[a][b + 1] + (g[a + 1][b + 1] - g[a][b + 1]) * tx;
-            LowDetailCornerHeight(cx, cy) = low + (high - low) * ty;
+            lowCorner(cx, cy) = low + (high - low) * ty;
         }
     }
     for (int32_t x = 0; x < w; ++x) {
         for (int32_t y = 0; y < h; ++y) {
+            float& cell = lowCells[static_cast<size_t>(x) * lowCellStride + y];
             if (((x + y) & 1) == 0)
-                LowDetailCellHeight(x, y) =
-                    (LowDetailCornerHeight(x, y) + LowDetailCornerHeight(x + 1, y + 1)) * 0.5f;
+                cell = (lowCorner(x, y) + lowCorner(x + 1, y + 1)) * 0.5f;
             else
-                LowDetailCellHeight(x, y) =
-                    (LowDetailCornerHeight(x + 1, y) + LowDetailCornerHeight(x, y + 1)) * 0.5f;
+                cell = (lowCorner(x + 1, y) + lowCorner(x, y + 1)) * 0.5f;
         }
     }
 }
@@ -397,53 +431,98 @@ void Battlefield::BuildBaseLayer()
     }
 }
 
-void Battlefield::SetCornerFlags(int32_t y, int32_t x, CellRecord& cell, int k)
+void Battlefield::SetCornerFlagsFrom(CellRecord& cell, int32_t below, int32_t above)
 {
-    static const int32_t kReduction[3] = {51, 0, 108};
-    if (y > 0) {
-        const int32_t c = Cell(x, y - 1).storedSecondCode - kReduction[k];
-        if (InList(c, {66, 68, 73, 76, 79, 84, 85, 100, 102, 103, 104, 109, 112}, {{92, 95}}))
-            cell.cornerFlags[0 * 3 + k] = 1;
-        if (InList(c, {65, 69, 74, 75, 80, 83, 86, 104, 111, 112}, {{96, 102}}))
-            cell.cornerFlags[3 * 3 + k] = 1;
-    }
-    if (y < height_ - 1) {
-        const int32_t c = Cell(x, y + 1).storedSecondCode - kReduction[k];
-        if (InList(c, {65, 67, 72, 78, 81, 83, 86, 103, 104, 109, 110}, {{96, 101}}))
-            cell.cornerFlags[1 * 3 + k] = 1;
-        if (InList(c, {66, 70, 71, 77, 82, 84, 85, 110, 111}, {{92, 95}, {101, 104}}))
-            cell.cornerFlags[2 * 3 + k] = 1;
+    // The second codes of the cells below (at y - 1) and above (at y + 1) join this cell's
+    // corners to the linear features of each kind; -1 where the map ends. A kind's codes are its
+    // pieces' numbers raised by the kind's offset.
+    static constexpr int32_t kReduction[3] = {51, 0, 108};
+    static constexpr uint64_t kBelowLowX =
+        PieceSet({66, 68, 73, 76, 79, 84, 85, 100, 102, 103, 104, 109, 112}, {{92, 95}});
+    static constexpr uint64_t kBelowHighX =
+        PieceSet({65, 69, 74, 75, 80, 83, 86, 104, 111, 112}, {{96, 102}});
+    static constexpr uint64_t kAboveLowX =
+        PieceSet({65, 67, 72, 78, 81, 83, 86, 103, 104, 109, 110}, {{96, 101}});
+    static constexpr uint64_t kAboveHighX =
+        PieceSet({66, 70, 71, 77, 82, 84, 85, 110, 111}, {{92, 95}, {101, 104}});
+    for (int k = 0; k < 3; ++k) {
+        if (below >= 0) {
+            const int32_t c = below - kReduction[k];
+            if (InPieceSet(kBelowLowX, c))
+                cell.cornerFlags[0 * 3 + k] = 1;
+            if (InPieceSet(kBelowHighX, c))
+                cell.cornerFlags[3 * 3 + k] = 1;
+        }
+        if (above >= 0) {
+            const int32_t c = above - kReduction[k];
+            if (InPieceSet(kAboveLowX, c))
+                cell.cornerFlags[1 * 3 + k] = 1;
+            if (InPieceSet(kAboveHighX, c))
+                cell.cornerFlags[2 * 3 + k] = 1;
+        }
     }
 }
 
 void Battlefield::StampSteepEdges()
 {
-    if (fine_.IsEmpty())
+    if (fine_.IsEmpty() || elevation_.IsEmpty() || cornerHeight_.IsEmpty())
         return;
-    static const int kEdges[4][2][2] = {
-        {{0, 0}, {1, 0}},
-        {{1, 0}, {1, 1}},
-        {{1, 1}, {0, 1}},
-        {{0, 1}, {0, 0}},
+    // A cell's edge is marked where the edge's two corners and the cell's own height rise more
+    // than 6.5 m: gently up to 12 m, steeply beyond (and where the heights are no numbers).
+    // Each edge runs along whole fine cells: its marking is the line of fine samples at its even
+    // metres, eleven from corner to corner, the same cells a thin triangle stamped along it holds.
+    // The gentler marking goes first, so that where both meet the steeper one shows; each in the
+    // order of the cells, row by row, and of the edges round a cell.
+    struct Edge {
+        int32_t x, y;
+        int8_t side;
     };
-    // The gentler marking first, so that where both meet the steeper one shows.
-    for (int32_t type : {27, 36}) {
-        for (int32_t y = 0; y < height_; ++y) {
-            for (int32_t x = 0; x < width_; ++x) {
-                const float e = Elevation(x, y);
-                for (const auto& edge : kEdges) {
-                    const int32_t ax = x + edge[0][0], ay = y + edge[0][1];
-                    const int32_t bx = x + edge[1][0], by = y + edge[1][1];
-                    const float ka = CornerHeight(ax, ay), kb = CornerHeight(bx, by);
-                    const float rise = std::max({e, ka, kb}) - std::min({e, ka, kb});
-                    if (rise <= 6.5f || (rise <= 12.0f ? 27 : 36) != type)
-                        continue;
-                    const float a[3] = {ax * kCellMetres, ay * kCellMetres, ka};
-                    const float b[3] = {bx * kCellMetres, by * kCellMetres, kb};
-                    StampShape(a, b, b, type, e);
-                }
+    std::vector<Edge> gentle, steep;
+    const float* elevation = elevation_.As<float>();
+    const float* corners = cornerHeight_.As<float>();
+    const size_t elevationStride = elevation_.Columns();
+    const size_t cornerStride = cornerHeight_.Columns();
+    for (int32_t y = 0; y < height_; ++y) {
+        for (int32_t x = 0; x < width_; ++x) {
+            const float e = elevation[static_cast<size_t>(x) * elevationStride + y];
+            const float* low = corners + static_cast<size_t>(x) * cornerStride + y;
+            const float* high = low + cornerStride;
+            // Round the cell: (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1), and back.
+            const float ring[5] = {low[0], high[0], high[1], low[1], low[0]};
+            for (int8_t side = 0; side < 4; ++side) {
+                const float ka = ring[side], kb = ring[side + 1];
+                const float rise = std::max(std::max(e, ka), kb) - std::min(std::min(e, ka), kb);
+                if (rise <= 6.5f)
+                    continue;
+                (rise <= 12.0f ? gentle : steep).push_back({x, y, side});
             }
         }
+    }
+    for (const auto& [edges, type] : {std::pair{&gentle, 27}, std::pair{&steep, 36}})
+        for (const Edge& edge : *edges)
+            StampCellEdge(edge.x, edge.y, edge.side, type);
+    // The grid was written past the sight floor's notes.
+    sightFloor_.Invalidate();
+}
+
+void Battlefield::StampCellEdge(int32_t x, int32_t y, int side, int32_t type)
+{
+    // Sides 0 and 2 run along x at the cell's low and high y, sides 1 and 3 along y at its high
+    // and low x.
+    const bool alongX = side == 0 || side == 2;
+    const int64_t fixed =
+        static_cast<int64_t>(kFinePerCell) * (alongX ? y + (side == 2 ? 1 : 0) : x + (side == 1 ? 1 : 0));
+    const int64_t first = static_cast<int64_t>(kFinePerCell) * (alongX ? x : y);
+    const int64_t fixedLimit = alongX ? fineHeight_ : fineWidth_;
+    const int64_t runLimit = std::min<int64_t>(first + kFinePerCell + 1, alongX ? fineWidth_ : fineHeight_);
+    if (fixed >= fixedLimit)
+        return;
+    auto* fine = fine_.As<uint16_t>();
+    const auto stride = static_cast<int64_t>(fineHeight_);
+    for (int64_t k = first; k < runLimit; ++k) {
+        uint16_t& cell = alongX ? fine[k * stride + fixed] : fine[fixed * stride + k];
+        cell =
+            static_cast<uint16_t>(((FineTypeAfter(cell >> 10, type) & 63) << 10) | (cell & kHeightIndexMask));
     }
 }
 

@@ -61,6 +61,36 @@ float TriangleHeightInCell(const CellHeights& heights, int32_t ix, int32_t iy, f
     return mz + slopeX * (px - mx) + slopeY * (py - my) + 0.1f;
 }
 
+// The surface over one of a coarse cell's four triangles, as TriangleHeightInCell works it out:
+// its height at a point is base + slopeX * (x less the cell's middle) + slopeY * (y less it) +
+// 0.1. A triangle without area stands at 0.1 everywhere.
+struct TrianglePlane {
+    float base;
+    float slopeX, slopeY;
+};
+
+// The triangle of coarse cell (ix, iy) that TriangleHeightInCell takes for a point beyond the
+// cell's diagonal from its low corner (far) and above the other diagonal (second).
+TrianglePlane PlaneOfTriangle(const CellHeights& heights, int32_t ix, int32_t iy, bool far, bool second)
+{
+    constexpr float kCell = Battlefield::kCellMetres;
+    const float x0 = ix * kCell;
+    const float y0 = iy * kCell;
+    const float mx = (ix + 0.5f) * kCell;
+    const float my = (iy + 0.5f) * kCell;
+    const float mz = heights.centre;
+    const float ax = far ? x0 + kCell : x0, ay = far ? y0 + kCell : y0;
+    const float az = far ? heights.highXHighY : heights.lowXLowY;
+    const float bx = second ? x0 : x0 + kCell, by = second ? y0 + kCell : y0;
+    const float bz = second ? heights.lowXHighY : heights.highXLowY;
+    const float ux = ax - mx, uy = ay - my, uz = az - mz;
+    const float vx = bx - mx, vy = by - my, vz = bz - mz;
+    const float det = ux * vy - uy * vx;
+    if (det == 0.0f)
+        return TrianglePlane{0.0f, 0.0f, 0.0f};
+    return TrianglePlane{mz, (uz * vy - uy * vz) / det, (ux * vz - uz * vx) / det};
+}
+
 } // namespace
 
 float Battlefield::CoarseTriangleHeight(float x, float y)
@@ -87,54 +117,52 @@ void Battlefield::BuildFineGrid()
     fineWidth_ = FineCellsFor(widthMetres_);
     fineHeight_ = FineCellsFor(heightMetres_);
     sightFloor_.Invalidate();
-    if (!fine_.Allocate(2, fineWidth_, fineHeight_) || cells_.IsEmpty()) {
+    if (!fine_.Allocate(2, fineWidth_, fineHeight_) || cells_.IsEmpty() || elevation_.IsEmpty() ||
+        cornerHeight_.IsEmpty()) {
         fineWidth_ = fineHeight_ = 0;
         fine_.Free();
         return;
     }
     fine_.Clear();
-    // Every fine cell's height is the coarse surface's at its centre, the same sum as
+    // Every fine cell's height is the coarse surface's at its centre, the same sums as
     // CoarseTriangleHeight works out for that point. The grid is built at every load and holds a
-    // hundred fine cells a coarse one: what depends on a fine column or row alone (its centre, the
-    // coarse cell the surface is read from) is worked out once for the line, and the shape masks
-    // once for each shape, turn and mirror.
+    // hundred fine cells a coarse one, so what can be is worked out once: for each fine column
+    // and row, its centre's offsets from its coarse cell's low edge and middle; for each coarse
+    // cell, the slopes of its four triangles; for each shape, turn and mirror, its mask.
+    // A fine line's centre lies inside its own coarse cell (maps are at most kMaxCells wide, far
+    // from where a float's steps reach a tenth of a cell), so the coarse cell read is the one
+    // the fine cell belongs to.
     struct Line {
-        float centre = 0.0f; // less the metre CoarseTriangleHeight takes off its point
-        int32_t cell = 0;
-        bool inside = false;
+        float fromLow = 0.0f;    // the centre less the cell's low edge
+        float fromMiddle = 0.0f; // the centre less the cell's middle
     };
-    const auto lines = [](int32_t cells, int32_t fine, int32_t coarseCount) {
-        std::vector<Line> out(static_cast<size_t>(std::min(fine, cells * kFinePerCell)));
+    const auto lines = [](int32_t cells, int32_t fine) {
+        std::vector<Line> out(static_cast<size_t>(std::max(std::min(fine, cells * kFinePerCell), 0)));
         for (int32_t f = 0; f < static_cast<int32_t>(out.size()); ++f) {
             const int32_t c = f / kFinePerCell;
             const int32_t k = f % kFinePerCell;
-            const float point = kCellMetres * c + 1 + 2 * k;
-            Line& line = out[static_cast<size_t>(f)];
-            line.centre = point - 1.0f;
-            const int64_t index = std::min<int64_t>(TruncToIndex(line.centre * 0.05f), coarseCount - 1);
-            line.inside = index >= 0 && index < coarseCount;
-            line.cell = static_cast<int32_t>(index);
+            // The point CoarseTriangleHeight is asked for, less the metre it takes off.
+            const float centre = kCellMetres * c + 1 + 2 * k - 1.0f;
+            out[static_cast<size_t>(f)] = Line{centre - c * kCellMetres, centre - (c + 0.5f) * kCellMetres};
         }
         return out;
     };
-    const std::vector<Line> columns = lines(width_, fineWidth_, width_);
-    const std::vector<Line> rows = lines(height_, fineHeight_, height_);
+    const std::vector<Line> columns = lines(width_, fineWidth_);
+    const std::vector<Line> rows = lines(height_, fineHeight_);
     // The grids are read directly: the corners are allocated one larger than the cells each way.
-    const bool heights = !elevation_.IsEmpty();
     const float* elevation = elevation_.As<float>();
     const float* corners = cornerHeight_.As<float>();
     const size_t elevationStride = elevation_.Columns();
     const size_t cornerStride = cornerHeight_.Columns();
-    CellHeights held{};
-    int32_t heldColumn = -1, heldRow = -1;
 
-    using Mask = std::array<uint8_t, kFinePerCell * kFinePerCell>;
+    // A mask holds all bits where the shape covers the fine cell, none elsewhere.
+    using Mask = std::array<uint16_t, kFinePerCell * kFinePerCell>;
     const auto makeMask = [](int shape, int rotation, bool mirror, Mask& mask) {
         for (int i = 0; i < kFinePerCell; ++i) {
             for (int j = 0; j < kFinePerCell; ++j) {
                 int column = 0, row = 0;
                 MapPositionRotate(rotation, mirror, i, j, column, row);
-                mask[static_cast<size_t>(i * kFinePerCell + j)] = BaseMaskAt(shape, row, column) ? 1 : 0;
+                mask[static_cast<size_t>(i * kFinePerCell + j)] = BaseMaskAt(shape, row, column) ? 0xFFFF : 0;
             }
         }
     };
@@ -142,8 +170,12 @@ void Battlefield::BuildFineGrid()
     Mask oddMask{};
     auto* fine = fine_.As<uint16_t>();
     const auto stride = static_cast<size_t>(fineHeight_);
+    const float unit = heightUnit_;
 
     for (int32_t x = 0; x < width_; ++x) {
+        const int32_t firstColumn = kFinePerCell * x;
+        const int32_t columnCount =
+            std::min<int32_t>(kFinePerCell, static_cast<int32_t>(columns.size()) - firstColumn);
         for (int32_t y = 0; y < height_; ++y) {
             const CellRecord& cell = Cell(x, y);
             const int32_t code = cell.terrainCode;
@@ -165,36 +197,29 @@ void Battlefield::BuildFineGrid()
             } else {
                 makeMask(shape, cell.baseRotation, mirror, oddMask);
             }
-            for (int i = 0; i < kFinePerCell; ++i) {
-                const int32_t fi = kFinePerCell * x + i;
-                if (fi >= static_cast<int32_t>(columns.size()))
-                    break;
-                const Line& column = columns[static_cast<size_t>(fi)];
-                uint16_t* line = fine + static_cast<size_t>(fi) * stride;
-                for (int j = 0; j < kFinePerCell; ++j) {
-                    const int32_t fj = kFinePerCell * y + j;
-                    if (fj >= static_cast<int32_t>(rows.size()))
-                        break;
-                    const Line& row = rows[static_cast<size_t>(fj)];
-                    float z = 0.0f;
-                    if (column.inside && row.inside && heights) {
-                        // Neighbouring fine cells mostly read the same coarse cell.
-                        if (column.cell != heldColumn || row.cell != heldRow) {
-                            heldColumn = column.cell;
-                            heldRow = row.cell;
-                            const size_t centre =
-                                static_cast<size_t>(column.cell) * elevationStride + row.cell;
-                            const size_t corner = static_cast<size_t>(column.cell) * cornerStride + row.cell;
-                            held = CellHeights{elevation[centre], corners[corner],
-                                               corners[corner + cornerStride + 1],
-                                               corners[corner + cornerStride], corners[corner + 1]};
-                        }
-                        z = TriangleHeightInCell(held, column.cell, row.cell, column.centre, row.centre);
-                    }
-                    uint16_t value = HeightIndexOf(z);
-                    if ((*mask)[static_cast<size_t>(i * kFinePerCell + j)])
-                        value = WithType(value, code);
-                    line[fj] = value;
+            const auto typeBits = static_cast<uint16_t>((code & 63) << 10);
+            const int32_t firstRow = kFinePerCell * y;
+            const int32_t rowCount =
+                std::min<int32_t>(kFinePerCell, static_cast<int32_t>(rows.size()) - firstRow);
+            const size_t centre = static_cast<size_t>(x) * elevationStride + y;
+            const size_t corner = static_cast<size_t>(x) * cornerStride + y;
+            const CellHeights heights{elevation[centre], corners[corner], corners[corner + cornerStride + 1],
+                                      corners[corner + cornerStride], corners[corner + 1]};
+            const std::array<TrianglePlane, 4> planes{
+                PlaneOfTriangle(heights, x, y, false, false), PlaneOfTriangle(heights, x, y, false, true),
+                PlaneOfTriangle(heights, x, y, true, false), PlaneOfTriangle(heights, x, y, true, true)};
+            for (int32_t i = 0; i < columnCount; ++i) {
+                const Line& column = columns[static_cast<size_t>(firstColumn + i)];
+                uint16_t* line = fine + static_cast<size_t>(firstColumn + i) * stride + firstRow;
+                const uint16_t* covered = mask->data() + i * kFinePerCell;
+                for (int32_t j = 0; j < rowCount; ++j) {
+                    const Line& row = rows[static_cast<size_t>(firstRow + j)];
+                    const bool far = !((column.fromLow + row.fromLow) <= kCellMetres);
+                    const bool second = !(row.fromLow <= column.fromLow);
+                    const TrianglePlane& plane = planes[static_cast<size_t>(far) * 2 + second];
+                    const float z =
+                        plane.base + plane.slopeX * column.fromMiddle + plane.slopeY * row.fromMiddle + 0.1f;
+                    line[j] = static_cast<uint16_t>(HeightIndexFor(z, unit) | (typeBits & covered[j]));
                 }
             }
         }
@@ -206,38 +231,82 @@ void Battlefield::BuildFineGrid()
 
 void Battlefield::PaintFeatureShapes(int32_t code)
 {
-    if (fine_.IsEmpty())
+    if (fine_.IsEmpty() || cells_.IsEmpty())
         return;
-    for (int32_t x = width_ - 1; x >= 0; --x) {
-        for (int32_t y = height_ - 1; y >= 0; --y) {
-            const CellRecord& cell = Cell(x, y);
-            if (cell.secondCode != code)
-                continue;
-            for (int i = 0; i < kFinePerCell; ++i) {
-                for (int j = 0; j < kFinePerCell; ++j) {
-                    int column = 0, row = 0;
-                    MapPositionRotate(cell.featureRotation, cell.featureMirror != 0, i, j, column, row);
-                    const int32_t fi = kFinePerCell * x + i;
-                    const int32_t fj = kFinePerCell * y + j;
-                    if (FeatureMaskAt(cell.featureShape, row, column) && IsFineInside(fi, fj))
-                        FineCell(fi, fj) = WithType(FineCell(fi, fj), code);
-                }
+    // Every cell painted takes the same type, so the order of the cells does not matter. The
+    // grids are read directly and each shape, turn and mirror's mask is worked out once.
+    using Mask = std::array<uint16_t, kFinePerCell * kFinePerCell>;
+    const auto makeMask = [](int shape, int rotation, bool mirror, Mask& mask) {
+        for (int i = 0; i < kFinePerCell; ++i) {
+            for (int j = 0; j < kFinePerCell; ++j) {
+                int column = 0, row = 0;
+                MapPositionRotate(rotation, mirror, i, j, column, row);
+                mask[static_cast<size_t>(i * kFinePerCell + j)] =
+                    FeatureMaskAt(shape, row, column) ? 0xFC00 : 0;
             }
         }
+    };
+    std::array<std::unique_ptr<Mask>, kFeatureShapeCount * 4 * 2> masks;
+    Mask oddMask{};
+    const CellRecord* cells = cells_.As<CellRecord>();
+    const size_t cellStride = cells_.Columns();
+    auto* fine = fine_.As<uint16_t>();
+    const auto fineStride = static_cast<size_t>(fineHeight_);
+    const auto typeBits = static_cast<uint16_t>((code & 63) << 10);
+    bool painted = false;
+    for (int32_t x = width_ - 1; x >= 0; --x) {
+        const int32_t firstColumn = kFinePerCell * x;
+        const int32_t columnCount = std::min(kFinePerCell, fineWidth_ - firstColumn);
+        for (int32_t y = height_ - 1; y >= 0; --y) {
+            const CellRecord& cell = cells[static_cast<size_t>(x) * cellStride + y];
+            if (cell.secondCode != code)
+                continue;
+            const Mask* mask = &oddMask;
+            const bool mirror = cell.featureMirror != 0;
+            if (cell.featureShape >= 0 && cell.featureShape < kFeatureShapeCount &&
+                cell.featureRotation >= 0 && cell.featureRotation < 4) {
+                std::unique_ptr<Mask>& kept =
+                    masks[static_cast<size_t>((cell.featureShape * 4 + cell.featureRotation) * 2 + mirror)];
+                if (!kept) {
+                    kept = std::make_unique<Mask>();
+                    makeMask(cell.featureShape, cell.featureRotation, mirror, *kept);
+                }
+                mask = kept.get();
+            } else {
+                makeMask(cell.featureShape, cell.featureRotation, mirror, oddMask);
+            }
+            const int32_t firstRow = kFinePerCell * y;
+            const int32_t rowCount = std::min(kFinePerCell, fineHeight_ - firstRow);
+            for (int32_t i = 0; i < columnCount; ++i) {
+                uint16_t* line = fine + static_cast<size_t>(firstColumn + i) * fineStride + firstRow;
+                const uint16_t* covered = mask->data() + i * kFinePerCell;
+                for (int32_t j = 0; j < rowCount; ++j)
+                    line[j] = static_cast<uint16_t>((line[j] & ~covered[j]) | (typeBits & covered[j]));
+            }
+            painted = true;
+        }
     }
+    // The grid was written past the sight floor's notes.
+    if (painted)
+        sightFloor_.Invalidate();
 }
 
 void Battlefield::ApplyCellTypes()
 {
     if (cells_.IsEmpty())
         return;
+    CellRecord* cells = cells_.As<CellRecord>();
+    const size_t cellStride = cells_.Columns();
     for (int32_t y = 0; y < height_; ++y) {
         for (int32_t x = 0; x < width_; ++x) {
-            CellRecord& cell = Cell(x, y);
+            CellRecord& cell = cells[static_cast<size_t>(x) * cellStride + y];
             if (cell.storedTerrainCode >= 121 && cell.storedTerrainCode <= 128)
                 continue;
-            for (int k = 0; k < 3; ++k)
-                SetCornerFlags(y, x, cell, k);
+            const int32_t below =
+                y > 0 ? cells[static_cast<size_t>(x) * cellStride + y - 1].storedSecondCode : -1;
+            const int32_t above =
+                y < height_ - 1 ? cells[static_cast<size_t>(x) * cellStride + y + 1].storedSecondCode : -1;
+            SetCornerFlagsFrom(cell, below, above);
         }
     }
     if (fine_.IsEmpty() || fineWidth_ == 0 || fineHeight_ == 0)
@@ -247,7 +316,7 @@ void Battlefield::ApplyCellTypes()
         const int32_t type = kFeatureOfKind[k];
         for (int32_t x = width_ - 1; x >= 0; --x) {
             for (int32_t y = height_ - 1; y >= 0; --y) {
-                CellRecord& cell = Cell(x, y);
+                CellRecord& cell = cells[static_cast<size_t>(x) * cellStride + y];
                 for (int c = 0; c < 4; ++c) {
                     uint8_t& flag = cell.cornerFlags[c * 3 + k];
                     if (!flag)
@@ -281,44 +350,37 @@ void Battlefield::SetFineCell(int32_t i, int32_t j, int32_t type, int32_t typeSh
     if (!IsFineInside(i, j))
         return;
     uint16_t& cell = FineCell(i, j);
-    const int32_t old = cell >> 10;
-    int32_t result = old;
     if (IsBuildingType(type)) {
         cell = static_cast<uint16_t>((typeShifted & 0xFC00) | (heightIndex & kHeightIndexMask));
         return;
     }
+    cell = WithType(cell, FineTypeAfter(cell >> 10, type));
+}
+
+int32_t Battlefield::FineTypeAfter(int32_t old, int32_t type)
+{
     switch (type) {
     case 10:
         if (old == 20 || old == 21)
-            result = 11;
-        else if (old == 22)
-            result = 12;
-        else if (IsBasicTerrainType(old))
-            result = 10;
-        break;
+            return 11;
+        if (old == 22)
+            return 12;
+        return IsBasicTerrainType(old) ? 10 : old;
     case 9:
-        if (IsBasicTerrainType(old))
-            result = 9;
-        break;
+        return IsBasicTerrainType(old) ? 9 : old;
     case 27:
         if (old >= 20 && old <= 25)
-            result = old + 10;
-        else if (old == 1)
-            result = 28;
-        else if (old == 2)
-            result = 29;
-        else if (old != 13 && old != 14 && old != 3)
-            result = 27;
-        break;
+            return old + 10;
+        if (old == 1)
+            return 28;
+        if (old == 2)
+            return 29;
+        return old != 13 && old != 14 && old != 3 ? 27 : old;
     case 36:
-        if (old != 13 && old != 14)
-            result = 36;
-        break;
+        return old != 13 && old != 14 ? 36 : old;
     default:
-        result = type;
-        break;
+        return type;
     }
-    cell = WithType(cell, result);
 }
 
 void Battlefield::FillCoarseCell(int32_t cx, int32_t cy, int32_t type, float z)

@@ -129,16 +129,3 @@ double Battlefield::SurfaceHeight(float x, float y) const
         return ground + kUpperFloorHeight;
     return ground;
 }
-
-uint16_t Battlefield::HeightIndexOf(float z) const
-{
-    const float steps = z / heightUnit_;
-    const float shifted = steps + 3.0f;
-    const float q = shifted / 57.0f;
-    if (q >= 1.0f)
-        return 1023;
-    // Below the lowest storable height (and NaN) the lowest index is stored.
-    if (!(q > 0.0f))
-        return 0;
-    return static_cast<uint16_t>(1024.0f * q);
-}

@@ -242,14 +242,17 @@ TEST(FineGrid, CornerJoinAlreadyPaintedClearsItsFlag)
 // Each fine cell holds the height of the coarse surface at its centre and, where its cell's base
 // shape (turned and mirrored) covers it, the cell's type: checked cell by cell against the coarse
 // surface on uneven ground. The first map gives its cells every shape, turn (odd ones too) and
-// mirror under a type that keeps them; the second mixes in the types that choose their own shape.
+// mirror under a type that keeps them; the others mix in the types that choose their own shape,
+// two of them as long as a map can be, so that every fine line's centre is seen to lie in its own
+// coarse cell.
 TEST(FineGrid, EveryFineCellHoldsTheCoarseSurfaceAndItsCellsShape)
 {
     struct Case {
         int width, height;
         bool everyType;
     };
-    for (const Case& c : {Case{12, 10, false}, Case{7, 17, true}}) {
+    for (const Case& c : {Case{12, 10, false}, Case{7, 17, true}, Case{Battlefield::kMaxCells, 2, true},
+                          Case{3, Battlefield::kMaxCells, true}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         auto map = BuildMap(c.width, c.height, {}, false);
         ASSERT_TRUE(map);
