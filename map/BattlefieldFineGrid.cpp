@@ -15,6 +15,17 @@ bool IsBuildingType(int32_t type)
     return type >= 51 && type <= 61;
 }
 
+// The least and greatest of three, the first of equals (or of values that do not compare), as
+// std::min and std::max over a list give them, without walking a list.
+template <typename T> T Least(T a, T b, T c)
+{
+    return std::min(std::min(a, b), c);
+}
+template <typename T> T Greatest(T a, T b, T c)
+{
+    return std::max(std::max(a, b), c);
+}
+
 // Writes a type over a fine cell, keeping its height.
 uint16_t WithType(uint16_t cell, int32_t type)
 {
@@ -126,34 +137,21 @@ void Battlefield::BuildFineGrid()
     fine_.Clear();
     // Every fine cell's height is the coarse surface's at its centre, the same sums as
     // CoarseTriangleHeight works out for that point. The grid is built at every load and holds a
-    // hundred fine cells a coarse one, so what can be is worked out once: for each fine column
-    // and row, its centre's offsets from its coarse cell's low edge and middle; for each coarse
-    // cell, the slopes of its four triangles; for each shape, turn and mirror, its mask.
-    // A fine line's centre lies inside its own coarse cell (maps are at most kMaxCells wide, far
-    // from where a float's steps reach a tenth of a cell), so the coarse cell read is the one
-    // the fine cell belongs to.
-    struct Line {
-        float fromLow = 0.0f;    // the centre less the cell's low edge
-        float fromMiddle = 0.0f; // the centre less the cell's middle
-    };
-    const auto lines = [](int32_t cells, int32_t fine) {
-        std::vector<Line> out(static_cast<size_t>(std::max(std::min(fine, cells * kFinePerCell), 0)));
-        for (int32_t f = 0; f < static_cast<int32_t>(out.size()); ++f) {
-            const int32_t c = f / kFinePerCell;
-            const int32_t k = f % kFinePerCell;
-            // The point CoarseTriangleHeight is asked for, less the metre it takes off.
-            const float centre = kCellMetres * c + 1 + 2 * k - 1.0f;
-            out[static_cast<size_t>(f)] = Line{centre - c * kCellMetres, centre - (c + 0.5f) * kCellMetres};
-        }
-        return out;
-    };
-    const std::vector<Line> columns = lines(width_, fineWidth_);
-    const std::vector<Line> rows = lines(height_, fineHeight_);
+    // hundred fine cells a coarse one, so what can be is worked out once: for each coarse cell,
+    // the slopes of its four triangles; for each shape, turn and mirror, its mask.
+    // Fine line k of a coarse cell (its column or row) has its centre 2k metres past the cell's
+    // low edge and 2k - 10 past its middle, exactly so in floats on any map (at most kMaxCells
+    // wide): every fine cell reads the surface of the coarse cell it belongs to, and the offsets
+    // that CoarseTriangleHeight works out from the point are the same for every cell.
+    const int32_t fineColumns = std::max(std::min(fineWidth_, width_ * kFinePerCell), 0);
+    const int32_t fineRows = std::max(std::min(fineHeight_, height_ * kFinePerCell), 0);
     // The grids are read directly: the corners are allocated one larger than the cells each way.
     const float* elevation = elevation_.As<float>();
     const float* corners = cornerHeight_.As<float>();
     const size_t elevationStride = elevation_.Columns();
     const size_t cornerStride = cornerHeight_.Columns();
+    const CellRecord* cells = cells_.As<CellRecord>();
+    const size_t cellStride = cells_.Columns();
 
     // A mask holds all bits where the shape covers the fine cell, none elsewhere.
     using Mask = std::array<uint16_t, kFinePerCell * kFinePerCell>;
@@ -174,10 +172,9 @@ void Battlefield::BuildFineGrid()
 
     for (int32_t x = 0; x < width_; ++x) {
         const int32_t firstColumn = kFinePerCell * x;
-        const int32_t columnCount =
-            std::min<int32_t>(kFinePerCell, static_cast<int32_t>(columns.size()) - firstColumn);
+        const int32_t columnCount = std::min<int32_t>(kFinePerCell, fineColumns - firstColumn);
         for (int32_t y = 0; y < height_; ++y) {
-            const CellRecord& cell = Cell(x, y);
+            const CellRecord& cell = cells[static_cast<size_t>(x) * cellStride + y];
             const int32_t code = cell.terrainCode;
             int shape = cell.baseShape;
             if (code <= 3 || code == 17 || code == 23 || code == 38 || code == 39)
@@ -199,27 +196,30 @@ void Battlefield::BuildFineGrid()
             }
             const auto typeBits = static_cast<uint16_t>((code & 63) << 10);
             const int32_t firstRow = kFinePerCell * y;
-            const int32_t rowCount =
-                std::min<int32_t>(kFinePerCell, static_cast<int32_t>(rows.size()) - firstRow);
+            const int32_t rowCount = std::min<int32_t>(kFinePerCell, fineRows - firstRow);
             const size_t centre = static_cast<size_t>(x) * elevationStride + y;
             const size_t corner = static_cast<size_t>(x) * cornerStride + y;
             const CellHeights heights{elevation[centre], corners[corner], corners[corner + cornerStride + 1],
                                       corners[corner + cornerStride], corners[corner + 1]};
-            const std::array<TrianglePlane, 4> planes{
+            const TrianglePlane planes[4] = {
                 PlaneOfTriangle(heights, x, y, false, false), PlaneOfTriangle(heights, x, y, false, true),
                 PlaneOfTriangle(heights, x, y, true, false), PlaneOfTriangle(heights, x, y, true, true)};
-            for (int32_t i = 0; i < columnCount; ++i) {
-                const Line& column = columns[static_cast<size_t>(firstColumn + i)];
-                uint16_t* line = fine + static_cast<size_t>(firstColumn + i) * stride + firstRow;
+            // The loop over the fine cells is kept to sums and comparisons of floats.
+            float columnLow = 0.0f;
+            for (int32_t i = 0; i < columnCount; ++i, columnLow += 2.0f) {
+                const float columnMiddle = columnLow - 0.5f * kCellMetres;
+                uint16_t* out = fine + static_cast<size_t>(firstColumn + i) * stride + firstRow;
                 const uint16_t* covered = mask->data() + i * kFinePerCell;
-                for (int32_t j = 0; j < rowCount; ++j) {
-                    const Line& row = rows[static_cast<size_t>(firstRow + j)];
-                    const bool far = !((column.fromLow + row.fromLow) <= kCellMetres);
-                    const bool second = !(row.fromLow <= column.fromLow);
-                    const TrianglePlane& plane = planes[static_cast<size_t>(far) * 2 + second];
+                float rowLow = 0.0f;
+                for (int32_t j = 0; j < rowCount; ++j, rowLow += 2.0f) {
+                    const float rowMiddle = rowLow - 0.5f * kCellMetres;
+                    const bool far = !((columnLow + rowLow) <= kCellMetres);
+                    const bool second = !(rowLow <= columnLow);
+                    const TrianglePlane& plane =
+                        far ? (second ? planes[3] : planes[2]) : (second ? planes[1] : planes[0]);
                     const float z =
-                        plane.base + plane.slopeX * column.fromMiddle + plane.slopeY * row.fromMiddle + 0.1f;
-                    line[j] = static_cast<uint16_t>(HeightIndexFor(z, unit) | (typeBits & covered[j]));
+                        plane.base + plane.slopeX * columnMiddle + plane.slopeY * rowMiddle + 0.1f;
+                    *out++ = static_cast<uint16_t>(HeightIndexFor(z, unit) | (typeBits & *covered++));
                 }
             }
         }
@@ -398,10 +398,10 @@ void Battlefield::StampShape(const float p0[3], const float p1[3], const float p
 {
     if (fine_.IsEmpty())
         return;
-    const float minX = std::min({p0[0], p1[0], p2[0]});
-    const float maxX = std::max({p0[0], p1[0], p2[0]});
-    const float minY = std::min({p0[1], p1[1], p2[1]});
-    const float maxY = std::max({p0[1], p1[1], p2[1]});
+    const float minX = Least(p0[0], p1[0], p2[0]);
+    const float maxX = Greatest(p0[0], p1[0], p2[0]);
+    const float minY = Least(p0[1], p1[1], p2[1]);
+    const float maxY = Greatest(p0[1], p1[1], p2[1]);
     if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
         return;
     // Sample points are the even metres; the first is the one nearest the low edge.
@@ -424,8 +424,8 @@ bool Battlefield::PointInTriangle(double px, double py, const float p0[3], const
 {
     const double xs[3] = {p0[0], p1[0], p2[0]};
     const double ys[3] = {p0[1], p1[1], p2[1]};
-    const double minX = std::min({xs[0], xs[1], xs[2]}), maxX = std::max({xs[0], xs[1], xs[2]});
-    const double minY = std::min({ys[0], ys[1], ys[2]}), maxY = std::max({ys[0], ys[1], ys[2]});
+    const double minX = Least(xs[0], xs[1], xs[2]), maxX = Greatest(xs[0], xs[1], xs[2]);
+    const double minY = Least(ys[0], ys[1], ys[2]), maxY = Greatest(ys[0], ys[1], ys[2]);
     if (px < minX || px > maxX || py < minY || py > maxY)
         return false;
 
