@@ -53,9 +53,9 @@ const BaseTile kNeighbourTiles[16] = {
     {1, 3}, {2, 2}, {2, 3}, {4, 3}, {3, 1}, {4, 2}, {4, 0}, {5, 0},
 };
 
-// A set of piece codes from 64 to 127, one bit each.
-constexpr uint64_t PieceSet(std::initializer_list<int32_t> singles,
-                            std::initializer_list<std::pair<int32_t, int32_t>> ranges)
+// A set of second codes from 64 to 127, one bit each.
+constexpr uint64_t CodeSet(std::initializer_list<int32_t> singles,
+                           std::initializer_list<std::pair<int32_t, int32_t>> ranges)
 {
     uint64_t set = 0;
     for (int32_t s : singles)
@@ -66,7 +66,7 @@ constexpr uint64_t PieceSet(std::initializer_list<int32_t> singles,
     return set;
 }
 
-bool InPieceSet(uint64_t set, int32_t c)
+bool InCodeSet(uint64_t set, int32_t c)
 {
     const auto bit = static_cast<uint32_t>(c - 64);
     return bit < 64 && ((set >> bit) & 1) != 0;
@@ -435,29 +435,28 @@ void Battlefield::SetCornerFlagsFrom(CellRecord& cell, int32_t below, int32_t ab
 {
     // The second codes of the cells below (at y - 1) and above (at y + 1) join this cell's
     // corners to the linear features of each kind; -1 where the map ends. A kind's codes are its
-    // pieces' numbers raised by the kind's offset.
+    // shapes' numbers raised by the kind's offset.
     static constexpr int32_t kReduction[3] = {51, 0, 108};
     static constexpr uint64_t kBelowLowX =
-        PieceSet({66, 68, 73, 76, 79, 84, 85, 100, 102, 103, 104, 109, 112}, {{92, 95}});
-    static constexpr uint64_t kBelowHighX =
-        PieceSet({65, 69, 74, 75, 80, 83, 86, 104, 111, 112}, {{96, 102}});
+        CodeSet({66, 68, 73, 76, 79, 84, 85, 100, 102, 103, 104, 109, 112}, {{92, 95}});
+    static constexpr uint64_t kBelowHighX = CodeSet({65, 69, 74, 75, 80, 83, 86, 104, 111, 112}, {{96, 102}});
     static constexpr uint64_t kAboveLowX =
-        PieceSet({65, 67, 72, 78, 81, 83, 86, 103, 104, 109, 110}, {{96, 101}});
+        CodeSet({65, 67, 72, 78, 81, 83, 86, 103, 104, 109, 110}, {{96, 101}});
     static constexpr uint64_t kAboveHighX =
-        PieceSet({66, 70, 71, 77, 82, 84, 85, 110, 111}, {{92, 95}, {101, 104}});
+        CodeSet({66, 70, 71, 77, 82, 84, 85, 110, 111}, {{92, 95}, {101, 104}});
     for (int k = 0; k < 3; ++k) {
         if (below >= 0) {
             const int32_t c = below - kReduction[k];
-            if (InPieceSet(kBelowLowX, c))
+            if (InCodeSet(kBelowLowX, c))
                 cell.cornerFlags[0 * 3 + k] = 1;
-            if (InPieceSet(kBelowHighX, c))
+            if (InCodeSet(kBelowHighX, c))
                 cell.cornerFlags[3 * 3 + k] = 1;
         }
         if (above >= 0) {
             const int32_t c = above - kReduction[k];
-            if (InPieceSet(kAboveLowX, c))
+            if (InCodeSet(kAboveLowX, c))
                 cell.cornerFlags[1 * 3 + k] = 1;
-            if (InPieceSet(kAboveHighX, c))
+            if (InCodeSet(kAboveHighX, c))
                 cell.cornerFlags[2 * 3 + k] = 1;
         }
     }

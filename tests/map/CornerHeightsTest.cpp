@@ -219,9 +219,9 @@ TEST(CornerHeights, EveryCornerAndLowDetailHeightAsThePlainRule)
     EXPECT_GT(hollows, 50);
 }
 
-// A cell's corners join the linear features of the cells below and above it as the pieces' lists
+// A cell's corners join the linear features of the cells below and above it as the lists of shapes
 // say, for every pair of second codes and at the map's edges.
-TEST(CornerHeights, CornerFlagsForEverySecondCodeAsThePieceLists)
+TEST(CornerHeights, CornerFlagsForEverySecondCodeAsTheShapeLists)
 {
     int set = 0;
     for (int below = -1; below < 256; ++below) {

@@ -300,3 +300,43 @@ TEST(FineGrid, EveryFineCellHoldsTheCoarseSurfaceAndItsCellsShape)
         EXPECT_GT(typed, 1000);
     }
 }
+
+// Painting a feature gives its type to exactly the fine cells its cell's shape mask (turned and
+// mirrored) covers, over every shape, turn (odd ones too) and mirror, and keeps every height;
+// the cells of other features are left alone.
+TEST(FineGrid, PaintedFeaturesCoverTheirShapesMasks)
+{
+    const int width = 16, height = 15;
+    auto map = BuildMap(width, height, {}, false);
+    ASSERT_TRUE(map);
+    std::mt19937 random(1945);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const int k = x * height + y;
+            CellRecord& cell = map->Cell(x, y);
+            cell.secondCode = k % 5 == 4 ? 14 : 13;
+            cell.featureShape = static_cast<int16_t>(k % (kFeatureShapeCount + 2) - 1);
+            cell.featureRotation = static_cast<int8_t>((k / 17) % 6 - 1);
+            cell.featureMirror = static_cast<uint8_t>((k / 7) % 2);
+        }
+    std::vector<uint16_t> before;
+    for (int i = 0; i < map->FineWidth(); ++i)
+        for (int j = 0; j < map->FineHeight(); ++j) {
+            map->FineCell(i, j) = static_cast<uint16_t>(random() & 0xFFFF);
+            before.push_back(map->FineCell(i, j));
+        }
+    map->PaintFeatureShapes(13);
+    int painted = 0;
+    for (int fi = 0; fi < map->FineWidth(); ++fi)
+        for (int fj = 0; fj < map->FineHeight(); ++fj) {
+            const CellRecord& cell = map->Cell(fi / 10, fj / 10);
+            int column = 0, row = 0;
+            MapPositionRotate(cell.featureRotation, cell.featureMirror != 0, fi % 10, fj % 10, column, row);
+            const uint16_t old = before[static_cast<size_t>(fi * map->FineHeight() + fj)];
+            const bool covered = cell.secondCode == 13 && FeatureMaskAt(cell.featureShape, row, column);
+            const auto expected = static_cast<uint16_t>(covered ? ((13 << 10) | (old & 0x3FF)) : old);
+            ASSERT_EQ(map->FineCell(fi, fj), expected) << "fine cell " << fi << ", " << fj;
+            painted += covered;
+        }
+    EXPECT_GT(painted, 2000);
+}
