@@ -256,25 +256,42 @@ SIGHT_SCALAR_WALK SIGHT_OWN_REGISTERS Sample WalkPlainSamplesInside(const PlainW
 {
     constexpr int32_t kShift = SightFloor::kTileShift;
     const float* const tops = walk.tops.tops;
-    const size_t rows = walk.tops.rows;
+    const auto rows = static_cast<uint32_t>(walk.tops.rows);
     const float stepX = walk.stepX, stepY = walk.stepY, stepZ = walk.stepZ;
     int32_t k = s.k;
     float x = s.x, y = s.y, z = s.z;
+    // Every sample lies on the grid, so its halved coordinates truncate to indices of at least zero.
+    const auto tileOf = [rows](uint32_t i, uint32_t j) { return (i >> kShift) * rows + (j >> kShift); };
     // Kept apart from v meanwhile: v might be one of the floats read here.
     float visibility = v;
-    for (; k < end; ++k, x += stepX, y += stepY, z += stepZ) {
-        const auto i = static_cast<int32_t>(x * 0.5f);
-        const auto j = static_cast<int32_t>(y * 0.5f);
-        const size_t tile = static_cast<size_t>(i >> kShift) * rows + static_cast<size_t>(j >> kShift);
-        if (UnitFactor && z > tops[tile])
-            continue;
+    while (k < end) {
+        auto i = static_cast<uint32_t>(static_cast<int32_t>(x * 0.5f));
+        auto j = static_cast<uint32_t>(static_cast<int32_t>(y * 0.5f));
+        if (UnitFactor) {
+            // Clear air: only the walk moves on.
+            while (z > tops[tileOf(i, j)]) {
+                ++k, x += stepX, y += stepY, z += stepZ;
+                if (k >= end) {
+                    v = visibility;
+                    return {k, x, y, z};
+                }
+                i = static_cast<uint32_t>(static_cast<int32_t>(x * 0.5f));
+                j = static_cast<uint32_t>(static_cast<int32_t>(y * 0.5f));
+            }
+        }
         float f;
-        if (!PlainFactor(walk, walk.tops.CellsOf(tile)[SightFloor::ClearTops::Within(i, j)], z, f))
+        const size_t tile = tileOf(i, j);
+        if (!PlainFactor(
+                walk,
+                walk.tops.CellsOf(
+                    tile)[SightFloor::ClearTops::Within(static_cast<int32_t>(i), static_cast<int32_t>(j))],
+                z, f))
             break;
         const float next = visibility * f;
         if (!(next > walk.openAbove))
             break;
         visibility = next;
+        ++k, x += stepX, y += stepY, z += stepZ;
     }
     v = visibility;
     return {k, x, y, z};
