@@ -279,13 +279,10 @@ SIGHT_SCALAR_WALK SIGHT_OWN_REGISTERS Sample WalkPlainSamplesInside(const PlainW
                 j = static_cast<uint32_t>(static_cast<int32_t>(y * 0.5f));
             }
         }
+        const uint16_t* cells = walk.tops.CellsOf(tileOf(i, j));
+        const size_t within = SightFloor::ClearTops::Within(static_cast<int32_t>(i), static_cast<int32_t>(j));
         float f;
-        const size_t tile = tileOf(i, j);
-        if (!PlainFactor(
-                walk,
-                walk.tops.CellsOf(
-                    tile)[SightFloor::ClearTops::Within(static_cast<int32_t>(i), static_cast<int32_t>(j))],
-                z, f))
+        if (!PlainFactor(walk, cells[within], z, f))
             break;
         const float next = visibility * f;
         if (!(next > walk.openAbove))
