@@ -112,6 +112,22 @@ struct PlainWalk {
     float stepX, stepY, stepZ;
 };
 
+// Whether a sample at height z in the cell is plain (no ground that stops lines, no building's
+// walls, no wall at its height), and then the factor it takes: the sight factor, and what an
+// obstacle it passes through lets pass. Each cell is weighed without a branch on its kind: ground
+// that stops lines, a building's walls or a wall send the sample back to the full test (sums of
+// the same heights as there). A factor of one leaves the answer as it is.
+inline bool PlainFactor(const PlainWalk& walk, uint16_t cell, float z, float& f)
+{
+    const int32_t type = cell >> 10;
+    const float ground = (cell & Battlefield::kHeightIndexMask) * walk.heightScale + walk.heightBase;
+    const sight::PlainRise rise = sight::kPlainRises[type];
+    if (!(z > ground + rise.closes))
+        return false;
+    f = walk.baseFactor * Choose(z <= ground + rise.screens, walk.transparency[type], 1.0f);
+    return true;
+}
+
 // The walk over plain samples keeps its coordinates apart, one to a register: packed together, as
 // the compiler's joining of like operations would have them, each sample would also pay to unpack
 // them.
@@ -119,6 +135,13 @@ struct PlainWalk {
 #define SIGHT_SCALAR_WALK __attribute__((optimize("no-tree-slp-vectorize")))
 #else
 #define SIGHT_SCALAR_WALK
+#endif
+// A walk called once for many samples is kept out of line, so that its loop has the registers to
+// itself rather than sharing them with the full test around it.
+#if defined(__GNUC__)
+#define SIGHT_OWN_REGISTERS __attribute__((noinline))
+#else
+#define SIGHT_OWN_REGISTERS
 #endif
 
 // Walks the plain samples from s short of end (away from both ends, units, smoke and fire, and
@@ -168,25 +191,17 @@ SIGHT_SCALAR_WALK Sample WalkPlainSamples(const PlainWalk& walk, Sample s, int32
                 return s;
         }
         if (inside) {
-            // Each sample's cell is weighed without a branch on its kind: ground that stops lines,
-            // a building's walls or a wall send the sample back to the full test (sums of the same
-            // heights as there), an obstacle it passes through lends its factor. A factor of one
-            // leaves the answer as it is, and one that has not closed stays open under it.
+            // Each sample's cell is weighed as PlainFactor tells; a line that has not closed stays
+            // open under a factor of one.
             const uint16_t* cells = walk.tops.CellsOf(tile);
             // Kept apart from v meanwhile: v might be one of the floats read here.
             float visibility = v;
             do {
                 const size_t within = SightFloor::ClearTops::Within(static_cast<int32_t>(s.x * 0.5f),
                                                                     static_cast<int32_t>(s.y * 0.5f));
-                const uint16_t cell = cells[within];
-                const int32_t type = cell >> 10;
-                const float ground =
-                    (cell & Battlefield::kHeightIndexMask) * walk.heightScale + walk.heightBase;
-                const sight::PlainRise rise = sight::kPlainRises[type];
-                if (!(s.z > ground + rise.closes))
+                float f;
+                if (!PlainFactor(walk, cells[within], s.z, f))
                     break;
-                const float f =
-                    walk.baseFactor * Choose(s.z <= ground + rise.screens, walk.transparency[type], 1.0f);
                 const float next = visibility * f;
                 if (!(next > walk.openAbove))
                     break;
@@ -228,6 +243,55 @@ Sample WalkPlainSamples(const PlainWalk& walk, bool yRises, bool zRises, Sample 
                       : WalkPlainSamples<XRises, true, false>(walk, s, end, v);
     return zRises ? WalkPlainSamples<XRises, false, true>(walk, s, end, v)
                   : WalkPlainSamples<XRises, false, false>(walk, s, end, v);
+}
+
+// The same walk for a run whose every sample surely lies in the range, and so on the grid: each
+// sample finds its tile and cell from its own coordinates, as the full test does, so the walk keeps
+// no tile edges and passes from one clear tile to the next without leaving its loop. With a factor
+// of one a sample above its tile's top is only stepped over; any other is weighed in its cell, which
+// gives the same (a factor of one) wherever the top would have let it pass.
+template <bool UnitFactor>
+SIGHT_SCALAR_WALK SIGHT_OWN_REGISTERS Sample WalkPlainSamplesInside(const PlainWalk& walk, Sample s,
+                                                                    int32_t end, float& v)
+{
+    constexpr int32_t kShift = SightFloor::kTileShift;
+    const float* const tops = walk.tops.tops;
+    const auto rows = static_cast<uint32_t>(walk.tops.rows);
+    const float stepX = walk.stepX, stepY = walk.stepY, stepZ = walk.stepZ;
+    int32_t k = s.k;
+    float x = s.x, y = s.y, z = s.z;
+    // Every sample lies on the grid, so its halved coordinates truncate to indices of at least zero.
+    const auto tileOf = [rows](uint32_t i, uint32_t j) { return (i >> kShift) * rows + (j >> kShift); };
+    // Kept apart from v meanwhile: v might be one of the floats read here.
+    float visibility = v;
+    while (k < end) {
+        auto i = static_cast<uint32_t>(static_cast<int32_t>(x * 0.5f));
+        auto j = static_cast<uint32_t>(static_cast<int32_t>(y * 0.5f));
+        if (UnitFactor) {
+            // Clear air: only the walk moves on.
+            while (z > tops[tileOf(i, j)]) {
+                ++k, x += stepX, y += stepY, z += stepZ;
+                if (k >= end) {
+                    v = visibility;
+                    return {k, x, y, z};
+                }
+                i = static_cast<uint32_t>(static_cast<int32_t>(x * 0.5f));
+                j = static_cast<uint32_t>(static_cast<int32_t>(y * 0.5f));
+            }
+        }
+        const uint16_t* cells = walk.tops.CellsOf(tileOf(i, j));
+        const size_t within = SightFloor::ClearTops::Within(static_cast<int32_t>(i), static_cast<int32_t>(j));
+        float f;
+        if (!PlainFactor(walk, cells[within], z, f))
+            break;
+        const float next = visibility * f;
+        if (!(next > walk.openAbove))
+            break;
+        visibility = next;
+        ++k, x += stepX, y += stepY, z += stepZ;
+    }
+    v = visibility;
+    return {k, x, y, z};
 }
 
 } // namespace
@@ -525,8 +589,13 @@ SIGHT_SCALAR_WALK float Battlefield::WalkSightLine(SightLine& line, const SightS
             const int32_t plainFrom = k;
             if (k >= kNearStartSamples && k < plainEnd) {
                 const Sample from{k, x, y, z};
-                const Sample to = xRises ? WalkPlainSamples<true>(walk, yRises, zRises, from, plainEnd, v)
-                                         : WalkPlainSamples<false>(walk, yRises, zRises, from, plainEnd, v);
+                Sample to;
+                if (surelyInside)
+                    to = baseFactor == 1.0f ? WalkPlainSamplesInside<true>(walk, from, plainEnd, v)
+                                            : WalkPlainSamplesInside<false>(walk, from, plainEnd, v);
+                else
+                    to = xRises ? WalkPlainSamples<true>(walk, yRises, zRises, from, plainEnd, v)
+                                : WalkPlainSamples<false>(walk, yRises, zRises, from, plainEnd, v);
                 k = to.k, x = to.x, y = to.y, z = to.z;
             }
             if (k != plainFrom)

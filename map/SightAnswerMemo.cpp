@@ -46,12 +46,12 @@ void SightAnswerMemo::EndsOf(const Line& line, uint32_t (&ends)[6])
     ends[3] = Bits(line.x2), ends[4] = Bits(line.y2), ends[5] = Bits(line.z2);
 }
 
-size_t SightAnswerMemo::SlotOf(const uint32_t (&ends)[6], uint8_t kind)
+uint64_t SightAnswerMemo::HashOf(const uint32_t (&ends)[6], uint8_t kind)
 {
     uint64_t h = kind;
     for (const uint32_t word : ends)
         h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> (64 - kSlotBits));
+    return h;
 }
 
 const SightAnswerMemo::Entry* SightAnswerMemo::Find(const Line& line) const
@@ -61,7 +61,11 @@ const SightAnswerMemo::Entry* SightAnswerMemo::Find(const Line& line) const
     uint32_t ends[6];
     EndsOf(line, ends);
     const uint8_t kind = KindOf(line);
-    const Entry& entry = table_[SlotOf(ends, kind)];
+    const uint64_t hash = HashOf(ends, kind);
+    const size_t slot = SlotOf(hash);
+    if (tags_[slot] != TagOf(hash))
+        return nullptr;
+    const Entry& entry = table_[slot];
     if (entry.epoch != epoch_ || entry.kind != kind || std::memcmp(entry.ends, ends, sizeof ends) != 0)
         return nullptr;
     return &entry;
@@ -116,12 +120,17 @@ bool SightAnswerMemo::SameSurroundings(const Entry& entry, const std::vector<Uni
 
 SightAnswerMemo::Entry* SightAnswerMemo::Slot(const Line& line)
 {
-    if (table_.empty())
+    if (table_.empty()) {
         table_.assign(kSlots, Entry{});
+        tags_.assign(kSlots, 0);
+    }
     uint32_t ends[6];
     EndsOf(line, ends);
     const uint8_t kind = KindOf(line);
-    Entry& entry = table_[SlotOf(ends, kind)];
+    const uint64_t hash = HashOf(ends, kind);
+    const size_t slot = SlotOf(hash);
+    tags_[slot] = TagOf(hash);
+    Entry& entry = table_[slot];
     std::memcpy(entry.ends, ends, sizeof ends);
     entry.kind = kind;
     entry.epoch = epoch_;
@@ -157,6 +166,8 @@ void SightAnswerMemo::Clear()
 {
     table_.clear();
     table_.shrink_to_fit();
+    tags_.clear();
+    tags_.shrink_to_fit();
     if (++epoch_ == 0)
         epoch_ = 1;
 }

@@ -84,15 +84,22 @@ class SightAnswerMemo {
     // Forgets everything and gives the memory back.
     void Clear();
     // Bytes held by the table.
-    size_t MemoryUse() const { return table_.size() * sizeof(Entry); }
+    size_t MemoryUse() const { return table_.size() * sizeof(Entry) + tags_.size() * sizeof(uint32_t); }
 
   private:
     static uint8_t KindOf(const Line& line);
-    static size_t SlotOf(const uint32_t (&ends)[6], uint8_t kind);
+    static uint64_t HashOf(const uint32_t (&ends)[6], uint8_t kind);
+    static size_t SlotOf(uint64_t hash) { return static_cast<size_t>(hash >> (64 - kSlotBits)); }
+    // A short mark of the line and context a slot holds, from the hash bits that did not pick the
+    // slot: a line whose mark differs is surely not there, which is told without reading the entry.
+    uint32_t TagOf(uint64_t hash) const { return static_cast<uint32_t>(hash) ^ epoch_ * 0x9E3779B9u; }
     static void EndsOf(const Line& line, uint32_t (&ends)[6]);
     Entry* Slot(const Line& line);
 
     std::vector<Entry> table_;
+    // Each slot's mark, apart from the entries: most lines asked are not kept, and the marks of
+    // every slot fit in a corner of the processor's cache where the entries do not.
+    std::vector<uint32_t> tags_;
     Context context_;
     // The number of the present context; entries of other numbers are stale. Never 0.
     uint32_t epoch_ = 1;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "SightFixture.h"
+#include "map/MapMark.h"
 #include "map/SightSampleRun.h"
 #include "map/SightTables.h"
+#include "map/SmokeCloudList.h"
 
 using namespace sightfixture;
 
@@ -22,11 +24,12 @@ struct PlainAnswer {
     int screened = 0;
 };
 
-// The sampling rules as plainly as they can be written: every sample in turn, every unit tested
-// at every sample, the grid read cell by cell. Lines run from their lower-x end, without smoke or
-// fire.
+// The sampling rules as plainly as they can be written: every sample in turn, every unit and cloud
+// tested at every sample, the grid read cell by cell. Lines run from their lower-x end, without
+// fire. A cloud counts at the samples inside it until the line first leaves it.
 PlainAnswer PlainSampleLoop(Battlefield& map, const std::vector<UnitScreen>& units, bool stopWhenBlocked,
-                            bool physicalOnly, float x1, float y1, float z1, float x2, float y2, float z2)
+                            bool physicalOnly, float x1, float y1, float z1, float x2, float y2, float z2,
+                            std::vector<SmokeCrossing> smoke = {})
 {
     PlainAnswer answer;
     const SightConditions& conditions = map.GetSightConditions();
@@ -106,6 +109,16 @@ PlainAnswer PlainSampleLoop(Battlefield& map, const std::vector<UnitScreen>& uni
         previousWall = wallHere;
         if (hazeHere && f > 0.0f) {
             float count = 0.0f;
+            for (SmokeCrossing& cloud : smoke) {
+                const bool in =
+                    std::fabs(x - cloud.x) <= cloud.radius && std::fabs(y - cloud.y) <= cloud.radius;
+                if (cloud.state != 2 && in) {
+                    cloud.state = 1;
+                    count += cloud.weight;
+                } else if (cloud.state == 1 && !in) {
+                    cloud.state = 2;
+                }
+            }
             for (const UnitScreen& unit : units) {
                 const float ux = x - unit.x, uy = y - unit.y;
                 if (std::fabs(ux) <= unit.radius && std::fabs(uy) <= unit.radius &&
@@ -136,6 +149,7 @@ PlainAnswer PlainSampleLoop(Battlefield& map, const std::vector<UnitScreen>& uni
 struct Tally {
     int screened = 0;
     int open = 0;
+    int smoked = 0;
 };
 
 // One line, as CompareRandomLines takes it (conditions by n), with units on the line, beside it
@@ -166,8 +180,14 @@ void CompareLine(Battlefield& map, TestUnits& units, std::mt19937& random, int n
     std::vector<UnitScreen> screens;
     units.CollectUnitsNearLine(screens, p[0], p[1], p[3], p[4]);
     const bool stop = n & 1, physical = (n & 6) == 6;
+    // The clouds over the line, as the map gathers them from each end (none for the ground alone).
+    std::vector<SmokeCrossing> smoke, smokeFromFar;
+    if (!physical && map.SmokeClouds()) {
+        SmokeCloudList::CollectNearLine(*map.SmokeClouds(), conditions, smoke, p[0], p[1], p[3], p[4]);
+        SmokeCloudList::CollectNearLine(*map.SmokeClouds(), conditions, smokeFromFar, p[3], p[4], p[0], p[1]);
+    }
     const PlainAnswer plain =
-        PlainSampleLoop(map, screens, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5]);
+        PlainSampleLoop(map, screens, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], smoke);
     float quick = -1.0f, ordered = -1.0f, distance = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
     map.TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], quick, distance);
     map.TraceLineOfSight(false, stop, physical, p[0], p[1], p[2], p[3], p[4], p[5], ordered, distance, &x, &y,
@@ -184,13 +204,14 @@ void CompareLine(Battlefield& map, TestUnits& units, std::mt19937& random, int n
                          &bz);
     EXPECT_EQ(std::bit_cast<uint32_t>(plain.visibility), std::bit_cast<uint32_t>(back)) << n;
     const PlainAnswer fromFar =
-        PlainSampleLoop(map, screens, stop, physical, p[3], p[4], p[5], p[0], p[1], p[2]);
+        PlainSampleLoop(map, screens, stop, physical, p[3], p[4], p[5], p[0], p[1], p[2], smokeFromFar);
     if (back == 0.0f && fromFar.stopped) {
         EXPECT_EQ(bx, fromFar.x) << n;
         EXPECT_EQ(by, fromFar.y) << n;
     }
     tally.screened += plain.screened > 0;
     tally.open += plain.visibility > 0.0f;
+    tally.smoked += !smoke.empty();
 }
 
 // Random lines between the given bounds and eye heights, every season, weather and kind of line,
@@ -238,6 +259,56 @@ TEST(SightSampling, LinesAnswerAsThePlainLoopDoes)
                                            GroundMetres() + 8.0f);
     EXPECT_GT(tally.screened, 400);
     EXPECT_GT(tally.open, 800);
+}
+
+// Maps of rolling ground, each hill and hollow a different height, with patches of every type
+// (woods and crops most often), units standing on and beside the lines, and on half the maps smoke
+// clouds of both kinds, crossed by lines lying wholly on the map, most of them long, at heights
+// from under the ground to well above everything: every line answers bit for bit as the plain
+// loop does, both where the walk steps over tiles in clear air and where it weighs each cell.
+TEST(SightSampling, LinesOnRandomMapsWithUnitsAndSmokeAnswerAsThePlainLoopDoes)
+{
+    std::mt19937 random(85);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> type(0, 63);
+    Tally tally;
+    for (int m = 0; m < 6; ++m) {
+        auto map = FlatMap(16);
+        const float waveX = 0.02f + 0.1f * unit(random), waveY = 0.02f + 0.1f * unit(random);
+        const float rise = 4.0f + 20.0f * unit(random);
+        const int wood = m % 2 == 0 ? 20 : 30;
+        for (int i = 0; i < map->FineWidth(); ++i)
+            for (int j = 0; j < map->FineHeight(); ++j) {
+                const float hill = rise * std::sin(i * waveX + m) * std::cos(j * waveY);
+                const auto index = static_cast<int>(kGroundIndex + std::lround(hill) + random() % 3);
+                const float pick = unit(random);
+                // Patches a tile or so across of woods or crops, and single cells of any type.
+                const bool patch = ((i / 9 + j / 7 + m) % 4) == 0;
+                const int kind =
+                    patch ? wood + static_cast<int>(random() % 2) : (pick < 0.9f ? 0 : type(random));
+                map->FineCell(i, j) = static_cast<uint16_t>((kind << 10) | index);
+            }
+        TestUnits units;
+        map->SetSightUnits(&units);
+        for (int c = 0; m % 2 == 1 && c < 5; ++c) {
+            auto* cloud = new MapMark;
+            cloud->x = 320.0f * unit(random);
+            cloud->y = 320.0f * unit(random);
+            cloud->radius = 5.0f + 30.0f * unit(random);
+            cloud->lifetime = 400;
+            cloud->kind = c % 2 == 0 ? SmokeCloudList::kFadingKind : 0;
+            cloud->spread = 0.5f;
+            cloud->startStep = 0;
+            map->SmokeClouds()->Append(cloud);
+        }
+        const Tally one = CompareRandomLines(*map, units, random, 1500, 0.5f, 319.5f, GroundMetres() - 4.0f,
+                                             GroundMetres() + 30.0f);
+        tally.screened += one.screened, tally.open += one.open, tally.smoked += one.smoked;
+        map->SmokeClouds()->RemoveAll(true);
+    }
+    EXPECT_GT(tally.screened, 1000);
+    EXPECT_GT(tally.open, 1500);
+    EXPECT_GT(tally.smoked, 300);
 }
 
 // Whole 16-m tiles of one kind (open ground, woods, crops, hedges, walls, buildings of every kind,
