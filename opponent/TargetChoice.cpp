@@ -9,6 +9,7 @@
 #include "battle/BattleShell.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "map/SightCacheDrops.h"
 #include "opponent/FireOptionScoring.h"
 #include "opponent/ScoringContext.h"
 #include "opponent/ScoringPassUnits.h"
@@ -158,6 +159,25 @@ float ScoringDistance(Unit& u, Unit& t)
     return t.kind == Unit::kAircraft ? std::max(d - kAircraftReach, 1.0f) : d;
 }
 
+// Whether the scorer's line to the candidate need not be traced at all. The search turns the
+// candidate away by its distance whatever the line shows, so the answer would serve only the
+// map's sight cache, and there it would be stale from the start. Tracing has no other lasting
+// effect (it draws nothing from the generator), so leaving it out changes no answer.
+bool LineServesNothing(Unit& u, Unit& x)
+{
+    if (gScoring.evaluationPass) {
+        if (!(UnitDistance3D(u, x) > kNearbyReach))
+            return false;
+    } else if (u.IsWithinWeaponRange(ScoringDistance(u, x), 1, 1.0f)) {
+        return false;
+    }
+    const Battlefield* map = Battlefield::Current();
+    if (!map || !gBattle)
+        return false;
+    ObjectList& units = gBattle->UnitList();
+    return SightCacheDropsPair(*map, u.IndexIn(units), x.IndexIn(units));
+}
+
 } // namespace
 
 float Unit::ScoreMountFire(Unit* other, int32_t kind, bool wide, bool substitute, bool morale,
@@ -250,6 +270,8 @@ void ConsiderNearbyCandidate(Unit& x, Unit& u)
     if (!u.CanTarget(&x))
         return;
     if (!x.active && !(u.keepTarget && u.target == &x))
+        return;
+    if (LineServesNothing(u, x))
         return;
     if (!u.CanSee(&x))
         return;
