@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "map/SightCacheDrops.h"
 #include "opponent/FireOptionScoring.h"
 #include "opponent/ScoringContext.h"
 #include "opponent/ScoringPassUnits.h"
@@ -15,6 +17,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/UnitsNear.h"
 #include "units/sight/SightLineMemo.h"
 
 namespace {
@@ -24,9 +27,16 @@ constexpr uint32_t kPillboxClass = 6;
 constexpr uint32_t kLightTowedClass = 5;
 // An aircraft is engaged as if this much closer: its low passes bring it within reach.
 constexpr float kAircraftReach = 900.0f;
+// An idle unit's search for a shot looks no farther than this.
+constexpr float kNearbyReach = 100.0f;
 // An infantry unit whose chosen action is order state 2 looks no farther than this.
 constexpr float kOrderStateTwoReach = 100.0f;
 constexpr int32_t kSecondaryKind = 11;
+// Fire by a unit this close is near whether seen or not; within the second reach, if seen.
+constexpr float kNearFireReach = 50.0f;
+constexpr float kSeenFireReach = 100.0f;
+// A friend this close to a target would be struck by blast fire at it.
+constexpr float kFriendReach = 20.0f;
 
 bool IsVehicle(Unit& u)
 {
@@ -71,43 +81,50 @@ bool CanFireAtAircraft(Unit& u)
     return w != Unit::kNoWeapon && gWeaponTable.Row(w).antiAircraft != 0;
 }
 
-// Some unit of the battle targets the unit.
+} // namespace
+
 bool IsTargetedByAnyone(Unit& u)
 {
     if (!gBattle)
         return false;
     ObjectList& units = gBattle->UnitList();
+    if (ScoringPassUnits* pass = ScoringPassUnits::OpenFor(units))
+        return !pass->FiringAt(u).empty();
     for (int i = 0; i < units.Count(); ++i)
         if (static_cast<Unit*>(units.GetAt(i))->target == &u)
             return true;
     return false;
 }
 
-// Fire close by: a unit with a target, of U's kind of protection, near U or seen by it.
 bool HasNearbyFire(Unit& u)
 {
     if (!gBattle)
         return false;
     const bool armoured = u.IsArmored(0, 0);
     ObjectList& units = gBattle->UnitList();
-    for (int i = 0; i < units.Count(); ++i) {
+    // Only units within the farther reach on each axis can pass the distance test, and they come
+    // in list order, so the same lines are looked at in the same order as over the whole list.
+    std::vector<int32_t> near;
+    FindUnitsNear(units, u.x, u.y, kSeenFireReach, near);
+    for (const int32_t i : near) {
         auto* x = static_cast<Unit*>(units.GetAt(i));
         if (!x->target || !(x->IsActive() || x->side == u.side) || x->IsArmored(0, 0) != armoured)
             continue;
         const float d = UnitDistance3D(u, *x);
-        if (d < 50.0f || (d <= 100.0f && (x == &u || u.CanSeeUnit(x, nullptr))))
+        if (d < kNearFireReach || (d <= kSeenFireReach && (x == &u || u.CanSeeUnit(x, nullptr))))
             return true;
     }
     return false;
 }
 
-// A soft friend of the other side stands right by T: blast fire would strike it too.
 bool FriendCloseTo(Unit& u, Unit& t)
 {
     if (!gBattle)
         return false;
     ObjectList& units = gBattle->UnitList();
-    for (int i = 0; i < units.Count(); ++i) {
+    std::vector<int32_t> near;
+    FindUnitsNear(units, t.x, t.y, kFriendReach, near);
+    for (const int32_t i : near) {
         auto* x = static_cast<Unit*>(units.GetAt(i));
         if (x == &u || x == gScoring.beingScored || !x->IsActive() || x->side == t.side)
             continue;
@@ -115,11 +132,14 @@ bool FriendCloseTo(Unit& u, Unit& t)
             continue;
         const float dx = x->x - t.x;
         const float dy = x->y - t.y;
-        if (dx > -20.0f && dx < 20.0f && dy > -20.0f && dy < 20.0f && dx * dx + dy * dy <= 400.0f)
+        if (dx > -kFriendReach && dx < kFriendReach && dy > -kFriendReach && dy < kFriendReach &&
+            dx * dx + dy * dy <= kFriendReach * kFriendReach)
             return true;
     }
     return false;
 }
+
+namespace {
 
 int32_t LocalSideNumber()
 {
@@ -131,6 +151,32 @@ bool OnePlayerGame()
 }
 
 void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bool n);
+
+// The distance the scoring weighs a candidate at: an aircraft as if nearer by its low passes.
+float ScoringDistance(Unit& u, Unit& t)
+{
+    const float d = UnitDistance3D(u, t);
+    return t.kind == Unit::kAircraft ? std::max(d - kAircraftReach, 1.0f) : d;
+}
+
+// Whether the scorer's line to the candidate need not be traced at all. The search turns the
+// candidate away by its distance whatever the line shows, so the answer would serve only the
+// map's sight cache, and there it would be stale from the start. Tracing has no other lasting
+// effect (it draws nothing from the generator), so leaving it out changes no answer.
+bool LineServesNothing(Unit& u, Unit& x)
+{
+    if (gScoring.evaluationPass) {
+        if (!(UnitDistance3D(u, x) > kNearbyReach))
+            return false;
+    } else if (u.IsWithinWeaponRange(ScoringDistance(u, x), 1, 1.0f)) {
+        return false;
+    }
+    const Battlefield* map = Battlefield::Current();
+    if (!map || !gBattle)
+        return false;
+    ObjectList& units = gBattle->UnitList();
+    return SightCacheDropsPair(*map, u.IndexIn(units), x.IndexIn(units));
+}
 
 } // namespace
 
@@ -207,7 +253,7 @@ void ConsiderNearbyTarget(Unit& u, Unit& t)
 {
     if (!(IsInfantry(t) || (IsVehicle(t) && !u.IsArmored(0, 0))))
         return;
-    if (UnitDistance3D(u, t) > 100.0f)
+    if (UnitDistance3D(u, t) > kNearbyReach)
         return;
     const float s = EvaluateScore(u, t, 0);
     if (s > gBestTargetScore) {
@@ -224,6 +270,8 @@ void ConsiderNearbyCandidate(Unit& x, Unit& u)
     if (!u.CanTarget(&x))
         return;
     if (!x.active && !(u.keepTarget && u.target == &x))
+        return;
+    if (LineServesNothing(u, x))
         return;
     if (!u.CanSee(&x))
         return;
@@ -351,9 +399,7 @@ void Unit::ScoreAgainst(Unit* candidate, bool engage)
         engage = false;
     }
     // 3.
-    float d = UnitDistance3D(*this, t);
-    if (t.kind == kAircraft)
-        d = std::max(d - kAircraftReach, 1.0f);
+    const float d = ScoringDistance(*this, t);
     if (!IsWithinWeaponRange(d, 1, 1.0f))
         return;
     if (kind == kInfantry && InfantryOrderState(*this) == 2 && d > kOrderStateTwoReach)

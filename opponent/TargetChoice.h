@@ -19,3 +19,11 @@ Unit* FindBestNearbyTarget(Unit& scorer);
 // to 0.
 float MinimumTargetScore(Unit& scorer, Unit& candidate, bool engage, float d, bool m, bool h, bool n,
                          int32_t bestKind, bool secondaryChosen, float* score);
+// Some unit of the battle targets the unit.
+bool IsTargetedByAnyone(Unit& unit);
+// Fire close by: a unit with a target, of the unit's kind of protection, within 50 m of it, or
+// within 100 m and seen by it.
+bool HasNearbyFire(Unit& unit);
+// A soft friend of the other side (not the scorer, nor the unit being scored) stands within 20 m
+// of the candidate: blast fire at it would strike the friend too.
+bool FriendCloseTo(Unit& scorer, Unit& candidate);

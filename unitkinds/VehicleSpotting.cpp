@@ -7,6 +7,7 @@
 #include "battle/GameContext.h"
 #include "map/Battlefield.h"
 #include "map/SightCache.h"
+#include "unitkinds/HullDownMemo.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 
@@ -22,6 +23,53 @@ constexpr float kStandingSpotRange = 2500.0f;
 int32_t ListIndexOf(Unit* unit)
 {
     return gBattle ? unit->IndexIn(gBattle->UnitList()) : -1;
+}
+
+// Whether the vehicle is hull down to the other unit, through the map's sight cache.
+bool WorkOutHullDownTo(VehicleUnit& self, Unit& otherUnit)
+{
+    Unit* other = &otherUnit;
+    Battlefield* map = Battlefield::Current();
+    const int32_t a = ListIndexOf(&self);
+    const int32_t b = ListIndexOf(other);
+    bool sight = false;
+    float visibility = -1.0f;
+    bool known = false;
+    if (map && a >= 0 && b >= 0) {
+        SightCacheAnswer answer;
+        if (map->LookUpSightCache(a, b, answer)) {
+            if (!answer.seen)
+                return false;
+            if (answer.flagsGiven)
+                return answer.flag;
+            sight = true;
+            known = true;
+        }
+    }
+    if (!known) {
+        if (map) {
+            float distance = 0.0f;
+            float seen = 0.0f;
+            const bool clear = map->TraceLineOfSight(
+                false, true, false, self.x, self.y, self.GetElevation() + self.GetEyeHeightOffset(), other->x,
+                other->y, other->GetElevation() + other->GetEyeHeightOffset(), seen, distance);
+            sight = clear && seen > 0.0f;
+            visibility = seen;
+        } else {
+            sight = true;
+            visibility = 1.0f;
+        }
+    }
+    bool hidden = false;
+    bool reverse = false;
+    if (sight) {
+        hidden = self.IsHullHiddenFrom(other->x, other->y);
+        if (auto* vehicle = dynamic_cast<VehicleUnit*>(other))
+            reverse = vehicle->IsHullHiddenFrom(self.x, self.y);
+    }
+    if (map && a >= 0 && b >= 0)
+        map->StoreSightCache(a, b, sight, visibility, sight, hidden, reverse);
+    return sight && hidden;
 }
 
 } // namespace
@@ -51,47 +99,14 @@ bool VehicleUnit::IsHullDownTo(Unit* other)
 {
     if (!other || Type().vehicleClass == kPillboxClass)
         return false;
-    Battlefield* map = Battlefield::Current();
-    const int32_t a = ListIndexOf(this);
-    const int32_t b = ListIndexOf(other);
-    bool sight = false;
-    float visibility = -1.0f;
-    bool known = false;
-    if (map && a >= 0 && b >= 0) {
-        SightCacheAnswer answer;
-        if (map->LookUpSightCache(a, b, answer)) {
-            if (!answer.seen)
-                return false;
-            if (answer.flagsGiven)
-                return answer.flag;
-            sight = true;
-            known = true;
-        }
-    }
-    if (!known) {
-        if (map) {
-            float distance = 0.0f;
-            float seen = 0.0f;
-            const bool clear = map->TraceLineOfSight(
-                false, true, false, x, y, GetElevation() + GetEyeHeightOffset(), other->x, other->y,
-                other->GetElevation() + other->GetEyeHeightOffset(), seen, distance);
-            sight = clear && seen > 0.0f;
-            visibility = seen;
-        } else {
-            sight = true;
-            visibility = 1.0f;
-        }
-    }
-    bool hidden = false;
-    bool reverse = false;
-    if (sight) {
-        hidden = IsHullHiddenFrom(other->x, other->y);
-        if (auto* vehicle = dynamic_cast<VehicleUnit*>(other))
-            reverse = vehicle->IsHullHiddenFrom(x, y);
-    }
-    if (map && a >= 0 && b >= 0)
-        map->StoreSightCache(a, b, sight, visibility, sight, hidden, reverse);
-    return sight && hidden;
+    if (!HullDownMemo::Keeping())
+        return WorkOutHullDownTo(*this, *other);
+    const HullDownMemo::Key key = HullDownMemo::KeyOf(*this, *other);
+    if (const bool* kept = HullDownMemo::Find(key))
+        return *kept;
+    const bool hullDown = WorkOutHullDownTo(*this, *other);
+    HullDownMemo::Keep(key, hullDown);
+    return hullDown;
 }
 
 bool VehicleUnit::CanSee(Unit* other)

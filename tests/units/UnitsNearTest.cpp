@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/BattleFixture.h"
+#include "units/sight/SightLineMemo.h"
 
 namespace {
 
@@ -62,4 +63,61 @@ TEST(UnitsNear, AnswersAsThePlainScanWhileUnitsMoveJoinAndLeave)
         if (round % 5 == 2)
             f.Add(Unit::kInfantry, 0, place(random), place(random));
     }
+}
+
+// While a still period lasts the grid is not brought level again; between periods units move,
+// join and leave, and each period's answers are still the plain scan's of the list as it stands.
+TEST(UnitsNear, AnswersAsThePlainScanInEachStillPeriodWhileUnitsMoveBetweenThem)
+{
+    BattleFixture f(40, 40);
+    PointerList& units = f.battle->UnitList();
+    std::mt19937 random(92);
+    std::uniform_real_distribution<float> place(-20.0f, 820.0f);
+    std::uniform_real_distribution<float> step(-60.0f, 60.0f);
+    std::uniform_real_distribution<float> reach(0.0f, 200.0f);
+    for (int k = 0; k < 150; ++k)
+        f.Add(k % 2 == 0 ? Unit::kInfantry : Unit::kVehicle, static_cast<uint8_t>(k % 2), place(random),
+              place(random));
+    int differed = 0;
+    for (int round = 0; round < 40; ++round) {
+        // Now and then a question before the period opens; otherwise the period's first
+        // question is the first since the moves.
+        const float x0 = place(random), y0 = place(random);
+        const std::vector<int32_t> before = PlainScan(units, x0, y0, 100.0f);
+        if (round % 2 == 0) {
+            std::vector<int32_t> near;
+            FindUnitsNear(units, x0, y0, 100.0f, near);
+        }
+        {
+            const SightLineMemo still;
+            for (int q = 0; q < 25; ++q) {
+                const float x = q == 0 ? x0 : place(random), y = q == 0 ? y0 : place(random);
+                const float r = q == 0 ? 100.0f : reach(random);
+                std::vector<int32_t> near;
+                FindUnitsNear(units, x, y, r, near);
+                std::vector<int32_t> kept;
+                for (const int32_t i : near) {
+                    const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+                    if (std::fabs(unit->x - x) <= r && std::fabs(unit->y - y) <= r)
+                        kept.push_back(i);
+                }
+                ASSERT_EQ(kept, PlainScan(units, x, y, r)) << "round " << round << " question " << q;
+            }
+        }
+        // Between periods: moves, and now and then a unit joins or leaves.
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if ((i + round) % 2 == 0) {
+                unit->x += step(random);
+                unit->y += step(random);
+            }
+        }
+        if (round % 3 == 1)
+            units.RemoveAt(round % units.Count(), true);
+        if (round % 4 == 2)
+            f.Add(Unit::kInfantry, 0, place(random), place(random));
+        // The moves change what is near the last period's first point.
+        differed += PlainScan(units, x0, y0, 100.0f) != before;
+    }
+    EXPECT_GT(differed, 30);
 }
