@@ -43,6 +43,8 @@ class PointerList : public RootObject {
 
     // Null outside 0..count-1. Inline: the sight and placement searches call it in their inner loops.
     RootObject* GetAt(int index) const { return index < 0 || index >= count_ ? nullptr : block_[index]; }
+    // The items in order, Count() of them; only good until the list next changes.
+    RootObject* const* Data() const { return block_; }
     int IndexOf(const RootObject* item) const;
     bool Contains(const RootObject* item) const { return IndexOf(item) >= 0; }
     // First index whose item the predicate accepts; with no predicate, the first index holding context.

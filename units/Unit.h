@@ -847,6 +847,9 @@ class Unit : public BoundingBox {
     // is made). Only vehicles screen sight lines, so with none alive a search for screening
     // units has nothing to find and need not look at the list.
     static int32_t VehiclesAlive();
+    // How many units have been made in the program so far. A unit made since some count may
+    // stand at the address of one deleted before it, with another kind.
+    static uint64_t UnitsMade();
 
   protected:
     // Every kind's constructor runs this first; a Unit is never made by itself.
