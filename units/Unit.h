@@ -698,6 +698,9 @@ class Unit : public BoundingBox {
     uint8_t immobilised = 0;
     uint8_t immobilisedFlag = 0;
     uint8_t pendingChange = 0;
+    // Beside the place and the active byte: every sight line's search for screening vehicles
+    // reads the three.
+    uint32_t removed = 0;
     uint32_t word = 0;
     uint8_t areaTarget = 0;
     uint8_t turnStartAreaTarget = 0;
@@ -750,7 +753,6 @@ class Unit : public BoundingBox {
     uint16_t nameCode = 0;
     int16_t firePressure = 0;
     PString15* ownName = nullptr;
-    uint32_t removed = 0;
     uint8_t hold = 0;
     uint32_t steadiness = 0;
     float threat = 0.0f;
