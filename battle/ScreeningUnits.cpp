@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <cstring>
 
 #include "battle/BattleQueries.h"
 #include "framework/PointerList.h"
@@ -65,19 +64,17 @@ void ScreeningUnits::Gather(const PointerList& units)
 
 bool ScreeningUnits::VehiclesListed(const PointerList& units) const
 {
-    const auto count = static_cast<size_t>(units.Count());
-    return vehiclesOf_ == &units && vehiclesMade_ == Unit::UnitsMade() && items_.size() == count &&
-           (count == 0 || std::memcmp(items_.data(), units.Data(), count * sizeof(RootObject*)) == 0);
+    return vehiclesOf_ == &units && vehiclesStamp_ == units.Stamp() && vehiclesMade_ == Unit::UnitsMade();
 }
 
 void ScreeningUnits::ListVehicles(const PointerList& units)
 {
     vehiclesOf_ = &units;
+    vehiclesStamp_ = units.Stamp();
     vehiclesMade_ = Unit::UnitsMade();
-    items_.assign(units.Data(), units.Data() + units.Count());
     vehicles_.clear();
-    for (const RootObject* item : items_) {
-        const auto* unit = static_cast<const Unit*>(item);
+    for (int i = 0; i < units.Count(); ++i) {
+        const auto* unit = static_cast<const Unit*>(units.GetAt(i));
         if (unit->kind == Unit::kVehicle)
             vehicles_.push_back(unit);
     }

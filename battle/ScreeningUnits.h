@@ -6,7 +6,6 @@
 #include "map/UnitScreenGrid.h"
 
 class PointerList;
-class RootObject;
 class Unit;
 
 // The battle's units that screen a sight line, as the plain scan of the list finds them (same
@@ -14,7 +13,7 @@ class Unit;
 // whose rule nothing moves or changes) the screening units are gathered once, with a grid of
 // their places, so that each line looks only at those near it. Otherwise only the list's
 // vehicles are looked at: a unit's kind is fixed when it is made, so they are listed again only
-// when the list's items change or a unit is made (which may take a deleted one's address).
+// when the list's stamp moves or a unit is made (which may take a deleted one's address).
 class ScreeningUnits {
   public:
     // Appends to out the screening units near the segment, in list order.
@@ -38,10 +37,10 @@ class ScreeningUnits {
     std::vector<UnitScreenGrid::Place> places_;
     UnitScreenGrid grid_;
     std::vector<int32_t> near_;
-    // The list the vehicles were listed from, its items then and the count of units made then;
+    // The list the vehicles were listed from, its stamp then and the count of units made then;
     // the vehicles in list order.
     const PointerList* vehiclesOf_ = nullptr;
-    std::vector<const RootObject*> items_;
+    uint64_t vehiclesStamp_ = 0;
     uint64_t vehiclesMade_ = 0;
     std::vector<const Unit*> vehicles_;
 };
