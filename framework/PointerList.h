@@ -43,8 +43,6 @@ class PointerList : public RootObject {
 
     // Null outside 0..count-1. Inline: the sight and placement searches call it in their inner loops.
     RootObject* GetAt(int index) const { return index < 0 || index >= count_ ? nullptr : block_[index]; }
-    // The items in order, Count() of them; only good until the list next changes.
-    RootObject* const* Data() const { return block_; }
     // A number that changes whenever the items or their order may have changed, never the same
     // for two lists or two states of one list in the program's run: what was worked out from the
     // items holds while it stays.
