@@ -35,21 +35,15 @@ bool UnitScreensSight(const Unit& unit)
 
 bool ScreensNearLine(float x, float y, float x1, float y1, float x2, float y2)
 {
-    if (x < std::min(x1, x2) - kScreenBoxMargin || x > std::max(x1, x2) + kScreenBoxMargin ||
-        y < std::min(y1, y2) - kScreenBoxMargin || y > std::max(y1, y2) + kScreenBoxMargin)
-        return false;
-    const double dx = static_cast<double>(x2) - x1;
-    const double dy = static_cast<double>(y2) - y1;
-    double distance = 0.0;
-    if (dx == 0.0) {
-        distance = std::fabs(static_cast<double>(x) - x1);
-    } else {
-        // The distance from the infinite line through the two points.
-        const double length = std::sqrt(dx * dx + dy * dy);
-        distance =
-            std::fabs(dy * (static_cast<double>(x) - x1) - dx * (static_cast<double>(y) - y1)) / length;
-    }
-    return distance <= kScreenLineDistance;
+    return ScreenLineTest(x1, y1, x2, y2).Near(x, y);
+}
+
+ScreenLineTest::ScreenLineTest(float x1, float y1, float x2, float y2)
+    : lowX_(std::min(x1, x2) - kScreenBoxMargin), highX_(std::max(x1, x2) + kScreenBoxMargin),
+      lowY_(std::min(y1, y2) - kScreenBoxMargin), highY_(std::max(y1, y2) + kScreenBoxMargin), x1_(x1),
+      y1_(y1), dx_(static_cast<double>(x2) - x1), dy_(static_cast<double>(y2) - y1),
+      length_(dx_ == 0.0 ? 0.0 : std::sqrt(dx_ * dx_ + dy_ * dy_))
+{
 }
 
 float ScreenRadius(const Unit& unit)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 class PointerList;
@@ -19,6 +20,35 @@ bool UnitScreensSight(const Unit& unit);
 // Whether a unit standing at (x, y) is near enough the segment to screen it: the test of
 // CollectUnitsNearLine.
 bool ScreensNearLine(float x, float y, float x1, float y1, float x2, float y2);
+
+// ScreensNearLine for one segment asked about many places: the box and the line's length are
+// worked out once, with the same arithmetic, so that every answer is the same to the bit.
+class ScreenLineTest {
+  public:
+    ScreenLineTest(float x1, float y1, float x2, float y2);
+
+    bool InBox(float x, float y) const { return !(x < lowX_ || x > highX_ || y < lowY_ || y > highY_); }
+    bool Near(float x, float y) const
+    {
+        if (!InBox(x, y))
+            return false;
+        double distance = 0.0;
+        if (dx_ == 0.0) {
+            distance = std::fabs(static_cast<double>(x) - x1_);
+        } else {
+            // The distance from the infinite line through the two points.
+            distance =
+                std::fabs(dy_ * (static_cast<double>(x) - x1_) - dx_ * (static_cast<double>(y) - y1_)) /
+                length_;
+        }
+        return distance <= kScreenLineDistance;
+    }
+
+  private:
+    float lowX_, highX_, lowY_, highY_;
+    float x1_, y1_;
+    double dx_, dy_, length_;
+};
 // How far around its place a screening unit screens a line.
 float ScreenRadius(const Unit& unit);
 // Whether a unit on the map other than the excluded one, of the side (2 either), stands closer

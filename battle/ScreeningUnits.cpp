@@ -18,6 +18,7 @@ void ScreeningUnits::Scan(const PointerList& units, std::vector<UnitScreen>& out
     // are measured against the line (its own test, the box again included).
     const float lowX = std::min(x1, x2) - kScreenBoxMargin, highX = std::max(x1, x2) + kScreenBoxMargin;
     const float lowY = std::min(y1, y2) - kScreenBoxMargin, highY = std::max(y1, y2) + kScreenBoxMargin;
+    const ScreenLineTest line(x1, y1, x2, y2);
     constexpr int kStretch = 64;
     const Unit* vehicles[kStretch];
     const Unit* kept[kStretch];
@@ -41,7 +42,7 @@ void ScreeningUnits::Scan(const PointerList& units, std::vector<UnitScreen>& out
         for (int k = 0; k < count; ++k) {
             const Unit* unit = kept[k];
             assert(UnitScreensSight(*unit));
-            if (ScreensNearLine(unit->x, unit->y, x1, y1, x2, y2))
+            if (line.Near(unit->x, unit->y))
                 out.push_back({unit->x, unit->y, ScreenRadius(*unit)});
         }
     }
@@ -61,30 +62,77 @@ void ScreeningUnits::Gather(const PointerList& units)
     grid_.Build(places_);
 }
 
+bool ScreeningUnits::VehiclesListed(const PointerList& units) const
+{
+    return vehiclesOf_ == &units && vehiclesStamp_ == units.Stamp() && vehiclesMade_ == Unit::UnitsMade();
+}
+
+void ScreeningUnits::ListVehicles(const PointerList& units)
+{
+    vehiclesOf_ = &units;
+    vehiclesStamp_ = units.Stamp();
+    vehiclesMade_ = Unit::UnitsMade();
+    vehicles_.clear();
+    for (int i = 0; i < units.Count(); ++i) {
+        const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+        if (unit->kind == Unit::kVehicle)
+            vehicles_.push_back(unit);
+    }
+}
+
+void ScreeningUnits::ScanVehicles(std::vector<UnitScreen>& out, float x1, float y1, float x2, float y2) const
+{
+    // As Scan, with the sift by kind done when the vehicles were listed.
+    const ScreenLineTest line(x1, y1, x2, y2);
+    constexpr size_t kStretch = 64;
+    const Unit* kept[kStretch];
+    const size_t total = vehicles_.size();
+    for (size_t from = 0; from < total; from += kStretch) {
+        const size_t to = std::min(total, from + kStretch);
+        size_t count = 0;
+        for (size_t k = from; k < to; ++k) {
+            const Unit* unit = vehicles_[k];
+            assert(unit->kind == Unit::kVehicle);
+            const bool screens = (unit->active != 0) & (unit->removed == 0);
+            kept[count] = unit;
+            count += screens & line.InBox(unit->x, unit->y);
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const Unit* unit = kept[k];
+            if (line.Near(unit->x, unit->y))
+                out.push_back({unit->x, unit->y, ScreenRadius(*unit)});
+        }
+    }
+}
+
 void ScreeningUnits::Collect(const PointerList& units, std::vector<UnitScreen>& out, float x1, float y1,
                              float x2, float y2)
 {
+    [[maybe_unused]] const size_t first = out.size();
     const uint64_t still = SightLineMemo::StillPeriod();
     if (still == 0) {
         period_ = 0;
-        Scan(units, out, x1, y1, x2, y2);
-        return;
-    }
-    if (still != period_ || list_ != &units) {
-        Gather(units);
-        period_ = still;
-        list_ = &units;
-    }
-    [[maybe_unused]] const size_t first = out.size();
-    near_.clear();
-    grid_.Near(x1, y1, x2, y2, kScreenLineDistance, kScreenBoxMargin, near_);
-    for (const int32_t k : near_) {
-        const UnitScreen& screen = screens_[static_cast<size_t>(k)];
-        if (ScreensNearLine(screen.x, screen.y, x1, y1, x2, y2))
-            out.push_back(screen);
+        if (!VehiclesListed(units))
+            ListVehicles(units);
+        ScanVehicles(out, x1, y1, x2, y2);
+    } else {
+        if (still != period_ || list_ != &units) {
+            Gather(units);
+            period_ = still;
+            list_ = &units;
+        }
+        near_.clear();
+        grid_.Near(x1, y1, x2, y2, kScreenLineDistance, kScreenBoxMargin, near_);
+        const ScreenLineTest line(x1, y1, x2, y2);
+        for (const int32_t k : near_) {
+            const UnitScreen& screen = screens_[static_cast<size_t>(k)];
+            if (line.Near(screen.x, screen.y))
+                out.push_back(screen);
+        }
     }
 #ifndef NDEBUG
-    // Units that moved or changed while a memo was open would part the two.
+    // Units that moved or changed while a memo was open, or a unit's kind changed, would part
+    // the two.
     std::vector<UnitScreen> plain;
     Scan(units, plain, x1, y1, x2, y2);
     assert(plain.size() == out.size() - first);

@@ -6,11 +6,14 @@
 #include "map/UnitScreenGrid.h"
 
 class PointerList;
+class Unit;
 
 // The battle's units that screen a sight line, as the plain scan of the list finds them (same
 // units, same order, same values). While units stand still (a sight line memo is open, under
 // whose rule nothing moves or changes) the screening units are gathered once, with a grid of
-// their places, so that each line looks only at those near it; otherwise the list is scanned.
+// their places, so that each line looks only at those near it. Otherwise only the list's
+// vehicles are looked at: a unit's kind is fixed when it is made, so they are listed again only
+// when the list's stamp moves or a unit is made (which may take a deleted one's address).
 class ScreeningUnits {
   public:
     // Appends to out the screening units near the segment, in list order.
@@ -23,6 +26,9 @@ class ScreeningUnits {
 
   private:
     void Gather(const PointerList& units);
+    bool VehiclesListed(const PointerList& units) const;
+    void ListVehicles(const PointerList& units);
+    void ScanVehicles(std::vector<UnitScreen>& out, float x1, float y1, float x2, float y2) const;
 
     // The still period and list gathered from; 0 for none.
     uint64_t period_ = 0;
@@ -31,4 +37,10 @@ class ScreeningUnits {
     std::vector<UnitScreenGrid::Place> places_;
     UnitScreenGrid grid_;
     std::vector<int32_t> near_;
+    // The list the vehicles were listed from, its stamp then and the count of units made then;
+    // the vehicles in list order.
+    const PointerList* vehiclesOf_ = nullptr;
+    uint64_t vehiclesStamp_ = 0;
+    uint64_t vehiclesMade_ = 0;
+    std::vector<const Unit*> vehicles_;
 };

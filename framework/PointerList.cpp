@@ -1,5 +1,6 @@
 #include "framework/PointerList.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,24 @@
 
 #include "framework/FileStream.h"
 #include "framework/Random.h"
+
+uint64_t PointerList::NextStamp()
+{
+    // Each thread numbers its changes in a range of its own, so that no two lists share a
+    // number and no thread waits on another.
+    thread_local uint64_t base = 0;
+    thread_local uint64_t next = 0;
+    if (base == 0) {
+        static std::atomic<uint64_t> threads{0};
+        base = (threads.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
+    }
+    return base + ++next;
+}
+
+void PointerList::Changed()
+{
+    stamp_ = NextStamp();
+}
 
 PointerList::PointerList() = default;
 
@@ -56,6 +75,7 @@ void PointerList::Resize()
 
 void PointerList::RemoveAll(bool deleteItems)
 {
+    Changed();
     if (count_ <= 0)
         return;
     if (deleteItems)
@@ -72,6 +92,7 @@ void PointerList::RemoveAll(bool deleteItems)
 
 void PointerList::Append(RootObject* item)
 {
+    Changed();
     if (count_ >= capacity_)
         Resize();
     block_[count_++] = item;
@@ -84,6 +105,7 @@ void PointerList::AppendAllFrom(PointerList& other)
 
 void PointerList::InsertAt(RootObject* item, int index)
 {
+    Changed();
     if (index < 0 || index >= count_) {
         Append(item);
         return;
@@ -160,6 +182,7 @@ void PointerList::ForEachIndexed(ListIndexedCallback callback, void* context)
 
 void PointerList::SetAt(int index, RootObject* item, bool deleteOld)
 {
+    Changed();
     if (deleteOld)
         delete block_[index];
     block_[index] = item;
@@ -167,6 +190,7 @@ void PointerList::SetAt(int index, RootObject* item, bool deleteOld)
 
 void PointerList::Swap(int i, int j)
 {
+    Changed();
     if (i != j)
         std::swap(block_[i], block_[j]);
 }
@@ -182,6 +206,7 @@ void PointerList::Remove(RootObject* item, bool deleteIt)
     const int index = IndexOf(item);
     if (index < 0)
         return;
+    Changed();
     --count_;
     if (deleteIt)
         delete block_[index];
@@ -205,6 +230,7 @@ void PointerList::RemoveIf(ListPredicate predicate, void* context, bool deleteIt
 
 void PointerList::RemoveAtIndexKeepOrder(int index, bool deleteIt)
 {
+    Changed();
     if (deleteIt)
         delete block_[index];
     std::memmove(block_ + index, block_ + index + 1, sizeof(RootObject*) * (count_ - index - 1));
@@ -231,6 +257,7 @@ RootObject* PointerList::PopFirst()
 
 void PointerList::InsertionSort(ListComparator comparator, void* context)
 {
+    Changed();
     LockGuard lock(*this);
     for (int i = 1; i < count_; ++i) {
         RootObject* item = block_[i];
@@ -245,6 +272,7 @@ void PointerList::InsertionSort(ListComparator comparator, void* context)
 
 void PointerList::Sort(ListComparator comparator, void* context)
 {
+    Changed();
     if (count_ > 1) {
         LockGuard lock(*this);
         RootObject** a = block_;
@@ -302,6 +330,7 @@ void PointerList::Sort(ListComparator comparator, void* context)
 
 void PointerList::Shuffle()
 {
+    Changed();
     for (int i = count_ - 1; i >= 0; --i) {
         const int j = RandomInt(count_);
         if (j != i)
@@ -311,6 +340,7 @@ void PointerList::Shuffle()
 
 void PointerList::CopyFieldsTo(PointerList& target) const
 {
+    target.Changed();
     target.count_ = count_;
     target.shrinkThreshold_ = shrinkThreshold_;
     target.ownsItems_ = ownsItems_;
@@ -328,6 +358,7 @@ RootObject* PointerList::Clone() const
 void PointerList::CopyTo(RootObject* copy) const
 {
     auto* target = static_cast<PointerList*>(copy);
+    target->Changed();
     std::free(target->block_);
     target->block_ = nullptr;
     target->capacity_ = 0;

@@ -43,6 +43,10 @@ class PointerList : public RootObject {
 
     // Null outside 0..count-1. Inline: the sight and placement searches call it in their inner loops.
     RootObject* GetAt(int index) const { return index < 0 || index >= count_ ? nullptr : block_[index]; }
+    // A number that changes whenever the items or their order may have changed, never the same
+    // for two lists or two states of one list in the program's run: what was worked out from the
+    // items holds while it stays.
+    uint64_t Stamp() const { return stamp_; }
     int IndexOf(const RootObject* item) const;
     bool Contains(const RootObject* item) const { return IndexOf(item) >= 0; }
     // First index whose item the predicate accepts; with no predicate, the first index holding context.
@@ -85,7 +89,7 @@ class PointerList : public RootObject {
     void CopyFieldsTo(PointerList& target) const;
     void RemoveAtIndexKeepOrder(int index, bool deleteIt);
     void ShrinkIfNeeded();
-    RootObject** Items() const { return block_; }
+    RootObject* const* Items() const { return block_; }
 
     // Keeps the lock depth: a resize must never happen while an enclosing operation walks the items.
     struct LockGuard {
@@ -95,6 +99,8 @@ class PointerList : public RootObject {
     };
 
   private:
+    // Marks the items changed.
+    void Changed();
     void Resize();
     void SetCapacity(int capacity);
 
@@ -105,6 +111,9 @@ class PointerList : public RootObject {
     uint8_t ownsItems_ = 1;
     RootObject** block_ = nullptr;
     uint8_t shallowCopyOnce_ = 0;
+    uint64_t stamp_ = NextStamp();
+
+    static uint64_t NextStamp();
 };
 
 // A PointerList whose removals keep the order of the remaining items.

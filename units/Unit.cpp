@@ -1,5 +1,7 @@
 #include "units/Unit.h"
 
+#include <atomic>
+
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/PointerList.h"
@@ -14,12 +16,14 @@ bool gUnitPanelRedraw = false;
 
 namespace {
 int32_t gVehiclesAlive = 0;
+std::atomic<uint64_t> gUnitsMade{0};
 } // namespace
 
 Unit::Unit(int32_t unitKind) : kind(unitKind), countedAsVehicle_(unitKind == kVehicle)
 {
     if (countedAsVehicle_)
         ++gVehiclesAlive;
+    gUnitsMade.fetch_add(1, std::memory_order_relaxed);
     // Rolled last first, so that the order of draws matches on every machine.
     for (int i = 2; i >= 0; --i)
         counters[i] = static_cast<uint16_t>(RandomInt(12) + 2);
@@ -41,6 +45,11 @@ Unit::~Unit()
 int32_t Unit::VehiclesAlive()
 {
     return gVehiclesAlive;
+}
+
+uint64_t Unit::UnitsMade()
+{
+    return gUnitsMade.load(std::memory_order_relaxed);
 }
 
 void Unit::ReleaseHandles()

@@ -698,6 +698,9 @@ class Unit : public BoundingBox {
     uint8_t immobilised = 0;
     uint8_t immobilisedFlag = 0;
     uint8_t pendingChange = 0;
+    // Beside the place and the active byte: every sight line's search for screening vehicles
+    // reads the three.
+    uint32_t removed = 0;
     uint32_t word = 0;
     uint8_t areaTarget = 0;
     uint8_t turnStartAreaTarget = 0;
@@ -750,7 +753,6 @@ class Unit : public BoundingBox {
     uint16_t nameCode = 0;
     int16_t firePressure = 0;
     PString15* ownName = nullptr;
-    uint32_t removed = 0;
     uint8_t hold = 0;
     uint32_t steadiness = 0;
     float threat = 0.0f;
@@ -847,6 +849,9 @@ class Unit : public BoundingBox {
     // is made). Only vehicles screen sight lines, so with none alive a search for screening
     // units has nothing to find and need not look at the list.
     static int32_t VehiclesAlive();
+    // How many units have been made in the program so far. A unit made since some count may
+    // stand at the address of one deleted before it, with another kind.
+    static uint64_t UnitsMade();
 
   protected:
     // Every kind's constructor runs this first; a Unit is never made by itself.

@@ -108,3 +108,65 @@ TEST(ScreeningUnitsTest, EveryVehicleOfALongListIsWeighedWhereverItStands)
             << "unit " << k;
     }
 }
+
+TEST(ScreeningUnitsTest, ListedVehiclesGiveThePlainScansUnitsAsUnitsMoveAndTheListChanges)
+{
+    // As through a minute, with no memo open: units move and change between lines, and now and
+    // then the list changes or a unit is deleted and another made in its place (often at its
+    // address, and of another kind). Every answer must stay the plain scan's.
+    BattleFixture f;
+    Battle& battle = *f.battle;
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> place(0.0f, 1000.0f);
+    std::uniform_real_distribution<float> step(-40.0f, 40.0f);
+    std::uniform_real_distribution<float> half(1.0f, 4.0f);
+    const int32_t kinds[] = {Unit::kVehicle, Unit::kInfantry, Unit::kInfantry, Unit::kVehicle,
+                             Unit::kFortification};
+    for (int k = 0; k < 120; ++k)
+        f.Add(kinds[k % 5], static_cast<uint8_t>(k % 2), place(random), place(random))->halfX = half(random);
+    auto& list = battle.UnitList();
+    const auto unitAt = [&list](int i) { return static_cast<Unit*>(list.GetAt(i)); };
+    const auto any = [&list, &random]() {
+        return std::uniform_int_distribution<int>(0, list.Count() - 1)(random);
+    };
+    int sameAddress = 0;
+    for (int round = 0; round < 60; ++round) {
+        ExpectAsThePlainScan(battle, random, "units moving");
+        for (int i = 0; i < list.Count(); ++i)
+            if (i % 3 == round % 3)
+                unitAt(i)->x += step(random), unitAt(i)->y += step(random);
+        switch (round % 5) {
+        case 0: {
+            Unit* unit = unitAt(any());
+            unit->active = unit->active ? 0 : 1;
+            unitAt(any())->removed ^= 1;
+            unitAt(any())->halfY = half(random);
+            break;
+        }
+        case 1: {
+            // Deleted, and the next unit made (of the other kind) put in its place.
+            const int i = any();
+            const Unit* old = unitAt(i);
+            const int32_t kind = old->kind == Unit::kVehicle ? Unit::kInfantry : Unit::kVehicle;
+            list.SetAt(i, nullptr, true);
+            auto* made = new TestUnit(kind);
+            sameAddress += made == old;
+            made->x = place(random), made->y = place(random), made->active = 1, made->halfX = half(random);
+            list.SetAt(i, made, false);
+            break;
+        }
+        case 2:
+            list.Swap(any(), any());
+            break;
+        case 3: {
+            Unit* unit = unitAt(any());
+            list.Remove(unit, false);
+            list.InsertAt(unit, any());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    RecordProperty("madeAtADeletedUnitsAddress", sameAddress);
+}

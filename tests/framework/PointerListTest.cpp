@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,8 +31,7 @@ int Key(RootObject* item)
     return static_cast<Item*>(item)->key;
 }
 
-template <typename List>
-std::vector<int> Keys(const List& list)
+template <typename List> std::vector<int> Keys(const List& list)
 {
     std::vector<int> keys;
     for (int i = 0; i < list.Count(); ++i)
@@ -65,16 +65,22 @@ void ReferenceSort(std::vector<RootObject*>& a)
         while (true) {
             if (last - first + 1 >= 13) {
                 int mid = first + (last - first) / 2;
-                if (cmp(a[first], a[mid]) > 0) std::swap(a[first], a[mid]);
-                if (cmp(a[first], a[last]) > 0) std::swap(a[first], a[last]);
-                if (cmp(a[mid], a[last]) > 0) std::swap(a[mid], a[last]);
+                if (cmp(a[first], a[mid]) > 0)
+                    std::swap(a[first], a[mid]);
+                if (cmp(a[first], a[last]) > 0)
+                    std::swap(a[first], a[last]);
+                if (cmp(a[mid], a[last]) > 0)
+                    std::swap(a[mid], a[last]);
                 std::swap(a[mid], a[last - 1]);
                 RootObject* pivot = a[last - 1];
                 int i = first + 1, j = last - 2;
                 while (true) {
-                    while (i < last - 1 && cmp(a[i], pivot) < 0) i++;
-                    while (j > i && cmp(a[j], pivot) > 0) j--;
-                    if (j <= i) break;
+                    while (i < last - 1 && cmp(a[i], pivot) < 0)
+                        i++;
+                    while (j > i && cmp(a[j], pivot) > 0)
+                        j--;
+                    if (j <= i)
+                        break;
                     std::swap(a[i], a[j]);
                     i++;
                     j--;
@@ -89,7 +95,8 @@ void ReferenceSort(std::vector<RootObject*>& a)
                     last = i - 1;
                 }
             } else {
-                if (stack.empty()) break;
+                if (stack.empty())
+                    break;
                 first = stack.back().first;
                 last = stack.back().second;
                 stack.pop_back();
@@ -114,7 +121,7 @@ TEST(PointerList, GrowthFollowsTheCapacitySteps)
     PointerList list;
     list.Initialize();
     EXPECT_EQ(list.Capacity(), 8);
-    std::vector<std::pair<int, int>> seen;  // (count after append, capacity)
+    std::vector<std::pair<int, int>> seen; // (count after append, capacity)
     for (int i = 1; i <= 257; ++i) {
         list.Append(nullptr);
         if (i == 9 || i == 129 || i == 257)
@@ -277,7 +284,7 @@ TEST(PointerList, CloneCopiesItemsUnlessShallow)
     shallow->DisownItems();
     delete shallow;
     auto* again = static_cast<ObjectList*>(list.Clone());
-    EXPECT_NE(again->GetAt(2), list.GetAt(2));  // the shallow copy happened once
+    EXPECT_NE(again->GetAt(2), list.GetAt(2)); // the shallow copy happened once
     delete again;
 }
 
@@ -316,7 +323,7 @@ TEST(PointerList, SortMatchesTheAlgorithmExactly)
         list.Initialize();
         list.DisownItems();
         std::vector<RootObject*> reference;
-        const int spread = 1 + random.Int(size / 4 + 2);  // small spreads give many equal keys
+        const int spread = 1 + random.Int(size / 4 + 2); // small spreads give many equal keys
         for (int i = 0; i < size; ++i) {
             owner.push_back(std::make_unique<Item>(random.Int(spread)));
             list.Append(owner.back().get());
@@ -331,4 +338,64 @@ TEST(PointerList, SortMatchesTheAlgorithmExactly)
             }
         }
     }
+}
+
+TEST(PointerList, EveryChangeOfTheItemsGivesANewStamp)
+{
+    // What is worked out from a list's items is kept while its stamp stands: each way of
+    // changing the items or their order must give a stamp no list has had.
+    struct Change {
+        const char* what;
+        void (*apply)(PointerList& list, std::vector<std::unique_ptr<Item>>& spare);
+    };
+    static const auto byKey = [](RootObject* a, RootObject* b, void*) { return Key(b) - Key(a); };
+    const Change changes[] = {
+        {"Append", [](PointerList& l, auto& s) { l.Append(s.back().release()); }},
+        {"AddToEnd", [](PointerList& l, auto& s) { l.AddToEnd(s.back().release()); }},
+        {"InsertAt", [](PointerList& l, auto& s) { l.InsertAt(s.back().release(), 2); }},
+        {"SetAt", [](PointerList& l, auto& s) { l.SetAt(1, s.back().release(), true); }},
+        {"Swap", [](PointerList& l, auto&) { l.Swap(0, 3); }},
+        {"Remove", [](PointerList& l, auto&) { l.Remove(l.GetAt(2), true); }},
+        {"RemoveIf",
+         [](PointerList& l, auto&) {
+             l.RemoveIf([](RootObject* i, void*) { return Key(i) == 3; }, nullptr, true);
+         }},
+        {"RemoveAt", [](PointerList& l, auto&) { l.RemoveAt(1, true); }},
+        {"PopFirst", [](PointerList& l, auto&) { delete l.PopFirst(); }},
+        {"Sort", [](PointerList& l, auto&) { l.Sort(byKey, nullptr); }},
+        {"InsertionSort", [](PointerList& l, auto&) { l.InsertionSort(byKey, nullptr); }},
+        {"Shuffle", [](PointerList& l, auto&) { l.Shuffle(); }},
+        {"RemoveAll", [](PointerList& l, auto&) { l.RemoveAll(true); }},
+        {"AppendAllFrom",
+         [](PointerList& l, auto& s) {
+             PointerList other;
+             other.Initialize();
+             other.DisownItems();
+             other.Append(s.back().release());
+             l.AppendAllFrom(other);
+         }},
+    };
+    std::vector<uint64_t> seen;
+    for (const Change& change : changes) {
+        for (const bool ordered : {false, true}) {
+            std::unique_ptr<PointerList> list(ordered ? new ObjectList : new PointerList);
+            list->Initialize();
+            for (int k = 0; k < 6; ++k)
+                list->Append(new Item(k));
+            std::vector<std::unique_ptr<Item>> spare;
+            spare.push_back(std::make_unique<Item>(9));
+            const uint64_t before = list->Stamp();
+            // Asking about the list leaves the stamp.
+            EXPECT_GE(list->IndexOf(list->GetAt(4)), 0);
+            EXPECT_EQ(list->Stamp(), before) << change.what;
+            change.apply(*list, spare);
+            EXPECT_NE(list->Stamp(), before) << change.what << (ordered ? " (ordered)" : "");
+            seen.push_back(before);
+            seen.push_back(list->Stamp());
+            std::unique_ptr<RootObject> copy(list->Clone());
+            seen.push_back(static_cast<PointerList*>(copy.get())->Stamp());
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a stamp given twice";
 }
