@@ -30,6 +30,8 @@ namespace {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kCells = 100;
+// The time stamp of the measured picture's frame; any fixed figure gives the same picture every run.
+constexpr uint32_t kFrameTimeStamp = 100000;
 
 struct Scene {
     Game* game = nullptr;
@@ -43,6 +45,9 @@ struct Scene {
         if (!StartBattleBenchDisplay(kWidth, kHeight))
             return;
         game = new Game;
+        // A battle draws its wind's direction as it is made, which turns the snow, the smoke and the
+        // trees' sway: the generator stands at its start first, not where the clock left it.
+        Reseed();
         battle = new Battle;
         gBattle = battle;
         Reseed();
@@ -139,6 +144,9 @@ struct Scene {
         gPresentationRandom.Seed(4711);
         gWindGust = gWindGustRate = gWindSwaySin = gTreeSwayRangeSq = 0.0f;
         gWindSwayScale = 1.0f;
+        // The trees sway on the frame's time stamp, which the application takes from the clock.
+        if (gApplication)
+            gApplication->SetFrameTimeStamp(kFrameTimeStamp);
         // The flames' frame and the sound beat outlive a scene: the benchmark makes several in a run.
         gFlameAnimationFrame = 0.0f;
         gSceneSoundBeat = 0;

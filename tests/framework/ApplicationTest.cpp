@@ -56,6 +56,14 @@ TEST_F(ApplicationTest, RootCoversTheScreenWhateverWasAsked)
     EXPECT_EQ(gScreenHeight, 600);
 }
 
+// The window seeds from the clock; the fixture's seed stands in its place, so two runs of a test
+// (or a test run alone and after others) draw the same squads and pictures.
+TEST_F(ApplicationTest, EveryTestStartsBothGeneratorsFromTheSameSeed)
+{
+    EXPECT_EQ(gRandom.State(), kTestSeed);
+    EXPECT_EQ(gPresentationRandom.State(), kTestSeed);
+}
+
 TEST_F(ApplicationTest, ClientGetsTheDisplaySettingsBackBeforeTheLoopEnds)
 {
     auto* client = new QuittingClient;

@@ -1,6 +1,7 @@
 #include "support/AppFixture.h"
 
 #include "framework/Folders.h"
+#include "framework/Random.h"
 #include "framework/TextureCache.h"
 #include "support/PngWriter.h"
 
@@ -18,6 +19,11 @@ void AppFixture::SetUp()
     options.windowWidth = 800;
     options.windowHeight = 600;
     ASSERT_TRUE(gApplication->CreateMainWindow(options));
+    // The window seeds the generator from the clock, as the program does; a test starts from the
+    // same draws in every run, whatever ran before it, so what it makes (a squad's arms, a
+    // picture) is the same each time.
+    SeedRandom(kTestSeed);
+    gPresentationRandom.Seed(kTestSeed);
     // A test's steps come as fast as it makes them, each drawing what it has.
     gApplication->SetFramePacing(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 // A headless Application of 800 by 600 for one test, with the process-wide input state reset.
 class AppFixture : public ::testing::Test {
   protected:
+    // Both generators start here in every test, in place of the clock the program seeds from.
+    static constexpr uint32_t kTestSeed = 1;
+
     void SetUp() override;
     void TearDown() override;
 
