@@ -1,9 +1,12 @@
 // The battle commands: the camera, the end of the orders phase in each play mode, the end of the
 // replay and the next turn.
+#include <vector>
+
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "battle/Operation.h"
 #include "battle/ReplayClock.h"
+#include "battle/UnitGroup.h"
 #include "framework/Application.h"
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
@@ -213,15 +216,35 @@ void Battle::LeaveSetup()
 void Battle::RemoveUnitsBecomingMap()
 {
     ObjectList& units = UnitList();
+    std::vector<Unit*> leaving;
     for (int i = units.Count() - 1; i >= 0; --i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         // The computer's set-up has just planned with every unit of its side: a plan group must
         // not keep a unit that is about to be deleted.
         if (unit->ApplyToMap()) {
             ForgetUnitInPlans(unit);
-            units.RemoveAt(i, true);
+            units.RemoveAt(i, false);
+            leaving.push_back(unit);
         }
     }
+    if (leaving.empty())
+        return;
+    // No unit may keep a link to one that became part of the map: a file can name such a unit as
+    // a team's carrier or a gun's target. Every link to a unit still in the battle, on the map or
+    // waiting in a group, stays.
+    PointerList staying;
+    staying.Initialize();
+    staying.DisownItems();
+    staying.AppendAllFrom(units);
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& groups = UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g)
+            staying.AppendAllFrom(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+    }
+    for (int i = 0; i < staying.Count(); ++i)
+        static_cast<Unit*>(staying.GetAt(i))->DropStaleReferences(staying);
+    for (Unit* unit : leaving)
+        delete unit;
 }
 
 void Battle::EndTurnOrders(int32_t localSide, bool keepView)

@@ -15,11 +15,14 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/FileStream.h"
+#include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "shell/Game.h"
 #include "support/TempDir.h"
+#include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
+#include "units/Unit.h"
 
 // Every input the fuzz targets found a fault with is kept in its target's corpus as finding-*;
 // each is read here again the way its target reads it, and must now be refused as it should be.
@@ -78,6 +81,32 @@ TEST_F(FuzzFindings, AGameWithAUnitFarBeyondAnyMapIsRefused)
     EXPECT_FALSE(game_->ReadSavedGame(in));
     in.Close();
     EXPECT_EQ(gBattle, onHand);
+}
+
+// A team's carrier named a trench, which a battle past its set-up makes part of the map and
+// deletes while it is read: the team kept pointing at the deleted trench, and working out the
+// sides' strengths asked it whether it was armoured. No unit of a game taken keeps a link to a
+// unit the battle no longer holds.
+TEST_F(FuzzFindings, NoUnitOfAGameTakenLinksToAUnitThatBecameMap)
+{
+    const Bytes input = Finding("SavedGameRead", "carrier-becomes-map");
+    const std::string path = dir_.File("carrier.bin");
+    WriteAll(path, input.data(), input.size());
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+    SeedRandom(1);
+    ASSERT_TRUE(game_->ReadSavedGame(in));
+    in.Close();
+    ASSERT_NE(gBattle, nullptr);
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        auto* team = dynamic_cast<InfantryUnit*>(unit);
+        if (!team)
+            continue;
+        for (Unit* link : {team->carrier, team->boardingVehicle, team->parentVehicle, unit->target})
+            EXPECT_TRUE(!link || units.Contains(link)) << "unit " << i;
+    }
 }
 
 // A game not in the writer's own form was written, read and written again with different ruin

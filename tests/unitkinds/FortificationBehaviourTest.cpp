@@ -250,6 +250,32 @@ TEST_F(FortificationBehaviourTest, ATrenchLeavesItsMarksAndTheList)
     EXPECT_GT(after, before);
 }
 
+// A trench becomes part of the map and is deleted; a file can still name it as a team's carrier or
+// a unit's target. Those links go, and every link to a unit that stays is kept.
+TEST_F(FortificationBehaviourTest, NoUnitKeepsALinkToATrenchThatBecameMap)
+{
+    FortificationUnit* trench = AddField(FortificationUnit::kTrench, 100.0f, 100.0f);
+    FortificationUnit* block = AddField(FortificationUnit::kRoadblock, 300.0f, 100.0f);
+    InfantryUnit* riders = AddInfantry(100.0f, 100.0f, 0.0f);
+    InfantryUnit* gunners = AddInfantry(150.0f, 100.0f, 0.0f);
+    VehicleUnit* tank = AddVehicle(200.0f, 200.0f, 0.0f);
+    riders->carrier = trench;
+    riders->parentVehicle = tank;
+    gunners->target = trench;
+    gunners->headquarters = riders;
+    tank->target = block;
+    tank->passengers[0] = trench;
+    battle_->RemoveUnitsBecomingMap();
+    ASSERT_FALSE(battle_->UnitList().Contains(trench));
+    EXPECT_TRUE(battle_->UnitList().Contains(block));
+    EXPECT_EQ(riders->carrier, nullptr);
+    EXPECT_EQ(gunners->target, nullptr);
+    EXPECT_EQ(tank->passengers[0], nullptr);
+    EXPECT_EQ(riders->parentVehicle, tank);
+    EXPECT_EQ(gunners->headquarters, riders);
+    EXPECT_EQ(tank->target, block);
+}
+
 TEST_F(FortificationBehaviourTest, AReadBattleStampsOnlyWhenPastSetUp)
 {
     FortificationUnit* block = AddField(FortificationUnit::kRoadblock, 100.0f, 100.0f);
