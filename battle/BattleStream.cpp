@@ -411,6 +411,7 @@ bool Battle::ReadTurnData(FileStream& stream)
     delete units;
     for (int i = 0; i < list.Count(); ++i)
         static_cast<Unit*>(list.GetAt(i))->ResolveReferences(this);
+    DropCarryingLoops();
     lastTurn = last > kMaxLastTurn ? kMaxLastTurn : last;
     if (gOperation && operationState >= 0)
         gOperation->sideState[other] = operationState;

@@ -140,6 +140,33 @@ bool Scenario::SideHasFixedVehicle(int32_t side) const
     return found;
 }
 
+namespace {
+
+// A truck carries a towed gun and a gun its men: no load in play is deeper than this.
+constexpr int kDeepestLoad = 4;
+
+// Whether the load reaches the carrier again, or lies deeper than any load in play, within depth.
+bool CarriesBack(const Unit* load, const Unit* carrier, int depth)
+{
+    if (load == carrier || depth == 0)
+        return true;
+    for (const Unit* next : load->passengers)
+        if (next && CarriesBack(next, carrier, depth - 1))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Scenario::DropCarryingLoops()
+{
+    ForEachScenarioUnit(*this, [](Unit& unit, bool) {
+        for (Unit*& load : unit.passengers)
+            if (load && CarriesBack(load, &unit, kDeepestLoad))
+                load = nullptr;
+    });
+}
+
 int32_t Scenario::MainForceOfSide(int32_t side) const
 {
     int32_t counts[kForceCounters] = {};
@@ -331,6 +358,7 @@ void Scenario::Read(FileStream& stream)
         return;
     }
     ForEachScenarioUnit(*this, [&](Unit& unit, bool) { unit.ResolveReferences(this); });
+    DropCarryingLoops();
     for (int i = 0; i < unitList_->Count(); ++i)
         UnitAt(*unitList_, i)->SyncPeriodIndexWithVehicle();
 }

@@ -40,6 +40,10 @@ class Scenario : public RootObject {
     void Write(FileStream& stream) override;
     // Whether the unit list and groups fit the 16-bit ids of the stream.
     bool FitsUnitIds() const;
+    // Clears each passenger link by which a unit would carry itself, through any chain of
+    // carriers, or that reaches deeper than any load can: links read from a file can name any
+    // unit, and a carrier moves and plans for its passengers, theirs in turn.
+    void DropCarryingLoops();
 
     // Over when the turn (or battle) count is used up.
     virtual bool IsOver() const;

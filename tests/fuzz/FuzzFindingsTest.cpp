@@ -109,6 +109,34 @@ TEST_F(FuzzFindings, NoUnitOfAGameTakenLinksToAUnitThatBecameMap)
     }
 }
 
+// Two vehicles named each other as passengers: the computer's planning for a carrier plans for
+// its passengers, theirs in turn, and went round the loop until the stack ran out. The game is
+// taken with one link of the loop dropped and played on.
+TEST_F(FuzzFindings, AGameWhoseVehiclesCarryEachOtherIsTakenWithoutTheLoop)
+{
+    const Bytes input = Finding("PlayOn", "carriers-carry-each-other");
+    const std::string path = dir_.File("loop.bin");
+    WriteAll(path, input.data(), input.size());
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+    SeedRandom(1);
+    ASSERT_TRUE(game_->ReadSavedGame(in));
+    in.Close();
+    ASSERT_NE(gBattle, nullptr);
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        // Following the first load of each carrier never comes back to the unit.
+        int depth = 0;
+        for (Unit* load = unit->passengers[0]; load && depth < 8; load = load->passengers[0], ++depth)
+            EXPECT_NE(load, unit) << "unit " << i;
+        for (Unit* load = unit->passengers[1]; load && depth < 16; load = load->passengers[1], ++depth)
+            EXPECT_NE(load, unit) << "unit " << i;
+    }
+    for (int i = 0; i < units.Count(); ++i)
+        static_cast<Unit*>(units.GetAt(i))->PlanMovement(true, true);
+}
+
 // A game not in the writer's own form was written, read and written again with different ruin
 // walls on an undamaged building: the map rolls them when it is read, after the units, and this
 // file's units took a different number of rolls the first time. From the first writing on, reading
