@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "unitkinds/HitLocationMemo.h"
 #include "units/Unit.h"
 
 class EscapeNode;
@@ -429,6 +430,14 @@ class VehicleUnit : public Unit {
     void GetHitLocations(int32_t typeVariant, Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
                          float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
                          float* slopeFactors, int32_t* count, float calibre) override;
+    // The same, always worked out (GetHitLocations may answer from a hit location memo).
+    void GetHitLocationsWorkedOut(Unit* shooter, bool rearRows, float hitFactor, bool hullDown, float* armour,
+                                  int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
+                                  float* slopeFactors, int32_t* count, float calibre);
+    // The worked-out hit locations with what a kept answer needs besides: the rows that may draw,
+    // with their parts, aspects and points.
+    void WorkOutHitLocations(Unit& shooter, bool rearRows, float hitFactor, bool hullDown,
+                             HitLocationMemo::Answer& answer, float calibre);
 
     // --- Armour at a struck point. ---
     // The armour value at a point struck from (px, py, height): roof plates for locations 3 and
