@@ -60,7 +60,7 @@ bool HitLocationMemo::Keeping()
 
 HitLocationMemo::Key HitLocationMemo::KeyOf(const VehicleUnit& vehicle, float shooterX, float shooterY,
                                             float shooterHeight, float hitFactor, float calibre, bool hidden,
-                                            bool rearRows)
+                                            bool rearRows, bool sharedOnly)
 {
     Key key{};
     key.vehicle = &vehicle;
@@ -70,7 +70,7 @@ HitLocationMemo::Key HitLocationMemo::KeyOf(const VehicleUnit& vehicle, float sh
         shooterHeight, hitFactor,    calibre,        static_cast<float>(vehicle.typeIndex)};
     for (int i = 0; i < 12; ++i)
         key.bits[i] = Bits(values[i]);
-    key.flags = static_cast<uint8_t>((hidden ? 1 : 0) | (rearRows ? 2 : 0));
+    key.flags = static_cast<uint8_t>((hidden ? 1 : 0) | (rearRows ? 2 : 0) | (sharedOnly ? 4 : 0));
     return key;
 }
 

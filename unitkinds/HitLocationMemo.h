@@ -8,7 +8,8 @@ class VehicleUnit;
 // shooter again for each kind of ammunition, each weapon and each side of the exchange, and each
 // time nine plates are worked out with their angles. An answer is kept with every input it is
 // worked out from, to the bit: the vehicle and where it stands and points, the shooter's point
-// and height, the calibre, the hit factor where it counts, and the hull and rear-row flags. The
+// and height, the calibre, the hit factor where it counts, the hull and rear-row flags, and
+// whether rows without a share were left out. The
 // vehicle's height and armour condition stand through the period. A plate that may draw from the
 // generator (an extra front plate) is struck again on every asking, so that every draw happens
 // as often and in the same order as before.
@@ -40,7 +41,7 @@ class HitLocationMemo {
     // Whether answers are kept now.
     static bool Keeping();
     static Key KeyOf(const VehicleUnit& vehicle, float shooterX, float shooterY, float shooterHeight,
-                     float hitFactor, float calibre, bool hidden, bool rearRows);
+                     float hitFactor, float calibre, bool hidden, bool rearRows, bool sharedOnly);
     // The kept answer to the question, or null.
     static const Answer* Find(const Key& key);
     static void Keep(const Key& key, const Answer& answer);

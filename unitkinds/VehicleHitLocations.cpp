@@ -90,9 +90,29 @@ void VehicleUnit::GetHitLocations(int32_t, Unit* shooter, bool rearRows, float h
                                   float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
                                   float* shares, float* slopeFactors, int32_t* count, float calibre)
 {
-    if (!shooter || !HitLocationMemo::Keeping()) {
-        GetHitLocationsWorkedOut(shooter, rearRows, hitFactor, hullDown, armour, intDescriptors,
-                                 byteDescriptors, shares, slopeFactors, count, calibre);
+    FindHitLocations(shooter, rearRows, hitFactor, hullDown, armour, intDescriptors, byteDescriptors, shares,
+                     slopeFactors, count, calibre, false);
+}
+
+void VehicleUnit::GetSharedHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
+                                        float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
+                                        float* shares, float* slopeFactors, int32_t* count, float calibre)
+{
+    FindHitLocations(shooter, rearRows, hitFactor, hullDown, armour, intDescriptors, byteDescriptors, shares,
+                     slopeFactors, count, calibre, true);
+}
+
+void VehicleUnit::FindHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
+                                   float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
+                                   float* shares, float* slopeFactors, int32_t* count, float calibre,
+                                   bool sharedOnly)
+{
+    if (!shooter)
+        return;
+    if (!HitLocationMemo::Keeping()) {
+        HitLocationMemo::Answer answer{};
+        WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, sharedOnly);
+        CopyOut(answer, armour, intDescriptors, byteDescriptors, shares, slopeFactors, count);
         return;
     }
     const bool emplaced = Type().vehicleClass == kEmplacedClass;
@@ -101,7 +121,7 @@ void VehicleUnit::GetHitLocations(int32_t, Unit* shooter, bool rearRows, float h
     // The hit factor only shares the plates of an emplaced type out.
     const HitLocationMemo::Key key =
         HitLocationMemo::KeyOf(*this, shooter->x, shooter->y, height, emplaced ? hitFactor : 0.0f, c,
-                               hullDown || hiddenHull, rearRows);
+                               hullDown || hiddenHull, rearRows, sharedOnly);
     HitLocationMemo::Answer answer{};
     if (const HitLocationMemo::Answer* kept = HitLocationMemo::Find(key)) {
         answer = *kept;
@@ -111,7 +131,7 @@ void VehicleUnit::GetHitLocations(int32_t, Unit* shooter, bool rearRows, float h
                 StrikeRow(*this, answer.parts[r], answer.aspects[r], answer.pointX[r], answer.pointY[r],
                           height, c, emplaced, answer, r);
     } else {
-        WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre);
+        WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, sharedOnly);
         HitLocationMemo::Keep(key, answer);
     }
     CopyOut(answer, armour, intDescriptors, byteDescriptors, shares, slopeFactors, count);
@@ -124,12 +144,12 @@ void VehicleUnit::GetHitLocationsWorkedOut(Unit* shooter, bool rearRows, float h
     if (!shooter)
         return;
     HitLocationMemo::Answer answer{};
-    WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre);
+    WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, false);
     CopyOut(answer, armour, intDescriptors, byteDescriptors, shares, slopeFactors, count);
 }
 
 void VehicleUnit::WorkOutHitLocations(Unit& shooter, bool rearRows, float hitFactor, bool hullDown,
-                                      HitLocationMemo::Answer& answer, float calibre)
+                                      HitLocationMemo::Answer& answer, float calibre, bool sharedOnly)
 {
     const VehicleTypeRecord& type = Type();
     const bool hidden = hullDown || hiddenHull;
@@ -205,10 +225,15 @@ void VehicleUnit::WorkOutHitLocations(Unit& shooter, bool rearRows, float hitFac
             continue;
         const bool plated = row.aspect == kFront &&
                             ((row.part == kTurret && traverse) || (row.part == kUpperHull && !traverse));
-        if (extraPlates && plated)
+        const bool draws = extraPlates && plated;
+        if (draws)
             answer.drawRows |= 1u << r;
+        const float share = row.share * factor[row.part];
+        // A plate no hit is shared to is only struck when asked for every row, or when it draws.
+        if (sharedOnly && !(share > 0.0f) && !draws)
+            continue;
         StrikeRow(*this, row.part, row.aspect, row.px, row.py, height, c, emplaced, answer, r);
-        answer.shares[r] = row.share * factor[row.part];
+        answer.shares[r] = share;
     }
     answer.count = n;
 }
