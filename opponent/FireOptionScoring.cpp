@@ -118,8 +118,13 @@ float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t k, floa
     int32_t count = 0;
     VehicleUnit* vehicle = AsVehicle(t);
     const bool hullDown = vehicle && vehicle->IsHullDownFrom(&s);
-    t.GetHitLocations(armourVariant, &s, wide, q, hullDown, armour, intDesc, byteDesc, shares, slopes, &count,
-                      calibre);
+    // Only the rows with a share are read below.
+    if (vehicle)
+        vehicle->GetSharedHitLocations(&s, wide, q, hullDown, armour, intDesc, byteDesc, shares, slopes,
+                                       &count, calibre);
+    else
+        t.GetHitLocations(armourVariant, &s, wide, q, hullDown, armour, intDesc, byteDesc, shares, slopes,
+                          &count, calibre);
     const VehicleTypeRecord* type = t.VehicleType();
     const float thickness = type ? static_cast<float>(type->Armour(1)) : 0.0f;
     float sum = 0.0f;

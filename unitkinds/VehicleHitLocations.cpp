@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 
 #include "framework/Random.h"
+#include "unitkinds/HitLocationMemo.h"
 #include "unitkinds/StrikeAngleMemo.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -14,6 +16,33 @@ constexpr float kDefaultCalibre = 75.0f;
 
 enum Part : int32_t { kTurret = 0, kUpperHull = 1, kLowerHull = 2 };
 enum Aspect : int32_t { kFront = 0, kSide = 1, kRear = 2 };
+
+// One plate of the hit locations, struck from the point at the shooter's height.
+void StrikeRow(VehicleUnit& vehicle, int32_t part, int32_t aspect, float px, float py, float height, float c,
+               bool emplaced, HitLocationMemo::Answer& answer, int32_t r)
+{
+    StruckPlate plate;
+    const float value =
+        vehicle.GetArmourAt(px, py, height, 1, part, aspect, true, c, 2, emplaced ? 0 : 1, 8, &plate);
+    const float thickness = plate.thicknessRatio * c;
+    answer.armour[r] = value;
+    answer.hardness[r] = plate.hardness;
+    answer.hardFlags[r] = plate.hardFlag ? 1 : 0;
+    // A plate without thickness has no slope to speak of.
+    answer.slopeFactors[r] = thickness > 0.0f ? value / thickness : 0.0f;
+}
+
+void CopyOut(const HitLocationMemo::Answer& answer, float* armour, int32_t* intDescriptors,
+             uint8_t* byteDescriptors, float* shares, float* slopeFactors, int32_t* count)
+{
+    const auto n = static_cast<size_t>(answer.count);
+    std::copy_n(answer.armour, n, armour);
+    std::copy_n(answer.hardness, n, intDescriptors);
+    std::copy_n(answer.hardFlags, n, byteDescriptors);
+    std::copy_n(answer.shares, n, shares);
+    std::copy_n(answer.slopeFactors, n, slopeFactors);
+    *count = answer.count;
+}
 
 } // namespace
 
@@ -61,19 +90,82 @@ void VehicleUnit::GetHitLocations(int32_t, Unit* shooter, bool rearRows, float h
                                   float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
                                   float* shares, float* slopeFactors, int32_t* count, float calibre)
 {
+    FindHitLocations(shooter, rearRows, hitFactor, hullDown, armour, intDescriptors, byteDescriptors, shares,
+                     slopeFactors, count, calibre, false);
+}
+
+void VehicleUnit::GetSharedHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
+                                        float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
+                                        float* shares, float* slopeFactors, int32_t* count, float calibre)
+{
+    FindHitLocations(shooter, rearRows, hitFactor, hullDown, armour, intDescriptors, byteDescriptors, shares,
+                     slopeFactors, count, calibre, true);
+}
+
+void VehicleUnit::FindHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
+                                   float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
+                                   float* shares, float* slopeFactors, int32_t* count, float calibre,
+                                   bool sharedOnly)
+{
     if (!shooter)
         return;
+    if (!HitLocationMemo::Keeping()) {
+        HitLocationMemo::Answer answer{};
+        WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, sharedOnly);
+        CopyOut(answer, armour, intDescriptors, byteDescriptors, shares, slopeFactors, count);
+        return;
+    }
+    const bool emplaced = Type().vehicleClass == kEmplacedClass;
+    const float c = calibre <= 0.0f ? kDefaultCalibre : calibre;
+    const float height = shooter->GetElevation();
+    // The hit factor only shares the plates of an emplaced type out.
+    const HitLocationMemo::Key key =
+        HitLocationMemo::KeyOf(*this, shooter->x, shooter->y, height, emplaced ? hitFactor : 0.0f, c,
+                               hullDown || hiddenHull, rearRows, sharedOnly);
+    HitLocationMemo::Answer answer{};
+    if (const HitLocationMemo::Answer* kept = HitLocationMemo::Find(key)) {
+        answer = *kept;
+        // The plates that may draw are struck again, in row order, as working it out would.
+        for (int32_t r = 0; r < answer.count; ++r)
+            if (answer.drawRows & (1u << r))
+                StrikeRow(*this, answer.parts[r], answer.aspects[r], answer.pointX[r], answer.pointY[r],
+                          height, c, emplaced, answer, r);
+    } else {
+        WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, sharedOnly);
+        HitLocationMemo::Keep(key, answer);
+    }
+    CopyOut(answer, armour, intDescriptors, byteDescriptors, shares, slopeFactors, count);
+}
+
+void VehicleUnit::GetHitLocationsWorkedOut(Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
+                                           float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
+                                           float* shares, float* slopeFactors, int32_t* count, float calibre)
+{
+    if (!shooter)
+        return;
+    HitLocationMemo::Answer answer{};
+    WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, false);
+    CopyOut(answer, armour, intDescriptors, byteDescriptors, shares, slopeFactors, count);
+}
+
+void VehicleUnit::WorkOutHitLocations(Unit& shooter, bool rearRows, float hitFactor, bool hullDown,
+                                      HitLocationMemo::Answer& answer, float calibre, bool sharedOnly)
+{
     const VehicleTypeRecord& type = Type();
     const bool hidden = hullDown || hiddenHull;
     const float c = calibre <= 0.0f ? kDefaultCalibre : calibre;
     const bool turretArmour = type.hasTurret != 0;
     const bool emplaced = type.vehicleClass == kEmplacedClass;
+    // Only a front plate of the turret (of a fully traversing type) or of the upper hull (of one
+    // without) may meet an extra plate, drawn for.
+    const bool traverse = GetTurretTraverseClass();
+    const bool extraPlates = type.extraPlatePercent > 0;
 
     // The aspects and the rows share their points, and nothing moves while they are weighed.
     const StrikeAngleMemo angles(*this);
     float turretSide = 0.0f, hullSide = 0.0f;
-    const int32_t turretAspect = ClassifyAspect(shooter->x, shooter->y, true, true, &turretSide);
-    const int32_t hullAspect = ClassifyAspect(shooter->x, shooter->y, false, true, &hullSide);
+    const int32_t turretAspect = ClassifyAspect(shooter.x, shooter.y, true, true, &turretSide);
+    const int32_t hullAspect = ClassifyAspect(shooter.x, shooter.y, false, true, &hullSide);
 
     // Share of each part: turret, upper hull, lower hull.
     float factor[3];
@@ -104,38 +196,44 @@ void VehicleUnit::GetHitLocations(int32_t, Unit* shooter, bool rearRows, float h
         float px, py;
     };
     const Row rows[kMaxHitLocations] = {
-        {kTurret, turretAspect, 1.0f - turretSide, shooter->x, shooter->y},
-        {kUpperHull, hullAspect, 1.0f - hullSide, shooter->x, shooter->y},
-        {kLowerHull, hullAspect, 1.0f - hullSide, shooter->x, shooter->y},
-        {kTurret, kSide, turretSide, shooter->x, shooter->y},
-        {kUpperHull, kSide, hullSide, shooter->x, shooter->y},
-        {kLowerHull, kSide, hullSide, shooter->x, shooter->y},
+        {kTurret, turretAspect, 1.0f - turretSide, shooter.x, shooter.y},
+        {kUpperHull, hullAspect, 1.0f - hullSide, shooter.x, shooter.y},
+        {kLowerHull, hullAspect, 1.0f - hullSide, shooter.x, shooter.y},
+        {kTurret, kSide, turretSide, shooter.x, shooter.y},
+        {kUpperHull, kSide, hullSide, shooter.x, shooter.y},
+        {kLowerHull, kSide, hullSide, shooter.x, shooter.y},
         {kTurret, kRear, 1.0f, behindTurretX, behindTurretY},
         {kUpperHull, kRear, 1.0f, behindHullX, behindHullY},
         {kLowerHull, kRear, 1.0f, behindHullX, behindHullY},
     };
     const int32_t n = rearRows ? 9 : 6;
-    const float height = shooter->GetElevation();
+    const float height = shooter.GetElevation();
+    answer.drawRows = 0;
     for (int32_t r = 0; r < n; ++r) {
         const Row& row = rows[r];
         const bool asked = row.part == kTurret ? turretArmour : row.part == kLowerHull ? !hidden : true;
-        armour[r] = 0.0f;
-        intDescriptors[r] = 0;
-        byteDescriptors[r] = 0;
-        slopeFactors[r] = 0.0f;
-        shares[r] = 0.0f;
+        answer.armour[r] = 0.0f;
+        answer.hardness[r] = 0;
+        answer.hardFlags[r] = 0;
+        answer.slopeFactors[r] = 0.0f;
+        answer.shares[r] = 0.0f;
+        answer.parts[r] = row.part;
+        answer.aspects[r] = row.aspect;
+        answer.pointX[r] = row.px;
+        answer.pointY[r] = row.py;
         if (!asked)
             continue;
-        StruckPlate plate;
-        const float value = GetArmourAt(row.px, row.py, height, 1, row.part, row.aspect, true, c, 2,
-                                        emplaced ? 0 : 1, 8, &plate);
-        const float thickness = plate.thicknessRatio * c;
-        armour[r] = value;
-        intDescriptors[r] = plate.hardness;
-        byteDescriptors[r] = plate.hardFlag ? 1 : 0;
-        // A plate without thickness has no slope to speak of.
-        slopeFactors[r] = thickness > 0.0f ? value / thickness : 0.0f;
-        shares[r] = row.share * factor[row.part];
+        const bool plated = row.aspect == kFront &&
+                            ((row.part == kTurret && traverse) || (row.part == kUpperHull && !traverse));
+        const bool draws = extraPlates && plated;
+        if (draws)
+            answer.drawRows |= 1u << r;
+        const float share = row.share * factor[row.part];
+        // A plate no hit is shared to is only struck when asked for every row, or when it draws.
+        if (sharedOnly && !(share > 0.0f) && !draws)
+            continue;
+        StrikeRow(*this, row.part, row.aspect, row.px, row.py, height, c, emplaced, answer, r);
+        answer.shares[r] = share;
     }
-    *count = n;
+    answer.count = n;
 }

@@ -8,9 +8,11 @@
 #include "battle/BattleQueries.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "opponent/ScoringPassUnits.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/UnitsNear.h"
+#include "units/sight/SightLineMemo.h"
 #include "units/weapons/SmallArmRules.h"
 
 namespace {
@@ -181,6 +183,10 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
     // to see. The list is the search's own, as scoring a target asks a great deal on the way.
     std::vector<int32_t> near;
     FindUnitsNear(units, x, y, range, near);
+    // The search moves nothing and changes no unit's target: each candidate's lines, and who is
+    // armoured and who fires at whom, are worked out once for all the questions of the search.
+    const SightLineMemo lines;
+    ScoringPassUnits pass(units);
     for (const int32_t i : near) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
         if (turretMount && u != target)

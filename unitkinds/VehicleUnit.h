@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "unitkinds/HitLocationMemo.h"
 #include "units/Unit.h"
 
 class EscapeNode;
@@ -429,6 +430,19 @@ class VehicleUnit : public Unit {
     void GetHitLocations(int32_t typeVariant, Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
                          float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
                          float* slopeFactors, int32_t* count, float calibre) override;
+    // The same, always worked out (GetHitLocations may answer from a hit location memo).
+    void GetHitLocationsWorkedOut(Unit* shooter, bool rearRows, float hitFactor, bool hullDown, float* armour,
+                                  int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
+                                  float* slopeFactors, int32_t* count, float calibre);
+    // GetHitLocations for a caller that reads only the rows with a share: a row without one may
+    // be left at zero rather than struck, unless striking it draws from the generator.
+    void GetSharedHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown, float* armour,
+                               int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
+                               float* slopeFactors, int32_t* count, float calibre);
+    // The worked-out hit locations with what a kept answer needs besides: the rows that may draw,
+    // with their parts, aspects and points. With sharedOnly, as GetSharedHitLocations leaves them.
+    void WorkOutHitLocations(Unit& shooter, bool rearRows, float hitFactor, bool hullDown,
+                             HitLocationMemo::Answer& answer, float calibre, bool sharedOnly);
 
     // --- Armour at a struck point. ---
     // The armour value at a point struck from (px, py, height): roof plates for locations 3 and
@@ -651,6 +665,9 @@ class VehicleUnit : public Unit {
     int32_t closeDefenceTimer = 0;
 
   private:
+    void FindHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown, float* armour,
+                          int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
+                          float* slopeFactors, int32_t* count, float calibre, bool sharedOnly);
     void RollSizeFactor();
     // Sets the knocked-out flag, and marks the vehicle as no longer effective from this step.
     void MarkKnockedOut();

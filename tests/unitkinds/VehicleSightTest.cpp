@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "battle/BattleEvent.h"
+#include "battle/BattleQueries.h"
 #include "framework/PointerList.h"
 #include "map/MapFixture.h"
 #include "map/SightCache.h"
+#include "tests/support/RollingGround.h"
 #include "tests/unitkinds/VehicleFixture.h"
 
 // Hull down and spotting, machine guns, and the vehicle's state and fire modifiers.
@@ -431,4 +435,96 @@ TEST_F(VehicleSightCacheTest, ARiseOfGroundHidesTheHullWhateverStandsBesideTheVe
         VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 200.5f, 201.0f);
         EXPECT_TRUE(tank->IsHullHiddenFrom(100.5f, 201.0f)) << "beside the tank: type " << type;
     }
+}
+
+// Tanks and teams of both sides on rolling ground, some hull down, some already firing at one
+// another, searched by tanks with each mount and arc: the search gives the candidate, the score
+// and the generator's place that a plain scan of every unit in list order, asking each question
+// afresh, gives.
+TEST_F(VehicleSightTest, TheMountSearchGivesWhatAPlainScanGives)
+{
+    battle_->SetBattlefield(BuildRollingGround().release());
+    battle_->computing = 1;
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mg1Count = 1;
+    std::mt19937 random(8592);
+    std::uniform_real_distribution<float> along(100.0f, 500.0f);
+    std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::vector<VehicleUnit*> tanks;
+    std::vector<Unit*> units;
+    for (int i = 0; i < 10; ++i) {
+        VehicleUnit* tank = Make(i % 3 == 0 ? kTestType
+                                 : i % 2    ? kSherman
+                                            : kPanzerIV,
+                                 i % 2 ? kUsForce : kGermanForce, along(random), along(random));
+        tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
+        tanks.push_back(tank);
+        units.push_back(tank);
+    }
+    for (int i = 0; i < 16; ++i) {
+        InfantryUnit* team = MakeTeam(2 + i % 6, 1, along(random), along(random));
+        team->side = i % 2;
+        units.push_back(team);
+    }
+    const auto plainScan = [&](VehicleUnit& tank, float direction, float arc, float range, bool turretMount,
+                               bool hullMount) {
+        ObjectList& list = battle_->UnitList();
+        const SmallArmRecord* arm = gSmallArmTable.Find(static_cast<int32_t>(tank.selectedSmallArm));
+        const bool keepClear = !arm || arm->armClass == 4;
+        gBestTargetScore = -1.0f;
+        gBestTargetUnit = nullptr;
+        for (int i = 0; i < list.Count(); ++i) {
+            auto* u = static_cast<Unit*>(list.GetAt(i));
+            if (turretMount && u != tank.target)
+                continue;
+            if (u == &tank || u->side == tank.side || !u->active || !u->IsActive())
+                continue;
+            if (u->kind == Unit::kAircraft || u->kind == Unit::kFortification || u->IsCaptured() ||
+                u->IsPassenger(true))
+                continue;
+            const float dx = tank.x - u->x, dy = tank.y - u->y, dz = tank.GetElevation() - u->GetElevation();
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) >= range ||
+                !tank.IsWithinBearing(direction, arc, u->x, u->y))
+                continue;
+            if (!tank.CanSee(u) || (hullMount && tank.IsHullDownTo(u)))
+                continue;
+            if (keepClear && FindUnitInRect(list, u->x, u->y, tank.side ? 0 : 1, &tank, 20.0f))
+                continue;
+            tank.ScoreAgainst(u, true);
+        }
+        return gBestTargetUnit;
+    };
+    int found = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (Unit* unit : units) {
+            unit->x = along(random);
+            unit->y = along(random);
+            unit->facing = angle(random);
+            unit->target =
+                pick(random) < 40 ? units[static_cast<size_t>(pick(random)) % units.size()] : nullptr;
+        }
+        for (VehicleUnit* tank : tanks)
+            tank->hiddenHull = pick(random) < 25 ? 1 : 0;
+        VehicleUnit& tank = *tanks[static_cast<size_t>(round) % tanks.size()];
+        const float direction = tank.facing + angle(random) * 0.25f - 45.0f;
+        const float arc = pick(random) < 50 ? 45.0f : 180.0f;
+        const bool turretMount = pick(random) < 15;
+        const bool hullMount = pick(random) < 50;
+        const uint32_t seed = static_cast<uint32_t>(random());
+        gRandom.Seed(seed);
+        Unit* searched = nullptr;
+        tank.FindSmallArmsTarget(direction, arc, 600.0f, turretMount, &searched, hullMount, false);
+        const float searchedScore = gBestTargetScore;
+        const uint32_t searchedDraws = gRandom.State();
+        gRandom.Seed(seed);
+        Unit* scanned = plainScan(tank, direction, arc, 600.0f, turretMount, hullMount);
+        ASSERT_EQ(searched, scanned) << "round " << round;
+        ASSERT_EQ(std::bit_cast<uint32_t>(searchedScore), std::bit_cast<uint32_t>(gBestTargetScore))
+            << "round " << round;
+        ASSERT_EQ(searchedDraws, gRandom.State()) << "round " << round;
+        found += searched ? 1 : 0;
+    }
+    // Most searches find something, so the scores were compared too.
+    EXPECT_GT(found, 150);
 }
