@@ -951,6 +951,10 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
     delete file;
     delete scratch;
     if (!read) {
+        // The game ends with the battle holding the units it held: the units that came in with
+        // the damaged data go again.
+        for (Unit* unit : fresh)
+            DeleteUnitFromBattle(*gBattle, unit);
         FailNetGame();
         return false;
     }

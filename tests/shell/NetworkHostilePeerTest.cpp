@@ -278,6 +278,50 @@ TEST_P(NetworkPeerUnitCounts, UnitsNoRuleBringsEndTheGame)
 
 INSTANTIATE_TEST_SUITE_P(Few, NetworkPeerUnitCounts, testing::Values(3, 5500));
 
+// Orders whose units the rules admit (an arrival) but whose event list is damaged end the game,
+// and the arrival that came in with them goes again: the battle keeps the units it held.
+TEST_F(NetworkPeerUnits, ADamagedEventListAfterAnArrivalLeavesTheUnitsAsTheyWere)
+{
+    if (!HostIsIn(6))
+        return;
+    const int32_t opponent = 1 - (game_->LocalSide() & 1);
+    Unit* model = FirstOfSide(opponent, Unit::kInfantry);
+    ASSERT_NE(model, nullptr);
+    auto* group = new UnitGroup;
+    group->arrivalTurn = 99;
+    group->Units().Append(NewUnitLike(*model, 3000));
+    gBattle->UnitGroups(opponent).Append(group);
+    const int before = gBattle->UnitList().Count();
+    gBattle->UnitList().Append(NewUnitLike(*model, 4000));
+    Bytes orders;
+    if (FileStream* file = CreateTempFile(true)) {
+        gBattle->WriteTurnData(*file);
+        // Events follow, but their count runs past the end of the data.
+        file->WriteUInt8(1);
+        file->WriteUInt8(0);
+        file->WriteUInt32(0x7FFFFFFF);
+        file->Flush();
+        if (file->CompressNow()) {
+            orders.resize(file->GetSize());
+            file->Rewind();
+            file->ReadBytes(orders.data(), int32_t(orders.size()));
+        }
+        delete file;
+    }
+    {
+        Unit* added = static_cast<Unit*>(gBattle->UnitList().GetAt(gBattle->UnitList().Count() - 1));
+        gBattle->UnitList().RemoveAt(gBattle->UnitList().Count() - 1, false);
+        delete added;
+    }
+    ASSERT_GT(orders.size(), 1u);
+    SendFile(orders, kMsgOrdersChunk, kMsgOrdersEnd);
+    StepUntil([] { return false; });
+    EXPECT_EQ(AlertLine(), kLost);
+    ASSERT_NE(gBattle, nullptr);
+    EXPECT_EQ(gBattle->UnitList().Count(), before);
+    EXPECT_TRUE(gBattle->FitsUnitIds());
+}
+
 // The crew that bails out of the opponent's vehicle, and a unit that was waiting to arrive, come
 // in with the opponent's orders; a second arrival of a kind that only one was waiting for does not.
 TEST_F(NetworkPeerUnits, CrewsAndArrivalsComeInAndNoMore)
