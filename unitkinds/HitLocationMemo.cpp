@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "unitkinds/VehicleUnit.h"
-#include "units/sight/SightLineMemo.h"
+#include "units/sight/StillPeriodAnswers.h"
 
 namespace {
 
@@ -12,20 +12,6 @@ namespace {
 // with a calibre or two, and the units already firing at the candidate.
 constexpr int32_t kAnswers = 16;
 static_assert(HitLocationMemo::kRows == Unit::kMaxHitLocations);
-
-struct Kept {
-    HitLocationMemo::Key key;
-    HitLocationMemo::Answer answer;
-};
-
-struct Answers {
-    uint64_t stillPeriod = 0;
-    Kept kept[kAnswers] = {};
-    int32_t count = 0;
-    int32_t next = 0;
-};
-
-Answers gAnswers;
 
 uint32_t Bits(float value)
 {
@@ -37,25 +23,13 @@ bool SameKey(const HitLocationMemo::Key& a, const HitLocationMemo::Key& b)
     return a.vehicle == b.vehicle && a.flags == b.flags && std::memcmp(a.bits, b.bits, sizeof(a.bits)) == 0;
 }
 
-// The answers of the still period now open, or null outside one.
-Answers* Open()
-{
-    const uint64_t still = SightLineMemo::StillPeriod();
-    if (still == 0)
-        return nullptr;
-    if (gAnswers.stillPeriod != still) {
-        gAnswers.stillPeriod = still;
-        gAnswers.count = 0;
-        gAnswers.next = 0;
-    }
-    return &gAnswers;
-}
+StillPeriodAnswers<HitLocationMemo::Key, HitLocationMemo::Answer, kAnswers, SameKey> gAnswers;
 
 } // namespace
 
 bool HitLocationMemo::Keeping()
 {
-    return SightLineMemo::StillPeriod() != 0;
+    return decltype(gAnswers)::Keeping();
 }
 
 HitLocationMemo::Key HitLocationMemo::KeyOf(const VehicleUnit& vehicle, float shooterX, float shooterY,
@@ -76,22 +50,10 @@ HitLocationMemo::Key HitLocationMemo::KeyOf(const VehicleUnit& vehicle, float sh
 
 const HitLocationMemo::Answer* HitLocationMemo::Find(const Key& key)
 {
-    const Answers* answers = Open();
-    if (!answers)
-        return nullptr;
-    for (int32_t i = 0; i < answers->count; ++i)
-        if (SameKey(answers->kept[i].key, key))
-            return &answers->kept[i].answer;
-    return nullptr;
+    return gAnswers.Find(key);
 }
 
 void HitLocationMemo::Keep(const Key& key, const Answer& answer)
 {
-    Answers* answers = Open();
-    if (!answers)
-        return;
-    answers->kept[answers->next] = {key, answer};
-    answers->next = (answers->next + 1) % kAnswers;
-    if (answers->count < kAnswers)
-        ++answers->count;
+    gAnswers.Keep(key, answer);
 }

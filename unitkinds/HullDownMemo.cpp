@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "unitkinds/VehicleUnit.h"
-#include "units/sight/SightLineMemo.h"
+#include "units/sight/StillPeriodAnswers.h"
 
 namespace {
 
@@ -12,45 +12,19 @@ namespace {
 // the units already firing at the candidate.
 constexpr int32_t kAnswers = 16;
 
-struct Kept {
-    HullDownMemo::Key key;
-    bool hullDown;
-};
-
-struct Answers {
-    uint64_t stillPeriod = 0;
-    Kept kept[kAnswers] = {};
-    int32_t count = 0;
-    int32_t next = 0;
-};
-
-Answers gAnswers;
-
 bool SameKey(const HullDownMemo::Key& a, const HullDownMemo::Key& b)
 {
     return a.vehicle == b.vehicle && a.other == b.other && a.hulls == b.hulls &&
            std::memcmp(a.ends, b.ends, sizeof(a.ends)) == 0;
 }
 
-// The answers of the still period now open, or null outside one.
-Answers* Open()
-{
-    const uint64_t still = SightLineMemo::StillPeriod();
-    if (still == 0)
-        return nullptr;
-    if (gAnswers.stillPeriod != still) {
-        gAnswers.stillPeriod = still;
-        gAnswers.count = 0;
-        gAnswers.next = 0;
-    }
-    return &gAnswers;
-}
+StillPeriodAnswers<HullDownMemo::Key, bool, kAnswers, SameKey> gAnswers;
 
 } // namespace
 
 bool HullDownMemo::Keeping()
 {
-    return SightLineMemo::StillPeriod() != 0;
+    return decltype(gAnswers)::Keeping();
 }
 
 HullDownMemo::Key HullDownMemo::KeyOf(VehicleUnit& vehicle, Unit& other)
@@ -70,22 +44,10 @@ HullDownMemo::Key HullDownMemo::KeyOf(VehicleUnit& vehicle, Unit& other)
 
 const bool* HullDownMemo::Find(const Key& key)
 {
-    const Answers* answers = Open();
-    if (!answers)
-        return nullptr;
-    for (int32_t i = 0; i < answers->count; ++i)
-        if (SameKey(answers->kept[i].key, key))
-            return &answers->kept[i].hullDown;
-    return nullptr;
+    return gAnswers.Find(key);
 }
 
 void HullDownMemo::Keep(const Key& key, bool hullDown)
 {
-    Answers* answers = Open();
-    if (!answers)
-        return;
-    answers->kept[answers->next] = {key, hullDown};
-    answers->next = (answers->next + 1) % kAnswers;
-    if (answers->count < kAnswers)
-        ++answers->count;
+    gAnswers.Keep(key, hullDown);
 }

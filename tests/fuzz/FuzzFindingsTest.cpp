@@ -46,7 +46,24 @@ bool NamesFileAndLine(const std::string& error, const std::string& file)
     return at > digits && std::stoi(error.substr(digits, at - digits)) >= 1;
 }
 
-class FuzzFindings : public FuzzGameFixture {};
+class FuzzFindings : public FuzzGameFixture {
+  protected:
+    // Reads a saved-game finding as the game-state targets do, from the seed they read with;
+    // whether the game took it.
+    bool ReadFoundGame(const std::string& target, const std::string& name)
+    {
+        const Bytes input = Finding(target, name);
+        const std::string path = dir_.File(name + ".bin");
+        WriteAll(path, input.data(), input.size());
+        FileStream in;
+        if (!in.OpenPath(path.c_str(), false, 0))
+            return false;
+        SeedRandom(1);
+        const bool read = game_->ReadSavedGame(in);
+        in.Close();
+        return read;
+    }
+};
 
 } // namespace
 
@@ -89,14 +106,7 @@ TEST_F(FuzzFindings, AGameWithAUnitFarBeyondAnyMapIsRefused)
 // unit the battle no longer holds.
 TEST_F(FuzzFindings, NoUnitOfAGameTakenLinksToAUnitThatBecameMap)
 {
-    const Bytes input = Finding("SavedGameRead", "carrier-becomes-map");
-    const std::string path = dir_.File("carrier.bin");
-    WriteAll(path, input.data(), input.size());
-    FileStream in;
-    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
-    SeedRandom(1);
-    ASSERT_TRUE(game_->ReadSavedGame(in));
-    in.Close();
+    ASSERT_TRUE(ReadFoundGame("SavedGameRead", "carrier-becomes-map"));
     ASSERT_NE(gBattle, nullptr);
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
@@ -114,14 +124,7 @@ TEST_F(FuzzFindings, NoUnitOfAGameTakenLinksToAUnitThatBecameMap)
 // taken with one link of the loop dropped and played on.
 TEST_F(FuzzFindings, AGameWhoseVehiclesCarryEachOtherIsTakenWithoutTheLoop)
 {
-    const Bytes input = Finding("PlayOn", "carriers-carry-each-other");
-    const std::string path = dir_.File("loop.bin");
-    WriteAll(path, input.data(), input.size());
-    FileStream in;
-    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
-    SeedRandom(1);
-    ASSERT_TRUE(game_->ReadSavedGame(in));
-    in.Close();
+    ASSERT_TRUE(ReadFoundGame("PlayOn", "carriers-carry-each-other"));
     ASSERT_NE(gBattle, nullptr);
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {

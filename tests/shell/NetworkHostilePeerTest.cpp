@@ -287,27 +287,15 @@ TEST_F(NetworkPeerUnits, ADamagedEventListAfterAnArrivalLeavesTheUnitsAsTheyWere
     const int32_t opponent = 1 - (game_->LocalSide() & 1);
     Unit* model = FirstOfSide(opponent, Unit::kInfantry);
     ASSERT_NE(model, nullptr);
-    auto* group = new UnitGroup;
-    group->arrivalTurn = 99;
-    group->Units().Append(NewUnitLike(*model, 3000));
-    gBattle->UnitGroups(opponent).Append(group);
+    AddWaitingArrival(*model);
     const int before = gBattle->UnitList().Count();
     gBattle->UnitList().Append(NewUnitLike(*model, 4000));
-    Bytes orders;
-    if (FileStream* file = CreateTempFile(true)) {
-        gBattle->WriteTurnData(*file);
-        // Events follow, but their count runs past the end of the data.
-        file->WriteUInt8(1);
-        file->WriteUInt8(0);
-        file->WriteUInt32(0x7FFFFFFF);
-        file->Flush();
-        if (file->CompressNow()) {
-            orders.resize(file->GetSize());
-            file->Rewind();
-            file->ReadBytes(orders.data(), int32_t(orders.size()));
-        }
-        delete file;
-    }
+    // Events follow, but their count runs past the end of the data.
+    const Bytes orders = HostTurnData([](FileStream& file) {
+        file.WriteUInt8(1);
+        file.WriteUInt8(0);
+        file.WriteUInt32(0x7FFFFFFF);
+    });
     {
         Unit* added = static_cast<Unit*>(gBattle->UnitList().GetAt(gBattle->UnitList().Count() - 1));
         gBattle->UnitList().RemoveAt(gBattle->UnitList().Count() - 1, false);
@@ -345,10 +333,7 @@ TEST_F(NetworkPeerUnits, CrewsAndArrivalsComeInAndNoMore)
         crew = vehicle->CreateCrewTeam(false, true);
     }
     // One unit of the model's type waits in a group that has not arrived here yet.
-    auto* group = new UnitGroup;
-    group->arrivalTurn = 99;
-    group->Units().Append(NewUnitLike(*model, 3000));
-    gBattle->UnitGroups(opponent).Append(group);
+    AddWaitingArrival(*model);
 
     ASSERT_NE(crew, nullptr);
     ASSERT_TRUE(gBattle->UnitList().Contains(crew));
@@ -375,10 +360,7 @@ TEST_F(NetworkPeerUnits, MoreArrivalsThanWaitedEndTheGame)
     const int32_t opponent = 1 - (game_->LocalSide() & 1);
     Unit* model = FirstOfSide(opponent, Unit::kInfantry);
     ASSERT_NE(model, nullptr);
-    auto* group = new UnitGroup;
-    group->arrivalTurn = 99;
-    group->Units().Append(NewUnitLike(*model, 3000));
-    gBattle->UnitGroups(opponent).Append(group);
+    AddWaitingArrival(*model);
     const int before = gBattle->UnitList().Count();
     const Bytes orders = TurnDataWithNewUnits(2);
     SendFile(orders, kMsgOrdersChunk, kMsgOrdersEnd);

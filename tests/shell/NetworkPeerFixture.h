@@ -20,6 +20,7 @@
 #include "GameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
+#include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
 #include "framework/Files.h"
 #include "framework/Pane.h"
@@ -297,13 +298,18 @@ class NetworkPeerFixture : public GameFixture {
     }
 
     // The host's turn data as a machine of ours sends them: written, then coded.
-    static Bytes HostTurnData()
+    // The battle's turn data, coded as a peer sends them; tail writes what follows the units (by
+    // default the mark of no events).
+    static Bytes HostTurnData(const std::function<void(FileStream&)>& tail = {})
     {
         FileStream* file = CreateTempFile(true);
         if (!file)
             return {};
         gBattle->WriteTurnData(*file);
-        file->WriteUInt8(0);
+        if (tail)
+            tail(*file);
+        else
+            file->WriteUInt8(0);
         file->Flush();
         Bytes bytes;
         if (file->CompressNow()) {
@@ -338,6 +344,14 @@ class NetworkPeerFixture : public GameFixture {
             delete unit;
         }
         return data;
+    }
+    // One unit like the model waits in a group of the model's side that has not arrived yet.
+    static void AddWaitingArrival(const Unit& model)
+    {
+        auto* group = new UnitGroup;
+        group->arrivalTurn = 99;
+        group->Units().Append(NewUnitLike(model, 3000));
+        gBattle->UnitGroups(model.side).Append(group);
     }
     static Unit* NewUnitLike(const Unit& model, int roster)
     {
