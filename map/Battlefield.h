@@ -400,6 +400,16 @@ class Battlefield : public RootObject {
             keyHelpWindow_ = nullptr;
     }
     BattleViewPane* GetBattleView() const { return battleView_; }
+    // Text in the current map's battle view at (x, baseline y), its shadow first at one and two
+    // pixels right and down; alignment 0 centres it on x. Colours are 8-bit. Nothing is drawn
+    // without a battle view, but the listener still hears of it.
+    static void DrawBattleViewText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font,
+                                   uint8_t r, uint8_t g, uint8_t b, uint8_t shadowR, uint8_t shadowG,
+                                   uint8_t shadowB);
+    // Told of every such text as it is drawn (one listener; null for none).
+    using ViewTextListener = void (*)(const PString& text, int32_t x, int32_t y, uint8_t r, uint8_t g,
+                                      uint8_t b, void* context);
+    static void SetViewTextListener(ViewTextListener listener, void* context);
     RadioChatField* ChatField() const { return chatField_; }
     // Enabling clears the marker unit and item; units and items drawn in a pick pass name
     // themselves only while it is enabled. Disabling forgets the item, so that a pick made without

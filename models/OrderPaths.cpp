@@ -9,7 +9,6 @@
 #include "map/Battlefield.h"
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
-#include "shell/BattleScreen.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -237,6 +236,6 @@ void Unit::DrawOrderLeg(bool nextIsHalt, bool nextIsShoot, bool hideFlag, int32_
         return;
     if (hideFlag)
         text.AppendResource(kHideText);
-    BattleScreen::DrawShadowedText(text, static_cast<int32_t>(lx), static_cast<int32_t>(ly), 0, 0, 0, 255, 20,
-                                   0, 0, 0);
+    Battlefield::DrawBattleViewText(text, static_cast<int32_t>(lx), static_cast<int32_t>(ly), 0, 0, 0, 255,
+                                    20, 0, 0, 0);
 }

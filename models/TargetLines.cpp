@@ -13,7 +13,6 @@
 #include "models/UnitDrawing.h"
 #include "opponent/Distance.h"
 #include "render/Renderer.h"
-#include "shell/BattleScreen.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -46,7 +45,7 @@ bool SnowSeason()
 
 void DrawWhiteLabel(const PString& text, int32_t x, int32_t y)
 {
-    BattleScreen::DrawShadowedText(text, x, y, 0, 0, 255, 255, 255, 0, 0, 0);
+    Battlefield::DrawBattleViewText(text, x, y, 0, 0, 255, 255, 255, 0, 0, 0);
 }
 
 } // namespace

@@ -14,6 +14,9 @@ namespace {
 
 constexpr int32_t kBandMode = 14;
 
+Battlefield::ViewTextListener gViewTextListener = nullptr;
+void* gViewTextListenerContext = nullptr;
+
 int32_t LocalSide()
 {
     const int32_t side = gBattleShell->LocalSide();
@@ -99,4 +102,21 @@ void Battlefield::ShowViewMessage(const char* text)
 {
     if (battleView_ && text)
         battleView_->ShowMessage(text);
+}
+
+void Battlefield::DrawBattleViewText(const PString& text, int32_t x, int32_t y, int32_t align, int32_t font,
+                                     uint8_t r, uint8_t g, uint8_t b, uint8_t shadowR, uint8_t shadowG,
+                                     uint8_t shadowB)
+{
+    if (gViewTextListener)
+        gViewTextListener(text, x, y, r, g, b, gViewTextListenerContext);
+    Battlefield* map = Current();
+    if (BattleViewPane* pane = map ? map->GetBattleView() : nullptr)
+        pane->DrawTextShadowed(text, x, y, align, font, r, g, b, shadowR, shadowG, shadowB, true);
+}
+
+void Battlefield::SetViewTextListener(ViewTextListener listener, void* context)
+{
+    gViewTextListener = listener;
+    gViewTextListenerContext = context;
 }

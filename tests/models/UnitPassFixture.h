@@ -8,7 +8,6 @@
 #include "framework/Random.h"
 #include "map/SceneFixture.h"
 #include "models/UnitDrawing.h"
-#include "shell/BattleScreen.h"
 #include "shell/BattleViewPane.h"
 #include "shell/GameOptions.h"
 #include "unitkinds/AirUnit.h"
@@ -80,11 +79,11 @@ class UnitPassFixture : public SceneFixture {
         view_->Place(nullptr, 0, 0, 800, 600);
         map().SetViewPane(view_);
         Look(200.0f, 200.0f, 90.0f, 6);
-        BattleScreen::SetTextListener(NoteText, this);
+        Battlefield::SetViewTextListener(NoteText, this);
     }
     void TearDown() override
     {
-        BattleScreen::SetTextListener(nullptr, nullptr);
+        Battlefield::SetViewTextListener(nullptr, nullptr);
         map().SetViewPane(nullptr);
         delete view_;
         for (int32_t kind = 0; kind < 4; ++kind) {

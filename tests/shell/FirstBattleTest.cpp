@@ -19,7 +19,6 @@
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "shell/AlertKinds.h"
-#include "shell/BattleScreen.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameOptions.h"
 #include "units/Unit.h"
@@ -397,7 +396,7 @@ TEST_F(FirstBattleTest, APlottedPathReadsItsOwnOrder)
         Step(20);
     ASSERT_FALSE(battle.inSetup);
     NotedTexts noted;
-    BattleScreen::SetTextListener(NotedTexts::Note, &noted);
+    Battlefield::SetViewTextListener(NotedTexts::Note, &noted);
     struct Case {
         uint8_t letter;
         const char* label;
@@ -434,5 +433,5 @@ TEST_F(FirstBattleTest, APlottedPathReadsItsOwnOrder)
         EXPECT_NE(std::find(noted.texts.begin(), noted.texts.end(), c.label), noted.texts.end()) << c.label;
         EXPECT_EQ(std::find(noted.texts.begin(), noted.texts.end(), "Move"), noted.texts.end()) << c.label;
     }
-    BattleScreen::SetTextListener(nullptr, nullptr);
+    Battlefield::SetViewTextListener(nullptr, nullptr);
 }
