@@ -2,6 +2,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/FramedPane.h"
 #include "framework/Application.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
@@ -9,7 +10,6 @@
 #include "opponent/ComputerThinkingWindow.h"
 #include "opponent/PlanGroup.h"
 #include "opponent/PlanningGlobals.h"
-#include "units/FramedPane.h"
 #include "units/Unit.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "battle/Battle.h"
+#include "battle/FramedPane.h"
 #include "framework/Application.h"
 #include "framework/PicturePane.h"
 #include "framework/TextPane.h"
@@ -6,7 +7,6 @@
 #include "shell/AlertKinds.h"
 #include "shell/AlertWindow.h"
 #include "shell/Game.h"
-#include "units/FramedPane.h"
 
 namespace {
 

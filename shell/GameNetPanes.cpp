@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "battle/FramedPane.h"
 #include "framework/Application.h"
 #include "framework/PString.h"
 #include "framework/Pane.h"
@@ -15,7 +16,6 @@
 #include "shell/GameOptions.h"
 #include "shell/NetworkLink.h"
 #include "shell/ShellStrings.h"
-#include "units/FramedPane.h"
 
 namespace {
 

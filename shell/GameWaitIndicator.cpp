@@ -1,7 +1,7 @@
+#include "battle/FramedPane.h"
 #include "framework/Application.h"
 #include "framework/WaitIndicator.h"
 #include "shell/Game.h"
-#include "units/FramedPane.h"
 
 namespace {
 

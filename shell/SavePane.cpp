@@ -1,10 +1,10 @@
 #include "shell/SavePane.h"
 
+#include "battle/FramedPane.h"
 #include "framework/PictureButtons.h"
 #include "framework/PicturePane.h"
 #include "framework/TextField.h"
 #include "shell/Game.h"
-#include "units/FramedPane.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "battle/FramedPane.h"
 #include "framework/TextPane.h"
 #include "opponent/ComputerThinkingWindow.h"
 #include "support/AppFixture.h"
-#include "units/FramedPane.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "units/FramedPane.h"
+#include "battle/FramedPane.h"
 
 #include "battle/Battle.h"
 #include "framework/Application.h"
