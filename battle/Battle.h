@@ -369,6 +369,7 @@ class Battle : public Scenario, public SightUnits {
     int32_t LastChangeStep(int32_t index) const override;
     void CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float y1, float x2,
                               float y2) const override;
+    uint64_t ScreenGeneration() const override;
 
     // --- Fields. ---
     uint8_t variableLength = 0;

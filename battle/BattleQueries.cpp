@@ -240,6 +240,11 @@ void Battle::CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float 
     screening_.Collect(units, out, x1, y1, x2, y2);
 }
 
+uint64_t Battle::ScreenGeneration() const
+{
+    return screening_.Generation(UnitList());
+}
+
 bool Battle::IsMarkedSelected(const Unit* unit) const
 {
     return GroupMark(unit) != 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 
 #include "battle/BattleQueries.h"
 #include "framework/PointerList.h"
@@ -50,16 +51,46 @@ void ScreeningUnits::Scan(const PointerList& units, std::vector<UnitScreen>& out
 
 void ScreeningUnits::Gather(const PointerList& units)
 {
-    screens_.clear();
-    places_.clear();
+    // Collect's answers depend on nothing but the gathered units' values in their order (the grid
+    // is made from them), so the same values to the bit give the same answers: the number and
+    // the grid are kept then.
+    static uint64_t generations = 0;
+    fresh_.clear();
     for (int i = 0; i < units.Count(); ++i) {
         const auto* unit = static_cast<const Unit*>(units.GetAt(i));
-        if (UnitScreensSight(*unit)) {
-            screens_.push_back({unit->x, unit->y, ScreenRadius(*unit)});
-            places_.push_back({unit->x, unit->y});
-        }
+        if (UnitScreensSight(*unit))
+            fresh_.push_back({unit->x, unit->y, ScreenRadius(*unit)});
     }
+    static_assert(sizeof(UnitScreen) == 3 * sizeof(float));
+    const bool same = generation_ != 0 && list_ == &units && fresh_.size() == screens_.size() &&
+                      (fresh_.empty() ||
+                       std::memcmp(fresh_.data(), screens_.data(), fresh_.size() * sizeof(UnitScreen)) == 0);
+    if (same)
+        return;
+    screens_.swap(fresh_);
+    generation_ = ++generations;
+    places_.clear();
+    for (const UnitScreen& screen : screens_)
+        places_.push_back({screen.x, screen.y});
     grid_.Build(places_);
+}
+
+void ScreeningUnits::GatherIfNew(const PointerList& units)
+{
+    const uint64_t still = SightLineMemo::StillPeriod();
+    if (still != period_ || list_ != &units) {
+        Gather(units);
+        period_ = still;
+        list_ = &units;
+    }
+}
+
+uint64_t ScreeningUnits::Generation(const PointerList& units)
+{
+    if (SightLineMemo::StillPeriod() == 0)
+        return 0;
+    GatherIfNew(units);
+    return generation_;
 }
 
 bool ScreeningUnits::VehiclesListed(const PointerList& units) const
@@ -116,11 +147,7 @@ void ScreeningUnits::Collect(const PointerList& units, std::vector<UnitScreen>& 
             ListVehicles(units);
         ScanVehicles(out, x1, y1, x2, y2);
     } else {
-        if (still != period_ || list_ != &units) {
-            Gather(units);
-            period_ = still;
-            list_ = &units;
-        }
+        GatherIfNew(units);
         near_.clear();
         grid_.Near(x1, y1, x2, y2, kScreenLineDistance, kScreenBoxMargin, near_);
         const ScreenLineTest line(x1, y1, x2, y2);

@@ -24,7 +24,14 @@ class ScreeningUnits {
     static void Scan(const PointerList& units, std::vector<UnitScreen>& out, float x1, float y1, float x2,
                      float y2);
 
+    // A number naming the screening units as they stand now, while units stand still: Collect
+    // answers every line the same, to the bit, while the number is the same, and a new number is
+    // never one given before. 0 while units may move. The units are compared, not counted by
+    // their writers: a still period whose units stand as in the one before keeps its number.
+    uint64_t Generation(const PointerList& units);
+
   private:
+    void GatherIfNew(const PointerList& units);
     void Gather(const PointerList& units);
     bool VehiclesListed(const PointerList& units) const;
     void ListVehicles(const PointerList& units);
@@ -34,6 +41,9 @@ class ScreeningUnits {
     uint64_t period_ = 0;
     const PointerList* list_ = nullptr;
     std::vector<UnitScreen> screens_;
+    // The number of what screens_ holds (0 for nothing gathered), and a gathering compared to it.
+    uint64_t generation_ = 0;
+    std::vector<UnitScreen> fresh_;
     std::vector<UnitScreenGrid::Place> places_;
     UnitScreenGrid grid_;
     std::vector<int32_t> near_;

@@ -462,20 +462,32 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
     }
 
     // What thickens the air along the line is gathered once; a clear line skips it per sample.
+    // The units beside a kept line need not be gathered while the battle names the screening
+    // units as it did when the answer was kept: they are the kept ones then.
     bool fireNear = false;
     lineUnits_.clear();
     lineSmoke_.clear();
+    const uint64_t screens =
+        memoed && kept && sightUnits_ && !line.physicalOnly ? sightUnits_->ScreenGeneration() : 0;
+    const bool keptUnits = kept && SightAnswerMemo::SameScreens(*kept, screens);
     if (!line.physicalOnly) {
-        if (sightUnits_)
+        if (sightUnits_ && !keptUnits)
             sightUnits_->CollectUnitsNearLine(lineUnits_, x1, y1, line.x2, line.y2);
         if (smokeClouds_ && smokeClouds_->Count() > 0)
             SmokeCloudList::CollectNearLine(*smokeClouds_, conditions, lineSmoke_, x1, y1, line.x2, line.y2);
         fireNear = FindHeavyFireNearLine(x1, y1, line.x2, line.y2);
     }
+    if (keptUnits) {
+        if (!fireNear && SightAnswerMemo::SameSmoke(*kept, lineSmoke_)) {
+            ++answersReused_;
+            return keptVisibility;
+        }
+        lineUnits_.assign(kept->units, kept->units + kept->unitCount);
+    }
     // A heavy fire's cells are not kept with an answer, so a line near one is always walked.
     if (!memoed || fireNear)
         return WalkSightLine(line, run, fireNear);
-    if (kept && SightAnswerMemo::SameSurroundings(*kept, lineUnits_, lineSmoke_)) {
+    if (kept && !keptUnits && SightAnswerMemo::SameSurroundings(*kept, lineUnits_, lineSmoke_)) {
         ++answersReused_;
         return keptVisibility;
     }
@@ -487,7 +499,8 @@ SIGHT_SCALAR_WALK float Battlefield::SampleSightLine(SightLine& line)
     if (visibility == 0.0f && lineUnits_.empty() && lineSmoke_.empty())
         answerMemo_.KeepRegardless(asked, visibility);
     else
-        answerMemo_.Keep(asked, visibility, lineUnits_, lineSmoke_);
+        answerMemo_.Keep(asked, visibility, lineUnits_, lineSmoke_,
+                         sightUnits_ && !line.physicalOnly ? sightUnits_->ScreenGeneration() : 0);
     return visibility;
 }
 

@@ -108,6 +108,13 @@ bool SightAnswerMemo::SameSurroundings(const Entry& entry, const std::vector<Uni
             Bits(kept.radius) != Bits(units[i].radius))
             return false;
     }
+    return SameSmoke(entry, smoke);
+}
+
+bool SightAnswerMemo::SameSmoke(const Entry& entry, const std::vector<SmokeCrossing>& smoke)
+{
+    if (smoke.size() != entry.smokeCount)
+        return false;
     for (size_t i = 0; i < smoke.size(); ++i) {
         const SmokeCrossing& kept = entry.smoke[i];
         if (Bits(kept.x) != Bits(smoke[i].x) || Bits(kept.y) != Bits(smoke[i].y) ||
@@ -143,11 +150,12 @@ void SightAnswerMemo::KeepRegardless(const Line& line, float visibility)
     entry->regardless = 1;
     entry->unitCount = 0;
     entry->smokeCount = 0;
+    entry->screens = 0;
     entry->visibility = visibility;
 }
 
 void SightAnswerMemo::Keep(const Line& line, float visibility, const std::vector<UnitScreen>& units,
-                           const std::vector<SmokeCrossing>& smoke)
+                           const std::vector<SmokeCrossing>& smoke, uint64_t screens)
 {
     if (!Fits(units.size(), smoke.size()))
         return;
@@ -156,6 +164,7 @@ void SightAnswerMemo::Keep(const Line& line, float visibility, const std::vector
     entry->unitCount = static_cast<uint8_t>(units.size());
     entry->smokeCount = static_cast<uint8_t>(smoke.size());
     entry->visibility = visibility;
+    entry->screens = screens;
     for (size_t i = 0; i < units.size(); ++i)
         entry->units[i] = units[i];
     for (size_t i = 0; i < smoke.size(); ++i)

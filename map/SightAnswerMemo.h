@@ -52,6 +52,9 @@ class SightAnswerMemo {
         uint8_t unitCount;
         uint8_t smokeCount;
         float visibility;
+        // The number naming the screening units the units below were gathered from (0: none
+        // given): while the battle gives the same number, the same units stand beside the line.
+        uint64_t screens;
         UnitScreen units[kMaxUnits];
         SmokeCrossing smoke[kMaxSmoke];
     };
@@ -71,13 +74,22 @@ class SightAnswerMemo {
     // Whether the units and smoke now beside the line are those the entry was kept with.
     static bool SameSurroundings(const Entry& entry, const std::vector<UnitScreen>& units,
                                  const std::vector<SmokeCrossing>& smoke);
+    // The same for the smoke alone, for a line whose units are known to be the entry's.
+    static bool SameSmoke(const Entry& entry, const std::vector<SmokeCrossing>& smoke);
+    // Whether the entry's units were gathered while the screening units were those named by a
+    // number (not 0), so that they are the units beside the line now.
+    static bool SameScreens(const Entry& entry, uint64_t screens)
+    {
+        return screens != 0 && entry.screens == screens;
+    }
 
     // Keeps an answer that holds whatever stands beside the line.
     void KeepRegardless(const Line& line, float visibility);
     // Keeps an answer with the units and smoke beside the line (smoke as collected, before the
-    // walk marks it), unless there are more than an entry holds.
+    // walk marks it) and the number of the screening units they were gathered from, unless there
+    // are more than an entry holds.
     void Keep(const Line& line, float visibility, const std::vector<UnitScreen>& units,
-              const std::vector<SmokeCrossing>& smoke);
+              const std::vector<SmokeCrossing>& smoke, uint64_t screens = 0);
     // Whether Keep would keep a line with this much beside it.
     static bool Fits(size_t units, size_t smoke) { return units <= kMaxUnits && smoke <= kMaxSmoke; }
 

@@ -25,4 +25,8 @@ class SightUnits {
     // Appends the units that may stand in the segment's way.
     virtual void CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float y1, float x2,
                                       float y2) const = 0;
+    // A number naming the units that screen lines as they stand now: while it is the same,
+    // CollectUnitsNearLine gives the same units for the same segment, and a number is never given
+    // again for other units. 0 when no such promise is made.
+    virtual uint64_t ScreenGeneration() const { return 0; }
 };

@@ -1,6 +1,7 @@
 #include "map/UnitGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 int32_t UnitGrid::Column(float x) const
@@ -95,14 +96,26 @@ void UnitGrid::Move(int32_t index, const Place& place)
 
 void UnitGrid::Near(float x, float y, float reach, std::vector<int32_t>& out) const
 {
-    const size_t first = out.size();
     if (!std::isfinite(x) || !std::isfinite(y) || !(reach < 1e30f)) {
         // No box to look in: every entry may be within reach.
         for (int32_t i = 0; i < Count(); ++i)
             out.push_back(i);
         return;
     }
-    out.insert(out.end(), unplaced_.begin(), unplaced_.end());
+    // Each entry found sets its bit, and the bits are read out in order: the same ascending list a
+    // sort of the cells' members gives, as every entry is in one cell or among the unplaced.
+    const size_t words = (entries_.size() + 63) / 64;
+    if (found_.size() < words)
+        found_.resize(words, 0);
+    size_t lowWord = words, highWord = 0;
+    const auto mark = [&](int32_t index) {
+        const auto word = static_cast<size_t>(index) >> 6;
+        found_[word] |= uint64_t{1} << (index & 63);
+        lowWord = std::min(lowWord, word);
+        highWord = std::max(highWord, word);
+    };
+    for (const int32_t index : unplaced_)
+        mark(index);
     if (!entries_.empty() && reach >= 0.0f) {
         // Wider than asked by more than the caller's distance can be off by rounding.
         const float r = reach * 1.0001f + 0.01f;
@@ -113,10 +126,14 @@ void UnitGrid::Near(float x, float y, float reach, std::vector<int32_t>& out) co
                 for (const int32_t index : cells_[static_cast<size_t>(c * rows_ + w)]) {
                     const Place& place = entries_[static_cast<size_t>(index)].place;
                     if (std::fabs(place.x - x) <= r && std::fabs(place.y - y) <= r)
-                        out.push_back(index);
+                        mark(index);
                 }
             }
         }
     }
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    for (size_t word = lowWord; word <= highWord && word < words; ++word) {
+        for (uint64_t bits = found_[word]; bits != 0; bits &= bits - 1)
+            out.push_back(static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits))));
+        found_[word] = 0;
+    }
 }

@@ -80,4 +80,7 @@ class UnitGrid {
     std::vector<std::vector<int32_t>> cells_;
     std::vector<int32_t> unplaced_;
     int64_t moves_ = 0;
+    // One bit an entry, set while an answer is gathered so that it comes out in order; all clear
+    // between answers.
+    mutable std::vector<uint64_t> found_;
 };

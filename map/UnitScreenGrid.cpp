@@ -14,7 +14,8 @@ constexpr int32_t kMostCells = 256;
 // The cells of the places as counting-sorted runs: start[c] to start[c + 1] in members are cell
 // c's places, in ascending order.
 void Bucket(const std::vector<int32_t>& cellOf, int32_t cells,
-            const std::vector<UnitScreenGrid::Place>& places, UnitScreenGrid::Run& run)
+            const std::vector<UnitScreenGrid::Place>& places, UnitScreenGrid::Run& run,
+            std::vector<int32_t>& next)
 {
     std::vector<int32_t>& start = run.start;
     std::vector<int32_t>& members = run.members;
@@ -25,7 +26,7 @@ void Bucket(const std::vector<int32_t>& cellOf, int32_t cells,
     for (int32_t c = 0; c < cells; ++c)
         start[static_cast<size_t>(c) + 1] += start[static_cast<size_t>(c)];
     members.assign(static_cast<size_t>(start.back()), 0);
-    std::vector<int32_t> next(start.begin(), start.end() - 1);
+    next.assign(start.begin(), start.end() - 1);
     for (int32_t k = 0; k < static_cast<int32_t>(cellOf.size()); ++k)
         if (cellOf[static_cast<size_t>(k)] >= 0)
             members[static_cast<size_t>(next[static_cast<size_t>(cellOf[static_cast<size_t>(k)])]++)] = k;
@@ -62,7 +63,9 @@ void UnitScreenGrid::Build(const std::vector<Place>& places)
         ++placed;
     }
     columns_ = rows_ = 0;
-    byColumn_ = Run{}, byRow_ = Run{};
+    // The runs' buffers are kept from one build to the next.
+    for (Run* run : {&byColumn_, &byRow_})
+        run->start.clear(), run->members.clear(), run->places.clear();
     if (placed == 0)
         return;
     const double width = highX_ - lowX_, height = highY_ - lowY_;
@@ -73,7 +76,10 @@ void UnitScreenGrid::Build(const std::vector<Place>& places)
     columns_ = std::min(static_cast<int32_t>(width / perCell_) + 1, kMostCells);
     rows_ = std::min(static_cast<int32_t>(height / perCell_) + 1, kMostCells);
 
-    std::vector<int32_t> byColumn(places.size(), -1), byRow(places.size(), -1);
+    std::vector<int32_t>& byColumn = cellByColumn_;
+    std::vector<int32_t>& byRow = cellByRow_;
+    byColumn.assign(places.size(), -1);
+    byRow.assign(places.size(), -1);
     for (int32_t k = 0; k < count_; ++k) {
         const Place& p = places[static_cast<size_t>(k)];
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
@@ -82,8 +88,8 @@ void UnitScreenGrid::Build(const std::vector<Place>& places)
         byColumn[static_cast<size_t>(k)] = cx * rows_ + cy;
         byRow[static_cast<size_t>(k)] = cy * columns_ + cx;
     }
-    Bucket(byColumn, columns_ * rows_, places, byColumn_);
-    Bucket(byRow, columns_ * rows_, places, byRow_);
+    Bucket(byColumn, columns_ * rows_, places, byColumn_, next_);
+    Bucket(byRow, columns_ * rows_, places, byRow_, next_);
 }
 
 int32_t UnitScreenGrid::CellX(double x) const

@@ -50,6 +50,8 @@ class UnitScreenGrid {
     // Places that are not numbers are handed out with every answer, for the owner's tests to turn
     // away.
     std::vector<int32_t> unplaced_;
+    // Each place's cell in either order and each cell's next free member, kept for the next build.
+    std::vector<int32_t> cellByColumn_, cellByRow_, next_;
     // One bit a place, set while an answer is gathered so that it comes out in order.
     mutable std::vector<uint64_t> found_;
 };

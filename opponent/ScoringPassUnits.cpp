@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <utility>
 
 #include "framework/PointerList.h"
 #include "units/Unit.h"
@@ -89,19 +90,24 @@ std::span<Unit* const> ScoringPassUnits::FiringAt(const Unit& target)
 {
     if (!firingKnown_) {
         firingKnown_ = true;
-        std::vector<int32_t> order;
+        // Each shooter keyed by its target and its place in the list, so that sorting the keys
+        // alone, with no unit read while sorting, puts the units firing at one target in list
+        // order: the order a stable sort by target gives, as no two keys are equal. The keys'
+        // buffer is kept from pass to pass.
+        static std::vector<std::pair<const Unit*, int32_t>> keyed;
+        keyed.clear();
         for (int32_t i = 0; i < units_.Count(); ++i)
-            if (UnitOf(units_, i)->target)
-                order.push_back(i);
-        // Stable: the units firing at one target stay in list order.
-        std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
-            return std::less<const Unit*>()(UnitOf(units_, a)->target, UnitOf(units_, b)->target);
+            if (const Unit* target = UnitOf(units_, i)->target)
+                keyed.emplace_back(target, i);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            const std::less<const Unit*> less;
+            return less(a.first, b.first) || (a.first == b.first && a.second < b.second);
         });
-        targets_.reserve(order.size());
-        shooters_.reserve(order.size());
-        for (const int32_t i : order) {
+        targets_.reserve(keyed.size());
+        shooters_.reserve(keyed.size());
+        for (const auto& [target, i] : keyed) {
             shooters_.push_back(UnitOf(units_, i));
-            targets_.push_back(UnitOf(units_, i)->target);
+            targets_.push_back(target);
         }
     }
     const auto [first, last] =

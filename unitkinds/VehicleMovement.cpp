@@ -11,6 +11,7 @@
 #include "render/Renderer.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
+#include "unitkinds/VehiclesNear.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/UnitsNear.h"
@@ -294,11 +295,11 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
             int32_t relation = 0;
             ObjectList& units = gBattle->UnitList();
             // A vehicle blocks only within a few metres on each axis (ClassifyBlocker answers 0
-            // for any farther, changing nothing on the way), so only the units that near are
-            // asked.
+            // for any farther, changing nothing on the way), and only vehicles block, so only the
+            // vehicles that near are asked.
             std::vector<int32_t>& near = BlockerCandidates();
             near.clear();
-            FindUnitsNear(units, x, y, kBlockingReach, near);
+            FindVehiclesNear(units, x, y, kBlockingReach, near);
             for (const int32_t i : near) {
                 auto* other = dynamic_cast<VehicleUnit*>(static_cast<Unit*>(units.GetAt(i)));
                 if (!other || other == this)

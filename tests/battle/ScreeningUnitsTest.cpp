@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -169,4 +172,122 @@ TEST(ScreeningUnitsTest, ListedVehiclesGiveThePlainScansUnitsAsUnitsMoveAndTheLi
         }
     }
     RecordProperty("madeAtADeletedUnitsAddress", sameAddress);
+}
+
+TEST(ScreeningUnitsTest, ANumberGivenAgainMeansTheSameUnitsBesideEveryLine)
+{
+    // Still periods come one after another with changes between them, some of which leave every
+    // screening unit as it stood (nothing, a man moving, a vehicle turned off and on again) and
+    // some not (a vehicle moved by the least step a float takes, switched off, widened, of another
+    // kind, taken out of the list or put back). Whenever the battle names the screening units by
+    // a number it gave before, every line gets the units it got then, which are also what a fresh
+    // gathering finds; a change of what screens always gives a new number, and a period in which
+    // nothing screening changed keeps the number.
+    BattleFixture f;
+    Battle& battle = *f.battle;
+    std::mt19937 random(59);
+    std::uniform_real_distribution<float> place(0.0f, 1000.0f);
+    std::uniform_real_distribution<float> half(1.0f, 4.0f);
+    const int32_t kinds[] = {Unit::kVehicle, Unit::kInfantry, Unit::kVehicle, Unit::kInfantry,
+                             Unit::kFortification};
+    for (int k = 0; k < 80; ++k)
+        f.Add(kinds[k % 5], static_cast<uint8_t>(k % 2), place(random), place(random))->halfX = half(random);
+    auto& list = battle.UnitList();
+    const auto unitAt = [&list](int i) { return static_cast<Unit*>(list.GetAt(i)); };
+    struct Segment {
+        float x1, y1, x2, y2;
+    };
+    std::vector<Segment> lines;
+    for (int k = 0; k < 120; ++k)
+        lines.push_back({place(random), place(random), place(random), place(random)});
+    // Lines through each vehicle, so that the least move of any of them is beside some line.
+    for (int i = 0; i < list.Count(); ++i)
+        if (unitAt(i)->kind == Unit::kVehicle)
+            lines.push_back(
+                {unitAt(i)->x - 50.0f, unitAt(i)->y - 3.0f, unitAt(i)->x + 50.0f, unitAt(i)->y + 3.0f});
+    const auto bits = [](const std::vector<UnitScreen>& screens) {
+        std::vector<uint32_t> out;
+        for (const UnitScreen& s : screens)
+            for (const float v : {s.x, s.y, s.radius})
+                out.push_back(std::bit_cast<uint32_t>(v));
+        return out;
+    };
+    std::map<uint64_t, std::vector<std::vector<uint32_t>>> given;
+    uint64_t last = 0;
+    Unit* out = nullptr;
+    int kept = 0, renamed = 0;
+    for (int round = 0; round < 120; ++round) {
+        bool changed = false;
+        const int i = std::uniform_int_distribution<int>(0, list.Count() - 1)(random);
+        Unit* unit = unitAt(i);
+        const bool screens = UnitScreensSight(*unit);
+        switch (round % 8) {
+        case 0:
+            break;
+        case 1:
+            if (unit->kind != Unit::kVehicle) {
+                unit->x += 5.0f;
+                changed = screens;
+            }
+            break;
+        case 2:
+            unit->x = std::nextafter(unit->x, 2000.0f);
+            changed = screens;
+            break;
+        case 3:
+            unit->active = unit->active ? 0 : 1;
+            changed = unit->kind == Unit::kVehicle && unit->removed == 0;
+            break;
+        case 4:
+            unit->halfX += 0.5f;
+            unit->halfY = 0.0f;
+            changed = screens;
+            break;
+        case 5:
+            unit->kind = unit->kind == Unit::kVehicle ? Unit::kInfantry : Unit::kVehicle;
+            changed = unit->active != 0 && unit->removed == 0;
+            break;
+        case 6:
+            if (!out) {
+                out = unit;
+                list.Remove(unit, false);
+                changed = screens;
+            } else {
+                list.InsertAt(out, i);
+                changed = UnitScreensSight(*out);
+                out = nullptr;
+            }
+            break;
+        default:
+            // Off and on again: the same units screen.
+            unit->active = unit->active ? 0 : 1;
+            unit->active = unit->active ? 0 : 1;
+            break;
+        }
+        EXPECT_EQ(battle.ScreenGeneration(), 0u) << "no memo open";
+        const SightLineMemo still;
+        const uint64_t number = battle.ScreenGeneration();
+        ASSERT_NE(number, 0u);
+        if (round > 0) {
+            EXPECT_EQ(number != last, changed) << "round " << round;
+            kept += number == last;
+            renamed += number != last;
+        }
+        last = number;
+        std::vector<std::vector<uint32_t>> answers;
+        for (const Segment& s : lines) {
+            std::vector<UnitScreen> found, plain;
+            battle.CollectUnitsNearLine(found, s.x1, s.y1, s.x2, s.y2);
+            ScreeningUnits::Scan(list, plain, s.x1, s.y1, s.x2, s.y2);
+            ASSERT_EQ(bits(found), bits(plain)) << "round " << round;
+            answers.push_back(bits(found));
+        }
+        const auto before = given.find(number);
+        if (before != given.end())
+            ASSERT_EQ(before->second, answers) << "round " << round;
+        given[number] = answers;
+        EXPECT_EQ(battle.ScreenGeneration(), number);
+    }
+    EXPECT_GT(kept, 20) << renamed;
+    EXPECT_GT(renamed, 15) << kept;
 }

@@ -18,6 +18,11 @@ namespace {
 class NearUnits : public SightUnits {
   public:
     std::vector<UnitScreen> units;
+    // The number naming the units as they stand, 0 for none; and how many lines gathered them.
+    uint64_t number = 0;
+    mutable int64_t gathered = 0;
+
+    uint64_t ScreenGeneration() const override { return number; }
 
     int32_t UnitCount() const override { return static_cast<int32_t>(units.size()); }
     void UnitPosition(int32_t index, float& x, float& y) const override
@@ -29,6 +34,7 @@ class NearUnits : public SightUnits {
     void CollectUnitsNearLine(std::vector<UnitScreen>& out, float x1, float y1, float x2,
                               float y2) const override
     {
+        ++gathered;
         const float dx = x2 - x1, dy = y2 - y1;
         const float length = std::sqrt(dx * dx + dy * dy);
         for (const UnitScreen& unit : units) {
@@ -103,14 +109,14 @@ MapMark* AddCloud(Battlefield& map, float x, float y, float radius, int kind, in
     return cloud;
 }
 
-} // namespace
-
 // Two copies of one battlefield, one keeping answers and one tracing every line, are asked the same
 // lines between a pool of places (so that lines come again) while between the questions units
 // move onto and off the lines, smoke is laid and clears, cells burn and go out, the ground
 // changes, places move and the season, weather and sight factor turn: every answer is the same
 // to the bit, and the memo answers a good share of them.
-TEST(SightAnswerMemo, KeptAnswersAreTheTracedOnes)
+// named: the units are named by a number that moves with every change of them, so that a kept
+// line's units need not be gathered again while it stands.
+void ExpectKeptAnswersAreTheTracedOnes(bool named)
 {
     auto kept = RollingMap(3);
     auto plain = RollingMap(3);
@@ -132,6 +138,8 @@ TEST(SightAnswerMemo, KeptAnswersAreTheTracedOnes)
     for (int u = 0; u < 6; ++u)
         keptUnits.units.push_back({place(random), place(random), 1.5f + 2.0f * unit(random)});
     plainUnits.units = keptUnits.units;
+    uint64_t numbers = 1;
+    keptUnits.number = named ? numbers : 0;
 
     SightConditions conditions;
     int step = 0;
@@ -148,7 +156,7 @@ TEST(SightAnswerMemo, KeptAnswersAreTheTracedOnes)
                               (flags & 0x38) == 0,
                               {a[0], a[1], a[2], b[0], b[1], b[2]}};
             ExpectSameAnswer(*kept, *plain, asked, n);
-            if (HasFatalFailure())
+            if (::testing::Test::HasFatalFailure())
                 return;
             continue;
         }
@@ -167,6 +175,7 @@ TEST(SightAnswerMemo, KeptAnswersAreTheTracedOnes)
                 moved.y = a[1] + t * (b[1] - a[1]);
             }
             plainUnits.units = keptUnits.units;
+            keptUnits.number = named ? ++numbers : 0;
         } else if (what < 97) {
             // A place moves: new lines from it.
             newPlace(pool[random() % pool.size()]);
@@ -229,6 +238,22 @@ TEST(SightAnswerMemo, KeptAnswersAreTheTracedOnes)
     // Most pairs come again between changes.
     EXPECT_GT(kept->SightAnswersReused(), 6000) << kept->SightAnswersReused();
     EXPECT_LE(kept->SightAnswerMemoBytes(), 4u << 20);
+    // Named units are gathered for fewer lines than the plain map's.
+    if (named)
+        EXPECT_LT(keptUnits.gathered * 10, plainUnits.gathered * 9)
+            << keptUnits.gathered << " " << plainUnits.gathered;
+}
+
+} // namespace
+
+TEST(SightAnswerMemo, KeptAnswersAreTheTracedOnes)
+{
+    ExpectKeptAnswersAreTheTracedOnes(false);
+}
+
+TEST(SightAnswerMemo, KeptAnswersOfNamedUnitsAreTheTracedOnes)
+{
+    ExpectKeptAnswersAreTheTracedOnes(true);
 }
 
 // A line is answered again from the memo only while what decides it stands: a unit stepping onto
