@@ -288,6 +288,9 @@ TEST(ScreeningUnitsTest, ANumberGivenAgainMeansTheSameUnitsBesideEveryLine)
         given[number] = answers;
         EXPECT_EQ(battle.ScreenGeneration(), number);
     }
+    // A unit still taken out of the list belongs to the test.
+    if (out)
+        list.Append(out);
     EXPECT_GT(kept, 20) << renamed;
     EXPECT_GT(renamed, 15) << kept;
 }
