@@ -48,49 +48,7 @@ void WeightedChoiceList::AddTrapezoid(int8_t index, float value, float t0, float
 
 void WeightedChoiceList::Combine(Rule rule, const WeightedChoiceList& other, WeightedChoiceList& out) const
 {
-    // The pairs are met in the same order as before and each product is summed into its category
-    // as Add would (first seen first, a twelfth category dropped), so every weight comes out the
-    // same to the bit. Only this list's pairs with weight take part, gathered once; the result is
-    // built in plain arrays and written to out at the end, as out may be either list.
-    int8_t mine[kCapacity];
-    float mineWeights[kCapacity];
-    int m = 0;
-    for (int i = 0; i < count_; ++i) {
-        if (weights_[i] > 0.0f) {
-            mine[m] = indexes_[i];
-            mineWeights[m] = weights_[i];
-            ++m;
-        }
-    }
-    int8_t indexes[kCapacity] = {};
-    float weights[kCapacity] = {};
-    int n = 0;
-    const int otherCount = other.count_;
-    for (int j = 0; j < otherCount; ++j) {
-        const float w = other.weights_[j];
-        if (!(w > 0.0f))
-            continue;
-        const int8_t o = other.indexes_[j];
-        for (int k = 0; k < m; ++k) {
-            const float p = mineWeights[k] * w;
-            if (!(p > 0.0f))
-                continue;
-            const auto c = static_cast<uint8_t>(rule(o, mine[k]));
-            int f = 0;
-            while (f < n && static_cast<uint8_t>(indexes[f]) != c)
-                ++f;
-            if (f < n) {
-                weights[f] = weights[f] + p;
-            } else if (n < kCapacity) {
-                indexes[n] = static_cast<int8_t>(c);
-                weights[n] = p;
-                ++n;
-            }
-        }
-    }
-    out.count_ = static_cast<int8_t>(n);
-    std::memcpy(out.indexes_, indexes, sizeof indexes);
-    std::memcpy(out.weights_, weights, sizeof weights);
+    CombineBy(rule, other, out);
 }
 
 float WeightedChoiceList::TotalWeight() const

@@ -176,7 +176,7 @@ WCL RandomList(std::mt19937& random)
 // Random lists (repeated categories, weights of 0, below 0, not a number, endless and so small
 // that their products vanish) under random rules, some giving more categories than a list
 // holds: the combination is the plain sum over every pair, to the bit in every slot, into a
-// third list and into either list itself.
+// third list and into either list itself, with the rule as a function or seen through.
 TEST(WeightedChoiceListTest, CombineGivesThePlainSumOverEveryPair)
 {
     std::mt19937 random(85);
@@ -209,6 +209,9 @@ TEST(WeightedChoiceListTest, CombineGivesThePlainSumOverEveryPair)
         WCL into = b;
         a.Combine(TableRule, into, into);
         ASSERT_TRUE(same(into, plain)) << "case " << c << " into the other";
+        WCL seen = RandomList(random);
+        a.CombineBy([](int8_t o, int8_t t) { return TableRule(o, t); }, b, seen);
+        ASSERT_TRUE(same(seen, plain)) << "case " << c << " with the rule seen through";
     }
     EXPECT_GT(full, 20);
 }
