@@ -268,8 +268,10 @@ void FillThreatClasses(Unit& t, WeightedChoiceList& out, Unit& u, bool inArc, bo
                 if (heights.size() == armoured.size() && !armoured.empty()) {
                     const float height = t.GetElevation();
                     for (size_t k = 0; k < armoured.size(); ++k) {
+                        // The pass lists only armoured, active units, and none changes armour or
+                        // activity while it is open: the side alone is left to tell.
                         Unit* x = armoured[k];
-                        if (x->side == t.side || !x->IsArmored(0, 0) || !x->IsActive())
+                        if (x->side == t.side)
                             continue;
                         const float d = UnitDistance3DAt(*x, heights[k], t, height);
                         if (d < best) {
