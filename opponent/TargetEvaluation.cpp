@@ -57,6 +57,12 @@ template <int R, int C> int8_t Look(const int8_t (&t)[R][C], int8_t row, int8_t 
     return t[row][col];
 }
 
+// this.Combine(R, other, out) with the rule seen through where it is asked.
+template <int8_t (*R)(int8_t, int8_t)> void Combine(const List& self, const List& other, List& out)
+{
+    self.CombineBy([](int8_t o, int8_t t) { return R(o, t); }, other, out);
+}
+
 // R[this index][other index] of each rule table.
 constexpr int8_t kRA[3][5] = {{0, 0, 0, 2, 4}, {0, 0, 0, 2, 4}, {0, 0, 0, 2, 4}};
 constexpr int8_t kR5[3][5] = {{0, 0, 0, 3, 3}, {0, 0, 1, 4, 4}, {0, 0, 1, 4, 4}};
@@ -262,8 +268,10 @@ void FillThreatClasses(Unit& t, WeightedChoiceList& out, Unit& u, bool inArc, bo
                 if (heights.size() == armoured.size() && !armoured.empty()) {
                     const float height = t.GetElevation();
                     for (size_t k = 0; k < armoured.size(); ++k) {
+                        // The pass lists only armoured, active units, and none changes armour or
+                        // activity while it is open: the side alone is left to tell.
                         Unit* x = armoured[k];
-                        if (x->side == t.side || !x->IsArmored(0, 0) || !x->IsActive())
+                        if (x->side == t.side)
                             continue;
                         const float d = UnitDistance3DAt(*x, heights[k], t, height);
                         if (d < best) {
@@ -283,7 +291,7 @@ void FillThreatClasses(Unit& t, WeightedChoiceList& out, Unit& u, bool inArc, bo
         if (victim && UnitDistance3D(*victim, t) < 1.2f * static_cast<float>(ExtraWeaponMaxRange(t))) {
             List value;
             FillValueClasses(*victim, value, false, true);
-            value.Combine(RuleT, Single(t.side != 0 ? 2 : 3), out);
+            Combine<RuleT>(value, Single(t.side != 0 ? 2 : 3), out);
             return;
         }
     }
@@ -318,11 +326,11 @@ void FillThreatClasses(Unit& t, WeightedChoiceList& out, Unit& u, bool inArc, bo
             List g;
             Low(g, 0, d, 10.0f, 60.0f);
             High(g, 1, d, 10.0f, 60.0f);
-            b.Combine(RuleNear, g, b);
+            Combine<RuleNear>(b, g, b);
         }
     }
     // 7.
-    b.Combine(RuleT, a, out);
+    Combine<RuleT>(b, a, out);
 }
 
 void FillSupplyClasses(Unit& u, int32_t k, Unit& t, WeightedChoiceList& out)
@@ -444,7 +452,7 @@ void FillPressureClasses(Unit& u, Unit& t, const WeightedChoiceList& value,
     out = List();
     // 1.
     if (SecondTarget(u) == &t) {
-        value.Combine(RuleSec, priority, out);
+        Combine<RuleSec>(value, priority, out);
         return;
     }
     // 2.
@@ -488,7 +496,7 @@ void FillPressureClasses(Unit& u, Unit& t, const WeightedChoiceList& value,
     Mid(pa, 1, fire, 0.0f, a, a, b);
     High(pa, 2, fire, a, b);
     // 3.
-    pa.Combine(RuleF, priority, out);
+    Combine<RuleF>(pa, priority, out);
     // 4.
     if (!IsVehicle(u) || !u.HasWeapon(0))
         return;
@@ -511,7 +519,7 @@ void FillPressureClasses(Unit& u, Unit& t, const WeightedChoiceList& value,
         Low(g, 0, ang, 0, 110);
         High(g, 2, ang, 20, 90);
     }
-    g.Combine(RuleB, out, out);
+    Combine<RuleB>(g, out, out);
     // 5.
     const float d = UnitDistance3D(u, t);
     if (u.firePressure > 0 && (!SecondaryWeaponFlag(u) || gScoring.secondaryWeaponSwitch) &&
@@ -528,8 +536,8 @@ void FillPressureClasses(Unit& u, Unit& t, const WeightedChoiceList& value,
         Mid(dd, 1, m, 15, 90, 90, 170);
         Low(dd, 2, m, 15, 90);
         List e;
-        gg.Combine(RuleGD, dd, e);
-        e.Combine(RuleE, out, out);
+        Combine<RuleGD>(gg, dd, e);
+        Combine<RuleE>(e, out, out);
     }
 }
 
@@ -563,9 +571,9 @@ void FillAbilityClasses(Unit& u, Unit& t, int32_t k, const WeightedChoiceList& s
         List fixed;
         fixed.Add(2, 0.4f, false);
         fixed.Add(3, 0.6f, false);
-        a.Combine(RuleAB, fixed, out);
+        Combine<RuleAB>(a, fixed, out);
     } else {
-        a.Combine(RuleAB, supply, out);
+        Combine<RuleAB>(a, supply, out);
     }
     // 3.
     if (gScoring.evaluationPass)
@@ -588,7 +596,7 @@ void FillAbilityClasses(Unit& u, Unit& t, int32_t k, const WeightedChoiceList& s
             Low(b, 0, s, 0.0f, c);
             Mid(b, 1, s, 0.0f, c, c, 25.0f);
             High(b, 2, s, c, 25.0f);
-            b.Combine(RuleTurn, out, out);
+            Combine<RuleTurn>(b, out, out);
         }
     }
     // 6.
@@ -622,14 +630,14 @@ void FillAbilityClasses(Unit& u, Unit& t, int32_t k, const WeightedChoiceList& s
         Low(g, 0, sang, 0, limit);
         High(g, 2, sang, limit - 0.1f, 180);
     }
-    g.Combine(RuleFace, out, out);
+    Combine<RuleFace>(g, out, out);
 }
 
 float CombineToScore(Unit& u, const WeightedChoiceList& pressure, const WeightedChoiceList& ability, Unit& t)
 {
     static constexpr float kValues[9] = {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f};
     List m;
-    ability.Combine(RuleM, pressure, m);
+    Combine<RuleM>(ability, pressure, m);
     const bool armed = u.HasWeapon(0);
     if (!SecondaryWeaponFlag(u) && !(armed && m.WeightedMeanOf(kValues) <= 0.0f)) {
         const float d = UnitDistance3D(u, t);
@@ -643,7 +651,7 @@ float CombineToScore(Unit& u, const WeightedChoiceList& pressure, const Weighted
         Low(dd, 0, d, 0.0f, a);
         Mid(dd, 1, d, a * 0.5f, a, a, b);
         High(dd, 2, d, a, b);
-        m.Combine(RuleD, dd, m);
+        Combine<RuleD>(m, dd, m);
     }
     if (m.TotalWeight() <= 0.0f)
         return 0.0f;
@@ -678,10 +686,20 @@ float EvaluateScore(Unit& u, Unit& t, int32_t k)
     List threat;
     FillThreatClasses(t, threat, u, inArc, isKind5, assault);
     List priority;
-    value.Combine(assault ? RuleA : isKind5 ? Rule5 : inArc ? RuleIn : RuleOut, threat, priority);
+    if (assault)
+        Combine<RuleA>(value, threat, priority);
+    else if (isKind5)
+        Combine<Rule5>(value, threat, priority);
+    else if (inArc)
+        Combine<RuleIn>(value, threat, priority);
+    else
+        Combine<RuleOut>(value, threat, priority);
     List supply;
     FillSupplyClasses(u, k, t, supply);
-    supply.Combine(isKind5 ? RuleSupply5 : RuleSupply, priority, priority);
+    if (isKind5)
+        Combine<RuleSupply5>(supply, priority, priority);
+    else
+        Combine<RuleSupply>(supply, priority, priority);
     List pressure;
     FillPressureClasses(u, t, value, priority, pressure);
     List ability;

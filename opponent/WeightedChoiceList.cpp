@@ -48,20 +48,7 @@ void WeightedChoiceList::AddTrapezoid(int8_t index, float value, float t0, float
 
 void WeightedChoiceList::Combine(Rule rule, const WeightedChoiceList& other, WeightedChoiceList& out) const
 {
-    WeightedChoiceList result;
-    const int otherCount = other.count_;
-    for (int j = 0; j < otherCount; ++j) {
-        if (!(other.weights_[j] > 0.0f))
-            continue;
-        for (int i = 0; i < count_; ++i) {
-            if (!(weights_[i] > 0.0f))
-                continue;
-            const float p = weights_[i] * other.weights_[j];
-            if (p > 0.0f)
-                result.Add(rule(other.indexes_[j], indexes_[i]), p, true);
-        }
-    }
-    out.CopyFrom(result);
+    CombineBy(rule, other, out);
 }
 
 float WeightedChoiceList::TotalWeight() const

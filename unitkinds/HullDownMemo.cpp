@@ -36,7 +36,8 @@ HullDownMemo::Key HullDownMemo::KeyOf(VehicleUnit& vehicle, Unit& other)
                            other.x,   other.y,   other.GetElevation() + other.GetEyeHeightOffset()};
     for (int i = 0; i < 6; ++i)
         key.ends[i] = std::bit_cast<uint32_t>(ends[i]);
-    const auto* otherVehicle = dynamic_cast<const VehicleUnit*>(&other);
+    // The kind's own answer, the same as a dynamic cast and without a walk of the class tree.
+    const VehicleUnit* otherVehicle = other.AsVehicleUnit();
     key.hulls = static_cast<uint8_t>((vehicle.hiddenHull ? 1 : 0) | (otherVehicle ? 2 : 0) |
                                      (otherVehicle && otherVehicle->hiddenHull ? 4 : 0));
     return key;

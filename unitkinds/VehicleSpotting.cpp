@@ -64,7 +64,7 @@ bool WorkOutHullDownTo(VehicleUnit& self, Unit& otherUnit)
     bool reverse = false;
     if (sight) {
         hidden = self.IsHullHiddenFrom(other->x, other->y);
-        if (auto* vehicle = dynamic_cast<VehicleUnit*>(other))
+        if (VehicleUnit* vehicle = other->AsVehicleUnit())
             reverse = vehicle->IsHullHiddenFrom(self.x, self.y);
     }
     if (map && a >= 0 && b >= 0)

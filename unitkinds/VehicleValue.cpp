@@ -11,6 +11,7 @@
 #include "battle/Operation.h"
 #include "framework/Random.h"
 #include "unitkinds/VehicleArmourSum.h"
+#include "unitkinds/VehicleArmsWorth.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/fire/FireFactors.h"
@@ -50,10 +51,7 @@ AvailabilityRow AvailabilityRowOf(const VehicleTypeRecord& record, int row)
             base + offsetof(VehicleTypeRecord, availRow1Months)};
 }
 
-constexpr uint32_t kFlameClass = 4;
 constexpr int32_t kLoadClass = 5;
-constexpr int32_t kTraverseLimited = 5;
-constexpr int32_t kRearMachineGun = 48;
 
 float PowerPerWeight(const VehicleTypeRecord& record)
 {
@@ -104,70 +102,22 @@ float VehicleUnit::GetValue(int32_t useCopy, int32_t)
     float v = 5.0f + static_cast<float>(record.passengerCapacity) +
               static_cast<float>(record.passengerPlaces) * (record.passengerProtected ? 5.0f : 2.0f);
 
-    if (HasWeapon(0)) {
-        float traverse = 0.0f;
-        if (record.traverseClass == static_cast<uint32_t>(kTraverseLimited))
-            traverse = 0.9f + 0.000667f * std::min(45.0f, static_cast<float>(std::abs(record.leftTraverse) +
-                                                                             std::abs(record.rightTraverse)));
-        else
-            traverse = 0.96f + 0.02f * static_cast<float>(record.traverseClass);
+    VehicleArmsQuestion question;
+    question.hasGun = HasWeapon(0);
+    if (question.hasGun) {
         const float cycle = rated.GetFireRange(false, 0) + rated.GetAimTime(false, true);
-        const float shotsPerMinute = cycle > 0.0f ? 60.0f / cycle : 0.0f;
-        v += WeaponFirepowerAtRange(static_cast<int32_t>(record.mainWeapon), shotsPerMinute,
-                                    static_cast<float>(record.mainWeaponLoad), GetSupportRoundKind(),
-                                    side != 0, GetNationCode(), true, traverse);
+        question.shotsPerMinute = cycle > 0.0f ? 60.0f / cycle : 0.0f;
+        question.supportKind = GetSupportRoundKind();
+        question.lateRow = side != 0;
+        question.nation = GetNationCode();
     }
-
-    // Machine guns by pool of rounds, and flame.
-    const VehiclePartRecord* part = gVehiclePartTable.Find(static_cast<int32_t>(record.modelCode));
-    const bool exposedMount = part && part->exposedMount != 0;
-    const uint32_t arms[3] = {record.mg1SmallArm, record.mg2SmallArm, record.mg3SmallArm};
-    const int32_t counts[3] = {record.mg1Count, record.mg2Count, record.mg3Count};
-    int32_t poolSize[2] = {0, 0};
-    for (int i = 0; i < 3; ++i) {
-        if (arms[i] == static_cast<uint32_t>(kNoSmallArm))
-            continue;
-        const int32_t pool = SmallArmClassCode(static_cast<int32_t>(arms[i]));
-        if (pool < 2)
-            poolSize[pool] += i == 0 ? 1 : counts[i];
-    }
-    const int32_t poolRounds[2] = {record.ordinaryRounds, record.mgRounds};
-    float machineGuns = 0.0f;
-    float flame = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        if (arms[i] == static_cast<uint32_t>(kNoSmallArm))
-            continue;
-        const int32_t s = static_cast<int32_t>(arms[i]);
-        const float c = static_cast<float>(counts[i]);
-        if (gSmallArmTable.Row(s).armClass == kFlameClass) {
-            float w = 0.14f;
-            if (i == 0)
-                w *= 0.8f;
-            else if (i == 2 && !record.thirdMountFlag)
-                w *= 0.25f;
-            flame += c * w * SmallArmFirepowerAtRange(s, 1.0f, 4);
-            continue;
-        }
-        float w = 0.2f;
-        if (i == 0)
-            w *= 0.8f;
-        else if (i == 2 && exposedMount && !record.thirdMountFlag)
-            w *= 0.3f;
-        float f = c * w * SmallArmFirepowerAtRange(s, 150.0f, 4);
-        if (i == 2 && s == kRearMachineGun)
-            f *= record.crew <= 3 ? 0.25f : 0.5f;
-        const int32_t pool = SmallArmClassCode(s);
-        // A pool of no guns has no rounds to share out.
-        const int32_t n = poolSize[pool] > 0 ? poolRounds[pool] / poolSize[pool] : 0;
-        const float left = 1.0f - 0.005f * static_cast<float>(n);
-        machineGuns += f * (1.0f - left * left * left);
-    }
-    v += machineGuns;
-    if (flame != 0.0f) {
-        if (record.flameRounds < 80)
-            flame *= static_cast<float>(record.flameRounds) * 0.0125f;
-        v += flame;
-    }
+    const VehicleArmsWorth arms = FindVehicleArmsWorth(record, question);
+    if (question.hasGun)
+        v += arms.mainGun;
+    const bool exposedMount = arms.exposedMount;
+    v += arms.machineGuns;
+    if (arms.hasFlame)
+        v += arms.flame;
 
     const uint32_t flags = record.flags;
     if (flags & 0x10)

@@ -314,3 +314,44 @@ TEST_F(ScoringPassUnitsTest, TheHeightsDecideTheNearestVictimWithAPassOpen)
     gRandom.Seed(draws);
     EXPECT_FALSE(SameChoices(threat(false), plain));
 }
+
+// An anti-tank team with tanks of its own side beside it and the enemy's out of its reach: with a
+// pass open as without, only enemy armour counts as a victim, so the threat is the one without any.
+TEST_F(ScoringPassUnitsTest, AnAntiTankTeamWeighsOnlyEnemyArmourWithAPassOpen)
+{
+    battle_->SetBattlefield(BuildRollingGround().release());
+    MakeWeapon(0, 0.0f, 40.0f);
+    InfantryUnit* team = MakeTeam(3, 1, 300.0f, 300.0f);
+    team->antitankCount = 2;
+    team->antitankWeapon = kTestWeapon;
+    // The team is of the German force.
+    const int ownForce = kGermanForce;
+    const int enemyForce = kUsForce;
+    Make(kSherman, ownForce, 310.0f, 300.0f);
+    Make(kPanzerIV, ownForce, 300.0f, 320.0f);
+    VehicleUnit* enemy = Make(kSherman, enemyForce, 420.0f, 300.0f);
+    ASSERT_NE(enemy->side, team->side);
+    VehicleUnit* scorer = Make(kSherman, enemyForce, 500.0f, 500.0f);
+    const auto threat = [&](bool passOpen) {
+        WeightedChoiceList out;
+        if (passOpen) {
+            const SightLineMemo still;
+            ScoringPassUnits pass(Units());
+            FillThreatClasses(*team, out, *scorer, true, false, false);
+        } else {
+            FillThreatClasses(*team, out, *scorer, true, false, false);
+        }
+        return out;
+    };
+    const uint32_t draws = gRandom.State();
+    const WeightedChoiceList plain = threat(false);
+    gRandom.Seed(draws);
+    EXPECT_TRUE(SameChoices(threat(true), plain));
+    // The enemy brought within reach becomes the victim, and the threat another.
+    enemy->x = 330.0f;
+    gRandom.Seed(draws);
+    const WeightedChoiceList nearEnemy = threat(false);
+    EXPECT_FALSE(SameChoices(nearEnemy, plain));
+    gRandom.Seed(draws);
+    EXPECT_TRUE(SameChoices(threat(true), nearEnemy));
+}

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+
 #include "opponent/WeightedChoiceList.h"
 
 namespace {
@@ -123,6 +128,92 @@ TEST(WeightedChoiceListTest, CombineSumsProductsAndSkipsEmptyWeights)
     tiny2.Add(0, 1e-30f, false);
     tiny.Combine(SumRule, tiny2, out);
     EXPECT_EQ(out.Count(), 0);
+}
+
+// The rule of the random cases: a table drawn for each case.
+int8_t gRuleTable[256][256];
+int8_t TableRule(int8_t other, int8_t self)
+{
+    return gRuleTable[static_cast<uint8_t>(other)][static_cast<uint8_t>(self)];
+}
+
+// The combination as a plain sum through Add over every pair, other's pairs outer.
+WCL PlainCombine(WCL::Rule rule, const WCL& self, const WCL& other)
+{
+    WCL result;
+    for (int j = 0; j < other.Count(); ++j) {
+        if (!(other.WeightAt(j) > 0.0f))
+            continue;
+        for (int i = 0; i < self.Count(); ++i) {
+            if (!(self.WeightAt(i) > 0.0f))
+                continue;
+            const float p = self.WeightAt(i) * other.WeightAt(j);
+            if (p > 0.0f)
+                result.Add(rule(other.IndexAt(j), self.IndexAt(i)), p, true);
+        }
+    }
+    return result;
+}
+
+WCL RandomList(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float odd[] = {0.0f,   -0.5f,  -0.0f,   std::numeric_limits<float>::quiet_NaN(),
+                         1e-30f, 1e-40f, 3.0e38f, std::numeric_limits<float>::infinity()};
+    WCL list;
+    const int n = pick(random) % 13;
+    for (int k = 0; k < n; ++k) {
+        const auto index = static_cast<int8_t>(pick(random) % 16 - 3);
+        if (pick(random) < 50)
+            list.AddTrapezoid(index, unit(random), 0.0f, 0.3f, 0.6f, 1.0f);
+        else
+            list.Add(index, pick(random) < 15 ? odd[pick(random) % 8] : unit(random), pick(random) < 50);
+    }
+    return list;
+}
+
+// Random lists (repeated categories, weights of 0, below 0, not a number, endless and so small
+// that their products vanish) under random rules, some giving more categories than a list
+// holds: the combination is the plain sum over every pair, to the bit in every slot, into a
+// third list and into either list itself, with the rule as a function or seen through.
+TEST(WeightedChoiceListTest, CombineGivesThePlainSumOverEveryPair)
+{
+    std::mt19937 random(85);
+    std::uniform_int_distribution<int> pick(0, 99);
+    const auto same = [](const WCL& a, const WCL& b) {
+        if (a.Count() != b.Count())
+            return false;
+        for (int i = 0; i < WCL::kCapacity; ++i)
+            if (a.IndexAt(i) != b.IndexAt(i) ||
+                std::bit_cast<uint32_t>(a.WeightAt(i)) != std::bit_cast<uint32_t>(b.WeightAt(i)))
+                return false;
+        return true;
+    };
+    int full = 0;
+    for (int c = 0; c < 4000; ++c) {
+        const int spread = pick(random) < 30 ? 40 : 6;
+        for (auto& row : gRuleTable)
+            for (int8_t& cell : row)
+                cell = static_cast<int8_t>(pick(random) % spread - spread / 4);
+        const WCL a = RandomList(random);
+        const WCL b = RandomList(random);
+        const WCL plain = PlainCombine(TableRule, a, b);
+        full += plain.Count() == WCL::kCapacity;
+        WCL out = RandomList(random);
+        a.Combine(TableRule, b, out);
+        ASSERT_TRUE(same(out, plain)) << "case " << c;
+        WCL self = a;
+        self.Combine(TableRule, b, self);
+        ASSERT_TRUE(same(self, plain)) << "case " << c << " into itself";
+        WCL into = b;
+        a.Combine(TableRule, into, into);
+        ASSERT_TRUE(same(into, plain)) << "case " << c << " into the other";
+        WCL seen = RandomList(random);
+        a.CombineBy([](int8_t o, int8_t t) { return TableRule(o, t); }, b, seen);
+        ASSERT_TRUE(same(seen, plain)) << "case " << c << " with the rule seen through";
+    }
+    EXPECT_GT(full, 20);
 }
 
 TEST(WeightedChoiceListTest, OpenEndedCategoriesTakeExtremeValues)

@@ -106,6 +106,13 @@ std::unordered_map<SearchKey, SearchAnswer, SearchKeyHash>& Memo()
     return memo;
 }
 
+uint64_t gAskings = 0;
+
+bool DrawsDecide(const VehicleTypeRecord& reference)
+{
+    return reference.extraPlatePercent != 0 || reference.armourQuality == 4 || reference.armourQuality == 5;
+}
+
 SearchKey KeyOf(const VehicleTypeRecord& reference, bool forceZero, float range, float angle, float calibre,
                 int32_t roundKind, int32_t weapon)
 {
@@ -117,8 +124,7 @@ SearchKey KeyOf(const VehicleTypeRecord& reference, bool forceZero, float range,
     key.roundKind = roundKind;
     key.weapon = weapon;
     key.date = CurrentScenarioDate();
-    key.drawsDecide =
-        reference.extraPlatePercent != 0 || reference.armourQuality == 4 || reference.armourQuality == 5;
+    key.drawsDecide = DrawsDecide(reference);
     key.draws = key.drawsDecide ? gRandom.State() : 0;
 
     const auto* type = reinterpret_cast<const uint8_t*>(&reference);
@@ -165,6 +171,7 @@ float ArmourValueWorkedOut(bool forceZero, float range, float angle, float calib
 float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, float calibre,
                                     int32_t roundKind, int32_t weapon)
 {
+    ++gAskings;
     VehicleTypeRecord* reference = gVehicleTypeTable.FindMutable(kReferenceVehicleType);
     if (!reference)
         return 0.0f;
@@ -181,4 +188,15 @@ float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, fl
         memo.clear();
     memo.emplace(key, answer);
     return answer.kept;
+}
+
+uint64_t TemporaryVehicleArmourAskings()
+{
+    return gAskings;
+}
+
+bool TemporaryVehicleArmourDraws()
+{
+    const VehicleTypeRecord* reference = gVehicleTypeTable.Find(kReferenceVehicleType);
+    return reference && DrawsDecide(*reference);
 }

@@ -44,6 +44,12 @@ int32_t RollBand(float x);
 // the same plates either way.
 float ArmourValueOnTemporaryVehicle(bool forceZero, float range, float angle, float calibre,
                                     int32_t roundKind, int32_t weapon);
+// How many times ArmourValueOnTemporaryVehicle has been asked: work built on it tells by this
+// whether it asked, and so whether it left the reference type's plates.
+uint64_t TemporaryVehicleArmourAskings();
+// Whether the generator's state decides its answers now (the reference type lets a draw decide a
+// plate); otherwise they depend on the call, the date and the rows alone.
+bool TemporaryVehicleArmourDraws();
 // The same answer always worked out afresh on a new temporary vehicle.
 float ArmourValueWorkedOut(bool forceZero, float range, float angle, float calibre, int32_t roundKind,
                            int32_t weapon);
