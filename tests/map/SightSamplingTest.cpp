@@ -662,3 +662,100 @@ TEST(SightSampling, TheSpanNearAPointHoldsEverySampleWithinReach)
     ahead.stepX = 2.0f, ahead.count = 50;
     EXPECT_FALSE(ahead.SpanNear(-50.0f, 0.0f, 1.5f, first, last));
 }
+
+// Rolling ground 1.28 km a side in 64-m squares, most of them open, some with woods, buildings,
+// walls or ground no line is stopped by, crossed by long lines from near the ground to well above
+// everything and by high level and nearly level ones, so that lines run long stretches in clear air
+// while their coordinates cross powers of two (256, 512 and 1024 m across the map; 16, 32 and 64 m
+// in height), where the float walk's rounding of each step changes. Then buildings come down, woods
+// grow in open squares and the ground is dug out in places, a few at a time with lines asked
+// between: every line still answers as the plain loop does on the changed ground.
+TEST(SightSampling, LongLinesAcrossPowersOfTwoOverChangingGroundAnswerAsThePlainLoopDoes)
+{
+    constexpr int kCells = 64;
+    auto map = FlatMap(kCells);
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    constexpr int kSquare = 32;
+    const int squares = map->FineWidth() / kSquare;
+    const int kinds[] = {0, 0, 0, 0, 0, 0, 22, 26, 45, 48, 41, 51};
+    std::uniform_int_distribution<size_t> pick(0, std::size(kinds) - 1);
+    std::vector<int> squareKind(static_cast<size_t>(squares * squares));
+    const auto groundAt = [](int i, int j) {
+        return static_cast<int>(kGroundIndex +
+                                std::lround(40.0f * std::sin(i * 0.013f) * std::cos(j * 0.021f)));
+    };
+    for (int bx = 0; bx < squares; ++bx)
+        for (int by = 0; by < squares; ++by) {
+            const int kind = kinds[pick(random)];
+            squareKind[static_cast<size_t>(bx * squares + by)] = kind;
+            for (int i = bx * kSquare; i < (bx + 1) * kSquare; ++i)
+                for (int j = by * kSquare; j < (by + 1) * kSquare; ++j) {
+                    // The square's kind in patches, open ground between.
+                    const bool patch = kind != 0 && (i / 5 + j / 3) % 3 == 0;
+                    map->FineCell(i, j) = static_cast<uint16_t>(((patch ? kind : 0) << 10) | groundAt(i, j));
+                }
+        }
+    TestUnits units;
+    map->SetSightUnits(&units);
+    const float side = kCells * 20.0f;
+    const float ground = GroundMetres();
+    int n = 0;
+    Tally tally;
+    const auto compareMany = [&](int lines) {
+        std::uniform_real_distribution<float> place(1.0f, side - 1.0f);
+        std::uniform_real_distribution<float> low(ground - 6.0f, ground + 4.0f);
+        std::uniform_real_distribution<float> high(ground + 10.0f, ground + 90.0f);
+        for (int line = 0; line < lines; ++line, ++n) {
+            float ends[6] = {place(random), place(random), low(random),
+                             place(random), place(random), high(random)};
+            switch (line % 4) {
+            case 0: // Both ends high.
+                ends[2] = high(random);
+                break;
+            case 1: // Level or nearly so, high above.
+                ends[2] = ends[5] + (unit(random) - 0.5f) * 0.1f;
+                break;
+            case 2: // Along an axis, across the powers of two.
+                ends[1] = ends[4];
+                ends[0] = 200.0f * unit(random), ends[3] = side - 200.0f * unit(random);
+                break;
+            default: // From near the ground up into clear air.
+                break;
+            }
+            if (line % 16 == 5) // An end just off the map.
+                ends[3] = side + 5.0f;
+            CompareLine(*map, units, random, n, ends, n % 5 == 0, tally);
+        }
+    };
+    compareMany(2500);
+    const Tally before = tally;
+
+    // Buildings come down, open squares grow woods, and craters are dug here and there, a few at a
+    // time with lines asked between, so that the changed tiles are worked out on their own.
+    std::vector<int> changing;
+    for (int square = 0; square < squares * squares; ++square) {
+        const int kind = squareKind[static_cast<size_t>(square)];
+        if (kind == 45 || kind == 48 || (kind == 0 && unit(random) < 0.3f))
+            changing.push_back(square);
+    }
+    for (size_t next = 0; next < changing.size(); next += 2) {
+        for (size_t c = next; c < std::min(next + 2, changing.size()); ++c) {
+            const int bx = changing[c] / squares, by = changing[c] % squares;
+            const bool grow = squareKind[static_cast<size_t>(changing[c])] == 0;
+            for (int i = bx * kSquare; i < (bx + 1) * kSquare; ++i)
+                for (int j = by * kSquare; j < (by + 1) * kSquare; ++j)
+                    if ((i / 5 + j / 3) % 3 == 0)
+                        map->FineCell(i, j) = static_cast<uint16_t>(((grow ? 22 : 0) << 10) | groundAt(i, j));
+        }
+        const int ci = static_cast<int>(random() % 640), cj = static_cast<int>(random() % 640);
+        for (int i = std::max(0, ci - 2); i < std::min(640, ci + 3); ++i)
+            for (int j = std::max(0, cj - 2); j < std::min(640, cj + 3); ++j)
+                map->FineCell(i, j) =
+                    static_cast<uint16_t>((map->FineCell(i, j) & 0xFC00) | (groundAt(i, j) - 8));
+        compareMany(60);
+    }
+    EXPECT_GT(before.open, 600);
+    EXPECT_GT(tally.open - before.open, 600);
+    EXPECT_GT(tally.screened, 100);
+}
