@@ -4,6 +4,7 @@
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
 #include "unitkinds/InfantryUnit.h"
+#include "units/UnitDistance.h"
 
 namespace {
 constexpr float kRejoinDistance = 10.0f;
@@ -20,13 +21,6 @@ bool MayRejoin(Unit& unit)
     return !HasOrdersLeft(unit) && unit.IsEffective() && !unit.WasFreed() && !unit.IsPassenger(false);
 }
 
-float Distance3D(Unit& a, Unit& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.GetElevation() - b.GetElevation();
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 } // namespace
 
 void Battle::RejoinLinkedUnits()
@@ -48,7 +42,7 @@ void Battle::RejoinLinkedUnits()
         InfantryUnit* half = squad->splitPartner;
         if (!half || !half->active || isCollected(half) || units.IndexOf(half) < 0)
             continue;
-        if (!MayRejoin(*squad) || !MayRejoin(*half) || Distance3D(*squad, *half) >= kRejoinDistance)
+        if (!MayRejoin(*squad) || !MayRejoin(*half) || UnitDistance3D(*squad, *half) >= kRejoinDistance)
             continue;
         collected.push_back(half);
         squads.push_back(squad);

@@ -8,6 +8,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
+#include "units/UnitDistance.h"
 #include "units/fire/ArmourPenetration.h"
 #include "units/fire/FireFactors.h"
 #include "units/fire/RoundBlast.h"

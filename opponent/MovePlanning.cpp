@@ -15,6 +15,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
+#include "units/UnitDistance.h"
 
 namespace {
 

@@ -27,10 +27,6 @@ extern ScoringContext gScoring;
 VehicleUnit* AsVehicle(Unit& unit);
 InfantryUnit* AsInfantry(Unit& unit);
 
-// 3-D distance between the two units' points, each at its elevation.
-float UnitDistance3D(Unit& a, Unit& b);
-// The same with the two elevations already known.
-float UnitDistance3DAt(const Unit& a, float aHeight, const Unit& b, float bHeight);
 // A vehicle's second-weapon flag (the small arm stands in for the main weapon); 0 for the others.
 bool SecondaryWeaponFlag(Unit& unit);
 void SetSecondaryWeaponFlag(Unit& unit, bool on);

@@ -15,6 +15,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
+#include "units/UnitDistance.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/UnitDistance.h"
 #include "units/UnitsNear.h"
 #include "units/sight/SightLineMemo.h"
 

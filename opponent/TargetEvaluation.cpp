@@ -13,6 +13,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/UnitDistance.h"
 
 namespace {
 

@@ -10,17 +10,12 @@
 #include "unitkinds/InfantryTallies.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/Geometry.h"
+#include "units/UnitDistance.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kStayOrder = 17;
-
-float Distance3D(Unit& a, Unit& b)
-{
-    const float dz = a.GetElevation() - b.GetElevation();
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + dz * dz);
-}
 
 bool HasRealOrders(const Unit& unit)
 {
@@ -107,7 +102,7 @@ bool InfantryUnit::OwnSideCanFree()
         auto* other = static_cast<Unit*>(units.GetAt(i));
         if (other == this || !other->active || other->kind == kFortification || other->kind == kAircraft)
             continue;
-        const float d = Distance3D(*this, *other);
+        const float d = UnitDistance3D(*this, *other);
         if (other->side == side) {
             if (d <= 30.0f && other->CanSeeUnit(this, nullptr))
                 friendNear = true;
@@ -214,7 +209,7 @@ InfantryUnit::SurrenderCount InfantryUnit::CountSurrender(int32_t k)
         } else {
             strength = static_cast<float>(other->GetRemainingMen());
         }
-        const float d = Distance3D(*this, *other);
+        const float d = UnitDistance3D(*this, *other);
         if (other->side == side) {
             if (d <= 100.0f)
                 count.balance += other->IsEffective() ? strength : strength * 0.5f;

@@ -11,6 +11,7 @@
 #include "opponent/ScoringPassUnits.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/UnitDistance.h"
 #include "units/UnitsNear.h"
 #include "units/sight/SightLineMemo.h"
 #include "units/weapons/SmallArmRules.h"
@@ -26,14 +27,6 @@ constexpr float kStep = 0.025f;
 constexpr float kRetryTime = 1.0f;
 // Friends this close to a target keep a machine gun off it.
 constexpr float kFriendlyRadius = 20.0f;
-
-float Distance3D(Unit& a, Unit& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.GetElevation() - b.GetElevation();
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 float Normalise(float degrees)
 {
@@ -197,7 +190,7 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
             continue;
         if (u->IsCaptured() || u->IsPassenger(true))
             continue;
-        if (Distance3D(*this, *u) >= range || !IsWithinBearing(direction, arc, u->x, u->y))
+        if (UnitDistance3D(*this, *u) >= range || !IsWithinBearing(direction, arc, u->x, u->y))
             continue;
         if (!CanSee(u))
             continue;

@@ -3,6 +3,7 @@
 #include "opponent/ScoringContext.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/UnitDistance.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "opponent/TargetChoice.h"
 #include "tests/opponent/ScoringFixture.h"
 #include "tests/support/RollingGround.h"
+#include "units/UnitDistance.h"
 #include "units/sight/SightLineMemo.h"
 
 namespace {

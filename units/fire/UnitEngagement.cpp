@@ -11,6 +11,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
+#include "units/UnitDistance.h"
 #include "units/UnitsNear.h"
 #include "units/fire/ArmourPenetration.h"
 
@@ -22,14 +23,6 @@ constexpr int32_t kEmplacedClass = 6;
 constexpr float kSpotterAimSpreadCap = 60.0f;
 // An enemy nearer than this makes a unit react sooner.
 constexpr float kReactionReach = 200.0f;
-
-float Distance3D(Unit& a, Unit& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.GetElevation() - b.GetElevation();
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 bool IsEmplaced(const Unit& unit)
 {
@@ -95,7 +88,7 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
         inRange = (CanObservePoint(px, py) || IsArtillerySpotter()) &&
                   IsWithinWeaponRange(DistanceToGroundPoint(px, py), 0, 1.0f);
     else
-        inRange = IsWithinWeaponRange(Distance3D(*this, *unit), 0, 1.5f);
+        inRange = IsWithinWeaponRange(UnitDistance3D(*this, *unit), 0, 1.5f);
     if (!inRange) {
         ClearTarget(true, true);
         return false;
@@ -198,7 +191,7 @@ int32_t Unit::ChooseAmmunition(Unit* aimTarget, int32_t)
     const uint16_t* c = ammunition;
     if (aimTarget && aimTarget->IsArmored(0, 0) && !IsEmplaced(*aimTarget)) {
         if (c[2] != 0 && c[1] != 0) {
-            const float d = Distance3D(*this, *aimTarget);
+            const float d = UnitDistance3D(*this, *aimTarget);
             const int32_t w = GetWeaponIndex();
             const float p2 =
                 ArmourPenetrationAtRange(false, d, w, 2, false, 280, 1.5f, nullptr, nullptr, nullptr);
@@ -268,7 +261,7 @@ bool Unit::IsNearUnit(Unit* other)
     if (!other || other->kind == kVehicle)
         return false;
     const float limit = other->target == this ? 100.0f : 20.0f;
-    return Distance3D(*this, *other) <= limit;
+    return UnitDistance3D(*this, *other) <= limit;
 }
 
 void Unit::ChooseFigureAnimation(int32_t, int32_t* variant, int32_t* duration, int32_t* count)

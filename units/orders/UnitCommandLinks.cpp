@@ -6,6 +6,7 @@
 #include "framework/PointerList.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
+#include "units/UnitDistance.h"
 #include "units/weapons/WeaponRatings.h"
 
 namespace {
@@ -23,14 +24,6 @@ float gBestDistance = 0.0f;
 bool HasRadio(const Unit& unit)
 {
     return unit.kind == Unit::kVehicle && !(gVehicleTypeTable.Row(unit.typeIndex).flags & kNoRadioFlag);
-}
-
-float Distance3D(Unit& a, Unit& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.GetElevation() - b.GetElevation();
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // Whether c can command u in the current mode; true ends the search.
@@ -54,7 +47,7 @@ bool TryCandidate(Unit& c, Unit& u)
             return false;
         break;
     }
-    const float d = Distance3D(c, u);
+    const float d = UnitDistance3D(c, u);
     const float radius =
         LinearProductFactor(static_cast<float>(c.leadership & 3), static_cast<float>(c.GetQualityLevel()));
     bool passes = false;

@@ -9,6 +9,7 @@
 #include "units/GameDataTables.h"
 #include "units/NationRules.h"
 #include "units/Unit.h"
+#include "units/UnitDistance.h"
 #include "units/sight/SpottingRecord.h"
 #include "units/weapons/WeaponRounds.h"
 
@@ -30,14 +31,6 @@ float Visibility()
 int32_t LightCondition()
 {
     return gBattle ? gBattle->lightCondition : 1;
-}
-
-float Distance3D(Unit& a, Unit& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.GetElevation() - b.GetElevation();
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // Whether the observer counts as the observed unit's enemy (a captured unit fights for the
@@ -149,7 +142,7 @@ void Unit::EvaluateSpotting(SpottingRecord& record)
 {
     Unit& u = *record.observed;
     const float v = Visibility();
-    const float d = Distance3D(*this, u);
+    const float d = UnitDistance3D(*this, u);
     float s = std::min(u.GetSpottingRange(this) * record.factor, v);
     float a = s == 0.0f ? 0.0f : record.flash + s;
     float b = record.range;

@@ -1,0 +1,8 @@
+#pragma once
+
+class Unit;
+
+// 3-D distance between the two units' points, each at its elevation.
+float UnitDistance3D(Unit& a, Unit& b);
+// The same with the two elevations already known.
+float UnitDistance3DAt(const Unit& a, float aHeight, const Unit& b, float bHeight);
