@@ -38,50 +38,15 @@ struct CellHeights {
     float lowXLowY, highXHighY, highXLowY, lowXHighY;
 };
 
-// The height of the coarse surface at (px, py), the point CoarseTriangleHeight takes less a metre,
-// over coarse cell (ix, iy) of the heights given.
-float TriangleHeightInCell(const CellHeights& heights, int32_t ix, int32_t iy, float px, float py)
-{
-    constexpr float kCell = Battlefield::kCellMetres;
-    const float x0 = ix * kCell;
-    const float y0 = iy * kCell;
-    const float mx = (ix + 0.5f) * kCell;
-    const float my = (iy + 0.5f) * kCell;
-    const float mz = heights.centre;
-
-    float ax, ay, az;
-    if ((px - x0) + (py - y0) <= kCell) {
-        ax = x0, ay = y0, az = heights.lowXLowY;
-    } else {
-        ax = x0 + kCell, ay = y0 + kCell, az = heights.highXHighY;
-    }
-    float bx, by, bz;
-    if ((py - y0) <= (px - x0)) {
-        bx = x0 + kCell, by = y0, bz = heights.highXLowY;
-    } else {
-        bx = x0, by = y0 + kCell, bz = heights.lowXHighY;
-    }
-
-    const float ux = ax - mx, uy = ay - my, uz = az - mz;
-    const float vx = bx - mx, vy = by - my, vz = bz - mz;
-    const float det = ux * vy - uy * vx;
-    if (det == 0.0f)
-        return 0.1f;
-    const float slopeX = (uz * vy - uy * vz) / det;
-    const float slopeY = (ux * vz - uz * vx) / det;
-    return mz + slopeX * (px - mx) + slopeY * (py - my) + 0.1f;
-}
-
-// The surface over one of a coarse cell's four triangles, as TriangleHeightInCell works it out:
-// its height at a point is base + slopeX * (x less the cell's middle) + slopeY * (y less it) +
-// 0.1. A triangle without area stands at 0.1 everywhere.
+// The surface over one of a coarse cell's four triangles: its height at a point is base + slopeX * (x less
+// the cell's middle) + slopeY * (y less it) + 0.1. A triangle without area stands at 0.1 everywhere.
 struct TrianglePlane {
     float base;
     float slopeX, slopeY;
 };
 
-// The triangle of coarse cell (ix, iy) that TriangleHeightInCell takes for a point beyond the
-// cell's diagonal from its low corner (far) and above the other diagonal (second).
+// The triangle of coarse cell (ix, iy) that holds a point beyond the cell's diagonal from its low corner
+// (far) and above the other diagonal (second).
 TrianglePlane PlaneOfTriangle(const CellHeights& heights, int32_t ix, int32_t iy, bool far, bool second)
 {
     constexpr float kCell = Battlefield::kCellMetres;
@@ -100,6 +65,21 @@ TrianglePlane PlaneOfTriangle(const CellHeights& heights, int32_t ix, int32_t iy
     if (det == 0.0f)
         return TrianglePlane{0.0f, 0.0f, 0.0f};
     return TrianglePlane{mz, (uz * vy - uy * vz) / det, (ux * vz - uz * vx) / det};
+}
+
+// The height of the coarse surface at (px, py), the point CoarseTriangleHeight takes less a metre,
+// over coarse cell (ix, iy) of the heights given.
+float TriangleHeightInCell(const CellHeights& heights, int32_t ix, int32_t iy, float px, float py)
+{
+    constexpr float kCell = Battlefield::kCellMetres;
+    const float x0 = ix * kCell;
+    const float y0 = iy * kCell;
+    const bool far = !((px - x0) + (py - y0) <= kCell);
+    const bool second = !((py - y0) <= (px - x0));
+    const TrianglePlane plane = PlaneOfTriangle(heights, ix, iy, far, second);
+    const float mx = (ix + 0.5f) * kCell;
+    const float my = (iy + 0.5f) * kCell;
+    return plane.base + plane.slopeX * (px - mx) + plane.slopeY * (py - my) + 0.1f;
 }
 
 } // namespace
