@@ -89,6 +89,10 @@ float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t k, floa
     float q = 0.5f;
     float f0 = 0.0f;
     bool closeAssault = false;
+    // The shooter's close-assault worth, read again for the floor below: nothing between the two
+    // readings changes what it depends on, so the first answer serves both.
+    float assaultWorth = 0.0f;
+    bool assaultWorthRead = false;
     int32_t extraWeapon = Unit::kNoWeapon;
     if (wide && ExtraWeaponCount(s, &extraWeapon) > 0 && d < gWeaponTable.Row(extraWeapon).maxRange + 40.0f) {
         pen = s.side != 0 ? 95.0f : 500.0f;
@@ -96,7 +100,11 @@ float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t k, floa
         closeAssault = true;
     } else if (c == 0) {
         pen = SpecialWeaponPenetration(0, d, true, 450, 1.25f);
-        q = pillbox ? LinearFalloff(d) : s.GetAttackValue(d, nullptr, true, true) * 0.002f;
+        if (!pillbox) {
+            assaultWorth = s.GetAttackValue(d, nullptr, true, true);
+            assaultWorthRead = true;
+        }
+        q = pillbox ? LinearFalloff(d) : assaultWorth * 0.002f;
         if (d < 40.0f && AnyExtraWeapon(s)) {
             VehicleUnit* vehicle = AsVehicle(t);
             const bool open = vehicle && vehicle->GetArmorCoverage(selector) == 0;
@@ -157,9 +165,11 @@ float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t k, floa
     score = std::max(score, f0);
     if (!pillbox && c != 0)
         score = std::max(score, k == 1 ? 0.002f : 0.001f);
-    if (c == 0 && !t.IsCaptured() && t.spottedLevel >= 3 && !pillbox)
-        score = std::max(score, s.GetAttackValue(d, nullptr, true, true) * 0.0002f);
-    else if (closeAssault || (c == 1 && wide))
+    if (c == 0 && !t.IsCaptured() && t.spottedLevel >= 3 && !pillbox) {
+        if (!assaultWorthRead)
+            assaultWorth = s.GetAttackValue(d, nullptr, true, true);
+        score = std::max(score, assaultWorth * 0.0002f);
+    } else if (closeAssault || (c == 1 && wide))
         score *= 2.5f;
     return score;
 }

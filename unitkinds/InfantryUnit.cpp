@@ -114,11 +114,6 @@ InfantryUnit::InfantryUnit() : Unit(kInfantry)
 
 InfantryUnit::~InfantryUnit() = default;
 
-const InfantryTypeRecord& InfantryUnit::Type() const
-{
-    return gInfantryTypeTable.Row(typeIndex);
-}
-
 bool InfantryUnit::IsGenericInfantryType() const
 {
     return (Type().flags & kGenericFlag) != 0;

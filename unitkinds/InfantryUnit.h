@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "unitkinds/FigurePose.h"
+#include "units/GameDataTables.h"
 #include "units/Unit.h"
 
 class PictureResource;
@@ -554,3 +555,9 @@ float InfantryHitStressBracket(int32_t level, float u);
 
 // Makes infantry for the unit factory (stream kind 0) and sets them up from their type.
 void RegisterInfantryKind();
+
+// Read on every scoring step, so kept where the compiler can see through it.
+inline const InfantryTypeRecord& InfantryUnit::Type() const
+{
+    return gInfantryTypeTable.Row(typeIndex);
+}

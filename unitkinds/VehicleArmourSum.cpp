@@ -24,9 +24,9 @@ constexpr int32_t kRatingRoundType = 8;
 // fields the summing type adds (its turret and its front plate bonus), the rated vehicle's kind,
 // place, facing, elevation and armour condition, and the date. Turret, pitch and roll are set
 // level while it is worked out, and the ratings strike without any draw, so nothing else decides
-// it. One slot a hash, overwritten by the next key that falls there.
+// it. One slot a hash, overwritten by the next key that falls there. The row's bytes are kept
+// in the slot and compared there in place, after the small fields, so a hit copies nothing.
 struct SumKey {
-    std::array<uint8_t, sizeof(VehicleTypeRecord)> row{};
     uint32_t x = 0, y = 0, facing = 0, height = 0, condition = 0;
     int32_t kind = 0;
     int32_t date = 0;
@@ -37,6 +37,7 @@ struct SumKey {
 struct SumSlot {
     bool used = false;
     SumKey key;
+    std::array<uint8_t, sizeof(VehicleTypeRecord)> row{};
     float sum = 0.0f;
 };
 
@@ -94,7 +95,6 @@ float VehicleArmourSumWorkedOut(const VehicleTypeRecord& record, VehicleUnit& ra
 float VehicleArmourSum(const VehicleTypeRecord& record, VehicleUnit& rated)
 {
     SumKey key;
-    std::memcpy(key.row.data(), &rated.Type(), key.row.size());
     key.x = std::bit_cast<uint32_t>(rated.x);
     key.y = std::bit_cast<uint32_t>(rated.y);
     key.facing = std::bit_cast<uint32_t>(rated.facing);
@@ -104,9 +104,11 @@ float VehicleArmourSum(const VehicleTypeRecord& record, VehicleUnit& rated)
     key.date = CurrentScenarioDate();
     key.turretAndBonus = (record.hasTurret ? 1u : 0u) | ((record.flags & 0x4000) ? 2u : 0u);
     SumSlot& slot = SlotFor(key);
-    if (slot.used && slot.key == key)
+    const VehicleTypeRecord& row = rated.Type();
+    if (slot.used && slot.key == key && std::memcmp(slot.row.data(), &row, slot.row.size()) == 0)
         return slot.sum;
     slot.key = key;
+    std::memcpy(slot.row.data(), &row, slot.row.size());
     slot.sum = VehicleArmourSumWorkedOut(record, rated);
     slot.used = true;
     return slot.sum;

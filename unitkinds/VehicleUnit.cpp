@@ -106,11 +106,6 @@ VehicleUnit::VehicleUnit() : Unit(kVehicle)
 
 VehicleUnit::~VehicleUnit() = default;
 
-const VehicleTypeRecord& VehicleUnit::Type() const
-{
-    return gVehicleTypeTable.Row(typeIndex);
-}
-
 void VehicleUnit::RollSizeFactor()
 {
     // The smoke of a burning vehicle rises a little over its own height.

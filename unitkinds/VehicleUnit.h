@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "unitkinds/HitLocationMemo.h"
+#include "units/GameDataTables.h"
 #include "units/Unit.h"
 
 class EscapeNode;
@@ -714,3 +715,9 @@ extern float gVehicleMovedY;
 
 // Makes vehicles for the unit factory (stream kind 1) and sets them up from their type.
 void RegisterVehicleKind();
+
+// Read on every scoring step, so kept where the compiler can see through it.
+inline const VehicleTypeRecord& VehicleUnit::Type() const
+{
+    return gVehicleTypeTable.Row(typeIndex);
+}

@@ -14,6 +14,13 @@ float Score(Unit& s, Unit& t, int32_t k, bool wide = false, bool morale = false,
     return ScoreFireOption(s, t, k, wide, true, morale, 0, 1, closeBonus);
 }
 
+// Infantry whose close-assault worth a test sets.
+class SetWorthInfantry : public InfantryUnit {
+  public:
+    float GetAttackValue(float, int32_t*, bool, bool) override { return worth; }
+    float worth = 0.0f;
+};
+
 } // namespace
 
 TEST_F(FireOptionScoringTest, EarlyResultsByKind)
@@ -213,5 +220,31 @@ TEST_F(FireOptionScoringTest, SeededRandomUnitsStayInRange)
             EXPECT_GE(e, 0.0f);
             EXPECT_LE(e, 1.0f);
         }
+    }
+}
+
+TEST_F(FireOptionScoringTest, GunlessFireAtSpottedArmourFloorsAtTheShootersAssaultWorth)
+{
+    // A team without a gun scores armour by its men's worth; a spotted target never scores below a
+    // small share of it, whether the men close in with their antitank weapons or not.
+    MakeTeam(4, 2, 0.0f, 0.0f);
+    auto* team = new SetWorthInfantry();
+    team->InitialiseFromType(kTestInfantry + 4, kUsForce, 3, 100.0f, 100.0f, 0.0f);
+    battle_->AddUnit(team);
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 130.0f, 100.0f);
+    const struct {
+        uint8_t antitank;
+        bool wide;
+        float worth;
+    } cases[] = {
+        {1, true, 10000.0f},  {1, true, 15000.0f}, {0, false, 10000.0f},
+        {0, false, 15000.0f}, {0, true, 12000.0f}, {2, true, 12500.0f},
+    };
+    for (const auto& c : cases) {
+        team->antitankCount = c.antitank;
+        team->worth = c.worth;
+        tank->spottedLevel = 3;
+        EXPECT_FLOAT_EQ(Score(*team, *tank, 0, c.wide), c.worth * 0.0002f)
+            << int{c.antitank} << " " << c.wide << " " << c.worth;
     }
 }
