@@ -123,10 +123,17 @@ void UnitGrid::Near(float x, float y, float reach, std::vector<int32_t>& out) co
         const int32_t r0 = Row(y - r), r1 = Row(y + r);
         for (int32_t c = c0; c <= c1; ++c) {
             for (int32_t w = r0; w <= r1; ++w) {
+                // Without a branch: whether a cell's entry lies in the square follows no order a
+                // guess could, and an entry outside sets no bit. The words read out span every
+                // entry looked at, a few more than hold bits.
                 for (const int32_t index : cells_[static_cast<size_t>(c * rows_ + w)]) {
                     const Place& place = entries_[static_cast<size_t>(index)].place;
-                    if (std::fabs(place.x - x) <= r && std::fabs(place.y - y) <= r)
-                        mark(index);
+                    const auto inside = static_cast<uint64_t>(std::fabs(place.x - x) <= r) &
+                                        static_cast<uint64_t>(std::fabs(place.y - y) <= r);
+                    const auto word = static_cast<size_t>(index) >> 6;
+                    found_[word] |= inside << (index & 63);
+                    lowWord = std::min(lowWord, word);
+                    highWord = std::max(highWord, word);
                 }
             }
         }

@@ -104,12 +104,13 @@ int32_t UnitScreenGrid::CellY(double y) const
 
 void UnitScreenGrid::Mark(const Run& run, int32_t from, int32_t to, const Band& band) const
 {
+    // Without a branch: about two places in three a cell gives lie outside the band, in no order
+    // a guess could follow, and setting no bit costs less than a missed guess.
     for (int32_t i = from; i < to; ++i) {
         const Place& p = run.places[static_cast<size_t>(i)];
-        if (std::fabs((p.x - band.x) * band.dy - (p.y - band.y) * band.dx) > band.limit)
-            continue;
+        const bool inside = !(std::fabs((p.x - band.x) * band.dy - (p.y - band.y) * band.dx) > band.limit);
         const int32_t k = run.members[static_cast<size_t>(i)];
-        found_[static_cast<size_t>(k >> 6)] |= uint64_t{1} << (k & 63);
+        found_[static_cast<size_t>(k >> 6)] |= static_cast<uint64_t>(inside) << (k & 63);
     }
 }
 

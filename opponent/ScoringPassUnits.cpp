@@ -1,9 +1,8 @@
 #include "opponent/ScoringPassUnits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
-#include <functional>
-#include <utility>
 
 #include "framework/PointerList.h"
 #include "units/Unit.h"
@@ -86,34 +85,57 @@ std::span<const float> ScoringPassUnits::ArmouredHeights()
     return heights_;
 }
 
+size_t ScoringPassUnits::SlotOf(const Unit* target) const
+{
+    // Fibonacci hashing of the address (its low bits are the same for every unit), then the next
+    // slot along until the target or an empty one: the table is never more than half full.
+    const size_t mask = shooterSlots_.size() - 1;
+    size_t slot = static_cast<size_t>((reinterpret_cast<uintptr_t>(target) >> 4) * 0x9E3779B97F4A7C15ull >>
+                                      (64 - std::countr_zero(shooterSlots_.size()))) &
+                  mask;
+    while (shooterSlots_[slot].target && shooterSlots_[slot].target != target)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
 std::span<Unit* const> ScoringPassUnits::FiringAt(const Unit& target)
 {
     if (!firingKnown_) {
         firingKnown_ = true;
-        // Each shooter keyed by its target and its place in the list, so that sorting the keys
-        // alone, with no unit read while sorting, puts the units firing at one target in list
-        // order: the order a stable sort by target gives, as no two keys are equal. The keys'
-        // buffer is kept from pass to pass.
-        static std::vector<std::pair<const Unit*, int32_t>> keyed;
-        keyed.clear();
+        // Each shooter goes to its target's slot in a table keyed by the target's address, then
+        // the slots' shooters are laid out one run a slot, each run filled in list order: every
+        // run holds just the units the scan of the list accepts for its target, in the scan's
+        // order, without sorting anything. The buffers are kept from pass to pass.
+        static std::vector<int32_t> shooterAt, slotAt;
+        shooterAt.clear();
+        slotAt.clear();
         for (int32_t i = 0; i < units_.Count(); ++i)
-            if (const Unit* target = UnitOf(units_, i)->target)
-                keyed.emplace_back(target, i);
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            const std::less<const Unit*> less;
-            return less(a.first, b.first) || (a.first == b.first && a.second < b.second);
-        });
-        targets_.reserve(keyed.size());
-        shooters_.reserve(keyed.size());
-        for (const auto& [target, i] : keyed) {
-            shooters_.push_back(UnitOf(units_, i));
-            targets_.push_back(target);
+            if (UnitOf(units_, i)->target)
+                shooterAt.push_back(i);
+        shooterSlots_.assign(std::bit_ceil(std::max<size_t>(16, 2 * shooterAt.size())), ShooterSlot{});
+        for (const int32_t i : shooterAt) {
+            const Unit* aimedAt = UnitOf(units_, i)->target;
+            const size_t slot = SlotOf(aimedAt);
+            shooterSlots_[slot].target = aimedAt;
+            ++shooterSlots_[slot].count;
+            slotAt.push_back(static_cast<int32_t>(slot));
+        }
+        int32_t next = 0;
+        for (ShooterSlot& slot : shooterSlots_) {
+            slot.first = next;
+            next += slot.count;
+            slot.count = 0;
+        }
+        shooters_.resize(shooterAt.size());
+        for (size_t k = 0; k < shooterAt.size(); ++k) {
+            ShooterSlot& slot = shooterSlots_[static_cast<size_t>(slotAt[k])];
+            shooters_[static_cast<size_t>(slot.first + slot.count++)] = UnitOf(units_, shooterAt[k]);
         }
     }
-    const auto [first, last] =
-        std::equal_range(targets_.begin(), targets_.end(), &target, std::less<const Unit*>());
-    const std::span<Unit* const> answer(shooters_.data() + (first - targets_.begin()),
-                                        static_cast<size_t>(last - first));
+    const ShooterSlot& slot = shooterSlots_[SlotOf(&target)];
+    const std::span<Unit* const> answer =
+        slot.target ? std::span<Unit* const>(shooters_.data() + slot.first, static_cast<size_t>(slot.count))
+                    : std::span<Unit* const>();
     assert(SameAsScan(units_, answer, [&target](Unit& unit) { return unit.target == &target; }));
     return answer;
 }

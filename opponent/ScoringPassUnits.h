@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -41,8 +42,14 @@ class ScoringPassUnits {
     // The still period the heights were taken in; 0 for none.
     uint64_t heightsPeriod_ = 0;
     std::vector<float> heights_;
-    // Every unit with a target, ordered by its target and then by its place in the list;
-    // targets_[i] is the target of shooters_[i].
-    std::vector<const Unit*> targets_;
+    // The units firing at one target: shooters_[first, first + count), in list order.
+    struct ShooterSlot {
+        const Unit* target = nullptr;
+        int32_t first = 0, count = 0;
+    };
+    // The slot of the target, or the empty slot where it would go.
+    size_t SlotOf(const Unit* target) const;
+    // Every unit with a target, grouped by target; the table of targets, a power of two long.
     std::vector<Unit*> shooters_;
+    std::vector<ShooterSlot> shooterSlots_;
 };

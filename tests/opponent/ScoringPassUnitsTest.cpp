@@ -108,6 +108,46 @@ TEST_F(ScoringPassUnitsTest, EachAnswerIsThePlainScanInListOrder)
     EXPECT_TRUE(pass.FiringAt(outsider).empty());
 }
 
+// Many units aiming at random: at one another, at units outside the list or at nothing, many at
+// a few targets and one at each of many, with a new pass for every round.
+TEST_F(ScoringPassUnitsTest, WhoFiresAtEachUnitIsThePlainScanOverRandomAims)
+{
+    MakeWeapon(0, 0.0f, 1000.0f);
+    std::mt19937 random(85);
+    std::vector<ScoringUnit*> units;
+    for (int i = 0; i < 300; ++i)
+        units.push_back(MakeUnit(Unit::kInfantry, static_cast<uint8_t>(i % 2), 100.0f + static_cast<float>(i),
+                                 500.0f, kTestWeapon));
+    ScoringUnit outsiders[4] = {ScoringUnit(Unit::kInfantry), ScoringUnit(Unit::kInfantry),
+                                ScoringUnit(Unit::kInfantry), ScoringUnit(Unit::kInfantry)};
+    for (int round = 0; round < 12; ++round) {
+        // Rounds aim at a narrowing share of the units, so that some have a crowd firing at them.
+        const int spread = round % 4 == 0 ? 300 : (round % 4 == 1 ? 40 : (round % 4 == 2 ? 3 : 1));
+        std::uniform_int_distribution<int> kind(0, 9), pick(0, spread - 1), outside(0, 3);
+        for (ScoringUnit* u : units) {
+            const int k = kind(random);
+            u->target = k < 2 ? nullptr
+                              : (k < 3 ? static_cast<Unit*>(&outsiders[static_cast<size_t>(outside(random))])
+                                       : static_cast<Unit*>(units[static_cast<size_t>(pick(random))]));
+        }
+        ScoringPassUnits pass(Units());
+        size_t shooters = 0;
+        for (Unit* target : Scan(Units(), [](Unit&) { return true; })) {
+            const auto firing = Scan(Units(), [target](Unit& u) { return u.target == target; });
+            ASSERT_EQ(Listed(pass.FiringAt(*target)), firing) << round;
+            shooters += firing.size();
+        }
+        for (ScoringUnit& outsider : outsiders) {
+            const auto firing = Scan(Units(), [&outsider](Unit& u) { return u.target == &outsider; });
+            ASSERT_EQ(Listed(pass.FiringAt(outsider)), firing) << round;
+            shooters += firing.size();
+        }
+        EXPECT_EQ(shooters, Scan(Units(), [](Unit& u) { return u.target != nullptr; }).size());
+    }
+    for (ScoringUnit* u : units)
+        u->target = nullptr;
+}
+
 TEST_F(ScoringPassUnitsTest, OnlyTheInnermostPassOverTheListAnswers)
 {
     ObjectList other;
