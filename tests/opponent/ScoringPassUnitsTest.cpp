@@ -57,6 +57,19 @@ class ScoringPassUnitsTest : public ScoringFixture {
         }
     }
     ObjectList& Units() { return battle_->UnitList(); }
+    // The threat the team poses to the scorer, worked out with a scoring pass open or without.
+    WeightedChoiceList Threat(InfantryUnit& team, VehicleUnit& scorer, bool passOpen)
+    {
+        WeightedChoiceList out;
+        if (passOpen) {
+            const SightLineMemo still;
+            ScoringPassUnits pass(Units());
+            FillThreatClasses(team, out, scorer, true, false, false);
+        } else {
+            FillThreatClasses(team, out, scorer, true, false, false);
+        }
+        return out;
+    }
 
     std::vector<ScoringUnit*> crowd;
 };
@@ -334,17 +347,7 @@ TEST_F(ScoringPassUnitsTest, TheHeightsDecideTheNearestVictimWithAPassOpen)
     ASSERT_LT(distance(*level), kReach);
     ASSERT_GT(distance(*above), kReach);
     VehicleUnit* scorer = Make(kSherman, kUsForce, 500.0f, 500.0f);
-    const auto threat = [&](bool passOpen) {
-        WeightedChoiceList out;
-        if (passOpen) {
-            const SightLineMemo still;
-            ScoringPassUnits pass(Units());
-            FillThreatClasses(*team, out, *scorer, true, false, false);
-        } else {
-            FillThreatClasses(*team, out, *scorer, true, false, false);
-        }
-        return out;
-    };
+    const auto threat = [&](bool passOpen) { return Threat(*team, *scorer, passOpen); };
     const uint32_t draws = gRandom.State();
     const WeightedChoiceList plain = threat(false);
     gRandom.Seed(draws);
@@ -372,17 +375,7 @@ TEST_F(ScoringPassUnitsTest, AnAntiTankTeamWeighsOnlyEnemyArmourWithAPassOpen)
     VehicleUnit* enemy = Make(kSherman, enemyForce, 420.0f, 300.0f);
     ASSERT_NE(enemy->side, team->side);
     VehicleUnit* scorer = Make(kSherman, enemyForce, 500.0f, 500.0f);
-    const auto threat = [&](bool passOpen) {
-        WeightedChoiceList out;
-        if (passOpen) {
-            const SightLineMemo still;
-            ScoringPassUnits pass(Units());
-            FillThreatClasses(*team, out, *scorer, true, false, false);
-        } else {
-            FillThreatClasses(*team, out, *scorer, true, false, false);
-        }
-        return out;
-    };
+    const auto threat = [&](bool passOpen) { return Threat(*team, *scorer, passOpen); };
     const uint32_t draws = gRandom.State();
     const WeightedChoiceList plain = threat(false);
     gRandom.Seed(draws);
