@@ -26,6 +26,46 @@ template <typename T> T Greatest(T a, T b, T c)
     return std::max(std::max(a, b), c);
 }
 
+// The fine cells a coarse cell's shape covers, one mask for each shape, turn and mirror, worked
+// out the first time it is asked: a mask holds `covered` where the shape covers the fine cell and
+// nothing elsewhere. A shape or turn out of the tables' range is worked out afresh each time.
+template <int kShapes, bool (*kCovers)(int, int, int)> class ShapeMaskCache {
+  public:
+    using Mask = std::array<uint16_t, Battlefield::kFinePerCell * Battlefield::kFinePerCell>;
+    explicit ShapeMaskCache(uint16_t covered) : covered_(covered) {}
+
+    const Mask& For(int shape, int rotation, bool mirror)
+    {
+        if (shape < 0 || shape >= kShapes || rotation < 0 || rotation >= 4) {
+            Make(shape, rotation, mirror, odd_);
+            return odd_;
+        }
+        std::unique_ptr<Mask>& kept = kept_[static_cast<size_t>((shape * 4 + rotation) * 2 + mirror)];
+        if (!kept) {
+            kept = std::make_unique<Mask>();
+            Make(shape, rotation, mirror, *kept);
+        }
+        return *kept;
+    }
+
+  private:
+    void Make(int shape, int rotation, bool mirror, Mask& mask) const
+    {
+        constexpr int kFine = Battlefield::kFinePerCell;
+        for (int i = 0; i < kFine; ++i) {
+            for (int j = 0; j < kFine; ++j) {
+                int column = 0, row = 0;
+                MapPositionRotate(rotation, mirror, i, j, column, row);
+                mask[static_cast<size_t>(i * kFine + j)] = kCovers(shape, row, column) ? covered_ : 0;
+            }
+        }
+    }
+
+    uint16_t covered_;
+    std::array<std::unique_ptr<Mask>, kShapes * 4 * 2> kept_;
+    Mask odd_{};
+};
+
 // Writes a type over a fine cell, keeping its height.
 uint16_t WithType(uint16_t cell, int32_t type)
 {
@@ -133,19 +173,8 @@ void Battlefield::BuildFineGrid()
     const CellRecord* cells = cells_.As<CellRecord>();
     const size_t cellStride = cells_.Columns();
 
-    // A mask holds all bits where the shape covers the fine cell, none elsewhere.
-    using Mask = std::array<uint16_t, kFinePerCell * kFinePerCell>;
-    const auto makeMask = [](int shape, int rotation, bool mirror, Mask& mask) {
-        for (int i = 0; i < kFinePerCell; ++i) {
-            for (int j = 0; j < kFinePerCell; ++j) {
-                int column = 0, row = 0;
-                MapPositionRotate(rotation, mirror, i, j, column, row);
-                mask[static_cast<size_t>(i * kFinePerCell + j)] = BaseMaskAt(shape, row, column) ? 0xFFFF : 0;
-            }
-        }
-    };
-    std::array<std::unique_ptr<Mask>, kBaseShapeCount * 4 * 2> masks;
-    Mask oddMask{};
+    // A base shape's mask holds all bits where it covers the fine cell.
+    ShapeMaskCache<kBaseShapeCount, BaseMaskAt> masks(0xFFFF);
     auto* fine = fine_.As<uint16_t>();
     const auto stride = static_cast<size_t>(fineHeight_);
     const float unit = heightUnit_;
@@ -161,19 +190,7 @@ void Battlefield::BuildFineGrid()
                 shape = 0;
             else if (code == 25)
                 shape = 6;
-            const Mask* mask = &oddMask;
-            const bool mirror = cell.baseMirror != 0;
-            if (shape >= 0 && shape < kBaseShapeCount && cell.baseRotation >= 0 && cell.baseRotation < 4) {
-                std::unique_ptr<Mask>& kept =
-                    masks[static_cast<size_t>((shape * 4 + cell.baseRotation) * 2 + mirror)];
-                if (!kept) {
-                    kept = std::make_unique<Mask>();
-                    makeMask(shape, cell.baseRotation, mirror, *kept);
-                }
-                mask = kept.get();
-            } else {
-                makeMask(shape, cell.baseRotation, mirror, oddMask);
-            }
+            const auto* mask = &masks.For(shape, cell.baseRotation, cell.baseMirror != 0);
             const auto typeBits = static_cast<uint16_t>((code & 63) << 10);
             const int32_t firstRow = kFinePerCell * y;
             const int32_t rowCount = std::min<int32_t>(kFinePerCell, fineRows - firstRow);
@@ -215,19 +232,8 @@ void Battlefield::PaintFeatureShapes(int32_t code)
         return;
     // Every cell painted takes the same type, so the order of the cells does not matter. The
     // grids are read directly and each shape, turn and mirror's mask is worked out once.
-    using Mask = std::array<uint16_t, kFinePerCell * kFinePerCell>;
-    const auto makeMask = [](int shape, int rotation, bool mirror, Mask& mask) {
-        for (int i = 0; i < kFinePerCell; ++i) {
-            for (int j = 0; j < kFinePerCell; ++j) {
-                int column = 0, row = 0;
-                MapPositionRotate(rotation, mirror, i, j, column, row);
-                mask[static_cast<size_t>(i * kFinePerCell + j)] =
-                    FeatureMaskAt(shape, row, column) ? 0xFC00 : 0;
-            }
-        }
-    };
-    std::array<std::unique_ptr<Mask>, kFeatureShapeCount * 4 * 2> masks;
-    Mask oddMask{};
+    // A feature's mask holds the type bits where it covers the fine cell.
+    ShapeMaskCache<kFeatureShapeCount, FeatureMaskAt> masks(0xFC00);
     const CellRecord* cells = cells_.As<CellRecord>();
     const size_t cellStride = cells_.Columns();
     auto* fine = fine_.As<uint16_t>();
@@ -241,20 +247,7 @@ void Battlefield::PaintFeatureShapes(int32_t code)
             const CellRecord& cell = cells[static_cast<size_t>(x) * cellStride + y];
             if (cell.secondCode != code)
                 continue;
-            const Mask* mask = &oddMask;
-            const bool mirror = cell.featureMirror != 0;
-            if (cell.featureShape >= 0 && cell.featureShape < kFeatureShapeCount &&
-                cell.featureRotation >= 0 && cell.featureRotation < 4) {
-                std::unique_ptr<Mask>& kept =
-                    masks[static_cast<size_t>((cell.featureShape * 4 + cell.featureRotation) * 2 + mirror)];
-                if (!kept) {
-                    kept = std::make_unique<Mask>();
-                    makeMask(cell.featureShape, cell.featureRotation, mirror, *kept);
-                }
-                mask = kept.get();
-            } else {
-                makeMask(cell.featureShape, cell.featureRotation, mirror, oddMask);
-            }
+            const auto* mask = &masks.For(cell.featureShape, cell.featureRotation, cell.featureMirror != 0);
             const int32_t firstRow = kFinePerCell * y;
             const int32_t rowCount = std::min(kFinePerCell, fineHeight_ - firstRow);
             for (int32_t i = 0; i < columnCount; ++i) {

@@ -1,5 +1,7 @@
 #include "units/UnitsNear.h"
 
+#include <cmath>
+
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/UnitGrid.h"
@@ -29,7 +31,18 @@ void FindUnitsNear(const PointerList& units, float x, float y, float reach, std:
     const float width = map ? map->WidthMetres() : 0.0f;
     const float height = map ? map->HeightMetres() : 0.0f;
     const uint64_t still = SightLineMemo::StillPeriod();
-    const bool level = still != 0 && synced.stillPeriod == still && synced.units == &units &&
+    // Outside a still period units move between questions, and bringing the grid level compares
+    // every unit's place, which costs more than testing every place here.
+    if (still == 0) {
+        out.clear();
+        for (int32_t i = 0; i < units.Count(); ++i) {
+            const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+            if (std::fabs(unit->x - x) <= reach && std::fabs(unit->y - y) <= reach)
+                out.push_back(i);
+        }
+        return;
+    }
+    const bool level = synced.stillPeriod == still && synced.units == &units &&
                        synced.count == units.Count() && synced.width == width && synced.height == height;
     if (!level) {
         grid.Sync(units.Count(), width, height, [&units](int32_t i) {

@@ -284,8 +284,7 @@ TEST_F(NetworkPeerUnits, ADamagedEventListAfterAnArrivalLeavesTheUnitsAsTheyWere
 {
     if (!HostIsIn(6))
         return;
-    const int32_t opponent = 1 - (game_->LocalSide() & 1);
-    Unit* model = FirstOfSide(opponent, Unit::kInfantry);
+    Unit* model = FirstOfSide(OpponentSide(), Unit::kInfantry);
     ASSERT_NE(model, nullptr);
     AddWaitingArrival(*model);
     const int before = gBattle->UnitList().Count();
@@ -316,8 +315,7 @@ TEST_F(NetworkPeerUnits, CrewsAndArrivalsComeInAndNoMore)
 {
     if (!HostIsIn(6))
         return;
-    const int32_t opponent = 1 - (game_->LocalSide() & 1);
-    Unit* model = FirstOfSide(opponent, Unit::kInfantry);
+    Unit* model = FirstOfSide(OpponentSide(), Unit::kInfantry);
     ASSERT_NE(model, nullptr);
     // A vehicle of the opponent's that both machines hold, whose crew bails out on the other.
     Unit* crew = nullptr;
@@ -357,8 +355,7 @@ TEST_F(NetworkPeerUnits, MoreArrivalsThanWaitedEndTheGame)
 {
     if (!HostIsIn(6))
         return;
-    const int32_t opponent = 1 - (game_->LocalSide() & 1);
-    Unit* model = FirstOfSide(opponent, Unit::kInfantry);
+    Unit* model = FirstOfSide(OpponentSide(), Unit::kInfantry);
     ASSERT_NE(model, nullptr);
     AddWaitingArrival(*model);
     const int before = gBattle->UnitList().Count();

@@ -325,14 +325,8 @@ class NetworkPeerFixture : public GameFixture {
     // send them: each like the opponent's first infantry unit, with a roster number of its own.
     Bytes TurnDataWithNewUnits(int count) const
     {
-        const int32_t opponent = 1 - (game_->LocalSide() & 1);
         ObjectList& units = gBattle->UnitList();
-        const Unit* model = nullptr;
-        for (int i = 0; i < units.Count() && !model; ++i) {
-            auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind == Unit::kInfantry && unit->side == opponent)
-                model = unit;
-        }
+        const Unit* model = FirstOfSide(OpponentSide(), Unit::kInfantry);
         if (!model)
             return {};
         for (int i = 0; i < count; ++i)
@@ -363,6 +357,8 @@ class NetworkPeerFixture : public GameFixture {
         unit->rosterNumber = uint16_t(roster);
         return unit;
     }
+    // The side of the other machine's player.
+    int32_t OpponentSide() const { return 1 - (game_->LocalSide() & 1); }
     static Unit* FirstOfSide(int32_t side, int32_t kind)
     {
         ObjectList& units = gBattle->UnitList();

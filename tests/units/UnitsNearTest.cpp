@@ -23,6 +23,28 @@ std::vector<int32_t> PlainScan(const PointerList& units, float x, float y, float
     return out;
 }
 
+// What FindUnitsNear hands out that the callers' own test then keeps.
+std::vector<int32_t> NearAsCallersKeep(const PointerList& units, float x, float y, float reach)
+{
+    std::vector<int32_t> near;
+    FindUnitsNear(units, x, y, reach, near);
+    std::vector<int32_t> kept;
+    for (const int32_t i : near) {
+        const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+        if (std::fabs(unit->x - x) <= reach && std::fabs(unit->y - y) <= reach)
+            kept.push_back(i);
+    }
+    return kept;
+}
+
+// Units of both kinds and sides, at random places.
+void AddCrowd(BattleFixture& f, std::mt19937& random, std::uniform_real_distribution<float>& place, int count)
+{
+    for (int k = 0; k < count; ++k)
+        f.Add(k % 2 == 0 ? Unit::kInfantry : Unit::kVehicle, static_cast<uint8_t>(k % 2), place(random),
+              place(random));
+}
+
 } // namespace
 
 // Units are moved by writing their places, as the battle's code does, and join and leave the
@@ -35,21 +57,11 @@ TEST(UnitsNear, AnswersAsThePlainScanWhileUnitsMoveJoinAndLeave)
     std::uniform_real_distribution<float> place(-20.0f, 820.0f);
     std::uniform_real_distribution<float> step(-15.0f, 15.0f);
     std::uniform_real_distribution<float> reach(0.0f, 300.0f);
-    for (int k = 0; k < 120; ++k)
-        f.Add(k % 2 == 0 ? Unit::kInfantry : Unit::kVehicle, static_cast<uint8_t>(k % 2), place(random),
-              place(random));
+    AddCrowd(f, random, place, 120);
     for (int round = 0; round < 30; ++round) {
         for (int q = 0; q < 20; ++q) {
             const float x = place(random), y = place(random), r = reach(random);
-            std::vector<int32_t> near;
-            FindUnitsNear(units, x, y, r, near);
-            std::vector<int32_t> kept;
-            for (const int32_t i : near) {
-                const auto* unit = static_cast<const Unit*>(units.GetAt(i));
-                if (std::fabs(unit->x - x) <= r && std::fabs(unit->y - y) <= r)
-                    kept.push_back(i);
-            }
-            ASSERT_EQ(kept, PlainScan(units, x, y, r)) << "round " << round;
+            ASSERT_EQ(NearAsCallersKeep(units, x, y, r), PlainScan(units, x, y, r)) << "round " << round;
         }
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
@@ -75,9 +87,7 @@ TEST(UnitsNear, AnswersAsThePlainScanInEachStillPeriodWhileUnitsMoveBetweenThem)
     std::uniform_real_distribution<float> place(-20.0f, 820.0f);
     std::uniform_real_distribution<float> step(-60.0f, 60.0f);
     std::uniform_real_distribution<float> reach(0.0f, 200.0f);
-    for (int k = 0; k < 150; ++k)
-        f.Add(k % 2 == 0 ? Unit::kInfantry : Unit::kVehicle, static_cast<uint8_t>(k % 2), place(random),
-              place(random));
+    AddCrowd(f, random, place, 150);
     int differed = 0;
     for (int round = 0; round < 40; ++round) {
         // Now and then a question before the period opens; otherwise the period's first
@@ -93,15 +103,8 @@ TEST(UnitsNear, AnswersAsThePlainScanInEachStillPeriodWhileUnitsMoveBetweenThem)
             for (int q = 0; q < 25; ++q) {
                 const float x = q == 0 ? x0 : place(random), y = q == 0 ? y0 : place(random);
                 const float r = q == 0 ? 100.0f : reach(random);
-                std::vector<int32_t> near;
-                FindUnitsNear(units, x, y, r, near);
-                std::vector<int32_t> kept;
-                for (const int32_t i : near) {
-                    const auto* unit = static_cast<const Unit*>(units.GetAt(i));
-                    if (std::fabs(unit->x - x) <= r && std::fabs(unit->y - y) <= r)
-                        kept.push_back(i);
-                }
-                ASSERT_EQ(kept, PlainScan(units, x, y, r)) << "round " << round << " question " << q;
+                ASSERT_EQ(NearAsCallersKeep(units, x, y, r), PlainScan(units, x, y, r))
+                    << "round " << round << " question " << q;
             }
         }
         // Between periods: moves, and now and then a unit joins or leaves.

@@ -14,7 +14,6 @@
 #include "units/UnitDistance.h"
 #include "units/UnitsNear.h"
 #include "units/fire/ArmourPenetration.h"
-#include "units/sight/SightLineMemo.h"
 
 namespace {
 
@@ -298,22 +297,13 @@ bool Unit::ReactionTimeElapsed()
     if (clock % 40 == 0 && gBattle) {
         float best = 9e20f;
         ObjectList& units = gBattle->UnitList();
-        // Only an enemy nearer than the reach below changes anything: the nearest of the units
-        // that near is the nearest of all whenever it counts, and one farther off only lowers
-        // best to a distance past the reach. Inside a still period the grid answers who stands
-        // that near without looking at every unit. Outside one units move between questions,
-        // and the grid can only be brought level by comparing every unit's place, which costs
-        // more than looking at every unit here.
-        if (SightLineMemo::StillPeriod() == 0) {
-            for (int i = 0; i < units.Count(); ++i)
-                NearestEnemyScan(*static_cast<Unit*>(units.GetAt(i)), &best);
-        } else {
-            static std::vector<int32_t> near;
-            near.clear();
-            FindUnitsNear(units, x, y, kReactionReach, near);
-            for (const int32_t i : near)
-                NearestEnemyScan(*static_cast<Unit*>(units.GetAt(i)), &best);
-        }
+        // Only an enemy nearer than the reach below changes anything, so only the units that
+        // near are scanned: the nearest of them is the nearest of all whenever it counts.
+        static std::vector<int32_t> near;
+        near.clear();
+        FindUnitsNear(units, x, y, kReactionReach, near);
+        for (const int32_t i : near)
+            NearestEnemyScan(*static_cast<Unit*>(units.GetAt(i)), &best);
         // An enemy close by makes the unit react sooner.
         if (best < kReactionReach)
             clock = static_cast<int32_t>((1.0f - best * 0.005f) * 160.0f + static_cast<float>(clock));
