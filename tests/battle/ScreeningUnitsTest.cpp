@@ -283,8 +283,9 @@ TEST(ScreeningUnitsTest, ANumberGivenAgainMeansTheSameUnitsBesideEveryLine)
             answers.push_back(bits(found));
         }
         const auto before = given.find(number);
-        if (before != given.end())
+        if (before != given.end()) {
             ASSERT_EQ(before->second, answers) << "round " << round;
+        }
         given[number] = answers;
         EXPECT_EQ(battle.ScreenGeneration(), number);
     }

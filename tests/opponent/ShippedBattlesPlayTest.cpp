@@ -205,3 +205,52 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
     EXPECT_GT(static_cast<size_t>(units.Count()), survivors.size()) << "the second day's groups arrived";
     EXPECT_LT(static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count()), waiting);
 }
+
+// Every shipped battle played by the computer on both sides from its set-up to its end, turn by
+// turn as the game runs them: the computer's surrender test, the minute, and the replay's end with
+// its exhaustion test. Prints each side's losses and the outcome (0 total Axis victory .. 8 total
+// Allied victory). Slow and meant to be compared before and after a change to the rules, so it
+// runs only when asked for: --gtest_also_run_disabled_tests --gtest_filter='*ToTheirEnd*'.
+TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstComputerToTheirEnd)
+{
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    ASSERT_GE(files.size(), 8u);
+    Game& game = StartMinimised();
+    for (const ShippedFile& file : files) {
+        SCOPED_TRACE(file.name);
+        SeedRandom(1944);
+        Battle* battle = Load(game, file);
+        ASSERT_NE(battle, nullptr);
+        ObjectList& units = battle->UnitList();
+        int before[2] = {0, 0};
+        int men[2] = {0, 0};
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            before[unit->side ? 1 : 0] += Losses(*unit);
+            ++men[unit->side ? 1 : 0];
+        }
+        battle->RunComputerTurn(0);
+        battle->RunComputerTurn(1);
+        battle->inSetup = 0;
+        battle->PrepareFirstTurn();
+        int turns = 0;
+        while (!battle->IsOver() && !battle->endReport && turns < Battle::kMaxLastTurn) {
+            if (battle->TestSurrender(1) || battle->TestSurrender(0))
+                break;
+            battle->RunComputerTurn(0);
+            battle->RunComputerTurn(1);
+            battle->RunActionPhase(true, false);
+            battle->HandleBattleCommand(10); // done with the replay
+            ++turns;
+        }
+        int losses[2] = {0, 0};
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            losses[unit->side ? 1 : 0] += Losses(*unit);
+        }
+        std::printf("%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), outcome %d\n",
+                    file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],
+                    battle->OutcomeIndex());
+        EXPECT_TRUE(battle->IsOver() || battle->endReport);
+    }
+}
