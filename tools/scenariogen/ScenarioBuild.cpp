@@ -95,6 +95,11 @@ Unit* MakeUnitOfKind(const ScenarioUnit& u, float x, float y)
     if (u.kind == ScenarioUnit::kVehicle) {
         auto* unit = new VehicleUnit();
         unit->InitialiseFromType(u.type, u.force, u.quality, x, y, u.facing);
+        // A vehicle standing as its platoon's (or company's) headquarters, member 0, carries the
+        // commander: the other vehicles of the platoon answer to it, by radio where they have one.
+        // Without it a tank platoon far from the infantry's headquarters starts out of command.
+        if (u.formation[0] != 0 && u.formation[2] == 0)
+            unit->MakeCommandVehicle(true);
         return unit;
     }
     if (u.kind == ScenarioUnit::kAircraft) {
