@@ -356,6 +356,25 @@ TEST_F(ScenariogenTest, AircraftWaitOffTheMapForTheirSorties)
     EXPECT_EQ(aircraft, 1);
 }
 
+// The panel's picture of the field (the scenario's region picture code): farmland by day, at dawn
+// and at dusk, farmland at night in a night battle.
+TEST_F(ScenariogenTest, ANightBattleShowsTheFieldAtNightOnThePanel)
+{
+    struct Case {
+        const char* light;
+        int32_t picture;
+    };
+    for (const Case& c : {Case{"day", 0}, Case{"dawn", 0}, Case{"dusk", 0}, Case{"night", 5}}) {
+        SCOPED_TRACE(c.light);
+        ScenarioError error;
+        ASSERT_TRUE(
+            Make(With("turns 10", std::string("turns 10\nlight ") + c.light), dir_.File("Lit.qve"), error))
+            << error.Text();
+        ASSERT_NE(gBattle, nullptr);
+        EXPECT_EQ(gBattle->Region(), c.picture);
+    }
+}
+
 // A vehicle placed as its platoon's headquarters (member 0) is a command vehicle, and the other
 // vehicles of the platoon answer to it; a vehicle of a platoon without one answers to the
 // company's headquarters, or to nobody.
