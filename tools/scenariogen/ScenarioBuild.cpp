@@ -97,9 +97,10 @@ Unit* MakeUnitOfKind(const ScenarioUnit& u, float x, float y)
         unit->InitialiseFromType(u.type, u.force, u.quality, x, y, u.facing);
         // A vehicle standing as its platoon's (or company's) headquarters, member 0, carries the
         // commander: the other vehicles of the platoon answer to it, by radio where they have one.
-        // Without it a tank platoon far from the infantry's headquarters starts out of command.
+        // Without it a tank platoon far from the infantry's headquarters starts out of command. Its
+        // ratings stay clear (the plainest command radius), so the build draws nothing for it.
         if (u.formation[0] != 0 && u.formation[2] == 0)
-            unit->MakeCommandVehicle(true);
+            unit->MakeCommandVehicle(false);
         return unit;
     }
     if (u.kind == ScenarioUnit::kAircraft) {
