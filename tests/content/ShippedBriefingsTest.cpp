@@ -41,8 +41,7 @@ TEST(ShippedBriefingsTest, EachSideReadsTheSituationMissionForcesAndEnemy)
             for (const char* heading : {"SITUATION. ", "MISSION. ", "FORCES. ", "ENEMY. "}) {
                 const size_t at = text.find(heading);
                 ASSERT_NE(at, std::string::npos) << heading;
-                EXPECT_TRUE(at == 0 || text[at - 1] == '\r')
-                    << heading << "opens a paragraph of its own";
+                EXPECT_TRUE(at == 0 || text[at - 1] == '\r') << heading << "opens a paragraph of its own";
                 EXPECT_GE(at, previous) << heading << "in its place";
                 previous = at;
             }
