@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kStringComputerThinking = 6400;
+// The bar counts as full from here: less than a pixel short at any screen width.
+constexpr float kFullBar = 0.9995f;
 
 uint16_t Pixel(int r, int g, int b)
 {
@@ -44,17 +46,25 @@ void ComputerThinkingWindow::SetStepCount(int32_t n)
 
 void ComputerThinkingWindow::Advance()
 {
+    const bool wasFull = progress >= kFullBar;
     progress += step;
     if (progress > 1.0f)
         progress = 1.0f;
-    // The screen shows the battle as the player at this machine sees it, not as the planner does.
-    gBattleShell->SetLocalSide(1 - gBattleShell->LocalSide());
     Invalidate();
-    gBattleShell->DrawFrame();
+    // n steps of 1 / n add up to a hair under 1 in floats.
+    const bool filled = !wasFull && progress >= kFullBar;
+    if (filled)
+        pacer.Presented();
+    if (filled || pacer.Due()) {
+        // The screen shows the battle as the player at this machine sees it, not as the planner
+        // does.
+        gBattleShell->SetLocalSide(1 - gBattleShell->LocalSide());
+        gBattleShell->DrawFrame();
+        gBattleShell->SetLocalSide(1 - gBattleShell->LocalSide());
+    }
     if (gApplication)
         gApplication->SoundService();
     DropEventsKeepingQuit();
-    gBattleShell->SetLocalSide(1 - gBattleShell->LocalSide());
 }
 
 void ComputerThinkingWindow::AdvanceBy(int32_t n)
@@ -87,6 +97,7 @@ void ShowComputerThinking(ComputerThinkingWindow* window, Pane* parent, uint16_t
     text->fillBackground = 0;
     window->step = 1.0f;
     window->progress = 0.0f;
+    window->pacer.Restart();
     if (gApplication)
         gApplication->DrawFrame();
     window->Invalidate();

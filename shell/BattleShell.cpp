@@ -5,6 +5,7 @@
 #include "battle/ProgressBarPane.h"
 
 #include "framework/Application.h"
+#include "framework/FramePacer.h"
 #include "framework/Random.h"
 #include "framework/SoundManager.h"
 #include "framework/Timing.h"
@@ -19,6 +20,8 @@
 
 namespace {
 BattleShell gDefaultShell;
+// Paces the progress pane's frames; one minute is computed at a time.
+FramePacer gProgressPacer;
 } // namespace
 
 BattleShell* gBattleShell = &gDefaultShell;
@@ -242,17 +245,27 @@ int32_t BattleShell::ProgressMaximum() const
     return gApplication ? ProgressBarPane::MaximumForScreen(gApplication->ScreenWidth()) : 200;
 }
 
+// A frame costs far more than the steps between two values of the bar, so the first value of a
+// minute and the full bar are always drawn and the others only when about a tenth of a second has
+// passed since the last frame; the values between wait in the pane for the next frame.
 void BattleShell::ShowProgress(int32_t value)
 {
     if (progress_)
         progress_->SetValue(value);
-    DrawFrame();
+    if (value >= ProgressMaximum()) {
+        gProgressPacer.Presented();
+        DrawFrame();
+        return;
+    }
+    if (gProgressPacer.Due())
+        DrawFrame();
 }
 
 void BattleShell::SetComputing(bool on)
 {
     Battlefield* map = gBattle ? gBattle->GetBattlefield() : nullptr;
     if (on) {
+        gProgressPacer.Restart();
         if (gGame)
             gGame->SetNetPaneVisible(false);
         // Both pages hold the scene drawn just before: only the panes over it change.

@@ -357,6 +357,29 @@ void GameSelectionScreen::Draw()
     }
 }
 
+void GameSelectionScreen::ListedName(const Entry& entry, PString& out)
+{
+    out.Assign(entry.file->name);
+    // The list itself says whether a row is a battle or an operation: the ending goes.
+    const int32_t length = out.Length();
+    if (length > 4) {
+        const char* tail = out.CString() + length - 4;
+        if (tail[0] == '.' && (tail[1] == 'q' || tail[1] == 'Q') && (tail[2] == 'v' || tail[2] == 'V') &&
+            (tail[3] == 'e' || tail[3] == 'E' || tail[3] == 'f' || tail[3] == 'F'))
+            out.Keep(length - 4, true);
+    }
+    if (out.Length() > kNameCharacters)
+        out.Keep(kNameCharacters, true);
+}
+
+void GameSelectionScreen::ListedFileName(int32_t list, int32_t index, PString& out) const
+{
+    out.Clear();
+    if (list < 0 || list > 1 || index < 0 || static_cast<size_t>(index) >= entries_[list].size())
+        return;
+    ListedName(entries_[list][static_cast<size_t>(index)], out);
+}
+
 void GameSelectionScreen::DrawRow(int32_t, const Entry& entry, int32_t baseline)
 {
     const int32_t layout = gScreenLayoutMode;
@@ -368,9 +391,7 @@ void GameSelectionScreen::DrawRow(int32_t, const Entry& entry, int32_t baseline)
     const uint8_t b = summary.inPlay ? 110 : 255;
 
     PString63 fileName;
-    fileName.Assign(entry.file->name);
-    if (fileName.Length() > kNameCharacters)
-        fileName.Keep(kNameCharacters, true);
+    ListedName(entry, fileName);
     DrawText(fileName, 19, baseline, -1, kFirstFont, r, g, b);
 
     PString63 status;

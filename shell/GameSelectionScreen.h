@@ -42,6 +42,8 @@ class GameSelectionScreen : public Pane {
     int32_t EntryCount(int32_t list) const;
     int32_t PageCount(int32_t list) const;
     const SavedGameSummary& SummaryAt(int32_t list, int32_t index) const;
+    // The file name the list's row shows for the entry.
+    void ListedFileName(int32_t list, int32_t index, PString& out) const;
     bool PreviousEnabled() const;
     bool NextEnabled() const;
     bool DeleteShown() const;
@@ -53,6 +55,8 @@ class GameSelectionScreen : public Pane {
     };
     // The entry the selection names, or null (the custom row, none).
     const Entry* SelectedEntry() const;
+    // The entry's file name as its row shows it.
+    static void ListedName(const Entry& entry, PString& out);
     void UpdateButtons();
     void DrawRow(int32_t row, const Entry& entry, int32_t baseline);
     void DeleteSelected();

@@ -7,17 +7,21 @@
 #include "battle/Battle.h"
 #include "battle/InstalledShell.h"
 #include "battle/ProgressBarPane.h"
+#include "framework/FramePacer.h"
+#include "platform/Clock.h"
 #include "support/RendererFixture.h"
 #include "units/TestUnit.h"
 
 namespace {
 
 // The game's own shell (every hook its own body) that looks at the screen each time the minute
-// shows its progress: the bar's row, read across the pane, at the step the minute has reached.
+// shows its progress: the bar's row, read across the pane, at the step the minute has reached. A
+// tenth of a second passes before each value, so that every one is drawn.
 class LookingShell : public InstalledShell {
   public:
     void ShowProgress(int32_t value) override
     {
+        platform::AdvanceManualClock(FramePacer::kDefaultInterval);
         BattleShell::ShowProgress(value);
         ProgressBarPane* pane = Progress();
         if (!pane || !gBattle)

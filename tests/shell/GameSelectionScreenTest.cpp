@@ -155,3 +155,37 @@ TEST(GameSelectionSizeWords, ByUnitCount)
         EXPECT_EQ(std::string(word.CString()), c.word) << c.units;
     }
 }
+
+// A row shows the file's name without its ending, cut to 27 characters.
+TEST_F(GameSelectionScreenTest, RowsShowTheFileNameWithoutItsEndingCutTo27Characters)
+{
+    struct Case {
+        const char* folder;
+        const char* file;
+        int32_t list;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Saved Games", "Brennet Crossroads.qve", 0, "Brennet Crossroads"},
+        {"Saved Games", "A rather long saved game name here.qve", 0, "A rather long saved game na"},
+        {"Saved Games", "Exactly twenty-seven chars.qve", 0, "Exactly twenty-seven chars"},
+        {"Saved Games", "The Drummond Road.qvf", 1, "The Drummond Road"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path dir = userDir_.Path() / c.folder;
+        std::filesystem::create_directories(dir);
+        WriteWholeFile((dir / c.file).string(), Head("Game", 0, 5, 40));
+    }
+    GameSelectionScreen& screen = Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool found = false;
+        for (int32_t i = 0; i < screen.EntryCount(c.list); ++i) {
+            PString63 shown;
+            screen.ListedFileName(c.list, i, shown);
+            if (std::string(shown.CString()) == c.shown)
+                found = true;
+        }
+        EXPECT_TRUE(found);
+    }
+}

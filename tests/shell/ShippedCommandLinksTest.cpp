@@ -3,6 +3,7 @@
 // minute has been played.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "battle/UnitGroup.h"
 #include "framework/PointerList.h"
 #include "units/Unit.h"
 
@@ -36,6 +39,23 @@ std::vector<SquadPlace> Squads(Battle& battle)
             squads.push_back({unit, unit->x, unit->y});
     }
     return squads;
+}
+
+// The shipped operations, copied where the game looks, beside the battles.
+std::vector<Shipped> CopyShippedOperations(const std::filesystem::path& programFolder)
+{
+    std::vector<Shipped> found;
+    const std::filesystem::path from = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
+    const std::filesystem::path to = programFolder / "Scenarios";
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        if (entry.path().extension() != ".qvf")
+            continue;
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        found.push_back({entry.path().stem().string(), (to / entry.path().filename()).string()});
+    }
+    return found;
 }
 
 void RefreshLinks(Battle& battle)
@@ -125,4 +145,56 @@ TEST_F(ShippedCommandLinksTest, SquadsStillInPlaceAfterAMinuteAreInCommand)
         allInPlace += inPlace;
     }
     EXPECT_GE(allInPlace, 6);
+}
+
+// Every fighting unit of every shipped battle and of the operation's first battle starts in
+// command: a squad of its platoon's headquarters, a vehicle of its platoon's command vehicle (or
+// of a headquarters near it), a command vehicle of itself. The units that join the operation's
+// later battles answer to a headquarters of their own side, or are one.
+TEST_F(ShippedCommandLinksTest, EveryVehicleAndSquadStartsInCommandInEveryShippedBattle)
+{
+    Game& game = StartToMainScreen();
+    std::vector<Shipped> files = shipped_;
+    const std::vector<Shipped> operations = CopyShippedOperations(programDir_.Path());
+    ASSERT_GE(operations.size(), 1u);
+    files.insert(files.end(), operations.begin(), operations.end());
+    for (const Shipped& s : files) {
+        SCOPED_TRACE(s.file);
+        ASSERT_TRUE(LoadAsFromTheList(game, s.path));
+        Battle& battle = *gBattle;
+        RefreshLinks(battle);
+        ObjectList& units = battle.UnitList();
+        int vehicles = 0;
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* u = static_cast<Unit*>(units.GetAt(i));
+            if (!u->active || u->IsPassenger(false))
+                continue;
+            const bool vehicle = u->kind == Unit::kVehicle;
+            if (!vehicle && !(u->kind == Unit::kInfantry && u->IsSquad()))
+                continue;
+            vehicles += vehicle ? 1 : 0;
+            EXPECT_TRUE(u->IsInCommand())
+                << (vehicle ? "the vehicle" : "the squad") << " of type " << u->typeIndex << " at (" << u->x
+                << ", " << u->y << ") starts with no headquarters";
+        }
+        std::printf("%s: %d vehicles on the map\n", s.file.c_str(), vehicles);
+        for (int side = 0; side < 2; ++side) {
+            ObjectList& groups = battle.UnitGroups(side);
+            for (int g = 0; g < groups.Count(); ++g) {
+                ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
+                for (int i = 0; i < members.Count(); ++i) {
+                    auto* u = static_cast<Unit*>(members.GetAt(i));
+                    if (u->kind != Unit::kVehicle && !(u->kind == Unit::kInfantry && u->IsSquad()))
+                        continue;
+                    int32_t level = 0;
+                    if (u->IsHeadquarters(&level))
+                        continue;
+                    ASSERT_NE(u->linkedUnit, nullptr) << "a unit of type " << u->typeIndex << " in group "
+                                                      << g << " of side " << side << " answers to nobody";
+                    EXPECT_TRUE(u->linkedUnit->IsHeadquarters(&level));
+                    EXPECT_EQ(u->linkedUnit->side, u->side);
+                }
+            }
+        }
+    }
 }

@@ -355,3 +355,50 @@ TEST_F(ScenariogenTest, AircraftWaitOffTheMapForTheirSorties)
     }
     EXPECT_EQ(aircraft, 1);
 }
+
+// The panel's picture of the field (the scenario's region picture code): farmland by day, at dawn
+// and at dusk, farmland at night in a night battle.
+TEST_F(ScenariogenTest, ANightBattleShowsTheFieldAtNightOnThePanel)
+{
+    struct Case {
+        const char* light;
+        int32_t picture;
+    };
+    for (const Case& c : {Case{"day", 0}, Case{"dawn", 0}, Case{"dusk", 0}, Case{"night", 5}}) {
+        SCOPED_TRACE(c.light);
+        ScenarioError error;
+        ASSERT_TRUE(
+            Make(With("turns 10", std::string("turns 10\nlight ") + c.light), dir_.File("Lit.qve"), error))
+            << error.Text();
+        ASSERT_NE(gBattle, nullptr);
+        EXPECT_EQ(gBattle->Region(), c.picture);
+    }
+}
+
+// A vehicle placed as its platoon's headquarters (member 0) is a command vehicle, and the other
+// vehicles of the platoon answer to it; a vehicle of a platoon without one answers to the
+// company's headquarters, or to nobody.
+TEST_F(ScenariogenTest, AVehicleStandingAsItsPlatoonsHeadquartersCommandsThePlatoon)
+{
+    const std::string text = With("", "unit vehicle 20 force 1 formation 2 1 0 at 60 160 facing 0 zone 1\n"
+                                      "unit vehicle 20 force 1 formation 2 1 1 at 60 200 facing 0 zone 1\n"
+                                      "unit vehicle 20 force 1 formation 2 2 1 at 100 200 facing 0 zone 1");
+    ScenarioError error;
+    ASSERT_TRUE(Make(text, dir_.File("Tanks.qve"), error)) << error.Text();
+    ASSERT_NE(gBattle, nullptr);
+    std::vector<Unit*> tanks;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        if (static_cast<Unit*>(units.GetAt(i))->kind == Unit::kVehicle)
+            tanks.push_back(static_cast<Unit*>(units.GetAt(i)));
+    ASSERT_EQ(tanks.size(), 3u);
+    int32_t level = 0;
+    EXPECT_TRUE(tanks[0]->IsHeadquarters(&level));
+    EXPECT_EQ(level, 1);
+    EXPECT_FALSE(tanks[1]->IsHeadquarters(nullptr));
+    EXPECT_EQ(tanks[1]->linkedUnit, tanks[0]);
+    EXPECT_FALSE(tanks[2]->IsHeadquarters(nullptr));
+    EXPECT_EQ(tanks[2]->linkedUnit, nullptr);
+    tanks[1]->UpdateCommandLink();
+    EXPECT_TRUE(tanks[1]->IsInCommand()) << "40 m from its platoon's command tank";
+}

@@ -95,6 +95,12 @@ Unit* MakeUnitOfKind(const ScenarioUnit& u, float x, float y)
     if (u.kind == ScenarioUnit::kVehicle) {
         auto* unit = new VehicleUnit();
         unit->InitialiseFromType(u.type, u.force, u.quality, x, y, u.facing);
+        // A vehicle standing as its platoon's (or company's) headquarters, member 0, carries the
+        // commander: the other vehicles of the platoon answer to it, by radio where they have one.
+        // Without it a tank platoon far from the infantry's headquarters starts out of command. Its
+        // ratings stay clear (the plainest command radius), so the build draws nothing for it.
+        if (u.formation[0] != 0 && u.formation[2] == 0)
+            unit->MakeCommandVehicle(false);
         return unit;
     }
     if (u.kind == ScenarioUnit::kAircraft) {
@@ -238,6 +244,12 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
     return true;
 }
 
+// Light conditions as the descriptions name them (dawn, day, dusk, night), and the region
+// pictures of the panel a description's battle shows.
+constexpr int32_t kNightLight = 3;
+constexpr int32_t kFarmlandPicture = 0;
+constexpr int32_t kFarmlandAtNightPicture = 5;
+
 // The formation a description gives (company, platoon, member) names each unit's superior: a
 // platoon's members answer to its headquarters (member 0), and the platoon headquarters and the
 // members of a platoon without one answer to the company's (platoon 0, member 0). The command
@@ -328,6 +340,8 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
     battle->nominalLastTurn = d.turns;
     battle->weatherCode = d.weather;
     battle->lightCondition = d.light;
+    // The panel's picture of the field (the region pictures); a night battle shows it at night.
+    battle->mapValue = d.light == kNightLight ? kFarmlandAtNightPicture : kFarmlandPicture;
     battle->sideCode = d.attacker == 2 ? 2 : SideNumberOf(d.attacker);
     battle->setupCode = d.attacker == 2 ? 3 : 0;
     battle->inSetup = 1;
