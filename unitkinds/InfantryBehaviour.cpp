@@ -96,8 +96,9 @@ void InfantryUnit::UpdateBehaviour()
         } else if (orderType == 0 && !stay) {
             StopMotion(true);
         } else if (waypointCount > 0 && (secondCountdown == 0.0f || speed != 0.0f)) {
-            // A stay is reached where the unit stands: there is nothing to turn to.
-            if (stay || TurnTowards(waypoints[0].x, waypoints[0].y, false))
+            // A stay keeps the unit where it stands but faces it toward its point first: that is
+            // how a unit shot at from the flank comes round to face the fire.
+            if (TurnTowards(waypoints[0].x, waypoints[0].y, false))
                 ExecuteOrder();
             else
                 StopMotion(false);

@@ -395,12 +395,12 @@ void InfantryUnit::SpotForArtillery()
     const int32_t after = static_cast<int32_t>(aimTime / 30.0f);
     const bool crossed = after != k && after < halves;
     if (crossed && spotterCallIdle && IsEffective() && removed == 0 && row.artilleryClass != 3 &&
-        CanFireAtTarget(&round) && CanSeePoint(areaX, areaY) && !FindUnitNearPoint(areaX, areaY, side == 0)) {
+        CanFireAtTarget(&round) && CanSeePoint(areaX, areaY) && !FindUnitNearPoint(areaX, areaY, side != 0)) {
         gSpottingRound = true;
         FireSpotterRound();
         gSpottingRound = false;
     } else if (!spotterCallActive && spotterCallIdle && k > 0) {
-        if (spotterMarkX == 0.0f && spotterMarkY == 0.0f && !FindUnitNearPoint(areaX, areaY, side == 0))
+        if (spotterMarkX == 0.0f && spotterMarkY == 0.0f && !FindUnitNearPoint(areaX, areaY, side != 0))
             SetAimError(false);
     }
     spotterCallActive = 1;

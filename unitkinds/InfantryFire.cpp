@@ -251,7 +251,9 @@ void InfantryUnit::ImposeSetupTime(float factor)
         b = 20.0f;
         break;
     default: {
-        const int32_t speedClass = GetSpeedClass();
+        // The type's own speed class: how heavy the weapon is to set up does not change with a
+        // unit held in place or led off as prisoners.
+        const uint32_t speedClass = Type().speedClass;
         b = speedClass == 1 ? 1.0f : speedClass == 2 ? 0.8f : 0.5f;
         break;
     }

@@ -72,7 +72,7 @@ void InfantryUnit::BeginActionPhase()
             arrivalCountdown = sewerCounter;
         }
         callTimer = 1.0f + RandomFloat(6.0f);
-        if (IsArtillerySpotter() && (!areaTarget || FindUnitNearPoint(areaX, areaY, side == 0))) {
+        if (IsArtillerySpotter() && (!areaTarget || FindUnitNearPoint(areaX, areaY, side != 0))) {
             spotterMarkX = 0.0f;
             spotterMarkY = 0.0f;
         }
@@ -125,6 +125,9 @@ bool InfantryUnit::IsPointInFireRange(float px, float py)
         return false;
     const float d = DistanceToGroundPoint(px, py);
     if (Type().category == 0) {
+        // The unit's own type, not one seen through a visibility mode: this asks what the unit's
+        // own weapon reaches, and a map coordinate read as a mode would give a generic type's
+        // weapon to a unit the enemy has not made out.
         const uint32_t weapon = GetApparentTypeRecord(0).weapon;
         if (weapon == static_cast<uint32_t>(kNoWeapon))
             return false;

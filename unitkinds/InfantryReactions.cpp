@@ -399,6 +399,8 @@ void InfantryUnit::SeekCover(int32_t mode, int32_t flag, float px, float py, Uni
 void InfantryUnit::TakeMineHit(bool lessened)
 {
     InflictCasualties(1, 1.0f, false, false, false);
+    // A unit the mine has just eliminated does not react: it has left the battle, and a reaction
+    // would hand a retreat or cover order to nobody, as a hit that ends a unit gives none either.
     if (!active) {
         pendingChange = 1;
         return;

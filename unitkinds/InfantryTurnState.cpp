@@ -7,6 +7,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/BattleQueries.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "framework/Timing.h"
@@ -257,8 +258,10 @@ bool InfantryUnit::ArrivesWithParent()
         return false;
     if (parentVehicle->active)
         return true;
-    return timeStamp != kNoTimeStamp && gBattle && timeStamp >= kOnField &&
-           gBattle->stepClock <= static_cast<int32_t>(timeStamp - kOnField);
+    // Asked while the minute is played back: the replay's step, not the computation's clock,
+    // which has run past the end of the phase by then.
+    return timeStamp != kNoTimeStamp && timeStamp >= kOnField &&
+           CurrentReplayStep() <= static_cast<int32_t>(timeStamp - kOnField);
 }
 
 float InfantryUnit::GetFightingStrength()

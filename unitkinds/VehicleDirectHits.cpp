@@ -350,8 +350,10 @@ void VehicleUnit::ApplyPenetration(ShotRecord* shot, int32_t location, const Pen
                 e *= 1.0f + (k - 0.8f) * 2.3f;
             explodes = RandomUnit() < e;
         }
-    } else if (knockOut && pillbox) {
-        // A pillbox put out of action is marked by the fire inside it.
+    } else if (!knockOut && pillbox) {
+        // A round through a pillbox's embrasure that does not wreck it still sets the inside on
+        // fire, and the fire puts it out of action; a wrecked one is left without the fire and
+        // loses its crew by the round alone.
         fire = true;
     }
 

@@ -14,6 +14,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
+#include "units/UnitDistance.h"
 #include "units/fire/RoundBlast.h"
 
 namespace {
@@ -74,9 +75,7 @@ bool VehicleUnit::SecondaryHaltsToFire()
     const InfantryTypeRecord* type = gInfantryTypeTable.Find(target->typeIndex);
     if (!type || type->category == 0 || !target->IsEffective())
         return false;
-    const float dz = target->GetElevation() - GetElevation();
-    const float d =
-        std::sqrt((target->x - x) * (target->x - x) + (target->y - y) * (target->y - y) + dz * dz);
+    const float d = UnitEyeDistance(*this, *target);
     return d > 40.0f && d <= 125.0f && RelativeBearingTo(target->x, target->y, false, true) <= 30.0f;
 }
 
@@ -627,7 +626,7 @@ void VehicleUnit::EndOfStep(bool fired, bool movingBefore, bool reissue)
     if (moving) {
         rangeQuietTimer = 0;
     } else if (target && IsArmored(0, 0) && HasFiringWeapon(false, true) &&
-               target->IsWithinWeaponRange(std::hypot(target->x - x, target->y - y), 0, 1.3f) &&
+               target->IsWithinWeaponRange(UnitEyeDistance(*this, *target), 0, 1.3f) &&
                target->HasAnyWeaponMount(0)) {
         rangeQuietTimer = kRangeQuietSteps;
         mayReposition = 0;

@@ -205,7 +205,7 @@ int32_t VehicleUnit::UsableGunsMount1(bool forFire)
     const VehicleTypeRecord& record = Type();
     if (record.mg2SmallArm == static_cast<uint32_t>(kNoSmallArm))
         return 0;
-    if (forFire && (target || areaTarget) && noSecondary && taskCode != 11 && !record.longReach &&
+    if (forFire && (target || areaTarget) && noSecondary && taskCode != 11 && !record.mount1Free &&
         HasWeapon(0))
         return 0;
     if (fireBlockTime != 0.0f)
@@ -248,10 +248,12 @@ float VehicleUnit::GetAimTime(bool randomise, bool quick)
     const bool hasGun = weapon != static_cast<uint32_t>(kNoWeapon);
     const uint32_t k = WeaponKindOf(weapon);
     float t = 0.0f;
-    if (k == 4 && hasGun && aimTime == 0.0f && !quick) {
+    // The first shot at a target is laid from scratch; the aim counter rises with each shot at it.
+    const bool unready = aimCounter == 0 && !quick;
+    if (k == 4 && hasGun && unready) {
         t = kFirstMortarLaying;
     } else {
-        t = aimTime == 0.0f && !quick ? 4.5f : 2.5f;
+        t = unready ? 4.5f : 2.5f;
         if (hasGun && target && (k == 2 || k == 3)) {
             const float dx = target->x - x;
             const float dy = target->y - y;

@@ -17,3 +17,9 @@ float UnitDistance3DAt(const Unit& a, float aHeight, const Unit& b, float bHeigh
     const float dz = aHeight - bHeight;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
+
+float UnitEyeDistance(Unit& a, Unit& b)
+{
+    const float az = a.GetElevation() + a.GetEyeHeightOffset();
+    return UnitDistance3DAt(a, az, b, b.GetElevation() + b.GetEyeHeightOffset());
+}

@@ -817,6 +817,46 @@ TEST_F(InfantryBehaviourTest, BetweenShotsTheMenOfTheLowOrdersKeepDown)
     }
 }
 
+TEST_F(InfantryBehaviourTest, ASpotterFiresWithoutAimErrorOnlyAtItsOwnSidesReferencePoint)
+{
+    // A registered point of the spotter's own side beside the area point does away with the aim
+    // error; one of the enemy's does not.
+    InfantryTypeRecord& type = MakeTeam(2);
+    MakeWeapon(5);
+    type.weapon = kTestWeapon;
+    for (const bool ownPoint : {true, false}) {
+        SCOPED_TRACE(ownPoint ? "own point" : "enemy point");
+        InfantryUnit* spotter = MakeAt(kTestType, kUsForce, 200.0f, 200.0f);
+        ASSERT_TRUE(spotter->IsArtillerySpotter());
+        auto* point = new FortificationUnit();
+        point->InitialiseFromType(FortificationUnit::kTargetPoint, ownPoint ? kUsForce : kGermanForce, 262.0f,
+                                  201.0f, 0.0f);
+        point->active = 1;
+        battle_->AddUnit(point);
+        spotter->areaTarget = 1;
+        spotter->areaX = 260.0f;
+        spotter->areaY = 200.0f;
+
+        // At the start of a phase an aim error over the point is forgotten.
+        spotter->spotterMarkX = 80.0f;
+        spotter->spotterMarkY = -60.0f;
+        spotter->BeginActionPhase();
+        EXPECT_EQ(spotter->spotterMarkX == 0.0f && spotter->spotterMarkY == 0.0f, ownPoint);
+
+        // At the start of a fire task no aim error is drawn over the point.
+        spotter->spotterMarkX = 0.0f;
+        spotter->spotterMarkY = 0.0f;
+        spotter->nextShotDelay = 0.0f;
+        spotter->aimTime = 100.0f;
+        spotter->spotterCallIdle = 1;
+        spotter->spotterCallActive = 0;
+        spotter->SpotForArtillery();
+        EXPECT_EQ(spotter->spotterMarkX == 0.0f && spotter->spotterMarkY == 0.0f, ownPoint);
+        // Out of the way of the next case.
+        point->x = point->y = 5000.0f;
+    }
+}
+
 TEST_F(InfantryBehaviourTest, ASpottersBarrageFiresItsRoundsPerStepUntilTheAmmunitionEnds)
 {
     InfantryTypeRecord& type = MakeTeam(2);

@@ -118,6 +118,39 @@ TEST_F(InfantryFireTest, SetUpTimeAfterDismountingByWeightAndQuality)
     EXPECT_NEAR(unit->nextShotDelay, -112.5f * 0.6f, 1e-3f);
 }
 
+TEST_F(InfantryFireTest, SetUpTimeOfALightWeaponByTheTypesSpeedClass)
+{
+    // Below weight class 4 the type's speed class gives the factor (1 gives 1.0, 2 gives 0.8, any
+    // other 0.5), whatever the unit's state: held in place or led off as prisoners alike.
+    InfantryTypeRecord& row = MakeTeam(5);
+    MakeWeapon(2);
+    row.weapon = kTestWeapon;
+    row.sizeClass = 2;
+    battle_->qualityBonus = 0;
+    struct Case {
+        uint32_t speedClass;
+        bool captured;
+        bool immobilised;
+        float factor;
+    };
+    const Case cases[] = {
+        {1, false, false, 1.0f}, {2, false, false, 0.8f}, {3, false, false, 0.5f},
+        {1, true, false, 1.0f},  {2, false, true, 0.8f},  {4, true, false, 0.5f},
+    };
+    for (const Case& c : cases) {
+        row.speedClass = c.speedClass;
+        InfantryUnit* unit = Make(kTestType);
+        unit->quality = 0;
+        ASSERT_EQ(unit->GetQualityLevel(), 0);
+        unit->captured = c.captured ? 1 : 0;
+        unit->immobilised = c.immobilised ? 1 : 0;
+        unit->ImposeSetupTime(1.0f);
+        // Level 0: 1.5 x the factor minutes.
+        EXPECT_NEAR(unit->nextShotDelay, -60.0f * 1.5f * c.factor, 1e-3f)
+            << c.speedClass << " " << c.captured << " " << c.immobilised;
+    }
+}
+
 TEST_F(InfantryFireTest, WeaponReachOfTheMembersAndWhileMoving)
 {
     InfantryTypeRecord& row = MakeTeam(5, 1);

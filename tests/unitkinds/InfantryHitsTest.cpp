@@ -137,6 +137,75 @@ TEST_F(InfantryHitsTest, RifleFireFromTheFlankTurnsAnIdleUnit)
     }
 }
 
+TEST_F(InfantryHitsTest, AnIdleUnitHitFromTheFlankComesRoundToFaceTheFire)
+{
+    // The stay order the hit leaves turns the unit toward the shot's origin, where it stands, and
+    // is done once the unit faces it.
+    MakeTeam(6).sizeClass = 1;
+    float place = 100.0f;
+    for (float bearing : {90.0f, -90.0f, 150.0f}) {
+        // Each unit well away from the others, so that none steps aside from another.
+        place += 200.0f;
+        InfantryUnit* unit = Make(kTestType, kUsForce, place, place);
+        unit->facing = 0.0f;
+        ShotRecord item = ShotFrom(*unit, 0, bearing);
+        unit->TakeHit(0.0f, 0, &item);
+        ASSERT_EQ(unit->waypointCount, 1) << bearing;
+        const float fromX = unit->x;
+        const float fromY = unit->y;
+        for (int step = 0; step < 400 && unit->waypointCount > 0; ++step)
+            unit->UpdateTick();
+        EXPECT_EQ(unit->waypointCount, 0) << bearing;
+        const float wanted = bearing < 0.0f ? bearing + 360.0f : bearing;
+        EXPECT_NEAR(unit->facing, wanted, 0.5f) << bearing;
+        EXPECT_FLOAT_EQ(unit->x, fromX);
+        EXPECT_FLOAT_EQ(unit->y, fromY);
+    }
+}
+
+TEST_F(InfantryHitsTest, AFiringSquadSoundsLikeTheArmsOfTheMenItHasLeft)
+{
+    // Two machine gunners and seven riflemen by type; the report of each burst is drawn over the
+    // unit's own slots, each slot weighing its arm's sound weight times the men left in it.
+    constexpr int32_t kGunSounds = 2;   // 377-378
+    constexpr int32_t kRifleSounds = 0; // 398
+    for (uint32_t arm : {kRifle, kMachineGun}) {
+        SmallArmRecord& row = *gSmallArmTable.FindMutable(arm);
+        row.range = 800;
+        row.soundWeight = 4;
+        row.soundClass = arm == kRifle ? kRifleSounds : kGunSounds;
+    }
+    InfantryTypeRecord& type = MakeTeam(9);
+    type.slots = 2;
+    type.slotSmallArm[0] = kMachineGun;
+    type.slotMax[0] = 2;
+    type.slotSmallArm[1] = kRifle;
+    type.slotMax[1] = 7;
+    for (int gunnersLeft : {2, 0}) {
+        InfantryUnit* unit = Make(kTestType);
+        unit->memberSmallArms[0] = kMachineGun;
+        unit->memberSmallArms[1] = kRifle;
+        unit->memberCounts[0] = static_cast<uint8_t>(gunnersLeft);
+        unit->memberCounts[1] = 7;
+        unit->casualties = 2 - gunnersLeft;
+        int gunReports = 0;
+        int rifleReports = 0;
+        for (int i = 0; i < 400; ++i) {
+            const int before = battle_->EventList().Count();
+            unit->PostBattleSoundEvent(0, kNoWeapon, 100.0f, 0);
+            ASSERT_EQ(battle_->EventList().Count(), before + 1);
+            const auto* event = static_cast<BattleEvent*>(battle_->EventList().GetAt(before));
+            gunReports += event->soundNumber == 377 || event->soundNumber == 378;
+            rifleReports += event->soundNumber == 398;
+        }
+        EXPECT_EQ(gunReports + rifleReports, 400);
+        if (gunnersLeft == 0)
+            EXPECT_EQ(gunReports, 0) << "fallen gunners fire no bursts";
+        else
+            EXPECT_NEAR(gunReports, 400 * 2 / 9, 40) << "two men in nine";
+    }
+}
+
 TEST_F(InfantryHitsTest, SpecialArmsNeverOutnumberHalfTheSurvivors)
 {
     for (int seed = 1; seed <= 300; ++seed) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "InfantryFixture.h"
+#include "battle/ReplayClock.h"
 
 namespace {
 
@@ -85,6 +86,41 @@ TEST_F(InfantryTurnStateTest, FightingStrengthByMorale)
     unit->stress = 0.0f;
     unit->fireState = 1;
     EXPECT_FLOAT_EQ(unit->GetFightingStrength(), 4.0f);
+}
+
+TEST_F(InfantryTurnStateTest, MenWhoLeftTheirVehicleArriveByTheReplaysStep)
+{
+    // Men who got out of their vehicle at step 500 of the phase count as still riding in it until
+    // the replay passes that step, however far the computation's clock has run.
+    MakeTeam(3);
+    InfantryUnit* parent = Make(kTestType);
+    struct Case {
+        uint8_t active;
+        bool withParent;
+        uint8_t parentActive;
+        uint32_t timeStamp;
+        int32_t replayStep;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {0, true, 0, 100500, 300, true},           {0, true, 0, 100500, 500, true},
+        {0, true, 0, 100500, 501, false},          {0, true, 0, Unit::kNoTimeStamp, 0, false},
+        {0, true, 1, Unit::kNoTimeStamp, 0, true}, {1, true, 1, 100500, 300, false},
+        {0, false, 0, 100500, 300, false},
+    };
+    const int32_t savedStep = gReplayStep;
+    battle_->stepClock = 2401;
+    for (const Case& c : cases) {
+        InfantryUnit* unit = Make(kTestType);
+        unit->active = c.active;
+        unit->parentVehicle = c.withParent ? parent : nullptr;
+        parent->active = c.parentActive;
+        unit->timeStamp = c.timeStamp;
+        gReplayStep = c.replayStep;
+        EXPECT_EQ(unit->ArrivesWithParent(), c.arrives) << c.timeStamp << " at " << c.replayStep;
+        unit->parentVehicle = nullptr;
+    }
+    gReplayStep = savedStep;
 }
 
 TEST_F(InfantryTurnStateTest, CasualtyReportOfASplitPair)

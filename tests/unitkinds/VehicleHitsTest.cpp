@@ -8,6 +8,7 @@
 #include "framework/PointerList.h"
 #include "tests/unitkinds/VehicleFixture.h"
 #include "units/GameDataTables.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 
@@ -534,6 +535,71 @@ TEST_F(VehicleHitsTest, ARoundThatKnocksAVehicleOutSetsItOnFireAtTheChanceOfItsK
         EXPECT_NEAR(burning, expected, 4.0 * std::sqrt(variance) + 2.0) << c.name;
         if (c.shotKind == 9)
             EXPECT_EQ(burning, out) << "a flame round that knocks a vehicle out always sets it burning";
+    }
+}
+
+namespace {
+
+// A vehicle that remembers the crew it had lost when it left the fight: a crew that leaves counts
+// every man as gone from the vehicle.
+class CrewCountedVehicle : public VehicleUnit {
+  public:
+    void Deactivate() override
+    {
+        if (active && lostBeforeLeaving < 0)
+            lostBeforeLeaving = casualties;
+        VehicleUnit::Deactivate();
+    }
+    int32_t lostBeforeLeaving = -1;
+};
+
+} // namespace
+
+TEST_F(VehicleHitsTest, APiercedPillboxLeftStandingBurnsAndAWreckedOneDoesNot)
+{
+    // A round through a pillbox that does not knock it out sets it on fire (which puts it out of
+    // action); one that knocks it out does not. The crew's chance then follows the fire: with fire
+    // the larger of the round's own share and 2.1 / (crew + 1); without, the round's share x 0.667,
+    // and that share is 0 for a pillbox pierced at less than five times its armour.
+    const int32_t gun = static_cast<int32_t>(Row(kPanzerIV).mainWeapon);
+    VehicleTypeRecord& row = TestType(kPillbox);
+    row.crew = 4;
+    row.toughness = 5;
+    // A shell whose filler makes the kill value certain once it is through.
+    gRoundTable.FindMutable(FindWeaponRound(0, gun, 0, nullptr))->factor = 20.0f;
+    struct Case {
+        const char* what;
+        int32_t roundKind;
+        float depth;
+        bool burns;
+        float crewChance;
+    };
+    const Case cases[] = {
+        {"left standing", 1, 0.0f, true, 2.1f / 5.0f},
+        {"wrecked", 0, 7500.0f, false, 0.0f},
+    };
+    constexpr int n = 500;
+    for (const Case& c : cases) {
+        int burning = 0;
+        int out = 0;
+        int lost = 0;
+        for (int i = 0; i < n; ++i) {
+            auto* v = new CrewCountedVehicle();
+            v->InitialiseFromType(kTestType, kGermanForce, 3, 100.0f, 100.0f, 0.0f);
+            battle_->AddUnit(v);
+            ShotRecord shot = Fired(*v, gun, c.roundKind, 0.0f, 300.0f);
+            VehicleUnit::PenetrationTest test;
+            test.ratio = 1.25f;
+            test.depth = c.depth;
+            v->ApplyPenetration(&shot, 1, test);
+            burning += v->smoking;
+            out += v->knockedOut;
+            lost += v->lostBeforeLeaving >= 0 ? v->lostBeforeLeaving : v->casualties;
+        }
+        EXPECT_EQ(out, n) << c.what;
+        EXPECT_EQ(burning, c.burns ? n : 0) << c.what;
+        const double expected = 4.0 * n * c.crewChance;
+        EXPECT_NEAR(lost, expected, 4.0 * std::sqrt(expected * (1.0 - c.crewChance)) + 1.0) << c.what;
     }
 }
 

@@ -68,3 +68,31 @@ TEST_F(VehicleMountFireTest, SpecialWeaponAndUsableGun)
     EXPECT_FALSE(unarmed->HasUsableGun(true));
     EXPECT_EQ(unarmed->FirstMountRounds(), 0);
 }
+
+TEST_F(VehicleMountFireTest, TheSecondMountLeavesTheMainGunsTargetOnlyWhereTheTypeFreesIt)
+{
+    // While the main gun has a target and no secondary weapon has been handed one, the second
+    // mount holds its fire unless the type frees it; the gun's long reach has nothing to do with it.
+    struct Case {
+        uint8_t frees;
+        uint8_t longReach;
+        bool fires;
+    };
+    const Case cases[] = {{0, 0, false}, {0, 1, false}, {1, 0, true}, {1, 1, true}};
+    for (const Case& c : cases) {
+        VehicleTypeRecord& row = TestType(kSherman);
+        ASSERT_NE(row.mg2SmallArm, kNoArm);
+        ASSERT_GT(row.mg2Count, 0);
+        row.mount1Free = c.frees;
+        row.longReach = c.longReach;
+        VehicleUnit* tank = Make(kTestType, kUsForce);
+        InfantryUnit* team = MakeTeam(6, 2, 400.0f, 300.0f);
+        tank->target = team;
+        tank->noSecondary = 1;
+        tank->taskCode = 0;
+        ASSERT_TRUE(tank->HasWeapon(0));
+        EXPECT_EQ(tank->UsableGunsMount1(true) > 0, c.fires) << int(c.frees) << " " << int(c.longReach);
+        // Outside the fire step the mount counts whatever the main gun does.
+        EXPECT_GT(tank->UsableGunsMount1(false), 0);
+    }
+}

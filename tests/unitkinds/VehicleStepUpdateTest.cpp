@@ -298,3 +298,61 @@ TEST_F(VehicleStepUpdateTest, EachStepRunsTheMountsUnlessTheCrewIsLeavingWhichCo
     EXPECT_EQ(v->active, 0);
     EXPECT_EQ(v->abandoned, 1);
 }
+
+TEST_F(VehicleStepUpdateTest, DistancesToInfantryAreTakenEyeToEye)
+{
+    // A gunless carrier halts to rake infantry more than 40 m and at most 125 m off, eye to eye: its
+    // crew looks out 0.5 m above the hull, so men 39.999 m off across flat ground are just beyond
+    // 40 m and men 124.9995 m off just beyond 125 m.
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mainWeapon = kNoWeapon;
+    VehicleUnit* v = Make(kTestType, kGermanForce, 100.0f, 100.0f);
+    InfantryUnit* squad = MakeTeam(6, 1, 180.0f, 100.0f);
+    gInfantryTypeTable.FindMutable(squad->typeIndex)->category = 1;
+    squad->side = static_cast<uint8_t>(1 - v->side);
+    v->target = squad;
+    Order(*v, 300.0f, 100.0f, 11);
+    ASSERT_TRUE(v->HasUsableSecondary(true));
+    ASSERT_FLOAT_EQ(v->GetEyeHeightOffset() - squad->GetEyeHeightOffset(), 0.5f);
+    const struct {
+        float ground;
+        int mode;
+    } cases[] = {{39.999f, 2}, {39.99f, 4}, {124.999f, 2}, {124.9995f, 4}};
+    for (const auto& c : cases) {
+        squad->x = 100.0f + c.ground;
+        EXPECT_EQ(v->CombineIntents(1, 2), c.mode) << c.ground;
+    }
+}
+
+TEST_F(VehicleStepUpdateTest, AnArmouredVehicleStaysPutWhileItsTargetCanReachItEyeToEye)
+{
+    // The target: a gun team with a 100 m gun, on the upper floor of a building (6 m up); its reach
+    // for this test is 1.3 x 100 = 130 m, measured from its eyes to the tank's, 0.5 m above the hull.
+    WeaponRecord& gun = TestRow(gWeaponTable, 150);
+    gun.kind = 2;
+    gun.minRange = 0.0f;
+    gun.maxRange = 100.0f;
+    struct Case {
+        float ground;
+        bool withinReach;
+    };
+    // Eye to eye: sqrt(129.8^2 + 5.5^2) = 129.92, sqrt(129.95^2 + 5.5^2) = 130.07.
+    const Case cases[] = {{129.8f, true}, {129.95f, false}, {140.0f, false}};
+    for (const Case& c : cases) {
+        VehicleUnit* v = Make(kPanzerIV, kGermanForce, 100.0f, 100.0f);
+        v->active = 1;
+        InfantryUnit* team = MakeTeam(4, 1, 100.0f + c.ground, 100.0f);
+        gInfantryTypeTable.FindMutable(team->typeIndex)->weapon = 150;
+        team->side = static_cast<uint8_t>(1 - v->side);
+        team->heightAboveGround = 1.0f;
+        ASSERT_NEAR(team->GetElevation() - v->GetElevation(), 6.0f, 1e-4f);
+        ASSERT_TRUE(team->HasAnyWeaponMount(0));
+        v->target = team;
+        v->rangeQuietTimer = 0;
+        v->StepUpdate();
+        EXPECT_EQ(v->rangeQuietTimer > 0, c.withinReach) << c.ground;
+        v->target = nullptr;
+        v->active = 0;
+        team->active = 0;
+    }
+}

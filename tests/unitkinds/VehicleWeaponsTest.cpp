@@ -63,6 +63,36 @@ TEST_F(VehicleWeaponsTest, ACrewOfOneCannotFireFromItsPosition)
     }
 }
 
+TEST_F(VehicleWeaponsTest, TheFirstShotAtATargetIsLaidLongerThanTheShotsThatFollow)
+{
+    // The laying time reads the aim counter (the shots already laid on the target), not the
+    // countdown of the laying under way, which is 0 after every shot.
+    constexpr int kTestGun = 150;
+    struct Case {
+        uint32_t weaponKind;
+        int16_t aimCounter;
+        float aimTime;
+        bool quick;
+        float seconds;
+    };
+    const Case cases[] = {
+        {4, 0, 0.0f, false, 6.0f}, {4, 0, 3.0f, false, 6.0f}, {4, 1, 0.0f, false, 2.5f},
+        {4, 0, 0.0f, true, 2.5f},  {1, 0, 0.0f, false, 4.5f}, {1, 0, 3.0f, false, 4.5f},
+        {1, 2, 0.0f, false, 2.5f}, {1, 0, 0.0f, true, 2.5f},
+    };
+    for (const Case& c : cases) {
+        WeaponRecord& gun = TestRow(gWeaponTable, kTestGun);
+        gun.kind = c.weaponKind;
+        TestType(kPanzerIV).mainWeapon = kTestGun;
+        VehicleUnit* v = Make(kTestType);
+        v->aimCounter = c.aimCounter;
+        v->aimTime = c.aimTime;
+        EXPECT_FLOAT_EQ(v->GetAimTime(false, c.quick), c.seconds)
+            << "kind " << c.weaponKind << " counter " << c.aimCounter << " laying " << c.aimTime << " quick "
+            << c.quick;
+    }
+}
+
 TEST_F(VehicleWeaponsTest, TheReloadTimeNeverExceedsTheLimit)
 {
     for (int type : {kPanzerIV, 2, 3, 4, 5, kSherman, 21, 22, 23, 24, 25}) {

@@ -44,6 +44,46 @@ TEST_F(ShotFlightTest, OnMapMortarShellsAlwaysWhistleTheFirstSound)
     }
 }
 
+TEST_F(ShotFlightTest, CalledInShellsStrayLongestAlongTheLineFromTheEnemysEdge)
+{
+    // The long error of a called-in shell (32.8 m against 9.184 m a unit of spread) lies across the
+    // edge of the side opposite the shooter: x for edges 0 and 2, y for 1 and 3. Here the two sides
+    // hold edges at right angles, so the two readings of "opposite" part.
+    GiveFlatMap();
+    Weapon(10).kind = 5;
+    Weapon(10).artilleryClass = 1;
+    Weapon(10).calibre = 105.0f;
+    struct Case {
+        uint8_t sideByte;
+        int32_t owners[4];
+        bool longAlongX;
+    };
+    // Side 0 holds edge 0 and side 1 edge 1, or the other way round; a non-zero side byte is side 0.
+    const Case cases[] = {
+        {1, {0, 1, 2, 2}, false},
+        {0, {0, 1, 2, 2}, true},
+        {1, {1, 0, 2, 2}, true},
+        {0, {1, 0, 2, 2}, false},
+    };
+    for (const Case& c : cases) {
+        for (int e = 0; e < 4; ++e)
+            gBattle->edgeOwner[e] = c.owners[e];
+        FireUnit* unit = MakeUnit(Unit::kInfantry, 20, 20, c.sideByte);
+        unit->shotKind = 5;
+        double alongX = 0.0;
+        double alongY = 0.0;
+        for (int i = 0; i < 300; ++i) {
+            ShotRecord* shot = unit->ResolveShotAtTarget(nullptr, 5, 10, 0, 1, 80, 200, 150, 150, 0);
+            ASSERT_NE(shot, nullptr);
+            alongX += std::fabs(shot->offsetX);
+            alongY += std::fabs(shot->offsetY);
+        }
+        const double longer = c.longAlongX ? alongX : alongY;
+        const double shorter = c.longAlongX ? alongY : alongX;
+        EXPECT_GT(longer, 2.0 * shorter) << int(c.sideByte) << " " << c.owners[0];
+    }
+}
+
 TEST_F(ShotFlightTest, ABulletBurstSoundsPassingAndStriking)
 {
     GiveFlatMap();

@@ -306,7 +306,9 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
             float b = spread * wide * r2;
             if (RandomInt(2) == 0)
                 b = -b;
-            const int32_t edge = gBattle ? gBattle->MapEdgeOfSide(side ? 0 : 1) : 0;
+            // The long error runs along the line from the enemy's edge: a non-zero side byte is
+            // side 0, so the side opposite the shooter is 1 for it.
+            const int32_t edge = gBattle ? gBattle->MapEdgeOfSide(side ? 1 : 0) : 0;
             const float ox = edge == 0 || edge == 2 ? a : b;
             const float oy = edge == 0 || edge == 2 ? b : a;
             shot->landingX += ox;

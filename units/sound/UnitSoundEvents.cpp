@@ -6,6 +6,7 @@
 #include "battle/BattleEvent.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/fire/TrialFire.h"
@@ -24,7 +25,7 @@ enum SoundCode : uint16_t {
 };
 
 constexpr int32_t kVoiceSoundBase = 30000;
-constexpr int32_t kInfantrySlots = 4;
+constexpr int32_t kInfantrySlots = InfantryUnit::kMemberSlots;
 
 BattleEvent* NewSoundEvent(int32_t delay)
 {
@@ -55,16 +56,17 @@ int32_t SoundingSmallArm(Unit& unit, float range)
                 return static_cast<int32_t>(arm);
         return 1;
     }
-    if (unit.kind != Unit::kInfantry || gSimulationOnly)
+    const auto* infantry = dynamic_cast<const InfantryUnit*>(&unit);
+    if (!infantry || gSimulationOnly)
         return 1;
-    const InfantryTypeRecord& type = gInfantryTypeTable.Row(unit.typeIndex);
+    // The men who are left are heard: a slot whose gunners have fallen makes no sound.
     int32_t arms[kInfantrySlots];
     int32_t men[kInfantrySlots];
     for (int i = 0; i < kInfantrySlots; ++i) {
-        arms[i] = ResolveSmallArmCode(static_cast<int32_t>(type.SlotSmallArm(i)), false);
-        men[i] = type.SlotMax(i);
+        arms[i] = static_cast<int32_t>(infantry->memberSmallArms[i]);
+        men[i] = infantry->memberCounts[i];
     }
-    return DrawSoundingSmallArm(arms, men, type.slots, range, unit.speed != 0.0f);
+    return DrawSoundingSmallArm(arms, men, kInfantrySlots, range, unit.speed != 0.0f);
 }
 
 } // namespace
