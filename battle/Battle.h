@@ -21,6 +21,7 @@ class PlayButton;
 class PointerList;
 class ReplayTimePane;
 class ShotRecord;
+class SoundObject;
 class Unit;
 
 // One battle: its map, its units, its turns, and the state of both sides while it is fought.
@@ -326,6 +327,13 @@ class Battle : public Scenario, public SightUnits {
     void StartBattle();
     // The ambient loop of the battlefield (only with the control panel up and full sound).
     void StartAmbientSound();
+    // With the battle screen up: the engines' loops and the ambient loop as the sound option asks,
+    // as the screen's start plays them.
+    void RefreshSounds();
+    // The engines of a battle past its set-up and the ambient loop.
+    void PlayBattleSounds();
+    // The ambient loop of the battle being shown, or none.
+    static SoundObject* AmbientSound();
     // The battle screen's keys (ctrl: the player's Alt keys and the keypad).
     void HandleKey(uint8_t key, bool ctrl, bool shift);
     // Whether the control panel is up on a screen that takes its commands (orders or replay).
@@ -430,11 +438,12 @@ class Battle : public Scenario, public SightUnits {
     uint8_t sideSetupArea[2] = {0, 0};
     // Not 0: the computer places its units freely whatever the players chose.
     int16_t deploymentField = 0;
-    // Per side: units of the side still to be placed from a set-up record; side 0's count above
-    // 0 takes the computer-setup and play-balance choices away.
+    // Per side: units of the side still to be placed from a set-up record, and the byte set once
+    // the side's counted units are on the map. Nothing fills them: no step of the battle writes
+    // them and the battle stream carries neither, so both stay 0 (the network merge clears the
+    // counts again). Hence the TCP/IP graphics reload after the opponent's set-up is never asked
+    // for, and the battle options always offer the computer's set-up and the play balance.
     uint16_t sideSetupCount[2] = {0, 0};
-    // Per side: the second byte of the set-up record, set once the side's counted units are on
-    // the map, so that the other machine has their graphics already.
     uint8_t sideSetupDone[2] = {0, 0};
     // Not 0: the play balance cannot be chosen for this battle.
     uint8_t playBalanceLock = 0;

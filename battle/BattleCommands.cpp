@@ -373,6 +373,7 @@ void Battle::DoneWithReplay()
         shell.SetTimerRunning(false);
         PullBackTurnTimer(shell);
     }
+    shell.ClearTimeLimitWaiver();
     const int32_t state = shell.NetworkState();
     int32_t next = kOrdersPhaseState;
     for (const NextNetworkState& n : kNextNetworkStates) {

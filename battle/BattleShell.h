@@ -12,15 +12,12 @@ class RootObject;
 class Unit;
 
 // Everything the battle asks of the game shell and the computer opponent: the play mode and its
-// fields, the options carried with the battle, the hand-over, autosave and network steps, and the
-// screens it opens. The battle reaches the shell only through gBattleShell, so a test can stand in
-// for the shell and watch what the battle asks. The default forwards to the Game where the Game
-// has the answer and keeps the rest itself until the shell issues build them: the hand-over and
-// passwords ("Player passwords, keyboard commands, autosave, turn hand-over and player swap"), the
-// network states and speed index ("Network link and TCP/IP game protocol") and the orders menu, unit
-// information window and data sheet ("In-battle pop-up menus, menu orders, targeting feedback
-// and the unit data sheet", "Unit information panel, key help window and the opponent's-turn
-// test").
+// fields, the options carried with the battle, the hand-over, autosave and network steps, the
+// sounds, and the screens, menus, panel and data sheet it opens. The battle reaches the shell only
+// through gBattleShell, so a test can stand in for the shell and watch what the battle asks. The
+// default answers through the Game (gGame) and, where no Game exists, keeps what a battle reads
+// itself (whose move, the seed, the passwords, the screen mode, the network state and the turn
+// timer), so that a battle runs without one.
 class BattleShell {
   public:
     BattleShell() = default;
@@ -125,6 +122,8 @@ class BattleShell {
     // The two requests of the orders phase that end with it: this player's and the opponent's
     // wish to ignore the time limit.
     virtual void ClearNetworkFlags();
+    // After the replay: a waiver of the time limit that both players agreed ends with its turn.
+    virtual void ClearTimeLimitWaiver();
     virtual int32_t NetworkState() const;
     virtual void SetNetworkState(int32_t state);
     virtual void ReadBattleFromPeer();

@@ -76,6 +76,12 @@ int32_t GroundCondition()
     return gBattle ? gBattle->GroundCondition() : 0;
 }
 
+// Setting B, the cold: from 4 on, water freezes.
+int32_t Cold()
+{
+    return gBattle ? gBattle->Environment() : 0;
+}
+
 bool IsSnow(int32_t condition)
 {
     return condition >= 6 && condition <= 8;
@@ -190,7 +196,8 @@ int32_t Battlefield::TileTextureOf(const CellRecord& cell, int32_t layer, int32_
             *second = secondTexture;
         return base + shape;
     };
-    if ((code == 37 || code == 40) && condition >= 4) {
+    // Ice in the cold, with snow over it only where snow lies.
+    if ((code == 37 || code == 40) && Cold() >= 4) {
         if (second)
             *second = snow ? 179 : 173;
         return 41;

@@ -256,7 +256,8 @@ void Battlefield::DrawFireTargetFeedback(uint8_t area)
         }
         if (kindCase) {
             const int32_t weaponKind = s->GetWeaponKind();
-            if (weaponKind >= 2 && weaponKind <= 4 && !s->shotThisPhase && t->IsInSetupZone()) {
+            // Laid on registered ground until the gun first acts: the byte the fire rule reads.
+            if (weaponKind >= 2 && weaponKind <= 4 && !s->observation && t->IsInSetupZone()) {
                 if (third.Length() > 0)
                     third.AppendSpaces(2);
                 third.AppendResource(47314);
@@ -281,7 +282,8 @@ void Battlefield::DrawFireTargetFeedback(uint8_t area)
     if (area) {
         auto* infantry = dynamic_cast<InfantryUnit*>(s);
         const float dx = qmx - s->x, dy = qmy - s->y;
-        if (infantry && infantry->explosiveCount > 0 && std::sqrt(dx * dx + dy * dy) <= 30.0f) {
+        // Demolition charges are what the squad uses on a point this close, not hand grenades.
+        if (infantry && infantry->assaultLevel > 0 && std::sqrt(dx * dx + dy * dy) <= 30.0f) {
             PString63 use;
             use.AppendResource(47316);
             text(use, y0 + 39);

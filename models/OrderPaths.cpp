@@ -88,7 +88,8 @@ void DrawWaypointMarker(Renderer& r, int32_t orderType, int32_t markerKind, bool
     int32_t k = markerKind;
     if (nextIsHalt && (k == 0 || k == 2))
         ++k;
-    const int32_t season = gBattle ? gBattle->Environment() : 0;
+    // White markers dim toward yellow on snow-covered ground (conditions 6 to 8).
+    const int32_t season = gBattle ? gBattle->SeasonCode() : 0;
     const float m = season >= 6 && season <= 8 ? 0.5f : 1.0f;
     switch (k) {
     case 0: {

@@ -37,9 +37,10 @@ bool InReplay()
     return gGameContext && gGameContext->ScreenMode() == kReplayScreenMode;
 }
 
+// Snow-covered ground: ground conditions 6 to 8.
 bool SnowSeason()
 {
-    const int32_t code = gBattle ? gBattle->Environment() : 0;
+    const int32_t code = gBattle ? gBattle->SeasonCode() : 0;
     return code >= 6 && code <= 8;
 }
 
@@ -129,6 +130,10 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
     } else if (!toUnit) {
         text.LoadResource(kAreaTargetText);
     } else {
+        // A unit keeps no byte of its own that says it was eliminated. The label names an
+        // out-of-action unit as the unit panel and the plotting feedback do: "Abandoned" only
+        // for a unit waiting off the map (a vehicle put out with its crew still in it), else
+        // "Eliminated", so that one wreck is never called one thing here and another there.
         if (!shown->active) {
             text.LoadResource(shown->IsWaitingOffMap() ? kAbandonedText : kEliminatedText);
             text.AppendChar(' ');

@@ -68,9 +68,10 @@ int32_t ViewerLevel(const Battlefield& map)
     return map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
+// Snow-covered ground: ground conditions 6 to 8.
 bool SnowSeason()
 {
-    const int32_t code = gBattle ? gBattle->Environment() : 0;
+    const int32_t code = gBattle ? gBattle->SeasonCode() : 0;
     return code >= 6 && code <= 8;
 }
 

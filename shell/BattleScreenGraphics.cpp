@@ -374,12 +374,23 @@ void Battle::StartBattle()
         for (int i = 0; i < events.Count(); ++i)
             ExecuteEvent(static_cast<BattleEvent*>(events.GetAt(i)));
     }
+    PlayBattleSounds();
+}
+
+void Battle::PlayBattleSounds()
+{
     if (!inSetup) {
         ObjectList& units = UnitList();
         for (int i = 0; i < units.Count(); ++i)
             static_cast<Unit*>(units.GetAt(i))->PlayEngineSound();
     }
     StartAmbientSound();
+}
+
+void Battle::RefreshSounds()
+{
+    if (controlPanel)
+        PlayBattleSounds();
 }
 
 void Battle::StartAmbientSound()
@@ -392,6 +403,11 @@ void Battle::StartAmbientSound()
     // Every season, light, weather and wind share the one ambient recording.
     if (gSoundManager)
         gAmbientSound = gSoundManager->NewLoopingSound(kAmbientSound, 1, true);
+}
+
+SoundObject* Battle::AmbientSound()
+{
+    return gAmbientSound;
 }
 
 void Battle::UpdatePanel()

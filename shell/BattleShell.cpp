@@ -300,6 +300,12 @@ void BattleShell::ClearNetworkFlags()
         gGame->ClearWaiverRequests();
 }
 
+void BattleShell::ClearTimeLimitWaiver()
+{
+    if (gGame)
+        gGame->ClearTimeLimitWaiver();
+}
+
 bool BattleShell::RedrawBothBuffers()
 {
     return gApplication && gApplication->RedrawBothBuffers();

@@ -43,9 +43,10 @@ int32_t NetworkTextFor(int32_t state)
     return 0;
 }
 
+// Snow lies on the ground (conditions 6 to 8); the cold of setting B alone is not snow.
 bool SnowGround()
 {
-    const int32_t condition = gBattle ? gBattle->Environment() : 0;
+    const int32_t condition = gBattle ? gBattle->SeasonCode() : 0;
     return condition >= 6 && condition <= 8;
 }
 

@@ -332,6 +332,10 @@ void Game::ApplyOption(int32_t option)
     if (option == kOptionSound) {
         if (gSoundManager)
             gSoundManager->SetEnabled(options_[kOptionSound] != 0);
+        // Turning sound off silences every channel; what the battle keeps playing (its engines
+        // and, at full sound only, the ambient loop) starts again as the setting now asks.
+        if (gBattle)
+            gBattle->RefreshSounds();
     } else if (option == kOptionGamma) {
         if (gApplication)
             gApplication->SetGamma(GammaFromOption(), 1.0f);

@@ -324,6 +324,8 @@ class Game : public ApplicationClient, public GameContext {
     // Both requests end with the orders phase they were made in; an agreed waiver stays for the
     // turn.
     void ClearWaiverRequests() { waiverBytes_[0] = waiverBytes_[1] = 0; }
+    // The agreed waiver ends after the turn's replay: the next turn runs under the limit again.
+    void ClearTimeLimitWaiver() { waiverBytes_[2] = 0; }
     bool OwnWaiver() const { return waiverBytes_[0] != 0; }
     bool OpponentWaiver() const { return waiverBytes_[1] != 0; }
     bool TimeLimitWaived() const { return waiverBytes_[2] != 0; }

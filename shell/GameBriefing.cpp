@@ -421,7 +421,9 @@ bool Game::ApplyPlayMode()
     }
     if (playKind_ == kPlayNetwork && gBattle) {
         const int32_t other = 1 - (localSide_ & 1);
-        // The opponent still has units to place whose graphics this machine has not loaded.
+        // The opponent still has units to place whose graphics this machine has not loaded. No
+        // battle fills the set-up counts (see Battle::sideSetupCount), so this stays 0 and the
+        // options dialog offers both its set-up choices.
         graphicsReload_ = !gBattle->sideSetupDone[other] && gBattle->sideSetupCount[other] != 0 ? 1 : 0;
     }
     return true;

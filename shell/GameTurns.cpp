@@ -97,6 +97,9 @@ void Game::SwapPlayers()
     }
     if (gBattle)
         gBattle->RefreshDisplay();
+    // The battle has no hand-over step of its own: the password's answer (command 118, given at
+    // once when no password is asked) reopens the battle screen for the player now at the
+    // machine, and that is the hand-over.
     if (humanPlayers_ == 2)
         AskPlayerPassword();
 }

@@ -593,7 +593,9 @@ void UnitDataSheet::DrawVehiclePage(int32_t& y)
     if (!vehicle)
         return;
     VehicleUnit& u = *vehicle;
-    const VehicleTypeRecord& t = u.Type();
+    // The type the viewer takes the vehicle for: an enemy believed to be another model reads as
+    // that model, as the panel's silhouette and the vehicle's name already do.
+    const VehicleTypeRecord& t = u.GetTypeRecord(2);
     PString255 label, value;
     auto row = [&]() {
         y += 12;
@@ -673,7 +675,7 @@ void UnitDataSheet::DrawVehiclePage(int32_t& y)
 
 void UnitDataSheet::DrawArmourTable(VehicleUnit& u, int32_t& y)
 {
-    const VehicleTypeRecord& t = u.Type();
+    const VehicleTypeRecord& t = u.GetTypeRecord(2);
     PString255 text;
     y += 12;
     text.AppendResource(kMmSlope);
@@ -719,7 +721,7 @@ void UnitDataSheet::DrawArmourTable(VehicleUnit& u, int32_t& y)
 
 void UnitDataSheet::DrawTopRow(VehicleUnit& u, int32_t& y)
 {
-    const VehicleTypeRecord& t = u.Type();
+    const VehicleTypeRecord& t = u.GetTypeRecord(2);
     PString255 text;
     // The turret roof R and the hull deck D.
     const int32_t roof = t.roofTurret, deck = t.roofHull;
@@ -822,7 +824,7 @@ void UnitDataSheet::DrawFeatures(const VehicleTypeRecord& t, int32_t& y)
 
 void UnitDataSheet::DrawMachineGuns(VehicleUnit& u, int32_t& y)
 {
-    const VehicleTypeRecord& t = u.Type();
+    const VehicleTypeRecord& t = u.GetTypeRecord(2);
     struct Mount {
         int32_t arm, count;
         bool present, flame;

@@ -223,11 +223,17 @@ void UnitInfoPanel::DrawUnit(Unit& u)
         u.AppendLeaderName(text, true);
         PanelText(text, 64, 14, -1, kFont, colour.r, colour.g, colour.b, 0);
         text.Clear();
-        // Where the unit stands in its company: its number and kind, platoon and company.
+        // Where the unit stands in its company: its number and kind, platoon and company ("3 sqd,
+        // 1 plt, B co"), not the kind word alone. The display name beside it is the type's name,
+        // which every squad of a type shares, so with "sqd" alone the player could not tell which
+        // of a company's alike squads is selected nor find its platoon and headquarters.
         u.AppendFormationLabel(text);
         PanelText(text, 250, 14, 0, kFont, colour.r, colour.g, colour.b, 0);
     }
     text.Clear();
+    // The name's flag is the long-form flag of the kinds' name operation (the type's long name,
+    // a vehicle's full name), not a name-hidden flag: what the viewer may know is decided inside
+    // by the unit's visible status. The panel's field is narrow, so it asks the short form.
     u.AppendDisplayName(text, false);
     PanelText(text, 445, 14, 1, kFont, colour.r, colour.g, colour.b, 0);
 
@@ -584,7 +590,9 @@ void UnitInfoPanel::DrawCentreStatus(Unit& u)
 {
     auto* vehicle = dynamic_cast<VehicleUnit*>(&u);
     PString63 text;
-    const bool hidden = u.hide != 0;
+    // Infantry with an order in hand is not hidden whatever its hide byte says; idle infantry
+    // without the byte is still unseen by the enemy (1052).
+    const bool hidden = u.IsIdleOrder(false);
     if (u.nextShotDelay < 0.0f && u.IsEffective() && !hidden) {
         text.LoadResource(kSetup);
         DurationText(text, static_cast<int32_t>(-u.nextShotDelay));
@@ -636,6 +644,9 @@ void UnitInfoPanel::DrawTerrainBlock(Unit& u, int32_t v, bool f)
         } else {
             float px = u.x, py = u.y, height = 0.0f;
             u.GetApparentPosition(&px, &py, &height);
+            // The point's description takes no upper-floor flag (it always reads the ground
+            // floor), so a seen unit on an upper floor (height above ground 1.0) gets the text of
+            // the point it stands over, as the plotting feedback gives for the same point.
             u.TerrainDescriptionAtPoint(text, px, py, &icon);
             if (icon >= 0 && icon < 27)
                 Show(25100 + icon, 266, 22);

@@ -420,6 +420,7 @@ TEST(BattleCommands, NetworkStateAfterTheReplay)
         EXPECT_EQ(shell.calls.front(), "autosave net");
         EXPECT_FALSE(shell.TimerRunning());
         EXPECT_EQ(shell.TurnStartTime(), shell.ticks - 75000u) << "pulled back to the lead";
+        EXPECT_EQ(shell.waiverClears, 1) << "a waiver agreed for the turn ends with its replay";
     }
 }
 

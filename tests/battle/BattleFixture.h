@@ -46,6 +46,7 @@ class WatchedShell : public InstalledShell {
     void ShowAlert(int32_t kind) override { calls.push_back("alert " + std::to_string(kind)); }
     bool NetReadyForNextPhase() override { return peerReady; }
     void ClearNetworkFlags() override { calls.push_back("network flags"); }
+    void ClearTimeLimitWaiver() override { ++waiverClears; }
     void ReadBattleFromPeer() override { calls.push_back("peer battle"); }
     void ToggleDataSheetDetail() override { calls.push_back("detail"); }
     uint32_t Ticks() const override { return ticks; }
@@ -78,6 +79,7 @@ class WatchedShell : public InstalledShell {
     int32_t localSide = 0;
     int32_t option = 1;
     int arrivalsHanded = 0;
+    int waiverClears = 0;
     std::vector<std::string> calls;
 };
 

@@ -62,8 +62,6 @@ TEST_F(TerrainGraphicsTest, TileNumbersByCodeSeasonAndGround)
         {20, 3, 0, 1, 0, false, 85 + 3, 0},   {20, 3, 0, 3, 0, false, 91 + 3, 0},
         {20, 3, 0, 1, 0, true, 91 + 3, 0},    {20, 3, 0, 2, 6, false, 53 + 3, 197},
         {21, 2, 0, 2, 1, false, 122 + 2, 0},  {22, 0, 0, 0, 1, true, 53, 0},
-        {37, 4, 0, 1, 4, false, 41, 173},     {40, 0, 0, 1, 7, false, 41, 179},
-        {40, 0, 0, 1, 3, false, -1, 0},       {37, 0, 0, 1, 8, false, 41, 179},
         {13, 5, 1, 1, 0, false, 0 + 5, 0},    {13, 5, 1, 1, 6, false, 13 + 5, 217},
         {14, 12, 1, 1, 0, false, 25, 0},      {15, 12, 1, 0, 0, false, 71, 0},
         {17, 2, 0, 1, 7, false, 19, 217},     {17, 0, 0, 1, 7, false, 13, 217},
@@ -84,6 +82,29 @@ TEST_F(TerrainGraphicsTest, TileNumbersByCodeSeasonAndGround)
         EXPECT_EQ(map().TileTextureOf(Cell(row.code, row.shape, row.layer), row.layer, &second), row.tile)
             << "code " << row.code << " season " << row.season << " ground " << row.condition;
         EXPECT_EQ(second, row.second) << "code " << row.code << " ground " << row.condition;
+    }
+}
+
+// Water freezes in the cold (setting B 4 or more), whatever the ground; the ice takes the snow
+// texture over it only where snow lies (ground conditions 6 to 8).
+TEST_F(TerrainGraphicsTest, WaterFreezesByTheColdAndTakesSnowByTheGround)
+{
+    const struct {
+        int code, shape, cold, ground;
+        int tile, second;
+    } rows[] = {
+        {37, 4, 4, 0, 41, 173}, {40, 0, 5, 7, 41, 179}, {37, 0, 4, 8, 41, 179}, {40, 0, 4, 5, 41, 173},
+        {40, 0, 3, 7, -1, 0},   {37, 0, 0, 4, -1, 0},   {40, 0, 1, 8, -1, 0},
+    };
+    battle().season = 1;
+    for (const auto& row : rows) {
+        battle().settingB = row.cold;
+        battle().SetGroundCondition(row.ground);
+        int32_t second = -5;
+        EXPECT_EQ(map().TileTextureOf(Cell(row.code, row.shape), 0, &second), row.tile)
+            << "code " << row.code << " setting B " << row.cold << " ground " << row.ground;
+        EXPECT_EQ(second, row.second)
+            << "code " << row.code << " setting B " << row.cold << " ground " << row.ground;
     }
 }
 

@@ -430,6 +430,29 @@ TEST_F(UnitPass, EnemyTargetsShowOnlyAsTheRulesAllow)
     EXPECT_FALSE(spotter->GetShownAreaTarget(&ax, &ay, &kind));
 }
 
+TEST_F(UnitPass, AnUnlabelledTargetLineTakesItsSnowStyleOnSnowCoveredGround)
+{
+    InfantryUnit* own = AddSquad(190.0f, 200.0f);
+    InfantryUnit* enemy = AddSquad(215.0f, 200.0f, false);
+    own->target = enemy;
+    map().noteTargetLines = 1;
+    const struct {
+        int32_t ground, cold, style;
+    } cases[] = {{7, 4, 24}, {6, 5, 24}, {8, 4, 24}, {5, 4, 25}, {2, 1, 25}};
+    for (const auto& c : cases) {
+        battle().SetGroundCondition(c.ground);
+        battle().settingB = c.cold;
+        map().notedTargetLines.clear();
+        ASSERT_TRUE(renderer().BeginFrame());
+        map().SetUpSceneCamera();
+        own->DrawTargetLineAndLabel(false);
+        device().Flush();
+        ASSERT_EQ(map().notedTargetLines.size(), 1u) << "ground " << c.ground;
+        EXPECT_EQ(map().notedTargetLines[0].style, c.style)
+            << "ground " << c.ground << ", setting B " << c.cold;
+    }
+}
+
 TEST_F(UnitPass, TheSelectedUnitShowsTheLinesOfTheEnemiesThatTargetIt)
 {
     InfantryUnit* own = AddSquad(200.0f, 200.0f);
@@ -531,8 +554,10 @@ TEST_F(UnitPass, TheSelectionFrameTurnsGreenOnSnow)
 {
     InfantryUnit* unit = AddSquad(200.0f, 200.0f);
     battle().SelectUnit(unit);
+    // Snow on the ground (condition 7) in the cold (setting B 4), as in the shipped snow battle.
     for (int32_t season : {0, 7}) {
-        battle().settingB = season;
+        battle().SetGroundCondition(season);
+        battle().settingB = season == 7 ? 4 : 1;
         DrawView();
         // Find the frame's colour along a line through the unit.
         int32_t sx = 0, sy = 0;

@@ -1,6 +1,6 @@
 // The markers on the selected unit's waypoints as the renderer receives them: a pyramid on a
 // point inside an order, a box on an order's last point, the purple box of a stay, red or white
-// by the point's plot state, the white dimmed to yellow in the snow seasons.
+// by the point's plot state, the white dimmed to yellow on snow-covered ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +23,8 @@ struct MarkerCase {
     int32_t plotState;
     // The order type of the waypoint after it, or -1 for none.
     int32_t nextType;
-    int32_t season;
+    // The ground condition: 6 to 8 are the snow grounds.
+    int32_t ground;
     Shape shape;
     // Face colours in drawing order: the pyramid's three sides; the box's +x, -y, +y, top, -x.
     std::vector<Rgb> colours;
@@ -98,7 +99,9 @@ TEST_P(WaypointMarkers, ShapeAndColoursByPlotStateOrderAndSeason)
 {
     const MarkerCase& c = GetParam();
     InfantryUnit* unit = AddSquad(200.0f, 200.0f);
-    battle().settingB = c.season;
+    battle().SetGroundCondition(c.ground);
+    // Snow lies in the cold, as in the shipped snow battle; the cold alone is not snow.
+    battle().settingB = c.ground >= 6 ? 4 : 1;
     battle().selectedUnit = unit;
     battle().selectedIndex = -1;
     battle().groupSelection = 0;

@@ -12,6 +12,7 @@
 #include "framework/Pane.h"
 #include "framework/Random.h"
 #include "shell/AlertKinds.h"
+#include "shell/GameMessages.h"
 
 namespace {
 
@@ -212,6 +213,13 @@ TEST_F(BattleEndFlowTest, TheShellsStepsOfTheTurnFlowGoThroughTheGame)
     ASSERT_TRUE(game_->OwnWaiver());
     shell.ClearNetworkFlags();
     EXPECT_FALSE(game_->OwnWaiver());
+    // A waiver both players agreed holds for its turn only.
+    game_->ToggleWaiverRequest();
+    const uint8_t answer[2] = {kMsgWaiverAnswer, 1};
+    game_->OnNetMessage(answer, 2);
+    ASSERT_TRUE(game_->TimeLimitWaived());
+    shell.ClearTimeLimitWaiver();
+    EXPECT_FALSE(game_->TimeLimitWaived());
 
     // The Game's network pane gives way to the computed minute and comes back with the report.
     game_->ShowOpponentComputing();

@@ -619,6 +619,91 @@ TEST_F(BattleMenusTest, AreaFireLinesSayWhatTheShotWouldBe)
     }
 }
 
+TEST_F(BattleMenusTest, UseExplosivesIsToldToSquadsWithDemolitionCharges)
+{
+    Look(200.0f, 200.0f, 90.0f, 6);
+    auto* squad = new InfantryUnit();
+    squad->InitialiseFromType(20, 29, 3, 100.0f, 100.0f, 0.0f);
+    squad->side = kOwn;
+    squad->active = 1;
+    squad->spottedLevel = 5;
+    battle().AddUnit(squad);
+    battle().SelectUnit(squad);
+    map().noteFeedback = 1;
+    map().cursorUnit = nullptr;
+    game().SetScreenMode(4);
+    struct Case {
+        uint8_t charges, grenades;
+        float distance;
+        bool told;
+    };
+    // Demolition charges are what the squad would use on the point; hand grenades are not.
+    const Case cases[] = {
+        {1, 0, 20.0f, true}, {0, 3, 20.0f, false}, {2, 3, 30.0f, true}, {2, 0, 31.0f, false}};
+    for (const Case& c : cases) {
+        squad->assaultLevel = c.charges;
+        squad->explosiveCount = c.grenades;
+        map().cursorPoint[0] = 100.0f + c.distance;
+        map().cursorPoint[1] = 100.0f;
+        map().cursorPoint[2] = static_cast<float>(map().GroundHeight(100.0f + c.distance, 100.0f));
+        map().notedFeedback.clear();
+        ASSERT_TRUE(renderer().BeginFrame());
+        view_->Draw();
+        device().Flush();
+        bool told = false;
+        for (const auto& t : map().notedFeedback)
+            told = told || t.text == "use explosives";
+        EXPECT_EQ(told, c.told) << int(c.charges) << " charges, " << int(c.grenades) << " grenades, "
+                                << c.distance << " m";
+    }
+    game().SetScreenMode(0);
+}
+
+TEST_F(BattleMenusTest, BoresightedWhileTheGunHasNotActed)
+{
+    int32_t gun = -1;
+    for (int32_t i = 0; i < gWeaponTable.Count() && gun < 0; ++i)
+        if (gWeaponTable.Row(i).kind == 2)
+            gun = i;
+    ASSERT_GE(gun, 0);
+    Look(200.0f, 200.0f, 90.0f, 6);
+    MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
+    shooter->weapon = gun;
+    MenuUnit* enemy = Add(Unit::kInfantry, 100.0f, 160.0f);
+    enemy->side = 0;
+    enemy->label = "Squad E";
+    // The defender's registered ground: a zone marker of the other side beside the enemy.
+    MenuUnit* marker = Add(Unit::kFortification, 105.0f, 160.0f);
+    marker->typeIndex = 3;
+    marker->side = 1;
+    ASSERT_TRUE(enemy->IsInSetupZone());
+    battle().SelectUnit(shooter);
+    map().noteFeedback = 1;
+    map().cursorUnit = enemy;
+    map().cursorPoint[0] = 100.0f;
+    map().cursorPoint[1] = 160.0f;
+    game().SetScreenMode(1);
+    struct Case {
+        uint8_t acted, shot;
+        bool boresighted;
+    };
+    // The acted flag is the one the fire rule reads for laid guns; the shot byte is not asked.
+    const Case cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, false}, {1, 1, false}};
+    for (const Case& c : cases) {
+        shooter->observation = c.acted;
+        shooter->shotThisPhase = c.shot;
+        map().notedFeedback.clear();
+        ASSERT_TRUE(renderer().BeginFrame());
+        view_->Draw();
+        device().Flush();
+        bool boresighted = false;
+        for (const auto& t : map().notedFeedback)
+            boresighted = boresighted || t.text.find("(boresighted)") != std::string::npos;
+        EXPECT_EQ(boresighted, c.boresighted) << "acted " << int(c.acted) << ", shot " << int(c.shot);
+    }
+    game().SetScreenMode(0);
+}
+
 // ---- Targets given from the menus ----
 
 TEST_F(BattleMenusTest, SmokeIsPassedWithTheTargetAndResetGivesTheOldOneBack)
@@ -954,6 +1039,43 @@ TEST_F(DataSheetTest, VehiclePageLinesFromTheTypeRecord)
             EXPECT_FALSE(HasLineWith(lines, part)) << c.name << ": \"" << part << "\" shown";
     }
     record = kept;
+}
+
+TEST_F(DataSheetTest, AnEnemyVehicleShowsTheTypeTheViewerBelievesItIs)
+{
+    const VehicleTypeRecord& own = gVehicleTypeTable.Row(kLongSeventyFiveTank);
+    int32_t believed = -1;
+    for (int32_t i = 0; i < gVehicleTypeTable.Count() && believed < 0; ++i) {
+        const VehicleTypeRecord& t = gVehicleTypeTable.Row(i);
+        if (i != kLongSeventyFiveTank && t.vehicleClass != 6 && t.weight > 0 && t.weight != own.weight &&
+            t.roadSpeed != own.roadSpeed && t.enginePower != own.enginePower)
+            believed = i;
+    }
+    ASSERT_GE(believed, 0);
+    const VehicleTypeRecord& other = gVehicleTypeTable.Row(believed);
+    VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+    tank->side = 0;
+    tank->spottedLevel = 4;
+    tank->believedType[0] = static_cast<uint32_t>(believed);
+    ASSERT_EQ(tank->GetVisibleStatus(true), 4);
+    const std::vector<std::string> lines = SheetLines(Show(tank));
+    // Speed, weight and power are those of the type the enemy is taken for.
+    const auto speed = [](const VehicleTypeRecord& t) { return std::to_string(t.roadSpeed) + " mph  ("; };
+    const auto weight = [](const VehicleTypeRecord& t) { return std::to_string(t.weight) + " tons  ("; };
+    const auto power = [](const VehicleTypeRecord& t) {
+        return std::to_string(t.enginePower) + " horsepower";
+    };
+    const auto starts = [&](const std::string& head) {
+        for (const std::string& line : lines)
+            if (line.rfind(head, 0) == 0)
+                return true;
+        return false;
+    };
+    using Text = std::string (*)(const VehicleTypeRecord&);
+    for (Text text : {Text(speed), Text(weight), Text(power)}) {
+        EXPECT_TRUE(starts(text(other))) << "no \"" << text(other) << "\"";
+        EXPECT_FALSE(starts(text(own))) << "\"" << text(own) << "\" shown";
+    }
 }
 
 TEST_F(DataSheetTest, TheTopRowFromTheRoofAndDeck)

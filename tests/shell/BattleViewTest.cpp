@@ -568,6 +568,26 @@ TEST_F(BattleViewTest, LabelBoxPlacementAndColours)
     EXPECT_EQ(rgb[1], 144);
     BattleViewPane::LabelColour(3, rgb);
     EXPECT_EQ(rgb[0], 255);
+    // On snow-covered ground (as in the cold snow battle, setting B 4) label 3 turns green; the
+    // cold alone does not.
+    const struct {
+        int32_t ground, cold;
+        uint8_t r, g, b;
+    } grounds[] = {{7, 4, 0, 200, 0},
+                   {6, 5, 0, 200, 0},
+                   {8, 4, 0, 200, 0},
+                   {3, 5, 255, 255, 255},
+                   {2, 1, 255, 255, 255}};
+    for (const auto& c : grounds) {
+        battle().SetGroundCondition(c.ground);
+        battle().settingB = c.cold;
+        BattleViewPane::LabelColour(3, rgb);
+        EXPECT_EQ(rgb[0], c.r) << "ground " << c.ground << ", setting B " << c.cold;
+        EXPECT_EQ(rgb[1], c.g) << "ground " << c.ground;
+        EXPECT_EQ(rgb[2], c.b) << "ground " << c.ground;
+    }
+    battle().SetGroundCondition(0);
+    battle().settingB = 0;
     BattleViewPane::LabelColour(7, rgb);
     EXPECT_EQ(rgb[1], 30);
     // Drawn without a fault at the clamps and with only a second text.

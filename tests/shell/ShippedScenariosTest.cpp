@@ -356,3 +356,23 @@ TEST_F(ShippedScenariosTest, EachSideStartsAtFullStrength)
         EXPECT_LT(battle.sideStrength[0], before) << s.file;
     }
 }
+
+// Nothing in a shipped battle holds units back for a later set-up, so its options offer both the
+// computer's set-up and the play balance.
+TEST_F(ShippedScenariosTest, AFreshBattlesOptionsOfferTheComputersSetUpAndThePlayBalance)
+{
+    Game& game = StartToMainScreen();
+    for (const Shipped& s : shipped_) {
+        ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
+        game.SetLocalSide(2);
+        game.ShowBattleOptionsDialog();
+        Pane* dialog = game.DialogPane();
+        ASSERT_NE(dialog, nullptr) << s.file;
+        const std::vector<std::string> texts = TextsBelow(dialog);
+        for (const char* wanted : {"Computer Player Setup", "Play Balance"})
+            EXPECT_NE(std::find(texts.begin(), texts.end(), wanted), texts.end()) << s.file << ": " << wanted;
+        EXPECT_NE(game.BattleOptionsPopup(Game::kChoiceComputerSetup), nullptr) << s.file;
+        EXPECT_NE(game.BattleOptionsPopup(Game::kChoicePlayBalance), nullptr) << s.file;
+        delete dialog;
+    }
+}

@@ -823,6 +823,43 @@ TEST_F(UnitInfoPanelTest, EachNationReadsRightOnThePanelAndTheDataSheet)
     }
 }
 
+TEST_F(UnitInfoPanelTest, TheHidingMarkAndSetUpTimeFollowWhetherTheUnitKeepsHidden)
+{
+    game_->SetFogOfWar(0);
+    InfantryUnit* squad = Infantry(kRifleSquad, kAxisForce);
+    squad->pauseCount = 0;
+    squad->commandDelay = 0.0f;
+    struct Case {
+        const char* name;
+        uint32_t orderState;
+        uint8_t hide;
+        float weaponTimer;
+        int32_t picture; // 0: neither hiding mark
+        const char* setup;
+    };
+    // Infantry keeps hidden while it has no order in hand: by its hide byte ("hiding", 1050), else
+    // unseen by the enemy (1052); with an order in hand it is not hidden, whatever the byte says.
+    const Case cases[] = {
+        {"idle", 0, 0, 0.0f, 1052, nullptr},
+        {"idle and hiding", 0, 1, 0.0f, 1050, nullptr},
+        {"ordered", 1, 0, 0.0f, 0, nullptr},
+        {"ordered with the hide byte", 1, 1, 0.0f, 0, nullptr},
+        {"setting up while idle", 0, 0, -30.0f, 1052, nullptr},
+        {"setting up with an order", 1, 0, -30.0f, 0, "Setup: 30 sec"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        squad->orderType = c.orderState;
+        squad->hide = c.hide;
+        squad->nextShotDelay = c.weaponTimer;
+        Select(squad);
+        EXPECT_EQ(panel_->Drew(1050), c.picture == 1050);
+        EXPECT_EQ(panel_->Drew(1052), c.picture == 1052);
+        EXPECT_EQ(panel_->TextOf(205, 56), c.setup ? c.setup : "<none>");
+    }
+    battle_->SelectUnit(nullptr);
+}
+
 TEST_F(UnitInfoPanelTest, TheNameLineShowsWhereTheUnitStandsInItsCompany)
 {
     game_->SetFogOfWar(2);
