@@ -116,6 +116,10 @@ class Scenario : public RootObject {
     // 0 or 1 the side that attacks; 2 neither.
     int32_t sideCode = 2;
     int32_t settingA = 3;
+    // Setting B, the temperature: 0 hot, 1 warm, 2 cool, 3 cold, 4 frozen, 5 extreme cold. This,
+    // not the 0..8 state of the ground (GroundCondition, which pictures and movement read as the
+    // season), is the condition that the light factor, the jamming of small arms and water
+    // freezing under a bridge turn on.
     int32_t settingB = 2;
     int32_t sideValue[2] = {0, 0};
     uint8_t sideFlag[2] = {0, 0};

@@ -663,6 +663,9 @@ class Battlefield : public RootObject {
     PictureResource* TerrainObjectTexture(int32_t kind, bool top = false) const;
     // The texture of a ground mark of kind 0 to 3.
     PictureResource* GroundMarkTexture(int32_t kind) const;
+    // One of the single pictures loaded with the map's graphics, by its number (the bodies of
+    // roadblocks, 1209, and of trenches, 1210, among them); null when it is not loaded.
+    PictureResource* LoadedPicture(uint32_t number) const;
     // The tile texture number of a cell's layer (0 the terrain code and base shape, 1 the second
     // code and feature shape), or -1 for a code without a tile; second gets a second texture's
     // number or 0.

@@ -331,6 +331,7 @@ void Battlefield::LoadGraphics()
             terrainObjectTextures_[k] =
                 gApplication->NewPicture(kPictureKindTexture, (snow ? kWinter : kSummer)[k]);
     }
+    // 1209 and 1210 are the bodies of the roadblocks and trenches set up on the map.
     for (int32_t n : {1210, 1209, 1228})
         texture(n);
     for (int32_t n = 1240; n <= 1247; ++n)
@@ -459,6 +460,16 @@ void Battlefield::BindStructureTexture()
 {
     if (gRenderer)
         gRenderer->SetTexture(structureTexture_);
+}
+
+PictureResource* Battlefield::LoadedPicture(uint32_t number) const
+{
+    for (int32_t i = 0; loadedPictures_ && i < loadedPictures_->Count(); ++i) {
+        auto* picture = static_cast<PictureResource*>(loadedPictures_->GetAt(i));
+        if (picture && picture->Number() == number)
+            return picture;
+    }
+    return nullptr;
 }
 
 PictureResource* Battlefield::TerrainObjectTexture(int32_t kind, bool top) const

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr float kBodyHeight = 1.4f;
+// The map's textures of the roadblock and trench bodies.
+constexpr uint32_t kRoadblockTexture = 1209;
+constexpr uint32_t kTrenchTexture = 1210;
 constexpr float kTrenchHeightShare = 0.4f;
 constexpr float kSignLift = 4.0f;
 constexpr float kTargetPointLift = 4.0f;
@@ -104,16 +107,22 @@ void FortificationUnit::Draw(bool, float, float)
     case kMineChain:
         DrawMineSign();
         break;
-    case kRoadblock:
-        gRenderer->SetTexture(nullptr);
+    case kRoadblock: {
+        // The colour first, for a map without the picture: set after a texture it would leave the
+        // body untextured.
+        const Battlefield* map = Battlefield::Current();
         gRenderer->SetColor(0.45f, 0.33f, 0.2f);
+        gRenderer->SetTexture(map ? map->LoadedPicture(kRoadblockTexture) : nullptr);
         DrawBody(kBodyHeight);
         return;
-    case kTrench:
-        gRenderer->SetTexture(nullptr);
+    }
+    case kTrench: {
+        const Battlefield* map = Battlefield::Current();
         gRenderer->SetColor(0.35f, 0.27f, 0.18f);
+        gRenderer->SetTexture(map ? map->LoadedPicture(kTrenchTexture) : nullptr);
         DrawBody(kBodyHeight * kTrenchHeightShare);
         return;
+    }
     case kWire: {
         gRenderer->SetTexture(pictures[0]);
         gRenderer->SetColor(0.3f, 0.3f, 0.3f);
@@ -153,8 +162,10 @@ void FortificationUnit::DrawBody(float modelHeight)
     // The ridge runs along the length from point 5 to point 4 over the centre, raised by the height.
     const float peak4 = zs[4] + modelHeight, peak5 = zs[5] + modelHeight;
     const float midZ = Ground(map, x, y) + lift + modelHeight;
+    // The pictures stand upright on the body: their bottom row along the ground, their top row
+    // along the ridge; a roadblock's picture shows only its rows 0.125 to 0.875.
     const bool roadblock = Subtype() == kRoadblock;
-    const float vLow = roadblock ? 0.125f : 0.0f, vHigh = roadblock ? 0.875f : 1.0f;
+    const float vGround = roadblock ? 0.875f : 1.0f, vRidge = roadblock ? 0.125f : 0.0f;
     struct Corner {
         float x, y, z, u, v;
     };
@@ -167,11 +178,11 @@ void FortificationUnit::DrawBody(float modelHeight)
         gRenderer->DrawTexturedTriangle(a.x, a.y, a.z, a.u, a.v, b.x, b.y, b.z, b.u, b.v, c.x, c.y, c.z, c.u,
                                         c.v);
     };
-    const Corner c0{xs[0], ys[0], zs[0], 1.0f, vLow}, c1{xs[1], ys[1], zs[1], 0.0f, vLow};
-    const Corner c2{xs[2], ys[2], zs[2], 1.0f, vLow}, c3{xs[3], ys[3], zs[3], 0.0f, vLow};
-    const Corner m6{xs[6], ys[6], zs[6], 0.5f, vLow}, m7{xs[7], ys[7], zs[7], 0.5f, vLow};
-    const Corner top4{xs[4], ys[4], peak4, 0.9f, vHigh}, top5{xs[5], ys[5], peak5, 0.1f, vHigh};
-    const Corner top{x, y, midZ, 0.5f, vHigh};
+    const Corner c0{xs[0], ys[0], zs[0], 1.0f, vGround}, c1{xs[1], ys[1], zs[1], 0.0f, vGround};
+    const Corner c2{xs[2], ys[2], zs[2], 1.0f, vGround}, c3{xs[3], ys[3], zs[3], 0.0f, vGround};
+    const Corner m6{xs[6], ys[6], zs[6], 0.5f, vGround}, m7{xs[7], ys[7], zs[7], 0.5f, vGround};
+    const Corner top4{xs[4], ys[4], peak4, 0.9f, vRidge}, top5{xs[5], ys[5], peak5, 0.1f, vRidge};
+    const Corner top{x, y, midZ, 0.5f, vRidge};
     // The side facing -W (corners 1 and 0, point 6 in the middle), then the side facing +W.
     quad(top5, top, m6, c1);
     quad(top, top4, c0, m6);

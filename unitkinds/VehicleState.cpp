@@ -114,6 +114,8 @@ bool VehicleUnit::CanObserve(Unit* other)
 
 int32_t VehicleUnit::GetUnreportedCasualties()
 {
+    // A vehicle marked by an identity flag would report none; no vehicle field holds that flag,
+    // so every vehicle reports its losses.
     return std::max(casualties - recordedCasualties, 0);
 }
 
@@ -176,6 +178,8 @@ void VehicleUnit::ApplyFireModifiers(Unit* observed, float* sight, float* hearin
     } else if (!buttonedUp || pillbox || observable) {
         if (pillbox || observable) {
             if (observed->kind == kVehicle) {
+                // The screen would also need the target's count of times it has shown itself to
+                // be nothing; no unit field keeps such a count, so it is taken as nothing.
                 const bool screened = observed->hiddenHull && observed->TerrainPropertyAt(1);
                 if (!screened)
                     *sight *= 6.0f;

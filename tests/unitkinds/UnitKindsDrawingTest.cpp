@@ -214,9 +214,50 @@ TEST_F(UnitKindsDrawingTest, ObstacleBodiesAndTheSetUpFootprint)
     EXPECT_EQ(renderer().DeferredBytes(), later);
 }
 
+TEST_F(UnitKindsDrawingTest, RoadblocksAndTrenchesWearTheMapsTextures)
+{
+    Battlefield* map = battle_->GetBattlefield();
+    map->LoadGraphics();
+    PictureResource* roadblock = map->LoadedPicture(1209);
+    PictureResource* trench = map->LoadedPicture(1210);
+    ASSERT_NE(roadblock, nullptr);
+    ASSERT_NE(trench, nullptr);
+    // The roadblock shows the rows 0.125 to 0.875 of its picture, the trench the whole of it.
+    const struct {
+        int subtype;
+        PictureResource* texture;
+        float firstRow, lastRow;
+    } cases[] = {
+        {FortificationUnit::kRoadblock, roadblock, 0.125f, 0.875f},
+        {FortificationUnit::kTrench, trench, 0.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        FortificationUnit* body = AddFortification(c.subtype, 200.0f, 200.0f, 20.0f);
+        Forget();
+        body->Draw(false, 1.0f, 1.0f);
+        EXPECT_EQ(renderer().CurrentTexture(), c.texture) << c.subtype;
+        float first = 2.0f, last = -1.0f;
+        int vertices = 0;
+        for (const RecordedCall& call : MainCalls()) {
+            EXPECT_TRUE(call.colored.empty()) << c.subtype;
+            // The renderer hands the device the rows negated.
+            for (const TexturedVertex& v : call.textured) {
+                first = std::min(first, -v.v);
+                last = std::max(last, -v.v);
+                ++vertices;
+            }
+        }
+        EXPECT_GT(vertices, 0) << c.subtype;
+        EXPECT_NEAR(first, c.firstRow, 1e-4f) << c.subtype;
+        EXPECT_NEAR(last, c.lastRow, 1e-4f) << c.subtype;
+    }
+}
+
 TEST_F(UnitKindsDrawingTest, FortificationsPicture)
 {
     ClearFrame(0x8E6B);
+    // The map's textures, the obstacle bodies' among them.
+    battle_->GetBattlefield()->LoadGraphics();
     AddFortification(FortificationUnit::kRoadblock, 170.0f, 190.0f, 0.0f);
     AddFortification(FortificationUnit::kTrench, 200.0f, 215.0f, 10.0f);
     AddFortification(FortificationUnit::kWire, 230.0f, 190.0f, 80.0f);

@@ -123,13 +123,16 @@ TEST_F(VehicleDuelTest, TwoTanksEngageEachOtherThroughAMinuteThatSavesAndReloads
     // The game saved at the end of the minute. A vehicle in play rolls its smoke height again
     // when it is read, so the comparison starts from the game read once, with the generator in
     // the same state for each reading.
+    // The two tanks, and any crew that bailed out of one.
+    const int unitsAtEnd = battle.UnitList().Count();
+    ASSERT_GE(unitsAtEnd, 2);
     Game game;
     const Bytes atEnd = Save(dir, game);
     SeedRandom(kSeed);
     ASSERT_TRUE(Load(dir, game, atEnd));
     fixture.battle = nullptr;
     ASSERT_NE(gBattle, nullptr);
-    ASSERT_EQ(gBattle->UnitList().Count(), 2);
+    ASSERT_EQ(gBattle->UnitList().Count(), unitsAtEnd);
     const Bytes first = Save(dir, game);
     SeedRandom(kSeed);
     ASSERT_TRUE(Load(dir, game, first));

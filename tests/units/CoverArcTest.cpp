@@ -97,4 +97,46 @@ TEST(CoverArcTest, ArmourArcRefusesInfantry)
     EXPECT_TRUE(gun.IsInsideCoverArc(tank.x, tank.y, &tank, &rejected));
     EXPECT_FALSE(rejected);
 }
+// A gun in a vehicle: it has a weapon mount and carries rounds as a test gives them.
+class MountedGun : public ArmouredTestUnit {
+  public:
+    bool HasAnyWeaponMount(int32_t) override { return true; }
+};
+
+// An armoured vehicle with no gun of its own, a half-track say.
+class UnarmedArmour : public TestUnit {
+  public:
+    UnarmedArmour() : TestUnit(kVehicle) {}
+    bool IsArmored(int32_t, int32_t) override { return true; }
+    bool HasWeapon(int32_t) override { return false; }
+};
+
+TEST(CoverArcTest, ArmourArcTakesUnarmedArmourThatTheGunHasRoundsFor)
+{
+    BattleMap field;
+    MountedGun gun;
+    gun.x = gun.y = 100.0f;
+    gun.SetCoverArcToward(150.0f, 100.0f);
+    gun.arcKind = 1;
+    UnarmedArmour carrier;
+    carrier.x = 140.0f;
+    carrier.y = 100.0f;
+    // Armour-piercing, high explosive, and nothing: the rounds a gun could fire at the carrier
+    // decide whether the arc lets it engage the carrier.
+    const struct {
+        uint16_t ap;
+        uint16_t he;
+        bool inside;
+    } cases[] = {{10, 0, true}, {0, 10, true}, {0, 0, false}};
+    for (const auto& c : cases) {
+        for (uint16_t& count : gun.ammunition)
+            count = 0;
+        gun.ammunition[1] = c.ap;
+        gun.ammunition[0] = c.he;
+        bool rejected = c.inside;
+        EXPECT_EQ(gun.IsInsideCoverArc(carrier.x, carrier.y, &carrier, &rejected), c.inside)
+            << c.ap << " AP, " << c.he << " HE";
+        EXPECT_EQ(rejected, !c.inside);
+    }
+}
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(FireActionTest, SmallArmsWithOneRoundLeftNeverJam)
             EXPECT_EQ(unit->target, nullptr);
         }
     }
-    // 305 x 1.5 in 10,000 on the battle's ground: about 90 in 2,000.
+    // 305 in 10,000 on the battle's cool day: about 60 in 2,000.
     EXPECT_GT(jams, 40);
     EXPECT_LT(jams, 160);
 }

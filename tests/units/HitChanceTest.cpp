@@ -113,7 +113,8 @@ TEST_F(HitChanceTest, ScaleByQuality)
 
 TEST_F(HitChanceTest, AStruckVehicleIsCarriedInTheRecord)
 {
-    tank_->x = 200.0f;
+    // Far enough off that some shots miss: the tank shows the gun its whole size.
+    tank_->x = 900.0f;
     int hits = 0;
     for (int i = 0; i < 200; ++i) {
         gun_->aimCounter = 0;

@@ -207,3 +207,55 @@ TEST(ReplanTest, RouteSearchAnswersNoneWhenTheGoalCannotBeEntered)
     EXPECT_EQ(route.y[route.count - 1], 20.0f);
 }
 } // namespace
+
+// A vehicle shut in a pen of closed ground, 6 by 8 m round (100, 100), whose east wall runs on
+// across the whole map: 9 m behind it (at 91, 100) the ground is open to (30, 100); 9 m ahead
+// (at 109, 100) lies the far side of the long wall.
+TEST(ReplanTest, OnItsLastTryAVehicleSearchesOnceFromNineMetresOffItsNoseOrTail)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    {
+        const struct {
+            int32_t orderType;
+            int8_t counter;
+            bool answer;
+            int8_t counterAfter;
+            bool pathKept;
+            const char* what;
+        } cases[] = {
+            // Backing: the search from 9 m behind finds the way at once.
+            {10, 5, true, 4, true, "backing, first attempt"},
+            // Driving forward: 9 m ahead is cut off too, and the walls leave no escape, so the
+            // path stays as it was.
+            {4, 5, false, 0, true, "driving, first attempt"},
+            // Not the first attempt: no offset start, and the path is given up.
+            {10, 4, true, 1, false, "backing, a later attempt"},
+        };
+        for (const auto& c : cases) {
+            BattleMap field;
+            for (float px = 94.0f; px < 108.0f; px += 2.0f)
+                for (float py = 92.0f; py < 108.0f; py += 2.0f)
+                    if (px < 98.0f || py < 96.0f || py >= 104.0f || px >= 104.0f)
+                        field.SetType(px + 1.0f, py + 1.0f, kClosedType);
+            for (float py = 0.0f; py < 200.0f; py += 2.0f)
+                for (float px = 104.0f; px < 108.0f; px += 2.0f)
+                    field.SetType(px + 1.0f, py + 1.0f, kClosedType);
+            VehicleUnit vehicle;
+            vehicle.InitialiseFromType(1, 0, 3, 100.0f, 100.0f, 0.0f);
+            vehicle.active = 1;
+            vehicle.retryCounter = c.counter;
+            vehicle.waypointCount = 1;
+            vehicle.waypoints[0] = {30.0f, 100.0f, 0.0f, c.orderType, 0, 0, 0};
+            EXPECT_EQ(vehicle.ReplanBlockedRoute(false, false, true), c.answer) << c.what;
+            EXPECT_EQ(vehicle.retryCounter, c.counterAfter) << c.what;
+            EXPECT_EQ(vehicle.waypointCount > 0, c.pathKept) << c.what;
+            if (c.pathKept && vehicle.waypointCount > 0) {
+                const Waypoint& last = vehicle.waypoints[vehicle.waypointCount - 1];
+                EXPECT_NEAR(last.x, 30.0f, 2.0f) << c.what;
+                EXPECT_NEAR(last.y, 100.0f, 2.0f) << c.what;
+            }
+            EXPECT_EQ(vehicle.x, 100.0f) << c.what;
+        }
+    }
+    FreeGameDataTables();
+}

@@ -1,6 +1,7 @@
 #include "units/fire/FireFactors.h"
 
 #include "units/GameDataTables.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 
@@ -36,4 +37,29 @@ void ScaleShotCounts(float factor, int32_t& count, int32_t& sum, int32_t& total,
     const int32_t newTotal = rest + part;
     sum += newTotal - total;
     total = newTotal;
+}
+
+int32_t SmallArmJamChance(float value)
+{
+    if (value < 0.1f)
+        value = 0.1f;
+    int32_t p = static_cast<int32_t>(23.0f / value + 75.0f);
+    // Heat and cold both foul small arms: the temperature, not the state of the ground.
+    switch (CurrentTemperature()) {
+    case 0:
+        p = p * 3;
+        break;
+    case 1:
+        p = static_cast<int32_t>(static_cast<float>(p) * 1.5f);
+        break;
+    case 4:
+        p = static_cast<int32_t>(static_cast<float>(p) * 1.25f);
+        break;
+    case 5:
+        p = p * 2;
+        break;
+    default:
+        break;
+    }
+    return p;
 }

@@ -57,3 +57,7 @@ void CapKindValue(int32_t kind, bool flag, float& value);
 // Stretches a shot's flight by factor: the counted 32-bit count, the part of the total that the
 // flight makes up, and the summed 32-bit sum, which moves with the total.
 void ScaleShotCounts(float factor, int32_t& count, int32_t& sum, int32_t& total, int32_t& part);
+
+// The chance in 10,000 that infantry small arms jam on a shot, from the kind's close-range value
+// (below 0.1 counted as 0.1) and the weather.
+int32_t SmallArmJamChance(float closeRangeValue);

@@ -121,8 +121,11 @@ bool Unit::IsInsideCoverArc(float px, float py, Unit* arcTarget, bool* rejected)
     if (!coverArcSet)
         return true;
     if (arcKind && arcTarget) {
+        // Armour without a gun of its own still counts when this unit has a round for it: the
+        // choice of round its fire would make against that target is the test of its class.
         const bool refused =
-            !arcTarget->IsArmored(1, 0) || (HasAnyWeaponMount(0) && !arcTarget->HasWeapon(1));
+            !arcTarget->IsArmored(1, 0) ||
+            (HasAnyWeaponMount(0) && !arcTarget->HasWeapon(1) && ChooseAmmunition(arcTarget, 1) == kNoRound);
         if (refused) {
             if (rejected)
                 *rejected = true;

@@ -9,6 +9,7 @@
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/fire/ArmourPenetration.h"
+#include "units/fire/FireFactors.h"
 #include "units/fire/TrialFire.h"
 #include "units/weapons/WeaponRounds.h"
 
@@ -42,30 +43,6 @@ bool AimCounterGrows(Unit& unit, int32_t shotKind, int32_t roundKind, float dist
         return RandomUnit() < 1.0f - (distance - 1000.0f) / (reach - 1000.0f);
     }
     return true;
-}
-
-int32_t MalfunctionChance(float value)
-{
-    if (value < 0.1f)
-        value = 0.1f;
-    int32_t p = static_cast<int32_t>(23.0f / value + 75.0f);
-    switch (gBattle ? gBattle->GroundCondition() : 1) {
-    case 0:
-        p = p * 3;
-        break;
-    case 1:
-        p = static_cast<int32_t>(static_cast<float>(p) * 1.5f);
-        break;
-    case 4:
-        p = static_cast<int32_t>(static_cast<float>(p) * 1.25f);
-        break;
-    case 5:
-        p = p * 2;
-        break;
-    default:
-        break;
-    }
-    return p;
 }
 
 } // namespace
@@ -159,7 +136,7 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
     }
 
     if (kind == kInfantry && !gSimulationOnly && shotKind == 0 && smallArmsClass >= 2 && ammunition[0] > 1) {
-        if (RandomInt(10000) < MalfunctionChance(GetCloseRangeFactor())) {
+        if (RandomInt(10000) < SmallArmJamChance(GetCloseRangeFactor())) {
             ClearTarget(false, true);
             nextShotDelay = 20.0f + RandomFloat(100.0f);
             aimTime = 99.0f;

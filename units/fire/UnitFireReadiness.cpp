@@ -90,7 +90,8 @@ bool Unit::CanFireAtTarget(int32_t* ammunitionIndex)
             return false;
         }
     }
-    // Fire that falls among friends is held; armoured friends shrug it off.
+    // Fire that falls among friends is held; armoured friends shrug it off. A kind might carry a
+    // byte that overrides this check for a unit; no kind defines one, so every such unit checks.
     if (round == 0 && HasWeapon(0) && !IsArtillerySpotter() &&
         GetWeaponKind() != kNoFriendlyCheckWeaponKind) {
         float tx = 0.0f;

@@ -4,6 +4,7 @@
 #include "battle/Battle.h"
 #include "framework/Random.h"
 #include "opponent/Distance.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -18,6 +19,14 @@ int32_t ScaledSteps(int32_t steps)
     if (condition >= 1 && condition <= 3)
         return static_cast<int32_t>(static_cast<float>(steps) * kFactors[condition]);
     return steps;
+}
+
+// Whether the vehicle stands hull-down toward the other unit (the targeting line's "Hull Down");
+// false for a target that is not a vehicle.
+bool IsHullDownToward(Unit& vehicle, Unit& other)
+{
+    auto* tank = vehicle.kind == Unit::kVehicle ? dynamic_cast<VehicleUnit*>(&vehicle) : nullptr;
+    return tank && tank->HasLineOfSightTo(&other);
 }
 
 float RifleQualityFactor(int32_t level)
@@ -69,8 +78,8 @@ float Unit::EstimateFireChance(int32_t roundKindUsed, int32_t flightSteps, Unit*
     const float seconds = 0.025f * static_cast<float>(steps);
     const VehicleTypeRecord* type = vehicle->VehicleType();
     float size = type ? type->size : 0.0f;
-    // A target that looks back at the gun shows it only its front.
-    if (vehicle->CanSeeUnit(this, nullptr))
+    // A target hull-down toward the gun shows it little more than its turret.
+    if (IsHullDownToward(*vehicle, *this))
         size *= vehicle->IsSoftClass() ? 0.65f : 0.4f;
 
     float p = 0.0f;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "opponent/Distance.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/fire/ArmourPenetration.h"
@@ -12,6 +13,14 @@ PenetrationEffectEstimate gPenetrationEffectEstimate = nullptr;
 namespace {
 
 constexpr int kMaxLocations = 16;
+
+// Whether the vehicle stands hull-down toward the other unit; false for a target that is not a
+// vehicle.
+bool HullDownToward(Unit& vehicle, Unit& other)
+{
+    auto* tank = vehicle.kind == Unit::kVehicle ? dynamic_cast<VehicleUnit*>(&vehicle) : nullptr;
+    return tank && tank->HasLineOfSightTo(&other);
+}
 
 float EffectOf(Unit* vehicle, int32_t weapon, int32_t shotKind, int32_t roundKind, float ratio,
                float velocity)
@@ -42,7 +51,7 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
                          ? 0.25f
                          : EstimateFireChance(ChooseAmmunition(vehicle, 1), 0, vehicle, 0, 0);
         else
-            passed = vehicle->CanSeeUnit(this, nullptr) ? 1.0f : 0.0f;
+            passed = HullDownToward(*vehicle, *this) ? 1.0f : 0.0f;
         int32_t count = 0;
         float chances[kMaxLocations] = {};
         float armour[kMaxLocations] = {};

@@ -57,6 +57,8 @@ bool TryCandidate(Unit& c, Unit& u)
         passes = d <= 0.5f * radius || (d <= radius && c.CanSee(&u));
         break;
     case kSuperiorInSight:
+        // The same kind flag, set on the superior, would bar it from commanding by sight; with no
+        // field to hold it, every superior may.
         passes = d <= 5.0f * radius && c.CanSee(&u);
         break;
     default:
@@ -92,6 +94,8 @@ void Unit::UpdateCommandLink()
     // A headquarters keeps its own link; only a mortar carrier goes on looking for its own.
     if (IsHeadquarters(nullptr) && !(kind == kVehicle && GetWeaponKind() == kMortarKind))
         return;
+    // A vehicle kind might carry a flag that keeps a vehicle without a radio from looking for a
+    // headquarters at all. No vehicle record or field holds such a flag, so every vehicle looks.
     if (kind == kInfantry)
         gSearchMode = IsSquad() ? kSquadHq : kAnyInfantryHq;
     else if (!linkedUnit)

@@ -64,7 +64,10 @@ int32_t Unit::RollContactCallOut(Unit* other, bool quiet)
         return 1;
     if (kind == kFortification || kind == kAircraft)
         return kind;
-    // The other's own call-out byte belongs to the kinds; the base has it clear.
+    // Two tests are left out here because no kind holds the field they read: a vehicle kind's
+    // flag that, on a vehicle without armour facings, would keep its crew from calling out at
+    // all; and the other unit's call-out byte, which would turn the call into call 11. With
+    // that byte always clear the call is 12 when not quiet and the other is present, else 10.
     const int32_t code = !quiet && other->active ? 12 : 10;
     return RollVoiceSound(code, 70, 0.5f, 1.5f) ? 1 : 0;
 }

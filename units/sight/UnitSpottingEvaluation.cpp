@@ -19,6 +19,9 @@ namespace {
 constexpr float kOpenVisibility = 10000.0f;
 constexpr uint32_t kInfantryFlashFlag = 0x10;
 constexpr int32_t kNight = 3;
+// The temperatures (setting B) at which the light changes.
+constexpr int32_t kHot = 0;
+constexpr int32_t kExtremeCold = 5;
 
 float Visibility()
 {
@@ -235,10 +238,12 @@ float Unit::LightFactor()
     const int32_t date = CurrentScenarioDate();
     float y = static_cast<float>(date / 100 - 41) * 0.02f + 0.96f;
     const float qf = static_cast<float>(quality);
-    const int32_t ground = gBattle ? gBattle->GroundCondition() : 0;
-    if (ground == 0) {
+    // Heat haze dims what the less practised eyes make out; bitter cold clears the air for good
+    // optics and numbs the men without them.
+    const int32_t temperature = CurrentTemperature();
+    if (temperature == kHot) {
         y *= (7.0f - qf) * (7.0f - qf) * -0.002f * (c != 0 ? 2.0f : 1.0f) + 1.0f;
-    } else if (ground == 5) {
+    } else if (temperature == kExtremeCold) {
         if (c == 0)
             y *= (6.0f - qf) * (6.0f - qf) * -0.002f + 1.0f;
         else

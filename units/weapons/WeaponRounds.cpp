@@ -8,6 +8,8 @@ namespace {
 
 // The date on which the rules fall back when nothing is being fought.
 constexpr int32_t kDefaultDate = 4306;
+// The temperature the rules fall back on: cool, which neither dims the light nor jams arms.
+constexpr int32_t kMildTemperature = 2;
 
 bool Missing(int32_t weapon, int32_t kind)
 {
@@ -29,6 +31,15 @@ int32_t CurrentScenarioDate()
     if (gOperation)
         return gOperation->date;
     return kDefaultDate;
+}
+
+int32_t CurrentTemperature()
+{
+    if (gBattle)
+        return gBattle->Environment();
+    if (gOperation)
+        return gOperation->Environment();
+    return kMildTemperature;
 }
 
 int32_t FindWeaponRound(int32_t mode, int32_t weapon, int32_t roundKind, float* muzzleVelocity)

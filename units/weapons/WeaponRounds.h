@@ -7,6 +7,10 @@
 // The scenario date (YYMM) of the current battle, else of the operation; 4306 with neither.
 int32_t CurrentScenarioDate();
 
+// The temperature (setting B, 0 hot to 5 extreme cold) of the current battle, else of the
+// operation; 2, a cool day that changes nothing, with neither.
+int32_t CurrentTemperature();
+
 // The round row that the weapon fires of the round kind at the current date. When none is valid
 // then: mode 2 answers 0 (none); any other mode the first row of that kind, or the weapon's first
 // row, so that a caller always has a row to compute with. The muzzle velocity of the chosen
