@@ -287,6 +287,8 @@ TEST_F(FireOptionScoringTest, BurstingRoundsAgainstSoftTargetsByWeaponKind)
     for (const auto& c : cases) {
         weapon.kind = c.kind;
         ScoringUnit* s = MakeUnit(Unit::kInfantry, 1, 100.0f, 100.0f, w);
+        // A round a minute, so that neither score reaches the cap of 3.4.
+        s->aimSeconds = 60.0f;
         ScoringUnit* men = MakeUnit(Unit::kInfantry, 0, 400.0f, 100.0f);
         ScoringUnit* truck = MakeUnit(Unit::kVehicle, 0, 400.0f, 100.0f);
         const float againstMen = ScoreFireOption(*s, *men, 0, false, false, false, 0, 1, false);
