@@ -136,7 +136,8 @@ void Battle::AddUnit(Unit* unit)
 void Battle::AddUnit(Unit* unit, float px, float py)
 {
     if (unit->kind != Unit::kAircraft) {
-        unit->PlaceNearPoint(px, py, true, true);
+        // An arriving unit keeps the heading it comes in with; vehicles look for a road first.
+        unit->PlaceNearPoint(px, py, false, true);
         sideHasUnits[unit->side ? 0 : 1] = 1;
     }
     UnitList().Append(unit);

@@ -198,6 +198,8 @@ void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
     Battlefield* map = GetBattlefield();
     ComputeSideStrengths();
     stepClock = -1;
+    // The battle screen keeps no view-control object of its own to be told that a minute is being
+    // computed: the view is held by the Battlefield's display state (set below) and the shell.
     // The map's sight rules read the battle's clock; it follows stepClock through the minute.
     PassSightConditions();
     if (map) {

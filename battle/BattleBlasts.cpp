@@ -35,6 +35,10 @@ struct BlastContext {
 namespace {
 
 constexpr float kDirectionalBlast = -1.0f;
+// The scenario's setting A at which a direct-fire blast, and half of the blasts of shot kind 8,
+// reach the firer's own nearby units as well as the enemy's (the setting under which the cover
+// rules also count the ground as bare). It is the setting's default.
+constexpr int32_t kHardCondition = 3;
 
 bool IsFlyingBomb(int32_t weapon)
 {
@@ -109,7 +113,7 @@ void Battle::ApplyItemBlast(ShotRecord* item)
     switch (item->shotKind) {
     case 0:
         context.c = true;
-        context.a = lightCondition == 3;
+        context.a = settingA == kHardCondition;
         context.d = false;
         context.f = false;
         context.exposureMode = 2;
@@ -152,7 +156,7 @@ void Battle::ApplyItemBlast(ShotRecord* item)
             context.g = true;
             hitsMap = false;
         } else {
-            context.a = lightCondition == 3 && RandomInt(2) != 0;
+            context.a = settingA == kHardCondition && RandomInt(2) != 0;
         }
         asBursting();
         break;

@@ -175,6 +175,8 @@ void Battle::ProcessReplayEffects()
         if (gSoundManager)
             gSoundManager->PlaySound(kEndSound, kEndSoundClass);
         SaveTurnStartStatesAsWatched(UnitList());
+        // Nor is a view-control object told that the replay is over: the battle screen has none,
+        // and the paused mode below is what its panes read.
         playbackMode = kPaused;
         if (gApplication)
             gApplication->SetBusy(false);

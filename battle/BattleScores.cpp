@@ -44,6 +44,8 @@ void Battle::RandomiseBattleLength(bool visibleOnly, bool extend)
     ObjectList& flags = ObjectiveFlags();
     for (int i = 0; i < flags.Count(); ++i)
         static_cast<ObjectiveFlag*>(flags.GetAt(i))->UpdateHolder(visibleOnly);
+    // Over TCP/IP no further switch of the Game's is asked for: the computing machine draws the
+    // length and the last turn travels to its peer with every turn's data, so both keep it.
     if (!extend || !variableLength)
         return;
     if (currentTurn == 1 && lastTurn == nominalLastTurn)

@@ -242,8 +242,9 @@ void Scenario::ApplySideAdjustment(int32_t value)
     if (value == 0)
         return;
     // The per-group adjustments are the scenario designer's and are left alone here: only the
-    // roster is renumbered and the leaders renamed so that names stay unique, and an operation
-    // marks who took part.
+    // roster is renumbered and the leaders renamed so that names stay unique, and in an operation
+    // the side's units are set up again in their side's zone (4 for side 0, 1 for side 1, as
+    // Unit::ClearTargets gives them), except a unit held to where it stands (zone 7).
     const int32_t side = value < 0 ? 0 : 1;
     ResetUnitRoster(false);
     for (int i = 0; i < unitList_->Count(); ++i) {
@@ -256,8 +257,8 @@ void Scenario::ApplySideAdjustment(int32_t value)
     if (gOperation) {
         for (int i = 0; i < unitList_->Count(); ++i) {
             Unit* unit = UnitAt(*unitList_, i);
-            if (SideOf(*unit) == side && unit->spottedLevel != 7)
-                unit->spottedLevel = side == 0 ? 4 : 1;
+            if (SideOf(*unit) == side && unit->setupZone != 7)
+                unit->setupZone = side == 0 ? 4 : 1;
         }
     }
     ResetUnitRoster(false);

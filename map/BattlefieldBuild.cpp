@@ -185,7 +185,10 @@ void Battlefield::BuildCornerHeights()
             corner(x, y) = value;
         }
     }
-    // Water lies flat: no corner of a levelled water cell stands above its surface.
+    // Water lies flat: no corner of a levelled water cell stands above its surface. The corners
+    // around dry cells are left as the marks made them: no further pass smooths them, so that a
+    // summit or a hollow keeps the height of its cell and the fine grid follows the map's own
+    // heights.
     const CellRecord* cells = cells_.As<CellRecord>();
     const size_t cellStride = cells_.Columns();
     for (int32_t x = 0; x < w; ++x) {

@@ -92,7 +92,7 @@ void Battle::SpreadCrowdedInfantry()
     const std::vector<CrowdCandidate> candidates = CollectCrowdCandidates(*this);
     for (size_t i = 0; i < candidates.size(); ++i) {
         const CrowdCandidate& u = candidates[i];
-        const float sight = u.unit->SightScoreAt(u.destX, u.destY);
+        const float sight = u.unit->SightScoreAt(u.destX, u.destY, true);
         const float limit = static_cast<float>(4.41 * std::exp(-3.06 * sight));
         if (CrowdingOf(candidates, i) < limit)
             continue;

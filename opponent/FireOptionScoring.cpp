@@ -78,8 +78,8 @@ bool HasCategory(Unit& u)
 }
 
 // Direct fire at an armoured target: the expected share of hits that go through.
-float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t k, float d, bool wide,
-                         int32_t selector, int32_t armourVariant)
+float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t smallArmsClass, int32_t k, float d,
+                         bool wide, int32_t selector, int32_t armourVariant)
 {
     const WeaponRecord& weapon = gWeaponTable.Row(w);
     const bool none = w == Unit::kNoWeapon;
@@ -99,7 +99,9 @@ float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t k, floa
         q = 0.35f;
         closeAssault = true;
     } else if (c == 0) {
-        pen = SpecialWeaponPenetration(0, d, true, 450, 1.25f);
+        // Men without a gun go at armour with what they carry: a charge or a bundle of grenades
+        // goes through where rifles do not.
+        pen = SpecialWeaponPenetration(smallArmsClass, d, true, 450, 1.25f);
         if (!pillbox) {
             assaultWorth = s.GetAttackValue(d, nullptr, true, true);
             assaultWorthRead = true;
@@ -127,10 +129,11 @@ float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t k, floa
     int32_t count = 0;
     VehicleUnit* vehicle = AsVehicle(t);
     const bool hullDown = vehicle && vehicle->IsHullDownFrom(&s);
-    // Only the rows with a share are read below.
+    // Only the rows with a share are read below. The plates are those of the type the shooter's
+    // side takes the target for.
     if (vehicle)
         vehicle->GetSharedHitLocations(&s, wide, q, hullDown, armour, intDesc, byteDesc, shares, slopes,
-                                       &count, calibre);
+                                       &count, calibre, armourVariant);
     else
         t.GetHitLocations(armourVariant, &s, wide, q, hullDown, armour, intDesc, byteDesc, shares, slopes,
                           &count, calibre);
@@ -329,7 +332,7 @@ float ScoreFireOption(Unit& s, Unit& t, int32_t k, bool wide, bool substitute, b
     // 2.
     int32_t w = Unit::kNoWeapon;
     int32_t c = 0;
-    s.GetWeapon(&w, &c, selector);
+    const int32_t smallArmsClass = s.GetWeapon(&w, &c, selector);
     if (c == 5)
         return wide ? 0.2f : 0.0f;
     // 3.
@@ -386,13 +389,13 @@ float ScoreFireOption(Unit& s, Unit& t, int32_t k, bool wide, bool substitute, b
             const float range = weapon.maxRange;
             score = d <= range ? 1.0f : !wide ? 0.0f : d <= 2.0f * range ? 0.5f : 0.25f;
         } else {
-            score = ScoreAgainstArmour(s, t, w, c, k, d, wide, selector, armourVariant);
+            score = ScoreAgainstArmour(s, t, w, c, smallArmsClass, k, d, wide, selector, armourVariant);
         }
     } else {
         if (c == 0 || k == 4) {
             // 7.
             score = ScoreAreaFire(s, t, w, c, k, d, substitute);
-        } else if (c == 1 || c == 2 || c == 3 || c == 9) {
+        } else if (c == 1 || c == 2 || c == 3 || c == 4 || c == 9) {
             // 8 a.
             score = ScoreBlastFire(s, t, w, c, k, substitute);
         } else if (c == 7) {

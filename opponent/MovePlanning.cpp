@@ -282,7 +282,7 @@ float RateMovePosition(Unit& unit, int32_t cx, int32_t cy, MoveContext& context,
         const bool usable = unit.CanEnter(px[k], py[k], 1) && unit.CanFireFromPosition();
         float value = 2.0f;
         if (usable)
-            value = infantry ? unit.SightScoreAt(px[k], py[k]) : 0.6f;
+            value = infantry ? unit.SightScoreAt(px[k], py[k], true) : 0.6f;
         if (value < e) {
             e = value;
             chosen = k;

@@ -334,6 +334,13 @@ constexpr float kMostExposureWeight = 9.2f;
 // Far more than the rounding of a mean of eight sight lines, far less than the weight's slope.
 constexpr float kScoreMargin = 0.002f;
 
+// Whether the unit's view is weighed over the ground its men spread across: for the side the
+// computer plans, all but vehicles.
+bool SpreadSight(const Unit& unit)
+{
+    return gSideCodeIsOpponent && unit.kind != Unit::kVehicle;
+}
+
 // Whether the unit's sight score is known to lie within 0 to 2 before it is worked out: an
 // infantry unit's is a mean of visibilities (at most 1, as no sample clears the air) times its
 // concealment (at most 1), plus 0.005.
@@ -363,7 +370,7 @@ struct SetupCandidate {
         boundedSight = SightScoreIsBounded(*unit) && !factors.vehicle;
         // Any other unit's sight score is worked out at once, standing where it is rated.
         if (factors.rated && !boundedSight) {
-            weight = ExposureWeight(factors.vehicle, unit->SightScoreAt(x, y));
+            weight = ExposureWeight(factors.vehicle, unit->SightScoreAt(x, y, SpreadSight(*unit)));
             weighed = true;
         }
     }
@@ -382,7 +389,7 @@ struct SetupCandidate {
         if (!factors.rated)
             return Scaled(0.0f);
         if (!weighed) {
-            weight = ExposureWeight(factors.vehicle, unit->SightScoreAt(x, y));
+            weight = ExposureWeight(factors.vehicle, unit->SightScoreAt(x, y, SpreadSight(*unit)));
             weighed = true;
         }
         return Scaled(weight);
@@ -407,7 +414,7 @@ struct SetupCandidate {
         if (!factors.rated || weighed || !boundedSight)
             return Rating(unit, x, y);
         BoundedTrace trace{this, best};
-        const float score = SightScoreAt(*unit, x, y, &BoundedTrace::GiveUp, &trace);
+        const float score = SightScoreAt(*unit, x, y, SpreadSight(*unit), &BoundedTrace::GiveUp, &trace);
         if (score < 0.0f)
             return best;
         weight = ExposureWeight(factors.vehicle, score);
@@ -445,7 +452,7 @@ float RateSetupPosition(Unit* unit, Array2D& sightMap, float x, float y, bool su
     const PointFactors f = PreparePoint(unit, sightMap, x, y, supportWeapon, spotter, fighting);
     if (!f.rated)
         return f.answer;
-    return RatingOf(f, ExposureWeight(f.vehicle, unit->SightScoreAt(x, y)));
+    return RatingOf(f, ExposureWeight(f.vehicle, unit->SightScoreAt(x, y, SpreadSight(*unit))));
 }
 
 float ObjectiveReachRadius(Unit* unit)

@@ -255,7 +255,7 @@ void FuzzifyUnitSituation(Unit& u, SituationSets& sets, float distance)
         FillExposure(sets.exposure, u.TraceSightTo(worst->x, worst->y, worst->GetElevation(), false, false,
                                                    false, worst->GetWeaponKind(), false, nullptr));
     } else {
-        FillExposure(sets.exposure, u.SightScoreAt(u.x, u.y));
+        FillExposure(sets.exposure, u.SightScoreAt(u.x, u.y, true));
     }
 
     const float f = AmmunitionFactor(u);

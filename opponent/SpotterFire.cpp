@@ -152,7 +152,7 @@ void WeighUnit(PointRecord& point, Unit& unit, int32_t side)
     float b = 0.0f;
     if (!SideByteNames(unit.side, gBattleShell->LocalSide())) {
         if (unit.kind == Unit::kInfantry)
-            a = InfantryStrength(unit) * 3.0303f * unit.SightScoreAt(unit.x, unit.y);
+            a = InfantryStrength(unit) * 3.0303f * unit.SightScoreAt(unit.x, unit.y, true);
         else
             a = unit.CanMoveNow() ? 20.0f : 1.0f;
         if (!unit.IsActive())

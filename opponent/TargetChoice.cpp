@@ -43,6 +43,15 @@ bool IsVehicle(Unit& u)
 {
     return AsVehicle(u) != nullptr;
 }
+
+// Whether fire kept on the target still counts for more: anything but a vehicle, or a vehicle the
+// hit code has not disabled. Only the disabling settles it (not IsEffective, which asks whether
+// the unit is active besides): a wreck draws no more shots for having drawn them before.
+bool FightsOn(Unit& t)
+{
+    const VehicleUnit* vehicle = AsVehicle(t);
+    return !vehicle || vehicle->disabledMarker < 0;
+}
 bool IsInfantry(Unit& u)
 {
     return AsInfantry(u) != nullptr;
@@ -516,7 +525,7 @@ void ScoreAgainstBody(Unit& u, Unit& t, bool engage, float d, bool m, bool h, bo
         const bool secondaryFlag = SecondaryWeaponFlag(u);
         if (u.keepTarget && u.target == &t && !secondaryFlag) {
             b = std::min(b, 0.5f);
-        } else if (u.target == &t && !secondaryFlag && (!IsVehicle(t) || !t.IsEffective())) {
+        } else if (u.target == &t && !secondaryFlag && FightsOn(t)) {
             const float shots = static_cast<float>(u.aimCounter);
             if (second == &t)
                 b *= 2.0f;

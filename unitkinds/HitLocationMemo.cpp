@@ -20,7 +20,8 @@ uint32_t Bits(float value)
 
 bool SameKey(const HitLocationMemo::Key& a, const HitLocationMemo::Key& b)
 {
-    return a.vehicle == b.vehicle && a.flags == b.flags && std::memcmp(a.bits, b.bits, sizeof(a.bits)) == 0;
+    return a.vehicle == b.vehicle && a.armourType == b.armourType && a.flags == b.flags &&
+           std::memcmp(a.bits, b.bits, sizeof(a.bits)) == 0;
 }
 
 StillPeriodAnswers<HitLocationMemo::Key, HitLocationMemo::Answer, kAnswers, SameKey> gAnswers;
@@ -32,12 +33,14 @@ bool HitLocationMemo::Keeping()
     return decltype(gAnswers)::Keeping();
 }
 
-HitLocationMemo::Key HitLocationMemo::KeyOf(const VehicleUnit& vehicle, float shooterX, float shooterY,
-                                            float shooterHeight, float hitFactor, float calibre, bool hidden,
-                                            bool rearRows, bool sharedOnly)
+HitLocationMemo::Key HitLocationMemo::KeyOf(const VehicleUnit& vehicle, const VehicleTypeRecord& armourType,
+                                            float shooterX, float shooterY, float shooterHeight,
+                                            float hitFactor, float calibre, bool hidden, bool rearRows,
+                                            bool sharedOnly)
 {
     Key key{};
     key.vehicle = &vehicle;
+    key.armourType = &armourType;
     const float values[12] = {
         vehicle.x,     vehicle.y,    vehicle.facing, vehicle.turretAngle,
         vehicle.pitch, vehicle.roll, shooterX,       shooterY,

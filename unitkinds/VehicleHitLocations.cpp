@@ -17,13 +17,14 @@ constexpr float kDefaultCalibre = 75.0f;
 enum Part : int32_t { kTurret = 0, kUpperHull = 1, kLowerHull = 2 };
 enum Aspect : int32_t { kFront = 0, kSide = 1, kRear = 2 };
 
-// One plate of the hit locations, struck from the point at the shooter's height.
+// One plate of the hit locations, struck from the point at the shooter's height, of the type
+// the variant picks (the vehicle's own, or the one its enemy believes it to be).
 void StrikeRow(VehicleUnit& vehicle, int32_t part, int32_t aspect, float px, float py, float height, float c,
-               bool emplaced, HitLocationMemo::Answer& answer, int32_t r)
+               bool emplaced, int32_t typeVariant, HitLocationMemo::Answer& answer, int32_t r)
 {
     StruckPlate plate;
-    const float value =
-        vehicle.GetArmourAt(px, py, height, 1, part, aspect, true, c, 2, emplaced ? 0 : 1, 8, &plate);
+    const float value = vehicle.GetArmourAt(px, py, height, 1, part, aspect, true, c, 2, emplaced ? 0 : 1, 8,
+                                            &plate, typeVariant);
     const float thickness = plate.thicknessRatio * c;
     answer.armour[r] = value;
     answer.hardness[r] = plate.hardness;
@@ -86,32 +87,35 @@ int32_t VehicleUnit::ClassifyAspect(float px, float py, bool useTurret, bool spl
     return aspect;
 }
 
-void VehicleUnit::GetHitLocations(int32_t, Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
-                                  float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
-                                  float* shares, float* slopeFactors, int32_t* count, float calibre)
+void VehicleUnit::GetHitLocations(int32_t typeVariant, Unit* shooter, bool rearRows, float hitFactor,
+                                  bool hullDown, float* armour, int32_t* intDescriptors,
+                                  uint8_t* byteDescriptors, float* shares, float* slopeFactors,
+                                  int32_t* count, float calibre)
 {
     FindHitLocations(shooter, rearRows, hitFactor, hullDown, armour, intDescriptors, byteDescriptors, shares,
-                     slopeFactors, count, calibre, false);
+                     slopeFactors, count, calibre, false, typeVariant);
 }
 
 void VehicleUnit::GetSharedHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
                                         float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
-                                        float* shares, float* slopeFactors, int32_t* count, float calibre)
+                                        float* shares, float* slopeFactors, int32_t* count, float calibre,
+                                        int32_t typeVariant)
 {
     FindHitLocations(shooter, rearRows, hitFactor, hullDown, armour, intDescriptors, byteDescriptors, shares,
-                     slopeFactors, count, calibre, true);
+                     slopeFactors, count, calibre, true, typeVariant);
 }
 
 void VehicleUnit::FindHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
                                    float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
                                    float* shares, float* slopeFactors, int32_t* count, float calibre,
-                                   bool sharedOnly)
+                                   bool sharedOnly, int32_t typeVariant)
 {
     if (!shooter)
         return;
     if (!HitLocationMemo::Keeping()) {
         HitLocationMemo::Answer answer{};
-        WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, sharedOnly);
+        WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, sharedOnly,
+                            typeVariant);
         CopyOut(answer, armour, intDescriptors, byteDescriptors, shares, slopeFactors, count);
         return;
     }
@@ -120,8 +124,8 @@ void VehicleUnit::FindHitLocations(Unit* shooter, bool rearRows, float hitFactor
     const float height = shooter->GetElevation();
     // The hit factor only shares the plates of an emplaced type out.
     const HitLocationMemo::Key key =
-        HitLocationMemo::KeyOf(*this, shooter->x, shooter->y, height, emplaced ? hitFactor : 0.0f, c,
-                               hullDown || hiddenHull, rearRows, sharedOnly);
+        HitLocationMemo::KeyOf(*this, GetTypeRecord(typeVariant), shooter->x, shooter->y, height,
+                               emplaced ? hitFactor : 0.0f, c, hullDown || hiddenHull, rearRows, sharedOnly);
     HitLocationMemo::Answer answer{};
     if (const HitLocationMemo::Answer* kept = HitLocationMemo::Find(key)) {
         answer = *kept;
@@ -129,9 +133,10 @@ void VehicleUnit::FindHitLocations(Unit* shooter, bool rearRows, float hitFactor
         for (int32_t r = 0; r < answer.count; ++r)
             if (answer.drawRows & (1u << r))
                 StrikeRow(*this, answer.parts[r], answer.aspects[r], answer.pointX[r], answer.pointY[r],
-                          height, c, emplaced, answer, r);
+                          height, c, emplaced, typeVariant, answer, r);
     } else {
-        WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, sharedOnly);
+        WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, sharedOnly,
+                            typeVariant);
         HitLocationMemo::Keep(key, answer);
     }
     CopyOut(answer, armour, intDescriptors, byteDescriptors, shares, slopeFactors, count);
@@ -139,17 +144,19 @@ void VehicleUnit::FindHitLocations(Unit* shooter, bool rearRows, float hitFactor
 
 void VehicleUnit::GetHitLocationsWorkedOut(Unit* shooter, bool rearRows, float hitFactor, bool hullDown,
                                            float* armour, int32_t* intDescriptors, uint8_t* byteDescriptors,
-                                           float* shares, float* slopeFactors, int32_t* count, float calibre)
+                                           float* shares, float* slopeFactors, int32_t* count, float calibre,
+                                           int32_t typeVariant)
 {
     if (!shooter)
         return;
     HitLocationMemo::Answer answer{};
-    WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, false);
+    WorkOutHitLocations(*shooter, rearRows, hitFactor, hullDown, answer, calibre, false, typeVariant);
     CopyOut(answer, armour, intDescriptors, byteDescriptors, shares, slopeFactors, count);
 }
 
 void VehicleUnit::WorkOutHitLocations(Unit& shooter, bool rearRows, float hitFactor, bool hullDown,
-                                      HitLocationMemo::Answer& answer, float calibre, bool sharedOnly)
+                                      HitLocationMemo::Answer& answer, float calibre, bool sharedOnly,
+                                      int32_t typeVariant)
 {
     const VehicleTypeRecord& type = Type();
     const bool hidden = hullDown || hiddenHull;
@@ -159,7 +166,9 @@ void VehicleUnit::WorkOutHitLocations(Unit& shooter, bool rearRows, float hitFac
     // Only a front plate of the turret (of a fully traversing type) or of the upper hull (of one
     // without) may meet an extra plate, drawn for.
     const bool traverse = GetTurretTraverseClass();
-    const bool extraPlates = type.extraPlatePercent > 0;
+    // The plates are weighed as the variant's type has them, its extra plates too; the table
+    // itself (which parts there are) is the vehicle's own.
+    const bool extraPlates = GetTypeRecord(typeVariant).extraPlatePercent > 0;
 
     // The aspects and the rows share their points, and nothing moves while they are weighed.
     const StrikeAngleMemo angles(*this);
@@ -232,7 +241,7 @@ void VehicleUnit::WorkOutHitLocations(Unit& shooter, bool rearRows, float hitFac
         // A plate no hit is shared to is only struck when asked for every row, or when it draws.
         if (sharedOnly && !(share > 0.0f) && !draws)
             continue;
-        StrikeRow(*this, row.part, row.aspect, row.px, row.py, height, c, emplaced, answer, r);
+        StrikeRow(*this, row.part, row.aspect, row.px, row.py, height, c, emplaced, typeVariant, answer, r);
         answer.shares[r] = share;
     }
     answer.count = n;

@@ -204,9 +204,9 @@ float VehicleUnit::GetSlopeFactor(float calibre, float obliquity, float thicknes
 
 float VehicleUnit::GetArmourAt(float px, float py, float height, int32_t mode, int32_t location, int32_t face,
                                bool useSlope, float calibre, int32_t, int32_t roundIndex, int32_t roundType,
-                               StruckPlate* plate)
+                               StruckPlate* plate, int32_t typeVariant)
 {
-    const VehicleTypeRecord& record = Type();
+    const VehicleTypeRecord& record = GetTypeRecord(typeVariant);
     const bool roof = location == 3 || location == 4;
     StruckPlate struck;
     float armour = 0.0f;

@@ -434,25 +434,32 @@ class VehicleUnit : public Unit {
     // The same, always worked out (GetHitLocations may answer from a hit location memo).
     void GetHitLocationsWorkedOut(Unit* shooter, bool rearRows, float hitFactor, bool hullDown, float* armour,
                                   int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
-                                  float* slopeFactors, int32_t* count, float calibre);
+                                  float* slopeFactors, int32_t* count, float calibre,
+                                  int32_t typeVariant = 0);
     // GetHitLocations for a caller that reads only the rows with a share: a row without one may
     // be left at zero rather than struck, unless striking it draws from the generator.
     void GetSharedHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown, float* armour,
                                int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
-                               float* slopeFactors, int32_t* count, float calibre);
+                               float* slopeFactors, int32_t* count, float calibre, int32_t typeVariant = 0);
     // The worked-out hit locations with what a kept answer needs besides: the rows that may draw,
     // with their parts, aspects and points. With sharedOnly, as GetSharedHitLocations leaves them.
+    // The type variant picks whose plates are weighed, as GetTypeRecord reads it: the vehicle's
+    // own type (0), or the one its enemy believes it to be, so that an enemy judges a vehicle it
+    // has not made out by what it takes it for.
     void WorkOutHitLocations(Unit& shooter, bool rearRows, float hitFactor, bool hullDown,
-                             HitLocationMemo::Answer& answer, float calibre, bool sharedOnly);
+                             HitLocationMemo::Answer& answer, float calibre, bool sharedOnly,
+                             int32_t typeVariant = 0);
 
     // --- Armour at a struck point. ---
     // The armour value at a point struck from (px, py, height): roof plates for locations 3 and
     // 4, else the plate of the face and location, made thicker by the obliquity of the strike
     // when useSlope is set. mode 2 rates every plate as a small-calibre hit would. roundIndex is
-    // the round kind (0..10), roundType the projectile type of its row.
+    // the round kind (0..10), roundType the projectile type of its row. The plates are those of
+    // the type the variant picks (GetTypeRecord): a round that strikes meets the vehicle's own,
+    // the scoring of an enemy those of the type it believes it sees.
     float GetArmourAt(float px, float py, float height, int32_t mode, int32_t location, int32_t face,
                       bool useSlope, float calibre, int32_t shotKind, int32_t roundIndex, int32_t roundType,
-                      StruckPlate* plate);
+                      StruckPlate* plate, int32_t typeVariant = 0);
     // How many times thicker a plate meets a round at the obliquity (degrees) than at right angles.
     static float GetSlopeFactor(float calibre, float obliquity, float thicknessRatio, bool specialPlate,
                                 bool simple, int32_t mode, int32_t roundType);
@@ -668,7 +675,8 @@ class VehicleUnit : public Unit {
   private:
     void FindHitLocations(Unit* shooter, bool rearRows, float hitFactor, bool hullDown, float* armour,
                           int32_t* intDescriptors, uint8_t* byteDescriptors, float* shares,
-                          float* slopeFactors, int32_t* count, float calibre, bool sharedOnly);
+                          float* slopeFactors, int32_t* count, float calibre, bool sharedOnly,
+                          int32_t typeVariant);
     void RollSizeFactor();
     // Sets the knocked-out flag, and marks the vehicle as no longer effective from this step.
     void MarkKnockedOut();

@@ -622,8 +622,12 @@ class Unit : public BoundingBox {
     // A free spot near the point by one of three settings (2 roads for vehicles, 1 the best view,
     // 0 the nearest); false when the bounded search finds none.
     bool FindPlacementSpot(float px, float py, int32_t setting, float* outX, float* outY);
-    // How much of the ground around the unit would be seen from the point: 0..1.
-    float SightScoreAt(float px, float py);
+    // How much of the ground around the unit would be seen from the point: 0..1. With spread, the
+    // mean of that score at three points 3 m around the point, for men who spread out over a
+    // position rather than stand on one spot. The planning steps that ask for a unit's view also
+    // hand a first flag before this one, which no rule of the game gives a meaning; it is not
+    // taken.
+    float SightScoreAt(float px, float py, bool spread = false);
 
     // --- Placement and passability. ---
     bool MayDeployAt(float px, float py, Unit* carrier);

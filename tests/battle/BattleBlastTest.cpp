@@ -95,10 +95,13 @@ TEST_F(Blasts, WithinTheRadiusAHitWithinTwiceANearMissBeyondNothing)
 
 TEST_F(Blasts, FriendsAreHitOnlyWithFlagAAndTheShooterIsSparedWithC)
 {
+    // Flag A of a direct-fire blast follows the scenario's setting A (3: friends are hit too), not
+    // the light: by day as at night.
     struct Case {
+        int32_t settingA;
         int32_t light;
         bool friendHit;
-    } cases[] = {{1, false}, {3, true}};
+    } cases[] = {{3, 1, true}, {3, 3, true}, {2, 3, false}, {1, 1, false}, {0, 3, false}};
     for (const Case& c : cases) {
         BattleFixture local(20, 20);
         auto make = [&](uint8_t sideByte, float x) {
@@ -113,6 +116,7 @@ TEST_F(Blasts, FriendsAreHitOnlyWithFlagAAndTheShooterIsSparedWithC)
         BlastUnit* shooter = make(0, 201.0f);
         BlastUnit* friendly = make(0, 202.0f);
         BlastUnit* enemy = make(1, 203.0f);
+        local.battle->settingA = c.settingA;
         local.battle->lightCondition = c.light;
         ShotRecord shot;
         shot.shotKind = 0;
@@ -123,9 +127,46 @@ TEST_F(Blasts, FriendsAreHitOnlyWithFlagAAndTheShooterIsSparedWithC)
         shot.landingY = 200.0f;
         shot.startY = 150.0f;
         local.battle->ApplyItemBlast(&shot);
-        EXPECT_EQ(friendly->hits, c.friendHit ? 1 : 0) << c.light;
-        EXPECT_EQ(shooter->hits, 0) << c.light;
-        EXPECT_EQ(enemy->hits, 1) << c.light;
+        EXPECT_EQ(friendly->hits, c.friendHit ? 1 : 0) << c.settingA << " " << c.light;
+        EXPECT_EQ(shooter->hits, 0) << c.settingA << " " << c.light;
+        EXPECT_EQ(enemy->hits, 1) << c.settingA << " " << c.light;
+    }
+}
+
+TEST_F(Blasts, AShotKindEightBlastHitsFriendsOnHalfItsDrawsUnderSettingAThree)
+{
+    ASSERT_TRUE(data.ok);
+    const int32_t weapon = BurstingWeapon();
+    ASSERT_GE(weapon, 0);
+    struct Case {
+        int32_t settingA;
+        int32_t light;
+        bool sometimes;
+    } cases[] = {{3, 1, true}, {2, 3, false}};
+    for (const Case& c : cases) {
+        fixture.battle->settingA = c.settingA;
+        fixture.battle->lightCondition = c.light;
+        BlastUnit* friendly = Add(0, 201.0f, 200.0f);
+        friendly->exposure = 1.0f;
+        SeedRandom(21);
+        int hitRounds = 0;
+        const int rounds = 40;
+        for (int i = 0; i < rounds; ++i) {
+            const int before = friendly->hits + friendly->nearMisses;
+            item.weapon = weapon;
+            item.roundKind = 0;
+            item.shooter = nullptr;
+            fixture.battle->ApplyItemBlast(Item(8, 200.0f, 200.0f, 0));
+            hitRounds += friendly->hits + friendly->nearMisses > before ? 1 : 0;
+        }
+        if (c.sometimes) {
+            EXPECT_GT(hitRounds, 0) << c.settingA;
+            EXPECT_LT(hitRounds, rounds) << c.settingA;
+        } else {
+            EXPECT_EQ(hitRounds, 0) << c.settingA;
+        }
+        friendly->removed = 1;
+        friendly->active = 0;
     }
 }
 

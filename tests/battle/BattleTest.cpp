@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/Battle.h"
+#include "battle/BattleFixture.h"
 #include "battle/Operation.h"
 #include "framework/PointerList.h"
 #include "map/MapFixture.h"
@@ -86,5 +87,64 @@ TEST(Battle, AddedUnitsMarkTheirSideUnlessTheyLeftTheMapBefore)
         EXPECT_EQ(battle.UnitList().Count(), 1) << "the list owns every unit it is given";
         EXPECT_EQ(battle.sideHasUnits[0] != 0, c.side0);
         EXPECT_EQ(battle.sideHasUnits[1] != 0, c.side1);
+    }
+}
+
+TEST(Battle, AnArrivingUnitKeepsItsHeading)
+{
+    struct Case {
+        int32_t kind;
+        float facing;
+        bool placed;
+    };
+    // The map is 400 m square: turned to its centre the units would face about 324 degrees.
+    const Case cases[] = {
+        {Unit::kInfantry, 45.0f, true}, {Unit::kVehicle, 180.0f, true}, {Unit::kAircraft, 90.0f, false}};
+    for (const Case& c : cases) {
+        BattleFixture f(20, 20);
+        auto* unit = new TestUnit(c.kind);
+        unit->side = 0;
+        unit->active = 1;
+        unit->x = -500.0f;
+        unit->y = -500.0f;
+        unit->facing = c.facing;
+        f.battle->AddUnit(unit, 60.0f, 300.0f);
+        EXPECT_EQ(f.battle->UnitList().Count(), 1) << c.kind;
+        EXPECT_FLOAT_EQ(unit->facing, c.facing) << c.kind;
+        if (!c.placed) {
+            EXPECT_FLOAT_EQ(unit->x, -500.0f);
+        }
+        EXPECT_EQ(f.battle->sideHasUnits[1] != 0, c.placed) << c.kind;
+    }
+}
+
+TEST(Battle, APlayBalanceInAnOperationSetsTheChosenSideUpAgainInItsZone)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    // Negative values choose side 0 (side byte 1), whose units take set-up zone 4; positive ones
+    // side 1, zone 1. A unit held where it stands (zone 7) keeps it; the spotted level is left be.
+    struct Case {
+        bool operation;
+        int16_t value;
+        uint8_t sideByte;
+        uint32_t zoneBefore;
+        uint32_t zoneAfter;
+    };
+    const Case cases[] = {{true, -50, 1, 0, 4},  {true, -50, 1, 2, 4}, {true, -50, 1, 7, 7},
+                          {true, -50, 0, 2, 2},  {true, 50, 0, 5, 1},  {true, 50, 1, 5, 5},
+                          {false, -50, 1, 2, 2}, {false, 50, 0, 5, 5}};
+    for (const Case& c : cases) {
+        BattleFixture f;
+        Operation operation;
+        gOperation = c.operation ? &operation : nullptr;
+        TestUnit* unit = f.Add(Unit::kInfantry, c.sideByte, 100.0f, 100.0f);
+        unit->forceIndex = ForceOfSide(c.sideByte ? 0 : 1);
+        unit->setupZone = c.zoneBefore;
+        unit->spottedLevel = 2;
+        f.battle->SetSideAdjustment(c.value);
+        EXPECT_EQ(unit->setupZone, c.zoneAfter) << c.operation << " " << c.value << " " << int(c.sideByte);
+        EXPECT_EQ(unit->spottedLevel, 2) << c.operation << " " << c.value << " " << int(c.sideByte);
+        gOperation = nullptr;
     }
 }

@@ -3,6 +3,7 @@
 #include "opponent/FireOptionScoring.h"
 #include "opponent/TargetEvaluation.h"
 #include "tests/opponent/ScoringFixture.h"
+#include "units/fire/RoundBlast.h"
 #include "units/weapons/WeaponRounds.h"
 
 namespace {
@@ -246,5 +247,86 @@ TEST_F(FireOptionScoringTest, GunlessFireAtSpottedArmourFloorsAtTheShootersAssau
         tank->spottedLevel = 3;
         EXPECT_FLOAT_EQ(Score(*team, *tank, 0, c.wide), c.worth * 0.0002f)
             << int{c.antitank} << " " << c.wide << " " << c.worth;
+    }
+}
+
+namespace {
+
+// Men without a gun whose small arms are of one class (0 or 1 rifles and the like, 2 a shaped
+// charge, 3 a bundle of grenades).
+class SmallArmsShooter : public ScoringUnit {
+  public:
+    SmallArmsShooter() : ScoringUnit(Unit::kInfantry) {}
+    int32_t GetWeapon(int32_t* weaponOut, int32_t* shotKind, int32_t variant) override
+    {
+        ScoringUnit::GetWeapon(weaponOut, shotKind, variant);
+        return smallArmsClass;
+    }
+    int32_t smallArmsClass = 0;
+};
+
+} // namespace
+
+TEST_F(FireOptionScoringTest, BurstingRoundsAgainstSoftTargetsByWeaponKind)
+{
+    // A weapon whose high-explosive round bursts at the battle's date, taken for each kind in turn.
+    int32_t w = -1;
+    for (int32_t i = 0; i < Unit::kNoWeapon && w < 0; ++i)
+        if (gWeaponTable.Find(i) && RoundBlastStrength(i, 0) > 20.0f && RoundBlastFalloff(i, 0) > 5.0f)
+            w = i;
+    ASSERT_GE(w, 0);
+    WeaponRecord& weapon = TestRow(gWeaponTable, w);
+    weapon.minRange = 0.0f;
+    weapon.maxRange = 3000.0f;
+    // Against infantry the blast per minute counts 0.000909091 a man's chance, against anything
+    // else soft 0.007; infantry guns and rockets lose a third of it, mortars gain a third.
+    const struct {
+        uint32_t kind;
+        float factor;
+    } cases[] = {{1, 0.65f}, {2, 1.0f}, {3, 1.0f}, {4, 1.35f}, {9, 0.65f}};
+    for (const auto& c : cases) {
+        weapon.kind = c.kind;
+        ScoringUnit* s = MakeUnit(Unit::kInfantry, 1, 100.0f, 100.0f, w);
+        // A round a minute, so that neither score reaches the cap of 3.4.
+        s->aimSeconds = 60.0f;
+        ScoringUnit* men = MakeUnit(Unit::kInfantry, 0, 400.0f, 100.0f);
+        ScoringUnit* truck = MakeUnit(Unit::kVehicle, 0, 400.0f, 100.0f);
+        const float againstMen = ScoreFireOption(*s, *men, 0, false, false, false, 0, 1, false);
+        const float againstTruck = ScoreFireOption(*s, *truck, 0, false, false, false, 0, 1, false);
+        EXPECT_GT(againstMen, 0.0f) << c.kind;
+        ASSERT_GT(againstTruck, 0.0f) << c.kind;
+        EXPECT_NEAR(againstMen / againstTruck, c.factor * 0.000909091f / 0.007f, 1e-4f) << c.kind;
+        for (Unit* u : {static_cast<Unit*>(s), static_cast<Unit*>(men), static_cast<Unit*>(truck)})
+            u->removed = 1;
+    }
+}
+
+TEST_F(FireOptionScoringTest, MenWithoutAGunGoAtArmourWithWhatTheirSmallArmsAre)
+{
+    // From behind a tank, 20 m off: rifles (classes 0 and 1) cannot go through its plates, a
+    // shaped charge (2) or a bundle of grenades (3) can.
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 300.0f, 300.0f);
+    tank->facing = 0.0f;
+    const struct {
+        int32_t smallArmsClass;
+        bool through;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
+    for (const auto& c : cases) {
+        auto* men = new SmallArmsShooter();
+        men->side = tank->side ? 0 : 1;
+        men->x = 280.0f;
+        men->y = 300.0f;
+        men->active = 1;
+        men->attack = 100.0f;
+        men->smallArmsClass = c.smallArmsClass;
+        battle_->AddUnit(men);
+        ASSERT_NE(men->side, tank->side);
+        SeedRandom(5);
+        const float score = ScoreFireOption(*men, *tank, 0, false, false, false, 0, 0, false);
+        if (c.through)
+            EXPECT_GT(score, 0.0f) << c.smallArmsClass;
+        else
+            EXPECT_FLOAT_EQ(score, 0.0f) << c.smallArmsClass;
+        men->removed = 1;
     }
 }

@@ -91,7 +91,9 @@ TEST_F(MovePlanningTest, SegmentTestsOnePointEachTwentyMetresAndBothEnds)
 }
 
 // With no enemies a unit compares places by exposure alone: 2 (1 - e) here, and the present
-// place (e 0.5, 1.0) must be beaten by 40 per cent, after a random factor of 0.9 to 1.1.
+// place (e 0.5, 1.0) must be beaten by 40 per cent, after a random factor of 0.9 to 1.1. An
+// infantry unit's exposure is weighed over three points 3 m around each place, so the present
+// place's ground reaches 4 m.
 TEST_F(MovePlanningTest, PresentPlaceMustBeBeatenByFortyPerCent)
 {
     struct Case {
@@ -108,7 +110,7 @@ TEST_F(MovePlanningTest, PresentPlaceMustBeBeatenByFortyPerCent)
     for (const Case& c : cases) {
         MoverUnit* u = Add(Unit::kInfantry, 190.0f, 190.0f);
         u->exposureAt = [&](float px, float py) {
-            return std::hypot(px - 190.0f, py - 190.0f) < 1.0f ? 0.5f : c.elsewhere;
+            return std::hypot(px - 190.0f, py - 190.0f) < 4.0f ? 0.5f : c.elsewhere;
         };
         EXPECT_EQ(u->PlanMovement(false, c.noBar), c.moves ? 1 : 0) << c.name;
         EXPECT_EQ(u->waypointCount > 0, c.moves) << c.name;

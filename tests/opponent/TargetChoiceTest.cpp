@@ -196,3 +196,31 @@ TEST_F(TargetChoiceTest, EngagingTakesTheBestCandidate)
     // The choice the vehicle makes keeps its second weapon's flag as it found it.
     EXPECT_EQ(tank->alternateWeapon, 0);
 }
+
+TEST_F(TargetChoiceTest, KeepingFireOnAVehicleCountsForMoreOnlyWhileItIsNotDisabled)
+{
+    // A tank with two shots at an enemy tank and no second target: staying on it multiplies the
+    // score by 1.15 + 0.1 x 2 while the enemy has not been disabled, whether or not it is active.
+    VehicleUnit* tank = Make(kSherman, kUsForce, 100.0f, 100.0f);
+    VehicleUnit* enemy = Make(kPanzerIV, kGermanForce, 400.0f, 100.0f);
+    tank->spottedLevel = enemy->spottedLevel = 5;
+    const auto scored = [&](Unit* target) {
+        tank->target = target;
+        tank->aimCounter = 2;
+        gBestTargetScore = -1.0f;
+        gBestTargetUnit = nullptr;
+        SeedRandom(3);
+        tank->ScoreAgainst(enemy, true);
+        return gBestTargetUnit == enemy ? gBestTargetScore : -1.0f;
+    };
+    const struct {
+        int32_t disabledMarker;
+        float factor;
+    } cases[] = {{-1, 1.35f}, {0, 1.0f}, {700, 1.0f}};
+    for (const auto& c : cases) {
+        enemy->disabledMarker = c.disabledMarker;
+        const float fresh = scored(nullptr);
+        ASSERT_GT(fresh, 0.0f) << c.disabledMarker;
+        EXPECT_NEAR(scored(enemy), fresh * c.factor, fresh * 1e-4f) << c.disabledMarker;
+    }
+}

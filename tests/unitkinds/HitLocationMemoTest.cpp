@@ -171,7 +171,7 @@ TEST_F(HitLocationMemoTest, NothingIsKeptOutsideOrAcrossStillPeriods)
 {
     VehicleUnit* tank = Make(kSherman, kGermanForce, 300.0f, 300.0f);
     const HitLocationMemo::Key key =
-        HitLocationMemo::KeyOf(*tank, 400.0f, 320.0f, 0.0f, 0.0f, 75.0f, false, true, false);
+        HitLocationMemo::KeyOf(*tank, tank->Type(), 400.0f, 320.0f, 0.0f, 0.0f, 75.0f, false, true, false);
     HitLocationMemo::Answer answer{};
     answer.count = 9;
     HitLocationMemo::Keep(key, answer);

@@ -1,6 +1,8 @@
 #include <cmath>
+#include <memory>
 
 #include "tests/unitkinds/VehicleFixture.h"
+#include "units/sight/SightLineMemo.h"
 
 namespace {
 
@@ -14,11 +16,12 @@ class VehicleHitLocationsTest : public VehicleFixture {
         float shares[Unit::kMaxHitLocations] = {};
         float slopes[Unit::kMaxHitLocations] = {};
     };
-    Table Locations(VehicleUnit& target, Unit& shooter, bool rear, bool hullDown, float calibre = 75.0f)
+    Table Locations(VehicleUnit& target, Unit& shooter, bool rear, bool hullDown, float calibre = 75.0f,
+                    int32_t typeVariant = 0)
     {
         Table t;
-        target.GetHitLocations(0, &shooter, rear, 0.5f, hullDown, t.armour, t.hardness, t.hardFlags, t.shares,
-                               t.slopes, &t.count, calibre);
+        target.GetHitLocations(typeVariant, &shooter, rear, 0.5f, hullDown, t.armour, t.hardness, t.hardFlags,
+                               t.shares, t.slopes, &t.count, calibre);
         return t;
     }
 };
@@ -117,6 +120,55 @@ TEST_F(VehicleHitLocationsTest, OwnHullDownByteHidesTheLowerHull)
         for (int r = 0; r < 3; ++r)
             EXPECT_FLOAT_EQ(t.shares[r], c.shares[r])
                 << int(c.hullDownByte) << " " << c.hullDownFlag << " " << r;
+    }
+}
+
+TEST_F(VehicleHitLocationsTest, ThePlatesAreThoseOfTheTypeTheVariantNames)
+{
+    // A Panzer IV that its enemy has made out only as far as its first believed type, a Sherman
+    // (spotted level 4), is weighed with the Sherman's plates when the believed type is asked for
+    // (variant 1), and with its own when its own type is asked for (variant 0) or once it has
+    // been made out fully (level 5).
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 500.0f, 500.0f);
+    VehicleUnit* sherman = Make(kSherman, kGermanForce, 500.0f, 500.0f);
+    VehicleUnit* panzer = Make(kPanzerIV, kGermanForce, 500.0f, 500.0f);
+    for (VehicleUnit* v : {tank, sherman, panzer}) {
+        v->facing = 30.0f;
+        v->turretAngle = 0.0f;
+    }
+    tank->believedType[0] = kSherman;
+    // Quartering from behind: shares on the side and rear rows as well.
+    VehicleUnit* shooter = Make(kSherman, kUsForce, 300.0f, 650.0f);
+    const auto same = [](const Table& a, const Table& b) {
+        if (a.count != b.count)
+            return false;
+        for (int r = 0; r < a.count; ++r) {
+            if (a.shares[r] != b.shares[r])
+                return false;
+            if (a.shares[r] > 0.0f && (a.armour[r] != b.armour[r] || a.hardness[r] != b.hardness[r] ||
+                                       a.hardFlags[r] != b.hardFlags[r] || a.slopes[r] != b.slopes[r]))
+                return false;
+        }
+        return true;
+    };
+    const auto asked = [&](VehicleUnit& v, int32_t variant) {
+        SeedRandom(9);
+        return Locations(v, *shooter, true, false, 75.0f, variant);
+    };
+    ASSERT_FALSE(same(asked(*sherman, 0), asked(*panzer, 0))) << "the two types' plates differ";
+    const struct {
+        int32_t level;
+        int32_t variant;
+        VehicleUnit* like;
+    } cases[] = {{4, 1, sherman}, {4, 0, panzer}, {5, 1, panzer}};
+    for (const bool keeping : {false, true}) {
+        // A still period keeps answers; the one for the believed type is not the one for the own.
+        std::unique_ptr<SightLineMemo> still = keeping ? std::make_unique<SightLineMemo>() : nullptr;
+        for (const auto& c : cases) {
+            tank->spottedLevel = c.level;
+            EXPECT_TRUE(same(asked(*tank, c.variant), asked(*c.like, 0)))
+                << keeping << " " << c.level << " " << c.variant;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -22,6 +23,10 @@ constexpr int kViewRings = 10;
 // Points on the ring of a sight score, and how far out they lie.
 constexpr int kSightPoints = 8;
 constexpr float kSightReach = 100.0f;
+// A spread score stands the unit at three points this far around the point in turn, a third of a
+// turn apart (the first towards higher y), as the men of a squad stand spread over a position.
+constexpr int kSpreadPoints = 3;
+constexpr float kSpreadReach = 3.0f;
 constexpr float kDegrees = 0.017453292519943295f;
 
 bool TooClose(const Unit& unit, float px, float py)
@@ -66,9 +71,49 @@ bool Unit::CanBePlacedAt(float px, float py)
     return effectiveSide == 0 ? (zone >= 1 && zone <= 3) : zone > 3;
 }
 
-float Unit::SightScoreAt(float px, float py)
+float Unit::SightScoreAt(float px, float py, bool spread)
 {
-    return ::SightScoreAt(*this, px, py, nullptr, nullptr);
+    return ::SightScoreAt(*this, px, py, spread, nullptr, nullptr);
+}
+
+float SightScoreAt(Unit& unit, float px, float py, bool spread,
+                   bool (*giveUp)(float leastScore, void* context), void* context)
+{
+    if (!spread)
+        return SightScoreAt(unit, px, py, giveUp, context);
+    // The mean of the three points' scores. Asked after a line, the least the mean can still
+    // come to counts the points not yet traced at 0.
+    struct Spread {
+        bool (*giveUp)(float, void*);
+        void* context;
+        float done;
+        bool GiveUpAt(float leastOfPoint) const
+        {
+            return giveUp((done + leastOfPoint) / static_cast<float>(kSpreadPoints), context);
+        }
+    } bound{giveUp, context, 0.0f};
+    const Battlefield* map = Battlefield::Current();
+    const float width = map ? map->WidthMetres() : 0.0f;
+    const float height = map ? map->HeightMetres() : 0.0f;
+    for (int k = 0; k < kSpreadPoints; ++k) {
+        const float a = (90.0f + static_cast<float>(k) * (360.0f / kSpreadPoints)) * kDegrees;
+        // A point off the map is taken at its edge.
+        const float sx = std::clamp(px + kSpreadReach * std::cos(a), 0.0f, std::max(width - 0.01f, 0.0f));
+        const float sy = std::clamp(py + kSpreadReach * std::sin(a), 0.0f, std::max(height - 0.01f, 0.0f));
+        // The last point's last line is never asked about: its answer finishes the score.
+        const bool last = k + 1 == kSpreadPoints;
+        const float score = SightScoreAt(
+            unit, sx, sy,
+            giveUp ? +[](float least, void* c) { return static_cast<const Spread*>(c)->GiveUpAt(least); }
+                   : nullptr,
+            giveUp ? &bound : nullptr);
+        if (score < 0.0f)
+            return -1.0f;
+        bound.done += score;
+        if (giveUp && !last && bound.GiveUpAt(0.0f))
+            return -1.0f;
+    }
+    return bound.done / static_cast<float>(kSpreadPoints);
 }
 
 float SightScoreAt(Unit& unit, float px, float py, bool (*giveUp)(float leastScore, void* context),

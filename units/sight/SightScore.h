@@ -8,3 +8,7 @@ class Unit;
 // the answer is -1.
 float SightScoreAt(Unit& unit, float px, float py, bool (*giveUp)(float leastScore, void* context),
                    void* context);
+// The same with Unit::SightScoreAt's spread: giveUp is asked with the least the mean of the three
+// points can still come to.
+float SightScoreAt(Unit& unit, float px, float py, bool spread,
+                   bool (*giveUp)(float leastScore, void* context), void* context);
