@@ -12,6 +12,7 @@
 #include "framework/Random.h"
 #include "framework/TextureCache.h"
 #include "map/Battlefield.h"
+#include "map/MapSeed.h"
 #include "map/MapStructure.h"
 #include "map/TerrainFeature.h"
 #include "render/Renderer.h"
@@ -334,11 +335,11 @@ void Battlefield::LoadGraphics()
     if (gGameContext)
         gGameContext->StepWaitIndicator();
 
-    // Decorations of every cell, chosen afresh for the look only, and every variant of the
-    // scattered debris.
+    // Decorations of every cell, and every variant of the scattered debris.
+    if (!cells_.IsEmpty())
+        ChooseMapDecorations(*this);
     for (int32_t x = 0; x < width_ && !cells_.IsEmpty(); ++x) {
         for (int32_t y = 0; y < height_; ++y) {
-            ChooseBlockDecoration(x, y, gPresentationRandom);
             for (int32_t k = 0; k < kDecorationSlotCount; ++k) {
                 const DecorationSlot slot = DecorationSlotAt(x, y, k);
                 if (slot.IsEmpty())
