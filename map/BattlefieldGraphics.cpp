@@ -394,6 +394,9 @@ void Battlefield::LoadGraphics()
         }
     }
 
+    // The soldiers' faces, shadow and small arms: without them every man would hold a bare slab.
+    LoadSoldierTextures();
+
     lineAtlas_ = gApplication->NewPictureVariant1(kLineAtlas);
     keep(lineAtlas_);
     for (int k = 0; k < 2; ++k) {
@@ -435,6 +438,7 @@ void Battlefield::FreeGraphics()
         DeleteAndNull(texture);
     for (PictureResource*& texture : groundMarkTextures_)
         DeleteAndNull(texture);
+    FreeSoldierTextures();
     for (PointerList* list : {structures_, structuresAtTurnStart_})
         for (int32_t i = 0; list && i < list->Count(); ++i)
             static_cast<MapStructure*>(list->GetAt(i))->FreeGraphics();
