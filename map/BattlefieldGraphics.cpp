@@ -256,7 +256,11 @@ bool Battlefield::TintForSeason(PictureResource*& texture, int32_t kind)
     // its own, one for each ground condition, which no picture file has.
     const uint32_t number = texture->Number() | 0x40000000u | static_cast<uint32_t>(condition) << 24;
     TextureCache& cache = GetTextureCache();
-    TextureRecord* held = cache.FindAndRetain(kPictureKindTexture, number);
+    // The copy is of the picture as this light loaded it, and is kept under the same tint.
+    float tint[3] = {1.0f, 1.0f, 1.0f};
+    if (gRenderer)
+        gRenderer->GetColorScale(tint);
+    TextureRecord* held = cache.FindAndRetain(kPictureKindTexture, number, tint);
     if (!held) {
         auto copy = std::make_unique<platform::Texture>();
         if (!copy->Create(source->Width(), source->Height()))
@@ -274,6 +278,7 @@ bool Battlefield::TintForSeason(PictureResource*& texture, int32_t kind)
         }
         copy->Unlock();
         held = cache.AddRecord(kPictureKindTexture, number, nullptr, std::move(copy));
+        std::copy(tint, tint + 3, held->tint);
     }
     // The picture takes its own hold on the copy before this one is let go.
     auto* tinted = new PictureResource;
