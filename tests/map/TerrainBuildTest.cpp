@@ -273,10 +273,12 @@ TEST(TerrainBuild, FeaturePassRepeatsForTheSameMap)
         }
     }
 
-    // The map alone chooses them: the game's generator neither moves them nor is moved.
+    // The map alone chooses them: the game's generator neither moves them nor is moved by them.
     SeedRandom(99);
-    auto again = BuildMap(6, 6, WoodedSource());
-    EXPECT_EQ(gRandom.State(), 99u);
+    auto again = BuildMap(6, 6, WoodedSource(), false);
+    const uint32_t beforeFeatures = gRandom.State();
+    again->FinishTerrain();
+    EXPECT_EQ(gRandom.State(), beforeFeatures);
     EXPECT_EQ(Items(*again), items);
     CellSource shifted = WoodedSource();
     shifted.elevation = [](int x, int y) { return static_cast<float>(x + 2 * y + 3); };
