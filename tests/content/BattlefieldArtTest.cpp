@@ -113,6 +113,22 @@ TEST_F(BattlefieldArt, RipeWheatFieldsAreWheatInside)
     EXPECT_GT(field.r, field.b + 40) << "ripe wheat is gold";
 }
 
+TEST_F(BattlefieldArt, WinterWoodsHaveAWholeFloor)
+{
+    // Tile 53 is the inside of every wood in winter: it covers its cell, so the snow beneath shows
+    // through nowhere, in the colours of the winter wood's edge tiles.
+    const BmpImage inside = ReadBuiltPicture(3053);
+    int holes = 0;
+    for (int y = 0; y < inside.height; ++y)
+        for (int x = 0; x < inside.width; ++x)
+            holes += SeeThrough(inside.At(x, y));
+    EXPECT_EQ(holes, 0);
+    const Colour floor = Mean(inside), edge = MeanOf(3054, 3058);
+    EXPECT_NEAR(floor.r, edge.r, 8.0);
+    EXPECT_NEAR(floor.g, edge.g, 8.0);
+    EXPECT_NEAR(floor.b, edge.b, 8.0);
+}
+
 TEST_F(BattlefieldArt, DistantGroundRunsOnFromTheMapsGround)
 {
     // Beyond the edge, the country is the colour the map's summer and autumn ground has on the
@@ -411,3 +427,74 @@ TEST_F(BattlefieldArt, TracerGlowsOnEverySideOfItsStreak)
 }
 
 } // namespace
+
+namespace {
+
+Colour ColumnColour(const BmpImage& image, int x, int top, int bottom)
+{
+    Colour sum;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t rgb = image.At(x, y);
+        sum.r += rgb >> 16 & 0xFF;
+        sum.g += rgb >> 8 & 0xFF;
+        sum.b += rgb & 0xFF;
+    }
+    const double n = bottom - top;
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+} // namespace
+
+TEST_F(BattlefieldArt, TapesAreMarkingsOnTheGroundNotTubes)
+{
+    // The tapes are drawn opaque: each style's band must carry the look across its width in colour
+    // alone. Its strongest colour lies along the ridge (the right-hand column), it darkens and
+    // dulls toward the outer edge, no sheen rises anywhere beside the ridge, and no style glares.
+    const BmpImage atlas = ReadBuiltPicture(2020);
+    ASSERT_EQ(atlas.width, 64);
+    ASSERT_EQ(atlas.height, 256);
+    for (int style = 0; style < 28; ++style) {
+        const int bottom = 256 - 8 * style, top = bottom - 8;
+        const Colour ridge = ColumnColour(atlas, 63, top, bottom);
+        const Colour edge = ColumnColour(atlas, 0, top, bottom);
+        EXPECT_LT(edge.Light(), ridge.Light() - 15.0) << "style " << style << " keeps its light to the edge";
+        if (ridge.Saturation() > 0.2)
+            EXPECT_LT(edge.Saturation(), ridge.Saturation())
+                << "style " << style << " keeps its colour to the edge";
+        EXPECT_LE(ridge.Light(), 205.0) << "style " << style << " glares";
+        for (int x = 1; x < 63; ++x)
+            EXPECT_LE(ColumnColour(atlas, x, top, bottom).Light(), ridge.Light() + 2.0)
+                << "style " << style << " shines at column " << x;
+        for (int x = 1; x < 64; ++x)
+            EXPECT_GE(ColumnColour(atlas, x, top, bottom).Light() + 1.0,
+                      ColumnColour(atlas, x - 1, top, bottom).Light())
+                << "style " << style << " is banded at column " << x;
+    }
+}
+
+TEST_F(BattlefieldArt, HeldWeaponsShowTheirOutlineNotASlab)
+{
+    // Each small arm's picture is laid along the whole weapon, muzzle at the left: it must be the
+    // weapon's outline with the air round it see-through, and the long arms deepen from a thin
+    // barrel at the muzzle to the stock at the butt.
+    const auto drawnIn = [](const BmpImage& image, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += !SeeThrough(image.At(x, y));
+        return n;
+    };
+    for (uint32_t n = 5201; n <= 5206; ++n) {
+        const BmpImage image = ReadBuiltPicture(n);
+        const int all = image.width * image.height, drawn = drawnIn(image, 0, image.width);
+        EXPECT_GE(all - drawn, all / 3) << n << " is a slab";
+        EXPECT_GE(drawn, all / 8) << n << " is too thin to see";
+    }
+    for (uint32_t n : {5201u, 5203u}) {
+        const BmpImage image = ReadBuiltPicture(n);
+        EXPECT_GT(drawnIn(image, image.width - 8, image.width), 2 * drawnIn(image, 0, 8)) << n;
+    }
+    // Over the stock, every arm shows the second picture: it must not fill the outline in again.
+    const BmpImage sling = ReadBuiltPicture(5200);
+    EXPECT_LE(drawnIn(sling, 0, sling.width), sling.width * sling.height / 6);
+}
