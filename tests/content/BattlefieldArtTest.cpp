@@ -96,6 +96,30 @@ TEST_F(BattlefieldArt, StandingCropIsStrawNotFlowers)
     }
 }
 
+TEST_F(BattlefieldArt, StandingCropIsAScreenOfStalksNotACard)
+{
+    // The wheat's picture is stretched four times as wide as it is high and stood up in crossed
+    // pairs: a row that is mostly drawn reads as a wall of card. Below the ears every row is at
+    // most half drawn, with the field showing through many gaps between its stalks.
+    for (uint32_t n : {2110u, 2111u}) {
+        const BmpImage image = ReadBuiltPicture(n);
+        for (int y = image.height / 4; y < image.height; ++y) {
+            int drawn = 0, gaps = 0;
+            bool inGap = false, seenStalk = false;
+            for (int x = 0; x < image.width; ++x) {
+                const bool clear = SeeThrough(image.At(x, y));
+                drawn += !clear;
+                if (clear && seenStalk && !inGap)
+                    ++gaps;
+                inGap = clear;
+                seenStalk |= !clear;
+            }
+            EXPECT_LE(drawn, image.width / 2) << n << " row " << y;
+            EXPECT_GE(gaps, 5) << n << " row " << y;
+        }
+    }
+}
+
 TEST_F(BattlefieldArt, RipeWheatFieldsAreWheatInside)
 {
     // Tile 34 is the whole cell of ripe wheat, the inside of every summer field: it covers the
