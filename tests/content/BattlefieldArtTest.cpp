@@ -472,27 +472,30 @@ Colour ColumnColour(const BmpImage& image, int x, int top, int bottom)
 TEST_F(BattlefieldArt, TapesAreMarkingsOnTheGroundNotTubes)
 {
     // The tapes are drawn opaque: each style's band must carry the look across its width in colour
-    // alone. Its strongest colour lies along the ridge (the right-hand column), it darkens and
-    // dulls toward the outer edge, no sheen rises anywhere beside the ridge, and no style glares.
+    // alone. Its own colour lies along the ridge (the right-hand column) and it thins into the
+    // grass's colour toward the outer edge, evenly, with no sheen or shading rising anywhere
+    // between; no style glares.
     const BmpImage atlas = ReadBuiltPicture(2020);
     ASSERT_EQ(atlas.width, 64);
     ASSERT_EQ(atlas.height, 256);
+    const Colour grass = MeanOf(1600, 1609);
+    const auto distance = [](const Colour& a, const Colour& b) {
+        return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+    };
     for (int style = 0; style < 28; ++style) {
         const int bottom = 256 - 8 * style, top = bottom - 8;
         const Colour ridge = ColumnColour(atlas, 63, top, bottom);
         const Colour edge = ColumnColour(atlas, 0, top, bottom);
-        EXPECT_LT(edge.Light(), ridge.Light() - 15.0) << "style " << style << " keeps its light to the edge";
-        if (ridge.Saturation() > 0.2)
-            EXPECT_LT(edge.Saturation(), ridge.Saturation())
-                << "style " << style << " keeps its colour to the edge";
+        EXPECT_LT(distance(edge, grass), 0.5 * distance(ridge, grass))
+            << "style " << style << " keeps its colour to the edge";
         EXPECT_LE(ridge.Light(), 205.0) << "style " << style << " glares";
-        for (int x = 1; x < 63; ++x)
-            EXPECT_LE(ColumnColour(atlas, x, top, bottom).Light(), ridge.Light() + 2.0)
-                << "style " << style << " shines at column " << x;
-        for (int x = 1; x < 64; ++x)
-            EXPECT_GE(ColumnColour(atlas, x, top, bottom).Light() + 1.0,
-                      ColumnColour(atlas, x - 1, top, bottom).Light())
-                << "style " << style << " is banded at column " << x;
+        for (int x = 1; x < 63; ++x) {
+            const double light = ColumnColour(atlas, x, top, bottom).Light();
+            EXPECT_LE(light, std::max(ridge.Light(), edge.Light()) + 2.0)
+                << "style " << style << " shines at " << x;
+            EXPECT_GE(light, std::min(ridge.Light(), edge.Light()) - 2.0)
+                << "style " << style << " is shaded at " << x;
+        }
     }
 }
 
