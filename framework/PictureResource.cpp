@@ -249,18 +249,18 @@ bool PictureResource::LoadWith(uint32_t kind, uint32_t number, int32_t detail, i
     // loaded again at the next texture level.
     if (gRenderer && gRenderer->IsTextureMemoryShort())
         return true;
-    TextureCache& cache = GetTextureCache();
-    if ((record_ = cache.FindAndRetain(kind, number)) != nullptr)
-        return true;
-    if (KeyHeld(number))
-        return false;
-
     float tint[3] = {1.0f, 1.0f, 1.0f};
     int32_t reduction = 0;
     if (gRenderer) {
         gRenderer->GetColorScale(tint);
         reduction = static_cast<int32_t>(gRenderer->GetTextureLevel());
     }
+    // Only a copy made in the same light will do: the night darkens the pictures as they load.
+    TextureCache& cache = GetTextureCache();
+    if ((record_ = cache.FindAndRetain(kind, number, tint)) != nullptr)
+        return true;
+    if (KeyHeld(number))
+        return false;
     BitmapLoad load;
     if (!LoadBmpTexture(true, kind, number, detail, reduction, tint, keepWhite, load))
         return false;

@@ -43,6 +43,19 @@ TextureRecord* TextureCache::FindAndRetain(uint32_t kind, uint32_t number)
     return nullptr;
 }
 
+TextureRecord* TextureCache::FindAndRetain(uint32_t kind, uint32_t number, const float tint[3])
+{
+    for (int i = 0; i < records_.Count(); ++i) {
+        TextureRecord* record = At(i);
+        if (record->kind == kind && record->number == number && record->tint[0] == tint[0] &&
+            record->tint[1] == tint[1] && record->tint[2] == tint[2]) {
+            ++record->useCount;
+            return record;
+        }
+    }
+    return nullptr;
+}
+
 TextureRecord* TextureCache::AddRecord(uint32_t kind, uint32_t number, std::unique_ptr<PixelBlock> surface,
                                        std::unique_ptr<platform::Texture> texture)
 {

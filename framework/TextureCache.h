@@ -50,6 +50,9 @@ class TextureCache : public RootObject {
 
     // The first record of that kind and number with one more user, or null.
     TextureRecord* FindAndRetain(uint32_t kind, uint32_t number);
+    // The same, of a record loaded under that tint: a picture held from a load in another light
+    // (a day battle's, when the night's is loaded) is not the one asked for.
+    TextureRecord* FindAndRetain(uint32_t kind, uint32_t number, const float tint[3]);
     // A new record with one user; takes the pixels.
     TextureRecord* AddRecord(uint32_t kind, uint32_t number, std::unique_ptr<PixelBlock> surface,
                              std::unique_ptr<platform::Texture> texture);

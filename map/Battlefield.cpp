@@ -6,6 +6,8 @@
 #include "battle/GameContext.h"
 #include "battle/Operation.h"
 #include "framework/Application.h"
+#include "framework/Random.h"
+#include "map/MapSeed.h"
 #include "map/SightCache.h"
 
 namespace {
@@ -204,10 +206,15 @@ void Battlefield::BuildTerrain()
 
 void Battlefield::FinishTerrain()
 {
+    // The woods and the decoration tables are the map's own: drawn from its seed, with the game's
+    // generator put back exactly as it was.
+    const uint32_t kept = gRandom.State();
+    gRandom.Seed(cells_.IsEmpty() ? 0u : MapSeed(*this));
     PlaceFeatures();
     BuildTreeLayers();
     BuildBlockTreeTops();
     BuildDecorationTables();
+    gRandom.Seed(kept);
     ComputeEdgeMinima();
 }
 

@@ -8,6 +8,7 @@
 #include "battle/GameContext.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "map/MapSeed.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -75,6 +76,15 @@ void Battlefield::SetDecorationSlot(int32_t cellX, int32_t cellY, int32_t k, con
         cell.state = slot.kindAndVariant;
     else
         b[6] = slot.kindAndVariant;
+}
+
+void ChooseMapDecorations(Battlefield& map)
+{
+    // Apart from the trees' draws, so that the ground's scatter does not echo their places.
+    RandomStream random(MapSeed(map) ^ 0x5EEDDECAu);
+    for (int32_t x = 0; x < map.Width(); ++x)
+        for (int32_t y = 0; y < map.Height(); ++y)
+            map.ChooseBlockDecoration(x, y, random);
 }
 
 void Battlefield::ChooseBlockDecoration(int32_t cellX, int32_t cellY, RandomStream& random)

@@ -12,6 +12,7 @@
 #include "framework/Random.h"
 #include "framework/TextureCache.h"
 #include "map/Battlefield.h"
+#include "map/MapSeed.h"
 #include "map/MapStructure.h"
 #include "map/TerrainFeature.h"
 #include "render/Renderer.h"
@@ -262,7 +263,11 @@ bool Battlefield::TintForSeason(PictureResource*& texture, int32_t kind)
     // its own, one for each ground condition, which no picture file has.
     const uint32_t number = texture->Number() | 0x40000000u | static_cast<uint32_t>(condition) << 24;
     TextureCache& cache = GetTextureCache();
-    TextureRecord* held = cache.FindAndRetain(kPictureKindTexture, number);
+    // The copy is of the picture as this light loaded it, and is kept under the same tint.
+    float tint[3] = {1.0f, 1.0f, 1.0f};
+    if (gRenderer)
+        gRenderer->GetColorScale(tint);
+    TextureRecord* held = cache.FindAndRetain(kPictureKindTexture, number, tint);
     if (!held) {
         auto copy = std::make_unique<platform::Texture>();
         if (!copy->Create(source->Width(), source->Height()))
@@ -280,6 +285,7 @@ bool Battlefield::TintForSeason(PictureResource*& texture, int32_t kind)
         }
         copy->Unlock();
         held = cache.AddRecord(kPictureKindTexture, number, nullptr, std::move(copy));
+        std::copy(tint, tint + 3, held->tint);
     }
     // The picture takes its own hold on the copy before this one is let go.
     auto* tinted = new PictureResource;
@@ -342,11 +348,11 @@ void Battlefield::LoadGraphics()
     if (gGameContext)
         gGameContext->StepWaitIndicator();
 
-    // Decorations of every cell, chosen afresh for the look only, and every variant of the
-    // scattered debris.
+    // Decorations of every cell, and every variant of the scattered debris.
+    if (!cells_.IsEmpty())
+        ChooseMapDecorations(*this);
     for (int32_t x = 0; x < width_ && !cells_.IsEmpty(); ++x) {
         for (int32_t y = 0; y < height_; ++y) {
-            ChooseBlockDecoration(x, y, gPresentationRandom);
             for (int32_t k = 0; k < kDecorationSlotCount; ++k) {
                 const DecorationSlot slot = DecorationSlotAt(x, y, k);
                 if (slot.IsEmpty())
@@ -401,6 +407,9 @@ void Battlefield::LoadGraphics()
         }
     }
 
+    // The soldiers' faces, shadow and small arms: without them every man would hold a bare slab.
+    LoadSoldierTextures();
+
     lineAtlas_ = gApplication->NewPictureVariant1(kLineAtlas);
     keep(lineAtlas_);
     for (int k = 0; k < 2; ++k) {
@@ -442,6 +451,7 @@ void Battlefield::FreeGraphics()
         DeleteAndNull(texture);
     for (PictureResource*& texture : groundMarkTextures_)
         DeleteAndNull(texture);
+    FreeSoldierTextures();
     for (PointerList* list : {structures_, structuresAtTurnStart_})
         for (int32_t i = 0; list && i < list->Count(); ++i)
             static_cast<MapStructure*>(list->GetAt(i))->FreeGraphics();

@@ -9,6 +9,7 @@
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
 #include "map/MapMark.h"
+#include "map/MapSeed.h"
 #include "map/MapStructure.h"
 #include "map/NamedPoint.h"
 #include "map/Wind.h"
@@ -278,6 +279,30 @@ bool Battlefield::ReadLists(FileStream& in)
         }
     }
     return !in.HasError();
+}
+
+uint32_t MapSeed(Battlefield& map)
+{
+    // FNV-1a over the bytes Write keeps of the cells, in its order, so that a map read back from a
+    // save gives the number its first build gave.
+    uint32_t hash = 2166136261u;
+    const auto take = [&hash](uint32_t byte) {
+        hash ^= byte & 0xFFu;
+        hash *= 16777619u;
+    };
+    for (const int32_t size : {map.Width(), map.Height()}) {
+        take(static_cast<uint32_t>(size));
+        take(static_cast<uint32_t>(size) >> 8);
+    }
+    for (int32_t x = map.Width() - 1; x >= 0; --x) {
+        for (int32_t y = map.Height() - 1; y >= 0; --y) {
+            const CellRecord& cell = map.Cell(x, y);
+            take(static_cast<uint8_t>(ElevationByte(map.Elevation(x, y), map.HeightUnit())));
+            take(cell.storedTerrainCode == 40 ? 37 : cell.storedTerrainCode);
+            take(cell.storedSecondCode);
+        }
+    }
+    return hash;
 }
 
 void Battlefield::Write(FileStream& out)

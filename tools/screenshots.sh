@@ -688,14 +688,15 @@ british_battles() {
 
 # The look-book: the same fixed views of every shipped battle at 1024 x 768, to judge the art by
 # and to compare one build's pictures with another's. For each battle, with the Axis against the
-# computer: the opening view; the overview from the highest view level; the first squad close up
-# at view level 2; its surroundings at levels 4 and 6 (the village, woods and fields round the
-# set-up); the side's first vehicle at level 3 (none where the side has none); then GO twice
+# computer: the opening view; the overview from the highest view level; the first squad at view
+# level 2 with its command tapes, and close up at level 1 (the men's faces and weapons); its
+# surroundings at levels 4 and 6 (the village, woods and fields round the set-up); the side's
+# first vehicle at level 3 and close up at level 1 (none where the side has none); then GO twice
 # and, some seconds into a minute's replay, the firefight at levels 3 and 5: the first minute's, or
 # a later one's where the battle's fighting takes longer to meet (each earlier replay cut short by
-# DONE and its orders ended by GO). The names are the battle's, then the view's. Those replays
-# seldom catch a burst or a burning vehicle close enough to see, so a firefight close up taken at a
-# chosen moment follows (lookbook_firefight).
+# DONE and its orders ended by GO). The names are the battle's, then the view's; the night
+# battles' names say so. Those replays seldom catch a burst or a burning vehicle close enough to
+# see, so a firefight close up taken at a chosen moment follows (lookbook_firefight).
 # LOOKBOOK_BATTLES picks some of the battles by name (the file's, spaces as underscores:
 # "Brennet_Crossroads Wessel_Crossing"; every shipped battle when unset); LOOKBOOK_REPLAY_WAIT the
 # seconds of replay before the firefight shots; LOOKBOOK_MINUTES the minute shown (by battle
@@ -730,6 +731,8 @@ lookbook_battle() {
     xdotool key plus
     xdotool key 2
     shoot "$name-3-squad-level-2" 3
+    xdotool key 1
+    shoot "$name-3-squad-close-level-1" 3
     xdotool key 4
     shoot "$name-4-surroundings-level-4" 3
     xdotool key 6
@@ -739,6 +742,8 @@ lookbook_battle() {
         for i in $(seq 3 "$vehicle"); do xdotool key plus; sleep 0.3; done
         xdotool key 3
         shoot "$name-6-vehicle-level-3" 3
+        xdotool key 1
+        shoot "$name-6-vehicle-close-level-1" 3
     else
         echo "$battle: the side has no vehicle on the map at the start" >&2
     fi

@@ -96,6 +96,30 @@ TEST_F(BattlefieldArt, StandingCropIsStrawNotFlowers)
     }
 }
 
+TEST_F(BattlefieldArt, StandingCropIsAScreenOfStalksNotACard)
+{
+    // The wheat's picture is stretched four times as wide as it is high and stood up in crossed
+    // pairs: a row that is mostly drawn reads as a wall of card. Below the ears every row is at
+    // most half drawn, with the field showing through many gaps between its stalks.
+    for (uint32_t n : {2110u, 2111u}) {
+        const BmpImage image = ReadBuiltPicture(n);
+        for (int y = image.height / 4; y < image.height; ++y) {
+            int drawn = 0, gaps = 0;
+            bool inGap = false, seenStalk = false;
+            for (int x = 0; x < image.width; ++x) {
+                const bool clear = SeeThrough(image.At(x, y));
+                drawn += !clear;
+                if (clear && seenStalk && !inGap)
+                    ++gaps;
+                inGap = clear;
+                seenStalk |= !clear;
+            }
+            EXPECT_LE(drawn, image.width / 2) << n << " row " << y;
+            EXPECT_GE(gaps, 5) << n << " row " << y;
+        }
+    }
+}
+
 TEST_F(BattlefieldArt, RipeWheatFieldsAreWheatInside)
 {
     // Tile 34 is the whole cell of ripe wheat, the inside of every summer field: it covers the
@@ -111,6 +135,22 @@ TEST_F(BattlefieldArt, RipeWheatFieldsAreWheatInside)
     EXPECT_NEAR(field.g, edge.g, 6.0);
     EXPECT_NEAR(field.b, edge.b, 6.0);
     EXPECT_GT(field.r, field.b + 40) << "ripe wheat is gold";
+}
+
+TEST_F(BattlefieldArt, WinterWoodsHaveAWholeFloor)
+{
+    // Tile 53 is the inside of every wood in winter: it covers its cell, so the snow beneath shows
+    // through nowhere, in the colours of the winter wood's edge tiles.
+    const BmpImage inside = ReadBuiltPicture(3053);
+    int holes = 0;
+    for (int y = 0; y < inside.height; ++y)
+        for (int x = 0; x < inside.width; ++x)
+            holes += SeeThrough(inside.At(x, y));
+    EXPECT_EQ(holes, 0);
+    const Colour floor = Mean(inside), edge = MeanOf(3054, 3058);
+    EXPECT_NEAR(floor.r, edge.r, 8.0);
+    EXPECT_NEAR(floor.g, edge.g, 8.0);
+    EXPECT_NEAR(floor.b, edge.b, 8.0);
 }
 
 TEST_F(BattlefieldArt, DistantGroundRunsOnFromTheMapsGround)
@@ -411,3 +451,77 @@ TEST_F(BattlefieldArt, TracerGlowsOnEverySideOfItsStreak)
 }
 
 } // namespace
+
+namespace {
+
+Colour ColumnColour(const BmpImage& image, int x, int top, int bottom)
+{
+    Colour sum;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t rgb = image.At(x, y);
+        sum.r += rgb >> 16 & 0xFF;
+        sum.g += rgb >> 8 & 0xFF;
+        sum.b += rgb & 0xFF;
+    }
+    const double n = bottom - top;
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+} // namespace
+
+TEST_F(BattlefieldArt, TapesAreMarkingsOnTheGroundNotTubes)
+{
+    // The tapes are drawn opaque: each style's band must carry the look across its width in colour
+    // alone. Its own colour lies along the ridge (the right-hand column) and it thins into the
+    // grass's colour toward the outer edge, evenly, with no sheen or shading rising anywhere
+    // between; no style glares.
+    const BmpImage atlas = ReadBuiltPicture(2020);
+    ASSERT_EQ(atlas.width, 64);
+    ASSERT_EQ(atlas.height, 256);
+    const Colour grass = MeanOf(1600, 1609);
+    const auto distance = [](const Colour& a, const Colour& b) {
+        return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+    };
+    for (int style = 0; style < 28; ++style) {
+        const int bottom = 256 - 8 * style, top = bottom - 8;
+        const Colour ridge = ColumnColour(atlas, 63, top, bottom);
+        const Colour edge = ColumnColour(atlas, 0, top, bottom);
+        EXPECT_LT(distance(edge, grass), 0.5 * distance(ridge, grass))
+            << "style " << style << " keeps its colour to the edge";
+        EXPECT_LE(ridge.Light(), 205.0) << "style " << style << " glares";
+        for (int x = 1; x < 63; ++x) {
+            const double light = ColumnColour(atlas, x, top, bottom).Light();
+            EXPECT_LE(light, std::max(ridge.Light(), edge.Light()) + 2.0)
+                << "style " << style << " shines at " << x;
+            EXPECT_GE(light, std::min(ridge.Light(), edge.Light()) - 2.0)
+                << "style " << style << " is shaded at " << x;
+        }
+    }
+}
+
+TEST_F(BattlefieldArt, HeldWeaponsShowTheirOutlineNotASlab)
+{
+    // Each small arm's picture is laid along the whole weapon, muzzle at the left: it must be the
+    // weapon's outline with the air round it see-through, and the long arms deepen from a thin
+    // barrel at the muzzle to the stock at the butt.
+    const auto drawnIn = [](const BmpImage& image, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += !SeeThrough(image.At(x, y));
+        return n;
+    };
+    for (uint32_t n = 5201; n <= 5206; ++n) {
+        const BmpImage image = ReadBuiltPicture(n);
+        const int all = image.width * image.height, drawn = drawnIn(image, 0, image.width);
+        EXPECT_GE(all - drawn, all / 3) << n << " is a slab";
+        EXPECT_GE(drawn, all / 8) << n << " is too thin to see";
+    }
+    for (uint32_t n : {5201u, 5203u}) {
+        const BmpImage image = ReadBuiltPicture(n);
+        EXPECT_GT(drawnIn(image, image.width - 8, image.width), 2 * drawnIn(image, 0, 8)) << n;
+    }
+    // Over the stock, every arm shows the second picture: it must not fill the outline in again.
+    const BmpImage sling = ReadBuiltPicture(5200);
+    EXPECT_LE(drawnIn(sling, 0, sling.width), sling.width * sling.height / 6);
+}

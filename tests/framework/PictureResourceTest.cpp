@@ -124,6 +124,27 @@ TEST_F(PictureResourceTest, TextureTakesTheRenderersTintAndMagentaIsSeeThrough)
     EXPECT_FALSE(gRenderer->IsTextureMemoryShort());
 }
 
+TEST_F(PictureResourceTest, APictureHeldFromAnotherLightIsLoadedAgainInThisOne)
+{
+    // A day battle's far country still held when the night's battle loads its own: the night's
+    // copy is darkened, and each light keeps its own copy while both are held.
+    gRenderer = new Renderer;
+    Write(21, 2, 2, 0xFFFFFF);
+    PictureResource day;
+    ASSERT_TRUE(day.Load(2, 21, 0, 0));
+    gRenderer->SetColorScale(0.5f, 0.5f, 0.5f);
+    PictureResource night;
+    ASSERT_TRUE(night.Load(2, 21, 0, 0));
+    EXPECT_NE(night.Record(), day.Record());
+    EXPECT_EQ(Texel(*night.GetTexture(), 0, 0), 0x8000 | 16 << 10 | 16 << 5 | 16);
+    EXPECT_EQ(Texel(*day.GetTexture(), 0, 0), 0x8000 | 31 << 10 | 31 << 5 | 31);
+    // A second load in the night's light shares the night's copy.
+    PictureResource again;
+    ASSERT_TRUE(again.Load(2, 21, 0, 0));
+    EXPECT_EQ(again.Record(), night.Record());
+    EXPECT_EQ(GetTextureCache().Count(), 2);
+}
+
 TEST_F(PictureResourceTest, AMissingOrBrokenBitmapFailsThatPictureOnly)
 {
     gRenderer = new Renderer;

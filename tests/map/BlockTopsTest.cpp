@@ -293,7 +293,8 @@ TEST_F(BlockTopsTest, AFireStartedInAHiddenBlockIsDrawnUntilTheRewindPutsItOut)
     // Looking along x from just past block (2, 2)'s far edge, its ground below the view's bottom
     // edge: the block is out of view until a fire in its far column raises its box, then the
     // flames rising into the view are drawn with the smoke over them; the rewind to the turn's
-    // start puts the fire out and takes the block out of view again.
+    // start puts the fire out and takes the block out of view again. The fire burns in the far
+    // column's last cell, where the flames' places (the map's own) rise into all three views.
     game().SetOption(kOptionSmokeGraphics, 2);
     const struct {
         int level;
@@ -304,13 +305,13 @@ TEST_F(BlockTopsTest, AFireStartedInAHiddenBlockIsDrawnUntilTheRewindPutsItOut)
         UseMap(40, 40, [](int, int) { return 10.0f; });
         map().LoadEffectTextures();
         map().SaveTurnStartState();
-        Look(row.cameraX, 210.0f, 0.0f, row.level);
+        Look(row.cameraX, 230.0f, 0.0f, row.level);
         Frame();
         EXPECT_EQ(Class(2, 2), 0) << "level " << row.level;
         EXPECT_EQ(FlameCalls() + SmokeCalls(), 0) << "level " << row.level;
 
-        map().ImpactAt(230.0f, 210.0f, true, false);
-        ASSERT_NE(map().CellEffectLevel(11, 10), 0);
+        map().ImpactAt(230.0f, 230.0f, true, false);
+        ASSERT_NE(map().CellEffectLevel(11, 11), 0);
         Frame();
         EXPECT_FALSE(BoxSeen(2, 2, 10.0f, 10.0f)) << "the block's ground is still out at level " << row.level;
         EXPECT_GT(map().BlockTop().At<float>(2, 2), 10.0f) << "level " << row.level;
@@ -319,7 +320,7 @@ TEST_F(BlockTopsTest, AFireStartedInAHiddenBlockIsDrawnUntilTheRewindPutsItOut)
         EXPECT_EQ(SmokeCalls() > 0, row.smoke) << "level " << row.level;
 
         map().RestoreTurnStartState(nullptr);
-        ASSERT_EQ(map().CellEffectLevel(11, 10), 0);
+        ASSERT_EQ(map().CellEffectLevel(11, 11), 0);
         Frame();
         EXPECT_FLOAT_EQ(map().BlockTop().At<float>(2, 2), 10.0f) << "level " << row.level;
         EXPECT_EQ(Class(2, 2), 0) << "level " << row.level;

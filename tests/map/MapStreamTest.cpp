@@ -3,6 +3,7 @@
 #include "battle/Operation.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "MapFixture.h"
 #include "MapStreamFixture.h"
@@ -11,8 +12,10 @@
 #include "framework/Random.h"
 #include "map/GroundMark.h"
 #include "map/MapMark.h"
+#include "map/MapSeed.h"
 #include "map/MapStructure.h"
 #include "map/NamedPoint.h"
+#include "map/TreeItem.h"
 
 namespace {
 
@@ -354,4 +357,74 @@ TEST(MapStream, WhoseMapItIsDecidesItsDerivedTerrainNotWhichMapIsCurrent)
         }
     }
     gOperation = nullptr;
+}
+
+namespace {
+
+// Woods of every kind, marsh and open ground over a slope, 8 x 7 cells.
+std::unique_ptr<Battlefield> WoodedMap()
+{
+    CellSource source;
+    source.elevation = [](int x, int y) { return static_cast<float>(x + 2 * y); };
+    source.code = [](int x, int y) {
+        static const int kCodes[] = {20, 21, 22, 30, 31, 32, 19, 0, 23};
+        return kCodes[(x * 3 + y) % 9];
+    };
+    return BuildMap(8, 7, source);
+}
+
+std::string TreesOf(const Battlefield& map)
+{
+    std::string s;
+    for (int k = 0; k < map.FeatureItems()->Count(); ++k) {
+        const auto* f = static_cast<const TreeItem*>(map.FeatureItems()->GetAt(k));
+        s += std::to_string(f->x) + "," + std::to_string(f->y) + "," + std::to_string(f->size) + "," +
+             std::to_string(f->yaw) + "," + std::to_string(f->variant) + "," + std::to_string(f->mirrored) +
+             ";";
+    }
+    return s;
+}
+
+std::string DecorationsOf(const Battlefield& map)
+{
+    std::string s;
+    for (int x = 0; x < map.Width(); ++x)
+        for (int y = 0; y < map.Height(); ++y)
+            for (int k = 0; k < kDecorationSlotCount; ++k) {
+                const DecorationSlot d = map.DecorationSlotAt(x, y, k);
+                s += std::to_string(d.kindAndVariant) + "," + std::to_string(d.xOffset) + "," +
+                     std::to_string(d.yOffset) + "," + std::to_string(d.heading) + ";";
+            }
+    return s;
+}
+
+} // namespace
+
+// A saved battle read back, with the game's generators wherever the battle left them, shows the
+// trees, bushes and ground decorations the player saw before saving.
+TEST(MapStream, ReadBackMapStandsItsTreesAndDecorationsWhereTheyStood)
+{
+    SeedRandom(kSeed);
+    auto saved = WoodedMap();
+    ChooseMapDecorations(*saved);
+    const std::string trees = TreesOf(*saved);
+    ASSERT_GT(saved->FeatureItems()->Count(), 60);
+    const Bytes bytes = WrittenBytes(*saved);
+    ASSERT_FALSE(bytes.empty());
+
+    for (const uint32_t later : {1u, 777u, 0xC0FFEEu}) {
+        SeedRandom(later);
+        gPresentationRandom.Seed(later * 3u);
+        auto loaded = MapFromBytes(bytes);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(TreesOf(*loaded), trees) << later;
+        ChooseMapDecorations(*loaded);
+        EXPECT_EQ(DecorationsOf(*loaded), DecorationsOf(*saved)) << later;
+    }
+
+    // Another map stands its trees otherwise.
+    CellSource other;
+    other.elevation = [](int x, int y) { return static_cast<float>(2 * x + y); };
+    other.code = [](int x, int y) { return (x + y) % 2 == 0 ? 22 : 21; };
+    EXPECT_NE(TreesOf(*BuildMap(8, 7, other)), trees);
 }

@@ -240,7 +240,7 @@ TEST(TerrainBuild, StructureCodeOnASlopeLevelsItsCorners)
     EXPECT_EQ(map->Cell(1, 0).storedTerrainCode, 0);
 }
 
-TEST(TerrainBuild, FeaturePassRepeatsWithTheSameSeed)
+TEST(TerrainBuild, FeaturePassRepeatsForTheSameMap)
 {
     SeedRandom(1234);
     auto first = BuildMap(6, 6, WoodedSource());
@@ -273,9 +273,16 @@ TEST(TerrainBuild, FeaturePassRepeatsWithTheSameSeed)
         }
     }
 
+    // The map alone chooses them: the game's generator neither moves them nor is moved by them.
     SeedRandom(99);
-    auto other = BuildMap(6, 6, WoodedSource());
-    EXPECT_NE(Items(*other), items);
+    auto again = BuildMap(6, 6, WoodedSource(), false);
+    const uint32_t beforeFeatures = gRandom.State();
+    again->FinishTerrain();
+    EXPECT_EQ(gRandom.State(), beforeFeatures);
+    EXPECT_EQ(Items(*again), items);
+    CellSource shifted = WoodedSource();
+    shifted.elevation = [](int x, int y) { return static_cast<float>(x + 2 * y + 3); };
+    EXPECT_NE(Items(*BuildMap(6, 6, shifted)), items);
 }
 
 TEST(TerrainBuild, DecorationTables)

@@ -51,6 +51,18 @@ TEST_F(TerrainGraphicsTest, AUnitIconIsLoadedOnce)
     EXPECT_EQ(map().UnitIconPicture(Battlefield::kUnitPictureSlots), nullptr);
 }
 
+TEST_F(TerrainGraphicsTest, TheMapsGraphicsBringTheSoldiersPictures)
+{
+    // The men's small arms, faces and shadow come with the map's graphics and go with them.
+    map().LoadGraphics();
+    for (uint32_t n = 0; n <= 6; ++n)
+        EXPECT_NE(map().WeaponTexture(n), nullptr) << "small-arm picture " << n;
+    EXPECT_NE(map().FaceTexture(0), nullptr);
+    EXPECT_NE(map().ShadowTexture(), nullptr);
+    map().FreeGraphics();
+    EXPECT_EQ(map().WeaponTexture(0), nullptr);
+}
+
 TEST_F(TerrainGraphicsTest, TileNumbersByCodeSeasonAndGround)
 {
     const struct {
