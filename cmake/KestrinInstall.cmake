@@ -82,6 +82,7 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION share/icons)
 install(FILES ${KESTRIN_METAINFO} DESTINATION share/metainfo)
 install(FILES ${KESTRIN_MANUAL} DESTINATION share/man/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${KESTRIN_CHANGELOG} DESTINATION share/doc/kestrin)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/lintian-overrides DESTINATION share/lintian/overrides RENAME kestrin)
 
 # The Debian package. The shared libraries' packages (SDL2, SDL2_ttf, OpenAL Soft, the C++ runtime)
 # are found from the program by dpkg-shlibdeps; the fonts it opens at run time are named here.
