@@ -244,8 +244,10 @@ class Application : public RootObject {
 
     // Files (ApplicationFiles.cpp). Content is read from the program folder; everything the game
     // writes goes to the user's data folder. Each opener answers null when the file cannot be
-    // opened or made, and leaves nothing open.
-    static FileStream* OpenFileForReading(const FileReference& reference, uint32_t mode);
+    // opened or made, and leaves nothing open. damaged, when given, tells a file that is there but
+    // was refused for what it holds (a sealed file whose seal fails) from one that cannot be read.
+    static FileStream* OpenFileForReading(const FileReference& reference, uint32_t mode,
+                                          bool* damaged = nullptr);
     // A file of the user's data folder (the preferences): an existing one for reading (mode 0),
     // else a new one replacing any old (mode 1).
     static FileStream* OpenProgramFile(const char* name, bool mustExist);

@@ -33,14 +33,19 @@ std::string TypeExtension(const char* typeCode)
     return extension;
 }
 
-// Opens a stream on a path, or answers null with nothing left open.
-FileStream* OpenStream(const fs::path& path, bool forWriting, uint32_t mode)
+// Opens a stream on a path, or answers null with nothing left open; damaged tells whether the
+// file was refused for its seal.
+FileStream* OpenStream(const fs::path& path, bool forWriting, uint32_t mode, bool* damaged = nullptr)
 {
+    if (damaged)
+        *damaged = false;
     PString255 text;
     if (!PathToPString(path, text))
         return nullptr;
     auto* stream = new FileStream;
     if (!stream->OpenPath(text.CString(), forWriting, mode)) {
+        if (damaged)
+            *damaged = stream->SealBroken();
         DeleteAndNull(stream);
         return nullptr;
     }
@@ -94,9 +99,9 @@ void ListFolder(const fs::path& folder, const char* typeCode, ObjectList& list)
 
 } // namespace
 
-FileStream* Application::OpenFileForReading(const FileReference& reference, uint32_t mode)
+FileStream* Application::OpenFileForReading(const FileReference& reference, uint32_t mode, bool* damaged)
 {
-    return OpenStream(reference.path.CString(), false, mode);
+    return OpenStream(reference.path.CString(), false, mode, damaged);
 }
 
 FileStream* Application::OpenProgramFile(const char* name, bool mustExist)

@@ -5,12 +5,15 @@
 #include "framework/PString.h"
 #include "framework/RootObject.h"
 
+class SealCrc;
+
 // The one way data files are read and written: one 16,384-byte buffer, every number big-endian,
 // and an open mode that decides what happens to the file when the stream is attached and when it
 // is closed:
 //   0 plain; 1 plain, synced to disk; 2 and 8 a temporary file, deleted at close;
-//   3 compressed input, read through a decoded temporary copy; 5 the same with a raw head;
-//   4 written plain, compressed at close; 6 the same with a raw head;
+//   3 compressed input, read through a decoded temporary copy; 5 the same with a raw head, and a
+//     file that carries a seal (framework/FileSeal.h) is refused at attach when the seal fails;
+//   4 written plain, compressed at close; 6 the same with a raw head, sealed after the code;
 //   7 a received compressed file already turned into a decoded copy (ConvertToDecodedTemp);
 //   9 an e-mail turn file, unarmoured and decoded into a temporary copy;
 //   10 written plain, compressed and armoured for e-mail at close.
@@ -20,6 +23,7 @@
 class FileStream : public RootObject {
   public:
     static constexpr int kBufferSize = 16384;
+    static constexpr uint64_t kWholeFile = ~uint64_t{0};
 
     FileStream();
     ~FileStream() override;
@@ -28,7 +32,7 @@ class FileStream : public RootObject {
 
     // Takes an open file descriptor (the stream owns it from now on) and the path it belongs
     // to; modes 3, 5 and 9 decode at once. False when the handle is bad, the path too long, a
-    // temporary file cannot be made, or (mode 9) the armour is refused.
+    // temporary file cannot be made, (mode 9) the armour is refused or (mode 5) the seal fails.
     bool Open(int handle, const char* path, uint32_t mode) { return Attach(handle, path, mode); }
     bool Attach(int handle, const char* path, uint32_t mode);
     // Opens the file at path for reading, or starts saving it (see above), then attaches.
@@ -46,6 +50,8 @@ class FileStream : public RootObject {
     uint32_t Mode() const { return mode_; }
     // The CRC of the last e-mail text this stream accepted (mode 9).
     uint32_t LastEmailCrc() const { return lastEmailCrc_; }
+    // The file carried a seal that did not match its bytes: it was changed after it was written.
+    bool SealBroken() const { return sealBroken_; }
 
     // Compresses what was written so far into the file at the path and reads it from the start
     // (before a file is sent). Mode 4 becomes 0, every other mode 2.
@@ -92,16 +98,19 @@ class FileStream : public RootObject {
     // folder), exclusively, and makes it the temporary file.
     bool CreateJunkTempFile(const std::string& folder);
     // Decodes (decode) or unarmours the current file into a temporary copy that becomes the
-    // current file; the stream reads it from the start.
-    bool DecodeToTempFile(bool decode, bool rawHead);
+    // current file; the stream reads it from the start. Decoding takes only the first codedSize
+    // bytes of the file (what comes before a seal).
+    bool DecodeToTempFile(bool decode, bool rawHead, uint64_t codedSize = kWholeFile);
     // Replaces the file at the path with the compressed (compress) or armoured form of the
     // current file, synced and renamed over it, then reads that from the start.
     bool RewriteEncoded(bool compress, bool rawHead);
 
     // The coding steps: each reads the current file from its start and writes the temporary
-    // file. False when a read or write fails, or (unarmouring) the text is not accepted.
-    bool SplayEncode(bool rawHead);
-    bool SplayDecode(bool rawHead);
+    // file. False when a read or write fails, or (unarmouring) the text is not accepted. The
+    // encoder adds what it writes to seal when one is given; the decoder reads at most codedSize
+    // bytes.
+    bool SplayEncode(bool rawHead, SealCrc* seal = nullptr);
+    bool SplayDecode(bool rawHead, uint64_t codedSize = kWholeFile);
     bool ArmourForEmail();
     bool UnarmourFromEmail();
 
@@ -110,8 +119,11 @@ class FileStream : public RootObject {
     bool Reset(const char* path, uint32_t mode);
     // Reads until the buffer holds n bytes or the file ends: the count, -1 on failure.
     int32_t FillBlock(int32_t n);
-    // The save at close of modes 4, 6 and 10: code beside the target, sync, rename over it.
-    bool FinishEncoded(bool rawHead, bool armour);
+    // The save at close of modes 4, 6 and 10: code beside the target (sealed, or armoured),
+    // sync, rename over it.
+    bool FinishEncoded(bool rawHead, bool armour, bool seal);
+    // Mode 5 at attach: refuses a file whose seal fails and decodes the rest without the seal.
+    bool DecodeSealed();
     // Moves the finished temporary file over the path.
     bool CommitTemp();
     void DiscardTemp();
@@ -137,4 +149,5 @@ class FileStream : public RootObject {
     int32_t writeEnd_ = 0; // end of the pending bytes
     uint32_t lastEmailCrc_ = 0;
     bool error_ = false;
+    bool sealBroken_ = false;
 };

@@ -1,4 +1,7 @@
 // Whole-file splay coding of the current file into the temporary file.
+#include <algorithm>
+
+#include "framework/FileSeal.h"
 #include "framework/FileStream.h"
 #include "framework/PosixFile.h"
 #include "framework/SplayCoder.h"
@@ -7,6 +10,19 @@ namespace {
 bool WriteToDescriptor(void* context, const uint8_t* bytes, size_t count)
 {
     return WriteAllToFile(*static_cast<const int*>(context), bytes, count);
+}
+
+// The encoder's output on its way to the file, counted into the seal that will follow it.
+struct SealingSink {
+    int fd;
+    SealCrc* seal;
+};
+
+bool WriteAndSeal(void* context, const uint8_t* bytes, size_t count)
+{
+    auto* sink = static_cast<SealingSink*>(context);
+    sink->seal->Add(bytes, count);
+    return WriteAllToFile(sink->fd, bytes, count);
 }
 } // namespace
 
@@ -26,13 +42,15 @@ int32_t FileStream::FillBlock(int32_t n)
     return readEnd_;
 }
 
-bool FileStream::SplayEncode(bool rawHead)
+bool FileStream::SplayEncode(bool rawHead, SealCrc* seal)
 {
     // Coding a file that could not be rewound would replace it with a part of itself.
     Rewind();
     if (error_ || tempHandle_ < 0)
         return false;
-    SplayEncoder encoder(WriteToDescriptor, &tempHandle_);
+    SealingSink sealing{tempHandle_, seal};
+    SplayEncoder encoder(seal ? WriteAndSeal : WriteToDescriptor,
+                         seal ? static_cast<void*>(&sealing) : static_cast<void*>(&tempHandle_));
     encoder.Begin(rawHead);
     bool ok = true;
     for (;;) {
@@ -50,7 +68,7 @@ bool FileStream::SplayEncode(bool rawHead)
     return ok && encoder.Finish();
 }
 
-bool FileStream::SplayDecode(bool rawHead)
+bool FileStream::SplayDecode(bool rawHead, uint64_t codedSize)
 {
     Rewind();
     if (error_ || tempHandle_ < 0)
@@ -58,8 +76,12 @@ bool FileStream::SplayDecode(bool rawHead)
     SplayDecoder decoder(WriteToDescriptor, &tempHandle_);
     decoder.Begin(rawHead);
     bool ok = true;
+    uint64_t left = codedSize;
     while (!decoder.Ended()) {
-        const int32_t got = FillBlock(kBufferSize);
+        const int32_t got =
+            left == 0 ? 0 : FillBlock(static_cast<int32_t>(std::min<uint64_t>(kBufferSize, left)));
+        if (got > 0)
+            left -= static_cast<uint64_t>(got);
         if (got <= 0) {
             // A code that stops without its end symbol is decoded as far as it goes; the
             // readers of the copy find it short.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "framework/Application.h"
+#include "framework/FileSeal.h"
 #include "framework/FileStream.h"
 #include "framework/Folders.h"
 #include "framework/PosixFile.h"
@@ -35,6 +36,7 @@ bool FileStream::Reset(const char* path, uint32_t mode)
     currentJunkPath_.clear();
     readPos_ = readEnd_ = writeEnd_ = 0;
     error_ = false;
+    sealBroken_ = false;
     path_.Clear();
     // A cut path would name another file, which the modes rename over or delete.
     if (mode > 10 || (path && std::strlen(path) > 255)) {
@@ -60,9 +62,30 @@ bool FileStream::Attach(int handle, const char* path, uint32_t mode)
     }
     if (mode == 9)
         return DecodeToTempFile(false, false) && DecodeToTempFile(true, false);
+    if (mode == 5)
+        return DecodeSealed();
     if (ReadsCompressedAtAttach(mode))
-        return DecodeToTempFile(true, mode == 5);
+        return DecodeToTempFile(true, false);
     return true;
+}
+
+bool FileStream::DecodeSealed()
+{
+    uint64_t codedSize = 0;
+    switch (CheckFileSeal(handle_, GetSize(), codedSize)) {
+    case SealState::kBroken:
+        // Nothing of a changed file is decoded: its reader would take whatever the change made.
+        sealBroken_ = true;
+        error_ = true;
+        return false;
+    case SealState::kUnreadable:
+        error_ = true;
+        return false;
+    case SealState::kAbsent:
+    case SealState::kIntact:
+        break;
+    }
+    return DecodeToTempFile(true, true, codedSize);
 }
 
 bool FileStream::OpenPath(const char* path, bool forWriting, uint32_t mode)
@@ -169,14 +192,14 @@ bool FileStream::CommitTemp()
     return false;
 }
 
-bool FileStream::DecodeToTempFile(bool decode, bool rawHead)
+bool FileStream::DecodeToTempFile(bool decode, bool rawHead, uint64_t codedSize)
 {
     Flush();
     if (!CreateJunkTempFile(std::string())) {
         error_ = true;
         return false;
     }
-    const bool ok = decode ? SplayDecode(rawHead) : UnarmourFromEmail();
+    const bool ok = decode ? SplayDecode(rawHead, codedSize) : UnarmourFromEmail();
     // The copy becomes the current file even after a refused armour, so that the stream is in
     // a defined state; the caller discards the stream then.
     CloseCurrent();
@@ -211,14 +234,24 @@ bool FileStream::RewriteEncoded(bool compress, bool rawHead)
     return handle_ >= 0;
 }
 
-bool FileStream::FinishEncoded(bool rawHead, bool armour)
+bool FileStream::FinishEncoded(bool rawHead, bool armour, bool seal)
 {
     const std::string folder = Folder();
     if (path_.Length() == 0 || !CreateJunkTempFile(folder))
         return false;
-    if (!SplayEncode(rawHead)) {
+    SealCrc crc;
+    if (!SplayEncode(rawHead, seal ? &crc : nullptr)) {
         DiscardTemp();
         return false;
+    }
+    if (seal && crc.Count() > 0) {
+        // An empty file stays empty: it holds no game to check.
+        uint8_t bytes[kSealSize];
+        MakeSeal(crc, bytes);
+        if (!WriteAllToFile(tempHandle_, bytes, kSealSize)) {
+            DiscardTemp();
+            return false;
+        }
     }
     if (armour) {
         // The code is the armour's input; only the armoured text replaces the target.
@@ -247,7 +280,7 @@ bool FileStream::Close()
     case 4:
     case 6:
     case 10:
-        ok = ok && FinishEncoded(mode_ == 6, mode_ == 10);
+        ok = ok && FinishEncoded(mode_ == 6, mode_ == 10, mode_ == 6);
         break;
     case 1:
         if (!saving_ && ::fsync(handle_) != 0)

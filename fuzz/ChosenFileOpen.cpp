@@ -6,9 +6,10 @@
 //   0  a saved battle, 1 a saved operation, each the first of its list on the selection screen;
 //   2  an e-mail turn file, chosen in the file chooser with the mouse.
 // The game runs in a headless application (no display) and draws every screen the file leads to.
-// Whatever the file holds, the game either refuses it, back at the main screen with no game, or
-// holds a battle or an operation and shows its briefing or battle options; back at the main
-// screen, nothing of that game stays.
+// Whatever the file holds, the game either refuses it, back at the main screen with no game (or
+// still at the list, for a file whose seal refused it before it was read), or holds a battle or an
+// operation and shows its briefing or battle options; back at the main screen, nothing of that
+// game stays.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -180,9 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         game.SetPlayKind(kPlayOneMachine);
         game.SetHumanPlayers(1);
     } else {
-        // Refused: no game, and the main screen with the refusal's alert over it.
+        // Refused: no game, and the main screen or the list with the refusal's alert over it.
         FuzzCheck(game.MainScreen() != nullptr);
         delete game.OpenAlert();
+        if (game.SelectionScreen())
+            game.HandleCommand(kCommandBackToMain);
         FuzzCheck(game.PlayKind() == kPlayOneMachine && game.HumanPlayers() == 1);
     }
     FuzzCheck(gBattle == nullptr && gOperation == nullptr && game.MainScreen() != nullptr);

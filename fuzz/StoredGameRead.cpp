@@ -1,13 +1,15 @@
 // The game state as it is stored and carried, read end to end the way the game reads it. The
 // first byte picks the road, the rest is the bytes as they arrive:
 //   0  a saved game or scenario file: its plain head read alone as the selection list does, then
-//      the whole file through its compression (raw head and coded rest);
+//      the whole file through its seal check and its compression (raw head and coded rest); with
+//      a road byte of 3 or more the bytes are first sealed as a save seals them, so that changes
+//      to sealed seeds pass the check and reach the decoder and the reader too;
 //   1  an e-mail turn file: armour, check sum and compression taken off, then read as the game
 //      takes a turn by e-mail;
 //   2  a network host's upload: the coded state cut into game-state chunks and handed to a
 //      guest that waits for it, then the end message.
 // Whatever arrives, a refused game leaves the game on hand, and an accepted one holds a battle or
-// an operation and writes again to a stored file that reads back.
+// an operation and writes again to a sealed stored file that reads back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "battle/Battle.h"
 #include "battle/Operation.h"
+#include "framework/FileSeal.h"
 #include "framework/FileStream.h"
 #include "framework/Random.h"
 #include "framework/SplayCoder.h"
@@ -27,6 +30,18 @@
 #include "shell/SavedGameSummary.h"
 
 namespace {
+// The bytes followed by the seal a save puts after its code.
+std::vector<uint8_t> SealedCopy(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> bytes(data, data + size);
+    SealCrc crc;
+    crc.Add(data, size);
+    uint8_t seal[kSealSize];
+    MakeSeal(crc, seal);
+    bytes.insert(bytes.end(), seal, seal + kSealSize);
+    return bytes;
+}
+
 constexpr uint32_t kPlainMode = 0;
 constexpr uint32_t kStoredMode = 5;
 constexpr uint32_t kEmailReadMode = 9;
@@ -87,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string input = PrivateFuzzPath("stored-in");
     static const std::string again = PrivateFuzzPath("stored-again");
     const uint8_t road = data[0] % 3;
+    const bool seal = road == 0 && data[0] >= 3;
     ++data;
     --size;
     Game& game = FuzzGame();
@@ -96,8 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool read = false;
     Battle* onHand = nullptr;
     if (road == 0 || road == 1) {
-        if (!WriteFuzzFile(input, data, size))
+        if (seal) {
+            const std::vector<uint8_t> sealed = SealedCopy(data, size);
+            if (!WriteFuzzFile(input, sealed.data(), sealed.size()))
+                return 0;
+        } else if (!WriteFuzzFile(input, data, size)) {
             return 0;
+        }
         if (road == 0) {
             // The selection list reads the plain head alone, from the main screen with no game on
             // hand.
@@ -140,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         std::vector<uint8_t> stored;
         SplayCompress(plain.data(), plain.size(), true, stored);
+        stored = SealedCopy(stored.data(), stored.size());
         FuzzCheck(WriteFuzzFile(again, stored.data(), stored.size()));
         SeedRandom(1);
         FuzzCheck(ReadFile(again, kStoredMode, nullptr));

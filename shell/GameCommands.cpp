@@ -52,9 +52,18 @@ void Game::HandleCommand(int32_t command)
         break;
     case 72: {
         GameSelectionScreen* screen = SelectionScreen();
-        FileStream* file = screen ? screen->OpenSelectedFile(nullptr) : nullptr;
-        if (!file)
+        bool damaged = false;
+        FileStream* file = screen ? screen->OpenSelectedFile(nullptr, &damaged) : nullptr;
+        if (!file) {
+            // A file changed since it was saved is refused before anything of it is read, so the
+            // game on hand and the screen stay as they are.
+            if (damaged) {
+                if (gApplication)
+                    gApplication->Beep();
+                ShowAlert(kAlertDamagedFile);
+            }
             break;
+        }
         // Taken now: a refused file takes the screen away.
         PString255 fileName;
         screen->SelectedFileName(fileName);

@@ -290,14 +290,16 @@ void GameSelectionScreen::MouseDown(int32_t x, int32_t y, bool doubleClick, bool
     UpdateButtons();
 }
 
-FileStream* GameSelectionScreen::OpenSelectedFile(bool* customRow) const
+FileStream* GameSelectionScreen::OpenSelectedFile(bool* customRow, bool* damaged) const
 {
     if (customRow)
         *customRow = list_ == 0 && selected_[0] == 0;
+    if (damaged)
+        *damaged = false;
     const Entry* entry = SelectedEntry();
     if (!entry)
         return nullptr;
-    return Application::OpenFileForReading(*entry->file, 5);
+    return Application::OpenFileForReading(*entry->file, 5, damaged);
 }
 
 void GameSelectionScreen::SelectedFileName(PString& name) const

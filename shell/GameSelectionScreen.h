@@ -30,8 +30,9 @@ class GameSelectionScreen : public Pane {
     void MouseDown(int32_t x, int32_t y, bool doubleClick, bool shift, bool control) override;
     void Draw() override;
     // The highlighted file opened for reading with its plain head, or null: for the custom
-    // battle row (customRow set) and for a selection past the list.
-    FileStream* OpenSelectedFile(bool* customRow) const;
+    // battle row (customRow set), for a selection past the list, and for a file that cannot be
+    // read or (damaged set) whose seal shows it changed since it was written.
+    FileStream* OpenSelectedFile(bool* customRow, bool* damaged = nullptr) const;
     // The highlighted file's name as listed; empty for the custom battle row.
     void SelectedFileName(PString& name) const;
 

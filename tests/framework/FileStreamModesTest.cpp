@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/FileSeal.h"
 #include "framework/FileStream.h"
 #include "framework/Random.h"
 #include "framework/SplayCoder.h"
@@ -75,6 +76,17 @@ Bytes Compressed(const Bytes& data, bool rawHead)
     SplayCompress(data.data(), data.size(), rawHead, code);
     return code;
 }
+
+// A saved game's code followed by its seal (the seal's own form is tested in FileSealTest).
+Bytes Sealed(Bytes code)
+{
+    SealCrc crc;
+    crc.Add(code.data(), code.size());
+    uint8_t seal[kSealSize];
+    MakeSeal(crc, seal);
+    code.insert(code.end(), seal, seal + kSealSize);
+    return code;
+}
 } // namespace
 
 TEST_F(FileStreamModes, EveryWritingModeReadsBackItsBytes)
@@ -99,7 +111,7 @@ TEST_F(FileStreamModes, EveryWritingModeReadsBackItsBytes)
             } else if (pair.write == 4) {
                 EXPECT_EQ(onDisk, Compressed(data, false));
             } else if (pair.write == 6) {
-                EXPECT_EQ(onDisk, Compressed(data, true));
+                EXPECT_EQ(onDisk, Sealed(Compressed(data, true)));
             }
             EXPECT_EQ(Load(pair.read, path, size), data) << "mode " << pair.write << " size " << size;
             EXPECT_EQ(FilesIn(folder_.Path()), std::vector<std::string>{"game.sav"});
@@ -115,7 +127,8 @@ TEST_F(FileStreamModes, ShortFilesWithRawHeadReadBackWithTheEndCodeAfterThem)
         Bytes expected = data;
         expected.push_back(0x00);
         expected.push_back(0x80);
-        EXPECT_EQ(ReadWholeFile(Target()), expected);
+        // The seal after the code is not part of what the raw head copies.
+        EXPECT_EQ(ReadWholeFile(Target()), Sealed(expected));
         if (expected.size() > kSplayRawHeadSize)
             expected.resize(kSplayRawHeadSize);
         bool error = false;

@@ -11,6 +11,7 @@
 #include "ScenarioBuild.h"
 #include "battle/Battle.h"
 #include "battle/Operation.h"
+#include "framework/FileSeal.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
@@ -89,7 +90,11 @@ class FuzzSeeds : public FuzzGameFixture {
         Put("PlayOn", name, plain);
         Bytes coded;
         SplayCompress(plain.data(), plain.size(), false, coded);
-        Put("StoredGameRead", name + "-file", Road(0, Written(6, name + ".stored")));
+        const Bytes stored = Written(6, name + ".stored");
+        Put("StoredGameRead", name + "-file", Road(0, stored));
+        // The code without its seal, which the target seals again on this road.
+        EXPECT_GT(stored.size(), kSealSize);
+        Put("StoredGameRead", name + "-sealed", Road(3, Bytes(stored.begin(), stored.end() - kSealSize)));
         Put("StoredGameRead", name + "-email", Road(1, Written(10, name + ".email")));
         Put("StoredGameRead", name + "-upload", Road(2, coded));
         Put("BattleRead", name, WrittenWith(name + ".battle", [](Battle& b, FileStream& s) { b.Write(s); }));

@@ -10,10 +10,13 @@ set_tests_properties(kestrin_install PROPERTIES FIXTURES_SETUP kestrin_installed
 
 add_test(NAME kestrin_install_desktop_entry COMMAND desktop-file-validate
   ${install_test_root}/prefix/share/applications/kestrin.desktop)
-add_test(NAME kestrin_install_metainfo COMMAND appstreamcli validate --no-net
+add_test(NAME kestrin_install_metainfo COMMAND appstreamcli validate --no-net --pedantic
   ${install_test_root}/prefix/share/metainfo/${KESTRIN_APPSTREAM_ID}.metainfo.xml)
 set_tests_properties(kestrin_install_desktop_entry kestrin_install_metainfo PROPERTIES
   FIXTURES_REQUIRED kestrin_installed TIMEOUT 60)
+# Clean means without a word: not even a note or a pedantic remark.
+set_tests_properties(kestrin_install_metainfo PROPERTIES FAIL_REGULAR_EXPRESSION "(^|\n)[IWEP]: ")
+set_tests_properties(kestrin_install_desktop_entry PROPERTIES FAIL_REGULAR_EXPRESSION "(error|warning|hint):")
 
 # The icons the build made are checked by the tests too.
 add_dependencies(kestrin_tests kestrin_icons)

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -12,9 +13,11 @@
 #include "framework/FileStream.h"
 #include "framework/PString.h"
 #include "framework/Pane.h"
+#include "framework/SplayCoder.h"
 #include "map/Battlefield.h"
 #include "map/MapFixture.h"
 #include "opponent/PlanGroup.h"
+#include "shell/GameSelectionScreen.h"
 #include "shell/SavedGameSummary.h"
 #include "units/TestUnit.h"
 
@@ -133,6 +136,26 @@ class GameSavedStreamTest : public SavedGameFixture {
             game_->ForgetAlertWindow(open);
             delete open;
         }
+    }
+    // The one saved game of the list, where the game keeps the player's saves.
+    std::string ListedSave() const
+    {
+        const std::filesystem::path folder = userDir_.Path() / "Saved Games";
+        std::filesystem::create_directories(folder);
+        return (folder / "Mill Crossing.qve").string();
+    }
+    // The game-selection screen with the one saved game of the list chosen.
+    GameSelectionScreen* ShowListWithTheSaveChosen()
+    {
+        game_->HandleCommand(66);
+        game_->HandleCommand(67);
+        GameSelectionScreen* screen = game_->SelectionScreen();
+        EXPECT_NE(screen, nullptr);
+        if (screen) {
+            EXPECT_EQ(screen->EntryCount(0), 1);
+            EXPECT_EQ(screen->Selected(0), 1);
+        }
+        return screen;
     }
 };
 
@@ -344,6 +367,74 @@ TEST_F(GameSavedStreamTest, DamagedFilesAreRefusedAndTheGameOnHandStays)
     negative[limitAt + 1] = 0xFE;
     ASSERT_TRUE(Load(negative));
     EXPECT_EQ(game_->TurnTimeLimit(), 0);
+}
+
+// A saved game changed after it was written is refused when the play command opens it, before
+// anything of it is read: the damaged-file alert comes up over the list, which stays, and the game
+// on hand and the play settings stay as they were.
+TEST_F(GameSavedStreamTest, AChangedSavedGameFromTheListIsRefusedAndNothingChanges)
+{
+    MakeBattle(false);
+    const std::string path = ListedSave();
+    WriteGame(path, 6);
+    const Bytes file = ReadWholeFile(path);
+    ASSERT_GT(file.size(), AfterHead(13) + 64);
+    const size_t inCode = AfterHead(13) + (file.size() - AfterHead(13)) / 2;
+    // A byte of the head's reserved zeros, which the reader skips: before saves were sealed the
+    // file loaded as if nothing had happened.
+    Bytes reservedByte = file;
+    reservedByte[500] = 0x20;
+    Bytes codeByte = file;
+    codeByte[inCode] ^= 0x04;
+    Bytes lost = file;
+    lost.erase(lost.begin() + static_cast<long>(inCode));
+    Bytes added = file;
+    added.insert(added.begin() + static_cast<long>(inCode), 0x00);
+    const struct {
+        const char* what;
+        const Bytes& bytes;
+    } changes[] = {{"a reserved byte of the head", reservedByte},
+                   {"a byte of the code", codeByte},
+                   {"a byte lost", lost},
+                   {"a byte put in", added}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        WriteWholeFile(path, change.bytes);
+        GameSelectionScreen* screen = ShowListWithTheSaveChosen();
+        ASSERT_NE(screen, nullptr);
+        // Listing read the head of every file; a game is on hand again as the play command comes.
+        Battle* onHand = MakeBattle(false);
+        const Bytes before = Save();
+        game_->HandleCommand(72);
+        const std::vector<std::string> alert = AlertTexts();
+        ASSERT_FALSE(alert.empty());
+        EXPECT_EQ(alert[0], "File is damaged or incomplete.");
+        EXPECT_EQ(game_->SelectionScreen(), screen);
+        EXPECT_EQ(gBattle, onHand);
+        EXPECT_EQ(gOperation, nullptr);
+        EXPECT_EQ(game_->HumanPlayers(), 2);
+        EXPECT_EQ(game_->LocalSide(), 1);
+        EXPECT_EQ(Save(), before);
+        CloseAlert();
+    }
+}
+
+// A game saved before saved games carried a seal (the raw head and the code alone) still loads
+// from the list without a word.
+TEST_F(GameSavedStreamTest, AGameSavedWithoutASealStillLoadsFromTheList)
+{
+    MakeBattle(false);
+    const Bytes plain = Save();
+    std::vector<uint8_t> code;
+    SplayCompress(plain.data(), plain.size(), true, code);
+    WriteWholeFile(ListedSave(), code);
+    ASSERT_NE(ShowListWithTheSaveChosen(), nullptr);
+    game_->HandleCommand(72);
+    EXPECT_TRUE(AlertTexts().empty());
+    ASSERT_NE(gBattle, nullptr);
+    EXPECT_EQ(gBattle->UnitList().Count(), 2);
+    EXPECT_EQ(std::string(gBattle->title.CString()), "Mill Crossing");
+    EXPECT_EQ(game_->HumanPlayers(), 2);
 }
 
 TEST_F(GameSavedStreamTest, AnEmailTurnFileGoesToTheOpponent)
