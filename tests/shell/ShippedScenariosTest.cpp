@@ -8,9 +8,12 @@
 #include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
+#include "battle/EndReportPane.h"
 #include "battle/ObjectiveFlag.h"
+#include "battle/Operation.h"
 #include "battle/ReplayClock.h"
 #include "battle/ReplayTimePane.h"
+#include "framework/ButtonControl.h"
 #include "framework/FileStream.h"
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
@@ -355,4 +358,90 @@ TEST_F(ShippedScenariosTest, EachSideStartsAtFullStrength)
         battle.ComputeSideStrengths();
         EXPECT_LT(battle.sideStrength[0], before) << s.file;
     }
+}
+
+// Every shipped battle and operation, taken from the list, has its general text and each side's
+// own, and opens on its briefing; in an operation they come from the operation, which carries them
+// from one battle to the next.
+TEST_F(ShippedScenariosTest, EveryShippedScenarioBriefsEachSide)
+{
+    Game& game = StartToMainScreen();
+    std::vector<std::string> paths;
+    const std::filesystem::path folder = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".qve" || ext == ".qvf")
+            paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    const auto isOperation = [](const std::string& p) {
+        return p.size() > 4 && p.substr(p.size() - 4) == ".qvf";
+    };
+    ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), isOperation));
+    for (const std::string& path : paths) {
+        auto* stream = new FileStream;
+        ASSERT_TRUE(stream->OpenPath(path.c_str(), false, 5)) << path;
+        game.SetStartingFromList(true);
+        game.StartScenarioFromFile(stream);
+        game.SetStartingFromList(false);
+        EXPECT_EQ(gOperation != nullptr, isOperation(path)) << path;
+        const Scenario* holder = gOperation ? static_cast<const Scenario*>(gOperation) : gBattle;
+        ASSERT_NE(holder, nullptr) << path;
+        for (int i = 0; i < Scenario::kBriefingTexts; ++i)
+            EXPECT_TRUE(holder->briefing[i].present && !holder->briefing[i].bytes.empty())
+                << path << " " << i;
+        EXPECT_NE(game.BriefingPane(), nullptr) << path << ": the general briefing comes first";
+        delete game.DialogPane();
+        EXPECT_EQ(game.BriefingPane(), nullptr);
+    }
+}
+
+// After the last turn's report, VIEW FIELD shows the field; GO there brings the report back in
+// front of the field, where its CONTINUE takes a click and leads to the main screen.
+TEST_F(ShippedScenariosTest, GoAfterViewFieldBringsTheReportBackToTakeItsClicks)
+{
+    // The report's own pictures, so that it and its buttons have their sizes.
+    const std::filesystem::path from = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Demo Data" / "BMP";
+    const std::filesystem::path to = programDir_.Path() / "Demo Data" / "BMP";
+    for (const char* picture : {"11102.bmp", "11100.bmp", "11105.bmp"})
+        std::filesystem::copy_file(from / picture, to / picture,
+                                   std::filesystem::copy_options::overwrite_existing);
+    Game& game = StartToMainScreen();
+    // The main screen's opening window is clicked away, as a player does.
+    Click(512, 384);
+    Pump();
+    ASSERT_EQ(app().FrontWindow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenFirstInPlainSight(game));
+    Battle* battle = gBattle;
+    battle->inSetup = 0;
+    battle->currentTurn = battle->lastTurn;
+    game.HandleCommand(10);
+    ASSERT_EQ(gBattle, battle);
+    ASSERT_NE(battle->endReport, nullptr);
+    Pump();
+
+    game.HandleCommand(119);
+    Pump();
+    ASSERT_NE(battle->endReport, nullptr);
+    EXPECT_FALSE(battle->endReport->IsVisible());
+    ASSERT_NE(battle->controlPanel, nullptr);
+    EXPECT_TRUE(battle->controlPanel->IsVisible()) << "the field is shown";
+
+    game.HandleCommand(9);
+    Pump();
+    ASSERT_EQ(gBattle, battle);
+    ASSERT_NE(battle->endReport, nullptr);
+    EXPECT_TRUE(battle->endReport->IsVisible());
+    const Pane* continueButton = nullptr;
+    for (int i = 0; i < battle->endReport->ChildCount(); ++i) {
+        auto* button = dynamic_cast<const ButtonControl*>(battle->endReport->ChildAt(i));
+        if (button && button->Command() == 120)
+            continueButton = button;
+    }
+    ASSERT_NE(continueButton, nullptr);
+    const Rect at = continueButton->GetBounds();
+    Click((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+    Pump();
+    EXPECT_EQ(gBattle, nullptr) << "CONTINUE took the click";
+    EXPECT_NE(game.MainScreen(), nullptr);
 }
