@@ -904,6 +904,41 @@ TEST_F(BattleViewTest, IdleRedrawsTheGamesDialogOverTheView)
     EXPECT_EQ(game().DialogPane(), nullptr);
 }
 
+TEST_F(BattleViewTest, AViewPaneMadeAgainKeepsTheLockAsThePlayerLeftIt)
+{
+    BoxUnit* own = Add(0, kOwn, 200.0f, 200.0f);
+    BoxUnit* other = Add(0, kOwn, 210.0f, 200.0f);
+    Operation operation;
+    gOperation = &operation;
+    map().SetViewPane(nullptr);
+    // The battle screen is built: the view follows the side's first unit.
+    map().CreateViewPane();
+    ASSERT_EQ(map().LockedUnit(), own);
+    // The field shown again (after VIEW FIELD, the briefing, a hand-over or a graphics reload)
+    // makes the pane again; the lock stays as it was each time.
+    for (int i = 0; i < 3; ++i) {
+        map().CreateViewPane();
+        EXPECT_EQ(map().LockedUnit(), own) << "pane made again " << i + 1 << " time(s)";
+    }
+    // The player lets the unit go: the view stays free however often the pane is made.
+    map().LockViewToUnit(own);
+    ASSERT_EQ(map().LockedUnit(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        map().CreateViewPane();
+        EXPECT_EQ(map().LockedUnit(), nullptr) << "pane made again " << i + 1 << " time(s)";
+    }
+    // The player's own lock on another unit is kept too.
+    map().LockViewToUnit(other);
+    ASSERT_EQ(map().LockedUnit(), other);
+    map().CreateViewPane();
+    EXPECT_EQ(map().LockedUnit(), other);
+    map().LockViewToUnit(other);
+    EXPECT_EQ(map().LockedUnit(), nullptr);
+    map().DeleteViewPane();
+    gOperation = nullptr;
+    map().SetViewPane(view_);
+}
+
 TEST_F(BattleViewTest, WithoutABattleTheViewLocksOnTheOperationsFirstUnitOfTheSide)
 {
     Battle* battle = gBattle;
