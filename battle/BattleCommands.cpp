@@ -253,9 +253,16 @@ void Battle::EndTurnOrders(int32_t localSide, bool keepView)
     const int32_t playKind = shell.PlayKind();
     const bool twoPlayers = shell.HumanPlayers() == 2;
     if (endReportPane) {
-        // The battle has ended: the report comes back instead of another turn.
+        // The battle has ended: the report comes back instead of another turn. While the field
+        // was shown its view pane was made anew over the report: the report goes back in front,
+        // or the view would hide it and take its clicks.
         ShowBattlefield(false);
+        if (Pane* parent = endReportPane->Parent()) {
+            parent->RemoveChild(endReportPane);
+            parent->AddChild(endReportPane);
+        }
         endReportPane->SetVisible(true);
+        endReportPane->Invalidate();
         return;
     }
     if (TestSurrender(localSide))

@@ -73,6 +73,9 @@ void Application::DeleteDisplayLists()
 bool Application::SetUpDisplay()
 {
     drawing3D_ = 1;
+    // Set once the player has skipped a mode: when none is left then, every mode offered was
+    // passed over by the player rather than failing, and the message says so.
+    bool skipped = false;
     if (!displayDevices_) {
         displayDevices_ = new ObjectList;
         displayDevices_->Initialize();
@@ -102,11 +105,12 @@ bool Application::SetUpDisplay()
     } else {
         // The user skipped the mode under test: on to the next choice.
         ReleaseDisplay(false);
+        skipped = true;
     }
 
     for (;;) {
         if (displayChoices_->Count() == 0)
-            FatalError(2);
+            FatalError(skipped ? 1 : 2);
         auto* choice = static_cast<DisplayChoice*>(displayChoices_->GetAt(0));
         displayChoices_->RemoveAt(0, false);
         softwareCursor_ = choice->display->nonDisplay;

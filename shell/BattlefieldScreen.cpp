@@ -27,6 +27,10 @@ int32_t LocalSide()
 
 void Battlefield::CreateViewPane()
 {
+    // The field hidden (VIEW FIELD, the briefing, a hotseat hand-over, a graphics reload) keeps
+    // its pane; showing it again makes the pane anew over the old one. Only a pane made where
+    // none was builds the battle screen.
+    const bool screenBuilt = battleView_ == nullptr;
     DeleteViewPane();
     auto* pane = new BattleViewPane;
     pane->battlefield = this;
@@ -36,7 +40,9 @@ void Battlefield::CreateViewPane()
     pane->SetIdleInterval(0);
     battleView_ = pane;
     viewPane_ = pane;
-    if (gOperation) {
+    // In an operation the battle screen opens following the side's first unit. A pane made
+    // again keeps whatever lock the player left: locking the locked unit again would free it.
+    if (gOperation && screenBuilt) {
         const int32_t side = LocalSide();
         // Between two battles of an operation there is no Battle: the Operation holds the units.
         const Scenario* scenario = gBattle ? static_cast<const Scenario*>(gBattle) : gOperation;

@@ -131,6 +131,9 @@ class Game : public ApplicationClient, public GameContext {
     // is one); with reloadMark the file reloads as a network turn's autosave. False when it could
     // not be written; the last autosave is then left as it was.
     bool Autosave(bool reloadMark);
+    // True when the game on hand has been autosaved and that file is still there: only then may
+    // the player be told to resume from it.
+    bool AutosaveOfThisGameExists() const;
     // After a player's orders: on one machine the players swap (the briefing offered in the first
     // set-up); by e-mail the main screen asks for the turn file.
     void HandOverTurn();
@@ -343,8 +346,9 @@ class Game : public ApplicationClient, public GameContext {
     void ForgetProgressWindow(Pane* pane);
     // The version number both machines of a game must share.
     static uint32_t NetVersionNumber();
-    // A peer that broke the protocol: the link closes and the game ends with the lost-peer alert.
-    void FailNetGame();
+    // A peer that broke the protocol: the link closes and the game ends with the lost-peer alert
+    // (or the alert given).
+    void FailNetGame(int32_t alert = 3);
     // Leaves a network game: the peer is told and the link closes.
     void LeaveNetGame();
 
@@ -434,6 +438,9 @@ class Game : public ApplicationClient, public GameContext {
     // The incoming file decoded and ready to read from its start, or null (the game ended).
     FileStream* TakeDecodedIncoming();
     void NetworkSenderStep();
+    // Ends the game as timed out when a transfer under way, in or out, has moved no byte for as
+    // long as one record of the link may take; true when it did.
+    bool CheckStalledTransfer();
     void CheckTurnTimeLimit();
     void StopTimerWhenBothWaive();
     void OpenProgressWindow(int32_t total);
@@ -466,6 +473,11 @@ class Game : public ApplicationClient, public GameContext {
     int32_t transferProgress_ = 0;
     int32_t transferTotal_ = 0;
     uint32_t incomingBytes_ = 0;
+    // The transfer's figures when it last moved, and when that was.
+    uint32_t stallSeenIncoming_ = 0;
+    int32_t stallSeenLeft_ = 0;
+    const FileStream* stallSeenOutgoing_ = nullptr;
+    uint32_t transferMovedAt_ = 0;
     // In state 13 the merged turn just sent is read back from here.
     FileStream* sentTurnFile_ = nullptr;
     // The received orders kept until the replay ends.
@@ -497,6 +509,8 @@ class Game : public ApplicationClient, public GameContext {
     uint8_t hasPassword_[2] = {0, 0};
     uint8_t formatRevision_ = kSavedGameRevision;
     uint8_t autosaveReload_ = 0;
+    // Set when the game on hand wrote the autosave; cleared when another game is taken up.
+    uint8_t autosaveWritten_ = 0;
     uint32_t emailChecksum_ = 0;
     uint8_t startingFromList_ = 0;
 

@@ -7,6 +7,7 @@
 #include "shell/AlertKinds.h"
 #include "shell/AlertWindow.h"
 #include "shell/Game.h"
+#include "shell/ShellStrings.h"
 
 namespace {
 
@@ -135,6 +136,10 @@ void Game::ShowAlert(int32_t kind)
         lineCount = 1;
     } else {
         for (int i = 0; i < 3 && alert.lines[i] != 0; ++i) {
+            // A failed network game may be resumed from the autosave only when it has one: in
+            // its set-up, before the first turn ends, there is none to promise.
+            if (alert.lines[i] == kStringAlertResumeLater && !AutosaveOfThisGameExists())
+                break;
             lines[i].LoadResource(alert.lines[i]);
             lineCount = i + 1;
         }

@@ -37,16 +37,18 @@ void Game::AddChatLine(const char* text, int32_t sender)
         size_t cut = rest.size();
         if (chatWidth_ > 0 && WidthOf(rest, rest.size(), font) > chatWidth_) {
             // The longest piece that fits and ends after a break; else as many characters as fit.
+            // A continuation's indent is no break: a cut there would carry nothing of the text.
+            const size_t lead = lines > 0 ? indent.size() : 0;
             size_t fits = 0;
             size_t breakAt = 0;
             for (size_t n = 1; n < rest.size() && WidthOf(rest, n, font) <= chatWidth_; ++n) {
                 fits = n;
-                if (BreaksAfter(rest[n - 1]))
+                if (n > lead && BreaksAfter(rest[n - 1]))
                     breakAt = n;
             }
             cut = breakAt > 0 ? breakAt : fits;
             // A continuation that cannot take a character past its indent is not cut again.
-            if (cut <= (lines > 0 ? indent.size() : 0))
+            if (cut <= lead)
                 cut = rest.size();
         }
         for (int i = 0; i + 1 < kChatLineCount; ++i) {

@@ -109,7 +109,7 @@ void Game::SendNetCode(uint8_t code, uint32_t number, int32_t seconds)
     NetSendMessage(message, length, seconds);
 }
 
-void Game::FailNetGame()
+void Game::FailNetGame(int32_t alert)
 {
     NetCloseEndpoint();
     DeleteAndNull(outgoingFile_);
@@ -120,7 +120,7 @@ void Game::FailNetGame()
     incomingBytes_ = 0;
     bytesLeftToSend_ = 0;
     chunkLength_ = 0;
-    ShowAlert(kAlertLostPeer);
+    ShowAlert(alert);
 }
 
 void Game::SendQuitToPeer()
@@ -556,11 +556,40 @@ void Game::NetworkSenderStep()
     }
 }
 
+bool Game::CheckStalledTransfer()
+{
+    // The link's keep-alives only say the peer is there: one that stops a transfer half-way (no
+    // more chunks, or no more room granted for ours) would hold the game for good. Waiting for a
+    // transfer to begin is no stall: the other player may be giving orders, or the other machine
+    // computing.
+    const uint32_t now = NowMs();
+    const bool receiving = incomingFile_ && incomingBytes_ > 0;
+    const bool sending = outgoingFile_ != nullptr;
+    if (!receiving && !sending) {
+        transferMovedAt_ = now;
+        return false;
+    }
+    if (incomingBytes_ != stallSeenIncoming_ || bytesLeftToSend_ != stallSeenLeft_ ||
+        outgoingFile_ != stallSeenOutgoing_) {
+        stallSeenIncoming_ = incomingBytes_;
+        stallSeenLeft_ = bytesLeftToSend_;
+        stallSeenOutgoing_ = outgoingFile_;
+        transferMovedAt_ = now;
+        return false;
+    }
+    if (now - transferMovedAt_ <= NetworkLink::kRecordSeconds * 1000)
+        return false;
+    FailNetGame(kAlertTimedOut);
+    return true;
+}
+
 void Game::NetworkIdleStep()
 {
     if (playKind_ != kPlayNetwork)
         return;
     NetworkSenderStep();
+    if (CheckStalledTransfer())
+        return;
     switch (networkState_) {
     case 0:
         if (NetIsConnected() && gBattle) {

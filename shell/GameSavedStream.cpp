@@ -215,6 +215,8 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
         delete oldOperation;
         gBattle = battle.release();
         gOperation = operation.release();
+        // An autosave written before belongs to the game just set aside.
+        autosaveWritten_ = 0;
     };
 
     const uint8_t version = stream.ReadUInt8();

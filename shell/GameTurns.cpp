@@ -47,7 +47,19 @@ bool Game::Autosave(bool reloadMark)
     // The stream keeps the last autosave until the new one is whole on disk.
     const bool saved = file->Close();
     delete file;
+    if (saved)
+        autosaveWritten_ = 1;
     return saved;
+}
+
+bool Game::AutosaveOfThisGameExists() const
+{
+    if (!autosaveWritten_)
+        return false;
+    PString63 name;
+    name.LoadResource(kStringAutosaveName);
+    return Application::FileExists(name.CString(), gSavedGamesFolderName.CString(),
+                                   gOperation ? "qvf0" : "qve0", false);
 }
 
 void Game::HandOverTurn()

@@ -50,6 +50,10 @@ class UnitDataSheet : public TiledPicturePane {
     static constexpr int32_t kMaxNoted = 160;
     DrawnLine drawnLines[kMaxNoted] = {};
 
+    // The antitank weapons and demolition items a squad carries, as the special weapons line
+    // reads: "2 Rifle Grenade, 1 Demo Charge".
+    static void AppendSpecialWeapons(InfantryUnit& infantry, PString& text);
+
     // The name of a carrier's passenger room (0 none, 1 team, 2 squad) from the largest infantry
     // size class it takes.
     static int32_t PassengerCapacityCode(uint32_t largestSizeClass);
@@ -79,8 +83,6 @@ class UnitDataSheet : public TiledPicturePane {
     void DrawPenetrationRows(int32_t weapon, int32_t roundKind, int32_t& y);
     void DrawCarriedUnits(int32_t& y);
     void AppendLeaderBonuses(PString& text);
-    // The antitank weapons and demolition items a squad carries.
-    static void AppendSpecialWeapons(InfantryUnit& infantry, PString& text);
 
     // While set, lines are not drawn: only the lowest baseline is noted, to fit the page.
     uint8_t measuring_ = 0;

@@ -58,6 +58,9 @@ class UnitInfoPanel : public Pane {
     static int32_t CompassPoint(float degrees);
     // The four condition lines the hover pane shows: weather, ground, temperature, wind.
     static void ConditionLines(PString63 (&lines)[4]);
+    // The picture the panel shows once for each antitank weapon of that number a squad carries;
+    // 0 for none (the Panzerfausts and the magnetic charge have no mark).
+    static int32_t AntitankWeaponPicture(uint32_t weapon);
     // The share as stored: share x 100 + 0.5.
     static float StoredPercent(float share) { return share * 100.0f + 0.5f; }
 

@@ -353,6 +353,26 @@ void UnitInfoPanel::DrawPictureArea(Unit& u, int32_t v, bool f, int32_t& weapon)
         DrawInfantryMarks(*infantry);
 }
 
+int32_t UnitInfoPanel::AntitankWeaponPicture(uint32_t weapon)
+{
+    switch (weapon) {
+    case 102:
+    case 103:
+    case 104:
+    case 105:
+    case 201:
+        return 0;
+    case 198:
+        return 1069;
+    case 199:
+        return 1066;
+    case 200:
+        return 1068;
+    default:
+        return 1067;
+    }
+}
+
 void UnitInfoPanel::DrawInfantryMarks(InfantryUnit& u)
 {
     const int32_t strength = static_cast<int8_t>(u.explosiveCount);
@@ -361,27 +381,7 @@ void UnitInfoPanel::DrawInfantryMarks(InfantryUnit& u)
     const int32_t grenades = std::min(6, (strength + 4) / 5);
     for (int32_t i = grenades - 1; i >= 0; --i)
         Show(u.side ? 1098 : 1093, 363 + 15 * i, 33, false, true);
-    int32_t support = 1067;
-    switch (u.antitankWeapon) {
-    case 102:
-    case 103:
-    case 104:
-    case 105:
-    case 201:
-        support = 0;
-        break;
-    case 198:
-        support = 1069;
-        break;
-    case 199:
-        support = 1066;
-        break;
-    case 200:
-        support = 1068;
-        break;
-    default:
-        break;
-    }
+    const int32_t support = AntitankWeaponPicture(u.antitankWeapon);
     for (int32_t i = firstSupport - 1; i >= 0; --i)
         if (support)
             Show(support, 362 + 22 * i, 53);

@@ -16,7 +16,7 @@ out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
 # "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
-# "lookbook", "first" or "battle".
+# "lookbook", "first", "battle", "again" or "operation".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -1003,9 +1003,103 @@ battle_to_the_end() {
     return $quit
 }
 
+# The end report shown again: Merrow Wood by Night against the computer at 800 x 600, its set-up
+# ended with GO and the battle ended at once by a surrender (the panel's SURRENDER and its
+# question's OK); the report's VIEW FIELD shows the finished field, GO on its panel brings the
+# report back in front of it, and the report's CONTINUE leads to the main screen.
+report_again() {
+    start_game 800 600 90
+    to_main_screen
+    BATTLE="Merrow Wood by Night" choose_battle again
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    click 753 574
+    wait_for_settle 15
+    shoot again-5-orders 2
+    click 407 569
+    shoot again-6-surrender-question 3
+    click 279 339
+    wait_for_settle 10
+    shoot again-7-end-report 3
+    # VIEW FIELD, 200 pixels left of CONTINUE: the field with its panel ("TURN -- / 15").
+    click 295 577
+    wait_for_settle 15
+    shoot again-8-field 3
+    # GO on the panel: the report again, and it takes the clicks.
+    click 753 574
+    wait_for_settle 10
+    shoot again-9-report-again 3
+    local shown=0
+    [ "$(pixel 400 300)" != '#000000' ] && shown=1
+    [ "$shown" = 1 ] || echo "the report did not come back" >&2
+    click 495 577
+    wait_for_settle 10
+    shoot again-10-main-screen-opening 3
+    click 400 300
+    xdotool mousemove 400 475
+    shoot again-11-main-screen 3
+    stop_game
+    [ "$shown" = 1 ]
+}
+
+# The Drummond Road, the operation, for the Allies against the computer at 800 x 600: the list's
+# OPERATIONS, the operation's general briefing, the side's plate, the side's own briefing, its
+# first battle (set-up, GO), every turn's GO and the replay's DONE to the battle's report, NEXT
+# BATTLE, and the second battle's set-up with its own light and the briefing again from the panel.
+operation_battles() {
+    start_game 800 600 89
+    to_main_screen
+    click 400 475
+    wait_for_settle 5
+    click 670 112
+    wait_for_settle 3
+    click 100 143
+    shoot operation-1-listed 2
+    click 564 535
+    shoot operation-2-general-briefing 3
+    click 634 498
+    wait_for_settle 5
+    shoot operation-3-sides 2
+    click 540 180
+    wait_for_settle 5
+    click 640 504
+    shoot operation-4-side-briefing 3
+    click 634 498
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot operation-5-first-battle 5
+    click 753 574
+    wait_for_settle 15
+    local turn
+    for turn in $(seq 12); do
+        click 753 574
+        sleep 10
+        wait_for_settle 20
+        [ "$turn" = 1 ] && shoot operation-6-first-replay 1
+        click 750 590
+        sleep 2
+        wait_for_settle 10
+    done
+    shoot operation-7-first-report 3
+    # NEXT BATTLE, centred on the report.
+    click 400 572
+    wait_for_settle 20
+    shoot operation-8-second-battle 5
+    # The reinforcements' notice of the second battle, answered OK; then the panel's BRIEFING:
+    # the operation's briefing for the next battle.
+    click 400 340
+    wait_for_settle 5
+    click 405 548
+    shoot operation-9-second-briefing 3
+    click 634 498
+    wait_for_settle 10
+    shoot operation-10-second-set-up 3
+    stop_game
+}
+
 case "${2:-all}" in
 battles) british_battles ;;
 battle) battle_to_the_end ;;
+again) report_again ;;
+operation) operation_battles ;;
 hotseat) hotseat_handover ;;
 email) email_exchange ;;
 play) play_through ;;

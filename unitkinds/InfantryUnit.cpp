@@ -20,6 +20,8 @@ namespace {
 constexpr float kRadians = 0.0174533f;
 constexpr uint32_t kGenericFlag = 0x20;
 constexpr int32_t kNoFigureModel = 33;
+// The antitank rifle grenade: the first of the antitank weapons fired at range.
+constexpr uint32_t kRifleGrenadeWeapon = 101;
 
 // The chance that a squad of nine men has a fired antitank weapon in the month, and how those
 // weapons split between the three kinds of the later war.
@@ -298,6 +300,12 @@ void InfantryUnit::RollAntitankWeapons()
             }
             antitankWeapon = kDefaultAntitankWeapon;
         }
+        // The weapons of this roll are the Soviet antitank hand grenade and the incendiary
+        // bottle, which our nation codes 5 (American) and 6 (British) never carried: their
+        // squads fired antitank grenades from their rifles. They draw as the others do (the
+        // generator keeps its course) and carry the rifle grenade, fired at range.
+        if ((nation == 5 || nation == 6) && count > 0)
+            antitankWeapon = kRifleGrenadeWeapon;
         break;
     }
     case 4:

@@ -373,9 +373,10 @@ TEST_F(DisplaySetUpTest, SkippingMovesToTheNextChoiceAndTheLastSkipEndsTheProgra
     EXPECT_TRUE(app().IsDisplayTestRunning());
     EXPECT_EQ(app().ScreenWidth(), 800);
     EXPECT_EQ(DisplayRecord::GetInt(app().DisplaySettings(), 40), 800);
-    // 800 x 600 is the last: nothing smaller is offered.
+    // 800 x 600 is the last: nothing smaller is offered. Every mode was skipped, none failed:
+    // the message says the player passed them over.
     EXPECT_EXIT(app().EndDisplayTest(false, true), ::testing::ExitedWithCode(1),
-                "Could not initialize 3D graphics");
+                "Did you not see the OK button\\? Try again and click the OK button when you see it.");
 }
 
 TEST_F(DisplaySetUpTest, AScreenSmallerThanAnyModeEndsTheProgramSayingSo)
@@ -483,7 +484,7 @@ TEST_F(DisplaySetUpTest, TwoDimensionalDisplayTakesTheDesktopThenStepsDown)
     EXPECT_EQ(app().ScreenWidth(), 800);
     EXPECT_EQ(app().ScreenHeight(), 600);
     // Nothing below 800 x 600 is offered.
-    EXPECT_EXIT(app().SetUp2DDisplay(), ::testing::ExitedWithCode(1), "click the ACCEPT button");
+    EXPECT_EXIT(app().SetUp2DDisplay(), ::testing::ExitedWithCode(1), "click the OK button");
     app().EndDisplayTest(true, false);
     EXPECT_EQ(app().DisplaySettings()[1], 1);
 }
@@ -511,9 +512,8 @@ TEST_F(DisplaySetUpTest, FatalMessagesNameWhatWentWrong)
 {
     EXPECT_EXIT(app().FatalError(0), ::testing::ExitedWithCode(1), "Could not initialize graphics");
     EXPECT_EXIT(app().FatalError(2), ::testing::ExitedWithCode(1), "Could not initialize 3D graphics");
-    EXPECT_EXIT(
-        app().FatalError(1), ::testing::ExitedWithCode(1),
-        "Did you not see the ACCEPT button\\? Try again and click the ACCEPT button when you see it.");
+    EXPECT_EXIT(app().FatalError(1), ::testing::ExitedWithCode(1),
+                "Did you not see the OK button\\? Try again and click the OK button when you see it.");
 }
 
 } // namespace

@@ -713,6 +713,81 @@ TEST_F(BattleViewTest, ChatLinesWrapToTheChatsWidthAndFadeAfterNinetySeconds)
     map().SetViewPane(view_);
 }
 
+// Texts wider than the chat: a long run without a space, and the host's radio hint at 800 x 600.
+// Every line, the continuations too, fits the chat's width, and the lines give the text back.
+TEST_F(BattleViewTest, EveryLineOfAWrappedChatTextFitsTheChat)
+{
+    shell_.playKind = 2;
+    map().SetViewPane(nullptr);
+    map().CreateViewPane();
+    ASSERT_NE(map().ChatField(), nullptr);
+    const int32_t width = game().ChatWidth();
+    ASSERT_EQ(width, 200);
+    const std::string texts[] = {
+        std::string(90, 'W'),
+        "Toggle radio input with ` or 0 key.",
+        "Enemy armour at " + std::string(60, '7') + " moving west",
+    };
+    for (const std::string& text : texts) {
+        for (int i = 0; i < kChatLineCount; ++i)
+            game().AddChatLine("", 0);
+        game().AddChatLine(text.c_str(), 2);
+        int first = kChatLineCount - 1;
+        while (first > 0 && game().ChatLine(first - 1).Length() > 0)
+            --first;
+        std::string joined;
+        for (int i = first; i < kChatLineCount; ++i) {
+            const PString& line = game().ChatLine(i);
+            std::string part = line.CString();
+            EXPECT_LE(TextWidth(&line, 1), width) << text << " line " << i - first << ": " << part;
+            if (i > first) {
+                ASSERT_EQ(part.rfind("      ", 0), 0u) << part;
+                part = part.substr(6);
+                EXPECT_FALSE(part.empty()) << "a continuation carries some of the text";
+            }
+            joined += part;
+        }
+        EXPECT_EQ(joined, text);
+    }
+    map().DeleteViewPane();
+    map().SetViewPane(view_);
+}
+
+// The rows the view itself draws for the chat: one black band a line, from the text's left to the
+// pane's right edge less 3, each band as wide as its line and no wider than the chat, the newest
+// line last; the scene shows below the last band and left of the bands.
+TEST_F(BattleViewTest, TheViewDrawsOneBandARowNoWiderThanTheChat)
+{
+    shell_.playKind = 2;
+    map().SetViewPane(nullptr);
+    map().CreateViewPane();
+    BattleViewPane* view = map().GetBattleView();
+    ASSERT_NE(view, nullptr);
+    const int32_t width = game().ChatWidth();
+    for (int i = 0; i < kChatLineCount; ++i)
+        game().AddChatLine("", 0);
+    game().AddChatLine(std::string(90, 'W').c_str(), 1);
+    int shown = 0;
+    for (int i = 0; i < kChatLineCount; ++i)
+        shown += game().ChatLine(i).Length() > 0 ? 1 : 0;
+    ASSERT_GE(shown, 2);
+    ASSERT_TRUE(renderer().BeginFrame());
+    view->Draw();
+    device().Flush();
+    // At 800 pixels: font 1, rows of 12 pixels from base 8; a band spans y0 - 7 to y0 + 5.
+    const uint16_t black = gPixelBlack;
+    const int32_t w = 800;
+    for (int row = 0; row < shown; ++row) {
+        const int32_t top = 8 + 12 * row - 7;
+        EXPECT_EQ(PixelAt(w - 4, top + 1), black) << "row " << row;
+        EXPECT_NE(PixelAt(w - width - 8, top + 1), black)
+            << "row " << row << ": the band is wider than the chat";
+    }
+    EXPECT_NE(PixelAt(w - 4, 8 + 12 * shown - 7 + 1), black) << "no band below the last row";
+    map().DeleteViewPane();
+    map().SetViewPane(view_);
+}
+
 TEST_F(BattleViewTest, ChatFieldGeometryAndMessage)
 {
     shell_.playKind = 2;
@@ -847,6 +922,41 @@ TEST_F(BattleViewTest, IdleRedrawsTheGamesDialogOverTheView)
     EXPECT_TRUE(app().IsQueuedForRedraw(dialog));
     delete dialog;
     EXPECT_EQ(game().DialogPane(), nullptr);
+}
+
+TEST_F(BattleViewTest, AViewPaneMadeAgainKeepsTheLockAsThePlayerLeftIt)
+{
+    BoxUnit* own = Add(0, kOwn, 200.0f, 200.0f);
+    BoxUnit* other = Add(0, kOwn, 210.0f, 200.0f);
+    Operation operation;
+    gOperation = &operation;
+    map().SetViewPane(nullptr);
+    // The battle screen is built: the view follows the side's first unit.
+    map().CreateViewPane();
+    ASSERT_EQ(map().LockedUnit(), own);
+    // The field shown again (after VIEW FIELD, the briefing, a hand-over or a graphics reload)
+    // makes the pane again; the lock stays as it was each time.
+    for (int i = 0; i < 3; ++i) {
+        map().CreateViewPane();
+        EXPECT_EQ(map().LockedUnit(), own) << "pane made again " << i + 1 << " time(s)";
+    }
+    // The player lets the unit go: the view stays free however often the pane is made.
+    map().LockViewToUnit(own);
+    ASSERT_EQ(map().LockedUnit(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        map().CreateViewPane();
+        EXPECT_EQ(map().LockedUnit(), nullptr) << "pane made again " << i + 1 << " time(s)";
+    }
+    // The player's own lock on another unit is kept too.
+    map().LockViewToUnit(other);
+    ASSERT_EQ(map().LockedUnit(), other);
+    map().CreateViewPane();
+    EXPECT_EQ(map().LockedUnit(), other);
+    map().LockViewToUnit(other);
+    EXPECT_EQ(map().LockedUnit(), nullptr);
+    map().DeleteViewPane();
+    gOperation = nullptr;
+    map().SetViewPane(view_);
 }
 
 TEST_F(BattleViewTest, WithoutABattleTheViewLocksOnTheOperationsFirstUnitOfTheSide)

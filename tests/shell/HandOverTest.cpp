@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GameFixture.h"
@@ -195,4 +196,39 @@ TEST_F(HandOverTest, ResettingTheViewModeKeepsTheBattleAndAlertModes)
         EXPECT_EQ(gBattle->pendingClick, 0);
         EXPECT_EQ(game_->ScreenMode(), mode);
     }
+}
+
+TEST_F(HandOverTest, ANetworkFailurePromisesTheAutosaveOnlyWhenTheGameHasOne)
+{
+    const std::string resume = "You can resume later using AUTOSAVE scenario.";
+    const std::filesystem::path folder = userDir_.Path() / "Saved Games";
+    MakeBattle();
+    struct Case {
+        int32_t kind;
+        const char* first;
+    };
+    const Case cases[] = {
+        {3, "ERROR: Lost connection to opponent. Game aborting."},
+        {4, "ERROR: Connection to opponent timed out. Game aborting."},
+        {5, "Your opponent has quit the game."},
+    };
+    auto shown = [&](int32_t kind) {
+        game_->ShowAlert(kind);
+        EXPECT_NE(game_->OpenAlert(), nullptr) << kind;
+        std::vector<std::string> texts =
+            game_->OpenAlert() ? TextsBelow(game_->OpenAlert()) : std::vector<std::string>{};
+        game_->SetScreenMode(kScreenModeNone);
+        return texts;
+    };
+    // In the set-up, before any turn ended, no autosave was written: nothing to resume from.
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(c.kind), (std::vector<std::string>{c.first})) << c.kind;
+    ASSERT_TRUE(game_->Autosave(false));
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(c.kind), (std::vector<std::string>{c.first, resume})) << c.kind;
+    // A file removed since is not promised either.
+    std::filesystem::remove(folder / "Autosave.qve");
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(c.kind), (std::vector<std::string>{c.first})) << c.kind;
+    DeleteAndNull(gBattle);
 }

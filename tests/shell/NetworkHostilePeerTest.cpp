@@ -255,6 +255,49 @@ TEST_F(NetworkStalledPeer, ARecordTricklingInTimesOut)
     EXPECT_LE(longestWait_, NetworkLink::kLongestWaitMs + 1);
 }
 
+// A peer that keeps the link alive but stops a transfer half-way, either its own (the first
+// chunk of its orders and no more) or the host's (no room granted for the host's orders), does not
+// hold the game for good: the transfer is given the time one record may take, then the game ends
+// as timed out.
+enum class Stall { TheirOrders, OurOrders };
+
+class NetworkStalledTransfer : public NetworkPeerFixture, public testing::WithParamInterface<Stall> {};
+
+TEST_P(NetworkStalledTransfer, EndsAsTimedOutAfterTheRecordsTime)
+{
+    if (!HostIsIn(6))
+        return;
+    if (GetParam() == Stall::TheirOrders) {
+        Send({kMsgOrdersChunk, 1, 2, 3, 4});
+    } else {
+        peer_.grant = 0;
+        peer_.SendRecord(NetworkLink::kWindowGrant, 0);
+        StepUntil([&] { return TheNetworkLink().SendWindow() == 0; });
+        game_->HandleCommand(9);
+    }
+    const uint32_t start = platform::TickCount();
+    const uint32_t limit = NetworkLink::kRecordSeconds * 1000;
+    uint32_t alertAt = 0;
+    for (uint32_t waited = 0; waited < limit + 30000 && !alertAt; waited += 1000) {
+        Step(1000);
+        peer_.EventLoopStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Step(0);
+        if (game_->OpenAlert())
+            alertAt = platform::TickCount() - start;
+    }
+    EXPECT_EQ(AlertLine(), kTimedOut);
+    EXPECT_GE(alertAt, limit - 2000) << "the transfer is given the record's time";
+    EXPECT_LE(alertAt, limit + 5000);
+    EXPECT_FALSE(NetIsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Either, NetworkStalledTransfer,
+                         testing::Values(Stall::TheirOrders, Stall::OurOrders),
+                         [](const testing::TestParamInfo<Stall>& info) {
+                             return info.param == Stall::TheirOrders ? "TheirOrders" : "OurOrders";
+                         });
+
 using NetworkPeerUnits = NetworkPeerFixture;
 class NetworkPeerUnitCounts : public NetworkPeerFixture, public testing::WithParamInterface<int> {};
 

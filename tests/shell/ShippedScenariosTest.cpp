@@ -2,15 +2,20 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
+#include "battle/EndReportPane.h"
 #include "battle/ObjectiveFlag.h"
+#include "battle/Operation.h"
 #include "battle/ReplayClock.h"
 #include "battle/ReplayTimePane.h"
+#include "framework/ButtonControl.h"
 #include "framework/FileStream.h"
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
@@ -21,6 +26,9 @@
 #include "opponent/PlanningGlobals.h"
 #include "shell/GameSelectionScreen.h"
 #include "shell/SavedGameSummary.h"
+#include "shell/UnitDataSheet.h"
+#include "shell/UnitInfoPanel.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/StreamFormat.h"
 #include "units/Unit.h"
 
@@ -375,4 +383,202 @@ TEST_F(ShippedScenariosTest, AFreshBattlesOptionsOfferTheComputersSetUpAndThePla
         EXPECT_NE(game.BattleOptionsPopup(Game::kChoicePlayBalance), nullptr) << s.file;
         delete dialog;
     }
+}
+
+// Every shipped battle and operation, taken from the list, has its general text and each side's
+// own, and opens on its briefing; in an operation they come from the operation, which carries them
+// from one battle to the next.
+TEST_F(ShippedScenariosTest, EveryShippedScenarioBriefsEachSide)
+{
+    Game& game = StartToMainScreen();
+    std::vector<std::string> paths;
+    const std::filesystem::path folder = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".qve" || ext == ".qvf")
+            paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    const auto isOperation = [](const std::string& p) {
+        return p.size() > 4 && p.substr(p.size() - 4) == ".qvf";
+    };
+    ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), isOperation));
+    for (const std::string& path : paths) {
+        auto* stream = new FileStream;
+        ASSERT_TRUE(stream->OpenPath(path.c_str(), false, 5)) << path;
+        game.SetStartingFromList(true);
+        game.StartScenarioFromFile(stream);
+        game.SetStartingFromList(false);
+        EXPECT_EQ(gOperation != nullptr, isOperation(path)) << path;
+        const Scenario* holder = gOperation ? static_cast<const Scenario*>(gOperation) : gBattle;
+        ASSERT_NE(holder, nullptr) << path;
+        for (int i = 0; i < Scenario::kBriefingTexts; ++i)
+            EXPECT_TRUE(holder->briefing[i].present && !holder->briefing[i].bytes.empty())
+                << path << " " << i;
+        EXPECT_NE(game.BriefingPane(), nullptr) << path << ": the general briefing comes first";
+        delete game.DialogPane();
+        EXPECT_EQ(game.BriefingPane(), nullptr);
+    }
+}
+
+// Every antitank weapon a shipped force carries, as the data sheet names it, the mark the unit
+// panel shows for it and what the briefings say: the sheet's name is the weapon our data holds
+// under that number, each nation carries its own weapons, and an American rifle squad fires rifle
+// grenades (no incendiary bottles).
+TEST_F(ShippedScenariosTest, EveryShippedForceCarriesTheWeaponsItsSheetNames)
+{
+    struct Named {
+        uint32_t weapon;
+        const char* sheetName;
+        const char* dataWord; // a word of the data's own name for the weapon
+        int32_t panelPicture;
+    };
+    const Named table[] = {
+        {101, "Rifle Grenade", "rifle grenade", 1067},  {102, "Panzerfaust-30K", "Panzerfaust klein 30", 0},
+        {103, "Panzerfaust-30", "Panzerfaust 30", 0},   {104, "Panzerfaust-60", "Panzerfaust 60", 0},
+        {105, "Panzerfaust-100", "Panzerfaust 100", 0}, {198, "Panzerwurfmine (L)", "Panzerwurfmine", 1069},
+        {199, "RPG Antitank Grenade", "RPG-43", 1066},  {200, "Molotov Cocktail", "Molotov", 1068},
+        {201, "Magnetic Mine", "magnetic", 0},
+    };
+    const auto nameOf = [](InfantryUnit& unit) {
+        PString255 text;
+        UnitDataSheet::AppendSpecialWeapons(unit, text);
+        std::string line = text.CString();
+        const size_t space = line.find(' ');
+        line = space == std::string::npos ? std::string() : line.substr(space + 1);
+        const size_t comma = line.find(", ");
+        return comma == std::string::npos ? line : line.substr(0, comma);
+    };
+    // The data's own names stand in the weapon table's source.
+    std::map<uint32_t, std::string> labels;
+    {
+        std::ifstream in(std::string(KESTRIN_GAME_DATA) + "/weapons.csv");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] < '0' || line[0] > '9')
+                continue;
+            const size_t first = line.find(',');
+            const size_t second = line.find(',', first + 1);
+            labels[static_cast<uint32_t>(std::stoul(line.substr(0, first)))] =
+                line.substr(first + 1, second - first - 1);
+        }
+    }
+    for (const Named& n : table) {
+        const std::string label = labels[n.weapon];
+        EXPECT_NE(label.find(n.dataWord), std::string::npos) << n.weapon << " is " << label;
+        EXPECT_EQ(UnitInfoPanel::AntitankWeaponPicture(n.weapon), n.panelPicture) << n.weapon;
+    }
+    // The German forces carry German weapons; the American and British ones the rifle grenade.
+    const std::vector<std::string> german = {"Rifle Grenade",  "Panzerfaust-30K", "Panzerfaust-30",
+                                             "Panzerfaust-60", "Panzerfaust-100", "Panzerwurfmine (L)",
+                                             "Magnetic Mine"};
+    const std::vector<std::string> western = {"Rifle Grenade"};
+
+    Game& game = StartToMainScreen();
+    std::vector<std::string> paths;
+    const std::filesystem::path folder = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".qve" || ext == ".qvf")
+            paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    ASSERT_FALSE(paths.empty());
+    int americanSquadsArmed = 0;
+    for (const std::string& path : paths) {
+        auto* stream = new FileStream;
+        ASSERT_TRUE(stream->OpenPath(path.c_str(), false, 5)) << path;
+        game.SetStartingFromList(true);
+        game.StartScenarioFromFile(stream);
+        game.SetStartingFromList(false);
+        delete game.DialogPane();
+        const Scenario* holder = gOperation ? static_cast<const Scenario*>(gOperation) : gBattle;
+        ASSERT_NE(holder, nullptr) << path;
+        std::vector<std::string> carried;
+        ObjectList& units = holder->UnitList();
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+            if (!unit || unit->antitankCount == 0)
+                continue;
+            const std::string name = nameOf(*unit);
+            const int32_t nation = unit->GetNationCode();
+            const std::vector<std::string>& allowed = nation == 0 ? german : western;
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), name), allowed.end())
+                << path << ": nation " << nation << " carries " << unit->antitankWeapon << " (" << name
+                << ")";
+            const Named* row = nullptr;
+            for (const Named& n : table)
+                if (n.weapon == unit->antitankWeapon)
+                    row = &n;
+            ASSERT_NE(row, nullptr) << path << ": weapon " << unit->antitankWeapon;
+            EXPECT_EQ(name, row->sheetName) << path;
+            EXPECT_EQ(UnitInfoPanel::AntitankWeaponPicture(unit->antitankWeapon), row->panelPicture);
+            if (nation == 5 && unit->IsSplittableSquad()) {
+                EXPECT_EQ(name, "Rifle Grenade") << path;
+                ++americanSquadsArmed;
+            }
+            carried.push_back(name);
+        }
+        // A briefing names no special weapon that nobody in the battle carries.
+        for (int b = 0; b < Scenario::kBriefingTexts; ++b) {
+            const std::string text(holder->briefing[b].bytes.begin(), holder->briefing[b].bytes.end());
+            for (const Named& n : table) {
+                if (n.weapon == 101 || text.find(n.sheetName) == std::string::npos)
+                    continue;
+                EXPECT_NE(std::find(carried.begin(), carried.end(), n.sheetName), carried.end())
+                    << path << " briefing " << b << " names " << n.sheetName;
+            }
+        }
+    }
+    EXPECT_GT(americanSquadsArmed, 0) << "some American rifle squad carries rifle grenades";
+}
+
+// After the last turn's report, VIEW FIELD shows the field; GO there brings the report back in
+// front of the field, where its CONTINUE takes a click and leads to the main screen.
+TEST_F(ShippedScenariosTest, GoAfterViewFieldBringsTheReportBackToTakeItsClicks)
+{
+    // The report's own pictures, so that it and its buttons have their sizes.
+    const std::filesystem::path from = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Demo Data" / "BMP";
+    const std::filesystem::path to = programDir_.Path() / "Demo Data" / "BMP";
+    for (const char* picture : {"11102.bmp", "11100.bmp", "11105.bmp"})
+        std::filesystem::copy_file(from / picture, to / picture,
+                                   std::filesystem::copy_options::overwrite_existing);
+    Game& game = StartToMainScreen();
+    // The main screen's opening window is clicked away, as a player does.
+    Click(512, 384);
+    Pump();
+    ASSERT_EQ(app().FrontWindow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenFirstInPlainSight(game));
+    Battle* battle = gBattle;
+    battle->inSetup = 0;
+    battle->currentTurn = battle->lastTurn;
+    game.HandleCommand(10);
+    ASSERT_EQ(gBattle, battle);
+    ASSERT_NE(battle->endReport, nullptr);
+    Pump();
+
+    game.HandleCommand(119);
+    Pump();
+    ASSERT_NE(battle->endReport, nullptr);
+    EXPECT_FALSE(battle->endReport->IsVisible());
+    ASSERT_NE(battle->controlPanel, nullptr);
+    EXPECT_TRUE(battle->controlPanel->IsVisible()) << "the field is shown";
+
+    game.HandleCommand(9);
+    Pump();
+    ASSERT_EQ(gBattle, battle);
+    ASSERT_NE(battle->endReport, nullptr);
+    EXPECT_TRUE(battle->endReport->IsVisible());
+    const Pane* continueButton = nullptr;
+    for (int i = 0; i < battle->endReport->ChildCount(); ++i) {
+        auto* button = dynamic_cast<const ButtonControl*>(battle->endReport->ChildAt(i));
+        if (button && button->Command() == 120)
+            continueButton = button;
+    }
+    ASSERT_NE(continueButton, nullptr);
+    const Rect at = continueButton->GetBounds();
+    Click((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+    Pump();
+    EXPECT_EQ(gBattle, nullptr) << "CONTINUE took the click";
+    EXPECT_NE(game.MainScreen(), nullptr);
 }

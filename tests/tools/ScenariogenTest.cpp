@@ -292,6 +292,39 @@ TEST_F(ScenariogenTest, AnOperationCarriesItsFrontSupplyAndTheGroupsForLaterBatt
     EXPECT_EQ(static_cast<UnitGroup*>(op.UnitGroups(0).GetAt(0))->arrivalTurn, 2);
 }
 
+TEST_F(ScenariogenTest, AnOperationCarriesItsBriefingsAndItsDaysRound)
+{
+    std::string text = OperationText();
+    const size_t at = text.find("zone allied 1");
+    text.insert(at, "briefing allied \"Push east along the road.\"\n"
+                    "briefing axis \"Hold the road for three days.\"\n"
+                    "briefing general \"Three battles over one map.\"\n"
+                    "daycycle 5 0\n");
+    ScenarioError error;
+    const std::string out = dir_.File("Test Ford.qvf");
+    ASSERT_TRUE(Make(text, out, error)) << error.Text();
+    ASSERT_NE(gOperation, nullptr);
+    ASSERT_NE(gBattle, nullptr);
+    // As the game reads the file back: the operation holds the texts the briefing screens show.
+    const struct {
+        int index;
+        const char* text;
+    } briefings[] = {{0, "Hold the road for three days."},
+                     {1, "Push east along the road."},
+                     {2, "Three battles over one map."}};
+    for (const auto& b : briefings) {
+        const Scenario::BriefingText& held = gOperation->briefing[b.index];
+        EXPECT_TRUE(held.present) << b.index;
+        EXPECT_EQ(std::string(held.bytes.begin(), held.bytes.end()), b.text) << b.index;
+    }
+    // The day's round: five battles long, the first at dawn.
+    EXPECT_EQ(gOperation->dayCycleLength, 5);
+    EXPECT_EQ(gOperation->dayCycleOffset, 0);
+    EXPECT_EQ(gBattle->lightCondition, 0);
+    EXPECT_FALSE(Make(With("zone allied 1", "daycycle 5 0\nzone allied 1"), dir_.File("b.qve"), error));
+    EXPECT_NE(error.message.find("belongs to an operation"), std::string::npos) << error.Text();
+}
+
 TEST_F(ScenariogenTest, OperationFaultsAreRefusedWithTheirLines)
 {
     const std::string op = OperationText();

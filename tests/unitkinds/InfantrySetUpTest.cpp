@@ -142,6 +142,46 @@ TEST_F(InfantrySetUpTest, GermanHeadquartersCarryAtMostTwoAntitankWeaponsAndGene
     }
 }
 
+// American and British squads fire antitank grenades from their rifles: whatever they draw is the
+// rifle grenade, never a thrown Soviet grenade or an incendiary bottle.
+TEST_F(InfantrySetUpTest, AmericanAndBritishInfantryCarryRifleGrenades)
+{
+    constexpr int kBritishForce = 3;
+    struct Case {
+        const char* what;
+        int force;
+        bool generic;
+    };
+    const Case cases[] = {
+        {"American squad", kUsForce, false},
+        {"American generic type", kUsForce, true},
+        {"British squad", kBritishForce, false},
+        {"British generic type", kBritishForce, true},
+    };
+    for (const Case& c : cases) {
+        InfantryTypeRecord& type = MakeTeam(9);
+        if (c.generic)
+            type.flags = 0x20;
+        else
+            type.category = 1;
+        int carried = 0;
+        for (int32_t date : {4306, 4406, 4412}) {
+            battle_->date = date;
+            for (uint32_t seed = 1; seed < 40; ++seed) {
+                SeedRandom(seed);
+                InfantryUnit* unit = Make(kTestType, c.force);
+                if (unit->antitankCount > 0) {
+                    EXPECT_EQ(unit->antitankWeapon, 101u) << c.what << " " << date << " seed " << seed;
+                    ++carried;
+                } else {
+                    EXPECT_EQ(unit->antitankWeapon, 200u) << c.what;
+                }
+            }
+        }
+        EXPECT_GT(carried, 0) << c.what;
+    }
+}
+
 TEST_F(InfantrySetUpTest, DatesPastTheMonthTableTakeItsLastRow)
 {
     InfantryTypeRecord& squad = MakeTeam(9);

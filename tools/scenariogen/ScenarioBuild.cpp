@@ -23,6 +23,7 @@
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
+#include "units/CycleRules.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/StreamFormat.h"
@@ -339,9 +340,12 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
     battle->lastTurn = d.turns;
     battle->nominalLastTurn = d.turns;
     battle->weatherCode = d.weather;
-    battle->lightCondition = d.light;
+    // In an operation with a day's round, the first battle too is fought at its place in it.
+    battle->lightCondition = d.operationBattles > 0 && d.dayCycleLength > 0
+                                 ? CyclePhaseCode(1, d.dayCycleLength, d.dayCycleOffset)
+                                 : d.light;
     // The panel's picture of the field (the region pictures); a night battle shows it at night.
-    battle->mapValue = d.light == kNightLight ? kFarmlandAtNightPicture : kFarmlandPicture;
+    battle->mapValue = battle->lightCondition == kNightLight ? kFarmlandAtNightPicture : kFarmlandPicture;
     battle->sideCode = d.attacker == 2 ? 2 : SideNumberOf(d.attacker);
     battle->setupCode = d.attacker == 2 ? 3 : 0;
     battle->inSetup = 1;
@@ -436,6 +440,12 @@ bool BuildScenarioOperation(const ScenarioDescription& d, ScenarioError& error)
     op.windowSize = d.windowCells;
     op.advance = std::clamp(static_cast<int32_t>(reach / 20.0f), 0, static_cast<int32_t>(extent / 20.0f) - 1);
     op.scoringKind = d.scoring;
+    op.dayCycleLength = d.dayCycleLength;
+    op.dayCycleOffset = d.dayCycleOffset;
+    // The game shows the briefings of the operation, not of its first battle: they are the
+    // operation's to carry from one battle to the next.
+    for (int i = 0; i < Scenario::kBriefingTexts; ++i)
+        op.briefing[i] = battle->briefing[i];
     for (int sideByte = 0; sideByte < 2; ++sideByte)
         op.supplyLevel[SideNumberOf(sideByte)] = d.supply[sideByte];
     // The groups arrive for later battles: they belong to the operation, which brings them in.

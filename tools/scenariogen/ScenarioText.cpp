@@ -357,7 +357,8 @@ class Parser {
             out_.operationLine = line_;
             return true;
         }
-        if (word == "axis" || word == "depth" || word == "window" || word == "supply" || word == "scoring") {
+        if (word == "axis" || word == "depth" || word == "window" || word == "supply" || word == "scoring" ||
+            word == "daycycle") {
             if (out_.operationBattles == 0)
                 return Fail("'" + word + "' belongs to an operation: give 'operation BATTLES' first");
             if (word == "axis") {
@@ -369,6 +370,9 @@ class Parser {
                        (out_.depth > 0.0f || Fail("the depth is a distance above 0 m"));
             if (word == "window")
                 return Count(2) && Integer(1, out_.windowCells, 0, 500);
+            if (word == "daycycle")
+                return Count(3) && Integer(1, out_.dayCycleLength, 1, 20) &&
+                       Integer(2, out_.dayCycleOffset, 0, out_.dayCycleLength - 1);
             if (word == "supply") {
                 int32_t side = 0;
                 return Count(3) && Word(1, kSides, side) && Integer(2, out_.supply[side], 0, 5);

@@ -145,6 +145,10 @@ struct ScenarioDescription {
     int32_t supply[2] = {0, 0};
     // 2: scored by losses and objectives; 0 by the front line.
     int32_t scoring = 0;
+    // The day's round over the battles (0: none, every battle at the first one's light) and where
+    // the first battle stands in it: the light of each battle, and when night falls.
+    int32_t dayCycleLength = 0;
+    int32_t dayCycleOffset = 0;
 };
 
 // The first fault found: where and what. An empty message means none.
