@@ -199,10 +199,11 @@ TEST_F(InfantryHitsTest, AFiringSquadSoundsLikeTheArmsOfTheMenItHasLeft)
             rifleReports += event->soundNumber == 398;
         }
         EXPECT_EQ(gunReports + rifleReports, 400);
-        if (gunnersLeft == 0)
+        if (gunnersLeft == 0) {
             EXPECT_EQ(gunReports, 0) << "fallen gunners fire no bursts";
-        else
+        } else {
             EXPECT_NEAR(gunReports, 400 * 2 / 9, 40) << "two men in nine";
+        }
     }
 }
 

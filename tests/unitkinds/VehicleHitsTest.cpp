@@ -565,18 +565,21 @@ TEST_F(VehicleHitsTest, APiercedPillboxLeftStandingBurnsAndAWreckedOneDoesNot)
     VehicleTypeRecord& row = TestType(kPillbox);
     row.crew = 4;
     row.toughness = 5;
-    // A shell whose filler makes the kill value certain once it is through.
+    // A shell whose filler makes the kill value certain once it is through, and the round's share
+    // of the crew its most, 0.9, once it is through at five times the armour or more.
     gRoundTable.FindMutable(FindWeaponRound(0, gun, 0, nullptr))->factor = 20.0f;
     struct Case {
         const char* what;
         int32_t roundKind;
         float depth;
+        float ratio;
         bool burns;
         float crewChance;
     };
     const Case cases[] = {
-        {"left standing", 1, 0.0f, true, 2.1f / 5.0f},
-        {"wrecked", 0, 7500.0f, false, 0.0f},
+        {"left standing", 1, 0.0f, 1.25f, true, 2.1f / 5.0f},
+        {"wrecked", 0, 7500.0f, 1.25f, false, 0.0f},
+        {"wrecked through five times its armour", 0, 7500.0f, 6.0f, false, 0.9f * 0.667f},
     };
     constexpr int n = 500;
     for (const Case& c : cases) {
@@ -589,7 +592,7 @@ TEST_F(VehicleHitsTest, APiercedPillboxLeftStandingBurnsAndAWreckedOneDoesNot)
             battle_->AddUnit(v);
             ShotRecord shot = Fired(*v, gun, c.roundKind, 0.0f, 300.0f);
             VehicleUnit::PenetrationTest test;
-            test.ratio = 1.25f;
+            test.ratio = c.ratio;
             test.depth = c.depth;
             v->ApplyPenetration(&shot, 1, test);
             burning += v->smoking;
