@@ -253,6 +253,35 @@ TEST_F(UnitKindsDrawingTest, RoadblocksAndTrenchesWearTheMapsTextures)
     }
 }
 
+TEST_F(UnitKindsDrawingTest, WireMineSignsAndTargetPointsWearTheirPictures)
+{
+    // The wire body with the wire picture, a known mine field's sign with the mine picture and a
+    // target reference point with its own texture: every call textured, none in plain colour.
+    const struct {
+        int subtype;
+        int picture;
+    } cases[] = {
+        {FortificationUnit::kWire, 0},
+        {FortificationUnit::kTankMines, 1},
+        {FortificationUnit::kTargetPoint, 2},
+    };
+    for (const auto& c : cases) {
+        FortificationUnit* unit = AddFortification(c.subtype, 200.0f, 200.0f, 20.0f, kAlliedForce);
+        unit->spottedLevel = 5;
+        // The pictures as the battle screen loads them.
+        unit->InitialiseForType();
+        ASSERT_NE(unit->pictures[c.picture], nullptr) << c.subtype;
+        Forget();
+        unit->Draw(false, 1.0f, 1.0f);
+        ASSERT_FALSE(MainCalls().empty()) << c.subtype;
+        EXPECT_EQ(renderer().CurrentTexture(), unit->pictures[c.picture]) << c.subtype;
+        for (const RecordedCall& call : MainCalls()) {
+            EXPECT_TRUE(call.colored.empty()) << c.subtype;
+            EXPECT_FALSE(call.textured.empty()) << c.subtype;
+        }
+    }
+}
+
 TEST_F(UnitKindsDrawingTest, FortificationsPicture)
 {
     ClearFrame(0x8E6B);
