@@ -293,6 +293,9 @@ TEST_F(UnitKindsDrawingTest, FortificationsPicture)
     AddFortification(FortificationUnit::kTargetPoint, 185.0f, 235.0f, 0.0f);
     FortificationUnit* mines = AddFortification(FortificationUnit::kPersonnelMines, 222.0f, 232.0f, 0.0f);
     mines->spottedLevel = 5;
+    // The wire, target point and mine sign pictures, as the battle screen loads them.
+    for (int i = 0; i < battle_->UnitList().Count(); ++i)
+        static_cast<Unit*>(battle_->UnitList().GetAt(i))->InitialiseForType();
     AddAttackingAircraft(200.0f, 175.0f, 60.0f);
     const std::vector<uint16_t> before = Frame();
     ObjectList& units = battle_->UnitList();
