@@ -91,8 +91,9 @@ void FortificationUnit::Draw(bool, float, float)
     const int32_t s = Subtype();
     switch (s) {
     case kTargetPoint:
-        gRenderer->SetTexture(pictures[2]);
+        // The colour first: set after a texture it would leave the quad untextured.
         gRenderer->SetColor(0.9f, 0.2f, 0.1f);
+        gRenderer->SetTexture(pictures[2]);
         DrawFlatQuad(kTargetPointLift);
         break;
     case kLargeFlag:
@@ -124,8 +125,8 @@ void FortificationUnit::Draw(bool, float, float)
         return;
     }
     case kWire: {
-        gRenderer->SetTexture(pictures[0]);
         gRenderer->SetColor(0.3f, 0.3f, 0.3f);
+        gRenderer->SetTexture(pictures[0]);
         // Wire is one-sided: its back faces are not drawn, and the pass's setting comes back after.
         const bool culling = gRenderer->backFaceCulling;
         gRenderer->backFaceCulling = true;
@@ -216,8 +217,8 @@ void FortificationUnit::DrawMineSign()
             blocks.At<uint8_t>(static_cast<uint32_t>(bx), static_cast<uint32_t>(by)) == 0)
             return;
     }
-    gRenderer->SetTexture(pictures[1]);
     gRenderer->SetColor(0.9f, 0.8f, 0.1f);
+    gRenderer->SetTexture(pictures[1]);
     DrawRolledSign(x, y, Ground(map, x, y) + kSignLift, kSignHalfSize, facing - 90.0f);
 }
 

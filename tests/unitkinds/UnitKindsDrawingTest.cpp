@@ -253,6 +253,35 @@ TEST_F(UnitKindsDrawingTest, RoadblocksAndTrenchesWearTheMapsTextures)
     }
 }
 
+TEST_F(UnitKindsDrawingTest, WireMineSignsAndTargetPointsWearTheirPictures)
+{
+    // The wire body with the wire picture, a known mine field's sign with the mine picture and a
+    // target reference point with its own texture: every call textured, none in plain colour.
+    const struct {
+        int subtype;
+        int picture;
+    } cases[] = {
+        {FortificationUnit::kWire, 0},
+        {FortificationUnit::kTankMines, 1},
+        {FortificationUnit::kTargetPoint, 2},
+    };
+    for (const auto& c : cases) {
+        FortificationUnit* unit = AddFortification(c.subtype, 200.0f, 200.0f, 20.0f, kAlliedForce);
+        unit->spottedLevel = 5;
+        // The pictures as the battle screen loads them.
+        unit->InitialiseForType();
+        ASSERT_NE(unit->pictures[c.picture], nullptr) << c.subtype;
+        Forget();
+        unit->Draw(false, 1.0f, 1.0f);
+        ASSERT_FALSE(MainCalls().empty()) << c.subtype;
+        EXPECT_EQ(renderer().CurrentTexture(), unit->pictures[c.picture]) << c.subtype;
+        for (const RecordedCall& call : MainCalls()) {
+            EXPECT_TRUE(call.colored.empty()) << c.subtype;
+            EXPECT_FALSE(call.textured.empty()) << c.subtype;
+        }
+    }
+}
+
 TEST_F(UnitKindsDrawingTest, FortificationsPicture)
 {
     ClearFrame(0x8E6B);
@@ -264,6 +293,9 @@ TEST_F(UnitKindsDrawingTest, FortificationsPicture)
     AddFortification(FortificationUnit::kTargetPoint, 185.0f, 235.0f, 0.0f);
     FortificationUnit* mines = AddFortification(FortificationUnit::kPersonnelMines, 222.0f, 232.0f, 0.0f);
     mines->spottedLevel = 5;
+    // The wire, target point and mine sign pictures, as the battle screen loads them.
+    for (int i = 0; i < battle_->UnitList().Count(); ++i)
+        static_cast<Unit*>(battle_->UnitList().GetAt(i))->InitialiseForType();
     AddAttackingAircraft(200.0f, 175.0f, 60.0f);
     const std::vector<uint16_t> before = Frame();
     ObjectList& units = battle_->UnitList();
