@@ -223,11 +223,9 @@ void UnitInfoPanel::DrawUnit(Unit& u)
         u.AppendLeaderName(text, true);
         PanelText(text, 64, 14, -1, kFont, colour.r, colour.g, colour.b, 0);
         text.Clear();
-        // Where the unit stands in its company: its number and kind, platoon and company ("3 sqd,
-        // 1 plt, B co"), not the kind word alone. The display name beside it is the type's name,
-        // which every squad of a type shares, so with "sqd" alone the player could not tell which
-        // of a company's alike squads is selected nor find its platoon and headquarters.
-        u.AppendFormationLabel(text);
+        // The kind of formation element the unit is ("sqd", "veh", "HQ"); the leader's name beside
+        // it already tells one squad from another.
+        u.AppendFormationLevelShortName(text);
         PanelText(text, 250, 14, 0, kFont, colour.r, colour.g, colour.b, 0);
     }
     text.Clear();

@@ -860,13 +860,19 @@ TEST_F(UnitInfoPanelTest, TheHidingMarkAndSetUpTimeFollowWhetherTheUnitKeepsHidd
     battle_->SelectUnit(nullptr);
 }
 
-TEST_F(UnitInfoPanelTest, TheNameLineShowsWhereTheUnitStandsInItsCompany)
+// Between the leader's name and the unit's name the panel names the kind of formation element
+// the unit is, not its place in the company.
+TEST_F(UnitInfoPanelTest, TheNameLineNamesTheUnitsFormationLevel)
 {
     game_->SetFogOfWar(2);
     InfantryUnit* squad = Infantry(kRifleSquad, kAxisForce);
     squad->SetFormationWord(2, 1, 3);
     Select(squad);
-    EXPECT_EQ(panel_->TextOf(250, 14), "3 sqd, 1 plt, B co");
+    EXPECT_EQ(panel_->TextOf(250, 14), "sqd");
+    VehicleUnit* tank = Vehicle(kPanzer, kAxisForce, 200.0f);
+    tank->SetFormationWord(2, 1, 4);
+    Select(tank);
+    EXPECT_EQ(panel_->TextOf(250, 14), "veh");
     battle_->SelectUnit(nullptr);
 }
 
