@@ -261,7 +261,9 @@ void VehicleUnit::ScheduleAbandon(float severity, bool urgent)
     int32_t delay =
         urgent ? static_cast<int32_t>(2.0 * std::pow(3.0, 0.1 * RandomIntFrom1(39))) : RandomInt(61) + 5;
     if (severity > 0.65f) {
-        const float s = severity;
+        // The curve shortens the wait up to a severity of 1; a round far beyond the armour gives
+        // more, where the curve would climb without bound and overflow the step count.
+        const float s = std::min(severity, 1.0f);
         delay =
             static_cast<int32_t>(static_cast<float>(delay) * (3.985507f * s * s - 8.576087f * s + 4.89058f));
     }

@@ -8,6 +8,7 @@
 
 #include "GameFixture.h"
 #include "battle/Battle.h"
+#include "framework/FileSeal.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
@@ -79,6 +80,14 @@ TEST_F(ScreenshotScenarioTest, ASmallBattleOfRealTroopsListsAsAScenario)
     std::vector<unsigned char> bytes = ReadWholeFile(path);
     ASSERT_GT(bytes.size(), 3u);
     bytes[2] = 0;
+    // The byte changed after sealing: seal the file again, as the tool's own writing would have.
+    ASSERT_GT(bytes.size(), kSealSize);
+    bytes.resize(bytes.size() - kSealSize);
+    SealCrc crc;
+    crc.Add(bytes.data(), bytes.size());
+    uint8_t seal[kSealSize];
+    MakeSeal(crc, seal);
+    bytes.insert(bytes.end(), seal, seal + kSealSize);
     WriteWholeFile(path, bytes);
 
     SavedGameSummary summary;

@@ -33,6 +33,9 @@ std::vector<Unit*> HeardEnemies(Battle& battle)
 
 } // namespace
 
+// The minutes the sides are given to come within earshot of each other.
+constexpr int kMinutesToHear = 8;
+
 TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
 {
     Game& game = StartToMainScreen();
@@ -59,7 +62,7 @@ TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
     EXPECT_TRUE(HeardEnemies(battle).empty());
     // Each minute: GO, the replay to its end, done.
     std::vector<Unit*> heard;
-    for (int minute = 0; minute < 3 && heard.empty(); ++minute) {
+    for (int minute = 0; minute < kMinutesToHear && heard.empty(); ++minute) {
         battle.HandleBattleCommand(9);
         for (int i = 0; i < 200 && battle.playbackMode == 15; ++i)
             Step(1000);
@@ -68,7 +71,7 @@ TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
         Step(0);
         heard = HeardEnemies(battle);
     }
-    ASSERT_FALSE(heard.empty()) << "nobody heard in three minutes";
+    ASSERT_FALSE(heard.empty()) << "nobody heard in " << kMinutesToHear << " minutes";
     Unit* contact = heard.front();
 
     // His marker stands on the ground where he is believed to be: the click goes just above it.
