@@ -34,7 +34,7 @@
 namespace {
 
 constexpr const char* kBattle = "Ostrand Ridge";
-constexpr uint32_t kSeed = 94;
+constexpr uint32_t kSeed = 24;
 constexpr int kTurns = 12;
 // Replay steps between two looks for the moment; metres from the burning vehicle within which the
 // burst has to be, and from the burst within which the shots land.
@@ -211,47 +211,7 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
     battle->RunComputerTurn(1);
     battle->inSetup = 0;
     battle->PrepareFirstTurn();
-    Moment moment;
-    int32_t step = 0;
-    int turn = 1;
-    for (; turn <= kTurns && !moment.vehicle; ++turn) {
-        battle->RunComputerTurn(0);
-        battle->RunComputerTurn(1);
-        battle->RunActionPhase(true, false);
-        const int32_t end = battle->ReplayEndStep(false);
-        for (step = 0; step <= end; step += kLookEvery) {
-            battle->StepReplayTo(step);
-            moment = Look(*battle, step);
-            if (moment.vehicle)
-                break;
-        }
-        if (moment.vehicle)
-            break;
-        battle->StepReplayTo(end + 10);
-        ObjectList& units = battle->UnitList();
-        for (int i = 0; i < units.Count(); ++i)
-            static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
-        battle->EventList().RemoveAll(true);
-        ++battle->currentTurn;
-    }
-    // The moment comes from the battle's own play, which moves whenever a rule is mended: without
-    // it there is no picture to take (KESTRIN_FIREFIGHT_BATTLE and _SEED choose another game).
-    if (!moment.vehicle)
-        GTEST_SKIP() << "no burning vehicle with a burst and shots in flight near it in " << kTurns
-                     << " turns of " << name << " from seed " << seed;
-    std::printf("%s from seed %u, turn %d, replay step %d: a burning vehicle, a burst %.0f m off, %zu shots "
-                "near\n",
-                name.c_str(), seed, turn, step,
-                Distance(moment.burst->x, moment.burst->y, moment.vehicle->x, moment.vehicle->y),
-                moment.shots.size());
-
-    // The camera behind the burst, looking past it at the burning vehicle: the burst close in
-    // front, the vehicle and its smoke behind it.
     Battlefield& map = *battle->GetBattlefield();
-    const float towards =
-        std::atan2(moment.vehicle->y - moment.burst->y, moment.vehicle->x - moment.burst->x);
-    const float cx = moment.burst->x + kLookPast * std::cos(towards);
-    const float cy = moment.burst->y + kLookPast * std::sin(towards);
     // Between computed minutes the battle covers its scene; the replay shows it.
     map.SetViewState(Battlefield::kViewDrawn);
     // The scene over the whole screen, as in a full-screen view, rather than in the battle view's
@@ -262,25 +222,70 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
         ~WholeScreen() { map.SetViewPane(pane); }
     } whole{map, map.ViewPane()};
     map.SetViewPane(nullptr);
-    Aim(map, cx, cy, towards, kCloseLevel);
-    const std::vector<uint16_t> frame = Draw(map);
-    const platform::Surface565& f = app().Frame();
-    EXPECT_TRUE(WritePng565("firefight.png", f.pixels, f.width, f.height, f.pitch));
-
-    // Each effect shows where it stands: the frame without it differs there.
-    int sx = 0, sy = 0;
-    ASSERT_TRUE(ScreenOf(moment.burst->x, moment.burst->y, moment.burst->z + 1.0f, sx, sy))
-        << "the burst is in view";
     ObjectList& effects = battle->EffectList();
-    std::vector<BattleEffect*> held;
-    for (int e = effects.Count() - 1; e >= 0; --e) {
-        held.push_back(static_cast<BattleEffect*>(effects.GetAt(e)));
-        effects.RemoveAt(e, false);
+
+    // The camera behind the burst, looking past it at the burning vehicle: the burst close in
+    // front, the vehicle and its smoke behind it. A burst on the far side of a vehicle standing
+    // between it and the camera does not make the picture, so the search goes on past it.
+    Moment moment;
+    std::vector<uint16_t> frame;
+    int sx = 0, sy = 0;
+    int32_t burstShows = 0;
+    const auto frameMoment = [&](const Moment& m) {
+        const float towards = std::atan2(m.vehicle->y - m.burst->y, m.vehicle->x - m.burst->x);
+        Aim(map, m.burst->x + kLookPast * std::cos(towards), m.burst->y + kLookPast * std::sin(towards),
+            towards, kCloseLevel);
+        frame = Draw(map);
+        if (!ScreenOf(m.burst->x, m.burst->y, m.burst->z + 1.0f, sx, sy))
+            return false;
+        // Each effect shows where it stands: the frame without it differs there.
+        std::vector<BattleEffect*> held;
+        for (int e = effects.Count() - 1; e >= 0; --e) {
+            held.push_back(static_cast<BattleEffect*>(effects.GetAt(e)));
+            effects.RemoveAt(e, false);
+        }
+        const std::vector<uint16_t> bare = Draw(map);
+        for (auto e = held.rbegin(); e != held.rend(); ++e)
+            effects.Append(*e);
+        burstShows = Changed(frame, bare, sx, sy, 40);
+        return burstShows > 40;
+    };
+    int32_t step = 0;
+    int turn = 1;
+    bool found = false;
+    for (; turn <= kTurns && !found; ++turn) {
+        battle->RunComputerTurn(0);
+        battle->RunComputerTurn(1);
+        battle->RunActionPhase(true, false);
+        const int32_t end = battle->ReplayEndStep(false);
+        for (step = 0; step <= end && !found; step += kLookEvery) {
+            battle->StepReplayTo(step);
+            moment = Look(*battle, step);
+            found = moment.vehicle && frameMoment(moment);
+        }
+        if (found)
+            break;
+        battle->StepReplayTo(end + 10);
+        ObjectList& units = battle->UnitList();
+        for (int i = 0; i < units.Count(); ++i)
+            static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
+        battle->EventList().RemoveAll(true);
+        ++battle->currentTurn;
     }
-    const std::vector<uint16_t> bare = Draw(map);
-    for (BattleEffect* effect : held)
-        effects.Append(effect);
-    EXPECT_GT(Changed(frame, bare, sx, sy, 40), 40) << "the burst shows at (" << sx << ", " << sy << ")";
+    // The moment comes from the battle's own play, which moves whenever a rule is mended: a
+    // vehicle's hit sets it on fire only now and then. When the moment is gone, try seeds with
+    // KESTRIN_FIREFIGHT_SEED (and battles with KESTRIN_FIREFIGHT_BATTLE) and pin one that gives it.
+    ASSERT_TRUE(found) << "no burning vehicle with a burst in sight and shots in flight near it in " << kTurns
+                       << " turns of " << name << " from seed " << seed;
+    std::printf("%s from seed %u, turn %d, replay step %d: a burning vehicle, a burst %.0f m off, %zu shots "
+                "near\n",
+                name.c_str(), seed, turn, step - kLookEvery,
+                Distance(moment.burst->x, moment.burst->y, moment.vehicle->x, moment.vehicle->y),
+                moment.shots.size());
+    // The picture with every effect, as the search drew it last.
+    const platform::Surface565& f = app().Frame();
+    EXPECT_TRUE(WritePng565("firefight.png", frame.data(), f.width, f.height, f.width));
+    EXPECT_GT(burstShows, 40) << "the burst shows at (" << sx << ", " << sy << ")";
 
     int vx = 0, vy = 0;
     const float vz = static_cast<float>(map.GroundHeight(moment.vehicle->x, moment.vehicle->y));

@@ -1,6 +1,8 @@
 // A shipped battle played against the computer with fog of war full: within its first minutes an
 // enemy is heard before he is seen, his marker stands where he is believed to be, and a click on
-// it (as the player makes it) selects him, so the panel shows what it may tell of him.
+// it (as the player makes it) selects him, so the panel shows what it may tell of him. The battle is
+// the night one, where men close in under cover of the dark and are heard long before they are
+// made out; in daylight a first vague contact soon turns into a sighting.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ std::vector<Unit*> HeardEnemies(Battle& battle)
 
 } // namespace
 
+constexpr const char* kBattle = "Merrow Wood by Night";
 // The minutes the sides are given to come within earshot of each other.
 constexpr int kMinutesToHear = 3;
 
@@ -43,8 +46,8 @@ TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
     Click(400, 300);
     Pump();
     ASSERT_EQ(app().FrontWindow(), nullptr);
-    const auto shipped = std::find_if(shipped_.begin(), shipped_.end(),
-                                      [](const Shipped& s) { return s.file == "Tollen Bridge"; });
+    const auto shipped =
+        std::find_if(shipped_.begin(), shipped_.end(), [](const Shipped& s) { return s.file == kBattle; });
     ASSERT_NE(shipped, shipped_.end());
     ASSERT_TRUE(LoadAsFromTheList(game, shipped->path));
     // As the options screen leaves them for the Axis: one player, fog of war full.
@@ -71,9 +74,7 @@ TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
         Step(0);
         heard = HeardEnemies(battle);
     }
-    // Who comes within earshot is the battle's own play, which moves whenever a rule is mended.
-    if (heard.empty())
-        GTEST_SKIP() << "nobody heard in " << kMinutesToHear << " minutes";
+    ASSERT_FALSE(heard.empty()) << "nobody heard in " << kMinutesToHear << " minutes of " << kBattle;
     Unit* contact = heard.front();
 
     // His marker stands on the ground where he is believed to be: the click goes just above it.
