@@ -8,8 +8,9 @@
 # one player's data folder to the other's, and show the unit panel's faces in a shipped battle,
 # one of them an enemy heard but not seen. The last opens a battle as each side at both sizes,
 # quits it with Alt+Q and OK, and chooses a damaged saved game. The run "battle" plays a shipped battle
-# against the computer from the main screen to its end report (shortened by a surrender), on to the
-# main screen, and quits with Alt+Q, with a picture of the progress pane while a minute is computed.
+# against the computer from the main screen to its end report (shortened by a surrender after
+# BATTLE_MINUTES minutes, one by default), on to the main screen, and quits with Alt+Q, with a
+# picture of the progress pane while a minute is computed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
@@ -959,6 +960,18 @@ battle_to_the_end() {
     click 750 590
     wait_for_settle 10
     shoot battle-9-next-orders 2
+    # BATTLE_MINUTES fights that many minutes in all before the surrender (default 1): each a GO,
+    # its replay a few seconds in, a picture of it, and Done with the replay.
+    local minute
+    for minute in $(seq 2 "${BATTLE_MINUTES:-1}"); do
+        click 753 574
+        sleep 6
+        wait_for_settle 20
+        shoot "battle-9-minute-$minute-replay" 1
+        click 750 590
+        wait_for_settle 10
+    done
+    [ "${BATTLE_MINUTES:-1}" -gt 1 ] && shoot battle-9-last-orders 2
     # The surrender question (the panel's SURRENDER), answered OK: the report of the battle comes.
     click 407 569
     shoot battle-10-surrender-question 3
