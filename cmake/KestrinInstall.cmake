@@ -63,6 +63,14 @@ add_custom_target(kestrin_docs ALL DEPENDS ${KESTRIN_CHANGELOG} ${KESTRIN_MANUAL
 
 # The layout under the prefix is fixed: the program finds its content as ../share/kestrin.
 install(TARGETS kestrin RUNTIME DESTINATION ${KESTRIN_GAMES_DIR})
+# A stripped install (the package's) also drops the compiler's version notes, which nothing reads.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KESTRIN_GAMES_DIR}/kestrin\" RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR \"could not remove the .comment section of the program\")
+    endif()
+  endif()")
 # A ".part" file is what an interrupted generator left behind.
 install(DIRECTORY "${KESTRIN_PROGRAM_DIR}/Demo Data" "${KESTRIN_PROGRAM_DIR}/Scenarios" DESTINATION share/kestrin
   PATTERN "*.part" EXCLUDE)

@@ -9,8 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 build=build/package
+# The program reads files and network messages it cannot trust: it is built with the hardening
+# every Debian package gets (stack protector, checked string functions, relocations bound and
+# made read-only at start), as dpkg-buildflags gives it.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF \
-    -DKESTRIN_SANITIZE=OFF -DKESTRIN_FUZZ=OFF -DKESTRIN_INSTALL_FONTS=OFF >/dev/null
+    -DKESTRIN_SANITIZE=OFF -DKESTRIN_FUZZ=OFF -DKESTRIN_INSTALL_FONTS=OFF \
+    -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 rm -f "$build"/kestrin_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

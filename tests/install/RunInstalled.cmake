@@ -8,7 +8,8 @@ set(elsewhere ${ROOT}/elsewhere)
 file(REMOVE_RECURSE ${ROOT})
 file(MAKE_DIRECTORY ${elsewhere} ${ROOT}/data)
 
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+# Stripped, as the package installs it.
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --strip
   RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${result}): ${errors}")
@@ -42,6 +43,17 @@ if(NOT in_games STREQUAL "kestrin")
 endif()
 if(EXISTS ${prefix}/bin)
   message(FATAL_ERROR "a game installs nothing into bin/")
+endif()
+
+# The stripped program keeps no .comment section (the compiler's version notes, which nothing
+# reads and lintian flags).
+execute_process(COMMAND objdump --section-headers ${prefix}/games/kestrin
+  RESULT_VARIABLE result OUTPUT_VARIABLE sections)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "objdump cannot read the installed program: ${result}")
+endif()
+if(sections MATCHES " \\.comment ")
+  message(FATAL_ERROR "the stripped program still has a .comment section")
 endif()
 
 # The copyright in the machine-readable form, naming the game and its licence.
