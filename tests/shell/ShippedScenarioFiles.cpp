@@ -6,6 +6,7 @@
 #include "framework/FileStream.h"
 #include "framework/Random.h"
 #include "shell/Game.h"
+#include "support/ScenarioSeed.h"
 
 std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder)
 {
@@ -23,22 +24,6 @@ std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder)
     std::sort(shipped.begin(), shipped.end(),
               [](const Shipped& a, const Shipped& b) { return a.file < b.file; });
     return shipped;
-}
-
-uint16_t SeedOf(const std::string& path)
-{
-    FileStream in;
-    if (!in.OpenPath(path.c_str(), false, 5))
-        return 0;
-    in.Skip(3 + 4 + 4 + 2 + 2);
-    in.Skip(in.ReadUInt8());
-    in.Skip(1024 + 4);
-    for (int i = 0; i < 3; ++i)
-        in.Skip(in.ReadUInt8());
-    in.Skip(1);
-    const uint16_t seed = in.ReadUInt16();
-    in.Close();
-    return seed;
 }
 
 bool LoadAsFromTheList(Game& game, const std::string& path)

@@ -15,8 +15,6 @@ struct Shipped {
 // The shipped scenarios the build made, copied into the test's program folder where the game
 // looks for them, sorted by name.
 std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder);
-// The seed a scenario file carries (after the plain head, the play settings and the game name).
-uint16_t SeedOf(const std::string& path);
 // Loads the file as the play command does: the list's start takes the file's seed.
 bool LoadAsFromTheList(Game& game, const std::string& path);
 // Loads the file as the list's start does, with the generator seeded as given.
