@@ -8,18 +8,28 @@
 #include "shell/Game.h"
 #include "support/ScenarioSeed.h"
 
+std::vector<std::string> ShippedFiles(std::initializer_list<std::string_view> extensions)
+{
+    std::vector<std::string> paths;
+    const std::filesystem::path folder = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
+            paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder)
 {
     std::vector<Shipped> shipped;
-    const std::filesystem::path from = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
     const std::filesystem::path to = programFolder / "Scenarios";
     std::filesystem::create_directories(to);
-    for (const auto& entry : std::filesystem::directory_iterator(from)) {
-        if (entry.path().extension() != ".qve")
-            continue;
-        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+    for (const std::filesystem::path from : ShippedFiles({".qve"})) {
+        std::filesystem::copy_file(from, to / from.filename(),
                                    std::filesystem::copy_options::overwrite_existing);
-        shipped.push_back({entry.path().stem().string(), (to / entry.path().filename()).string()});
+        shipped.push_back({from.stem().string(), (to / from.filename()).string()});
     }
     std::sort(shipped.begin(), shipped.end(),
               [](const Shipped& a, const Shipped& b) { return a.file < b.file; });

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Battle;
@@ -12,7 +14,10 @@ struct Shipped {
     std::string path; // in the test's program folder
 };
 
-// The shipped scenarios the build made, copied into the test's program folder where the game
+// The shipped scenario files the build made whose extension (".qve" a battle, ".qvf" an
+// operation) is one of those given, where the build put them, sorted by path.
+std::vector<std::string> ShippedFiles(std::initializer_list<std::string_view> extensions);
+// The shipped battles the build made, copied into the test's program folder where the game
 // looks for them, sorted by name.
 std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder);
 // Loads the file as the play command does: the list's start takes the file's seed.
