@@ -6,9 +6,7 @@
 #include "GameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
-#include "framework/PointerList.h"
 #include "framework/Random.h"
-#include "units/Unit.h"
 
 // The game fixture with the shipped battles copied into its program folder, at a chosen screen
 // size; the Application goes at the end of each test.
@@ -48,16 +46,11 @@ class ShippedGameFixture : public GameFixture {
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
         battle.LeaveSetup();
-        ObjectList& units = battle.UnitList();
         for (int minute = 1; minute <= minutes; ++minute) {
             battle.RunComputerTurn(0);
             battle.RunComputerTurn(1);
             battle.RunActionPhase(true, false);
-            battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
-            for (int i = 0; i < units.Count(); ++i)
-                static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
-            battle.EventList().RemoveAll(true);
-            ++battle.currentTurn;
+            EndTheComputedMinute(battle);
         }
     }
 

@@ -4,9 +4,11 @@
 
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
+#include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "shell/Game.h"
 #include "support/ScenarioSeed.h"
+#include "units/Unit.h"
 
 std::vector<std::string> ShippedFiles(std::initializer_list<std::string_view> extensions)
 {
@@ -64,6 +66,16 @@ Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path)
     game.SetFogOfWar(0);
     gBattle->OpenBattleScreen(true, false);
     return gBattle;
+}
+
+void EndTheComputedMinute(Battle& battle)
+{
+    battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
+    battle.EventList().RemoveAll(true);
+    ++battle.currentTurn;
 }
 
 void HostNetworkGameOnAnyPort(Game& game)

@@ -27,6 +27,9 @@ bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed);
 // Loads the file seeded with 1944 and opens its battle screen for one player on side 0 against
 // the computer, every unit in plain sight; null when it cannot be read.
 Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path);
+// Ends the minute just computed as the end of its replay does: plays it through past its end,
+// notes each unit's state as the next turn's start, clears the events and counts the next turn.
+void EndTheComputedMinute(Battle& battle);
 // Makes the loaded game a two-player network game that the local side 0 hosts, and opens the
 // host's waiting pane listening on a port the system chooses.
 void HostNetworkGameOnAnyPort(Game& game);
