@@ -31,6 +31,7 @@
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "shell/Game.h"
+#include "support/ScenarioSeed.h"
 
 namespace {
 
@@ -63,24 +64,6 @@ bool HasDesktop()
         return false;
     const char* display = std::getenv("DISPLAY");
     return display && *display;
-}
-
-// The seed a scenario file carries (after the plain head, the play settings and the game name):
-// the list's start takes it.
-uint16_t SeedOf(const std::string& path)
-{
-    FileStream in;
-    if (!in.OpenPath(path.c_str(), false, 5))
-        return 0;
-    in.Skip(3 + 4 + 4 + 2 + 2);
-    in.Skip(in.ReadUInt8());
-    in.Skip(1024 + 4);
-    for (int i = 0; i < 3; ++i)
-        in.Skip(in.ReadUInt8());
-    in.Skip(1);
-    const uint16_t seed = in.ReadUInt16();
-    in.Close();
-    return seed;
 }
 
 void Click(int x, int y)

@@ -7,10 +7,9 @@
 #include "battle/Battle.h"
 #include "battle/InstalledShell.h"
 #include "battle/ProgressBarPane.h"
+#include "battle/ProgressFixture.h"
 #include "framework/FramePacer.h"
 #include "platform/Clock.h"
-#include "support/RendererFixture.h"
-#include "units/TestUnit.h"
 
 namespace {
 
@@ -46,23 +45,7 @@ class LookingShell : public InstalledShell {
     std::map<int32_t, Look> looks;
 };
 
-class ProgressBarPaneTest : public RendererFixture {
-  protected:
-    void SetUp() override
-    {
-        RendererFixture::SetUp();
-        battle_ = new Battle;
-        gBattle = battle_;
-    }
-    void TearDown() override
-    {
-        delete battle_;
-        gBattle = nullptr;
-        RendererFixture::TearDown();
-    }
-    Battle* battle_ = nullptr;
-    TestUnitKinds kinds_;
-};
+class ProgressBarPaneTest : public ProgressFixture {};
 
 } // namespace
 

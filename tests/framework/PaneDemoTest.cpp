@@ -3,21 +3,8 @@
 #include "dev/PaneDemo.h"
 #include "platform/Font.h"
 #include "support/AppFixture.h"
+#include "support/FrameInk.h"
 #include "support/PngWriter.h"
-
-namespace {
-
-// How many pixels of a row band differ from the band's most common colour: ink on a background.
-int InkIn(const platform::Surface565& f, int left, int top, int right, int bottom, uint16_t background)
-{
-    int ink = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            ink += f.Row(y)[x] != background;
-    return ink;
-}
-
-} // namespace
 
 using PaneDemoTest = AppFixture;
 

@@ -9,6 +9,7 @@
 #include "battle/Battle.h"
 #include "map/SceneFixture.h"
 #include "shell/GameOptions.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
@@ -32,10 +33,7 @@ class SceneRepeatTest : public SceneFixture {
     void TearDown() override
     {
         map().FreeGraphics();
-        for (int32_t kind : {Unit::kInfantry, Unit::kVehicle, Unit::kFortification, Unit::kAircraft}) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
+        UnregisterUnitKinds();
         FreeGameDataTables();
         SceneFixture::TearDown();
     }

@@ -13,6 +13,7 @@
 #include "shell/GameOptions.h"
 #include "support/PrimitivesFixture.h"
 #include "tests/support/TestRow.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
@@ -62,10 +63,7 @@ class SoldierFixture : public PrimitivesFixture {
         gGameContext = savedGame_;
         game_.reset();
         battle_.reset();
-        for (int32_t kind = 0; kind < 4; ++kind) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
+        UnregisterUnitKinds();
         FreeGameDataTables();
         PrimitivesFixture::TearDown();
     }

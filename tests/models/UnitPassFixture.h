@@ -10,6 +10,7 @@
 #include "models/UnitDrawing.h"
 #include "shell/BattleViewPane.h"
 #include "shell/GameOptions.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/AirUnit.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/InfantryUnit.h"
@@ -86,10 +87,7 @@ class UnitPassFixture : public SceneFixture {
         Battlefield::SetViewTextListener(nullptr, nullptr);
         map().SetViewPane(nullptr);
         delete view_;
-        for (int32_t kind = 0; kind < 4; ++kind) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
+        UnregisterUnitKinds();
         battle().UnitList().RemoveAll(true);
         FreeGameDataTables();
         SceneFixture::TearDown();

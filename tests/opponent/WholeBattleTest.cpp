@@ -284,11 +284,7 @@ class WholeBattleTest : public GameFixture {
             const int ordered0 = OrderedUnits(battle, 0);
             const int ordered1 = OrderedUnits(battle, 1);
             battle.RunActionPhase(true, false);
-            battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
-            for (int i = 0; i < units.Count(); ++i)
-                static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
-            battle.EventList().RemoveAll(true);
-            ++battle.currentTurn;
+            EndTheComputedMinute(battle);
             digests.push_back(BattleStateDigest(battle));
             std::printf("turn %d: side 0 ordered %d, side 1 ordered %d, digest %016llx\n", turn, ordered0,
                         ordered1, static_cast<unsigned long long>(digests.back()));

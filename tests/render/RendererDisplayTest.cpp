@@ -1,21 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "dev/PaneDemo.h"
+#include "support/FrameInk.h"
 #include "support/PngWriter.h"
 #include "support/RendererFixture.h"
-
-namespace {
-
-int InkIn(const platform::Surface565& f, int left, int top, int right, int bottom, uint16_t background)
-{
-    int ink = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            ink += f.Row(y)[x] != background;
-    return ink;
-}
-
-} // namespace
 
 using RendererDisplayTest = RendererFixture;
 

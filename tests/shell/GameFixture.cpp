@@ -101,19 +101,6 @@ void GameFixture::Step(uint32_t ms)
     app().EventStep();
 }
 
-void GameFixture::Pump(int maxSteps)
-{
-    for (int i = 0; i < maxSteps; ++i) {
-        platform::Event e;
-        if (!platform::PollEvent(e)) {
-            app().EventStep();
-            return;
-        }
-        platform::PutBackEvent(e);
-        app().EventStep();
-    }
-}
-
 Game& GameFixture::StartToMainScreen()
 {
     Game& game = Start();
@@ -134,16 +121,6 @@ void GameFixture::Minimise()
 }
 
 namespace {
-platform::Event Mouse(platform::EventKind kind, int x, int y)
-{
-    platform::Event e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.button = platform::MouseButton::Left;
-    return e;
-}
-
 void CollectTexts(const Pane* pane, std::vector<std::string>& out)
 {
     for (int i = 0; i < pane->ChildCount(); ++i) {
@@ -154,21 +131,6 @@ void CollectTexts(const Pane* pane, std::vector<std::string>& out)
     }
 }
 } // namespace
-
-void GameFixture::Click(int x, int y)
-{
-    platform::InjectEvent(Mouse(platform::EventKind::MouseDown, x, y));
-    platform::InjectEvent(Mouse(platform::EventKind::MouseUp, x, y));
-}
-
-void GameFixture::Type(uint8_t c, bool alt)
-{
-    platform::Event e;
-    e.kind = platform::EventKind::Char;
-    e.character = c;
-    e.alt = alt;
-    platform::InjectEvent(e);
-}
 
 std::vector<std::string> TextsBelow(const Pane* pane)
 {

@@ -7,6 +7,7 @@
 
 #include "framework/Application.h"
 #include "shell/Game.h"
+#include "support/ScriptedInput.h"
 #include "support/TempDir.h"
 
 // A headless Application of a chosen size running the real Game, with the user's data folder in a
@@ -25,7 +26,7 @@ class GameFixture : public ::testing::Test {
     // One event step after moving the clock on.
     void Step(uint32_t ms = 0);
     // Runs event steps until the injected events are used up.
-    void Pump(int maxSteps = 20);
+    static void Pump(int maxSteps = 20) { scripted::Pump(maxSteps); }
     // Ends the start picture with a click and shows the main screen.
     Game& StartToMainScreen();
     // Minimises the window: from then on no frame is drawn, for tests of what the game computes
@@ -35,8 +36,8 @@ class GameFixture : public ::testing::Test {
     std::string PreferencesPath() const { return userDir_.File("Kestrin QZ Prefs"); }
     Application& app() { return *gApplication; }
 
-    static void Click(int x, int y);
-    static void Type(uint8_t c, bool alt = false);
+    static void Click(int x, int y) { scripted::Click(x, y); }
+    static void Type(uint8_t c, bool alt = false) { scripted::Type(c, false, alt); }
 
     TempDir userDir_;
     // The program folder with plain pictures of the screens' sizes, so that placements and

@@ -8,30 +8,13 @@
 #include "battle/FramedPane.h"
 #include "battle/InstalledShell.h"
 #include "battle/ProgressBarPane.h"
+#include "battle/ProgressFixture.h"
 #include "opponent/ComputerThinkingWindow.h"
 #include "platform/Clock.h"
-#include "support/RendererFixture.h"
-#include "units/TestUnit.h"
 
 namespace {
 
-class ProgressFramesTest : public RendererFixture {
-  protected:
-    void SetUp() override
-    {
-        RendererFixture::SetUp();
-        battle_ = new Battle;
-        gBattle = battle_;
-    }
-    void TearDown() override
-    {
-        delete battle_;
-        gBattle = nullptr;
-        RendererFixture::TearDown();
-    }
-    Battle* battle_ = nullptr;
-    TestUnitKinds kinds_;
-};
+class ProgressFramesTest : public ProgressFixture {};
 
 } // namespace
 

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "GameFixture.h"
-#include "ShippedScenarioFiles.h"
+#include "ShippedGameFixture.h"
 #include "battle/Battle.h"
 #include "framework/Application.h"
 #include "framework/FileReference.h"
@@ -38,14 +37,8 @@ int MutationsWanted()
     return wanted > 0 ? wanted : 250;
 }
 
-class SavedGameMutationTest : public GameFixture {
+class SavedGameMutationTest : public ShippedGameFixture {
   protected:
-    void SetUp() override
-    {
-        Open(800, 600);
-        shipped_ = CopyShipped(programDir_.Path());
-    }
-
     std::string SavedGamesFile(const char* name) const
     {
         return (userDir_.Path() / "Saved Games" / name).string();
@@ -124,25 +117,6 @@ class SavedGameMutationTest : public GameFixture {
             what, size, c.lost + c.added + c.flipped, c.lost, c.added, c.flipped, c.refusedAtOpening,
             c.refusedByReader, c.same, c.other);
     }
-
-    // The computer plays both sides through the set-up and one computed minute.
-    static void PlayOneMinute(Battle& battle)
-    {
-        battle.RunComputerTurn(0);
-        battle.RunComputerTurn(1);
-        battle.LeaveSetup();
-        battle.RunComputerTurn(0);
-        battle.RunComputerTurn(1);
-        battle.RunActionPhase(true, false);
-        battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
-        ObjectList& units = battle.UnitList();
-        for (int i = 0; i < units.Count(); ++i)
-            static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
-        battle.EventList().RemoveAll(true);
-        ++battle.currentTurn;
-    }
-
-    std::vector<Shipped> shipped_;
 };
 
 } // namespace
@@ -152,15 +126,7 @@ TEST_F(SavedGameMutationTest, EverySingleByteChangeOfAPlayedSaveAndTheAutosaveIs
     Game& game = StartToMainScreen();
     Minimise();
     ASSERT_FALSE(shipped_.empty());
-    ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
-    ASSERT_NE(gBattle, nullptr);
-    game.SetHumanPlayers(1);
-    game.SetPlayKind(0);
-    game.SetLocalSide(0);
-    gBattle->OpenBattleScreen(true, false);
-    game.SetScreenMode(kScreenModeNone);
-    SeedRandom(2718);
-    PlayOneMinute(*gBattle);
+    ASSERT_NO_FATAL_FAILURE(PlayAgainstTheComputer(game, shipped_.front().path, 1));
 
     // Saved as the save command and the end of orders save it.
     FileStream* saved = Application::CreateTextFile("qve0", "Played", "Saved Games", 6);

@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "GameFixture.h"
 #include "SavedGameBytes.h"
-#include "ShippedScenarioFiles.h"
+#include "ShippedGameFixture.h"
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
@@ -77,14 +76,8 @@ std::vector<int32_t> MenAndWeaponsOf(Battle& battle)
     return values;
 }
 
-class ShippedBattleSaveTest : public GameFixture {
+class ShippedBattleSaveTest : public ShippedGameFixture {
   protected:
-    void SetUp() override
-    {
-        Open(800, 600);
-        shipped_ = CopyShipped(programDir_.Path());
-    }
-
     void Save(Game& game, const std::string& path)
     {
         FileStream out;
@@ -92,28 +85,6 @@ class ShippedBattleSaveTest : public GameFixture {
         game.WriteSavedGame(out);
         ASSERT_TRUE(out.Close());
     }
-
-    // The computer sets up and plays both sides for the turns, each computed minute run to its
-    // end and the next orders phase begun.
-    void PlayBothSides(Battle& battle, int turns)
-    {
-        battle.RunComputerTurn(0);
-        battle.RunComputerTurn(1);
-        battle.LeaveSetup();
-        ObjectList& units = battle.UnitList();
-        for (int turn = 1; turn <= turns; ++turn) {
-            battle.RunComputerTurn(0);
-            battle.RunComputerTurn(1);
-            battle.RunActionPhase(true, false);
-            battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
-            for (int i = 0; i < units.Count(); ++i)
-                static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
-            battle.EventList().RemoveAll(true);
-            ++battle.currentTurn;
-        }
-    }
-
-    std::vector<Shipped> shipped_;
 };
 
 } // namespace
@@ -128,15 +99,7 @@ TEST_F(ShippedBattleSaveTest, EachBattlePlayedAndSavedReadsBackAsItWas)
         if (battle.path.size() < 4 || battle.path.substr(battle.path.size() - 4) != ".qve")
             continue;
         SCOPED_TRACE(battle.file);
-        ASSERT_TRUE(LoadAsFromTheList(game, battle.path));
-        ASSERT_NE(gBattle, nullptr);
-        game.SetHumanPlayers(1);
-        game.SetPlayKind(0);
-        game.SetLocalSide(0);
-        gBattle->OpenBattleScreen(true, false);
-        game.SetScreenMode(kScreenModeNone);
-        SeedRandom(2718);
-        PlayBothSides(*gBattle, 2);
+        ASSERT_NO_FATAL_FAILURE(PlayAgainstTheComputer(game, battle.path, 2));
         // The player's side was asked at each orders phase (with one human player, without a
         // dialog); the computer's side never is.
         game.SetHasPasswordMark(0, true);

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "GameFixture.h"
 #include "ShippedScenarioFiles.h"
+#include "battle/Battle.h"
+#include "framework/Random.h"
 
 // The game fixture with the shipped battles copied into its program folder, at a chosen screen
 // size; the Application goes at the end of each test.
@@ -20,6 +23,37 @@ class ShippedGameFixture : public GameFixture {
         Shutdown();
         GameFixture::TearDown();
     }
+
+    // The battle at path taken from the list as the play command takes it, for one player on
+    // side 0 against the computer, its battle screen open and no screen mode set yet; then, from
+    // a fixed seed, the computer plays both sides through the set-up and the minutes.
+    static void PlayAgainstTheComputer(Game& game, const std::string& path, int minutes)
+    {
+        ASSERT_TRUE(LoadAsFromTheList(game, path));
+        ASSERT_NE(gBattle, nullptr);
+        game.SetHumanPlayers(1);
+        game.SetPlayKind(0);
+        game.SetLocalSide(0);
+        gBattle->OpenBattleScreen(true, false);
+        game.SetScreenMode(kScreenModeNone);
+        SeedRandom(2718);
+        PlayBothSides(*gBattle, minutes);
+    }
+    // The computer sets up and plays both sides for the minutes, each computed minute run to its
+    // end and the next orders phase begun.
+    static void PlayBothSides(Battle& battle, int minutes)
+    {
+        battle.RunComputerTurn(0);
+        battle.RunComputerTurn(1);
+        battle.LeaveSetup();
+        for (int minute = 1; minute <= minutes; ++minute) {
+            battle.RunComputerTurn(0);
+            battle.RunComputerTurn(1);
+            battle.RunActionPhase(true, false);
+            EndTheComputedMinute(battle);
+        }
+    }
+
     std::vector<Shipped> shipped_;
 
   private:

@@ -4,41 +4,38 @@
 
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
+#include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "shell/Game.h"
+#include "support/ScenarioSeed.h"
+#include "units/Unit.h"
+
+std::vector<std::string> ShippedFiles(std::initializer_list<std::string_view> extensions)
+{
+    std::vector<std::string> paths;
+    const std::filesystem::path folder = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
+            paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder)
 {
     std::vector<Shipped> shipped;
-    const std::filesystem::path from = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
     const std::filesystem::path to = programFolder / "Scenarios";
     std::filesystem::create_directories(to);
-    for (const auto& entry : std::filesystem::directory_iterator(from)) {
-        if (entry.path().extension() != ".qve")
-            continue;
-        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+    for (const std::filesystem::path from : ShippedFiles({".qve"})) {
+        std::filesystem::copy_file(from, to / from.filename(),
                                    std::filesystem::copy_options::overwrite_existing);
-        shipped.push_back({entry.path().stem().string(), (to / entry.path().filename()).string()});
+        shipped.push_back({from.stem().string(), (to / from.filename()).string()});
     }
     std::sort(shipped.begin(), shipped.end(),
               [](const Shipped& a, const Shipped& b) { return a.file < b.file; });
     return shipped;
-}
-
-uint16_t SeedOf(const std::string& path)
-{
-    FileStream in;
-    if (!in.OpenPath(path.c_str(), false, 5))
-        return 0;
-    in.Skip(3 + 4 + 4 + 2 + 2);
-    in.Skip(in.ReadUInt8());
-    in.Skip(1024 + 4);
-    for (int i = 0; i < 3; ++i)
-        in.Skip(in.ReadUInt8());
-    in.Skip(1);
-    const uint16_t seed = in.ReadUInt16();
-    in.Close();
-    return seed;
 }
 
 bool LoadAsFromTheList(Game& game, const std::string& path)
@@ -69,6 +66,16 @@ Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path)
     game.SetFogOfWar(0);
     gBattle->OpenBattleScreen(true, false);
     return gBattle;
+}
+
+void EndTheComputedMinute(Battle& battle)
+{
+    battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
+    battle.EventList().RemoveAll(true);
+    ++battle.currentTurn;
 }
 
 void HostNetworkGameOnAnyPort(Game& game)

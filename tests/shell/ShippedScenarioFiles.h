@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Battle;
@@ -12,11 +14,12 @@ struct Shipped {
     std::string path; // in the test's program folder
 };
 
-// The shipped scenarios the build made, copied into the test's program folder where the game
+// The shipped scenario files the build made whose extension (".qve" a battle, ".qvf" an
+// operation) is one of those given, where the build put them, sorted by path.
+std::vector<std::string> ShippedFiles(std::initializer_list<std::string_view> extensions);
+// The shipped battles the build made, copied into the test's program folder where the game
 // looks for them, sorted by name.
 std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder);
-// The seed a scenario file carries (after the plain head, the play settings and the game name).
-uint16_t SeedOf(const std::string& path);
 // Loads the file as the play command does: the list's start takes the file's seed.
 bool LoadAsFromTheList(Game& game, const std::string& path);
 // Loads the file as the list's start does, with the generator seeded as given.
@@ -24,6 +27,9 @@ bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed);
 // Loads the file seeded with 1944 and opens its battle screen for one player on side 0 against
 // the computer, every unit in plain sight; null when it cannot be read.
 Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path);
+// Ends the minute just computed as the end of its replay does: plays it through past its end,
+// notes each unit's state as the next turn's start, clears the events and counts the next turn.
+void EndTheComputedMinute(Battle& battle);
 // Makes the loaded game a two-player network game that the local side 0 hosts, and opens the
 // host's waiting pane listening on a port the system chooses.
 void HostNetworkGameOnAnyPort(Game& game);

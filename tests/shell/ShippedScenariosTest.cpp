@@ -62,6 +62,25 @@ class ShippedScenariosTest : public ShippedGameFixture {
         gBattle->OpenBattleScreen(true, false);
         game.SetScreenMode(kScreenModeNone);
     }
+    // Every shipped battle and operation the build made, by path.
+    static std::vector<std::string> BattlesAndOperations() { return ShippedFiles({".qve", ".qvf"}); }
+    static bool IsOperation(const std::string& path)
+    {
+        return path.size() > 4 && path.substr(path.size() - 4) == ".qvf";
+    }
+    // Starts the file as the game-selection list's start does: a battle or operation, opening on
+    // its briefing.
+    static void StartFromTheList(Game& game, const std::string& path)
+    {
+        auto* stream = new FileStream;
+        if (!stream->OpenPath(path.c_str(), false, 5)) {
+            delete stream;
+            FAIL() << path << " does not open";
+        }
+        game.SetStartingFromList(true);
+        game.StartScenarioFromFile(stream);
+        game.SetStartingFromList(false);
+    }
 };
 
 TEST_F(ShippedScenariosTest, EveryShippedBattleIsListedWithItsName)
@@ -391,25 +410,11 @@ TEST_F(ShippedScenariosTest, AFreshBattlesOptionsOfferTheComputersSetUpAndThePla
 TEST_F(ShippedScenariosTest, EveryShippedScenarioBriefsEachSide)
 {
     Game& game = StartToMainScreen();
-    std::vector<std::string> paths;
-    const std::filesystem::path folder = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".qve" || ext == ".qvf")
-            paths.push_back(entry.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
-    const auto isOperation = [](const std::string& p) {
-        return p.size() > 4 && p.substr(p.size() - 4) == ".qvf";
-    };
-    ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), isOperation));
+    const std::vector<std::string> paths = BattlesAndOperations();
+    ASSERT_TRUE(std::any_of(paths.begin(), paths.end(), IsOperation));
     for (const std::string& path : paths) {
-        auto* stream = new FileStream;
-        ASSERT_TRUE(stream->OpenPath(path.c_str(), false, 5)) << path;
-        game.SetStartingFromList(true);
-        game.StartScenarioFromFile(stream);
-        game.SetStartingFromList(false);
-        EXPECT_EQ(gOperation != nullptr, isOperation(path)) << path;
+        ASSERT_NO_FATAL_FAILURE(StartFromTheList(game, path));
+        EXPECT_EQ(gOperation != nullptr, IsOperation(path)) << path;
         const Scenario* holder = gOperation ? static_cast<const Scenario*>(gOperation) : gBattle;
         ASSERT_NE(holder, nullptr) << path;
         for (int i = 0; i < Scenario::kBriefingTexts; ++i)
@@ -475,22 +480,11 @@ TEST_F(ShippedScenariosTest, EveryShippedForceCarriesTheWeaponsItsSheetNames)
     const std::vector<std::string> western = {"Rifle Grenade"};
 
     Game& game = StartToMainScreen();
-    std::vector<std::string> paths;
-    const std::filesystem::path folder = std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".qve" || ext == ".qvf")
-            paths.push_back(entry.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
+    const std::vector<std::string> paths = BattlesAndOperations();
     ASSERT_FALSE(paths.empty());
     int americanSquadsArmed = 0;
     for (const std::string& path : paths) {
-        auto* stream = new FileStream;
-        ASSERT_TRUE(stream->OpenPath(path.c_str(), false, 5)) << path;
-        game.SetStartingFromList(true);
-        game.StartScenarioFromFile(stream);
-        game.SetStartingFromList(false);
+        ASSERT_NO_FATAL_FAILURE(StartFromTheList(game, path));
         delete game.DialogPane();
         const Scenario* holder = gOperation ? static_cast<const Scenario*>(gOperation) : gBattle;
         ASSERT_NE(holder, nullptr) << path;

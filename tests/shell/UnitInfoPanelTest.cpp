@@ -27,6 +27,7 @@
 #include "support/AppFixture.h"
 #include "support/PngWriter.h"
 #include "tests/support/TestRow.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/LeaderNames.h"
 #include "unitkinds/UnitKinds.h"
@@ -165,10 +166,7 @@ class UnitInfoPanelTest : public AppFixture {
         gGame = nullptr;
         gGameContext = nullptr;
         game_.reset();
-        for (int32_t kind = 0; kind < 4; ++kind) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
+        UnregisterUnitKinds();
         FreeGameDataTables();
         AppFixture::TearDown();
         DeleteTextureCache();

@@ -46,77 +46,11 @@ void AppFixture::StartWith(ApplicationClient* client)
         app().EndDisplayTest(true, true);
 }
 
-void AppFixture::Pump(int maxSteps)
-{
-    for (int i = 0; i < maxSteps; ++i) {
-        platform::Event e;
-        if (!platform::PollEvent(e)) {
-            app().EventStep();
-            return;
-        }
-        platform::PutBackEvent(e);
-        app().EventStep();
-    }
-}
-
 Pane* AppFixture::MakePane(Pane* parent, int x, int y, int w, int h)
 {
     auto* pane = new Pane;
     pane->Place(parent, x, y, w, h);
     return pane;
-}
-
-namespace {
-platform::Event Mouse(platform::EventKind kind, int x, int y, bool right)
-{
-    platform::Event e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.button = right ? platform::MouseButton::Right : platform::MouseButton::Left;
-    return e;
-}
-} // namespace
-
-void AppFixture::Press(int x, int y, bool right)
-{
-    platform::InjectEvent(Mouse(platform::EventKind::MouseDown, x, y, right));
-}
-
-void AppFixture::Release(int x, int y, bool right)
-{
-    platform::InjectEvent(Mouse(platform::EventKind::MouseUp, x, y, right));
-}
-
-void AppFixture::Click(int x, int y, bool right, bool shift)
-{
-    platform::Event down = Mouse(platform::EventKind::MouseDown, x, y, right);
-    down.shift = shift;
-    platform::InjectEvent(down);
-    Release(x, y, right);
-}
-
-void AppFixture::Move(int x, int y)
-{
-    platform::InjectEvent(Mouse(platform::EventKind::MouseMove, x, y, false));
-}
-
-void AppFixture::Type(uint8_t c, bool keypad, bool alt)
-{
-    platform::Event e;
-    e.kind = platform::EventKind::Char;
-    e.character = c;
-    e.keypad = keypad;
-    e.alt = alt;
-    platform::InjectEvent(e);
-}
-
-void AppFixture::Arrow(platform::Key key)
-{
-    platform::Event e;
-    e.kind = platform::EventKind::KeyDown;
-    e.key = key;
-    platform::InjectEvent(e);
 }
 
 void PictureAppFixture::SetUp()

@@ -8,6 +8,7 @@
 #include "framework/Application.h"
 #include "framework/Pane.h"
 #include "platform/Events.h"
+#include "support/ScriptedInput.h"
 
 // A headless Application of 800 by 600 for one test, with the process-wide input state reset.
 class AppFixture : public ::testing::Test {
@@ -21,17 +22,20 @@ class AppFixture : public ::testing::Test {
     // Hands the client over and takes the display, as the program does before its loop.
     void StartWith(ApplicationClient* client);
     // Runs event steps until the injected events are used up (and then one more).
-    void Pump(int maxSteps = 50);
+    static void Pump(int maxSteps = 50) { scripted::Pump(maxSteps); }
     // A plain pane of the given screen placement under parent (root when null).
     Pane* MakePane(Pane* parent, int x, int y, int w, int h);
 
     // Scripted machine events.
-    static void Click(int x, int y, bool right = false, bool shift = false);
-    static void Press(int x, int y, bool right = false);
-    static void Release(int x, int y, bool right = false);
-    static void Move(int x, int y);
-    static void Type(uint8_t c, bool keypad = false, bool alt = false);
-    static void Arrow(platform::Key key);
+    static void Click(int x, int y, bool right = false, bool shift = false)
+    {
+        scripted::Click(x, y, right, shift);
+    }
+    static void Press(int x, int y, bool right = false) { scripted::Press(x, y, right); }
+    static void Release(int x, int y, bool right = false) { scripted::Release(x, y, right); }
+    static void Move(int x, int y) { scripted::Move(x, y); }
+    static void Type(uint8_t c, bool keypad = false, bool alt = false) { scripted::Type(c, keypad, alt); }
+    static void Arrow(platform::Key key) { scripted::Arrow(key); }
 
     Application& app() { return *gApplication; }
 };

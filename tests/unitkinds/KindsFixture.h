@@ -13,6 +13,7 @@
 #include "map/MapFixture.h"
 #include "shell/Game.h"
 #include "support/TempDir.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
@@ -48,10 +49,7 @@ class KindsFixture : public ::testing::Test {
         gGame = nullptr;
         gGameContext = nullptr;
         game_.reset();
-        for (int32_t kind = 0; kind < 4; ++kind) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
+        UnregisterUnitKinds();
         FreeGameDataTables();
     }
 

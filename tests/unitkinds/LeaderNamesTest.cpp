@@ -12,6 +12,7 @@
 #include "framework/Random.h"
 #include "framework/StringResources.h"
 #include "tests/support/TestRow.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/LeaderNames.h"
 #include "unitkinds/UnitKinds.h"
@@ -51,10 +52,7 @@ class LeaderNamesTest : public ::testing::Test {
     {
         gBattle = nullptr;
         battle_.reset();
-        for (int32_t kind = 0; kind < 4; ++kind) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
+        UnregisterUnitKinds();
         ResetUnitRoster(true);
         FreeGameDataTables();
     }
@@ -125,9 +123,9 @@ TEST_F(LeaderNamesTest, RankTitleStringsAndTheirLimits)
     struct Case {
         int rankSet, tier, id;
     };
-    const Case cases[] = {{0, 0, 5900},  {0, 2, 5902},  {3, 1, 5919},  {8, 5, 5953}, {9, 2, 5956},
-                          {10, 3, 5963}, {11, 1, 5967}, {12, 2, 5902}, {-1, 1, 5901}, {2, 6, 5917},
-                          {2, 99, 5917}};
+    const Case cases[] = {{0, 0, 5900},  {0, 2, 5902},  {3, 1, 5919},  {8, 5, 5953},
+                          {9, 2, 5956},  {10, 3, 5963}, {11, 1, 5967}, {12, 2, 5902},
+                          {-1, 1, 5901}, {2, 6, 5917},  {2, 99, 5917}};
     for (const Case& c : cases)
         EXPECT_EQ(RankTitleString(c.rankSet, c.tier), c.id) << c.rankSet << " " << c.tier;
     PString15 text;

@@ -7,6 +7,7 @@
 #include "map/MapFixture.h"
 #include "shell/Game.h"
 #include "support/PrimitivesFixture.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/AirUnit.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/UnitKinds.h"
@@ -63,10 +64,7 @@ class UnitKindsDrawingTest : public PrimitivesFixture {
         gGameContext = savedGame_;
         game_.reset();
         battle_.reset();
-        for (int32_t kind = 0; kind < 4; ++kind) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
+        UnregisterUnitKinds();
         FreeGameDataTables();
         PrimitivesFixture::TearDown();
     }

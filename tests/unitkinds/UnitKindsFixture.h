@@ -5,6 +5,7 @@
 
 #include "battle/Battle.h"
 #include "framework/Random.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -34,10 +35,7 @@ class UnitKindsFixture : public ::testing::Test {
         if (gBattle == battle_.get())
             gBattle = nullptr;
         battle_.reset();
-        for (int32_t kind : {Unit::kInfantry, Unit::kVehicle, Unit::kFortification, Unit::kAircraft}) {
-            RegisterUnitKind(kind, nullptr);
-            RegisterUnitSetUp(kind, nullptr);
-        }
+        UnregisterUnitKinds();
         FreeGameDataTables();
     }
 

@@ -8,6 +8,7 @@
 #include "framework/Random.h"
 #include "shell/Game.h"
 #include "tests/battle/BattleFixture.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/UnitKinds.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/UnitFactory.h"
@@ -142,8 +143,5 @@ TEST_F(VehicleDuelTest, TwoTanksEngageEachOtherThroughAMinuteThatSavesAndReloads
     ASSERT_EQ(second.size(), first.size());
     EXPECT_TRUE(second == first);
 
-    for (int32_t kind : {Unit::kInfantry, Unit::kVehicle, Unit::kFortification, Unit::kAircraft}) {
-        RegisterUnitKind(kind, nullptr);
-        RegisterUnitSetUp(kind, nullptr);
-    }
+    UnregisterUnitKinds();
 }

@@ -6,7 +6,39 @@
 #include "tests/unitkinds/VehicleStepFixture.h"
 #include "units/fire/RoundBlast.h"
 
-using VehicleStepUpdateTest = VehicleStepFixture;
+class VehicleStepUpdateTest : public VehicleStepFixture {
+  protected:
+    // A German vehicle of the type, in play, at (px, py) or, without a place, where Make puts it.
+    VehicleUnit* MakeActive(int type, float px = -1.0f, float py = 100.0f)
+    {
+        VehicleUnit* vehicle = Make(type, kGermanForce, px, py);
+        vehicle->active = 1;
+        return vehicle;
+    }
+    // A team of the men on the side against the vehicle's, at (px, py).
+    InfantryUnit* MakeEnemyTeam(const VehicleUnit& vehicle, int men, float px, float py)
+    {
+        InfantryUnit* team = MakeTeam(men, 1, px, py);
+        team->side = static_cast<uint8_t>(1 - vehicle.side);
+        return team;
+    }
+    struct CarrierAndSquad {
+        VehicleUnit* carrier;
+        InfantryUnit* squad;
+    };
+    // A carrier without a main gun at (100, 100) on a plain move east, its target an enemy rifle
+    // squad (category 1) 80 m ahead on its way: where it may halt to rake the squad.
+    CarrierAndSquad GunlessCarrierWithASquadAhead()
+    {
+        TestType(kPanzerIV).mainWeapon = kNoWeapon;
+        VehicleUnit* carrier = Make(kTestType, kGermanForce, 100.0f, 100.0f);
+        InfantryUnit* squad = MakeEnemyTeam(*carrier, 6, 180.0f, 100.0f);
+        gInfantryTypeTable.FindMutable(squad->typeIndex)->category = 1;
+        carrier->target = squad;
+        Order(*carrier, 300.0f, 100.0f, 11);
+        return {carrier, squad};
+    }
+};
 
 TEST_F(VehicleStepUpdateTest, IntentsCombineByTheTable)
 {
@@ -19,14 +51,7 @@ TEST_F(VehicleStepUpdateTest, IntentsCombineByTheTable)
 
 TEST_F(VehicleStepUpdateTest, AGunlessCarrierHaltsToRakeCloseInfantry)
 {
-    VehicleTypeRecord& row = TestType(kPanzerIV);
-    row.mainWeapon = kNoWeapon;
-    VehicleUnit* v = Make(kTestType, kGermanForce, 100.0f, 100.0f);
-    InfantryUnit* squad = MakeTeam(6, 1, 180.0f, 100.0f);
-    gInfantryTypeTable.FindMutable(squad->typeIndex)->category = 1;
-    squad->side = static_cast<uint8_t>(1 - v->side);
-    v->target = squad;
-    Order(*v, 300.0f, 100.0f, 11);
+    const auto [v, squad] = GunlessCarrierWithASquadAhead();
     ASSERT_TRUE(v->HasUsableSecondary(true));
     struct Case {
         const char* what;
@@ -55,8 +80,7 @@ TEST_F(VehicleStepUpdateTest, AGunlessCarrierHaltsToRakeCloseInfantry)
 TEST_F(VehicleStepUpdateTest, ALoneCrewmanNeverClearsTheGunBlock)
 {
     GunOnlyType();
-    VehicleUnit* v = Make(kTestType);
-    v->active = 1;
+    VehicleUnit* v = MakeActive(kTestType);
     v->ammunition[0] = 10;
     v->fireBlockTime = 30.0f;
     v->casualties = v->Type().crew - 1;
@@ -222,11 +246,9 @@ TEST_F(VehicleStepUpdateTest, MovingHooks)
 TEST_F(VehicleStepUpdateTest, TheCloseDefenceWeaponLobsItsBombAmongCloseInfantry)
 {
     AddMap(20, 20);
-    VehicleUnit* v = Make(kPanzerIV, kGermanForce, 200.0f, 200.0f);
-    v->active = 1;
+    VehicleUnit* v = MakeActive(kPanzerIV, 200.0f, 200.0f);
     v->buttonedUp = 1;
-    InfantryUnit* team = MakeTeam(6, 1, 215.0f, 205.0f);
-    team->side = static_cast<uint8_t>(1 - v->side);
+    InfantryUnit* team = MakeEnemyTeam(*v, 6, 215.0f, 205.0f);
     team->active = 1;
     team->spottedLevel = 3;
     for (int shot = 0; shot < 20; ++shot) {
@@ -260,8 +282,7 @@ TEST_F(VehicleStepUpdateTest, TheCloseDefenceWeaponLobsItsBombAmongCloseInfantry
 
 TEST_F(VehicleStepUpdateTest, AStepWithoutAShotClearsTheFiredFlag)
 {
-    VehicleUnit* v = Make(kPanzerIV);
-    v->active = 1;
+    VehicleUnit* v = MakeActive(kPanzerIV);
     v->firedThisStep = 1;
     v->StepUpdate();
     EXPECT_EQ(v->firedThisStep, 0);
@@ -272,8 +293,7 @@ TEST_F(VehicleStepUpdateTest, EachStepRunsTheMountsUnlessTheCrewIsLeavingWhichCo
     VehicleTypeRecord& row = TestType(kPanzerIV);
     ASSERT_NE(row.mg1SmallArm, kNoArm);
     row.mg1Count = 1;
-    VehicleUnit* v = Make(kTestType);
-    v->active = 1;
+    VehicleUnit* v = MakeActive(kTestType);
     v->specialRounds[0] = v->specialRounds[1] = v->specialRounds[2] = 200;
     ASSERT_GT(v->UsableGunsMount0(), 0);
     // Nothing in sight: the hull mount looks, finds nothing and looks again a second later.
@@ -304,14 +324,7 @@ TEST_F(VehicleStepUpdateTest, DistancesToInfantryAreTakenEyeToEye)
     // A gunless carrier halts to rake infantry more than 40 m and at most 125 m off, eye to eye: its
     // crew looks out 0.5 m above the hull, so men 39.999 m off across flat ground are just beyond
     // 40 m and men 124.9995 m off just beyond 125 m.
-    VehicleTypeRecord& row = TestType(kPanzerIV);
-    row.mainWeapon = kNoWeapon;
-    VehicleUnit* v = Make(kTestType, kGermanForce, 100.0f, 100.0f);
-    InfantryUnit* squad = MakeTeam(6, 1, 180.0f, 100.0f);
-    gInfantryTypeTable.FindMutable(squad->typeIndex)->category = 1;
-    squad->side = static_cast<uint8_t>(1 - v->side);
-    v->target = squad;
-    Order(*v, 300.0f, 100.0f, 11);
+    const auto [v, squad] = GunlessCarrierWithASquadAhead();
     ASSERT_TRUE(v->HasUsableSecondary(true));
     ASSERT_FLOAT_EQ(v->GetEyeHeightOffset() - squad->GetEyeHeightOffset(), 0.5f);
     const struct {
@@ -339,11 +352,9 @@ TEST_F(VehicleStepUpdateTest, AnArmouredVehicleStaysPutWhileItsTargetCanReachItE
     // Eye to eye: sqrt(129.8^2 + 5.5^2) = 129.92, sqrt(129.95^2 + 5.5^2) = 130.07.
     const Case cases[] = {{129.8f, true}, {129.95f, false}, {140.0f, false}};
     for (const Case& c : cases) {
-        VehicleUnit* v = Make(kPanzerIV, kGermanForce, 100.0f, 100.0f);
-        v->active = 1;
-        InfantryUnit* team = MakeTeam(4, 1, 100.0f + c.ground, 100.0f);
+        VehicleUnit* v = MakeActive(kPanzerIV, 100.0f, 100.0f);
+        InfantryUnit* team = MakeEnemyTeam(*v, 4, 100.0f + c.ground, 100.0f);
         gInfantryTypeTable.FindMutable(team->typeIndex)->weapon = 150;
-        team->side = static_cast<uint8_t>(1 - v->side);
         team->heightAboveGround = 1.0f;
         ASSERT_NEAR(team->GetElevation() - v->GetElevation(), 6.0f, 1e-4f);
         ASSERT_TRUE(team->HasAnyWeaponMount(0));
