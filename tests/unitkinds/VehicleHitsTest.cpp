@@ -533,8 +533,9 @@ TEST_F(VehicleHitsTest, ARoundThatKnocksAVehicleOutSetsItOnFireAtTheChanceOfItsK
                     expected);
         ASSERT_GT(out, n / 50) << c.name << ": the kill roll knocks some out";
         EXPECT_NEAR(burning, expected, 4.0 * std::sqrt(variance) + 2.0) << c.name;
-        if (c.shotKind == 9)
+        if (c.shotKind == 9) {
             EXPECT_EQ(burning, out) << "a flame round that knocks a vehicle out always sets it burning";
+        }
     }
 }
 
