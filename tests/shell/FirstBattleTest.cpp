@@ -11,6 +11,7 @@
 #include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
+#include "battle/BattleShell.h"
 #include "battle/ReplayTimePane.h"
 #include "framework/ButtonControl.h"
 #include "framework/FileStream.h"
@@ -457,9 +458,11 @@ void RightClick(int x, int y)
 } // namespace
 
 // The largest frame, the one a 1920 x 1080 desktop shows (1,280 x 960): in the night battle and
-// in a daylight one, Assault, Fast, Sneak and Hunt paths plotted by a right press on the squad and
-// a click on the order's row, and by the order's letter alone, read their own order at their
-// waypoint and nowhere "Move", and the waypoint holds the order given.
+// in a daylight one, Assault, Fast, Sneak and Hunt paths plotted as a player plots them read their
+// own order at their waypoint and nowhere "Move", and the path holds that one waypoint: by a right
+// press on the squad and a click on the order's row; by the right press and the order's letter, the
+// pointer still resting on the squad; and by a click on the squad and the letter alone. A friendly
+// unit under the pointer while an order is plotted is only offered as a ride, never moved aside.
 TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
 {
     struct Battle {
@@ -496,9 +499,13 @@ TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
         NotedTexts noted;
         Battlefield::SetViewTextListener(NotedTexts::Note, &noted);
         Battlefield& map = *battle.GetBattlefield();
-        for (const bool byMenu : {true, false}) {
+        enum Way { kMenuRow, kMenuLetter, kLetter };
+        for (const Way way : {kMenuRow, kMenuLetter, kLetter}) {
             for (const Order& o : orders) {
-                const std::string what = std::string(b.file) + (byMenu ? ", menu, " : ", letter, ") + o.label;
+                const char* how = way == kMenuRow      ? ", menu row, "
+                                  : way == kMenuLetter ? ", menu letter, "
+                                                       : ", letter, ";
+                const std::string what = std::string(b.file) + how + o.label;
                 Unit* unit = nullptr;
                 int32_t sx = 0, sy = 0;
                 for (int i = 0; i < 60 && !unit; ++i) {
@@ -509,19 +516,28 @@ TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
                     if (!s || s->kind != Unit::kInfantry || s->waypointCount != 0 ||
                         !s->IsCommandAllowed(o.code))
                         continue;
-                    // A squad standing well inside the view, with room below it for the click.
+                    // A squad standing well inside the view, with room below it for the click,
+                    // that a press where it stands finds (not one behind a house or a tree).
                     s->GetScreenPosition(&sx, &sy);
-                    if (sx > 200 && sx < 1080 && sy > 100 && sy < 800)
-                        unit = s;
+                    if (sx <= 200 || sx >= 1080 || sy <= 100 || sy >= 800)
+                        continue;
+                    if (way != kLetter)
+                        RightClick(sx, sy);
+                    else
+                        Click(sx, sy);
+                    Pump();
+                    Step(20);
+                    if (battle.selectedUnit != s || map.IsMenuOpen() != (way != kLetter)) {
+                        map.CloseOrdersMenu();
+                        continue;
+                    }
+                    unit = s;
                 }
                 if (!unit) {
                     ADD_FAILURE() << what << ": no squad in view takes the order";
                     continue;
                 }
-                if (byMenu) {
-                    RightClick(sx, sy);
-                    Pump();
-                    Step(20);
+                if (way != kLetter) {
                     BattlePopupMenu* menu = map.OpenMenu();
                     ASSERT_NE(menu, nullptr) << what;
                     EXPECT_LE(menu->GetBounds().bottom, panel.top) << what;
@@ -533,10 +549,16 @@ TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
                     }
                     ASSERT_NE(row, nullptr) << what;
                     const Rect r = row->GetBounds();
-                    Click(r.left + 40, r.top + 10);
+                    if (way == kMenuRow)
+                        Click(r.left + 40, r.top + 10);
+                    else
+                        Type(o.letter);
                 } else {
                     Type(o.letter);
                 }
+                // The pointer stays where it was a moment: plotting follows it from there.
+                for (int i = 0; i < 3; ++i)
+                    Step(20);
                 Pump();
                 Step(20);
                 ASSERT_FALSE(map.IsMenuOpen()) << what;
@@ -551,6 +573,10 @@ TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
                     << what;
                 EXPECT_EQ(std::find(noted.texts.begin(), noted.texts.end(), "Move"), noted.texts.end())
                     << what;
+                // The squad's path goes again, so that a later case may take the squad and no
+                // marker of it stands in the way.
+                unit->ClearWaypoints();
+                Step(20);
             }
         }
         Battlefield::SetViewTextListener(nullptr, nullptr);
