@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 #include "framework/PString.h"
 #include "framework/PointerList.h"
+#include "framework/Rect.h"
 #include "map/Battlefield.h"
 #include "shell/BattleViewPane.h"
 #include "unitkinds/InfantryUnit.h"
@@ -128,6 +129,13 @@ void BattlePopupMenu::Open(Unit* menuSubject, int32_t x, int32_t y, Pane* parent
     else if (y + height > parentHeight)
         top = parentHeight - height;
     Place(parent, left, top, kRowWidth, height);
+    // A menu taller than the view, wherever it was asked for, keeps its bottom on the view's bottom
+    // edge, so that its lowest rows stay above the control panel, and lets its head leave the top
+    // of the screen. Placing alone would centre it and cut it to the view, losing its lowest rows.
+    if (parent && height > parentHeight) {
+        const Rect& view = parent->GetBounds();
+        SetBounds(Rect{GetBounds().left, view.bottom - height, GetBounds().left + kRowWidth, view.bottom});
+    }
     OpenAsWindow();
     rowCount = 0;
     BuildRows(true);

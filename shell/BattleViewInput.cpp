@@ -15,6 +15,7 @@
 #include "shell/BattleSceneSignature.h"
 #include "shell/BattleViewPane.h"
 #include "shell/Game.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/Unit.h"
 
 int32_t gPressedWaypoint = -1;
@@ -282,12 +283,14 @@ void BattleViewPane::MouseStillDown(int32_t x, int32_t y, bool, bool)
                                      target->kindOrderFlag && selected->GetSpeedClass() == 4 &&
                                      selected->DistanceToApparentPositionOf(target) <= 50.0f;
             if (!boardsEnemy) {
+                // A friendly unit under the pointer is only offered as a ride: one that cannot carry
+                // the unit, or that carries it already, is no target. The test must not act on it.
                 if (target->side != selected->side)
                     break;
-                if (!target->SpreadOutFrom(battle->inSetup != 0, selected))
+                if (!target->CanCarry(selected, 0, battle->inSetup != 0 ? 1 : 0))
                     break;
-                if (selected->kind == Unit::kInfantry && selected->linkedUnit == target &&
-                    selected->IsPassenger(false))
+                const auto* rider = dynamic_cast<const InfantryUnit*>(selected);
+                if (rider && rider->carrier == target)
                     break;
             }
         }

@@ -17,7 +17,7 @@ out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
 # "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
-# "lookbook", "first", "battle", "again" or "operation".
+# "lookbook", "first", "battle", "again", "operation" or "wide".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -1108,6 +1108,157 @@ operation_battles() {
     stop_game
 }
 
+# The game on a wide desktop (WIDE_SCREEN, 1920x1080 by default): the largest 4:3 mode that fits
+# (1,280 x 960 there) is scaled up to the desktop's height and centred. Sets the frame size fw, fh
+# and the scale and margins that turn a frame point into a screen point.
+wide_frame() {
+    local width=$1 height=$2 size
+    fw=0 fh=0
+    for size in 640x480 800x600 1024x768 1152x864 1280x960 1600x1200; do
+        if [ "${size%x*}" -le "$width" ] && [ "${size#*x}" -le "$height" ]; then
+            fw=${size%x*} fh=${size#*x}
+        fi
+    done
+    # Scale in thousandths, the smaller of the two ratios; the frame is centred.
+    fscale=$((width * 1000 / fw))
+    [ $((height * 1000 / fh)) -lt "$fscale" ] && fscale=$((height * 1000 / fh))
+    fleft=$(((width - fw * fscale / 1000) / 2)) ftop=$(((height - fh * fscale / 1000) / 2))
+}
+
+# A frame point as a screen point; a left or a right click there.
+frame_point() { echo $((fleft + $1 * fscale / 1000)) $((ftop + $2 * fscale / 1000)); }
+fclick() { xdotool mousemove $(frame_point "$1" "$2") click 1; }
+frclick() { xdotool mousemove $(frame_point "$1" "$2") click 3; }
+fmove() { xdotool mousemove $(frame_point "$1" "$2"); }
+
+# The frame point of the selected unit: the middle of its yellow selection frame, found on the
+# screen above the control panel; empty when there is none.
+selected_unit() {
+    import -window root -depth 8 txt:- 2>/dev/null | python3 -c '
+import re, sys
+left, top, scale, bottom = (int(a) for a in sys.argv[1:5])
+xs, ys = [], []
+for line in sys.stdin:
+    m = re.match(r"(\d+),(\d+):.*#([0-9A-F]{6})", line)
+    if not m:
+        continue
+    x, y, c = int(m.group(1)), int(m.group(2)), int(m.group(3), 16)
+    if y >= bottom:
+        continue
+    if c >> 16 >= 0xF0 and (c >> 8) & 0xFF >= 0xF0 and c & 0xFF <= 0x60:
+        xs.append(x); ys.append(y)
+if xs:
+    cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+    print(int((cx - left) * 1000 / scale), int((cy - top) * 1000 / scale))
+' "$fleft" "$ftop" "$fscale" $((ftop + (fh - 90) * fscale / 1000))
+}
+
+# Orders at a wide desktop, as a player gives them: Merrow Wood by Night for the Allies and Calder
+# Lane for the Axis against the computer, the set-up ended with GO, the walk to a squad with "+",
+# its orders menu by a right press on it (taken), an Assault path chosen there by its letter, and
+# the next squads' Assault, Fast and Sneak paths from the letters alone, the pointer resting on the
+# squad (a right press between the two points of a path), each path taken once it stands; in
+# Calder Lane first the menu of the walk's first unit. Frame coordinates are those of the mode the
+# desktop takes.
+wide_orders() {
+    local size=${WIDE_SCREEN:-1920x1080} width height panel battle row side plate tag unit ux uy
+    width=${size%x*} height=${size#*x}
+    wide_frame "$width" "$height"
+    panel=$((fh - 90))
+    for battle in "Merrow Wood by Night" "Calder Lane"; do
+        row=$(battle_row "$battle")
+        side=allied plate=540
+        [ "$battle" = "Calder Lane" ] && side=axis plate=260
+        tag="wide-${battle// /_}"
+        start_game "$width" "$height" 79
+        # The display test's ACCEPT, then the start picture and the opening window clicked away.
+        wait_for_drawing $((width / 2)) $((height / 2)) 60
+        fclick $((fw / 2)) $((fh / 2 + 36))
+        sleep 5.5
+        fclick $((fw / 2)) $((fh / 2))
+        wait_for_settle 3
+        fclick $((fw / 2)) $((fh / 2))
+        wait_for_settle 3
+        # The main screen's art stands 768 high in the middle of the frame: its battles button,
+        # the battle's row of the list (centred as the art is) and PLAY.
+        local art=$(((fh - 768) / 2))
+        fclick $((fw / 2)) $((art + 768 - 135))
+        wait_for_settle 5
+        fclick 320 $((art + 143 + 24 * row))
+        fclick 804 $((art + 702))
+        wait_for_settle 5
+        # The briefing, the side's plate, the play mode and the side's briefing stand as at
+        # 800 x 600, centred.
+        local dx=$(((fw - 800) / 2)) dy=$(((fh - 600) / 2))
+        fclick $((634 + dx)) $((498 + dy))
+        wait_for_settle 5
+        fclick $((plate + dx)) $((180 + dy))
+        wait_for_settle 5
+        fclick $((640 + dx)) $((504 + dy))
+        wait_for_settle 5
+        fclick $((634 + dx)) $((498 + dy))
+        wait_for_drawing $((width / 2)) $((height / 8)) "${BATTLE_WAIT:-60}"
+        shoot "$tag-1-set-up" 5
+        # GO stands 773 across and 60 down the control panel.
+        fclick 773 $((panel + 60))
+        wait_for_settle 15
+        if [ "$battle" = "Calder Lane" ]; then
+            # The first unit of the walk, the company headquarters: its menu where it stands.
+            xdotool key plus
+            wait_for_settle 3
+            read -r ux uy <<<"$(selected_unit)"
+            if [ -n "${ux:-}" ]; then
+                frclick "$ux" "$uy"
+                shoot "$tag-2-first-unit-menu" 2
+                fclick 100 100
+                wait_for_settle 3
+            fi
+        fi
+        # A squad of the walk: its menu by a right press (it stands on the control panel's top edge
+        # when it would reach below it), then Assault by its letter, the pointer still on the squad.
+        xdotool key plus
+        sleep 0.5
+        xdotool key plus
+        sleep 0.5
+        [ "$battle" = "Calder Lane" ] || { xdotool key plus; sleep 0.5; }
+        wait_for_settle 3
+        read -r ux uy <<<"$(selected_unit)"
+        if [ -z "${ux:-}" ]; then
+            echo "$battle: no squad was selected" >&2
+            stop_game
+            continue
+        fi
+        frclick "$ux" "$uy"
+        shoot "$tag-4-squad-menu" 2
+        xdotool key a
+        sleep 0.5
+        fmove $((ux + 60)) $((uy - 240))
+        sleep 0.5
+        fclick $((ux + 60)) $((uy - 240))
+        fmove 100 100
+        shoot "$tag-5-assault-from-the-menu" 2
+        local letter name
+        for letter in a f s; do
+            case $letter in a) name=assault ;; f) name=fast ;; s) name=sneak ;; esac
+            xdotool key plus
+            wait_for_settle 3
+            read -r ux uy <<<"$(selected_unit)"
+            [ -n "${ux:-}" ] || continue
+            fmove "$ux" "$uy"
+            xdotool key "$letter"
+            sleep 0.5
+            frclick $((ux - 40)) $((uy - 120))
+            sleep 0.5
+            fmove $((ux - 100)) $((uy - 260))
+            sleep 0.5
+            fclick $((ux - 100)) $((uy - 260))
+            fmove 100 100
+            shoot "$tag-6-$name-from-its-letter" 2
+        done
+        stop_game
+    done
+}
+
 case "${2:-all}" in
 battles) british_battles ;;
 battle) battle_to_the_end ;;
@@ -1124,6 +1275,7 @@ orders) orders_menus ;;
 contact) panel_contact ;;
 lookbook) lookbook ;;
 first) first_battle ;;
+wide) wide_orders ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98

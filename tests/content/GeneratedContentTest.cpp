@@ -257,6 +257,30 @@ TEST_F(GeneratedContent, FrameCornersMeetTheirEdges)
     }
 }
 
+TEST_F(GeneratedContent, TheOrdersMenuEndsInARimNotARow)
+{
+    // The orders menu stands on the control panel's top edge when it reaches that low. Its
+    // bottom edge must read as the column's end, lit as the header is, and not as the top of one
+    // more row running on under the panel: its face stands clearly brighter than a row's, and its
+    // top line is the header's lit rim.
+    auto face = [](const BmpImage& image, int top, int bottom) {
+        double sum = 0;
+        int count = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 2; x < image.width - 2; ++x, ++count)
+                for (int shift : {0, 8, 16})
+                    sum += Channel(image.At(x, y), shift);
+        return sum / (3.0 * count);
+    };
+    const BmpImage header = ReadBuiltPicture(1680), bottom = ReadBuiltPicture(1687);
+    ASSERT_EQ(bottom.height, 7);
+    for (uint32_t row : {1704u, 1708u, 1717u}) {
+        const BmpImage image = ReadBuiltPicture(row);
+        EXPECT_GT(face(bottom, 1, 4), face(image, 2, 17) + 20.0) << "row " << row;
+    }
+    EXPECT_LE(LineDifference(bottom, 0, header, 1, false), 12.0);
+}
+
 TEST_F(GeneratedContent, EverySoundPassesTheGamesReader)
 {
     for (const IndexedSound& s : ShippedContentIndex().sounds) {

@@ -165,6 +165,10 @@ TEST_F(BattleMenusTest, MenuGeometryKeepsInsideTheParent)
         {790, 100, 5, 640, 100, 127}, // near the right edge: it ends at the edge
         {400, -5, 1, 320, 0, 47},     // above the top
         {400, 500, 3, 320, 423, 87},  // below the bottom: it ends at the bottom
+        // Taller than the view (26 rows, 547 pixels over 510): it still ends at the bottom, on the
+        // control panel's top edge, and its head leaves the screen.
+        {400, 300, 26, 320, -37, 547},
+        {400, -5, 26, 320, -37, 547},
     };
     for (const Case& c : cases) {
         std::vector<int32_t> chosen;
@@ -174,7 +178,34 @@ TEST_F(BattleMenusTest, MenuGeometryKeepsInsideTheParent)
         EXPECT_EQ(menu->GetBounds().top, c.top) << c.y;
         EXPECT_EQ(menu->Height(), c.height);
         EXPECT_EQ(menu->ChildCount(), c.rows);
+        // Every row, the lowest too, stands above the control panel that starts at 510.
+        for (int i = 0; i < menu->ChildCount(); ++i)
+            EXPECT_LE(menu->ChildAt(i)->GetBounds().bottom, 510) << c.y << ", row " << i;
         delete menu;
+    }
+}
+
+// A 1920 x 1080 desktop shows the 1,280 x 960 frame, its view 870 pixels high above the 90-pixel
+// control panel. A vehicle's menu (16 rows) and the longest a unit is offered (26), opened at a
+// unit at the view's foot, in its middle and at its top, stand whole on the screen and above the
+// panel.
+TEST_F(BattleMenusTest, MenusStandAboveTheControlPanelOfTheLargestFrame)
+{
+    constexpr int32_t kWidth = 1280, kHeight = 960, kPanel = 90;
+    view_->Place(nullptr, 0, 0, kWidth, kHeight - kPanel);
+    for (const int rows : {16, 26}) {
+        for (const int32_t y : {kHeight - kPanel - 2, 300, 5}) {
+            std::vector<int32_t> chosen;
+            auto* menu = new CountedMenu(&map(), rows, &chosen);
+            menu->Open(nullptr, 640, y, view_);
+            const Rect& r = menu->GetBounds();
+            EXPECT_GE(r.top, 0) << rows << " rows at " << y;
+            EXPECT_LE(r.bottom, kHeight - kPanel) << rows << " rows at " << y;
+            EXPECT_EQ(r.Height(), 27 + 20 * rows);
+            for (int i = 0; i < menu->ChildCount(); ++i)
+                EXPECT_LE(menu->ChildAt(i)->GetBounds().bottom, kHeight - kPanel) << "row " << i;
+            delete menu;
+        }
     }
 }
 

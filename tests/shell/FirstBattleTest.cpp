@@ -11,6 +11,7 @@
 #include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
+#include "battle/BattleShell.h"
 #include "battle/ReplayTimePane.h"
 #include "framework/ButtonControl.h"
 #include "framework/FileStream.h"
@@ -18,9 +19,12 @@
 #include "framework/Pane.h"
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
+#include "platform/Events.h"
 #include "shell/AlertKinds.h"
+#include "shell/BattlePopupMenu.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameOptions.h"
+#include "units/CycleRules.h"
 #include "units/Unit.h"
 
 namespace {
@@ -434,4 +438,147 @@ TEST_F(FirstBattleTest, APlottedPathReadsItsOwnOrder)
         EXPECT_EQ(std::find(noted.texts.begin(), noted.texts.end(), "Move"), noted.texts.end()) << c.label;
     }
     Battlefield::SetViewTextListener(nullptr, nullptr);
+}
+
+namespace {
+
+// A right press and its release on the battle view, as the right mouse button makes them.
+void RightClick(int x, int y)
+{
+    for (const platform::EventKind kind : {platform::EventKind::MouseDown, platform::EventKind::MouseUp}) {
+        platform::Event e;
+        e.kind = kind;
+        e.x = x;
+        e.y = y;
+        e.button = platform::MouseButton::Right;
+        platform::InjectEvent(e);
+    }
+}
+
+} // namespace
+
+// The largest frame, the one a 1920 x 1080 desktop shows (1,280 x 960): in the night battle and
+// in a daylight one, Assault, Fast, Sneak and Hunt paths plotted as a player plots them read their
+// own order at their waypoint and nowhere "Move", and the path holds that one waypoint: by a right
+// press on the squad and a click on the order's row; by the right press and the order's letter, the
+// pointer still resting on the squad; and by a click on the squad and the letter alone. A friendly
+// unit under the pointer while an order is plotted is only offered as a ride, never moved aside.
+TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
+{
+    struct Battle {
+        const char* file;
+        int32_t side;
+    };
+    struct Order {
+        int32_t code;
+        uint8_t letter;
+        const char* label;
+    };
+    const Order orders[] = {{22, 'a', "Assault"}, {31, 'f', "Fast"}, {30, 's', "Sneak"}, {21, 'e', "Hunt"}};
+    for (const Battle b : {Battle{"Merrow Wood by Night", kAllied}, Battle{"Brennet Crossroads", kAxis}}) {
+        Shutdown();
+        Open(1280, 960);
+        Game& game = StartToMainScreen();
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+        ASSERT_TRUE(LoadAsFromTheList(game, Find(b.file).path));
+        game.HandleCommand(109 + b.side);
+        game.HandleCommand(111);
+        for (int i = 0; i < 3 && !(gBattle && gBattle->controlPanel); ++i)
+            game.HandleCommand(86);
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(10);
+        ::Battle& battle = *gBattle;
+        const Rect panel = battle.ordersPane->GetBounds();
+        ASSERT_EQ(panel.top, 960 - 90);
+        Click(panel.left + 6 + 44, panel.top + 42 + 20);
+        Pump();
+        for (int i = 0; i < 10; ++i)
+            Step(20);
+        ASSERT_FALSE(battle.inSetup) << b.file;
+        NotedTexts noted;
+        Battlefield::SetViewTextListener(NotedTexts::Note, &noted);
+        Battlefield& map = *battle.GetBattlefield();
+        enum Way { kMenuRow, kMenuLetter, kLetter };
+        for (const Way way : {kMenuRow, kMenuLetter, kLetter}) {
+            for (const Order& o : orders) {
+                const char* how = way == kMenuRow      ? ", menu row, "
+                                  : way == kMenuLetter ? ", menu letter, "
+                                                       : ", letter, ";
+                const std::string what = std::string(b.file) + how + o.label;
+                Unit* unit = nullptr;
+                int32_t sx = 0, sy = 0;
+                for (int i = 0; i < 60 && !unit; ++i) {
+                    Type('+');
+                    Pump();
+                    Step(20);
+                    Unit* s = battle.selectedUnit;
+                    if (!s || s->kind != Unit::kInfantry || s->waypointCount != 0 ||
+                        !s->IsCommandAllowed(o.code))
+                        continue;
+                    // A squad standing well inside the view, with room below it for the click,
+                    // that a press where it stands finds (not one behind a house or a tree).
+                    s->GetScreenPosition(&sx, &sy);
+                    if (sx <= 200 || sx >= 1080 || sy <= 100 || sy >= 800)
+                        continue;
+                    if (way != kLetter)
+                        RightClick(sx, sy);
+                    else
+                        Click(sx, sy);
+                    Pump();
+                    Step(20);
+                    if (battle.selectedUnit != s || map.IsMenuOpen() != (way != kLetter)) {
+                        map.CloseOrdersMenu();
+                        continue;
+                    }
+                    unit = s;
+                }
+                if (!unit) {
+                    ADD_FAILURE() << what << ": no squad in view takes the order";
+                    continue;
+                }
+                if (way != kLetter) {
+                    BattlePopupMenu* menu = map.OpenMenu();
+                    ASSERT_NE(menu, nullptr) << what;
+                    EXPECT_LE(menu->GetBounds().bottom, panel.top) << what;
+                    const Pane* row = nullptr;
+                    for (int i = 0; i < menu->ChildCount() && !row; ++i) {
+                        const auto* item = dynamic_cast<const PopupMenuItem*>(menu->ChildAt(i));
+                        if (item && item->Command() == o.code)
+                            row = item;
+                    }
+                    ASSERT_NE(row, nullptr) << what;
+                    const Rect r = row->GetBounds();
+                    if (way == kMenuRow)
+                        Click(r.left + 40, r.top + 10);
+                    else
+                        Type(o.letter);
+                } else {
+                    Type(o.letter);
+                }
+                // The pointer stays where it was a moment: plotting follows it from there.
+                for (int i = 0; i < 3; ++i)
+                    Step(20);
+                Pump();
+                Step(20);
+                ASSERT_FALSE(map.IsMenuOpen()) << what;
+                noted.texts.clear();
+                Click(sx + 80, sy + 10);
+                Pump();
+                Step(20);
+                Step(1100);
+                ASSERT_EQ(unit->waypointCount, 1) << what;
+                EXPECT_EQ(unit->waypoints[0].orderType, FindOrderTypeIndex(o.code)) << what;
+                EXPECT_NE(std::find(noted.texts.begin(), noted.texts.end(), o.label), noted.texts.end())
+                    << what;
+                EXPECT_EQ(std::find(noted.texts.begin(), noted.texts.end(), "Move"), noted.texts.end())
+                    << what;
+                // The squad's path goes again, so that a later case may take the squad and no
+                // marker of it stands in the way.
+                unit->ClearWaypoints();
+                Step(20);
+            }
+        }
+        Battlefield::SetViewTextListener(nullptr, nullptr);
+    }
 }
