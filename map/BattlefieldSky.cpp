@@ -40,6 +40,11 @@ constexpr float kHazeReachClear = 8000.0f;
 constexpr float kHazeReachOvercast = 5000.0f;
 constexpr float kHazeReachRain = 3000.0f;
 constexpr float kHazeReachBlizzard = 1500.0f;
+// At night the share of the night's colour over the country round the map at the least, however
+// near it lies, and the night's fog grey where the sky gives no colour.
+constexpr float kNightShare = 0.6f;
+constexpr float kNightFogGrey = 0.1f;
+constexpr int32_t kNightLight = 3;
 // The rows at the foot of a sky panel, as a share of its height, whose colour the haze takes: the
 // panel's lowest edge is drawn at texture row 0.01 of its height, where it meets the ground.
 constexpr float kSkyFootRows = 0.04f;
@@ -213,16 +218,63 @@ bool Battlefield::HazeRange(float& start, float& end) const
     }
     // The haze begins at the depth of the map's farthest corner, so that the country just beyond
     // every edge shows as clear as the map beside it, and thickens from there.
+    start = FarCornerDepth();
+    end = start + reach;
+    return true;
+}
+
+float Battlefield::FarCornerDepth() const
+{
     const float bottom = heightUnit_ * -3.0f - 1.0f;
-    start = 1.0f;
+    float depth = 1.0f;
+    if (!gRenderer)
+        return depth;
     for (const float x : {0.0f, widthMetres_})
         for (const float y : {0.0f, heightMetres_}) {
             float px = x, py = y, pz = bottom;
             gRenderer->TransformPoint(px, py, pz);
-            start = std::max(start, pz);
+            depth = std::max(depth, pz);
         }
-    end = start + reach;
-    return true;
+    return depth;
+}
+
+bool Battlefield::DistantGroundFog(float rgb[3], float& start, float& end) const
+{
+    if (!gRenderer || gRenderer->pickMode != 0)
+        return false;
+    const bool night = gBattle && gBattle->lightCondition == kNightLight;
+    bool fogged = true;
+    if (gFogEnabled && !night) {
+        // The frame's fog stands over the far country as over the map.
+        fogged = false;
+    } else if (gFogEnabled) {
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = sceneFogGrey_;
+        start = 1.0f;
+        end = sceneFogEnd_;
+    } else if (HazeRange(start, end)) {
+        HazeColour(rgb);
+    } else if (night) {
+        // With weather graphics off the night still lies over the far country, in the colour of
+        // the sky's foot.
+        if (!HazeColour(rgb))
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = kNightFogGrey;
+        start = FarCornerDepth();
+        end = start + kHazeReachClear;
+    } else {
+        fogged = false;
+    }
+    if (fogged && night) {
+        // The night's light falls on the battlefield only: the country round it is drawn at least
+        // kNightShare of the way into the night's colour, also from above, where the whole view
+        // lies at one depth and no haze or fog thickens across it. The fog's start is drawn back
+        // until the map's farthest corner is that far in.
+        const float corner = FarCornerDepth();
+        if (end > corner)
+            start = std::min(start, end - (end - corner) / (1.0f - kNightShare));
+    }
+    return fogged;
 }
 
 uint8_t Battlefield::SkyPanelsFacing(int32_t yaw)
@@ -306,16 +358,15 @@ void Battlefield::DrawSkyAndMapEdges()
     }
 
     UseTexture(r, distantGround_);
-    // The far country fades into the sky's foot through the haze, with the frame's fog (which is
-    // off in any weather that draws haze) put back afterwards.
-    float hazeStart = 0.0f, hazeEnd = 0.0f;
-    const bool hazed = !gFogEnabled && HazeRange(hazeStart, hazeEnd);
-    if (hazed) {
-        float rgb[3];
-        HazeColour(rgb);
+    // The far country fades into the sky's foot through the haze, or lies under the frame's fog,
+    // and at night takes the night's colour; the frame's fog is put back afterwards.
+    float fogColour[3] = {}, fogStart = 0.0f, fogEnd = 0.0f;
+    const bool frameFog = gFogEnabled;
+    const bool fogged = DistantGroundFog(fogColour, fogStart, fogEnd);
+    if (fogged) {
         // The fog colour takes its channels in the order blue, green, red.
-        r.SetFogColor(rgb[2], rgb[1], rgb[0]);
-        r.SetFogRange(hazeStart, hazeEnd, 0.0f);
+        r.SetFogColor(fogColour[2], fogColour[1], fogColour[0]);
+        r.SetFogRange(fogStart, fogEnd, 0.0f);
         r.SetFogEnabled(true);
     }
     // The picture is laid by world position, so the quads round the map meet without a seam.
@@ -336,8 +387,12 @@ void Battlefield::DrawSkyAndMapEdges()
         // under the map they would keep the last frame's pixels.
         ground(0.0f, 0.0f, w, h);
     }
-    if (hazed)
+    if (fogged && frameFog) {
+        r.SetFogColor(sceneFogGrey_, sceneFogGrey_, sceneFogGrey_);
+        r.SetFogRange(1.0f, sceneFogEnd_, 0.0f);
+    } else if (fogged) {
         r.SetFogEnabled(false);
+    }
     r.SetDepthWriteDisabled(false);
     r.backFaceCulling = true;
     if (r.pickMode != 0)

@@ -47,6 +47,9 @@ constexpr uint32_t kLastTextureLevel = 8;
 // A repeating camera button fires on every idle step while it is held.
 constexpr uint16_t kEveryIdleStep = 1;
 constexpr int32_t kNight = 3;
+// The light the local player's units are loaded in at night, before the weather's darkening: the
+// day's.
+constexpr float kOwnNightLight = 1.0f;
 constexpr int32_t kNetwork = 2;
 constexpr uint32_t kTurnTimerLead = 75000;
 constexpr int32_t kGuestScreenUp = 11;
@@ -110,13 +113,20 @@ void FreeCachedPictures()
     DeleteAndNull(gMenuButtonPicture);
 }
 
-void SetUpEveryUnit(ObjectList& units)
+// Sets every unit of the list up under the colour scale of its side: the local player's units
+// under their own, the others under the scene's.
+void SetUpEveryUnit(ObjectList& units, float ownScale, float sceneScale)
 {
     for (int i = 0; i < units.Count(); ++i) {
-        static_cast<Unit*>(units.GetAt(i))->InitialiseForType();
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (gRenderer)
+            gRenderer->SetColorScale(unit->IsLocalPlayers() ? ownScale : sceneScale);
+        unit->InitialiseForType();
         gBattleShell->NetIdle();
         gBattleShell->StepWaitIndicator();
     }
+    if (gRenderer)
+        gRenderer->SetColorScale(sceneScale);
 }
 
 } // namespace
@@ -284,23 +294,26 @@ bool Battle::LoadGraphics(bool)
         return false;
     // Night and bad weather darken the whole scene.
     float saved[3] = {1.0f, 1.0f, 1.0f};
+    const float scale = lightCondition == kNight ? 0.55f : (lightCondition == 1 ? 1.0f : 0.8f);
+    const float wet = weatherCode >= 2 && weatherCode <= 5 ? 0.9f : 1.0f;
+    // At night the player's own men and vehicles keep more of their colour than the field they
+    // stand on, so that they can be found on it without lighting the whole map; the enemy's stay
+    // as dark as the night.
+    const float own = lightCondition == kNight ? kOwnNightLight : scale;
     if (gRenderer) {
         for (int i = 0; i < 3; ++i)
             saved[i] = gRenderer->colorScale[i];
-        const float scale = lightCondition == kNight ? 0.55f : (lightCondition == 1 ? 1.0f : 0.8f);
-        const float wet = weatherCode >= 2 && weatherCode <= 5 ? 0.9f : 1.0f;
-        for (float& c : gRenderer->colorScale)
-            c = scale * wet;
+        gRenderer->SetColorScale(scale * wet);
     }
     // When texture memory runs short the whole set is loaded again one texture level down, each
     // level halving the textures; past the last level the battle view cannot be shown.
     bool loaded = true;
     for (;;) {
-        SetUpEveryUnit(UnitList());
+        SetUpEveryUnit(UnitList(), own * wet, scale * wet);
         for (int side = 0; side < 2; ++side) {
             ObjectList& groups = UnitGroups(side);
             for (int g = 0; g < groups.Count(); ++g)
-                SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+                SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units(), own * wet, scale * wet);
         }
         map->LoadGraphics();
         uint32_t level = 0;
