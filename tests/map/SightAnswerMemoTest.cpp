@@ -239,9 +239,10 @@ void ExpectKeptAnswersAreTheTracedOnes(bool named)
     EXPECT_GT(kept->SightAnswersReused(), 6000) << kept->SightAnswersReused();
     EXPECT_LE(kept->SightAnswerMemoBytes(), 4u << 20);
     // Named units are gathered for fewer lines than the plain map's.
-    if (named)
+    if (named) {
         EXPECT_LT(keptUnits.gathered * 10, plainUnits.gathered * 9)
             << keptUnits.gathered << " " << plainUnits.gathered;
+    }
 }
 
 } // namespace

@@ -62,8 +62,9 @@ TEST(VehiclesNear, AnswersAsThePlainWalkWhileUnitsMoveAndTheListChanges)
             std::vector<int32_t> kept;
             for (size_t k = 1; k < near.size(); ++k) {
                 const int32_t i = near[k];
-                if (k > 1)
+                if (k > 1) {
                     ASSERT_LT(near[k - 1], i) << "round " << round;
+                }
                 const auto* unit = static_cast<const Unit*>(units.GetAt(i));
                 ASSERT_NE(dynamic_cast<const VehicleUnit*>(unit), nullptr) << "round " << round;
                 if (std::fabs(unit->x - x) <= r && std::fabs(unit->y - y) <= r)
