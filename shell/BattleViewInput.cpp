@@ -16,6 +16,7 @@
 #include "shell/BattleViewPane.h"
 #include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
 
 int32_t gPressedWaypoint = -1;
@@ -252,6 +253,14 @@ void BattleViewPane::PressUnit(Unit* unit, bool ordersAllowed, bool doubleClick,
     TrackMouseFlagged();
 }
 
+bool BattleViewPane::IsCloseAssaultTarget(const Battle& battle, Unit& selected, Unit& target)
+{
+    const auto* vehicle = dynamic_cast<const VehicleUnit*>(&target);
+    return !battle.inSetup && target.side != selected.side && selected.kind == Unit::kInfantry && vehicle &&
+           vehicle->kindOrderFlag && vehicle->Type().vehicleClass != VehicleUnit::kPillboxClass &&
+           selected.GetSpeedClass() == 4 && selected.DistanceToApparentPositionOf(&target) <= 50.0f;
+}
+
 void BattleViewPane::MouseStillDown(int32_t x, int32_t y, bool, bool)
 {
     Battle* battle = gBattle;
@@ -278,11 +287,7 @@ void BattleViewPane::MouseStillDown(int32_t x, int32_t y, bool, bool)
             (mode == 2 && selected->IsCaptured()))
             break;
         if (mode == 2 || mode == 3 || mode == 9 || mode == 11) {
-            const bool boardsEnemy = !battle->inSetup && target->side != selected->side &&
-                                     selected->kind == Unit::kInfantry && target->kind == Unit::kVehicle &&
-                                     target->kindOrderFlag && selected->GetSpeedClass() == 4 &&
-                                     selected->DistanceToApparentPositionOf(target) <= 50.0f;
-            if (!boardsEnemy) {
+            if (!IsCloseAssaultTarget(*battle, *selected, *target)) {
                 // A friendly unit under the pointer is only offered as a ride: one that cannot carry
                 // the unit, or that carries it already, is no target. The test must not act on it.
                 if (target->side != selected->side)

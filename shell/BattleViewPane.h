@@ -5,6 +5,7 @@
 #include "framework/Pane.h"
 #include "framework/TextField.h"
 
+class Battle;
 class Battlefield;
 class Unit;
 
@@ -52,6 +53,10 @@ class BattleViewPane : public Pane {
     static int32_t FirstChatLineShown(uint32_t nonEmpty, int32_t lineCount, int32_t limit, int32_t& shown);
     // The colour of a label colour code.
     static void LabelColour(int32_t code, uint8_t rgb[3]);
+    // While an order is plotted out of set-up: the enemy vehicle under the pointer that the
+    // selected infantry may close with (a vehicle taking orders, not a pillbox, within 50 m of
+    // where the infantry believes it to be, for infantry of speed class 4).
+    static bool IsCloseAssaultTarget(const Battle& battle, Unit& selected, Unit& target);
 
     // The texts of the first (mode) and second (tip or network) lines as the frame would draw
     // them; false when the line is empty. The second line may have a third below it.
