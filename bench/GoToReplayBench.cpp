@@ -32,6 +32,7 @@
 #include "platform/Events.h"
 #include "shell/Game.h"
 #include "support/ScenarioSeed.h"
+#include "support/ScriptedInput.h"
 
 namespace {
 
@@ -66,18 +67,6 @@ bool HasDesktop()
     return display && *display;
 }
 
-void Click(int x, int y)
-{
-    for (const auto kind : {platform::EventKind::MouseDown, platform::EventKind::MouseUp}) {
-        platform::Event e;
-        e.kind = kind;
-        e.x = x;
-        e.y = y;
-        e.button = platform::MouseButton::Left;
-        platform::InjectEvent(e);
-    }
-}
-
 // The game in a real window of 1024 x 768 at its main screen, with a fresh data folder; false
 // when the window cannot be made.
 bool StartGame(const std::filesystem::path& dataFolder)
@@ -99,7 +88,7 @@ bool StartGame(const std::filesystem::path& dataFolder)
         gApplication->EndDisplayTest(true, true);
     platform::AdvanceManualClock(10);
     gApplication->EventStep();
-    Click(512, 384);
+    scripted::Click(512, 384);
     for (int i = 0; i < 20; ++i)
         gApplication->EventStep();
     platform::SetManualClock(false, 0);

@@ -28,6 +28,7 @@
 #include "shell/GameFixture.h"
 #include "shell/ShippedScenarioFiles.h"
 #include "support/PngWriter.h"
+#include "support/SceneFrame.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
 
@@ -130,15 +131,7 @@ class FirefightViewTest : public GameFixture {
     // Where a map point shows on the screen after the last frame; false when off it.
     static bool ScreenOf(float x, float y, float z, int& sx, int& sy)
     {
-        if (!gRenderer->BeginFrame())
-            return false;
-        Battlefield::Current()->SetUpSceneCamera();
-        float px = x, py = y;
-        if (!gRenderer->ProjectPoint(&px, &py, z, false))
-            return false;
-        sx = static_cast<int>(px);
-        sy = static_cast<int>(py);
-        return sx >= 0 && sy >= 0 && sx < 1024 && sy < 768;
+        return ScreenOfMapPoint(x, y, z, 1024, 768, sx, sy);
     }
 
     // The camera at the level and heading, standing back from the point as far as puts it in the
@@ -167,19 +160,7 @@ class FirefightViewTest : public GameFixture {
     }
 
     // The battlefield's scene as the battle view draws it: ground, units, effects and sky.
-    std::vector<uint16_t> Draw(Battlefield& map)
-    {
-        EXPECT_TRUE(gRenderer->BeginFrame());
-        map.DrawScene();
-        app().GetD3DDevice()->Flush();
-        const platform::Surface565& f = app().Frame();
-        std::vector<uint16_t> out;
-        for (int y = 0; y < f.height; ++y)
-            for (int x = 0; x < f.width; ++x)
-                out.push_back(
-                    f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.pitch) + static_cast<size_t>(x)]);
-        return out;
-    }
+    static std::vector<uint16_t> Draw(Battlefield& map) { return DrawSceneFrame(map); }
 
     // How many pixels within the square round (sx, sy) differ between the two frames.
     static int Changed(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int sx, int sy,

@@ -24,6 +24,7 @@
 #include "shell/BattlePopupMenu.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameOptions.h"
+#include "support/ScriptedInput.h"
 #include "units/CycleRules.h"
 #include "units/Unit.h"
 
@@ -40,13 +41,14 @@ class FirstBattleTest : public ShippedGameFixture {
         EXPECT_NE(it, shipped_.end()) << name;
         return it == shipped_.end() ? shipped_.front() : *it;
     }
-    // Brennet Crossroads against the computer as the side given, through the side's plate, the
-    // play mode (one player), the side's briefing and the password step, as the screens go.
-    void OpenAs(Game& game, int32_t side)
+    // A battle (Brennet Crossroads unless named) against the computer as the side given, through
+    // the side's plate, the play mode (one player), the side's briefing and the password step, as
+    // the screens go.
+    void OpenAs(Game& game, int32_t side, const char* battle = "Brennet Crossroads")
     {
         // The real pictures: the alerts' buttons on the 3-D display take their size from them.
         SetProgramFolder(KESTRIN_PROGRAM_DIR);
-        ASSERT_TRUE(LoadAsFromTheList(game, Find("Brennet Crossroads").path));
+        ASSERT_TRUE(LoadAsFromTheList(game, Find(battle).path));
         game.HandleCommand(109 + side);
         game.HandleCommand(111);
         // The side's briefing, when the battle has one, ends with its own command.
@@ -440,23 +442,6 @@ TEST_F(FirstBattleTest, APlottedPathReadsItsOwnOrder)
     Battlefield::SetViewTextListener(nullptr, nullptr);
 }
 
-namespace {
-
-// A right press and its release on the battle view, as the right mouse button makes them.
-void RightClick(int x, int y)
-{
-    for (const platform::EventKind kind : {platform::EventKind::MouseDown, platform::EventKind::MouseUp}) {
-        platform::Event e;
-        e.kind = kind;
-        e.x = x;
-        e.y = y;
-        e.button = platform::MouseButton::Right;
-        platform::InjectEvent(e);
-    }
-}
-
-} // namespace
-
 // The largest frame, the one a 1920 x 1080 desktop shows (1,280 x 960): in the night battle and
 // in a daylight one, Assault, Fast, Sneak and Hunt paths plotted as a player plots them read their
 // own order at their waypoint and nowhere "Move", and the path holds that one waypoint: by a right
@@ -479,15 +464,9 @@ TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
         Shutdown();
         Open(1280, 960);
         Game& game = StartToMainScreen();
-        SetProgramFolder(KESTRIN_PROGRAM_DIR);
-        ASSERT_TRUE(LoadAsFromTheList(game, Find(b.file).path));
-        game.HandleCommand(109 + b.side);
-        game.HandleCommand(111);
-        for (int i = 0; i < 3 && !(gBattle && gBattle->controlPanel); ++i)
-            game.HandleCommand(86);
-        ASSERT_NE(gBattle, nullptr);
-        ASSERT_NE(gBattle->controlPanel, nullptr);
-        Step(10);
+        OpenAs(game, b.side, b.file);
+        if (HasFatalFailure())
+            return;
         ::Battle& battle = *gBattle;
         const Rect panel = battle.ordersPane->GetBounds();
         ASSERT_EQ(panel.top, 960 - 90);
@@ -522,7 +501,7 @@ TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
                     if (sx <= 200 || sx >= 1080 || sy <= 100 || sy >= 800)
                         continue;
                     if (way != kLetter)
-                        RightClick(sx, sy);
+                        scripted::Click(sx, sy, true);
                     else
                         Click(sx, sy);
                     Pump();

@@ -17,6 +17,7 @@
 #include "shell/GameFixture.h"
 #include "shell/ShippedScenarioFiles.h"
 #include "support/PngWriter.h"
+#include "support/SceneFrame.h"
 #include "units/Unit.h"
 
 namespace {
@@ -69,33 +70,17 @@ class NightViewTest : public GameFixture {
 
     std::vector<uint16_t> Draw(Battlefield& map, const char* picture)
     {
-        EXPECT_TRUE(gRenderer->BeginFrame());
-        map.DrawScene();
-        app().GetD3DDevice()->Flush();
-        const platform::Surface565& f = app().Frame();
+        std::vector<uint16_t> frame = DrawSceneFrame(map);
         if (picture) {
-            EXPECT_TRUE(WritePng565(picture, f.pixels, f.width, f.height, f.pitch));
+            EXPECT_TRUE(WritePng565(picture, frame.data(), kWidth, kHeight, kWidth));
         }
-        std::vector<uint16_t> out;
-        for (int y = 0; y < f.height; ++y)
-            for (int x = 0; x < f.width; ++x)
-                out.push_back(
-                    f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.pitch) + static_cast<size_t>(x)]);
-        return out;
+        return frame;
     }
 
     // Where a map point shows on the screen for the camera as it stands.
     static bool ScreenOf(float x, float y, float z, int& sx, int& sy)
     {
-        if (!gRenderer->BeginFrame())
-            return false;
-        Battlefield::Current()->SetUpSceneCamera();
-        float px = x, py = y;
-        if (!gRenderer->ProjectPoint(&px, &py, z, false))
-            return false;
-        sx = static_cast<int>(px);
-        sy = static_cast<int>(py);
-        return sx >= 0 && sy >= 0 && sx < kWidth && sy < kHeight;
+        return ScreenOfMapPoint(x, y, z, kWidth, kHeight, sx, sy);
     }
 
     // The mean brightness of a band round the map's outline on the screen (looking straight down,
