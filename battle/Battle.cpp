@@ -17,6 +17,8 @@ Battle* gBattle = nullptr;
 
 namespace {
 constexpr uint32_t kLeftMapMark = 3;
+// The screen mode of the battle screen itself.
+constexpr int32_t kBattleScreenMode = 8;
 } // namespace
 
 Battle::Battle()
@@ -158,12 +160,19 @@ Unit* Battle::FindUnitByKey(const Unit* key) const
 
 void Battle::SelectUnit(Unit* unit)
 {
+    // With nobody selected there is nobody to plot an order for.
+    if (!unit)
+        plottingOrder = 0;
     selectedUnit = unit;
     selectedIndex = -1;
     if (statusPanel)
         gBattleShell->UpdatePanelButtons();
-    if (Battlefield* map = GetBattlefield())
+    Battlefield* map = GetBattlefield();
+    if (map)
         map->UpdateUnitInfoWindow();
+    // Away from the battle screen's own mode the highlight goes with the selection.
+    if (!unit && map && gBattleShell && gBattleShell->ScreenMode() != kBattleScreenMode)
+        map->SetHighlightedUnit(nullptr);
 }
 
 void Battle::BoardCarrier(Unit* carrier, Unit* passenger)

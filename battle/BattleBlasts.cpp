@@ -9,6 +9,7 @@
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
 #include "units/Unit.h"
+#include "units/VehicleRoof.h"
 #include "units/fire/RoundBlast.h"
 
 // What one blast hands to each unit it visits.
@@ -220,7 +221,7 @@ void Battle::ApplyBlastToUnit(Unit* unit, BlastContext& context)
             s /= static_cast<float>(men);
         } else if (unit->kind == Unit::kVehicle) {
             const VehicleTypeRecord* type = unit->VehicleType();
-            const bool openTop = type && type->roofHull <= 0;
+            const bool openTop = type && IsOpenTopped(*type);
             s *= unit->IsArmored(0, 0) && !openTop ? 0.4f : 0.1f;
         } else {
             s = 0.0f;

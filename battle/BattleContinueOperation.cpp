@@ -75,8 +75,23 @@ bool Battle::ContinueOperation()
     }
 
     // The survivors start the battle with what they have left, and what their supply gives back.
+    // A unit carries over its place, its men, its weapons and rounds, its quality, its damage (a gun
+    // knocked out, tracks broken) and its fatigue. What belonged to the last fight goes: orders and
+    // routes, targets, stress, the command delay, what the enemy had made out of a unit that can
+    // move, and a vehicle's gun laying, turret angle and block times.
+    // Before that, some of the men hit in the battle come back to their teams (up to four in ten of
+    // the battle's losses), and a vehicle still in the fight has its crew made up. The returns are
+    // drawn from the game's generator, only on the machine that sets up the next battle: in network
+    // play the host, whose battle the guest then takes whole; in e-mail play after both machines
+    // have seeded the generator from the same turn file. The report's figure of returning men is
+    // the report's own estimate, drawn before any of this and kept in the operation's tallies; the
+    // men put back here are drawn afresh for each team and need not add up to it.
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind == Unit::kInfantry || unit->kind == Unit::kVehicle) {
+            unit->ReturnWounded(true);
+            unit->ResetState();
+        }
         unit->recordedCasualties = static_cast<int16_t>(unit->casualties);
         if (unit->kind != Unit::kFortification)
             unit->RefillAmmunition();

@@ -245,8 +245,10 @@ void Battle::CaptureSideUnits(int32_t who)
                 sideCapturedMen[who] += unit->GetRemainingMen();
                 unit->casualties = 0;
                 unit->casualties = unit->GetRemainingMen();
-                // The crew walks away with its hands up: the vehicle no longer takes part.
-                unit->spottedLevel = 0;
+                // The crew walks away with its hands up: the vehicle is out of the fight, and the
+                // report counts it among the side's vehicles lost. What the enemy had made out of it
+                // stays as it was.
+                unit->active = 0;
             }
         } else if (unit->kind == Unit::kInfantry && unit->IsCaptured()) {
             auto* infantry = static_cast<InfantryUnit*>(unit);

@@ -12,6 +12,8 @@
 namespace {
 // A spotter's value counts only up to this; a gun crew's three times.
 constexpr float kSpotterValueCap = 30.0f;
+// A unit's status from which both sides know of it.
+constexpr int32_t kKnownToBoth = 5;
 constexpr float kCrewValueFactor = 3.0f;
 constexpr int32_t kFirstTurnExtension = 6;
 constexpr int32_t kExtensionSpan = 3;
@@ -86,6 +88,8 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
         float b = 0.0f;
         for (int i = 0; i < units.Count(); ++i) {
             Unit* unit = unitAt(i);
+            // A unit that has gone through its exit is seen by nobody: while the battle is fought
+            // its exit points stay out of the bars, and the report's full count takes them.
             if (SideOf(*unit) != s || (visibleOnly && unit->GetVisibleStatus(false) == 0))
                 continue;
             bool left = false;
@@ -130,7 +134,9 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
     float loss[2] = {0.0f, 0.0f};
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = unitAt(i);
-        if (visibleOnly && unit->GetVisibleStatus(false) == 0)
+        // A loss counts while the viewing player sees the unit, or when its own status is 5 or
+        // more: known to both sides (taken, freed, revealed), even after contact with it is lost.
+        if (visibleOnly && unit->GetVisibleStatus(false) == 0 && unit->spottedLevel < kKnownToBoth)
             continue;
         const float v = unit->GetLossValue();
         if (v == 0.0f)

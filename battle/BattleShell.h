@@ -169,6 +169,8 @@ class BattleShell {
     // goes to the peer.
     virtual void ShowNetworkPane();
     virtual void SendPeerMessage(int32_t code);
+    // The radio chat's line that tells the player which key opens the radio input (TCP/IP play).
+    virtual void ShowRadioHint();
 
     // --- The battle screen. ---
     // Whether the opponent's set-up is what the screen shows.

@@ -111,8 +111,10 @@ float CommandFactor(Unit& u, float exposure)
     if (!u.IsHeadquarters(nullptr) || !gBattle)
         return 1.0f;
     // A friend is near when it stands inside the command radius, halved for one the
-    // headquarters cannot see: out of sight, orders carry only by runner.
-    const float radius = (static_cast<float>(u.formationWord & 3) * 25.0f + 50.0f) *
+    // headquarters cannot see: out of sight, orders carry only by runner. The radius grows with
+    // the leader's command class (the low two bits of its leadership byte, as the command links
+    // read it), not with its running number in the platoon.
+    const float radius = (static_cast<float>(u.leadership & 3) * 25.0f + 50.0f) *
                          (static_cast<float>(u.GetQualityLevel()) * 0.1f + 0.8f);
     ObjectList& units = gBattle->UnitList();
     int32_t total = 0;
@@ -177,7 +179,10 @@ void RateEnemyFromPosition(RootObject* item, void* context)
         const int32_t armed = e.GetWeapon(&weapon, &shotKind, 1);
         const bool squad = HasSquadFlag(e);
         if (!plainInfantry || squad || armed != 0) {
-            const float band = plainInfantry ? 150.0f : ((e.GetWeaponKind() == 1 || squad) ? 120.0f : 60.0f);
+            // The kind is the one the enemy shows: what the weapon question above reports for the
+            // team as it has been made out, not its true weapon. A team whose anti-tank gun has not
+            // been identified keeps the near band.
+            const float band = plainInfantry ? 150.0f : ((shotKind == 1 || squad) ? 120.0f : 60.0f);
             const float reach = e.DistanceToGroundPoint(r.startX, r.startY) - 15.0f;
             if (d <= band && d < reach) {
                 const float q = d / (band < reach ? band : reach);

@@ -56,10 +56,9 @@ int32_t InfantryOrderState(Unit& unit)
 
 bool HasPriorityOrder(Unit& unit)
 {
-    if (unit.kind != Unit::kInfantry)
-        return false;
-    return IsHiddenUnit(unit, true) || InfantryOrderState(unit) == 2 ||
-           (unit.waypointCount > 0 && unit.waypoints[0].orderType == 2);
+    // The kind answers: infantry that hides, whose order state is 2, or that is already moving
+    // along a first leg of order type 2. A team still standing on such a leg has not begun it.
+    return unit.HasOrderType2();
 }
 
 bool SkipsTurnTime(Unit& unit)

@@ -136,7 +136,9 @@ bool FriendCloseTo(Unit& u, Unit& t)
     FindUnitsNear(units, t.x, t.y, kFriendReach, near);
     for (const int32_t i : near) {
         auto* x = static_cast<Unit*>(units.GetAt(i));
-        if (x == &u || x == gScoring.beingScored || !x->IsActive() || x->side == t.side)
+        // The friend counts by its own active byte, whether or not the enemy has made it out: the
+        // firer knows where its own side stands.
+        if (x == &u || x == gScoring.beingScored || !x->active || x->side == t.side)
             continue;
         if (!(IsInfantry(*x) || IsVehicle(*x)) || x->IsCaptured() || x->IsArmored(0, 0))
             continue;

@@ -47,9 +47,6 @@ constexpr uint32_t kLastTextureLevel = 8;
 // A repeating camera button fires on every idle step while it is held.
 constexpr uint16_t kEveryIdleStep = 1;
 constexpr int32_t kNight = 3;
-// The light the local player's units are loaded in at night, before the weather's darkening: the
-// day's.
-constexpr float kOwnNightLight = 1.0f;
 constexpr int32_t kNetwork = 2;
 constexpr uint32_t kTurnTimerLead = 75000;
 constexpr int32_t kGuestScreenUp = 11;
@@ -113,20 +110,15 @@ void FreeCachedPictures()
     DeleteAndNull(gMenuButtonPicture);
 }
 
-// Sets every unit of the list up under the colour scale of its side: the local player's units
-// under their own, the others under the scene's.
-void SetUpEveryUnit(ObjectList& units, float ownScale, float sceneScale)
+// Sets every unit of the list up under the colour scale the renderer holds: the night's and the
+// weather's, the same for both sides' units.
+void SetUpEveryUnit(ObjectList& units)
 {
     for (int i = 0; i < units.Count(); ++i) {
-        auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (gRenderer)
-            gRenderer->SetColorScale(unit->IsLocalPlayers() ? ownScale : sceneScale);
-        unit->InitialiseForType();
+        static_cast<Unit*>(units.GetAt(i))->InitialiseForType();
         gBattleShell->NetIdle();
         gBattleShell->StepWaitIndicator();
     }
-    if (gRenderer)
-        gRenderer->SetColorScale(sceneScale);
 }
 
 } // namespace
@@ -200,6 +192,8 @@ void Battle::OpenBattleScreen(bool refresh, bool playQueued)
         gApplication->SetDisplay3D(true);
     BuildControlPanel();
     LoadCachedPictures();
+    // The game keeps no object of the battle's start waiting for this screen, so nothing is thrown
+    // away here.
 
     shell.ShowWaitIndicator(kLoadingText);
     if (!LoadGraphics(false)) {
@@ -223,6 +217,8 @@ void Battle::OpenBattleScreen(bool refresh, bool playQueued)
         shell.SendPeerMessage(kGuestScreenUp);
         shell.SetTurnStartTime(shell.Ticks() - kTurnTimerLead + static_cast<uint32_t>(shell.TurnTimeLimit()));
         shell.SetTimerRunning(false);
+        // The host tells its player when this message arrives; the guest is told here.
+        shell.ShowRadioHint();
     }
 }
 
@@ -263,7 +259,8 @@ void Battle::BuildControlPanel()
     PicturePane* orders = AddPicturePane(panel, plateX, 0, 2014);
     ordersPane = orders;
     auto* go = new ThreePictureButton;
-    go->Init(0, 2021, 0, orders, 6, 42, 0, 0, 9);
+    // At rest the GO button is drawn on the plate; under the mouse it lights up, pressed it sinks.
+    go->Init(0, 2021, 2015, orders, 6, 42, 0, 0, 9);
 
     // The two sides' score bars, each a frame with the bar inside it.
     for (int side = 0; side < 2; ++side) {
@@ -296,10 +293,8 @@ bool Battle::LoadGraphics(bool)
     float saved[3] = {1.0f, 1.0f, 1.0f};
     const float scale = lightCondition == kNight ? 0.55f : (lightCondition == 1 ? 1.0f : 0.8f);
     const float wet = weatherCode >= 2 && weatherCode <= 5 ? 0.9f : 1.0f;
-    // At night the player's own men and vehicles keep more of their colour than the field they
-    // stand on, so that they can be found on it without lighting the whole map; the enemy's stay
-    // as dark as the night.
-    const float own = lightCondition == kNight ? kOwnNightLight : scale;
+    // Every unit takes the scene's scale, the player's own as the enemy's: at night the player
+    // finds his men by the bases and markers drawn for them.
     if (gRenderer) {
         for (int i = 0; i < 3; ++i)
             saved[i] = gRenderer->colorScale[i];
@@ -309,11 +304,11 @@ bool Battle::LoadGraphics(bool)
     // level halving the textures; past the last level the battle view cannot be shown.
     bool loaded = true;
     for (;;) {
-        SetUpEveryUnit(UnitList(), own * wet, scale * wet);
+        SetUpEveryUnit(UnitList());
         for (int side = 0; side < 2; ++side) {
             ObjectList& groups = UnitGroups(side);
             for (int g = 0; g < groups.Count(); ++g)
-                SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units(), own * wet, scale * wet);
+                SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
         }
         map->LoadGraphics();
         uint32_t level = 0;

@@ -178,6 +178,12 @@ void BattleShell::SendPeerMessage(int32_t code)
         gGame->SendPeerCode(static_cast<uint8_t>(code));
 }
 
+void BattleShell::ShowRadioHint()
+{
+    if (gGame)
+        gGame->ShowRadioHint();
+}
+
 bool BattleShell::TogglePauseRequest()
 {
     if (gGame)

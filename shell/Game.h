@@ -376,6 +376,8 @@ class Game : public ApplicationClient, public GameContext {
     // The text, wrapped to the chat's width (continuation lines indented), becomes the newest
     // line or lines; the oldest go.
     void AddChatLine(const char* text, int32_t sender);
+    // The line that tells the player which key opens the radio input.
+    void ShowRadioHint();
     // The chat's idle step at the Application's frame time now (ms): lines older than 90
     // seconds go.
     void ExpireChatLines(uint32_t now);

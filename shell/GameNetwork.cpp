@@ -264,7 +264,7 @@ bool Game::HandleNetMessage(const GameMessage& message)
             HideNetPane();
             if (gBattle)
                 ShowBattlePane(gBattle->controlPanel);
-            AddChatLine(ResourceText(kStringRadioHint).CString(), 2);
+            ShowRadioHint();
             turnTimerReference_ =
                 static_cast<int32_t>(NowMs() - kTurnTimerLead + static_cast<uint32_t>(turnTimeLimit_));
         }
@@ -728,6 +728,11 @@ bool Game::ContinueNetOperation()
     DeleteAndNull(gOperation);
     ShowOpponentComputing();
     return true;
+}
+
+void Game::ShowRadioHint()
+{
+    AddChatLine(ResourceText(kStringRadioHint).CString(), 2);
 }
 
 void Game::SendPeerCode(uint8_t code)

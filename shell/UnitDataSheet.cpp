@@ -17,6 +17,7 @@
 #include "units/GameDataTables.h"
 #include "units/KillTally.h"
 #include "units/Unit.h"
+#include "units/VehicleRoof.h"
 #include "units/fire/FireFactors.h"
 #include "units/weapons/SmallArmRules.h"
 #include "units/weapons/WeaponRatings.h"
@@ -727,7 +728,7 @@ void UnitDataSheet::DrawTopRow(VehicleUnit& u, int32_t& y)
     const int32_t roof = t.roofTurret, deck = t.roofHull;
     PString63 label;
     PString127 value;
-    if (roof == deck && roof == 0) {
+    if (IsOpenTopped(t)) {
         label.AppendResource(kOpenTop);
     } else {
         label.AppendResource(kTopRow);

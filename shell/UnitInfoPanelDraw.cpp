@@ -14,6 +14,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/VehicleRoof.h"
 #include "units/weapons/WeaponRatings.h"
 #include "units/weapons/WeaponTexts.h"
 
@@ -653,7 +654,7 @@ void UnitInfoPanel::DrawTerrainBlock(Unit& u, int32_t v, bool f)
     }
     if (riding)
         return;
-    if (vehicle && vehicle->GetArmorCoverage(2) == 2 && (f || v >= 3) &&
+    if (vehicle && IsOpenTopped(vehicle->GetTypeRecord(2)) && (f || v >= 3) &&
         vehicle->Type().vehicleClass != VehicleUnit::kPillboxClass)
         Show(1088, 313, 22, true);
     if (f && IsMoving(u) && u.CanMoveNow()) {

@@ -374,3 +374,44 @@ TEST_F(MapMarks, AMarkIsLaidAtOnceAndItsSightRefreshIsTimed)
     battle.RemoveMapMark(&removal);
     EXPECT_EQ(battle.GetBattlefield()->SmokeClouds()->Count(), before);
 }
+
+// A kind-7 blast strikes an armoured vehicle at 0.4 of its strength and an open-topped or soft one
+// at 0.1. Open-topped means no roof over the turret and none over the hull: a vehicle with a
+// turret roof over an open hull is still closed enough to take the lighter share.
+TEST_F(Blasts, ShotKindSevenStrikesOpenToppedVehiclesHarder)
+{
+    ASSERT_TRUE(data.ok);
+    constexpr int32_t kFreeType = 400;
+    VehicleTypeRecord& row = *gVehicleTypeTable.FindMutable(kFreeType);
+    const VehicleTypeRecord saved = row;
+    struct Case {
+        const char* name;
+        int16_t turretRoof, hullRoof;
+        bool armoured;
+        float share;
+    };
+    const Case cases[] = {
+        {"closed", 10, 10, true, 0.4f},
+        {"a turret roof over an open hull", 10, 0, true, 0.4f},
+        {"no roof at all", 0, 0, true, 0.1f},
+        {"soft", 10, 10, false, 0.1f},
+    };
+    item.weapon = BurstingWeapon();
+    float closed = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row.roofTurret = c.turretRoof;
+        row.roofHull = c.hullRoof;
+        BlastUnit* vehicle = Add(1, 100.0f, 100.0f, Unit::kVehicle);
+        vehicle->typeIndex = kFreeType;
+        vehicle->armoured = c.armoured;
+        SeedRandom(5);
+        fixture.battle->ApplyItemBlast(Item(7, 100.0f, 100.0f));
+        ASSERT_EQ(vehicle->hits, 1);
+        if (closed == 0.0f)
+            closed = vehicle->lastStrength / 0.4f;
+        EXPECT_NEAR(vehicle->lastStrength, closed * c.share, closed * 1e-4f);
+        fixture.battle->UnitList().Remove(vehicle, true);
+    }
+    row = saved;
+}

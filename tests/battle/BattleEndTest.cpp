@@ -333,3 +333,58 @@ TEST(BattleEnd, AnExhaustedBattleReportsWhenTheReplayIsDone)
         }
     }
 }
+
+// A side that surrenders gives up its vehicles: each one still in the fight, whether the enemy has
+// made it out or not, hands over its remaining crew, keeps no men and goes out of the fight, so
+// the report counts it among the vehicles lost, in the battle's table and in an operation's
+// tallies. Its infantry is taken prisoner; a vehicle already out of the fight is not taken again.
+TEST(BattleEnd, ASurrenderingSideLosesItsVehicles)
+{
+    for (const bool inOperation : {false, true}) {
+        SCOPED_TRACE(inOperation ? "in an operation" : "a single battle");
+        EndFixture f;
+        if (inOperation)
+            f.MakeOperation(1, 3);
+        // Side byte 1 is the Axis (side 0), which gives up.
+        TestUnit* seen = f.Add(Unit::kVehicle, 1, 100.0f, 100.0f);
+        seen->men = 4;
+        seen->casualties = 1;
+        seen->spottedLevel = 2;
+        TestUnit* unseen = f.Add(Unit::kVehicle, 1, 120.0f, 100.0f);
+        unseen->men = 3;
+        unseen->spottedLevel = 0;
+        TestUnit* wreck = f.Add(Unit::kVehicle, 1, 140.0f, 100.0f);
+        wreck->men = 3;
+        wreck->casualties = 1;
+        wreck->active = 0;
+        TestUnit* enemy = f.Add(Unit::kInfantry, 0, 300.0f, 100.0f);
+        enemy->men = 4;
+        enemy->spottedLevel = 2;
+
+        f.battle->EndBattle(0);
+
+        EXPECT_EQ(f.battle->sideState[0], 2);
+        for (TestUnit* vehicle : {seen, unseen}) {
+            EXPECT_EQ(vehicle->active, 0);
+            EXPECT_EQ(vehicle->casualties, vehicle->men);
+            EXPECT_EQ(vehicle->GetRemainingMen(), 0);
+        }
+        // The enemy's view of the vehicles is left as it was.
+        EXPECT_EQ(seen->spottedLevel, 2);
+        EXPECT_EQ(unseen->spottedLevel, 0);
+        EXPECT_EQ(wreck->casualties, 1);
+        EXPECT_EQ(enemy->active, 1);
+        EXPECT_EQ(enemy->casualties, 0);
+        // The crews handed over: 3 + 3 men captured.
+        EXPECT_EQ(f.battle->sideCapturedMen[0], 6);
+        EXPECT_EQ(f.battle->sideCapturedMen[1], 0);
+        // Row 5: the two vehicles given up and the wreck.
+        EXPECT_EQ(f.battle->reportTally[0][5], 3);
+        EXPECT_EQ(f.battle->reportTally[1][5], 0);
+        EXPECT_EQ(f.battle->reportTally[0][1], 6);
+        if (inOperation) {
+            EXPECT_EQ(f.operation->tally[0][5], 3);
+            EXPECT_EQ(f.operation->tally[1][5], 0);
+        }
+    }
+}

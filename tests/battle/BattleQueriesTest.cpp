@@ -121,3 +121,37 @@ TEST(BattleQueries, OrdersWithoutASelectedUnitDoNothing)
     f.battle->IssueOrderToSelection(99);
     EXPECT_TRUE(f.shell.calls.empty());
 }
+
+// Selecting no unit also ends any order being plotted, and, away from the battle screen's own
+// mode (8), clears the unit highlighted on the map; selecting a unit leaves both alone.
+TEST(BattleQueries, SelectingNoUnitEndsThePlottingAndTheHighlight)
+{
+    struct Case {
+        const char* name;
+        bool none;
+        int32_t screenMode;
+        bool plotting, highlighted;
+    };
+    const Case cases[] = {
+        {"no unit, orders screen", true, 0, false, false},
+        {"no unit, battle screen mode", true, 8, false, true},
+        {"a unit", false, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BattleFixture f;
+        TestUnit* unit = f.Add(Unit::kInfantry, 1, 50, 50);
+        TestUnit* other = f.Add(Unit::kInfantry, 1, 80, 50);
+        f.battle->SelectUnit(unit);
+        f.battle->plottingOrder = 1;
+        Battlefield& map = *f.battle->GetBattlefield();
+        map.SetHighlightedUnit(other);
+        ASSERT_EQ(map.HighlightedUnit(), other);
+        f.shell.SetScreenMode(c.screenMode);
+        f.battle->SelectUnit(c.none ? nullptr : other);
+        EXPECT_EQ(f.battle->selectedUnit, c.none ? nullptr : other);
+        EXPECT_EQ(f.battle->selectedIndex, -1);
+        EXPECT_EQ(f.battle->plottingOrder, c.plotting ? 1 : 0);
+        EXPECT_EQ(map.HighlightedUnit(), c.highlighted ? other : nullptr);
+    }
+}

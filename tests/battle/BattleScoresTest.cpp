@@ -205,3 +205,59 @@ TEST(BattleLength, AChangeOfHolderExtendsUpToTheCap)
         }
     }
 }
+
+// While the battle is fought the bars count only what the viewing player knows: an enemy's losses
+// count while it is seen, or when its status is 5 or more (known to both sides), even after contact
+// with it is lost; the full count at the end takes every unit.
+TEST(BattleScores, VisibleOnlyCountsLossesOfUnitsSeenOrKnownToBoth)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    struct Case {
+        const char* name;
+        int32_t status;
+        bool contactLost;
+        int32_t points;
+    };
+    const Case cases[] = {
+        {"seen", 2, false, 40},
+        {"contact lost", 2, true, 0},
+        {"known to both, contact lost", 5, true, 40},
+        {"never found", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BattleFixture f;
+        // The viewer plays side 0; the enemy (side 1) lost half of a squad worth 80.
+        ValuedUnit* hurt = AddValued(f, Unit::kInfantry, 0, 80, 500, 500);
+        hurt->casualties = 2;
+        hurt->spottedLevel = c.status;
+        hurt->contactLost = c.contactLost ? 1 : 0;
+        ASSERT_FALSE(hurt->IsLocalPlayers());
+        int32_t breakdown[2][5];
+        f.battle->ComputeSideScores(true, false, nullptr, nullptr, breakdown);
+        EXPECT_EQ(breakdown[0][1], c.points);
+        f.battle->ComputeSideScores(false, false, nullptr, nullptr, breakdown);
+        EXPECT_EQ(breakdown[0][1], 40);
+    }
+}
+
+// Exit points are counted for the units the viewing player can see; a unit that has gone through
+// its exit is seen by nobody, so during the battle its points stay out of the bars and show in the
+// report's full count.
+TEST(BattleScores, ExitPointsOfUnitsThatLeftShowInTheFullCount)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    BattleFixture f;
+    ValuedUnit* gone = AddValued(f, Unit::kVehicle, 1, 20, 900, 900);
+    gone->exitFlag = 1;
+    gone->removed = 2;
+    gone->active = 0;
+    f.battle->exitFlag[0] = 1;
+    int32_t breakdown[2][5];
+    f.battle->ComputeSideScores(true, false, nullptr, nullptr, breakdown);
+    EXPECT_EQ(breakdown[0][3], 0);
+    f.battle->ComputeSideScores(false, false, nullptr, nullptr, breakdown);
+    EXPECT_EQ(breakdown[0][3], 52);
+}

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "opponent/ScoringContext.h"
 #include "opponent/TargetChoice.h"
 #include "opponent/TargetEvaluation.h"
@@ -35,30 +37,42 @@ class InfantryOrderStateTest : public InfantryFixture {
     }
 };
 
+// A unit has the priority order when it hides, when its order state is 2, or when it is moving
+// (a speed, or a height above ground strictly between 0 and 1) and its first waypoint's order type
+// is 2; a unit standing on such a waypoint has not yet taken it up.
 TEST_F(InfantryOrderStateTest, HidingAndPriorityFollowTheOrderState)
 {
     const struct {
         uint32_t orderState;
         uint8_t hide;
         int32_t firstOrder; // -1: no waypoint
+        float speed;
+        float height;
         bool hiddenWithFlag;
         bool hiddenWithoutFlag;
         bool priority;
     } cases[] = {
-        {0, 1, -1, true, true, true},    {0, 0, -1, false, true, false}, {1, 1, -1, false, false, false},
-        {1, 0, -1, false, false, false}, {2, 0, -1, false, false, true}, {2, 1, -1, false, false, true},
-        {1, 0, 2, false, false, true},   {1, 0, 4, false, false, false},
+        {0, 1, -1, 0.0f, 0.0f, true, true, true},    {0, 0, -1, 0.0f, 0.0f, false, true, false},
+        {1, 1, -1, 0.0f, 0.0f, false, false, false}, {1, 0, -1, 0.0f, 0.0f, false, false, false},
+        {2, 0, -1, 0.0f, 0.0f, false, false, true},  {2, 1, -1, 0.0f, 0.0f, false, false, true},
+        {1, 0, 2, 0.05f, 0.0f, false, false, true},  {1, 0, 4, 0.05f, 0.0f, false, false, false},
+        {1, 0, 2, 0.0f, 0.0f, false, false, false},  {1, 0, 2, 0.0f, 0.5f, false, false, true},
+        {1, 0, 2, 0.0f, 1.0f, false, false, false},  {1, 0, 2, -0.05f, 0.0f, false, false, true},
     };
     for (const auto& c : cases) {
         InfantryUnit* u = Make(kTestType);
         u->orderType = c.orderState;
         u->hide = c.hide;
+        u->speed = c.speed;
+        u->heightAboveGround = c.height;
         u->waypointCount = c.firstOrder < 0 ? 0 : 1;
         u->waypoints[0].orderType = c.firstOrder < 0 ? 0 : c.firstOrder;
-        EXPECT_EQ(IsHiddenUnit(*u, true), c.hiddenWithFlag) << c.orderState << " " << int(c.hide);
-        EXPECT_EQ(IsHiddenUnit(*u, false), c.hiddenWithoutFlag) << c.orderState << " " << int(c.hide);
-        EXPECT_EQ(HasPriorityOrder(*u), c.priority)
-            << c.orderState << " " << int(c.hide) << " " << c.firstOrder;
+        const std::string name = std::to_string(c.orderState) + " " + std::to_string(c.hide) + " " +
+                                 std::to_string(c.firstOrder) + " speed " + std::to_string(c.speed) +
+                                 " height " + std::to_string(c.height);
+        EXPECT_EQ(IsHiddenUnit(*u, true), c.hiddenWithFlag) << name;
+        EXPECT_EQ(IsHiddenUnit(*u, false), c.hiddenWithoutFlag) << name;
+        EXPECT_EQ(HasPriorityOrder(*u), c.priority) << name;
     }
 }
 

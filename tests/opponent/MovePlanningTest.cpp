@@ -243,23 +243,32 @@ TEST_F(MovePlanningTest, AHeadquartersCountsTheFriendsNearIt)
         uint8_t side;
         bool subordinate;
     };
+    // The command radius is (command class x 25 + 50) x (quality x 0.1 + 0.8), the command class
+    // being the low two bits of the leadership byte; the running number in the platoon (the low
+    // end of the formation word) plays no part.
     struct Case {
         const char* name;
         std::vector<Friend> friends;
         float factor;
+        uint8_t leadership;
+        uint32_t runningNumber;
     };
     const Case cases[] = {
-        {"alone, it counts only itself", {}, 1.1f},
-        {"a friend at 10 m", {{10.0f, 0.0f, 0, false}}, 1.6f},
-        {"a friend at 32 m behind the ridge", {{32.0f, 0.0f, 0, false}}, 1.1f},
-        {"a friend at 32 m in sight", {{-32.0f, 0.0f, 0, false}}, 1.6f},
-        {"a friend at 100 m", {{0.0f, 100.0f, 0, false}}, 1.1f},
-        {"a subordinate at 10 m", {{0.0f, 10.0f, 0, true}}, 2.0f + 0.333f},
-        {"a subordinate at 100 m", {{0.0f, 100.0f, 0, true}}, 2.0f / 10001.0f + 0.333f},
+        {"alone, it counts only itself", {}, 1.1f, 0, 2},
+        {"a friend at 10 m", {{10.0f, 0.0f, 0, false}}, 1.6f, 0, 2},
+        {"a friend at 32 m behind the ridge", {{32.0f, 0.0f, 0, false}}, 1.1f, 0, 2},
+        {"a friend at 32 m in sight", {{-32.0f, 0.0f, 0, false}}, 1.6f, 0, 2},
+        {"a friend at 100 m", {{0.0f, 100.0f, 0, false}}, 1.1f, 0, 2},
+        {"a subordinate at 10 m", {{0.0f, 10.0f, 0, true}}, 2.0f + 0.333f, 0, 2},
+        {"a subordinate at 100 m", {{0.0f, 100.0f, 0, true}}, 2.0f / 10001.0f + 0.333f, 0, 2},
+        {"leadership 3, number 0: a friend at 70 m in sight", {{-70.0f, 0.0f, 0, false}}, 1.6f, 3, 0},
+        {"leadership 0, number 3: a friend at 70 m in sight", {{-70.0f, 0.0f, 0, false}}, 1.1f, 0, 3},
     };
     for (const Case& c : cases) {
         MoverUnit* hq = Add(Unit::kInfantry, 190.0f, 190.0f);
         hq->headquartersLevel = 1;
+        hq->leadership = c.leadership;
+        hq->formationWord = c.runningNumber;
         hq->exposureAt = [](float, float) { return 0.5f; };
         std::vector<MoverUnit*> added;
         for (const Friend& f : c.friends) {
@@ -281,5 +290,88 @@ TEST_F(MovePlanningTest, AHeadquartersCountsTheFriendsNearIt)
         for (MoverUnit* other : added)
             fixture_.battle->UnitList().Remove(other, true);
         fixture_.battle->UnitList().Remove(hq, true);
+    }
+}
+
+namespace {
+
+// An enemy team whose true weapon is of one kind and whose weapon, as the other side has made it
+// out, is of another.
+class ShownWeaponUnit : public MoverUnit {
+  public:
+    explicit ShownWeaponUnit(int32_t kind) : MoverUnit(kind) {}
+    int32_t GetWeapon(int32_t* weaponOut, int32_t* shotKind, int32_t variant) override
+    {
+        const bool shown = variant == 1;
+        if (weaponOut)
+            *weaponOut = shown ? shownWeapon : trueWeapon;
+        if (shotKind)
+            *shotKind = static_cast<int32_t>(gWeaponTable.Row(shown ? shownWeapon : trueWeapon).kind);
+        return 1;
+    }
+    int32_t trueWeapon = Unit::kNoWeapon;
+    int32_t shownWeapon = Unit::kNoWeapon;
+};
+
+int32_t FirstWeaponOfKind(uint32_t kind)
+{
+    for (int32_t i = 0; i < gWeaponTable.Count(); ++i)
+        if (i != Unit::kNoWeapon && gWeaponTable.Row(i).kind == kind)
+            return i;
+    return Unit::kNoWeapon;
+}
+
+} // namespace
+
+// An armoured unit keeps its distance from enemy infantry: within 120 m of a team whose weapon,
+// as it has been made out, is of kind 1, and within 60 m of any other team. The kind is the one
+// the weapon question reports for the team as seen, so an anti-tank gun that has not been made
+// out keeps the near band.
+TEST_F(MovePlanningTest, AnArmouredUnitKeepsTheFarBandOnlyFromTeamsItHasMadeOutAsAntiTank)
+{
+    // A 20-m ridge along column 7 keeps the enemy out of sight, so only the closeness counts.
+    CellSource ridge;
+    ridge.elevation = [](int x, int) { return x == 7 ? 20.0f : 0.0f; };
+    fixture_.battle->SetBattlefield(BuildMap(20, 20, ridge).release());
+    const int32_t antiTank = FirstWeaponOfKind(1);
+    const int32_t other = FirstWeaponOfKind(0);
+    ASSERT_NE(antiTank, Unit::kNoWeapon);
+    ASSERT_NE(other, Unit::kNoWeapon);
+    struct Case {
+        const char* name;
+        int32_t trueWeapon;
+        int32_t shownWeapon;
+        bool farBand;
+    } cases[] = {
+        {"an anti-tank gun made out as one", antiTank, antiTank, true},
+        {"an anti-tank gun not yet made out", antiTank, other, false},
+        {"another weapon believed to be an anti-tank gun", other, antiTank, true},
+        {"another weapon", other, other, false},
+    };
+    for (const Case& c : cases) {
+        MoverUnit* tank = Add(Unit::kVehicle, 50.0f, 210.0f);
+        tank->armoured = true;
+        auto* enemy = fixture_.AddAs<ShownWeaponUnit>(Unit::kInfantry, 1, 200.0f, 210.0f);
+        enemy->trueWeapon = c.trueWeapon;
+        enemy->shownWeapon = c.shownWeapon;
+        MoveContext context;
+        context.unit = tank;
+        context.selected.AddToEnd(enemy);
+        // The cell round (110, 210): about 90 m from the enemy, 150 m from where the tank stands.
+        SeedRandom(77);
+        float px = 0.0f;
+        float py = 0.0f;
+        const float score = RateMovePosition(*tank, 5, 10, context, -1.0f, &px, &py, nullptr);
+        const float d = std::hypot(enemy->x - px, enemy->y - py);
+        ASSERT_GT(d, 80.0f) << c.name;
+        ASSERT_LT(d, 100.0f) << c.name;
+        tank->SetPosition(px, py);
+        ASSERT_FALSE(tank->CanSeePoint(enemy->x, enemy->y)) << c.name;
+        tank->SetPosition(50.0f, 210.0f);
+        // A vehicle's usable point has exposure 0.6: 2 x (1 - 0.6), times (d / 120) cubed.
+        const float q = d / 120.0f;
+        EXPECT_NEAR(score, c.farBand ? 0.8f * q * q * q : 0.8f, 1e-3f) << c.name;
+        fixture_.battle->UnitList().Remove(enemy, true);
+        fixture_.battle->UnitList().Remove(tank, true);
     }
 }

@@ -46,7 +46,7 @@ bool PlainFriendCloseTo(Unit& u, Unit& t)
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* x = static_cast<Unit*>(units.GetAt(i));
-        if (x == &u || x == gScoring.beingScored || !x->IsActive() || x->side == t.side)
+        if (x == &u || x == gScoring.beingScored || !x->active || x->side == t.side)
             continue;
         if (!(AsInfantry(*x) || AsVehicle(*x)) || x->IsCaptured() || x->IsArmored(0, 0))
             continue;
@@ -92,6 +92,7 @@ TEST_F(NearbyUnitsTest, EachAnswerIsThePlainWalksOverRandomPlacementsAndMoves)
             const int p = pick(random);
             unit->removed = p == 0 ? 1 : 0;
             unit->spottedLevel = p == 1 ? 1 : 2;
+            unit->active = p == 2 ? 0 : 1;
             const int aim = pick(random);
             unit->target = aim < 4 ? crowd[static_cast<size_t>(pick(random) * 4 + aim % 4)] : nullptr;
         }

@@ -197,16 +197,23 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
     EXPECT_EQ(op.BattleNumber(), 2);
     std::printf("front %d -> %d cells; %zu of the first battle's units go on\n", firstFront, op.advance,
                 survivors.size());
-    // The survivors are there with their losses as the battle's starting casualties; the groups
-    // due for the second battle have come in as well.
+    // The survivors are there with their losses, less the wounded who came back and the crews
+    // made up, as the battle's starting casualties; the groups due for the second battle have come
+    // in as well.
     size_t kept = 0;
+    int32_t before = 0;
+    int32_t after = 0;
     for (size_t k = 0; k < survivors.size(); ++k) {
         if (!units.Contains(survivors[k]))
             continue;
         ++kept;
-        EXPECT_EQ(survivors[k]->casualties, casualties[k]);
-        EXPECT_EQ(survivors[k]->recordedCasualties, casualties[k]);
+        EXPECT_LE(survivors[k]->casualties, casualties[k]);
+        EXPECT_GE(survivors[k]->casualties, 0);
+        EXPECT_EQ(survivors[k]->recordedCasualties, survivors[k]->casualties);
+        before += casualties[k];
+        after += survivors[k]->casualties;
     }
+    std::printf("the survivors' losses %d -> %d with the wounded back\n", before, after);
     EXPECT_EQ(kept, survivors.size());
     EXPECT_GT(static_cast<size_t>(units.Count()), survivors.size()) << "the second day's groups arrived";
     EXPECT_LT(static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count()), waiting);

@@ -1,5 +1,6 @@
 #include "opponent/TargetChoice.h"
 #include "battle/InstalledShell.h"
+#include "framework/PointerList.h"
 #include "opponent/TargetEvaluation.h"
 #include "tests/opponent/ScoringFixture.h"
 
@@ -222,5 +223,50 @@ TEST_F(TargetChoiceTest, KeepingFireOnAVehicleCountsForMoreOnlyWhileItIsNotDisab
         const float fresh = scored(nullptr);
         ASSERT_GT(fresh, 0.0f) << c.disabledMarker;
         EXPECT_NEAR(scored(enemy), fresh * c.factor, fresh * 1e-4f) << c.disabledMarker;
+    }
+}
+
+// High explosive is held back from a candidate when a soft unit of the other side stands close to
+// it: the friend counts by its active byte, not by whether the enemy has made it out, and it must
+// stand strictly within 20 m on each axis and at most 20 m away.
+TEST_F(TargetChoiceTest, AFriendCloseToTheCandidateCountsByItsActiveByte)
+{
+    ScoringUnit* u = MakeUnit(Unit::kInfantry, 1, 100.0f, 100.0f);
+    ScoringUnit* t = MakeUnit(Unit::kInfantry, 0, 300.0f, 100.0f);
+    enum Kind { kTeam, kTank, kTruck };
+    const struct {
+        const char* name;
+        Kind kind;
+        float dx;
+        float dy;
+        uint8_t active;
+        int32_t spottedLevel;
+        bool captured;
+        bool close;
+    } cases[] = {
+        {"active, made out", kTeam, 10.0f, 0.0f, 1, 2, false, true},
+        {"active, not made out by the enemy", kTeam, 10.0f, 0.0f, 1, 0, false, true},
+        {"not active, though made out", kTeam, 10.0f, 0.0f, 0, 2, false, false},
+        {"14 m on each axis: 392 squared", kTeam, 14.0f, 14.0f, 1, 0, false, true},
+        {"15 m on each axis: 450 squared", kTeam, 15.0f, 15.0f, 1, 2, false, false},
+        {"20 m on one axis", kTeam, 20.0f, 0.0f, 1, 2, false, false},
+        {"captured", kTeam, 10.0f, 0.0f, 1, 2, true, false},
+        {"a soft vehicle, not made out", kTruck, 10.0f, 0.0f, 1, 0, false, true},
+        {"an armoured vehicle", kTank, 10.0f, 0.0f, 1, 2, false, false},
+    };
+    for (const auto& c : cases) {
+        const float px = 300.0f + c.dx;
+        const float py = 100.0f + c.dy;
+        Unit* x = c.kind == kTeam
+                      ? static_cast<Unit*>(MakeTeam(3, 1, px, py))
+                      : static_cast<Unit*>(Make(c.kind == kTank ? kSherman : kOpelBlitz, kUsForce, px, py));
+        x->side = 1;
+        x->active = c.active;
+        x->spottedLevel = c.spottedLevel;
+        if (c.captured)
+            static_cast<InfantryUnit*>(x)->captured = 1;
+        ASSERT_EQ(x->IsCaptured(), c.captured) << c.name;
+        EXPECT_EQ(FriendCloseTo(*u, *t), c.close) << c.name;
+        battle_->UnitList().Remove(x, true);
     }
 }

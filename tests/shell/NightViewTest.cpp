@@ -1,6 +1,6 @@
 // The night battles as a player sees them: from the highest view the field and the country round it
-// lie in the same night, so that the field does not read as a hole in a brighter land; and the
-// player's own men stand out from the dark ground they are on from the usual view levels.
+// lie in the same night, so that the field does not read as a hole in a brighter land; and every
+// unit, the player's own and the enemy's, takes the night's one colour scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,14 +18,13 @@
 #include "shell/ShippedScenarioFiles.h"
 #include "support/PngWriter.h"
 #include "support/SceneFrame.h"
+#include "units/TestUnit.h"
 #include "units/Unit.h"
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int32_t kHighestLevel = 8;
-// Brightness (0..255) by which the lighter part of the player's men stands above the night ground.
-constexpr double kStandsOut = 15.0;
 
 // A 5-6-5 pixel's brightness, 0..255: the mean of its three channels.
 double Brightness(uint16_t p)
@@ -145,63 +144,39 @@ TEST_F(NightViewTest, ByDayTheCountryRoundTheFieldKeepsItsLight)
     EXPECT_GT(FarCountryOverEdge("Brennet Crossroads", nullptr), 1.0);
 }
 
-// From the usual view levels at night the player's own men stand out from the ground they are on:
-// where a squad stands the picture changes by at least so much from the ground without it.
-TEST_F(NightViewTest, TheOwnMenStandOutFromTheNightGround)
+namespace {
+
+// A unit that notes the colour scale the renderer holds when it is set up for the battle screen.
+class ScaleNotingUnit : public TestUnit {
+  public:
+    void InitialiseForType() override
+    {
+        TestUnit::InitialiseForType();
+        if (gRenderer)
+            noted = gRenderer->colorScale[0];
+    }
+    float noted = -1.0f;
+};
+
+} // namespace
+
+// Loading the battle's graphics at night sets every unit up under the one colour scale of the
+// night and the weather, the player's own men as the enemy's: the player finds his men at night by
+// the bases and markers drawn for them, not by a brighter colour.
+TEST_F(NightViewTest, EveryUnitTakesTheNightsOneColourScale)
 {
-    Battlefield& map = Load("Merrow Wood by Night");
-    gBattle->selectedUnit = nullptr;
-    ObjectList& units = gBattle->UnitList();
-    Unit* squad = nullptr;
-    for (int i = 0; i < units.Count() && !squad; ++i) {
-        auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->kind == Unit::kInfantry && unit->IsLocalPlayers() && unit->active)
-            squad = unit;
-    }
-    ASSERT_NE(squad, nullptr);
-    for (const int32_t level : {2, 3}) {
-        // The camera behind the squad, looking north at it, stood back as far as puts it in the
-        // middle of the picture.
-        const float heading = 1.5707964f;
-        const float z = static_cast<float>(map.GroundHeight(squad->x, squad->y));
-        float best = 0.0f;
-        int nearest = 1 << 30;
-        for (float back = 0.0f; back <= 600.0f; back += 4.0f) {
-            Aim(map, squad->x, squad->y - back, heading, level);
-            int sx = 0, sy = 0;
-            if (ScreenOf(squad->x, squad->y, z, sx, sy) &&
-                std::abs(sy - 384) + std::abs(sx - 512) < nearest) {
-                nearest = std::abs(sy - 384) + std::abs(sx - 512);
-                best = back;
-            }
-        }
-        Aim(map, squad->x, squad->y - best, heading, level);
-        int sx = 0, sy = 0;
-        ASSERT_TRUE(ScreenOf(squad->x, squad->y, z, sx, sy));
-        const std::string picture = "night-own-squad-level-" + std::to_string(level + 1) + ".png";
-        const std::vector<uint16_t> with = Draw(map, picture.c_str());
-        const float x = squad->x;
-        squad->x = -1000.0f;
-        const std::vector<uint16_t> without = Draw(map, nullptr);
-        squad->x = x;
-        // The squad's pixels are those its drawing changed; the lighter part of the men (their
-        // brightest quarter) against the ground they hide.
-        std::vector<double> men;
-        double ground = 0;
-        for (int y = std::max(0, sy - 120); y < std::min(kHeight, sy + 60); ++y)
-            for (int px = std::max(0, sx - 120); px < std::min(kWidth, sx + 120); ++px) {
-                const size_t i = static_cast<size_t>(y) * kWidth + static_cast<size_t>(px);
-                if (with[i] == without[i])
-                    continue;
-                men.push_back(Brightness(with[i]));
-                ground += Brightness(without[i]);
-            }
-        ASSERT_GT(men.size(), 8u) << "the squad shows at level " << level + 1;
-        ground /= static_cast<double>(men.size());
-        std::sort(men.begin(), men.end());
-        const double lighter = men[men.size() * 3 / 4];
-        std::printf("level %d: %zu pixels of the squad, the lighter quarter from %.1f, the ground %.1f\n",
-                    level + 1, men.size(), lighter, ground);
-        EXPECT_GT(lighter - ground, kStandsOut) << "level " << level + 1;
-    }
+    Load("Merrow Wood by Night");
+    Battle& battle = *gBattle;
+    ASSERT_EQ(battle.lightCondition, 3);
+    auto* own = new ScaleNotingUnit;
+    auto* enemy = new ScaleNotingUnit;
+    own->side = 1;
+    enemy->side = 0;
+    battle.AddUnit(own);
+    battle.AddUnit(enemy);
+    ASSERT_NE(own->IsLocalPlayers(), enemy->IsLocalPlayers());
+    ASSERT_TRUE(battle.LoadGraphics(false));
+    EXPECT_GT(own->noted, 0.0f);
+    EXPECT_LT(own->noted, 1.0f) << "the night darkens the units";
+    EXPECT_FLOAT_EQ(enemy->noted, own->noted);
 }
