@@ -18,6 +18,8 @@ Operation* gOperation = nullptr;
 namespace {
 
 constexpr float kCellMetres = 20.0f;
+// The stream that kept the supply levels by side number, the Axis first.
+constexpr uint8_t kSideNumberVersion = 1;
 // The front counts from the middle of its cell.
 float FrontMetres(int32_t advance)
 {
@@ -122,7 +124,8 @@ void Operation::WriteOwnPart(FileStream& stream)
 
 bool Operation::ReadOwnPart(FileStream& stream)
 {
-    if (stream.ReadUInt8() != kVersion || stream.HasError()) {
+    const uint8_t version = stream.ReadUInt8();
+    if ((version != kVersion && version != kSideNumberVersion) || stream.HasError()) {
         stream.SetError();
         return false;
     }
@@ -157,8 +160,10 @@ bool Operation::ReadOwnPart(FileStream& stream)
     }
 
     setupField = values[0];
-    supplyLevel[0] = values[1];
-    supplyLevel[1] = values[2];
+    // The older stream kept the pair the other way round.
+    const bool bySideNumber = version == kSideNumberVersion;
+    supplyLevel[0] = values[bySideNumber ? 2 : 1];
+    supplyLevel[1] = values[bySideNumber ? 1 : 2];
     advanceDirection = values[3];
     dayCycleLength = values[4];
     dayCycleOffset = values[5];

@@ -114,7 +114,9 @@ class Operation : public Scenario {
     int16_t tally[2][8] = {};
 
     // The bounds a read record must keep.
-    static constexpr uint8_t kVersion = 1;
+    // Version 2 keeps the supply levels by side byte (the Allies first); version 1 kept them by
+    // side number and is still read.
+    static constexpr uint8_t kVersion = 2;
     static constexpr int32_t kMaxObjectives = 4096;
 
   private:

@@ -312,6 +312,40 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
     }
 }
 
+TEST(Operation, AnOlderRecordKeptTheSupplyLevelsTheOtherWayRound)
+{
+    TempDir dir;
+    Operation written;
+    written.supplyLevel[0] = 1; // the Allies
+    written.supplyLevel[1] = 4; // the Axis
+    std::vector<unsigned char> bytes = BytesOf(dir, [&](FileStream& out) { written.WriteOwnPart(out); });
+    const std::string path = dir.File("op.bin");
+    struct Case {
+        unsigned char version;
+        int32_t allied;
+        int32_t axis;
+    };
+    // The first version kept the Axis level first.
+    for (const Case& c : {Case{Operation::kVersion, 1, 4}, Case{1, 4, 1}}) {
+        bytes[0] = c.version;
+        WriteWholeFile(path, bytes);
+        Operation read;
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+        EXPECT_TRUE(read.ReadOwnPart(in)) << int(c.version);
+        in.Close();
+        EXPECT_EQ(read.supplyLevel[0], c.allied) << int(c.version);
+        EXPECT_EQ(read.supplyLevel[1], c.axis) << int(c.version);
+    }
+    bytes[0] = Operation::kVersion + 1;
+    WriteWholeFile(path, bytes);
+    Operation unknown;
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+    EXPECT_FALSE(unknown.ReadOwnPart(in));
+    in.Close();
+}
+
 TEST(Operation, TheFrontMovesToTheAttackersMiddleUnitAlongItsAxis)
 {
     struct Case {
