@@ -81,8 +81,8 @@ TEST_F(VehicleHooksTest, EachSideRefillsItsSpecialRoundsByItsOwnSupplyLevel)
     Operation operation;
     gOperation = &operation;
     // The operation keeps the levels by side byte: the Allies first, the Axis second.
-    operation.supplyLevel[0] = 1;
-    operation.supplyLevel[1] = 3;
+    operation.supplyLevel[kAlliedByte] = 1;
+    operation.supplyLevel[kAxisByte] = 3;
     struct Case {
         int force;
         uint8_t held;

@@ -224,8 +224,8 @@ TEST(UnitState, ScarceSupplyGivesBackAnEighthOfTheLoad)
             TestUnit unit;
             unit.side = sideByte;
             unit.typeIndex = type;
-            operation.supplyLevel[sideByte] = level;
-            operation.supplyLevel[1 - sideByte] = 0;
+            operation.supplyLevel[SideByte(sideByte)] = level;
+            operation.supplyLevel[SideByte(sideByte).Other()] = 0;
             unit.RefillAmmunition();
             int total = 0;
             for (uint16_t count : unit.ammunition)

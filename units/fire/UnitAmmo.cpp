@@ -121,7 +121,7 @@ void Unit::RefillAmmunition()
     static const float kAdd[6] = {1.0f, 0.75f, 0.55f, 0.4f, 0.25f, 0.125f};
     static const float kCap[6] = {1.0f, 1.0f, 1.0f, 0.75f, 0.5f, 0.33f};
     // The operation keeps the levels by side byte: the Axis reads the second.
-    const int32_t level = gOperation ? Clamp(gOperation->supplyLevel[SideByte(side).Slot()], 0, 5) : 0;
+    const int32_t level = gOperation ? Clamp(gOperation->supplyLevel[SideByte(side)], 0, 5) : 0;
     const int32_t add = static_cast<int32_t>(kAdd[level] * load);
     const int32_t cap = static_cast<int32_t>(kCap[level] * load);
     const int32_t allowed = cap < add + total ? cap : add + total;
