@@ -9,6 +9,7 @@
 #include "framework/PointerList.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
+#include "units/SideTypes.h"
 #include "units/Unit.h"
 
 namespace {
@@ -23,10 +24,6 @@ constexpr int32_t kExhaustionTurn = 15;
 // Status of a freed unit: ready for orders again.
 constexpr int32_t kFreedStatus = 5;
 
-int32_t SideOf(const Unit* unit)
-{
-    return unit->side ? 0 : 1;
-}
 } // namespace
 
 bool Battle::TestSurrender(int32_t s)
@@ -92,7 +89,7 @@ bool Battle::SideHasAmmunition(int32_t side)
     bool any = false;
     for (int i = 0; i < UnitList().Count(); ++i) {
         Unit* unit = static_cast<Unit*>(UnitList().GetAt(i));
-        if (SideOf(unit) != side)
+        if (SideNumberOf(SideByte(unit->side)).Value() != side)
             continue;
         any = true;
         if (unit->AddAmmunitionValue(&weighted, &value))
@@ -238,7 +235,7 @@ void Battle::CaptureSideUnits(int32_t who)
         // Every unit still in the fight is taken, found by the enemy or not.
         if (!unit->active || unit->removed != 0)
             continue;
-        if (SideOf(unit) == who) {
+        if (SideNumberOf(SideByte(unit->side)).Value() == who) {
             if (unit->kind == Unit::kInfantry) {
                 static_cast<InfantryUnit*>(unit)->captured = 1;
             } else if (unit->kind == Unit::kVehicle) {

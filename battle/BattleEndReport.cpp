@@ -17,6 +17,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "units/CycleRules.h"
 #include "units/GameDataTables.h"
+#include "units/SideTypes.h"
 #include "units/Unit.h"
 
 namespace {
@@ -83,11 +84,6 @@ constexpr int32_t kViewFieldCommand = 119;
 constexpr int32_t kContinueCommand = 120;
 constexpr uint16_t kButtonClick = 152;
 
-int32_t SideOf(const Unit* unit)
-{
-    return unit->side ? 0 : 1;
-}
-
 // The men a side gets back after the battle from those it lost: a fifth to a third of them.
 int32_t ReturningMenDraw(int32_t lost)
 {
@@ -121,7 +117,7 @@ void AddButton(EndReportPane& report, uint32_t picture, int32_t x, int32_t botto
 
 void Battle::TallyUnitForReport(Unit* unit, bool countIntoOperation)
 {
-    const int32_t side = SideOf(unit);
+    const int32_t side = SideNumberOf(SideByte(unit->side)).Value();
     reportTally[side][0] += unit->GetUnreportedCasualties();
     int32_t row = -1;
     // Lost: out of the fight (not merely unseen by the enemy), not gone off the map, and hurt.

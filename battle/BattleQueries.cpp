@@ -10,6 +10,7 @@
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "unitkinds/FortificationUnit.h"
+#include "units/SideTypes.h"
 #include "units/Unit.h"
 
 namespace {
@@ -21,11 +22,6 @@ Unit* UnitAt(const PointerList& units, int i)
     return static_cast<Unit*>(units.GetAt(i));
 }
 
-// Sides as the lists use them: side byte 1 is side 0.
-int32_t SideOf(const Unit& unit)
-{
-    return unit.side ? 0 : 1;
-}
 } // namespace
 
 bool UnitScreensSight(const Unit& unit)
@@ -68,7 +64,7 @@ bool FindUnitInRect(const PointerList& units, float x, float y, int32_t side, co
         Unit* unit = UnitAt(units, i);
         if (unit == excluded || !unit->active)
             continue;
-        if (side != 2 && SideOf(*unit) != side)
+        if (side != 2 && SideNumberOf(SideByte(unit->side)).Value() != side)
             continue;
         if (unit->DistanceToGroundPoint(x, y) < radius)
             return true;

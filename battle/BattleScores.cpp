@@ -7,6 +7,7 @@
 #include "battle/ObjectiveFlag.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "units/SideTypes.h"
 #include "units/Unit.h"
 
 namespace {
@@ -19,11 +20,6 @@ constexpr int32_t kFirstTurnExtension = 6;
 constexpr int32_t kExtensionSpan = 3;
 constexpr int32_t kExtensionTurns = 10;
 constexpr float kExtensionShare = 1.25f;
-
-int32_t SideOf(const Unit& unit)
-{
-    return unit.side ? 0 : 1;
-}
 
 float WeighedValue(Unit& unit, float v)
 {
@@ -90,7 +86,8 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
             Unit* unit = unitAt(i);
             // A unit that has gone through its exit is seen by nobody: while the battle is fought
             // its exit points stay out of the bars, and the report's full count takes them.
-            if (SideOf(*unit) != s || (visibleOnly && unit->GetVisibleStatus(false) == 0))
+            if (SideNumberOf(SideByte(unit->side)).Value() != s ||
+                (visibleOnly && unit->GetVisibleStatus(false) == 0))
                 continue;
             bool left = false;
             const float value = unit->GetExitValue(&left);
@@ -120,7 +117,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
         const int32_t starting = std::max(unit->GetStartingMen(), 1);
         const float points =
             std::trunc(v * static_cast<float>(unit->GetRemainingMen()) / static_cast<float>(starting) * 2.0f);
-        capture[1 - SideOf(*unit)] += points;
+        capture[1 - SideNumberOf(SideByte(unit->side)).Value()] += points;
     }
     score[0] += capture[0];
     score[1] += capture[1];
@@ -141,7 +138,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
         const float v = unit->GetLossValue();
         if (v == 0.0f)
             continue;
-        loss[SideOf(*unit)] += WeighedValue(*unit, v);
+        loss[SideNumberOf(SideByte(unit->side)).Value()] += WeighedValue(*unit, v);
     }
     const float l0 = (static_cast<float>(sidePriorLosses[0]) + loss[0]) * sideScoreFactor[1];
     const float l1 = (static_cast<float>(sidePriorLosses[1]) + loss[1]) * sideScoreFactor[0];

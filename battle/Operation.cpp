@@ -11,6 +11,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "units/SideTypes.h"
 #include "units/Unit.h"
 
 Operation* gOperation = nullptr;
@@ -18,6 +19,8 @@ Operation* gOperation = nullptr;
 namespace {
 
 constexpr float kCellMetres = 20.0f;
+// The stream that kept the supply levels by side number, the Axis first.
+constexpr uint8_t kSideNumberVersion = 1;
 // The front counts from the middle of its cell.
 float FrontMetres(int32_t advance)
 {
@@ -36,11 +39,6 @@ float UnitStrength(Unit* unit, bool requireActive)
     if (starting <= 0)
         return 0.0f;
     return unit->GetValue(1, 0) * static_cast<float>(unit->GetRemainingMen()) / static_cast<float>(starting);
-}
-
-int32_t SideIndex(const Unit* unit)
-{
-    return unit->side ? 0 : 1;
 }
 
 } // namespace
@@ -101,10 +99,10 @@ void Operation::WriteOwnPart(FileStream& stream)
 {
     stream.WriteUInt8(kVersion);
     const int32_t values[] = {
-        setupField,     supplyLevel[0], supplyLevel[1], advanceDirection, dayCycleLength,
-        dayCycleOffset, sideState[0],   sideState[1],   scoringKind,      attackerWeightPercent,
-        sideRecord[0],  sideRecord[1],  windowSize,     windowX,          windowY,
-        advance,        valueTotal[0],  valueTotal[1]};
+        setupField,     supplyLevel.Slot(0), supplyLevel.Slot(1), advanceDirection, dayCycleLength,
+        dayCycleOffset, sideState[0],        sideState[1],        scoringKind,      attackerWeightPercent,
+        sideRecord[0],  sideRecord[1],       windowSize,          windowX,          windowY,
+        advance,        valueTotal[0],       valueTotal[1]};
     for (int32_t v : values)
         stream.WriteUInt32(static_cast<uint32_t>(v));
     stream.WriteFloat32(depth);
@@ -122,7 +120,8 @@ void Operation::WriteOwnPart(FileStream& stream)
 
 bool Operation::ReadOwnPart(FileStream& stream)
 {
-    if (stream.ReadUInt8() != kVersion || stream.HasError()) {
+    const uint8_t version = stream.ReadUInt8();
+    if ((version != kVersion && version != kSideNumberVersion) || stream.HasError()) {
         stream.SetError();
         return false;
     }
@@ -157,8 +156,10 @@ bool Operation::ReadOwnPart(FileStream& stream)
     }
 
     setupField = values[0];
-    supplyLevel[0] = values[1];
-    supplyLevel[1] = values[2];
+    // The older stream kept the pair the other way round.
+    const bool bySideNumber = version == kSideNumberVersion;
+    supplyLevel[kAlliedByte] = values[bySideNumber ? 2 : 1];
+    supplyLevel[kAxisByte] = values[bySideNumber ? 1 : 2];
     advanceDirection = values[3];
     dayCycleLength = values[4];
     dayCycleOffset = values[5];
@@ -345,7 +346,7 @@ void Operation::PrepareUnitGroups()
         ObjectList& units = gBattle->UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             Unit* unit = static_cast<Unit*>(units.GetAt(i));
-            strength[SideIndex(unit)] += UnitStrength(unit, true);
+            strength[SideNumberOf(SideByte(unit->side)).Value()] += UnitStrength(unit, true);
         }
     }
     const int32_t attacker = sideCode == 1 ? 1 : 0;
@@ -393,7 +394,7 @@ void Operation::PlaceArrivingGroup(const std::vector<Unit*>& units)
     ComputeBattleWindow(&wx, &wy, &ww, &wh);
     const int32_t attacker = sideCode == 1 ? 1 : 0;
     int32_t direction = advanceDirection & 3;
-    if (SideIndex(units.front()) != attacker)
+    if (SideNumberOf(SideByte(units.front()->side)).Value() != attacker)
         direction = (direction + 2) & 3;
     // Across the window: somewhere in its middle half; in from the edge: 1 to 10 cells.
     const bool alongX = direction == 0 || direction == 2;
@@ -431,7 +432,7 @@ void Operation::PlaceArrivingGroup(const std::vector<Unit*>& units)
         unit->facing = kHeadings[direction];
         unit->PlaceNearPoint(px, py, true, false);
         gBattle->UnitList().Append(unit);
-        sideHasUnits[SideIndex(unit)] = 1;
+        sideHasUnits[SideNumberOf(SideByte(unit->side)).Value()] = 1;
     }
 }
 
@@ -463,7 +464,8 @@ void Operation::MoveFront(Battle& battle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = static_cast<Unit*>(units.GetAt(i));
-        if ((unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) || SideIndex(unit) != attacker)
+        if ((unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) ||
+            SideNumberOf(SideByte(unit->side)).Value() != attacker)
             continue;
         if (!unit->active || unit->IsCaptured())
             continue;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "battle/Scenario.h"
+#include "units/SideTypes.h"
 
 class Battle;
 class UnitGroup;
@@ -81,8 +82,9 @@ class Operation : public Scenario {
 
     // 0: units arriving at the start of a battle are placed freely.
     int32_t setupField = 0;
-    // Per side, 0 (full) to 5 (scarce): how much ammunition units get back between battles.
-    int32_t supplyLevel[2] = {0, 0};
+    // By side byte (the Allies first, the Axis second), 0 (full) to 5 (scarce): how much
+    // ammunition units get back between battles.
+    PerSideByte<int32_t> supplyLevel;
     // 0..3: the axis and sense in which the attacker (the side code's side) advances: 0 along x
     // from 0, 1 along y from the far edge, 2 along x from the far edge, 3 along y from 0. The
     // attacker may not leave over the edge it advances towards.
@@ -114,7 +116,9 @@ class Operation : public Scenario {
     int16_t tally[2][8] = {};
 
     // The bounds a read record must keep.
-    static constexpr uint8_t kVersion = 1;
+    // Version 2 keeps the supply levels by side byte (the Allies first); version 1 kept them by
+    // side number and is still read.
+    static constexpr uint8_t kVersion = 2;
     static constexpr int32_t kMaxObjectives = 4096;
 
   private:

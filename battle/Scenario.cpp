@@ -8,6 +8,7 @@
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "units/GameDataTables.h"
+#include "units/SideTypes.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
 #include "units/UnitRoster.h"
@@ -40,12 +41,6 @@ template <class F> void ForEachScenarioUnit(const Scenario& scenario, F f)
                 f(*UnitAt(members, i), true);
         }
     }
-}
-
-// Side 0 is the side whose units carry a nonzero side byte.
-int32_t SideOf(const Unit& unit)
-{
-    return unit.side ? 0 : 1;
 }
 
 uint8_t TurnByte(int32_t turn)
@@ -129,9 +124,9 @@ bool Scenario::SideHasFixedVehicle(int32_t side) const
 {
     bool found = false;
     ForEachScenarioUnit(*this, [&](const Unit& unit, bool inGroup) {
-        if (inGroup && SideOf(unit) != side)
+        if (inGroup && SideNumberOf(SideByte(unit.side)).Value() != side)
             return;
-        if (unit.kind != Unit::kVehicle || SideOf(unit) != side)
+        if (unit.kind != Unit::kVehicle || SideNumberOf(SideByte(unit.side)).Value() != side)
             return;
         const VehicleTypeRecord* type = unit.VehicleType();
         if (type && type->vehicleClass == kTowedLoadClass)
@@ -171,7 +166,7 @@ int32_t Scenario::MainForceOfSide(int32_t side) const
 {
     int32_t counts[kForceCounters] = {};
     ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
-        if (SideOf(unit) != side || unit.kind == Unit::kFortification)
+        if (SideNumberOf(SideByte(unit.side)).Value() != side || unit.kind == Unit::kFortification)
             return;
         const VehicleTypeRecord* type = unit.VehicleType();
         if (type && type->vehicleClass == kTowedLoadClass)
@@ -195,7 +190,7 @@ int32_t Scenario::GetDominantForce(int32_t side) const
 {
     int32_t counts[kForceCounters] = {};
     ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
-        if (SideOf(unit) != side || unit.removed == 2)
+        if (SideNumberOf(SideByte(unit.side)).Value() != side || unit.removed == 2)
             return;
         const VehicleTypeRecord* type = unit.VehicleType();
         if (unit.removed == 1 && type && type->vehicleClass == kTowedLoadClass)
@@ -249,7 +244,7 @@ void Scenario::ApplySideAdjustment(int32_t value)
     ResetUnitRoster(false);
     for (int i = 0; i < unitList_->Count(); ++i) {
         Unit* unit = UnitAt(*unitList_, i);
-        if (SideOf(*unit) == side) {
+        if (SideNumberOf(SideByte(unit->side)).Value() == side) {
             unit->AssignRosterNumber();
             unit->AssignLeaderName();
         }
@@ -257,7 +252,7 @@ void Scenario::ApplySideAdjustment(int32_t value)
     if (gOperation) {
         for (int i = 0; i < unitList_->Count(); ++i) {
             Unit* unit = UnitAt(*unitList_, i);
-            if (SideOf(*unit) == side && unit->setupZone != 7)
+            if (SideNumberOf(SideByte(unit->side)).Value() == side && unit->setupZone != 7)
                 unit->setupZone = side == 0 ? 4 : 1;
         }
     }

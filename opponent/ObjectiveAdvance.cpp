@@ -10,6 +10,7 @@
 #include "opponent/ObjectiveGroup.h"
 #include "opponent/PlanningGlobals.h"
 #include "units/Geometry.h"
+#include "units/SideTypes.h"
 #include "units/Unit.h"
 
 namespace {
@@ -55,11 +56,6 @@ bool IsRiverType(int32_t t)
     return t >= 51 && t <= 61;
 }
 
-int32_t UnitSideNumber(const Unit& unit)
-{
-    return unit.side != 0 ? 0 : 1;
-}
-
 float DistanceToEdge(const Unit& unit, const Battlefield& map, int32_t edge)
 {
     switch (edge) {
@@ -77,7 +73,7 @@ float DistanceToEdge(const Unit& unit, const Battlefield& map, int32_t edge)
 // Leaves over the own edge: a route to the edge and one step beyond it.
 int32_t Withdraw(Unit& unit, Battlefield& map, float px, float py, uint8_t* contact)
 {
-    const int32_t edge = gBattle->MapEdgeOfSide(UnitSideNumber(unit));
+    const int32_t edge = gBattle->MapEdgeOfSide(SideNumberOf(SideByte(unit.side)).Value());
     const bool acrossX = edge == 0 || edge == 2;
     const float e = DistanceToEdge(unit, map, edge);
     if (e < 15.0f) {
@@ -140,7 +136,7 @@ bool DrawAround(Unit& unit, Battlefield& map, float px, float py, float r, float
                 float* outX, float* outY)
 {
     const bool infantry = unit.kind == Unit::kInfantry;
-    const int32_t enemy = 1 - UnitSideNumber(unit);
+    const int32_t enemy = 1 - SideNumberOf(SideByte(unit.side)).Value();
     for (;;) {
         const float x = px + RandomFloat(2.0f * r) - r;
         const float y = py + RandomFloat(2.0f * r) - r;
@@ -206,7 +202,7 @@ int32_t PlanAdvanceToObjective(Unit& unit, ObjectiveGroup& group, uint8_t* conta
     float cx = px;
     float cy = py;
     if (group.fixed) {
-        const int32_t edge = gBattle->MapEdgeOfSide(UnitSideNumber(unit));
+        const int32_t edge = gBattle->MapEdgeOfSide(SideNumberOf(SideByte(unit.side)).Value());
         const float shift = RandomFloat(120.0f) - 60.0f;
         if (edge == 0 || edge == 2)
             cy += shift;

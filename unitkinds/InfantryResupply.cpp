@@ -35,8 +35,7 @@ int32_t SupplyLevelOf(const Unit& unit)
 {
     if (!gOperation)
         return 0;
-    // The Axis (side byte set) reads the second setting.
-    const int32_t level = gOperation->supplyLevel[unit.side != 0 ? 1 : 0];
+    const int32_t level = gOperation->supplyLevel[SideByte(unit.side)];
     return level >= 0 && level <= 5 ? level : 0;
 }
 

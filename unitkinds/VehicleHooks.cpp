@@ -13,6 +13,7 @@
 #include "map/Battlefield.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/SideTypes.h"
 
 namespace {
 
@@ -28,9 +29,19 @@ int32_t SupplyLevelOf(const Unit& unit)
 {
     if (!gOperation)
         return 0;
-    // The Axis (side byte set) reads the second setting.
-    const int32_t level = gOperation->supplyLevel[unit.side != 0 ? 1 : 0];
+    const int32_t level = gOperation->supplyLevel[SideByte(unit.side)];
     return level >= 0 && level <= 5 ? level : 0;
+}
+
+// The type a side that knows the vehicle at the level takes it for: the true type only when fully
+// identified, else the believed type of that level.
+const VehicleTypeRecord& TypeBelievedAt(VehicleUnit& vehicle, int32_t level)
+{
+    if (level >= 5)
+        return vehicle.Type();
+    const uint32_t believed = vehicle.believedType[level == 4 ? 0 : level == 3 ? 1 : 2];
+    const VehicleTypeRecord* record = gVehicleTypeTable.Find(static_cast<int32_t>(believed));
+    return record ? *record : vehicle.Type();
 }
 
 int32_t Rounded(float value)
@@ -233,19 +244,23 @@ bool VehicleUnit::EngineSounds()
 
 int32_t VehicleUnit::EngineSoundNumber(int32_t listeningSide, int32_t level, bool moving)
 {
+    const bool own = SideNumber(listeningSide) == SideNumberOf(SideByte(side));
     // A side that does not make out the vehicle at all hears no engine of a kind.
-    if (listeningSide != side && level < 1)
+    if (!own && level < 1)
         return 0;
     if (!moving)
         return kIdleEngineSound;
-    const VehicleTypeRecord& believed = listeningSide == side ? Type() : GetTypeRecord(2);
+    const VehicleTypeRecord& believed = own ? Type() : TypeBelievedAt(*this, level);
     const VehiclePartRecord* part = gVehiclePartTable.Find(static_cast<int32_t>(believed.modelCode));
     return part ? part->engineSound : 0;
 }
 
 int32_t VehicleUnit::ListeningLevel(int32_t listeningSide)
 {
-    return listeningSide == side ? 5 : GetVisibleStatusFor(1 - listeningSide, false);
+    const SideNumber listening(listeningSide);
+    if (listening == SideNumberOf(SideByte(side)))
+        return 5;
+    return GetVisibleStatusFor(SideByteOf(listening).Raw(), false);
 }
 
 void VehicleUnit::PostEngineSound(int32_t moving)

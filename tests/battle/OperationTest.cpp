@@ -239,7 +239,7 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
     TempDir dir;
     Operation written;
     written.setupField = 1;
-    written.supplyLevel[1] = 3;
+    written.supplyLevel[kAxisByte] = 3;
     written.advanceDirection = 2;
     written.dayCycleLength = 4;
     written.dayCycleOffset = 1;
@@ -275,7 +275,7 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
         in.Close();
     }
     EXPECT_EQ(read.setupField, 1);
-    EXPECT_EQ(read.supplyLevel[1], 3);
+    EXPECT_EQ(read.supplyLevel[kAxisByte], 3);
     EXPECT_EQ(read.advanceDirection, 2);
     EXPECT_EQ(read.dayCycleLength, 4);
     EXPECT_EQ(read.dayCycleOffset, 1);
@@ -310,6 +310,40 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
         EXPECT_EQ(truncated.advance, 99) << "nothing half read";
         in.Close();
     }
+}
+
+TEST(Operation, AnOlderRecordKeptTheSupplyLevelsTheOtherWayRound)
+{
+    TempDir dir;
+    Operation written;
+    written.supplyLevel[kAlliedByte] = 1;
+    written.supplyLevel[kAxisByte] = 4;
+    std::vector<unsigned char> bytes = BytesOf(dir, [&](FileStream& out) { written.WriteOwnPart(out); });
+    const std::string path = dir.File("op.bin");
+    struct Case {
+        unsigned char version;
+        int32_t allied;
+        int32_t axis;
+    };
+    // The first version kept the Axis level first.
+    for (const Case& c : {Case{Operation::kVersion, 1, 4}, Case{1, 4, 1}}) {
+        bytes[0] = c.version;
+        WriteWholeFile(path, bytes);
+        Operation read;
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+        EXPECT_TRUE(read.ReadOwnPart(in)) << int(c.version);
+        in.Close();
+        EXPECT_EQ(read.supplyLevel[kAlliedByte], c.allied) << int(c.version);
+        EXPECT_EQ(read.supplyLevel[kAxisByte], c.axis) << int(c.version);
+    }
+    bytes[0] = Operation::kVersion + 1;
+    WriteWholeFile(path, bytes);
+    Operation unknown;
+    FileStream in;
+    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+    EXPECT_FALSE(unknown.ReadOwnPart(in));
+    in.Close();
 }
 
 TEST(Operation, TheFrontMovesToTheAttackersMiddleUnitAlongItsAxis)
@@ -376,7 +410,7 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
     op.advance = 10;
     op.depth = 60.0f;
     op.scoringKind = 2;
-    op.supplyLevel[0] = op.supplyLevel[1] = 2;
+    op.supplyLevel[kAlliedByte] = op.supplyLevel[kAxisByte] = 2;
     Battle& battle = *f.battle;
     battle.setupCode = 0;
     battle.lastTurn = battle.nominalLastTurn = 2;

@@ -283,8 +283,9 @@ TEST_F(ScenariogenTest, AnOperationCarriesItsFrontSupplyAndTheGroupsForLaterBatt
     EXPECT_EQ(op.advance, 8) << "the front starts at the far side of the attacker's zone (160 m)";
     EXPECT_FLOAT_EQ(op.depth, 100.0f);
     EXPECT_EQ(op.windowSize, 12);
-    EXPECT_EQ(op.supplyLevel[1], 1);
-    EXPECT_EQ(op.supplyLevel[0], 4);
+    // The levels are kept by side byte: the Allies' first, the Axis (side 0) reads the second.
+    EXPECT_EQ(op.supplyLevel[kAlliedByte], 1) << "supply allied 1";
+    EXPECT_EQ(op.supplyLevel[kAxisByte], 4) << "supply axis 4";
     EXPECT_EQ(op.scoringKind, 2);
     // The group is the operation's: it comes for the second battle.
     EXPECT_EQ(gBattle->UnitGroups(0).Count(), 0);

@@ -28,7 +28,7 @@ class InfantryResupplyTest : public InfantryFixture {
     {
         Operation operation;
         gOperation = &operation;
-        operation.supplyLevel[0] = operation.supplyLevel[1] = level;
+        operation.supplyLevel[kAlliedByte] = operation.supplyLevel[kAxisByte] = level;
         int gains = 0;
         for (int run = 0; run < runs; ++run) {
             InfantryUnit* unit = Make(kTestType);

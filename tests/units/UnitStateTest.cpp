@@ -217,18 +217,23 @@ TEST(UnitState, ScarceSupplyGivesBackAnEighthOfTheLoad)
     Operation operation;
     gOperation = &operation;
     SeedRandom(7);
-    for (int level = 0; level <= 5; ++level) {
-        TestUnit unit;
-        unit.side = 1;
-        unit.typeIndex = type;
-        operation.supplyLevel[0] = level;
-        unit.RefillAmmunition();
-        int total = 0;
-        for (uint16_t count : unit.ammunition)
-            total += count;
-        static const float kAdd[6] = {1.0f, 0.75f, 0.55f, 0.4f, 0.25f, 0.125f};
-        EXPECT_LE(total, static_cast<int>(kAdd[level] * load)) << level;
-        EXPECT_GT(total, 0) << level;
+    // The operation keeps the levels by side byte: an Axis unit (side byte set) reads the second,
+    // an Allied one the first; the other side's level is full supply.
+    for (uint8_t sideByte : {uint8_t(1), uint8_t(0)}) {
+        for (int level = 0; level <= 5; ++level) {
+            TestUnit unit;
+            unit.side = sideByte;
+            unit.typeIndex = type;
+            operation.supplyLevel[SideByte(sideByte)] = level;
+            operation.supplyLevel[SideByte(sideByte).Other()] = 0;
+            unit.RefillAmmunition();
+            int total = 0;
+            for (uint16_t count : unit.ammunition)
+                total += count;
+            static const float kAdd[6] = {1.0f, 0.75f, 0.55f, 0.4f, 0.25f, 0.125f};
+            EXPECT_LE(total, static_cast<int>(kAdd[level] * load)) << level << " side byte " << int(sideByte);
+            EXPECT_GT(total, 0) << level;
+        }
     }
     gOperation = nullptr;
     FreeGameDataTables();

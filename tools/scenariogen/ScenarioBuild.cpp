@@ -446,8 +446,9 @@ bool BuildScenarioOperation(const ScenarioDescription& d, ScenarioError& error)
     // operation's to carry from one battle to the next.
     for (int i = 0; i < Scenario::kBriefingTexts; ++i)
         op.briefing[i] = battle->briefing[i];
+    // The operation keeps the supply levels as the units' side bytes count them, the Allies first.
     for (int sideByte = 0; sideByte < 2; ++sideByte)
-        op.supplyLevel[SideNumberOf(sideByte)] = d.supply[sideByte];
+        op.supplyLevel[SideByte(static_cast<uint8_t>(sideByte))] = d.supply[sideByte];
     // The groups arrive for later battles: they belong to the operation, which brings them in.
     for (int side = 0; side < 2; ++side) {
         ObjectList& from = battle->UnitGroups(side);

@@ -2,6 +2,7 @@
 #include "battle/Operation.h"
 #include "framework/Random.h"
 #include "units/GameDataTables.h"
+#include "units/SideTypes.h"
 #include "units/Unit.h"
 #include "units/weapons/WeaponRounds.h"
 
@@ -119,14 +120,16 @@ void Unit::RefillAmmunition()
     // Rounds added and the most a unit may hold, as shares of its load, by supply level.
     static const float kAdd[6] = {1.0f, 0.75f, 0.55f, 0.4f, 0.25f, 0.125f};
     static const float kCap[6] = {1.0f, 1.0f, 1.0f, 0.75f, 0.5f, 0.33f};
-    const int32_t level = gOperation ? Clamp(gOperation->supplyLevel[side ? 0 : 1], 0, 5) : 0;
+    // The operation keeps the levels by side byte: the Axis reads the second.
+    const int32_t level = gOperation ? Clamp(gOperation->supplyLevel[SideByte(side)], 0, 5) : 0;
     const int32_t add = static_cast<int32_t>(kAdd[level] * load);
     const int32_t cap = static_cast<int32_t>(kCap[level] * load);
     const int32_t allowed = cap < add + total ? cap : add + total;
     if (total >= allowed)
         return;
+    // No block for the kind's own rounds: those come back by the kind's own refill and caps.
     uint16_t fresh[kAmmoTypes];
-    GetAmmoLoadout(fresh, ammoExtra, GetSupportRoundKind());
+    GetAmmoLoadout(fresh, nullptr, GetSupportRoundKind());
     int32_t newTotal = 0;
     for (int i = 0; i < kAmmoTypes; ++i) {
         const int32_t scaled = fresh[i] * allowed / load;
@@ -135,5 +138,5 @@ void Unit::RefillAmmunition()
         newTotal += ammunition[i];
     }
     if (newTotal > load)
-        GetAmmoLoadout(ammunition, ammoExtra, GetSupportRoundKind());
+        GetAmmoLoadout(ammunition, nullptr, GetSupportRoundKind());
 }
