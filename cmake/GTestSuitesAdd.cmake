@@ -13,10 +13,10 @@ endif()
 # for the end while the other cores stand idle; ctest's own record of the last run's times takes
 # over once there is one.
 set(slow_suites
-  EachState/NetworkStarvedWindow 170 Either/NetworkStalledTransfer 130 FirstBattleTest 120
-  ShippedScenariosTest 100 EachState/NetworkHostilePeer 95 NetworkPlayHost 95
-  ShippedBattlesPlayTest 70 ShippedBattleSaveTest 60 FirefightViewTest 45 GameSavedStreamTest 42
-  WholeBattleTest 40 EmailGameTest 37 NetworkStalledPeer 36)
+  FirstBattleTest 90 ShippedScenariosTest 70 NetworkPlayHost 65 Either/NetworkStalledTransfer 60
+  EmailGameTest 50 ShippedBattlesPlayTest 45 EachState/NetworkHostilePeer 40 ShippedBattleSaveTest 40
+  EachState/NetworkStarvedWindow 35 FirefightViewTest 30 GameSavedStreamTest 30 WholeBattleTest 25
+  NetworkStalledPeer 20)
 # Suites of many long cases run as this many shards, each a process of its own, so that two
 # cores share them. The shards split the suite's cases between them, each case in one shard.
 set(sharded_suites
