@@ -7,13 +7,54 @@ if(NOT listing_result EQUAL 0)
   add_test("${program_name}.listing" "${KESTRIN_SUITE_PROGRAM}" --gtest_list_tests)
   return()
 endif()
+
+# The suites that take longest, with the seconds each takes on one core of a small machine. A run
+# with no times of its own yet (a fresh clone) starts them first, so that no long suite is left
+# for the end while the other cores stand idle; ctest's own record of the last run's times takes
+# over once there is one.
+set(slow_suites
+  FirstBattleTest 90 ShippedScenariosTest 70 NetworkPlayHost 65 Either/NetworkStalledTransfer 60
+  EmailGameTest 50 ShippedBattlesPlayTest 45 EachState/NetworkHostilePeer 40 ShippedBattleSaveTest 40
+  EachState/NetworkStarvedWindow 35 FirefightViewTest 30 GameSavedStreamTest 30 WholeBattleTest 25
+  NetworkStalledPeer 20)
+# Suites of many long cases run as this many shards, each a process of its own, so that two
+# cores share them. The shards split the suite's cases between them, each case in one shard.
+set(sharded_suites
+  EachState/NetworkStarvedWindow 2 EachState/NetworkHostilePeer 2 FirstBattleTest 2
+  ShippedScenariosTest 2)
+
 # Parameter values printed after a test name may hold list separators.
 string(REPLACE ";" "" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^([^ #][^ ]*)\\.")
-    set(suite "${CMAKE_MATCH_1}")
-    add_test("${suite}" "${KESTRIN_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
-    set_tests_properties("${suite}" PROPERTIES ENVIRONMENT "${KESTRIN_SUITE_ENVIRONMENT}")
+  if(NOT line MATCHES "^([^ #][^ ]*)\\.")
+    continue()
   endif()
+  set(suite "${CMAKE_MATCH_1}")
+  set(cost 0)
+  list(FIND slow_suites "${suite}" at)
+  if(at GREATER_EQUAL 0)
+    math(EXPR at "${at} + 1")
+    list(GET slow_suites ${at} cost)
+  endif()
+  set(shards 1)
+  list(FIND sharded_suites "${suite}" at)
+  if(at GREATER_EQUAL 0)
+    math(EXPR at "${at} + 1")
+    list(GET sharded_suites ${at} shards)
+  endif()
+  if(shards EQUAL 1)
+    add_test("${suite}" "${KESTRIN_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${suite}" PROPERTIES ENVIRONMENT "${KESTRIN_SUITE_ENVIRONMENT}" COST ${cost})
+    continue()
+  endif()
+  math(EXPR shard_cost "${cost} / ${shards}")
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    math(EXPR number "${shard} + 1")
+    set(name "${suite}.part${number}of${shards}")
+    add_test("${name}" "${KESTRIN_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
+    set_tests_properties("${name}" PROPERTIES COST ${shard_cost} ENVIRONMENT
+      "${KESTRIN_SUITE_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endforeach()

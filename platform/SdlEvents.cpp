@@ -7,6 +7,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/Clock.h"
 #include "platform/EndSignals.h"
 
 namespace platform {
@@ -320,6 +321,10 @@ bool PollEvent(Event& out)
 
 bool WaitEvent(Event& out, int timeoutMs)
 {
+    // Under the clock moved by hand the time a wait is for never comes by itself: it comes when
+    // the clock is moved, so only what is there already is taken.
+    if (timeoutMs >= 0 && IsManualClock())
+        return PollEvent(out);
     if (TakeInjected(out) || TakeEndRequestEvent(out))
         return true;
     if (!sdl::Get().sdlStarted)

@@ -1,5 +1,8 @@
 #include "GameFixture.h"
 
+#include <chrono>
+#include <iterator>
+
 #include "framework/Folders.h"
 #include "framework/Pane.h"
 #include "framework/TextPane.h"
@@ -24,16 +27,38 @@ constexpr TestPicture kTestPictures[] = {
     {2603, 16, 16},    {2604, 16, 16},     {2605, 16, 16},    {2606, 16, 16},    {2607, 16, 16},
 };
 
+// The pictures' files, made once for all the tests of the program.
+const std::vector<std::vector<uint8_t>>& TestPictureFiles()
+{
+    static const std::vector<std::vector<uint8_t>> files = [] {
+        std::vector<std::vector<uint8_t>> made;
+        for (const TestPicture& p : kTestPictures) {
+            const std::vector<uint32_t> pixels(size_t(p.width) * size_t(p.height), 0x406080);
+            made.push_back(MakeBmp24(p.width, p.height, pixels));
+        }
+        return made;
+    }();
+    return files;
+}
+
 void MakeProgramFolder(const std::filesystem::path& folder, const std::filesystem::path& real)
 {
     std::filesystem::create_directory_symlink(real / "Fonts", folder / "Fonts");
+    // The shipped battles' folder is made with the rest, so that copying them in later leaves
+    // the program folder as it stands.
+    std::filesystem::create_directories(folder / "Scenarios");
     const std::filesystem::path pictures = folder / "Demo Data" / "BMP";
     std::filesystem::create_directories(pictures);
-    for (const TestPicture& p : kTestPictures) {
-        const std::vector<uint32_t> pixels(size_t(p.width) * size_t(p.height), 0x406080);
-        WriteWholeFile((pictures / (std::to_string(p.number) + ".bmp")).string(),
-                       MakeBmp24(p.width, p.height, pixels));
-    }
+    for (size_t i = 0; i < std::size(kTestPictures); ++i)
+        WriteWholeFile((pictures / (std::to_string(kTestPictures[i].number) + ".bmp")).string(),
+                       TestPictureFiles()[i]);
+    // The folders are finished: dated a minute back they read as settled at once, so that a
+    // picture the test folder lacks is searched for once, as in a program folder installed long
+    // ago, rather than at every ask for the first seconds of each test. A picture a test adds or
+    // takes away later dates its folder anew.
+    const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (const std::filesystem::path& f : {folder, folder / "Demo Data", pictures})
+        std::filesystem::last_write_time(f, settled);
 }
 
 } // namespace

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -120,12 +126,77 @@ class RawLinkPeer {
             ::close(fd_);
         fd_ = -1;
     }
+    // Whether bytes one end wrote have not reached the other end's socket yet: on loopback they
+    // travel at once, but a busy machine may hand their delivery to a later moment.
+    bool BytesInFlight()
+    {
+        if (fd_ < 0)
+            return false;
+        const int host = HostSocket();
+        if (host < 0)
+            return true;
+        uint64_t peerSent = 0, peerReceived = 0, hostSent = 0, hostReceived = 0;
+        if (!Delivered(fd_, peerSent, peerReceived) || !Delivered(host, hostSent, hostReceived))
+            return true;
+        return peerSent != hostReceived || hostSent != peerReceived;
+    }
 
     // What a window request is answered with; below 0, nothing.
     int64_t grant = NetworkLink::kBufferBytes;
     int requests = 0;
 
   private:
+    // The bytes a socket has sent and has received, each counted once, and none left unsent.
+    static bool Delivered(int fd, uint64_t& sent, uint64_t& received)
+    {
+        tcp_info info{};
+        socklen_t length = sizeof(info);
+        int unsent = 0;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+            length < offsetof(tcp_info, tcpi_bytes_sent) + sizeof(info.tcpi_bytes_sent) ||
+            ::ioctl(fd, SIOCOUTQNSD, &unsent) != 0 || unsent != 0 || info.tcpi_total_retrans != 0)
+            return false;
+        sent = info.tcpi_bytes_sent;
+        received = info.tcpi_bytes_received;
+        return true;
+    }
+    // The host's end of this connection among the process's sockets: the one whose own address
+    // is the peer's far end and whose far end is the peer's own address.
+    int HostSocket()
+    {
+        sockaddr_in mine{}, theirs{};
+        socklen_t length = sizeof(mine);
+        if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&mine), &length) != 0)
+            return -1;
+        length = sizeof(theirs);
+        if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&theirs), &length) != 0)
+            return -1;
+        const auto matches = [&](int fd) {
+            sockaddr_in local{}, remote{};
+            socklen_t size = sizeof(local);
+            if (fd == fd_ || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+                size != sizeof(local) || local.sin_family != AF_INET || local.sin_port != theirs.sin_port)
+                return false;
+            size = sizeof(remote);
+            return ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &size) == 0 &&
+                   size == sizeof(remote) && remote.sin_port == mine.sin_port;
+        };
+        if (hostFd_ >= 0 && matches(hostFd_))
+            return hostFd_;
+        hostFd_ = -1;
+        DIR* fds = ::opendir("/proc/self/fd");
+        if (!fds)
+            return -1;
+        while (const dirent* entry = ::readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            if (entry->d_name[0] != '.' && fd != ::dirfd(fds) && matches(fd)) {
+                hostFd_ = fd;
+                break;
+            }
+        }
+        ::closedir(fds);
+        return hostFd_;
+    }
     void Flush()
     {
         while (fd_ >= 0 && !out_.empty()) {
@@ -136,6 +207,7 @@ class RawLinkPeer {
         }
     }
     int fd_ = -1;
+    int hostFd_ = -1;
     uint32_t lastSend_ = platform::TickCount();
     Bytes in_, out_;
     NetworkLink::MessageHandler onMessage_;
@@ -183,7 +255,12 @@ class NetworkPeerFixture : public GameFixture {
                 return true;
             if (game_->OpenAlert())
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Only bytes still on their way are waited for, in real time; the game's own clock
+            // moves by hand.
+            if (peer_.BytesInFlight()) {
+                ++inFlightWaits;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         return false;
     }
@@ -389,4 +466,5 @@ class NetworkPeerFixture : public GameFixture {
     std::vector<Bytes> received_;
     int peerEvents_ = 0;
     uint32_t longestWait_ = 0;
+    int inFlightWaits = 0;
 };
