@@ -164,9 +164,9 @@ TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
 
 TEST_F(SoldierSheet, ARiflemanSeenFromHisLeftAtTheClosestLevel)
 {
-    // A rifleman facing south, seen from the west (his left) at the closest level, his rifle held
-    // out level: the picture of the rifle runs from the muzzle at its far end to the butt at his
-    // shoulder, as it does seen from his right. Saved as rifleman-left.png and rifleman-right.png.
+    // A rifleman facing south, seen from the east (his left) at the closest level, and from the
+    // west: either side shows the butt at the stock's end and the barrel at the muzzle's. Saved as
+    // rifleman-left.png and rifleman-right.png.
     for (int side = 0; side < 2; ++side) {
         ClearBand();
         InfantryUnit* man = AddTeam(0, 200.0f, 200.0f, kTeamType);
@@ -174,7 +174,7 @@ TEST_F(SoldierSheet, ARiflemanSeenFromHisLeftAtTheClosestLevel)
         man->figurePose.shoulderRaiseRight[0] = 40.0f;
         man->figurePose.elbowBendRight[0] = 50.0f;
         man->figurePose.weaponPitch[0] = 80.0f;
-        const float eyeX = side == 0 ? 198.4f : 201.6f;
+        const float eyeX = side == 0 ? 201.6f : 198.4f;
         LookFrom(eyeX, 199.4f, 1.3f, 200.0f, 199.6f, 1.05f);
         DrawPlaced(*man, 0.02f);
         renderer().DrawDeferredPool();
