@@ -756,19 +756,6 @@ class Battlefield : public RootObject {
     void LoadSceneTextures();
     void FreeSceneTextures();
     PictureResource* SkyTexture(int panel) const { return skyTextures_[panel % 3]; }
-    // The colour along the foot of the loaded sky panels (red, green, blue, 0..1), which the haze
-    // over the distant ground thickens into; false when no sky picture is loaded.
-    bool HazeColour(float rgb[3]) const;
-    // The depth in front of the eye at which the haze over the distant ground begins and the depth
-    // at which it is whole, for the current view; false when this frame draws no haze: while
-    // picking, with weather graphics off, or in the foggy weather whose fog covers the whole view.
-    bool HazeRange(float& start, float& end) const;
-    // The depth in front of the eye of the map's farthest corner at the distant ground's depth.
-    float FarCornerDepth() const;
-    // The fog states the distant ground is drawn under in this frame: the frame's own fog or the
-    // haze, and at night a share of the night over the whole far country; false when it is drawn
-    // unfogged. Colour red, green, blue, 0..1.
-    bool DistantGroundFog(float rgb[3], float& start, float& end) const;
     // The soldiers' faces (slots 0 to 13 hold pictures), the soldier texture of the placeholder
     // gun, the men's shadow and the small arms' pictures by their texture numbers.
     static constexpr int32_t kFaceSlots = 22;
@@ -1128,11 +1115,6 @@ class Battlefield : public RootObject {
     PictureResource* groundTextures_[kGroundKinds] = {};
     PictureResource* skyTextures_[3] = {};
     PictureResource* distantGround_ = nullptr;
-    float hazeColour_[3] = {};
-    bool hazeKnown_ = false;
-    // The fog the scene camera set for this frame (grey and end; it starts at 1 m).
-    float sceneFogGrey_ = 0.0f;
-    float sceneFogEnd_ = 0.0f;
     PictureResource* northMarker_ = nullptr;
     PictureResource* exitTextures_[2] = {};
     PictureResource* streakTextures_[kStreakSlots] = {};

@@ -249,6 +249,4 @@ void Battlefield::SetUpSceneCamera()
     gRenderer->SetFogColor(grey, grey, grey);
     const float fogEnd = std::max(weather == 5 ? 350.0f : 850.0f, 5.0f * eyeHeight);
     gRenderer->SetFogRange(1.0f, fogEnd, 0.0f);
-    sceneFogGrey_ = grey;
-    sceneFogEnd_ = fogEnd;
 }

@@ -1,7 +1,6 @@
 // The world around the finite map: four sky panels a quarter of a million metres away, the distant
 // ground below the lowest terrain, the north marker, earth walls along the edges the eye has passed
 // and the exit-zone strips.
-#include <algorithm>
 #include <cmath>
 
 #include "battle/Battle.h"
@@ -10,7 +9,6 @@
 #include "framework/PictureResource.h"
 #include "framework/TextureCache.h"
 #include "map/Battlefield.h"
-#include "platform/Texture.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -28,26 +26,6 @@ constexpr int32_t kSkySnow = 1412;
 constexpr int32_t kSkyPanelStep = 20;
 constexpr int32_t kDistantGround = 1560;
 constexpr int32_t kDistantGroundWinter = 1580;
-// Metres of distant ground one repeat of its picture covers: a 128-texel picture then has a texel
-// for each of the map's 20-metre cells, so the country round the map shows fields, hedges and woods
-// at the map's scale instead of one colour kilometres across, and from the highest view the picture
-// repeats only once or twice.
-constexpr float kDistantGroundRepeat = 2560.0f;
-// How far beyond the map the haze over the distant ground takes to hide it wholly, in metres of
-// depth, by weather: clear air shows the country fading over some kilometres; cloud, rain and snow
-// close it in. The foggy weathers have the fog over the whole view instead.
-constexpr float kHazeReachClear = 8000.0f;
-constexpr float kHazeReachOvercast = 5000.0f;
-constexpr float kHazeReachRain = 3000.0f;
-constexpr float kHazeReachBlizzard = 1500.0f;
-// At night the share of the night's colour over the country round the map at the least, however
-// near it lies, and the night's fog grey where the sky gives no colour.
-constexpr float kNightShare = 0.6f;
-constexpr float kNightFogGrey = 0.1f;
-constexpr int32_t kNightLight = 3;
-// The rows at the foot of a sky panel, as a share of its height, whose colour the haze takes: the
-// panel's lowest edge is drawn at texture row 0.01 of its height, where it meets the ground.
-constexpr float kSkyFootRows = 0.04f;
 constexpr int32_t kNorthMarker = 10049;
 constexpr int32_t kOwnExitStrip = 1222;
 constexpr int32_t kOtherExitStrip = 1223;
@@ -98,33 +76,6 @@ bool Shown(int offset)
     return gGameContext && gGameContext->Option(offset) != 0;
 }
 
-// The mean colour of the rows a sky panel shows at its foot, added to sum (0..255 a channel);
-// false for a missing or empty picture. The renderer turns the texture's v round, so the panel's
-// foot, drawn at v = 0.01, shows the picture's bottom rows.
-bool AddSkyFoot(PictureResource* picture, double sum[3])
-{
-    const platform::Texture* texture = picture ? picture->GetTexture() : nullptr;
-    if (!texture || texture->IsEmpty())
-        return false;
-    const int w = texture->Width(), h = texture->Height();
-    const int rows = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) * kSkyFootRows)));
-    const uint16_t* texels = texture->Texels();
-    double r = 0, g = 0, b = 0;
-    for (int y = h - rows; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint16_t t = texels[static_cast<size_t>(y) * w + x];
-            const auto widen = [](int c) { return static_cast<double>(c << 3 | c >> 2); };
-            r += widen(t >> 10 & 31);
-            g += widen(t >> 5 & 31);
-            b += widen(t & 31);
-        }
-    const double count = static_cast<double>(rows) * w;
-    sum[0] += r / count;
-    sum[1] += g / count;
-    sum[2] += b / count;
-    return true;
-}
-
 // A missing picture draws in plain white rather than in whatever texture was current.
 void UseTexture(Renderer& r, PictureResource* picture)
 {
@@ -157,15 +108,6 @@ void Battlefield::LoadSceneTextures()
     const bool winter = (gBattle && gBattle->season == 3) || alternativeGround_;
     distantGround_ =
         gApplication->NewPicture(kPictureKindTexture, winter ? kDistantGroundWinter : kDistantGround);
-    // The haze over the far country takes the colour of the sky's foot, so that the two meet at
-    // the horizon in every season, light and weather.
-    double foot[3] = {};
-    int panels = 0;
-    for (PictureResource* picture : skyTextures_)
-        panels += AddSkyFoot(picture, foot);
-    hazeKnown_ = panels > 0;
-    for (int i = 0; i < 3; ++i)
-        hazeColour_[i] = hazeKnown_ ? static_cast<float>(foot[i] / panels / 255.0) : 0.0f;
     northMarker_ = gApplication->NewPicture(kPictureKindTexture, kNorthMarker);
     if (gBattle && (gBattle->exitFlag[0] || gBattle->exitFlag[1])) {
         exitTextures_[0] = gApplication->NewPicture(kPictureKindTexture, kOwnExitStrip);
@@ -175,106 +117,12 @@ void Battlefield::LoadSceneTextures()
 
 void Battlefield::FreeSceneTextures()
 {
-    hazeKnown_ = false;
     for (PictureResource*& picture : skyTextures_)
         DeleteAndNull(picture);
     DeleteAndNull(distantGround_);
     DeleteAndNull(northMarker_);
     for (PictureResource*& picture : exitTextures_)
         DeleteAndNull(picture);
-}
-
-bool Battlefield::HazeColour(float rgb[3]) const
-{
-    for (int i = 0; i < 3; ++i)
-        rgb[i] = hazeColour_[i];
-    return hazeKnown_;
-}
-
-bool Battlefield::HazeRange(float& start, float& end) const
-{
-    if (!gRenderer || gRenderer->pickMode != 0 || !hazeKnown_)
-        return false;
-    if (!gGameContext || gGameContext->Option(kOptionWeatherGraphics) == 0)
-        return false;
-    const int32_t weather = gBattle ? gBattle->weatherCode : 0;
-    float reach;
-    switch (weather) {
-    case 0:
-        reach = kHazeReachClear;
-        break;
-    case 1:
-        reach = kHazeReachOvercast;
-        break;
-    case 2:
-    case 6:
-        reach = kHazeReachRain;
-        break;
-    case 7:
-        reach = kHazeReachBlizzard;
-        break;
-    default:
-        return false;
-    }
-    // The haze begins at the depth of the map's farthest corner, so that the country just beyond
-    // every edge shows as clear as the map beside it, and thickens from there.
-    start = FarCornerDepth();
-    end = start + reach;
-    return true;
-}
-
-float Battlefield::FarCornerDepth() const
-{
-    const float bottom = heightUnit_ * -3.0f - 1.0f;
-    float depth = 1.0f;
-    if (!gRenderer)
-        return depth;
-    for (const float x : {0.0f, widthMetres_})
-        for (const float y : {0.0f, heightMetres_}) {
-            float px = x, py = y, pz = bottom;
-            gRenderer->TransformPoint(px, py, pz);
-            depth = std::max(depth, pz);
-        }
-    return depth;
-}
-
-bool Battlefield::DistantGroundFog(float rgb[3], float& start, float& end) const
-{
-    if (!gRenderer || gRenderer->pickMode != 0)
-        return false;
-    const bool night = gBattle && gBattle->lightCondition == kNightLight;
-    bool fogged = true;
-    if (gFogEnabled && !night) {
-        // The frame's fog stands over the far country as over the map.
-        fogged = false;
-    } else if (gFogEnabled) {
-        for (int i = 0; i < 3; ++i)
-            rgb[i] = sceneFogGrey_;
-        start = 1.0f;
-        end = sceneFogEnd_;
-    } else if (HazeRange(start, end)) {
-        HazeColour(rgb);
-    } else if (night) {
-        // With weather graphics off the night still lies over the far country, in the colour of
-        // the sky's foot.
-        if (!HazeColour(rgb))
-            for (int i = 0; i < 3; ++i)
-                rgb[i] = kNightFogGrey;
-        start = FarCornerDepth();
-        end = start + kHazeReachClear;
-    } else {
-        fogged = false;
-    }
-    if (fogged && night) {
-        // The night's light falls on the battlefield only: the country round it is drawn at least
-        // kNightShare of the way into the night's colour, also from above, where the whole view
-        // lies at one depth and no haze or fog thickens across it. The fog's start is drawn back
-        // until the map's farthest corner is that far in.
-        const float corner = FarCornerDepth();
-        if (end > corner)
-            start = std::min(start, end - (end - corner) / (1.0f - kNightShare));
-    }
-    return fogged;
 }
 
 uint8_t Battlefield::SkyPanelsFacing(int32_t yaw)
@@ -313,7 +161,6 @@ void Battlefield::DrawSkyAndMapEdges()
     // One metre below the lowest height any terrain cell can have.
     const float bottom = heightUnit_ * -3.0f - 1.0f;
 
-    r.SetAlpha(1.0f);
     r.backFaceCulling = false;
     r.SetDepthWriteDisabled(true);
     if (level <= 4 || (level == 5 && levelTransition_ != 0.0f && previousViewLevel_ >= 4)) {
@@ -358,23 +205,11 @@ void Battlefield::DrawSkyAndMapEdges()
     }
 
     UseTexture(r, distantGround_);
-    // The far country fades into the sky's foot through the haze, or lies under the frame's fog,
-    // and at night takes the night's colour; the frame's fog is put back afterwards.
-    float fogColour[3] = {}, fogStart = 0.0f, fogEnd = 0.0f;
-    const bool frameFog = gFogEnabled;
-    const bool fogged = DistantGroundFog(fogColour, fogStart, fogEnd);
-    if (fogged) {
-        // The fog colour takes its channels in the order blue, green, red.
-        r.SetFogColor(fogColour[2], fogColour[1], fogColour[0]);
-        r.SetFogRange(fogStart, fogEnd, 0.0f);
-        r.SetFogEnabled(true);
-    }
-    // The picture is laid by world position, so the quads round the map meet without a seam.
+    // The distant ground lies under the frame's own fog, which only the foggy weathers have, and
+    // shows its picture once over each quad: the picture is drawn as the country looks from afar.
     auto ground = [&r, bottom](float x0, float y0, float x1, float y1) {
-        const float u0 = x0 / kDistantGroundRepeat, v0 = y0 / kDistantGroundRepeat;
-        const float u1 = x1 / kDistantGroundRepeat, v1 = y1 / kDistantGroundRepeat;
-        r.DrawTexturedQuad(x0, y0, bottom, u0, v0, x1, y0, bottom, u1, v0, x1, y1, bottom, u1, v1, x0, y1,
-                           bottom, u0, v1);
+        r.DrawTexturedQuad(x0, y0, bottom, 0.0f, 0.0f, x1, y0, bottom, 1.0f, 0.0f, x1, y1, bottom, 1.0f, 1.0f,
+                           x0, y1, bottom, 0.0f, 1.0f);
     };
     if (gGameContext && gGameContext->Option(kOptionHorizon) != 0) {
         ground(-kPanel, -kPanel, kPanel, kPanel);
@@ -386,12 +221,6 @@ void Battlefield::DrawSkyAndMapEdges()
         // Cells that draw no ground of their own show what lies below them; with nothing drawn
         // under the map they would keep the last frame's pixels.
         ground(0.0f, 0.0f, w, h);
-    }
-    if (fogged && frameFog) {
-        r.SetFogColor(sceneFogGrey_, sceneFogGrey_, sceneFogGrey_);
-        r.SetFogRange(1.0f, sceneFogEnd_, 0.0f);
-    } else if (fogged) {
-        r.SetFogEnabled(false);
     }
     r.SetDepthWriteDisabled(false);
     r.backFaceCulling = true;

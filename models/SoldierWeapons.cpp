@@ -84,6 +84,19 @@ void TexturedQuad(float x0, float y0, float z0, float x1, float y1, float z1, fl
                          0.99f, v0);
 }
 
+// A flat quad in the plane z, x0 to x1 along a weapon's length and y0 to y1 across it, with the
+// picture's columns along the length and its rows across, as a long arm's sides have them;
+// reversed runs the corners the other way round, to face the other way.
+void LengthwiseQuad(float x0, float x1, float y0, float y1, float z, bool reversed)
+{
+    if (reversed)
+        R().DrawTexturedQuad(x0, y1, z, 0.01f, 0.99f, x1, y1, z, 0.99f, 0.99f, x1, y0, z, 0.99f, 0.01f, x0,
+                             y0, z, 0.01f, 0.01f);
+    else
+        R().DrawTexturedQuad(x0, y0, z, 0.01f, 0.01f, x1, y0, z, 0.99f, 0.01f, x1, y1, z, 0.99f, 0.99f, x0,
+                             y1, z, 0.01f, 0.99f);
+}
+
 // The battle's light on the untextured weapons: a grey by the light condition.
 float LightLevel()
 {
@@ -112,7 +125,10 @@ void DrawLongArm(const SmallArmRecord* arm, float length, float depth, bool sigh
     const float top = 27.9f, bottom = 27.9f - length;
     r.SetTexture(ArmTexture(arm, 0));
     TexturedQuad(0.7f, lo, top, 0.7f, hi, top, 0.7f, hi, bottom, 0.7f, lo, bottom);
-    TexturedQuad(-0.7f, lo, bottom, -0.7f, hi, bottom, -0.7f, hi, top, -0.7f, lo, top);
+    // The far side mirrors the near one: its corners run the other way round so that it faces out,
+    // and each takes the picture's place of its twin, so both sides show the muzzle at the muzzle.
+    r.DrawTexturedQuad(-0.7f, lo, bottom, 0.99f, 0.01f, -0.7f, hi, bottom, 0.99f, 0.99f, -0.7f, hi, top,
+                       0.01f, 0.99f, -0.7f, lo, top, 0.01f, 0.01f);
     r.backFaceCulling = false;
     r.SetTexture(ArmTexture(arm, 1));
     const float grip = 0.2f * lo + 0.8f * hi;
@@ -511,14 +527,13 @@ void InfantryUnit::DrawCarriedWeapon(bool onFigure, int32_t item)
     r.SetColor(0.3f, 0.3f, 0.25f);
     r.SetTexture(first);
     const float half = 0.5f * a;
-    TexturedQuad(-half, 0.0f, 0.5f, half, 0.0f, 0.5f, half, b, 0.5f, -half, b, 0.5f);
-    TexturedQuad(-half, b, -0.5f, half, b, -0.5f, half, 0.0f, -0.5f, -half, 0.0f, -0.5f);
+    LengthwiseQuad(-half, half, 0.0f, b, 0.5f, false);
+    LengthwiseQuad(-half, half, 0.0f, b, -0.5f, true);
     r.backFaceCulling = false;
     r.SetTexture(second);
     if (item == 2) {
         const float s = f * 0.97f;
-        TexturedQuad(-half * s, 0.0f, 0.0f, half * s, 0.0f, 0.0f, half * s, b * s, 0.0f, -half * s, b * s,
-                     0.0f);
+        LengthwiseQuad(-half * s, half * s, 0.0f, b * s, 0.0f, false);
     }
     r.backFaceCulling = true;
     r.PopMatrix();

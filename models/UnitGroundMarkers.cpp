@@ -140,8 +140,10 @@ void Unit::DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, floa
     auto* vehicle = dynamic_cast<VehicleUnit*>(this);
     auto* infantry = dynamic_cast<InfantryUnit*>(this);
     if (vehicle) {
-        const VehicleTypeRecord& believed = vehicle->GetTypeRecord(2);
-        half *= believed.vehicleClass == kEmplacementClass ? 1.9f : believed.size * 1.8f;
+        // An emplacement's base is sized by what it is; any other vehicle's by the type the viewer
+        // takes it for.
+        half *=
+            vehicle->Type().vehicleClass == kEmplacementClass ? 1.9f : vehicle->GetTypeRecord(2).size * 1.8f;
     } else if (kind == kInfantry) {
         const bool plain = (!infantry || infantry->Type().category == 0) && !HasFiringWeapon(false, false) &&
                            (visibleStatus != 3 || !IsHeadquarters(nullptr));

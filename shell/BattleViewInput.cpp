@@ -257,7 +257,7 @@ bool BattleViewPane::IsCloseAssaultTarget(const Battle& battle, Unit& selected, 
 {
     const auto* vehicle = dynamic_cast<const VehicleUnit*>(&target);
     return !battle.inSetup && target.side != selected.side && selected.kind == Unit::kInfantry && vehicle &&
-           vehicle->kindOrderFlag && vehicle->Type().vehicleClass != VehicleUnit::kPillboxClass &&
+           vehicle->CanActOnOrders() && vehicle->Type().vehicleClass != VehicleUnit::kPillboxClass &&
            selected.GetSpeedClass() == 4 && selected.DistanceToApparentPositionOf(&target) <= 50.0f;
 }
 

@@ -70,7 +70,8 @@ void Battlefield::OpenOrdersMenu(int32_t fromPress)
         DeleteOpenMenu();
         return;
     }
-    if (!unit->IsLocalPlayers())
+    // Our own gate beside the unit's: no player opens the orders of a unit he does not command.
+    if (!unit->IsLocalPlayers() || !unit->CanActOnOrders())
         return;
     const int32_t picked = battle.selectedIndex;
     if (picked >= 0 && picked < unit->waypointCount &&

@@ -75,7 +75,10 @@ void Game::HandleCommand(int32_t command)
         break;
     }
     case 73:
-        // Back from a screen below the main screen: the opening picture is not shown again.
+        // Leaving the battle; the main screen as it stood, without its opening picture again.
+        SetScreenMode(kScreenModeNone);
+        DeleteAndNull(gBattle);
+        DeleteAndNull(gOperation);
         ShowMainScreen(false);
         break;
     case 74:

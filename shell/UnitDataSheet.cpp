@@ -170,7 +170,6 @@ enum Feature : uint32_t {
 };
 constexpr uint32_t kNoRadioFlag = 0x10000;
 constexpr int32_t kNoTurretType = 5;
-constexpr int32_t kArmourPiercing = 1, kTungsten = 2;
 constexpr int32_t kSmallArmClassFlame = 4;
 constexpr int32_t kMachineGunClass = 3;
 constexpr int32_t kArmourColumn = 22, kSideColumn = 36, kRearColumn = 50;
@@ -300,6 +299,12 @@ void UnitDataSheet::Line(const PString& text, int32_t x, int32_t y, int32_t font
     }
     y = PageY(y);
     DrawTextShadowed(text, x, y, -1, font, r, g, b, 0, 0, 0, false);
+    Note(text, x, y, font, r, g, b);
+}
+
+void UnitDataSheet::Note(const PString& text, int32_t x, int32_t y, int32_t font, uint8_t r, uint8_t g,
+                         uint8_t b)
+{
     if (noteLines && drawnCount < kMaxNoted) {
         DrawnLine& line = drawnLines[drawnCount++];
         line.x = x;
@@ -427,13 +432,18 @@ void UnitDataSheet::DrawDataPage()
     Unit& u = *unit;
     int32_t y = 12;
     const int32_t v = u.GetVisibleStatus(true);
-    if (!measuring_ && gBattle && !gBattle->IsOver() && u.active && u.exitFlag) {
+    // The battle sends a side's units off by its exit flag: the first for units whose side byte
+    // is set, the second for the others.
+    if (!measuring_ && gBattle && !gBattle->IsOver() && gBattle->exitFlag[u.side ? 0 : 1] && u.active &&
+        u.exitFlag) {
         PString31 text;
         text.AppendResource(kShouldExit);
         DrawTextShadowed(text, 428, 66, 1, 1, 255, 255, 255, 0, 0, 0, false);
+        Note(text, 428, 66, 1, 255, 255, 255);
         text.Clear();
         text.AppendResource(kForPoints);
         DrawTextShadowed(text, 428, 78, 1, 1, 255, 255, 255, 0, 0, 0, false);
+        Note(text, 428, 78, 1, 255, 255, 255);
     }
     if ((u.kind == Unit::kVehicle && v < 3) || (u.kind == Unit::kInfantry && v < 4)) {
         PString63 text;
@@ -1000,7 +1010,7 @@ void UnitDataSheet::DrawWeaponSection(int32_t& y)
             }
         }
         auto* vehicle = dynamic_cast<VehicleUnit*>(&u);
-        if (vehicle && vehicle->Type().leftTraverse < 0)
+        if (vehicle && vehicle->GetTypeRecord(2).leftTraverse < 0)
             text.AppendResource(kRearFacing);
         if (k != 6) {
             const int32_t blast = WeaponBlastRating(weapon, true);
@@ -1012,7 +1022,7 @@ void UnitDataSheet::DrawWeaponSection(int32_t& y)
     }
     plain(14);
     if (auto* vehicle = dynamic_cast<VehicleUnit*>(&u))
-        AppendGunLine(vehicle->Type(), text);
+        AppendGunLine(vehicle->GetTypeRecord(2), text);
     plain(14);
     text.Clear();
     if (w->maxRange < 8000.0f) {
@@ -1103,9 +1113,7 @@ void UnitDataSheet::DrawPenetrationRows(int32_t weapon, int32_t roundKind, int32
             PString31 name;
             name.AppendResource(kRoundKindNames + roundKind);
             Line(name, 261, y, kFixedFont, 255, 255, 255);
-        } else if (angle == 30.0f && (roundKind == kArmourPiercing || roundKind == kTungsten)) {
-            // Only the armour-piercing kinds are named by their make; the projectile code of a
-            // high-explosive or hollow-charge round tells its own kind.
+        } else if (angle == 30.0f) {
             const RoundRecord* record = gRoundTable.Find(round);
             const int32_t type = record ? static_cast<int32_t>(record->projectile) : 0;
             if (InRange(type, 1, 14) && type != 13) {

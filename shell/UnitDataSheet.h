@@ -68,6 +68,8 @@ class UnitDataSheet : public TiledPicturePane {
     static constexpr int32_t kDescent = 3;
     int32_t PageY(int32_t y) const;
     void Line(const PString& text, int32_t x, int32_t y, int32_t font, uint8_t r, uint8_t g, uint8_t b);
+    // Notes a line already drawn at its place, while noteLines is set.
+    void Note(const PString& text, int32_t x, int32_t y, int32_t font, uint8_t r, uint8_t g, uint8_t b);
     void DrawKillRecord();
     void DrawDataPage();
     void DrawInfantryPage(int32_t visible, int32_t& y);

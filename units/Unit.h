@@ -299,6 +299,9 @@ class Unit : public BoundingBox {
 
     // --- State queries. ---
     bool IsActive() const;
+    // Whether the unit can act on orders: in action (its active byte set) and not marked for
+    // removal. The orders menu and the close-range target of a plotted path ask this.
+    bool CanActOnOrders() const { return active != 0 && removed == 0; }
     // Whether the player at this machine commands the unit (a captured unit counts for the other).
     bool IsLocalPlayers();
     // The action mode of the unit's three member entries (its figures' poses): all take the mode.

@@ -82,23 +82,52 @@ TEST_F(SkyAndEdgesTest, NoSkyLookingStraightDownButTheDistantGround)
     }
 }
 
-TEST_F(SkyAndEdgesTest, TheDistantGroundRepeatsAtTheMapsScale)
+// The texture coordinates of the distant-ground quads as they are handed to the renderer.
+struct DistantGroundQuads {
+    static void Listen(const Renderer::ModelCall& call, void* context)
+    {
+        auto* self = static_cast<DistantGroundQuads*>(context);
+        if (call.kind != Renderer::ModelPrimitive::Quad || !call.texCoords ||
+            gRenderer->CurrentTexture() != self->picture)
+            return;
+        std::array<float, 8> uv{};
+        for (int i = 0; i < 8; ++i)
+            uv[static_cast<size_t>(i)] = call.texCoords[i];
+        self->quads.push_back(uv);
+    }
+    const PictureResource* picture = nullptr;
+    std::vector<std::array<float, 8>> quads;
+};
+
+TEST_F(SkyAndEdgesTest, TheDistantGroundPictureIsSpreadOnceOverEachQuad)
 {
-    // From the highest level the ground round the map is a few kilometres of country: its picture
-    // runs on across the view (one repeat per 2,560 m), not one texel stretched over it.
-    Look(200.0f, 200.0f, 90.0f, 8);
-    Frame();
-    const platform::Texture* far = map().DistantGroundTexture()->GetTexture();
-    float low = 1e9f, high = -1e9f;
-    for (const Call& c : calls)
-        if (c.texture == far && !c.picking)
-            for (const TexturedVertex& v : c.textured) {
-                low = std::min(low, v.u);
-                high = std::max(high, v.u);
+    // The distant ground shows its picture once (0..1) over each of its quads, whatever the horizon
+    // option and the view level.
+    for (int horizon : {0, 2})
+        for (int level : {1, 8}) {
+            SCOPED_TRACE("horizon " + std::to_string(horizon) + ", level " + std::to_string(level));
+            game().SetOption(kOptionHorizon, horizon);
+            Look(200.0f, 200.0f, 90.0f, level);
+            DistantGroundQuads recorded;
+            recorded.picture = map().DistantGroundTexture();
+            ASSERT_NE(recorded.picture, nullptr);
+            renderer().SetModelCallListener(DistantGroundQuads::Listen, &recorded);
+            Frame();
+            renderer().SetModelCallListener(nullptr, nullptr);
+            ASSERT_FALSE(recorded.quads.empty());
+            for (const auto& uv : recorded.quads) {
+                int corners = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const float u = uv[static_cast<size_t>(2 * i)], v = uv[static_cast<size_t>(2 * i + 1)];
+                    EXPECT_TRUE(u == 0.0f || u == 1.0f) << u;
+                    EXPECT_TRUE(v == 0.0f || v == 1.0f) << v;
+                    if ((u == 0.0f || u == 1.0f) && (v == 0.0f || v == 1.0f))
+                        corners |= 1 << (static_cast<int>(u) * 2 + static_cast<int>(v));
+                }
+                EXPECT_EQ(corners, 15) << "each corner of the picture once";
             }
-    ASSERT_LE(low, high) << "no distant ground drawn";
-    EXPECT_GT(high - low, 0.5f);
-    EXPECT_LT(high - low, 4.0f);
+        }
+    game().SetOption(kOptionHorizon, 0);
 }
 
 TEST_F(SkyAndEdgesTest, TheSkyStaysWhileTheViewRisesFromLevelFourToFive)
@@ -137,82 +166,34 @@ TEST_F(SkyAndEdgesTest, TheSkyStaysWhileTheViewRisesFromLevelFourToFive)
     EXPECT_GT(skyCallsLookingEast(), 0);
 }
 
-TEST_F(SkyAndEdgesTest, TheHazeTakesTheColourOfTheSkysFoot)
+TEST_F(SkyAndEdgesTest, TheDistantGroundLiesUnderFogOnlyInTheFoggyWeathers)
 {
-    // The colour the far country fades into is the one the sky panels show where they stand on
-    // the ground: their pictures' bottom rows, in every season, light and weather.
-    const struct {
-        int ground, season, light, weather;
-    } rows[] = {{0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 0}, {0, 2, 0, 1}, {6, 3, 1, 0}, {6, 3, 1, 6}};
-    for (const auto& row : rows) {
-        battle().SetGroundCondition(row.ground);
-        battle().season = row.season;
-        battle().lightCondition = row.light;
-        battle().weatherCode = row.weather;
-        map().LoadSceneTextures();
-        float haze[3];
-        ASSERT_TRUE(map().HazeColour(haze));
-        double foot[3] = {};
-        for (int panel = 0; panel < 3; ++panel) {
-            const PictureResource* sky = SkyPicture(panel);
-            ASSERT_NE(sky, nullptr);
-            std::string path;
-            BmpImage image;
-            ASSERT_TRUE(FindBitmapFile(sky->Number(), path));
-            ASSERT_EQ(ReadBmpFile(path.c_str(), image), BmpResult::Ok);
-            const int rows = image.height / 25;
-            for (int y = image.height - rows; y < image.height; ++y)
-                for (int x = 0; x < image.width; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        foot[c] += (image.At(x, y) >> (16 - 8 * c) & 0xFF) / (3.0 * rows * image.width);
-        }
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(haze[c] * 255.0f, foot[c], 6.0)
-                << "channel " << c << ", ground " << row.ground << ", light " << row.light << ", weather "
-                << row.weather;
-    }
-}
-
-TEST_F(SkyAndEdgesTest, TheDistantGroundFadesIntoTheHazeTowardsTheHorizon)
-{
-    // Looking east over the map at level 3, raised to show the horizon, in clear weather: beyond
-    // the map's edge the country is as clear as with no haze at all, and near the horizon it has
-    // faded into the sky's foot.
+    // The frame's fog is on only with weather graphics on in Fog and Rain, Fog or Thick Fog; the
+    // distant ground is drawn under the frame's fog state and under no haze or night of its own,
+    // by day and at night alike.
+    for (int graphics : {0, 2})
+        for (int light : {1, 3})
+            for (int weather = 0; weather <= 7; ++weather) {
+                SCOPED_TRACE("graphics " + std::to_string(graphics) + ", light " + std::to_string(light) +
+                             ", weather " + std::to_string(weather));
+                game().SetOption(kOptionWeatherGraphics, graphics);
+                battle().lightCondition = light;
+                battle().weatherCode = weather;
+                map().LoadSceneTextures();
+                Look(200.0f, 200.0f, 0.0f, 3);
+                Frame();
+                const platform::Texture* far = map().DistantGroundTexture()->GetTexture();
+                const bool foggy = graphics != 0 && weather >= 3 && weather <= 5;
+                int drawn = 0;
+                for (const Call& c : calls)
+                    if (c.texture == far && !c.picking) {
+                        ++drawn;
+                        EXPECT_EQ(c.fog, foggy);
+                    }
+                EXPECT_GT(drawn, 0);
+            }
+    battle().lightCondition = 1;
     battle().weatherCode = 0;
-    game().SetCameraAngleOption(20);
-    map().LoadSceneTextures();
-    float haze[3];
-    ASSERT_TRUE(map().HazeColour(haze));
-    const auto frame = [this](int weatherGraphics, float x, float z) {
-        game().SetOption(kOptionWeatherGraphics, weatherGraphics);
-        Look(200.0f, 200.0f, 0.0f, 3);
-        ClearFrame(app().MakePixel(255, 0, 255));
-        Frame();
-        float sx = x, sy = 200.0f;
-        EXPECT_TRUE(renderer().ProjectPoint(&sx, &sy, z, false)) << x << " is at " << sx << ", " << sy;
-        const uint16_t p = PixelAt(static_cast<int>(sx), static_cast<int>(sy));
-        return std::array<int, 3>{(p >> 11 & 31) * 255 / 31, (p >> 5 & 63) * 255 / 63, (p & 31) * 255 / 31};
-    };
-    const float bottom = map().HeightUnit() * -3.0f - 1.0f;
-    // Just beyond the east edge, 100 m out, on the distant ground.
-    const auto nearClear = frame(0, map().WidthMetres() + 100.0f, bottom);
-    const auto nearHazed = frame(2, map().WidthMetres() + 100.0f, bottom);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(nearHazed[c], nearClear[c], 9) << "channel " << c;
-    // Sixty kilometres out, a few pixels below the horizon.
-    const auto farHazed = frame(2, 60000.0f, bottom);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(farHazed[c], haze[c] * 255.0f, 10.0) << "channel " << c;
-    // Drawn with the fog on and the frame's fog put back off after.
-    bool hazedCall = false;
-    for (const Call& c : calls)
-        hazedCall |= c.texture == map().DistantGroundTexture()->GetTexture() && c.fog;
-    EXPECT_TRUE(hazedCall);
-    EXPECT_FALSE(device().State().fog);
-    // With weather graphics off the country is not hazed.
-    frame(0, 60000.0f, bottom);
-    for (const Call& c : calls)
-        EXPECT_FALSE(c.texture == map().DistantGroundTexture()->GetTexture() && c.fog);
 }
 
 TEST_F(SkyAndEdgesTest, ThickFogAtMidDayTurnsTheWholeSkyGrey)

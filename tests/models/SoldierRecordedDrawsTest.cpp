@@ -26,6 +26,10 @@ struct DrawnPiece {
     std::array<float, 3> origin{};
     float scale = 0.0f;
     std::vector<std::array<float, 3>> corners;
+    // The corners as handed over, in the piece's own frame, and their texture coordinates (none
+    // for an untextured call).
+    std::vector<std::array<float, 3>> local;
+    std::vector<std::array<float, 2>> uv;
 
     float LowestZ() const
     {
@@ -204,8 +208,13 @@ class SoldierRecordedDraws : public SoldierFixture {
         piece.first = {call.positions[0], call.positions[1], call.positions[2]};
         piece.origin = {m.m[3][0], m.m[3][1], m.m[3][2]};
         piece.scale = std::sqrt(m.m[0][0] * m.m[0][0] + m.m[0][1] * m.m[0][1] + m.m[0][2] * m.m[0][2]);
-        for (int i = 0; i < call.vertices; ++i)
+        for (int i = 0; i < call.vertices; ++i) {
             piece.corners.push_back(carry(call.positions + 3 * i));
+            piece.local.push_back(
+                {call.positions[3 * i], call.positions[3 * i + 1], call.positions[3 * i + 2]});
+            if (call.texCoords)
+                piece.uv.push_back({call.texCoords[2 * i], call.texCoords[2 * i + 1]});
+        }
         self->recorded_.push_back(std::move(piece));
     }
 };
@@ -548,3 +557,129 @@ TEST_F(SoldierRecordedDraws, ASetDownWeaponHasItsGroupsSizeInFigureUnits)
     // It lies on the ground beside the men: its foot 50 units out, raised by its height less 7.
     EXPECT_NEAR(quad[0][2], 0.8f * 80.0f - 7.0f, 0.51f);
 }
+
+namespace {
+
+// The x part of a quad's face normal from its first three corners: its sign tells which way along
+// x the quad faces.
+float FacingX(const DrawnPiece& quad)
+{
+    const auto& a = quad.local[0];
+    const auto& b = quad.local[1];
+    const auto& c = quad.local[2];
+    const float e1y = b[1] - a[1], e1z = b[2] - a[2], e2y = c[1] - b[1], e2z = c[2] - b[2];
+    return e1y * e2z - e1z * e2y;
+}
+
+TEST_F(SoldierRecordedDraws, ALongArmShowsItsPictureFromTheMuzzleOnBothSides)
+{
+    // The sides of a long arm run along z from the muzzle at 27.9 down by its length L, with depth
+    // from -0.577 D to 0.423 D; the picture's first column (u 0.01) lies at the muzzle and its top
+    // row (v 0.01) at -0.577 D, on the side at x = 0.7 and on its mirror at x = -0.7 alike, each
+    // facing out.
+    struct Size {
+        uint32_t arm;
+        float length, depth;
+    };
+    const Size sizes[] = {{1, 80.3f, 12.2f}, {2, 87.2f, 14.6f}, {3, 80.3f, 12.2f}, {4, 97.0f, 14.6f},
+                          {5, 96.2f, 13.4f}, {6, 97.5f, 14.6f}, {7, 93.7f, 14.6f}, {12, 80.3f, 12.2f}};
+    InfantryUnit* unit = Squad(0);
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.arm);
+        unit->memberSmallArms[0] = size.arm;
+        recorded_.clear();
+        renderer().PushMatrix();
+        renderer().LoadIdentity();
+        renderer().PushMatrix();
+        renderer().PushMatrix();
+        unit->DrawHeldWeapon(0, true, 0, 0);
+        renderer().PopMatrix();
+        std::vector<const DrawnPiece*> sides;
+        for (const DrawnPiece& p : recorded_)
+            if (p.kind == Renderer::ModelPrimitive::Quad && p.uv.size() == 4 && sides.size() < 2)
+                sides.push_back(&p);
+        ASSERT_EQ(sides.size(), 2u);
+        const float lo = -0.577f * size.depth, hi = 0.423f * size.depth;
+        const float top = 27.9f, bottom = 27.9f - size.length;
+        float facing[2] = {};
+        for (int s = 0; s < 2; ++s) {
+            const DrawnPiece& quad = *sides[static_cast<size_t>(s)];
+            const float x = s == 0 ? 0.7f : -0.7f;
+            for (int i = 0; i < 4; ++i) {
+                const auto& c = quad.local[static_cast<size_t>(i)];
+                const auto& t = quad.uv[static_cast<size_t>(i)];
+                EXPECT_FLOAT_EQ(c[0], x);
+                const bool atMuzzle = std::fabs(c[2] - top) < 1e-3f;
+                EXPECT_TRUE(atMuzzle || std::fabs(c[2] - bottom) < 1e-3f) << c[2];
+                const bool atLow = std::fabs(c[1] - lo) < 1e-3f;
+                EXPECT_TRUE(atLow || std::fabs(c[1] - hi) < 1e-3f) << c[1];
+                EXPECT_FLOAT_EQ(t[0], atMuzzle ? 0.01f : 0.99f) << "side " << x << " corner " << i;
+                EXPECT_FLOAT_EQ(t[1], atLow ? 0.01f : 0.99f) << "side " << x << " corner " << i;
+            }
+            facing[s] = FacingX(quad) * x;
+        }
+        EXPECT_NE(facing[0], 0.0f);
+        EXPECT_EQ(facing[0] > 0.0f, facing[1] > 0.0f) << "both sides face the same way out";
+    }
+}
+
+TEST_F(SoldierRecordedDraws, ACarriedWeaponsPictureRunsAlongItsLength)
+{
+    // The picture of a carried weapon lies along the weapon as a long arm's does: its columns
+    // along the length, its rows along the height, the same on each face.
+    MakeType(6, 7);
+    InfantryUnit* unit = Add(kTestType, 200.0f, 200.0f, 90.0f);
+    unit->memberSmallArms[0] = 22;
+    const struct {
+        bool onFigure;
+        int32_t item;
+    } rows[] = {{true, 2}, {false, 2}, {true, 1}, {false, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.item) + (row.onFigure ? " on the figure" : " set down"));
+        recorded_.clear();
+        renderer().PushMatrix();
+        renderer().LoadIdentity();
+        unit->DrawCarriedWeapon(row.onFigure, row.item);
+        renderer().PopMatrix();
+        int quads = 0;
+        for (const DrawnPiece& quad : recorded_) {
+            if (quad.kind != Renderer::ModelPrimitive::Quad || quad.uv.size() != 4)
+                continue;
+            ++quads;
+            // The length is the longer of the quad's two spans in its own frame.
+            float lowX = 1e9f, highX = -1e9f, lowY = 1e9f, highY = -1e9f;
+            for (const auto& c : quad.local) {
+                lowX = std::min(lowX, c[0]);
+                highX = std::max(highX, c[0]);
+                lowY = std::min(lowY, c[1]);
+                highY = std::max(highY, c[1]);
+            }
+            const int along = highX - lowX >= highY - lowY ? 0 : 1;
+            for (size_t i = 0; i < 4; ++i)
+                for (size_t j = 0; j < 4; ++j) {
+                    const auto& a = quad.local[i];
+                    const auto& b = quad.local[j];
+                    const bool sameAlong = std::fabs(a[along] - b[along]) < 1e-3f;
+                    const bool sameAcross = std::fabs(a[1 - along] - b[1 - along]) < 1e-3f;
+                    EXPECT_EQ(std::fabs(quad.uv[i][0] - quad.uv[j][0]) < 1e-4f, sameAlong) << i << ", " << j;
+                    EXPECT_EQ(std::fabs(quad.uv[i][1] - quad.uv[j][1]) < 1e-4f, sameAcross) << i << ", " << j;
+                }
+        }
+        EXPECT_GE(quads, 2);
+        // The two faces: a corner of one takes the picture's place of its twin on the other.
+        std::vector<const DrawnPiece*> faces;
+        for (const DrawnPiece& quad : recorded_)
+            if (quad.kind == Renderer::ModelPrimitive::Quad && quad.uv.size() == 4 && faces.size() < 2)
+                faces.push_back(&quad);
+        ASSERT_EQ(faces.size(), 2u);
+        for (size_t i = 0; i < 4; ++i)
+            for (size_t j = 0; j < 4; ++j)
+                if (std::fabs(faces[0]->local[i][0] - faces[1]->local[j][0]) < 1e-3f &&
+                    std::fabs(faces[0]->local[i][1] - faces[1]->local[j][1]) < 1e-3f) {
+                    EXPECT_FLOAT_EQ(faces[0]->uv[i][0], faces[1]->uv[j][0]);
+                    EXPECT_FLOAT_EQ(faces[0]->uv[i][1], faces[1]->uv[j][1]);
+                }
+    }
+}
+
+} // namespace

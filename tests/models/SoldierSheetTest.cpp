@@ -162,4 +162,31 @@ TEST_F(SoldierSheet, FiguresAtEveryLevelPoseAndWeapon)
     EXPECT_TRUE(WritePng565("soldiers.png", sheet.data(), 800, 600 * bands, 800));
 }
 
+TEST_F(SoldierSheet, ARiflemanSeenFromHisLeftAtTheClosestLevel)
+{
+    // A rifleman facing south, seen from the east (his left) at the closest level, and from the
+    // west: either side shows the butt at the stock's end and the barrel at the muzzle's. Saved as
+    // rifleman-left.png and rifleman-right.png.
+    for (int side = 0; side < 2; ++side) {
+        ClearBand();
+        InfantryUnit* man = AddTeam(0, 200.0f, 200.0f, kTeamType);
+        man->orderType = 0;
+        man->figurePose.shoulderRaiseRight[0] = 40.0f;
+        man->figurePose.elbowBendRight[0] = 50.0f;
+        man->figurePose.weaponPitch[0] = 80.0f;
+        const float eyeX = side == 0 ? 201.6f : 198.4f;
+        LookFrom(eyeX, 199.4f, 1.3f, 200.0f, 199.6f, 1.05f);
+        DrawPlaced(*man, 0.02f);
+        renderer().DrawDeferredPool();
+        const std::vector<uint16_t> frame = Frame();
+        int changed = 0;
+        for (uint16_t p : frame)
+            changed += p != kBackground;
+        EXPECT_GT(changed, 5000);
+        EXPECT_TRUE(
+            WritePng565(side == 0 ? "rifleman-left.png" : "rifleman-right.png", frame.data(), 800, 600, 800));
+        battle_->UnitList().Remove(man, true);
+    }
+}
+
 } // namespace

@@ -594,6 +594,55 @@ TEST_F(UnitPass, ALabelPointLandsOnThePixelOfAMarkerThere)
     }
 }
 
+// The base's half-size as the overlay draws it: the first corner of its fan lies at (-r, +r) from
+// the unit's point.
+struct BaseFan {
+    static void Listen(const Renderer::ModelCall& call, void* context)
+    {
+        auto* self = static_cast<BaseFan*>(context);
+        if (call.kind == Renderer::ModelPrimitive::Fan && call.vertices == 6)
+            self->half = call.positions[0] - call.positions[3];
+    }
+    float half = 0.0f;
+};
+
+TEST_F(UnitPass, AnEmplacementsBaseIsSizedByItsOwnClassAndAVehiclesByTheTypeBelieved)
+{
+    // A vehicle's base is 1.9 times the level's size when its own type record's class is 6 (a
+    // fixed emplacement), else the level's size times the believed type's size times 1.8.
+    constexpr int kPillbox = 428;
+    ASSERT_EQ(gVehicleTypeTable.Row(kPillbox).vehicleClass, 6u);
+    ASSERT_NE(gVehicleTypeTable.Row(kSherman).vehicleClass, 6u);
+    const struct {
+        const char* what;
+        int type, believed;
+        float factor;
+    } rows[] = {
+        {"a pillbox taken for a tank", kPillbox, kSherman, 1.9f},
+        {"a tank taken for a pillbox", kSherman, kPillbox, gVehicleTypeTable.Row(kPillbox).size * 1.8f},
+        {"a tank seen for what it is", kSherman, kSherman, gVehicleTypeTable.Row(kSherman).size * 1.8f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto* vehicle = new BoxVehicle();
+        vehicle->InitialiseFromType(row.type, kUsForce, 3, 200.0f, 200.0f, 90.0f);
+        Settle(*vehicle);
+        vehicle->spottedLevel = 4;
+        for (uint32_t& t : vehicle->believedType)
+            t = static_cast<uint32_t>(row.believed);
+        ASSERT_EQ(vehicle->GetVisibleStatus(false), 4);
+        BaseFan fan;
+        renderer().SetModelCallListener(BaseFan::Listen, &fan);
+        renderer().PushMatrix();
+        renderer().LoadIdentity();
+        vehicle->DrawOverlay(4, true, vehicle->x, vehicle->y);
+        renderer().PopMatrix();
+        renderer().SetModelCallListener(nullptr, nullptr);
+        EXPECT_NEAR(fan.half, UnitBaseHalfSize(6) * row.factor, 1e-3f);
+        battle().UnitList().Remove(vehicle, true);
+    }
+}
+
 } // namespace
 
 TEST_F(UnitPass, AUnitKeepsItsMuzzleSmokeBetweenShots)

@@ -26,6 +26,7 @@
 #include "units/CycleRules.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 
@@ -1106,6 +1107,144 @@ TEST_F(DataSheetTest, AnEnemyVehicleShowsTheTypeTheViewerBelievesItIs)
     for (Text text : {Text(speed), Text(weight), Text(power)}) {
         EXPECT_TRUE(starts(text(other))) << "no \"" << text(other) << "\"";
         EXPECT_FALSE(starts(text(own))) << "\"" << text(own) << "\" shown";
+    }
+}
+
+// The shipped force of British armour.
+constexpr int32_t kBritishArmour = 4;
+
+// The vehicle type row of the shipped data with the full name.
+int32_t VehicleTypeNamed(const char* name)
+{
+    for (int32_t i = 0; i < gVehicleTypeTable.Count(); ++i)
+        if (std::strncmp(gVehicleTypeTable.Row(i).name, name, sizeof gVehicleTypeTable.Row(i).name) == 0)
+            return i;
+    return -1;
+}
+
+TEST_F(DataSheetTest, TheGunLineOfAnEnemyIsThatOfTheTypeTheViewerBelievesItIs)
+{
+    // A Firefly taken for a plain M4A1: the two share a turret that turns very fast, but only the
+    // Firefly's commander has a cupola.
+    const int32_t firefly = VehicleTypeNamed("Sherman VC Firefly");
+    const int32_t m4a1 = VehicleTypeNamed("M4A1 Sherman");
+    ASSERT_GE(firefly, 0);
+    ASSERT_GE(m4a1, 0);
+    VehicleTypeRecord& believed = TestRow(gVehicleTypeTable, m4a1);
+    const VehicleTypeRecord kept = believed;
+    ASSERT_EQ(gVehicleTypeTable.Row(firefly).cupola, 1);
+    ASSERT_EQ(believed.cupola, 0);
+    ASSERT_EQ(gVehicleTypeTable.Row(firefly).traverseClass, 4u);
+    ASSERT_EQ(believed.traverseClass, 4u);
+    ASSERT_GE(gVehicleTypeTable.Row(firefly).leftTraverse, 0);
+
+    VehicleUnit* own = NewVehicle(battle(), firefly);
+    EXPECT_TRUE(HasLine(SheetLines(Show(own)), "very fast turret w/cupola"));
+
+    VehicleUnit* enemy = NewVehicle(battle(), firefly);
+    enemy->side = 0;
+    enemy->forceIndex = kBritishArmour;
+    enemy->spottedLevel = 4;
+    enemy->believedType[0] = static_cast<uint32_t>(m4a1);
+    ASSERT_EQ(enemy->GetVisibleStatus(true), 4);
+    std::vector<std::string> lines = SheetLines(Show(enemy));
+    SaveFrame("unit-data-sheet-firefly-believed-m4a1.png");
+    EXPECT_TRUE(HasLine(lines, "very fast turret"));
+    EXPECT_FALSE(HasLineWith(lines, "cupola"));
+    EXPECT_FALSE(HasLineWith(lines, "rear-facing"));
+    // A main-gun mount the believed type turns to the rear is named on the weapon line.
+    believed.leftTraverse = -10;
+    lines = SheetLines(Show(enemy));
+    believed = kept;
+    EXPECT_TRUE(HasLineWith(lines, "   rear-facing"));
+}
+
+TEST_F(DataSheetTest, ShouldExitOnlyWhenTheBattleSendsTheUnitsSideOff)
+{
+    // The battle's exit flags are kept by side: index 0 for the units whose side byte is 1.
+    struct Case {
+        const char* what;
+        uint8_t sideByte, flagForSideByteOne, flagForSideByteZero, unitFlag, active;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"own side sent off", 1, 1, 0, 1, 1, true},
+        {"only the other side sent off", 1, 0, 1, 1, 1, false},
+        {"no side sent off", 1, 0, 0, 1, 1, false},
+        {"the other side's unit, its side sent off", 0, 0, 1, 1, 1, true},
+        {"the unit not told to leave", 1, 1, 1, 0, 1, false},
+        {"out of action", 1, 1, 1, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+        tank->side = c.sideByte;
+        tank->exitFlag = c.unitFlag;
+        tank->active = c.active;
+        battle().exitFlag[0] = c.flagForSideByteOne;
+        battle().exitFlag[1] = c.flagForSideByteZero;
+        UnitDataSheet& sheet = Show(tank);
+        sheet.noteLines = 1;
+        sheet.Draw();
+        bool shouldExit = false, forPoints = false;
+        for (int i = 0; i < sheet.drawnCount; ++i) {
+            const UnitDataSheet::DrawnLine& line = sheet.drawnLines[i];
+            shouldExit |= std::strcmp(line.text, "Should Exit") == 0 && line.x == 428 && line.y == 66;
+            forPoints |= std::strcmp(line.text, "For Points") == 0 && line.x == 428 && line.y == 78;
+        }
+        EXPECT_EQ(shouldExit, c.shown);
+        EXPECT_EQ(forPoints, c.shown);
+    }
+    battle().exitFlag[0] = battle().exitFlag[1] = 0;
+}
+
+TEST_F(DataSheetTest, EveryRoundKindNamesItsRoundByItsTypeCode)
+{
+    // The name stands on the 30-degree row of every round kind, high explosive too, by the
+    // round's type code alone.
+    battle().date = 4306;
+    const int32_t weapon = static_cast<int32_t>(gVehicleTypeTable.Row(kLongSeventyFiveTank).mainWeapon);
+    const int32_t he = FindWeaponRound(2, weapon, 0, nullptr);
+    ASSERT_GT(he, 0);
+    auto& round = TestRow(gRoundTable, he);
+    const auto kept = round.projectile;
+    struct Case {
+        uint32_t code;
+        const char* name;
+    };
+    const Case cases[] = {{5, "APBC"}, {2, "AP shell"}, {14, "Stielgranate"}};
+    for (const Case& c : cases) {
+        round.projectile = c.code;
+        VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+        const std::vector<std::string> lines = SheetLines(Show(tank));
+        EXPECT_TRUE(HasLine(lines, c.name)) << c.code;
+    }
+    round.projectile = kept;
+}
+
+TEST_F(DataSheetTest, NoOrdersMenuOpensForAnOwnVehicleThatCannotActOnOrders)
+{
+    // A knocked-out tank still burning with no flames, its crew inside, is still on the field, but
+    // it acts on no orders: its menu is not even opened (opening one would put away the set-up
+    // tips). The same for one marked for removal.
+    const struct {
+        const char* what;
+        uint8_t active;
+        uint32_t removed;
+        bool opens;
+    } rows[] = {
+        {"out of action", 0, 0, false}, {"marked for removal", 1, 1, false}, {"in action", 1, 0, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+        tank->active = row.active;
+        tank->removed = row.removed;
+        battle().SelectUnit(tank);
+        gShowTips = 1;
+        map().OpenOrdersMenu(1);
+        EXPECT_EQ(map().IsMenuOpen(), row.opens);
+        EXPECT_EQ(gShowTips, row.opens ? 0 : 1);
+        map().DeleteOpenMenu();
     }
 }
 

@@ -1,7 +1,7 @@
 // While an order is plotted, an enemy vehicle under the pointer stays the target of infantry that
-// may close with it: out of set-up, infantry of speed class 4, a vehicle taking orders that is not
-// a pillbox, within 50 m of where the infantry believes it stands. Anything else enemy is no
-// target for the plotted path.
+// may close with it: out of set-up, infantry of speed class 4, a vehicle that can act on orders (in
+// action and not marked for removal) and is not a pillbox, within 50 m of where the infantry
+// believes it stands. Anything else enemy is no target for the plotted path.
 #include <gtest/gtest.h>
 
 #include "shell/BattleViewPane.h"
@@ -30,22 +30,29 @@ TEST_F(CloseAssaultTargetTest, OnlyAnEnemyVehicleThatIsNoPillboxNearAFastTeam)
         float metres;
         uint32_t speedClass;
         bool inSetup;
-        bool ordersFlag;
+        // The vehicle's state: in action, marked for removal, and whether its gun holds a target.
+        uint8_t active;
+        uint32_t removed;
+        uint8_t gunOnTarget;
         bool target;
     };
     const Case cases[] = {
-        {"a tank 40 m off", kPanzerIV, 40.0f, 4, false, true, true},
-        {"a tank at 50 m", kPanzerIV, 50.0f, 4, false, true, true},
-        {"a tank 60 m off", kPanzerIV, 60.0f, 4, false, true, false},
-        {"a pillbox 40 m off", kPillbox, 40.0f, 4, false, true, false},
-        {"slower infantry", kPanzerIV, 40.0f, 3, false, true, false},
-        {"in set-up", kPanzerIV, 40.0f, 4, true, true, false},
-        {"a vehicle taking no orders", kPanzerIV, 40.0f, 4, false, false, false},
+        {"a tank 40 m off", kPanzerIV, 40.0f, 4, false, 1, 0, 1, true},
+        {"a tank at 50 m", kPanzerIV, 50.0f, 4, false, 1, 0, 1, true},
+        {"a tank 60 m off", kPanzerIV, 60.0f, 4, false, 1, 0, 1, false},
+        {"a pillbox 40 m off", kPillbox, 40.0f, 4, false, 1, 0, 1, false},
+        {"slower infantry", kPanzerIV, 40.0f, 3, false, 1, 0, 1, false},
+        {"in set-up", kPanzerIV, 40.0f, 4, true, 1, 0, 1, false},
+        {"a tank whose gun holds no target", kPanzerIV, 40.0f, 4, false, 1, 0, 0, true},
+        {"a tank out of action", kPanzerIV, 40.0f, 4, false, 0, 0, 1, false},
+        {"a tank marked for removal", kPanzerIV, 40.0f, 4, false, 1, 1, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VehicleUnit* vehicle = Make(c.type, kGermanForce, 300.0f, 300.0f);
-        vehicle->kindOrderFlag = c.ordersFlag ? 1 : 0;
+        vehicle->active = c.active;
+        vehicle->removed = c.removed;
+        vehicle->kindOrderFlag = c.gunOnTarget;
         InfantryUnit* team = Infantry(*vehicle, c.metres, c.speedClass);
         battle_->inSetup = c.inSetup ? 1 : 0;
         EXPECT_EQ(BattleViewPane::IsCloseAssaultTarget(*battle_, *team, *vehicle), c.target);

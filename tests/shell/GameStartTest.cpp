@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "battle/Battle.h"
+#include "battle/Operation.h"
 #include "framework/Pane.h"
 #include "framework/SoundManager.h"
 #include "framework/StringLabel.h"
@@ -216,6 +218,24 @@ TEST_F(GameFixture, ScreenModeEightWithoutABattleIsZero)
     Game& game = Start();
     game.SetScreenMode(kScreenModeBattle);
     EXPECT_EQ(game.ScreenMode(), kScreenModeNone);
+}
+
+TEST_F(GameFixture, BackToTheMainScreenLeavesTheBattleAndTheOperation)
+{
+    // Leaving the battle: screen mode 0, the current battle and operation deleted, then the main
+    // screen as it stood, without its opening picture again.
+    Game& game = StartToMainScreen();
+    game.HandleCommand(67);
+    gOperation = new Operation;
+    gBattle = new Battle;
+    game.SetScreenMode(kScreenModeBattle);
+    ASSERT_EQ(game.ScreenMode(), kScreenModeBattle);
+    game.HandleCommand(73);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(gOperation, nullptr);
+    EXPECT_EQ(game.ScreenMode(), kScreenModeNone);
+    ASSERT_NE(game.MainScreen(), nullptr);
+    EXPECT_TRUE(game.MainScreen()->IsVisible());
 }
 
 class SmallDisplayTest : public GameFixture {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/Battle.h"
+#include "battle/OptionBytes.h"
 #include "framework/Folders.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
@@ -106,11 +107,13 @@ class NightViewTest : public GameFixture {
         return n ? sum / n : 0.0;
     }
 
-    // The far country's brightness over the map's edge's, seen from the highest view level over the
-    // middle of the map.
-    double FarCountryOverEdge(const char* name, const char* picture)
+    struct Bands {
+        double far = 0.0, edge = 0.0;
+    };
+    // The mean brightness of the far country just beyond the map's outline and of the map's edge
+    // just inside it, seen from the highest view level over the middle of the map.
+    Bands FarCountryAndEdge(Battlefield& map, const char* name, const char* picture)
     {
-        Battlefield& map = Load(name);
         const float w = map.WidthMetres(), h = map.HeightMetres();
         Aim(map, w * 0.5f, h * 0.5f, 1.5707964f, kHighestLevel);
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -119,29 +122,54 @@ class NightViewTest : public GameFixture {
         const std::vector<uint16_t> frame = Draw(map, picture);
         const int left = std::min(x0, x1), right = std::max(x0, x1);
         const int top = std::min(y0, y1), bottom = std::max(y0, y1);
-        const double far = Band(frame, left, top, right, bottom, 8, 80);
-        const double edge = Band(frame, left, top, right, bottom, -4, -40);
-        std::printf("%s from level %d: far country %.1f, the map's edge %.1f\n", name, kHighestLevel + 1, far,
-                    edge);
-        return edge > 0 ? far / edge : 0.0;
+        Bands bands;
+        bands.far = Band(frame, left, top, right, bottom, 8, 80);
+        bands.edge = Band(frame, left, top, right, bottom, -4, -40);
+        std::printf("%s from level %d: far country %.1f, the map's edge %.1f\n", name, kHighestLevel + 1,
+                    bands.far, bands.edge);
+        return bands;
     }
 };
 
-// From above at night the country round the field is no brighter than the field's own edge: it
-// takes the night's colour as the field does, so that the field does not read as a hole.
-TEST_F(NightViewTest, FromAboveTheCountryRoundANightFieldIsNoBrighterThanItsEdge)
+// In fog the frame's fog lies over the field and the country round it alike (at night a grey of
+// 0.1): from above, the country round a foggy night field is darker than the same country seen with
+// the weather graphics off.
+TEST_F(NightViewTest, FromAboveTheCountryRoundAFoggyNightFieldLiesUnderTheFog)
 {
-    EXPECT_LT(FarCountryOverEdge("Merrow Wood by Night", "night-overview-merrow.png"), 1.05);
+    const char* name = "Merrow Wood by Night";
+    Battlefield& map = Load(name);
+    ASSERT_NE(gBattle, nullptr);
+    ASSERT_GE(gBattle->weatherCode, 3);
+    ASSERT_LE(gBattle->weatherCode, 5);
+    const double fogged = FarCountryAndEdge(map, name, "night-overview-merrow.png").far;
+    gGame->SetOption(kOptionWeatherGraphics, 0);
+    const double clear = FarCountryAndEdge(map, name, nullptr).far;
+    EXPECT_LT(fogged, clear);
 }
 
+// Outside the foggy weathers no fog lies over the distant ground, by day or at night: on a clear
+// night the country round the field is its picture in the night's light, as the field's ground is
+// (the night darkens the pictures as they load), so that from above it is no brighter than the
+// field's own edge and the field does not read as a hole.
 TEST_F(NightViewTest, FromAboveTheCountryRoundAClearNightFieldIsNoBrighterThanItsEdge)
 {
-    EXPECT_LT(FarCountryOverEdge("Vessendorf at Night", "night-overview-vessendorf.png"), 1.05);
+    const char* name = "Vessendorf at Night";
+    Battlefield& map = Load(name);
+    const Bands bands = FarCountryAndEdge(map, name, "night-overview-vessendorf.png");
+    EXPECT_LT(bands.far / bands.edge, 1.05);
+    // The country beyond the north edge as a man on the field sees it.
+    Aim(map, map.WidthMetres() * 0.5f, map.HeightMetres() - 150.0f, 1.5707964f, 3);
+    Draw(map, "night-horizon-vessendorf.png");
 }
 
 TEST_F(NightViewTest, ByDayTheCountryRoundTheFieldKeepsItsLight)
 {
-    EXPECT_GT(FarCountryOverEdge("Brennet Crossroads", nullptr), 1.0);
+    const char* name = "Brennet Crossroads";
+    Battlefield& map = Load(name);
+    const Bands bands = FarCountryAndEdge(map, name, "day-overview-brennet.png");
+    EXPECT_GT(bands.far / bands.edge, 1.0);
+    Aim(map, map.WidthMetres() * 0.5f, map.HeightMetres() - 150.0f, 1.5707964f, 3);
+    Draw(map, "day-horizon-brennet.png");
 }
 
 namespace {
