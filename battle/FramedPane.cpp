@@ -40,6 +40,9 @@ void AddFrameTiles(Pane* box, uint16_t& colour)
         AddTile(box, -33, height - kTile, 2605, kind1);
         AddTile(box, 0, height - kTile, 2606, kind1);
         AddTile(box, 0, 0, 2607, kind1);
+        // Our frame pictures are 16-pixel tiles, corners included, so the top and bottom edges
+        // between the corners are laid from their own edge tiles; without them the frame would
+        // be open along the top and bottom at any width.
         for (int32_t x = width - 2 * kTile; x >= kTile; x -= kTile) {
             AddTile(box, x, 0, 2600, kind1);
             AddTile(box, x, height - kTile, 2602, kind1);

@@ -144,6 +144,9 @@ void Battlefield::ApplyMenuOrder(int32_t code, int32_t editing)
     case 35:
         unit->hide = 0;
         unit->pauseCount = unit->pauseCount >= 5 ? 0 : unit->pauseCount + 1;
+        // A pause changes the unit's orders as a new waypoint does, so the command delay is
+        // worked out again as after any change to the waypoints; the pause's own 10 seconds a
+        // step are added when the minute begins.
         unit->ComputeCommandDelay(false, false);
         RefreshPanel();
         return;

@@ -158,7 +158,7 @@ void VehicleUnit::BeginActionPhase()
     // A crew with a whole gun has it ready when the minute starts.
     weaponsReady = !gunDestroyed && GetRemainingMen() > 0 ? 1 : 0;
     bool buttoned = false;
-    if (target && target == orderedTarget && CanUseTopWeapon(&buttoned) && !buttoned &&
+    if (target && target == turnStartTarget && CanUseTopWeapon(&buttoned) && !buttoned &&
         HasUsableWeaponForTarget(false) && !CanSeeUnit(target, nullptr))
         target = nullptr;
     if (speed != 0.0f && waypointCount > 0 && !movingAndTurning)

@@ -60,7 +60,9 @@ float VehicleUnit::DirectionOfTravel() const
 
 void VehicleUnit::AfterMoveStep()
 {
-    UpdateGroundTilt(true);
+    // The pitch and roll follow the ground the vehicle has reached; the renderer's matrix is
+    // turned by the pitch only while the vehicle is drawn.
+    UpdateGroundTilt(false);
     MovePassengers();
 }
 

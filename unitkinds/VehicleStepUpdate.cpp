@@ -665,8 +665,8 @@ void VehicleUnit::FireCloseDefenceWeapon()
         auto* other = static_cast<Unit*>(units.GetAt(i));
         if (other->kind != kInfantry || other->side == side || !other->active || other->IsCaptured())
             continue;
-        const float dz = other->GetElevation() - GetElevation();
-        if (std::sqrt((other->x - x) * (other->x - x) + (other->y - y) * (other->y - y) + dz * dz) <= 40.0f) {
+        // Within 40 m, measured from the crew's eyes to the men's.
+        if (UnitEyeDistance(*this, *other) <= 40.0f) {
             nearest = other;
             break;
         }

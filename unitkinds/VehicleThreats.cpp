@@ -33,8 +33,8 @@ constexpr uint32_t kStaticClass = 5;
 constexpr uint32_t kSteadyCrewFlag = 0x400;
 constexpr int32_t kSmokeDischarger = 2;
 constexpr int32_t kCloseDefenceWeapon = 3;
-// A smoke pot's mark (the battle's fixed mark sizes).
-constexpr float kSmokePotMark = -4.0f;
+// Escape smoke is the battle's plain smoke at a point, as a burning wreck gives off.
+constexpr float kEscapeSmokeMark = 0.0f;
 // Ammunition kinds tried, in order, when the one chosen has no round at the date.
 constexpr int32_t kRoundFallbacks[] = {3, 1, 0, 2};
 constexpr int32_t kEscapeRounds = 8;
@@ -240,7 +240,7 @@ void VehicleUnit::ReactToThreats()
                     ScanThreats(false);
                     facing = savedFacing;
                     const bool eased =
-                        !threatScan.worst || threatScan.danger < t || threatScan.worst == orderedTarget;
+                        !threatScan.worst || threatScan.danger < t || threatScan.worst == turnStartTarget;
                     if (!forced && eased) {
                         if (IsArmored(0, 0) && waypointCount == 0 && Type().leftTraverse >= 0)
                             IssueOrder(worst->x, worst->y, kFaceCode, nullptr, true, false, true, true);
@@ -359,7 +359,7 @@ void VehicleUnit::PlanEscape(Unit* worst, bool urgent, float heading)
             const int32_t terrain = map && InsideMap(sx, sy) ? map->TerrainAt(sx, sy) : 0;
             if (terrain < 45 || terrain > 50) {
                 if (gBattle)
-                    gBattle->PostMapMarks(sx, sy, kSmokePotMark);
+                    gBattle->PostMapMarks(sx, sy, kEscapeSmokeMark);
                 PostSmokeDeviceSound();
             }
         }

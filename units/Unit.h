@@ -682,6 +682,8 @@ class Unit : public BoundingBox {
 
     // --- Fields. Unit links hold stored ids between reading and ResolveReferences. ---
     Unit* target = nullptr;
+    // The target as it stood when the turn began (the second target): the one a unit has held
+    // since before this turn's orders. Cleared when that unit leaves the battle.
     Unit* turnStartTarget = nullptr;
     // The target as last ordered (the third link); cleared when an order says so.
     Unit* orderedTarget = nullptr;

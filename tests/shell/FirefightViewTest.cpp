@@ -1,10 +1,10 @@
 // A firefight close up, the same every run: a shipped battle fought by the computer on both sides
-// from a fixed seed, its replay stopped at the first moment when a vehicle burns, a shell's burst
-// goes up in sight of it and shots are in flight around the burst, and the camera aimed past the
-// burst at the burning vehicle from a close view level. A vehicle's hit sets it alight only now and
-// then, so the battle and seed are ones whose play comes to such a moment early (found by trying
-// seeds: KESTRIN_FIREFIGHT_BATTLE and KESTRIN_FIREFIGHT_SEED play others). The frame is written as
-// firefight.png beside the test binary (the look-book takes it from there), and each effect is
+// from a fixed seed, its replay stopped at the first moment when a shell's burst goes up near a
+// vehicle and shots are in flight around the burst; that vehicle is set burning there, and the
+// camera aimed past the burst at it from a close view level. A hit sets a vehicle alight only now
+// and then, and which one moves with every rule of play, so the test sets the fire itself rather
+// than waiting for one (KESTRIN_FIREFIGHT_BATTLE and KESTRIN_FIREFIGHT_SEED play others). The frame is
+// written as firefight.png beside the test binary (the look-book takes it from there), and each effect is
 // checked to show in it: the frame with it differs from the same frame without it, where it stands.
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ constexpr int kTurns = 12;
 // Replay steps between two looks for the moment; metres from the burning vehicle within which the
 // burst has to be, and from the burst within which the shots land.
 constexpr int32_t kLookEvery = 8;
-constexpr float kBurstReach = 400.0f;
+constexpr float kBurstReach = 150.0f;
 constexpr float kShotReach = 160.0f;
 constexpr float kBurstSize = 2.0f;
 constexpr int32_t kCloseLevel = 1;
@@ -87,8 +87,8 @@ class FirefightViewTest : public GameFixture {
         return battle;
     }
 
-    // The first burning vehicle with a burst running within reach of it and shots in flight landing
-    // near the burst: a wreck burns on where the fighting has moved past it.
+    // The first vehicle on the map with a burst running within reach of it and shots in flight
+    // landing near the burst.
     static Moment Look(Battle& battle, int32_t step)
     {
         Moment best;
@@ -96,11 +96,9 @@ class FirefightViewTest : public GameFixture {
         ObjectList& effects = battle.EffectList();
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind != Unit::kVehicle)
+            if (unit->kind != Unit::kVehicle || unit->removed != 0)
                 continue;
             auto* vehicle = static_cast<VehicleUnit*>(unit);
-            if (!vehicle->smoking)
-                continue;
             Moment m;
             m.vehicle = vehicle;
             for (int e = 0; e < effects.Count(); ++e) {
@@ -242,7 +240,14 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
         for (step = 0; step <= end && !found; step += kLookEvery) {
             battle->StepReplayTo(step);
             moment = Look(*battle, step);
-            found = moment.vehicle && frameMoment(moment);
+            if (!moment.vehicle)
+                continue;
+            // The vehicle burns from here on, as a hit that set it alight would leave it.
+            const uint8_t wasSmoking = moment.vehicle->smoking;
+            moment.vehicle->smoking = 1;
+            found = frameMoment(moment);
+            if (!found)
+                moment.vehicle->smoking = wasSmoking;
         }
         if (found)
             break;

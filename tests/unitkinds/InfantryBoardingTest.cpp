@@ -414,3 +414,49 @@ TEST_F(ArrivalLoadingTest, AComputerGroupKeepsItsClosedArmourForFighting)
 }
 
 } // namespace
+
+TEST_F(InfantryBoardingTest, AVehicleIsPlacedOnlyWhereEachOfItsPassengersMayStand)
+{
+    battle_->inSetup = 1;
+    Battlefield& map = *battle_->GetBattlefield();
+    // The cell of the spot (210, 210) lies in set-up zone 4.
+    map.Cell(10, 10).flags = static_cast<uint8_t>((map.Cell(10, 10).flags & 0x07) | (4 << kCellZoneShift));
+    struct Case {
+        const char* what;
+        int riders;
+        uint8_t riderZone;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"empty", 0, 0, true},
+        {"a rider of the same zone", 1, 4, true},
+        {"a rider held to another zone", 1, 5, false},
+        {"two riders, the second held to another zone", 2, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleUnit* truck = Carrier(100.0f, 100.0f, 0.0f);
+        truck->setupZone = 4;
+        for (int i = 0; i < c.riders; ++i) {
+            InfantryUnit* team = Aboard(truck);
+            ASSERT_EQ(team->carrier, truck);
+            team->setupZone = i + 1 == c.riders ? c.riderZone : 4;
+        }
+        EXPECT_EQ(truck->MayDeployAt(210.0f, 210.0f, nullptr), c.placed);
+    }
+}
+
+TEST_F(InfantryBoardingTest, PlacedOnAFullCarrierInSetUpTheUnitStaysBoundToBoardIt)
+{
+    battle_->inSetup = 1;
+    VehicleUnit* truck = Carrier(200.0f, 200.0f, 90.0f);
+    Aboard(truck);
+    Aboard(truck);
+    ASSERT_FALSE(truck->CanCarry(MakeTeam(4, 2, 100.0f, 100.0f), 1, 0));
+    InfantryUnit* team = MakeTeam(4, 2, 100.0f, 100.0f);
+    EXPECT_EQ(team->RepositionTo(truck->x, truck->y, true, truck, true), 1);
+    EXPECT_EQ(team->carrier, nullptr);
+    EXPECT_FLOAT_EQ(team->x, truck->x);
+    EXPECT_FLOAT_EQ(team->y, truck->y);
+    EXPECT_EQ(team->boardingVehicle, truck);
+}

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "render/Renderer.h"
 #include "tests/unitkinds/VehicleStepFixture.h"
 #include "units/Geometry.h"
 
@@ -193,4 +194,26 @@ TEST_F(VehicleOrderStepTest, PushedAsideAtLeastThirtyFiveDegreesOffTheLine)
     EXPECT_NEAR(pushed->y, 100.0f + std::sin(35.0f * 0.0174533f), 1e-4f);
     EXPECT_EQ(pushed->displaced, 1);
     EXPECT_EQ(pushed->reactionCountdown, 1200);
+}
+
+TEST_F(VehicleOrderStepTest, AMoveStepRefreshesTheTiltWithoutTurningTheDrawingMatrix)
+{
+    // Ground rising 2 m a cell to the east; the vehicle drives east up it.
+    CellSource hill;
+    hill.elevation = [](int cx, int) { return 2.0f * static_cast<float>(cx); };
+    battle_->SetBattlefield(BuildMap(20, 20, hill).release());
+    Renderer renderer;
+    renderer.LoadIdentity();
+    gRenderer = &renderer;
+    SteadyVehicle* v = MakeSteady(kPanzerIV, 100.0f, 100.0f, 0.0f);
+    v->fixedSpeed = 0.2f;
+    Order(*v, 200.0f, 100.0f, 4);
+    v->ExecuteOrder();
+    gRenderer = nullptr;
+    EXPECT_GT(v->pitch, 0.0f);
+    EXPECT_NEAR(v->roll, 0.0f, 1e-4f);
+    // Only the drawing pass turns the renderer's matrix (by the pitch, here near 3 degrees).
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(renderer.Current().m[i][j], i == j ? 1.0f : 0.0f, 1e-4f) << i << " " << j;
 }

@@ -4,6 +4,7 @@
 #include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
 #include "tests/unitkinds/VehicleStepFixture.h"
+#include "units/UnitDistance.h"
 #include "units/fire/RoundBlast.h"
 
 class VehicleStepUpdateTest : public VehicleStepFixture {
@@ -365,5 +366,71 @@ TEST_F(VehicleStepUpdateTest, AnArmouredVehicleStaysPutWhileItsTargetCanReachItE
         v->target = nullptr;
         v->active = 0;
         team->active = 0;
+    }
+}
+
+TEST_F(VehicleStepUpdateTest, TheCloseDefenceWeaponReachesFortyMetresEyeToEye)
+{
+    AddMap(20, 20);
+    VehicleUnit* v = MakeActive(kPanzerIV, 200.0f, 200.0f);
+    v->buttonedUp = 1;
+    InfantryUnit* team = MakeEnemyTeam(*v, 6, 200.0f, 240.0f);
+    team->active = 1;
+    const float eyeRise =
+        v->GetElevation() + v->GetEyeHeightOffset() - (team->GetElevation() + team->GetEyeHeightOffset());
+    const float groundRise = v->GetElevation() - team->GetElevation();
+    // The crew looks out above the men: measured between the eyes the team is farther off.
+    ASSERT_GT(eyeRise * eyeRise - groundRise * groundRise, 0.2f);
+    struct Case {
+        const char* what;
+        float eyeToEye;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"39.99 m eye to eye", 39.99f, true},
+        {"40.002 m eye to eye, under 40 m between the elevations", 40.002f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        team->y = v->y + std::sqrt(c.eyeToEye * c.eyeToEye - eyeRise * eyeRise);
+        ASSERT_NEAR(UnitEyeDistance(*v, *team), c.eyeToEye, 1e-3f);
+        const int items = battle_->TimedItems(0).Count();
+        v->FireCloseDefenceWeapon();
+        EXPECT_EQ(battle_->TimedItems(0).Count(), items + (c.fires ? 1 : 0));
+    }
+}
+
+TEST_F(VehicleStepUpdateTest, AnOpenCrewDropsATargetHeldSinceTheTurnBeganThatItCannotSee)
+{
+    // A ridge 40 m high across the middle of the map, between the vehicle and its target.
+    CellSource ridge;
+    ridge.elevation = [](int cx, int) { return cx == 9 || cx == 10 ? 40.0f : 0.0f; };
+    battle_->SetBattlefield(BuildMap(20, 20, ridge).release());
+    VehicleUnit* v = MakeActive(kPanzerIV, 40.0f, 100.0f);
+    VehicleUnit* enemy = Make(kSherman, kUsForce, 340.0f, 100.0f);
+    enemy->active = 1;
+    ASSERT_FALSE(v->CanSeeUnit(enemy, nullptr));
+    struct Case {
+        const char* what;
+        bool heldAtTurnStart;
+        bool ordered;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"held since the turn began", true, false, true},
+        {"held since the turn began and ordered again", true, true, true},
+        {"newly ordered this turn", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        v->buttonedUp = 0;
+        bool buttoned = true;
+        ASSERT_TRUE(v->CanUseTopWeapon(&buttoned));
+        v->target = enemy;
+        v->turnStartTarget = c.heldAtTurnStart ? enemy : nullptr;
+        v->orderedTarget = c.ordered ? enemy : nullptr;
+        ASSERT_TRUE(v->HasUsableWeaponForTarget(false));
+        v->BeginActionPhase();
+        EXPECT_EQ(v->target == nullptr, c.dropped);
     }
 }

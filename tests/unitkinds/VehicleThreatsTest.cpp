@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "battle/BattleEvent.h"
 #include "tests/unitkinds/VehicleStepFixture.h"
 #include "units/Geometry.h"
 
@@ -287,4 +288,86 @@ TEST_F(VehicleThreatsTest, FireCalledDownNearAnOpenVehicleDrivesItOut)
     Order(*spotter, 650.0f, 400.0f, 4);
     truck->ScanThreats(true);
     EXPECT_EQ(truck->threatScan.worst, nullptr);
+}
+
+TEST_F(VehicleThreatsTest, AFleeingVehicleFacesTheEnemyItHeldAtTheTurnsStart)
+{
+    // The enemy outguns the vehicle (danger 2.0, its own chance 0.0), so it flees; turned toward
+    // the enemy the danger stays. Only when that enemy is the target it held when the turn began
+    // does an armoured vehicle without orders turn to face it rather than back away.
+    struct Case {
+        const char* what;
+        float px;
+        bool heldAtTurnStart;
+        bool ordered;
+        bool faces;
+    };
+    const Case cases[] = {
+        {"held since the turn began", 200.0f, true, false, true},
+        {"only ordered as the target", 300.0f, false, true, false},
+        {"not its target at all", 400.0f, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoredVehicle* self = MakeThreatened(kPanzerIV, c.px);
+        ASSERT_TRUE(self->IsArmored(0, 0));
+        // Not aimed at: the vehicle is not also sent off out of the enemy's sights.
+        enemy_->target = nullptr;
+        self->dangers[enemy_] = 2.0f;
+        self->turnStartTarget = c.heldAtTurnStart ? enemy_ : nullptr;
+        self->orderedTarget = c.ordered ? enemy_ : nullptr;
+        self->alerted = 1;
+        self->ReactToThreats();
+        ASSERT_GE(self->waypointCount, 1);
+        const Waypoint& w = self->waypoints[0];
+        if (c.faces) {
+            // Turned toward the enemy where it stands.
+            EXPECT_FLOAT_EQ(w.x, enemy_->x);
+            EXPECT_FLOAT_EQ(w.y, enemy_->y);
+        } else {
+            // A route away to cover, forward or backing.
+            EXPECT_TRUE(w.orderType == 10 || w.orderType == 4) << w.orderType;
+            for (int i = 0; i < self->waypointCount; ++i)
+                EXPECT_GT(std::hypot(self->waypoints[i].x - enemy_->x, self->waypoints[i].y - enemy_->y),
+                          150.0f);
+        }
+    }
+}
+
+TEST_F(VehicleThreatsTest, EscapeSmokeIsTheBattlesPlainSmoke)
+{
+    // The battle's own smoke at a point, as a burning wreck lays it.
+    ObjectList& events = battle_->EventList();
+    const auto lastMark = [&events]() -> const BattleEvent* {
+        for (int i = events.Count() - 1; i >= 0; --i) {
+            const auto* event = static_cast<const BattleEvent*>(events.GetAt(i));
+            if (event->kind == BattleEvent::EventMarkAdded)
+                return event;
+        }
+        return nullptr;
+    };
+    battle_->PostMapMarks(100.0f, 100.0f, 0.0f);
+    ASSERT_NE(lastMark(), nullptr);
+    const float plainRadius = lastMark()->size;
+    const float plainSpread = lastMark()->spread;
+    const int32_t plainClass = lastMark()->markClass;
+
+    // A device of no special kind smokes at the vehicle itself, four times in ten.
+    TestType(kPanzerIV).smokeDevice = 1;
+    ScoredVehicle* self = MakeThreatened(kTestType);
+    int laid = 0;
+    for (int i = 0; i < 40; ++i) {
+        const int before = events.Count();
+        self->waypointCount = 0;
+        self->PlanEscape(enemy_, false, 0.0f);
+        const BattleEvent* mark = events.Count() > before ? lastMark() : nullptr;
+        if (!mark || mark->x != self->x)
+            continue;
+        ++laid;
+        EXPECT_FLOAT_EQ(mark->y, self->y);
+        EXPECT_FLOAT_EQ(mark->size, plainRadius);
+        EXPECT_FLOAT_EQ(mark->spread, plainSpread);
+        EXPECT_EQ(mark->markClass, plainClass);
+    }
+    EXPECT_GT(laid, 0);
 }

@@ -190,3 +190,30 @@ TEST_F(UnitSpottingTest, TheSoldiersWhoCallOutASightingStayInTheBattle)
         EXPECT_EQ(battle_->UnitList().Count(), count + static_cast<int32_t>(seed));
     }
 }
+
+TEST_F(UnitSpottingTest, SnowOnTheGroundCutsHowFarAUnitIsHeard)
+{
+    // A unit that cannot be seen (no signature) is heard out to the hearing distance, 0.7 of it
+    // when the ground condition is light snow, snow or deep snow (6 to 8). The season of the
+    // date plays no part.
+    game_.SetFogOfWar(3);
+    battle_->weatherCode = 0;
+    TestUnit* observer = Add(Unit::kInfantry, 0, 10, 10);
+    observer->spottedLevel = 3;
+    TestUnit* seen = Add(Unit::kInfantry, 1, 110, 10);
+    seen->signature = 0.0f;
+    seen->spottedLevel = 0;
+    for (int32_t ground = 0; ground <= 8; ++ground) {
+        for (int32_t season = 0; season <= 3; ++season) {
+            battle_->SetGroundCondition(ground);
+            battle_->season = season;
+            const bool snow = ground >= 6;
+            // 100 m off: heard with a hearing distance of 120 m, not with 0.7 x 120 = 84 m.
+            EXPECT_EQ(seen->ProposeSpottedLevel(120.0f, 1.0f, observer), snow ? 0 : 1)
+                << "ground " << ground << " season " << season;
+            // 0.7 x 150 = 105 m still reaches it.
+            EXPECT_EQ(seen->ProposeSpottedLevel(150.0f, 1.0f, observer), 1)
+                << "ground " << ground << " season " << season;
+        }
+    }
+}

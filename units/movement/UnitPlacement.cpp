@@ -87,6 +87,11 @@ bool Unit::MayDeployAt(float px, float py, Unit* carrier)
         ok = IsFloorBuilding(map->TerrainAt(px, py)) && IsUnarmed() && !Quiet() &&
              !FindCrowdingUnit(px, py, 1.0f, nullptr);
     }
+    // A vehicle takes its passengers with it: each must be allowed to stand where it goes.
+    if (ok && kind == kVehicle) {
+        for (Unit* rider : passengers)
+            ok = ok && (!rider || rider->CanBePlacedAt(px, py));
+    }
     return ok;
 }
 
@@ -130,8 +135,9 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
             infantry->boardingVehicle = carrier;
         x = carrier->x;
         y = carrier->y;
-        if (!BoardVehicle() && infantry && infantry->boardingVehicle == carrier)
-            infantry->boardingVehicle = nullptr;
+        // When the men cannot get on now (the vehicle is full, or they are broken), they stand at
+        // the vehicle still bound to board it, as when ordered to board in play.
+        BoardVehicle();
     }
     MovePassengers();
     if (gBattle)

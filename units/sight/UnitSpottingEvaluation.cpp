@@ -156,8 +156,10 @@ void Unit::EvaluateSpotting(SpottingRecord& record)
         s = s * a / a0;
 
     const float q = static_cast<float>(GetQualityLevel());
-    // Summer growth muffles sound.
-    if (gBattle && gBattle->season == 1)
+    // Snow on the ground (light snow, snow, deep snow: ground conditions 6 to 8) deadens sound.
+    // The battle's ground condition governs, not the season of its date: a winter battle on bare,
+    // dry ground carries sound as well as any other, and a snowfield muffles it whatever the month.
+    if (gBattle && gBattle->GroundCondition() >= 6 && gBattle->GroundCondition() <= 8)
         b *= 0.7f;
     switch (gBattle ? gBattle->weatherCode : 0) {
     case 6:
