@@ -245,7 +245,8 @@ class Application : public RootObject {
     // Files (ApplicationFiles.cpp). Content is read from the program folder; everything the game
     // writes goes to the user's data folder. Each opener answers null when the file cannot be
     // opened or made, and leaves nothing open. damaged, when given, tells a file that is there but
-    // was refused for what it holds (a sealed file whose seal fails) from one that cannot be read.
+    // was refused for what it holds (a sealed file whose seal fails, or a file far larger than any game
+    // file) from one that cannot be read.
     static FileStream* OpenFileForReading(const FileReference& reference, uint32_t mode,
                                           bool* damaged = nullptr);
     // A file of the user's data folder (the preferences): an existing one for reading (mode 0),

@@ -45,7 +45,7 @@ FileStream* OpenStream(const fs::path& path, bool forWriting, uint32_t mode, boo
     auto* stream = new FileStream;
     if (!stream->OpenPath(text.CString(), forWriting, mode)) {
         if (damaged)
-            *damaged = stream->SealBroken();
+            *damaged = stream->SealBroken() || stream->TooLarge();
         DeleteAndNull(stream);
         return nullptr;
     }

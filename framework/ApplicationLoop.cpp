@@ -192,8 +192,10 @@ void Application::UpdateEdgeScroll(int32_t x, int32_t y)
     // A cursor drawn by the renderer cannot reach the last pixels, so the edges are wider.
     const int32_t m = softwareCursor_ ? 2 : 1;
     const int32_t n = softwareCursor_ ? 3 : 1;
-    edgeScrollX_ = x < 1 ? -1 : (x >= screenWidth_ - m ? 1 : 0);
-    edgeScrollY_ = y < 1 ? -1 : (y >= screenHeight_ - n ? 1 : 0);
+    // One pixel beyond the frame is the screen's own edge; further out is the black margin beside
+    // a letterboxed frame, where a resting pointer scrolls nothing.
+    edgeScrollX_ = x < 1 && x >= -1 ? -1 : (x >= screenWidth_ - m && x <= screenWidth_ ? 1 : 0);
+    edgeScrollY_ = y < 1 && y >= -1 ? -1 : (y >= screenHeight_ - n && y <= screenHeight_ ? 1 : 0);
 }
 
 void Application::Idle()

@@ -173,10 +173,13 @@ void FileChooser::Draw()
 }
 
 FileStream* OpenFileDialog(const char* subfolder, const char* code1, const char* code2, const char* code3,
-                           const char* code4, uint32_t mode, FileReference* out, bool* unreadable)
+                           const char* code4, uint32_t mode, FileReference* out, bool* unreadable,
+                           bool* damaged)
 {
     if (unreadable)
         *unreadable = false;
+    if (damaged)
+        *damaged = false;
     if (!gApplication)
         return nullptr;
     auto* chooser = new FileChooser;
@@ -185,7 +188,7 @@ FileStream* OpenFileDialog(const char* subfolder, const char* code1, const char*
         gApplication->EventStep();
     FileStream* stream = nullptr;
     if (const FileReference* chosen = chooser->Chosen()) {
-        stream = Application::OpenFileForReading(*chosen, mode);
+        stream = Application::OpenFileForReading(*chosen, mode, damaged);
         if (!stream && unreadable)
             *unreadable = true;
         if (stream && out) {

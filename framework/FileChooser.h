@@ -65,6 +65,8 @@ class FileChooser : public Pane {
 // Lets the player pick a file of the types in the subfolder and opens it in the mode; the chosen
 // file goes to out (when given). Runs the main loop's steps until the player answers. Null when
 // nothing was chosen or the file cannot be opened; unreadable (when given) tells the second case
-// from the first.
+// from the first, and damaged (when given) a file refused for what it holds (as
+// Application::OpenFileForReading says).
 FileStream* OpenFileDialog(const char* subfolder, const char* code1, const char* code2, const char* code3,
-                           const char* code4, uint32_t mode, FileReference* out, bool* unreadable = nullptr);
+                           const char* code4, uint32_t mode, FileReference* out, bool* unreadable = nullptr,
+                           bool* damaged = nullptr);

@@ -13,6 +13,7 @@ class SealCrc;
 //   0 plain; 1 plain, synced to disk; 2 and 8 a temporary file, deleted at close;
 //   3 compressed input, read through a decoded temporary copy; 5 the same with a raw head, and a
 //     file that carries a seal (framework/FileSeal.h) is refused at attach when the seal fails;
+//     these and mode 9 refuse at attach, unread, a file larger than kLargestGameFile;
 //   4 written plain, compressed at close; 6 the same with a raw head, sealed after the code;
 //   7 a received compressed file already turned into a decoded copy (ConvertToDecodedTemp);
 //   9 an e-mail turn file, unarmoured and decoded into a temporary copy;
@@ -24,6 +25,12 @@ class FileStream : public RootObject {
   public:
     static constexpr int kBufferSize = 16384;
     static constexpr uint64_t kWholeFile = ~uint64_t{0};
+    // The most a saved game, scenario or e-mail turn file may hold on disk: the shipped scenarios
+    // are under 10 KB and a game under way a few hundred; even the largest map a game can hold
+    // (530 x 530 cells, about 1 MB of cells) with its units and a minute's events stays within a
+    // few megabytes before compression. A larger file is refused unread as damaged, rather than
+    // holding the game while its every byte is checked and decoded.
+    static constexpr uint64_t kLargestGameFile = uint64_t{16} << 20;
 
     FileStream();
     ~FileStream() override;
@@ -52,6 +59,8 @@ class FileStream : public RootObject {
     uint32_t LastEmailCrc() const { return lastEmailCrc_; }
     // The file carried a seal that did not match its bytes: it was changed after it was written.
     bool SealBroken() const { return sealBroken_; }
+    // The file was refused unread for being far larger than any game file (kLargestGameFile).
+    bool TooLarge() const { return tooLarge_; }
 
     // Compresses what was written so far into the file at the path and reads it from the start
     // (before a file is sent). Mode 4 becomes 0, every other mode 2.
@@ -150,4 +159,5 @@ class FileStream : public RootObject {
     uint32_t lastEmailCrc_ = 0;
     bool error_ = false;
     bool sealBroken_ = false;
+    bool tooLarge_ = false;
 };

@@ -37,6 +37,7 @@ bool FileStream::Reset(const char* path, uint32_t mode)
     readPos_ = readEnd_ = writeEnd_ = 0;
     error_ = false;
     sealBroken_ = false;
+    tooLarge_ = false;
     path_.Clear();
     // A cut path would name another file, which the modes rename over or delete.
     if (mode > 10 || (path && std::strlen(path) > 255)) {
@@ -57,6 +58,11 @@ bool FileStream::Attach(int handle, const char* path, uint32_t mode)
     }
     handle_ = handle;
     if (handle < 0) {
+        error_ = true;
+        return false;
+    }
+    if (ReadsCompressedAtAttach(mode) && GetSize() > kLargestGameFile) {
+        tooLarge_ = true;
         error_ = true;
         return false;
     }

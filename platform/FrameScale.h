@@ -12,4 +12,13 @@ namespace platform {
 // empty); never above the limit, which keeps the enlarged copy within what the machine can hold.
 int WholeEnlargement(int frameWidth, int frameHeight, int areaWidth, int areaHeight, int limit = 4);
 
+// Where a pointer at windowPos along one axis of a window windowSize long stands in a frame
+// frameSize long that fills areaSize pixels from areaPos. Over the area it is the frame pixel
+// under it. Beyond the area (in a margin beside a letterboxed frame, or past the window while the
+// mouse is held) it stands just beyond the frame's edge (-1 or frameSize) only when it is at or
+// past the window's own edge, and further out (at most -2, at least frameSize + 1) anywhere else
+// in the margin: edge scrolling starts one pixel beyond the frame and no further, so a pointer
+// resting in the black margin moves nothing.
+int FrameCoordinate(int windowPos, int windowSize, int areaPos, int areaSize, int frameSize);
+
 } // namespace platform

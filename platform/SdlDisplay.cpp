@@ -103,8 +103,10 @@ void WindowToFrame(int wx, int wy, int& fx, int& fy)
     int ax, ay, aw, ah;
     FrameArea(ax, ay, aw, ah);
     if (aw > 0 && ah > 0) {
-        fx = static_cast<int>(static_cast<long long>(wx - ax) * s.screenWidth / aw);
-        fy = static_cast<int>(static_cast<long long>(wy - ay) * s.screenHeight / ah);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(s.window, &ww, &wh);
+        fx = FrameCoordinate(wx, ww, ax, aw, s.screenWidth);
+        fy = FrameCoordinate(wy, wh, ay, ah, s.screenHeight);
     }
 }
 

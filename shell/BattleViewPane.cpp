@@ -385,6 +385,9 @@ BattleViewPane::ChatGeometry BattleViewPane::ChatGeometryFor(int32_t width, int3
 void RadioChatField::TypeChar(uint8_t c)
 {
     if (c != 13) {
+        // The line is as long as the field holds: without a sign the letters would just stop.
+        if (c >= 32 && c <= 126 && !IsSelected() && Length() >= Capacity() && gApplication)
+            gApplication->Beep();
         TextField::TypeChar(c);
         return;
     }
@@ -401,4 +404,12 @@ void RadioChatField::TypeChar(uint8_t c)
     for (int i = 0; i < text.Length(); ++i)
         message[1 + i] = static_cast<uint8_t>(text.CString()[i]);
     gBattleShell->NetSendMessage(message, text.Length() + 2);
+}
+
+void RadioChatField::Draw()
+{
+    if (gApplication)
+        SetColour(Length() >= Capacity() ? gApplication->MakePixel(255, 200, 170)
+                                         : gApplication->MakePixel(255, 255, 240));
+    TextField::Draw();
 }

@@ -81,10 +81,12 @@ class BattleViewPane : public Pane {
     void DrawChatLines();
 };
 
-// The radio chat entry line of TCP/IP games: Enter sends the line to the opponent.
+// The radio chat entry line of TCP/IP games: Enter sends the line to the opponent. A full line
+// says so: the field takes a warning colour, and a character more is refused with a beep.
 class RadioChatField : public TextField {
   public:
     void TypeChar(uint8_t c) override;
+    void Draw() override;
 };
 
 // Set by the battle view before it asks for a frame; cleared by the scene when it draws none.

@@ -441,7 +441,8 @@ class Game : public ApplicationClient, public GameContext {
     FileStream* TakeDecodedIncoming();
     void NetworkSenderStep();
     // Ends the game as timed out when a transfer under way, in or out, has moved no byte for as
-    // long as one record of the link may take; true when it did.
+    // long as one record of the link may take, or, past that time, has moved fewer bytes than
+    // the least pace allows for its whole duration; true when it did.
     bool CheckStalledTransfer();
     void CheckTurnTimeLimit();
     void StopTimerWhenBothWaive();
@@ -480,6 +481,9 @@ class Game : public ApplicationClient, public GameContext {
     int32_t stallSeenLeft_ = 0;
     const FileStream* stallSeenOutgoing_ = nullptr;
     uint32_t transferMovedAt_ = 0;
+    // When the transfers under way began, and the bytes they have moved since.
+    uint32_t transferStartedAt_ = 0;
+    uint64_t transferMovedBytes_ = 0;
     // In state 13 the merged turn just sent is read back from here.
     FileStream* sentTurnFile_ = nullptr;
     // The received orders kept until the replay ends.

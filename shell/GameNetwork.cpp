@@ -49,6 +49,12 @@ constexpr uint32_t kChatSound = 190;
 constexpr int32_t kBattleCommandGo = 9;
 constexpr int32_t kBattleCommandReplayDone = 10;
 constexpr int32_t kBattleCommandPlay = 15;
+// The least pace of the transfers under way, taken as a whole, once the link's record time is
+// spent: the pace at which the largest record comes in within that time (262,144 bytes in 120 s,
+// about 2 KB a second, a slow modem's). A game state or a turn's orders, tens of kilobytes, goes
+// far faster on any link that can carry a game; a peer that moves a byte now and then is cut off
+// about two minutes into the transfer instead of holding the game for ever.
+constexpr uint64_t kLeastTransferBytesPerSecond = NetworkLink::kMaxPayload / NetworkLink::kRecordSeconds;
 
 // The chunk being sent: its code and up to 8,191 file bytes.
 uint8_t gChunk[kChunkBufferBytes];
@@ -567,17 +573,29 @@ bool Game::CheckStalledTransfer()
     const bool sending = outgoingFile_ != nullptr;
     if (!receiving && !sending) {
         transferMovedAt_ = now;
+        transferStartedAt_ = now;
+        transferMovedBytes_ = 0;
         return false;
     }
     if (incomingBytes_ != stallSeenIncoming_ || bytesLeftToSend_ != stallSeenLeft_ ||
         outgoingFile_ != stallSeenOutgoing_) {
+        if (incomingBytes_ > stallSeenIncoming_)
+            transferMovedBytes_ += incomingBytes_ - stallSeenIncoming_;
+        if (outgoingFile_ == stallSeenOutgoing_ && bytesLeftToSend_ < stallSeenLeft_)
+            transferMovedBytes_ += static_cast<uint64_t>(stallSeenLeft_ - bytesLeftToSend_);
         stallSeenIncoming_ = incomingBytes_;
         stallSeenLeft_ = bytesLeftToSend_;
         stallSeenOutgoing_ = outgoingFile_;
         transferMovedAt_ = now;
-        return false;
     }
-    if (now - transferMovedAt_ <= NetworkLink::kRecordSeconds * 1000)
+    // Silence: nothing has moved for as long as one record may take.
+    const bool silent = now - transferMovedAt_ > NetworkLink::kRecordSeconds * 1000;
+    // Pace: a byte now and then keeps a transfer from falling silent, so the transfer as a whole
+    // is held to the pace a record is held to, after the record's time of grace.
+    const uint64_t allowedMs = uint64_t{NetworkLink::kRecordSeconds} * 1000 +
+                               transferMovedBytes_ * 1000 / kLeastTransferBytesPerSecond;
+    const bool tooSlow = now - transferStartedAt_ > allowedMs;
+    if (!silent && !tooSlow)
         return false;
     FailNetGame(kAlertTimedOut);
     return true;

@@ -179,13 +179,16 @@ bool Game::ReadEmailTurn(FileStream& file)
 void Game::LoadEmailTurnFile()
 {
     DeleteTitleMusic();
-    bool unreadable = false;
+    bool unreadable = false, damaged = false;
     FileStream* file = OpenFileDialog(gPbemFolderName.CString(), "txt0", nullptr, nullptr, nullptr,
-                                      kEmailReadMode, nullptr, &unreadable);
+                                      kEmailReadMode, nullptr, &unreadable, &damaged);
     if (!file) {
-        // A turn file whose armour does not check out is refused here, before anything is read.
+        // A turn file whose armour does not check out is refused here, before anything is read;
+        // one far larger than any turn file is refused unread and said to be damaged.
         if (unreadable && gApplication)
             gApplication->Beep();
+        if (damaged)
+            ShowAlert(kAlertDamagedFile);
         return;
     }
     const bool read = ReadEmailTurn(*file);

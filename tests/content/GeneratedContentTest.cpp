@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "BuildProgramFolder.h"
@@ -199,6 +201,60 @@ TEST_F(GeneratedContent, NoFlagClothIsALightSheet)
                     ++light;
             }
         EXPECT_LT(3 * light, 2 * image.width * image.height) << "flag cloth " << number;
+    }
+}
+
+// The panel's weather picture is chosen by the weather alone, by day and by night alike: none of
+// them shows a sun or a daylight-blue sky.
+TEST_F(GeneratedContent, WeatherPicturesSayNoTimeOfDay)
+{
+    for (uint32_t number = 2440; number <= 2446; ++number) {
+        const BmpImage image = ReadBuiltPicture(number);
+        ASSERT_GT(image.width * image.height, 0) << number;
+        int sunlit = 0;
+        double skyBlue = 0, skyBlueExcess = 0;
+        int skyPixels = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t rgb = image.At(x, y);
+                const int r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+                if (r >= 200 && g >= 160 && r - b >= 60)
+                    ++sunlit;
+                if (y < image.height / 3) {
+                    skyBlue += b;
+                    skyBlueExcess += b - r;
+                    ++skyPixels;
+                }
+            }
+        EXPECT_EQ(sunlit, 0) << "picture " << number << " shows a sun";
+        const bool daylight = skyBlue / skyPixels >= 150 && skyBlueExcess / skyPixels >= 50;
+        EXPECT_FALSE(daylight) << "picture " << number << " has a daylight sky";
+    }
+}
+
+// The emblem beside the orders is every side's alike, so it carries no nation's mark.
+TEST(ContentRecipes, TheOrdersEmblemBearsNoNationsBadge)
+{
+    std::ifstream recipe(std::string(KESTRIN_GAME_DATA) + "/content/pictures/11152.txt");
+    ASSERT_TRUE(recipe.good());
+    const std::string text((std::istreambuf_iterator<char>(recipe)), std::istreambuf_iterator<char>());
+    for (const char* badge : {"star-badge", "v-badge", "cross-badge"})
+        EXPECT_EQ(text.find(badge), std::string::npos) << badge;
+}
+
+// Each order a vehicle is offered reads differently in its menu: two rows that look alike would
+// leave the player guessing which is which.
+TEST_F(GeneratedContent, AVehiclesOrderRowsAllDiffer)
+{
+    // The menu's row pictures of the vehicle's movement orders: 20, 21, 25, 26, 27, 28 and 29.
+    const uint32_t rows[] = {1708, 1703, 1709, 1705, 1706, 1734, 1740};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const BmpImage a = ReadBuiltPicture(rows[i]);
+        for (size_t j = i + 1; j < std::size(rows); ++j) {
+            const BmpImage b = ReadBuiltPicture(rows[j]);
+            EXPECT_FALSE(a.width == b.width && a.height == b.height && a.pixels == b.pixels)
+                << "rows " << rows[i] << " and " << rows[j] << " look alike";
+        }
     }
 }
 

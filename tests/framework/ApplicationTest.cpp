@@ -320,6 +320,26 @@ TEST_F(ApplicationTest, EdgeScrollDirections)
     }
 }
 
+// A frame letterboxed on a wider screen has black margins beside it. A pointer resting in a
+// margin stands beyond the frame's edge by more than a pixel and scrolls nothing; one pushed to
+// the screen's own edge stands one pixel beyond the frame's edge and scrolls.
+TEST_F(ApplicationTest, EdgeScrollInTheMarginsOfALetterboxedFrame)
+{
+    struct Case {
+        int x, y, dx, dy;
+    };
+    const Case cases[] = {
+        {-77, 300, 0, 0}, {-2, 300, 0, 0},  {-1, 300, -1, 0}, {800, 300, 1, 0},
+        {801, 300, 0, 0}, {900, 300, 0, 0}, {400, -40, 0, 0}, {400, -1, 0, -1},
+        {400, 600, 0, 1}, {400, 650, 0, 0}, {-77, 0, 0, -1},  {-1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        app().UpdateEdgeScroll(c.x, c.y);
+        EXPECT_EQ(app().EdgeScrollX(), c.dx) << c.x << "," << c.y;
+        EXPECT_EQ(app().EdgeScrollY(), c.dy) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(ApplicationTest, FrameRateMeterOverTheLastSixFrames)
 {
     app().MeasureFrameRate(1000);

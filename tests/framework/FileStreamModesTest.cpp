@@ -15,6 +15,7 @@
 #include "framework/FileStream.h"
 #include "framework/Random.h"
 #include "framework/SplayCoder.h"
+#include "support/BytesRead.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -330,4 +331,25 @@ TEST_F(FileStreamModes, DecodedCopiesLiveInTheTemporaryFolderWhileTheStreamIsOpe
     EXPECT_EQ(names[0].size(), 31u);
     EXPECT_EQ(names[0].rfind("Junk File ", 0), 0u);
     EXPECT_TRUE(in.Close());
+}
+
+// A saved game, scenario or e-mail turn file far larger than any the game writes is refused when it
+// is opened, before it is read through: a damaged or planted file of many megabytes would otherwise
+// hold the game while its every byte is checked and decoded.
+TEST_F(FileStreamModes, AFileFarLargerThanAnyGameIsRefusedUnread)
+{
+    for (const uint32_t mode : {5u, 9u}) {
+        SCOPED_TRACE(mode);
+        const std::string path = Target(mode == 9 ? "huge.txt" : "huge.qve");
+        Save(RandomBytes(4000, 7), mode == 9 ? 10 : 6, path);
+        // A hole: the file's length without its blocks.
+        std::filesystem::resize_file(path, uint64_t{50} << 20);
+        const uint64_t before = BytesReadSoFar();
+        FileStream in;
+        EXPECT_FALSE(in.OpenPath(path.c_str(), false, mode));
+        EXPECT_LT(BytesReadSoFar() - before, uint64_t{1} << 20) << "the file was read through";
+        EXPECT_TRUE(in.HasError());
+        in.Close();
+        std::filesystem::remove(path);
+    }
 }

@@ -15,6 +15,7 @@
 #include "framework/PointerList.h"
 #include "map/GroundMark.h"
 #include "map/SceneFixture.h"
+#include "platform/Events.h"
 #include "shell/AlertKinds.h"
 #include "shell/BattleViewPane.h"
 #include "units/GameDataTables.h"
@@ -818,6 +819,42 @@ TEST_F(BattleViewTest, ChatFieldGeometryAndMessage)
     EXPECT_EQ(view->messageShown, 1);
     map().DeleteViewPane();
     EXPECT_EQ(map().GetBattleView(), nullptr);
+    map().SetViewPane(view_);
+}
+
+// The chat entry takes 99 characters on a display 800 pixels wide. A full field says so: it
+// changes colour, and a character more is refused with a beep.
+TEST_F(BattleViewTest, AFullChatFieldShowsItsLimit)
+{
+    shell_.playKind = 2;
+    app().ReleaseMouse();
+    map().SetViewPane(nullptr);
+    map().CreateViewPane();
+    RadioChatField* field = map().ChatField();
+    ASSERT_NE(field, nullptr);
+    field->SetVisible(true);
+    ASSERT_EQ(field->Capacity(), 99);
+    const Rect bounds = field->GetBounds();
+    // Below the last row of letters, inside the frame.
+    auto fill = [&] {
+        EXPECT_TRUE(renderer().BeginFrame());
+        field->Draw();
+        device().Flush();
+        return PixelAt(bounds.left + 4, bounds.bottom - 3);
+    };
+    for (int i = 0; i < 98; ++i)
+        field->TypeChar('a');
+    const uint16_t open = fill();
+    field->TypeChar('a');
+    EXPECT_EQ(field->Length(), 99);
+    EXPECT_NE(fill(), open) << "a full field looks full";
+    const unsigned beeps = platform::BeepCount();
+    field->TypeChar('a');
+    EXPECT_EQ(field->Length(), 99);
+    EXPECT_EQ(platform::BeepCount(), beeps + 1u);
+    field->TypeChar(8);
+    EXPECT_EQ(fill(), open) << "with room again it looks as before";
+    map().DeleteViewPane();
     map().SetViewPane(view_);
 }
 

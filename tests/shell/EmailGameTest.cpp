@@ -313,6 +313,24 @@ TEST_F(EmailGameTest, TwoTurnsTravelBetweenTwoMachinesAsArmouredTurnFiles)
 
 // On one machine: the first player's GO at the end of the set-up hands the machine to the other
 // player, whose password dialog shows over the covered battlefield.
+// A turn file far larger than any the game writes (50 MB, most of it a hole) is refused unread,
+// with the damaged-file alert, and no game is started from it.
+TEST_F(EmailGameTest, AHugeTurnFileIsRefusedAsDamaged)
+{
+    Game* game = &StartIn(axisDir_.Path());
+    fs::create_directories(axisDir_.Path() / "PBEM");
+    const fs::path huge = axisDir_.Path() / "PBEM" / "huge.txt";
+    WriteText(huge, "----------------- Play-By-Email Data Follows This Line -----------------\n");
+    fs::resize_file(huge, uint64_t{50} << 20);
+    ChooseRow(0);
+    game->HandleCommand(74);
+    EXPECT_EQ(gBattle, nullptr);
+    ASSERT_NE(game->OpenAlert(), nullptr);
+    const std::vector<std::string> texts = TextsBelow(game->OpenAlert());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "File is damaged or incomplete.");
+}
+
 TEST_F(EmailGameTest, TheHotseatHandOverAsksTheSecondPlayerForANewPassword)
 {
     Game* game = &StartIn(axisDir_.Path());

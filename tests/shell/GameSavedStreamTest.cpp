@@ -19,6 +19,7 @@
 #include "opponent/PlanGroup.h"
 #include "shell/GameSelectionScreen.h"
 #include "shell/SavedGameSummary.h"
+#include "support/BytesRead.h"
 #include "units/TestUnit.h"
 
 namespace {
@@ -417,6 +418,28 @@ TEST_F(GameSavedStreamTest, AChangedSavedGameFromTheListIsRefusedAndNothingChang
         EXPECT_EQ(Save(), before);
         CloseAlert();
     }
+}
+
+// A saved game far larger than any the game writes (a planted or damaged file of 50 MB) is refused
+// from the list with the damaged-file alert before it is read through, and the game on hand stays.
+TEST_F(GameSavedStreamTest, AFileFarLargerThanAnySaveIsRefusedUnread)
+{
+    MakeBattle(false);
+    const std::string path = ListedSave();
+    WriteGame(path, 6);
+    std::filesystem::resize_file(path, uint64_t{50} << 20);
+    GameSelectionScreen* screen = ShowListWithTheSaveChosen();
+    ASSERT_NE(screen, nullptr);
+    Battle* onHand = MakeBattle(false);
+    const uint64_t before = BytesReadSoFar();
+    game_->HandleCommand(72);
+    EXPECT_LT(BytesReadSoFar() - before, uint64_t{1} << 20) << "the file was read through";
+    const std::vector<std::string> alert = AlertTexts();
+    ASSERT_FALSE(alert.empty());
+    EXPECT_EQ(alert[0], "File is damaged or incomplete.");
+    EXPECT_EQ(game_->SelectionScreen(), screen);
+    EXPECT_EQ(gBattle, onHand);
+    CloseAlert();
 }
 
 // A game saved before saved games carried a seal (the raw head and the code alone) still loads

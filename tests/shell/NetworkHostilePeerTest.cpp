@@ -298,6 +298,66 @@ INSTANTIATE_TEST_SUITE_P(Either, NetworkStalledTransfer,
                              return info.param == Stall::TheirOrders ? "TheirOrders" : "OurOrders";
                          });
 
+// A peer that moves its orders a little at a time never lets the transfer fall silent, yet may
+// not hold the game for ever: the transfer as a whole keeps a least pace, about 2 KB a second
+// (the pace at which the link's largest record comes in within the record's time), once that
+// time is spent. A slow transfer that keeps the pace goes on.
+struct Trickle {
+    const char* name;
+    uint32_t everySteps; // steps of the game's clock between the peer's sendings
+    uint32_t chunks;     // chunks sent each time
+    uint32_t bytes;      // file bytes in each chunk
+    bool timesOut;
+};
+
+class NetworkTricklingTransfer : public NetworkPeerFixture, public testing::WithParamInterface<Trickle> {};
+
+TEST_P(NetworkTricklingTransfer, IsHeldToALeastPace)
+{
+    const Trickle t = GetParam();
+    if (!HostIsIn(6))
+        return;
+    // Steps of five seconds of the game's clock keep the test short; the peer's keep-alives go
+    // every fifteen.
+    constexpr uint32_t kStep = 5000;
+    const uint32_t start = platform::TickCount();
+    const uint32_t limit = NetworkLink::kRecordSeconds * 1000;
+    uint32_t alertAt = 0;
+    for (uint32_t step = 0; step * kStep < 200000 && !alertAt; ++step) {
+        if (step % t.everySteps == 0)
+            for (uint32_t i = 0; i < t.chunks; ++i) {
+                Bytes chunk(1 + t.bytes, 0x5A);
+                chunk[0] = kMsgOrdersChunk;
+                Send(chunk);
+            }
+        Step(kStep);
+        peer_.EventLoopStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Step(0);
+        if (game_->OpenAlert())
+            alertAt = platform::TickCount() - start;
+    }
+    if (!t.timesOut) {
+        EXPECT_EQ(game_->OpenAlert(), nullptr) << AlertLine();
+        EXPECT_EQ(game_->NetworkState(), 10);
+        return;
+    }
+    EXPECT_EQ(AlertLine(), kTimedOut);
+    EXPECT_GE(alertAt, limit - 2000) << "the transfer is given the record's time";
+    EXPECT_LE(alertAt, limit + 15000);
+    EXPECT_FALSE(NetIsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, NetworkTricklingTransfer,
+                         testing::Values(Trickle{"AByteEvery100Seconds", 20, 1, 1, true},
+                                         Trickle{"AByteEvery10Seconds", 2, 1, 1, true},
+                                         Trickle{"AHundredBytesASecond", 1, 1, 500, true},
+                                         // About 3.3 KB a second: a slow modem's pace, kept up.
+                                         Trickle{"ASlowModemsPace", 1, 2, 8191, false}),
+                         [](const testing::TestParamInfo<Trickle>& info) {
+                             return std::string(info.param.name);
+                         });
+
 using NetworkPeerUnits = NetworkPeerFixture;
 class NetworkPeerUnitCounts : public NetworkPeerFixture, public testing::WithParamInterface<int> {};
 
