@@ -1017,6 +1017,7 @@ TEST_F(UnitInfoPanelTest, AKnockedOutVehicleWithItsCrewAboardShowsAbandoned)
     ASSERT_TRUE(tank->IsWaitingOffMap());
     Select(tank);
     EXPECT_TRUE(panel_->Drew(1047));
+    SaveFrame("unit-panel-abandoned.png");
     EXPECT_FALSE(panel_->Drew(1049));
     battle_->SelectUnit(nullptr);
     tank->bailedOut = 1;
