@@ -174,6 +174,9 @@ class Battlefield : public RootObject {
     // ---- Terrain type queries.
     // The fine type at the point, with craters laid over ground; 0 off the map.
     int32_t TerrainAt(float x, float y) const;
+    // The fine type at the point as the map was built, without the craters play lays over it: what
+    // the woods and the ground's scatter stand on, so that a save read back stands them again.
+    int32_t BuiltTerrainAt(float x, float y) const;
     // Writes a crater's type into the ground cells under it.
     void StampCraterCells(const GroundMark& mark);
     static bool IsGroundType(int32_t type);

@@ -634,7 +634,9 @@ void Battlefield::PlaceCellFeatures(int32_t x, int32_t y)
                 dy = (RandomFloat(0.8f) + 0.1f) * kCellMetres;
             }
             const float px = x * kCellMetres + dx, py = y * kCellMetres + dy;
-            const int32_t type = TerrainAt(px, py);
+            // The ground as built, not the craters of a battle in play: a save read back must stand
+            // its woods where they stood.
+            const int32_t type = BuiltTerrainAt(px, py);
             if ((type >= 5 && type <= 8) || (type >= 13 && type <= 15) || (type >= 51 && type <= 61))
                 continue;
             bool crowded = false;

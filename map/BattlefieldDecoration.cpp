@@ -103,7 +103,9 @@ void Battlefield::ChooseBlockDecoration(int32_t cellX, int32_t cellY, RandomStre
         for (int attempt = 0; attempt < 8; ++attempt) {
             const float fx = random.Float(20.0f), fy = random.Float(20.0f);
             const float px = x0 + fx, py = y0 + fy;
-            const int32_t t = TerrainAt(px, py);
+            // Craters made in play leave the scatter alone, so that a save read back scatters it
+            // as before.
+            const int32_t t = BuiltTerrainAt(px, py);
             const int32_t kind = t >= 0 && t < 64 ? gDecorationKindOfTerrain[t] : -1;
             if (kind < 0)
                 break;
@@ -112,8 +114,8 @@ void Battlefield::ChooseBlockDecoration(int32_t cellX, int32_t cellY, RandomStre
                 (!look.autumnAndWinter && (season == 2 || season == 3)))
                 break;
             const float s = look.spacing;
-            if (s != 0.0f && (TerrainAt(px + s, py) != t || TerrainAt(px - s, py) != t ||
-                              TerrainAt(px, py + s) != t || TerrainAt(px, py - s) != t))
+            if (s != 0.0f && (BuiltTerrainAt(px + s, py) != t || BuiltTerrainAt(px - s, py) != t ||
+                              BuiltTerrainAt(px, py + s) != t || BuiltTerrainAt(px, py - s) != t))
                 continue;
             const int32_t n = detail == 2 ? 1 : (detail == 1 ? (look.variants + 1) / 2 : look.variants);
             const int32_t variant = random.Int(n);

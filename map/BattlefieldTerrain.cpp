@@ -61,7 +61,7 @@ int32_t Battlefield::CraterTypeFor(int32_t kind, int32_t groundType)
     }
 }
 
-int32_t Battlefield::TerrainAt(float x, float y) const
+int32_t Battlefield::BuiltTerrainAt(float x, float y) const
 {
     // Truncation alone would fold points just below 0 into the first cell.
     if (!(x >= 0.0f) || !(y >= 0.0f))
@@ -70,7 +70,12 @@ int32_t Battlefield::TerrainAt(float x, float y) const
     const int64_t j = TruncToIndex(y * 0.5f);
     if (i >= fineWidth_ || j >= fineHeight_ || fine_.IsEmpty())
         return 0;
-    const int32_t type = fine_.At<uint16_t>(static_cast<uint32_t>(i), static_cast<uint32_t>(j)) >> 10;
+    return fine_.At<uint16_t>(static_cast<uint32_t>(i), static_cast<uint32_t>(j)) >> 10;
+}
+
+int32_t Battlefield::TerrainAt(float x, float y) const
+{
+    const int32_t type = BuiltTerrainAt(x, y);
     if (!IsGroundType(type))
         return type;
     const GroundMark* mark = FindMapItemNear(groundMarks_, x, y);

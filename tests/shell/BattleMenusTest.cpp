@@ -1587,3 +1587,34 @@ TEST_F(BattleMenusTest, AVehiclePlacedInTheSetUpLosesItsPlacedByDragMark)
     EXPECT_EQ(tank->placedByDrag, 0);
     EXPECT_FLOAT_EQ(tank->x, 210.0f);
 }
+
+// Aimed at a vehicle knocked out with its crew still inside, the targeting line names it
+// "Abandoned", the word the unit panel's status picture shows; once its crew is out it is
+// "Knocked out".
+TEST_F(BattleMenusTest, AKnockedOutVehicleWithItsCrewInsideIsAbandonedOnTheTargetingLine)
+{
+    Look(200.0f, 200.0f, 90.0f, 6);
+    MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
+    VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
+    tank->side = 0;
+    tank->active = 0;
+    tank->bailedOut = 0;
+    ASSERT_TRUE(tank->IsWaitingOffMap());
+    battle().SelectUnit(shooter);
+    map().noteFeedback = 1;
+    auto nameLine = [&] {
+        map().cursorUnit = tank;
+        map().cursorPoint[0] = tank->x;
+        map().cursorPoint[1] = tank->y;
+        map().cursorPoint[2] = 0.0f;
+        map().notedFeedback.clear();
+        game().SetScreenMode(1);
+        EXPECT_TRUE(renderer().BeginFrame());
+        view_->Draw();
+        device().Flush();
+        return map().notedFeedback.size() >= 2 ? map().notedFeedback[1].text : std::string("<none>");
+    };
+    EXPECT_EQ(nameLine().rfind("Abandoned ", 0), 0u);
+    tank->bailedOut = 1;
+    EXPECT_EQ(nameLine().rfind("Knocked out ", 0), 0u);
+}

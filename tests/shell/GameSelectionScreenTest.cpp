@@ -8,6 +8,7 @@
 #include "framework/PString.h"
 #include "shell/GameSelectionScreen.h"
 #include "shell/SavedGameSummary.h"
+#include "shell/ShellStrings.h"
 
 namespace {
 
@@ -73,6 +74,26 @@ TEST_F(GameSelectionScreenTest, WithNoFilesOnlyTheCustomBattleRowIsOffered)
     EXPECT_FALSE(custom);
     EXPECT_FALSE(screen.PreviousEnabled());
     EXPECT_FALSE(screen.NextEnabled());
+}
+
+// PLAY on the quick-battle row opens nothing, so its line says so and points at the battles.
+TEST_F(GameSelectionScreenTest, TheQuickBattleRowSaysItIsNotAvailableAndPlayOpensNothing)
+{
+    MakeFiles("Scenarios", "qve", 2, 0);
+    GameSelectionScreen& screen = Show();
+    PString255 description;
+    description.LoadResource(kStringQuickBattleDescription);
+    EXPECT_STREQ(description.CString(), "Not available: choose a battle below");
+    screen.HandleCommand(80);
+    screen.MouseDown(40, GameSelectionScreen::kFirstRowTop + 5, false, false, false);
+    ASSERT_EQ(screen.Selected(0), 0);
+    bool custom = false;
+    EXPECT_EQ(screen.OpenSelectedFile(&custom), nullptr);
+    EXPECT_TRUE(custom);
+    Game& game = *gGame;
+    game.HandleCommand(72);
+    EXPECT_EQ(gBattle, nullptr);
+    EXPECT_EQ(game.SelectionScreen(), &screen);
 }
 
 TEST_F(GameSelectionScreenTest, PagesCountTheCustomRowInTheBattleListOnly)

@@ -968,3 +968,61 @@ TEST_F(UnitInfoPanelTest, EveryVehicleTypeOfTheThreeNationsReadsRight)
     EXPECT_GE(checked, 22);
     EXPECT_GE(guns, 20);
 }
+
+namespace {
+
+// The quoted words of a panel picture's text line, and the style it is written in.
+struct PictureWords {
+    std::string words;
+    std::string style;
+};
+
+PictureWords WordsOfPicture(int32_t number)
+{
+    std::ifstream recipe(std::string(KESTRIN_CONTENT_ROOT) + "/pictures/" + std::to_string(number) + ".txt");
+    std::string line;
+    while (std::getline(recipe, line)) {
+        if (line.rfind("text ", 0) != 0)
+            continue;
+        const size_t open = line.find('"'), close = line.rfind('"');
+        if (open == std::string::npos || close <= open)
+            break;
+        return {line.substr(open + 1, close - open - 1), line.substr(0, open)};
+    }
+    return {"<none>", ""};
+}
+
+} // namespace
+
+// A vehicle put out of action with its crew still aboard is "Abandoned": its panel shows the
+// picture that says so; once the crew is out it is knocked out, and a unit gone with no weapon
+// left is eliminated. The three pictures say the same words in the same hand.
+TEST_F(UnitInfoPanelTest, AKnockedOutVehicleWithItsCrewAboardShowsAbandoned)
+{
+    const struct {
+        int32_t picture;
+        const char* words;
+    } kWords[] = {{1047, "ABANDONED"}, {1049, "KNOCKED OUT"}, {1091, "ELIMINATED"}};
+    for (const auto& w : kWords) {
+        SCOPED_TRACE(w.picture);
+        const PictureWords read = WordsOfPicture(w.picture);
+        EXPECT_EQ(read.words, w.words);
+        // Only the x of the centred text could differ; the three share the same place and hand.
+        EXPECT_EQ(read.style, WordsOfPicture(1049).style);
+    }
+
+    VehicleUnit* tank = Vehicle(kPanzer, kAxisForce);
+    tank->active = 0;
+    tank->bailedOut = 0;
+    ASSERT_TRUE(tank->IsWaitingOffMap());
+    Select(tank);
+    EXPECT_TRUE(panel_->Drew(1047));
+    SaveFrame("unit-panel-abandoned.png");
+    EXPECT_FALSE(panel_->Drew(1049));
+    battle_->SelectUnit(nullptr);
+    tank->bailedOut = 1;
+    Select(tank);
+    EXPECT_FALSE(panel_->Drew(1047));
+    EXPECT_TRUE(panel_->Drew(1049));
+    battle_->SelectUnit(nullptr);
+}

@@ -310,9 +310,9 @@ TEST_F(ScenariogenTest, AnOperationCarriesItsBriefingsAndItsDaysRound)
     const struct {
         int index;
         const char* text;
-    } briefings[] = {{0, "Hold the road for three days."},
-                     {1, "Push east along the road."},
-                     {2, "Three battles over one map."}};
+    } briefings[] = {{0, "Hold the road for three days.\r"},
+                     {1, "Push east along the road.\r"},
+                     {2, "Three battles over one map.\r"}};
     for (const auto& b : briefings) {
         const Scenario::BriefingText& held = gOperation->briefing[b.index];
         EXPECT_TRUE(held.present) << b.index;
@@ -435,4 +435,29 @@ TEST_F(ScenariogenTest, AVehicleStandingAsItsPlatoonsHeadquartersCommandsThePlat
     EXPECT_EQ(tanks[2]->linkedUnit, nullptr);
     tanks[1]->UpdateCommandLink();
     EXPECT_TRUE(tanks[1]->IsInCommand()) << "40 m from its platoon's command tank";
+}
+
+// Each briefing line stands as the screen shows it: a carriage return ends every line (so the last
+// one of a paragraph ends the paragraph) and an empty line adds an empty line between paragraphs.
+// A line long enough to run under the page buttons is refused with its line number.
+TEST_F(ScenariogenTest, BriefingLinesEndWithACarriageReturnAndAnEmptyLineSeparatesParagraphs)
+{
+    const std::string lines = "briefing axis \"SITUATION. The bridge is ours.\"\n"
+                              "briefing axis \"Hold it.\"\n"
+                              "briefing axis \"\"\n"
+                              "briefing axis \"MISSION. Hold the bridge.\"\n";
+    ScenarioError error;
+    ScenarioDescription d;
+    ASSERT_TRUE(ParseScenarioText("test.txt", With("zone allied 1", lines + "zone allied 1"), d, error))
+        << error.Text();
+    EXPECT_EQ(d.briefing[0], "SITUATION. The bridge is ours.\rHold it.\r\rMISSION. Hold the bridge.\r");
+
+    const std::string longLine(59, 'x');
+    EXPECT_FALSE(ParseScenarioText(
+        "test.txt", With("zone allied 1", "briefing axis \"" + longLine + "\"\nzone allied 1"), d, error));
+    EXPECT_NE(error.message.find("at most 58 characters"), std::string::npos) << error.Text();
+    EXPECT_TRUE(ParseScenarioText(
+        "test.txt", With("zone allied 1", "briefing axis \"" + std::string(58, 'x') + "\"\nzone allied 1"), d,
+        error))
+        << error.Text();
 }

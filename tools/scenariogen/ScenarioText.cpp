@@ -59,6 +59,9 @@ int32_t WordIndex(const std::string& word, const std::vector<std::string>& words
 const std::vector<std::string> kWeathers = {"clear", "overcast", "rain", "fogandrain",
                                             "fog",   "thickfog", "snow", "blizzard"};
 constexpr float kLargestNumber = 100000.0f;
+// The briefing screen wraps only at 70 characters, but its text pane stands right of the page
+// column, and past this many characters of the fixed-pitch face a line runs under the page buttons.
+constexpr size_t kBriefingSourceLineLength = 58;
 const std::vector<std::string> kGrounds = {"verydry", "dry",       "damp", "wet",     "mud",
                                            "deepmud", "lightsnow", "snow", "deepsnow"};
 const std::vector<std::string> kLights = {"dawn", "day", "dusk", "night"};
@@ -255,11 +258,12 @@ class Parser {
             if (!tokens_[2].quoted)
                 return Fail("a briefing line is one quoted text");
             std::string& text = out_.briefing[which];
-            // Lines of one briefing join into one text; an empty line starts a new paragraph.
-            if (tokens_[2].text.empty())
-                text += "\r";
-            else
-                text += (text.empty() || text.back() == '\r' ? "" : " ") + tokens_[2].text;
+            // Each line stands as the briefing screen shows it: a carriage return ends it (the last
+            // of a paragraph ends the paragraph) and an empty line is an empty line between two.
+            if (tokens_[2].text.size() > kBriefingSourceLineLength)
+                return Fail("a briefing line has at most " + std::to_string(kBriefingSourceLineLength) +
+                            " characters, so that it stands clear of the page buttons");
+            text += tokens_[2].text + "\r";
             out_.hasBriefing[which] = true;
             return true;
         }
