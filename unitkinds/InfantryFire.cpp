@@ -43,8 +43,9 @@ bool InfantryUnit::IsOutOfAmmunition()
 
 bool InfantryUnit::HasAmmunition()
 {
-    // A unit that has run dry has none, whatever its other counts say.
-    return !IsOutOfAmmunition() && Unit::HasAmmunition();
+    // Men who have run dry still count as armed: they keep a short fire range and fall back on
+    // their first round.
+    return IsOutOfAmmunition() || Unit::HasAmmunition();
 }
 
 bool InfantryUnit::GetCrewLossRules(bool* canBeImmobilised, bool* weaponKindOne)

@@ -85,9 +85,7 @@ bool VehicleUnit::IsHullHiddenFrom(float px, float py)
     const float hv = static_cast<float>(map->GroundHeight(x, y));
     float visibility = 0.0f;
     float distance = 0.0f;
-    // The line from the viewer to the lower hull, counting only the ground and what stands on it:
-    // smoke hides a whole vehicle, never just its hull.
-    if (!map->TraceLineOfSight(true, true, true, px, py, hp, x, y, hv, visibility, distance))
+    if (!map->TraceLineOfSight(true, true, false, px, py, hp, x, y, hv, visibility, distance))
         return false;
     if (visibility == 0.0f)
         return true;

@@ -91,9 +91,7 @@ VehicleUnit::VehicleUnit() : Unit(kVehicle)
     moveOrderWord = 0;
     if (RandomInt(2) == 0)
         randomOffsets[1] = -randomOffsets[1];
-    centreX = centreY = centreZ = 0.0f;
-    halfX = halfY = 0.25f;
-    halfZ = 0.1f;
+    Set(0.0f, 0.0f, 0.0f, 0.25f, 0.25f, 0.1f);
     spare = 0;
     for (int i = 2; i >= 0; --i) {
         animationPhases[i] = RandomInt(10000);
@@ -108,8 +106,7 @@ VehicleUnit::~VehicleUnit() = default;
 
 void VehicleUnit::RollSizeFactor()
 {
-    // The smoke of a burning vehicle rises a little over its own height.
-    smokeHeight = (RandomUnit() + 2.0f) * 0.75f * (Type().heightValue + 0.8f);
+    smokeHeight = (RandomUnit() + 2.0f) * 0.75f * (Type().size + 0.8f);
 }
 
 void VehicleUnit::InitialiseFromType(int32_t type, int32_t newForceIndex, int32_t newQuality, float px,

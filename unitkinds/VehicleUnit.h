@@ -567,6 +567,8 @@ class VehicleUnit : public Unit {
     // The two passenger links are the base's passengers, which the order checks read.
     float floatPair[2] = {};
     float trackPhases[2] = {};
+    // The size roll: a burning vehicle's smoke column, and the reach around it in which sight
+    // lines are worked out afresh, grow with the vehicle's silhouette.
     float smokeHeight = 0.0f;
     // The first is the armour-quality factor; the value computation saves and restores all five.
     float conditionFactors[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};

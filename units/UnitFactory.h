@@ -14,7 +14,8 @@ void RegisterUnitKind(int32_t kind, UnitMaker maker);
 Unit* MakeUnitOfKind(int32_t kind);
 
 // Sets a new unit of one kind up from its type row with a force, a quality and the kind's own
-// value (infantry keep theirs); each kind names its own beside its maker. Setting null removes it.
+// value; each kind names its own beside its maker. No kind keeps the value: no rule of play reads
+// it and every unit made in play is given 0. Setting null removes it.
 using UnitSetUp = void (*)(Unit* unit, int32_t type, int32_t forceIndex, int32_t quality, int32_t kindValue);
 void RegisterUnitSetUp(int32_t kind, UnitSetUp setUp);
 

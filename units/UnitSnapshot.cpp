@@ -51,15 +51,9 @@ BattleEvent* Unit::SaveSnapshot()
     UnitSnapshotData& s = event->snapshot;
     s.presence = active ? 1 : 2;
     s.unit = this;
-    const uint8_t flags[9] = {immobilised,
-                              areaTarget,
-                              offMapFire,
-                              keepTarget,
-                              contactLost,
-                              refound,
-                              IsIdleOrder(0) ? uint8_t(1) : uint8_t(0),
-                              immobilisedFlag,
-                              coverArcInForce};
+    // The hide flag goes in as it stands: the replay must hide only the units told to hide.
+    const uint8_t flags[9] = {immobilised, areaTarget, offMapFire,      keepTarget,     contactLost,
+                              refound,     hide,       immobilisedFlag, coverArcInForce};
     uint32_t packed =
         Bits(static_cast<uint32_t>(casualties), kCasualtyShift, 31) |
         Bits(static_cast<uint32_t>(spottedLevel), kStatusShift, 7) | Bits(removed, kRemovedShift, 3) |

@@ -201,7 +201,7 @@ TEST_F(SavedGameNextRunTest, AGameSavedInOneRunLoadsInTheNextAsItWas)
 
     EXPECT_EQ(PlayStateOf(second, *gBattle), playBefore);
     EXPECT_EQ(UnitsOf(*gBattle), unitsBefore);
-    // A standing vehicle's smoke column is rolled again when it is read, within its type's range;
+    // A standing vehicle's size roll is rolled again when it is read, within its type's range;
     // with the first run's heights put back, everything the file carries is written alike.
     ObjectList& all = gBattle->UnitList();
     int vehicles = 0;
@@ -210,7 +210,7 @@ TEST_F(SavedGameNextRunTest, AGameSavedInOneRunLoadsInTheNextAsItWas)
         if (u->kind != Unit::kVehicle || !u->active)
             continue;
         auto* vehicle = static_cast<VehicleUnit*>(u);
-        const float base = 0.75f * (vehicle->Type().heightValue + 0.8f);
+        const float base = 0.75f * (vehicle->Type().size + 0.8f);
         EXPECT_GE(vehicle->smokeHeight, 2.0f * base - 0.01f) << "unit " << i;
         EXPECT_LE(vehicle->smokeHeight, 3.0f * base + 0.01f) << "unit " << i;
         vehicle->smokeHeight = smokeBefore[static_cast<size_t>(i)];

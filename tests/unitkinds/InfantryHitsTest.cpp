@@ -266,7 +266,9 @@ TEST_F(InfantryHitsTest, TheShooterIsCreditedWithTheMen)
     EXPECT_EQ(unit->active, 0);
 }
 
-TEST_F(InfantryHitsTest, AUnitOutOfAmmunitionHasNone)
+// A squad that has run dry still counts as armed (it keeps a short fire range and falls back on
+// its first round); a spotter is never "run dry", so with every count at 0 it has nothing.
+TEST_F(InfantryHitsTest, ARunDrySquadStillCountsAsArmedButAnEmptySpotterDoesNot)
 {
     MakeTeam(4);
     InfantryUnit* unit = Make(kTestType);
@@ -276,7 +278,19 @@ TEST_F(InfantryHitsTest, AUnitOutOfAmmunitionHasNone)
         count = 0;
     unit->ammunition[3] = 5;
     ASSERT_TRUE(unit->IsOutOfAmmunition());
-    EXPECT_FALSE(unit->HasAmmunition());
+    EXPECT_TRUE(unit->HasAmmunition());
+    unit->ammunition[3] = 0;
+    EXPECT_TRUE(unit->HasAmmunition());
+
+    InfantryTypeRecord& row = MakeTeam(2);
+    MakeWeapon(5);
+    row.weapon = kTestWeapon;
+    InfantryUnit* spotter = Make(kTestType);
+    ASSERT_TRUE(spotter->IsArtillerySpotter());
+    for (uint16_t& count : spotter->ammunition)
+        count = 0;
+    ASSERT_FALSE(spotter->IsOutOfAmmunition());
+    EXPECT_FALSE(spotter->HasAmmunition());
 }
 
 } // namespace

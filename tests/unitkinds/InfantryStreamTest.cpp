@@ -329,3 +329,25 @@ TEST_F(InfantryStreamTest, SnapshotGivesTheInfantryStateBack)
         EXPECT_EQ(unit->memberCounts[i], counts[i]) << i;
     EXPECT_EQ(record->snapshot.infantry.orderType, 1);
 }
+
+// The snapshot carries the hide flag itself: an idle squad that nobody told to hide does not come
+// back from the replay hiding, and a hiding squad on the move comes back still hiding.
+TEST_F(InfantryStreamTest, SnapshotCarriesTheHideFlagItself)
+{
+    MakeSquadType();
+    struct Case {
+        uint32_t orderType;
+        uint8_t hide;
+    };
+    const Case cases[] = {{0, 0}, {0, 1}, {17, 0}, {17, 1}};
+    for (const Case& c : cases) {
+        InfantryUnit* unit = Make(kSquadType);
+        unit->orderType = c.orderType;
+        unit->hide = c.hide;
+        BattleEvent* record = unit->SaveSnapshot();
+        ASSERT_NE(record, nullptr);
+        unit->hide = c.hide ? 0 : 1;
+        unit->RestoreSnapshot(record);
+        EXPECT_EQ(unit->hide, c.hide) << "order type " << c.orderType;
+    }
+}

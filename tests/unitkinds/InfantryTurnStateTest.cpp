@@ -279,3 +279,27 @@ TEST_F(SpotterTaskTest, ANearbyPointDrawsAnOldAimErrorAgainMostlyCloser)
 }
 
 } // namespace
+
+// The last waypoint counts as flagged when the unit's own hide flag is set, or when its last
+// waypoint carries the hide mark; an idle squad without either is not flagged.
+TEST_F(InfantryTurnStateTest, TheLastWaypointIsFlaggedByTheHideFlagOrTheLastPointsMark)
+{
+    MakeTeam(4);
+    struct Case {
+        uint8_t hide;
+        int32_t waypoints;
+        uint8_t lastMark;
+        bool flagged;
+    };
+    const Case cases[] = {{0, 0, 0, false}, {1, 0, 0, true}, {0, 2, 0, false}, {0, 2, 1, true}};
+    for (const Case& c : cases) {
+        InfantryUnit* unit = Make(kTestType);
+        unit->orderType = 0;
+        unit->hide = c.hide;
+        unit->waypointCount = c.waypoints;
+        if (c.waypoints > 0)
+            unit->waypoints[c.waypoints - 1].hide = c.lastMark;
+        EXPECT_EQ(unit->IsLastWaypointFlagged(), c.flagged)
+            << "hide " << int(c.hide) << ", waypoints " << c.waypoints << ", mark " << int(c.lastMark);
+    }
+}

@@ -437,6 +437,54 @@ TEST_F(VehicleSightCacheTest, ARiseOfGroundHidesTheHullWhateverStandsBesideTheVe
     }
 }
 
+// The line to the lower hull meets what every sight line meets: the battle's sight factor on every
+// 2-m sample, and the haze of what screens it, each costing the weather's haze factor (0.80, 0.83,
+// 0.885, 0.92) so many times: 3 for a vehicle within its screening radius of a sample, 1 for a
+// sample within 4 m of a level-5 fire's cell centre or 8 m of a level-6 or -7 one's. Once the line
+// falls below 0.3 it counts as blocked, and the hull as hidden. The viewer stands at the line's
+// start, 101 m from the tank on flat open ground: the 50 samples run from the viewer (its own
+// vehicle screens the first one) to 98 m, none near the tank, and a fire's cell is centred on the
+// line 40 m out.
+TEST_F(VehicleSightCacheTest, SmokeOfAFireAndThePoorSightOfTheDayHideTheHull)
+{
+    struct Case {
+        const char* what;
+        uint8_t fireLevel;
+        int32_t weather;
+        float sightFactor;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"nothing between: 0.80^3", 0, 0, 1.0f, false},                           // 0.51
+        {"a small fire in clear air: 0.80^(3 + 4)", 5, 0, 1.0f, true},            // 0.21
+        {"a small fire in the murkiest air: 0.92^(3 + 4)", 5, 3, 1.0f, false},    // 0.56
+        {"a large fire in the murkiest air: 0.92^(3 + 8)", 7, 3, 1.0f, false},    // 0.40
+        {"a large fire in haze: 0.885^(3 + 8)", 7, 2, 1.0f, true},                // 0.26
+        {"a fire in light haze: 0.83^(3 + 8)", 6, 1, 1.0f, true},                 // 0.13
+        {"a poor day in the murkiest air: 0.98^50 x 0.92^3", 0, 3, 0.98f, true},  // 0.28
+        {"a fair day in the murkiest air: 0.99^50 x 0.92^3", 0, 3, 0.99f, false}, // 0.47
+        {"a poor day in clear air: 0.98^50 x 0.80^3", 0, 0, 0.98f, true},         // 0.19
+    };
+    int32_t row = 0;
+    for (const Case& c : cases) {
+        Battlefield& map = AddMap();
+        SightConditions conditions;
+        conditions.weatherIndex = c.weather;
+        conditions.sightFactor = c.sightFactor;
+        conditions.turn = battle_->currentTurn;
+        conditions.step = 5;
+        map.SetSightConditions(conditions);
+        // Each case on a row of its own, through the centres of a row of coarse cells; the fire in
+        // the cell from 80 to 100 m along it.
+        const int32_t cellRow = 1 + 2 * row++;
+        const float y = 20.0f * static_cast<float>(cellRow) + 10.0f;
+        map.CellEffectLevel(4, cellRow) = c.fireLevel;
+        VehicleUnit* viewer = Make(kSherman, kUsForce, 50.0f, y);
+        VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 151.0f, y);
+        EXPECT_EQ(tank->IsHullHiddenFrom(viewer->x, viewer->y), c.expected) << c.what;
+    }
+}
+
 // Tanks and teams of both sides on rolling ground, some hull down, some already firing at one
 // another, searched by tanks with each mount and arc: the search gives the candidate, the score
 // and the generator's place that a plain scan of every unit in list order, asking each question

@@ -222,7 +222,7 @@ TEST_F(VehicleStreamTest, ActiveVehicleRollsANewSmokeHeight)
     vehicle->smokeHeight = 99.0f;
     VehicleUnit copy;
     ASSERT_TRUE(ReadInto(copy, Written(*vehicle)));
-    const float size = Row(kPanzerIV).heightValue + 0.8f;
+    const float size = Row(kPanzerIV).size + 0.8f;
     EXPECT_NE(copy.smokeHeight, 99.0f);
     EXPECT_GE(copy.smokeHeight, 2.0f * 0.75f * size);
     EXPECT_LE(copy.smokeHeight, 3.0f * 0.75f * size);

@@ -5,6 +5,7 @@
 
 #include "battle/Battle.h"
 #include "framework/Random.h"
+#include "render/BoundingBox.h"
 #include "tests/support/TestRow.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -78,9 +79,16 @@ TEST_F(VehicleUnitTest, ConstructionSetsTheInitialValuesAndDrawsInOrder)
     }
     for (float f : v.conditionFactors)
         EXPECT_EQ(f, 1.0f);
-    EXPECT_FLOAT_EQ(v.halfX, 0.25f);
-    EXPECT_FLOAT_EQ(v.halfY, 0.25f);
-    EXPECT_FLOAT_EQ(v.halfZ, 0.1f);
+    // The culling box of an object at (0, 0) on the ground, 0.25 by 0.25 and 0.1 high.
+    BoundingBox box;
+    box.Set(0.0f, 0.0f, 0.0f, 0.25f, 0.25f, 0.1f);
+    EXPECT_FLOAT_EQ(v.centreX, 0.0f);
+    EXPECT_FLOAT_EQ(v.centreY, 0.0f);
+    EXPECT_FLOAT_EQ(v.centreZ, 0.05f);
+    EXPECT_FLOAT_EQ(v.halfX, box.halfX);
+    EXPECT_FLOAT_EQ(v.halfY, box.halfY);
+    EXPECT_FLOAT_EQ(v.halfZ, box.halfZ);
+    EXPECT_LT(v.halfX, 0.14f);
 }
 
 TEST_F(VehicleUnitTest, SetUpFromTheTypeRow)
@@ -102,10 +110,10 @@ TEST_F(VehicleUnitTest, SetUpFromTheTypeRow)
         EXPECT_EQ(v->emplaced, c.emplaced);
         EXPECT_FLOAT_EQ(v->x, 100.0f);
         EXPECT_FLOAT_EQ(v->y, 200.0f);
-        // The smoke column stands on the type's height, not on its silhouette size.
-        const float height = Type(c.type).heightValue + 0.8f;
-        EXPECT_GE(v->smokeHeight, 1.5f * height);
-        EXPECT_LT(v->smokeHeight, 2.25f * height);
+        // The size roll: (a unit draw + 2) x 0.75 x (the type's silhouette size + 0.8).
+        const float size = Type(c.type).size + 0.8f;
+        EXPECT_GE(v->smokeHeight, 1.5f * size);
+        EXPECT_LT(v->smokeHeight, 2.25f * size);
         v->casualties = 2;
         EXPECT_EQ(v->GetRemainingMen(), Type(c.type).crew - 2);
     }

@@ -147,6 +147,26 @@ TEST_F(ShotFlightTest, ExpectedShotsAreNeverShort)
     }
 }
 
+// The typical error of a fully ranged shell (quality level 2, aim level 4, by day, shot kind 2,
+// round kind 2, half a second of flight, nothing moving, the target in full view) at 100 m:
+// sigma = 0.021 x (1 + 0.5) = 0.0315; across the line alpha = W(0.2) x sigma x K = 0.014446
+// degrees; along it the typical shot goes long by 8 x tan(sigma) x 100 x W(0.25) x K x 2.5 =
+// 0.77008 m, W(u) being (-ln(1 - u))^1.6667 and K 5.58659.
+TEST_F(ShotFlightTest, TheTypicalErrorOfARangedShellByTheNumbers)
+{
+    FireUnit* unit = MakeUnit(Unit::kInfantry, 100, 100);
+    FireUnit* target = MakeUnit(Unit::kInfantry, 200, 100, 1);
+    unit->target = target;
+    unit->aimCounter = 4;
+    ASSERT_EQ(unit->GetAimLevel(target, 2), 4);
+    ASSERT_FLOAT_EQ(unit->QualityDispersionFactor(), 1.0f);
+    float dx = 0.0f;
+    float dy = 0.0f;
+    unit->ComputeShotDispersion(true, false, target, 200, 100, 20, 2, false, 2, &dx, &dy);
+    EXPECT_NEAR(dx, 0.770075f, 2e-4f);
+    EXPECT_NEAR(dy, 100.770078f * std::sin(0.014446f * 0.0174533f), 2e-5f);
+}
+
 TEST_F(ShotFlightTest, RangeErrorsStayWithinTheirCaps)
 {
     FireUnit* unit = MakeUnit(Unit::kInfantry, 500, 500);

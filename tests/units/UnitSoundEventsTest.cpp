@@ -157,16 +157,27 @@ TEST_F(UnitSoundEventsTest, FixedSoundsByCode)
     EXPECT_EQ(e->dueStep, 120);
     EXPECT_GE(e->soundNumber, 311u);
     EXPECT_LE(e->soundNumber, 312u);
+    // The fire of a burning vehicle: heard by both sides, and spread over up to 40 steps only
+    // while the unit's appearance counter is 0, whatever its sound timer holds.
+    unit.timeStamp = 5;
+    for (const int32_t timer : {5, 0}) {
+        unit.soundTimer = timer;
+        e = unit.PostSoundEvent(5);
+        EXPECT_EQ(e->playAlways, 1);
+        EXPECT_EQ(e->sourceUnit, &unit);
+        EXPECT_EQ(e->dueStep, 100) << "sound timer " << timer;
+        EXPECT_EQ(e->heard[0], 1);
+    }
+    unit.timeStamp = 0;
     unit.soundTimer = 5;
-    e = unit.PostSoundEvent(5);
-    EXPECT_EQ(e->playAlways, 1);
-    EXPECT_EQ(e->sourceUnit, &unit);
-    EXPECT_EQ(e->dueStep, 100);
-    EXPECT_EQ(e->heard[0], 1);
-    unit.soundTimer = 0;
-    e = unit.PostSoundEvent(5);
-    EXPECT_GE(e->dueStep, 100);
-    EXPECT_LT(e->dueStep, 140);
+    bool later = false;
+    for (int i = 0; i < 20; ++i) {
+        e = unit.PostSoundEvent(5);
+        EXPECT_GE(e->dueStep, 100);
+        EXPECT_LT(e->dueStep, 140);
+        later = later || e->dueStep > 100;
+    }
+    EXPECT_TRUE(later);
     e = unit.PostSoundEvent(99);
     EXPECT_EQ(e->soundNumber, 0u);
 }

@@ -107,6 +107,30 @@ TEST_F(UnitTargetsTest, UsingNoRoundChangesNothing)
     EXPECT_EQ(unit->pendingChange, 0);
 }
 
+// A round fired by an armed vehicle whose crew is aboard may draw a crew call; with the crew out of
+// the vehicle nothing is rolled. Serving a crew weapon has no say in it.
+TEST_F(UnitTargetsTest, AVehicleRollsItsFiringCallOnlyWithItsCrewAboard)
+{
+    struct Case {
+        uint8_t crewOut;
+        uint8_t crewServing;
+        bool rolls;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{0, 1, true}, Case{1, 0, false}}) {
+        TestUnit* vehicle = Add(Unit::kVehicle, 0, 20, 20);
+        vehicle->hasWeapon = true;
+        vehicle->ammunition[0] = 20;
+        vehicle->ammunition[1] = 5;
+        vehicle->crewOut = c.crewOut;
+        vehicle->crewServing = c.crewServing;
+        SeedRandom(5);
+        vehicle->UseAmmo(1);
+        EXPECT_EQ(vehicle->ammunition[1], 4);
+        EXPECT_EQ(gRandom.State() != 5u, c.rolls)
+            << "crew out " << int(c.crewOut) << ", serving " << int(c.crewServing);
+    }
+}
+
 TEST_F(UnitTargetsTest, AnAreaTargetWithOnlyArmourPiercingLeftHasNoRound)
 {
     TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);

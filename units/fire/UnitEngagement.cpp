@@ -241,7 +241,7 @@ void Unit::UseAmmo(int32_t index)
         return;
     }
     if ((kind == kInfantry && HasDirectFireWeapon(false)) ||
-        (kind == kVehicle && !crewServing && HasWeapon(0)))
+        (kind == kVehicle && !crewOut && HasWeapon(0)))
         RollVoiceSound(13, 10, 0.5f, 3.0f);
 }
 

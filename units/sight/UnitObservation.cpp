@@ -19,6 +19,8 @@ bool Unit::CanObservePoint(float px, float py)
         return true;
     if (GetWeaponKind() == kMortarKind)
         return !observation && FindUnitNearPoint(px, py, side != 0);
+    // A headquarters passes on what it sees only while its idle answer (asked with 0) is no: an
+    // infantry headquarters busy with an order, any other one that is not hiding.
     return headquarters && !headquarters->IsIdleOrder(0) && headquarters->CanSeePoint(px, py);
 }
 
@@ -51,7 +53,7 @@ bool Unit::HasTerrainOrPoorSight(int32_t terrainClass, bool withSight, float px,
 
 bool Unit::IsLastWaypointFlagged()
 {
-    if (IsIdleOrder(0))
+    if (hide)
         return true;
     return waypointCount > 0 && waypoints[waypointCount - 1].hide;
 }

@@ -196,8 +196,8 @@ BattleEvent* Unit::PostSoundEvent(int32_t code)
     if (code == 5) {
         event->playAlways = 1;
         event->sourceUnit = this;
-        // Sounds that start together would all play at once.
-        if (soundTimer == 0)
+        // The fires of units that came into view at step 0 would all start at once.
+        if (timeStamp == 0)
             event->dueStep = static_cast<int16_t>(event->dueStep + RandomInt(40));
     }
     event->x = x;
