@@ -896,7 +896,7 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
     }
     const int32_t opponent = 1 - (localSide_ & 1);
     // In a merge of orders only the opponent's units (and the ones it has taken) come in.
-    const auto takes = [&](Unit* unit) { return whole || (unit->side == opponent) != unit->IsCaptured(); };
+    const auto takes = [&](Unit* unit) { return whole || (unit->side.Raw() == opponent) != unit->IsCaptured(); };
     if (accepted) {
         std::vector<Unit*> arriving;
         for (int i = 0; i < peerUnits.Count(); ++i) {

@@ -18,7 +18,7 @@ bool Unit::CanObservePoint(float px, float py)
     if (CanSeePoint(px, py))
         return true;
     if (GetWeaponKind() == kMortarKind)
-        return !observation && FindUnitNearPoint(px, py, side != 0);
+        return !observation && FindUnitNearPoint(px, py, side.IsAxis());
     return headquarters && !headquarters->IsIdleOrder(0) && headquarters->CanSeePoint(px, py);
 }
 
