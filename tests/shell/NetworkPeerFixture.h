@@ -364,7 +364,7 @@ class NetworkPeerFixture : public GameFixture {
         ObjectList& units = gBattle->UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind == kind && unit->side.Raw() == side)
+            if (unit->kind == kind && SideNumberOf(unit->side) == SideNumber(side))
                 return unit;
         }
         return nullptr;
