@@ -132,7 +132,7 @@ void Battle::AddUnit(Unit* unit)
     // A side's units count once it has any on the map; side byte 1 is side 0. A unit that left
     // the map in an earlier battle (removal mark 3) is kept but counts for neither side.
     if (unit->removed != kLeftMapMark)
-        sideHasUnits[unit->side ? 0 : 1] = 1;
+        sideHasUnits[SideNumberOf(unit->side)] = 1;
 }
 
 void Battle::AddUnit(Unit* unit, float px, float py)
@@ -140,7 +140,7 @@ void Battle::AddUnit(Unit* unit, float px, float py)
     if (unit->kind != Unit::kAircraft) {
         // An arriving unit keeps the heading it comes in with; vehicles look for a road first.
         unit->PlaceNearPoint(px, py, false, true);
-        sideHasUnits[unit->side ? 0 : 1] = 1;
+        sideHasUnits[SideNumberOf(unit->side)] = 1;
     }
     UnitList().Append(unit);
 }

@@ -55,7 +55,7 @@ void Battle::ComputeSideStrengths()
     ForEachUnit(UnitList(), [&](Unit* unit) {
         if (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle)
             return;
-        const int side = unit->side ? 0 : 1;
+        const int side = unit->side.IsAxis() ? 0 : 1;
         float v = unit->GetValue(1, 0);
         if (unit->kind == Unit::kVehicle)
             v *= 0.5f;
@@ -368,7 +368,7 @@ void Battle::AddStartMarks()
             return;
         const InfantryTypeRecord* type = gInfantryTypeTable.Find(unit->typeIndex);
         const bool large = (type && type->category != 0) || unit->HasFiringWeapon(false, false);
-        map->AddImpactEvents(unit->x, unit->y, large ? 700.0f : 420.0f, true, false, false, 0.0f, unit->side,
-                             false);
+        map->AddImpactEvents(unit->x, unit->y, large ? 700.0f : 420.0f, true, false, false, 0.0f,
+                             SideNumberOf(unit->side).Value(), false);
     });
 }

@@ -81,9 +81,9 @@ void BlastHitValues(const ShotRecord& item, float strength, int32_t* value, floa
     *value = item.shotKind == 0 || item.shotKind == 7 ? 0 : std::min(static_cast<int32_t>(root / 8.0f), 10);
 }
 
-bool SameSide(uint8_t a, uint8_t b)
+bool SameSide(SideByte a, SideByte b)
 {
-    return (a != 0) == (b != 0);
+    return a == b;
 }
 
 float Distance3(float x1, float y1, float z1, float x2, float y2, float z2)
@@ -187,7 +187,8 @@ void Battle::ApplyBlastToUnit(Unit* unit, BlastContext& context)
     if (context.g && unit->kind != Unit::kVehicle)
         return;
     Unit* firing = item->shooter ? item->shooter : item->carrier.unit;
-    const bool affected = (context.a && !(context.c && unit == firing)) || !SameSide(unit->side, item->side);
+    const bool affected =
+        (context.a && !(context.c && unit == firing)) || !SameSide(unit->side, SideByte(item->side));
     if (!affected)
         return;
 

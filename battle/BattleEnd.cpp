@@ -295,7 +295,7 @@ int32_t Battle::SideNationCode(bool sideZero) const
 {
     for (int i = 0; i < UnitList().Count(); ++i) {
         const auto* unit = static_cast<const Unit*>(UnitList().GetAt(i));
-        if ((unit->side != 0) == sideZero)
+        if ((unit->side.IsAxis()) == sideZero)
             return unit->GetNationCode();
     }
     return sideZero ? 0 : 5;

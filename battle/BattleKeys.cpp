@@ -38,7 +38,7 @@ bool IsOnMap(const Unit& unit, const Battlefield& map)
 // The side byte the unit fights for: a captured unit fights for the other side.
 uint8_t FightingSide(Unit& unit)
 {
-    return static_cast<uint8_t>(unit.IsCaptured() ? 1 - unit.side : unit.side);
+    return static_cast<uint8_t>(unit.IsCaptured() ? 1 - unit.side.Raw() : unit.side.Raw());
 }
 
 bool IsEligible(Unit& unit, uint8_t side, bool inSetup, const Battlefield* map)

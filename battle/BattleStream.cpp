@@ -420,7 +420,7 @@ bool Battle::ReadTurnData(FileStream& stream)
 
 void Battle::RemoveUnitFromPlan(Unit* unit)
 {
-    ObjectList* plan = unit ? planGroups[unit->side != 0 ? 0 : 1] : nullptr;
+    ObjectList* plan = unit ? planGroups[unit->side.IsAxis() ? 0 : 1] : nullptr;
     if (!plan)
         return;
     if (PlanGroup* group = FindGroupHolding(*plan, unit))

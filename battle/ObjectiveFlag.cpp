@@ -21,7 +21,7 @@ int32_t FirstNationOfSide(int32_t side, int32_t fallback)
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if ((unit->side ? 0 : 1) == side)
+        if ((unit->side.IsAxis() ? 0 : 1) == side)
             return unit->GetNationCode();
     }
     return fallback;
@@ -34,7 +34,7 @@ int32_t ControlStrengthAt(Unit& unit, float px, float py, bool visibleOnly, cons
         return 0;
     if (!unit.active || unit.removed != 0 || unit.IsCaptured())
         return 0;
-    const int32_t side = unit.side ? 0 : 1;
+    const int32_t side = unit.side.IsAxis() ? 0 : 1;
     if (visibleOnly && !passFlags[side] && unit.GetVisibleStatus(false) == 0)
         return 0;
     const float d = unit.DistanceToGroundPoint(px, py);
@@ -119,7 +119,7 @@ void ObjectiveFlag::UpdateHolder(bool visibleOnly)
                 auto* unit = static_cast<Unit*>(units.GetAt(i));
                 const int32_t strength = ControlStrengthAt(*unit, x, y, visibleOnly, pass);
                 if (strength != 0)
-                    sums[unit->side ? 0 : 1] += strength;
+                    sums[unit->side.IsAxis() ? 0 : 1] += strength;
             }
             if (!visibleOnly || (sums[0] != 0 && sums[1] != 0))
                 break;

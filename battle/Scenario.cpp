@@ -80,7 +80,7 @@ void Scenario::Reset()
     for (int side = 0; side < 2; ++side) {
         sideValue[side] = 0;
         sideFlag[side] = 0;
-        sideHasUnits[side] = 0;
+        sideHasUnits[SideNumber(side)] = 0;
         unitGroups_[side]->RemoveAll(true);
         for (int32_t& value : triples[side])
             value = 0;
@@ -293,8 +293,8 @@ void Scenario::Write(FileStream& stream)
     stream.WriteUInt8(1);
     unitList_->Write(stream);
     // Flag A is not kept: it reads back clear.
-    const uint8_t flags = static_cast<uint8_t>(((scenarioClass & 3) << 3) | (sideHasUnits[1] ? 4 : 0) |
-                                               (sideHasUnits[0] ? 2 : 0));
+    const uint8_t flags = static_cast<uint8_t>(
+        ((scenarioClass & 3) << 3) | (sideHasUnits[kAlliedSide] ? 4 : 0) | (sideHasUnits[kAxisSide] ? 2 : 0));
     stream.WriteUInt8(flags);
     for (int side = 1; side >= 0; --side) {
         stream.WriteUInt8(1);
@@ -327,8 +327,8 @@ void Scenario::Read(FileStream& stream)
         return;
     const uint8_t flags = stream.ReadUInt8();
     flagA = flags & 1;
-    sideHasUnits[0] = (flags >> 1) & 1;
-    sideHasUnits[1] = (flags >> 2) & 1;
+    sideHasUnits[kAxisSide] = (flags >> 1) & 1;
+    sideHasUnits[kAlliedSide] = (flags >> 2) & 1;
     scenarioClass = (flags >> 3) & 3;
     for (int side = 1; side >= 0; --side) {
         if (stream.ReadUInt8() != 0 && !ReadGroupList(stream, *unitGroups_[side]))
@@ -406,7 +406,7 @@ Unit* Scenario::FindFirstUnitOfSide(int32_t side) const
     const ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->side == sideByte)
+        if (unit->side.Raw() == sideByte)
             return unit;
     }
     return nullptr;

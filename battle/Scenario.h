@@ -4,6 +4,7 @@
 
 #include "framework/PString.h"
 #include "framework/RootObject.h"
+#include "units/SideTypes.h"
 
 class Battlefield;
 class FileStream;
@@ -123,7 +124,8 @@ class Scenario : public RootObject {
     int32_t settingB = 2;
     int32_t sideValue[2] = {0, 0};
     uint8_t sideFlag[2] = {0, 0};
-    uint8_t sideHasUnits[2] = {0, 0};
+    // Whether each side has units on the map, kept by side number.
+    PerSideNumber<uint8_t> sideHasUnits;
     int32_t triples[2][3] = {};
     int32_t settingK = 1;
     int32_t mapValue = 0;

@@ -116,8 +116,8 @@ bool UnitGroup::TryArrive()
     std::vector<Unit*> members;
     for (int i = 0; i < units_.Count(); ++i)
         members.push_back(static_cast<Unit*>(units_.GetAt(i)));
-    const bool computerGroup =
-        gBattleShell->HumanPlayers() == 1 && (members.front()->side ? 0 : 1) != gBattleShell->LocalSide();
+    const bool computerGroup = gBattleShell->HumanPlayers() == 1 &&
+                               (members.front()->side.IsAxis() ? 0 : 1) != gBattleShell->LocalSide();
 
     if (gOperation) {
         gOperation->TakeArrivingUnits(members);

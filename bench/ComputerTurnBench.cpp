@@ -75,7 +75,7 @@ std::unique_ptr<Battle> BuildBattle(int32_t type, bool setup)
         int n = 0;
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->side == 0)
+            if (unit->side == kAlliedByte)
                 static_cast<PlanGroup*>(plan->GetAt(n++ % kGroups))->Append(unit);
         }
         battle->planGroups[1] = plan;

@@ -60,7 +60,7 @@ void AddUnits(Battle& battle)
         Unit* unit = units[i];
         FuzzCheck(unit != nullptr);
         unit->active = 1;
-        unit->side = static_cast<uint8_t>(i & 1);
+        unit->side = SideByte(static_cast<uint8_t>(i & 1));
         unit->x = 10.0f * static_cast<float>(i);
         battle.AddUnit(unit);
     }

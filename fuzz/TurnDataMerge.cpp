@@ -38,7 +38,7 @@ Unit* NewUnit(int32_t kind, int32_t type, int32_t side, int32_t roster)
     Unit* unit = CreateAndInitialiseUnit(kind, type, 0, 2, 0, 100);
     if (!unit)
         return nullptr;
-    unit->side = static_cast<uint8_t>(side);
+    unit->side = SideByte(static_cast<uint8_t>(side));
     unit->active = 1;
     unit->rosterNumber = static_cast<uint16_t>(roster);
     unit->x = 100.0f + 20.0f * static_cast<float>(roster % 10);

@@ -144,7 +144,7 @@ void Battlefield::DrawFireTargetFeedback(uint8_t area)
         if (reset) {
             SelectLineStyle(15);
             adjust = false;
-        } else if (FindUnitNearPoint(qmx, qmy, s->side != 0)) {
+        } else if (FindUnitNearPoint(qmx, qmy, s->side.IsAxis())) {
             SelectLineStyle(3);
             referencePoint = true;
             adjust = false;

@@ -99,7 +99,7 @@ void GroundMark::TryReveal(const Battlefield& map)
     ObjectList& units = gBattle->UnitList();
     for (int k = 0; k < units.Count(); ++k) {
         auto* unit = static_cast<Unit*>(units.GetAt(k));
-        if (unit->side == ownerSide || !unit->IsEffective() || (unit->kind != 0 && unit->kind != 1))
+        if (unit->side.Raw() == ownerSide || !unit->IsEffective() || (unit->kind != 0 && unit->kind != 1))
             continue;
         const float dx = unit->x - x, dy = unit->y - y;
         if (std::fabs(dx) > reach || std::fabs(dy) > reach || !(std::sqrt(dx * dx + dy * dy) < reach))

@@ -295,7 +295,7 @@ bool MapStructure::ApplyHit(bool postToUnits)
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             const bool standing = unit->kind == Unit::kInfantry || unit->kind == Unit::kVehicle;
-            if (!standing || !unit->active || (unit->side & 1) != side ||
+            if (!standing || !unit->active || (unit->side.Raw() & 1) != side ||
                 !ContainsPoint(unit->x, unit->y, true))
                 continue;
             if (!unit->CanEnter(unit->x, unit->y, 1))

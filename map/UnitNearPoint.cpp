@@ -13,7 +13,7 @@ constexpr float kMarkerReach = 20.0f;
 
 bool IsZoneMarkerOf(const Unit& unit, uint8_t sideByte)
 {
-    return unit.kind == Unit::kFortification && unit.typeIndex == kZoneMarker && unit.side == sideByte;
+    return unit.kind == Unit::kFortification && unit.typeIndex == kZoneMarker && unit.side.Raw() == sideByte;
 }
 
 // The zone markers of each side in list order, gathered once while one still period lasts: no

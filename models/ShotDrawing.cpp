@@ -309,7 +309,7 @@ void ShotEffect::DrawProjectile(float f, float size, float zo, float zt, float r
             r.RotateY(HeadingDegrees(reach, zo - zt));
         r.Scale(13.0f * size, size, size);
         if (Battlefield* map = Battlefield::Current())
-            map->UseTextureVariantA(!hasOrigin && shooter && shooter->side != 0 ? 0 : 1);
+            map->UseTextureVariantA(!hasOrigin && shooter && shooter->side.IsAxis() ? 0 : 1);
         r.DrawTexturedFan(true, 4, kShellNose, kShellNoseUV);
         r.DrawTexturedStrip(true, 8, kShellBody.v, kShellBodyUV);
         const float* b = kShellBase;

@@ -122,8 +122,9 @@ void MaybeDrawCoveredArc(Unit* unit)
 void DrawCamouflageMark(InfantryUnit& infantry, Battlefield& map)
 {
     const bool large = infantry.Type().category != 0 || infantry.HasFiringWeapon(false, false);
-    GroundMark* mark = map.MakeImpactMark(infantry.x, infantry.y, large ? kLargeCamouflage : kSmallCamouflage,
-                                          true, false, false, 0.0f, infantry.side == 0 ? 1 : 0, true);
+    GroundMark* mark =
+        map.MakeImpactMark(infantry.x, infantry.y, large ? kLargeCamouflage : kSmallCamouflage, true, false,
+                           false, 0.0f, infantry.side == kAlliedByte ? 1 : 0, true);
     if (!mark)
         return;
     mark->Draw(map);

@@ -132,7 +132,7 @@ void Unit::DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, floa
     float rgb[3];
     // Once the battle runs, the set-up zone code (0 to 7, kept in saved games) is the base's
     // colour code.
-    UnitBaseColour(started, side, setupZone, rgb);
+    UnitBaseColour(started, side.Raw(), setupZone, rgb);
     r.SetColor(rgb[0], rgb[1], rgb[2]);
 
     const int32_t level = ViewerLevel(*map);

@@ -95,7 +95,7 @@ float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t smallAr
     bool assaultWorthRead = false;
     int32_t extraWeapon = Unit::kNoWeapon;
     if (wide && ExtraWeaponCount(s, &extraWeapon) > 0 && d < gWeaponTable.Row(extraWeapon).maxRange + 40.0f) {
-        pen = s.side != 0 ? 95.0f : 500.0f;
+        pen = s.side.IsAxis() ? 95.0f : 500.0f;
         q = 0.35f;
         closeAssault = true;
     } else if (c == 0) {

@@ -121,7 +121,7 @@ float CommandFactor(Unit& u, float exposure)
     int32_t near = 0;
     for (int i = units.Count() - 1; i >= 0; --i) {
         auto* f = static_cast<Unit*>(units.GetAt(i));
-        if (!f || !f->active || !IsInfantryKind(*f) || (f->side != 0) != (u.side != 0))
+        if (!f || !f->active || !IsInfantryKind(*f) || (f->side.IsAxis()) != (u.side.IsAxis()))
             continue;
         const int32_t weight = f->linkedUnit == &u ? 10000 : 1;
         total += weight;
@@ -229,7 +229,7 @@ bool IsSegmentOpen(float x1, float y1, float x2, float y2)
 void CollectMoveEnemies(Unit& unit, MoveContext& context)
 {
     context.unit = &unit;
-    context.enemySide = unit.side != 0 ? 1 : 0;
+    context.enemySide = unit.side.IsAxis() ? 1 : 0;
     context.x = unit.x;
     context.y = unit.y;
     if (!gBattle)

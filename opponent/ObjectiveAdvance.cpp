@@ -247,7 +247,7 @@ int32_t PlanAdvanceToObjective(Unit& unit, ObjectiveGroup& group, uint8_t* conta
         ObjectList& units = gBattle->UnitList();
         for (int i = units.Count() - 1; i >= 0; --i) {
             auto* f = static_cast<Unit*>(units.GetAt(i));
-            if (!f || f == &unit || (f->side != 0) != (unit.side != 0) || f->GetPlanningClass() != 0)
+            if (!f || f == &unit || (f->side.IsAxis()) != (unit.side.IsAxis()) || f->GetPlanningClass() != 0)
                 continue;
             if (!HasRoute(*f) || !LastWaypointWithin(*f, cx, cy, 0.25f * d))
                 continue;

@@ -1,4 +1,5 @@
 #pragma once
+#include "units/SideTypes.h"
 #include <cstdint>
 
 class ComputerThinkingWindow;
@@ -16,7 +17,7 @@ extern ComputerThinkingWindow* gThinkingWindow;
 extern bool gFreeSetup;
 
 // Whether the unit's side byte names the side (a non-zero byte is side 0).
-inline bool SideByteNames(uint8_t sideByte, int32_t side)
+inline bool SideByteNames(SideByte sideByte, int32_t side)
 {
-    return (sideByte != 0 ? 0 : 1) == side;
+    return SideNumberOf(sideByte).Value() == side;
 }

@@ -7,7 +7,7 @@ void Battle::AddReinforcementGroup(const std::vector<Unit*>& units)
 {
     if (units.empty())
         return;
-    const int32_t side = units.front()->side != 0 ? 0 : 1;
+    const int32_t side = units.front()->side.IsAxis() ? 0 : 1;
     ObjectList* plan = planGroups[side];
     // A side the computer does not plan has no list, and arrivals go on as they are.
     if (!plan)

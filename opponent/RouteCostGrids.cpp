@@ -255,7 +255,7 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
             const int32_t type = unit->typeIndex;
             if (type < 4 || type > 6)
                 continue;
-            const int32_t unitSide = unit->side != 0 ? 0 : 1;
+            const int32_t unitSide = unit->side.IsAxis() ? 0 : 1;
             if (unit->spottedLevel < 2 && unitSide != side)
                 continue;
             if ((type == 4) == IsVehicleClass(c))

@@ -171,7 +171,7 @@ bool IsUnitZoneCode(const Unit& unit, int32_t zoneCode)
 {
     if (unit.setupZone != 0)
         return zoneCode == static_cast<int32_t>(unit.setupZone);
-    if (unit.side == 0)
+    if (unit.side == kAlliedByte)
         return zoneCode >= 1 && zoneCode <= 3;
     return zoneCode >= 4 && zoneCode <= 6;
 }

@@ -293,8 +293,9 @@ void PlanSpotter(Battle& battle, Unit& spotter, NamingList& points, int32_t k)
             if (point->fromSecondValue) {
                 int32_t shares[6] = {};
                 asSpotter =
-                    WeaponAmmoInfo(weapon, spotter.side != 0, spotter.GetSupportRoundKind(), shares) > 0 ? 1
-                                                                                                         : 0;
+                    WeaponAmmoInfo(weapon, spotter.side.IsAxis(), spotter.GetSupportRoundKind(), shares) > 0
+                        ? 1
+                        : 0;
             }
             spotter.SetTarget(nullptr, point->x, point->y, asSpotter, 2);
             return;

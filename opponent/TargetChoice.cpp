@@ -359,7 +359,7 @@ float MinimumTargetScore(Unit& u, Unit& t, bool engage, float d, bool m, bool h,
             threshold = std::max(threshold, 0.17f);
         // h.
         if (u.spottedLevel <= 1 && !u.coverArcSet && !(IsInfantry(u) && IsVehicle(t) && d <= 40.0f)) {
-            const int32_t sideNumber = u.side != 0 ? 0 : 1;
+            const int32_t sideNumber = u.side.IsAxis() ? 0 : 1;
             const bool computerSide = OnePlayerGame() && sideNumber != LocalSideNumber();
             float need = 0.0f;
             if (IsInfantry(u)) {

@@ -292,7 +292,7 @@ void FillThreatClasses(Unit& t, WeightedChoiceList& out, Unit& u, bool inArc, bo
         if (victim && UnitDistance3D(*victim, t) < 1.2f * static_cast<float>(ExtraWeaponMaxRange(t))) {
             List value;
             FillValueClasses(*victim, value, false, true);
-            Combine<RuleT>(value, Single(t.side != 0 ? 2 : 3), out);
+            Combine<RuleT>(value, Single(t.side.IsAxis() ? 2 : 3), out);
             return;
         }
     }

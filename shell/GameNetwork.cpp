@@ -912,9 +912,11 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
         if (local != localById.end() && local->second->kind != unit->kind)
             accepted = false;
     }
-    const int32_t opponent = 1 - (localSide_ & 1);
+    const SideNumber opponent = SideNumber(localSide_ & 1).Other();
     // In a merge of orders only the opponent's units (and the ones it has taken) come in.
-    const auto takes = [&](Unit* unit) { return whole || (unit->side == opponent) != unit->IsCaptured(); };
+    const auto takes = [&](Unit* unit) {
+        return whole || (SideNumberOf(unit->side) == opponent) != unit->IsCaptured();
+    };
     if (accepted) {
         std::vector<Unit*> arriving;
         for (int i = 0; i < peerUnits.Count(); ++i) {

@@ -76,7 +76,7 @@ bool FullInformation(Unit& u)
     if (fog == 0 || (fog == 1 && u.IsActive()) || ScenarioOver())
         return true;
     const int32_t local = gBattleShell->LocalSide();
-    return (local == 0 && u.side == 1) || (local == 1 && u.side == 0);
+    return (local == 0 && u.side.Raw() == 1) || (local == 1 && u.side == kAlliedByte);
 }
 
 // The unit's own pictures (portraits, then silhouettes by the level seen) come with the unit
@@ -215,7 +215,7 @@ void UnitInfoPanel::DrawUnit(Unit& u)
     const bool f = FullInformation(u);
     const bool over = ScenarioOver();
     const bool n = !fortification && ((f && !u.IsCaptured()) || over);
-    const Rgb colour = u.side ? Rgb{154, 180, 220} : Rgb{255, 103, 74};
+    const Rgb colour = u.side.IsAxis() ? Rgb{154, 180, 220} : Rgb{255, 103, 74};
     PString255 text;
 
     // 1, 2: background and name lines.
@@ -379,7 +379,7 @@ void UnitInfoPanel::DrawInfantryMarks(InfantryUnit& u)
     const int32_t secondSupport = static_cast<int8_t>(u.assaultLevel);
     const int32_t grenades = std::min(6, (strength + 4) / 5);
     for (int32_t i = grenades - 1; i >= 0; --i)
-        Show(u.side ? 1098 : 1093, 363 + 15 * i, 33, false, true);
+        Show(u.side.IsAxis() ? 1098 : 1093, 363 + 15 * i, 33, false, true);
     const int32_t support = AntitankWeaponPicture(u.antitankWeapon);
     for (int32_t i = firstSupport - 1; i >= 0; --i)
         if (support)
@@ -715,7 +715,7 @@ void UnitInfoPanel::DrawWeapons(Unit& u, int32_t v, bool f)
             int32_t sum = 0;
             for (int i = 0; i < 6; ++i)
                 sum += u.ammunition[i];
-            DrawWeaponSlot(1, u.side ? 70 : 71, sum, f);
+            DrawWeaponSlot(1, u.side.IsAxis() ? 70 : 71, sum, f);
         }
         DrawWeaponSlot(0, static_cast<int32_t>(type.mg3SmallArm), countOf(type.mg3SmallArm), f);
     }

@@ -67,7 +67,7 @@ void FortificationUnit::ApplyTrench()
     points[4][0] = (4.0f * ends[1][0] + x) * 0.2f;
     points[4][1] = (4.0f * ends[1][1] + y) * 0.2f;
     for (const auto& p : points)
-        map->AddImpactEvents(p[0], p[1], 0.0f, true, false, true, facing, side == 0 ? 1 : 0, false);
+        map->AddImpactEvents(p[0], p[1], 0.0f, true, false, true, facing, side == kAlliedByte ? 1 : 0, false);
 }
 
 void FortificationUnit::StampObstacle(int32_t terrainType)
@@ -243,7 +243,7 @@ void FortificationUnit::MarkStructureForDrawing()
     if (Subtype() != kTargetPoint || !gBattle || !gGameContext)
         return;
     // The side convention of the visible status: the viewing side's own target points.
-    if (side != (gGameContext->LocalSide() == 0 ? 1 : 0))
+    if (side.Raw() != (gGameContext->LocalSide() == 0 ? 1 : 0))
         return;
     Battlefield* map = gBattle->GetBattlefield();
     if (!map)

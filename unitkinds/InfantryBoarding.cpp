@@ -68,7 +68,7 @@ uint32_t VehicleClassOf(const Unit& vehicle)
 // The side byte is non-zero for side 0.
 bool SameSide(const Unit& a, const Unit& b)
 {
-    return (a.side != 0) == (b.side != 0);
+    return (a.side.IsAxis()) == (b.side.IsAxis());
 }
 
 void SetSingleWaypoint(Unit& unit, float px, float py, int32_t orderType)
@@ -179,7 +179,7 @@ bool InfantryUnit::BoardVehicle()
         float ax = vehicle->x;
         float ay = vehicle->y;
         float ah = 0.0f;
-        vehicle->GetApparentPositionFor(side != 0, &ax, &ay, &ah);
+        vehicle->GetApparentPositionFor(side.IsAxis(), &ax, &ay, &ah);
         const float d = std::hypot(ax - x, ay - y);
         if (d > kEnemyVehicleGiveUp) {
             waypointCount = 0;

@@ -73,7 +73,7 @@ void InfantryUnit::CloseAssault()
     if (enemy->InflictCasualties(GetRemainingMen(), ScaleByQuality(1.0f, false) * 0.00055f, false, false,
                                  false)) {
         if (gBattle)
-            gBattle->sideMovingUnits[side & 1] += 99999;
+            gBattle->sideMovingUnits[side.Raw() & 1] += 99999;
         PostSoundEvent(16);
         RollVoiceSound(35, 50, 0.0f, 1.5f);
         RollVoiceSound(35, 50, 0.0f, 1.5f);
@@ -182,7 +182,8 @@ void InfantryUnit::ThrowAtTarget()
     }
     if (!(RandomUnit() < chance))
         return;
-    if (!target && gBattle && FindUnitInRect(gBattle->UnitList(), px, py, side ? 0 : 1, nullptr, 7.0f))
+    if (!target && gBattle &&
+        FindUnitInRect(gBattle->UnitList(), px, py, side.IsAxis() ? 0 : 1, nullptr, 7.0f))
         return;
 
     int32_t flight = static_cast<int32_t>(std::lround(d * kStepsPerMetre));
@@ -351,7 +352,7 @@ void InfantryUnit::FireAntitankWeapon()
             const float score = static_cast<float>(other->GetRemainingMen()) * 1.25f + sight * 10.0f - 10.0f;
             if (score < scoreNeeded)
                 continue;
-            if (FindUnitInRect(units, other->x, other->y, side ? 0 : 1, nullptr, 15.0f))
+            if (FindUnitInRect(units, other->x, other->y, side.IsAxis() ? 0 : 1, nullptr, 15.0f))
                 continue;
             chosen = other;
         }
@@ -395,12 +396,13 @@ void InfantryUnit::SpotForArtillery()
     const int32_t after = static_cast<int32_t>(aimTime / 30.0f);
     const bool crossed = after != k && after < halves;
     if (crossed && spotterCallIdle && IsEffective() && removed == 0 && row.artilleryClass != 3 &&
-        CanFireAtTarget(&round) && CanSeePoint(areaX, areaY) && !FindUnitNearPoint(areaX, areaY, side != 0)) {
+        CanFireAtTarget(&round) && CanSeePoint(areaX, areaY) &&
+        !FindUnitNearPoint(areaX, areaY, side.IsAxis())) {
         gSpottingRound = true;
         FireSpotterRound();
         gSpottingRound = false;
     } else if (!spotterCallActive && spotterCallIdle && k > 0) {
-        if (spotterMarkX == 0.0f && spotterMarkY == 0.0f && !FindUnitNearPoint(areaX, areaY, side != 0))
+        if (spotterMarkX == 0.0f && spotterMarkY == 0.0f && !FindUnitNearPoint(areaX, areaY, side.IsAxis()))
             SetAimError(false);
     }
     spotterCallActive = 1;

@@ -14,10 +14,10 @@ void InfantryUnit::PlanIdleMove(int32_t flag)
     // A captured unit moves as its captors' for the length of the move.
     const bool captured = IsCaptured();
     if (captured)
-        side = side ? 0 : 1;
+        side = side.Other();
     RunIdleMove(flag, 0);
     if (captured)
-        side = side ? 0 : 1;
+        side = side.Other();
 }
 
 float InfantryUnit::GetDistanceFactor(float distance)

@@ -67,7 +67,7 @@ bool InfantryUnit::MatchEnemyInDirection(const Unit& other, bool sideIsZero, flo
     if (!other.active)
         return false;
     // The other side: its side byte is set (side 0) exactly when this side's is not.
-    if ((other.side != 0) == sideIsZero)
+    if ((other.side.IsAxis()) == sideIsZero)
         return false;
     const float dx = other.x - x0;
     const float dy = other.y - y0;
@@ -96,7 +96,7 @@ bool InfantryUnit::FindOpenDirection(bool needMoveClass, const float* dirX, cons
                                      float endDistance)
 {
     const Battlefield* map = Battlefield::Current();
-    const bool ownSideIsZero = side != 0;
+    const bool ownSideIsZero = side.IsAxis();
     const float limit = endDistance + 0.1f;
     for (float d = startDistance; d <= limit; d += 10.0f) {
         for (int32_t i = 0; i < count; ++i) {
@@ -166,7 +166,7 @@ bool InfantryUnit::Retreat(bool broken, bool keepClose)
     if (GetSpeedClass() < 2)
         return false;
     const Battlefield* map = Battlefield::Current();
-    const bool ownSideIsZero = side != 0;
+    const bool ownSideIsZero = side.IsAxis();
     const int32_t ownSide = ownSideIsZero ? 0 : 1;
 
     if (waypointCount == 1 && gOrderTypeTable.Row(waypoints[0].orderType).retreatFlag > 0 &&
@@ -328,7 +328,7 @@ void InfantryUnit::SeekCover(int32_t mode, int32_t flag, float px, float py, Uni
         targetGround = static_cast<float>(map->GroundHeight(tx, ty));
     }
 
-    const bool ownSideIsZero = side != 0;
+    const bool ownSideIsZero = side.IsAxis();
     float best = urgent ? 9e20f : 20.0f;
     float bestX = 0.0f;
     float bestY = 0.0f;

@@ -385,7 +385,7 @@ class InfantryUnit : public Unit {
 
     // --- Stream. ---
     // The small arm a member slot takes when the stream names none: by side.
-    uint32_t DefaultSmallArm() const { return side ? 68u : 69u; }
+    uint32_t DefaultSmallArm() const { return side.IsAxis() ? 68u : 69u; }
     // A figure that fell in the recorded step drops as the snapshot is put back.
     void AdjustFigurePose(int32_t figure);
     // --- The figures in the 3-D view. ---

@@ -97,7 +97,7 @@ float InfantryUnit::GetValue(int32_t useCopy, int32_t)
         }
         float gun =
             WeaponFirepowerAtRange(static_cast<int32_t>(type.weapon), rate, static_cast<float>(type.load),
-                                   GetSupportRoundKind(), side != 0, GetNationCode(), true, 1.0f);
+                                   GetSupportRoundKind(), side.IsAxis(), GetNationCode(), true, 1.0f);
         const int32_t starting = std::max(type.men, int16_t{1});
         const float crew = static_cast<float>(men) / static_cast<float>(starting);
         gun *= std::min(1.0f, crew / kFullCrewShare);

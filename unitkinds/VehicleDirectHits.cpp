@@ -251,7 +251,7 @@ void VehicleUnit::ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t f
         event->effectValues[0] = test.impact;
         event->effectValues[1] = HeadingDegrees(fromX - x, fromY - y);
         for (int s = 0; s < 2; ++s) {
-            const bool ownSide = (side != 0) == (s == 0);
+            const bool ownSide = side.IsAxis() == (s == 0);
             event->visibleToSide[s] = active || ownSide ? 1 : 0;
         }
     }

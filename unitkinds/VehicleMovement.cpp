@@ -267,7 +267,7 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
         if (!passengers[0] && !passengers[1])
             v *= 0.0001f;
     } else {
-        const bool sideZeroLate = side != 0 && CurrentScenarioDate() >= 4407;
+        const bool sideZeroLate = side.IsAxis() && CurrentScenarioDate() >= 4407;
         const VehicleTerrainFactor f =
             VehicleTerrainSpeedFactor(t, vehicleClass, record.size, sideZeroLate, groundCondition);
         v *= f.factor;

@@ -82,7 +82,7 @@ void VehicleUnit::ExecuteOrder()
         reached = true;
     } else {
         if (gBattle)
-            ++gBattle->sideMovingUnits[side & 1];
+            ++gBattle->sideMovingUnits[side.Raw() & 1];
         lastMovedStep = lastStep;
         const bool reversing = IsReversing();
         const bool keepsFacing = KeepsFacingWhileMoving();

@@ -108,7 +108,7 @@ float VehicleUnit::GetValue(int32_t useCopy, int32_t)
         const float cycle = rated.GetFireRange(false, 0) + rated.GetAimTime(false, true);
         question.shotsPerMinute = cycle > 0.0f ? 60.0f / cycle : 0.0f;
         question.supportKind = GetSupportRoundKind();
-        question.lateRow = side != 0;
+        question.lateRow = side.IsAxis();
         question.nation = GetNationCode();
     }
     const VehicleArmsWorth arms = FindVehicleArmsWorth(record, question);

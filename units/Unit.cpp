@@ -75,7 +75,7 @@ void Unit::Initialise(float px, float py, float newFacing, int32_t newForceIndex
     facing = newFacing;
     forceIndex = newForceIndex;
     quality = newQuality;
-    side = GetNationCode() < 5 ? 1 : 0;
+    side = SideByte(GetNationCode() < 5 ? 1 : 0);
 
     linkedUnit = target = orderedTarget = headquarters = nullptr;
     removed = 0;
@@ -185,7 +185,7 @@ bool Unit::ClearTargets()
     target = orderedTarget = turnStartTarget = nullptr;
     holdFire = 0;
     steadiness = 0;
-    setupZone = side == 1 ? 4 : 1;
+    setupZone = side.Raw() == 1 ? 4 : 1;
     headquarters = nullptr;
     coverArcSet = coverArcInForce = coverArcToEdge = 0;
     arcX1 = arcX2 = arcY1 = arcY2 = 0.0f;
@@ -222,7 +222,7 @@ void Unit::DetachFromAttackers(bool flagA, bool flagB)
 void Unit::RemoveFromBattle()
 {
     removed = 1;
-    const bool sideZero = side != 0;
+    const bool sideZero = side.IsAxis();
     if (!IsCaptured()) {
         if (exitFlag && gBattle && gBattle->IsExitPoint(x, y, sideZero))
             removed = 2;

@@ -4,6 +4,7 @@
 #include "framework/PString.h"
 #include "render/BoundingBox.h"
 #include "units/KillTally.h"
+#include "units/SideTypes.h"
 
 class BattleEvent;
 class FileStream;
@@ -776,7 +777,7 @@ class Unit : public BoundingBox {
     int32_t periodIndex = 0;
     uint32_t smallField = 0;
     uint32_t roundKind = 0;
-    uint8_t side = 0;
+    SideByte side;
     uint8_t observation = 0;
     uint8_t firedThisStep = 0;
     int8_t retryCounter = 0;

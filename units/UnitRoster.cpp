@@ -135,7 +135,7 @@ void Unit::AssignRosterNumber()
 {
     int32_t level = 0;
     const bool hq = CountsAsHeadquarters(*this, &level);
-    SideCounters& counters = gSides[side & 1];
+    SideCounters& counters = gSides[side.Raw() & 1];
     rosterNumber = static_cast<uint16_t>(counters.roster++);
     const int32_t d = groupingValue - gPreviousGrouping;
     gPreviousGrouping = groupingValue;

@@ -37,7 +37,7 @@ void Unit::SetActionMode(int32_t mode)
 bool Unit::IsOwnedByLocalSide(int32_t localSide)
 {
     // A captured unit fights for the other player.
-    const int32_t owner = IsCaptured() ? 1 - side : side;
+    const int32_t owner = IsCaptured() ? 1 - side.Raw() : side.Raw();
     return owner == 1 - localSide;
 }
 
@@ -183,7 +183,7 @@ void Unit::SetFormationWord(uint32_t top, uint32_t middle, uint32_t low)
 uint32_t Unit::GetIdentityCode()
 {
     uint32_t code = static_cast<uint32_t>(rosterNumber) + 1;
-    if (side == 0)
+    if (!side.IsAxis())
         code |= 0x10000;
     if (auto* infantry = dynamic_cast<InfantryUnit*>(this)) {
         if (infantry->carrier)

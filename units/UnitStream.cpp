@@ -71,8 +71,8 @@ void Unit::Write(FileStream& stream)
                       Bit(hide, 3) | Bit(offMapFire, 2) | Bit(arcKind, 1) | Bit(exitFlag, 0));
     stream.WriteUInt8(static_cast<uint8_t>(((casualties & 15) << 4) | Bit(keepTarget, 3) | (pauseCount & 7)));
     stream.WriteUInt8(static_cast<uint8_t>(((quality & 15) << 4) | (roundKind & 15)));
-    stream.WriteUInt8(static_cast<uint8_t>(Bit(contactLost, 7) | Bit(side, 6) | ((setupZone & 7) << 3) |
-                                           (spottedLevel & 7)));
+    stream.WriteUInt8(static_cast<uint8_t>(Bit(contactLost, 7) | Bit(side.IsAxis(), 6) |
+                                           ((setupZone & 7) << 3) | (spottedLevel & 7)));
     stream.WriteUInt8(
         static_cast<uint8_t>(((removed & 3) << 6) | ((smallField & 7) << 3) | (aimCounter & 7)));
     stream.WriteUInt8(static_cast<uint8_t>(Bit(observation, 7) | ((groupingValue & 3) << 5) |
@@ -190,7 +190,7 @@ void Unit::Read(FileStream& stream)
     roundKind = b & 15;
     b = stream.ReadUInt8();
     contactLost = BitOf(b, 7);
-    side = BitOf(b, 6);
+    side = SideByte(BitOf(b, 6));
     setupZone = (b >> 3) & 7;
     spottedLevel = b & 7;
     b = stream.ReadUInt8();

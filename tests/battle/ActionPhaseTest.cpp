@@ -60,7 +60,7 @@ struct ActionPhase : ::testing::Test {
     CountingUnit* AddCounting(uint8_t sideByte)
     {
         auto* unit = new CountingUnit(Unit::kInfantry);
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->active = 1;
         fixture.battle->AddUnit(unit);
         return unit;
@@ -283,7 +283,7 @@ TEST_F(ActionPhase, QuietCountersUseTheHumanAndComputerThresholds)
             int32_t amount = 0;
         };
         auto* unit = new Busy(Unit::kInfantry);
-        unit->side = 1;
+        unit->side = SideByte(1);
         unit->amount = c.activity;
         local.battle->AddUnit(unit);
         local.battle->sideWordA[0] = c.before;
@@ -393,7 +393,7 @@ TEST_F(ActionPhase, AStructureThatFellPostsItsStateAgainAtTheEndOfTheMinute)
     map->Structures()->Append(house);
     auto* unit = new DemolishingUnit(Unit::kInfantry);
     unit->active = 1;
-    unit->side = 1;
+    unit->side = SideByte(1);
     unit->structure = house;
     unit->fallTick = 101;
     battle.AddUnit(unit);

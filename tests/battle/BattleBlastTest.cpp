@@ -36,7 +36,7 @@ struct Blasts : ::testing::Test {
     BlastUnit* Add(uint8_t sideByte, float x, float y, int32_t kind = Unit::kInfantry)
     {
         auto* unit = new BlastUnit(kind);
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->x = x;
         unit->y = y;
         unit->active = 1;
@@ -106,7 +106,7 @@ TEST_F(Blasts, FriendsAreHitOnlyWithFlagAAndTheShooterIsSparedWithC)
         BattleFixture local(20, 20);
         auto make = [&](uint8_t sideByte, float x) {
             auto* unit = new BlastUnit(Unit::kInfantry);
-            unit->side = sideByte;
+            unit->side = SideByte(sideByte);
             unit->x = x;
             unit->y = 200.0f;
             unit->active = 1;
@@ -186,7 +186,7 @@ TEST_F(Blasts, ADirectionalBlastReachesOnlyAlongItsLineAndShortOfTwoHundredFifty
     for (const Case& c : cases) {
         BattleFixture local(20, 20);
         auto* unit = new BlastUnit(Unit::kInfantry);
-        unit->side = 1;
+        unit->side = SideByte(1);
         unit->x = c.x;
         unit->y = c.y;
         unit->active = 1;
@@ -243,10 +243,10 @@ TEST_F(Blasts, ALandingRoundCreditsItsShooterOnlyWhileItIsResolved)
         Unit* creditedTo = nullptr;
     };
     auto* shooter = new Crediting(Unit::kInfantry);
-    shooter->side = 0;
+    shooter->side = SideByte(0);
     shooter->active = 1;
     auto* victim = new Crediting(Unit::kInfantry);
-    victim->side = 1;
+    victim->side = SideByte(1);
     victim->active = 1;
     victim->x = victim->y = 200.0f;
     fixture.battle->AddUnit(shooter);

@@ -443,7 +443,7 @@ struct RejoinFixture : TurnFixture {
     InfantryUnit* AddInfantry(float x, float y)
     {
         auto* unit = new InfantryUnit;
-        unit->side = 1;
+        unit->side = SideByte(1);
         unit->x = x;
         unit->y = y;
         unit->active = 1;
@@ -553,7 +553,7 @@ TEST(BattleTurns, AScriptedOnePlayerBattleFromSetUpToOver)
     f.battle->lastTurn = f.battle->nominalLastTurn = 6;
     auto addUnit = [&f](uint8_t sideByte, float x, int32_t men) {
         auto* unit = new ValuedUnit(50.0f);
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->x = x;
         unit->y = 100.0f;
         unit->active = 1;

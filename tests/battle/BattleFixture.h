@@ -105,7 +105,7 @@ struct BattleFixture {
     template <typename U = TestUnit> U* AddAs(int32_t kind, uint8_t sideByte, float x, float y)
     {
         auto* unit = new U(kind);
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->x = x;
         unit->y = y;
         unit->active = 1;

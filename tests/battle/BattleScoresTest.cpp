@@ -16,7 +16,7 @@ class ValuedUnit : public TestUnit {
 ValuedUnit* AddValued(BattleFixture& f, int32_t kind, uint8_t sideByte, float worth, float x, float y)
 {
     auto* unit = new ValuedUnit(kind, worth);
-    unit->side = sideByte;
+    unit->side = SideByte(sideByte);
     unit->x = x;
     unit->y = y;
     unit->active = 1;

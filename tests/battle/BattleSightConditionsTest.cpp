@@ -145,7 +145,7 @@ TEST(BattleSightConditions, WhileTheMinuteIsComputedSmokeScreensFromItsLandingOn
     battle.currentTurn = 2;
     auto* watcher = new Watcher(Unit::kInfantry);
     watcher->active = 1;
-    watcher->side = 1;
+    watcher->side = SideByte(1);
     battle.AddUnit(watcher);
     // Posted before the minute, laid at its step 100.
     auto* cloud = new MapMark;

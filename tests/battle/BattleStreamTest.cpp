@@ -18,7 +18,7 @@ void FillBattle(BattleFixture& f)
         group->x = 10.0f + side;
         group->y = 20.0f;
         auto* unit = new TestUnit(Unit::kInfantry);
-        unit->side = side == 0 ? 1 : 0;
+        unit->side = SideByte(side == 0 ? 1 : 0);
         group->Units().Append(unit);
         b.UnitGroups(side).Append(group);
     }

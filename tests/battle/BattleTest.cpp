@@ -81,12 +81,12 @@ TEST(Battle, AddedUnitsMarkTheirSideUnlessTheyLeftTheMapBefore)
     for (const Case& c : cases) {
         Battle battle;
         auto* unit = new TestUnit;
-        unit->side = c.sideByte;
+        unit->side = SideByte(c.sideByte);
         unit->removed = c.removed;
         battle.AddUnit(unit);
         EXPECT_EQ(battle.UnitList().Count(), 1) << "the list owns every unit it is given";
-        EXPECT_EQ(battle.sideHasUnits[0] != 0, c.side0);
-        EXPECT_EQ(battle.sideHasUnits[1] != 0, c.side1);
+        EXPECT_EQ(battle.sideHasUnits[kAxisSide] != 0, c.side0);
+        EXPECT_EQ(battle.sideHasUnits[kAlliedSide] != 0, c.side1);
     }
 }
 
@@ -103,7 +103,7 @@ TEST(Battle, AnArrivingUnitKeepsItsHeading)
     for (const Case& c : cases) {
         BattleFixture f(20, 20);
         auto* unit = new TestUnit(c.kind);
-        unit->side = 0;
+        unit->side = SideByte(0);
         unit->active = 1;
         unit->x = -500.0f;
         unit->y = -500.0f;
@@ -114,7 +114,7 @@ TEST(Battle, AnArrivingUnitKeepsItsHeading)
         if (!c.placed) {
             EXPECT_FLOAT_EQ(unit->x, -500.0f);
         }
-        EXPECT_EQ(f.battle->sideHasUnits[1] != 0, c.placed) << c.kind;
+        EXPECT_EQ(f.battle->sideHasUnits[kAlliedSide] != 0, c.placed) << c.kind;
     }
 }
 

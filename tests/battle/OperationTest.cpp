@@ -35,7 +35,7 @@ struct OperationFixture : BattleFixture {
     ValuedUnit* AddValued(int32_t side, float worth)
     {
         auto* unit = new ValuedUnit(Unit::kInfantry, worth);
-        unit->side = side == 0 ? 1 : 0;
+        unit->side = SideByte(side == 0 ? 1 : 0);
         unit->active = 1;
         unit->spottedLevel = 3;
         battle->AddUnit(unit);
@@ -46,7 +46,7 @@ struct OperationFixture : BattleFixture {
         auto* group = new UnitGroup;
         group->arrivalTurn = arrivalTurn;
         auto* unit = new ValuedUnit(Unit::kInfantry, worth);
-        unit->side = side == 0 ? 1 : 0;
+        unit->side = SideByte(side == 0 ? 1 : 0);
         group->Units().Append(unit);
         operation->UnitGroups(side).Append(group);
         return group;
@@ -177,9 +177,9 @@ TEST(Operation, ArrivingGroupsEnterAtTheirSidesEdge)
     f.operation->advanceDirection = 0;
     SeedRandom(5);
     auto* attacker = new ValuedUnit(Unit::kInfantry, 1.0f);
-    attacker->side = 1;
+    attacker->side = SideByte(1);
     auto* defender = new ValuedUnit(Unit::kInfantry, 1.0f);
-    defender->side = 0;
+    defender->side = SideByte(0);
     f.operation->TakeArrivingUnits({attacker});
     f.operation->TakeArrivingUnits({defender});
     EXPECT_EQ(f.battle->UnitList().Count(), 2);
@@ -188,8 +188,8 @@ TEST(Operation, ArrivingGroupsEnterAtTheirSidesEdge)
     EXPECT_GT(std::cos(attacker->facing * 0.0174533f), 0.5f);
     EXPECT_GT(defender->x, 500.0f) << "the defender from the far edge";
     EXPECT_LT(std::cos(defender->facing * 0.0174533f), -0.5f);
-    EXPECT_EQ(f.operation->sideHasUnits[0], 1);
-    EXPECT_EQ(f.operation->sideHasUnits[1], 1);
+    EXPECT_EQ(f.operation->sideHasUnits[kAxisSide], 1);
+    EXPECT_EQ(f.operation->sideHasUnits[kAlliedSide], 1);
     // Each may be set up again only in its own side's zone.
     EXPECT_EQ(attacker->setupZone, 4u);
     EXPECT_EQ(defender->setupZone, 1u);

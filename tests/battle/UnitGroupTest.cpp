@@ -27,7 +27,7 @@ UnitGroup* AddGroup(Battle& battle, int side, int32_t turn, float chance)
 TestUnit* AddMember(UnitGroup& group, int32_t kind, uint8_t sideByte)
 {
     auto* unit = new TestUnit(kind);
-    unit->side = sideByte;
+    unit->side = SideByte(sideByte);
     group.Units().Append(unit);
     return unit;
 }
@@ -99,7 +99,7 @@ TEST(UnitGroup, InfantryBoardsCarriersWithRoomElseWalks)
     TestUnit* first = AddMember(*group, Unit::kInfantry, 1);
     TestUnit* second = AddMember(*group, Unit::kInfantry, 1);
     auto* carrier = new Carrier;
-    carrier->side = 1;
+    carrier->side = SideByte(1);
     carrier->typeIndex = type;
     carrier->room = 1;
     group->Units().Append(carrier);

@@ -1,7 +1,15 @@
 // Compiles: each per-side table is read through the numbering it is kept by, and a unit's side
 // byte meets a side number only through the one conversion.
+#include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "units/SideTypes.h"
+#include "units/Unit.h"
+
+bool HasUnitsOnItsSide(const Battle& battle, const Unit& unit)
+{
+    return SideNumberOf(unit.side) == kAxisSide ? battle.sideHasUnits[kAxisSide] != 0
+                                                : battle.sideHasUnits[SideNumberOf(unit.side)] != 0;
+}
 
 int main()
 {

@@ -222,12 +222,12 @@ TEST_F(CameraMovesTest, MovingTheCameraDropsASelectionThePlayerCannotSee)
     gGameContext = &game;
     game.SetLocalSide(0);
     auto* enemy = new TestUnit;
-    enemy->side = 0;
+    enemy->side = SideByte(0);
     enemy->active = 1;
     enemy->spottedLevel = 0;
     field_.battle.AddUnit(enemy);
     auto* own = new TestUnit;
-    own->side = 1;
+    own->side = SideByte(1);
     own->active = 1;
     field_.battle.AddUnit(own);
     field_.battle.SelectUnit(own);

@@ -275,7 +275,7 @@ TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
 
         // A unit of the owner's side is no enemy to see it, but standing on it finds it.
         auto* unit = new TestUnit(Unit::kInfantry);
-        unit->side = 1;
+        unit->side = SideByte(1);
         unit->spottedLevel = 2;
         unit->x = 30.5f;
         unit->y = 29.5f;

@@ -75,7 +75,7 @@ struct StructureBattle {
     {
         auto* unit = new HitUnit(kind);
         unit->active = 1;
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->x = x;
         unit->y = y;
         battle.AddUnit(unit);

@@ -244,7 +244,7 @@ TEST_F(SceneCameraTest, AFollowedUnitLeadsTheCameraUntilItCannotBeSeen)
     unit->y = 180.0f;
     unit->facing = 90.0f;
     unit->active = 1;
-    unit->side = 1;
+    unit->side = SideByte(1);
     map().SetFollowTarget(unit);
     Look(0.0f, 0.0f, 0.0f, 0);
     Frame();

@@ -18,7 +18,7 @@ bool PlainMarkerNear(const PointerList& units, float x, float y, bool side)
     for (int i = 0; i < units.Count(); ++i) {
         const auto* unit = static_cast<const Unit*>(units.GetAt(i));
         if (unit->kind == Unit::kFortification && unit->typeIndex == kZoneMarker &&
-            unit->side == (side ? 1 : 0) && unit->DistanceToGroundPoint(x, y) <= 20.0f)
+            unit->side.IsAxis() == side && unit->DistanceToGroundPoint(x, y) <= 20.0f)
             return true;
     }
     return false;
@@ -65,7 +65,7 @@ TEST(UnitNearPoint, AnswersAsThePlainWalkInsideAndOutsideStillPeriods)
             unit->x += step(random);
             unit->y += step(random);
             if (pick(random) == 0)
-                unit->side = static_cast<uint8_t>(1 - unit->side);
+                unit->side = SideByte(static_cast<uint8_t>(1 - unit->side.Raw()));
         }
         if (round % 3 == 0)
             units.RemoveAt(round % units.Count(), true);

@@ -522,7 +522,7 @@ TEST_F(UnitPass, OrderLabelsFollowTheirRules)
     map().notedTargetLines.clear();
     DrawView();
     EXPECT_TRUE(HasText("Embark"));
-    ride->side = static_cast<uint8_t>(1 - ride->side);
+    ride->side = SideByte(static_cast<uint8_t>(1 - ride->side.Raw()));
     DrawView();
     EXPECT_TRUE(HasText("Follow Vehicle"));
 }

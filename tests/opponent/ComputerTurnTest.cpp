@@ -203,7 +203,7 @@ TEST_F(ComputerTurnTest, TheRevealDrawOnlyWhenTheSideCodeNamesTheOpponent)
     TestUnit* hidden = nullptr;
     {
         auto* unit = new TestUnit(Unit::kInfantry);
-        unit->side = 0;
+        unit->side = SideByte(0);
         unit->active = 1;
         unit->hide = 1;
         unit->spottedLevel = 2;

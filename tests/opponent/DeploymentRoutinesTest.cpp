@@ -172,7 +172,7 @@ TEST_F(DeploymentRoutinesTest, ArrivingUnitsBecomeAGroupOfTheirSidesPlan)
         const int before = Plan().Count();
         std::vector<Unit*> arriving{Add(Unit::kInfantry, 10.0f, 10.0f), Add(Unit::kVehicle, 12.0f, 10.0f)};
         for (Unit* unit : arriving)
-            unit->side = c.sideByte;
+            unit->side = SideByte(c.sideByte);
         // The battle's own hook is what the arrivals reach.
         fixture_.shell.BattleShell::ComputerTakesArrivals(arriving);
         if (c.kind < 0) {
@@ -389,7 +389,7 @@ TEST_F(DeploymentRoutinesTest, SquadsOfAFormationGatherAroundItsFirstSquad)
         EXPECT_EQ(memberGroup->Contains(stranger), c.traded) << c.name;
         // Out of the way of the next case.
         for (Unit* unit : std::vector<Unit*>{first, stranger, member})
-            unit->active = 0, unit->side = 1;
+            unit->active = 0, unit->side = SideByte(1);
     }
 }
 

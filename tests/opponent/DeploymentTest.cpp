@@ -121,7 +121,7 @@ class DeploymentTest : public VehicleFixture {
         auto* unit = new TestUnit(kind);
         // Armed, so that an infantry test unit has support role 0 like every other kind here.
         unit->firingWeapon = true;
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->x = px;
         unit->y = py;
         unit->active = 1;
@@ -131,7 +131,7 @@ class DeploymentTest : public VehicleFixture {
     VehicleUnit* AddVehicle(float px, float py)
     {
         VehicleUnit* vehicle = Make(kTestType, kGermanForce, px, py);
-        vehicle->side = 0;
+        vehicle->side = SideByte(0);
         vehicle->active = 1;
         return vehicle;
     }
@@ -212,7 +212,7 @@ TEST_F(DeploymentTest, FacingsHidingAndGroups)
     TestType(kSherman).leftTraverse = -20;
     ObjectiveGroups(1);
     VehicleUnit* carrier = Make(kSherman, kGermanForce, 100.0f, 100.0f);
-    carrier->side = 0;
+    carrier->side = SideByte(0);
     carrier->active = 1;
     ASSERT_GE(Row(kSherman).leftTraverse, 0);
     VehicleUnit* rearFacing = AddVehicle(160.0f, 100.0f);
@@ -221,7 +221,7 @@ TEST_F(DeploymentTest, FacingsHidingAndGroups)
     steady->facing = 45.0f;
     TestUnit* air = AddTest(Unit::kAircraft, 50.0f, 50.0f);
     InfantryUnit* rider = MakeTeam(3, 1, 100.0f, 100.0f);
-    rider->side = 0;
+    rider->side = SideByte(0);
     rider->active = 1;
     rider->carrier = carrier;
     TestUnit* enemy = AddTest(Unit::kInfantry, 300.0f, 300.0f, 1);

@@ -205,7 +205,7 @@ TEST_F(FireOptionScoringTest, SeededRandomUnitsStayInRange)
             s = Make(types[i % 5], kUsForce, 100.0f, 100.0f);
         if (i % 4 == 1) {
             t = MakeTeam(3 + i % 6, 2, 100.0f + d, 130.0f);
-            t->side = s->side ? 0 : 1;
+            t->side = SideByte(s->side.IsAxis() ? 0 : 1);
         } else {
             t = Make(types[(i * 7) % 5], kGermanForce, 100.0f + d, 130.0f);
         }
@@ -313,7 +313,7 @@ TEST_F(FireOptionScoringTest, MenWithoutAGunGoAtArmourWithWhatTheirSmallArmsAre)
     } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
     for (const auto& c : cases) {
         auto* men = new SmallArmsShooter();
-        men->side = tank->side ? 0 : 1;
+        men->side = SideByte(tank->side.IsAxis() ? 0 : 1);
         men->x = 280.0f;
         men->y = 300.0f;
         men->active = 1;

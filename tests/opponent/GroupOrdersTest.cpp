@@ -98,7 +98,7 @@ class GroupOrdersTest : public ::testing::Test {
     OrderUnit* Add(float x, float y, uint8_t sideByte = 0, int32_t kind = Unit::kInfantry)
     {
         auto* unit = new OrderUnit(kind);
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->x = x;
         unit->y = y;
         unit->active = 1;

@@ -64,7 +64,7 @@ class PlanUpkeepTest : public ::testing::Test {
     PlanUnit* Add(int32_t kind, uint8_t sideByte, float x = 100.0f, float y = 100.0f)
     {
         auto* unit = new PlanUnit(kind);
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->x = x;
         unit->y = y;
         unit->active = 1;

@@ -29,7 +29,7 @@ class InfantryOrderStateTest : public InfantryFixture {
     {
         auto* unit = new FarReachingInfantry();
         unit->InitialiseFromType(kTestType, kUsForce, 3, 100.0f, 100.0f, 0.0f);
-        unit->side = 1;
+        unit->side = SideByte(1);
         unit->active = 1;
         unit->orderType = orderState;
         battle_->AddUnit(unit);
@@ -86,7 +86,7 @@ TEST_F(InfantryOrderStateTest, OrderStateTwoLooksNoFartherThanOneHundredMetres)
     for (const auto& c : cases) {
         FarReachingInfantry* u = MakeScorer(c.orderState);
         auto* t = new ScoringUnit(Unit::kInfantry);
-        t->side = 0;
+        t->side = SideByte(0);
         t->x = 100.0f + c.distance;
         t->y = 100.0f;
         t->active = 1;

@@ -125,7 +125,7 @@ TEST_F(MovePlanningTest, PresentPlaceMustBeBeatenByFortyPerCent)
 TEST_F(MovePlanningTest, UnusableCellsAndNothingAboveZeroGiveNoMove)
 {
     MoverUnit* enemy = Add(Unit::kInfantry, 20.0f, 20.0f);
-    enemy->side = 1;
+    enemy->side = SideByte(1);
     // Out of sight of the search: only the unit's own target link.
     enemy->active = 0;
     MoverUnit* u = Add(Unit::kInfantry, 190.0f, 190.0f);
@@ -273,7 +273,7 @@ TEST_F(MovePlanningTest, AHeadquartersCountsTheFriendsNearIt)
         std::vector<MoverUnit*> added;
         for (const Friend& f : c.friends) {
             MoverUnit* other = Add(Unit::kInfantry, 190.0f + f.dx, 190.0f + f.dy);
-            other->side = f.side;
+            other->side = SideByte(f.side);
             if (f.subordinate)
                 other->linkedUnit = hq;
             added.push_back(other);

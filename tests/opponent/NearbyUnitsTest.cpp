@@ -78,7 +78,7 @@ TEST_F(NearbyUnitsTest, EachAnswerIsThePlainWalksOverRandomPlacementsAndMoves)
         Unit* unit = nullptr;
         if (i % 4 < 3) {
             unit = MakeTeam(3 + i % 3, 1, along(random), along(random));
-            unit->side = side;
+            unit->side = SideByte(side);
         } else {
             unit = Make(side ? kSherman : kPanzerIV, side ? kUsForce : kGermanForce, along(random),
                         along(random));

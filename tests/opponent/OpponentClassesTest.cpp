@@ -86,7 +86,7 @@ TEST_F(PlanningClassTest, ATowedLoadOfTheOtherSideGivesItsHiddenUnitsAway)
 {
     TestType(kSherman);
     VehicleUnit* vehicle = Make(kTestType);
-    const int32_t owner = vehicle->side != 0 ? 0 : 1;
+    const int32_t owner = vehicle->side.IsAxis() ? 0 : 1;
     battle_->currentTurn = 1;
     EXPECT_NEAR(RevealChanceFor(*battle_, 1 - owner), 0.18f, 1e-6f);
     Row(kTestType).vehicleClass = 5;

@@ -28,7 +28,7 @@ class RouteCostMemoTest : public RouteFixture {
     {
         auto* field = new TestUnit(Unit::kFortification);
         field->typeIndex = type;
-        field->side = static_cast<uint8_t>(side);
+        field->side = SideByte(static_cast<uint8_t>(side));
         field->spottedLevel = static_cast<uint8_t>(spotted);
         field->active = 1;
         field_.battle.AddUnit(field, x, y);
@@ -90,7 +90,7 @@ TEST_F(RouteCostMemoTest, KeptGridsAreTheWorkedOutOnes)
                     field->spottedLevel = static_cast<uint8_t>(pick(3));
                     break;
                 case 2:
-                    field->side = static_cast<uint8_t>(pick(2));
+                    field->side = SideByte(static_cast<uint8_t>(pick(2)));
                     break;
                 default:
                     field->active = static_cast<uint8_t>(pick(2));

@@ -70,7 +70,7 @@ class ScoringFixture : public VehicleFixture {
     ScoringUnit* MakeUnit(int32_t kind, uint8_t side, float px, float py, int32_t weapon = Unit::kNoWeapon)
     {
         auto* u = new ScoringUnit(kind);
-        u->side = side;
+        u->side = SideByte(side);
         u->x = px;
         u->y = py;
         u->active = 1;

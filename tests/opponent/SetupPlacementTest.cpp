@@ -67,7 +67,7 @@ class SetupPlacementTest : public ::testing::Test {
     PlacedUnit* Add(int32_t kind, float px, float py)
     {
         auto* unit = new PlacedUnit(kind);
-        unit->side = 0;
+        unit->side = SideByte(0);
         unit->x = px;
         unit->y = py;
         unit->active = 1;

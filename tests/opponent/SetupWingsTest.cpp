@@ -41,7 +41,7 @@ class SetupWingsTest : public ::testing::Test {
     WingUnit* Add(float x, float y)
     {
         auto* unit = new WingUnit(Unit::kInfantry);
-        unit->side = 0;
+        unit->side = SideByte(0);
         unit->x = x;
         unit->y = y;
         unit->active = 1;

@@ -97,7 +97,7 @@ class ShippedBattlesPlayTest : public GameFixture {
         int before[2] = {0, 0};
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            before[unit->side ? 1 : 0] += Losses(*unit);
+            before[unit->side.IsAxis() ? 1 : 0] += Losses(*unit);
         }
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
@@ -111,7 +111,7 @@ class ShippedBattlesPlayTest : public GameFixture {
             for (int e = 0; e < events.Count(); ++e) {
                 auto* event = static_cast<BattleEvent*>(events.GetAt(e));
                 if (event->kind == BattleEvent::EventShot && event->shooter)
-                    ++tally.shots[event->shooter->side ? 1 : 0];
+                    ++tally.shots[event->shooter->side.IsAxis() ? 1 : 0];
             }
             battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
             for (int i = 0; i < units.Count(); ++i)
@@ -121,7 +121,7 @@ class ShippedBattlesPlayTest : public GameFixture {
         }
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            tally.losses[unit->side ? 1 : 0] += Losses(*unit);
+            tally.losses[unit->side.IsAxis() ? 1 : 0] += Losses(*unit);
         }
         for (int side = 0; side < 2; ++side)
             tally.losses[side] -= before[side];
@@ -239,8 +239,8 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstCompute
         int men[2] = {0, 0};
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            before[unit->side ? 1 : 0] += Losses(*unit);
-            ++men[unit->side ? 1 : 0];
+            before[unit->side.IsAxis() ? 1 : 0] += Losses(*unit);
+            ++men[unit->side.IsAxis() ? 1 : 0];
         }
         battle->RunComputerTurn(0);
         battle->RunComputerTurn(1);
@@ -259,7 +259,7 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstCompute
         int losses[2] = {0, 0};
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            losses[unit->side ? 1 : 0] += Losses(*unit);
+            losses[unit->side.IsAxis() ? 1 : 0] += Losses(*unit);
         }
         std::printf("%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), outcome %d\n",
                     file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],

@@ -86,7 +86,7 @@ class SpotterFireTest : public VehicleFixture {
     PressureUnit* Add(int32_t kind, uint8_t sideByte, float px, float py, int32_t level)
     {
         auto* unit = new PressureUnit(kind);
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->x = px;
         unit->y = py;
         unit->active = 1;
@@ -172,7 +172,7 @@ TEST_F(SpotterFireTest, OnlyReadySpottersOfThePlannedSideWithRoundsArePlanned)
     PressureUnit* busy = Spotter();
     busy->spotterCallIdle = 0;
     PressureUnit* enemySpotter = Spotter();
-    enemySpotter->side = 1;
+    enemySpotter->side = SideByte(1);
     battle_->PlanSpotterFire();
     EXPECT_EQ(empty->areaTarget, 0);
     EXPECT_EQ(busy->areaTarget, 0);

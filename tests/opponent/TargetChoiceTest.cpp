@@ -260,7 +260,7 @@ TEST_F(TargetChoiceTest, AFriendCloseToTheCandidateCountsByItsActiveByte)
         Unit* x = c.kind == kTeam
                       ? static_cast<Unit*>(MakeTeam(3, 1, px, py))
                       : static_cast<Unit*>(Make(c.kind == kTank ? kSherman : kOpelBlitz, kUsForce, px, py));
-        x->side = 1;
+        x->side = SideByte(1);
         x->active = c.active;
         x->spottedLevel = c.spottedLevel;
         if (c.captured)

@@ -233,7 +233,7 @@ TEST_F(TargetEvaluationTest, HandWorkedTankAgainstAnAircraft)
     battle_->currentTurn = 1;
     battle_->lastTurn = 10;
     VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 500.0f, 500.0f);
-    tank->side = 1;
+    tank->side = SideByte(1);
     tank->ammunition[5] = 3;
     ASSERT_EQ(tank->firePressure, 0);
     // The aircraft goes where the hull points.

@@ -38,7 +38,7 @@ class UnitGroupsTest : public ::testing::Test {
     GroupUnit* Add(float x, float y, int32_t kind = Unit::kInfantry)
     {
         auto* unit = new GroupUnit(kind);
-        unit->side = 0;
+        unit->side = SideByte(0);
         unit->x = x;
         unit->y = y;
         unit->active = 1;

@@ -96,7 +96,7 @@ bool InOwnZone(const Unit& unit, Battlefield& map)
     const int32_t code = map.Cell(i, j).flags >> kCellZoneShift;
     if (unit.setupZone != 0)
         return code == static_cast<int32_t>(unit.setupZone);
-    return unit.side == 0 ? code >= 1 && code <= 3 : code >= 4 && code <= 6;
+    return unit.side == kAlliedByte ? code >= 1 && code <= 3 : code >= 4 && code <= 6;
 }
 
 } // namespace
@@ -221,7 +221,7 @@ class WholeBattleTest : public GameFixture {
         ObjectList& units = battle.UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->active && (unit->side != 0 ? 0 : 1) == side && unit->waypointCount > 0)
+            if (unit->active && (unit->side.IsAxis() ? 0 : 1) == side && unit->waypointCount > 0)
                 ++n;
         }
         return n;

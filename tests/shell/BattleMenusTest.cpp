@@ -123,7 +123,7 @@ class BattleMenusTest : public SceneFixture {
     MenuUnit* Add(int32_t kind, float x, float y)
     {
         auto* unit = new MenuUnit(kind);
-        unit->side = kOwn;
+        unit->side = SideByte(kOwn);
         unit->x = x;
         unit->y = y;
         unit->active = 1;
@@ -342,7 +342,7 @@ TEST_F(BattleMenusTest, AMenuWithoutRowsGoesAtOnce)
 {
     MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
     a->active = 0;
-    a->side = 0; // the player does not command it
+    a->side = SideByte(0); // the player does not command it
     a->spottedLevel = 5;
     battle().SelectUnit(a);
     map().OpenOrdersMenu(1);
@@ -469,7 +469,7 @@ TEST_F(BattleMenusTest, HoldFireIsOfferedWithATargetAndEndsWithTheRowAgainAFireO
 {
     MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
     MenuUnit* enemy = Add(Unit::kInfantry, 100.0f, 160.0f);
-    enemy->side = 0;
+    enemy->side = SideByte(0);
     shooter->weaponRange = 1000.0f;
     battle().SelectUnit(shooter);
     // Nothing to hold fire at: the row is not offered and the code changes nothing.
@@ -556,7 +556,7 @@ TEST_F(BattleMenusTest, FireTargetFeedbackForFriendsEnemiesAndFarPoints)
     MenuUnit* enemy = Add(Unit::kInfantry, 100.0f, 160.0f);
     own->label = "Squad F";
     enemy->label = "Squad E";
-    enemy->side = 0;
+    enemy->side = SideByte(0);
     battle().SelectUnit(shooter);
     map().noteFeedback = 1;
     auto feedback = [&](int32_t mode, Unit* target, float px, float py) {
@@ -656,7 +656,7 @@ TEST_F(BattleMenusTest, UseExplosivesIsToldToSquadsWithDemolitionCharges)
     Look(200.0f, 200.0f, 90.0f, 6);
     auto* squad = new InfantryUnit();
     squad->InitialiseFromType(20, 29, 3, 100.0f, 100.0f, 0.0f);
-    squad->side = kOwn;
+    squad->side = SideByte(kOwn);
     squad->active = 1;
     squad->spottedLevel = 5;
     battle().AddUnit(squad);
@@ -702,12 +702,12 @@ TEST_F(BattleMenusTest, BoresightedWhileTheGunHasNotActed)
     MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
     shooter->weapon = gun;
     MenuUnit* enemy = Add(Unit::kInfantry, 100.0f, 160.0f);
-    enemy->side = 0;
+    enemy->side = SideByte(0);
     enemy->label = "Squad E";
     // The defender's registered ground: a zone marker of the other side beside the enemy.
     MenuUnit* marker = Add(Unit::kFortification, 105.0f, 160.0f);
     marker->typeIndex = 3;
-    marker->side = 1;
+    marker->side = SideByte(1);
     ASSERT_TRUE(enemy->IsInSetupZone());
     battle().SelectUnit(shooter);
     map().noteFeedback = 1;
@@ -742,7 +742,7 @@ TEST_F(BattleMenusTest, SmokeIsPassedWithTheTargetAndResetGivesTheOldOneBack)
 {
     MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
     MenuUnit* enemy = Add(Unit::kInfantry, 100.0f, 160.0f);
-    enemy->side = 0;
+    enemy->side = SideByte(0);
     shooter->weaponRange = 1000.0f;
     battle().SelectUnit(shooter);
     // Smoke on a unit: the unit's spot becomes the area target, with the smoke choice kept.
@@ -852,7 +852,7 @@ TEST_F(BattleMenusTest, KillRecordLines)
     sheet->Draw();
     EXPECT_STREQ(sheet->drawnLines[1].text, "2 guns destroyed");
     // An enemy under the fog of war in a running battle.
-    a->side = 0;
+    a->side = SideByte(0);
     shell_.SetBattleOption(2);
     sheet->Draw();
     EXPECT_STREQ(sheet->drawnLines[1].text, "Kill information unavailable...");
@@ -897,7 +897,7 @@ VehicleUnit* NewVehicle(Battle& battle, int32_t type)
 {
     auto* vehicle = new VehicleUnit();
     vehicle->InitialiseFromType(type, 29, 3, 200.0f, 200.0f, 0.0f);
-    vehicle->side = kOwn;
+    vehicle->side = SideByte(kOwn);
     vehicle->active = 1;
     vehicle->spottedLevel = 5;
     battle.AddUnit(vehicle);
@@ -1086,7 +1086,7 @@ TEST_F(DataSheetTest, AnEnemyVehicleShowsTheTypeTheViewerBelievesItIs)
     ASSERT_GE(believed, 0);
     const VehicleTypeRecord& other = gVehicleTypeTable.Row(believed);
     VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
-    tank->side = 0;
+    tank->side = SideByte(0);
     tank->spottedLevel = 4;
     tank->believedType[0] = static_cast<uint32_t>(believed);
     ASSERT_EQ(tank->GetVisibleStatus(true), 4);
@@ -1370,7 +1370,7 @@ TEST_F(DataSheetTest, AnInfantrySquadsPageWithItsWeaponsAndFirepower)
 {
     auto* squad = new InfantryUnit();
     squad->InitialiseFromType(20, 0, 3, 200.0f, 200.0f, 0.0f);
-    squad->side = kOwn;
+    squad->side = SideByte(kOwn);
     squad->active = 1;
     squad->spottedLevel = 5;
     squad->antitankCount = 2;
@@ -1471,7 +1471,7 @@ TEST_F(DataSheetTest, EveryInfantryTypeOfTheThreeNationsReadsRight)
                 continue;
             auto* unit = new InfantryUnit();
             unit->InitialiseFromType(type, nation.force, 3, 200.0f, 200.0f, 0.0f);
-            unit->side = kOwn;
+            unit->side = SideByte(kOwn);
             unit->active = 1;
             unit->spottedLevel = 5;
             battle().AddUnit(unit);

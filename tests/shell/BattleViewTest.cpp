@@ -176,7 +176,7 @@ class BattleViewTest : public SceneFixture {
     BoxUnit* Add(int32_t kind, uint8_t side, float x, float y)
     {
         auto* unit = new BoxUnit(kind);
-        unit->side = side;
+        unit->side = SideByte(side);
         unit->x = x;
         unit->y = y;
         unit->active = 1;
@@ -902,7 +902,7 @@ TEST_F(BattleViewTest, RightClicksWhilePlottingAddWaypointsOnlyWhileThePathTakes
 {
     OpenOrderTypes orderTypes;
     auto* unit = new PlottingUnit;
-    unit->side = kOwn;
+    unit->side = SideByte(kOwn);
     unit->x = 190.0f;
     unit->y = 200.0f;
     unit->active = 1;
@@ -1002,9 +1002,9 @@ TEST_F(BattleViewTest, WithoutABattleTheViewLocksOnTheOperationsFirstUnitOfTheSi
     {
         Operation operation;
         auto* enemy = new BoxUnit(0);
-        enemy->side = kEnemy;
+        enemy->side = SideByte(kEnemy);
         auto* own = new BoxUnit(0);
-        own->side = kOwn;
+        own->side = SideByte(kOwn);
         for (BoxUnit* unit : {enemy, own}) {
             unit->x = 200.0f;
             unit->y = 200.0f;

@@ -17,7 +17,7 @@ class CloseAssaultTargetTest : public VehicleFixture {
         InfantryUnit* team = MakeTeam(4, 1, vehicle.x + metres, vehicle.y);
         auto& row = TestRow(gInfantryTypeTable, team->typeIndex);
         row.speedClass = static_cast<decltype(row.speedClass)>(speedClass);
-        team->side = vehicle.side == 0 ? 1 : 0;
+        team->side = SideByte(vehicle.side == kAlliedByte ? 1 : 0);
         return team;
     }
 };

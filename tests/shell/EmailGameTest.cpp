@@ -437,8 +437,8 @@ TEST_F(EmailGameTest, TheEmailHandOverDrawsItsWindowsWholeOnThePlainDisplay)
 // where he left it.
 TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
 {
-    for (int32_t first : {kAxisSide, kAlliedSide}) {
-        Game* game = &StartIn(first == kAxisSide ? axisDir_.Path() : alliedDir_.Path());
+    for (int32_t first : {kAxisPlayer, kAlliedPlayer}) {
+        Game* game = &StartIn(first == kAxisPlayer ? axisDir_.Path() : alliedDir_.Path());
         StartFirstBattle(*game, 115, first);
         EnterPassword(*game, "first");
         ASSERT_NE(gBattle, nullptr);
@@ -482,8 +482,8 @@ TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
 // sets up first, and the screen shows that side.
 TEST_F(EmailGameTest, TheHotseatSetUpOpensOnTheSideThatSetsUp)
 {
-    for (int32_t picked : {kAxisSide, kAlliedSide}) {
-        Game* game = &StartIn(picked == kAxisSide ? axisDir_.Path() : alliedDir_.Path());
+    for (int32_t picked : {kAxisPlayer, kAlliedPlayer}) {
+        Game* game = &StartIn(picked == kAxisPlayer ? axisDir_.Path() : alliedDir_.Path());
         StartFirstBattle(*game, 115, picked, false);
         EnterPassword(*game, "first");
         ASSERT_NE(gBattle, nullptr);
@@ -498,8 +498,8 @@ TEST_F(EmailGameTest, TheHotseatSetUpOpensOnTheSideThatSetsUp)
 // which showed the other side until then.
 TEST_F(EmailGameTest, AnEmailTurnOpensOnTheSideItIsAddressedTo)
 {
-    for (int32_t sender : {kAxisSide, kAlliedSide}) {
-        Game* game = &StartIn(sender == kAxisSide ? axisDir_.Path() : alliedDir_.Path());
+    for (int32_t sender : {kAxisPlayer, kAlliedPlayer}) {
+        Game* game = &StartIn(sender == kAxisPlayer ? axisDir_.Path() : alliedDir_.Path());
         StartFirstBattle(*game, 116, sender);
         EnterPassword(*game, "sender");
         ASSERT_NE(gBattle, nullptr);

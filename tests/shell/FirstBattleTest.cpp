@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int32_t kAxis = kAxisSide, kAllied = kAlliedSide;
+constexpr int32_t kAxis = kAxisPlayer, kAllied = kAlliedPlayer;
 
 class FirstBattleTest : public ShippedGameFixture {
   protected:
@@ -235,7 +235,7 @@ TEST_F(FirstBattleTest, StrengthsAreTheSameAfterALoad)
     int hit = 0;
     for (int i = 0; i < units.Count() && hit < 3; ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->kind == Unit::kInfantry && unit->side == 0 && unit->GetRemainingMen() > 3) {
+        if (unit->kind == Unit::kInfantry && unit->side == kAlliedByte && unit->GetRemainingMen() > 3) {
             unit->casualties += 3;
             ++hit;
         }

@@ -422,7 +422,7 @@ class NetworkPeerFixture : public GameFixture {
         auto* group = new UnitGroup;
         group->arrivalTurn = 99;
         group->Units().Append(NewUnitLike(model, 3000));
-        gBattle->UnitGroups(model.side).Append(group);
+        gBattle->UnitGroups(SideNumberOf(model.side).Value()).Append(group);
     }
     static Unit* NewUnitLike(const Unit& model, int roster)
     {
@@ -441,7 +441,7 @@ class NetworkPeerFixture : public GameFixture {
         ObjectList& units = gBattle->UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind == kind && unit->side == side)
+            if (unit->kind == kind && SideNumberOf(unit->side) == SideNumber(side))
                 return unit;
         }
         return nullptr;

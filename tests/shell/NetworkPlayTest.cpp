@@ -185,7 +185,7 @@ class NetworkPlay : public GameFixture {
         if (!gBattle->inSetup) {
             for (int i = 0; i < units.Count(); ++i) {
                 auto* unit = static_cast<Unit*>(units.GetAt(i));
-                if (unit->kind != Unit::kInfantry || unit->side != side || !unit->active ||
+                if (unit->kind != Unit::kInfantry || unit->side.Raw() != side || !unit->active ||
                     unit->GetSpeedClass() < 2)
                     continue;
                 const float toward = unit->x < 500.0f ? 150.0f : -150.0f;

@@ -67,7 +67,7 @@ TEST_P(NetworkSides, HostAndGuestEachSeeTheirOwnSide)
     ExpectTheViewOfSide(1 - hostSide, "the TCP/IP guest");
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSide, NetworkSides, testing::Values(kAxisSide, kAlliedSide),
+INSTANTIATE_TEST_SUITE_P(EachSide, NetworkSides, testing::Values(kAxisPlayer, kAlliedPlayer),
                          [](const testing::TestParamInfo<int32_t>& info) {
-                             return std::string(info.param == kAxisSide ? "HostAxis" : "HostAllied");
+                             return std::string(info.param == kAxisPlayer ? "HostAxis" : "HostAllied");
                          });

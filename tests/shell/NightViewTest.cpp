@@ -198,8 +198,8 @@ TEST_F(NightViewTest, EveryUnitTakesTheNightsOneColourScale)
     ASSERT_EQ(battle.lightCondition, 3);
     auto* own = new ScaleNotingUnit;
     auto* enemy = new ScaleNotingUnit;
-    own->side = 1;
-    enemy->side = 0;
+    own->side = SideByte(1);
+    enemy->side = SideByte(0);
     battle.AddUnit(own);
     battle.AddUnit(enemy);
     ASSERT_NE(own->IsLocalPlayers(), enemy->IsLocalPlayers());

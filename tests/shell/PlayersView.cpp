@@ -95,7 +95,7 @@ int32_t ZoneAt(Battlefield& map, float x, float y)
 
 bool IsOwnZone(int32_t side, int32_t zone)
 {
-    return side == kAxisSide ? zone >= 4 && zone <= 6 : zone >= 1 && zone <= 3;
+    return side == kAxisPlayer ? zone >= 4 && zone <= 6 : zone >= 1 && zone <= 3;
 }
 
 void ExpectTheViewOfSide(int32_t side, const std::string& road)

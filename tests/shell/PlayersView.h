@@ -4,7 +4,7 @@
 
 class Battlefield;
 
-constexpr int32_t kAxisSide = 0, kAlliedSide = 1;
+constexpr int32_t kAxisPlayer = 0, kAlliedPlayer = 1;
 
 // The set-up zone code of the map cell under a point, 0 off the map.
 int32_t ZoneAt(Battlefield& map, float x, float y);

@@ -44,7 +44,7 @@ class SavedGameFixture : public GameFixture {
         battle->title.AssignCString(title);
         for (int i = 0; i < 2; ++i) {
             auto* unit = new TestUnit(i == 0 ? Unit::kInfantry : Unit::kVehicle);
-            unit->side = static_cast<uint8_t>(i == 0 ? firstSide : 1 - firstSide);
+            unit->side = SideByte(static_cast<uint8_t>(i == 0 ? firstSide : 1 - firstSide));
             unit->x = 20.0f + 10.0f * i;
             unit->y = 30.0f;
             unit->active = 1;

@@ -42,7 +42,7 @@ std::vector<UnitState> UnitsOf(Battle& battle)
     ObjectList& all = battle.UnitList();
     for (int i = 0; i < all.Count(); ++i) {
         auto* u = static_cast<Unit*>(all.GetAt(i));
-        units.push_back({u->kind, u->side, u->active, u->x, u->y, u->facing});
+        units.push_back({u->kind, u->side.Raw(), u->active, u->x, u->y, u->facing});
     }
     return units;
 }

@@ -125,7 +125,7 @@ TEST_F(ShippedBattleMenusTest, OrdersFeedbackAndTheDataSheetOverAShippedBattle)
     // The set-up ends: the first orders phase.
     battle.HandleBattleCommand(9);
     ASSERT_FALSE(battle.inSetup);
-    const float heading = squad->side == 1 ? 90.0f : 270.0f;
+    const float heading = squad->side.Raw() == 1 ? 90.0f : 270.0f;
     LookAt(map, *squad, heading);
     battle.SelectUnit(squad);
     app().DrawFrame();

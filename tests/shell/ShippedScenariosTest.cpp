@@ -373,7 +373,7 @@ TEST_F(ShippedScenariosTest, EachSideStartsAtFullStrength)
         Unit* lost = nullptr;
         for (int i = 0; i < units.Count() && !lost; ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind == Unit::kInfantry && unit->active && unit->side)
+            if (unit->kind == Unit::kInfantry && unit->active && unit->side.IsAxis())
                 lost = unit;
         }
         ASSERT_NE(lost, nullptr) << s.file;

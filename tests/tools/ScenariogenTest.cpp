@@ -385,7 +385,7 @@ TEST_F(ScenariogenTest, AircraftWaitOffTheMapForTheirSorties)
         ++aircraft;
         EXPECT_EQ(unit->typeIndex, 14);
         EXPECT_LT(unit->x, 0.0f) << "off the map";
-        EXPECT_EQ(unit->side, 0) << "the Allies' aircraft";
+        EXPECT_EQ(unit->side.Raw(), 0) << "the Allies' aircraft";
     }
     EXPECT_EQ(aircraft, 1);
 }

@@ -69,7 +69,7 @@ TEST_F(FortificationUnitTest, SubtypesAtCreation)
         auto unit = Make(r.subtype);
         EXPECT_EQ(unit->kind, Unit::kFortification);
         EXPECT_EQ(unit->typeIndex, r.subtype);
-        EXPECT_EQ(unit->side, 1);
+        EXPECT_EQ(unit->side.Raw(), 1);
         EXPECT_EQ(unit->GetQualityLevel() >= 0, true);
         EXPECT_EQ(unit->quality, 2);
         EXPECT_FLOAT_EQ(unit->halfLength, r.length * 0.5f);
@@ -235,7 +235,7 @@ TEST_F(FortificationUnitTest, SmallSlotAnswers)
     EXPECT_FLOAT_EQ(point->GetAvailabilityFactor(), 0.9f);
     auto wire = std::make_unique<FortificationUnit>();
     wire->InitialiseFromType(FortificationUnit::kWire, kAlliedForce, 0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(wire->side, 0);
+    EXPECT_EQ(wire->side.Raw(), 0);
     EXPECT_FLOAT_EQ(wire->GetAvailabilityFactor(), 0.9f);
     EXPECT_FLOAT_EQ(mines->GetAvailabilityFactor(), 1.0f);
     // Only in set-up does the base sight test answer; a hidden fortification is never seen after.

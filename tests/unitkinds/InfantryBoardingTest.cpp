@@ -206,7 +206,7 @@ TEST_F(InfantryBoardingTest, BoardingAnArmouredCarrierDropsEveryTargetOnTheBoard
         ASSERT_EQ(carrier->IsArmored(0, 0), armoured);
         InfantryUnit* team = MakeTeam(4, 2, 202.0f, 200.0f);
         InfantryUnit* enemy = MakeTeam(3, 2, 300.0f, 200.0f);
-        enemy->side = team->side ? 0 : 1;
+        enemy->side = SideByte(team->side.IsAxis() ? 0 : 1);
         enemy->target = team;
         team->boardingVehicle = carrier;
         team->waypointCount = 1;
@@ -249,7 +249,7 @@ TEST_F(InfantryBoardingTest, ClosingOnAnEnemyVehicle)
         VehicleUnit* enemy = Make(kOpelBlitz, kUsForce, 200.0f, 200.0f);
         enemy->contactLost = 0;
         InfantryUnit* team = MakeTeam(4, 2, 200.0f - c.distance, 200.0f);
-        ASSERT_NE(enemy->side != 0, team->side != 0);
+        ASSERT_NE(enemy->side.IsAxis(), team->side.IsAxis());
         team->waypointCount = 3;
         team->boardingVehicle = enemy;
         battle_->stepClock = c.step;

@@ -74,9 +74,9 @@ TEST_F(InfantryFirepowerTest, MachineGunsInDefenceReachFarther)
     const float cases[][2] = {{1500.0f, 1.3946f}, {1700.0f, 1.4f}, {300.0f, 1.0f}};
     for (const auto& c : cases) {
         // The unit's side (1, the Allies) attacks: no bonus; then the other side attacks.
-        battle_->sideCode = unit->side != 0 ? 0 : 1;
+        battle_->sideCode = unit->side.IsAxis() ? 0 : 1;
         const float attacking = unit->GetAttackValue(c[0], nullptr, false, false);
-        battle_->sideCode = unit->side != 0 ? 1 : 0;
+        battle_->sideCode = unit->side.IsAxis() ? 1 : 0;
         const float defending = unit->GetAttackValue(c[0], nullptr, false, false);
         ASSERT_GT(attacking, 0.0f);
         EXPECT_NEAR(defending / attacking, c[1], 1e-4f) << c[0];

@@ -250,6 +250,6 @@ TEST_F(InfantryOrdersTest, IdleFriendsTooCloseStepApart)
     const Waypoint& w = moving->waypoints[0];
     EXPECT_GT(std::hypot(w.x - other->x, w.y - other->y), 6.0f * 0.6667f * 0.5f);
     // An enemy or a unit on the move is no crowd.
-    b->side = a->side ? 0 : 1;
+    b->side = SideByte(a->side.IsAxis() ? 0 : 1);
     EXPECT_EQ(a->FindCrowdingUnit(a->x, a->y, 0.0f), nullptr);
 }

@@ -98,7 +98,7 @@ TEST_F(InfantryReactionsTest, ARetreatHeadsForTheOwnEdge)
     MakeTeam(6);
     InfantryUnit* unit = Make(kTestType, kUsForce, 100.0f, 100.0f);
     // The Allies hold the edge at x = width; falling back in good order needs cover to go to.
-    ASSERT_EQ(battle_->edgeOwner[2], unit->side != 0 ? 0 : 1);
+    ASSERT_EQ(battle_->edgeOwner[2], unit->side.IsAxis() ? 0 : 1);
     EXPECT_FALSE(unit->Retreat(false, false));
     SetCellType(150.0f, 110.0f, 5);
     ASSERT_TRUE(unit->Retreat(false, false));
@@ -161,7 +161,7 @@ TEST_F(InfantryReactionsTest, EnemyInDirectionCountsAnActiveEnemyWithin45Degrees
 {
     MakeTeam(3);
     InfantryUnit* self = Make(kTestType, kUsForce, 100.0f, 100.0f);
-    const bool ownSideIsZero = self->side != 0;
+    const bool ownSideIsZero = self->side.IsAxis();
     struct Case {
         int force;
         float x, y;

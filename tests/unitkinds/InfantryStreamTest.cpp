@@ -225,7 +225,7 @@ TEST_F(InfantryStreamTest, MemberSlotsAreMadeToAgreeWithTheType)
     bytes[armsAt + 3] = 68;
     for (uint8_t sideByte : {1, 0}) {
         SCOPED_TRACE(static_cast<int>(sideByte));
-        squad->side = sideByte;
+        squad->side = SideByte(sideByte);
         Bytes sided = Written(*squad);
         for (int i = 0; i < 4; ++i)
             sided[armsAt + static_cast<size_t>(i)] = bytes[armsAt + static_cast<size_t>(i)];

@@ -32,14 +32,14 @@ TEST_F(InfantryTableTest, EveryTypeIsMadeAndSetUpAndThePrintedTableIsWritten)
         ++made;
         // Seen as an enemy at each status.
         std::string names[4];
-        const uint8_t side = infantry->side;
-        infantry->side = 0;
+        const uint8_t side = infantry->side.Raw();
+        infantry->side = SideByte(0);
         for (int level = 2; level <= 5; ++level) {
             infantry->spottedLevel = level;
             names[level - 2] = Name(*infantry, false);
             EXPECT_FALSE(names[level - 2].empty()) << type << " at " << level;
         }
-        infantry->side = side;
+        infantry->side = SideByte(side);
         infantry->spottedLevel = 5;
         float speeds[4];
         for (int pace = 1; pace <= 4; ++pace) {

@@ -332,8 +332,8 @@ TEST_F(LeaderNamesTest, SideAdjustmentRenamesTheChosenSide)
     SetNation(kSecondForceRow, 5, 0);
     InfantryUnit* axis = AddInfantry(kTeamType, kForceRow);
     InfantryUnit* allies = AddInfantry(kTeamType, kSecondForceRow);
-    axis->side = 1;
-    allies->side = 0;
+    axis->side = SideByte(1);
+    allies->side = SideByte(0);
     axis->nameCode = 1;
     allies->nameCode = 1;
     SeedRandom(11);

@@ -13,7 +13,7 @@ TEST_F(VehicleMountFireTest, MountsAddToTheMainWeaponAndPutBackTheSecondWeapon)
 {
     VehicleUnit* tank = Make(kSherman, kUsForce, 100.0f, 100.0f);
     InfantryUnit* team = MakeTeam(6, 2, 250.0f, 100.0f);
-    team->side = tank->side ? 0 : 1;
+    team->side = SideByte(tank->side.IsAxis() ? 0 : 1);
     tank->alternateWeapon = 0;
     tank->selectedSmallArm = 42;
     const float main = ScoreFireOption(*tank, *team, 0, false, true, true, 0, 1, false);
@@ -44,7 +44,7 @@ TEST_F(VehicleMountFireTest, AMountOutOfReachIsNeverPicked)
         VehicleUnit* carrier = Make(kTestType, kUsForce, 100.0f, 100.0f);
         carrier->specialRounds[0] = carrier->specialRounds[1] = carrier->specialRounds[2] = 100;
         InfantryUnit* team = MakeTeam(6, 2, 100.0f + c.distance, 100.0f);
-        team->side = carrier->side ? 0 : 1;
+        team->side = SideByte(carrier->side.IsAxis() ? 0 : 1);
         const float s = carrier->ScoreMountFire(team, 0, false, true, false, 0, 1, false);
         if (c.zero)
             EXPECT_FLOAT_EQ(s, 0.0f) << c.distance;

@@ -84,7 +84,8 @@ TEST_F(VehicleSightTest, AHullDownVehicleNeverFiresItsHullMount)
     EXPECT_EQ(tank->UsableGunsMount0(), 0);
     // An enemy straight ahead is not taken on by the hull mount while the hull is hidden.
     MakeTeam(4, 1, tank->x + 60.0f, tank->y);
-    static_cast<Unit*>(battle_->UnitList().GetAt(battle_->UnitList().Count() - 1))->side = tank->side ? 0 : 1;
+    static_cast<Unit*>(battle_->UnitList().GetAt(battle_->UnitList().Count() - 1))->side =
+        SideByte(tank->side.IsAxis() ? 0 : 1);
     Unit* found = nullptr;
     EXPECT_FALSE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, true, false));
     EXPECT_TRUE(tank->FindSmallArmsTarget(tank->facing, 22.5f, 500.0f, false, &found, false, false));
@@ -112,7 +113,7 @@ TEST_F(VehicleSightTest, AFlameGunHoldsWhileOwnMenStandNearTheTarget)
         tank->selectedSmallArm = kFlameSmallArm;
         tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
         InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 60.0f, tank->y);
-        enemy->side = tank->side ? 0 : 1;
+        enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
         InfantryUnit* other = MakeTeam(4, 1, tank->x + 60.0f, tank->y + c.offset);
         other->side = c.friendly ? tank->side : enemy->side;
         earlier.insert(earlier.end(), {tank, enemy, other});
@@ -136,7 +137,7 @@ TEST_F(VehicleSightTest, TheMountsTakeTheCandidateTheTargetScoringRatesBest)
         for (int k = 0; k < 2; ++k) {
             const bool small = (k == 0) == smallFirst;
             teams[k] = MakeTeam(small ? 2 : 8, 1, tank->x + (small ? 60.0f : 150.0f), tank->y);
-            teams[k]->side = tank->side ? 0 : 1;
+            teams[k]->side = SideByte(tank->side.IsAxis() ? 0 : 1);
         }
         float scores[2] = {};
         for (int k = 0; k < 2; ++k) {
@@ -174,7 +175,7 @@ TEST_F(VehicleSightTest, TwoGunsOnAMountFireTwentyStepsApart)
     VehicleUnit* tank = Make(kTestType);
     tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
     InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 80.0f, tank->y);
-    enemy->side = tank->side ? 0 : 1;
+    enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
     battle_->stepClock = 100;
     const int before = battle_->EventList().Count();
     tank->FireSmallArms();
@@ -214,7 +215,7 @@ TEST_F(VehicleSightTest, AClosedCrewCannotEngageInfantryCloseByOffItsFront)
         const float a = (tank->facing + c.bearing) * 0.0174533f;
         InfantryUnit* team =
             MakeTeam(4, 1, tank->x + c.distance * std::cos(a), tank->y + c.distance * std::sin(a));
-        team->side = tank->side ? 0 : 1;
+        team->side = SideByte(tank->side.IsAxis() ? 0 : 1);
         team->target = c.targetsTank ? tank : nullptr;
         float sight = 100.0f;
         float hearing = 100.0f;
@@ -512,7 +513,7 @@ TEST_F(VehicleSightTest, TheMountSearchGivesWhatAPlainScanGives)
     }
     for (int i = 0; i < 16; ++i) {
         InfantryUnit* team = MakeTeam(2 + i % 6, 1, along(random), along(random));
-        team->side = i % 2;
+        team->side = SideByte(i % 2);
         units.push_back(team);
     }
     const auto plainScan = [&](VehicleUnit& tank, float direction, float arc, float range, bool turretMount,
@@ -537,7 +538,7 @@ TEST_F(VehicleSightTest, TheMountSearchGivesWhatAPlainScanGives)
                 continue;
             if (!tank.CanSee(u) || (hullMount && tank.IsHullDownTo(u)))
                 continue;
-            if (keepClear && FindUnitInRect(list, u->x, u->y, tank.side ? 0 : 1, &tank, 20.0f))
+            if (keepClear && FindUnitInRect(list, u->x, u->y, tank.side.IsAxis() ? 0 : 1, &tank, 20.0f))
                 continue;
             tank.ScoreAgainst(u, true);
         }

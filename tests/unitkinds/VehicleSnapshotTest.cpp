@@ -153,7 +153,7 @@ TEST_F(VehicleSnapshotTest, RestoringARecordOfLeavingHidingOrDroppingOutOfSightS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VehicleUnit* tank = Make(kPanzerIV);
-        tank->side = c.sideByte;
+        tank->side = SideByte(c.sideByte);
         BattleEvent loop;
         loop.kind = BattleEvent::EventSound;
         loop.soundNumber = 133;

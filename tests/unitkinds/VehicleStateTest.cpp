@@ -42,7 +42,7 @@ TEST_F(VehicleStateTest, TheMainGunTakesOnSoftTargetsByTheOptionOrAsks)
 {
     VehicleUnit* tank = Make(kPanzerIV);
     InfantryUnit* men = MakeTeam(6, 2, 300.0f, 300.0f);
-    men->side = tank->side ? 0 : 1;
+    men->side = SideByte(tank->side.IsAxis() ? 0 : 1);
     VehicleUnit* enemyTank = Make(kSherman, kUsForce);
 
     battle_->mainGunOption = 1;

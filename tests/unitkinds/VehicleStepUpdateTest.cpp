@@ -20,7 +20,7 @@ class VehicleStepUpdateTest : public VehicleStepFixture {
     InfantryUnit* MakeEnemyTeam(const VehicleUnit& vehicle, int men, float px, float py)
     {
         InfantryUnit* team = MakeTeam(men, 1, px, py);
-        team->side = static_cast<uint8_t>(1 - vehicle.side);
+        team->side = SideByte(static_cast<uint8_t>(1 - vehicle.side.Raw()));
         return team;
     }
     struct CarrierAndSquad {

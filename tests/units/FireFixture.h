@@ -83,7 +83,7 @@ class FireTest : public WeaponRulesTest {
         auto* unit = new FireUnit(unitKind);
         unit->x = px;
         unit->y = py;
-        unit->side = static_cast<uint8_t>(sideByte);
+        unit->side = SideByte(static_cast<uint8_t>(sideByte));
         unit->active = 1;
         unit->quality = 2;
         unit->weapon = 10;

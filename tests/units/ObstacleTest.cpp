@@ -79,9 +79,9 @@ TEST(Obstacle, SetupZoneIsTheOtherSidesMarkerNearby)
 {
     ObstacleWorld world(0, 0, 0);
     TestUnit* marker = world.AddWire(50, 50, 3);
-    marker->side = 1;
+    marker->side = SideByte(1);
     TestUnit unit;
-    unit.side = 0;
+    unit.side = SideByte(0);
     unit.x = 60;
     unit.y = 60;
     EXPECT_TRUE(unit.IsInSetupZone());
@@ -94,6 +94,6 @@ TEST(Obstacle, SetupZoneIsTheOtherSidesMarkerNearby)
     EXPECT_FALSE(unit.IsInSetupZone());
     unit.y = 60;
     unit.x = 60;
-    unit.side = 1;
+    unit.side = SideByte(1);
     EXPECT_FALSE(unit.IsInSetupZone());
 }

@@ -118,7 +118,7 @@ TEST(RosterTest, SetUpPlacementKeepsToTheZoneAndApart)
     std::vector<TestUnit*> placed;
     for (int i = 0; i < 12; ++i) {
         auto* unit = new TestUnit;
-        unit->side = 0;
+        unit->side = SideByte(0);
         unit->active = 1;
         unit->x = unit->y = -1000.0f;
         unit->canEnter = pond;
@@ -158,7 +158,7 @@ TEST(RosterTest, ZoneSevenStaysPut)
     EXPECT_TRUE(unit.CanBePlacedAt(50.0f, 50.0f));
     EXPECT_FALSE(unit.CanBePlacedAt(51.0f, 50.0f));
     unit.setupZone = 0;
-    unit.side = 1;
+    unit.side = SideByte(1);
     field.SetZone(2, 2, 4);
     EXPECT_TRUE(unit.CanBePlacedAt(50.0f, 50.0f));
     EXPECT_FALSE(unit.CanBePlacedAt(-1.0f, 50.0f));

@@ -50,7 +50,7 @@ TEST(ScenarioSideRule, Table)
             gOperation = &operation;
         }
         TestUnit unit;
-        unit.side = c.unitSide;
+        unit.side = SideByte(c.unitSide);
         EXPECT_EQ(unit.ScenarioSideTest(), c.expected);
         gBattle = nullptr;
         gOperation = nullptr;

@@ -34,7 +34,7 @@ class TargetingInfoTest : public FireTest {
         target_ = new PlatedVehicle;
         target_->x = 500;
         target_->y = 100;
-        target_->side = 1;
+        target_->side = SideByte(1);
         target_->typeIndex = 1;
         gBattle->UnitList().Append(target_);
         gun_->target = target_;

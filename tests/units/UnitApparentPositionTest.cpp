@@ -13,7 +13,7 @@ using UnitApparentPositionTest = WeaponRulesTest;
 TEST_F(UnitApparentPositionTest, TheEnemySeesWhereContactWasLost)
 {
     TestUnit unit;
-    unit.side = 1; // the player of side 0
+    unit.side = SideByte(1); // the player of side 0
     unit.spottedLevel = 3;
     unit.x = 100;
     unit.y = 200;

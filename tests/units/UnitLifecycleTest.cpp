@@ -37,7 +37,7 @@ TEST(UnitLifecycle, NationCodeDecidesTheSideByte)
     for (int force = 0; force < 4; ++force) {
         TestUnit unit;
         unit.Initialise(10, 20, 45, force, 3);
-        EXPECT_EQ(unit.side, expected[force]) << "force " << force;
+        EXPECT_EQ(unit.side.Raw(), expected[force]) << "force " << force;
         EXPECT_EQ(unit.active, 1);
         EXPECT_EQ(unit.x, 10);
         EXPECT_EQ(unit.quality, 3);
@@ -97,7 +97,7 @@ TEST(UnitLifecycle, ClearTargetsSetsTheSetupZoneBySide)
     TestUnit other;
     for (uint8_t side : {1, 0}) {
         TestUnit unit;
-        unit.side = side;
+        unit.side = SideByte(side);
         unit.target = unit.orderedTarget = unit.turnStartTarget = unit.headquarters = &other;
         unit.linkedUnit = &other;
         unit.coverArcSet = 1;

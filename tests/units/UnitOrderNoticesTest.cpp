@@ -43,7 +43,7 @@ class UnitOrderNoticesTest : public UnitRulesTest {
     NoticeUnit* AddNoticeUnit(uint8_t sideByte)
     {
         auto* unit = new NoticeUnit;
-        unit->side = sideByte;
+        unit->side = SideByte(sideByte);
         unit->active = 1;
         unit->x = unit->y = 30.0f;
         battle_->AddUnit(unit);

@@ -30,9 +30,9 @@ TEST(UnitPlacementTest, ClosedEdgeHoldsOnlyItsSideAndItsEdge)
 {
     BattleMap field;
     TestUnit closedSide;
-    closedSide.side = 0;
+    closedSide.side = SideByte(0);
     TestUnit otherSide;
-    otherSide.side = 1;
+    otherSide.side = SideByte(1);
     // Without an operation the map edges close nothing.
     EXPECT_TRUE(closedSide.CanEnter(-1.0f, 50.0f, 0));
     ClosedEdge operation(2);
@@ -46,7 +46,7 @@ TEST(UnitPlacementTest, EachClosedEdgeRefusesItsOwnSide)
 {
     BattleMap field;
     TestUnit unit;
-    unit.side = 0;
+    unit.side = SideByte(0);
     struct Case {
         int32_t edge;
         float x, y;

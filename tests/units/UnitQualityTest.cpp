@@ -42,10 +42,10 @@ TEST_F(UnitQualityTest, QualityBonusOnlyForTheLocalSideAgainstTheComputer)
 {
     gBattle->qualityBonus = 2;
     LeaderUnit own;
-    own.side = 1;
+    own.side = SideByte(1);
     own.quality = 7;
     LeaderUnit enemy;
-    enemy.side = 0;
+    enemy.side = SideByte(0);
     enemy.quality = 5;
     game_.SetHumanPlayers(1);
     EXPECT_EQ(own.GetQualityLevel(), 8);

@@ -36,7 +36,7 @@ class UnitRulesTest : public ::testing::Test {
     TestUnit* Add(int32_t kind, uint8_t side, float px, float py)
     {
         auto* unit = new TestUnit(kind);
-        unit->side = side;
+        unit->side = SideByte(side);
         unit->active = 1;
         unit->x = px;
         unit->y = py;

@@ -92,7 +92,7 @@ TEST_F(UnitSoundEventsTest, UnseenShootersAreHeardFromABlurredPlace)
     ASSERT_GE(infantryType, 0);
     TestUnit squad;
     squad.typeIndex = infantryType;
-    squad.side = 0; // the enemy of viewing side 0
+    squad.side = SideByte(0); // the enemy of viewing side 0
     squad.spottedLevel = 0;
     squad.x = 500;
     squad.y = 400;
@@ -124,7 +124,7 @@ TEST_F(UnitSoundEventsTest, GunReportsAndWhoHearsThem)
 {
     game_.SetLocalSide(0);
     TestUnit gun;
-    gun.side = 0;
+    gun.side = SideByte(0);
     gun.spottedLevel = 2;
     gun.PostBattleSoundEvent(2, 3, 800.0f, 3);
     BattleEvent* e = Last();
@@ -147,7 +147,7 @@ TEST_F(UnitSoundEventsTest, GunReportsAndWhoHearsThem)
 TEST_F(UnitSoundEventsTest, FixedSoundsByCode)
 {
     TestUnit unit;
-    unit.side = 0;
+    unit.side = SideByte(0);
     unit.spottedLevel = 0;
     BattleEvent* e = unit.PostSoundEvent(23);
     EXPECT_EQ(e->soundCode, 22);

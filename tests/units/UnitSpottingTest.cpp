@@ -186,7 +186,7 @@ TEST_F(UnitSpottingTest, TheSoldiersWhoCallOutASightingStayInTheBattle)
         unit->UpdateSpottedLevel(true, false);
         ASSERT_EQ(unit->spottedLevel, 5);
         for (TestUnit* watcher : watchers)
-            EXPECT_EQ(watcher->side, 0);
+            EXPECT_EQ(watcher->side.Raw(), 0);
         EXPECT_EQ(battle_->UnitList().Count(), count + static_cast<int32_t>(seed));
     }
 }

@@ -46,10 +46,10 @@ TEST(UnitState, VisibleStatusOfOwnAndEnemyUnits)
     gGameContext = &game;
     game.SetLocalSide(0);
     TestUnit own;
-    own.side = 1; // side byte 1 is the player of local side 0
+    own.side = SideByte(1); // side byte 1 is the player of local side 0
     own.spottedLevel = 1;
     TestUnit enemy;
-    enemy.side = 0;
+    enemy.side = SideByte(0);
     enemy.spottedLevel = 3;
     EXPECT_EQ(own.GetVisibleStatus(false), 5);
     EXPECT_EQ(enemy.GetVisibleStatus(false), 3);
@@ -75,7 +75,7 @@ TEST(UnitState, SeenByViewerOnlyForTheLocalPlayersSteadyUnits)
     // A new Game has no side chosen yet.
     game.SetLocalSide(0);
     TestUnit unit;
-    unit.side = 1;
+    unit.side = SideByte(1);
     unit.active = 1;
     EXPECT_TRUE(unit.IsSeenByViewer());
     unit.stress = 350;
@@ -88,7 +88,7 @@ TEST(UnitState, SeenByViewerOnlyForTheLocalPlayersSteadyUnits)
     game.SetNetworkState(6);
     EXPECT_TRUE(unit.IsSeenByViewer());
     game.SetPlayKind(kPlayOneMachine);
-    unit.side = 0;
+    unit.side = SideByte(0);
     EXPECT_FALSE(unit.IsSeenByViewer());
     gGame = nullptr;
     gGameContext = nullptr;
@@ -120,12 +120,12 @@ TEST(UnitState, ChooseTargetKeepsTheOldTargetWhileItIsACandidate)
     Battle battle;
     gBattle = &battle;
     auto* shooter = new TestUnit;
-    shooter->side = 1;
+    shooter->side = SideByte(1);
     auto* weak = new TestUnit;
     auto* strong = new TestUnit(Unit::kVehicle);
     auto* fort = new TestUnit(Unit::kFortification);
     for (TestUnit* enemy : {weak, strong, fort}) {
-        enemy->side = 0;
+        enemy->side = SideByte(0);
         enemy->active = 1;
         enemy->spottedLevel = 3;
     }
@@ -157,14 +157,14 @@ TEST(UnitState, ChooseTargetPassesOverEnemiesBeyondTheWeaponsReach)
     Battle battle;
     gBattle = &battle;
     auto* shooter = new TestUnit;
-    shooter->side = 1;
+    shooter->side = SideByte(1);
     shooter->weaponRange = 100.0f;
     auto* near = new TestUnit;
     auto* far = new TestUnit;
     far->x = 151.0f;
     near->x = 149.0f;
     for (TestUnit* enemy : {near, far}) {
-        enemy->side = 0;
+        enemy->side = SideByte(0);
         enemy->active = 1;
         enemy->spottedLevel = 3;
     }
@@ -222,7 +222,7 @@ TEST(UnitState, ScarceSupplyGivesBackAnEighthOfTheLoad)
     for (uint8_t sideByte : {uint8_t(1), uint8_t(0)}) {
         for (int level = 0; level <= 5; ++level) {
             TestUnit unit;
-            unit.side = sideByte;
+            unit.side = SideByte(sideByte);
             unit.typeIndex = type;
             operation.supplyLevel[SideByte(sideByte)] = level;
             operation.supplyLevel[SideByte(sideByte).Other()] = 0;

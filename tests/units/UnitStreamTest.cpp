@@ -76,7 +76,7 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
          [](TestUnit& u, StreamWorld&) {
              u.active = u.immobilised = u.hide = u.offMapFire = u.arcKind = u.exitFlag = 1;
              u.casualties = 3, u.recordedCasualties = 2, u.keepTarget = 1, u.pauseCount = 5;
-             u.quality = 12, u.roundKind = 11, u.side = 1, u.setupZone = 6, u.spottedLevel = 5;
+             u.quality = 12, u.roundKind = 11, u.side = SideByte(1), u.setupZone = 6, u.spottedLevel = 5;
              u.removed = 2, u.smallField = 7, u.aimCounter = 4, u.observation = 1;
              u.groupingValue = 3, u.refound = 1, u.turning = 1, u.spottingPhase = 6;
              u.firedThisStep = 1, u.immobilisedFlag = 1, u.steadiness = 2;

@@ -226,7 +226,7 @@ bool WriteScenarioMapPicture(Battle& battle, const std::string& path)
         // Aircraft wait off the map.
         if (unit->kind == Unit::kAircraft)
             continue;
-        const Rgb* colours = sideColours[unit->side & 1];
+        const Rgb* colours = sideColours[unit->side.Raw() & 1];
         int px = 0, py = 0;
         toPixel(unit->x, unit->y, px, py);
         const float a = unit->facing * 0.017453292f;

@@ -120,7 +120,7 @@ Unit* MakeUnitOfKind(const ScenarioUnit& u, float x, float y)
 Unit* MakeUnit(const ScenarioUnit& u, float x, float y, uint16_t (&nextRoster)[2])
 {
     Unit* unit = MakeUnitOfKind(u, x, y);
-    unit->rosterNumber = nextRoster[unit->side & 1]++;
+    unit->rosterNumber = nextRoster[unit->side.Raw() & 1]++;
     return unit;
 }
 
@@ -274,7 +274,7 @@ void LinkSuperiors(Battle& battle)
     }
     const auto find = [&all](uint8_t side, uint32_t word) -> Unit* {
         for (Unit* unit : all)
-            if (unit->side == side && unit->formationWord == word)
+            if (unit->side.Raw() == side && unit->formationWord == word)
                 return unit;
         return nullptr;
     };
@@ -286,9 +286,9 @@ void LinkSuperiors(Battle& battle)
             continue;
         Unit* superior = nullptr;
         if (platoon != 0 && member != 0)
-            superior = find(unit->side, company << 22 | platoon << 11);
+            superior = find(unit->side.Raw(), company << 22 | platoon << 11);
         if (!superior)
-            superior = find(unit->side, company << 22);
+            superior = find(unit->side.Raw(), company << 22);
         if (superior != unit)
             unit->linkedUnit = superior;
     }

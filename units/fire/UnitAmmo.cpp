@@ -45,7 +45,7 @@ void Unit::GetAmmoLoadout(uint16_t counts[kAmmoTypes], void*, int32_t roundSelec
     TypeWeaponAndLoad(&weapon, &load);
     if (weapon != kNoWeapon && !IsArtillerySpotter()) {
         int32_t p[6] = {};
-        const int32_t rating = WeaponAmmoInfo(weapon, side != 0, roundSelector, p);
+        const int32_t rating = WeaponAmmoInfo(weapon, side.IsAxis(), roundSelector, p);
 
         if (p[1] > 0 && p[1] < 100)
             p[1] = Clamp(p[1] + RandomInt(21) - 10, 1, 99);

@@ -163,7 +163,7 @@ void Unit::ResetAim()
             offMapFire = spotterTeam->turnStartBarrageFlags[0];
             spotterCallActive = spotterTeam->turnStartBarrageFlags[1];
         } else if (!found) {
-            const bool friendNear = Battlefield::Current() && FindUnitNearPoint(areaX, areaY, side != 0);
+            const bool friendNear = Battlefield::Current() && FindUnitNearPoint(areaX, areaY, side.IsAxis());
             if (!friendNear) {
                 if (saved92) {
                     // Near the old point the guns need only adjusting from where they stood.

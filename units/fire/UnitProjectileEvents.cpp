@@ -81,7 +81,7 @@ BattleEvent* Unit::CreateProjectileEvent(int32_t shotKind, int32_t weapon, int32
         int32_t attackClass = 0;
         attack = GetAttackValue(distance, &attackClass, true, true);
     }
-    event->modelCode = ProjectileModelCode(shotKind, weapon, attack, side);
+    event->modelCode = ProjectileModelCode(shotKind, weapon, attack, side.Raw());
     event->shotClass = shotKind == 6 ? 0 : (shotKind == 9 ? 2 : 1);
     event->flagB = 0;
     event->alwaysVisible = IsActiveOrSpotter() ? 1 : 0;

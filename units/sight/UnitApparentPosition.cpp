@@ -23,7 +23,7 @@ bool ShowsStoredPositionTo(Unit& unit, int32_t viewingSide)
     if (!unit.contactLost || unit.refound)
         return false;
     // A captured unit fights for the other player.
-    const int32_t owner = unit.IsCaptured() ? 1 - unit.side : unit.side;
+    const int32_t owner = unit.IsCaptured() ? 1 - unit.side.Raw() : unit.side.Raw();
     if (owner == 1 - viewingSide)
         return false;
     return !(gBattle && gBattle->IsOver());

@@ -40,8 +40,8 @@ int32_t LightCondition()
 // other side).
 bool IsEnemyOf(Unit& observer, Unit& observed)
 {
-    const int32_t side = observed.IsCaptured() ? 1 - observed.side : observed.side;
-    return observer.side != side;
+    const int32_t side = observed.IsCaptured() ? 1 - observed.side.Raw() : observed.side.Raw();
+    return observer.side.Raw() != side;
 }
 
 void OfferToObserver(Unit& candidate, SpottingRecord& record)
@@ -105,7 +105,7 @@ void FiringSignature(Unit& unit, float& flash, float& hearing)
         hearing = 50.0f;
         break;
     default:
-        flash = unit.side != 0 && LightCondition() == 1 ? 125.0f : 250.0f;
+        flash = unit.side.IsAxis() && LightCondition() == 1 ? 125.0f : 250.0f;
         hearing = 600.0f;
         break;
     }
@@ -337,7 +337,7 @@ float Unit::ScaleByQualityAndNation(float value)
     float result = value * q;
     if (NationHasFeature(GetNationCode()) && kind != kFortification && kind != kAircraft)
         result *= 1.04f;
-    if (side == 0) {
+    if (side == kAlliedByte) {
         const int32_t weaponKind = GetWeaponKind();
         if (weaponKind == 2 || weaponKind == 3)
             result *= 0.9f;
