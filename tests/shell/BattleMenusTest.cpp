@@ -1142,7 +1142,7 @@ TEST_F(DataSheetTest, TheGunLineOfAnEnemyIsThatOfTheTypeTheViewerBelievesItIs)
     EXPECT_TRUE(HasLine(SheetLines(Show(own)), "very fast turret w/cupola"));
 
     VehicleUnit* enemy = NewVehicle(battle(), firefly);
-    enemy->side = 0;
+    enemy->side = kAlliedByte;
     enemy->forceIndex = kBritishArmour;
     enemy->spottedLevel = 4;
     enemy->believedType[0] = static_cast<uint32_t>(m4a1);
@@ -1178,7 +1178,7 @@ TEST_F(DataSheetTest, ShouldExitOnlyWhenTheBattleSendsTheUnitsSideOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
-        tank->side = c.sideByte;
+        tank->side = SideByte(c.sideByte);
         tank->exitFlag = c.unitFlag;
         tank->active = c.active;
         battle().exitFlag[0] = c.flagForSideByteOne;
@@ -1596,7 +1596,7 @@ TEST_F(BattleMenusTest, AKnockedOutVehicleWithItsCrewInsideIsAbandonedOnTheTarge
     Look(200.0f, 200.0f, 90.0f, 6);
     MenuUnit* shooter = Add(Unit::kInfantry, 100.0f, 100.0f);
     VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
-    tank->side = 0;
+    tank->side = kAlliedByte;
     tank->active = 0;
     tank->bailedOut = 0;
     ASSERT_TRUE(tank->IsWaitingOffMap());
