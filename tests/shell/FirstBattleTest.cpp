@@ -74,14 +74,6 @@ class FirstBattleTest : public ShippedGameFixture {
         Step(20);
         EXPECT_TRUE(app().IsQuitting());
     }
-    // Writes the game on hand as a saved game.
-    static void Save(Game& game, const std::string& path)
-    {
-        FileStream out;
-        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
-        game.WriteSavedGame(out);
-        ASSERT_TRUE(out.Close());
-    }
     // Opens a saved game as the main screen's list does, then answers the briefings as they come
     // (the battle's, then the side's) up to the battle screen.
     void LoadSaved(Game& game, const std::string& path)
@@ -244,15 +236,8 @@ TEST_F(FirstBattleTest, StrengthsAreTheSameAfterALoad)
     const float before[2] = {battle.sideStrength[0], battle.sideStrength[1]};
     ASSERT_LT(before[kAllied], 0.99f);
     const std::string path = userDir_.File("Strength.qve");
-    {
-        FileStream out;
-        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
-        game.WriteSavedGame(out);
-        ASSERT_TRUE(out.Close());
-    }
-    FileStream in;
-    ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5));
-    ASSERT_TRUE(game.ReadSavedGame(in, nullptr));
+    ASSERT_NO_FATAL_FAILURE(Save(game, path));
+    ASSERT_NO_FATAL_FAILURE(ReadBack(game, path));
     for (int side : {kAxis, kAllied})
         EXPECT_FLOAT_EQ(gBattle->sideStrength[side], before[side]) << side;
 }

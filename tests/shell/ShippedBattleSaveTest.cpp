@@ -76,16 +76,7 @@ std::vector<int32_t> MenAndWeaponsOf(Battle& battle)
     return values;
 }
 
-class ShippedBattleSaveTest : public ShippedGameFixture {
-  protected:
-    void Save(Game& game, const std::string& path)
-    {
-        FileStream out;
-        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
-        game.WriteSavedGame(out);
-        ASSERT_TRUE(out.Close());
-    }
-};
+class ShippedBattleSaveTest : public ShippedGameFixture {};
 
 } // namespace
 
@@ -111,10 +102,7 @@ TEST_F(ShippedBattleSaveTest, EachBattlePlayedAndSavedReadsBackAsItWas)
         const Bytes saved = UnpackedSavedGame(first);
         ASSERT_FALSE(saved.empty());
 
-        FileStream in;
-        ASSERT_TRUE(in.OpenPath(first.c_str(), false, 5));
-        ASSERT_TRUE(game.ReadSavedGame(in, nullptr));
-        in.Close();
+        ASSERT_NO_FATAL_FAILURE(ReadBack(game, first));
         ASSERT_NE(gBattle, nullptr);
         EXPECT_EQ(MenAndWeaponsOf(*gBattle), menBefore);
         // A battle read past its set-up counts both sides as having passwords; the mark of the

@@ -6,6 +6,7 @@
 #include "GameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
+#include "framework/FileStream.h"
 #include "framework/Random.h"
 
 // The game fixture with the shipped battles copied into its program folder, at a chosen screen
@@ -52,6 +53,23 @@ class ShippedGameFixture : public GameFixture {
             battle.RunActionPhase(true, false);
             EndTheComputedMinute(battle);
         }
+    }
+
+    // Writes the game on hand as a saved game.
+    static void Save(Game& game, const std::string& path)
+    {
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
+        game.WriteSavedGame(out);
+        ASSERT_TRUE(out.Close());
+    }
+    // Reads the saved game at path straight into the game on hand, no screen between.
+    static void ReadBack(Game& game, const std::string& path)
+    {
+        FileStream in;
+        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5));
+        ASSERT_TRUE(game.ReadSavedGame(in, nullptr));
+        in.Close();
     }
 
     std::vector<Shipped> shipped_;

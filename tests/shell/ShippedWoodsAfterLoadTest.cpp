@@ -124,16 +124,8 @@ TEST_F(ShippedWoodsAfterLoadTest, AShelledMinuteSavedAndReadBackStandsEveryTreeA
         EXPECT_GT(cratered, 20);
 
         const std::string path = userDir_.File("shelled.qve");
-        {
-            FileStream out;
-            ASSERT_TRUE(out.OpenPath(path.c_str(), true, 6));
-            game.WriteSavedGame(out);
-            ASSERT_TRUE(out.Close());
-        }
-        FileStream in;
-        ASSERT_TRUE(in.OpenPath(path.c_str(), false, 5));
-        ASSERT_TRUE(game.ReadSavedGame(in, nullptr));
-        in.Close();
+        ASSERT_NO_FATAL_FAILURE(Save(game, path));
+        ASSERT_NO_FATAL_FAILURE(ReadBack(game, path));
         ASSERT_NE(gBattle, nullptr);
         map = gBattle->GetBattlefield();
         ASSERT_NE(map, nullptr);

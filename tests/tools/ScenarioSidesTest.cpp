@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ScenarioBuild.h"
+#include "ScenarioToolFixture.h"
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "battle/UnitGroup.h"
@@ -74,23 +75,7 @@ SideSettings ReadSettings(const std::filesystem::path& path)
     return s;
 }
 
-class ScenarioSidesTest : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(LoadGameDataTables());
-        RegisterUnitKinds();
-        game_ = new Game;
-    }
-    void TearDown() override
-    {
-        delete game_;
-        FreeGameDataTables();
-    }
-
-    TempDir dir_;
-    Game* game_ = nullptr;
-};
+class ScenarioSidesTest : public ScenarioToolFixture {};
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScenarioBuild.h"
+#include "ScenarioToolFixture.h"
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "battle/UnitGroup.h"
@@ -77,31 +78,7 @@ int LineOf(const std::string& text, const std::string& line)
     return n;
 }
 
-class ScenariogenTest : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(LoadGameDataTables());
-        RegisterUnitKinds();
-        game_ = new Game;
-    }
-    void TearDown() override
-    {
-        delete game_;
-        FreeGameDataTables();
-    }
-
-    bool Make(const std::string& text, const std::string& out, ScenarioError& error,
-              const std::string& picture = "")
-    {
-        const std::string source = dir_.File("test.txt");
-        WriteWholeFile(source, std::vector<unsigned char>(text.begin(), text.end()));
-        return MakeScenario(source, out, picture, error);
-    }
-
-    TempDir dir_;
-    Game* game_ = nullptr;
-};
+class ScenariogenTest : public ScenarioToolFixture {};
 
 } // namespace
 
