@@ -165,6 +165,9 @@ class BattleViewTest : public SceneFixture {
         // Straight down on the map's middle: map x to the right, map y up the screen.
         Look(200.0f, 200.0f, 90.0f, 6);
         battle().inSetup = 0;
+        // The set-up tips show until the player first opens a pop-up menu; a test run earlier in
+        // the same process may have opened one.
+        gShowTips = 1;
         DrawView();
     }
     void TearDown() override
