@@ -260,3 +260,37 @@ TEST(UnitState, FreshLoadoutFillsTheWholeLoad)
     EXPECT_GT(checked, 0);
     FreeGameDataTables();
 }
+
+TEST(UnitState, AdvancingTheAimInTheSetUpTurnWrapsAtTheBattlesLength)
+{
+    // A minute more each time (63 s from below one second); while the set-up turn runs, an aim
+    // that with 15 s more would pass the battle's last turn times 60 goes back to 1 s.
+    struct Case {
+        const char* name;
+        bool setupTurn;
+        int32_t lastTurn;
+        float aim, after;
+    };
+    const Case cases[] = {
+        {"from nothing", true, 30, 0.0f, 63.0f},
+        {"a second minute", true, 30, 63.0f, 123.0f},
+        {"the last minute that fits", true, 30, 1725.0f, 1785.0f},
+        {"past the battle's end", true, 30, 1726.0f, 1.0f},
+        {"a short battle", true, 10, 540.0f, 1.0f},
+        {"in play it only grows", false, 30, 1780.0f, 1840.0f},
+    };
+    for (const Case& c : cases) {
+        Battle battle;
+        gBattle = &battle;
+        battle.currentTurn = 1;
+        battle.lastTurn = c.lastTurn;
+        battle.inSetup = c.setupTurn ? 1 : 0;
+        battle.setupCode = 0;
+        ASSERT_EQ(battle.IsSetupTurn(), c.setupTurn) << c.name;
+        TestUnit unit;
+        unit.aimTime = c.aim;
+        unit.AdvanceAim();
+        EXPECT_FLOAT_EQ(unit.aimTime, c.after) << c.name;
+        gBattle = nullptr;
+    }
+}
