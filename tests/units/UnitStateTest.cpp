@@ -294,3 +294,28 @@ TEST(UnitState, AdvancingTheAimInTheSetUpTurnWrapsAtTheBattlesLength)
         gBattle = nullptr;
     }
 }
+
+TEST(UnitState, ChoosingATargetLeavesACrewsServingFlagAsItWas)
+{
+    // The crew-serving flag is set only for a gunless vehicle's search; a crew that serves its
+    // gun is still serving it once its target is chosen.
+    Battle battle;
+    gBattle = &battle;
+    auto* crew = new TestUnit;
+    crew->side = SideByte(1);
+    crew->crewServing = 1;
+    auto* enemy = new TestUnit;
+    enemy->side = SideByte(0);
+    enemy->active = 1;
+    enemy->spottedLevel = 3;
+    battle.AddUnit(crew);
+    battle.AddUnit(enemy);
+    crew->scoreOf = [](Unit*) { return 5.0f; };
+    crew->ChooseTarget();
+    EXPECT_EQ(crew->target, enemy);
+    EXPECT_EQ(crew->crewServing, 1);
+    crew->crewServing = 0;
+    crew->ChooseTarget();
+    EXPECT_EQ(crew->crewServing, 0);
+    gBattle = nullptr;
+}
