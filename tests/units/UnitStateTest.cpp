@@ -7,6 +7,7 @@
 #include "shell/Game.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
+#include "units/weapons/WeaponRounds.h"
 
 TEST(UnitState, MoraleStateFromStress)
 {
@@ -258,6 +259,41 @@ TEST(UnitState, FreshLoadoutFillsTheWholeLoad)
         ++checked;
     }
     EXPECT_GT(checked, 0);
+    FreeGameDataTables();
+}
+
+TEST(UnitState, AFreshLoadoutHoldsSixtyToSeventyRoundsOfKindOneAtMost)
+{
+    // Unless the weapon's load is all of round kind 1 (share 100) or its rated rounds take the
+    // whole load (class 7), kind 1 with the rated rounds (kind 2) taken from it comes to at most
+    // 60 + RandomInt(11) rounds; kind 0 holds what is left of the load.
+    ASSERT_TRUE(LoadGameDataTables());
+    SeedRandom(11);
+    int capped = 0;
+    for (int i = 0; i < gVehicleTypeTable.Count(); ++i) {
+        const VehicleTypeRecord& type = gVehicleTypeTable.Row(i);
+        const int32_t weapon = static_cast<int32_t>(type.mainWeapon);
+        const int32_t load = type.mainWeaponLoad;
+        if (load <= 70 || weapon == Unit::kNoWeapon)
+            continue;
+        int32_t shares[6] = {};
+        TestUnit unit(Unit::kVehicle);
+        unit.typeIndex = i;
+        const int32_t rating = WeaponAmmoInfo(weapon, unit.side.IsAxis(), 0, shares);
+        if (shares[1] <= 0 || shares[1] >= 100 || rating == 7)
+            continue;
+        for (int draw = 0; draw < 20; ++draw) {
+            uint16_t counts[Unit::kAmmoTypes];
+            unit.GetAmmoLoadout(counts, nullptr, 0);
+            EXPECT_LE(counts[1] + counts[2], 70) << "type " << i;
+            int rest = load;
+            for (int k = 1; k <= 5; ++k)
+                rest -= counts[k];
+            EXPECT_EQ(counts[0], rest < 0 ? 0 : rest) << "type " << i;
+        }
+        ++capped;
+    }
+    EXPECT_GT(capped, 0);
     FreeGameDataTables();
 }
 
