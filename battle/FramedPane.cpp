@@ -10,7 +10,8 @@ constexpr int32_t kHeight = 160;
 constexpr int32_t kTile = 16;
 
 // A tile at (x, y) in the box; a negative x counts from the right edge, so the tile sits flush
-// against it whatever the box's width.
+// against it whatever the box's width. Placing a pane at a negative x would centre it instead,
+// which would put the right-hand corners and side in the middle of the box.
 void AddTile(Pane* box, int32_t x, int32_t y, int32_t id, bool kind1)
 {
     auto* tile = new PicturePane;

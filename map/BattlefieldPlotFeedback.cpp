@@ -352,7 +352,7 @@ void Battlefield::DrawMoveFeedback(uint8_t plotting)
     if (plotting) {
         const Unit::MoveLine path = s->PlanMoveLine(cursorPoint[0], cursorPoint[1]);
         valid = path.accepted;
-        const OrderTypeRecord* record = gOrderTypeTable.Find(path.orderType);
+        const OrderTypeRecord* record = gOrderTypeTable.Find(PathOrderType(path.orderType, path.vehicle));
         SelectLineStyle(valid && record ? static_cast<int32_t>(record->plotLineStyle) : 16);
         DrawTargetLine(true, false, path.fromX, path.fromY, path.fromHeight, path.toX, path.toY, z);
     }

@@ -10,6 +10,7 @@
 #include "models/UnitDrawing.h"
 #include "render/Renderer.h"
 #include "unitkinds/InfantryUnit.h"
+#include "units/CycleRules.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 constexpr float kMarkerSizes[9] = {0.45f, 0.7f, 1.25f, 2.0f, 2.75f, 2.4f, 5.4f, 9.3f, 17.0f};
 // Order types with a part of their own here.
-constexpr int32_t kPlainMoveOrder = 4;
-constexpr int32_t kFastOrder = 8;
 constexpr int32_t kShootOrder = 14;
 constexpr int32_t kFollowOrder = 16;
 constexpr int32_t kHaltOrder = 17;
@@ -128,9 +127,7 @@ float WaypointMarkerSize(int32_t viewLevel)
 
 void OrderPathColour(int32_t orderType, bool plotting, bool vehicle)
 {
-    if (orderType == kPlainMoveOrder && vehicle)
-        orderType = kFastOrder;
-    const OrderTypeRecord* record = gOrderTypeTable.Find(orderType);
+    const OrderTypeRecord* record = gOrderTypeTable.Find(PathOrderType(orderType, vehicle));
     Battlefield* map = Battlefield::Current();
     if (!record || !map)
         return;

@@ -14,6 +14,13 @@ int32_t FindOrderTypeIndex(int32_t orderCode)
     return kFallbackOrderType;
 }
 
+int32_t PathOrderType(int32_t orderType, bool vehicle)
+{
+    constexpr int32_t kPlainMove = 4;
+    constexpr int32_t kFastMove = 8;
+    return vehicle && orderType == kPlainMove ? kFastMove : orderType;
+}
+
 int32_t CyclePhaseCode(int32_t index, int32_t length, int32_t offset)
 {
     if (length < 1)

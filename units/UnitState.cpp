@@ -129,8 +129,9 @@ int32_t Unit::GetWeaponKind()
 void Unit::AdvanceAim()
 {
     aimTime += aimTime < 1.0f ? 63.0f : 60.0f;
-    if (gBattle && gBattle->IsSetupTurn() &&
-        aimTime + 15.0f > static_cast<float>(gBattle->currentTurn) * 60.0f)
+    // In the set-up turn a planned barrage may wait at most as long as the battle lasts; the next
+    // minute after that brings it back to the start.
+    if (gBattle && gBattle->IsSetupTurn() && aimTime + 15.0f > static_cast<float>(gBattle->lastTurn) * 60.0f)
         aimTime = 1.0f;
 }
 

@@ -548,6 +548,49 @@ TEST_F(BattleMenusTest, SewerMovementTellsTheMinutesToReach)
     EXPECT_TRUE(has("22 minutes to reach (approx)"));
 }
 
+TEST_F(BattleMenusTest, TheLineToThePointBeingPlottedTakesItsOrdersPathStyle)
+{
+    // An accepted point is drawn in the plotting style of the order being plotted, a vehicle's
+    // plain move as the fast move it is for a vehicle (so the line matches the leg it becomes);
+    // a refused point in style 16.
+    constexpr int32_t kMoveCode = 20;
+    constexpr int32_t kPlainMove = 4;
+    constexpr int32_t kFast = 8;
+    constexpr int32_t kRefused = 16;
+    constexpr int32_t kUnchosen = 31;
+    const int32_t moveStyle = static_cast<int32_t>(gOrderTypeTable.Row(kPlainMove).plotLineStyle);
+    const int32_t fastStyle = static_cast<int32_t>(gOrderTypeTable.Row(kFast).plotLineStyle);
+    ASSERT_NE(moveStyle, fastStyle);
+    struct Case {
+        const char* name;
+        int32_t kind;
+        bool enters;
+        int32_t style;
+    };
+    const Case cases[] = {
+        {"a squad's move", Unit::kInfantry, true, moveStyle},
+        {"a vehicle's move", Unit::kVehicle, true, fastStyle},
+        {"a point the vehicle cannot reach", Unit::kVehicle, false, kRefused},
+    };
+    Look(200.0f, 200.0f, 90.0f, 6);
+    for (const Case& c : cases) {
+        MenuUnit* unit = Add(c.kind, 100.0f, 100.0f);
+        unit->canEnter = [&c](float, float) { return c.enters; };
+        battle().SelectUnit(unit);
+        map().plotOrderCode = kMoveCode;
+        game().SetScreenMode(2);
+        map().cursorUnit = nullptr;
+        map().cursorPoint[0] = 160.0f;
+        map().cursorPoint[1] = 100.0f;
+        map().SelectLineStyle(kUnchosen);
+        ASSERT_TRUE(renderer().BeginFrame());
+        view_->Draw();
+        device().Flush();
+        EXPECT_EQ(map().LineStyle(), c.style) << c.name;
+        unit->active = 0;
+    }
+}
+
 TEST_F(BattleMenusTest, FireTargetFeedbackForFriendsEnemiesAndFarPoints)
 {
     Look(200.0f, 200.0f, 90.0f, 6);

@@ -7,6 +7,7 @@
 #include "shell/Game.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
+#include "units/weapons/WeaponRounds.h"
 
 TEST(UnitState, MoraleStateFromStress)
 {
@@ -259,4 +260,98 @@ TEST(UnitState, FreshLoadoutFillsTheWholeLoad)
     }
     EXPECT_GT(checked, 0);
     FreeGameDataTables();
+}
+
+TEST(UnitState, AFreshLoadoutHoldsSixtyToSeventyRoundsOfKindOneAtMost)
+{
+    // Unless the weapon's load is all of round kind 1 (share 100) or its rated rounds take the
+    // whole load (class 7), kind 1 with the rated rounds (kind 2) taken from it comes to at most
+    // 60 + RandomInt(11) rounds; kind 0 holds what is left of the load.
+    ASSERT_TRUE(LoadGameDataTables());
+    SeedRandom(11);
+    int capped = 0;
+    for (int i = 0; i < gVehicleTypeTable.Count(); ++i) {
+        const VehicleTypeRecord& type = gVehicleTypeTable.Row(i);
+        const int32_t weapon = static_cast<int32_t>(type.mainWeapon);
+        const int32_t load = type.mainWeaponLoad;
+        if (load <= 70 || weapon == Unit::kNoWeapon)
+            continue;
+        int32_t shares[6] = {};
+        TestUnit unit(Unit::kVehicle);
+        unit.typeIndex = i;
+        const int32_t rating = WeaponAmmoInfo(weapon, unit.side.IsAxis(), 0, shares);
+        if (shares[1] <= 0 || shares[1] >= 100 || rating == 7)
+            continue;
+        for (int draw = 0; draw < 20; ++draw) {
+            uint16_t counts[Unit::kAmmoTypes];
+            unit.GetAmmoLoadout(counts, nullptr, 0);
+            EXPECT_LE(counts[1] + counts[2], 70) << "type " << i;
+            int rest = load;
+            for (int k = 1; k <= 5; ++k)
+                rest -= counts[k];
+            EXPECT_EQ(counts[0], rest < 0 ? 0 : rest) << "type " << i;
+        }
+        ++capped;
+    }
+    EXPECT_GT(capped, 0);
+    FreeGameDataTables();
+}
+
+TEST(UnitState, AdvancingTheAimInTheSetUpTurnWrapsAtTheBattlesLength)
+{
+    // A minute more each time (63 s from below one second); while the set-up turn runs, an aim
+    // that with 15 s more would pass the battle's last turn times 60 goes back to 1 s.
+    struct Case {
+        const char* name;
+        bool setupTurn;
+        int32_t lastTurn;
+        float aim, after;
+    };
+    const Case cases[] = {
+        {"from nothing", true, 30, 0.0f, 63.0f},
+        {"a second minute", true, 30, 63.0f, 123.0f},
+        {"the last minute that fits", true, 30, 1725.0f, 1785.0f},
+        {"past the battle's end", true, 30, 1726.0f, 1.0f},
+        {"a short battle", true, 10, 540.0f, 1.0f},
+        {"in play it only grows", false, 30, 1780.0f, 1840.0f},
+    };
+    for (const Case& c : cases) {
+        Battle battle;
+        gBattle = &battle;
+        battle.currentTurn = 1;
+        battle.lastTurn = c.lastTurn;
+        battle.inSetup = c.setupTurn ? 1 : 0;
+        battle.setupCode = 0;
+        ASSERT_EQ(battle.IsSetupTurn(), c.setupTurn) << c.name;
+        TestUnit unit;
+        unit.aimTime = c.aim;
+        unit.AdvanceAim();
+        EXPECT_FLOAT_EQ(unit.aimTime, c.after) << c.name;
+        gBattle = nullptr;
+    }
+}
+
+TEST(UnitState, ChoosingATargetLeavesACrewsServingFlagAsItWas)
+{
+    // The crew-serving flag is set only for a gunless vehicle's search; a crew that serves its
+    // gun is still serving it once its target is chosen.
+    Battle battle;
+    gBattle = &battle;
+    auto* crew = new TestUnit;
+    crew->side = SideByte(1);
+    crew->crewServing = 1;
+    auto* enemy = new TestUnit;
+    enemy->side = SideByte(0);
+    enemy->active = 1;
+    enemy->spottedLevel = 3;
+    battle.AddUnit(crew);
+    battle.AddUnit(enemy);
+    crew->scoreOf = [](Unit*) { return 5.0f; };
+    crew->ChooseTarget();
+    EXPECT_EQ(crew->target, enemy);
+    EXPECT_EQ(crew->crewServing, 1);
+    crew->crewServing = 0;
+    crew->ChooseTarget();
+    EXPECT_EQ(crew->crewServing, 0);
+    gBattle = nullptr;
 }

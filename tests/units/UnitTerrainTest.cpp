@@ -106,3 +106,26 @@ TEST(UnitTerrainTest, LeavingABridgeDeckIsClosed)
     EXPECT_EQ(flag, 0.0f);
 }
 } // namespace
+
+TEST(UnitTerrainTest, UnderABridgeTheElevationLiesSixOrTwelveHeightStepsDown)
+{
+    // Below ground (under a bridge) over types 51 and 52 the unit stands 6 height steps under the
+    // ground height, over 53 and 54 12 steps; elsewhere, or on the ground, at the ground height.
+    struct Case {
+        int type;
+        float above;
+        float steps;
+    };
+    const Case cases[] = {{51, -1.0f, 6.0f},  {52, -1.0f, 6.0f}, {53, -1.0f, 12.0f},
+                          {54, -1.0f, 12.0f}, {50, -1.0f, 0.0f}, {52, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        BattleMap field;
+        field.SetType(30.0f, 30.0f, c.type);
+        TestUnit unit;
+        unit.x = unit.y = 30.0f;
+        unit.heightAboveGround = c.above;
+        const float ground = static_cast<float>(field.map().GroundHeight(30.0f, 30.0f));
+        EXPECT_FLOAT_EQ(unit.GetElevation(), ground - c.steps * field.map().HeightUnit())
+            << c.type << " " << c.above;
+    }
+}

@@ -54,7 +54,9 @@ void Unit::ChooseTarget()
     Unit* oldTarget = target;
     target = nullptr;
     orderedTarget = nullptr;
-    // A vehicle without a gun of its own looks for targets for its crew's weapons.
+    // A vehicle without a gun of its own looks for targets for its crew's weapons. The flag is
+    // borrowed for the search only: a crew that serves a gun keeps its own setting afterwards.
+    const uint8_t servingBefore = crewServing;
     if (kind == kVehicle && !kindOrderFlag && !HasWeapon(0))
         crewServing = 1;
 
@@ -65,7 +67,7 @@ void Unit::ChooseTarget()
         for (int i = 0; i < units.Count(); ++i)
             ScoreTargetCandidate(static_cast<Unit*>(units.GetAt(i)), candidates);
     }
-    crewServing = 0;
+    crewServing = servingBefore;
     candidates.Sort(CompareTargetCandidates, nullptr);
 
     TargetCandidate* chosen = nullptr;
