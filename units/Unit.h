@@ -233,7 +233,11 @@ class Unit : public BoundingBox {
                                  float calibre);
     // Also UpdateMorale.
     virtual void UpdateSpottedLevel(bool a, bool b);
-    // Also ComputeMoraleStatus (and the vehicle's GetVisibilityLevel).
+    // Also ComputeMoraleStatus (and the vehicle's GetVisibilityLevel). The level at which the enemy
+    // (or the viewer alone) makes the unit out as it is now; with atTurnStart, as if it stood idle
+    // at the place the enemy last knew. The timed re-checks ask about the unit as it is; only a
+    // unit whose contact is lost is asked the other way, to tell whether the enemy can see that
+    // its old place is empty.
     virtual int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer);
     virtual bool IsEffective();
     virtual float GetSpottingRange(Unit* viewer);
