@@ -117,6 +117,9 @@ class Unit : public BoundingBox {
     virtual bool HasOrderType2();
     virtual bool HasOptics();
     virtual float GetFightingStrength();
+    // Set-up: a unit with a zone code of its own keeps to cells of that code (7: where it stands);
+    // otherwise the Allies (side byte 0) set up in zone codes 1 to 3 and the Axis above 3, a
+    // captured unit with the side it now fights for.
     virtual bool CanBePlacedAt(float px, float py);
     virtual int32_t GetCrowdingRank(float px, float py);
     // Also GetAirTargetValue: the unit's worth as the target of the attack kind, at random by
@@ -233,7 +236,11 @@ class Unit : public BoundingBox {
                                  float calibre);
     // Also UpdateMorale.
     virtual void UpdateSpottedLevel(bool a, bool b);
-    // Also ComputeMoraleStatus (and the vehicle's GetVisibilityLevel).
+    // Also ComputeMoraleStatus (and the vehicle's GetVisibilityLevel). The level at which the enemy
+    // (or the viewer alone) makes the unit out as it is now; with atTurnStart, as if it stood idle
+    // at the place the enemy last knew. The timed re-checks ask about the unit as it is; only a
+    // unit whose contact is lost is asked the other way, to tell whether the enemy can see that
+    // its old place is empty.
     virtual int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer);
     virtual bool IsEffective();
     virtual float GetSpottingRange(Unit* viewer);
@@ -622,6 +629,8 @@ class Unit : public BoundingBox {
     void AppendFormationLabel(PString& text);
     // The unit's own level alone: "HQ", "veh", "sqd", "team" or "unit".
     void AppendFormationLevelShortName(PString& text);
+    // Set-up placement near the point, kept apart from the others. A unit moved off an upper
+    // floor onto open ground comes down to the ground there.
     void PlaceNearPoint(float px, float py, bool faceCentre, bool vehicleMode);
     // A free spot near the point by one of three settings (2 roads for vehicles, 1 the best view,
     // 0 the nearest); false when the bounded search finds none.

@@ -163,6 +163,31 @@ TEST(RosterTest, ZoneSevenStaysPut)
     EXPECT_TRUE(unit.CanBePlacedAt(50.0f, 50.0f));
     EXPECT_FALSE(unit.CanBePlacedAt(-1.0f, 50.0f));
 }
+
+TEST(RosterTest, WithoutAZoneOfItsOwnEachSideSetsUpInItsZoneCodes)
+{
+    // The Allies (side byte 0) in zone codes 1 to 3, the Axis (side byte 1) in codes above 3; a
+    // captured unit with the other side.
+    BattleMap field;
+    const struct {
+        uint8_t sideByte;
+        bool captured;
+        int zone;
+        bool allowed;
+    } cases[] = {
+        {0, false, 0, false}, {0, false, 1, true}, {0, false, 3, true}, {0, false, 4, false},
+        {1, false, 3, false}, {1, false, 4, true}, {1, false, 6, true}, {1, false, 0, false},
+        {0, true, 2, false},  {0, true, 5, true},  {1, true, 2, true},  {1, true, 5, false},
+    };
+    for (const auto& c : cases) {
+        field.SetZone(2, 2, c.zone);
+        TestUnit unit;
+        unit.side = SideByte(c.sideByte);
+        unit.captured = c.captured;
+        EXPECT_EQ(unit.CanBePlacedAt(50.0f, 50.0f), c.allowed)
+            << int(c.sideByte) << " " << c.captured << " " << c.zone;
+    }
+}
 } // namespace
 
 TEST(RosterTest, ACommandVehicleWithARatingOpensACompanyWithoutSubordinates)

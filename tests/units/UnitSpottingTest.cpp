@@ -141,15 +141,84 @@ TEST_F(UnitSpottingTest, WhileTheTimerRunsOnlyAMovingUnitIsCheckedEveryFortyStep
         unit->proposedLevel = 4;
     }
     moving->speed = 0.1f;
-    battle_->stepClock = 40;
+    // The unit's own step counter sets the pace; the battle's clock, set out of step with it
+    // here, plays no part.
+    battle_->stepClock = 41;
+    for (TestUnit* unit : {still, moving})
+        unit->lastStep = 40;
     for (TestUnit* unit : {still, moving})
         unit->UpdateSpottedLevel(false, false);
     EXPECT_EQ(still->spottedLevel, 2);
     EXPECT_EQ(moving->spottedLevel, 4);
+    moving->spottedLevel = 2;
+    moving->spotTimer = 500;
     moving->proposedLevel = 5;
-    battle_->stepClock = 41;
+    moving->lastStep = 41;
+    battle_->stepClock = 80;
     moving->UpdateSpottedLevel(false, false);
-    EXPECT_EQ(moving->spottedLevel, 4);
+    EXPECT_EQ(moving->spottedLevel, 2);
+    EXPECT_EQ(moving->spotTimer, 499);
+}
+
+namespace {
+
+// A unit whose enemy makes it out at one level where it stands now and at another when it looks
+// at the place where it last knew the unit to be (the unit taken as standing idle there).
+class TwoPlaceUnit : public TestUnit {
+  public:
+    int32_t ComputeSpottedLevel(bool atOldPlace, Unit*) override
+    {
+        return atOldPlace ? levelAtOldPlace : levelWhereItStands;
+    }
+    int32_t levelWhereItStands = 0;
+    int32_t levelAtOldPlace = 0;
+};
+
+} // namespace
+
+TEST_F(UnitSpottingTest, AUnitOutOfContactIsFoundAgainWhereItStandsNotWhereItWas)
+{
+    // An identified unit the enemy lost sight of, due for a full check. Cases: seen where it
+    // stands now, at the place it was last known, at both, at neither.
+    game_.SetFogOfWar(3);
+    const struct {
+        int32_t whereItStands;
+        int32_t atOldPlace;
+        int32_t level;
+        uint8_t contactLost;
+        uint8_t refound;
+    } cases[] = {
+        // Made out where it stands: contact is back at the new level.
+        {4, 0, 4, 0, 0},
+        {4, 2, 4, 0, 0},
+        // Not made out where it stands, but the enemy sees its old place empty: it is no longer
+        // shown there, and keeps its level.
+        {0, 2, 3, 0, 1},
+        // Seen nowhere: it stays where the enemy last knew it.
+        {0, 0, 3, 1, 0},
+    };
+    for (const auto& c : cases) {
+        auto* unit = new TwoPlaceUnit;
+        unit->side = SideByte(1);
+        unit->active = 1;
+        unit->x = 150;
+        unit->y = 150;
+        battle_->AddUnit(unit);
+        unit->spottedLevel = 3;
+        unit->contactLost = 1;
+        unit->lastKnownX = 20;
+        unit->lastKnownY = 20;
+        unit->levelWhereItStands = c.whereItStands;
+        unit->levelAtOldPlace = c.atOldPlace;
+        unit->UpdateSpottedLevel(true, false);
+        EXPECT_EQ(unit->spottedLevel, c.level) << c.whereItStands << " " << c.atOldPlace;
+        EXPECT_EQ(unit->contactLost, c.contactLost) << c.whereItStands << " " << c.atOldPlace;
+        EXPECT_EQ(unit->refound, c.refound) << c.whereItStands << " " << c.atOldPlace;
+        float ax = 0;
+        float ay = 0;
+        EXPECT_EQ(unit->GetApparentPosition(&ax, &ay, nullptr), c.contactLost == 1);
+        EXPECT_FLOAT_EQ(ax, c.contactLost ? 20.0f : 150.0f);
+    }
 }
 
 TEST(SpottingScale, ATenthPlusTwoTruncated)

@@ -22,9 +22,9 @@ bool ShowsStoredPositionTo(Unit& unit, int32_t viewingSide)
 {
     if (!unit.contactLost || unit.refound)
         return false;
-    // A captured unit fights for the other player.
-    const int32_t owner = unit.IsCaptured() ? 1 - unit.side.Raw() : unit.side.Raw();
-    if (owner == 1 - viewingSide)
+    // A captured unit fights for the other player; the viewer's own units show where they are.
+    const SideByte fightsFor = unit.IsCaptured() ? unit.side.Other() : unit.side;
+    if (SideNumberOf(fightsFor) == SideNumber(viewingSide))
         return false;
     return !(gBattle && gBattle->IsOver());
 }

@@ -17,11 +17,6 @@ int32_t FogOfWarSetting()
     return gGameContext ? gGameContext->FogOfWar() : 0;
 }
 
-int32_t StepCounter()
-{
-    return gBattle ? gBattle->stepClock : 0;
-}
-
 // The call-out a soldier makes on first making out what the unit is.
 int32_t SpottingCallOut(Unit& unit)
 {
@@ -88,8 +83,10 @@ void Unit::UpdateSpottedLevel(bool reset, bool evenWhenAbsent)
     if (--spotTimer > 0) {
         if (spottedLevel > 2)
             return;
+        // The unit's own step counter paces the re-check, not the battle's clock: the two part
+        // between the minutes and for a unit that joins in the middle of one.
         const bool betweenFloors = heightAboveGround > 0.0f && heightAboveGround < 1.0f;
-        if ((speed == 0.0f && !betweenFloors) || StepCounter() % 40 != 0)
+        if ((speed == 0.0f && !betweenFloors) || lastStep % 40 != 0)
             return;
     }
     RollFirstCounter();
@@ -98,7 +95,7 @@ void Unit::UpdateSpottedLevel(bool reset, bool evenWhenAbsent)
     int32_t fresh = 0;
     if (fullCheck) {
         spottingPhase = 1;
-        const int32_t p = ComputeSpottedLevel(true, nullptr);
+        const int32_t p = ComputeSpottedLevel(false, nullptr);
         fresh = fog == 1 && p > 0 ? kFullyIdentified : p;
     } else {
         --spottingPhase;
@@ -146,6 +143,8 @@ void Unit::UpdateSpottedLevel(bool reset, bool evenWhenAbsent)
         gUnitPanelRedraw = true;
     }
 
+    // Contact still lost: when the enemy can see the place where it last knew the unit, it finds
+    // that place empty, and the unit is no longer shown there.
     if (contactLost && fullCheck && ComputeSpottedLevel(true, nullptr) > 0) {
         contactLost = 0;
         refound = 1;
