@@ -163,7 +163,10 @@ void Unit::SaveTurnStartState()
     DropBlockedWaypoints();
     secondCountdown = 0.0f;
     turnStartDelay = commandDelay;
-    if (target && !target->IsPresent() && !keepTarget)
+    // The target's own present byte decides: a knocked-out vehicle that its kind still counts as
+    // standing on the field is no target to carry into the new turn unless it was taken on while
+    // absent.
+    if (target && !target->active && !keepTarget)
         target = nullptr;
     turnStartTarget = target;
     turnStartAimCounter = static_cast<uint8_t>(aimCounter & 0xFF);

@@ -242,6 +242,8 @@ class Unit : public BoundingBox {
     // unit whose contact is lost is asked the other way, to tell whether the enemy can see that
     // its old place is empty.
     virtual int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer);
+    // Whether the unit can still act for its side: in action, its morale state below broken (5)
+    // and not captured. How far the enemy has identified it does not enter.
     virtual bool IsEffective();
     virtual float GetSpottingRange(Unit* viewer);
     virtual void MovePassengers();
@@ -745,6 +747,8 @@ class Unit : public BoundingBox {
     int32_t pauseCount = 0;
     float commandDelay = 0.0f;
     float turnStartDelay = 0.0f;
+    // The reaction clock: RollDelay seeds it and it counts up one a step while the unit is in
+    // the action; the kinds cut it back (a shaken vehicle crew to at most 80).
     uint16_t reactionCountdown = 0;
     RootObject* ownedObject = nullptr;
     uint8_t kept = 0;
@@ -812,6 +816,9 @@ class Unit : public BoundingBox {
     float secondCountdown = 0.0f;
     float nextShotDelay = 0.0f;
     int32_t spotTimer = 0;
+    // Steps to the unit's next look round for threats. Nothing caps it: a new count is drawn at
+    // 80 to 239 steps (120 to 279 on the battle's first turn), while the cut to 80 steps that a
+    // shaken vehicle crew takes falls on the reaction clock.
     int32_t soundTimer = 0;
     uint8_t turning = 0;
     uint8_t crewServing = 0;

@@ -50,6 +50,9 @@ class TestUnit : public Unit {
     bool IsArtillerySpotter() override { return artillerySpotter; }
     bool IsCaptured() override { return captured; }
     bool IsPassenger(bool) override { return passenger; }
+    // A unit whose kind counts it as still on the field while its present byte is clear (a
+    // knocked-out vehicle that has not burned out) answers yes here.
+    bool IsPresent() override { return presentByKind || Unit::IsPresent(); }
     int32_t ComputeSpottedLevel(bool, Unit*) override { return proposedLevel; }
     bool IsHeadquarters(int32_t* level) override
     {
@@ -81,6 +84,7 @@ class TestUnit : public Unit {
     bool captured = false;
     // Riding a carrier.
     bool passenger = false;
+    bool presentByKind = false;
     int32_t proposedLevel = 0;
     int32_t headquartersLevel = 0;
     float aimSeconds = 0.1f;

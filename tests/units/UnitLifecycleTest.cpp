@@ -144,6 +144,42 @@ TEST(UnitLifecycle, SaveTurnStartStateDropsAnAbsentTargetUnlessKept)
     EXPECT_EQ(unit.turnStartTarget, &absent);
 }
 
+TEST(UnitLifecycle, TurnStartKeepsATargetByItsPresentByteOrTheKeepFlag)
+{
+    // At the turn's start a target that is set, not present and not kept is dropped; the
+    // turn-start target then takes what is left. Present is the target's own present byte, not
+    // whether its kind still counts it as standing on the field.
+    struct Case {
+        const char* name;
+        uint8_t present;
+        uint32_t removed;
+        bool presentByKind;
+        uint8_t keep;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"present", 1, 0, false, 0, true},
+        {"absent", 0, 0, false, 0, false},
+        {"absent, kept by the flag", 0, 0, false, 1, true},
+        {"absent, though its kind counts it as standing", 0, 0, true, 0, false},
+        {"absent and counted standing, kept by the flag", 0, 0, true, 1, true},
+        {"present byte set while waiting off the map", 1, 3, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestUnit targetUnit;
+        targetUnit.active = c.present;
+        targetUnit.removed = c.removed;
+        targetUnit.presentByKind = c.presentByKind;
+        TestUnit unit;
+        unit.target = &targetUnit;
+        unit.keepTarget = c.keep;
+        unit.SaveTurnStartState();
+        EXPECT_EQ(unit.target, c.kept ? &targetUnit : nullptr);
+        EXPECT_EQ(unit.turnStartTarget, c.kept ? &targetUnit : nullptr);
+    }
+}
+
 namespace {
 // A flat 200 m square map as the current battle's.
 struct MapBattle {
