@@ -334,6 +334,9 @@ class Unit : public BoundingBox {
     bool CanSeeUnit(Unit* other, float* visibility);
     float DistanceToGroundPoint(float px, float py) const;
     int32_t GetTerrainType() const;
+    // Roster number + 1, with 0x10000 when the side byte is 0 (the Allies), and for infantry the
+    // carrier bits (0x20000 a vehicle, 0x40000 another kind) and 0x80000 while it has a parent
+    // vehicle and its crew-serving flag is clear.
     uint32_t GetIdentityCode();
 
     void SetFormationWord(uint32_t top, uint32_t middle, uint32_t low);
