@@ -726,6 +726,7 @@ class Unit : public BoundingBox {
     // Also target-was-absent: the target's active byte was clear when it was chosen.
     uint8_t keepTarget = 0;
     // Set by the player's hold-fire order; only the player's orders clear it (see HoldsFire).
+    // Stored in the first of the unit record's reserved bytes, which older records leave 0.
     uint8_t holdFire = 0;
     uint8_t hide = 0;
     uint8_t turnStartHide = 0;
