@@ -14,7 +14,8 @@ template <class Record> class GameDataTable {
     bool IsLoaded() const { return rows_ != nullptr; }
 
     const Record* Find(int64_t index) const { return Contains(index) ? &rows_[index] : nullptr; }
-    // The per-battle bytes are the only fields written after loading.
+    // Written after loading: the per-battle bytes, and the armour of the reference vehicle row,
+    // which the armour rating tries plate by plate and leaves at its last trial.
     Record* FindMutable(int64_t index) { return Contains(index) ? &rows_[index] : nullptr; }
 
     const Record& Row(int64_t index) const

@@ -343,6 +343,9 @@ class Unit : public BoundingBox {
     bool CanSeeUnit(Unit* other, float* visibility);
     float DistanceToGroundPoint(float px, float py) const;
     int32_t GetTerrainType() const;
+    // Roster number + 1, with 0x10000 when the side byte is 0 (the Allies), and for infantry the
+    // carrier bits (0x20000 a vehicle, 0x40000 another kind) and 0x80000 while it has a parent
+    // vehicle and its crew-serving flag is clear.
     uint32_t GetIdentityCode();
 
     void SetFormationWord(uint32_t top, uint32_t middle, uint32_t low);
@@ -734,6 +737,7 @@ class Unit : public BoundingBox {
     // Also target-was-absent: the target's active byte was clear when it was chosen.
     uint8_t keepTarget = 0;
     // Set by the player's hold-fire order; only the player's orders clear it (see HoldsFire).
+    // Stored in the first of the unit record's reserved bytes, which older records leave 0.
     uint8_t holdFire = 0;
     uint8_t hide = 0;
     uint8_t turnStartHide = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -188,6 +189,89 @@ TEST_F(GameDataTablesTest, FlippingOneStoredBitChangesEveryLaterGroup)
             ASSERT_NE(std::memcmp(a.data() + g, b.data() + g, 4), 0)
                 << "group at " << g << " after a flip at " << flipAt;
     }
+}
+
+// One group by the four steps: b1 and b2 inverted; bits 2 and 5 of b0 and bits 4 and 7 of b3
+// exchanged; the group reordered to (b1, b3, b2, b0); then XORed, as a little-endian word, with the
+// running key.
+TEST_F(GameDataTablesTest, TheFirstGroupIsDescrambledByItsFourSteps)
+{
+    struct GroupCase {
+        uint8_t stored[4];
+        uint32_t key;
+        uint8_t plain[4];
+    };
+    const GroupCase cases[] = {
+        // b0 0x04 -> 0x20, b1 0x0F -> 0xF0, b2 0x00 -> 0xFF, b3 0x10 -> 0x80.
+        {{0x04, 0x0F, 0x00, 0x10}, 0u, {0xF0, 0x80, 0xFF, 0x20}},
+        {{0x04, 0x0F, 0x00, 0x10}, 0x11223344u, {0xB4, 0xB3, 0xDD, 0x31}},
+        // Both bits set, or both clear, stay as they are.
+        {{0x24, 0xFF, 0xFF, 0x90}, 0u, {0x00, 0x90, 0x00, 0x24}},
+        {{0x5B, 0x00, 0x00, 0x6F}, 0xFF000000u, {0xFF, 0x6F, 0xFF, 0xA4}},
+    };
+    for (const GroupCase& c : cases) {
+        uint8_t group[4] = {c.stored[0], c.stored[1], c.stored[2], c.stored[3]};
+        DescrambleGameData(group, 4, c.key);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(group[i], c.plain[i]) << "byte " << i << " with key " << c.key;
+    }
+}
+
+// The tables' record sizes and the places of the fields the rules read in them.
+TEST_F(GameDataTablesTest, RecordsHaveTheirSizesAndFieldPlaces)
+{
+    EXPECT_EQ(VehicleNameRecord::kRecordSize, 52);
+    EXPECT_EQ(ForceRecord::kRecordSize, 100);
+    EXPECT_EQ(OrderTypeRecord::kRecordSize, 112);
+    EXPECT_EQ(VehicleTypeRecord::kRecordSize, 652);
+    EXPECT_EQ(InfantryTypeRecord::kRecordSize, 232);
+    EXPECT_EQ(WeaponRecord::kRecordSize, 168);
+    EXPECT_EQ(SmallArmRecord::kRecordSize, 124);
+    EXPECT_EQ(VehiclePartRecord::kRecordSize, 112);
+    EXPECT_EQ(InfantryDrawRecord::kRecordSize, 48);
+    EXPECT_EQ(FortTypeRecord::kRecordSize, 192);
+    EXPECT_EQ(AircraftTypeRecord::kRecordSize, 172);
+    EXPECT_EQ(RoundRecord::kRecordSize, 32);
+    EXPECT_EQ(WeaponGroupRecord::kRecordSize, 12);
+
+    EXPECT_EQ(offsetof(VehicleNameRecord, nameString), 0u);
+    EXPECT_EQ(offsetof(ForceRecord, nation), 32u);
+    EXPECT_EQ(offsetof(ForceRecord, period), 36u);
+    EXPECT_EQ(offsetof(OrderTypeRecord, retreatFlag), 24u);
+    EXPECT_EQ(offsetof(OrderTypeRecord, orderCode), 92u);
+    EXPECT_EQ(offsetof(OrderTypeRecord, mayFollow), 100u);
+    EXPECT_EQ(offsetof(OrderTypeRecord, mayBeFollowed), 101u);
+    EXPECT_EQ(offsetof(OrderTypeRecord, delayWeight), 104u);
+    EXPECT_EQ(offsetof(VehicleTypeRecord, crew), 66u);
+    EXPECT_EQ(offsetof(VehicleTypeRecord, mainWeapon), 76u);
+    EXPECT_EQ(offsetof(VehicleTypeRecord, mainWeaponLoad), 82u);
+    EXPECT_EQ(offsetof(VehicleTypeRecord, vehicleClass), 128u);
+    EXPECT_EQ(offsetof(VehicleTypeRecord, perBattle), 648u);
+    EXPECT_EQ(offsetof(InfantryTypeRecord, category), 50u);
+    EXPECT_EQ(offsetof(InfantryTypeRecord, hqLevel), 52u);
+    EXPECT_EQ(offsetof(InfantryTypeRecord, men), 54u);
+    EXPECT_EQ(offsetof(InfantryTypeRecord, weapon), 56u);
+    EXPECT_EQ(offsetof(InfantryTypeRecord, slots), 62u);
+    EXPECT_EQ(offsetof(InfantryTypeRecord, slotSmallArm), 68u);
+    EXPECT_EQ(offsetof(InfantryTypeRecord, load), 106u);
+    EXPECT_EQ(offsetof(InfantryTypeRecord, speedClass), 108u);
+    EXPECT_EQ(offsetof(InfantryTypeRecord, perBattle), 231u);
+    EXPECT_EQ(offsetof(WeaponRecord, kind), 0u);
+    EXPECT_EQ(offsetof(WeaponRecord, flags), 136u);
+    EXPECT_EQ(offsetof(WeaponRecord, group), 164u);
+    EXPECT_EQ(offsetof(SmallArmRecord, substitution), 26u);
+    EXPECT_EQ(offsetof(SmallArmRecord, movingCount), 80u);
+    EXPECT_EQ(offsetof(SmallArmRecord, armClass), 92u);
+    EXPECT_EQ(offsetof(InfantryDrawRecord, x), 0u);
+    EXPECT_EQ(offsetof(FortTypeRecord, perBattle), 188u);
+    EXPECT_EQ(offsetof(AircraftTypeRecord, durability), 58u);
+    EXPECT_EQ(offsetof(AircraftTypeRecord, perBattle), 171u);
+    EXPECT_EQ(offsetof(UnitPeriodRecord, date), 4u);
+    EXPECT_EQ(offsetof(RoundRecord, kind), 4u);
+    EXPECT_EQ(offsetof(RoundRecord, firstDate), 12u);
+    EXPECT_EQ(offsetof(RoundRecord, lastDate), 14u);
+    EXPECT_EQ(offsetof(RoundRecord, mass), 16u);
+    EXPECT_EQ(offsetof(RoundRecord, factor), 28u);
 }
 
 TEST_F(GameDataTablesTest, ScramblingIsTheInverseOfDescrambling)

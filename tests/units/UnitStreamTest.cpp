@@ -167,6 +167,73 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
     }
 }
 
+// The record of a unit with no optional item: kind and seven flag bytes (8), x and y (8), facing,
+// height and stress (6), ten counts (20), two delays (4), fire flash, force, a zero byte, threat and
+// type (8), the turn-start area byte (1), formation word, roster, clock (8), speed, turn rate,
+// countdown (6), aim (4), next-shot delay, two timers, name code (8), waypoint count (1), five
+// links (10), two tallies without lists (16), time stamp (4), ratings, arc byte, kept flag and
+// turn-start aim level (4), 48 reserved bytes and the extension length (49).
+constexpr size_t kPlainRecordBytes = 165;
+
+TEST(UnitStream, EachOptionalItemTakesItsBytesOnlyWhenItsConditionHolds)
+{
+    struct SizeCase {
+        const char* name;
+        std::function<void(TestUnit&)> set;
+        size_t extraBytes;
+    };
+    const SizeCase cases[] = {
+        {"nothing optional", [](TestUnit&) {}, 0},
+        {"contact lost: last-known position", [](TestUnit& u) { u.contactLost = 1; }, 8},
+        {"contact kept: no last-known position", [](TestUnit& u) { u.lastKnownX = 5, u.lastKnownY = 6; }, 0},
+        {"spotted level 0: position error", [](TestUnit& u) { u.spottedLevel = 0; }, 2},
+        {"spotted level 1: position error", [](TestUnit& u) { u.spottedLevel = 1; }, 2},
+        {"spotted level 5: no position error", [](TestUnit& u) { u.spottedLevel = 5, u.positionErrorX = 3; },
+         0},
+        {"area target: its point", [](TestUnit& u) { u.areaTarget = 1; }, 8},
+        {"turn-start area: its point", [](TestUnit& u) { u.turnStartAreaTarget = 1; }, 8},
+        {"own name: length byte and text",
+         [](TestUnit& u) {
+             u.nameCode = Unit::kOwnNameCode;
+             u.ownName = new PString15;
+             u.ownName->AssignCString("Baker Two");
+         },
+         10},
+        {"name from the lists: no text", [](TestUnit& u) { u.nameCode = 12; }, 0},
+        {"firing weapon: two barrel elevations", [](TestUnit& u) { u.firingWeapon = true; }, 4},
+        {"three waypoints", [](TestUnit& u) { u.waypointCount = 3; }, 3 * 19},
+        {"covered arc: two flags and four points", [](TestUnit& u) { u.coverArcSet = 1; }, 18},
+        {"kill list of two codes: owns flag, count, entries",
+         [](TestUnit& u) { u.killTally.AddEntry(7), u.killTally.AddEntry(8), u.killTally.AddEntry(7); },
+         1 + 4 + 2 * 3},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamWorld world;
+        TestUnit unit;
+        unit.spottedLevel = 2;
+        c.set(unit);
+        EXPECT_EQ(world.Write(unit).size(), kPlainRecordBytes + c.extraBytes);
+    }
+
+    // A position error is kept only while the spotted level is 0 or 1: at level 2 it reads back
+    // as 0, 0.
+    StreamWorld world;
+    TestUnit unit;
+    unit.spottedLevel = 2;
+    unit.positionErrorX = -7;
+    unit.positionErrorY = 9;
+    std::unique_ptr<Unit> read = world.Read(world.Write(unit));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->positionErrorX, 0);
+    EXPECT_EQ(read->positionErrorY, 0);
+    unit.spottedLevel = 1;
+    read = world.Read(world.Write(unit));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->positionErrorX, -7);
+    EXPECT_EQ(read->positionErrorY, 9);
+}
+
 TEST(UnitStream, FieldsComeBackAsStored)
 {
     StreamWorld world;
