@@ -234,7 +234,7 @@ TEST_F(ShippedCommandLinksTest, NoUnitOfAShippedBattleStartsOutOfCommand)
             if (u->IsInCommand())
                 continue;
             ++count;
-            outOfCommand += "\n  side " + std::to_string(static_cast<int>(u->side)) +
+            outOfCommand += "\n  side " + std::to_string(static_cast<int>(u->side.Raw())) +
                             (u->kind == Unit::kVehicle ? " vehicle" : " infantry") + " type " +
                             std::to_string(u->typeIndex) + " at (" + std::to_string(static_cast<int>(u->x)) +
                             ", " + std::to_string(static_cast<int>(u->y)) + ")";
@@ -256,7 +256,7 @@ TEST_F(ShippedCommandLinksTest, CalderLaneSetUpShowsTheHeavyMachineGunInCommand)
     ASSERT_TRUE(LoadAsFromTheList(game, calder->path));
     game.SetHumanPlayers(1);
     game.SetPlayKind(0);
-    game.SetLocalSide(1);
+    game.SetLocalSide(0);
     game.SetFogOfWar(0);
     Battle& battle = *gBattle;
     battle.OpenBattleScreen(true, false);
@@ -269,7 +269,7 @@ TEST_F(ShippedCommandLinksTest, CalderLaneSetUpShowsTheHeavyMachineGunInCommand)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count() && !gun; ++i) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
-        if (u->kind == Unit::kInfantry && u->side == 1 && u->typeIndex == kHeavyMachineGun)
+        if (u->kind == Unit::kInfantry && u->side.IsAxis() && u->typeIndex == kHeavyMachineGun)
             gun = u;
     }
     ASSERT_NE(gun, nullptr);
