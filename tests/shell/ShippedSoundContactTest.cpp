@@ -38,7 +38,7 @@ std::vector<Unit*> HeardEnemies(Battle& battle)
 constexpr const char* kBattle = "Merrow Wood by Night";
 // The minutes the sides are given to come within earshot of each other.
 constexpr int kMinutesToHear = 3;
-// The German heavy machine gun team's type, and the point on the track before the outposts where
+// The German heavy machine gun team's type, and the point before the outposts' line where
 // the German player sets it up, some 55 m from the Americans' line.
 constexpr int32_t kHeavyMachineGun = 253;
 constexpr float kForwardX = 230.0f;
@@ -65,7 +65,7 @@ TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
     game.SetScreenMode(0);
 
     // The moment is set rather than waited for: in the set-up the German player puts a heavy
-    // machine gun forward on the track, within reach of the Americans' line, where its fire draws
+    // machine gun forward of the outposts, within reach of the Americans' line, where its fire draws
     // theirs in the dark.
     Unit* gun = nullptr;
     ObjectList& units = battle.UnitList();
