@@ -17,7 +17,7 @@ out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
 # "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
-# "lookbook", "first", "battle", "again", "operation", "wide", "briefings" or "abandoned".
+# "lookbook", "first", "battle", "again", "operation", "wide", "briefings", "abandoned" or "trees".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -1414,6 +1414,85 @@ abandoned_panel() {
     stop_game
 }
 
+# The same standing trees before a save and after its load: Calder Lane for the British against
+# the computer at 800 x 600, the set-up ended with GO, "+" to the side's first Churchill, Space and
+# T for its area fire at TREES_TARGET (a screen point on a wood), then TREES_MINUTES minutes (3 by
+# default) each a GO, a few seconds of its replay and DONE. The screen is taken, the game saved with Alt+S as "A shelled wood" and left; a second run
+# on the same data folder takes the saved game up from the top of the list, and the screen is
+# taken again with the camera the save kept.
+trees_after_load() {
+    local target=${TREES_TARGET:-400 62} tx ty minute i folder
+    read -r tx ty <<<"$target"
+    open_from_list 800 600 85 "Calder Lane"
+    click 634 498
+    wait_for_settle 5
+    click 540 180
+    wait_for_settle 5
+    click 640 504
+    wait_for_settle 5
+    click 634 498
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot trees-1-set-up 5
+    click 753 574
+    wait_for_settle 15
+    for i in $(seq 1 "$(first_vehicle_row Calder_Lane allied)"); do
+        xdotool key plus
+        sleep 0.3
+    done
+    shoot trees-2-churchill 3
+    xdotool key space
+    sleep 0.5
+    xdotool key t
+    sleep 0.5
+    xdotool mousemove "$tx" "$ty"
+    shoot trees-3-fire-line 3
+    click "$tx" "$ty"
+    xdotool mousemove 400 20
+    wait_for_settle 3
+    for minute in $(seq 1 "${TREES_MINUTES:-3}"); do
+        click 753 574
+        sleep 12
+        wait_for_settle 20
+        shoot "trees-4-minute-$minute-replay" 1
+        click 750 590
+        wait_for_settle 10
+    done
+    # A click on open ground clears the selection, so that no line stands over the wood.
+    click 400 420
+    shoot trees-5-before-save 3
+    xdotool key alt+s
+    wait_for_settle 3
+    for _ in $(seq 40); do xdotool key BackSpace; done
+    xdotool type --delay 80 "A shelled wood"
+    xdotool key Return
+    wait_for_settle 3
+    folder=$data
+    stop_game keep
+    start_game 800 600 84 "$folder" saved-display
+    to_main_screen
+    click 400 475
+    wait_for_settle 5
+    click 100 165
+    shoot trees-6-selection 2
+    click 564 535
+    wait_for_settle 5
+    for _ in 1 2 3; do
+        [ "$(pixel 20 560)" != '#000000' ] && break
+        click 634 498
+        wait_for_settle 5
+    done
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    click 400 420
+    shoot trees-7-after-load 5
+    stop_game
+    # The wood the shells went into, from both: the pixels that differ are counted.
+    local crop=${TREES_CROP:-800x110+0+0}
+    convert "$out/trees-5-before-save.png" -crop "$crop" +repage "$out/trees-8-crop-before-save.png"
+    convert "$out/trees-7-after-load.png" -crop "$crop" +repage "$out/trees-9-crop-after-load.png"
+    echo "pixels that differ in the crop: $(compare -metric AE "$out/trees-8-crop-before-save.png" \
+        "$out/trees-9-crop-after-load.png" null: 2>&1)"
+}
+
 case "${2:-all}" in
 battles) british_battles ;;
 battle) battle_to_the_end ;;
@@ -1433,6 +1512,7 @@ first) first_battle ;;
 wide) wide_orders ;;
 briefings) briefing_shots ;;
 abandoned) abandoned_panel ;;
+trees) trees_after_load ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
