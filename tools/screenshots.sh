@@ -1290,8 +1290,7 @@ open_from_list() {
         fclick $((fw / 2)) $((art + 768 - 135))
         wait_for_settle 5
         if [ -n "$operation" ]; then
-            local left=$(((fw - 1024) / 2))
-            fclick $((left + 894)) $((art + 112))
+            fclick $((fw / 2 + 270)) $((art + 111))
             wait_for_settle 3
             fclick 320 $((art + 143))
         else
