@@ -279,16 +279,17 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
         grid[k] = cost;
     }
 
-    // Building walls are closed; the rooms inside keep their cost. The whole 5 x 5 around a
-    // wall cell is looked at so that the far walls close as well as the near ones.
+    // Walls are closed and the rooms inside keep their cost: a cell closes when any of the 3 x 3
+    // cells at and before it is of another type. Looking past the cell as well would also close
+    // a bridge deck's far end, where the bank lies beyond it, and no route would cross.
     for (int32_t x = 0; x < w; ++x)
         for (int32_t y = 0; y < h; ++y) {
             const int32_t type = types[at(x, y)];
             if (type < 51 || type > 54)
                 continue;
             bool outside = false;
-            for (int32_t i = std::max(0, x - 2); i <= std::min(w - 1, x + 2) && !outside; ++i)
-                for (int32_t j = std::max(0, y - 2); j <= std::min(h - 1, y + 2) && !outside; ++j)
+            for (int32_t i = std::max(0, x - 2); i <= x && !outside; ++i)
+                for (int32_t j = std::max(0, y - 2); j <= y && !outside; ++j)
                     outside = !IsBuildingType(types[at(i, j)]);
             if (outside)
                 grid[at(x, y)] = kRouteClosed;

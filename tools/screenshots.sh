@@ -17,7 +17,7 @@ out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
 # "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
-# "lookbook", "first", "battle", "again", "operation" or "wide".
+# "lookbook", "first", "battle", "again", "operation", "wide", "briefings", "abandoned" or "trees".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -768,7 +768,7 @@ lookbook_battle() {
     stop_game
 }
 
-# The row of a battle's first Axis vehicle in the walk that "+" takes through the side's units: the
+# The row of a battle's first Axis vehicle (or the side's named second) in the walk that "+" takes through the side's units: the
 # order in which the battle's source lists them, counting the units set up in the side's zone;
 # 0 when the side has no vehicle there.
 first_vehicle_row() {
@@ -777,7 +777,7 @@ first_vehicle_row() {
         echo 0
         return
     }
-    awk 'NR == FNR { if ($1 == "zone" && $2 == "axis") zone = $3; next }
+    awk -v side="${2:-axis}" 'NR == FNR { if ($1 == "zone" && $2 == side) zone = $3; next }
          /^unit / && $(NF - 1) == "zone" && $NF == zone { ++n; if ($2 == "vehicle") { print n; found = 1; exit } }
          END { if (!found) print 0 }' "$source" "$source"
 }
@@ -1259,6 +1259,239 @@ wide_orders() {
     done
 }
 
+# The game's frame on a screen of the size given (BRIEF_SIZES, "800x600 1920x1080" by default):
+# to the main screen, the battles list (OPERATIONS for an operation), the row of the battle named
+# and PLAY. Frame coordinates as in wide_orders; 800 x 600 is its own frame.
+open_from_list() {
+    local width=$1 height=$2 display=$3 battle=$4 operation=${5:-} row art dx dy
+    wide_frame "$width" "$height"
+    start_game "$width" "$height" "$display"
+    wait_for_drawing $((width / 2)) $((height / 2)) 60
+    fclick $((fw / 2)) $((fh / 2 + 36))
+    sleep 5.5
+    fclick $((fw / 2)) $((fh / 2))
+    wait_for_settle 3
+    fclick $((fw / 2)) $((fh / 2))
+    wait_for_settle 3
+    if [ "$fw" -lt 1024 ]; then
+        fclick 400 475
+        wait_for_settle 5
+        if [ -n "$operation" ]; then
+            fclick 670 112
+            wait_for_settle 3
+            fclick 100 143
+        else
+            row=$(battle_row "$battle")
+            fclick 100 $((141 + 24 * row))
+        fi
+        fclick 564 535
+    else
+        art=$(((fh - 768) / 2))
+        fclick $((fw / 2)) $((art + 768 - 135))
+        wait_for_settle 5
+        if [ -n "$operation" ]; then
+            fclick $((fw / 2 + 270)) $((art + 111))
+            wait_for_settle 3
+            fclick 320 $((art + 143))
+        else
+            row=$(battle_row "$battle")
+            fclick 320 $((art + 143 + 24 * row))
+        fi
+        fclick 804 $((art + 702))
+    fi
+    wait_for_settle 5
+}
+
+# Every page of the briefing standing: a picture of each, NEXT between them, until a page is
+# the same as the one before (the last). dx, dy: the 800 x 600 dialogs' place in the frame.
+briefing_pages() {
+    local name=$1 page=1 before="" now
+    while [ "$page" -le 6 ]; do
+        wait_for_settle 3
+        now=$(import -window root -depth 8 rgb:- 2>/dev/null | md5sum)
+        [ "$now" = "$before" ] && break
+        import -window root "$out/$name-page-$page.png"
+        echo "wrote $out/$name-page-$page.png"
+        before=$now
+        fclick $((630 + dx)) $((386 + dy))
+        fmove 5 5
+        page=$((page + 1))
+    done
+}
+
+# Every shipped briefing at each size of BRIEF_SIZES: for each battle and the operation, as the
+# Axis the general briefing's pages, and for each side that side's own pages (the side's plate,
+# the play mode's OK, then the side's briefing). With BRIEF_SETUP the Axis side of the battles named there
+# (spaces as underscores) goes on to its set-up: the opening view, then "+" through the side's
+# units with a picture of the control panel for each.
+briefing_shots() {
+    local size width height battle side plate tag display=70 names op
+    mapfile -t names < <(shipped_battles)
+    names+=("@The Drummond Road")
+    # BRIEF_BATTLES: some of them only, by name, spaces as underscores.
+    if [ -n "${BRIEF_BATTLES:-}" ]; then
+        local kept=() name
+        for name in "${names[@]}"; do
+            [[ " $BRIEF_BATTLES " == *" $(echo "${name#@}" | tr ' ' _) "* ]] && kept+=("$name")
+        done
+        names=("${kept[@]}")
+    fi
+    for size in ${BRIEF_SIZES:-800x600 1920x1080}; do
+        width=${size%x*} height=${size#*x}
+        for battle in "${names[@]}"; do
+            op=""
+            [ "${battle:0:1}" = "@" ] && op=1 battle=${battle:1}
+            for side in axis allied; do
+                plate=260
+                [ "$side" = allied ] && plate=540
+                tag="briefing-$width-${battle// /_}"
+                open_from_list "$width" "$height" "$display" "$battle" "$op"
+                dx=$(((fw - 800) / 2)) dy=$(((fh - 600) / 2))
+                [ "$side" = axis ] && briefing_pages "$tag-general"
+                fclick $((634 + dx)) $((498 + dy))
+                wait_for_settle 5
+                fclick $((plate + dx)) $((180 + dy))
+                wait_for_settle 5
+                fclick $((640 + dx)) $((504 + dy))
+                wait_for_settle 5
+                briefing_pages "$tag-$side"
+                if [ "$side" = axis ] && [[ " ${BRIEF_SETUP:-} " == *" ${battle// /_} "* ]]; then
+                    fclick $((634 + dx)) $((498 + dy))
+                    wait_for_drawing $((width / 2)) $((height / 8)) "${BATTLE_WAIT:-60}"
+                    shoot "setup-$width-${battle// /_}-opening" 5
+                    local unit
+                    for unit in $(seq 1 "${SETUP_UNITS:-20}"); do
+                        xdotool key plus
+                        wait_for_settle 3
+                        import -window root -crop "${width}x$((90 * fscale / 1000 + 2))+0+$((ftop + (fh - 90) * fscale / 1000 - 1))" +repage \
+                            "$out/setup-$width-${battle// /_}-unit-$(printf %02d "$unit").png"
+                    done
+                    echo "wrote the set-up panels of $battle"
+                fi
+                stop_game
+            done
+        done
+    done
+}
+
+# A knocked-out Churchill with its crew aboard on its panel: the test program writes Calder Lane
+# for the British, the set-up over and the first Churchill put out of action with its crew still in
+# it, as a saved game; the game at 800 x 600 takes it up from the top of the list and "+" walks the
+# side's units to the Churchill (the British side's first vehicle in the battle's source), with a
+# picture of the screen there. KESTRIN_TESTS names the checking test program.
+abandoned_panel() {
+    local tests=${KESTRIN_TESTS:-build/check/tests/kestrin_tests} folder walk i
+    walk=$(first_vehicle_row Calder_Lane allied)
+    folder=$(mktemp -d)
+    mkdir -p "$folder/kestrin/Saved Games"
+    KESTRIN_ABANDONED_OUT="$folder/kestrin/Saved Games/Calder Lane abandoned.qve" \
+        "$tests" --gtest_filter='ScreenshotSavedGamesTest.*' >/dev/null 2>&1 || {
+        echo "the test program wrote no saved game" >&2
+        return 1
+    }
+    start_game 800 600 86 "$folder"
+    to_main_screen
+    click 400 475
+    wait_for_settle 5
+    click 100 165
+    shoot abandoned-1-selection 2
+    click 564 535
+    shoot abandoned-2-loaded 5
+    # Whatever stands before the battle screen (a briefing's DONE, the play mode's OK) is passed.
+    for _ in 1 2 3; do
+        [ "$(pixel 400 100)" != '#000000' ] && [ "$(pixel 20 560)" != '#000000' ] && break
+        click 634 498
+        wait_for_settle 5
+    done
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot abandoned-3-battle-screen 5
+    for i in $(seq 1 "$walk"); do
+        xdotool key plus
+        sleep 0.4
+    done
+    shoot abandoned-4-churchill 3
+    stop_game
+}
+
+# The same standing trees before a save and after its load: Calder Lane for the British against
+# the computer at 800 x 600, the set-up ended with GO, "+" to the side's first Churchill, Space and
+# T for its area fire at TREES_TARGET (a screen point on a wood), then TREES_MINUTES minutes (3 by
+# default) each a GO, a few seconds of its replay and DONE. The screen is taken, the game saved with Alt+S as "A shelled wood" and left; a second run
+# on the same data folder takes the saved game up from the top of the list, and the screen is
+# taken again with the camera the save kept.
+trees_after_load() {
+    local target=${TREES_TARGET:-400 62} tx ty minute i folder
+    read -r tx ty <<<"$target"
+    open_from_list 800 600 85 "Calder Lane"
+    click 634 498
+    wait_for_settle 5
+    click 540 180
+    wait_for_settle 5
+    click 640 504
+    wait_for_settle 5
+    click 634 498
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot trees-1-set-up 5
+    click 753 574
+    wait_for_settle 15
+    for i in $(seq 1 "$(first_vehicle_row Calder_Lane allied)"); do
+        xdotool key plus
+        sleep 0.3
+    done
+    shoot trees-2-churchill 3
+    xdotool key space
+    sleep 0.5
+    xdotool key t
+    sleep 0.5
+    xdotool mousemove "$tx" "$ty"
+    shoot trees-3-fire-line 3
+    click "$tx" "$ty"
+    xdotool mousemove 400 20
+    wait_for_settle 3
+    for minute in $(seq 1 "${TREES_MINUTES:-3}"); do
+        click 753 574
+        sleep 12
+        wait_for_settle 20
+        shoot "trees-4-minute-$minute-replay" 1
+        click 750 590
+        wait_for_settle 10
+    done
+    # A click on open ground clears the selection, so that no line stands over the wood.
+    click 400 420
+    shoot trees-5-before-save 3
+    xdotool key alt+s
+    wait_for_settle 3
+    for _ in $(seq 40); do xdotool key BackSpace; done
+    xdotool type --delay 80 "A shelled wood"
+    xdotool key Return
+    wait_for_settle 3
+    folder=$data
+    stop_game keep
+    start_game 800 600 84 "$folder" saved-display
+    to_main_screen
+    click 400 475
+    wait_for_settle 5
+    click 100 165
+    shoot trees-6-selection 2
+    click 564 535
+    wait_for_settle 5
+    for _ in 1 2 3; do
+        [ "$(pixel 20 560)" != '#000000' ] && break
+        click 634 498
+        wait_for_settle 5
+    done
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    click 400 420
+    shoot trees-7-after-load 5
+    stop_game
+    # The wood the shells went into, from both: the pixels that differ are counted.
+    local crop=${TREES_CROP:-800x110+0+0}
+    convert "$out/trees-5-before-save.png" -crop "$crop" +repage "$out/trees-8-crop-before-save.png"
+    convert "$out/trees-7-after-load.png" -crop "$crop" +repage "$out/trees-9-crop-after-load.png"
+    echo "pixels that differ in the crop: $(compare -metric AE "$out/trees-8-crop-before-save.png" \
+        "$out/trees-9-crop-after-load.png" null: 2>&1)"
+}
+
 case "${2:-all}" in
 battles) british_battles ;;
 battle) battle_to_the_end ;;
@@ -1276,6 +1509,9 @@ contact) panel_contact ;;
 lookbook) lookbook ;;
 first) first_battle ;;
 wide) wide_orders ;;
+briefings) briefing_shots ;;
+abandoned) abandoned_panel ;;
+trees) trees_after_load ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98

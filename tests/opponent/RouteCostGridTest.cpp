@@ -20,26 +20,48 @@ TEST_F(RouteCostGridTest, UniformBlockOpensWithItsQuarterCentres)
             EXPECT_EQ(Cost(grid, i, j), 80) << i << ", " << j;
 }
 
-TEST_F(RouteCostGridTest, BuildingWallsCloseOnEverySide)
+// A cell of types 51 to 54 closes when any cell of the 3 x 3 at and before it (x - 2 .. x,
+// y - 2 .. y) is of another type: the walls on the near sides close, the cells whose own 3 x 3
+// lies inside the block keep their cost, however near the block's far edge they stand.
+TEST_F(RouteCostGridTest, WallCellsCloseWhereTheCellsAtAndBeforeThemAreOfAnotherType)
 {
     FillBox(30, 30, 39, 39, kBuilding);
     const uint8_t* grid = Grid(0);
-    // Two cells of wall on each of the four sides, the far ones too.
-    for (int k : {30, 31, 38, 39}) {
-        EXPECT_EQ(Cost(grid, k, 35), 255) << k;
-        EXPECT_EQ(Cost(grid, 35, k), 255) << k;
-    }
-    // The rooms keep their cost; the ring next to the wall is the margin.
-    EXPECT_EQ(Cost(grid, 34, 35), 80);
-    EXPECT_EQ(Cost(grid, 35, 34), 80);
-    // The inner corners close where two walls meet, with their margin.
-    EXPECT_EQ(Cost(grid, 32, 32), 255);
-    EXPECT_EQ(Cost(grid, 32, 35), 220);
-    EXPECT_EQ(Cost(grid, 29, 35), 220);
-    EXPECT_EQ(Cost(grid, 40, 35), 220);
-    // Not next to a closed cell (and in a block that is not uniform): its own cost.
-    EXPECT_EQ(Cost(grid, 27, 35), 80);
-    EXPECT_EQ(Cost(grid, 42, 35), 80);
+    struct Cell {
+        int i, j;
+        uint8_t cost;
+        const char* why;
+    };
+    const Cell cells[] = {
+        {30, 35, 255, "x - 1 and x - 2 lie outside the block"},
+        {31, 35, 255, "x - 2 lies outside the block"},
+        {35, 30, 255, "y - 1 and y - 2 lie outside the block"},
+        {35, 31, 255, "y - 2 lies outside the block"},
+        {38, 35, 80, "the far side: its 3 x 3 at and before it is all of the block"},
+        {39, 35, 80, "the far edge itself"},
+        {35, 38, 80, "the far side along y"},
+        {35, 39, 80, "the far edge along y"},
+        {34, 35, 80, "a room keeps its cost"},
+        {35, 34, 80, "a room keeps its cost"},
+        {32, 32, 255, "the inner corner: a closed cell along x and one along y"},
+        {32, 35, 220, "the margin beside the near wall"},
+        {29, 35, 220, "the margin outside the near wall"},
+        {40, 35, 80, "beside the far edge, nothing closed near"},
+        {27, 35, 80, "not next to a closed cell"},
+    };
+    for (const Cell& c : cells)
+        EXPECT_EQ(Cost(grid, c.i, c.j), c.cost) << c.i << ", " << c.j << ": " << c.why;
+}
+
+// A bridge deck (type 51) across water, seven cells wide and two cells longer than the water at each
+// end: only its near edges close; its far end, where the cells past it are dry ground, stays open.
+TEST_F(RouteCostGridTest, ABridgeDeckStaysOpenBeyondItsNearEdges)
+{
+    FillBox(40, 40, 59, 59, 37);
+    FillBox(38, 48, 61, 54, kBuilding);
+    const uint8_t* grid = Grid(0);
+    for (int i = 40; i <= 61; ++i)
+        EXPECT_LT(Cost(grid, i, 52), 255) << i;
 }
 
 TEST_F(RouteCostGridTest, CornerContactClosesTheDiagonal)

@@ -1,6 +1,8 @@
 // The shipped battles' squads are in command where their descriptions put them: beside their own
 // platoon's headquarters at the start, and still after the computer has set up both sides and a
-// minute has been played.
+// minute has been played. Every other unit (machine-gun, mortar, anti-tank, sniper and observer
+// teams, vehicles) starts in command too.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +15,10 @@
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "battle/UnitGroup.h"
+#include "framework/Folders.h"
 #include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "support/PngWriter.h"
 #include "units/Unit.h"
 
 namespace {
@@ -197,4 +202,85 @@ TEST_F(ShippedCommandLinksTest, EveryVehicleAndSquadStartsInCommandInEveryShippe
             }
         }
     }
+}
+
+// Every unit of every shipped battle and operation starts in command as a real order of battle
+// would have it: the squads of their platoon headquarters; the machine guns, mortars, anti-tank
+// teams, snipers and observers of the headquarters they are attached to (a platoon's, or the
+// company's), standing within its reach; the vehicles of their command vehicle. None reads "NO HQ"
+// when the player first looks.
+TEST_F(ShippedCommandLinksTest, NoUnitOfAShippedBattleStartsOutOfCommand)
+{
+    Game& game = StartToMainScreen();
+    std::vector<Shipped> files = shipped_;
+    const std::vector<Shipped> operations = CopyShippedOperations(programDir_.Path());
+    ASSERT_GE(operations.size(), 1u);
+    files.insert(files.end(), operations.begin(), operations.end());
+    int units = 0;
+    for (const Shipped& s : files) {
+        SCOPED_TRACE(s.file);
+        ASSERT_TRUE(LoadAsFromTheList(game, s.path));
+        Battle& battle = *gBattle;
+        RefreshLinks(battle);
+        ObjectList& list = battle.UnitList();
+        std::string outOfCommand;
+        int count = 0;
+        for (int i = 0; i < list.Count(); ++i) {
+            auto* u = static_cast<Unit*>(list.GetAt(i));
+            if (!u->active || u->IsPassenger(false) ||
+                (u->kind != Unit::kInfantry && u->kind != Unit::kVehicle))
+                continue;
+            ++units;
+            if (u->IsInCommand())
+                continue;
+            ++count;
+            outOfCommand += "\n  side " + std::to_string(static_cast<int>(u->side.Raw())) +
+                            (u->kind == Unit::kVehicle ? " vehicle" : " infantry") + " type " +
+                            std::to_string(u->typeIndex) + " at (" + std::to_string(static_cast<int>(u->x)) +
+                            ", " + std::to_string(static_cast<int>(u->y)) + ")";
+        }
+        EXPECT_EQ(count, 0) << "units out of command at the start:" << outOfCommand;
+    }
+    EXPECT_GE(units, 200);
+}
+
+// Calder Lane's set-up as the German player first sees it, the company's heavy machine gun team
+// chosen: its panel reads "IN COMMAND", not "NO HQ". The picture is saved for a person to look at.
+TEST_F(ShippedCommandLinksTest, CalderLaneSetUpShowsTheHeavyMachineGunInCommand)
+{
+    Game& game = StartToMainScreen();
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    const auto calder = std::find_if(shipped_.begin(), shipped_.end(),
+                                     [](const Shipped& s) { return s.file == "Calder Lane"; });
+    ASSERT_NE(calder, shipped_.end());
+    ASSERT_TRUE(LoadAsFromTheList(game, calder->path));
+    game.SetHumanPlayers(1);
+    game.SetPlayKind(0);
+    game.SetLocalSide(0);
+    game.SetFogOfWar(0);
+    Battle& battle = *gBattle;
+    battle.OpenBattleScreen(true, false);
+    game.SetScreenMode(0);
+    ASSERT_TRUE(battle.inSetup);
+    RefreshLinks(battle);
+    // The German heavy machine gun team (the HMG 42 row of the infantry types).
+    constexpr int32_t kHeavyMachineGun = 253;
+    Unit* gun = nullptr;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count() && !gun; ++i) {
+        auto* u = static_cast<Unit*>(units.GetAt(i));
+        if (u->kind == Unit::kInfantry && u->side.IsAxis() && u->typeIndex == kHeavyMachineGun)
+            gun = u;
+    }
+    ASSERT_NE(gun, nullptr);
+    EXPECT_TRUE(gun->IsInCommand());
+    Battlefield& map = *battle.GetBattlefield();
+    constexpr float kRadians = 0.017453292f;
+    const float a = 180.0f * kRadians;
+    map.SetCamera(1, gun->x - 60.0f * std::cos(a), gun->y - 60.0f * std::sin(a), a, 2);
+    map.InvalidateView();
+    battle.SelectUnit(gun);
+    app().DrawFrame();
+    const platform::Surface565& f = app().Frame();
+    EXPECT_TRUE(WritePng565("command-links-Calder_Lane-setup.png", f.pixels, f.width, f.height, f.pitch));
 }

@@ -38,6 +38,11 @@ std::vector<Unit*> HeardEnemies(Battle& battle)
 constexpr const char* kBattle = "Merrow Wood by Night";
 // The minutes the sides are given to come within earshot of each other.
 constexpr int kMinutesToHear = 3;
+// The German heavy machine gun team's type, and the point before the outposts' line where
+// the German player sets it up, some 55 m from the Americans' line.
+constexpr int32_t kHeavyMachineGun = 253;
+constexpr float kForwardX = 230.0f;
+constexpr float kForwardY = 510.0f;
 
 TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
 {
@@ -59,6 +64,19 @@ TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
     battle.OpenBattleScreen(true, false);
     game.SetScreenMode(0);
 
+    // The moment is set rather than waited for: in the set-up the German player puts a heavy
+    // machine gun forward of the outposts, within reach of the Americans' line, where its fire draws
+    // theirs in the dark.
+    Unit* gun = nullptr;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count() && !gun; ++i) {
+        auto* u = static_cast<Unit*>(units.GetAt(i));
+        if (u->active && u->side.IsAxis() && u->typeIndex == kHeavyMachineGun)
+            gun = u;
+    }
+    ASSERT_NE(gun, nullptr);
+    ASSERT_TRUE(gun->RepositionTo(kForwardX, kForwardY, true, nullptr, false));
+    gun->facing = 270.0f;
     // GO ends the set-up; nothing is heard before a minute has been fought.
     battle.HandleBattleCommand(9);
     ASSERT_FALSE(battle.inSetup);
