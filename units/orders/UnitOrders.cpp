@@ -256,9 +256,10 @@ void Unit::ClearWaypoints()
     pauseCount = 0;
     commandDelay = 0.0f;
     turnStartDelay = 0.0f;
-    gUnitPanelRedraw = true;
-    if (gBattle)
+    if (gBattle) {
+        gBattle->UpdatePanel();
         gBattle->selectedIndex = -1;
+    }
 }
 
 void Unit::ClearNewOrderMarks()
@@ -367,5 +368,6 @@ void Unit::MoveWaypointTo(int32_t index, float px, float py)
     if (point.upperFloor && !IsBuildingType(TerrainAt(px, py)))
         point.upperFloor = 0;
     point.height = GroundAt(px, py, point.upperFloor != 0);
-    gUnitPanelRedraw = true;
+    if (gBattle)
+        gBattle->UpdatePanel();
 }
