@@ -1,3 +1,7 @@
+#include <algorithm>
+
+#include "battle/InstalledShell.h"
+#include "framework/Random.h"
 #include "units/UnitRulesFixture.h"
 
 namespace {
@@ -6,6 +10,13 @@ constexpr int32_t kMoveType = 4;
 constexpr int32_t kHaltCode = 37;
 constexpr int32_t kUsInfantryForce = 0;
 } // namespace
+
+// Counts the battle's requests to bring the unit panel up to date.
+class PanelWatch : public InstalledShell {
+  public:
+    void UpdatePanel() override { ++updates; }
+    int updates = 0;
+};
 
 class UnitOrdersTest : public UnitRulesTest {
   protected:
@@ -138,4 +149,48 @@ TEST_F(UnitOrdersTest, RemovingTheLastWaypointMarksTheNewLastAndClearsAnEmptyPat
     EXPECT_FLOAT_EQ(unit->speed, 0.0f);
     EXPECT_FLOAT_EQ(unit->commandDelay, 0.0f);
     EXPECT_EQ(battle_->selectedIndex, -1);
+}
+
+// The panel shows the delay, so each edit of the path that changes it brings the panel up to date.
+TEST_F(UnitOrdersTest, EditingThePathBringsThePanelUpToDate)
+{
+    // Units of side byte 1 are the local player's at local side 0.
+    TestUnit* unit = Add(Unit::kInfantry, 1, 20, 20);
+    unit->IssueOrder(30.0f, 30.0f, kMoveCode, nullptr, true, false, false, true);
+    unit->IssueOrder(40.0f, 40.0f, kMoveCode, nullptr, true, false, false, true);
+    unit->IssueOrder(50.0f, 50.0f, kMoveCode, nullptr, true, false, false, true);
+
+    PanelWatch panel;
+    unit->ComputeCommandDelay(false, false);
+    EXPECT_EQ(panel.updates, 1);
+    unit->RemoveLastWaypoint();
+    EXPECT_GE(panel.updates, 2);
+    const int afterRemove = panel.updates;
+    unit->MoveWaypointTo(1, 45.0f, 45.0f);
+    EXPECT_GT(panel.updates, afterRemove);
+    const int afterMove = panel.updates;
+    unit->ClearWaypoints();
+    EXPECT_GT(panel.updates, afterMove);
+}
+
+TEST_F(UnitOrdersTest, TheDelayRollSpansFortyTimesTheQualityMultiple)
+{
+    // Quality 2: m = 4, 0..160; quality 5: m = 7, 0..280.
+    const struct {
+        int32_t quality;
+        int32_t top;
+    } cases[] = {{2, 160}, {5, 280}};
+    for (const auto& c : cases) {
+        TestUnit* unit = Add(Unit::kInfantry, 0, 20, 20);
+        unit->quality = c.quality;
+        ASSERT_EQ(unit->GetQualityLevel(), c.quality);
+        SeedRandom(5);
+        int32_t highest = 0;
+        for (int i = 0; i < 2000; ++i) {
+            unit->RollDelay();
+            highest = std::max<int32_t>(highest, unit->reactionCountdown);
+        }
+        EXPECT_LE(highest, c.top) << "quality " << c.quality;
+        EXPECT_GE(highest, c.top - 10) << "quality " << c.quality;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "battle/Battle.h"
 #include "framework/Random.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -81,7 +82,11 @@ void Unit::RecoverStress()
     } else if (kind == kInfantry) {
         const int32_t men = gInfantryTypeTable.Row(typeIndex).men;
         int32_t lost = recordedCasualties;
-        if (linkedUnit) {
+        // A team split off a squad carries the squad's recorded losses; up to half the squad's
+        // men of them fell in the other team. (A squad's place under its headquarters, the
+        // superior link, has nothing to do with it.)
+        InfantryUnit* infantry = AsInfantryUnit();
+        if (infantry && infantry->splitPartner) {
             lost -= men / 2;
             if (lost < 0)
                 lost = 0;

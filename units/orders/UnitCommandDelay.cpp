@@ -1,6 +1,7 @@
 // How long a unit takes to act on the orders it was given this turn.
 #include <cmath>
 
+#include "battle/Battle.h"
 #include "units/GameDataTables.h"
 #include "units/NationRules.h"
 #include "units/Unit.h"
@@ -64,7 +65,9 @@ void Unit::ComputeCommandDelay(bool firstTwoOnly, bool resetMotion)
     if (delay > kDelayCap)
         delay = kDelayCap;
     commandDelay = delay + turnStartDelay;
-    gUnitPanelRedraw = true;
+    // The panel shows the delay: it is brought up to date at once.
+    if (gBattle)
+        gBattle->UpdatePanel();
     if (resetMotion) {
         speed = 0.0f;
         ClearNewOrderMarks();

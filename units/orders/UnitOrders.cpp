@@ -256,9 +256,10 @@ void Unit::ClearWaypoints()
     pauseCount = 0;
     commandDelay = 0.0f;
     turnStartDelay = 0.0f;
-    gUnitPanelRedraw = true;
-    if (gBattle)
+    if (gBattle) {
+        gBattle->UpdatePanel();
         gBattle->selectedIndex = -1;
+    }
 }
 
 void Unit::ClearNewOrderMarks()
@@ -305,6 +306,7 @@ bool Unit::MayEditOrders() const
     };
     if (open(waypointCount - 1) || open(0))
         return true;
+    // With no waypoint selected (-1) only the first and last waypoints decide.
     const int32_t selected = gBattle->selectedIndex;
     if (selected >= 0 && selected < waypointCount) {
         if (open(selected))
@@ -343,6 +345,9 @@ void Unit::MoveWaypointTo(int32_t index, float px, float py)
     if (accepted && point.orderType == kBuildingOrderType) {
         const int32_t type = TerrainAt(px, py);
         accepted = type == 46 || type == 49;
+        // Only a building order of this turn takes the accepted point as its new anchor; other
+        // waypoints of this turn keep the anchor they were plotted at, where a refused move
+        // brings them back.
         if (accepted && fresh) {
             anchor.x = px;
             anchor.y = py;
@@ -367,5 +372,6 @@ void Unit::MoveWaypointTo(int32_t index, float px, float py)
     if (point.upperFloor && !IsBuildingType(TerrainAt(px, py)))
         point.upperFloor = 0;
     point.height = GroundAt(px, py, point.upperFloor != 0);
-    gUnitPanelRedraw = true;
+    if (gBattle)
+        gBattle->UpdatePanel();
 }
