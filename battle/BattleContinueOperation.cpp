@@ -31,39 +31,27 @@ bool OutOfTheFight(Unit* unit)
 }
 
 // The report counts men, not vehicles, so the crew of every vehicle still in the fight at the end
-// climbs out as a team of its own and leaves the vehicle standing empty. That vehicle was not lost:
-// its crew climbs back in before the next battle, and the team is gone. A vehicle lost in the fight
-// is told apart by what the fight left on it: knocked out, burning, abandoned under fire, bailed
-// out of or taken; it stays behind and its crew fights on on foot. The crew that climbs back is
-// the team still in the fight, with men left, that names the vehicle as its own. Getting back in
-// undoes what climbing out did: the vehicle is in the fight again and its losses are the men its
-// crew no longer has; a bail-out still pending when the battle ended is called off, as the crew
-// never left under fire. The vehicle then has its crew made up and sheds the last fight like any
-// other survivor.
-bool ClimbsBackIn(Unit* unit, const ObjectList& units)
+// climbed out as a team of its own and left the vehicle standing empty. That vehicle was not lost:
+// its crew climbs back in before the next battle, and the team is gone; a vehicle lost in the
+// fight stays behind and its crew fights on on foot. Getting back in undoes what climbing out did:
+// the vehicle is in the fight again and its losses are the men its crew no longer has; a bail-out
+// still pending when the battle ended is called off, as the crew never left under fire. The
+// vehicle then has its crew made up and sheds the last fight like any other survivor. Answers the
+// crew, which leaves the battle.
+Unit* ClimbBackIn(Battle& battle, Unit* unit)
 {
-    auto* crew = dynamic_cast<InfantryUnit*>(unit);
-    if (!crew || !crew->active || crew->IsCaptured() || crew->GetRemainingMen() <= 0)
-        return false;
-    // The crew bears its vehicle's formation numbers and name; a team that merely came with the
-    // vehicle does not.
-    auto* vehicle = dynamic_cast<VehicleUnit*>(crew->parentVehicle);
-    if (!vehicle || vehicle->active || !units.Contains(vehicle) ||
-        crew->formationWord != vehicle->formationWord || crew->nameCode != vehicle->nameCode)
-        return false;
-    if (vehicle->knockedOut || vehicle->smoking || vehicle->abandoned || vehicle->bailedOut ||
-        vehicle->IsCaptured())
-        return false;
+    auto* vehicle = dynamic_cast<VehicleUnit*>(unit);
+    Unit* crew = vehicle ? battle.CrewOutForTheCount(vehicle) : nullptr;
+    if (!crew)
+        return nullptr;
     const int32_t crewSize = vehicle->GetStartingMen();
-    const int32_t men = crew->GetRemainingMen();
-    if (men > crewSize)
-        return false;
+    const int32_t men = std::min(crew->GetRemainingMen(), crewSize);
     vehicle->active = 1;
     vehicle->casualties = crewSize - men;
     vehicle->bailOutDelay = -1;
     vehicle->bailOutFlag = 0;
     vehicle->pendingChange = 1;
-    return true;
+    return crew;
 }
 } // namespace
 
@@ -88,9 +76,8 @@ bool Battle::ContinueOperation()
     ObjectList& units = UnitList();
     std::vector<Unit*> backIn;
     for (int i = 0; i < units.Count(); ++i) {
-        auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (ClimbsBackIn(unit, units))
-            backIn.push_back(unit);
+        if (Unit* crew = ClimbBackIn(*this, static_cast<Unit*>(units.GetAt(i))))
+            backIn.push_back(crew);
     }
     std::vector<Unit*> gone;
     for (int i = units.Count() - 1; i >= 0; --i) {

@@ -10,6 +10,7 @@
 #include "framework/Random.h"
 #include "map/MapFixture.h"
 #include "tests/unitkinds/VehicleFixture.h"
+#include "units/SideTypes.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ int CrewTeamsOf(Battle& battle, const Unit* vehicle)
 // the end of the battle, not a loss. A vehicle that came through (whole, with men hit, or with its
 // tracks broken and its crew still aboard) stands in the next battle's set-up with its crew aboard,
 // and no team of its crew stands beside it. A vehicle its crew left in the fight (knocked out,
-// abandoned under fire, bailed out of) stays behind; its crew fights on on foot.
+// abandoned under fire, bailed out of) stays behind; its crew fights on on foot. The report counts
+// the vehicles lost, not the vehicles whose crews climbed out to be counted.
 TEST_F(OperationSurvivorsTest, VehiclesThatCameThroughGoOnWithTheirCrewsAndTheLostStayBehind)
 {
     const VehicleCase cases[] = {
@@ -196,10 +198,19 @@ TEST_F(OperationSurvivorsTest, VehiclesThatCameThroughGoOnWithTheirCrewsAndTheLo
     }
     ASSERT_EQ(crewsOnFoot.size(), 3u);
 
-    // The battle ends as the game ends it: past its last turn, then the report.
+    // The battle ends as the game ends it: past its last turn, then the report. It counts as lost
+    // only the vehicles lost in the fight, and only their value goes into the operation's losses.
     battle_->currentTurn = battle_->lastTurn + 1;
     battle_->inSetup = 0;
-    ASSERT_TRUE(NextBattle());
+    int32_t lostValue = 0;
+    for (size_t k = 0; k < vehicles.size(); ++k)
+        if (!cases[k].goesOn)
+            lostValue += static_cast<int32_t>(std::lround(vehicles[k]->GetValue(1, 0)));
+    const int side = SideNumberOf(SideByte(vehicles[0]->side)).Value();
+    battle_->ShowEndReport(false, false);
+    EXPECT_EQ(battle_->reportTally[side][5], 3) << "vehicles lost";
+    EXPECT_EQ(operation_.valueTotal[side], lostValue);
+    ASSERT_TRUE(battle_->ContinueOperation());
 
     ObjectList& units = battle_->UnitList();
     for (size_t k = 0; k < vehicles.size(); ++k) {
