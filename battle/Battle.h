@@ -292,6 +292,11 @@ class Battle : public Scenario, public SightUnits {
     int32_t SideNationCode(bool sideZero) const;
     // Counts one unit into the report's tallies (and its lost value into the operation).
     void TallyUnitForReport(Unit* unit, bool countIntoOperation);
+    // The crew of a vehicle that was still in the fight when the battle ended and climbed out only
+    // to be counted by the report: the team in the fight, with men left, that names the vehicle as
+    // its own and bears its formation numbers and name. None for a vehicle still crewed, or one
+    // lost in the fight (knocked out, burning, abandoned under fire, bailed out of, taken).
+    Unit* CrewOutForTheCount(Unit* vehicle);
     // The report being shown, null otherwise (the same pane as endReportPane).
     EndReportPane* endReport = nullptr;
     // Per side: men captured when the side surrendered.

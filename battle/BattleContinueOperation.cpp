@@ -1,6 +1,7 @@
 // What follows a battle's report: for an operation that goes on, the next battle on the same map,
 // with the units still fighting, the turns and side states begun anew, and the reserves and
 // arriving groups of the operation brought in; otherwise the finished battlefield, shown for good.
+#include <algorithm>
 #include <vector>
 
 #include "battle/Battle.h"
@@ -11,6 +12,8 @@
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/CycleRules.h"
 #include "units/Unit.h"
 
@@ -25,6 +28,30 @@ bool OutOfTheFight(Unit* unit)
         return false;
     // Units the enemy never found are still in the fight.
     return !unit->active || unit->IsCaptured();
+}
+
+// The report counts men, not vehicles, so the crew of every vehicle still in the fight at the end
+// climbed out as a team of its own and left the vehicle standing empty. That vehicle was not lost:
+// its crew climbs back in before the next battle, and the team is gone; a vehicle lost in the
+// fight stays behind and its crew fights on on foot. Getting back in undoes what climbing out did:
+// the vehicle is in the fight again and its losses are the men its crew no longer has; a bail-out
+// still pending when the battle ended is called off, as the crew never left under fire. The
+// vehicle then has its crew made up and sheds the last fight like any other survivor. Answers the
+// crew, which leaves the battle.
+Unit* ClimbBackIn(Battle& battle, Unit* unit)
+{
+    auto* vehicle = dynamic_cast<VehicleUnit*>(unit);
+    Unit* crew = vehicle ? battle.CrewOutForTheCount(vehicle) : nullptr;
+    if (!crew)
+        return nullptr;
+    const int32_t crewSize = vehicle->GetStartingMen();
+    const int32_t men = std::min(crew->GetRemainingMen(), crewSize);
+    vehicle->active = 1;
+    vehicle->casualties = crewSize - men;
+    vehicle->bailOutDelay = -1;
+    vehicle->bailOutFlag = 0;
+    vehicle->pendingChange = 1;
+    return crew;
 }
 } // namespace
 
@@ -47,10 +74,15 @@ bool Battle::ContinueOperation()
     DeleteEndReport();
 
     ObjectList& units = UnitList();
+    std::vector<Unit*> backIn;
+    for (int i = 0; i < units.Count(); ++i) {
+        if (Unit* crew = ClimbBackIn(*this, static_cast<Unit*>(units.GetAt(i))))
+            backIn.push_back(crew);
+    }
     std::vector<Unit*> gone;
     for (int i = units.Count() - 1; i >= 0; --i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (OutOfTheFight(unit)) {
+        if (OutOfTheFight(unit) || std::find(backIn.begin(), backIn.end(), unit) != backIn.end()) {
             units.RemoveAt(i, false);
             gone.push_back(unit);
         }

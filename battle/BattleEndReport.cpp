@@ -15,6 +15,7 @@
 #include "framework/SoundManagerGlobal.h"
 #include "map/Battlefield.h"
 #include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/CycleRules.h"
 #include "units/GameDataTables.h"
 #include "units/SideTypes.h"
@@ -115,13 +116,35 @@ void AddButton(EndReportPane& report, uint32_t picture, int32_t x, int32_t botto
 
 } // namespace
 
+Unit* Battle::CrewOutForTheCount(Unit* unit)
+{
+    auto* vehicle = dynamic_cast<VehicleUnit*>(unit);
+    if (!vehicle || vehicle->active || vehicle->knockedOut || vehicle->smoking || vehicle->abandoned ||
+        vehicle->bailedOut || vehicle->IsCaptured())
+        return nullptr;
+    ObjectList& units = UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        // The crew bears its vehicle's formation numbers and name; a team that merely came with
+        // the vehicle does not.
+        auto* crew = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+        if (crew && crew->parentVehicle == vehicle && crew->active && !crew->IsCaptured() &&
+            crew->GetRemainingMen() > 0 && crew->formationWord == vehicle->formationWord &&
+            crew->nameCode == vehicle->nameCode)
+            return crew;
+    }
+    return nullptr;
+}
+
 void Battle::TallyUnitForReport(Unit* unit, bool countIntoOperation)
 {
     const int32_t side = SideNumberOf(SideByte(unit->side)).Value();
     reportTally[side][0] += unit->GetUnreportedCasualties();
     int32_t row = -1;
-    // Lost: out of the fight (not merely unseen by the enemy), not gone off the map, and hurt.
-    const bool lost = !unit->active && unit->removed == 0 && unit->casualties > unit->recordedCasualties;
+    // Lost: out of the fight (not merely unseen by the enemy), not gone off the map, and hurt. A
+    // vehicle whose crew climbed out only to be counted came through the battle: its men are
+    // counted with its crew, and it is not a vehicle lost.
+    const bool lost = !unit->active && unit->removed == 0 && unit->casualties > unit->recordedCasualties &&
+                      !(unit->kind == Unit::kVehicle && CrewOutForTheCount(unit));
     auto infantryRow = [unit]() {
         return unit->HasFiringWeapon(false, false) ? 3 : (unit->HasFiringWeapon(true, false) ? 2 : -1);
     };

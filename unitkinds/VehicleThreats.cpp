@@ -12,6 +12,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Geometry.h"
+#include "units/UnitDistance.h"
 #include "units/weapons/WeaponRounds.h"
 
 namespace {
@@ -60,12 +61,6 @@ float GroundAt(float px, float py)
 {
     const Battlefield* map = Battlefield::Current();
     return map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f;
-}
-
-float EyeDistance(Unit& a, Unit& b)
-{
-    const float dz = a.GetElevation() - b.GetElevation();
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + dz * dz);
 }
 
 // The angle between two headings, 0..180.
@@ -145,7 +140,7 @@ void VehicleUnit::RateThreat(Unit* other)
         if (danger < 1.0f && other->kind == kVehicle && Type().vehicleClass == kLightClass &&
             HasUsableSecondary(true)) {
             const float reach = 300.0f + (threatScan.full ? RandomFloat(100.0f) : 100.0f);
-            if (EyeDistance(*this, *other) < reach)
+            if (UnitEyeDistance(*this, *other) < reach)
                 danger = 1.0f;
         }
         if (!other->IsEffective())
@@ -455,7 +450,7 @@ void VehicleUnit::PlanEscape(Unit* worst, bool urgent, float heading)
 
     // 7. A long route that closes on the worst is laid out to keep the front toward it.
     if (worst && waypointCount > 3) {
-        float previous = EyeDistance(*this, *worst);
+        float previous = UnitEyeDistance(*this, *worst);
         for (int32_t i = 0; i < waypointCount; ++i) {
             const float d = worst->DistanceToGroundPoint(waypoints[i].x, waypoints[i].y);
             if (d < 100.0f && d < previous - 7.5f) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "battle/InstalledShell.h"
@@ -9,6 +10,7 @@
 #include "framework/Random.h"
 #include "map/MapFixture.h"
 #include "tests/unitkinds/VehicleFixture.h"
+#include "units/SideTypes.h"
 
 namespace {
 
@@ -109,4 +111,129 @@ TEST_F(OperationSurvivorsTest, SomeOfTheBattlesWoundedComeBack)
     // Nothing comes back only when the draw falls below a fiftieth of a man.
     EXPECT_GT(returned[1], 0);
     EXPECT_GT(returned[2], 0);
+}
+
+namespace {
+
+// What the fight did to a vehicle before the battle ended.
+enum class Fate { kWhole, kOneManHit, kTracksBroken, kKnockedOut, kAbandonedUnderFire, kBailedOut };
+
+struct VehicleCase {
+    const char* name;
+    Fate fate;
+    bool goesOn;
+};
+
+// The infantry teams of the battle that serve as the crew of the vehicle.
+int CrewTeamsOf(Battle& battle, const Unit* vehicle)
+{
+    int count = 0;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* team = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+        if (team && (team->linkedUnit == vehicle || team->parentVehicle == vehicle))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// The report has the crew of every vehicle still in the fight climb out to be counted; that is
+// the end of the battle, not a loss. A vehicle that came through (whole, with men hit, or with its
+// tracks broken and its crew still aboard) stands in the next battle's set-up with its crew aboard,
+// and no team of its crew stands beside it. A vehicle its crew left in the fight (knocked out,
+// abandoned under fire, bailed out of) stays behind; its crew fights on on foot. The report counts
+// the vehicles lost, not the vehicles whose crews climbed out to be counted.
+TEST_F(OperationSurvivorsTest, VehiclesThatCameThroughGoOnWithTheirCrewsAndTheLostStayBehind)
+{
+    const VehicleCase cases[] = {
+        {"whole", Fate::kWhole, true},
+        {"one man hit", Fate::kOneManHit, true},
+        {"tracks broken, crew aboard", Fate::kTracksBroken, true},
+        {"knocked out", Fate::kKnockedOut, false},
+        {"abandoned under fire", Fate::kAbandonedUnderFire, false},
+        {"bailed out", Fate::kBailedOut, false},
+    };
+    std::vector<VehicleUnit*> vehicles;
+    int32_t crewSize = 0;
+    for (const VehicleCase& c : cases) {
+        VehicleUnit* vehicle = Make(kPanzerIV, kGermanForce, 100.0f + 50.0f * vehicles.size(), 200.0f);
+        // Each its own crew: a second crew of the same names would not be made.
+        vehicle->nameCode = static_cast<uint16_t>(vehicles.size() + 1);
+        crewSize = vehicle->GetRemainingMen();
+        switch (c.fate) {
+        case Fate::kWhole:
+            break;
+        case Fate::kOneManHit:
+            vehicle->casualties = 1;
+            break;
+        case Fate::kTracksBroken:
+            vehicle->immobilised = 1;
+            break;
+        case Fate::kKnockedOut:
+            vehicle->knockedOut = 1;
+            vehicle->CrewLeaves();
+            break;
+        case Fate::kAbandonedUnderFire:
+            vehicle->CrewLeaves();
+            break;
+        case Fate::kBailedOut:
+            vehicle->immobilised = 1;
+            vehicle->BailOut();
+            break;
+        }
+        vehicles.push_back(vehicle);
+    }
+    ASSERT_GE(crewSize, 2);
+    // The crews that left in the fight are on the ground by the battle's end.
+    battle_->JoinNewUnits();
+    std::vector<Unit*> crewsOnFoot;
+    for (int i = 0; i < battle_->UnitList().Count(); ++i) {
+        auto* unit = static_cast<Unit*>(battle_->UnitList().GetAt(i));
+        if (unit->kind == Unit::kInfantry) {
+            unit->active = 1;
+            crewsOnFoot.push_back(unit);
+        }
+    }
+    ASSERT_EQ(crewsOnFoot.size(), 3u);
+
+    // The battle ends as the game ends it: past its last turn, then the report. It counts as lost
+    // only the vehicles lost in the fight, and only their value goes into the operation's losses.
+    battle_->currentTurn = battle_->lastTurn + 1;
+    battle_->inSetup = 0;
+    int32_t lostValue = 0;
+    for (size_t k = 0; k < vehicles.size(); ++k)
+        if (!cases[k].goesOn)
+            lostValue += static_cast<int32_t>(std::lround(vehicles[k]->GetValue(1, 0)));
+    const int side = SideNumberOf(SideByte(vehicles[0]->side)).Value();
+    battle_->ShowEndReport(false, false);
+    EXPECT_EQ(battle_->reportTally[side][5], 3) << "vehicles lost";
+    EXPECT_EQ(operation_.valueTotal[side], lostValue);
+    ASSERT_TRUE(battle_->ContinueOperation());
+
+    ObjectList& units = battle_->UnitList();
+    for (size_t k = 0; k < vehicles.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        VehicleUnit* vehicle = vehicles[k];
+        EXPECT_EQ(units.Contains(vehicle), cases[k].goesOn);
+        if (!cases[k].goesOn || !units.Contains(vehicle))
+            continue;
+        EXPECT_TRUE(vehicle->active);
+        EXPECT_EQ(vehicle->GetRemainingMen(), crewSize) << "its crew aboard, made up";
+        EXPECT_EQ(vehicle->recordedCasualties, vehicle->casualties);
+        EXPECT_EQ(CrewTeamsOf(*battle_, vehicle), 0) << "its crew is not a second unit";
+    }
+    if (units.Contains(vehicles[2]))
+        EXPECT_EQ(vehicles[2]->immobilised, 1) << "broken tracks stay broken";
+    for (Unit* crew : crewsOnFoot) {
+        EXPECT_TRUE(units.Contains(crew)) << "a crew that left its vehicle in the fight fights on";
+        if (units.Contains(crew))
+            EXPECT_TRUE(crew->active);
+    }
+    int infantry = 0;
+    for (int i = 0; i < units.Count(); ++i)
+        if (static_cast<Unit*>(units.GetAt(i))->kind == Unit::kInfantry)
+            ++infantry;
+    EXPECT_EQ(infantry, 3) << "the only teams are the crews that left in the fight";
 }

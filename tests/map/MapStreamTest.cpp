@@ -189,6 +189,58 @@ TEST(MapStream, FrozenWaterIsStoredAsWaterAndFreezesAgainOnHeavyGround)
     EXPECT_EQ(frozen->Cell(1, 0).storedTerrainCode, 40);
 }
 
+// A marsh and the banks and the water of a river, read under frozen ground, are ice; saved, the
+// ice is kept as water, which freezes again on reading under that ground. However often the game
+// is saved and read back, every cell is what it was when it was first read: nothing thaws into
+// open water, and the marsh does not become a lake.
+TEST(MapStream, AFrozenMapSavedAndReadBackTwiceKeepsEveryCell)
+{
+    CellSource source;
+    source.elevation = [](int x, int y) { return 10.0f + 1.5f * static_cast<float>((x + 2 * y) % 3); };
+    source.code = [](int x, int y) {
+        static const int kCodes[3][4] = {{19, 37, 63, 0}, {64, 65, 66, 20}, {19, 0, 37, 5}};
+        return kCodes[y][x];
+    };
+    source.second = [](int x, int y) { return x == 3 && y == 0 ? 114 : 0; };
+    SeedRandom(kSeed);
+    auto scenarioMap = BuildMap(4, 3, source);
+    const Bytes scenarioBytes = WrittenBytes(*scenarioMap);
+
+    Battle battle;
+    battle.settingB = 4;
+    gBattle = &battle;
+    auto first = Reload(scenarioBytes);
+    ASSERT_NE(first, nullptr);
+    const Bytes firstSave = WrittenBytes(*first);
+    auto second = Reload(firstSave);
+    ASSERT_NE(second, nullptr);
+    const Bytes secondSave = WrittenBytes(*second);
+    auto third = Reload(secondSave);
+    gBattle = nullptr;
+    ASSERT_NE(third, nullptr);
+
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 3; ++y) {
+            SCOPED_TRACE(testing::Message() << "cell " << x << ", " << y);
+            const int code = source.code(x, y);
+            const bool water = code == 19 || code == 37 || (code >= 63 && code <= 66);
+            EXPECT_EQ(first->Cell(x, y).storedTerrainCode, water ? 40 : code);
+            for (Battlefield* back : {second.get(), third.get()}) {
+                EXPECT_EQ(back->Cell(x, y).storedTerrainCode, first->Cell(x, y).storedTerrainCode);
+                EXPECT_EQ(back->Cell(x, y).storedSecondCode, first->Cell(x, y).storedSecondCode);
+                EXPECT_EQ(back->Elevation(x, y), first->Elevation(x, y));
+                EXPECT_EQ(back->Cell(x, y).flags, first->Cell(x, y).flags);
+                // The ground every 2 m of the cell, as units and sight find it.
+                for (float fx = 1.0f; fx < 20.0f; fx += 2.0f)
+                    for (float fy = 1.0f; fy < 20.0f; fy += 2.0f)
+                        EXPECT_EQ(back->TerrainAt(20.0f * x + fx, 20.0f * y + fy),
+                                  first->TerrainAt(20.0f * x + fx, 20.0f * y + fy));
+            }
+        }
+    }
+    EXPECT_EQ(secondSave, firstSave);
+}
+
 TEST(MapStream, ReaderDropsMarksOffTheMapOrOnUnsuitableGround)
 {
     auto map = RichMap();

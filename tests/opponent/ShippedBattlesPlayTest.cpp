@@ -18,6 +18,8 @@
 #include "framework/Random.h"
 #include "shell/GameFixture.h"
 #include "shell/ShippedScenarioFiles.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
 
 namespace {
@@ -171,7 +173,26 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
     EXPECT_EQ(op.BattleNumber(), 1);
     const int32_t firstFront = op.advance;
     PlayTurns(*battle, 2);
+    // The vehicles still in the fight, crews aboard; and those their crews left in the fight.
+    std::vector<Unit*> vehiclesInTheFight;
+    std::vector<int16_t> vehicleCasualties;
+    std::vector<Unit*> vehiclesLost;
+    for (int i = 0; i < battle->UnitList().Count(); ++i) {
+        auto* unit = static_cast<Unit*>(battle->UnitList().GetAt(i));
+        if (unit->kind != Unit::kVehicle)
+            continue;
+        if (unit->active && !unit->IsCaptured() && unit->GetRemainingMen() > 0) {
+            vehiclesInTheFight.push_back(unit);
+            vehicleCasualties.push_back(static_cast<int16_t>(unit->casualties));
+        } else {
+            vehiclesLost.push_back(unit);
+        }
+    }
+    ASSERT_FALSE(vehiclesInTheFight.empty());
 
+    // The battle ends as the game ends it: past its last turn, then the report.
+    battle->currentTurn = battle->lastTurn + 1;
+    battle->inSetup = 0;
     battle->ShowEndReport(false, false);
     ASSERT_NE(battle->endReport, nullptr);
     EXPECT_EQ(op.BattleNumber(), 2) << "the report counted the first battle";
@@ -183,6 +204,17 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         if (unit->kind == Unit::kFortification || (unit->active && !unit->IsCaptured())) {
+            // The report counts the crew of a vehicle still in the fight on the ground; the
+            // vehicle, not its crew, is the survivor.
+            auto* crew = dynamic_cast<InfantryUnit*>(unit);
+            const auto vehicle = std::find(vehiclesInTheFight.begin(), vehiclesInTheFight.end(),
+                                           crew ? crew->parentVehicle : nullptr);
+            if (crew && vehicle != vehiclesInTheFight.end()) {
+                survivors.push_back(*vehicle);
+                casualties.push_back(
+                    vehicleCasualties[static_cast<size_t>(vehicle - vehiclesInTheFight.begin())]);
+                continue;
+            }
             survivors.push_back(unit);
             casualties.push_back(unit->casualties);
         }
@@ -214,6 +246,25 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
         after += survivors[k]->casualties;
     }
     std::printf("the survivors' losses %d -> %d with the wounded back\n", before, after);
+    // Every vehicle that came through the first battle stands in the second's set-up with its crew
+    // aboard, and its crew is not a team of its own; those left in the fight stay behind.
+    size_t vehiclesKept = 0;
+    for (Unit* vehicle : vehiclesInTheFight) {
+        EXPECT_TRUE(units.Contains(vehicle));
+        if (!units.Contains(vehicle))
+            continue;
+        ++vehiclesKept;
+        EXPECT_TRUE(vehicle->active);
+        EXPECT_GT(vehicle->GetRemainingMen(), 0);
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* crew = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+            EXPECT_FALSE(crew && crew->parentVehicle == vehicle) << "a vehicle's crew is not a second unit";
+        }
+    }
+    for (Unit* vehicle : vehiclesLost)
+        EXPECT_FALSE(units.Contains(vehicle)) << "a vehicle lost in the fight stays behind";
+    std::printf("%zu of the first battle's %zu vehicles in the fight go on\n", vehiclesKept,
+                vehiclesInTheFight.size());
     EXPECT_EQ(kept, survivors.size());
     EXPECT_GT(static_cast<size_t>(units.Count()), survivors.size()) << "the second day's groups arrived";
     EXPECT_LT(static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count()), waiting);

@@ -23,6 +23,19 @@ class SpotterVehicle : public VehicleUnit {
     bool IsArtillerySpotter() override { return true; }
 };
 
+// An infantry threat that can observe every point.
+class AllSeeingTeam : public InfantryUnit {
+  public:
+    bool IsPointInFireRange(float, float, int32_t) override { return true; }
+};
+
+// A vehicle that notes which threat its route was laid out against.
+class RouteWatchingVehicle : public VehicleUnit {
+  public:
+    Unit* routeAgainst = nullptr;
+    void SetMovementOrder(Unit* threat, int32_t, bool, float, float) override { routeAgainst = threat; }
+};
+
 } // namespace
 
 class VehicleThreatsTest : public VehicleStepFixture {
@@ -370,4 +383,38 @@ TEST_F(VehicleThreatsTest, EscapeSmokeIsTheBattlesPlainSmoke)
         EXPECT_EQ(mark->markClass, plainClass);
     }
     EXPECT_GT(laid, 0);
+}
+
+// A long route of the vehicle's own (more than three waypoints) is laid out again to keep the front
+// toward the worst threat when a waypoint within 100 m of the threat lies more than 7.5 m nearer
+// to it than the vehicle's eyes are to the threat's eyes. A tank's eyes stand 0.5 m above its
+// ground, an infantry team's on it: 7.6 m apart on flat ground, the eyes are 7.6164 m apart, so a
+// first waypoint 0.11 m from the team is nearer by more than 7.5 m, one 0.13 m from it is not.
+TEST_F(VehicleThreatsTest, ALongRouteClosingOnTheThreatIsMeasuredFromEyeToEye)
+{
+    struct Case {
+        const char* what;
+        float fromThreat;
+        bool laidOutAgain;
+    };
+    const Case cases[] = {
+        {"0.09 m from the threat", 0.09f, true},
+        {"0.11 m from the threat", 0.11f, true},
+        {"0.13 m from the threat", 0.13f, false},
+    };
+    MakeTeam(4, 1, 100.0f, 100.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* self = MakeAs<RouteWatchingVehicle>(kPanzerIV, kGermanForce, 300.0f, 400.0f, 0.0f);
+        self->active = 1;
+        auto* team = new AllSeeingTeam;
+        team->InitialiseFromType(kTestInfantry + 4, kUsForce, 3, 307.6f, 400.0f, 180.0f);
+        battle_->AddUnit(team);
+        Order(*self, 307.6f + c.fromThreat, 400.0f, 4);
+        Order(*self, 400.0f, 400.0f, 4);
+        Order(*self, 500.0f, 400.0f, 4);
+        Order(*self, 600.0f, 400.0f, 4);
+        self->PlanEscape(team, false, 0.0f);
+        EXPECT_EQ(self->routeAgainst, c.laidOutAgain ? team : nullptr);
+    }
 }
