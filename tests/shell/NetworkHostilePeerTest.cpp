@@ -240,10 +240,11 @@ TEST_F(NetworkStalledPeer, ARecordTricklingInTimesOut)
         return;
     Bytes record{NetworkLink::kDataRecord, 0, 0, 0x03, 0xE8};
     record.resize(5 + 1000, kMsgRadioChat);
+    DrawRarely();
     const uint32_t start = platform::TickCount();
     for (size_t i = 0; i < record.size() && !game_->OpenAlert(); ++i) {
         peer_.SendRaw({record[i]});
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        AwaitDelivery();
         const uint32_t before = platform::TickCount();
         Step(1000);
         longestWait_ = std::max(longestWait_, platform::TickCount() - before - 1000);
@@ -277,11 +278,12 @@ TEST_P(NetworkStalledTransfer, EndsAsTimedOutAfterTheRecordsTime)
     }
     const uint32_t start = platform::TickCount();
     const uint32_t limit = NetworkLink::kRecordSeconds * 1000;
+    DrawRarely();
     uint32_t alertAt = 0;
     for (uint32_t waited = 0; waited < limit + 30000 && !alertAt; waited += 1000) {
         Step(1000);
         peer_.EventLoopStep();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AwaitDelivery();
         Step(0);
         if (game_->OpenAlert())
             alertAt = platform::TickCount() - start;
@@ -320,6 +322,7 @@ TEST_P(NetworkTricklingTransfer, IsHeldToALeastPace)
     // Steps of five seconds of the game's clock keep the test short; the peer's keep-alives go
     // every fifteen.
     constexpr uint32_t kStep = 5000;
+    DrawRarely();
     const uint32_t start = platform::TickCount();
     const uint32_t limit = NetworkLink::kRecordSeconds * 1000;
     uint32_t alertAt = 0;
@@ -332,7 +335,7 @@ TEST_P(NetworkTricklingTransfer, IsHeldToALeastPace)
             }
         Step(kStep);
         peer_.EventLoopStep();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AwaitDelivery();
         Step(0);
         if (game_->OpenAlert())
             alertAt = platform::TickCount() - start;

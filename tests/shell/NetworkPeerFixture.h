@@ -264,6 +264,19 @@ class NetworkPeerFixture : public GameFixture {
         }
         return false;
     }
+    // Waits in real time only while bytes one end wrote are still on their way to the other (a
+    // busy machine may hand their delivery to a later moment), at most a second.
+    void AwaitDelivery()
+    {
+        for (int i = 0; i < 10000 && peer_.BytesInFlight(); ++i) {
+            ++inFlightWaits;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    // For the long waits of a test that reads no picture: the battle view is drawn every 30 s of
+    // the game's clock rather than twice a second, which the deadlines do not notice.
+    void DrawRarely() { app().SetFrameInterval(30000); }
+
     void Send(const Bytes& message)
     {
         ASSERT_EQ(peer_.SendMessage(message.data(), int32_t(message.size()), 5), 0);

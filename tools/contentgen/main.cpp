@@ -32,6 +32,9 @@ namespace {
 struct Options {
     std::vector<std::string> positional;
     fs::path root, fonts, index, depfile;
+    // The output's name in the dependency file, as the build names it; the output's path when
+    // not given.
+    std::string depfileTarget;
 };
 
 bool ParseOptions(int argc, char** argv, Options& out)
@@ -43,6 +46,8 @@ bool ParseOptions(int argc, char** argv, Options& out)
              : arg == "--fonts" ? out.fonts
              : arg == "--index" ? out.index
                                 : out.depfile) = argv[++i];
+        } else if (arg == "--depfile-target" && i + 1 < argc) {
+            out.depfileTarget = argv[++i];
         } else if (arg.rfind("--", 0) == 0) {
             return false;
         } else {
@@ -60,8 +65,9 @@ int Fail(const std::string& message)
 
 // Tells the build which files the output was made from, so that a change to any of them (an
 // included palette or macro file too) remakes it.
-bool WriteDepfile(const fs::path& depfile, const fs::path& output, const std::vector<fs::path>& inputs)
+bool WriteDepfile(const Options& o, const fs::path& output, const std::vector<fs::path>& inputs)
 {
+    const fs::path& depfile = o.depfile;
     if (depfile.empty())
         return true;
     auto escape = [](const std::string& path) {
@@ -78,7 +84,7 @@ bool WriteDepfile(const fs::path& depfile, const fs::path& output, const std::ve
     FILE* file = std::fopen(depfile.string().c_str(), "w");
     if (!file)
         return false;
-    std::fprintf(file, "%s:", escape(output.string()).c_str());
+    std::fprintf(file, "%s:", escape(o.depfileTarget.empty() ? output.string() : o.depfileTarget).c_str());
     for (const fs::path& input : inputs)
         std::fprintf(file, " \\\n  %s", escape(fs::absolute(input).lexically_normal().string()).c_str());
     std::fprintf(file, "\n");
@@ -117,8 +123,7 @@ int MakePicture(const Options& o)
                     std::to_string(header.height) + " " + header.kind + " in " +
                     std::to_string(header.frames) + " frames, which is not what the index expects");
     const fs::path out = fs::path(o.positional[2]) / PicturePath(number);
-    if (!WriteBmp(out.string(), header.width, header.height, pixels) ||
-        !WriteDepfile(o.depfile, out, recipe.files))
+    if (!WriteBmp(out.string(), header.width, header.height, pixels) || !WriteDepfile(o, out, recipe.files))
         return Fail(out.string() + ": cannot be written");
     return 0;
 }
@@ -146,8 +151,7 @@ int MakeSound(const Options& o)
         return Fail(o.positional[1] +
                     ": the recipe's channels, length or looping are not what the index expects");
     const fs::path out = fs::path(o.positional[2]) / SoundPath(number);
-    if (!WriteWav(out.string(), header.channels, kSynthRate, samples) ||
-        !WriteDepfile(o.depfile, out, recipe.files))
+    if (!WriteWav(out.string(), header.channels, kSynthRate, samples) || !WriteDepfile(o, out, recipe.files))
         return Fail(out.string() + ": cannot be written");
     return 0;
 }
@@ -172,7 +176,7 @@ int MakeIcon(const Options& o)
     const std::vector<uint32_t> icon = ScaleToIcon(pixels, header.width, header.height, side);
     const fs::path out = o.positional[2];
     if (icon.empty() || !WritePngWithAlpha(out.string(), side, side, icon) ||
-        !WriteDepfile(o.depfile, out, recipe.files))
+        !WriteDepfile(o, out, recipe.files))
         return Fail(out.string() + ": cannot be written");
     return 0;
 }
