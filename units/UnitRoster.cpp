@@ -32,7 +32,8 @@ struct Running {
     int32_t others = 0;
 };
 
-SideCounters gSides[2];
+// Kept by side byte, as the units carry it.
+PerSideByte<SideCounters> gSides;
 Running gRunning;
 int32_t gNumberingState = 0;
 int32_t gPreviousGrouping = 0;
@@ -123,8 +124,7 @@ int32_t NextInPlatoon(Unit& unit)
 void ResetUnitRoster(bool full)
 {
     if (full) {
-        gSides[0] = SideCounters{};
-        gSides[1] = SideCounters{};
+        gSides = PerSideByte<SideCounters>{};
         std::memset(gUsedNameMarks, 0, sizeof gUsedNameMarks);
     }
     gNumberingState = 0;
@@ -135,7 +135,7 @@ void Unit::AssignRosterNumber()
 {
     int32_t level = 0;
     const bool hq = CountsAsHeadquarters(*this, &level);
-    SideCounters& counters = gSides[side.Raw() & 1];
+    SideCounters& counters = gSides[side];
     rosterNumber = static_cast<uint16_t>(counters.roster++);
     const int32_t d = groupingValue - gPreviousGrouping;
     gPreviousGrouping = groupingValue;

@@ -129,7 +129,7 @@ TEST_F(InfantryMovementTest, FatigueStaysInItsRangeAndRestAlwaysRecovers)
 
     gOrderTypeTable.FindMutable(kTestOrder)->exertion = -1;
     for (float rest : {0.0f, 0.5f, 1.0f}) {
-        battle_->sideRestFactor[0] = battle_->sideRestFactor[1] = rest;
+        battle_->sideRestFactor[kAxisSide] = battle_->sideRestFactor[kAlliedSide] = rest;
         for (int32_t environment : {0, 1, 2}) {
             battle_->settingB = environment;
             for (uint32_t fitness : {0u, 1u, 2u}) {

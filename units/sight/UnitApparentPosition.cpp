@@ -22,9 +22,8 @@ bool ShowsStoredPositionTo(Unit& unit, int32_t viewingSide)
 {
     if (!unit.contactLost || unit.refound)
         return false;
-    // A captured unit fights for the other player.
-    const int32_t owner = unit.IsCaptured() ? 1 - unit.side.Raw() : unit.side.Raw();
-    if (owner == 1 - viewingSide)
+    // The viewing side is a side number; a captured unit fights for the other player.
+    if (SideNumberOf(unit.FightingSide()) == SideNumber(viewingSide))
         return false;
     return !(gBattle && gBattle->IsOver());
 }
