@@ -23,12 +23,12 @@ float ClampStress(float value)
 
 int32_t SideSteadiness(const Unit& unit)
 {
-    return gBattle ? gBattle->sideSteadiness[SideNumberOf(unit.side).Other()] : 0;
+    return gBattle ? gBattle->sideSteadiness[SideNumberOf(unit.side)] : 0;
 }
 
 float SideMorale(const Unit& unit)
 {
-    return gBattle ? gBattle->sideMorale[SideNumberOf(unit.side).Other()] : 1.0f;
+    return gBattle ? gBattle->sideMorale[SideNumberOf(unit.side)] : 1.0f;
 }
 
 } // namespace
