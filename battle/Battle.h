@@ -154,7 +154,7 @@ class Battle : public Scenario, public SightUnits {
     // A shot record due at the step clock plus the delay (not clamped), with its owner fields
     // set, appended to the second timed-item list when the flag is set, else the first; the
     // Battle owns it.
-    ShotRecord* AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, uint8_t sideByte,
+    ShotRecord* AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, SideByte sideByte,
                              uint8_t listFlag);
     // The timed-item list 0 or 1.
     ObjectList& TimedItems(int32_t list) const { return *timedItems_[list & 1]; }
@@ -175,7 +175,7 @@ class Battle : public Scenario, public SightUnits {
 
     // --- Map edges. ---
     // The map edge (0..3) of the side from the owners of the four edges.
-    int32_t MapEdgeOfSide(int32_t side) const;
+    int32_t MapEdgeOfSide(SideNumber side) const;
     // The map edge (0..3) of a point off the map.
     int32_t EdgeOfPoint(float x, float y) const;
     // Whether a unit of the side (side 0 when the flag is set) at the point left through its exit.
@@ -430,13 +430,14 @@ class Battle : public Scenario, public SightUnits {
     int32_t sideWordA[2] = {0, 0};
     int32_t sideWordB[2] = {0, 0};
     int32_t sidePriorLosses[2] = {0, 0};
-    uint8_t sideByteB[2] = {0, 0};
-    uint8_t sideByteG[2] = {0, 0};
-    uint8_t sideByteD[2] = {0, 0};
-    uint8_t sideMark[2] = {0, 0};
-    uint8_t sideOption[2] = {0, 0};
-    // Per side: the side may still set up its units (the side-active flag of the stream).
-    uint8_t sideSetup[2] = {0, 0};
+    // Per side number, as the stream's per-side block keeps them with the set-up flags.
+    PerSideNumber<uint8_t> sideByteB;
+    PerSideNumber<uint8_t> sideByteG;
+    PerSideNumber<uint8_t> sideByteD;
+    PerSideNumber<uint8_t> sideMark;
+    PerSideNumber<uint8_t> sideOption;
+    // Per side number: the side may still set up its units (the side-active flag of the stream).
+    PerSideNumber<uint8_t> sideSetup;
     // 3: the battle has no set-up phase (the phase code).
     int32_t setupCode = 3;
     // Per side: the side has a set-up area of its own (its units may lead at set-up).
@@ -458,17 +459,17 @@ class Battle : public Scenario, public SightUnits {
     uint8_t computing = 0;
     // Set by the battle view while it edits orders without beeps or prompts.
     uint8_t quiet = 0;
-    // Per side (by side byte): how well the side holds together, 0..1 (the side percent of the
-    // stream); recovery is quickest at 1.
-    float sideMorale[2] = {1.0f, 1.0f};
-    // Per side (by side byte): the scenario's steadiness setting 1..4, 0 for the quality rule
-    // alone (side byte A of the stream).
-    uint8_t sideSteadiness[2] = {0, 0};
-    // Per side: how fast resting units recover (1 normal) and how readily they give up.
-    float sideRestFactor[2] = {1.0f, 1.0f};
-    float sideSurrenderFactor[2] = {1.0f, 1.0f};
-    // Per side: units under way this step.
-    int32_t sideMovingUnits[2] = {0, 0};
+    // Per side number: how well the side holds together, 0..1 (the side percent of the stream);
+    // recovery is quickest at 1.
+    PerSideNumber<float> sideMorale{{1.0f, 1.0f}};
+    // Per side number: the scenario's steadiness setting 1..4, 0 for the quality rule alone (side
+    // byte A of the stream).
+    PerSideNumber<uint8_t> sideSteadiness;
+    // Per side number: how fast resting units recover (1 normal) and how readily they give up.
+    PerSideNumber<float> sideRestFactor{{1.0f, 1.0f}};
+    PerSideNumber<float> sideSurrenderFactor{{1.0f, 1.0f}};
+    // Per side number: units under way this step.
+    PerSideNumber<int32_t> sideMovingUnits;
     // Set when a vehicle made for cover from a threat in this step.
     uint8_t escapeThisStep = 0;
     // While set, figures keep their poses (the battle flow sets it around whole-list updates).
@@ -480,8 +481,10 @@ class Battle : public Scenario, public SightUnits {
     uint8_t mainGunOption = 1;
     uint8_t buttonedViewOption = 1;
 
-    // Per side byte: how much fire the side has drawn lately.
-    int32_t fireCounter[2] = {0, 0};
+    // Per side number: how much fire the side has made lately. Each round a side fires counts for
+    // that side itself, not for the side opposite the shooter, so a side that keeps firing is not
+    // quiet.
+    PerSideNumber<int32_t> fireCounter;
     // 0 normal; 1, 2 and 3 lengthen the flight times that aiming reckons with.
     int32_t accuracyCondition = 0;
     // The last noise broadcast: its strength after scaling and where it was made.

@@ -221,7 +221,7 @@ void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
         }
         if (gBattleShell->PlayKind() == 2)
             gBattleShell->SeedSharedRandom();
-        fireCounter[0] = fireCounter[1] = 0;
+        fireCounter = {};
         Unit* remembered = selectedUnit;
         selectedUnit = nullptr;
         selectedIndex = -1;
@@ -298,7 +298,7 @@ void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
         for (int side = 0; side < 2; ++side) {
             const bool human = gBattleShell->LocalSide() == side || gBattleShell->HumanPlayers() == 2;
             const int32_t threshold = human ? kQuietHuman : kQuietComputer;
-            if (fireCounter[side] < threshold)
+            if (fireCounter[SideNumber(side)] < threshold)
                 ++sideWordA[side];
             else
                 sideWordA[side] = 0;

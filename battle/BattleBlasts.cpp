@@ -187,8 +187,7 @@ void Battle::ApplyBlastToUnit(Unit* unit, BlastContext& context)
     if (context.g && unit->kind != Unit::kVehicle)
         return;
     Unit* firing = item->shooter ? item->shooter : item->carrier.unit;
-    const bool affected =
-        (context.a && !(context.c && unit == firing)) || !SameSide(unit->side, SideByte(item->side));
+    const bool affected = (context.a && !(context.c && unit == firing)) || !SameSide(unit->side, item->side);
     if (!affected)
         return;
 

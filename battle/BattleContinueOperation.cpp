@@ -135,7 +135,7 @@ bool Battle::ContinueOperation()
     inSetup = 1;
     for (int side = 0; side < 2; ++side) {
         sideState[side] = 0;
-        sideSetup[side] = 0;
+        sideSetup[SideNumber(side)] = 0;
         sideWordA[side] = 0;
         sideCapturedMen[side] = 0;
     }

@@ -35,15 +35,9 @@ bool IsOnMap(const Unit& unit, const Battlefield& map)
     return unit.x >= 0.0f && unit.x < map.WidthMetres() && unit.y >= 0.0f && unit.y < map.HeightMetres();
 }
 
-// The side byte the unit fights for: a captured unit fights for the other side.
-uint8_t FightingSide(Unit& unit)
+bool IsEligible(Unit& unit, SideByte side, bool inSetup, const Battlefield* map)
 {
-    return static_cast<uint8_t>(unit.IsCaptured() ? 1 - unit.side.Raw() : unit.side.Raw());
-}
-
-bool IsEligible(Unit& unit, uint8_t side, bool inSetup, const Battlefield* map)
-{
-    if (FightingSide(unit) != side)
+    if (unit.FightingSide() != side)
         return false;
     if (unit.kind == Unit::kFortification && !inSetup)
         return false;
@@ -79,7 +73,7 @@ void Battle::SelectNextUnit(bool forward)
     const int step = forward ? 1 : -1;
     Unit* found = nullptr;
     if (selectedUnit) {
-        const uint8_t side = FightingSide(*selectedUnit);
+        const SideByte side = selectedUnit->FightingSide();
         const int start = selectedUnit->IndexIn(units);
         if (start >= 0 && (selectedUnit->IsLocalPlayers() || IsOver())) {
             for (int i = (start + step + count) % count; i != start; i = (i + step + count) % count) {
@@ -91,7 +85,7 @@ void Battle::SelectNextUnit(bool forward)
             }
         }
     } else if (count > 0) {
-        const uint8_t side = gBattleShell->LocalSide() == 0 ? 1 : 0;
+        const SideByte side = SideByteOf(SideNumber(gBattleShell->LocalSide()));
         for (int i = forward ? 0 : count - 1; i >= 0 && i < count; i += step) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             if (IsEligible(*unit, side, inSetup != 0, map)) {

@@ -86,7 +86,7 @@ void Battle::PostMapMarks(float px, float py, float size)
     event->markClass = kind.markClass;
     AddMapMark(event);
 
-    ShotRecord* refresh = AddTimedItem(nullptr, nullptr, delay + 1, 0, 1);
+    ShotRecord* refresh = AddTimedItem(nullptr, nullptr, delay + 1, kAlliedByte, 1);
     refresh->marker = 1;
     refresh->markRadius = kind.radius;
     refresh->markLifetime = event->markKind;

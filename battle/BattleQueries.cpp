@@ -176,11 +176,12 @@ bool Battle::FindRevealedMinefield(float px, float py, bool antitank) const
     return false;
 }
 
-int32_t Battle::MapEdgeOfSide(int32_t side) const
+int32_t Battle::MapEdgeOfSide(SideNumber side) const
 {
+    // The edge owners are side numbers.
     const int32_t* o = edgeOwner;
-    const int32_t s = side;
-    const int32_t other = 1 - side;
+    const int32_t s = side.Value();
+    const int32_t other = side.Other().Value();
     if (o[2] == s && o[0] == other)
         return 2;
     if (o[0] == s && o[2] == other)
@@ -196,7 +197,7 @@ int32_t Battle::MapEdgeOfSide(int32_t side) const
         if (o[edge] == s && owned == 1)
             return edge;
     }
-    return side == 0 ? 2 : 0;
+    return side == kAxisSide ? 2 : 0;
 }
 
 int32_t Battle::UnitCount() const

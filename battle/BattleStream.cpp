@@ -122,10 +122,10 @@ void Battle::Write(FileStream& stream)
     for (int edge = 3; edge >= 0; --edge)
         stream.WriteUInt8(static_cast<uint8_t>(edgeOwner[edge]));
     objectives_->Write(stream);
-    const bool sideBlock = sideSetup[0] || sideSetup[1];
+    const bool sideBlock = sideSetup[kAxisSide] || sideSetup[kAlliedSide];
     stream.WriteUInt8(sideBlock ? 1 : 0);
     if (sideBlock) {
-        for (int side = 1; side >= 0; --side) {
+        for (const SideNumber side : {kAlliedSide, kAxisSide}) {
             stream.WriteUInt8(sideSetup[side] ? 1 : 0);
             stream.WriteUInt8(sideSteadiness[side]);
             stream.WriteUInt8(sideByteG[side]);
@@ -255,7 +255,7 @@ bool Battle::ReadBattlePart(FileStream& stream)
         exitEdge[1] = 0;
     }
     if (ReadBool(stream)) {
-        for (int side = 1; side >= 0; --side) {
+        for (const SideNumber side : {kAlliedSide, kAxisSide}) {
             sideSetup[side] = ReadBool(stream);
             sideSteadiness[side] = stream.ReadUInt8();
             sideByteG[side] = stream.ReadUInt8();
@@ -267,7 +267,7 @@ bool Battle::ReadBattlePart(FileStream& stream)
             SkipPresent(stream, kSideReservedBytes);
         }
     } else {
-        for (int side = 0; side < 2; ++side) {
+        for (const SideNumber side : {kAxisSide, kAlliedSide}) {
             sideSetup[side] = 0;
             sideSteadiness[side] = 0;
             sideByteG[side] = 0;

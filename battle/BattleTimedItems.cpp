@@ -14,7 +14,7 @@
 #include "units/fire/RoundBlast.h"
 #include "units/weapons/WeaponRounds.h"
 
-ShotRecord* Battle::AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, uint8_t sideByte,
+ShotRecord* Battle::AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, SideByte sideByte,
                                  uint8_t listFlag)
 {
     auto* record = new ShotRecord;

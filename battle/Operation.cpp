@@ -428,7 +428,7 @@ void Operation::PlaceArrivingGroup(const std::vector<Unit*>& units)
         // An arriving unit may be set up again only in its own side's zone: the zone of the edge
         // its side enters from (4 for the side that holds the low-x edge, 1 for the other), as at
         // the start of every battle.
-        unit->setupZone = unit->side.Raw() == 1 ? 4 : 1;
+        unit->setupZone = unit->side.IsAxis() ? 4 : 1;
         unit->facing = kHeadings[direction];
         unit->PlaceNearPoint(px, py, true, false);
         gBattle->UnitList().Append(unit);

@@ -402,11 +402,11 @@ bool Scenario::ReadGroupList(FileStream& stream, ObjectList& list)
 
 Unit* Scenario::FindFirstUnitOfSide(int32_t side) const
 {
-    const uint8_t sideByte = side == 0 ? 1 : 0;
+    const SideByte sideByte = SideByteOf(SideNumber(side));
     const ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->side.Raw() == sideByte)
+        if (unit->side == sideByte)
             return unit;
     }
     return nullptr;

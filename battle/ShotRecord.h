@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "framework/RootObject.h"
+#include "units/SideTypes.h"
 
 class BattleEvent;
 class Unit;
@@ -51,7 +52,7 @@ class ShotRecord : public RootObject {
     Unit* shooter = nullptr;
     // The shooter's target when it fired.
     Unit* target = nullptr;
-    uint8_t side = 0;
+    SideByte side;
     uint8_t classOneMarker = 0;
     uint8_t classThreeSmallArms = 0;
     uint8_t areaOrAirFire = 0;

@@ -80,7 +80,7 @@ void BM_RouteCostGridTwoKilometres(benchmark::State& state)
     for (auto _ : state) {
         RouteCostMemo::OfThisThread().Forget();
         map->FreeRouteCostGrids();
-        map->BuildRouteCostGrid(1, 2);
+        map->BuildRouteCostGrid(kAlliedSide, 2);
         benchmark::DoNotOptimize(map->RouteCostGrid(2)[500 * 1000 + 500]);
     }
 }
@@ -91,10 +91,10 @@ void BM_RouteCostGridTwoKilometresKept(benchmark::State& state)
 {
     auto map = MakeRiverMap();
     RouteCostMemo::OfThisThread().Forget();
-    map->BuildRouteCostGrid(1, 2);
+    map->BuildRouteCostGrid(kAlliedSide, 2);
     for (auto _ : state) {
         map->FreeRouteCostGrids();
-        map->BuildRouteCostGrid(1, 2);
+        map->BuildRouteCostGrid(kAlliedSide, 2);
         benchmark::DoNotOptimize(map->RouteCostGrid(2)[500 * 1000 + 500]);
     }
 }
@@ -104,7 +104,7 @@ void BM_RouteSearchAcrossTheRiver(benchmark::State& state)
 {
     auto map = MakeRiverMap();
     BenchVehicle vehicle;
-    map->BuildRouteCostGrid(1, 2);
+    map->BuildRouteCostGrid(kAlliedSide, 2);
     RouteRecord route;
     int32_t result = 0;
     for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "map/SightFloor.h"
 #include "map/SightUnits.h"
 #include "map/SmokeCloudList.h"
+#include "units/SideTypes.h"
 
 class BattleEvent;
 class BoundingBox;
@@ -318,9 +319,9 @@ class Battlefield : public RootObject {
     static constexpr uint8_t kRouteOpen = 5;
     static constexpr uint8_t kRouteAvoid = 254;
     static constexpr uint8_t kRouteClosed = 255;
-    // side is the planning side's index; a negative class makes all five grids empty and unbuilt.
+    // side is the planning side; a negative class makes all five grids empty and unbuilt.
     // A built class stays as the side that built it made it until the grids are freed.
-    void BuildRouteCostGrid(int32_t side, int32_t planningClass);
+    void BuildRouteCostGrid(SideNumber side, int32_t planningClass);
     void FreeRouteCostGrids();
     // The class's grid indexed [x * FineHeight() + y], or null when it has none.
     uint8_t* RouteCostGrid(int32_t planningClass);

@@ -144,7 +144,7 @@ void Battlefield::DrawFireTargetFeedback(uint8_t area)
         if (reset) {
             SelectLineStyle(15);
             adjust = false;
-        } else if (FindUnitNearPoint(qmx, qmy, s->side.IsAxis())) {
+        } else if (FindUnitNearPoint(qmx, qmy, s->side)) {
             SelectLineStyle(3);
             referencePoint = true;
             adjust = false;

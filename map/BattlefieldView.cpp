@@ -110,7 +110,7 @@ void Battlefield::ClickImpact(float x, float y)
         const int32_t localSide = LocalSide();
         if (!InsideZoneOf(*this, x, y, localSide))
             return;
-        const auto sideByte = static_cast<uint8_t>(localSide == 0 ? 1 : 0);
+        const SideByte sideByte = SideByteOf(SideNumber(localSide));
         GroundMark* mark = FindMapItemNear(groundMarks_, x, y);
         if (mark && mark->kind == 3 && mark->ownerSide == sideByte) {
             groundMarks_->Remove(mark, true);
@@ -127,7 +127,6 @@ void Battlefield::ClickImpact(float x, float y)
         } else if (GroundMark* first = FindMapItemNear(groundMarks_, x, y)) {
             groundMarks_->Remove(first, true);
         } else {
-            gSpecialMarkSide = 2;
             AddImpactEvents(x, y, kCraterBlast[toolMode_], toolMode_ >= 3, false, false, 0.0f, 0, false);
         }
     }

@@ -11,7 +11,7 @@
 #include "render/Renderer.h"
 #include "units/Unit.h"
 
-uint8_t gSpecialMarkSide = 0;
+SideByte gSpecialMarkSide;
 
 namespace {
 
@@ -35,7 +35,8 @@ void GroundMark::SetUp(const Battlefield& map, int32_t newKind, float newX, floa
     discoverable = gBattle && gBattle->inSetup ? 1 : 0;
     if (discoverable) {
         revealed = 0;
-        ownerSide = kind == 3 ? gSpecialMarkSide : (value == 0 ? 1 : 0);
+        // Other marks name their owner by side number.
+        ownerSide = kind == 3 ? gSpecialMarkSide : SideByteOf(SideNumber(value));
     }
     angle = newAngle;
     UpdateGeometry(map);
@@ -99,7 +100,7 @@ void GroundMark::TryReveal(const Battlefield& map)
     ObjectList& units = gBattle->UnitList();
     for (int k = 0; k < units.Count(); ++k) {
         auto* unit = static_cast<Unit*>(units.GetAt(k));
-        if (unit->side.Raw() == ownerSide || !unit->IsEffective() || (unit->kind != 0 && unit->kind != 1))
+        if (unit->side == ownerSide || !unit->IsEffective() || (unit->kind != 0 && unit->kind != 1))
             continue;
         const float dx = unit->x - x, dy = unit->y - y;
         if (std::fabs(dx) > reach || std::fabs(dy) > reach || !(std::sqrt(dx * dx + dy * dy) < reach))
@@ -133,7 +134,7 @@ void GroundMark::Read(FileStream& stream)
     kind = (flags >> 3) & 3;
     discoverable = (flags >> 2) & 1;
     revealed = (flags >> 1) & 1;
-    ownerSide = flags & 1;
+    ownerSide = SideByte(flags & 1);
     x = stream.ReadFloat32();
     y = stream.ReadFloat32();
     radius = stream.ReadFixed16(100.0f);
@@ -144,7 +145,7 @@ void GroundMark::Read(FileStream& stream)
 void GroundMark::Write(FileStream& stream)
 {
     stream.WriteUInt8(static_cast<uint8_t>(((kind & 3) << 3) | (discoverable ? 4 : 0) | (revealed ? 2 : 0) |
-                                           (ownerSide ? 1 : 0)));
+                                           (ownerSide.IsAxis() ? 1 : 0)));
     stream.WriteFloat32(x);
     stream.WriteFloat32(y);
     stream.WriteFixed16(radius, 100.0f);
@@ -158,7 +159,7 @@ void GroundMark::Draw(Battlefield& map) const
         return;
     const int32_t viewer = gGameContext ? gGameContext->ViewingSide() : 0;
     // A hidden mark shows only to the side that dug it.
-    if (discoverable && !revealed && !((ownerSide == 1 && viewer == 0) || (ownerSide == 0 && viewer == 1)))
+    if (discoverable && !revealed && SideNumberOf(ownerSide) != SideNumber(viewer))
         return;
     // In a block in view, or reaching into one from beside it.
     const int64_t bx = static_cast<int64_t>(x * 0.0125f), by = static_cast<int64_t>(y * 0.0125f);

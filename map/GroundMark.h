@@ -2,11 +2,12 @@
 #include <cstdint>
 
 #include "framework/RootObject.h"
+#include "units/SideTypes.h"
 
 class Battlefield;
 
 // Side byte of the fortification that is about to dig in; its special marks take it as owner.
-extern uint8_t gSpecialMarkSide;
+extern SideByte gSpecialMarkSide;
 
 // One mark on the ground: a crater, a foxhole, debris. Marks lie in the map's two ground-mark
 // lists and change the terrain type reported under them.
@@ -46,7 +47,8 @@ class GroundMark : public RootObject {
     // A hidden mark (made during the battle) that only its owner sees until it is revealed.
     uint8_t discoverable = 0;
     uint8_t revealed = 0;
-    uint8_t ownerSide = 0;
+    // The side byte of the side that dug it.
+    SideByte ownerSide;
     // 1 small, 2 large, 3 special (fortification); 0 is read but never made.
     int32_t kind = 0;
 };

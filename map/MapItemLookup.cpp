@@ -15,7 +15,7 @@ struct Probe {
     float x;
     float y;
     uint8_t ownSideOnly;
-    uint8_t ownedSide;
+    SideByte ownedSide;
 };
 
 bool MarkCoversPoint(RootObject* item, void* context)
@@ -35,9 +35,8 @@ GroundMark* FindMapItemNear(PointerList* list, float x, float y)
 {
     if (!list || list->Count() == 0)
         return nullptr;
-    // A unit's side byte is the complement of the player's side index.
-    const int32_t localSide = gGameContext ? gGameContext->LocalSide() : 0;
-    Probe probe{x, y, gMapItemLookupOwnSide, static_cast<uint8_t>(localSide == 0 ? 1 : 0)};
+    const SideNumber localSide(gGameContext ? gGameContext->LocalSide() : 0);
+    Probe probe{x, y, gMapItemLookupOwnSide, SideByteOf(localSide)};
     auto* mark = static_cast<GroundMark*>(list->FindFirst(MarkCoversPoint, &probe));
     if (mark) {
         if (Battlefield* map = Battlefield::Current())

@@ -291,12 +291,13 @@ bool MapStructure::ApplyHit(bool postToUnits)
     }
     // Whoever is left standing in or at the edge of the fallen structure on ground it can no
     // longer hold moves off it, the first side first.
-    for (int32_t side = 0; side < 2 && map_; ++side) {
+    for (const SideByte side : {kAlliedByte, kAxisByte}) {
+        if (!map_)
+            break;
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             const bool standing = unit->kind == Unit::kInfantry || unit->kind == Unit::kVehicle;
-            if (!standing || !unit->active || (unit->side.Raw() & 1) != side ||
-                !ContainsPoint(unit->x, unit->y, true))
+            if (!standing || !unit->active || unit->side != side || !ContainsPoint(unit->x, unit->y, true))
                 continue;
             if (!unit->CanEnter(unit->x, unit->y, 1))
                 unit->EscapeBlockedPosition(false);

@@ -11,9 +11,9 @@ namespace {
 constexpr int32_t kZoneMarker = 3;
 constexpr float kMarkerReach = 20.0f;
 
-bool IsZoneMarkerOf(const Unit& unit, uint8_t sideByte)
+bool IsZoneMarkerOf(const Unit& unit, SideByte sideByte)
 {
-    return unit.kind == Unit::kFortification && unit.typeIndex == kZoneMarker && unit.side.Raw() == sideByte;
+    return unit.kind == Unit::kFortification && unit.typeIndex == kZoneMarker && unit.side == sideByte;
 }
 
 // The zone markers of each side in list order, gathered once while one still period lasts: no
@@ -22,10 +22,10 @@ struct KeptMarkers {
     const ObjectList* units = nullptr;
     int32_t count = -1;
     uint64_t stillPeriod = 0;
-    std::vector<const Unit*> bySide[2];
+    PerSideByte<std::vector<const Unit*>> bySide;
 };
 
-const std::vector<const Unit*>* MarkersWhileStill(ObjectList& units, uint8_t sideByte)
+const std::vector<const Unit*>* MarkersWhileStill(ObjectList& units, SideByte sideByte)
 {
     const uint64_t still = SightLineMemo::StillPeriod();
     if (still == 0)
@@ -35,11 +35,11 @@ const std::vector<const Unit*>* MarkersWhileStill(ObjectList& units, uint8_t sid
         kept.units = &units;
         kept.count = units.Count();
         kept.stillPeriod = still;
-        for (auto& markers : kept.bySide)
+        for (auto& markers : kept.bySide.values)
             markers.clear();
         for (int i = 0; i < units.Count(); ++i) {
             const auto* unit = static_cast<Unit*>(units.GetAt(i));
-            for (uint8_t s = 0; s < 2; ++s)
+            for (const SideByte s : {kAlliedByte, kAxisByte})
                 if (IsZoneMarkerOf(*unit, s))
                     kept.bySide[s].push_back(unit);
         }
@@ -49,11 +49,10 @@ const std::vector<const Unit*>* MarkersWhileStill(ObjectList& units, uint8_t sid
 
 } // namespace
 
-bool FindUnitNearPoint(float x, float y, bool side)
+bool FindUnitNearPoint(float x, float y, SideByte sideByte)
 {
     if (!gBattle)
         return false;
-    const uint8_t sideByte = side ? 1 : 0;
     ObjectList& units = gBattle->UnitList();
     if (const std::vector<const Unit*>* markers = MarkersWhileStill(units, sideByte)) {
         for (const Unit* unit : *markers)

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "units/SideTypes.h"
+
 class PString;
 class Unit;
 
@@ -33,7 +35,7 @@ bool BandCatchesRect(int32_t left, int32_t top, int32_t right, int32_t bottom, i
                      int32_t bandTop, int32_t bandRight, int32_t bandBottom);
 
 // The base's colour (r, g, b in 0..1) before and after the battle has started.
-void UnitBaseColour(bool started, uint8_t sideByte, uint32_t colourCode, float rgb[3]);
+void UnitBaseColour(bool started, SideByte sideByte, uint32_t colourCode, float rgb[3]);
 // Half the base's side by view level, before the unit kind's factors.
 float UnitBaseHalfSize(int32_t viewLevel);
 float CoveredArcBandWidth(int32_t viewLevel);

@@ -78,13 +78,15 @@ int32_t EdgeSteps(float rayX, float rayY)
 
 } // namespace
 
-void UnitBaseColour(bool started, uint8_t sideByte, uint32_t colourCode, float rgb[3])
+void UnitBaseColour(bool started, SideByte sideByte, uint32_t colourCode, float rgb[3])
 {
     static constexpr float kCodes[8][3] = {{0.47f, 0.47f, 0.47f}, {1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
                                            {0.0f, 0.0f, 1.0f},    {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
                                            {1.0f, 0.99f, 0.08f},  {1.0f, 0.45f, 0.0f}};
-    static constexpr float kSetup[2][3] = {{0.9f, 0.2f, 0.15f}, {0.17f, 0.25f, 0.72f}};
-    const float* c = !started ? kSetup[sideByte == 0 ? 0 : 1] : kCodes[colourCode <= 7 ? colourCode : 0];
+    static constexpr float kAlliedSetup[3] = {0.9f, 0.2f, 0.15f};
+    static constexpr float kAxisSetup[3] = {0.17f, 0.25f, 0.72f};
+    const float* setup = sideByte.IsAxis() ? kAxisSetup : kAlliedSetup;
+    const float* c = !started ? setup : kCodes[colourCode <= 7 ? colourCode : 0];
     for (int i = 0; i < 3; ++i)
         rgb[i] = c[i];
 }
@@ -132,7 +134,7 @@ void Unit::DrawOverlay(int32_t visibleStatus, bool partlyOutside, float px, floa
     float rgb[3];
     // Once the battle runs, the set-up zone code (0 to 7, kept in saved games) is the base's
     // colour code.
-    UnitBaseColour(started, side.Raw(), setupZone, rgb);
+    UnitBaseColour(started, side, setupZone, rgb);
     r.SetColor(rgb[0], rgb[1], rgb[2]);
 
     const int32_t level = ViewerLevel(*map);

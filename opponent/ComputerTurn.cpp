@@ -98,7 +98,7 @@ void Battle::RunComputerTurn(int32_t side)
         window->SetStepCount(CountPlannedUnits(*plan) + kExtraSteps);
         window->Advance();
         if (map)
-            map->BuildRouteCostGrid(side, -1);
+            map->BuildRouteCostGrid(SideNumber(side), -1);
         window->AdvanceBy(3);
         if (gSideCodeIsOpponent)
             RevealDraw(*this, side);

@@ -396,7 +396,7 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
         if (hideInfantry && unit->kind == Unit::kInfantry)
             unit->hide = 1;
         if (unit->deploymentState != kFixedInPlace && unit->kind != Unit::kFortification && !unit->noTurn) {
-            int32_t edge = battle.MapEdgeOfSide(side);
+            int32_t edge = battle.MapEdgeOfSide(SideNumber(side));
             const VehicleTypeRecord* type = unit->kind == Unit::kVehicle ? unit->VehicleType() : nullptr;
             if (type && type->leftTraverse < 0)
                 edge = (edge + 2) % 4;

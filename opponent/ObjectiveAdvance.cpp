@@ -73,7 +73,7 @@ float DistanceToEdge(const Unit& unit, const Battlefield& map, int32_t edge)
 // Leaves over the own edge: a route to the edge and one step beyond it.
 int32_t Withdraw(Unit& unit, Battlefield& map, float px, float py, uint8_t* contact)
 {
-    const int32_t edge = gBattle->MapEdgeOfSide(SideNumberOf(SideByte(unit.side)).Value());
+    const int32_t edge = gBattle->MapEdgeOfSide(SideNumberOf(unit.side));
     const bool acrossX = edge == 0 || edge == 2;
     const float e = DistanceToEdge(unit, map, edge);
     if (e < 15.0f) {
@@ -202,7 +202,7 @@ int32_t PlanAdvanceToObjective(Unit& unit, ObjectiveGroup& group, uint8_t* conta
     float cx = px;
     float cy = py;
     if (group.fixed) {
-        const int32_t edge = gBattle->MapEdgeOfSide(SideNumberOf(SideByte(unit.side)).Value());
+        const int32_t edge = gBattle->MapEdgeOfSide(SideNumberOf(unit.side));
         const float shift = RandomFloat(120.0f) - 60.0f;
         if (edge == 0 || edge == 2)
             cy += shift;

@@ -204,10 +204,10 @@ void AddSetupAreaPoint(Battle& battle, Battlefield& map, ObjectList& groups)
     Unit* lead = FindLeadUnit(battle);
     if (!lead)
         return;
-    const int32_t edge = battle.MapEdgeOfSide(s) & 3;
+    const int32_t edge = battle.MapEdgeOfSide(SideNumber(s)) & 3;
     const float width = map.WidthMetres();
     const float height = map.HeightMetres();
-    map.BuildRouteCostGrid(s, lead->GetPlanningClass());
+    map.BuildRouteCostGrid(SideNumber(s), lead->GetPlanningClass());
     int32_t chosen = kEdgeSteps / 2;
     float best = 9e20f;
     for (int32_t i = 0; i <= kEdgeSteps; ++i) {

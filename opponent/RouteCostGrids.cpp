@@ -172,7 +172,7 @@ std::vector<uint8_t>& ScratchGrid(Scratch which, size_t cells)
 
 } // namespace
 
-void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
+void Battlefield::BuildRouteCostGrid(SideNumber side, int32_t planningClass)
 {
     const int32_t w = fineWidth_, h = fineHeight_;
     const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -229,7 +229,7 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
         types = memo.NoteTypes(fresh, w, h).data();
     }
 
-    const bool hedgesCut = c == 2 && side == 1 && gBattle && gBattle->date > kHedgeCuttingFrom;
+    const bool hedgesCut = c == 2 && side == kAlliedSide && gBattle && gBattle->date > kHedgeCuttingFrom;
 
     // Everything else the cells follow from, gathered before the build so that a grid built
     // from the same types and the same of these is copied from the memo.
@@ -255,8 +255,7 @@ void Battlefield::BuildRouteCostGrid(int32_t side, int32_t planningClass)
             const int32_t type = unit->typeIndex;
             if (type < 4 || type > 6)
                 continue;
-            const int32_t unitSide = unit->side.IsAxis() ? 0 : 1;
-            if (unit->spottedLevel < 2 && unitSide != side)
+            if (unit->spottedLevel < 2 && SideNumberOf(unit->side) != side)
                 continue;
             if ((type == 4) == IsVehicleClass(c))
                 continue;

@@ -379,7 +379,7 @@ int32_t RouteSearch(Battlefield& map, Unit& unit, float x0, float y0, float x1, 
     if (!unit.CanEnter(x1, y1, 1))
         return kRouteNone;
     const int32_t planningClass = unit.GetPlanningClass();
-    map.BuildRouteCostGrid(unit.side.IsAxis() ? 0 : 1, planningClass);
+    map.BuildRouteCostGrid(SideNumberOf(unit.side), planningClass);
     uint8_t* grid = map.RouteCostGrid(planningClass);
     const int32_t w = map.FineWidth(), h = map.FineHeight();
     // The open set holds a cell's index in 32 bits.

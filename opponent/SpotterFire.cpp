@@ -355,7 +355,7 @@ int16_t Battle::PointValue(float x, float y, int32_t side, int16_t* second)
     PointRecord point;
     point.x = x;
     point.y = y;
-    point.edge = MapEdgeOfSide(side);
+    point.edge = MapEdgeOfSide(SideNumber(side));
     point.alongY = point.edge == 0 || point.edge == 2;
 
     ObjectList& units = UnitList();

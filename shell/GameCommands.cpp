@@ -214,7 +214,8 @@ void Game::HandleCommand(int32_t command)
         // shown are all that player's; whether the battle has a briefing does not change who
         // sets up first.
         if (humanPlayers_ == 2 && playKind_ == kPlayOneMachine && gBattle &&
-            !gBattle->sideSetup[localSide_ & 1] && gBattle->sideSetup[1 - (localSide_ & 1)])
+            !gBattle->sideSetup[SideNumber(localSide_ & 1)] &&
+            gBattle->sideSetup[SideNumber(1 - (localSide_ & 1))])
             SetLocalSide(1 - (localSide_ & 1));
         if (BriefingWanted(false, true) &&
             !(gOperation && playKind_ == kPlayNetwork && gOperation->BattleNumber() != 1)) {
@@ -331,7 +332,7 @@ void Game::BeginOrdersPhase()
 {
     if (!gBattle)
         return;
-    if (!gBattle->sideSetup[localSide_ & 1]) {
+    if (!gBattle->sideSetup[SideNumber(localSide_ & 1)]) {
         gBattle->OpenBattleScreen(true, gBattle->EventList().Count() == 0);
         const bool agreedEnd = gBattle->sideState[0] == 1 && gBattle->sideState[1] == 1;
         if (gBattle && gBattle->EventList().Count() > 0 && !gBattle->IsOver() && !agreedEnd)

@@ -341,7 +341,7 @@ void UnitDataSheet::Draw()
         }
     }
     u.AppendDisplayName(header, true);
-    if (u.side.Raw() == 1)
+    if (u.side.IsAxis())
         Line(header, 3, 13, kFixedFont, 154, 180, 220);
     else
         Line(header, 3, 13, kFixedFont, 255, 103, 74);

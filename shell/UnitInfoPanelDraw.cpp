@@ -75,8 +75,8 @@ bool FullInformation(Unit& u)
     const int32_t fog = gBattleShell->BattleOption();
     if (fog == 0 || (fog == 1 && u.IsActive()) || ScenarioOver())
         return true;
-    const int32_t local = gBattleShell->LocalSide();
-    return (local == 0 && u.side.Raw() == 1) || (local == 1 && u.side == kAlliedByte);
+    // The local side is a side number.
+    return SideNumberOf(u.side) == SideNumber(gBattleShell->LocalSide());
 }
 
 // The unit's own pictures (portraits, then silhouettes by the level seen) come with the unit

@@ -243,7 +243,7 @@ void FortificationUnit::MarkStructureForDrawing()
     if (Subtype() != kTargetPoint || !gBattle || !gGameContext)
         return;
     // The side convention of the visible status: the viewing side's own target points.
-    if (side.Raw() != (gGameContext->LocalSide() == 0 ? 1 : 0))
+    if (side != SideByteOf(SideNumber(gGameContext->LocalSide())))
         return;
     Battlefield* map = gBattle->GetBattlefield();
     if (!map)

@@ -73,7 +73,7 @@ void InfantryUnit::CloseAssault()
     if (enemy->InflictCasualties(GetRemainingMen(), ScaleByQuality(1.0f, false) * 0.00055f, false, false,
                                  false)) {
         if (gBattle)
-            gBattle->sideMovingUnits[side.Raw() & 1] += 99999;
+            gBattle->sideMovingUnits[SideNumberOf(side)] += 99999;
         PostSoundEvent(16);
         RollVoiceSound(35, 50, 0.0f, 1.5f);
         RollVoiceSound(35, 50, 0.0f, 1.5f);
@@ -396,13 +396,12 @@ void InfantryUnit::SpotForArtillery()
     const int32_t after = static_cast<int32_t>(aimTime / 30.0f);
     const bool crossed = after != k && after < halves;
     if (crossed && spotterCallIdle && IsEffective() && removed == 0 && row.artilleryClass != 3 &&
-        CanFireAtTarget(&round) && CanSeePoint(areaX, areaY) &&
-        !FindUnitNearPoint(areaX, areaY, side.IsAxis())) {
+        CanFireAtTarget(&round) && CanSeePoint(areaX, areaY) && !FindUnitNearPoint(areaX, areaY, side)) {
         gSpottingRound = true;
         FireSpotterRound();
         gSpottingRound = false;
     } else if (!spotterCallActive && spotterCallIdle && k > 0) {
-        if (spotterMarkX == 0.0f && spotterMarkY == 0.0f && !FindUnitNearPoint(areaX, areaY, side.IsAxis()))
+        if (spotterMarkX == 0.0f && spotterMarkY == 0.0f && !FindUnitNearPoint(areaX, areaY, side))
             SetAimError(false);
     }
     spotterCallActive = 1;

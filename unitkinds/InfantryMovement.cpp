@@ -363,7 +363,7 @@ void InfantryUnit::UpdateFatigue()
         break;
     }
     if (exertion == -1 && gBattle)
-        r *= gBattle->sideRestFactor[side.IsAxis() ? 1 : 0] * 0.667f + 0.333f;
+        r *= gBattle->sideRestFactor[SideNumberOf(side)] * 0.667f + 0.333f;
     if (exertion >= 1) {
         if (gGameContext && gGameContext->HumanPlayers() == 1 && !IsLocalPlayers())
             r *= 0.5f;

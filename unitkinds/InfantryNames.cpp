@@ -229,7 +229,7 @@ int32_t InfantryUnit::GetWeapon(int32_t* weapon, int32_t* shotKind, int32_t vari
         } else {
             const int32_t level = variant == 0   ? 5
                                   : variant == 2 ? GetVisibleStatus(true)
-                                                 : GetVisibleStatusFor(side.IsAxis() ? 0 : 1, true);
+                                                 : GetVisibleStatusFor(side.Other(), true);
             best = BestMemberClass(type, *this, level);
         }
     }

@@ -83,7 +83,7 @@ void InfantryUnit::ExecuteOrder()
         return;
     } else {
         if (gBattle)
-            ++gBattle->sideMovingUnits[side.Raw() & 1];
+            ++gBattle->sideMovingUnits[SideNumberOf(side)];
         lastMovedStep = lastStep;
 
         if (heightAboveGround > 0.0f) {

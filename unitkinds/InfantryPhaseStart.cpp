@@ -72,7 +72,7 @@ void InfantryUnit::BeginActionPhase()
             arrivalCountdown = sewerCounter;
         }
         callTimer = 1.0f + RandomFloat(6.0f);
-        if (IsArtillerySpotter() && (!areaTarget || FindUnitNearPoint(areaX, areaY, side.IsAxis()))) {
+        if (IsArtillerySpotter() && (!areaTarget || FindUnitNearPoint(areaX, areaY, side))) {
             spotterMarkX = 0.0f;
             spotterMarkY = 0.0f;
         }

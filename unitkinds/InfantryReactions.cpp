@@ -200,7 +200,7 @@ bool InfantryUnit::Retreat(bool broken, bool keepClose)
         if (nearest == kNoEdge) {
             // A side without an edge of its own falls back over the edge its reinforcements use.
             float distance = 0.0f;
-            map->DistanceToEdge(x, y, gBattle->MapEdgeOfSide(ownSide), first, second, distance);
+            map->DistanceToEdge(x, y, gBattle->MapEdgeOfSide(SideNumber(ownSide)), first, second, distance);
         }
     }
     if (second < first)

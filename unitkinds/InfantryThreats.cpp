@@ -187,7 +187,7 @@ InfantryUnit::SurrenderCount InfantryUnit::CountSurrender(int32_t k)
         divisor *= 0.2f;
     divisor *= k == 3 ? 2.0f : (k == 4 ? 1.66f : (k == 5 ? 1.33f : 1.0f));
     // A side that never gives up counts as one that gives up the least.
-    float factor = gBattle ? gBattle->sideSurrenderFactor[side.Raw() & 1] : 1.0f;
+    float factor = gBattle ? gBattle->sideSurrenderFactor[SideNumberOf(side)] : 1.0f;
     if (!(factor > 0.0f))
         factor = 1.0f;
     divisor *= factor * 1.25f;

@@ -180,7 +180,7 @@ void VehicleUnit::PostExplosion()
         fireball->flagB = 0;
         fireball->alwaysVisible = 0;
 
-        ShotRecord* blast = gBattle->AddTimedItem(this, this, 1, side.Raw(), 1);
+        ShotRecord* blast = gBattle->AddTimedItem(this, this, 1, side, 1);
         blast->shotKind = 2;
         blast->weapon = IsArmored(0, 0) ? kArmouredExplosionWeapon : kSoftExplosionWeapon;
         blast->roundKind = 0;

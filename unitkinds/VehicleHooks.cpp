@@ -242,9 +242,9 @@ bool VehicleUnit::EngineSounds()
     return active && !immobilised && Type().vehicleClass != static_cast<uint32_t>(kStaticClass);
 }
 
-int32_t VehicleUnit::EngineSoundNumber(int32_t listeningSide, int32_t level, bool moving)
+int32_t VehicleUnit::EngineSoundNumber(SideNumber listening, int32_t level, bool moving)
 {
-    const bool own = SideNumber(listeningSide) == SideNumberOf(SideByte(side));
+    const bool own = listening == SideNumberOf(side);
     // A side that does not make out the vehicle at all hears no engine of a kind.
     if (!own && level < 1)
         return 0;
@@ -255,19 +255,19 @@ int32_t VehicleUnit::EngineSoundNumber(int32_t listeningSide, int32_t level, boo
     return part ? part->engineSound : 0;
 }
 
-int32_t VehicleUnit::ListeningLevel(int32_t listeningSide)
+int32_t VehicleUnit::ListeningLevel(SideNumber listening)
 {
-    const SideNumber listening(listeningSide);
-    if (listening == SideNumberOf(SideByte(side)))
+    if (listening == SideNumberOf(side))
         return 5;
-    return GetVisibleStatusFor(SideByteOf(listening).Raw(), false);
+    return GetVisibleStatusFor(SideByteOf(listening), false);
 }
 
 void VehicleUnit::PostEngineSound(int32_t moving)
 {
     if (!EngineSounds() || !gBattle)
         return;
-    for (int s = 0; s < 2; ++s) {
+    // The heard flags are kept by side number.
+    for (const SideNumber s : {kAxisSide, kAlliedSide}) {
         const int32_t level = ListeningLevel(s);
         if (lastStep == 0 && level < 1)
             continue;
@@ -280,7 +280,7 @@ void VehicleUnit::PostEngineSound(int32_t moving)
         event->soundCode = moving ? kEngineMovingCode : kEngineRunningCode;
         event->sourceUnit = this;
         for (int h = 0; h < 2; ++h) {
-            event->heard[h] = h == s ? 1 : 0;
+            event->heard[h] = SideNumber(h) == s ? 1 : 0;
             event->sidePosition[h][0] = x;
             event->sidePosition[h][1] = y;
             event->sidePosition[h][2] = event->height;
@@ -292,7 +292,7 @@ void VehicleUnit::PlayEngineSound()
 {
     if (!EngineSounds() || !gBattleShell)
         return;
-    const int32_t viewing = gGameContext ? gGameContext->ViewingSide() : 0;
+    const SideNumber viewing(gGameContext ? gGameContext->ViewingSide() : 0);
     const bool running = QueryEngineSoundKind();
     PlaySoundNow(static_cast<uint32_t>(EngineSoundNumber(viewing, ListeningLevel(viewing), !running)),
                  running ? kEngineRunningCode : kEngineMovingCode);

@@ -82,7 +82,7 @@ void VehicleUnit::ExecuteOrder()
         reached = true;
     } else {
         if (gBattle)
-            ++gBattle->sideMovingUnits[side.Raw() & 1];
+            ++gBattle->sideMovingUnits[SideNumberOf(side)];
         lastMovedStep = lastStep;
         const bool reversing = IsReversing();
         const bool keepsFacing = KeepsFacingWhileMoving();

@@ -702,7 +702,7 @@ void VehicleUnit::FireCloseDefenceWeapon()
     event->arc = 1.0f;
     event->shotClass = 1;
     event->alwaysVisible = IsActiveOrSpotter() ? 1 : 0;
-    ShotRecord* item = gBattle->AddTimedItem(this, nearest, flight, side.Raw(), 0);
+    ShotRecord* item = gBattle->AddTimedItem(this, nearest, flight, side, 0);
     item->projectileEvent = event;
     item->shotKind = kGrenadeShot;
     item->weapon = kCloseDefenceWeapon;

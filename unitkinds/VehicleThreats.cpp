@@ -87,7 +87,7 @@ void VehicleUnit::RateThreat(Unit* other)
     const bool wireGuided = other->GetWeaponKind() == kWireGuidedKind;
     if (!spotter && !(wireGuided && aiming)) {
         const int32_t needed = aiming || forceThreatReaction ? 2 : 3;
-        if (other->GetVisibleStatusFor(side.Raw(), false) < needed || !other->IsActive() ||
+        if (other->GetVisibleStatusFor(side, false) < needed || !other->IsActive() ||
             other->kind == kFortification || other->kind == kAircraft || !other->IsEffective() ||
             !CanSeeUnit(other, nullptr))
             return;

@@ -280,9 +280,9 @@ class VehicleUnit : public Unit {
     // Active, not immobilised and not a towed load.
     bool EngineSounds();
     // 0 when the side does not make the vehicle out; the idle engine when standing.
-    int32_t EngineSoundNumber(int32_t listeningSide, int32_t level, bool moving);
+    int32_t EngineSoundNumber(SideNumber listening, int32_t level, bool moving);
     // How well the side knows the vehicle: 5 for its own.
-    int32_t ListeningLevel(int32_t listeningSide);
+    int32_t ListeningLevel(SideNumber listening);
     // The engine only runs (the vehicle stands still).
     bool QueryEngineSoundKind();
     void PostSmokeDeviceSound();

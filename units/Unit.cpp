@@ -188,7 +188,7 @@ bool Unit::ClearTargets()
     target = orderedTarget = turnStartTarget = nullptr;
     holdFire = 0;
     steadiness = 0;
-    setupZone = side.Raw() == 1 ? 4 : 1;
+    setupZone = side.IsAxis() ? 4 : 1;
     headquarters = nullptr;
     coverArcSet = coverArcInForce = coverArcToEdge = 0;
     arcX1 = arcX2 = arcY1 = arcY2 = 0.0f;

@@ -316,10 +316,13 @@ class Unit : public BoundingBox {
     bool IsLocalPlayers();
     // The action mode of the unit's three member entries (its figures' poses): all take the mode.
     void SetActionMode(int32_t mode);
+    // The side byte of the side the unit fights for: a captured unit fights for the other side.
+    SideByte FightingSide();
     bool IsOwnedByLocalSide(int32_t localSide);
     int32_t VisibleStatusWithLocalSide(int32_t localSide, bool includeHidden);
     int32_t GetVisibleStatus(bool includeHidden);
-    int32_t GetVisibleStatusFor(int32_t sideValue, bool includeHidden);
+    // The visible status as the side with this side byte sees the unit.
+    int32_t GetVisibleStatusFor(SideByte viewer, bool includeHidden);
     int32_t GetMoraleState() const;
     int32_t GetNationCode() const;
     int32_t GetKindAndType(int32_t* type) const;
@@ -907,7 +910,7 @@ int32_t RangeBandValue(float distance);
 // How much a round kind spreads over a long flight: 1 for kind 2, 1.2 for kind 3, else 1.4.
 float RoundSpreadFactor(int32_t roundKind);
 // The projectile's look for a shot kind; the attack value counts for bursts only.
-uint16_t ProjectileModelCode(int32_t shotKind, int32_t weapon, float attackValue, uint8_t sideByte);
+uint16_t ProjectileModelCode(int32_t shotKind, int32_t weapon, float attackValue, SideByte sideByte);
 
 // The best target a search has been offered by ScoreAgainst so far, and its score (-1 none).
 extern float gBestTargetScore;

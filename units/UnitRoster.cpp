@@ -32,6 +32,7 @@ struct Running {
     int32_t others = 0;
 };
 
+// Kept by side byte, as the units carry it.
 PerSideByte<SideCounters> gSides;
 Running gRunning;
 int32_t gNumberingState = 0;

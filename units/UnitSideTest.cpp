@@ -17,5 +17,5 @@ bool Unit::ScenarioSideTest() const
     if (gOperation && gOperation->BattleNumber() > 1)
         return CyclePhaseCode(gOperation->BattleNumber() - 1, gOperation->dayCycleLength,
                               gOperation->dayCycleOffset) == 3;
-    return attacker != 1 - side.Raw();
+    return SideNumber(attacker) != SideNumberOf(side);
 }

@@ -34,11 +34,15 @@ void Unit::SetActionMode(int32_t mode)
     gUnitChanged = 1;
 }
 
+SideByte Unit::FightingSide()
+{
+    return IsCaptured() ? side.Other() : side;
+}
+
 bool Unit::IsOwnedByLocalSide(int32_t localSide)
 {
-    // A captured unit fights for the other player.
-    const int32_t owner = IsCaptured() ? 1 - side.Raw() : side.Raw();
-    return owner == 1 - localSide;
+    // The local side is a side number; a captured unit fights for the other player.
+    return SideNumberOf(FightingSide()) == SideNumber(localSide);
 }
 
 int32_t Unit::VisibleStatusWithLocalSide(int32_t localSide, bool includeHidden)
@@ -59,9 +63,9 @@ int32_t Unit::GetVisibleStatus(bool includeHidden)
     return VisibleStatusWithLocalSide(LocalSideIndex(), includeHidden);
 }
 
-int32_t Unit::GetVisibleStatusFor(int32_t sideValue, bool includeHidden)
+int32_t Unit::GetVisibleStatusFor(SideByte viewer, bool includeHidden)
 {
-    return VisibleStatusWithLocalSide(1 - sideValue, includeHidden);
+    return VisibleStatusWithLocalSide(SideNumberOf(viewer).Value(), includeHidden);
 }
 
 bool Unit::IsSeenByViewer()

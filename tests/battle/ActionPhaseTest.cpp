@@ -122,7 +122,7 @@ TEST_F(ActionPhase, TheMapsSightRulesFollowTheBattlesClockThroughTheMinute)
     fixture.battle->AddUnit(unit);
     fixture.battle->currentTurn = 3;
     // Due at step 2403: the tail runs steps 2402 and 2403.
-    fixture.battle->AddTimedItem(nullptr, nullptr, 2404, 0, 0)->marker = 1;
+    fixture.battle->AddTimedItem(nullptr, nullptr, 2404, kAlliedByte, 0)->marker = 1;
     fixture.battle->RunActionPhase(true, true);
     ASSERT_EQ(unit->steps.size(), 2401u + 1u + 2u);
     for (int32_t k = 0; k <= 2403; ++k)
@@ -135,7 +135,7 @@ TEST_F(ActionPhase, TheMapsSightRulesFollowTheBattlesClockThroughTheMinute)
 TEST_F(ActionPhase, AnItemDueAfterTheMinuteRunsInTheTailAndEndsIt)
 {
     CountingUnit* unit = AddCounting(1);
-    ShotRecord* item = fixture.battle->AddTimedItem(nullptr, nullptr, 3000 + 1, 0, 0);
+    ShotRecord* item = fixture.battle->AddTimedItem(nullptr, nullptr, 3000 + 1, kAlliedByte, 0);
     item->marker = 1;
     fixture.battle->RunActionPhase(true, true);
     EXPECT_EQ(unit->settled[1], 3000 - 2401);
@@ -146,7 +146,7 @@ TEST_F(ActionPhase, AnItemDueAfterTheMinuteRunsInTheTailAndEndsIt)
 TEST_F(ActionPhase, ItemsStillPendingAtTheLastTailStepAreDeletedUnrun)
 {
     CountingUnit* unit = AddCounting(1);
-    ShotRecord* item = fixture.battle->AddTimedItem(nullptr, nullptr, 6000, 0, 0);
+    ShotRecord* item = fixture.battle->AddTimedItem(nullptr, nullptr, 6000, kAlliedByte, 0);
     item->marker = 1;
     fixture.battle->RunActionPhase(true, true);
     EXPECT_EQ(fixture.battle->stepClock, 4800);
@@ -278,7 +278,7 @@ TEST_F(ActionPhase, QuietCountersUseTheHumanAndComputerThresholds)
             void UpdateTick() override
             {
                 if (gBattle->stepClock == 100)
-                    gBattle->fireCounter[0] += amount;
+                    gBattle->fireCounter[kAxisSide] += amount;
             }
             int32_t amount = 0;
         };

@@ -47,7 +47,7 @@ struct Blasts : ::testing::Test {
     ShotRecord* Item(int32_t shotKind, float x, float y, uint8_t sideByte = 0)
     {
         item.shotKind = shotKind;
-        item.side = sideByte;
+        item.side = SideByte(sideByte);
         item.landingX = x;
         item.landingY = y;
         item.landingHeight = Ground(x, y);
@@ -122,7 +122,7 @@ TEST_F(Blasts, FriendsAreHitOnlyWithFlagAAndTheShooterIsSparedWithC)
         shot.shotKind = 0;
         shot.attackValue = 50.0f;
         shot.shooter = shooter;
-        shot.side = 0;
+        shot.side = kAlliedByte;
         shot.landingX = shot.startX = 200.0f;
         shot.landingY = 200.0f;
         shot.startY = 150.0f;
@@ -195,7 +195,7 @@ TEST_F(Blasts, ADirectionalBlastReachesOnlyAlongItsLineAndShortOfTwoHundredFifty
         shot.shotKind = 0;
         shot.roundKind = 4;
         shot.attackValue = 100.0f;
-        shot.side = 0;
+        shot.side = kAlliedByte;
         shot.startX = 100.0f;
         shot.startY = 100.0f;
         shot.startHeight = unit->GetElevation();
@@ -251,7 +251,7 @@ TEST_F(Blasts, ALandingRoundCreditsItsShooterOnlyWhileItIsResolved)
     victim->x = victim->y = 200.0f;
     fixture.battle->AddUnit(shooter);
     fixture.battle->AddUnit(victim);
-    ShotRecord* shot = fixture.battle->AddTimedItem(shooter, nullptr, 0, 0, 0);
+    ShotRecord* shot = fixture.battle->AddTimedItem(shooter, nullptr, 0, kAlliedByte, 0);
     shot->shotKind = 6;
     shot->weapon = BurstingWeapon();
     shot->landingX = shot->landingY = 200.0f;

@@ -61,8 +61,8 @@ TEST(BattleQueries, MapEdgeOfSide)
         Battle battle;
         for (int e = 0; e < 4; ++e)
             battle.edgeOwner[e] = c.owners[e];
-        EXPECT_EQ(battle.MapEdgeOfSide(0), c.side0);
-        EXPECT_EQ(battle.MapEdgeOfSide(1), c.side1);
+        EXPECT_EQ(battle.MapEdgeOfSide(kAxisSide), c.side0);
+        EXPECT_EQ(battle.MapEdgeOfSide(kAlliedSide), c.side1);
     }
 }
 

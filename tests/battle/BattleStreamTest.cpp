@@ -65,14 +65,14 @@ void FillBattle(BattleFixture& f)
     b.sideWordB[1] = 12;
     b.edgeOwner[0] = 1;
     b.edgeOwner[3] = 0;
-    b.sideSetup[0] = 1;
-    b.sideSteadiness[1] = 3;
-    b.sideByteG[0] = 4;
-    b.sideByteD[1] = 5;
-    b.sideMark[0] = 6;
-    b.sideMorale[1] = 0.8f;
-    b.sideOption[0] = 1;
-    b.sideByteB[1] = 9;
+    b.sideSetup[kAxisSide] = 1;
+    b.sideSteadiness[kAlliedSide] = 3;
+    b.sideByteG[kAxisSide] = 4;
+    b.sideByteD[kAlliedSide] = 5;
+    b.sideMark[kAxisSide] = 6;
+    b.sideMorale[kAlliedSide] = 0.8f;
+    b.sideOption[kAxisSide] = 1;
+    b.sideByteB[kAlliedSide] = 9;
     b.adjustmentApplied[1] = 1;
     b.sidePriorLosses[0] = 33;
     b.sidePriorLosses[1] = 44;
@@ -107,8 +107,8 @@ TEST(BattleStream, WriteReadWriteIsByteIdentical)
     // The phase counter comes back with the byte it is read from.
     EXPECT_EQ(copy.PhaseCounter(), 3);
     EXPECT_EQ(copy.edgeOwner[0], 1);
-    EXPECT_FLOAT_EQ(copy.sideMorale[1], 0.8f);
-    EXPECT_EQ(copy.sideSteadiness[1], 3);
+    EXPECT_FLOAT_EQ(copy.sideMorale[kAlliedSide], 0.8f);
+    EXPECT_EQ(copy.sideSteadiness[kAlliedSide], 3);
     EXPECT_EQ(copy.setupCode, 1);
     const auto second = BytesOf(dir, [&](FileStream& out) {
         gBattle = &copy;
@@ -153,7 +153,7 @@ TEST(BattleStream, AbsentBlockGivesDefaults)
     BattleFixture f(2, 2);
     FillBattle(f);
     f.battle->battleByte = 0;
-    f.battle->sideSetup[0] = 0;
+    f.battle->sideSetup[kAxisSide] = 0;
     TempDir dir;
     auto bytes = BytesOf(dir, [&](FileStream& out) { f.battle->Write(out); });
     // With neither flags' records nor the per-side block, the Battle part has its bare size

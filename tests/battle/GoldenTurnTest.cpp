@@ -105,14 +105,14 @@ GoldenResult ComputeGoldenTurn(bool drawFrames, const TempDir& dir,
         battle.AddUnit(unit);
     }
     const int32_t weapon = BurstingWeapon();
-    ShotRecord* shell1 = battle.AddTimedItem(nullptr, nullptr, 300, 0, 0);
+    ShotRecord* shell1 = battle.AddTimedItem(nullptr, nullptr, 300, kAlliedByte, 0);
     shell1->shotKind = 2;
     shell1->weapon = weapon;
     shell1->landingX = 185.0f;
     shell1->landingY = 135.0f;
     shell1->startX = 400.0f;
     shell1->startY = 400.0f;
-    ShotRecord* smoke = battle.AddTimedItem(nullptr, nullptr, 700, 1, 0);
+    ShotRecord* smoke = battle.AddTimedItem(nullptr, nullptr, 700, kAxisByte, 0);
     smoke->shotKind = 2;
     smoke->weapon = weapon;
     smoke->roundKind = 5;

@@ -11,6 +11,11 @@ bool HasUnitsOnItsSide(const Battle& battle, const Unit& unit)
                                                 : battle.sideHasUnits[SideNumberOf(unit.side)] != 0;
 }
 
+void CountRound(Battle& battle, const Unit& unit)
+{
+    battle.fireCounter[SideNumberOf(unit.side)] += 3000;
+}
+
 int main()
 {
     Operation operation;

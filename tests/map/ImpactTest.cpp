@@ -175,7 +175,7 @@ TEST(GroundMark, NonNegativeMarkWritesReadsAndWritesAlike)
     mark.kind = 2;
     mark.discoverable = 1;
     mark.revealed = 0;
-    mark.ownerSide = 1;
+    mark.ownerSide = kAxisByte;
     mark.x = 123.456f;
     mark.y = 7.25f;
     mark.radius = 1.25f;
@@ -266,7 +266,7 @@ TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
     {
         BattleScope scope(OpenGround(3, 3));
         scope.battle().inSetup = 1;
-        gSpecialMarkSide = 1;
+        gSpecialMarkSide = kAxisByte;
         GroundMark* mark = scope.map().AddImpactEvents(30.0f, 30.0f, 0.0f, true, false, true, 0.0f, 0, false);
         ASSERT_NE(mark, nullptr);
         scope.battle().inSetup = 0;
@@ -286,5 +286,5 @@ TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
     }
     gGame = nullptr;
     gGameContext = nullptr;
-    gSpecialMarkSide = 0;
+    gSpecialMarkSide = kAlliedByte;
 }

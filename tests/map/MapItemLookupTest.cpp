@@ -48,7 +48,7 @@ TEST(MapItemLookup, OwnSideSwitchHidesOtherPlayersHiddenMarks)
     list.Initialize();
     GroundMark* hidden = Mark(list, 10, 10, 3);
     hidden->discoverable = 1;
-    hidden->ownerSide = 0; // side byte 0: the player with side index 1
+    hidden->ownerSide = kAlliedByte; // the player with side number 1
     GroundMark* open = Mark(list, 11, 11, 3);
 
     game.SetLocalSide(0);

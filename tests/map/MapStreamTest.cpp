@@ -62,7 +62,7 @@ std::unique_ptr<Battlefield> RichMap()
 
     auto* hidden = NewMark(2, 50.5f, 90.25f, 1.5f, 20.0f, 0.02f);
     hidden->discoverable = 1;
-    hidden->ownerSide = 1;
+    hidden->ownerSide = kAxisByte;
     map->GroundMarks()->Append(hidden);
     map->GroundMarks()->Append(NewMark(3, 110.0f, 30.0f, 2.5f, 90.0f, 0.0f));
     map->SecondGroundMarks()->Append(NewMark(1, 70.0f, 50.0f, 0.4f, 300.0f, 0.01f));

@@ -402,11 +402,11 @@ TEST_F(StructureModelsTest, GroundMarksLieOnTheirCornersOrFlatAboveTheCentre)
     // A hidden mark of side 0 is not seen by side 0's view.
     mark.discoverable = 1;
     mark.revealed = 0;
-    mark.ownerSide = 0;
+    mark.ownerSide = kAlliedByte;
     Record();
     mark.Draw(map());
     EXPECT_TRUE(handed.empty());
-    mark.ownerSide = 1;
+    mark.ownerSide = kAxisByte;
     mark.Draw(map());
     EXPECT_EQ(handed.size(), 1u);
     // Hidden blocks show nothing.

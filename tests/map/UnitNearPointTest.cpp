@@ -55,7 +55,8 @@ TEST(UnitNearPoint, AnswersAsThePlainWalkInsideAndOutsideStillPeriods)
                 const float y = q % 2 ? place(random) : near->y + step(random) * 0.5f;
                 const bool side = q % 3 == 0;
                 const bool plain = PlainMarkerNear(units, x, y, side);
-                ASSERT_EQ(FindUnitNearPoint(x, y, side), plain) << "round " << round << " question " << q;
+                ASSERT_EQ(FindUnitNearPoint(x, y, side ? kAxisByte : kAlliedByte), plain)
+                    << "round " << round << " question " << q;
                 ++found[plain];
             }
             delete memo;

@@ -97,7 +97,7 @@ TEST(UnitDrawingTables, BaseColoursInSetUpAndInBattle)
     };
     for (const Case& c : cases) {
         float rgb[3];
-        UnitBaseColour(c.started, c.side, c.code, rgb);
+        UnitBaseColour(c.started, SideByte(c.side), c.code, rgb);
         for (int i = 0; i < 3; ++i)
             EXPECT_FLOAT_EQ(rgb[i], c.rgb[i]) << c.started << " " << c.code;
     }

@@ -228,7 +228,7 @@ TEST_F(DeploymentTest, FacingsHidingAndGroups)
     enemy->facing = 10.0f;
 
     // Side 1 holds edge 2 (x = width): its units look toward x = 0.
-    ASSERT_EQ(battle_->MapEdgeOfSide(1), 2);
+    ASSERT_EQ(battle_->MapEdgeOfSide(kAlliedSide), 2);
     RecordingRoutines routines(*battle_);
     RunDeployment(*battle_, routines);
 

@@ -90,7 +90,7 @@ TEST_F(ObjectiveAdvanceTest, WithdrawingUnitLeavesOverItsOwnEdge)
     for (const Case& c : cases) {
         for (int k = 0; k < 4; ++k)
             fixture_.battle->edgeOwner[k] = c.owners[k];
-        ASSERT_EQ(fixture_.battle->MapEdgeOfSide(1), c.edge);
+        ASSERT_EQ(fixture_.battle->MapEdgeOfSide(kAlliedSide), c.edge);
         TestUnit* u = Unit0(230.0f, 190.0f);
         u->withdraw = 1;
         EXPECT_EQ(PlanAdvanceToObjective(*u, g, nullptr), 1) << c.edge;

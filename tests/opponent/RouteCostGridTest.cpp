@@ -108,7 +108,7 @@ TEST_F(RouteCostGridTest, HedgesOpenToTheAlliedTracksAfterJune1944)
     // The first side to build a class decides until the grids are freed.
     field_.battle.date = 4407;
     Grid(2, 1);
-    Map().BuildRouteCostGrid(0, 2);
+    Map().BuildRouteCostGrid(kAxisSide, 2);
     EXPECT_EQ(Cost(Map().RouteCostGrid(2), 42, 42), 80);
 }
 
@@ -126,7 +126,7 @@ TEST_F(RouteCostGridTest, RoadsNarrowForVehicles)
 
 TEST_F(RouteCostGridTest, NegativeClassMakesEmptyGridsAndFreeingDropsThem)
 {
-    Map().BuildRouteCostGrid(1, -1);
+    Map().BuildRouteCostGrid(kAlliedSide, -1);
     for (int c = 0; c < Battlefield::kPlanningClasses; ++c) {
         ASSERT_NE(Map().RouteCostGrid(c), nullptr);
         EXPECT_FALSE(Map().RouteCostGridBuilt(c));

@@ -13,7 +13,7 @@ class RouteCostMemoTest : public RouteFixture {
     std::vector<uint8_t> Built(int planningClass, int side)
     {
         Map().FreeRouteCostGrids();
-        Map().BuildRouteCostGrid(side, planningClass);
+        Map().BuildRouteCostGrid(SideNumber(side), planningClass);
         return Copy(planningClass);
     }
     // The same worked out on a thread of its own, whose memo holds nothing.
@@ -117,7 +117,7 @@ TEST_F(RouteCostMemoTest, ABuiltGridStaysAsTheSideThatBuiltItMadeIt)
     field_.battle.date = 4407;
     Built(2, 0);
     Built(2, 1);
-    Map().BuildRouteCostGrid(0, 2);
+    Map().BuildRouteCostGrid(kAxisSide, 2);
     EXPECT_EQ(Cost(Map().RouteCostGrid(2), 42, 42), 80);
     EXPECT_EQ(Built(2, 0), WorkedOut(2, 0));
     EXPECT_EQ(Cost(Map().RouteCostGrid(2), 42, 42), 255);

@@ -33,7 +33,7 @@ class RouteFixture : public ::testing::Test {
     uint8_t* Grid(int planningClass, int side = 1)
     {
         Map().FreeRouteCostGrids();
-        Map().BuildRouteCostGrid(side, planningClass);
+        Map().BuildRouteCostGrid(SideNumber(side), planningClass);
         return Map().RouteCostGrid(planningClass);
     }
     uint8_t Cost(const uint8_t* grid, int i, int j) { return grid[i * Map().FineHeight() + j]; }

@@ -102,7 +102,7 @@ class EmailGameTest : public GameFixture {
         if (game.BriefingPane())
             game.HandleCommand(85);
         if (!sideSetsUp)
-            gBattle->sideSetup[side] = 0;
+            gBattle->sideSetup[SideNumber(side)] = 0;
         game.HandleCommand(109 + side);
         game.HandleCommand(playMode);
         game.HandleCommand(111);

@@ -395,9 +395,9 @@ TEST_F(InfantryBehaviourTest, AnEnemyCountsForSurrenderOnlyWhenItTargetsTheUnit)
     EXPECT_NEAR(unit->CountSurrender(4).balance, targeted.balance + 8.0f, 1e-3f);
 
     // A side that never gives up does not divide by nothing.
-    battle_->sideSurrenderFactor[unit->side.Raw() & 1] = 0.0f;
+    battle_->sideSurrenderFactor[SideNumberOf(unit->side)] = 0.0f;
     EXPECT_GT(unit->CountSurrender(4).divisor, 0.0f);
-    battle_->sideSurrenderFactor[unit->side.Raw() & 1] = -2.0f;
+    battle_->sideSurrenderFactor[SideNumberOf(unit->side)] = -2.0f;
     EXPECT_GT(unit->CountSurrender(4).divisor, 0.0f);
 }
 

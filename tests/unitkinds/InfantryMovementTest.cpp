@@ -129,7 +129,7 @@ TEST_F(InfantryMovementTest, FatigueStaysInItsRangeAndRestAlwaysRecovers)
 
     gOrderTypeTable.FindMutable(kTestOrder)->exertion = -1;
     for (float rest : {0.0f, 0.5f, 1.0f}) {
-        battle_->sideRestFactor[0] = battle_->sideRestFactor[1] = rest;
+        battle_->sideRestFactor[kAxisSide] = battle_->sideRestFactor[kAlliedSide] = rest;
         for (int32_t environment : {0, 1, 2}) {
             battle_->settingB = environment;
             for (uint32_t fitness : {0u, 1u, 2u}) {
@@ -144,6 +144,36 @@ TEST_F(InfantryMovementTest, FatigueStaysInItsRangeAndRestAlwaysRecovers)
         unit->UpdateFatigue();
     EXPECT_FLOAT_EQ(unit->FatiguePoints(), 0.0f);
     EXPECT_EQ(unit->FatigueLevel(), 0);
+}
+
+// The battle keeps one rest factor per side, side 0 the Axis and side 1 the Allies: resting men
+// recover by the factor of their own side.
+TEST_F(InfantryMovementTest, RestingMenRecoverByTheirOwnSidesRestFactor)
+{
+    InfantryUnit* axis = Walker(3, 4);
+    InfantryUnit* allied = Walker(3, 4);
+    axis->side = kAxisByte;
+    allied->side = kAlliedByte;
+    gOrderTypeTable.FindMutable(kTestOrder)->exertion = -1;
+    struct Case {
+        float axisRest, alliedRest;
+    };
+    for (const Case c : {Case{1.0f, 0.0f}, Case{0.0f, 1.0f}}) {
+        battle_->sideRestFactor[kAxisSide] = c.axisRest;
+        battle_->sideRestFactor[kAlliedSide] = c.alliedRest;
+        for (InfantryUnit* unit : {axis, allied}) {
+            unit->SetFatigue(150.0f);
+            unit->UpdateFatigue();
+        }
+        // The rest rate is scaled by 0.333 + 0.667 times the factor: the side at factor 1 recovers
+        // well over one and a half times as fast as the side at 0.
+        const float axisRecovered = 150.0f - axis->FatiguePoints();
+        const float alliedRecovered = 150.0f - allied->FatiguePoints();
+        if (c.axisRest > c.alliedRest)
+            EXPECT_GT(axisRecovered, alliedRecovered * 1.5f);
+        else
+            EXPECT_GT(alliedRecovered, axisRecovered * 1.5f);
+    }
 }
 
 TEST_F(InfantryMovementTest, FigureDriftStaysSmall)

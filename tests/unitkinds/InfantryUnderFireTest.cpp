@@ -45,7 +45,7 @@ TEST_F(InfantryUnderFireTest, MortarRoundsBringCasualtiesStressAndAReaction)
         round.roundKind = 0;
         round.shooter = mortar;
         round.target = squad;
-        round.side = mortar->side.Raw();
+        round.side = mortar->side;
         round.startX = mortar->x;
         round.startY = mortar->y;
         round.landingX = squad->x + 2.0f;

@@ -56,7 +56,7 @@ void OnBuildingFloor(TestUnit& u, Battle& b)
 {
     uint16_t& cell = b.GetBattlefield()->FineCell(static_cast<int>(u.x * 0.5f), static_cast<int>(u.y * 0.5f));
     cell = static_cast<uint16_t>((46 << 10) | (cell & Battlefield::kHeightIndexMask));
-    b.sideSetup[1] = 1;
+    b.sideSetup[kAlliedSide] = 1;
     u.quality = 2;
 }
 

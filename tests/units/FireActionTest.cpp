@@ -46,18 +46,18 @@ TEST_F(FireActionTest, FlightTimeRoundsAndNeverFallsBelowTwoSteps)
 
 TEST_F(FireActionTest, BurstModelCodesFollowTheAttackValue)
 {
-    EXPECT_EQ(ProjectileModelCode(0, 10, 500.0f, 0), 33);
-    EXPECT_EQ(ProjectileModelCode(0, 10, 300.0f, 0), 33);
-    EXPECT_EQ(ProjectileModelCode(0, 10, 0.0f, 0), 22);
-    EXPECT_EQ(ProjectileModelCode(8, 201, 0.0f, 0), 0);
-    EXPECT_EQ(ProjectileModelCode(8, 50, 0.0f, 0), 11);
-    EXPECT_EQ(ProjectileModelCode(8, 50, 0.0f, 1), 12);
-    EXPECT_EQ(ProjectileModelCode(9, 200, 0.0f, 0), 17);
-    EXPECT_EQ(ProjectileModelCode(3, 10, 0.0f, 0), 8);
-    EXPECT_EQ(ProjectileModelCode(2, 10, 0.0f, 0), 1);
+    EXPECT_EQ(ProjectileModelCode(0, 10, 500.0f, kAlliedByte), 33);
+    EXPECT_EQ(ProjectileModelCode(0, 10, 300.0f, kAlliedByte), 33);
+    EXPECT_EQ(ProjectileModelCode(0, 10, 0.0f, kAlliedByte), 22);
+    EXPECT_EQ(ProjectileModelCode(8, 201, 0.0f, kAlliedByte), 0);
+    EXPECT_EQ(ProjectileModelCode(8, 50, 0.0f, kAlliedByte), 11);
+    EXPECT_EQ(ProjectileModelCode(8, 50, 0.0f, kAxisByte), 12);
+    EXPECT_EQ(ProjectileModelCode(9, 200, 0.0f, kAlliedByte), 17);
+    EXPECT_EQ(ProjectileModelCode(3, 10, 0.0f, kAlliedByte), 8);
+    EXPECT_EQ(ProjectileModelCode(2, 10, 0.0f, kAlliedByte), 1);
     Weapon(10).flags = 1;
-    EXPECT_EQ(ProjectileModelCode(2, 10, 0.0f, 0), 4);
-    EXPECT_EQ(ProjectileModelCode(12, 10, 0.0f, 0), 4);
+    EXPECT_EQ(ProjectileModelCode(2, 10, 0.0f, kAlliedByte), 4);
+    EXPECT_EQ(ProjectileModelCode(12, 10, 0.0f, kAlliedByte), 4);
 
     FireUnit* unit = MakeUnit(Unit::kInfantry, 10, 10);
     unit->attack = 500.0f;
@@ -121,7 +121,7 @@ TEST_F(FireActionTest, AShotLeavesItsEventsRecordNoiseAndAim)
     EXPECT_GT(Events(), 2);
     EXPECT_EQ(EventAt(0)->kind, BattleEvent::EventShot);
     EXPECT_EQ(gBattle->noiseStrength, 18000);
-    EXPECT_EQ(gBattle->fireCounter[1], 3000);
+    EXPECT_EQ(gBattle->fireCounter[kAlliedSide], 3000);
     EXPECT_EQ(unit->secondCountdown, 2.5f);
     EXPECT_EQ(unit->nextShotDelay, 3.0f);
 }
@@ -151,7 +151,7 @@ TEST_F(FireActionTest, TrialFireLeavesNoTrace)
             EXPECT_EQ(Events(), 0) << shotKind;
             EXPECT_EQ(Records(), 0);
             EXPECT_EQ(gBattle->noiseStrength, 0);
-            EXPECT_EQ(gBattle->fireCounter[0] + gBattle->fireCounter[1], 0);
+            EXPECT_EQ(gBattle->fireCounter[kAxisSide] + gBattle->fireCounter[kAlliedSide], 0);
             EXPECT_EQ(unit->aimCounter, 1);
             EXPECT_EQ(unit->aimTime, 1.0f);
             EXPECT_EQ(unit->target, target);

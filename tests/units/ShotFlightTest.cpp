@@ -117,15 +117,15 @@ TEST_F(ShotFlightTest, AShotBlockedJustAheadReAimsOnceHigher)
     ShotRecord* shot = unit->ResolveShotAtTarget(nullptr, 2, 10, 0, 1, 40, 62, 180, 51, ground);
     // Two passes: the side's fire counter grew twice, and the landing is where the second,
     // 0.9 m higher, path stopped: still at the bank.
-    EXPECT_EQ(gBattle->fireCounter[1], 6000);
+    EXPECT_EQ(gBattle->fireCounter[kAlliedSide], 6000);
     EXPECT_LT(shot->landingX, 40.0f);
     EXPECT_EQ(Records(), 1);
 
     // An open field takes one pass.
-    gBattle->fireCounter[1] = 0;
+    gBattle->fireCounter[kAlliedSide] = 0;
     sightfixture::Paint(map, 28, 0, 34, 200, 0);
     unit->ResolveShotAtTarget(nullptr, 2, 10, 0, 1, 40, 62, 180, 51, ground);
-    EXPECT_EQ(gBattle->fireCounter[1], 3000);
+    EXPECT_EQ(gBattle->fireCounter[kAlliedSide], 3000);
 }
 
 TEST_F(ShotFlightTest, ExpectedShotsAreNeverShort)

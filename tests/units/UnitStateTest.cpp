@@ -54,8 +54,8 @@ TEST(UnitState, VisibleStatusOfOwnAndEnemyUnits)
     enemy.spottedLevel = 3;
     EXPECT_EQ(own.GetVisibleStatus(false), 5);
     EXPECT_EQ(enemy.GetVisibleStatus(false), 3);
-    EXPECT_EQ(enemy.GetVisibleStatusFor(0, false), 5);
-    EXPECT_EQ(own.GetVisibleStatusFor(0, false), 1);
+    EXPECT_EQ(enemy.GetVisibleStatusFor(kAlliedByte, false), 5);
+    EXPECT_EQ(own.GetVisibleStatusFor(kAlliedByte, false), 1);
     EXPECT_EQ(game.LocalSide(), 0);
     enemy.contactLost = 1;
     EXPECT_EQ(enemy.GetVisibleStatus(false), 0);

@@ -63,6 +63,57 @@ TEST_F(UnitStressTest, ACapturedUnitRecoversToNoMoreThanTheThreshold)
     }
 }
 
+// The battle keeps each side's morale value and steadiness setting, side 0 the Axis and side 1
+// the Allies; a unit recovers by, and rolls its steadiness from, its own side's.
+TEST_F(UnitStressTest, EachSideRecoversByItsOwnMoraleValue)
+{
+    TestUnit* axis = Add(Unit::kInfantry, 1, 20, 20);
+    TestUnit* allied = Add(Unit::kInfantry, 0, 40, 20);
+    struct Case {
+        float axisMorale, alliedMorale;
+    };
+    for (const Case c : {Case{1.0f, 0.0f}, Case{0.0f, 1.0f}}) {
+        battle_->sideMorale[kAxisSide] = c.axisMorale;
+        battle_->sideMorale[kAlliedSide] = c.alliedMorale;
+        for (TestUnit* unit : {axis, allied}) {
+            unit->steadiness = 1;
+            unit->stress = 600.0f;
+            SeedRandom(5);
+            unit->RecoverStress();
+        }
+        // A side at morale 1 recovers fully; at 0 by a factor exp(-2).
+        const float axisRecovered = 600.0f - axis->stress;
+        const float alliedRecovered = 600.0f - allied->stress;
+        if (c.axisMorale > c.alliedMorale)
+            EXPECT_GT(axisRecovered, alliedRecovered * 5.0f);
+        else
+            EXPECT_GT(alliedRecovered, axisRecovered * 5.0f);
+    }
+}
+
+TEST_F(UnitStressTest, EachSideRollsItsSteadinessByItsOwnSetting)
+{
+    TestUnit* axis = Add(Unit::kInfantry, 1, 20, 20);
+    TestUnit* allied = Add(Unit::kInfantry, 0, 40, 20);
+    // Setting 4 makes a unit steady by chance 0.5 whatever its quality; setting 0 leaves the
+    // quality rule's small chance.
+    battle_->sideSteadiness[kAxisSide] = 4;
+    battle_->sideSteadiness[kAlliedSide] = 0;
+    SeedRandom(3);
+    int steady[2] = {0, 0};
+    for (int roll = 0; roll < 400; ++roll) {
+        for (TestUnit* unit : {axis, allied}) {
+            unit->steadiness = 0;
+            unit->stress = 300.0f;
+            unit->SetStress(400.0f, true);
+            if (unit->steadiness == 2)
+                ++steady[unit == axis ? 0 : 1];
+        }
+    }
+    EXPECT_GT(steady[0], 150);
+    EXPECT_LT(steady[1], 80);
+}
+
 class UnitTargetsTest : public UnitRulesTest {};
 
 TEST_F(UnitTargetsTest, ATargetOutOfRangeClearsEveryEngagement)

@@ -219,14 +219,15 @@ bool WriteScenarioMapPicture(Battle& battle, const std::string& path)
         canvas.Box(px, py, half, {40, 30, 0});
         canvas.Box(px, py, half - 2, {255, 210, 0});
     }
-    const Rgb sideColours[2][2] = {{{30, 60, 230}, {200, 220, 255}}, {{220, 30, 30}, {255, 210, 200}}};
+    const Rgb alliedColours[2] = {{30, 60, 230}, {200, 220, 255}};
+    const Rgb axisColours[2] = {{220, 30, 30}, {255, 210, 200}};
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         // Aircraft wait off the map.
         if (unit->kind == Unit::kAircraft)
             continue;
-        const Rgb* colours = sideColours[unit->side.Raw() & 1];
+        const Rgb* colours = unit->side.IsAxis() ? axisColours : alliedColours;
         int px = 0, py = 0;
         toPixel(unit->x, unit->y, px, py);
         const float a = unit->facing * 0.017453292f;
@@ -243,7 +244,7 @@ bool WriteScenarioMapPicture(Battle& battle, const std::string& path)
         canvas.Line(static_cast<float>(px), static_cast<float>(py), px + 9.0f * std::cos(a),
                     py - 9.0f * std::sin(a), colours[0]);
     }
-    // The group lists go by side number (0 the Axis), the colours by side byte (1 the Axis).
+    // The group lists go by side number (0 the Axis).
     for (int side = 0; side < 2; ++side) {
         ObjectList& groups = battle.UnitGroups(side);
         for (int g = 0; g < groups.Count(); ++g) {
@@ -252,7 +253,7 @@ bool WriteScenarioMapPicture(Battle& battle, const std::string& path)
             toPixel(group->x, group->y, px, py);
             for (int row = 0; row < 10; ++row)
                 for (int k = -row; k <= row; ++k)
-                    canvas.Put(px + k, py - 5 + row, sideColours[side == 0 ? 1 : 0][0]);
+                    canvas.Put(px + k, py - 5 + row, (side == 0 ? axisColours : alliedColours)[0]);
         }
     }
     return canvas.Save(path);

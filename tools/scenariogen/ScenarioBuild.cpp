@@ -117,10 +117,10 @@ Unit* MakeUnitOfKind(const ScenarioUnit& u, float x, float y)
 
 // Each unit of a side gets the next roster number, as the game numbers units it creates: the
 // number names the unit to both machines of a network game and to the turn files.
-Unit* MakeUnit(const ScenarioUnit& u, float x, float y, uint16_t (&nextRoster)[2])
+Unit* MakeUnit(const ScenarioUnit& u, float x, float y, PerSideByte<uint16_t>& nextRoster)
 {
     Unit* unit = MakeUnitOfKind(u, x, y);
-    unit->rosterNumber = nextRoster[unit->side.Raw() & 1]++;
+    unit->rosterNumber = nextRoster[unit->side]++;
     return unit;
 }
 
@@ -165,7 +165,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
             return fail(g.line, "the group's entry point lies outside the map");
     }
     std::vector<UnitGroup*> groups;
-    uint16_t nextRoster[2] = {0, 0};
+    PerSideByte<uint16_t> nextRoster;
     for (const ScenarioGroup& g : d.groups) {
         auto* group = new UnitGroup;
         group->arrivalTurn = g.turn;
@@ -272,9 +272,9 @@ void LinkSuperiors(Battle& battle)
         for (int g = 0; g < groups.Count(); ++g)
             collect(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
     }
-    const auto find = [&all](uint8_t side, uint32_t word) -> Unit* {
+    const auto find = [&all](SideByte side, uint32_t word) -> Unit* {
         for (Unit* unit : all)
-            if (unit->side.Raw() == side && unit->formationWord == word)
+            if (unit->side == side && unit->formationWord == word)
                 return unit;
         return nullptr;
     };
@@ -286,9 +286,9 @@ void LinkSuperiors(Battle& battle)
             continue;
         Unit* superior = nullptr;
         if (platoon != 0 && member != 0)
-            superior = find(unit->side.Raw(), company << 22 | platoon << 11);
+            superior = find(unit->side, company << 22 | platoon << 11);
         if (!superior)
-            superior = find(unit->side.Raw(), company << 22);
+            superior = find(unit->side, company << 22);
         if (superior != unit)
             unit->linkedUnit = superior;
     }
@@ -349,7 +349,7 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
     battle->sideCode = d.attacker == 2 ? 2 : SideNumberOf(d.attacker);
     battle->setupCode = d.attacker == 2 ? 3 : 0;
     battle->inSetup = 1;
-    battle->sideSetup[0] = battle->sideSetup[1] = 1;
+    battle->sideSetup[kAxisSide] = battle->sideSetup[kAlliedSide] = 1;
     battle->randomObjective = 0;
     battle->title.AssignCString(d.name.c_str());
     for (int i = 0; i < Scenario::kBriefingTexts; ++i) {

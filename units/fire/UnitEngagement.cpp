@@ -163,7 +163,7 @@ void Unit::ResetAim()
             offMapFire = spotterTeam->turnStartBarrageFlags[0];
             spotterCallActive = spotterTeam->turnStartBarrageFlags[1];
         } else if (!found) {
-            const bool friendNear = Battlefield::Current() && FindUnitNearPoint(areaX, areaY, side.IsAxis());
+            const bool friendNear = Battlefield::Current() && FindUnitNearPoint(areaX, areaY, side);
             if (!friendNear) {
                 if (saved92) {
                     // Near the old point the guns need only adjusting from where they stood.
@@ -240,8 +240,7 @@ void Unit::UseAmmo(int32_t index)
         pendingChange = 1;
         return;
     }
-    if ((kind == kInfantry && HasDirectFireWeapon(false)) ||
-        (kind == kVehicle && !crewOut && HasWeapon(0)))
+    if ((kind == kInfantry && HasDirectFireWeapon(false)) || (kind == kVehicle && !crewOut && HasWeapon(0)))
         RollVoiceSound(13, 10, 0.5f, 3.0f);
 }
 

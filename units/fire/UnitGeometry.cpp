@@ -55,7 +55,7 @@ RootObject* Unit::FindObstacleAtPoint(float px, float py, float* freeX, float* f
     RootObject* obstacle = nullptr;
     if (type == 8) {
         GroundMark* item = FindMapItemNear(map->GroundMarks(), px, py);
-        if (item && item->ownerSide != side.Raw() && !item->revealed)
+        if (item && item->ownerSide != side && !item->revealed)
             obstacle = item;
     } else if (gBattle) {
         Unit* nearest = nullptr;
@@ -98,7 +98,7 @@ float Unit::AgeFactorForDate(int32_t date, const uint8_t* table) const
 
 bool Unit::IsInSetupZone() const
 {
-    return FindUnitNearPoint(x, y, !side.IsAxis());
+    return FindUnitNearPoint(x, y, side.Other());
 }
 
 float Unit::AimingFactor(float distance, float closingSpeed)

@@ -5,7 +5,7 @@
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
-uint16_t ProjectileModelCode(int32_t shotKind, int32_t weapon, float attackValue, uint8_t sideByte)
+uint16_t ProjectileModelCode(int32_t shotKind, int32_t weapon, float attackValue, SideByte sideByte)
 {
     const uint16_t flags = gWeaponTable.Row(weapon).flags;
     switch (shotKind) {
@@ -42,7 +42,7 @@ uint16_t ProjectileModelCode(int32_t shotKind, int32_t weapon, float attackValue
         case 201:
             return 0;
         default:
-            return sideByte == 0 ? 11 : 12;
+            return sideByte.IsAxis() ? 12 : 11;
         }
     case 9:
         return weapon == 200 ? 17 : 5;
@@ -81,7 +81,7 @@ BattleEvent* Unit::CreateProjectileEvent(int32_t shotKind, int32_t weapon, int32
         int32_t attackClass = 0;
         attack = GetAttackValue(distance, &attackClass, true, true);
     }
-    event->modelCode = ProjectileModelCode(shotKind, weapon, attack, side.Raw());
+    event->modelCode = ProjectileModelCode(shotKind, weapon, attack, side);
     event->shotClass = shotKind == 6 ? 0 : (shotKind == 9 ? 2 : 1);
     event->flagB = 0;
     event->alwaysVisible = IsActiveOrSpotter() ? 1 : 0;

@@ -52,9 +52,9 @@ ShotRecord* FileShot(Unit& shooter, ShotRecord* shot, BattleEvent* event, int32_
             shot->shooter = &shooter;
             shot->target = shooter.target;
             shot->dueTime = (gBattle ? gBattle->stepClock : 0) + t1;
-            shot->side = shooter.side.Raw();
+            shot->side = shooter.side;
         } else {
-            shot = gBattle->AddTimedItem(&shooter, shooter.target, t1, shooter.side.Raw(), 0);
+            shot = gBattle->AddTimedItem(&shooter, shooter.target, t1, shooter.side, 0);
         }
     }
     shot->projectileEvent = event;
@@ -239,7 +239,7 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
         int32_t t0 = t0Given;
         int32_t t1 = t1Given;
         if (gBattle && !trial)
-            gBattle->fireCounter[side.IsAxis() ? 0 : 1] += 3000;
+            gBattle->fireCounter[SideNumberOf(side)] += 3000;
         if (event) {
             bool visible = shotKind == 0 || shotKind == 6 || shotKind == 7 ||
                            (target && target->kind == kVehicle && !target->hiddenHull);
@@ -306,9 +306,8 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
             float b = spread * wide * r2;
             if (RandomInt(2) == 0)
                 b = -b;
-            // The long error runs along the line from the enemy's edge: a non-zero side byte is
-            // side 0, so the side opposite the shooter is 1 for it.
-            const int32_t edge = gBattle ? gBattle->MapEdgeOfSide(side.IsAxis() ? 1 : 0) : 0;
+            // The long error runs along the line from the enemy's edge.
+            const int32_t edge = gBattle ? gBattle->MapEdgeOfSide(SideNumberOf(side).Other()) : 0;
             const float ox = edge == 0 || edge == 2 ? a : b;
             const float oy = edge == 0 || edge == 2 ? b : a;
             shot->landingX += ox;
@@ -465,7 +464,7 @@ void Unit::ResolveShotAtVehicle(BattleEvent* event, int32_t shotKind, int32_t we
     int32_t t0 = t0Given;
     int32_t t1 = t1Given;
     if (gBattle && !trial)
-        gBattle->fireCounter[side.IsAxis() ? 0 : 1] += 3000;
+        gBattle->fireCounter[SideNumberOf(side)] += 3000;
     ShotRecord* shot = FileShot(*this, nullptr, event, shotKind, weapon, roundKindUsed, t1, trial);
     if (event)
         event->spread = RoundBlastFalloff(weapon, roundKindUsed);

@@ -24,12 +24,12 @@ float ClampStress(float value)
 
 int32_t SideSteadiness(const Unit& unit)
 {
-    return gBattle ? gBattle->sideSteadiness[unit.side.Raw() & 1] : 0;
+    return gBattle ? gBattle->sideSteadiness[SideNumberOf(unit.side)] : 0;
 }
 
 float SideMorale(const Unit& unit)
 {
-    return gBattle ? gBattle->sideMorale[unit.side.Raw() & 1] : 1.0f;
+    return gBattle ? gBattle->sideMorale[SideNumberOf(unit.side)] : 1.0f;
 }
 
 } // namespace

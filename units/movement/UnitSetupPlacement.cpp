@@ -67,8 +67,7 @@ bool Unit::CanBePlacedAt(float px, float py)
     const int32_t zone = map->Cell(cx, cy).flags >> kCellZoneShift;
     if (setupZone != 0)
         return zone == static_cast<int32_t>(setupZone);
-    const SideByte fightsFor = IsCaptured() ? side.Other() : side;
-    return fightsFor.IsAxis() ? zone > 3 : (zone >= 1 && zone <= 3);
+    return FightingSide().IsAxis() ? zone > 3 : (zone >= 1 && zone <= 3);
 }
 
 float Unit::SightScoreAt(float px, float py, bool spread)

@@ -27,7 +27,7 @@ bool IsTowedLoad(const Unit& unit)
 
 bool IsSideSettingUp(const Unit& unit)
 {
-    return gBattle && gBattle->sideSetup[1 - (unit.side.Raw() & 1)] != 0;
+    return gBattle && gBattle->sideSetup[SideNumberOf(unit.side)] != 0;
 }
 } // namespace
 

@@ -251,7 +251,7 @@ void Unit::ClearWaypoints()
 {
     waypointCount = 0;
     const int32_t viewing = gGameContext ? gGameContext->ViewingSide() : 0;
-    if (side.Raw() == 1 - viewing && !Computing())
+    if (SideNumberOf(side) == SideNumber(viewing) && !Computing())
         DropBlockedWaypoints();
     pauseCount = 0;
     commandDelay = 0.0f;

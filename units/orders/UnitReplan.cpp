@@ -136,7 +136,7 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
         Battlefield* map = Battlefield::Current();
         if (!map)
             break;
-        map->BuildRouteCostGrid(side.IsAxis() ? 0 : 1, GetPlanningClass());
+        map->BuildRouteCostGrid(SideNumberOf(side), GetPlanningClass());
         auto search = [&](float gx, float gy) {
             return RouteSearch(*map, *this, sx, sy, gx, gy, &route, true) == kRouteFound && route.count > 0;
         };

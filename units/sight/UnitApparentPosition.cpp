@@ -22,9 +22,8 @@ bool ShowsStoredPositionTo(Unit& unit, int32_t viewingSide)
 {
     if (!unit.contactLost || unit.refound)
         return false;
-    // A captured unit fights for the other player; the viewer's own units show where they are.
-    const SideByte fightsFor = unit.IsCaptured() ? unit.side.Other() : unit.side;
-    if (SideNumberOf(fightsFor) == SideNumber(viewingSide))
+    // The viewing side is a side number; a captured unit fights for the other player.
+    if (SideNumberOf(unit.FightingSide()) == SideNumber(viewingSide))
         return false;
     return !(gBattle && gBattle->IsOver());
 }

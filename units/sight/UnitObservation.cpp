@@ -18,7 +18,7 @@ bool Unit::CanObservePoint(float px, float py)
     if (CanSeePoint(px, py))
         return true;
     if (GetWeaponKind() == kMortarKind)
-        return !observation && FindUnitNearPoint(px, py, side.IsAxis());
+        return !observation && FindUnitNearPoint(px, py, side);
     // A headquarters passes on what it sees only while its idle answer (asked with 0) is no: an
     // infantry headquarters busy with an order, any other one that is not hiding.
     return headquarters && !headquarters->IsIdleOrder(0) && headquarters->CanSeePoint(px, py);

@@ -40,8 +40,7 @@ int32_t LightCondition()
 // other side).
 bool IsEnemyOf(Unit& observer, Unit& observed)
 {
-    const int32_t side = observed.IsCaptured() ? 1 - observed.side.Raw() : observed.side.Raw();
-    return observer.side.Raw() != side;
+    return observer.side != observed.FightingSide();
 }
 
 void OfferToObserver(Unit& candidate, SpottingRecord& record)

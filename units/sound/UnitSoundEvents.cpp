@@ -42,7 +42,7 @@ void SetSidePositions(Unit& unit, BattleEvent& event, int32_t status[2])
     for (int s = 0; s < 2; ++s) {
         float* p = event.sidePosition[s];
         unit.GetApparentPositionFor(s == 0, &p[0], &p[1], &p[2]);
-        status[s] = unit.GetVisibleStatusFor(1 - s, false);
+        status[s] = unit.GetVisibleStatusFor(SideByteOf(SideNumber(s)), false);
     }
 }
 
