@@ -193,6 +193,39 @@ struct MapBattle {
 };
 } // namespace
 
+// A unit put out of the fight loses its point of area fire, unless it is a spotter whose fire
+// call is not idle (pending or running): that fire goes on without it.
+TEST(UnitLifecycle, OnlyASpotterWithACallUnderWayKeepsItsAreaTargetWhenPutOutOfTheFight)
+{
+    struct Row {
+        const char* name;
+        bool spotter;
+        uint8_t callIdle, callActive;
+        uint8_t keeps;
+    };
+    const Row rows[] = {
+        {"spotter, call idle", true, 1, 0, 0},
+        {"spotter, call pending", true, 0, 0, 1},
+        {"spotter, call idle and active", true, 1, 1, 1},
+        {"spotter, call running", true, 0, 1, 1},
+        {"not a spotter, call idle", false, 1, 0, 0},
+        {"not a spotter, call running", false, 0, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestUnit unit;
+        unit.active = 1;
+        unit.men = 4;
+        unit.artillerySpotter = row.spotter;
+        unit.areaTarget = 1;
+        unit.spotterCallIdle = row.callIdle;
+        unit.spotterCallActive = row.callActive;
+        unit.Deactivate();
+        EXPECT_EQ(unit.active, 0);
+        EXPECT_EQ(unit.areaTarget, row.keeps);
+    }
+}
+
 TEST(UnitLifecycle, UnitOffTheLeftEdgeComesOnTenToSixtyMetresIn)
 {
     MapBattle world;

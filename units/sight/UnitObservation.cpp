@@ -80,8 +80,9 @@ void Unit::Deactivate()
         return;
     active = 0;
     target = nullptr;
-    // A spotter's call on a point outlives it, except on a copy made for a trial.
-    if (!(IsArtillerySpotter() && !(copyFlag && !linksAreCopies)))
+    // A spotter with a fire call pending or running keeps its point, for the fire that outlives
+    // it; an idle spotter's point goes with it, as every other unit's does.
+    if (!(IsArtillerySpotter() && !(spotterCallIdle && !spotterCallActive)))
         areaTarget = 0;
     waypointCount = 0;
     pendingChange = 1;
