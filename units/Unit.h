@@ -136,6 +136,9 @@ class Unit : public BoundingBox {
                             bool replaceFirst, bool computeDelay, bool newOrder);
     // Engages a unit, or the point when there is none, after the range and sight tests; mode 2
     // leaves no ordered target.
+    // A player's order (mode 0) that falls outside the cover arc lifts the arc: a unit target is
+    // asked at its own place, and an armour arc counts a target that is not armour as outside.
+    // Mode 2 (the computer's orders) leaves the last-ordered link empty.
     virtual bool SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode);
     virtual void BeginActionPhase();
     virtual bool IsMobile();
@@ -515,6 +518,7 @@ class Unit : public BoundingBox {
     // A fire mission this spotter called (or is bringing down) still has rounds to come while
     // the spotter itself is out of the fight or off the field: the mission runs on without it.
     bool FireMissionOutlivesSpotter();
+    // Spends a round of the type; an index with no count (11 is none) changes nothing.
     void UseAmmo(int32_t index);
     bool IsNearUnit(Unit* other);
     // Slot 104 asked at the other unit's position.
@@ -802,7 +806,10 @@ class Unit : public BoundingBox {
     uint8_t firedThisStep = 0;
     int8_t retryCounter = 0;
     int32_t routeFailureMark = -9999;
-    // The small field that grows with each shot at the same target and is cleared with it.
+    // The small field that grows with each shot at the same target and is cleared with it. A new
+    // engagement takes back the turn-start count only for the unit held at the turn's start; an
+    // area target has no unit to match and starts from 0, so a count won on a unit that has since
+    // gone does not carry over to a new point.
     int16_t aimCounter = 0;
     uint8_t turnStartAimCounter = 0;
     float areaX = 0.0f;
@@ -845,6 +852,9 @@ class Unit : public BoundingBox {
     uint8_t hiddenHull = 0;
     uint8_t longRangeGun = 0;
     uint8_t shotThisPhase = 0;
+    // No rule of the game sets crewOut: it stays 0, and every test that reads it (the crew's call
+    // after a round, the reaction wait, the panel) takes the crew as aboard. A squad manning a gun
+    // is crewServing, which is another thing and has no say in those tests.
     uint8_t crewOut = 0;
     // Aircraft: how the attack run stretches the distances and flight times of its shots; the
     // air kind keeps it current.

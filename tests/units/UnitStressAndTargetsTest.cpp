@@ -131,6 +131,41 @@ TEST_F(UnitTargetsTest, ATargetOutOfRangeClearsEveryEngagement)
     EXPECT_EQ(shooter->orderedTarget, nullptr);
 }
 
+// A player's fire order (mode 0) lifts the cover arc when the order falls outside it; an armour
+// arc counts a target that is not armour as outside, wherever it stands. The computer's orders
+// (mode 2) leave the arc alone.
+TEST_F(UnitTargetsTest, AFireOrderOutsideTheCoverArcLiftsIt)
+{
+    struct Case {
+        const char* what;
+        uint8_t arcKind;
+        bool armouredTarget;
+        float targetX;
+        int32_t mode;
+        bool arcStays;
+    };
+    const Case cases[] = {
+        {"infantry inside a plain arc", 0, false, 40.0f, 0, true},
+        {"infantry behind the unit", 0, false, 0.0f, 0, false},
+        {"infantry inside an armour arc", 1, false, 40.0f, 0, false},
+        {"armour inside an armour arc", 1, true, 40.0f, 0, true},
+        {"infantry inside an armour arc, the computer's order", 1, false, 40.0f, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestUnit* shooter = Add(Unit::kInfantry, 0, 20, 20);
+        TestUnit* enemy = Add(Unit::kInfantry, 1, c.targetX, 20);
+        enemy->armoured = c.armouredTarget;
+        enemy->hasWeapon = true;
+        // A half-plane facing +x, out to 50 m.
+        shooter->SetCoverArcToward(70.0f, 20.0f);
+        shooter->arcKind = c.arcKind;
+        ASSERT_EQ(shooter->coverArcSet, 1);
+        EXPECT_TRUE(shooter->SetTarget(enemy, c.targetX, 20.0f, 0, c.mode));
+        EXPECT_EQ(shooter->coverArcSet != 0, c.arcStays);
+    }
+}
+
 TEST_F(UnitTargetsTest, ASpotterToldToEngageAUnitFiresAtItsPlace)
 {
     TestUnit* spotter = Add(Unit::kInfantry, 0, 20, 20);

@@ -70,7 +70,7 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
     if (mode == 0) {
         const float tx = unit ? unit->x : px;
         const float ty = unit ? unit->y : py;
-        if (!IsInsideCoverArc(tx, ty)) {
+        if (!IsInsideCoverArc(tx, ty, unit)) {
             coverArcSet = coverArcInForce = coverArcToEdge = 0;
             arcX1 = arcX2 = arcY1 = arcY2 = 0.0f;
         }
