@@ -566,7 +566,11 @@ class Unit : public BoundingBox {
     // The value scaled by the quality level (or the fire-direction level).
     float ScaleByQuality(float value, bool useLevelFor);
     // The value scaled by the quality level, bent by kind, and by the nation's and side's habits.
-    // Also FinishValue, the last step of every kind's value.
+    // Also FinishValue, the last step of every kind's value. The bend raises the quality factor
+    // to a power (0.6 for poor vehicles, aircraft and spotters, 1.45 for good units and unarmed
+    // men), so that an average unit keeps its value and a poor one is never made better. The
+    // side's habit (x 0.9 with a gun of kind 2 or 3) goes by side byte 0, the Allies, whatever
+    // the unit's active flag.
     float ScaleByQualityAndNation(float value);
     // The kill estimate (percent) of this unit's weapon against the vehicle, with its word.
     float TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicle);
@@ -668,6 +672,8 @@ class Unit : public BoundingBox {
     // A bridge type as the unit meets it: the deck on it, the water or road under it.
     int32_t EffectiveBuildingTerrain(int32_t type) const;
     // How a movement value carries onto the next terrain type (0 where a bridge cannot be left).
+    // The unit's own terrain here is the map's type under it, the bridge itself for a unit
+    // beneath one: the water or road that unit meets would hide which bridge it is leaving.
     float BridgeTransitionFactor(float value, int32_t nextType, float* outFlag) const;
     void TerrainDescriptionText(PString& text, int32_t* icon) const;
     void TerrainDescriptionAtPoint(PString& text, float px, float py, int32_t* icon);

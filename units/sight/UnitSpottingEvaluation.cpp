@@ -53,7 +53,9 @@ void OfferToObserver(Unit& candidate, SpottingRecord& record)
     candidate.EvaluateSpotting(record);
 }
 
-// How far the unit's last firing shows (flash) and is heard at the least.
+// How far the unit's last firing shows (flash) and is heard at the least. A gun (kinds 2 and 3)
+// shows by the weight of its round, except in the hands of an antitank infantry type (flag 0x10);
+// a vehicle's gun has no such type and shows by its round.
 void FiringSignature(Unit& unit, float& flash, float& hearing)
 {
     int32_t weapon = Unit::kNoWeapon;
@@ -326,8 +328,7 @@ int32_t ScaleAndRound(float x)
 float Unit::ScaleByQualityAndNation(float value)
 {
     // Poor crews of vehicles, aircraft and spotters lose less than poor riflemen; good ones and
-    // unarmed men feel their quality more. The curve is a power of the quality factor, so it
-    // passes through 1 at average quality and never turns a poor unit into a better one.
+    // unarmed men feel their quality more.
     float q = ScaleByQuality(1.0f, false);
     if (q < 1.0f && (kind == kVehicle || kind == kAircraft || IsArtillerySpotter()))
         q = std::pow(q, 0.6f);
