@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "tests/units/FireFixture.h"
@@ -165,6 +166,45 @@ TEST_F(ShotFlightTest, TheTypicalErrorOfARangedShellByTheNumbers)
     unit->ComputeShotDispersion(true, false, target, 200, 100, 20, 2, false, 2, &dx, &dy);
     EXPECT_NEAR(dx, 0.770075f, 2e-4f);
     EXPECT_NEAR(dy, 100.770078f * std::sin(0.014446f * 0.0174533f), 2e-5f);
+}
+
+// The same shell by night and at a new target: by night the spread doubles, and the first shots
+// at a target (aim level 0, factor 6.0) spread six times as wide as fully ranged ones (1.0).
+// alpha = W(0.2) x sigma x K across the line; the typical long error is
+// 8 x tan(sigma) x d x W(0.25) x K x 2.5, never above min(0.33 d, 185) + 15.
+TEST_F(ShotFlightTest, NightAndANewTargetWidenTheSpreadByTheirFactors)
+{
+    const double k = 5.58659;
+    const double w1 = std::pow(-std::log(1.0 - 0.2), 1.6667);
+    const double w2 = std::pow(-std::log(1.0 - 0.25), 1.6667);
+    const double d = 100.0;
+    struct Case {
+        int light;
+        int16_t aimCounter;
+        double sigma;
+    } cases[] = {
+        {1, 4, 0.0315},
+        {3, 4, 0.063},
+        {1, 0, 0.189},
+        {3, 0, 0.378},
+    };
+    for (const Case& c : cases) {
+        gBattle->lightCondition = c.light;
+        FireUnit* unit = MakeUnit(Unit::kInfantry, 100, 100);
+        FireUnit* target = MakeUnit(Unit::kInfantry, 200, 100, 1);
+        unit->target = target;
+        unit->aimCounter = c.aimCounter;
+        ASSERT_EQ(unit->GetAimLevel(target, 2), c.aimCounter);
+        const double alpha = w1 * c.sigma * k;
+        const double gamma = std::min(8.0 * std::tan(c.sigma * 0.0174532925) * d * w2 * k * 2.5,
+                                      std::min(0.33 * d, 185.0) + 15.0);
+        const double range = d + gamma;
+        float dx = 0.0f;
+        float dy = 0.0f;
+        unit->ComputeShotDispersion(true, false, target, 200, 100, 20, 2, false, 2, &dx, &dy);
+        EXPECT_NEAR(dx, range * std::cos(alpha * 0.0174532925) - d, 2e-3) << c.light << " " << c.aimCounter;
+        EXPECT_NEAR(dy, range * std::sin(alpha * 0.0174532925), 2e-4) << c.light << " " << c.aimCounter;
+    }
 }
 
 TEST_F(ShotFlightTest, RangeErrorsStayWithinTheirCaps)

@@ -34,8 +34,12 @@ void Unit::UpdateGunElevation(bool firing)
         bool ready = true;
         if (firing) {
             GetWeapon(&weapon, &shotKind, 0);
-            if (round >= kNoRound || round < 0 || (round < kAmmoTypes && ammunition[round] == 0))
+            // A unit with no round chosen, or none left of the chosen kind, chooses afresh and
+            // keeps the choice: the next shots and the flash of its fire follow it.
+            if (round >= kNoRound || round < 0 || (round < kAmmoTypes && ammunition[round] == 0)) {
                 round = ChooseAmmunition(target, 1);
+                roundKind = static_cast<uint32_t>(round);
+            }
             ready = round != kNoRound;
         }
         if (ready) {

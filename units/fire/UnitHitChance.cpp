@@ -137,11 +137,14 @@ float Unit::EstimateFireChance(int32_t roundKindUsed, int32_t flightSteps, Unit*
                 level = 0;
             effective = d * kAimLevelFactor[std::clamp(level, 0, 4)];
         }
+        // Following the aim: the distance is to the target the unit holds, the speed that of the
+        // vehicle the chance is asked for (the two differ when the opponent or the targeting line
+        // weighs another vehicle).
         float tracking = seconds;
         if (target) {
             const float apart =
                 Distance3D(x, y, GetElevation(), target->x, target->y, target->GetElevation());
-            tracking = seconds * SightFactor(apart, 40.0f * (std::fabs(speed) + std::fabs(target->speed)));
+            tracking = seconds * SightFactor(apart, 40.0f * (std::fabs(speed) + std::fabs(vehicle->speed)));
         }
         // The angle the target subtends, in units of the base spread.
         float angle = std::atan(2.0f * size / std::max(effective, 0.001f)) * 57.29578f * 47.619f;
