@@ -475,7 +475,9 @@ class Battle : public Scenario, public SightUnits {
     uint8_t mainGunOption = 1;
     uint8_t buttonedViewOption = 1;
 
-    // Per side byte: how much fire the side has drawn lately.
+    // Per side number (0 the Axis): how much the side itself fired in this action phase; every
+    // round it scatters adds 3,000 to its own entry, not to the enemy's. The phase's end reads it
+    // so: a side whose own fire stayed low counts the phase as quiet.
     int32_t fireCounter[2] = {0, 0};
     // 0 normal; 1, 2 and 3 lengthen the flight times that aiming reckons with.
     int32_t accuracyCondition = 0;
