@@ -239,7 +239,7 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
         int32_t t0 = t0Given;
         int32_t t1 = t1Given;
         if (gBattle && !trial)
-            gBattle->fireCounter[side.IsAxis() ? 0 : 1] += 3000;
+            gBattle->fireCounter[SideNumberOf(side).Slot()] += 3000;
         if (event) {
             bool visible = shotKind == 0 || shotKind == 6 || shotKind == 7 ||
                            (target && target->kind == kVehicle && !target->hiddenHull);
@@ -465,7 +465,7 @@ void Unit::ResolveShotAtVehicle(BattleEvent* event, int32_t shotKind, int32_t we
     int32_t t0 = t0Given;
     int32_t t1 = t1Given;
     if (gBattle && !trial)
-        gBattle->fireCounter[side.IsAxis() ? 0 : 1] += 3000;
+        gBattle->fireCounter[SideNumberOf(side).Slot()] += 3000;
     ShotRecord* shot = FileShot(*this, nullptr, event, shotKind, weapon, roundKindUsed, t1, trial);
     if (event)
         event->spread = RoundBlastFalloff(weapon, roundKindUsed);
