@@ -481,9 +481,9 @@ class Battle : public Scenario, public SightUnits {
     uint8_t mainGunOption = 1;
     uint8_t buttonedViewOption = 1;
 
-    // Per side number: how much fire the side has made lately. Each round a side fires counts for
-    // that side itself, not for the side opposite the shooter, so a side that keeps firing is not
-    // quiet.
+    // Per side number (0 the Axis): how much the side itself fired in this action phase; every
+    // round it scatters adds 3,000 to its own entry, not to the enemy's. The phase's end reads it
+    // so: a side whose own fire stayed low counts the phase as quiet.
     PerSideNumber<int32_t> fireCounter;
     // 0 normal; 1, 2 and 3 lengthen the flight times that aiming reckons with.
     int32_t accuracyCondition = 0;

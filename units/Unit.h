@@ -703,6 +703,9 @@ class Unit : public BoundingBox {
     // A found route becomes the waypoints (at most 50), each of the order type; the last one is
     // marked as the end of the order.
     void SetRoute(const RouteRecord& route, int32_t orderType);
+    // Sets every figure's stance to the value; a squad's leading figure in the middle of a throw
+    // keeps its throwing stance until the throw's timer has run out. No rule of the game calls it
+    // yet: the kinds set their figures' poses through their own operations.
     void SetStanceAll(int32_t value);
     // Backs the unit out along the freest heading near its own: the first waypoint becomes the
     // end of that line. False, with nothing changed, when every heading is blocked.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "opponent/RouteSearch.h"
+#include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/BattleMapFixture.h"
 #include "units/GameDataTables.h"
@@ -258,4 +260,44 @@ TEST(ReplanTest, OnItsLastTryAVehicleSearchesOnceFromNineMetresOffItsNoseOrTail)
         }
     }
     FreeGameDataTables();
+}
+
+TEST(ReplanTest, SetStanceAllSparesOnlyALeadingFigureInTheMiddleOfAThrow)
+{
+    // Stances 8 and 9 are a figure's throws; the infantry's timer runs while the throw lasts.
+    const struct {
+        bool infantry;
+        uint32_t first;
+        float timer;
+        bool firstKept;
+    } cases[] = {
+        {true, 8, 1.5f, true},  {true, 9, 0.4f, true},   {true, 9, 0.0f, false},
+        {true, 3, 1.5f, false}, {false, 9, 0.0f, false}, {false, 8, 0.0f, false},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Unit> unit;
+        if (c.infantry) {
+            auto infantry = std::make_unique<InfantryUnit>();
+            infantry->aimTimer = c.timer;
+            unit = std::move(infantry);
+        } else {
+            unit = std::make_unique<TestUnit>();
+        }
+        unit->members[0].state = c.first;
+        unit->members[1].state = 2;
+        unit->members[2].state = 5;
+        gUnitChanged = 0;
+        unit->SetStanceAll(5);
+        EXPECT_EQ(unit->members[0].state, c.firstKept ? c.first : 5u) << c.infantry << " " << c.first;
+        EXPECT_EQ(unit->members[1].state, 5u);
+        EXPECT_EQ(unit->members[2].state, 5u);
+        EXPECT_EQ(gUnitChanged, 1);
+    }
+    // Nothing to change leaves the unit as it was.
+    TestUnit same;
+    for (MemberRecord& member : same.members)
+        member.state = 5;
+    gUnitChanged = 0;
+    same.SetStanceAll(5);
+    EXPECT_EQ(gUnitChanged, 0);
 }

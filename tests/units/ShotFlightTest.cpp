@@ -277,3 +277,22 @@ TEST_F(ShotFlightTest, NoModelGivesANaN)
 }
 
 } // namespace
+
+TEST_F(ShotFlightTest, EachRoundAShooterScattersCountsForItsOwnSide)
+{
+    GiveFlatMap();
+    const float ground = sightfixture::GroundMetres();
+    // Side byte 1 is the Axis, side number 0; byte 0 the Allies, number 1.
+    const struct {
+        int32_t sideByte;
+        SideNumber own;
+    } cases[] = {{1, kAxisSide}, {0, kAlliedSide}};
+    for (const auto& c : cases) {
+        gBattle->fireCounter[kAxisSide] = gBattle->fireCounter[kAlliedSide] = 0;
+        FireUnit* unit = MakeUnit(Unit::kInfantry, 20, 51, c.sideByte);
+        unit->target = MakeUnit(Unit::kInfantry, 120, 51, 1 - c.sideByte);
+        unit->ResolveShotAtTarget(nullptr, 0, 10, 0, 0, 10, 50, 120, 51, ground);
+        EXPECT_EQ(gBattle->fireCounter[c.own], 3000) << "side byte " << c.sideByte;
+        EXPECT_EQ(gBattle->fireCounter[c.own.Other()], 0) << "side byte " << c.sideByte;
+    }
+}

@@ -4,6 +4,7 @@
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
 #include "opponent/RouteSearch.h"
+#include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
 
@@ -13,6 +14,9 @@ constexpr float kDegrees = 0.017453292519943295f;
 constexpr int32_t kHaltOrder = 17;
 constexpr int32_t kReverseOrder = 10;
 constexpr int32_t kPlainMoveOrder = 4;
+// The leading figure's stances while it throws: on the move, and standing.
+constexpr uint32_t kThrowMoving = 8;
+constexpr uint32_t kThrowStill = 9;
 // Waypoints a route may fill; the 51st record is kept spare for the final halt.
 constexpr int kRouteWaypoints = 50;
 
@@ -76,11 +80,17 @@ void Unit::ReplaceFirstLegWithRoute(const RouteRecord& route, int32_t orderType)
 
 void Unit::SetStanceAll(int32_t value)
 {
-    for (MemberRecord& member : members) {
-        if (member.state != static_cast<uint32_t>(value)) {
-            member.state = static_cast<uint32_t>(value);
-            gUnitChanged = 1;
-        }
+    const uint32_t stance = static_cast<uint32_t>(value);
+    for (int i = 0; i < 3; ++i) {
+        MemberRecord& member = members[i];
+        if (member.state == stance)
+            continue;
+        // A man still in the middle of a throw finishes it before he takes the new stance.
+        if (i == 0 && (member.state == kThrowMoving || member.state == kThrowStill))
+            if (const InfantryUnit* infantry = AsInfantryUnit(); infantry && infantry->aimTimer != 0.0f)
+                continue;
+        member.state = stance;
+        gUnitChanged = 1;
     }
 }
 
