@@ -4,6 +4,7 @@
 // the night one, where men close in under cover of the dark and are heard long before they are
 // made out; in daylight a first vague contact soon turns into a sighting.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -96,10 +97,17 @@ TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
     Unit* contact = heard.front();
 
     // His marker stands on the ground where he is believed to be: the click goes just above it.
-    battle.GetBattlefield()->InvalidateView();
-    app().DrawFrame();
+    // The player's own men within a few metres of that place would take the click first (the
+    // picking prefers them): they stand aside, so that the click finds the marker alone.
     float sx = 0.0f, sy = 0.0f, h = 0.0f;
     contact->GetApparentPosition(&sx, &sy, &h);
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* u = static_cast<Unit*>(units.GetAt(i));
+        if (u != contact && u->active && u->IsLocalPlayers() && std::hypot(u->x - sx, u->y - sy) < 40.0f)
+            u->x -= 100.0f;
+    }
+    battle.GetBattlefield()->InvalidateView();
+    app().DrawFrame();
     EXPECT_TRUE(contact->positionErrorX != 0 || contact->positionErrorY != 0) << "heard only roughly";
     ASSERT_TRUE(gRenderer->ProjectPoint(&sx, &sy, h, false)) << "in the side's opening view";
     ASSERT_EQ(battle.selectedUnit, nullptr);
