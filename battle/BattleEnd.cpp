@@ -89,7 +89,7 @@ bool Battle::SideHasAmmunition(int32_t side)
     bool any = false;
     for (int i = 0; i < UnitList().Count(); ++i) {
         Unit* unit = static_cast<Unit*>(UnitList().GetAt(i));
-        if (SideNumberOf(SideByte(unit->side)).Value() != side)
+        if (SideNumberOf(unit->side).Value() != side)
             continue;
         any = true;
         if (unit->AddAmmunitionValue(&weighted, &value))
@@ -235,7 +235,7 @@ void Battle::CaptureSideUnits(int32_t who)
         // Every unit still in the fight is taken, found by the enemy or not.
         if (!unit->active || unit->removed != 0)
             continue;
-        if (SideNumberOf(SideByte(unit->side)).Value() == who) {
+        if (SideNumberOf(unit->side).Value() == who) {
             if (unit->kind == Unit::kInfantry) {
                 static_cast<InfantryUnit*>(unit)->captured = 1;
             } else if (unit->kind == Unit::kVehicle) {

@@ -137,7 +137,7 @@ Unit* Battle::CrewOutForTheCount(Unit* unit)
 
 void Battle::TallyUnitForReport(Unit* unit, bool countIntoOperation)
 {
-    const int32_t side = SideNumberOf(SideByte(unit->side)).Value();
+    const int32_t side = SideNumberOf(unit->side).Value();
     reportTally[side][0] += unit->GetUnreportedCasualties();
     int32_t row = -1;
     // Lost: out of the fight (not merely unseen by the enemy), not gone off the map, and hurt. A

@@ -64,7 +64,7 @@ bool FindUnitInRect(const PointerList& units, float x, float y, int32_t side, co
         Unit* unit = UnitAt(units, i);
         if (unit == excluded || !unit->active)
             continue;
-        if (side != 2 && SideNumberOf(SideByte(unit->side)).Value() != side)
+        if (side != 2 && SideNumberOf(unit->side).Value() != side)
             continue;
         if (unit->DistanceToGroundPoint(x, y) < radius)
             return true;

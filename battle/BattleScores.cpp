@@ -86,7 +86,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
             Unit* unit = unitAt(i);
             // A unit that has gone through its exit is seen by nobody: while the battle is fought
             // its exit points stay out of the bars, and the report's full count takes them.
-            if (SideNumberOf(SideByte(unit->side)).Value() != s ||
+            if (SideNumberOf(unit->side).Value() != s ||
                 (visibleOnly && unit->GetVisibleStatus(false) == 0))
                 continue;
             bool left = false;
@@ -117,7 +117,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
         const int32_t starting = std::max(unit->GetStartingMen(), 1);
         const float points =
             std::trunc(v * static_cast<float>(unit->GetRemainingMen()) / static_cast<float>(starting) * 2.0f);
-        capture[1 - SideNumberOf(SideByte(unit->side)).Value()] += points;
+        capture[1 - SideNumberOf(unit->side).Value()] += points;
     }
     score[0] += capture[0];
     score[1] += capture[1];
@@ -138,7 +138,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
         const float v = unit->GetLossValue();
         if (v == 0.0f)
             continue;
-        loss[SideNumberOf(SideByte(unit->side)).Value()] += WeighedValue(*unit, v);
+        loss[SideNumberOf(unit->side).Value()] += WeighedValue(*unit, v);
     }
     const float l0 = (static_cast<float>(sidePriorLosses[0]) + loss[0]) * sideScoreFactor[1];
     const float l1 = (static_cast<float>(sidePriorLosses[1]) + loss[1]) * sideScoreFactor[0];

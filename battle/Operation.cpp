@@ -346,7 +346,7 @@ void Operation::PrepareUnitGroups()
         ObjectList& units = gBattle->UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             Unit* unit = static_cast<Unit*>(units.GetAt(i));
-            strength[SideNumberOf(SideByte(unit->side)).Value()] += UnitStrength(unit, true);
+            strength[SideNumberOf(unit->side).Value()] += UnitStrength(unit, true);
         }
     }
     const int32_t attacker = sideCode == 1 ? 1 : 0;
@@ -465,7 +465,7 @@ void Operation::MoveFront(Battle& battle)
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = static_cast<Unit*>(units.GetAt(i));
         if ((unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) ||
-            SideNumberOf(SideByte(unit->side)).Value() != attacker)
+            SideNumberOf(unit->side).Value() != attacker)
             continue;
         if (!unit->active || unit->IsCaptured())
             continue;

@@ -124,9 +124,9 @@ bool Scenario::SideHasFixedVehicle(int32_t side) const
 {
     bool found = false;
     ForEachScenarioUnit(*this, [&](const Unit& unit, bool inGroup) {
-        if (inGroup && SideNumberOf(SideByte(unit.side)).Value() != side)
+        if (inGroup && SideNumberOf(unit.side).Value() != side)
             return;
-        if (unit.kind != Unit::kVehicle || SideNumberOf(SideByte(unit.side)).Value() != side)
+        if (unit.kind != Unit::kVehicle || SideNumberOf(unit.side).Value() != side)
             return;
         const VehicleTypeRecord* type = unit.VehicleType();
         if (type && type->vehicleClass == kTowedLoadClass)
@@ -166,7 +166,7 @@ int32_t Scenario::MainForceOfSide(int32_t side) const
 {
     int32_t counts[kForceCounters] = {};
     ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
-        if (SideNumberOf(SideByte(unit.side)).Value() != side || unit.kind == Unit::kFortification)
+        if (SideNumberOf(unit.side).Value() != side || unit.kind == Unit::kFortification)
             return;
         const VehicleTypeRecord* type = unit.VehicleType();
         if (type && type->vehicleClass == kTowedLoadClass)
@@ -190,7 +190,7 @@ int32_t Scenario::GetDominantForce(int32_t side) const
 {
     int32_t counts[kForceCounters] = {};
     ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
-        if (SideNumberOf(SideByte(unit.side)).Value() != side || unit.removed == 2)
+        if (SideNumberOf(unit.side).Value() != side || unit.removed == 2)
             return;
         const VehicleTypeRecord* type = unit.VehicleType();
         if (unit.removed == 1 && type && type->vehicleClass == kTowedLoadClass)
@@ -244,7 +244,7 @@ void Scenario::ApplySideAdjustment(int32_t value)
     ResetUnitRoster(false);
     for (int i = 0; i < unitList_->Count(); ++i) {
         Unit* unit = UnitAt(*unitList_, i);
-        if (SideNumberOf(SideByte(unit->side)).Value() == side) {
+        if (SideNumberOf(unit->side).Value() == side) {
             unit->AssignRosterNumber();
             unit->AssignLeaderName();
         }
@@ -252,7 +252,7 @@ void Scenario::ApplySideAdjustment(int32_t value)
     if (gOperation) {
         for (int i = 0; i < unitList_->Count(); ++i) {
             Unit* unit = UnitAt(*unitList_, i);
-            if (SideNumberOf(SideByte(unit->side)).Value() == side && unit->setupZone != 7)
+            if (SideNumberOf(unit->side).Value() == side && unit->setupZone != 7)
                 unit->setupZone = side == 0 ? 4 : 1;
         }
     }

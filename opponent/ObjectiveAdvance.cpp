@@ -136,7 +136,7 @@ bool DrawAround(Unit& unit, Battlefield& map, float px, float py, float r, float
                 float* outX, float* outY)
 {
     const bool infantry = unit.kind == Unit::kInfantry;
-    const int32_t enemy = 1 - SideNumberOf(SideByte(unit.side)).Value();
+    const int32_t enemy = 1 - SideNumberOf(unit.side).Value();
     for (;;) {
         const float x = px + RandomFloat(2.0f * r) - r;
         const float y = py + RandomFloat(2.0f * r) - r;

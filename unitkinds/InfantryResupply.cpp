@@ -35,7 +35,7 @@ int32_t SupplyLevelOf(const Unit& unit)
 {
     if (!gOperation)
         return 0;
-    const int32_t level = gOperation->supplyLevel[SideByte(unit.side)];
+    const int32_t level = gOperation->supplyLevel[unit.side];
     return level >= 0 && level <= 5 ? level : 0;
 }
 
