@@ -86,8 +86,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
             Unit* unit = unitAt(i);
             // A unit that has gone through its exit is seen by nobody: while the battle is fought
             // its exit points stay out of the bars, and the report's full count takes them.
-            if (SideNumberOf(unit->side).Value() != s ||
-                (visibleOnly && unit->GetVisibleStatus(false) == 0))
+            if (SideNumberOf(unit->side).Value() != s || (visibleOnly && unit->GetVisibleStatus(false) == 0))
                 continue;
             bool left = false;
             const float value = unit->GetExitValue(&left);
