@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/PString.h"
 #include "map/Battlefield.h"
 #include "map/MapFixture.h"
 #include "tests/unitkinds/VehicleFixture.h"
@@ -76,6 +77,30 @@ TEST_F(HullDownHitChanceTest, OnlyAHullDownTankIsTheSmallerMark)
     EXPECT_NEAR(openAtPanzer, ChanceOfAngle(AngleOfChance(downAtPanzer) / 0.4f), 0.003f);
     EXPECT_GT(openAtSherman, downAtSherman + 0.15f);
     EXPECT_GT(openAtPanzer, downAtPanzer + 0.15f);
+}
+
+// The kill estimate on the targeting line asks the target's hit locations with its hull-down
+// answer toward the shooter: a tank that shows only its turret offers no lower hull, exactly as
+// one whose own hull-down byte is set.
+TEST_F(HullDownHitChanceTest, TheKillEstimateLeavesOutTheLowerHullOfATankShowingOnlyItsTurret)
+{
+    VehicleUnit* panzer = Tank(kPanzerIV, kGermanForce, 200.0f, 0.0f);
+    VehicleUnit* sherman = Tank(kSherman, kUsForce, 800.0f, 180.0f);
+    panzer->target = sherman;
+    sherman->target = panzer;
+    const float open = panzer->TargetingInfoText(nullptr, 1, sherman);
+
+    panzer->emplaced = 1;
+    sherman->emplaced = 1;
+    ASSERT_TRUE(sherman->HasLineOfSightTo(panzer));
+    PString63 text;
+    const float turretOnly = panzer->TargetingInfoText(&text, 1, sherman);
+    sherman->hiddenHull = 1;
+    const float hullByte = panzer->TargetingInfoText(nullptr, 1, sherman);
+    std::printf("kill estimate at 600 m: open %.2f, turret showing %.2f (%s), hull-down byte %.2f\n", open,
+                turretOnly, text.CString(), hullByte);
+    EXPECT_FLOAT_EQ(turretOnly, hullByte);
+    EXPECT_NE(turretOnly, open) << "the lower hull's share moves to the turret and upper hull";
 }
 
 } // namespace

@@ -45,20 +45,23 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
         const VehicleTypeRecord* type = vehicle->VehicleType();
         const bool emplaced = type && type->vehicleClass == 6;
 
-        float passed = 0.0f;
+        // A dug-in gun position is asked with the chance of a hit, which splits its shield from
+        // its lower plate; any other vehicle with whether it shows the shooter only its turret.
+        float hitChance = 0.0f;
+        bool hullDown = false;
         if (emplaced)
-            passed = IsArtillerySpotter()
-                         ? 0.25f
-                         : EstimateFireChance(ChooseAmmunition(vehicle, 1), 0, vehicle, 0, 0);
+            hitChance = IsArtillerySpotter()
+                            ? 0.25f
+                            : EstimateFireChance(ChooseAmmunition(vehicle, 1), 0, vehicle, 0, 0);
         else
-            passed = HullDownToward(*vehicle, *this) ? 1.0f : 0.0f;
+            hullDown = HullDownToward(*vehicle, *this);
         int32_t count = 0;
         float chances[kMaxLocations] = {};
         float armour[kMaxLocations] = {};
         float thickness[kMaxLocations] = {};
         int32_t hardness[kMaxLocations] = {};
         uint8_t hardFlags[kMaxLocations] = {};
-        vehicle->GetHitLocations(0, this, false, passed, false, armour, hardness, hardFlags, chances,
+        vehicle->GetHitLocations(0, this, false, hitChance, hullDown, armour, hardness, hardFlags, chances,
                                  thickness, &count, calibre);
         count = std::clamp(count, 0, kMaxLocations);
 
