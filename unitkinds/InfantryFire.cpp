@@ -94,7 +94,7 @@ float InfantryUnit::GetFireRange(bool randomise, int32_t flag)
             const int32_t w = static_cast<int32_t>(type.weapon);
             const WeaponRecord& weapon = gWeaponTable.Row(w);
             const RoundRecord& round = gRoundTable.Row(FindWeaponRound(1, w, 0, nullptr));
-            r = WeaponRangeFactor(w, static_cast<int32_t>(weapon.kind), round.mass, GetQualityLevel()) * 0.8f;
+            r = RoundSizeFactor(w, static_cast<int32_t>(weapon.kind), round.mass, GetQualityLevel()) * 0.8f;
             if (weapon.flags & 8) {
                 if (!randomise || RandomInt(4) != 0)
                     r *= 1.6f;

@@ -294,7 +294,7 @@ float VehicleUnit::GetFireRange(bool randomise, int32_t)
             level -= 1;
     }
     const RoundRecord& round = gRoundTable.Row(FindWeaponRound(1, weapon, 0, nullptr));
-    float t = WeaponRangeFactor(weapon, k, round.mass, level);
+    float t = RoundSizeFactor(weapon, k, round.mass, level);
     if (record.roofTurret == 0)
         t *= 0.9f;
     if (randomise)

@@ -180,8 +180,35 @@ TEST_F(ArmourPenetrationTest, SmallFactors)
     EXPECT_EQ(SmallArmFirepowerAtRange(19, 1.0f, 2), gSmallArmTable.Row(19).Firepower(0));
     EXPECT_EQ(SmallArmFirepowerAtRange(19, 1500, 3), 0.0f);
     EXPECT_EQ(SmallArmFirepowerAtRange(19, 100, 1), 0.0f);
-    EXPECT_EQ(WeaponRangeFactor(1, 6, 10, 2), 5.0f);
-    EXPECT_EQ(WeaponRangeFactor(1, 2, 200, 2), 115.0f);
+    EXPECT_EQ(RoundSizeFactor(1, 6, 10, 2), 5.0f);
+    EXPECT_EQ(RoundSizeFactor(1, 2, 200, 2), 115.0f);
+}
+
+// The quadratic in the round's size, then the crew level, then the weapon kind.
+TEST_F(ArmourPenetrationTest, RoundSizeFactorBySizeLevelAndKind)
+{
+    int plain = -1;
+    for (int w = 1; w < gWeaponTable.Count() && plain < 0; ++w)
+        if ((gWeaponTable.Row(w).flags & 1) == 0)
+            plain = w;
+    ASSERT_GE(plain, 0);
+    const float base = 2.831f + 0.3116f * 10.0f - 0.0005464f * 100.0f; // 5.89236
+    struct Case {
+        int32_t kind;
+        int32_t level;
+        float expected;
+    };
+    const Case cases[] = {
+        {2, 2, base},        {2, 0, base * 1.5f}, {2, 1, base * 1.25f}, {2, 4, base * 0.7f},
+        {4, 2, base * 0.7f}, {3, 2, base * 0.6f}, {1, 2, base * 1.6f},  {3, 8, base * 0.4f * 0.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " level " << c.level);
+        EXPECT_NEAR(RoundSizeFactor(plain, c.kind, 10.0f, c.level), c.expected, 1e-4f);
+    }
+    EXPECT_NEAR(RoundSizeFactor(plain, 2, 140.0f, 2), 2.831f + 0.3116f * 140.0f - 0.0005464f * 19600.0f,
+                1e-3f);
+    EXPECT_NEAR(RoundSizeFactor(plain, 2, 140.5f, 4), 115.0f * 0.7f, 1e-3f);
 }
 
 TEST(ScaleShotCountsTest, TotalAndSumMoveTogether)

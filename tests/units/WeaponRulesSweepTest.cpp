@@ -60,7 +60,7 @@ TEST_F(WeaponRulesSweepTest, NoRuleGivesNaNOrInfinity)
             const float roundSize = gRoundTable.Row(FindWeaponRound(0, weapon, 0, nullptr)).mass;
             for (int32_t level = 0; level <= 8; ++level)
                 ASSERT_TRUE(std::isfinite(
-                    WeaponRangeFactor(weapon, static_cast<int32_t>(weaponKind), roundSize, level)));
+                    RoundSizeFactor(weapon, static_cast<int32_t>(weaponKind), roundSize, level)));
             int32_t shares[6];
             for (int32_t entry = 0; entry < 4; ++entry)
                 for (bool late : {false, true}) {

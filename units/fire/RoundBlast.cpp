@@ -62,7 +62,7 @@ float RoundBlastFalloff(int32_t weapon, int32_t roundKind)
     return f;
 }
 
-float WeaponRangeFactor(int32_t weapon, int32_t weaponKind, float roundSize, int32_t level)
+float RoundSizeFactor(int32_t weapon, int32_t weaponKind, float roundSize, int32_t level)
 {
     if (weaponKind == 6)
         return 5.0f;

@@ -11,6 +11,7 @@ float RoundBlastStrength(int32_t weapon, int32_t roundKind);
 // Radius (m) over which the burst falls away; never below 1.5 except for smoke (round kind 5).
 float RoundBlastFalloff(int32_t weapon, int32_t roundKind);
 
-// Shots a minute that a crew of the level manages with rounds of the size (mass of the
-// high-explosive round); heavy machine guns always 5.
-float WeaponRangeFactor(int32_t weapon, int32_t weaponKind, float roundSize, int32_t level);
+// Seconds a crew of the level needs between rounds of the size (the mass of the weapon's first
+// round), the base of every unit's fire interval: heavy rounds (above 140) take 115, heavy
+// machine guns always 5, poor crews longer and good ones shorter.
+float RoundSizeFactor(int32_t weapon, int32_t weaponKind, float roundSize, int32_t level);
