@@ -58,11 +58,14 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
         int32_t count = 0;
         float chances[kMaxLocations] = {};
         float armour[kMaxLocations] = {};
-        float thickness[kMaxLocations] = {};
+        // The hit-location table reports each plate's slope factor (armour over thickness) in this
+        // place; the estimate hands it to the penetration formula over the bore, as the computer's
+        // fire scoring does, so the two judge a plate alike.
+        float slopeFactors[kMaxLocations] = {};
         int32_t hardness[kMaxLocations] = {};
         uint8_t hardFlags[kMaxLocations] = {};
         vehicle->GetHitLocations(0, this, false, hitChance, hullDown, armour, hardness, hardFlags, chances,
-                                 thickness, &count, calibre);
+                                 slopeFactors, &count, calibre);
         count = std::clamp(count, 0, kMaxLocations);
 
         int32_t attackClass = 0;
@@ -74,7 +77,7 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
             if (chances[i] == 0.0f)
                 continue;
             // A weapon without a bore (a hand charge) is measured against the plate alone.
-            const float ratio = calibre > 0.0f ? thickness[i] / calibre : 0.0f;
+            const float ratio = calibre > 0.0f ? slopeFactors[i] / calibre : 0.0f;
             float pen = 0.0f;
             float effect = 1.0f;
             if (weapon == kNoWeapon) {
