@@ -72,6 +72,8 @@ class AirUnit : public Unit {
     void RestoreSnapshot(BattleEvent* record) override;
     void Draw(bool partlyOutside, float sizeScale, float viewSize) override;
     float GetValue(int32_t a, int32_t b) override;
+    // The aircraft table keeps no availability figure of its own, so every aircraft counts
+    // fully; nothing in the game asks this of an aircraft.
     float GetAvailabilityFactor() override;
     void UpdateSpottedLevel(bool a, bool b) override;
     int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer) override;

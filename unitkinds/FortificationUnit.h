@@ -48,7 +48,8 @@ class FortificationUnit : public Unit {
     // The eight footprint points: corners 0..3, the ends of the long axis at 0.8 (4, 5), the ends
     // of the depth (6, 7); relative to the unit unless absolute.
     void ComputeFootprint(float xs[8], float ys[8], bool absolute) const;
-    // Whether the unit is close enough and moving to be tested against the field's mines.
+    // Whether the unit is close enough and moving to be tested against the field's mines. Whether
+    // it is there at all is its own kind's answer (IsPresent), not the bare active byte.
     static bool CheckMineContact(Unit* unit, FortificationUnit* field);
     // The chance that a mine goes off under the unit, and its effect when one does.
     void TriggerMine(Unit* unit);

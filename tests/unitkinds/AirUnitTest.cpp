@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
@@ -511,6 +513,101 @@ TEST_F(AirUnitTest, TheGroundReactsWhenARunStarts)
     unit->AlertUnit(crew);
     EXPECT_GE(crew->reactionCountdown, 200);
     EXPECT_LE(crew->reactionCountdown, 280);
+}
+
+TEST_F(AirUnitTest, OrdnanceLoadsAndFewerPassesForABomber)
+{
+    struct Case {
+        int chance;
+        std::initializer_list<Mount> loads;
+        // Loads taken when the first load is chosen, and when the others are.
+        int firstLoads, otherLoads;
+    };
+    const Case cases[] = {
+        {0, {Mount{5, 2}, Mount{8, 4}, Mount{0, 0}}, 2, 2},
+        {0, {Mount{5, 2}, Mount{8, 4}, Mount{20, 1}}, 3, 3},
+        {0, {Mount{5, 2}, Mount{0, 0}, Mount{20, 1}}, 1, 1},
+        {40, {Mount{5, 2}, Mount{8, 4}, Mount{0, 0}}, 1, 1},
+        {40, {Mount{5, 2}, Mount{8, 4}, Mount{20, 1}}, 1, 2},
+        {40, {Mount{0, 0}, Mount{8, 4}, Mount{20, 1}}, 0, 2},
+    };
+    const int passes = 5;
+    for (const Case& c : cases) {
+        SetType(12, 100, passes, {Mount{10, 4}}, c.chance, c.loads);
+        for (uint32_t seed = 1; seed < 40; ++seed) {
+            SCOPED_TRACE(std::to_string(c.chance) + " seed " + std::to_string(seed));
+            // The draws in their order: the payload (when the type has a chance), the larger of two
+            // unit draws, then the passes lost.
+            SeedRandom(seed);
+            int choice = -1;
+            if (c.chance > 0)
+                choice = RandomInt(100) < c.chance ? 0 : 1;
+            const int loads = choice == 1 ? c.otherLoads : c.firstLoads;
+            int p = passes;
+            if (loads > 0) {
+                const float a = RandomUnit();
+                const float b = RandomUnit();
+                const int lost = RandomInt(3);
+                p = std::max(0, static_cast<int>(static_cast<float>(passes - lost) * std::max(a, b) + 0.5f));
+            } else {
+                p = RandomIntFrom1((passes + 1) / 2) + passes / 2;
+            }
+            AirUnit unit;
+            unit.typeIndex = kTestType;
+            SeedRandom(seed);
+            unit.PrepareSortie();
+            EXPECT_EQ(unit.payloadChoice, choice);
+            EXPECT_EQ(unit.loadIndex, choice == 1 ? 1 : 0);
+            EXPECT_EQ(unit.passesAllowed, loads + p);
+        }
+    }
+}
+
+TEST_F(AirUnitTest, ValueRatingByGunsLoadsAndPasses)
+{
+    struct Case {
+        int8_t speed;
+        int16_t durability;
+        int8_t passes;
+        std::initializer_list<Mount> guns;
+        int chance;
+        std::initializer_list<Mount> loads;
+        float v;
+    };
+    const float root2 = std::sqrt(0.5f);
+    const Case cases[] = {
+        // q = 1; odd passes without ordnance: 2.5 x 2 x (0.75 x 3 + 0.25).
+        {12, 190, 3, {Mount{10, 2}}, 0, {}, 50.0f + 12.5f},
+        // A gun beside a load, 3 passes: 3.5 x 2 x 0.66667 x 2; the load 110 x 0.125 x 4.
+        {12, 190, 3, {Mount{13, 2}}, 0, {Mount{2, 4}}, 50.0f + 3.5f * 2.0f * 0.66667f * 2.0f + 55.0f},
+        // One pass: no multiplier.
+        {12, 190, 1, {Mount{9, 4}}, 0, {}, 56.0f},
+        // q = sqrt(6 / 12 x 145 / 290) = 0.5; two passes: the empty slot's gun by 2.0, the loaded
+        // slot's gun unchanged, the load by sqrt(q).
+        {6,
+         45,
+         2,
+         {Mount{18, 1}, Mount{12, 2}},
+         0,
+         {Mount{0, 0}, Mount{7, 1}},
+         50.0f + 45.0f * 0.5f * 2.0f + 2.0f * 2.0f * 0.5f + 1100.0f * 0.125f * root2},
+        // A first-load chance of 25 weighs load 0 by 0.25 and the others by 0.75.
+        {12,
+         190,
+         2,
+         {},
+         25,
+         {Mount{3, 2}, Mount{4, 1}},
+         50.0f + 220.0f * 0.125f * 2.0f * 0.25f + 330.0f * 0.125f * 0.75f},
+        // A class outside 9..18 counts 1.5.
+        {12, 190, 1, {Mount{0, 2}}, 0, {}, 53.0f},
+    };
+    AirUnit* unit = AddAircraft();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        SetType(c.speed, c.durability, c.passes, c.guns, c.chance, c.loads);
+        EXPECT_NEAR(unit->GetValue(1, 0), unit->ScaleByQualityAndNation(c.v * 0.8f), 1e-3f);
+    }
 }
 
 } // namespace

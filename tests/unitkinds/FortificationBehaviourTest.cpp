@@ -1,8 +1,12 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
 #include "framework/PointerList.h"
+#include "map/GroundMark.h"
 #include "shell/GameOptions.h"
 #include "tests/support/TestRow.h"
 #include "unitkinds/FortificationUnit.h"
@@ -298,6 +302,178 @@ TEST_F(FortificationBehaviourTest, AReadBattleStampsOnlyWhenPastSetUp)
         EXPECT_EQ(copy.GetBattlefield()->TerrainAt(100.0f, 100.0f) == 9, inSetup == 0);
         gBattle = battle_.get();
     }
+}
+
+// Men who remember what the mines under them did to them.
+class MineWalker : public InfantryUnit {
+  public:
+    void TakeMineHit(bool lessened) override { hits.push_back(lessened); }
+    std::vector<bool> hits;
+};
+class MineDriver : public VehicleUnit {
+  public:
+    void TakeMineHit(bool lessened) override { hits.push_back(lessened); }
+    std::vector<bool> hits;
+};
+
+TEST_F(FortificationBehaviourTest, AMineGoingOffIsShownAndTellsTheUnitWhetherTheFieldWasKnown)
+{
+    struct Case {
+        int subtype;
+        bool infantry;
+        int revealed;
+        float arc;
+    };
+    const Case cases[] = {
+        {FortificationUnit::kPersonnelMines, true, 0, 4.0f},
+        {FortificationUnit::kPersonnelMines, true, 5, 4.0f},
+        {FortificationUnit::kTankMines, false, 0, 13.0f},
+        {FortificationUnit::kTankMines, false, 5, 13.0f},
+        {FortificationUnit::kMineChain, false, 0, 13.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.subtype) + " revealed " + std::to_string(c.revealed));
+        battle_->EventList().RemoveAll(true);
+        FortificationUnit* field = AddField(c.subtype);
+        field->spottedLevel = c.revealed;
+        Unit* unit = nullptr;
+        std::vector<bool>* hits = nullptr;
+        // Fast enough that the chance is above 1.
+        if (c.infantry) {
+            auto* men = new MineWalker();
+            men->typeIndex = kTeamType;
+            men->Initialise(200.0f, 200.0f, 0.0f, kAlliedForce, 4);
+            men->speed = 50.0f;
+            hits = &men->hits;
+            unit = men;
+        } else {
+            auto* car = new MineDriver();
+            car->typeIndex = 1;
+            car->Initialise(200.0f, 200.0f, 0.0f, kAlliedForce, 4);
+            car->speed = 50.0f;
+            car->buttonedUp = 1;
+            hits = &car->hits;
+            unit = car;
+        }
+        battle_->UnitList().Append(unit);
+        field->TriggerMine(unit);
+        EXPECT_EQ(field->detonations, 1);
+        ASSERT_EQ(hits->size(), 1u);
+        EXPECT_EQ((*hits)[0], c.revealed != 0);
+        EXPECT_EQ(field->spottedLevel, 5);
+        EXPECT_EQ(field->revealedThisPhase, c.revealed == 0 ? 1 : 0);
+        BattleEvent* shot = nullptr;
+        for (int i = 0; i < battle_->EventList().Count(); ++i) {
+            auto* e = static_cast<BattleEvent*>(battle_->EventList().GetAt(i));
+            if (e->kind == BattleEvent::EventShot)
+                shot = e;
+        }
+        ASSERT_NE(shot, nullptr);
+        EXPECT_FLOAT_EQ(shot->arc, c.arc);
+        EXPECT_EQ(shot->targetUnit, unit);
+        EXPECT_FLOAT_EQ(shot->endX, 200.0f);
+        EXPECT_FLOAT_EQ(shot->endY, 200.0f);
+        battle_->UnitList().Remove(unit, true);
+        battle_->UnitList().Remove(field, true);
+    }
+}
+
+TEST_F(FortificationBehaviourTest, AnOpenCrewGoingCarefullyFindsTheMineChain)
+{
+    constexpr int kCarefulOrder = 12;
+    TestRow(gOrderTypeTable, kCarefulOrder).fortFlag = 1;
+    TestRow(gOrderTypeTable, 11).fortFlag = 0;
+    FortificationUnit* chain = AddField(FortificationUnit::kMineChain);
+    FortificationUnit* tank = AddField(FortificationUnit::kTankMines, 200.0f, 200.0f);
+    VehicleUnit* car = AddVehicle(200.0f, 200.0f, 0.5f);
+    car->waypointCount = 2;
+    car->waypoints[0].orderType = kCarefulOrder;
+    struct Case {
+        FortificationUnit* field;
+        int buttoned;
+        int order;
+        float p;
+    };
+    // p = 0.05 x 0.5 x 4 x 20 x 0.05, and a tenth of it for the open, careful crew on a chain.
+    const Case cases[] = {
+        {chain, 0, kCarefulOrder, 0.01f},
+        {chain, 1, kCarefulOrder, 0.1f},
+        {chain, 0, 11, 0.1f},
+        {tank, 0, kCarefulOrder, 0.1f},
+    };
+    for (const Case& c : cases) {
+        car->buttonedUp = static_cast<uint8_t>(c.buttoned);
+        car->waypoints[0].orderType = c.order;
+        EXPECT_NEAR(c.field->MineChance(car), c.p, 1e-6f)
+            << c.field->typeIndex << " " << c.buttoned << " " << c.order;
+    }
+}
+
+TEST_F(FortificationBehaviourTest, AClosedUpCrewSpotsObstaclesATenthAsFar)
+{
+    FortificationUnit* block = AddField(FortificationUnit::kRoadblock, 200.0f, 200.0f);
+    VehicleUnit* car = AddVehicle(200.0f, 330.0f, 0.0f);
+    car->spottedLevel = 5;
+    gFortificationSpotRange = 1200.0f;
+    car->buttonedUp = 0;
+    EXPECT_TRUE(FortificationUnit::IsRevealedBy(car, block));
+    car->buttonedUp = 1;
+    EXPECT_FALSE(FortificationUnit::IsRevealedBy(car, block));
+    car->y = 310.0f;
+    EXPECT_TRUE(FortificationUnit::IsRevealedBy(car, block));
+}
+
+TEST_F(FortificationBehaviourTest, TheRevealTestWaitsForItsCountdownAndSkipsARetry)
+{
+    game_->SetOption(kOptionFogOfWar, 2);
+    FortificationUnit* block = AddField(FortificationUnit::kRoadblock, 200.0f, 200.0f);
+    AddInfantry(260.0f, 200.0f, 0.0f);
+    block->spotTimer = 3;
+    block->retryCounter = 0;
+    block->UpdateTick();
+    EXPECT_EQ(block->spotTimer, 2);
+    EXPECT_EQ(block->spottedLevel, 0);
+    // The countdown runs out while the retry byte is set: no search, the byte goes down.
+    block->spotTimer = 1;
+    block->retryCounter = 1;
+    block->UpdateTick();
+    EXPECT_EQ(block->spottedLevel, 0);
+    EXPECT_EQ(block->retryCounter, 0);
+    // Restarted at 4 to 9 seconds for a present unit.
+    EXPECT_GE(block->spotTimer, 160);
+    EXPECT_LT(block->spotTimer, 360);
+    block->spotTimer = 1;
+    const int before = battle_->EventList().Count();
+    block->UpdateTick();
+    EXPECT_EQ(block->spottedLevel, 5);
+    EXPECT_EQ(block->retryCounter, 1);
+    // The change is posted for the replay on the same step.
+    EXPECT_EQ(block->pendingChange, 0);
+    EXPECT_GT(battle_->EventList().Count(), before);
+    // A mine chain is looked for from 120 m only.
+    FortificationUnit* chain = AddField(FortificationUnit::kMineChain, 600.0f, 200.0f);
+    chain->spotTimer = 5;
+    chain->UpdateTick();
+    EXPECT_FLOAT_EQ(gFortificationSpotRange, 120.0f);
+}
+
+TEST_F(FortificationBehaviourTest, ATrenchMarksFivePointsAlongItsLength)
+{
+    FortificationUnit* trench = AddField(FortificationUnit::kTrench, 150.0f, 150.0f);
+    ASSERT_TRUE(trench->ApplyToMap());
+    ASSERT_NE(Map().GroundMarks(), nullptr);
+    // Heading 0: the length runs along y, half length 12.5.
+    const float want[5] = {140.0f, 145.0f, 150.0f, 155.0f, 160.0f};
+    std::vector<float> ys;
+    for (int i = 0; i < Map().GroundMarks()->Count(); ++i) {
+        const auto* mark = static_cast<const GroundMark*>(Map().GroundMarks()->GetAt(i));
+        EXPECT_NEAR(mark->x, 150.0f, 1e-3f);
+        ys.push_back(mark->y);
+    }
+    std::sort(ys.begin(), ys.end());
+    ASSERT_EQ(ys.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(ys[i], want[i], 1e-3f);
 }
 
 } // namespace
