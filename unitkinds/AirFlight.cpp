@@ -82,11 +82,13 @@ int32_t OrdnanceWeapon(int32_t kind, int32_t* shotKind)
     return 202;
 }
 
-// A ground unit turns its anti-aircraft weapon to the sky.
+// A ground unit turns its anti-aircraft weapon to the sky. The clock is signed: a buttoned-up
+// crew's starts below zero, and is raised like any other.
 void RaiseOrderDelay(Unit* unit)
 {
-    const auto delay = static_cast<uint16_t>((RandomFloat(2.0f) + 5.0f) * 40.0f);
-    unit->reactionCountdown = std::max(unit->reactionCountdown, delay);
+    const auto delay = static_cast<int16_t>((RandomFloat(2.0f) + 5.0f) * 40.0f);
+    const auto clock = static_cast<int16_t>(unit->reactionCountdown);
+    unit->reactionCountdown = static_cast<uint16_t>(std::max(clock, delay));
 }
 
 } // namespace

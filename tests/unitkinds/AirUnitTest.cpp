@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -511,6 +512,27 @@ TEST_F(AirUnitTest, TheGroundReactsWhenARunStarts)
     unit->AlertUnit(crew);
     EXPECT_GE(crew->reactionCountdown, 200);
     EXPECT_LE(crew->reactionCountdown, 280);
+}
+
+// The order delay is a signed count of steps: a buttoned-up crew's starts below zero, and a run
+// overhead still raises it to at least 5 seconds.
+TEST_F(AirUnitTest, AnAntiAircraftWeaponRaisesAnOrderDelayThatStartsBelowZero)
+{
+    AirUnit* unit = AddAircraft();
+    int aaWeapon = -1;
+    for (int w = 0; w < gWeaponTable.Count() && aaWeapon < 0; ++w)
+        if (w != Unit::kNoWeapon && gWeaponTable.Row(w).antiAircraft != 0)
+            aaWeapon = w;
+    ASSERT_GE(aaWeapon, 0);
+    TestRow(gInfantryTypeTable, kTeamType).weapon = static_cast<uint32_t>(aaWeapon);
+    for (const int16_t before : {int16_t{-240}, int16_t{-1}, int16_t{0}, int16_t{150}, int16_t{500}}) {
+        InfantryUnit* crew = AddInfantry(300.0f, 300.0f);
+        crew->reactionCountdown = static_cast<uint16_t>(before);
+        unit->AlertUnit(crew);
+        const int16_t after = static_cast<int16_t>(crew->reactionCountdown);
+        EXPECT_GE(after, std::max<int16_t>(before, 200)) << before;
+        EXPECT_LE(after, std::max<int16_t>(before, 280)) << before;
+    }
 }
 
 } // namespace
