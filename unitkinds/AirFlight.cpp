@@ -390,8 +390,11 @@ void AirUnit::FireGuns()
         }
         int32_t shotKind = 3;
         const int32_t weapon = GunWeapon(gunClass, &shotKind);
-        if (gunClass == 17 || gunClass == 18)
-            PostBattleSoundEvent(shotKind, weapon, 0.0f, 0);
+        // The two heavy cannon classes are heard firing before their rounds go.
+        if (gunClass == 17)
+            PostBattleSoundEvent(3, weapon, 0.0f, 0);
+        else if (gunClass == 18)
+            PostBattleSoundEvent(2, weapon, 0.0f, 0);
         const bool direct = target->kind == kVehicle;
         for (int32_t round = 0; round < guns && target; ++round)
             FireRound(shotKind, weapon, direct, 18, 1980.0f);
