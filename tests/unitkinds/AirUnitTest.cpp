@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
@@ -432,6 +433,60 @@ TEST_F(AirUnitTest, GunBurstsAtAnInfantryTarget)
             due.push_back(shot->dueStep);
         EXPECT_EQ(due, row.dueSteps) << row.mounts[0].kind;
         EXPECT_EQ(battle_->stepClock, 100);
+    }
+}
+
+// Each run takes the next load: its ordnance kind is the attack, and it drops as many rounds as
+// the load holds, one step apart. With the first load only, that load is the last; past the loads
+// the guns are used.
+TEST_F(AirUnitTest, RunsTakeTheLoadsInTurnAndDropEachLoadsRounds)
+{
+    SetType(10, 100, 4, {Mount{11, 2}}, 0, {Mount{5, 2}, Mount{8, 4}, Mount{0, 0}});
+    auto* bait = new Bait();
+    bait->typeIndex = kTeamType;
+    bait->Initialise(200.0f, 200.0f, 0.0f, kAlliedForce, 4);
+    battle_->UnitList().Append(bait);
+    struct Run {
+        int attackKind;
+        int loadIndexAfter;
+        int rounds;
+    };
+    struct Case {
+        int8_t payloadChoice;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {1, {{5, 1, 2}, {8, 2, 4}, {19, 3, 2}}},
+        {-1, {{5, 1, 2}, {8, 2, 4}, {19, 3, 2}}},
+        {0, {{5, 3, 2}, {19, 3, 2}}},
+    };
+    for (const Case& c : cases) {
+        AirUnit* unit = AddAircraft();
+        unit->x = 300.0f;
+        unit->y = 300.0f;
+        unit->payloadChoice = c.payloadChoice;
+        unit->loadIndex = 0;
+        for (const Run& run : c.runs) {
+            SCOPED_TRACE(testing::Message()
+                         << "payload " << int{c.payloadChoice} << " kind " << run.attackKind);
+            unit->target = nullptr;
+            ASSERT_TRUE(unit->ChooseTarget());
+            EXPECT_EQ(unit->target, bait);
+            EXPECT_EQ(unit->attackKind, run.attackKind);
+            EXPECT_EQ(unit->loadIndex, run.loadIndexAfter);
+            battle_->stepClock = 300;
+            battle_->EventList().RemoveAll(true);
+            unit->Fire();
+            std::vector<int> due;
+            for (const BattleEvent* shot : Events(BattleEvent::EventShot))
+                if (shot->shooter == unit)
+                    due.push_back(shot->dueStep);
+            std::vector<int> expected;
+            for (int i = 0; i < run.rounds; ++i)
+                expected.push_back(300 + i);
+            EXPECT_EQ(due, expected);
+            EXPECT_EQ(battle_->stepClock, 300);
+        }
     }
 }
 
