@@ -82,11 +82,13 @@ int32_t OrdnanceWeapon(int32_t kind, int32_t* shotKind)
     return 202;
 }
 
-// A ground unit turns its anti-aircraft weapon to the sky.
+// A ground unit turns its anti-aircraft weapon to the sky. The clock is signed: a buttoned-up
+// crew's starts below zero, and is raised like any other.
 void RaiseOrderDelay(Unit* unit)
 {
-    const auto delay = static_cast<uint16_t>((RandomFloat(2.0f) + 5.0f) * 40.0f);
-    unit->reactionCountdown = std::max(unit->reactionCountdown, delay);
+    const auto delay = static_cast<int16_t>((RandomFloat(2.0f) + 5.0f) * 40.0f);
+    const auto clock = static_cast<int16_t>(unit->reactionCountdown);
+    unit->reactionCountdown = static_cast<uint16_t>(std::max(clock, delay));
 }
 
 } // namespace
@@ -388,8 +390,11 @@ void AirUnit::FireGuns()
         }
         int32_t shotKind = 3;
         const int32_t weapon = GunWeapon(gunClass, &shotKind);
-        if (gunClass == 17 || gunClass == 18)
-            PostBattleSoundEvent(shotKind, weapon, 0.0f, 0);
+        // The two heavy cannon classes are heard firing before their rounds go.
+        if (gunClass == 17)
+            PostBattleSoundEvent(3, weapon, 0.0f, 0);
+        else if (gunClass == 18)
+            PostBattleSoundEvent(2, weapon, 0.0f, 0);
         const bool direct = target->kind == kVehicle;
         for (int32_t round = 0; round < guns && target; ++round)
             FireRound(shotKind, weapon, direct, 18, 1980.0f);

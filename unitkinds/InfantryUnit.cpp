@@ -94,11 +94,6 @@ void PolarRoll(float radiusLimit, float out[2])
 InfantryUnit::InfantryUnit() : Unit(kInfantry)
 {
     kind = kInfantry;
-    // The drawing pass culls with this box in figure units: the men stand up to about 1.6 m from
-    // the unit's point and 1.9 m tall.
-    centreZ = 75.0f;
-    halfX = halfY = 160.0f;
-    halfZ = 80.0f;
     for (float& scale : figureScale)
         scale = 0.9f + RandomFloat(0.2f);
     figureSeed = RandomInt(32767);
@@ -111,6 +106,7 @@ InfantryUnit::InfantryUnit() : Unit(kInfantry)
         PolarRoll(0.00225f, drift);
     for (float& scale : figureHeightScale)
         scale = 0.97f + RandomFloat(0.06f);
+    // The drawing pass culls with this box, in figure units: the men stand about the unit's point.
     Set(0.0f, 0.0f, -10.0f, 300.0f, 300.0f, 160.0f);
 }
 

@@ -124,26 +124,31 @@ void Unit::AssignLeaderName()
 
 void Unit::AppendLeaderName(PString& text, bool withRank)
 {
-    if (kind == kInfantry) {
-        Unit* parent = static_cast<InfantryUnit*>(this)->parentVehicle;
-        if (parent && parent != this) {
-            parent->AppendLeaderName(text, withRank);
-            return;
-        }
+    // A crew is led by the leader of the unit it belongs to: a gun's crew by the gun's, a towed
+    // gun's by the tractor's. The chain is short; one read from a damaged file may loop, and then
+    // the unit where the walk gives up shows its own leader.
+    constexpr int kLongestChain = 8;
+    Unit* leader = this;
+    for (int step = 0; step < kLongestChain && leader->kind == kInfantry; ++step) {
+        Unit* parent = static_cast<InfantryUnit*>(leader)->parentVehicle;
+        if (!parent || parent == leader)
+            break;
+        leader = parent;
     }
     if (withRank) {
-        text.LoadResource(RankTitleString(gForceTable.Row(forceIndex).rankSet, GetCommandTier()));
+        text.LoadResource(
+            RankTitleString(gForceTable.Row(leader->forceIndex).rankSet, leader->GetCommandTier()));
         text.AppendChar(' ');
     } else {
         text.Clear();
     }
-    const int16_t index = static_cast<int16_t>(nameCode);
+    const int16_t index = static_cast<int16_t>(leader->nameCode);
     if (index < 0) {
-        if (ownName)
-            text.Append(*ownName);
+        if (leader->ownName)
+            text.Append(*leader->ownName);
         return;
     }
-    if (const char* surname = SurnameAt(GetNationCode(), index))
+    if (const char* surname = SurnameAt(leader->GetNationCode(), index))
         text.AppendCString(surname);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// The leader surname lists, one per nation code 0..8 (6 shares the list of 5, 7 that of 4).
+// The leader surname lists, one per nation code 0..8 (7 shares the list of 4; 6 has its own, of
+// the size of 5's: see where the lists are chosen).
 // Codes above 8 draw from a list of this size but show no surname.
 constexpr int32_t kForeignSurnameCount = 404;
 

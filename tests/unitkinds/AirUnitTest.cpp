@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "battle/BattleEvent.h"
 #include "battle/ShotRecord.h"
@@ -436,6 +437,60 @@ TEST_F(AirUnitTest, GunBurstsAtAnInfantryTarget)
     }
 }
 
+// Each run takes the next load: its ordnance kind is the attack, and it drops as many rounds as
+// the load holds, one step apart. With the first load only, that load is the last; past the loads
+// the guns are used.
+TEST_F(AirUnitTest, RunsTakeTheLoadsInTurnAndDropEachLoadsRounds)
+{
+    SetType(10, 100, 4, {Mount{11, 2}}, 0, {Mount{5, 2}, Mount{8, 4}, Mount{0, 0}});
+    auto* bait = new Bait();
+    bait->typeIndex = kTeamType;
+    bait->Initialise(200.0f, 200.0f, 0.0f, kAlliedForce, 4);
+    battle_->UnitList().Append(bait);
+    struct Run {
+        int attackKind;
+        int loadIndexAfter;
+        int rounds;
+    };
+    struct Case {
+        int8_t payloadChoice;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {1, {{5, 1, 2}, {8, 2, 4}, {19, 3, 2}}},
+        {-1, {{5, 1, 2}, {8, 2, 4}, {19, 3, 2}}},
+        {0, {{5, 3, 2}, {19, 3, 2}}},
+    };
+    for (const Case& c : cases) {
+        AirUnit* unit = AddAircraft();
+        unit->x = 300.0f;
+        unit->y = 300.0f;
+        unit->payloadChoice = c.payloadChoice;
+        unit->loadIndex = 0;
+        for (const Run& run : c.runs) {
+            SCOPED_TRACE(testing::Message()
+                         << "payload " << int{c.payloadChoice} << " kind " << run.attackKind);
+            unit->target = nullptr;
+            ASSERT_TRUE(unit->ChooseTarget());
+            EXPECT_EQ(unit->target, bait);
+            EXPECT_EQ(unit->attackKind, run.attackKind);
+            EXPECT_EQ(unit->loadIndex, run.loadIndexAfter);
+            battle_->stepClock = 300;
+            battle_->EventList().RemoveAll(true);
+            unit->Fire();
+            std::vector<int> due;
+            for (const BattleEvent* shot : Events(BattleEvent::EventShot))
+                if (shot->shooter == unit)
+                    due.push_back(shot->dueStep);
+            std::vector<int> expected;
+            for (int i = 0; i < run.rounds; ++i)
+                expected.push_back(300 + i);
+            EXPECT_EQ(due, expected);
+            EXPECT_EQ(battle_->stepClock, 300);
+        }
+    }
+}
+
 TEST_F(AirUnitTest, TheDiveReachesSixtyMetresAboveTheGround)
 {
     SetType(10, 100, 3, {Mount{10, 4}}, 0, {});
@@ -607,6 +662,27 @@ TEST_F(AirUnitTest, ValueRatingByGunsLoadsAndPasses)
         SCOPED_TRACE(c.v);
         SetType(c.speed, c.durability, c.passes, c.guns, c.chance, c.loads);
         EXPECT_NEAR(unit->GetValue(1, 0), unit->ScaleByQualityAndNation(c.v * 0.8f), 1e-3f);
+    }
+}
+
+// The order delay is a signed count of steps: a buttoned-up crew's starts below zero, and a run
+// overhead still raises it to at least 5 seconds.
+TEST_F(AirUnitTest, AnAntiAircraftWeaponRaisesAnOrderDelayThatStartsBelowZero)
+{
+    AirUnit* unit = AddAircraft();
+    int aaWeapon = -1;
+    for (int w = 0; w < gWeaponTable.Count() && aaWeapon < 0; ++w)
+        if (w != Unit::kNoWeapon && gWeaponTable.Row(w).antiAircraft != 0)
+            aaWeapon = w;
+    ASSERT_GE(aaWeapon, 0);
+    TestRow(gInfantryTypeTable, kTeamType).weapon = static_cast<uint32_t>(aaWeapon);
+    for (const int16_t before : {int16_t{-240}, int16_t{-1}, int16_t{0}, int16_t{150}, int16_t{500}}) {
+        InfantryUnit* crew = AddInfantry(300.0f, 300.0f);
+        crew->reactionCountdown = static_cast<uint16_t>(before);
+        unit->AlertUnit(crew);
+        const int16_t after = static_cast<int16_t>(crew->reactionCountdown);
+        EXPECT_GE(after, std::max<int16_t>(before, 200)) << before;
+        EXPECT_LE(after, std::max<int16_t>(before, 280)) << before;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "InfantryFixture.h"
 #include "tests/support/TestRow.h"
@@ -179,6 +180,116 @@ TEST_F(InfantrySetUpTest, AmericanAndBritishInfantryCarryRifleGrenades)
             }
         }
         EXPECT_GT(carried, 0) << c.what;
+    }
+}
+
+// What each nation's infantry may carry against tanks, by the kind of unit and the month: the
+// weapons a unit can get, and how many at least and at most. Forty units a case.
+TEST_F(InfantrySetUpTest, AntitankWeaponsByNationKindAndMonth)
+{
+    constexpr int kForceRow = 25;
+    enum Kind { kSquad, kGeneric, kHeadquarters, kTeam };
+    struct Case {
+        int nation;
+        int32_t date;
+        Kind kind;
+        std::set<uint32_t> weapons;
+        int least, most;
+        bool someCarry;
+    };
+    const Case cases[] = {
+        // A plain team carries none anywhere.
+        {0, 4501, kTeam, {}, 0, 0, false},
+        {1, 4501, kTeam, {}, 0, 0, false},
+        // Nation 0 before the month table: squads the rifle grenade (or now and then the hollow
+        // charge in 1943), generic types 198 or 201 and always one.
+        {0, 4306, kSquad, {101, 201}, 0, 4, true},
+        {0, 4210, kGeneric, {198}, 1, 4, true},
+        // In 4309 the table's weapons are 103 or, past its share, 102; 104 and 105 come in 4410.
+        {0, 4309, kSquad, {101, 102, 103, 201}, 0, 4, true},
+        {0, 4501, kGeneric, {102, 103, 104, 105, 198, 201}, 1, 4, true},
+        {0, 4412, kHeadquarters, {102, 103, 104, 105}, 0, 2, true},
+        // Nations 4 and 7: weapon 102 only during 1944.
+        {4, 4312, kSquad, {}, 0, 0, false},
+        {4, 4405, kSquad, {102}, 0, 4, true},
+        {7, 4403, kSquad, {102}, 0, 4, true},
+        {4, 4405, kHeadquarters, {102}, 0, 2, true},
+        {7, 4501, kSquad, {}, 0, 0, false},
+        // Nation 2: only generic types after 4404, one or two of weapon 102.
+        {2, 4404, kGeneric, {}, 0, 0, false},
+        {2, 4405, kGeneric, {102}, 0, 2, true},
+        {2, 4501, kSquad, {}, 0, 0, false},
+        // Nation 3 never.
+        {3, 4501, kGeneric, {}, 0, 0, false},
+        // Nation 1 after 4404: 102 or 103 from two draws, else weapon 200 by the men; a generic
+        // type always has two to four of weapon 200.
+        {1, 4408, kSquad, {102, 103, 200}, 0, 4, true},
+        {1, 4404, kGeneric, {200}, 2, 4, true},
+        {8, 4301, kGeneric, {200}, 2, 4, true},
+        {8, 4301, kHeadquarters, {200}, 0, 4, true},
+    };
+    for (const Case& c : cases) {
+        TestRow(gForceTable, kForceRow) = gForceTable.Row(kGermanForce);
+        TestRow(gForceTable, kForceRow).nation = static_cast<uint32_t>(c.nation);
+        InfantryTypeRecord& type = MakeTeam(9);
+        if (c.kind == kSquad)
+            type.category = 1;
+        else if (c.kind == kGeneric)
+            type.flags = 0x20;
+        else if (c.kind == kHeadquarters)
+            type.hqLevel = 1;
+        battle_->date = c.date;
+        int carried = 0;
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            SeedRandom(seed);
+            InfantryUnit* unit = Make(kTestType, kForceRow);
+            SCOPED_TRACE(testing::Message()
+                         << "nation " << c.nation << " " << c.date << " kind " << c.kind << " seed " << seed);
+            EXPECT_GE(unit->antitankCount, c.least);
+            EXPECT_LE(unit->antitankCount, c.most);
+            if (unit->antitankCount == 0) {
+                EXPECT_EQ(unit->antitankWeapon, 200u);
+            } else {
+                EXPECT_TRUE(c.weapons.count(unit->antitankWeapon)) << unit->antitankWeapon;
+                ++carried;
+            }
+        }
+        EXPECT_EQ(carried > 0, c.someCarry) << "nation " << c.nation << " " << c.date << " kind " << c.kind;
+    }
+}
+
+// Assault level: 2 for a splittable squad with the assault flag, 1 for any other unit able to
+// assault, 0 for the rest.
+TEST_F(InfantrySetUpTest, AssaultLevelByKindFlagAndNation)
+{
+    constexpr int kForceRow = 25;
+    struct Case {
+        const char* what;
+        int nation;
+        bool squad, generic, flag;
+        int level;
+    };
+    const Case cases[] = {
+        {"squad with the flag", 5, true, false, true, 2},
+        {"team with the flag", 5, false, false, true, 1},
+        {"squad of nation 0", 0, true, false, false, 1},
+        {"squad of nation 1", 1, true, false, false, 1},
+        {"squad of nation 5", 5, true, false, false, 0},
+        // Nation 3 gives a generic type no antitank weapons, so it can assault; nation 8 gives it
+        // two or more, and then only nations 0 and 1 assault.
+        {"generic type without antitank weapons", 3, false, true, false, 1},
+        {"generic type with antitank weapons", 8, false, true, false, 0},
+        {"plain team", 0, false, false, false, 0},
+    };
+    battle_->date = 4406;
+    for (const Case& c : cases) {
+        TestRow(gForceTable, kForceRow) = gForceTable.Row(kGermanForce);
+        TestRow(gForceTable, kForceRow).nation = static_cast<uint32_t>(c.nation);
+        InfantryTypeRecord& type = MakeTeam(9);
+        type.category = c.squad ? 1 : 0;
+        type.flags = c.generic ? 0x20 : 0;
+        type.assault = c.flag ? 1 : 0;
+        EXPECT_EQ(Make(kTestType, kForceRow)->assaultLevel, c.level) << c.what;
     }
 }
 

@@ -306,6 +306,36 @@ TEST_F(LeaderNamesTest, VehicleTiersAndCrewsShowTheirVehicle)
     crew->parentVehicle = nullptr;
 }
 
+// A crew shows the leader of the gun it serves, and the gun the leader of the vehicle that tows it.
+// Two units that each name the other (a damaged saved game) still give a leader, their own.
+TEST_F(LeaderNamesTest, CrewsFollowTheirUnitsUpTheChainAndALoopEnds)
+{
+    SetNation(kForceRow, 0, 0);
+    auto* tractor = new VehicleUnit();
+    tractor->typeIndex = 1;
+    tractor->forceIndex = kForceRow;
+    tractor->nameCode = 4;
+    battle_->UnitList().Append(tractor);
+    InfantryUnit* gun = AddInfantry(kTeamType);
+    gun->nameCode = 8;
+    gun->parentVehicle = tractor;
+    InfantryUnit* crew = AddInfantry(kTeamType);
+    crew->nameCode = 9;
+    crew->parentVehicle = gun;
+    EXPECT_EQ(Leader(*crew, false), SurnameAt(0, 4));
+
+    InfantryUnit* a = AddInfantry(kTeamType);
+    InfantryUnit* b = AddInfantry(kTeamType);
+    a->nameCode = 11;
+    b->nameCode = 12;
+    a->parentVehicle = b;
+    b->parentVehicle = a;
+    const std::string shown = Leader(*a, false);
+    EXPECT_TRUE(shown == SurnameAt(0, 11) || shown == SurnameAt(0, 12)) << shown;
+    a->parentVehicle = b->parentVehicle = nullptr;
+    gun->parentVehicle = crew->parentVehicle = nullptr;
+}
+
 TEST_F(LeaderNamesTest, UnarmedVehicleWithoutSubordinatesIsTierZero)
 {
     SetNation(kForceRow, 0, 0);
