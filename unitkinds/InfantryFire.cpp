@@ -23,6 +23,8 @@ constexpr uint32_t kQuickSetupFlag = 0x2;
 constexpr float kLongestInterval = 640.0f;
 // A unit out of ammunition still waits this long before it is asked again.
 constexpr float kEmptyInterval = 39.0f;
+// A fire point this near is for the unit's charges, not its fire.
+constexpr float kThrowingDistance = 30.0f;
 
 float FatigueAndStressFactor(float fatigue, float stress)
 {
@@ -39,6 +41,15 @@ bool InfantryUnit::HasWeapon188()
 bool InfantryUnit::IsOutOfAmmunition()
 {
     return ammunition[0] == 0 && !HasWeapon(0) && !IsArtillerySpotter();
+}
+
+bool InfantryUnit::ReactionTimeElapsed()
+{
+    if (!IsPresent() || IsPassenger(false))
+        return false;
+    if (areaTarget && assaultLevel > 0 && DistanceToGroundPoint(areaX, areaY) <= kThrowingDistance)
+        return false;
+    return Unit::ReactionTimeElapsed();
 }
 
 bool InfantryUnit::HasAmmunition()

@@ -247,3 +247,45 @@ TEST_F(InfantryFireTest, TheLastRoundIsKeptAtTheSameTargetWhileAnyIsLeft)
     mortar->ammunition[3] = 0;
     EXPECT_EQ(mortar->ChooseAmmunition(nullptr, 1), 0);
 }
+
+// Men take up targets when their reaction clock has run, but not while they ride a vehicle or
+// are off the field, nor while a unit with charges has its fire point within 30 m.
+TEST_F(InfantryFireTest, ReactionTimeWaitsForMenOnTheFieldAndAFirePointBeyondThrowingDistance)
+{
+    MakeTeam(4);
+    InfantryUnit* unit = Make(kTestType);
+    InfantryUnit* lorry = Make(kTestType, kUsForce, 400.0f, 400.0f);
+    unit->secondCountdown = 0.0f;
+    unit->reactionCountdown = 410;
+    ASSERT_TRUE(unit->IsPresent());
+    EXPECT_TRUE(unit->ReactionTimeElapsed());
+
+    unit->carrier = lorry;
+    EXPECT_FALSE(unit->ReactionTimeElapsed());
+    unit->carrier = nullptr;
+
+    struct Case {
+        uint8_t assault;
+        float distance;
+        bool ready;
+    };
+    const Case cases[] = {
+        {1, 20.0f, false}, {1, 30.0f, false}, {1, 31.0f, true}, {0, 20.0f, true}, {2, 100.0f, true}};
+    for (const Case& c : cases) {
+        unit->assaultLevel = c.assault;
+        unit->areaTarget = 1;
+        unit->areaX = unit->x + c.distance;
+        unit->areaY = unit->y;
+        EXPECT_EQ(unit->ReactionTimeElapsed(), c.ready)
+            << "assault " << int(c.assault) << " at " << c.distance;
+    }
+    // Without an area target the charges do not matter.
+    unit->areaTarget = 0;
+    unit->assaultLevel = 1;
+    unit->areaX = unit->x + 10.0f;
+    EXPECT_TRUE(unit->ReactionTimeElapsed());
+
+    // Not ready before the clock has run.
+    unit->reactionCountdown = 100;
+    EXPECT_FALSE(unit->ReactionTimeElapsed());
+}
