@@ -23,6 +23,8 @@ constexpr uint32_t kQuickSetupFlag = 0x2;
 constexpr float kLongestInterval = 640.0f;
 // A unit out of ammunition still waits this long before it is asked again.
 constexpr float kEmptyInterval = 39.0f;
+// A fire point this near is for the unit's charges, not its fire.
+constexpr float kThrowingDistance = 30.0f;
 
 float FatigueAndStressFactor(float fatigue, float stress)
 {
@@ -39,6 +41,15 @@ bool InfantryUnit::HasWeapon188()
 bool InfantryUnit::IsOutOfAmmunition()
 {
     return ammunition[0] == 0 && !HasWeapon(0) && !IsArtillerySpotter();
+}
+
+bool InfantryUnit::ReactionTimeElapsed()
+{
+    if (!IsPresent() || IsPassenger(false))
+        return false;
+    if (areaTarget && assaultLevel > 0 && DistanceToGroundPoint(areaX, areaY) <= kThrowingDistance)
+        return false;
+    return Unit::ReactionTimeElapsed();
 }
 
 bool InfantryUnit::HasAmmunition()
@@ -181,16 +192,20 @@ float InfantryUnit::GetAimTime(bool randomise, bool flag)
 
 int32_t InfantryUnit::ChooseAmmunition(Unit* aimTarget, int32_t flag)
 {
-    if (areaTarget && !aimTarget && flag) {
+    // The area-fire order's variant (the flag the plotted order sets) asks for smoke, which a
+    // spotter calls from its own missions; a plain area-fire order fires the ordinary rounds.
+    if (offMapFire && !aimTarget && flag) {
         if (ammunition[5] != 0 || (IsArtillerySpotter() && ammunition[0] != 0))
             return 5;
         return kNoRound;
     }
     if (kindOrderFlag)
         return 3;
+    // Firing on at the same target keeps the round last chosen; fire at a point (no target asked
+    // for and none held) keeps it too.
     const int32_t last = static_cast<int32_t>(roundKind);
-    if (aimTarget && aimTarget == target && last != kNoRound && last >= 0 && last < kAmmoTypes &&
-        (flag || last != 5) && ammunition[last] != 0)
+    if (aimTarget == target && last != kNoRound && last >= 0 && last < kAmmoTypes && (flag || last != 5) &&
+        ammunition[last] != 0)
         return last;
     if (IsOutOfAmmunition())
         return 0;

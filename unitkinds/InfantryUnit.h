@@ -274,6 +274,10 @@ class InfantryUnit : public Unit {
 
     // --- Fire. ---
     float GetAimTime(bool randomise, bool flag) override;
+    // Men who are off the field or riding a vehicle do not take up targets, nor does a unit
+    // with charges whose fire point lies close enough to throw at; otherwise the unit's
+    // reaction clock decides.
+    bool ReactionTimeElapsed() override;
     bool IsOutOfAmmunition() override;
     bool HasDirectFireWeapon(bool anyKind) override;
     // Grows as the target comes within 120 m.

@@ -167,3 +167,125 @@ TEST_F(InfantryFireTest, WeaponReachOfTheMembersAndWhileMoving)
 }
 
 } // namespace
+
+// An area-fire order without the smoke variant fires the unit's ordinary rounds at the point; the
+// variant asks for smoke (index 5), or a spotter's own rounds, and has none to give otherwise.
+TEST_F(InfantryFireTest, AreaFireTakesOrdinaryRoundsUnlessTheSmokeVariantIsOrdered)
+{
+    InfantryTypeRecord& row = MakeTeam(4);
+    MakeWeapon(4);
+    row.weapon = kTestWeapon;
+    InfantryUnit* mortar = Make(kTestType);
+    for (uint16_t& count : mortar->ammunition)
+        count = 0;
+    mortar->ammunition[0] = 20;
+    mortar->roundKind = Unit::kNoRound;
+    mortar->target = nullptr;
+    mortar->areaTarget = 1;
+    mortar->areaX = 200.0f;
+    mortar->areaY = 200.0f;
+
+    mortar->offMapFire = 0;
+    EXPECT_EQ(mortar->ChooseAmmunition(nullptr, 1), 0);
+
+    mortar->offMapFire = 1;
+    EXPECT_EQ(mortar->ChooseAmmunition(nullptr, 1), Unit::kNoRound);
+    mortar->ammunition[5] = 4;
+    EXPECT_EQ(mortar->ChooseAmmunition(nullptr, 1), 5);
+    // Without the flag the variant is not asked for.
+    mortar->ammunition[5] = 0;
+    EXPECT_EQ(mortar->ChooseAmmunition(nullptr, 0), 0);
+
+    // A spotter's smoke call draws on its missions.
+    MakeWeapon(5);
+    InfantryUnit* spotter = Make(kTestType);
+    ASSERT_TRUE(spotter->IsArtillerySpotter());
+    for (uint16_t& count : spotter->ammunition)
+        count = 0;
+    spotter->ammunition[0] = 3;
+    spotter->areaTarget = 1;
+    spotter->offMapFire = 1;
+    EXPECT_EQ(spotter->ChooseAmmunition(nullptr, 1), 5);
+}
+
+// The round last chosen is kept while the unit fires on at the same target, and at a point, as
+// long as some of it is left; smoke only when the caller allows it.
+TEST_F(InfantryFireTest, TheLastRoundIsKeptAtTheSameTargetWhileAnyIsLeft)
+{
+    InfantryTypeRecord& row = MakeTeam(4);
+    MakeWeapon(4);
+    row.weapon = kTestWeapon;
+    InfantryUnit* mortar = Make(kTestType);
+    InfantryUnit* enemy = Make(kTestType, kGermanForce, 150.0f, 150.0f);
+    for (uint16_t& count : mortar->ammunition)
+        count = 0;
+    mortar->ammunition[0] = 20;
+    mortar->ammunition[3] = 2;
+    mortar->ammunition[5] = 2;
+
+    struct Case {
+        Unit* held;
+        Unit* asked;
+        uint32_t last;
+        int32_t flag;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {enemy, enemy, 3, 0, 3},   {enemy, enemy, 5, 0, 0},     {enemy, enemy, 5, 1, 5},
+        {enemy, nullptr, 3, 0, 0}, {nullptr, nullptr, 3, 1, 3}, {nullptr, nullptr, Unit::kNoRound, 1, 0},
+    };
+    for (const Case& c : cases) {
+        mortar->target = c.held;
+        mortar->areaTarget = c.held ? 0 : 1;
+        mortar->roundKind = c.last;
+        EXPECT_EQ(mortar->ChooseAmmunition(c.asked, c.flag), c.expected)
+            << "held " << (c.held != nullptr) << " asked " << (c.asked != nullptr) << " last " << c.last
+            << " flag " << c.flag;
+    }
+    mortar->target = nullptr;
+    mortar->roundKind = 3;
+    mortar->ammunition[3] = 0;
+    EXPECT_EQ(mortar->ChooseAmmunition(nullptr, 1), 0);
+}
+
+// Men take up targets when their reaction clock has run, but not while they ride a vehicle or
+// are off the field, nor while a unit with charges has its fire point within 30 m.
+TEST_F(InfantryFireTest, ReactionTimeWaitsForMenOnTheFieldAndAFirePointBeyondThrowingDistance)
+{
+    MakeTeam(4);
+    InfantryUnit* unit = Make(kTestType);
+    InfantryUnit* lorry = Make(kTestType, kUsForce, 400.0f, 400.0f);
+    unit->secondCountdown = 0.0f;
+    unit->reactionCountdown = 410;
+    ASSERT_TRUE(unit->IsPresent());
+    EXPECT_TRUE(unit->ReactionTimeElapsed());
+
+    unit->carrier = lorry;
+    EXPECT_FALSE(unit->ReactionTimeElapsed());
+    unit->carrier = nullptr;
+
+    struct Case {
+        uint8_t assault;
+        float distance;
+        bool ready;
+    };
+    const Case cases[] = {
+        {1, 20.0f, false}, {1, 30.0f, false}, {1, 31.0f, true}, {0, 20.0f, true}, {2, 100.0f, true}};
+    for (const Case& c : cases) {
+        unit->assaultLevel = c.assault;
+        unit->areaTarget = 1;
+        unit->areaX = unit->x + c.distance;
+        unit->areaY = unit->y;
+        EXPECT_EQ(unit->ReactionTimeElapsed(), c.ready)
+            << "assault " << int(c.assault) << " at " << c.distance;
+    }
+    // Without an area target the charges do not matter.
+    unit->areaTarget = 0;
+    unit->assaultLevel = 1;
+    unit->areaX = unit->x + 10.0f;
+    EXPECT_TRUE(unit->ReactionTimeElapsed());
+
+    // Not ready before the clock has run.
+    unit->reactionCountdown = 100;
+    EXPECT_FALSE(unit->ReactionTimeElapsed());
+}

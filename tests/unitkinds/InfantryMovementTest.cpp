@@ -213,3 +213,53 @@ TEST_F(InfantryMovementTest, ImmobileGunsMoveOnlyInSetUpOrCarried)
 }
 
 } // namespace
+
+namespace {
+
+class InfantryGunAndSkiTest : public InfantryMovementTest {};
+
+// A gun moved by its crew goes by its weight: 1.26, 0.945, 0.63, 0.42 and 0.21 mph for classes 4
+// to 8, 1.68 for the rest; a fifth of that at a crawl.
+TEST_F(InfantryGunAndSkiTest, ACrewMovedGunGoesByItsWeightAndCrawlsAtAFifth)
+{
+    struct Case {
+        uint32_t weight;
+        int pace;
+        float mph;
+    };
+    const Case cases[] = {
+        {4, 2, 1.26f}, {5, 2, 0.945f}, {6, 2, 0.63f},        {7, 2, 0.42f},        {8, 2, 0.21f},
+        {0, 2, 1.68f}, {3, 4, 1.68f},  {4, 1, 1.26f * 0.2f}, {8, 0, 0.21f * 0.2f}, {9, 2, 0.001f},
+    };
+    for (const Case& c : cases) {
+        InfantryTypeRecord& row = MakeTeam(4);
+        row.speedClass = 1;
+        row.sizeClass = c.weight;
+        MakeOrder(c.pace);
+        InfantryUnit* gun = Make(kTestType);
+        gun->orderType = kTestOrder;
+        // An immobile gun (class 9 and up) creeps at the token speed whatever its class reads.
+        if (c.weight < 9)
+            ASSERT_EQ(gun->GetSpeedClass(), 1) << c.weight;
+        EXPECT_NEAR(gun->ComputeMoveSpeed(nullptr), c.mph * kPerStep, 1e-7f)
+            << c.weight << " pace " << c.pace;
+    }
+}
+
+// On skis over open snow the men gain by the ground's snow weight (2.0 on open ground): deep
+// snow 0.4 x 2.0, snow 0.5 x 2.0 + 0.2.
+TEST_F(InfantryGunAndSkiTest, SkisOverOpenSnowGoByTheSnowWeight)
+{
+    InfantryUnit* unit = Walker(3, 2);
+    const float bare = unit->ComputeMoveSpeed(nullptr);
+    ASSERT_NEAR(bare, 3.2f * kPerStep, 1e-7f);
+    unit->onSkis = 1;
+    battle_->SetGroundCondition(8);
+    EXPECT_NEAR(unit->ComputeMoveSpeed(nullptr), bare * 0.8f, 1e-7f);
+    battle_->SetGroundCondition(7);
+    EXPECT_NEAR(unit->ComputeMoveSpeed(nullptr), bare * 1.2f, 1e-7f);
+    battle_->SetGroundCondition(6);
+    EXPECT_NEAR(unit->ComputeMoveSpeed(nullptr), bare, 1e-7f);
+}
+
+} // namespace
