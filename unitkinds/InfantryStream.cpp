@@ -166,6 +166,7 @@ void InfantryUnit::Read(FileStream& stream)
         level >= 2 ? static_cast<int8_t>(stream.ReadUInt8()) : OldSlotCount(typeIndex, type.slots);
     if (stream.HasError())
         return;
+    // A unit has four member slots; a record that claims more (or fewer than none) is damaged.
     if (slots < 0 || slots > kMemberSlots) {
         stream.SetError();
         return;
