@@ -312,3 +312,29 @@ TEST_F(InfantryOrdersTest, TheSewerExitAndTheTripsLengthFollowOneDraw)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(seen[i]) << i;
 }
+
+// A unit that cannot go on (speed 0) toward a waypoint whose cell burns heavily takes the
+// waypoint as reached where it stands, and does not climb for it; a unit still moving goes on.
+TEST_F(InfantryOrdersTest, AWaypointInAHeavyFireIsTakenAsReachedByAUnitThatCannotGoOn)
+{
+    MakeTeam(4);
+    Map().CellEffectLevel(9, 5) = 5;
+    const struct {
+        float speed;
+        int waypointsLeft;
+        float x;
+    } cases[] = {{0.0f, 0, 100.0f}, {0.1f, 1, 100.1f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        SteadyInfantry* unit = MakeSteady(kTestType);
+        unit->fixedSpeed = c.speed;
+        Order(*unit, 190.0f, 100.0f, 4, true);
+        unit->facing = 0.0f;
+        unit->ExecuteOrder();
+        EXPECT_EQ(unit->waypointCount, c.waypointsLeft);
+        EXPECT_NEAR(unit->x, c.x, 1e-3f);
+        EXPECT_FLOAT_EQ(unit->y, 100.0f);
+        EXPECT_FLOAT_EQ(unit->heightAboveGround, 0.0f);
+        unit->active = 0;
+    }
+}
