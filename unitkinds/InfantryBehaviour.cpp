@@ -210,9 +210,11 @@ int32_t InfantryUnit::ChooseAction(int32_t mode)
 {
     const int32_t m = GetMoraleState();
     const int32_t speedClass = GetSpeedClass();
-    const bool routing = mode == 1 && RouteToBoardingVehicle();
     int32_t a = 1;
-    if (!hide && !routing && CanMoveNow() && commandDelay == 0.0f && waypointCount > 0) {
+    // A unit holding at the end of its leg is not led on to its boarding vehicle: the route to the
+    // vehicle is laid (or dropped with a vehicle that can no longer take it) only once it moves on.
+    if (!hide && !(mode == 1 && RouteToBoardingVehicle()) && CanMoveNow() && commandDelay == 0.0f &&
+        waypointCount > 0) {
         Waypoint& w = waypoints[0];
         if (w.orderType < 0 || w.orderType > kLastOrder)
             w.orderType = 4;

@@ -166,6 +166,7 @@ void InfantryUnit::Read(FileStream& stream)
         level >= 2 ? static_cast<int8_t>(stream.ReadUInt8()) : OldSlotCount(typeIndex, type.slots);
     if (stream.HasError())
         return;
+    // A unit has four member slots; a record that claims more (or fewer than none) is damaged.
     if (slots < 0 || slots > kMemberSlots) {
         stream.SetError();
         return;
@@ -318,7 +319,7 @@ BattleEvent* InfantryUnit::SaveSnapshot()
         part.memberCounts[i] = memberCounts[i];
     // The action rides in the five order bits of the packed word, in place of the first
     // waypoint's order type.
-    constexpr int kOrderShift = 10;
+    constexpr int kOrderShift = UnitSnapshotData::kOrderShift;
     s.packed = (s.packed & ~(31u << kOrderShift)) | ((orderType & 31u) << kOrderShift);
     return event;
 }
@@ -336,7 +337,7 @@ void InfantryUnit::RestoreSnapshot(BattleEvent* record)
     explosiveCount = part.explosiveCount;
     // From the five bits of the packed word: the four of the infantry part cannot tell actions
     // 16 and 17 from 0 and 1.
-    constexpr int kOrderShift = 10;
+    constexpr int kOrderShift = UnitSnapshotData::kOrderShift;
     orderType = (s.packed >> kOrderShift) & 31u;
     smallField = (smallField & ~7u) | (part.fatigueLevel & 7u);
     captured = part.captured;

@@ -462,6 +462,9 @@ class InfantryUnit : public Unit {
     uint8_t captured = 0;
     uint8_t freed = 0;
     uint32_t antitankWeapon = kDefaultAntitankWeapon;
+    // The action carried out this step. A snapshot puts it back from its five order bits: the
+    // four the infantry's own byte keeps would turn following a vehicle (16) into turning on the
+    // spot (0).
     uint32_t orderType = 1;
     FigurePose figurePose;
     float figureScale[kFigures] = {};

@@ -176,6 +176,28 @@ TEST_F(InfantryBehaviourTest, ActionByMoraleOrdersAndFatigue)
     }
 }
 
+// The choice of action asks first whether the unit holds at the end of its leg: while it holds,
+// it is not led off toward the vehicle it is to board; once it moves on, its way leads there.
+TEST_F(InfantryBehaviourTest, AUnitHoldingAtItsLegsEndIsNotLedToItsVehicle)
+{
+    InfantryTypeRecord& type = MakeTeam(9);
+    type.category = 1;
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    VehicleUnit* tank = MakeTank(kUsForce, 340.0f, 300.0f, 0.0f);
+    ASSERT_TRUE(tank->CanMoveNow());
+    unit->boardingVehicle = tank;
+    unit->hide = 1;
+    EXPECT_EQ(unit->ChooseAction(1), 0);
+    EXPECT_EQ(unit->waypointCount, 0);
+    EXPECT_EQ(unit->boardingVehicle, tank);
+
+    unit->hide = 0;
+    unit->ChooseAction(1);
+    ASSERT_EQ(unit->waypointCount, 1);
+    EXPECT_FLOAT_EQ(unit->waypoints[0].x, tank->x);
+    EXPECT_FLOAT_EQ(unit->waypoints[0].y, tank->y);
+}
+
 TEST_F(InfantryBehaviourTest, SquadsFacingEachOtherFireAimedShots)
 {
     // Stand-ins for the target scoring: each squad keeps to the other.

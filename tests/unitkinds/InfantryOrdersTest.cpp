@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "map/Battlefield.h"
@@ -252,4 +253,88 @@ TEST_F(InfantryOrdersTest, IdleFriendsTooCloseStepApart)
     // An enemy or a unit on the move is no crowd.
     b->side = SideByte(a->side.IsAxis() ? 0 : 1);
     EXPECT_EQ(a->FindCrowdingUnit(a->x, a->y, 0.0f), nullptr);
+}
+
+// Once down in the sewers the trip is settled by one draw r of 100. From (100, 100) to
+// (300, 300) the way is 282.8 m: the counter is trunc(28.28 + 2) = 30 and the limit 45 - 30 = 15.
+// Below 10 the men never come out; below q + 10 they come back where they went in, the counter
+// times 0.5 + RandomFloat(1.0); below 15 + 35 they come out at the waypoint, the counter times
+// 0.75 + RandomFloat(0.5); else at a street or building cell near the way (here the one building
+// cell within 160 m of (230, 230)), the counter times 0.8 to 2.0.
+TEST_F(InfantryOrdersTest, TheSewerExitAndTheTripsLengthFollowOneDraw)
+{
+    MakeTeam(4);
+    SetType(250.0f, 250.0f, 46);
+    bool seen[4] = {};
+    for (uint32_t seed = 1; seed < 200; ++seed) {
+        SCOPED_TRACE(seed);
+        InfantryUnit* unit = Make(kTestType, kUsForce, 100.0f, 100.0f);
+        unit->active = 1;
+        Order(*unit, 300.0f, 300.0f, 15);
+        unit->heightAboveGround = -0.4f;
+        const int32_t q = std::max(10, 34 - 3 * unit->GetLevelFor(2));
+
+        SeedRandom(seed);
+        const int32_t r = RandomInt(100);
+        SeedRandom(seed);
+        unit->ExecuteOrder();
+        ASSERT_EQ(unit->removed, 3u);
+        if (r < 10) {
+            seen[0] = true;
+            EXPECT_EQ(unit->sewerCounter, -1);
+            EXPECT_EQ(unit->waypointCount, 0);
+            continue;
+        }
+        ASSERT_EQ(unit->waypointCount, 2);
+        const Waypoint& exit = unit->waypoints[1];
+        if (r < q + 10) {
+            seen[1] = true;
+            SeedRandom(seed);
+            RandomInt(100);
+            EXPECT_EQ(unit->sewerCounter, static_cast<int>(30.0f * (0.5f + RandomFloat(1.0f))));
+            EXPECT_FLOAT_EQ(exit.x, 100.0f);
+            EXPECT_FLOAT_EQ(exit.y, 100.0f);
+        } else if (r < 50) {
+            seen[2] = true;
+            SeedRandom(seed);
+            RandomInt(100);
+            EXPECT_EQ(unit->sewerCounter, static_cast<int>(30.0f * (0.75f + RandomFloat(0.5f))));
+            EXPECT_FLOAT_EQ(exit.x, 300.0f);
+            EXPECT_FLOAT_EQ(exit.y, 300.0f);
+        } else {
+            seen[3] = true;
+            EXPECT_GE(unit->sewerCounter, 24);
+            EXPECT_LE(unit->sewerCounter, 60);
+            EXPECT_FLOAT_EQ(exit.x, 250.0f);
+            EXPECT_FLOAT_EQ(exit.y, 250.0f);
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(seen[i]) << i;
+}
+
+// A unit that cannot go on (speed 0) toward a waypoint whose cell burns heavily takes the
+// waypoint as reached where it stands, and does not climb for it; a unit still moving goes on.
+TEST_F(InfantryOrdersTest, AWaypointInAHeavyFireIsTakenAsReachedByAUnitThatCannotGoOn)
+{
+    MakeTeam(4);
+    Map().CellEffectLevel(9, 5) = 5;
+    const struct {
+        float speed;
+        int waypointsLeft;
+        float x;
+    } cases[] = {{0.0f, 0, 100.0f}, {0.1f, 1, 100.1f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        SteadyInfantry* unit = MakeSteady(kTestType);
+        unit->fixedSpeed = c.speed;
+        Order(*unit, 190.0f, 100.0f, 4, true);
+        unit->facing = 0.0f;
+        unit->ExecuteOrder();
+        EXPECT_EQ(unit->waypointCount, c.waypointsLeft);
+        EXPECT_NEAR(unit->x, c.x, 1e-3f);
+        EXPECT_FLOAT_EQ(unit->y, 100.0f);
+        EXPECT_FLOAT_EQ(unit->heightAboveGround, 0.0f);
+        unit->active = 0;
+    }
 }

@@ -351,3 +351,54 @@ TEST_F(InfantryStreamTest, SnapshotCarriesTheHideFlagItself)
         EXPECT_EQ(unit->hide, c.hide) << "order type " << c.orderType;
     }
 }
+
+// A team read back beside its partner cannot hold more men than the squad had: the partner is
+// counted with half the squad's head count (rounded up when this team is the smaller half), and
+// men beyond the type's head count of 9 are lost.
+TEST_F(InfantryStreamTest, ATeamReadBackBesideItsPartnerLosesTheMenTheSquadNeverHad)
+{
+    MakeSquadType();
+    const struct {
+        bool larger;
+        int casualties;
+        int menAfter;
+    } cases[] = {
+        {false, 4, 4}, // 5 + 5 is one more than 9
+        {true, 4, 5},  // 5 + 4 fits
+        {false, 5, 4}, // 4 + 5 fits
+        {false, 3, 4}, // 6 + 5 is two more than 9
+        {true, 2, 5},  // 7 + 4 is two more than 9
+    };
+    InfantryUnit* partner = Make(kSquadType, kUsForce, 300.0f, 300.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.casualties);
+        InfantryUnit* team = Make(kSquadType);
+        team->splitPartner = partner;
+        team->isLargerHalf = c.larger ? 1 : 0;
+        team->casualties = c.casualties;
+        InfantryUnit copy;
+        ASSERT_TRUE(ReadInto(copy, Written(*team)));
+        copy.ResolveReferences(battle_.get());
+        ASSERT_EQ(copy.splitPartner, partner);
+        EXPECT_EQ(copy.GetRemainingMen(), c.menAfter);
+    }
+}
+
+// A crew takes the period of the vehicle it belongs to.
+TEST_F(InfantryStreamTest, ACrewTakesItsVehiclesPeriod)
+{
+    MakeSquadType();
+    InfantryUnit* crew = Make(kSquadType);
+    InfantryUnit* other = Make(kSquadType);
+    crew->periodIndex = 1;
+    other->periodIndex = 5;
+    crew->parentVehicle = other;
+    crew->SyncPeriodIndexWithVehicle();
+    EXPECT_EQ(crew->periodIndex, 1);
+    TestUnit vehicle(Unit::kVehicle);
+    vehicle.periodIndex = 7;
+    crew->parentVehicle = &vehicle;
+    crew->SyncPeriodIndexWithVehicle();
+    EXPECT_EQ(crew->periodIndex, 7);
+    crew->parentVehicle = nullptr;
+}
