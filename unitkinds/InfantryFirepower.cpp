@@ -467,7 +467,9 @@ float InfantryUnit::GetTurnRate()
         } else if (k == 4) {
             rate = 10.0f;
         } else {
-            const int32_t speedClass = GetSpeedClass();
+            // The type's speed class: men held where they stand still swing round as fast as
+            // their kind.
+            const uint32_t speedClass = type.speedClass;
             rate = morale >= 5 ? 60.0f : speedClass <= 2 ? 15.0f : speedClass == 3 ? 30.0f : 40.0f;
         }
     }
