@@ -108,6 +108,23 @@ TEST_F(InfantrySplitTest, OnOpenGroundTheTeamStandsAFewMetresAway)
     EXPECT_LE(team->positionErrorX, 10);
 }
 
+TEST_F(InfantrySplitTest, ATeamWithNoFloorNearbyComesDownWhereItLastLooked)
+{
+    // A squad upstairs where no floor lies within reach: every try is refused for want of a
+    // floor, yet the ground there can be entered, so the team keeps the last point it tried
+    // (near the squad, never on its exact point) and stands on the ground.
+    battle_->SetBattlefield(BuildMap(10, 10, CellSource()).release());
+    InfantryUnit* squad = MakeSquad(9);
+    squad->heightAboveGround = 1.0f;
+    squad->SplitTeam();
+    const InfantryUnit* team = TeamOf(squad);
+    EXPECT_FALSE(team->x == squad->x && team->y == squad->y);
+    EXPECT_LE(std::fabs(team->x - squad->x), 20.0f);
+    EXPECT_LE(std::fabs(team->y - squad->y), 20.0f);
+    EXPECT_FLOAT_EQ(team->heightAboveGround, 0.0f);
+    EXPECT_FLOAT_EQ(squad->heightAboveGround, 1.0f);
+}
+
 TEST_F(InfantrySplitTest, RejoiningRestoresTheMenAndLeavesNoLink)
 {
     InfantryUnit* squad = MakeSquad(9);
