@@ -54,6 +54,43 @@ TEST_F(InfantryResupplyTest, AntitankWeaponsComeBackByTheSupplyLevel)
     EXPECT_EQ(Gains(0, 4, 50), 0);
 }
 
+TEST_F(InfantryResupplyTest, EachSideReadsItsOwnSupplyLevel)
+{
+    // The operation keeps the two sides' supply levels as a pair; side 0 (the Axis) reads the
+    // second. An assault-capable unit gains a level with chance 0.95 at level 0, 0.02 at level 5.
+    MakeTeam(6).assault = 1;
+    struct Case {
+        int first, second;
+        int force;
+        bool plentiful;
+    };
+    const Case cases[] = {
+        {0, 5, kUsForce, true},
+        {0, 5, kGermanForce, false},
+        {5, 0, kUsForce, false},
+        {5, 0, kGermanForce, true},
+    };
+    for (const Case& c : cases) {
+        Operation operation;
+        gOperation = &operation;
+        operation.supplyLevel.Slot(0) = c.first;
+        operation.supplyLevel.Slot(1) = c.second;
+        int gains = 0;
+        constexpr int kRuns = 200;
+        for (int run = 0; run < kRuns; ++run) {
+            InfantryUnit* unit = Make(kTestType, c.force);
+            unit->assaultLevel = 0;
+            unit->RefillAmmunition();
+            gains += unit->assaultLevel;
+        }
+        gOperation = nullptr;
+        if (c.plentiful)
+            EXPECT_GE(gains, 170) << c.first << " " << c.second << " " << c.force;
+        else
+            EXPECT_LE(gains, 15) << c.first << " " << c.second << " " << c.force;
+    }
+}
+
 TEST_F(InfantryResupplyTest, AUnitOfAVehicleCountsOnlyInTheUnweightedSum)
 {
     InfantryTypeRecord& row = MakeTeam(4);
