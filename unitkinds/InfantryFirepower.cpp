@@ -302,6 +302,8 @@ float InfantryUnit::GetSpottingRange(Unit* viewer)
                              spottedLevel < 2 ? 0 : 2, true, &raw);
     gSightCacheTrace = false;
 
+    // The haze is worked out again on a cached sighting too: the pair stands where it stood when
+    // the entry was made, so the range comes out the same whichever of the two asks first.
     float attenuation = 1.0f;
     if (vis > 0.0f) {
         // An unset or meaningless haze factor is clear air.
@@ -422,6 +424,7 @@ float InfantryUnit::GetTurnRate()
     const bool firing = HasFiringWeapon(true, false);
     float rate = 0.0f;
     if (IsMovingOnOrders(*this)) {
+        // The order the unit is moving under is its first waypoint's.
         if (firing)
             rate = 10.0f;
         else if (waypoints[0].orderType == 2)

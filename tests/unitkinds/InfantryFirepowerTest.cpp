@@ -111,6 +111,55 @@ TEST_F(InfantryFirepowerTest, AVisibleUnitIsSpottedAtTenMetresAtLeast)
     EXPECT_FLOAT_EQ(unit->GetSpottingRange(nullptr), 0.0f);
 }
 
+TEST_F(InfantryFirepowerTest, SpottingRangeBySightingModeLightAndHaze)
+{
+    battle_->SetBattlefield(BuildMap(10, 10, CellSource()).release());
+    MakeTeam(6);
+    InfantryUnit* unit = Make(kTestType, kUsForce, 101.0f, 101.0f);
+    InfantryUnit* viewer = Make(kTestType, kGermanForce, 151.0f, 101.0f);
+    ASSERT_EQ(unit->GetTerrainType(), 0);
+    unit->orderType = kTestOrder;
+    OrderTypeRecord& order = MakeOrder(0);
+    // A clear line to a man on open ground (concealment 0.75) shows 0.75 + 0.005 of him.
+    const float shown = 0.755f;
+    const float skill = 1.1414f - 0.1f * std::sqrt(static_cast<float>(unit->GetLevelFor(2)));
+    struct Case {
+        int8_t mode;
+        int light;
+        float haze;
+        float lightFactor;
+    };
+    const Case cases[] = {
+        {1, 1, 1.0f, 1.0f},        {2, 1, 1.0f, 1.0f},        {3, 1, 1.0f, 1.0f},
+        {4, 1, 1.0f, 1.0f},        {0, 1, 1.0f, 1.0f},        {2, 3, 1.0f, 1.0f / 3.0f},
+        {2, 0, 1.0f, 2.0f / 3.0f}, {2, 2, 1.0f, 2.0f / 3.0f}, {3, 1, 0.999f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        order.sightingMode = c.mode;
+        battle_->lightCondition = c.light;
+        battle_->visibilityFactor = c.haze;
+        // The haze over the 50 m between them: the root of haze ^ (0.5 x 50).
+        const float x = shown * std::sqrt(std::pow(c.haze, 25.0f));
+        float range = 0.0f;
+        switch (c.mode) {
+        case 1:
+            range = 276.8f * x * x + 168.8f * x - 2.696f;
+            break;
+        case 3:
+            range = 536.9f * x * x + 223.5f * x + 4.643f;
+            break;
+        case 4:
+            range = -19.36f * x * x + 810.7f * x + 85.58f;
+            break;
+        default:
+            range = 375.2f * x * x + 252.0f * x + 1.61f;
+            break;
+        }
+        EXPECT_NEAR(unit->GetSpottingRange(viewer), range * c.lightFactor * skill, 0.05f)
+            << +c.mode << " " << c.light << " " << c.haze;
+    }
+}
+
 TEST_F(InfantryFirepowerTest, ConcealingGroundLeavesOnlyAGlimpse)
 {
     battle_->SetBattlefield(BuildMap(10, 10, CellSource()).release());
