@@ -297,6 +297,7 @@ float InfantryUnit::GetSpottingRange(Unit* viewer)
         return 0.0f;
 
     float raw = cached ? answer.visibility : 0.0f;
+    // Only a pair already in the cache reads its raw visibility back instead of tracing the line.
     gSightCacheTrace = cached;
     float vis = TraceSightTo(viewer->x, viewer->y, viewer->GetElevation(), false, false, true,
                              spottedLevel < 2 ? 0 : 2, true, &raw);

@@ -165,6 +165,42 @@ TEST_F(InfantrySplitTest, RejoiningRestoresTheMenAndLeavesNoLink)
     EXPECT_EQ(squad->ownedObject, team);
 }
 
+TEST_F(InfantrySplitTest, RejoiningBlendsByTheShareOfMen)
+{
+    InfantryUnit* squad = MakeSquad(9);
+    squad->SplitTeam();
+    InfantryUnit* team = TeamOf(squad);
+    // The squad keeps 5 men, the team has lost one of its 4: f = 5 / (5 + 3) = 0.625.
+    team->casualties += 1;
+    squad->ammunition[0] = 40;
+    team->ammunition[0] = 8;
+    squad->stress = 20.0f;
+    team->stress = 60.0f;
+    squad->spottedLevel = 1;
+    team->spottedLevel = 3;
+    // Only the team is shown where the enemy last saw it.
+    squad->contactLost = 0;
+    squad->refound = 1;
+    team->contactLost = 1;
+    team->refound = 0;
+    team->lastKnownX = 50.0f;
+    team->lastKnownY = 60.0f;
+    team->positionErrorX = 4;
+    team->positionErrorY = -5;
+
+    squad->RejoinTeam();
+    EXPECT_EQ(squad->GetRemainingMen(), 8);
+    EXPECT_EQ(squad->ammunition[0], 28); // trunc(40 x 0.625 + 8 x 0.375)
+    EXPECT_FLOAT_EQ(squad->stress, 35.0f);
+    EXPECT_EQ(squad->spottedLevel, 3);
+    EXPECT_EQ(squad->contactLost, 1);
+    EXPECT_EQ(squad->refound, 0);
+    EXPECT_FLOAT_EQ(squad->lastKnownX, 50.0f);
+    EXPECT_FLOAT_EQ(squad->lastKnownY, 60.0f);
+    EXPECT_EQ(squad->positionErrorX, 4);
+    EXPECT_EQ(squad->positionErrorY, -5);
+}
+
 TEST_F(InfantrySplitTest, ASquadMaySplitDownToTwoThirds)
 {
     struct Case {
