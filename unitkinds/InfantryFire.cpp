@@ -13,11 +13,10 @@
 
 namespace {
 
-// The type flag that keeps a gun from counting as a firing or direct-fire weapon.
-constexpr uint32_t kFlag16 = 0x10000;
-
 constexpr int32_t kWeaponRange = 9999;
 constexpr uint32_t kSpecialWeapon = 188;
+// The antitank-type bit of the type's flags: an antitank crew's gun counts as a firing or
+// direct-fire weapon only when the caller asks for it (not the accuracy bit, 0x10000).
 constexpr uint32_t kAntitankTypeFlag = 0x10;
 constexpr uint32_t kQuickSetupFlag = 0x2;
 constexpr float kLongestInterval = 640.0f;
@@ -295,7 +294,7 @@ bool InfantryUnit::HasDirectFireWeapon(bool anyKind)
         return false;
     if (anyKind)
         return true;
-    if (Type().flags & kFlag16)
+    if (Type().flags & kAntitankTypeFlag)
         return false;
     return !(k == 1 || k == 5 || k == 6 || k == 7 || k == 9);
 }

@@ -297,11 +297,14 @@ float InfantryUnit::GetSpottingRange(Unit* viewer)
         return 0.0f;
 
     float raw = cached ? answer.visibility : 0.0f;
+    // Only a pair already in the cache reads its raw visibility back instead of tracing the line.
     gSightCacheTrace = cached;
     float vis = TraceSightTo(viewer->x, viewer->y, viewer->GetElevation(), false, false, true,
                              spottedLevel < 2 ? 0 : 2, true, &raw);
     gSightCacheTrace = false;
 
+    // The haze is worked out again on a cached sighting too: the pair stands where it stood when
+    // the entry was made, so the range comes out the same whichever of the two asks first.
     float attenuation = 1.0f;
     if (vis > 0.0f) {
         // An unset or meaningless haze factor is clear air.
@@ -422,6 +425,7 @@ float InfantryUnit::GetTurnRate()
     const bool firing = HasFiringWeapon(true, false);
     float rate = 0.0f;
     if (IsMovingOnOrders(*this)) {
+        // The order the unit is moving under is its first waypoint's.
         if (firing)
             rate = 10.0f;
         else if (waypoints[0].orderType == 2)
@@ -467,7 +471,9 @@ float InfantryUnit::GetTurnRate()
         } else if (k == 4) {
             rate = 10.0f;
         } else {
-            const int32_t speedClass = GetSpeedClass();
+            // The type's speed class: men held where they stand still swing round as fast as
+            // their kind.
+            const uint32_t speedClass = type.speedClass;
             rate = morale >= 5 ? 60.0f : speedClass <= 2 ? 15.0f : speedClass == 3 ? 30.0f : 40.0f;
         }
     }

@@ -14,9 +14,6 @@ bool gNoWeaponsSwitch = false;
 
 namespace {
 
-// The type flag that keeps a gun from counting as a firing or direct-fire weapon.
-constexpr uint32_t kFlag16 = 0x10000;
-
 enum : int {
     kArtillerySpotter = 1110,
     kArtySpotter = 1111,
@@ -36,6 +33,8 @@ enum : int {
     kGunSounds = 1125,
 };
 
+// The antitank-type bit of the type's flags: an antitank crew's gun counts as a firing or
+// direct-fire weapon only when the caller asks for it (not the accuracy bit, 0x10000).
 constexpr uint32_t kAntitankTypeFlag = 0x10;
 
 // Adds a squad's suffix unless the type's name already ends in it ("Rifle Squad" is not
@@ -202,7 +201,7 @@ bool InfantryUnit::HasFiringWeapon(bool includeKind4, bool ignoreFlag16)
         return false;
     const uint32_t k = gWeaponTable.Row(static_cast<int32_t>(type.weapon)).kind;
     if (k == 2 || k == 3)
-        return ignoreFlag16 || (type.flags & kFlag16) == 0;
+        return ignoreFlag16 || (type.flags & kAntitankTypeFlag) == 0;
     return includeKind4 && k == 4;
 }
 

@@ -11,6 +11,7 @@
 #include "render/Renderer.h"
 #include "unitkinds/InfantryTallies.h"
 #include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 
 namespace {
@@ -182,9 +183,14 @@ void InfantryUnit::Deactivate()
     turnSpeed = 0.0f;
     heightAboveGround = heightAboveGround > 0.5f ? 1.0f : 0.0f;
     if (carrier) {
-        for (Unit*& passenger : carrier->passengers)
-            if (passenger == this)
-                passenger = nullptr;
+        // The carrier drops the rider through its own routine, so that it too shows the change.
+        if (auto* vehicle = dynamic_cast<VehicleUnit*>(carrier)) {
+            vehicle->RemovePassenger(this);
+        } else {
+            for (Unit*& passenger : carrier->passengers)
+                if (passenger == this)
+                    passenger = nullptr;
+        }
         carrier = nullptr;
     }
 

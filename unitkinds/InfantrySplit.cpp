@@ -67,14 +67,13 @@ void InfantryUnit::SplitTeam()
     const float height = map ? map->HeightMetres() : 0.0f;
     float px = RandomInt(2) == 0 ? x + kSplitOffset : x - kSplitOffset;
     float py = RandomInt(2) == 0 ? y + kSplitOffset : y - kSplitOffset;
-    bool accepted = false;
+    const auto inside = [&](float ax, float ay) {
+        return ax >= 0.0f && ax < width && ay >= 0.0f && ay < height;
+    };
     for (int32_t tries = 1; tries < kPlacementTries; ++tries) {
-        const bool inside = px >= 0.0f && px < width && py >= 0.0f && py < height;
-        if (team->CanEnter(px, py, 1) && inside &&
-            (team->heightAboveGround <= 0.0f || (map && IsBuildingFloorType(map->TerrainAt(px, py))))) {
-            accepted = true;
+        if (team->CanEnter(px, py, 1) && inside(px, py) &&
+            (team->heightAboveGround <= 0.0f || (map && IsBuildingFloorType(map->TerrainAt(px, py)))))
             break;
-        }
         if (tries % kPlacementRestart == 0) {
             px = x;
             py = y;
@@ -82,8 +81,9 @@ void InfantryUnit::SplitTeam()
         px += RandomFloat(2.0f) - 1.0f;
         py += RandomFloat(2.0f) - 1.0f;
     }
-    // A point never accepted may lie off the map: the team stays with the squad.
-    if (!accepted || !team->CanEnter(px, py, 1)) {
+    // A point the team cannot enter, or one off the map, gives way to the squad's own point; a
+    // point refused only for want of a floor is kept, and the team comes down to the ground there.
+    if (!team->CanEnter(px, py, 1) || !inside(px, py)) {
         px = x;
         py = y;
     }

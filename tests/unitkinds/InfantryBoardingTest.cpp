@@ -446,6 +446,20 @@ TEST_F(InfantryBoardingTest, AVehicleIsPlacedOnlyWhereEachOfItsPassengersMayStan
     }
 }
 
+TEST_F(InfantryBoardingTest, ARiderThatLeavesTheBattleIsDroppedByItsCarrier)
+{
+    VehicleUnit* truck = Carrier(200.0f, 200.0f, 0.0f);
+    InfantryUnit* team = Aboard(truck);
+    ASSERT_EQ(team->carrier, truck);
+    truck->pendingChange = 0;
+    team->Deactivate();
+    EXPECT_EQ(team->carrier, nullptr);
+    EXPECT_NE(truck->passengers[0], team);
+    EXPECT_NE(truck->passengers[1], team);
+    // The carrier's own routine drops the rider, and the carrier shows the change.
+    EXPECT_EQ(truck->pendingChange, 1);
+}
+
 TEST_F(InfantryBoardingTest, PlacedOnAFullCarrierInSetUpTheUnitStaysBoundToBoardIt)
 {
     battle_->inSetup = 1;

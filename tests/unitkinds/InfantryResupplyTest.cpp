@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "InfantryFixture.h"
 #include "battle/Operation.h"
 
@@ -52,6 +54,77 @@ TEST_F(InfantryResupplyTest, AntitankWeaponsComeBackByTheSupplyLevel)
     EXPECT_LE(scarce, 24);
     EXPECT_GE(plenty, 350);
     EXPECT_EQ(Gains(0, 4, 50), 0);
+}
+
+TEST_F(InfantryResupplyTest, EachSideReadsItsOwnSupplyLevel)
+{
+    // The operation keeps the two sides' supply levels as a pair; side 0 (the Axis) reads the
+    // second. An assault-capable unit gains a level with chance 0.95 at level 0, 0.02 at level 5.
+    MakeTeam(6).assault = 1;
+    struct Case {
+        int first, second;
+        int force;
+        bool plentiful;
+    };
+    const Case cases[] = {
+        {0, 5, kUsForce, true},
+        {0, 5, kGermanForce, false},
+        {5, 0, kUsForce, false},
+        {5, 0, kGermanForce, true},
+    };
+    for (const Case& c : cases) {
+        Operation operation;
+        gOperation = &operation;
+        operation.supplyLevel.Slot(0) = c.first;
+        operation.supplyLevel.Slot(1) = c.second;
+        int gains = 0;
+        constexpr int kRuns = 200;
+        for (int run = 0; run < kRuns; ++run) {
+            InfantryUnit* unit = Make(kTestType, c.force);
+            unit->assaultLevel = 0;
+            unit->RefillAmmunition();
+            gains += unit->assaultLevel;
+        }
+        gOperation = nullptr;
+        if (c.plentiful)
+            EXPECT_GE(gains, 170) << c.first << " " << c.second << " " << c.force;
+        else
+            EXPECT_LE(gains, 15) << c.first << " " << c.second << " " << c.force;
+    }
+}
+
+TEST_F(InfantryResupplyTest, ExplosivesComeBackByTheSupplyLevel)
+{
+    // A squad of 9 rolls 22 explosives; between battles it gets at least 22 x r x the level's
+    // factor (r from 0.5 up to 2), and never fewer than it holds.
+    MakeTeam(9).category = 1;
+    const float factors[] = {0.95f, 0.8f, 0.65f, 0.45f, 0.2f, 0.05f};
+    for (int level = 0; level <= 5; ++level) {
+        Operation operation;
+        gOperation = &operation;
+        operation.supplyLevel[kAlliedByte] = operation.supplyLevel[kAxisByte] = level;
+        const int least = static_cast<int>(22.0f * 0.5f * factors[level]);
+        const int most = static_cast<int>(22.0f * 2.0f * factors[level]);
+        int lowest = 1000;
+        int highest = -1;
+        for (int run = 0; run < 200; ++run) {
+            InfantryUnit* squad = Make(kTestType);
+            squad->explosiveCount = 0;
+            squad->RefillAmmunition();
+            lowest = std::min<int>(lowest, squad->explosiveCount);
+            highest = std::max<int>(highest, squad->explosiveCount);
+            InfantryUnit* stocked = Make(kTestType);
+            stocked->explosiveCount = 50;
+            stocked->RefillAmmunition();
+            EXPECT_EQ(stocked->explosiveCount, 50) << level;
+        }
+        gOperation = nullptr;
+        EXPECT_GE(lowest, least) << level;
+        EXPECT_LE(highest, most) << level;
+        // Both halves of the roll show up over the runs.
+        EXPECT_LT(lowest, static_cast<int>(22.0f * factors[level]) + 1) << level;
+        EXPECT_GE(highest, static_cast<int>(22.0f * factors[level])) << level;
+    }
 }
 
 TEST_F(InfantryResupplyTest, AUnitOfAVehicleCountsOnlyInTheUnweightedSum)

@@ -108,6 +108,23 @@ TEST_F(InfantrySplitTest, OnOpenGroundTheTeamStandsAFewMetresAway)
     EXPECT_LE(team->positionErrorX, 10);
 }
 
+TEST_F(InfantrySplitTest, ATeamWithNoFloorNearbyComesDownWhereItLastLooked)
+{
+    // A squad upstairs where no floor lies within reach: every try is refused for want of a
+    // floor, yet the ground there can be entered, so the team keeps the last point it tried
+    // (near the squad, never on its exact point) and stands on the ground.
+    battle_->SetBattlefield(BuildMap(10, 10, CellSource()).release());
+    InfantryUnit* squad = MakeSquad(9);
+    squad->heightAboveGround = 1.0f;
+    squad->SplitTeam();
+    const InfantryUnit* team = TeamOf(squad);
+    EXPECT_FALSE(team->x == squad->x && team->y == squad->y);
+    EXPECT_LE(std::fabs(team->x - squad->x), 20.0f);
+    EXPECT_LE(std::fabs(team->y - squad->y), 20.0f);
+    EXPECT_FLOAT_EQ(team->heightAboveGround, 0.0f);
+    EXPECT_FLOAT_EQ(squad->heightAboveGround, 1.0f);
+}
+
 TEST_F(InfantrySplitTest, RejoiningRestoresTheMenAndLeavesNoLink)
 {
     InfantryUnit* squad = MakeSquad(9);
@@ -146,6 +163,42 @@ TEST_F(InfantrySplitTest, RejoiningRestoresTheMenAndLeavesNoLink)
     EXPECT_EQ(friendAtTeam->splitPartner, nullptr);
     // The squad keeps the merged half until it goes itself.
     EXPECT_EQ(squad->ownedObject, team);
+}
+
+TEST_F(InfantrySplitTest, RejoiningBlendsByTheShareOfMen)
+{
+    InfantryUnit* squad = MakeSquad(9);
+    squad->SplitTeam();
+    InfantryUnit* team = TeamOf(squad);
+    // The squad keeps 5 men, the team has lost one of its 4: f = 5 / (5 + 3) = 0.625.
+    team->casualties += 1;
+    squad->ammunition[0] = 40;
+    team->ammunition[0] = 8;
+    squad->stress = 20.0f;
+    team->stress = 60.0f;
+    squad->spottedLevel = 1;
+    team->spottedLevel = 3;
+    // Only the team is shown where the enemy last saw it.
+    squad->contactLost = 0;
+    squad->refound = 1;
+    team->contactLost = 1;
+    team->refound = 0;
+    team->lastKnownX = 50.0f;
+    team->lastKnownY = 60.0f;
+    team->positionErrorX = 4;
+    team->positionErrorY = -5;
+
+    squad->RejoinTeam();
+    EXPECT_EQ(squad->GetRemainingMen(), 8);
+    EXPECT_EQ(squad->ammunition[0], 28); // trunc(40 x 0.625 + 8 x 0.375)
+    EXPECT_FLOAT_EQ(squad->stress, 35.0f);
+    EXPECT_EQ(squad->spottedLevel, 3);
+    EXPECT_EQ(squad->contactLost, 1);
+    EXPECT_EQ(squad->refound, 0);
+    EXPECT_FLOAT_EQ(squad->lastKnownX, 50.0f);
+    EXPECT_FLOAT_EQ(squad->lastKnownY, 60.0f);
+    EXPECT_EQ(squad->positionErrorX, 4);
+    EXPECT_EQ(squad->positionErrorY, -5);
 }
 
 TEST_F(InfantrySplitTest, ASquadMaySplitDownToTwoThirds)
