@@ -64,6 +64,10 @@ class InfantryUnit : public Unit {
     int32_t GetCommandTier() override;
     int32_t GetMarkerClass() override;
     void RefillAmmunition() override;
+    // Also cuts the unit loose from a split partner that is out of the fight (both links go) and,
+    // between the battles of an operation, from a parent vehicle that is out of it while the men
+    // fight on: they go into the next battle as a team of their own.
+    bool ClearTargets() override;
     void ResetState() override;
     bool IsHiding() override;
     void EndActionPhase() override;

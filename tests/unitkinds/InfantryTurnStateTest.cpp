@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "InfantryFixture.h"
+#include "battle/Operation.h"
 #include "battle/ReplayClock.h"
 
 namespace {
@@ -39,6 +40,72 @@ TEST_F(InfantryTurnStateTest, ASplitPairSharesTheStartingMen)
     EXPECT_EQ(smaller->GetStartingMenShare(true), 3);
     larger->splitPartner = nullptr;
     EXPECT_EQ(larger->GetStartingMenShare(true), 6);
+}
+
+// Forgetting the last battle's targets also lets go of a split partner that is out of the fight:
+// dead, off the map or taken. Both halves drop the link; a partner still fighting stays linked.
+TEST_F(InfantryTurnStateTest, ClearingTargetsLetsGoOfAPartnerOutOfTheFight)
+{
+    struct Case {
+        const char* what;
+        uint8_t active;
+        uint32_t removed;
+        uint8_t captured;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"fighting", 1, 0, 0, true},
+        {"dead", 0, 0, 0, false},
+        {"off the map", 1, 1, 0, false},
+        {"taken", 1, 0, 1, false},
+    };
+    MakeTeam(9).category = 1;
+    for (const Case& c : cases) {
+        InfantryUnit* half = Make(kTestType);
+        InfantryUnit* partner = Make(kTestType);
+        half->splitPartner = partner;
+        partner->splitPartner = half;
+        half->target = partner;
+        partner->active = c.active;
+        partner->removed = c.removed;
+        partner->captured = c.captured;
+        half->ClearTargets();
+        EXPECT_EQ(half->target, nullptr) << c.what;
+        EXPECT_EQ(half->splitPartner != nullptr, c.linked) << c.what;
+        EXPECT_EQ(partner->splitPartner != nullptr, c.linked) << c.what;
+    }
+}
+
+// Between an operation's battles, men who got out of a vehicle that was lost fight on as a team
+// of their own; men still inside it, or out of a vehicle still fighting, keep their vehicle.
+TEST_F(InfantryTurnStateTest, BetweenBattlesMenOfALostVehicleFightOnOnFoot)
+{
+    struct Case {
+        const char* what;
+        bool operation;
+        uint8_t menActive;
+        uint8_t vehicleActive;
+        bool keepsVehicle;
+    };
+    const Case cases[] = {
+        {"lost vehicle, men out", true, 1, 0, false},
+        {"vehicle fighting, men out", true, 1, 1, true},
+        {"lost vehicle, men inside", true, 0, 0, true},
+        {"a single battle", false, 1, 0, true},
+    };
+    MakeTeam(3);
+    Operation operation;
+    for (const Case& c : cases) {
+        gOperation = c.operation ? &operation : nullptr;
+        InfantryUnit* vehicle = Make(kTestType);
+        InfantryUnit* men = Make(kTestType);
+        men->parentVehicle = vehicle;
+        men->active = c.menActive;
+        vehicle->active = c.vehicleActive;
+        men->ClearTargets();
+        EXPECT_EQ(men->parentVehicle != nullptr, c.keepsVehicle) << c.what;
+    }
+    gOperation = nullptr;
 }
 
 TEST_F(InfantryTurnStateTest, ASpotterWithoutAnAreaTargetRecordsNoBarrage)
