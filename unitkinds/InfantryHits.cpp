@@ -204,6 +204,8 @@ bool InfantryUnit::InflictCasualties(int32_t draws, float chance, bool silent, b
                 --special;
                 --total;
             }
+            // The caps on the items below count the special arms as the thinning left them: a
+            // gunner lost in these last removals still takes his share of the items' room.
             while (total > survivors) {
                 int32_t redraws = 0;
                 for (;;) {
@@ -212,8 +214,6 @@ bool InfantryUnit::InflictCasualties(int32_t draws, float chance, bool silent, b
                         break;
                     if (!IsSpecialArm(memberSmallArms[slot]) || redraws >= p) {
                         --memberCounts[slot];
-                        if (IsSpecialArm(memberSmallArms[slot]))
-                            --special;
                         --total;
                         break;
                     }

@@ -344,6 +344,8 @@ void InfantryUnit::SeekCover(int32_t mode, int32_t flag, float px, float py, Uni
             if (hasTarget && d > kept && RelativeBearing(targetHeading, ox, oy, gx, gy, true) < 60.0f)
                 continue;
             float c = SightScoreAt(gx, gy);
+            // How well the target's men would see the unit there, not where it stands now: from
+            // its own place every point would score the same.
             x = gx;
             y = gy;
             if (hasTarget)

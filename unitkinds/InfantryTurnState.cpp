@@ -8,6 +8,7 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/BattleQueries.h"
+#include "battle/Operation.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "framework/Timing.h"
@@ -76,6 +77,31 @@ int32_t InfantryUnit::UpdateCasualtyCount()
             recordedCasualties = static_cast<int16_t>(v);
     }
     return recordedCasualties;
+}
+
+namespace {
+
+// Dead, taken off the map or taken prisoner.
+bool OutOfTheFight(Unit* unit)
+{
+    return !unit->active || unit->removed || unit->IsCaptured();
+}
+
+} // namespace
+
+bool InfantryUnit::ClearTargets()
+{
+    const bool kept = Unit::ClearTargets();
+    if (splitPartner && OutOfTheFight(splitPartner)) {
+        if (splitPartner->splitPartner == this)
+            splitPartner->splitPartner = nullptr;
+        splitPartner = nullptr;
+    }
+    // Men still inside their vehicle (not active) stay with it; men who got out of a vehicle that
+    // is lost fight on on foot.
+    if (gOperation && parentVehicle && active && OutOfTheFight(parentVehicle))
+        parentVehicle = nullptr;
+    return kept;
 }
 
 int32_t InfantryUnit::GetStartingMenShare(bool subtractReported)

@@ -64,6 +64,10 @@ class InfantryUnit : public Unit {
     int32_t GetCommandTier() override;
     int32_t GetMarkerClass() override;
     void RefillAmmunition() override;
+    // Also cuts the unit loose from a split partner that is out of the fight (both links go) and,
+    // between the battles of an operation, from a parent vehicle that is out of it while the men
+    // fight on: they go into the next battle as a team of their own.
+    bool ClearTargets() override;
     void ResetState() override;
     bool IsHiding() override;
     void EndActionPhase() override;
@@ -224,7 +228,8 @@ class InfantryUnit : public Unit {
     // Falls back towards the own side's map edge; true while the unit is retreating.
     bool Retreat(bool broken, bool keepClose);
     // The first point along the directions, from startDistance outwards in 10 m steps, that the
-    // unit may enter and that has no enemy in its way.
+    // unit may enter and that has no enemy in its way. A start beyond the end tries nothing: a
+    // seasoned broken unit's far search along its escape span (ending short of 100 m) is skipped.
     bool FindOpenDirection(bool needMoveClass, const float* dirX, const float* dirY, int32_t count,
                            float* outX, float* outY, bool anyPoint, float startDistance, float endDistance);
     // An active enemy (of side 1 when sideIsZero, else of side 0) within the radius of the first
@@ -308,6 +313,8 @@ class InfantryUnit : public Unit {
     // Starts a figure's animation (filled by the figure code).
     virtual void StartFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
     void AnimateFigures();
+    // Seen at level 3, a unit without a main weapon whose best small arm is of class below 2 shows
+    // plain riflemen (kind 0) whatever its type's figures.
     uint32_t GetFigureKind(int32_t slot, int32_t level);
     uint32_t GetFigureKindSeen(int32_t slot);
     int32_t CountFigureItems(uint32_t figureKind);

@@ -234,6 +234,36 @@ TEST_F(InfantryHitsTest, WithThreeSurvivorsOneOfTwoGunnersFallsFirst)
     }
 }
 
+// Four men, two machine gunners and two riflemen, lose two while running and broken, so no draw
+// spares a gunner: thinning the gunners to half the two survivors leaves one, and the last man
+// removed may be that gunner too. The demolition items are capped at the survivors less the
+// gunners the thinning left (2 - 1), whoever falls after it.
+TEST_F(InfantryHitsTest, DemolitionItemsAreCappedByTheGunnersTheThinningLeft)
+{
+    int lastGunnerFell = 0;
+    for (int seed = 1; seed <= 60; ++seed) {
+        SeedRandom(seed);
+        InfantryTypeRecord& row = MakeTeam(4);
+        row.countsFollowMen = 1;
+        row.slots = 2;
+        InfantryUnit* unit = Make(kTestType);
+        unit->memberSmallArms[0] = kMachineGun;
+        unit->memberCounts[0] = 2;
+        unit->memberSmallArms[1] = kRifle;
+        unit->memberCounts[1] = 2;
+        unit->assaultLevel = 10;
+        unit->speed = 0.5f;
+        unit->stress = 700.0f;
+        ASSERT_FALSE(unit->IsEffective());
+        ASSERT_TRUE(unit->InflictCasualties(2, 1.0f, true, false, false));
+        ASSERT_EQ(unit->GetRemainingMen(), 2);
+        if (unit->memberCounts[0] == 0)
+            ++lastGunnerFell;
+        EXPECT_LE(unit->assaultLevel, 1) << seed;
+    }
+    EXPECT_GT(lastGunnerFell, 0) << "the case where the kept gunner falls last must arise";
+}
+
 TEST_F(InfantryHitsTest, ItemsGoWithTheFallenAndExplosivesInProportion)
 {
     MakeTeam(8);

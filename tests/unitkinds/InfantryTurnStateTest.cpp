@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "InfantryFixture.h"
+#include "battle/Operation.h"
 #include "battle/ReplayClock.h"
 
 namespace {
@@ -39,6 +40,72 @@ TEST_F(InfantryTurnStateTest, ASplitPairSharesTheStartingMen)
     EXPECT_EQ(smaller->GetStartingMenShare(true), 3);
     larger->splitPartner = nullptr;
     EXPECT_EQ(larger->GetStartingMenShare(true), 6);
+}
+
+// Forgetting the last battle's targets also lets go of a split partner that is out of the fight:
+// dead, off the map or taken. Both halves drop the link; a partner still fighting stays linked.
+TEST_F(InfantryTurnStateTest, ClearingTargetsLetsGoOfAPartnerOutOfTheFight)
+{
+    struct Case {
+        const char* what;
+        uint8_t active;
+        uint32_t removed;
+        uint8_t captured;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"fighting", 1, 0, 0, true},
+        {"dead", 0, 0, 0, false},
+        {"off the map", 1, 1, 0, false},
+        {"taken", 1, 0, 1, false},
+    };
+    MakeTeam(9).category = 1;
+    for (const Case& c : cases) {
+        InfantryUnit* half = Make(kTestType);
+        InfantryUnit* partner = Make(kTestType);
+        half->splitPartner = partner;
+        partner->splitPartner = half;
+        half->target = partner;
+        partner->active = c.active;
+        partner->removed = c.removed;
+        partner->captured = c.captured;
+        half->ClearTargets();
+        EXPECT_EQ(half->target, nullptr) << c.what;
+        EXPECT_EQ(half->splitPartner != nullptr, c.linked) << c.what;
+        EXPECT_EQ(partner->splitPartner != nullptr, c.linked) << c.what;
+    }
+}
+
+// Between an operation's battles, men who got out of a vehicle that was lost fight on as a team
+// of their own; men still inside it, or out of a vehicle still fighting, keep their vehicle.
+TEST_F(InfantryTurnStateTest, BetweenBattlesMenOfALostVehicleFightOnOnFoot)
+{
+    struct Case {
+        const char* what;
+        bool operation;
+        uint8_t menActive;
+        uint8_t vehicleActive;
+        bool keepsVehicle;
+    };
+    const Case cases[] = {
+        {"lost vehicle, men out", true, 1, 0, false},
+        {"vehicle fighting, men out", true, 1, 1, true},
+        {"lost vehicle, men inside", true, 0, 0, true},
+        {"a single battle", false, 1, 0, true},
+    };
+    MakeTeam(3);
+    Operation operation;
+    for (const Case& c : cases) {
+        gOperation = c.operation ? &operation : nullptr;
+        InfantryUnit* vehicle = Make(kTestType);
+        InfantryUnit* men = Make(kTestType);
+        men->parentVehicle = vehicle;
+        men->active = c.menActive;
+        vehicle->active = c.vehicleActive;
+        men->ClearTargets();
+        EXPECT_EQ(men->parentVehicle != nullptr, c.keepsVehicle) << c.what;
+    }
+    gOperation = nullptr;
 }
 
 TEST_F(InfantryTurnStateTest, ASpotterWithoutAnAreaTargetRecordsNoBarrage)
@@ -137,6 +204,138 @@ TEST_F(InfantryTurnStateTest, CasualtyReportOfASplitPair)
     a->splitPartner = nullptr;
     a->UpdateCasualtyCount();
     EXPECT_EQ(a->recordedCasualties, 6);
+}
+
+// New casualties are the casualties less the reported share: the whole report without a partner;
+// for a pair split from 9 men with 3 reported, 9 / 2 + 3 / 2 = 5 for the larger half and
+// 10 / 2 + 4 / 2 = 7 for the other; never below 0.
+TEST_F(InfantryTurnStateTest, NewCasualtiesLessTheReportedShare)
+{
+    struct Case {
+        const char* what;
+        bool split;
+        uint8_t larger;
+        int32_t casualties;
+        int16_t reported;
+        int32_t fresh;
+    };
+    const Case cases[] = {
+        {"whole unit", false, 0, 6, 3, 3},          {"whole unit, all reported", false, 0, 2, 3, 0},
+        {"larger half", true, 1, 7, 3, 2},          {"other half", true, 0, 8, 3, 1},
+        {"other half, none new", true, 0, 6, 3, 0},
+    };
+    MakeTeam(9).category = 1;
+    InfantryUnit* partner = Make(kTestType);
+    for (const Case& c : cases) {
+        InfantryUnit* unit = Make(kTestType);
+        unit->splitPartner = c.split ? partner : nullptr;
+        unit->isLargerHalf = c.larger;
+        unit->casualties = c.casualties;
+        unit->recordedCasualties = c.reported;
+        EXPECT_EQ(unit->GetNewCasualties(), c.fresh) << c.what;
+    }
+}
+
+// Men whose vehicle has losses it has not reported answer minus their remaining men.
+TEST_F(InfantryTurnStateTest, NewCasualtiesOfMenWhoseVehicleHasFreshLosses)
+{
+    MakeTeam(3);
+    InfantryUnit* vehicle = Make(kTestType);
+    InfantryUnit* men = Make(kTestType);
+    men->parentVehicle = vehicle;
+    men->casualties = 1;
+    vehicle->casualties = 2;
+    EXPECT_EQ(men->GetNewCasualties(), -2);
+    vehicle->recordedCasualties = 2;
+    EXPECT_EQ(men->GetNewCasualties(), 1);
+}
+
+// Without the random share, only a gun crew's floor brings men back: at least casualties - 2 (so
+// no more than 2 stay lost), and, unless its weapon is of kind 1, enough to have 2 men again.
+TEST_F(InfantryTurnStateTest, AGunCrewGetsBackTheMenItNeeds)
+{
+    struct Case {
+        const char* what;
+        uint32_t weaponKind;
+        int16_t men;
+        int32_t casualties;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"crew of 6 down to 1", 2, 6, 5, 2}, {"kind-1 crew of 6 down to 1", 1, 6, 5, 2},
+        {"crew of 6 down to 3", 2, 6, 3, 2}, {"crew of 6 down to 4", 2, 6, 2, 2},
+        {"crew of 2 down to 1", 2, 2, 1, 0}, {"kind-1 crew of 2 down to 1", 1, 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        InfantryTypeRecord& row = MakeTeam(c.men);
+        MakeWeapon(c.weaponKind);
+        row.weapon = kTestWeapon;
+        InfantryUnit* unit = Make(kTestType);
+        unit->casualties = c.casualties;
+        unit->ReturnWounded(false);
+        EXPECT_EQ(unit->casualties, c.after) << c.what;
+    }
+}
+
+// Each man back goes to a member slot that is short of men.
+TEST_F(InfantryTurnStateTest, ReturningMenFillTheShortSlots)
+{
+    for (int seed = 1; seed <= 20; ++seed) {
+        SeedRandom(seed);
+        InfantryTypeRecord& row = MakeTeam(6);
+        MakeWeapon(2);
+        row.weapon = kTestWeapon;
+        row.countsFollowMen = 1;
+        row.slots = 2;
+        row.slotMax[0] = 2;
+        row.slotMax[1] = 4;
+        InfantryUnit* unit = Make(kTestType);
+        unit->memberCounts[0] = 1;
+        unit->memberCounts[1] = 0;
+        unit->casualties = 5;
+        unit->ReturnWounded(false);
+        ASSERT_EQ(unit->casualties, 2) << seed;
+        EXPECT_EQ(unit->memberCounts[0] + unit->memberCounts[1], 4) << seed;
+        EXPECT_LE(unit->memberCounts[0], 2) << seed;
+        EXPECT_LE(unit->memberCounts[1], 4) << seed;
+    }
+}
+
+// Men in their vehicle, and men out of the fight, get no one back.
+TEST_F(InfantryTurnStateTest, NoReturnsForMenInAVehicleOrOutOfTheFight)
+{
+    InfantryTypeRecord& row = MakeTeam(6);
+    MakeWeapon(2);
+    row.weapon = kTestWeapon;
+    InfantryUnit* vehicle = Make(kTestType);
+    InfantryUnit* riding = Make(kTestType);
+    riding->parentVehicle = vehicle;
+    riding->casualties = 5;
+    riding->ReturnWounded(true);
+    EXPECT_EQ(riding->casualties, 5);
+    InfantryUnit* gone = Make(kTestType);
+    gone->active = 0;
+    gone->casualties = 5;
+    gone->ReturnWounded(true);
+    EXPECT_EQ(gone->casualties, 5);
+}
+
+// A unit that cannot move drops a move order but keeps a waypoint that only turns it.
+TEST_F(InfantryTurnStateTest, AUnitThatCannotMoveKeepsOnlyATurn)
+{
+    MakeTeam(4);
+    for (const int32_t orderType : {4, 17}) {
+        InfantryUnit* unit = Make(kTestType);
+        battle_->inSetup = 0;
+        unit->immobilised = 1;
+        ASSERT_FALSE(unit->CanMoveNow());
+        unit->waypointCount = 1;
+        unit->waypoints[0].x = 150.0f;
+        unit->waypoints[0].y = 100.0f;
+        unit->waypoints[0].orderType = orderType;
+        unit->ChooseActionAndAnimation();
+        EXPECT_EQ(unit->waypointCount, orderType == 17 ? 1 : 0) << orderType;
+    }
 }
 
 TEST_F(InfantryTurnStateTest, TheActionAndAnimationComeFromTheBehaviourAndFigureCode)
