@@ -143,9 +143,11 @@ class ShippedBattlesPlayTest : public GameFixture {
 
     // One battle from its set-up to its end, the computer giving both sides' orders, turn by turn
     // as the game runs them: the computer's surrender test, the minute, and the replay's end with
-    // its exhaustion test. Every road that ends the battle shows its report. Answers the turns
-    // fought.
-    static int FightToTheEnd(Battle& battle)
+    // its exhaustion test. Every road that ends the battle shows its report. With untilBothStop,
+    // the battle also ends as soon as both sides want to stop, as the game's idle step ends it
+    // between a replay and the next orders; without it the sides may change their minds at the
+    // next end of orders. Answers the turns fought.
+    static int FightToTheEnd(Battle& battle, bool untilBothStop = false)
     {
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
@@ -160,7 +162,14 @@ class ShippedBattlesPlayTest : public GameFixture {
             battle.RunActionPhase(true, false);
             battle.HandleBattleCommand(10); // done with the replay
             ++turns;
+            if (untilBothStop && battle.sideState[0] == 1 && battle.sideState[1] == 1)
+                break;
         }
+        // A battle over with no report yet shows it on the game's next idle step, one player
+        // against the computer.
+        if (untilBothStop && !battle.endReport &&
+            (battle.IsOver() || (battle.sideState[0] == 1 && battle.sideState[1] == 1)))
+            battle.CheckBattleEnd(true);
         return turns;
     }
 };
@@ -439,10 +448,7 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComput
                     sides[0].units, sides[0].vehicles, sides[0].men, sides[0].ammunition,
                     op->UnitGroups(1).Count(), op->UnitGroups(0).Count());
 
-        const int turns = FightToTheEnd(*battle);
-        // A battle over with no report yet shows it on the game's next idle step.
-        if (!battle->endReport)
-            battle->CheckBattleEnd(true);
+        const int turns = FightToTheEnd(*battle, true);
         ASSERT_NE(battle->endReport, nullptr) << "battle " << number << " ends with its report";
         EXPECT_GT(op->BattleNumber(), number) << "the report counted battle " << number;
 
