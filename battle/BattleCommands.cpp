@@ -348,6 +348,13 @@ void Battle::DoneWithReplay()
     // turn later. Both ways lead through one report, so the operation's battle number rises once.
     if (!IsOver())
         TestExhaustion();
+    // Against the computer, two sides that both want to stop after the minute end the battle here
+    // as well. Left to the idle step, the report would come all the same, but as the report of a
+    // battle already counted: an operation would lose the battle's losses and fight it again.
+    if (!IsOver() && !twoPlayers && sideState[0] == 1 && sideState[1] == 1) {
+        currentTurn = lastTurn + 1;
+        inSetup = 0;
+    }
     if (IsOver()) {
         if (twoPlayers && playKind == kPlayEmail) {
             outcomeFlag = 1;

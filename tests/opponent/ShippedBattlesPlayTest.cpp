@@ -129,6 +129,49 @@ class ShippedBattlesPlayTest : public GameFixture {
             tally.losses[side] -= before[side];
         return tally;
     }
+
+    // Each side's losses so far, per side byte: the men hit and the units out of the fight.
+    static void CountLosses(Battle& battle, int losses[2])
+    {
+        losses[0] = losses[1] = 0;
+        ObjectList& units = battle.UnitList();
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            losses[unit->side.IsAxis() ? 1 : 0] += Losses(*unit);
+        }
+    }
+
+    // One battle from its set-up to its end, the computer giving both sides' orders, turn by turn
+    // as the game runs them: the computer's surrender test, the minute, and the replay's end with
+    // its exhaustion test. Every road that ends the battle shows its report. With untilBothStop,
+    // the battle also ends as soon as both sides want to stop, as the game's idle step ends it
+    // between a replay and the next orders; without it the sides may change their minds at the
+    // next end of orders. Answers the turns fought.
+    static int FightToTheEnd(Battle& battle, bool untilBothStop = false)
+    {
+        battle.RunComputerTurn(0);
+        battle.RunComputerTurn(1);
+        battle.inSetup = 0;
+        battle.PrepareFirstTurn();
+        int turns = 0;
+        while (!battle.IsOver() && !battle.endReport && turns < Battle::kMaxLastTurn) {
+            if (battle.TestSurrender(1) || battle.TestSurrender(0))
+                break;
+            battle.RunComputerTurn(0);
+            battle.RunComputerTurn(1);
+            battle.RunActionPhase(true, false);
+            battle.HandleBattleCommand(10); // done with the replay
+            ++turns;
+            if (untilBothStop && battle.sideState[0] == 1 && battle.sideState[1] == 1)
+                break;
+        }
+        // A battle over with no report yet shows it on the game's next idle step, one player
+        // against the computer.
+        if (untilBothStop && !battle.endReport &&
+            (battle.IsOver() || (battle.sideState[0] == 1 && battle.sideState[1] == 1)))
+            battle.CheckBattleEnd(true);
+        return turns;
+    }
 };
 
 TEST_F(ShippedBattlesPlayTest, EveryShippedBattleAndOperationFightsTwoTurnsComputerAgainstComputer)
@@ -288,33 +331,198 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstCompute
         ObjectList& units = battle->UnitList();
         int before[2] = {0, 0};
         int men[2] = {0, 0};
-        for (int i = 0; i < units.Count(); ++i) {
-            auto* unit = static_cast<Unit*>(units.GetAt(i));
-            before[unit->side.IsAxis() ? 1 : 0] += Losses(*unit);
-            ++men[unit->side.IsAxis() ? 1 : 0];
-        }
-        battle->RunComputerTurn(0);
-        battle->RunComputerTurn(1);
-        battle->inSetup = 0;
-        battle->PrepareFirstTurn();
-        int turns = 0;
-        while (!battle->IsOver() && !battle->endReport && turns < Battle::kMaxLastTurn) {
-            if (battle->TestSurrender(1) || battle->TestSurrender(0))
-                break;
-            battle->RunComputerTurn(0);
-            battle->RunComputerTurn(1);
-            battle->RunActionPhase(true, false);
-            battle->HandleBattleCommand(10); // done with the replay
-            ++turns;
-        }
+        CountLosses(*battle, before);
+        for (int i = 0; i < units.Count(); ++i)
+            ++men[static_cast<Unit*>(units.GetAt(i))->side.IsAxis() ? 1 : 0];
+        const int turns = FightToTheEnd(*battle);
         int losses[2] = {0, 0};
-        for (int i = 0; i < units.Count(); ++i) {
-            auto* unit = static_cast<Unit*>(units.GetAt(i));
-            losses[unit->side.IsAxis() ? 1 : 0] += Losses(*unit);
-        }
+        CountLosses(*battle, losses);
         std::printf("%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), outcome %d\n",
                     file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],
                     battle->OutcomeIndex());
         EXPECT_TRUE(battle->IsOver() || battle->endReport);
+    }
+}
+
+namespace {
+
+// What a side brings to a battle: its units on the map, the vehicles among them, its men, and
+// the share of its full ammunition it carries (percent, weighted by the units' values).
+struct SideStrength {
+    int units = 0;
+    int vehicles = 0;
+    int men = 0;
+    int ammunition = 0;
+};
+
+// Per side number (0 the Axis, 1 the Allies), as the report's tallies count them.
+void MeasureSides(Battle& battle, SideStrength sides[2])
+{
+    int32_t weighted[2] = {0, 0};
+    int32_t full[2] = {0, 0};
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle)
+            continue;
+        const int side = unit->side.IsAxis() ? 0 : 1;
+        ++sides[side].units;
+        if (unit->kind == Unit::kVehicle)
+            ++sides[side].vehicles;
+        sides[side].men += unit->GetRemainingMen();
+        unit->AddAmmunitionValue(&weighted[side], &full[side]);
+    }
+    for (int side = 0; side < 2; ++side)
+        sides[side].ammunition = full[side] > 0 ? weighted[side] * 100 / full[side] : 0;
+}
+
+// Who goes on to the next battle, read off the report as the game leaves it: every unit still in
+// the fight, and for a vehicle whose crew climbed out only to be counted, the vehicle (its crew
+// climbs back in), with the men each has.
+struct GoingOn {
+    std::vector<Unit*> units;
+    std::vector<int32_t> men;
+    std::vector<Unit*> staying; // out of the fight, or a crew that climbs back in
+};
+
+GoingOn WhoGoesOn(Battle& battle)
+{
+    GoingOn going;
+    ObjectList& units = battle.UnitList();
+    std::vector<Unit*> crewsBackIn;
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (Unit* crew = battle.CrewOutForTheCount(unit)) {
+            crewsBackIn.push_back(crew);
+            going.units.push_back(unit);
+            going.men.push_back(std::min(crew->GetRemainingMen(), unit->GetStartingMen()));
+        }
+    }
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (std::find(going.units.begin(), going.units.end(), unit) != going.units.end())
+            continue;
+        const bool crew = std::find(crewsBackIn.begin(), crewsBackIn.end(), unit) != crewsBackIn.end();
+        if (!crew && (unit->kind == Unit::kFortification || (unit->active && !unit->IsCaptured()))) {
+            going.units.push_back(unit);
+            going.men.push_back(unit->GetRemainingMen());
+        } else {
+            going.staying.push_back(unit);
+        }
+    }
+    return going;
+}
+
+} // namespace
+
+// The shipped operation played by the computer on both sides from its first battle's set-up to
+// its end, each battle as the game runs it: the set-up and the turns as above, the report that
+// ends the battle, and the report's continue command, which sets up the next battle with those who
+// came through and the groups due, until the operation is over. Prints each battle's turns, each
+// side's losses from its report, the operation's standing and the front, and at the end the
+// operation's result. Slow, and meant to be compared before and after a change to the rules:
+// --gtest_also_run_disabled_tests --gtest_filter='*ToItsEnd*'.
+TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComputerToItsEnd)
+{
+    const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
+    ASSERT_GE(operations.size(), 1u);
+    Game& game = StartMinimised();
+    SeedRandom(1944);
+    Battle* battle = Load(game, operations.front());
+    ASSERT_NE(battle, nullptr);
+    ASSERT_NE(gOperation, nullptr);
+    Operation* op = gOperation;
+    const int32_t battles = op->BattleCount();
+    ASSERT_GE(battles, 1);
+    std::printf("%s: %d battles, front at %d cells\n", operations.front().name.c_str(), battles, op->advance);
+    // A battle fought again under the same number, or more battles than the operation holds, and
+    // the operation would never end.
+    for (int fought = 1;; ++fought) {
+        ASSERT_LE(fought, battles) << "the operation reaches its end within its battles";
+        const int32_t number = op->BattleNumber();
+        SideStrength sides[2];
+        MeasureSides(*battle, sides);
+        std::printf("battle %d begins: Allies %d units (%d vehicles), %d men, ammunition %d%%; "
+                    "Axis %d units (%d vehicles), %d men, ammunition %d%%; waiting groups %d / %d\n",
+                    number, sides[1].units, sides[1].vehicles, sides[1].men, sides[1].ammunition,
+                    sides[0].units, sides[0].vehicles, sides[0].men, sides[0].ammunition,
+                    op->UnitGroups(1).Count(), op->UnitGroups(0).Count());
+
+        const int turns = FightToTheEnd(*battle, true);
+        ASSERT_NE(battle->endReport, nullptr) << "battle " << number << " ends with its report";
+        EXPECT_GT(op->BattleNumber(), number) << "the report counted battle " << number;
+
+        // Per side number: men hit, men taken, units lost (infantry, vehicles, aircraft).
+        int unitsLost[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            for (int row = 2; row < 7; ++row)
+                unitsLost[side] += battle->reportTally[side][row];
+        }
+        const bool over = op->IsOver();
+        const int32_t outcome = battle->OutcomeIndex();
+        std::printf("battle %d: turns %2d, Allies lost %3d men, %2d taken, %2d units; Axis lost %3d men, "
+                    "%2d taken, %2d units; outcome %d; front %d cells%s\n",
+                    number, turns, battle->reportTally[1][0], battle->reportTally[1][1], unitsLost[1],
+                    battle->reportTally[0][0], battle->reportTally[0][1], unitsLost[0], outcome, op->advance,
+                    battle->sideState[0] == 2   ? ", the Axis surrendered"
+                    : battle->sideState[1] == 2 ? ", the Allies surrendered"
+                                                : "");
+        if (over) {
+            std::printf("operation over after %d battles: outcome %d (0 total Axis victory .. 8 total Allied "
+                        "victory), level %d, front %d cells; losses over the operation: Allies %d men, "
+                        "Axis %d men\n",
+                        fought, outcome, op->OutcomeLevel(), op->advance, op->tally[1][0], op->tally[0][0]);
+            game.HandleCommand(120);
+            EXPECT_EQ(gBattle, nullptr) << "the finished operation is done with";
+            EXPECT_EQ(gOperation, nullptr);
+            break;
+        }
+
+        // The report's continue command: the next battle's set-up on the same field.
+        const GoingOn going = WhoGoesOn(*battle);
+        ObjectList& units = battle->UnitList();
+        std::vector<Unit*> there;
+        for (int i = 0; i < units.Count(); ++i)
+            there.push_back(static_cast<Unit*>(units.GetAt(i)));
+        game.HandleCommand(120);
+        ASSERT_EQ(gBattle, battle) << "the next battle is fought on the same field";
+        ASSERT_EQ(gOperation, op);
+        ASSERT_EQ(battle->endReport, nullptr);
+        EXPECT_TRUE(battle->inSetup);
+        EXPECT_EQ(battle->currentTurn, 1);
+        EXPECT_FALSE(battle->IsOver());
+        // Everybody who came through is there, with at least the men he had; nobody else from the
+        // last battle is; whoever else stands on the field arrived for this one.
+        size_t arrived = 0;
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            const bool old = std::find(there.begin(), there.end(), unit) != there.end();
+            if (!old) {
+                ++arrived;
+                continue;
+            }
+            const auto at = std::find(going.units.begin(), going.units.end(), unit);
+            EXPECT_NE(at, going.units.end()) << "unit " << i << " was out of the fight and fights again";
+            if (at == going.units.end())
+                continue;
+            EXPECT_GE(unit->GetRemainingMen(), going.men[static_cast<size_t>(at - going.units.begin())])
+                << "unit " << i << " lost men between the battles";
+            if (unit->kind == Unit::kFortification)
+                continue;
+            EXPECT_TRUE(unit->active) << "unit " << i;
+            EXPECT_FALSE(unit->IsCaptured()) << "unit " << i;
+            EXPECT_GE(unit->casualties, 0) << "unit " << i;
+            EXPECT_EQ(unit->recordedCasualties, unit->casualties) << "unit " << i;
+            auto* crew = dynamic_cast<InfantryUnit*>(unit);
+            EXPECT_FALSE(crew && crew->parentVehicle && !units.Contains(crew->parentVehicle) &&
+                         std::find(there.begin(), there.end(), crew->parentVehicle) == there.end())
+                << "unit " << i << " keeps a vehicle that is gone";
+        }
+        size_t kept = 0;
+        for (Unit* unit : going.units)
+            kept += units.Contains(unit) ? 1 : 0;
+        EXPECT_EQ(kept, going.units.size()) << "everybody who came through battle " << number << " goes on";
+        std::printf("battle %d to %d: %zu of %zu units go on, %zu stay behind, %zu arrive\n", number,
+                    op->BattleNumber(), kept, there.size(), going.staying.size(), arrived);
     }
 }

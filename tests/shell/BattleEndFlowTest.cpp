@@ -205,6 +205,44 @@ TEST_F(BattleEndFlowTest, TheIdleStepShowsTheReportOfABattleThatEndedWithoutOne)
     EXPECT_EQ(static_cast<const void*>(battle->endReport), report) << "one report";
 }
 
+// Against the computer, the sides can come to both want to stop in the exhaustion test at the end
+// of a replay without the battle ending there: one side was already asking for a cease-fire and
+// the other has just fallen below its strength threshold. The battle ends then, with its report,
+// and an operation counts it: its battle number moves on, its losses go into the operation's
+// tallies, and the next battle is the following one.
+TEST_F(BattleEndFlowTest, AnOperationBattleBothSidesWantToStopAfterTheReplayCountsIntoTheOperation)
+{
+    Battle* battle = NewTwoUnitBattle("Three Bridges", 1);
+    Operation* operation = NewOperation();
+    GiveBattleScreen(*battle);
+    battle->inSetup = 0;
+    battle->lastTurn = 12;
+    battle->currentTurn = 5;
+    game_->SetHumanPlayers(1);
+    game_->SetPlayKind(kPlayOneMachine);
+    game_->SetScreenMode(kScreenModeNone);
+    battle->sideState[0] = 1;
+    battle->sideState[1] = 0;
+    battle->sideStrength[0] = 0.9f;
+    battle->sideStrength[1] = 0.2f;
+    // The vehicle was knocked out in this battle.
+    auto* lost = static_cast<Unit*>(battle->UnitList().GetAt(1));
+    ASSERT_EQ(lost->kind, Unit::kVehicle);
+    lost->active = 0;
+    lost->casualties = 1;
+
+    game_->HandleCommand(10); // done with the replay
+    Step();
+    ASSERT_NE(battle->endReport, nullptr) << "the battle is over";
+    EXPECT_EQ(operation->BattleNumber(), 2) << "the report counted the battle";
+    const int side = lost->side.IsAxis() ? 0 : 1;
+    EXPECT_EQ(operation->tally[side][5], 1) << "the vehicle lost is the operation's loss";
+    game_->HandleCommand(120);
+    ASSERT_EQ(gBattle, battle);
+    EXPECT_TRUE(battle->inSetup);
+    EXPECT_EQ(operation->BattleNumber(), 2) << "the second battle follows the first";
+}
+
 TEST_F(BattleEndFlowTest, TheShellsStepsOfTheTurnFlowGoThroughTheGame)
 {
     BattleShell& shell = *gBattleShell;
