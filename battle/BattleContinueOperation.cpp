@@ -105,6 +105,11 @@ bool Battle::ContinueOperation()
         DropQueuedSounds(dropped);
         delete dropped;
     }
+    // The computer's plans were for the last battle's ground and forces. It plans the next one
+    // afresh at its set-up, with the survivors and the groups that arrive for it; an old plan
+    // would leave the newcomers in no group and the survivors where the last fight left them.
+    DeleteAndNull(planGroups[0]);
+    DeleteAndNull(planGroups[1]);
 
     // The survivors start the battle with what they have left, and what their supply gives back.
     // A unit carries over its place, its men, its weapons and rounds, its quality, its damage (a gun

@@ -311,6 +311,36 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
     EXPECT_EQ(kept, survivors.size());
     EXPECT_GT(static_cast<size_t>(units.Count()), survivors.size()) << "the second day's groups arrived";
     EXPECT_LT(static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count()), waiting);
+
+    // The computer plans the new battle afresh: the plans of the last are gone, and its set-up
+    // places the newly arrived units in groups of the new plan as well (some of a side's units may
+    // stay out of every group, as at a battle's first set-up: those fixed in place that no
+    // garrison takes).
+    EXPECT_EQ(battle->planGroups[0], nullptr);
+    EXPECT_EQ(battle->planGroups[1], nullptr);
+    for (int side = 0; side < 2; ++side) {
+        battle->RunComputerTurn(side);
+        ObjectList* plan = battle->planGroups[side];
+        ASSERT_NE(plan, nullptr);
+        int planned = 0;
+        int arrived = 0;
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (SideNumberOf(unit->side) != SideNumber(side) || unit->kind == Unit::kFortification ||
+                unit->IsPassenger(true) ||
+                std::find(survivors.begin(), survivors.end(), unit) != survivors.end())
+                continue;
+            ++arrived;
+            for (int g = 0; g < plan->Count(); ++g) {
+                if (static_cast<ObjectList*>(plan->GetAt(g))->IndexOf(unit) >= 0) {
+                    ++planned;
+                    break;
+                }
+            }
+        }
+        std::printf("side %d: %d of the %d units that arrived are in the new plan\n", side, planned, arrived);
+        EXPECT_EQ(planned, arrived) << "side " << side;
+    }
 }
 
 // Every shipped battle played by the computer on both sides from its set-up to its end, turn by
