@@ -217,6 +217,34 @@ TEST_F(VehicleHitsTest, TheKnockOutChanceIsCappedAndFixedForFlameAndCharges)
     }
 }
 
+TEST_F(VehicleHitsTest, ABurstThatKnocksOutAPillboxSetsItAlightButSeldomBlowsItUp)
+{
+    // An anti-armour charge bursting at a pillbox (its target) goes through where there is no
+    // armour. A knock-out always sets a pillbox on fire; only a fire of the round's own (one in
+    // ten) may explode, at even odds, so about one knock-out in twenty explodes.
+    VehicleTypeRecord& row = Plated(1, 1, 0);
+    row.vehicleClass = VehicleUnit::kPillboxClass;
+    int out = 0;
+    int burning = 0;
+    int exploded = 0;
+    constexpr int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        VehicleUnit* v = Make(kTestType, kGermanForce, 100.0f, 100.0f);
+        v->conditionFactors[0] = 0.0f;
+        ShotRecord shot = Burst(*v, 2, 0.0f, 5.0f, 0.0f);
+        shot.target = v;
+        shot.attackClass = 3;
+        const int items = battle_->TimedItems(1).Count();
+        v->TakeHit(100000.0f, 0, &shot);
+        out += v->knockedOut;
+        burning += v->smoking;
+        exploded += battle_->TimedItems(1).Count() > items ? 1 : 0;
+    }
+    EXPECT_NEAR(static_cast<float>(out) / n, 0.8f, 0.04f);
+    EXPECT_EQ(burning, out);
+    EXPECT_NEAR(static_cast<float>(exploded) / static_cast<float>(out), 0.05f, 0.02f);
+}
+
 TEST_F(VehicleHitsTest, SoftVehiclesLoseOnlyCrewToFlameAndLoadsNeverBurn)
 {
     for (int i = 0; i < 60; ++i) {
