@@ -357,6 +357,8 @@ void VehicleUnit::WreckAndBailOut()
             rider->TakePassengerCasualties(0.5f);
     MarkKnockedOut();
     CreateCrewTeam(true, true);
+    // The crew team takes the wreck out of the fight; with no one left to get out, the wreck
+    // leaves it all the same.
     Deactivate();
     pendingChange = 1;
 }
