@@ -159,9 +159,11 @@ void VehicleUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
         if (RandomUnit() < k) {
             knockOut = true;
             fire = RandomUnit() < 0.1f || kind == 6 || kind == 9;
+            explodes = fire && RandomInt(2) == 0;
+            // A pillbox put out of action always burns, but only a fire the round itself
+            // started can make it explode.
             if (pillbox)
                 fire = true;
-            explodes = fire && RandomInt(2) == 0;
         }
         ApplyDamage(knockOut, fire, explodes, crewChance, RandomInt(2) == 0, false, 1.0f, k, false);
         reactionCountdown = 0;
@@ -355,6 +357,8 @@ void VehicleUnit::WreckAndBailOut()
             rider->TakePassengerCasualties(0.5f);
     MarkKnockedOut();
     CreateCrewTeam(true, true);
+    // The crew team takes the wreck out of the fight; with no one left to get out, the wreck
+    // leaves it all the same.
     Deactivate();
     pendingChange = 1;
 }

@@ -92,6 +92,8 @@ bool VehicleUnit::CanCarry(Unit* passenger, int32_t checkDistance, int32_t large
                 InfantryUnit* infantry = AsInfantry(static_cast<Unit*>(units.GetAt(i)));
                 if (!infantry || !infantry->active || infantry->carrier != this)
                     continue;
+                // A rider the vehicle's own links already count is not counted twice, or a
+                // vehicle with one rider aboard would seem full.
                 if (infantry == counted[0] || infantry == counted[1])
                     continue;
                 if (!counted[0])

@@ -195,6 +195,46 @@ TEST_F(VehicleHitsTest, AnOrdinaryBlastDefeatsOnlyArmourBelowATenth)
     EXPECT_GT(through, 20);
 }
 
+TEST_F(VehicleHitsTest, ABlastThatDoesNotGoThroughHurtsOnlyAnOpenCrewAndOnlyOneMan)
+{
+    // The chance that one man of an open crew falls: (blast count x 0.05 + 1) x strength / 275,
+    // halved behind a front shield, at most 0.8, and 0.6 for a heavy blast.
+    struct Case {
+        const char* what;
+        float strength;
+        int blastCount;
+        bool shield;
+        bool heavy;
+        bool closed;
+        bool pillbox;
+        float chance;
+    };
+    const Case cases[] = {
+        {"plain", 110.0f, 0, false, false, false, false, 0.4f},
+        {"ten blasts", 110.0f, 10, false, false, false, false, 0.6f},
+        {"front shield", 110.0f, 0, true, false, false, false, 0.2f},
+        {"strong", 500.0f, 0, false, false, false, false, 0.8f},
+        {"heavy", 27.5f, 0, false, true, false, false, 0.6f},
+        {"hatches closed", 500.0f, 0, false, false, true, false, 0.0f},
+        {"pillbox", 500.0f, 0, false, false, false, true, 0.0f},
+    };
+    constexpr int n = 2000;
+    for (const Case& c : cases) {
+        VehicleTypeRecord& row = Plated(50, 20, 4);
+        if (c.pillbox)
+            row.vehicleClass = VehicleUnit::kPillboxClass;
+        int lost = 0;
+        for (int i = 0; i < n; ++i) {
+            VehicleUnit* v = Make(kTestType, kGermanForce, 100.0f, 100.0f);
+            v->buttonedUp = c.closed ? 1 : 0;
+            v->ApplyNonPenetratingHit(c.strength, c.blastCount, c.shield, c.heavy);
+            ASSERT_LE(v->casualties, 1) << c.what;
+            lost += v->casualties;
+        }
+        EXPECT_NEAR(static_cast<float>(lost) / n, c.chance, 0.035f) << c.what;
+    }
+}
+
 TEST_F(VehicleHitsTest, TheKnockOutChanceIsCappedAndFixedForFlameAndCharges)
 {
     // No crew, so that only the knock-out roll can knock the vehicle out; no armour in the way.
@@ -215,6 +255,34 @@ TEST_F(VehicleHitsTest, TheKnockOutChanceIsCappedAndFixedForFlameAndCharges)
         }
         EXPECT_NEAR(static_cast<float>(out) / n, c.share, 0.06f) << c.shotKind;
     }
+}
+
+TEST_F(VehicleHitsTest, ABurstThatKnocksOutAPillboxSetsItAlightButSeldomBlowsItUp)
+{
+    // An anti-armour charge bursting at a pillbox (its target) goes through where there is no
+    // armour. A knock-out always sets a pillbox on fire; only a fire of the round's own (one in
+    // ten) may explode, at even odds, so about one knock-out in twenty explodes.
+    VehicleTypeRecord& row = Plated(1, 1, 0);
+    row.vehicleClass = VehicleUnit::kPillboxClass;
+    int out = 0;
+    int burning = 0;
+    int exploded = 0;
+    constexpr int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        VehicleUnit* v = Make(kTestType, kGermanForce, 100.0f, 100.0f);
+        v->conditionFactors[0] = 0.0f;
+        ShotRecord shot = Burst(*v, 2, 0.0f, 5.0f, 0.0f);
+        shot.target = v;
+        shot.attackClass = 3;
+        const int items = battle_->TimedItems(1).Count();
+        v->TakeHit(100000.0f, 0, &shot);
+        out += v->knockedOut;
+        burning += v->smoking;
+        exploded += battle_->TimedItems(1).Count() > items ? 1 : 0;
+    }
+    EXPECT_NEAR(static_cast<float>(out) / n, 0.8f, 0.04f);
+    EXPECT_EQ(burning, out);
+    EXPECT_NEAR(static_cast<float>(exploded) / static_cast<float>(out), 0.05f, 0.02f);
 }
 
 TEST_F(VehicleHitsTest, SoftVehiclesLoseOnlyCrewToFlameAndLoadsNeverBurn)
@@ -310,6 +378,46 @@ TEST_F(VehicleHitsTest, OnlyTheFirstCrossingOfPanicHalvesTheReactionCountdown)
     EXPECT_EQ(v->forceThreatReaction, 1);
     v->AddCrewShock(500.0f, false, false);
     EXPECT_EQ(v->reactionCountdown, 30);
+}
+
+TEST_F(VehicleHitsTest, TheCrewWaitsByUrgencySeverityAndArmourBeforeLeaving)
+{
+    // The wait in seconds: 2 x 3^(k / 10) for k from 1 to 39 when urgent, else 5 to 65; above a
+    // severity of 0.65 a curve shortens it (to 0.3 of it at 1.0). Five seconds more, 40 steps a
+    // second, and a third of that for a soft vehicle.
+    struct Case {
+        int type;
+        bool urgent;
+        float severity;
+        int divisor;
+    };
+    const Case cases[] = {
+        {kPanzerIV, true, 0.0f, 1},  {kPanzerIV, false, 0.0f, 1}, {kPanzerIV, true, 0.8f, 1},
+        {kPanzerIV, false, 1.0f, 1}, {kOpelBlitz, true, 0.0f, 3}, {kOpelBlitz, false, 0.5f, 3},
+    };
+    for (const Case& c : cases)
+        for (uint32_t seed = 1; seed <= 10; ++seed) {
+            SeedRandom(seed);
+            int delay = c.urgent ? static_cast<int>(2.0 * std::pow(3.0, 0.1 * RandomIntFrom1(39)))
+                                 : RandomInt(61) + 5;
+            if (c.severity > 0.65f) {
+                const double s = c.severity;
+                delay = static_cast<int>(delay * (3.985507 * s * s - 8.576087 * s + 4.89058));
+            }
+            VehicleUnit* v = Make(c.type);
+            SeedRandom(seed);
+            v->ScheduleAbandon(c.severity, c.urgent);
+            EXPECT_EQ(v->bailOutDelay, (delay + 5) * 40 / c.divisor)
+                << c.type << " " << c.urgent << " " << c.severity;
+            EXPECT_EQ(v->bailOutFlag, c.urgent ? 1 : 0);
+            EXPECT_FLOAT_EQ(v->moveBlockTime, 300.0f);
+        }
+    // No crew left: the vehicle simply drops out.
+    VehicleUnit* empty = Make(kPanzerIV);
+    empty->casualties = empty->Type().crew;
+    empty->ScheduleAbandon(0.0f, true);
+    EXPECT_EQ(empty->bailOutDelay, -1);
+    EXPECT_EQ(empty->active, 0);
 }
 
 TEST_F(VehicleHitsTest, ASecondAbandonmentOnlyShortensTheWait)

@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "VehicleFixture.h"
 
 namespace {
@@ -51,6 +54,89 @@ TEST_F(VehiclePassengersTest, WhoMayBoard)
         // Within reach and at a halt the distance test agrees.
         EXPECT_EQ(carrier->CanCarry(boarding, 1, 1), c.accepted);
     }
+}
+
+TEST_F(VehiclePassengersTest, TwoLargeUnitsNeverShareAVehicle)
+{
+    // Small teams in a vehicle with two places: a unit of size class above 3 may not join one
+    // that is also above 3.
+    struct Case {
+        uint32_t aboard;
+        uint32_t boarding;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{4, 4, false}, Case{9, 5, false}, Case{3, 4, true}, Case{4, 3, true}, Case{3, 3, true}}) {
+        SCOPED_TRACE(std::to_string(c.aboard) + " beside " + std::to_string(c.boarding));
+        VehicleUnit* carrier = Carrier(2);
+        InfantryUnit* rider = MakeTeam(2, c.aboard, carrier->x, carrier->y);
+        rider->carrier = carrier;
+        carrier->AddPassenger(rider);
+        InfantryUnit* boarding = MakeTeam(1, c.boarding, carrier->x + 1.0f, carrier->y);
+        EXPECT_EQ(carrier->CanCarry(boarding, 0, 1), c.accepted);
+    }
+}
+
+TEST_F(VehiclePassengersTest, ASlowArtillerySpotterStaysOnFoot)
+{
+    // A spotter's weapon is of kind 5; one that moves slower than speed class 3 may not board.
+    constexpr int32_t kSpotterWeapon = 10;
+    TestRow(gWeaponTable, kSpotterWeapon).kind = 5;
+    for (const auto& [speedClass, accepted] :
+         {std::pair{3u, true}, std::pair{2u, false}, std::pair{1u, false}}) {
+        VehicleUnit* carrier = Carrier(2);
+        InfantryUnit* spotter = MakeTeam(2, 2, carrier->x + 1.0f, carrier->y);
+        InfantryTypeRecord& row = TestRow(gInfantryTypeTable, spotter->typeIndex);
+        row.weapon = kSpotterWeapon;
+        row.speedClass = speedClass;
+        ASSERT_TRUE(spotter->IsArtillerySpotter());
+        EXPECT_EQ(carrier->CanCarry(spotter, 0, 1), accepted) << speedClass;
+    }
+}
+
+TEST_F(VehiclePassengersTest, AVehicleOnTheMoveTakesNoOneAboard)
+{
+    // With the distance test, a vehicle that has waypoints takes a rider only while its order
+    // delay still holds it in place.
+    VehicleUnit* carrier = Carrier(2);
+    InfantryUnit* boarding = MakeTeam(2, 2, carrier->x + 4.0f, carrier->y);
+    EXPECT_TRUE(carrier->CanCarry(boarding, 1, 1)) << "4 m away and at a halt";
+    carrier->waypointCount = 1;
+    carrier->waypoints[0].x = carrier->x + 100.0f;
+    carrier->waypoints[0].y = carrier->y;
+    carrier->commandDelay = 0.0f;
+    EXPECT_FALSE(carrier->CanCarry(boarding, 1, 1));
+    EXPECT_TRUE(carrier->CanCarry(boarding, 0, 1)) << "without the distance test the route does not count";
+    carrier->commandDelay = 4.0f;
+    EXPECT_TRUE(carrier->CanCarry(boarding, 1, 1));
+    boarding->x += 1.5f;
+    EXPECT_FALSE(carrier->CanCarry(boarding, 1, 1)) << "beyond 5 m";
+}
+
+TEST_F(VehiclePassengersTest, BoardingDuringTheSetUpIsNoChangeToShow)
+{
+    VehicleUnit* carrier = Carrier(2);
+    InfantryUnit* first = MakeTeam(2, 2, carrier->x, carrier->y);
+    InfantryUnit* second = MakeTeam(2, 2, carrier->x, carrier->y);
+    InfantryUnit* third = MakeTeam(2, 2, carrier->x, carrier->y);
+    battle_->inSetup = 1;
+    carrier->pendingChange = 1;
+    carrier->AddPassenger(first);
+    EXPECT_EQ(carrier->pendingChange, 0);
+    battle_->inSetup = 0;
+    carrier->AddPassenger(second);
+    EXPECT_EQ(carrier->pendingChange, 1);
+    EXPECT_EQ(carrier->passengers[0], first);
+    EXPECT_EQ(carrier->passengers[1], second);
+    // Both links taken: a third is not stored.
+    carrier->AddPassenger(third);
+    EXPECT_EQ(carrier->passengers[0], first);
+    EXPECT_EQ(carrier->passengers[1], second);
+    carrier->pendingChange = 0;
+    carrier->RemovePassenger(first);
+    EXPECT_EQ(carrier->passengers[0], nullptr);
+    EXPECT_EQ(carrier->passengers[1], second);
+    EXPECT_EQ(carrier->pendingChange, 1);
 }
 
 TEST_F(VehiclePassengersTest, SizeCapacityAndDistance)
