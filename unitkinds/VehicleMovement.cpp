@@ -226,6 +226,8 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
         v *= loadRatio;
 
     const bool reversing = IsReversing();
+    // Raised on a bridge: only such a vehicle looks ahead for the terrain and passes the bridge
+    // rule. A vehicle driving over a bridge stands at height 0 and meets the deck as terrain.
     const bool onDeck = heightAboveGround > 0.0f && IsBridgeDeck(TerrainAtPoint(x, y));
     float px = x;
     float py = y;
@@ -571,6 +573,9 @@ bool VehicleUnit::SlowForTurn()
 void VehicleUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
 {
     const int32_t moves = MotionStepsTo(step);
+    // The turret turns with the hull in every frame, also in the one that runs past the
+    // minute's end: the turn-start state is taken from what the replay left, so the turret must
+    // end where the minute put it however the frames fell.
     for (int32_t n = moves; n > 0; --n) {
         turretAngle += turretTurnRate;
         if (turretAngle > 180.0f)

@@ -72,6 +72,8 @@ void VehicleUnit::InitialiseForType()
             LoadFirst(bodyTextures[v], kBodyKind, {body});
         if (model->seasonTexture != kNoSeason) {
             uint32_t season = kSeasonPictures + 3 * model->seasonTexture;
+            // Three looks of the seasonal texture: dry, muddy (wet ground and mud, conditions
+            // 3 to 5) and snowy.
             if (snow)
                 season += 2;
             else if (ground >= 3 && ground <= 5)

@@ -150,7 +150,9 @@ class VehicleUnit : public Unit {
     // UpdateGroundTilt: pitch and roll from the ground under the vehicle.
     void UpdateGroundTilt(bool apply) override;
     float GetTiltAlongTurret() override;
-    // A crew buttoned up acts on orders 240 steps sooner.
+    // The base roll, taken 240 steps lower for a buttoned-up crew (not a pillbox's): its reaction
+    // clock counts up from there, so a crew looking out through its vision blocks acts that much
+    // later.
     void RollDelay() override;
     // GetTurnRate: degrees per step.
     float GetTurnRate() override;
@@ -159,6 +161,8 @@ class VehicleUnit : public Unit {
     float GetAimTime(bool randomise, bool quick) override;
     // GetReloadTime: seconds for the main weapon, at most 640.
     float GetFireRange(bool randomise, int32_t flag) override;
+    // Metres per step. The out value takes the height above ground first; crossing onto or off a
+    // bridge may change it (the order step then moves the vehicle to the matching point).
     float GetMoveSpeed(float* outHeight) override;
     bool CanFireAtTarget(int32_t* ammunition) override;
     // Slot 105: out of the battle; a burning wreck's smoke changes the sight lines around it.

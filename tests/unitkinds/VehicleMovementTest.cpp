@@ -179,6 +179,59 @@ TEST_F(VehicleMovementTest, TurnRateTrackPhasesAndTilt)
     EXPECT_EQ(tank->pitch, 0.0f);
 }
 
+TEST_F(VehicleMovementTest, TheTurretTurnsWithTheHullWhateverStepsTheFrameCovered)
+{
+    struct Case {
+        int32_t lastStep;
+        int32_t step;
+        int32_t now;
+        float angle;
+        float rate;
+        float expected;
+    };
+    // Ten steps at 0.5 degrees a step turn the turret 5 degrees; past 180 it comes round to the
+    // other side; the frame that runs past the minute's end (step 2,400 shown at 2,410) turns it
+    // to where the minute's last step put it, as a frame that stopped at step 2,400 would.
+    for (const Case& c :
+         {Case{90, 100, 100, 0.0f, 0.5f, 5.0f}, Case{90, 100, 100, 178.0f, 0.5f, -177.0f},
+          Case{90, 100, 100, -178.0f, -0.5f, 177.0f}, Case{2390, 2400, 2410, 30.0f, 0.5f, 35.0f}}) {
+        SCOPED_TRACE(c.now);
+        VehicleUnit* v = Make(kPanzerIV);
+        v->lastStep = static_cast<uint32_t>(c.lastStep);
+        v->turretAngle = c.angle;
+        v->turretTurnRate = c.rate;
+        v->AdvanceMotion(c.step, c.now, c.now - c.lastStep);
+        EXPECT_NEAR(v->turretAngle, c.expected, 1e-4f);
+    }
+}
+
+TEST_F(VehicleMovementTest, TheTracksOfATurningTankRunAtDifferentSpeeds)
+{
+    struct Case {
+        uint32_t vehicleClass;
+        float speed;
+        float turn;
+        float left;
+        float right;
+    };
+    // Per step: a tracked vehicle's tracks run 0.22 x the turn rate slower and faster than the
+    // hull; a track that would run backwards stands; other classes run both at the hull's speed.
+    for (const Case& c : {Case{4, 0.1f, 0.2f, 0.1f - 0.044f, 0.1f + 0.044f}, Case{4, 0.1f, 1.0f, 0.0f, 0.32f},
+                          Case{4, -0.1f, 1.0f, -0.32f, 0.0f}, Case{3, 0.1f, 1.0f, 0.1f, 0.1f},
+                          Case{4, 0.1f, 0.0f, 0.1f, 0.1f}}) {
+        SCOPED_TRACE(testing::Message() << c.vehicleClass << " " << c.speed << " " << c.turn);
+        TestType(kPanzerIV).vehicleClass = c.vehicleClass;
+        VehicleUnit* v = Make(kTestType);
+        v->lastStep = 9;
+        v->speed = c.speed;
+        v->turnSpeed = c.turn;
+        v->AdvanceMotion(10, 10, 1);
+        // One step at the lowest detail: times 1.41.
+        EXPECT_NEAR(v->trackPhases[0], c.left * 1.41f, 1e-5f);
+        EXPECT_NEAR(v->trackPhases[1], c.right * 1.41f, 1e-5f);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -206,6 +259,73 @@ TEST_F(VehicleBlockingTest, AStandingVehicleAheadIsPushedOrStopsTheMover)
     wreck->spottedLevel = 0;
     wreck->side = mover->side;
     EXPECT_EQ(mover->GetMoveSpeed(nullptr), 0.0f);
+}
+
+TEST_F(VehicleBlockingTest, HowAVehicleStandsInTheWayOfAnother)
+{
+    // Weights: the mover 20 t; the vehicle in the way 10, 25 or 40 t.
+    Row(kPanzerIV).weight = 20;
+    for (int type : {kOpelBlitz, kSherman, kCckw})
+        Row(type).weight = 10;
+    Row(kSherman).weight = 25;
+    Row(kCckw).weight = 40;
+    struct Case {
+        const char* what;
+        int type;
+        bool enemy;
+        bool active;
+        float dx;
+        int32_t relation;
+    };
+    for (const Case& c : {
+             // A pillbox is never got past.
+             Case{"pillbox", kPillbox, true, true, 2.0f, 3},
+             // A standing wreck is pushed aside, unless it is half as heavy again as the mover.
+             Case{"light wreck", kOpelBlitz, true, false, 2.0f, 1},
+             Case{"heavier wreck", kSherman, true, false, 2.0f, 1},
+             Case{"much heavier wreck", kCckw, true, false, 2.0f, 2},
+             // A vehicle that can move: a friend, or an enemy at least as heavy, blocks the way; a
+             // lighter enemy is pushed.
+             Case{"friend", kOpelBlitz, false, true, 2.0f, 3},
+             Case{"lighter enemy", kOpelBlitz, true, true, 2.0f, 1},
+             Case{"heavier enemy", kSherman, true, true, 2.0f, 3},
+             // More than 3 m off on either axis it is not in the way at all.
+             Case{"beyond reach", kPillbox, true, true, 3.5f, 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        VehicleUnit* mover = Make(kPanzerIV, kGermanForce, 500.0f, 500.0f);
+        VehicleUnit* other = Make(c.type, c.enemy ? kUsForce : kGermanForce, 500.0f + c.dx, 500.0f);
+        other->active = c.active ? 1 : 0;
+        EXPECT_EQ(other->ClassifyBlocker(mover), c.relation);
+        other->removed = 1;
+        EXPECT_EQ(other->ClassifyBlocker(mover), 0) << "removed";
+        mover->removed = 1;
+        other->removed = 2;
+    }
+}
+
+TEST_F(VehicleBlockingTest, AVehicleThatIsMovingItselfBlocksOnlyAheadOfTheMover)
+{
+    VehicleUnit* mover = Make(kPanzerIV, kGermanForce, 500.0f, 500.0f);
+    VehicleUnit* ahead = Make(kPillbox, kUsForce, 502.0f, 500.5f);
+    VehicleUnit* beside = Make(kPillbox, kUsForce, 500.0f, 502.0f);
+    for (VehicleUnit* v : {ahead, beside}) {
+        v->waypointCount = 2;
+        v->waypoints[0].orderType = v->waypoints[1].orderType = 1;
+    }
+    // Orders being plotted: a vehicle with a path of its own is in no one's way.
+    EXPECT_EQ(ahead->ClassifyBlocker(mover), 0);
+    // While the minute is computed it is, when it lies within 70 degrees of the mover's heading
+    // (the other way round while the mover reverses).
+    battle_->computing = 1;
+    EXPECT_EQ(ahead->ClassifyBlocker(mover), 3);
+    EXPECT_EQ(beside->ClassifyBlocker(mover), 0);
+    mover->waypointCount = 1;
+    mover->waypoints[0].orderType = 10;
+    EXPECT_EQ(ahead->ClassifyBlocker(mover), 0);
+    mover->facing = 180.0f;
+    EXPECT_EQ(ahead->ClassifyBlocker(mover), 3);
+    battle_->computing = 0;
 }
 
 } // namespace

@@ -142,6 +142,44 @@ TEST_F(VehicleStateTest, CrewFiguresByPeriodAndTier)
     EXPECT_LT(tank->crewFigureNumbers[0], base + 30u);
 }
 
+TEST_F(VehicleStateTest, CrewFiguresByThePeriodDatesAndTheTypesDress)
+{
+    struct Case {
+        int16_t firstDate;
+        int16_t secondDate;
+        int32_t battleDate;
+        uint32_t flags;
+        // The figure column: the first period date at or after the battle's (or 0), else 2.
+        uint32_t column;
+    };
+    for (const Case& c :
+         {Case{4306, 4410, 4301, 0, 0}, Case{4306, 4410, 4306, 0, 0}, Case{4306, 4410, 4401, 0, 1},
+          Case{4306, 4410, 4501, 0, 2}, Case{0, 4410, 4501, 0, 0}, Case{4306, 0, 4501, 0, 1},
+          Case{4306, 4410, 4401, 0x2000, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.firstDate << " " << c.secondDate << " " << c.battleDate << " " << c.flags);
+        battle_->date = c.battleDate;
+        TestType(kPanzerIV).flags = c.flags;
+        VehicleUnit* tank = Make(kTestType);
+        UnitPeriodRecord& period = TestRow(gUnitPeriodTable, tank->periodIndex);
+        period.date[0] = c.firstDate;
+        period.date[1] = c.secondDate;
+        tank->InitialiseForType();
+        const uint32_t base = 500000u + 100u * static_cast<uint32_t>(tank->periodIndex) + 10u * c.column;
+        // An armed tank that leads no one is of tier 1: its crew wear the ordinary figures, or,
+        // for a type that dresses its crew as the force, the figures of its tier and the first.
+        const uint32_t tier = static_cast<uint32_t>(tank->GetCommandTier());
+        ASSERT_EQ(tier, 1u);
+        if (c.flags) {
+            EXPECT_EQ(tank->crewFigureNumbers[0], base + tier);
+            EXPECT_EQ(tank->crewFigureNumbers[1], base + 1);
+        } else {
+            EXPECT_EQ(tank->crewFigureNumbers[0], base + 5);
+            EXPECT_EQ(tank->crewFigureNumbers[1], base + 5);
+        }
+    }
+}
+
 TEST_F(VehicleStateTest, AvailabilityByScenarioKind)
 {
     VehicleUnit* tank = Make(kPanzerIV);

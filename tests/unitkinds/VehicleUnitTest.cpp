@@ -119,6 +119,34 @@ TEST_F(VehicleUnitTest, SetUpFromTheTypeRow)
     }
 }
 
+TEST_F(VehicleUnitTest, SetUpClearsWhatAnEarlierTypeLeft)
+{
+    SetDate(4306);
+    auto v = Make(kTiger);
+    v->engage = v->carriedFlag1 = v->haltToggle = v->carriedFlag2 = v->mainWeaponOut = 1;
+    v->placedByDrag = 1;
+    v->stateFlags[2] = 1;
+    v->floatPair[0] = v->floatPair[1] = 2.0f;
+    v->turretTurnRate = 0.5f;
+    v->spareWord = 9;
+    v->InitialiseFromType(kPanzerIV, 0, 3, 10.0f, 20.0f, 90.0f);
+    EXPECT_EQ(v->typeIndex, kPanzerIV);
+    for (uint8_t flag : {v->engage, v->carriedFlag1, v->haltToggle, v->carriedFlag2, v->mainWeaponOut,
+                         v->placedByDrag, v->stateFlags[2]})
+        EXPECT_EQ(flag, 0);
+    EXPECT_EQ(v->floatPair[0], 0.0f);
+    EXPECT_EQ(v->floatPair[1], 0.0f);
+    EXPECT_EQ(v->turretTurnRate, 0.0f);
+    EXPECT_EQ(v->spareWord, 0u);
+    EXPECT_EQ(v->passengers[0], nullptr);
+    EXPECT_EQ(v->passengers[1], nullptr);
+    // The three hull factors are fresh draws below 1.
+    for (float f : v->dutyTimers) {
+        EXPECT_GE(f, 0.0f);
+        EXPECT_LT(f, 1.0f);
+    }
+}
+
 TEST_F(VehicleUnitTest, CrewsDressByTheVehiclePeriod)
 {
     ForceRecord& force = TestRow(gForceTable, 4);
