@@ -190,6 +190,46 @@ TEST_F(VehicleSightTest, TwoGunsOnAMountFireTwentyStepsApart)
     EXPECT_GT(tank->mountTimers[0], 1.0f);
 }
 
+// The third mount's turret-rear gun covers 22.5 degrees either side of the line straight back
+// from the turret, wherever the turret is turned.
+TEST_F(VehicleSightTest, TheTurretRearGunLooksBackFromTheTurret)
+{
+    constexpr uint32_t kTurretRearGun = 48;
+    struct Case {
+        float turretAngle;
+        float enemyBearing; // from the hull's facing
+        bool fires;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, false},   {0.0f, 180.0f, true},   {0.0f, 160.0f, true},  {0.0f, 90.0f, false},
+        {90.0f, 270.0f, true}, {90.0f, 180.0f, false}, {-90.0f, 90.0f, true}, {-90.0f, 270.0f, false},
+        {45.0f, 225.0f, true}, {45.0f, 180.0f, false},
+    };
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mg1SmallArm = row.mg2SmallArm = kNoSmallArm;
+    row.mg3SmallArm = kTurretRearGun;
+    row.mg3Count = 1;
+    // Without a main gun the machine guns are all the vehicle weighs its targets by.
+    row.mainWeapon = kNoWeapon;
+    int32_t k = 0;
+    for (const Case& c : cases) {
+        VehicleUnit* tank = Make(kTestType, kGermanForce, 300.0f, 200.0f + 300.0f * static_cast<float>(k++));
+        tank->buttonedUp = 0;
+        tank->turretAngle = c.turretAngle;
+        tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
+        ASSERT_EQ(tank->UsableGunsMount2(true), 1);
+        const float a = (tank->facing + c.enemyBearing) * 0.0174533f;
+        InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 80.0f * std::cos(a), tank->y + 80.0f * std::sin(a));
+        enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
+        tank->FireSmallArms();
+        // A mount that fired waits out its reload (8 s x 0.8 to 1.2 x 0.66 at 80 m); one that
+        // found nothing looks again after a second.
+        EXPECT_EQ(tank->mountTimers[2] > 1.0f, c.fires) << c.turretAngle << " " << c.enemyBearing;
+        enemy->active = 0;
+        tank->active = 0;
+    }
+}
+
 TEST_F(VehicleSightTest, CloseTargetsAreFiredAtFaster)
 {
     EXPECT_NEAR(VehicleUnit::SmallArmsReloadFactor(50.0f), 0.5183f, 1e-4f);
