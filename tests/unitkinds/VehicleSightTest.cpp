@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -225,6 +226,56 @@ TEST_F(VehicleSightTest, TheTurretRearGunLooksBackFromTheTurret)
         // A mount that fired waits out its reload (8 s x 0.8 to 1.2 x 0.66 at 80 m); one that
         // found nothing looks again after a second.
         EXPECT_EQ(tank->mountTimers[2] > 1.0f, c.fires) << c.turretAngle << " " << c.enemyBearing;
+        enemy->active = 0;
+        tank->active = 0;
+    }
+}
+
+// After firing, a mount waits its base time by mount and weapon, times 0.8 to 1.2, times the
+// closeness factor (d x 0.00481 + 0.2778, kept to 0.35..1) for a target nearer than 150 m: the
+// hull mount 11 s (7 s for a flame gun), the coaxial 10 s, the open mount 8 s (16 s from inside
+// a closed vehicle).
+TEST_F(VehicleSightTest, EachMountReloadsInItsOwnTime)
+{
+    constexpr uint32_t kMachineGun = 19;
+    constexpr uint32_t kFlameGun = 55;
+    struct Case {
+        const char* what;
+        int mount;
+        uint32_t arm;
+        bool buttoned;
+        float distance;
+        float base;
+    };
+    const Case cases[] = {
+        {"hull machine gun", 0, kMachineGun, false, 200.0f, 11.0f},
+        {"hull machine gun close by", 0, kMachineGun, false, 25.0f, 11.0f},
+        {"hull flame gun close by", 0, kFlameGun, false, 25.0f, 7.0f},
+        {"coaxial machine gun", 1, kMachineGun, false, 200.0f, 10.0f},
+        {"open mount", 2, kMachineGun, false, 200.0f, 8.0f},
+        {"open mount from inside", 2, kMachineGun, true, 200.0f, 16.0f},
+    };
+    int32_t k = 0;
+    for (const Case& c : cases) {
+        VehicleTypeRecord& row = TestType(kPanzerIV);
+        row.mainWeapon = kNoWeapon;
+        uint32_t* arms[3] = {&row.mg1SmallArm, &row.mg2SmallArm, &row.mg3SmallArm};
+        for (int m = 0; m < 3; ++m)
+            *arms[m] = m == c.mount ? c.arm : kNoSmallArm;
+        row.mg1Count = row.mg2Count = row.mg3Count = 1;
+        row.thirdMountFlag = c.buttoned ? 1 : 0;
+        VehicleUnit* tank = Make(kTestType, kGermanForce, 300.0f, 200.0f + 400.0f * static_cast<float>(k++));
+        tank->buttonedUp = c.buttoned ? 1 : 0;
+        tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
+        InfantryUnit* enemy = MakeTeam(4, 1, tank->x + c.distance, tank->y);
+        enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
+        // The coaxial gun fires only at the vehicle's own target.
+        tank->target = c.mount == 1 ? enemy : nullptr;
+        tank->FireSmallArms();
+        const float close =
+            c.distance < 150.0f ? std::clamp(c.distance * 0.00481f + 0.2778f, 0.35f, 1.0f) : 1.0f;
+        EXPECT_GE(tank->mountTimers[c.mount], c.base * 0.8f * close - 1e-4f) << c.what;
+        EXPECT_LE(tank->mountTimers[c.mount], c.base * 1.2f * close + 1e-4f) << c.what;
         enemy->active = 0;
         tank->active = 0;
     }
