@@ -11,6 +11,7 @@
 #include "framework/PointerList.h"
 #include "map/MapFixture.h"
 #include "map/SightCache.h"
+#include "shell/Game.h"
 #include "tests/support/RollingGround.h"
 #include "tests/unitkinds/VehicleFixture.h"
 
@@ -278,6 +279,55 @@ TEST_F(VehicleSightTest, EachMountReloadsInItsOwnTime)
         EXPECT_LE(tank->mountTimers[c.mount], c.base * 1.2f * close + 1e-4f) << c.what;
         enemy->active = 0;
         tank->active = 0;
+    }
+}
+
+// A crew with its hatches open sees whatever its side's sight lines reach; buttoned up it sees only
+// what it makes out clearly (a visibility level of 2 or more), unless it is a pillbox, the battle
+// lets closed crews see freely, or the game plays without fog of war.
+TEST_F(VehicleSightTest, AClosedCrewSeesOnlyWhatStandsOutClearly)
+{
+    struct GameInPlay {
+        Game* const savedGame = gGame;
+        GameContext* const savedContext = gGameContext;
+        Game game;
+        GameInPlay() { gGame = &game, gGameContext = &game; }
+        ~GameInPlay() { gGame = savedGame, gGameContext = savedContext; }
+    } inPlay;
+    Game& game = inPlay.game;
+    // In poor visibility a still vehicle with its hull hidden is made out only close by.
+    battle_->visibilityRange = 500.0f;
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 100.0f, 100.0f);
+    VehicleUnit* pillbox = Make(kPillbox, kGermanForce, 100.0f, 120.0f);
+    VehicleUnit* near = Make(kSherman, kUsForce, 300.0f, 100.0f);
+    VehicleUnit* far = Make(kSherman, kUsForce, 1100.0f, 100.0f);
+    for (VehicleUnit* enemy : {near, far}) {
+        enemy->speed = 0.0f;
+        enemy->waypointCount = 0;
+        enemy->hiddenHull = 1;
+    }
+    ASSERT_GE(near->ComputeSpottedLevel(false, tank), 2);
+    ASSERT_LT(far->ComputeSpottedLevel(false, tank), 2);
+    ASSERT_TRUE(tank->CanSeeUnit(far, nullptr));
+    struct Case {
+        const char* what;
+        VehicleUnit* viewer;
+        uint8_t buttoned;
+        uint8_t viewOption;
+        int32_t fog;
+        bool seesFar;
+    };
+    const Case cases[] = {
+        {"buttoned up", tank, 1, 1, 1, false},        {"hatches open", tank, 0, 1, 1, true},
+        {"free view", tank, 1, 0, 1, true},           {"no fog of war", tank, 1, 1, 0, true},
+        {"buttoned, more fog", tank, 1, 1, 3, false}, {"pillbox", pillbox, 1, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        c.viewer->buttonedUp = c.buttoned;
+        battle_->buttonedViewOption = c.viewOption;
+        game.SetFogOfWar(c.fog);
+        EXPECT_TRUE(c.viewer->CanSee(near)) << c.what;
+        EXPECT_EQ(c.viewer->CanSee(far), c.seesFar) << c.what;
     }
 }
 
