@@ -462,6 +462,26 @@ TEST_F(VehicleSightCacheTest, ASecondQueryOfThePairInAStepMakesNoNewTrace)
     EXPECT_FALSE(tank->IsHullDownTo(enemy)) << "traced again, the wall hides the pair";
 }
 
+// When a vehicle asks whether it is hull down to another vehicle, the other's answer about it is
+// worked out and kept with the pair as well: the other, asking back in the same step, is answered
+// from what was kept.
+TEST_F(VehicleSightCacheTest, TheAnswerBackIsKeptWithThePair)
+{
+    Battlefield& map = AddMap();
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 150.0f, 200.0f);
+    VehicleUnit* enemy = Make(kSherman, kUsForce, 250.0f, 200.0f);
+    enemy->hiddenHull = 1;
+    EXPECT_FALSE(tank->IsHullDownTo(enemy));
+    ASSERT_EQ(map.GetSightCache()->StoredCount(), 1);
+    // On this flat ground only its hull-down position hid the enemy's hull; the kept answer stands
+    // for the rest of the step.
+    enemy->hiddenHull = 0;
+    EXPECT_TRUE(enemy->IsHullDownTo(tank));
+    EXPECT_EQ(map.GetSightCache()->StoredCount(), 1);
+    map.DeleteSightCache();
+    EXPECT_FALSE(enemy->IsHullDownTo(tank)) << "worked out afresh, nothing hides the enemy's hull";
+}
+
 TEST_F(VehicleSightCacheTest, DeactivatingOnlyABurningVehicleClearsTheSightLinesAroundIt)
 {
     Battlefield& map = AddMap();
