@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t kNarrowPintleFlag = 0x100;
 constexpr uint32_t kCoaxialAntiAircraftFlag = 0x100000;
 constexpr uint32_t kFlameClass = 4;
+// The machine gun in the back of the turret.
 constexpr int32_t kRearMachineGun = 48;
 constexpr float kStep = 0.025f;
 // A mount that found nothing to fire at looks again after this long (seconds).
@@ -90,7 +91,8 @@ void VehicleUnit::FireSmallArms()
                     turretMount = true;
                 } else if (mount == 2) {
                     if (arm == static_cast<uint32_t>(kRearMachineGun)) {
-                        direction = Normalise(facing + 180.0f);
+                        // The gun in the back of the turret looks the other way from the main gun.
+                        direction = Normalise(facing + turretAngle + 180.0f);
                     } else {
                         arc = record.flags & kNarrowPintleFlag ? 40.0f : 181.0f;
                     }

@@ -189,7 +189,9 @@ class VehicleUnit : public Unit {
     void ApplyFireModifiers(Unit* observed, float* sight, float* hearing) override;
     // A buttoned-up crew sees only what stands out clearly.
     bool CanSee(Unit* other) override;
-    // GetVisibilityLevel: how well the viewer (or any enemy) sees this vehicle.
+    // GetVisibilityLevel: how well the viewer (or any enemy) sees this vehicle. Tall crops halve
+    // the silhouette of a vehicle that is not hiding; a vehicle never stands inside a building, so
+    // no building test enters.
     int32_t ComputeSpottedLevel(bool atTurnStart, Unit* viewer) override;
     // GetSpottingRange: metres at which the viewer spots this vehicle.
     float GetSpottingRange(Unit* viewer) override;
@@ -460,17 +462,21 @@ class VehicleUnit : public Unit {
     // when useSlope is set. mode 2 rates every plate as a small-calibre hit would. roundIndex is
     // the round kind (0..10), roundType the projectile type of its row. The plates are those of
     // the type the variant picks (GetTypeRecord): a round that strikes meets the vehicle's own,
-    // the scoring of an enemy those of the type it believes it sees.
+    // the scoring of an enemy those of the type it believes it sees. Mode 0 (the worth of a type)
+    // never draws for an extra plate, so that a type's worth is the same each time it is asked.
     float GetArmourAt(float px, float py, float height, int32_t mode, int32_t location, int32_t face,
                       bool useSlope, float calibre, int32_t shotKind, int32_t roundIndex, int32_t roundType,
                       StruckPlate* plate, int32_t typeVariant = 0);
     // How many times thicker a plate meets a round at the obliquity (degrees) than at right angles.
+    // Strikes flatter than 80 degrees count as 80 degrees, so that the factor stays finite.
     static float GetSlopeFactor(float calibre, float obliquity, float thicknessRatio, bool specialPlate,
                                 bool simple, int32_t mode, int32_t roundType);
     // The chance that a round which penetrates with the ratio of penetration to armour knocks the
     // vehicle out: deeper and more explosive rounds do more, tough vehicles take more. The depth
     // factor is how far the round carries on into the vehicle (its striking velocity in feet per
-    // second); hollow charges carry a fixed jet.
+    // second); hollow charges carry a fixed jet. Only a high-explosive round's row holds its
+    // filler (the same field is a penetration figure for the others), so other rounds count a
+    // small fixed filler.
     float GetRoundKillValue(int32_t weapon, int32_t shotKind, int32_t roundIndex, float ratio,
                             float depthFactor);
     // Degrees by which the round comes down onto the hull from the point, with the hull's tilt.
@@ -530,6 +536,7 @@ class VehicleUnit : public Unit {
         float impact = 0.0f;
         float depth = 0.0f;
     };
+    // A plate with no chance of a weak spot (a pillbox) draws nothing for one.
     bool TestPenetration(ShotRecord* shot, int32_t location, int32_t face, PenetrationTest* out);
     void ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t face);
     void ApplyPenetration(ShotRecord* shot, int32_t location, const PenetrationTest& test);

@@ -447,6 +447,50 @@ TEST_F(VehicleHitsTest, DirectHitsNeverFindAWeakSpotOnAPillbox)
     }
 }
 
+// A tank gun's shot straight at the upper hull front from 500 m, against plates from 20 to 250 mm:
+// the round goes through when its penetration is above the armour it meets; short of that it
+// goes partly through (spall) when it reaches 0.93 of the armour; the ratio is penetration over
+// armour. Resolved, the hit reports a partial penetration as such, and a round that went through
+// as a clean hole (2) from a ratio of 1.15, else as a near thing (1).
+TEST_F(VehicleHitsTest, ARoundGoesThroughPartlyOrNotAsItsPenetrationMeetsThePlate)
+{
+    const int32_t gun = static_cast<int32_t>(Row(kPanzerIV).mainWeapon);
+    int stopped = 0, partial = 0, near = 0, clean = 0;
+    for (int16_t plate = 20; plate <= 250; plate = static_cast<int16_t>(plate + 2)) {
+        Plated(plate, 10);
+        const auto seed = static_cast<uint32_t>(7000 + plate);
+        VehicleUnit* measured = Make(kTestType);
+        ShotRecord shot = Fired(*measured, gun, 1, 0.0f, 500.0f);
+        gRandom.Seed(seed);
+        VehicleUnit::PenetrationTest test;
+        const bool through = measured->TestPenetration(&shot, 1, 0, &test);
+        const float p = test.penetration;
+        const float a = test.armour;
+        ASSERT_GT(a, 0.0f) << plate;
+        EXPECT_EQ(through, p > a) << plate;
+        EXPECT_FLOAT_EQ(test.ratio, p / a) << plate;
+        EXPECT_EQ(test.partial, p >= 0.93f * a && p < a) << plate << ": " << p << " against " << a;
+
+        VehicleUnit* struck = Make(kTestType);
+        ShotRecord again = Fired(*struck, gun, 1, 0.0f, 500.0f);
+        battle_->hitReportCount = 0;
+        std::fill(std::begin(battle_->hitReportFlags), std::end(battle_->hitReportFlags), uint8_t{0});
+        gRandom.Seed(seed);
+        struck->ResolveDirectHit(&again, 1, 0);
+        EXPECT_EQ(battle_->hitReportFlags[kPartialNotice], test.partial ? 1 : 0) << plate;
+        EXPECT_EQ(battle_->hitReportCount, through ? (test.ratio < 1.15f ? 1 : 2) : 0) << plate;
+        stopped += !through && !test.partial ? 1 : 0;
+        partial += test.partial ? 1 : 0;
+        near += through && test.ratio < 1.15f ? 1 : 0;
+        clean += through && test.ratio >= 1.15f ? 1 : 0;
+        measured->active = struck->active = 0;
+    }
+    EXPECT_GT(stopped, 0);
+    EXPECT_GT(partial, 0);
+    EXPECT_GT(near, 0);
+    EXPECT_GT(clean, 0);
+}
+
 TEST_F(VehicleHitsTest, NoArmourGivesTheLargestRatioAndAlwaysPenetrates)
 {
     VehicleUnit* v = Make(kSherman);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -10,6 +11,7 @@
 #include "framework/PointerList.h"
 #include "map/MapFixture.h"
 #include "map/SightCache.h"
+#include "shell/Game.h"
 #include "tests/support/RollingGround.h"
 #include "tests/unitkinds/VehicleFixture.h"
 
@@ -190,6 +192,145 @@ TEST_F(VehicleSightTest, TwoGunsOnAMountFireTwentyStepsApart)
     EXPECT_GT(tank->mountTimers[0], 1.0f);
 }
 
+// The third mount's turret-rear gun covers 22.5 degrees either side of the line straight back
+// from the turret, wherever the turret is turned.
+TEST_F(VehicleSightTest, TheTurretRearGunLooksBackFromTheTurret)
+{
+    constexpr uint32_t kTurretRearGun = 48;
+    struct Case {
+        float turretAngle;
+        float enemyBearing; // from the hull's facing
+        bool fires;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, false},   {0.0f, 180.0f, true},   {0.0f, 160.0f, true},  {0.0f, 90.0f, false},
+        {90.0f, 270.0f, true}, {90.0f, 180.0f, false}, {-90.0f, 90.0f, true}, {-90.0f, 270.0f, false},
+        {45.0f, 225.0f, true}, {45.0f, 180.0f, false},
+    };
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.mg1SmallArm = row.mg2SmallArm = kNoSmallArm;
+    row.mg3SmallArm = kTurretRearGun;
+    row.mg3Count = 1;
+    // Without a main gun the machine guns are all the vehicle weighs its targets by.
+    row.mainWeapon = kNoWeapon;
+    int32_t k = 0;
+    for (const Case& c : cases) {
+        VehicleUnit* tank = Make(kTestType, kGermanForce, 300.0f, 200.0f + 300.0f * static_cast<float>(k++));
+        tank->buttonedUp = 0;
+        tank->turretAngle = c.turretAngle;
+        tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
+        ASSERT_EQ(tank->UsableGunsMount2(true), 1);
+        const float a = (tank->facing + c.enemyBearing) * 0.0174533f;
+        InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 80.0f * std::cos(a), tank->y + 80.0f * std::sin(a));
+        enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
+        tank->FireSmallArms();
+        // A mount that fired waits out its reload (8 s x 0.8 to 1.2 x 0.66 at 80 m); one that
+        // found nothing looks again after a second.
+        EXPECT_EQ(tank->mountTimers[2] > 1.0f, c.fires) << c.turretAngle << " " << c.enemyBearing;
+        enemy->active = 0;
+        tank->active = 0;
+    }
+}
+
+// After firing, a mount waits its base time by mount and weapon, times 0.8 to 1.2, times the
+// closeness factor (d x 0.00481 + 0.2778, kept to 0.35..1) for a target nearer than 150 m: the
+// hull mount 11 s (7 s for a flame gun), the coaxial 10 s, the open mount 8 s (16 s from inside
+// a closed vehicle).
+TEST_F(VehicleSightTest, EachMountReloadsInItsOwnTime)
+{
+    constexpr uint32_t kMachineGun = 19;
+    constexpr uint32_t kFlameGun = 55;
+    struct Case {
+        const char* what;
+        int mount;
+        uint32_t arm;
+        bool buttoned;
+        float distance;
+        float base;
+    };
+    const Case cases[] = {
+        {"hull machine gun", 0, kMachineGun, false, 200.0f, 11.0f},
+        {"hull machine gun close by", 0, kMachineGun, false, 25.0f, 11.0f},
+        {"hull flame gun close by", 0, kFlameGun, false, 25.0f, 7.0f},
+        {"coaxial machine gun", 1, kMachineGun, false, 200.0f, 10.0f},
+        {"open mount", 2, kMachineGun, false, 200.0f, 8.0f},
+        {"open mount from inside", 2, kMachineGun, true, 200.0f, 16.0f},
+    };
+    int32_t k = 0;
+    for (const Case& c : cases) {
+        VehicleTypeRecord& row = TestType(kPanzerIV);
+        row.mainWeapon = kNoWeapon;
+        uint32_t* arms[3] = {&row.mg1SmallArm, &row.mg2SmallArm, &row.mg3SmallArm};
+        for (int m = 0; m < 3; ++m)
+            *arms[m] = m == c.mount ? c.arm : kNoSmallArm;
+        row.mg1Count = row.mg2Count = row.mg3Count = 1;
+        row.thirdMountFlag = c.buttoned ? 1 : 0;
+        VehicleUnit* tank = Make(kTestType, kGermanForce, 300.0f, 200.0f + 400.0f * static_cast<float>(k++));
+        tank->buttonedUp = c.buttoned ? 1 : 0;
+        tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
+        InfantryUnit* enemy = MakeTeam(4, 1, tank->x + c.distance, tank->y);
+        enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
+        // The coaxial gun fires only at the vehicle's own target.
+        tank->target = c.mount == 1 ? enemy : nullptr;
+        tank->FireSmallArms();
+        const float close =
+            c.distance < 150.0f ? std::clamp(c.distance * 0.00481f + 0.2778f, 0.35f, 1.0f) : 1.0f;
+        EXPECT_GE(tank->mountTimers[c.mount], c.base * 0.8f * close - 1e-4f) << c.what;
+        EXPECT_LE(tank->mountTimers[c.mount], c.base * 1.2f * close + 1e-4f) << c.what;
+        enemy->active = 0;
+        tank->active = 0;
+    }
+}
+
+// A crew with its hatches open sees whatever its side's sight lines reach; buttoned up it sees only
+// what it makes out clearly (a visibility level of 2 or more), unless it is a pillbox, the battle
+// lets closed crews see freely, or the game plays without fog of war.
+TEST_F(VehicleSightTest, AClosedCrewSeesOnlyWhatStandsOutClearly)
+{
+    struct GameInPlay {
+        Game* const savedGame = gGame;
+        GameContext* const savedContext = gGameContext;
+        Game game;
+        GameInPlay() { gGame = &game, gGameContext = &game; }
+        ~GameInPlay() { gGame = savedGame, gGameContext = savedContext; }
+    } inPlay;
+    Game& game = inPlay.game;
+    // In poor visibility a still vehicle with its hull hidden is made out only close by.
+    battle_->visibilityRange = 500.0f;
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 100.0f, 100.0f);
+    VehicleUnit* pillbox = Make(kPillbox, kGermanForce, 100.0f, 120.0f);
+    VehicleUnit* near = Make(kSherman, kUsForce, 300.0f, 100.0f);
+    VehicleUnit* far = Make(kSherman, kUsForce, 1100.0f, 100.0f);
+    for (VehicleUnit* enemy : {near, far}) {
+        enemy->speed = 0.0f;
+        enemy->waypointCount = 0;
+        enemy->hiddenHull = 1;
+    }
+    ASSERT_GE(near->ComputeSpottedLevel(false, tank), 2);
+    ASSERT_LT(far->ComputeSpottedLevel(false, tank), 2);
+    ASSERT_TRUE(tank->CanSeeUnit(far, nullptr));
+    struct Case {
+        const char* what;
+        VehicleUnit* viewer;
+        uint8_t buttoned;
+        uint8_t viewOption;
+        int32_t fog;
+        bool seesFar;
+    };
+    const Case cases[] = {
+        {"buttoned up", tank, 1, 1, 1, false},        {"hatches open", tank, 0, 1, 1, true},
+        {"free view", tank, 1, 0, 1, true},           {"no fog of war", tank, 1, 1, 0, true},
+        {"buttoned, more fog", tank, 1, 1, 3, false}, {"pillbox", pillbox, 1, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        c.viewer->buttonedUp = c.buttoned;
+        battle_->buttonedViewOption = c.viewOption;
+        game.SetFogOfWar(c.fog);
+        EXPECT_TRUE(c.viewer->CanSee(near)) << c.what;
+        EXPECT_EQ(c.viewer->CanSee(far), c.seesFar) << c.what;
+    }
+}
+
 TEST_F(VehicleSightTest, CloseTargetsAreFiredAtFaster)
 {
     EXPECT_NEAR(VehicleUnit::SmallArmsReloadFactor(50.0f), 0.5183f, 1e-4f);
@@ -319,6 +460,26 @@ TEST_F(VehicleSightCacheTest, ASecondQueryOfThePairInAStepMakesNoNewTrace)
     EXPECT_EQ(map.GetSightCache()->StoredCount(), 1);
     map.DeleteSightCache();
     EXPECT_FALSE(tank->IsHullDownTo(enemy)) << "traced again, the wall hides the pair";
+}
+
+// When a vehicle asks whether it is hull down to another vehicle, the other's answer about it is
+// worked out and kept with the pair as well: the other, asking back in the same step, is answered
+// from what was kept.
+TEST_F(VehicleSightCacheTest, TheAnswerBackIsKeptWithThePair)
+{
+    Battlefield& map = AddMap();
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 150.0f, 200.0f);
+    VehicleUnit* enemy = Make(kSherman, kUsForce, 250.0f, 200.0f);
+    enemy->hiddenHull = 1;
+    EXPECT_FALSE(tank->IsHullDownTo(enemy));
+    ASSERT_EQ(map.GetSightCache()->StoredCount(), 1);
+    // On this flat ground only its hull-down position hid the enemy's hull; the kept answer stands
+    // for the rest of the step.
+    enemy->hiddenHull = 0;
+    EXPECT_TRUE(enemy->IsHullDownTo(tank));
+    EXPECT_EQ(map.GetSightCache()->StoredCount(), 1);
+    map.DeleteSightCache();
+    EXPECT_FALSE(enemy->IsHullDownTo(tank)) << "worked out afresh, nothing hides the enemy's hull";
 }
 
 TEST_F(VehicleSightCacheTest, DeactivatingOnlyABurningVehicleClearsTheSightLinesAroundIt)
