@@ -345,7 +345,9 @@ class InfantryUnit : public Unit {
     void FireAntitankWeapon();
     void SpotForArtillery();
     void FireSpotterRound();
-    // Where the first rounds fall off the mark; close halves it most of the time.
+    // Where the first rounds fall off the mark; close halves it most of the time. Of the two
+    // draws on each axis the one nearer the mark is kept (not the lower), so the rounds stray to
+    // either side of the point alike rather than always toward the map's low corner.
     void SetAimError(bool close);
 
     // --- Threats, surrender and liberation. ---

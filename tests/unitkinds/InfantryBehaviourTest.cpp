@@ -634,6 +634,32 @@ TEST_F(InfantryBehaviourTest, ASpottersAimErrorStaysWithinItsQuality)
     }
 }
 
+TEST_F(InfantryBehaviourTest, ASpottersAimErrorStraysToEverySideAlike)
+{
+    InfantryTypeRecord& type = MakeTeam(2);
+    MakeWeapon(5);
+    type.weapon = kTestWeapon;
+    InfantryUnit* spotter = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    spotter->quality = 4;
+    // At quality 4 the error on each axis is the nearer of two draws within 240 m: centred on
+    // the point itself.
+    double sumX = 0.0;
+    double sumY = 0.0;
+    int nearHalf = 0;
+    constexpr int kDraws = 4000;
+    for (int i = 0; i < kDraws; ++i) {
+        spotter->SetAimError(false);
+        sumX += spotter->spotterMarkX;
+        sumY += spotter->spotterMarkY;
+        if (std::fabs(spotter->spotterMarkX) <= 120.0f)
+            ++nearHalf;
+    }
+    EXPECT_LT(std::fabs(sumX / kDraws), 12.0);
+    EXPECT_LT(std::fabs(sumY / kDraws), 12.0);
+    // Two draws within 240 m: the nearer lies within 120 m three times in four.
+    EXPECT_NEAR(static_cast<double>(nearHalf) / kDraws, 0.75, 0.04);
+}
+
 TEST_F(InfantryBehaviourTest, TwoSquadsOrderedToFireAtEachOtherExchangeFireInTheFirstMinute)
 {
     // A rifle squad of each side, from the game data.
