@@ -973,6 +973,44 @@ TEST_F(InfantryBehaviourTest, ACapturedUnitWatchedByAnEnemyCloseByIsFreedOnlyByA
     }
 }
 
+TEST_F(InfantryBehaviourTest, EachFriendInSightHasItsOwnOneInSixChanceToFreePrisoners)
+{
+    InfantryTypeRecord& type = MakeTeam(2);
+    type.category = 1;
+    struct Case {
+        int friends;
+        double chance;
+    };
+    // No enemy about: a step frees the prisoners when one of the friends within 30 m that can
+    // see them succeeds with its 1-in-6 draw.
+    const Case cases[] = {{1, 1.0 / 6.0}, {6, 1.0 - std::pow(5.0 / 6.0, 6.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.friends);
+        InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        std::vector<InfantryUnit*> near;
+        for (int k = 0; k < c.friends; ++k) {
+            near.push_back(MakeAt(kTestType, kUsForce, 290.0f, 290.0f + 3.0f * static_cast<float>(k)));
+            ASSERT_TRUE(near.back()->CanSeeUnit(unit, nullptr));
+        }
+        constexpr int kSteps = 1500;
+        int freedSteps = 0;
+        for (int step = 0; step < kSteps; ++step) {
+            unit->captured = 1;
+            unit->freed = 0;
+            unit->waypointCount = 0;
+            unit->x = 300.0f;
+            unit->y = 300.0f;
+            unit->CheckThreats();
+            if (!unit->captured)
+                ++freedSteps;
+        }
+        EXPECT_NEAR(static_cast<double>(freedSteps) / kSteps, c.chance, 0.05);
+        for (InfantryUnit* f : near)
+            f->active = 0;
+        unit->active = 0;
+    }
+}
+
 TEST_F(InfantryBehaviourTest, AMortarTeamFiringAtASquadInTheOpenBringsCasualtiesAndStress)
 {
     constexpr int kMortarTeam = 24;
