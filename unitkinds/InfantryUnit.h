@@ -341,6 +341,8 @@ class InfantryUnit : public Unit {
     // target's speed, the unit's stress and the type's skill count.
     ThrownItem ChooseThrownItem(Unit* aimed, float distance, float* chance);
     void ThrowAtTarget();
+    // After a throw: the wait before the next, the throwing pose and the end of any hiding.
+    void ShowThrow();
     void ClearMines();
     void FireAntitankWeapon();
     void SpotForArtillery();

@@ -606,6 +606,30 @@ TEST_F(InfantryBehaviourTest, ADaisyChainIsClearedAtOnce)
     EXPECT_EQ(CountShots(*battle_, unit), 0);
 }
 
+TEST_F(InfantryBehaviourTest, SappersBlowAMinefieldWithAChargeThrownLikeAnyOther)
+{
+    InfantryTypeRecord& type = MakeTeam(9);
+    type.demolition = 1;
+    InfantryUnit* sappers = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    sappers->orderType = 1;
+    sappers->assaultLevel = 2;
+    sappers->hide = 1;
+    auto* mines = new FortificationUnit();
+    mines->InitialiseFromType(FortificationUnit::kPersonnelMines, kGermanForce, 315.0f, 300.0f, 0.0f);
+    mines->active = 1;
+    battle_->AddUnit(mines);
+    for (int step = 0; step < 400000 && mines->active; ++step)
+        sappers->ClearMines();
+    ASSERT_EQ(mines->active, 0);
+    // One charge is used and thrown: the throw waits, shows the throwing pose of standing men and
+    // ends the men's hiding, as every throw does.
+    EXPECT_EQ(sappers->assaultLevel, 1);
+    EXPECT_EQ(CountShots(*battle_, sappers), 1);
+    EXPECT_FLOAT_EQ(sappers->aimTimer, 1.5f);
+    EXPECT_EQ(sappers->members[0].state, 9u);
+    EXPECT_EQ(sappers->hide, 0);
+}
+
 TEST_F(InfantryBehaviourTest, ASpottersAimErrorStaysWithinItsQuality)
 {
     InfantryTypeRecord& type = MakeTeam(2);
