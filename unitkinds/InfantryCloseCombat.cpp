@@ -72,8 +72,9 @@ void InfantryUnit::CloseAssault()
         return;
     if (enemy->InflictCasualties(GetRemainingMen(), ScaleByQuality(1.0f, false) * 0.00055f, false, false,
                                  false)) {
+        // A man felled hand to hand: no minute with that in it counts as quiet for the side.
         if (gBattle)
-            gBattle->sideMovingUnits[SideNumberOf(side)] += 99999;
+            gBattle->fireCounter[SideNumberOf(side)] += 99999;
         PostSoundEvent(16);
         RollVoiceSound(35, 50, 0.0f, 1.5f);
         RollVoiceSound(35, 50, 0.0f, 1.5f);

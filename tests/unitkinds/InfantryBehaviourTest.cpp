@@ -591,6 +591,22 @@ TEST_F(InfantryBehaviourTest, NoCloseAssaultSixteenMetresOff)
     EXPECT_EQ(enemy->target, unit);
 }
 
+TEST_F(InfantryBehaviourTest, AManFallenInCloseAssaultCountsInTheAssailantsActivity)
+{
+    MakeTeam(6);
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 305.0f, 300.0f);
+    unit->target = enemy;
+    battle_->fireCounter = {};
+    for (int i = 0; i < 20000 && enemy->casualties == 0; ++i)
+        unit->CloseAssault();
+    ASSERT_EQ(enemy->casualties, 1);
+    // 99,999 for the assault, far over what makes a minute count as quiet, and only for the side
+    // that made it.
+    EXPECT_EQ(battle_->fireCounter[SideNumberOf(unit->side)], 99999);
+    EXPECT_EQ(battle_->fireCounter[SideNumberOf(enemy->side)], 0);
+}
+
 TEST_F(InfantryBehaviourTest, ADaisyChainIsClearedAtOnce)
 {
     MakeTeam(9);
