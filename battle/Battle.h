@@ -482,8 +482,9 @@ class Battle : public Scenario, public SightUnits {
     uint8_t buttonedViewOption = 1;
 
     // Per side number (0 the Axis): how much the side itself fired in this action phase; every
-    // round it scatters adds 3,000 to its own entry, not to the enemy's. The phase's end reads it
-    // so: a side whose own fire stayed low counts the phase as quiet.
+    // round it scatters adds 3,000 to its own entry, not to the enemy's, and a man it fells in
+    // close assault 99,999. The phase's end reads it so: a side whose own fire stayed low counts
+    // the phase as quiet.
     PerSideNumber<int32_t> fireCounter;
     // 0 normal; 1, 2 and 3 lengthen the flight times that aiming reckons with.
     int32_t accuracyCondition = 0;

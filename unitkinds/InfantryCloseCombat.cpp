@@ -72,8 +72,9 @@ void InfantryUnit::CloseAssault()
         return;
     if (enemy->InflictCasualties(GetRemainingMen(), ScaleByQuality(1.0f, false) * 0.00055f, false, false,
                                  false)) {
+        // A man felled hand to hand: no minute with that in it counts as quiet for the side.
         if (gBattle)
-            gBattle->sideMovingUnits[SideNumberOf(side)] += 99999;
+            gBattle->fireCounter[SideNumberOf(side)] += 99999;
         PostSoundEvent(16);
         RollVoiceSound(35, 50, 0.0f, 1.5f);
         RollVoiceSound(35, 50, 0.0f, 1.5f);
@@ -208,16 +209,21 @@ void InfantryUnit::ThrowAtTarget()
     const int32_t arrival = flight + (item == ThrownItem::kAntitank ? 60 : 140);
     BattleEvent* event = CreateProjectileEvent(shotKind, weapon, flight, 60, d);
     ResolveShotAtTarget(event, shotKind, weapon, 0, 0, flight, arrival, px, py, height);
+    ShowThrow();
+    if (weapon == 200)
+        if (BattleEvent* sound = PostSoundEvent(17))
+            sound->dueStep += arrival;
+    gUnitChanged = 1;
+}
+
+void InfantryUnit::ShowThrow()
+{
     aimTimer = 1.5f;
     if (orderType != 2) {
         const bool betweenStoreys = heightAboveGround > 0.0f && heightAboveGround < 1.0f;
         SetFigurePose(speed != 0.0f || betweenStoreys ? 8 : 9);
     }
     hide = 0;
-    if (weapon == 200)
-        if (BattleEvent* sound = PostSoundEvent(17))
-            sound->dueStep += arrival;
-    gUnitChanged = 1;
 }
 
 void InfantryUnit::ClearMines()
@@ -250,7 +256,7 @@ void InfantryUnit::ClearMines()
             BattleEvent* event = CreateProjectileEvent(8, kDemolitionCharge, flight, 60, d);
             ResolveShotAtTarget(event, 8, kDemolitionCharge, 0, 0, flight, arrival, mines->x, mines->y,
                                 mines->GetElevation());
-            aimTimer = 1.5f;
+            ShowThrow();
         }
         mines->active = 0;
         if (BattleEvent* snapshot = mines->SaveSnapshot())

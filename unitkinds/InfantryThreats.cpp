@@ -89,28 +89,37 @@ void InfantryUnit::CheckThreats()
             }
         }
     }
-    if (captured && gBattle && RandomInt(6) == 0 && OwnSideCanFree())
+    if (captured && gBattle && OwnSideCanFree())
         Liberate();
 }
 
 bool InfantryUnit::OwnSideCanFree()
 {
     ObjectList& units = gBattle->UnitList();
-    bool friendNear = false;
-    bool enemyWatching = false;
-    for (int i = 0; i < units.Count(); ++i) {
+    auto standsBy = [this](const Unit& other) {
+        return &other != this && other.active && other.kind != kFortification && other.kind != kAircraft;
+    };
+    // Each friend close enough to see the prisoners has its own chance of reaching them: the more
+    // friends about, the sooner they are freed.
+    bool friendReaches = false;
+    for (int i = 0; i < units.Count() && !friendReaches; ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other == this || !other->active || other->kind == kFortification || other->kind == kAircraft)
+        if (standsBy(*other) && other->side == side && UnitDistance3D(*this, *other) <= 30.0f &&
+            other->CanSeeUnit(this, nullptr) && RandomInt(6) == 0)
+            friendReaches = true;
+    }
+    if (!friendReaches)
+        return false;
+    bool enemyWatching = false;
+    for (int i = 0; i < units.Count() && !enemyWatching; ++i) {
+        auto* other = static_cast<Unit*>(units.GetAt(i));
+        if (!standsBy(*other) || other->side == side)
             continue;
         const float d = UnitDistance3D(*this, *other);
-        if (other->side == side) {
-            if (d <= 30.0f && other->CanSeeUnit(this, nullptr))
-                friendNear = true;
-        } else if (d <= 30.0f || (d <= 60.0f && other->CanSeeUnit(this, nullptr))) {
+        if (d <= 30.0f || (d <= 60.0f && other->CanSeeUnit(this, nullptr)))
             enemyWatching = true;
-        }
     }
-    return friendNear && (!enemyWatching || CountSurrender(7).balance > 0.0f);
+    return !enemyWatching || CountSurrender(7).balance > 0.0f;
 }
 
 void InfantryUnit::Liberate()
@@ -151,7 +160,9 @@ void InfantryUnit::GetOutOfTheWay(Unit* threat, int32_t m)
         const bool onMap =
             map && px >= 0.0f && py >= 0.0f && px < map->WidthMetres() && py < map->HeightMetres();
         enterable = onMap && CanEnter(px, py, 1);
-        if ((map && map->MoveClassAt(px, py, false) == 0) || tries > 20) {
+        // Men jumping clear of a tank make for broken ground (holes, trenches, woods, buildings)
+        // where it will not follow; only after twenty misses will any place they may stand do.
+        if ((map && map->MoveClassAt(px, py, false) != 0) || tries > 20) {
             if (enterable) {
                 counted = true;
                 break;

@@ -352,11 +352,15 @@ class InfantryUnit : public Unit {
     // target's speed, the unit's stress and the type's skill count.
     ThrownItem ChooseThrownItem(Unit* aimed, float distance, float* chance);
     void ThrowAtTarget();
+    // After a throw: the wait before the next, the throwing pose and the end of any hiding.
+    void ShowThrow();
     void ClearMines();
     void FireAntitankWeapon();
     void SpotForArtillery();
     void FireSpotterRound();
-    // Where the first rounds fall off the mark; close halves it most of the time.
+    // Where the first rounds fall off the mark; close halves it most of the time. Of the two
+    // draws on each axis the one nearer the mark is kept (not the lower), so the rounds stray to
+    // either side of the point alike rather than always toward the map's low corner.
     void SetAimError(bool close);
 
     // --- Threats, surrender and liberation. ---

@@ -374,6 +374,37 @@ TEST_F(InfantryBehaviourTest, ATankHeadingAtASquadMakesItRun)
     }
 }
 
+TEST_F(InfantryBehaviourTest, MenJumpingClearOfATankMakeForCoverOnEitherSide)
+{
+    InfantryTypeRecord& type = MakeTeam(9);
+    type.category = 1;
+    // Shell holes along the north side of the tank's path, open ground to the south: the men's
+    // first tries take the broken ground, whichever side they are drawn to.
+    Battlefield& map = *battle_->GetBattlefield();
+    for (int i = 140; i <= 160; ++i)
+        for (int j = 152; j <= 158; ++j) {
+            uint16_t& cell = map.FineCell(i, j);
+            cell = static_cast<uint16_t>((5 << 10) | (cell & Battlefield::kHeightIndexMask));
+        }
+    ASSERT_NE(map.MoveClassAt(300.0f, 310.0f, false), 0);
+    ASSERT_EQ(map.MoveClassAt(300.0f, 290.0f, false), 0);
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        InfantryUnit* squad = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        squad->orderType = 1;
+        VehicleUnit* tank = MakeTank(kGermanForce, 270.0f, 300.0f, 0.0f);
+        tank->speed = 0.2f;
+        squad->CheckThreats();
+        ASSERT_GT(squad->waypointCount, 0);
+        const Waypoint& w = squad->waypoints[0];
+        EXPECT_NEAR(std::hypot(w.x - 300.0f, w.y - 300.0f), 12.0f, 1e-3f);
+        EXPECT_GT(w.y, 300.0f);
+        EXPECT_NE(map.MoveClassAt(w.x, w.y, false), 0);
+        tank->active = 0;
+        squad->active = 0;
+    }
+}
+
 TEST_F(InfantryBehaviourTest, AGunRunOverLosesItsGunAsACrewTeam)
 {
     InfantryTypeRecord& type = MakeTeam(4);
@@ -582,6 +613,22 @@ TEST_F(InfantryBehaviourTest, NoCloseAssaultSixteenMetresOff)
     EXPECT_EQ(enemy->target, unit);
 }
 
+TEST_F(InfantryBehaviourTest, AManFallenInCloseAssaultCountsInTheAssailantsActivity)
+{
+    MakeTeam(6);
+    InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    InfantryUnit* enemy = MakeAt(kTestType, kGermanForce, 305.0f, 300.0f);
+    unit->target = enemy;
+    battle_->fireCounter = {};
+    for (int i = 0; i < 20000 && enemy->casualties == 0; ++i)
+        unit->CloseAssault();
+    ASSERT_EQ(enemy->casualties, 1);
+    // 99,999 for the assault, far over what makes a minute count as quiet, and only for the side
+    // that made it.
+    EXPECT_EQ(battle_->fireCounter[SideNumberOf(unit->side)], 99999);
+    EXPECT_EQ(battle_->fireCounter[SideNumberOf(enemy->side)], 0);
+}
+
 TEST_F(InfantryBehaviourTest, ADaisyChainIsClearedAtOnce)
 {
     MakeTeam(9);
@@ -595,6 +642,30 @@ TEST_F(InfantryBehaviourTest, ADaisyChainIsClearedAtOnce)
     EXPECT_EQ(chain->active, 0);
     // No charge was needed.
     EXPECT_EQ(CountShots(*battle_, unit), 0);
+}
+
+TEST_F(InfantryBehaviourTest, SappersBlowAMinefieldWithAChargeThrownLikeAnyOther)
+{
+    InfantryTypeRecord& type = MakeTeam(9);
+    type.demolition = 1;
+    InfantryUnit* sappers = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    sappers->orderType = 1;
+    sappers->assaultLevel = 2;
+    sappers->hide = 1;
+    auto* mines = new FortificationUnit();
+    mines->InitialiseFromType(FortificationUnit::kPersonnelMines, kGermanForce, 315.0f, 300.0f, 0.0f);
+    mines->active = 1;
+    battle_->AddUnit(mines);
+    for (int step = 0; step < 400000 && mines->active; ++step)
+        sappers->ClearMines();
+    ASSERT_EQ(mines->active, 0);
+    // One charge is used and thrown: the throw waits, shows the throwing pose of standing men and
+    // ends the men's hiding, as every throw does.
+    EXPECT_EQ(sappers->assaultLevel, 1);
+    EXPECT_EQ(CountShots(*battle_, sappers), 1);
+    EXPECT_FLOAT_EQ(sappers->aimTimer, 1.5f);
+    EXPECT_EQ(sappers->members[0].state, 9u);
+    EXPECT_EQ(sappers->hide, 0);
 }
 
 TEST_F(InfantryBehaviourTest, ASpottersAimErrorStaysWithinItsQuality)
@@ -623,6 +694,32 @@ TEST_F(InfantryBehaviourTest, ASpottersAimErrorStaysWithinItsQuality)
         spotter->SetAimError(false);
         EXPECT_LE(std::fabs(spotter->spotterMarkX), 375.0f);
     }
+}
+
+TEST_F(InfantryBehaviourTest, ASpottersAimErrorStraysToEverySideAlike)
+{
+    InfantryTypeRecord& type = MakeTeam(2);
+    MakeWeapon(5);
+    type.weapon = kTestWeapon;
+    InfantryUnit* spotter = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+    spotter->quality = 4;
+    // At quality 4 the error on each axis is the nearer of two draws within 240 m: centred on
+    // the point itself.
+    double sumX = 0.0;
+    double sumY = 0.0;
+    int nearHalf = 0;
+    constexpr int kDraws = 4000;
+    for (int i = 0; i < kDraws; ++i) {
+        spotter->SetAimError(false);
+        sumX += spotter->spotterMarkX;
+        sumY += spotter->spotterMarkY;
+        if (std::fabs(spotter->spotterMarkX) <= 120.0f)
+            ++nearHalf;
+    }
+    EXPECT_LT(std::fabs(sumX / kDraws), 12.0);
+    EXPECT_LT(std::fabs(sumY / kDraws), 12.0);
+    // Two draws within 240 m: the nearer lies within 120 m three times in four.
+    EXPECT_NEAR(static_cast<double>(nearHalf) / kDraws, 0.75, 0.04);
 }
 
 TEST_F(InfantryBehaviourTest, TwoSquadsOrderedToFireAtEachOtherExchangeFireInTheFirstMinute)
@@ -934,6 +1031,44 @@ TEST_F(InfantryBehaviourTest, ACapturedUnitWatchedByAnEnemyCloseByIsFreedOnlyByA
         for (InfantryUnit* f : near)
             f->active = 0;
         tank->active = 0;
+        unit->active = 0;
+    }
+}
+
+TEST_F(InfantryBehaviourTest, EachFriendInSightHasItsOwnOneInSixChanceToFreePrisoners)
+{
+    InfantryTypeRecord& type = MakeTeam(2);
+    type.category = 1;
+    struct Case {
+        int friends;
+        double chance;
+    };
+    // No enemy about: a step frees the prisoners when one of the friends within 30 m that can
+    // see them succeeds with its 1-in-6 draw.
+    const Case cases[] = {{1, 1.0 / 6.0}, {6, 1.0 - std::pow(5.0 / 6.0, 6.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.friends);
+        InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        std::vector<InfantryUnit*> near;
+        for (int k = 0; k < c.friends; ++k) {
+            near.push_back(MakeAt(kTestType, kUsForce, 290.0f, 290.0f + 3.0f * static_cast<float>(k)));
+            ASSERT_TRUE(near.back()->CanSeeUnit(unit, nullptr));
+        }
+        constexpr int kSteps = 1500;
+        int freedSteps = 0;
+        for (int step = 0; step < kSteps; ++step) {
+            unit->captured = 1;
+            unit->freed = 0;
+            unit->waypointCount = 0;
+            unit->x = 300.0f;
+            unit->y = 300.0f;
+            unit->CheckThreats();
+            if (!unit->captured)
+                ++freedSteps;
+        }
+        EXPECT_NEAR(static_cast<double>(freedSteps) / kSteps, c.chance, 0.05);
+        for (InfantryUnit* f : near)
+            f->active = 0;
         unit->active = 0;
     }
 }
