@@ -468,8 +468,6 @@ class Battle : public Scenario, public SightUnits {
     // Per side number: how fast resting units recover (1 normal) and how readily they give up.
     PerSideNumber<float> sideRestFactor{{1.0f, 1.0f}};
     PerSideNumber<float> sideSurrenderFactor{{1.0f, 1.0f}};
-    // Per side number: units under way this step.
-    PerSideNumber<int32_t> sideMovingUnits;
     // Set when a vehicle made for cover from a threat in this step.
     uint8_t escapeThisStep = 0;
     // While set, figures keep their poses (the battle flow sets it around whole-list updates).
@@ -481,10 +479,10 @@ class Battle : public Scenario, public SightUnits {
     uint8_t mainGunOption = 1;
     uint8_t buttonedViewOption = 1;
 
-    // Per side number (0 the Axis): how much the side itself fired in this action phase; every
-    // round it scatters adds 3,000 to its own entry, not to the enemy's, and a man it fells in
-    // close assault 99,999. The phase's end reads it so: a side whose own fire stayed low counts
-    // the phase as quiet.
+    // Per side number (0 the Axis): how busy the side itself was in this action phase; every
+    // order step one of its units carries out adds 1, every round it scatters 3,000 (to its own
+    // entry, not to the enemy's) and a man it fells in close assault 99,999. The phase's end reads
+    // it so: a side that stayed still and fired little counts the phase as quiet.
     PerSideNumber<int32_t> fireCounter;
     // 0 normal; 1, 2 and 3 lengthen the flight times that aiming reckons with.
     int32_t accuracyCondition = 0;

@@ -83,7 +83,7 @@ void InfantryUnit::ExecuteOrder()
         return;
     } else {
         if (gBattle)
-            ++gBattle->sideMovingUnits[SideNumberOf(side)];
+            ++gBattle->fireCounter[SideNumberOf(side)];
         lastMovedStep = lastStep;
 
         if (heightAboveGround > 0.0f) {

@@ -82,7 +82,7 @@ void VehicleUnit::ExecuteOrder()
         reached = true;
     } else {
         if (gBattle)
-            ++gBattle->sideMovingUnits[SideNumberOf(side)];
+            ++gBattle->fireCounter[SideNumberOf(side)];
         lastMovedStep = lastStep;
         const bool reversing = IsReversing();
         const bool keepsFacing = KeepsFacingWhileMoving();

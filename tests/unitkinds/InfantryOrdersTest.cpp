@@ -338,3 +338,26 @@ TEST_F(InfantryOrdersTest, AWaypointInAHeavyFireIsTakenAsReachedByAUnitThatCanno
         unit->active = 0;
     }
 }
+
+// Every order step a unit carries out adds one to its own side's activity for the minute, the
+// sum the end of the phase reads to tell a quiet minute; standing on a stay order adds nothing.
+TEST_F(InfantryOrdersTest, EachOrderStepCountsInItsOwnSidesActivity)
+{
+    MakeTeam(4);
+    InfantryUnit* unit = Make(kTestType);
+    unit->active = 1;
+    const SideNumber own = SideNumberOf(unit->side);
+    const SideNumber other = SideNumberOf(unit->side.Other());
+    battle_->fireCounter = {};
+    Order(*unit, 180.0f, 150.0f, 4);
+    for (int step = 0; step < 3; ++step)
+        unit->ExecuteOrder();
+    EXPECT_EQ(battle_->fireCounter[own], 3);
+    EXPECT_EQ(battle_->fireCounter[other], 0);
+
+    InfantryUnit* standing = Make(kTestType);
+    standing->active = 1;
+    Order(*standing, 180.0f, 150.0f, 17);
+    standing->ExecuteOrder();
+    EXPECT_EQ(battle_->fireCounter[own], 3);
+}

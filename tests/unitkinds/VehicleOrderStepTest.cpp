@@ -217,3 +217,18 @@ TEST_F(VehicleOrderStepTest, AMoveStepRefreshesTheTiltWithoutTurningTheDrawingMa
         for (int j = 0; j < 4; ++j)
             EXPECT_NEAR(renderer.Current().m[i][j], i == j ? 1.0f : 0.0f, 1e-4f) << i << " " << j;
 }
+
+// A vehicle's order step counts in its own side's activity for the minute; turning on the spot
+// to face a point does not.
+TEST_F(VehicleOrderStepTest, EachOrderStepCountsInItsOwnSidesActivity)
+{
+    SteadyVehicle* v = MakeSteady(kPanzerIV);
+    v->fixedSpeed = 0.2f;
+    const SideNumber own = SideNumberOf(v->side);
+    battle_->fireCounter = {};
+    Order(*v, 150.0f, 100.0f, 4);
+    v->ExecuteOrder();
+    v->ExecuteOrder();
+    EXPECT_EQ(battle_->fireCounter[own], 2);
+    EXPECT_EQ(battle_->fireCounter[SideNumberOf(v->side.Other())], 0);
+}
