@@ -185,6 +185,11 @@ bool DeepInEnemyZone(const Battle& battle, float x, float y, int32_t side)
     return true;
 }
 
+// On the first turn the planned fire also falls on the approaches to the objective flags: the
+// items weighed are the battle's flags, whose size class (0 small, 1 large), contested mark and
+// holder's nation play the parts of an item's kind, flag byte and nation code. A flag counts
+// unless the enemy holds it outright. The landing rounds of the battle's timed-item lists carry
+// none of these and are not weighed.
 void WeighFlag(PointRecord& point, const ObjectiveFlag& flag, int32_t enemyNation)
 {
     if (flag.sizeClass != 0 && flag.sizeClass != 1)

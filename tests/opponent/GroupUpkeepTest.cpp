@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "battle/ObjectiveFlag.h"
+#include "framework/Random.h"
 #include "opponent/Crowding.h"
 #include "opponent/ObjectiveGroup.h"
 #include "opponent/PlanGroup.h"
@@ -224,6 +226,109 @@ TEST_F(PlanUpkeepTest, KindsNamingNothingBecomeIdle)
     EXPECT_EQ(group->kind, kPlanReleased);
 }
 
+TEST_F(PlanUpkeepTest, FreeGroupsWantingOneObjectiveGoNearestFirst)
+{
+    // Two objectives: 1 at (1000, 1000), 0 at (1000, 1430), both with a point still in dispute.
+    Battle& battle = *fixture_.battle;
+    battle.objectiveGroups = new ObjectList;
+    battle.objectiveGroups->Initialize();
+    const float centres[2][2] = {{1000.0f, 1430.0f}, {1000.0f, 1000.0f}};
+    for (const auto& c : centres) {
+        auto* point = new ObjectiveFlag(c[0], c[1], 0);
+        point->contested = 1;
+        battle.ObjectiveFlags().Append(point);
+        auto* objective = new ObjectiveGroup;
+        objective->Append(point);
+        objective->centreX = c[0];
+        objective->centreY = c[1];
+        objective->weight = 1.0f;
+        battle.objectiveGroups->Append(objective);
+    }
+    // Both free groups are nearer objective 1; the second group's unit is the nearer (100 m
+    // against 150 m), so it commits first although it stands second in the list. The first then
+    // finds objective 1 aimed at (its 150 m counting 375 m) and takes objective 0 at 280 m.
+    PlanGroup* farther = Group(kPlanFree);
+    farther->Append(Add(Unit::kInfantry, 0, 1000.0f, 1150.0f));
+    PlanGroup* nearer = Group(kPlanFree);
+    nearer->Append(Add(Unit::kInfantry, 0, 1100.0f, 1000.0f));
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        SeedRandom(seed);
+        farther->kind = kPlanFree;
+        nearer->kind = kPlanFree;
+        battle.PlanGroups();
+        EXPECT_EQ(nearer->kind, kPlanHeading + 1) << seed;
+        EXPECT_EQ(farther->kind, kPlanHeading + 0) << seed;
+        EXPECT_EQ(static_cast<ObjectiveGroup*>(battle.objectiveGroups->GetAt(1))->targeted, 1);
+    }
+}
+
+TEST_F(PlanUpkeepTest, MoreThanThreeObjectivesCountAsThree)
+{
+    // Turn 5 of 30, one released group: x = 1 x (1/3 + 5/30) x priority x 4.0 = 2.0 x priority
+    // with three objective groups or more. Counted as four, priority 0.55 would give 0.92.
+    gSideCodeIsOpponent = true;
+    fixture_.battle->currentTurn = 5;
+    fixture_.battle->lastTurn = 30;
+    const struct {
+        std::initializer_list<float> priorities;
+        int32_t kind;
+    } cases[] = {
+        {{0.55f, 0.0f, 0.0f, 0.0f}, kPlanHeading},
+        {{0.55f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, kPlanHeading},
+        {{0.45f, 0.0f, 0.0f, 0.0f}, kPlanReleased},
+        // One objective group: x = 1 x (1 + 1/6) x 0.45 x 4.0 = 2.1.
+        {{0.45f}, kPlanHeading},
+    };
+    for (const auto& c : cases) {
+        DeleteAndNull(fixture_.battle->objectiveGroups);
+        AddObjectives(c.priorities);
+        plan_->RemoveAll(true);
+        PlanGroup* released = Group(kPlanReleased);
+        released->Append(Add(Unit::kInfantry, 0));
+        fixture_.battle->PlanGroups();
+        EXPECT_EQ(released->kind, c.kind) << c.priorities.size() << " " << *c.priorities.begin();
+    }
+}
+
+TEST_F(PlanUpkeepTest, UnitsThatCanNoLongerServeLeaveTheirGroups)
+{
+    // A unit stays when it is active, not captured, can move, and may lead or has ammunition.
+    // Any other leaves; the ones still active and free gather, waypoints cleared, in the
+    // dropouts' group.
+    const struct {
+        const char* what;
+        bool active, captured, stuck, mayLead, ammunition;
+        bool stays, gathers;
+    } cases[] = {
+        {"able and armed", true, false, false, false, true, true, false},
+        {"a leader without rounds", true, false, false, true, false, true, false},
+        {"out of rounds", true, false, false, false, false, false, true},
+        {"unable to move", true, false, true, true, true, false, true},
+        {"captured", true, true, false, false, true, false, false},
+        {"inactive", false, false, false, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        plan_->RemoveAll(true);
+        PlanGroup* group = Group(kPlanHolding);
+        PlanUnit* unit = Add(Unit::kInfantry, 0);
+        unit->active = c.active ? 1 : 0;
+        unit->captured = c.captured;
+        unit->immobilised = c.stuck ? 1 : 0;
+        unit->mayLead = c.mayLead ? 1 : 0;
+        unit->ammunition = c.ammunition;
+        unit->waypointCount = 1;
+        group->Append(unit);
+        fixture_.battle->PlanGroups();
+        EXPECT_EQ(group->IndexOf(unit) >= 0, c.stays) << c.what;
+        PlanGroup* dropouts = FindGroupOfKind(*plan_, kPlanDropouts);
+        EXPECT_EQ(dropouts != nullptr && dropouts->IndexOf(unit) >= 0, c.gathers) << c.what;
+        if (c.gathers)
+            EXPECT_EQ(unit->waypointCount, 0) << c.what;
+        if (!c.gathers)
+            EXPECT_EQ(dropouts, nullptr) << "an unused new dropouts' group is not kept: " << c.what;
+    }
+}
+
 class CrowdingTest : public PlanUpkeepTest {};
 
 TEST_F(CrowdingTest, OnlyLaterCandidatesCrowdAUnit)
@@ -245,6 +350,46 @@ TEST_F(CrowdingTest, OnlyLaterCandidatesCrowdAUnit)
     Add(Unit::kInfantry, 0, 100.0f, 75.0f);
     candidates = CollectCrowdCandidates(battle);
     EXPECT_FLOAT_EQ(CrowdingOf(candidates, 0), 1.5f);
+}
+
+TEST_F(CrowdingTest, ACrowdedUnitStopsShortOrMovesOn)
+{
+    // A unit gives way when the candidates after it crowd its destination at least as much as
+    // 4.41 x e^(-3.06 x s) allows, s being its sight score there: under way it stops, idle it
+    // plans a new move. Every unit here stands, or is bound for, the same spot, so each
+    // later candidate adds 1.
+    const float spotX = 110.0f;
+    const float spotY = 100.0f;
+    PlanUnit probe(Unit::kInfantry);
+    const float s = probe.SightScoreAt(spotX, spotY, true);
+    const auto limit = static_cast<float>(4.41 * std::exp(-3.06 * static_cast<double>(s)));
+    const int enough = static_cast<int>(std::ceil(limit));
+    for (int others : {enough - 1, enough}) {
+        fixture_.battle->UnitList().RemoveAll(true);
+        // Under way, ready and nearly there: it sorts first.
+        PlanUnit* mover = Add(Unit::kInfantry, 0, 100.0f, 100.0f);
+        mover->waypointCount = 1;
+        mover->waypoints[0].x = spotX;
+        mover->waypoints[0].y = spotY;
+        mover->waypoints[0].orderType = 1;
+        std::vector<PlanUnit*> idle;
+        for (int i = 0; i < others; ++i)
+            idle.push_back(Add(Unit::kInfantry, 0, spotX, spotY));
+        fixture_.battle->SpreadCrowdedInfantry();
+        EXPECT_EQ(mover->waypointCount, others >= limit ? 0 : 1) << others << " after it, limit " << limit;
+        // The idle ones have fewer after them than the limit asks.
+        for (PlanUnit* u : idle)
+            EXPECT_EQ(u->movesPlanned, 0) << others;
+    }
+    // All idle: the first in order has enough after it and plans a move; the second does not.
+    fixture_.battle->UnitList().RemoveAll(true);
+    std::vector<PlanUnit*> idle;
+    for (int i = 0; i <= enough; ++i)
+        idle.push_back(Add(Unit::kInfantry, 0, spotX, spotY));
+    fixture_.battle->SpreadCrowdedInfantry();
+    EXPECT_EQ(idle[0]->movesPlanned, 1);
+    for (size_t i = 1; i < idle.size(); ++i)
+        EXPECT_EQ(idle[i]->movesPlanned, 0) << i;
 }
 
 TEST_F(CrowdingTest, AUnitFarFromItsGoalIsNoCandidate)
@@ -311,6 +456,9 @@ TEST_F(CrowdingTest, AStuckVehicleTurnsTowardATargetWellOffItsBow)
         vehicle->immobilised = 0;
         fixture_.battle->TurnImmobileVehicles();
         vehicle->immobilised = 1;
+        vehicle->waypointCount = 1;
+        fixture_.battle->TurnImmobileVehicles();
+        vehicle->waypointCount = 0;
         vehicle->coverArcSet = 1;
         fixture_.battle->TurnImmobileVehicles();
         EXPECT_TRUE(vehicle->orders.empty()) << c.degrees;

@@ -127,6 +127,45 @@ TEST_F(SpotterFireTest, PointValueOfAnEnemyVehicleThatCanMove)
     EXPECT_EQ(battle_->PointValue(100.0f, 100.0f, 1, &second), 0);
 }
 
+TEST_F(SpotterFireTest, AnEnemyBeyondThePointGivesTheSecondValueBySightDistance)
+{
+    // The planned side 1 holds edge 2 (x = the map's width): an enemy at a smaller x than the
+    // point stands beyond it. A vehicle that can move, 10 m off: w = 1, a = 20 (halved unless
+    // active); b = its value 100 (armed, fast, standing, with a target), so the second sum is
+    // trunc(100 + 0.4) = 100, halved to 50 in sight beyond 100 m and scaled by
+    // (sight - 100) x 0.0025 below 500 m.
+    battle_->edgeOwner[0] = 0;
+    battle_->edgeOwner[2] = 1;
+    ASSERT_EQ(battle_->MapEdgeOfSide(SideNumber(1)), 2);
+    PressureUnit* own = Add(Unit::kInfantry, 0, 100.0f, 190.0f, 2);
+    PressureUnit* enemy = Add(Unit::kVehicle, 1, 90.0f, 100.0f, 2);
+    enemy->value = 100.0f;
+    enemy->firingWeapon = true;
+    enemy->target = own;
+    const struct {
+        float sight;
+        int16_t second;
+    } cases[] = {{60.0f, 0}, {100.0f, 0}, {300.0f, 25}, {410.0f, 38}, {500.0f, 50}, {1000.0f, 50}};
+    for (const auto& c : cases) {
+        battle_->visibilityRange = c.sight;
+        int16_t second = -1;
+        const int16_t value = battle_->PointValue(100.0f, 100.0f, 1, &second);
+        EXPECT_EQ(value, enemy->IsActive() ? 20 : 10) << c.sight;
+        EXPECT_EQ(second, c.second) << c.sight;
+    }
+    // Without a target, b is a third: trunc(33 + 0.4) = 33, so 16 in clear sight.
+    enemy->target = nullptr;
+    battle_->visibilityRange = 1000.0f;
+    int16_t second = -1;
+    battle_->PointValue(100.0f, 100.0f, 1, &second);
+    EXPECT_EQ(second, 16);
+    // On the near side of the point it adds no second value.
+    enemy->target = own;
+    enemy->x = 110.0f;
+    battle_->PointValue(100.0f, 100.0f, 1, &second);
+    EXPECT_EQ(second, 0);
+}
+
 TEST_F(SpotterFireTest, LateInTheBattleAnyWorthwhilePointWillDo)
 {
     battle_->currentTurn = 28;
