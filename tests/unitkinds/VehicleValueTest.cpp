@@ -2,6 +2,8 @@
 
 #include "../map/MapFixture.h"
 #include "VehicleFixture.h"
+#include "units/fire/FireFactors.h"
+#include "units/weapons/SmallArmRules.h"
 
 namespace {
 
@@ -108,6 +110,145 @@ TEST_F(VehicleValueTest, FightingStrengthAndAmmunitionValue)
     EXPECT_EQ(full, static_cast<int32_t>(std::round(tank->GetValue(0, 0))));
     EXPECT_GT(current, 0);
     EXPECT_LE(current, full);
+}
+
+TEST_F(VehicleValueTest, AnUnarmouredCarrierIsWorthItsRoomAndMobility)
+{
+    // No gun, no machine guns, no armour: the value is the passenger room, less 30 percent (15 with
+    // the soft-target bit) for the missing armour, the flag factors, the mobility factors, then
+    // x 0.82 + 15 and the unit's quality and nation factor.
+    struct Case {
+        uint32_t capacity;
+        int8_t places;
+        uint8_t protectedRiders;
+        uint32_t flags;
+        uint32_t equipment;
+        uint32_t vehicleClass;
+        float groundPressure;
+        float flagFactor;
+        float equipmentFactor;
+        float classFactor;
+    };
+    const Case cases[] = {
+        {3, 2, 1, 0, 3, 1, 0.0f, 1.0f, 1.03f, 0.94f},
+        {3, 2, 0, 0, 0, 0, 0.0f, 1.0f, 1.0f, 0.88f},
+        {0, 1, 0, 0, 2, 2, 0.0f, 1.0f, 1.02f, 1.0f},
+        {4, 0, 1, 0, 0, 4, 9.0f, 1.0f, 1.0f, (12.0f - 9.0f) * 0.0125f + 1.0f},
+        {4, 0, 1, 0, 0, 4, 0.0f, 1.0f, 1.0f, 1.0f},
+        {3, 2, 1, 0x400, 0, 2, 0.0f, 0.85f / 0.7f, 1.0f, 1.0f},
+        {3, 2, 1, 0x8, 0, 2, 0.0f, 1.03f, 1.0f, 1.0f},
+        {3, 2, 1, 0x8000, 0, 2, 0.0f, 0.985f, 1.0f, 1.0f},
+        {3, 2, 1, 0x20, 0, 2, 0.0f, 0.85f, 1.0f, 1.0f},
+        {3, 2, 1, 0x80, 0, 2, 0.0f, 0.97f, 1.0f, 1.0f},
+        {3, 2, 1, 0x40, 0, 2, 0.0f, 0.94f, 1.0f, 1.0f},
+        {3, 2, 1, 0x10, 0, 2, 0.0f, 0.76f, 1.0f, 1.0f},
+        {3, 2, 1, 0x10 | 0x40 | 0x8, 0, 2, 0.0f, 0.76f * 0.94f * 1.03f, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        VehicleTypeRecord& row = BareTruck();
+        row.mainWeapon = kNoWeapon;
+        row.mg1SmallArm = row.mg2SmallArm = row.mg3SmallArm = kNoSmallArm;
+        row.passengerCapacity = c.capacity;
+        row.passengerPlaces = c.places;
+        row.passengerProtected = c.protectedRiders;
+        row.flags = c.flags;
+        row.equipmentClass = c.equipment;
+        row.vehicleClass = c.vehicleClass;
+        row.groundPressure = c.groundPressure;
+        row.roadSpeed = 40;
+        row.enginePower = 120;
+        row.weight = 4;
+        VehicleUnit* truck = Make(kTestType);
+        float v = 5.0f + static_cast<float>(c.capacity) +
+                  static_cast<float>(c.places) * (c.protectedRiders ? 5.0f : 2.0f);
+        v *= 0.7f * c.flagFactor * c.equipmentFactor;
+        v *= 40.0f * 0.0025f + 0.96f;
+        v *= (120.0f / 4.0f - 11.0f) * 0.008f + 1.0f;
+        v *= c.classFactor;
+        const float expected = truck->ScaleByQualityAndNation(v * 0.82f + 15.0f);
+        EXPECT_NEAR(truck->GetValue(0, 0), expected, expected * 1e-5f)
+            << "class " << c.vehicleClass << " flags " << c.flags << " equipment " << c.equipment;
+        EXPECT_NEAR(truck->GetValue(1, 0), expected, expected * 1e-5f) << "rated on a copy";
+    }
+}
+
+TEST_F(VehicleValueTest, MachineGunsShareTheirPoolOfRounds)
+{
+    // The first mount counts once in its pool whatever its gun count; the second adds its count.
+    // Each gun's share n of the pool's rounds gives the mount f x (1 - (1 - 0.005 n)^3), f being
+    // count x weight x the gun's firepower at 150 m (weight 0.8 x 0.2 first, 0.2 second).
+    constexpr int32_t kGun = 42;
+    const int32_t pool = SmallArmClassCode(kGun);
+    ASSERT_LT(pool, 2);
+    float values[2] = {};
+    for (int withGuns = 0; withGuns < 2; ++withGuns) {
+        VehicleTypeRecord& row = BareTruck();
+        row.mainWeapon = kNoWeapon;
+        row.mg1SmallArm = row.mg2SmallArm = row.mg3SmallArm = kNoSmallArm;
+        row.ordinaryRounds = 0;
+        row.mgRounds = 0;
+        if (withGuns) {
+            row.mg1SmallArm = row.mg2SmallArm = kGun;
+            row.mg1Count = 2;
+            row.mg2Count = 1;
+            (pool == 0 ? row.ordinaryRounds : row.mgRounds) = 61;
+        }
+        VehicleUnit* truck = Make(kTestType);
+        values[withGuns] = BeforeLastSteps(*truck, truck->GetValue(0, 0));
+    }
+    // The armour-less factor and the mobility factors scale the sum of room and guns alike.
+    const float room = 5.0f + static_cast<float>(Row(kTestType).passengerCapacity) +
+                       static_cast<float>(Row(kTestType).passengerPlaces) *
+                           (Row(kTestType).passengerProtected ? 5.0f : 2.0f);
+    const float firepower = SmallArmFirepowerAtRange(kGun, 150.0f, 4);
+    const float n = 61 / 2;
+    const float left = 1.0f - 0.005f * n;
+    const float guns = (2.0f * 0.8f * 0.2f + 1.0f * 0.2f) * firepower * (1.0f - left * left * left);
+    ASSERT_GT(guns, 0.0f);
+    EXPECT_NEAR(values[1] / values[0], (room + guns) / room, 1e-4f);
+}
+
+TEST_F(VehicleValueTest, ALargerArmouredVehicleIsWorthLessBySizeToTheFifth)
+{
+    float values[2] = {};
+    for (int larger = 0; larger < 2; ++larger) {
+        TestType(kPanzerIV).size = larger ? 3.2f : 1.0f;
+        VehicleUnit* tank = Make(kTestType);
+        // Exempt from the last fighting-vehicle factor, so that the value before the last steps is
+        // proportional to the armour term.
+        tank->stateFlags[2] = 1;
+        // The gun's rating may let a draw decide a plate of its reference target: the same draws.
+        gRandom.Seed(1234);
+        values[larger] = BeforeLastSteps(*tank, tank->GetValue(1, 0));
+    }
+    EXPECT_NEAR(values[1] / values[0], 1.0f / std::pow(3.2f, 0.2f), 1e-4f);
+}
+
+TEST_F(VehicleValueTest, AFightingVehicleLosesFivePercentUnlessExempt)
+{
+    // After x 0.82 + 15: x 0.95 for a fighting vehicle (an armoured one with a gun) whose
+    // value-exempt flag is clear, and a further x 0.94 for a type with the no-radio bit.
+    struct Case {
+        uint32_t extraFlags;
+        float factor;
+    };
+    for (const Case& c : {Case{0, 0.95f}, Case{0x10000, 0.95f * 0.94f}}) {
+        TestType(kPanzerIV).flags |= c.extraFlags;
+        VehicleUnit* tank = Make(kTestType);
+        ASSERT_TRUE(tank->IsSquad());
+        gRandom.Seed(99);
+        const float counted = tank->GetValue(1, 0);
+        tank->stateFlags[2] = 1;
+        gRandom.Seed(99);
+        const float exempt = tank->GetValue(1, 0);
+        EXPECT_NEAR(counted / exempt, c.factor, 1e-5f) << c.extraFlags;
+    }
+    // An unarmoured truck is no fighting vehicle: the flag changes nothing.
+    VehicleUnit* truck = Make(kOpelBlitz);
+    ASSERT_FALSE(truck->IsSquad());
+    const float counted = truck->GetValue(0, 0);
+    truck->stateFlags[2] = 1;
+    EXPECT_FLOAT_EQ(truck->GetValue(0, 0), counted);
 }
 
 } // namespace
