@@ -251,4 +251,61 @@ TEST_F(VehicleValueTest, AFightingVehicleLosesFivePercentUnlessExempt)
     EXPECT_FLOAT_EQ(truck->GetValue(0, 0), counted);
 }
 
+TEST_F(VehicleValueTest, AvailabilityFollowsTheRaritySettingAndTheFirstFittingRow)
+{
+    // Classes 2, 8 and 14 of a month table are the factors 3.0, 1.5 and 1.0.
+    VehicleTypeRecord& row = TestType(kPanzerIV);
+    row.firstDate = 4401;
+    row.perBattle = 16;
+    for (uint8_t& c : row.availability)
+        c = 14;
+    row.availability[0] = 2;
+    row.availRow1Enabled = row.availRow2Enabled = row.availRow3Enabled = row.availRow4Enabled =
+        row.availRow5Enabled = 0;
+    // Row 1 holds for another force, row 2 is not in use, row 3 for the region 2 and any force.
+    row.availRow1Enabled = 1;
+    row.availRow1Region = 4;
+    row.availRow1Force = kUsForce;
+    for (uint8_t& c : row.availRow1Months)
+        c = 14;
+    row.availRow2Region = 4;
+    row.availRow2Force = 51;
+    for (uint8_t& c : row.availRow2Months)
+        c = 14;
+    row.availRow3Enabled = 1;
+    row.availRow3Region = 2;
+    row.availRow3Force = 51;
+    for (uint8_t& c : row.availRow3Months)
+        c = 14;
+    row.availRow3Months[0] = 8;
+    VehicleUnit* tank = Make(kTestType, kGermanForce);
+    struct Case {
+        int32_t setting;
+        int32_t region;
+        float factor;
+    };
+    const Case cases[] = {
+        {2, 2, 1.0f}, // rarity off
+        {1, 2, 0.9f}, // the per-battle byte's entry
+        {0, 2, 1.5f}, // the first row that fits: force any, the scenario's region
+        {0, 3, 3.0f}, // no row fits: the type's own table
+    };
+    for (const Case& c : cases) {
+        battle_->battleByte = c.setting;
+        battle_->scenarioClass = 0;
+        battle_->mapValue = c.region;
+        battle_->date = 4401;
+        EXPECT_FLOAT_EQ(tank->GetAvailabilityFactor(), c.factor) << c.setting << " region " << c.region;
+    }
+    // A row for the unit's own force fits as well as one for any force.
+    row.availRow1Force = kGermanForce;
+    row.availRow1Months[0] = 2;
+    battle_->battleByte = 0;
+    battle_->mapValue = 2;
+    EXPECT_FLOAT_EQ(tank->GetAvailabilityFactor(), 3.0f);
+    gBattle = nullptr;
+    EXPECT_FLOAT_EQ(tank->GetAvailabilityFactor(), 1.0f);
+    gBattle = battle_.get();
+}
+
 } // namespace
