@@ -251,4 +251,65 @@ TEST_F(VehicleValueTest, AFightingVehicleLosesFivePercentUnlessExempt)
     EXPECT_FLOAT_EQ(truck->GetValue(0, 0), counted);
 }
 
+TEST_F(VehicleValueTest, FightingStrengthByArmourGunCrewAndFreedomToMove)
+{
+    // 5 unarmoured, 10 armoured, value x 0.05 + 20 for an armoured vehicle whose gun is in action
+    // with rounds left; a pillbox adds 10, any other vehicle that may not move and is not closed up
+    // is halved; then x 0.75 for one man lost and x 0.33 for more.
+    struct Case {
+        const char* what;
+        int type;
+        bool gunOut;
+        bool noRounds;
+        bool immobilised;
+        uint8_t closed;
+        int32_t casualties;
+        bool valued;
+        float base;
+        float factor;
+    };
+    const Case cases[] = {
+        {"tank", kPanzerIV, false, false, false, 0, 0, true, 0.0f, 1.0f},
+        {"tank, gun out", kPanzerIV, true, false, false, 0, 0, false, 10.0f, 1.0f},
+        {"tank, no rounds", kPanzerIV, false, true, false, 0, 0, false, 10.0f, 1.0f},
+        {"tank, stuck", kPanzerIV, false, false, true, 0, 0, true, 0.0f, 0.5f},
+        {"tank, stuck, closed up", kPanzerIV, false, false, true, 1, 0, true, 0.0f, 1.0f},
+        {"tank, one man lost", kPanzerIV, false, false, false, 0, 1, true, 0.0f, 0.75f},
+        {"tank, two men lost", kPanzerIV, false, false, false, 0, 2, true, 0.0f, 0.33f},
+        {"tank, gun out, stuck, two lost", kPanzerIV, true, false, true, 0, 2, false, 10.0f, 0.5f * 0.33f},
+        {"truck", kOpelBlitz, false, false, false, 0, 0, false, 5.0f, 1.0f},
+        {"truck, stuck", kOpelBlitz, false, false, true, 0, 0, false, 5.0f, 0.5f},
+        {"truck, one man lost", kOpelBlitz, false, false, false, 0, 1, false, 5.0f, 0.75f},
+    };
+    for (const Case& c : cases) {
+        VehicleUnit* v = Make(c.type);
+        v->mainWeaponOut = c.gunOut ? 1 : 0;
+        // Out of rounds: none for the gun and none for the machine guns.
+        if (c.noRounds) {
+            for (uint16_t& count : v->ammunition)
+                count = 0;
+            for (uint8_t& rounds : v->specialRounds)
+                rounds = 0;
+        }
+        v->immobilised = c.immobilised ? 1 : 0;
+        v->haltToggle = c.closed;
+        v->casualties = c.casualties;
+        ASSERT_EQ(v->CanMoveNow(), !c.immobilised && !c.closed) << c.what;
+        gRandom.Seed(5);
+        const float base = c.valued ? v->GetValue(0, 0) * 0.05f + 20.0f : c.base;
+        gRandom.Seed(5);
+        EXPECT_NEAR(v->GetFightingStrength(), base * c.factor, 1e-4f) << c.what;
+    }
+    // A pillbox never moves and is never halved for it; it adds 10 to its armoured strength.
+    VehicleUnit* pillbox = Make(kPillbox);
+    ASSERT_TRUE(pillbox->IsArmored(0, 0));
+    gRandom.Seed(5);
+    const float expected =
+        (pillbox->HasWeapon(0) && pillbox->HasAmmunition() ? pillbox->GetValue(0, 0) * 0.05f + 20.0f
+                                                           : 10.0f) +
+        10.0f;
+    gRandom.Seed(5);
+    EXPECT_NEAR(pillbox->GetFightingStrength(), expected, 1e-4f);
+}
+
 } // namespace
