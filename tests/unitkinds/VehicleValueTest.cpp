@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "../map/MapFixture.h"
@@ -310,6 +311,50 @@ TEST_F(VehicleValueTest, FightingStrengthByArmourGunCrewAndFreedomToMove)
         10.0f;
     gRandom.Seed(5);
     EXPECT_NEAR(pillbox->GetFightingStrength(), expected, 1e-4f);
+}
+
+TEST_F(VehicleValueTest, TheAmmunitionValueWeighsTheValueByTheRoundsLeft)
+{
+    // Current total += round(round(V) x fraction), full total += round(V); the fraction is the six
+    // counts over the basic load (at most 75), less 0.25 for an emplaced vehicle that is not a
+    // pillbox and is not closed up, never below 0 nor above 1.
+    struct Case {
+        uint16_t rounds;
+        uint8_t emplaced;
+        uint8_t closed;
+        float lessened;
+    };
+    for (const Case& c : {Case{30, 0, 0, 0.0f}, Case{30, 1, 0, 0.25f}, Case{30, 1, 1, 0.0f},
+                          Case{10, 1, 0, 0.25f}, Case{200, 0, 0, 0.0f}}) {
+        VehicleUnit* tank = Make(kPanzerIV);
+        for (uint16_t& count : tank->ammunition)
+            count = 0;
+        tank->ammunition[0] = static_cast<uint16_t>(c.rounds - c.rounds / 3);
+        tank->ammunition[1] = static_cast<uint16_t>(c.rounds / 3);
+        tank->emplaced = c.emplaced;
+        tank->haltToggle = c.closed;
+        const int32_t n = std::min(tank->GetBasicLoad(nullptr), 75);
+        ASSERT_GE(n, 1);
+        gRandom.Seed(3);
+        const float value = std::round(tank->GetValue(0, 0));
+        const float fraction =
+            std::min(std::max(0.0f, static_cast<float>(c.rounds) / static_cast<float>(n) - c.lessened), 1.0f);
+        int32_t current = 7;
+        int32_t full = 11;
+        gRandom.Seed(3);
+        EXPECT_FALSE(tank->AddAmmunitionValue(&current, &full));
+        EXPECT_EQ(current, static_cast<int32_t>(std::lround(value * fraction + 7.0f)))
+            << c.rounds << " emplaced " << int{c.emplaced} << " closed " << int{c.closed};
+        EXPECT_EQ(full, 11 + static_cast<int32_t>(value));
+    }
+    // An inactive vehicle adds nothing.
+    VehicleUnit* wreck = Make(kPanzerIV);
+    wreck->active = 0;
+    int32_t current = 7;
+    int32_t full = 11;
+    EXPECT_FALSE(wreck->AddAmmunitionValue(&current, &full));
+    EXPECT_EQ(current, 7);
+    EXPECT_EQ(full, 11);
 }
 
 } // namespace
