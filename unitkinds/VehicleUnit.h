@@ -130,7 +130,9 @@ class VehicleUnit : public Unit {
     void DrawSmokeColumn();
     // With copy set, a fresh vehicle of the type is rated, so that only the type counts.
     float GetValue(int32_t useCopy, int32_t unused) override;
-    // GetAvailabilityFactor: how readily the type is to be had in the scenario.
+    // GetAvailabilityFactor: how readily the type is to be had in the scenario. The scenario's
+    // rarity setting (the battle byte) decides it as it does for infantry: 2 none, 1 the type's
+    // per-battle byte (saved with the battle exactly under that setting), else its dates.
     float GetAvailabilityFactor() override;
     bool IsEffective() override;
     void MovePassengers() override;

@@ -187,10 +187,10 @@ float VehicleUnit::GetValue(int32_t useCopy, int32_t)
 float VehicleUnit::GetAvailabilityFactor()
 {
     const Scenario* scenario = gBattle ? static_cast<const Scenario*>(gBattle) : gOperation;
-    if (!scenario || scenario->ScenarioKind() == 2)
+    if (!scenario || scenario->RaritySetting() == 2)
         return 1.0f;
     const VehicleTypeRecord& record = Type();
-    if (scenario->ScenarioKind() == 1)
+    if (scenario->RaritySetting() == 1)
         return DateTableFactor(record.perBattle);
     const int32_t region = scenario->Region();
     for (int row = 0; row < kAvailabilityRows; ++row) {

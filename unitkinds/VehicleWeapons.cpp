@@ -141,8 +141,10 @@ int32_t VehicleUnit::ChooseAmmunition(Unit* aimTarget, int32_t flag)
         return ammunition[5] != 0 ? 5 : kNoRound;
     if (alternateWeapon || mainWeaponOut)
         return kNoRound;
+    // While the gun engages, firing on at the same target keeps the round last chosen; fire at a
+    // point (no target asked for and none held) is the same target again and keeps it too.
     const int32_t last = static_cast<int32_t>(roundKind);
-    if (aimTarget && aimTarget == target && last != kNoRound && last >= 0 && last < kAmmoTypes && engage &&
+    if (aimTarget == target && last != kNoRound && last >= 0 && last < kAmmoTypes && engage &&
         (flag || last != 5) && ammunition[last] != 0)
         return last;
     return Unit::ChooseAmmunition(aimTarget, flag);

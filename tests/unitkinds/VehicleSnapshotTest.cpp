@@ -1,5 +1,6 @@
 #include "VehicleFixture.h"
 #include "battle/BattleEvent.h"
+#include "framework/Application.h"
 #include "framework/FileStream.h"
 #include "map/MapFixture.h"
 
@@ -189,6 +190,35 @@ TEST_F(VehicleSnapshotTest, RestoringARecordOfLeavingHidingOrDroppingOutOfSightS
         map.PersistentSounds()->RemoveAll(true);
         battle_->SoundQueue().RemoveAll(false);
     }
+}
+
+TEST_F(VehicleSnapshotTest, TheAnimationPhasesAdvanceByTheFrameTimeAndWrapAtTenThousand)
+{
+    // Each phase moves on by the last frame's milliseconds times its rate, cut to a whole number,
+    // and starts again from the remainder once it reaches 10,000.
+    VehicleUnit* tank = Make(kPanzerIV);
+    Application* application = new Application;
+    gApplication = application;
+    application->SetFrameDelta(20);
+    struct Case {
+        int32_t phase;
+        float rate;
+        int32_t after;
+    };
+    const Case cases[3] = {{9990, 1.0f, 10}, {100, 0.5f, 110}, {9980, 1.0f, 0}};
+    for (int i = 0; i < 3; ++i) {
+        tank->animationPhases[i] = cases[i].phase;
+        tank->phaseRates[i] = cases[i].rate;
+    }
+    tank->PrepareTurn();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tank->animationPhases[i], cases[i].after) << i;
+    tank->phaseRates[0] = 1.75f;
+    application->SetFrameDelta(7);
+    tank->AdvancePhases();
+    EXPECT_EQ(tank->animationPhases[0], 22); // 10 + 12.25, cut
+    gApplication = nullptr;
+    DeleteAndNull(application);
 }
 
 } // namespace

@@ -180,20 +180,42 @@ TEST_F(VehicleStateTest, CrewFiguresByThePeriodDatesAndTheTypesDress)
     }
 }
 
-TEST_F(VehicleStateTest, AvailabilityByScenarioKind)
+TEST_F(VehicleStateTest, AvailabilityByTheScenariosRaritySetting)
 {
-    VehicleUnit* tank = Make(kPanzerIV);
-    battle_->scenarioClass = 2;
+    // The rarity setting (the battle byte) decides: 2 no rarity, 1 the per-battle byte's entry of
+    // the date table, otherwise the type's dates. The scenario class has no say in it.
+    TestType(kPanzerIV).perBattle = 16;
+    VehicleUnit* tank = Make(kTestType);
+    const float perBattle = DateTableFactor(16);
+    battle_->battleByte = 0;
+    battle_->scenarioClass = 0;
+    const float byDates = tank->GetAvailabilityFactor();
+    ASSERT_NE(perBattle, 1.0f);
+    ASSERT_NE(byDates, 1.0f);
+    ASSERT_NE(byDates, perBattle);
+    struct Case {
+        int32_t setting;
+        int32_t scenarioClass;
+        float factor;
+    };
+    for (const Case& c : {Case{2, 0, 1.0f}, Case{1, 0, perBattle}, Case{0, 2, byDates}, Case{0, 1, byDates},
+                          Case{2, 1, 1.0f}, Case{1, 2, perBattle}}) {
+        battle_->battleByte = c.setting;
+        battle_->scenarioClass = c.scenarioClass;
+        EXPECT_FLOAT_EQ(tank->GetAvailabilityFactor(), c.factor)
+            << "setting " << c.setting << " class " << c.scenarioClass;
+    }
+    // Without a scenario there is no rarity.
+    gBattle = nullptr;
     EXPECT_EQ(tank->GetAvailabilityFactor(), 1.0f);
-    battle_->scenarioClass = 1;
-    EXPECT_FLOAT_EQ(tank->GetAvailabilityFactor(), DateTableFactor(Row(kPanzerIV).perBattle));
+    gBattle = battle_.get();
 }
 
 // Read from the packed rows on the battle's date (June 1944): a panzer division has its tanks
 // readily, an infantry division less so, and any other force hardly ever.
 TEST_F(VehicleStateTest, AvailabilityFollowsTheForcesRowsOfThePackedType)
 {
-    battle_->scenarioClass = 0;
+    battle_->battleByte = 0;
     const struct {
         int type;
         int force;
@@ -218,7 +240,7 @@ TEST_F(VehicleStateTest, AvailabilityFollowsTheForcesRowsOfThePackedType)
 // or region, is passed over.
 TEST_F(VehicleStateTest, AvailabilityTakesTheFirstFittingRow)
 {
-    battle_->scenarioClass = 0;
+    battle_->battleByte = 0;
     battle_->mapValue = 2;
     VehicleTypeRecord& row = TestType(kPanzerIV);
     row.firstDate = 4406; // this month: entry 0 of each table

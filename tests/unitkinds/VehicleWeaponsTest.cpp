@@ -172,4 +172,50 @@ TEST_F(VehicleWeaponsTest, FiringWeaponAndLimitedTraverse)
     EXPECT_FALSE(gun->CanBearOn(200.0f, 112.0f, true));
 }
 
+TEST_F(VehicleWeaponsTest, TheGunKeepsItsLastRoundOnTheSameTargetAndAtAPoint)
+{
+    // The main gun fires on with the round it last chose while it engages the same target with
+    // rounds of that kind left; fire at a point (no target unit asked for and none held) is the
+    // same target again. Otherwise the general choice answers (high explosive while there is any).
+    VehicleUnit* tank = Make(kPanzerIV);
+    VehicleUnit* enemy = Make(kSherman, kUsForce);
+    VehicleUnit* other = Make(kSherman, kUsForce);
+    struct Case {
+        const char* what;
+        Unit* held;
+        Unit* asked;
+        int32_t last;
+        uint8_t engage;
+        int32_t flag;
+        uint16_t lastCount;
+        int32_t round;
+    };
+    const Case cases[] = {
+        {"at a point", nullptr, nullptr, 3, 1, 1, 4, 3},
+        {"at a point, asked without the flag", nullptr, nullptr, 3, 1, 0, 4, 3},
+        {"at a point, smoke last, flag set", nullptr, nullptr, 5, 1, 1, 4, 5},
+        {"at a point, smoke last, flag clear", nullptr, nullptr, 5, 1, 0, 4, 0},
+        {"at a point, not engaging", nullptr, nullptr, 3, 0, 1, 4, 0},
+        {"at a point, none of the last left", nullptr, nullptr, 3, 1, 1, 0, 0},
+        {"at a point, nothing chosen yet", nullptr, nullptr, Unit::kNoRound, 1, 1, 4, 0},
+        {"the held target", enemy, enemy, 3, 1, 1, 4, 3},
+        {"another unit than the held target", enemy, other, 3, 1, 1, 4, 2},
+        {"a unit while firing at a point", nullptr, enemy, 3, 1, 1, 4, 2},
+    };
+    for (const Case& c : cases) {
+        tank->target = c.held;
+        tank->areaTarget = c.held ? 0 : 1;
+        tank->offMapFire = 0;
+        tank->engage = c.engage;
+        tank->roundKind = static_cast<uint32_t>(c.last);
+        for (uint16_t& count : tank->ammunition)
+            count = 0;
+        tank->ammunition[0] = 10;
+        tank->ammunition[2] = 6;
+        if (c.last >= 0 && c.last < Unit::kAmmoTypes)
+            tank->ammunition[c.last] = c.lastCount;
+        EXPECT_EQ(tank->ChooseAmmunition(c.asked, c.flag), c.round) << c.what;
+    }
+}
+
 } // namespace
