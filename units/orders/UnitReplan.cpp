@@ -102,9 +102,9 @@ void Unit::ProbeAhead()
         return;
     const float dx = waypoints[0].x - x, dy = waypoints[0].y - y;
     const float distance = std::sqrt(dx * dx + dy * dy);
-    if (distance <= 0.0f)
-        return;
-    const float f = std::min((kind == kVehicle ? 25.0f : 12.5f) / distance, 0.5f);
+    // Standing on its first waypoint, the unit probes the ground it stands on.
+    const float reach = kind == kVehicle ? 25.0f : 12.5f;
+    const float f = distance > 0.0f ? std::min(reach / distance, 0.5f) : 0.5f;
     if (kind == kVehicle)
         probing = 1;
     const bool refused = !CanEnter(x + dx * f, y + dy * f, 1);
