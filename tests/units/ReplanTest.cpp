@@ -351,6 +351,32 @@ TEST(ReplanTest, OnItsLastTryAVehicleSearchesOnceFromNineMetresOffItsNoseOrTail)
     FreeGameDataTables();
 }
 
+// A vehicle 5 m from the map's west edge, facing it, whose first waypoint lies in closed ground: on
+// its first last try the point 9 m off its nose is off the map, so its one pass starts where it
+// stands; no way is found, its counter drops to 4 and then to 1, and with no offset pass to repeat
+// the path is given up.
+TEST(ReplanTest, AVehicleWhoseOffsetStartIsOffTheMapSearchesOnceFromWhereItStands)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    {
+        BattleMap field;
+        for (float py = 60.0f; py < 80.0f; py += 2.0f)
+            for (float px = 40.0f; px < 60.0f; px += 2.0f)
+                field.SetType(px + 1.0f, py + 1.0f, kClosedType);
+        VehicleUnit vehicle;
+        vehicle.InitialiseFromType(1, 0, 3, 5.0f, 100.0f, 180.0f);
+        vehicle.active = 1;
+        vehicle.retryCounter = 5;
+        vehicle.waypointCount = 1;
+        vehicle.waypoints[0] = {51.0f, 71.0f, 0.0f, 4, 0, 0, 0};
+        EXPECT_TRUE(vehicle.ReplanBlockedRoute(false, false, true));
+        EXPECT_EQ(vehicle.retryCounter, 1);
+        EXPECT_EQ(vehicle.waypointCount, 0);
+        EXPECT_EQ(vehicle.x, 5.0f);
+    }
+    FreeGameDataTables();
+}
+
 TEST(ReplanTest, SetStanceAllSparesOnlyALeadingFigureInTheMiddleOfAThrow)
 {
     // Stances 8 and 9 are a figure's throws; the infantry's timer runs while the throw lasts.

@@ -124,16 +124,19 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
     }
     if (giveUp)
         return EscapeBlockedPosition(narrow);
-    bool offsetPass = lastTry && kind == kVehicle && retryCounter == 5;
+    // On a vehicle's first last try one pass searches from 9 m off its nose (or tail), when that
+    // point lies on the map; only after such a pass does a second one follow.
+    bool offsetPass = false;
+    if (lastTry && kind == kVehicle && retryCounter == 5) {
+        const float ox = x + ProbeSign(*this) * 9.0f * std::cos(facing * kDegrees);
+        const float oy = y + ProbeSign(*this) * 9.0f * std::sin(facing * kDegrees);
+        offsetPass = InsideMap(ox, oy);
+    }
     while (retryCounter > 0 && waypointCount > 0) {
         float sx = x, sy = y;
         if (offsetPass) {
-            const float ox = x + ProbeSign(*this) * 9.0f * std::cos(facing * kDegrees);
-            const float oy = y + ProbeSign(*this) * 9.0f * std::sin(facing * kDegrees);
-            if (InsideMap(ox, oy)) {
-                sx = ox;
-                sy = oy;
-            }
+            sx = x + ProbeSign(*this) * 9.0f * std::cos(facing * kDegrees);
+            sy = y + ProbeSign(*this) * 9.0f * std::sin(facing * kDegrees);
         }
         --retryCounter;
         if (retryCounter == 0 || Clock() - routeFailureMark < 5)
