@@ -172,6 +172,8 @@ void VehicleUnit::ApplyFireModifiers(Unit* observed, float* sight, float* hearin
     const float b = RelativeBearingToUnit(observed, true, true);
     const bool observable = CanObserve(observed);
 
+    // The sign of a pillbox's arc only picks the face its hit rules take for reference; the
+    // arc's width is its size.
     if (pillbox && b > static_cast<float>(std::abs(record.arcHalfWidth))) {
         *sight = 0.0f;
         *hearing *= 0.2f;
