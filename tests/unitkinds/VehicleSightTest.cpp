@@ -10,6 +10,7 @@
 #include "framework/PointerList.h"
 #include "map/MapFixture.h"
 #include "map/SightCache.h"
+#include "shell/Game.h"
 #include "tests/support/RollingGround.h"
 #include "tests/unitkinds/VehicleFixture.h"
 
@@ -391,6 +392,78 @@ TEST_F(VehicleSightTest, ALoadOnlyGoesFromStatusTwoToFiveOrThree)
     load->UpdateSpottedLevel(false, false);
     EXPECT_TRUE(load->spottedLevel == 5 || load->spottedLevel == 3 || load->spottedLevel < 2)
         << load->spottedLevel;
+}
+
+// After the unit's own update (here left where it was: its next check is not due) the vehicle's
+// status settles by its kind: a pillbox made out at all (1 to 4) is known for what it is (5); a
+// towed load at 2 goes to 5 under the lightest fog of war (below 2), else to 3. Its riders take the
+// vehicle's status when theirs is lower or their contact is lost, unless the type shields its
+// riders, who are then seen only once the vehicle is well made out (above 3), and at most as 2.
+TEST_F(VehicleSightTest, AVehiclesStatusSettlesByItsKindAndCarriesToItsRiders)
+{
+    // The Game that stands in for the shell holds only the fog-of-war option; the battle stays
+    // the fixture's.
+    Game game;
+    gGame = nullptr;
+    struct KindCase {
+        int type;
+        int fog;
+        int32_t before;
+        int32_t after;
+    };
+    const KindCase kinds[] = {
+        {kPillbox, 3, 1, 5}, {kPillbox, 3, 4, 5}, {kPillbox, 3, 0, 0},  {-5, 1, 2, 5}, {-5, 2, 2, 3},
+        {-5, 3, 2, 3},       {-5, 3, 3, 3},       {kPanzerIV, 3, 2, 2}, {-5, 1, 1, 1},
+    };
+    for (const KindCase& c : kinds) {
+        game.SetFogOfWar(c.fog);
+        if (c.type < 0)
+            TestType(kPanzerIV).vehicleClass = 5;
+        VehicleUnit* vehicle = Make(c.type < 0 ? kTestType : c.type);
+        vehicle->spotTimer = 100;
+        vehicle->spottedLevel = c.before;
+        vehicle->UpdateSpottedLevel(false, false);
+        EXPECT_EQ(vehicle->spottedLevel, c.after) << c.type << " fog " << c.fog << " from " << c.before;
+    }
+
+    game.SetFogOfWar(3);
+    struct RiderCase {
+        bool shielded;
+        int32_t vehicleLevel;
+        int32_t riderLevel;
+        bool riderLost;
+        int32_t riderAfter;
+    };
+    const RiderCase riders[] = {
+        {false, 4, 1, false, 4}, {false, 3, 5, true, 3}, {false, 3, 4, false, 4},
+        {true, 4, 1, false, 2},  {true, 5, 3, false, 3}, {true, 3, 1, false, 1},
+    };
+    for (const RiderCase& c : riders) {
+        TestType(kPanzerIV).passengerMorale = c.shielded ? 1 : 0;
+        VehicleUnit* vehicle = Make(kTestType);
+        InfantryUnit* rider = MakeTeam(4, 1, vehicle->x, vehicle->y);
+        vehicle->passengers[0] = rider;
+        vehicle->spotTimer = 100;
+        vehicle->spottedLevel = c.vehicleLevel;
+        vehicle->positionErrorX = 7;
+        vehicle->positionErrorY = -3;
+        rider->spottedLevel = c.riderLevel;
+        rider->contactLost = c.riderLost ? 1 : 0;
+        rider->pendingChange = 0;
+        vehicle->UpdateSpottedLevel(false, false);
+        vehicle->passengers[0] = nullptr;
+        EXPECT_EQ(rider->spottedLevel, c.riderAfter)
+            << c.shielded << " " << c.vehicleLevel << " " << c.riderLevel;
+        const bool taken = c.riderAfter != c.riderLevel || c.riderLost;
+        EXPECT_EQ(rider->pendingChange, taken ? 1 : 0);
+        if (taken) {
+            EXPECT_EQ(rider->contactLost, 0);
+            EXPECT_EQ(rider->refound, 0);
+            EXPECT_EQ(rider->positionErrorX, 7);
+            EXPECT_EQ(rider->positionErrorY, -3);
+        }
+    }
+    gGameContext = nullptr;
 }
 
 // A map whose sight answers are cached as in the computed minute, at a step after the units last
