@@ -172,6 +172,8 @@ void VehicleUnit::ApplyFireModifiers(Unit* observed, float* sight, float* hearin
     const float b = RelativeBearingToUnit(observed, true, true);
     const bool observable = CanObserve(observed);
 
+    // The sign of a pillbox's arc only picks the face its hit rules take for reference; the
+    // arc's width is its size.
     if (pillbox && b > static_cast<float>(std::abs(record.arcHalfWidth))) {
         *sight = 0.0f;
         *hearing *= 0.2f;
@@ -215,12 +217,14 @@ void VehicleUnit::ApplyFireModifiers(Unit* observed, float* sight, float* hearin
         *hearing *= gOrderTypeTable.Row(waypoints[0].orderType).fireFactorA;
 
     if (speed != 0.0f) {
+        // The crew sees less the nearer the vehicle runs to what it can make here (a full crew
+        // keeps more of its watch than a lone driver). Running well over that, as when it brakes
+        // into soft ground or is pulled up short where it can make nothing, it sees nothing.
         const float top = GetMoveSpeed(nullptr);
-        // At top speed 0 (rolling where it can go no further) the vehicle counts as at its top.
-        float f = top > 0.0f ? std::min(std::fabs(speed) / top, 1.0f) : 1.0f;
         const int32_t left = GetRemainingMen();
-        f *= left <= 1 ? 0.9f : left == 2 ? 0.8f : left == 3 ? 0.7f : 0.6f;
-        *sight *= 1.0f - f;
+        const float crew = left <= 1 ? 0.9f : left == 2 ? 0.8f : left == 3 ? 0.7f : 0.6f;
+        const float f = std::fabs(speed) * crew;
+        *sight = f < top ? *sight * (1.0f - f / top) : 0.0f;
     }
 
     if (buttonedUp && observed->kind == kInfantry && observed->target != this && b >= 30.0f) {

@@ -185,7 +185,9 @@ class VehicleUnit : public Unit {
     // GetUnreportedCasualties: the men lost that no report has counted yet, never below 0.
     int32_t GetUnreportedCasualties() override;
     bool IsHeadquarters(int32_t* level) override;
-    // UpdateMorale: the spotted status settles, riders are seen with the vehicle.
+    // UpdateMorale: the spotted status settles, riders are seen with the vehicle. The engine's
+    // note goes out again, and the vehicle is marked changed, when its spotted level or either
+    // hide flag differs from what it was before the update.
     void UpdateSpottedLevel(bool reset, bool evenWhenAbsent) override;
     // Slot 140: the observer's sight and hearing distances bent by the crew's view and motion.
     void ApplyFireModifiers(Unit* observed, float* sight, float* hearing) override;
@@ -560,7 +562,9 @@ class VehicleUnit : public Unit {
     void MakeCommandVehicle(bool rollLinks);
     // SetWeaponMode: a gun of the kinds that stop to fire puts the crew in its firing posture.
     void SetWeaponMode() override;
-    // The replay's hit-report event: kept for the hit report shown over the vehicle.
+    // The replay's hit-report event: kept for the hit report shown over the vehicle. The event
+    // carries four values and seven flags; the report's fifth value has nothing to take from it
+    // and stays clear.
     void ApplyHitReport(BattleEvent* event);
 
     // --- Fields, in their stored order. ---

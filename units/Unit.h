@@ -697,6 +697,11 @@ class Unit : public BoundingBox {
     // --- Replanning a blocked route. ---
     void ProbeAhead();
     // True when the path was replaced or cleared, false when a later step should try again.
+    // Every search of one attempt starts where the unit stands (or, on a vehicle's first last
+    // try, off its nose or tail), also the search for a way to the end of the path when neither
+    // the first waypoint nor the next change of order can be reached: a failed search leaves no
+    // route whose end could serve as a start. A way round to a later waypoint keeps the first
+    // waypoint's own order on its legs.
     bool ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry);
     // The first waypoint gives way to the route's points, the rest follow while room remains.
     void ReplaceFirstLegWithRoute(const RouteRecord& route, int32_t orderType);

@@ -365,30 +365,141 @@ TEST_F(VehicleSightTest, AClosedCrewCannotEngageInfantryCloseByOffItsFront)
     }
 }
 
-TEST_F(VehicleSightTest, RollingAtTopSpeedZeroCountsAsTopSpeed)
+// A closed crew (no pillbox) looking at something other than its target sees it through its
+// slits: sight x m by the bearing off the turret's line, and hearing x 0.2. The three rows of m: an
+// infantry target barely made out (status below 2, or not active), any other target barely made
+// out, and any other target; m then x 0.9 without a vision device, else x 0.65 + 0.35.
+TEST_F(VehicleSightTest, AClosedCrewSeesThroughItsSlitsByTheBearing)
+{
+    const float bearings[] = {150.0f, 100.0f, 75.0f, 50.0f, 35.0f, 10.0f};
+    struct Row {
+        bool infantry;
+        int32_t status;
+        float m[6];
+    };
+    const Row rows[] = {
+        {true, 1, {0.05f, 0.1f, 0.3f, 0.5f, 0.5f, 0.8f}},
+        {false, 1, {0.08f, 0.4f, 0.6f, 0.6f, 0.8f, 0.8f}},
+        {false, 3, {0.1f, 0.4f, 0.7f, 1.0f, 1.0f, 1.0f}},
+        {true, 3, {0.1f, 0.4f, 0.7f, 1.0f, 1.0f, 1.0f}},
+    };
+    for (const bool vision : {false, true}) {
+        VehicleTypeRecord& type = TestType(kPanzerIV);
+        type.visionDevice = vision ? 1 : 0;
+        VehicleUnit* tank = Make(kTestType, kGermanForce, 300.0f, 300.0f);
+        tank->buttonedUp = 1;
+        for (const Row& row : rows) {
+            for (int i = 0; i < 6; ++i) {
+                // 100 m out, well beyond the closed crew's blind ring round the hull.
+                const float a = (tank->facing + tank->turretAngle + bearings[i]) * 0.0174533f;
+                const float px = tank->x + 100.0f * std::cos(a);
+                const float py = tank->y + 100.0f * std::sin(a);
+                Unit* seen = row.infantry ? static_cast<Unit*>(MakeTeam(4, 1, px, py))
+                                          : static_cast<Unit*>(Make(kSherman, kUsForce, px, py));
+                seen->spottedLevel = row.status;
+                ASSERT_NEAR(tank->RelativeBearingToUnit(seen, true, true), bearings[i], 1e-3f);
+                float baseSight = 100.0f, baseHearing = 100.0f;
+                tank->Unit::ApplyFireModifiers(seen, &baseSight, &baseHearing);
+                float sight = 100.0f, hearing = 100.0f;
+                tank->ApplyFireModifiers(seen, &sight, &hearing);
+                const float m = vision ? row.m[i] * 0.65f + 0.35f : row.m[i] * 0.9f;
+                EXPECT_NEAR(sight / baseSight, m, 1e-5f) << row.infantry << " status " << row.status << " at "
+                                                         << bearings[i] << " vision " << vision;
+                EXPECT_NEAR(hearing / baseHearing, 0.2f, 1e-6f);
+            }
+        }
+        // Its own target it sees as an open crew would (a vehicle target x 6.0, hearing x 0.9).
+        VehicleUnit* aimedAt = Make(kSherman, kUsForce, tank->x - 100.0f, tank->y);
+        aimedAt->spottedLevel = 1;
+        tank->target = aimedAt;
+        float baseSight = 100.0f, baseHearing = 100.0f;
+        tank->Unit::ApplyFireModifiers(aimedAt, &baseSight, &baseHearing);
+        float sight = 100.0f, hearing = 100.0f;
+        tank->ApplyFireModifiers(aimedAt, &sight, &hearing);
+        EXPECT_NEAR(sight / baseSight, 6.0f, 1e-5f);
+        EXPECT_NEAR(hearing / baseHearing, 0.9f, 1e-6f);
+    }
+}
+
+// The worth of a roof attack of each kind against the thinner of the two roof plates t: each kind
+// has its reference thickness f; above f/2 the worth is a tenth, between f/5 and f/2 it falls
+// linearly from the whole to a tenth, at f/5 or less it stands. A wreck counts 0.4, a burning one
+// nothing; every vehicle but a pillbox counts twice.
+TEST_F(VehicleSightTest, ARoofStopsAnAttackFromAboveByItsThicknessAgainstTheKindsReference)
 {
     struct Case {
-        int lost;
+        int32_t kind;
+        int16_t roof;
+        bool wreck;
+        bool burning;
         float factor;
     };
-    for (const Case& c : {Case{4, 0.1f}, Case{3, 0.2f}, Case{0, 0.4f}}) {
+    const Case cases[] = {
+        {17, 40, false, false, 0.2f}, // f 62: 40 > 31
+        {17, 20, false, false, 2.0f * (0.1f + 0.9f * (31.0f - 20.0f) / (31.0f - 12.4f))},
+        {17, 12, false, false, 2.0f},                                                    // 12 <= 12.4
+        {13, 10, false, false, 2.0f * (0.1f + 0.9f * (13.0f - 10.0f) / (13.0f - 5.2f))}, // f 26
+        {9, 5, false, false, 0.2f},                                                      // f 8.5: 5 > 4.25
+        {1, 0, false, false, 2.0f},                                                      // f 1.0: 0 <= 0.2
+        {5, 4, false, false, 2.0f},                                                      // f 20: 4 <= 4
+        {5, 11, true, false, 0.1f * 0.4f * 2.0f},                                        // f 20, a wreck
+        {17, 12, true, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        VehicleTypeRecord& row = TestType(kPanzerIV);
+        row.roofTurret = c.roof;
+        row.roofHull = static_cast<int16_t>(c.roof + 15);
+        VehicleUnit* tank = Make(kTestType);
+        tank->active = c.wreck ? 0 : 1;
+        tank->smoking = c.burning ? 1 : 0;
+        SeedRandom(11);
+        const float base = tank->Unit::RollValueAtPosition(c.kind);
+        SeedRandom(11);
+        const float worth = tank->RollValueAtPosition(c.kind);
+        EXPECT_NEAR(worth, base * c.factor, std::fabs(base) * 1e-5f) << c.kind << " " << c.roof;
+    }
+}
+
+// On the move the crew's sight shrinks by f = |speed| / top speed, times 0.9, 0.8, 0.7 or 0.6 for
+// 1, 2, 3 or 4 and more men left: sight x (1 - f). Rolling faster than the vehicle can make where it
+// is, f passes 1 and nothing is seen; so too where it can make nothing at all.
+TEST_F(VehicleSightTest, AMovingCrewSeesLessTheNearerItRunsToItsTopSpeed)
+{
+    struct Case {
+        int lost;     // of a crew of 5
+        float share;  // of the top speed; 0 for a type with no speed at all
+        float factor; // moving sight over standing sight
+    };
+    const Case cases[] = {
+        {0, 0.5f, 0.7f},  // 4 and more left: 1 - 0.5 x 0.6
+        {2, 0.5f, 0.65f}, // 3 left: 1 - 0.5 x 0.7
+        {3, 0.5f, 0.6f},  // 2 left: 1 - 0.5 x 0.8
+        {4, 1.0f, 0.1f},  // 1 left, at its top speed: 1 - 0.9
+        {0, 1.0f, 0.4f},  // at its top speed: 1 - 0.6
+        {0, 2.0f, 0.0f},  // twice what it can make here: 1 - 1.2, nothing seen
+        {4, 1.2f, 0.0f},  // 1 left, a fifth over: 1 - 1.08
+        {0, 0.0f, 0.0f},  // rolling where it can make nothing
+    };
+    for (const Case& c : cases) {
         VehicleTypeRecord& row = TestType(kPanzerIV);
         row.crew = 5;
-        row.roadSpeed = 0;
+        if (c.share == 0.0f)
+            row.roadSpeed = 0;
         VehicleUnit* tank = Make(kTestType);
         tank->casualties = c.lost;
         tank->buttonedUp = 0;
-        tank->speed = 0.3f;
-        ASSERT_FLOAT_EQ(tank->GetMoveSpeed(nullptr), 0.0f);
         VehicleUnit* other = Make(kSherman, kUsForce);
-        float still = 100.0f, stillHearing = 100.0f;
         tank->speed = 0.0f;
+        const float top = tank->GetMoveSpeed(nullptr);
+        float still = 100.0f, stillHearing = 100.0f;
         tank->ApplyFireModifiers(other, &still, &stillHearing);
+        ASSERT_GT(still, 0.0f);
+        tank->speed = c.share == 0.0f ? 0.3f : c.share * top;
+        ASSERT_FLOAT_EQ(tank->GetMoveSpeed(nullptr), top) << "without waypoints the speed sets no cap";
         float moving = 100.0f, movingHearing = 100.0f;
-        tank->speed = 0.3f;
         tank->ApplyFireModifiers(other, &moving, &movingHearing);
-        EXPECT_NEAR(moving / still, c.factor, 1e-4f) << c.lost;
-        EXPECT_GE(moving, 0.0f);
+        EXPECT_NEAR(moving / still, c.factor, 1e-4f) << c.lost << " " << c.share;
+        EXPECT_FLOAT_EQ(movingHearing, stillHearing) << "hearing does not hang on the speed";
     }
 }
 
@@ -421,6 +532,78 @@ TEST_F(VehicleSightTest, ALoadOnlyGoesFromStatusTwoToFiveOrThree)
     load->UpdateSpottedLevel(false, false);
     EXPECT_TRUE(load->spottedLevel == 5 || load->spottedLevel == 3 || load->spottedLevel < 2)
         << load->spottedLevel;
+}
+
+// After the unit's own update (here left where it was: its next check is not due) the vehicle's
+// status settles by its kind: a pillbox made out at all (1 to 4) is known for what it is (5); a
+// towed load at 2 goes to 5 under the lightest fog of war (below 2), else to 3. Its riders take the
+// vehicle's status when theirs is lower or their contact is lost, unless the type shields its
+// riders, who are then seen only once the vehicle is well made out (above 3), and at most as 2.
+TEST_F(VehicleSightTest, AVehiclesStatusSettlesByItsKindAndCarriesToItsRiders)
+{
+    // The Game that stands in for the shell holds only the fog-of-war option; the battle stays
+    // the fixture's.
+    Game game;
+    gGame = nullptr;
+    struct KindCase {
+        int type;
+        int fog;
+        int32_t before;
+        int32_t after;
+    };
+    const KindCase kinds[] = {
+        {kPillbox, 3, 1, 5}, {kPillbox, 3, 4, 5}, {kPillbox, 3, 0, 0},  {-5, 1, 2, 5}, {-5, 2, 2, 3},
+        {-5, 3, 2, 3},       {-5, 3, 3, 3},       {kPanzerIV, 3, 2, 2}, {-5, 1, 1, 1},
+    };
+    for (const KindCase& c : kinds) {
+        game.SetFogOfWar(c.fog);
+        if (c.type < 0)
+            TestType(kPanzerIV).vehicleClass = 5;
+        VehicleUnit* vehicle = Make(c.type < 0 ? kTestType : c.type);
+        vehicle->spotTimer = 100;
+        vehicle->spottedLevel = c.before;
+        vehicle->UpdateSpottedLevel(false, false);
+        EXPECT_EQ(vehicle->spottedLevel, c.after) << c.type << " fog " << c.fog << " from " << c.before;
+    }
+
+    game.SetFogOfWar(3);
+    struct RiderCase {
+        bool shielded;
+        int32_t vehicleLevel;
+        int32_t riderLevel;
+        bool riderLost;
+        int32_t riderAfter;
+    };
+    const RiderCase riders[] = {
+        {false, 4, 1, false, 4}, {false, 3, 5, true, 3}, {false, 3, 4, false, 4},
+        {true, 4, 1, false, 2},  {true, 5, 3, false, 3}, {true, 3, 1, false, 1},
+    };
+    for (const RiderCase& c : riders) {
+        TestType(kPanzerIV).passengerMorale = c.shielded ? 1 : 0;
+        VehicleUnit* vehicle = Make(kTestType);
+        InfantryUnit* rider = MakeTeam(4, 1, vehicle->x, vehicle->y);
+        vehicle->passengers[0] = rider;
+        vehicle->spotTimer = 100;
+        vehicle->spottedLevel = c.vehicleLevel;
+        vehicle->positionErrorX = 7;
+        vehicle->positionErrorY = -3;
+        rider->spottedLevel = c.riderLevel;
+        rider->contactLost = c.riderLost ? 1 : 0;
+        rider->pendingChange = 0;
+        vehicle->UpdateSpottedLevel(false, false);
+        vehicle->passengers[0] = nullptr;
+        EXPECT_EQ(rider->spottedLevel, c.riderAfter)
+            << c.shielded << " " << c.vehicleLevel << " " << c.riderLevel;
+        const bool taken = c.riderAfter != c.riderLevel || c.riderLost;
+        EXPECT_EQ(rider->pendingChange, taken ? 1 : 0);
+        if (taken) {
+            EXPECT_EQ(rider->contactLost, 0);
+            EXPECT_EQ(rider->refound, 0);
+            EXPECT_EQ(rider->positionErrorX, 7);
+            EXPECT_EQ(rider->positionErrorY, -3);
+        }
+    }
+    gGameContext = nullptr;
 }
 
 // A map whose sight answers are cached as in the computed minute, at a step after the units last

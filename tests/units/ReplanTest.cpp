@@ -210,6 +210,95 @@ TEST(ReplanTest, RouteSearchAnswersNoneWhenTheGoalCannotBeEntered)
 }
 } // namespace
 
+// While it moves, a unit probes the ground 12.5 m (a vehicle 25 m) toward its first waypoint, but
+// never more than half way there; it probes only with speed, a path of two waypoints or one that is
+// not a halt (row 17), and replanning attempts left.
+TEST(ReplanTest, AMovingUnitProbesTheGroundAheadTowardItsFirstWaypoint)
+{
+    BattleMap field;
+    struct Case {
+        int32_t kind;
+        float speed;
+        int8_t retries;
+        int waypoints;
+        float wx, wy;
+        int32_t firstOrder;
+        bool asked;
+        float probeX, probeY;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Unit::kInfantry, 0.05f, 5, 1, 200.0f, 100.0f, 4, true, 112.5f, 100.0f, "12.5 m ahead"},
+        {Unit::kInfantry, 0.05f, 5, 1, 110.0f, 100.0f, 4, true, 105.0f, 100.0f,
+         "half way to a near waypoint"},
+        {Unit::kInfantry, 0.05f, 5, 1, 130.0f, 140.0f, 4, true, 107.5f, 110.0f, "a quarter of 50 m"},
+        {Unit::kVehicle, 0.3f, 5, 1, 200.0f, 100.0f, 4, true, 125.0f, 100.0f, "a vehicle 25 m ahead"},
+        {Unit::kVehicle, -0.1f, 5, 1, 140.0f, 100.0f, 10, true, 120.0f, 100.0f, "backing, half way"},
+        {Unit::kInfantry, 0.05f, 5, 1, 100.0f, 100.0f, 4, true, 100.0f, 100.0f,
+         "on its waypoint: where it is"},
+        {Unit::kInfantry, 0.05f, 5, 2, 200.0f, 100.0f, 17, true, 112.5f, 100.0f, "a halt and more to come"},
+        {Unit::kInfantry, 0.0f, 5, 1, 200.0f, 100.0f, 4, false, 0.0f, 0.0f, "standing"},
+        {Unit::kInfantry, 0.05f, 0, 1, 200.0f, 100.0f, 4, false, 0.0f, 0.0f, "no attempts left"},
+        {Unit::kInfantry, 0.05f, 5, 1, 200.0f, 100.0f, 17, false, 0.0f, 0.0f, "only a halt"},
+        {Unit::kInfantry, 0.05f, 5, 0, 200.0f, 100.0f, 4, false, 0.0f, 0.0f, "no path"},
+    };
+    for (const Case& c : cases) {
+        TestUnit unit(c.kind);
+        unit.active = 1;
+        unit.x = unit.y = 100.0f;
+        unit.speed = c.speed;
+        unit.retryCounter = c.retries;
+        unit.waypointCount = c.waypoints;
+        unit.waypoints[0] = {c.wx, c.wy, 0.0f, c.firstOrder, 0, 0, 0};
+        unit.waypoints[1] = {250.0f, 150.0f, 0.0f, 4, 0, 0, 0};
+        int asked = 0;
+        float askedX = 0.0f, askedY = 0.0f;
+        bool probingWhileAsked = false;
+        unit.canEnter = [&](float px, float py) {
+            if (asked++ == 0) {
+                askedX = px;
+                askedY = py;
+                probingWhileAsked = unit.probing != 0;
+            }
+            return true;
+        };
+        unit.ProbeAhead();
+        EXPECT_EQ(asked > 0, c.asked) << c.what;
+        if (c.asked) {
+            EXPECT_EQ(asked, 1) << c.what << ": open ground ahead asks nothing more";
+            EXPECT_NEAR(askedX, c.probeX, 1e-4f) << c.what;
+            EXPECT_NEAR(askedY, c.probeY, 1e-4f) << c.what;
+            EXPECT_EQ(probingWhileAsked, c.kind == Unit::kVehicle) << c.what;
+        }
+        EXPECT_EQ(unit.probing, 0) << c.what;
+        EXPECT_EQ(unit.retryCounter, c.retries) << c.what;
+        EXPECT_EQ(unit.waypointCount, c.waypoints) << c.what;
+    }
+}
+
+// Blocked ahead, with a first waypoint it cannot enter and no way to it: the first replanning
+// answers that a later step should try again (its counter down from 5 to 4, then to 1); the probe
+// gives the attempt back (2), clears the failure mark and runs the last try at once, which spends
+// it (1), finds no way either and gives the path up.
+TEST(ReplanTest, AProbeThatMeetsABlockReplansAndOnItsLastTryGivesThePathUp)
+{
+    BattleMap field;
+    field.battle.stepClock = 300;
+    TestUnit unit;
+    unit.active = 1;
+    unit.x = unit.y = 100.0f;
+    unit.speed = 0.05f;
+    unit.retryCounter = 5;
+    unit.routeFailureMark = -9999;
+    unit.waypointCount = 1;
+    unit.waypoints[0] = {150.0f, 100.0f, 0.0f, 4, 0, 0, 0};
+    unit.canEnter = [](float px, float) { return px < 105.0f; };
+    unit.ProbeAhead();
+    EXPECT_EQ(unit.waypointCount, 0);
+    EXPECT_EQ(unit.retryCounter, 1);
+    EXPECT_EQ(unit.routeFailureMark, 300);
+}
+
 // A vehicle shut in a pen of closed ground, 6 by 8 m round (100, 100), whose east wall runs on
 // across the whole map: 9 m behind it (at 91, 100) the ground is open to (30, 100); 9 m ahead
 // (at 109, 100) lies the far side of the long wall.
@@ -258,6 +347,32 @@ TEST(ReplanTest, OnItsLastTryAVehicleSearchesOnceFromNineMetresOffItsNoseOrTail)
             }
             EXPECT_EQ(vehicle.x, 100.0f) << c.what;
         }
+    }
+    FreeGameDataTables();
+}
+
+// A vehicle 5 m from the map's west edge, facing it, whose first waypoint lies in closed ground: on
+// its first last try the point 9 m off its nose is off the map, so its one pass starts where it
+// stands; no way is found, its counter drops to 4 and then to 1, and with no offset pass to repeat
+// the path is given up.
+TEST(ReplanTest, AVehicleWhoseOffsetStartIsOffTheMapSearchesOnceFromWhereItStands)
+{
+    ASSERT_TRUE(LoadGameDataTables());
+    {
+        BattleMap field;
+        for (float py = 60.0f; py < 80.0f; py += 2.0f)
+            for (float px = 40.0f; px < 60.0f; px += 2.0f)
+                field.SetType(px + 1.0f, py + 1.0f, kClosedType);
+        VehicleUnit vehicle;
+        vehicle.InitialiseFromType(1, 0, 3, 5.0f, 100.0f, 180.0f);
+        vehicle.active = 1;
+        vehicle.retryCounter = 5;
+        vehicle.waypointCount = 1;
+        vehicle.waypoints[0] = {51.0f, 71.0f, 0.0f, 4, 0, 0, 0};
+        EXPECT_TRUE(vehicle.ReplanBlockedRoute(false, false, true));
+        EXPECT_EQ(vehicle.retryCounter, 1);
+        EXPECT_EQ(vehicle.waypointCount, 0);
+        EXPECT_EQ(vehicle.x, 5.0f);
     }
     FreeGameDataTables();
 }

@@ -129,6 +129,55 @@ TEST_F(ShotFlightTest, AShotBlockedJustAheadReAimsOnceHigher)
     EXPECT_EQ(gBattle->fireCounter[kAlliedSide], 3000);
 }
 
+// A gun 160 m from its aim point on open ground lifts its aim over what rises between. The path
+// to the aim is traced; when it ends more than 1 m short, the aim is raised by 0.25 m, 0.5 m, ... up
+// to 5 m: the first raise that reaches is taken; the search stops at the first raise whose path
+// ends farther off than the one before, and then, as when no raise reaches, the raise that came
+// closest stands.
+TEST_F(ShotFlightTest, AGunLiftsItsAimOverTheRiseInFrontOfIt)
+{
+    const float ground = sightfixture::GroundMetres();
+    // Squared ground distance from the aim point to where the path to the raised aim ends.
+    auto missBy = [&](Battlefield& map, Unit& gun, float raise) {
+        float ex = 180.0f, ey = 51.0f, ez = ground + raise;
+        map.TraceBallisticPath(40, gun.x, gun.y, gun.GetElevation(), ex, ey, ez);
+        return (ex - 180.0f) * (ex - 180.0f) + (ey - 51.0f) * (ey - 51.0f);
+    };
+    struct Case {
+        int bank;  // height steps of a bank 8 to 14 m ahead of the gun (0: none)
+        int slope; // height steps a slope from 20 to 150 m ahead of the gun climbs (0: none)
+        float raise;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0, 0.0f, "open ground: the path reaches"},
+        {75, 0, 0.25f, "a low bank, cleared by the first raise"},
+        {0, 60, 2.25f, "a gentle slope, cleared by the ninth raise"},
+        {0, 150, 5.0f, "a steep slope: each raise comes closer, none reaches"},
+        {0, 250, 3.0f, "a steeper slope: the path to 3.25 m ends farther off than to 3 m"},
+    };
+    for (const Case& c : cases) {
+        Battlefield& map = GiveFlatMap();
+        if (c.bank > 0)
+            sightfixture::Paint(map, 28, 0, 34, 200, 0,
+                                static_cast<uint16_t>(sightfixture::kGroundIndex + c.bank));
+        for (int i = 40; c.slope > 0 && i < 170; i += 2)
+            sightfixture::Paint(map, static_cast<float>(i), 0, static_cast<float>(i + 2), 200, 0,
+                                static_cast<uint16_t>(sightfixture::kGroundIndex + (i - 40) * c.slope / 130));
+        FireUnit* gun = MakeUnit(Unit::kVehicle, 20, 51);
+        if (c.slope == 250) {
+            // What makes the case: a later raise would come closer still.
+            ASSERT_GT(missBy(map, *gun, 3.25f), missBy(map, *gun, 3.0f));
+            ASSERT_LT(missBy(map, *gun, 5.0f), missBy(map, *gun, 3.0f));
+        }
+        float px = 180.0f, py = 51.0f, height = ground;
+        gun->ClearArcOverCrest(40, &px, &py, &height);
+        EXPECT_NEAR(height - ground, c.raise, 1e-4f) << c.what;
+        EXPECT_EQ(px, 180.0f) << c.what;
+        EXPECT_EQ(py, 51.0f) << c.what;
+    }
+}
+
 TEST_F(ShotFlightTest, ExpectedShotsAreNeverShort)
 {
     FireUnit* unit = MakeUnit(Unit::kInfantry, 0, 0);

@@ -102,9 +102,9 @@ void Unit::ProbeAhead()
         return;
     const float dx = waypoints[0].x - x, dy = waypoints[0].y - y;
     const float distance = std::sqrt(dx * dx + dy * dy);
-    if (distance <= 0.0f)
-        return;
-    const float f = std::min((kind == kVehicle ? 25.0f : 12.5f) / distance, 0.5f);
+    // Standing on its first waypoint, the unit probes the ground it stands on.
+    const float reach = kind == kVehicle ? 25.0f : 12.5f;
+    const float f = distance > 0.0f ? std::min(reach / distance, 0.5f) : 0.5f;
     if (kind == kVehicle)
         probing = 1;
     const bool refused = !CanEnter(x + dx * f, y + dy * f, 1);
@@ -124,16 +124,19 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
     }
     if (giveUp)
         return EscapeBlockedPosition(narrow);
-    bool offsetPass = lastTry && kind == kVehicle && retryCounter == 5;
+    // On a vehicle's first last try one pass searches from 9 m off its nose (or tail), when that
+    // point lies on the map; only after such a pass does a second one follow.
+    bool offsetPass = false;
+    if (lastTry && kind == kVehicle && retryCounter == 5) {
+        const float ox = x + ProbeSign(*this) * 9.0f * std::cos(facing * kDegrees);
+        const float oy = y + ProbeSign(*this) * 9.0f * std::sin(facing * kDegrees);
+        offsetPass = InsideMap(ox, oy);
+    }
     while (retryCounter > 0 && waypointCount > 0) {
         float sx = x, sy = y;
         if (offsetPass) {
-            const float ox = x + ProbeSign(*this) * 9.0f * std::cos(facing * kDegrees);
-            const float oy = y + ProbeSign(*this) * 9.0f * std::sin(facing * kDegrees);
-            if (InsideMap(ox, oy)) {
-                sx = ox;
-                sy = oy;
-            }
+            sx = x + ProbeSign(*this) * 9.0f * std::cos(facing * kDegrees);
+            sy = y + ProbeSign(*this) * 9.0f * std::sin(facing * kDegrees);
         }
         --retryCounter;
         if (retryCounter == 0 || Clock() - routeFailureMark < 5)
