@@ -314,6 +314,7 @@ void Operation::CollectObjectives(const Battle& battle)
         objective->x = px;
         objective->y = py;
         objective->kind = flag->sizeClass;
+        objective->disabled = flag->contested;
         objective->code = flag->holder;
         objective->byteA = flag->sideBound;
         objective->byteB = flag->fullValue;

@@ -18,6 +18,8 @@ class OperationObjective : public RootObject {
     float x = 0.0f;
     float y = 0.0f;
     int32_t kind = 0;
+    // The flag was still contested when its battle ended: nobody holds it and it counts for
+    // neither side.
     uint8_t disabled = 0;
     // Below 5 counts for side 0's attack, 5 and above against it.
     int32_t code = 0;
