@@ -426,9 +426,9 @@ void Operation::PlaceArrivingGroup(const std::vector<Unit*>& units)
     const float px = static_cast<float>(cellX) * kCellMetres;
     const float py = static_cast<float>(cellY) * kCellMetres;
     for (Unit* unit : units) {
-        // An arriving unit may be set up again only in its own side's zone: the zone of the edge
-        // its side enters from (4 for the side that holds the low-x edge, 1 for the other), as at
-        // the start of every battle.
+        // An arriving unit may be set up again only in its own side's first zone: 4 for the Axis,
+        // whose zones are 4 to 6, and 1 for the Allies, whose zones are 1 to 3, as clearing a
+        // unit's targets gives them. Zone 1 for an Axis unit would hold it to the enemy's ground.
         unit->setupZone = unit->side.IsAxis() ? 4 : 1;
         unit->facing = kHeadings[direction];
         unit->PlaceNearPoint(px, py, true, false);
