@@ -303,22 +303,23 @@ void Operation::CollectObjectives(const Battle& battle)
             continue;
         const float px = flag->x + static_cast<float>(windowX) * kCellMetres;
         const float py = flag->y + static_cast<float>(windowY) * kCellMetres;
-        bool known = false;
-        for (int j = 0; j < Objectives().Count() && !known; ++j) {
-            const auto* objective = static_cast<const OperationObjective*>(Objectives().GetAt(j));
-            known = objective->x == px && objective->y == py;
+        OperationObjective* objective = nullptr;
+        for (int j = 0; j < Objectives().Count() && !objective; ++j) {
+            auto* known = static_cast<OperationObjective*>(Objectives().GetAt(j));
+            if (known->x == px && known->y == py)
+                objective = known;
         }
-        if (known)
-            continue;
-        auto* objective = new OperationObjective;
-        objective->x = px;
-        objective->y = py;
+        if (!objective) {
+            objective = new OperationObjective;
+            objective->x = px;
+            objective->y = py;
+            Objectives().Append(objective);
+        }
         objective->kind = flag->sizeClass;
         objective->disabled = flag->contested;
         objective->code = flag->holder;
         objective->byteA = flag->sideBound;
         objective->byteB = flag->fullValue;
-        Objectives().Append(objective);
     }
 }
 

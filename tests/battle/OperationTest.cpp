@@ -274,6 +274,38 @@ TEST(Operation, AContestedFlagCountsForNeitherSide)
     }
 }
 
+// Every battle of the operation is fought over the same flags: the objective at a flag's place
+// shows who held it at the end of the latest battle, not of the first one.
+TEST(Operation, AnObjectiveKeepsTheLatestBattlesHolder)
+{
+    OperationFixture f;
+    f.operation->sideCode = 0;
+    f.operation->scoringKind = 2;
+    f.operation->advance = 5;
+    auto* flag = new ObjectiveFlag(60.0f, 80.0f, 1);
+    flag->contested = 1;
+    f.battle->ObjectiveFlags().Append(flag);
+    f.operation->CollectObjectives(*f.battle);
+    EXPECT_EQ(f.operation->OutcomeLevel(), 0) << "contested: nobody's";
+
+    // The next battle over the same ground: side 0, the attacker, takes the flag and holds it.
+    flag->contested = 0;
+    flag->holder = 0;
+    f.operation->CollectObjectives(*f.battle);
+    ASSERT_EQ(f.operation->Objectives().Count(), 1) << "one objective at one place";
+    const auto* objective = static_cast<const OperationObjective*>(f.operation->Objectives().GetAt(0));
+    EXPECT_EQ(objective->disabled, 0);
+    EXPECT_EQ(objective->code, 0);
+    EXPECT_EQ(f.operation->OutcomeLevel(), -4) << "held by side 0: c = 1, r = 601, negated";
+
+    // And in the last battle side 1 takes it back.
+    flag->holder = 5;
+    f.operation->CollectObjectives(*f.battle);
+    EXPECT_EQ(f.operation->Objectives().Count(), 1);
+    EXPECT_EQ(objective->code, 5);
+    EXPECT_EQ(f.operation->OutcomeLevel(), 4);
+}
+
 TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
 {
     TempDir dir;
