@@ -303,21 +303,23 @@ void Operation::CollectObjectives(const Battle& battle)
             continue;
         const float px = flag->x + static_cast<float>(windowX) * kCellMetres;
         const float py = flag->y + static_cast<float>(windowY) * kCellMetres;
-        bool known = false;
-        for (int j = 0; j < Objectives().Count() && !known; ++j) {
-            const auto* objective = static_cast<const OperationObjective*>(Objectives().GetAt(j));
-            known = objective->x == px && objective->y == py;
+        OperationObjective* objective = nullptr;
+        for (int j = 0; j < Objectives().Count() && !objective; ++j) {
+            auto* known = static_cast<OperationObjective*>(Objectives().GetAt(j));
+            if (known->x == px && known->y == py)
+                objective = known;
         }
-        if (known)
-            continue;
-        auto* objective = new OperationObjective;
-        objective->x = px;
-        objective->y = py;
+        if (!objective) {
+            objective = new OperationObjective;
+            objective->x = px;
+            objective->y = py;
+            Objectives().Append(objective);
+        }
         objective->kind = flag->sizeClass;
+        objective->disabled = flag->contested;
         objective->code = flag->holder;
         objective->byteA = flag->sideBound;
         objective->byteB = flag->fullValue;
-        Objectives().Append(objective);
     }
 }
 
@@ -425,9 +427,9 @@ void Operation::PlaceArrivingGroup(const std::vector<Unit*>& units)
     const float px = static_cast<float>(cellX) * kCellMetres;
     const float py = static_cast<float>(cellY) * kCellMetres;
     for (Unit* unit : units) {
-        // An arriving unit may be set up again only in its own side's zone: the zone of the edge
-        // its side enters from (4 for the side that holds the low-x edge, 1 for the other), as at
-        // the start of every battle.
+        // An arriving unit may be set up again only in its own side's first zone: 4 for the Axis,
+        // whose zones are 4 to 6, and 1 for the Allies, whose zones are 1 to 3, as clearing a
+        // unit's targets gives them. Zone 1 for an Axis unit would hold it to the enemy's ground.
         unit->setupZone = unit->side.IsAxis() ? 4 : 1;
         unit->facing = kHeadings[direction];
         unit->PlaceNearPoint(px, py, true, false);

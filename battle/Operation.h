@@ -18,6 +18,8 @@ class OperationObjective : public RootObject {
     float x = 0.0f;
     float y = 0.0f;
     int32_t kind = 0;
+    // The flag was still contested when its battle ended: nobody holds it and it counts for
+    // neither side.
     uint8_t disabled = 0;
     // Below 5 counts for side 0's attack, 5 and above against it.
     int32_t code = 0;
@@ -58,7 +60,10 @@ class Operation : public Scenario {
     int32_t OutcomeLevel() const;
     // The current battle's window of the map, in cells.
     void ComputeBattleWindow(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const;
-    // The battle's scenario points become objectives of the operation, in map metres.
+    // The battle's scenario points become objectives of the operation, in map metres. Every
+    // battle is fought over the operation's whole map and so over the same flags: an objective
+    // already standing at a flag's place takes the flag's state at the end of this battle, so the
+    // scoring counts who holds each place when the operation ends, not who held it first.
     void CollectObjectives(const Battle& battle);
     // The units of an arriving group enter the battle at the edge their side comes from.
     void PlaceArrivingGroup(const std::vector<Unit*>& units);

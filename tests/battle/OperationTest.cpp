@@ -234,6 +234,78 @@ TEST(Operation, OutcomeLevels)
     EXPECT_EQ(g.operation->OutcomeLevel(), 1) << "a battle count of 0 counts as 1";
 }
 
+// At the end of a battle its flags become the operation's objectives, moved by the window's
+// origin; a flag still contested is held by nobody and counts for neither side when the operation
+// is scored by losses and objectives.
+TEST(Operation, AContestedFlagCountsForNeitherSide)
+{
+    struct Case {
+        const char* what;
+        uint8_t secondContested;
+        int32_t level;
+    };
+    // Side 0 attacks and no side lost anything. Side 0 holds the first flag (+1); the second was
+    // last held by side 1 (-1 unless it is contested). With c = 1 the attacker's 300 against the
+    // other's -300, both raised by 301, give r = 601 / 1: +4, negated for side code 0.
+    const Case cases[] = {{"the second flag contested", 1, -4}, {"both flags held", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OperationFixture f;
+        f.operation->sideCode = 0;
+        f.operation->scoringKind = 2;
+        f.operation->advance = 5;
+        f.operation->windowX = 2;
+        f.operation->windowY = 1;
+        auto* held = new ObjectiveFlag(60.0f, 80.0f, 1);
+        held->contested = 0;
+        held->holder = 0;
+        auto* other = new ObjectiveFlag(140.0f, 80.0f, 0);
+        other->contested = c.secondContested;
+        other->holder = 5;
+        f.battle->ObjectiveFlags().Append(held);
+        f.battle->ObjectiveFlags().Append(other);
+        f.operation->CollectObjectives(*f.battle);
+        ASSERT_EQ(f.operation->Objectives().Count(), 2);
+        const auto* second = static_cast<const OperationObjective*>(f.operation->Objectives().GetAt(1));
+        EXPECT_FLOAT_EQ(second->x, 180.0f);
+        EXPECT_FLOAT_EQ(second->y, 100.0f);
+        EXPECT_EQ(second->disabled, c.secondContested);
+        EXPECT_EQ(f.operation->OutcomeLevel(), c.level);
+    }
+}
+
+// Every battle of the operation is fought over the same flags: the objective at a flag's place
+// shows who held it at the end of the latest battle, not of the first one.
+TEST(Operation, AnObjectiveKeepsTheLatestBattlesHolder)
+{
+    OperationFixture f;
+    f.operation->sideCode = 0;
+    f.operation->scoringKind = 2;
+    f.operation->advance = 5;
+    auto* flag = new ObjectiveFlag(60.0f, 80.0f, 1);
+    flag->contested = 1;
+    f.battle->ObjectiveFlags().Append(flag);
+    f.operation->CollectObjectives(*f.battle);
+    EXPECT_EQ(f.operation->OutcomeLevel(), 0) << "contested: nobody's";
+
+    // The next battle over the same ground: side 0, the attacker, takes the flag and holds it.
+    flag->contested = 0;
+    flag->holder = 0;
+    f.operation->CollectObjectives(*f.battle);
+    ASSERT_EQ(f.operation->Objectives().Count(), 1) << "one objective at one place";
+    const auto* objective = static_cast<const OperationObjective*>(f.operation->Objectives().GetAt(0));
+    EXPECT_EQ(objective->disabled, 0);
+    EXPECT_EQ(objective->code, 0);
+    EXPECT_EQ(f.operation->OutcomeLevel(), -4) << "held by side 0: c = 1, r = 601, negated";
+
+    // And in the last battle side 1 takes it back.
+    flag->holder = 5;
+    f.operation->CollectObjectives(*f.battle);
+    EXPECT_EQ(f.operation->Objectives().Count(), 1);
+    EXPECT_EQ(objective->code, 5);
+    EXPECT_EQ(f.operation->OutcomeLevel(), 4);
+}
+
 TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
 {
     TempDir dir;

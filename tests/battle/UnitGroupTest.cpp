@@ -133,3 +133,96 @@ TEST(UnitGroup, OneSeedPlacesTheSameUnitsTheSameWay)
     ASSERT_EQ(places[0].size(), 4u);
     EXPECT_EQ(places[0], places[1]);
 }
+
+namespace {
+
+// Infantry whose loading class the test sets.
+class Rider : public TestUnit {
+  public:
+    explicit Rider(int32_t loadingClass) : TestUnit(Unit::kInfantry), class_(loadingClass) {}
+    int32_t GetSpeedClass() override { return class_; }
+
+  private:
+    int32_t class_;
+};
+
+// Two vehicle types that carry men, the first with room for larger units than the second.
+bool TwoTransportTypes(int32_t* larger, int32_t* smaller)
+{
+    *larger = *smaller = -1;
+    for (int32_t i = 0; i < gVehicleTypeTable.Count(); ++i) {
+        const uint32_t capacity = gVehicleTypeTable.Row(i).passengerCapacity;
+        if (capacity == 0)
+            continue;
+        if (*larger < 0) {
+            *larger = i;
+            continue;
+        }
+        const uint32_t first = gVehicleTypeTable.Row(*larger).passengerCapacity;
+        if (capacity != first) {
+            *smaller = capacity < first ? i : *larger;
+            *larger = capacity < first ? *larger : i;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Each carrier, larger capacity first and armour before none, takes the first infantry it has
+// room for, the smaller class first and then the smaller formation number, 0 counting as 99.
+TEST(UnitGroup, CarriersAndInfantryAreMatchedInTheirOrder)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    int32_t larger = -1;
+    int32_t smaller = -1;
+    ASSERT_TRUE(TwoTransportTypes(&larger, &smaller));
+    struct Case {
+        const char* what;
+        int32_t carrierType[2];
+        bool armoured[2];
+        int32_t riderClass[2];
+        uint32_t formation[2];
+        // Which rider the first and the second carrier (in the group's order) take.
+        int takes[2];
+    };
+    // Every carrier has room for one unit; the group lists carrier 0, carrier 1, rider 0,
+    // rider 1. The lists are walked from the last unit to the first, so ties keep that reversed
+    // order: rider 1, then rider 0, and carrier 1 before carrier 0.
+    const Case cases[] = {
+        {"larger capacity first", {larger, smaller}, {false, false}, {1, 1}, {1, 1}, {1, 0}},
+        {"the smaller class first", {larger, smaller}, {false, false}, {1, 3}, {1, 1}, {0, 1}},
+        {"armour before none", {smaller, smaller}, {true, false}, {1, 3}, {1, 1}, {0, 1}},
+        {"the smaller formation first", {larger, smaller}, {false, false}, {2, 2}, {2, 7}, {0, 1}},
+        {"formation 0 counts as 99", {larger, smaller}, {false, false}, {2, 2}, {0, 7}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BattleFixture f;
+        // Two players: no group is the computer's, so every carrier takes men.
+        f.shell.humans = 2;
+        UnitGroup* group = AddGroup(*f.battle, 0, 1, 1.0f);
+        Carrier* carriers[2];
+        for (int i = 0; i < 2; ++i) {
+            carriers[i] = new Carrier;
+            carriers[i]->side = SideByte(1);
+            carriers[i]->typeIndex = c.carrierType[i];
+            carriers[i]->armoured = c.armoured[i];
+            carriers[i]->room = 1;
+            group->Units().Append(carriers[i]);
+        }
+        Rider* riders[2];
+        for (int i = 0; i < 2; ++i) {
+            riders[i] = new Rider(c.riderClass[i]);
+            riders[i]->side = SideByte(1);
+            riders[i]->formationWord = c.formation[i] << 11;
+            group->Units().Append(riders[i]);
+        }
+        SeedRandom(3);
+        ASSERT_TRUE(group->TryArrive());
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(carriers[i]->passengers[0], riders[c.takes[i]]) << "carrier " << i;
+    }
+}
