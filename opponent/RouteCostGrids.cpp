@@ -246,7 +246,8 @@ void Battlefield::BuildRouteCostGrid(SideNumber side, int32_t planningClass)
                     inputs.burning.push_back(cx);
                     inputs.burning.push_back(cy);
                 }
-    // Mine fields the side knows of: its own, and the enemy's it has found.
+    // Mine fields the side knows of: its own, and the enemy's it has made out (seen at level 2 or
+    // more). Each marks the cells from 10 m short of it to the tenth cell on, both ends included.
     if (gBattle)
         for (int n = 0; n < gBattle->UnitList().Count(); ++n) {
             auto* unit = static_cast<Unit*>(gBattle->UnitList().GetAt(n));
@@ -294,7 +295,9 @@ void Battlefield::BuildRouteCostGrid(SideNumber side, int32_t planningClass)
                 grid[at(x, y)] = kRouteClosed;
         }
 
-    // No slipping between two closed cells that touch at a corner.
+    // No slipping between two closed cells that touch at a corner. The pass reads the cells as
+    // they were closed before it: a cell it closes closes nothing further, or the inner corner of
+    // every wall would spread through the rooms behind it.
     {
         std::vector<uint8_t>& before = ScratchGrid(kBefore, cells);
         std::copy(grid, grid + cells, before.begin());

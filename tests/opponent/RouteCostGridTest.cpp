@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "tests/opponent/RouteFixture.h"
 
 namespace {
@@ -44,6 +46,8 @@ TEST_F(RouteCostGridTest, WallCellsCloseWhereTheCellsAtAndBeforeThemAreOfAnother
         {34, 35, 80, "a room keeps its cost"},
         {35, 34, 80, "a room keeps its cost"},
         {32, 32, 255, "the inner corner: a closed cell along x and one along y"},
+        {33, 33, 220, "beside the inner corner: a cell the corner pass closed closes no other"},
+        {34, 34, 80, "a room behind the inner corner keeps its cost"},
         {32, 35, 220, "the margin beside the near wall"},
         {29, 35, 220, "the margin outside the near wall"},
         {40, 35, 80, "beside the far edge, nothing closed near"},
@@ -122,6 +126,83 @@ TEST_F(RouteCostGridTest, RoadsNarrowForVehicles)
     EXPECT_EQ(Cost(grid, 5, 42), 10);
     EXPECT_EQ(Cost(grid, 5, 46), 10);
     EXPECT_EQ(Cost(grid, 5, 47), 18);
+}
+
+// A 20-m cell whose state is above 4 (burning) raises the fine cells from 10 times its index to
+// 10 times the next index, both ends included, to 254; a state of 4 leaves them alone.
+TEST_F(RouteCostGridTest, BurningCellsAreAvoidedForEveryClass)
+{
+    Map().CellEffectLevel(3, 4) = 5;
+    Map().CellEffectLevel(6, 6) = 4;
+    for (int planningClass = 0; planningClass < Battlefield::kPlanningClasses; ++planningClass) {
+        const uint8_t* grid = Grid(planningClass);
+        const struct {
+            int i, j;
+            bool avoided;
+        } cells[] = {
+            {30, 40, true},  {40, 50, true},  {30, 50, true},  {40, 40, true},
+            {35, 45, true},  {29, 45, false}, {41, 45, false}, {35, 39, false},
+            {35, 51, false}, {65, 65, false}, {60, 60, false},
+        };
+        for (const auto& c : cells)
+            EXPECT_EQ(Cost(grid, c.i, c.j) == Battlefield::kRouteAvoid, c.avoided)
+                << "class " << planningClass << ", cell " << c.i << ", " << c.j;
+    }
+}
+
+// Mine fields in place mark a box from trunc((x - 10) / 2) and trunc((y - 10) / 2) to ten cells
+// further as 254: anti-personnel fields for the foot classes, anti-tank fields and chains for the
+// vehicle classes; the side's own fields always, the enemy's once made out (seen at level 2).
+TEST_F(RouteCostGridTest, MineFieldsTheSideKnowsAreAvoidedByTheClassesTheyHurt)
+{
+    const struct {
+        int planningClass;
+        int subtype;
+        int planningSide;
+        int spotted;
+        uint8_t active;
+        bool avoided;
+    } cases[] = {
+        {0, 4, 0, 0, 1, true},  // own anti-personnel field, unseen by the enemy
+        {1, 4, 0, 0, 1, true},  //
+        {0, 4, 1, 0, 1, false}, // the enemy's, not seen
+        {0, 4, 1, 1, 1, false}, // the enemy's, seen but not made out
+        {0, 4, 1, 2, 1, true},  // the enemy's, made out
+        {0, 4, 1, 5, 1, true},  //
+        {2, 4, 0, 0, 1, false}, // anti-personnel mines do not stop vehicles
+        {4, 4, 0, 0, 1, false}, //
+        {0, 5, 0, 0, 1, false}, // anti-tank mines do not stop men
+        {1, 6, 0, 0, 1, false}, //
+        {2, 5, 0, 0, 1, true},  //
+        {3, 6, 0, 0, 1, true},  //
+        {4, 5, 1, 2, 1, true},  //
+        {4, 6, 1, 1, 1, false}, //
+        {0, 4, 0, 0, 0, false}, // a field no longer in place
+        {0, 3, 0, 5, 1, false}, // a target reference point is no mine field
+    };
+    for (const auto& c : cases) {
+        auto* field = new TestUnit(Unit::kFortification);
+        field->typeIndex = c.subtype;
+        // Laid by the Axis (side 0).
+        field->side = kAxisByte;
+        field->spottedLevel = c.spotted;
+        field->active = c.active;
+        field->x = 105.0f;
+        field->y = 65.0f;
+        field_.battle.AddUnit(field);
+        const uint8_t* grid = Grid(c.planningClass, c.planningSide);
+        // trunc(95 / 2) = 47 and trunc(55 / 2) = 27: the box runs from (47, 27) to (57, 37).
+        for (const auto& corner :
+             {std::pair{47, 27}, std::pair{57, 37}, std::pair{47, 37}, std::pair{52, 32}})
+            EXPECT_EQ(Cost(grid, corner.first, corner.second) == Battlefield::kRouteAvoid, c.avoided)
+                << "class " << c.planningClass << ", subtype " << c.subtype << ", side " << c.planningSide
+                << ", seen " << c.spotted << ", cell " << corner.first << ", " << corner.second;
+        for (const auto& outside :
+             {std::pair{46, 32}, std::pair{58, 32}, std::pair{52, 26}, std::pair{52, 38}})
+            EXPECT_NE(Cost(grid, outside.first, outside.second), Battlefield::kRouteAvoid)
+                << "class " << c.planningClass << ", cell " << outside.first << ", " << outside.second;
+        field->active = 0;
+    }
 }
 
 TEST_F(RouteCostGridTest, NegativeClassMakesEmptyGridsAndFreeingDropsThem)

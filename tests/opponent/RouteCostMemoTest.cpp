@@ -3,6 +3,7 @@
 #include <random>
 #include <thread>
 
+#include "framework/Random.h"
 #include "tests/opponent/RouteFixture.h"
 
 namespace {
@@ -41,6 +42,9 @@ class RouteCostMemoTest : public RouteFixture {
 // while most unchanged rounds are answered from the memo.
 TEST_F(RouteCostMemoTest, KeptGridsAreTheWorkedOutOnes)
 {
+    // The craters are drawn from the game's generator: seeded here, the rounds and the memo's
+    // answers are the same whatever ran before.
+    SeedRandom(1);
     RouteCostMemo& memo = RouteCostMemo::OfThisThread();
     memo.Forget();
     FillBox(30, 30, 39, 39, kBuilding);

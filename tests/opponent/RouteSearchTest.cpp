@@ -40,6 +40,16 @@ TEST_F(RouteSearchTest, StraightOverUniformGroundIsOneWaypoint)
     EXPECT_EQ(route.y[route.count - 1], 100.0f);
 }
 
+TEST_F(RouteSearchTest, AStartOnTheGoalsCellGetsThatCellAsItsWaypoint)
+{
+    RouteRecord route;
+    // 99.2, 100.4 and 100.8 all fall in cell 50 (trunc(x / 2 + 0.5)).
+    ASSERT_EQ(RouteSearch(Map(), unit_, 99.2f, 100.4f, 100.8f, 100.0f, &route, false), kRouteFound);
+    ASSERT_EQ(route.count, 1);
+    EXPECT_EQ(route.x[0], 100.0f);
+    EXPECT_EQ(route.y[0], 100.0f);
+}
+
 // A corridor one cell wide that winds up the map, row after row.
 void Serpentine(uint8_t* grid)
 {
