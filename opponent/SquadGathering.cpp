@@ -116,8 +116,8 @@ void DropSettled(NamingList& work)
     }
     for (int i = 0; i < work.Count();) {
         Unit* unit = UnitAt(work, i);
-        bool drop = unit->setupZone == kFixedInPlace || unit->kind != Unit::kInfantry ||
-                    unit->IsPassenger(false);
+        bool drop =
+            unit->setupZone == kFixedInPlace || unit->kind != Unit::kInfantry || unit->IsPassenger(false);
         if (!drop)
             drop = unit->IsSquad() ? InContact(unit) : commanding.Contains(unit);
         if (drop)
