@@ -19,7 +19,7 @@
 namespace {
 
 // A unit's deployment state when it stays where the scenario put it.
-constexpr int32_t kFixedInPlace = 7;
+constexpr uint32_t kFixedInPlace = 7;
 // Units waiting to be placed stand this far off the map.
 constexpr float kOffMapShift = 99999.0f;
 constexpr int32_t kCategories = 13;
@@ -221,7 +221,7 @@ void DeploymentRoutines::ShiftOffMap(ObjectList& units)
 {
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = UnitAt(units, i);
-        if (unit->deploymentState != kFixedInPlace)
+        if (unit->setupZone != kFixedInPlace)
             unit->x += kOffMapShift;
     }
 }
@@ -237,7 +237,7 @@ void DeploymentRoutines::MakeSingleGroup(Unit* unit, ObjectList& groups)
 
 void DeploymentRoutines::SetBuildingHeights(Unit* unit)
 {
-    if (!SideByteNames(unit->side, gPlannedSide) || unit->deploymentState == kFixedInPlace)
+    if (!SideByteNames(unit->side, gPlannedSide) || unit->setupZone == kFixedInPlace)
         return;
     const int32_t terrain = unit->GetTerrainType();
     float height = 0.0f;
@@ -382,12 +382,12 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
         const bool passenger = unit->IsPassenger(false);
         if (unit->kind == Unit::kInfantry && passenger) {
             Unit* carrier = CarrierOf(unit);
-            if (carrier && carrier->deploymentState == kFixedInPlace)
-                unit->deploymentState = kFixedInPlace;
+            if (carrier && carrier->setupZone == kFixedInPlace)
+                unit->setupZone = kFixedInPlace;
         }
         if (unit->kind != Unit::kAircraft && !passenger) {
             if (unit->kind == Unit::kFortification) {
-                if (unit->deploymentState != kFixedInPlace)
+                if (unit->setupZone != kFixedInPlace)
                     fortifications.Append(unit);
             } else {
                 deployable->Append(unit);
@@ -395,7 +395,7 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
         }
         if (hideInfantry && unit->kind == Unit::kInfantry)
             unit->hide = 1;
-        if (unit->deploymentState != kFixedInPlace && unit->kind != Unit::kFortification && !unit->noTurn) {
+        if (unit->setupZone != kFixedInPlace && unit->kind != Unit::kFortification && !unit->noTurn) {
             int32_t edge = battle.MapEdgeOfSide(SideNumber(side));
             const VehicleTypeRecord* type = unit->kind == Unit::kVehicle ? unit->VehicleType() : nullptr;
             if (type && type->leftTraverse < 0)
@@ -424,8 +424,8 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
         supportCount = routines.CountSupportUnits(*deployable);
         for (int i = deployable->Count() - 1; i >= 0; --i) {
             Unit* unit = UnitAt(*deployable, i);
-            if (unit->deploymentState == kFixedInPlace || !gFreeSetup) {
-                unit->deploymentState = kFixedInPlace;
+            if (unit->setupZone == kFixedInPlace || !gFreeSetup) {
+                unit->setupZone = kFixedInPlace;
                 deployable->RemoveAt(i, false);
                 fixed.Append(unit);
             }

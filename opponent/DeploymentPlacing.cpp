@@ -119,7 +119,7 @@ bool DeploymentRoutines::PlaceSupportUnit(Unit* unit, Array2D& sightMap, ObjectL
     const int32_t role = unit->GetSupportRole();
     if (role != 0 && role != 1)
         return false;
-    if (unit->deploymentState != kFixedInPlace && freeSetup)
+    if (unit->setupZone != kFixedInPlace && freeSetup)
         PlaceUnitInSetupZone(unit, sightMap, true);
     AdvanceWindow();
     if (role == 0)
@@ -161,7 +161,7 @@ void DeploymentRoutines::FillGarrisons(ObjectList& pool, ObjectList& objectives,
 
 void DeploymentRoutines::PlaceOtherUnit(Unit* unit, Array2D& sightMap)
 {
-    if (unit->deploymentState == kFixedInPlace || unit->GetSupportRole() == 1)
+    if (unit->setupZone == kFixedInPlace || unit->GetSupportRole() == 1)
         return;
     // An attacker places its platoon headquarters beside their men afterwards.
     if (!gSideCodeIsOpponent && unit->kind == Unit::kInfantry && IsLevelOneHeadquarters(unit))
@@ -173,7 +173,7 @@ void DeploymentRoutines::PlaceOtherUnit(Unit* unit, Array2D& sightMap)
 bool DeploymentRoutines::PlaceCommander(Unit* headquarters, Array2D& sightMap)
 {
     if (headquarters->kind != Unit::kInfantry || !IsLevelOneHeadquarters(headquarters) ||
-        headquarters->deploymentState == kFixedInPlace)
+        headquarters->setupZone == kFixedInPlace)
         return false;
     NamingList subordinates;
     ObjectList& units = battle_.UnitList();

@@ -10,7 +10,7 @@
 namespace deployment {
 
 // A unit's deployment state when it stays where the scenario put it.
-constexpr int32_t kFixedInPlace = 7;
+constexpr uint32_t kFixedInPlace = 7;
 // Units waiting to be placed stand this far along x off the map.
 constexpr float kOffMapShift = 99999.0f;
 

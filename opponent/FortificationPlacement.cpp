@@ -326,7 +326,7 @@ void PlaceFortificationBatch(ObjectList& batch, const Array2D* sightMap)
     for (int k = 0; k < batch.Count(); ++k) {
         auto* unit = static_cast<Unit*>(batch.GetAt(k));
         // A state of 0 allows any zone of the side, as for mines, which go wherever they do most.
-        const int32_t zone = type == 3 || unit->deploymentState == 0 ? -1 : unit->deploymentState;
+        const int32_t zone = type == 3 || unit->setupZone == 0 ? -1 : static_cast<int32_t>(unit->setupZone);
         for (int c = 0; c < candidates.Count(); ++c) {
             auto* candidate = static_cast<PlacementCandidate*>(candidates.GetAt(c));
             candidate->spread =

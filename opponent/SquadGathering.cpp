@@ -18,7 +18,7 @@ namespace {
 bool IsPlannedSideSquad(Unit* unit)
 {
     return SideByteNames(unit->side, gPlannedSide) && unit->kind == Unit::kInfantry && unit->IsSquad() &&
-           unit->deploymentState != kFixedInPlace;
+           unit->setupZone != kFixedInPlace;
 }
 
 bool SameFormation(Unit* a, Unit* b)
@@ -63,9 +63,9 @@ int CompareDistanceFrom(RootObject* a, RootObject* b, void* context)
 // Whether the two squads may trade places on the map.
 bool CanTradePlaces(Unit* a, Unit* b)
 {
-    if (a->deploymentState != b->deploymentState)
+    if (a->setupZone != b->setupZone)
         return false;
-    if (a->deploymentState == 0 && !(StandsInOwnZone(a) && StandsInOwnZone(b)))
+    if (a->setupZone == 0 && !(StandsInOwnZone(a) && StandsInOwnZone(b)))
         return false;
     Unit* ma = Mover(a);
     Unit* mb = Mover(b);
@@ -116,8 +116,8 @@ void DropSettled(NamingList& work)
     }
     for (int i = 0; i < work.Count();) {
         Unit* unit = UnitAt(work, i);
-        bool drop = unit->deploymentState == kFixedInPlace || unit->kind != Unit::kInfantry ||
-                    unit->IsPassenger(false);
+        bool drop =
+            unit->setupZone == kFixedInPlace || unit->kind != Unit::kInfantry || unit->IsPassenger(false);
         if (!drop)
             drop = unit->IsSquad() ? InContact(unit) : commanding.Contains(unit);
         if (drop)
@@ -128,12 +128,12 @@ void DropSettled(NamingList& work)
 }
 
 // The first unit of the group, other than the one left out, that is still in the work list and
-// has the deployment state.
-Unit* FindPartner(PlanGroup& group, NamingList& work, Unit* leftOut, int32_t deploymentState)
+// has the set-up zone.
+Unit* FindPartner(PlanGroup& group, NamingList& work, Unit* leftOut, uint32_t zone)
 {
     for (int k = 0; k < group.Count(); ++k) {
         Unit* unit = UnitAt(group, k);
-        if (unit != leftOut && work.Contains(unit) && unit->deploymentState == deploymentState)
+        if (unit != leftOut && work.Contains(unit) && unit->setupZone == zone)
             return unit;
     }
     return nullptr;
@@ -210,13 +210,13 @@ void DeploymentRoutines::GatherSquadsToCommanders(ObjectList& units)
                 continue;
             // First a unit beside the superior trades places with the squad; failing that, one
             // beside the squad trades with the superior.
-            Unit* partner = FindPartner(*superiorGroup, work, superior, squad->deploymentState);
+            Unit* partner = FindPartner(*superiorGroup, work, superior, squad->setupZone);
             if (partner) {
                 TradePositions(squad, partner);
                 MoveBetweenGroups(partner, *superiorGroup, *squadGroup);
                 MoveBetweenGroups(squad, *squadGroup, *superiorGroup);
             } else if (work.Contains(superior)) {
-                partner = FindPartner(*squadGroup, work, squad, superior->deploymentState);
+                partner = FindPartner(*squadGroup, work, squad, superior->setupZone);
                 if (!partner)
                     continue;
                 TradePositions(superior, partner);

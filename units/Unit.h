@@ -797,6 +797,10 @@ class Unit : public BoundingBox {
     int8_t positionErrorY = 0;
     int32_t fireFlash = 0;
     uint32_t lastMovedStep = 0;
+    // Where the unit may be set up: 0 any zone of its side, 1 to 6 that zone only, 7 only where it
+    // stands. The computer's set-up reads it as the scenario gave it and writes 7 on the units it
+    // keeps in place, so a unit fixed by the scenario or by the computer is never moved, also
+    // after a saved game is read back.
     uint32_t setupZone = 0;
     uint16_t nameCode = 0;
     int16_t firePressure = 0;
@@ -887,9 +891,11 @@ class Unit : public BoundingBox {
     Unit* passengers[2] = {nullptr, nullptr};
     uint8_t kindOrderFlag = 0;
     // The computer player's marks: the unit may lead its group toward an objective; its facing
-    // is left alone at set-up; 7 when it stays where the scenario placed it.
+    // is left alone at set-up.
     uint8_t mayLead = 0;
     uint8_t noTurn = 0;
+    // The set-up menu's fix toggle (7 or 0). Where a unit may be set up, for the player and the
+    // computer alike, is its set-up zone.
     int32_t deploymentState = 0;
     // Set for a unit that is to leave the battlefield over its own edge.
     uint8_t withdraw = 0;

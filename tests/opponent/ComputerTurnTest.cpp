@@ -151,6 +151,29 @@ TEST_F(ComputerTurnTest, LaterTurnsRunTheStepsInOrderGroupsInListOrder)
     ExpectRestored();
 }
 
+TEST_F(ComputerTurnTest, EachActiveEffectiveUnitNotRidingOnFootTakesOneStep)
+{
+    battle_->inSetup = 0;
+    battle_->currentTurn = 2;
+    RecordingGroup* group = AddGroup(1, 0);
+    auto add = [&](int32_t kind, uint8_t active, bool passenger) {
+        auto* unit = new TestUnit(kind);
+        unit->side = SideByte(0);
+        unit->active = active;
+        unit->passenger = passenger;
+        battle_->AddUnit(unit);
+        group->Append(unit);
+    };
+    add(Unit::kInfantry, 1, false);
+    add(Unit::kVehicle, 1, true);
+    add(Unit::kInfantry, 1, true);
+    add(Unit::kInfantry, 0, false);
+    battle_->RunComputerTurn(1);
+    // Two units count (the riding vehicle does, the riding infantry and the inactive unit do not):
+    // eight steps, of which one and then three came before the first group's orders.
+    EXPECT_FLOAT_EQ(group->progressBefore, 4.0f / 8.0f);
+}
+
 TEST_F(ComputerTurnTest, NoPlanOrNoGroupsStillOpensAndClosesTheWindow)
 {
     battle_->inSetup = 0;
@@ -200,16 +223,19 @@ TEST_F(ComputerTurnTest, TheRevealDrawOnlyWhenTheSideCodeNamesTheOpponent)
     battle_->inSetup = 0;
     battle_->currentTurn = 28;
     AddGroup(1, 0);
-    TestUnit* hidden = nullptr;
-    {
+    auto addHidden = [&](uint8_t sideByte, uint8_t active) {
         auto* unit = new TestUnit(Unit::kInfantry);
-        unit->side = SideByte(0);
-        unit->active = 1;
+        unit->side = SideByte(sideByte);
+        unit->active = active;
         unit->hide = 1;
         unit->spottedLevel = 2;
         battle_->AddUnit(unit);
-        hidden = unit;
-    }
+        return unit;
+    };
+    TestUnit* hidden = addHidden(0, 1);
+    // Only the planned side's active units give themselves away.
+    TestUnit* inactive = addHidden(0, 0);
+    TestUnit* enemy = addHidden(1, 1);
     // Side code 2 (neither attacks) and the planned side's own: nothing drawn, nothing shown.
     for (int32_t code : {2, 1}) {
         battle_->sideCode = code;
@@ -230,6 +256,8 @@ TEST_F(ComputerTurnTest, TheRevealDrawOnlyWhenTheSideCodeNamesTheOpponent)
     EXPECT_EQ(next, RandomNext());
     EXPECT_TRUE(gSideCodeIsOpponent);
     EXPECT_EQ(hidden->hide, 0);
+    EXPECT_EQ(inactive->hide, 1);
+    EXPECT_EQ(enemy->hide, 1);
 }
 
 } // namespace

@@ -246,7 +246,7 @@ TEST_F(DeploymentRoutinesTest, ACommanderStandsNearItsMenAndJoinsTheirGroup)
     EXPECT_FALSE(menGroup->Contains(leader));
 
     // Fixed units, vehicles and other headquarters are not commanders here.
-    leader->deploymentState = 7;
+    leader->setupZone = 7;
     leader->x = 500.0f;
     EXPECT_FALSE(routines.PlaceCommander(leader, sightMap_));
     EXPECT_EQ(leader->x, 500.0f);
@@ -305,7 +305,7 @@ TEST_F(DeploymentRoutinesTest, ASquadAwayFromItsCommanderIsBroughtTogetherWithIt
         leader->headquartersLevel = 2;
         DeployedUnit* beside = Add(Unit::kInfantry, 110.0f, 100.0f);
         if (c.besideFixed)
-            beside->deploymentState = 7;
+            beside->setupZone = 7;
         else
             beside->squad = true;
         DeployedUnit* squad = Add(Unit::kInfantry, 500.0f, 500.0f);
@@ -372,11 +372,11 @@ TEST_F(DeploymentRoutinesTest, SquadsOfAFormationGatherAroundItsFirstSquad)
         DeployedUnit* stranger = Add(Unit::kInfantry, 130.0f, 100.0f);
         stranger->squad = true;
         stranger->SetFormationWord(1, 8, 2);
-        stranger->deploymentState = c.strangerState;
+        stranger->setupZone = c.strangerState;
         DeployedUnit* member = Add(Unit::kInfantry, 300.0f, 510.0f);
         member->squad = true;
         member->SetFormationWord(1, 7, 2);
-        member->deploymentState = c.memberState;
+        member->setupZone = c.memberState;
         PlanGroup* strangerGroup = NewGroup({stranger});
         PlanGroup* memberGroup = NewGroup({member});
 

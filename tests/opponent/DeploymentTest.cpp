@@ -47,7 +47,11 @@ class RecordingRoutines : public DeploymentRoutines {
         return false;
     }
     void PlaceFortificationsOfType1(ObjectList&, Array2D&) override { calls.push_back("fortifications 1"); }
-    void PlaceFortifications(ObjectList&) override { calls.push_back("fortifications"); }
+    void PlaceFortifications(ObjectList& fortifications) override
+    {
+        calls.push_back("fortifications");
+        fortificationsOffered = fortifications.Count();
+    }
     bool PlaceSupportUnit(Unit*, Array2D&, ObjectList&, bool) override
     {
         calls.push_back("support");
@@ -97,6 +101,7 @@ class RecordingRoutines : public DeploymentRoutines {
     }
 
     std::vector<std::string> calls;
+    int fortificationsOffered = -1;
 };
 
 class DeploymentTest : public VehicleFixture {
@@ -266,8 +271,8 @@ TEST_F(DeploymentTest, DefenderFixesItsUnitsAndGivesEachAGroup)
 
     // Without free placement every unit stays where the scenario put it.
     EXPECT_FALSE(gFreeSetup);
-    EXPECT_EQ(first->deploymentState, 7);
-    EXPECT_EQ(second->deploymentState, 7);
+    EXPECT_EQ(first->setupZone, 7u);
+    EXPECT_EQ(second->setupZone, 7u);
     EXPECT_EQ(first->hide, 1);
     EXPECT_EQ(air->hide, 0);
     EXPECT_EQ(fort->facing, 33.0f);
@@ -296,7 +301,7 @@ TEST_F(DeploymentTest, FreeSetupMovesTheUnitsOffTheMapUntilPlaced)
     TestUnit* mobile = AddTest(Unit::kInfantry, 100.0f, 100.0f);
     mobile->headquartersLevel = 2;
     TestUnit* pinned = AddTest(Unit::kInfantry, 140.0f, 100.0f);
-    pinned->deploymentState = 7;
+    pinned->setupZone = 7;
     AddTest(Unit::kFortification, 80.0f, 80.0f);
 
     RecordingRoutines routines(*battle_);
@@ -312,6 +317,49 @@ TEST_F(DeploymentTest, FreeSetupMovesTheUnitsOffTheMapUntilPlaced)
     EXPECT_EQ(Memberships(mobile), 1);
     EXPECT_EQ(Memberships(pinned), 1);
     EXPECT_GE(routines.Count("commander"), 1);
+}
+
+TEST_F(DeploymentTest, WhatTheScenarioKeepsWhereItStandsIsNeitherTurnedNorPlaced)
+{
+    // Free to place its units, the computer still leaves alone every unit whose set-up zone is 7:
+    // no fortification placing, no facing away from its edge, no move off the map to be placed.
+    battle_->deploymentField = 1;
+    ObjectiveGroups(1);
+    TestUnit* keptFort = AddTest(Unit::kFortification, 80.0f, 80.0f);
+    keptFort->setupZone = 7;
+    TestUnit* freeFort = AddTest(Unit::kFortification, 90.0f, 90.0f);
+    TestUnit* kept = AddTest(Unit::kInfantry, 100.0f, 100.0f);
+    kept->setupZone = 7;
+    kept->facing = 45.0f;
+    TestUnit* free = AddTest(Unit::kInfantry, 140.0f, 100.0f);
+    free->setupZone = 1;
+    free->facing = 45.0f;
+    TestType(kSherman);
+    VehicleUnit* carrier = AddVehicle(200.0f, 200.0f);
+    carrier->setupZone = 7;
+    carrier->facing = 30.0f;
+    InfantryUnit* rider = MakeTeam(3, 1, 200.0f, 200.0f);
+    rider->side = SideByte(0);
+    rider->active = 1;
+    rider->carrier = carrier;
+    rider->setupZone = 1;
+
+    RecordingRoutines routines(*battle_);
+    RunDeployment(*battle_, routines);
+
+    EXPECT_TRUE(gFreeSetup);
+    EXPECT_EQ(routines.fortificationsOffered, 1);
+    EXPECT_EQ(kept->x, 100.0f);
+    EXPECT_EQ(kept->facing, 45.0f);
+    EXPECT_EQ(carrier->x, 200.0f);
+    EXPECT_EQ(carrier->facing, 30.0f);
+    // A rider of a vehicle kept in place is kept in place with it.
+    EXPECT_EQ(rider->setupZone, 7u);
+    // Side 1 holds edge 2: a unit it may place looks toward x = 0 and waits off the map.
+    EXPECT_EQ(free->x, 140.0f + 99999.0f);
+    EXPECT_EQ(free->facing, 180.0f);
+    EXPECT_EQ(free->setupZone, 1u);
+    EXPECT_EQ(freeFort->setupZone, 0u);
 }
 
 } // namespace

@@ -256,7 +256,7 @@ TEST_F(FortificationPlacementTest, TheDeploymentStateNamesTheZone)
     for (const Case& c : cases) {
         FortificationBatch batch;
         TestUnit* unit = AddFortification(c.type, 590.0f, 5.0f);
-        unit->deploymentState = c.state;
+        unit->setupZone = c.state;
         batch.Append(unit);
         PlaceFortificationBatch(batch, nullptr);
         EXPECT_EQ(unit->x != 590.0f, c.placed) << c.name;
@@ -328,7 +328,7 @@ TEST_F(FortificationPlacementTest, ATrenchRunsItsSetUpOnceAfterPlacementPlacedOr
         auto* unit = fixture_.AddAs<SetUpCountingUnit>(Unit::kFortification, 0, 590.0f, 5.0f);
         unit->canEnter = [](float, float) { return true; };
         unit->typeIndex = c.type;
-        unit->deploymentState = c.state;
+        unit->setupZone = c.state;
         FortificationBatch batch;
         batch.Append(unit);
         PlaceFortificationBatch(batch, nullptr);

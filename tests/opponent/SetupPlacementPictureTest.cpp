@@ -130,7 +130,7 @@ class SetupPlacementPictureTest : public GameFixture {
 bool Placeable(Unit& unit)
 {
     return unit.active && (unit.kind == Unit::kInfantry || unit.kind == Unit::kVehicle) &&
-           !unit.IsPassenger(false) && unit.deploymentState != 7;
+           !unit.IsPassenger(false) && unit.setupZone != 7;
 }
 
 } // namespace
