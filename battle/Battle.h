@@ -54,8 +54,8 @@ class Battle : public Scenario, public SightUnits {
     // The record the TCP/IP host sends each turn, and its reading on the guest.
     void WriteTurnData(FileStream& stream);
     bool ReadTurnData(FileStream& stream);
-    // Per side, the computer player's plan: a list of PlanGroups (owned), or null without one.
-    ObjectList* planGroups[2] = {nullptr, nullptr};
+    // Per side number, the computer player's plan: a list of PlanGroups (owned), or null without one.
+    PerSideNumber<ObjectList*> planGroups;
     // Takes the unit out of the first group of its side's plan that holds it; the others keep
     // their order.
     void RemoveUnitFromPlan(Unit* unit);
@@ -409,8 +409,10 @@ class Battle : public Scenario, public SightUnits {
     float visibilityRange = 0.0f;
     uint8_t inSetup = 1;
     uint8_t eventsAllowed = 0;
-    uint8_t exitFlag[2] = {0, 0};
-    int32_t exitEdge[2] = {2, 0};
+    // Per side number: the side scores exit points for units that leave over its exit edge, and
+    // that edge (0 west, 1 north, 2 east, 3 south).
+    PerSideNumber<uint8_t> exitFlag;
+    PerSideNumber<int32_t> exitEdge{{2, 0}};
     Unit* selectedUnit = nullptr;
     // The selected waypoint of the selected unit, -1 for none.
     int32_t selectedIndex = -1;
@@ -421,15 +423,18 @@ class Battle : public Scenario, public SightUnits {
     int32_t playbackMode = 13;
     // Owner of each map edge: side 0, 1, or 2 for none.
     int32_t edgeOwner[4] = {0, 2, 1, 2};
-    int32_t sideBonusPoints[2] = {0, 0};
-    float sideScoreFactor[2] = {1.0f, 1.0f};
+    // Per side number: points added to the side's score and to both totals, and the factor its
+    // score is multiplied by.
+    PerSideNumber<int32_t> sideBonusPoints;
+    PerSideNumber<float> sideScoreFactor{{1.0f, 1.0f}};
     int32_t scoreBase = 900;
-    // 0 fighting, 1 offers to stop, 2 finished.
-    int32_t sideState[2] = {0, 0};
-    // Side word A counts each side's quiet action phases in a row.
-    int32_t sideWordA[2] = {0, 0};
-    int32_t sideWordB[2] = {0, 0};
-    int32_t sidePriorLosses[2] = {0, 0};
+    // Per side number: 0 fighting, 1 offers to stop, 2 finished.
+    PerSideNumber<int32_t> sideState;
+    // Per side number: side word A counts the side's quiet action phases in a row.
+    PerSideNumber<int32_t> sideWordA;
+    PerSideNumber<int32_t> sideWordB;
+    // Per side number: loss points counted with the side's casualties.
+    PerSideNumber<int32_t> sidePriorLosses;
     // Per side number, as the stream's per-side block keeps them with the set-up flags.
     PerSideNumber<uint8_t> sideByteB;
     PerSideNumber<uint8_t> sideByteG;
@@ -558,8 +563,8 @@ class Battle : public Scenario, public SightUnits {
     void AddMapMark(BattleEvent* event);
     void RemoveMapMark(BattleEvent* event);
 
-    // Per side (by side index): strength left of the infantry and vehicles (not streamed).
-    float sideStrength[2] = {1.0f, 1.0f};
+    // Per side number: strength left of the infantry and vehicles (not streamed).
+    PerSideNumber<float> sideStrength{{1.0f, 1.0f}};
     // The report of the hit being resolved: a count and seven flags the hit rules fill.
     int32_t hitReportCount = 0;
     uint8_t hitReportFlags[7] = {};

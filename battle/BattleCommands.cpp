@@ -107,7 +107,7 @@ void Battle::HandleBattleCommand(int32_t code)
     case 17:
         if (!gOperation)
             return;
-        gOperation->sideState[gBattleShell->LocalSide() & 1] = 2;
+        gOperation->sideState[SideNumber(gBattleShell->LocalSide() & 1)] = 2;
         EndOrders();
         return;
     default:
@@ -143,9 +143,9 @@ void Battle::EndSetup(int32_t localSide)
     const int32_t playKind = shell.PlayKind();
     const bool twoPlayers = shell.HumanPlayers() == 2;
     if (gOperation && lightCondition == kNight && !endReportPane && !IsOver() &&
-        gOperation->sideState[localSide] == 0) {
-        gOperation->sideState[localSide] = 1;
-        if (gOperation->noticeFlag[localSide]) {
+        gOperation->sideState[SideNumber(localSide & 1)] == 0) {
+        gOperation->sideState[SideNumber(localSide & 1)] = 1;
+        if (gOperation->noticeFlag[SideNumber(localSide & 1)]) {
             shell.ShowAlert(kNightfallAlert);
             return;
         }
@@ -163,8 +163,8 @@ void Battle::EndSetup(int32_t localSide)
         return;
     }
     // The night between two battles of an operation is not fought.
-    if (gOperation && lightCondition == kNight && gOperation->sideState[0] != 2 &&
-        gOperation->sideState[1] != 2) {
+    if (gOperation && lightCondition == kNight && gOperation->sideState[kAxisSide] != 2 &&
+        gOperation->sideState[kAlliedSide] != 2) {
         currentTurn = lastTurn + 1;
         inSetup = 0;
         if (twoPlayers && (playKind == kPlayEmail || playKind == kPlayNetwork))

@@ -134,9 +134,9 @@ bool Battle::ContinueOperation()
     currentTurn = 1;
     inSetup = 1;
     for (int side = 0; side < 2; ++side) {
-        sideState[side] = 0;
+        sideState[SideNumber(side)] = 0;
         sideSetup[SideNumber(side)] = 0;
-        sideWordA[side] = 0;
+        sideWordA[SideNumber(side)] = 0;
         sideCapturedMen[side] = 0;
     }
     outcomeFlag = 0;

@@ -250,7 +250,7 @@ void Game::ShowReportOfEndedBattle()
         return;
     if (!battle->ordersPane || !battle->ordersPane->IsVisible())
         return;
-    if (!battle->IsOver() && !(battle->sideState[0] == 1 && battle->sideState[1] == 1))
+    if (!battle->IsOver() && !(battle->sideState[kAxisSide] == 1 && battle->sideState[kAlliedSide] == 1))
         return;
     battle->CheckBattleEnd(humanPlayers_ == 1 || playKind_ != kPlayOneMachine);
 }

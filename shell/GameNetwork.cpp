@@ -355,7 +355,7 @@ bool Game::HandleNetMessage(const GameMessage& message)
                 ReloadOpponentGraphics();
             if (networkState_ == 13) {
                 PrepareNetTurnData(false);
-            } else if (gBattle && gBattle->sideState[1 - (localSide_ & 1)] == 2) {
+            } else if (gBattle && gBattle->sideState[SideNumber(localSide_ & 1).Other()] == 2) {
                 BattleCommand(kBattleCommandGo);
             }
         }
@@ -998,9 +998,9 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
         gBattle->ResetReplayCounters();
     }
     if (whole || localSide_ == 1)
-        gBattle->sideState[0] = received->sideState[0];
+        gBattle->sideState[kAxisSide] = received->sideState[kAxisSide];
     if (whole || localSide_ == 0)
-        gBattle->sideState[1] = received->sideState[1];
+        gBattle->sideState[kAlliedSide] = received->sideState[kAlliedSide];
     delete received;
     delete file;
     delete scratch;

@@ -243,8 +243,8 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
     written.advanceDirection = 2;
     written.dayCycleLength = 4;
     written.dayCycleOffset = 1;
-    written.sideState[1] = 2;
-    written.noticeFlag[0] = 1;
+    written.sideState[kAlliedSide] = 2;
+    written.noticeFlag[kAxisSide] = 1;
     written.scoringKind = 2;
     written.attackerWeightPercent = 150;
     written.sideRecord[0] = -5;
@@ -279,8 +279,8 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
     EXPECT_EQ(read.advanceDirection, 2);
     EXPECT_EQ(read.dayCycleLength, 4);
     EXPECT_EQ(read.dayCycleOffset, 1);
-    EXPECT_EQ(read.sideState[1], 2);
-    EXPECT_EQ(read.noticeFlag[0], 1);
+    EXPECT_EQ(read.sideState[kAlliedSide], 2);
+    EXPECT_EQ(read.noticeFlag[kAxisSide], 1);
     EXPECT_EQ(read.scoringKind, 2);
     EXPECT_EQ(read.attackerWeightPercent, 150);
     EXPECT_EQ(read.sideRecord[0], -5);
@@ -475,8 +475,8 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
             ASSERT_TRUE(battle.ContinueOperation());
             EXPECT_EQ(battle.endReport, nullptr);
             EXPECT_EQ(f.shell.ScreenMode(), 0);
-            EXPECT_EQ(battle.sideState[0], 0);
-            EXPECT_EQ(battle.sideState[1], 0);
+            EXPECT_EQ(battle.sideState[kAxisSide], 0);
+            EXPECT_EQ(battle.sideState[kAlliedSide], 0);
             EXPECT_EQ(battle.EventList().Count(), 0);
         }
     }

@@ -189,7 +189,7 @@ TEST_F(BattleEndFlowTest, TheIdleStepShowsTheReportOfABattleThatEndedWithoutOne)
 
     // Both sides agreed to stop, and nothing showed the report: not while an alert is up or in
     // the replay, then at the next idle step, once.
-    battle->sideState[0] = battle->sideState[1] = 1;
+    battle->sideState[kAxisSide] = battle->sideState[kAlliedSide] = 1;
     game_->ShowAlert(kAlertQuit);
     Step();
     EXPECT_EQ(battle->endReport, nullptr);

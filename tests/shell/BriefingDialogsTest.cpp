@@ -118,7 +118,7 @@ TEST_F(BriefingDialogsTest, PlayLeadsThroughBriefingOptionsAndPlayModeToTheBattl
     game_->HandleCommand(86);
     EXPECT_EQ(game_->BriefingPane(), nullptr);
     ASSERT_NE(gBattle, nullptr);
-    EXPECT_TRUE(game_->HasPasswordMark(0));
+    EXPECT_TRUE(game_->HasPasswordMark(kAxisSide));
     EXPECT_NE(gBattle->controlPanel, nullptr);
     EXPECT_EQ(game_->OpenAlert(), nullptr);
     // Orders are given with no modal state; the replay is the battle mode.

@@ -362,8 +362,8 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
     for (int sideByte = 0; sideByte < 2; ++sideByte) {
         const int32_t side = SideNumberOf(sideByte);
         battle->edgeOwner[d.home[sideByte]] = side;
-        battle->exitFlag[side] = d.exitEdge[sideByte] >= 0 ? 1 : 0;
-        battle->exitEdge[side] =
+        battle->exitFlag[SideNumber(side)] = d.exitEdge[sideByte] >= 0 ? 1 : 0;
+        battle->exitEdge[SideNumber(side)] =
             d.exitEdge[sideByte] >= 0 ? d.exitEdge[sideByte] : (d.home[sideByte] + 2) % 4;
     }
 
