@@ -116,8 +116,8 @@ void Battle::ApplySideAdjustment(int32_t value)
     sideAdjustment_ = static_cast<int16_t>(value);
     if (sideAdjustment_ == 0)
         return;
-    adjustmentApplied[0] = 1;
-    adjustmentApplied[1] = 1;
+    adjustmentApplied[kAxisSide] = 1;
+    adjustmentApplied[kAlliedSide] = 1;
     Scenario::ApplySideAdjustment(sideAdjustment_);
 }
 

@@ -299,8 +299,8 @@ class Battle : public Scenario, public SightUnits {
     Unit* CrewOutForTheCount(Unit* vehicle);
     // The report being shown, null otherwise (the same pane as endReportPane).
     EndReportPane* endReport = nullptr;
-    // Per side: men captured when the side surrendered.
-    int32_t sideCapturedMen[2] = {0, 0};
+    // Per side number: men captured when the side surrendered.
+    PerSideNumber<int32_t> sideCapturedMen;
     // Set while the report shows the operation's end.
     uint8_t operationOverMark = 0;
     // The report's loss rows per side, and the men left that were neither lost nor captured.
@@ -416,7 +416,8 @@ class Battle : public Scenario, public SightUnits {
     Unit* selectedUnit = nullptr;
     // The selected waypoint of the selected unit, -1 for none.
     int32_t selectedIndex = -1;
-    uint8_t adjustmentApplied[2] = {0, 0};
+    // Per side number: the side adjustment has been applied.
+    PerSideNumber<uint8_t> adjustmentApplied;
     uint8_t flagF = 0;
     int32_t stepClock = -1;
     // 13 paused, 15 playing.
@@ -445,8 +446,8 @@ class Battle : public Scenario, public SightUnits {
     PerSideNumber<uint8_t> sideSetup;
     // 3: the battle has no set-up phase (the phase code).
     int32_t setupCode = 3;
-    // Per side: the side has a set-up area of its own (its units may lead at set-up).
-    uint8_t sideSetupArea[2] = {0, 0};
+    // Per side number: the side has a set-up area of its own (its units may lead at set-up).
+    PerSideNumber<uint8_t> sideSetupArea;
     // Not 0: the computer places its units freely whatever the players chose.
     int16_t deploymentField = 0;
     // Per side: units of the side still to be placed from a set-up record, and the byte set once
@@ -454,8 +455,9 @@ class Battle : public Scenario, public SightUnits {
     // them and the battle stream carries neither, so both stay 0 (the network merge clears the
     // counts again). Hence the TCP/IP graphics reload after the opponent's set-up is never asked
     // for, and the battle options always offer the computer's set-up and the play balance.
-    uint16_t sideSetupCount[2] = {0, 0};
-    uint8_t sideSetupDone[2] = {0, 0};
+    // Both by side number.
+    PerSideNumber<uint16_t> sideSetupCount;
+    PerSideNumber<uint8_t> sideSetupDone;
     // Not 0: the play balance cannot be chosen for this battle.
     uint8_t playBalanceLock = 0;
     // The battle was started from the game-selection list.
@@ -581,10 +583,10 @@ class Battle : public Scenario, public SightUnits {
     {
         ApplySideAdjustment(value);
         if (value != 0)
-            playBalanceNotice[0] = playBalanceNotice[1] = 1;
+            playBalanceNotice[kAxisSide] = playBalanceNotice[kAlliedSide] = 1;
     }
-    // Per side: the play-balance notice is still to be shown to that side's player.
-    uint8_t playBalanceNotice[2] = {0, 0};
+    // Per side number: the play-balance notice is still to be shown to that side's player.
+    PerSideNumber<uint8_t> playBalanceNotice;
 
   private:
     void EndOrders();

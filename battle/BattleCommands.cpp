@@ -237,7 +237,7 @@ void Battle::RemoveUnitsBecomingMap()
     staying.DisownItems();
     staying.AppendAllFrom(units);
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = UnitGroups(side);
+        ObjectList& groups = UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g)
             staying.AppendAllFrom(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
     }

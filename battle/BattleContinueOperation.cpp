@@ -137,7 +137,7 @@ bool Battle::ContinueOperation()
         sideState[SideNumber(side)] = 0;
         sideSetup[SideNumber(side)] = 0;
         sideWordA[SideNumber(side)] = 0;
-        sideCapturedMen[side] = 0;
+        sideCapturedMen[SideNumber(side)] = 0;
     }
     outcomeFlag = 0;
     handOverPending = 0;

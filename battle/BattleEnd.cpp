@@ -33,7 +33,8 @@ bool Battle::TestSurrender(int32_t s)
     if (sideState[kAxisSide] == 2 || sideState[kAlliedSide] == 2)
         return false;
     // Nobody gives up while help is on its way.
-    if (gOperation ? gOperation->UnitGroups(s).Count() > 0 : UnitGroups(s).Count() > 0)
+    if (gOperation ? gOperation->UnitGroups(SideNumber(s)).Count() > 0
+                   : UnitGroups(SideNumber(s)).Count() > 0)
         return false;
 
     BattleShell& shell = *gBattleShell;
@@ -86,7 +87,7 @@ float Battle::AmmunitionThreshold(int32_t side) const
 bool Battle::SideHasAmmunition(int32_t side)
 {
     side &= 1;
-    if (gOperation || UnitGroups(side).Count() > 0)
+    if (gOperation || UnitGroups(SideNumber(side)).Count() > 0)
         return true;
     int32_t weighted = 0;
     int32_t value = 0;
@@ -243,7 +244,7 @@ void Battle::CaptureSideUnits(int32_t who)
             if (unit->kind == Unit::kInfantry) {
                 static_cast<InfantryUnit*>(unit)->captured = 1;
             } else if (unit->kind == Unit::kVehicle) {
-                sideCapturedMen[who] += unit->GetRemainingMen();
+                sideCapturedMen[SideNumber(who)] += unit->GetRemainingMen();
                 unit->casualties = 0;
                 unit->casualties = unit->GetRemainingMen();
                 // The crew walks away with its hands up: the vehicle is out of the fight, and the

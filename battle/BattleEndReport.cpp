@@ -240,8 +240,8 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
     for (int i = 0; i < units.Count(); ++i)
         TallyUnitForReport(static_cast<Unit*>(units.GetAt(i)), gOperation && !flag);
     for (int side = 0; side < 2; ++side) {
-        reportTally[side][0] -= sideCapturedMen[side];
-        reportTally[side][1] += sideCapturedMen[side];
+        reportTally[side][0] -= sideCapturedMen[SideNumber(side)];
+        reportTally[side][1] += sideCapturedMen[SideNumber(side)];
     }
 
     Operation* operation = gOperation;

@@ -138,8 +138,8 @@ void Battle::Write(FileStream& stream)
         }
     }
     stream.WriteUInt16(static_cast<uint16_t>(sideAdjustment_));
-    stream.WriteUInt8(adjustmentApplied[0] ? 1 : 0);
-    stream.WriteUInt8(adjustmentApplied[1] ? 1 : 0);
+    stream.WriteUInt8(adjustmentApplied[kAxisSide] ? 1 : 0);
+    stream.WriteUInt8(adjustmentApplied[kAlliedSide] ? 1 : 0);
     stream.WriteUInt8(static_cast<uint8_t>(gBattleShell->BattleOption()));
     stream.WriteUInt16(static_cast<uint16_t>(sidePriorLosses[kAxisSide]));
     stream.WriteUInt16(static_cast<uint16_t>(sidePriorLosses[kAlliedSide]));
@@ -191,7 +191,7 @@ bool Battle::Load(FileStream* stream, const ComputerPlayerState* plans)
     if (inSetup) {
         PrepareSorties(UnitList());
         for (int side = 0; side < 2; ++side) {
-            ObjectList& groups = UnitGroups(side);
+            ObjectList& groups = UnitGroups(SideNumber(side));
             for (int g = 0; g < groups.Count(); ++g)
                 PrepareSorties(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
         }
@@ -279,8 +279,8 @@ bool Battle::ReadBattlePart(FileStream& stream)
         }
     }
     sideAdjustment_ = ReadSigned16(stream);
-    adjustmentApplied[0] = ReadBool(stream);
-    adjustmentApplied[1] = ReadBool(stream);
+    adjustmentApplied[kAxisSide] = ReadBool(stream);
+    adjustmentApplied[kAlliedSide] = ReadBool(stream);
     const int32_t option = ReadSigned8(stream);
     if (!stream.HasError() && gBattleShell->LocalSide() != kNeitherSide)
         gBattleShell->SetBattleOption(option < 0 || option > kMaxBattleOption ? kMaxBattleOption : option);

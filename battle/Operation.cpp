@@ -342,7 +342,7 @@ void Operation::PrepareUnitGroups()
     int32_t wh = 0;
     ComputeBattleWindow(&wx, &wy, &ww, &wh);
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = UnitGroups(side);
+        ObjectList& groups = UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g) {
             auto* group = static_cast<UnitGroup*>(groups.GetAt(g));
             if (group->arrivalTurn == 0 && group->x >= static_cast<float>(wx) * kCellMetres &&
@@ -371,7 +371,7 @@ void Operation::PrepareUnitGroups()
     static constexpr float kDefenderAbove[3] = {2.0f, 3.0f, 4.0f};
     static constexpr float kChance[3] = {1.0f, 0.75f, 0.5f};
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = UnitGroups(side);
+        ObjectList& groups = UnitGroups(SideNumber(side));
         int g = 0;
         while (g < groups.Count() && static_cast<UnitGroup*>(groups.GetAt(g))->arrivalTurn >= 0)
             ++g;

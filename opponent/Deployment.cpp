@@ -377,7 +377,7 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
         Unit* unit = UnitAt(units, i);
         if (!SideByteNames(unit->side, side) || !unit->active)
             continue;
-        if (!battle.sideSetupArea[side])
+        if (!battle.sideSetupArea[SideNumber(side)])
             unit->mayLead = 0;
         const bool passenger = unit->IsPassenger(false);
         if (unit->kind == Unit::kInfantry && passenger) {

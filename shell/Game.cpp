@@ -260,7 +260,7 @@ void Game::ShowPendingNotice()
     // One notice a pass. A hotseat hand-over in set-up offers the next player's briefing once that
     // player is in front of the battle screen (the password given); the battlefield is uncovered
     // with it.
-    uint8_t& balanceNotice = gBattle->playBalanceNotice[localSide_ & 1];
+    uint8_t& balanceNotice = gBattle->playBalanceNotice[SideNumber(localSide_ & 1)];
     if (briefingOffered_) {
         briefingOffered_ = 0;
         gBattle->OpenBriefing();

@@ -532,7 +532,7 @@ void Game::ReloadOpponentGraphics()
     }
     networkState_ = state;
     if (gBattle)
-        gBattle->sideSetupCount[0] = gBattle->sideSetupCount[1] = 0;
+        gBattle->sideSetupCount[kAxisSide] = gBattle->sideSetupCount[kAlliedSide] = 0;
 }
 
 // ---- The idle step
@@ -806,7 +806,7 @@ void CountWaiting(const ObjectList& units, std::map<std::pair<int32_t, int32_t>,
 void CountWaitingInGroups(const Scenario& scenario, std::map<std::pair<int32_t, int32_t>, int32_t>& waiting)
 {
     for (int side = 0; side < 2; ++side) {
-        const ObjectList& groups = scenario.UnitGroups(side);
+        const ObjectList& groups = scenario.UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g)
             CountWaiting(static_cast<UnitGroup*>(groups.GetAt(g))->Units(), waiting);
     }

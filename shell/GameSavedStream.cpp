@@ -31,7 +31,7 @@ uint32_t CountScenarioUnits(const Scenario& scenario)
 {
     uint32_t count = static_cast<uint32_t>(scenario.UnitList().Count());
     for (int side = 0; side < 2; ++side) {
-        const ObjectList& groups = scenario.UnitGroups(side);
+        const ObjectList& groups = scenario.UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g)
             count += static_cast<uint32_t>(static_cast<UnitGroup*>(groups.GetAt(g))->Units().Count());
     }

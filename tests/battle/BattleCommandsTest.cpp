@@ -571,8 +571,8 @@ TEST(BattleTurns, AScriptedOnePlayerBattleFromSetUpToOver)
     flag->y = 100.0f;
     f.battle->ObjectiveFlags().Append(flag);
     // Help waits for both sides (it never comes): neither side gives up in this short battle.
-    f.battle->UnitGroups(0).Append(new UnitGroup);
-    f.battle->UnitGroups(1).Append(new UnitGroup);
+    f.battle->UnitGroups(kAxisSide).Append(new UnitGroup);
+    f.battle->UnitGroups(kAlliedSide).Append(new UnitGroup);
     // The script: each turn the computer's side loses a man.
     int computerTurns = 0;
     f.shell.computerTurn = [&](int32_t side, bool setup) {

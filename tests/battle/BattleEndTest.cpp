@@ -136,7 +136,7 @@ TEST(BattleEnd, SurrenderNeedsLessThanFifteenPercent)
     // Reinforcements on their way hold the side in the fight.
     EndFixture f;
     f.battle->sideStrength[kAxisSide] = 0.01f;
-    f.battle->UnitGroups(0).Append(new UnitGroup);
+    f.battle->UnitGroups(kAxisSide).Append(new UnitGroup);
     EXPECT_FALSE(f.battle->TestSurrender(0));
 }
 
@@ -377,8 +377,8 @@ TEST(BattleEnd, ASurrenderingSideLosesItsVehicles)
         EXPECT_EQ(enemy->active, 1);
         EXPECT_EQ(enemy->casualties, 0);
         // The crews handed over: 3 + 3 men captured.
-        EXPECT_EQ(f.battle->sideCapturedMen[0], 6);
-        EXPECT_EQ(f.battle->sideCapturedMen[1], 0);
+        EXPECT_EQ(f.battle->sideCapturedMen[kAxisSide], 6);
+        EXPECT_EQ(f.battle->sideCapturedMen[kAlliedSide], 0);
         // Row 5: the two vehicles given up and the wreck.
         EXPECT_EQ(f.battle->reportTally[0][5], 3);
         EXPECT_EQ(f.battle->reportTally[1][5], 0);

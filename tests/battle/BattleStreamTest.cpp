@@ -20,9 +20,9 @@ void FillBattle(BattleFixture& f)
         auto* unit = new TestUnit(Unit::kInfantry);
         unit->side = SideByte(side == 0 ? 1 : 0);
         group->Units().Append(unit);
-        b.UnitGroups(side).Append(group);
+        b.UnitGroups(SideNumber(side)).Append(group);
     }
-    b.UnitGroups(1).Append(new UnitGroup);
+    b.UnitGroups(kAlliedSide).Append(new UnitGroup);
     for (int i = 0; i < 2; ++i) {
         auto* flag = new ObjectiveFlag;
         flag->x = 50.0f + i;
@@ -43,8 +43,8 @@ void FillBattle(BattleFixture& f)
     b.date = 4411;
     b.mapValue = 2;
     b.scenarioClass = 2;
-    b.sideValue[0] = 3;
-    b.sideFlag[1] = 1;
+    b.sideValue[kAxisSide] = 3;
+    b.sideFlag[kAlliedSide] = 1;
     b.inSetup = 1;
     b.sideState[kAlliedSide] = 1;
     b.season = 2;
@@ -73,7 +73,7 @@ void FillBattle(BattleFixture& f)
     b.sideMorale[kAlliedSide] = 0.8f;
     b.sideOption[kAxisSide] = 1;
     b.sideByteB[kAlliedSide] = 9;
-    b.adjustmentApplied[1] = 1;
+    b.adjustmentApplied[kAlliedSide] = 1;
     b.sidePriorLosses[kAxisSide] = 33;
     b.sidePriorLosses[kAlliedSide] = 44;
     b.battleByte = 1;
@@ -98,7 +98,7 @@ TEST(BattleStream, WriteReadWriteIsByteIdentical)
     ASSERT_TRUE(LoadBattleFrom(dir, first, copy));
     EXPECT_EQ(copy.flagA, 0) << "flag A is written clear";
     EXPECT_EQ(copy.UnitList().Count(), 2);
-    EXPECT_EQ(copy.UnitGroups(1).Count(), 2);
+    EXPECT_EQ(copy.UnitGroups(kAlliedSide).Count(), 2);
     EXPECT_EQ(copy.ObjectiveFlags().Count(), 2);
     EXPECT_EQ(copy.GroundCondition(), 7);
     EXPECT_EQ(copy.SeasonCode(), 7);
@@ -282,7 +282,7 @@ TEST(BattleStream, IdsThatDoNotFitAreRefused)
     WatchedShell shell;
     Battle battle;
     for (int i = 0; i <= Scenario::kMaxGroupsPerSide; ++i)
-        battle.UnitGroups(0).Append(new UnitGroup);
+        battle.UnitGroups(kAxisSide).Append(new UnitGroup);
     TempDir dir;
     bool error = false;
     const auto bytes = BytesOf(dir, [&](FileStream& out) {

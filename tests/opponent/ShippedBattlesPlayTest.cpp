@@ -220,7 +220,8 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
         }
     }
     ASSERT_LT(survivors.size(), static_cast<size_t>(units.Count())) << "somebody fell in the first battle";
-    const size_t waiting = static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count());
+    const size_t waiting =
+        static_cast<size_t>(op.UnitGroups(kAxisSide).Count() + op.UnitGroups(kAlliedSide).Count());
 
     ASSERT_TRUE(battle->ContinueOperation());
     EXPECT_EQ(battle->endReport, nullptr);
@@ -267,7 +268,8 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
                 vehiclesInTheFight.size());
     EXPECT_EQ(kept, survivors.size());
     EXPECT_GT(static_cast<size_t>(units.Count()), survivors.size()) << "the second day's groups arrived";
-    EXPECT_LT(static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count()), waiting);
+    EXPECT_LT(static_cast<size_t>(op.UnitGroups(kAxisSide).Count() + op.UnitGroups(kAlliedSide).Count()),
+              waiting);
 }
 
 // Every shipped battle played by the computer on both sides from its set-up to its end, turn by

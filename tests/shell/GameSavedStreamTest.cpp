@@ -66,7 +66,7 @@ class GameSavedStreamTest : public SavedGameFixture {
         group->arrivalTurn = 5;
         auto* waiting = new TestUnit(Unit::kInfantry);
         group->Units().Append(waiting);
-        battle->UnitGroups(1).Append(group);
+        battle->UnitGroups(kAlliedSide).Append(group);
         battle->briefing[0] = Briefing("Hold the mill until relieved.");
         battle->briefing[2] = Briefing("Dawn, light mist over the river.");
 
@@ -208,7 +208,7 @@ TEST_F(GameSavedStreamTest, AGameWritesReadsAndWritesAgainAlike)
         EXPECT_TRUE(game_->HasPasswordMark(kAxisSide));
         EXPECT_EQ(game_->HasPasswordMark(kAlliedSide), !inSetup);
         EXPECT_EQ(gBattle->UnitList().Count(), 2);
-        EXPECT_EQ(gBattle->UnitGroups(1).Count(), 1);
+        EXPECT_EQ(gBattle->UnitGroups(kAlliedSide).Count(), 1);
         EXPECT_TRUE(gBattle->briefing[0].present);
         EXPECT_FALSE(gBattle->briefing[1].present);
         EXPECT_EQ(std::string(gBattle->briefing[2].bytes.begin(), gBattle->briefing[2].bytes.end()),

@@ -111,7 +111,7 @@ TEST_F(ScenarioSidesTest, EveryShippedSettingOfASideLandsOnThatSide)
             // In an operation the briefings, like the groups, are the operation's.
             EXPECT_EQ(holder.briefing[n].present != 0, want.briefing[n]) << where << ": its briefing";
             // The groups arrive for the side the text gives them; their units carry its byte.
-            ObjectList& groups = holder.UnitGroups(n);
+            ObjectList& groups = holder.UnitGroups(SideNumber(n));
             EXPECT_EQ(groups.Count(), want.groups[n]) << where << ": its groups";
             for (int g = 0; g < groups.Count(); ++g) {
                 auto* group = static_cast<UnitGroup*>(groups.GetAt(g));
