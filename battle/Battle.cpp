@@ -72,8 +72,8 @@ void Battle::DeleteLists()
     for (ObjectList** list :
          {&events_, &timedItems_[0], &timedItems_[1], &effects_, &inFlight_, &objectives_})
         DeleteAndNull(*list);
-    DeleteAndNull(planGroups[0]);
-    DeleteAndNull(planGroups[1]);
+    DeleteAndNull(planGroups[kAxisSide]);
+    DeleteAndNull(planGroups[kAlliedSide]);
     DeleteAndNull(objectiveGroups);
     for (PointerList** list : {&shared_, &unitListCopy_, &markedSelection_, &soundQueue_}) {
         if (*list)
@@ -108,7 +108,7 @@ void Battle::SetBattlefield(Battlefield* battlefield)
 
 bool Battle::IsOver() const
 {
-    return Scenario::IsOver() || sideState[0] == 2 || sideState[1] == 2;
+    return Scenario::IsOver() || sideState[kAxisSide] == 2 || sideState[kAlliedSide] == 2;
 }
 
 void Battle::ApplySideAdjustment(int32_t value)
@@ -116,8 +116,8 @@ void Battle::ApplySideAdjustment(int32_t value)
     sideAdjustment_ = static_cast<int16_t>(value);
     if (sideAdjustment_ == 0)
         return;
-    adjustmentApplied[0] = 1;
-    adjustmentApplied[1] = 1;
+    adjustmentApplied[kAxisSide] = 1;
+    adjustmentApplied[kAlliedSide] = 1;
     Scenario::ApplySideAdjustment(sideAdjustment_);
 }
 
@@ -213,7 +213,7 @@ int32_t Battle::EdgeOfPoint(float x, float y) const
 
 bool Battle::IsExitPoint(float x, float y, bool isSideZero) const
 {
-    const int side = isSideZero ? 0 : 1;
+    const SideNumber side = isSideZero ? kAxisSide : kAlliedSide;
     if (!exitFlag[side])
         return false;
     return EdgeOfPoint(x, y) == exitEdge[side];

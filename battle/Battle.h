@@ -54,8 +54,8 @@ class Battle : public Scenario, public SightUnits {
     // The record the TCP/IP host sends each turn, and its reading on the guest.
     void WriteTurnData(FileStream& stream);
     bool ReadTurnData(FileStream& stream);
-    // Per side, the computer player's plan: a list of PlanGroups (owned), or null without one.
-    ObjectList* planGroups[2] = {nullptr, nullptr};
+    // Per side number, the computer player's plan: a list of PlanGroups (owned), or null without one.
+    PerSideNumber<ObjectList*> planGroups;
     // Takes the unit out of the first group of its side's plan that holds it; the others keep
     // their order.
     void RemoveUnitFromPlan(Unit* unit);
@@ -299,8 +299,8 @@ class Battle : public Scenario, public SightUnits {
     Unit* CrewOutForTheCount(Unit* vehicle);
     // The report being shown, null otherwise (the same pane as endReportPane).
     EndReportPane* endReport = nullptr;
-    // Per side: men captured when the side surrendered.
-    int32_t sideCapturedMen[2] = {0, 0};
+    // Per side number: men captured when the side surrendered.
+    PerSideNumber<int32_t> sideCapturedMen;
     // Set while the report shows the operation's end.
     uint8_t operationOverMark = 0;
     // The report's loss rows per side, and the men left that were neither lost nor captured.
@@ -409,27 +409,33 @@ class Battle : public Scenario, public SightUnits {
     float visibilityRange = 0.0f;
     uint8_t inSetup = 1;
     uint8_t eventsAllowed = 0;
-    uint8_t exitFlag[2] = {0, 0};
-    int32_t exitEdge[2] = {2, 0};
+    // Per side number: the side scores exit points for units that leave over its exit edge, and
+    // that edge (0 west, 1 north, 2 east, 3 south).
+    PerSideNumber<uint8_t> exitFlag;
+    PerSideNumber<int32_t> exitEdge{{2, 0}};
     Unit* selectedUnit = nullptr;
     // The selected waypoint of the selected unit, -1 for none.
     int32_t selectedIndex = -1;
-    uint8_t adjustmentApplied[2] = {0, 0};
+    // Per side number: the side adjustment has been applied.
+    PerSideNumber<uint8_t> adjustmentApplied;
     uint8_t flagF = 0;
     int32_t stepClock = -1;
     // 13 paused, 15 playing.
     int32_t playbackMode = 13;
     // Owner of each map edge: side 0, 1, or 2 for none.
     int32_t edgeOwner[4] = {0, 2, 1, 2};
-    int32_t sideBonusPoints[2] = {0, 0};
-    float sideScoreFactor[2] = {1.0f, 1.0f};
+    // Per side number: points added to the side's score and to both totals, and the factor its
+    // score is multiplied by.
+    PerSideNumber<int32_t> sideBonusPoints;
+    PerSideNumber<float> sideScoreFactor{{1.0f, 1.0f}};
     int32_t scoreBase = 900;
-    // 0 fighting, 1 offers to stop, 2 finished.
-    int32_t sideState[2] = {0, 0};
-    // Side word A counts each side's quiet action phases in a row.
-    int32_t sideWordA[2] = {0, 0};
-    int32_t sideWordB[2] = {0, 0};
-    int32_t sidePriorLosses[2] = {0, 0};
+    // Per side number: 0 fighting, 1 offers to stop, 2 finished.
+    PerSideNumber<int32_t> sideState;
+    // Per side number: side word A counts the side's quiet action phases in a row.
+    PerSideNumber<int32_t> sideWordA;
+    PerSideNumber<int32_t> sideWordB;
+    // Per side number: loss points counted with the side's casualties.
+    PerSideNumber<int32_t> sidePriorLosses;
     // Per side number, as the stream's per-side block keeps them with the set-up flags.
     PerSideNumber<uint8_t> sideByteB;
     PerSideNumber<uint8_t> sideByteG;
@@ -440,8 +446,8 @@ class Battle : public Scenario, public SightUnits {
     PerSideNumber<uint8_t> sideSetup;
     // 3: the battle has no set-up phase (the phase code).
     int32_t setupCode = 3;
-    // Per side: the side has a set-up area of its own (its units may lead at set-up).
-    uint8_t sideSetupArea[2] = {0, 0};
+    // Per side number: the side has a set-up area of its own (its units may lead at set-up).
+    PerSideNumber<uint8_t> sideSetupArea;
     // Not 0: the computer places its units freely whatever the players chose.
     int16_t deploymentField = 0;
     // Per side: units of the side still to be placed from a set-up record, and the byte set once
@@ -449,8 +455,9 @@ class Battle : public Scenario, public SightUnits {
     // them and the battle stream carries neither, so both stay 0 (the network merge clears the
     // counts again). Hence the TCP/IP graphics reload after the opponent's set-up is never asked
     // for, and the battle options always offer the computer's set-up and the play balance.
-    uint16_t sideSetupCount[2] = {0, 0};
-    uint8_t sideSetupDone[2] = {0, 0};
+    // Both by side number.
+    PerSideNumber<uint16_t> sideSetupCount;
+    PerSideNumber<uint8_t> sideSetupDone;
     // Not 0: the play balance cannot be chosen for this battle.
     uint8_t playBalanceLock = 0;
     // The battle was started from the game-selection list.
@@ -557,8 +564,8 @@ class Battle : public Scenario, public SightUnits {
     void AddMapMark(BattleEvent* event);
     void RemoveMapMark(BattleEvent* event);
 
-    // Per side (by side index): strength left of the infantry and vehicles (not streamed).
-    float sideStrength[2] = {1.0f, 1.0f};
+    // Per side number: strength left of the infantry and vehicles (not streamed).
+    PerSideNumber<float> sideStrength{{1.0f, 1.0f}};
     // The report of the hit being resolved: a count and seven flags the hit rules fill.
     int32_t hitReportCount = 0;
     uint8_t hitReportFlags[7] = {};
@@ -575,10 +582,10 @@ class Battle : public Scenario, public SightUnits {
     {
         ApplySideAdjustment(value);
         if (value != 0)
-            playBalanceNotice[0] = playBalanceNotice[1] = 1;
+            playBalanceNotice[kAxisSide] = playBalanceNotice[kAlliedSide] = 1;
     }
-    // Per side: the play-balance notice is still to be shown to that side's player.
-    uint8_t playBalanceNotice[2] = {0, 0};
+    // Per side number: the play-balance notice is still to be shown to that side's player.
+    PerSideNumber<uint8_t> playBalanceNotice;
 
   private:
     void EndOrders();

@@ -50,12 +50,12 @@ int32_t KindRank(const BattleEvent* event)
 
 void Battle::ComputeSideStrengths()
 {
-    float total[2] = {0.0f, 0.0f};
-    float remaining[2] = {0.0f, 0.0f};
+    PerSideNumber<float> total;
+    PerSideNumber<float> remaining;
     ForEachUnit(UnitList(), [&](Unit* unit) {
         if (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle)
             return;
-        const int side = unit->side.IsAxis() ? 0 : 1;
+        const SideNumber side = SideNumberOf(unit->side);
         float v = unit->GetValue(1, 0);
         if (unit->kind == Unit::kVehicle)
             v *= 0.5f;
@@ -75,7 +75,7 @@ void Battle::ComputeSideStrengths()
         if ((unit->active || unit->removed == 2) && !unit->IsCaptured())
             remaining[side] += v * unit->GetRemainingMenFraction();
     });
-    for (int side = 0; side < 2; ++side) {
+    for (const SideNumber side : {kAxisSide, kAlliedSide}) {
         const float t = total[side] <= 1.0f ? 1.0f : total[side];
         sideStrength[side] = (remaining[side] + 0.01f) / t;
     }
@@ -299,9 +299,9 @@ void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
             const bool human = gBattleShell->LocalSide() == side || gBattleShell->HumanPlayers() == 2;
             const int32_t threshold = human ? kQuietHuman : kQuietComputer;
             if (fireCounter[SideNumber(side)] < threshold)
-                ++sideWordA[side];
+                ++sideWordA[SideNumber(side)];
             else
-                sideWordA[side] = 0;
+                sideWordA[SideNumber(side)] = 0;
         }
     } else {
         SortEvents();

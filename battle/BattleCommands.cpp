@@ -107,7 +107,7 @@ void Battle::HandleBattleCommand(int32_t code)
     case 17:
         if (!gOperation)
             return;
-        gOperation->sideState[gBattleShell->LocalSide() & 1] = 2;
+        gOperation->sideState[SideNumber(gBattleShell->LocalSide() & 1)] = 2;
         EndOrders();
         return;
     default:
@@ -143,9 +143,9 @@ void Battle::EndSetup(int32_t localSide)
     const int32_t playKind = shell.PlayKind();
     const bool twoPlayers = shell.HumanPlayers() == 2;
     if (gOperation && lightCondition == kNight && !endReportPane && !IsOver() &&
-        gOperation->sideState[localSide] == 0) {
-        gOperation->sideState[localSide] = 1;
-        if (gOperation->noticeFlag[localSide]) {
+        gOperation->sideState[SideNumber(localSide & 1)] == 0) {
+        gOperation->sideState[SideNumber(localSide & 1)] = 1;
+        if (gOperation->noticeFlag[SideNumber(localSide & 1)]) {
             shell.ShowAlert(kNightfallAlert);
             return;
         }
@@ -163,8 +163,8 @@ void Battle::EndSetup(int32_t localSide)
         return;
     }
     // The night between two battles of an operation is not fought.
-    if (gOperation && lightCondition == kNight && gOperation->sideState[0] != 2 &&
-        gOperation->sideState[1] != 2) {
+    if (gOperation && lightCondition == kNight && gOperation->sideState[kAxisSide] != 2 &&
+        gOperation->sideState[kAlliedSide] != 2) {
         currentTurn = lastTurn + 1;
         inSetup = 0;
         if (twoPlayers && (playKind == kPlayEmail || playKind == kPlayNetwork))
@@ -237,7 +237,7 @@ void Battle::RemoveUnitsBecomingMap()
     staying.DisownItems();
     staying.AppendAllFrom(units);
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = UnitGroups(side);
+        ObjectList& groups = UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g)
             staying.AppendAllFrom(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
     }
@@ -351,7 +351,7 @@ void Battle::DoneWithReplay()
     // Against the computer, two sides that both want to stop after the minute end the battle here
     // as well. Left to the idle step, the report would come all the same, but as the report of a
     // battle already counted: an operation would lose the battle's losses and fight it again.
-    if (!IsOver() && !twoPlayers && sideState[0] == 1 && sideState[1] == 1) {
+    if (!IsOver() && !twoPlayers && sideState[kAxisSide] == 1 && sideState[kAlliedSide] == 1) {
         currentTurn = lastTurn + 1;
         inSetup = 0;
     }

@@ -108,8 +108,8 @@ bool Battle::ContinueOperation()
     // The computer's plans were for the last battle's ground and forces. It plans the next one
     // afresh at its set-up, with the survivors and the groups that arrive for it; an old plan
     // would leave the newcomers in no group and the survivors where the last fight left them.
-    DeleteAndNull(planGroups[0]);
-    DeleteAndNull(planGroups[1]);
+    DeleteAndNull(planGroups[kAxisSide]);
+    DeleteAndNull(planGroups[kAlliedSide]);
 
     // The survivors start the battle with what they have left, and what their supply gives back.
     // A unit carries over its place, its men, its weapons and rounds, its quality, its damage (a gun
@@ -139,10 +139,10 @@ bool Battle::ContinueOperation()
     currentTurn = 1;
     inSetup = 1;
     for (int side = 0; side < 2; ++side) {
-        sideState[side] = 0;
+        sideState[SideNumber(side)] = 0;
         sideSetup[SideNumber(side)] = 0;
-        sideWordA[side] = 0;
-        sideCapturedMen[side] = 0;
+        sideWordA[SideNumber(side)] = 0;
+        sideCapturedMen[SideNumber(side)] = 0;
     }
     outcomeFlag = 0;
     handOverPending = 0;

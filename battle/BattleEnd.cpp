@@ -30,10 +30,11 @@ bool Battle::TestSurrender(int32_t s)
 {
     s &= 1;
     const int32_t o = 1 - s;
-    if (sideState[0] == 2 || sideState[1] == 2)
+    if (sideState[kAxisSide] == 2 || sideState[kAlliedSide] == 2)
         return false;
     // Nobody gives up while help is on its way.
-    if (gOperation ? gOperation->UnitGroups(s).Count() > 0 : UnitGroups(s).Count() > 0)
+    if (gOperation ? gOperation->UnitGroups(SideNumber(s)).Count() > 0
+                   : UnitGroups(SideNumber(s)).Count() > 0)
         return false;
 
     BattleShell& shell = *gBattleShell;
@@ -41,23 +42,27 @@ bool Battle::TestSurrender(int32_t s)
         float a[2] = {0.0f, 0.0f};
         ComputeSideScores(true, false, &a[0], &a[1], nullptr);
         if (sideCode == o) {
-            sideState[s] = 1;
+            sideState[SideNumber(s)] = 1;
         } else {
             const int32_t last = lastTurn;
             const int32_t t = currentTurn;
-            const float* strength = sideStrength;
-            const bool offer = (t > last / 3 && strength[s] < 0.3f * strength[o] && strength[o] >= 0.75f) ||
-                               (t > last / 2 && strength[s] < 0.4f * strength[o] && strength[o] >= 0.5f) ||
-                               (t > last / 2 && strength[s] < strength[o] && a[s] > 1.2f * a[o]) ||
-                               (t > 3 * last / 4 && a[s] > 1.2f * a[o]);
-            sideState[s] = offer || strength[s] < kWeakSide ? 1 : 0;
+            const PerSideNumber<float>& strength = sideStrength;
+            const SideNumber own(s);
+            const SideNumber other(o);
+            const bool offer =
+                (t > last / 3 && strength[own] < 0.3f * strength[other] && strength[other] >= 0.75f) ||
+                (t > last / 2 && strength[own] < 0.4f * strength[other] && strength[other] >= 0.5f) ||
+                (t > last / 2 && strength[own] < strength[other] && a[s] > 1.2f * a[o]) ||
+                (t > 3 * last / 4 && a[s] > 1.2f * a[o]);
+            sideState[own] = offer || strength[own] < kWeakSide ? 1 : 0;
         }
-        if (sideState[0] == 1 && sideState[1] == 1) {
+        if (sideState[kAxisSide] == 1 && sideState[kAlliedSide] == 1) {
             EndBattle(2);
             return true;
         }
     }
-    if (sideStrength[s] <= 0.25f * sideStrength[o] && sideStrength[s] < kSurrenderStrength) {
+    if (sideStrength[SideNumber(s)] <= 0.25f * sideStrength[SideNumber(o)] &&
+        sideStrength[SideNumber(s)] < kSurrenderStrength) {
         EndBattle(s);
         return true;
     }
@@ -82,7 +87,7 @@ float Battle::AmmunitionThreshold(int32_t side) const
 bool Battle::SideHasAmmunition(int32_t side)
 {
     side &= 1;
-    if (gOperation || UnitGroups(side).Count() > 0)
+    if (gOperation || UnitGroups(SideNumber(side)).Count() > 0)
         return true;
     int32_t weighted = 0;
     int32_t value = 0;
@@ -106,31 +111,31 @@ bool Battle::SideHasAmmunition(int32_t side)
 void Battle::TestExhaustion()
 {
     bool end = false;
-    if (sideStrength[0] < kWeakSide && sideStrength[1] < kWeakSide) {
-        sideState[0] = sideState[1] = 1;
+    if (sideStrength[kAxisSide] < kWeakSide && sideStrength[kAlliedSide] < kWeakSide) {
+        sideState[kAxisSide] = sideState[kAlliedSide] = 1;
         end = true;
     }
     if (!end) {
         for (int side = 0; side < 2; ++side) {
-            if (sideState[side] == 0 && !SideHasAmmunition(side))
-                sideState[side] = 1;
+            if (sideState[SideNumber(side)] == 0 && !SideHasAmmunition(side))
+                sideState[SideNumber(side)] = 1;
         }
-        end = sideState[0] == 1 && sideState[1] == 1;
+        end = sideState[kAxisSide] == 1 && sideState[kAlliedSide] == 1;
     }
     if (!end) {
         for (int side = 0; side < 2; ++side) {
-            if (sideState[side] == 0 && sideStrength[side] < kWeakSide)
-                sideState[side] = 1;
+            if (sideState[SideNumber(side)] == 0 && sideStrength[SideNumber(side)] < kWeakSide)
+                sideState[SideNumber(side)] = 1;
         }
         if (currentTurn < kExhaustionTurn)
             return;
         if (gOperation) {
             // Two quiet sides in an operation break off; the report comes with the next idle.
-            if (sideWordA[0] >= 4 && sideWordA[1] >= 4)
+            if (sideWordA[kAxisSide] >= 4 && sideWordA[kAlliedSide] >= 4)
                 currentTurn = lastTurn + 1;
             return;
         }
-        const int32_t local = gBattleShell->LocalSide() & 1;
+        const SideNumber local(gBattleShell->LocalSide() & 1);
         end = gBattleShell->HumanPlayers() == 1 && sideState[local] == 1 && sideWordA[local] >= 2;
     }
     if (end) {
@@ -141,14 +146,14 @@ void Battle::TestExhaustion()
 
 bool Battle::CheckBattleEnd(bool flag)
 {
-    if (!IsOver() && !(sideState[0] == 1 && sideState[1] == 1))
+    if (!IsOver() && !(sideState[kAxisSide] == 1 && sideState[kAlliedSide] == 1))
         return false;
     BattleShell& shell = *gBattleShell;
     if (shell.HumanPlayers() == 2 && shell.PlayKind() == kPlayEmail) {
-        if (sideState[0] == 1 && sideState[1] == 1) {
+        if (sideState[kAxisSide] == 1 && sideState[kAlliedSide] == 1) {
             outcomeFlag = 1;
-            sideState[0] = 0;
-        } else if (sideState[1 - (shell.LocalSide() & 1)] == 2) {
+            sideState[kAxisSide] = 0;
+        } else if (sideState[SideNumber(shell.LocalSide() & 1).Other()] == 2) {
             outcomeFlag = 1;
         }
         if (gOperation && !flag)
@@ -195,11 +200,11 @@ bool Battle::CheckBattleEnd(bool flag)
 
 bool Battle::SidesFinished()
 {
-    if (sideState[0] == 1 && sideState[1] == 1)
+    if (sideState[kAxisSide] == 1 && sideState[kAlliedSide] == 1)
         EndBattle(2);
-    else if (sideState[0] == 2)
+    else if (sideState[kAxisSide] == 2)
         EndBattle(0);
-    else if (sideState[1] == 2)
+    else if (sideState[kAlliedSide] == 2)
         EndBattle(1);
     else
         return false;
@@ -213,7 +218,7 @@ void Battle::EndBattle(int32_t who)
     inSetup = 0;
     shell.SetTurnStartTime(0);
     if (who == 0 || who == 1) {
-        sideState[who] = 2;
+        sideState[SideNumber(who)] = 2;
         CaptureSideUnits(who);
         if (gOperation)
             gOperation->currentTurn = gOperation->lastTurn + 1;
@@ -239,7 +244,7 @@ void Battle::CaptureSideUnits(int32_t who)
             if (unit->kind == Unit::kInfantry) {
                 static_cast<InfantryUnit*>(unit)->captured = 1;
             } else if (unit->kind == Unit::kVehicle) {
-                sideCapturedMen[who] += unit->GetRemainingMen();
+                sideCapturedMen[SideNumber(who)] += unit->GetRemainingMen();
                 unit->casualties = 0;
                 unit->casualties = unit->GetRemainingMen();
                 // The crew walks away with its hands up: the vehicle is out of the fight, and the

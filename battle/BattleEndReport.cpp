@@ -240,8 +240,8 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
     for (int i = 0; i < units.Count(); ++i)
         TallyUnitForReport(static_cast<Unit*>(units.GetAt(i)), gOperation && !flag);
     for (int side = 0; side < 2; ++side) {
-        reportTally[side][0] -= sideCapturedMen[side];
-        reportTally[side][1] += sideCapturedMen[side];
+        reportTally[side][0] -= sideCapturedMen[SideNumber(side)];
+        reportTally[side][1] += sideCapturedMen[SideNumber(side)];
     }
 
     Operation* operation = gOperation;
@@ -316,13 +316,13 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
             break;
         }
     } else {
-        if (sideState[0] == 1 && sideState[1] == 1)
+        if (sideState[kAxisSide] == 1 && sideState[kAlliedSide] == 1)
             line.AppendResource(kTextCeaseFire);
-        else if (sideState[1] == 2 && sideState[0] != 2)
+        else if (sideState[kAlliedSide] == 2 && sideState[kAxisSide] != 2)
             line.AppendResource(!personal
                                     ? kTextAlliedSurrendered
                                     : (local == 0 ? kTextAlliedSurrenderedToYou : kTextYouSurrenderedToAxis));
-        else if (sideState[0] == 2 && sideState[1] != 2)
+        else if (sideState[kAxisSide] == 2 && sideState[kAlliedSide] != 2)
             line.AppendResource(!personal
                                     ? kTextAxisSurrendered
                                     : (local == 1 ? kTextAxisSurrenderedToYou : kTextYouSurrenderedToAllies));

@@ -57,14 +57,14 @@ void CollectUnitsNearLine(const PointerList& units, PointerList& result, float x
     }
 }
 
-bool FindUnitInRect(const PointerList& units, float x, float y, int32_t side, const Unit* excluded,
-                    float radius)
+bool FindUnitInRect(const PointerList& units, float x, float y, std::optional<SideNumber> side,
+                    const Unit* excluded, float radius)
 {
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = UnitAt(units, i);
         if (unit == excluded || !unit->active)
             continue;
-        if (side != 2 && SideNumberOf(unit->side).Value() != side)
+        if (side && !(SideNumberOf(unit->side) == *side))
             continue;
         if (unit->DistanceToGroundPoint(x, y) < radius)
             return true;

@@ -1,6 +1,9 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <optional>
+
+#include "units/SideTypes.h"
 
 class PointerList;
 class Unit;
@@ -51,11 +54,10 @@ class ScreenLineTest {
 };
 // How far around its place a screening unit screens a line.
 float ScreenRadius(const Unit& unit);
-// Whether a unit on the map other than the excluded one, of the side (2 either), stands closer
-// than the radius to the ground point. The side is the side's number (0 for units whose side byte
-// is set), not the byte: a unit asks for its own side with `side ? 0 : 1`.
-bool FindUnitInRect(const PointerList& units, float x, float y, int32_t side, const Unit* excluded,
-                    float radius);
+// Whether a unit on the map other than the excluded one, of the side (by side number; none for
+// either side), stands closer than the radius to the ground point.
+bool FindUnitInRect(const PointerList& units, float x, float y, std::optional<SideNumber> side,
+                    const Unit* excluded, float radius);
 // The nearest vehicle within 3 m of the unit on both axes, other than the unit, of its side or
 // visible to it; with standingOnly only vehicles not under way. False when there is none.
 bool FindNearestUnit(const PointerList& units, Unit** result, Unit* unit, bool standingOnly);

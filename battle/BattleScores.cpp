@@ -77,7 +77,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
     auto unitAt = [&units](int i) { return static_cast<Unit*>(units.GetAt(i)); };
 
     for (int s = 0; s < 2; ++s) {
-        if (!exitFlag[s])
+        if (!exitFlag[SideNumber(s)])
             continue;
         const int other = 1 - s;
         float a = 0.0f;
@@ -93,7 +93,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
             if (value == 0.0f)
                 continue;
             a += value;
-            if (left || (sideState[other] == 2 && unit->active && unit->CanMoveNow()))
+            if (left || (sideState[SideNumber(other)] == 2 && unit->active && unit->CanMoveNow()))
                 b += unit->GetExitValue(nullptr);
         }
         total[0] += a;
@@ -139,8 +139,10 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
             continue;
         loss[SideNumberOf(unit->side).Value()] += WeighedValue(*unit, v);
     }
-    const float l0 = (static_cast<float>(sidePriorLosses[0]) + loss[0]) * sideScoreFactor[1];
-    const float l1 = (static_cast<float>(sidePriorLosses[1]) + loss[1]) * sideScoreFactor[0];
+    const float l0 =
+        (static_cast<float>(sidePriorLosses[kAxisSide]) + loss[0]) * sideScoreFactor[kAlliedSide];
+    const float l1 =
+        (static_cast<float>(sidePriorLosses[kAlliedSide]) + loss[1]) * sideScoreFactor[kAxisSide];
     score[1] += l0;
     score[0] += l1;
     total[0] += l0 + l1;
@@ -171,7 +173,7 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
     }
 
     for (int s = 0; s < 2; ++s) {
-        const int32_t c = sideBonusPoints[s];
+        const int32_t c = sideBonusPoints[SideNumber(s)];
         if (c == 0)
             continue;
         total[s] += static_cast<float>(c);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/PString.h"
+#include "units/SideTypes.h"
 
 class BattleEvent;
 class Battlefield;
@@ -55,8 +56,9 @@ class BattleShell {
     virtual void SeedSharedRandom();
 
     // The stored password value of a side (the local side's is sent to the peer at set-up).
-    virtual void GetPassword(int32_t side, PString& out) const;
-    virtual void SetPassword(int32_t side, const PString& value);
+    // By side number: the side's stored password value.
+    virtual void GetPassword(SideNumber side, PString& out) const;
+    virtual void SetPassword(SideNumber side, const PString& value);
     // The processor speed index of this machine, and the one the peer reported.
     virtual uint32_t SpeedIndex() const;
     virtual void SetPeerSpeedIndex(uint32_t index) { peerSpeedIndex_ = index; }
@@ -212,7 +214,8 @@ class BattleShell {
     uint32_t turnStartTime_ = 0;
     uint16_t sharedSeed_ = 0;
     uint32_t peerSpeedIndex_ = 0;
-    PString63 passwords_[2];
+    // Per side number, without a Game.
+    PerSideNumber<PString63> passwords_;
     ProgressBarPane* progress_ = nullptr;
 };
 

@@ -99,8 +99,8 @@ void Battle::Write(FileStream& stream)
     if (stream.HasError())
         return;
     stream.WriteUInt8(inSetup ? 1 : 0);
-    stream.WriteUInt8(static_cast<uint8_t>(sideState[0]));
-    stream.WriteUInt8(static_cast<uint8_t>(sideState[1]));
+    stream.WriteUInt8(static_cast<uint8_t>(sideState[kAxisSide]));
+    stream.WriteUInt8(static_cast<uint8_t>(sideState[kAlliedSide]));
     stream.WriteUInt8(1);
     stream.WriteUInt8(static_cast<uint8_t>(season));
     stream.WriteFloat32(visibilityFactor);
@@ -112,12 +112,12 @@ void Battle::Write(FileStream& stream)
     stream.WriteUInt8(0);
     stream.WriteUInt16(static_cast<uint16_t>(scoreBase));
     for (int side = 1; side >= 0; --side) {
-        stream.WriteUInt32(static_cast<uint32_t>(sideBonusPoints[side]));
-        stream.WriteFixed16(sideScoreFactor[side], 100.0f);
-        stream.WriteUInt8(exitFlag[side] ? 1 : 0);
-        stream.WriteUInt8(static_cast<uint8_t>(exitEdge[side]));
-        stream.WriteUInt16(static_cast<uint16_t>(sideWordB[side]));
-        stream.WriteUInt16(static_cast<uint16_t>(sideWordA[side]));
+        stream.WriteUInt32(static_cast<uint32_t>(sideBonusPoints[SideNumber(side)]));
+        stream.WriteFixed16(sideScoreFactor[SideNumber(side)], 100.0f);
+        stream.WriteUInt8(exitFlag[SideNumber(side)] ? 1 : 0);
+        stream.WriteUInt8(static_cast<uint8_t>(exitEdge[SideNumber(side)]));
+        stream.WriteUInt16(static_cast<uint16_t>(sideWordB[SideNumber(side)]));
+        stream.WriteUInt16(static_cast<uint16_t>(sideWordA[SideNumber(side)]));
     }
     for (int edge = 3; edge >= 0; --edge)
         stream.WriteUInt8(static_cast<uint8_t>(edgeOwner[edge]));
@@ -138,11 +138,11 @@ void Battle::Write(FileStream& stream)
         }
     }
     stream.WriteUInt16(static_cast<uint16_t>(sideAdjustment_));
-    stream.WriteUInt8(adjustmentApplied[0] ? 1 : 0);
-    stream.WriteUInt8(adjustmentApplied[1] ? 1 : 0);
+    stream.WriteUInt8(adjustmentApplied[kAxisSide] ? 1 : 0);
+    stream.WriteUInt8(adjustmentApplied[kAlliedSide] ? 1 : 0);
     stream.WriteUInt8(static_cast<uint8_t>(gBattleShell->BattleOption()));
-    stream.WriteUInt16(static_cast<uint16_t>(sidePriorLosses[0]));
-    stream.WriteUInt16(static_cast<uint16_t>(sidePriorLosses[1]));
+    stream.WriteUInt16(static_cast<uint16_t>(sidePriorLosses[kAxisSide]));
+    stream.WriteUInt16(static_cast<uint16_t>(sidePriorLosses[kAlliedSide]));
     stream.WriteUInt8(static_cast<uint8_t>(battleByte));
     const bool tables = AvailabilityTablesPresent(*this);
     stream.WriteUInt8(tables ? 1 : 0);
@@ -191,7 +191,7 @@ bool Battle::Load(FileStream* stream, const ComputerPlayerState* plans)
     if (inSetup) {
         PrepareSorties(UnitList());
         for (int side = 0; side < 2; ++side) {
-            ObjectList& groups = UnitGroups(side);
+            ObjectList& groups = UnitGroups(SideNumber(side));
             for (int g = 0; g < groups.Count(); ++g)
                 PrepareSorties(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
         }
@@ -210,8 +210,8 @@ bool Battle::Load(FileStream* stream, const ComputerPlayerState* plans)
 bool Battle::ReadBattlePart(FileStream& stream)
 {
     inSetup = ReadBool(stream);
-    sideState[0] = ReadSigned8(stream);
-    sideState[1] = ReadSigned8(stream);
+    sideState[kAxisSide] = ReadSigned8(stream);
+    sideState[kAlliedSide] = ReadSigned8(stream);
     if (ReadBool(stream)) {
         season = ReadSigned8(stream);
         visibilityFactor = stream.ReadFloat32();
@@ -223,12 +223,12 @@ bool Battle::ReadBattlePart(FileStream& stream)
         stream.ReadUInt8();
         scoreBase = ReadSigned16(stream);
         for (int side = 1; side >= 0; --side) {
-            sideBonusPoints[side] = static_cast<int32_t>(stream.ReadUInt32());
-            sideScoreFactor[side] = stream.ReadFixed16(100.0f);
-            exitFlag[side] = ReadBool(stream);
-            exitEdge[side] = ReadSigned8(stream);
-            sideWordB[side] = ReadSigned16(stream);
-            sideWordA[side] = ReadSigned16(stream);
+            sideBonusPoints[SideNumber(side)] = static_cast<int32_t>(stream.ReadUInt32());
+            sideScoreFactor[SideNumber(side)] = stream.ReadFixed16(100.0f);
+            exitFlag[SideNumber(side)] = ReadBool(stream);
+            exitEdge[SideNumber(side)] = ReadSigned8(stream);
+            sideWordB[SideNumber(side)] = ReadSigned16(stream);
+            sideWordA[SideNumber(side)] = ReadSigned16(stream);
         }
         for (int edge = 3; edge >= 0; --edge)
             edgeOwner[edge] = ReadSigned8(stream);
@@ -245,14 +245,14 @@ bool Battle::ReadBattlePart(FileStream& stream)
         for (int edge = 0; edge < 4; ++edge)
             edgeOwner[edge] = owners[edge];
         for (int side = 0; side < 2; ++side) {
-            sideBonusPoints[side] = 0;
-            sideScoreFactor[side] = 1.0f;
-            exitFlag[side] = 0;
-            sideWordA[side] = 0;
-            sideWordB[side] = 0;
+            sideBonusPoints[SideNumber(side)] = 0;
+            sideScoreFactor[SideNumber(side)] = 1.0f;
+            exitFlag[SideNumber(side)] = 0;
+            sideWordA[SideNumber(side)] = 0;
+            sideWordB[SideNumber(side)] = 0;
         }
-        exitEdge[0] = 2;
-        exitEdge[1] = 0;
+        exitEdge[kAxisSide] = 2;
+        exitEdge[kAlliedSide] = 0;
     }
     if (ReadBool(stream)) {
         for (const SideNumber side : {kAlliedSide, kAxisSide}) {
@@ -279,13 +279,13 @@ bool Battle::ReadBattlePart(FileStream& stream)
         }
     }
     sideAdjustment_ = ReadSigned16(stream);
-    adjustmentApplied[0] = ReadBool(stream);
-    adjustmentApplied[1] = ReadBool(stream);
+    adjustmentApplied[kAxisSide] = ReadBool(stream);
+    adjustmentApplied[kAlliedSide] = ReadBool(stream);
     const int32_t option = ReadSigned8(stream);
     if (!stream.HasError() && gBattleShell->LocalSide() != kNeitherSide)
         gBattleShell->SetBattleOption(option < 0 || option > kMaxBattleOption ? kMaxBattleOption : option);
-    sidePriorLosses[0] = ReadSigned16(stream);
-    sidePriorLosses[1] = ReadSigned16(stream);
+    sidePriorLosses[kAxisSide] = ReadSigned16(stream);
+    sidePriorLosses[kAlliedSide] = ReadSigned16(stream);
     battleByte = ReadSigned8(stream);
     if (ReadBool(stream)) {
         if (static_cast<uint64_t>(kSavedInfantryTypes + kSavedVehicleTypes + kSavedAircraftTypes) >
@@ -314,12 +314,12 @@ void Battle::InstallPlans(const ComputerPlayerState* plans)
     if (!plans)
         return;
     for (int side = 0; side < 2; ++side) {
-        if (!plans->present[side])
+        if (!plans->present[SideNumber(side)])
             continue;
-        DeleteAndNull(planGroups[side]);
+        DeleteAndNull(planGroups[SideNumber(side)]);
         auto* list = new ObjectList;
         list->Initialize();
-        for (const ComputerPlayerState::Group& stored : plans->groups[side]) {
+        for (const ComputerPlayerState::Group& stored : plans->groups[SideNumber(side)]) {
             auto* group = new PlanGroup;
             group->kind = stored.kind;
             // The planners take every entry for a unit: an id that names none is dropped.
@@ -328,7 +328,7 @@ void Battle::InstallPlans(const ComputerPlayerState* plans)
                     group->Append(unit);
             list->Append(group);
         }
-        planGroups[side] = list;
+        planGroups[SideNumber(side)] = list;
     }
 }
 
@@ -339,20 +339,20 @@ void Battle::WriteTurnData(FileStream& stream)
     if (!gBattleShell->DrawsSeed() && inSetup) {
         stream.WriteUInt8(1);
         PString63 password;
-        gBattleShell->GetPassword(local, password);
+        gBattleShell->GetPassword(SideNumber(local & 1), password);
         password.WriteToStream(stream);
     } else {
         stream.WriteUInt8(0);
     }
-    stream.WriteUInt8(static_cast<uint8_t>(sideState[0]));
-    stream.WriteUInt8(static_cast<uint8_t>(sideState[1]));
+    stream.WriteUInt8(static_cast<uint8_t>(sideState[kAxisSide]));
+    stream.WriteUInt8(static_cast<uint8_t>(sideState[kAlliedSide]));
     stream.WriteUInt32(gBattleShell->SpeedIndex());
     UnitList().Write(stream);
     stream.WriteUInt16(static_cast<uint16_t>(lastTurn));
     // The battlefield's view-state record is not settled yet: it is never sent.
     stream.WriteUInt8(0);
     if (gOperation)
-        stream.WriteUInt8(static_cast<uint8_t>(gOperation->sideState[local & 1]));
+        stream.WriteUInt8(static_cast<uint8_t>(gOperation->sideState[SideNumber(local & 1)]));
 }
 
 bool Battle::ReadTurnData(FileStream& stream)
@@ -389,9 +389,9 @@ bool Battle::ReadTurnData(FileStream& stream)
     gBattleShell->SetSharedSeed(seed);
     const int32_t other = 1 - (gBattleShell->LocalSide() & 1);
     if (hasPassword)
-        gBattleShell->SetPassword(other, password);
-    sideState[0] = state0;
-    sideState[1] = state1;
+        gBattleShell->SetPassword(SideNumber(other), password);
+    sideState[kAxisSide] = state0;
+    sideState[kAlliedSide] = state1;
     gBattleShell->SetPeerSpeedIndex(speedIndex);
     // The new units replace the old: nothing may still point at the old ones.
     selectedUnit = nullptr;
@@ -414,13 +414,13 @@ bool Battle::ReadTurnData(FileStream& stream)
     DropCarryingLoops();
     lastTurn = last > kMaxLastTurn ? kMaxLastTurn : last;
     if (gOperation && operationState >= 0)
-        gOperation->sideState[other] = operationState;
+        gOperation->sideState[SideNumber(other)] = operationState;
     return true;
 }
 
 void Battle::RemoveUnitFromPlan(Unit* unit)
 {
-    ObjectList* plan = unit ? planGroups[unit->side.IsAxis() ? 0 : 1] : nullptr;
+    ObjectList* plan = unit ? planGroups[SideNumberOf(unit->side)] : nullptr;
     if (!plan)
         return;
     if (PlanGroup* group = FindGroupHolding(*plan, unit))
@@ -429,7 +429,7 @@ void Battle::RemoveUnitFromPlan(Unit* unit)
 
 void Battle::ForgetUnitInPlans(Unit* unit)
 {
-    for (ObjectList* plan : planGroups) {
+    for (ObjectList* plan : planGroups.values) {
         if (!plan)
             continue;
         for (int g = 0; g < plan->Count(); ++g) {

@@ -16,26 +16,26 @@ constexpr int32_t kUnarmedVehicleStrength = 4;
 constexpr int32_t kNoSideOneUnits = 5;
 
 // The nation of the first unit of the side in the list, or the fallback.
-int32_t FirstNationOfSide(int32_t side, int32_t fallback)
+int32_t FirstNationOfSide(SideNumber side, int32_t fallback)
 {
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if ((unit->side.IsAxis() ? 0 : 1) == side)
+        if (SideNumberOf(unit->side) == side)
             return unit->GetNationCode();
     }
     return fallback;
 }
 } // namespace
 
-int32_t ControlStrengthAt(Unit& unit, float px, float py, bool visibleOnly, const bool passFlags[2])
+int32_t ControlStrengthAt(Unit& unit, float px, float py, bool visibleOnly,
+                          const PerSideNumber<bool>& passFlags)
 {
     if (unit.kind == Unit::kFortification || unit.kind == Unit::kAircraft)
         return 0;
     if (!unit.active || unit.removed != 0 || unit.IsCaptured())
         return 0;
-    const int32_t side = unit.side.IsAxis() ? 0 : 1;
-    if (visibleOnly && !passFlags[side] && unit.GetVisibleStatus(false) == 0)
+    if (visibleOnly && !passFlags[SideNumberOf(unit.side)] && unit.GetVisibleStatus(false) == 0)
         return 0;
     const float d = unit.DistanceToGroundPoint(px, py);
     if (!(d < static_cast<float>(kStrengthRange)))
@@ -103,42 +103,42 @@ void ObjectiveFlag::UpdateHolder(bool visibleOnly)
 {
     const uint8_t wasContested = contested;
     const int32_t wasHolder = holder;
-    if (gBattle->sideState[1] == 2) {
+    if (gBattle->sideState[kAlliedSide] == 2) {
         contested = 0;
-        holder = FirstNationOfSide(0, 0);
-    } else if (gBattle->sideState[0] == 2) {
+        holder = FirstNationOfSide(kAxisSide, 0);
+    } else if (gBattle->sideState[kAxisSide] == 2) {
         contested = 0;
-        holder = FirstNationOfSide(1, kNoSideOneUnits);
+        holder = FirstNationOfSide(kAlliedSide, kNoSideOneUnits);
     } else {
-        bool pass[2] = {!visibleOnly, !visibleOnly};
-        int32_t sums[2] = {0, 0};
+        PerSideNumber<bool> pass{{!visibleOnly, !visibleOnly}};
+        PerSideNumber<int32_t> sums;
         ObjectList& units = gBattle->UnitList();
         for (int sweep = 0; sweep < 2; ++sweep) {
-            sums[0] = sums[1] = 0;
+            sums[kAxisSide] = sums[kAlliedSide] = 0;
             for (int i = 0; i < units.Count(); ++i) {
                 auto* unit = static_cast<Unit*>(units.GetAt(i));
                 const int32_t strength = ControlStrengthAt(*unit, x, y, visibleOnly, pass);
                 if (strength != 0)
-                    sums[unit->side.IsAxis() ? 0 : 1] += strength;
+                    sums[SideNumberOf(unit->side)] += strength;
             }
-            if (!visibleOnly || (sums[0] != 0 && sums[1] != 0))
+            if (!visibleOnly || (sums[kAxisSide] != 0 && sums[kAlliedSide] != 0))
                 break;
             // What the player cannot see still holds ground where the player sees nothing.
-            if (sums[1] == 0)
-                pass[0] = true;
-            if (sums[0] == 0)
-                pass[1] = true;
+            if (sums[kAlliedSide] == 0)
+                pass[kAxisSide] = true;
+            if (sums[kAxisSide] == 0)
+                pass[kAlliedSide] = true;
         }
-        const int32_t a = sums[0];
-        const int32_t b = sums[1];
+        const int32_t a = sums[kAxisSide];
+        const int32_t b = sums[kAlliedSide];
         if (a > kContestedStrength && b > kContestedStrength) {
             contested = 1;
         } else if (a > 4 * b) {
             contested = 0;
-            holder = FirstNationOfSide(0, 0);
+            holder = FirstNationOfSide(kAxisSide, 0);
         } else if (b > 4 * a) {
             contested = 0;
-            holder = FirstNationOfSide(1, kNoSideOneUnits);
+            holder = FirstNationOfSide(kAlliedSide, kNoSideOneUnits);
         } else {
             contested = 1;
         }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "framework/RootObject.h"
+#include "units/SideTypes.h"
 
 class FileStream;
 class ObjectList;
@@ -57,5 +58,7 @@ class ObjectiveFlag : public RootObject {
 // How strongly a unit controls the ground at the point: 0 for units off the map, inactive or
 // captured, for fortifications and aircraft and beyond 100 m. Infantry count 1 a man, vehicles
 // 10 (4 unarmed), full within 25 m and falling off linearly to 0 at 100 m. With visibleOnly, a
-// unit counts only when the viewing player sees it, unless the pass flag of its side is set.
-int32_t ControlStrengthAt(Unit& unit, float px, float py, bool visibleOnly, const bool passFlags[2]);
+// unit counts only when the viewing player sees it, unless the pass flag of its side (by side
+// number) is set.
+int32_t ControlStrengthAt(Unit& unit, float px, float py, bool visibleOnly,
+                          const PerSideNumber<bool>& passFlags);

@@ -98,16 +98,29 @@ void Operation::Write(FileStream& stream)
 void Operation::WriteOwnPart(FileStream& stream)
 {
     stream.WriteUInt8(kVersion);
-    const int32_t values[] = {
-        setupField,     supplyLevel.Slot(0), supplyLevel.Slot(1), advanceDirection, dayCycleLength,
-        dayCycleOffset, sideState[0],        sideState[1],        scoringKind,      attackerWeightPercent,
-        sideRecord[0],  sideRecord[1],       windowSize,          windowX,          windowY,
-        advance,        valueTotal[0],       valueTotal[1]};
+    const int32_t values[] = {setupField,
+                              supplyLevel.Slot(0),
+                              supplyLevel.Slot(1),
+                              advanceDirection,
+                              dayCycleLength,
+                              dayCycleOffset,
+                              sideState[kAxisSide],
+                              sideState[kAlliedSide],
+                              scoringKind,
+                              attackerWeightPercent,
+                              sideRecord[0],
+                              sideRecord[1],
+                              windowSize,
+                              windowX,
+                              windowY,
+                              advance,
+                              valueTotal[0],
+                              valueTotal[1]};
     for (int32_t v : values)
         stream.WriteUInt32(static_cast<uint32_t>(v));
     stream.WriteFloat32(depth);
-    stream.WriteUInt8(noticeFlag[0]);
-    stream.WriteUInt8(noticeFlag[1]);
+    stream.WriteUInt8(noticeFlag[kAxisSide]);
+    stream.WriteUInt8(noticeFlag[kAlliedSide]);
     for (auto& row : tally) {
         for (int16_t count : row)
             stream.WriteUInt16(static_cast<uint16_t>(count));
@@ -163,8 +176,8 @@ bool Operation::ReadOwnPart(FileStream& stream)
     advanceDirection = values[3];
     dayCycleLength = values[4];
     dayCycleOffset = values[5];
-    sideState[0] = values[6];
-    sideState[1] = values[7];
+    sideState[kAxisSide] = values[6];
+    sideState[kAlliedSide] = values[7];
     scoringKind = values[8];
     attackerWeightPercent = values[9];
     sideRecord[0] = values[10];
@@ -176,8 +189,8 @@ bool Operation::ReadOwnPart(FileStream& stream)
     valueTotal[0] = values[16];
     valueTotal[1] = values[17];
     depth = readDepth;
-    noticeFlag[0] = notices[0];
-    noticeFlag[1] = notices[1];
+    noticeFlag[kAxisSide] = notices[0];
+    noticeFlag[kAlliedSide] = notices[1];
     std::copy(&readTally[0][0], &readTally[0][0] + 16, &tally[0][0]);
     Objectives().RemoveAll(true);
     for (OperationObjective* objective : objectives)
@@ -215,9 +228,9 @@ bool Operation::IsOver() const
 int32_t Operation::OutcomeLevel() const
 {
     const float v = FrontMetres(advance);
-    if (gBattle && gBattle->sideState[0] == 2)
+    if (gBattle && gBattle->sideState[kAxisSide] == 2)
         return 4;
-    if (gBattle && gBattle->sideState[1] == 2)
+    if (gBattle && gBattle->sideState[kAlliedSide] == 2)
         return -4;
     int32_t level = 0;
     if (depth * 0.7f >= v) {
@@ -331,7 +344,7 @@ void Operation::PrepareUnitGroups()
     int32_t wh = 0;
     ComputeBattleWindow(&wx, &wy, &ww, &wh);
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = UnitGroups(side);
+        ObjectList& groups = UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g) {
             auto* group = static_cast<UnitGroup*>(groups.GetAt(g));
             if (group->arrivalTurn == 0 && group->x >= static_cast<float>(wx) * kCellMetres &&
@@ -360,7 +373,7 @@ void Operation::PrepareUnitGroups()
     static constexpr float kDefenderAbove[3] = {2.0f, 3.0f, 4.0f};
     static constexpr float kChance[3] = {1.0f, 0.75f, 0.5f};
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = UnitGroups(side);
+        ObjectList& groups = UnitGroups(SideNumber(side));
         int g = 0;
         while (g < groups.Count() && static_cast<UnitGroup*>(groups.GetAt(g))->arrivalTurn >= 0)
             ++g;

@@ -97,10 +97,10 @@ class Operation : public Scenario {
     // The day cycle over the battles: which battle numbers fall at nightfall.
     int32_t dayCycleLength = 0;
     int32_t dayCycleOffset = 0;
-    // Per side: 0 fighting on, 1 asked to stop at nightfall, 2 withdrawn from the operation.
-    int32_t sideState[2] = {0, 0};
-    // Per side: the player is to be told before the night falls.
-    uint8_t noticeFlag[2] = {0, 0};
+    // Per side number: 0 fighting on, 1 asked to stop at nightfall, 2 withdrawn from the operation.
+    PerSideNumber<int32_t> sideState;
+    // Per side number: the player is to be told before the night falls.
+    PerSideNumber<uint8_t> noticeFlag;
     // 2: scored by losses and objectives; otherwise by the front line.
     int32_t scoringKind = 0;
     // Percent applied to the attacker's value losses in the scoring.

@@ -34,7 +34,7 @@ template <class F> void ForEachScenarioUnit(const Scenario& scenario, F f)
     for (int i = 0; i < units.Count(); ++i)
         f(*UnitAt(units, i), false);
     for (int side = 0; side < 2; ++side) {
-        const ObjectList& groups = scenario.UnitGroups(side);
+        const ObjectList& groups = scenario.UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g) {
             const ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
             for (int i = 0; i < members.Count(); ++i)
@@ -53,7 +53,7 @@ Scenario::Scenario()
 {
     unitList_ = new ObjectList;
     unitList_->Initialize();
-    for (ObjectList*& groups : unitGroups_) {
+    for (ObjectList*& groups : unitGroups_.values) {
         groups = new ObjectList;
         groups->Initialize();
     }
@@ -63,7 +63,7 @@ Scenario::~Scenario()
 {
     DeleteAndNull(battlefield_);
     DeleteAndNull(unitList_);
-    for (ObjectList*& groups : unitGroups_)
+    for (ObjectList*& groups : unitGroups_.values)
         DeleteAndNull(groups);
 }
 
@@ -78,11 +78,11 @@ void Scenario::Reset()
     settingK = 1;
     mapValue = 0;
     for (int side = 0; side < 2; ++side) {
-        sideValue[side] = 0;
-        sideFlag[side] = 0;
+        sideValue[SideNumber(side)] = 0;
+        sideFlag[SideNumber(side)] = 0;
         sideHasUnits[SideNumber(side)] = 0;
-        unitGroups_[side]->RemoveAll(true);
-        for (int32_t& value : triples[side])
+        unitGroups_[SideNumber(side)]->RemoveAll(true);
+        for (int32_t& value : triples[SideNumber(side)])
             value = 0;
     }
     for (BriefingText& text : briefing)
@@ -114,7 +114,7 @@ Unit* Scenario::FindUnitById(int32_t id) const
     const int32_t side = id / kGroupIdBase - 1;
     const int32_t group = (id - (side + 1) * kGroupIdBase) / kGroupIdStride;
     const int32_t index = id % kGroupIdStride;
-    auto* unitGroup = static_cast<UnitGroup*>(unitGroups_[side]->GetAt(group));
+    auto* unitGroup = static_cast<UnitGroup*>(unitGroups_[SideNumber(side)]->GetAt(group));
     if (!unitGroup)
         return nullptr;
     return static_cast<Unit*>(unitGroup->Units().GetAt(index));
@@ -216,7 +216,7 @@ void Scenario::BringInReinforcements()
     if (gBattleShell->HumanPlayers() == 2 && gBattleShell->PlayKind() == 1)
         gBattleShell->SeedSharedRandom();
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = *unitGroups_[side];
+        ObjectList& groups = *unitGroups_[SideNumber(side)];
         bool arrived = false;
         for (int g = 0; g < groups.Count();) {
             auto* group = static_cast<UnitGroup*>(groups.GetAt(g));
@@ -263,7 +263,7 @@ bool Scenario::FitsUnitIds() const
 {
     if (unitList_->Count() > kMaxListUnits)
         return false;
-    for (const ObjectList* groups : unitGroups_) {
+    for (const ObjectList* groups : unitGroups_.values) {
         if (groups->Count() > kMaxGroupsPerSide)
             return false;
         for (int g = 0; g < groups->Count(); ++g) {
@@ -298,9 +298,9 @@ void Scenario::Write(FileStream& stream)
     stream.WriteUInt8(flags);
     for (int side = 1; side >= 0; --side) {
         stream.WriteUInt8(1);
-        unitGroups_[side]->Write(stream);
-        stream.WriteUInt8(static_cast<uint8_t>(sideValue[side]));
-        stream.WriteUInt8(sideFlag[side] ? 1 : 0);
+        unitGroups_[SideNumber(side)]->Write(stream);
+        stream.WriteUInt8(static_cast<uint8_t>(sideValue[SideNumber(side)]));
+        stream.WriteUInt8(sideFlag[SideNumber(side)] ? 1 : 0);
     }
     stream.WriteUInt8(static_cast<uint8_t>(settingK));
     stream.WriteUInt16(static_cast<uint16_t>(mapValue));
@@ -331,10 +331,10 @@ void Scenario::Read(FileStream& stream)
     sideHasUnits[kAlliedSide] = (flags >> 2) & 1;
     scenarioClass = (flags >> 3) & 3;
     for (int side = 1; side >= 0; --side) {
-        if (stream.ReadUInt8() != 0 && !ReadGroupList(stream, *unitGroups_[side]))
+        if (stream.ReadUInt8() != 0 && !ReadGroupList(stream, *unitGroups_[SideNumber(side)]))
             return;
-        sideValue[side] = static_cast<int8_t>(stream.ReadUInt8());
-        sideFlag[side] = stream.ReadUInt8() != 0;
+        sideValue[SideNumber(side)] = static_cast<int8_t>(stream.ReadUInt8());
+        sideFlag[SideNumber(side)] = stream.ReadUInt8() != 0;
     }
     settingK = static_cast<int8_t>(stream.ReadUInt8());
     mapValue = static_cast<int16_t>(stream.ReadUInt16());

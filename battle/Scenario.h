@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -80,8 +81,8 @@ class Scenario : public RootObject {
 
     // The units on the map, owned.
     ObjectList& UnitList() const { return *unitList_; }
-    // The side's groups of units not on the map yet, owned.
-    ObjectList& UnitGroups(int side) const { return *unitGroups_[side & 1]; }
+    // The side's groups of units not on the map yet, owned, by side number.
+    ObjectList& UnitGroups(SideNumber side) const { return *unitGroups_[side]; }
 
     // The unit that a stored 16-bit id names, or null for 0 and for any id that names no unit.
     Unit* FindUnitById(int32_t id) const;
@@ -122,11 +123,14 @@ class Scenario : public RootObject {
     // season), is the condition that the light factor, the jamming of small arms and water
     // freezing under a bridge turn on.
     int32_t settingB = 2;
-    int32_t sideValue[2] = {0, 0};
-    uint8_t sideFlag[2] = {0, 0};
+    // Per side number: a small value and a flag the stream keeps with the side's groups; the
+    // local side's flag becomes the game's request.
+    PerSideNumber<int32_t> sideValue;
+    PerSideNumber<uint8_t> sideFlag;
     // Whether each side has units on the map, kept by side number.
     PerSideNumber<uint8_t> sideHasUnits;
-    int32_t triples[2][3] = {};
+    // Per side number.
+    PerSideNumber<std::array<int32_t, 3>> triples;
     int32_t settingK = 1;
     int32_t mapValue = 0;
     PString127 title;
@@ -143,5 +147,6 @@ class Scenario : public RootObject {
     Battlefield* battlefield_ = nullptr;
     int32_t groundCondition_ = 0;
     ObjectList* unitList_ = nullptr;
-    ObjectList* unitGroups_[2] = {nullptr, nullptr};
+    // Per side number: a group's units are named 10,000 (the Axis) or 20,000 (the Allies) on.
+    PerSideNumber<ObjectList*> unitGroups_;
 };

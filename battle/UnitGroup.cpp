@@ -117,7 +117,7 @@ bool UnitGroup::TryArrive()
     for (int i = 0; i < units_.Count(); ++i)
         members.push_back(static_cast<Unit*>(units_.GetAt(i)));
     const bool computerGroup = gBattleShell->HumanPlayers() == 1 &&
-                               (members.front()->side.IsAxis() ? 0 : 1) != gBattleShell->LocalSide();
+                               SideNumberOf(members.front()->side) != SideNumber(gBattleShell->LocalSide());
 
     if (gOperation) {
         gOperation->TakeArrivingUnits(members);

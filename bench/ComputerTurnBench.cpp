@@ -78,7 +78,7 @@ std::unique_ptr<Battle> BuildBattle(int32_t type, bool setup)
             if (unit->side == kAlliedByte)
                 static_cast<PlanGroup*>(plan->GetAt(n++ % kGroups))->Append(unit);
         }
-        battle->planGroups[1] = plan;
+        battle->planGroups[kAlliedSide] = plan;
     }
     return battle;
 }

@@ -64,7 +64,7 @@ Battle* NewLiveBattle()
     group->arrivalTurn = 99;
     if (Unit* waiting = NewUnit(Unit::kInfantry, squad, 1, 500))
         group->Units().Append(waiting);
-    battle->UnitGroups(1).Append(group);
+    battle->UnitGroups(kAlliedSide).Append(group);
     return battle;
 }
 

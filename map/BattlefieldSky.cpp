@@ -109,7 +109,7 @@ void Battlefield::LoadSceneTextures()
     distantGround_ =
         gApplication->NewPicture(kPictureKindTexture, winter ? kDistantGroundWinter : kDistantGround);
     northMarker_ = gApplication->NewPicture(kPictureKindTexture, kNorthMarker);
-    if (gBattle && (gBattle->exitFlag[0] || gBattle->exitFlag[1])) {
+    if (gBattle && (gBattle->exitFlag[kAxisSide] || gBattle->exitFlag[kAlliedSide])) {
         exitTextures_[0] = gApplication->NewPicture(kPictureKindTexture, kOwnExitStrip);
         exitTextures_[1] = gApplication->NewPicture(kPictureKindTexture, kOtherExitStrip);
     }
@@ -283,11 +283,11 @@ void Battlefield::DrawSkyAndMapEdges()
     }
 
     if (Shown(kViewExitZone) && gBattle) {
-        const int other = 1 - side;
-        if (gBattle->exitFlag[side])
-            DrawExitZoneStrip(gBattle->exitEdge[side], true);
-        if (gBattle->exitFlag[other])
-            DrawExitZoneStrip(gBattle->exitEdge[other], false);
+        const SideNumber own(side);
+        if (gBattle->exitFlag[own])
+            DrawExitZoneStrip(gBattle->exitEdge[own], true);
+        if (gBattle->exitFlag[own.Other()])
+            DrawExitZoneStrip(gBattle->exitEdge[own.Other()], false);
     }
 }
 

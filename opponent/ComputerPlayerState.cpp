@@ -7,13 +7,13 @@
 
 bool HasComputerPlayerState(const Battle& battle)
 {
-    return battle.planGroups[0] != nullptr || battle.planGroups[1] != nullptr;
+    return battle.planGroups[kAxisSide] != nullptr || battle.planGroups[kAlliedSide] != nullptr;
 }
 
 void WriteComputerPlayerState(const Battle& battle, FileStream& stream)
 {
     for (int side = 0; side < 2; ++side) {
-        ObjectList* plan = battle.planGroups[side];
+        ObjectList* plan = battle.planGroups[SideNumber(side)];
         stream.WriteUInt8(plan ? 1 : 0);
         if (!plan)
             continue;
@@ -27,11 +27,11 @@ void WriteComputerPlayerState(const Battle& battle, FileStream& stream)
 bool ReadComputerPlayerState(FileStream& stream, ComputerPlayerState& state)
 {
     for (int side = 0; side < 2; ++side) {
-        state.present[side] = false;
-        state.groups[side].clear();
+        state.present[SideNumber(side)] = false;
+        state.groups[SideNumber(side)].clear();
         if (stream.ReadUInt8() == 0)
             continue;
-        state.present[side] = true;
+        state.present[SideNumber(side)] = true;
         stream.ReadUInt8(); // the list's owns flag: a plan always owns its groups
         const uint32_t count = stream.ReadUInt32();
         // A group takes at least its kind and its unit count.
@@ -39,8 +39,8 @@ bool ReadComputerPlayerState(FileStream& stream, ComputerPlayerState& state)
             stream.SetError();
             return false;
         }
-        state.groups[side].resize(count);
-        for (ComputerPlayerState::Group& group : state.groups[side]) {
+        state.groups[SideNumber(side)].resize(count);
+        for (ComputerPlayerState::Group& group : state.groups[SideNumber(side)]) {
             group.kind = static_cast<int16_t>(stream.ReadUInt16());
             const uint32_t units = stream.ReadUInt32();
             if (stream.HasError() || units > stream.GetRemaining() / 2) {

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "units/SideTypes.h"
+
 class Battle;
 class FileStream;
 
@@ -13,8 +15,9 @@ struct ComputerPlayerState {
         int32_t kind = 0;
         std::vector<int32_t> unitIds;
     };
-    bool present[2] = {false, false};
-    std::vector<Group> groups[2];
+    // Per side number, as the Battle keeps its plans.
+    PerSideNumber<bool> present;
+    PerSideNumber<std::vector<Group>> groups;
 };
 
 // Whether the Battle holds a plan for either side.

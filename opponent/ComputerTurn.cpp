@@ -88,7 +88,7 @@ void Battle::RunComputerTurn(int32_t side)
 
     PlanObjectives();
     RandomiseBattleLength(currentTurn > 1, false);
-    ObjectList* plan = planGroups[side & 1];
+    ObjectList* plan = planGroups[SideNumber(side & 1)];
     if (inSetup) {
         if (!plan)
             PlanDeployment();

@@ -256,7 +256,7 @@ void DeploymentRoutines::JoinCarrierGroup(Unit* unit)
     Unit* carrier = CarrierOf(unit);
     if (!carrier)
         return;
-    ObjectList* plan = battle_.planGroups[gPlannedSide & 1];
+    ObjectList* plan = battle_.planGroups[SideNumber(gPlannedSide & 1)];
     PlanGroup* group = GroupHolding(plan, carrier);
     if (group && !group->Contains(unit))
         group->Append(unit);
@@ -359,10 +359,10 @@ int32_t DrawWingCount(int32_t objectiveGroups)
 void RunDeployment(Battle& battle, DeploymentRoutines& routines)
 {
     const int32_t side = gPlannedSide & 1;
-    delete battle.planGroups[side];
+    delete battle.planGroups[SideNumber(side)];
     auto* plan = new ObjectList;
     plan->Initialize();
-    battle.planGroups[side] = plan;
+    battle.planGroups[SideNumber(side)] = plan;
     auto* deployable = new PlanGroup;
     deployable->kind = 0;
 
@@ -377,7 +377,7 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
         Unit* unit = UnitAt(units, i);
         if (!SideByteNames(unit->side, side) || !unit->active)
             continue;
-        if (!battle.sideSetupArea[side])
+        if (!battle.sideSetupArea[SideNumber(side)])
             unit->mayLead = 0;
         const bool passenger = unit->IsPassenger(false);
         if (unit->kind == Unit::kInfantry && passenger) {

@@ -52,7 +52,7 @@ bool KeepsPlace(Unit* unit)
 
 void Battle::CollectSideUnits()
 {
-    ObjectList* plan = planGroups[gPlannedSide & 1];
+    ObjectList* plan = planGroups[SideNumber(gPlannedSide & 1)];
     if (!plan)
         return;
     PlanGroup* pool = FindGroupOfKind(*plan, kPlanPool);
@@ -97,7 +97,7 @@ void Battle::CollectSideUnits()
 
 void Battle::PlanGroups()
 {
-    ObjectList* plan = planGroups[gPlannedSide & 1];
+    ObjectList* plan = planGroups[SideNumber(gPlannedSide & 1)];
     if (!plan)
         return;
     const int32_t objectives = ObjectiveCount(*this);

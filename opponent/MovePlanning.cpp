@@ -67,7 +67,7 @@ void CollectEnemyByQuadrant(RootObject* item, void* context)
     auto& c = *static_cast<MoveContext*>(context);
     auto& e = *static_cast<Unit*>(item);
     Unit& u = *c.unit;
-    if (!e.active || !SideByteNames(e.side, c.enemySide) || e.kind == Unit::kFortification || !e.IsActive() ||
+    if (!e.active || SideNumberOf(e.side) != c.enemySide || e.kind == Unit::kFortification || !e.IsActive() ||
         e.IsPassenger(true) || !u.CanTarget(&e))
         return;
     if (!u.IsWithinWeaponRange(UnitDistance3D(u, e), 0, 1.2f))
@@ -229,7 +229,7 @@ bool IsSegmentOpen(float x1, float y1, float x2, float y2)
 void CollectMoveEnemies(Unit& unit, MoveContext& context)
 {
     context.unit = &unit;
-    context.enemySide = unit.side.IsAxis() ? 1 : 0;
+    context.enemySide = SideNumberOf(unit.side).Other();
     context.x = unit.x;
     context.y = unit.y;
     if (!gBattle)

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "framework/PointerList.h"
+#include "units/SideTypes.h"
 
 class Battlefield;
 class Unit;
@@ -21,7 +22,7 @@ class UnitWorkList : public PointerList {
 // dy > 0, 1 dx <= 0 and dy > 0, 2 both <= 0, 3 dx > 0 and dy <= 0) and those selected from them.
 struct MoveContext {
     // The enemy's side number.
-    int32_t enemySide = 0;
+    SideNumber enemySide;
     float x = 0.0f;
     float y = 0.0f;
     UnitWorkList quadrants[4];

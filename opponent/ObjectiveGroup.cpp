@@ -81,7 +81,7 @@ bool ObjectiveGroup::IsGarrisoned(int32_t total, PlanGroup** garrison, bool* hal
 {
     const auto needed = static_cast<int32_t>(static_cast<float>(total) * 0.5f * weight + 0.99f);
     PlanGroup* found = nullptr;
-    ObjectList* plan = gBattle ? gBattle->planGroups[gPlannedSide & 1] : nullptr;
+    ObjectList* plan = gBattle ? gBattle->planGroups[SideNumber(gPlannedSide & 1)] : nullptr;
     const int32_t index = gBattle && gBattle->objectiveGroups ? gBattle->objectiveGroups->IndexOf(this) : -1;
     // Without the side's plan there is no garrison to count.
     if (plan && index >= 0)

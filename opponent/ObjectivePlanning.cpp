@@ -198,9 +198,9 @@ bool HasOwnSetupPoint(Battle& battle)
 // most cheaply; an objective deeper in the map when the area is the other side's.
 void AddSetupAreaPoint(Battle& battle, Battlefield& map, ObjectList& groups)
 {
-    if (HasOwnSetupPoint(battle) || (!battle.sideSetupArea[0] && !battle.sideSetupArea[1]))
+    if (HasOwnSetupPoint(battle) || (!battle.sideSetupArea[kAxisSide] && !battle.sideSetupArea[kAlliedSide]))
         return;
-    const int32_t s = battle.sideSetupArea[gPlannedSide & 1] ? gPlannedSide : 1 - gPlannedSide;
+    const int32_t s = battle.sideSetupArea[SideNumber(gPlannedSide & 1)] ? gPlannedSide : 1 - gPlannedSide;
     Unit* lead = FindLeadUnit(battle);
     if (!lead)
         return;
@@ -296,7 +296,7 @@ void Battle::PlanObjectives()
         if (merge)
             MergeNearGroups(groups);
     } else {
-        if (points.Count() == 0 && !sideSetupArea[0] && !sideSetupArea[1] && map)
+        if (points.Count() == 0 && !sideSetupArea[kAxisSide] && !sideSetupArea[kAlliedSide] && map)
             AddPoint(*this, map->WidthMetres() / 2.0f, map->HeightMetres() / 2.0f, kPlannerPoint);
         if (!KeyFlagChosen(*this) && !gSideCodeIsOpponent)
             ChooseKeyFlagPoint();

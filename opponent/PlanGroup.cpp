@@ -110,7 +110,7 @@ void PlanGroup::SplitGarrison(ObjectList& split)
         if (!open)
             return;
     }
-    ObjectList* plan = gBattle->planGroups[gPlannedSide & 1];
+    ObjectList* plan = gBattle->planGroups[SideNumber(gPlannedSide & 1)];
     if (plan) {
         for (int g = 0; g < plan->Count(); ++g) {
             auto* other = static_cast<PlanGroup*>(plan->GetAt(g));

@@ -79,8 +79,8 @@ float CrowdingAt(Unit& unit, float x, float y)
     record.x = x;
     record.y = y;
     record.unit = &unit;
-    if (gBattle && gPlannedSide >= 0 && gPlannedSide <= 1 && gBattle->planGroups[gPlannedSide])
-        gBattle->planGroups[gPlannedSide]->ForEach(SumCrowding, &record);
+    if (gBattle && gPlannedSide >= 0 && gPlannedSide <= 1 && gBattle->planGroups[SideNumber(gPlannedSide)])
+        gBattle->planGroups[SideNumber(gPlannedSide)]->ForEach(SumCrowding, &record);
     return std::min(record.sum, kFullCrowding);
 }
 

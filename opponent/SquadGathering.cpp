@@ -155,7 +155,7 @@ void DeploymentRoutines::GatherFormations()
             leaders.Append(unit);
     }
     leaders.Sort(CompareFormationWord, nullptr);
-    ObjectList* plan = battle_.planGroups[gPlannedSide & 1];
+    ObjectList* plan = battle_.planGroups[SideNumber(gPlannedSide & 1)];
 
     while (leaders.Count() > 0) {
         Unit* leader = UnitAt(leaders, 0);
@@ -192,7 +192,7 @@ void DeploymentRoutines::GatherSquadsToCommanders(ObjectList& units)
     NamingList work;
     for (int i = 0; i < units.Count(); ++i)
         work.Append(units.GetAt(i));
-    ObjectList* plan = battle_.planGroups[gPlannedSide & 1];
+    ObjectList* plan = battle_.planGroups[SideNumber(gPlannedSide & 1)];
 
     bool exchanged = plan != nullptr;
     while (exchanged) {

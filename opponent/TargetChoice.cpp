@@ -153,9 +153,9 @@ bool FriendCloseTo(Unit& u, Unit& t)
 
 namespace {
 
-int32_t LocalSideNumber()
+SideNumber LocalSideNumber()
 {
-    return gBattleShell ? gBattleShell->LocalSide() : 0;
+    return SideNumber(gBattleShell ? gBattleShell->LocalSide() : 0);
 }
 bool OnePlayerGame()
 {
@@ -359,8 +359,7 @@ float MinimumTargetScore(Unit& u, Unit& t, bool engage, float d, bool m, bool h,
             threshold = std::max(threshold, 0.17f);
         // h.
         if (u.spottedLevel <= 1 && !u.coverArcSet && !(IsInfantry(u) && IsVehicle(t) && d <= 40.0f)) {
-            const int32_t sideNumber = u.side.IsAxis() ? 0 : 1;
-            const bool computerSide = OnePlayerGame() && sideNumber != LocalSideNumber();
+            const bool computerSide = OnePlayerGame() && SideNumberOf(u.side) != LocalSideNumber();
             float need = 0.0f;
             if (IsInfantry(u)) {
                 const auto& inf = static_cast<InfantryUnit&>(u);

@@ -306,7 +306,7 @@ bool Battle::LoadGraphics(bool)
     for (;;) {
         SetUpEveryUnit(UnitList());
         for (int side = 0; side < 2; ++side) {
-            ObjectList& groups = UnitGroups(side);
+            ObjectList& groups = UnitGroups(SideNumber(side));
             for (int g = 0; g < groups.Count(); ++g)
                 SetUpEveryUnit(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
         }

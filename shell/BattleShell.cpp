@@ -197,17 +197,17 @@ void BattleShell::SeedSharedRandom()
     SeedRandom(SharedSeed());
 }
 
-void BattleShell::GetPassword(int32_t side, PString& out) const
+void BattleShell::GetPassword(SideNumber side, PString& out) const
 {
-    out.Assign(gGame ? gGame->PasswordRecord(side) : passwords_[side & 1]);
+    out.Assign(gGame ? gGame->PasswordRecord(side) : passwords_[side]);
 }
 
-void BattleShell::SetPassword(int32_t side, const PString& value)
+void BattleShell::SetPassword(SideNumber side, const PString& value)
 {
     if (gGame)
         gGame->SetPasswordRecord(side, value);
     else
-        passwords_[side & 1].Assign(value);
+        passwords_[side].Assign(value);
 }
 
 void BattleShell::HandOverTurn()

@@ -533,12 +533,13 @@ void BattleViewPane::Idle()
     }
     // A side flag raised in the battle or its operation becomes the Game's request, once.
     const int32_t side = gBattleShell->LocalSide() == 1 ? 1 : 0;
-    const bool raised = (battle && battle->sideFlag[side]) || (gOperation && gOperation->sideFlag[side]);
+    const SideNumber own(side);
+    const bool raised = (battle && battle->sideFlag[own]) || (gOperation && gOperation->sideFlag[own]);
     if (raised) {
         if (battle)
-            battle->sideFlag[side] = 0;
+            battle->sideFlag[own] = 0;
         if (gOperation)
-            gOperation->sideFlag[side] = 0;
+            gOperation->sideFlag[own] = 0;
         gBattleShell->RaiseSideRequest(side);
     }
 }

@@ -250,7 +250,7 @@ void Game::ShowReportOfEndedBattle()
         return;
     if (!battle->ordersPane || !battle->ordersPane->IsVisible())
         return;
-    if (!battle->IsOver() && !(battle->sideState[0] == 1 && battle->sideState[1] == 1))
+    if (!battle->IsOver() && !(battle->sideState[kAxisSide] == 1 && battle->sideState[kAlliedSide] == 1))
         return;
     battle->CheckBattleEnd(humanPlayers_ == 1 || playKind_ != kPlayOneMachine);
 }
@@ -260,7 +260,7 @@ void Game::ShowPendingNotice()
     // One notice a pass. A hotseat hand-over in set-up offers the next player's briefing once that
     // player is in front of the battle screen (the password given); the battlefield is uncovered
     // with it.
-    uint8_t& balanceNotice = gBattle->playBalanceNotice[localSide_ & 1];
+    uint8_t& balanceNotice = gBattle->playBalanceNotice[SideNumber(localSide_ & 1)];
     if (briefingOffered_) {
         briefingOffered_ = 0;
         gBattle->OpenBriefing();

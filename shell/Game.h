@@ -7,6 +7,7 @@
 #include "framework/PString.h"
 #include "shell/GameMessages.h"
 #include "shell/GameOptions.h"
+#include "units/SideTypes.h"
 
 class BriefingTextPane;
 class GameSelectionScreen;
@@ -227,12 +228,12 @@ class Game : public ApplicationClient, public GameContext {
     // Whose turn it is between two people on one machine or by e-mail; swaps with the local side.
     bool TurnOrderFlag() const { return turnOrderFlag_ != 0; }
     void SetTurnOrderFlag(bool on) { turnOrderFlag_ = on ? 1 : 0; }
-    // Per side, the stored digest of the player's password (empty: none), and whether the side
-    // is asked for it (else for a new one).
-    const PString& PasswordRecord(int32_t side) const { return passwords_[side & 1]; }
-    void SetPasswordRecord(int32_t side, const PString& digest) { passwords_[side & 1].Assign(digest); }
-    bool HasPasswordMark(int32_t side) const { return hasPassword_[side & 1] != 0; }
-    void SetHasPasswordMark(int32_t side, bool on) { hasPassword_[side & 1] = on ? 1 : 0; }
+    // Per side number, the stored digest of the player's password (empty: none), and whether the
+    // side is asked for it (else for a new one).
+    const PString& PasswordRecord(SideNumber side) const { return passwords_[side]; }
+    void SetPasswordRecord(SideNumber side, const PString& digest) { passwords_[side].Assign(digest); }
+    bool HasPasswordMark(SideNumber side) const { return hasPassword_[side] != 0; }
+    void SetHasPasswordMark(SideNumber side, bool on) { hasPassword_[side] = on ? 1 : 0; }
     const PString& GameName() const { return gameName_; }
     void SetGameName(const PString& name) { gameName_.Assign(name); }
     // Milliseconds a network turn may last; 0 none.
@@ -511,8 +512,9 @@ class Game : public ApplicationClient, public GameContext {
     uint8_t reinforcementNotice_ = 0;
     uint8_t returnedToMainScreen_ = 0;
     uint8_t turnOrderFlag_ = 0;
-    PString63 passwords_[2];
-    uint8_t hasPassword_[2] = {0, 0};
+    // Per side number: the stored password value and whether the side has set one.
+    PerSideNumber<PString63> passwords_;
+    PerSideNumber<uint8_t> hasPassword_;
     uint8_t formatRevision_ = kSavedGameRevision;
     uint8_t autosaveReload_ = 0;
     // Set when the game on hand wrote the autosave; cleared when another game is taken up.

@@ -296,7 +296,7 @@ void Game::ShowBattleOptionsDialog()
     optionPopups_[kChoiceFogOfWar] =
         AddChoice(box, y, kStringFogOfWar, kStringFogExtreme, 4, 3 - options_[kOptionFogOfWar]);
     y += kChoiceStep;
-    if (!gBattle || gBattle->sideSetupCount[0] == 0) {
+    if (!gBattle || gBattle->sideSetupCount[kAxisSide] == 0) {
         optionPopups_[kChoiceComputerSetup] =
             AddChoice(box, y, kStringComputerSetup, kStringSetupFree, 2, 1 - options_[kOptionComputerSetup]);
         y += kChoiceStep;
@@ -306,7 +306,7 @@ void Game::ShowBattleOptionsDialog()
     optionPopups_[kChoiceExperience] = AddChoice(box, y, kStringExperienceBonus, kStringExperienceNone, 4, 0);
     y += kChoiceStep;
     if (gBattle && gBattle->inSetup && (!gOperation || gOperation->BattleNumber() == 1) &&
-        gBattle->playBalanceLock == 0 && gBattle->sideSetupCount[0] == 0)
+        gBattle->playBalanceLock == 0 && gBattle->sideSetupCount[kAxisSide] == 0)
         optionPopups_[kChoicePlayBalance] =
             AddChoice(box, y, kStringPlayBalanceChoice, kStringBalanceFirst, kPlayBalanceCount, 6);
 }
@@ -424,7 +424,9 @@ bool Game::ApplyPlayMode()
         // The opponent still has units to place whose graphics this machine has not loaded. No
         // battle fills the set-up counts (see Battle::sideSetupCount), so this stays 0 and the
         // options dialog offers both its set-up choices.
-        graphicsReload_ = !gBattle->sideSetupDone[other] && gBattle->sideSetupCount[other] != 0 ? 1 : 0;
+        graphicsReload_ =
+            !gBattle->sideSetupDone[SideNumber(other)] && gBattle->sideSetupCount[SideNumber(other)] != 0 ? 1
+                                                                                                          : 0;
     }
     return true;
 }

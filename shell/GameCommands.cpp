@@ -334,7 +334,7 @@ void Game::BeginOrdersPhase()
         return;
     if (!gBattle->sideSetup[SideNumber(localSide_ & 1)]) {
         gBattle->OpenBattleScreen(true, gBattle->EventList().Count() == 0);
-        const bool agreedEnd = gBattle->sideState[0] == 1 && gBattle->sideState[1] == 1;
+        const bool agreedEnd = gBattle->sideState[kAxisSide] == 1 && gBattle->sideState[kAlliedSide] == 1;
         if (gBattle && gBattle->EventList().Count() > 0 && !gBattle->IsOver() && !agreedEnd)
             gBattle->RunActionPhase(false, false);
     }
@@ -361,7 +361,7 @@ void Game::SurrenderConfirmed()
     const int32_t side = localSide_ & 1;
     if (playKind_ == kPlayNetwork) {
         // The other machine learns of it with the orders.
-        gBattle->sideState[side] = 2;
+        gBattle->sideState[SideNumber(side)] = 2;
         gBattle->HandleBattleCommand(kBattleCommandGo);
     } else {
         gBattle->EndBattle(side);
@@ -373,10 +373,10 @@ void Game::ChangeOwnSideState(int32_t command)
     if (!gBattle)
         return;
     const int32_t side = localSide_ & 1;
-    int32_t& state = gBattle->sideState[side];
+    int32_t& state = gBattle->sideState[SideNumber(side)];
     // Below this share of its strength a side that takes back its offer still wants to stop.
     constexpr float kWeakSide = 0.245f;
-    const int32_t withdrawn = gBattle->sideStrength[side] < kWeakSide ? 1 : 0;
+    const int32_t withdrawn = gBattle->sideStrength[SideNumber(side)] < kWeakSide ? 1 : 0;
     if (command == 105) {
         if (state == 2)
             state = withdrawn;
@@ -387,7 +387,7 @@ void Game::ChangeOwnSideState(int32_t command)
     }
     if (auto* panel = dynamic_cast<UnitInfoPanel*>(gBattle->statusPanel))
         panel->UpdateButtonVisibility();
-    if (command == 107 && gBattle->sideState[1 - side] == 1 &&
+    if (command == 107 && gBattle->sideState[SideNumber(side).Other()] == 1 &&
         (humanPlayers_ == 1 || playKind_ == kPlayOneMachine))
         gBattle->EndBattle(2);
 }

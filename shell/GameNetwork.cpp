@@ -355,7 +355,7 @@ bool Game::HandleNetMessage(const GameMessage& message)
                 ReloadOpponentGraphics();
             if (networkState_ == 13) {
                 PrepareNetTurnData(false);
-            } else if (gBattle && gBattle->sideState[1 - (localSide_ & 1)] == 2) {
+            } else if (gBattle && gBattle->sideState[SideNumber(localSide_ & 1).Other()] == 2) {
                 BattleCommand(kBattleCommandGo);
             }
         }
@@ -532,7 +532,7 @@ void Game::ReloadOpponentGraphics()
     }
     networkState_ = state;
     if (gBattle)
-        gBattle->sideSetupCount[0] = gBattle->sideSetupCount[1] = 0;
+        gBattle->sideSetupCount[kAxisSide] = gBattle->sideSetupCount[kAlliedSide] = 0;
 }
 
 // ---- The idle step
@@ -806,7 +806,7 @@ void CountWaiting(const ObjectList& units, std::map<std::pair<int32_t, int32_t>,
 void CountWaitingInGroups(const Scenario& scenario, std::map<std::pair<int32_t, int32_t>, int32_t>& waiting)
 {
     for (int side = 0; side < 2; ++side) {
-        const ObjectList& groups = scenario.UnitGroups(side);
+        const ObjectList& groups = scenario.UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g)
             CountWaiting(static_cast<UnitGroup*>(groups.GetAt(g))->Units(), waiting);
     }
@@ -998,9 +998,9 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
         gBattle->ResetReplayCounters();
     }
     if (whole || localSide_ == 1)
-        gBattle->sideState[0] = received->sideState[0];
+        gBattle->sideState[kAxisSide] = received->sideState[kAxisSide];
     if (whole || localSide_ == 0)
-        gBattle->sideState[1] = received->sideState[1];
+        gBattle->sideState[kAlliedSide] = received->sideState[kAlliedSide];
     delete received;
     delete file;
     delete scratch;

@@ -81,7 +81,8 @@ bool Game::ShowPasswordDialog()
     prompt.LoadResource(kStringPasswordOpen);
     prompt.AppendResource(side == 0 ? kStringAxis : kStringAllied);
     prompt.AppendResource(kStringPasswordPlayer);
-    prompt.AppendResource(passwords_[side].Length() > 0 ? kStringPasswordKnown : kStringPasswordNew);
+    prompt.AppendResource(passwords_[SideNumber(side)].Length() > 0 ? kStringPasswordKnown
+                                                                    : kStringPasswordNew);
     auto* label = new TextPane;
     label->PlaceWithText(box, -1, kPromptTop, kBoxWidth, prompt.CString());
     label->SetAlignment(0);
@@ -108,7 +109,7 @@ bool Game::ShowPasswordDialog()
 
 bool Game::CheckPlayerPassword()
 {
-    const int32_t side = localSide_ & 1;
+    const SideNumber side(localSide_ & 1);
     if (passwordField_) {
         PString255 typed;
         passwordField_->GetText(typed);

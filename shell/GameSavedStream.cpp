@@ -31,7 +31,7 @@ uint32_t CountScenarioUnits(const Scenario& scenario)
 {
     uint32_t count = static_cast<uint32_t>(scenario.UnitList().Count());
     for (int side = 0; side < 2; ++side) {
-        const ObjectList& groups = scenario.UnitGroups(side);
+        const ObjectList& groups = scenario.UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g)
             count += static_cast<uint32_t>(static_cast<UnitGroup*>(groups.GetAt(g))->Units().Count());
     }
@@ -41,7 +41,7 @@ uint32_t CountScenarioUnits(const Scenario& scenario)
 bool HasEventsToCarry(const Battle& battle)
 {
     const ObjectList& events = battle.EventList();
-    if (events.Count() == 0 || (battle.sideState[0] == 1 && battle.sideState[1] == 1))
+    if (events.Count() == 0 || (battle.sideState[kAxisSide] == 1 && battle.sideState[kAlliedSide] == 1))
         return false;
     for (int i = 0; i < events.Count(); ++i)
         if (static_cast<BattleEvent*>(events.GetAt(i))->kind != kOrdinaryEventKind)
@@ -131,8 +131,8 @@ void Game::WriteSavedGame(FileStream& stream)
     stream.WriteUInt8(side);
     stream.WriteUInt8(order);
     stream.WriteUInt8(gOperation ? 2 : 0);
-    passwords_[0].WriteToStream(stream);
-    passwords_[1].WriteToStream(stream);
+    passwords_[kAxisSide].WriteToStream(stream);
+    passwords_[kAlliedSide].WriteToStream(stream);
     gameName_.WriteToStream(stream);
 
     const bool plans = gBattle && HasComputerPlayerState(*gBattle);
@@ -172,10 +172,10 @@ void Game::WriteSavedGame(FileStream& stream)
         gBattle->GetBattlefield()->SetLoadedFlag();
     if (gBattle)
         gBattle->Write(stream);
-    stream.WriteUInt8(hasPassword_[1]);
+    stream.WriteUInt8(hasPassword_[kAlliedSide]);
     if (gOperation)
         gOperation->Write(stream);
-    stream.WriteUInt8(hasPassword_[0]);
+    stream.WriteUInt8(hasPassword_[kAxisSide]);
     stream.WriteUInt8(events ? 1 : 0);
     if (events)
         gBattle->WriteEventList(stream);
@@ -340,8 +340,8 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     humanPlayers_ = read.humanPlayers;
     SetLocalSide(read.localSide);
     turnOrderFlag_ = read.turnOrder ? 1 : 0;
-    passwords_[0].Assign(read.passwords[0]);
-    passwords_[1].Assign(read.passwords[1]);
+    passwords_[kAxisSide].Assign(read.passwords[0]);
+    passwords_[kAlliedSide].Assign(read.passwords[1]);
     gameName_.Assign(read.gameName);
     if (!hostFlag_ || startingFromList_)
         sharedSeed_ = read.seed;
@@ -353,11 +353,11 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     loadedPlayKind_ = read.loadedPlayKind;
     if (read.playKind >= 0)
         playKind_ = read.playKind;
-    hasPassword_[0] = read.hasPassword[0];
-    hasPassword_[1] = read.hasPassword[1];
+    hasPassword_[kAxisSide] = read.hasPassword[0];
+    hasPassword_[kAlliedSide] = read.hasPassword[1];
 
     if (gBattle && (gBattle->IsStarted() || gBattle->currentTurn >= 2))
-        hasPassword_[0] = hasPassword_[1] = 1;
+        hasPassword_[kAxisSide] = hasPassword_[kAlliedSide] = 1;
     Scenario* holder = CurrentScenario();
     if (holder)
         for (int i = 0; i < Scenario::kBriefingTexts; ++i)

@@ -172,7 +172,8 @@ bool Game::ReadEmailTurn(FileStream& file)
         humanPlayers_ = 1;
         return false;
     }
-    operationAdvanced_ = gBattle && gBattle->sideState[0] == 1 && gBattle->sideState[1] == 1 ? 1 : 0;
+    operationAdvanced_ =
+        gBattle && gBattle->sideState[kAxisSide] == 1 && gBattle->sideState[kAlliedSide] == 1 ? 1 : 0;
     return true;
 }
 

@@ -79,8 +79,8 @@ void Game::HandOverTurn()
     }
     if (playKind_ != kPlayEmail)
         return;
-    if (gOperation && !operationAdvanced_ && gBattle && gBattle->sideState[0] == 1 &&
-        gBattle->sideState[1] == 1)
+    if (gOperation && !operationAdvanced_ && gBattle && gBattle->sideState[kAxisSide] == 1 &&
+        gBattle->sideState[kAlliedSide] == 1)
         ++gOperation->currentTurn;
     if (gSoundManager)
         gSoundManager->StopAll();

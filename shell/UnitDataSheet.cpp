@@ -433,8 +433,8 @@ void UnitDataSheet::DrawDataPage()
     int32_t y = 12;
     const int32_t v = u.GetVisibleStatus(true);
     // The battle sends a side's units off by its exit flag, kept by side number.
-    if (!measuring_ && gBattle && !gBattle->IsOver() && gBattle->exitFlag[SideNumberOf(u.side).Value()] &&
-        u.active && u.exitFlag) {
+    if (!measuring_ && gBattle && !gBattle->IsOver() && gBattle->exitFlag[SideNumberOf(u.side)] && u.active &&
+        u.exitFlag) {
         PString31 text;
         text.AppendResource(kShouldExit);
         DrawTextShadowed(text, 428, 66, 1, 1, 255, 255, 255, 0, 0, 0, false);

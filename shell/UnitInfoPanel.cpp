@@ -194,7 +194,7 @@ void UnitInfoPanel::UpdateButtonVisibility()
     int32_t side = shell.LocalSide() & 1;
     if (shell.HumanPlayers() == 1 && gBattle && gBattle->busy)
         side = 1 - side;
-    const int32_t state = gBattle ? gBattle->sideState[side] : 0;
+    const int32_t state = gBattle ? gBattle->sideState[SideNumber(side)] : 0;
     const bool battleScreen = shell.ScreenMode() == kScreenModeBattle;
     const Scenario* scenario = gOperation ? static_cast<const Scenario*>(gOperation) : gBattle;
     const bool briefing =

@@ -160,7 +160,7 @@ void UnitInfoPanel::DrawSummary()
         if (side != local && !over && shell.BattleOption() > 1) {
             text.LoadResource(kDash);
         } else {
-            text.AssignNumber(static_cast<int32_t>(battle->sideStrength[side] * 100.0f));
+            text.AssignNumber(static_cast<int32_t>(battle->sideStrength[SideNumber(side)] * 100.0f));
             text.AppendResource(kPercent);
         }
         PanelText(text, kTextX[pass], 51, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 0);

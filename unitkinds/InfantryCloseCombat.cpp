@@ -183,8 +183,7 @@ void InfantryUnit::ThrowAtTarget()
     }
     if (!(RandomUnit() < chance))
         return;
-    if (!target && gBattle &&
-        FindUnitInRect(gBattle->UnitList(), px, py, side.IsAxis() ? 0 : 1, nullptr, 7.0f))
+    if (!target && gBattle && FindUnitInRect(gBattle->UnitList(), px, py, SideNumberOf(side), nullptr, 7.0f))
         return;
 
     int32_t flight = static_cast<int32_t>(std::lround(d * kStepsPerMetre));
@@ -358,7 +357,7 @@ void InfantryUnit::FireAntitankWeapon()
             const float score = static_cast<float>(other->GetRemainingMen()) * 1.25f + sight * 10.0f - 10.0f;
             if (score < scoreNeeded)
                 continue;
-            if (FindUnitInRect(units, other->x, other->y, side.IsAxis() ? 0 : 1, nullptr, 15.0f))
+            if (FindUnitInRect(units, other->x, other->y, SideNumberOf(side), nullptr, 15.0f))
                 continue;
             chosen = other;
         }

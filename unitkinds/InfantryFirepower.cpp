@@ -170,8 +170,8 @@ float InfantryUnit::GetAttackValue(float range, int32_t* bestClass, bool assault
     if (scaleByQuality)
         value = ScaleByQuality(value, true);
     // Machine guns fired from a prepared defence reach well beyond rifle range.
-    // The side code names the attacker; a side byte set is side 0.
-    const bool defending = gBattle && gBattle->sideCode != (side.IsAxis() ? 0 : 1);
+    // The side code names the attacker by side number.
+    const bool defending = gBattle && gBattle->sideCode != SideNumberOf(side).Value();
     if (range > 300.0f && best > 1 && type.speedClass < 3 && !observation && defending)
         value *= InfantryLongRangeFactor(range);
     if (bestClass)

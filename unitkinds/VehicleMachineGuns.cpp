@@ -198,7 +198,7 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
             continue;
         if (hullMount && IsHullDownTo(u))
             continue;
-        if (keepClear && FindUnitInRect(units, u->x, u->y, side.IsAxis() ? 0 : 1, this, kFriendlyRadius))
+        if (keepClear && FindUnitInRect(units, u->x, u->y, SideNumberOf(side), this, kFriendlyRadius))
             continue;
         ScoreAgainst(u, true);
     }

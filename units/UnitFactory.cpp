@@ -14,7 +14,7 @@ int32_t GroupRefOf(const Scenario& scenario, const Unit* unit)
 {
     for (int side = 0; side < 2; ++side) {
         int32_t base = (side + 1) * Scenario::kGroupIdBase;
-        const ObjectList& groups = scenario.UnitGroups(side);
+        const ObjectList& groups = scenario.UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g, base += Scenario::kGroupIdStride) {
             auto* group = static_cast<UnitGroup*>(groups.GetAt(g));
             const int index = group->Units().IndexOf(unit);

@@ -12,7 +12,7 @@ bool Unit::ScenarioSideTest() const
     if (attacker != 0 && attacker != 1)
         return false;
     // The rule is switched on by the flag of the side that the side code names.
-    if (!gBattle->sideFlag[attacker])
+    if (!gBattle->sideFlag[SideNumber(attacker)])
         return false;
     if (gOperation && gOperation->BattleNumber() > 1)
         return CyclePhaseCode(gOperation->BattleNumber() - 1, gOperation->dayCycleLength,

@@ -286,9 +286,9 @@ TEST_F(ActionPhase, QuietCountersUseTheHumanAndComputerThresholds)
         unit->side = SideByte(1);
         unit->amount = c.activity;
         local.battle->AddUnit(unit);
-        local.battle->sideWordA[0] = c.before;
+        local.battle->sideWordA[kAxisSide] = c.before;
         local.battle->RunActionPhase(true, true);
-        EXPECT_EQ(local.battle->sideWordA[0], c.after) << c.activity << " humans " << c.humans;
+        EXPECT_EQ(local.battle->sideWordA[kAxisSide], c.after) << c.activity << " humans " << c.humans;
     }
 }
 
@@ -313,14 +313,14 @@ TEST_F(ActionPhase, SideStrengthIsTheShareOfValueLeft)
 {
     Battle& battle = *fixture.battle;
     battle.ComputeSideStrengths();
-    EXPECT_FLOAT_EQ(battle.sideStrength[0], 0.01f);
-    EXPECT_FLOAT_EQ(battle.sideStrength[1], 0.01f);
+    EXPECT_FLOAT_EQ(battle.sideStrength[kAxisSide], 0.01f);
+    EXPECT_FLOAT_EQ(battle.sideStrength[kAlliedSide], 0.01f);
     // Fortifications and aircraft count for nothing.
     fixture.Add(Unit::kFortification, 1, 5.0f, 5.0f);
     fixture.Add(Unit::kAircraft, 0, 5.0f, 5.0f);
     battle.ComputeSideStrengths();
-    EXPECT_FLOAT_EQ(battle.sideStrength[0], 0.01f);
-    EXPECT_FLOAT_EQ(battle.sideStrength[1], 0.01f);
+    EXPECT_FLOAT_EQ(battle.sideStrength[kAxisSide], 0.01f);
+    EXPECT_FLOAT_EQ(battle.sideStrength[kAlliedSide], 0.01f);
 }
 
 TEST_F(ActionPhase, ThinningCutsTheLesserGroupsOfACrowdedWindow)

@@ -161,7 +161,7 @@ TEST(BattleCommands, FirstEndOfOrdersEndsTheSetUp)
     group->Append(unit);
     group->Append(trench);
     plan->Append(group);
-    f.battle->planGroups[1] = plan;
+    f.battle->planGroups[kAlliedSide] = plan;
     f.battle->SelectUnit(unit);
     f.battle->AddEvent(0);
     gReplayStep = 300;
@@ -235,12 +235,12 @@ TEST(BattleCommands, NightfallInAnOperation)
         ReplayClockGuard clock;
         Operation operation;
         gOperation = &operation;
-        operation.noticeFlag[0] = c.notice;
-        operation.sideState[1] = c.otherState;
+        operation.noticeFlag[kAxisSide] = c.notice;
+        operation.sideState[kAlliedSide] = c.otherState;
         f.battle->lightCondition = 3;
         f.battle->lastTurn = 12;
         f.battle->HandleBattleCommand(9);
-        EXPECT_EQ(operation.sideState[0], 1);
+        EXPECT_EQ(operation.sideState[kAxisSide], 1);
         EXPECT_EQ(!f.shell.calls.empty() && f.shell.calls[0] == "alert 16", c.alert);
         EXPECT_EQ(f.battle->currentTurn == 13, c.nightSkipped);
         EXPECT_EQ(f.battle->inSetup == 0, !c.alert);
@@ -256,7 +256,7 @@ TEST(BattleCommands, WithdrawingFromAnOperation)
     gOperation = &operation;
     f.shell.localSide = 1;
     f.battle->HandleBattleCommand(17);
-    EXPECT_EQ(operation.sideState[1], 2);
+    EXPECT_EQ(operation.sideState[kAlliedSide], 2);
     EXPECT_EQ(f.battle->inSetup, 0) << "then as the end of orders";
     gOperation = nullptr;
 }
@@ -571,8 +571,8 @@ TEST(BattleTurns, AScriptedOnePlayerBattleFromSetUpToOver)
     flag->y = 100.0f;
     f.battle->ObjectiveFlags().Append(flag);
     // Help waits for both sides (it never comes): neither side gives up in this short battle.
-    f.battle->UnitGroups(0).Append(new UnitGroup);
-    f.battle->UnitGroups(1).Append(new UnitGroup);
+    f.battle->UnitGroups(kAxisSide).Append(new UnitGroup);
+    f.battle->UnitGroups(kAlliedSide).Append(new UnitGroup);
     // The script: each turn the computer's side loses a man.
     int computerTurns = 0;
     f.shell.computerTurn = [&](int32_t side, bool setup) {

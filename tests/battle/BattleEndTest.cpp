@@ -62,11 +62,11 @@ TEST(BattleEnd, AnOperationBattleSide0GaveUpIsAtTheEndWhateverTheScores)
 {
     EndFixture f;
     f.MakeOperation(2, 4);
-    f.battle->sideBonusPoints[0] = 500;
-    f.battle->sideState[0] = 2;
+    f.battle->sideBonusPoints[kAxisSide] = 500;
+    f.battle->sideState[kAxisSide] = 2;
     EXPECT_EQ(f.battle->OutcomeIndex(), 8);
-    f.battle->sideState[0] = 0;
-    f.battle->sideState[1] = 2;
+    f.battle->sideState[kAxisSide] = 0;
+    f.battle->sideState[kAlliedSide] = 2;
     EXPECT_EQ(f.battle->OutcomeIndex(), 0);
 }
 
@@ -88,27 +88,28 @@ TEST(BattleEnd, CeaseFireOffersNeedTheirTurns)
         for (int32_t turn : {c.firstTurn - 1, c.firstTurn}) {
             EndFixture f;
             f.battle->currentTurn = turn;
-            f.battle->sideStrength[0] = c.strength0;
-            f.battle->sideStrength[1] = c.strength1;
-            f.battle->sideBonusPoints[0] = c.bonus0;
-            f.battle->sideBonusPoints[1] = c.bonus1;
+            f.battle->sideStrength[kAxisSide] = c.strength0;
+            f.battle->sideStrength[kAlliedSide] = c.strength1;
+            f.battle->sideBonusPoints[kAxisSide] = c.bonus0;
+            f.battle->sideBonusPoints[kAlliedSide] = c.bonus1;
             EXPECT_FALSE(f.battle->TestSurrender(1));
-            EXPECT_EQ(f.battle->sideState[1], turn == c.firstTurn ? 1 : 0) << c.firstTurn << " at " << turn;
+            EXPECT_EQ(f.battle->sideState[kAlliedSide], turn == c.firstTurn ? 1 : 0)
+                << c.firstTurn << " at " << turn;
         }
     }
     // The local side never offers by itself.
     EndFixture f;
     f.battle->currentTurn = 29;
-    f.battle->sideStrength[0] = 0.2f;
+    f.battle->sideStrength[kAxisSide] = 0.2f;
     EXPECT_FALSE(f.battle->TestSurrender(0));
-    EXPECT_EQ(f.battle->sideState[0], 0);
+    EXPECT_EQ(f.battle->sideState[kAxisSide], 0);
 }
 
 TEST(BattleEnd, BothOffersEndInACeaseFire)
 {
     EndFixture f;
-    f.battle->sideState[0] = 1;
-    f.battle->sideStrength[1] = 0.2f;
+    f.battle->sideState[kAxisSide] = 1;
+    f.battle->sideStrength[kAlliedSide] = 0.2f;
     EXPECT_TRUE(f.battle->TestSurrender(1));
     EXPECT_TRUE(f.battle->IsOver());
     ASSERT_NE(f.battle->endReport, nullptr);
@@ -127,15 +128,15 @@ TEST(BattleEnd, SurrenderNeedsLessThanFifteenPercent)
         EndFixture f;
         f.shell.humans = 2;
         f.shell.playKind = 2;
-        f.battle->sideStrength[0] = c.own;
-        f.battle->sideStrength[1] = c.enemy;
+        f.battle->sideStrength[kAxisSide] = c.own;
+        f.battle->sideStrength[kAlliedSide] = c.enemy;
         EXPECT_EQ(f.battle->TestSurrender(0), c.gives) << c.own << " against " << c.enemy;
-        EXPECT_EQ(f.battle->sideState[0], c.gives ? 2 : 0);
+        EXPECT_EQ(f.battle->sideState[kAxisSide], c.gives ? 2 : 0);
     }
     // Reinforcements on their way hold the side in the fight.
     EndFixture f;
-    f.battle->sideStrength[0] = 0.01f;
-    f.battle->UnitGroups(0).Append(new UnitGroup);
+    f.battle->sideStrength[kAxisSide] = 0.01f;
+    f.battle->UnitGroups(kAxisSide).Append(new UnitGroup);
     EXPECT_FALSE(f.battle->TestSurrender(0));
 }
 
@@ -182,11 +183,11 @@ TEST(BattleEnd, ReportLinesBySideStatesWordingAndLocalSide)
         f.shell.humans = c.humans;
         f.shell.playKind = c.playKind;
         f.shell.localSide = c.local;
-        f.battle->sideState[0] = c.state0;
-        f.battle->sideState[1] = c.state1;
+        f.battle->sideState[kAxisSide] = c.state0;
+        f.battle->sideState[kAlliedSide] = c.state1;
         // Whoever gave up has nothing to score with.
-        f.battle->sideBonusPoints[0] = c.state1 == 2 ? 100 : 0;
-        f.battle->sideBonusPoints[1] = c.state0 == 2 ? 100 : 0;
+        f.battle->sideBonusPoints[kAxisSide] = c.state1 == 2 ? 100 : 0;
+        f.battle->sideBonusPoints[kAlliedSide] = c.state0 == 2 ? 100 : 0;
         f.battle->title.AssignCString("Hill 112");
         f.battle->ShowEndReport(false, false);
         EXPECT_EQ(f.TextAt(43, 55), "BATTLE: Hill 112");
@@ -211,8 +212,8 @@ TEST(BattleEnd, ResultLinesByLevelSeenFromEitherSide)
     for (const Case& c : cases) {
         EndFixture f;
         f.shell.localSide = c.local;
-        f.battle->sideBonusPoints[0] = static_cast<int32_t>(c.score0 * 100);
-        f.battle->sideBonusPoints[1] = static_cast<int32_t>(c.score1 * 100);
+        f.battle->sideBonusPoints[kAxisSide] = static_cast<int32_t>(c.score0 * 100);
+        f.battle->sideBonusPoints[kAlliedSide] = static_cast<int32_t>(c.score1 * 100);
         f.battle->ShowEndReport(false, false);
         EXPECT_EQ(f.TextAt(43, 133), c.result) << c.score0 << " " << c.score1;
     }
@@ -306,10 +307,10 @@ TEST(BattleEnd, AnExhaustedBattleReportsWhenTheReplayIsDone)
         f.shell.SetWhoseMove(c.whoseMove);
         f.battle->currentTurn = 20;
         for (int side = 0; side < 2; ++side) {
-            f.battle->sideStrength[side] = c.strength[side];
-            f.battle->sideWordA[side] = c.quiet[side];
+            f.battle->sideStrength[SideNumber(side)] = c.strength[side];
+            f.battle->sideWordA[SideNumber(side)] = c.quiet[side];
         }
-        f.battle->sideState[0] = c.localState;
+        f.battle->sideState[kAxisSide] = c.localState;
         f.battle->HandleBattleCommand(10);
         EXPECT_EQ(f.battle->endReport != nullptr, c.reported);
         EXPECT_EQ(f.battle->IsOver(), c.reported);
@@ -363,7 +364,7 @@ TEST(BattleEnd, ASurrenderingSideLosesItsVehicles)
 
         f.battle->EndBattle(0);
 
-        EXPECT_EQ(f.battle->sideState[0], 2);
+        EXPECT_EQ(f.battle->sideState[kAxisSide], 2);
         for (TestUnit* vehicle : {seen, unseen}) {
             EXPECT_EQ(vehicle->active, 0);
             EXPECT_EQ(vehicle->casualties, vehicle->men);
@@ -376,8 +377,8 @@ TEST(BattleEnd, ASurrenderingSideLosesItsVehicles)
         EXPECT_EQ(enemy->active, 1);
         EXPECT_EQ(enemy->casualties, 0);
         // The crews handed over: 3 + 3 men captured.
-        EXPECT_EQ(f.battle->sideCapturedMen[0], 6);
-        EXPECT_EQ(f.battle->sideCapturedMen[1], 0);
+        EXPECT_EQ(f.battle->sideCapturedMen[kAxisSide], 6);
+        EXPECT_EQ(f.battle->sideCapturedMen[kAlliedSide], 0);
         // Row 5: the two vehicles given up and the wreck.
         EXPECT_EQ(f.battle->reportTally[0][5], 3);
         EXPECT_EQ(f.battle->reportTally[1][5], 0);

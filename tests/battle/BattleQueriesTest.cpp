@@ -42,11 +42,11 @@ TEST(BattleQueries, FindUnitInRectNeverAnswersTheExcludedUnit)
 {
     BattleFixture f;
     TestUnit* only = f.Add(Unit::kInfantry, 1, 50, 50);
-    EXPECT_FALSE(FindUnitInRect(f.battle->UnitList(), 50, 50, 2, only, 10));
-    EXPECT_TRUE(FindUnitInRect(f.battle->UnitList(), 50, 50, 2, nullptr, 10));
-    EXPECT_TRUE(FindUnitInRect(f.battle->UnitList(), 50, 50, 0, nullptr, 10));
-    EXPECT_FALSE(FindUnitInRect(f.battle->UnitList(), 50, 50, 1, nullptr, 10));
-    EXPECT_FALSE(FindUnitInRect(f.battle->UnitList(), 70, 50, 2, nullptr, 10));
+    EXPECT_FALSE(FindUnitInRect(f.battle->UnitList(), 50, 50, std::nullopt, only, 10));
+    EXPECT_TRUE(FindUnitInRect(f.battle->UnitList(), 50, 50, std::nullopt, nullptr, 10));
+    EXPECT_TRUE(FindUnitInRect(f.battle->UnitList(), 50, 50, kAxisSide, nullptr, 10));
+    EXPECT_FALSE(FindUnitInRect(f.battle->UnitList(), 50, 50, kAlliedSide, nullptr, 10));
+    EXPECT_FALSE(FindUnitInRect(f.battle->UnitList(), 70, 50, std::nullopt, nullptr, 10));
 }
 
 TEST(BattleQueries, MapEdgeOfSide)

@@ -81,9 +81,9 @@ TEST(BattleScores, BreakdownOfAFewUnits)
     gone->exitFlag = 1;
     gone->removed = 2;
     gone->active = 0;
-    f.battle->exitFlag[1] = 1;
+    f.battle->exitFlag[kAlliedSide] = 1;
     AddFlag(*f.battle, 100, 100, 99);
-    f.battle->sideBonusPoints[1] = 25;
+    f.battle->sideBonusPoints[kAlliedSide] = 25;
 
     float share0 = 0.0f;
     float share1 = 0.0f;
@@ -99,8 +99,8 @@ TEST(BattleScores, BreakdownOfAFewUnits)
     EXPECT_NEAR(share1, 117.0f / 332.0f, 1e-5f);
 
     // Losses from earlier battles count against the side, weighed by the other side's factor.
-    f.battle->sidePriorLosses[1] = 45;
-    f.battle->sideScoreFactor[0] = 2.0f;
+    f.battle->sidePriorLosses[kAlliedSide] = 45;
+    f.battle->sideScoreFactor[kAxisSide] = 2.0f;
     f.battle->ComputeSideScores(false, false, nullptr, nullptr, breakdown);
     EXPECT_EQ(breakdown[0][1], (55 + 45) * 2);
 }
@@ -254,7 +254,7 @@ TEST(BattleScores, ExitPointsOfUnitsThatLeftShowInTheFullCount)
     gone->exitFlag = 1;
     gone->removed = 2;
     gone->active = 0;
-    f.battle->exitFlag[0] = 1;
+    f.battle->exitFlag[kAxisSide] = 1;
     int32_t breakdown[2][5];
     f.battle->ComputeSideScores(true, false, nullptr, nullptr, breakdown);
     EXPECT_EQ(breakdown[0][3], 0);

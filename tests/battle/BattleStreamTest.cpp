@@ -20,9 +20,9 @@ void FillBattle(BattleFixture& f)
         auto* unit = new TestUnit(Unit::kInfantry);
         unit->side = SideByte(side == 0 ? 1 : 0);
         group->Units().Append(unit);
-        b.UnitGroups(side).Append(group);
+        b.UnitGroups(SideNumber(side)).Append(group);
     }
-    b.UnitGroups(1).Append(new UnitGroup);
+    b.UnitGroups(kAlliedSide).Append(new UnitGroup);
     for (int i = 0; i < 2; ++i) {
         auto* flag = new ObjectiveFlag;
         flag->x = 50.0f + i;
@@ -43,10 +43,10 @@ void FillBattle(BattleFixture& f)
     b.date = 4411;
     b.mapValue = 2;
     b.scenarioClass = 2;
-    b.sideValue[0] = 3;
-    b.sideFlag[1] = 1;
+    b.sideValue[kAxisSide] = 3;
+    b.sideFlag[kAlliedSide] = 1;
     b.inSetup = 1;
-    b.sideState[1] = 1;
+    b.sideState[kAlliedSide] = 1;
     b.season = 2;
     b.visibilityFactor = 0.997f;
     b.lightCondition = 2;
@@ -55,14 +55,14 @@ void FillBattle(BattleFixture& f)
     b.direction = 67.5f;
     b.randomObjective = 0;
     b.scoreBase = 1200;
-    b.sideBonusPoints[0] = 40;
-    b.sideBonusPoints[1] = 7;
-    b.sideScoreFactor[0] = 1.5f;
-    b.sideScoreFactor[1] = 0.75f;
-    b.exitFlag[1] = 1;
-    b.exitEdge[1] = 3;
-    b.sideWordA[0] = 11;
-    b.sideWordB[1] = 12;
+    b.sideBonusPoints[kAxisSide] = 40;
+    b.sideBonusPoints[kAlliedSide] = 7;
+    b.sideScoreFactor[kAxisSide] = 1.5f;
+    b.sideScoreFactor[kAlliedSide] = 0.75f;
+    b.exitFlag[kAlliedSide] = 1;
+    b.exitEdge[kAlliedSide] = 3;
+    b.sideWordA[kAxisSide] = 11;
+    b.sideWordB[kAlliedSide] = 12;
     b.edgeOwner[0] = 1;
     b.edgeOwner[3] = 0;
     b.sideSetup[kAxisSide] = 1;
@@ -73,9 +73,9 @@ void FillBattle(BattleFixture& f)
     b.sideMorale[kAlliedSide] = 0.8f;
     b.sideOption[kAxisSide] = 1;
     b.sideByteB[kAlliedSide] = 9;
-    b.adjustmentApplied[1] = 1;
-    b.sidePriorLosses[0] = 33;
-    b.sidePriorLosses[1] = 44;
+    b.adjustmentApplied[kAlliedSide] = 1;
+    b.sidePriorLosses[kAxisSide] = 33;
+    b.sidePriorLosses[kAlliedSide] = 44;
     b.battleByte = 1;
     b.variableLength = 1;
     b.nominalLastTurn = 20;
@@ -98,7 +98,7 @@ TEST(BattleStream, WriteReadWriteIsByteIdentical)
     ASSERT_TRUE(LoadBattleFrom(dir, first, copy));
     EXPECT_EQ(copy.flagA, 0) << "flag A is written clear";
     EXPECT_EQ(copy.UnitList().Count(), 2);
-    EXPECT_EQ(copy.UnitGroups(1).Count(), 2);
+    EXPECT_EQ(copy.UnitGroups(kAlliedSide).Count(), 2);
     EXPECT_EQ(copy.ObjectiveFlags().Count(), 2);
     EXPECT_EQ(copy.GroundCondition(), 7);
     EXPECT_EQ(copy.SeasonCode(), 7);
@@ -169,8 +169,8 @@ TEST(BattleStream, AbsentBlockGivesDefaults)
     EXPECT_EQ(copy.lightCondition, 1);
     EXPECT_EQ(copy.weatherCode, 0);
     EXPECT_EQ(copy.randomObjective, 1);
-    EXPECT_FLOAT_EQ(copy.sideScoreFactor[0], 1.0f);
-    EXPECT_FLOAT_EQ(copy.sideScoreFactor[1], 1.0f);
+    EXPECT_FLOAT_EQ(copy.sideScoreFactor[kAxisSide], 1.0f);
+    EXPECT_FLOAT_EQ(copy.sideScoreFactor[kAlliedSide], 1.0f);
     const int owners[4] = {0, 2, 1, 2};
     for (int edge = 0; edge < 4; ++edge)
         EXPECT_EQ(copy.edgeOwner[edge], owners[edge]);
@@ -282,7 +282,7 @@ TEST(BattleStream, IdsThatDoNotFitAreRefused)
     WatchedShell shell;
     Battle battle;
     for (int i = 0; i <= Scenario::kMaxGroupsPerSide; ++i)
-        battle.UnitGroups(0).Append(new UnitGroup);
+        battle.UnitGroups(kAxisSide).Append(new UnitGroup);
     TempDir dir;
     bool error = false;
     const auto bytes = BytesOf(dir, [&](FileStream& out) {
@@ -301,8 +301,8 @@ TEST(BattleStream, TurnDataReadsBackWhatWasWritten)
     f.shell.SetSharedSeed(4321);
     PString63 password;
     password.AssignCString("secret");
-    f.shell.SetPassword(0, password);
-    f.battle->sideState[0] = 1;
+    f.shell.SetPassword(kAxisSide, password);
+    f.battle->sideState[kAxisSide] = 1;
     f.battle->lastTurn = 33;
     TempDir dir;
     const auto bytes = BytesOf(dir, [&](FileStream& out) { f.battle->WriteTurnData(out); });
@@ -323,10 +323,10 @@ TEST(BattleStream, TurnDataReadsBackWhatWasWritten)
     gBattle = f.battle;
     EXPECT_EQ(f.shell.SharedSeed(), 4321);
     PString63 stored;
-    f.shell.GetPassword(0, stored);
+    f.shell.GetPassword(kAxisSide, stored);
     EXPECT_STREQ(stored.CString(), "secret");
     EXPECT_EQ(f.shell.PeerSpeedIndex(), 77u);
-    EXPECT_EQ(guest.sideState[0], 1);
+    EXPECT_EQ(guest.sideState[kAxisSide], 1);
     EXPECT_EQ(guest.lastTurn, 33);
     EXPECT_EQ(guest.UnitList().Count(), 2);
     EXPECT_EQ(guest.selectedUnit, nullptr);

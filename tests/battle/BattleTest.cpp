@@ -31,9 +31,9 @@ TEST(Battle, OverWhenTurnsAreUsedUpOrASideHasFinished)
     battle.currentTurn = 31;
     EXPECT_TRUE(battle.IsOver());
     battle.currentTurn = 5;
-    battle.sideState[1] = 2;
+    battle.sideState[kAlliedSide] = 2;
     EXPECT_TRUE(battle.IsOver());
-    battle.sideState[1] = 1;
+    battle.sideState[kAlliedSide] = 1;
     EXPECT_FALSE(battle.IsOver());
     Operation operation;
     operation.currentTurn = 4;
@@ -60,7 +60,7 @@ TEST(Battle, EdgesAndExitPoints)
     EXPECT_EQ(battle.EdgeOfPoint(50, 205), 1);
     EXPECT_EQ(battle.EdgeOfPoint(205, 50), 2);
     EXPECT_FALSE(battle.IsExitPoint(205, 50, true));
-    battle.exitFlag[0] = 1;
+    battle.exitFlag[kAxisSide] = 1;
     EXPECT_TRUE(battle.IsExitPoint(205, 50, true));
     EXPECT_FALSE(battle.IsExitPoint(-3, 50, true));
     EXPECT_TRUE(battle.IsSideAtEdge(-3, 50, true));

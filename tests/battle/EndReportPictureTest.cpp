@@ -13,8 +13,8 @@ class EndReportPicture : public PictureAppFixture {
     {
         f.battle->inSetup = 0;
         f.battle->title.AssignCString("The Mill at Orvasse");
-        f.battle->sideBonusPoints[0] = 300;
-        f.battle->sideBonusPoints[1] = 100;
+        f.battle->sideBonusPoints[kAxisSide] = 300;
+        f.battle->sideBonusPoints[kAlliedSide] = 100;
         for (int i = 0; i < 6; ++i) {
             TestUnit* unit = f.Add(Unit::kInfantry, i % 2 ? 1 : 0, 20.0f * i, 40.0f);
             unit->men = 9;

@@ -48,7 +48,7 @@ TEST(ObjectiveFlag, ASurrenderedSideLosesEveryFlag)
     BattleFixture f;
     ObjectiveFlag* flag = AddFlag(*f.battle, 100, 100);
     f.Add(Unit::kInfantry, 1, 100, 100)->men = 50;
-    f.battle->sideState[0] = 2;
+    f.battle->sideState[kAxisSide] = 2;
     f.battle->changeMark = 0;
     flag->UpdateHolder(false);
     EXPECT_FALSE(flag->contested);
@@ -59,7 +59,7 @@ TEST(ObjectiveFlag, ASurrenderedSideLosesEveryFlag)
 TEST(ObjectiveFlag, StrengthFallsOffAndSkipsFortificationsAndAircraft)
 {
     BattleFixture f;
-    const bool pass[2] = {true, true};
+    const PerSideNumber<bool> pass{{true, true}};
     TestUnit* near = f.Add(Unit::kInfantry, 1, 120, 100);
     near->men = 10;
     EXPECT_EQ(ControlStrengthAt(*near, 100, 100, false, pass), 10);

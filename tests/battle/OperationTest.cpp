@@ -48,7 +48,7 @@ struct OperationFixture : BattleFixture {
         auto* unit = new ValuedUnit(Unit::kInfantry, worth);
         unit->side = SideByte(side == 0 ? 1 : 0);
         group->Units().Append(unit);
-        operation->UnitGroups(side).Append(group);
+        operation->UnitGroups(SideNumber(side)).Append(group);
         return group;
     }
     Operation* operation = nullptr;
@@ -135,7 +135,7 @@ TEST(Operation, ReservesAreReleasedByTheStrengthRatio)
         f.AddGroup(c.groupSide, -1 - c.tier, 1.0f);
         const int32_t before = f.battle->UnitList().Count();
         f.operation->PrepareUnitGroups();
-        EXPECT_EQ(f.operation->UnitGroups(c.groupSide).Count(), c.released ? 0 : 1)
+        EXPECT_EQ(f.operation->UnitGroups(SideNumber(c.groupSide)).Count(), c.released ? 0 : 1)
             << c.groupSide << " tier " << c.tier << " at " << c.attacker << "/" << c.defender;
         EXPECT_EQ(f.battle->UnitList().Count(), before + (c.released ? 1 : 0)) << "the group's unit arrives";
     }
@@ -150,7 +150,7 @@ TEST(Operation, AStrongReserveMayComeByChance)
     // Tier 0 of the defender: its own strength outweighs the side, and the chance is certain.
     f.AddGroup(1, -1, 100.0f);
     f.operation->PrepareUnitGroups();
-    EXPECT_EQ(f.operation->UnitGroups(1).Count(), 0);
+    EXPECT_EQ(f.operation->UnitGroups(kAlliedSide).Count(), 0);
 }
 
 TEST(Operation, GroupsInsideTheWindowAreCalled)
@@ -315,8 +315,8 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
     written.advanceDirection = 2;
     written.dayCycleLength = 4;
     written.dayCycleOffset = 1;
-    written.sideState[1] = 2;
-    written.noticeFlag[0] = 1;
+    written.sideState[kAlliedSide] = 2;
+    written.noticeFlag[kAxisSide] = 1;
     written.scoringKind = 2;
     written.attackerWeightPercent = 150;
     written.sideRecord[0] = -5;
@@ -351,8 +351,8 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
     EXPECT_EQ(read.advanceDirection, 2);
     EXPECT_EQ(read.dayCycleLength, 4);
     EXPECT_EQ(read.dayCycleOffset, 1);
-    EXPECT_EQ(read.sideState[1], 2);
-    EXPECT_EQ(read.noticeFlag[0], 1);
+    EXPECT_EQ(read.sideState[kAlliedSide], 2);
+    EXPECT_EQ(read.noticeFlag[kAxisSide], 1);
     EXPECT_EQ(read.scoringKind, 2);
     EXPECT_EQ(read.attackerWeightPercent, 150);
     EXPECT_EQ(read.sideRecord[0], -5);
@@ -487,8 +487,8 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
     battle.setupCode = 0;
     battle.lastTurn = battle.nominalLastTurn = 2;
     // Help waits for both sides (it never comes): neither side gives up in these short battles.
-    battle.UnitGroups(0).Append(new UnitGroup);
-    battle.UnitGroups(1).Append(new UnitGroup);
+    battle.UnitGroups(kAxisSide).Append(new UnitGroup);
+    battle.UnitGroups(kAlliedSide).Append(new UnitGroup);
     std::vector<ValuedUnit*> attackers;
     for (float x : {300.0f, 340.0f, 380.0f}) {
         ValuedUnit* unit = f.AddValued(0, 20.0f);
@@ -547,8 +547,8 @@ TEST(Operation, ThreeBattlesArePlayedThroughOneAfterTheOther)
             ASSERT_TRUE(battle.ContinueOperation());
             EXPECT_EQ(battle.endReport, nullptr);
             EXPECT_EQ(f.shell.ScreenMode(), 0);
-            EXPECT_EQ(battle.sideState[0], 0);
-            EXPECT_EQ(battle.sideState[1], 0);
+            EXPECT_EQ(battle.sideState[kAxisSide], 0);
+            EXPECT_EQ(battle.sideState[kAlliedSide], 0);
             EXPECT_EQ(battle.EventList().Count(), 0);
         }
     }

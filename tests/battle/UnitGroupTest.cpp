@@ -20,7 +20,7 @@ UnitGroup* AddGroup(Battle& battle, int side, int32_t turn, float chance)
     group->chance = chance;
     group->x = 100.0f;
     group->y = 100.0f;
-    battle.UnitGroups(side).Append(group);
+    battle.UnitGroups(SideNumber(side)).Append(group);
     return group;
 }
 
@@ -60,7 +60,8 @@ TEST(UnitGroup, ArrivesByTurnAndChance)
         AddMember(*group, Unit::kInfantry, 1);
         SeedRandom(11);
         f.battle->BringInReinforcements();
-        EXPECT_EQ(f.battle->UnitGroups(0).Count(), c.arrives ? 0 : 1) << c.arrivalTurn << " " << c.turn;
+        EXPECT_EQ(f.battle->UnitGroups(kAxisSide).Count(), c.arrives ? 0 : 1)
+            << c.arrivalTurn << " " << c.turn;
         EXPECT_EQ(f.battle->UnitList().Count(), c.arrives ? 1 : 0);
     }
 }
@@ -84,8 +85,8 @@ TEST(UnitGroup, AnEmptyGroupGoesOnceItsTurnAndChancePass)
     AddGroup(*f.battle, 1, 2, 1.0f);
     AddGroup(*f.battle, 1, 3, 1.0f);
     f.battle->BringInReinforcements();
-    ASSERT_EQ(f.battle->UnitGroups(1).Count(), 1);
-    EXPECT_EQ(static_cast<UnitGroup*>(f.battle->UnitGroups(1).GetAt(0))->arrivalTurn, 3);
+    ASSERT_EQ(f.battle->UnitGroups(kAlliedSide).Count(), 1);
+    EXPECT_EQ(static_cast<UnitGroup*>(f.battle->UnitGroups(kAlliedSide).GetAt(0))->arrivalTurn, 3);
 }
 
 TEST(UnitGroup, InfantryBoardsCarriersWithRoomElseWalks)

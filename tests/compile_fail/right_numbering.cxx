@@ -2,6 +2,7 @@
 // byte meets a side number only through the one conversion.
 #include "battle/Battle.h"
 #include "battle/Operation.h"
+#include "shell/Game.h"
 #include "units/SideTypes.h"
 #include "units/Unit.h"
 
@@ -14,6 +15,16 @@ bool HasUnitsOnItsSide(const Battle& battle, const Unit& unit)
 void CountRound(Battle& battle, const Unit& unit)
 {
     battle.fireCounter[SideNumberOf(unit.side)] += 3000;
+}
+
+bool SideHasPassword(const Game& game, const Unit& unit)
+{
+    return game.HasPasswordMark(SideNumberOf(unit.side));
+}
+
+bool SideHasFinished(const Battle& battle, const Unit& unit)
+{
+    return battle.sideState[SideNumberOf(unit.side)] == 2;
 }
 
 int main()

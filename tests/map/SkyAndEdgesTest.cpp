@@ -326,10 +326,10 @@ TEST_F(SkyAndEdgesTest, TheNorthMarker)
 
 TEST_F(SkyAndEdgesTest, ExitZoneStrips)
 {
-    battle().exitFlag[0] = 1;
-    battle().exitEdge[0] = 1;
-    battle().exitFlag[1] = 1;
-    battle().exitEdge[1] = 3;
+    battle().exitFlag[kAxisSide] = 1;
+    battle().exitEdge[kAxisSide] = 1;
+    battle().exitFlag[kAlliedSide] = 1;
+    battle().exitEdge[kAlliedSide] = 3;
     map().LoadSceneTextures();
     Look(200.0f, 200.0f, 90.0f, 7);
     Frame();

@@ -544,7 +544,7 @@ TEST_F(UnitPass, UnitsOffTheMapOrHiddenAreNotDrawn)
     EXPECT_TRUE(calls.empty()) << "a unit on the far edge is off the map";
     drawn(hidden);
     EXPECT_TRUE(calls.empty());
-    battle().sideState[0] = 2;
+    battle().sideState[kAxisSide] = 2;
     ASSERT_TRUE(battle().IsOver());
     drawn(hidden);
     EXPECT_FALSE(calls.empty()) << "shown once the battle is over";

@@ -31,7 +31,7 @@ class ComputerPlayerStateTest : public ::testing::Test {
     }
     PlanGroup* Group(int side, int32_t kind, std::initializer_list<int> unitIndexes)
     {
-        ObjectList*& plan = fixture_.battle->planGroups[side];
+        ObjectList*& plan = fixture_.battle->planGroups[SideNumber(side)];
         if (!plan) {
             plan = new ObjectList;
             plan->Initialize();
@@ -62,12 +62,12 @@ TEST_F(ComputerPlayerStateTest, SideZeroAloneWithItsKindsAndUnits)
     bool error = true;
     ASSERT_TRUE(Read(bytes, state, error));
     EXPECT_FALSE(error);
-    EXPECT_TRUE(state.present[0]);
-    EXPECT_FALSE(state.present[1]);
-    ASSERT_EQ(state.groups[0].size(), 2u);
-    EXPECT_EQ(state.groups[0][0].kind, 10006);
-    EXPECT_EQ(state.groups[0][0].unitIds, (std::vector<int32_t>{3, 1}));
-    EXPECT_EQ(state.groups[0][1].kind, 3);
+    EXPECT_TRUE(state.present[kAxisSide]);
+    EXPECT_FALSE(state.present[kAlliedSide]);
+    ASSERT_EQ(state.groups[kAxisSide].size(), 2u);
+    EXPECT_EQ(state.groups[kAxisSide][0].kind, 10006);
+    EXPECT_EQ(state.groups[kAxisSide][0].unitIds, (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(state.groups[kAxisSide][1].kind, 3);
 }
 
 TEST_F(ComputerPlayerStateTest, AKindAbove32767ReadsBackNegative)
@@ -76,8 +76,8 @@ TEST_F(ComputerPlayerStateTest, AKindAbove32767ReadsBackNegative)
     ComputerPlayerState state;
     bool error = true;
     ASSERT_TRUE(Read(bytes, state, error));
-    ASSERT_EQ(state.groups[1].size(), 1u);
-    EXPECT_EQ(state.groups[1][0].kind, 40000 - 65536);
+    ASSERT_EQ(state.groups[kAlliedSide].size(), 1u);
+    EXPECT_EQ(state.groups[kAlliedSide][0].kind, 40000 - 65536);
 }
 
 TEST_F(ComputerPlayerStateTest, EveryTruncationAndHostileCountFailsCleanly)
@@ -119,17 +119,17 @@ TEST_F(ComputerPlayerStateTest, WriteReadWriteIsTheSame)
     ASSERT_TRUE(Read(first, state, error));
 
     Battle& battle = *fixture_.battle;
-    DeleteAndNull(battle.planGroups[0]);
-    DeleteAndNull(battle.planGroups[1]);
+    DeleteAndNull(battle.planGroups[kAxisSide]);
+    DeleteAndNull(battle.planGroups[kAlliedSide]);
     for (int side = 0; side < 2; ++side) {
-        battle.planGroups[side] = new ObjectList;
-        battle.planGroups[side]->Initialize();
-        for (const ComputerPlayerState::Group& stored : state.groups[side]) {
+        battle.planGroups[SideNumber(side)] = new ObjectList;
+        battle.planGroups[SideNumber(side)]->Initialize();
+        for (const ComputerPlayerState::Group& stored : state.groups[SideNumber(side)]) {
             auto* group = new PlanGroup;
             group->kind = stored.kind;
             for (int32_t id : stored.unitIds)
                 group->Append(battle.FindUnitById(id));
-            battle.planGroups[side]->Append(group);
+            battle.planGroups[SideNumber(side)]->Append(group);
         }
     }
     EXPECT_EQ(Write(), first);

@@ -85,7 +85,7 @@ class ComputerTurnTest : public ::testing::Test {
     }
     RecordingGroup* AddGroup(int side, int32_t kind)
     {
-        ObjectList*& plan = battle_->planGroups[side];
+        ObjectList*& plan = battle_->planGroups[SideNumber(side)];
         if (!plan) {
             plan = new ObjectList;
             plan->Initialize();
@@ -183,8 +183,8 @@ TEST_F(ComputerTurnTest, NoPlanOrNoGroupsStillOpensAndClosesTheWindow)
     ExpectRestored();
 
     steps_.clear();
-    battle_->planGroups[1] = new ObjectList;
-    battle_->planGroups[1]->Initialize();
+    battle_->planGroups[kAlliedSide] = new ObjectList;
+    battle_->planGroups[kAlliedSide]->Initialize();
     battle_->RunComputerTurn(1);
     EXPECT_EQ(steps_, (std::vector<std::string>{"objectives"}));
     ExpectRestored();

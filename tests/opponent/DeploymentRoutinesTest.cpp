@@ -44,8 +44,8 @@ class DeploymentRoutinesTest : public ::testing::Test {
         gSideCodeIsOpponent = true;
         gThinkingWindow = nullptr;
         Battle& battle = *fixture_.battle;
-        battle.planGroups[1] = new ObjectList;
-        battle.planGroups[1]->Initialize();
+        battle.planGroups[kAlliedSide] = new ObjectList;
+        battle.planGroups[kAlliedSide]->Initialize();
         battle.visibilityRange = 1000.0f;
         sightMap_.Allocate(2, static_cast<uint32_t>(Map().Width()), static_cast<uint32_t>(Map().Height()));
         sightMap_.Clear();
@@ -61,7 +61,7 @@ class DeploymentRoutinesTest : public ::testing::Test {
     }
     Battlefield& Map() { return *fixture_.battle->GetBattlefield(); }
     Battle& TheBattle() { return *fixture_.battle; }
-    ObjectList& Plan() { return *fixture_.battle->planGroups[1]; }
+    ObjectList& Plan() { return *fixture_.battle->planGroups[kAlliedSide]; }
     DeployedUnit* Add(int32_t kind, float px, float py)
     {
         return fixture_.AddAs<DeployedUnit>(kind, 0, px, py);
@@ -484,8 +484,8 @@ TEST_F(DeploymentRoutinesTest, WithOneObjectiveTheDefendersGroupsAllHeadForIt)
 {
     AddObjective(300.0f, 300.0f, 1.0f);
     TheBattle().deploymentField = 1;
-    delete TheBattle().planGroups[1];
-    TheBattle().planGroups[1] = nullptr;
+    delete TheBattle().planGroups[kAlliedSide];
+    TheBattle().planGroups[kAlliedSide] = nullptr;
     std::vector<DeployedUnit*> units;
     for (int i = 0; i < 4; ++i) {
         units.push_back(Add(Unit::kVehicle, 100.0f + 100.0f * static_cast<float>(i), 500.0f));

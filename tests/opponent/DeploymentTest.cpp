@@ -147,7 +147,7 @@ class DeploymentTest : public VehicleFixture {
         for (int i = 0; i < n; ++i)
             battle_->objectiveGroups->Append(new ObjectiveGroup);
     }
-    ObjectList& Plan() { return *battle_->planGroups[1]; }
+    ObjectList& Plan() { return *battle_->planGroups[kAlliedSide]; }
     PlanGroup* GroupAt(int i) { return static_cast<PlanGroup*>(Plan().GetAt(i)); }
     int GroupsOfKind(int32_t kind)
     {
@@ -194,8 +194,8 @@ TEST_F(DeploymentTest, OneObjectiveGroupDeploysOneWingSixDeployTwo)
     TestType(kSherman);
     for (int objectives : {1, 6}) {
         SCOPED_TRACE(objectives);
-        delete battle_->planGroups[1];
-        battle_->planGroups[1] = nullptr;
+        delete battle_->planGroups[kAlliedSide];
+        battle_->planGroups[kAlliedSide] = nullptr;
         DeleteAndNull(battle_->objectiveGroups);
         ObjectiveGroups(objectives);
         if (objectives == 1) {

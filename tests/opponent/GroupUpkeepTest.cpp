@@ -61,7 +61,7 @@ class PlanUpkeepTest : public ::testing::Test {
         gSideCodeIsOpponent = false;
         plan_ = new ObjectList;
         plan_->Initialize();
-        fixture_.battle->planGroups[1] = plan_;
+        fixture_.battle->planGroups[kAlliedSide] = plan_;
     }
     PlanUnit* Add(int32_t kind, uint8_t sideByte, float x = 100.0f, float y = 100.0f)
     {

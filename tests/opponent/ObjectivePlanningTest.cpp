@@ -187,8 +187,8 @@ TEST_F(ObjectivePlanningTest, WithoutARouteTheSetupAreaPointIsTheMiddleOfTheEdge
         DeleteAndNull(battle().objectiveGroups);
         battle().ObjectiveFlags().RemoveAll(true);
         battle().UnitList().RemoveAll(true);
-        battle().sideSetupArea[1] = static_cast<uint8_t>(c.ownArea);
-        battle().sideSetupArea[0] = static_cast<uint8_t>(c.otherArea);
+        battle().sideSetupArea[kAlliedSide] = static_cast<uint8_t>(c.ownArea);
+        battle().sideSetupArea[kAxisSide] = static_cast<uint8_t>(c.otherArea);
         TestUnit* lead = fixture_.Add(Unit::kInfantry, 0, 300.0f, 300.0f);
         lead->mayLead = 1;
         lead->canEnter = [](float, float) { return false; };

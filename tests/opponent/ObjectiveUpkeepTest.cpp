@@ -91,7 +91,7 @@ TEST_F(ObjectiveUpkeepTest, GarrisonNeedsHalfTheWeightedShare)
 
     auto* plan = new ObjectList;
     plan->Initialize();
-    fixture_.battle->planGroups[1] = plan;
+    fixture_.battle->planGroups[kAlliedSide] = plan;
     EXPECT_FALSE(g->IsGarrisoned(10, &found, &half));
     EXPECT_EQ(found, nullptr);
     EXPECT_FALSE(half);

@@ -154,12 +154,12 @@ TEST_F(SetupPlacementPictureTest, TheComputerSideSetsUpOnAShippedBattle)
     gSideCodeIsOpponent = battle.sideCode != 1 && battle.sideCode != 2;
 
     // The side's units wait off the map in one group, as the deployment step leaves them.
-    if (!battle.planGroups[1]) {
-        battle.planGroups[1] = new ObjectList;
-        battle.planGroups[1]->Initialize();
+    if (!battle.planGroups[kAlliedSide]) {
+        battle.planGroups[kAlliedSide] = new ObjectList;
+        battle.planGroups[kAlliedSide]->Initialize();
     }
     auto* group = new PlanGroup;
-    battle.planGroups[1]->Append(group);
+    battle.planGroups[kAlliedSide]->Append(group);
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));

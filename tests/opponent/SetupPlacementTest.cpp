@@ -51,10 +51,10 @@ class SetupPlacementTest : public ::testing::Test {
         gPlannedSide = 1;
         gSideCodeIsOpponent = false;
         Battle& battle = *fixture_.battle;
-        battle.planGroups[1] = new ObjectList;
-        battle.planGroups[1]->Initialize();
+        battle.planGroups[kAlliedSide] = new ObjectList;
+        battle.planGroups[kAlliedSide]->Initialize();
         friends_ = new PlanGroup;
-        battle.planGroups[1]->Append(friends_);
+        battle.planGroups[kAlliedSide]->Append(friends_);
         battle.visibilityRange = 1000.0f;
         // Nobody's edges: no depth preference unless a test gives one.
         for (int32_t& owner : battle.edgeOwner)
@@ -219,7 +219,7 @@ TEST_F(SetupPlacementTest, CrowdingCallbacksSumEveryGroupButTheUnit)
 {
     PlacedUnit* unit = Add(Unit::kInfantry, 0.0f, 0.0f);
     auto* second = new PlanGroup;
-    fixture_.battle->planGroups[1]->Append(second);
+    fixture_.battle->planGroups[kAlliedSide]->Append(second);
     friends_->Append(Add(Unit::kInfantry, 110.0f, 100.0f));
     second->Append(Add(Unit::kInfantry, 100.0f, 80.0f));
     second->Append(unit);
@@ -229,7 +229,7 @@ TEST_F(SetupPlacementTest, CrowdingCallbacksSumEveryGroupButTheUnit)
     record.unit = unit;
     unit->x = 100.0f;
     unit->y = 100.0f;
-    fixture_.battle->planGroups[1]->ForEach(SumCrowding, &record);
+    fixture_.battle->planGroups[kAlliedSide]->ForEach(SumCrowding, &record);
     EXPECT_FLOAT_EQ(record.sum, 8000.0f + 1000.0f);
 }
 

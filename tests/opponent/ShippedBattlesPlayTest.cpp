@@ -162,13 +162,13 @@ class ShippedBattlesPlayTest : public GameFixture {
             battle.RunActionPhase(true, false);
             battle.HandleBattleCommand(10); // done with the replay
             ++turns;
-            if (untilBothStop && battle.sideState[0] == 1 && battle.sideState[1] == 1)
+            if (untilBothStop && battle.sideState[kAxisSide] == 1 && battle.sideState[kAlliedSide] == 1)
                 break;
         }
         // A battle over with no report yet shows it on the game's next idle step, one player
         // against the computer.
         if (untilBothStop && !battle.endReport &&
-            (battle.IsOver() || (battle.sideState[0] == 1 && battle.sideState[1] == 1)))
+            (battle.IsOver() || (battle.sideState[kAxisSide] == 1 && battle.sideState[kAlliedSide] == 1)))
             battle.CheckBattleEnd(true);
         return turns;
     }
@@ -263,7 +263,8 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
         }
     }
     ASSERT_LT(survivors.size(), static_cast<size_t>(units.Count())) << "somebody fell in the first battle";
-    const size_t waiting = static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count());
+    const size_t waiting =
+        static_cast<size_t>(op.UnitGroups(kAxisSide).Count() + op.UnitGroups(kAlliedSide).Count());
 
     ASSERT_TRUE(battle->ContinueOperation());
     EXPECT_EQ(battle->endReport, nullptr);
@@ -310,17 +311,18 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
                 vehiclesInTheFight.size());
     EXPECT_EQ(kept, survivors.size());
     EXPECT_GT(static_cast<size_t>(units.Count()), survivors.size()) << "the second day's groups arrived";
-    EXPECT_LT(static_cast<size_t>(op.UnitGroups(0).Count() + op.UnitGroups(1).Count()), waiting);
+    EXPECT_LT(static_cast<size_t>(op.UnitGroups(kAxisSide).Count() + op.UnitGroups(kAlliedSide).Count()),
+              waiting);
 
     // The computer plans the new battle afresh: the plans of the last are gone, and its set-up
     // places the newly arrived units in groups of the new plan as well (some of a side's units may
     // stay out of every group, as at a battle's first set-up: those fixed in place that no
     // garrison takes).
-    EXPECT_EQ(battle->planGroups[0], nullptr);
-    EXPECT_EQ(battle->planGroups[1], nullptr);
+    EXPECT_EQ(battle->planGroups[kAxisSide], nullptr);
+    EXPECT_EQ(battle->planGroups[kAlliedSide], nullptr);
     for (int side = 0; side < 2; ++side) {
         battle->RunComputerTurn(side);
-        ObjectList* plan = battle->planGroups[side];
+        ObjectList* plan = battle->planGroups[SideNumber(side)];
         ASSERT_NE(plan, nullptr);
         int planned = 0;
         int arrived = 0;
@@ -476,7 +478,7 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComput
                     "Axis %d units (%d vehicles), %d men, ammunition %d%%; waiting groups %d / %d\n",
                     number, sides[1].units, sides[1].vehicles, sides[1].men, sides[1].ammunition,
                     sides[0].units, sides[0].vehicles, sides[0].men, sides[0].ammunition,
-                    op->UnitGroups(1).Count(), op->UnitGroups(0).Count());
+                    op->UnitGroups(kAlliedSide).Count(), op->UnitGroups(kAxisSide).Count());
 
         const int turns = FightToTheEnd(*battle, true);
         ASSERT_NE(battle->endReport, nullptr) << "battle " << number << " ends with its report";
@@ -494,9 +496,9 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComput
                     "%2d taken, %2d units; outcome %d; front %d cells%s\n",
                     number, turns, battle->reportTally[1][0], battle->reportTally[1][1], unitsLost[1],
                     battle->reportTally[0][0], battle->reportTally[0][1], unitsLost[0], outcome, op->advance,
-                    battle->sideState[0] == 2   ? ", the Axis surrendered"
-                    : battle->sideState[1] == 2 ? ", the Allies surrendered"
-                                                : "");
+                    battle->sideState[kAxisSide] == 2     ? ", the Axis surrendered"
+                    : battle->sideState[kAlliedSide] == 2 ? ", the Allies surrendered"
+                                                          : "");
         if (over) {
             std::printf("operation over after %d battles: outcome %d (0 total Axis victory .. 8 total Allied "
                         "victory), level %d, front %d cells; losses over the operation: Allies %d men, "

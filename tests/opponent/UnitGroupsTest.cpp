@@ -30,7 +30,7 @@ class UnitGroupsTest : public ::testing::Test {
         SeedRandom(11);
         plan_ = new ObjectList;
         plan_->Initialize();
-        battle().planGroups[1] = plan_;
+        battle().planGroups[kAlliedSide] = plan_;
         battle().objectiveGroups = new ObjectList;
         battle().objectiveGroups->Initialize();
     }

@@ -67,7 +67,7 @@ uint64_t BattleStateDigest(Battle& battle)
         d.Add(units.IndexOf(unit->target));
         d.Add(units.IndexOf(unit->headquarters));
     }
-    for (ObjectList* plan : battle.planGroups) {
+    for (ObjectList* plan : battle.planGroups.values) {
         if (!plan)
             continue;
         for (int g = 0; g < plan->Count(); ++g) {
@@ -175,7 +175,7 @@ class WholeBattleTest : public GameFixture {
     void CheckPlans(Battle& battle, int turn)
     {
         std::set<RootObject*> grouped;
-        for (ObjectList* plan : battle.planGroups) {
+        for (ObjectList* plan : battle.planGroups.values) {
             if (!plan)
                 continue;
             for (int g = 0; g < plan->Count(); ++g) {
@@ -196,14 +196,15 @@ class WholeBattleTest : public GameFixture {
         EXPECT_EQ(in.GetRemaining(), 0u) << "turn " << turn;
         in.Close();
         for (int side = 0; side < 2; ++side) {
-            ObjectList* plan = battle.planGroups[side];
-            ASSERT_EQ(read.present[side], plan != nullptr) << "turn " << turn;
+            ObjectList* plan = battle.planGroups[SideNumber(side)];
+            ASSERT_EQ(read.present[SideNumber(side)], plan != nullptr) << "turn " << turn;
             if (!plan)
                 continue;
-            ASSERT_EQ(read.groups[side].size(), static_cast<size_t>(plan->Count())) << "turn " << turn;
+            ASSERT_EQ(read.groups[SideNumber(side)].size(), static_cast<size_t>(plan->Count()))
+                << "turn " << turn;
             for (int g = 0; g < plan->Count(); ++g) {
                 auto* group = static_cast<PlanGroup*>(plan->GetAt(g));
-                const ComputerPlayerState::Group& back = read.groups[side][g];
+                const ComputerPlayerState::Group& back = read.groups[SideNumber(side)][g];
                 EXPECT_EQ(back.kind, group->kind) << "turn " << turn << " side " << side << " group " << g;
                 std::vector<int32_t> ids;
                 for (int i = 0; i < group->Count(); ++i)

@@ -287,5 +287,5 @@ TEST_F(GameFixture, TheOrdersPhasesNoticesComeOneAPassWhileNoAlertIsOpen)
     }
     Step(1);
     EXPECT_EQ(game.OpenAlert(), nullptr) << "each notice shows once";
-    EXPECT_EQ(gBattle->playBalanceNotice[0], 1) << "the other side's player is told at their orders";
+    EXPECT_EQ(gBattle->playBalanceNotice[kAxisSide], 1) << "the other side's player is told at their orders";
 }

@@ -189,7 +189,7 @@ TEST_F(BattleEndFlowTest, TheIdleStepShowsTheReportOfABattleThatEndedWithoutOne)
 
     // Both sides agreed to stop, and nothing showed the report: not while an alert is up or in
     // the replay, then at the next idle step, once.
-    battle->sideState[0] = battle->sideState[1] = 1;
+    battle->sideState[kAxisSide] = battle->sideState[kAlliedSide] = 1;
     game_->ShowAlert(kAlertQuit);
     Step();
     EXPECT_EQ(battle->endReport, nullptr);
@@ -221,10 +221,10 @@ TEST_F(BattleEndFlowTest, AnOperationBattleBothSidesWantToStopAfterTheReplayCoun
     game_->SetHumanPlayers(1);
     game_->SetPlayKind(kPlayOneMachine);
     game_->SetScreenMode(kScreenModeNone);
-    battle->sideState[0] = 1;
-    battle->sideState[1] = 0;
-    battle->sideStrength[0] = 0.9f;
-    battle->sideStrength[1] = 0.2f;
+    battle->sideState[kAxisSide] = 1;
+    battle->sideState[kAlliedSide] = 0;
+    battle->sideStrength[kAxisSide] = 0.9f;
+    battle->sideStrength[kAlliedSide] = 0.2f;
     // The vehicle was knocked out in this battle.
     auto* lost = static_cast<Unit*>(battle->UnitList().GetAt(1));
     ASSERT_EQ(lost->kind, Unit::kVehicle);

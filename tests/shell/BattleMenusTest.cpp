@@ -1224,8 +1224,8 @@ TEST_F(DataSheetTest, ShouldExitOnlyWhenTheBattleSendsTheUnitsSideOff)
         tank->side = SideByte(c.sideByte);
         tank->exitFlag = c.unitFlag;
         tank->active = c.active;
-        battle().exitFlag[0] = c.flagForSideByteOne;
-        battle().exitFlag[1] = c.flagForSideByteZero;
+        battle().exitFlag[kAxisSide] = c.flagForSideByteOne;
+        battle().exitFlag[kAlliedSide] = c.flagForSideByteZero;
         UnitDataSheet& sheet = Show(tank);
         sheet.noteLines = 1;
         sheet.Draw();
@@ -1238,7 +1238,7 @@ TEST_F(DataSheetTest, ShouldExitOnlyWhenTheBattleSendsTheUnitsSideOff)
         EXPECT_EQ(shouldExit, c.shown);
         EXPECT_EQ(forPoints, c.shown);
     }
-    battle().exitFlag[0] = battle().exitFlag[1] = 0;
+    battle().exitFlag[kAxisSide] = battle().exitFlag[kAlliedSide] = 0;
 }
 
 TEST_F(DataSheetTest, EveryRoundKindNamesItsRoundByItsTypeCode)
@@ -1572,9 +1572,9 @@ TEST_F(DataSheetTest, TheRealRecordOnceTheBattleIsOver)
     sheet.showKills = 1;
     std::vector<std::string> lines = SheetLines(sheet);
     EXPECT_TRUE(HasLine(lines, "1 gun destroyed"));
-    battle().sideState[1] = 2;
+    battle().sideState[kAlliedSide] = 2;
     lines = SheetLines(sheet);
-    battle().sideState[1] = 0;
+    battle().sideState[kAlliedSide] = 0;
     EXPECT_TRUE(HasLine(lines, "2 guns destroyed"));
     EXPECT_TRUE(HasLine(lines, "1 mortar destroyed"));
 }

@@ -441,9 +441,9 @@ TEST_F(BattleViewTest, EdgeScrolling)
 
 TEST_F(BattleViewTest, IdleTurnsARaisedSideFlagIntoTheGamesRequest)
 {
-    battle().sideFlag[0] = 1;
+    battle().sideFlag[kAxisSide] = 1;
     view_->Idle();
-    EXPECT_EQ(battle().sideFlag[0], 0);
+    EXPECT_EQ(battle().sideFlag[kAxisSide], 0);
     EXPECT_TRUE(shell_.SideRequest(0));
     EXPECT_FALSE(shell_.SideRequest(1));
 }

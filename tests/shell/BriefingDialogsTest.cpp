@@ -118,7 +118,7 @@ TEST_F(BriefingDialogsTest, PlayLeadsThroughBriefingOptionsAndPlayModeToTheBattl
     game_->HandleCommand(86);
     EXPECT_EQ(game_->BriefingPane(), nullptr);
     ASSERT_NE(gBattle, nullptr);
-    EXPECT_TRUE(game_->HasPasswordMark(0));
+    EXPECT_TRUE(game_->HasPasswordMark(kAxisSide));
     EXPECT_NE(gBattle->controlPanel, nullptr);
     EXPECT_EQ(game_->OpenAlert(), nullptr);
     // Orders are given with no modal state; the replay is the battle mode.
@@ -318,9 +318,9 @@ TEST_F(BriefingDialogsTest, OverTcpIpTheOpponentsGraphicsReloadOnlyWhileItsCount
         game_->SetHumanPlayers(2);
         game_->SetPlayKind(kPlayNetwork);
         game_->SetLocalSide(0);
-        battle->sideSetupCount[1] = c.otherCount;
-        battle->sideSetupDone[1] = c.otherDone;
-        battle->sideSetupCount[0] = c.ownCount;
+        battle->sideSetupCount[kAlliedSide] = c.otherCount;
+        battle->sideSetupDone[kAlliedSide] = c.otherDone;
+        battle->sideSetupCount[kAxisSide] = c.ownCount;
         EXPECT_TRUE(game_->ApplyPlayMode());
         EXPECT_EQ(game_->GraphicsReload(), c.reload);
         if (c.reload) {
@@ -328,8 +328,8 @@ TEST_F(BriefingDialogsTest, OverTcpIpTheOpponentsGraphicsReloadOnlyWhileItsCount
             game_->SetNetworkState(12);
             game_->ReloadOpponentGraphics();
             EXPECT_FALSE(game_->GraphicsReload());
-            EXPECT_EQ(battle->sideSetupCount[0], 0);
-            EXPECT_EQ(battle->sideSetupCount[1], 0);
+            EXPECT_EQ(battle->sideSetupCount[kAxisSide], 0);
+            EXPECT_EQ(battle->sideSetupCount[kAlliedSide], 0);
             EXPECT_EQ(game_->NetworkState(), 12);
         }
         DeleteAndNull(gBattle);

@@ -56,7 +56,7 @@ constexpr int kViewY = 100;
 
 std::string Record(const Game& game, int side)
 {
-    const PString& r = game.PasswordRecord(side);
+    const PString& r = game.PasswordRecord(SideNumber(side));
     return {r.CString(), static_cast<size_t>(r.Length())};
 }
 

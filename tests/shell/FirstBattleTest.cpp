@@ -233,13 +233,13 @@ TEST_F(FirstBattleTest, StrengthsAreTheSameAfterALoad)
         }
     }
     battle.ComputeSideStrengths();
-    const float before[2] = {battle.sideStrength[0], battle.sideStrength[1]};
+    const float before[2] = {battle.sideStrength[kAxisSide], battle.sideStrength[kAlliedSide]};
     ASSERT_LT(before[kAllied], 0.99f);
     const std::string path = userDir_.File("Strength.qve");
     ASSERT_NO_FATAL_FAILURE(Save(game, path));
     ASSERT_NO_FATAL_FAILURE(ReadBack(game, path));
     for (int side : {kAxis, kAllied})
-        EXPECT_FLOAT_EQ(gBattle->sideStrength[side], before[side]) << side;
+        EXPECT_FLOAT_EQ(gBattle->sideStrength[SideNumber(side)], before[side]) << side;
 }
 
 namespace {

@@ -237,13 +237,13 @@ TEST_F(GameNetworkTest, OnceTheWholeGameIsSentTheHostChecksWhetherTheBattleIsOve
         game.SetPlayKind(kPlayNetwork);
         game.SetHost(true);
         game.SetNetworkState(3);
-        gBattle->sideState[1] = over ? 2 : 0;
+        gBattle->sideState[kAlliedSide] = over ? 2 : 0;
         game.NetworkIdleStep();
         // A decided battle shows its report and the game ends (state 23).
         EXPECT_EQ(game.NetworkState(), over ? 23 : 4);
         EXPECT_EQ(gBattle->endReport != nullptr, over);
         // Once: the next idle step in state 4 asks nothing more.
-        gBattle->sideState[1] = 2;
+        gBattle->sideState[kAlliedSide] = 2;
         game.NetworkIdleStep();
         EXPECT_EQ(gBattle->endReport != nullptr, over);
         game.SetPlayKind(0);
@@ -266,7 +266,7 @@ TEST_F(GameNetworkTest, AnOperationGoesOnToItsNextBattleThroughStatesTwoAndFive)
         game.SetPlayKind(kPlayNetwork);
         game.SetHost(host);
         game.SetNetworkState(23);
-        gBattle->sideState[1] = 2;
+        gBattle->sideState[kAlliedSide] = 2;
         gBattle->ShowEndReport(true, false);
         ASSERT_NE(gBattle->endReport, nullptr);
         game.HandleCommand(120);

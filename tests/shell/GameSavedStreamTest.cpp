@@ -66,7 +66,7 @@ class GameSavedStreamTest : public SavedGameFixture {
         group->arrivalTurn = 5;
         auto* waiting = new TestUnit(Unit::kInfantry);
         group->Units().Append(waiting);
-        battle->UnitGroups(1).Append(group);
+        battle->UnitGroups(kAlliedSide).Append(group);
         battle->briefing[0] = Briefing("Hold the mill until relieved.");
         battle->briefing[2] = Briefing("Dawn, light mist over the river.");
 
@@ -75,14 +75,14 @@ class GameSavedStreamTest : public SavedGameFixture {
         g.SetLocalSide(1);
         g.SetPlayKind(kPlayOneMachine);
         g.SetTurnOrderFlag(true);
-        g.SetPasswordRecord(0, Text("a1b2"));
-        g.SetPasswordRecord(1, Text("c3d4e5"));
+        g.SetPasswordRecord(kAxisSide, Text("a1b2"));
+        g.SetPasswordRecord(kAlliedSide, Text("c3d4e5"));
         g.SetGameName(Text("Mill Crossing"));
         g.SetSharedSeed(4321);
         g.SetTurnTimeLimit(90000);
         g.SetAutosaveReload(true);
-        g.SetHasPasswordMark(0, true);
-        g.SetHasPasswordMark(1, true);
+        g.SetHasPasswordMark(kAxisSide, true);
+        g.SetHasPasswordMark(kAlliedSide, true);
         return battle;
     }
 
@@ -165,8 +165,8 @@ TEST_F(GameSavedStreamTest, AGameWritesReadsAndWritesAgainAlike)
     for (const bool inSetup : {true, false}) {
         SCOPED_TRACE(inSetup ? "in set-up" : "under way");
         MakeBattle(inSetup);
-        game_->SetHasPasswordMark(0, true);
-        game_->SetHasPasswordMark(1, false);
+        game_->SetHasPasswordMark(kAxisSide, true);
+        game_->SetHasPasswordMark(kAlliedSide, false);
         const Bytes first = Save();
         ASSERT_GT(first.size(), AfterHead(13));
 
@@ -197,25 +197,25 @@ TEST_F(GameSavedStreamTest, AGameWritesReadsAndWritesAgainAlike)
         EXPECT_EQ(game_->HumanPlayers(), 2);
         EXPECT_EQ(game_->LocalSide(), 1);
         EXPECT_EQ(game_->TurnOrderFlag(), inSetup) << "hotseat: the byte is 1 once under way";
-        EXPECT_EQ(std::string(game_->PasswordRecord(0).CString()), "a1b2");
-        EXPECT_EQ(std::string(game_->PasswordRecord(1).CString()), "c3d4e5");
+        EXPECT_EQ(std::string(game_->PasswordRecord(kAxisSide).CString()), "a1b2");
+        EXPECT_EQ(std::string(game_->PasswordRecord(kAlliedSide).CString()), "c3d4e5");
         EXPECT_EQ(std::string(game_->GameName().CString()), "Mill Crossing");
         EXPECT_EQ(game_->SharedSeed(), 4321);
         EXPECT_EQ(game_->TurnTimeLimit(), 60000);
         EXPECT_TRUE(game_->AutosaveReload());
         EXPECT_EQ(game_->LoadedPlayKind(), kPlayOneMachine);
         // Both marks are set once the battle is under way (or from its second turn).
-        EXPECT_TRUE(game_->HasPasswordMark(0));
-        EXPECT_EQ(game_->HasPasswordMark(1), !inSetup);
+        EXPECT_TRUE(game_->HasPasswordMark(kAxisSide));
+        EXPECT_EQ(game_->HasPasswordMark(kAlliedSide), !inSetup);
         EXPECT_EQ(gBattle->UnitList().Count(), 2);
-        EXPECT_EQ(gBattle->UnitGroups(1).Count(), 1);
+        EXPECT_EQ(gBattle->UnitGroups(kAlliedSide).Count(), 1);
         EXPECT_TRUE(gBattle->briefing[0].present);
         EXPECT_FALSE(gBattle->briefing[1].present);
         EXPECT_EQ(std::string(gBattle->briefing[2].bytes.begin(), gBattle->briefing[2].bytes.end()),
                   "Dawn, light mist over the river.");
         EXPECT_EQ(std::string(gBattle->title.CString()), "Mill Crossing");
 
-        game_->SetHasPasswordMark(1, false);
+        game_->SetHasPasswordMark(kAlliedSide, false);
         const Bytes second = Save();
         EXPECT_EQ(second.size(), first.size());
         EXPECT_EQ(FirstDifference(second, first), first.size());
@@ -233,7 +233,7 @@ TEST_F(GameSavedStreamTest, ThePlansTravelBeforeTheBattleAndNameItsUnits)
     group->Append(battle->UnitList().GetAt(1));
     group->Append(battle->UnitList().GetAt(0));
     plan->Append(group);
-    battle->planGroups[1] = plan;
+    battle->planGroups[kAlliedSide] = plan;
 
     const Bytes first = Save();
     const size_t plansAt = AfterHead(13) + 4 + 5 + 7 + 14;
@@ -242,10 +242,10 @@ TEST_F(GameSavedStreamTest, ThePlansTravelBeforeTheBattleAndNameItsUnits)
     EXPECT_EQ(Bytes(first.begin() + plansAt, first.begin() + plansAt + expected.size()), expected);
 
     ASSERT_TRUE(Load(first));
-    ASSERT_EQ(gBattle->planGroups[0], nullptr);
-    ASSERT_NE(gBattle->planGroups[1], nullptr);
-    ASSERT_EQ(gBattle->planGroups[1]->Count(), 1);
-    auto* read = static_cast<PlanGroup*>(gBattle->planGroups[1]->GetAt(0));
+    ASSERT_EQ(gBattle->planGroups[kAxisSide], nullptr);
+    ASSERT_NE(gBattle->planGroups[kAlliedSide], nullptr);
+    ASSERT_EQ(gBattle->planGroups[kAlliedSide]->Count(), 1);
+    auto* read = static_cast<PlanGroup*>(gBattle->planGroups[kAlliedSide]->GetAt(0));
     EXPECT_EQ(read->kind, 10006);
     ASSERT_EQ(read->Count(), 2);
     EXPECT_EQ(read->GetAt(0), gBattle->UnitList().GetAt(1));
@@ -268,7 +268,7 @@ TEST_F(GameSavedStreamTest, APlanOfSideZeroAloneRoundTrips)
     group->kind = 4;
     group->Append(battle->UnitList().GetAt(0));
     plan->Append(group);
-    battle->planGroups[0] = plan;
+    battle->planGroups[kAxisSide] = plan;
 
     const Bytes first = Save();
     const size_t plansAt = AfterHead(13) + 4 + 5 + 7 + 14;
@@ -278,10 +278,10 @@ TEST_F(GameSavedStreamTest, APlanOfSideZeroAloneRoundTrips)
     EXPECT_EQ(Bytes(first.begin() + plansAt, first.begin() + plansAt + expected.size()), expected);
 
     ASSERT_TRUE(Load(first));
-    ASSERT_NE(gBattle->planGroups[0], nullptr);
-    EXPECT_EQ(gBattle->planGroups[1], nullptr);
-    ASSERT_EQ(gBattle->planGroups[0]->Count(), 1);
-    auto* read = static_cast<PlanGroup*>(gBattle->planGroups[0]->GetAt(0));
+    ASSERT_NE(gBattle->planGroups[kAxisSide], nullptr);
+    EXPECT_EQ(gBattle->planGroups[kAlliedSide], nullptr);
+    ASSERT_EQ(gBattle->planGroups[kAxisSide]->Count(), 1);
+    auto* read = static_cast<PlanGroup*>(gBattle->planGroups[kAxisSide]->GetAt(0));
     EXPECT_EQ(read->kind, 4);
     ASSERT_EQ(read->Count(), 1);
     EXPECT_EQ(read->GetAt(0), gBattle->UnitList().GetAt(0));
@@ -291,7 +291,7 @@ TEST_F(GameSavedStreamTest, APlanOfSideZeroAloneRoundTrips)
     Bytes stale = first;
     stale[plansAt + 14] = 0x63;
     ASSERT_TRUE(Load(stale));
-    auto* mended = static_cast<PlanGroup*>(gBattle->planGroups[0]->GetAt(0));
+    auto* mended = static_cast<PlanGroup*>(gBattle->planGroups[kAxisSide]->GetAt(0));
     EXPECT_EQ(mended->Count(), 0);
 }
 

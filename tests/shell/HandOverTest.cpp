@@ -146,7 +146,7 @@ TEST_F(HandOverTest, TheOperationsBattleNumberMovesOnOnlyAfterAnAgreedEnd)
         MakeBattle();
         gOperation = new Operation;
         const int32_t before = gOperation->BattleNumber();
-        gBattle->sideState[0] = gBattle->sideState[1] = agreed ? 1 : 0;
+        gBattle->sideState[kAxisSide] = gBattle->sideState[kAlliedSide] = agreed ? 1 : 0;
         game_->SetPlayKind(kPlayEmail);
         game_->HandOverTurn();
         EXPECT_EQ(gOperation->BattleNumber(), before + agreed);

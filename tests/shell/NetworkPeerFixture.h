@@ -435,7 +435,7 @@ class NetworkPeerFixture : public GameFixture {
         auto* group = new UnitGroup;
         group->arrivalTurn = 99;
         group->Units().Append(NewUnitLike(model, 3000));
-        gBattle->UnitGroups(SideNumberOf(model.side).Value()).Append(group);
+        gBattle->UnitGroups(SideNumberOf(model.side)).Append(group);
     }
     static Unit* NewUnitLike(const Unit& model, int roster)
     {

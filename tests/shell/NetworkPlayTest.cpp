@@ -88,8 +88,8 @@ std::string BattleDigest()
 {
     if (!gBattle)
         return "";
-    std::string text =
-        std::to_string(gBattle->sideState[0]) + " " + std::to_string(gBattle->sideState[1]) + "\n";
+    std::string text = std::to_string(gBattle->sideState[kAxisSide]) + " " +
+                       std::to_string(gBattle->sideState[kAlliedSide]) + "\n";
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));

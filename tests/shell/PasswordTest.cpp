@@ -168,14 +168,14 @@ TEST_F(PasswordDialogTest, TheFirstEntrySetsThePasswordAndLaterOnesMustMatch)
     Enter("tiger moth");
     EXPECT_EQ(game_->PasswordField(), nullptr);
     EXPECT_EQ(game_->DialogPane(), nullptr);
-    EXPECT_TRUE(game_->HasPasswordMark(0));
-    EXPECT_EQ(game_->PasswordRecord(0).Length(), static_cast<int>(password::kRecordBytes));
+    EXPECT_TRUE(game_->HasPasswordMark(kAxisSide));
+    EXPECT_EQ(game_->PasswordRecord(kAxisSide).Length(), static_cast<int>(password::kRecordBytes));
 
     // The second side's first request asks for a new one although the first side has one.
     EXPECT_EQ(Ask(1), "(Allied Player)  Enter a New Password");
     Enter("");
     EXPECT_EQ(game_->DialogPane(), nullptr);
-    EXPECT_EQ(game_->PasswordRecord(1).Length(), static_cast<int>(password::kRecordBytes));
+    EXPECT_EQ(game_->PasswordRecord(kAlliedSide).Length(), static_cast<int>(password::kRecordBytes));
 
     // Wrong: a beep, the cancel button, the dialog stays for any number of tries.
     EXPECT_EQ(Ask(0), "(Axis Player)  Enter Password");
@@ -217,8 +217,8 @@ TEST_F(PasswordDialogTest, OneHumanPlayerIsNotAskedButMarked)
     game_->AskPlayerPassword();
     EXPECT_EQ(game_->PasswordField(), nullptr);
     EXPECT_EQ(game_->DialogPane(), nullptr);
-    EXPECT_TRUE(game_->HasPasswordMark(1));
-    EXPECT_EQ(game_->PasswordRecord(1).Length(), 0);
+    EXPECT_TRUE(game_->HasPasswordMark(kAlliedSide));
+    EXPECT_EQ(game_->PasswordRecord(kAlliedSide).Length(), 0);
 }
 
 TEST_F(PasswordDialogTest, NoRecordOrSavedFileHoldsTheTypedText)
@@ -229,7 +229,7 @@ TEST_F(PasswordDialogTest, NoRecordOrSavedFileHoldsTheTypedText)
     Ask(1);
     Enter(typed.c_str());
     for (int side = 0; side < 2; ++side) {
-        const PString& record = game_->PasswordRecord(side);
+        const PString& record = game_->PasswordRecord(SideNumber(side));
         const std::string bytes(record.CString(), static_cast<size_t>(record.Length()));
         EXPECT_EQ(bytes.find("Sunflower"), std::string::npos);
     }
@@ -245,6 +245,6 @@ TEST_F(PasswordDialogTest, NoRecordOrSavedFileHoldsTheTypedText)
     EXPECT_FALSE(Contains(file, typed));
     EXPECT_FALSE(Contains(file, "Sunflower"));
     // The records travel in the file as they are.
-    const PString& record = game_->PasswordRecord(0);
+    const PString& record = game_->PasswordRecord(kAxisSide);
     EXPECT_TRUE(Contains(file, std::string(record.CString(), static_cast<size_t>(record.Length()))));
 }

@@ -96,8 +96,8 @@ PlayState PlayStateOf(const Game& game, const Battle& battle)
             game.TurnTimeLimit(),
             game.SharedSeed(),
             game.GameName().CString(),
-            game.PasswordRecord(0).CString(),
-            game.PasswordRecord(1).CString(),
+            game.PasswordRecord(kAxisSide).CString(),
+            game.PasswordRecord(kAlliedSide).CString(),
             battle.title.CString(),
             battle.currentTurn,
             battle.lastTurn,
@@ -145,7 +145,7 @@ TEST_F(SavedGameNextRunTest, AGameSavedInOneRunLoadsInTheNextAsItWas)
     first.SetLocalSide(0);
     PString63 password;
     password.AssignCString("ridge");
-    first.SetPasswordRecord(0, password);
+    first.SetPasswordRecord(kAxisSide, password);
     first.SetTurnTimeLimit(300000);
     gBattle->OpenBattleScreen(true, false);
     first.SetScreenMode(kScreenModeNone);

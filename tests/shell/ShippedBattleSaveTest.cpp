@@ -93,8 +93,8 @@ TEST_F(ShippedBattleSaveTest, EachBattlePlayedAndSavedReadsBackAsItWas)
         ASSERT_NO_FATAL_FAILURE(PlayAgainstTheComputer(game, battle.path, 2));
         // The player's side was asked at each orders phase (with one human player, without a
         // dialog); the computer's side never is.
-        game.SetHasPasswordMark(0, true);
-        game.SetHasPasswordMark(1, false);
+        game.SetHasPasswordMark(kAxisSide, true);
+        game.SetHasPasswordMark(kAlliedSide, false);
         const std::string first = userDir_.File("played.qve");
         Save(game, first);
         const Remade remade = RemadeOf(*gBattle);
@@ -107,9 +107,9 @@ TEST_F(ShippedBattleSaveTest, EachBattlePlayedAndSavedReadsBackAsItWas)
         EXPECT_EQ(MenAndWeaponsOf(*gBattle), menBefore);
         // A battle read past its set-up counts both sides as having passwords; the mark of the
         // computer's side means nothing to a one-player game and is put back with the rest.
-        EXPECT_TRUE(game.HasPasswordMark(0));
-        EXPECT_TRUE(game.HasPasswordMark(1));
-        game.SetHasPasswordMark(1, false);
+        EXPECT_TRUE(game.HasPasswordMark(kAxisSide));
+        EXPECT_TRUE(game.HasPasswordMark(kAlliedSide));
+        game.SetHasPasswordMark(kAlliedSide, false);
         PutBack(*gBattle, remade);
         const std::string second = userDir_.File("again.qve");
         Save(game, second);

@@ -184,7 +184,7 @@ TEST_F(ShippedCommandLinksTest, EveryVehicleAndSquadStartsInCommandInEveryShippe
         }
         std::printf("%s: %d vehicles on the map\n", s.file.c_str(), vehicles);
         for (int side = 0; side < 2; ++side) {
-            ObjectList& groups = battle.UnitGroups(side);
+            ObjectList& groups = battle.UnitGroups(SideNumber(side));
             for (int g = 0; g < groups.Count(); ++g) {
                 ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
                 for (int i = 0; i < members.Count(); ++i) {

@@ -364,11 +364,11 @@ TEST_F(ShippedScenariosTest, EachSideStartsAtFullStrength)
         battle.inSetup = 0;
         battle.ComputeSideStrengths();
         for (int side = 0; side < 2; ++side) {
-            EXPECT_GT(battle.sideStrength[side], 0.5f) << s.file << " side " << side;
-            EXPECT_LE(battle.sideStrength[side], 1.01f) << s.file << " side " << side;
+            EXPECT_GT(battle.sideStrength[SideNumber(side)], 0.5f) << s.file << " side " << side;
+            EXPECT_LE(battle.sideStrength[SideNumber(side)], 1.01f) << s.file << " side " << side;
         }
-        std::printf("%s: side strengths %.3f and %.3f\n", s.file.c_str(), battle.sideStrength[0],
-                    battle.sideStrength[1]);
+        std::printf("%s: side strengths %.3f and %.3f\n", s.file.c_str(), battle.sideStrength[kAxisSide],
+                    battle.sideStrength[kAlliedSide]);
         ObjectList& units = battle.UnitList();
         Unit* lost = nullptr;
         for (int i = 0; i < units.Count() && !lost; ++i) {
@@ -377,10 +377,10 @@ TEST_F(ShippedScenariosTest, EachSideStartsAtFullStrength)
                 lost = unit;
         }
         ASSERT_NE(lost, nullptr) << s.file;
-        const float before = battle.sideStrength[0];
+        const float before = battle.sideStrength[kAxisSide];
         lost->Deactivate();
         battle.ComputeSideStrengths();
-        EXPECT_LT(battle.sideStrength[0], before) << s.file;
+        EXPECT_LT(battle.sideStrength[kAxisSide], before) << s.file;
     }
 }
 

@@ -294,7 +294,7 @@ TEST_F(UnitInfoPanelTest, TheSurrenderAndCeaseFireButtonsAskOnlyWhileOrdersAreGi
         game_->HandleCommand(c.command);
         EXPECT_EQ(game_->OpenAlert() != nullptr, c.asks);
         EXPECT_EQ(game_->ScreenMode(), c.asks ? kScreenModeAlert : kScreenModeNone);
-        EXPECT_EQ(battle_->sideState[0], 0) << "asking changes nothing";
+        EXPECT_EQ(battle_->sideState[kAxisSide], 0) << "asking changes nothing";
         game_->SetScreenMode(kScreenModeNone);
         battle_->ordersPane = nullptr;
         delete orders;
@@ -305,7 +305,7 @@ TEST_F(UnitInfoPanelTest, ASurrenderConfirmedEndsTheBattleAndTheReportsButtonSho
 {
     game_->SetPlayKind(0);
     game_->HandleCommand(104);
-    EXPECT_EQ(battle_->sideState[0], 2);
+    EXPECT_EQ(battle_->sideState[kAxisSide], 2);
     EXPECT_TRUE(battle_->IsOver());
     ASSERT_NE(battle_->endReport, nullptr);
     battle_->endReport->SetVisible(true);
@@ -326,30 +326,30 @@ TEST_F(UnitInfoPanelTest, ButtonStatesFollowTheScreenAndTheSideStates)
     EXPECT_TRUE(panel_->PictureSlot(6)->IsVisible());
 
     game_->SetScreenMode(kScreenModeNone);
-    battle_->sideState[0] = 2;
+    battle_->sideState[kAxisSide] = 2;
     panel_->UpdateButtonVisibility();
     EXPECT_FALSE(panel_->PictureSlot(2)->IsVisible());
     EXPECT_TRUE(panel_->PictureSlot(5)->IsVisible());
     EXPECT_EQ(panel_->PictureSlot(5)->Picture()->Number(), 2420u);
     // Withdrawing the surrender shows the first picture again.
-    battle_->sideStrength[0] = 0.9f;
+    battle_->sideStrength[kAxisSide] = 0.9f;
     game_->HandleCommand(105);
-    EXPECT_EQ(battle_->sideState[0], 0);
+    EXPECT_EQ(battle_->sideState[kAxisSide], 0);
     EXPECT_TRUE(panel_->PictureSlot(2)->IsVisible());
     EXPECT_FALSE(panel_->PictureSlot(5)->IsVisible());
     EXPECT_EQ(panel_->PictureSlot(2)->Picture()->Number(), 2419u);
 
     // A cease-fire asked for shows its second picture until it is withdrawn.
     game_->HandleCommand(107);
-    EXPECT_EQ(battle_->sideState[0], 1);
+    EXPECT_EQ(battle_->sideState[kAxisSide], 1);
     EXPECT_FALSE(panel_->PictureSlot(3)->IsVisible());
     EXPECT_TRUE(panel_->PictureSlot(6)->IsVisible());
-    battle_->sideStrength[0] = 0.2f;
+    battle_->sideStrength[kAxisSide] = 0.2f;
     game_->HandleCommand(108);
-    EXPECT_EQ(battle_->sideState[0], 1);
-    battle_->sideStrength[0] = 0.5f;
+    EXPECT_EQ(battle_->sideState[kAxisSide], 1);
+    battle_->sideStrength[kAxisSide] = 0.5f;
     game_->HandleCommand(108);
-    EXPECT_EQ(battle_->sideState[0], 0);
+    EXPECT_EQ(battle_->sideState[kAxisSide], 0);
     EXPECT_TRUE(panel_->PictureSlot(3)->IsVisible());
     EXPECT_FALSE(panel_->PictureSlot(6)->IsVisible());
 }
@@ -411,8 +411,8 @@ TEST_F(UnitInfoPanelTest, SummaryShowsSidesTurnDateAndShares)
     PString31 name;
     name.AssignCString("A very long game name that is cut");
     game_->SetGameName(name);
-    battle_->sideStrength[0] = 0.874f;
-    battle_->sideStrength[1] = 0.5f;
+    battle_->sideStrength[kAxisSide] = 0.874f;
+    battle_->sideStrength[kAlliedSide] = 0.5f;
     panel_->SetSideShares(0.256f, 0.744f);
     EXPECT_FLOAT_EQ(panel_->StoredShare(0), 26.1f);
     battle_->currentTurn = 4;

@@ -104,13 +104,14 @@ TEST_F(ScenarioSidesTest, EveryShippedSettingOfASideLandsOnThatSide)
             const std::string where = name + (n == 0 ? " axis" : " allied");
             ASSERT_GE(want.home[n], 0) << where;
             EXPECT_EQ(battle.edgeOwner[want.home[n]], n) << where << ": its home edge";
-            EXPECT_EQ(battle.exitFlag[n], want.exit[n] >= 0 ? 1 : 0) << where;
-            EXPECT_EQ(battle.exitEdge[n], want.exit[n] >= 0 ? want.exit[n] : (want.home[n] + 2) % 4) << where;
+            EXPECT_EQ(battle.exitFlag[side], want.exit[n] >= 0 ? 1 : 0) << where;
+            EXPECT_EQ(battle.exitEdge[side], want.exit[n] >= 0 ? want.exit[n] : (want.home[n] + 2) % 4)
+                << where;
             const Scenario& holder = gOperation ? static_cast<const Scenario&>(*gOperation) : battle;
             // In an operation the briefings, like the groups, are the operation's.
             EXPECT_EQ(holder.briefing[n].present != 0, want.briefing[n]) << where << ": its briefing";
             // The groups arrive for the side the text gives them; their units carry its byte.
-            ObjectList& groups = holder.UnitGroups(n);
+            ObjectList& groups = holder.UnitGroups(SideNumber(n));
             EXPECT_EQ(groups.Count(), want.groups[n]) << where << ": its groups";
             for (int g = 0; g < groups.Count(); ++g) {
                 auto* group = static_cast<UnitGroup*>(groups.GetAt(g));

@@ -92,8 +92,8 @@ TEST_F(ScenariogenTest, AValidDescriptionMakesTheScenarioAndItsPicture)
     ASSERT_NE(gBattle, nullptr);
     EXPECT_EQ(gBattle->UnitList().Count(), 4);
     // The axis group waits in side 0's list: the battle numbers the Axis side 0.
-    EXPECT_EQ(gBattle->UnitGroups(0).Count(), 1);
-    EXPECT_EQ(gBattle->UnitGroups(1).Count(), 0);
+    EXPECT_EQ(gBattle->UnitGroups(kAxisSide).Count(), 1);
+    EXPECT_EQ(gBattle->UnitGroups(kAlliedSide).Count(), 0);
     EXPECT_EQ(gBattle->edgeOwner[0], 1);
     EXPECT_EQ(gBattle->edgeOwner[2], 0);
     EXPECT_STREQ(gBattle->title.CString(), "Test Ford");
@@ -265,9 +265,9 @@ TEST_F(ScenariogenTest, AnOperationCarriesItsFrontSupplyAndTheGroupsForLaterBatt
     EXPECT_EQ(op.supplyLevel[kAxisByte], 4) << "supply axis 4";
     EXPECT_EQ(op.scoringKind, 2);
     // The group is the operation's: it comes for the second battle.
-    EXPECT_EQ(gBattle->UnitGroups(0).Count(), 0);
-    ASSERT_EQ(op.UnitGroups(0).Count(), 1);
-    EXPECT_EQ(static_cast<UnitGroup*>(op.UnitGroups(0).GetAt(0))->arrivalTurn, 2);
+    EXPECT_EQ(gBattle->UnitGroups(kAxisSide).Count(), 0);
+    ASSERT_EQ(op.UnitGroups(kAxisSide).Count(), 1);
+    EXPECT_EQ(static_cast<UnitGroup*>(op.UnitGroups(kAxisSide).GetAt(0))->arrivalTurn, 2);
 }
 
 TEST_F(ScenariogenTest, AnOperationCarriesItsBriefingsAndItsDaysRound)

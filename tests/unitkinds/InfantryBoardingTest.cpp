@@ -395,7 +395,7 @@ TEST_F(ArrivalLoadingTest, AComputerGroupKeepsItsClosedArmourForFighting)
         group->chance = 1.0f;
         group->x = 200.0f;
         group->y = 200.0f;
-        battle_->UnitGroups(1).Append(group);
+        battle_->UnitGroups(kAlliedSide).Append(group);
         // Allied units: with one player on side 0 the group is the computer's.
         InfantryUnit* team = IntoGroup(*group, MakeTeam(4, 2));
         team->InitialiseFromType(team->typeIndex, kUsForce, 3, 100.0f, 100.0f, 0.0f);
@@ -409,7 +409,7 @@ TEST_F(ArrivalLoadingTest, AComputerGroupKeepsItsClosedArmourForFighting)
             EXPECT_FLOAT_EQ(team->x, carrier->x);
             EXPECT_FLOAT_EQ(team->y, carrier->y);
         }
-        battle_->UnitGroups(1).RemoveAll(true);
+        battle_->UnitGroups(kAlliedSide).RemoveAll(true);
     }
 }
 

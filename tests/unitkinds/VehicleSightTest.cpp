@@ -882,7 +882,7 @@ TEST_F(VehicleSightTest, TheMountSearchGivesWhatAPlainScanGives)
                 continue;
             if (!tank.CanSee(u) || (hullMount && tank.IsHullDownTo(u)))
                 continue;
-            if (keepClear && FindUnitInRect(list, u->x, u->y, tank.side.IsAxis() ? 0 : 1, &tank, 20.0f))
+            if (keepClear && FindUnitInRect(list, u->x, u->y, SideNumberOf(tank.side), &tank, 20.0f))
                 continue;
             tank.ScoreAgainst(u, true);
         }

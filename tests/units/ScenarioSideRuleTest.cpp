@@ -42,7 +42,7 @@ TEST(ScenarioSideRule, Table)
         battle.inSetup = c.started ? 0 : 1;
         battle.sideCode = c.sideCode;
         if (c.flagSide >= 0)
-            battle.sideFlag[c.flagSide] = 1;
+            battle.sideFlag[SideNumber(c.flagSide)] = 1;
         gBattle = c.battle ? &battle : nullptr;
         if (c.battleNumber > 0) {
             operation.currentTurn = c.battleNumber;

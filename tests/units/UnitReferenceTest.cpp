@@ -15,14 +15,14 @@ UnitGroup* AddGroup(Scenario& scenario, int side, int units)
     auto* group = new UnitGroup;
     for (int i = 0; i < units; ++i)
         group->Units().Append(new TestUnit);
-    scenario.UnitGroups(side).Append(group);
+    scenario.UnitGroups(SideNumber(side)).Append(group);
     return group;
 }
 
 Unit* GroupUnit(Scenario& scenario, int side, int group, int index)
 {
     return static_cast<Unit*>(
-        static_cast<UnitGroup*>(scenario.UnitGroups(side).GetAt(group))->Units().GetAt(index));
+        static_cast<UnitGroup*>(scenario.UnitGroups(SideNumber(side)).GetAt(group))->Units().GetAt(index));
 }
 
 struct RefWorld {

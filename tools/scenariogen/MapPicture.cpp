@@ -246,7 +246,7 @@ bool WriteScenarioMapPicture(Battle& battle, const std::string& path)
     }
     // The group lists go by side number (0 the Axis).
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = battle.UnitGroups(side);
+        ObjectList& groups = battle.UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g) {
             auto* group = static_cast<UnitGroup*>(groups.GetAt(g));
             int px = 0, py = 0;

@@ -172,7 +172,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
         group->chance = g.chance;
         group->x = g.x;
         group->y = g.y;
-        battle.UnitGroups(SideNumberOf(g.side)).Append(group);
+        battle.UnitGroups(SideNumber(SideNumberOf(g.side))).Append(group);
         groups.push_back(group);
     }
     for (const ScenarioUnit& u : d.units) {
@@ -268,7 +268,7 @@ void LinkSuperiors(Battle& battle)
     };
     collect(battle.UnitList());
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = battle.UnitGroups(side);
+        ObjectList& groups = battle.UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g)
             collect(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
     }
@@ -308,7 +308,7 @@ void NameLeaders(Battle& battle)
     for (int i = 0; i < units.Count(); ++i)
         name(units.GetAt(i));
     for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = battle.UnitGroups(side);
+        ObjectList& groups = battle.UnitGroups(SideNumber(side));
         for (int g = 0; g < groups.Count(); ++g) {
             ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
             for (int i = 0; i < members.Count(); ++i)
@@ -362,8 +362,8 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
     for (int sideByte = 0; sideByte < 2; ++sideByte) {
         const int32_t side = SideNumberOf(sideByte);
         battle->edgeOwner[d.home[sideByte]] = side;
-        battle->exitFlag[side] = d.exitEdge[sideByte] >= 0 ? 1 : 0;
-        battle->exitEdge[side] =
+        battle->exitFlag[SideNumber(side)] = d.exitEdge[sideByte] >= 0 ? 1 : 0;
+        battle->exitEdge[SideNumber(side)] =
             d.exitEdge[sideByte] >= 0 ? d.exitEdge[sideByte] : (d.home[sideByte] + 2) % 4;
     }
 
@@ -451,11 +451,11 @@ bool BuildScenarioOperation(const ScenarioDescription& d, ScenarioError& error)
         op.supplyLevel[SideByte(static_cast<uint8_t>(sideByte))] = d.supply[sideByte];
     // The groups arrive for later battles: they belong to the operation, which brings them in.
     for (int side = 0; side < 2; ++side) {
-        ObjectList& from = battle->UnitGroups(side);
+        ObjectList& from = battle->UnitGroups(SideNumber(side));
         while (from.Count() > 0) {
             RootObject* group = from.GetAt(0);
             from.RemoveAt(0, false);
-            op.UnitGroups(side).Append(group);
+            op.UnitGroups(SideNumber(side)).Append(group);
         }
     }
     delete gOperation;
