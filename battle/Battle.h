@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -303,9 +304,10 @@ class Battle : public Scenario, public SightUnits {
     PerSideNumber<int32_t> sideCapturedMen;
     // Set while the report shows the operation's end.
     uint8_t operationOverMark = 0;
-    // The report's loss rows per side, and the men left that were neither lost nor captured.
-    int32_t reportTally[2][7] = {};
-    int32_t reportExtra[2] = {0, 0};
+    // Per side number: the report's seven loss rows, and the men left that were neither lost nor
+    // captured.
+    PerSideNumber<std::array<int32_t, 7>> reportTally;
+    PerSideNumber<int32_t> reportExtra;
 
     // --- Parts of the turn that come with other work. ---
     // End of battle: a side's surrender test (true when it ended the battle), the exhaustion test

@@ -137,7 +137,7 @@ Unit* Battle::CrewOutForTheCount(Unit* unit)
 
 void Battle::TallyUnitForReport(Unit* unit, bool countIntoOperation)
 {
-    const int32_t side = SideNumberOf(unit->side).Value();
+    const SideNumber side = SideNumberOf(unit->side);
     reportTally[side][0] += unit->GetUnreportedCasualties();
     int32_t row = -1;
     // Lost: out of the fight (not merely unseen by the enemy), not gone off the map, and hurt. A
@@ -232,23 +232,20 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
     endReport = report;
     endReportPane = report;
 
-    for (auto& row : reportTally) {
-        for (int32_t& count : row)
-            count = 0;
-    }
-    reportExtra[0] = reportExtra[1] = 0;
+    reportTally = {};
+    reportExtra = {};
     for (int i = 0; i < units.Count(); ++i)
         TallyUnitForReport(static_cast<Unit*>(units.GetAt(i)), gOperation && !flag);
     for (int side = 0; side < 2; ++side) {
-        reportTally[side][0] -= sideCapturedMen[SideNumber(side)];
-        reportTally[side][1] += sideCapturedMen[SideNumber(side)];
+        reportTally[SideNumber(side)][0] -= sideCapturedMen[SideNumber(side)];
+        reportTally[SideNumber(side)][1] += sideCapturedMen[SideNumber(side)];
     }
 
     Operation* operation = gOperation;
     if (operation) {
         operation->CollectObjectives(*this);
         if (!flag) {
-            for (int side = 0; side < 2; ++side) {
+            for (const SideNumber side : {kAxisSide, kAlliedSide}) {
                 for (int row = 0; row < 7; ++row)
                     operation->tally[side][row] =
                         AddClamped(operation->tally[side][row], reportTally[side][row]);
@@ -266,7 +263,8 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
     int32_t table[2][7];
     for (int side = 0; side < 2; ++side) {
         for (int row = 0; row < 7; ++row)
-            table[side][row] = operationOverMark ? operation->tally[side][row] : reportTally[side][row];
+            table[side][row] = operationOverMark ? operation->tally[SideNumber(side)][row]
+                                                 : reportTally[SideNumber(side)][row];
     }
 
     if (shell.PlayKind() == kPlayNetwork) {
@@ -357,8 +355,8 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
     for (int side = 0; side < 2; ++side) {
         const bool written = !running || (!hotseat && side == local);
         if (!written) {
-            operation->tally[side][7] =
-                AddClamped(operation->tally[side][7], ReturningMenDraw(table[side][0]));
+            operation->tally[SideNumber(side)][7] =
+                AddClamped(operation->tally[SideNumber(side)][7], ReturningMenDraw(table[side][0]));
             continue;
         }
         const int32_t x = kColumnX[side];
@@ -369,19 +367,20 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
         }
         int32_t returning = 0;
         if (operationOverMark) {
-            returning = operation->tally[side][7];
+            returning = operation->tally[SideNumber(side)][7];
         } else {
-            const float people = static_cast<float>(reportExtra[0] + 1 + reportExtra[1]);
+            const float people = static_cast<float>(reportExtra[kAxisSide] + 1 + reportExtra[kAlliedSide]);
             const int32_t m = static_cast<int32_t>(share[side] * 100.0f * people) % 130;
             returning = static_cast<int32_t>(
                 (0.2f + static_cast<float>(m) * 0.001f) * static_cast<float>(table[side][0]) + 0.49f);
             if (running)
-                operation->tally[side][7] = AddClamped(operation->tally[side][7], returning);
+                operation->tally[SideNumber(side)][7] =
+                    AddClamped(operation->tally[SideNumber(side)][7], returning);
         }
         report->AddNumber(returning, x, kRowY[0] + kReturningOffset, kColumnWidth, kFigure[0], kFigure[1],
                           kFigure[2]);
         if (!running || (shell.HumanPlayers() == 1 && side == local))
-            report->AddNumber(reportExtra[side], x, kExtraY, kColumnWidth, kFigure[0], kFigure[1],
+            report->AddNumber(reportExtra[SideNumber(side)], x, kExtraY, kColumnWidth, kFigure[0], kFigure[1],
                               kFigure[2]);
     }
 

@@ -108,20 +108,22 @@ void Operation::WriteOwnPart(FileStream& stream)
                               sideState[kAlliedSide],
                               scoringKind,
                               attackerWeightPercent,
-                              sideRecord[0],
-                              sideRecord[1],
+                              sideRecord[kAxisSide],
+                              sideRecord[kAlliedSide],
                               windowSize,
                               windowX,
                               windowY,
                               advance,
-                              valueTotal[0],
-                              valueTotal[1]};
+                              valueTotal[kAxisSide],
+                              valueTotal[kAlliedSide]};
     for (int32_t v : values)
         stream.WriteUInt32(static_cast<uint32_t>(v));
     stream.WriteFloat32(depth);
     stream.WriteUInt8(noticeFlag[kAxisSide]);
     stream.WriteUInt8(noticeFlag[kAlliedSide]);
-    for (auto& row : tally) {
+    // The two sides' rows in side-number order, side 0 first.
+    for (const SideNumber side : {kAxisSide, kAlliedSide}) {
+        auto& row = tally[side];
         for (int16_t count : row)
             stream.WriteUInt16(static_cast<uint16_t>(count));
     }
@@ -180,18 +182,19 @@ bool Operation::ReadOwnPart(FileStream& stream)
     sideState[kAlliedSide] = values[7];
     scoringKind = values[8];
     attackerWeightPercent = values[9];
-    sideRecord[0] = values[10];
-    sideRecord[1] = values[11];
+    sideRecord[kAxisSide] = values[10];
+    sideRecord[kAlliedSide] = values[11];
     windowSize = values[12];
     windowX = values[13];
     windowY = values[14];
     advance = values[15];
-    valueTotal[0] = values[16];
-    valueTotal[1] = values[17];
+    valueTotal[kAxisSide] = values[16];
+    valueTotal[kAlliedSide] = values[17];
     depth = readDepth;
     noticeFlag[kAxisSide] = notices[0];
     noticeFlag[kAlliedSide] = notices[1];
-    std::copy(&readTally[0][0], &readTally[0][0] + 16, &tally[0][0]);
+    for (int i = 0; i < 2; ++i)
+        std::copy(readTally[i], readTally[i] + 8, tally[SideNumber(i)].begin());
     Objectives().RemoveAll(true);
     for (OperationObjective* objective : objectives)
         Objectives().Append(objective);
@@ -240,7 +243,8 @@ int32_t Operation::OutcomeLevel() const
         float score[2] = {0.0f, 0.0f};
         for (int i = 0; i < 2; ++i) {
             const float w = i == attacker ? static_cast<float>(attackerWeightPercent) * 0.01f : 1.0f;
-            score[1 - i] = 2.0f * tally[i][0] + 4.0f * tally[i][1] + static_cast<float>(valueTotal[i]) * w;
+            score[1 - i] = 2.0f * tally[SideNumber(i)][0] + 4.0f * tally[SideNumber(i)][1] +
+                           static_cast<float>(valueTotal[SideNumber(i)]) * w;
         }
         int32_t held = 0;
         for (int i = 0; i < Objectives().Count(); ++i) {

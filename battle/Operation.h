@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -105,8 +106,8 @@ class Operation : public Scenario {
     int32_t scoringKind = 0;
     // Percent applied to the attacker's value losses in the scoring.
     int32_t attackerWeightPercent = 100;
-    // Per side: the values the end-of-orders command reads and sets.
-    int32_t sideRecord[2] = {0, 0};
+    // Per side number: the values the end-of-orders command reads and sets.
+    PerSideNumber<int32_t> sideRecord;
     // The largest width or height of a battle window, in cells.
     int32_t windowSize = 0;
     // The cell of the map at which the current battle's window starts.
@@ -115,10 +116,10 @@ class Operation : public Scenario {
     // How far the front has moved, in cells, and the operation's depth in metres.
     int32_t advance = 0;
     float depth = 0.0f;
-    // Per side: value of the units lost.
-    int32_t valueTotal[2] = {0, 0};
-    // Per side: the seven loss rows of the report, then the men who return.
-    int16_t tally[2][8] = {};
+    // Per side number: value of the units lost.
+    PerSideNumber<int32_t> valueTotal;
+    // Per side number: the seven loss rows of the report, then the men who return.
+    PerSideNumber<std::array<int16_t, 8>> tally;
 
     // The bounds a read record must keep.
     // Version 2 keeps the supply levels by side byte (the Allies first); version 1 kept them by

@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Operation operation;
     operation.advance = 7;
-    operation.tally[1][3] = 11;
+    operation.tally[kAlliedSide][3] = 11;
     if (!ReadOwn(input, operation)) {
         // A refused record leaves what was there.
-        FuzzCheck(operation.advance == 7 && operation.tally[1][3] == 11 &&
+        FuzzCheck(operation.advance == 7 && operation.tally[kAlliedSide][3] == 11 &&
                   operation.Objectives().Count() == 0);
     } else if (WriteOwn(output, operation)) {
         Operation copy;

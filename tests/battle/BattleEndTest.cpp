@@ -380,12 +380,12 @@ TEST(BattleEnd, ASurrenderingSideLosesItsVehicles)
         EXPECT_EQ(f.battle->sideCapturedMen[kAxisSide], 6);
         EXPECT_EQ(f.battle->sideCapturedMen[kAlliedSide], 0);
         // Row 5: the two vehicles given up and the wreck.
-        EXPECT_EQ(f.battle->reportTally[0][5], 3);
-        EXPECT_EQ(f.battle->reportTally[1][5], 0);
-        EXPECT_EQ(f.battle->reportTally[0][1], 6);
+        EXPECT_EQ(f.battle->reportTally[kAxisSide][5], 3);
+        EXPECT_EQ(f.battle->reportTally[kAlliedSide][5], 0);
+        EXPECT_EQ(f.battle->reportTally[kAxisSide][1], 6);
         if (inOperation) {
-            EXPECT_EQ(f.operation->tally[0][5], 3);
-            EXPECT_EQ(f.operation->tally[1][5], 0);
+            EXPECT_EQ(f.operation->tally[kAxisSide][5], 3);
+            EXPECT_EQ(f.operation->tally[kAlliedSide][5], 0);
         }
     }
 }

@@ -206,7 +206,7 @@ TEST_F(OperationSurvivorsTest, VehiclesThatCameThroughGoOnWithTheirCrewsAndTheLo
     for (size_t k = 0; k < vehicles.size(); ++k)
         if (!cases[k].goesOn)
             lostValue += static_cast<int32_t>(std::lround(vehicles[k]->GetValue(1, 0)));
-    const int side = SideNumberOf(SideByte(vehicles[0]->side)).Value();
+    const SideNumber side = SideNumberOf(vehicles[0]->side);
     battle_->ShowEndReport(false, false);
     EXPECT_EQ(battle_->reportTally[side][5], 3) << "vehicles lost";
     EXPECT_EQ(operation_.valueTotal[side], lostValue);

@@ -209,8 +209,8 @@ TEST(Operation, OutcomeLevels)
     f.operation->scoringKind = 2;
     f.operation->advance = 5;
     // Equal losses: a draw; the attacker (side 1) holding two objectives more tips it.
-    f.operation->tally[0][0] = 50;
-    f.operation->tally[1][0] = 50;
+    f.operation->tally[kAxisSide][0] = 50;
+    f.operation->tally[kAlliedSide][0] = 50;
     EXPECT_EQ(f.operation->OutcomeLevel(), 0);
     for (int32_t code : {7, 8}) {
         auto* objective = new OperationObjective;
@@ -319,15 +319,15 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
     written.noticeFlag[kAxisSide] = 1;
     written.scoringKind = 2;
     written.attackerWeightPercent = 150;
-    written.sideRecord[0] = -5;
+    written.sideRecord[kAxisSide] = -5;
     written.windowSize = 40;
     written.windowX = 10;
     written.windowY = 3;
     written.advance = 12;
     written.depth = 60.0f;
-    written.valueTotal[1] = 1300;
-    written.tally[0][7] = 21;
-    written.tally[1][0] = -2;
+    written.valueTotal[kAlliedSide] = 1300;
+    written.tally[kAxisSide][7] = 21;
+    written.tally[kAlliedSide][0] = -2;
     auto* objective = new OperationObjective;
     objective->x = 100.0f;
     objective->y = 220.0f;
@@ -355,15 +355,15 @@ TEST(Operation, TheRecordRoundTripsAndATruncatedOneFails)
     EXPECT_EQ(read.noticeFlag[kAxisSide], 1);
     EXPECT_EQ(read.scoringKind, 2);
     EXPECT_EQ(read.attackerWeightPercent, 150);
-    EXPECT_EQ(read.sideRecord[0], -5);
+    EXPECT_EQ(read.sideRecord[kAxisSide], -5);
     EXPECT_EQ(read.windowSize, 40);
     EXPECT_EQ(read.windowX, 10);
     EXPECT_EQ(read.windowY, 3);
     EXPECT_EQ(read.advance, 12);
     EXPECT_FLOAT_EQ(read.depth, 60.0f);
-    EXPECT_EQ(read.valueTotal[1], 1300);
-    EXPECT_EQ(read.tally[0][7], 21);
-    EXPECT_EQ(read.tally[1][0], -2);
+    EXPECT_EQ(read.valueTotal[kAlliedSide], 1300);
+    EXPECT_EQ(read.tally[kAxisSide][7], 21);
+    EXPECT_EQ(read.tally[kAlliedSide][0], -2);
     ASSERT_EQ(read.Objectives().Count(), 1);
     const auto* back = static_cast<OperationObjective*>(read.Objectives().GetAt(0));
     EXPECT_FLOAT_EQ(back->y, 220.0f);

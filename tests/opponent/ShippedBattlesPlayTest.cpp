@@ -488,14 +488,15 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComput
         int unitsLost[2] = {0, 0};
         for (int side = 0; side < 2; ++side) {
             for (int row = 2; row < 7; ++row)
-                unitsLost[side] += battle->reportTally[side][row];
+                unitsLost[side] += battle->reportTally[SideNumber(side)][row];
         }
         const bool over = op->IsOver();
         const int32_t outcome = battle->OutcomeIndex();
         std::printf("battle %d: turns %2d, Allies lost %3d men, %2d taken, %2d units; Axis lost %3d men, "
                     "%2d taken, %2d units; outcome %d; front %d cells%s\n",
-                    number, turns, battle->reportTally[1][0], battle->reportTally[1][1], unitsLost[1],
-                    battle->reportTally[0][0], battle->reportTally[0][1], unitsLost[0], outcome, op->advance,
+                    number, turns, battle->reportTally[kAlliedSide][0], battle->reportTally[kAlliedSide][1],
+                    unitsLost[1], battle->reportTally[kAxisSide][0], battle->reportTally[kAxisSide][1],
+                    unitsLost[0], outcome, op->advance,
                     battle->sideState[kAxisSide] == 2     ? ", the Axis surrendered"
                     : battle->sideState[kAlliedSide] == 2 ? ", the Allies surrendered"
                                                           : "");
@@ -503,7 +504,8 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComput
             std::printf("operation over after %d battles: outcome %d (0 total Axis victory .. 8 total Allied "
                         "victory), level %d, front %d cells; losses over the operation: Allies %d men, "
                         "Axis %d men\n",
-                        fought, outcome, op->OutcomeLevel(), op->advance, op->tally[1][0], op->tally[0][0]);
+                        fought, outcome, op->OutcomeLevel(), op->advance, op->tally[kAlliedSide][0],
+                        op->tally[kAxisSide][0]);
             game.HandleCommand(120);
             EXPECT_EQ(gBattle, nullptr) << "the finished operation is done with";
             EXPECT_EQ(gOperation, nullptr);

@@ -235,7 +235,7 @@ TEST_F(BattleEndFlowTest, AnOperationBattleBothSidesWantToStopAfterTheReplayCoun
     Step();
     ASSERT_NE(battle->endReport, nullptr) << "the battle is over";
     EXPECT_EQ(operation->BattleNumber(), 2) << "the report counted the battle";
-    const int side = lost->side.IsAxis() ? 0 : 1;
+    const SideNumber side = SideNumberOf(lost->side);
     EXPECT_EQ(operation->tally[side][5], 1) << "the vehicle lost is the operation's loss";
     game_->HandleCommand(120);
     ASSERT_EQ(gBattle, battle);
