@@ -44,7 +44,8 @@ int32_t StoredManBytes(const Unit& unit)
     return men < 0 ? 0 : men;
 }
 
-// Three weapons for a type with support weapons or a headquarters, else one.
+// Three weapons for a type with support weapons or a headquarters, else one. A type's support
+// weapons are listed after its first: more than one listed weapon is what marks such a type.
 int32_t StoredWeapons(Unit& unit)
 {
     int32_t level = 0;

@@ -241,7 +241,9 @@ bool Battle::IsReplayFinished() const
 
 void Battle::QueueEventSound(BattleEvent* event)
 {
-    if (event && event->kind == BattleEvent::EventSound && event->heard[gBattleShell->LocalSide() & 1])
+    // The player hears what the side whose view the screen shows may hear: a watcher who has
+    // chosen no side of his own hears through the side he looks at.
+    if (event && event->kind == BattleEvent::EventSound && event->heard[gBattleShell->ViewingSide() & 1])
         soundQueue_->Append(event);
 }
 

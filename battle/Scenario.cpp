@@ -175,7 +175,8 @@ int32_t Scenario::MainForceOfSide(int32_t side) const
             counts[unit.forceIndex] += unit.GetRemainingMen() + 1;
     });
     // Side 1's forces begin at index 29: the search starts there so that an empty side still
-    // answers a force of its own.
+    // answers a force of its own, and wraps round, so that a unit of a force listed below its
+    // side's first still counts.
     const int32_t start = side == 1 ? 29 : 0;
     int32_t best = start;
     for (int32_t i = 0; i < kForceCounters; ++i) {

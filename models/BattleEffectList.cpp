@@ -66,7 +66,8 @@ void Battle::SpawnShotEffect(BattleEvent* event)
 
 void Battle::SpawnLargeEffect(BattleEvent* event)
 {
-    if (!event->visibleToSide[gBattleShell->LocalSide() & 1])
+    // Seen by the side whose view the screen shows, as the sounds are heard.
+    if (!event->visibleToSide[gBattleShell->ViewingSide() & 1])
         return;
     auto* burst = new DebrisBurstEffect;
     burst->x = event->x;

@@ -200,6 +200,39 @@ TEST_F(Effects, ALargeEffectLastsEightyStepsAndNeedsTheLocalSidesView)
     EXPECT_EQ(bursts[0]->lifetime, 80);
 }
 
+// Sounds and large effects reach the player when the side whose view the screen shows may
+// hear or see them: a watcher who has chosen no side (local side 2) and looks through the Allies
+// gets what side 1 may perceive, not side 0's share.
+TEST_F(Effects, AWatcherPerceivesThroughTheSideHeViews)
+{
+    fixture.shell.localSide = 2;
+    fixture.shell.viewingSide = 1;
+    BattleEvent large;
+    large.kind = BattleEvent::EventLargeEffect;
+    large.dueStep = 300;
+    large.visibleToSide[0] = 0;
+    large.visibleToSide[1] = 1;
+    fixture.battle->SpawnLargeEffect(&large);
+    EXPECT_EQ(OfKind<DebrisBurstEffect>().size(), 1u);
+
+    BattleEvent sound;
+    sound.kind = BattleEvent::EventSound;
+    sound.dueStep = 5;
+    sound.heard[0] = 1;
+    sound.heard[1] = 0;
+    BattleEvent heard = sound;
+    heard.heard[0] = 0;
+    heard.heard[1] = 1;
+    gReplayPrevStep = 4;
+    gReplayStep = 5;
+    fixture.battle->ExecuteEvent(&sound);
+    fixture.battle->ExecuteEvent(&heard);
+    ASSERT_EQ(fixture.battle->SoundQueue().Count(), 1);
+    EXPECT_EQ(fixture.battle->SoundQueue().GetAt(0), &heard);
+    fixture.battle->SoundQueue().RemoveAll(false);
+    gReplayPrevStep = gReplayStep = -1;
+}
+
 TEST_F(Effects, AStructureBlastLastsSevenToNineSecondsAndMoreWhenLarge)
 {
     gReplayStep = 50;

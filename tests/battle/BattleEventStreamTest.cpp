@@ -195,7 +195,11 @@ TEST(BattleEventStream, SuppressionAroundAPoint)
     kept->firePressure = 5000;
     TestUnit* fort = f.Add(Unit::kFortification, 1, 100, 100);
     TestUnit* plane = f.Add(Unit::kAircraft, 1, 100, 100);
+    // A unit no longer on the map (its on-map byte clear) is not pressed.
+    TestUnit* gone = f.Add(Unit::kInfantry, 0, 100, 100);
+    gone->active = 0;
     f.battle->SuppressUnitsNear(100, 100, 1000);
+    EXPECT_EQ(gone->firePressure, 0);
     EXPECT_EQ(near->firePressure, 1200);
     EXPECT_EQ(mid->firePressure, 600);
     EXPECT_EQ(kept->firePressure, 5000);

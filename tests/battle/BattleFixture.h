@@ -24,6 +24,8 @@ class WatchedShell : public InstalledShell {
     int32_t HumanPlayers() const override { return humans; }
     int32_t PlayKind() const override { return playKind; }
     int32_t LocalSide() const override { return localSide; }
+    // As the game keeps it: a chosen side is looked through, unless a test sets a view apart.
+    int32_t ViewingSide() const override { return viewingSide >= 0 ? viewingSide : localSide & 1; }
     int32_t BattleOption() const override { return option; }
     void SetBattleOption(int32_t value) override { option = value; }
     uint32_t SpeedIndex() const override { return 77; }
@@ -77,6 +79,7 @@ class WatchedShell : public InstalledShell {
     uint32_t ticks = 100000;
     std::function<void(int32_t, bool)> computerTurn;
     int32_t localSide = 0;
+    int32_t viewingSide = -1;
     int32_t option = 1;
     int arrivalsHanded = 0;
     int waiverClears = 0;

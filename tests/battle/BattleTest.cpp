@@ -148,3 +148,98 @@ TEST(Battle, APlayBalanceInAnOperationSetsTheChosenSideUpAgainInItsZone)
         gOperation = nullptr;
     }
 }
+
+namespace {
+// Two vehicle type rows of our data made a load without an engine (class 5) and a tracked
+// vehicle (class 4) for one test, put back after.
+struct TwoVehicleClasses {
+    static constexpr int32_t kTowed = 400;
+    static constexpr int32_t kDriven = 401;
+    TwoVehicleClasses()
+    {
+        if (!data.ok)
+            return;
+        saved[0] = *gVehicleTypeTable.FindMutable(kTowed);
+        saved[1] = *gVehicleTypeTable.FindMutable(kDriven);
+        gVehicleTypeTable.FindMutable(kTowed)->vehicleClass = 5;
+        gVehicleTypeTable.FindMutable(kDriven)->vehicleClass = 4;
+    }
+    ~TwoVehicleClasses()
+    {
+        if (!data.ok)
+            return;
+        *gVehicleTypeTable.FindMutable(kTowed) = saved[0];
+        *gVehicleTypeTable.FindMutable(kDriven) = saved[1];
+    }
+    TwoVehicleClasses(const TwoVehicleClasses&) = delete;
+    TwoVehicleClasses& operator=(const TwoVehicleClasses&) = delete;
+    GameDataLoaded data;
+    VehicleTypeRecord saved[2] = {};
+};
+} // namespace
+
+// A side's main force is the force most common among its units on the map and in its groups,
+// each unit counting its men left plus one; fortifications and loads without an engine of their
+// own are not counted, and a later force wins only with a strictly larger count.
+TEST(Battle, TheMainForceCountsMenPlusOneOutsideFortificationsAndTowedLoads)
+{
+    BattleFixture f;
+    TwoVehicleClasses classes;
+    ASSERT_TRUE(classes.data.ok);
+    const int32_t towed = TwoVehicleClasses::kTowed;
+    // Side 0 (side byte set): force 3 has 4 + 1 men on the map, force 7 has 1 + 1 and 2 + 1 in
+    // a group (5 in all, a tie that keeps force 3); a fortification and a towed load of force 7
+    // do not count.
+    TestUnit* a = f.Add(Unit::kInfantry, 1, 10, 10);
+    a->forceIndex = 3;
+    TestUnit* b = f.Add(Unit::kInfantry, 1, 20, 10);
+    b->forceIndex = 7;
+    b->men = 1;
+    auto* group = new UnitGroup;
+    auto* waiting = new TestUnit(Unit::kInfantry);
+    waiting->side = SideByte(1);
+    waiting->forceIndex = 7;
+    waiting->men = 2;
+    group->Units().Append(waiting);
+    f.battle->UnitGroups(kAxisSide).Append(group);
+    TestUnit* fort = f.Add(Unit::kFortification, 1, 30, 10);
+    fort->forceIndex = 7;
+    TestUnit* gun = f.Add(Unit::kVehicle, 1, 40, 10);
+    gun->typeIndex = towed;
+    gun->forceIndex = 7;
+    EXPECT_EQ(f.battle->MainForceOfSide(0), 3);
+    // One more man of force 7 makes its count strictly larger.
+    waiting->men = 3;
+    EXPECT_EQ(f.battle->MainForceOfSide(0), 7);
+
+    // Side 1 with no units answers the force its search starts from, 29.
+    EXPECT_EQ(f.battle->MainForceOfSide(1), 29);
+    TestUnit* c = f.Add(Unit::kInfantry, 0, 10, 50);
+    c->forceIndex = 33;
+    EXPECT_EQ(f.battle->MainForceOfSide(1), 33);
+}
+
+// A side has a fixed vehicle when a load without an engine (vehicle class 5) of that side stands
+// on the map or waits in one of the side's groups.
+TEST(Battle, AFixedVehicleIsFoundOnTheMapOrInTheSidesGroups)
+{
+    BattleFixture f;
+    TwoVehicleClasses classes;
+    ASSERT_TRUE(classes.data.ok);
+    const int32_t towed = TwoVehicleClasses::kTowed;
+    const int32_t driven = TwoVehicleClasses::kDriven;
+    TestUnit* tank = f.Add(Unit::kVehicle, 1, 10, 10);
+    tank->typeIndex = driven;
+    EXPECT_FALSE(f.battle->SideHasFixedVehicle(0));
+    TestUnit* gun = f.Add(Unit::kVehicle, 1, 20, 10);
+    gun->typeIndex = towed;
+    EXPECT_TRUE(f.battle->SideHasFixedVehicle(0));
+    EXPECT_FALSE(f.battle->SideHasFixedVehicle(1));
+    auto* group = new UnitGroup;
+    auto* waiting = new TestUnit(Unit::kVehicle);
+    waiting->side = SideByte(0);
+    waiting->typeIndex = towed;
+    group->Units().Append(waiting);
+    f.battle->UnitGroups(kAlliedSide).Append(group);
+    EXPECT_TRUE(f.battle->SideHasFixedVehicle(1));
+}
