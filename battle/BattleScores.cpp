@@ -113,6 +113,8 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
         if (v == 0.0f)
             continue;
         v = WeighedValue(*unit, v);
+        // A unit that started with no men (a bare gun, say) is taken as one, so that its share of
+        // men left is a number and not a division by zero.
         const int32_t starting = std::max(unit->GetStartingMen(), 1);
         const float points =
             std::trunc(v * static_cast<float>(unit->GetRemainingMen()) / static_cast<float>(starting) * 2.0f);

@@ -307,3 +307,32 @@ TEST(BattleKeysTest, NothingWithoutABattlefield)
     bare.HandleKey(1, false, false);
     EXPECT_TRUE(f.shell.calls.empty());
 }
+
+// From a selected unit the walk keeps to that unit's side, a captured unit counting for the side
+// that holds it; from an enemy unit it walks only once the battle is over.
+TEST(BattleSelectionTest, NextUnitFromAnEnemyWalksOnlyWhenTheBattleIsOver)
+{
+    KeysFixture f;
+    f.battle->inSetup = 0;
+    f.Add(0, kOwn, 50.0f, 50.0f);
+    TestUnit* e1 = f.Add(0, kEnemy, 60.0f, 60.0f);
+    TestUnit* taken = f.Add(0, kOwn, 70.0f, 70.0f);
+    taken->captured = true;
+    TestUnit* e2 = f.Add(0, kEnemy, 80.0f, 80.0f);
+    for (TestUnit* u : {e1, taken, e2})
+        u->spottedLevel = 2;
+    f.battle->SelectUnit(e1);
+    f.battle->HandleKey('+', false, false);
+    EXPECT_EQ(f.battle->selectedUnit, e1) << "an enemy unit does not lead the walk during the battle";
+
+    f.battle->sideState[kAxisSide] = 2;
+    ASSERT_TRUE(f.battle->IsOver());
+    f.battle->HandleKey('+', false, false);
+    EXPECT_EQ(f.battle->selectedUnit, taken);
+    f.battle->HandleKey('+', false, false);
+    EXPECT_EQ(f.battle->selectedUnit, e2);
+    f.battle->HandleKey('+', false, false);
+    EXPECT_EQ(f.battle->selectedUnit, e1) << "wraps past the own unit at the front of the list";
+    f.battle->HandleKey('-', false, false);
+    EXPECT_EQ(f.battle->selectedUnit, e2);
+}

@@ -261,3 +261,35 @@ TEST(BattleScores, ExitPointsOfUnitsThatLeftShowInTheFullCount)
     f.battle->ComputeSideScores(false, false, nullptr, nullptr, breakdown);
     EXPECT_EQ(breakdown[0][3], 52);
 }
+
+// When the other side has finished, a unit of a side with an exit that is still on the map and
+// can move counts as out: its exit value (2 x 20 + 12 = 52) goes to its side, not the other.
+TEST(BattleScores, UnitsThatCanStillMoveCountAsOutWhenTheOtherSideHasFinished)
+{
+    struct Case {
+        int32_t axisState;
+        uint8_t active;
+        uint8_t immobilised;
+        int32_t alliedExitPoints;
+    };
+    const Case cases[] = {
+        {0, 1, 0, -52}, // still fighting: the exit value counts for the other side
+        {2, 1, 0, 52},  // the other side has finished: a unit that can move is out
+        {2, 1, 1, -52}, // an immobilised unit stays in
+        {2, 0, 0, -52}, // a unit off the map stays in
+    };
+    for (const Case& c : cases) {
+        BattleFixture f;
+        ValuedUnit* car = AddValued(f, Unit::kVehicle, 0, 20, 500, 500);
+        car->exitFlag = 1;
+        car->active = c.active;
+        car->immobilised = c.immobilised;
+        f.battle->exitFlag[kAlliedSide] = 1;
+        f.battle->sideState[kAxisSide] = c.axisState;
+        int32_t breakdown[2][5];
+        f.battle->ComputeSideScores(false, false, nullptr, nullptr, breakdown);
+        EXPECT_EQ(breakdown[1][3], c.alliedExitPoints)
+            << c.axisState << " " << int(c.active) << " " << int(c.immobilised);
+        EXPECT_EQ(breakdown[0][3], 0);
+    }
+}

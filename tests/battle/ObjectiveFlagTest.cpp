@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "battle/BattleFixture.h"
 
 namespace {
@@ -54,6 +56,81 @@ TEST(ObjectiveFlag, ASurrenderedSideLosesEveryFlag)
     EXPECT_FALSE(flag->contested);
     EXPECT_EQ(flag->holder, 5) << "side 1 has no units left";
     EXPECT_EQ(f.battle->changeMark, 1);
+}
+
+TEST(ObjectiveFlag, WhenSideOneHasFinishedEveryFlagGoesToSideZero)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    // Side 1 finished: the flag goes to side 0 under the nation of its first unit, or 0 when side
+    // 0 has no unit left.
+    for (bool withUnit : {true, false}) {
+        BattleFixture f;
+        ObjectiveFlag* flag = AddFlag(*f.battle, 100, 100);
+        flag->holder = 7;
+        TestUnit* enemy = f.Add(Unit::kInfantry, 0, 100, 100);
+        enemy->men = 50;
+        enemy->forceIndex = ForceOfSide(1);
+        int32_t nation = 0;
+        if (withUnit) {
+            TestUnit* own = f.Add(Unit::kInfantry, 1, 900, 900);
+            own->forceIndex = ForceOfSide(0);
+            nation = own->GetNationCode();
+        }
+        f.battle->sideState[kAlliedSide] = 2;
+        flag->UpdateHolder(false);
+        EXPECT_FALSE(flag->contested);
+        EXPECT_EQ(flag->holder, nation) << withUnit;
+        EXPECT_EQ(flag->HolderSide(), 0);
+    }
+}
+
+// In the viewing player's count only what he sees holds ground; when one side's sum comes to 0
+// the count is made again, now also with the unseen units of the side the flag would go to.
+TEST(ObjectiveFlag, TheViewingPlayersCountSweepsAgainWhenASideHasNothing)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    struct Case {
+        int32_t own;    // men of the viewing side 0 at the flag
+        int32_t unseen; // men of side 1 the viewer has not spotted
+        int32_t seen;   // men of side 1 the viewer sees
+        bool visibleOnly;
+        bool contested;
+        int32_t holderSide;
+    };
+    const Case cases[] = {
+        {31, 40, 0, false, true, -1}, // the full count: both above 30
+        {31, 40, 0, true, false, 0},  // the player sees only his 31: side 1's sum is 0
+        {31, 40, 5, true, false, 0},  // 31 against the 5 seen (31 > 20), no second sweep
+        {31, 0, 40, true, true, -1},  // seen: both above 30
+        {0, 40, 0, true, false, 1},   // nothing of side 0: the second sweep counts the unseen 40
+    };
+    for (const Case& c : cases) {
+        BattleFixture f;
+        f.shell.localSide = 0;
+        ObjectiveFlag* flag = AddFlag(*f.battle, 100, 100);
+        flag->holder = 99;
+        auto add = [&f](uint8_t sideByte, int32_t men, int32_t spotted) {
+            if (men == 0)
+                return;
+            TestUnit* u = f.Add(Unit::kInfantry, sideByte, 100, 110);
+            u->men = men;
+            u->forceIndex = ForceOfSide(sideByte ? 0 : 1);
+            u->spottedLevel = spotted;
+        };
+        add(1, c.own, 5);
+        add(0, c.unseen, 0);
+        add(0, c.seen, 2);
+        flag->UpdateHolder(c.visibleOnly);
+        const std::string label = std::to_string(c.own) + " " + std::to_string(c.unseen) + " " +
+                                  std::to_string(c.seen) + " " + std::to_string(c.visibleOnly);
+        EXPECT_EQ(flag->contested != 0, c.contested) << label;
+        if (c.holderSide >= 0)
+            EXPECT_EQ(flag->HolderSide(), c.holderSide) << label;
+        else
+            EXPECT_EQ(flag->holder, 99) << label;
+    }
 }
 
 TEST(ObjectiveFlag, StrengthFallsOffAndSkipsFortificationsAndAircraft)
