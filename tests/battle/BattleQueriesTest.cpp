@@ -179,3 +179,27 @@ TEST(BattleQueries, SelectingNoUnitEndsThePlottingAndTheHighlight)
         EXPECT_EQ(map.HighlightedUnit(), c.highlighted ? other : nullptr);
     }
 }
+
+// Selecting a unit brings the status panel up to date for it, and last sets which of the
+// panel's buttons show.
+TEST(BattleQueries, SelectingAUnitUpdatesTheStatusPanelThenItsButtons)
+{
+    class PanelShell : public WatchedShell {
+      public:
+        void UpdatePanel() override { calls.push_back("panel"); }
+        void UpdatePanelButtons() override { calls.push_back("buttons"); }
+    };
+    BattleFixture f;
+    TestUnit* unit = f.Add(Unit::kInfantry, 1, 50, 50);
+    PanelShell shell;
+    f.battle->SelectUnit(unit);
+    EXPECT_TRUE(shell.calls.empty()) << "no status panel, nothing to update";
+    RootObject panel;
+    f.battle->statusPanel = &panel;
+    for (Unit* selected : {static_cast<Unit*>(unit), static_cast<Unit*>(nullptr)}) {
+        shell.calls.clear();
+        f.battle->SelectUnit(selected);
+        EXPECT_EQ(shell.calls, (std::vector<std::string>{"panel", "buttons"}));
+    }
+    f.battle->statusPanel = nullptr;
+}
