@@ -165,14 +165,17 @@ void Battle::SelectUnit(Unit* unit)
         plottingOrder = 0;
     selectedUnit = unit;
     selectedIndex = -1;
+    // The status panel shows the unit now selected.
     if (statusPanel)
-        gBattleShell->UpdatePanelButtons();
+        gBattleShell->UpdatePanel();
     Battlefield* map = GetBattlefield();
     if (map)
         map->UpdateUnitInfoWindow();
     // Away from the battle screen's own mode the highlight goes with the selection.
     if (!unit && map && gBattleShell && gBattleShell->ScreenMode() != kBattleScreenMode)
         map->SetHighlightedUnit(nullptr);
+    if (statusPanel)
+        gBattleShell->UpdatePanelButtons();
 }
 
 void Battle::BoardCarrier(Unit* carrier, Unit* passenger)

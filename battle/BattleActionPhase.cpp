@@ -59,7 +59,7 @@ void Battle::ComputeSideStrengths()
         float v = unit->GetValue(1, 0);
         if (unit->kind == Unit::kVehicle)
             v *= 0.5f;
-        else if (unit->IsPassenger(true))
+        else if (unit->IsPassenger(false)) // riding in any vehicle, closed or open
             v *= 0.75f;
         else if (!unit->HasWeapon(0))
             v *= 3.0f;

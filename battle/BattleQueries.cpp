@@ -286,6 +286,8 @@ void Battle::IssueOrderToSelection(int32_t orderCode)
     case 56:
     case 61:
     case 62: {
+        // The selected unit takes the order with the units marked beside it: selecting one unit
+        // marks nothing, and the order would otherwise reach nobody.
         Unit* first = selectedUnit;
         ObjectList& units = UnitList();
         for (int i = 0; i < units.Count(); ++i) {

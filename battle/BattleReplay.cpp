@@ -135,8 +135,10 @@ void Battle::SetPlaybackMode(int32_t mode)
             if (map)
                 map->SetViewState(Battlefield::kViewDrawn);
             for (int frame = 0; frame < 2; ++frame) {
-                if (map)
+                if (map) {
+                    map->NotifyCameraChanged();
                     map->InvalidateView();
+                }
                 gBattleShell->DrawFrame();
             }
             gApplication->ShowCursor(true);

@@ -323,6 +323,58 @@ TEST_F(ActionPhase, SideStrengthIsTheShareOfValueLeft)
     EXPECT_FLOAT_EQ(battle.sideStrength[kAlliedSide], 0.01f);
 }
 
+// Each infantry or vehicle unit weighs its value by what it is: a vehicle by half, men riding in
+// any vehicle by three quarters, an unarmed team three times over, one with a firing weapon by half; a
+// spotter at most 10; a unit with a removal mark by half again. The part that is left is what is in action or
+// got away (mark 2) and not captured, by its share of men left.
+TEST_F(ActionPhase, SideStrengthWeighsEachUnitByWhatItIs)
+{
+    class Valued : public TestUnit {
+      public:
+        using TestUnit::TestUnit;
+        float GetValue(int32_t a, int32_t b) override { return a == 1 && b == 0 ? value : -1000.0f; }
+        // Riding: the link to a vehicle is set; the strict question also asks for a closed one.
+        bool IsPassenger(bool strict) override { return strict ? passenger : riding; }
+        float value = 0.0f;
+        bool riding = false;
+    };
+    struct Row {
+        int32_t kind;
+        uint8_t sideByte;
+        float value;
+        bool riding, weapon, firing, spotter, captured;
+        uint8_t active;
+        uint32_t removed;
+        int32_t casualties; // of 4 men
+    };
+    // Axis (side byte set): total 20 + 15 + 30 = 65, left 20 + 15 x 0.5 = 27.5.
+    // Allies: total 5 + 8 + 12 = 25, left 5 (the spotter that got away) + 12 (men on a truck).
+    const Row rows[] = {
+        {Unit::kVehicle, 1, 40.0f, false, true, true, false, false, 1, 0, 0},
+        {Unit::kInfantry, 1, 20.0f, true, true, true, false, false, 1, 0, 2},
+        {Unit::kInfantry, 1, 10.0f, false, false, false, false, false, 0, 0, 0},
+        {Unit::kInfantry, 0, 40.0f, false, true, true, true, false, 0, 2, 0},
+        {Unit::kInfantry, 0, 8.0f, false, true, false, false, true, 1, 0, 0},
+        {Unit::kInfantry, 0, 16.0f, true, true, true, false, false, 1, 0, 0},
+    };
+    Battle& battle = *fixture.battle;
+    for (const Row& r : rows) {
+        auto* unit = fixture.AddAs<Valued>(r.kind, r.sideByte, 5.0f, 5.0f);
+        unit->value = r.value;
+        unit->riding = r.riding;
+        unit->hasWeapon = r.weapon;
+        unit->firingWeapon = r.firing;
+        unit->artillerySpotter = r.spotter;
+        unit->captured = r.captured;
+        unit->active = r.active;
+        unit->removed = r.removed;
+        unit->casualties = r.casualties;
+    }
+    battle.ComputeSideStrengths();
+    EXPECT_FLOAT_EQ(battle.sideStrength[kAxisSide], (27.5f + 0.01f) / 65.0f);
+    EXPECT_FLOAT_EQ(battle.sideStrength[kAlliedSide], (17.0f + 0.01f) / 25.0f);
+}
+
 TEST_F(ActionPhase, ThinningCutsTheLesserGroupsOfACrowdedWindow)
 {
     Battle& battle = *fixture.battle;

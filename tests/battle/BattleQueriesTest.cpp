@@ -89,6 +89,30 @@ TEST(BattleQueries, FindUnitAtPoint)
     EXPECT_EQ(f.battle->FindUnitAtPoint(55, 50, 0), nullptr);
 }
 
+// The nearest vehicle of the unit's own side within 3 m on both axes; asked for standing ones
+// only, a vehicle under way is passed over.
+TEST(BattleQueries, FindNearestUnitTakesTheNearestVehicleWithinThreeMetres)
+{
+    BattleFixture f;
+    TestUnit* unit = f.Add(Unit::kVehicle, 1, 50, 50);
+    f.Add(Unit::kInfantry, 1, 50.5f, 50.5f);
+    f.Add(Unit::kVehicle, 1, 53.1f, 50);
+    TestUnit* edge = f.Add(Unit::kVehicle, 1, 53, 50);
+    TestUnit* near = f.Add(Unit::kVehicle, 1, 52, 52);
+    Unit* found = nullptr;
+    EXPECT_TRUE(FindNearestUnit(f.battle->UnitList(), &found, unit, false));
+    EXPECT_EQ(found, near);
+    near->IssueOrder(70.0f, 70.0f, 20, nullptr, true, false, false, true);
+    ASSERT_EQ(near->waypointCount, 1);
+    EXPECT_TRUE(FindNearestUnit(f.battle->UnitList(), &found, unit, true));
+    EXPECT_EQ(found, edge);
+    EXPECT_TRUE(FindNearestUnit(f.battle->UnitList(), &found, unit, false));
+    EXPECT_EQ(found, near);
+    edge->x = 46.9f;
+    EXPECT_FALSE(FindNearestUnit(f.battle->UnitList(), &found, unit, true));
+    EXPECT_EQ(found, nullptr);
+}
+
 TEST(BattleQueries, AGroupOrderMovesEachUnitByTheLeadersOffset)
 {
     BattleFixture f;
@@ -154,4 +178,28 @@ TEST(BattleQueries, SelectingNoUnitEndsThePlottingAndTheHighlight)
         EXPECT_EQ(f.battle->plottingOrder, c.plotting ? 1 : 0);
         EXPECT_EQ(map.HighlightedUnit(), c.highlighted ? other : nullptr);
     }
+}
+
+// Selecting a unit brings the status panel up to date for it, and last sets which of the
+// panel's buttons show.
+TEST(BattleQueries, SelectingAUnitUpdatesTheStatusPanelThenItsButtons)
+{
+    class PanelShell : public WatchedShell {
+      public:
+        void UpdatePanel() override { calls.push_back("panel"); }
+        void UpdatePanelButtons() override { calls.push_back("buttons"); }
+    };
+    BattleFixture f;
+    TestUnit* unit = f.Add(Unit::kInfantry, 1, 50, 50);
+    PanelShell shell;
+    f.battle->SelectUnit(unit);
+    EXPECT_TRUE(shell.calls.empty()) << "no status panel, nothing to update";
+    RootObject panel;
+    f.battle->statusPanel = &panel;
+    for (Unit* selected : {static_cast<Unit*>(unit), static_cast<Unit*>(nullptr)}) {
+        shell.calls.clear();
+        f.battle->SelectUnit(selected);
+        EXPECT_EQ(shell.calls, (std::vector<std::string>{"panel", "buttons"}));
+    }
+    f.battle->statusPanel = nullptr;
 }

@@ -20,7 +20,8 @@ class ReplayRewindView : public PictureAppFixture {
 } // namespace
 
 // With the 3-D display on, a rewind takes the scene away while the units are put back and shows
-// it again after; with the display off it leaves the view's state alone.
+// it again after, each of its two frames after a camera-changed notice; with the display off it
+// leaves the view's state alone.
 TEST_F(ReplayRewindView, TheSceneIsShownAgainAfterARewindOnlyWithThe3DDisplayOn)
 {
     struct Case {
@@ -37,8 +38,10 @@ TEST_F(ReplayRewindView, TheSceneIsShownAgainAfterARewindOnlyWithThe3DDisplayOn)
         app().SetDisplay3D(c.display3D);
         f.battle->GetBattlefield()->SetViewState(c.before);
         f.battle->StepReplayTo(500);
+        const uint32_t notices = f.battle->GetBattlefield()->CameraChanges();
         f.battle->SetPlaybackMode(11);
         EXPECT_EQ(f.battle->GetBattlefield()->ViewState(), c.after) << c.display3D << " " << c.before;
+        EXPECT_EQ(f.battle->GetBattlefield()->CameraChanges() - notices, c.display3D ? 2u : 0u);
         EXPECT_EQ(gReplayStep, 0);
         gReplayPrevStep = gReplayStep = -1;
     }
