@@ -182,6 +182,8 @@ void Battle::ApplyItemBlast(ShotRecord* item)
 void Battle::ApplyBlastToUnit(Unit* unit, BlastContext& context)
 {
     ShotRecord* item = context.item;
+    // The round's target is the unit it struck outright, already dealt with by the direct-hit
+    // rules; a unit the shooter aimed at and missed is reached by the blast like any other.
     if (unit == item->struckUnit || !unit->IsPresent() || unit->IsPassenger(true))
         return;
     if (context.g && unit->kind != Unit::kVehicle)

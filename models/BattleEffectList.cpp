@@ -110,8 +110,11 @@ void Battle::UpdateShotEffect(RootObject* object, PointerList& newEffects)
     const bool expired = shot->EffectFinished(&heavyPending);
     if (heavyPending) {
         shot->piecesSpawned = 1;
-        const auto count =
-            static_cast<int32_t>(static_cast<float>(shot->kind - ShotEffect::kHeavyKind) * 0.75f + 0.51f);
+        // Three fragments for every four model steps above the lightest heavy shell, rounded, and
+        // never none: the heavy shell leaves no blast of its own, so without a fragment the
+        // lightest would land unseen.
+        const auto count = std::max<int32_t>(
+            1, static_cast<int32_t>(static_cast<float>(shot->kind - ShotEffect::kHeavyKind) * 0.75f + 0.51f));
         float d = 0.0f;
         float fromX = shot->targetX;
         float fromY = shot->targetY;

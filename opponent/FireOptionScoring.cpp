@@ -360,6 +360,10 @@ float ScoreFireOption(Unit& s, Unit& t, int32_t k, bool wide, bool substitute, b
         if (k == 4)
             return 0.0f;
         if (c == 7) {
+            // A marksman reaches a vehicle's crew only while they look out: a closed-down vehicle
+            // gives him nothing to aim at. (The roof, which the blast of a landing round reads,
+            // does not decide it: an open-topped vehicle would otherwise be the one he never
+            // fires at.)
             const VehicleUnit* vehicle = AsVehicle(t);
             score = vehicle && vehicle->buttonedUp ? 0.0f : 0.495f;
         } else if (c == 4) {

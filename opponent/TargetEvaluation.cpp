@@ -211,6 +211,9 @@ void FillValueClasses(Unit& x, WeightedChoiceList& list, bool scale, bool useKin
     } else if (x.kind == Unit::kFortification) {
         v = 30.0f;
     } else {
+        // The contact class of the type the vehicle is believed to be, the same for every machine:
+        // not the type the screen's player knows, so that scoring an enemy never depends on whose
+        // screen computes the minute and no vehicle of the player's side is valued by its true type.
         VehicleUnit* vehicle = AsVehicle(x);
         switch (vehicle ? vehicle->GetGenericType(true) : 0u) {
         case kPillboxContact:

@@ -415,3 +415,39 @@ TEST_F(Blasts, ShotKindSevenStrikesOpenToppedVehiclesHarder)
     }
     row = saved;
 }
+
+TEST_F(Blasts, TheStrengthThatReachesAUnitFallsWithDistanceAndCover)
+{
+    ASSERT_TRUE(data.ok);
+    // A burst of shot kind 6 over 7.5 m at full strength s for exposure 1, s x e^0.4 behind
+    // cover e, scaled by 1 - 2.649 r + 2.991 r^2 - 1.34 r^3 with r = distance / 7.5; unarmed men
+    // take the mean of that at 5 m nearer and 5 m farther.
+    auto falloff = [](float d) {
+        const float r = d / 7.5f;
+        return r > 1.0f ? 0.0f : 1.0f - 2.649f * r + 2.991f * r * r - 1.34f * r * r * r;
+    };
+    item.weapon = BurstingWeapon();
+    ASSERT_GE(item.weapon, 0);
+    item.roundKind = 0;
+    const float s = std::trunc(RoundBlastStrength(item.weapon, 0));
+    const struct {
+        float offset;
+        float exposure;
+        bool armed;
+    } cases[] = {
+        {3.0f, 1.0f, true}, {6.0f, 1.0f, true}, {3.0f, 0.5f, true}, {3.0f, 1.0f, false}, {1.0f, 0.2f, false}};
+    for (const auto& c : cases) {
+        BlastUnit* unit = Add(1, 200.0f + c.offset, 200.0f);
+        unit->exposure = c.exposure;
+        unit->hasWeapon = c.armed;
+        fixture.battle->ApplyItemBlast(Item(6, 200.0f, 200.0f));
+        const float dz = unit->GetElevation() - item.landingHeight;
+        const float d = std::sqrt(c.offset * c.offset + dz * dz);
+        const float e = c.exposure == 1.0f ? 1.0f : std::pow(c.exposure, 0.4f);
+        const float reach =
+            c.armed ? falloff(d) : 0.5f * (falloff(std::max(d - 5.0f, 0.0f)) + falloff(d + 5.0f));
+        ASSERT_EQ(unit->hits, 1) << c.offset;
+        EXPECT_NEAR(unit->lastStrength, s * e * reach, 1e-3f * s) << c.offset << " " << c.exposure;
+        unit->removed = 1;
+    }
+}

@@ -136,7 +136,7 @@ TEST_F(Effects, HeavyShellsThrowFragmentsByTheirModel)
     struct Case {
         uint16_t model;
         size_t fragments;
-    } cases[] = {{20, 0}, {21, 1}, {22, 2}, {24, 3}, {28, 6}};
+    } cases[] = {{20, 1}, {21, 1}, {22, 2}, {24, 3}, {28, 6}};
     for (const Case& c : cases) {
         fixture.battle->EffectList().RemoveAll(true);
         gReplayStep = 0;

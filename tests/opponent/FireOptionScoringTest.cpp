@@ -330,3 +330,35 @@ TEST_F(FireOptionScoringTest, MenWithoutAGunGoAtArmourWithWhatTheirSmallArmsAre)
         men->removed = 1;
     }
 }
+
+TEST_F(FireOptionScoringTest, CanisterAtMenCountsTheLossesOfFiveShots)
+{
+    // A 75 mm gun's canister (ammunition kind 4) at a team of four in the open, a round a minute:
+    // the blast is (0.1292 b^2 - 2.49 b - 7.246) x 60 / 60 x 1.5 for calibre b, at full strength
+    // up to 50 m and by 2,500 / d^2 beyond, nothing past 250 m. Each man and one more stands a
+    // chance of blast x 0.2 x 0.000909091 a shot; five shots' losses are shared over
+    // round((4 + 7) / 2) = 6.
+    MakeWeapon(2, 0.0f, 1000.0f);
+    const float blast = (0.1292f * 75.0f * 75.0f - 2.49f * 75.0f - 7.246f) * 1.5f;
+    for (const float range : {30.0f, 100.0f, 240.0f, 260.0f}) {
+        ScoringUnit* gun = MakeUnit(Unit::kInfantry, 1, 100.0f, 100.0f, kTestWeapon);
+        gun->aimSeconds = 59.9f;
+        ASSERT_FLOAT_EQ(gun->GetFireRange(false, 1) + gun->GetAimTime(false, true), 60.0f);
+        InfantryUnit* team = MakeTeam(4, 2, 100.0f + range, 100.0f);
+        team->side = SideByte(0);
+        const float dz = team->GetElevation() - gun->GetElevation();
+        const float d = std::sqrt(range * range + dz * dz);
+        float expected = 0.0f;
+        if (d <= 250.0f) {
+            const float h = blast * (d <= 50.0f ? 1.0f : 2500.0f / (d * d)) * 0.2f * 0.000909091f;
+            float lost = 0.0f;
+            for (int shot = 0; shot < 5; ++shot)
+                lost += (5.0f - lost) * h;
+            expected = lost / 6.0f;
+        }
+        EXPECT_NEAR(ScoreFireOption(*gun, *team, 4, false, false, false, 0, 1, false), expected, 1e-5f)
+            << range;
+        gun->removed = 1;
+        team->removed = 1;
+    }
+}
