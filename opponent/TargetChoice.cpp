@@ -639,7 +639,8 @@ bool Unit::ChooseTargetThisStep(bool force)
             }
         }
     }
-    // 7.
+    // 7. The second weapon's byte that the all-targets byte asks to be clear is the
+    // secondary-weapon flag itself, so among vehicles scored with the main weapon it always is.
     if (IsVehicle(*this) && !SecondaryWeaponFlag(*this) && !areaTarget &&
         !(target && target == SecondTarget(*this) && !changed))
         kindOrderFlag = target && !static_cast<VehicleUnit&>(*this).alternateWeapon && HasWeapon(0) &&

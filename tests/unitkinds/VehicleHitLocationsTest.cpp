@@ -173,3 +173,35 @@ TEST_F(VehicleHitLocationsTest, ThePlatesAreThoseOfTheTypeTheVariantNames)
 }
 
 } // namespace
+
+// An emplaced gun (type class 6) shows no turret; its upper hull takes the factor of the hit
+// factor h and the side share t, (1 - t) x (0.0735294 h + 0.0625) below h 0.85 and
+// (1 - t) x (5.833334 h - 4.833334) from it, and its lower hull the rest.
+TEST_F(VehicleHitLocationsTest, AnEmplacedGunSharesItsHullByTheHitFactor)
+{
+    VehicleTypeRecord& row = TestType(kSherman);
+    row.vehicleClass = 6;
+    VehicleUnit* gun = Make(kTestType, kGermanForce, 500.0f, 500.0f);
+    gun->facing = 0.0f;
+    gun->turretAngle = 0.0f;
+    VehicleUnit* front = Make(kSherman, kUsForce, 900.0f, 505.0f);
+    VehicleUnit* flank = Make(kSherman, kUsForce, 502.0f, 800.0f);
+    const struct {
+        Unit* shooter;
+        float hitFactor;
+        float shares[6];
+    } cases[] = {
+        {front, 0.5f, {0.0f, 0.0992647f, 0.9007353f, 0.0f, 0.0f, 0.0f}},
+        {front, 0.9f, {0.0f, 0.4166666f, 0.5833334f, 0.0f, 0.0f, 0.0f}},
+        {front, 1.0f, {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {flank, 0.5f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        Table t;
+        gun->GetHitLocations(0, c.shooter, false, c.hitFactor, false, t.armour, t.hardness, t.hardFlags,
+                             t.shares, t.slopes, &t.count, 75.0f);
+        ASSERT_EQ(t.count, 6);
+        for (int r = 0; r < 6; ++r)
+            EXPECT_NEAR(t.shares[r], c.shares[r], 1e-5f) << c.hitFactor << " row " << r;
+    }
+}

@@ -96,3 +96,54 @@ TEST_F(VehicleMountFireTest, TheSecondMountLeavesTheMainGunsTargetOnlyWhereTheTy
         EXPECT_GT(tank->UsableGunsMount1(false), 0);
     }
 }
+
+// The mounts are tried in a fixed order (flame on the second, first, then third mount; a machine
+// gun or flame on the third against armour; then any arm on the second, first, third), each only
+// within its reach and with rounds: the mounts' score is the fire option of the mount picked.
+TEST_F(VehicleMountFireTest, TheMountsAreTriedInTheirOrder)
+{
+    constexpr uint32_t kMachineGun = 20; // class 3, reach 1500
+    constexpr uint32_t kOtherMachineGun = 21;
+    constexpr uint32_t kPistols = 8;     // class 0, reach 50
+    constexpr uint32_t kShortFlame = 58; // class 4, reach 35
+    constexpr uint32_t kFlame = 59;      // class 4, reach 45
+    struct Case {
+        const char* name;
+        uint32_t first, second, third;
+        int8_t secondCount;
+        float distance;
+        uint32_t picked;
+    };
+    const Case cases[] = {
+        {"flame on the second mount first", kMachineGun, kFlame, kShortFlame, 2, 30.0f, kFlame},
+        {"flame on the first before any arm on the second", kShortFlame, kMachineGun, kOtherMachineGun, 2,
+         30.0f, kShortFlame},
+        {"flame on the third before any arm on the second", kPistols, kMachineGun, kFlame, 2, 30.0f, kFlame},
+        {"a flame out of reach is passed over", kShortFlame, kMachineGun, kFlame, 2, 40.0f, kFlame},
+        {"no flame: the second mount", kPistols, kMachineGun, kOtherMachineGun, 2, 30.0f, kMachineGun},
+        {"a second mount without rounds: the first", kPistols, kFlame, kMachineGun, 0, 30.0f, kPistols},
+        {"only the third reaches", kPistols, kPistols, kMachineGun, 2, 60.0f, kMachineGun},
+    };
+    for (const Case& c : cases) {
+        VehicleTypeRecord& row = TestType(kSherman);
+        row.mainWeapon = kNoWeapon;
+        row.mg1SmallArm = c.first;
+        row.mg2SmallArm = c.second;
+        row.mg3SmallArm = c.third;
+        row.mg2Count = c.secondCount;
+        row.mg3Count = 2;
+        VehicleUnit* carrier = Make(kTestType, kUsForce, 100.0f, 100.0f);
+        carrier->specialRounds[0] = carrier->specialRounds[1] = carrier->specialRounds[2] = 100;
+        InfantryUnit* team = MakeTeam(6, 2, 100.0f + c.distance, 100.0f);
+        team->side = SideByte(carrier->side.IsAxis() ? 0 : 1);
+        const float mounts = carrier->ScoreMountFire(team, 0, false, true, false, 0, 1, false);
+        carrier->alternateWeapon = 1;
+        carrier->selectedSmallArm = c.picked;
+        const float expected = ScoreFireOption(*carrier, *team, 0, false, true, false, 0, 1, false);
+        carrier->alternateWeapon = 0;
+        EXPECT_GT(expected, 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(mounts, expected) << c.name;
+        carrier->removed = 1;
+        team->removed = 1;
+    }
+}
