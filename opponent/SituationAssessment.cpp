@@ -108,7 +108,9 @@ float ReachAllowance(Unit& u)
         int32_t weapon = Unit::kNoWeapon;
         int32_t shotKind = 0;
         const int32_t armed = u.GetWeapon(&weapon, &shotKind, 0);
-        switch (static_cast<int32_t>(gWeaponTable.Row(weapon).kind)) {
+        // The kind the weapon question reports, not the weapon's row: a team that has its
+        // anti-tank weapon out answers kind 1 whatever that weapon's own row says.
+        switch (shotKind) {
         case 0:
             return armed != 0 ? 150.0f : (u.IsHeadquarters(nullptr) ? 300.0f : 0.0f);
         case 1:

@@ -89,3 +89,20 @@ TEST_F(SituationAssessmentTest, AssessmentCopyLeavesTheOriginalAlone)
     EXPECT_FLOAT_EQ(u->y, y);
     EXPECT_EQ(u->target, nullptr);
 }
+
+// The reach allowance follows the weapon kind the unit reports: a team with its anti-tank weapon
+// out reports kind 1 and keeps 200 m, so 400 m less 200 m sits on the peak of reach set 1.
+TEST_F(SituationAssessmentTest, ReachAllowanceTakesTheReportedWeaponKind)
+{
+    InfantryUnit* u = Team(200.0f, 200.0f);
+    u->kindOrderFlag = 1;
+    int32_t weapon = 0;
+    int32_t kind = -1;
+    u->GetWeapon(&weapon, &kind, 0);
+    ASSERT_EQ(kind, 1);
+    SituationSets sets;
+    FuzzifyUnitSituation(*u, sets, 400.0f);
+    ASSERT_EQ(sets.reach.Count(), 1);
+    EXPECT_EQ(sets.reach.IndexAt(0), 1);
+    EXPECT_FLOAT_EQ(sets.reach.WeightAt(0), 1.0f);
+}
