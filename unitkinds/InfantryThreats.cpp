@@ -160,7 +160,9 @@ void InfantryUnit::GetOutOfTheWay(Unit* threat, int32_t m)
         const bool onMap =
             map && px >= 0.0f && py >= 0.0f && px < map->WidthMetres() && py < map->HeightMetres();
         enterable = onMap && CanEnter(px, py, 1);
-        if ((map && map->MoveClassAt(px, py, false) == 0) || tries > 20) {
+        // Men jumping clear of a tank make for broken ground (holes, trenches, woods, buildings)
+        // where it will not follow; only after twenty misses will any place they may stand do.
+        if ((map && map->MoveClassAt(px, py, false) != 0) || tries > 20) {
             if (enterable) {
                 counted = true;
                 break;

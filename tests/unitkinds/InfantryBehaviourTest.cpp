@@ -374,6 +374,37 @@ TEST_F(InfantryBehaviourTest, ATankHeadingAtASquadMakesItRun)
     }
 }
 
+TEST_F(InfantryBehaviourTest, MenJumpingClearOfATankMakeForCoverOnEitherSide)
+{
+    InfantryTypeRecord& type = MakeTeam(9);
+    type.category = 1;
+    // Shell holes along the north side of the tank's path, open ground to the south: the men's
+    // first tries take the broken ground, whichever side they are drawn to.
+    Battlefield& map = *battle_->GetBattlefield();
+    for (int i = 140; i <= 160; ++i)
+        for (int j = 152; j <= 158; ++j) {
+            uint16_t& cell = map.FineCell(i, j);
+            cell = static_cast<uint16_t>((5 << 10) | (cell & Battlefield::kHeightIndexMask));
+        }
+    ASSERT_NE(map.MoveClassAt(300.0f, 310.0f, false), 0);
+    ASSERT_EQ(map.MoveClassAt(300.0f, 290.0f, false), 0);
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        InfantryUnit* squad = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
+        squad->orderType = 1;
+        VehicleUnit* tank = MakeTank(kGermanForce, 270.0f, 300.0f, 0.0f);
+        tank->speed = 0.2f;
+        squad->CheckThreats();
+        ASSERT_GT(squad->waypointCount, 0);
+        const Waypoint& w = squad->waypoints[0];
+        EXPECT_NEAR(std::hypot(w.x - 300.0f, w.y - 300.0f), 12.0f, 1e-3f);
+        EXPECT_GT(w.y, 300.0f);
+        EXPECT_NE(map.MoveClassAt(w.x, w.y, false), 0);
+        tank->active = 0;
+        squad->active = 0;
+    }
+}
+
 TEST_F(InfantryBehaviourTest, AGunRunOverLosesItsGunAsACrewTeam)
 {
     InfantryTypeRecord& type = MakeTeam(4);
