@@ -215,7 +215,9 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
     EXPECT_GE(op.BattleCount(), 3);
     EXPECT_EQ(op.BattleNumber(), 1);
     const int32_t firstFront = op.advance;
-    PlayTurns(*battle, 2);
+    // The first battle is fought up to its last minute, so the front stands where the attack took
+    // it; two minutes would leave it where the set-up put it, short of the operation's own line.
+    PlayTurns(*battle, battle->lastTurn - 1);
     // The vehicles still in the fight, crews aboard; and those their crews left in the fight.
     std::vector<Unit*> vehiclesInTheFight;
     std::vector<int16_t> vehicleCasualties;
