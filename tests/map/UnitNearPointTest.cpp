@@ -76,3 +76,31 @@ TEST(UnitNearPoint, AnswersAsThePlainWalkInsideAndOutsideStillPeriods)
     EXPECT_GT(found[true], 500);
     EXPECT_GT(found[false], 500);
 }
+
+// A target reference point (a fortification of type index 3) answers for its own side within
+// 20 m of the point, 20 m itself included; nothing else stands in for it.
+TEST(UnitNearPoint, AReferencePointOfTheSideWithinTwentyMetres)
+{
+    struct Case {
+        const char* what;
+        int32_t kind;
+        int32_t typeIndex;
+        float px, py;
+        SideByte asked;
+        bool found;
+    };
+    const Case cases[] = {
+        {"20 m east", Unit::kFortification, kZoneMarker, 120.0f, 100.0f, kAxisByte, true},
+        {"20 m on a slant", Unit::kFortification, kZoneMarker, 112.0f, 116.0f, kAxisByte, true},
+        {"20.5 m east", Unit::kFortification, kZoneMarker, 120.5f, 100.0f, kAxisByte, false},
+        {"the other side asks", Unit::kFortification, kZoneMarker, 110.0f, 100.0f, kAlliedByte, false},
+        {"another fortification type", Unit::kFortification, 1, 110.0f, 100.0f, kAxisByte, false},
+        {"not a fortification", Unit::kInfantry, kZoneMarker, 110.0f, 100.0f, kAxisByte, false},
+    };
+    for (const Case& c : cases) {
+        BattleFixture f(20, 20);
+        Unit* unit = f.Add(c.kind, kAxisByte.Raw(), 100.0f, 100.0f);
+        unit->typeIndex = c.typeIndex;
+        EXPECT_EQ(FindUnitNearPoint(c.px, c.py, c.asked), c.found) << c.what;
+    }
+}
