@@ -161,7 +161,9 @@ void GroundMark::Draw(Battlefield& map) const
     // A hidden mark shows only to the side that dug it.
     if (discoverable && !revealed && SideNumberOf(ownerSide) != SideNumber(viewer))
         return;
-    // In a block in view, or reaching into one from beside it.
+    // In a block in view, or reaching into one from beside it. The block test alone answers no
+    // for a mark deep inside a wholly visible stretch (every block around it alike), which would
+    // hide the marks in the middle of the view; a block in view draws its own marks.
     const int64_t bx = static_cast<int64_t>(x * 0.0125f), by = static_cast<int64_t>(y * 0.0125f);
     const Array2D& blocks = map.BlockVisibility();
     const bool inView = blocks.InBounds(bx, by) &&

@@ -14,6 +14,8 @@ constexpr SampleClass ClassOf(int32_t type)
         return SampleClass::kOpen;
     if (type >= 45 && type <= 50)
         return SampleClass::kStructure;
+    // Bridge decks and their pieces: a line may pass below them, and they neither screen it nor
+    // close a line that has gone into a building (only open ground and obstacles close that).
     if (type >= 51 && type <= 61)
         return SampleClass::kNeverBlocks;
     return SampleClass::kObstacle;

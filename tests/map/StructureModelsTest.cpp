@@ -399,7 +399,7 @@ TEST_F(StructureModelsTest, GroundMarksLieOnTheirCornersOrFlatAboveTheCentre)
     EXPECT_EQ(handed[0].kind, Kind::Fan);
     EXPECT_EQ(handed[0].corners.size(), 6u);
     ExpectCorner(handed[0].corners[1], -2.0f, -2.0f, mark.cornerHeights[0], 0, 0);
-    // A hidden mark of side 0 is not seen by side 0's view.
+    // A hidden mark dug by side 1 (side byte 0) is not seen from side 0's view; one of side 0 is.
     mark.discoverable = 1;
     mark.revealed = 0;
     mark.ownerSide = kAlliedByte;
