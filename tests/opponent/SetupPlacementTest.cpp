@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/Operation.h"
 #include "framework/Array2D.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -365,4 +366,50 @@ TEST_F(SetupPlacementTest, AShortSightPullsTheDepthProductTowardOne)
     battle.edgeOwner[1] = 0;
     EXPECT_NEAR(SetupDepthProduct(0, 77.0f, h - y), 0.5f, 1e-4f);
     EXPECT_NEAR(SetupDepthProduct(0, 77.0f, y), std::pow(y / h, 0.76f), 1e-4f);
+}
+
+TEST_F(SetupPlacementTest, InAnOperationScoredByObjectivesTheNearestObjectiveInViewDrawsTheUnit)
+{
+    // The factor for an objective group D metres off whose centre can be seen from the point.
+    auto inView = [](float d) {
+        return -6.94e-12f * d * d * d * d + 1.48e-8f * d * d * d - 9.152e-6f * d * d + 0.0003875f * d + 1.0f;
+    };
+    PlacedUnit* unit = Add(Unit::kInfantry, 10.0f, 10.0f);
+    const float plain = RateSetupPosition(unit, sightMap_, 100.0f, 100.0f, false, false, false);
+    auto* groups = new ObjectList;
+    groups->Initialize();
+    fixture_.battle->objectiveGroups = groups;
+    auto addGroup = [&](float cx, float cy) {
+        auto* g = new ObjectiveGroup;
+        g->centreX = cx;
+        g->centreY = cy;
+        groups->Append(g);
+        return g;
+    };
+    ObjectiveGroup* farther = addGroup(600.0f, 100.0f);
+    ObjectiveGroup* nearer = addGroup(100.0f, 300.0f);
+    Operation operation;
+    gOperation = &operation;
+    struct Case {
+        const char* name;
+        int32_t scoring;
+        float nearerX;
+        float nearerY;
+        float factor;
+    } cases[] = {
+        {"scored by the front line: no objective view", 1, 100.0f, 300.0f, 1.0f},
+        {"the nearest group 200 m off in view", 2, 100.0f, 300.0f, inView(200.0f)},
+        {"the nearest group 400 m off in view", 2, 100.0f, 500.0f, inView(400.0f)},
+        {"every group 1,000 m off or more", 2, 100.0f, 1100.0f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        operation.scoringKind = c.scoring;
+        nearer->centreX = c.nearerX;
+        nearer->centreY = c.nearerY;
+        farther->centreX = c.factor == 0.1f ? 1100.0f : 600.0f;
+        EXPECT_NEAR(RateSetupPosition(unit, sightMap_, 100.0f, 100.0f, false, false, false), plain * c.factor,
+                    0.001f * plain)
+            << c.name;
+    }
+    gOperation = nullptr;
 }
