@@ -413,3 +413,40 @@ TEST_F(SetupPlacementTest, InAnOperationScoredByObjectivesTheNearestObjectiveInV
     }
     gOperation = nullptr;
 }
+
+TEST_F(SetupPlacementTest, AMobileArmouredGunWantsAViewFromTheCellsAroundIt)
+{
+    // Two zone cells: A at (5, 5), half seen, and B at (20, 20), unseen, which a vehicle prefers.
+    // A bright cell (all seen) near A lends it its view when the gun could stand and fire there.
+    SetZones([](int i, int j) { return (i == 5 && j == 5) || (i == 20 && j == 20) ? 1 : 0; });
+    SetSightCell(sightMap_, 5, 5, 50, 50);
+    struct Case {
+        const char* name;
+        bool armoured;
+        bool opponent;
+        int brightOffset;
+        bool brightEnterable;
+        int cellX;
+    } cases[] = {
+        {"any other vehicle keeps to the unseen cell", false, false, 1, true, 20},
+        {"a gun takes the view two cells off", true, false, 2, true, 5},
+        {"three cells off is too far for the side the computer does not plan", true, false, 3, true, 20},
+        {"three cells off counts for the side it plans", true, true, 3, true, 5},
+        {"a cell it cannot enter lends nothing", true, false, 1, false, 20},
+    };
+    for (const Case& c : cases) {
+        gSideCodeIsOpponent = c.opponent;
+        const int bright = 5 + c.brightOffset;
+        SetSightCell(sightMap_, bright, 5, 100, 100);
+        enterable_ = [&](float px, float) {
+            return c.brightEnterable || static_cast<int>(px / 20.0f) != bright;
+        };
+        PlacedUnit* gun = Add(Unit::kVehicle, 300.0f, 300.0f);
+        gun->armoured = c.armoured;
+        gun->firingWeapon = true;
+        PlaceUnitInSetupZone(gun, sightMap_, true);
+        EXPECT_EQ(static_cast<int>(gun->x / 20.0f), c.cellX) << c.name;
+        SetSightCell(sightMap_, bright, 5, 0, 0);
+    }
+    enterable_ = nullptr;
+}
