@@ -450,3 +450,36 @@ TEST_F(SetupPlacementTest, AMobileArmouredGunWantsAViewFromTheCellsAroundIt)
     }
     enterable_ = nullptr;
 }
+
+TEST_F(SetupPlacementTest, TheSidesDepthDecidesBetweenAForwardAndARearCell)
+{
+    // The planned side (1) holds edge 3 (y = 0), the enemy edge 1 (y = H). Two zone cells: one by
+    // each edge, alike but for the view a spotter gets from the one by edge 3.
+    Battle& battle = *fixture_.battle;
+    battle.edgeOwner[3] = 1;
+    battle.edgeOwner[1] = 0;
+    const int last = Map().Height() - 2;
+    SetZones([last](int i, int j) { return i == 10 && (j == 1 || j == last) ? 1 : 0; });
+    SetSightCell(sightMap_, 10, 1, 20, 20);
+    struct Case {
+        const char* name;
+        bool opponent;
+        bool depthMinded;
+        bool spotter;
+        int cellY;
+    } cases[] = {
+        {"the planned side's support weapon keeps to its own edge", true, true, false, 1},
+        {"otherwise a support weapon leans toward the enemy's edge", false, true, false, last},
+        {"and so does plain infantry", false, false, false, last},
+        {"a spotter has no depth preference and takes the view", false, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        gSideCodeIsOpponent = c.opponent;
+        PlacedUnit* unit = Add(Unit::kInfantry, 300.0f, 300.0f);
+        unit->firingWeapon = c.depthMinded;
+        unit->artillerySpotter = c.spotter;
+        PlaceUnitInSetupZone(unit, sightMap_, true);
+        EXPECT_EQ(static_cast<int>(unit->x / 20.0f), 10) << c.name;
+        EXPECT_EQ(static_cast<int>(unit->y / 20.0f), c.cellY) << c.name;
+    }
+}
