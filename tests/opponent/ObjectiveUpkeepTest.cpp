@@ -191,3 +191,37 @@ TEST_F(ObjectiveUpkeepTest, NearestObjectiveGroupTakesTheFirstOfEquals)
     EXPECT_EQ(fixture_.battle->NearestObjectiveGroup(0.0f, 0.0f, &d), a);
     EXPECT_FLOAT_EQ(d, 100.0f);
 }
+
+TEST_F(ObjectiveUpkeepTest, TheAxisPlansAroundCodesFourToSixAndTheAlliesOneToThree)
+{
+    Battlefield& map = *fixture_.battle->GetBattlefield();
+    auto setZone = [&](int cx, int cy, int code) {
+        uint8_t& f = map.Cell(cx, cy).flags;
+        f = static_cast<uint8_t>((f & 7) | (code << kCellZoneShift));
+    };
+    for (int i = 0; i < map.Width(); ++i)
+        for (int j = 0; j < map.Height(); ++j)
+            setZone(i, j, 0);
+    // Codes 2 and 6 lie near the centre (cell 10, 10); 7 (left where it is) counts for no side.
+    setZone(12, 10, 2);
+    setZone(8, 10, 6);
+    setZone(10, 12, 7);
+    struct Case {
+        int side;
+        uint8_t zone[3];
+    } cases[] = {{0, {0, 0, 1}}, {1, {0, 1, 0}}};
+    for (const Case& c : cases) {
+        gPlannedSide = c.side;
+        ObjectiveGroup* g = Group({-1}, 1.0f, 210.0f, 210.0f);
+        g->MarkNearZones();
+        EXPECT_EQ(g->nearZone, 1) << c.side;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(g->zoneNear[k], c.zone[k]) << c.side << " " << k;
+    }
+    setZone(8, 10, 0);
+    setZone(12, 10, 0);
+    gPlannedSide = 0;
+    ObjectiveGroup* lone = Group({-1}, 1.0f, 210.0f, 210.0f);
+    lone->MarkNearZones();
+    EXPECT_EQ(lone->nearZone, 0);
+}

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/Operation.h"
 #include "framework/Array2D.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -365,4 +366,120 @@ TEST_F(SetupPlacementTest, AShortSightPullsTheDepthProductTowardOne)
     battle.edgeOwner[1] = 0;
     EXPECT_NEAR(SetupDepthProduct(0, 77.0f, h - y), 0.5f, 1e-4f);
     EXPECT_NEAR(SetupDepthProduct(0, 77.0f, y), std::pow(y / h, 0.76f), 1e-4f);
+}
+
+TEST_F(SetupPlacementTest, InAnOperationScoredByObjectivesTheNearestObjectiveInViewDrawsTheUnit)
+{
+    // The factor for an objective group D metres off whose centre can be seen from the point.
+    auto inView = [](float d) {
+        return -6.94e-12f * d * d * d * d + 1.48e-8f * d * d * d - 9.152e-6f * d * d + 0.0003875f * d + 1.0f;
+    };
+    PlacedUnit* unit = Add(Unit::kInfantry, 10.0f, 10.0f);
+    const float plain = RateSetupPosition(unit, sightMap_, 100.0f, 100.0f, false, false, false);
+    auto* groups = new ObjectList;
+    groups->Initialize();
+    fixture_.battle->objectiveGroups = groups;
+    auto addGroup = [&](float cx, float cy) {
+        auto* g = new ObjectiveGroup;
+        g->centreX = cx;
+        g->centreY = cy;
+        groups->Append(g);
+        return g;
+    };
+    ObjectiveGroup* farther = addGroup(600.0f, 100.0f);
+    ObjectiveGroup* nearer = addGroup(100.0f, 300.0f);
+    Operation operation;
+    gOperation = &operation;
+    struct Case {
+        const char* name;
+        int32_t scoring;
+        float nearerX;
+        float nearerY;
+        float factor;
+    } cases[] = {
+        {"scored by the front line: no objective view", 1, 100.0f, 300.0f, 1.0f},
+        {"the nearest group 200 m off in view", 2, 100.0f, 300.0f, inView(200.0f)},
+        {"the nearest group 400 m off in view", 2, 100.0f, 500.0f, inView(400.0f)},
+        {"every group 1,000 m off or more", 2, 100.0f, 1100.0f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        operation.scoringKind = c.scoring;
+        nearer->centreX = c.nearerX;
+        nearer->centreY = c.nearerY;
+        farther->centreX = c.factor == 0.1f ? 1100.0f : 600.0f;
+        EXPECT_NEAR(RateSetupPosition(unit, sightMap_, 100.0f, 100.0f, false, false, false), plain * c.factor,
+                    0.001f * plain)
+            << c.name;
+    }
+    gOperation = nullptr;
+}
+
+TEST_F(SetupPlacementTest, AMobileArmouredGunWantsAViewFromTheCellsAroundIt)
+{
+    // Two zone cells: A at (5, 5), half seen, and B at (20, 20), unseen, which a vehicle prefers.
+    // A bright cell (all seen) near A lends it its view when the gun could stand and fire there.
+    SetZones([](int i, int j) { return (i == 5 && j == 5) || (i == 20 && j == 20) ? 1 : 0; });
+    SetSightCell(sightMap_, 5, 5, 50, 50);
+    struct Case {
+        const char* name;
+        bool armoured;
+        bool opponent;
+        int brightOffset;
+        bool brightEnterable;
+        int cellX;
+    } cases[] = {
+        {"any other vehicle keeps to the unseen cell", false, false, 1, true, 20},
+        {"a gun takes the view two cells off", true, false, 2, true, 5},
+        {"three cells off is too far for the side the computer does not plan", true, false, 3, true, 20},
+        {"three cells off counts for the side it plans", true, true, 3, true, 5},
+        {"a cell it cannot enter lends nothing", true, false, 1, false, 20},
+    };
+    for (const Case& c : cases) {
+        gSideCodeIsOpponent = c.opponent;
+        const int bright = 5 + c.brightOffset;
+        SetSightCell(sightMap_, bright, 5, 100, 100);
+        enterable_ = [&](float px, float) {
+            return c.brightEnterable || static_cast<int>(px / 20.0f) != bright;
+        };
+        PlacedUnit* gun = Add(Unit::kVehicle, 300.0f, 300.0f);
+        gun->armoured = c.armoured;
+        gun->firingWeapon = true;
+        PlaceUnitInSetupZone(gun, sightMap_, true);
+        EXPECT_EQ(static_cast<int>(gun->x / 20.0f), c.cellX) << c.name;
+        SetSightCell(sightMap_, bright, 5, 0, 0);
+    }
+    enterable_ = nullptr;
+}
+
+TEST_F(SetupPlacementTest, TheSidesDepthDecidesBetweenAForwardAndARearCell)
+{
+    // The planned side (1) holds edge 3 (y = 0), the enemy edge 1 (y = H). Two zone cells: one by
+    // each edge, alike but for the view a spotter gets from the one by edge 3.
+    Battle& battle = *fixture_.battle;
+    battle.edgeOwner[3] = 1;
+    battle.edgeOwner[1] = 0;
+    const int last = Map().Height() - 2;
+    SetZones([last](int i, int j) { return i == 10 && (j == 1 || j == last) ? 1 : 0; });
+    SetSightCell(sightMap_, 10, 1, 20, 20);
+    struct Case {
+        const char* name;
+        bool opponent;
+        bool depthMinded;
+        bool spotter;
+        int cellY;
+    } cases[] = {
+        {"the planned side's support weapon keeps to its own edge", true, true, false, 1},
+        {"otherwise a support weapon leans toward the enemy's edge", false, true, false, last},
+        {"and so does plain infantry", false, false, false, last},
+        {"a spotter has no depth preference and takes the view", false, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        gSideCodeIsOpponent = c.opponent;
+        PlacedUnit* unit = Add(Unit::kInfantry, 300.0f, 300.0f);
+        unit->firingWeapon = c.depthMinded;
+        unit->artillerySpotter = c.spotter;
+        PlaceUnitInSetupZone(unit, sightMap_, true);
+        EXPECT_EQ(static_cast<int>(unit->x / 20.0f), 10) << c.name;
+        EXPECT_EQ(static_cast<int>(unit->y / 20.0f), c.cellY) << c.name;
+    }
 }
