@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -577,4 +578,110 @@ TEST(MapStructure, TheMapsSelectedItemLivesOnlyWhileTheMarkerIsOn)
     map.SetSelectedItem(b.structure);
     map.MarkerEnabled(true);
     EXPECT_EQ(map.SelectedItem(x, y), nullptr);
+}
+
+TEST(MapStructure, EachKindFallsAtItsOwnStrength)
+{
+    const struct {
+        int32_t kind;
+        float strength;
+    } rows[] = {{45, 135.0f},   {46, 750.0f},   {47, 250.0f},   {48, 400.0f},   {49, 1100.0f}, {50, 1100.0f},
+                {51, 400.0f},   {52, 700.0f},   {53, 20000.0f}, {54, 20000.0f}, {55, 1100.0f}, {56, 20000.0f},
+                {57, 20000.0f}, {58, 20000.0f}, {59, 1100.0f},  {60, 1100.0f},  {61, 1100.0f}, {62, 1100.0f},
+                {63, 1100.0f},  {64, 1100.0f},  {65, 80.0f}};
+    const float cell[4][2] = {{0, 0}, {0, 20}, {20, 20}, {20, 0}};
+    for (const auto& row : rows) {
+        MapStructure s(nullptr);
+        s.Init(row.kind, 0.0f, 0, cell, false);
+        EXPECT_FLOAT_EQ(s.Strength(), row.strength) << row.kind;
+        s.damage = row.strength * 0.5f;
+        EXPECT_FLOAT_EQ(s.Ratio(), 0.5f) << row.kind;
+    }
+}
+
+// A blast's share of power: half, less 8 points a metre beyond 10 m, unless it burst on the
+// structure; a small remainder is cut by the rising share; the structure then takes 1.15 times
+// that, as the mean of the full points and a random part of them.
+TEST(MapStructure, ABlastWearsAStructureByItsPowerAndDistance)
+{
+    auto map = FlatMapWith(5, 5, [](int x, int y) { return x == 2 && y == 2 ? 121 : 0; });
+    ASSERT_EQ(map->Structures()->Count(), 1);
+    MapStructure* s = StructureAt(*map, 0);
+    ASSERT_EQ(s->kind, 49);
+    const auto share = [](float p) { return std::clamp((p * 0.0004095f + 0.0044493f) * p, 0.1f, 1.0f); };
+    const struct {
+        float power, x, y;
+        float p; // the power the structure feels, before the 1.15
+    } rows[] = {
+        // On the structure itself: the whole power.
+        {200.0f, 50.0f, 50.0f, 200.0f},
+        {45.0f, 45.0f, 55.0f, 45.0f},
+        // 40 of 45: cut to 0.8332 of itself.
+        {40.0f, 50.0f, 50.0f, 40.0f * share(40.0f)},
+        // 5 is cut to the least share, a tenth.
+        {5.0f, 50.0f, 50.0f, 0.5f},
+        // 20 m away, off the structure: 200 x 0.5 - 10 x 8 = 20, then cut to 0.2528 of itself.
+        {200.0f, 50.0f, 70.0f, 20.0f * share(20.0f)},
+        // 12 m away: 400 x 0.5 - 2 x 8 = 184.
+        {400.0f, 62.0f, 50.0f, 184.0f},
+    };
+    for (const auto& row : rows) {
+        s->damage = 0.0f;
+        SeedRandom(11);
+        const float points = row.p * 1.15f;
+        const float expected = (RandomFloat(points) + points) * 0.5f;
+        SeedRandom(11);
+        s->BlastAt(row.power, row.x, row.y);
+        EXPECT_NEAR(s->damage, expected, 1e-3f) << row.power << " at " << row.x << "," << row.y;
+        EXPECT_FALSE(s->destroyed);
+    }
+    // The points past the strength bring it down: a wall of 1,100 with 1,099 taken falls to
+    // any blast that adds more than one.
+    s->damage = 1099.0f;
+    SeedRandom(11);
+    EXPECT_TRUE(s->TakeDamage(10.0f));
+    EXPECT_TRUE(s->destroyed);
+    EXPECT_EQ(map->TerrainAt(50.0f, 50.0f), 26);
+    EXPECT_FALSE(s->TakeDamage(10.0f));
+}
+
+TEST(MapStructure, SavedStateRestoresDamageLinksRuinWallsAndTheFall)
+{
+    auto map = FlatMapWith(3, 3, [](int x, int y) { return x == 1 && y == 1 ? 121 : 0; });
+    MapStructure* s = StructureAt(*map, 0);
+    // Read into a standing structure: a fallen one is marked fallen and loses its joins.
+    s->ApplySavedState(false, true, 300.0f, true, true, 0x9);
+    EXPECT_FLOAT_EQ(s->damage, 300.0f);
+    EXPECT_EQ(s->destroyed, 1);
+    EXPECT_EQ(s->linkY + s->linkX, 0);
+    // Bits 3 to 0 are ruin walls 0 to 3.
+    const uint8_t walls[4] = {1, 0, 0, 1};
+    for (int side = 0; side < 4; ++side)
+        EXPECT_EQ(s->ruinWalls[side], walls[side]) << side;
+
+    // Back to a turn start at which it had fallen: it falls again, its cell a ruin.
+    auto other = FlatMapWith(3, 3, [](int x, int y) { return x == 1 && y == 1 ? 121 : 0; });
+    MapStructure* t = StructureAt(*other, 0);
+    ASSERT_EQ(other->TerrainAt(30.0f, 30.0f), 49);
+    t->ApplySavedState(true, true, 1200.0f, false, false, 0x6);
+    EXPECT_EQ(t->destroyed, 1);
+    EXPECT_EQ(other->TerrainAt(30.0f, 30.0f), 26);
+    EXPECT_EQ(t->ruinWalls[1] + t->ruinWalls[2], 2);
+    EXPECT_EQ(t->ruinWalls[0] + t->ruinWalls[3], 0);
+}
+
+TEST(MapStructure, APointIsPulledAtMostOneAndAThirdMetresTowardTheCentre)
+{
+    MapStructure s(nullptr);
+    const float cell[4][2] = {{20, 20}, {20, 40}, {40, 40}, {40, 20}};
+    s.Init(46, 0.0f, 0, cell, false);
+    const struct {
+        float x, y, toX, toY;
+    } rows[] = {{20.0f, 39.0f, 21.3f, 37.7f}, {29.5f, 30.8f, 30.0f, 30.0f}, {45.0f, 30.0f, 43.7f, 30.0f}};
+    for (const auto& row : rows) {
+        float x = row.x, y = row.y;
+        s.SnapToCell(x, y);
+        EXPECT_FLOAT_EQ(x, row.toX);
+        EXPECT_FLOAT_EQ(y, row.toY);
+    }
 }

@@ -417,3 +417,80 @@ TEST_F(StructureModelsTest, GroundMarksLieOnTheirCornersOrFlatAboveTheCentre)
 }
 
 } // namespace
+
+namespace {
+
+class HeavyRoofsTest : public StructureModelsTest {
+  protected:
+    void DrawModel(MapStructure& s, bool near)
+    {
+        Record();
+        if (s.kind == 64)
+            s.DrawTowerHallModel(near);
+        else
+            s.DrawHeavyModel(near);
+    }
+    void Drop() { map().Structures()->RemoveAt(map().Structures()->Count() - 1, true); }
+};
+
+} // namespace
+
+// With the roofs hidden no heavy structure and no tower hall draws a roof, a lantern or a finial;
+// every one draws its floors, kinds 48 and 49 their grey inner faces whatever the near flag, kind
+// 46 and the tower hall theirs only when it is clear.
+TEST_F(HeavyRoofsTest, HiddenRoofsLeaveFloorsAndInnerFaces)
+{
+    game().SetOption(kOptionHideRoofs, 1);
+    const struct {
+        int kind;
+        bool near;
+        int innerFaces, floors;
+    } rows[] = {{46, false, 4, 1}, {46, true, 0, 1}, {48, false, 4, 1}, {48, true, 4, 1},
+                {49, false, 4, 1}, {49, true, 4, 1}, {64, false, 4, 2}, {64, true, 0, 2}};
+    for (const auto& row : rows) {
+        MapStructure& s = Ready(row.kind, 1);
+        DrawModel(s, row.near);
+        EXPECT_EQ(CountWith(s.Picture(MapStructure::kMainSlot)), 0) << row.kind << " " << row.near;
+        EXPECT_EQ(Count(Kind::Triangle) + Count(Kind::Fan) + Count(Kind::Strip), 0) << row.kind;
+        if (row.kind == 64) {
+            EXPECT_EQ(CountWith(s.Picture(MapStructure::kExtraSlot)), 0) << "no lantern";
+            EXPECT_EQ(CountWith(s.Picture(MapStructure::kExtraSlot + 4)), 0) << "no finial";
+        }
+        const int inner = row.kind == 46 ? CountWith(s.Picture(MapStructure::kExtraSlot))
+                                         : static_cast<int>(Untextured().size());
+        EXPECT_EQ(inner, row.innerFaces) << row.kind << " " << row.near;
+        EXPECT_EQ(CountWith(s.Picture(MapStructure::kFloorSlot)), row.floors) << row.kind << " " << row.near;
+        ExpectStateRestored();
+        Drop();
+    }
+    game().SetOption(kOptionHideRoofs, 0);
+}
+
+// A tower hall with a unit upstairs keeps its full 7.2-m walls, but its roofs, lantern and finial
+// go at view level 2 and above, or at 5 and above when it is seen through.
+TEST_F(HeavyRoofsTest, ATowerHallWithAUnitUpstairsLosesItsRoofsAtHigherViews)
+{
+    ASSERT_TRUE(app().IsHardwareDevice());
+    const struct {
+        bool transparency;
+        int level;
+        bool roofs;
+    } rows[] = {{false, 1, true}, {false, 2, false}, {false, 6, false},
+                {true, 1, true},  {true, 4, true},   {true, 5, false}};
+    for (const auto& row : rows) {
+        game().SetOption(kOptionBuildingTransparency, row.transparency ? 1 : 0);
+        MapStructure& s = Ready(64, row.level, 2);
+        DrawModel(s, false);
+        ASSERT_GE(handed.size(), 4u);
+        for (int w = 0; w < 4; ++w)
+            EXPECT_NEAR(handed[static_cast<size_t>(w)].TopZ(), 7.2f, 1e-5f) << row.level;
+        EXPECT_EQ(Count(Kind::Fan), row.roofs ? 1 : 0) << row.transparency << " " << row.level;
+        EXPECT_EQ(CountWith(s.Picture(MapStructure::kExtraSlot + 4)), row.roofs ? 1 : 0)
+            << row.transparency << " " << row.level;
+        EXPECT_EQ(CountWith(s.Picture(MapStructure::kMainSlot)), row.roofs ? 4 : 0)
+            << row.transparency << " " << row.level;
+        ExpectStateRestored();
+        Drop();
+    }
+    game().SetOption(kOptionBuildingTransparency, 0);
+}
