@@ -325,10 +325,12 @@ void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
 
     std::vector<uint32_t> numbers;
     std::vector<uint8_t> playAlways;
-    const int32_t local = gBattleShell->LocalSide() & 1;
+    // The sounds the replay will play: those of the side the screen shows, which for a watcher
+    // who plays neither side is the side he looks through.
+    const SideNumber heardBy = gBattleShell->ViewedSide();
     for (int i = 0; i < events_->Count() && static_cast<int32_t>(numbers.size()) < kPreloadLimit; ++i) {
         const auto* event = static_cast<const BattleEvent*>(events_->GetAt(i));
-        if (event->kind != BattleEvent::EventSound || !event->heard[local])
+        if (event->kind != BattleEvent::EventSound || !event->heard[heardBy])
             continue;
         numbers.push_back(event->soundNumber);
         playAlways.push_back(event->playAlways);

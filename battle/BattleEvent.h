@@ -1,7 +1,9 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "framework/RootObject.h"
+#include "units/SideTypes.h"
 
 class FileStream;
 class Unit;
@@ -157,8 +159,9 @@ class BattleEvent : public RootObject {
     Unit* sourceUnit = nullptr;
     // Played even while the replay steps fast.
     uint8_t playAlways = 0;
-    float sidePosition[2][3] = {};
-    uint8_t heard[2] = {0, 0};
+    // Both kept by side number: the Axis's entry first, as the stream stores them.
+    PerSideNumber<std::array<float, 3>> sidePosition;
+    PerSideNumber<uint8_t> heard;
     float volume = 0.0f;
 
     // An impact: a heavy one raises the cell to its heavy level.
@@ -206,7 +209,8 @@ class BattleEvent : public RootObject {
     uint8_t actionFlags[7] = {};
     // A large effect (kind 13): its two values and which sides may see it.
     float effectValues[2] = {0.0f, 0.0f};
-    uint8_t visibleToSide[2] = {0, 0};
+    // Kept by side number, the Axis's entry first.
+    PerSideNumber<uint8_t> visibleToSide;
 
   private:
     void WriteUnitState(FileStream& stream);

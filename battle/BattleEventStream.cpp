@@ -121,10 +121,11 @@ void BattleEvent::Write(FileStream& stream)
         stream.WriteUInt32(soundNumber);
         stream.WriteUInt8(static_cast<uint8_t>(soundCode));
         stream.WriteFixed16(volume, 1000.0f);
-        for (const auto& point : sidePosition)
-            for (float v : point)
+        for (const SideNumber side : kSideNumbers)
+            for (float v : sidePosition[side])
                 stream.WriteFixed16(v, 3.0f);
-        stream.WriteUInt8(static_cast<uint8_t>(Flag(playAlways, 2) | Flag(heard[0], 1) | Flag(heard[1], 0)));
+        stream.WriteUInt8(static_cast<uint8_t>(Flag(playAlways, 2) | Flag(heard[kAxisSide], 1) |
+                                               Flag(heard[kAlliedSide], 0)));
         break;
     case EventMarkAdded:
         stream.WriteUInt32(static_cast<uint32_t>(value));
@@ -160,7 +161,8 @@ void BattleEvent::Write(FileStream& stream)
     case EventLargeEffect:
         stream.WriteFloat32(effectValues[0]);
         stream.WriteFloat32(effectValues[1]);
-        stream.WriteUInt8(static_cast<uint8_t>(Flag(visibleToSide[0], 1) | Flag(visibleToSide[1], 0)));
+        stream.WriteUInt8(
+            static_cast<uint8_t>(Flag(visibleToSide[kAxisSide], 1) | Flag(visibleToSide[kAlliedSide], 0)));
         break;
     default:
         return;
@@ -210,13 +212,13 @@ void BattleEvent::Read(FileStream& stream)
         soundNumber = stream.ReadUInt32();
         soundCode = stream.ReadUInt8();
         volume = stream.ReadFixed16(1000.0f);
-        for (auto& point : sidePosition)
-            for (float& v : point)
+        for (const SideNumber side : kSideNumbers)
+            for (float& v : sidePosition[side])
                 v = stream.ReadFixed16(3.0f);
         const uint8_t flags = stream.ReadUInt8();
         playAlways = Bit(flags, 2);
-        heard[0] = Bit(flags, 1);
-        heard[1] = Bit(flags, 0);
+        heard[kAxisSide] = Bit(flags, 1);
+        heard[kAlliedSide] = Bit(flags, 0);
         break;
     }
     case EventMarkAdded:
@@ -251,8 +253,8 @@ void BattleEvent::Read(FileStream& stream)
         effectValues[0] = stream.ReadFloat32();
         effectValues[1] = stream.ReadFloat32();
         const uint8_t flags = stream.ReadUInt8();
-        visibleToSide[0] = Bit(flags, 1);
-        visibleToSide[1] = Bit(flags, 0);
+        visibleToSide[kAxisSide] = Bit(flags, 1);
+        visibleToSide[kAlliedSide] = Bit(flags, 0);
         break;
     }
     default:

@@ -245,7 +245,7 @@ void Battle::QueueEventSound(BattleEvent* event)
 {
     // The player hears what the side whose view the screen shows may hear: a watcher who has
     // chosen no side of his own hears through the side he looks at.
-    if (event && event->kind == BattleEvent::EventSound && event->heard[gBattleShell->ViewingSide() & 1])
+    if (event && event->kind == BattleEvent::EventSound && event->heard[gBattleShell->ViewedSide()])
         soundQueue_->Append(event);
 }
 

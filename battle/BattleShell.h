@@ -41,6 +41,9 @@ class BattleShell {
 
     // The side whose view the screen shows.
     virtual int32_t ViewingSide() const;
+    // The same as a side number: what that side sees and hears is what the screen plays, for a
+    // watcher who plays neither side too.
+    SideNumber ViewedSide() const { return SideNumber(ViewingSide() & 1); }
 
     // The option that travels with the battle (the fog of war, 0..3).
     virtual int32_t BattleOption() const;

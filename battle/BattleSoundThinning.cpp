@@ -59,7 +59,7 @@ int32_t WindowOf(const BattleEvent* event)
 
 bool HeardByBoth(const BattleEvent* event)
 {
-    return event->kind == BattleEvent::EventSound && event->heard[0] && event->heard[1];
+    return event->kind == BattleEvent::EventSound && event->heard[kAxisSide] && event->heard[kAlliedSide];
 }
 
 } // namespace

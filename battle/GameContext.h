@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "battle/OptionBytes.h"
+#include "units/SideTypes.h"
 
 // Screen modes: no modal state, the battle screen with its map taking input, an alert open.
 constexpr int32_t kScreenModeNone = 0;
@@ -21,6 +22,7 @@ class GameContext {
   public:
     // The side whose eyes the battlefield is drawn and spotted through.
     virtual int32_t ViewingSide() const = 0;
+    SideNumber ViewedSide() const { return SideNumber(ViewingSide() & 1); }
     // The side this machine plays in e-mail and TCP/IP play.
     virtual int32_t LocalSide() const = 0;
     // A byte of the options record or the view bytes, by position.

@@ -504,12 +504,8 @@ void Battlefield::SpawnCellEffect(int32_t cellX, int32_t cellY)
     event->x = x;
     event->y = y;
     event->height = z;
-    for (int side = 0; side < 2; ++side) {
-        event->sidePosition[side][0] = x;
-        event->sidePosition[side][1] = y;
-        event->sidePosition[side][2] = z;
-        event->heard[side] = 1;
-    }
+    event->sidePosition.Fill({x, y, z});
+    event->heard.Fill(1);
     event->soundCode = 5;
     event->soundNumber = 300;
     event->playAlways = 1;

@@ -247,12 +247,8 @@ bool MapStructure::TakeDamage(float points)
             sound->soundCode = 18;
             sound->soundNumber = 160;
             sound->volume = 0.8f;
-            for (int side = 0; side < 2; ++side) {
-                sound->sidePosition[side][0] = CentreX();
-                sound->sidePosition[side][1] = CentreY();
-                sound->sidePosition[side][2] = baseHeight;
-                sound->heard[side] = 1;
-            }
+            sound->sidePosition.Fill({CentreX(), CentreY(), baseHeight});
+            sound->heard.Fill(1);
         }
         if (gBattle)
             gBattle->PostMapMarks(CentreX(), CentreY(), markSize);

@@ -67,7 +67,7 @@ void Battle::SpawnShotEffect(BattleEvent* event)
 void Battle::SpawnLargeEffect(BattleEvent* event)
 {
     // Seen by the side whose view the screen shows, as the sounds are heard.
-    if (!event->visibleToSide[gBattleShell->ViewingSide() & 1])
+    if (!event->visibleToSide[gBattleShell->ViewedSide()])
         return;
     auto* burst = new DebrisBurstEffect;
     burst->x = event->x;

@@ -120,11 +120,8 @@ void BattleSoundB::UpdatePosition()
 
 void Battlefield::PlayBattleSound(const BattleEvent& event)
 {
-    int32_t side = gGameContext ? gGameContext->ViewingSide() : 0;
-    if (side == 2)
-        side = 0;
-    side &= 1;
-    const float* at = event.sidePosition[side];
+    const SideNumber side = gGameContext ? gGameContext->ViewedSide() : kAxisSide;
+    const float* at = event.sidePosition[side].data();
     const auto code = static_cast<int16_t>(event.soundCode);
     Unit* unit = event.sourceUnit;
     if (event.playAlways) {
@@ -147,7 +144,8 @@ void Battlefield::PlayBattleSound(const BattleEvent& event)
 
     if (!gGameContext || gGameContext->Option(kOptionCameraShake) == 0)
         return;
-    const float dx = at[0] - CameraX(side), dy = at[1] - CameraY(side), dz = at[2] - cameraHeight_;
+    const float dx = at[0] - CameraX(side.Value()), dy = at[1] - CameraY(side.Value()),
+                dz = at[2] - cameraHeight_;
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
     const float k = (d <= kShakeNear ? 1.0f : std::pow(kShakeNear / d, 1.2f)) * event.volume;
     if (k > kShakeThreshold && k > shakeAmplitude_)

@@ -169,18 +169,15 @@ void AirUnit::BeginRun()
         sound->sourceUnit = nullptr;
         sound->x = cx;
         sound->y = cy;
-        for (int s = 0; s < 2; ++s) {
-            sound->sidePosition[s][0] = cx;
-            sound->sidePosition[s][1] = cy;
-            sound->heard[s] = 1;
-        }
+        sound->sidePosition.Fill({cx, cy, 0.0f});
+        sound->heard.Fill(1);
     }
     if (flightState == kOnCall) {
         if (PlanAttackRun()) {
             flightState = kAttacking;
             spottedLevel = 5;
             if (sound) {
-                sound->sidePosition[0][2] = sound->sidePosition[1][2] = -500.0f;
+                sound->sidePosition[kAxisSide][2] = sound->sidePosition[kAlliedSide][2] = -500.0f;
                 sound->sourceUnit = this;
                 sound->soundNumber = static_cast<uint32_t>(AttackSoundNumber());
             }
@@ -194,7 +191,7 @@ void AirUnit::BeginRun()
                 ++passesMade;
         }
     } else if (sound) {
-        sound->sidePosition[0][2] = sound->sidePosition[1][2] = -100.0f;
+        sound->sidePosition[kAxisSide][2] = sound->sidePosition[kAlliedSide][2] = -100.0f;
     }
 }
 
@@ -461,7 +458,7 @@ void AirUnit::TakeHit(float strength, int32_t, ShotRecord*)
         return;
     }
     if (BattleEvent* sound = PostFireSoundEvent(0, kNoWeapon, 11, x, y))
-        sound->sidePosition[0][2] = sound->sidePosition[1][2] = -200.0f;
+        sound->sidePosition[kAxisSide][2] = sound->sidePosition[kAlliedSide][2] = -200.0f;
     Deactivate();
     x = kOffMapX;
     flightState = kGone;

@@ -262,12 +262,8 @@ void VehicleUnit::PostImpactSound(float strength, float px, float py)
     event->height = (map ? static_cast<float>(map->GroundHeight(px, py)) : 0.0f) + 1.0f;
     event->soundNumber = static_cast<uint32_t>(1100 + 10 * RollBand(strength) + RandomInt(2));
     event->soundCode = 9;
-    for (int s = 0; s < 2; ++s) {
-        event->heard[s] = 1;
-        event->sidePosition[s][0] = px;
-        event->sidePosition[s][1] = py;
-        event->sidePosition[s][2] = event->height;
-    }
+    event->heard.Fill(1);
+    event->sidePosition.Fill({px, py, event->height});
 }
 
 void VehicleUnit::ApplyNonPenetratingHit(float strength, int32_t blastCount, bool frontShield,

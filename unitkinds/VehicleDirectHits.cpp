@@ -250,10 +250,9 @@ void VehicleUnit::ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t f
         const float fromY = shooter ? shooter->y : shot->startY;
         event->effectValues[0] = test.impact;
         event->effectValues[1] = HeadingDegrees(fromX - x, fromY - y);
-        for (int s = 0; s < 2; ++s) {
-            const bool ownSide = side.IsAxis() == (s == 0);
-            event->visibleToSide[s] = active || ownSide ? 1 : 0;
-        }
+        // The vehicle's own side sees its blow even when the enemy no longer counts it.
+        for (const SideNumber s : kSideNumbers)
+            event->visibleToSide[s] = active || s == SideNumberOf(side) ? 1 : 0;
     }
 }
 

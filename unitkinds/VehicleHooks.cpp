@@ -279,12 +279,9 @@ void VehicleUnit::PostEngineSound(int32_t moving)
         event->soundNumber = static_cast<uint32_t>(EngineSoundNumber(s, level, moving != 0));
         event->soundCode = moving ? kEngineMovingCode : kEngineRunningCode;
         event->sourceUnit = this;
-        for (int h = 0; h < 2; ++h) {
-            event->heard[h] = SideNumber(h) == s ? 1 : 0;
-            event->sidePosition[h][0] = x;
-            event->sidePosition[h][1] = y;
-            event->sidePosition[h][2] = event->height;
-        }
+        event->heard[s] = 1;
+        event->heard[s.Other()] = 0;
+        event->sidePosition.Fill({x, y, event->height});
     }
 }
 
@@ -313,12 +310,8 @@ void VehicleUnit::PlaySoundNow(uint32_t number, uint16_t code)
     // at its side's position).
     float px = x, py = y, pz = event.height;
     GetApparentPosition(&px, &py, &pz);
-    for (int s = 0; s < 2; ++s) {
-        event.heard[s] = 1;
-        event.sidePosition[s][0] = px;
-        event.sidePosition[s][1] = py;
-        event.sidePosition[s][2] = pz;
-    }
+    event.heard.Fill(1);
+    event.sidePosition.Fill({px, py, pz});
     gBattleShell->PlayBattleSound(event, gBattle ? gBattle->GetBattlefield() : nullptr);
 }
 

@@ -50,6 +50,8 @@ inline constexpr SideNumber kAxisSide{0};
 inline constexpr SideNumber kAlliedSide{1};
 inline constexpr SideByte kAxisByte{1};
 inline constexpr SideByte kAlliedByte{0};
+// Both sides by number, the Axis first, for a loop over the sides.
+inline constexpr SideNumber kSideNumbers[2] = {kAxisSide, kAlliedSide};
 
 constexpr SideNumber SideNumberOf(SideByte byte)
 {
@@ -70,6 +72,7 @@ template <typename Index, typename T> struct PerSide {
     constexpr const T& operator[](Index side) const { return values[side.Slot()]; }
     constexpr T& Slot(int i) { return values[i]; }
     constexpr const T& Slot(int i) const { return values[i]; }
+    constexpr void Fill(const T& value) { values[0] = values[1] = value; }
 };
 
 template <typename T> using PerSideNumber = PerSide<SideNumber, T>;

@@ -72,7 +72,7 @@ struct ActionPhase : ::testing::Test {
         e->dueStep = step;
         e->soundCode = variant;
         e->soundNumber = static_cast<uint32_t>(1000 + fixture.battle->EventList().Count());
-        e->heard[0] = e->heard[1] = 1;
+        e->heard[kAxisSide] = e->heard[kAlliedSide] = 1;
         e->playAlways = always ? 1 : 0;
         e->sourceUnit = source;
         fixture.battle->EventList().Append(e);
@@ -297,8 +297,8 @@ TEST_F(ActionPhase, AtMostTwoHundredSoundsArePreloadedOnlyThoseTheLocalSideHears
     shell.localSide = 1;
     for (int i = 0; i < 300; ++i) {
         BattleEvent* e = Sound(static_cast<int16_t>(i), 40);
-        e->heard[0] = 1;
-        e->heard[1] = i % 2 == 0 ? 1 : 0;
+        e->heard[kAxisSide] = 1;
+        e->heard[kAlliedSide] = i % 2 == 0 ? 1 : 0;
     }
     fixture.battle->RunActionPhase(false, false);
     ASSERT_EQ(shell.preloaded.size(), 150u);
@@ -307,6 +307,20 @@ TEST_F(ActionPhase, AtMostTwoHundredSoundsArePreloadedOnlyThoseTheLocalSideHears
         Sound(static_cast<int16_t>(400 + i), 40);
     fixture.battle->RunActionPhase(false, false);
     EXPECT_EQ(shell.preloaded.size(), 200u);
+}
+
+TEST_F(ActionPhase, AWatcherPreloadsTheSoundsOfTheSideHeLooksThrough)
+{
+    // Playing neither side, he hears in the replay what the Allies hear: those are the sounds
+    // worth loading before it starts.
+    shell.localSide = 2;
+    shell.viewingSide = 1;
+    Sound(10, 40)->heard[kAlliedSide] = 0;
+    BattleEvent* allied = Sound(20, 40);
+    allied->heard[kAxisSide] = 0;
+    fixture.battle->RunActionPhase(false, false);
+    ASSERT_EQ(shell.preloaded.size(), 1u);
+    EXPECT_EQ(shell.preloaded.front(), allied->soundNumber);
 }
 
 TEST_F(ActionPhase, SideStrengthIsTheShareOfValueLeft)

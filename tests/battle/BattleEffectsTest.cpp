@@ -187,8 +187,8 @@ TEST_F(Effects, ALargeEffectLastsEightyStepsAndNeedsTheLocalSidesView)
     e.kind = BattleEvent::EventLargeEffect;
     e.dueStep = 300;
     e.x = 20.0f;
-    e.visibleToSide[0] = 0;
-    e.visibleToSide[1] = 1;
+    e.visibleToSide[kAxisSide] = 0;
+    e.visibleToSide[kAlliedSide] = 1;
     fixture.shell.localSide = 0;
     fixture.battle->SpawnLargeEffect(&e);
     EXPECT_TRUE(OfKind<DebrisBurstEffect>().empty());
@@ -210,19 +210,19 @@ TEST_F(Effects, AWatcherPerceivesThroughTheSideHeViews)
     BattleEvent large;
     large.kind = BattleEvent::EventLargeEffect;
     large.dueStep = 300;
-    large.visibleToSide[0] = 0;
-    large.visibleToSide[1] = 1;
+    large.visibleToSide[kAxisSide] = 0;
+    large.visibleToSide[kAlliedSide] = 1;
     fixture.battle->SpawnLargeEffect(&large);
     EXPECT_EQ(OfKind<DebrisBurstEffect>().size(), 1u);
 
     BattleEvent sound;
     sound.kind = BattleEvent::EventSound;
     sound.dueStep = 5;
-    sound.heard[0] = 1;
-    sound.heard[1] = 0;
+    sound.heard[kAxisSide] = 1;
+    sound.heard[kAlliedSide] = 0;
     BattleEvent heard = sound;
-    heard.heard[0] = 0;
-    heard.heard[1] = 1;
+    heard.heard[kAxisSide] = 0;
+    heard.heard[kAlliedSide] = 1;
     gReplayPrevStep = 4;
     gReplayStep = 5;
     fixture.battle->ExecuteEvent(&sound);
@@ -267,7 +267,7 @@ TEST_F(Effects, TheReplayRunsShotMarkAndLargeEffectEvents)
     BattleEvent large;
     large.kind = BattleEvent::EventLargeEffect;
     large.dueStep = 5;
-    large.visibleToSide[0] = 1;
+    large.visibleToSide[kAxisSide] = 1;
     gReplayPrevStep = 4;
     gReplayStep = 5;
     const int marksBefore = battle.GetBattlefield()->SmokeClouds()->Count();

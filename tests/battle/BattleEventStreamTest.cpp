@@ -51,8 +51,8 @@ void FillEvent(BattleEvent& e, int8_t kind, Unit* unit)
     e.soundNumber = 701;
     e.soundCode = 3;
     e.volume = 0.5f;
-    e.sidePosition[1][2] = 4.0f;
-    e.heard[0] = 1;
+    e.sidePosition[kAlliedSide][2] = 4.0f;
+    e.heard[kAxisSide] = 1;
     e.playAlways = 1;
     e.value = 9;
     e.markKind = 2;
@@ -66,7 +66,7 @@ void FillEvent(BattleEvent& e, int8_t kind, Unit* unit)
     e.actionValues[2] = 5;
     e.actionFlags[0] = e.actionFlags[6] = 1;
     e.effectValues[0] = 1.25f;
-    e.visibleToSide[1] = 1;
+    e.visibleToSide[kAlliedSide] = 1;
 }
 
 } // namespace
@@ -230,7 +230,7 @@ TEST(BattleEventReplay, EventsRunWhenTheyFallDue)
 
     BattleEvent* sound = f.battle->AddEvent(3);
     sound->kind = BattleEvent::EventSound;
-    sound->heard[0] = sound->heard[1] = 1;
+    sound->heard[kAxisSide] = sound->heard[kAlliedSide] = 1;
     gReplayFastStepping = true;
     f.battle->ExecuteEvent(sound);
     EXPECT_EQ(f.battle->SoundQueue().Count(), 0);

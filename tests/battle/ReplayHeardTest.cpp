@@ -89,12 +89,8 @@ class ReplayHeard : public SceneFixture {
         event->soundCode = kHeavyBurstCode;
         event->volume = kHeavyBurstShake;
         const float ground = static_cast<float>(map().GroundHeight(x, y));
-        for (int s = 0; s < 2; ++s) {
-            event->sidePosition[s][0] = x;
-            event->sidePosition[s][1] = y;
-            event->sidePosition[s][2] = ground;
-            event->heard[s] = 1;
-        }
+        event->sidePosition.Fill({x, y, ground});
+        event->heard.Fill(1);
         return event;
     }
 
@@ -103,7 +99,7 @@ class ReplayHeard : public SceneFixture {
     void PlayTo(int32_t step)
     {
         // An event near the minute's end keeps the replay from ending under the test.
-        Burst(2300, kCameraX, kCameraY)->heard[0] = 0;
+        Burst(2300, kCameraX, kCameraY)->heard[kAxisSide] = 0;
         battle().playbackMode = kPlaying;
         gReplayPrevStep = 0;
         gReplayStep = step;

@@ -34,8 +34,8 @@ struct ReplayFixture : BattleFixture {
     {
         BattleEvent* event = Mark(step);
         event->soundNumber = number;
-        event->heard[0] = heard0;
-        event->heard[1] = heard1;
+        event->heard[kAxisSide] = heard0;
+        event->heard[kAlliedSide] = heard1;
         event->playAlways = always;
         event->sourceUnit = source;
         return event;

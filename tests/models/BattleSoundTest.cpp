@@ -31,9 +31,9 @@ class BattleSounds : public EffectFixture {
         e.playAlways = looping ? 1 : 0;
         e.sourceUnit = unit;
         e.volume = 1.0f;
-        for (int s = 0; s < 2; ++s)
+        for (const SideNumber s : kSideNumbers)
             for (int a = 0; a < 3; ++a)
-                e.sidePosition[s][a] = 10.0f * static_cast<float>(s + 1) + static_cast<float>(a);
+                e.sidePosition[s][a] = 10.0f * static_cast<float>(s.Value() + 1) + static_cast<float>(a);
         return e;
     }
     PositionalSound* Last(PointerList* list)
@@ -126,9 +126,9 @@ TEST_F(BattleSounds, LoudSoundsNearTheCameraShakeIt)
         map().SetCameraHeight(20.0f);
         BattleEvent e = Event(18, c.looping);
         e.volume = c.factor;
-        e.sidePosition[0][0] = 100.0f + c.distance;
-        e.sidePosition[0][1] = 100.0f;
-        e.sidePosition[0][2] = 20.0f;
+        e.sidePosition[kAxisSide][0] = 100.0f + c.distance;
+        e.sidePosition[kAxisSide][1] = 100.0f;
+        e.sidePosition[kAxisSide][2] = 20.0f;
         map().PlayBattleSound(e);
         EXPECT_NEAR(map().ShakeAmplitude(), c.shake, 1e-5f) << c.distance << " " << c.factor;
     }

@@ -539,7 +539,7 @@ TEST_F(AirUnitTest, AnAttackPicksATargetAndAlertsTheGround)
     EXPECT_EQ(sounds.front()->soundNumber, 801u);
     EXPECT_EQ(sounds.front()->sourceUnit, unit);
     EXPECT_EQ(sounds.front()->dueStep, unit->ApproachSteps());
-    EXPECT_FLOAT_EQ(sounds.front()->sidePosition[0][2], -500.0f);
+    EXPECT_FLOAT_EQ(sounds.front()->sidePosition[kAxisSide][2], -500.0f);
 }
 
 TEST_F(AirUnitTest, TheGroundReactsWhenARunStarts)

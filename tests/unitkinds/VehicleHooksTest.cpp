@@ -21,9 +21,9 @@ class VehicleHooksTest : public VehicleFixture {
         vehicle.PostEngineSound(moving ? 1 : 0);
         for (int32_t i = before; i < battle_->EventList().Count(); ++i) {
             const auto* event = static_cast<const BattleEvent*>(battle_->EventList().GetAt(i));
-            for (int s = 0; s < 2; ++s)
+            for (const SideNumber s : kSideNumbers)
                 if (event->heard[s])
-                    heard[s] = static_cast<int32_t>(event->soundNumber);
+                    heard[s.Value()] = static_cast<int32_t>(event->soundNumber);
         }
     }
 };

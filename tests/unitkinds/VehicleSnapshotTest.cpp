@@ -167,7 +167,7 @@ TEST_F(VehicleSnapshotTest, RestoringARecordOfLeavingHidingOrDroppingOutOfSightS
         BattleEvent* queued = battle_->AddEvent(0);
         queued->kind = BattleEvent::EventSound;
         queued->playAlways = 1;
-        queued->heard[0] = queued->heard[1] = 1;
+        queued->heard[kAxisSide] = queued->heard[kAlliedSide] = 1;
         queued->sourceUnit = tank;
         battle_->QueueEventSound(queued);
 

@@ -20,8 +20,8 @@ class QuestionShell : public InstalledShell {
     }
     void PlayBattleSound(const BattleEvent& event, Battlefield*) override
     {
-        played.push_back(
-            {event.soundNumber, event.soundCode, event.sidePosition[0][0], event.sidePosition[0][1]});
+        played.push_back({event.soundNumber, event.soundCode, event.sidePosition[kAxisSide][0],
+                          event.sidePosition[kAxisSide][1]});
     }
     Unit* asked = nullptr;
     int questions = 0;

@@ -50,9 +50,9 @@ TEST_F(UnitSoundEventsTest, BurstsBySizeClass)
     EXPECT_EQ(e->volume, 0.0f);
     EXPECT_GE(e->soundNumber, 209u);
     EXPECT_LE(e->soundNumber, 213u);
-    EXPECT_EQ(e->heard[0], 1);
-    EXPECT_EQ(e->heard[1], 1);
-    EXPECT_EQ(e->sidePosition[1][1], 60.0f);
+    EXPECT_EQ(e->heard[kAxisSide], 1);
+    EXPECT_EQ(e->heard[kAlliedSide], 1);
+    EXPECT_EQ(e->sidePosition[kAlliedSide][1], 60.0f);
 
     MakeTables(222, 3);
     SetRound(1, 0, 4101, 4512, 3.9f);
@@ -103,13 +103,13 @@ TEST_F(UnitSoundEventsTest, UnseenShootersAreHeardFromABlurredPlace)
         EXPECT_EQ(e->soundCode, 12);
         EXPECT_GE(e->soundNumber, 334u);
         // Side 0 does not see the squad: up to 100 m off and lowered.
-        EXPECT_LE(std::abs(e->sidePosition[0][0] - 500.0f), 100.0f);
-        EXPECT_LE(std::abs(e->sidePosition[0][1] - 400.0f), 100.0f);
-        EXPECT_EQ(e->sidePosition[0][2], -200.0f);
+        EXPECT_LE(std::abs(e->sidePosition[kAxisSide][0] - 500.0f), 100.0f);
+        EXPECT_LE(std::abs(e->sidePosition[kAxisSide][1] - 400.0f), 100.0f);
+        EXPECT_EQ(e->sidePosition[kAxisSide][2], -200.0f);
         // Its own side hears it where it is.
-        EXPECT_EQ(e->sidePosition[1][0], 500.0f);
-        EXPECT_EQ(e->heard[0], 1);
-        EXPECT_EQ(e->heard[1], 1);
+        EXPECT_EQ(e->sidePosition[kAlliedSide][0], 500.0f);
+        EXPECT_EQ(e->heard[kAxisSide], 1);
+        EXPECT_EQ(e->heard[kAlliedSide], 1);
     }
     // While the opponent only tries shots out, the squad sounds with small arm 1, the German
     // standard rifle, whose bolt-rifle reports are the general ones.
@@ -136,8 +136,8 @@ TEST_F(UnitSoundEventsTest, GunReportsAndWhoHearsThem)
     gun.PostBattleSoundEvent(4, 3, 800.0f, 0);
     e = Last();
     EXPECT_EQ(e->soundCode, 4);
-    EXPECT_EQ(e->heard[0], 0);
-    EXPECT_EQ(e->heard[1], 1);
+    EXPECT_EQ(e->heard[kAxisSide], 0);
+    EXPECT_EQ(e->heard[kAlliedSide], 1);
     // A silent weapon makes no event.
     const int before = Events();
     gun.PostBattleSoundEvent(2, 201, 10.0f, 0);
@@ -166,7 +166,7 @@ TEST_F(UnitSoundEventsTest, FixedSoundsByCode)
         EXPECT_EQ(e->playAlways, 1);
         EXPECT_EQ(e->sourceUnit, &unit);
         EXPECT_EQ(e->dueStep, 100) << "sound timer " << timer;
-        EXPECT_EQ(e->heard[0], 1);
+        EXPECT_EQ(e->heard[kAxisSide], 1);
     }
     unit.timeStamp = 0;
     unit.soundTimer = 5;

@@ -90,12 +90,8 @@ void PostFlightSound(int32_t delay, float px, float py, float height, int32_t nu
     event->height = height;
     event->soundNumber = static_cast<uint32_t>(number);
     event->soundCode = code;
-    for (int s = 0; s < 2; ++s) {
-        event->sidePosition[s][0] = px;
-        event->sidePosition[s][1] = py;
-        event->sidePosition[s][2] = height;
-        event->heard[s] = 1;
-    }
+    event->sidePosition.Fill({px, py, height});
+    event->heard.Fill(1);
 }
 
 void StretchFlight(float factor, BattleEvent* event, ShotRecord* record, int32_t& t0, int32_t& t1)

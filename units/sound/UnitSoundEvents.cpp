@@ -37,12 +37,12 @@ BattleEvent* NewSoundEvent(int32_t delay)
 }
 
 // For side 0 and then side 1: where that side hears the unit from, and how well it knows it.
-void SetSidePositions(Unit& unit, BattleEvent& event, int32_t status[2])
+void SetSidePositions(Unit& unit, BattleEvent& event, PerSideNumber<int32_t>& status)
 {
-    for (int s = 0; s < 2; ++s) {
-        float* p = event.sidePosition[s];
-        unit.GetApparentPositionFor(s == 0, &p[0], &p[1], &p[2]);
-        status[s] = unit.GetVisibleStatusFor(SideByteOf(SideNumber(s)), false);
+    for (const SideNumber s : kSideNumbers) {
+        std::array<float, 3>& p = event.sidePosition[s];
+        unit.GetApparentPositionFor(s == kAxisSide, &p[0], &p[1], &p[2]);
+        status[s] = unit.GetVisibleStatusFor(SideByteOf(s), false);
     }
 }
 
@@ -105,13 +105,13 @@ void Unit::PostBattleSoundEvent(int32_t shotKind, int32_t weapon, float range, i
     event->soundNumber = static_cast<uint32_t>(sound);
     event->soundCode = code;
     event->volume = volume;
-    int32_t status[2];
+    PerSideNumber<int32_t> status;
     SetSidePositions(*this, *event, status);
-    for (int s = 0; s < 2; ++s) {
+    for (const SideNumber s : kSideNumbers) {
         event->heard[s] = status[s] < 3 && shotKind == 4 ? 0 : 1;
         if (status[s] == 0) {
             // A side that cannot see the shooter only roughly knows where the shot came from.
-            float* p = event->sidePosition[s];
+            std::array<float, 3>& p = event->sidePosition[s];
             p[0] += static_cast<float>(RandomInt(201) - 100);
             p[1] += static_cast<float>(RandomInt(201) - 100);
             p[2] -= 200.0f;
@@ -139,12 +139,8 @@ BattleEvent* Unit::PostExplosionSoundEvent(int32_t delay, int32_t weapon, int32_
     event->soundNumber = static_cast<uint32_t>(sound);
     event->soundCode = sizeClass == 0 ? kCodeSmallBurst : (sizeClass == 4 ? kCodeHeavyBurst : kCodeBurst);
     event->volume = loud ? kVolumes[sizeClass] : 0.0f;
-    for (int s = 0; s < 2; ++s) {
-        event->sidePosition[s][0] = px;
-        event->sidePosition[s][1] = py;
-        event->sidePosition[s][2] = ground;
-        event->heard[s] = 1;
-    }
+    event->sidePosition.Fill({px, py, ground});
+    event->heard.Fill(1);
     return event;
 }
 
@@ -205,9 +201,9 @@ BattleEvent* Unit::PostSoundEvent(int32_t code)
     event->height = GetElevation();
     event->soundNumber = static_cast<uint32_t>(sound);
     event->soundCode = storedCode;
-    int32_t status[2];
+    PerSideNumber<int32_t> status;
     SetSidePositions(*this, *event, status);
-    for (int s = 0; s < 2; ++s)
+    for (const SideNumber s : kSideNumbers)
         event->heard[s] = status[s] >= 1 || code == 5 ? 1 : 0;
     return event;
 }
@@ -253,10 +249,10 @@ BattleEvent* Unit::RollVoiceSound(int32_t code, int32_t chance, float minSeconds
     event->height = GetElevation();
     event->soundNumber = static_cast<uint32_t>(sound);
     event->soundCode = kCodeCallOut;
-    int32_t status[2];
+    PerSideNumber<int32_t> status;
     SetSidePositions(*this, *event, status);
     const int32_t needed = code == 18 || code == 19 ? 4 : 1;
-    for (int s = 0; s < 2; ++s)
+    for (const SideNumber s : kSideNumbers)
         event->heard[s] = status[s] >= needed ? 1 : 0;
     return event;
 }
