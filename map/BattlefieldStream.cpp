@@ -61,6 +61,20 @@ bool SkipChecked(FileStream& stream, int32_t n)
     return !stream.HasError();
 }
 
+// A battle's clock runs turn x 2,400 + step; no cloud starts or lasts beyond this many steps, and
+// with both times within it a cloud's end and age are reckoned without overflow.
+constexpr int32_t kMaxCloudSteps = 1 << 29;
+
+// Whether a battle could have laid the cloud: numbers for its place, size and density, and times
+// within any battle's length.
+bool IsCloudABattleLays(const MapMark& cloud)
+{
+    return std::isfinite(cloud.x) && std::isfinite(cloud.y) && std::isfinite(cloud.radius) &&
+           std::isfinite(cloud.spread) && cloud.startStep >= -kMaxCloudSteps &&
+           cloud.startStep <= kMaxCloudSteps && cloud.lifetime >= -kMaxCloudSteps &&
+           cloud.lifetime <= kMaxCloudSteps;
+}
+
 PointerList* NewOwningList()
 {
     auto* list = new ObjectList;
@@ -266,7 +280,12 @@ bool Battlefield::ReadLists(FileStream& in)
     for (uint32_t k = 0; k < count; ++k) {
         auto* cloud = new MapMark;
         cloud->Read(in);
-        smokeClouds_->Append(cloud);
+        // Every cloud is kept but one whose numbers no battle makes: sight, drift and expiry
+        // reckon with each of its values at every step.
+        if (IsCloudABattleLays(*cloud))
+            smokeClouds_->Append(cloud);
+        else
+            delete cloud;
     }
 
     if (in.ReadUInt8() == 1) {

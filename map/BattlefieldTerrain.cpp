@@ -147,9 +147,20 @@ int32_t Battlefield::EdgeInDirection(float x, float y, float heading) const
 {
     x = x < 0.0f ? 0.0f : (x > widthMetres_ ? widthMetres_ : x);
     y = y < 0.0f ? 0.0f : (y > heightMetres_ ? heightMetres_ : y);
-    const double radians = heading * 0.017453292519943295;
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
+    // Quarter headings are taken exactly: in floating point the cosine of 90 degrees is not 0, and
+    // a point standing on an edge would be given that edge instead of the one straight ahead.
+    double turned = std::fmod(static_cast<double>(heading), 360.0);
+    if (turned < 0.0)
+        turned += 360.0;
+    double c = 0.0, s = 0.0;
+    if (turned == 0.0 || turned == 180.0) {
+        c = turned == 0.0 ? 1.0 : -1.0;
+    } else if (turned == 90.0 || turned == 270.0) {
+        s = turned == 90.0 ? 1.0 : -1.0;
+    } else {
+        c = std::cos(turned * 0.017453292519943295);
+        s = std::sin(turned * 0.017453292519943295);
+    }
     if (s == 0.0)
         return c > 0.0 ? 2 : 0;
     if (c == 0.0)

@@ -127,7 +127,8 @@ void Battlefield::ClickImpact(float x, float y)
         } else if (GroundMark* first = FindMapItemNear(groundMarks_, x, y)) {
             groundMarks_->Remove(first, true);
         } else {
-            AddImpactEvents(x, y, kCraterBlast[toolMode_], toolMode_ >= 3, false, false, 0.0f, 0, false);
+            // Made for side 2, neither player's: the owner byte is that of any value but side 0.
+            AddImpactEvents(x, y, kCraterBlast[toolMode_], toolMode_ >= 3, false, false, 0.0f, 2, false);
         }
     }
     InvalidateView();

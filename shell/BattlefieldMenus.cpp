@@ -114,6 +114,7 @@ void Battlefield::OpenPopup(int32_t key)
     if (!menu)
         return;
     if (!menu->SelectByShortcut(static_cast<uint8_t>(key))) {
+        // The player hears that the key orders nothing here, as a refused click is heard.
         Beep();
         DeleteOpenMenu();
     }

@@ -3,6 +3,7 @@
 #include "battle/Operation.h"
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "MapFixture.h"
@@ -253,6 +254,37 @@ TEST(MapStream, ReaderDropsMarksOffTheMapOrOnUnsuitableGround)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GroundMarks()->Count(), 2);
     EXPECT_EQ(back->SecondGroundMarks()->Count(), 2);
+}
+
+TEST(MapStream, ReaderDropsSmokeCloudsNoBattleCouldHaveLaid)
+{
+    auto map = RichMap();
+    const auto cloud = [&map](float x, float radius, float spread, int32_t start, int32_t life) {
+        auto* made = new MapMark;
+        made->x = x;
+        made->y = 40.0f;
+        made->radius = radius;
+        made->spread = spread;
+        made->startStep = start;
+        made->lifetime = life;
+        made->kind = 0;
+        map->SmokeClouds()->Append(made);
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    cloud(nan, 10.0f, 1.0f, 100, 400);
+    cloud(50.0f, inf, 1.0f, 100, 400);
+    cloud(50.0f, 10.0f, nan, 100, 400);
+    cloud(50.0f, 10.0f, 1.0f, std::numeric_limits<int32_t>::max(), 400);
+    cloud(50.0f, 10.0f, 1.0f, 100, std::numeric_limits<int32_t>::max());
+    cloud(50.0f, 10.0f, 1.0f, std::numeric_limits<int32_t>::min(), 400);
+    // Off the map and at the very start of a battle is still a cloud a battle lays.
+    cloud(-30.0f, 10.0f, 1.0f, -1, 400);
+    auto back = Reload(WrittenBytes(*map));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->SmokeClouds()->Count(), 2);
+    EXPECT_EQ(static_cast<const MapMark*>(back->SmokeClouds()->GetAt(0))->startStep, 4800);
+    EXPECT_FLOAT_EQ(static_cast<const MapMark*>(back->SmokeClouds()->GetAt(1))->x, -30.0f);
 }
 
 TEST(MapStream, TurnStartFlagWritesTheTurnStartOnce)

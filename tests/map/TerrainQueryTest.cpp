@@ -139,6 +139,16 @@ TEST(TerrainQuery, EdgeInDirection)
         {100, 90, 30, 1},
         {10, 50, 135, 0},
         {100, 5, 200, 3},
+        // Straight along an axis from a point on an edge: the edge ahead, not the one stood on.
+        {200, 50, 90, 1},
+        {200, 50, 270, 3},
+        {0, 50, 90, 1},
+        {0, 50, 270, 3},
+        {100, 100, 180, 0},
+        {100, 0, 180, 0},
+        {100, 100, 0, 2},
+        {0, 0, -90, 3},
+        {200, 100, 450, 1},
         // Points off the map are first brought onto it.
         {-50, 50, 0, 2},
         {500, 500, 225, 3},

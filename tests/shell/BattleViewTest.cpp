@@ -670,6 +670,23 @@ TEST_F(BattleViewTest, FoxholesOnlyInTheLocalZoneMoveTheCounterBothWays)
     EXPECT_EQ(battle().foxholesToPlace, 1);
 }
 
+TEST_F(BattleViewTest, CratersPlacedWithTheToolBelongToNeitherPlayer)
+{
+    // A crater made with the crater tools is made for side 2: as a mark dug while the enemy
+    // cannot see it, its owner byte is that of a mark whose value is not 0.
+    battle().inSetup = 1;
+    map().SetToolMode(3);
+    const int before = map().GroundMarks()->Count();
+    map().ClickImpact(100.0f, 100.0f);
+    ASSERT_EQ(map().GroundMarks()->Count(), before + 1);
+    const auto* mark = static_cast<const GroundMark*>(map().GroundMarks()->GetAt(before));
+    ASSERT_EQ(mark->discoverable, 1);
+    EXPECT_EQ(mark->ownerSide, kAlliedByte);
+    // A second click on it takes it away again.
+    map().ClickImpact(100.0f, 100.0f);
+    EXPECT_EQ(map().GroundMarks()->Count(), before);
+}
+
 TEST_F(BattleViewTest, ChatLinesWrapToTheChatsWidthAndFadeAfterNinetySeconds)
 {
     shell_.playKind = 2;
