@@ -409,6 +409,8 @@ bool IsRatedForOrders(Unit& unit)
         return false;
     if (unit.GetMoraleState() >= 5)
         return false;
+    // A vehicle carried by another is left out too. No vehicle of the game rides another, so a
+    // vehicle always answers no here.
     if (unit.kind == Unit::kVehicle && unit.IsPassenger(false))
         return false;
     return true;

@@ -293,3 +293,42 @@ TEST_F(ObjectivePlanningTest, AnOperationScoredByTheFrontAddsPointsBehindTheFron
         }
     }
 }
+
+// Merging takes in the other group's points and moves the centre to their mean weighted by each
+// point's worth to the planned side: a small flag counts 100, a large one 300. Points worth
+// nothing to it (flags whose score goes wholly to the other side) meet at their plain mean.
+TEST_F(ObjectivePlanningTest, AMergedGroupCentresOnItsPointsWeightedByTheirWorth)
+{
+    struct Case {
+        const char* name;
+        int32_t firstKind;
+        int32_t secondKind;
+        bool worthless;
+        float centreX;
+    };
+    const Case cases[] = {
+        {"small and large", 0, 1, false, 300.0f},
+        {"two small", 0, 0, false, 200.0f},
+        {"large and small", 1, 0, false, 100.0f},
+        {"worth nothing", 0, 1, true, 200.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectiveFlag* a = Point(0.0f, 100.0f, c.firstKind);
+        ObjectiveFlag* b = Point(400.0f, 100.0f, c.secondKind);
+        for (ObjectiveFlag* p : {a, b})
+            p->sideBound = c.worthless ? 1 : 0;
+        ObjectiveGroup first;
+        ObjectiveGroup second;
+        first.Init(a);
+        second.Init(b);
+        first.subList->Append(new ObjectiveGroup);
+        first.Merge(second);
+        ASSERT_EQ(first.Count(), 2);
+        EXPECT_EQ(first.GetAt(1), b);
+        EXPECT_EQ(first.subList->Count(), 0) << "the pair cache is emptied";
+        EXPECT_FLOAT_EQ(first.centreX, c.centreX);
+        EXPECT_FLOAT_EQ(first.centreY, 100.0f);
+        battle().ObjectiveFlags().RemoveAll(true);
+    }
+}
