@@ -124,7 +124,7 @@ bool IsFollowerNear(RootObject* item, void* context)
     auto& rating = *static_cast<UnitRating*>(item);
     auto& run = *static_cast<RunContext*>(context);
     Unit& unit = *rating.unit;
-    if (!IsInfantrySquad(unit) || Distance3DBetween(unit, *run.subject) > gSupportRadius)
+    if (!IsInfantrySquad(unit) || Distance2D(unit.x, unit.y, run.subject->x, run.subject->y) > gSupportRadius)
         return false;
     if (!(RandomUnit() < 0.75f * rating.secondary))
         return false;
@@ -278,14 +278,15 @@ int32_t CountGroupUnitsNear(PlanGroup& group, Unit& unit)
     int32_t n = 0;
     for (int i = 0; i < group.Count(); ++i) {
         auto* other = static_cast<Unit*>(group.GetAt(i));
-        if (other != &unit && Distance3DBetween(*other, unit) <= gSupportRadius)
+        if (other != &unit && Distance2D(other->x, other->y, unit.x, unit.y) <= gSupportRadius)
             ++n;
     }
     return n;
 }
 
 // A squad that set off alone takes a nearby squad of the group along, or, with a target and
-// friends about it, stays with them.
+// friends about it, stays with them. Only the look for a squad already under way near it counts
+// the height between them; who goes along and who is about is measured across the ground.
 void SupportLoneInfantry(RootObject* item, void* context)
 {
     Unit& unit = *static_cast<Unit*>(item);
