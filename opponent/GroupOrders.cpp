@@ -94,7 +94,7 @@ bool IsArmedInfantry(Unit& unit)
     return weapon != Unit::kNoWeapon;
 }
 
-// An enemy squad or armed team near the unit, able and at least half strong.
+// An enemy squad or armed team near the unit (across the ground), able and at least half strong.
 bool IsNearbyEnemyInfantry(RootObject* item, void* context)
 {
     auto& enemy = *static_cast<Unit*>(item);
@@ -103,7 +103,7 @@ bool IsNearbyEnemyInfantry(RootObject* item, void* context)
         return false;
     if (!enemy.IsEffective() || MenShare(enemy) < 0.5f || !IsArmedInfantry(enemy))
         return false;
-    return enemy.DistanceToGroundPoint(unit.x, unit.y) <= kContactReach;
+    return Distance2D(enemy.x, enemy.y, unit.x, unit.y) <= kContactReach;
 }
 
 // A squad of the unit's side under way close by (the unit itself counts).

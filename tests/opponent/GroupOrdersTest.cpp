@@ -312,12 +312,16 @@ TEST_F(GroupOrdersTest, AContactStopsTheAdvanceOnlyForStrongArmedEnemyInfantryNe
         int32_t enemyCasualties;
         float enemyDistance;
         bool stays;
+        float enemyHeight = 0.0f;
     };
+    // Near means 100 metres across the ground, whatever the height between them.
     const Case cases[] = {
         {"a whole squad 50 m off", 4, 0, 50.0f, true},
         {"a squad 150 m off", 4, 0, 150.0f, false},
         {"a squad down to a quarter", 4, 3, 50.0f, false},
         {"no starting men: no share of them", 0, 0, 50.0f, false},
+        {"a whole squad 98 m off and 25 m up", 4, 0, 98.0f, true, 25.0f},
+        {"a whole squad 101 m off", 4, 0, 101.0f, false},
     };
     for (const Case& c : cases) {
         battle().UnitList().RemoveAll(true);
@@ -330,6 +334,7 @@ TEST_F(GroupOrdersTest, AContactStopsTheAdvanceOnlyForStrongArmedEnemyInfantryNe
         enemy->squad = true;
         enemy->men = c.enemyMen;
         enemy->casualties = c.enemyCasualties;
+        enemy->elevation = c.enemyHeight;
         group.GiveOrders();
         EXPECT_EQ(unit->waypointCount, c.stays ? 0 : 3) << c.name;
         group.RemoveAll(false);
