@@ -7,6 +7,7 @@
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "battle/EndReportPane.h"
+#include "battle/ObjectiveFlag.h"
 #include "battle/Operation.h"
 #include "battle/ReplayClock.h"
 #include "framework/Pane.h"
@@ -110,6 +111,16 @@ bool Battle::ContinueOperation()
     // would leave the newcomers in no group and the survivors where the last fight left them.
     DeleteAndNull(planGroups[kAxisSide]);
     DeleteAndNull(planGroups[kAlliedSide]);
+    // So were its objective groups and the points it made for them (kinds 2 and 3: behind the
+    // last front, at its own set-up edge): its first turn in the next battle groups the flags
+    // afresh, and the flags themselves stay with whoever holds them.
+    DeleteAndNull(objectiveGroups);
+    ObjectList& points = ObjectiveFlags();
+    for (int i = points.Count() - 1; i >= 0; --i) {
+        const int32_t kind = static_cast<ObjectiveFlag*>(points.GetAt(i))->sizeClass;
+        if (kind == 2 || kind == 3)
+            points.RemoveAt(i, true);
+    }
 
     // The survivors start the battle with what they have left, and what their supply gives back.
     // A unit carries over its place, its men, its weapons and rounds, its quality, its damage (a gun

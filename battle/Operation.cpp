@@ -340,6 +340,9 @@ void Operation::CollectObjectives(const Battle& battle)
     }
 }
 
+// Runs as each later battle is set up, never for the first: the first battle is its scenario as it
+// stands, every unit of it on the map, and the operation's groups and reserves are for the battles
+// after it (a group cannot be given the first battle).
 void Operation::PrepareUnitGroups()
 {
     int32_t wx = 0;

@@ -377,6 +377,11 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
         Unit* unit = UnitAt(units, i);
         if (!SideByteNames(unit->side, side) || !unit->active)
             continue;
+        // A unit that may lead is the one whose way to its side's set-up edge places the side's
+        // gathering point, is never left behind as a garrison and stays with its group when out
+        // of rounds. The mark belongs with a set-up area of the side's own, and no battle of ours
+        // gives a side one: nothing sets the mark, and it is not stored. Setting it for units
+        // that arrive after this would give them alone a leader's part.
         if (!battle.sideSetupArea[SideNumber(side)])
             unit->mayLead = 0;
         const bool passenger = unit->IsPassenger(false);

@@ -94,7 +94,7 @@ bool IsArmedInfantry(Unit& unit)
     return weapon != Unit::kNoWeapon;
 }
 
-// An enemy squad or armed team near the unit, able and at least half strong.
+// An enemy squad or armed team near the unit (across the ground), able and at least half strong.
 bool IsNearbyEnemyInfantry(RootObject* item, void* context)
 {
     auto& enemy = *static_cast<Unit*>(item);
@@ -103,7 +103,7 @@ bool IsNearbyEnemyInfantry(RootObject* item, void* context)
         return false;
     if (!enemy.IsEffective() || MenShare(enemy) < 0.5f || !IsArmedInfantry(enemy))
         return false;
-    return enemy.DistanceToGroundPoint(unit.x, unit.y) <= kContactReach;
+    return Distance2D(enemy.x, enemy.y, unit.x, unit.y) <= kContactReach;
 }
 
 // A squad of the unit's side under way close by (the unit itself counts).
@@ -124,7 +124,7 @@ bool IsFollowerNear(RootObject* item, void* context)
     auto& rating = *static_cast<UnitRating*>(item);
     auto& run = *static_cast<RunContext*>(context);
     Unit& unit = *rating.unit;
-    if (!IsInfantrySquad(unit) || Distance3DBetween(unit, *run.subject) > gSupportRadius)
+    if (!IsInfantrySquad(unit) || Distance2D(unit.x, unit.y, run.subject->x, run.subject->y) > gSupportRadius)
         return false;
     if (!(RandomUnit() < 0.75f * rating.secondary))
         return false;
@@ -278,14 +278,15 @@ int32_t CountGroupUnitsNear(PlanGroup& group, Unit& unit)
     int32_t n = 0;
     for (int i = 0; i < group.Count(); ++i) {
         auto* other = static_cast<Unit*>(group.GetAt(i));
-        if (other != &unit && Distance3DBetween(*other, unit) <= gSupportRadius)
+        if (other != &unit && Distance2D(other->x, other->y, unit.x, unit.y) <= gSupportRadius)
             ++n;
     }
     return n;
 }
 
 // A squad that set off alone takes a nearby squad of the group along, or, with a target and
-// friends about it, stays with them.
+// friends about it, stays with them. Only the look for a squad already under way near it counts
+// the height between them; who goes along and who is about is measured across the ground.
 void SupportLoneInfantry(RootObject* item, void* context)
 {
     Unit& unit = *static_cast<Unit*>(item);
@@ -409,6 +410,8 @@ bool IsRatedForOrders(Unit& unit)
         return false;
     if (unit.GetMoraleState() >= 5)
         return false;
+    // A vehicle carried by another is left out too. No vehicle of the game rides another, so a
+    // vehicle always answers no here.
     if (unit.kind == Unit::kVehicle && unit.IsPassenger(false))
         return false;
     return true;

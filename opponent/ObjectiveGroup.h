@@ -28,7 +28,8 @@ class ObjectiveGroup : public ObjectList {
     // no flags.
     void Init(ObjectiveFlag* point);
     // Takes in the other group's points; the centre moves to their mean weighted by each point's
-    // worth to the planned side.
+    // worth to the planned side, or to their plain mean when none is worth anything to it (a
+    // weighted mean over nothing would put the centre in the map's corner).
     void Merge(ObjectiveGroup& other);
     // How much more the group weighs for lying in the enemy's half of a battle fought from edge to
     // edge: 1 at or short of the middle, up to 2 at the enemy's edge; 1 in an operation.

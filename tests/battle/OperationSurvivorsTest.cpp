@@ -5,10 +5,13 @@
 
 #include "battle/Battle.h"
 #include "battle/InstalledShell.h"
+#include "battle/ObjectiveFlag.h"
 #include "battle/Operation.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/MapFixture.h"
+#include "opponent/ObjectiveGroup.h"
+#include "opponent/PlanningGlobals.h"
 #include "tests/unitkinds/VehicleFixture.h"
 #include "units/SideTypes.h"
 
@@ -236,4 +239,44 @@ TEST_F(OperationSurvivorsTest, VehiclesThatCameThroughGoOnWithTheirCrewsAndTheLo
         if (static_cast<Unit*>(units.GetAt(i))->kind == Unit::kInfantry)
             ++infantry;
     EXPECT_EQ(infantry, 3) << "the only teams are the crews that left in the fight";
+}
+
+// The computer groups a battle's flags into objective groups on its first turn of the battle and
+// keeps them until the battle ends. The next battle of an operation is a battle of its own on the
+// same map: its first computer turn groups the flags afresh, with none of the last battle's marks,
+// and the points the planner made for the last battle (here one behind the old front) go with the
+// groups, while the scenario's flags stay.
+TEST_F(OperationSurvivorsTest, TheNextBattlesFirstComputerTurnGroupsTheFlagsAfresh)
+{
+    MakeTeam(6, 1, 100.0f, 200.0f);
+    ObjectList& points = battle_->ObjectiveFlags();
+    auto* flag = new ObjectiveFlag(200.0f, 200.0f, 0);
+    points.Append(flag);
+    points.Append(new ObjectiveFlag(300.0f, 100.0f, 2));
+    gPlannedSide = 0;
+    gSideCodeIsOpponent = false;
+    battle_->PlanObjectives();
+    ASSERT_NE(battle_->objectiveGroups, nullptr);
+    // The battle is under way: the planner adds points behind the front of its own.
+    ASSERT_GE(battle_->objectiveGroups->Count(), 2);
+    for (int i = 0; i < battle_->objectiveGroups->Count(); ++i) {
+        auto* group = static_cast<ObjectiveGroup*>(battle_->objectiveGroups->GetAt(i));
+        group->claimed = 1;
+        group->targeted = 1;
+    }
+
+    ASSERT_TRUE(NextBattle());
+    EXPECT_EQ(battle_->objectiveGroups, nullptr) << "the last battle's groups are gone";
+    ASSERT_EQ(points.Count(), 1);
+    EXPECT_EQ(points.GetAt(0), flag);
+
+    battle_->PlanObjectives();
+    ASSERT_NE(battle_->objectiveGroups, nullptr);
+    ASSERT_EQ(battle_->objectiveGroups->Count(), 1);
+    auto* group = static_cast<ObjectiveGroup*>(battle_->objectiveGroups->GetAt(0));
+    ASSERT_EQ(group->Count(), 1);
+    EXPECT_EQ(group->GetAt(0), flag);
+    EXPECT_EQ(group->claimed, 0);
+    EXPECT_EQ(group->targeted, 0);
+    EXPECT_FLOAT_EQ(group->weight, 1.0f) << "the whole worth of the battle's points";
 }

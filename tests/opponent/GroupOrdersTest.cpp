@@ -32,6 +32,8 @@ class OrderUnit : public TestUnit {
         return 1;
     }
     void PlanIdleMove(int32_t flag) override { idleFlags.push_back(flag); }
+    float GetElevation() override { return elevation; }
+    float elevation = 0.0f;
     bool squad = false;
     bool riding = false;
     bool plans = false;
@@ -310,12 +312,16 @@ TEST_F(GroupOrdersTest, AContactStopsTheAdvanceOnlyForStrongArmedEnemyInfantryNe
         int32_t enemyCasualties;
         float enemyDistance;
         bool stays;
+        float enemyHeight = 0.0f;
     };
+    // Near means 100 metres across the ground, whatever the height between them.
     const Case cases[] = {
         {"a whole squad 50 m off", 4, 0, 50.0f, true},
         {"a squad 150 m off", 4, 0, 150.0f, false},
         {"a squad down to a quarter", 4, 3, 50.0f, false},
         {"no starting men: no share of them", 0, 0, 50.0f, false},
+        {"a whole squad 98 m off and 25 m up", 4, 0, 98.0f, true, 25.0f},
+        {"a whole squad 101 m off", 4, 0, 101.0f, false},
     };
     for (const Case& c : cases) {
         battle().UnitList().RemoveAll(true);
@@ -328,6 +334,7 @@ TEST_F(GroupOrdersTest, AContactStopsTheAdvanceOnlyForStrongArmedEnemyInfantryNe
         enemy->squad = true;
         enemy->men = c.enemyMen;
         enemy->casualties = c.enemyCasualties;
+        enemy->elevation = c.enemyHeight;
         group.GiveOrders();
         EXPECT_EQ(unit->waypointCount, c.stays ? 0 : 3) << c.name;
         group.RemoveAll(false);
@@ -355,6 +362,61 @@ TEST_F(GroupOrdersTest, PoolsMoveIdleAndFreeGroupsDecideNothing)
         if (c.flags.empty()) {
             EXPECT_EQ(unit->waypointCount, 0) << c.kind;
         }
+        group.RemoveAll(false);
+    }
+}
+
+// Whether a squad goes along with one that set off, and whether one with a target stays with
+// friends about it, is measured on the map plane: 60 metres across the ground, whatever the
+// height between them. (Only the test for a squad already under way near it counts the height.)
+// Here the others stand 58 metres off and 20 metres higher, 61 metres away through the air.
+TEST_F(GroupOrdersTest, SupportIsMeasuredAcrossTheGround)
+{
+    struct Case {
+        const char* name;
+        bool squadsAbout; // else teams, with a target for the mover
+        bool followerGoes;
+        int32_t moverWaypoints;
+    };
+    const Case cases[] = {
+        {"a squad above goes along", true, true, 1},
+        {"two teams above keep the mover with them", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        battle().UnitList().RemoveAll(true);
+        SeedRandom(5);
+        ScriptedGroup group;
+        group.kind = kPlanHeading + 0;
+        OrderUnit* mover = Add(100.0f, 100.0f);
+        mover->squad = true;
+        group.Append(mover);
+        // One waypoint of a still order: the mover is not itself a squad under way.
+        group.scripts[mover] = {0.0f, 3.0f, true, 1, 17, false};
+        std::vector<OrderUnit*> above;
+        // One squad (so that only the mover is asked to advance on its own), or two teams.
+        for (int k = 0; k < (c.squadsAbout ? 1 : 2); ++k) {
+            OrderUnit* unit = Add(158.0f, 100.0f + 0.5f * static_cast<float>(k));
+            unit->elevation = 20.0f;
+            unit->squad = c.squadsAbout;
+            group.Append(unit);
+            group.scripts[unit] = {0.0f, c.squadsAbout ? 2.9f : 0.0f, true, 2, 0, false};
+            above.push_back(unit);
+        }
+        if (!c.squadsAbout) {
+            // Enough of a group that the mover weighs staying: at least 4 + RandomInt(4) rated.
+            for (int k = 0; k < 6; ++k) {
+                OrderUnit* far = Add(600.0f, 100.0f + 10.0f * static_cast<float>(k));
+                group.Append(far);
+                group.scripts[far] = {0.0f, 0.0f, false, 0, 0, false};
+            }
+            mover->target = Add(300.0f, 300.0f, 1);
+        }
+        group.GiveOrders();
+        EXPECT_EQ(CountOf(group.advanced, mover), 1);
+        if (c.squadsAbout)
+            EXPECT_EQ(CountOf(group.advanced, above[0]), c.followerGoes ? 1 : 0);
+        EXPECT_EQ(mover->waypointCount, c.moverWaypoints);
         group.RemoveAll(false);
     }
 }

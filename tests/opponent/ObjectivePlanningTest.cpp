@@ -221,3 +221,114 @@ TEST_F(ObjectivePlanningTest, AnOperationScoredByObjectivesMergesEveryPoint)
     EXPECT_EQ(battle().ObjectiveFlags().Count(), 3) << "no front-line points";
     gOperation = nullptr;
 }
+
+// In an operation scored by its front, once the battle is under way, the planner adds points a
+// little behind the front. The front lies (line - offset) cells from the edge the attacker comes
+// from, counted from the far side for edges 1 and 2; a cell is 20 m. The defender takes two points
+// 0.75 depth beyond it, at a quarter and three quarters across the map; the attacker one or two,
+// the last 2.5 to 3.5 depths beyond it in the middle half across, another 0.75 to 1.75 depths.
+TEST_F(ObjectivePlanningTest, AnOperationScoredByTheFrontAddsPointsBehindTheFront)
+{
+    struct Case {
+        int32_t edge;
+        float front; // metres along the advance axis, from x = 0 or y = 0
+        float sense; // +1 when the points lie toward larger coordinates
+        bool alongX;
+    };
+    // A 40-cell map; line 10, offsets A = 2 and B = 3.
+    const Case cases[] = {
+        {0, (10 - 2) * 20.0f, 1.0f, true},
+        {1, (40 - 10 - 3) * 20.0f, -1.0f, false},
+        {2, (40 - 10 - 2) * 20.0f, -1.0f, true},
+        {3, (10 - 3) * 20.0f, 1.0f, false},
+    };
+    const float depth = 100.0f;
+    for (const Case& c : cases) {
+        for (const bool defender : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "edge " << c.edge << (defender ? " defender" : " attacker"));
+            DeleteAndNull(battle().objectiveGroups);
+            battle().ObjectiveFlags().RemoveAll(true);
+            Operation operation;
+            gOperation = &operation;
+            operation.scoringKind = 0;
+            operation.advanceDirection = c.edge;
+            operation.advance = 10;
+            operation.windowX = 2;
+            operation.windowY = 3;
+            operation.depth = depth;
+            gSideCodeIsOpponent = defender;
+            battle().inSetup = 0;
+            battle().PlanObjectives();
+            gOperation = nullptr;
+            ObjectList& points = battle().ObjectiveFlags();
+            const float size = c.alongX ? Height() : Width();
+            if (defender) {
+                ASSERT_EQ(points.Count(), 2);
+                for (int k = 0; k < 2; ++k) {
+                    auto* point = static_cast<ObjectiveFlag*>(points.GetAt(k));
+                    const float along = c.alongX ? point->x : point->y;
+                    const float across = c.alongX ? point->y : point->x;
+                    EXPECT_EQ(point->sizeClass, 2);
+                    EXPECT_FLOAT_EQ(along, c.front + c.sense * 0.75f * depth);
+                    EXPECT_FLOAT_EQ(across, size * (k == 0 ? 0.25f : 0.75f));
+                }
+            } else {
+                ASSERT_GE(points.Count(), 1);
+                ASSERT_LE(points.Count(), 2);
+                for (int k = 0; k < points.Count(); ++k) {
+                    auto* point = static_cast<ObjectiveFlag*>(points.GetAt(k));
+                    const bool last = k == points.Count() - 1;
+                    const float beyond = c.sense * ((c.alongX ? point->x : point->y) - c.front) / depth;
+                    const float across = c.alongX ? point->y : point->x;
+                    EXPECT_EQ(point->sizeClass, 2);
+                    EXPECT_GE(beyond, last ? 2.5f - 1e-4f : 0.75f - 1e-4f);
+                    EXPECT_LT(beyond, last ? 3.5f + 1e-4f : 1.75f + 1e-4f);
+                    if (last) {
+                        EXPECT_GE(across, size * 0.25f);
+                        EXPECT_LE(across, size * 0.75f);
+                    }
+                }
+            }
+            EXPECT_EQ(GroupCount(), points.Count()) << "each point a group of its own";
+        }
+    }
+}
+
+// Merging takes in the other group's points and moves the centre to their mean weighted by each
+// point's worth to the planned side: a small flag counts 100, a large one 300. Points worth
+// nothing to it (flags whose score goes wholly to the other side) meet at their plain mean.
+TEST_F(ObjectivePlanningTest, AMergedGroupCentresOnItsPointsWeightedByTheirWorth)
+{
+    struct Case {
+        const char* name;
+        int32_t firstKind;
+        int32_t secondKind;
+        bool worthless;
+        float centreX;
+    };
+    const Case cases[] = {
+        {"small and large", 0, 1, false, 300.0f},
+        {"two small", 0, 0, false, 200.0f},
+        {"large and small", 1, 0, false, 100.0f},
+        {"worth nothing", 0, 1, true, 200.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectiveFlag* a = Point(0.0f, 100.0f, c.firstKind);
+        ObjectiveFlag* b = Point(400.0f, 100.0f, c.secondKind);
+        for (ObjectiveFlag* p : {a, b})
+            p->sideBound = c.worthless ? 1 : 0;
+        ObjectiveGroup first;
+        ObjectiveGroup second;
+        first.Init(a);
+        second.Init(b);
+        first.subList->Append(new ObjectiveGroup);
+        first.Merge(second);
+        ASSERT_EQ(first.Count(), 2);
+        EXPECT_EQ(first.GetAt(1), b);
+        EXPECT_EQ(first.subList->Count(), 0) << "the pair cache is emptied";
+        EXPECT_FLOAT_EQ(first.centreX, c.centreX);
+        EXPECT_FLOAT_EQ(first.centreY, 100.0f);
+        battle().ObjectiveFlags().RemoveAll(true);
+    }
+}
