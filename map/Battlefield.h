@@ -385,7 +385,7 @@ class Battlefield : public RootObject {
     }
     Unit* FollowTarget() const { return followTarget_; }
     float FollowOffset() const { return followOffset_; }
-    // How many times the camera was reported changed: the battle screen redraws on a new count.
+    // How often the camera changed (the view redraws anyway: its scene signature holds the camera).
     uint32_t CameraChanges() const { return cameraChanges_; }
 
     // ---- The battle screen's view: its pane, the pick marker, the press and band points, the
@@ -896,7 +896,7 @@ class Battlefield : public RootObject {
     void PaintFeatureShapes(int32_t code);
     void ApplyCellTypes();
     void FillCoarseCell(int32_t cx, int32_t cy, int32_t type, float z);
-    // Writes the type into every even-metre sample point inside the triangle (points x, y, z).
+    // Writes the type into every even-metre sample point inside the triangle, or on it when it is a line.
     void StampShape(const float p0[3], const float p1[3], const float p2[3], int32_t type, float z);
     // The write rule of one fine cell: damaged or covered variants instead of plain overwrites.
     // A cell off the grid is left alone.

@@ -44,7 +44,11 @@ class GroundMark : public RootObject {
     float depth = 0.0f;
     uint8_t flat = 0;
     uint8_t unsuitable = 0;
-    // A hidden mark (made during the battle) that only its owner sees until it is revealed.
+    // A hidden mark that only its owner sees until it is revealed: one dug while the battle is
+    // still in its set-up phase (a foxhole, a trench). No battle event is made for it, since no
+    // replay shows the set-up. Marks of the action phase are seen by both sides at once and are
+    // all recorded: the rewind to the turn's start removes them and only their events bring them
+    // back into the replay.
     uint8_t discoverable = 0;
     uint8_t revealed = 0;
     // The side byte of the side that dug it.

@@ -10,6 +10,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "map/GroundMark.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -66,6 +67,8 @@ void FortificationUnit::ApplyTrench()
     points[3][1] = (2.0f * ends[1][1] + 3.0f * y) * 0.2f;
     points[4][0] = (4.0f * ends[1][0] + x) * 0.2f;
     points[4][1] = (4.0f * ends[1][1] + y) * 0.2f;
+    // The marks are hidden from the enemy as the trench itself is: they belong to its side.
+    gSpecialMarkSide = side;
     for (const auto& p : points)
         map->AddImpactEvents(p[0], p[1], 0.0f, true, false, true, facing, side == kAlliedByte ? 1 : 0, false);
 }

@@ -288,3 +288,151 @@ TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
     gGameContext = nullptr;
     gSpecialMarkSide = kAlliedByte;
 }
+
+// A roll's chance is scaled by the ground the point lies on, by the scenario's season code and
+// ground value, and by wet weather; the scaled chance is what the draw is compared with. Each
+// case puts one fine type under the point and offers a chance just above and just below the
+// draw that comes, divided by the expected factor.
+TEST(Impact, RollChanceScalesBySeasonGroundWeatherAndTerrain)
+{
+    struct Case {
+        int type;
+        int seasonCode;  // the scenario's, 0 to 8
+        int groundValue; // 0 to 5
+        int weather;     // the battle's; 2 and 3 are wet
+        int season;      // the battle's, 0 to 3
+        float factor;
+    };
+    const Case cases[] = {
+        {20, 0, 2, 0, 0, 2.5f * 0.3f},
+        {21, 1, 0, 0, 0, 1.3f * 0.3f * 2.0f},
+        {22, 2, 2, 3, 0, 0.6f * 0.3f},
+        {30, 3, 2, 0, 0, 0.8f * 0.3f},
+        {31, 4, 2, 0, 0, 0.8f * 0.3f},
+        {32, 5, 1, 0, 0, 0.6f * 0.3f * 1.5f},
+        {23, 5, 4, 0, 1, 0.6f * 2.0f * 0.75f},
+        {33, 3, 3, 2, 2, 0.8f * 0.6f * 0.75f * 0.9f},
+        {24, 8, 5, 3, 0, 0.6f * 0.6f * 2.0f * 0.6f},
+        {34, 7, 2, 0, 0, 0.8f * 2.0f},
+        {26, 6, 1, 0, 0, 0.8f * 3.0f * 1.5f},
+        // From type 45 on, season and weather leave the chance alone.
+        {45, 0, 2, 2, 0, 6.0f},
+        {46, 0, 5, 3, 0, 0.4f * 0.6f},
+        {47, 8, 2, 0, 0, 1.5f},
+        {48, 0, 0, 0, 0, 4.0f * 2.0f},
+        {49, 1, 3, 0, 0, 1.5f * 0.9f},
+        {50, 2, 2, 0, 0, 1.5f},
+    };
+    for (const Case& c : cases) {
+        for (const bool above : {true, false}) {
+            BattleScope scope(OpenGround(3, 3));
+            Battle& battle = scope.battle();
+            Battlefield& map = scope.map();
+            battle.SetGroundCondition(c.seasonCode);
+            battle.settingK = c.groundValue;
+            battle.weatherCode = c.weather;
+            battle.season = c.season;
+            map.FillCoarseCell(1, 1, c.type, 0.0f);
+            ASSERT_EQ(map.TerrainAt(30.0f, 30.0f), c.type);
+            SeedRandom(77);
+            const float draw = RandomUnit();
+            SeedRandom(77);
+            const float chance = draw / c.factor * (above ? 1.001f : 0.999f);
+            map.RollImpactAt(30.0f, 30.0f, chance, false);
+            EXPECT_EQ(map.CellEffectLevel(1, 1) != 0, above) << "type " << c.type << " above " << above;
+        }
+    }
+}
+
+TEST(Impact, GroundThatNeverRollsDrawsNothing)
+{
+    for (const int type : {0, 9, 19, 25, 27, 28, 29, 35, 40, 44, 51}) {
+        BattleScope scope(OpenGround(3, 3));
+        Battlefield& map = scope.map();
+        map.FillCoarseCell(1, 1, type, 0.0f);
+        ASSERT_EQ(map.TerrainAt(30.0f, 30.0f), type);
+        const uint32_t before = gRandom.State();
+        map.RollImpactAt(30.0f, 30.0f, 100.0f, true);
+        EXPECT_EQ(gRandom.State(), before) << type;
+        EXPECT_EQ(map.CellEffectLevel(1, 1), 0) << type;
+    }
+}
+
+// How far an enemy notices a hidden mark: by the ground the mark makes at its point (a
+// fortification's mark 200 m, a crater in one kind of field 40 m, in another 17 m, elsewhere
+// 100 m), a third of that at night and two thirds in the reduced light of dusk and dawn. Only an
+// effective enemy infantry or vehicle unit finds it.
+TEST(GroundMark, RevealReachByGroundAndLight)
+{
+    Game game;
+    game.SetRevealBySight(true);
+    gGame = &game;
+    gGameContext = &game;
+    struct Case {
+        int ground; // coarse code of the open field under the mark
+        bool special;
+        int light;   // the battle's light condition: 1 day, 0 and 2 reduced, 3 night
+        float reach; // metres
+    };
+    const Case cases[] = {
+        {0, true, 1, 200.0f},    {0, false, 1, 100.0f},   {20, false, 1, 40.0f},   {21, false, 1, 17.0f},
+        {0, false, 3, 33.3333f}, {0, false, 0, 66.6667f}, {0, false, 2, 66.6667f}, {0, true, 3, 66.6666f},
+    };
+    for (const Case& c : cases) {
+        for (const float offset : {-0.5f, 0.5f}) {
+            const int ground = c.ground;
+            BattleScope scope(OpenGround(25, 5, [ground](int, int) { return ground; }));
+            Battle& battle = scope.battle();
+            battle.lightCondition = c.light;
+            battle.inSetup = 1;
+            gSpecialMarkSide = kAxisByte;
+            // An Axis mark: a fortification's names its side, a crater of value 0 the Axis.
+            GroundMark* mark =
+                scope.map().AddImpactEvents(30.0f, 50.0f, 400.0f, true, false, c.special, 0.0f, 0, true);
+            ASSERT_NE(mark, nullptr);
+            battle.inSetup = 0;
+            ASSERT_EQ(mark->discoverable, 1);
+            ASSERT_EQ(mark->ownerSide, kAxisByte);
+
+            auto* unit = new TestUnit(Unit::kInfantry);
+            unit->side = kAlliedByte;
+            unit->active = 1;
+            unit->x = 30.0f + c.reach + offset;
+            unit->y = 50.0f;
+            battle.AddUnit(unit);
+            mark->TryReveal(scope.map());
+            EXPECT_EQ(mark->revealed, offset < 0.0f ? 1 : 0)
+                << "ground " << c.ground << " special " << c.special << " light " << c.light << " at "
+                << c.reach + offset;
+        }
+    }
+    // A unit of the mark's own side, an ineffective one or a fortification never finds it.
+    {
+        BattleScope scope(OpenGround(25, 5));
+        Battle& battle = scope.battle();
+        battle.inSetup = 1;
+        GroundMark* mark =
+            scope.map().AddImpactEvents(30.0f, 50.0f, 400.0f, true, false, false, 0.0f, 0, true);
+        ASSERT_NE(mark, nullptr);
+        battle.inSetup = 0;
+        auto* own = new TestUnit(Unit::kInfantry);
+        own->side = kAxisByte;
+        own->active = 1;
+        auto* spent = new TestUnit(Unit::kVehicle);
+        spent->side = kAlliedByte;
+        spent->active = 0;
+        auto* fort = new TestUnit(Unit::kFortification);
+        fort->side = kAlliedByte;
+        fort->active = 1;
+        for (Unit* u : {static_cast<Unit*>(own), static_cast<Unit*>(spent), static_cast<Unit*>(fort)}) {
+            u->x = 40.0f;
+            u->y = 50.0f;
+            battle.AddUnit(u);
+        }
+        mark->TryReveal(scope.map());
+        EXPECT_EQ(mark->revealed, 0);
+    }
+    gGame = nullptr;
+    gGameContext = nullptr;
+    gSpecialMarkSide = kAlliedByte;
+}

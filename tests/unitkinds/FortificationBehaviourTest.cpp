@@ -476,4 +476,36 @@ TEST_F(FortificationBehaviourTest, ATrenchMarksFivePointsAlongItsLength)
         EXPECT_NEAR(ys[i], want[i], 1e-3f);
 }
 
+// A trench dug in the set-up phase leaves earth marks that are hidden from the enemy, as the
+// trench is: each names the trench's side as its owner, whatever side last placed such a mark.
+TEST_F(FortificationBehaviourTest, ATrenchsMarksBelongToItsSide)
+{
+    struct Case {
+        int force;
+        SideByte owner;
+        SideByte lastPlaced;
+        float x;
+    };
+    const Case cases[] = {{kAxisForce, kAxisByte, kAlliedByte, 120.0f},
+                          {kAlliedForce, kAlliedByte, kAxisByte, 220.0f}};
+    for (const Case& c : cases) {
+        battle_->inSetup = 1;
+        gSpecialMarkSide = c.lastPlaced;
+        FortificationUnit* trench = AddField(FortificationUnit::kTrench, c.x, 150.0f, c.force);
+        ASSERT_EQ(trench->side, c.owner);
+        const int before = Map().GroundMarks() ? Map().GroundMarks()->Count() : 0;
+        ASSERT_TRUE(trench->ApplyToMap());
+        ASSERT_NE(Map().GroundMarks(), nullptr);
+        ASSERT_EQ(Map().GroundMarks()->Count(), before + 5);
+        for (int i = before; i < Map().GroundMarks()->Count(); ++i) {
+            const auto* mark = static_cast<const GroundMark*>(Map().GroundMarks()->GetAt(i));
+            EXPECT_EQ(mark->kind, 3);
+            EXPECT_EQ(mark->discoverable, 1);
+            EXPECT_EQ(mark->revealed, 0);
+            EXPECT_EQ(mark->ownerSide, c.owner) << "force " << c.force;
+        }
+    }
+    gSpecialMarkSide = kAlliedByte;
+}
+
 } // namespace
