@@ -87,7 +87,7 @@ TEST_F(OperationSurvivorsTest, TheSurvivorsBeginTheNextBattleWithNothingOfTheLas
 // A unit held where it stands (deployment state 7) in the first battle, whether by the scenario or
 // by the computer keeping the scenario's places, is set up afresh in the next one: in its side's
 // first zone, 4 for the Axis and 1 for the Allies, where the player or the computer may place it.
-// A fortification stays where it was built, and a zone the scenario named is kept.
+// A fortification held in place stays where it was built, and a zone the scenario named is kept.
 TEST_F(OperationSurvivorsTest, UnitsHeldInPlaceForTheFirstBattleAreSetUpAfreshInTheNext)
 {
     InfantryUnit* axisHeld = MakeTeam(6, 1, 100.0f, 200.0f);
