@@ -449,6 +449,12 @@ class Battle : public Scenario, public SightUnits {
     // 3: the battle has no set-up phase (the phase code).
     int32_t setupCode = 3;
     // Per side number: the side has a set-up area of its own (its units may lead at set-up).
+    // Nothing in this game sets it, and it stays clear: the battle stream does not carry it, and
+    // a side's set-up zones on the map are not such an area. The point a side with an area would
+    // gather at needs a unit marked to lead, and no unit carries that mark, so a battle without
+    // objective points keeps its point at the map's centre for the computer to make for; reading
+    // the zones as areas would leave it with no objective at all. Between an operation's battles
+    // it stays clear too (the gathering point is for single battles only).
     PerSideNumber<uint8_t> sideSetupArea;
     // Not 0: the computer places its units freely whatever the players chose.
     int16_t deploymentField = 0;

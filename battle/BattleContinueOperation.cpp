@@ -143,6 +143,14 @@ bool Battle::ContinueOperation()
         unit->recordedCasualties = static_cast<int16_t>(unit->casualties);
         if (unit->kind != Unit::kFortification)
             unit->RefillAmmunition();
+        // Holding a unit where it stands (state 7) is for one set-up: the scenario's start, or the
+        // computer keeping the scenario's places when it does not set up freely. The next battle
+        // is set up afresh, so a survivor may be placed anywhere in its side's first zone (4 for
+        // the Axis, 1 for the Allies, as for a group that arrives). A fortification keeps the state
+        // the scenario gave it, so one held in place stays where it was built; a zone the scenario
+        // named still names the same ground.
+        if (unit->kind != Unit::kFortification && unit->setupZone == 7)
+            unit->setupZone = unit->side.IsAxis() ? 4 : 1;
     }
 
     events_->RemoveAll(true);

@@ -13,6 +13,7 @@
 #include "opponent/ObjectiveGroup.h"
 #include "opponent/PlanningGlobals.h"
 #include "tests/unitkinds/VehicleFixture.h"
+#include "unitkinds/FortificationUnit.h"
 #include "units/SideTypes.h"
 
 namespace {
@@ -84,6 +85,36 @@ TEST_F(OperationSurvivorsTest, TheSurvivorsBeginTheNextBattleWithNothingOfTheLas
         EXPECT_EQ(unit->waypointCount, 0);
         EXPECT_EQ(unit->areaTarget, 0);
     }
+}
+
+// A unit held where it stands (deployment state 7) in the first battle, whether by the scenario or
+// by the computer keeping the scenario's places, is set up afresh in the next one: in its side's
+// first zone, 4 for the Axis and 1 for the Allies, where the player or the computer may place it.
+// A fortification held in place stays where it was built, and a zone the scenario named is kept.
+TEST_F(OperationSurvivorsTest, UnitsHeldInPlaceForTheFirstBattleAreSetUpAfreshInTheNext)
+{
+    InfantryUnit* axisHeld = MakeTeam(6, 1, 100.0f, 200.0f);
+    // A load without an engine of its own, whose crew stays by it when the report is shown.
+    TestType(kSherman).vehicleClass = 5;
+    VehicleUnit* alliedHeld = Make(kTestType, kUsForce, 300.0f, 200.0f);
+    InfantryUnit* axisInZoneFive = MakeTeam(5, 1, 150.0f, 250.0f);
+    auto* wire = new FortificationUnit();
+    wire->InitialiseFromType(2, kGermanForce, 200.0f, 100.0f, 0.0f);
+    battle_->UnitList().Append(wire);
+    axisHeld->setupZone = 7;
+    alliedHeld->setupZone = 7;
+    axisInZoneFive->setupZone = 5;
+    wire->setupZone = 7;
+    ASSERT_TRUE(axisHeld->side.IsAxis());
+    ASSERT_FALSE(alliedHeld->side.IsAxis());
+
+    ASSERT_TRUE(NextBattle());
+    ASSERT_TRUE(battle_->UnitList().Contains(axisHeld));
+    ASSERT_TRUE(battle_->UnitList().Contains(alliedHeld));
+    EXPECT_EQ(axisHeld->setupZone, 4u);
+    EXPECT_EQ(alliedHeld->setupZone, 1u);
+    EXPECT_EQ(axisInZoneFive->setupZone, 5u);
+    EXPECT_EQ(wire->setupZone, 7u);
 }
 
 // Up to four in ten of the men a team lost in the battle come back to it before the next one, a

@@ -268,6 +268,13 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
     const size_t waiting =
         static_cast<size_t>(op.UnitGroups(kAxisSide).Count() + op.UnitGroups(kAlliedSide).Count());
 
+    // Units held where they stood for the first battle's set-up (the scenario's, and those the
+    // computer kept where the scenario put them).
+    size_t heldBefore = 0;
+    for (Unit* unit : survivors)
+        if (unit->kind != Unit::kFortification && unit->setupZone == 7)
+            ++heldBefore;
+
     ASSERT_TRUE(battle->ContinueOperation());
     EXPECT_EQ(battle->endReport, nullptr);
     EXPECT_TRUE(battle->inSetup);
@@ -345,6 +352,15 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
         std::printf("side %d: %d of the %d units that arrived are in the new plan\n", side, planned, arrived);
         EXPECT_EQ(planned, arrived) << "side " << side;
     }
+    // The second battle is set up afresh: no survivor but a fortification is still held where the
+    // first battle's set-up left it.
+    size_t heldAfter = 0;
+    for (Unit* unit : survivors)
+        if (units.Contains(unit) && unit->kind != Unit::kFortification && unit->setupZone == 7)
+            ++heldAfter;
+    std::printf("survivors held in place: %zu at the first set-up, %zu at the second\n", heldBefore,
+                heldAfter);
+    EXPECT_EQ(heldAfter, 0u);
 }
 
 // Every shipped battle played by the computer on both sides from its set-up to its end, turn by
