@@ -193,6 +193,9 @@ void Battlefield::BuildTerrain()
         timedObjects_ = NewList();
     if (!secondTimedObjects_)
         secondTimedObjects_ = NewList();
+    // Every map takes the detail of the screen it is loaded on, with or without graphics.
+    if (gApplication)
+        terrainDetail_ = DetailLevelForWidth(static_cast<int32_t>(gApplication->ScreenWidth()));
     if (deriveTerrain_) {
         BuildHeightPyramid();
         BuildFlatnessGrids();

@@ -36,6 +36,10 @@ TEST_F(TerrainGraphicsTest, DetailLevelByScreenWidth)
     } rows[] = {{640, 0}, {699, 0}, {700, 1}, {800, 1}, {899, 1}, {900, 2}, {1024, 2}};
     for (const auto& row : rows)
         EXPECT_EQ(Battlefield::DetailLevelForWidth(row.width), row.level) << row.width;
+    // A map takes the level when it is loaded, before any of its graphics.
+    UseMap(8, 8, [](int, int) { return 10.0f; });
+    EXPECT_EQ(map().TerrainDetailLevel(),
+              Battlefield::DetailLevelForWidth(static_cast<int>(app().ScreenWidth())));
     map().LoadGraphics();
     EXPECT_EQ(map().TerrainDetailLevel(),
               Battlefield::DetailLevelForWidth(static_cast<int>(app().ScreenWidth())));
