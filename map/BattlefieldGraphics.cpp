@@ -182,6 +182,8 @@ PictureResource* Battlefield::LoadDecorationTexture(int32_t kind, int32_t varian
     return decorations_[kind][variant];
 }
 
+// Where an autumn battle meets a map of mostly code 1, the wood and field codes take autumn's own
+// look before the alternative one.
 int32_t Battlefield::TileTextureOf(const CellRecord& cell, int32_t layer, int32_t* second) const
 {
     if (second)
