@@ -115,6 +115,7 @@ bool Battlefield::Allocate(int32_t width, int32_t height)
     if (width < 1 || height < 1 || width > kMaxCells || height > kMaxCells)
         return false;
     deriveTerrain_ = operationMap_ ? 0 : 1;
+    groundScattered_ = 0;
     width_ = width;
     height_ = height;
     widthMetres_ = width * kCellMetres;
