@@ -115,6 +115,7 @@ bool Battlefield::Allocate(int32_t width, int32_t height)
     if (width < 1 || height < 1 || width > kMaxCells || height > kMaxCells)
         return false;
     deriveTerrain_ = operationMap_ ? 0 : 1;
+    groundScattered_ = 0;
     width_ = width;
     height_ = height;
     widthMetres_ = width * kCellMetres;
@@ -193,6 +194,9 @@ void Battlefield::BuildTerrain()
         timedObjects_ = NewList();
     if (!secondTimedObjects_)
         secondTimedObjects_ = NewList();
+    // Every map takes the detail of the screen it is loaded on, with or without graphics.
+    if (gApplication)
+        terrainDetail_ = DetailLevelForWidth(static_cast<int32_t>(gApplication->ScreenWidth()));
     if (deriveTerrain_) {
         BuildHeightPyramid();
         BuildFlatnessGrids();

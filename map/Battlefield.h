@@ -1098,6 +1098,10 @@ class Battlefield : public RootObject {
     float shakeOffsets_[4] = {};
     int32_t terrainDetail_ = 2;
     uint8_t mostlyCodeOne_ = 0;
+    // Set once the ground's small decorations are scattered: a map scatters them with its first
+    // graphics only, so that loading the graphics again (a hand-over, the end report) keeps them,
+    // and the rubble scattered where a building was hit, as they stood.
+    uint8_t groundScattered_ = 0;
     PictureResource* unitIcons_[kUnitPictureSlots] = {};
     Unit* modelUnits_[kModelUnits] = {};
     PictureResource* decorations_[kDecorationKinds][4] = {};

@@ -182,6 +182,8 @@ PictureResource* Battlefield::LoadDecorationTexture(int32_t kind, int32_t varian
     return decorations_[kind][variant];
 }
 
+// Where an autumn battle meets a map of mostly code 1, the wood and field codes take autumn's own
+// look before the alternative one.
 int32_t Battlefield::TileTextureOf(const CellRecord& cell, int32_t layer, int32_t* second) const
 {
     if (second)
@@ -348,9 +350,12 @@ void Battlefield::LoadGraphics()
     if (gGameContext)
         gGameContext->StepWaitIndicator();
 
-    // Decorations of every cell, and every variant of the scattered debris.
-    if (!cells_.IsEmpty())
+    // Decorations of every cell (scattered with the map's first graphics), and every variant of
+    // the scattered debris.
+    if (!cells_.IsEmpty() && !groundScattered_) {
         ChooseMapDecorations(*this);
+        groundScattered_ = 1;
+    }
     for (int32_t x = 0; x < width_ && !cells_.IsEmpty(); ++x) {
         for (int32_t y = 0; y < height_; ++y) {
             for (int32_t k = 0; k < kDecorationSlotCount; ++k) {

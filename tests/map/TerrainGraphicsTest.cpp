@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "map/MapStructure.h"
 #include "map/SceneFixture.h"
 
 namespace {
@@ -36,6 +37,10 @@ TEST_F(TerrainGraphicsTest, DetailLevelByScreenWidth)
     } rows[] = {{640, 0}, {699, 0}, {700, 1}, {800, 1}, {899, 1}, {900, 2}, {1024, 2}};
     for (const auto& row : rows)
         EXPECT_EQ(Battlefield::DetailLevelForWidth(row.width), row.level) << row.width;
+    // A map takes the level when it is loaded, before any of its graphics.
+    UseMap(8, 8, [](int, int) { return 10.0f; });
+    EXPECT_EQ(map().TerrainDetailLevel(),
+              Battlefield::DetailLevelForWidth(static_cast<int>(app().ScreenWidth())));
     map().LoadGraphics();
     EXPECT_EQ(map().TerrainDetailLevel(),
               Battlefield::DetailLevelForWidth(static_cast<int>(app().ScreenWidth())));
@@ -193,3 +198,49 @@ TEST_F(TerrainGraphicsTest, RoadsDarkenOnWetGroundInACopy)
 }
 
 } // namespace
+
+// The ground's small decorations are scattered once for a map: loading its graphics again (as a
+// hot-seat hand-over does) keeps every cell's scatter, also after a building fell in play and the
+// rubble it left was scattered afresh.
+TEST_F(TerrainGraphicsTest, TheGroundIsScatteredOncePerMap)
+{
+    UseMap(12, 12, [](int, int) { return 10.0f; });
+    auto* building = new MapStructure(&map());
+    const float cell[4][2] = {{40, 40}, {40, 60}, {60, 60}, {60, 40}};
+    building->Init(45, 10.0f, 0, cell, false);
+    building->StampFootprint();
+    map().Structures()->Append(building);
+    map().LoadGraphics();
+    // Each cell's filled slots: kind and variant, place, heading and size.
+    const auto scatter = [this] {
+        std::vector<std::vector<uint8_t>> cells;
+        for (int x = 0; x < map().Width(); ++x) {
+            for (int y = 0; y < map().Height(); ++y) {
+                std::vector<uint8_t>& slots = cells.emplace_back();
+                for (int k = 0; k < kDecorationSlotCount; ++k) {
+                    const DecorationSlot s = map().DecorationSlotAt(x, y, k);
+                    if (s.IsEmpty())
+                        break;
+                    slots.insert(slots.end(), {s.kindAndVariant, s.xOffset, s.yOffset, s.heading, s.size});
+                }
+            }
+        }
+        return cells;
+    };
+
+    building->Collapse(true);
+    map().HitStructureAt(50.0f, 50.0f, 0);
+    const auto before = scatter();
+    int filled = 0;
+    for (const auto& slots : before)
+        filled += slots.empty() ? 0 : 1;
+    ASSERT_GT(filled, 0);
+
+    map().FreeGraphics();
+    map().LoadGraphics();
+    const auto after = scatter();
+    int moved = 0;
+    for (size_t c = 0; c < before.size(); ++c)
+        moved += before[c] != after[c] ? 1 : 0;
+    EXPECT_EQ(moved, 0) << "of " << before.size() << " cells";
+}
