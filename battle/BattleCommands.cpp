@@ -205,8 +205,10 @@ void Battle::LeaveSetup()
         map->DeleteSightCache();
     ForEachUnit(UnitList(), [](Unit& unit) { unit.UpdateSpottedLevel(true, false); });
 
-    inSetup = 0;
+    // The hiding teams' start marks are made while the battle is still in set-up, so that each is
+    // hidden from the enemy until one of his units finds it, as the marks dug in set-up are.
     AddStartMarks();
+    inSetup = 0;
     if (map)
         map->ProcessStructureRemovals(false);
     ComputeSideScores(true, false, nullptr, nullptr, nullptr);
