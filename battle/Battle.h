@@ -263,11 +263,11 @@ class Battle : public Scenario, public SightUnits {
     // --- End of battle. ---
     // Whether a side's ammunition holds out: the share of its ammunition value left against the
     // threshold of the set-up code and its role.
-    bool SideHasAmmunition(int32_t side);
+    bool SideHasAmmunition(SideNumber side);
     // Whether the side may ask for a cease-fire: with an operation or help still to come always,
     // else while it keeps the share of its fighting value the ammunition rule asks.
-    bool CheckSideEliminated(int32_t side) { return SideHasAmmunition(side); }
-    float AmmunitionThreshold(int32_t side) const;
+    bool CheckSideEliminated(SideNumber side) { return SideHasAmmunition(side); }
+    float AmmunitionThreshold(SideNumber side) const;
     // The game's idle step: shows the report once the battle is over; true when it was shown.
     bool CheckBattleEnd(bool flag);
     // After the TCP/IP orders exchange: ends the battle when both offered to stop or one gave up.
@@ -275,7 +275,7 @@ class Battle : public Scenario, public SightUnits {
     // Ends the battle: who 0 or 1 gave up, 2 both agreed to stop.
     void EndBattle(int32_t who);
     // The surrendering side's units are taken, the other side's captured men freed.
-    void CaptureSideUnits(int32_t who);
+    void CaptureSideUnits(SideNumber who);
     // The outcome level index 0 (total Axis victory) .. 8 (total Allied victory) of the battle.
     int32_t OutcomeIndex();
     static int32_t OutcomeIndexForScores(float score0, float score1);
@@ -312,7 +312,7 @@ class Battle : public Scenario, public SightUnits {
     // --- Parts of the turn that come with other work. ---
     // End of battle: a side's surrender test (true when it ended the battle), the exhaustion test
     // after a replay and the end report.
-    bool TestSurrender(int32_t side);
+    bool TestSurrender(SideNumber side);
     void TestExhaustion();
     void ShowEndReport(bool flag, bool secondFlag);
     // The battle screen's 3-D graphics: loaded, released with the control panel, or only freed.
@@ -598,7 +598,7 @@ class Battle : public Scenario, public SightUnits {
   private:
     void EndOrders();
     void EndSetup(int32_t localSide);
-    void EndTurnOrders(int32_t localSide, bool keepView);
+    void EndTurnOrders(SideNumber localSide, bool keepView);
     void DoneWithReplay();
     // The halves taken out by the last rejoin, deleted once nothing of the turn refers to them.
     void DeleteRejoinedUnits();

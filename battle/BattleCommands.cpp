@@ -134,7 +134,7 @@ void Battle::EndOrders()
     if (inSetup)
         EndSetup(localSide);
     else
-        EndTurnOrders(localSide, reloaded);
+        EndTurnOrders(SideNumber(localSide), reloaded);
 }
 
 void Battle::EndSetup(int32_t localSide)
@@ -205,8 +205,10 @@ void Battle::LeaveSetup()
         map->DeleteSightCache();
     ForEachUnit(UnitList(), [](Unit& unit) { unit.UpdateSpottedLevel(true, false); });
 
-    inSetup = 0;
+    // The hiding teams' start marks are made while the battle is still in set-up, so that each is
+    // hidden from the enemy until one of his units finds it, as the marks dug in set-up are.
     AddStartMarks();
+    inSetup = 0;
     if (map)
         map->ProcessStructureRemovals(false);
     ComputeSideScores(true, false, nullptr, nullptr, nullptr);
@@ -247,7 +249,7 @@ void Battle::RemoveUnitsBecomingMap()
         delete unit;
 }
 
-void Battle::EndTurnOrders(int32_t localSide, bool keepView)
+void Battle::EndTurnOrders(SideNumber localSide, bool keepView)
 {
     BattleShell& shell = *gBattleShell;
     const int32_t playKind = shell.PlayKind();
@@ -267,7 +269,7 @@ void Battle::EndTurnOrders(int32_t localSide, bool keepView)
     }
     if (TestSurrender(localSide))
         return;
-    if (twoPlayers && playKind == kPlayNetwork && TestSurrender(1 - localSide))
+    if (twoPlayers && playKind == kPlayNetwork && TestSurrender(localSide.Other()))
         return;
     shell.Autosave(playKind == kPlayNetwork);
     // The first of two players has finished; against the computer nobody else gives orders.
@@ -284,10 +286,10 @@ void Battle::EndTurnOrders(int32_t localSide, bool keepView)
     const bool hidCursor = shell.RedrawBothBuffers();
     bool ended = false;
     if (shell.HumanPlayers() == 1) {
-        const int32_t computerSide = 1 - localSide;
+        const SideNumber computerSide = localSide.Other();
         ended = TestSurrender(computerSide);
         if (!ended)
-            shell.RunComputerTurn(computerSide, false);
+            shell.RunComputerTurn(computerSide.Value(), false);
     }
     if (!ended)
         RunActionPhase(true, keepView);

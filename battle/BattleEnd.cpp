@@ -26,34 +26,30 @@ constexpr int32_t kFreedStatus = 5;
 
 } // namespace
 
-bool Battle::TestSurrender(int32_t s)
+bool Battle::TestSurrender(SideNumber own)
 {
-    s &= 1;
-    const int32_t o = 1 - s;
+    const SideNumber other = own.Other();
     if (sideState[kAxisSide] == 2 || sideState[kAlliedSide] == 2)
         return false;
     // Nobody gives up while help is on its way.
-    if (gOperation ? gOperation->UnitGroups(SideNumber(s)).Count() > 0
-                   : UnitGroups(SideNumber(s)).Count() > 0)
+    if (gOperation ? gOperation->UnitGroups(own).Count() > 0 : UnitGroups(own).Count() > 0)
         return false;
 
     BattleShell& shell = *gBattleShell;
-    if (shell.HumanPlayers() == 1 && s != (shell.LocalSide() & 1)) {
-        float a[2] = {0.0f, 0.0f};
-        ComputeSideScores(true, false, &a[0], &a[1], nullptr);
-        if (sideCode == o) {
-            sideState[SideNumber(s)] = 1;
+    if (shell.HumanPlayers() == 1 && own.Value() != (shell.LocalSide() & 1)) {
+        PerSideNumber<float> a;
+        ComputeSideScores(true, false, &a[kAxisSide], &a[kAlliedSide], nullptr);
+        if (Attacks(other)) {
+            sideState[own] = 1;
         } else {
             const int32_t last = lastTurn;
             const int32_t t = currentTurn;
             const PerSideNumber<float>& strength = sideStrength;
-            const SideNumber own(s);
-            const SideNumber other(o);
             const bool offer =
                 (t > last / 3 && strength[own] < 0.3f * strength[other] && strength[other] >= 0.75f) ||
                 (t > last / 2 && strength[own] < 0.4f * strength[other] && strength[other] >= 0.5f) ||
-                (t > last / 2 && strength[own] < strength[other] && a[s] > 1.2f * a[o]) ||
-                (t > 3 * last / 4 && a[s] > 1.2f * a[o]);
+                (t > last / 2 && strength[own] < strength[other] && a[own] > 1.2f * a[other]) ||
+                (t > 3 * last / 4 && a[own] > 1.2f * a[other]);
             sideState[own] = offer || strength[own] < kWeakSide ? 1 : 0;
         }
         if (sideState[kAxisSide] == 1 && sideState[kAlliedSide] == 1) {
@@ -61,17 +57,16 @@ bool Battle::TestSurrender(int32_t s)
             return true;
         }
     }
-    if (sideStrength[SideNumber(s)] <= 0.25f * sideStrength[SideNumber(o)] &&
-        sideStrength[SideNumber(s)] < kSurrenderStrength) {
-        EndBattle(s);
+    if (sideStrength[own] <= 0.25f * sideStrength[other] && sideStrength[own] < kSurrenderStrength) {
+        EndBattle(own.Value());
         return true;
     }
     return false;
 }
 
-float Battle::AmmunitionThreshold(int32_t side) const
+float Battle::AmmunitionThreshold(SideNumber side) const
 {
-    const bool attacker = sideCode == side;
+    const bool attacker = Attacks(side);
     switch (setupCode) {
     case 0:
         return 0.2f;
@@ -84,17 +79,16 @@ float Battle::AmmunitionThreshold(int32_t side) const
     }
 }
 
-bool Battle::SideHasAmmunition(int32_t side)
+bool Battle::SideHasAmmunition(SideNumber side)
 {
-    side &= 1;
-    if (gOperation || UnitGroups(SideNumber(side)).Count() > 0)
+    if (gOperation || UnitGroups(side).Count() > 0)
         return true;
     int32_t weighted = 0;
     int32_t value = 0;
     bool any = false;
     for (int i = 0; i < UnitList().Count(); ++i) {
         Unit* unit = static_cast<Unit*>(UnitList().GetAt(i));
-        if (SideNumberOf(unit->side).Value() != side)
+        if (SideNumberOf(unit->side) != side)
             continue;
         any = true;
         if (unit->AddAmmunitionValue(&weighted, &value))
@@ -116,16 +110,16 @@ void Battle::TestExhaustion()
         end = true;
     }
     if (!end) {
-        for (int side = 0; side < 2; ++side) {
-            if (sideState[SideNumber(side)] == 0 && !SideHasAmmunition(side))
-                sideState[SideNumber(side)] = 1;
+        for (const SideNumber side : kSideNumbers) {
+            if (sideState[side] == 0 && !SideHasAmmunition(side))
+                sideState[side] = 1;
         }
         end = sideState[kAxisSide] == 1 && sideState[kAlliedSide] == 1;
     }
     if (!end) {
-        for (int side = 0; side < 2; ++side) {
-            if (sideState[SideNumber(side)] == 0 && sideStrength[SideNumber(side)] < kWeakSide)
-                sideState[SideNumber(side)] = 1;
+        for (const SideNumber side : kSideNumbers) {
+            if (sideState[side] == 0 && sideStrength[side] < kWeakSide)
+                sideState[side] = 1;
         }
         if (currentTurn < kExhaustionTurn)
             return;
@@ -219,7 +213,7 @@ void Battle::EndBattle(int32_t who)
     shell.SetTurnStartTime(0);
     if (who == 0 || who == 1) {
         sideState[SideNumber(who)] = 2;
-        CaptureSideUnits(who);
+        CaptureSideUnits(SideNumber(who));
         if (gOperation)
             gOperation->currentTurn = gOperation->lastTurn + 1;
     }
@@ -232,7 +226,7 @@ void Battle::EndBattle(int32_t who)
         ShowEndReport(false, false);
 }
 
-void Battle::CaptureSideUnits(int32_t who)
+void Battle::CaptureSideUnits(SideNumber who)
 {
     ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
@@ -240,11 +234,11 @@ void Battle::CaptureSideUnits(int32_t who)
         // Every unit still in the fight is taken, found by the enemy or not.
         if (!unit->active || unit->removed != 0)
             continue;
-        if (SideNumberOf(unit->side).Value() == who) {
+        if (SideNumberOf(unit->side) == who) {
             if (unit->kind == Unit::kInfantry) {
                 static_cast<InfantryUnit*>(unit)->captured = 1;
             } else if (unit->kind == Unit::kVehicle) {
-                sideCapturedMen[SideNumber(who)] += unit->GetRemainingMen();
+                sideCapturedMen[who] += unit->GetRemainingMen();
                 unit->casualties = 0;
                 unit->casualties = unit->GetRemainingMen();
                 // The crew walks away with its hands up: the vehicle is out of the fight, and the

@@ -65,46 +65,51 @@ int32_t Battle::ExtensionCap() const
 void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, float* share1,
                                int32_t (*breakdown)[5])
 {
-    float score[2] = {0.0f, 0.0f};
-    float total[2] = {0.0f, 0.0f};
+    // Every tally here is kept by side number; the breakdown's rows are too.
+    PerSideNumber<float> score;
+    PerSideNumber<float> total;
+    auto both = [&total](float v) {
+        total[kAxisSide] += v;
+        total[kAlliedSide] += v;
+    };
+    auto row = [breakdown](SideNumber side) -> int32_t* { return breakdown[side.Value()]; };
     if (breakdown) {
-        for (int side = 0; side < 2; ++side)
+        for (const SideNumber side : kSideNumbers)
             for (int k = 0; k < 5; ++k)
-                breakdown[side][k] = 0;
+                row(side)[k] = 0;
     }
     RandomiseBattleLength(visibleOnly, false);
     ObjectList& units = UnitList();
     auto unitAt = [&units](int i) { return static_cast<Unit*>(units.GetAt(i)); };
-
-    for (int s = 0; s < 2; ++s) {
-        if (!exitFlag[SideNumber(s)])
+    for (const SideNumber s : kSideNumbers) {
+        if (!exitFlag[s])
             continue;
-        const int other = 1 - s;
+        const SideNumber other = s.Other();
         float a = 0.0f;
         float b = 0.0f;
         for (int i = 0; i < units.Count(); ++i) {
             Unit* unit = unitAt(i);
             // A unit that has gone through its exit is seen by nobody: while the battle is fought
             // its exit points stay out of the bars, and the report's full count takes them.
-            if (SideNumberOf(unit->side).Value() != s || (visibleOnly && unit->GetVisibleStatus(false) == 0))
+            if (SideNumberOf(unit->side) != s || (visibleOnly && unit->GetVisibleStatus(false) == 0))
                 continue;
             bool left = false;
             const float value = unit->GetExitValue(&left);
             if (value == 0.0f)
                 continue;
             a += value;
-            if (left || (sideState[SideNumber(other)] == 2 && unit->active && unit->CanMoveNow()))
+            if (left || (sideState[other] == 2 && unit->active && unit->CanMoveNow()))
                 b += unit->GetExitValue(nullptr);
         }
-        total[0] += a;
-        total[1] += a;
+        both(a);
         score[s] += b;
         score[other] += a - b;
         if (breakdown)
-            breakdown[s][3] = RoundToInt(b - (a - b));
+            row(s)[3] = RoundToInt(b - (a - b));
     }
 
-    float capture[2] = {0.0f, 0.0f};
+    // What a side takes counts for the side that took it.
+    PerSideNumber<float> capture;
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = unitAt(i);
         if (!unit->IsCaptured())
@@ -118,18 +123,17 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
         const int32_t starting = std::max(unit->GetStartingMen(), 1);
         const float points =
             std::trunc(v * static_cast<float>(unit->GetRemainingMen()) / static_cast<float>(starting) * 2.0f);
-        capture[1 - SideNumberOf(unit->side).Value()] += points;
+        capture[SideNumberOf(unit->side).Other()] += points;
     }
-    score[0] += capture[0];
-    score[1] += capture[1];
-    total[0] += capture[0] + capture[1];
-    total[1] += capture[0] + capture[1];
-    if (breakdown) {
-        breakdown[0][2] = RoundToInt(capture[0]);
-        breakdown[1][2] = RoundToInt(capture[1]);
+    for (const SideNumber s : kSideNumbers) {
+        score[s] += capture[s];
+        if (breakdown)
+            row(s)[2] = RoundToInt(capture[s]);
     }
+    both(capture[kAxisSide] + capture[kAlliedSide]);
 
-    float loss[2] = {0.0f, 0.0f};
+    // A side's losses, with those of the operation's earlier battles, count for the enemy.
+    PerSideNumber<float> loss;
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = unitAt(i);
         // A loss counts while the viewing player sees the unit, or when its own status is 5 or
@@ -139,68 +143,60 @@ void Battle::ComputeSideScores(bool visibleOnly, bool normalise, float* share0, 
         const float v = unit->GetLossValue();
         if (v == 0.0f)
             continue;
-        loss[SideNumberOf(unit->side).Value()] += WeighedValue(*unit, v);
+        loss[SideNumberOf(unit->side)] += WeighedValue(*unit, v);
     }
-    const float l0 =
-        (static_cast<float>(sidePriorLosses[kAxisSide]) + loss[0]) * sideScoreFactor[kAlliedSide];
-    const float l1 =
-        (static_cast<float>(sidePriorLosses[kAlliedSide]) + loss[1]) * sideScoreFactor[kAxisSide];
-    score[1] += l0;
-    score[0] += l1;
-    total[0] += l0 + l1;
-    total[1] += l0 + l1;
-    if (breakdown) {
-        breakdown[0][1] = RoundToInt(l1);
-        breakdown[1][1] = RoundToInt(l0);
+    PerSideNumber<float> lossScored;
+    for (const SideNumber s : kSideNumbers)
+        lossScored[s] = (static_cast<float>(sidePriorLosses[s]) + loss[s]) * sideScoreFactor[s.Other()];
+    for (const SideNumber s : kSideNumbers) {
+        score[s] += lossScored[s.Other()];
+        if (breakdown)
+            row(s)[1] = RoundToInt(lossScored[s.Other()]);
     }
+    both(lossScored[kAxisSide] + lossScored[kAlliedSide]);
 
     ObjectList& flags = ObjectiveFlags();
     for (int i = 0; i < flags.Count(); ++i) {
         auto* flag = static_cast<ObjectiveFlag*>(flags.GetAt(i));
-        const float p = flag->ValueForSide(true, visibleOnly);
-        const float q = flag->ValueForSide(false, visibleOnly);
-        total[0] += p;
-        total[1] += q;
+        PerSideNumber<float> worth;
+        worth[kAxisSide] = flag->ValueForSide(true, visibleOnly);
+        worth[kAlliedSide] = flag->ValueForSide(false, visibleOnly);
+        total[kAxisSide] += worth[kAxisSide];
+        total[kAlliedSide] += worth[kAlliedSide];
         if (flag->contested)
             continue;
-        if (flag->HolderSide() == 0) {
-            score[0] += p;
-            if (breakdown)
-                breakdown[0][0] += RoundToInt(p);
-        } else {
-            score[1] += q;
-            if (breakdown)
-                breakdown[1][0] += RoundToInt(q);
-        }
+        const SideNumber holder(flag->HolderSide());
+        score[holder] += worth[holder];
+        if (breakdown)
+            row(holder)[0] += RoundToInt(worth[holder]);
     }
 
-    for (int s = 0; s < 2; ++s) {
-        const int32_t c = sideBonusPoints[SideNumber(s)];
+    for (const SideNumber s : kSideNumbers) {
+        const int32_t c = sideBonusPoints[s];
         if (c == 0)
             continue;
-        total[s] += static_cast<float>(c);
+        both(static_cast<float>(c));
         score[s] += static_cast<float>(c);
-        total[1 - s] += static_cast<float>(c);
         if (breakdown)
-            breakdown[s][4] = c;
+            row(s)[4] = c;
     }
 
-    float share[2];
-    for (int s = 0; s < 2; ++s)
+    PerSideNumber<float> share;
+    for (const SideNumber s : kSideNumbers)
         share[s] = score[s] / std::max(total[s], 1.0f);
     if (normalise) {
-        const float sum = share[0] + share[1];
+        const float sum = share[kAxisSide] + share[kAlliedSide];
         if (sum <= 0.0f) {
-            share[0] = share[1] = 0.5f;
+            share.Fill(0.5f);
         } else if (sum < 1.0f) {
-            share[0] /= sum;
-            share[1] /= sum;
+            share[kAxisSide] /= sum;
+            share[kAlliedSide] /= sum;
         }
     }
     if (statusPanel)
-        gBattleShell->ShowScoreBars(share[0], share[1]);
+        gBattleShell->ShowScoreBars(share[kAxisSide], share[kAlliedSide]);
     if (share0)
-        *share0 = share[0];
+        *share0 = share[kAxisSide];
     if (share1)
-        *share1 = share[1];
+        *share1 = share[kAlliedSide];
 }

@@ -149,8 +149,8 @@ class BattleShell {
     virtual bool IgnoreRequestedHere() const;
     virtual bool IgnoreRequestedByOpponent() const;
     // The Game's request byte for a side whose scenario flag the battle view found raised.
-    virtual void RaiseSideRequest(int32_t side) { sideRequest_[side & 1] = 1; }
-    bool SideRequest(int32_t side) const { return sideRequest_[side & 1] != 0; }
+    virtual void RaiseSideRequest(SideNumber side) { sideRequest_[side] = 1; }
+    bool SideRequest(SideNumber side) const { return sideRequest_[side] != 0; }
     // The battle was reloaded from the autosave (without clearing the flag).
     bool AutosaveReloadPending() const { return autosaveReload_; }
     virtual void SetTimerRunning(bool running) { timerRunning_ = running; }
@@ -211,7 +211,7 @@ class BattleShell {
     bool timerRunning_ = false;
     bool autosaveReload_ = false;
     bool pauseRequest_ = false;
-    uint8_t sideRequest_[2] = {0, 0};
+    PerSideNumber<uint8_t> sideRequest_;
     int32_t screenMode_ = 0;
     int32_t networkState_ = 0;
     uint32_t turnStartTime_ = 0;

@@ -239,12 +239,14 @@ int32_t Operation::OutcomeLevel() const
     if (depth * 0.7f >= v) {
         level = -4;
     } else if (scoringKind == 2) {
-        const int32_t attacker = sideCode == 1 ? 1 : 0;
-        float score[2] = {0.0f, 0.0f};
-        for (int i = 0; i < 2; ++i) {
-            const float w = i == attacker ? static_cast<float>(attackerWeightPercent) * 0.01f : 1.0f;
-            score[1 - i] = 2.0f * tally[SideNumber(i)][0] + 4.0f * tally[SideNumber(i)][1] +
-                           static_cast<float>(valueTotal[SideNumber(i)]) * w;
+        const SideNumber attacker = Attacker();
+        const SideNumber defender = attacker.Other();
+        // What a side lost scores for its enemy.
+        PerSideNumber<float> score;
+        for (const SideNumber s : kSideNumbers) {
+            const float w = s == attacker ? static_cast<float>(attackerWeightPercent) * 0.01f : 1.0f;
+            score[s.Other()] =
+                2.0f * tally[s][0] + 4.0f * tally[s][1] + static_cast<float>(valueTotal[s]) * w;
         }
         int32_t held = 0;
         for (int i = 0; i < Objectives().Count(); ++i) {
@@ -255,13 +257,13 @@ int32_t Operation::OutcomeLevel() const
         if (sideCode == 1)
             held = -held;
         score[attacker] += 300.0f * static_cast<float>(held);
-        score[1 - attacker] -= 300.0f * static_cast<float>(held);
-        const float smaller = std::min(score[0], score[1]);
+        score[defender] -= 300.0f * static_cast<float>(held);
+        const float smaller = std::min(score[kAxisSide], score[kAlliedSide]);
         if (smaller < 1.0f) {
-            score[0] += 1.0f - smaller;
-            score[1] += 1.0f - smaller;
+            score[kAxisSide] += 1.0f - smaller;
+            score[kAlliedSide] += 1.0f - smaller;
         }
-        const float r = score[attacker] / score[1 - attacker];
+        const float r = score[attacker] / score[defender];
         static constexpr float kBounds[8] = {0.333f, 0.444f, 0.625f, 0.87f, 1.15f, 1.6f, 2.25f, 3.0f};
         level = 4;
         for (int i = 0; i < 8; ++i) {
@@ -363,24 +365,24 @@ void Operation::PrepareUnitGroups()
     }
     Scenario::BringInReinforcements();
 
-    float strength[2] = {0.0f, 0.0f};
+    PerSideNumber<float> strength;
     if (gBattle) {
         ObjectList& units = gBattle->UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             Unit* unit = static_cast<Unit*>(units.GetAt(i));
-            strength[SideNumberOf(unit->side).Value()] += UnitStrength(unit, true);
+            strength[SideNumberOf(unit->side)] += UnitStrength(unit, true);
         }
     }
-    const int32_t attacker = sideCode == 1 ? 1 : 0;
-    const float other = strength[1 - attacker];
+    const SideNumber attacker = Attacker();
+    const float other = strength[attacker.Other()];
     // With nothing left against it the attacker's ratio is as large as it gets.
     const float ratio =
         other > 0.0f ? strength[attacker] / other : (strength[attacker] > 0.0f ? 1.0e9f : 1.0f);
     static constexpr float kAttackerBelow[3] = {1.8f, 1.4f, 1.0f};
     static constexpr float kDefenderAbove[3] = {2.0f, 3.0f, 4.0f};
     static constexpr float kChance[3] = {1.0f, 0.75f, 0.5f};
-    for (int side = 0; side < 2; ++side) {
-        ObjectList& groups = UnitGroups(SideNumber(side));
+    for (const SideNumber side : kSideNumbers) {
+        ObjectList& groups = UnitGroups(side);
         int g = 0;
         while (g < groups.Count() && static_cast<UnitGroup*>(groups.GetAt(g))->arrivalTurn >= 0)
             ++g;
@@ -414,9 +416,8 @@ void Operation::PlaceArrivingGroup(const std::vector<Unit*>& units)
     int32_t ww = 0;
     int32_t wh = 0;
     ComputeBattleWindow(&wx, &wy, &ww, &wh);
-    const int32_t attacker = sideCode == 1 ? 1 : 0;
     int32_t direction = advanceDirection & 3;
-    if (SideNumberOf(SideByte(units.front()->side)).Value() != attacker)
+    if (SideNumberOf(units.front()->side) != Attacker())
         direction = (direction + 2) & 3;
     // Across the window: somewhere in its middle half; in from the edge: 1 to 10 cells.
     const bool alongX = direction == 0 || direction == 2;
@@ -481,13 +482,13 @@ void Operation::MoveFront(Battle& battle)
         return;
     const float width = map->WidthMetres();
     const float height = map->HeightMetres();
-    const int32_t attacker = sideCode == 1 ? 1 : 0;
+    const SideNumber attacker = Attacker();
     std::vector<float> depths;
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         Unit* unit = static_cast<Unit*>(units.GetAt(i));
         if ((unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) ||
-            SideNumberOf(unit->side).Value() != attacker)
+            SideNumberOf(unit->side) != attacker)
             continue;
         if (!unit->active || unit->IsCaptured())
             continue;

@@ -45,6 +45,9 @@ class Operation : public Scenario {
     void WriteOwnPart(FileStream& stream);
 
     int32_t BattleNumber() const { return currentTurn; }
+    // The side that attacks through the operation: the Allies when the side code names them,
+    // else the Axis.
+    SideNumber Attacker() const { return sideCode == 1 ? kAlliedSide : kAxisSide; }
     int32_t BattleCount() const { return lastTurn; }
 
     // From the second battle: over when the front was pushed back past its depth or (scored by

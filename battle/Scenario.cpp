@@ -120,13 +120,13 @@ Unit* Scenario::FindUnitById(int32_t id) const
     return static_cast<Unit*>(unitGroup->Units().GetAt(index));
 }
 
-bool Scenario::SideHasFixedVehicle(int32_t side) const
+bool Scenario::SideHasFixedVehicle(SideNumber side) const
 {
     bool found = false;
     ForEachScenarioUnit(*this, [&](const Unit& unit, bool inGroup) {
-        if (inGroup && SideNumberOf(unit.side).Value() != side)
+        if (inGroup && SideNumberOf(unit.side) != side)
             return;
-        if (unit.kind != Unit::kVehicle || SideNumberOf(unit.side).Value() != side)
+        if (unit.kind != Unit::kVehicle || SideNumberOf(unit.side) != side)
             return;
         const VehicleTypeRecord* type = unit.VehicleType();
         if (type && type->vehicleClass == kTowedLoadClass)
@@ -162,11 +162,11 @@ void Scenario::DropCarryingLoops()
     });
 }
 
-int32_t Scenario::MainForceOfSide(int32_t side) const
+int32_t Scenario::MainForceOfSide(SideNumber side) const
 {
     int32_t counts[kForceCounters] = {};
     ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
-        if (SideNumberOf(unit.side).Value() != side || unit.kind == Unit::kFortification)
+        if (SideNumberOf(unit.side) != side || unit.kind == Unit::kFortification)
             return;
         const VehicleTypeRecord* type = unit.VehicleType();
         if (type && type->vehicleClass == kTowedLoadClass)
@@ -177,7 +177,7 @@ int32_t Scenario::MainForceOfSide(int32_t side) const
     // Side 1's forces begin at index 29: the search starts there so that an empty side still
     // answers a force of its own, and wraps round, so that a unit of a force listed below its
     // side's first still counts.
-    const int32_t start = side == 1 ? 29 : 0;
+    const int32_t start = side == kAlliedSide ? 29 : 0;
     int32_t best = start;
     for (int32_t i = 0; i < kForceCounters; ++i) {
         const int32_t index = (start + i) % kForceCounters;
@@ -187,11 +187,11 @@ int32_t Scenario::MainForceOfSide(int32_t side) const
     return best;
 }
 
-int32_t Scenario::GetDominantForce(int32_t side) const
+int32_t Scenario::GetDominantForce(SideNumber side) const
 {
     int32_t counts[kForceCounters] = {};
     ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
-        if (SideNumberOf(unit.side).Value() != side || unit.removed == 2)
+        if (SideNumberOf(unit.side) != side || unit.removed == 2)
             return;
         const VehicleTypeRecord* type = unit.VehicleType();
         if (unit.removed == 1 && type && type->vehicleClass == kTowedLoadClass)
@@ -201,7 +201,7 @@ int32_t Scenario::GetDominantForce(int32_t side) const
     });
     // As for the main force: side 1's search starts at its own first index and wraps round, so
     // forces listed below it are counted too.
-    const int32_t start = side == 1 ? 29 : 0;
+    const int32_t start = side == kAlliedSide ? 29 : 0;
     int32_t best = start;
     for (int32_t i = 1; i < kForceCounters; ++i) {
         const int32_t index = (start + i) % kForceCounters;
@@ -401,9 +401,9 @@ bool Scenario::ReadGroupList(FileStream& stream, ObjectList& list)
     return true;
 }
 
-Unit* Scenario::FindFirstUnitOfSide(int32_t side) const
+Unit* Scenario::FindFirstUnitOfSide(SideNumber side) const
 {
-    const SideByte sideByte = SideByteOf(SideNumber(side));
+    const SideByte sideByte = SideByteOf(side);
     const ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));

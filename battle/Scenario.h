@@ -87,15 +87,15 @@ class Scenario : public RootObject {
     // The unit that a stored 16-bit id names, or null for 0 and for any id that names no unit.
     Unit* FindUnitById(int32_t id) const;
     // The first unit of the list whose side byte is the side's (side 0 has side byte 1).
-    Unit* FindFirstUnitOfSide(int32_t side) const;
+    Unit* FindFirstUnitOfSide(SideNumber side) const;
     // Whether the side has a towed load (vehicle class 5) on the map or waiting in a group.
-    bool SideHasFixedVehicle(int32_t side) const;
+    bool SideHasFixedVehicle(SideNumber side) const;
     // The force most of the side's men belong to, on the map and in its groups.
-    int32_t MainForceOfSide(int32_t side) const;
+    int32_t MainForceOfSide(SideNumber side) const;
     // The force a saved game's summary shows for the side: most men (+1 a unit) on the map and
     // in the side's groups, leaving out units that left the map and towed loads taken off it;
     // side 1 looks from force 29 on, and a tie keeps the first.
-    int32_t GetDominantForce(int32_t side) const;
+    int32_t GetDominantForce(SideNumber side) const;
 
     // Reads a unit list as it is stored (owns flag, count, each unit's own record) into list.
     // False, with the stream's error set, when a unit of an unknown kind or a count larger than
@@ -117,6 +117,8 @@ class Scenario : public RootObject {
     int32_t battleByte = 0;
     // 0 or 1 the side that attacks; 2 neither.
     int32_t sideCode = 2;
+    // Whether the side is the one that attacks (neither does when the code is 2).
+    bool Attacks(SideNumber side) const { return sideCode == side.Value(); }
     int32_t settingA = 3;
     // Setting B, the temperature: 0 hot, 1 warm, 2 cool, 3 cold, 4 frozen, 5 extreme cold. This,
     // not the 0..8 state of the ground (GroundCondition, which pictures and movement read as the

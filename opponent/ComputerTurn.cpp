@@ -64,7 +64,7 @@ float RevealChance(int32_t turn)
 
 float RevealChanceFor(const Battle& battle, int32_t side)
 {
-    return battle.SideHasFixedVehicle(1 - side) ? 1.0f : RevealChance(battle.currentTurn);
+    return battle.SideHasFixedVehicle(SideNumber(side).Other()) ? 1.0f : RevealChance(battle.currentTurn);
 }
 
 void Battle::RunComputerTurn(int32_t side)

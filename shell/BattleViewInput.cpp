@@ -532,14 +532,13 @@ void BattleViewPane::Idle()
             dialog->Invalidate();
     }
     // A side flag raised in the battle or its operation becomes the Game's request, once.
-    const int32_t side = gBattleShell->LocalSide() == 1 ? 1 : 0;
-    const SideNumber own(side);
+    const SideNumber own = gBattleShell->LocalSide() == 1 ? kAlliedSide : kAxisSide;
     const bool raised = (battle && battle->sideFlag[own]) || (gOperation && gOperation->sideFlag[own]);
     if (raised) {
         if (battle)
             battle->sideFlag[own] = 0;
         if (gOperation)
             gOperation->sideFlag[own] = 0;
-        gBattleShell->RaiseSideRequest(side);
+        gBattleShell->RaiseSideRequest(own);
     }
 }

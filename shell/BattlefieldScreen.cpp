@@ -43,7 +43,8 @@ void Battlefield::CreateViewPane()
     // In an operation the battle screen opens following the side's first unit. A pane made
     // again keeps whatever lock the player left: locking the locked unit again would free it.
     if (gOperation && screenBuilt) {
-        const int32_t side = LocalSide();
+        // A watcher, who plays neither side, follows the Allies.
+        const SideNumber side = LocalSide() == 0 ? kAxisSide : kAlliedSide;
         // Between two battles of an operation there is no Battle: the Operation holds the units.
         const Scenario* scenario = gBattle ? static_cast<const Scenario*>(gBattle) : gOperation;
         Unit* first = scenario->FindFirstUnitOfSide(side);

@@ -349,7 +349,7 @@ void Game::AskToEndBattle(bool ceaseFire)
     // Over the network the question is asked only while orders are given or a replay is watched.
     if (playKind_ == kPlayNetwork && networkState_ != 6 && networkState_ != 10 && networkState_ != 12)
         return;
-    if (ceaseFire && !gBattle->CheckSideEliminated(localSide_ & 1))
+    if (ceaseFire && !gBattle->CheckSideEliminated(SideNumber(localSide_ & 1)))
         return;
     ShowAlert(ceaseFire ? kAlertCeaseFire : kAlertSurrender);
 }

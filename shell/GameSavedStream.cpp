@@ -102,8 +102,8 @@ void Game::WriteSavedGame(FileStream& stream)
         turnsLeft = static_cast<uint32_t>(head->lastTurn - head->currentTurn + 1);
     stream.WriteUInt32(turnsLeft);
     stream.WriteUInt32(head ? CountScenarioUnits(*head) : 0);
-    stream.WriteUInt16(static_cast<uint16_t>(head ? head->GetDominantForce(0) : 0));
-    stream.WriteUInt16(static_cast<uint16_t>(head ? head->GetDominantForce(1) : 29));
+    stream.WriteUInt16(static_cast<uint16_t>(head ? head->GetDominantForce(kAxisSide) : 0));
+    stream.WriteUInt16(static_cast<uint16_t>(head ? head->GetDominantForce(kAlliedSide) : 29));
     if (head) {
         head->title.WriteToStream(stream);
     } else {

@@ -171,7 +171,7 @@ float InfantryUnit::GetAttackValue(float range, int32_t* bestClass, bool assault
         value = ScaleByQuality(value, true);
     // Machine guns fired from a prepared defence reach well beyond rifle range.
     // The side code names the attacker by side number.
-    const bool defending = gBattle && gBattle->sideCode != SideNumberOf(side).Value();
+    const bool defending = gBattle && !gBattle->Attacks(SideNumberOf(side));
     if (range > 300.0f && best > 1 && type.speedClass < 3 && !observation && defending)
         value *= InfantryLongRangeFactor(range);
     if (bestClass)

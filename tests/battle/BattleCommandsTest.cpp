@@ -7,6 +7,7 @@
 #include "battle/ReplayClock.h"
 #include "framework/Pane.h"
 #include "map/Battlefield.h"
+#include "map/GroundMark.h"
 #include "opponent/PlanGroup.h"
 #include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
@@ -178,6 +179,34 @@ TEST(BattleCommands, FirstEndOfOrdersEndsTheSetUp)
     EXPECT_EQ(gReplayStep, -1);
     const std::vector<std::string> expected = {"autosave", "computer 1 set-up"};
     EXPECT_EQ(f.shell.calls, expected);
+}
+
+TEST(BattleCommands, AHidingTeamsStartMarkIsHiddenFromTheEnemyUntilFound)
+{
+    // A team set to hide has dug in where it stands: the earth it turned shows on its own side's
+    // map, and the enemy sees it only when one of his units comes close enough to make it out.
+    class HidingUnit : public TestUnit {
+      public:
+        using TestUnit::TestUnit;
+        bool IsHiding() override { return true; }
+    };
+    BattleFixture f;
+    ReplayClockGuard clock;
+    FoggedGame player;
+    player.game.SetRevealBySight(true);
+    f.battle->setupCode = 0;
+    f.AddAs<HidingUnit>(Unit::kInfantry, 1, 45.0f, 45.0f);
+    f.battle->HandleBattleCommand(9);
+    ASSERT_EQ(f.battle->inSetup, 0);
+    const Battlefield& map = *f.battle->GetBattlefield();
+    std::vector<GroundMark*> marks;
+    for (PointerList* list : {map.GroundMarks(), map.SecondGroundMarks()})
+        for (int i = 0; i < list->Count(); ++i)
+            marks.push_back(static_cast<GroundMark*>(list->GetAt(i)));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0]->discoverable, 1);
+    EXPECT_EQ(marks[0]->revealed, 0);
+    EXPECT_TRUE(marks[0]->ownerSide.IsAxis());
 }
 
 TEST(BattleCommands, SetUpRoadsByPlayMode)

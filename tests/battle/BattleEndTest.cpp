@@ -92,7 +92,7 @@ TEST(BattleEnd, CeaseFireOffersNeedTheirTurns)
             f.battle->sideStrength[kAlliedSide] = c.strength1;
             f.battle->sideBonusPoints[kAxisSide] = c.bonus0;
             f.battle->sideBonusPoints[kAlliedSide] = c.bonus1;
-            EXPECT_FALSE(f.battle->TestSurrender(1));
+            EXPECT_FALSE(f.battle->TestSurrender(kAlliedSide));
             EXPECT_EQ(f.battle->sideState[kAlliedSide], turn == c.firstTurn ? 1 : 0)
                 << c.firstTurn << " at " << turn;
         }
@@ -101,7 +101,7 @@ TEST(BattleEnd, CeaseFireOffersNeedTheirTurns)
     EndFixture f;
     f.battle->currentTurn = 29;
     f.battle->sideStrength[kAxisSide] = 0.2f;
-    EXPECT_FALSE(f.battle->TestSurrender(0));
+    EXPECT_FALSE(f.battle->TestSurrender(kAxisSide));
     EXPECT_EQ(f.battle->sideState[kAxisSide], 0);
 }
 
@@ -110,7 +110,7 @@ TEST(BattleEnd, BothOffersEndInACeaseFire)
     EndFixture f;
     f.battle->sideState[kAxisSide] = 1;
     f.battle->sideStrength[kAlliedSide] = 0.2f;
-    EXPECT_TRUE(f.battle->TestSurrender(1));
+    EXPECT_TRUE(f.battle->TestSurrender(kAlliedSide));
     EXPECT_TRUE(f.battle->IsOver());
     ASSERT_NE(f.battle->endReport, nullptr);
     EXPECT_EQ(f.TextAt(43, 118), "Both sides have agreed to a cease-fire.");
@@ -130,14 +130,14 @@ TEST(BattleEnd, SurrenderNeedsLessThanFifteenPercent)
         f.shell.playKind = 2;
         f.battle->sideStrength[kAxisSide] = c.own;
         f.battle->sideStrength[kAlliedSide] = c.enemy;
-        EXPECT_EQ(f.battle->TestSurrender(0), c.gives) << c.own << " against " << c.enemy;
+        EXPECT_EQ(f.battle->TestSurrender(kAxisSide), c.gives) << c.own << " against " << c.enemy;
         EXPECT_EQ(f.battle->sideState[kAxisSide], c.gives ? 2 : 0);
     }
     // Reinforcements on their way hold the side in the fight.
     EndFixture f;
     f.battle->sideStrength[kAxisSide] = 0.01f;
     f.battle->UnitGroups(kAxisSide).Append(new UnitGroup);
-    EXPECT_FALSE(f.battle->TestSurrender(0));
+    EXPECT_FALSE(f.battle->TestSurrender(kAxisSide));
 }
 
 TEST(BattleEnd, AmmunitionThresholdsBySetUpCodeAndSide)
@@ -153,8 +153,9 @@ TEST(BattleEnd, AmmunitionThresholdsBySetUpCodeAndSide)
             EndFixture f;
             f.battle->setupCode = c.setupCode;
             f.battle->sideCode = attacker;
-            EXPECT_FLOAT_EQ(f.battle->AmmunitionThreshold(attacker), c.attacker) << c.setupCode;
-            EXPECT_FLOAT_EQ(f.battle->AmmunitionThreshold(1 - attacker), c.defender) << c.setupCode;
+            EXPECT_FLOAT_EQ(f.battle->AmmunitionThreshold(SideNumber(attacker)), c.attacker) << c.setupCode;
+            EXPECT_FLOAT_EQ(f.battle->AmmunitionThreshold(SideNumber(1 - attacker)), c.defender)
+                << c.setupCode;
         }
     }
 }

@@ -207,16 +207,16 @@ TEST(Battle, TheMainForceCountsMenPlusOneOutsideFortificationsAndTowedLoads)
     TestUnit* gun = f.Add(Unit::kVehicle, 1, 40, 10);
     gun->typeIndex = towed;
     gun->forceIndex = 7;
-    EXPECT_EQ(f.battle->MainForceOfSide(0), 3);
+    EXPECT_EQ(f.battle->MainForceOfSide(kAxisSide), 3);
     // One more man of force 7 makes its count strictly larger.
     waiting->men = 3;
-    EXPECT_EQ(f.battle->MainForceOfSide(0), 7);
+    EXPECT_EQ(f.battle->MainForceOfSide(kAxisSide), 7);
 
     // Side 1 with no units answers the force its search starts from, 29.
-    EXPECT_EQ(f.battle->MainForceOfSide(1), 29);
+    EXPECT_EQ(f.battle->MainForceOfSide(kAlliedSide), 29);
     TestUnit* c = f.Add(Unit::kInfantry, 0, 10, 50);
     c->forceIndex = 33;
-    EXPECT_EQ(f.battle->MainForceOfSide(1), 33);
+    EXPECT_EQ(f.battle->MainForceOfSide(kAlliedSide), 33);
 }
 
 // A side has a fixed vehicle when a load without an engine (vehicle class 5) of that side stands
@@ -230,16 +230,16 @@ TEST(Battle, AFixedVehicleIsFoundOnTheMapOrInTheSidesGroups)
     const int32_t driven = TwoVehicleClasses::kDriven;
     TestUnit* tank = f.Add(Unit::kVehicle, 1, 10, 10);
     tank->typeIndex = driven;
-    EXPECT_FALSE(f.battle->SideHasFixedVehicle(0));
+    EXPECT_FALSE(f.battle->SideHasFixedVehicle(kAxisSide));
     TestUnit* gun = f.Add(Unit::kVehicle, 1, 20, 10);
     gun->typeIndex = towed;
-    EXPECT_TRUE(f.battle->SideHasFixedVehicle(0));
-    EXPECT_FALSE(f.battle->SideHasFixedVehicle(1));
+    EXPECT_TRUE(f.battle->SideHasFixedVehicle(kAxisSide));
+    EXPECT_FALSE(f.battle->SideHasFixedVehicle(kAlliedSide));
     auto* group = new UnitGroup;
     auto* waiting = new TestUnit(Unit::kVehicle);
     waiting->side = SideByte(0);
     waiting->typeIndex = towed;
     group->Units().Append(waiting);
     f.battle->UnitGroups(kAlliedSide).Append(group);
-    EXPECT_TRUE(f.battle->SideHasFixedVehicle(1));
+    EXPECT_TRUE(f.battle->SideHasFixedVehicle(kAlliedSide));
 }

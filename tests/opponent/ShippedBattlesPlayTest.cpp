@@ -155,7 +155,7 @@ class ShippedBattlesPlayTest : public GameFixture {
         battle.PrepareFirstTurn();
         int turns = 0;
         while (!battle.IsOver() && !battle.endReport && turns < Battle::kMaxLastTurn) {
-            if (battle.TestSurrender(1) || battle.TestSurrender(0))
+            if (battle.TestSurrender(kAlliedSide) || battle.TestSurrender(kAxisSide))
                 break;
             battle.RunComputerTurn(0);
             battle.RunComputerTurn(1);

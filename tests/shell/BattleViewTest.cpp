@@ -444,8 +444,8 @@ TEST_F(BattleViewTest, IdleTurnsARaisedSideFlagIntoTheGamesRequest)
     battle().sideFlag[kAxisSide] = 1;
     view_->Idle();
     EXPECT_EQ(battle().sideFlag[kAxisSide], 0);
-    EXPECT_TRUE(shell_.SideRequest(0));
-    EXPECT_FALSE(shell_.SideRequest(1));
+    EXPECT_TRUE(shell_.SideRequest(kAxisSide));
+    EXPECT_FALSE(shell_.SideRequest(kAlliedSide));
 }
 
 TEST_F(BattleViewTest, MessageLineAndModeLines)

@@ -163,7 +163,7 @@ TEST_F(FirstBattleTest, EscapeClosesTheMenuAndTheNextClickOnGoCounts)
     ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAxis));
     Battle& battle = *gBattle;
     Battlefield& map = *battle.GetBattlefield();
-    Unit* own = battle.FindFirstUnitOfSide(kAxis);
+    Unit* own = battle.FindFirstUnitOfSide(SideNumber(kAxis));
     ASSERT_NE(own, nullptr);
     battle.SelectUnit(own);
     map.OpenOrdersMenu(1);
@@ -335,7 +335,7 @@ TEST_F(FirstBattleTest, AStillBattleScreenIsNotDrawnAgain)
     Step(20);
     Step(20);
     EXPECT_EQ(app().FramesDrawn(), moved);
-    gBattle->SelectUnit(gBattle->FindFirstUnitOfSide(kAllied));
+    gBattle->SelectUnit(gBattle->FindFirstUnitOfSide(SideNumber(kAllied)));
     Step(20);
     EXPECT_GT(app().FramesDrawn(), moved) << "a unit was selected";
     const uint32_t selected = app().FramesDrawn();

@@ -63,8 +63,8 @@ void ExpectOwnZonesOutlined(int32_t side, const std::string& road)
 
 void ExpectFogOfWarOfSide(int32_t side, const std::string& road)
 {
-    Unit* own = gBattle->FindFirstUnitOfSide(side);
-    Unit* enemy = gBattle->FindFirstUnitOfSide(1 - side);
+    Unit* own = gBattle->FindFirstUnitOfSide(SideNumber(side));
+    Unit* enemy = gBattle->FindFirstUnitOfSide(SideNumber(side).Other());
     ASSERT_NE(own, nullptr);
     ASSERT_NE(enemy, nullptr);
     for (Unit* unit : {own, enemy}) {
