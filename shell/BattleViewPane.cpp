@@ -97,6 +97,8 @@ void BattleViewPane::Draw()
         if (selected->GetVisibleStatus(false) != 0) {
             selected->DrawTargetLineAndLabel(true);
             selected->DrawTargetLinesToUnit();
+            // Whose unit it is by its capturing side or by its own side comes to the same here:
+            // a captured unit shows no command link at all.
             if (selected->IsLocalPlayers())
                 selected->ShowCommandLink();
         }

@@ -1,6 +1,7 @@
 #include "shell/Game.h"
 
 #include <cstring>
+#include <new>
 
 #include "battle/Battle.h"
 #include "battle/Operation.h"
@@ -357,5 +358,7 @@ void Game::ResetCameraAngle()
 
 void CreateGameAndRun()
 {
-    gApplication->Run(new Game);
+    // Failures are returned, not thrown: without memory for the Game the Application runs its
+    // loop with no client rather than ending the program on an exception.
+    gApplication->Run(new (std::nothrow) Game);
 }

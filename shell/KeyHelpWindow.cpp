@@ -6,6 +6,7 @@
 #include "framework/Application.h"
 #include "framework/PString.h"
 #include "map/Battlefield.h"
+#include "units/StreamFormat.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ void KeyHelpWindow::MouseDown(int32_t, int32_t, bool, bool, bool)
 bool IsOpponentsTurnShown()
 {
     const Battle* battle = gBattle;
-    if (!battle || !battle->inSetup)
+    // The scenario editor shows every side: nothing of the other side is hidden from it.
+    if (gScenarioEditorActive || !battle || !battle->inSetup)
         return false;
     const int32_t moving = battle->sideCode;
     return moving != 2 && moving != gBattleShell->LocalSide() && battle->PhaseCounter() >= 2;

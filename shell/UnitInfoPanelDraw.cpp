@@ -14,6 +14,7 @@
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/StreamFormat.h"
 #include "units/VehicleRoof.h"
 #include "units/weapons/WeaponRatings.h"
 #include "units/weapons/WeaponTexts.h"
@@ -70,7 +71,7 @@ bool ScenarioOver()
 // Whether the viewing player may know everything of the unit.
 bool FullInformation(Unit& u)
 {
-    if (u.IsCaptured())
+    if (u.IsCaptured() || gScenarioEditorActive)
         return true;
     const int32_t fog = gBattleShell->BattleOption();
     if (fog == 0 || (fog == 1 && u.IsActive()) || ScenarioOver())
@@ -156,14 +157,17 @@ void UnitInfoPanel::DrawSummary()
         const int32_t k = base + (pass == 1 ? 2 : 0) + (side == 1 ? 1 : 0);
         Show(2392 + k, kStateX[pass], 5);
 
-        text.Clear();
-        if (side != local && !over && shell.BattleOption() > 1) {
-            text.LoadResource(kDash);
-        } else {
-            text.AssignNumber(static_cast<int32_t>(battle->sideStrength[SideNumber(side)] * 100.0f));
-            text.AppendResource(kPercent);
+        // The scenario editor shows no strengths: its sides are still being built.
+        if (!gScenarioEditorActive) {
+            text.Clear();
+            if (side != local && !over && shell.BattleOption() > 1) {
+                text.LoadResource(kDash);
+            } else {
+                text.AssignNumber(static_cast<int32_t>(battle->sideStrength[SideNumber(side)] * 100.0f));
+                text.AppendResource(kPercent);
+            }
+            PanelText(text, kTextX[pass], 51, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 0);
         }
-        PanelText(text, kTextX[pass], 51, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 0);
         text.Clear();
         if (gOperation) {
             text.LoadResource(kDash);
@@ -182,7 +186,7 @@ void UnitInfoPanel::DrawSummary()
     PanelText(text, 224, 78, 0, kFont, kWhite.r, kWhite.g, kWhite.b, 0);
 
     Show(1003, 241, 0);
-    if (!battle->inSetup) {
+    if (!battle->inSetup && !gScenarioEditorActive) {
         text.Clear();
         if (over)
             text.LoadResource(kDoubleDash);
@@ -630,7 +634,7 @@ void UnitInfoPanel::DrawTerrainBlock(Unit& u, int32_t v, bool f)
         riding = true;
     } else if (v > 1) {
         int32_t icon = -1;
-        const bool pillbox = vehicle && vehicle->Type().vehicleClass == VehicleUnit::kPillboxClass;
+        const bool pillbox = vehicle && BelievedType(*vehicle).vehicleClass == VehicleUnit::kPillboxClass;
         if (infantry && infantry->parentVehicle && infantry->parentVehicle->side == u.side && f) {
             Show(1080, 313, 25, true);
             u.TerrainDescriptionText(text, &icon);
@@ -654,8 +658,8 @@ void UnitInfoPanel::DrawTerrainBlock(Unit& u, int32_t v, bool f)
     }
     if (riding)
         return;
-    if (vehicle && IsOpenTopped(vehicle->GetTypeRecord(2)) && (f || v >= 3) &&
-        vehicle->Type().vehicleClass != VehicleUnit::kPillboxClass)
+    if (vehicle && IsOpenTopped(BelievedType(*vehicle)) && (f || v >= 3) &&
+        BelievedType(*vehicle).vehicleClass != VehicleUnit::kPillboxClass)
         Show(1088, 313, 22, true);
     if (f && IsMoving(u) && u.CanMoveNow()) {
         int32_t order = -1;

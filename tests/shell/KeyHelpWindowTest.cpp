@@ -18,6 +18,7 @@
 #include "shell/Game.h"
 #include "support/AppFixture.h"
 #include "support/PngWriter.h"
+#include "units/StreamFormat.h"
 
 namespace {
 
@@ -172,6 +173,15 @@ TEST_F(KeyHelpWindowTest, OpponentsTurnIsShownOnlyInTheOtherSidesLaterSetUp)
         game_->SetLocalSide(c.local);
         EXPECT_EQ(IsOpponentsTurnShown(), c.shown) << int(c.setup) << c.sideCode << c.local << c.counter;
     }
+    // The first case again, with the scenario editor running: never the opponent's turn.
+    battle_->inSetup = 1;
+    battle_->sideCode = 1;
+    battle_->settingK = 2;
+    game_->SetLocalSide(0);
+    ASSERT_TRUE(IsOpponentsTurnShown());
+    gScenarioEditorActive = true;
+    EXPECT_FALSE(IsOpponentsTurnShown());
+    gScenarioEditorActive = false;
     gBattle = nullptr;
     EXPECT_FALSE(IsOpponentsTurnShown());
     gBattle = battle_.get();

@@ -33,6 +33,7 @@
 #include "unitkinds/UnitKinds.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
+#include "units/StreamFormat.h"
 #include "units/UnitFactory.h"
 
 namespace {
@@ -1024,5 +1025,56 @@ TEST_F(UnitInfoPanelTest, AKnockedOutVehicleWithItsCrewAboardShowsAbandoned)
     Select(tank);
     EXPECT_FALSE(panel_->Drew(1047));
     EXPECT_TRUE(panel_->Drew(1049));
+    battle_->SelectUnit(nullptr);
+}
+
+TEST_F(UnitInfoPanelTest, TheScenarioEditorSeesEveryUnitWholeAndNoStrengthOrTurn)
+{
+    battle_->currentTurn = 4;
+    battle_->inSetup = 0;
+    gScenarioEditorActive = true;
+    panel_->Clear();
+    panel_->Draw();
+    // Unless an editor runs the sides' strengths stand at y 51 and the current turn at (307, 16).
+    EXPECT_EQ(panel_->TextAt(45, 51), nullptr);
+    EXPECT_EQ(panel_->TextAt(106, 51), nullptr);
+    EXPECT_EQ(panel_->TextAt(307, 16), nullptr);
+    EXPECT_EQ(panel_->TextOf(350, 16), "30");
+
+    // An editor gives full information: an enemy squad seen at 4 under full fog shows its
+    // ammunition and morale as an own squad would.
+    game_->SetFogOfWar(2);
+    Unit* enemy = Infantry(kRifleSquad, kUsForce);
+    SeenAt(*enemy, 4);
+    enemy->ammunition[0] = 20;
+    Select(enemy);
+    EXPECT_TRUE(panel_->Drew(1019));
+    EXPECT_TRUE(panel_->DrewInRange(1070, 1077));
+    gScenarioEditorActive = false;
+    panel_->Clear();
+    panel_->Draw();
+    EXPECT_FALSE(panel_->Drew(1019));
+    battle_->SelectUnit(nullptr);
+}
+
+TEST_F(UnitInfoPanelTest, AVehicleBelievedToBeAPillboxShowsNoImmobileMark)
+{
+    // The type class is the believed type's: class 6 (a pillbox) takes no immobile picture.
+    int32_t pillbox = -1;
+    for (int32_t i = 0; i < gVehicleTypeTable.Count() && pillbox < 0; ++i)
+        if (gVehicleTypeTable.Row(i).vehicleClass == VehicleUnit::kPillboxClass)
+            pillbox = i;
+    ASSERT_GE(pillbox, 0);
+    game_->SetFogOfWar(2);
+    VehicleUnit* tank = Vehicle(kSherman, kUsForce);
+    tank->immobilised = 1;
+    SeenAt(*tank, 4);
+    tank->believedType[0] = static_cast<uint32_t>(pillbox);
+    Select(tank);
+    EXPECT_FALSE(panel_->Drew(1062));
+    // Believed to be what it is, the immobile mark shows.
+    tank->believedType[0] = static_cast<uint32_t>(kSherman);
+    Select(tank);
+    EXPECT_TRUE(panel_->Drew(1062));
     battle_->SelectUnit(nullptr);
 }
