@@ -200,6 +200,9 @@ void Battlefield::DrawFireTargetFeedback(uint8_t area)
         if (sight > 0.0f && t->side == s->side)
             return;
         PString63 third;
+        // How well the viewing side knows the target, read the same here, for "IMMOBILIZED" and
+        // for the hull-down test: an own unit is known fully. How well the enemy has made out an
+        // own unit is the enemy's knowledge and is never told to the player.
         const int32_t status = t->GetVisibleStatus(false);
         bool kindCase = false;
         if (sight <= 0.0f) {

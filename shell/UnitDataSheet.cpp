@@ -432,7 +432,8 @@ void UnitDataSheet::DrawDataPage()
     Unit& u = *unit;
     int32_t y = 12;
     const int32_t v = u.GetVisibleStatus(true);
-    // The battle sends a side's units off by its exit flag, kept by side number.
+    // The battle sends a side's units off by its exit flag, kept by side number. Once the battle
+    // is over no unit can leave any more, so the line is no longer shown.
     if (!measuring_ && gBattle && !gBattle->IsOver() && gBattle->exitFlag[SideNumberOf(u.side)] && u.active &&
         u.exitFlag) {
         PString31 text;
@@ -642,6 +643,7 @@ void UnitDataSheet::DrawVehiclePage(int32_t& y)
         value.AppendResource(kHorsepower);
         if (t.features & kDieselEngine)
             value.AppendResource(kDiesel);
+        // A type without a weight has no power-to-weight figure to show.
         if (t.weight > 0) {
             value.AppendCString("  (");
             value.AppendDecimal(static_cast<float>(t.enginePower) / t.weight, 1);
@@ -866,6 +868,7 @@ void UnitDataSheet::DrawMachineGuns(VehicleUnit& u, int32_t& y)
     auto sharesClassWith = [](const Mount& m, const Mount& later) {
         return later.arm != kNoSmallArm && SmallArmClassCode(m.arm) == SmallArmClassCode(later.arm);
     };
+    // A flamethrower mount has a line of its own below: the machine-gun line leaves it out.
     PString255 text;
     bool any = false;
     if (bow.present && !bow.flame) {

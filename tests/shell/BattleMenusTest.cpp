@@ -842,6 +842,80 @@ TEST_F(BattleMenusTest, ACoverArcLeavesTheLastWaypointUnhidden)
     }
 }
 
+TEST_F(BattleMenusTest, CoverArcAndPlacementTextsStandOverTheCursorPoint)
+{
+    Look(200.0f, 200.0f, 90.0f, 6);
+    MenuUnit* a = Add(Unit::kInfantry, 100.0f, 100.0f);
+    battle().SelectUnit(a);
+    map().noteFeedback = 1;
+    map().cursorUnit = nullptr;
+    map().cursorPoint[0] = 300.0f;
+    map().cursorPoint[1] = 100.0f;
+    map().cursorPoint[2] = static_cast<float>(map().GroundHeight(300.0f, 100.0f));
+    auto feedback = [&](int32_t mode) {
+        map().notedFeedback.clear();
+        game().SetScreenMode(mode);
+        EXPECT_TRUE(renderer().BeginFrame());
+        view_->Draw();
+        device().Flush();
+        return map().notedFeedback;
+    };
+    auto find = [](const std::vector<Battlefield::NotedText>& texts, const std::string& text) {
+        for (const Battlefield::NotedText& t : texts)
+            if (t.text == text)
+                return &t;
+        return static_cast<const Battlefield::NotedText*>(nullptr);
+    };
+    const std::string firstPoint =
+        std::string("Place first point (CTRL = 180") + static_cast<char>(0xB0) + " / SHIFT = max)";
+    struct Case {
+        int32_t mode;
+        const char* text;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {5, firstPoint.c_str(), 255, 150, 150},
+        {6, "Place second point", 255, 150, 150},
+        {10, "Rotate", 255, 255, 255},
+        {12, "Click near base of Flag", 255, 255, 255},
+        {11, "may only embark on vehicle", 255, 255, 255},
+    };
+    int32_t sx = 0, sy = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::vector<Battlefield::NotedText> texts = feedback(c.mode);
+        const Battlefield::NotedText* line = find(texts, c.text);
+        ASSERT_NE(line, nullptr) << "no \"" << c.text << "\"";
+        EXPECT_EQ(line->rgb[0], c.r);
+        EXPECT_EQ(line->rgb[1], c.g);
+        EXPECT_EQ(line->rgb[2], c.b);
+        if (c.mode == 5) {
+            // The order's line stands 8 pixels over the point, the distance 15 above it, in white.
+            sx = line->x;
+            sy = line->y + 8;
+            const Battlefield::NotedText* distance = find(texts, "200m");
+            ASSERT_NE(distance, nullptr);
+            EXPECT_EQ(distance->x, sx);
+            EXPECT_EQ(distance->y, sy - 23);
+            EXPECT_EQ(distance->rgb[2], 255);
+        } else {
+            EXPECT_EQ(line->x, sx);
+            EXPECT_EQ(line->y, sy - 8);
+        }
+    }
+    // Area fire at the same point: the text block stands 40 pixels beyond the cursor point on the
+    // side away from the unit, its first line 4 pixels below it.
+    a->weaponRange = 1000.0f;
+    for (const int32_t unitX : {-10000, 10000}) {
+        map().plotOriginScreen[0] = unitX;
+        const std::vector<Battlefield::NotedText> texts = feedback(4);
+        const Battlefield::NotedText* distance = find(texts, "200m");
+        ASSERT_NE(distance, nullptr);
+        EXPECT_EQ(distance->x, unitX < sx ? sx + 40 : sx - 40);
+        EXPECT_EQ(distance->y, sy + 4);
+    }
+}
+
 // ---- The data sheet ----
 
 TEST_F(BattleMenusTest, TheDataSheetFollowsTheSelectionAndFlipsItsPage)
