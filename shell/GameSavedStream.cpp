@@ -89,6 +89,8 @@ bool ReadBriefingText(FileStream& stream, Scenario::BriefingText& text)
 void Game::WriteSavedGame(FileStream& stream)
 {
     const bool email = stream.Mode() == kEmailWriteMode;
+    // The plain head describes the whole game: the Operation when there is one (battles left, its
+    // force pool and its forces), else the Battle.
     Scenario* head = CurrentScenario();
     formatRevision_ = kSavedGameRevision;
 
