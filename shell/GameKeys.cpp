@@ -150,7 +150,8 @@ void Game::HandleKey(uint8_t code, uint8_t flag, int extra)
             return;
         case 'f':
         case 'F':
-            // Fallback foxholes are placed on the 3-D view while the set-up lasts.
+            // Fallback foxholes are placed on the 3-D view while the set-up lasts: the view's
+            // special level -1 is that placing tool, which the key turns on or off.
             if (gBattle && gBattle->inSetup && screenMode_ == kScreenModeNone && BattleScreenMap() &&
                 gApplication && gApplication->IsDrawing3D())
                 BattleScreenMap()->SetViewMode(-1);

@@ -89,6 +89,8 @@ bool ReadBriefingText(FileStream& stream, Scenario::BriefingText& text)
 void Game::WriteSavedGame(FileStream& stream)
 {
     const bool email = stream.Mode() == kEmailWriteMode;
+    // The plain head describes the whole game: the Operation when there is one (battles left, its
+    // force pool and its forces), else the Battle.
     Scenario* head = CurrentScenario();
     formatRevision_ = kSavedGameRevision;
 
@@ -267,6 +269,7 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     if (hasPlans && !ReadComputerPlayerState(stream, plans))
         return refuse(kAlertDamagedFile);
     read.seed = stream.ReadUInt16();
+    // Whole minutes, signed; a negative limit (a damaged file) reads as none.
     const int16_t minutes = static_cast<int16_t>(stream.ReadUInt16());
     read.timeLimit = minutes > 0 ? minutes * 60000 : 0;
     for (Scenario::BriefingText& text : read.briefing)

@@ -490,9 +490,11 @@ TEST_F(GameSavedStreamTest, AnEmailTurnFileGoesToTheOpponent)
     // Another version's text or an older revision is refused with the version alert.
     const size_t players = AfterHead(13);
     const size_t versionAt = players + 4 + 5 + 7 + 14 + 1 + 2 + 2 + (1 + 4 + 29) + 1 + (1 + 4 + 32) + 1;
-    ASSERT_EQ(plain[versionAt], 3) << "the version text \"100\"";
+    // The turn file names this build's version as the text "103009".
+    ASSERT_EQ(plain[versionAt], 6);
+    EXPECT_EQ(std::string(plain.begin() + versionAt + 1, plain.begin() + versionAt + 7), "103009");
     Bytes otherVersion = plain;
-    otherVersion[versionAt + 3] = '1';
+    otherVersion[versionAt + 6] = '8';
     Bytes oldRevision = plain;
     oldRevision[versionAt - 1] = 3;
     for (const Bytes& bad : {otherVersion, oldRevision}) {
@@ -503,4 +505,27 @@ TEST_F(GameSavedStreamTest, AnEmailTurnFileGoesToTheOpponent)
         EXPECT_EQ(AlertTexts()[0], "Opponent has a different version of Kestrin. You should both");
         CloseAlert();
     }
+}
+
+// A file written before the extension existed holds a length byte of 0 there and nothing after it:
+// it reads with the autosave-reload flag clear and both play kinds 0.
+TEST_F(GameSavedStreamTest, AFileWithoutTheExtensionReadsAsOneMachineWithoutReload)
+{
+    MakeBattle(false);
+    Bytes file = Save();
+    const size_t players = AfterHead(13);
+    const size_t extensionAt = players + 4 + 5 + 7 + 14 + 1 + 2 + 2 + (1 + 4 + 29) + 1 + (1 + 4 + 32) + 1;
+    ASSERT_EQ(file[extensionAt], 255);
+    file[extensionAt] = 0;
+    file.erase(file.begin() + static_cast<long>(extensionAt + 1),
+               file.begin() + static_cast<long>(extensionAt + 256));
+
+    game_->SetPlayKind(kPlayEmail);
+    game_->SetAutosaveReload(true);
+    ASSERT_TRUE(Load(file));
+    EXPECT_FALSE(game_->AutosaveReload());
+    EXPECT_EQ(game_->PlayKind(), 0);
+    EXPECT_EQ(game_->LoadedPlayKind(), 0);
+    EXPECT_EQ(std::string(game_->GameName().CString()), "Mill Crossing");
+    EXPECT_EQ(game_->TurnTimeLimit(), 60000) << "90,000 ms travels as one whole minute";
 }
