@@ -127,10 +127,12 @@ void Battlefield::ApplyMenuOrder(int32_t code, int32_t editing)
     case 33:
     case 37:
         unit->DeleteLastWaypoint();
+        // Only the path goes: a unit under way keeps its speed until the new path says otherwise.
         while (unit->waypointCount > 0 && unit->RemainingWaypointsFor(code) == 0) {
-            unit->RemoveLastWaypoint();
-            if (unit->waypointCount == 0)
+            if (unit->waypointCount == 1)
                 unit->ClearWaypoints();
+            else
+                unit->RemoveLastWaypoint();
         }
         plotOrderCode = code;
         shell.SetScreenMode(code == 29 ? 3 : 2);
