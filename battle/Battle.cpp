@@ -186,9 +186,11 @@ void Battle::BoardCarrier(Unit* carrier, Unit* passenger)
     passenger->x = carrier->x;
     passenger->y = carrier->y;
     passenger->facing = carrier->facing;
-    if (auto* vehicle = dynamic_cast<VehicleUnit*>(carrier)) {
+    // A rider already seated keeps its one seat.
+    const bool seated = carrier->passengers[0] == passenger || carrier->passengers[1] == passenger;
+    if (auto* vehicle = dynamic_cast<VehicleUnit*>(carrier); vehicle && !seated) {
         vehicle->AddPassenger(passenger);
-    } else {
+    } else if (!vehicle && !seated) {
         for (Unit*& link : carrier->passengers) {
             if (!link) {
                 link = passenger;

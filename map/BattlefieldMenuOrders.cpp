@@ -127,10 +127,12 @@ void Battlefield::ApplyMenuOrder(int32_t code, int32_t editing)
     case 33:
     case 37:
         unit->DeleteLastWaypoint();
+        // Only the path goes: a unit under way keeps its speed until the new path says otherwise.
         while (unit->waypointCount > 0 && unit->RemainingWaypointsFor(code) == 0) {
-            unit->RemoveLastWaypoint();
-            if (unit->waypointCount == 0)
+            if (unit->waypointCount == 1)
                 unit->ClearWaypoints();
+            else
+                unit->RemoveLastWaypoint();
         }
         plotOrderCode = code;
         shell.SetScreenMode(code == 29 ? 3 : 2);
@@ -278,8 +280,11 @@ bool Battlefield::PlaceSetupOrder(bool allowCarrier, bool flag)
         return false;
     Unit* target = allowCarrier && cursorUnit && cursorUnit->kind == Unit::kVehicle ? cursorUnit : nullptr;
     const bool placed = unit->RepositionTo(cursorPoint[0], cursorPoint[1], allowCarrier, target, flag) != 0;
-    if (placed && unit->kind == Unit::kInfantry && unit->linkedUnit && gBattle)
-        gBattle->BoardCarrier(unit->linkedUnit, unit);
+    // The carriage is taken up only for men who now ride a carrier; the unit a crew answers to
+    // (its own vehicle) is no carrier, and the crew stays where it was put.
+    auto* rider = unit->kind == Unit::kInfantry ? dynamic_cast<InfantryUnit*>(unit) : nullptr;
+    if (placed && rider && rider->carrier && gBattle)
+        gBattle->BoardCarrier(rider->carrier, unit);
     RefreshPanel();
     return placed;
 }

@@ -9,6 +9,8 @@ class Unit;
 // lies in the camera's frame and how far it carries. It lies at a map point or follows a unit.
 class PositionalSound : public SoundObject {
   public:
+    // Ranked by the listener's distance from the sound, not by the level the sound was given: when
+    // the channels run short, the sounds nearest the camera keep them.
     float GetRankDistance() override { return ListenerDistance(); }
     bool Start() override { return Start3D(0); }
     // Places the sound at a world point through the camera's frame, whatever matrix is current.

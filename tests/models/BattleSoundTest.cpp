@@ -202,3 +202,41 @@ TEST_F(BattleSounds, PositionsDoNotDependOnTheCurrentMatrix)
 }
 
 } // namespace
+
+namespace {
+
+// What the sound manager asks of each kind of battle sound: whether it wants updates, whether it
+// loops, whether it has played out once it holds no channel, and its rank among sounds of its class.
+TEST_F(BattleSounds, EachKindAnswersTheManagersSmallQuestions)
+{
+    map().PlayBattleSound(Event(12, false));
+    map().PlayBattleSound(Event(3, true));
+    auto* once = dynamic_cast<BattleSound*>(Last(map().OneShotSounds()));
+    auto* loop = dynamic_cast<BattleSoundB*>(Last(map().PersistentSounds()));
+    ASSERT_NE(once, nullptr);
+    ASSERT_NE(loop, nullptr);
+    SoundObject plain;
+    struct Row {
+        const char* what;
+        SoundObject* sound;
+        bool wantsUpdates, loops, finishedWithoutChannel;
+        float rank;
+    };
+    const Row rows[] = {
+        {"a plain source", &plain, false, false, true, 0.0f},
+        {"a sound played once", once, false, false, true, once->ListenerDistance()},
+        {"a looping sound", loop, false, true, false, loop->ListenerDistance()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.sound->Channel())
+            r.sound->Stop();
+        EXPECT_EQ(r.sound->WantsUpdates(), r.wantsUpdates);
+        EXPECT_EQ(r.sound->IsLooping(), r.loops);
+        EXPECT_EQ(r.sound->IsFinished(), r.finishedWithoutChannel);
+        EXPECT_FLOAT_EQ(r.sound->GetRankDistance(), r.rank);
+    }
+    EXPECT_GT(once->ListenerDistance(), 0.0f);
+}
+
+} // namespace

@@ -420,6 +420,41 @@ TEST_F(BattleMenusTest, OrderCodesEnterTheirPlottingModes)
     EXPECT_FLOAT_EQ(map().plotOrigin[0], 200.0f);
 }
 
+// A movement order chosen for a unit whose path cannot be followed by it drops the path from the
+// end; the path goes, the unit's way under it does not: a unit under way keeps its speed.
+TEST_F(BattleMenusTest, AMovementOrderDropsAPathItCannotFollowAndKeepsTheUnitsSpeed)
+{
+    int32_t closing = -1;
+    for (int32_t t = 0; t < gOrderTypeTable.Count(); ++t) {
+        if (t != Unit::kHaltOrderType && gOrderTypeTable.Row(t).mayBeFollowed == 0) {
+            closing = t;
+            break;
+        }
+    }
+    ASSERT_GE(closing, 0) << "an order after which no other may be plotted";
+    MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
+    battle().SelectUnit(a);
+    for (int32_t count : {1, 2}) {
+        SCOPED_TRACE(count);
+        a->waypointCount = count;
+        for (int32_t i = 0; i < count; ++i) {
+            a->waypoints[i] = Waypoint{};
+            a->waypoints[i].orderType = closing;
+            a->waypoints[i].x = 220.0f + 10.0f * static_cast<float>(i);
+            a->waypoints[i].y = 200.0f;
+        }
+        a->speed = 3.0f;
+        a->turnSpeed = 10.0f;
+        game().SetScreenMode(0);
+        map().ApplyMenuOrder(20, 0);
+        EXPECT_EQ(a->waypointCount, 0);
+        EXPECT_FLOAT_EQ(a->speed, 3.0f);
+        EXPECT_FLOAT_EQ(a->turnSpeed, 10.0f);
+        EXPECT_EQ(game().ScreenMode(), 2);
+        app().ReleaseMouse();
+    }
+}
+
 TEST_F(BattleMenusTest, EditingAWaypointChangesItsTypeOrBeeps)
 {
     MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);

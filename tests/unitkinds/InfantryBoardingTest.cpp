@@ -334,6 +334,41 @@ TEST_F(InfantryBoardingTest, PlacingAUnitOnACarrierInSetUpBoardsIt)
     EXPECT_FLOAT_EQ(truck->commandDelay, 0.0f);
 }
 
+// A set-up move of an infantry unit ends with the Battle taking up the carriage only of a unit
+// that rides a carrier: a crew that answers to its vehicle stays where the player puts it, and a
+// team put onto a truck rides in one seat of it.
+TEST_F(InfantryBoardingTest, ASetUpMoveBoardsOnlyAUnitThatRidesACarrier)
+{
+    battle_->inSetup = 1;
+    Battlefield* map = battle_->GetBattlefield();
+    ASSERT_NE(map, nullptr);
+    VehicleUnit* truck = Carrier(200.0f, 200.0f, 90.0f);
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 300.0f, 300.0f);
+    InfantryUnit* crew = MakeTeam(3, 1, 100.0f, 100.0f);
+    crew->linkedUnit = tank;
+    battle_->selectedUnit = crew;
+    map->cursorUnit = nullptr;
+    map->cursorPoint[0] = 150.0f;
+    map->cursorPoint[1] = 120.0f;
+    EXPECT_TRUE(map->PlaceSetupOrder(true, true));
+    EXPECT_FLOAT_EQ(crew->x, 150.0f);
+    EXPECT_FLOAT_EQ(crew->y, 120.0f);
+    EXPECT_EQ(crew->carrier, nullptr);
+    EXPECT_NE(tank->passengers[0], crew);
+    EXPECT_NE(tank->passengers[1], crew);
+
+    InfantryUnit* team = MakeTeam(4, 2, 120.0f, 100.0f);
+    battle_->selectedUnit = team;
+    map->cursorUnit = truck;
+    map->cursorPoint[0] = truck->x;
+    map->cursorPoint[1] = truck->y;
+    EXPECT_TRUE(map->PlaceSetupOrder(true, true));
+    EXPECT_EQ(team->carrier, truck);
+    EXPECT_EQ(truck->passengers[0], team);
+    EXPECT_EQ(truck->passengers[1], nullptr);
+    map->cursorUnit = nullptr;
+}
+
 TEST_F(InfantryBoardingTest, ARiderIsDrawnSmallerAtItsSeat)
 {
     Renderer renderer;
