@@ -35,6 +35,8 @@ constexpr AlertRow kAlertRows[] = {
     {21, {{kStringAlertSaveScenario, 0, 0}, 138, 140}},
     {22, {{kStringAlertSaveScenario, 0, 0}, 141, 142}},
     {23, {{kStringAlertOverwrite, 0, 0}, 92, 100}},
+    // Our 3-D sound needs nothing fetched from elsewhere: the notice says what the player hears
+    // on a machine that cannot place sounds, and sends nobody to download anything.
     {24, {{kStringAlertNo3DSound, kStringAlertFlatSound, 0}, 101, 0}},
     {25, {{kStringAlertAbout1, kStringAlertAbout2, kStringAlertAbout3}, 101, 0}},
     {26, {{kStringAlertDamagedFile, 0, 0}, 101, 0}},

@@ -420,6 +420,9 @@ class Game : public ApplicationClient, public GameContext {
     // Whether the current scenario's briefing is to be shown: it has the general or the local
     // side's text as asked, and its battle has not begun.
     bool BriefingWanted(bool general, bool localSide) const;
+    // Whether the current scenario has the general or the local side's text as asked, whatever
+    // the phase of its battle: the battle's own briefing button needs only that.
+    bool HasBriefingText(bool general, bool localSide) const;
     // The save name after a file is loaded from a folder: its base name, or the game's name for
     // the autosave.
     void TakeSaveNameFrom(const PString& fileName);

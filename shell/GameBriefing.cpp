@@ -212,10 +212,14 @@ void Game::TakeSaveNameFrom(const PString& fileName)
         saveName_.Assign(base);
 }
 
+bool Game::HasBriefingText(bool general, bool localSide) const
+{
+    return (general && HasBriefing(kGeneralText)) || (localSide && HasBriefing(localSide_));
+}
+
 bool Game::BriefingWanted(bool general, bool localSide) const
 {
-    const bool wanted = (general && HasBriefing(kGeneralText)) || (localSide && HasBriefing(localSide_));
-    if (!wanted)
+    if (!HasBriefingText(general, localSide))
         return false;
     if (gOperation)
         return !gBattle || gBattle->inSetup;

@@ -170,9 +170,10 @@ void Game::HandleCommand(int32_t command)
         break;
     case 95:
         // The briefing again during a battle, as for the next battle of an operation: over the
-        // plain display, and the battlefield back when it is closed (87).
+        // plain display, and the battlefield back when it is closed (87). It is there to be read
+        // again at any turn, not only while the forces are placed.
         if (gBattle && !alertWindow_ && gBattle->ordersPane && gBattle->ordersPane->IsVisible() &&
-            BriefingWanted(true, true)) {
+            HasBriefingText(true, true)) {
             gBattle->ShowBattlefield(false);
             ShowBriefing(localSide_, true, false, 87, false);
             if (gApplication && gApplication->RootPane())

@@ -148,6 +148,10 @@ void Game::CloseSavePane()
         savePane_ = nullptr;
         delete pane;
     }
+    // The report of a finished game stands behind the box and is drawn afresh. The operation is
+    // asked when one is played: a save is offered at a report only once the whole game is over,
+    // and an operation's battle that ended with its orders still up gets its report, drawn anew,
+    // at the next idle pass.
     const Scenario* scenario = CurrentScenario();
     if (scenario && scenario->IsOver() && gApplication)
         gApplication->RefreshScreen(false);

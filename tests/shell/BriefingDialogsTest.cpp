@@ -1,13 +1,16 @@
 // From the selection list to the battle: a scenario read through the list, its briefing, the
 // battle options and the play mode, and the orders phase they lead to.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SavedGameFixture.h"
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
+#include "framework/Pane.h"
 #include "framework/PopupMenu.h"
 #include "framework/RadioButton.h"
 #include "map/Battlefield.h"
@@ -296,6 +299,51 @@ TEST_F(BriefingDialogsTest, TheNextBattleShowsTheGeneralTextThenTheSidesOnAFresh
     game_->HandleCommand(87);
     EXPECT_EQ(game_->DialogPane(), nullptr);
     DeleteAndNull(gBattle);
+}
+
+TEST_F(BriefingDialogsTest, TheBriefingCommandShowsTheTextsAtAnyTurnWhileTheOrdersAreUp)
+{
+    // The in-battle briefing needs a battle, no alert, the orders panel up and a general or own
+    // side's text; the battle may be past its set-up.
+    struct Case {
+        uint8_t inSetup;
+        bool general, allied, ordersUp, shown;
+    };
+    const Case cases[] = {
+        {1, true, true, true, true},  {0, true, true, true, true},    {0, false, true, true, true},
+        {0, true, false, true, true}, {0, false, false, true, false}, {0, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "set-up " << int(c.inSetup) << " general " << c.general
+                                        << " allied " << c.allied << " orders " << c.ordersUp);
+        auto* battle = new Battle;
+        gBattle = battle;
+        battle->inSetup = c.inSetup;
+        if (c.general)
+            battle->briefing[2] = Briefing("General.");
+        if (c.allied)
+            battle->briefing[1] = Briefing("Allied orders.");
+        battle->briefing[0] = Briefing("Axis orders.");
+        Pane orders;
+        orders.SetVisible(c.ordersUp);
+        battle->ordersPane = &orders;
+        game_->SetLocalSide(1);
+        game_->HandleCommand(95);
+        BriefingTextPane* pane = game_->BriefingPane();
+        EXPECT_EQ(pane != nullptr, c.shown);
+        if (pane) {
+            ASSERT_FALSE(pane->Lines().empty());
+            EXPECT_EQ(pane->Lines()[0], c.general ? "General." : "Allied orders.");
+            const std::vector<std::string>& lines = pane->Lines();
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), "Allied orders.") != lines.end(), c.allied);
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), "Axis orders."), lines.end())
+                << "the local side's own text, not the other's";
+        }
+        game_->HandleCommand(87);
+        EXPECT_EQ(game_->DialogPane(), nullptr);
+        battle->ordersPane = nullptr;
+        DeleteAndNull(gBattle);
+    }
 }
 
 TEST_F(BriefingDialogsTest, OverTcpIpTheOpponentsGraphicsReloadOnlyWhileItsCountedUnitsWaitToBePlaced)
