@@ -269,6 +269,7 @@ void GameSelectionScreen::DeleteSelected()
 void GameSelectionScreen::MouseDown(int32_t x, int32_t y, bool doubleClick, bool, bool)
 {
     (void)x;
+    // The band above the first row holds the list and page buttons: a click there is no row's.
     if (y < kFirstRowTop)
         return;
     const int32_t row = (y - kFirstRowTop) / kRowHeight;
