@@ -353,8 +353,12 @@ void Game::ShowPlayModeDialog()
     Pane* box = AddDialogBox(dialog, kPlayModePicture);
     DeleteAndNull(playModeGroup_);
     playModeGroup_ = new RadioGroup;
-    // The computer can take the other side only of a game that has no players yet.
-    const bool onePlayerShown = humanPlayers_ == 0;
+    // The computer can take the other side only of a game that has no players yet, and only of a
+    // side without loads that have no engine of their own (vehicle class 5), which it cannot play.
+    const int32_t computerSide = 1 - (localSide_ & 1);
+    const bool onePlayerShown = humanPlayers_ == 0 &&
+                                !(gBattle && gBattle->SideHasFixedVehicle(computerSide)) &&
+                                !(gOperation && gOperation->SideHasFixedVehicle(computerSide));
     const int32_t sideColumn = localSide_ == 1 ? 1 : 0;
     int32_t row = 0;
     for (int32_t mode = 0; mode < 4; ++mode) {

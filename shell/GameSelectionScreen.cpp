@@ -269,6 +269,7 @@ void GameSelectionScreen::DeleteSelected()
 void GameSelectionScreen::MouseDown(int32_t x, int32_t y, bool doubleClick, bool, bool)
 {
     (void)x;
+    // The band above the first row holds the list and page buttons: a click there is no row's.
     if (y < kFirstRowTop)
         return;
     const int32_t row = (y - kFirstRowTop) / kRowHeight;
@@ -382,6 +383,29 @@ void GameSelectionScreen::ListedFileName(int32_t list, int32_t index, PString& o
     ListedName(entries_[list][static_cast<size_t>(index)], out);
 }
 
+void GameSelectionScreen::StatusText(const SavedGameSummary& summary, int32_t list, PString& out)
+{
+    out.Clear();
+    if (summary.inPlay) {
+        out.LoadResource(kStringSavedGame);
+        return;
+    }
+    // The count, a space, then the word, which brings its own leading space.
+    out.AppendNumber(static_cast<int32_t>(summary.turnsLeft));
+    out.AppendCString(" ");
+    out.AppendResource((list & 1) == 0 ? kStringTurnsWord : kStringBattlesWord);
+    out.AppendCString(", ");
+    out.AppendResource(SizeWordFor(summary.unitCount));
+}
+
+void GameSelectionScreen::ListedStatus(int32_t list, int32_t index, PString& out) const
+{
+    out.Clear();
+    if (list < 0 || list > 1 || index < 0 || static_cast<size_t>(index) >= entries_[list].size())
+        return;
+    StatusText(entries_[list][static_cast<size_t>(index)].summary, list, out);
+}
+
 void GameSelectionScreen::DrawRow(int32_t, const Entry& entry, int32_t baseline)
 {
     const int32_t layout = gScreenLayoutMode;
@@ -397,14 +421,7 @@ void GameSelectionScreen::DrawRow(int32_t, const Entry& entry, int32_t baseline)
     DrawText(fileName, 19, baseline, -1, kFirstFont, r, g, b);
 
     PString63 status;
-    if (summary.inPlay) {
-        status.LoadResource(kStringSavedGame);
-    } else {
-        status.AppendNumber(static_cast<int32_t>(summary.turnsLeft));
-        status.AppendResource(list_ == 0 ? kStringTurnsWord : kStringBattlesWord);
-        status.AppendCString(", ");
-        status.AppendResource(SizeWordFor(summary.unitCount));
-    }
+    StatusText(summary, list_, status);
     DrawText(status, textColumn, baseline, -1, kSecondFont, r, g, b);
     DrawText(summary.name, nameColumn, baseline, -1, kSecondFont, r, g, b);
 

@@ -45,6 +45,9 @@ class GameSelectionScreen : public Pane {
     const SavedGameSummary& SummaryAt(int32_t list, int32_t index) const;
     // The file name the list's row shows for the entry.
     void ListedFileName(int32_t list, int32_t index, PString& out) const;
+    // The row's middle column for the entry: "Saved Game" for a game in progress, else what is
+    // left and the size word.
+    void ListedStatus(int32_t list, int32_t index, PString& out) const;
     bool PreviousEnabled() const;
     bool NextEnabled() const;
     bool DeleteShown() const;
@@ -58,6 +61,7 @@ class GameSelectionScreen : public Pane {
     const Entry* SelectedEntry() const;
     // The entry's file name as its row shows it.
     static void ListedName(const Entry& entry, PString& out);
+    static void StatusText(const SavedGameSummary& summary, int32_t list, PString& out);
     void UpdateButtons();
     void DrawRow(int32_t row, const Entry& entry, int32_t baseline);
     void DeleteSelected();

@@ -20,6 +20,7 @@
 #include "shell/CaptionedRadioButton.h"
 #include "shell/GameOptions.h"
 #include "shell/GameSelectionScreen.h"
+#include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 
 class BriefingDialogsTest : public SavedGameFixture {
@@ -384,4 +385,35 @@ TEST_F(BriefingDialogsTest, OverTcpIpTheOpponentsGraphicsReloadOnlyWhileItsCount
     }
     game_->SetPlayKind(kPlayOneMachine);
     game_->SetHumanPlayers(1);
+}
+
+// "1 Player" is offered only to a game without players whose other side has no load without an
+// engine (vehicle class 5) in the battle; without it the first choice is "Hotseat".
+TEST_F(BriefingDialogsTest, TheComputerIsNotOfferedASideWithALoadWithoutAnEngine)
+{
+    VehicleTypeRecord* row = gVehicleTypeTable.FindMutable(400);
+    ASSERT_NE(row, nullptr);
+    const VehicleTypeRecord saved = *row;
+    row->vehicleClass = 5;
+    // The battle's vehicle has side byte 1: it is the Axis's.
+    Battle* battle = NewTwoUnitBattle("Hill Farm", 0);
+    for (int32_t i = 0; i < battle->UnitList().Count(); ++i) {
+        auto* unit = static_cast<Unit*>(battle->UnitList().GetAt(i));
+        if (unit->kind == Unit::kVehicle)
+            unit->typeIndex = 400;
+    }
+    const struct {
+        int32_t command;
+        bool onePlayer;
+    } cases[] = {{109, true}, {110, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        game_->SetHumanPlayers(0);
+        game_->HandleCommand(c.command);
+        ASSERT_NE(game_->PlayModeGroup(), nullptr);
+        auto* first = static_cast<CaptionedRadioButton*>(game_->PlayModeGroup()->GetAt(0));
+        EXPECT_EQ(first->IsVisible(), c.onePlayer);
+        EXPECT_EQ(game_->PlayModeGroup()->IndexOfCurrent(), c.onePlayer ? 0 : 1);
+    }
+    *row = saved;
 }

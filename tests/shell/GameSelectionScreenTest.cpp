@@ -210,3 +210,27 @@ TEST_F(GameSelectionScreenTest, RowsShowTheFileNameWithoutItsEndingCutTo27Charac
         EXPECT_TRUE(found);
     }
 }
+
+// The middle column: for a game in progress "Saved Game"; otherwise the turns (or battles) left,
+// a space, " turns" (or " battles"), ", " and the size word.
+TEST_F(GameSelectionScreenTest, RowsShowWhatIsLeftAndTheSizeWord)
+{
+    const std::filesystem::path scenarios = userDir_.Path() / "Scenarios";
+    const std::filesystem::path saved = userDir_.Path() / "Saved Games";
+    std::filesystem::create_directories(scenarios);
+    std::filesystem::create_directories(saved);
+    WriteWholeFile((saved / "Held.qve").string(), Head("Held", 1, 7, 300));
+    WriteWholeFile((scenarios / "Orchard.qve").string(), Head("Orchard", 0, 12, 80));
+    WriteWholeFile((scenarios / "Long Road.qvf").string(), Head("Long Road", 0, 3, 251));
+    GameSelectionScreen& screen = Show();
+    const struct {
+        int32_t list;
+        int32_t index;
+        const char* shown;
+    } cases[] = {{0, 0, "Saved Game"}, {0, 1, "12  turns, Small"}, {1, 0, "3  battles, Huge"}};
+    for (const auto& c : cases) {
+        PString63 shown;
+        screen.ListedStatus(c.list, c.index, shown);
+        EXPECT_EQ(std::string(shown.CString()), c.shown) << c.list << " " << c.index;
+    }
+}

@@ -14,6 +14,7 @@
 #include "framework/FileStream.h"
 #include "framework/PString.h"
 #include "framework/Random.h"
+#include "framework/SoundManager.h"
 #include "framework/TextField.h"
 #include "platform/Events.h"
 #include "shell/PasswordRecord.h"
@@ -162,6 +163,9 @@ TEST_F(PasswordDialogTest, TheFirstEntrySetsThePasswordAndLaterOnesMustMatch)
 {
     EXPECT_EQ(Ask(0), "(Axis Player)  Enter a New Password");
     ASSERT_NE(game_->PasswordField(), nullptr);
+    // With two players at the dialog the battle's sounds are heard 500 metres further away.
+    ASSERT_NE(gSoundManager, nullptr);
+    EXPECT_EQ(gSoundManager->DistanceOffset(), 500.0f);
     EXPECT_TRUE(game_->PasswordField()->IsMasked());
     ASSERT_NE(game_->PasswordCancelButton(), nullptr);
     EXPECT_FALSE(game_->PasswordCancelButton()->IsVisible());
