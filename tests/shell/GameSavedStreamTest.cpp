@@ -490,7 +490,7 @@ TEST_F(GameSavedStreamTest, AnEmailTurnFileGoesToTheOpponent)
     // Another version's text or an older revision is refused with the version alert.
     const size_t players = AfterHead(13);
     const size_t versionAt = players + 4 + 5 + 7 + 14 + 1 + 2 + 2 + (1 + 4 + 29) + 1 + (1 + 4 + 32) + 1;
-    ASSERT_EQ(plain[versionAt], 3) << "the version text \"100\"";
+    ASSERT_EQ(plain[versionAt], 6) << "the version text \"103009\"";
     Bytes otherVersion = plain;
     otherVersion[versionAt + 3] = '1';
     Bytes oldRevision = plain;
