@@ -453,6 +453,8 @@ void Game::SeedSharedRandom()
         SeedRandom(sharedSeed_);
 }
 
+// On the battle screen one frame is drawn before the upload is written; the Battle has no
+// preparing step of its own for an upload, and none of its per-side bytes changes for one.
 void Game::PrepareNetTurnData(bool wholeGame)
 {
     if (!gBattle)

@@ -13,6 +13,7 @@
 #include "shell/Game.h"
 #include "shell/UnitInfoPanes.h"
 #include "units/GameDataTables.h"
+#include "units/StreamFormat.h"
 #include "units/Unit.h"
 
 namespace {
@@ -196,6 +197,9 @@ void UnitInfoPanel::UpdateButtonVisibility()
         side = 1 - side;
     const int32_t state = gBattle ? gBattle->sideState[SideNumber(side)] : 0;
     const bool battleScreen = shell.ScreenMode() == kScreenModeBattle;
+    // While the scenario editor runs, only the key help answers and the side states change no
+    // picture.
+    const bool editor = gScenarioEditorActive;
     const Scenario* scenario = gOperation ? static_cast<const Scenario*>(gOperation) : gBattle;
     const bool briefing =
         scenario && (scenario->briefing[2].present || scenario->briefing[shell.LocalSide() & 1].present);
@@ -206,12 +210,12 @@ void UnitInfoPanel::UpdateButtonVisibility()
             continue;
         bool enabled = true;
         if (i == 1)
-            enabled = !battleScreen && briefing;
+            enabled = !battleScreen && !editor && briefing;
         else if (i >= 2)
-            enabled = !battleScreen;
+            enabled = !battleScreen && !editor;
         if (buttons_[i])
             buttons_[i]->SetEnabled(enabled);
-        if (!enabled || !gBattle)
+        if (!enabled || !gBattle || editor)
             continue;
         const bool hide = (i == 2 && state == kSurrendered) || (i == 5 && state != kSurrendered) ||
                           (i == 3 && state == kCeaseFireWanted) || (i == 6 && state != kCeaseFireWanted);

@@ -152,6 +152,18 @@ TEST_F(GameNetworkTest, DifferentVersionsShowTheAlertOnBothMachines)
     EXPECT_EQ(same.NetworkState(), 5);
 }
 
+TEST_F(GameNetworkTest, TheVersionMessageCarriesTheNumberOfTheVersionText)
+{
+    // The version text reads "103009": a peer that sends that number is accepted quietly.
+    EXPECT_EQ(Game::NetVersionNumber(), 103009u);
+    uint8_t version[5];
+    MakeNumberMessage(kMsgVersion, 103009, version);
+    Game& guest = NetworkGame(5, false);
+    Deliver(guest, Bytes(version, version + 5));
+    EXPECT_EQ(AlertLine(), "");
+    EXPECT_EQ(guest.NetworkState(), 5);
+}
+
 TEST_F(GameNetworkTest, TheFirstOrdersStartTheTimerSeventyFiveSecondsBack)
 {
     Game& host = NetworkGame(4, true);

@@ -355,6 +355,38 @@ TEST_F(UnitInfoPanelTest, ButtonStatesFollowTheScreenAndTheSideStates)
     EXPECT_FALSE(panel_->PictureSlot(6)->IsVisible());
 }
 
+TEST_F(UnitInfoPanelTest, TheSummaryShowsThePlanningSideWhileTheComputerThinksAndNothingAnswersInTheEditor)
+{
+    // One human player: while the computer opponent plans its turn, the surrender and cease-fire
+    // places show the state of the side it plans for.
+    game_->SetScreenMode(kScreenModeNone);
+    battle_->sideState[kAxisSide] = 0;
+    battle_->sideState[kAlliedSide] = 2;
+    battle_->busy = 1;
+    panel_->UpdateButtonVisibility();
+    EXPECT_FALSE(panel_->PictureSlot(2)->IsVisible());
+    EXPECT_TRUE(panel_->PictureSlot(5)->IsVisible());
+    battle_->busy = 0;
+    panel_->UpdateButtonVisibility();
+    EXPECT_TRUE(panel_->PictureSlot(2)->IsVisible());
+    EXPECT_FALSE(panel_->PictureSlot(5)->IsVisible());
+
+    // While the editor runs every button but the key help is disabled and both pictures of each
+    // place stay.
+    battle_->sideState[kAxisSide] = 2;
+    gScenarioEditorActive = true;
+    panel_->UpdateButtonVisibility();
+    gScenarioEditorActive = false;
+    EXPECT_TRUE(panel_->Button(0)->IsEnabled());
+    for (int i = 1; i < 5; ++i)
+        EXPECT_FALSE(panel_->Button(i)->IsEnabled()) << i;
+    for (int i : {2, 5, 3, 6})
+        EXPECT_TRUE(panel_->PictureSlot(i)->IsVisible()) << i;
+    panel_->UpdateButtonVisibility();
+    EXPECT_TRUE(panel_->Button(2)->IsEnabled());
+    EXPECT_FALSE(panel_->PictureSlot(2)->IsVisible());
+}
+
 TEST_F(UnitInfoPanelTest, ConditionPicturesAndTheHoverLines)
 {
     struct Case {
