@@ -141,6 +141,8 @@ void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
     if ((flag.sizeClass != 0 && flag.sizeClass != 1) || !gRenderer)
         return;
     const float bxf = flag.x * kBlockScale, byf = flag.y * kBlockScale;
+    // A flag off the map is not drawn, even just below its low edges where truncation would fold
+    // it into the first block (the terrain lookups answer such points as off the map too).
     if (!(bxf >= 0.0f && byf >= 0.0f && bxf < 1.0e6f && byf < 1.0e6f))
         return;
     const auto bx = static_cast<int32_t>(bxf), by = static_cast<int32_t>(byf);
@@ -165,6 +167,7 @@ void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
         r.Scale(size, size, size);
     if (level < 5) {
         const float heading = HeadingDegrees(eyeX_ - flag.x, eyeY_ - flag.y);
+        // Wood brown shows only when the pole's picture is missing: the texture gives the colour.
         r.SetColor(0.55f, 0.45f, 0.3f);
         r.SetTexture(flagPoleTextures_[flag.sideBound != 0 ? 0 : 1]);
         r.DrawTexturedStrip(true, 8, &kPoleStrip[0][0], &kPoleStripUV[0][0]);

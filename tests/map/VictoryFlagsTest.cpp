@@ -268,4 +268,48 @@ TEST_F(VictoryFlagsTest, AFlagWhoseBlockIsOutOfViewIsDrawnWhileItsOwnBoxIsInView
     map().FreeGraphics();
 }
 
+TEST_F(VictoryFlagsTest, AnUprightClothReachesTheScreenFromEverySideWithItsHoistAtThePole)
+{
+    // The cloth turns to face the eye: seen from any side it is drawn, not culled, and its
+    // picture's hoist edge (u 0.012) stands at the pole, left of its fly edge (u 0.988).
+    map().LoadGraphics();
+    ObjectiveFlag& flag = AddFlag(200.0f, 200.0f, 0);
+    flag.contested = 1;
+    const struct {
+        float dx, dy, yaw;
+    } sides[] = {{0.0f, -80.0f, 90.0f},
+                 {80.0f, 0.0f, 180.0f},
+                 {0.0f, 80.0f, 270.0f},
+                 {-80.0f, 0.0f, 0.0f},
+                 {-60.0f, -60.0f, 45.0f}};
+    for (const auto& side : sides) {
+        Look(200.0f + side.dx, 200.0f + side.dy, side.yaw, 1);
+        Frame();
+        const PictureResource* cloth = map().FlagPicture(9);
+        ASSERT_NE(cloth, nullptr);
+        int drawn = 0;
+        for (const Call& c : calls) {
+            if (c.texture != cloth->GetTexture())
+                continue;
+            ++drawn;
+            float hoistX = 0.0f, flyX = 0.0f;
+            int hoist = 0, fly = 0;
+            for (const TexturedVertex& v : c.textured) {
+                if (v.u < 0.5f) {
+                    hoistX += v.x;
+                    ++hoist;
+                } else {
+                    flyX += v.x;
+                    ++fly;
+                }
+            }
+            ASSERT_GT(hoist, 0);
+            ASSERT_GT(fly, 0);
+            EXPECT_LT(hoistX / static_cast<float>(hoist), flyX / static_cast<float>(fly)) << side.yaw;
+        }
+        EXPECT_GT(drawn, 0) << side.yaw;
+    }
+    map().FreeGraphics();
+}
+
 } // namespace

@@ -152,4 +152,58 @@ TEST_F(ZoneOutlinesTest, NothingInAPickOrWithPlayAidsHidden)
     EXPECT_TRUE(handed.empty());
 }
 
+TEST_F(ZoneOutlinesTest, BelowLevelFiveANearEnoughBandHasANarrowLedge)
+{
+    // One cell of code 4, viewed by side 0 at levels 0 to 4 from a few distances: while the view
+    // scale of its first border's first point is at least 0.04 every border has a 0.3-m ledge.
+    Zone(10, 10, 4);
+    const float eyes[] = {150.0f, 100.0f, 40.0f, 10.0f};
+    for (int level = 0; level < 5; ++level) {
+        for (float eyeY : eyes) {
+            Look(210.0f, eyeY, 90.0f, level);
+            RunPass(&Battlefield::DrawZoneOutlines);
+            // The first border drawn is the east one.
+            ASSERT_GE(map().ViewDistanceTo(219.0f, 201.0f, 0.0f), 0.04f);
+            int caps = 0;
+            for (const Handed& h : handed) {
+                if (std::fabs(h.corners[1][2] - h.corners[0][2]) > 1e-4f)
+                    continue;
+                ++caps;
+                EXPECT_NEAR(h.corners[1][0] - h.corners[0][0], 0.3f, 1e-4f) << level << " " << eyeY;
+                EXPECT_NEAR(h.corners[1][1] - h.corners[0][1], 0.3f, 1e-4f) << level << " " << eyeY;
+            }
+            EXPECT_EQ(Bands().size(), 4u) << level << " " << eyeY;
+            EXPECT_EQ(caps, 4) << level << " " << eyeY;
+        }
+    }
+}
+
+TEST_F(ZoneOutlinesTest, ACellsBordersComeEastWestNorthSouthInTheZonesColour)
+{
+    const struct {
+        int side, code;
+        uint32_t rgb;
+    } rows[] = {
+        {1, 1, 0xFF0000u}, {1, 2, 0xFFFFFFu}, {1, 3, 0x0000FFu}, {0, 4, 0x00FF00u}, {0, 5, 0x000000u}};
+    for (const auto& row : rows) {
+        game().SetViewingSide(row.side);
+        map().SetCamera(row.side, 200.0f, 200.0f, 1.5707963f, 6);
+        Zone(5, 5, row.code);
+        RunPass(&Battlefield::DrawZoneOutlines);
+        const auto bands = Bands();
+        ASSERT_EQ(bands.size(), 4u) << row.code;
+        const float starts[4][4] = {{119.0f, 101.0f, 119.0f, 119.0f},
+                                    {101.0f, 101.0f, 101.0f, 119.0f},
+                                    {101.0f, 119.0f, 119.0f, 119.0f},
+                                    {101.0f, 101.0f, 119.0f, 101.0f}};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(bands[k].corners[0][0], starts[k][0], 1e-3f) << row.code << " " << k;
+            EXPECT_NEAR(bands[k].corners[0][1], starts[k][1], 1e-3f) << row.code << " " << k;
+            EXPECT_NEAR(bands[k].corners[3][0], starts[k][2], 1e-3f) << row.code << " " << k;
+            EXPECT_NEAR(bands[k].corners[3][1], starts[k][3], 1e-3f) << row.code << " " << k;
+            EXPECT_EQ(bands[k].colour & 0xFFFFFFu, row.rgb) << row.code << " " << k;
+        }
+    }
+}
+
 } // namespace
