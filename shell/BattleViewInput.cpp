@@ -521,6 +521,12 @@ void BattleViewPane::Idle()
         if (!scrolling && (!battlefield || BattleSceneChanged(*battlefield, TickCount())))
             Invalidate();
     }
+    // The rules raise the panel's flag wherever they change what the panel shows of a unit (its
+    // morale, sight, fire, fatigue, load): the panel catches up here, once for all of them.
+    if (battle && gUnitPanelRedraw) {
+        gUnitPanelRedraw = false;
+        battle->UpdatePanel();
+    }
     if (gGame && gApplication && battlefield && battlefield->ChatField())
         gGame->ExpireChatLines(gApplication->FrameTimeStamp());
     if (gApplication)

@@ -96,6 +96,8 @@ class ViewShell : public InstalledShell {
     int32_t TurnTimeLimit() const override { return limit; }
     uint32_t Ticks() const override { return ticks; }
     bool IgnoreRequestedByOpponent() const override { return opponentWaives; }
+    void UpdatePanel() override { ++panelUpdates; }
+    int panelUpdates = 0;
     int32_t limit = 0;
     uint32_t ticks = 0;
     bool opponentWaives = false;
@@ -437,6 +439,18 @@ TEST_F(BattleViewTest, EdgeScrolling)
             EXPECT_NE(dx, 0.0f);
         }
     }
+}
+
+TEST_F(BattleViewTest, IdleShowsOnThePanelWhatTheRulesChangedInAUnitOnce)
+{
+    // A unit's rules raise the panel's flag when its morale, sight, fire or load changes; the
+    // panel shows it at the next idle pass, and not again until something else changes.
+    gUnitPanelRedraw = true;
+    view_->Idle();
+    EXPECT_EQ(shell_.panelUpdates, 1);
+    EXPECT_FALSE(gUnitPanelRedraw);
+    view_->Idle();
+    EXPECT_EQ(shell_.panelUpdates, 1);
 }
 
 TEST_F(BattleViewTest, IdleTurnsARaisedSideFlagIntoTheGamesRequest)
