@@ -355,7 +355,7 @@ void Game::ShowPlayModeDialog()
     playModeGroup_ = new RadioGroup;
     // The computer can take the other side only of a game that has no players yet, and only of a
     // side without loads that have no engine of their own (vehicle class 5), which it cannot play.
-    const int32_t computerSide = 1 - (localSide_ & 1);
+    const SideNumber computerSide = SideNumber(localSide_ & 1).Other();
     const bool onePlayerShown = humanPlayers_ == 0 &&
                                 !(gBattle && gBattle->SideHasFixedVehicle(computerSide)) &&
                                 !(gOperation && gOperation->SideHasFixedVehicle(computerSide));
