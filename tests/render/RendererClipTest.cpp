@@ -183,3 +183,34 @@ TEST_F(RendererClipTest, ManyRandomPolygonsStayInsideTheBuffers)
     }
     EXPECT_GT(clipped, 1000);
 }
+
+// One corner past each plane in turn: the triangle becomes a quadrilateral whose two new corners lie
+// exactly on that plane, the plane's own coordinate set from the corner's w.
+TEST_F(RendererClipTest, ACornerPastEachPlaneIsCutExactlyOntoIt)
+{
+    struct Case {
+        const char* plane;
+        Corner outside;
+        int field;  // the clip-form coordinate that lies on the plane
+        float sign; // its value there, times w
+        bool onFar; // compare with w through z' rather than x' or y'
+    };
+    const Case cases[] = {
+        {"left", {-30, 0, 12}, 0, -1.0f, false},   {"right", {30, 0, 12}, 0, 1.0f, false},
+        {"bottom", {0, -30, 12}, 1, -1.0f, false}, {"top", {0, 30, 12}, 1, 1.0f, false},
+        {"far", {0, 0, 300}, 2, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        Fill({{-1, -1, 10}, c.outside, {1, 1, 10}}, true);
+        ASSERT_TRUE(r.ClipPolygonNear()) << c.plane;
+        ASSERT_EQ(r.polygonCount, 4u) << c.plane;
+        int onPlane = 0;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const float* v = r.polygon[i];
+            if (v[c.field] == c.sign * v[3])
+                ++onPlane;
+        }
+        EXPECT_EQ(onPlane, 2) << c.plane;
+        ExpectInside();
+    }
+}

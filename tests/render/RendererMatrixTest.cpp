@@ -149,3 +149,67 @@ TEST_F(RendererMatrixTest, CameraMatrixInvertsRandomRigidTransforms)
         }
     }
 }
+
+// Each turn mixes two rows of the current matrix, both new rows from the old ones, and leaves the
+// third axis row and the translation alone.
+TEST_F(RendererMatrixTest, TurnsMixTheirTwoRowsFromTheOldValues)
+{
+    const float start[4][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    const float a = 30.0f;
+    const float c = std::cos(a * 0.0174533f), s = std::sin(a * 0.0174533f);
+    struct Case {
+        const char* name;
+        void (Renderer::*turn)(float);
+        int first, second; // first' = c·first ± s·second, second' = c·second ∓ s·first
+        float sign;        // the sign of s in first'
+    };
+    const Case cases[] = {
+        {"X", &Renderer::RotateX, 1, 2, 1.0f},
+        {"Y", &Renderer::RotateY, 0, 2, -1.0f},
+        {"Z", &Renderer::RotateZ, 0, 1, 1.0f},
+    };
+    for (const Case& k : cases) {
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 3; ++col)
+                r.currentMatrix->m[row][col] = start[row][col];
+        (r.*k.turn)(a);
+        for (int row = 0; row < 4; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                float want = start[row][col];
+                if (row == k.first)
+                    want = c * start[k.first][col] + k.sign * s * start[k.second][col];
+                else if (row == k.second)
+                    want = c * start[k.second][col] - k.sign * s * start[k.first][col];
+                EXPECT_NEAR(r.Current().m[row][col], want, 1e-4f)
+                    << k.name << " row " << row << " col " << col;
+            }
+        }
+    }
+}
+
+// The two-angle turns run their first angle first: a quarter turn about x then one about y differs
+// from the same turns the other way round.
+TEST_F(RendererMatrixTest, TwoAngleTurnsTakeTheirAnglesInOrder)
+{
+    struct Case {
+        const char* name;
+        void (Renderer::*turn)(float, float);
+        float rows[3][3];
+    };
+    const Case cases[] = {
+        {"XY", &Renderer::RotateXY, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}},
+        {"YX", &Renderer::RotateYX, {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}},
+        {"XZ", &Renderer::RotateXZ, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}}},
+        {"ZX", &Renderer::RotateZX, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}},
+        {"YZ", &Renderer::RotateYZ, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}},
+    };
+    for (const Case& k : cases) {
+        r.LoadIdentity();
+        (r.*k.turn)(90.0f, 90.0f);
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(k.name);
+            ExpectRow(r.Current(), row, k.rows[row][0], k.rows[row][1], k.rows[row][2]);
+        }
+        ExpectRow(r.Current(), 3, 0, 0, 0);
+    }
+}
