@@ -181,6 +181,83 @@ TEST_F(StructurePassesTest, FirstGroundMarkListThenTheSecond)
     renderer().EndFrame();
 }
 
+// One drawn frame runs its passes in a fixed order: sky and distant ground, ground, the
+// structure pass (which first has the infantry prepare), the units, then walls; in a pick the
+// units come first, before the first mark, and are not drawn again.
+class AskedUnit : public PreparingUnit {
+  public:
+    AskedUnit() : PreparingUnit(kInfantry) {}
+    // The unit pass asks an inactive unit whether it can move before anything else.
+    bool IsMobile() override
+    {
+        if (onAsked)
+            onAsked();
+        return false;
+    }
+    std::function<void()> onAsked;
+};
+
+TEST_F(StructurePassesTest, TheSceneRunsItsPassesInOrder)
+{
+    AddObject(42, 85.0f, 105.0f, 150.0f, 105.0f, 0.7f);
+    Add(45, 5, 5);
+    auto* unit = new AskedUnit;
+    unit->active = 0;
+    battle().UnitList().Append(unit);
+    map().LoadGraphics();
+    std::vector<size_t> prepared, asked;
+    std::vector<uint32_t> marksWhenAsked;
+    unit->onPrepare = [&] { prepared.push_back(calls.size()); };
+    unit->onAsked = [&] {
+        asked.push_back(calls.size());
+        marksWhenAsked.push_back(renderer().markCount);
+    };
+    Look(70.0f, 70.0f, 45.0f, 3);
+    Frame();
+    const auto isSky = [&](const platform::Texture* t) {
+        for (int i = 0; i < 3; ++i)
+            if (map().SkyTexture(i) && t == map().SkyTexture(i)->GetTexture())
+                return true;
+        return map().DistantGroundTexture() && t == map().DistantGroundTexture()->GetTexture();
+    };
+    const auto isGround = [&](const platform::Texture* t) {
+        for (int k = 0; k < 20; ++k)
+            if (map().GroundTexture(k) && t == map().GroundTexture(k)->GetTexture())
+                return true;
+        return false;
+    };
+    int lastSky = -1, firstGround = -1, lastGround = -1;
+    for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+        if (isSky(calls[size_t(i)].texture))
+            lastSky = i;
+        if (isGround(calls[size_t(i)].texture)) {
+            if (firstGround < 0)
+                firstGround = i;
+            lastGround = i;
+        }
+    }
+    const auto walls = Span(map().TerrainObjectTexture(42));
+    ASSERT_GE(lastSky, 0);
+    ASSERT_GE(firstGround, 0);
+    ASSERT_GE(walls.first, 0);
+    ASSERT_EQ(prepared.size(), 1u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_LT(lastSky, firstGround) << "the sky and distant ground come first";
+    EXPECT_LE(size_t(lastGround + 1), prepared[0]) << "the ground before the structure pass";
+    EXPECT_LE(prepared[0], asked[0]) << "the structures before the units";
+    EXPECT_LE(asked[0], size_t(walls.first)) << "the units before the walls";
+    renderer().EndFrame();
+
+    asked.clear();
+    marksWhenAsked.clear();
+    pane_->BeginPick(400, 300);
+    map().DrawScene();
+    pane_->ResolvePick();
+    pane_->EndPick();
+    ASSERT_EQ(asked.size(), 1u) << "one units pass in a pick";
+    EXPECT_EQ(marksWhenAsked[0], 0u) << "before the first mark";
+}
+
 // Pictures through the whole scene driver, for a person to look at: houses, a ruin, an occupied
 // house, walls, hedges, fences and craters on a rolling map.
 TEST_F(StructurePassesTest, PicturesOfAVillageThroughTheSceneDriver)

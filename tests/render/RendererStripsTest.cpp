@@ -280,3 +280,29 @@ TEST_F(RendererStripsTest, AWhollyVisibleMeshLooksTheSameOnBothPaths)
     }
     renderer().backFaceCulling = true;
 }
+
+TEST_F(RendererStripsTest, WithDepthWritesOffOnlyTheGeneralPathFlattensTheDepth)
+{
+    // Every vertex of the runs lies 10 in front of the eye: drawn in batches it keeps its
+    // projected depth, drawn a triangle at a time it takes the flat depth 0.99999.
+    const float projected = (10.0f * renderer().depthScale + renderer().depthOffset) * (1.0f / 10.0f);
+    ASSERT_GT(std::fabs(projected - 0.99999f), 1e-4f);
+    renderer().SetDepthWriteDisabled(true);
+    for (Routine routine : {TexturedStrip, TexturedFan, ColouredStrip, ColouredFan}) {
+        Prepare(routine);
+        const Mesh run = IsFan(routine) ? Fan(8) : Strip(8);
+        for (bool partlyOutside : {false, true}) {
+            Forget();
+            Draw(routine, partlyOutside, 6, run);
+            const std::vector<RecordedCall> got = MainCalls();
+            ASSERT_EQ(got.size(), partlyOutside ? 6u : 1u) << routine;
+            for (const RecordedCall& call : got)
+                for (int i = 0; i < call.Count(); ++i) {
+                    const float z = call.colored.empty() ? call.textured[i].z : call.colored[i].z;
+                    EXPECT_FLOAT_EQ(z, partlyOutside ? 0.99999f : projected)
+                        << routine << (partlyOutside ? " general" : " batched") << " vertex " << i;
+                }
+        }
+    }
+    renderer().SetDepthWriteDisabled(false);
+}
