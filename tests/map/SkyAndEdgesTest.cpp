@@ -347,6 +347,65 @@ TEST_F(SkyAndEdgesTest, ExitZoneStrips)
     EXPECT_EQ(textured, 0);
 }
 
+// The exit strips as they are handed to the renderer: for each of the two strip pictures, the
+// lowest and highest y of its corners.
+struct ExitStrips {
+    static void Listen(const Renderer::ModelCall& call, void* context)
+    {
+        auto* self = static_cast<ExitStrips*>(context);
+        const PictureResource* picture = gRenderer->CurrentTexture();
+        if (call.kind != Renderer::ModelPrimitive::Quad || !call.texCoords || !picture)
+            return;
+        const int which = picture->Number() == 1222 ? 0 : (picture->Number() == 1223 ? 1 : -1);
+        if (which < 0)
+            return;
+        ++self->quads[which];
+        for (int i = 0; i < call.vertices; ++i) {
+            self->lowY[which] = std::min(self->lowY[which], call.positions[3 * i + 1]);
+            self->highY[which] = std::max(self->highY[which], call.positions[3 * i + 1]);
+        }
+    }
+    int quads[2] = {};
+    float lowY[2] = {1e9f, 1e9f}, highY[2] = {-1e9f, -1e9f};
+};
+
+TEST_F(SkyAndEdgesTest, EachSideSeesItsOwnExitStripOnItsOwnEdge)
+{
+    // The Axis leave by the north edge, the Allies by the south one. Whichever side views, its own
+    // edge carries the own-side picture (1222) and the opponent's edge the other picture (1223).
+    battle().exitFlag[kAxisSide] = 1;
+    battle().exitEdge[kAxisSide] = 1;
+    battle().exitFlag[kAlliedSide] = 1;
+    battle().exitEdge[kAlliedSide] = 3;
+    map().LoadSceneTextures();
+    game().SetOption(kViewExitZone, 1);
+    const float h = 400.0f;
+    for (int viewing : {0, 1}) {
+        SCOPED_TRACE("viewing side " + std::to_string(viewing));
+        game().SetViewingSide(viewing);
+        map().SetCamera(viewing, 200.0f, 200.0f, 1.5707964f, 7);
+        map().InvalidateView();
+        ExitStrips strips;
+        // Only this pass: later passes may draw with the last picture still current.
+        ASSERT_TRUE(renderer().BeginFrame());
+        renderer().LoadIdentity();
+        map().SetUpSceneCamera();
+        renderer().SetModelCallListener(ExitStrips::Listen, &strips);
+        map().DrawSkyAndMapEdges();
+        renderer().SetModelCallListener(nullptr, nullptr);
+        device().Flush();
+        ASSERT_EQ(strips.quads[0], 1);
+        ASSERT_EQ(strips.quads[1], 1);
+        // The north strip reaches 13 m beyond y = H, the south one 13 m below y = 0.
+        const int north = viewing == 0 ? 0 : 1, south = 1 - north;
+        EXPECT_FLOAT_EQ(strips.lowY[north], h);
+        EXPECT_FLOAT_EQ(strips.highY[north], h + 13.0f);
+        EXPECT_FLOAT_EQ(strips.lowY[south], -13.0f);
+        EXPECT_FLOAT_EQ(strips.highY[south], 0.0f);
+    }
+    game().SetViewingSide(0);
+}
+
 // Pictures of a generated battlefield for a person to look at, kept beside the tests.
 TEST_F(SkyAndEdgesTest, PicturesOfAGeneratedBattlefield)
 {
