@@ -204,6 +204,8 @@ TEST_F(RendererPrimitivesTest, TranslucentPrimitivesWaitInThePool)
     }
     EXPECT_EQ(renderer().alphaPosition - renderer().alphaStream.get(), 1);
     EXPECT_EQ(renderer().alphaStream[0], 128);
+    // A record steps 16 bytes plus its four 24-byte vertices.
+    EXPECT_EQ(renderer().DeferredBytes(), 112u);
 
     // A coloured triangle: three coloured vertices and no texture, the alpha in their colour.
     renderer().SetColor(1, 0, 0);
@@ -214,6 +216,7 @@ TEST_F(RendererPrimitivesTest, TranslucentPrimitivesWaitInThePool)
     ASSERT_EQ(records[1].count, 3u);
     EXPECT_EQ(ColouredAt(records[1], 2).color, 0x80FF0000u);
     EXPECT_EQ(renderer().alphaPosition - renderer().alphaStream.get(), 1) << "no alpha byte for colour";
+    EXPECT_EQ(renderer().DeferredBytes(), 112u + 76u) << "16 bytes and three 20-byte vertices";
 
     // A textured quad with no texture current: a coloured record of its own corners.
     Quad(kFacingQuad, true);
