@@ -260,6 +260,29 @@ TEST_F(RendererPrimitivesTest, TranslucentPrimitivesWaitInThePool)
     renderer().EndFrame();
 }
 
+TEST_F(RendererPrimitivesTest, APoolOfTranslucentQuadsHoldsAsManyAsItsLimitAllows)
+{
+    // Records of 112 bytes begun only below 1,572,284 bytes: 14,039 of them; the next is dropped.
+    renderer().SetTexture(checker.get());
+    renderer().SetAlpha(128.5f / 255.0f);
+    // A speck of a quad: the end of the frame draws every record.
+    const Corner speck[4] = {
+        {-0.01f, -0.01f, -5}, {-0.01f, 0.01f, -5}, {0.01f, 0.01f, -5}, {0.01f, -0.01f, -5}};
+    Forget();
+    for (int i = 0; i < 14039; ++i)
+        Quad(speck, true);
+    Renderer::DeferredRecord last;
+    ASSERT_TRUE(renderer().DeferredRecordAt(14038, last));
+    EXPECT_EQ(last.count, 4u);
+    EXPECT_FALSE(renderer().DeferredRecordAt(14039, last));
+    EXPECT_EQ(renderer().DeferredBytes(), 14039u * 112u);
+    Quad(speck, true);
+    EXPECT_EQ(renderer().DeferredBytes(), 14039u * 112u) << "a full pool drops the quad";
+    EXPECT_TRUE(calls.empty()) << "and draws nothing now";
+    renderer().SetAlpha(1.0f);
+    renderer().EndFrame();
+}
+
 TEST_F(RendererPrimitivesTest, TextureCoordinatesGoOutWithVNegated)
 {
     renderer().SetTexture(checker.get());
