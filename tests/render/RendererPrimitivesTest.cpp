@@ -182,6 +182,21 @@ TEST_F(RendererPrimitivesTest, BehindTheEyeDrawsNothingAndUsesNoPickId)
     EXPECT_TRUE(calls.empty());
     renderer().ResolvePick();
     renderer().EndPick();
+
+    // With the near-test flag clear the caller vouches for the corners: no rejection, no clipping,
+    // the quad goes to the screen as it projects.
+    renderer().SetColor(1, 1, 1);
+    renderer().nearTest = false;
+    renderer().backFaceCulling = false;
+    Forget();
+    Quad(behind);
+    const std::vector<RecordedCall> got = MainCalls();
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].Count(), 4);
+    EXPECT_NEAR(got[0].colored[0].x, ScreenX(-1, 5), 1e-3f);
+    EXPECT_NEAR(got[0].colored[0].rhw, -0.2f, 1e-6f);
+    renderer().nearTest = true;
+    renderer().backFaceCulling = true;
 }
 
 TEST_F(RendererPrimitivesTest, TranslucentPrimitivesWaitInThePool)
