@@ -9,14 +9,16 @@
 
 namespace {
 
-// A record of the deferred pool: this header, the vertices, then one spare word.
+// A record of the deferred pool: this header, then the vertices. Records step 16 bytes plus their
+// vertices, as many to the pool as a header of three 32-bit words and a spare word would give: the
+// texture pointer's second word takes the spare word's place, so no further word follows.
 struct RecordHeader {
     uint32_t type;
     uint32_t count;
     PictureResource* texture; // null for a coloured record
 };
 constexpr size_t kHeaderSize = 16;
-constexpr size_t kSpareSize = 4;
+constexpr size_t kSpareSize = 0;
 static_assert(sizeof(RecordHeader) <= kHeaderSize);
 
 RecordHeader ReadHeader(const uint8_t* record)

@@ -182,6 +182,21 @@ TEST_F(RendererPrimitivesTest, BehindTheEyeDrawsNothingAndUsesNoPickId)
     EXPECT_TRUE(calls.empty());
     renderer().ResolvePick();
     renderer().EndPick();
+
+    // With the near-test flag clear the caller vouches for the corners: no rejection, no clipping,
+    // the quad goes to the screen as it projects.
+    renderer().SetColor(1, 1, 1);
+    renderer().nearTest = false;
+    renderer().backFaceCulling = false;
+    Forget();
+    Quad(behind);
+    const std::vector<RecordedCall> got = MainCalls();
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].Count(), 4);
+    EXPECT_NEAR(got[0].colored[0].x, ScreenX(-1, 5), 1e-3f);
+    EXPECT_NEAR(got[0].colored[0].rhw, -0.2f, 1e-6f);
+    renderer().nearTest = true;
+    renderer().backFaceCulling = true;
 }
 
 TEST_F(RendererPrimitivesTest, TranslucentPrimitivesWaitInThePool)
@@ -204,6 +219,8 @@ TEST_F(RendererPrimitivesTest, TranslucentPrimitivesWaitInThePool)
     }
     EXPECT_EQ(renderer().alphaPosition - renderer().alphaStream.get(), 1);
     EXPECT_EQ(renderer().alphaStream[0], 128);
+    // A record steps 16 bytes plus its four 24-byte vertices.
+    EXPECT_EQ(renderer().DeferredBytes(), 112u);
 
     // A coloured triangle: three coloured vertices and no texture, the alpha in their colour.
     renderer().SetColor(1, 0, 0);
@@ -214,6 +231,7 @@ TEST_F(RendererPrimitivesTest, TranslucentPrimitivesWaitInThePool)
     ASSERT_EQ(records[1].count, 3u);
     EXPECT_EQ(ColouredAt(records[1], 2).color, 0x80FF0000u);
     EXPECT_EQ(renderer().alphaPosition - renderer().alphaStream.get(), 1) << "no alpha byte for colour";
+    EXPECT_EQ(renderer().DeferredBytes(), 112u + 76u) << "16 bytes and three 20-byte vertices";
 
     // A textured quad with no texture current: a coloured record of its own corners.
     Quad(kFacingQuad, true);
@@ -254,6 +272,29 @@ TEST_F(RendererPrimitivesTest, TranslucentPrimitivesWaitInThePool)
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(got[0].colored.size(), 4u);
     EXPECT_EQ(got[0].colored[0].color, 0xFF00FF00u);
+    renderer().EndFrame();
+}
+
+TEST_F(RendererPrimitivesTest, APoolOfTranslucentQuadsHoldsAsManyAsItsLimitAllows)
+{
+    // Records of 112 bytes begun only below 1,572,284 bytes: 14,039 of them; the next is dropped.
+    renderer().SetTexture(checker.get());
+    renderer().SetAlpha(128.5f / 255.0f);
+    // A speck of a quad: the end of the frame draws every record.
+    const Corner speck[4] = {
+        {-0.01f, -0.01f, -5}, {-0.01f, 0.01f, -5}, {0.01f, 0.01f, -5}, {0.01f, -0.01f, -5}};
+    Forget();
+    for (int i = 0; i < 14039; ++i)
+        Quad(speck, true);
+    Renderer::DeferredRecord last;
+    ASSERT_TRUE(renderer().DeferredRecordAt(14038, last));
+    EXPECT_EQ(last.count, 4u);
+    EXPECT_FALSE(renderer().DeferredRecordAt(14039, last));
+    EXPECT_EQ(renderer().DeferredBytes(), 14039u * 112u);
+    Quad(speck, true);
+    EXPECT_EQ(renderer().DeferredBytes(), 14039u * 112u) << "a full pool drops the quad";
+    EXPECT_TRUE(calls.empty()) << "and draws nothing now";
+    renderer().SetAlpha(1.0f);
     renderer().EndFrame();
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "framework/PString.h"
 #include "framework/PictureResource.h"
 #include "render/FontMetrics.h"
@@ -90,6 +93,31 @@ TEST_F(RendererTextTest, RightAlignedTextEndsAtItsX)
     InkColumns(app().Frame(), 0, 600, first, last);
     EXPECT_GE(first, 85);
     EXPECT_LE(last, 101);
+}
+
+TEST_F(RendererTextTest, AlignedTextStartsWhereLeftTextAtItsOffsetWould)
+{
+    // "AB" in font 0 is 17 pixels wide: centred at 100 it starts at 92, right-aligned at 85.
+    struct Case {
+        int align, startsAt;
+    } cases[] = {{0, 92}, {1, 85}};
+    for (const Case& c : cases) {
+        auto draw = [&](int x, int align) {
+            ClearFrame(kPaper);
+            EXPECT_TRUE(renderer().BeginFrame());
+            renderer().DrawText(PString31("AB"), x, 50, align, 0, 255, 255, 0);
+            renderer().EndFrame();
+            const platform::Surface565& f = app().Frame();
+            std::vector<uint16_t> band;
+            for (int y = 30; y < 70; ++y)
+                band.insert(band.end(), f.Row(y), f.Row(y) + f.width);
+            return band;
+        };
+        const std::vector<uint16_t> aligned = draw(100, c.align);
+        const std::vector<uint16_t> left = draw(c.startsAt, -1);
+        EXPECT_EQ(aligned, left) << "alignment " << c.align;
+        EXPECT_NE(std::count(left.begin(), left.end(), kPaper), static_cast<long>(left.size()));
+    }
 }
 
 TEST_F(RendererTextTest, WhiteTextIsWrittenWithBlue240)
