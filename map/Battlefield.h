@@ -947,7 +947,7 @@ class Battlefield : public RootObject {
     float lineBandEnd_ = 0.03025f;
     PictureResource* lineAtlas_ = nullptr;
     PictureResource* flagPoleTextures_[2] = {};
-    // The rain and snow particles: made once, then moved every frame.
+    // Rain and snow particles: made once, then each moved once a frame however many blocks show it.
     struct Precipitation {
         uint8_t made = 0;
         float directionX[kPrecipitationParticles] = {};

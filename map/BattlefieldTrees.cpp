@@ -27,6 +27,8 @@ void Battlefield::DrawTreeBillboard(int32_t index, RootObject* item, void*)
     const TreeItem& tree = *static_cast<const TreeItem*>(item);
     const float fx = tree.x * 0.0125f, fy = tree.y * 0.0125f;
     const int32_t bx = static_cast<int32_t>(fx), by = static_cast<int32_t>(fy);
+    // A point west or south of the map lies in no block, though truncation alone would put it in
+    // the first.
     if (fx < 0.0f || fy < 0.0f || !blockVisibility_.InBounds(bx, by) ||
         blockVisibility_.At<uint8_t>(bx, by) == 0)
         return;

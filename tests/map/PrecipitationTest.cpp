@@ -121,6 +121,54 @@ TEST_F(PrecipitationTest, ZoomTwoHalvesTheSizeAndColoursFollowTheTimeOfDay)
     EXPECT_EQ(handed[0].colour, v << 16 | v << 8 | b);
 }
 
+// Within 80 m of the camera a particle is 0.13 x (d / 80)^e across, e 0.5 for rain and 0.8 for
+// snow at view level 0, 0.85 and 1.3 above it; farther off it has the full 0.13. A streak is
+// 2 x 0.4 x size wide and 2 x 3.0 x 0.864 x 0.4 x size high, a flake 2 x size wide and
+// 2 x 0.864 x size high.
+TEST_F(PrecipitationTest, ParticlesNearTheCameraShrinkWithTheirDistance)
+{
+    const struct {
+        int weather, level;
+        float exponent;
+    } rows[] = {{2, 0, 0.5f}, {2, 2, 0.85f}, {6, 0, 0.8f}, {7, 3, 1.3f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.weather << " at level " << row.level);
+        battle().weatherCode = row.weather;
+        Look(430.0f, 430.0f, 90.0f, row.level);
+        ShowBlocks({{5, 5}, {6, 6}}, false);
+        gPresentationRandom.Seed(5);
+        map().ResetPrecipitation();
+        Drawn();
+        ASSERT_FALSE(handed.empty());
+        const bool rain = row.weather == 2;
+        int near = 0, far = 0;
+        for (const Handed& h : handed) {
+            const auto& c = h.corners;
+            const float X = 0.5f * (c[0][0] + c[2][0]), Y = 0.5f * (c[0][1] + c[2][1]);
+            const float dX = std::fabs(X - 430.0f), dY = std::fabs(Y - 430.0f);
+            const float d = std::hypot(dX, dY);
+            float size = 0.13f;
+            if (dX < 80.0f && dY < 80.0f && d <= 80.0f) {
+                size = 0.13f * std::pow(d * 0.0125f, row.exponent);
+                ++near;
+            } else {
+                ++far;
+            }
+            const float across = std::hypot(c[2][0] - c[0][0], c[2][1] - c[0][1]);
+            const float high = c[1][2] - c[0][2];
+            if (rain) {
+                EXPECT_NEAR(across, 2.0f * 0.4f * size, 2e-4f);
+                EXPECT_NEAR(high, 2.0f * 3.0f * 0.864f * 0.4f * size, 2e-4f);
+            } else {
+                EXPECT_NEAR(across, 2.0f * size, 2e-4f);
+                EXPECT_NEAR(high, 2.0f * 0.864f * size, 2e-4f);
+            }
+        }
+        EXPECT_GT(near, 10);
+        EXPECT_GT(far, 10);
+    }
+}
+
 TEST_F(PrecipitationTest, PositionsDoNotDependOnTheBlocksInView)
 {
     // Two runs from the same set and clock, one showing a single block, one every block; the
