@@ -104,11 +104,12 @@ TEST_F(GroundShapesTest, AnUnevenCellIsAFanOfFourRoundItsCentre)
 
 TEST_F(GroundShapesTest, AFarBlockIsOneFanWhoseCornersStopAtTheMapsLastLine)
 {
-    // Block (19, 19) of an 80-cell map ends on the last corner line; block (16, 16) of a 66-cell
-    // map reaches past it, so its corner heights stop at line 66 while it still spans 80 m.
+    // Block (19, 19) of an 80-cell map ends on the last corner line; block (16, 16) of a 66- or
+    // 65-cell map reaches past it, so its corner heights stop at the last line while it still
+    // spans 80 m (on 65 cells its centre corner, line 66, too).
     const struct {
         int cells, block;
-    } rows[] = {{80, 19}, {66, 16}};
+    } rows[] = {{80, 19}, {66, 16}, {65, 16}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.cells);
         UseMap(row.cells, row.cells, Uneven);
@@ -123,7 +124,8 @@ TEST_F(GroundShapesTest, AFarBlockIsOneFanWhoseCornersStopAtTheMapsLastLine)
         ASSERT_EQ(fan.corners.size(), 6u);
         const float x0 = 80.0f * static_cast<float>(row.block), x1 = x0 + 80.0f;
         const int low = 4 * row.block, high = std::min(4 * row.block + 4, row.cells);
-        const float hc = map().CornerHeight(low + 2, low + 2);
+        const int centre = std::min(low + 2, row.cells);
+        const float hc = map().CornerHeight(centre, centre);
         ExpectCorner(fan, 0, x0 + 40.0f, x0 + 40.0f, hc, 0.5f, 0.5f);
         ExpectCorner(fan, 1, x1, x1, map().CornerHeight(high, high), 0.988f, 0.988f);
         ExpectCorner(fan, 2, x1, x0, map().CornerHeight(high, low), 0.988f, 0.012f);
