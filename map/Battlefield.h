@@ -742,6 +742,8 @@ class Battlefield : public RootObject {
     int32_t HeightBandOf(float height) const;
     // Spreads the 20 ground kinds over the bands from the map's lowest ground to its highest.
     void BuildHeightBandTable();
+    // A band past either end of the table (ground below or above what the elevation bytes hold)
+    // takes the kind at that end.
     int32_t GroundKindOfBand(int32_t band) const
     {
         return heightBandKind_[band < 0 ? 0 : (band > 19 ? 19 : band)];

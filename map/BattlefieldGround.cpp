@@ -235,6 +235,8 @@ void Battlefield::DrawGroundBlock(int32_t level, int32_t i, int32_t j, bool part
             const float x1 = x0 + 80.0f, y1 = y0 + 80.0f;
             const int32_t I0 = 4 * i, J0 = 4 * j;
             const int32_t I1 = std::min(4 * i + 4, width_), J1 = std::min(4 * j + 4, height_);
+            // On a map whose last block is cut short by more than half, the centre corner lies
+            // past the last corner line; it is taken on that line, as the outer corners are.
             const float hc = CornerHeight(std::min(4 * i + 2, width_), std::min(4 * j + 2, height_));
             SetGroundTexture(hc);
             const float positions[18] = {x0 + 40.0f, y0 + 40.0f, hc,

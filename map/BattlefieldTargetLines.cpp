@@ -24,6 +24,7 @@ int32_t ViewerLevel(const Battlefield& map)
 
 void Battlefield::SelectLineStyle(int32_t style)
 {
+    // The atlas has 32 bands; a style outside them takes the first rather than reading past it.
     if (style < 0 || style >= kStyles)
         style = 0;
     lineStyle_ = style;

@@ -1,10 +1,13 @@
 // Landmark names over the view: shown when asked, only for blocks in view and points on the
-// pane, kept inside the pane's edges, yellow on snow and light blue elsewhere.
+// pane, kept inside the pane's edges, yellow on snow and light blue elsewhere. Also the pass
+// that lets the battle draw its running effects, left out of picking.
 #include <gtest/gtest.h>
 
 #include "battle/Battle.h"
+#include "framework/PointerList.h"
 #include "map/NamedPoint.h"
 #include "map/SceneFixture.h"
+#include "models/BattleEffect.h"
 #include "shell/GameOptions.h"
 
 namespace {
@@ -76,6 +79,43 @@ TEST_F(LandmarkLabelsTest, ColourByGroundAndOnlyWhenShown)
     EXPECT_EQ(PixelsOf(100, 225, 255), 0);
     game().SetOption(kOptionLandmarks, 0);
     EXPECT_EQ(PixelsOf(255, 255, 0), 0);
+}
+
+TEST_F(LandmarkLabelsTest, YellowOnEverySnowGroundLightBlueOnTheRest)
+{
+    AddLandmark(10, 14, "Harl Mill");
+    Look(200.0f, 150.0f, 90.0f, 2);
+    // Ground conditions 6, 7 and 8 are light snow, snow and deep snow.
+    for (int condition = 0; condition <= 8; ++condition) {
+        battle().SetGroundCondition(condition);
+        const bool snow = condition >= 6;
+        EXPECT_EQ(PixelsOf(255, 255, 0) > 10, snow) << condition;
+        EXPECT_EQ(PixelsOf(100, 225, 255) > 10, !snow) << condition;
+    }
+}
+
+// An effect that only counts the steps it is asked to draw.
+class CountedEffect : public BattleEffect {
+  public:
+    explicit CountedEffect(int* draws) : draws_(draws) {}
+    void Draw(int32_t) override { ++*draws_; }
+
+  private:
+    int* draws_;
+};
+
+TEST_F(LandmarkLabelsTest, TheEffectsPassDrawsTheBattlesEffectsButNotWhilePicking)
+{
+    int draws = 0;
+    battle().EffectList().AddToEnd(new CountedEffect(&draws));
+    Look(200.0f, 150.0f, 90.0f, 2);
+    ASSERT_TRUE(renderer().BeginFrame());
+    map().DrawEffectsPass();
+    EXPECT_EQ(draws, 1);
+    pane_->BeginPick(400, 300);
+    map().DrawEffectsPass();
+    pane_->EndPick();
+    EXPECT_EQ(draws, 1);
 }
 
 TEST_F(LandmarkLabelsTest, NothingBehindTheCameraOrInAHiddenBlock)
