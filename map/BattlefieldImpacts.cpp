@@ -511,6 +511,8 @@ void Battlefield::SpawnCellEffect(int32_t cellX, int32_t cellY)
     event->playAlways = 1;
 }
 
+// A point west or south of the map lies outside the grid (level 0), even within 20 m of the edge
+// where truncating toward zero would name the first column or row.
 bool Battlefield::TestCellEffect(float x, float y, uint8_t* level) const
 {
     if (level)

@@ -138,6 +138,40 @@ TEST_F(FireSpreadTest, EveryBurningCellPostsItsSoundLastCellFirst)
         EXPECT_EQ(e->soundNumber, 300u);
         EXPECT_FLOAT_EQ(e->x, expected[k][0]) << k;
         EXPECT_FLOAT_EQ(e->y, expected[k][1]) << k;
+        // Sound code 5, played even while stepping fast, heard by both sides at the cell centre
+        // on the ground.
+        EXPECT_EQ(e->soundCode, 5u) << k;
+        EXPECT_EQ(e->playAlways, 1u) << k;
+        const float ground = static_cast<float>(map().GroundHeight(expected[k][0], expected[k][1]));
+        for (const SideNumber side : kSideNumbers) {
+            EXPECT_EQ(e->heard[side], 1u) << k;
+            EXPECT_FLOAT_EQ(e->sidePosition[side][0], expected[k][0]) << k;
+            EXPECT_FLOAT_EQ(e->sidePosition[side][1], expected[k][1]) << k;
+            EXPECT_FLOAT_EQ(e->sidePosition[side][2], ground) << k;
+        }
+    }
+}
+
+TEST_F(FireSpreadTest, ThePointTestReadsTheFireLevelOfItsCell)
+{
+    MakeGround(4, 24);
+    map().CellEffectLevel(1, 2) = 4;
+    map().CellEffectLevel(3, 3) = 5;
+    // (point, level read, large fire)
+    const struct {
+        float x, y;
+        uint8_t level;
+        bool large;
+    } cases[] = {
+        {30.0f, 50.0f, 4, false}, {20.0f, 40.0f, 4, false}, {39.9f, 59.9f, 4, false},
+        {79.9f, 79.9f, 5, true},  {70.0f, 60.0f, 5, true},  {10.0f, 10.0f, 0, false},
+        {80.0f, 10.0f, 0, false}, {10.0f, 80.0f, 0, false}, {-5.0f, 50.0f, 0, false},
+    };
+    for (const auto& c : cases) {
+        uint8_t level = 99;
+        EXPECT_EQ(map().TestCellEffect(c.x, c.y, &level), c.large) << c.x << ", " << c.y;
+        EXPECT_EQ(level, c.level) << c.x << ", " << c.y;
+        EXPECT_EQ(map().TestCellEffect(c.x, c.y, nullptr), c.large) << c.x << ", " << c.y;
     }
 }
 

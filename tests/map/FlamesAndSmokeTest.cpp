@@ -139,6 +139,84 @@ TEST_F(FlamesAndSmokeTest, ABurningBuildingCellDrawsWallFlamesThenAGroundPatch)
     }
 }
 
+TEST_F(FlamesAndSmokeTest, FromHighUpEachFireLevelDrawsItsOwnFlameBox)
+{
+    // (fire level, half size s, height h, height factor k): from view level 5 up a burning cell is
+    // one box seen from above, two flat halves 0.48 (s + 0.95 s) across each way at the highest
+    // ground under its corners plus h k.
+    const struct {
+        uint8_t fire;
+        float s, h, k;
+    } cases[] = {{5, 7.5f, 5.0f, 0.5f}, {1, 6.0f, 5.0f, 0.5f},   {7, 10.0f, 5.0f, 0.1f},
+                 {3, 8.0f, 5.0f, 0.1f}, {2, 11.0f, 12.0f, 0.9f}, {4, 11.0f, 12.0f, 0.9f}};
+    const float cx = 110.0f, cy = 110.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fire level " << static_cast<int>(c.fire));
+        map().CellEffectLevel(5, 5) = c.fire;
+        BeginAll(6);
+        Record();
+        map().DrawAnimatedGround();
+        ASSERT_EQ(handed.size(), 2u);
+        float hi = -1.0e9f;
+        for (const float dx : {-c.s, c.s})
+            for (const float dy : {-c.s, c.s})
+                hi = std::max(hi, static_cast<float>(map().GroundHeight(cx + dx, cy + dy)));
+        const float w = 0.48f * (c.s + 0.95f * c.s);
+        for (const HandedPrimitive& q : handed) {
+            ASSERT_EQ(q.corners.size(), 4u);
+            float reach = 0.0f;
+            for (const auto& corner : q.corners) {
+                reach = std::max({reach, std::fabs(corner[0]), std::fabs(corner[1])});
+                EXPECT_NEAR(corner[2], hi + c.h * c.k, 1e-3f);
+            }
+            EXPECT_FLOAT_EQ(reach, w);
+        }
+        // The second half is the first mirrored: u runs 0 to -1.
+        EXPECT_FLOAT_EQ(handed[0].corners[2][3], 1.0f);
+        EXPECT_FLOAT_EQ(handed[1].corners[2][3], -1.0f);
+    }
+}
+
+TEST_F(FlamesAndSmokeTest, BelowLevelFiveAFlameBoxLeansInFromItsFourSides)
+{
+    // Four faces, each from the square's edge s out on the lowest ground to an edge 0.95 s out at
+    // the highest ground plus h; the picture's u runs 0 to 1 along the foot, 0.2 to 0.8 along the
+    // top. The face toward -y comes first, then +x, +y and -x.
+    const float x = 110.0f, y = 110.0f, s = 6.0f, h = 5.0f;
+    BeginAll(2);
+    Record();
+    map().DrawGroundedSprite(x, y, s, h, 0.5f, false);
+    ASSERT_EQ(handed.size(), 4u);
+    float lo = 1.0e9f, hi = -1.0e9f;
+    for (const float dx : {-s, s})
+        for (const float dy : {-s, s}) {
+            const float g = static_cast<float>(map().GroundHeight(x + dx, y + dy));
+            lo = std::min(lo, g);
+            hi = std::max(hi, g);
+        }
+    const float i = 0.95f * s;
+    // x, y, z, u, v of the four corners of each face.
+    const float faces[4][4][5] = {
+        {{-s, -s, lo, 0, 0},
+         {-i, -i, hi + h, 0.2f, 0.988f},
+         {i, -i, hi + h, 0.8f, 0.988f},
+         {s, -s, lo, 1, 0}},
+        {{s, -s, lo, 0, 0}, {i, -i, hi + h, 0.2f, 0.988f}, {i, i, hi + h, 0.8f, 0.988f}, {s, s, lo, 1, 0}},
+        {{s, s, lo, 0, 0}, {i, i, hi + h, 0.2f, 0.988f}, {-i, i, hi + h, 0.8f, 0.988f}, {-s, s, lo, 1, 0}},
+        {{-s, s, lo, 0, 0},
+         {-i, i, hi + h, 0.2f, 0.988f},
+         {-i, -i, hi + h, 0.8f, 0.988f},
+         {-s, -s, lo, 1, 0}},
+    };
+    for (int f = 0; f < 4; ++f) {
+        ASSERT_EQ(handed[f].corners.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            for (int e = 0; e < 5; ++e)
+                EXPECT_NEAR(handed[f].corners[k][e], faces[f][k][e], 1e-3f)
+                    << "face " << f << " corner " << k;
+    }
+}
+
 TEST_F(FlamesAndSmokeTest, LargeFiresInATwoByTwoGroupRiseAsOneColumn)
 {
     game().SetOption(kOptionSmokeGraphics, 2);

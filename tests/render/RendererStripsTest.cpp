@@ -306,3 +306,60 @@ TEST_F(RendererStripsTest, WithDepthWritesOffOnlyTheGeneralPathFlattensTheDepth)
     }
     renderer().SetDepthWriteDisabled(false);
 }
+
+namespace {
+
+TEST_F(RendererStripsTest, TheGeneralPathHandsItsTrianglesOneByOneFacingOneWay)
+{
+    // A strip's odd triangles swap their first two corners; a fan turns about its first vertex.
+    renderer().backFaceCulling = false;
+    const struct {
+        Routine routine;
+        int n;
+        std::vector<std::vector<int>> triangles;
+    } cases[] = {
+        {ColouredStrip, 5, {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 5}, {4, 5, 6}}},
+        {ColouredStrip, 1, {{0, 1, 2}}},
+        {ColouredFan, 4, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}},
+        {ColouredFan, 1, {{0, 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        Prepare(c.routine);
+        const Mesh run = IsFan(c.routine) ? Fan(8) : Strip(8);
+        Forget();
+        Draw(c.routine, true, c.n, run);
+        const std::vector<RecordedCall> got = MainCalls();
+        ASSERT_EQ(got.size(), c.triangles.size()) << c.routine << " n " << c.n;
+        for (size_t t = 0; t < got.size(); ++t) {
+            ASSERT_EQ(got[t].Count(), 3) << c.routine << " triangle " << t;
+            EXPECT_TRUE(got[t].textured.empty());
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(VertexOf(got[t], i, run), c.triangles[t][i]) << c.routine << " triangle " << t;
+        }
+    }
+    renderer().backFaceCulling = true;
+}
+
+TEST_F(RendererStripsTest, ABatchedVertexIsProjectedInTheCurrentColour)
+{
+    // Every vertex 10 in front of the eye: rhw 1/10, depth (10 x depth scale + offset) / 10, the
+    // current colour, and the strip's x and y on the screen.
+    renderer().SetColor(0.2f, 0.8f, 0.4f);
+    const Mesh run = Strip(4);
+    Forget();
+    renderer().DrawStrip(false, 2, run.positions.data());
+    const std::vector<RecordedCall> got = MainCalls();
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].colored.size(), 4u);
+    const float depth = (10.0f * renderer().depthScale + renderer().depthOffset) * 0.1f;
+    for (int i = 0; i < 4; ++i) {
+        const ColorVertex& v = got[0].colored[i];
+        EXPECT_EQ(v.color, renderer().currentColor) << i;
+        EXPECT_NEAR(v.rhw, 0.1f, 1e-6f) << i;
+        EXPECT_NEAR(v.z, depth, 1e-5f) << i;
+        EXPECT_NEAR(v.x, ScreenX(run.positions[3 * i], -10.0f), 1e-3f) << i;
+        EXPECT_NEAR(v.y, ScreenY(run.positions[3 * i + 1], -10.0f), 1e-3f) << i;
+    }
+}
+
+} // namespace
