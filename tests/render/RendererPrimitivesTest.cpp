@@ -170,6 +170,41 @@ TEST_F(RendererPrimitivesTest, ClippingAgainstTheNearAndFarPlanes)
     renderer().SetDepthWriteDisabled(false);
 }
 
+TEST_F(RendererPrimitivesTest, OnlyATriangleWhollyBehindTheEyeIsDroppedBeforeCulling)
+{
+    renderer().SetColor(1, 1, 1);
+    struct Case {
+        const char* what;
+        float z[3];
+        bool nearTest, culling;
+        size_t drawn;
+    } cases[] = {
+        {"all three corners behind the eye", {5, 5, 5}, true, false, 0},
+        {"one corner exactly on the eye's plane, two in front: clipped, not dropped",
+         {0, -5, -5},
+         true,
+         false,
+         1},
+        {"all three behind with the near test off: goes on", {5, 5, 5}, false, false, 1},
+        {"all three behind with the near test off and culling on: culling decides",
+         {5, 5, 5},
+         false,
+         true,
+         0},
+    };
+    for (const Case& c : cases) {
+        // Wound so that, seen from behind the eye, culling sense 1 takes it as facing away.
+        const float p[9] = {-1, -1, c.z[0], -1, 1, c.z[1], 1, 1, c.z[2]};
+        renderer().nearTest = c.nearTest;
+        renderer().backFaceCulling = c.culling;
+        Forget();
+        renderer().DrawMeshTriangle(p, p + 3, p + 6);
+        EXPECT_EQ(MainCalls().size(), c.drawn) << c.what;
+    }
+    renderer().nearTest = true;
+    renderer().backFaceCulling = true;
+}
+
 TEST_F(RendererPrimitivesTest, BehindTheEyeDrawsNothingAndUsesNoPickId)
 {
     const Corner behind[4] = {{-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5}};
