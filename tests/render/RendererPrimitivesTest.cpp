@@ -170,6 +170,71 @@ TEST_F(RendererPrimitivesTest, ClippingAgainstTheNearAndFarPlanes)
     renderer().SetDepthWriteDisabled(false);
 }
 
+TEST_F(RendererPrimitivesTest, ATriangleCutByTheLeftEdgeOfTheView)
+{
+    renderer().SetColor(1, 1, 1);
+    // 5 m ahead under a 90-degree view, x = -5 is the left edge; every triangle faces the eye.
+    struct Case {
+        const char* what;
+        float x[3];
+        size_t calls;
+        PrimitiveKind kind;
+        int count;
+    } cases[] = {
+        {"one corner left, two inside: a quadrilateral", {-8, -1, 1}, 1, PrimitiveKind::TriangleFan, 4},
+        {"two corners left, one inside: still a triangle", {-8, -8, 1}, 1, PrimitiveKind::TriangleList, 3},
+        {"all three left of the view: dropped", {-8, -8, -6}, 0, PrimitiveKind::TriangleList, 0},
+    };
+    for (const Case& c : cases) {
+        const float p[9] = {c.x[0], -1, -5, c.x[1], 1, -5, c.x[2], 1, -5};
+        Forget();
+        renderer().DrawMeshTriangle(p, p + 3, p + 6);
+        const std::vector<RecordedCall> got = MainCalls();
+        ASSERT_EQ(got.size(), c.calls) << c.what;
+        if (c.calls == 0)
+            continue;
+        EXPECT_EQ(got[0].kind, c.kind) << c.what;
+        EXPECT_EQ(got[0].Count(), c.count) << c.what;
+        for (const ColorVertex& v : got[0].colored)
+            EXPECT_GE(v.x, -0.01f) << c.what << ": nothing lies left of the screen";
+    }
+}
+
+TEST_F(RendererPrimitivesTest, OnlyATriangleWhollyBehindTheEyeIsDroppedBeforeCulling)
+{
+    renderer().SetColor(1, 1, 1);
+    struct Case {
+        const char* what;
+        float z[3];
+        bool nearTest, culling;
+        size_t drawn;
+    } cases[] = {
+        {"all three corners behind the eye", {5, 5, 5}, true, false, 0},
+        {"one corner exactly on the eye's plane, two in front: clipped, not dropped",
+         {0, -5, -5},
+         true,
+         false,
+         1},
+        {"all three behind with the near test off: goes on", {5, 5, 5}, false, false, 1},
+        {"all three behind with the near test off and culling on: culling decides",
+         {5, 5, 5},
+         false,
+         true,
+         0},
+    };
+    for (const Case& c : cases) {
+        // Wound so that, seen from behind the eye, culling sense 1 takes it as facing away.
+        const float p[9] = {-1, -1, c.z[0], -1, 1, c.z[1], 1, 1, c.z[2]};
+        renderer().nearTest = c.nearTest;
+        renderer().backFaceCulling = c.culling;
+        Forget();
+        renderer().DrawMeshTriangle(p, p + 3, p + 6);
+        EXPECT_EQ(MainCalls().size(), c.drawn) << c.what;
+    }
+    renderer().nearTest = true;
+    renderer().backFaceCulling = true;
+}
+
 TEST_F(RendererPrimitivesTest, BehindTheEyeDrawsNothingAndUsesNoPickId)
 {
     const Corner behind[4] = {{-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5}};
