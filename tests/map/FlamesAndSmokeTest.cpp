@@ -496,6 +496,45 @@ TEST_F(FlamesAndSmokeTest, AColumnRisesByItsTypesShareOfItsHeight)
     }
 }
 
+TEST_F(FlamesAndSmokeTest, ADriftingPuffStandsOverItsFootAtItsFadesShareOfTheHeight)
+{
+    // A drifting cloud (type 4) is one puff whose age fraction is its fade f, standing f x H above
+    // its foot (H = sqrt(size) x 16.6, no lift for a lowered column) and sized (f^0.45 x 0.8 +
+    // 0.2) x 2 size across its half; it takes no wind lean, for the record itself has drifted.
+    game().SetOption(kOptionSmokeGraphics, 2);
+    battle().direction = 0.0f;
+    const struct {
+        int strength;
+        float fade;
+    } cases[] = {{0, 0.5f}, {3, 0.5f}, {3, 1.0f}, {2, 0.8f}, {1, 0.25f}};
+    for (const auto& c : cases) {
+        battle().conditionL = c.strength;
+        BeginAll(2);
+        StillChains(map());
+        // Unturned, so that the square's height is its width.
+        std::fill(std::begin(map().decorationAngles), std::end(map().decorationAngles), 0.0f);
+        const auto world = CornersOf([&] {
+            EXPECT_GE(map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, true, 4, false, c.fade, 1.0f), 0);
+        });
+        ASSERT_EQ(world.size(), 4u) << c.strength << " " << c.fade;
+        float mx = 0.0f, my = 0.0f, mz = 0.0f, low = 1e9f, high = -1e9f;
+        for (const auto& w : world) {
+            mx += 0.25f * w[0];
+            my += 0.25f * w[1];
+            mz += 0.25f * w[2];
+            low = std::min(low, w[2]);
+            high = std::max(high, w[2]);
+        }
+        const float H = std::sqrt(6.0f) * 16.6f;
+        const float s = (std::pow(c.fade, 0.45f) * 0.8f + 0.2f) * 2.0f * 6.0f;
+        EXPECT_NEAR(mx, 200.0f, 0.02f) << c.strength << " " << c.fade;
+        EXPECT_NEAR(my, 200.0f, 0.02f) << c.strength << " " << c.fade;
+        EXPECT_NEAR(mz - static_cast<float>(map().GroundHeight(200.0f, 200.0f)), c.fade * H, 0.02f)
+            << c.strength << " " << c.fade;
+        EXPECT_NEAR(high - low, 2.0f * s, 0.02f) << c.strength << " " << c.fade;
+    }
+}
+
 TEST_F(FlamesAndSmokeTest, ASmokingVehicleSmokesAtItsOwnSmokeHeight)
 {
     // Two vehicles of one type whose smoke heights differ: each column is sized by the vehicle's
