@@ -358,6 +358,8 @@ int32_t Battlefield::DrawSmokeColumn(int32_t handle, float x, float y, float siz
         }
         const int32_t puff = c * kPuffs + i;
         r.PushMatrix();
+        // A drifting cloud's puff takes neither part of the wind lean (the downwind shift nor the
+        // sideways one): the record has already drifted with the wind, and its puff stands over it.
         if (type != 4)
             r.TranslateXY(layout.windX * z0 * f * f, layout.windY * z0 * f * f);
         if (high)

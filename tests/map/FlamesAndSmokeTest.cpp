@@ -14,6 +14,7 @@
 #include "render/Matrix.h"
 #include "shell/GameOptions.h"
 #include "unitkinds/VehicleUnit.h"
+#include "units/Geometry.h"
 
 namespace {
 
@@ -571,6 +572,95 @@ TEST_F(FlamesAndSmokeTest, AColumnRisesByItsTypesShareOfItsHeight)
         const float highest = HighestPuffMiddle(world, ground);
         const int length = c.type == 0 ? 6 : 12;
         EXPECT_NEAR(highest, static_cast<float>(length - 1) / 12.0f * H + 2.0f, 0.05f) << "type " << c.type;
+    }
+}
+
+TEST_F(FlamesAndSmokeTest, ADriftingPuffStandsOverItsFootAtItsFadesShareOfTheHeight)
+{
+    // A drifting cloud (type 4) is one puff whose age fraction is its fade f, standing f x H above
+    // its foot (H = sqrt(size) x 16.6, no lift for a lowered column) and sized (f^0.45 x 0.8 +
+    // 0.2) x 2 size across its half; it takes no wind lean, for the record itself has drifted.
+    game().SetOption(kOptionSmokeGraphics, 2);
+    battle().direction = 0.0f;
+    const struct {
+        int strength;
+        float fade;
+    } cases[] = {{0, 0.5f}, {3, 0.5f}, {3, 1.0f}, {2, 0.8f}, {1, 0.25f}};
+    for (const auto& c : cases) {
+        battle().conditionL = c.strength;
+        BeginAll(2);
+        StillChains(map());
+        // Unturned, so that the square's height is its width.
+        std::fill(std::begin(map().decorationAngles), std::end(map().decorationAngles), 0.0f);
+        const auto world = CornersOf([&] {
+            EXPECT_GE(map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, true, 4, false, c.fade, 1.0f), 0);
+        });
+        ASSERT_EQ(world.size(), 4u) << c.strength << " " << c.fade;
+        float mx = 0.0f, my = 0.0f, mz = 0.0f, low = 1e9f, high = -1e9f;
+        for (const auto& w : world) {
+            mx += 0.25f * w[0];
+            my += 0.25f * w[1];
+            mz += 0.25f * w[2];
+            low = std::min(low, w[2]);
+            high = std::max(high, w[2]);
+        }
+        const float H = std::sqrt(6.0f) * 16.6f;
+        const float s = (std::pow(c.fade, 0.45f) * 0.8f + 0.2f) * 2.0f * 6.0f;
+        EXPECT_NEAR(mx, 200.0f, 0.02f) << c.strength << " " << c.fade;
+        EXPECT_NEAR(my, 200.0f, 0.02f) << c.strength << " " << c.fade;
+        EXPECT_NEAR(mz - static_cast<float>(map().GroundHeight(200.0f, 200.0f)), c.fade * H, 0.02f)
+            << c.strength << " " << c.fade;
+        EXPECT_NEAR(high - low, 2.0f * s, 0.02f) << c.strength << " " << c.fade;
+    }
+}
+
+TEST_F(FlamesAndSmokeTest, PuffsDriftDownwindAndLeanAcrossTheView)
+{
+    // Seen from the ground, puff i of a still chain has the age fraction f = i / 12 and stands
+    // f x H + 2 m above its foot; it is carried by the wind vector (cos, sin)(direction + 180) x
+    // strength x 0.4 times z0 x f^2, and shifted sideways by l x f along the view's cross axis
+    // (the quad's y after turning by the heading to the camera plus 90 degrees). l comes from the
+    // angle d between that heading and the wind direction: -sin d beyond 90 degrees (puffs drawn
+    // top first), else 1.5 sin d + 0.5 (bottom first), less 1 when sin d is 0.
+    game().SetOption(kOptionSmokeGraphics, 2);
+    battle().conditionL = 2;
+    for (float direction : {0.0f, 45.0f, 90.0f, 180.0f, 270.0f, 337.5f}) {
+        battle().direction = direction;
+        BeginAll(2);
+        StillChains(map());
+        std::fill(std::begin(map().decorationAngles), std::end(map().decorationAngles), 0.0f);
+        const auto world = CornersOf([&] {
+            EXPECT_GE(map().DrawSmokeColumn(-1, 200.0f, 200.0f, 6.0f, false, 2, false, 1.0f, 1.0f), 0);
+        });
+        ASSERT_EQ(world.size(), 48u) << direction;
+        const float h = HeadingDegrees(map().EyeX() - 200.0f, map().EyeY() - 200.0f);
+        float d = std::fabs(h - direction);
+        if (d > 180.0f)
+            d = 360.0f - d;
+        const float v = std::sin(d * 0.017453292f);
+        const bool ascending = d <= 90.0f;
+        const float l = !ascending ? -v : (v > 0.0f ? 1.5f * v + 0.5f : 1.5f * v - 0.5f);
+        const float theta = (direction + 180.0f) * 0.017453292f;
+        const float wx = std::cos(theta) * 2.0f * 0.4f, wy = std::sin(theta) * 2.0f * 0.4f;
+        const float H = std::sqrt(6.0f) * 16.6f;
+        const float ground = static_cast<float>(map().GroundHeight(200.0f, 200.0f));
+        const float cross = (h + 90.0f) * 0.017453292f;
+        for (int n = 0; n < 12; ++n) {
+            const int i = ascending ? n : 11 - n;
+            const float f = static_cast<float>(i) / 12.0f, z0 = f * H + 2.0f;
+            float mx = 0.0f, my = 0.0f, mz = 0.0f;
+            for (size_t k = 0; k < 4; ++k) {
+                const auto& w = world[static_cast<size_t>(n) * 4 + k];
+                mx += 0.25f * w[0];
+                my += 0.25f * w[1];
+                mz += 0.25f * w[2];
+            }
+            const float ex = 200.0f + wx * z0 * f * f - l * f * std::sin(cross);
+            const float ey = 200.0f + wy * z0 * f * f + l * f * std::cos(cross);
+            EXPECT_NEAR(mx, ex, 0.02f) << "wind from " << direction << " puff " << i;
+            EXPECT_NEAR(my, ey, 0.02f) << "wind from " << direction << " puff " << i;
+            EXPECT_NEAR(mz - ground, z0, 0.02f) << "wind from " << direction << " puff " << i;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "framework/Random.h"
@@ -165,6 +166,73 @@ TEST_F(GroundDecorationTest, ACellWhoseFirstSlotIsEmptyDrawsNothing)
     BeginPassFrame(2);
     map().DrawGroundDecorations();
     EXPECT_TRUE(calls.empty());
+}
+
+// Each decoration is an upright quad h high, h = height x (1 - (0.5 - size byte x 0.003922) x
+// size variation), half as wide as its base times the width factor; the base is h near the
+// camera and 2h from a fifth of the kind's squared reach on, where the next slot is left out.
+TEST_F(GroundDecorationTest, QuadsAreSizedByTheirKindAndDoubledFarAway)
+{
+    MakeGround();
+    map().LoadGraphics();
+    game().SetOption(kOptionTerrainElements, 1);
+    game().SetOption(ZoomOption, 1);
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 40; ++y)
+            for (int k = 0; k < kDecorationSlotCount; ++k)
+                map().SetDecorationSlot(x, y, k, DecorationSlot{});
+    // Kind 4: height 1.5, width factor 0.5, size variation 0.6, crossed, reach the whole radius.
+    DecorationSlot tall, short_;
+    tall.kindAndVariant = short_.kindAndVariant = 4;
+    tall.size = 255;
+    short_.size = 0;
+    // The camera stands in cell (20, 20); the radius is 19 cells, so cell (29, 20) (81 > 0.2 x
+    // 361) is far and cell (20, 20) near.
+    for (int x : {20, 29}) {
+        map().SetDecorationSlot(x, 20, 0, tall);
+        map().SetDecorationSlot(x, 20, 1, short_);
+    }
+    struct Quad {
+        float corners[4][5];
+    };
+    std::vector<Quad> quads;
+    renderer().SetModelCallListener(
+        [](const Renderer::ModelCall& call, void* context) {
+            if (call.vertices != 4 || !call.texCoords)
+                return;
+            Quad q{};
+            for (int i = 0; i < 4; ++i) {
+                for (int c = 0; c < 3; ++c)
+                    q.corners[i][c] = call.positions[3 * i + c];
+                q.corners[i][3] = call.texCoords[2 * i];
+                q.corners[i][4] = call.texCoords[2 * i + 1];
+            }
+            static_cast<std::vector<Quad>*>(context)->push_back(q);
+        },
+        &quads);
+    BeginPassFrame(2);
+    map().DrawGroundDecorations();
+    renderer().SetModelCallListener(nullptr, nullptr);
+
+    const float hTall = 1.5f * (1.0f - (0.5f - 255 * 0.003922f) * 0.6f);
+    const float hShort = 1.5f * (1.0f - 0.5f * 0.6f);
+    // Near: both slots, two quads each, half width h x 0.5. Far: the first slot only, half
+    // width 2h x 0.5, still h high.
+    const struct {
+        float h, hw;
+    } expected[] = {{hTall, 0.5f * hTall},   {hTall, 0.5f * hTall}, {hShort, 0.5f * hShort},
+                    {hShort, 0.5f * hShort}, {hTall, hTall},        {hTall, hTall}};
+    ASSERT_EQ(quads.size(), 6u);
+    for (size_t q = 0; q < 6; ++q) {
+        const float h = expected[q].h, hw = expected[q].hw;
+        const float want[4][5] = {{-hw, 0, 0, 0.012f, 0.012f},
+                                  {-hw, 0, h, 0.012f, 0.988f},
+                                  {hw, 0, h, 0.988f, 0.988f},
+                                  {hw, 0, 0, 0.988f, 0.012f}};
+        for (int i = 0; i < 4; ++i)
+            for (int c = 0; c < 5; ++c)
+                EXPECT_NEAR(quads[q].corners[i][c], want[i][c], 1e-4f) << "quad " << q << " corner " << i;
+    }
 }
 
 TEST_F(GroundDecorationTest, AStructureHitRedecoratesItsCellTheSameWayEveryReplay)

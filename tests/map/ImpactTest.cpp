@@ -219,6 +219,26 @@ TEST(GroundMark, MarksDugInSetupAreHiddenUntilRevealed)
     EXPECT_EQ(scope.CountEvents(BattleEvent::EventStructureMarked), 1);
 }
 
+// When the operation moves on, every hidden mark simply becomes marked: no removal is tried and
+// nothing is posted, and a mark already marked stays so.
+TEST(GroundMark, MarkingAllMarksEveryHiddenMarkWithoutAnEvent)
+{
+    BattleScope scope(OpenGround(3, 3));
+    scope.battle().inSetup = 1;
+    GroundMark* hidden = scope.map().AddImpactEvents(30.0f, 30.0f, 0.0f, true, false, true, 45.0f, 0, false);
+    GroundMark* shown = scope.map().AddImpactEvents(10.0f, 50.0f, 0.0f, true, false, true, 45.0f, 0, false);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(hidden, shown);
+    shown->revealed = 1;
+    ASSERT_EQ(hidden->revealed, 0);
+    scope.map().ProcessStructureRemovals(true);
+    EXPECT_EQ(hidden->revealed, 1);
+    EXPECT_EQ(shown->revealed, 1);
+    EXPECT_EQ(scope.CountEvents(BattleEvent::EventStructureMarked), 0);
+    EXPECT_EQ(scope.battle().EventList().Count(), 0);
+}
+
 TEST(TurnStart, RewindingTwiceEqualsRewindingOnce)
 {
     BattleScope scope(OpenGround(5, 5, [](int x, int y) { return x == 2 && y == 2 ? 121 : 0; }));

@@ -101,6 +101,61 @@ TEST_F(TreeLayersTest, GustKeepsWithinItsFloorAndCeilingForEveryWindStrength)
     EXPECT_EQ(std::max(0.35f * kCeiling[0] - 0.05f, 0.0f), 0.0f);
 }
 
+// The sway angle is the side's camera heading less the direction the wind blows toward; its sine
+// leans the trees sideways and the cube of its cosine, times the gust, stretches or squashes them.
+TEST_F(TreeLayersTest, SwayFollowsTheCameraHeadingAgainstTheWind)
+{
+    struct Case {
+        float cameraDegrees, windDegrees;
+    };
+    const Case cases[] = {{0.0f, 0.0f}, {0.0f, 180.0f}, {90.0f, 0.0f}, {30.0f, 45.0f}, {200.0f, 292.5f}};
+    battle().conditionL = 3;
+    app().SetFrameDelta(40);
+    for (const Case& c : cases) {
+        map().SetCamera(0, 400.0f, 300.0f, c.cameraDegrees * 0.017453292f, 2);
+        battle().direction = c.windDegrees;
+        gWindGust = 1.0f;
+        gWindGustRate = 0.0f;
+        map().AdvanceWindGust();
+        const double A = c.cameraDegrees * 0.017453292 - (c.windDegrees + 180.0) * 0.017453292519444445;
+        const double cosA = std::cos(A);
+        EXPECT_NEAR(gWindSwaySin, std::sin(A), 1e-4) << c.cameraDegrees << " " << c.windDegrees;
+        EXPECT_NEAR(gWindSwayScale, 1.0 - gWindGust * 0.01 * cosA * std::fabs(cosA) * std::fabs(cosA), 1e-5)
+            << c.cameraDegrees << " " << c.windDegrees;
+    }
+    // Looking the way the wind comes from (heading 0, wind from 0) the full cosine is -1: a gust
+    // stretches the trees; with the wind at the camera's back it squashes them.
+    map().SetCamera(0, 400.0f, 300.0f, 0.0f, 2);
+    battle().direction = 0.0f;
+    gWindGust = 1.0f;
+    map().AdvanceWindGust();
+    EXPECT_GT(gWindSwayScale, 1.0f);
+    battle().direction = 180.0f;
+    gWindGust = 1.0f;
+    map().AdvanceWindGust();
+    EXPECT_LT(gWindSwayScale, 1.0f);
+}
+
+// The sway range grows with the wind's gust ceiling, the zoom and the screen's width, and is none
+// below two tree layers.
+TEST_F(TreeLayersTest, SwayRangeFollowsWindZoomAndScreenWidth)
+{
+    const float width = static_cast<float>(app().ScreenWidth());
+    for (int strength = 0; strength < 4; ++strength) {
+        battle().conditionL = strength;
+        for (int zoom : {1, 4, 16}) {
+            game().SetOption(ZoomOption, static_cast<int8_t>(zoom));
+            for (int trees = 0; trees <= 4; ++trees) {
+                game().SetOption(kOptionTreeDisplay, static_cast<int8_t>(trees));
+                map().AdvanceWindGust();
+                const float w = kCeiling[strength];
+                const float expected = trees < 2 ? 0.0f : 0.045f * w * w * zoom * width * width;
+                EXPECT_FLOAT_EQ(gTreeSwayRangeSq, expected) << strength << " " << zoom << " " << trees;
+            }
+        }
+    }
+}
+
 TEST_F(TreeLayersTest, LayerZeroHoldsATreeOfEveryWoodedCell)
 {
     MakeWood();
