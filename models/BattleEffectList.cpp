@@ -123,6 +123,13 @@ void Battle::UpdateShotEffect(RootObject* object, PointerList& newEffects)
             fromY = shot->shooter->y;
             d = std::hypot(shot->targetX - fromX, shot->targetY - fromY);
         }
+        // The fragments are told how high above the ground the shell burst, not its height on
+        // the map: only a burst 5.9 m or more above a house's ground throws them from its upper
+        // floor.
+        const Battlefield* map = GetBattlefield();
+        const float burstHeight =
+            shot->targetZ -
+            (map ? static_cast<float>(map->GroundHeight(shot->targetX, shot->targetY)) : 0.0f);
         for (int32_t i = count - 1; i >= 0; --i) {
             const float r = i <= 2 ? 0.4f * static_cast<float>(i) + 0.3f : 1.4f;
             const float angle = gPresentationRandom.Float(360.0f) * 0.0174533f;
@@ -131,8 +138,7 @@ void Battle::UpdateShotEffect(RootObject* object, PointerList& newEffects)
             auto* debris = new ImpactDebrisEffect;
             debris->x = shot->targetX + distance * std::cos(angle);
             debris->y = shot->targetY + distance * std::sin(angle);
-            // Thrown from the ground under the burst, where the shell struck.
-            debris->z = shot->targetZ;
+            debris->z = burstHeight;
             debris->startStep = shot->startStep + static_cast<int32_t>(40.0f * d / 370.0f) +
                                 gPresentationRandom.Int(static_cast<int32_t>(40.0f * r));
             debris->lifetime = static_cast<int32_t>(

@@ -43,10 +43,14 @@ void EffectPieces::DrawSpin(int32_t i)
 void BlastEffect::InitPieces()
 {
     const auto steps = static_cast<float>(lifetime);
-    int32_t n = static_cast<int32_t>(steps * 0.18867924528301888f);
-    n = static_cast<int32_t>(0.12f * static_cast<float>(n) * static_cast<float>(n));
+    // Worked in double precision on the whole square, so that a count that comes out whole (three
+    // pieces for a lifetime of 27 steps) is not lost to rounding.
+    // Far below 100 the count, even a structure's, reaches its limit of 250.
+    const auto root =
+        std::clamp(static_cast<int32_t>(static_cast<double>(lifetime) * 0.18867924528301888), 0, 100);
+    int32_t n = static_cast<int32_t>(0.12 * static_cast<double>(int64_t{root} * root));
     if (structureBlast)
-        n = static_cast<int32_t>(0.6f * static_cast<float>(n));
+        n = static_cast<int32_t>(0.6 * static_cast<double>(n));
     n = std::clamp(n, 0, EffectPieces::kMaxPieces);
     pieces.count = n;
     const float k = 0.1225f * steps;

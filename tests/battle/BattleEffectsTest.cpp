@@ -282,3 +282,41 @@ TEST_F(Effects, TheReplayRunsShotMarkAndLargeEffectEvents)
     battle.ExecuteEvent(&removal);
     EXPECT_EQ(battle.GetBattlefield()->SmokeClouds()->Count(), marksBefore);
 }
+
+TEST_F(Effects, FragmentsAtABuildingsFootStartOnTheGroundWhateverTheMapsHeight)
+{
+    // A village on a rise 20 m high: a heavy shell lands on the ground at a house's foot. Its
+    // fragments fly from the ground floor (at most 1 m up), not from the upper floor, whose
+    // test is the target's height above the ground there.
+    CellSource raised;
+    raised.elevation = [](int, int) { return 20.0f; };
+    fixture.battle->SetBattlefield(BuildMap(10, 10, raised).release());
+    Battlefield& map = *fixture.battle->GetBattlefield();
+    FillFineType(map, 48);
+    BattleEvent e = Shot(0, 100, 24, 1);
+    e.endX = 100.0f;
+    e.endY = 100.0f;
+    const float ground = static_cast<float>(map.GroundHeight(100.0f, 100.0f));
+    ASSERT_GE(ground, 5.9f);
+    e.endHeight = ground;
+    fixture.battle->SpawnShotEffect(&e);
+    fixture.battle->UpdateReplayEffects();
+    const std::vector<ImpactDebrisEffect*> fragments = OfKind<ImpactDebrisEffect>();
+    ASSERT_EQ(fragments.size(), 3u);
+    for (const ImpactDebrisEffect* debris : fragments) {
+        const float under = static_cast<float>(map.GroundHeight(debris->x, debris->y));
+        EXPECT_GE(debris->z, under);
+        EXPECT_LE(debris->z, under + 1.0f) << "thrown as from an upper floor";
+    }
+
+    // The same shell bursting 8 m above the ground there throws them from the upper floor.
+    fixture.battle->EffectList().RemoveAll(true);
+    e.endHeight = ground + 8.0f;
+    fixture.battle->SpawnShotEffect(&e);
+    fixture.battle->UpdateReplayEffects();
+    for (const ImpactDebrisEffect* debris : OfKind<ImpactDebrisEffect>()) {
+        const float under = static_cast<float>(map.GroundHeight(debris->x, debris->y));
+        EXPECT_GE(debris->z, under + 6.0f);
+        EXPECT_LE(debris->z, under + 7.0f);
+    }
+}

@@ -108,7 +108,12 @@ TEST_P(BlastSetup, PiecesAndPuffsByLifetime)
 
 INSTANTIATE_TEST_SUITE_P(Lifetimes, BlastSetup,
                          testing::Values(BlastCase{200, false, 164, 6}, BlastCase{200, true, 98, 3},
-                                         BlastCase{15, false, 0, 1}, BlastCase{1000, false, 250, 10}));
+                                         BlastCase{15, false, 0, 1}, BlastCase{1000, false, 250, 10},
+                                         // 0.12 x 5 x 5 is 3, 0.12 x 10 x 10 is 12, 0.12 x 15 x 15
+                                         // is 27 and 0.12 x 20 x 20 is 48: whole counts, none lost.
+                                         BlastCase{27, false, 3, 1}, BlastCase{53, false, 12, 1},
+                                         BlastCase{80, false, 27, 1}, BlastCase{106, false, 48, 1},
+                                         BlastCase{106, true, 28, 1}));
 
 TEST_F(EffectDraw, BlastPuffsRiseOverTwoThirdsAndFramesStayBelowTen)
 {
