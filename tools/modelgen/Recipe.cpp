@@ -792,10 +792,13 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
                          n[1] + shiftQ * t + r * squash * std::sin(angle));
         };
         if (!line.runs.empty()) {
-            // The side tiled with the stated runs, once round.
+            // The side tiled with the stated runs, once round, or over arc= degrees from turn= (an
+            // open shell such as a box without its bottom: with four corners on the ellipse, a
+            // strip of six over 270 degrees is three flat faces).
             const std::vector<double> c = n;
+            const double sweep = Option(line, "arc", 360) * kPi / 180;
             auto side = [=](double s, double t) {
-                const double angle = turn + 2 * kPi * s, r = c[4] + (c[5] - c[4]) * t;
+                const double angle = turn + sweep * s, r = c[4] + (c[5] - c[4]) * t;
                 Vtx p = Axial(axis, c[2] + (c[3] - c[2]) * t, c[0] + shiftP * t + r * std::cos(angle),
                               c[1] + shiftQ * t + r * squash * std::sin(angle));
                 return textured(p, s, t);
