@@ -232,7 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PieceReach{"L3Headgear", 2, 121.0f, 138.0f}, PieceReach{"L1UpperArm", 0, 0.0f, 7.9f},
                     PieceReach{"L1UpperArm", 2, -20.0f, 0.0f}, PieceReach{"L1Forearm", 2, -26.6f, 1.3f},
                     PieceReach{"L1Thigh", 2, -34.2f, 0.0f}, PieceReach{"L2HeadgearRound", 2, 125.0f, 136.0f},
-                    PieceReach{"L2HeadgearCap", 2, 123.1f, 137.4f}),
+                    PieceReach{"L2HeadgearCap", 2, 123.1f, 137.4f},
+                    PieceReach{"L0TorsoShoulder", 2, 49.1f, 52.9f}, PieceReach{"L0UpperArm", 2, -22.1f, 0.7f},
+                    PieceReach{"L0Forearm", 2, -28.1f, 1.4f}, PieceReach{"L0Thigh", 2, -34.2f, 0.0f},
+                    PieceReach{"L0Shin", 2, -34.2f, 0.0f}, PieceReach{"L0Shin13", 2, -32.8f, 0.0f},
+                    PieceReach{"L0Foot", 2, -40.3f, -30.0f}, PieceReach{"Headgear1", 2, 127.9f, 140.0f},
+                    PieceReach{"Headgear2", 2, 130.2f, 138.6f}),
     [](const testing::TestParamInfo<PieceReach>& info) {
         return std::string(info.param.name) + "_" + std::to_string(info.param.axis);
     });
