@@ -199,3 +199,69 @@ TEST(SoldierPieces, CoarseLevelsKeepTheirBudgets)
 }
 
 } // namespace
+
+namespace {
+
+// How far a coarser piece reaches along one axis of its joint's frame, in figure units.
+struct PieceReach {
+    const char* name;
+    int axis; // 0 across, 1 forward, 2 up
+    float low, high;
+};
+
+class CoarsePieceReach : public testing::TestWithParam<PieceReach> {};
+
+TEST_P(CoarsePieceReach, ReachesAsFarAsTheFigureNeeds)
+{
+    const PieceReach& row = GetParam();
+    const MeshModel& m = Piece(row.name);
+    float low = 1e9f, high = -1e9f;
+    for (int v = 0; v < m.vertexCount; ++v) {
+        low = std::min(low, Position(m, v)[row.axis]);
+        high = std::max(high, Position(m, v)[row.axis]);
+    }
+    EXPECT_NEAR(low, row.low, 0.05f);
+    EXPECT_NEAR(high, row.high, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CoarsePieceReach,
+    testing::Values(PieceReach{"L1Torso", 0, -14.0f, 14.0f}, PieceReach{"L1Torso", 2, 63.0f, 114.5f},
+                    PieceReach{"L1Face", 2, 111.7f, 130.1f}, PieceReach{"L2Torso", 0, -14.9f, 14.9f},
+                    PieceReach{"L2Torso", 2, 63.0f, 114.5f}, PieceReach{"L2Face", 2, 114.2f, 130.1f},
+                    PieceReach{"L3Headgear", 2, 121.0f, 138.0f}, PieceReach{"L1UpperArm", 0, 0.0f, 7.9f},
+                    PieceReach{"L1UpperArm", 2, -20.0f, 0.0f}, PieceReach{"L1Forearm", 2, -26.6f, 1.3f},
+                    PieceReach{"L1Thigh", 2, -34.2f, 0.0f}, PieceReach{"L2HeadgearRound", 2, 125.0f, 136.0f},
+                    PieceReach{"L2HeadgearCap", 2, 123.1f, 137.4f},
+                    PieceReach{"L0TorsoShoulder", 2, 49.1f, 52.9f}, PieceReach{"L0UpperArm", 2, -22.1f, 0.7f},
+                    PieceReach{"L0Forearm", 2, -28.1f, 1.4f}, PieceReach{"L0Thigh", 2, -34.2f, 0.0f},
+                    PieceReach{"L0Shin", 2, -34.2f, 0.0f}, PieceReach{"L0Shin13", 2, -32.8f, 0.0f},
+                    PieceReach{"L0Foot", 2, -40.3f, -30.0f}, PieceReach{"Headgear1", 2, 127.9f, 140.0f},
+                    PieceReach{"Headgear2", 2, 130.2f, 138.6f}),
+    [](const testing::TestParamInfo<PieceReach>& info) {
+        return std::string(info.param.name) + "_" + std::to_string(info.param.axis);
+    });
+
+// The lowest point of each coarser limb piece: hands, knees and soles meet where the joints put them.
+TEST(SoldierPieces, CoarseLimbsEndWhereTheirJointsMeet)
+{
+    const std::pair<const char*, float> ends[] = {
+        {"L2Forearm", -26.8f}, {"L3Forearm", -26.8f}, {"L2Thigh", -34.4f}, {"L3Thigh", -34.4f},
+        {"L2Shin", -33.2f},    {"L3Shin", -33.2f},    {"L1Foot", -40.3f},  {"L2Foot", -40.5f}};
+    for (auto [name, end] : ends) {
+        const MeshModel& m = Piece(name);
+        float low = 1e9f;
+        for (int v = 0; v < m.vertexCount; ++v)
+            low = std::min(low, Position(m, v)[2]);
+        EXPECT_NEAR(low, end, 0.05f) << name;
+    }
+    for (const char* foot : {"L1Foot", "L2Foot"}) {
+        const MeshModel& m = Piece(foot);
+        float toe = -1e9f;
+        for (int v = 0; v < m.vertexCount; ++v)
+            toe = std::max(toe, Position(m, v)[1]);
+        EXPECT_NEAR(toe, 16.0f, 0.05f) << foot;
+    }
+}
+
+} // namespace

@@ -792,12 +792,40 @@ bool Reader::Shape(Line& line, std::vector<Run>& out)
                          n[1] + shiftQ * t + r * squash * std::sin(angle));
         };
         if (!line.runs.empty()) {
-            // The side tiled with the stated runs, once round.
+            // The side tiled with the stated runs, once round, or over arc= degrees from turn= (an
+            // open shell such as a box without its bottom: with four corners on the ellipse, a
+            // strip of six over 270 degrees is three flat faces).
             const std::vector<double> c = n;
+            const double sweep = Option(line, "arc", 360) * kPi / 180;
+            // upright-uv=1 on a shell lying across the body: the picture stands as on an upright
+            // tube, its first half on the front and its second half on the back, each read from +x
+            // round, v running from the shell's lower edge to its top.
+            const bool upright = Option(line, "upright-uv", 0) != 0;
+            const double sinLow = std::min(std::sin(turn), std::sin(turn + sweep));
+            // The top is the highest corner of the strip (one strip of N triangles has N / 2 + 1
+            // corners along the turn).
+            double sinHigh = 1;
+            if (upright) {
+                std::istringstream words(line.runs);
+                std::string kind;
+                int triangles = 0;
+                if (words >> kind >> triangles && kind == "strip" && triangles >= 2) {
+                    sinHigh = sinLow;
+                    for (int k = 0; k <= triangles / 2; ++k)
+                        sinHigh = std::max(sinHigh, std::sin(turn + sweep * k / (triangles / 2)));
+                }
+            }
             auto side = [=](double s, double t) {
-                const double angle = turn + 2 * kPi * s, r = c[4] + (c[5] - c[4]) * t;
+                const double angle = turn + sweep * s, r = c[4] + (c[5] - c[4]) * t;
                 Vtx p = Axial(axis, c[2] + (c[3] - c[2]) * t, c[0] + shiftP * t + r * std::cos(angle),
                               c[1] + shiftQ * t + r * squash * std::sin(angle));
+                if (upright) {
+                    const double across = s > 0.5 ? 0.5 + 0.5 * t : 0.5 * (1 - t);
+                    const double up = (std::sin(angle) - sinLow) / std::max(1e-9, sinHigh - sinLow);
+                    p.u = uv[0] + (uv[2] - uv[0]) * across;
+                    p.v = uv[1] + (uv[3] - uv[1]) * up;
+                    return p;
+                }
                 return textured(p, s, t);
             };
             return Tile(line, side, false, out);
