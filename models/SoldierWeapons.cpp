@@ -452,7 +452,10 @@ void DrawTubeQuads(const SmallArmRecord& arm, float length, float p2, float p5, 
     Renderer& r = R();
     r.SetTexture(ArmTexture(&arm, 0));
     TexturedQuad(1.8f, -4.0f, p2, 1.8f, 4.0f, p2, 1.8f, 4.0f, p2 - length, 1.8f, -4.0f, p2 - length);
-    TexturedQuad(-1.8f, -4.0f, p2 - length, -1.8f, 4.0f, p2 - length, -1.8f, 4.0f, p2, -1.8f, -4.0f, p2);
+    // The far side runs its corners the other way round to face out, each with the picture's place
+    // of its twin on the near side, so the picture reads from the same end on both sides.
+    r.DrawTexturedQuad(-1.8f, -4.0f, p2 - length, 0.99f, 0.01f, -1.8f, 4.0f, p2 - length, 0.99f, 0.99f, -1.8f,
+                       4.0f, p2, 0.01f, 0.99f, -1.8f, -4.0f, p2, 0.01f, 0.01f);
     r.backFaceCulling = false;
     r.SetTexture(ArmTexture(&arm, 1));
     const float h = 14.0f * endScale;

@@ -682,4 +682,49 @@ TEST_F(SoldierRecordedDraws, ACarriedWeaponsPictureRunsAlongItsLength)
     }
 }
 
+TEST_F(SoldierRecordedDraws, ATubeWeaponShowsItsPictureFromTheSameEndOnBothSides)
+{
+    // A tube weapon wears the small arm's first texture on two quads spanning from its length to
+    // p2, in the planes x = 1.8 and x = -1.8: seen from either side the picture reads from the same
+    // end, so corners at the same height along the tube take the same place in the picture.
+    const struct {
+        uint32_t arm;
+        int32_t kind;
+        float p2, length;
+    } rows[] = {{33, 4, -3.1f, 87.2f}, {34, 4, 9.0f, 84.0f},  {36, 4, -2.5f, 86.9f},
+                {60, 4, 6.1f, 88.1f},  {35, 3, 8.0f, 101.2f}, {12, 3, 8.0f, 87.0f}};
+    InfantryUnit* unit = Squad(0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arm);
+        unit->memberSmallArms[0] = row.arm;
+        gHeldWeaponPart = 0;
+        recorded_.clear();
+        renderer().PushMatrix();
+        renderer().LoadIdentity();
+        unit->DrawSupportWeapon(true, row.kind, true);
+        renderer().PopMatrix();
+        std::vector<const DrawnPiece*> sides;
+        for (const DrawnPiece& p : recorded_)
+            if (p.kind == Renderer::ModelPrimitive::Quad && p.uv.size() == 4 && sides.size() < 2)
+                sides.push_back(&p);
+        ASSERT_EQ(sides.size(), 2u);
+        EXPECT_FLOAT_EQ(sides[0]->local[0][0], 1.8f);
+        EXPECT_FLOAT_EQ(sides[1]->local[0][0], -1.8f);
+        for (size_t i = 0; i < 4; ++i) {
+            const auto& c = sides[0]->local[i];
+            EXPECT_TRUE(std::fabs(c[2] - row.p2) < 1e-3f || std::fabs(c[2] - (row.p2 - row.length)) < 1e-3f)
+                << c[2];
+            for (size_t j = 0; j < 4; ++j) {
+                const auto& d = sides[1]->local[j];
+                if (std::fabs(c[1] - d[1]) < 1e-3f && std::fabs(c[2] - d[2]) < 1e-3f) {
+                    EXPECT_FLOAT_EQ(sides[0]->uv[i][0], sides[1]->uv[j][0]) << i << ", " << j;
+                    EXPECT_FLOAT_EQ(sides[0]->uv[i][1], sides[1]->uv[j][1]) << i << ", " << j;
+                }
+            }
+        }
+        EXPECT_NE(FacingX(*sides[0]) * 1.8f, 0.0f);
+        EXPECT_EQ(FacingX(*sides[0]) * 1.8f > 0.0f, FacingX(*sides[1]) * -1.8f > 0.0f) << "both face out";
+    }
+}
+
 } // namespace
