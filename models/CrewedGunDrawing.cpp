@@ -220,6 +220,8 @@ void InfantryUnit::DrawSizedWeaponModel(float sizeValue, bool kind9)
         return;
     DrawFireEffect(340.0f, 0.0f, 61.0f, 90.0f);
     const MeshModel& m = gSizedWeapon;
+    // The battle keeps no colour of its light, only its light condition: the tube takes the same
+    // grey by daylight, reduced light and night as the held weapons do.
     const float light = gBattle ? (gBattle->lightCondition == 1   ? 1.0f
                                    : gBattle->lightCondition == 3 ? 0.45f
                                                                   : 0.75f)

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "FiringShot.h"
 #include "SoldierFixture.h"
@@ -292,6 +294,87 @@ TEST_F(SoldierFigures, GunModelsTheirRunsAndTheirMuzzle)
     EXPECT_GT(shot(-0.012f, false, muzzle[0], muzzle[1], muzzle[2]), 0)
         << "the gun's parts past its fire point";
     EXPECT_EQ(gGunElevation, -10.0f);
+}
+
+} // namespace
+namespace {
+
+// The two compiled-in guns: 96 and 79 runs over 449 and 373 vertices, six strips of 8, 8, 2, 2, 4
+// and 4 triangles, the last 37 and 21 runs elevating, textures from slots 0-9 and 14-16, and the
+// barrel pivot and muzzle point where the barrel turns and fires.
+TEST(CrewedGunTables, RunsVerticesSlotsPivotAndMuzzle)
+{
+    struct Case {
+        const geometry::MeshModel* model;
+        int runs, vertices, fans, triangles, elevating, fullOnly, fullGroups;
+        float pivot[3], muzzle[3];
+    };
+    // {model, runs, vertices, fans, single triangles, elevating, full-detail-only, their groups}
+    const Case cases[] = {
+        {&geometry::gGunModel1,
+         96,
+         449,
+         74,
+         16,
+         37,
+         48,
+         12,
+         {0.000499f, -0.022256f, 0.027293f},
+         {0.000499f, 0.080386f, 0.027293f}},
+        {&geometry::gGunModel2,
+         79,
+         373,
+         55,
+         18,
+         21,
+         0,
+         0,
+         {-0.0000266f, -0.019319f, 0.025151f},
+         {-0.0000266f, 0.038261f, 0.025151f}},
+    };
+    for (const Case& c : cases) {
+        const geometry::MeshModel& m = *c.model;
+        SCOPED_TRACE(c.runs);
+        ASSERT_EQ(m.runCount, c.runs);
+        EXPECT_EQ(m.vertexCount, c.vertices);
+        std::vector<int> strips;
+        int fans = 0, singles = 0, elevating = 0, fullOnly = 0, next = 0;
+        bool seenElevating = false;
+        std::set<int> slots, fullSlots;
+        for (int i = 0; i < m.runCount; ++i) {
+            const geometry::MeshRun& run = m.runs[i];
+            EXPECT_EQ(run.first, next) << "run " << i << " takes the next vertices";
+            if (run.kind == geometry::RunKind::Strip)
+                strips.push_back(run.triangles);
+            fans += run.kind == geometry::RunKind::Fan ? 1 : 0;
+            singles += run.kind == geometry::RunKind::Triangle ? 1 : 0;
+            next += run.kind == geometry::RunKind::Triangle ? 3 : run.triangles + 2;
+            if (run.phase == geometry::Phase::Elevating) {
+                ++elevating;
+                seenElevating = true;
+            } else {
+                EXPECT_FALSE(seenElevating) << "the elevating runs are the last ones";
+            }
+            fullOnly += run.fullDetailOnly ? 1 : 0;
+            if (run.fullDetailOnly)
+                fullSlots.insert(run.slot);
+            slots.insert(run.slot);
+        }
+        EXPECT_EQ(next, c.vertices);
+        EXPECT_EQ(strips, (std::vector<int>{8, 8, 2, 2, 4, 4}));
+        EXPECT_EQ(fans, c.fans);
+        EXPECT_EQ(singles, c.triangles);
+        EXPECT_EQ(elevating, c.elevating);
+        EXPECT_EQ(fullOnly, c.fullOnly);
+        EXPECT_EQ(static_cast<int>(fullSlots.size()), c.fullGroups) << "full-detail runs by texture group";
+        EXPECT_EQ(slots, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16}));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(m.pivot[k], c.pivot[k]);
+            EXPECT_FLOAT_EQ(m.muzzle[k], c.muzzle[k]);
+        }
+    }
+    EXPECT_EQ(kGunModel1FireAfter, 11);
+    EXPECT_EQ(kGunModel2FireAfter, 7);
 }
 
 } // namespace
