@@ -75,7 +75,8 @@ void Separator(PString& line)
 }
 
 // An enemy vehicle told only in outline: the enemy detail the texts give is the fog-of-war
-// setting's, and from Full (2) on they hide it.
+// setting's, and from Full (2) on they hide it. The enemy is judged against the side at this
+// machine, which is also the side the battlefield is seen through whenever one is chosen.
 bool EnemyDetailHidden(VehicleUnit& v)
 {
     return !v.IsLocalPlayers() && gGameContext && gGameContext->FogOfWar() > 1;
