@@ -40,7 +40,8 @@ void VehicleUnit::DrawShadow(float scale, bool partlyOutside)
     Renderer& r = *gRenderer;
     float a = gModelFootprint[0] * scale, b = gModelFootprint[1] * scale;
     float c = gModelFootprint[2] * scale, d = gModelFootprint[3] * scale;
-    // Read at the vehicle: the lift is the map's drawing size there.
+    // The lift is the map's drawing size at the vehicle itself: the footprint's centre is a point of
+    // the model's own frame, not of the map, so it is not where the scale is read.
     const float lift1 = 0.25f * map->CameraScaleAt(x, y);
     const float across = std::fabs(std::cos(roll * kDegrees)), along = std::fabs(std::cos(pitch * kDegrees));
     a *= across;

@@ -81,6 +81,29 @@ TEST_F(VehicleShadow, FlatGroundOneQuadSlopeAFan)
     EXPECT_EQ(fan.positions[27], fan.positions[3]);
 }
 
+TEST_F(VehicleShadow, TurnedWithTheHeadingAndNarrowedByRoll)
+{
+    // Heading 0: the footprint turns by -90 degrees, so a point (p, q) of the footprint lands at
+    // (x + q, y - p); corners in the order (a, b), (a, d), (c, d), (c, b).
+    VehicleUnit* v = AddVehicle(kPanzerIV, kGermanForce, 200.0f, 200.0f, 0.0f);
+    v->facing = 0.0f;
+    Footprint();
+    Shadow(*v);
+    ASSERT_EQ(recorded.size(), 1u);
+    const float a = -0.055f * 30.0f, b = -0.112f * 30.0f, c = 0.056f * 30.0f, d = 0.083f * 30.0f;
+    const float corners[4][2] = {{a, b}, {a, d}, {c, d}, {c, b}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(recorded[0].positions[3 * k], 200.0f + corners[k][1], 1e-3f) << k;
+        EXPECT_NEAR(recorded[0].positions[3 * k + 1], 200.0f - corners[k][0], 1e-3f) << k;
+    }
+    // 60 degrees of roll halve the width across the vehicle, here along the map's y.
+    v->roll = 60.0f;
+    Shadow(*v);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_NEAR(recorded[0].positions[1] - recorded[0].positions[4], 0.0f, 1e-3f);
+    EXPECT_NEAR(recorded[0].positions[1] - recorded[0].positions[7], 0.5f * (c - a), 1e-3f);
+}
+
 TEST_F(VehicleShadow, ClampedIntoTheMapAndNoneWhenItShouldNot)
 {
     VehicleUnit* v = AddVehicle(kPanzerIV, kGermanForce, 0.5f, 399.8f, 90.0f);
