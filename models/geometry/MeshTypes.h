@@ -37,8 +37,9 @@ struct MeshModel {
     const char* name;
     int32_t code;
     const float* positions; // x, y, z a vertex
-    float* uvs; // u, v a vertex; the track runs are shifted in place while drawn; null when the game computes
-                // them
+    // u, v a vertex; null when the game computes them. Never written while drawing: a track run
+    // is drawn from a shifted copy of its own few coordinates, so the tables stay as built.
+    float* uvs;
     const float* altUvs; // a second set over the same positions (back halves, right-side limbs), or null
     int32_t vertexCount;
     const MeshRun* runs;
