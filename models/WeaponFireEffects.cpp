@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint32_t kGunKind = 2;
 constexpr uint32_t kHowitzerKind = 3;
+// Kind 4 is the mortar: its fire shows a short white blast thrown up at the muzzle. A flame
+// weapon (kind 6) shows nothing here; its jet is drawn as its shot.
 constexpr uint32_t kMortarKind = 4;
 
 bool ThrowsSmoke(uint32_t kind)
@@ -62,9 +64,11 @@ void Unit::DrawFireEffect(float modelScale, float muzzleX, float muzzleY, float 
         return;
     Renderer& r = *gRenderer;
     int32_t weapon = kNoWeapon;
-    int32_t shotKind = 0;
-    GetWeapon(&weapon, &shotKind, 2);
-    const uint32_t weaponKind = weapon == kNoWeapon ? 0 : gWeaponTable.Row(weapon).kind;
+    int32_t answeredKind = 0;
+    GetWeapon(&weapon, &answeredKind, 2);
+    // The kind the unit answers for the weapon in its hands, not the table's row for the number:
+    // a squad with its antitank weapon up answers 1 and shows no smoke.
+    const auto weaponKind = static_cast<uint32_t>(answeredKind);
     if (weaponKind == kMortarKind) {
         // The blast grows and fades as the timer runs down; a timer longer than a shot's has
         // not started it yet.

@@ -126,6 +126,25 @@ TEST_F(WeaponFire, NothingWithoutTimerOrInAPick)
     EXPECT_TRUE(drawn.empty());
 }
 
+TEST_F(WeaponFire, TheWeaponKindIsTheOneTheUnitAnswers)
+{
+    // A squad that has taken up its antitank weapon answers kind 1 for it, whatever the table
+    // holds for that weapon: no smoke, no blast.
+    BeginWorldFrame();
+    for (const uint32_t tableKind : {2u, 3u, 4u}) {
+        InfantryUnit* squad = ArmedUnit(tableKind, 0, 2.0f);
+        squad->antitankWeapon = kTestWeapon;
+        squad->kindOrderFlag = 1;
+        int32_t weapon = 0, kind = -1;
+        squad->GetWeapon(&weapon, &kind, 2);
+        ASSERT_EQ(kind, 1);
+        drawn.clear();
+        squad->DrawFireEffect(1.0f, 0.0f, 0.5f, 0.2f);
+        EXPECT_TRUE(drawn.empty()) << tableKind;
+        EXPECT_EQ(squad->ownedObject, nullptr) << tableKind;
+    }
+}
+
 TEST_F(WeaponFire, GunSmokeIsMadeOnceAndDrawnAsFacingQuads)
 {
     InfantryUnit* gun = ArmedUnit(2, 0, 2.0f);
