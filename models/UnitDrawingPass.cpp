@@ -166,6 +166,9 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
     if (!unit || !map || !gRenderer)
         return;
     Renderer& r = *gRenderer;
+    // The kind's model scale is also told the factor the walk handed in, before any growth with
+    // distance (no kind reads it today).
+    const float handedSize = sizeFactor;
     const bool picking = r.pickMode != 0;
     const int32_t kind = unit->kind;
     const bool own = unit->IsLocalPlayers();
@@ -231,7 +234,6 @@ void DrawUnitInView(Unit* unit, float sizeFactor, float exponentA, float exponen
         sizeFactor = UnitSizeForDistance(sizeFactor, distance, e);
         radius = sizeFactor * (kind == Unit::kVehicle ? 6.0f : 4.0f);
     }
-    const float handedSize = sizeFactor;
 
     // Culling and placement.
     const int32_t cull = map->BlockCullingClass(px, py, radius);

@@ -527,6 +527,24 @@ TEST_F(UnitPass, OrderLabelsFollowTheirRules)
     EXPECT_TRUE(HasText("Follow Vehicle"));
 }
 
+TEST_F(UnitPass, ACarriedUnitsFirstLabelSaysDisembarkAndNotShoot)
+{
+    InfantryUnit* unit = AddSquad(190.0f, 190.0f);
+    BoxVehicle* carrier = AddVehicle(190.0f, 190.0f);
+    unit->carrier = carrier;
+    battle().SelectUnit(unit);
+    // Waypoint 0 a plain move, waypoint 1 a shoot order: the first label takes " / Disembark"
+    // and so not the ", Shoot" the following order would otherwise add.
+    unit->waypointCount = 2;
+    unit->waypoints[0] = {200.0f, 200.0f, Ground(200.0f, 200.0f), 4, 0, 0, 0};
+    unit->waypoints[1] = {210.0f, 205.0f, Ground(210.0f, 205.0f), 14, 0, 0, 0};
+    DrawView();
+    EXPECT_TRUE(HasText("Move / Disembark"));
+    EXPECT_FALSE(HasText("Move, Shoot"));
+    EXPECT_FALSE(HasText("Move / Disembark, Shoot"));
+    unit->carrier = nullptr;
+}
+
 TEST_F(UnitPass, UnitsOffTheMapOrHiddenAreNotDrawn)
 {
     InfantryUnit* edge = AddSquad(map().WidthMetres(), 200.0f);
