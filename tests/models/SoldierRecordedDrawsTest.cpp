@@ -76,6 +76,15 @@ class SoldierRecordedDraws : public SoldierFixture {
         }
         return unit;
     }
+    // The first two textured quads drawn since the record was cleared: a weapon's two sides.
+    std::vector<const DrawnPiece*> FirstTwoTexturedQuads() const
+    {
+        std::vector<const DrawnPiece*> sides;
+        for (const DrawnPiece& p : recorded_)
+            if (p.kind == Renderer::ModelPrimitive::Quad && p.uv.size() == 4 && sides.size() < 2)
+                sides.push_back(&p);
+        return sides;
+    }
     // Both arm slots hold the left arm's picture.
     void ShareArmPicture(InfantryUnit& unit)
     {
@@ -594,10 +603,7 @@ TEST_F(SoldierRecordedDraws, ALongArmShowsItsPictureFromTheMuzzleOnBothSides)
         renderer().PushMatrix();
         unit->DrawHeldWeapon(0, true, 0, 0);
         renderer().PopMatrix();
-        std::vector<const DrawnPiece*> sides;
-        for (const DrawnPiece& p : recorded_)
-            if (p.kind == Renderer::ModelPrimitive::Quad && p.uv.size() == 4 && sides.size() < 2)
-                sides.push_back(&p);
+        const std::vector<const DrawnPiece*> sides = FirstTwoTexturedQuads();
         ASSERT_EQ(sides.size(), 2u);
         const float lo = -0.577f * size.depth, hi = 0.423f * size.depth;
         const float top = 27.9f, bottom = 27.9f - size.length;
@@ -703,10 +709,7 @@ TEST_F(SoldierRecordedDraws, ATubeWeaponShowsItsPictureFromTheSameEndOnBothSides
         renderer().LoadIdentity();
         unit->DrawSupportWeapon(true, row.kind, true);
         renderer().PopMatrix();
-        std::vector<const DrawnPiece*> sides;
-        for (const DrawnPiece& p : recorded_)
-            if (p.kind == Renderer::ModelPrimitive::Quad && p.uv.size() == 4 && sides.size() < 2)
-                sides.push_back(&p);
+        const std::vector<const DrawnPiece*> sides = FirstTwoTexturedQuads();
         ASSERT_EQ(sides.size(), 2u);
         EXPECT_FLOAT_EQ(sides[0]->local[0][0], 1.8f);
         EXPECT_FLOAT_EQ(sides[1]->local[0][0], -1.8f);

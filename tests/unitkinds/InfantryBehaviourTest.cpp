@@ -100,6 +100,15 @@ class InfantryBehaviourTest : public InfantryFixture {
         unit->spottedLevel = 5;
         return unit;
     }
+    // An enemy field work of the kind, in the fight, at (px, py).
+    FortificationUnit* MakeWork(int32_t kind, float px, float py)
+    {
+        auto* work = new FortificationUnit();
+        work->InitialiseFromType(kind, kGermanForce, px, py, 0.0f);
+        work->active = 1;
+        battle_->AddUnit(work);
+        return work;
+    }
     VehicleUnit* MakeTank(int force, float px, float py, float facing)
     {
         auto* tank = new VehicleUnit();
@@ -633,10 +642,7 @@ TEST_F(InfantryBehaviourTest, ADaisyChainIsClearedAtOnce)
 {
     MakeTeam(9);
     InfantryUnit* unit = MakeAt(kTestType, kUsForce, 300.0f, 300.0f);
-    auto* chain = new FortificationUnit();
-    chain->InitialiseFromType(FortificationUnit::kMineChain, kGermanForce, 310.0f, 300.0f, 0.0f);
-    chain->active = 1;
-    battle_->AddUnit(chain);
+    FortificationUnit* chain = MakeWork(FortificationUnit::kMineChain, 310.0f, 300.0f);
     for (int step = 0; step < 200000 && chain->active; ++step)
         unit->ClearMines();
     EXPECT_EQ(chain->active, 0);
@@ -652,10 +658,7 @@ TEST_F(InfantryBehaviourTest, SappersBlowAMinefieldWithAChargeThrownLikeAnyOther
     sappers->orderType = 1;
     sappers->assaultLevel = 2;
     sappers->hide = 1;
-    auto* mines = new FortificationUnit();
-    mines->InitialiseFromType(FortificationUnit::kPersonnelMines, kGermanForce, 315.0f, 300.0f, 0.0f);
-    mines->active = 1;
-    battle_->AddUnit(mines);
+    FortificationUnit* mines = MakeWork(FortificationUnit::kPersonnelMines, 315.0f, 300.0f);
     for (int step = 0; step < 400000 && mines->active; ++step)
         sappers->ClearMines();
     ASSERT_EQ(mines->active, 0);
