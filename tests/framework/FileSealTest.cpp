@@ -10,6 +10,9 @@
 #include "framework/SplayCoder.h"
 #include "support/TempDir.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace file_seal_test {
+
 namespace {
 using Bytes = std::vector<unsigned char>;
 
@@ -197,3 +200,5 @@ TEST_F(FileSeal, OnlySavedGamesAreSealed)
     Save({});
     EXPECT_TRUE(ReadWholeFile(Target()).empty());
 }
+
+} // namespace file_seal_test

@@ -18,6 +18,9 @@
 #include "support/BytesRead.h"
 #include "support/TempDir.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace file_stream_modes_test {
+
 namespace {
 using Bytes = std::vector<unsigned char>;
 
@@ -353,3 +356,5 @@ TEST_F(FileStreamModes, AFileFarLargerThanAnyGameIsRefusedUnread)
         std::filesystem::remove(path);
     }
 }
+
+} // namespace file_stream_modes_test

@@ -130,7 +130,12 @@ TEST(WeightedChoiceListTest, CombineSumsProductsAndSkipsEmptyWeights)
     EXPECT_EQ(out.Count(), 0);
 }
 
-// The rule of the random cases: a table drawn for each case.
+// The categories the random lists hold: -3 to 12.
+constexpr int kLowestCategory = -3;
+constexpr int kCategorySpan = 16;
+
+// The rule of the random cases: a table drawn for each case over the categories the lists hold
+// (the rule is never asked of others).
 int8_t gRuleTable[256][256];
 int8_t TableRule(int8_t other, int8_t self)
 {
@@ -164,7 +169,7 @@ WCL RandomList(std::mt19937& random)
     WCL list;
     const int n = pick(random) % 13;
     for (int k = 0; k < n; ++k) {
-        const auto index = static_cast<int8_t>(pick(random) % 16 - 3);
+        const auto index = static_cast<int8_t>(pick(random) % kCategorySpan + kLowestCategory);
         if (pick(random) < 50)
             list.AddTrapezoid(index, unit(random), 0.0f, 0.3f, 0.6f, 1.0f);
         else
@@ -193,9 +198,10 @@ TEST(WeightedChoiceListTest, CombineGivesThePlainSumOverEveryPair)
     int full = 0;
     for (int c = 0; c < 4000; ++c) {
         const int spread = pick(random) < 30 ? 40 : 6;
-        for (auto& row : gRuleTable)
-            for (int8_t& cell : row)
-                cell = static_cast<int8_t>(pick(random) % spread - spread / 4);
+        for (int other = kLowestCategory; other < kLowestCategory + kCategorySpan; ++other)
+            for (int self = kLowestCategory; self < kLowestCategory + kCategorySpan; ++self)
+                gRuleTable[static_cast<uint8_t>(other)][static_cast<uint8_t>(self)] =
+                    static_cast<int8_t>(pick(random) % spread - spread / 4);
         const WCL a = RandomList(random);
         const WCL b = RandomList(random);
         const WCL plain = PlainCombine(TableRule, a, b);

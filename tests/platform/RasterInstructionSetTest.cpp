@@ -7,6 +7,9 @@
 #include "platform/RasterCore.h"
 #include "support/TestRandom.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace raster_instruction_set_test {
+
 using namespace platform;
 using namespace platform::raster;
 
@@ -136,3 +139,5 @@ TEST(RasterInstructionSetTest, TheAvx2LoopsAreOfferedWhereTheProcessorHasThem)
 }
 
 } // namespace
+
+} // namespace raster_instruction_set_test

@@ -8,6 +8,9 @@
 #include "platform/RasterCore.h"
 #include "support/TestRandom.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace raster_plain_loops_test {
+
 using namespace platform;
 using namespace platform::raster;
 
@@ -107,3 +110,5 @@ TEST(RasterPlainLoopsTest, TheCommonCaseLoopsDrawWhatTheGeneralLoopsDraw)
 }
 
 } // namespace
+
+} // namespace raster_plain_loops_test

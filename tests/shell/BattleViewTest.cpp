@@ -21,6 +21,9 @@
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace battle_view_test {
+
 namespace {
 
 constexpr uint8_t kOwn = 1;
@@ -1058,3 +1061,5 @@ TEST_F(BattleViewTest, WithoutABattleTheViewLocksOnTheOperationsFirstUnitOfTheSi
     }
     map().SetViewPane(view_);
 }
+
+} // namespace battle_view_test

@@ -33,6 +33,9 @@
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace network_hostile_peer_test {
+
 namespace {
 const std::string kLost = "ERROR: Lost connection to opponent. Game aborting.";
 const std::string kTimedOut = "ERROR: Connection to opponent timed out. Game aborting.";
@@ -473,3 +476,5 @@ TEST_F(NetworkPeerUnits, MoreArrivalsThanWaitedEndTheGame)
 }
 
 } // namespace
+
+} // namespace network_hostile_peer_test

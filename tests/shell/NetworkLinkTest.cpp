@@ -17,6 +17,9 @@
 #include "platform/Clock.h"
 #include "shell/NetworkLink.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace network_link_test {
+
 namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kLoopback = 0x0100007F; // 127.0.0.1, first octet in the low byte
@@ -628,3 +631,5 @@ TEST(NetworkLinkHostilePeers, ARecordTricklingInTimesOut)
     EXPECT_LE(sent, NetworkLink::kRecordSeconds + 3);
     EXPECT_GT(sent, NetworkLink::kRecordSeconds);
 }
+
+} // namespace network_link_test

@@ -7,6 +7,9 @@
 #include "tools/gamedata/GameDataSchema.h"
 #include "tools/gamedata/GameDataSource.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace game_data_schema_test {
+
 namespace {
 
 std::string ReadText(const std::string& path)
@@ -289,3 +292,5 @@ TEST(GameDataCheck, RefusesASmallArmSubstitutionThatLoops)
     ending[64].push_back(9);
     EXPECT_TRUE(SubstitutionChainsEnd(arms, ending, bad));
 }
+
+} // namespace game_data_schema_test

@@ -8,6 +8,9 @@
 #include "tests/unitkinds/VehicleFixture.h"
 #include "units/sight/SightLineMemo.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace hull_down_memo_test {
+
 namespace {
 
 class HullDownMemoTest : public VehicleFixture {};
@@ -114,3 +117,5 @@ TEST_F(HullDownMemoTest, KeptAnswersAreTheWorkedOutOnes)
     EXPECT_GT(hullDown, 40);
     EXPECT_LT(hullDown, static_cast<int>(worked.size()) / 2);
 }
+
+} // namespace hull_down_memo_test

@@ -4,6 +4,9 @@
 #include "framework/Random.h"
 #include "units/UnitRulesFixture.h"
 
+// Its own names, apart from those of the test files compiled with it.
+namespace unit_orders_test {
+
 namespace {
 constexpr int32_t kMoveCode = 20;
 constexpr int32_t kMoveType = 4;
@@ -194,3 +197,5 @@ TEST_F(UnitOrdersTest, TheDelayRollSpansFortyTimesTheQualityMultiple)
         EXPECT_GE(highest, c.top - 10) << "quality " << c.quality;
     }
 }
+
+} // namespace unit_orders_test
