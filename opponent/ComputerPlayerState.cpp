@@ -12,8 +12,8 @@ bool HasComputerPlayerState(const Battle& battle)
 
 void WriteComputerPlayerState(const Battle& battle, FileStream& stream)
 {
-    for (int side = 0; side < 2; ++side) {
-        ObjectList* plan = battle.planGroups[SideNumber(side)];
+    for (const SideNumber side : kSideNumbers) {
+        ObjectList* plan = battle.planGroups[side];
         stream.WriteUInt8(plan ? 1 : 0);
         if (!plan)
             continue;
@@ -26,12 +26,12 @@ void WriteComputerPlayerState(const Battle& battle, FileStream& stream)
 
 bool ReadComputerPlayerState(FileStream& stream, ComputerPlayerState& state)
 {
-    for (int side = 0; side < 2; ++side) {
-        state.present[SideNumber(side)] = false;
-        state.groups[SideNumber(side)].clear();
+    for (const SideNumber side : kSideNumbers) {
+        state.present[side] = false;
+        state.groups[side].clear();
         if (stream.ReadUInt8() == 0)
             continue;
-        state.present[SideNumber(side)] = true;
+        state.present[side] = true;
         stream.ReadUInt8(); // the list's owns flag: a plan always owns its groups
         const uint32_t count = stream.ReadUInt32();
         // A group takes at least its kind and its unit count.
@@ -39,8 +39,8 @@ bool ReadComputerPlayerState(FileStream& stream, ComputerPlayerState& state)
             stream.SetError();
             return false;
         }
-        state.groups[SideNumber(side)].resize(count);
-        for (ComputerPlayerState::Group& group : state.groups[SideNumber(side)]) {
+        state.groups[side].resize(count);
+        for (ComputerPlayerState::Group& group : state.groups[side]) {
             group.kind = static_cast<int16_t>(stream.ReadUInt16());
             const uint32_t units = stream.ReadUInt32();
             if (stream.HasError() || units > stream.GetRemaining() / 2) {

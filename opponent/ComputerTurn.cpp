@@ -37,7 +37,7 @@ int32_t CountPlannedUnits(ObjectList& plan)
 }
 
 // A defender's hidden units give themselves away as the battle goes on.
-void RevealDraw(Battle& battle, int32_t side)
+void RevealDraw(Battle& battle, SideNumber side)
 {
     const float p = RevealChanceFor(battle, side);
     if (RandomUnit() >= p)
@@ -45,7 +45,7 @@ void RevealDraw(Battle& battle, int32_t side)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->hide && unit->active && SideByteNames(unit->side, gPlannedSide) && unit->IsEffective())
+        if (unit->hide && unit->active && SideNumberOf(unit->side) == gPlannedSide && unit->IsEffective())
             unit->hide = 0;
     }
 }
@@ -62,9 +62,9 @@ float RevealChance(int32_t turn)
     return 1.0f - kept;
 }
 
-float RevealChanceFor(const Battle& battle, int32_t side)
+float RevealChanceFor(const Battle& battle, SideNumber side)
 {
-    return battle.SideHasFixedVehicle(SideNumber(side).Other()) ? 1.0f : RevealChance(battle.currentTurn);
+    return battle.SideHasFixedVehicle(side.Other()) ? 1.0f : RevealChance(battle.currentTurn);
 }
 
 void Battle::RunComputerTurn(int32_t side)
@@ -83,12 +83,13 @@ void Battle::RunComputerTurn(int32_t side)
 
     const int32_t savedLocalSide = gBattleShell->LocalSide();
     gBattleShell->SetLocalSide(side);
-    gSideCodeIsOpponent = sideCode != side && sideCode != 2;
-    gPlannedSide = side;
+    const SideNumber planned(side);
+    gSideCodeIsOpponent = sideCode != planned.Value() && sideCode != 2;
+    gPlannedSide = planned;
 
     PlanObjectives();
     RandomiseBattleLength(currentTurn > 1, false);
-    ObjectList* plan = planGroups[SideNumber(side & 1)];
+    ObjectList* plan = planGroups[planned];
     if (inSetup) {
         if (!plan)
             PlanDeployment();
@@ -98,10 +99,10 @@ void Battle::RunComputerTurn(int32_t side)
         window->SetStepCount(CountPlannedUnits(*plan) + kExtraSteps);
         window->Advance();
         if (map)
-            map->BuildRouteCostGrid(SideNumber(side), -1);
+            map->BuildRouteCostGrid(planned, -1);
         window->AdvanceBy(3);
         if (gSideCodeIsOpponent)
-            RevealDraw(*this, side);
+            RevealDraw(*this, planned);
         for (int g = 0; g < plan->Count(); ++g)
             static_cast<PlanGroup*>(plan->GetAt(g))->GiveOrders();
         SpreadCrowdedInfantry();

@@ -1,4 +1,5 @@
 #pragma once
+#include "units/SideTypes.h"
 #include <cstdint>
 
 class Battle;
@@ -8,4 +9,4 @@ class Battle;
 float RevealChance(int32_t turn);
 // The chance for the battle's side: certain when the other side has a towed load on the map or
 // waiting (it shows where the guns stand).
-float RevealChanceFor(const Battle& battle, int32_t side);
+float RevealChanceFor(const Battle& battle, SideNumber side);

@@ -42,7 +42,7 @@ std::vector<CrowdCandidate> CollectCrowdCandidates(Battle& battle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->active || unit->kind != Unit::kInfantry || !SideByteNames(unit->side, gPlannedSide))
+        if (!unit->active || unit->kind != Unit::kInfantry || SideNumberOf(unit->side) != gPlannedSide)
             continue;
         CrowdCandidate c{unit, false, IsMoving(*unit), 0.0f, unit->x, unit->y, i};
         if (c.moving) {
@@ -108,7 +108,7 @@ void Battle::TurnImmobileVehicles()
     ObjectList& units = UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->active || !SideByteNames(unit->side, gPlannedSide) || unit->kind != Unit::kVehicle)
+        if (!unit->active || SideNumberOf(unit->side) != gPlannedSide || unit->kind != Unit::kVehicle)
             continue;
         if (unit->waypointCount != 0 || !unit->target || unit->coverArcSet)
             continue;

@@ -115,7 +115,7 @@ bool InCategory(Battle& battle, Unit* unit, int32_t category)
 // Along the front: y when the planned side holds the x = 0 or x = width edge, else x.
 bool FrontAlongY(const Battle& battle)
 {
-    return battle.edgeOwner[0] == gPlannedSide || battle.edgeOwner[2] == gPlannedSide;
+    return battle.edgeOwner[0] == gPlannedSide.Value() || battle.edgeOwner[2] == gPlannedSide.Value();
 }
 
 struct AxisContext {
@@ -237,7 +237,7 @@ void DeploymentRoutines::MakeSingleGroup(Unit* unit, ObjectList& groups)
 
 void DeploymentRoutines::SetBuildingHeights(Unit* unit)
 {
-    if (!SideByteNames(unit->side, gPlannedSide) || unit->setupZone == kFixedInPlace)
+    if (SideNumberOf(unit->side) != gPlannedSide || unit->setupZone == kFixedInPlace)
         return;
     const int32_t terrain = unit->GetTerrainType();
     float height = 0.0f;
@@ -251,12 +251,12 @@ void DeploymentRoutines::SetBuildingHeights(Unit* unit)
 
 void DeploymentRoutines::JoinCarrierGroup(Unit* unit)
 {
-    if (!SideByteNames(unit->side, gPlannedSide) || !unit->IsPassenger(false))
+    if (SideNumberOf(unit->side) != gPlannedSide || !unit->IsPassenger(false))
         return;
     Unit* carrier = CarrierOf(unit);
     if (!carrier)
         return;
-    ObjectList* plan = battle_.planGroups[SideNumber(gPlannedSide & 1)];
+    ObjectList* plan = battle_.planGroups[gPlannedSide];
     PlanGroup* group = GroupHolding(plan, carrier);
     if (group && !group->Contains(unit))
         group->Append(unit);
@@ -358,11 +358,11 @@ int32_t DrawWingCount(int32_t objectiveGroups)
 
 void RunDeployment(Battle& battle, DeploymentRoutines& routines)
 {
-    const int32_t side = gPlannedSide & 1;
-    delete battle.planGroups[SideNumber(side)];
+    const SideNumber side = gPlannedSide;
+    delete battle.planGroups[side];
     auto* plan = new ObjectList;
     plan->Initialize();
-    battle.planGroups[SideNumber(side)] = plan;
+    battle.planGroups[side] = plan;
     auto* deployable = new PlanGroup;
     deployable->kind = 0;
 
@@ -375,14 +375,14 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
     const bool hideInfantry = gSideCodeIsOpponent && gBattleShell->BattleOption() > 0;
     for (int i = units.Count() - 1; i >= 0; --i) {
         Unit* unit = UnitAt(units, i);
-        if (!SideByteNames(unit->side, side) || !unit->active)
+        if (SideNumberOf(unit->side) != side || !unit->active)
             continue;
         // A unit that may lead is the one whose way to its side's set-up edge places the side's
         // gathering point, is never left behind as a garrison and stays with its group when out
         // of rounds. The mark belongs with a set-up area of the side's own, and no battle of ours
         // gives a side one: nothing sets the mark, and it is not stored. Setting it for units
         // that arrive after this would give them alone a leader's part.
-        if (!battle.sideSetupArea[SideNumber(side)])
+        if (!battle.sideSetupArea[side])
             unit->mayLead = 0;
         const bool passenger = unit->IsPassenger(false);
         if (unit->kind == Unit::kInfantry && passenger) {
@@ -401,7 +401,7 @@ void RunDeployment(Battle& battle, DeploymentRoutines& routines)
         if (hideInfantry && unit->kind == Unit::kInfantry)
             unit->hide = 1;
         if (unit->setupZone != kFixedInPlace && unit->kind != Unit::kFortification && !unit->noTurn) {
-            int32_t edge = battle.MapEdgeOfSide(SideNumber(side));
+            int32_t edge = battle.MapEdgeOfSide(side);
             const VehicleTypeRecord* type = unit->kind == Unit::kVehicle ? unit->VehicleType() : nullptr;
             if (type && type->leftTraverse < 0)
                 edge = (edge + 2) % 4;

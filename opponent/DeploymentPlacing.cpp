@@ -45,7 +45,7 @@ int CompareObjectiveDistance(RootObject* a, RootObject* b, void* context)
 // The planned side's garrison of the objective group with this index, made when there is none.
 PlanGroup* GarrisonFor(Battle& battle, int32_t index)
 {
-    ObjectList* plan = battle.planGroups[SideNumber(gPlannedSide & 1)];
+    ObjectList* plan = battle.planGroups[gPlannedSide];
     if (!plan)
         return nullptr;
     if (PlanGroup* garrison = FindGroupOfKind(*plan, kPlanHolding + index))
@@ -212,7 +212,7 @@ bool DeploymentRoutines::PlaceCommander(Unit* headquarters, Array2D& sightMap)
 
     bool joined = false;
     if (gSideCodeIsOpponent) {
-        if (ObjectList* plan = battle_.planGroups[SideNumber(gPlannedSide & 1)]) {
+        if (ObjectList* plan = battle_.planGroups[gPlannedSide]) {
             PlanGroup* ownGroup = FindGroupHolding(*plan, headquarters);
             PlanGroup* theirGroup = FindGroupHolding(*plan, centre);
             if (theirGroup && theirGroup != ownGroup) {

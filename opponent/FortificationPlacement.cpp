@@ -31,7 +31,7 @@ bool IsRoadLike(int32_t t)
 bool IsZoneOfPlannedSide(int32_t zone)
 {
     // Side 0 sets up in zones 4 to 6, side 1 in zones 1 to 3.
-    return gPlannedSide == 0 ? InRange(zone, 4, 6) : InRange(zone, 1, 3);
+    return gPlannedSide == kAxisSide ? InRange(zone, 4, 6) : InRange(zone, 1, 3);
 }
 
 int32_t ZoneCodeOf(Battlefield& map, int32_t i, int32_t j)
@@ -116,8 +116,10 @@ float AxisFrontFactor(float p, float size, int32_t farEdge, int32_t nearEdge)
         return 1.0f;
     const int32_t farOwner = gBattle->edgeOwner[farEdge];
     const int32_t nearOwner = gBattle->edgeOwner[nearEdge];
-    const bool ownFar = farOwner == gPlannedSide && nearOwner != gPlannedSide;
-    const bool ownNear = nearOwner == gPlannedSide && farOwner != gPlannedSide;
+    // Edge owners are side numbers, or 2 for an edge nobody holds.
+    const int32_t own = gPlannedSide.Value();
+    const bool ownFar = farOwner == own && nearOwner != own;
+    const bool ownNear = nearOwner == own && farOwner != own;
     float f = 1.0f;
     if (ownFar && p > 0.4f * size) {
         f = (0.4f * size - p) / size * 1.66667f + 1.0f;
@@ -151,8 +153,9 @@ void FaceAlongFront(Unit& unit)
     if (!gBattle)
         return;
     const int32_t* owner = gBattle->edgeOwner;
-    const bool alongY = owner[1] == gPlannedSide || owner[3] == gPlannedSide;
-    const bool alongX = owner[0] == gPlannedSide || owner[2] == gPlannedSide;
+    const int32_t own = gPlannedSide.Value();
+    const bool alongY = owner[1] == own || owner[3] == own;
+    const bool alongX = owner[0] == own || owner[2] == own;
     if (alongY && !alongX)
         unit.facing = 90.0f;
 }
@@ -301,7 +304,7 @@ void PlaceFortificationBatch(ObjectList& batch, const Array2D* sightMap)
         ObjectList& units = gBattle->UnitList();
         for (int k = 0; k < units.Count(); ++k) {
             auto* other = static_cast<Unit*>(units.GetAt(k));
-            if (!other || !SideByteNames(other->side, gPlannedSide) || other->x < 0.0f || other->y < 0.0f)
+            if (!other || SideNumberOf(other->side) != gPlannedSide || other->x < 0.0f || other->y < 0.0f)
                 continue;
             const auto ci = static_cast<int32_t>(other->x / kCellSize);
             const auto cj = static_cast<int32_t>(other->y / kCellSize);

@@ -99,7 +99,7 @@ bool IsNearbyEnemyInfantry(RootObject* item, void* context)
 {
     auto& enemy = *static_cast<Unit*>(item);
     Unit& unit = *static_cast<Unit*>(context);
-    if (enemy.kind != Unit::kInfantry || !enemy.active || SideByteNames(enemy.side, gPlannedSide))
+    if (enemy.kind != Unit::kInfantry || !enemy.active || SideNumberOf(enemy.side) == gPlannedSide)
         return false;
     if (!enemy.IsEffective() || MenShare(enemy) < 0.5f || !IsArmedInfantry(enemy))
         return false;
@@ -404,7 +404,7 @@ bool IsRatedForOrders(Unit& unit)
     if (!unit.active || unit.kind == Unit::kFortification || unit.kind == Unit::kAircraft)
         return false;
     // A captured unit serves the side that holds it.
-    if (SideByteNames(unit.side, gPlannedSide) == unit.IsCaptured())
+    if ((SideNumberOf(unit.side) == gPlannedSide) == unit.IsCaptured())
         return false;
     if (unit.kind == Unit::kInfantry && unit.IsPassenger(false))
         return false;

@@ -52,7 +52,7 @@ bool KeepsPlace(Unit* unit)
 
 void Battle::CollectSideUnits()
 {
-    ObjectList* plan = planGroups[SideNumber(gPlannedSide & 1)];
+    ObjectList* plan = planGroups[gPlannedSide];
     if (!plan)
         return;
     PlanGroup* pool = FindGroupOfKind(*plan, kPlanPool);
@@ -66,7 +66,7 @@ void Battle::CollectSideUnits()
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         if (!unit->active)
             continue;
-        if (!SideByteNames(unit->side, gPlannedSide) && !unit->IsCaptured())
+        if (SideNumberOf(unit->side) != gPlannedSide && !unit->IsCaptured())
             continue;
         if (unit->kind == Unit::kAircraft || unit->kind == Unit::kFortification)
             continue;
@@ -90,14 +90,14 @@ void Battle::CollectSideUnits()
         return;
     for (int i = pool->Count() - 1; i >= 0; --i) {
         auto* unit = static_cast<Unit*>(pool->GetAt(i));
-        if (!SideByteNames(unit->side, gPlannedSide) && unit->WasFreed())
+        if (SideNumberOf(unit->side) != gPlannedSide && unit->WasFreed())
             pool->RemoveAt(i, false);
     }
 }
 
 void Battle::PlanGroups()
 {
-    ObjectList* plan = planGroups[SideNumber(gPlannedSide & 1)];
+    ObjectList* plan = planGroups[gPlannedSide];
     if (!plan)
         return;
     const int32_t objectives = ObjectiveCount(*this);

@@ -18,14 +18,14 @@ namespace {
 struct ThreatQuery {
     float x = 0.0f;
     float y = 0.0f;
-    int32_t side = 0;
+    SideNumber side;
 };
 
 bool EnemyInfantryThreatensPoint(RootObject* item, void* context)
 {
     const auto& q = *static_cast<ThreatQuery*>(context);
     auto& e = *static_cast<Unit*>(item);
-    if (!e.active || e.kind != Unit::kInfantry || !e.IsActive() || !SideByteNames(e.side, q.side))
+    if (!e.active || e.kind != Unit::kInfantry || !e.IsActive() || SideNumberOf(e.side) != q.side)
         return false;
     const float d = e.DistanceToGroundPoint(q.x, q.y);
     const bool farReaching = e.GetWeaponKind() == 1 || e.IsSquad();
@@ -136,7 +136,7 @@ bool DrawAround(Unit& unit, Battlefield& map, float px, float py, float r, float
                 float* outX, float* outY)
 {
     const bool infantry = unit.kind == Unit::kInfantry;
-    const int32_t enemy = 1 - SideNumberOf(unit.side).Value();
+    const SideNumber enemy = SideNumberOf(unit.side).Other();
     for (;;) {
         const float x = px + RandomFloat(2.0f * r) - r;
         const float y = py + RandomFloat(2.0f * r) - r;
@@ -161,7 +161,7 @@ bool DrawAround(Unit& unit, Battlefield& map, float px, float py, float r, float
 
 } // namespace
 
-bool IsNearEnemyInfantry(float px, float py, int32_t enemySide)
+bool IsNearEnemyInfantry(float px, float py, SideNumber enemySide)
 {
     if (!gBattle)
         return false;
@@ -174,10 +174,10 @@ ObjectiveFlag* PickObjectivePoint(ObjectiveGroup& group)
     UnitWorkList points;
     for (int i = 0; i < group.Count(); ++i)
         points.Append(group.GetAt(i));
-    const int32_t other = 1 - gPlannedSide;
+    const SideNumber other = gPlannedSide.Other();
     while (points.Count() > 0) {
         auto* p = static_cast<ObjectiveFlag*>(points.GetAt(RandomInt(points.Count())));
-        if (p->contested || p->HolderSide() == other)
+        if (p->contested || SideNumber(p->HolderSide()) == other)
             return p;
         points.Remove(p, false);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "units/SideTypes.h"
 #include <cstdint>
 
 class Battlefield;
@@ -15,7 +16,7 @@ int32_t PlanAdvanceToObjective(Unit& unit, ObjectiveGroup& group, uint8_t* conta
 // null when there is none.
 ObjectiveFlag* PickObjectivePoint(ObjectiveGroup& group);
 // Whether some enemy infantry (of side enemySide) threatens the point.
-bool IsNearEnemyInfantry(float px, float py, int32_t enemySide);
+bool IsNearEnemyInfantry(float px, float py, SideNumber enemySide);
 // Appends the waypoint one metre beyond the map edge (0..3) that takes the unit off the map; at
 // the waypoint limit it replaces the last.
 void AppendExitWaypoint(Unit& unit, Battlefield& map, int32_t edge);

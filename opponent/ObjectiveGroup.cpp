@@ -27,9 +27,9 @@ bool IsNeutral(const ObjectiveFlag& point)
     return point.contested != 0;
 }
 
-bool HeldBy(const ObjectiveFlag& point, int32_t side)
+bool HeldBy(const ObjectiveFlag& point, SideNumber side)
 {
-    return !IsNeutral(point) && point.HolderSide() == side;
+    return !IsNeutral(point) && SideNumber(point.HolderSide()) == side;
 }
 
 } // namespace
@@ -52,7 +52,7 @@ void ObjectiveGroup::ResetTurnFlags()
         claimed = 0;
         return;
     }
-    const int32_t other = 1 - gPlannedSide;
+    const SideNumber other = gPlannedSide.Other();
     bool whole = true;
     for (int i = 0; i < Count(); ++i) {
         const auto& point = *static_cast<ObjectiveFlag*>(GetAt(i));
@@ -68,7 +68,7 @@ void ObjectiveGroup::ComputePriority()
         priority = 0.0f;
         return;
     }
-    const int32_t other = 1 - gPlannedSide;
+    const SideNumber other = gPlannedSide.Other();
     bool lost = false;
     for (int i = 0; i < Count(); ++i) {
         if (HeldBy(*static_cast<ObjectiveFlag*>(GetAt(i)), other))
@@ -81,7 +81,7 @@ bool ObjectiveGroup::IsGarrisoned(int32_t total, PlanGroup** garrison, bool* hal
 {
     const auto needed = static_cast<int32_t>(static_cast<float>(total) * 0.5f * weight + 0.99f);
     PlanGroup* found = nullptr;
-    ObjectList* plan = gBattle ? gBattle->planGroups[SideNumber(gPlannedSide & 1)] : nullptr;
+    ObjectList* plan = gBattle ? gBattle->planGroups[gPlannedSide] : nullptr;
     const int32_t index = gBattle && gBattle->objectiveGroups ? gBattle->objectiveGroups->IndexOf(this) : -1;
     // Without the side's plan there is no garrison to count.
     if (plan && index >= 0)
@@ -121,7 +121,7 @@ void ObjectiveGroup::MarkNearZones()
             }
         }
     }
-    const int32_t first = gPlannedSide == 0 ? 4 : 1;
+    const int32_t first = gPlannedSide == kAxisSide ? 4 : 1;
     nearZone = 0;
     for (int32_t k = 2; k >= 0; --k) {
         zoneNear[k] = seen[first + k] ? 1 : 0;
@@ -133,7 +133,7 @@ void ObjectiveGroup::MarkNearZones()
 float PlannedSideValue(const ObjectiveFlag& point)
 {
     // The worth the battle's end scores, not what the player happens to see.
-    return point.ValueForSide(gPlannedSide == 0, false);
+    return point.ValueForSide(gPlannedSide == kAxisSide, false);
 }
 
 void ObjectiveGroup::Init(ObjectiveFlag* point)
@@ -193,8 +193,9 @@ float ObjectiveGroup::PositionFactor() const
     Battlefield* map = gBattle->GetBattlefield();
     if (!map)
         return 1.0f;
-    const int32_t own = gPlannedSide;
-    const int32_t enemy = 1 - gPlannedSide;
+    // Edge owners are side numbers, or 2 for an edge nobody holds.
+    const int32_t own = gPlannedSide.Value();
+    const int32_t enemy = gPlannedSide.Other().Value();
     const int32_t* owner = gBattle->edgeOwner;
     const float width = map->WidthMetres();
     const float height = map->HeightMetres();

@@ -138,7 +138,7 @@ Unit* FindLeadUnit(Battle& battle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (!unit->active || !SideByteNames(unit->side, gPlannedSide) || !unit->mayLead)
+        if (!unit->active || SideNumberOf(unit->side) != gPlannedSide || !unit->mayLead)
             continue;
         const int32_t planningClass = unit->GetPlanningClass();
         if (!lead || planningClass > best) {
@@ -200,14 +200,14 @@ void AddSetupAreaPoint(Battle& battle, Battlefield& map, ObjectList& groups)
 {
     if (HasOwnSetupPoint(battle) || (!battle.sideSetupArea[kAxisSide] && !battle.sideSetupArea[kAlliedSide]))
         return;
-    const int32_t s = battle.sideSetupArea[SideNumber(gPlannedSide & 1)] ? gPlannedSide : 1 - gPlannedSide;
+    const SideNumber s = battle.sideSetupArea[gPlannedSide] ? gPlannedSide : gPlannedSide.Other();
     Unit* lead = FindLeadUnit(battle);
     if (!lead)
         return;
-    const int32_t edge = battle.MapEdgeOfSide(SideNumber(s)) & 3;
+    const int32_t edge = battle.MapEdgeOfSide(s) & 3;
     const float width = map.WidthMetres();
     const float height = map.HeightMetres();
-    map.BuildRouteCostGrid(SideNumber(s), lead->GetPlanningClass());
+    map.BuildRouteCostGrid(s, lead->GetPlanningClass());
     int32_t chosen = kEdgeSteps / 2;
     float best = 9e20f;
     for (int32_t i = 0; i <= kEdgeSteps; ++i) {

@@ -81,7 +81,7 @@ int32_t CountSideUnits()
     ObjectList& units = gBattle->UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->active && SideByteNames(unit->side, gPlannedSide) && !unit->IsCaptured())
+        if (unit->active && SideNumberOf(unit->side) == gPlannedSide && !unit->IsCaptured())
             ++total;
     }
     return total;
@@ -110,7 +110,7 @@ void PlanGroup::SplitGarrison(ObjectList& split)
         if (!open)
             return;
     }
-    ObjectList* plan = gBattle->planGroups[SideNumber(gPlannedSide & 1)];
+    ObjectList* plan = gBattle->planGroups[gPlannedSide];
     if (plan) {
         for (int g = 0; g < plan->Count(); ++g) {
             auto* other = static_cast<PlanGroup*>(plan->GetAt(g));

@@ -1,6 +1,6 @@
 #include "opponent/PlanningGlobals.h"
 
-int32_t gPlannedSide = 0;
+SideNumber gPlannedSide = kAxisSide;
 bool gSideCodeIsOpponent = false;
 ComputerThinkingWindow* gThinkingWindow = nullptr;
 bool gFreeSetup = false;

@@ -6,8 +6,8 @@ class ComputerThinkingWindow;
 
 // Valid while the computer plans a side's turn, and left as they were afterwards: every planning
 // step and per-unit decision reads them. One planning runs at a time.
-// The side being planned, 0 or 1.
-extern int32_t gPlannedSide;
+// The side being planned, by side number.
+extern SideNumber gPlannedSide;
 // Set when the battle's side code names the other side than the planned one: the planned side
 // defends.
 extern bool gSideCodeIsOpponent;
@@ -15,9 +15,3 @@ extern bool gSideCodeIsOpponent;
 extern ComputerThinkingWindow* gThinkingWindow;
 // Set at the computer's set-up when its units may be placed freely.
 extern bool gFreeSetup;
-
-// Whether the unit's side byte names the side (a non-zero byte is side 0).
-inline bool SideByteNames(SideByte sideByte, int32_t side)
-{
-    return SideNumberOf(sideByte).Value() == side;
-}

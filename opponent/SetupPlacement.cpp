@@ -79,15 +79,17 @@ float CrowdingAt(Unit& unit, float x, float y)
     record.x = x;
     record.y = y;
     record.unit = &unit;
-    if (gBattle && gPlannedSide >= 0 && gPlannedSide <= 1 && gBattle->planGroups[SideNumber(gPlannedSide)])
-        gBattle->planGroups[SideNumber(gPlannedSide)]->ForEach(SumCrowding, &record);
+    if (gBattle && gPlannedSide.IsValid() && gBattle->planGroups[gPlannedSide])
+        gBattle->planGroups[gPlannedSide]->ForEach(SumCrowding, &record);
     return std::min(record.sum, kFullCrowding);
 }
 
 // The preference along one axis: from the side's own edge at the far end or the near end, softened
 // where nobody holds the other end.
-float AxisDepthFactor(int32_t side, float position, float size, int32_t farEdge, int32_t nearEdge)
+float AxisDepthFactor(SideNumber sideNumber, float position, float size, int32_t farEdge, int32_t nearEdge)
 {
+    // Edge owners are side numbers, or 2 for an edge nobody holds.
+    const int32_t side = sideNumber.Value();
     if (!gBattle || size <= 0.0f)
         return 1.0f;
     const int32_t farOwner = gBattle->edgeOwner[farEdge];
@@ -176,7 +178,7 @@ bool IsUnitZoneCode(const Unit& unit, int32_t zoneCode)
     return zoneCode >= 4 && zoneCode <= 6;
 }
 
-float SetupDepthProduct(int32_t side, float x, float y)
+float SetupDepthProduct(SideNumber side, float x, float y)
 {
     Battlefield* map = Battlefield::Current();
     if (!map || !gBattle)
@@ -514,7 +516,7 @@ void PlaceUnitInSetupZone(Unit* unit, Array2D& sightMap, bool noCentreWeight)
                     second.depth = p;
                 }
             } else if (!flags.spotter) {
-                const float p = SetupDepthProduct(1 - gPlannedSide, x2, y2);
+                const float p = SetupDepthProduct(gPlannedSide.Other(), x2, y2);
                 first.depth = p;
                 second.depth = p;
             }

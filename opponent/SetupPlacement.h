@@ -1,4 +1,5 @@
 #pragma once
+#include "units/SideTypes.h"
 #include <cstdint>
 
 class Array2D;
@@ -37,4 +38,4 @@ void AddCrowding(RootObject* unit, void* record);
 bool IsUnitZoneCode(const Unit& unit, int32_t zoneCode);
 // The depth preference of a set-up point for a side (0 or 1): deeper toward its own edges is
 // better, pulled toward 1 when the battle's sight is short.
-float SetupDepthProduct(int32_t side, float x, float y);
+float SetupDepthProduct(SideNumber side, float x, float y);

@@ -81,14 +81,14 @@ int32_t Percentage(const SightTally& tally)
 
 } // namespace
 
-bool IsSideSetupZone(int32_t zoneCode, int32_t side)
+bool IsSideSetupZone(int32_t zoneCode, SideNumber side)
 {
-    return side == 0 ? (zoneCode >= 4 && zoneCode <= 6) : (zoneCode >= 1 && zoneCode <= 3);
+    return side == kAxisSide ? (zoneCode >= 4 && zoneCode <= 6) : (zoneCode >= 1 && zoneCode <= 3);
 }
 
 uint16_t SetupSightDirections(const Battle& battle)
 {
-    const int32_t enemy = 1 - (gPlannedSide & 1);
+    const int32_t enemy = gPlannedSide.Other().Value();
     uint16_t mask = 0;
     for (int32_t edge = 0; edge < 4; ++edge) {
         if (battle.edgeOwner[edge] != enemy)
@@ -122,7 +122,7 @@ void BuildSetupSightMap(Battle& battle, Array2D& sightMap)
     if (!map || sightMap.IsEmpty() || sightMap.ElementSize() != sizeof(uint16_t))
         return;
     const uint16_t mask = SetupSightDirections(battle);
-    const int32_t side = gPlannedSide & 1;
+    const SideNumber side = gPlannedSide;
     for (int32_t i = map->Width() - 1; i >= 0; --i) {
         for (int32_t j = map->Height() - 1; j >= 0; --j) {
             // A map smaller than the grid leaves the grid's other cells at 0.

@@ -1,4 +1,5 @@
 #pragma once
+#include "units/SideTypes.h"
 #include <cstdint>
 
 class Array2D;
@@ -18,4 +19,4 @@ uint16_t RateCellSight(Battle& battle, int32_t i, int32_t j, uint16_t directionM
 void BuildSetupSightMap(Battle& battle, Array2D& sightMap);
 // Whether the set-up zone code belongs to the side (0 or 1): side 0 sets up in codes 4 to 6,
 // side 1 in codes 1 to 3.
-bool IsSideSetupZone(int32_t zoneCode, int32_t side);
+bool IsSideSetupZone(int32_t zoneCode, SideNumber side);

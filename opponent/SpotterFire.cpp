@@ -133,13 +133,13 @@ float RearValue(Unit& unit)
     return b;
 }
 
-void WeighUnit(PointRecord& point, Unit& unit, int32_t side)
+void WeighUnit(PointRecord& point, Unit& unit, SideNumber side)
 {
     if (!CountsForPressure(unit))
         return;
     float ux = unit.x;
     float uy = unit.y;
-    unit.GetApparentPositionFor(side == 0, &ux, &uy, nullptr);
+    unit.GetApparentPositionFor(side == kAxisSide, &ux, &uy, nullptr);
     float dx = 0.0f;
     float dy = 0.0f;
     const float d = point.Offset(ux, uy, &dx, &dy);
@@ -150,7 +150,7 @@ void WeighUnit(PointRecord& point, Unit& unit, int32_t side)
 
     float a = -50.0f;
     float b = 0.0f;
-    if (!SideByteNames(unit.side, gBattleShell->LocalSide())) {
+    if (SideNumberOf(unit.side) != SideNumber(gBattleShell->LocalSide())) {
         if (unit.kind == Unit::kInfantry)
             a = InfantryStrength(unit) * 3.0303f * unit.SightScoreAt(unit.x, unit.y, true);
         else
@@ -166,14 +166,14 @@ void WeighUnit(PointRecord& point, Unit& unit, int32_t side)
 
 // On the first turn: whether the point and the cells two away on each axis all lie in the other
 // side's set-up zone.
-bool DeepInEnemyZone(const Battle& battle, float x, float y, int32_t side)
+bool DeepInEnemyZone(const Battle& battle, float x, float y, SideNumber side)
 {
     Battlefield* map = battle.GetBattlefield();
     if (!map)
         return false;
     const auto cx = static_cast<int32_t>(x * 0.05f);
     const auto cy = static_cast<int32_t>(y * 0.05f);
-    const int32_t low = side == 0 ? 1 : 4;
+    const int32_t low = side == kAxisSide ? 1 : 4;
     const int32_t cells[5][2] = {{cx, cy}, {cx + 2, cy}, {cx - 2, cy}, {cx, cy + 2}, {cx, cy - 2}};
     for (const auto& cell : cells) {
         if (!map->IsCellInside(cell[0], cell[1]))
@@ -240,7 +240,7 @@ int32_t TypeFireField(Unit& unit)
 bool IsPlannedSpotter(Unit& unit)
 {
     return unit.active && unit.IsArtillerySpotter() && unit.spotterCallIdle &&
-           SideByteNames(unit.side, gPlannedSide) && unit.IsEffective() && !unit.IsPassenger(false) &&
+           SideNumberOf(unit.side) == gPlannedSide && unit.IsEffective() && !unit.IsPassenger(false) &&
            unit.ammunition[0] != 0;
 }
 
@@ -355,12 +355,13 @@ float TargetBonus(float dx, float dy)
     return 1.0f;
 }
 
-int16_t Battle::PointValue(float x, float y, int32_t side, int16_t* second)
+int16_t Battle::PointValue(float x, float y, int32_t sideNumber, int16_t* second)
 {
+    const SideNumber side(sideNumber);
     PointRecord point;
     point.x = x;
     point.y = y;
-    point.edge = MapEdgeOfSide(SideNumber(side));
+    point.edge = MapEdgeOfSide(side);
     point.alongY = point.edge == 0 || point.edge == 2;
 
     ObjectList& units = UnitList();
@@ -409,7 +410,7 @@ void Battle::PlanSpotterFire()
             point.x = static_cast<float>(2 * i + 1) * 20.0f + RandomFloat(5.0f) - 2.5f;
             point.y = static_cast<float>(2 * j + 1) * 20.0f + RandomFloat(5.0f) - 2.5f;
             int16_t second = 0;
-            const int16_t v = PointValue(point.x, point.y, gPlannedSide, &second);
+            const int16_t v = PointValue(point.x, point.y, gPlannedSide.Value(), &second);
             point.value = v;
             if (second > v) {
                 point.value = second;

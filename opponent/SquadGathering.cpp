@@ -17,7 +17,7 @@ namespace {
 
 bool IsPlannedSideSquad(Unit* unit)
 {
-    return SideByteNames(unit->side, gPlannedSide) && unit->kind == Unit::kInfantry && unit->IsSquad() &&
+    return SideNumberOf(unit->side) == gPlannedSide && unit->kind == Unit::kInfantry && unit->IsSquad() &&
            unit->setupZone != kFixedInPlace;
 }
 
@@ -39,7 +39,7 @@ Unit* Mover(Unit* unit)
 bool StandsInOwnZone(Unit* unit)
 {
     Unit* mover = Mover(unit);
-    return IsSideSetupZone(SetupZoneAtUnit(*mover), SideByteNames(unit->side, 0) ? 0 : 1);
+    return IsSideSetupZone(SetupZoneAtUnit(*mover), SideNumberOf(unit->side));
 }
 
 int CompareFormationWord(RootObject* a, RootObject* b, void*)
@@ -155,7 +155,7 @@ void DeploymentRoutines::GatherFormations()
             leaders.Append(unit);
     }
     leaders.Sort(CompareFormationWord, nullptr);
-    ObjectList* plan = battle_.planGroups[SideNumber(gPlannedSide & 1)];
+    ObjectList* plan = battle_.planGroups[gPlannedSide];
 
     while (leaders.Count() > 0) {
         Unit* leader = UnitAt(leaders, 0);
@@ -192,7 +192,7 @@ void DeploymentRoutines::GatherSquadsToCommanders(ObjectList& units)
     NamingList work;
     for (int i = 0; i < units.Count(); ++i)
         work.Append(units.GetAt(i));
-    ObjectList* plan = battle_.planGroups[SideNumber(gPlannedSide & 1)];
+    ObjectList* plan = battle_.planGroups[gPlannedSide];
 
     bool exchanged = plan != nullptr;
     while (exchanged) {

@@ -284,7 +284,7 @@ TEST_F(OperationSurvivorsTest, TheNextBattlesFirstComputerTurnGroupsTheFlagsAfre
     auto* flag = new ObjectiveFlag(200.0f, 200.0f, 0);
     points.Append(flag);
     points.Append(new ObjectiveFlag(300.0f, 100.0f, 2));
-    gPlannedSide = 0;
+    gPlannedSide = kAxisSide;
     gSideCodeIsOpponent = false;
     battle_->PlanObjectives();
     ASSERT_NE(battle_->objectiveGroups, nullptr);

@@ -102,7 +102,7 @@ class ComputerTurnTest : public ::testing::Test {
         EXPECT_EQ(battle_->GetBattlefield()->ViewState(), 2);
         EXPECT_TRUE(battle_->GetBattlefield()->SightCacheEnabled());
         EXPECT_EQ(gThinkingWindow, nullptr);
-        EXPECT_EQ(gPlannedSide, 1);
+        EXPECT_EQ(gPlannedSide, kAlliedSide);
     }
 
     TestUnitKinds kinds_;

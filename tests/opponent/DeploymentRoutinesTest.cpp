@@ -40,7 +40,7 @@ class DeploymentRoutinesTest : public ::testing::Test {
     DeploymentRoutinesTest()
     {
         SeedRandom(4711);
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = true;
         gThinkingWindow = nullptr;
         Battle& battle = *fixture_.battle;

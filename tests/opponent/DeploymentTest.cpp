@@ -111,7 +111,7 @@ class DeploymentTest : public VehicleFixture {
         VehicleFixture::SetUp();
         battle_->SetBattlefield(BuildMap(20, 20, CellSource()).release());
         battle_->inSetup = 1;
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
         gThinkingWindow = nullptr;
     }

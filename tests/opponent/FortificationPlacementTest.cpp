@@ -22,7 +22,7 @@ class FortificationPlacementTest : public ::testing::Test {
     FortificationPlacementTest()
     {
         SeedRandom(31337);
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = true;
         gFreeSetup = true;
         Battle& battle = *fixture_.battle;

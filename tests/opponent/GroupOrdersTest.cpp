@@ -84,7 +84,7 @@ class GroupOrdersTest : public ::testing::Test {
   protected:
     GroupOrdersTest()
     {
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
         gThinkingWindow = nullptr;
         SeedRandom(5);

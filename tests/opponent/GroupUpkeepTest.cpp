@@ -57,7 +57,7 @@ class PlanUpkeepTest : public ::testing::Test {
   protected:
     PlanUpkeepTest()
     {
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
         plan_ = new ObjectList;
         plan_->Initialize();

@@ -37,7 +37,7 @@ class MovePlanningTest : public ::testing::Test {
     MovePlanningTest()
     {
         SeedRandom(4242);
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
     }
     MoverUnit* Add(int32_t kind, float px, float py) { return fixture_.AddAs<MoverUnit>(kind, 0, px, py); }

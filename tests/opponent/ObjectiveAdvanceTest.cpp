@@ -16,7 +16,7 @@ class ObjectiveAdvanceTest : public ::testing::Test {
   protected:
     ObjectiveAdvanceTest()
     {
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
     }
     ~ObjectiveAdvanceTest() override

@@ -16,7 +16,7 @@ class ObjectivePlanningTest : public ::testing::Test {
   protected:
     ObjectivePlanningTest()
     {
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
         battle().sideCode = 2;
         SeedRandom(7);

@@ -19,7 +19,7 @@ class ObjectiveUpkeepTest : public ::testing::Test {
   protected:
     ObjectiveUpkeepTest()
     {
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
         groups_ = new ObjectList;
         groups_->Initialize();
@@ -211,7 +211,7 @@ TEST_F(ObjectiveUpkeepTest, TheAxisPlansAroundCodesFourToSixAndTheAlliesOneToThr
         uint8_t zone[3];
     } cases[] = {{0, {0, 0, 1}}, {1, {0, 1, 0}}};
     for (const Case& c : cases) {
-        gPlannedSide = c.side;
+        gPlannedSide = SideNumber(c.side);
         ObjectiveGroup* g = Group({-1}, 1.0f, 210.0f, 210.0f);
         g->MarkNearZones();
         EXPECT_EQ(g->nearZone, 1) << c.side;
@@ -220,7 +220,7 @@ TEST_F(ObjectiveUpkeepTest, TheAxisPlansAroundCodesFourToSixAndTheAlliesOneToThr
     }
     setZone(8, 10, 0);
     setZone(12, 10, 0);
-    gPlannedSide = 0;
+    gPlannedSide = kAxisSide;
     ObjectiveGroup* lone = Group({-1}, 1.0f, 210.0f, 210.0f);
     lone->MarkNearZones();
     EXPECT_EQ(lone->nearZone, 0);

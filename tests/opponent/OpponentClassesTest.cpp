@@ -86,11 +86,11 @@ TEST_F(PlanningClassTest, ATowedLoadOfTheOtherSideGivesItsHiddenUnitsAway)
 {
     TestType(kSherman);
     VehicleUnit* vehicle = Make(kTestType);
-    const int32_t owner = vehicle->side.IsAxis() ? 0 : 1;
+    const SideNumber owner = SideNumberOf(vehicle->side);
     battle_->currentTurn = 1;
-    EXPECT_NEAR(RevealChanceFor(*battle_, 1 - owner), 0.18f, 1e-6f);
+    EXPECT_NEAR(RevealChanceFor(*battle_, owner.Other()), 0.18f, 1e-6f);
     Row(kTestType).vehicleClass = 5;
-    EXPECT_EQ(RevealChanceFor(*battle_, 1 - owner), 1.0f);
+    EXPECT_EQ(RevealChanceFor(*battle_, owner.Other()), 1.0f);
     EXPECT_NEAR(RevealChanceFor(*battle_, owner), 0.18f, 1e-6f);
 }
 

@@ -150,7 +150,7 @@ TEST_F(SetupPlacementPictureTest, TheComputerSideSetsUpOnAShippedBattle)
     in.Close();
     Battle& battle = *gBattle;
     Battlefield& map = *battle.GetBattlefield();
-    gPlannedSide = 1;
+    gPlannedSide = kAlliedSide;
     gSideCodeIsOpponent = battle.sideCode != 1 && battle.sideCode != 2;
 
     // The side's units wait off the map in one group, as the deployment step leaves them.
@@ -163,7 +163,7 @@ TEST_F(SetupPlacementPictureTest, TheComputerSideSetsUpOnAShippedBattle)
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i) {
         auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (SideByteNames(unit->side, gPlannedSide) && Placeable(*unit)) {
+        if (SideNumberOf(unit->side) == gPlannedSide && Placeable(*unit)) {
             group->Append(unit);
             unit->SetPosition(unit->x + 99999.0f, unit->y);
         }
@@ -246,7 +246,7 @@ TEST_F(SetupPlacementPictureTest, TheComputerSideSetsUpOnAShippedBattle)
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         if (!unit->active || unit->IsPassenger(false) || unit->x >= 99999.0f)
             continue;
-        const bool ours = SideByteNames(unit->side, gPlannedSide);
+        const bool ours = SideNumberOf(unit->side) == gPlannedSide;
         picture.Dot(unit->x, unit->y, unit->kind == Unit::kVehicle ? 2 : 1,
                     ours ? Rgb(255, 255, 255) : Rgb(230, 40, 40));
     }
@@ -264,7 +264,7 @@ TEST_F(SetupPlacementPictureTest, TheComputerSideSetsUpOnAShippedBattle)
             continue;
         for (int i = 0; i < units.Count(); ++i) {
             auto* enemy = static_cast<Unit*>(units.GetAt(i));
-            if (!enemy->active || SideByteNames(enemy->side, gPlannedSide))
+            if (!enemy->active || SideNumberOf(enemy->side) == gPlannedSide)
                 continue;
             const float d = std::hypot(enemy->x - unit->x, enemy->y - unit->y);
             if (d < nearest) {

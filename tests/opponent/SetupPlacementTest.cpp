@@ -49,7 +49,7 @@ class SetupPlacementTest : public ::testing::Test {
     SetupPlacementTest()
     {
         SeedRandom(777);
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
         Battle& battle = *fixture_.battle;
         battle.planGroups[kAlliedSide] = new ObjectList;
@@ -356,16 +356,16 @@ TEST_F(SetupPlacementTest, AShortSightPullsTheDepthProductTowardOne)
     const Case cases[] = {{250.0f, 0.75f}, {600.0f, 0.5f}, {500.0f, 0.5f}, {0.0f, 1.0f}};
     for (const Case& c : cases) {
         battle.visibilityRange = c.sight;
-        EXPECT_NEAR(SetupDepthProduct(1, 77.0f, y), c.product, 1e-4f) << c.sight;
+        EXPECT_NEAR(SetupDepthProduct(kAlliedSide, 77.0f, y), c.product, 1e-4f) << c.sight;
     }
     // With nobody beyond, the own edge's pull is halved.
     battle.edgeOwner[1] = 2;
     battle.visibilityRange = 600.0f;
-    EXPECT_NEAR(SetupDepthProduct(1, 77.0f, y), 0.75f, 1e-4f);
+    EXPECT_NEAR(SetupDepthProduct(kAlliedSide, 77.0f, y), 0.75f, 1e-4f);
     // The other side's preference runs the other way along the same axis.
     battle.edgeOwner[1] = 0;
-    EXPECT_NEAR(SetupDepthProduct(0, 77.0f, h - y), 0.5f, 1e-4f);
-    EXPECT_NEAR(SetupDepthProduct(0, 77.0f, y), std::pow(y / h, 0.76f), 1e-4f);
+    EXPECT_NEAR(SetupDepthProduct(kAxisSide, 77.0f, h - y), 0.5f, 1e-4f);
+    EXPECT_NEAR(SetupDepthProduct(kAxisSide, 77.0f, y), std::pow(y / h, 0.76f), 1e-4f);
 }
 
 TEST_F(SetupPlacementTest, InAnOperationScoredByObjectivesTheNearestObjectiveInViewDrawsTheUnit)

@@ -34,7 +34,7 @@ class SetupWingsTest : public ::testing::Test {
     SetupWingsTest() : fixture_(20, 20)
     {
         // Side 1 plans and holds edge 2 (x = width): its front runs along y, 400 m long.
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
         gThinkingWindow = nullptr;
     }
@@ -146,7 +146,7 @@ class SetupSightTest : public ::testing::Test {
   protected:
     explicit SetupSightTest(int w = 20, int h = 3) : fixture_(w, h)
     {
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
         fixture_.battle->visibilityRange = 1000.0f;
     }

@@ -16,7 +16,7 @@ class SituationAssessmentTest : public InfantryFixture {
     {
         InfantryFixture::SetUp();
         battle_->SetBattlefield(BuildMap(20, 20, CellSource()).release());
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
     }
     InfantryUnit* Team(float px, float py)

@@ -11,7 +11,7 @@ class SituationEngagementTest : public ScoringFixture {
     void SetUp() override
     {
         ScoringFixture::SetUp();
-        gPlannedSide = 0;
+        gPlannedSide = kAxisSide;
         gSideCodeIsOpponent = false;
     }
 };

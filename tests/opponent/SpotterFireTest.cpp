@@ -80,7 +80,7 @@ class SpotterFireTest : public VehicleFixture {
         battle_->SetBattlefield(BuildMap(10, 10, CellSource()).release());
         battle_->currentTurn = 5;
         battle_->lastTurn = 30;
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
     }
     // Planned side 1 has side byte 0.
     PressureUnit* Add(int32_t kind, uint8_t sideByte, float px, float py, int32_t level)

@@ -25,7 +25,7 @@ class UnitGroupsTest : public ::testing::Test {
   protected:
     UnitGroupsTest()
     {
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
         SeedRandom(11);
         plan_ = new ObjectList;

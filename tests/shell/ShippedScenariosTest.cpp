@@ -204,7 +204,7 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
         ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
         Battle& battle = *gBattle;
         battle.inSetup = 0;
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = battle.sideCode != 1 && battle.sideCode != 2;
         ObjectList& flags = battle.ObjectiveFlags();
         ASSERT_GT(flags.Count(), 0);
@@ -228,7 +228,7 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
         int movers = 0, withRoutes = 0;
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (!SideByteNames(unit->side, gPlannedSide) || !unit->active ||
+            if (SideNumberOf(unit->side) != gPlannedSide || !unit->active ||
                 (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle) || unit->IsPassenger(false) ||
                 !unit->CanMoveNow() || unit->GetSpeedClass() < 2)
                 continue;

@@ -18,7 +18,7 @@ class UnitKindCopyTest : public VehicleFixture {
     {
         VehicleFixture::SetUp();
         battle_->SetBattlefield(BuildMap(30, 30, CellSource()).release());
-        gPlannedSide = 1;
+        gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = false;
     }
 };
