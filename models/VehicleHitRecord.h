@@ -1,7 +1,8 @@
 #pragma once
 // The last armour hit the replay reported on a vehicle, read by name from where the vehicle keeps
-// it: the values location, face, penetration, casualties and shell-broke-up; the flags in the
-// places of the hit notices, the plain hit in the last.
+// it: the values location, face, penetration and casualties (the block's fifth value is never
+// filled by a hit report); the flags in the places of the hit notices (shell broke up in the
+// partial-hit notice's), the plain hit in the last.
 #include <cstdint>
 
 class VehicleUnit;

@@ -59,9 +59,8 @@ constexpr uint32_t kNoTurret = 5;
 constexpr int32_t kHitLabelColour = 3;
 constexpr float kHitLabelDrop = 2.0f;
 constexpr float kHighViewOffset = 5.0f;
-// The places of the two notices without one of their own.
+// The report's seventh flag, a demolition charge, which the text tells as a plain hit.
 constexpr int kPlainHitFlag = 6;
-constexpr int kShellBrokeUpValue = 4;
 
 bool Wheeled(uint32_t vehicleClass)
 {
@@ -92,7 +91,9 @@ VehicleHitRecord LastHitRecord(const VehicleUnit& v)
     r.face = v.hitReportValues[1];
     r.penetration = v.hitReportValues[2];
     r.casualties = v.hitReportValues[3];
-    r.shellBrokeUp = v.hitReportValues[kShellBrokeUpValue] != 0;
+    // A round that came within reach of the plate without passing it breaks up on it instead of
+    // glancing off: the partial-hit notice is what tells that.
+    r.shellBrokeUp = v.hitReportFlags[kPartialNotice] != 0;
     r.weakPoint = v.hitReportFlags[kWeakSpotNotice] != 0;
     r.flaking = v.hitReportFlags[kSpallNotice] != 0;
     r.ricochet = v.hitReportFlags[kDeflectionNotice] != 0;
@@ -109,9 +110,8 @@ void StoreLastHitRecord(VehicleUnit& v, const VehicleHitRecord& r)
     v.hitReportValues[1] = r.face;
     v.hitReportValues[2] = r.penetration;
     v.hitReportValues[3] = r.casualties;
-    v.hitReportValues[kShellBrokeUpValue] = r.shellBrokeUp ? 1 : 0;
     v.hitReportFlags[kWeakSpotNotice] = r.weakPoint;
-    v.hitReportFlags[kPartialNotice] = r.penetration == 1;
+    v.hitReportFlags[kPartialNotice] = r.shellBrokeUp;
     v.hitReportFlags[kSpallNotice] = r.flaking;
     v.hitReportFlags[kDeflectionNotice] = r.ricochet;
     v.hitReportFlags[kImmobilisedNotice] = r.immobilised;

@@ -14,8 +14,16 @@ bool Renderer::SetFogEnabled(bool on)
 
 void Renderer::SetFogColor(float c1, float c2, float c3)
 {
-    // Only the low 8 bits of each count: the values are not clamped.
-    const auto byte = [](float c) { return static_cast<uint32_t>(static_cast<int32_t>(c * 255.0f)) & 0xFF; };
+    // Each value is truncated to a count of 0..255; one out of 0..1 (or not a number) is held to
+    // the nearer end, so no colour can spill into its neighbour's byte.
+    const auto byte = [](float c) -> uint32_t {
+        const float v = c * 255.0f;
+        if (!(v > 0.0f))
+            return 0;
+        if (v >= 255.0f)
+            return 255;
+        return static_cast<uint32_t>(v);
+    };
     if (platform::Device3D* device = Device())
         device->SetFogColor(byte(c3) << 16 | byte(c2) << 8 | byte(c1));
 }

@@ -57,3 +57,9 @@ bool VehicleUnit::HasLineOfSightTo(Unit* other)
         return vehicle->IsHullDownTowardPoint(x, y);
     return true;
 }
+
+bool IsHullDownToward(Unit& vehicle, Unit& other)
+{
+    auto* tank = vehicle.kind == Unit::kVehicle ? dynamic_cast<VehicleUnit*>(&vehicle) : nullptr;
+    return tank && tank->HasLineOfSightTo(&other);
+}

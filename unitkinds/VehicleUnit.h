@@ -707,6 +707,10 @@ class VehicleUnit : public Unit {
     float ArmourSum(VehicleUnit& rated);
 };
 
+// Whether the unit is a vehicle standing hull-down toward the other unit (its hit chance and the
+// targeting line's "Hull Down"); false for a unit that is not a vehicle.
+bool IsHullDownToward(Unit& vehicle, Unit& other);
+
 // The armour value the rules number 1 to 6: front turret, front lower hull, rear upper hull, rear
 // lower hull, turret roof, hull roof.
 int16_t VehicleArmourValue(const VehicleTypeRecord& type, int n);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "VehicleFixture.h"
+#include "battle/BattleEvent.h"
 #include "battle/ReplayClock.h"
 #include "map/LabelAtPoint.h"
 #include "models/VehicleHitRecord.h"
@@ -211,6 +212,44 @@ TEST_F(VehicleTexts, HitReport)
     EXPECT_EQ(gLabelAtPoint.line1, "Side turret penetration");
     EXPECT_EQ(gLabelAtPoint.line2, "");
     game_->SetFogOfWar(0);
+}
+
+// The report as the replay hands it over: four small values (location, face, penetration,
+// casualties) and the seven notice flags of the hit. A round that breaks up on the plate is told
+// by the partial-hit notice; one that glances off by the deflection notice.
+TEST_F(VehicleTexts, HitReportFromTheReplayEvent)
+{
+    gReplayStep = 1000;
+    struct Case {
+        const char* what;
+        uint8_t values[4];
+        int flag;
+        int secondFlag;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"broke up", {0, 0, 0, 0}, kPartialNotice, -1, "Front turret hit/3|Shell broke up/3"},
+        {"broke up and flaking",
+         {1, 1, 0, 0},
+         kPartialNotice,
+         kSpallNotice,
+         "Side upper hull hit/3|Shell broke up, internal armor flaking/3"},
+        {"glanced off", {2, 2, 0, 0}, kDeflectionNotice, -1, "Rear lower hull hit/3|Ricochet/3"},
+        {"nothing told", {0, 1, 0, 0}, -1, -1, "Side turret hit/3|No serious damage/3"},
+    };
+    for (const Case& c : cases) {
+        BattleEvent event;
+        event.kind = BattleEvent::EventUnitAction;
+        event.dueStep = 1000;
+        event.actionUnit = tank;
+        for (int i = 0; i < 4; ++i)
+            event.actionValues[i] = c.values[i];
+        for (int f : {c.flag, c.secondFlag})
+            if (f >= 0)
+                event.actionFlags[f] = 1;
+        tank->ApplyHitReport(&event);
+        EXPECT_EQ(Label(&VehicleUnit::HitReportText), c.label) << c.what;
+    }
 }
 
 } // namespace

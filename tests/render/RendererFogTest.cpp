@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/RendererFixture.h"
 
 using RendererFogTest = RendererFixture;
@@ -42,6 +44,24 @@ TEST_F(RendererFogTest, ColourAndRange)
     renderer().SetFogRange(100.0f, 900.0f, 5.0f);
     EXPECT_FLOAT_EQ(device().State().fogStart, 100.0f);
     EXPECT_FLOAT_EQ(device().State().fogEnd, 900.0f);
+}
+
+TEST_F(RendererFogTest, ColourValuesOutsideZeroToOneAreHeldToTheEnds)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float c1, c2, c3;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {1.5f, -0.2f, 0.5f, 0x7F00FFu}, {2.0f, 1.0f, 0.0f, 0x00FFFFu}, {-1.0f, 0.1f, 1.01f, 0xFF1900u},
+        {inf, -inf, nan, 0x0000FFu},    {nan, nan, nan, 0x000000u},    {1e30f, -1e30f, 0.8f, 0xCC00FFu},
+    };
+    for (const Case& c : cases) {
+        renderer().SetFogColor(c.c1, c.c2, c.c3);
+        EXPECT_EQ(device().State().fogColor, c.word) << c.c1 << " " << c.c2 << " " << c.c3;
+    }
 }
 
 // A rebuilt display starts with its fog off; the cache follows it, so fog can be turned on again.

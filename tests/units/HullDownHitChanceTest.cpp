@@ -58,6 +58,7 @@ TEST_F(HullDownHitChanceTest, OnlyAHullDownTankIsTheSmallerMark)
     // On open ground each sees the other whole: no cut of the silhouette.
     ASSERT_FALSE(sherman->HasLineOfSightTo(panzer));
     ASSERT_FALSE(panzer->HasLineOfSightTo(sherman));
+    EXPECT_FALSE(IsHullDownToward(*sherman, *panzer));
     const float openAtSherman = Chance(*panzer, *sherman);
     const float openAtPanzer = Chance(*sherman, *panzer);
 
@@ -68,6 +69,12 @@ TEST_F(HullDownHitChanceTest, OnlyAHullDownTankIsTheSmallerMark)
     ASSERT_TRUE(panzer->HasLineOfSightTo(sherman));
     const float downAtSherman = Chance(*panzer, *sherman);
     const float downAtPanzer = Chance(*sherman, *panzer);
+    // The fire chance and the targeting line ask the same question; a unit that is not a vehicle is
+    // never hull-down.
+    EXPECT_TRUE(IsHullDownToward(*sherman, *panzer));
+    EXPECT_TRUE(IsHullDownToward(*panzer, *sherman));
+    InfantryUnit* team = MakeTeam(4, 1, 700.0f, 100.0f);
+    EXPECT_FALSE(IsHullDownToward(*team, *panzer));
     std::printf("hit chances at 600 m: open %.3f / %.3f, hull-down %.3f / %.3f\n", openAtSherman,
                 openAtPanzer, downAtSherman, downAtPanzer);
 

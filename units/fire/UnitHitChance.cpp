@@ -21,14 +21,6 @@ int32_t ScaledSteps(int32_t steps)
     return steps;
 }
 
-// Whether the vehicle stands hull-down toward the other unit (the targeting line's "Hull Down");
-// false for a target that is not a vehicle.
-bool IsHullDownToward(Unit& vehicle, Unit& other)
-{
-    auto* tank = vehicle.kind == Unit::kVehicle ? dynamic_cast<VehicleUnit*>(&vehicle) : nullptr;
-    return tank && tank->HasLineOfSightTo(&other);
-}
-
 float RifleQualityFactor(int32_t level)
 {
     static const float kFactors[6] = {0.7f, 0.85f, 1.0f, 1.133f, 1.267f, 1.4f};

@@ -14,14 +14,6 @@ namespace {
 
 constexpr int kMaxLocations = 16;
 
-// Whether the vehicle stands hull-down toward the other unit; false for a target that is not a
-// vehicle.
-bool HullDownToward(Unit& vehicle, Unit& other)
-{
-    auto* tank = vehicle.kind == Unit::kVehicle ? dynamic_cast<VehicleUnit*>(&vehicle) : nullptr;
-    return tank && tank->HasLineOfSightTo(&other);
-}
-
 float EffectOf(Unit* vehicle, int32_t weapon, int32_t shotKind, int32_t roundKind, float ratio,
                float velocity)
 {
@@ -54,7 +46,7 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
                             ? 0.25f
                             : EstimateFireChance(ChooseAmmunition(vehicle, 1), 0, vehicle, 0, 0);
         else
-            hullDown = HullDownToward(*vehicle, *this);
+            hullDown = IsHullDownToward(*vehicle, *this);
         int32_t count = 0;
         float chances[kMaxLocations] = {};
         float armour[kMaxLocations] = {};
