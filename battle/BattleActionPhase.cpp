@@ -371,6 +371,6 @@ void Battle::AddStartMarks()
         const InfantryTypeRecord* type = gInfantryTypeTable.Find(unit->typeIndex);
         const bool large = (type && type->category != 0) || unit->HasFiringWeapon(false, false);
         map->AddImpactEvents(unit->x, unit->y, large ? 700.0f : 420.0f, true, false, false, 0.0f,
-                             SideNumberOf(unit->side).Value(), false);
+                             SideNumberOf(unit->side), false);
     });
 }

@@ -36,7 +36,7 @@ bool Battle::TestSurrender(SideNumber own)
         return false;
 
     BattleShell& shell = *gBattleShell;
-    if (shell.HumanPlayers() == 1 && own.Value() != (shell.LocalSide() & 1)) {
+    if (shell.HumanPlayers() == 1 && own != SideNumber(shell.LocalSide() & 1)) {
         PerSideNumber<float> a;
         ComputeSideScores(true, false, &a[kAxisSide], &a[kAlliedSide], nullptr);
         if (Attacks(other)) {

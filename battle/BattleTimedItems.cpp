@@ -121,7 +121,8 @@ void Battle::ResolveTimedItem(ShotRecord* item)
         if (kind >= 1 && kind <= 5 && map) {
             const int32_t row = FindWeaponRound(0, item->weapon, 5, nullptr);
             const float v = gRoundTable.Row(row).mass;
-            map->AddImpactEvents(px, py, std::pow(2.0f, 0.8f * v), false, false, false, 0.0f, 0, false);
+            map->AddImpactEvents(px, py, std::pow(2.0f, 0.8f * v), false, false, false, 0.0f, kAxisSide,
+                                 false);
         }
         gFiringUnit = nullptr;
         return;
@@ -205,7 +206,7 @@ void Battle::ResolveTimedItem(ShotRecord* item)
         else
             size = RoundBlastStrength(item->weapon, item->roundKind);
         if (size > 0.0f)
-            map->AddImpactEvents(px, py, size, false, false, false, 0.0f, 0, false);
+            map->AddImpactEvents(px, py, size, false, false, false, 0.0f, kAxisSide, false);
     }
     gFiringUnit = nullptr;
 }

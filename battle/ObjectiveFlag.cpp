@@ -150,7 +150,7 @@ void ObjectiveFlag::UpdateHolder(bool visibleOnly)
 float ObjectiveFlag::ValueForSide(bool isSideZero, bool visibleOnly) const
 {
     if (sideBound) {
-        const bool owned = gBattle && gBattle->sideCode == 0;
+        const bool owned = gBattle && gBattle->Attacks(kAxisSide);
         const float base = gBattle ? static_cast<float>(gBattle->scoreBase) : 0.0f;
         if (owned == isSideZero || !visibleOnly)
             return fullValue ? base : 0.0f;

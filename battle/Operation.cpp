@@ -254,7 +254,7 @@ int32_t Operation::OutcomeLevel() const
             if (!objective->disabled)
                 held += objective->code < 5 ? 1 : -1;
         }
-        if (sideCode == 1)
+        if (Attacks(kAlliedSide))
             held = -held;
         score[attacker] += 300.0f * static_cast<float>(held);
         score[defender] -= 300.0f * static_cast<float>(held);
@@ -284,7 +284,8 @@ int32_t Operation::OutcomeLevel() const
         const float d = static_cast<float>(currentTurn) / count;
         level = d <= 0.51f ? 4 : d <= 0.67f ? 3 : d <= 0.85f ? 2 : 1;
     }
-    return sideCode != 0 ? level : -level;
+    // The level is the attacker's; the outcome scale runs from the Axis's best to the Allies'.
+    return Attacks(kAxisSide) ? -level : level;
 }
 
 void Operation::ComputeBattleWindow(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const

@@ -241,11 +241,11 @@ void Scenario::ApplySideAdjustment(int32_t value)
     // roster is renumbered and the leaders renamed so that names stay unique, and in an operation
     // the side's units are set up again in their side's zone (4 for side 0, 1 for side 1, as
     // Unit::ClearTargets gives them), except a unit held to where it stands (zone 7).
-    const int32_t side = value < 0 ? 0 : 1;
+    const SideNumber side = value < 0 ? kAxisSide : kAlliedSide;
     ResetUnitRoster(false);
     for (int i = 0; i < unitList_->Count(); ++i) {
         Unit* unit = UnitAt(*unitList_, i);
-        if (SideNumberOf(unit->side).Value() == side) {
+        if (SideNumberOf(unit->side) == side) {
             unit->AssignRosterNumber();
             unit->AssignLeaderName();
         }
@@ -253,8 +253,8 @@ void Scenario::ApplySideAdjustment(int32_t value)
     if (gOperation) {
         for (int i = 0; i < unitList_->Count(); ++i) {
             Unit* unit = UnitAt(*unitList_, i);
-            if (SideNumberOf(unit->side).Value() == side && unit->setupZone != 7)
-                unit->setupZone = side == 0 ? 4 : 1;
+            if (SideNumberOf(unit->side) == side && unit->setupZone != 7)
+                unit->setupZone = side == kAxisSide ? 4 : 1;
         }
     }
     ResetUnitRoster(false);

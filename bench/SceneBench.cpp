@@ -70,7 +70,7 @@ struct Scene {
         pane->Place(nullptr, 0, 0, kWidth, kHeight);
         map->SetViewPane(pane);
         map->LoadGraphics();
-        map->SetCamera(0, eyeX, eyeY, heading, 1);
+        map->SetCamera(kAxisSide, eyeX, eyeY, heading, 1);
     }
     ~Scene()
     {
@@ -129,7 +129,7 @@ struct Scene {
         Battlefield* map = battle->GetBattlefield();
         // The camera turns a little every frame, so the blocks are classified every frame.
         yaw += 0.002f;
-        map->SetCamera(0, eyeX, eyeY, heading + std::sin(yaw) * 0.3f, level);
+        map->SetCamera(kAxisSide, eyeX, eyeY, heading + std::sin(yaw) * 0.3f, level);
         map->InvalidateView();
         if (!gRenderer->BeginFrame())
             return;
@@ -158,7 +158,7 @@ struct Scene {
         Reseed();
         yaw = 0.0f;
         Battlefield* map = battle->GetBattlefield();
-        map->SetCamera(0, eyeX, eyeY, heading, level);
+        map->SetCamera(kAxisSide, eyeX, eyeY, heading, level);
         map->InvalidateView();
         if (!gRenderer->BeginFrame())
             return 0;

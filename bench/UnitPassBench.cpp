@@ -41,7 +41,7 @@ struct Units : UnitBenchBattle {
             return 10.0f + 3.0f * std::sin(x * 0.3f) * std::cos(y * 0.2f);
         });
         map->LoadSoldierTextures();
-        map->SetCamera(0, 300.0f, 120.0f, 90.0f * 0.017453292f, 3);
+        map->SetCamera(kAxisSide, 300.0f, 120.0f, 90.0f * 0.017453292f, 3);
         for (int i = 0; i < kUnits; ++i) {
             auto* unit = new InfantryUnit();
             const float px = 150.0f + 15.0f * static_cast<float>(i % 20);

@@ -111,7 +111,7 @@ class Battlefield : public RootObject {
     static int32_t FineCellsFor(float metres) { return static_cast<int32_t>(metres * 0.5f + 0.1f); }
     float HeightUnit() const { return heightUnit_; }
     void SetHeightUnit(float unit) { heightUnit_ = unit; }
-    int32_t ViewLevel(int side) const { return viewLevel_[side & 1]; }
+    int32_t ViewLevel(SideNumber side) const { return viewLevel_[side]; }
     // Holes in the ground are dug foxholes on this map, not shell craters.
     bool Entrenched() const { return entrenched_ != 0; }
     void SetEntrenched(bool on) { entrenched_ = on ? 1 : 0; }
@@ -231,12 +231,14 @@ class Battlefield : public RootObject {
     void SaveTurnStartState();
     // Rewinds the map to the turn's start; structures hit in the turn stamp their footprints again.
     void RestoreTurnStartState(PointerList* events);
+    // The mark belongs to the side numbered by side (the map editor's marks to side 2, neither
+    // player's); the mark's event carries the number as its value.
     GroundMark* AddImpactEvents(float x, float y, float blastSize, bool forceLarge, bool moreGround,
-                                bool special, float angle, int32_t value, bool positionDerived);
+                                bool special, float angle, SideNumber side, bool positionDerived);
     // The mark AddImpactEvents would make at the point, by the same terrain and size rules, but on
     // no list and with no event: the caller draws it and deletes it. Null where no mark is made.
     GroundMark* MakeImpactMark(float x, float y, float blastSize, bool forceLarge, bool moreGround,
-                               bool special, float angle, int32_t value, bool positionDerived) const;
+                               bool special, float angle, SideNumber side, bool positionDerived) const;
     void RollImpactAt(float x, float y, float chance, bool heavyAllowed);
     void ImpactAt(float x, float y, bool heavy, bool post);
     GroundMark* AddDebris(const BattleEvent& event);
@@ -347,11 +349,13 @@ class Battlefield : public RootObject {
     // Drawing size factor for an object on the ground.
     float CameraScaleAt(float x, float y) const;
     float DistanceFromCamera(float x, float y, float z, float& distanceFactor) const;
-    void SetCamera(int side, float x, float y, float angle, int32_t viewLevel);
+    void SetCamera(SideNumber side, float x, float y, float angle, int32_t viewLevel);
     void SetCameraHeight(float height) { cameraHeight_ = height; }
-    float CameraX(int side) const { return cameraX_[side & 1]; }
-    float CameraY(int side) const { return cameraY_[side & 1]; }
-    float CameraHeading(int side) const { return viewAngle_[side & 1]; }
+    float CameraX(SideNumber side) const { return cameraX_[side]; }
+    float CameraY(SideNumber side) const { return cameraY_[side]; }
+    float CameraHeading(SideNumber side) const { return viewAngle_[side]; }
+    // The camera of a viewing side as the Game keeps it (0 the Axis, 1 the Allies).
+    static SideNumber CameraSide(int32_t viewingSide) { return SideNumber(viewingSide & 1); }
 
     // ---- Moving the viewing side's camera.
     // The number keys move and turn it, "+" and "-" raise and lower it.
@@ -990,11 +994,11 @@ class Battlefield : public RootObject {
     // The lower of the fine cell's own height and the smoothed ground: what a shell meets.
     float PathGroundAt(float x, float y) const;
 
-    // Camera per side.
-    float cameraX_[2] = {};
-    float cameraY_[2] = {};
-    float viewAngle_[2] = {};
-    int32_t viewLevel_[2] = {99, 99};
+    // Camera per side, by side number (the viewing side's camera is the one drawn).
+    PerSideNumber<float> cameraX_;
+    PerSideNumber<float> cameraY_;
+    PerSideNumber<float> viewAngle_;
+    PerSideNumber<int32_t> viewLevel_{{99, 99}};
     float heightUnit_ = kDefaultHeightUnit;
     PointerList* groundMarks_ = nullptr;
     PointerList* groundMarksAtTurnStart_ = nullptr;

@@ -8,24 +8,24 @@
 
 namespace {
 
-int ViewingSide()
+SideNumber ViewingSide()
 {
-    return gGameContext ? gGameContext->ViewingSide() : 0;
+    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 } // namespace
 
-void Battlefield::SetCamera(int side, float x, float y, float angle, int32_t viewLevel)
+void Battlefield::SetCamera(SideNumber side, float x, float y, float angle, int32_t viewLevel)
 {
-    cameraX_[side & 1] = x;
-    cameraY_[side & 1] = y;
-    viewAngle_[side & 1] = angle;
-    viewLevel_[side & 1] = viewLevel;
+    cameraX_[side] = x;
+    cameraY_[side] = y;
+    viewAngle_[side] = angle;
+    viewLevel_[side] = viewLevel;
 }
 
 float Battlefield::ViewDistanceTo(float x, float y, float z) const
 {
-    const int side = ViewingSide();
+    const SideNumber side = ViewingSide();
     const auto c = static_cast<float>(std::cos(-viewAngle_[side]));
     const auto s = static_cast<float>(std::sin(-viewAngle_[side]));
     const float along = std::fabs((x - cameraX_[side]) * c - (y - cameraY_[side]) * s);
@@ -56,7 +56,7 @@ float Battlefield::CameraScaleAt(float x, float y) const
 
 float Battlefield::DistanceFromCamera(float x, float y, float z, float& distanceFactor) const
 {
-    const int side = ViewingSide();
+    const SideNumber side = ViewingSide();
     distanceFactor = cameraDistanceFactor_;
     const float dz = z - cameraHeight_, dx = x - cameraX_[side], dy = y - cameraY_[side];
     return std::sqrt(dz * dz + dx * dx + dy * dy);

@@ -13,9 +13,9 @@ namespace {
 constexpr float kOffMap = 200.0f;
 constexpr int32_t kTopLevel = 8;
 
-int Side()
+SideNumber Side()
 {
-    return gGameContext ? gGameContext->ViewingSide() : 0;
+    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 float FrameRate()
@@ -75,7 +75,7 @@ void Battlefield::HandleCameraKey(uint8_t code)
 
 void Battlefield::CameraMove(int32_t kind, float amount)
 {
-    const int s = Side();
+    const SideNumber s = Side();
     const float h = viewAngle_[s];
     const float pi = 3.14159265358979f;
     const float d = kind == 1 ? h + pi * 0.5f : kind == 2 ? h - pi * 0.5f : kind == 4 ? h + pi : h;
@@ -96,7 +96,7 @@ void Battlefield::CameraMove(int32_t kind, float amount)
 
 void Battlefield::CameraRotateStep(float amount)
 {
-    const int s = Side();
+    const SideNumber s = Side();
     const float f = std::max(FrameRate(), 4.0f);
     const float a = (1.0f / f) * amount;
     if (gGameContext && gGameContext->OrbitCamera()) {
@@ -120,7 +120,7 @@ void Battlefield::CameraRotateStep(float amount)
 
 void Battlefield::CameraRotate(float degrees)
 {
-    const int s = Side();
+    const SideNumber s = Side();
     if (!followTarget_) {
         viewAngle_[s] += degrees * 0.017453292519444445f;
     } else {
@@ -134,7 +134,7 @@ void Battlefield::CameraRotate(float degrees)
 
 void Battlefield::CameraLevelStep(bool up)
 {
-    const int s = Side();
+    const SideNumber s = Side();
     previousViewLevel_ = viewLevel_[s];
     viewLevel_[s] += up ? 1 : -1;
     if (viewLevel_[s] < 0 || viewLevel_[s] > kTopLevel) {

@@ -50,9 +50,9 @@ bool Picking()
     return gRenderer && gRenderer->pickMode != 0;
 }
 
-int32_t Side()
+SideNumber Side()
 {
-    return gGameContext ? gGameContext->ViewingSide() & 1 : 0;
+    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 } // namespace
@@ -222,7 +222,7 @@ void Battlefield::DrawGroundCell(int32_t i, int32_t j, bool partlyOutside)
 void Battlefield::DrawGroundBlock(int32_t level, int32_t i, int32_t j, bool partlyOutside)
 {
     if (level == 2) {
-        const int32_t side = Side();
+        const SideNumber side = Side();
         const float cx = 80.0f * static_cast<float>(i) + 40.0f, cy = 80.0f * static_cast<float>(j) + 40.0f;
         const bool unlimited = !gGameContext || gGameContext->Option(kOptionHorizon) == 0;
         // Far on every side of the camera, not only beyond it along both axes.

@@ -356,7 +356,7 @@ void MarkTurnAndDepth(float x, float y, bool special, float angle, bool position
 } // namespace
 
 GroundMark* Battlefield::AddImpactEvents(float x, float y, float blastSize, bool forceLarge, bool moreGround,
-                                         bool special, float angle, int32_t value, bool positionDerived)
+                                         bool special, float angle, SideNumber side, bool positionDerived)
 {
     float size = 0.0f;
     bool large = false;
@@ -382,7 +382,7 @@ GroundMark* Battlefield::AddImpactEvents(float x, float y, float blastSize, bool
     event->x = x;
     event->y = y;
     event->size = size;
-    event->value = value;
+    event->value = side.Value();
     event->markKind = special ? 3 : (large ? 2 : 1);
     MarkTurnAndDepth(x, y, special, angle, positionDerived, &event->angle, &event->depth);
     GroundMark* mark = AddDebris(*event);
@@ -393,7 +393,8 @@ GroundMark* Battlefield::AddImpactEvents(float x, float y, float blastSize, bool
 }
 
 GroundMark* Battlefield::MakeImpactMark(float x, float y, float blastSize, bool forceLarge, bool moreGround,
-                                        bool special, float angle, int32_t value, bool positionDerived) const
+                                        bool special, float angle, SideNumber side,
+                                        bool positionDerived) const
 {
     float size = 0.0f;
     bool large = false;
@@ -404,7 +405,7 @@ GroundMark* Battlefield::MakeImpactMark(float x, float y, float blastSize, bool 
     float turn = 0.0f, depth = 0.0f;
     MarkTurnAndDepth(x, y, special, angle, positionDerived, &turn, &depth);
     auto* mark = new GroundMark;
-    mark->SetUp(*this, special ? 3 : (large ? 2 : 1), x, y, size, turn, depth, value);
+    mark->SetUp(*this, special ? 3 : (large ? 2 : 1), x, y, size, turn, depth, side.Value());
     return mark;
 }
 

@@ -128,7 +128,7 @@ void Battlefield::Discard()
     widthMetres_ = heightMetres_ = 0.0f;
     fineWidth_ = fineHeight_ = 0;
     heightUnit_ = kDefaultHeightUnit;
-    for (int side = 0; side < 2; ++side)
+    for (SideNumber side : kSideNumbers)
         SetCamera(side, 0.0f, 0.0f, 0.0f, 99);
     turnStartFlag_ = 0;
 }
@@ -145,12 +145,13 @@ bool Battlefield::Load(FileStream* stream)
     FileStream& in = *stream;
     const auto width = static_cast<int16_t>(in.ReadUInt16());
     const auto height = static_cast<int16_t>(in.ReadUInt16());
-    float camera[2][3] = {};
-    uint8_t level[2] = {};
-    for (int side : {1, 0}) {
-        camera[side][0] = in.ReadFixed16(3.0f);
-        camera[side][1] = in.ReadFixed16(3.0f);
-        camera[side][2] = in.ReadFixed16(50.0f);
+    // The camera starts by side number, the Allies' first.
+    PerSideNumber<float> cameraX, cameraY, angle;
+    PerSideNumber<uint8_t> level;
+    for (SideNumber side : {kAlliedSide, kAxisSide}) {
+        cameraX[side] = in.ReadFixed16(3.0f);
+        cameraY[side] = in.ReadFixed16(3.0f);
+        angle[side] = in.ReadFixed16(50.0f);
         level[side] = in.ReadUInt8();
     }
     const float unit = in.ReadFixed16(1000.0f);
@@ -182,8 +183,8 @@ bool Battlefield::Load(FileStream* stream)
         return false;
     }
 
-    for (int side = 0; side < 2; ++side)
-        SetCamera(side, camera[side][0], camera[side][1], camera[side][2], level[side]);
+    for (SideNumber side : kSideNumbers)
+        SetCamera(side, cameraX[side], cameraY[side], angle[side], level[side]);
     heightUnit_ = unit;
     cellEffect_.CopyFrom(effect.As<uint8_t>());
     heavyFireCells_ = -1;
@@ -337,7 +338,7 @@ void Battlefield::Write(FileStream& out)
     turnStartFlag_ = 0;
     out.WriteUInt16(static_cast<uint16_t>(width_));
     out.WriteUInt16(static_cast<uint16_t>(height_));
-    for (int side : {1, 0}) {
+    for (SideNumber side : {kAlliedSide, kAxisSide}) {
         out.WriteFixed16(cameraX_[side], 3.0f);
         out.WriteFixed16(cameraY_[side], 3.0f);
         out.WriteFixed16(viewAngle_[side], 50.0f);

@@ -69,7 +69,8 @@ struct FlagPlacement {
 
 FlagPlacement PlaceFlag(const Battlefield& map, const ObjectiveFlag& flag)
 {
-    const int32_t level = std::clamp(map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0), 0, 8);
+    const int32_t level = std::clamp(
+        map.ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0)), 0, 8);
     float scale = flag.sizeClass == 1 ? kLargeScale : 1.0f;
     if (kLevelSize[level] > 1.0f)
         scale *= kLevelSize[level];
@@ -81,9 +82,9 @@ FlagPlacement PlaceFlag(const Battlefield& map, const ObjectiveFlag& flag)
 
 int32_t Battlefield::FlagClothIndex(const ObjectiveFlag& flag)
 {
-    const int32_t viewer = gGameContext ? gGameContext->ViewingSide() : 0;
-    const int32_t setting = gBattle ? gBattle->sideCode : 2;
-    const bool known = setting == viewer || setting == 2 || (gBattle && gBattle->IsOver());
+    // The side setting is a side number, 2 (both) until a battle sets it.
+    const SideNumber viewer(gGameContext ? gGameContext->ViewingSide() : 0);
+    const bool known = !gBattle || gBattle->sideCode == 2 || gBattle->Attacks(viewer) || gBattle->IsOver();
     const bool first = flag.sideBound != 0, second = flag.fullValue != 0, neutral = flag.contested != 0;
     if (known && first && (!second || !neutral))
         return second ? flag.holder : kHiddenCloth;
@@ -154,7 +155,7 @@ void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
     if (blockVisibility_.At<uint8_t>(bx, by) == 0 && !(VictoryFlagBox(flag, &box) && box.IsVisible()))
         return;
     Renderer& r = *gRenderer;
-    const int32_t level = ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
+    const int32_t level = ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
     r.PushMatrix();
     r.Translate(flag.x, flag.y, static_cast<float>(GroundHeight(flag.x, flag.y)));
     const int32_t type = TerrainAt(flag.x, flag.y);

@@ -26,9 +26,9 @@ constexpr float kCraterBlast[5] = {0.0f, 60.0f, 250.0f, 900.0f, 4000.0f};
 // Radians per degree as the camera takes them.
 constexpr double kRadiansPerDegree = 0.017453292519444445;
 
-int ViewSide()
+SideNumber ViewSide()
 {
-    return gGameContext ? gGameContext->ViewingSide() : 0;
+    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 int32_t LocalSide()
@@ -118,7 +118,8 @@ void Battlefield::ClickImpact(float x, float y)
                 ++gBattle->foxholesToPlace;
         } else if (gBattle && gBattle->foxholesToPlace > 0) {
             gSpecialMarkSide = sideByte;
-            if (AddImpactEvents(x, y, 0.0f, true, false, true, 0.0f, 0, false))
+            // A dug hole's owner is the special-mark side set above; the number it carries is unread.
+            if (AddImpactEvents(x, y, 0.0f, true, false, true, 0.0f, kAxisSide, false))
                 --gBattle->foxholesToPlace;
         }
     } else if (toolMode_ >= 1 && toolMode_ <= 4) {
@@ -127,8 +128,9 @@ void Battlefield::ClickImpact(float x, float y)
         } else if (GroundMark* first = FindMapItemNear(groundMarks_, x, y)) {
             groundMarks_->Remove(first, true);
         } else {
-            // Made for side 2, neither player's: the owner byte is that of any value but side 0.
-            AddImpactEvents(x, y, kCraterBlast[toolMode_], toolMode_ >= 3, false, false, 0.0f, 2, false);
+            // Made for side 2, neither player's: the owner byte is that of any number but side 0.
+            AddImpactEvents(x, y, kCraterBlast[toolMode_], toolMode_ >= 3, false, false, 0.0f, SideNumber(2),
+                            false);
         }
     }
     InvalidateView();
@@ -142,7 +144,9 @@ void Battlefield::LookAtPoint(float x, float y)
         if (gRenderer->ProjectPoint(&sx, &sy, z, false))
             return;
     }
-    const int s = ViewSide();
+    // The camera on the screen: the viewing side's, which is the local player's whenever the local
+    // side is a player's (with no player at this machine there is no other camera to move).
+    const SideNumber s = ViewSide();
     if (viewLevel_[s] >= 5) {
         cameraX_[s] = x;
         cameraY_[s] = y;
@@ -174,7 +178,7 @@ void Battlefield::SetHighlightedUnit(Unit* unit)
 
 void Battlefield::CentreCameraOn(float x, float y)
 {
-    const int s = ViewSide();
+    const SideNumber s = ViewSide();
     cameraX_[s] = x;
     cameraY_[s] = y;
     InvalidateView();

@@ -157,9 +157,9 @@ void GroundMark::Draw(Battlefield& map) const
 {
     if (!gRenderer)
         return;
-    const int32_t viewer = gGameContext ? gGameContext->ViewingSide() : 0;
+    const SideNumber viewer = Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
     // A hidden mark shows only to the side that dug it.
-    if (discoverable && !revealed && SideNumberOf(ownerSide) != SideNumber(viewer))
+    if (discoverable && !revealed && SideNumberOf(ownerSide) != viewer)
         return;
     // In a block in view, or reaching into one from beside it. The block test alone answers no
     // for a mark deep inside a wholly visible stretch (every block around it alike), which would

@@ -144,8 +144,7 @@ void Battlefield::PlayBattleSound(const BattleEvent& event)
 
     if (!gGameContext || gGameContext->Option(kOptionCameraShake) == 0)
         return;
-    const float dx = at[0] - CameraX(side.Value()), dy = at[1] - CameraY(side.Value()),
-                dz = at[2] - cameraHeight_;
+    const float dx = at[0] - CameraX(side), dy = at[1] - CameraY(side), dz = at[2] - cameraHeight_;
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
     const float k = (d <= kShakeNear ? 1.0f : std::pow(kShakeNear / d, 1.2f)) * event.volume;
     if (k > kShakeThreshold && k > shakeAmplitude_)

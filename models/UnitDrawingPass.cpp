@@ -65,7 +65,7 @@ int32_t ScreenMode()
 
 int32_t ViewerLevel(const Battlefield& map)
 {
-    return map.ViewLevel(gGameContext ? gGameContext->ViewingSide() : 0);
+    return map.ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
 }
 
 // Snow-covered ground: ground conditions 6 to 8.
@@ -122,9 +122,8 @@ void MaybeDrawCoveredArc(Unit* unit)
 void DrawCamouflageMark(InfantryUnit& infantry, Battlefield& map)
 {
     const bool large = infantry.Type().category != 0 || infantry.HasFiringWeapon(false, false);
-    GroundMark* mark =
-        map.MakeImpactMark(infantry.x, infantry.y, large ? kLargeCamouflage : kSmallCamouflage, true, false,
-                           false, 0.0f, infantry.side == kAlliedByte ? 1 : 0, true);
+    GroundMark* mark = map.MakeImpactMark(infantry.x, infantry.y, large ? kLargeCamouflage : kSmallCamouflage,
+                                          true, false, false, 0.0f, SideNumberOf(infantry.side), true);
     if (!mark)
         return;
     mark->Draw(map);

@@ -38,7 +38,7 @@ void AddUnit(StateDigest& h, const Unit& u)
 }
 
 // True while something on the battlefield moves by itself from frame to frame.
-bool SceneMoves(const Battlefield& map, const Battle& battle, int32_t side)
+bool SceneMoves(const Battlefield& map, const Battle& battle, SideNumber side)
 {
     if (!gGame || !gApplication)
         return true;
@@ -75,12 +75,12 @@ uint64_t BattleSceneSignature(const Battlefield& map)
     const Battle* battle = gBattle;
     if (!battle || !gGame || !gApplication)
         return 0;
-    const int32_t side = gGame->ViewingSide() & 1;
+    const SideNumber side = Battlefield::CameraSide(gGame->ViewingSide());
     if (SceneMoves(map, *battle, side))
         return 0;
     StateDigest h;
     h.Add(&map);
-    h.Add(side);
+    h.Add(side.Value());
     h.Add(map.CameraX(side));
     h.Add(map.CameraY(side));
     h.Add(map.CameraHeading(side));

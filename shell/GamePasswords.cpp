@@ -65,7 +65,7 @@ bool Game::ShowPasswordDialog()
 {
     if (gSoundManager)
         gSoundManager->SetDistanceOffset(kMuffledSoundDistance);
-    const int32_t side = localSide_ & 1;
+    const SideNumber side(localSide_ & 1);
 
     auto* dialog = new ::DialogPane;
     dialog->Place(nullptr, 0, 0, 0, 0);
@@ -79,10 +79,9 @@ bool Game::ShowPasswordDialog()
 
     PString255 prompt;
     prompt.LoadResource(kStringPasswordOpen);
-    prompt.AppendResource(side == 0 ? kStringAxis : kStringAllied);
+    prompt.AppendResource(side == kAxisSide ? kStringAxis : kStringAllied);
     prompt.AppendResource(kStringPasswordPlayer);
-    prompt.AppendResource(passwords_[SideNumber(side)].Length() > 0 ? kStringPasswordKnown
-                                                                    : kStringPasswordNew);
+    prompt.AppendResource(passwords_[side].Length() > 0 ? kStringPasswordKnown : kStringPasswordNew);
     auto* label = new TextPane;
     label->PlaceWithText(box, -1, kPromptTop, kBoxWidth, prompt.CString());
     label->SetAlignment(0);

@@ -55,7 +55,7 @@ struct ReadSettings {
     int32_t localSide = 0;
     bool turnOrder = false;
     int32_t operationCode = 0;
-    PString63 passwords[2];
+    PerSideNumber<PString63> passwords;
     PString31 gameName;
     uint16_t seed = 0;
     int32_t timeLimit = 0;
@@ -64,7 +64,7 @@ struct ReadSettings {
     uint8_t autosaveReload = 0;
     int32_t playKind = -1; // -1: the current play kind stays
     int32_t loadedPlayKind = 0;
-    uint8_t hasPassword[2] = {0, 0};
+    PerSideNumber<uint8_t> hasPassword;
 };
 
 bool ReadBriefingText(FileStream& stream, Scenario::BriefingText& text)
@@ -260,8 +260,8 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     if (stream.HasError() || read.humanPlayers > 2 || read.localSide > 2 ||
         (read.operationCode != 0 && read.operationCode != 2))
         return refuse(kAlertDamagedFile);
-    read.passwords[0].ReadFromStream(stream);
-    read.passwords[1].ReadFromStream(stream);
+    read.passwords[kAxisSide].ReadFromStream(stream);
+    read.passwords[kAlliedSide].ReadFromStream(stream);
     read.gameName.ReadFromStream(stream);
 
     ComputerPlayerState plans;
@@ -315,7 +315,7 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
         if (!battle->Load(&stream, hasPlans ? &plans : nullptr) || stream.HasError())
             return refuse(kAlertDamagedFile);
     }
-    read.hasPassword[1] = stream.ReadUInt8() != 0 ? 1 : 0;
+    read.hasPassword[kAlliedSide] = stream.ReadUInt8() != 0 ? 1 : 0;
     if (read.operationCode == 2) {
         operation = std::make_unique<Operation>();
         gOperation = operation.get();
@@ -323,7 +323,7 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
         if (stream.HasError())
             return refuse(kAlertDamagedFile);
     }
-    read.hasPassword[0] = stream.ReadUInt8() != 0 ? 1 : 0;
+    read.hasPassword[kAxisSide] = stream.ReadUInt8() != 0 ? 1 : 0;
     const bool hasEvents = stream.ReadUInt8() != 0;
     if (stream.HasError() || (hasEvents && !battle))
         return refuse(kAlertDamagedFile);
@@ -343,8 +343,8 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     humanPlayers_ = read.humanPlayers;
     SetLocalSide(read.localSide);
     turnOrderFlag_ = read.turnOrder ? 1 : 0;
-    passwords_[kAxisSide].Assign(read.passwords[0]);
-    passwords_[kAlliedSide].Assign(read.passwords[1]);
+    passwords_[kAxisSide].Assign(read.passwords[kAxisSide]);
+    passwords_[kAlliedSide].Assign(read.passwords[kAlliedSide]);
     gameName_.Assign(read.gameName);
     if (!hostFlag_ || startingFromList_)
         sharedSeed_ = read.seed;
@@ -356,8 +356,8 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     loadedPlayKind_ = read.loadedPlayKind;
     if (read.playKind >= 0)
         playKind_ = read.playKind;
-    hasPassword_[kAxisSide] = read.hasPassword[0];
-    hasPassword_[kAlliedSide] = read.hasPassword[1];
+    hasPassword_[kAxisSide] = read.hasPassword[kAxisSide];
+    hasPassword_[kAlliedSide] = read.hasPassword[kAlliedSide];
 
     if (gBattle && (gBattle->IsStarted() || gBattle->currentTurn >= 2))
         hasPassword_[kAxisSide] = hasPassword_[kAlliedSide] = 1;

@@ -67,6 +67,7 @@ bool IsOpponentsTurnShown()
     // The scenario editor shows every side: nothing of the other side is hidden from it.
     if (gScenarioEditorActive || !battle || !battle->inSetup)
         return false;
-    const int32_t moving = battle->sideCode;
-    return moving != 2 && moving != gBattleShell->LocalSide() && battle->PhaseCounter() >= 2;
+    // The side to move is a side number, 2 when both move at once.
+    return battle->sideCode != 2 && !battle->Attacks(SideNumber(gBattleShell->LocalSide())) &&
+           battle->PhaseCounter() >= 2;
 }

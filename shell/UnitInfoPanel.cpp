@@ -171,8 +171,8 @@ void UnitInfoPanel::Update()
 
 void UnitInfoPanel::SetSideShares(float share0, float share1)
 {
-    shares_[0] = StoredPercent(share0);
-    shares_[1] = StoredPercent(share1);
+    shares_[kAxisSide] = StoredPercent(share0);
+    shares_[kAlliedSide] = StoredPercent(share1);
     Update();
 }
 
@@ -192,10 +192,10 @@ void UnitInfoPanel::UpdateButtonVisibility()
         return;
 
     const BattleShell& shell = *gBattleShell;
-    int32_t side = shell.LocalSide() & 1;
+    SideNumber side(shell.LocalSide() & 1);
     if (shell.HumanPlayers() == 1 && gBattle && gBattle->busy)
-        side = 1 - side;
-    const int32_t state = gBattle ? gBattle->sideState[SideNumber(side)] : 0;
+        side = side.Other();
+    const int32_t state = gBattle ? gBattle->sideState[side] : 0;
     const bool battleScreen = shell.ScreenMode() == kScreenModeBattle;
     // While the scenario editor runs, only the key help answers and the side states change no
     // picture.

@@ -4,6 +4,7 @@
 
 #include "framework/PString.h"
 #include "framework/Pane.h"
+#include "units/SideTypes.h"
 
 class ConditionsHoverPane;
 class InfantryUnit;
@@ -40,7 +41,7 @@ class UnitInfoPanel : public Pane {
     void UpdateButtonVisibility();
     // Each side's share (0..1) of the points, kept as a percentage for the summary.
     void SetSideShares(float share0, float share1);
-    float StoredShare(int side) const { return shares_[side & 1]; }
+    float StoredShare(SideNumber side) const { return shares_[side]; }
     // No Battle, no selected unit, or a selected unit out of play that can never move.
     bool ShowsBattleSummary() const;
     void Draw() override;
@@ -97,7 +98,8 @@ class UnitInfoPanel : public Pane {
     void DrawWeaponSlot(int32_t slot, int32_t code, int32_t count, bool showCount);
 
     uint8_t updating_ = 0;
-    float shares_[2] = {0.0f, 0.0f};
+    // The stored shares by side number.
+    PerSideNumber<float> shares_;
     ConditionsHoverPane* hoverPane_ = nullptr;
     PanelPictureButton* buttons_[kButtons] = {};
     PicturePane* pictures_[kPicturePanes] = {};

@@ -137,24 +137,25 @@ void UnitInfoPanel::DrawSummary()
     if (!battle)
         return;
     const BattleShell& shell = *gBattleShell;
-    const int32_t local = shell.LocalSide() == 1 ? 1 : 0;
+    const SideNumber local = shell.LocalSide() == 1 ? kAlliedSide : kAxisSide;
     const bool over = battle->IsOver();
     PString63 text;
     constexpr int32_t kFlagX[2] = {3, 88}, kStateX[2] = {47, 69}, kTextX[2] = {45, 106};
     for (int pass = 0; pass < 2; ++pass) {
-        const int32_t side = pass == 0 ? local : 1 - local;
-        const int32_t nation = battle->SideNationCode(side == 0);
+        const SideNumber side = pass == 0 ? local : local.Other();
+        const int32_t nation = battle->SideNationCode(side == kAxisSide);
         if (nation >= 0 && nation < 9)
             PanelPicture(420 + nation, NationHasPanelFlags(nation) ? Picture(420 + nation) : nullptr,
                          kFlagX[pass], 4, false, false);
         int32_t base = 4;
-        if (battle->sideCode != side && battle->sideCode != 2)
+        // The side to move is a side number, 2 for both.
+        if (!battle->Attacks(side) && battle->sideCode != 2)
             base = 12;
         else if (battle->setupCode == 0)
             base = 0;
         else if (battle->setupCode == 2)
             base = 8;
-        const int32_t k = base + (pass == 1 ? 2 : 0) + (side == 1 ? 1 : 0);
+        const int32_t k = base + (pass == 1 ? 2 : 0) + (side == kAlliedSide ? 1 : 0);
         Show(2392 + k, kStateX[pass], 5);
 
         // The scenario editor shows no strengths: its sides are still being built.
@@ -163,7 +164,7 @@ void UnitInfoPanel::DrawSummary()
             if (side != local && !over && shell.BattleOption() > 1) {
                 text.LoadResource(kDash);
             } else {
-                text.AssignNumber(static_cast<int32_t>(battle->sideStrength[SideNumber(side)] * 100.0f));
+                text.AssignNumber(static_cast<int32_t>(battle->sideStrength[side] * 100.0f));
                 text.AppendResource(kPercent);
             }
             PanelText(text, kTextX[pass], 51, 1, kFont, kWhite.r, kWhite.g, kWhite.b, 0);

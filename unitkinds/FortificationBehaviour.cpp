@@ -70,7 +70,7 @@ void FortificationUnit::ApplyTrench()
     // The marks are hidden from the enemy as the trench itself is: they belong to its side.
     gSpecialMarkSide = side;
     for (const auto& p : points)
-        map->AddImpactEvents(p[0], p[1], 0.0f, true, false, true, facing, side == kAlliedByte ? 1 : 0, false);
+        map->AddImpactEvents(p[0], p[1], 0.0f, true, false, true, facing, SideNumberOf(side), false);
 }
 
 void FortificationUnit::StampObstacle(int32_t terrainType)

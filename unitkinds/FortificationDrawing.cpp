@@ -24,9 +24,9 @@ constexpr float kBoardHalfWidth = 4.0f;
 constexpr float kBoardHeight = 12.0f;
 constexpr float kSignHalfSize = 2.0f;
 
-int32_t ViewSide()
+SideNumber ViewSide()
 {
-    return gGameContext ? gGameContext->ViewingSide() : 0;
+    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
 }
 
 float Ground(const Battlefield* map, float px, float py)

@@ -13,10 +13,10 @@ namespace {
 constexpr int32_t kPhaseWrap = 10000;
 constexpr uint32_t kAbsent = 2;
 
-int32_t ViewingSide()
+SideNumber ViewingSide()
 {
     const int32_t side = gGameContext ? gGameContext->ViewingSide() : 0;
-    return side == 2 ? 0 : side & 1;
+    return SideNumber(side == 2 ? 0 : side & 1);
 }
 } // namespace
 

@@ -321,8 +321,9 @@ class Unit : public BoundingBox {
     void SetActionMode(int32_t mode);
     // The side byte of the side the unit fights for: a captured unit fights for the other side.
     SideByte FightingSide();
-    bool IsOwnedByLocalSide(int32_t localSide);
-    int32_t VisibleStatusWithLocalSide(int32_t localSide, bool includeHidden);
+    // The local side is a side number; one that names neither side (2) owns no unit.
+    bool IsOwnedByLocalSide(SideNumber localSide);
+    int32_t VisibleStatusWithLocalSide(SideNumber localSide, bool includeHidden);
     int32_t GetVisibleStatus(bool includeHidden);
     // The visible status as the side with this side byte sees the unit.
     int32_t GetVisibleStatusFor(SideByte viewer, bool includeHidden);

@@ -8,14 +8,15 @@ bool Unit::ScenarioSideTest() const
 {
     if (!gBattle || !gBattle->IsStarted())
         return false;
-    const int32_t attacker = gBattle->sideCode;
-    if (attacker != 0 && attacker != 1)
+    // The side code is a side number, 2 for neither side.
+    const SideNumber attacker(gBattle->sideCode);
+    if (!attacker.IsValid())
         return false;
     // The rule is switched on by the flag of the side that the side code names.
-    if (!gBattle->sideFlag[SideNumber(attacker)])
+    if (!gBattle->sideFlag[attacker])
         return false;
     if (gOperation && gOperation->BattleNumber() > 1)
         return CyclePhaseCode(gOperation->BattleNumber() - 1, gOperation->dayCycleLength,
                               gOperation->dayCycleOffset) == 3;
-    return SideNumber(attacker) != SideNumberOf(side);
+    return attacker != SideNumberOf(side);
 }

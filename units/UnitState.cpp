@@ -11,9 +11,9 @@
 #include "units/sight/GroundHeightMemo.h"
 
 namespace {
-int32_t LocalSideIndex()
+SideNumber LocalSideIndex()
 {
-    return gGameContext ? gGameContext->LocalSide() : 0;
+    return SideNumber(gGameContext ? gGameContext->LocalSide() : 0);
 }
 } // namespace
 
@@ -39,13 +39,13 @@ SideByte Unit::FightingSide()
     return IsCaptured() ? side.Other() : side;
 }
 
-bool Unit::IsOwnedByLocalSide(int32_t localSide)
+bool Unit::IsOwnedByLocalSide(SideNumber localSide)
 {
-    // The local side is a side number; a captured unit fights for the other player.
-    return SideNumberOf(FightingSide()) == SideNumber(localSide);
+    // A captured unit fights for the other player.
+    return SideNumberOf(FightingSide()) == localSide;
 }
 
-int32_t Unit::VisibleStatusWithLocalSide(int32_t localSide, bool includeHidden)
+int32_t Unit::VisibleStatusWithLocalSide(SideNumber localSide, bool includeHidden)
 {
     if (removed)
         return 0;
@@ -65,7 +65,7 @@ int32_t Unit::GetVisibleStatus(bool includeHidden)
 
 int32_t Unit::GetVisibleStatusFor(SideByte viewer, bool includeHidden)
 {
-    return VisibleStatusWithLocalSide(SideNumberOf(viewer).Value(), includeHidden);
+    return VisibleStatusWithLocalSide(SideNumberOf(viewer), includeHidden);
 }
 
 bool Unit::IsSeenByViewer()

@@ -18,7 +18,7 @@ struct KeysFixture : BattleFixture {
     KeysFixture() : BattleFixture(20, 20)
     {
         battle->controlPanel = new Pane;
-        map().SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+        map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
     }
     Battlefield& map() { return *battle->GetBattlefield(); }
     bool Called(const std::string& call) const
@@ -103,10 +103,10 @@ TEST(BattleSelectionTest, NextUnitWalksTheLocalSideAndWraps)
 
     f.battle->HandleKey('+', false, false);
     EXPECT_EQ(f.battle->selectedUnit, a);
-    EXPECT_FLOAT_EQ(f.map().CameraX(0), 50.0f);
+    EXPECT_FLOAT_EQ(f.map().CameraX(kAxisSide), 50.0f);
     f.battle->HandleKey('=', false, false);
     EXPECT_EQ(f.battle->selectedUnit, c);
-    EXPECT_FLOAT_EQ(f.map().CameraY(0), 90.0f);
+    EXPECT_FLOAT_EQ(f.map().CameraY(kAxisSide), 90.0f);
     // The last eligible unit: forward wraps round to the first.
     f.battle->HandleKey('+', false, false);
     EXPECT_EQ(f.battle->selectedUnit, a);
@@ -144,44 +144,45 @@ TEST(BattleKeysTest, ArrowsMoveTheCameraBySteps)
     // Heading 0 looks east: kind 1 goes north, 2 south, 3 ahead, 4 back.
     const Case cases[] = {{1, 0.0f, 1.0f}, {2, 0.0f, -1.0f}, {3, 1.0f, 0.0f}, {4, -1.0f, 0.0f}};
     for (const Case& c : cases) {
-        f.map().SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+        f.map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
         f.battle->HandleKey(c.key, false, false);
-        const float moved = std::hypot(f.map().CameraX(0) - 100.0f, f.map().CameraY(0) - 100.0f);
+        const float moved =
+            std::hypot(f.map().CameraX(kAxisSide) - 100.0f, f.map().CameraY(kAxisSide) - 100.0f);
         EXPECT_GT(moved, 0.0f) << int(c.key);
-        EXPECT_NEAR((f.map().CameraX(0) - 100.0f) / moved, c.dx, 1e-3f) << int(c.key);
-        EXPECT_NEAR((f.map().CameraY(0) - 100.0f) / moved, c.dy, 1e-3f) << int(c.key);
+        EXPECT_NEAR((f.map().CameraX(kAxisSide) - 100.0f) / moved, c.dx, 1e-3f) << int(c.key);
+        EXPECT_NEAR((f.map().CameraY(kAxisSide) - 100.0f) / moved, c.dy, 1e-3f) << int(c.key);
     }
     // The same moves as the camera's own with steps 0.15 sideways and 0.4 ahead.
-    f.map().SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+    f.map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
     f.battle->HandleKey(1, false, false);
-    const float keyed = f.map().CameraY(0);
-    f.map().SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+    const float keyed = f.map().CameraY(kAxisSide);
+    f.map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
     f.map().CameraMove(1, 0.15f);
-    EXPECT_FLOAT_EQ(keyed, f.map().CameraY(0));
-    f.map().SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+    EXPECT_FLOAT_EQ(keyed, f.map().CameraY(kAxisSide));
+    f.map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
     f.battle->HandleKey(3, false, false);
-    const float ahead = f.map().CameraX(0);
-    f.map().SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+    const float ahead = f.map().CameraX(kAxisSide);
+    f.map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
     f.map().CameraMove(3, 0.4f);
-    EXPECT_FLOAT_EQ(ahead, f.map().CameraX(0));
+    EXPECT_FLOAT_EQ(ahead, f.map().CameraX(kAxisSide));
 }
 
 TEST(BattleKeysTest, PitchRotateAndViewLevels)
 {
     KeysFixture f;
     f.battle->HandleKey('/', false, false);
-    EXPECT_NEAR(f.map().CameraHeading(0), 3.14159265f, 1e-4f);
+    EXPECT_NEAR(f.map().CameraHeading(kAxisSide), 3.14159265f, 1e-4f);
     f.battle->HandleKey('5', false, false);
-    EXPECT_EQ(f.map().ViewLevel(0), 4);
+    EXPECT_EQ(f.map().ViewLevel(kAxisSide), 4);
     f.battle->HandleKey('1', false, false);
-    EXPECT_EQ(f.map().ViewLevel(0), 0);
+    EXPECT_EQ(f.map().ViewLevel(kAxisSide), 0);
     // The keypad's digits (with the Alt flag) drive the camera instead of the level.
-    f.map().SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+    f.map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
     f.battle->HandleKey('8', true, false);
-    EXPECT_EQ(f.map().ViewLevel(0), 3);
-    EXPECT_GT(f.map().CameraX(0), 100.0f);
+    EXPECT_EQ(f.map().ViewLevel(kAxisSide), 3);
+    EXPECT_GT(f.map().CameraX(kAxisSide), 100.0f);
     f.battle->HandleKey('+', true, false);
-    EXPECT_EQ(f.map().ViewLevel(0), 4);
+    EXPECT_EQ(f.map().ViewLevel(kAxisSide), 4);
     EXPECT_EQ(f.battle->selectedUnit, nullptr);
 }
 

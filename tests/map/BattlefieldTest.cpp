@@ -12,8 +12,8 @@ TEST(Battlefield, NewMapHasTheDefaults)
     Battlefield map;
     EXPECT_EQ(map.Width(), 40);
     EXPECT_EQ(map.Height(), 40);
-    EXPECT_EQ(map.ViewLevel(0), 99);
-    EXPECT_EQ(map.ViewLevel(1), 99);
+    EXPECT_EQ(map.ViewLevel(kAxisSide), 99);
+    EXPECT_EQ(map.ViewLevel(kAlliedSide), 99);
     EXPECT_FLOAT_EQ(map.HeightUnit(), 0.8333333f);
     EXPECT_EQ(map.HeightUnit(), 0.8333333f);
     EXPECT_EQ(sizeof(CellRecord), 276u);

@@ -7,7 +7,7 @@
 TEST(CameraMeasure, ViewDistanceUsesTheDistanceAlongTheHeadingOrTheHeight)
 {
     Battlefield map;
-    map.SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+    map.SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
     // Without an Application there is no display, and every scale is 0.
     EXPECT_EQ(map.ViewDistanceTo(150.0f, 100.0f, 0.0f), 0.0f);
     Application application;
@@ -26,12 +26,12 @@ TEST(CameraMeasure, CameraScaleByViewLevel)
 {
     Battlefield map;
     for (auto [level, scale] : {std::pair{5, 0.6f}, {6, 0.85f}, {7, 1.0f}, {8, 1.0f}}) {
-        map.SetCamera(0, 0.0f, 0.0f, 0.0f, level);
+        map.SetCamera(kAxisSide, 0.0f, 0.0f, 0.0f, level);
         EXPECT_FLOAT_EQ(map.CameraScaleAt(10.0f, 10.0f), scale);
         EXPECT_FLOAT_EQ(map.CameraScaleAt(700.0f, 300.0f), scale);
     }
     // Below 5 the projection scale is clamped to [0.024, 0.2]: no display gives the far end.
-    map.SetCamera(0, 0.0f, 0.0f, 0.0f, 2);
+    map.SetCamera(kAxisSide, 0.0f, 0.0f, 0.0f, 2);
     EXPECT_FLOAT_EQ(map.CameraScaleAt(10.0f, 10.0f), 0.023f / 0.024f);
 }
 
@@ -41,8 +41,8 @@ TEST(CameraMeasure, DistanceFromTheViewingSidesCamera)
     gGame = &game;
     gGameContext = &game;
     Battlefield map;
-    map.SetCamera(0, 0.0f, 0.0f, 0.0f, 3);
-    map.SetCamera(1, 30.0f, 40.0f, 0.0f, 3);
+    map.SetCamera(kAxisSide, 0.0f, 0.0f, 0.0f, 3);
+    map.SetCamera(kAlliedSide, 30.0f, 40.0f, 0.0f, 3);
     float factor = 0.0f;
     EXPECT_FLOAT_EQ(map.DistanceFromCamera(30.0f, 40.0f, 1.0f, factor), 50.0f);
     EXPECT_EQ(factor, 50.0f);

@@ -18,7 +18,7 @@ class CameraMovesTest : public AppFixture {
     void SetUp() override
     {
         AppFixture::SetUp();
-        map().SetCamera(0, 100.0f, 100.0f, 0.0f, 4);
+        map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 4);
         map().ClearViewDirty();
     }
     Battlefield& map() { return field_.map(); }
@@ -29,15 +29,15 @@ TEST_F(CameraMovesTest, NeverMoreThan200MetresOffTheMap)
 {
     for (int i = 0; i < 400; ++i)
         map().HandleCameraKey('4');
-    EXPECT_EQ(map().CameraY(0), 400.0f);
+    EXPECT_EQ(map().CameraY(kAxisSide), 400.0f);
     for (int i = 0; i < 400; ++i)
         map().HandleCameraKey('2');
-    EXPECT_EQ(map().CameraX(0), -200.0f);
-    map().SetCamera(0, 100.0f, 100.0f, 3.14159265f * 1.5f, 4);
+    EXPECT_EQ(map().CameraX(kAxisSide), -200.0f);
+    map().SetCamera(kAxisSide, 100.0f, 100.0f, 3.14159265f * 1.5f, 4);
     for (int i = 0; i < 400; ++i)
         map().HandleCameraKey('8');
-    EXPECT_EQ(map().CameraY(0), -200.0f);
-    EXPECT_EQ(map().CameraHeading(0), 3.14159265f * 1.5f);
+    EXPECT_EQ(map().CameraY(kAxisSide), -200.0f);
+    EXPECT_EQ(map().CameraHeading(kAxisSide), 3.14159265f * 1.5f);
 }
 
 TEST_F(CameraMovesTest, SlowFrameRatesUseTheirFloors)
@@ -45,48 +45,48 @@ TEST_F(CameraMovesTest, SlowFrameRatesUseTheirFloors)
     app().SetFramesPerSecond(2.0f);
     map().CameraMove(3, 3.0f);
     // 3 x 400 x (0.4 + 0.2) / 3.0 along heading 0.
-    EXPECT_NEAR(map().CameraX(0), 100.0f + 240.0f, 1e-3f);
+    EXPECT_NEAR(map().CameraX(kAxisSide), 100.0f + 240.0f, 1e-3f);
     map().CameraRotateStep(3.0f);
-    EXPECT_FLOAT_EQ(map().CameraHeading(0), 0.75f);
+    EXPECT_FLOAT_EQ(map().CameraHeading(kAxisSide), 0.75f);
     app().SetFramesPerSecond(10.0f);
     map().CameraRotateStep(3.0f);
-    EXPECT_FLOAT_EQ(map().CameraHeading(0), 1.05f);
+    EXPECT_FLOAT_EQ(map().CameraHeading(kAxisSide), 1.05f);
 }
 
 TEST_F(CameraMovesTest, LevelKeysStopAtTheEnds)
 {
-    map().SetCamera(0, 100.0f, 100.0f, 0.0f, 8);
+    map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 8);
     const uint32_t changes = map().CameraChanges();
     map().HandleCameraKey('+');
-    EXPECT_EQ(map().ViewLevel(0), 8);
+    EXPECT_EQ(map().ViewLevel(kAxisSide), 8);
     EXPECT_FALSE(map().IsViewDirty());
     EXPECT_EQ(map().CameraChanges(), changes);
-    map().SetCamera(0, 100.0f, 100.0f, 0.0f, 0);
+    map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 0);
     map().HandleCameraKey('-');
-    EXPECT_EQ(map().ViewLevel(0), 0);
+    EXPECT_EQ(map().ViewLevel(kAxisSide), 0);
     EXPECT_FALSE(map().IsViewDirty());
     map().HandleCameraKey('+');
-    EXPECT_EQ(map().ViewLevel(0), 1);
+    EXPECT_EQ(map().ViewLevel(kAxisSide), 1);
     EXPECT_TRUE(map().IsViewDirty());
 }
 
 TEST_F(CameraMovesTest, LevelStepAnimatesOnlyAtFiveFramesOrMore)
 {
     map().CameraLevelStep(true);
-    EXPECT_EQ(map().ViewLevel(0), 5);
+    EXPECT_EQ(map().ViewLevel(kAxisSide), 5);
     EXPECT_EQ(map().PreviousViewLevel(), 4);
     EXPECT_EQ(map().LevelTransition(), 1.0f);
     EXPECT_FALSE(map().IsViewDirty());
     map().SetLevelTransition(0.0f);
     app().SetFramesPerSecond(4.0f);
     map().CameraLevelStep(false);
-    EXPECT_EQ(map().ViewLevel(0), 4);
+    EXPECT_EQ(map().ViewLevel(kAxisSide), 4);
     EXPECT_EQ(map().LevelTransition(), 0.0f);
     EXPECT_TRUE(map().IsViewDirty());
     map().ClearViewDirty();
-    map().SetCamera(0, 100.0f, 100.0f, 0.0f, 8);
+    map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 8);
     map().CameraLevelStep(true);
-    EXPECT_EQ(map().ViewLevel(0), 8);
+    EXPECT_EQ(map().ViewLevel(kAxisSide), 8);
     EXPECT_EQ(map().PreviousViewLevel(), 8);
     EXPECT_FALSE(map().IsViewDirty());
 }
@@ -98,13 +98,14 @@ TEST_F(CameraMovesTest, OrbitTurnsRoundTheLookedAtPoint)
     gGameContext = &game;
     game.SetOrbitCamera(true);
     app().SetFramesPerSecond(10.0f);
-    map().SetCamera(0, 100.0f, 100.0f, 0.0f, 2);
+    map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 2);
     map().CameraRotateStep(3.0f);
     // 70 m behind the point (30, 100): the camera stays 70 m from it.
-    EXPECT_NEAR(std::hypot(map().CameraX(0) - 30.0f, map().CameraY(0) - 100.0f), 70.0f, 1e-3f);
-    map().SetCamera(0, 100.0f, 100.0f, 0.0f, 6);
+    EXPECT_NEAR(std::hypot(map().CameraX(kAxisSide) - 30.0f, map().CameraY(kAxisSide) - 100.0f), 70.0f,
+                1e-3f);
+    map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 6);
     map().CameraRotateStep(3.0f);
-    EXPECT_EQ(map().CameraX(0), 100.0f);
+    EXPECT_EQ(map().CameraX(kAxisSide), 100.0f);
     gGame = nullptr;
     gGameContext = nullptr;
 }
@@ -165,7 +166,7 @@ class CameraPlan {
                 pixels_[py * w_ + px] = grid ? Rgb(60, 75, 50) : c;
             }
     }
-    void Mark(int side, uint16_t colour)
+    void Mark(SideNumber side, uint16_t colour)
     {
         const float x = map_.CameraX(side), y = map_.CameraY(side), h = map_.CameraHeading(side);
         for (int t = 0; t < 12; ++t)
@@ -199,15 +200,15 @@ TEST_F(CameraMovesTest, PlanOfACameraWalkOverTheZones)
         for (int cy = 0; cy < 10; ++cy)
             field_.SetZone(cx, cy, cx < 3 ? 1 : (cx > 6 ? 5 : 0));
     CameraPlan plan(map());
-    map().SetCamera(0, 30.0f, 100.0f, 0.0f, 2);
+    map().SetCamera(kAxisSide, 30.0f, 100.0f, 0.0f, 2);
     // Ahead, a quarter turn, ahead past the edge, then turning in steps.
     const char* keys =
         "88888888888877777777778888888888888888888888888888888899999999994444444444444444444444";
     for (const char* k = keys; *k; ++k) {
         map().HandleCameraKey(static_cast<uint8_t>(*k));
-        plan.Mark(0, CameraPlan::Rgb(250, 210, 60));
-        EXPECT_GE(map().CameraX(0), -200.0f);
-        EXPECT_LE(map().CameraY(0), 400.0f);
+        plan.Mark(kAxisSide, CameraPlan::Rgb(250, 210, 60));
+        EXPECT_GE(map().CameraX(kAxisSide), -200.0f);
+        EXPECT_LE(map().CameraY(kAxisSide), 400.0f);
     }
     EXPECT_TRUE(plan.Write("camera-plan.png"));
 }

@@ -212,7 +212,7 @@ TEST_F(FeaturePassTest, WoodFloorsThinOnlyWhenTreesAreShown)
         map().SetUpSceneCamera();
         ASSERT_LT(map().ViewDistanceTo(110.0f, 110.0f, 0.0f), 100.0f);
         Prepare(5, 5, 4);
-        map().SetCamera(0, -3000.0f, -3000.0f, 45.0f * 0.017453292f, 4);
+        map().SetCamera(kAxisSide, -3000.0f, -3000.0f, 45.0f * 0.017453292f, 4);
         ASSERT_LT(map().ViewDistanceTo(110.0f, 110.0f, 0.0f), 0.015f);
         map().DrawTerrainFeatures();
         EXPECT_EQ(drawn.empty(), treeDisplay > 0) << treeDisplay;

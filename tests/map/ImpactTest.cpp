@@ -59,14 +59,14 @@ class BattleScope {
 TEST(Impact, BlastSize40MakesAMarkAndSize10None)
 {
     auto map = OpenGround(4, 4);
-    GroundMark* mark = map->AddImpactEvents(30.0f, 30.0f, 40.0f, false, false, false, 0.0f, 0, true);
+    GroundMark* mark = map->AddImpactEvents(30.0f, 30.0f, 40.0f, false, false, false, 0.0f, kAxisSide, true);
     ASSERT_NE(mark, nullptr);
     EXPECT_NEAR(mark->radius * 2.0f, 0.85f, 0.01f);
-    EXPECT_EQ(map->AddImpactEvents(50.0f, 50.0f, 10.0f, false, false, false, 0.0f, 0, true), nullptr);
+    EXPECT_EQ(map->AddImpactEvents(50.0f, 50.0f, 10.0f, false, false, false, 0.0f, kAxisSide, true), nullptr);
     // Off the map and on water nothing is made.
-    EXPECT_EQ(map->AddImpactEvents(80.0f, 10.0f, 400.0f, true, false, false, 0.0f, 0, true), nullptr);
+    EXPECT_EQ(map->AddImpactEvents(80.0f, 10.0f, 400.0f, true, false, false, 0.0f, kAxisSide, true), nullptr);
     auto wet = OpenGround(2, 2, [](int, int) { return 37; });
-    EXPECT_EQ(wet->AddImpactEvents(10.0f, 10.0f, 400.0f, true, false, false, 0.0f, 0, true), nullptr);
+    EXPECT_EQ(wet->AddImpactEvents(10.0f, 10.0f, 400.0f, true, false, false, 0.0f, kAxisSide, true), nullptr);
 }
 
 TEST(Impact, PositionDerivedMarksRepeatExactly)
@@ -74,9 +74,9 @@ TEST(Impact, PositionDerivedMarksRepeatExactly)
     auto first = OpenGround(4, 4);
     auto second = OpenGround(4, 4);
     SeedRandom(1);
-    GroundMark* a = first->AddImpactEvents(33.3f, 47.1f, 400.0f, true, false, false, 0.0f, 0, true);
+    GroundMark* a = first->AddImpactEvents(33.3f, 47.1f, 400.0f, true, false, false, 0.0f, kAxisSide, true);
     SeedRandom(999);
-    GroundMark* b = second->AddImpactEvents(33.3f, 47.1f, 400.0f, true, false, false, 0.0f, 0, true);
+    GroundMark* b = second->AddImpactEvents(33.3f, 47.1f, 400.0f, true, false, false, 0.0f, kAxisSide, true);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->angle, b->angle);
@@ -88,18 +88,18 @@ TEST(Impact, LargeBlastReplacesASmallMarkAndPostsItsRemoval)
 {
     BattleScope scope(OpenGround(4, 4));
     Battlefield& map = scope.map();
-    GroundMark* small = map.AddImpactEvents(30.0f, 30.0f, 40.0f, false, false, false, 0.0f, 0, true);
+    GroundMark* small = map.AddImpactEvents(30.0f, 30.0f, 40.0f, false, false, false, 0.0f, kAxisSide, true);
     ASSERT_NE(small, nullptr);
     ASSERT_EQ(small->kind, 1);
     EXPECT_EQ(map.MapRecordKindAt(30.0f, 30.0f), 1);
-    GroundMark* large = map.AddImpactEvents(30.0f, 30.0f, 400.0f, true, false, false, 0.0f, 0, true);
+    GroundMark* large = map.AddImpactEvents(30.0f, 30.0f, 400.0f, true, false, false, 0.0f, kAxisSide, true);
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(map.SecondGroundMarks()->Count(), 0);
     EXPECT_EQ(map.GroundMarks()->Count(), 1);
     EXPECT_EQ(scope.CountEvents(BattleEvent::EventDebrisRemoved), 1);
     EXPECT_EQ(scope.CountEvents(BattleEvent::EventDebrisAdded), 2);
     // A small blast on the large crater does nothing.
-    EXPECT_EQ(map.AddImpactEvents(30.0f, 30.0f, 40.0f, false, false, false, 0.0f, 0, true), nullptr);
+    EXPECT_EQ(map.AddImpactEvents(30.0f, 30.0f, 40.0f, false, false, false, 0.0f, kAxisSide, true), nullptr);
     // Events are due four steps after the clock.
     const auto* removal = static_cast<const BattleEvent*>(scope.battle().EventList().GetAt(1));
     EXPECT_EQ(removal->kind, BattleEvent::EventDebrisRemoved);
@@ -206,7 +206,8 @@ TEST(GroundMark, MarksDugInSetupAreHiddenUntilRevealed)
 {
     BattleScope scope(OpenGround(3, 3));
     scope.battle().inSetup = 1;
-    GroundMark* mark = scope.map().AddImpactEvents(30.0f, 30.0f, 0.0f, true, false, true, 45.0f, 0, false);
+    GroundMark* mark =
+        scope.map().AddImpactEvents(30.0f, 30.0f, 0.0f, true, false, true, 45.0f, kAxisSide, false);
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->kind, 3);
     EXPECT_EQ(mark->discoverable, 1);
@@ -225,8 +226,10 @@ TEST(GroundMark, MarkingAllMarksEveryHiddenMarkWithoutAnEvent)
 {
     BattleScope scope(OpenGround(3, 3));
     scope.battle().inSetup = 1;
-    GroundMark* hidden = scope.map().AddImpactEvents(30.0f, 30.0f, 0.0f, true, false, true, 45.0f, 0, false);
-    GroundMark* shown = scope.map().AddImpactEvents(10.0f, 50.0f, 0.0f, true, false, true, 45.0f, 0, false);
+    GroundMark* hidden =
+        scope.map().AddImpactEvents(30.0f, 30.0f, 0.0f, true, false, true, 45.0f, kAxisSide, false);
+    GroundMark* shown =
+        scope.map().AddImpactEvents(10.0f, 50.0f, 0.0f, true, false, true, 45.0f, kAxisSide, false);
     ASSERT_NE(hidden, nullptr);
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(hidden, shown);
@@ -243,7 +246,7 @@ TEST(TurnStart, RewindingTwiceEqualsRewindingOnce)
 {
     BattleScope scope(OpenGround(5, 5, [](int x, int y) { return x == 2 && y == 2 ? 121 : 0; }));
     Battlefield& map = scope.map();
-    map.AddImpactEvents(70.0f, 70.0f, 400.0f, true, false, false, 0.0f, 0, true);
+    map.AddImpactEvents(70.0f, 70.0f, 400.0f, true, false, false, 0.0f, kAxisSide, true);
     map.SaveTurnStartState();
     const Bytes start = WrittenBytes(map);
     std::vector<uint16_t> startFine;
@@ -252,7 +255,7 @@ TEST(TurnStart, RewindingTwiceEqualsRewindingOnce)
             startFine.push_back(map.FineCell(i, j));
 
     map.ImpactAt(10.0f, 10.0f, true, true);
-    map.AddImpactEvents(30.0f, 70.0f, 400.0f, true, false, false, 0.0f, 0, true);
+    map.AddImpactEvents(30.0f, 70.0f, 400.0f, true, false, false, 0.0f, kAxisSide, true);
     MapStructure* house = map.FindStructureAtCell(2, 2);
     ASSERT_NE(house, nullptr);
     house->TakeDamage(5000.0f);
@@ -287,7 +290,8 @@ TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
         BattleScope scope(OpenGround(3, 3));
         scope.battle().inSetup = 1;
         gSpecialMarkSide = kAxisByte;
-        GroundMark* mark = scope.map().AddImpactEvents(30.0f, 30.0f, 0.0f, true, false, true, 0.0f, 0, false);
+        GroundMark* mark =
+            scope.map().AddImpactEvents(30.0f, 30.0f, 0.0f, true, false, true, 0.0f, kAxisSide, false);
         ASSERT_NE(mark, nullptr);
         scope.battle().inSetup = 0;
         scope.map().ProcessStructureRemovals(false);
@@ -407,8 +411,8 @@ TEST(GroundMark, RevealReachByGroundAndLight)
             battle.inSetup = 1;
             gSpecialMarkSide = kAxisByte;
             // An Axis mark: a fortification's names its side, a crater of value 0 the Axis.
-            GroundMark* mark =
-                scope.map().AddImpactEvents(30.0f, 50.0f, 400.0f, true, false, c.special, 0.0f, 0, true);
+            GroundMark* mark = scope.map().AddImpactEvents(30.0f, 50.0f, 400.0f, true, false, c.special, 0.0f,
+                                                           kAxisSide, true);
             ASSERT_NE(mark, nullptr);
             battle.inSetup = 0;
             ASSERT_EQ(mark->discoverable, 1);
@@ -432,7 +436,7 @@ TEST(GroundMark, RevealReachByGroundAndLight)
         Battle& battle = scope.battle();
         battle.inSetup = 1;
         GroundMark* mark =
-            scope.map().AddImpactEvents(30.0f, 50.0f, 400.0f, true, false, false, 0.0f, 0, true);
+            scope.map().AddImpactEvents(30.0f, 50.0f, 400.0f, true, false, false, 0.0f, kAxisSide, true);
         ASSERT_NE(mark, nullptr);
         battle.inSetup = 0;
         auto* own = new TestUnit(Unit::kInfantry);

@@ -49,8 +49,8 @@ std::unique_ptr<Battlefield> RichMap()
     source.second = [](int x, int y) { return x == 5 && y == 4 ? 63 : 0; };
     SeedRandom(kSeed);
     auto map = BuildMap(6, 5, source);
-    map->SetCamera(1, 120.0f, 33.0f, 1.5f, 3);
-    map->SetCamera(0, 15.0f, 90.0f, 0.25f, 5);
+    map->SetCamera(kAlliedSide, 120.0f, 33.0f, 1.5f, 3);
+    map->SetCamera(kAxisSide, 15.0f, 90.0f, 0.25f, 5);
     map->CellEffectLevel(0, 2) = 3;
     map->CellEffectLevel(2, 2) = 7;
     map->Cell(2, 2).flags = static_cast<uint8_t>((map->Cell(2, 2).flags & 7) | (6 << kCellZoneShift));
@@ -119,13 +119,44 @@ TEST(MapStream, RichMapWritesReadsAndWritesAlike)
     EXPECT_EQ(back->TerrainAt(90.0f, 30.0f), 26);
     EXPECT_EQ(back->CellEffectLevel(2, 2), 7);
     EXPECT_EQ(back->Cell(2, 2).flags >> kCellZoneShift, 6);
-    EXPECT_EQ(back->ViewLevel(1), 3);
+    EXPECT_EQ(back->ViewLevel(kAlliedSide), 3);
 
     const Bytes second = WrittenBytes(*back);
     EXPECT_EQ(second, first);
     auto again = Reload(second);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(WrittenBytes(*again), second);
+}
+
+// Each side keeps its own camera start, the Allies' written first: x and y in thirds of a metre,
+// the heading in fiftieths of a radian, then the view level.
+TEST(MapStream, CameraStartsAreStoredAlliesFirstAndReadBackToTheirOwnSide)
+{
+    auto map = RichMap(); // Allies 120, 33, 1.5, level 3; Axis 15, 90, 0.25, level 5
+    const Bytes bytes = WrittenBytes(*map);
+    ASSERT_GE(bytes.size(), 18u);
+    const auto word = [&bytes](size_t at) { return (bytes[at] << 8) | bytes[at + 1]; };
+    struct Start {
+        size_t offset;
+        int x, y, angle, level;
+    };
+    for (const Start& c : {Start{4, 360, 99, 75, 3}, Start{11, 45, 270, 13, 5}}) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(word(c.offset), c.x);
+        EXPECT_EQ(word(c.offset + 2), c.y);
+        EXPECT_EQ(word(c.offset + 4), c.angle);
+        EXPECT_EQ(bytes[c.offset + 6], c.level);
+    }
+    auto back = Reload(bytes);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(back->CameraX(kAlliedSide), 120.0f);
+    EXPECT_FLOAT_EQ(back->CameraY(kAlliedSide), 33.0f);
+    EXPECT_FLOAT_EQ(back->CameraHeading(kAlliedSide), 1.5f);
+    EXPECT_EQ(back->ViewLevel(kAlliedSide), 3);
+    EXPECT_FLOAT_EQ(back->CameraX(kAxisSide), 15.0f);
+    EXPECT_FLOAT_EQ(back->CameraY(kAxisSide), 90.0f);
+    EXPECT_FLOAT_EQ(back->CameraHeading(kAxisSide), 0.26f);
+    EXPECT_EQ(back->ViewLevel(kAxisSide), 5);
 }
 
 TEST(MapStream, NoStreamGivesTheDefaultMap)

@@ -97,7 +97,7 @@ TEST_F(PlayAidsPicturesTest, ZonesSeenByEachSide)
     EXPECT_GT(Differing(bare, zoned), kSeen) << "the zones show";
     Shoot("zones-side0-above.png", 950.0f, 1000.0f, 90.0f, 6);
     game().SetViewingSide(1);
-    map().SetCamera(1, 900.0f, 950.0f, 1.5707963f, 3);
+    map().SetCamera(kAlliedSide, 900.0f, 950.0f, 1.5707963f, 3);
     Shoot("zones-side1.png", 900.0f, 950.0f, 90.0f, 3);
 }
 

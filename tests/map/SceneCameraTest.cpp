@@ -249,10 +249,10 @@ TEST_F(SceneCameraTest, AFollowedUnitLeadsTheCameraUntilItCannotBeSeen)
     Look(0.0f, 0.0f, 0.0f, 0);
     Frame();
     if (map().FollowTarget()) {
-        const float yaw = map().CameraHeading(0);
+        const float yaw = map().CameraHeading(kAxisSide);
         // Level 0 with a vehicle: the follow distance of the wide screen plus 3 m behind it.
-        EXPECT_NEAR(map().CameraX(0), 220.0f - 9.0f * std::cos(yaw), 1e-3f);
-        EXPECT_NEAR(map().CameraY(0), 180.0f - 9.0f * std::sin(yaw), 1e-3f);
+        EXPECT_NEAR(map().CameraX(kAxisSide), 220.0f - 9.0f * std::cos(yaw), 1e-3f);
+        EXPECT_NEAR(map().CameraY(kAxisSide), 180.0f - 9.0f * std::sin(yaw), 1e-3f);
         EXPECT_GE(map().EyeHeight(), 5.0f + 1.9f - 1e-4f);
     }
     unit->active = 0;

@@ -90,7 +90,7 @@ class SceneFixture : public RendererFixture {
 
     void Look(float x, float y, float yawDegrees, int level)
     {
-        map().SetCamera(0, x, y, yawDegrees * 0.017453292f, level);
+        map().SetCamera(kAxisSide, x, y, yawDegrees * 0.017453292f, level);
         map().InvalidateView();
     }
     // One drawn frame of the scene.

@@ -147,7 +147,7 @@ TEST_F(SkyAndEdgesTest, TheSkyStaysWhileTheViewRisesFromLevelFourToFive)
     Frame();
     ASSERT_GT(skyCallsLookingEast(), 0);
     map().CameraLevelStep(true);
-    ASSERT_EQ(map().ViewLevel(0), 5);
+    ASSERT_EQ(map().ViewLevel(kAxisSide), 5);
     Frame();
     ASSERT_NE(map().LevelTransition(), 0.0f);
     EXPECT_GT(skyCallsLookingEast(), 0);
@@ -161,7 +161,7 @@ TEST_F(SkyAndEdgesTest, TheSkyStaysWhileTheViewRisesFromLevelFourToFive)
     Frame();
     map().SetLevelTransition(0.0f);
     map().CameraLevelStep(false);
-    ASSERT_EQ(map().ViewLevel(0), 5);
+    ASSERT_EQ(map().ViewLevel(kAxisSide), 5);
     Frame();
     EXPECT_GT(skyCallsLookingEast(), 0);
 }
@@ -383,7 +383,7 @@ TEST_F(SkyAndEdgesTest, EachSideSeesItsOwnExitStripOnItsOwnEdge)
     for (int viewing : {0, 1}) {
         SCOPED_TRACE("viewing side " + std::to_string(viewing));
         game().SetViewingSide(viewing);
-        map().SetCamera(viewing, 200.0f, 200.0f, 1.5707964f, 7);
+        map().SetCamera(SideNumber(viewing), 200.0f, 200.0f, 1.5707964f, 7);
         map().InvalidateView();
         ExitStrips strips;
         // Only this pass: later passes may draw with the last picture still current.

@@ -82,7 +82,8 @@ class StructureFixture : public SceneFixture {
     }
     void SetLevel(int level)
     {
-        map().SetCamera(0, map().CameraX(0), map().CameraY(0), map().CameraHeading(0), level);
+        map().SetCamera(kAxisSide, map().CameraX(kAxisSide), map().CameraY(kAxisSide),
+                        map().CameraHeading(kAxisSide), level);
     }
     void Record()
     {

@@ -112,7 +112,7 @@ TEST_F(TreeLayersTest, SwayFollowsTheCameraHeadingAgainstTheWind)
     battle().conditionL = 3;
     app().SetFrameDelta(40);
     for (const Case& c : cases) {
-        map().SetCamera(0, 400.0f, 300.0f, c.cameraDegrees * 0.017453292f, 2);
+        map().SetCamera(kAxisSide, 400.0f, 300.0f, c.cameraDegrees * 0.017453292f, 2);
         battle().direction = c.windDegrees;
         gWindGust = 1.0f;
         gWindGustRate = 0.0f;
@@ -125,7 +125,7 @@ TEST_F(TreeLayersTest, SwayFollowsTheCameraHeadingAgainstTheWind)
     }
     // Looking the way the wind comes from (heading 0, wind from 0) the full cosine is -1: a gust
     // stretches the trees; with the wind at the camera's back it squashes them.
-    map().SetCamera(0, 400.0f, 300.0f, 0.0f, 2);
+    map().SetCamera(kAxisSide, 400.0f, 300.0f, 0.0f, 2);
     battle().direction = 0.0f;
     gWindGust = 1.0f;
     map().AdvanceWindGust();

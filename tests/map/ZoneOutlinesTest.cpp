@@ -89,7 +89,7 @@ TEST_F(ZoneOutlinesTest, EachSideSeesOnlyItsOwnZones)
     for (const auto& row : rows) {
         game().SetViewingSide(row.side);
         Look(200.0f, 200.0f, 90.0f, 6);
-        map().SetCamera(1, 200.0f, 200.0f, 1.5707963f, 6);
+        map().SetCamera(kAlliedSide, 200.0f, 200.0f, 1.5707963f, 6);
         Zone(5, 5, row.code);
         RunPass(&Battlefield::DrawZoneOutlines);
         EXPECT_EQ(Bands().size(), row.bands) << row.side << " " << row.code;
@@ -187,7 +187,7 @@ TEST_F(ZoneOutlinesTest, ACellsBordersComeEastWestNorthSouthInTheZonesColour)
         {1, 1, 0xFF0000u}, {1, 2, 0xFFFFFFu}, {1, 3, 0x0000FFu}, {0, 4, 0x00FF00u}, {0, 5, 0x000000u}};
     for (const auto& row : rows) {
         game().SetViewingSide(row.side);
-        map().SetCamera(row.side, 200.0f, 200.0f, 1.5707963f, 6);
+        map().SetCamera(SideNumber(row.side), 200.0f, 200.0f, 1.5707963f, 6);
         Zone(5, 5, row.code);
         RunPass(&Battlefield::DrawZoneOutlines);
         const auto bands = Bands();

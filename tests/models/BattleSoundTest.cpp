@@ -122,7 +122,7 @@ TEST_F(BattleSounds, LoudSoundsNearTheCameraShakeIt)
                           Case{1, 10.0f, 0.05f, false, 0.0f}}) {
         game().SetOption(kOptionCameraShake, c.option);
         map().SetShakeAmplitude(0.0f);
-        map().SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+        map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
         map().SetCameraHeight(20.0f);
         BattleEvent e = Event(18, c.looping);
         e.volume = c.factor;
@@ -175,7 +175,7 @@ TEST_F(BattleSounds, ADeletedUnitLeavesNoSoundFollowingIt)
 TEST_F(BattleSounds, PositionsDoNotDependOnTheCurrentMatrix)
 {
     renderer().LoadIdentity();
-    map().SetCamera(0, 100.0f, 100.0f, 0.0f, 3);
+    map().SetCamera(kAxisSide, 100.0f, 100.0f, 0.0f, 3);
     ASSERT_TRUE(renderer().BeginFrame());
     map().SetUpSceneCamera();
     const Matrix view = renderer().Current();

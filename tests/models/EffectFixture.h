@@ -112,7 +112,8 @@ class EffectFixture : public UnitPassFixture {
     }
     void SetLevel(int level)
     {
-        map().SetCamera(0, map().CameraX(0), map().CameraY(0), map().CameraHeading(0), level);
+        map().SetCamera(kAxisSide, map().CameraX(kAxisSide), map().CameraY(kAxisSide),
+                        map().CameraHeading(kAxisSide), level);
     }
     static DrawState StateNow()
     {

@@ -315,7 +315,8 @@ TEST_F(UnitPass, HidingInfantryLeavesNoEventAndNoMarkBehind)
     hiding->hide = 1;
     ASSERT_TRUE(hiding->IsHiding());
     // A mark of the map's own beside it stays as it is.
-    GroundMark* before = map().AddImpactEvents(215.0f, 200.0f, 400.0f, true, false, false, 0.0f, 0, true);
+    GroundMark* before =
+        map().AddImpactEvents(215.0f, 200.0f, 400.0f, true, false, false, 0.0f, kAxisSide, true);
     ASSERT_NE(before, nullptr);
     const int marks = map().GroundMarks()->Count(), small = map().SecondGroundMarks()->Count();
     struct Phase {
@@ -333,7 +334,8 @@ TEST_F(UnitPass, HidingInfantryLeavesNoEventAndNoMarkBehind)
         EXPECT_TRUE(map().GroundMarks()->Contains(before));
     }
     // The same mark as the map would make, made alone.
-    GroundMark* alone = map().MakeImpactMark(200.0f, 200.0f, 700.0f, true, false, false, 0.0f, 0, true);
+    GroundMark* alone =
+        map().MakeImpactMark(200.0f, 200.0f, 700.0f, true, false, false, 0.0f, kAxisSide, true);
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->kind, 2);
     EXPECT_FLOAT_EQ(alone->radius, std::pow(700.0f, 0.6f) * 0.093f * 0.5f);

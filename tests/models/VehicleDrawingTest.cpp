@@ -263,7 +263,7 @@ TEST_F(VehicleDrawing, SmokeColumnTranslucentOnlyNearTheCameraLowDown)
     const float root = std::sqrt(v->Type().size);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level * 1000 + c.density * 10 + (c.marker ? 1 : 0));
-        map.SetCamera(0, v->x - c.cameraDistance, v->y, 0.0f, c.level);
+        map.SetCamera(kAxisSide, v->x - c.cameraDistance, v->y, 0.0f, c.level);
         game_->SetOption(kOptionSmokeGraphics, c.density);
         map.MarkerEnabled(c.marker);
         renderer().SetAlpha(1.0f);

@@ -21,7 +21,7 @@ class VehicleShadow : public VehicleDrawFixture {
         recorded.clear();
         v.DrawShadow(scale, true);
     }
-    float Level() { return static_cast<float>(Map().ViewLevel(0) + 2); }
+    float Level() { return static_cast<float>(Map().ViewLevel(kAxisSide) + 2); }
 };
 
 TEST_F(VehicleShadow, FlatGroundOneQuadSlopeAFan)

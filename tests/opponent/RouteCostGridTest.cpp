@@ -228,7 +228,8 @@ TEST_F(RouteCostGridTest, SightLinesAnswerAsBeforeOnceCratersWereCounted)
 {
     // A belt of woods for the lines to weigh, and a crater where they cross it.
     FillBox(20, 0, 29, Map().FineHeight() - 1, 20);
-    ASSERT_NE(Map().AddImpactEvents(50.0f, 50.0f, 400.0f, true, false, false, 0.0f, 0, false), nullptr);
+    ASSERT_NE(Map().AddImpactEvents(50.0f, 50.0f, 400.0f, true, false, false, 0.0f, kAxisSide, false),
+              nullptr);
     const struct {
         float x1, y1, x2, y2;
     } lines[] = {{10.0f, 50.0f, 190.0f, 50.0f},

@@ -75,8 +75,8 @@ TEST_F(RouteCostMemoTest, KeptGridsAreTheWorkedOutOnes)
             break;
         case 5:
             Map().AddImpactEvents(5.0f + static_cast<float>(pick(190)), 5.0f + static_cast<float>(pick(190)),
-                                  static_cast<float>(50 + pick(400)), pick(2) == 0, false, false, 0.0f, 0,
-                                  false);
+                                  static_cast<float>(50 + pick(400)), pick(2) == 0, false, false, 0.0f,
+                                  kAxisSide, false);
             break;
         case 6:
             fields.push_back(AddMineField(20.0f + static_cast<float>(pick(160)),

@@ -298,13 +298,13 @@ TEST_F(BattleViewTest, ControlClickLocksThenJumps)
     BoxUnit* a = Add(0, kOwn, 190.0f, 200.0f);
     PressOn(a, false, false, true);
     EXPECT_EQ(map().LockedUnit(), a);
-    map().SetCamera(0, 200.0f, 200.0f, 90.0f * 0.017453292f, 6);
+    map().SetCamera(kAxisSide, 200.0f, 200.0f, 90.0f * 0.017453292f, 6);
     PressOn(a, false, false, true);
     // The second Control-click on the locked unit moves the camera to the pick point, keeping
     // the lock.
     EXPECT_EQ(map().LockedUnit(), a);
-    EXPECT_NEAR(map().CameraX(0), 190.0f, 3.0f);
-    EXPECT_NEAR(map().CameraY(0), 200.0f, 3.0f);
+    EXPECT_NEAR(map().CameraX(kAxisSide), 190.0f, 3.0f);
+    EXPECT_NEAR(map().CameraY(kAxisSide), 200.0f, 3.0f);
 }
 
 TEST_F(BattleViewTest, ShiftClickOnTheSelectedUnitLeavesTheGroup)
@@ -425,11 +425,11 @@ TEST_F(BattleViewTest, EdgeScrolling)
     };
     app().SetFramesPerSecond(30.0f);
     for (const Case& c : cases) {
-        map().SetCamera(0, 200.0f, 200.0f, 0.0f, 3);
+        map().SetCamera(kAxisSide, 200.0f, 200.0f, 0.0f, 3);
         app().UpdateEdgeScroll(c.cx, c.cy);
         const bool moved = view_->EdgeScroll();
-        const float dx = map().CameraX(0) - 200.0f, dy = map().CameraY(0) - 200.0f;
-        const float turned = map().CameraHeading(0);
+        const float dx = map().CameraX(kAxisSide) - 200.0f, dy = map().CameraY(kAxisSide) - 200.0f;
+        const float turned = map().CameraHeading(kAxisSide);
         const std::string what = std::string(c.expect);
         EXPECT_EQ(moved, what != "none") << c.cx << "," << c.cy;
         if (what == "turn") {
@@ -647,18 +647,18 @@ TEST_F(BattleViewTest, ViewUtilities)
     Look(200.0f, 200.0f, 90.0f, 6);
     DrawView();
     map().LookAtPoint(205.0f, 195.0f);
-    EXPECT_FLOAT_EQ(map().CameraX(0), 200.0f);
+    EXPECT_FLOAT_EQ(map().CameraX(kAxisSide), 200.0f);
     // Off screen, looking down: the camera goes there.
     map().LookAtPoint(390.0f, 20.0f);
-    EXPECT_FLOAT_EQ(map().CameraX(0), 390.0f);
-    EXPECT_FLOAT_EQ(map().CameraY(0), 20.0f);
+    EXPECT_FLOAT_EQ(map().CameraX(kAxisSide), 390.0f);
+    EXPECT_FLOAT_EQ(map().CameraY(kAxisSide), 20.0f);
     // Below level 5 the camera turns toward it.
     Look(200.0f, 200.0f, 0.0f, 2);
     DrawView();
     map().LookAtPoint(200.0f, 20.0f);
-    EXPECT_FLOAT_EQ(map().CameraX(0), 200.0f);
+    EXPECT_FLOAT_EQ(map().CameraX(kAxisSide), 200.0f);
     // Due south is a heading of 270 degrees.
-    EXPECT_NEAR(map().CameraHeading(0), 4.7123890f, 1e-3f);
+    EXPECT_NEAR(map().CameraHeading(kAxisSide), 4.7123890f, 1e-3f);
 }
 
 TEST_F(BattleViewTest, FoxholesOnlyInTheLocalZoneMoveTheCounterBothWays)

@@ -446,9 +446,9 @@ TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
         Step(20);
         ExpectTheViewOfSide(first, "the first hot-seat player");
         Battlefield& map = *gBattle->GetBattlefield();
-        const float startX = map.CameraX(first), startY = map.CameraY(first);
+        const float startX = map.CameraX(SideNumber(first)), startY = map.CameraY(SideNumber(first));
         map.CameraMove(1, 0.1f);
-        const float leftX = map.CameraX(first), leftY = map.CameraY(first);
+        const float leftX = map.CameraX(SideNumber(first)), leftY = map.CameraY(SideNumber(first));
         ASSERT_NE(std::make_pair(leftX, leftY), std::make_pair(startX, startY));
 
         gBattle->HandleBattleCommand(9);
@@ -473,8 +473,8 @@ TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
             game->HandleCommand(87);
         Step(20);
         ExpectTheViewOfSide(first, "the hot-seat hand-over back");
-        EXPECT_EQ(map.CameraX(game->ViewingSide()), leftX);
-        EXPECT_EQ(map.CameraY(game->ViewingSide()), leftY);
+        EXPECT_EQ(map.CameraX(Battlefield::CameraSide(game->ViewingSide())), leftX);
+        EXPECT_EQ(map.CameraY(Battlefield::CameraSide(game->ViewingSide())), leftY);
     }
 }
 

@@ -139,7 +139,7 @@ class FirefightViewTest : public GameFixture {
         float best = 0.0f;
         int nearest = 1 << 30;
         for (float back = 0.0f; back <= 600.0f; back += 2.0f) {
-            for (int side = 0; side < 2; ++side)
+            for (SideNumber side : kSideNumbers)
                 map.SetCamera(side, x - back * std::cos(heading), y - back * std::sin(heading), heading,
                               level);
             int sx = 0, sy = 0;
@@ -152,7 +152,7 @@ class FirefightViewTest : public GameFixture {
                 best = back;
             }
         }
-        for (int side = 0; side < 2; ++side)
+        for (SideNumber side : kSideNumbers)
             map.SetCamera(side, x - best * std::cos(heading), y - best * std::sin(heading), heading, level);
         map.InvalidateView();
     }

@@ -63,7 +63,7 @@ class NightViewTest : public GameFixture {
 
     static void Aim(Battlefield& map, float x, float y, float heading, int32_t level)
     {
-        for (int side = 0; side < 2; ++side)
+        for (SideNumber side : kSideNumbers)
             map.SetCamera(side, x, y, heading, level);
         map.InvalidateView();
     }

@@ -33,7 +33,7 @@ class ShippedBattleMenusTest : public ShippedGameFixture {
     void LookAt(Battlefield& map, const Unit& unit, float headingDegrees)
     {
         const float a = headingDegrees * kRadians;
-        for (int side = 0; side < 2; ++side)
+        for (SideNumber side : kSideNumbers)
             map.SetCamera(side, unit.x - 60.0f * std::cos(a), unit.y - 60.0f * std::sin(a), a, 2);
         map.InvalidateView();
     }

@@ -277,7 +277,7 @@ TEST_F(ShippedCommandLinksTest, CalderLaneSetUpShowsTheHeavyMachineGunInCommand)
     Battlefield& map = *battle.GetBattlefield();
     constexpr float kRadians = 0.017453292f;
     const float a = 180.0f * kRadians;
-    map.SetCamera(1, gun->x - 60.0f * std::cos(a), gun->y - 60.0f * std::sin(a), a, 2);
+    map.SetCamera(kAlliedSide, gun->x - 60.0f * std::cos(a), gun->y - 60.0f * std::sin(a), a, 2);
     map.InvalidateView();
     battle.SelectUnit(gun);
     app().DrawFrame();

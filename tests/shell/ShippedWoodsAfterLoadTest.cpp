@@ -106,7 +106,8 @@ TEST_F(ShippedWoodsAfterLoadTest, AShelledMinuteSavedAndReadBackStandsEveryTreeA
         int craters = 0;
         for (int k = 0; k < map->FeatureItems()->Count(); k += 7) {
             const auto* f = static_cast<const TreeItem*>(map->FeatureItems()->GetAt(k));
-            if (map->AddImpactEvents(f->x + 1.0f, f->y + 1.0f, 500.0f, true, false, false, 0.0f, 0, false))
+            if (map->AddImpactEvents(f->x + 1.0f, f->y + 1.0f, 500.0f, true, false, false, 0.0f, kAxisSide,
+                                     false))
                 ++craters;
         }
         ASSERT_GT(craters, 20);

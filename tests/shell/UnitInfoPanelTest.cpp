@@ -447,7 +447,7 @@ TEST_F(UnitInfoPanelTest, SummaryShowsSidesTurnDateAndShares)
     battle_->sideStrength[kAxisSide] = 0.874f;
     battle_->sideStrength[kAlliedSide] = 0.5f;
     panel_->SetSideShares(0.256f, 0.744f);
-    EXPECT_FLOAT_EQ(panel_->StoredShare(0), 26.1f);
+    EXPECT_FLOAT_EQ(panel_->StoredShare(kAxisSide), 26.1f);
     battle_->currentTurn = 4;
     battle_->lastTurn = 30;
     battle_->variableLength = 1;
@@ -738,8 +738,8 @@ TEST_F(UnitInfoPanelTest, TheBattlesControlPanelCarriesThePanelAndFeedsIt)
     battle_->ComputeSideScores(true, false, nullptr, nullptr, nullptr);
     float share0 = 0.0f, share1 = 0.0f;
     battle_->ComputeSideScores(true, false, &share0, &share1, nullptr);
-    EXPECT_FLOAT_EQ(panel->StoredShare(0), UnitInfoPanel::StoredPercent(share0));
-    EXPECT_FLOAT_EQ(panel->StoredShare(1), UnitInfoPanel::StoredPercent(share1));
+    EXPECT_FLOAT_EQ(panel->StoredShare(kAxisSide), UnitInfoPanel::StoredPercent(share0));
+    EXPECT_FLOAT_EQ(panel->StoredShare(kAlliedSide), UnitInfoPanel::StoredPercent(share1));
     // Selecting a unit turns the panel to the unit's face; clearing it back to the summary.
     battle_->SelectUnit(squad);
     EXPECT_FALSE(panel->Button(0)->IsVisible());

@@ -47,7 +47,7 @@ class UnitKindsDrawingTest : public PrimitivesFixture {
                     blocks.At<uint8_t>(static_cast<uint32_t>(bx), static_cast<uint32_t>(by)) = 1;
         ground_ = static_cast<float>(battle_->GetBattlefield()->GroundHeight(200.0f, 200.0f));
         // The map's camera stands where the renderer's eye is, so that boards face it.
-        for (int side = 0; side < 2; ++side)
+        for (SideNumber side : kSideNumbers)
             battle_->GetBattlefield()->SetCamera(side, 200.0f, 150.0f, 90.0f, 3);
         renderer().backFaceCulling = false;
         renderer().PushMatrix();

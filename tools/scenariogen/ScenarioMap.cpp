@@ -530,7 +530,7 @@ Battlefield* BuildScenarioMap(const ScenarioDescription& d, const ScenarioCells&
             y = inY, heading = 90.0f;
             break;
         }
-        map->SetCamera(SideNumberOf(side), x, y, heading * 0.017453292f, kStartViewLevel);
+        map->SetCamera(SideNumber(SideNumberOf(side)), x, y, heading * 0.017453292f, kStartViewLevel);
     }
     return map;
 }

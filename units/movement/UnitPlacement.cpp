@@ -59,7 +59,7 @@ bool Unit::CanEnter(float px, float py, int32_t flags)
     if (px >= 0.0f && px < map->WidthMetres() && py >= 0.0f && py < map->HeightMetres())
         return true;
     // Only the attacker is held, and only at the edge it advances towards.
-    if (gOperation->sideCode != static_cast<int32_t>(!side.IsAxis()))
+    if (!gOperation->Attacks(SideNumberOf(side)))
         return true;
     switch (gOperation->advanceDirection) {
     case 0:
