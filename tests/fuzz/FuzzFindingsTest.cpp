@@ -215,7 +215,8 @@ TEST_F(FuzzFindings, ARecipeThatNeverStatesItsLengthOrSizeIsToldAtItsStart)
 }
 
 // A sphere whose fans fit no globe was searched for at length on every globe size in turn (two
-// and a half minutes); it is now refused after one budget of search steps.
+// and a half minutes); it is now refused after one budget of search steps, or before any search
+// where one of its fans is larger than a sphere's fan may be.
 TEST_F(FuzzFindings, ASphereWhoseFansFitNoGlobeIsRefusedWithinTheSearchBudget)
 {
     const FoundFile found = FindingFile("ModelRecipe", "sphere-search-runs-on", "sphere.txt");
@@ -226,7 +227,9 @@ TEST_F(FuzzFindings, ASphereWhoseFansFitNoGlobeIsRefusedWithinTheSearchBudget)
         << error;
     std::vector<modelgen::Model> models;
     EXPECT_FALSE(modelgen::BuildFamily(found.path, layouts, models, error));
-    EXPECT_NE(error.find("search steps"), std::string::npos) << error;
+    EXPECT_TRUE(error.find("search steps") != std::string::npos ||
+                error.find("a sphere's fan has 1 to 64 triangles") != std::string::npos)
+        << error;
 }
 
 // A picture recipe whose patch seed worked out to infinity had it turned into a whole number;

@@ -55,6 +55,44 @@ TEST(Modelgen, RefusesARecipeThatMissesItsCounts)
     EXPECT_FALSE(fs::exists(folder.Path() / "Bad.cpp"));
 }
 
+// A sphere asks for its globe's triangles by the fans they split into: a fan of more than 64
+// triangles, or more than 2,048 triangles in all, is refused at once (a fan of a million triangles
+// kept the search busy for half an hour), while the shipped sphere's split is found.
+TEST(Modelgen, RefusesASphereOfTooManyTriangles)
+{
+    struct Case {
+        const char* what;
+        std::string fans;
+        int singles;
+        bool taken;
+    };
+    std::string fansOf2048, fansOf2050;
+    for (int i = 0; i < 1024; ++i)
+        fansOf2048 += i ? ",2" : "2";
+    fansOf2050 = fansOf2048 + ",2";
+    const Case cases[] = {
+        {"the shipped sphere's split",
+         "2,2,2,3,2,2,2,2,2,2,2,2,5,4,4,4,2,4,6,4,4,4,4,4,4,4,2,5,4,4,5,2,5,4,4,4,6,2,5,"
+         "2,4,6,4,2,4,6,2,2,4,4,6,4,4,2,4,4,4,6,6,4,4,6,4,2,4",
+         2, true},
+        {"a fan of a million triangles", "72,999992,2,4", 6, false},
+        {"a fan of 65 triangles", "65,3", 0, false},
+        {"a fan of no triangles", "0,4,4", 0, false},
+        {"2,050 triangles in fans", fansOf2050, 0, false},
+        {"2,048 triangles in fans and 4 single ones", fansOf2048, 4, false},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        const fs::path recipe = folder.Path() / "sphere.txt";
+        std::ofstream(recipe) << "family SphereCheck\nmodel Sphere\ngroup piece -1 singles=" << c.singles
+                              << "\nsphere radius=0.02 fans=" << c.fans << "\n";
+        const std::string command = std::string("\"") + KESTRIN_MODELGEN + "\" \"" + folder.Path().string() +
+                                    "\" \"" + recipe.string() + "\" 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()) == 0, c.taken) << c.what;
+        EXPECT_EQ(fs::exists(folder.Path() / "SphereCheck.cpp"), c.taken) << c.what;
+    }
+}
+
 // Headgear must cover the head's crown as it is worn: a cap that sits too low, or is too small,
 // lets the scalp show through and is refused; the same cap worn higher is taken.
 struct HeadgearCase {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <numeric>
 
 namespace modelgen {
 
@@ -181,13 +180,24 @@ struct Search {
 bool BuildSphere(Model& model, std::string& error)
 {
     const std::vector<int>& sizes = model.sphereFans;
-    const int fanTriangles = std::accumulate(sizes.begin(), sizes.end(), 0);
     if (model.groups.size() != 1) {
         error = "a sphere model has one group";
         return false;
     }
+    long long fanTriangles = 0;
+    for (int size : sizes) {
+        if (size < 1 || size > kMaxSphereFan) {
+            error = "a sphere's fan has 1 to " + std::to_string(kMaxSphereFan) + " triangles";
+            return false;
+        }
+        fanTriangles += size;
+    }
     const int singles = model.groups[0].wantSingles[0] < 0 ? 0 : model.groups[0].wantSingles[0];
-    const int total = fanTriangles + singles;
+    if (fanTriangles + singles > kMaxSphereTriangles) {
+        error = "a sphere has at most " + std::to_string(kMaxSphereTriangles) + " triangles";
+        return false;
+    }
+    const int total = static_cast<int>(fanTriangles) + singles;
     // A globe of s sectors and r rings has 2 s r triangles.
     long budget = kSearchWork;
     for (int sectors = 6; sectors <= total / 2 && budget > 0; ++sectors) {
