@@ -354,8 +354,8 @@ class Battlefield : public RootObject {
     float CameraX(SideNumber side) const { return cameraX_[side]; }
     float CameraY(SideNumber side) const { return cameraY_[side]; }
     float CameraHeading(SideNumber side) const { return viewAngle_[side]; }
-    // The camera of a viewing side as the Game keeps it (0 the Axis, 1 the Allies).
-    static SideNumber CameraSide(int32_t viewingSide) { return SideNumber(viewingSide & 1); }
+    // The side whose camera is drawn: the viewing side, the Axis's with no game around the map.
+    static SideNumber ViewedSide();
 
     // ---- Moving the viewing side's camera.
     // The number keys move and turn it, "+" and "-" raise and lower it.

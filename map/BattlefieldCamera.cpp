@@ -6,14 +6,10 @@
 #include "map/Battlefield.h"
 #include "units/Geometry.h"
 
-namespace {
-
-SideNumber ViewingSide()
+SideNumber Battlefield::ViewedSide()
 {
-    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    return gGameContext ? gGameContext->ViewedSide() : kAxisSide;
 }
-
-} // namespace
 
 void Battlefield::SetCamera(SideNumber side, float x, float y, float angle, int32_t viewLevel)
 {
@@ -25,7 +21,7 @@ void Battlefield::SetCamera(SideNumber side, float x, float y, float angle, int3
 
 float Battlefield::ViewDistanceTo(float x, float y, float z) const
 {
-    const SideNumber side = ViewingSide();
+    const SideNumber side = ViewedSide();
     const auto c = static_cast<float>(std::cos(-viewAngle_[side]));
     const auto s = static_cast<float>(std::sin(-viewAngle_[side]));
     const float along = std::fabs((x - cameraX_[side]) * c - (y - cameraY_[side]) * s);
@@ -39,7 +35,7 @@ float Battlefield::ViewDistanceTo(float x, float y, float z) const
 
 float Battlefield::CameraScaleAt(float x, float y) const
 {
-    const int32_t level = viewLevel_[ViewingSide()];
+    const int32_t level = viewLevel_[ViewedSide()];
     if (level == 5)
         return 0.6f;
     if (level == 6)
@@ -56,7 +52,7 @@ float Battlefield::CameraScaleAt(float x, float y) const
 
 float Battlefield::DistanceFromCamera(float x, float y, float z, float& distanceFactor) const
 {
-    const SideNumber side = ViewingSide();
+    const SideNumber side = ViewedSide();
     distanceFactor = cameraDistanceFactor_;
     const float dz = z - cameraHeight_, dx = x - cameraX_[side], dy = y - cameraY_[side];
     return std::sqrt(dz * dz + dx * dx + dy * dy);

@@ -15,7 +15,7 @@ constexpr int32_t kTopLevel = 8;
 
 SideNumber Side()
 {
-    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    return Battlefield::ViewedSide();
 }
 
 float FrameRate()

@@ -165,7 +165,7 @@ void Battlefield::DrawGroundDecorations()
     if (!gRenderer || gRenderer->pickMode != 0 || cells_.IsEmpty())
         return;
     const int32_t option = gGameContext ? gGameContext->Option(kOptionTerrainElements) : 0;
-    const SideNumber side = CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = ViewedSide();
     const int32_t level = viewLevel_[side];
     if (option <= 0 || option > 4 || level >= 7)
         return;

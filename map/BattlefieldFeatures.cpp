@@ -64,7 +64,7 @@ void Battlefield::DrawTerrainFeatures()
     if (!gRenderer || gRenderer->pickMode != 0 || cells_.IsEmpty() || blockVisibility_.IsEmpty())
         return;
     Renderer& r = *gRenderer;
-    const SideNumber side = CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = ViewedSide();
     const int32_t level = viewLevel_[side];
     const int32_t treeDisplay = gGameContext ? gGameContext->Option(kOptionTreeDisplay) : 0;
     const FeatureRows& rows = Rows();

@@ -20,7 +20,7 @@ constexpr int32_t kFlamesAPattern = 16;
 
 int32_t ViewingLevel(const Battlefield& map)
 {
-    return map.ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
+    return map.ViewLevel(Battlefield::ViewedSide());
 }
 
 // Half size, height and height factor of the flame box seen from high up, by fire level.

@@ -52,7 +52,7 @@ bool Picking()
 
 SideNumber Side()
 {
-    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    return Battlefield::ViewedSide();
 }
 
 } // namespace

@@ -64,7 +64,7 @@ void Battlefield::DrawPrecipitation()
     const bool rain = weather == 2 || weather == 3;
     if (!rain && weather != 6 && weather != 7)
         return;
-    const SideNumber side = CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = ViewedSide();
     const int32_t level = ViewLevel(side);
     if (level >= 5)
         return;

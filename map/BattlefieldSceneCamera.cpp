@@ -91,7 +91,7 @@ void Battlefield::SetUpSceneCamera()
     if (!gRenderer)
         return;
     const bool picking = gRenderer->pickMode != 0;
-    const SideNumber side = CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = ViewedSide();
     const int32_t L = LevelIndex(viewLevel_[side]);
     const int32_t T = LevelIndex(previousViewLevel_);
     const int32_t width = gApplication ? gApplication->ScreenWidth() : 800;

@@ -155,7 +155,7 @@ void Battlefield::DrawSkyAndMapEdges()
     if (!gRenderer)
         return;
     Renderer& r = *gRenderer;
-    const SideNumber side = CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = ViewedSide();
     const int32_t level = viewLevel_[side];
     const float w = widthMetres_, h = heightMetres_;
     // One metre below the lowest height any terrain cell can have.
@@ -296,7 +296,7 @@ void Battlefield::DrawExitZoneStrip(int32_t edge, bool ownSide)
     if (!gRenderer || edge < 0 || edge > 3)
         return;
     Renderer& r = *gRenderer;
-    const SideNumber side = CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = ViewedSide();
     const float e = edgeMinimum_[edge];
     const bool flat = viewLevel_[side] >= 5;
     const float z0 = flat ? e + 0.5f : e, z1 = flat ? e + 0.5f : e + kStripWidth;

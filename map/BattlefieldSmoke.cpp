@@ -219,7 +219,7 @@ SmokeColumnLayout LayOutSmokeColumn(const Battlefield& map, int32_t handle, floa
         c = std::clamp(c, 0, kChains - 1);
     }
     const int32_t option = SmokeOption();
-    const SideNumber side = Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = Battlefield::ViewedSide();
     const bool high = map.ViewLevel(side) >= 5;
     const float h = high ? 0.0f : HeadingDegrees(map.EyeX() - x, map.EyeY() - y);
     const auto ground = static_cast<float>(map.GroundHeight(x, y));

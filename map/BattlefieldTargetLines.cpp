@@ -17,7 +17,7 @@ constexpr float kStyleHues[8][3] = {{0.1f, 0.9f, 0.2f}, {1.0f, 0.9f, 0.2f},   {1
 
 int32_t ViewerLevel(const Battlefield& map)
 {
-    return map.ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
+    return map.ViewLevel(Battlefield::ViewedSide());
 }
 
 } // namespace

@@ -68,7 +68,7 @@ void Battlefield::AdvanceWindGust()
             gWindGustRate = 0.0f;
     }
 
-    const SideNumber side = CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = ViewedSide();
     const float direction = gBattle ? gBattle->direction : 0.0f;
     const double angle = CameraHeading(side) - (direction + 180.0) * kDegreesToRadians;
     const float c = static_cast<float>(std::cos(angle));
@@ -78,7 +78,7 @@ void Battlefield::AdvanceWindGust()
 
 bool Battlefield::TreesStanding() const
 {
-    const int32_t level = viewLevel_[CameraSide(gGameContext ? gGameContext->ViewingSide() : 0)];
+    const int32_t level = viewLevel_[ViewedSide()];
     return level < 4 || (level == 4 && (levelTransition_ == 0.0f || previousViewLevel_ == 3));
 }
 

@@ -60,7 +60,7 @@ void Battlefield::DrawTreeBillboard(int32_t index, RootObject* item, void*)
     r.Scale(widthFactor * tree.size, tree.size, tree.large ? 2.0f * tree.size : tree.size);
 
     float lean = 0.0f, dip = 0.0f, k = 1.0f;
-    const SideNumber side = CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = ViewedSide();
     if (viewLevel_[side] < kNoSwayLevel && d2 <= gTreeSwayRangeSq) {
         // Each tree sways on a triangle wave of its own period, 2 to 6 seconds.
         const float p = tree.x + tree.y;

@@ -69,8 +69,7 @@ struct FlagPlacement {
 
 FlagPlacement PlaceFlag(const Battlefield& map, const ObjectiveFlag& flag)
 {
-    const int32_t level = std::clamp(
-        map.ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0)), 0, 8);
+    const int32_t level = std::clamp(map.ViewLevel(Battlefield::ViewedSide()), 0, 8);
     float scale = flag.sizeClass == 1 ? kLargeScale : 1.0f;
     if (kLevelSize[level] > 1.0f)
         scale *= kLevelSize[level];
@@ -155,7 +154,7 @@ void Battlefield::DrawPlacedObject(const ObjectiveFlag& flag)
     if (blockVisibility_.At<uint8_t>(bx, by) == 0 && !(VictoryFlagBox(flag, &box) && box.IsVisible()))
         return;
     Renderer& r = *gRenderer;
-    const int32_t level = ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
+    const int32_t level = ViewLevel(Battlefield::ViewedSide());
     r.PushMatrix();
     r.Translate(flag.x, flag.y, static_cast<float>(GroundHeight(flag.x, flag.y)));
     const int32_t type = TerrainAt(flag.x, flag.y);

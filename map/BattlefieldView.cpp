@@ -28,7 +28,7 @@ constexpr double kRadiansPerDegree = 0.017453292519444445;
 
 SideNumber ViewSide()
 {
-    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    return Battlefield::ViewedSide();
 }
 
 int32_t LocalSide()

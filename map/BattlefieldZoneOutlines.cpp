@@ -39,7 +39,7 @@ void Battlefield::DrawZoneOutlines()
     r.backFaceCulling = false;
     const int32_t condition = gBattle ? gBattle->GroundCondition() : 0;
     const bool snow = condition >= 6 && condition <= 8;
-    const SideNumber side = CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber side = ViewedSide();
     const int32_t level = ViewLevel(side);
     for (int32_t x = width_ - 1; x >= 0; --x) {
         for (int32_t y = height_ - 1; y >= 0; --y) {
@@ -90,7 +90,7 @@ void Battlefield::DrawZoneEdge(bool cap, float x1, float y1, float x2, float y2)
     r.DrawQuad(x1, y1, h1, x1, y1, h1 + kBandHeight, x2, y2, h2 + kBandHeight, x2, y2, h2);
     if (!cap)
         return;
-    const int32_t level = ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
+    const int32_t level = ViewLevel(Battlefield::ViewedSide());
     const float w = level >= 5 ? static_cast<float>(level - 1) * kCapWidth : kCapWidth;
     const float t1 = h1 + kBandHeight, t2 = h2 + kBandHeight;
     r.DrawQuad(x1, y1, t1, x1 + w, y1 + w, t1, x2 + w, y2 + w, t2, x2, y2, t2);

@@ -157,7 +157,7 @@ void GroundMark::Draw(Battlefield& map) const
 {
     if (!gRenderer)
         return;
-    const SideNumber viewer = Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber viewer = Battlefield::ViewedSide();
     // A hidden mark shows only to the side that dug it.
     if (discoverable && !revealed && SideNumberOf(ownerSide) != viewer)
         return;

@@ -23,7 +23,7 @@ constexpr float kLightRidge = 6.0f;
 
 int32_t ViewLevelOf(const Battlefield& map)
 {
-    return map.ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
+    return map.ViewLevel(Battlefield::ViewedSide());
 }
 
 } // namespace

@@ -66,8 +66,7 @@ bool GameOption(int offset)
 MapStructure::HeavyView MapStructure::HeavyViewState(bool picking) const
 {
     HeavyView v{};
-    v.level =
-        map_ ? map_->ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0)) : 0;
+    v.level = map_ ? map_->ViewLevel(Battlefield::ViewedSide()) : 0;
     v.picking = picking;
     v.seeThrough = SeeThrough();
     v.hideRoofs = GameOption(kOptionHideRoofs);

@@ -58,7 +58,7 @@ WallProfiles& Profiles()
 
 int32_t ViewLevel(const Battlefield* map)
 {
-    return map ? map->ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0)) : 0;
+    return map ? map->ViewLevel(Battlefield::ViewedSide()) : 0;
 }
 
 bool GameOption(int offset)

@@ -75,8 +75,7 @@ void TerrainFeature::Draw(int32_t k)
         return;
     const float(&c)[4][2] = corners;
     const float* h = cornerHeights;
-    if (map_ &&
-        map_->ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0)) < 5 &&
+    if (map_ && map_->ViewLevel(Battlefield::ViewedSide()) < 5 &&
         map_->ViewDistanceTo(c[0][0], c[0][1], h[0]) < 0.02f)
         return;
     Renderer& r = *gRenderer;

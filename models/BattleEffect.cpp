@@ -24,7 +24,7 @@ constexpr int32_t kSmokePatchSets = 29;
 
 int32_t ViewingLevel(const Battlefield& map)
 {
-    return map.ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
+    return map.ViewLevel(Battlefield::ViewedSide());
 }
 
 bool Picking()

@@ -20,8 +20,7 @@ void Battlefield::DrawUnitOverlays()
     if (!gBattle)
         return;
     const int32_t scale = gGameContext ? std::clamp<int32_t>(gGameContext->Option(UnitScaleOption), 0, 4) : 0;
-    const int32_t L =
-        std::clamp<int32_t>(viewLevel_[CameraSide(gGameContext ? gGameContext->ViewingSide() : 0)], 0, 8);
+    const int32_t L = std::clamp<int32_t>(viewLevel_[ViewedSide()], 0, 8);
     const int32_t T = std::clamp<int32_t>(previousViewLevel_, 0, 8);
     const float t = levelTransition_;
     float values[3];

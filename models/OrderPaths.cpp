@@ -40,7 +40,7 @@ int32_t LevelIndex(int32_t level)
 
 int32_t ViewerLevel(const Battlefield& map)
 {
-    return LevelIndex(map.ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0)));
+    return LevelIndex(map.ViewLevel(Battlefield::ViewedSide()));
 }
 
 uint16_t Pixel(int r, int g, int b)

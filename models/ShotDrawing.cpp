@@ -162,8 +162,7 @@ void ShotEffect::Draw(int32_t step)
 
     const auto steps = static_cast<float>(lifetime);
     const ShotRow row = RowOf(kind, steps);
-    const int32_t level = std::clamp(
-        map->ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0)), 0, 8);
+    const int32_t level = std::clamp(map->ViewLevel(Battlefield::ViewedSide()), 0, 8);
     const float size = row.size * kViewLevelSize[level];
     const bool pellets = kind == 3;
     if (pellets && !pelletOffsets) {

@@ -65,7 +65,7 @@ int32_t ScreenMode()
 
 int32_t ViewerLevel(const Battlefield& map)
 {
-    return map.ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
+    return map.ViewLevel(Battlefield::ViewedSide());
 }
 
 // Snow-covered ground: ground conditions 6 to 8.

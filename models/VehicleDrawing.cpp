@@ -218,7 +218,7 @@ void VehicleUnit::DrawSmokeColumn()
     const float root = std::sqrt(std::max(Type().size, 0.0f));
     const float halfWidth = 0.04f * root, height = 0.09f * root;
     map->SelectSmokeTexture();
-    const SideNumber viewer = Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    const SideNumber viewer = Battlefield::ViewedSide();
     const int32_t level = map->ViewLevel(viewer);
     const float n = gGameContext ? static_cast<float>(gGameContext->Option(kOptionSmokeGraphics)) : 0.0f;
     const float dx = map->CameraX(viewer) - x, dy = map->CameraY(viewer) - y;

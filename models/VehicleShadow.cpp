@@ -62,8 +62,7 @@ void VehicleUnit::DrawShadow(float scale, bool partlyOutside)
     bool flat = true;
     for (int i = 1; i < 4; ++i)
         flat = flat && std::fabs(corner[i][2] - corner[0][2]) <= kFlatTolerance;
-    const int32_t level =
-        map->ViewLevel(Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0));
+    const int32_t level = map->ViewLevel(Battlefield::ViewedSide());
     const float lift2 = static_cast<float>(level + 2) * (flat ? kFlatLift : kSlopeLift);
     for (auto& k : corner)
         k[2] += lift2;

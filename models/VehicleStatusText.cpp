@@ -193,7 +193,7 @@ void VehicleUnit::HitReportText()
     PString255 line1, line2;
 
     auto draw = [&] {
-        const SideNumber viewer = Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+        const SideNumber viewer = Battlefield::ViewedSide();
         const float offset = map->ViewLevel(viewer) >= 5 ? kHighViewOffset : 0.0f;
         map->DrawLabelAtPoint(line1, kHitLabelColour, line2, kHitLabelColour, x + offset, y + offset,
                               GetElevation() - kHitLabelDrop);

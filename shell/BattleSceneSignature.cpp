@@ -75,7 +75,7 @@ uint64_t BattleSceneSignature(const Battlefield& map)
     const Battle* battle = gBattle;
     if (!battle || !gGame || !gApplication)
         return 0;
-    const SideNumber side = Battlefield::CameraSide(gGame->ViewingSide());
+    const SideNumber side = gGame->ViewedSide();
     if (SceneMoves(map, *battle, side))
         return 0;
     StateDigest h;

@@ -26,7 +26,7 @@ constexpr float kSignHalfSize = 2.0f;
 
 SideNumber ViewSide()
 {
-    return Battlefield::CameraSide(gGameContext ? gGameContext->ViewingSide() : 0);
+    return Battlefield::ViewedSide();
 }
 
 float Ground(const Battlefield* map, float px, float py)

@@ -124,7 +124,7 @@ TEST(BattleCommands, CameraSteps)
 {
     TurnFixture f;
     Battlefield& map = *f.battle->GetBattlefield();
-    const SideNumber side = Battlefield::CameraSide(gBattleShell->ViewingSide());
+    const SideNumber side = gBattleShell->ViewedSide();
     map.SetCamera(side, 100.0f, 100.0f, 0.0f, 3);
     f.battle->HandleBattleCommand(8);
     EXPECT_EQ(map.ViewLevel(side), 4);

@@ -473,8 +473,8 @@ TEST_F(EmailGameTest, TheHotseatHandOverShowsTheNextPlayerHisOwnSide)
             game->HandleCommand(87);
         Step(20);
         ExpectTheViewOfSide(first, "the hot-seat hand-over back");
-        EXPECT_EQ(map.CameraX(Battlefield::CameraSide(game->ViewingSide())), leftX);
-        EXPECT_EQ(map.CameraY(Battlefield::CameraSide(game->ViewingSide())), leftY);
+        EXPECT_EQ(map.CameraX(game->ViewedSide()), leftX);
+        EXPECT_EQ(map.CameraY(game->ViewedSide()), leftY);
     }
 }
 

@@ -105,7 +105,7 @@ void ExpectTheViewOfSide(int32_t side, const std::string& road)
     EXPECT_EQ(gGame->LocalSide(), side) << road;
     EXPECT_EQ(gGame->ViewingSide(), side) << road;
     Battlefield& map = *gBattle->GetBattlefield();
-    const SideNumber viewing = Battlefield::CameraSide(gGame->ViewingSide());
+    const SideNumber viewing = gGame->ViewedSide();
     const float x = map.CameraX(viewing), y = map.CameraY(viewing);
     EXPECT_TRUE(IsOwnZone(side, ZoneAt(map, x, y))) << road << ": side " << side << " looks from (" << x
                                                     << ", " << y << ") over zone " << ZoneAt(map, x, y);
