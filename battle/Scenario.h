@@ -66,13 +66,12 @@ class Scenario : public RootObject {
     int32_t GroundCondition() const { return groundCondition_; }
     void SetGroundCondition(int32_t condition) { groundCondition_ = condition; }
     int32_t SeasonCode() const { return groundCondition_; }
-    // The environment (setting B, 0..5): from 4 on water freezes; mild weather speeds recovery.
+    // The environment (setting B, 0..5): from 4 on water freezes; mild weather speeds recovery;
+    // the hotter it is, the more readily a blast sets the ground alight.
     int32_t Environment() const { return settingB; }
-    // How readily the ground takes an impact's mark, 0 (most) to 5 (least): setting K.
-    int32_t GroundValue() const { return settingK; }
-    // The phase counter, the same stored byte read another way: from 2 on, a set-up screen of the
-    // side not moving may be the other player's (the opponent's-turn test reads it). It comes with
-    // the scenario and its saved games; the turn flow does not move it.
+    // The phase counter (setting K): from 2 on, a set-up screen of the side not moving may be the
+    // other player's (the opponent's-turn test reads it). It comes with the scenario and its saved
+    // games; the turn flow does not move it.
     int32_t PhaseCounter() const { return settingK; }
     // The scenario's kind (its class), region (the map value) and rarity setting (the battle byte).
     int32_t ScenarioKind() const { return scenarioClass; }

@@ -256,10 +256,12 @@ void Battlefield::RollImpactAt(float x, float y, float chance, bool heavyAllowed
     const int32_t type = TerrainAt(x, y);
     const Scenario* scenario = BattleOrOperation();
     if (type < 45) {
+        // By the state of the ground, very dry (0) to deep snow (8).
         static const float kSeasonFactors[9] = {2.5f, 1.3f, 1.0f, 0.8f, 0.8f, 0.6f, 0.8f, 0.8f, 0.6f};
         const int32_t season = scenario ? scenario->SeasonCode() : 2;
         if (season >= 0 && season <= 8)
             chance *= kSeasonFactors[season];
+        // Rain (weather 2, and 3, fog and rain) damps it further.
         if (gBattle && (gBattle->weatherCode == 2 || gBattle->weatherCode == 3))
             chance *= 0.6f;
     }
@@ -300,10 +302,11 @@ void Battlefield::RollImpactAt(float x, float y, float chance, bool heavyAllowed
     default:
         return;
     }
-    static const float kGroundFactors[6] = {2.0f, 1.5f, 1.0f, 0.9f, 0.75f, 0.6f};
-    const int32_t ground = scenario ? scenario->GroundValue() : 2;
-    if (ground >= 0 && ground <= 5)
-        chance *= kGroundFactors[ground];
+    // By the temperature, hot (0) to extreme cold (5).
+    static const float kTemperatureFactors[6] = {2.0f, 1.5f, 1.0f, 0.9f, 0.75f, 0.6f};
+    const int32_t temperature = scenario ? scenario->Environment() : 2;
+    if (temperature >= 0 && temperature <= 5)
+        chance *= kTemperatureFactors[temperature];
     if (RandomUnit() < chance) {
         const bool heavy = heavyAllowed && RandomUnit() < chance * 0.5f - 0.25f;
         ImpactAt(x, y, heavy, true);

@@ -89,12 +89,14 @@ void Battlefield::StampCraterCells(const GroundMark& mark)
     if (fine_.IsEmpty() || mark.kind == 0 || !std::isfinite(mark.x) || !std::isfinite(mark.y) ||
         !std::isfinite(mark.radius))
         return;
+    // Both ends are stamped: the square reaches one cell past the cell holding the mark's far
+    // edge.
     const int64_t lowI = TruncToIndex((mark.x - mark.radius) * 0.5f);
     const int64_t highI = TruncToIndex((mark.x + mark.radius) * 0.5f) + 1;
     const int64_t lowJ = TruncToIndex((mark.y - mark.radius) * 0.5f);
     const int64_t highJ = TruncToIndex((mark.y + mark.radius) * 0.5f) + 1;
-    for (int64_t i = lowI < 0 ? 0 : lowI; i < highI && i < fineWidth_; ++i) {
-        for (int64_t j = lowJ < 0 ? 0 : lowJ; j < highJ && j < fineHeight_; ++j) {
+    for (int64_t i = lowI < 0 ? 0 : lowI; i <= highI && i < fineWidth_; ++i) {
+        for (int64_t j = lowJ < 0 ? 0 : lowJ; j <= highJ && j < fineHeight_; ++j) {
             uint16_t& cell = FineCell(static_cast<int32_t>(i), static_cast<int32_t>(j));
             const int32_t type = cell >> 10;
             if (IsGroundType(type))

@@ -43,11 +43,12 @@ bool IsEmplaced(const Unit* unit)
     return type && type->vehicleClass == static_cast<uint32_t>(kEmplacedClass);
 }
 
-// Whether the vehicle's armour leaves no gap a thrown weapon could find.
+// Whether the vehicle's armour leaves no gap a thrown weapon could find: roof plates over both
+// the turret and the hull (armour coverage 0; an open vehicle is 2).
 bool FullyCovered(Unit* unit)
 {
     auto* vehicle = dynamic_cast<VehicleUnit*>(unit);
-    return vehicle && vehicle->GetArmorCoverage(0) != 0;
+    return vehicle && vehicle->GetArmorCoverage(0) == 0;
 }
 
 } // namespace
@@ -173,7 +174,7 @@ void InfantryUnit::ThrowAtTarget()
             chance *= emplaced ? 3.0f : 1.5f;
         else if (IsGenericInfantryType())
             chance *= emplaced ? 1.0f : 3.0f;
-        if (item == ThrownItem::kGrenade && armoured && !covered) {
+        if (item == ThrownItem::kGrenade && covered) {
             if (d > 40.0f)
                 chance = 0.0f;
             chance *= static_cast<float>(GetLevelFor(1)) * 0.12f + 0.36f;

@@ -103,7 +103,6 @@ TEST(BattleStream, WriteReadWriteIsByteIdentical)
     EXPECT_EQ(copy.GroundCondition(), 7);
     EXPECT_EQ(copy.SeasonCode(), 7);
     EXPECT_EQ(copy.Environment(), 1);
-    EXPECT_EQ(copy.GroundValue(), 3);
     // The phase counter comes back with the byte it is read from.
     EXPECT_EQ(copy.PhaseCounter(), 3);
     EXPECT_EQ(copy.edgeOwner[0], 1);

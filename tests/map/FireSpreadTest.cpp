@@ -105,16 +105,17 @@ TEST_F(FireSpreadTest, ASeededGridAfterManySweepsMatchesTheStoredOne)
     for (int sweep = 0; sweep < 1500; ++sweep)
         map().SpreadFire();
     const std::string grid = Grid();
-    // Rows are y, from 0 down; the fire started at x = 3, y = 6 and ran with the wind toward +x.
+    // Rows are y, from 0 down; the fire started at x = 3, y = 6 and ran with the wind toward +x,
+    // in a cool battle (the temperature neither helps nor hinders it).
     EXPECT_EQ(grid, std::string("000000000000\n"
                                 "000000000000\n"
                                 "000000000000\n"
-                                "000030000000\n"
-                                "003770000000\n"
+                                "000000000000\n"
+                                "003030000000\n"
                                 "000770000000\n"
-                                "007673000000\n"
-                                "007777000000\n"
-                                "000007000000\n"
+                                "003600000000\n"
+                                "000700000000\n"
+                                "000300000000\n"
                                 "000000000000\n"
                                 "000000000000\n"
                                 "000000000000\n"))

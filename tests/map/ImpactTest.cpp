@@ -4,11 +4,16 @@
 #include "MapStreamFixture.h"
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
+#include "battle/Operation.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/GroundMark.h"
 #include "map/MapStructure.h"
 #include "shell/Game.h"
+#include "shell/ShippedScenarioFiles.h"
+#include "tests/unitkinds/UnregisterUnitKinds.h"
+#include "unitkinds/UnitKinds.h"
+#include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 
 namespace {
@@ -313,17 +318,18 @@ TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
     gSpecialMarkSide = kAlliedByte;
 }
 
-// A roll's chance is scaled by the ground the point lies on, by the scenario's season code and
-// ground value, and by wet weather; the scaled chance is what the draw is compared with. Each
-// case puts one fine type under the point and offers a chance just above and just below the
+// A roll's chance is scaled by the ground the point lies on, by the scenario's season code (the
+// state of the ground, very dry 0 to deep snow 8) and its temperature (setting B, hot 0 to extreme
+// cold 5), and by rain (weather 2 and 3); the scaled chance is what the draw is compared with.
+// Each case puts one fine type under the point and offers a chance just above and just below the
 // draw that comes, divided by the expected factor.
 TEST(Impact, RollChanceScalesBySeasonGroundWeatherAndTerrain)
 {
     struct Case {
         int type;
         int seasonCode;  // the scenario's, 0 to 8
-        int groundValue; // 0 to 5
-        int weather;     // the battle's; 2 and 3 are wet
+        int temperature; // the scenario's setting B, 0 to 5
+        int weather;     // the battle's; 2 rain, 3 fog and rain
         int season;      // the battle's, 0 to 3
         float factor;
     };
@@ -353,7 +359,7 @@ TEST(Impact, RollChanceScalesBySeasonGroundWeatherAndTerrain)
             Battle& battle = scope.battle();
             Battlefield& map = scope.map();
             battle.SetGroundCondition(c.seasonCode);
-            battle.settingK = c.groundValue;
+            battle.settingB = c.temperature;
             battle.weatherCode = c.weather;
             battle.season = c.season;
             map.FillCoarseCell(1, 1, c.type, 0.0f);
@@ -459,4 +465,85 @@ TEST(GroundMark, RevealReachByGroundAndLight)
     gGame = nullptr;
     gGameContext = nullptr;
     gSpecialMarkSide = kAlliedByte;
+}
+
+// A roll in a shipped battle, on its own map, as its scenario sets the ground, the temperature
+// and the weather: the chance is scaled by the factors those settings name and by the ground
+// type under the point, no more. Each battle is read as the list's start reads it.
+TEST(Impact, RollChanceInShippedBattlesFollowsTheirScenario)
+{
+    struct Case {
+        const char* file;
+        int groundCondition; // as the battle's description names it
+        int temperature;     // the scenario tool's: cool (2), or frozen (4) on snow
+        int weather;
+        float conditionsFactor; // ground x rain x temperature, below type 45
+    };
+    const Case cases[] = {
+        // Dry ground (x 1.3), clear, cool (x 1.0).
+        {"Brennet Crossroads", 1, 2, 0, 1.3f},
+        // Snow (x 0.8), clear, frozen (x 0.75).
+        {"Hollin Forest", 7, 4, 0, 0.8f * 0.75f},
+        // Wet ground (x 0.8), fog without rain, cool.
+        {"Merrow Wood by Night", 3, 2, 4, 0.8f},
+    };
+    // The ground types' own factors, for the types that roll and do not hang on the season.
+    const auto typeFactor = [](int type) {
+        switch (type) {
+        case 20:
+        case 21:
+        case 22:
+        case 30:
+        case 31:
+        case 32:
+            return 0.3f;
+        case 24:
+        case 34:
+            return 2.0f;
+        case 26:
+            return 3.0f;
+        default:
+            return 0.0f;
+        }
+    };
+    ASSERT_TRUE(LoadGameDataTables());
+    RegisterUnitKinds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // The Game that read the battle deletes it when it goes.
+        Game game;
+        gGame = &game;
+        gGameContext = &game;
+        const std::string path = std::string(KESTRIN_PROGRAM_DIR) + "/Scenarios/" + c.file + ".qve";
+        ASSERT_TRUE(LoadAsFromTheList(game, path));
+        ASSERT_NE(gBattle, nullptr);
+        Battle& battle = *gBattle;
+        Battlefield& map = *battle.GetBattlefield();
+        EXPECT_EQ(battle.GroundCondition(), c.groundCondition);
+        EXPECT_EQ(battle.settingB, c.temperature);
+        EXPECT_EQ(battle.weatherCode, c.weather);
+        // The first 20-m cell, not burning, whose centre lies on a type that rolls.
+        int cx = -1, cy = -1, type = -1;
+        for (int i = 0; i < map.Width() && cx < 0; ++i)
+            for (int j = 0; j < map.Height() && cx < 0; ++j) {
+                const int t = map.TerrainAt((i + 0.5f) * 20.0f, (j + 0.5f) * 20.0f);
+                if (typeFactor(t) > 0.0f && map.CellEffectLevel(i, j) == 0)
+                    cx = i, cy = j, type = t;
+            }
+        ASSERT_GE(cx, 0);
+        const float factor = c.conditionsFactor * typeFactor(type);
+        // Just below the draw first: the cell stays as it was for the roll just above it.
+        for (const bool above : {false, true}) {
+            SeedRandom(77);
+            const float draw = RandomUnit();
+            SeedRandom(77);
+            const float chance = draw / factor * (above ? 1.001f : 0.999f);
+            map.RollImpactAt((cx + 0.5f) * 20.0f, (cy + 0.5f) * 20.0f, chance, false);
+            EXPECT_EQ(map.CellEffectLevel(cx, cy) != 0, above) << "type " << type << " above " << above;
+        }
+        gGameContext = nullptr;
+    }
+    gGame = nullptr;
+    UnregisterUnitKinds();
+    FreeGameDataTables();
 }

@@ -81,13 +81,17 @@ TEST(TerrainQuery, StampCraterCellsWritesTheSquareUnderTheMark)
     GroundMark mark;
     mark.x = 30.0f, mark.y = 30.0f, mark.radius = 2.0f, mark.kind = 1;
     map->StampCraterCells(mark);
-    // Cells 14 to 16 each way (the cell holding each edge of the mark); 13 and 17 untouched.
+    // Cells 14 to 17 each way, both ends included: from the cell holding the near edge of the
+    // mark to one past the cell holding its far edge. 13 and 18 are untouched.
     EXPECT_EQ(FineType(*map, 14, 14), 6);
     EXPECT_EQ(map->FineCell(14, 14) & 0x3FF, before & 0x3FF);
     EXPECT_EQ(FineType(*map, 16, 16), 6);
+    EXPECT_EQ(FineType(*map, 17, 17), 6);
+    EXPECT_EQ(FineType(*map, 17, 14), 6);
     EXPECT_EQ(FineType(*map, 15, 15), 40);
     EXPECT_EQ(FineType(*map, 13, 15), 20);
-    EXPECT_EQ(FineType(*map, 17, 15), 20);
+    EXPECT_EQ(FineType(*map, 18, 15), 20);
+    EXPECT_EQ(FineType(*map, 15, 18), 20);
 
     // Off the map and NaN marks change nothing.
     auto edge = UniformMap(0);

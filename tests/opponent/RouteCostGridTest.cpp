@@ -1,5 +1,7 @@
+#include <cmath>
 #include <utility>
 
+#include "map/GroundMark.h"
 #include "tests/opponent/RouteFixture.h"
 
 namespace {
@@ -222,6 +224,27 @@ TEST_F(RouteCostGridTest, CratersCountWhileTheTerrainIsPutBack)
     const uint16_t before = Map().FineCell(55, 55);
     Grid(0);
     EXPECT_EQ(Map().FineCell(55, 55), before);
+}
+
+// A large crater laid by a blast counts as crater ground over the square of fine cells from
+// trunc((x - r) / 2) to trunc((x + r) / 2) + 1, both ends included: for a mark 4 m across at
+// (30, 30), cells 14 to 17 each way. On grass men cross crater ground at 28 where open grass
+// costs them 80.
+TEST_F(RouteCostGridTest, ACraterCountsOverItsSquareBothEndsIncluded)
+{
+    // The blast size whose mark is 4 m across (size = blast^0.6 x 0.093).
+    const float blast = std::pow(4.0f / 0.093f, 1.0f / 0.6f);
+    const GroundMark* crater =
+        Map().AddImpactEvents(30.0f, 30.0f, blast, true, false, false, 0.0f, kAxisSide, false);
+    ASSERT_NE(crater, nullptr);
+    ASSERT_EQ(crater->kind, 2);
+    ASSERT_FLOAT_EQ(crater->radius, 2.0f);
+    const uint8_t* grid = Grid(0);
+    for (int i = 12; i <= 19; ++i)
+        for (int j = 12; j <= 19; ++j) {
+            const bool inside = i >= 14 && i <= 17 && j >= 14 && j <= 17;
+            EXPECT_EQ(Cost(grid, i, j), inside ? 28 : 80) << i << ", " << j;
+        }
 }
 
 TEST_F(RouteCostGridTest, SightLinesAnswerAsBeforeOnceCratersWereCounted)
