@@ -67,6 +67,13 @@ void PlayButton::Draw()
         DrawPicture(pictures_[index - 1], 0, 0);
 }
 
+void PlayButton::Idle()
+{
+    // Paused, the play look alternates with its lit look; playing, the pause bars go on and off.
+    // A replay paused at its end shows its end look steadily whatever the state.
+    Toggle();
+}
+
 void PlayButton::Toggle()
 {
     secondState_ = secondState_ ? 0 : 1;

@@ -15,6 +15,8 @@ class PlayButton : public ButtonControl {
     void Init(Pane* parent, int32_t x, int32_t y, const uint32_t pictureIds[4]);
     void Fire() override;
     void Draw() override;
+    // The control panel idles the button every half second: each idle is one blink.
+    void Idle() override;
     // Flips the second state and redraws; while playing with it now set, the replay pane redraws.
     void Toggle();
     bool SecondState() const { return secondState_ != 0; }

@@ -212,6 +212,9 @@ void Application::Minimize()
 void Application::Beep()
 {
     platform::Beep();
+    // Before the sound manager is made (a window that cannot be opened) the count is all there is.
+    if (gSoundManager)
+        gSoundManager->PlaySound(kAlertSound, 0);
 }
 
 void Application::MeasureCpuSpeed()

@@ -53,7 +53,10 @@ class Application : public RootObject {
     void Quit();
     bool IsQuitting() const { return quitFlag_ != 0; }
     void Minimize();
+    // The sign of a refusal: the alert sound where sound exists, and counted by the machine layer.
     void Beep();
+    // The short alert sound every refusal plays.
+    static constexpr uint32_t kAlertSound = 154;
 
     // ---- Display set-up
     // True when a test screen is up and waits for the user; false when a mode was taken at once.

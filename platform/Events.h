@@ -94,7 +94,8 @@ void PumpEvents();
 bool IsShiftDown();
 bool IsControlDown();
 
-// A short warning sound. Counted, so that tests can see that one was given.
+// Notes a warning given to the user. The machine has no warning sound of its own (the application
+// plays one through its sound manager); the count lets tests see that one was given.
 void Beep();
 unsigned BeepCount();
 

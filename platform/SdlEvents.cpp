@@ -421,7 +421,8 @@ unsigned gBeeps = 0;
 
 void Beep()
 {
-    // SDL has no system beep; the sound manager gives the audible one where sound exists.
+    // SDL has no system beep: the application plays its own alert sound where sound exists. The
+    // count is what a refusal leaves behind everywhere, with or without a sound output.
     ++gBeeps;
 }
 

@@ -112,7 +112,7 @@ TEST(ContentIndex, ListsWhatTheScreensUse)
         EXPECT_EQ(indexed->frames, p.frames) << p.number;
         EXPECT_EQ(indexed->kind, "plain") << p.number;
     }
-    for (uint32_t number : {150u, 151u, 152u, 153u, 170u, 171u, 190u})
+    for (uint32_t number : {150u, 151u, 152u, 153u, 154u, 170u, 171u, 190u})
         ASSERT_NE(ShippedContentIndex().FindSound(number), nullptr) << number;
     const IndexedSound* music = ShippedContentIndex().FindSound(5010);
     ASSERT_NE(music, nullptr);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,14 @@
 #include "battle/EndReportPane.h"
 #include "battle/ObjectiveFlag.h"
 #include "battle/Operation.h"
+#include "battle/PlayButton.h"
 #include "battle/ReplayClock.h"
 #include "battle/ReplayTimePane.h"
 #include "framework/ButtonControl.h"
 #include "framework/FileStream.h"
+#include "framework/Folders.h"
 #include "framework/Pane.h"
+#include "framework/PictureResource.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -28,6 +32,8 @@
 #include "shell/SavedGameSummary.h"
 #include "shell/UnitDataSheet.h"
 #include "shell/UnitInfoPanel.h"
+#include "support/PngWriter.h"
+#include "support/ScriptedInput.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/StreamFormat.h"
 #include "units/Unit.h"
@@ -321,6 +327,107 @@ TEST_F(ShippedScenariosTest, TheFirstOrdersGoPlaysTheComputedMinuteBack)
     EXPECT_FALSE(battle.replayPane->IsVisible());
     EXPECT_GT(battle.currentTurn, turn);
     EXPECT_EQ(battle.EventList().Count(), 0);
+}
+
+// The play button blinks on the control panel's half-second idle, as the clock runs: paused, its
+// play look (2019) and its lit look (2018) take turns; playing, its pause bars (2016) go on and off
+// over the plate; paused at the end, the end look (2017) stays.
+TEST_F(ShippedScenariosTest, ThePlayButtonBlinksEveryHalfSecond)
+{
+    Game& game = StartToMainScreen();
+    // The main screen's opening window goes with a click, as a player sends it away.
+    Click(512, 384);
+    Pump();
+    Step(1);
+    ASSERT_EQ(app().FrontWindow(), nullptr);
+    // The button's own pictures, loaded with the control panel.
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    ASSERT_NO_FATAL_FAILURE(OpenFirstInPlainSight(game));
+    Battle& battle = *gBattle;
+    battle.HandleBattleCommand(9);
+    battle.HandleBattleCommand(9);
+    ASSERT_EQ(battle.playbackMode, 15);
+    ASSERT_NE(battle.playButton, nullptr);
+    const Rect button = battle.playButton->GetBounds();
+    std::map<uint32_t, std::unique_ptr<PictureResource>> looks;
+    for (uint32_t number : {2016u, 2017u, 2018u, 2019u}) {
+        looks[number].reset(NewLoadedPicture(0, number));
+        ASSERT_NE(looks[number], nullptr) << number;
+        ASSERT_EQ(looks[number]->GetBounds(),
+                  (Rect{0, 0, button.right - button.left, button.bottom - button.top}));
+    }
+    // The look the last frame shows where the button stands: one of the four, or 0 for none.
+    auto shown = [&]() -> uint32_t {
+        const platform::Surface565& frame = app().Frame();
+        for (const auto& [number, picture] : looks) {
+            const PixelBlock& pixels = *picture->GetSurface();
+            bool same = true;
+            for (int y = 0; y < pixels.height && same; ++y)
+                for (int x = 0; x < pixels.width && same; ++x)
+                    same = frame.Row(button.top + y)[button.left + x] == pixels.At(x, y);
+            if (same)
+                return number;
+        }
+        return 0;
+    };
+    struct Watch {
+        std::map<uint32_t, int> frames;
+        int changes = 0;
+        int Frames(uint32_t look) const
+        {
+            const auto found = frames.find(look);
+            return found == frames.end() ? 0 : found->second;
+        }
+    };
+    // Five seconds in frames of 100 ms.
+    auto watch = [&](const char* png) {
+        Watch w;
+        uint32_t last = shown();
+        for (int i = 0; i < 50; ++i) {
+            Step(100);
+            const uint32_t now = shown();
+            ++w.frames[now];
+            w.changes += now != last ? 1 : 0;
+            last = now;
+            if (w.frames[now] == 1) {
+                const platform::Surface565& f = app().Frame();
+                const std::string name = std::string(png) + "-" + std::to_string(now) + ".png";
+                EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch));
+            }
+        }
+        return w;
+    };
+
+    Step(0);
+    const Watch playing = watch("play-button-playing");
+    EXPECT_EQ(battle.playbackMode, 15);
+    EXPECT_EQ(playing.frames.size(), 2u);
+    EXPECT_NEAR(playing.Frames(2016), 25, 3) << "the pause bars, half the time";
+    EXPECT_NEAR(playing.Frames(0), 25, 3) << "nothing over the plate, the other half";
+    EXPECT_NEAR(playing.changes, 10, 1);
+
+    // A click on the button pauses the replay; the mouse then leaves it.
+    Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    Pump();
+    scripted::Move(button.right + 100, button.top);
+    Pump();
+    ASSERT_EQ(battle.playbackMode, 13);
+    ASSERT_FALSE(battle.IsReplayFinished());
+    const Watch paused = watch("play-button-paused");
+    EXPECT_EQ(paused.frames.size(), 2u);
+    EXPECT_NEAR(paused.Frames(2019), 25, 3) << "the play look, half the time";
+    EXPECT_NEAR(paused.Frames(2018), 25, 3) << "the lit look, the other half";
+    EXPECT_NEAR(paused.changes, 10, 1);
+
+    // Played on and jumped forward to the end, the replay pauses itself and the end look stays.
+    battle.HandleBattleCommand(15);
+    for (int i = 0; i < 20 && battle.playbackMode == 15; ++i)
+        battle.HandleBattleCommand(14);
+    ASSERT_EQ(battle.playbackMode, 13);
+    ASSERT_TRUE(battle.IsReplayFinished());
+    const Watch ended = watch("play-button-ended");
+    EXPECT_EQ(ended.frames.size(), 1u);
+    EXPECT_EQ(ended.Frames(2017), 50);
 }
 
 // Watching the computed minute draws every frame (the scene, its effects, smoke and fire, the
