@@ -21,7 +21,7 @@ constexpr int32_t kMinuteSteps = 2400;
 constexpr int32_t kEndMargin = 10;
 constexpr int32_t kStepsPerSecond = 40;
 constexpr double kStepMs = 25.0;
-// A jump: a tenth of the minute, or a thirtieth with Shift held.
+// A jump: 10 s, a sixth of the minute, or 2 s, a thirtieth, with Shift held.
 constexpr int32_t kJump = kMinuteSteps / 6;
 constexpr int32_t kShortJump = kMinuteSteps / 30;
 constexpr int32_t kRewind = 11;
@@ -195,6 +195,12 @@ void Battle::ProcessReplayEffects()
 
 void Battle::StepReplayTo(int32_t target)
 {
+    // A paused replay's clock stands. The pass reads the clock to learn whether the replay is over:
+    // it must read the paused step, not the step the clock would have reached had the replay
+    // played on while the player was away, or a jump after a long pause ends the minute early
+    // and runs every unit on to its end.
+    if (playbackMode == kPaused)
+        gReplayStartTicks = TicksAtStepZero(gReplayStep);
     gReplayStep = target;
     const int32_t remembered = playbackMode;
     gReplayFastStepping = true;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL_keyboard.h>
+
 #include "ShippedGameFixture.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
@@ -457,6 +459,78 @@ TEST_F(ShippedScenariosTest, WatchingTheMinuteLeavesTheBattleGeneratorAlone)
         Step(frames[i % 8]);
     ASSERT_EQ(battle.playbackMode, 13);
     EXPECT_EQ(gRandom.State(), afterTheMinute) << "uneven frames after a rewind";
+}
+
+// A jump forward from a paused replay goes 2 s on with Shift held, whether the player jumped at
+// once or came back to the paused replay more than a minute later: the replay is not over, the
+// time shows 0:04 and every unit stands where it stood then, none run on to the minute's end.
+TEST_F(ShippedScenariosTest, AShiftJumpFromAReplayPausedForAMinuteGoesTwoSecondsOn)
+{
+    Game& game = StartToMainScreen();
+    // The main screen's opening window goes with a click, as a player sends it away.
+    Click(512, 384);
+    Pump();
+    Step(1);
+    ASSERT_EQ(app().FrontWindow(), nullptr);
+    // The buttons' own pictures, loaded with the control panel.
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    ASSERT_NO_FATAL_FAILURE(OpenFirstInPlainSight(game));
+    Battle& battle = *gBattle;
+    battle.HandleBattleCommand(9);
+    battle.HandleBattleCommand(9);
+    ASSERT_EQ(battle.playbackMode, 15);
+    // The replay's forward button.
+    const ButtonControl* forward = nullptr;
+    for (int i = 0; i < battle.replayPane->ChildCount(); ++i) {
+        const auto* button = dynamic_cast<const ButtonControl*>(battle.replayPane->ChildAt(i));
+        if (button && button->Command() == 14)
+            forward = button;
+    }
+    ASSERT_NE(forward, nullptr);
+    const int forwardX = (forward->GetBounds().left + forward->GetBounds().right) / 2;
+    const int forwardY = (forward->GetBounds().top + forward->GetBounds().bottom) / 2;
+    // Shift held down on the keyboard while the button is clicked.
+    auto shiftClick = [&](int x, int y) {
+        SDL_SetModState(KMOD_LSHIFT);
+        scripted::Click(x, y, false, true);
+        Pump();
+        SDL_SetModState(KMOD_NONE);
+    };
+
+    // From the start: 2 s played, paused at step 80, left paused for the seconds, then Shift and
+    // the forward button. Where every unit then stands and faces.
+    auto pauseWaitAndJump = [&](int waitSeconds) {
+        battle.HandleBattleCommand(11);
+        battle.HandleBattleCommand(15);
+        EXPECT_EQ(gReplayStep, 0);
+        Step(2000);
+        Step(0);
+        battle.HandleBattleCommand(13);
+        EXPECT_EQ(battle.playbackMode, 13);
+        EXPECT_EQ(gReplayStep, 80);
+        EXPECT_EQ(battle.EffectList().Count(), 0) << "a quiet opening";
+        for (int i = 0; i < waitSeconds; ++i)
+            Step(1000);
+        EXPECT_EQ(gReplayStep, 80) << "the paused replay stands";
+        shiftClick(forwardX, forwardY);
+        EXPECT_EQ(battle.playbackMode, 13);
+        EXPECT_EQ(gReplayStep, 161);
+        EXPECT_EQ(battle.replayTimePane->Value(), 4);
+        EXPECT_FALSE(battle.IsReplayFinished());
+        std::vector<float> places;
+        for (int i = 0; i < battle.UnitList().Count(); ++i) {
+            const auto* unit = static_cast<const Unit*>(battle.UnitList().GetAt(i));
+            places.insert(places.end(), {unit->x, unit->y, unit->facing});
+        }
+        return places;
+    };
+    const std::vector<float> atOnce = pauseWaitAndJump(0);
+    const std::vector<float> aMinuteLater = pauseWaitAndJump(75);
+    ASSERT_EQ(aMinuteLater.size(), atOnce.size());
+    int differ = 0;
+    for (size_t i = 0; i < atOnce.size(); ++i)
+        differ += aMinuteLater[i] != atOnce[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0) << "places and facings of units not where they stood 4 s into the minute";
 }
 
 // Each side of each battle starts strong: every man on the map counts, whether the enemy has found
