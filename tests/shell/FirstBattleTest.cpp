@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PlayersView.h"
@@ -20,6 +21,7 @@
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "platform/Events.h"
+#include "render/Renderer.h"
 #include "shell/AlertKinds.h"
 #include "shell/BattlePopupMenu.h"
 #include "shell/EmailInstructionsWindow.h"
@@ -544,5 +546,94 @@ TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
             }
         }
         Battlefield::SetViewTextListener(nullptr, nullptr);
+    }
+}
+
+namespace {
+
+// The battle view's pixels (the screen above the control panel) of the frame on hand.
+std::vector<uint16_t> ViewPixels(Application& app)
+{
+    const platform::Surface565& frame = app.Frame();
+    const int rows = frame.height - 90;
+    std::vector<uint16_t> pixels;
+    pixels.reserve(static_cast<size_t>(frame.width * rows));
+    for (int y = 0; y < rows; ++y)
+        pixels.insert(pixels.end(), frame.Row(y), frame.Row(y) + frame.width);
+    return pixels;
+}
+
+} // namespace
+
+// The pointer resting at the top edge of the screen moves the view ahead, and the player sees it
+// go: every second shows a new picture, at the sizes a player runs the game at.
+TEST_F(FirstBattleTest, ThePointerRestingAtTheTopEdgeMovesTheViewOnScreen)
+{
+    for (const auto& size : {std::pair{1024, 768}, std::pair{1280, 960}}) {
+        SCOPED_TRACE(size.first);
+        Shutdown();
+        Open(size.first, size.second);
+        Game& game = StartToMainScreen();
+        ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+        Battle& battle = *gBattle;
+        // GO ends the set-up: the orders phase.
+        const Rect orders = battle.ordersPane->GetBounds();
+        Click(orders.left + 6 + 44, orders.top + 42 + 20);
+        Pump();
+        for (int i = 0; i < 10; ++i)
+            Step(20);
+        ASSERT_FALSE(battle.inSetup);
+        Battlefield& map = *battle.GetBattlefield();
+        const SideNumber side = game.ViewedSide();
+        scripted::Move(size.first / 2, 0);
+        Pump();
+        Step(20);
+        std::vector<uint16_t> before = ViewPixels(app());
+        float y = map.CameraY(side), x = map.CameraX(side);
+        for (int second = 1; second <= 3; ++second) {
+            for (int i = 0; i < 10; ++i)
+                Step(100);
+            const std::vector<uint16_t> now = ViewPixels(app());
+            EXPECT_NE(now, before) << "the picture at " << second << " s is the one before";
+            EXPECT_TRUE(map.CameraX(side) != x || map.CameraY(side) != y) << "the camera stood still";
+            before = now;
+            x = map.CameraX(side);
+            y = map.CameraY(side);
+        }
+    }
+}
+
+// "+" selects the next unit and brings it to the middle of the view, at the level the player
+// looks from, near or high.
+TEST_F(FirstBattleTest, TheNextUnitKeyBringsTheUnitToTheMiddleOfTheView)
+{
+    Shutdown();
+    Open(1024, 768);
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    Battle& battle = *gBattle;
+    const float middleX = 1024 / 2.0f, middleY = (768 - 90) / 2.0f;
+    // The level keys "1" to "9" choose levels 0 to 8.
+    for (const uint8_t level : {'2', '3', '4', '5', '7'}) {
+        SCOPED_TRACE(std::string("level key ") + static_cast<char>(level));
+        Type(level);
+        Pump();
+        for (int i = 0; i < 30; ++i)
+            Step(20);
+        for (int press = 0; press < 3; ++press) {
+            Type('+');
+            Pump();
+            for (int i = 0; i < 3; ++i)
+                Step(20);
+            Unit* unit = battle.selectedUnit;
+            ASSERT_NE(unit, nullptr);
+            battle.GetBattlefield()->InvalidateView();
+            app().DrawFrame();
+            float sx = unit->x, sy = unit->y;
+            ASSERT_TRUE(gRenderer->ProjectPoint(&sx, &sy, unit->GetElevation(), false))
+                << "the unit is out of the view";
+            EXPECT_NEAR(sx, middleX, 12.0f);
+            EXPECT_NEAR(sy, middleY, 12.0f);
+        }
     }
 }
