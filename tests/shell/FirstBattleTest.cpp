@@ -18,6 +18,7 @@
 #include "framework/FileStream.h"
 #include "framework/Folders.h"
 #include "framework/Pane.h"
+#include "framework/TextField.h"
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "platform/Events.h"
@@ -26,6 +27,8 @@
 #include "shell/BattlePopupMenu.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameOptions.h"
+#include "shell/GameSelectionScreen.h"
+#include "shell/SavePane.h"
 #include "support/ScriptedInput.h"
 #include "units/CycleRules.h"
 #include "units/Unit.h"
@@ -634,6 +637,70 @@ TEST_F(FirstBattleTest, TheNextUnitKeyBringsTheUnitToTheMiddleOfTheView)
                 << "the unit is out of the view";
             EXPECT_NEAR(sx, middleX, 12.0f);
             EXPECT_NEAR(sy, middleY, 12.0f);
+        }
+    }
+}
+
+// The save box offers a name of its own, so that the saved game and its battle are told apart
+// in the list: the battle's name with its set-up or its turn. Once saved, the game's own name is
+// offered as it stands.
+TEST_F(FirstBattleTest, TheSaveBoxOffersANameThatIsNotTheBattles)
+{
+    for (const bool afterSetup : {false, true}) {
+        SCOPED_TRACE(afterSetup ? "orders" : "set-up");
+        Shutdown();
+        Open(800, 600);
+        Game& game = StartToMainScreen();
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+        // The battle's row on the list, and PLAY: the game is read from the battle's own file.
+        game.HandleCommand(66);
+        game.HandleCommand(67);
+        GameSelectionScreen* list = game.SelectionScreen();
+        ASSERT_NE(list, nullptr);
+        int32_t row = -1;
+        for (int32_t i = 0; i < list->EntryCount(0) && row < 0; ++i) {
+            PString63 listed;
+            list->ListedFileName(0, i, listed);
+            if (std::string(listed.CString()) == "Merrow Wood by Night")
+                row = i + 1;
+        }
+        ASSERT_GT(row, 0);
+        list->MouseDown(40, GameSelectionScreen::kFirstRowTop + GameSelectionScreen::kRowHeight * row + 5,
+                        false, false, false);
+        game.HandleCommand(72);
+        if (game.BriefingPane())
+            game.HandleCommand(85);
+        game.HandleCommand(109 + kAllied);
+        game.HandleCommand(111);
+        for (int i = 0; i < 3 && !(gBattle && gBattle->controlPanel); ++i)
+            game.HandleCommand(86);
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(10);
+        if (afterSetup) {
+            const Rect orders = gBattle->ordersPane->GetBounds();
+            Click(orders.left + 6 + 44, orders.top + 42 + 20);
+            Pump();
+            for (int i = 0; i < 10; ++i)
+                Step(20);
+            ASSERT_FALSE(gBattle->inSetup);
+        }
+        const std::string name = afterSetup ? "Merrow Wood by Night turn 1" : "Merrow Wood by Night set-up";
+        // Alt+S, the battle screen's save key; Return saves under the name offered.
+        for (int save = 0; save < 2; ++save) {
+            Type('s', true);
+            Pump();
+            Step(20);
+            ASSERT_NE(game.SavePaneShown(), nullptr);
+            PString255 offered;
+            game.SavePaneShown()->NameField()->GetText(offered);
+            EXPECT_EQ(std::string(offered.CString()), name);
+            Type(13);
+            Pump();
+            Step(20);
+            EXPECT_EQ(game.SavePaneShown(), nullptr);
+            EXPECT_EQ(game.OpenAlert(), nullptr) << "the game's own file is replaced without a question";
+            EXPECT_TRUE(std::filesystem::exists(userDir_.Path() / "Saved Games" / (name + ".qve")));
         }
     }
 }
