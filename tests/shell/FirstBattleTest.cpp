@@ -2,6 +2,7 @@
 // the player takes is the side the view shows, the quit question answers, a closed menu leaves
 // the next click alone, a damaged file says so, and a saved battle keeps its strengths.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "render/Renderer.h"
 #include "shell/AlertKinds.h"
 #include "shell/BattlePopupMenu.h"
+#include "shell/BattleViewPane.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameOptions.h"
 #include "shell/GameSelectionScreen.h"
@@ -702,5 +704,67 @@ TEST_F(FirstBattleTest, TheSaveBoxOffersANameThatIsNotTheBattles)
             EXPECT_EQ(game.OpenAlert(), nullptr) << "the game's own file is replaced without a question";
             EXPECT_TRUE(std::filesystem::exists(userDir_.Path() / "Saved Games" / (name + ".qve")));
         }
+    }
+}
+
+namespace {
+
+double Luminance565(uint16_t pixel)
+{
+    auto linear = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const int r = (pixel >> 11 & 31) * 255 / 31, g = (pixel >> 5 & 63) * 255 / 63,
+              b = (pixel & 31) * 255 / 31;
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double Contrast565(uint16_t a, uint16_t b)
+{
+    const double la = Luminance565(a), lb = Luminance565(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// Over the snow and the white sky of a winter battle the set-up's lines at the top of the view
+// (the phase and the two tips) read: every edge of their pale letters meets a dark pixel.
+TEST_F(FirstBattleTest, TheSetUpLinesReadOverASnowSky)
+{
+    for (const int32_t side : {kAxis, kAllied}) {
+        SCOPED_TRACE(side == kAxis ? "Axis" : "Allied");
+        Shutdown();
+        // The game's own pictures from the start: the 3-D view's letters are among them.
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+        Open(1024, 768);
+        // The tips show until a menu is first opened in a run; this program's earlier tests may
+        // have opened one, where a player's first battle has not.
+        gShowTips = 1;
+        Game& game = StartToMainScreen();
+        ASSERT_NO_FATAL_FAILURE(OpenAs(game, side, "Hollin Forest"));
+        ASSERT_TRUE(gBattle->inSetup);
+        gBattle->GetBattlefield()->InvalidateView();
+        app().RootPane()->Invalidate();
+        app().DrawFrame();
+        const platform::Surface565& frame = app().Frame();
+        int letters = 0, paleEdges = 0;
+        for (const uint16_t pale : {app().MakePixel(255, 255, 150), app().MakePixel(255, 255, 220)}) {
+            for (int y = 2; y < 52; ++y) {
+                for (int x = 1; x < frame.width - 1; ++x) {
+                    if (frame.Row(y)[x] != pale)
+                        continue;
+                    ++letters;
+                    for (const auto& [dx, dy] :
+                         {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+                        const uint16_t next = frame.Row(y + dy)[x + dx];
+                        if (next != pale && Contrast565(next, pale) < 4.5)
+                            ++paleEdges;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(letters, 500) << "the set-up lines were not drawn";
+        EXPECT_EQ(paleEdges, 0) << "of " << letters << " letter pixels";
     }
 }
