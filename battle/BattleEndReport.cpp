@@ -393,7 +393,9 @@ void Battle::ShowEndReport(bool flag, bool secondFlag)
                                       kFigure[1], kFigure[2]);
             }
             line.Clear();
-            line.AppendNumber(static_cast<int32_t>(std::lround(share[side] * 100.0f + 0.499f)));
+            // The whole part of the share plus 0.499: a share rounds half up (rounding the sum
+            // again would carry every fraction up, and two shares would add to 101).
+            line.AppendNumber(static_cast<int32_t>(std::floor(share[side] * 100.0f + 0.499f)));
             line.AppendResource(kTextPercent);
             report->AddText(line, x, kScorePercentY, kColumnWidth, true, kFigure[0], kFigure[1], kFigure[2]);
         }

@@ -99,7 +99,7 @@ void Battle::SelectNextUnit(bool forward)
     SelectUnit(found);
     if (map) {
         const bool following = map->LockedUnit() != nullptr;
-        map->CentreCameraOn(found->x, found->y);
+        map->CentreViewOn(found->x, found->y, found->GetElevation());
         if (following)
             map->SetFollowTarget(found);
     }

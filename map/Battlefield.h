@@ -358,6 +358,8 @@ class Battlefield : public RootObject {
     static SideNumber ViewedSide();
 
     // ---- Moving the viewing side's camera.
+    // How far the camera may stray beyond each edge of the map.
+    static constexpr float kCameraOffMap = 200.0f;
     // The number keys move and turn it, "+" and "-" raise and lower it.
     void HandleCameraKey(uint8_t code);
     // Kind 1 left, 2 right, 3 ahead, 4 back, by amount scaled to the view level and frame rate.
@@ -408,6 +410,8 @@ class Battlefield : public RootObject {
             keyHelpWindow_ = nullptr;
     }
     BattleViewPane* GetBattleView() const { return battleView_; }
+    // The battle view pane, when there is one, is drawn again at the next frame.
+    void InvalidateBattleView();
     // Text in the current map's battle view at (x, baseline y), its shadow first at one and two
     // pixels right and down; alignment 0 centres it on x. Colours are 8-bit. Nothing is drawn
     // without a battle view, but the listener still hears of it.
@@ -456,8 +460,11 @@ class Battlefield : public RootObject {
     // player identifies (status 2 or more) are taken.
     void SetHighlightedUnit(Unit* unit);
     Unit* HighlightedUnit() const { return highlightedUnit_; }
-    // The viewing side's camera looks at the point from where it stands.
+    // The viewing side's camera stands on the point (its eye then stands back from it).
     void CentreCameraOn(float x, float y);
+    // The viewing side's camera keeps its level and heading and stands back from the point so far
+    // that the point shows in the middle of the view (as near as the map's margin allows).
+    void CentreViewOn(float x, float y, float z);
     // ---- In-battle menus and the unit data sheet (one of each open at most).
     // The selected unit's orders menu at the press point (with the flag, from a right press); a
     // second call while one is open closes it.

@@ -9,8 +9,7 @@
 
 namespace {
 
-// How far the camera may stray beyond each edge of the map.
-constexpr float kOffMap = 200.0f;
+constexpr float kOffMap = Battlefield::kCameraOffMap;
 constexpr int32_t kTopLevel = 8;
 
 SideNumber Side()
@@ -170,6 +169,8 @@ void Battlefield::NotifyCameraChanged()
     if (gBattle)
         gBattle->ValidateSelection();
     ++cameraChanges_;
+    // The view shows the move at its next frame, however the camera was moved.
+    InvalidateBattleView();
 }
 
 int32_t SetupZoneAtUnit(const Unit& unit)

@@ -84,7 +84,65 @@ float RideShake(Unit& unit)
     return std::min(e, 0.018f);
 }
 
+int32_t ScreenClassOf(int32_t width)
+{
+    return width <= 699 ? 0 : (width <= 899 ? 1 : 2);
+}
+
+// Degrees the player's camera-angle option and a zoom take off a level's pitch (levels below the
+// straight-down ones only).
+float PitchCut(int32_t level, int32_t angle, int32_t zoom)
+{
+    if (level >= kTopDownLevel)
+        return 0.0f;
+    float cut = (static_cast<float>(angle) * 0.1f) * 3.5f;
+    if (const int32_t column = ZoomColumn(zoom); column >= 0)
+        cut += kZoomPitch[level][column];
+    return cut;
+}
+
+// The highest ground a little ahead of the eye, which the eye keeps clear of.
+float GroundAheadOfEye(const Battlefield& map, float eyeX, float eyeY, float c, float s)
+{
+    float ground = -1.0e30f;
+    for (float ahead : kGroundSamples)
+        ground = std::max(ground, static_cast<float>(map.GroundHeight(eyeX + c * ahead, eyeY + s * ahead)));
+    return ground;
+}
+
 } // namespace
+
+void Battlefield::CentreViewOn(float x, float y, float z)
+{
+    const SideNumber side = ViewedSide();
+    const int32_t L = LevelIndex(viewLevel_[side]);
+    const int32_t S = ScreenClassOf(gApplication ? gApplication->ScreenWidth() : 800);
+    int32_t zoom = OptionValue(ZoomOption, 1);
+    if (zoom < 1)
+        zoom = 1;
+    const float pitch = std::max(kPitch[S][L] - PitchCut(L, OptionValue(kViewCameraAngle, 0), zoom), -6.0f);
+    // A view raised to the horizon never looks down at the point: it is then kept a little below
+    // the middle instead of being lost far ahead.
+    const float slope = std::max(std::tan(pitch * 0.01745329f), 0.05f);
+    const float c = std::cos(viewAngle_[side]), s = std::sin(viewAngle_[side]);
+    // The eye's height depends on the ground under where it stands, which depends on how far back
+    // it stands: a few rounds settle both.
+    float eyeHeight =
+        std::max(kBaseEyeHeight[L], static_cast<float>(GroundHeight(x, y)) + kGroundClearance[L]);
+    float back = 0.0f;
+    for (int round = 0; round < 4; ++round) {
+        back = std::max(eyeHeight - z, 0.0f) / slope;
+        const float eyeX = x - c * back, eyeY = y - s * back;
+        eyeHeight =
+            std::max(kBaseEyeHeight[L], GroundAheadOfEye(*this, eyeX, eyeY, c, s) + kGroundClearance[L]);
+    }
+    // The eye stands behind the camera's point by the level's set-back (and a tenth of a metre).
+    const float fromPoint = back + kEyeSetBack[L] - 0.1f;
+    cameraX_[side] = std::clamp(x - c * fromPoint, -kCameraOffMap, widthMetres_ + kCameraOffMap);
+    cameraY_[side] = std::clamp(y - s * fromPoint, -kCameraOffMap, heightMetres_ + kCameraOffMap);
+    InvalidateView();
+    NotifyCameraChanged();
+}
 
 void Battlefield::SetUpSceneCamera()
 {
@@ -95,7 +153,7 @@ void Battlefield::SetUpSceneCamera()
     const int32_t L = LevelIndex(viewLevel_[side]);
     const int32_t T = LevelIndex(previousViewLevel_);
     const int32_t width = gApplication ? gApplication->ScreenWidth() : 800;
-    screenClass_ = width <= 699 ? 0 : (width <= 899 ? 1 : 2);
+    screenClass_ = ScreenClassOf(width);
     const int32_t S = screenClass_;
 
     // A pick builds the view of the last drawn frame: it moves neither the level change on nor
@@ -196,11 +254,7 @@ void Battlefield::SetUpSceneCamera()
                                  farZ);
 
     float pitch = blend(kPitch[S]);
-    if (L < kTopDownLevel) {
-        pitch -= (static_cast<float>(angle) * 0.1f) * 3.5f;
-        if (const int32_t column = ZoomColumn(zoom); column >= 0)
-            pitch -= kZoomPitch[L][column];
-    }
+    pitch -= PitchCut(L, angle, zoom);
     pitch = std::max(pitch + dp, -6.0f);
     gRenderer->RotateX(pitch);
 
@@ -215,9 +269,7 @@ void Battlefield::SetUpSceneCamera()
     float base = blend(kBaseEyeHeight);
     if (closeVehicle && base <= 5.0f)
         base = 5.0f;
-    float ground = -1.0e30f;
-    for (float ahead : kGroundSamples)
-        ground = std::max(ground, static_cast<float>(GroundHeight(eyeX_ + c * ahead, eyeY_ + s * ahead)));
+    const float ground = GroundAheadOfEye(*this, eyeX_, eyeY_, c, s);
     float eyeHeight = std::max(base, ground + blend(kGroundClearance));
     if (followTarget_ && L == 0) {
         if (followTarget_->kind == Unit::kVehicle)

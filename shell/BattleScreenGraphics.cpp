@@ -289,16 +289,20 @@ bool Battle::LoadGraphics(bool)
     Battlefield* map = GetBattlefield();
     if (!map)
         return false;
-    // Night and bad weather darken the whole scene.
+    // The hour's light on the whole scene, by dawn, mid day, dusk and night: dawn's is dim and
+    // cold (the blue of the sky before the sun is up); night darkens everything. Bad weather
+    // darkens it a little more.
+    static constexpr float kLight[4][3] = {
+        {0.66f, 0.68f, 0.82f}, {1.0f, 1.0f, 1.0f}, {0.8f, 0.8f, 0.8f}, {0.55f, 0.55f, 0.55f}};
     float saved[3] = {1.0f, 1.0f, 1.0f};
-    const float scale = lightCondition == kNight ? 0.55f : (lightCondition == 1 ? 1.0f : 0.8f);
+    const float* light = kLight[lightCondition >= 0 && lightCondition <= kNight ? lightCondition : 1];
     const float wet = weatherCode >= 2 && weatherCode <= 5 ? 0.9f : 1.0f;
     // Every unit takes the scene's scale, the player's own as the enemy's: at night the player
     // finds his men by the bases and markers drawn for them.
     if (gRenderer) {
         for (int i = 0; i < 3; ++i)
             saved[i] = gRenderer->colorScale[i];
-        gRenderer->SetColorScale(scale * wet);
+        gRenderer->SetColorScale(light[0] * wet, light[1] * wet, light[2] * wet);
     }
     // When texture memory runs short the whole set is loaded again one texture level down, each
     // level halving the textures; past the last level the battle view cannot be shown.

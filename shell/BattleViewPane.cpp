@@ -115,15 +115,16 @@ void BattleViewPane::Draw()
 
     const int32_t centre = ScreenWidth() / 2;
     PString127 line;
+    static constexpr uint8_t kModeColour[3] = {255, 255, 150};
     if (ModeLineText(line))
-        DrawTextShadowed(line, centre, 15, 0, 0, 255, 255, 150, 0, 0, 0, true);
+        DrawTopLine(line, centre, 15, kModeColour);
     PString127 first, second;
     uint8_t rgb[3] = {};
     const int32_t lines = TipLines(first, second, rgb);
     if (lines >= 1)
-        DrawTextShadowed(first, centre, 30, 0, 0, rgb[0], rgb[1], rgb[2], 0, 0, 0, true);
+        DrawTopLine(first, centre, 30, rgb);
     if (lines >= 2)
-        DrawTextShadowed(second, centre, 45, 0, 0, rgb[0], rgb[1], rgb[2], 0, 0, 0, true);
+        DrawTopLine(second, centre, 45, rgb);
     if (IsTcpIp()) {
         int32_t x = 0, align = 0;
         if (TimerLine(line, rgb, x, align))
@@ -143,6 +144,16 @@ void BattleViewPane::Draw()
         gRenderer->DrawQueuedLabels();
     if (battlefield && gApplication)
         NoteBattleSceneDrawn(*battlefield, TickCount());
+}
+
+void BattleViewPane::DrawTopLine(const PString& text, int32_t x, int32_t y, const uint8_t rgb[3])
+{
+    // The pale lines sit where the sky is. Over a snow or fog sky the shadow below and to the
+    // right leaves the letters' other edges as pale as the sky: a black rim closes them round.
+    static constexpr int32_t kRim[7][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}};
+    for (const auto& offset : kRim)
+        DrawText(text, x + offset[0], y + offset[1], 0, 0, 0, 0, 0);
+    DrawTextShadowed(text, x, y, 0, 0, rgb[0], rgb[1], rgb[2], 0, 0, 0, true);
 }
 
 bool BattleViewPane::ModeLineText(PString& text)

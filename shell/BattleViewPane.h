@@ -79,6 +79,9 @@ class BattleViewPane : public Pane {
   private:
     void PressUnit(Unit* unit, bool ordersAllowed, bool doubleClick, bool shift, int32_t x, int32_t y);
     void DrawChatLines();
+    // A line of the view's top lines: its shadow twice, with a dark rim round every letter so
+    // that it reads over a white sky as over the ground.
+    void DrawTopLine(const PString& text, int32_t x, int32_t y, const uint8_t rgb[3]);
 };
 
 // The radio chat entry line of TCP/IP games: Enter sends the line to the opponent. A full line

@@ -73,6 +73,12 @@ void Battlefield::DeleteViewPane()
     keyHelpWindow_ = nullptr;
 }
 
+void Battlefield::InvalidateBattleView()
+{
+    if (battleView_)
+        battleView_->Invalidate();
+}
+
 void Battlefield::ToggleOverlayWindow()
 {
     if (keyHelpWindow_) {

@@ -408,6 +408,10 @@ class Game : public ApplicationClient, public GameContext {
     void LoadEmailTurnFile();
     // The saved-game type of the current game: the operation's when there is one.
     static const char* SavedGameTypeCode();
+    // The name the save box offers: the save name, or, while that is still the battle's own, the
+    // battle's name with its set-up or turn, so that the saved game is told from its battle in
+    // the list.
+    void OfferedSaveName(PString& out) const;
     // The battle screen's display-option keys (typed with Shift): false for any other key.
     bool HandleOptionKey(uint8_t code);
     void WritePreferencesFile();

@@ -1,5 +1,7 @@
 // Saving the game under a name the player types, the e-mail turn file written the same way after
 // an e-mail hand-over, and the turn file loaded on the other player's machine.
+#include <algorithm>
+
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "framework/Application.h"
@@ -10,6 +12,7 @@
 #include "map/Battlefield.h"
 #include "shell/Game.h"
 #include "shell/SavePane.h"
+#include "shell/ShellStrings.h"
 #include "units/StreamFormat.h"
 
 namespace {
@@ -22,6 +25,8 @@ constexpr int32_t kCommandSaveChecked = 92;
 constexpr int32_t kCommandSaveDone = 93;
 constexpr int32_t kCommandOrders = 102;
 constexpr int32_t kCommandBriefingDone = 89;
+// How much of a name the game-selection list shows.
+constexpr int32_t kListedNameCharacters = 27;
 
 } // namespace
 
@@ -41,9 +46,34 @@ void Game::ShowSavePane(bool emailSave)
     }
     auto* pane = new SavePane;
     savePane_ = pane;
-    pane->Build(emailSave, saveName_.CString());
+    PString31 offered;
+    if (emailSave)
+        offered.Assign(saveName_);
+    else
+        OfferedSaveName(offered);
+    pane->Build(emailSave, offered.CString());
     if (gApplication)
         gApplication->MoveFocusTo(pane->NameField());
+}
+
+void Game::OfferedSaveName(PString& out) const
+{
+    out.Assign(saveName_);
+    // A game is saved only with its battle on hand.
+    if (!gBattle || saveName_.Length() == 0 || saveName_.Compare(gameName_, false) != 0)
+        return;
+    PString31 suffix;
+    if (gBattle->inSetup) {
+        suffix.LoadResource(kStringSaveNameSetup);
+    } else {
+        suffix.LoadResource(kStringSaveNameTurn);
+        suffix.AppendNumber(std::min(gBattle->currentTurn, gBattle->lastTurn));
+    }
+    // The list shows 27 characters of a name: the battle's name gives way so that the turn shows.
+    const int32_t room = std::min(kListedNameCharacters, out.Capacity()) - suffix.Length();
+    if (out.Length() > room)
+        out.Keep(std::max(room, 0), true);
+    out.Append(suffix);
 }
 
 void Game::ForgetSavePane(SavePane* pane)

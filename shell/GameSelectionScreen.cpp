@@ -346,11 +346,17 @@ void GameSelectionScreen::Draw()
                      gApplication->MakePixel(109, 126, 69));
         }
         if (list_ == 0 && index == 0) {
+            // The row's gold is all but lost on the olive of the highlight (about 1.3 to 1): while
+            // the row is highlighted its words take a pale gold that reads there as the white of
+            // the other rows does.
+            const bool highlighted = index == selected_[list_];
+            const uint8_t r = highlighted ? 255 : 153, g = highlighted ? 236 : 137,
+                          b = highlighted ? 150 : 36;
             PString63 text;
             text.LoadResource(kStringQuickBattle);
-            DrawText(text, 19, 77, -1, kFirstFont, 153, 137, 36);
+            DrawText(text, 19, 77, -1, kFirstFont, r, g, b);
             text.LoadResource(kStringQuickBattleDescription);
-            DrawText(text, nameColumn, baseline, -1, kSecondFont, 153, 137, 36);
+            DrawText(text, nameColumn, baseline, -1, kSecondFont, r, g, b);
             continue;
         }
         const int32_t entryIndex = index - (list_ == 0 ? 1 : 0);

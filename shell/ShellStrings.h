@@ -28,6 +28,9 @@ enum ShellString : int {
     kStringMultiplayerCaption = 7034,
     kStringTipLoadEmail = 7035,
     kStringTipJoinNetwork = 7036,
+    // What the save box adds to a battle's own name: " turn " and the turn, or " set-up".
+    kStringSaveNameTurn = 7037,
+    kStringSaveNameSetup = 7038,
     kStringDisplayTooSmall = 7014,
     // Told on the terminal.
     kStringCannotReadSettings = 31031,

@@ -17,7 +17,8 @@ out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
 # "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
-# "lookbook", "first", "battle", "again", "operation", "wide", "briefings", "abandoned" or "trees".
+# "lookbook", "first", "battle", "again", "operation", "wide", "briefings", "abandoned", "trees" or
+# "view".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -1492,6 +1493,87 @@ trees_after_load() {
         "$out/trees-9-crop-after-load.png" null: 2>&1)"
 }
 
+# A new player's view at each of VIEW_SIZES (default 1024x768 and 1920x1080, where the frame is
+# scaled): the game-selection list with the quick-battle row highlighted; the first battle (Brennet
+# Crossroads) for the Allies, its set-up ended with GO; the pointer resting at the screen's top
+# edge, three pictures a second apart, each further ahead; the next unit ("+") in the middle of the
+# view; then a surrender (SURRENDER and OK), the report's CONTINUE and the main screen's opening
+# window.
+view_checks() {
+    local size width height tag art dx dy panel x y second display=86
+    for size in ${VIEW_SIZES:-1024x768 1920x1080}; do
+        width=${size%x*} height=${size#*x}
+        tag="view-$width"
+        wide_frame "$width" "$height"
+        art=$(((fh - 768) / 2)) dx=$(((fw - 800) / 2)) dy=$(((fh - 600) / 2)) panel=$((fh - 90))
+        start_game "$width" "$height" "$display"
+        display=$((display - 1))
+        wait_for_drawing $((width / 2)) $((height / 2)) 60
+        fclick $((fw / 2)) $((fh / 2 + 36))
+        sleep 5.5
+        fclick $((fw / 2)) $((fh / 2))
+        wait_for_settle 3
+        fclick $((fw / 2)) $((fh / 2))
+        wait_for_settle 3
+        # The battles button; the list, centred with the art, its quick-battle row 144 down.
+        fclick $((fw / 2)) $((art + 768 - 135))
+        wait_for_settle 5
+        fclick $((fw / 2 - 312)) $((art + 144))
+        shoot "$tag-1-quick-battle-row" 2
+        fclick $((fw / 2 - 312)) $((art + 168))
+        fclick $((fw / 2 + 164)) $((art + 702))
+        wait_for_settle 5
+        # The briefing, the Allied plate, the play mode and the side's briefing, centred as at
+        # 800 x 600.
+        fclick $((634 + dx)) $((498 + dy))
+        wait_for_settle 5
+        fclick $((540 + dx)) $((180 + dy))
+        wait_for_settle 5
+        fclick $((640 + dx)) $((504 + dy))
+        wait_for_settle 5
+        fclick $((634 + dx)) $((498 + dy))
+        wait_for_drawing $((width / 2)) $((height / 8)) "${BATTLE_WAIT:-60}"
+        shoot "$tag-2-set-up" 5
+        # GO, 773 across and 60 down the control panel: the orders.
+        fclick 773 $((panel + 60))
+        wait_for_settle 15
+        shoot "$tag-3-orders" 2
+        # The pointer resting at the screen's own top edge: a picture each second.
+        read -r x y < <(frame_point $((fw / 2)) $((fh / 3)))
+        xdotool mousemove "$x" 0
+        for second in 0 1 2; do
+            sleep 1
+            import -window root "$out/$tag-4-top-edge-$second.png"
+            echo "wrote $out/$tag-4-top-edge-$second.png"
+        done
+        xdotool mousemove "$x" "$y"
+        for second in 1 2; do
+            echo "$tag: pixels that differ between seconds $((second - 1)) and $second:" \
+                "$(compare -metric AE "$out/$tag-4-top-edge-$((second - 1)).png" \
+                    "$out/$tag-4-top-edge-$second.png" null: 2>&1)"
+        done
+        # The next unit, and the one after it.
+        xdotool key plus
+        shoot "$tag-5-next-unit" 3
+        xdotool key plus
+        shoot "$tag-6-unit-after" 3
+        # A click on the sky lets the unit go and the panel shows the battle again; then
+        # SURRENDER, 406 across and 59 down the panel; the question's OK; the report's CONTINUE:
+        # the main screen's opening window.
+        fclick $((fw / 2)) 20
+        wait_for_settle 3
+        fclick 406 $((panel + 59))
+        wait_for_settle 3
+        fclick $((fw / 2 - 121)) $((fh / 2 + 39))
+        wait_for_settle 10
+        shoot "$tag-7-end-report" 3
+        fclick $((495 + dx)) $((577 + dy))
+        wait_for_settle 10
+        shoot "$tag-8-opening-window" 3
+        stop_game
+    done
+}
+
 case "${2:-all}" in
 battles) british_battles ;;
 battle) battle_to_the_end ;;
@@ -1512,6 +1594,7 @@ wide) wide_orders ;;
 briefings) briefing_shots ;;
 abandoned) abandoned_panel ;;
 trees) trees_after_load ;;
+view) view_checks ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98

@@ -101,12 +101,16 @@ TEST(BattleSelectionTest, NextUnitWalksTheLocalSideAndWraps)
     f.Add(2, kOwn, 85.0f, 85.0f);
     f.battle->inSetup = 0;
 
+    // The camera looks east: it stands back west of the unit, on the unit's line, so that the
+    // unit shows in the middle of the view.
     f.battle->HandleKey('+', false, false);
     EXPECT_EQ(f.battle->selectedUnit, a);
-    EXPECT_FLOAT_EQ(f.map().CameraX(kAxisSide), 50.0f);
+    EXPECT_FLOAT_EQ(f.map().CameraY(kAxisSide), 50.0f);
+    EXPECT_LT(f.map().CameraX(kAxisSide), 50.0f);
     f.battle->HandleKey('=', false, false);
     EXPECT_EQ(f.battle->selectedUnit, c);
     EXPECT_FLOAT_EQ(f.map().CameraY(kAxisSide), 90.0f);
+    EXPECT_LT(f.map().CameraX(kAxisSide), 80.0f);
     // The last eligible unit: forward wraps round to the first.
     f.battle->HandleKey('+', false, false);
     EXPECT_EQ(f.battle->selectedUnit, a);

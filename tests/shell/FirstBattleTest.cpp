@@ -2,9 +2,11 @@
 // the player takes is the side the view shows, the quit question answers, a closed menu leaves
 // the next click alone, a damaged file says so, and a saved battle keeps its strengths.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PlayersView.h"
@@ -17,13 +19,18 @@
 #include "framework/FileStream.h"
 #include "framework/Folders.h"
 #include "framework/Pane.h"
+#include "framework/TextField.h"
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "platform/Events.h"
+#include "render/Renderer.h"
 #include "shell/AlertKinds.h"
 #include "shell/BattlePopupMenu.h"
+#include "shell/BattleViewPane.h"
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameOptions.h"
+#include "shell/GameSelectionScreen.h"
+#include "shell/SavePane.h"
 #include "support/ScriptedInput.h"
 #include "units/CycleRules.h"
 #include "units/Unit.h"
@@ -544,5 +551,220 @@ TEST_F(FirstBattleTest, PathsPlottedAtTheLargestFrameReadTheirOwnOrder)
             }
         }
         Battlefield::SetViewTextListener(nullptr, nullptr);
+    }
+}
+
+namespace {
+
+// The battle view's pixels (the screen above the control panel) of the frame on hand.
+std::vector<uint16_t> ViewPixels(Application& app)
+{
+    const platform::Surface565& frame = app.Frame();
+    const int rows = frame.height - 90;
+    std::vector<uint16_t> pixels;
+    pixels.reserve(static_cast<size_t>(frame.width * rows));
+    for (int y = 0; y < rows; ++y)
+        pixels.insert(pixels.end(), frame.Row(y), frame.Row(y) + frame.width);
+    return pixels;
+}
+
+} // namespace
+
+// The pointer resting at the top edge of the screen moves the view ahead, and the player sees it
+// go: every second shows a new picture, at the sizes a player runs the game at.
+TEST_F(FirstBattleTest, ThePointerRestingAtTheTopEdgeMovesTheViewOnScreen)
+{
+    for (const auto& size : {std::pair{1024, 768}, std::pair{1280, 960}}) {
+        SCOPED_TRACE(size.first);
+        Shutdown();
+        Open(size.first, size.second);
+        Game& game = StartToMainScreen();
+        ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+        Battle& battle = *gBattle;
+        // GO ends the set-up: the orders phase.
+        const Rect orders = battle.ordersPane->GetBounds();
+        Click(orders.left + 6 + 44, orders.top + 42 + 20);
+        Pump();
+        for (int i = 0; i < 10; ++i)
+            Step(20);
+        ASSERT_FALSE(battle.inSetup);
+        Battlefield& map = *battle.GetBattlefield();
+        const SideNumber side = game.ViewedSide();
+        scripted::Move(size.first / 2, 0);
+        Pump();
+        Step(20);
+        std::vector<uint16_t> before = ViewPixels(app());
+        float y = map.CameraY(side), x = map.CameraX(side);
+        for (int second = 1; second <= 3; ++second) {
+            for (int i = 0; i < 10; ++i)
+                Step(100);
+            const std::vector<uint16_t> now = ViewPixels(app());
+            EXPECT_NE(now, before) << "the picture at " << second << " s is the one before";
+            EXPECT_TRUE(map.CameraX(side) != x || map.CameraY(side) != y) << "the camera stood still";
+            before = now;
+            x = map.CameraX(side);
+            y = map.CameraY(side);
+        }
+    }
+}
+
+// "+" selects the next unit and brings it to the middle of the view, at the level the player
+// looks from, near or high.
+TEST_F(FirstBattleTest, TheNextUnitKeyBringsTheUnitToTheMiddleOfTheView)
+{
+    Shutdown();
+    Open(1024, 768);
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
+    Battle& battle = *gBattle;
+    const float middleX = 1024 / 2.0f, middleY = (768 - 90) / 2.0f;
+    // The level keys "1" to "9" choose levels 0 to 8.
+    for (const uint8_t level : {'2', '3', '4', '5', '7'}) {
+        SCOPED_TRACE(std::string("level key ") + static_cast<char>(level));
+        Type(level);
+        Pump();
+        for (int i = 0; i < 30; ++i)
+            Step(20);
+        for (int press = 0; press < 3; ++press) {
+            Type('+');
+            Pump();
+            for (int i = 0; i < 3; ++i)
+                Step(20);
+            Unit* unit = battle.selectedUnit;
+            ASSERT_NE(unit, nullptr);
+            battle.GetBattlefield()->InvalidateView();
+            app().DrawFrame();
+            float sx = unit->x, sy = unit->y;
+            ASSERT_TRUE(gRenderer->ProjectPoint(&sx, &sy, unit->GetElevation(), false))
+                << "the unit is out of the view";
+            EXPECT_NEAR(sx, middleX, 12.0f);
+            EXPECT_NEAR(sy, middleY, 12.0f);
+        }
+    }
+}
+
+// The save box offers a name of its own, so that the saved game and its battle are told apart
+// in the list: the battle's name with its set-up or its turn. Once saved, the game's own name is
+// offered as it stands.
+TEST_F(FirstBattleTest, TheSaveBoxOffersANameThatIsNotTheBattles)
+{
+    for (const bool afterSetup : {false, true}) {
+        SCOPED_TRACE(afterSetup ? "orders" : "set-up");
+        Shutdown();
+        Open(800, 600);
+        Game& game = StartToMainScreen();
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+        // The battle's row on the list, and PLAY: the game is read from the battle's own file.
+        game.HandleCommand(66);
+        game.HandleCommand(67);
+        GameSelectionScreen* list = game.SelectionScreen();
+        ASSERT_NE(list, nullptr);
+        int32_t row = -1;
+        for (int32_t i = 0; i < list->EntryCount(0) && row < 0; ++i) {
+            PString63 listed;
+            list->ListedFileName(0, i, listed);
+            if (std::string(listed.CString()) == "Merrow Wood by Night")
+                row = i + 1;
+        }
+        ASSERT_GT(row, 0);
+        list->MouseDown(40, GameSelectionScreen::kFirstRowTop + GameSelectionScreen::kRowHeight * row + 5,
+                        false, false, false);
+        game.HandleCommand(72);
+        if (game.BriefingPane())
+            game.HandleCommand(85);
+        game.HandleCommand(109 + kAllied);
+        game.HandleCommand(111);
+        for (int i = 0; i < 3 && !(gBattle && gBattle->controlPanel); ++i)
+            game.HandleCommand(86);
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_NE(gBattle->controlPanel, nullptr);
+        Step(10);
+        if (afterSetup) {
+            const Rect orders = gBattle->ordersPane->GetBounds();
+            Click(orders.left + 6 + 44, orders.top + 42 + 20);
+            Pump();
+            for (int i = 0; i < 10; ++i)
+                Step(20);
+            ASSERT_FALSE(gBattle->inSetup);
+        }
+        const std::string name = afterSetup ? "Merrow Wood by Night turn 1" : "Merrow Wood by Night set-up";
+        // Alt+S, the battle screen's save key; Return saves under the name offered.
+        for (int save = 0; save < 2; ++save) {
+            Type('s', true);
+            Pump();
+            Step(20);
+            ASSERT_NE(game.SavePaneShown(), nullptr);
+            PString255 offered;
+            game.SavePaneShown()->NameField()->GetText(offered);
+            EXPECT_EQ(std::string(offered.CString()), name);
+            Type(13);
+            Pump();
+            Step(20);
+            EXPECT_EQ(game.SavePaneShown(), nullptr);
+            EXPECT_EQ(game.OpenAlert(), nullptr) << "the game's own file is replaced without a question";
+            EXPECT_TRUE(std::filesystem::exists(userDir_.Path() / "Saved Games" / (name + ".qve")));
+        }
+    }
+}
+
+namespace {
+
+double Luminance565(uint16_t pixel)
+{
+    auto linear = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const int r = (pixel >> 11 & 31) * 255 / 31, g = (pixel >> 5 & 63) * 255 / 63,
+              b = (pixel & 31) * 255 / 31;
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double Contrast565(uint16_t a, uint16_t b)
+{
+    const double la = Luminance565(a), lb = Luminance565(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// Over the snow and the white sky of a winter battle the set-up's lines at the top of the view
+// (the phase and the two tips) read: every edge of their pale letters meets a dark pixel.
+TEST_F(FirstBattleTest, TheSetUpLinesReadOverASnowSky)
+{
+    for (const int32_t side : {kAxis, kAllied}) {
+        SCOPED_TRACE(side == kAxis ? "Axis" : "Allied");
+        Shutdown();
+        // The game's own pictures from the start: the 3-D view's letters are among them.
+        SetProgramFolder(KESTRIN_PROGRAM_DIR);
+        Open(1024, 768);
+        // The tips show until a menu is first opened in a run; this program's earlier tests may
+        // have opened one, where a player's first battle has not.
+        gShowTips = 1;
+        Game& game = StartToMainScreen();
+        ASSERT_NO_FATAL_FAILURE(OpenAs(game, side, "Hollin Forest"));
+        ASSERT_TRUE(gBattle->inSetup);
+        gBattle->GetBattlefield()->InvalidateView();
+        app().RootPane()->Invalidate();
+        app().DrawFrame();
+        const platform::Surface565& frame = app().Frame();
+        int letters = 0, paleEdges = 0;
+        for (const uint16_t pale : {app().MakePixel(255, 255, 150), app().MakePixel(255, 255, 220)}) {
+            for (int y = 2; y < 52; ++y) {
+                for (int x = 1; x < frame.width - 1; ++x) {
+                    if (frame.Row(y)[x] != pale)
+                        continue;
+                    ++letters;
+                    for (const auto& [dx, dy] :
+                         {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+                        const uint16_t next = frame.Row(y + dy)[x + dx];
+                        if (next != pale && Contrast565(next, pale) < 4.5)
+                            ++paleEdges;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(letters, 500) << "the set-up lines were not drawn";
+        EXPECT_EQ(paleEdges, 0) << "of " << letters << " letter pixels";
     }
 }

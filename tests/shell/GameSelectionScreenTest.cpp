@@ -1,10 +1,14 @@
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "GameFixture.h"
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
+#include "framework/Folders.h"
 #include "framework/PString.h"
 #include "shell/GameSelectionScreen.h"
 #include "shell/SavedGameSummary.h"
@@ -232,5 +236,84 @@ TEST_F(GameSelectionScreenTest, RowsShowWhatIsLeftAndTheSizeWord)
         PString63 shown;
         screen.ListedStatus(c.list, c.index, shown);
         EXPECT_EQ(std::string(shown.CString()), c.shown) << c.list << " " << c.index;
+    }
+}
+
+namespace {
+
+double Luminance(uint16_t pixel)
+{
+    auto linear = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const int r = (pixel >> 11 & 31) * 255 / 31, g = (pixel >> 5 & 63) * 255 / 63,
+              b = (pixel & 31) * 255 / 31;
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double Contrast(uint16_t a, uint16_t b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The quick-battle row keeps its gold, and its words stay readable on the olive of the
+// highlight: drawn there, they stand out from the fill at least as well as 3.5 to 1. The screen is
+// drawn with the game's own pictures and the shipped battles listed below the row.
+TEST_F(GameSelectionScreenTest, TheHighlightedQuickBattleRowIsReadable)
+{
+    Shutdown();
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    Open(1024, 768);
+    Game& game = StartToMainScreen();
+    // The opening window clicked away, then the play button's command.
+    Click(512, 384);
+    Pump();
+    Step(20);
+    game.HandleCommand(67);
+    ASSERT_NE(game.SelectionScreen(), nullptr);
+    GameSelectionScreen& screen = *game.SelectionScreen();
+    ASSERT_GT(screen.EntryCount(0), 0);
+    for (const bool highlighted : {false, true}) {
+        SCOPED_TRACE(highlighted ? "highlighted" : "not highlighted");
+        // A battle's row is highlighted at first; a click takes the quick battle's.
+        if (highlighted)
+            screen.MouseDown(40, GameSelectionScreen::kFirstRowTop + 5, false, false, false);
+        ASSERT_EQ(screen.Selected(0), highlighted ? 0 : 1);
+        app().RootPane()->Invalidate();
+        app().DrawFrame();
+        int32_t left = 17, top = GameSelectionScreen::kFirstRowTop + 1;
+        screen.LocalToGlobal(left, top);
+        const int32_t right = left + screen.Width() - 19 - 18,
+                      bottom = top + GameSelectionScreen::kRowHeight - 2;
+        const platform::Surface565& frame = app().Frame();
+        const uint16_t olive = app().MakePixel(109, 126, 69), gold = app().MakePixel(153, 137, 36);
+        const uint16_t yellow = app().MakePixel(255, 255, 0);
+        std::map<uint16_t, int> counts;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x)
+                ++counts[frame.Row(y)[x]];
+        if (!highlighted) {
+            EXPECT_GT(counts[gold], 50) << "the row's words are drawn in its gold";
+            continue;
+        }
+        // The fill is flat: the words' own colour is the commonest after it (their edges blend).
+        int fill = 0;
+        uint16_t words = 0;
+        int most = 0;
+        for (const auto& [pixel, count] : counts) {
+            if (pixel == olive)
+                fill = count;
+            else if (pixel != yellow && count > most) {
+                most = count;
+                words = pixel;
+            }
+        }
+        EXPECT_GT(fill, (right - left) * (bottom - top) / 2);
+        EXPECT_GT(most, 50);
+        EXPECT_GE(Contrast(words, olive), 3.5) << "words " << std::hex << words;
     }
 }

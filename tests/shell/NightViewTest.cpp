@@ -1,6 +1,7 @@
 // The night battles as a player sees them: from the highest view the field and the country round it
 // lie in the same night, so that the field does not read as a hole in a brighter land; and every
-// unit, the player's own and the enemy's, takes the night's one colour scale.
+// unit, the player's own and the enemy's, takes the night's one colour scale. A battle at dawn
+// takes the dim, cold light before sunrise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,11 @@
 
 #include "battle/Battle.h"
 #include "battle/OptionBytes.h"
+#include "framework/BmpReader.h"
 #include "framework/Folders.h"
+#include "framework/PictureResource.h"
 #include "map/Battlefield.h"
+#include "platform/Texture.h"
 #include "render/Renderer.h"
 #include "shell/GameFixture.h"
 #include "shell/ShippedScenarioFiles.h"
@@ -207,4 +211,70 @@ TEST_F(NightViewTest, EveryUnitTakesTheNightsOneColourScale)
     EXPECT_GT(own->noted, 0.0f);
     EXPECT_LT(own->noted, 1.0f) << "the night darkens the units";
     EXPECT_FLOAT_EQ(enemy->noted, own->noted);
+}
+
+namespace {
+
+struct LightChannels {
+    double r = 0.0, g = 0.0, b = 0.0;
+};
+
+// The mean of each channel, 0..1, of a picture as its file holds it.
+LightChannels MeanOfPictureFile(uint32_t number)
+{
+    std::string path;
+    EXPECT_TRUE(FindBitmapFile(number, path)) << number;
+    BmpImage image;
+    EXPECT_EQ(ReadBmpFile(path.c_str(), image), BmpResult::Ok) << path;
+    LightChannels sum;
+    for (uint32_t p : image.pixels) {
+        sum.r += (p >> 16 & 0xFF) / 255.0;
+        sum.g += (p >> 8 & 0xFF) / 255.0;
+        sum.b += (p & 0xFF) / 255.0;
+    }
+    const double n = image.pixels.empty() ? 1.0 : static_cast<double>(image.pixels.size());
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+// The mean of each channel, 0..1, of a texture as the battle loaded it.
+LightChannels MeanOfTexels(const platform::Texture& texture)
+{
+    LightChannels sum;
+    const size_t n = static_cast<size_t>(texture.Width()) * static_cast<size_t>(texture.Height());
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t t = texture.Texels()[i];
+        sum.r += (t >> 10 & 31) / 31.0;
+        sum.g += (t >> 5 & 31) / 31.0;
+        sum.b += (t & 31) / 31.0;
+    }
+    const double count = n == 0 ? 1.0 : static_cast<double>(n);
+    return {sum.r / count, sum.g / count, sum.b / count};
+}
+
+} // namespace
+
+// The first battle of The Drummond Road goes in at dawn. The country round its field, as it loads,
+// against its picture: a quarter darker or more, its blue kept better than its red, as in the cold
+// light before sunrise.
+TEST_F(NightViewTest, TheDawnBattleIsDrawnInADimColdLight)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    const std::filesystem::path path =
+        std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / "The Drummond Road.qvf";
+    Battle* battle = OpenAgainstTheComputerInPlainSight(game, path.string());
+    ASSERT_NE(battle, nullptr);
+    ASSERT_EQ(battle->lightCondition, 0) << "the first battle goes in at dawn";
+    const PictureResource* ground = battle->GetBattlefield()->DistantGroundTexture();
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(ground->GetTexture(), nullptr);
+    const LightChannels drawn = MeanOfPictureFile(ground->Number());
+    const LightChannels loaded = MeanOfTexels(*ground->GetTexture());
+    const double r = loaded.r / drawn.r, g = loaded.g / drawn.g, b = loaded.b / drawn.b;
+    std::printf("the country round the dawn field keeps %.2f of its red, %.2f of its green, %.2f of its "
+                "blue\n",
+                r, g, b);
+    EXPECT_LT((r + g + b) / 3.0, 0.75) << r << " " << g << " " << b;
+    EXPECT_GT(b, r + 0.08) << r << " " << g << " " << b;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -76,4 +79,39 @@ TEST_F(ShippedSurrenderTest, APlayerWhoGivesUpToTheComputerSeesHisVehiclesCounte
         break;
     }
     EXPECT_TRUE(played) << "no shipped battle left the Axis a vehicle after its first minute";
+}
+
+// The report of Hollin Forest given up at once or after a minute, by either side: the two sides'
+// shares of the score, each the whole part of its percentage plus 0.499, add to 100.
+TEST_F(ShippedSurrenderTest, TheReportsSharesAddToOneHundred)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    const auto hollin = std::find_if(shipped_.begin(), shipped_.end(),
+                                     [](const Shipped& s) { return s.file == "Hollin Forest"; });
+    ASSERT_NE(hollin, shipped_.end());
+    for (const int minutes : {0, 1}) {
+        for (const int32_t side : {0, 1}) {
+            SCOPED_TRACE(std::to_string(minutes) + " minutes, side " + std::to_string(side) + " gives up");
+            ASSERT_NO_FATAL_FAILURE(PlayAgainstTheComputer(game, hollin->path, minutes));
+            game.SetLocalSide(side);
+            // The player confirms the surrender, as the alert's OK sends it.
+            game.HandleCommand(104);
+            ASSERT_NE(gBattle->endReport, nullptr);
+            float share[2] = {};
+            int32_t breakdown[2][5] = {};
+            gBattle->ComputeSideScores(false, true, &share[0], &share[1], breakdown);
+            int percent[2] = {};
+            // The shares stand under each side's column, 533 down the report.
+            const int32_t column[2] = {244, 337};
+            for (int s = 0; s < 2; ++s) {
+                const EndReportPane::Item* item = gBattle->endReport->ItemAt(column[s], 533);
+                ASSERT_NE(item, nullptr);
+                percent[s] = std::atoi(item->text.CString());
+                EXPECT_EQ(std::string(item->text.CString()), std::to_string(percent[s]) + "%");
+                EXPECT_EQ(percent[s], static_cast<int>(std::floor(share[s] * 100.0f + 0.499f))) << share[s];
+            }
+            EXPECT_EQ(percent[0] + percent[1], 100) << share[0] << " and " << share[1];
+        }
+    }
 }
