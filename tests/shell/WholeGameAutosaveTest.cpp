@@ -4,6 +4,7 @@
 // when the orders had already been given resumes with "AUTOSAVE RELOAD" and no orders for that
 // turn, and its GO brings the next turn's orders back.
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "NetworkPeerFixture.h"
@@ -19,6 +20,11 @@ struct Resume {
     // Written after the replay (else when this machine ended its orders).
     bool afterReplay;
 };
+
+void PrintTo(const Resume& resume, std::ostream* out)
+{
+    *out << resume.name;
+}
 
 class AutosaveResume : public NetworkPeerFixture, public testing::WithParamInterface<Resume> {
   protected:
