@@ -13,6 +13,7 @@
 #include "framework/ButtonControl.h"
 #include "framework/Folders.h"
 #include "framework/Pane.h"
+#include "framework/Random.h"
 #include "framework/TextField.h"
 #include "map/Battlefield.h"
 #include "units/Unit.h"
@@ -213,4 +214,33 @@ TEST_F(HotseatBattleTest, TollenBridgeToTheNinthTurnWithTheReinforcementsComingA
     EXPECT_GT(ordersGiven[kAxisSide.Value()], 5) << "the Axis player gave orders";
     EXPECT_GT(ordersGiven[kAlliedSide.Value()], 5) << "the Allied player gave orders";
     EXPECT_GT(arrivalTurn, 6) << "the platoon that missed its first turn came later";
+}
+
+// The hand-over of a hotseat game puts the battlefield away for the next player's password and
+// loads its pictures again when he is in front of it; what the battle draws next goes on from
+// where it stood, whatever the pictures' loading set up.
+TEST_F(HotseatBattleTest, TheHandOverLeavesTheBattlesDrawsWhereTheyStood)
+{
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    Game& game = StartToMainScreen();
+    ASSERT_TRUE(LoadAsFromTheList(game, Find("Tollen Bridge").path));
+    game.HandleCommand(109 + kAxisSide.Value());
+    game.HandleCommand(kHotseatMode);
+    game.HandleCommand(111);
+    ASSERT_NO_FATAL_FAILURE(AnswerDialogs(game));
+    ASSERT_TRUE(gBattle->inSetup);
+    SeedRandom(2024);
+    std::vector<int32_t> expected;
+    for (int i = 0; i < 4; ++i)
+        expected.push_back(RandomInt(1000000));
+    SeedRandom(2024);
+    // The first player's set-up is done: the machine goes to the second player.
+    ClickGo();
+    ASSERT_EQ(game.LocalSide(), kAlliedSide.Value());
+    ASSERT_NO_FATAL_FAILURE(AnswerDialogs(game));
+    ASSERT_NE(gBattle->GetBattlefield()->ViewPane(), nullptr) << "the battlefield's pictures are loaded";
+    std::vector<int32_t> drawn;
+    for (int i = 0; i < 4; ++i)
+        drawn.push_back(RandomInt(1000000));
+    EXPECT_EQ(drawn, expected);
 }
