@@ -299,7 +299,6 @@ class Game : public ApplicationClient, public GameContext {
     void OnNetEvent(bool peerDied);
     // The end of orders asks: true only when the action phase may be computed now.
     bool NetReadyForNextPhase();
-    void SeedSharedRandom();
     void PrepareNetTurnData(bool wholeGame);
     void OnOrdersExchanged();
     // Merges the received file into the Battle (false when it was refused: the game ends).

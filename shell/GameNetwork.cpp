@@ -447,12 +447,6 @@ bool Game::NetReadyForNextPhase()
     }
 }
 
-void Game::SeedSharedRandom()
-{
-    if (playKind_ == kPlayNetwork)
-        SeedRandom(sharedSeed_);
-}
-
 // On the battle screen one frame is drawn before the upload is written; the Battle has no
 // preparing step of its own for an upload, and none of its per-side bytes changes for one.
 void Game::PrepareNetTurnData(bool wholeGame)
