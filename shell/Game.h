@@ -323,7 +323,9 @@ class Game : public ApplicationClient, public GameContext {
     void SetTurnTimerReference(int32_t ms) { turnTimerReference_ = ms; }
     int32_t TurnSecondsLeft() const;
     // The waiver of the time limit: this side's request (toggled by the battle view's key, which
-    // tells the peer), the opponent's, and whether both agreed this turn.
+    // tells the peer), the opponent's, and the third byte the battle view reads as the limit
+    // ignored this turn. The timer stops when the peer's message finds both requests made;
+    // toggling answers the request as it now stands.
     bool ToggleWaiverRequest();
     // Both requests end with the orders phase they were made in; an agreed waiver stays for the
     // turn.

@@ -686,19 +686,19 @@ void Game::CheckTurnTimeLimit()
 
 bool Game::ToggleWaiverRequest()
 {
+    // The timer stops on the peer's answer, not here: stopped here, the answer would find this
+    // side's request already gone and leave the opponent's standing for the rest of the turn.
     waiverBytes_[0] = waiverBytes_[0] ? 0 : 1;
-    StopTimerWhenBothWaive();
-    return waiverBytes_[0] != 0 || waiverBytes_[2] != 0;
+    return waiverBytes_[0] != 0;
 }
 
 void Game::StopTimerWhenBothWaive()
 {
     if (!waiverBytes_[0] || !waiverBytes_[1])
         return;
+    // A stopped timer with nothing requested reads "Timer Disabled" on the battle view.
     turnTimerReference_ = 0;
-    waiverBytes_[0] = waiverBytes_[1] = 0;
-    // The battle view shows the timer as disabled for the rest of the turn.
-    waiverBytes_[2] = 1;
+    waiverBytes_[0] = waiverBytes_[1] = waiverBytes_[2] = 0;
 }
 
 // ---- Radio chat
