@@ -379,6 +379,9 @@ class Game : public ApplicationClient, public GameContext {
     // The text, wrapped to the chat's width (continuation lines indented), becomes the newest
     // line or lines; the oldest go.
     void AddChatLine(const char* text, int32_t sender);
+    void ClearChatLines();
+    // The battle view shows the chat lines: the battle has its chat and its view is up.
+    bool IsChatShown() const;
     // The line that tells the player which key opens the radio input.
     void ShowRadioHint();
     // The chat's idle step at the Application's frame time now (ms): lines older than 90

@@ -245,7 +245,7 @@ bool Game::HandleNetMessage(const GameMessage& message)
         text[message.length] = 0;
         if (gBattle) {
             AddChatLine(text, 1 - (localSide_ & 1));
-            if (screenMode_ == kScreenModeBattle)
+            if (IsChatShown())
                 PlaySound(kChatSound);
         }
         return true;
