@@ -459,6 +459,9 @@ class Game : public ApplicationClient, public GameContext {
     bool CheckStalledTransfer();
     void CheckTurnTimeLimit();
     void StopTimerWhenBothWaive();
+    // A peer that went before it answered the host's version was no game: what it may have
+    // set goes, and the host waits for another.
+    void ForgetStrayPeer();
     void OpenProgressWindow(int32_t total);
     void CloseProgressWindow();
     // The waiting pane's text line, and the pane gone.

@@ -161,6 +161,13 @@ void Game::OnNetMessage(const uint8_t* bytes, int32_t length)
 
 void Game::OnNetEvent(bool peerDied)
 {
+    // Until the version answer the host has no opponent yet: a connection that goes away before
+    // it (a port scan, a stray click on the wrong address) ends nothing.
+    if (peerDied && hostFlag_ && (networkState_ == 0 || networkState_ == 1) &&
+        TheNetworkLink().ListenAgain()) {
+        ForgetStrayPeer();
+        return;
+    }
     if (opponentFinished_)
         return;
     if (gBattle && gBattle->endReportPane)
@@ -258,9 +265,11 @@ bool Game::HandleNetMessage(const GameMessage& message)
     switch (state) {
     case 1:
         if (code == kMsgVersionAccepted) {
+            NetKeepPeer();
             PrepareNetTurnData(true);
             networkState_ = 3;
         } else if (code == kMsgVersionRefused) {
+            NetKeepPeer();
             ShowAlert(kAlertOtherVersion);
         }
         return true;
@@ -699,6 +708,21 @@ void Game::StopTimerWhenBothWaive()
     // A stopped timer with nothing requested reads "Timer Disabled" on the battle view.
     turnTimerReference_ = 0;
     waiverBytes_[0] = waiverBytes_[1] = waiverBytes_[2] = 0;
+}
+
+void Game::ForgetStrayPeer()
+{
+    networkState_ = 0;
+    opponentFinished_ = 0;
+    opponentLeft_ = 0;
+    uploadRequested_ = 0;
+    for (uint8_t& waiver : waiverBytes_)
+        waiver = 0;
+    DeleteAndNull(incomingFile_);
+    incomingBytes_ = 0;
+    CloseProgressWindow();
+    ClearChatLines();
+    ShowWaitingForOpponent();
 }
 
 // ---- Radio chat

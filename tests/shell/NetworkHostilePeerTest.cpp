@@ -103,7 +103,9 @@ std::vector<Case> AllCases()
     std::vector<Case> cases;
     for (int32_t state : {1, 4, 6, 8, 10, 12, 17})
         for (Breach b : {Breach::UnknownCode, Breach::ShortMessage, Breach::NotAGame, Breach::GoesAway})
-            cases.push_back({state, b});
+            // A peer that goes before it answered the version ends nothing (NetworkStrayPeer).
+            if (!(state == 1 && b == Breach::GoesAway))
+                cases.push_back({state, b});
     return cases;
 }
 
