@@ -44,7 +44,8 @@ constexpr AlertRow kAlertRows[] = {
     {25, {{kStringAlertAbout1, kStringAlertAbout2, kStringAlertAbout3}, 101, 0}},
     {26, {{kStringAlertDamagedFile, 0, 0}, 101, 0}},
     {27, {{kStringAlertNoGraphics, kStringAlertBackToMain, 0}, 99, 0}},
-    {28, {{kStringAlertSaveFailed, kAlertLineFailureReason, 0}, 101, 0}},
+    // OK brings back the save box, hidden while the alert stands over it, for another try.
+    {28, {{kStringAlertSaveFailed, kAlertLineFailureReason, 0}, 100, 0}},
     {29, {{kStringAlertAutosaveFailed, kAlertLineFailureReason, 0}, 101, 0}},
     {30, {{kStringAlertBattleNotOpened, kAlertLineFailureReason, 0}, 101, 0}},
     // OK goes on quitting; cancel stays, so that room can be made and the settings kept.

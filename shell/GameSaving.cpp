@@ -161,8 +161,11 @@ void Game::WriteSaveFile()
         // that refused the file is said, or the player would try name after name.
         if (gApplication)
             gApplication->Beep();
-        if (failure != 0)
+        if (failure != 0) {
+            // Its name field would draw itself over the alert.
+            savePane_->SetVisible(false);
             ShowFileFailureAlert(kAlertSaveFailed, failure);
+        }
         return;
     }
     saveName_.Assign(name);

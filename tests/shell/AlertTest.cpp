@@ -74,7 +74,7 @@ const KindCase kKindCases[] = {
      99,
      0},
     // What could not be written, and a line that says why, built from the failure.
-    {28, {"The game could not be saved.", "(why)"}, 101, 0},
+    {28, {"The game could not be saved.", "(why)"}, 100, 0},
     {29, {"The autosave could not be written; the one before it is kept.", "(why)"}, 101, 0},
     {30, {"The battle could not be opened.", "(why)"}, 101, 0},
     {31, {"Your settings could not be saved.", "(why)", "Quit anyway?"}, 98, 101},

@@ -191,13 +191,15 @@ TEST_F(FullDiskTest, AFailedSaveSaysWhyAndKeepsTheLastSave)
             const unsigned beeps = platform::BeepCount();
             ASSERT_NO_FATAL_FAILURE(SaveWithTheKeys(game));
             EXPECT_EQ(platform::BeepCount(), beeps + 1u);
-            EXPECT_NE(game.SavePaneShown(), nullptr) << "the box stays for another try";
+            ASSERT_NE(game.SavePaneShown(), nullptr) << "the box stays for another try";
+            EXPECT_FALSE(game.SavePaneShown()->IsVisible()) << "hidden behind the alert";
             EXPECT_EQ(AlertTexts(game), (std::vector<std::string>{"The game could not be saved.",
                                                                   disk ? kDiskFull : kFolderShut}));
             ASSERT_NE(game.OpenAlert(), nullptr);
             ClickLoneOk(game);
             EXPECT_EQ(game.OpenAlert(), nullptr);
             ASSERT_NE(game.SavePaneShown(), nullptr);
+            EXPECT_TRUE(game.SavePaneShown()->IsVisible()) << "back for another try";
             game.HandleCommand(93);
         }
         EXPECT_EQ(BytesOf(saved), before);
