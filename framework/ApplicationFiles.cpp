@@ -115,6 +115,7 @@ int Application::LastFileFailure()
 
 FileStream* Application::OpenProgramFile(const char* name, bool mustExist)
 {
+    gLastFileFailure = 0;
     if (!name || !name[0])
         return nullptr;
     const fs::path path = UserDataFolder() / name;

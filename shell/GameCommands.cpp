@@ -58,8 +58,12 @@ void Game::HandleCommand(int32_t command)
             // A file changed since it was saved is refused before anything of it is read, so the
             // game on hand and the screen stay as they are.
             // A file that is whole but cannot be unpacked into the data folder says why: a full
-            // disk stops every battle, even the shipped ones.
-            const int failure = Application::LastFileFailure();
+            // disk stops every battle, even the shipped ones. Only a row that was tried has a
+            // reason; with none chosen nothing was opened.
+            PString255 chosen;
+            if (screen)
+                screen->SelectedFileName(chosen);
+            const int failure = chosen.Length() > 0 ? Application::LastFileFailure() : 0;
             if (damaged || failure != 0) {
                 if (gApplication)
                     gApplication->Beep();

@@ -233,6 +233,8 @@ void Game::LoadEmailTurnFile()
             gApplication->Beep();
         if (damaged)
             ShowAlert(kAlertDamagedFile);
+        else if (const int failure = unreadable ? Application::LastFileFailure() : 0; failure != 0)
+            ShowFileFailureAlert(kAlertBattleNotOpened, failure);
         return;
     }
     const bool read = ReadEmailTurn(*file);
