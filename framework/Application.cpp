@@ -144,6 +144,12 @@ void Application::SaveAtAbruptEnd()
         gApplication->SaveBeforeAbruptEnd();
 }
 
+void Application::HandBackDisplaySettings()
+{
+    if (client_)
+        client_->SetDisplaySettings(displaySettings_);
+}
+
 void Application::SaveBeforeAbruptEnd()
 {
     if (!client_ || closing_)

@@ -252,6 +252,10 @@ class Application : public RootObject {
     // file) from one that cannot be read.
     static FileStream* OpenFileForReading(const FileReference& reference, uint32_t mode,
                                           bool* damaged = nullptr);
+    // Why the last of these calls that answered null failed on the disk: the system's error number
+    // (ENOSPC, EACCES...), or 0 when the file was refused for its name or content, or the last call
+    // succeeded.
+    static int LastFileFailure();
     // A file of the user's data folder (the preferences): an existing one for reading (mode 0),
     // else a new one replacing any old (mode 1).
     static FileStream* OpenProgramFile(const char* name, bool mustExist);
@@ -286,6 +290,8 @@ class Application : public RootObject {
 
     // The program is ending without its teardown: the client keeps what it would have saved.
     void SaveBeforeAbruptEnd();
+    // Gives the client the display settings now in use, as quitting does.
+    void HandBackDisplaySettings();
 
   private:
     static void SaveAtAbruptEnd();

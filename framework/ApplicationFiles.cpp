@@ -33,10 +33,13 @@ std::string TypeExtension(const char* typeCode)
     return extension;
 }
 
+int gLastFileFailure = 0;
+
 // Opens a stream on a path, or answers null with nothing left open; damaged tells whether the
 // file was refused for its seal.
 FileStream* OpenStream(const fs::path& path, bool forWriting, uint32_t mode, bool* damaged = nullptr)
 {
+    gLastFileFailure = 0;
     if (damaged)
         *damaged = false;
     PString255 text;
@@ -46,6 +49,7 @@ FileStream* OpenStream(const fs::path& path, bool forWriting, uint32_t mode, boo
     if (!stream->OpenPath(text.CString(), forWriting, mode)) {
         if (damaged)
             *damaged = stream->SealBroken() || stream->TooLarge();
+        gLastFileFailure = stream->SystemError();
         DeleteAndNull(stream);
         return nullptr;
     }
@@ -104,8 +108,14 @@ FileStream* Application::OpenFileForReading(const FileReference& reference, uint
     return OpenStream(reference.path.CString(), false, mode, damaged);
 }
 
+int Application::LastFileFailure()
+{
+    return gLastFileFailure;
+}
+
 FileStream* Application::OpenProgramFile(const char* name, bool mustExist)
 {
+    gLastFileFailure = 0;
     if (!name || !name[0])
         return nullptr;
     const fs::path path = UserDataFolder() / name;
@@ -120,6 +130,7 @@ std::string Application::ProgramFilePath(const char* name)
 FileStream* Application::CreateTextFile(const char* typeCode, const char* name, const char* subfolder,
                                         uint32_t mode)
 {
+    gLastFileFailure = 0;
     if (!name)
         return nullptr;
     std::string cleaned(name);

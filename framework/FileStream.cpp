@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -16,10 +17,21 @@ FileStream::~FileStream()
     Close();
 }
 
+void FileStream::FailWith(int systemError)
+{
+    error_ = true;
+    if (systemError_ == 0)
+        systemError_ = systemError;
+}
+
 void FileStream::Flush()
 {
-    if (writeEnd_ > 0 && (handle_ < 0 || !WriteAllToFile(handle_, buffer_, static_cast<size_t>(writeEnd_))))
-        error_ = true;
+    if (writeEnd_ > 0) {
+        if (handle_ < 0)
+            error_ = true;
+        else if (!WriteAllToFile(handle_, buffer_, static_cast<size_t>(writeEnd_)))
+            FailWith(errno);
+    }
     writeEnd_ = 0;
 }
 

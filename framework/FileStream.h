@@ -53,6 +53,10 @@ class FileStream : public RootObject {
     bool HasError() const { return error_; }
     // For loaders that find the content itself wrong: later checks of HasError see it.
     void SetError() { error_ = true; }
+    // The system's error number of the first call on the disk that failed (ENOSPC for a full
+    // disk, EACCES for a folder that may not be written...); 0 when nothing of the kind failed,
+    // as for a file refused for its content.
+    int SystemError() const { return systemError_; }
     const PString& Path() const { return path_; }
     uint32_t Mode() const { return mode_; }
     // The CRC of the last e-mail text this stream accepted (mode 9).
@@ -139,6 +143,8 @@ class FileStream : public RootObject {
     // Closes the current file, deleting it when it is one of ours.
     bool CloseCurrent();
     std::string Folder() const;
+    // Records a failed call on the disk: the error flag and, when it is the first, its reason.
+    void FailWith(int systemError);
     // Refills the buffer with one read: the count, 0 at the end of the file, -1 on failure.
     int32_t FillBuffer();
 
@@ -158,6 +164,7 @@ class FileStream : public RootObject {
     int32_t writeEnd_ = 0; // end of the pending bytes
     uint32_t lastEmailCrc_ = 0;
     bool error_ = false;
+    int systemError_ = 0;
     bool sealBroken_ = false;
     bool tooLarge_ = false;
 };

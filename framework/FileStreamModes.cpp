@@ -36,6 +36,7 @@ bool FileStream::Reset(const char* path, uint32_t mode)
     currentJunkPath_.clear();
     readPos_ = readEnd_ = writeEnd_ = 0;
     error_ = false;
+    systemError_ = 0;
     sealBroken_ = false;
     tooLarge_ = false;
     path_.Clear();
@@ -51,6 +52,8 @@ bool FileStream::Reset(const char* path, uint32_t mode)
 
 bool FileStream::Attach(int handle, const char* path, uint32_t mode)
 {
+    // Why the file could not be opened, before closing anything changes errno.
+    const int openError = handle < 0 ? errno : 0;
     if (!Reset(path, mode)) {
         if (handle >= 0)
             ::close(handle);
@@ -58,7 +61,7 @@ bool FileStream::Attach(int handle, const char* path, uint32_t mode)
     }
     handle_ = handle;
     if (handle < 0) {
-        error_ = true;
+        FailWith(openError);
         return false;
     }
     if (ReadsCompressedAtAttach(mode) && GetSize() > kLargestGameFile) {
@@ -108,10 +111,8 @@ bool FileStream::OpenPath(const char* path, bool forWriting, uint32_t mode)
     // A save: the content goes to a new file beside the target and replaces it only at Close.
     if (!Reset(path, mode))
         return false;
-    if (!CreateJunkTempFile(Folder())) {
-        error_ = true;
+    if (!CreateJunkTempFile(Folder()))
         return false;
-    }
     handle_ = tempHandle_;
     currentJunkPath_ = tempPath_;
     tempHandle_ = -1;
@@ -154,9 +155,12 @@ bool FileStream::CreateJunkTempFile(const std::string& folder)
             tempPath_ = path;
             return true;
         }
-        if (errno != EEXIST)
-            break;
+        if (errno != EEXIST) {
+            FailWith(errno);
+            return false;
+        }
     }
+    FailWith(EEXIST);
     return false;
 }
 
@@ -186,14 +190,20 @@ bool FileStream::CloseCurrent()
 bool FileStream::CommitTemp()
 {
     bool ok = ::fsync(tempHandle_) == 0;
-    if (::close(tempHandle_) != 0)
+    if (!ok)
+        FailWith(errno);
+    if (::close(tempHandle_) != 0 && ok) {
+        FailWith(errno);
         ok = false;
+    }
     tempHandle_ = -1;
     if (ok && ::rename(tempPath_.c_str(), path_.CString()) == 0) {
         tempPath_.clear();
         SyncFolder(Folder());
         return true;
     }
+    if (ok)
+        FailWith(errno);
     DiscardTemp();
     return false;
 }
@@ -201,11 +211,12 @@ bool FileStream::CommitTemp()
 bool FileStream::DecodeToTempFile(bool decode, bool rawHead, uint64_t codedSize)
 {
     Flush();
-    if (!CreateJunkTempFile(std::string())) {
-        error_ = true;
+    if (!CreateJunkTempFile(std::string()))
         return false;
-    }
+    // A copy that cannot be written is the disk's fault, not the file's: errno tells them apart.
+    errno = 0;
     const bool ok = decode ? SplayDecode(rawHead, codedSize) : UnarmourFromEmail();
+    const int codingError = ok ? 0 : errno;
     // The copy becomes the current file even after a refused armour, so that the stream is in
     // a defined state; the caller discards the stream then.
     CloseCurrent();
@@ -215,7 +226,7 @@ bool FileStream::DecodeToTempFile(bool decode, bool rawHead, uint64_t codedSize)
     tempPath_.clear();
     Rewind();
     if (!ok)
-        error_ = true;
+        FailWith(codingError);
     return ok;
 }
 
@@ -227,6 +238,8 @@ bool FileStream::RewriteEncoded(bool compress, bool rawHead)
         return false;
     }
     const bool coded = compress ? SplayEncode(rawHead) : ArmourForEmail();
+    if (!coded)
+        FailWith(errno);
     if (!coded || !CommitTemp()) {
         DiscardTemp();
         error_ = true;
@@ -247,6 +260,7 @@ bool FileStream::FinishEncoded(bool rawHead, bool armour, bool seal)
         return false;
     SealCrc crc;
     if (!SplayEncode(rawHead, seal ? &crc : nullptr)) {
+        FailWith(errno);
         DiscardTemp();
         return false;
     }
@@ -255,6 +269,7 @@ bool FileStream::FinishEncoded(bool rawHead, bool armour, bool seal)
         uint8_t bytes[kSealSize];
         MakeSeal(crc, bytes);
         if (!WriteAllToFile(tempHandle_, bytes, kSealSize)) {
+            FailWith(errno);
             DiscardTemp();
             return false;
         }
@@ -266,7 +281,10 @@ bool FileStream::FinishEncoded(bool rawHead, bool armour, bool seal)
         currentJunkPath_ = tempPath_;
         tempHandle_ = -1;
         tempPath_.clear();
-        if (!CreateJunkTempFile(folder) || !ArmourForEmail()) {
+        if (!CreateJunkTempFile(folder))
+            return false;
+        if (!ArmourForEmail()) {
+            FailWith(errno);
             DiscardTemp();
             return false;
         }

@@ -12,6 +12,8 @@
 
 namespace {
 
+bool gDiskFull = false;
+
 // A temporary file younger than this may belong to a save that is only starting (s).
 constexpr time_t kJunkQuietTime = 60;
 
@@ -31,6 +33,10 @@ bool HasJunkName(const char* name)
 bool WriteAllToFile(int fd, const void* data, size_t n)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
+    if (gDiskFull && n > 0) {
+        errno = ENOSPC;
+        return false;
+    }
     while (n > 0) {
         const ssize_t written = ::write(fd, bytes, n);
         if (written < 0 && errno == EINTR)
@@ -41,6 +47,11 @@ bool WriteAllToFile(int fd, const void* data, size_t n)
         n -= static_cast<size_t>(written);
     }
     return true;
+}
+
+void SimulateFullDisk(bool on)
+{
+    gDiskFull = on;
 }
 
 int64_t ReadFromFile(int fd, void* data, size_t n)

@@ -5,8 +5,11 @@
 
 // Small wrappers over the descriptor calls that retry on interruption and partial transfers.
 
-// Writes all n bytes; false on any failure.
+// Writes all n bytes; false on any failure, with errno telling why.
 bool WriteAllToFile(int fd, const void* data, size_t n);
+// For tests: while on, every write to a file fails with ENOSPC, as on a disk with no room left,
+// where a file can still be made but nothing put in it.
+void SimulateFullDisk(bool on);
 // Reads up to n bytes: the count, 0 at the end of the file, -1 on failure.
 int64_t ReadFromFile(int fd, void* data, size_t n);
 // Makes a rename inside folder durable. Best effort: some file systems cannot sync folders.

@@ -1,5 +1,8 @@
 #include "shell/AlertKinds.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "framework/PString.h"
 #include "shell/ShellStrings.h"
 
@@ -41,6 +44,12 @@ constexpr AlertRow kAlertRows[] = {
     {25, {{kStringAlertAbout1, kStringAlertAbout2, kStringAlertAbout3}, 101, 0}},
     {26, {{kStringAlertDamagedFile, 0, 0}, 101, 0}},
     {27, {{kStringAlertNoGraphics, kStringAlertBackToMain, 0}, 99, 0}},
+    // OK brings back the save box, hidden while the alert stands over it, for another try.
+    {28, {{kStringAlertSaveFailed, kAlertLineFailureReason, 0}, 100, 0}},
+    {29, {{kStringAlertAutosaveFailed, kAlertLineFailureReason, 0}, 101, 0}},
+    {30, {{kStringAlertBattleNotOpened, kAlertLineFailureReason, 0}, 101, 0}},
+    // OK goes on quitting; cancel stays, so that room can be made and the settings kept.
+    {31, {{kStringAlertSettingsNotSaved, kAlertLineFailureReason, kStringAlertQuitAnyway}, 98, 101}},
 };
 
 } // namespace
@@ -68,4 +77,26 @@ void BuildPlayBalanceLine(int32_t value, PString& out)
     out.AppendResource(kStringForceHas);
     out.AppendNumber(value < 0 ? -value : value);
     out.AppendResource(suffix);
+}
+
+void BuildFileFailureLine(int error, PString& out)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        out.LoadResource(kStringReasonDiskFull);
+        return;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOTDIR:
+    case ENOENT:
+    case EISDIR:
+        out.LoadResource(kStringReasonFolderNotWritable);
+        return;
+    default:
+        out.LoadResource(kStringReasonOther);
+        out.AppendCString(std::strerror(error > 0 ? error : EIO));
+        return;
+    }
 }

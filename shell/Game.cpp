@@ -15,6 +15,7 @@
 #include "framework/SoundManager.h"
 #include "framework/StreamedSound.h"
 #include "map/Battlefield.h"
+#include "shell/AlertKinds.h"
 #include "shell/BattleSceneSignature.h"
 #include "shell/ShellStrings.h"
 #include "shell/TitlePane.h"
@@ -87,20 +88,28 @@ Game::~Game()
         gGameContext = nullptr;
 }
 
-void Game::WritePreferencesFile()
+int Game::WritePreferencesFile()
 {
     // A Game that never read the player's settings has none to keep; writing would replace them.
     if (!preferencesLoaded_)
-        return;
+        return 0;
     FileStream* file = Application::OpenProgramFile(gPreferencesFileName.CString(), false);
     bool written = false;
+    int failure = Application::LastFileFailure();
     if (file) {
         written = WritePreferences(*file, gDisplaySettings, options_);
         written = file->Close() && written;
+        failure = file->SystemError();
         DeleteAndNull(file);
     }
-    if (!written)
+    if (written)
+        return 0;
+    if (failure > 0)
+        ReportFileProblem(kStringCannotSaveSettings,
+                          Application::ProgramFilePath(gPreferencesFileName.CString()), failure);
+    else
         ReportPreferencesProblem(kStringCannotSaveSettings, FileWriteProblem);
+    return failure != 0 ? failure : -1;
 }
 
 void Game::ReportPreferencesProblem(int32_t textId, int (*problemOf)(const char*))
@@ -232,6 +241,10 @@ void Game::Idle()
         const bool panelUp = gBattle && gBattle->controlPanel && gBattle->controlPanel->IsVisible();
         SetScreenMode(panelUp ? kScreenModeBattle : kScreenModeNone);
     }
+    // The settings' question was answered by staying: the next quit asks again.
+    if (settingsFailureTold_ && !alertWindow_ && !(gApplication && gApplication->IsQuitting()))
+        settingsFailureTold_ = 0;
+    ShowAutosaveFailure();
     if (!alertWindow_ && gBattle && gBattle->ordersPane && gBattle->ordersPane->IsVisible())
         ShowPendingNotice();
     ShowReportOfEndedBattle();
@@ -254,6 +267,22 @@ void Game::ShowReportOfEndedBattle()
     if (!battle->IsOver() && !(battle->sideState[kAxisSide] == 1 && battle->sideState[kAlliedSide] == 1))
         return;
     battle->CheckBattleEnd(humanPlayers_ == 1 || playKind_ != kPlayOneMachine);
+}
+
+void Game::ShowAutosaveFailure()
+{
+    if (!autosaveFailure_ || alertWindow_ || dialogPane_ || savePane_ || briefingPane_ || titlePane_)
+        return;
+    if (screenMode_ != kScreenModeNone || (gBattle && gBattle->computing))
+        return;
+    // At the orders, or at the main screen when the battle went on without this machine (an
+    // e-mail hand-over, a battle's end).
+    const bool atOrders = gBattle && gBattle->ordersPane && gBattle->ordersPane->IsVisible();
+    if (!atOrders && !(mainScreenPane_ && mainScreenPane_->IsVisible()))
+        return;
+    const int failure = autosaveFailure_;
+    autosaveFailure_ = 0;
+    ShowFileFailureAlert(kAlertAutosaveFailed, failure);
 }
 
 void Game::ShowPendingNotice()

@@ -418,7 +418,14 @@ class Game : public ApplicationClient, public GameContext {
     void OfferedSaveName(PString& out) const;
     // The battle screen's display-option keys (typed with Shift): false for any other key.
     bool HandleOptionKey(uint8_t code);
-    void WritePreferencesFile();
+    // Writes the preferences file: 0 when it is written, else why not (the system's error number,
+    // or -1 when there is none), which the terminal is told as well.
+    int WritePreferencesFile();
+    // Shows the alert of a file that could not be written (kAlertSaveFailed...), its second line
+    // saying why from the system's error number.
+    void ShowFileFailureAlert(int32_t kind, int error);
+    // The autosave's failure, once nothing else is in front of the player.
+    void ShowAutosaveFailure();
     // Tells the terminal why the preferences file could not be used, once per run.
     void ReportPreferencesProblem(int32_t textId, int (*problemOf)(const char*));
     void ResetPlayState();
@@ -539,6 +546,13 @@ class Game : public ApplicationClient, public GameContext {
     // Screens.
     Pane* alertWindow_ = nullptr;
     int32_t alertKind_ = -1;
+    // The system's error number of the failed write that the open alert tells about.
+    int alertFailure_ = 0;
+    // Why the last autosave failed (0: it did not), told once the player is back at the orders
+    // or the main screen: the end of orders that wrote it goes straight on to the action phase.
+    int autosaveFailure_ = 0;
+    // The player was told at quitting that the settings could not be saved.
+    uint8_t settingsFailureTold_ = 0;
     StringLabel* captionPane_ = nullptr;
     StreamedSound* titleMusic_ = nullptr;
     TitlePane* titlePane_ = nullptr;

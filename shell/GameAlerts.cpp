@@ -92,6 +92,12 @@ void AlertButton::Fire()
     gGame->HandleCommand(command);
 }
 
+void Game::ShowFileFailureAlert(int32_t kind, int error)
+{
+    alertFailure_ = error;
+    ShowAlert(kind);
+}
+
 bool Game::NetworkAlertOpen() const
 {
     return alertWindow_ && alertKind_ >= 0 && alertKind_ <= kLastNetworkAlert;
@@ -140,7 +146,10 @@ void Game::ShowAlert(int32_t kind)
             // its set-up, before the first turn ends, there is none to promise.
             if (alert.lines[i] == kStringAlertResumeLater && !AutosaveOfThisGameExists())
                 break;
-            lines[i].LoadResource(alert.lines[i]);
+            if (alert.lines[i] == kAlertLineFailureReason)
+                BuildFileFailureLine(alertFailure_, lines[i]);
+            else
+                lines[i].LoadResource(alert.lines[i]);
             lineCount = i + 1;
         }
     }

@@ -57,10 +57,20 @@ void Game::HandleCommand(int32_t command)
         if (!file) {
             // A file changed since it was saved is refused before anything of it is read, so the
             // game on hand and the screen stay as they are.
-            if (damaged) {
+            // A file that is whole but cannot be unpacked into the data folder says why: a full
+            // disk stops every battle, even the shipped ones. Only a row that was tried has a
+            // reason; with none chosen nothing was opened.
+            PString255 chosen;
+            if (screen)
+                screen->SelectedFileName(chosen);
+            const int failure = chosen.Length() > 0 ? Application::LastFileFailure() : 0;
+            if (damaged || failure != 0) {
                 if (gApplication)
                     gApplication->Beep();
-                ShowAlert(kAlertDamagedFile);
+                if (damaged)
+                    ShowAlert(kAlertDamagedFile);
+                else
+                    ShowFileFailureAlert(kAlertBattleNotOpened, failure);
             }
             break;
         }
@@ -102,6 +112,17 @@ void Game::HandleCommand(int32_t command)
         ShowAlert(kAlertQuit);
         break;
     case 98:
+        // The settings are written while a window can still say that they could not be; the
+        // player may stay to make room. The question's OK comes back here and quits.
+        if (!settingsFailureTold_) {
+            if (gApplication)
+                gApplication->HandBackDisplaySettings();
+            if (const int failure = WritePreferencesFile(); failure != 0) {
+                settingsFailureTold_ = 1;
+                ShowFileFailureAlert(kAlertSettingsNotSaved, failure);
+                break;
+            }
+        }
         SendQuitToPeer();
         if (gSoundManager)
             gSoundManager->PlaySound(kQuitSound, 0);

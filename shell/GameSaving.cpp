@@ -10,6 +10,7 @@
 #include "framework/FileStream.h"
 #include "framework/TextField.h"
 #include "map/Battlefield.h"
+#include "shell/AlertKinds.h"
 #include "shell/Game.h"
 #include "shell/SavePane.h"
 #include "shell/ShellStrings.h"
@@ -133,6 +134,7 @@ void Game::WriteSaveFile()
             : Application::CreateTextFile(SavedGameTypeCode(), name.CString(),
                                           gSavedGamesFolderName.CString(), kSavedGameMode);
     bool saved = false;
+    int failure = Application::LastFileFailure();
     if (file) {
         // An ordinary save of an e-mail game, or of a finished one, reloads as a game against the
         // computer on one machine; the turn file itself keeps the two players.
@@ -150,13 +152,20 @@ void Game::WriteSaveFile()
         if (asOnePlayer && gApplication && gApplication->RootPane())
             gApplication->RootPane()->Invalidate();
         saved = file->Close();
+        failure = file->SystemError();
         delete file;
     }
     if (!saved) {
         // The box stays for another name: closing it now would end an e-mail game whose turn
-        // was never written.
+        // was never written. A name that cannot be a file's is only beeped at; a disk or folder
+        // that refused the file is said, or the player would try name after name.
         if (gApplication)
             gApplication->Beep();
+        if (failure != 0) {
+            // Its name field would draw itself over the alert.
+            savePane_->SetVisible(false);
+            ShowFileFailureAlert(kAlertSaveFailed, failure);
+        }
         return;
     }
     saveName_.Assign(name);
@@ -224,6 +233,8 @@ void Game::LoadEmailTurnFile()
             gApplication->Beep();
         if (damaged)
             ShowAlert(kAlertDamagedFile);
+        else if (const int failure = unreadable ? Application::LastFileFailure() : 0; failure != 0)
+            ShowFileFailureAlert(kAlertBattleNotOpened, failure);
         return;
     }
     const bool read = ReadEmailTurn(*file);

@@ -37,8 +37,12 @@ bool Game::Autosave(bool reloadMark)
     name.LoadResource(kStringAutosaveName);
     FileStream* file = Application::CreateTextFile(gOperation ? "qvf0" : "qve0", name.CString(),
                                                    gSavedGamesFolderName.CString(), 6);
-    if (!file)
+    if (!file) {
+        // Told when the player can read it; the autosave before this one is left as it was.
+        const int failure = Application::LastFileFailure();
+        autosaveFailure_ = failure != 0 ? failure : -1;
         return false;
+    }
     const uint8_t savedMark = autosaveReload_;
     if (reloadMark)
         autosaveReload_ = 1;
@@ -46,9 +50,11 @@ bool Game::Autosave(bool reloadMark)
     autosaveReload_ = savedMark;
     // The stream keeps the last autosave until the new one is whole on disk.
     const bool saved = file->Close();
+    const int failure = file->SystemError();
     delete file;
     if (saved)
         autosaveWritten_ = 1;
+    autosaveFailure_ = saved ? 0 : (failure != 0 ? failure : -1);
     return saved;
 }
 

@@ -69,6 +69,15 @@ enum ShellString : int {
     kStringVersion = 9999,
     kStringAlertNoGraphics = 7150,
     kStringAlertBackToMain = 7151,
+    // What could not be written to the disk, and why.
+    kStringAlertSaveFailed = 7152,
+    kStringAlertAutosaveFailed = 7153,
+    kStringAlertBattleNotOpened = 7154,
+    kStringAlertSettingsNotSaved = 7155,
+    kStringReasonDiskFull = 7156,
+    kStringReasonFolderNotWritable = 7157,
+    kStringReasonOther = 7158,
+    kStringAlertQuitAnyway = 7159,
 
     // Briefing, battle options and play mode.
     kStringBattleNumber = 7200,

@@ -258,12 +258,14 @@ TEST_F(OperationSurvivorsTest, VehiclesThatCameThroughGoOnWithTheirCrewsAndTheLo
         EXPECT_EQ(vehicle->recordedCasualties, vehicle->casualties);
         EXPECT_EQ(CrewTeamsOf(*battle_, vehicle), 0) << "its crew is not a second unit";
     }
-    if (units.Contains(vehicles[2]))
+    if (units.Contains(vehicles[2])) {
         EXPECT_EQ(vehicles[2]->immobilised, 1) << "broken tracks stay broken";
+    }
     for (Unit* crew : crewsOnFoot) {
         EXPECT_TRUE(units.Contains(crew)) << "a crew that left its vehicle in the fight fights on";
-        if (units.Contains(crew))
+        if (units.Contains(crew)) {
             EXPECT_TRUE(crew->active);
+        }
     }
     int infantry = 0;
     for (int i = 0; i < units.Count(); ++i)

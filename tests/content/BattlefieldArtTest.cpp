@@ -418,8 +418,9 @@ TEST_F(BattlefieldArt, SmokeHasADenseBodyAndANarrowSoftEdgeWithoutALightRim)
     for (uint32_t n : smoke) {
         const Outline o = OutlineOf(ReadBuiltPicture(n));
         EXPECT_GT(o.scatter, 0.03) << "smoke picture " << n << " has a hard outline";
-        if (n != 5362)
+        if (n != 5362) {
             EXPECT_LE(o.width, 3.3) << "smoke picture " << n << " has a wide, speckled edge";
+        }
         EXPECT_LE(o.edgeLight, o.bodyLight + 2.0) << "smoke picture " << n << " has a light rim";
     }
     // A column's puffs overlap into one body: each fills most of its square.

@@ -60,8 +60,9 @@ TEST(SoftKeyRecipe, ASoftShapeKeepsItsMiddleAndScattersItsEdgeInItsOwnShade)
                 const uint32_t c = p >> shift & 0xFF;
                 EXPECT_EQ(c % 8, 4u) << x << "," << y;
                 EXPECT_LE(c, 0x60u + 8) << x << "," << y;
-                if (band >= 2)
+                if (band >= 2) {
                     EXPECT_GE(c, 0x50u) << x << "," << y;
+                }
             }
         }
     EXPECT_EQ(kept[0], all[0]);

@@ -258,8 +258,9 @@ TEST(CodeBuilders, StructureCodesAsTheCodeTable)
         ASSERT_EQ(map->Structures()->Count(), 1) << row.code;
         const auto* s = static_cast<MapStructure*>(map->Structures()->GetAt(0));
         // Rubble may have changed its kind in the collapse.
-        if (!row.rubble)
+        if (!row.rubble) {
             EXPECT_EQ(s->kind, row.kind) << row.code;
+        }
         EXPECT_EQ(s->variant, row.variant) << row.code;
         EXPECT_EQ(s->destroyed != 0, row.rubble) << row.code;
         EXPECT_EQ(s->cellX, 1) << row.code;

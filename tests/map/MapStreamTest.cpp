@@ -451,7 +451,8 @@ TEST(MapStream, FuzzSeedsAreMapsThatLoad)
         const Bytes bytes = WrittenBytes(*seed.map);
         if (folder)
             WriteWholeFile(std::string(folder) + "/" + seed.name, bytes);
-        const std::string stored = std::string(KESTRIN_TEST_DATA) + "/../../fuzz/corpus/MapRead/" + seed.name;
+        std::string stored = KESTRIN_TEST_DATA "/../../fuzz/corpus/MapRead/";
+        stored += seed.name;
         EXPECT_NE(Reload(ReadWholeFile(stored)), nullptr) << seed.name;
     }
 }

@@ -414,8 +414,9 @@ TEST_F(GroupOrdersTest, SupportIsMeasuredAcrossTheGround)
         }
         group.GiveOrders();
         EXPECT_EQ(CountOf(group.advanced, mover), 1);
-        if (c.squadsAbout)
+        if (c.squadsAbout) {
             EXPECT_EQ(CountOf(group.advanced, above[0]), c.followerGoes ? 1 : 0);
+        }
         EXPECT_EQ(mover->waypointCount, c.moverWaypoints);
         group.RemoveAll(false);
     }

@@ -322,10 +322,12 @@ TEST_F(PlanUpkeepTest, UnitsThatCanNoLongerServeLeaveTheirGroups)
         EXPECT_EQ(group->IndexOf(unit) >= 0, c.stays) << c.what;
         PlanGroup* dropouts = FindGroupOfKind(*plan_, kPlanDropouts);
         EXPECT_EQ(dropouts != nullptr && dropouts->IndexOf(unit) >= 0, c.gathers) << c.what;
-        if (c.gathers)
+        // Braced: the assertion macros end in an if-else of their own.
+        if (c.gathers) {
             EXPECT_EQ(unit->waypointCount, 0) << c.what;
-        if (!c.gathers)
+        } else {
             EXPECT_EQ(dropouts, nullptr) << "an unused new dropouts' group is not kept: " << c.what;
+        }
     }
 }
 

@@ -149,7 +149,7 @@ uint64_t Digest(const std::vector<uint16_t>& pixels)
 
 std::string ReferencePath()
 {
-    return std::string(KESTRIN_TEST_DATA) + "/platform/device3d-reference.txt";
+    return KESTRIN_TEST_DATA "/platform/device3d-reference.txt";
 }
 
 void WriteReference(const std::string& path, const std::vector<uint16_t>& pixels)

@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,11 @@ const KindCase kKindCases[] = {
       "The battle cannot be shown; you are back at the main screen."},
      99,
      0},
+    // What could not be written, and a line that says why, built from the failure.
+    {28, {"The game could not be saved.", "(why)"}, 100, 0},
+    {29, {"The autosave could not be written; the one before it is kept.", "(why)"}, 101, 0},
+    {30, {"The battle could not be opened.", "(why)"}, 101, 0},
+    {31, {"Your settings could not be saved.", "(why)", "Quit anyway?"}, 98, 101},
 };
 
 std::vector<std::string> KindTexts(const AlertKind& alert)
@@ -79,6 +86,10 @@ std::vector<std::string> KindTexts(const AlertKind& alert)
     for (int32_t id : alert.lines) {
         if (id == 0)
             break;
+        if (id == kAlertLineFailureReason) {
+            texts.emplace_back("(why)");
+            continue;
+        }
         PString255 text;
         text.LoadResource(id);
         texts.emplace_back(text.CString());
@@ -105,8 +116,27 @@ TEST(AlertKindsTest, TextsAndCommandsByKind)
         EXPECT_EQ(alert.cancelCommand, c.cancel) << c.kind;
     }
     AlertKind none;
-    for (int32_t kind : {-1, 6, 28})
+    for (int32_t kind : {-1, 6, 32})
         EXPECT_FALSE(FindAlertKind(kind, none)) << kind;
+}
+
+TEST(AlertKindsTest, TheLineThatSaysWhyAFileCouldNotBeWritten)
+{
+    const std::string full = "The disk is full. Make room on it and try again.";
+    const std::string shut = "The game's data folder cannot be written to.";
+    const struct {
+        int error;
+        std::string line;
+    } cases[] = {
+        {ENOSPC, full},  {EDQUOT, full},
+        {EACCES, shut},  {EROFS, shut},
+        {ENOTDIR, shut}, {EIO, "The system refused to write the file: " + std::string(std::strerror(EIO))},
+    };
+    for (const auto& c : cases) {
+        PString255 line;
+        BuildFileFailureLine(c.error, line);
+        EXPECT_EQ(std::string(line.CString()), c.line) << c.error;
+    }
 }
 
 TEST(AlertKindsTest, ThePlayBalanceLine)

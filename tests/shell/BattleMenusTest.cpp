@@ -1034,11 +1034,14 @@ bool HasLineWith(const std::vector<std::string>& lines, const std::string& part)
     return false;
 }
 
-std::string Padded(std::string text, size_t width)
+// The text, then spaces up to width, then the rest.
+std::string Padded(const std::string& text, size_t width, const std::string& rest)
 {
-    if (text.size() < width)
-        text.append(width - text.size(), ' ');
-    return text;
+    std::string line = text;
+    if (line.size() < width)
+        line.append(width - line.size(), ' ');
+    line += rest;
+    return line;
 }
 
 // Our long 75 mm tank: its gun is the one whose penetration the weapon rules pin down.
@@ -1130,7 +1133,7 @@ TEST_F(DataSheetTest, VehiclePageLinesFromTheTypeRecord)
         std::vector<std::string> shown, hidden;
     };
     const std::string turretRow =
-        Padded(Padded(Padded("  Turret", 22) + "50/10\xB0", 36) + "30/25\xB0", 50) + "30/0\xB0";
+        Padded(Padded(Padded("  Turret", 22, "50/10\xB0"), 36, "30/25\xB0"), 50, "30/0\xB0");
     const std::vector<Case> cases = {
         {"figures",
          [](VehicleTypeRecord& t) {
@@ -1167,8 +1170,8 @@ TEST_F(DataSheetTest, VehiclePageLinesFromTheTypeRecord)
              t.curvedFront = 1;
              t.addedFront[1] = 30;
          },
-         {Padded(Padded(Padded("  Turret", 22) + "50/curved", 36) + "30/25\xB0", 50) + "30/0\xB0",
-          Padded(Padded(Padded("  Upper Hull", 22) + "80+30/10\xB0", 36) + "30/0\xB0", 50) + "20/10\xB0"},
+         {Padded(Padded(Padded("  Turret", 22, "50/curved"), 36, "30/25\xB0"), 50, "30/0\xB0"),
+          Padded(Padded(Padded("  Upper Hull", 22, "80+30/10\xB0"), 36, "30/0\xB0"), 50, "20/10\xB0")},
          {}},
         {"features",
          [](VehicleTypeRecord& t) {
@@ -1428,7 +1431,7 @@ TEST_F(DataSheetTest, TheTopRowFromTheRoofAndDeck)
         record.traverseClass = c.traverse;
         VehicleUnit* tank = NewVehicle(battle(), kLongSeventyFiveTank);
         const std::vector<std::string> lines = SheetLines(Show(tank));
-        const std::string row = Padded(c.label, 22) + c.value;
+        const std::string row = Padded(c.label, 22, c.value);
         EXPECT_TRUE(HasLine(lines, row)) << "no line \"" << row << "\"";
     }
     record = kept;

@@ -14,7 +14,9 @@
 #include "PlayersView.h"
 #include "battle/Battle.h"
 #include "framework/FileChooser.h"
+#include "framework/FileStream.h"
 #include "framework/Folders.h"
+#include "framework/PosixFile.h"
 #include "framework/TextField.h"
 #include "map/Battlefield.h"
 #include "platform/Events.h"
@@ -329,6 +331,32 @@ TEST_F(EmailGameTest, AHugeTurnFileIsRefusedAsDamaged)
     const std::vector<std::string> texts = TextsBelow(game->OpenAlert());
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0], "File is damaged or incomplete.");
+}
+
+// A turn file is unpacked into the data folder before it is read: with the disk full it cannot
+// be, and the player is told why instead of hearing a beep alone.
+TEST_F(EmailGameTest, ATurnFileThatFindsTheDiskFullSaysSo)
+{
+    Game* game = &StartIn(axisDir_.Path());
+    fs::create_directories(axisDir_.Path() / "PBEM");
+    const fs::path turn = axisDir_.Path() / "PBEM" / "turn.txt";
+    {
+        FileStream out;
+        ASSERT_TRUE(out.OpenPath(turn.string().c_str(), true, 10));
+        out.WriteZeros(4096);
+        ASSERT_TRUE(out.Close());
+    }
+    ChooseRow(0);
+    const unsigned beeps = platform::BeepCount();
+    SimulateFullDisk(true);
+    game->HandleCommand(74);
+    SimulateFullDisk(false);
+    EXPECT_EQ(platform::BeepCount(), beeps + 1u);
+    EXPECT_EQ(gBattle, nullptr);
+    ASSERT_NE(game->OpenAlert(), nullptr);
+    EXPECT_EQ(TextsBelow(game->OpenAlert()),
+              (std::vector<std::string>{"The battle could not be opened.",
+                                        "The disk is full. Make room on it and try again."}));
 }
 
 TEST_F(EmailGameTest, TheHotseatHandOverAsksTheSecondPlayerForANewPassword)

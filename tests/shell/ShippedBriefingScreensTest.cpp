@@ -74,8 +74,9 @@ class ShippedBriefingScreensTest : public ShippedGameFixture {
                     << heading << " follows \"" << lines[i - 1] << "\" without an empty line";
             }
         }
-        if (what.find("general") == std::string::npos)
+        if (what.find("general") == std::string::npos) {
             EXPECT_EQ(headings, 4);
+        }
     }
 };
 

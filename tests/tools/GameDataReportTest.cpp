@@ -84,8 +84,9 @@ TEST(GameDataReport, PenetrationsFallWithinThePublishedBands)
         ASSERT_NE(it, rows.end()) << "weapon " << b.weapon << " row " << b.roundRow
                                   << " is not in the report";
         const ReportRow& r = it->second;
-        if (b.at100 > 0)
+        if (b.at100 > 0) {
             EXPECT_NEAR(r.at100, b.at100, b.at100 * kTolerance);
+        }
         EXPECT_NEAR(r.at1000, b.at1000, b.at1000 * kTolerance);
         EXPECT_GT(r.at100, r.at500);
         EXPECT_GT(r.at500, r.at1000);

@@ -97,8 +97,9 @@ TEST_F(ScenarioSidesTest, EveryShippedSettingOfASideLandsOnThatSide)
         ASSERT_TRUE(MakeScenario(source.string(), made, "", error)) << name << error.Text();
         ASSERT_NE(gBattle, nullptr) << name;
         const Battle& battle = *gBattle;
-        if (want.attacker >= 0)
+        if (want.attacker >= 0) {
             EXPECT_EQ(battle.sideCode, want.attacker) << name;
+        }
         for (const SideNumber side : {kAxisSide, kAlliedSide}) {
             const int n = side.Value();
             const std::string where = name + (n == 0 ? " axis" : " allied");

@@ -239,8 +239,9 @@ TEST_F(InfantryGunAndSkiTest, ACrewMovedGunGoesByItsWeightAndCrawlsAtAFifth)
         InfantryUnit* gun = Make(kTestType);
         gun->orderType = kTestOrder;
         // An immobile gun (class 9 and up) creeps at the token speed whatever its class reads.
-        if (c.weight < 9)
+        if (c.weight < 9) {
             ASSERT_EQ(gun->GetSpeedClass(), 1) << c.weight;
+        }
         EXPECT_NEAR(gun->ComputeMoveSpeed(nullptr), c.mph * kPerStep, 1e-7f)
             << c.weight << " pace " << c.pace;
     }
