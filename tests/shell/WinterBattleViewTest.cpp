@@ -19,6 +19,7 @@
 #include "shell/UnitInfoPanel.h"
 #include "support/PngWriter.h"
 #include "support/SceneFrame.h"
+#include "units/Unit.h"
 
 namespace {
 
@@ -174,4 +175,56 @@ TEST_F(WinterBattleViewTest, NoSeamShowsTheSnowThroughTheRoadsAndWoods)
     }
     // A window's sill or the snow between two trunks may read as one or two.
     EXPECT_LE(seams, 3);
+}
+
+// The snow runs on where one 80-metre block of ground meets the next: with the camera brought by
+// "+" to a Panther standing in the open snow on a block's edge (510 m east, 480 m north) and
+// brought to the third view level (key 3), the edge runs down the middle of the view, and the columns either
+// side of it differ no more than neighbouring columns of snow elsewhere.
+TEST_F(WinterBattleViewTest, TheSnowRunsOnAcrossTheBlocksEdgeDownTheMiddle)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenHollinForestAs(game, kAxisPlayer));
+    Unit* panther = nullptr;
+    for (int i = 0; i < 40 && !panther; ++i) {
+        Type('+');
+        Pump();
+        Step(20);
+        Unit* s = gBattle->selectedUnit;
+        if (s && s->x == 510.0f && s->y == 480.0f)
+            panther = s;
+    }
+    ASSERT_NE(panther, nullptr);
+    Type('3');
+    Pump();
+    Step(20);
+    Battlefield& map = *gBattle->GetBattlefield();
+    // Key 3 is the third view level, level 2 counted from 0.
+    ASSERT_EQ(map.ViewLevel(Battlefield::ViewedSide()), 2);
+    const platform::Surface565& frame = DrawnFrame();
+    // The edge's column, and the snow in front of the Panther: the lowest 240 rows of the view.
+    int edge = -1, sy = 0;
+    ASSERT_TRUE(ScreenOfMapPoint(510.0f, 480.0f, static_cast<float>(map.GroundHeight(510.0f, 480.0f)),
+                                 frame.width, frame.height, edge, sy));
+    const int bottom = gBattle->controlPanel->GetBounds().top - 10, top = bottom - 240;
+    ASSERT_GT(bottom - top, 100);
+    // Mean difference in light between column x and column x + 1 down the snow.
+    const auto step = [&](int x) {
+        double sum = 0;
+        for (int y = top; y < bottom; ++y)
+            sum += std::abs(Rgb(frame.Row(y)[x]).Sum() - Rgb(frame.Row(y)[x + 1]).Sum());
+        return sum / (bottom - top);
+    };
+    double across = 0, elsewhere = 0;
+    int columns = 0;
+    for (int x = edge - 60; x < edge + 60; ++x) {
+        if (std::abs(x - edge) <= 8) {
+            across = std::max(across, step(x));
+        } else {
+            elsewhere += step(x);
+            ++columns;
+        }
+    }
+    elsewhere /= columns;
+    EXPECT_LT(across, 2.5 * elsewhere) << "a seam near column " << edge;
 }
