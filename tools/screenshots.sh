@@ -1576,15 +1576,15 @@ view_checks() {
 
 # A battle in the snow at WINTER_SIZE (1280x1024 by default): Hollin Forest for the Axis, from the
 # battles list through its briefings to the set-up (the panel's field, weather and ground pictures
-# below the snow), the view over the fields west of the forest from view level 4, then "+" to the
-# side's first vehicle: the panel's terrain box under it.
+# below the snow), the view over the fields west of the forest from view level 4, then "+" to a
+# tank standing in the open snow (WINTER_UNIT_ROW, the fifteenth unit of the Axis's zone: a
+# Panther south of the road): the panel's terrain box under it.
 winter_battle() {
-    local size=${WINTER_SIZE:-1280x1024} width height art dx dy row vehicle i tag=winter
+    local size=${WINTER_SIZE:-1280x1024} width height art dx dy row vehicle=${WINTER_UNIT_ROW:-15} i tag=winter
     width=${size%x*} height=${size#*x}
     wide_frame "$width" "$height"
     art=$(((fh - 768) / 2)) dx=$(((fw - 800) / 2)) dy=$(((fh - 600) / 2))
     row=$(battle_row "Hollin Forest")
-    vehicle=$(first_vehicle_row Hollin_Forest)
     start_game "$width" "$height" 84
     wait_for_drawing $((width / 2)) $((height / 2)) 60
     fclick $((fw / 2)) $((fh / 2 + 36))
@@ -1617,7 +1617,7 @@ winter_battle() {
         sleep 0.3
     done
     xdotool key 3
-    shoot "$tag-3-vehicle-level-3" 3
+    shoot "$tag-3-tank-level-3" 3
     stop_game
 }
 
