@@ -1576,7 +1576,7 @@ view_checks() {
 
 # A battle in the snow at WINTER_SIZE (1280x1024 by default): Hollin Forest for the Axis, from the
 # battles list through its briefings to the set-up (the panel's field, weather and ground pictures
-# below the snow), the view over the fields west of the forest from view level 4, then "+" to a
+# below the snow), the view over the fields west of the forest from view level 6, then "+" to a
 # tank standing in the open snow (WINTER_UNIT_ROW, the fifteenth unit of the Axis's zone: a
 # Panther south of the road): the panel's terrain box under it.
 winter_battle() {
@@ -1610,8 +1610,8 @@ winter_battle() {
     fclick $((634 + dx)) $((498 + dy))
     wait_for_drawing $((width / 2)) $((height / 8)) "${BATTLE_WAIT:-60}"
     shoot "$tag-1-set-up" 5
-    xdotool key 4
-    shoot "$tag-2-fields-level-4" 3
+    xdotool key 6
+    shoot "$tag-2-fields-level-6" 3
     for i in $(seq 1 "$vehicle"); do
         xdotool key plus
         sleep 0.3
