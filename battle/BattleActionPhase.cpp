@@ -219,8 +219,7 @@ void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
                 gBattleShell->DrawFrame();
             }
         }
-        if (gBattleShell->PlayKind() == 2)
-            gBattleShell->SeedSharedRandom();
+        gBattleShell->SeedSharedRandom();
         fireCounter = {};
         Unit* remembered = selectedUnit;
         selectedUnit = nullptr;

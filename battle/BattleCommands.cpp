@@ -382,7 +382,8 @@ void Battle::DoneWithReplay()
 
     if (playKind != kPlayNetwork)
         return;
-    shell.Autosave(true);
+    // A plain autosave: resumed from it, the next turn's orders are given anew.
+    shell.Autosave(false);
     if (shell.DrawsSeed())
         shell.SetSharedSeed(static_cast<uint16_t>(RandomInt(65535)));
     if (shell.TimeLimitOn()) {

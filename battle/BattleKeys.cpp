@@ -194,7 +194,9 @@ void Battle::HandleKey(uint8_t key, bool ctrl, bool shift)
         return;
     }
     if (ctrl && (key == 'p' || key == 'P')) {
-        if (shell.PlayKind() == kNetwork && shell.TurnTimeLimit() != 0 && shell.TimerRunning() &&
+        // The turn clock runs from its start until the turn ends or a waiver both players asked
+        // for stops it; the timer-running flag only says whether it ran when the orders ended.
+        if (shell.PlayKind() == kNetwork && shell.TurnTimeLimit() != 0 && shell.TurnStartTime() != 0 &&
             controlPanel && (mode == kOrdersMode || mode == kReplayMode) && !IsOver()) {
             if (shell.TogglePauseRequest()) {
                 const uint8_t message[1] = {kPauseMessage};

@@ -55,8 +55,9 @@ class BattleShell {
     virtual uint16_t SharedSeed() const;
     virtual void SetSharedSeed(uint16_t seed);
     virtual bool DrawsSeed() const;
-    // Seeds the simulation's generator from the shared seed.
-    virtual void SeedSharedRandom();
+    // In TCP/IP play seeds the simulation's generator from the shared seed, so that both machines
+    // draw alike; in any other play the generator runs on, and each turn draws numbers of its own.
+    void SeedSharedRandom();
 
     // The stored password value of a side (the local side's is sent to the peer at set-up).
     // By side number: the side's stored password value.
@@ -151,12 +152,12 @@ class BattleShell {
     // The Game's request byte for a side whose scenario flag the battle view found raised.
     virtual void RaiseSideRequest(SideNumber side) { sideRequest_[side] = 1; }
     bool SideRequest(SideNumber side) const { return sideRequest_[side] != 0; }
-    // The battle was reloaded from the autosave (without clearing the flag).
-    bool AutosaveReloadPending() const { return autosaveReload_; }
+    // The Game's autosave-reload flag: the game was resumed from an autosave written while this
+    // turn's orders were already given, so none may be given again (without clearing the flag).
+    virtual bool AutosaveReloadPending() const;
     virtual void SetTimerRunning(bool running) { timerRunning_ = running; }
-    // Whether the battle was just reloaded from the autosave; asking clears it.
+    // The Game's autosave-reload flag, taken: asking clears it, so the next turn takes orders.
     virtual bool TakeAutosaveReloadFlag();
-    void SetAutosaveReloadFlag(bool set) { autosaveReload_ = set; }
     // Draws both display buffers again; true when that hid the cursor, which ShowCursorAgain
     // brings back.
     virtual bool RedrawBothBuffers();
@@ -209,7 +210,6 @@ class BattleShell {
     bool drawsSeed_ = false;
     bool timeLimitOn_ = false;
     bool timerRunning_ = false;
-    bool autosaveReload_ = false;
     bool pauseRequest_ = false;
     PerSideNumber<uint8_t> sideRequest_;
     int32_t screenMode_ = 0;

@@ -2,10 +2,12 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/GameContext.h"
 #include "battle/Operation.h"
 #include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
+#include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "units/GameDataTables.h"
 #include "units/SideTypes.h"
@@ -213,9 +215,10 @@ int32_t Scenario::GetDominantForce(SideNumber side) const
 
 void Scenario::BringInReinforcements()
 {
-    // In e-mail play between two people both machines must draw the same arrivals.
-    if (gBattleShell->HumanPlayers() == 2 && gBattleShell->PlayKind() == 1)
-        gBattleShell->SeedSharedRandom();
+    // In e-mail play between two people both machines must draw the same arrivals: each starts
+    // the draw from the shared seed, though outside TCP/IP play the minute itself does not.
+    if (gBattleShell->HumanPlayers() == 2 && gBattleShell->PlayKind() == kPlayEmail)
+        SeedRandom(gBattleShell->SharedSeed());
     for (int side = 0; side < 2; ++side) {
         ObjectList& groups = *unitGroups_[SideNumber(side)];
         bool arrived = false;

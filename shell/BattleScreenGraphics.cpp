@@ -307,6 +307,11 @@ bool Battle::LoadGraphics(bool)
     // When texture memory runs short the whole set is loaded again one texture level down, each
     // level halving the textures; past the last level the battle view cannot be shown.
     bool loaded = true;
+    // Setting a unit up rolls its counters from its own seed, which re-seeds the shared generator.
+    // Loading the pictures is no part of the battle's course: the battle's draws go on afterwards
+    // from where they stood, or every hand-over of a hotseat game, which loads the pictures again,
+    // would start the next draws from the same numbers.
+    const uint32_t drawsBefore = gRandom.State();
     for (;;) {
         SetUpEveryUnit(UnitList());
         for (int side = 0; side < 2; ++side) {
@@ -324,6 +329,7 @@ bool Battle::LoadGraphics(bool)
         }
         map->FreeGraphics();
     }
+    gRandom.Seed(drawsBefore);
     if (loaded) {
         gBattleShell->NetIdle();
         gBattleShell->StepWaitIndicator();

@@ -194,7 +194,8 @@ bool BattleShell::TogglePauseRequest()
 
 void BattleShell::SeedSharedRandom()
 {
-    SeedRandom(SharedSeed());
+    if (PlayKind() == kPlayNetwork)
+        SeedRandom(SharedSeed());
 }
 
 void BattleShell::GetPassword(SideNumber side, PString& out) const
@@ -388,10 +389,17 @@ void BattleShell::NoteReinforcements(int32_t side)
         gGame->NoteReinforcements(side);
 }
 
+bool BattleShell::AutosaveReloadPending() const
+{
+    return gGame && gGame->AutosaveReload();
+}
+
 bool BattleShell::TakeAutosaveReloadFlag()
 {
-    const bool reload = autosaveReload_;
-    autosaveReload_ = false;
+    if (!gGame)
+        return false;
+    const bool reload = gGame->AutosaveReload();
+    gGame->SetAutosaveReload(false);
     return reload;
 }
 

@@ -299,7 +299,6 @@ class Game : public ApplicationClient, public GameContext {
     void OnNetEvent(bool peerDied);
     // The end of orders asks: true only when the action phase may be computed now.
     bool NetReadyForNextPhase();
-    void SeedSharedRandom();
     void PrepareNetTurnData(bool wholeGame);
     void OnOrdersExchanged();
     // Merges the received file into the Battle (false when it was refused: the game ends).
@@ -323,7 +322,9 @@ class Game : public ApplicationClient, public GameContext {
     void SetTurnTimerReference(int32_t ms) { turnTimerReference_ = ms; }
     int32_t TurnSecondsLeft() const;
     // The waiver of the time limit: this side's request (toggled by the battle view's key, which
-    // tells the peer), the opponent's, and whether both agreed this turn.
+    // tells the peer), the opponent's, and the third byte the battle view reads as the limit
+    // ignored this turn. The timer stops when the peer's message finds both requests made;
+    // toggling answers the request as it now stands.
     bool ToggleWaiverRequest();
     // Both requests end with the orders phase they were made in; an agreed waiver stays for the
     // turn.
@@ -377,6 +378,9 @@ class Game : public ApplicationClient, public GameContext {
     // The text, wrapped to the chat's width (continuation lines indented), becomes the newest
     // line or lines; the oldest go.
     void AddChatLine(const char* text, int32_t sender);
+    void ClearChatLines();
+    // The battle view shows the chat lines: the battle has its chat and its view is up.
+    bool IsChatShown() const;
     // The line that tells the player which key opens the radio input.
     void ShowRadioHint();
     // The chat's idle step at the Application's frame time now (ms): lines older than 90
@@ -454,6 +458,9 @@ class Game : public ApplicationClient, public GameContext {
     bool CheckStalledTransfer();
     void CheckTurnTimeLimit();
     void StopTimerWhenBothWaive();
+    // A peer that went before it answered the host's version was no game: what it may have
+    // set goes, and the host waits for another.
+    void ForgetStrayPeer();
     void OpenProgressWindow(int32_t total);
     void CloseProgressWindow();
     // The waiting pane's text line, and the pane gone.

@@ -2,7 +2,10 @@
 // the time it came; long texts are wrapped to the chat's width and old lines fade away.
 #include <string>
 
+#include "battle/Battle.h"
 #include "framework/Application.h"
+#include "framework/Pane.h"
+#include "map/Battlefield.h"
 #include "shell/Game.h"
 
 namespace {
@@ -64,6 +67,22 @@ void Game::AddChatLine(const char* text, int32_t sender)
             return;
         rest = indent + rest.substr(cut);
     }
+}
+
+void Game::ClearChatLines()
+{
+    for (int i = 0; i < kChatLineCount; ++i) {
+        chatLines_[i].Clear();
+        chatSides_[i] = 0;
+        chatTimes_[i] = 0;
+    }
+}
+
+bool Game::IsChatShown() const
+{
+    // The view draws the chat lines in every phase, orders and replay alike, whenever it is up.
+    const Battlefield* map = gBattle ? gBattle->GetBattlefield() : nullptr;
+    return map && map->ChatField() && map->ViewPane() && map->ViewPane()->IsVisible();
 }
 
 void Game::ExpireChatLines(uint32_t now)

@@ -130,11 +130,7 @@ void Game::ResetPlayState()
     opponentLeft_ = 0;
     uploadRequested_ = 0;
     graphicsReload_ = 0;
-    for (int i = 0; i < kChatLineCount; ++i) {
-        chatLines_[i].Clear();
-        chatSides_[i] = 0;
-        chatTimes_[i] = 0;
-    }
+    ClearChatLines();
     transferProgress_ = 0;
     turnTimerReference_ = 0;
     waiverBytes_[0] = waiverBytes_[1] = waiverBytes_[2] = 0;

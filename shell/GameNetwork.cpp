@@ -161,6 +161,13 @@ void Game::OnNetMessage(const uint8_t* bytes, int32_t length)
 
 void Game::OnNetEvent(bool peerDied)
 {
+    // Until the version answer the host has no opponent yet: a connection that goes away before
+    // it (a port scan, a stray click on the wrong address) ends nothing.
+    if (peerDied && hostFlag_ && (networkState_ == 0 || networkState_ == 1) &&
+        TheNetworkLink().ListenAgain()) {
+        ForgetStrayPeer();
+        return;
+    }
     if (opponentFinished_)
         return;
     if (gBattle && gBattle->endReportPane)
@@ -245,7 +252,7 @@ bool Game::HandleNetMessage(const GameMessage& message)
         text[message.length] = 0;
         if (gBattle) {
             AddChatLine(text, 1 - (localSide_ & 1));
-            if (screenMode_ == kScreenModeBattle)
+            if (IsChatShown())
                 PlaySound(kChatSound);
         }
         return true;
@@ -258,9 +265,11 @@ bool Game::HandleNetMessage(const GameMessage& message)
     switch (state) {
     case 1:
         if (code == kMsgVersionAccepted) {
+            NetKeepPeer();
             PrepareNetTurnData(true);
             networkState_ = 3;
         } else if (code == kMsgVersionRefused) {
+            NetKeepPeer();
             ShowAlert(kAlertOtherVersion);
         }
         return true;
@@ -445,12 +454,6 @@ bool Game::NetReadyForNextPhase()
     default:
         return false;
     }
-}
-
-void Game::SeedSharedRandom()
-{
-    if (playKind_ == kPlayNetwork)
-        SeedRandom(sharedSeed_);
 }
 
 // On the battle screen one frame is drawn before the upload is written; the Battle has no
@@ -686,19 +689,34 @@ void Game::CheckTurnTimeLimit()
 
 bool Game::ToggleWaiverRequest()
 {
+    // The timer stops on the peer's answer, not here: stopped here, the answer would find this
+    // side's request already gone and leave the opponent's standing for the rest of the turn.
     waiverBytes_[0] = waiverBytes_[0] ? 0 : 1;
-    StopTimerWhenBothWaive();
-    return waiverBytes_[0] != 0 || waiverBytes_[2] != 0;
+    return waiverBytes_[0] != 0;
 }
 
 void Game::StopTimerWhenBothWaive()
 {
     if (!waiverBytes_[0] || !waiverBytes_[1])
         return;
+    // A stopped timer with nothing requested reads "Timer Disabled" on the battle view.
     turnTimerReference_ = 0;
-    waiverBytes_[0] = waiverBytes_[1] = 0;
-    // The battle view shows the timer as disabled for the rest of the turn.
-    waiverBytes_[2] = 1;
+    waiverBytes_[0] = waiverBytes_[1] = waiverBytes_[2] = 0;
+}
+
+void Game::ForgetStrayPeer()
+{
+    networkState_ = 0;
+    opponentFinished_ = 0;
+    opponentLeft_ = 0;
+    uploadRequested_ = 0;
+    for (uint8_t& waiver : waiverBytes_)
+        waiver = 0;
+    DeleteAndNull(incomingFile_);
+    incomingBytes_ = 0;
+    CloseProgressWindow();
+    ClearChatLines();
+    ShowWaitingForOpponent();
 }
 
 // ---- Radio chat

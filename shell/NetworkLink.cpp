@@ -28,7 +28,6 @@ NetworkLink::NetworkLink()
 NetworkLink::~NetworkLink()
 {
     CloseEndpoint();
-    CloseRetiredListener();
 }
 
 uint32_t NetworkLink::Deadline(int32_t seconds)
@@ -41,6 +40,7 @@ bool NetworkLink::OpenSession(bool host, uint32_t address, uint32_t port, Messag
 {
     if (endpoint_ || !onMessage || port > 0xFFFF)
         return false;
+    CloseHeldListener();
     const auto where = static_cast<uint16_t>(port);
     platform::TcpEndpoint* endpoint =
         host ? platform::TcpEndpoint::Listen(address, where, OnEndpointEvent, this)
@@ -49,7 +49,16 @@ bool NetworkLink::OpenSession(bool host, uint32_t address, uint32_t port, Messag
         return false;
     endpoint_ = endpoint;
     closing_ = false;
+    peerLeft_ = false;
     state_ = host ? kIdle : kConnected;
+    ResetStream();
+    onMessage_ = std::move(onMessage);
+    onEvent_ = std::move(onEvent);
+    return true;
+}
+
+void NetworkLink::ResetStream()
+{
     windowRequested_ = false;
     answerOwed_ = false;
     sendWindow_ = kBufferBytes;
@@ -59,12 +68,15 @@ bool NetworkLink::OpenSession(bool host, uint32_t address, uint32_t port, Messag
     waitingBytes_ = 0;
     ringRead_ = ringWrite_ = 0;
     parseFill_ = 0;
-    onMessage_ = std::move(onMessage);
-    onEvent_ = std::move(onEvent);
-    return true;
 }
 
 void NetworkLink::CloseEndpoint()
+{
+    CloseHeldListener();
+    CloseConnection();
+}
+
+void NetworkLink::CloseConnection()
 {
     if (!endpoint_ || closing_)
         return;
@@ -74,11 +86,29 @@ void NetworkLink::CloseEndpoint()
     platform::TcpEndpoint::Close(endpoint_);
 }
 
-void NetworkLink::CloseRetiredListener()
+void NetworkLink::CloseHeldListener()
 {
-    platform::TcpEndpoint* listener = retiredListener_;
-    retiredListener_ = nullptr;
+    platform::TcpEndpoint* listener = heldListener_;
+    heldListener_ = nullptr;
     platform::TcpEndpoint::Close(listener);
+}
+
+void NetworkLink::KeepPeer()
+{
+    CloseHeldListener();
+}
+
+bool NetworkLink::ListenAgain()
+{
+    if (!heldListener_ || !peerLeft_ || endpoint_)
+        return false;
+    endpoint_ = heldListener_;
+    heldListener_ = nullptr;
+    closing_ = false;
+    peerLeft_ = false;
+    state_ = kIdle;
+    ResetStream();
+    return true;
 }
 
 void NetworkLink::FlushAndClose(int32_t seconds)
@@ -121,16 +151,20 @@ void NetworkLink::OnEndpointEvent(platform::TcpEndpoint* endpoint, void* context
             link->ReceiveIntoRing();
         break;
     case platform::kAcceptComplete:
-        // The connection replaces the listener, which is closed once it is no longer polling.
+        // The connection replaces the listener, which stands aside until the host keeps the
+        // peer, turning away whoever else knocks meanwhile.
         if (link->endpoint_ != endpoint)
-            link->retiredListener_ = link->endpoint_;
+            link->heldListener_ = link->endpoint_;
         link->endpoint_ = endpoint;
         link->state_ = kConnected;
+        link->peerLeft_ = false;
         link->lastReceive_ = NowSeconds();
         break;
     case platform::kEndpointDied:
-        if (endpoint == link->endpoint_)
+        if (endpoint == link->endpoint_) {
             link->state_ = kPeerDied;
+            link->peerLeft_ = true;
+        }
         break;
     case platform::kCloseComplete:
         if (endpoint == link->endpoint_) {
@@ -425,24 +459,26 @@ int32_t NetworkLink::SendMessage(const uint8_t* bytes, int32_t length, int32_t s
 
 void NetworkLink::EventLoopStep()
 {
-    CloseRetiredListener();
     if (state_ == kPeerDied && endpoint_) {
         // What the peer sent before it went is still delivered.
         MoveRingToParseBuffer();
         ParseRecords();
-        CloseEndpoint();
+        CloseConnection();
     }
     if (state_ == kPeerDied || state_ == kTimedOut) {
         const bool died = state_ == kPeerDied;
         state_ = kIdle;
         if (onEvent_)
             onEvent_(died);
+        // Unless the game listens on, the listener goes with its peer.
+        CloseHeldListener();
         return;
     }
     if (!endpoint_ || closing_)
         return;
     endpoint_->Idle();
-    CloseRetiredListener();
+    if (heldListener_)
+        heldListener_->Idle();
     if (!endpoint_ || state_ == kPeerDied)
         return;
     MoveRingToParseBuffer();
@@ -460,7 +496,7 @@ void NetworkLink::EventLoopStep()
     const uint32_t now = NowSeconds();
     if (now - lastReceive_ > kSilenceSeconds || (parseFill_ > 0 && now - recordStart_ > kRecordSeconds)) {
         state_ = kTimedOut;
-        CloseEndpoint();
+        CloseConnection();
     }
 }
 
@@ -472,7 +508,6 @@ void NetworkLink::Idle()
     // Long computations would otherwise be taken for a silent peer, or a slow record.
     lastReceive_ = recordStart_ = NowSeconds();
     endpoint_->Idle();
-    CloseRetiredListener();
 }
 
 uint16_t NetworkLink::LocalPort() const
@@ -504,6 +539,11 @@ bool NetOpenSession(bool host, uint32_t address, uint32_t port, NetworkLink::Mes
 void NetCloseEndpoint()
 {
     TheNetworkLink().CloseEndpoint();
+}
+
+void NetKeepPeer()
+{
+    TheNetworkLink().KeepPeer();
 }
 
 void NetFlushAndClose(int32_t seconds)

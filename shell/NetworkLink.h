@@ -59,7 +59,14 @@ class NetworkLink {
     // handler is given or the endpoint cannot be made.
     bool OpenSession(bool host, uint32_t address, uint32_t port, MessageHandler onMessage,
                      EventHandler onEvent);
+    // Closes the link: the connection, and a host's listener with it.
     void CloseEndpoint();
+    // The host takes the connected peer for its game: from now on its leaving ends the link.
+    void KeepPeer();
+    // After a peer that went away before the host kept it: the host listens again on the same
+    // port, with nothing of that peer left. False when the peer was kept, the link broke another
+    // way or there is no listener.
+    bool ListenAgain();
     // Sends what is buffered for up to seconds (1 to 29, else 30), then closes.
     void FlushAndClose(int32_t seconds);
     bool IsConnected() const { return endpoint_ && state_ == kConnected; }
@@ -103,14 +110,22 @@ class NetworkLink {
     void AppendRecord(uint8_t type, uint32_t value, const uint8_t* payload, int32_t length);
     void Flush();
     void KeepAlive();
-    void CloseRetiredListener();
+    // Closes the connection (or a listener without one), leaving a held listener be.
+    void CloseConnection();
+    void CloseHeldListener();
+    // The stream's state as it is before anything was sent or received.
+    void ResetStream();
     // Drops the link after a record no peer of ours sends, or a message that missed its
     // deadline: it is reported as a lost peer.
     void FailProtocol();
     static uint32_t Deadline(int32_t seconds);
 
     platform::TcpEndpoint* endpoint_ = nullptr;
-    platform::TcpEndpoint* retiredListener_ = nullptr;
+    // The listener the connected peer came through, held until the host keeps the peer, so that a
+    // connection that goes away before it (a stray one) leaves the host listening.
+    platform::TcpEndpoint* heldListener_ = nullptr;
+    // The connection ended because the peer went away (not by a breach of the protocol).
+    bool peerLeft_ = false;
     bool closing_ = false;
     State state_ = kIdle;
     bool windowRequested_ = false;
@@ -148,6 +163,7 @@ uint32_t GetLocalIPAddress();
 bool NetOpenSession(bool host, uint32_t address, uint32_t port, NetworkLink::MessageHandler onMessage,
                     NetworkLink::EventHandler onEvent);
 void NetCloseEndpoint();
+void NetKeepPeer();
 void NetFlushAndClose(int32_t seconds);
 bool NetIsConnected();
 int32_t NetQueueMessage(const uint8_t* bytes, int32_t length);

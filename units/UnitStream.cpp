@@ -47,7 +47,13 @@ float ReadCoordinate(FileStream& stream)
     return value;
 }
 
-// Into [0, 360) by whole turns; a facing that is no number at all becomes 0.
+// The record stores the facing in ninetieths of a degree.
+constexpr float kFacingScale = 90.0f;
+
+// Into [0, 360) by whole turns; a facing that is no number at all becomes 0. So does one a hair
+// short of a full turn that the record's ninetieths would round up to 360: read back, that would
+// be a facing of 360, which the next writing stores as 0, and a game read back would no longer
+// write the bytes it was read from.
 float NormalisedFacing(float facing)
 {
     if (!std::isfinite(facing))
@@ -55,7 +61,9 @@ float NormalisedFacing(float facing)
     float normal = std::fmod(facing, 360.0f);
     if (normal < 0.0f)
         normal += 360.0f;
-    return normal >= 360.0f ? 0.0f : normal;
+    if (static_cast<double>(normal) * kFacingScale + 0.5 >= 360.0 * kFacingScale)
+        return 0.0f;
+    return normal;
 }
 } // namespace
 
@@ -81,7 +89,7 @@ void Unit::Write(FileStream& stream)
                                            ((steadiness & 3) << 4) | (recordedCasualties & 15)));
     stream.WriteFloat32(x);
     stream.WriteFloat32(y);
-    stream.WriteFixed16(facing, 90.0f);
+    stream.WriteFixed16(facing, kFacingScale);
     stream.WriteFixed16(heightAboveGround, 10000.0f);
     stream.WriteFixed16(stress, 10.0f);
     stream.WriteUInt16Array(ammunition, kAmmoTypes);
@@ -211,7 +219,9 @@ void Unit::Read(FileStream& stream)
 
     x = ReadCoordinate(stream);
     y = ReadCoordinate(stream);
-    facing = stream.ReadFixed16(90.0f);
+    // A record from an older game may hold a whole turn, one from elsewhere a negative facing: the
+    // unit faces the same way within a single turn.
+    facing = NormalisedFacing(stream.ReadFixed16(kFacingScale));
     heightAboveGround = stream.ReadFixed16(10000.0f);
     stress = stream.ReadFixed16(10.0f);
     if (stress > kMaxStress)

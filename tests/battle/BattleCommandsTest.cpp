@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "battle/BattleEvent.h"
 #include "battle/BattleFixture.h"
 #include "battle/ReplayClock.h"
 #include "framework/Pane.h"
+#include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
 #include "opponent/PlanGroup.h"
@@ -418,6 +420,50 @@ TEST(BattleCommands, EmailFirstPlayerHandsOverAfterTheReplay)
     EXPECT_FALSE(f.shell.WhoseMove()) << "toggled for the next turn";
 }
 
+// Only in TCP/IP play do both machines start the set-up's end and every turn from the game's
+// shared seed. Against the computer and in hotseat play the generator runs on from turn to turn,
+// so two turns do not draw the same numbers; two-person e-mail play starts the reinforcements'
+// draw from the shared seed, so that both machines see the same arrivals.
+TEST(BattleCommands, OnlyTcpIpPlayStartsEachTurnFromTheSharedSeed)
+{
+    struct Case {
+        const char* name;
+        int32_t humans, playKind;
+        bool whoseMove;
+        bool fromTheSeed;
+    } cases[] = {
+        {"one player", 1, kPlayOneMachine, false, false},
+        {"hotseat", 2, kPlayOneMachine, false, false},
+        {"e-mail", 2, kPlayEmail, true, true},
+        {"TCP/IP", 2, kPlayNetwork, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TurnFixture f;
+        f.shell.humans = c.humans;
+        f.shell.playKind = c.playKind;
+        f.shell.SetSharedSeed(4321);
+        f.shell.SetNetworkState(19);
+        SeedRandom(99);
+        // The set-up ends with the second player's GO, then two turns' replays end: the first
+        // number each of them leaves to be drawn.
+        f.battle->inSetup = 1;
+        f.shell.SetWhoseMove(false);
+        f.battle->HandleBattleCommand(9);
+        ASSERT_FALSE(f.battle->inSetup);
+        std::vector<int32_t> firstDraws = {RandomInt(1000000)};
+        for (int turn = 0; turn < 2; ++turn) {
+            f.shell.SetWhoseMove(c.whoseMove);
+            f.battle->HandleBattleCommand(10);
+            firstDraws.push_back(RandomInt(1000000));
+        }
+        ASSERT_EQ(f.battle->currentTurn, 3);
+        EXPECT_EQ(firstDraws[1] == firstDraws[2], c.fromTheSeed);
+        if (c.playKind != kPlayEmail)
+            EXPECT_EQ(firstDraws[0] == firstDraws[1], c.fromTheSeed);
+    }
+}
+
 namespace {
 class SeedDrawingShell : public WatchedShell {
   public:
@@ -446,7 +492,7 @@ TEST(BattleCommands, NetworkStateAfterTheReplay)
         f.battle->HandleBattleCommand(10);
         EXPECT_EQ(shell.NetworkState(), c.to) << c.from;
         EXPECT_EQ(shell.calls.back() == "peer battle", c.readsPeer) << c.from;
-        EXPECT_EQ(shell.calls.front(), "autosave net");
+        EXPECT_EQ(shell.calls.front(), "autosave") << "a plain autosave after the replay";
         EXPECT_FALSE(shell.TimerRunning());
         EXPECT_EQ(shell.TurnStartTime(), shell.ticks - 75000u) << "pulled back to the lead";
         EXPECT_EQ(shell.waiverClears, 1) << "a waiver agreed for the turn ends with its replay";

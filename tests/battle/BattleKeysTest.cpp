@@ -295,7 +295,13 @@ TEST(BattleKeysTest, PauseRequestInTimedNetworkGames)
     EXPECT_TRUE(f.shell.calls.empty());
     f.shell.playKind = 2;
     f.shell.timeLimit = 120000;
+    // The turn clock not started, or stopped by a waiver both players agreed: nothing to waive.
     f.shell.SetTimerRunning(true);
+    f.battle->HandleKey('p', true, false);
+    EXPECT_TRUE(f.shell.calls.empty());
+    // The orders phase: the clock runs though the flag of the last end of orders is clear.
+    f.shell.SetTimerRunning(false);
+    f.shell.SetTurnStartTime(1000);
     f.battle->HandleKey('p', true, false);
     f.battle->HandleKey('P', true, false);
     ASSERT_EQ(f.shell.calls.size(), 2u);

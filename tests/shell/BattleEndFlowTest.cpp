@@ -251,11 +251,14 @@ TEST_F(BattleEndFlowTest, TheShellsStepsOfTheTurnFlowGoThroughTheGame)
     ASSERT_TRUE(game_->OwnWaiver());
     shell.ClearNetworkFlags();
     EXPECT_FALSE(game_->OwnWaiver());
-    // A waiver both players agreed holds for its turn only.
+    // A waiver both players agreed stops the turn's timer and leaves nothing requested.
+    game_->SetTurnTimerReference(1000);
     game_->ToggleWaiverRequest();
     const uint8_t answer[2] = {kMsgWaiverAnswer, 1};
     game_->OnNetMessage(answer, 2);
-    ASSERT_TRUE(game_->TimeLimitWaived());
+    EXPECT_EQ(game_->TurnTimerReference(), 0);
+    EXPECT_FALSE(game_->OwnWaiver());
+    EXPECT_FALSE(game_->OpponentWaiver());
     shell.ClearTimeLimitWaiver();
     EXPECT_FALSE(game_->TimeLimitWaived());
 

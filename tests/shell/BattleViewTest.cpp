@@ -99,11 +99,13 @@ class ViewShell : public InstalledShell {
     int32_t TurnTimeLimit() const override { return limit; }
     uint32_t Ticks() const override { return ticks; }
     bool IgnoreRequestedByOpponent() const override { return opponentWaives; }
+    bool AutosaveReloadPending() const override { return autosaveReload; }
     void UpdatePanel() override { ++panelUpdates; }
     int panelUpdates = 0;
     int32_t limit = 0;
     uint32_t ticks = 0;
     bool opponentWaives = false;
+    bool autosaveReload = false;
     int32_t playKind = 0;
     int32_t networkState = 0;
     bool opponentsTurn = false;
@@ -575,7 +577,7 @@ TEST_F(BattleViewTest, TimerAndNoticeLines)
     ASSERT_EQ(view_->NoticeLines(text, second, y1, y2), 1);
     EXPECT_STREQ(text.CString(), "Opponent requests that time limit be ignored for this turn.");
     EXPECT_EQ(y1, 60);
-    shell_.SetAutosaveReloadFlag(true);
+    shell_.autosaveReload = true;
     ASSERT_EQ(view_->NoticeLines(text, second, y1, y2), 2);
     EXPECT_EQ(y1, 60);
     EXPECT_EQ(y2, 75);

@@ -179,8 +179,17 @@ TEST_F(GameNetworkTest, TheFirstOrdersStartTheTimerSeventyFiveSecondsBack)
     EXPECT_STREQ(host.ChatLine(kChatLineCount - 1).CString(), "Toggle radio input with ` or 0 key.");
 }
 
+// The key only asks; the timer stops when the second request meets the first, and then nothing
+// stays requested: the battle view reads "Timer Disabled" with no request line.
 TEST_F(GameNetworkTest, BothPlayersWaivingStopTheTimer)
 {
+    const auto expectStopped = [](Game& game) {
+        EXPECT_EQ(game.TurnTimerReference(), 0);
+        EXPECT_FALSE(game.OwnWaiver());
+        EXPECT_FALSE(game.OpponentWaiver());
+        EXPECT_FALSE(game.TimeLimitWaived());
+    };
+    // This side asks first; the opponent's request meets it.
     Game& game = NetworkGame(6);
     game.SetTurnTimeLimit(60000);
     game.SetTurnTimerReference(int32_t(platform::TickCount()));
@@ -189,20 +198,20 @@ TEST_F(GameNetworkTest, BothPlayersWaivingStopTheTimer)
     Deliver(game, {kMsgWaiverAnswer, 0});
     EXPECT_FALSE(game.OpponentWaiver());
     EXPECT_NE(game.TurnTimerReference(), 0);
-    Deliver(game, {kMsgWaiverAnswer, 1});
-    EXPECT_EQ(game.TurnTimerReference(), 0);
-    EXPECT_TRUE(game.TimeLimitWaived());
-    EXPECT_FALSE(game.OwnWaiver());
-    EXPECT_FALSE(game.OpponentWaiver());
+    Deliver(game, {kMsgWaiverRequest});
+    expectStopped(game);
 
-    // The opponent asks first: the flag is kept until this side agrees.
+    // The opponent asks first: the flag is kept until this side agrees, and the opponent's answer
+    // to that stops the timer.
     Game& other = NetworkGame(6);
     other.SetTurnTimerReference(int32_t(platform::TickCount()));
     Deliver(other, {kMsgWaiverRequest});
     EXPECT_TRUE(other.OpponentWaiver());
     EXPECT_NE(other.TurnTimerReference(), 0);
-    other.ToggleWaiverRequest();
-    EXPECT_EQ(other.TurnTimerReference(), 0);
+    EXPECT_TRUE(other.ToggleWaiverRequest());
+    EXPECT_NE(other.TurnTimerReference(), 0) << "the opponent's answer stops it";
+    Deliver(other, {kMsgWaiverAnswer, 1});
+    expectStopped(other);
 }
 
 TEST_F(GameNetworkTest, TheExchangeIsBusyInItsStates)

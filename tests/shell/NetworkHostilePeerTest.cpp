@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "NetworkPeerFixture.h"
+#include "PlayersView.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
 #include "battle/UnitGroup.h"
@@ -102,7 +103,9 @@ std::vector<Case> AllCases()
     std::vector<Case> cases;
     for (int32_t state : {1, 4, 6, 8, 10, 12, 17})
         for (Breach b : {Breach::UnknownCode, Breach::ShortMessage, Breach::NotAGame, Breach::GoesAway})
-            cases.push_back({state, b});
+            // A peer that goes before it answered the version ends nothing (NetworkStrayPeer).
+            if (!(state == 1 && b == Breach::GoesAway))
+                cases.push_back({state, b});
     return cases;
 }
 
@@ -131,16 +134,75 @@ TEST_F(NetworkTimeLimit, SpentTimeEndsTheOrders)
     ASSERT_TRUE(StepUntil([&] { return game_->NetworkState() == 8; }));
 }
 
-TEST_F(NetworkTimeLimit, AWaiverBothAgreedKeepsTheOrdersOpen)
+// The waiver through each machine's own path: the battle view's key (Ctrl+P, the player's Alt) on
+// the host, the peer's requests and answers over the link as the other machine sends them. In
+// either order of agreeing, the host's timer stops when the second request meets the first, the
+// view says "Timer Disabled" and shows no request line, and the orders stay open past the limit.
+class NetworkWaiver : public NetworkPeerFixture, public testing::WithParamInterface<bool> {
+  protected:
+    // The host player presses the waiver key; its request goes out.
+    void PressWaiverKey()
+    {
+        received_.clear();
+        Type('p', true);
+        ASSERT_TRUE(StepUntil([&] { return Received(kMsgWaiverRequest); }));
+    }
+    // The opponent asks: the host's answer carries whether the host asked too.
+    void OpponentAsks(uint8_t expectedAnswer)
+    {
+        received_.clear();
+        Send({kMsgWaiverRequest});
+        ASSERT_TRUE(StepUntil([&] { return Received(kMsgWaiverAnswer); }));
+        for (const Bytes& m : received_) {
+            if (m[0] == kMsgWaiverAnswer) {
+                EXPECT_EQ(m, (Bytes{kMsgWaiverAnswer, expectedAnswer}));
+            }
+        }
+    }
+    // The opponent's answer to the host's request, handled by the host.
+    void OpponentAnswers(uint8_t alsoAsked)
+    {
+        Send({kMsgWaiverAnswer, alsoAsked});
+        AwaitDelivery();
+        for (int i = 0; i < 4; ++i)
+            Step(kStepMs);
+    }
+};
+
+TEST_P(NetworkWaiver, AgreedInEitherOrderStopsTheTimerAndKeepsTheOrdersOpen)
 {
+    const bool hostFirst = GetParam();
+    hostSide_ = kAxisPlayer;
+    hostBattle_ = shipped_.front().path;
+    hostTimeLimitEntry_ = 1;
     if (!HostIsIn(6))
         return;
-    game_->SetTurnTimeLimit(60000);
-    game_->SetTurnTimerReference(int32_t(platform::TickCount()));
-    EXPECT_TRUE(game_->ToggleWaiverRequest());
-    Send({kMsgWaiverRequest});
-    ASSERT_TRUE(StepUntil([&] { return Received(kMsgWaiverAnswer); }));
-    EXPECT_TRUE(game_->TimeLimitWaived());
+    ASSERT_EQ(game_->TurnTimeLimit(), 60000) << "one minute, as picked";
+    ASSERT_EQ(game_->TurnSecondsLeft(), 120);
+    const std::string mine = "You have requested that the time limit be ignored for this turn.";
+    const std::string theirs = "Opponent requests that time limit be ignored for this turn.";
+    // In the set-up the timer shows from the start.
+    const auto timeLeft = [&] { return "Time Remaining: " + std::to_string(game_->TurnSecondsLeft()); };
+    if (hostFirst) {
+        PressWaiverKey();
+        EXPECT_EQ(TimerAndNoticeLines(), (std::vector<std::string>{timeLeft(), mine}));
+        // The opponent has not asked (yet): its answer says so.
+        OpponentAnswers(0);
+        EXPECT_NE(game_->TurnTimerReference(), 0);
+        EXPECT_EQ(TimerAndNoticeLines(), (std::vector<std::string>{timeLeft(), mine}));
+        // It agrees second: the host answers that it asked too, and stops.
+        OpponentAsks(1);
+    } else {
+        OpponentAsks(0);
+        EXPECT_EQ(TimerAndNoticeLines(), (std::vector<std::string>{timeLeft(), theirs}));
+        // The host agrees second: its timer stops on the opponent's answer.
+        PressWaiverKey();
+        EXPECT_NE(game_->TurnTimerReference(), 0);
+        OpponentAnswers(1);
+    }
+    EXPECT_EQ(game_->TurnTimerReference(), 0) << "the timer stopped";
+    EXPECT_EQ(TimerAndNoticeLines(), std::vector<std::string>{"Timer Disabled"})
+        << "and no request line stands";
     // Past the limit, with the link kept alive on both ends.
     for (int i = 0; i < 20; ++i) {
         Step(10000);
@@ -150,7 +212,13 @@ TEST_F(NetworkTimeLimit, AWaiverBothAgreedKeepsTheOrdersOpen)
     }
     EXPECT_EQ(game_->OpenAlert(), nullptr);
     EXPECT_EQ(game_->NetworkState(), 6);
+    EXPECT_EQ(TimerAndNoticeLines(), std::vector<std::string>{"Timer Disabled"});
 }
+
+INSTANTIATE_TEST_SUITE_P(EachOrder, NetworkWaiver, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "HostFirst" : "OpponentFirst");
+                         });
 
 } // namespace
 

@@ -30,6 +30,7 @@
 #include "framework/FileStream.h"
 #include "framework/Files.h"
 #include "framework/Pane.h"
+#include "framework/PopupMenu.h"
 #include "platform/Clock.h"
 #include "shell/GameMessages.h"
 #include "shell/NetworkLink.h"
@@ -332,19 +333,39 @@ class NetworkPeerFixture : public GameFixture {
     // Plays the peer's part of the protocol until the host is in the state.
     void TakeHostTo(int32_t state)
     {
+        StartHosting();
+        if (HasFatalFailure())
+            return;
+        ConnectAndTakeHostTo(state);
+    }
+
+    // The host's game up to its waiting pane, listening with no peer yet.
+    void StartHosting()
+    {
         Game& game = StartToMainScreen();
         if (hostSide_ < 0) {
             ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
             HostNetworkGameOnAnyPort(game);
         } else {
-            // As a player hosts: the battle from the list, the side's plate, then TCP/IP.
+            // As a player hosts: the battle from the list, the side's plate, then TCP/IP with the
+            // time limit he picks.
             ASSERT_TRUE(LoadAsFromTheList(game, hostBattle_));
             game.SetNetPort(0);
             game.HandleCommand(109 + hostSide_);
             game.HandleCommand(117);
+            if (hostTimeLimitEntry_ >= 0) {
+                ASSERT_NE(game.TimeLimitPopup(), nullptr);
+                game.TimeLimitPopup()->SetSelection(hostTimeLimitEntry_);
+            }
             game.HandleCommand(111);
         }
         ASSERT_TRUE(StepUntil([&] { return game.NetPane() != nullptr; }));
+    }
+
+    // The peer connects to the listening host and plays its part until the host is in the state.
+    void ConnectAndTakeHostTo(int32_t state)
+    {
+        Game& game = *game_;
         ASSERT_TRUE(peer_.OpenSession(
             false, kLoopback, TheNetworkLink().LocalPort(),
             [this](const uint8_t* bytes, int32_t length) { received_.emplace_back(bytes, bytes + length); },
@@ -473,6 +494,9 @@ class NetworkPeerFixture : public GameFixture {
     // battle at hostBattle_ as that side, chosen through the screens.
     int32_t hostSide_ = -1;
     std::string hostBattle_;
+    // The entry of the play-mode dialog's time-limit menu the host picks (0 no limit, 1 one
+    // minute, ...); below 0 the menu is left as it opens.
+    int32_t hostTimeLimitEntry_ = -1;
     // The whole game the host sent when the peer's version was accepted, as it went.
     Bytes hostGame_;
     RawLinkPeer peer_;

@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "PlayersView.h"
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
 #include "framework/Haval.h"
 #include "framework/Pane.h"
 #include "framework/PointerList.h"
+#include "framework/PopupMenu.h"
 #include "shell/NetworkLink.h"
 #include "units/Unit.h"
 
@@ -239,6 +241,33 @@ class NetworkPlay : public GameFixture {
         }
         return false;
     }
+    // The waiver key (Ctrl+P: the player's Alt+P).
+    static void PressWaiverKey() { Type('p', true); }
+    static bool TimerDisabled()
+    {
+        return gGame->TurnTimerReference() == 0 &&
+               TimerAndNoticeLines() == std::vector<std::string>{"Timer Disabled"};
+    }
+    static bool OpponentRequestShown()
+    {
+        const std::vector<std::string> lines = TimerAndNoticeLines();
+        return !lines.empty() &&
+               lines.back() == "Opponent requests that time limit be ignored for this turn.";
+    }
+    // Once both machines read "Timer Disabled", whatever was still on its way between them has
+    // come in, and the view still reads only that.
+    void ExpectTimerStaysDisabled(const std::string& folder, const std::string& mine,
+                                  const std::string& theirs)
+    {
+        ASSERT_TRUE(Meet(folder, mine, theirs));
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        ASSERT_TRUE(PlayUntil([&] { return Clock::now() - start > std::chrono::milliseconds(1500); }));
+        EXPECT_EQ(gGame->TurnTimerReference(), 0) << mine;
+        EXPECT_EQ(TimerAndNoticeLines(), std::vector<std::string>{"Timer Disabled"}) << mine;
+        EXPECT_FALSE(gGame->OwnWaiver() || gGame->OpponentWaiver()) << mine;
+    }
+
     // The autosave this machine wrote reads back as a game.
     void ExpectAutosaveLoads()
     {
@@ -283,7 +312,7 @@ class NetworkPlayHost : public NetworkPlay {
         return true;
     }
     // Starts this test program again to run the guest's test, joining the port.
-    void StartGuest(uint16_t port)
+    void StartGuest(uint16_t port, const std::string& test = "NetworkPlayGuest.JoinsAndPlaysThreeTurns")
     {
         char self[4096];
         const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -298,7 +327,7 @@ class NetworkPlayHost : public NetworkPlay {
         for (std::string& e : environment)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string filter = "--gtest_filter=NetworkPlayGuest.JoinsAndPlaysThreeTurns";
+        std::string filter = "--gtest_filter=" + test;
         char* argv[] = {self, filter.data(), nullptr};
         ASSERT_EQ(posix_spawn(&guest_, self, nullptr, nullptr, argv, envp.data()), 0);
     }
@@ -462,6 +491,88 @@ TEST_F(NetworkPlayGuest, JoinsAndPlaysThreeTurns)
     ASSERT_TRUE(PlayUntil([&] { return bool(std::ifstream(folder + "/host-3")); }));
     ExpectAutosaveLoads();
     ExpectSavesLoad();
+}
+
+// Both players waive the one-minute limit, in each order once: in the set-up the host asks first,
+// in the first turn the guest. Each time both machines' timers stop and their views read "Timer
+// Disabled" with no request line left standing.
+TEST_F(NetworkPlayHost, BothPlayersWaiveTheTimeLimitInEitherOrder)
+{
+    otherName_ = "the host";
+    Game& game = StartToMainScreen();
+    ASSERT_FALSE(shipped_.empty());
+    ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
+    // As a player hosts: the Axis plate, then TCP/IP with a limit of one minute.
+    game.SetNetPort(0);
+    game.HandleCommand(109 + kAxisPlayer);
+    game.HandleCommand(117);
+    ASSERT_NE(game.TimeLimitPopup(), nullptr);
+    game.TimeLimitPopup()->SetSelection(1);
+    game.HandleCommand(111);
+    ASSERT_TRUE(PlayUntil([&] { return game.NetPane() != nullptr; }));
+    ASSERT_EQ(game.TurnTimeLimit(), 60000);
+    const uint16_t port = TheNetworkLink().LocalPort();
+    ASSERT_NE(port, 0);
+    StartGuest(port, "NetworkPlayGuest.WaivesTheTimeLimitWithTheHost");
+    const std::string folder = shared_.Path().string();
+    ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 6; }));
+    ASSERT_TRUE(gBattle->inSetup);
+
+    // The set-up: the host asks first, the guest agrees.
+    PressWaiverKey();
+    ASSERT_TRUE(PlayUntil(TimerDisabled));
+    ExpectTimerStaysDisabled(folder, "host-setup", "guest-setup");
+
+    // The first turn: the guest asks first, the host agrees.
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders(); }));
+    EXPECT_NE(game.TurnTimerReference(), 0) << "the limit holds again in the new turn";
+    ASSERT_TRUE(Meet(folder, "host-turn", "guest-turn"));
+    ASSERT_TRUE(PlayUntil(OpponentRequestShown));
+    PressWaiverKey();
+    ASSERT_TRUE(PlayUntil(TimerDisabled));
+    ExpectTimerStaysDisabled(folder, "host-turn-done", "guest-turn-done");
+    std::ofstream(folder + "/host-done") << "done";
+
+    const int status = WaitForGuest();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "guest status " << status;
+}
+
+// The guest of the waiver test (run by the host's test in a process of its own).
+TEST_F(NetworkPlayGuest, WaivesTheTimeLimitWithTheHost)
+{
+    const char* port = std::getenv(kPortVariable);
+    const char* shared = std::getenv(kFolderVariable);
+    if (!port || !shared)
+        GTEST_SKIP() << "run by NetworkPlayHost";
+    otherName_ = "the guest";
+    const std::string folder = shared;
+    Game& game = StartToMainScreen();
+    game.SetNetPort(uint32_t(std::atoi(port)));
+    for (int i = 0; i < 4; ++i)
+        game.SetOption(kOptionLastAddress + i, int8_t(kLoopbackOctets[i]));
+    game.HandleCommand(75);
+    game.HandleCommand(76);
+    ASSERT_TRUE(PlayUntil([&] { return gBattle && gBattle->controlPanel && game.NetworkState() == 6; }));
+    ASSERT_EQ(game.TurnTimeLimit(), 60000) << "the host's limit came with the game";
+
+    // The set-up: the host asks first.
+    ASSERT_TRUE(PlayUntil(OpponentRequestShown));
+    PressWaiverKey();
+    ASSERT_TRUE(PlayUntil(TimerDisabled));
+    ExpectTimerStaysDisabled(folder, "guest-setup", "host-setup");
+
+    // The host ends the set-up first.
+    ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 12; }));
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders(); }));
+    ASSERT_TRUE(Meet(folder, "guest-turn", "host-turn"));
+    // The first turn: the guest asks first.
+    PressWaiverKey();
+    ASSERT_TRUE(PlayUntil(TimerDisabled));
+    ExpectTimerStaysDisabled(folder, "guest-turn-done", "host-turn-done");
+    // The link stays until the host is done.
+    ASSERT_TRUE(PlayUntil([&] { return bool(std::ifstream(folder + "/host-done")); }));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
 #include "render/Renderer.h"
+#include "shell/BattleViewPane.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
 
@@ -112,4 +113,24 @@ void ExpectTheViewOfSide(int32_t side, const std::string& road)
     if (gBattle->inSetup)
         ExpectOwnZonesOutlined(side, road);
     ExpectFogOfWarOfSide(side, road);
+}
+
+std::vector<std::string> TimerAndNoticeLines()
+{
+    std::vector<std::string> lines;
+    Battlefield* map = gBattle ? gBattle->GetBattlefield() : nullptr;
+    auto* view = map ? dynamic_cast<BattleViewPane*>(map->ViewPane()) : nullptr;
+    if (!view)
+        return lines;
+    PString127 text, second;
+    uint8_t rgb[3] = {};
+    int32_t x = 0, align = 0, y1 = 0, y2 = 0;
+    if (view->TimerLine(text, rgb, x, align))
+        lines.emplace_back(text.CString());
+    const int32_t notices = view->NoticeLines(text, second, y1, y2);
+    if (notices >= 1)
+        lines.emplace_back(text.CString());
+    if (notices >= 2)
+        lines.emplace_back(second.CString());
+    return lines;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Battlefield;
 
@@ -17,3 +18,7 @@ bool IsOwnZone(int32_t side, int32_t zone);
 // and the fog of war shows an enemy unit it lost contact with where it was last seen, never one of
 // its own. The road names the way the battle was opened, for the failure messages.
 void ExpectTheViewOfSide(int32_t side, const std::string& road);
+
+// The TCP/IP lines the battle view draws under the mode line, as the player reads them: the turn
+// timer's, then the notices below it (the autosave reload, the time-limit waiver).
+std::vector<std::string> TimerAndNoticeLines();

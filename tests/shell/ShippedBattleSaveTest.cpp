@@ -14,6 +14,7 @@
 #include "map/MapStructure.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
+#include "units/Geometry.h"
 #include "units/Unit.h"
 
 namespace {
@@ -119,4 +120,68 @@ TEST_F(ShippedBattleSaveTest, EachBattlePlayedAndSavedReadsBackAsItWas)
         ++battles;
     }
     EXPECT_GE(battles, 3);
+}
+
+// A unit the player turns in the set-up to face a point a hair to either side of a whole turn
+// reads back facing the same way, and the game read back writes the very same bytes again: the
+// record's ninetieths of a degree would round a facing a hair short of 360 up to a full turn.
+TEST_F(ShippedBattleSaveTest, AUnitTurnedAHairShortOfAWholeTurnReadsBackAsItWasSaved)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    auto battle = std::find_if(shipped_.begin(), shipped_.end(), [](const Shipped& s) {
+        return s.path.size() >= 4 && s.path.substr(s.path.size() - 4) == ".qve";
+    });
+    ASSERT_NE(battle, shipped_.end());
+    struct Case {
+        const char* name;
+        float across; // metres across the line 100 m ahead, negative short of the whole turn
+    };
+    for (const Case& c : {Case{"a hair short of a whole turn", -0.005f}, Case{"a hair past it", 0.005f}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadAsFromTheList(game, battle->path));
+        ASSERT_NE(gBattle, nullptr);
+        game.SetHumanPlayers(1);
+        game.SetPlayKind(0);
+        game.SetLocalSide(0);
+        gBattle->OpenBattleScreen(true, false);
+        game.SetScreenMode(kScreenModeNone);
+        ObjectList& units = gBattle->UnitList();
+        int index = -1;
+        for (int i = 0; i < units.Count() && index < 0; ++i) {
+            auto* u = static_cast<Unit*>(units.GetAt(i));
+            if (u->active && (u->kind == Unit::kInfantry || u->kind == Unit::kVehicle))
+                index = i;
+        }
+        ASSERT_GE(index, 0);
+        auto* unit = static_cast<Unit*>(units.GetAt(index));
+        // Turned where it stands, as the set-up's facing order does.
+        ASSERT_EQ(unit->RepositionTo(unit->x + 100.0f, unit->y + c.across, false, nullptr, false), 1);
+        const float turnedTo = HeadingDegrees(100.0f, c.across);
+        ASSERT_LT(RelativeBearing(unit->facing, 0.0f, 0.0f, 100.0f, c.across, true), 0.0001f);
+
+        game.SetHasPasswordMark(kAxisSide, true);
+        game.SetHasPasswordMark(kAlliedSide, false);
+        const std::string first = userDir_.File("turned.qve");
+        Save(game, first);
+        const Remade remade = RemadeOf(*gBattle);
+        const Bytes saved = UnpackedSavedGame(first);
+        ASSERT_FALSE(saved.empty());
+
+        ASSERT_NO_FATAL_FAILURE(ReadBack(game, first));
+        ASSERT_NE(gBattle, nullptr);
+        PutBack(*gBattle, remade);
+        ASSERT_GT(gBattle->UnitList().Count(), index);
+        const auto* back = static_cast<Unit*>(gBattle->UnitList().GetAt(index));
+        EXPECT_GE(back->facing, 0.0f);
+        EXPECT_LT(back->facing, 360.0f);
+        EXPECT_LT(RelativeBearing(back->facing, 0.0f, 0.0f, 100.0f, c.across, true), 1.0f / 90.0f)
+            << "turned to " << turnedTo << ", read back facing " << back->facing;
+        game.SetHasPasswordMark(kAlliedSide, false);
+        const std::string second = userDir_.File("again.qve");
+        Save(game, second);
+        const Bytes again = UnpackedSavedGame(second);
+        EXPECT_EQ(again.size(), saved.size());
+        EXPECT_EQ(FirstDifference(again, saved), saved.size());
+    }
 }

@@ -23,8 +23,6 @@
 
 namespace {
 
-// The steps of one computed minute.
-constexpr int32_t kMinuteSteps = 2400;
 // A squad this close to where the description put it still stands there.
 constexpr float kStillThere = 10.0f;
 
@@ -122,7 +120,7 @@ TEST_F(ShippedCommandLinksTest, SquadsStillInPlaceAfterAMinuteAreInCommand)
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
         battle.RunActionPhase(true, false);
-        for (int step = 0; step <= kMinuteSteps; step += 40)
+        for (int step = 0; step <= Battle::kMinuteSteps; step += 40)
             battle.StepReplayTo(step);
         RefreshLinks(battle);
         int inPlace = 0, inCommand = 0;

@@ -44,8 +44,6 @@ namespace {
 
 // The order code of a plain move.
 constexpr int32_t kMoveOrder = 20;
-// The steps of one computed minute.
-constexpr int32_t kMinuteSteps = 2400;
 
 } // namespace
 
@@ -169,7 +167,7 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
         battle.RunActionPhase(true, false);
         // The computed minute leaves every unit at its turn start for the replay: play it through
         // to see where each one ends.
-        for (int step = 0; step <= kMinuteSteps; step += 40)
+        for (int step = 0; step <= Battle::kMinuteSteps; step += 40)
             battle.StepReplayTo(step);
         Battlefield& map = *battle.GetBattlefield();
         int checked = 0, moved = 0, ordered = 0;
@@ -257,7 +255,7 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
         allMovers += movers;
         allRouted += withRoutes;
         battle.RunActionPhase(true, false);
-        for (int step = 0; step <= kMinuteSteps; step += 40)
+        for (int step = 0; step <= Battle::kMinuteSteps; step += 40)
             battle.StepReplayTo(step);
         int moved = 0, sent = 0;
         for (int i = 0; i < static_cast<int>(start.size()); ++i) {

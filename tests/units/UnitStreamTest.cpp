@@ -372,6 +372,21 @@ TEST(UnitStream, ReadingRepairsOutOfRangeValues)
     EXPECT_EQ(read->stress, 0.0f);
     EXPECT_EQ(read->casualties, 4);
     EXPECT_EQ(read->recordedCasualties, 4);
+
+    // A facing stored outside a single turn reads back as the same direction within it: a whole
+    // turn (360 x 90 = 32400) as 0, and -30 x 90 = -2700 as 330.
+    const struct {
+        uint16_t stored;
+        float facing;
+    } facings[] = {{32400, 0.0f}, {static_cast<uint16_t>(-2700), 330.0f}};
+    for (const auto& f : facings) {
+        SCOPED_TRACE(f.stored);
+        bytes[kFacingAt] = static_cast<unsigned char>(f.stored >> 8);
+        bytes[kFacingAt + 1] = static_cast<unsigned char>(f.stored);
+        read = world.Read(bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_FLOAT_EQ(read->facing, f.facing);
+    }
 }
 
 TEST(UnitStream, ExtensionBytesAreSkipped)
