@@ -2,6 +2,7 @@
 // ground a little above it so that they never sink into it, however far away.
 #include <algorithm>
 
+#include "battle/Battle.h"
 #include "battle/GameContext.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
@@ -57,6 +58,15 @@ bool IsRaised(int32_t code)
     return code == 13 || code == 14 || code == 15;
 }
 
+// Low growth and soft ground (soft ground, marsh, a crop field, brush) lie under the snow where
+// snow lies: their pictures are of the bare ground, so they are left out and the snow ground shows
+// through, as it does around them. Roads, tracks, rubble, fords, rough ground and the woods' own
+// winter floor still show.
+bool LiesUnderSnow(int32_t code, bool snow)
+{
+    return snow && (code == 4 || code == 19 || code == 23 || code == 24);
+}
+
 } // namespace
 
 void Battlefield::DrawTerrainFeatures()
@@ -68,6 +78,10 @@ void Battlefield::DrawTerrainFeatures()
     const int32_t level = viewLevel_[side];
     const int32_t treeDisplay = gGameContext ? gGameContext->Option(kOptionTreeDisplay) : 0;
     const FeatureRows& rows = Rows();
+    const int32_t condition = gBattle ? gBattle->GroundCondition() : 0;
+    const bool snow = condition >= 6 && condition <= 8;
+    // The roads, tracks and edge overlays float higher still, above the other layers.
+    const float raiseFactor = kRaiseFactor * (level >= 2 ? 2.0f : 1.0f);
     r.PushMatrix();
     for (int32_t bx = (width_ + 3) / 4 - 1; bx >= 0; --bx) {
         for (int32_t by = (height_ + 3) / 4 - 1; by >= 0; --by) {
@@ -76,10 +90,6 @@ void Battlefield::DrawTerrainFeatures()
                 continue;
             const bool partlyOutside = v == 1;
             const bool far = FarBlockMark(bx, by) != 0;
-            const float lift =
-                kLiftFactor * CameraScaleAt(80.0f * static_cast<float>(bx), 80.0f * static_cast<float>(by));
-            r.TranslateZ(lift);
-            const float d = kRaiseFactor * lift * (level >= 2 ? 2.0f : 1.0f);
             for (int32_t cx = std::min(4 * bx + 3, width_ - 1); cx >= 4 * bx; --cx) {
                 for (int32_t cy = std::min(4 * by + 3, height_ - 1); cy >= 4 * by; --cy) {
                     const CellRecord& cell = Cell(cx, cy);
@@ -111,10 +121,24 @@ void Battlefield::DrawTerrainFeatures()
                         c11 = LowDetailCornerHeight(cx + 1, cy + 1);
                         c10 = LowDetailCornerHeight(cx + 1, cy);
                     }
-                    const float positions[18] = {x + 10.0f, y + 10.0f, centre, x,         y,         c00,
-                                                 x,         y + 20.0f, c01,    x + 20.0f, y + 20.0f, c11,
-                                                 x + 20.0f, y,         c10,    x,         y,         c00};
+                    const float ground[18] = {x + 10.0f, y + 10.0f, centre, x,         y,         c00,
+                                              x,         y + 20.0f, c01,    x + 20.0f, y + 20.0f, c11,
+                                              x + 20.0f, y,         c10,    x,         y,         c00};
+                    // The features float above the ground by the camera's scale at each corner, so
+                    // that they never sink into it however far away; taken corner by corner, not
+                    // once for a block, the cells of two blocks meet at one height and leave no
+                    // seam between them for the ground to show through.
+                    float floating[18], raisedUp[18];
+                    for (int p = 0; p < 18; p += 3) {
+                        const float lift = kLiftFactor * CameraScaleAt(ground[p], ground[p + 1]);
+                        floating[p] = raisedUp[p] = ground[p];
+                        floating[p + 1] = raisedUp[p + 1] = ground[p + 1];
+                        floating[p + 2] = ground[p + 2] + lift;
+                        raisedUp[p + 2] = ground[p + 2] + lift * (1.0f + raiseFactor);
+                    }
+                    bool raised = false;
                     const auto drawCell = [&](const float* uv) {
+                        const float* positions = raised ? raisedUp : floating;
                         if (!flat) {
                             r.DrawTexturedFan(partlyOutside, 4, positions, uv);
                             return;
@@ -129,7 +153,6 @@ void Battlefield::DrawTerrainFeatures()
                         if (wholly)
                             r.nearTest = true;
                     };
-                    bool raised = false;
                     for (int32_t k = 0; k < 2; ++k) {
                         const int32_t code = k == 0 ? cell.terrainCode : cell.secondCode;
                         if (k == 1 && code == 0)
@@ -138,15 +161,13 @@ void Battlefield::DrawTerrainFeatures()
                         if (k == 0 && level < 5 && treeDisplay > 0 && code >= 20 && code <= 22 &&
                             ViewDistanceTo(x + 10.0f, y + 10.0f, 0.0f) < kWoodThinning[level])
                             continue;
-                        if (!DrawsNoLayer(code)) {
+                        if (!DrawsNoLayer(code) && !LiesUnderSnow(code, snow)) {
                             // A code without a tile draws no layer; its overlays still follow.
                             if (PictureResource* texture = TileTexture(TileTextureOf(cell, k))) {
                                 r.SetTexture(texture);
                                 const bool raise = IsRaised(code);
-                                if (raise) {
-                                    r.TranslateZ(d);
+                                if (raise)
                                     raised = true;
-                                }
                                 const int mirror = (k == 0 ? cell.baseMirror : cell.featureMirror) ? 4 : 0;
                                 const int rotation = (k == 0 ? cell.baseRotation : cell.featureRotation) & 3;
                                 drawCell(rows.uv[mirror + rotation + (raise ? 8 : 0)]);
@@ -157,10 +178,7 @@ void Battlefield::DrawTerrainFeatures()
                                 for (int t = 0; t < 3; ++t) {
                                     if (!cell.cornerFlags[3 * e + t])
                                         continue;
-                                    if (!raised) {
-                                        r.TranslateZ(d);
-                                        raised = true;
-                                    }
+                                    raised = true;
                                     if (PictureResource* overlay = TileTexture(kEdgeOverlayTiles[t])) {
                                         r.SetTexture(overlay);
                                         drawCell(rows.uv[8 + e]);
@@ -168,14 +186,10 @@ void Battlefield::DrawTerrainFeatures()
                                 }
                             }
                         }
-                        if (raised) {
-                            r.TranslateZ(-d);
-                            raised = false;
-                        }
+                        raised = false;
                     }
                 }
             }
-            r.TranslateZ(-lift);
         }
     }
     r.PopMatrix();

@@ -11,9 +11,11 @@
 
 namespace {
 
-// One ground texture spans 4 x 4 cells; these are its quarter lines, the outer two drawn in so
-// that the filtering never reaches the opposite edge.
-constexpr float kEdge[5] = {0.012f, 0.25f, 0.5f, 0.75f, 0.988f};
+// One ground texture spans 4 x 4 cells; these are its quarter lines. The ground pictures repeat
+// without a seam, so a block's picture ends where the next one's begins: drawn in from the edges,
+// the pictures of two blocks would skip three texels between them, a line across the ground at
+// every block's edge.
+constexpr float kEdge[5] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
 constexpr int32_t kBlockCells[3] = {1, 2, 4};
 constexpr float kBlockMetres[3] = {20.0f, 40.0f, 80.0f};
 // A far block is drawn as one fan only when it would be a few pixels wide.
@@ -245,8 +247,8 @@ void Battlefield::DrawGroundBlock(int32_t level, int32_t i, int32_t j, bool part
                                          x0,         y0,         CornerHeight(I0, J0),
                                          x0,         y1,         CornerHeight(I0, J1),
                                          x1,         y1,         CornerHeight(I1, J1)};
-            static constexpr float kFarUv[12] = {0.5f,   0.5f,   0.988f, 0.988f, 0.988f, 0.012f,
-                                                 0.012f, 0.012f, 0.012f, 0.988f, 0.988f, 0.988f};
+            static constexpr float kFarUv[12] = {0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 0.0f,
+                                                 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
             gRenderer->DrawTexturedFan(partlyOutside, 4, positions, kFarUv);
             return;
         }

@@ -17,8 +17,8 @@ out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
 # "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
-# "lookbook", "first", "battle", "again", "operation", "wide", "briefings", "abandoned", "trees" or
-# "view".
+# "lookbook", "first", "battle", "again", "operation", "wide", "briefings", "abandoned", "trees",
+# "view" or "winter".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
@@ -1574,6 +1574,53 @@ view_checks() {
     done
 }
 
+# A battle in the snow at WINTER_SIZE (1280x1024 by default): Hollin Forest for the Axis, from the
+# battles list through its briefings to the set-up (the panel's field, weather and ground pictures
+# below the snow), the view over the fields west of the forest from view level 6, then "+" to a
+# tank standing in the open snow (WINTER_UNIT_ROW, the fifteenth unit of the Axis's zone: a
+# Panther south of the road): the panel's terrain box under it.
+winter_battle() {
+    local size=${WINTER_SIZE:-1280x1024} width height art dx dy row vehicle=${WINTER_UNIT_ROW:-15} i tag=winter
+    width=${size%x*} height=${size#*x}
+    wide_frame "$width" "$height"
+    art=$(((fh - 768) / 2)) dx=$(((fw - 800) / 2)) dy=$(((fh - 600) / 2))
+    row=$(battle_row "Hollin Forest")
+    start_game "$width" "$height" 84
+    wait_for_drawing $((width / 2)) $((height / 2)) 60
+    fclick $((fw / 2)) $((fh / 2 + 36))
+    sleep 5.5
+    fclick $((fw / 2)) $((fh / 2))
+    wait_for_settle 3
+    fclick $((fw / 2)) $((fh / 2))
+    wait_for_settle 3
+    # The battles button; the list's first battle 168 down, a row every 24 pixels; Play.
+    fclick $((fw / 2)) $((art + 768 - 135))
+    wait_for_settle 5
+    fclick $((fw / 2 - 312)) $((art + 168 + 24 * (row - 1)))
+    wait_for_settle 3
+    fclick $((fw / 2 + 164)) $((art + 702))
+    wait_for_settle 5
+    # The briefing, the Axis plate, the play mode and the side's briefing, centred as at 800 x 600.
+    fclick $((634 + dx)) $((498 + dy))
+    wait_for_settle 5
+    fclick $((260 + dx)) $((180 + dy))
+    wait_for_settle 5
+    fclick $((640 + dx)) $((504 + dy))
+    wait_for_settle 5
+    fclick $((634 + dx)) $((498 + dy))
+    wait_for_drawing $((width / 2)) $((height / 8)) "${BATTLE_WAIT:-60}"
+    shoot "$tag-1-set-up" 5
+    xdotool key 6
+    shoot "$tag-2-fields-level-6" 3
+    for i in $(seq 1 "$vehicle"); do
+        xdotool key plus
+        sleep 0.3
+    done
+    xdotool key 3
+    shoot "$tag-3-tank-level-3" 3
+    stop_game
+}
+
 case "${2:-all}" in
 battles) british_battles ;;
 battle) battle_to_the_end ;;
@@ -1595,6 +1642,7 @@ briefings) briefing_shots ;;
 abandoned) abandoned_panel ;;
 trees) trees_after_load ;;
 view) view_checks ;;
+winter) winter_battle ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98

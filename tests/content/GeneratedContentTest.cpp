@@ -232,6 +232,26 @@ TEST_F(GeneratedContent, WeatherPicturesSayNoTimeOfDay)
     }
 }
 
+// The weather pictures and the open-ground terrain picture are the same in summer and in winter,
+// so they show no season's ground: no green of grass or summer hills (a pixel whose green stands
+// above its red and well above its blue), which would read wrong over a battle in the snow.
+TEST_F(GeneratedContent, PicturesOfEverySeasonShowNoGrass)
+{
+    for (uint32_t number : {2440u, 2441u, 2442u, 2443u, 2444u, 2445u, 2446u, 25100u}) {
+        const BmpImage image = ReadBuiltPicture(number);
+        ASSERT_GT(image.width * image.height, 0) << number;
+        int green = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t rgb = image.At(x, y);
+                const int r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+                if (g >= r && g - b >= 20)
+                    ++green;
+            }
+        EXPECT_LT(100 * green, image.width * image.height) << "picture " << number << " shows grass";
+    }
+}
+
 // The emblem beside the orders is every side's alike, so it carries no nation's mark.
 TEST(ContentRecipes, TheOrdersEmblemBearsNoNationsBadge)
 {

@@ -9,7 +9,7 @@
 namespace {
 
 // A device call of the feature pass: its texture, its vertices and how far above the ground (in
-// model z) the matrix had lifted it.
+// model z) it was drawn.
 struct FeatureCall {
     const platform::Texture* texture = nullptr;
     std::vector<TexturedVertex> vertices;
@@ -19,8 +19,8 @@ struct FeatureCall {
 
 class FeaturePassTest : public SceneFixture {
   protected:
-    // The camera of a top-down frame over the cell, only that block visible; b0 and b1 are the
-    // model points (0, 0, 0) and (0, 0, 1) in camera space, to read the lift of later calls by.
+    // The camera of a top-down frame over the cell, only that block visible; the depths of the
+    // ground under the cell and of a metre above it, to read the lift of later calls by.
     void Prepare(int cx, int cy, int level = 5)
     {
         Look(20.0f * cx + 10.0f, 20.0f * cy + 10.0f, 90.0f, level);
@@ -28,12 +28,15 @@ class FeaturePassTest : public SceneFixture {
         map().SetUpSceneCamera();
         map().BlockVisibility().Clear();
         map().BlockVisibility().At<uint8_t>(cx / 4, cy / 4) = 2;
+        const float ground = map().Elevation(cx, cy);
+        float depth[2];
         for (int k = 0; k < 2; ++k) {
-            float p[3] = {0.0f, 0.0f, static_cast<float>(k)};
+            float p[3] = {20.0f * cx + 10.0f, 20.0f * cy + 10.0f, ground + static_cast<float>(k)};
             renderer().TransformPoint(p[0], p[1], p[2]);
-            for (int i = 0; i < 3; ++i)
-                base[k][i] = p[i];
+            depth[k] = p[2];
         }
+        groundDepth = depth[0];
+        depthPerMetre = depth[0] - depth[1];
         drawn.clear();
         renderer().SetDeviceCallListener(
             [](const Renderer::DeviceCall& call, void* context) {
@@ -44,15 +47,11 @@ class FeaturePassTest : public SceneFixture {
                     c.vertices.assign(call.textured, call.textured + call.count);
                 c.triangles =
                     call.kind == platform::PrimitiveKind::TriangleList ? call.count / 3 : call.count - 2;
-                float q[3] = {0.0f, 0.0f, 0.0f};
-                gRenderer->TransformPoint(q[0], q[1], q[2]);
-                float dot = 0.0f, len = 0.0f;
-                for (int i = 0; i < 3; ++i) {
-                    const float axis = self->base[1][i] - self->base[0][i];
-                    dot += (q[i] - self->base[0][i]) * axis;
-                    len += axis * axis;
-                }
-                c.lift = dot / len;
+                // Looking straight down, a corner's depth tells its height above the flat ground.
+                float lift = 0.0f;
+                for (int i = 0; i < call.count && call.textured; ++i)
+                    lift += (self->groundDepth - 1.0f / call.textured[i].rhw) / self->depthPerMetre;
+                c.lift = call.count > 0 ? lift / static_cast<float>(call.count) : 0.0f;
                 self->drawn.push_back(std::move(c));
             },
             this);
@@ -78,7 +77,7 @@ class FeaturePassTest : public SceneFixture {
     }
     float Lift() const { return 0.8f * 0.6f; }
     float Raise() const { return 0.4f * Lift() * 2.0f; }
-    float base[2][3] = {};
+    float groundDepth = 0.0f, depthPerMetre = 1.0f;
     std::vector<FeatureCall> drawn;
 };
 
@@ -112,8 +111,9 @@ TEST_F(FeaturePassTest, ARaisedFeatureUsesItsUninsetRowAndTheNextCellIsBackAtThe
     ASSERT_NE(road, nullptr);
     // The higher cell goes first.
     EXPECT_EQ(drawn[0].texture, road->GetTexture());
-    EXPECT_NEAR(drawn[0].lift, Lift() + Raise(), 1e-3);
-    EXPECT_NEAR(drawn[1].lift, Lift(), 1e-3);
+    // Read back from the corners' depths, to a few hundredths of a metre.
+    EXPECT_NEAR(drawn[0].lift, Lift() + Raise(), 0.05);
+    EXPECT_NEAR(drawn[1].lift, Lift(), 0.05);
     for (const TexturedVertex& v : drawn[0].vertices) {
         EXPECT_TRUE(v.u == 0.0f || v.u == 1.0f) << v.u;
         // The device takes v the other way up.

@@ -8,8 +8,9 @@
 
 namespace {
 
-// The quarter lines of a ground texture, the outer two drawn in.
-constexpr float kQuarter[5] = {0.012f, 0.25f, 0.5f, 0.75f, 0.988f};
+// The quarter lines of a ground texture: the pictures repeat without a seam, so the outer two lie
+// on the picture's edges and one block's picture runs on into the next.
+constexpr float kQuarter[5] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
 
 // Cell heights that rise and fall by one stored step between neighbours.
 float Uneven(int x, int y)
@@ -127,11 +128,11 @@ TEST_F(GroundShapesTest, AFarBlockIsOneFanWhoseCornersStopAtTheMapsLastLine)
         const int centre = std::min(low + 2, row.cells);
         const float hc = map().CornerHeight(centre, centre);
         ExpectCorner(fan, 0, x0 + 40.0f, x0 + 40.0f, hc, 0.5f, 0.5f);
-        ExpectCorner(fan, 1, x1, x1, map().CornerHeight(high, high), 0.988f, 0.988f);
-        ExpectCorner(fan, 2, x1, x0, map().CornerHeight(high, low), 0.988f, 0.012f);
-        ExpectCorner(fan, 3, x0, x0, map().CornerHeight(low, low), 0.012f, 0.012f);
-        ExpectCorner(fan, 4, x0, x1, map().CornerHeight(low, high), 0.012f, 0.988f);
-        ExpectCorner(fan, 5, x1, x1, map().CornerHeight(high, high), 0.988f, 0.988f);
+        ExpectCorner(fan, 1, x1, x1, map().CornerHeight(high, high), kQuarter[4], kQuarter[4]);
+        ExpectCorner(fan, 2, x1, x0, map().CornerHeight(high, low), kQuarter[4], kQuarter[0]);
+        ExpectCorner(fan, 3, x0, x0, map().CornerHeight(low, low), kQuarter[0], kQuarter[0]);
+        ExpectCorner(fan, 4, x0, x1, map().CornerHeight(low, high), kQuarter[0], kQuarter[4]);
+        ExpectCorner(fan, 5, x1, x1, map().CornerHeight(high, high), kQuarter[4], kQuarter[4]);
         EXPECT_EQ(fan.texture, TextureFor(hc));
     }
 }

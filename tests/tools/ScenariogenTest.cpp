@@ -368,21 +368,27 @@ TEST_F(ScenariogenTest, AircraftWaitOffTheMapForTheirSorties)
 }
 
 // The panel's picture of the field (the scenario's region picture code): farmland by day, at dawn
-// and at dusk, farmland at night in a night battle.
-TEST_F(ScenariogenTest, ANightBattleShowsTheFieldAtNightOnThePanel)
+// and at dusk, farmland at night in a night battle; on light snow, snow and deep snow the same
+// field under snow (picture code 6, at night 7), which still leaves it a picture of the panel's
+// own (2430 + code below the weather pictures at 2440).
+TEST_F(ScenariogenTest, ThePanelShowsTheFieldAtNightAndUnderSnow)
 {
     struct Case {
         const char* light;
+        const char* ground;
         int32_t picture;
     };
-    for (const Case& c : {Case{"day", 0}, Case{"dawn", 0}, Case{"dusk", 0}, Case{"night", 5}}) {
-        SCOPED_TRACE(c.light);
+    for (const Case& c : {Case{"day", "dry", 0}, Case{"dawn", "wet", 0}, Case{"dusk", "deepmud", 0},
+                          Case{"night", "damp", 5}, Case{"day", "lightsnow", 6}, Case{"dawn", "snow", 6},
+                          Case{"dusk", "deepsnow", 6}, Case{"night", "snow", 7}}) {
+        SCOPED_TRACE(std::string(c.light) + " " + c.ground);
         ScenarioError error;
-        ASSERT_TRUE(
-            Make(With("turns 10", std::string("turns 10\nlight ") + c.light), dir_.File("Lit.qve"), error))
+        ASSERT_TRUE(Make(With("turns 10", std::string("turns 10\nlight ") + c.light + "\nground " + c.ground),
+                         dir_.File("Lit.qve"), error))
             << error.Text();
         ASSERT_NE(gBattle, nullptr);
         EXPECT_EQ(gBattle->Region(), c.picture);
+        EXPECT_LT(2430 + gBattle->Region(), 2440);
     }
 }
 

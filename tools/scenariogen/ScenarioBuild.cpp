@@ -246,10 +246,21 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
 }
 
 // Light conditions as the descriptions name them (dawn, day, dusk, night), and the region
-// pictures of the panel a description's battle shows.
+// pictures of the panel a description's battle shows: the field as it lies, by day or by night,
+// bare or under snow.
 constexpr int32_t kNightLight = 3;
 constexpr int32_t kFarmlandPicture = 0;
 constexpr int32_t kFarmlandAtNightPicture = 5;
+constexpr int32_t kSnowFarmlandPicture = 6;
+constexpr int32_t kSnowFarmlandAtNightPicture = 7;
+
+int32_t FieldPictureOf(int32_t light, int32_t ground)
+{
+    const bool night = light == kNightLight;
+    if (IsSnowCondition(ground))
+        return night ? kSnowFarmlandAtNightPicture : kSnowFarmlandPicture;
+    return night ? kFarmlandAtNightPicture : kFarmlandPicture;
+}
 
 // The formation a description gives (company, platoon, member) names each unit's superior: a
 // platoon's members answer to its headquarters (member 0), and the platoon headquarters and the
@@ -344,8 +355,9 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
     battle->lightCondition = d.operationBattles > 0 && d.dayCycleLength > 0
                                  ? CyclePhaseCode(1, d.dayCycleLength, d.dayCycleOffset)
                                  : d.light;
-    // The panel's picture of the field (the region pictures); a night battle shows it at night.
-    battle->mapValue = battle->lightCondition == kNightLight ? kFarmlandAtNightPicture : kFarmlandPicture;
+    // The panel's picture of the field (the region pictures): at night in a night battle, under
+    // snow where snow lies.
+    battle->mapValue = FieldPictureOf(battle->lightCondition, d.ground);
     battle->sideCode = d.attacker == 2 ? 2 : SideNumberOf(d.attacker);
     battle->setupCode = d.attacker == 2 ? 3 : 0;
     battle->inSetup = 1;
