@@ -139,7 +139,9 @@ class BattleShell {
     virtual bool TimeLimitOn() const;
     virtual uint32_t TurnStartTime() const;
     virtual void SetTurnStartTime(uint32_t ticks);
-    virtual bool TimerRunning() const { return timerRunning_; }
+    // Whether the turn's timer still ran when its orders ended (the Game's third waiver byte, which
+    // the battle view reads as the limit not ignored this turn).
+    virtual bool TimerRunning() const;
     // The TCP/IP turn's time limit in milliseconds, 0 for none.
     virtual int32_t TurnTimeLimit() const;
     // Whole seconds left of the turn: the limit plus the lead, less the time since the timer
@@ -155,7 +157,7 @@ class BattleShell {
     // The Game's autosave-reload flag: the game was resumed from an autosave written while this
     // turn's orders were already given, so none may be given again (without clearing the flag).
     virtual bool AutosaveReloadPending() const;
-    virtual void SetTimerRunning(bool running) { timerRunning_ = running; }
+    virtual void SetTimerRunning(bool running);
     // The Game's autosave-reload flag, taken: asking clears it, so the next turn takes orders.
     virtual bool TakeAutosaveReloadFlag();
     // Draws both display buffers again; true when that hid the cursor, which ShowCursorAgain

@@ -157,6 +157,18 @@ int32_t BattleShell::TurnTimeLimit() const
     return gGame ? gGame->TurnTimeLimit() : 0;
 }
 
+bool BattleShell::TimerRunning() const
+{
+    return gGame ? gGame->TimeLimitWaived() : timerRunning_;
+}
+
+void BattleShell::SetTimerRunning(bool running)
+{
+    timerRunning_ = running;
+    if (gGame)
+        gGame->SetTimeLimitWaived(running);
+}
+
 bool BattleShell::TimeLimitIgnored() const
 {
     return gGame && gGame->TimeLimitWaived();

@@ -323,8 +323,11 @@ class Game : public ApplicationClient, public GameContext {
     int32_t TurnSecondsLeft() const;
     // The waiver of the time limit: this side's request (toggled by the battle view's key, which
     // tells the peer), the opponent's, and the third byte the battle view reads as the limit
-    // ignored this turn. The timer stops when the peer's message finds both requests made;
-    // toggling answers the request as it now stands.
+    // ignored this turn. The third byte is the battle's timer-running flag: set when the orders
+    // end while the timer still runs, and at the end of the battle, so that a turn whose timer
+    // simply ran out its orders does not read "Timer Disabled" while the machines exchange it.
+    // The timer stops when the peer's message finds both requests made; toggling answers the
+    // request as it now stands.
     bool ToggleWaiverRequest();
     // Both requests end with the orders phase they were made in; an agreed waiver stays for the
     // turn.
@@ -334,6 +337,7 @@ class Game : public ApplicationClient, public GameContext {
     bool OwnWaiver() const { return waiverBytes_[0] != 0; }
     bool OpponentWaiver() const { return waiverBytes_[1] != 0; }
     bool TimeLimitWaived() const { return waiverBytes_[2] != 0; }
+    void SetTimeLimitWaived(bool on) { waiverBytes_[2] = on ? 1 : 0; }
     // After the replay: the opponent's orders that came during it are merged.
     void MergeKeptOrders();
     // A message of one byte to the peer (five seconds for room).

@@ -26,6 +26,8 @@ constexpr uint32_t kEmailWriteMode = 10;
 // The kind of event every turn file holds; a turn file carries its events only when there is
 // something else among them.
 constexpr int8_t kOrdinaryEventKind = 2;
+// The alert that the opponent's e-mail turn file comes from another version.
+constexpr int32_t kAlertOtherVersion = 2;
 
 uint32_t CountScenarioUnits(const Scenario& scenario)
 {
@@ -203,7 +205,9 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
         gBattle = oldBattle;
         gOperation = oldOperation;
         if (!summary) {
-            if (gApplication)
+            // A file of another edition or a newer revision beeps; a turn file of another version
+            // only shows the alert that both players should update.
+            if (gApplication && alert != kAlertOtherVersion)
                 gApplication->Beep();
             refusedFileAlert_ = alert;
             ShowAlert(alert);
@@ -288,7 +292,7 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
         if (stream.HasError())
             return refuse(kAlertDamagedFile);
         if (read.revision < kSavedGameRevision || theirs.ToInteger() != ours.ToInteger())
-            return refuse(2);
+            return refuse(kAlertOtherVersion);
     }
 
     const uint8_t extension = stream.ReadUInt8();

@@ -17,6 +17,7 @@
 #include "map/Battlefield.h"
 #include "map/MapFixture.h"
 #include "opponent/PlanGroup.h"
+#include "platform/Events.h"
 #include "shell/GameSelectionScreen.h"
 #include "shell/SavedGameSummary.h"
 #include "support/BytesRead.h"
@@ -499,7 +500,9 @@ TEST_F(GameSavedStreamTest, AnEmailTurnFileGoesToTheOpponent)
     oldRevision[versionAt - 1] = 3;
     for (const Bytes& bad : {otherVersion, oldRevision}) {
         Battle* onHand = gBattle;
+        const unsigned beeps = platform::BeepCount();
         EXPECT_FALSE(Load(EmailFileOf(bad), nullptr, 9));
+        EXPECT_EQ(platform::BeepCount(), beeps) << "the version alert comes without a beep";
         EXPECT_EQ(gBattle, onHand);
         ASSERT_FALSE(AlertTexts().empty());
         EXPECT_EQ(AlertTexts()[0], "Opponent has a different version of Kestrin. You should both");
