@@ -14,6 +14,7 @@
 #include "battle/Operation.h"
 #include "framework/PointerList.h"
 #include "shell/AlertKinds.h"
+#include "shell/BriefingTextPane.h"
 #include "units/Unit.h"
 
 namespace {
@@ -67,6 +68,34 @@ class UnitsOfTheNextBattleTest : public ShippedGameFixture {
 };
 
 } // namespace
+
+// NEXT BATTLE on the first battle's report opens the second battle's set-up with its orders in
+// front of the player, headed with the battle's number, as the first battle's orders were; the
+// news that reinforcements have come follows once the orders are put away.
+TEST_F(UnitsOfTheNextBattleTest, TheNextBattlesOrdersAreReadFirstThenTheReinforcements)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    ASSERT_NO_FATAL_FAILURE(PlayTheFirstBattle(game, 1));
+    game.HandleCommand(120);
+    ASSERT_NE(gBattle, nullptr);
+    ASSERT_TRUE(gBattle->inSetup) << "the second battle begins with its set-up";
+    // The idle pass that follows, as the main loop runs it.
+    game.Idle();
+    EXPECT_EQ(game.OpenAlert(), nullptr) << "nothing is said before the orders";
+    ASSERT_NE(game.BriefingPane(), nullptr) << "the second battle's briefing opens by itself";
+    ASSERT_FALSE(game.BriefingPane()->Lines().empty());
+    EXPECT_EQ(game.BriefingPane()->Lines().front(), "Battle #2 of 3");
+    game.Idle();
+    EXPECT_EQ(game.OpenAlert(), nullptr) << "nothing is put over the orders while they are read";
+    // DONE on the briefing: the battlefield comes back, and with it the news.
+    game.HandleCommand(87);
+    game.Idle();
+    EXPECT_EQ(game.BriefingPane(), nullptr);
+    ASSERT_NE(game.OpenAlert(), nullptr);
+    const std::vector<std::string> texts = TextsBelow(game.OpenAlert());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Reinforcements have arrived."), texts.end());
+}
 
 // After NEXT BATTLE the survivors of the first battle are set up again near where it left them and
 // the groups of the second day come in at their edge, each unit placed apart from those placed
