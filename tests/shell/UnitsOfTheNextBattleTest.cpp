@@ -70,8 +70,9 @@ class UnitsOfTheNextBattleTest : public ShippedGameFixture {
 } // namespace
 
 // NEXT BATTLE on the first battle's report opens the second battle's set-up with its orders in
-// front of the player, headed with the battle's number, as the first battle's orders were; the
-// news that reinforcements have come follows once the orders are put away.
+// front of the player, headed with the battle's number and where the front now stands, as the
+// first battle's orders were; the news that reinforcements have come follows once the orders are
+// put away.
 TEST_F(UnitsOfTheNextBattleTest, TheNextBattlesOrdersAreReadFirstThenTheReinforcements)
 {
     Game& game = StartToMainScreen();
@@ -85,7 +86,15 @@ TEST_F(UnitsOfTheNextBattleTest, TheNextBattlesOrdersAreReadFirstThenTheReinforc
     EXPECT_EQ(game.OpenAlert(), nullptr) << "nothing is said before the orders";
     ASSERT_NE(game.BriefingPane(), nullptr) << "the second battle's briefing opens by itself";
     ASSERT_FALSE(game.BriefingPane()->Lines().empty());
-    EXPECT_EQ(game.BriefingPane()->Lines().front(), "Battle #2 of 3");
+    const std::vector<std::string>& lines = game.BriefingPane()->Lines();
+    EXPECT_EQ(lines.front(), "Battle #2 of 3");
+    // Under it, where the first battle left the front: the middle of its 20 m cell, counted from
+    // the edge the Allies attack from.
+    ASSERT_GE(lines.size(), 3u);
+    const int front = static_cast<int>((static_cast<float>(gOperation->advance) + 0.5f) * 20.0f);
+    EXPECT_EQ(lines[1],
+              "The front stands " + std::to_string(front) + " m in from the attacker's edge of the map.");
+    EXPECT_EQ(lines[2], "");
     game.Idle();
     EXPECT_EQ(game.OpenAlert(), nullptr) << "nothing is put over the orders while they are read";
     // DONE on the briefing: the battlefield comes back, and with it the news.
