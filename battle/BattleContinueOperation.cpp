@@ -173,6 +173,12 @@ bool Battle::ContinueOperation()
     // The battle is fought on the operation's whole map: its window only says where groups enter.
     operation->windowX = 0;
     operation->windowY = 0;
+    // The survivors are set up afresh near where the last battle left them, each apart from the
+    // units around it as any set-up places units; the groups that arrive next keep clear of them
+    // in turn. Two vehicles that ended the last fight side by side do not begin the next one inside
+    // each other.
+    for (int i = 0; i < units.Count(); ++i)
+        static_cast<Unit*>(units.GetAt(i))->BringOntoMap();
     operation->PrepareUnitGroups();
     for (int i = 0; i < units.Count(); ++i)
         static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();

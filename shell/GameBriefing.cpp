@@ -242,6 +242,16 @@ void Game::ShowBriefing(int32_t side, bool asNextBattle, bool keepScreen, int32_
         heading.AppendResource(kStringBattleOf);
         heading.AppendNumber(gOperation->BattleCount());
         lines.emplace_back(heading.CString());
+        // From the second battle on, where the last one left the front: the middle of the cell
+        // the attacker's front stands in, counted from the edge the attack set out from.
+        if (gOperation->BattleNumber() > 1) {
+            PString255 front;
+            front.LoadResource(kStringFrontStands);
+            front.AppendNumber(
+                static_cast<int32_t>((static_cast<float>(gOperation->advance) + 0.5f) * 20.0f));
+            front.AppendResource(kStringFrontFromEdge);
+            lines.emplace_back(front.CString());
+        }
         lines.emplace_back();
     }
     WrapText(index, lines);

@@ -332,7 +332,11 @@ void Game::ContinueAfterReport()
         turnOrderFlag_ = 1;
     if (playKind_ == kPlayEmail)
         SeedRandom(emailChecksum_);
-    gBattle->ContinueOperation();
+    // The next battle's orders are read before its set-up, as the first battle's were: the
+    // briefing opens over the new set-up as soon as its screen is up, ahead of the news of
+    // reinforcements.
+    if (gBattle->ContinueOperation() && HasBriefingText(true, true))
+        briefingOffered_ = 1;
 }
 
 void Game::CloseBriefing()

@@ -82,6 +82,9 @@ enum ShellString : int {
     // Briefing, battle options and play mode.
     kStringBattleNumber = 7200,
     kStringBattleOf = 7201,
+    // The next battle's front line: text, metres, text.
+    kStringFrontStands = 7250,
+    kStringFrontFromEdge = 7251,
     kStringFogOfWar = 7202,
     // Extreme, Full, Partial, None.
     kStringFogExtreme = 7203,

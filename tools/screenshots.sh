@@ -1093,18 +1093,17 @@ operation_battles() {
         wait_for_settle 10
     done
     shoot operation-7-first-report 3
-    # NEXT BATTLE, centred on the report.
+    # NEXT BATTLE, centred on the report: the second battle's briefing opens first, as the
+    # first battle's did.
     click 400 572
     wait_for_settle 20
-    shoot operation-8-second-battle 5
-    # The reinforcements' notice of the second battle, answered OK; then the panel's BRIEFING:
-    # the operation's briefing for the next battle.
-    click 400 340
-    wait_for_settle 5
-    click 405 548
-    shoot operation-9-second-briefing 3
+    shoot operation-8-second-briefing 5
+    # Its DONE: the second battle's set-up, with the reinforcements' notice over it, answered OK.
     click 634 498
     wait_for_settle 10
+    shoot operation-9-second-battle 3
+    click 400 340
+    wait_for_settle 5
     shoot operation-10-second-set-up 3
     stop_game
 }

@@ -37,7 +37,9 @@ TEST_F(UnitCrewTest, ATwelveManCrewLeavesAsEight)
     EXPECT_EQ(crew->kind, Unit::kInfantry);
     EXPECT_EQ(crew->typeIndex, CrewTypeBase(vehicle->GetNationCode()) + 7);
     EXPECT_EQ(crew->casualties, 0);
-    EXPECT_EQ(crew->linkedUnit, vehicle);
+    // The crew does not take the vehicle it left as its superior: the wreck commands nobody.
+    EXPECT_EQ(crew->linkedUnit, nullptr);
+    EXPECT_EQ(vehicle->CountSubordinates(false), 0);
     EXPECT_EQ(crew->formationWord, vehicle->formationWord);
     EXPECT_FLOAT_EQ(crew->stress, 90.0f);
     EXPECT_EQ(battle_->UnitList().IndexOf(crew), battle_->UnitList().Count() - 1);

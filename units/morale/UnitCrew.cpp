@@ -89,7 +89,8 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
     if (ownName)
         crew->ownName = new PString15(*ownName);
     crew->spottedLevel = IsActive() ? spottedLevel : 0;
-    crew->linkedUnit = this;
+    // The crew belongs to its vehicle (its parent link above) but does not answer to it: a wreck
+    // commands nobody, and naming it as the crew's superior would make its commander an officer.
     crew->crewServing = 1;
     crew->active = over ? 1 : 0;
     // The men lost in the vehicle fall the way any loss does, so that the weapons and charges they
