@@ -247,6 +247,7 @@ void Battlefield::DrawGroundBlock(int32_t level, int32_t i, int32_t j, bool part
                                          x0,         y0,         CornerHeight(I0, J0),
                                          x0,         y1,         CornerHeight(I0, J1),
                                          x1,         y1,         CornerHeight(I1, J1)};
+            // The whole picture, edge to edge, as the near blocks take it (see kEdge).
             static constexpr float kFarUv[12] = {0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 0.0f,
                                                  0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
             gRenderer->DrawTexturedFan(partlyOutside, 4, positions, kFarUv);
