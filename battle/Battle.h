@@ -119,7 +119,7 @@ class Battle : public Scenario, public SightUnits {
     // The unit of the list that is the key or whose copy is the key; null for none.
     Unit* FindUnitByKey(const Unit* key) const;
     // A unit on the map standing within 2 m of the point: key 0 any unit, key 1 vehicles only;
-    // the excluded unit never counts.
+    // the excluded unit never counts, nor does a rider (its carrier stands there).
     Unit* FindUnitAtPoint(float px, float py, int32_t key, const Unit* excluded = nullptr) const;
     // Whether a mine field revealed this phase (antitank fields, or antipersonnel ones) lies
     // within 12 m of the point on both axes: movement steers clear of such a field.

@@ -145,6 +145,9 @@ Unit* Battle::FindUnitAtPoint(float px, float py, int32_t key, const Unit* exclu
         Unit* unit = UnitAt(units, i);
         if (unit == excluded || !unit->active || unit->removed != 0)
             continue;
+        // A rider sits in its carrier, at the carrier's point: the carrier is what stands there.
+        if (unit->IsPassenger(false))
+            continue;
         if (key == 1 && unit->kind != Unit::kVehicle)
             continue;
         const float dx = unit->x - px;

@@ -313,9 +313,11 @@ float InfantryUnit::ComputeMoveSpeed(float* outHeight)
 
     if (gCheckUnitAhead && s != 0.0f && gBattle) {
         const float reach = s * 1.5f * 40.0f;
-        if (gBattle->FindUnitAtPoint(x + reach * std::cos(h), y + reach * std::sin(h), 0)) {
+        // The unit itself is no obstacle: at a walking pace the point ahead lies within the
+        // reach of its own.
+        if (gBattle->FindUnitAtPoint(x + reach * std::cos(h), y + reach * std::sin(h), 0, this)) {
             s = 0.0f;
-            while (waypointCount > 0 && gBattle->FindUnitAtPoint(waypoints[0].x, waypoints[0].y, 0)) {
+            while (waypointCount > 0 && gBattle->FindUnitAtPoint(waypoints[0].x, waypoints[0].y, 0, this)) {
                 for (int32_t i = 0; i + 1 < waypointCount; ++i)
                     waypoints[i] = waypoints[i + 1];
                 --waypointCount;

@@ -112,7 +112,9 @@ void InfantryUnit::ExecuteOrder()
             }
         }
 
-        gCheckUnitAhead = lastStep % 40 == 0 && gBattle && !gBattle->FindUnitAtPoint(x, y, 0);
+        // Once a second the speed query looks ahead for units on the route, unless another unit
+        // shares this one's point (the unit itself always stands there).
+        gCheckUnitAhead = lastStep % 40 == 0 && gBattle && !gBattle->FindUnitAtPoint(x, y, 0, this);
         float h = heightAboveGround;
         const float s = GetMoveSpeed(&h);
         gCheckUnitAhead = false;

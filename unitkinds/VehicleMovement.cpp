@@ -79,6 +79,15 @@ int32_t GroundClass(int32_t groundCondition)
     return kClasses[std::clamp(groundCondition, 0, 8)];
 }
 
+// The first waypoint is passed by, whichever turn it was plotted in (the player's editing of a
+// route keeps the orders of earlier turns; the motion does not).
+void DropFirstWaypoint(Unit& unit)
+{
+    for (int32_t i = 0; i + 1 < unit.waypointCount; ++i)
+        unit.waypoints[i] = unit.waypoints[i + 1];
+    --unit.waypointCount;
+}
+
 } // namespace
 
 float GroundGoingFactor(int32_t groundCondition, float pressure, int32_t bonus)
@@ -387,7 +396,7 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
         if (gBattle->FindUnitAtPoint(ax, ay, 0, this)) {
             v = 0.0f;
             while (waypointCount > 0 && gBattle->FindUnitAtPoint(waypoints[0].x, waypoints[0].y, 0, this))
-                RemoveWaypointAt(0);
+                DropFirstWaypoint(*this);
         }
     }
     return v;
@@ -546,7 +555,7 @@ bool VehicleUnit::SlowForTurn()
                         speed = corner;
                 }
                 const int32_t dropped = first.plotState;
-                RemoveWaypointAt(0);
+                DropFirstWaypoint(*this);
                 if (dropped == 1)
                     ComputeCommandDelay(true, false);
                 gVehicleRouteChanged = true;

@@ -88,7 +88,9 @@ void VehicleUnit::ExecuteOrder()
         const bool keepsFacing = KeepsFacingWhileMoving();
         TurnTowards(waypoints[0].x, waypoints[0].y, reversing);
 
-        gVehicleBlockingTest = lastStep % 40 == 0 && gBattle && !gBattle->FindUnitAtPoint(x, y, 1);
+        // Once a second the speed query looks ahead for units on the route, unless another
+        // vehicle shares this one's point (the vehicle itself always stands there).
+        gVehicleBlockingTest = lastStep % 40 == 0 && gBattle && !gBattle->FindUnitAtPoint(x, y, 1, this);
         gVehicleHeightMoved = false;
         float height = heightAboveGround;
         float s = GetMoveSpeed(&height);

@@ -392,6 +392,8 @@ class VehicleUnit : public Unit {
     int32_t UsableGunsMount1(bool forFire);
     int32_t UsableGunsMount2(bool forFire);
     void ToggleHatch(bool announce, float holdTime);
+    // Whether the crew can fight from the vehicle as it moves; no step of the game asks it yet
+    // (why is told where it is defined).
     bool TestEngageRule();
     void ScaleByClass(float* value, bool immobile, bool special);
     void SetEngageFlag(uint8_t value) { engage = value; }

@@ -474,6 +474,18 @@ bool VehicleUnit::AddAmmunitionValue(int32_t* currentTotal, int32_t* fullTotal)
     return false;
 }
 
+// Whether the crew can fight from the vehicle as it moves: a usable hull gun or a turret, heavy
+// enough front armour on a turretless hull, a gun set to engage, a second mount, or an armed
+// target facing thick armour.
+//
+// Nothing in the game calls it, and that is deliberate. It belongs with the movement order step,
+// but that step, as the game plays it, has no decision that waits on this answer: it turns,
+// sets its speed, arrives, waits for or sends aside friends, pushes, and bogs, and none of those
+// reads it. The one question the step asks of the vehicle itself, whether it keeps its facing
+// while it moves, cannot be this rule: every turreted vehicle and every unarmed truck
+// (traverse class other than 5) passes it, so almost no vehicle would ever steer its hull onto
+// its path again. Calling it with its answer unused would change nothing in play; it stays
+// here, whole, for an order-step rule that needs it.
 bool VehicleUnit::TestEngageRule()
 {
     const VehicleTypeRecord& record = Type();

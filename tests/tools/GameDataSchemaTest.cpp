@@ -58,6 +58,19 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
+// The source with the last cell of the row that starts so left empty.
+std::string WithoutLastCell(std::string text, const std::string& rowStart)
+{
+    const size_t at = text.find(rowStart);
+    EXPECT_NE(at, std::string::npos) << rowStart;
+    if (at == std::string::npos)
+        return text;
+    const size_t end = text.find('\n', at + 1);
+    const size_t comma = text.rfind(',', end);
+    text.erase(comma + 1, end - comma - 1);
+    return text;
+}
+
 std::string Source(const char* file)
 {
     return ReadText(std::string(KESTRIN_GAME_DATA) + "/" + file);
@@ -250,7 +263,7 @@ TEST(GameDataCheck, RefusesBrokenData)
                  "\n23,81mm mortar team,81mm Mortar Team,81mm Mort,0,0,0,0,6,0,"),
          "infantry type 23 carries weapon 0"},
         {"no month table of its own", "gVehicleTypeTable",
-         Replace(vehicles, ",10*3 14*44,1,51,1*47\n", ",1*47,1,51,1*47\n"),
+         Replace(vehicles, ",10*3 14*44,1,51,1*47,234\n", ",1*47,1,51,1*47,234\n"),
          "vehicle type 1 has no month table of its own"},
         {"turret without traverse", "gVehicleTypeTable",
          Replace(vehicles, "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,0,87,1,0,3,",
@@ -260,6 +273,8 @@ TEST(GameDataCheck, RefusesBrokenData)
          Replace(vehicles, "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,0,87,1,0,3,",
                  "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,0,87,1,0,7,"),
          "outside 0..5"},
+        {"driven type without a block size", "gVehicleTypeTable",
+         WithoutLastCell(vehicles, "\n7,Opel Blitz 3t,"), "vehicle type 7 has no blockSize"},
     };
     for (const Case& c : cases) {
         GameDataSet set;

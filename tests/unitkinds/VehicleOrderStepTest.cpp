@@ -106,8 +106,6 @@ TEST_F(VehicleOrderStepTest, ARotateOnlyWaypointIsKeptWhileTurning)
 
 TEST_F(VehicleOrderStepTest, ASmallerIdleFriendInTheWayIsSentAside)
 {
-    Row(kPanzerIV).blockSize = 30;
-    Row(kOpelBlitz).blockSize = 10;
     struct Case {
         const char* what;
         float fy;
@@ -142,6 +140,31 @@ TEST_F(VehicleOrderStepTest, ASmallerIdleFriendInTheWayIsSentAside)
     Order(*mover, 200.0f, 400.0f, 4);
     mover->ExecuteOrder();
     EXPECT_EQ(big->waypointCount, 0);
+}
+
+// The shipped types as they are: an Opel Blitz idling 2.5 m in front of a PzKpfw IV that is
+// ordered 100 m on is sent aside, and the tank gets there within the minute.
+TEST_F(VehicleOrderStepTest, AnIdleTruckInFrontOfATankStepsAsideInAPlayedMinute)
+{
+    constexpr int kMoveCode = 20;
+    constexpr int kMinuteSteps = 2400;
+    AddMap(30, 30);
+    battle_->stepClock = 0;
+    VehicleUnit* tank = Make(kPanzerIV, kGermanForce, 100.0f, 300.0f);
+    VehicleUnit* truck = Make(kOpelBlitz, kGermanForce, 102.5f, 300.0f);
+    for (VehicleUnit* v : {tank, truck}) {
+        v->active = 1;
+        v->spottedLevel = 5;
+    }
+    tank->IssueOrder(200.0f, 300.0f, kMoveCode, nullptr, true, false, false, true);
+    ASSERT_EQ(tank->waypointCount, 1);
+    ASSERT_EQ(truck->waypointCount, 0);
+    battle_->RunActionPhase(true, true);
+    for (int step = 0; step <= kMinuteSteps; step += 40)
+        battle_->StepReplayTo(step);
+    EXPECT_GT(std::hypot(truck->x - 102.5f, truck->y - 300.0f), 4.0f) << "the truck made way";
+    EXPECT_NEAR(tank->x, 200.0f, 1.0f) << "the tank got there";
+    EXPECT_NEAR(tank->y, 300.0f, 1.0f);
 }
 
 TEST_F(VehicleOrderStepTest, CoastingSlowsAndTheTurnDies)

@@ -268,6 +268,31 @@ TEST(UnitStream, FieldsComeBackAsStored)
     EXPECT_EQ(read->positionErrorX, 0);
 }
 
+// The facing is kept to 1/90 degree. One a hair short of a whole turn is a whole turn in the
+// record, and a whole turn is due north again: it is stored as 0, so that the game read back is
+// saved with the same bytes.
+TEST(UnitStream, AFacingAHairShortOfAWholeTurnIsStoredAsNorth)
+{
+    StreamWorld world;
+    for (const float facing : {359.996f, 359.9999f, -0.001f}) {
+        SCOPED_TRACE(facing);
+        TestUnit unit;
+        unit.spottedLevel = 2;
+        unit.facing = facing;
+        const std::vector<unsigned char> bytes = world.Write(unit);
+        EXPECT_EQ(bytes[kFacingAt] << 8 | bytes[kFacingAt + 1], 0);
+        std::unique_ptr<Unit> read = world.Read(bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(world.Write(*read), bytes);
+    }
+    // Just short of the rounding still stores its own value.
+    TestUnit unit;
+    unit.spottedLevel = 2;
+    unit.facing = 359.99f;
+    const std::vector<unsigned char> bytes = world.Write(unit);
+    EXPECT_EQ(bytes[kFacingAt] << 8 | bytes[kFacingAt + 1], 32399);
+}
+
 TEST(UnitStream, HoldFireTravelsInTheFirstReservedByteAndOlderRecordsReadItAsFree)
 {
     StreamWorld world;

@@ -221,6 +221,12 @@ class Checker {
                 Fail("vehicle type " + std::to_string(i) + " has no toughness: any burst would wreck it");
             if (t.Number(i, "weight") < 1)
                 Fail("vehicle type " + std::to_string(i) + " has no weight");
+            // A moving vehicle sends an idle friend aside when the friend's blockSize is below two
+            // thirds of its own: overall length x width in tenths of a square metre. A driven type
+            // (classes 0 to 4) without one would never make way, nor be made way for.
+            if (t.Number(i, "vehicleClass") <= 4 && t.Number(i, "blockSize") < 1)
+                Fail("vehicle type " + std::to_string(i) +
+                     " has no blockSize: no friend in its way would step aside, nor would it");
             // The own month table picks the believed type of a family: all class 1 would make
             // every type of a family equally likely and leave the choice to table order.
             bool ownTable = false;

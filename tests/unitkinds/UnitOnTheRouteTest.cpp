@@ -1,0 +1,132 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tests/unitkinds/VehicleStepFixture.h"
+
+namespace {
+
+// A unit of the kind that keeps, through the steps of an action phase, how near it came to a
+// point and to a second one.
+template <class Kind> class Approacher : public Kind {
+  public:
+    void UpdateTick() override
+    {
+        Kind::UpdateTick();
+        closest = std::min(closest, std::hypot(this->x - pointX, this->y - pointY));
+        closestToSecond = std::min(closestToSecond, std::hypot(this->x - secondX, this->y - secondY));
+    }
+    float pointX = 0.0f;
+    float pointY = 0.0f;
+    float closest = 1e9f;
+    float secondX = 0.0f;
+    float secondY = 0.0f;
+    float closestToSecond = 1e9f;
+};
+
+struct Approach {
+    const float* closest;
+    const float* closestToSecond;
+};
+
+template <class Kind> Approach Watch(Approacher<Kind>* unit, float px, float py, float sx, float sy)
+{
+    unit->pointX = px;
+    unit->pointY = py;
+    unit->secondX = sx;
+    unit->secondY = sy;
+    return {&unit->closest, &unit->closestToSecond};
+}
+
+} // namespace
+
+using UnitOnTheRouteTest = VehicleStepFixture;
+
+// A unit ordered onto the point where a friend stands, and on from there, looks ahead once a
+// second while it moves: it stops short of the friend, gives up the waypoint that the friend
+// holds rather than driving or walking into it, and goes on to the next, whether the route was
+// plotted this turn or an earlier one. All move in the same minute, on lanes 100 m apart, at a
+// walking pace (the look-ahead reaches 1.5 seconds on, the friend is found within 2 m of that
+// point, and at 1.4 m a second no look can step past it). The vehicles are trucks: men jump
+// clear of armour bearing down on them, which would leave the point free.
+TEST_F(UnitOnTheRouteTest, AMoverStopsShortOfAFriendStandingOnItsWaypoint)
+{
+    constexpr int kMoveCode = 20;
+    constexpr int kVehicleMoveCode = 26;
+    constexpr int kGrenadierSquad = 250;
+    AddMap(30, 30);
+    battle_->stepClock = 0;
+    const auto place = [&](auto* unit, int type, float px, float py) {
+        unit->InitialiseFromType(type, kGermanForce, 3, px, py, 0.0f);
+        battle_->AddUnit(unit);
+        unit->active = 1;
+        unit->spottedLevel = 5;
+    };
+
+    struct Lane {
+        const char* what;
+        bool vehicle;
+        bool routeOfThisTurn;
+    };
+    const Lane lanes[] = {
+        {"a truck", true, true},
+        {"a truck on a route of an earlier turn", true, false},
+        {"a squad", false, true},
+    };
+    std::vector<Approach> approaches;
+    float py = 100.0f;
+    for (const Lane& lane : lanes) {
+        Unit* mover = nullptr;
+        if (lane.vehicle) {
+            auto* truck = new Approacher<VehicleUnit>();
+            place(truck, kOpelBlitz, 100.0f, py);
+            approaches.push_back(Watch(truck, 140.0f, py, 130.0f, py + 20.0f));
+            mover = truck;
+        } else {
+            auto* squad = new Approacher<InfantryUnit>();
+            place(squad, kGrenadierSquad, 100.0f, py);
+            approaches.push_back(Watch(squad, 140.0f, py, 130.0f, py + 20.0f));
+            mover = squad;
+        }
+        place(new InfantryUnit(), kGrenadierSquad, 140.0f, py);
+        const int32_t code = lane.vehicle ? kVehicleMoveCode : kMoveCode;
+        mover->IssueOrder(140.0f, py, code, nullptr, true, false, false, lane.routeOfThisTurn);
+        mover->IssueOrder(130.0f, py + 20.0f, code, nullptr, true, false, false, lane.routeOfThisTurn);
+        ASSERT_EQ(mover->waypointCount, 2) << lane.what;
+        py += 100.0f;
+    }
+    battle_->RunActionPhase(true, true);
+    for (size_t i = 0; i < approaches.size(); ++i) {
+        SCOPED_TRACE(lanes[i].what);
+        EXPECT_GT(*approaches[i].closest, 2.0f) << "never came onto the friend's point";
+        EXPECT_LT(*approaches[i].closest, 5.0f) << "came on until the friend was near";
+        EXPECT_LT(*approaches[i].closestToSecond, 1.0f) << "went on to the next point";
+    }
+}
+
+// Riders sit at their carrier's point; they are in it, not on its route, and a carrier pulling
+// away slowly (its point ahead still within their reach) is not stopped by them.
+TEST_F(UnitOnTheRouteTest, ALoadedCarrierIsNotHeldUpByItsOwnRiders)
+{
+    constexpr int kMoveCode = 20;
+    constexpr int kHalftrack = 6;
+    constexpr int kGrenadierSquad = 250;
+    AddMap(30, 30);
+    battle_->stepClock = 0;
+    auto* carrier = MakeAs<Approacher<VehicleUnit>>(kHalftrack, kGermanForce, 100.0f, 300.0f);
+    carrier->pointX = 200.0f;
+    carrier->pointY = 300.0f;
+    auto* squad = new InfantryUnit();
+    squad->InitialiseFromType(kGrenadierSquad, kGermanForce, 3, 100.0f, 300.0f, 0.0f);
+    battle_->AddUnit(squad);
+    for (Unit* unit : {static_cast<Unit*>(carrier), static_cast<Unit*>(squad)}) {
+        unit->active = 1;
+        unit->spottedLevel = 5;
+    }
+    battle_->BoardCarrier(carrier, squad);
+    ASSERT_TRUE(squad->IsPassenger(false));
+    carrier->IssueOrder(200.0f, 300.0f, kMoveCode, nullptr, true, false, false, true);
+    ASSERT_EQ(carrier->waypointCount, 1);
+    battle_->RunActionPhase(true, true);
+    EXPECT_LT(carrier->closest, 1.0f) << "the carrier got there with its riders";
+}
