@@ -73,10 +73,6 @@ void Unit::Write(FileStream& stream)
     if (gBattle && gBattle->IsStarted())
         commandDelay = 0.0f;
     facing = NormalisedFacing(facing);
-    // The record keeps the facing to 1/90 degree: one within half of that short of a whole turn
-    // would be stored as 360 and read back as 0, so it is north already.
-    if (facing >= 360.0f - 0.5f / 90.0f)
-        facing = 0.0f;
 
     stream.WriteUInt8(static_cast<uint8_t>(kind));
     stream.WriteUInt8(Bit(active, 7) | Bit(immobilised, 6) | Bit(areaTarget, 5) | Bit(spotter, 4) |

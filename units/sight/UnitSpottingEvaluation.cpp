@@ -328,7 +328,9 @@ int32_t ScaleAndRound(float x)
 float Unit::ScaleByQualityAndNation(float value)
 {
     // Poor crews of vehicles, aircraft and spotters lose less than poor riflemen; good ones and
-    // unarmed men feel their quality more.
+    // unarmed men feel their quality more. The factor is raised to the power (q^0.6, q^1.45), not
+    // taken as a power of two: 2^(0.6 q) would make a poor crew better than an average one and
+    // jump from 1 to 2.7 just above an average quality.
     float q = ScaleByQuality(1.0f, false);
     if (q < 1.0f && (kind == kVehicle || kind == kAircraft || IsArtillerySpotter()))
         q = std::pow(q, 0.6f);
