@@ -245,7 +245,9 @@ void Scenario::ApplySideAdjustment(int32_t value)
     // the side's units are set up again in their side's zone (4 for side 0, 1 for side 1, as
     // Unit::ClearTargets gives them), except a unit held to where it stands (zone 7).
     const SideNumber side = value < 0 ? kAxisSide : kAlliedSide;
-    ResetUnitRoster(false);
+    // The numbering starts again from the side's first company and every surname is free again,
+    // so that the battle is set up alike whatever was set up before it in this session.
+    ResetUnitRoster(true);
     for (int i = 0; i < unitList_->Count(); ++i) {
         Unit* unit = UnitAt(*unitList_, i);
         if (SideNumberOf(unit->side) == side) {

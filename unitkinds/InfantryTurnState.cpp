@@ -422,10 +422,14 @@ int32_t InfantryUnit::CountFigureItems(uint32_t figureKind)
         return 1;
     if (!gBattle)
         return 1;
+    // A gun whose crew has gone off as a team of its own stands empty: its men are drawn with
+    // the crew, which names the gun as the unit it belongs to.
     ObjectList& units = gBattle->UnitList();
     for (int32_t i = 0; i < units.Count(); ++i) {
         auto* other = static_cast<Unit*>(units.GetAt(i));
-        if (other != this && other->active && other->linkedUnit == this)
+        if (other == this || !other->active || other->kind != kInfantry)
+            continue;
+        if (static_cast<InfantryUnit*>(other)->parentVehicle == this)
             return 0;
     }
     return 1;
