@@ -81,14 +81,19 @@ class ShippedBattlesPlayTest : public GameFixture {
         return game;
     }
 
-    // Loads the file as the list starts it, against the computer, every unit in plain sight.
-    Battle* Load(Game& game, const ShippedFile& file)
+    // Loads the file as the list starts it, against the computer, every unit in plain sight (or,
+    // for the whole battles below, with the fog of war a player's game has by default).
+    Battle* Load(Game& game, const ShippedFile& file, bool plainSight = true)
     {
-        Battle* battle = OpenAgainstTheComputerInPlainSight(game, file.path);
+        Battle* battle = plainSight ? OpenAgainstTheComputerInPlainSight(game, file.path)
+                                    : OpenAgainstTheComputer(game, file.path);
         if (battle)
             game.SetScreenMode(kScreenModeNone);
         return battle;
     }
+
+    void EveryShippedBattleToItsEnd(bool plainSight);
+    void TheShippedOperationToItsEnd(bool plainSight);
 
     // The computer sets up both sides and plays both for the turns; the minutes are driven here so
     // that no end-of-battle rule stops the battle first.
@@ -367,16 +372,19 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
 // turn as the game runs them: the computer's surrender test, the minute, and the replay's end with
 // its exhaustion test. Prints each side's losses and the outcome (0 total Axis victory .. 8 total
 // Allied victory). Slow and meant to be compared before and after a change to the rules, so it
-// runs only when asked for: --gtest_also_run_disabled_tests --gtest_filter='*ToTheirEnd*'.
-TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstComputerToTheirEnd)
+// runs only when asked for: --gtest_also_run_disabled_tests --gtest_filter='*ToTheirEnd*'. The
+// battles are fought under the fog of war of a player's game, as tools/coverage.sh plays them; the
+// plain-sight run is kept for comparison.
+void ShippedBattlesPlayTest::EveryShippedBattleToItsEnd(bool plainSight)
 {
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
     ASSERT_GE(files.size(), 8u);
     Game& game = StartMinimised();
+    std::printf("fog of war %d\n", game.FogOfWar());
     for (const ShippedFile& file : files) {
         SCOPED_TRACE(file.name);
         SeedRandom(1944);
-        Battle* battle = Load(game, file);
+        Battle* battle = Load(game, file, plainSight);
         ASSERT_NE(battle, nullptr);
         ObjectList& units = battle->UnitList();
         int before[2] = {0, 0};
@@ -392,6 +400,16 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstCompute
                     battle->OutcomeIndex());
         EXPECT_TRUE(battle->IsOver() || battle->endReport);
     }
+}
+
+TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstComputerToTheirEnd)
+{
+    EveryShippedBattleToItsEnd(false);
+}
+
+TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstComputerToTheirEndInPlainSight)
+{
+    EveryShippedBattleToItsEnd(true);
 }
 
 namespace {
@@ -471,14 +489,16 @@ GoingOn WhoGoesOn(Battle& battle)
 // came through and the groups due, until the operation is over. Prints each battle's turns, each
 // side's losses from its report, the operation's standing and the front, and at the end the
 // operation's result. Slow, and meant to be compared before and after a change to the rules:
-// --gtest_also_run_disabled_tests --gtest_filter='*ToItsEnd*'.
-TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComputerToItsEnd)
+// --gtest_also_run_disabled_tests --gtest_filter='*ToItsEnd*'. Under the fog of war of a player's
+// game, and in plain sight for comparison.
+void ShippedBattlesPlayTest::TheShippedOperationToItsEnd(bool plainSight)
 {
     const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
     ASSERT_GE(operations.size(), 1u);
     Game& game = StartMinimised();
+    std::printf("fog of war %d\n", game.FogOfWar());
     SeedRandom(1944);
-    Battle* battle = Load(game, operations.front());
+    Battle* battle = Load(game, operations.front(), plainSight);
     ASSERT_NE(battle, nullptr);
     ASSERT_NE(gOperation, nullptr);
     Operation* op = gOperation;
@@ -577,4 +597,14 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComput
         std::printf("battle %d to %d: %zu of %zu units go on, %zu stay behind, %zu arrive\n", number,
                     op->BattleNumber(), kept, there.size(), going.staying.size(), arrived);
     }
+}
+
+TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComputerToItsEnd)
+{
+    TheShippedOperationToItsEnd(false);
+}
+
+TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComputerToItsEndInPlainSight)
+{
+    TheShippedOperationToItsEnd(true);
 }
