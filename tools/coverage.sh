@@ -28,9 +28,11 @@ build=$root/build/coverage
 jobs=4
 plain_sight=0
 screens=1
-# The parts of the player's run; "play", "replay" and "abandoned" are left out: the first and
-# the last need the test program to write their game, and the second kills its game.
-parts=${COVERAGE_SCREENS:-"opening save hotseat email network panel orders contact battles first battle again operation wide trees view briefings"}
+# The parts of the player's run. Left out: "play" and "abandoned", which need the test program to
+# write their game; "replay", which kills its game to keep its sound; "briefings", which leaves
+# its games on a briefing, where the game has no way out but the window's; and "lookbook", whose
+# views of every battle reach little that the others do not.
+parts=${COVERAGE_SCREENS:-"opening save hotseat email network panel orders contact battles first battle again operation wide trees view"}
 while [ $# -gt 0 ]; do
     case $1 in
     -j) jobs=$2 && shift ;;

@@ -139,9 +139,10 @@ note_started() {
 # started) as a player leaves it: Alt+Q, which on the main screen and in battle asks whether to quit,
 # and the question's OK. The alert, 624 by 160, stands in the middle of the game's frame (the
 # largest 4:3 mode the display holds, scaled up to it), its OK button 181 pixels in and 120 down
-# from its top left corner. A window in front (a dialog, the orders menu) takes Alt+Q away, so a
-# second try follows Escape. A game still running after that is named and killed: it would leave
-# no profile or preferences behind.
+# from its top left corner. A window in front takes Alt+Q away: a second try first answers an
+# alert of one button (its OK in the middle, 120 down), a third first presses Escape (a dialog,
+# the orders menu). A game still running after that is named and killed: it might leave no
+# profile or preferences behind.
 leave_game() {
     local pid=${1:-$game} width=${2:-${screen_w:-800}} height=${3:-${screen_h:-600}}
     local size frame_w=0 frame_h=0 scale try
@@ -154,12 +155,18 @@ leave_game() {
     scale=$((width * 1000 / frame_w))
     [ $((height * 1000 / frame_h)) -lt "$scale" ] && scale=$((height * 1000 / frame_h))
     for try in 1 2 3; do
-        [ "$try" -gt 1 ] && xdotool key Escape && sleep 1
+        if [ "$try" = 2 ]; then
+            xdotool mousemove $((width / 2)) $((height / 2 + 40 * scale / 1000)) click 1
+            sleep 1
+        elif [ "$try" = 3 ]; then
+            xdotool key Escape
+            sleep 1
+        fi
         xdotool key alt+q
         sleep "${QUIT_WAIT:-2}"
         kill -0 "$pid" 2>/dev/null || break
         xdotool mousemove $((width / 2 + (181 - 312) * scale / 1000)) $((height / 2 + (120 - 80) * scale / 1000)) click 1
-        for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+        for _ in $(seq 75); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
         kill -0 "$pid" 2>/dev/null || break
     done
     if kill -0 "$pid" 2>/dev/null; then
@@ -509,12 +516,11 @@ network_pair() {
     shoot "network-6-guest-orders-sent" 5
     export DISPLAY=$h
     shoot "network-7-host-opponent-waiting" 3
-    # The guest leaves first; the host is then told that the connection was lost, and leaves too.
+    # The guest leaves first; the host is told that its opponent has quit (an alert with one OK
+    # button, which leave_game answers), and leaves too.
     DISPLAY=$g leave_game "$guest" 800 600
     export DISPLAY=$h
     sleep 3
-    xdotool key Return
-    sleep 1
     leave_game "$host" 800 600
     kill "$hostX" "$guestX"
     wait "$hostX" "$guestX" 2>/dev/null || true
