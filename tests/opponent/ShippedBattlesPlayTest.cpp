@@ -380,7 +380,6 @@ void ShippedBattlesPlayTest::EveryShippedBattleToItsEnd(bool plainSight)
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
     ASSERT_GE(files.size(), 8u);
     Game& game = StartMinimised();
-    std::printf("fog of war %d\n", game.FogOfWar());
     for (const ShippedFile& file : files) {
         SCOPED_TRACE(file.name);
         SeedRandom(1944);
@@ -395,9 +394,10 @@ void ShippedBattlesPlayTest::EveryShippedBattleToItsEnd(bool plainSight)
         const int turns = FightToTheEnd(*battle);
         int losses[2] = {0, 0};
         CountLosses(*battle, losses);
-        std::printf("%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), outcome %d\n",
-                    file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],
-                    battle->OutcomeIndex());
+        std::printf(
+            "%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), outcome %d, fog of war %d\n",
+            file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],
+            battle->OutcomeIndex(), game.FogOfWar());
         EXPECT_TRUE(battle->IsOver() || battle->endReport);
     }
 }
@@ -496,7 +496,6 @@ void ShippedBattlesPlayTest::TheShippedOperationToItsEnd(bool plainSight)
     const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
     ASSERT_GE(operations.size(), 1u);
     Game& game = StartMinimised();
-    std::printf("fog of war %d\n", game.FogOfWar());
     SeedRandom(1944);
     Battle* battle = Load(game, operations.front(), plainSight);
     ASSERT_NE(battle, nullptr);
@@ -504,7 +503,8 @@ void ShippedBattlesPlayTest::TheShippedOperationToItsEnd(bool plainSight)
     Operation* op = gOperation;
     const int32_t battles = op->BattleCount();
     ASSERT_GE(battles, 1);
-    std::printf("%s: %d battles, front at %d cells\n", operations.front().name.c_str(), battles, op->advance);
+    std::printf("%s: %d battles, front at %d cells, fog of war %d\n", operations.front().name.c_str(),
+                battles, op->advance, game.FogOfWar());
     // A battle fought again under the same number, or more battles than the operation holds, and
     // the operation would never end.
     for (int fought = 1;; ++fought) {
