@@ -16,11 +16,15 @@ cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
 mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
-# "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact", "battles",
-# "lookbook", "first", "battle", "again", "operation", "wide", "briefings", "abandoned", "trees",
-# "view" or "winter".
+# "opening", "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact",
+# "battles", "lookbook", "first", "battle", "again", "operation", "wide", "briefings", "abandoned",
+# "trees", "view" or "winter".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
+# KESTRIN_GAMES_STARTED names a file to which the process id of every game started is added, one
+# a line (tools/coverage.sh checks that each left its profile). Every game ends by its own way out
+# (EXIT, or Alt+Q and the question's OK) when the run is done with it; one that does not is named
+# and killed.
 offset=${KESTRIN_DISPLAY_OFFSET:-0}
 if [ -z "${KESTRIN_BINARY:-}" ]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TESTS=OFF >/dev/null
@@ -89,6 +93,8 @@ start_game() {
     for _ in $(seq 40); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.25; done
     ${KESTRIN_BINARY:-build/release/kestrin} >"${KESTRIN_GAME_LOG:-/dev/null}" 2>&1 &
     game=$!
+    note_started "$game"
+    screen_w=$width screen_h=$height
     cx=$((width / 2)) cy=$((height / 2))
     # A data folder that kept the display's mode skips the test: the start picture comes at once.
     if [ "${5:-}" = saved-display ]; then
@@ -124,8 +130,55 @@ game_cpu_share() {
     awk -v a="$before" -v b="$after" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.1f %%", (b - a) * 100 / (t * s) }'
 }
 
+# Adds a started game's process id to the list KESTRIN_GAMES_STARTED names.
+note_started() {
+    [ -z "${KESTRIN_GAMES_STARTED:-}" ] || echo "$1" >>"$KESTRIN_GAMES_STARTED"
+}
+
+# Ends the game (the process id, on the display of the size given; by default the one start_game
+# started) as a player leaves it: Alt+Q, which on the main screen and in battle asks whether to quit,
+# and the question's OK. The alert, 624 by 160, stands in the middle of the game's frame (the
+# largest 4:3 mode the display holds, scaled up to it), its OK button 181 pixels in and 120 down
+# from its top left corner. A window in front takes Alt+Q away: a second try first answers an
+# alert of one button (its OK in the middle, 120 down), a third first presses Escape (a dialog,
+# the orders menu). A game still running after that is named and killed: it might leave no
+# profile or preferences behind.
+leave_game() {
+    local pid=${1:-$game} width=${2:-${screen_w:-800}} height=${3:-${screen_h:-600}}
+    local size frame_w=0 frame_h=0 scale try
+    kill -0 "$pid" 2>/dev/null || return 0
+    for size in 640x480 800x600 1024x768 1152x864 1280x960 1600x1200; do
+        if [ "${size%x*}" -le "$width" ] && [ "${size#*x}" -le "$height" ]; then
+            frame_w=${size%x*} frame_h=${size#*x}
+        fi
+    done
+    scale=$((width * 1000 / frame_w))
+    [ $((height * 1000 / frame_h)) -lt "$scale" ] && scale=$((height * 1000 / frame_h))
+    for try in 1 2 3; do
+        if [ "$try" = 2 ]; then
+            xdotool mousemove $((width / 2)) $((height / 2 + 40 * scale / 1000)) click 1
+            sleep 1
+        elif [ "$try" = 3 ]; then
+            xdotool key Escape
+            sleep 1
+        fi
+        xdotool key alt+q
+        sleep "${QUIT_WAIT:-2}"
+        kill -0 "$pid" 2>/dev/null || break
+        xdotool mousemove $((width / 2 + (181 - 312) * scale / 1000)) $((height / 2 + (120 - 80) * scale / 1000)) click 1
+        for _ in $(seq 75); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+        kill -0 "$pid" 2>/dev/null || break
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "the game ($pid) did not end by its own way out: killed" >&2
+        kill "$pid" 2>/dev/null || true
+    fi
+    # The game writes its preferences and any profile as it ends.
+    wait "$pid" 2>/dev/null || true
+}
+
 stop_game() {
-    kill "$game" 2>/dev/null || true
+    leave_game
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
     [ "${1:-}" = keep ] || rm -rf "$data"
@@ -197,7 +250,7 @@ run_at() {
     xdotool mousemove "$cx" $((bottom - 125))
     shoot "main-screen-${width}" 2
     # The game-selection screen with the shipped battles, then back to the main screen.
-    click "$cx" $((bottom - 75))
+    click "$cx" $((bottom - 125))
     shoot "game-selection-${width}" 3
     click $((cx - 317 + 45)) $((bottom - 90 + 20))
     wait_for_settle 3
@@ -375,8 +428,10 @@ network_pair() {
     sleep 1
     DISPLAY=$h XDG_DATA_HOME="$hostData" ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
     host=$!
+    note_started "$host"
     DISPLAY=$g XDG_DATA_HOME="$guestData" ${KESTRIN_BINARY:-build/release/kestrin} >/dev/null 2>&1 &
     guest=$!
+    note_started "$guest"
     for d in $h $g; do
         export DISPLAY=$d
         wait_for_pixel 657 218 '#FF(FE|FF)FF' 60
@@ -461,7 +516,12 @@ network_pair() {
     shoot "network-6-guest-orders-sent" 5
     export DISPLAY=$h
     shoot "network-7-host-opponent-waiting" 3
-    kill "$host" "$guest" 2>/dev/null || true
+    # The guest leaves first; the host is told that its opponent has quit (an alert with one OK
+    # button, which leave_game answers), and leaves too.
+    DISPLAY=$g leave_game "$guest" 800 600
+    export DISPLAY=$h
+    sleep 3
+    leave_game "$host" 800 600
     kill "$hostX" "$guestX"
     wait "$hostX" "$guestX" 2>/dev/null || true
     rm -rf "$hostData" "$guestData"
@@ -1621,6 +1681,10 @@ winter_battle() {
 }
 
 case "${2:-all}" in
+opening)
+    run_at 800 600 97
+    run_at 1024 768 98
+    ;;
 battles) british_battles ;;
 battle) battle_to_the_end ;;
 again) report_again ;;

@@ -81,14 +81,19 @@ class ShippedBattlesPlayTest : public GameFixture {
         return game;
     }
 
-    // Loads the file as the list starts it, against the computer, every unit in plain sight.
-    Battle* Load(Game& game, const ShippedFile& file)
+    // Loads the file as the list starts it, against the computer, every unit in plain sight (or,
+    // for the whole battles below, with the fog of war a player's game has by default).
+    Battle* Load(Game& game, const ShippedFile& file, bool plainSight = true)
     {
-        Battle* battle = OpenAgainstTheComputerInPlainSight(game, file.path);
+        Battle* battle = plainSight ? OpenAgainstTheComputerInPlainSight(game, file.path)
+                                    : OpenAgainstTheComputer(game, file.path);
         if (battle)
             game.SetScreenMode(kScreenModeNone);
         return battle;
     }
+
+    void EveryShippedBattleToItsEnd(bool plainSight);
+    void TheShippedOperationToItsEnd(bool plainSight);
 
     // The computer sets up both sides and plays both for the turns; the minutes are driven here so
     // that no end-of-battle rule stops the battle first.
@@ -367,8 +372,10 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
 // turn as the game runs them: the computer's surrender test, the minute, and the replay's end with
 // its exhaustion test. Prints each side's losses and the outcome (0 total Axis victory .. 8 total
 // Allied victory). Slow and meant to be compared before and after a change to the rules, so it
-// runs only when asked for: --gtest_also_run_disabled_tests --gtest_filter='*ToTheirEnd*'.
-TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstComputerToTheirEnd)
+// runs only when asked for: --gtest_also_run_disabled_tests --gtest_filter='*ToTheirEnd*'. The
+// battles are fought under the fog of war of a player's game, as tools/coverage.sh plays them; the
+// plain-sight run is kept for comparison.
+void ShippedBattlesPlayTest::EveryShippedBattleToItsEnd(bool plainSight)
 {
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
     ASSERT_GE(files.size(), 8u);
@@ -376,7 +383,7 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstCompute
     for (const ShippedFile& file : files) {
         SCOPED_TRACE(file.name);
         SeedRandom(1944);
-        Battle* battle = Load(game, file);
+        Battle* battle = Load(game, file, plainSight);
         ASSERT_NE(battle, nullptr);
         ObjectList& units = battle->UnitList();
         int before[2] = {0, 0};
@@ -387,11 +394,22 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstCompute
         const int turns = FightToTheEnd(*battle);
         int losses[2] = {0, 0};
         CountLosses(*battle, losses);
-        std::printf("%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), outcome %d\n",
-                    file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],
-                    battle->OutcomeIndex());
+        std::printf(
+            "%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), outcome %d, fog of war %d\n",
+            file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],
+            battle->OutcomeIndex(), game.FogOfWar());
         EXPECT_TRUE(battle->IsOver() || battle->endReport);
     }
+}
+
+TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstComputerToTheirEnd)
+{
+    EveryShippedBattleToItsEnd(false);
+}
+
+TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstComputerToTheirEndInPlainSight)
+{
+    EveryShippedBattleToItsEnd(true);
 }
 
 namespace {
@@ -471,20 +489,22 @@ GoingOn WhoGoesOn(Battle& battle)
 // came through and the groups due, until the operation is over. Prints each battle's turns, each
 // side's losses from its report, the operation's standing and the front, and at the end the
 // operation's result. Slow, and meant to be compared before and after a change to the rules:
-// --gtest_also_run_disabled_tests --gtest_filter='*ToItsEnd*'.
-TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComputerToItsEnd)
+// --gtest_also_run_disabled_tests --gtest_filter='*ToItsEnd*'. Under the fog of war of a player's
+// game, and in plain sight for comparison.
+void ShippedBattlesPlayTest::TheShippedOperationToItsEnd(bool plainSight)
 {
     const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
     ASSERT_GE(operations.size(), 1u);
     Game& game = StartMinimised();
     SeedRandom(1944);
-    Battle* battle = Load(game, operations.front());
+    Battle* battle = Load(game, operations.front(), plainSight);
     ASSERT_NE(battle, nullptr);
     ASSERT_NE(gOperation, nullptr);
     Operation* op = gOperation;
     const int32_t battles = op->BattleCount();
     ASSERT_GE(battles, 1);
-    std::printf("%s: %d battles, front at %d cells\n", operations.front().name.c_str(), battles, op->advance);
+    std::printf("%s: %d battles, front at %d cells, fog of war %d\n", operations.front().name.c_str(),
+                battles, op->advance, game.FogOfWar());
     // A battle fought again under the same number, or more battles than the operation holds, and
     // the operation would never end.
     for (int fought = 1;; ++fought) {
@@ -577,4 +597,14 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComput
         std::printf("battle %d to %d: %zu of %zu units go on, %zu stay behind, %zu arrive\n", number,
                     op->BattleNumber(), kept, there.size(), going.staying.size(), arrived);
     }
+}
+
+TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComputerToItsEnd)
+{
+    TheShippedOperationToItsEnd(false);
+}
+
+TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComputerToItsEndInPlainSight)
+{
+    TheShippedOperationToItsEnd(true);
 }

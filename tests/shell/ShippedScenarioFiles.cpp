@@ -56,16 +56,31 @@ bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed)
     return read;
 }
 
-Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path)
+namespace {
+
+Battle* OpenOnePlayerGame(Game& game, const std::string& path, bool plainSight)
 {
     if (!LoadFromTheListSeeded(game, path, 1944) || !gBattle)
         return nullptr;
     game.SetHumanPlayers(1);
     game.SetPlayKind(kPlayOneMachine);
     game.SetLocalSide(0);
-    game.SetFogOfWar(0);
+    if (plainSight)
+        game.SetFogOfWar(0);
     gBattle->OpenBattleScreen(true, false);
     return gBattle;
+}
+
+} // namespace
+
+Battle* OpenAgainstTheComputer(Game& game, const std::string& path)
+{
+    return OpenOnePlayerGame(game, path, false);
+}
+
+Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path)
+{
+    return OpenOnePlayerGame(game, path, true);
 }
 
 void EndTheComputedMinute(Battle& battle)

@@ -25,7 +25,10 @@ bool LoadAsFromTheList(Game& game, const std::string& path);
 // Loads the file as the list's start does, with the generator seeded as given.
 bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed);
 // Loads the file seeded with 1944 and opens its battle screen for one player on side 0 against
-// the computer, every unit in plain sight; null when it cannot be read.
+// the computer, with the fog of war the player's options hold (a fresh data folder's default);
+// null when it cannot be read.
+Battle* OpenAgainstTheComputer(Game& game, const std::string& path);
+// The same with every unit in plain sight.
 Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path);
 // Ends the minute just computed as the end of its replay does: plays it through past its end,
 // notes each unit's state as the next turn's start, clears the events and counts the next turn.

@@ -206,6 +206,38 @@ TEST(GameDataSource, ArrayCellsRepeatValuesByRuns)
     }
 }
 
+// The packer's list of fields that no row sets: a column that holds the default (or nothing) in
+// every listed row, and a field with no column at all; a field set in any one row, or in one
+// element of an array, is not listed.
+TEST(GameDataSource, FieldsThatNoRowSetsAreListedTableByTable)
+{
+    std::vector<std::string> sources(14, "id,a\n0,5\n");
+    sources[5] = "id,a,b,name,m\n1,-1,,x,9 9\n2,5,7,,9*3 1\n";
+    GameDataSet set;
+    std::string error;
+    ASSERT_TRUE(BuildGameDataSet(SchemaWith("table 6 w.csv gW W 16 rows=4\n0 i16 a -1\n2 u8 b 7\n4 text4 "
+                                            "name \"\"\n8 u8 m[4] 9\n12 u32 c 0\n"),
+                                 sources, set, error))
+        << error;
+    const std::vector<DefaultField> fields = FieldsAtTheirDefault(*set.Find("gW"));
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].field->name, "b");
+    EXPECT_TRUE(fields[0].hasColumn);
+    EXPECT_EQ(fields[1].field->name, "c");
+    EXPECT_FALSE(fields[1].hasColumn);
+    EXPECT_TRUE(FieldsAtTheirDefault(*set.Find("gT1")).empty());
+
+    std::ostringstream listing;
+    WriteDefaultFields(set, listing);
+    const std::string text = listing.str();
+    EXPECT_NE(text.find("t1.csv (gT1): 1 rows listed, 0 of 1 fields at their default\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("w.csv (gW): 2 rows listed, 2 of 5 fields at their default\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  b uint8_t  default 7        in every row\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  c uint32_t default 0        no column\n"), std::string::npos) << text;
+}
+
 TEST(GameDataCheck, RefusesBrokenData)
 {
     struct Case {

@@ -447,3 +447,29 @@ void WriteGameDataReport(const GameDataSet& set, std::ostream& out, PenetrationE
         out << line;
     }
 }
+
+void WriteDefaultFields(const GameDataSet& set, std::ostream& out)
+{
+    for (const TableData& table : set.tables) {
+        const TableDef& def = *table.def;
+        const auto listed = std::count(table.listed.begin(), table.listed.end(), true);
+        const std::vector<DefaultField> fields = FieldsAtTheirDefault(table);
+        out << def.source << " (" << def.global << "): " << listed << " rows listed, " << fields.size()
+            << " of " << def.fields.size() << " fields at their default\n";
+        size_t width = 0;
+        for (const DefaultField& d : fields)
+            width = std::max(width, d.field->name.size() +
+                                        (d.field->isArray ? 2 + std::to_string(d.field->count).size() : 0));
+        for (const DefaultField& d : fields) {
+            std::string name = d.field->name;
+            if (d.field->isArray)
+                name += "[" + std::to_string(d.field->count) + "]";
+            const std::string value = d.field->defaultValue.empty() ? "\"\"" : d.field->defaultValue;
+            char line[256];
+            std::snprintf(line, sizeof line, "  %-*s %-8s default %-8s %s\n", static_cast<int>(width),
+                          name.c_str(), FieldTypeName(d.field->type), value.c_str(),
+                          d.hasColumn ? "in every row" : "no column");
+            out << line;
+        }
+    }
+}

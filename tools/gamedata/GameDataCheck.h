@@ -32,3 +32,7 @@ double StrikingVelocity(double muzzleVelocity, double calibre, double mass, doub
 // front and side armour, so that a person can compare them with the historical figures.
 void WriteGameDataReport(const GameDataSet& set, std::ostream& out,
                          PenetrationEstimate estimate = SimplePenetrationEstimate);
+
+// Table by table, every field that holds its schema default in every listed row or has no column
+// in the source: the data a person may still have to fill in, or the schema may not need.
+void WriteDefaultFields(const GameDataSet& set, std::ostream& out);

@@ -338,6 +338,9 @@ bool BuildTableData(const TableDef& def, const SourceTable& source, TableData& d
     data.bytes.assign(static_cast<size_t>(rows) * def.recordSize, 0);
     data.listed.assign(rows, false);
     data.labels.assign(rows, std::string());
+    data.hasColumn.assign(def.fields.size(), false);
+    for (size_t i = 0; i < def.fields.size(); ++i)
+        data.hasColumn[i] = column[i] >= 0;
 
     std::vector<uint8_t> defaults(def.recordSize, 0);
     std::string why;
@@ -349,6 +352,7 @@ bool BuildTableData(const TableDef& def, const SourceTable& source, TableData& d
     for (int r = 0; r < rows; ++r)
         std::memcpy(data.bytes.data() + static_cast<size_t>(r) * def.recordSize, defaults.data(),
                     def.recordSize);
+    data.defaults = defaults;
 
     for (const SourceRow& row : source.rows) {
         uint8_t* record = data.bytes.data() + static_cast<size_t>(row.id) * def.recordSize;
@@ -366,6 +370,29 @@ bool BuildTableData(const TableDef& def, const SourceTable& source, TableData& d
         }
     }
     return true;
+}
+
+std::vector<DefaultField> FieldsAtTheirDefault(const TableData& table)
+{
+    std::vector<DefaultField> found;
+    const TableDef& def = *table.def;
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        const FieldDef& f = def.fields[i];
+        bool atDefault = true;
+        for (int row = 0; row < table.rowCount && atDefault; ++row) {
+            if (!table.listed[row])
+                continue;
+            const uint8_t* record = table.bytes.data() + static_cast<size_t>(row) * def.recordSize;
+            for (int e = 0; e < f.count && atDefault; ++e) {
+                const int at = f.offset + e * f.stride;
+                atDefault =
+                    std::memcmp(record + at, table.defaults.data() + at, static_cast<size_t>(f.size)) == 0;
+            }
+        }
+        if (atDefault)
+            found.push_back({&f, table.hasColumn[i]});
+    }
+    return found;
 }
 
 const TableData* GameDataSet::Find(const std::string& global) const

@@ -27,6 +27,8 @@ struct TableData {
     std::vector<uint8_t> bytes;
     std::vector<bool> listed;
     std::vector<std::string> labels; // the label column, not packed
+    std::vector<bool> hasColumn;     // per field of the schema: the source has a column for it
+    std::vector<uint8_t> defaults;   // one record of every field's default
 
     std::string Label(int row) const { return row >= 0 && row < rowCount ? labels[row] : std::string(); }
 
@@ -41,6 +43,14 @@ struct TableData {
 // and cells the source leaves out take the defaults. Refuses unknown columns, duplicate ids,
 // values outside their type's range and text without room for its terminator.
 bool BuildTableData(const TableDef& def, const SourceTable& source, TableData& data, std::string& error);
+
+// A field of a table that no listed row sets apart from its schema default: the source has no
+// column for it, or its column holds the default (or nothing) in every row.
+struct DefaultField {
+    const FieldDef* field = nullptr;
+    bool hasColumn = false;
+};
+std::vector<DefaultField> FieldsAtTheirDefault(const TableData& table);
 
 // Every table of the schema, read from dataDir.
 // The tables point into the schema, so a set is moved, never copied.

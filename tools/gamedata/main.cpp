@@ -1,8 +1,10 @@
 // gamedatapack: turns the schema and row sources in data/ into the record structs and the
 // scrambled block that the program carries, after checking the data.
 //   gamedatapack <data folder> <records header out> <block source out> [<report out>] [--strings <file>]
+//   gamedatapack --list-default-fields <data folder>
 // The data must agree with data/fixed-numbers.txt; with --strings the string ids it lists must
-// exist in that numbered-text file.
+// exist in that numbered-text file. --list-default-fields writes nothing: it prints, table by
+// table, every field that holds its schema default in every row or has no column in the source.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -39,16 +41,33 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args;
     std::string stringsPath;
+    bool listDefaultFields = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--strings" && i + 1 < argc)
             stringsPath = argv[++i];
+        else if (std::string(argv[i]) == "--list-default-fields")
+            listDefaultFields = true;
         else
             args.push_back(argv[i]);
+    }
+    if (listDefaultFields) {
+        if (args.size() != 1) {
+            std::fprintf(stderr, "usage: gamedatapack --list-default-fields <data folder>\n");
+            return 2;
+        }
+        GameDataSet set;
+        std::string error;
+        if (!LoadGameDataSet(args[0], set, error)) {
+            std::fprintf(stderr, "gamedatapack: %s\n", error.c_str());
+            return 1;
+        }
+        WriteDefaultFields(set, std::cout);
+        return 0;
     }
     if (args.size() != 3 && args.size() != 4) {
         std::fprintf(stderr,
                      "usage: gamedatapack <data folder> <header out> <block source out> [<report out>] "
-                     "[--strings <file>]\n");
+                     "[--strings <file>]\n       gamedatapack --list-default-fields <data folder>\n");
         return 2;
     }
     GameDataSet set;
