@@ -121,7 +121,10 @@ void Unit::RestoreSnapshot(BattleEvent* event)
         active = 0;
     } else if (s.presence == 0) {
         active = 1;
-        timeStamp = static_cast<uint32_t>(event->dueStep);
+        // A consumed crew snapshot (due step -2) brings the unit back without stamping it: a
+        // negative step would read as an appearance some four billion steps away.
+        if (event->dueStep >= 0)
+            timeStamp = static_cast<uint32_t>(event->dueStep);
     }
     const uint32_t packed = s.packed;
     casualties = static_cast<int32_t>(Field(packed, kCasualtyShift, 31));

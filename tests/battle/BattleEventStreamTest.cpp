@@ -151,6 +151,29 @@ TEST(BattleEventStream, UnitStateRoundTripsByKind)
     }
 }
 
+// A stored list can hold a crew's snapshot already consumed (due step -2) that puts the unit back
+// on the field: it restores the unit without stamping its appearance step.
+TEST(BattleEventStream, AConsumedSnapshotBringsTheUnitBackWithoutStampingIt)
+{
+    GameDataLoaded data;
+    ASSERT_TRUE(data.ok);
+    BattleFixture f;
+    TestUnit* unit = f.Add(Unit::kInfantry, 1, 40, 40);
+    BattleEvent* event = unit->SaveSnapshot();
+    ASSERT_NE(event, nullptr);
+    event->snapshot.presence = 0;
+    event->dueStep = -2;
+    TempDir dir;
+    BattleEvent back;
+    ASSERT_TRUE(ReadEvent(dir, EventBytes(dir, *event), back));
+    TestUnit restored(Unit::kInfantry);
+    restored.active = 0;
+    restored.timeStamp = 3;
+    restored.RestoreSnapshot(&back);
+    EXPECT_EQ(restored.active, 1);
+    EXPECT_EQ(restored.timeStamp, 3u);
+}
+
 TEST(BattleEventStream, DamagedListsFail)
 {
     BattleFixture f;
