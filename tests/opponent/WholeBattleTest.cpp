@@ -19,6 +19,7 @@
 #include "shell/GameFixture.h"
 #include "shell/ShippedScenarioFiles.h"
 #include "support/TempDir.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 #include "units/Unit.h"
@@ -133,7 +134,11 @@ class WholeBattleTest : public GameFixture {
 
     // Each order given this turn is one the orders menu would have allowed the unit as it stood
     // before (its waypoints not yet replaced), and every waypoint is ground the unit may enter
-    // (exit points past an edge and halt points aside).
+    // (exit points past an edge and halt points aside). A vehicle standing where a route passes
+    // is no fault of the plotting: the route search reads the ground alone, and the moving
+    // vehicle waits for, sends aside or drives round the one in its way when it gets there. So a
+    // point a vehicle is refused only because another vehicle stands there (the speed query names
+    // it, and the ground and its burning cells would let the vehicle through) is let pass.
     void CheckGivenOrders(Battle& battle, const std::vector<uint64_t>& before, int turn)
     {
         const Battlefield& map = *battle.GetBattlefield();
@@ -152,7 +157,14 @@ class WholeBattleTest : public GameFixture {
                 if (unit->waypoints[w].orderType == kHaltRow || x < 0.0f || y < 0.0f ||
                     x >= map.WidthMetres() || y >= map.HeightMetres())
                     continue;
-                EXPECT_TRUE(unit->CanEnter(x, y, 1))
+                gVehicleBlockingUnit = nullptr;
+                const bool enters = unit->CanEnter(x, y, 1);
+                const Unit* inTheWay = gVehicleBlockingUnit;
+                const bool onlyAVehicleInTheWay =
+                    !enters && unit->kind == Unit::kVehicle && inTheWay && !map.TestCellEffect(x, y, nullptr);
+                if (onlyAVehicleInTheWay)
+                    ++vehiclesInTheWay_;
+                EXPECT_TRUE(enters || onlyAVehicleInTheWay)
                     << "turn " << turn << ": unit " << i << " (kind " << unit->kind << ", at " << unit->x
                     << ", " << unit->y << ") waypoint " << w << " of row " << unit->waypoints[w].orderType
                     << " at (" << x << ", " << y << ")";
@@ -296,6 +308,8 @@ class WholeBattleTest : public GameFixture {
     std::string scenario_;
     TempDir dir_;
     int givenOrders_ = 0;
+    // Waypoints let pass only because another vehicle stood there.
+    int vehiclesInTheWay_ = 0;
     // Order rows checked, for infantry and other units [0] and vehicles [1].
     int checkedRows_[2][18] = {};
 };
@@ -333,5 +347,5 @@ TEST_F(WholeBattleTest, TheComputersVehicleOrdersPassTheOrdersChecks)
     for (int row = 0; row < 18; ++row)
         if (checkedRows_[0][row] + checkedRows_[1][row] > 0)
             std::printf(" %d: %d/%d", row, checkedRows_[0][row], checkedRows_[1][row]);
-    std::printf("\n");
+    std::printf("; waypoints with a vehicle in the way %d\n", vehiclesInTheWay_);
 }
