@@ -150,8 +150,10 @@ bool VehicleUnit::MoveTowardWaypoint(VehicleUnit* blocker, float going, bool kee
         bool madeWay = false;
         if (blocker && blocker->active && blocker->side == side && blocker->CanMoveNow()) {
             const bool under = blocker->speed != 0.0f || InMidAir(*blocker) || blocker->turnSpeed != 0.0f;
+            // A friend about to drive off the way this vehicle goes is waited for, unless this
+            // vehicle stands in its own path (it would then wait on the waiter).
             bool aboutTo = false;
-            if (!under && HasMovementOrder(*blocker) && !blocker->IsReversing() &&
+            if (!under && HasMovementOrder(*blocker) && ClassifyBlocker(blocker) == 0 &&
                 blocker->commandDelay > 0.0f) {
                 const Waypoint& theirs = blocker->waypoints[0];
                 const float heading = HeadingDegrees(theirs.x - blocker->x, theirs.y - blocker->y);
@@ -218,7 +220,8 @@ bool VehicleUnit::TellToGiveWay(VehicleUnit* blocker)
     w = Waypoint{};
     w.x = px;
     w.y = py;
-    w.orderType = blocker->IsReversing() ? kReverseOrder : kPlainMoveOrder;
+    // A friend that faces this vehicle backs off the few metres rather than turning round.
+    w.orderType = ClassifyBlocker(blocker) != 0 ? kReverseOrder : kPlainMoveOrder;
     w.plotState = 1;
     if (const Battlefield* map = Battlefield::Current())
         w.height = static_cast<float>(map->GroundHeight(px, py));

@@ -167,6 +167,78 @@ TEST_F(VehicleOrderStepTest, AnIdleTruckInFrontOfATankStepsAsideInAPlayedMinute)
     EXPECT_NEAR(tank->y, 300.0f, 1.0f);
 }
 
+// A friend in the way that is about to move off the way the mover goes, its order's delay still
+// counting, is waited for (four seconds more on the mover's own delay), whether it will drive off
+// forward or back off facing the mover: the mover does not stand in its path either way.
+TEST_F(VehicleOrderStepTest, AFriendAboutToMoveOffTheSameWayIsWaitedFor)
+{
+    struct Case {
+        const char* what;
+        float friendFacing;
+        int friendOrder;
+    };
+    const Case cases[] = {{"driving off forward", 0.0f, 4}, {"backing off", 180.0f, 10}};
+    float py = 100.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SteadyVehicle* mover = MakeSteady(kPanzerIV, 100.0f, py);
+        VehicleUnit* friendly = MakeAs<VehicleUnit>(kOpelBlitz, kGermanForce, 103.0f, py, c.friendFacing);
+        friendly->active = 1;
+        Order(*friendly, 150.0f, py, c.friendOrder);
+        friendly->commandDelay = 2.0f;
+        mover->inTheWay = friendly;
+        Order(*mover, 200.0f, py, 4);
+        const float delay = mover->commandDelay;
+        mover->ExecuteOrder();
+        EXPECT_FLOAT_EQ(mover->commandDelay, delay + 4.0f);
+        ASSERT_EQ(mover->waypointCount, 1) << "no way round was looked for";
+        EXPECT_FLOAT_EQ(mover->waypoints[0].x, 200.0f);
+        EXPECT_EQ(friendly->waypointCount, 1);
+        EXPECT_EQ(friendly->waypoints[0].orderType, c.friendOrder);
+        py += 100.0f;
+    }
+}
+
+// A friend told to give way drives off forward when it faces away from the mover, and backs off
+// when it faces the mover (the mover then lies in its own path): either way it turns the hull no
+// more than the few tens of degrees the sideways step needs, and the tank gets through.
+TEST_F(VehicleOrderStepTest, AFriendFacingTheMoverBacksOutOfItsWay)
+{
+    constexpr int kMoveCode = 20;
+    constexpr int kMinuteSteps = 2400;
+    struct Lane {
+        const char* what;
+        float truckFacing;
+        float y;
+        VehicleUnit* tank;
+        VehicleUnit* truck;
+    };
+    Lane lanes[] = {{"facing away", 0.0f, 300.0f, nullptr, nullptr},
+                    {"facing the tank", 180.0f, 400.0f, nullptr, nullptr}};
+    AddMap(30, 30);
+    battle_->stepClock = 0;
+    for (Lane& lane : lanes) {
+        lane.tank = Make(kPanzerIV, kGermanForce, 100.0f, lane.y);
+        lane.truck = MakeAs<VehicleUnit>(kOpelBlitz, kGermanForce, 102.5f, lane.y, lane.truckFacing);
+        for (VehicleUnit* v : {lane.tank, lane.truck}) {
+            v->active = 1;
+            v->spottedLevel = 5;
+        }
+        lane.tank->IssueOrder(200.0f, lane.y, kMoveCode, nullptr, true, false, false, true);
+    }
+    battle_->RunActionPhase(true, true);
+    for (int step = 0; step <= kMinuteSteps; step += 40)
+        battle_->StepReplayTo(step);
+    for (const Lane& lane : lanes) {
+        SCOPED_TRACE(lane.what);
+        EXPECT_GT(std::hypot(lane.truck->x - 102.5f, lane.truck->y - lane.y), 4.0f) << "the truck made way";
+        EXPECT_LT(std::fabs(WrapHalfTurn(lane.truck->facing - lane.truckFacing)), 60.0f)
+            << "without turning round";
+        EXPECT_NEAR(lane.tank->x, 200.0f, 1.0f) << "the tank got there";
+        EXPECT_NEAR(lane.tank->y, lane.y, 1.0f);
+    }
+}
+
 TEST_F(VehicleOrderStepTest, CoastingSlowsAndTheTurnDies)
 {
     VehicleUnit* v = Make(kPanzerIV);
