@@ -478,14 +478,13 @@ bool VehicleUnit::AddAmmunitionValue(int32_t* currentTotal, int32_t* fullTotal)
 // enough front armour on a turretless hull, a gun set to engage, a second mount, or an armed
 // target facing thick armour.
 //
-// Nothing in the game calls it, and that is deliberate. It belongs with the movement order step,
-// but that step, as the game plays it, has no decision that waits on this answer: it turns,
-// sets its speed, arrives, waits for or sends aside friends, pushes, and bogs, and none of those
-// reads it. The one question the step asks of the vehicle itself, whether it keeps its facing
-// while it moves, cannot be this rule: every turreted vehicle and every unarmed truck
-// (traverse class other than 5) passes it, so almost no vehicle would ever steer its hull onto
-// its path again. Calling it with its answer unused would change nothing in play; it stays
-// here, whole, for an order-step rule that needs it.
+// Nothing in the game calls it, and that is deliberate. The summary of what the vehicle's order
+// code uses names it (with `SlowForTurn`), but the movement step itself, step by step, asks it
+// nowhere: it turns, sets its speed, arrives, waits for or sends aside friends, pushes and bogs
+// without it. The step's one open question, whether a vehicle that is not turning keeps its
+// facing or is set onto its waypoint's bearing, is answered by its own rule (only emplaced guns
+// and pillboxes keep theirs); taking this rule there instead changes only that snap after a
+// re-plan, and nothing says it belongs there. It stays whole for an order rule that asks it.
 bool VehicleUnit::TestEngageRule()
 {
     const VehicleTypeRecord& record = Type();
