@@ -12,7 +12,6 @@ class KillTallyEntry : public RootObject {
     KillTallyEntry() = default;
     KillTallyEntry(uint16_t entryCode, uint8_t entryCount) : code(entryCode), count(entryCount) {}
 
-    RootObject* Clone() const override { return new KillTallyEntry(code, count); }
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
 
