@@ -32,5 +32,4 @@ struct FigurePose {
 
     // The field at its place in the order above (0 to 20; others give the first).
     float* Field(int index);
-    const float* Field(int index) const { return const_cast<FigurePose*>(this)->Field(index); }
 };

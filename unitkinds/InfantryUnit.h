@@ -438,7 +438,6 @@ class InfantryUnit : public Unit {
     // The six figure slots (torso, flank, headgear, legs, left arm, right arm) of the look that
     // gFigureGenericLook chooses: the unit's own uniform or its force's plain one.
     PictureResource* FigureTexture(int32_t slot) const;
-    PictureResource* const* ModelTextureSet() const { return modelPictureSlots; }
 
     // --- Fields, in their stored order. ---
     // The enemy whose fire last struck the unit in this action phase: its antitank weapons answer

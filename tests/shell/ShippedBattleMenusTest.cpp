@@ -256,3 +256,34 @@ TEST_F(ShippedBattleMenusTest, TheUnitPanelOverAShippedBattle)
     game.SetScreenMode(0);
     EXPECT_TRUE(battle.controlPanel->IsEnabled());
 }
+
+// A squad split from the orders menu is two halves, and neither half is offered the split again:
+// splitting a half would leave its partner linked to a unit that no longer answers to it.
+TEST_F(ShippedBattleMenusTest, NeitherHalfOfASplitSquadIsOfferedTheSplitAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRidge());
+    Battle& battle = *gBattle;
+    battle.HandleBattleCommand(9);
+    ASSERT_FALSE(battle.inSetup);
+    Battlefield& map = *battle.GetBattlefield();
+    auto* squad = dynamic_cast<InfantryUnit*>(FindUnit(battle, Unit::kInfantry, true));
+    ASSERT_NE(squad, nullptr);
+
+    battle.SelectUnit(squad);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    ASSERT_TRUE(HasRow(*map.OpenMenu(), 50)) << "a whole squad may split";
+    map.OpenMenu()->ItemChosen(50);
+    InfantryUnit* team = squad->splitPartner;
+    ASSERT_NE(team, nullptr);
+
+    for (Unit* half : {static_cast<Unit*>(squad), static_cast<Unit*>(team)}) {
+        battle.SelectUnit(half);
+        map.OpenOrdersMenu(1);
+        ASSERT_TRUE(map.IsMenuOpen());
+        EXPECT_FALSE(HasRow(*map.OpenMenu(), 50)) << (half == squad ? "the squad" : "the team");
+        map.DeleteOpenMenu();
+    }
+    EXPECT_EQ(squad->splitPartner, team);
+    EXPECT_EQ(team->splitPartner, squad);
+}

@@ -166,7 +166,10 @@ bool Unit::IsCommandAllowed(int32_t code)
     case 49:
         return kind == kVehicle && IsPresent() && !IsCaptured() && GetRemainingMen() > 0;
     case 50:
-        return handles && onFoot && loose && IsSquad() && GetRemainingMen() >= 2 && !IsCaptured();
+        // The squad's own test (its type splits, it is whole enough and not split already): a half
+        // split again would leave its partner linked to a unit that no longer answers to it.
+        return handles && onFoot && loose && IsSquad() && GetRemainingMen() >= 2 && !IsCaptured() &&
+               CanSplit();
     default:
         break;
     }
