@@ -130,3 +130,76 @@ TEST_F(UnitOnTheRouteTest, ALoadedCarrierIsNotHeldUpByItsOwnRiders)
     battle_->RunActionPhase(true, true);
     EXPECT_LT(carrier->closest, 1.0f) << "the carrier got there with its riders";
 }
+
+namespace {
+
+// A vehicle that keeps, through the steps of an action phase, whether its path ever held the
+// same point twice in a row and whether it ever stopped ending where it was sent.
+class RouteKeeper : public VehicleUnit {
+  public:
+    void UpdateTick() override
+    {
+        VehicleUnit::UpdateTick();
+        for (int i = 1; i < waypointCount; ++i)
+            if (waypoints[i].x == waypoints[i - 1].x && waypoints[i].y == waypoints[i - 1].y)
+                repeated = true;
+        if (waypointCount > 0 &&
+            (waypoints[waypointCount - 1].x != goalX || waypoints[waypointCount - 1].y != goalY))
+            lostGoal = true;
+        longest = std::max(longest, waypointCount);
+    }
+    float goalX = 0.0f;
+    float goalY = 0.0f;
+    bool repeated = false;
+    bool lostGoal = false;
+    int32_t longest = 0;
+};
+
+} // namespace
+
+// A truck sent on past a tank of its own side that stands idle right beside it, within 3 m: the
+// tank is too big to be told to give way, so step after step the truck looks for its own way out
+// from a point off its nose, and however long that takes it still knows where it was sent. Its
+// path never fills up with the same escape point over and over until the ordered point falls off
+// its end. The lanes lie 100 m apart on a flat 600 m map.
+TEST_F(UnitOnTheRouteTest, AVehicleHemmedInByABiggerIdleFriendKeepsItsRoute)
+{
+    constexpr int kVehicleMoveCode = 26;
+    AddMap(30, 30);
+    battle_->stepClock = 0;
+    struct Case {
+        const char* what;
+        // Where the tank stands from the truck, which faces along x toward the point it is sent to.
+        float tankDx, tankDy;
+    };
+    const Case cases[] = {
+        {"the tank alongside, a little ahead on the left", 1.0f, 2.0f},
+        {"the tank alongside, a little ahead on the right", 1.0f, -2.0f},
+        {"the tank alongside, a little behind on the left", -1.0f, 2.0f},
+        {"the tank abeam on the left", 0.0f, 2.5f},
+    };
+    float shift = 0.0f;
+    std::vector<RouteKeeper*> trucks;
+    for (const Case& c : cases) {
+        auto* truck = MakeAs<RouteKeeper>(kOpelBlitz, kGermanForce, 100.0f, 100.0f + shift);
+        auto* tank = MakeAs(kPanzerIV, kGermanForce, 100.0f + c.tankDx, 100.0f + shift + c.tankDy);
+        for (Unit* unit : {static_cast<Unit*>(truck), static_cast<Unit*>(tank)}) {
+            unit->active = 1;
+            unit->spottedLevel = 5;
+        }
+        truck->goalX = 200.0f;
+        truck->goalY = 100.0f + shift;
+        truck->IssueOrder(truck->goalX, truck->goalY, kVehicleMoveCode, nullptr, true, false, false, true);
+        ASSERT_EQ(truck->waypointCount, 1) << c.what;
+        trucks.push_back(truck);
+        shift += 100.0f;
+    }
+    battle_->RunActionPhase(true, true);
+    for (size_t i = 0; i < trucks.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const RouteKeeper& truck = *trucks[i];
+        EXPECT_FALSE(truck.lostGoal) << "the ordered point stayed the end of its path";
+        EXPECT_FALSE(truck.repeated) << "no point of its path was doubled";
+        EXPECT_LT(truck.longest, 10) << "its path never filled up";
+    }
+}

@@ -19,6 +19,8 @@ constexpr uint32_t kThrowMoving = 8;
 constexpr uint32_t kThrowStill = 9;
 // Waypoints a route may fill; the 51st record is kept spare for the final halt.
 constexpr int kRouteWaypoints = 50;
+// Two waypoints closer than this on each axis are the same point.
+constexpr float kSamePoint = 0.01f;
 
 bool InsideMap(float px, float py)
 {
@@ -257,16 +259,26 @@ bool Unit::EscapeBlockedPosition(bool narrow)
     facing = oldFacing;
     if (!found)
         return false;
+    // A vehicle held where it stands escapes again from the same point off its nose, whose path
+    // already begins there with the line of the last escape behind it: the new line takes the
+    // place of that one. Laying the start point in front once more each step would double the
+    // escape point until the path was full and the point it was sent to had fallen off its end.
+    const bool startAlreadyFirst = kind == kVehicle && fromOffset && waypointCount >= 2 &&
+                                   std::fabs(waypoints[0].x - startX) < kSamePoint &&
+                                   std::fabs(waypoints[0].y - startY) < kSamePoint;
     if (waypointCount == 1) {
         waypoints[1] = waypoints[0];
         waypointCount = 2;
     }
     const int32_t oldType = waypointCount > 0 ? waypoints[0].orderType : kPlainMoveOrder;
-    waypoints[0] = PlainWaypoint(reachedX, reachedY, oldType);
+    Waypoint& line = waypoints[startAlreadyFirst ? 1 : 0];
+    line = PlainWaypoint(reachedX, reachedY, oldType);
     if (kind == kVehicle && std::fabs(offset) > 90.0f)
-        waypoints[0].orderType = oldType == kReverseOrder ? kPlainMoveOrder : kReverseOrder;
+        line.orderType = oldType == kReverseOrder ? kPlainMoveOrder : kReverseOrder;
     waypointCount = std::clamp(waypointCount, 1, kRouteWaypoints);
-    if (kind == kVehicle && fromOffset) {
+    if (startAlreadyFirst) {
+        waypoints[0] = PlainWaypoint(startX, startY, waypoints[1].orderType);
+    } else if (kind == kVehicle && fromOffset) {
         const int moved = std::min(waypointCount, kRouteWaypoints - 1);
         std::copy_backward(waypoints, waypoints + moved, waypoints + moved + 1);
         waypoints[0] = PlainWaypoint(startX, startY, waypoints[1].orderType);
