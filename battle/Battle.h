@@ -160,9 +160,6 @@ class Battle : public Scenario, public SightUnits {
     // The timed-item list 0 or 1.
     ObjectList& TimedItems(int32_t list) const { return *timedItems_[list & 1]; }
     ObjectList& EffectList() const { return *effects_; }
-    ObjectList& InFlightList() const { return *inFlight_; }
-    // Items the replay refers to without owning them.
-    PointerList& SharedList() const { return *shared_; }
     // A noise at the point, 1.2 times as loud as made, offered to every unit of the battle.
     void BroadcastNoise(int32_t strength, float px, float py);
 

@@ -204,12 +204,9 @@ class BattleShell {
     virtual bool TogglePauseRequest();
     // A game message to the peer, waiting up to five seconds for room on the link.
     virtual void NetSendMessage(const uint8_t* bytes, int32_t length);
-    // Whether this machine draws the shared seed (the TCP/IP host).
-    virtual void SetDrawsSeed(bool draws) { drawsSeed_ = draws; }
 
   private:
     bool whoseMove_ = false;
-    bool drawsSeed_ = false;
     bool timeLimitOn_ = false;
     bool timerRunning_ = false;
     bool pauseRequest_ = false;

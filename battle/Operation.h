@@ -82,8 +82,6 @@ class Operation : public Scenario {
     // map. An attacker with none there leaves the front where it was.
     void MoveFront(Battle& battle);
 
-    ObjectList& FirstList() const { return *lists_[0]; }
-    ObjectList& SecondList() const { return *lists_[1]; }
     ObjectList& Objectives() const { return *lists_[2]; }
 
     // The map extent (metres) along the advance axis.

@@ -19,7 +19,6 @@ class PlayButton : public ButtonControl {
     void Idle() override;
     // Flips the second state and redraws; while playing with it now set, the replay pane redraws.
     void Toggle();
-    bool SecondState() const { return secondState_ != 0; }
 
     // Which picture (1..4) the button shows for the playback mode, or 0 for none.
     static int32_t PictureFor(bool playing, bool finished, bool secondState);

@@ -73,8 +73,7 @@ class Scenario : public RootObject {
     // other player's (the opponent's-turn test reads it). It comes with the scenario and its saved
     // games; the turn flow does not move it.
     int32_t PhaseCounter() const { return settingK; }
-    // The scenario's kind (its class), region (the map value) and rarity setting (the battle byte).
-    int32_t ScenarioKind() const { return scenarioClass; }
+    // The scenario's region (the map value) and rarity setting (the battle byte).
     int32_t Region() const { return mapValue; }
     int32_t RaritySetting() const { return battleByte; }
 

@@ -27,7 +27,6 @@ class UnitGroup : public RootObject {
     void ReleaseUnitData();
 
     ObjectList& Units() { return units_; }
-    const ObjectList& Units() const { return units_; }
 
     // First turn (battle number in an operation) at which the group may arrive; 0 or less never.
     int32_t arrivalTurn = 0;

@@ -16,7 +16,7 @@ struct CostRow {
     uint8_t cost[5];
 };
 
-constexpr CostRow Row(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e)
+consteval CostRow Row(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e)
 {
     return CostRow{{a, b, c, d, e}};
 }

@@ -39,7 +39,6 @@ void RouteCostMemo::Keep(int32_t planningClass, const Inputs& inputs, const uint
 {
     if (planningClass < 0 || planningClass >= kClasses || generation_ == 0 || cells != types_.size())
         return;
-    ++misses_;
     Slot& slot = slots_[planningClass];
     slot.generation = generation_;
     slot.inputs = inputs;

@@ -36,9 +36,8 @@ class RouteCostMemo {
     void Keep(int32_t planningClass, const Inputs& inputs, const uint8_t* grid, size_t cells);
     // Drops everything kept (for tests: the next build works the grid out).
     void Forget();
-    // Builds answered from the memo, and builds worked out.
+    // Builds answered from the memo.
     int64_t Hits() const { return hits_; }
-    int64_t Misses() const { return misses_; }
 
   private:
     struct Slot {
@@ -53,5 +52,4 @@ class RouteCostMemo {
     uint64_t generation_ = 0;
     Slot slots_[kClasses];
     mutable int64_t hits_ = 0;
-    int64_t misses_ = 0;
 };

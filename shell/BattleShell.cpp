@@ -107,9 +107,8 @@ void BattleShell::SetSharedSeed(uint16_t seed)
 
 bool BattleShell::DrawsSeed() const
 {
-    if (gGame)
-        return gGame->PlayKind() == kPlayNetwork && gGame->IsHost();
-    return drawsSeed_;
+    // Only the TCP/IP host draws it; without a Game nobody does.
+    return gGame && gGame->PlayKind() == kPlayNetwork && gGame->IsHost();
 }
 
 bool BattleShell::NetReadyForNextPhase()

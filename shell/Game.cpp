@@ -264,7 +264,11 @@ void Game::ShowReportOfEndedBattle()
         return;
     if (!battle->ordersPane || !battle->ordersPane->IsVisible())
         return;
-    if (!battle->IsOver() && !(battle->sideState[kAxisSide] == 1 && battle->sideState[kAlliedSide] == 1))
+    // Over TCP/IP a cease-fire both sides asked for ends the battle when their orders meet: the
+    // side that learns of the other's request first would otherwise end alone, and its opponent
+    // would wait for orders that never come.
+    const bool ceaseFire = battle->sideState[kAxisSide] == 1 && battle->sideState[kAlliedSide] == 1;
+    if (!battle->IsOver() && !(ceaseFire && playKind_ != kPlayNetwork))
         return;
     battle->CheckBattleEnd(humanPlayers_ == 1 || playKind_ != kPlayOneMachine);
 }

@@ -502,7 +502,9 @@ void Game::OnOrdersExchanged()
     gBattleShell->ResetBattleViewMode();
     if (!gBattle)
         return;
-    if (gBattle->IsOver()) {
+    // Both sides' states are in: a battle that is over, or that the side states end (a cease-fire
+    // both asked for, a surrender), goes no further, and the minute just ordered is not fought.
+    if (gBattle->IsOver() || gBattle->SidesFinished()) {
         networkState_ = 23;
     } else if (gBattle->inSetup) {
         networkState_ = 14;

@@ -576,3 +576,97 @@ TEST_F(NetworkPlayGuest, WaivesTheTimeLimitWithTheHost)
 }
 
 } // namespace
+
+namespace {
+// Where every unit of the battle stands, to the last bit.
+std::string Positions()
+{
+    std::string text;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+        text += std::to_string(unit->x) + "," + std::to_string(unit->y) + ";";
+    }
+    return text;
+}
+} // namespace
+
+// Both players ask for a cease-fire (Alt+C and the alert's yes) in the first turn and end their
+// orders: when the orders meet, the battle ends there for both, and the minute they ordered is
+// never fought.
+TEST_F(NetworkPlayHost, ACeaseFireBothAskedForEndsTheBattleWhenTheOrdersMeet)
+{
+    otherName_ = "the host";
+    Game& game = StartToMainScreen();
+    ASSERT_FALSE(shipped_.empty());
+    ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
+    HostNetworkGameOnAnyPort(game);
+    ASSERT_TRUE(PlayUntil([&] { return game.NetPane() != nullptr; }));
+    const uint16_t port = TheNetworkLink().LocalPort();
+    ASSERT_NE(port, 0);
+    StartGuest(port, "NetworkPlayGuest.AsksForTheCeaseFireToo");
+    const std::string folder = shared_.Path().string();
+    ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 6; }));
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders(); }));
+
+    // The guest's orders, with its request, come in first.
+    ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 12; }));
+    Type('c', true);
+    for (int i = 0; i < 100 && !game.OpenAlert(); ++i)
+        Step(20);
+    ASSERT_NE(game.OpenAlert(), nullptr);
+    // The alert's OK button stands 141 pixels in and 104 down.
+    const Rect bounds = game.OpenAlert()->GetBounds();
+    Click(bounds.left + 141 + 20, bounds.top + 104 + 20);
+    Pump();
+    ASSERT_EQ(game.OpenAlert(), nullptr);
+    ASSERT_EQ(gBattle->sideState[kAxisSide], 1);
+    const std::string before = Positions();
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return gBattle->endReport != nullptr; }));
+    EXPECT_EQ(game.NetworkState(), 23);
+    EXPECT_EQ(gBattle->sideState[kAxisSide], 1);
+    EXPECT_EQ(gBattle->sideState[kAlliedSide], 1);
+    EXPECT_EQ(Positions(), before) << "no minute is fought after the cease-fire";
+    std::ofstream(folder + "/host-ended") << "ended";
+    const int status = WaitForGuest();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "guest status " << status;
+}
+
+TEST_F(NetworkPlayGuest, AsksForTheCeaseFireToo)
+{
+    const char* port = std::getenv(kPortVariable);
+    const char* shared = std::getenv(kFolderVariable);
+    if (!port || !shared)
+        GTEST_SKIP() << "run by NetworkPlayHost";
+    otherName_ = "the guest";
+    const std::string folder = shared;
+    Game& game = StartToMainScreen();
+    game.SetNetPort(uint32_t(std::atoi(port)));
+    for (int i = 0; i < 4; ++i)
+        game.SetOption(kOptionLastAddress + i, int8_t(kLoopbackOctets[i]));
+    game.HandleCommand(75);
+    game.HandleCommand(76);
+    ASSERT_TRUE(PlayUntil([&] { return gBattle && gBattle->controlPanel && game.NetworkState() == 6; }));
+    ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 12; }));
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return InOrders(); }));
+
+    Type('c', true);
+    for (int i = 0; i < 100 && !game.OpenAlert(); ++i)
+        Step(20);
+    ASSERT_NE(game.OpenAlert(), nullptr);
+    // The alert's OK button stands 141 pixels in and 104 down.
+    const Rect bounds = game.OpenAlert()->GetBounds();
+    Click(bounds.left + 141 + 20, bounds.top + 104 + 20);
+    Pump();
+    ASSERT_EQ(game.OpenAlert(), nullptr);
+    ASSERT_EQ(gBattle->sideState[kAlliedSide], 1);
+    const std::string before = Positions();
+    Go();
+    ASSERT_TRUE(PlayUntil([&] { return gBattle->endReport != nullptr; }));
+    EXPECT_EQ(game.NetworkState(), 23);
+    EXPECT_EQ(Positions(), before) << "no minute is fought after the cease-fire";
+    ASSERT_TRUE(PlayUntil([&] { return bool(std::ifstream(folder + "/host-ended")); }));
+}
