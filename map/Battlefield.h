@@ -867,9 +867,6 @@ class Battlefield : public RootObject {
     float EyeHeight() const { return cameraHeight_; }
     // The last drawn frame's shake offsets: x, y, height and pitch.
     const float* LastShake() const { return shakeOffsets_; }
-    float FieldOfView() const { return cameraDistanceFactor_; }
-    // The map's ground beyond its edges is its alternative ground outside winter too.
-    void SetAlternativeGround(bool on) { alternativeGround_ = on ? 1 : 0; }
     // The battle-sound lists: one-shot sounds (dropped when finished) and persistent ones.
     PointerList* OneShotSounds() const { return timedObjects_; }
     PointerList* PersistentSounds() const { return secondTimedObjects_; }
@@ -1102,7 +1099,6 @@ class Battlefield : public RootObject {
     MapStructure* markerItem_ = nullptr;
     Unit* highlightedUnit_ = nullptr;
     uint8_t structureNear_ = 0;
-    uint8_t alternativeGround_ = 0;
     float shakeAmplitude_ = 0.0f;
     int32_t screenClass_ = 2;
     float eyeX_ = 0.0f;
