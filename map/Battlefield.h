@@ -302,7 +302,6 @@ class Battlefield : public RootObject {
     void DeleteSightCache();
 
     // ---- Sampled lines kept while nothing that decides them changes (on unless turned off).
-    bool SightAnswerMemoEnabled() const { return answerMemoEnabled_ != 0; }
     void SetSightAnswerMemoEnabled(bool enabled)
     {
         answerMemoEnabled_ = enabled ? 1 : 0;
@@ -390,7 +389,6 @@ class Battlefield : public RootObject {
         followOffset_ = 0.0f;
     }
     Unit* FollowTarget() const { return followTarget_; }
-    float FollowOffset() const { return followOffset_; }
     // How often the camera changed (the view redraws anyway: its scene signature holds the camera).
     uint32_t CameraChanges() const { return cameraChanges_; }
 
@@ -653,7 +651,6 @@ class Battlefield : public RootObject {
     // Terrain detail from the screen width: 0 up to 699 pixels, 1 up to 899, else 2.
     static int32_t DetailLevelForWidth(int32_t width);
     int32_t TerrainDetailLevel() const { return terrainDetail_; }
-    void SetTerrainDetailLevel(int32_t level) { terrainDetail_ = level; }
     // At least half the cells have terrain code 1: the map takes its alternative looks.
     bool MostlyCodeOne() const { return mostlyCodeOne_ != 0; }
     // The unit icon picture 1900 + n, loaded on first use.
@@ -853,9 +850,7 @@ class Battlefield : public RootObject {
     // The camera shake still to come (metres); raised by blasts, decayed by the frames.
     float ShakeAmplitude() const { return shakeAmplitude_; }
     void SetShakeAmplitude(float metres) { shakeAmplitude_ = metres; }
-    // Screen class 0 up to 699 pixels wide, 1 up to 899, 2 wider.
-    int32_t ScreenClass() const { return screenClass_; }
-    // What the last camera set-up left: the eye, its height and the zoomed field of view.
+    // What the last camera set-up left: the eye and its height.
     float EyeX() const { return eyeX_; }
     float EyeY() const { return eyeY_; }
     // The camera set-up writes it; a pass drawn on its own may be given one.
@@ -867,9 +862,6 @@ class Battlefield : public RootObject {
     float EyeHeight() const { return cameraHeight_; }
     // The last drawn frame's shake offsets: x, y, height and pitch.
     const float* LastShake() const { return shakeOffsets_; }
-    float FieldOfView() const { return cameraDistanceFactor_; }
-    // The map's ground beyond its edges is its alternative ground outside winter too.
-    void SetAlternativeGround(bool on) { alternativeGround_ = on ? 1 : 0; }
     // The battle-sound lists: one-shot sounds (dropped when finished) and persistent ones.
     PointerList* OneShotSounds() const { return timedObjects_; }
     PointerList* PersistentSounds() const { return secondTimedObjects_; }
@@ -1102,7 +1094,6 @@ class Battlefield : public RootObject {
     MapStructure* markerItem_ = nullptr;
     Unit* highlightedUnit_ = nullptr;
     uint8_t structureNear_ = 0;
-    uint8_t alternativeGround_ = 0;
     float shakeAmplitude_ = 0.0f;
     int32_t screenClass_ = 2;
     float eyeX_ = 0.0f;

@@ -105,7 +105,9 @@ void Battlefield::LoadSceneTextures()
     }
     for (int i = 0; i < 3; ++i)
         skyTextures_[i] = gApplication->NewPicture(kPictureKindTexture, sky + i * kSkyPanelStep);
-    const bool winter = (gBattle && gBattle->season == 3) || alternativeGround_;
+    // A map mostly of code-1 ground takes its alternative looks, the far ground's winter one among
+    // them, in every season.
+    const bool winter = (gBattle && gBattle->season == 3) || MostlyCodeOne();
     distantGround_ =
         gApplication->NewPicture(kPictureKindTexture, winter ? kDistantGroundWinter : kDistantGround);
     northMarker_ = gApplication->NewPicture(kPictureKindTexture, kNorthMarker);

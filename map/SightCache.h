@@ -59,18 +59,8 @@ class SightCache : public RootObject {
                                           (flagsGiven ? kFlagsGiven : 0) | (seen ? kSeen : 0));
         entry.step = StoredStep(step);
     }
-    // Succeeds for a stored pair whose step is later than the last change of both units.
-    bool LookUp(int32_t a, int32_t b, int32_t lastChangeA, int32_t lastChangeB,
-                SightCacheAnswer& answer) const
-    {
-        const Entry* entry = Find(a, b);
-        if (!entry || entry->step <= lastChangeA || entry->step <= lastChangeB)
-            return false;
-        Answer(*entry, a <= b, answer);
-        return true;
-    }
-    // The pair's entry when one is stored, else null: the first half of LookUp, for a caller that
-    // asks for the units' last changes only when there is an entry to weigh them against.
+    // The pair's entry when one is stored, else null, for a caller that asks for the units' last
+    // changes only when there is an entry to weigh them against.
     const Entry* Find(int32_t a, int32_t b) const
     {
         if (!Holds(a) || !Holds(b))

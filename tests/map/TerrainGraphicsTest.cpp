@@ -134,6 +134,25 @@ TEST_F(TerrainGraphicsTest, MostlyCodeOneNeedsHalfTheCells)
     EXPECT_TRUE(map().MostlyCodeOne());
 }
 
+// The ground beyond the map's edges is picture 1580 in winter (season 3) and on a map whose
+// alternative looks are on (at least half its cells of code 1) in any season; else 1560.
+TEST_F(TerrainGraphicsTest, TheDistantGroundTakesItsWinterLookInWinterOrOnAMapMostlyOfCodeOne)
+{
+    const int half = map().Width() * map().Height() / 2;
+    const struct {
+        int season, codeOneCells, picture;
+    } rows[] = {
+        {1, 0, 1560}, {2, half - 1, 1560}, {3, 0, 1580}, {0, half, 1580}, {1, half, 1580}, {2, half, 1580},
+    };
+    for (const auto& row : rows) {
+        battle().season = row.season;
+        CodeOneShare(row.codeOneCells);
+        ASSERT_NE(map().DistantGroundTexture(), nullptr);
+        EXPECT_EQ(static_cast<int>(map().DistantGroundTexture()->Number()), row.picture)
+            << "season " << row.season << ", " << row.codeOneCells << " cells of code 1";
+    }
+}
+
 TEST_F(TerrainGraphicsTest, DecorationNumbers)
 {
     const struct {
