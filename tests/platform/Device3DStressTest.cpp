@@ -90,7 +90,7 @@ void DrawFrame(Screen& screen, Screen* other, int frame)
 TEST(Device3DStressTest, ThousandsOfFramesOnOversubscribedWorkersAllFinish)
 {
     constexpr int kFrames = 2000;
-    constexpr auto kStall = std::chrono::seconds(60);
+    constexpr auto kStall = std::chrono::seconds(30);
     // Tall, so that its many bands of rows keep many threads drawing at once.
     constexpr int kWidth = 128, kHeight = 480;
     const int workers = std::min(64, 4 * WorkerPool::MachineThreads());
