@@ -16,7 +16,7 @@ set(slow_suites
   FirstBattleTest 90 ShippedScenariosTest 70 NetworkPlayHost 65 Either/NetworkStalledTransfer 60
   EmailGameTest 50 ShippedBattlesPlayTest 45 EachState/NetworkHostilePeer 40 ShippedBattleSaveTest 40
   EachState/NetworkStarvedWindow 35 FirefightViewTest 30 GameSavedStreamTest 30 WholeBattleTest 25
-  NetworkStalledPeer 20 HotseatBattleTest 50 Autosaves/AutosaveResume 20)
+  NetworkStalledPeer 20 HotseatBattleTest 50 Autosaves/AutosaveResume 20 Device3DStressTest 30)
 # Suites of many long cases run as this many shards, each a process of its own, so that two
 # cores share them. The shards split the suite's cases between them, each case in one shard.
 set(sharded_suites

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -106,6 +108,14 @@ struct ChunkBins {
     uint32_t firstBand = 1, lastBand = 0; // none when first > last
     // The job whose binning last finished this chunk: the band drawers read it only once it is theirs.
     std::atomic<uint32_t> ready{0};
+    // Where a band drawer that has spun out its patience sleeps until the chunk is binned. The binner
+    // takes the mutex between storing the ready mark and notifying: a drawer that found the chunk unready
+    // while holding the mutex is then already asleep on the condition, and one that looks later sees the
+    // mark. (The library's atomic wait is not trusted with this: its notify skips the wake-up when it
+    // sees no sleeper, and nothing orders that look after the release store of the mark, so a drawer
+    // could go to sleep on a chunk already binned and never be woken.)
+    std::mutex mutex;
+    std::condition_variable binned;
 };
 
 constexpr int kMaxChunks = int(kQueueCapacity / kBinChunk);
@@ -769,7 +779,11 @@ void BinChunk(FlushJob& job, int chunk)
         }
     }
     bins.ready.store(job.serial, std::memory_order_release);
-    bins.ready.notify_all();
+    // Empty: only orders the mark before any drawer's look under the mutex (see ChunkBins::binned).
+    {
+        const std::lock_guard<std::mutex> lock(bins.mutex);
+    }
+    bins.binned.notify_all();
 }
 
 // Asks for the target lines of a small triangle's rows ahead of drawing it: on a frame of small
@@ -804,7 +818,7 @@ void PrefetchTargets(const Device3D::Impl& impl, const raster::TriangleSetup& s,
 }
 
 // Waits until a chunk another thread is binning is ready: at most one chunk's binning.
-void AwaitChunk(const FlushJob& job, const ChunkBins& bins)
+void AwaitChunk(const FlushJob& job, ChunkBins& bins)
 {
     for (int spin = 0; spin < 4096; ++spin) {
         if (bins.ready.load(std::memory_order_acquire) == job.serial)
@@ -813,8 +827,8 @@ void AwaitChunk(const FlushJob& job, const ChunkBins& bins)
         _mm_pause();
 #endif
     }
-    for (uint32_t seen; (seen = bins.ready.load(std::memory_order_acquire)) != job.serial;)
-        bins.ready.wait(seen, std::memory_order_acquire);
+    std::unique_lock<std::mutex> lock(bins.mutex);
+    bins.binned.wait(lock, [&] { return bins.ready.load(std::memory_order_acquire) == job.serial; });
 }
 
 // Claims a band not yet drawn: from the calling worker's own stretch while it lasts, else from the
@@ -878,7 +892,7 @@ void RasterBand(FlushJob& job, int band)
     carry.nextSetups.clear();
     raster::TriangleSetup setups[2];
     for (int c = 0; c < job.chunks; ++c) {
-        const ChunkBins& bins = impl.chunkBins[c];
+        ChunkBins& bins = impl.chunkBins[c];
         AwaitChunk(job, bins);
         if (uint32_t(band) < bins.firstBand || uint32_t(band) > bins.lastBand)
             continue;
