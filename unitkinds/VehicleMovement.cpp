@@ -49,11 +49,6 @@ std::vector<int32_t>& BlockerCandidates()
     return candidates;
 }
 
-bool IsBridgeDeck(int32_t terrain)
-{
-    return terrain >= 51 && terrain <= 58;
-}
-
 float MphToStep(float mph)
 {
     return mph * kMphToMetresPerSecond * kSecondsPerStep;
@@ -63,6 +58,14 @@ int32_t TerrainAtPoint(float px, float py)
 {
     const Battlefield* map = Battlefield::Current();
     return map ? map->TerrainAt(px, py) : 0;
+}
+
+// A vehicle drives on a bridge at height 0 (a raised height is settled to 0 there); only one
+// below it, at a negative height, is not on the deck.
+bool IsOnBridgeDeck(const Unit& unit)
+{
+    const int32_t terrain = TerrainAtPoint(unit.x, unit.y);
+    return unit.heightAboveGround >= 0.0f && terrain >= 51 && terrain <= 58;
 }
 
 float WeightOf(const Unit* unit)
@@ -235,9 +238,9 @@ float VehicleUnit::GetMoveSpeed(float* outHeight)
         v *= loadRatio;
 
     const bool reversing = IsReversing();
-    // Raised on a bridge: only such a vehicle looks ahead for the terrain and passes the bridge
-    // rule. A vehicle driving over a bridge stands at height 0 and meets the deck as terrain.
-    const bool onDeck = heightAboveGround > 0.0f && IsBridgeDeck(TerrainAtPoint(x, y));
+    // On the deck the vehicle reads the ground a little ahead of it and passes the bridge rule,
+    // so that it stops at the deck's edge instead of driving off it into the river.
+    const bool onDeck = IsOnBridgeDeck(*this);
     float px = x;
     float py = y;
     if (onDeck) {
@@ -414,8 +417,7 @@ int32_t VehicleUnit::ClassifyBlocker(VehicleUnit* mover)
         return 0;
     if (std::fabs(x - mover->x) > kBlockingReach || std::fabs(y - mover->y) > kBlockingReach)
         return 0;
-    const bool moverOnDeck =
-        mover->heightAboveGround > 0.0f && IsBridgeDeck(TerrainAtPoint(mover->x, mover->y));
+    const bool moverOnDeck = IsOnBridgeDeck(*mover);
     if (!inSetup && (moverOnDeck || underWay || (heightAboveGround > 0.0f && heightAboveGround < 1.0f))) {
         const float heading = mover->facing + (mover->IsReversing() ? 180.0f : 0.0f);
         float d = HeadingDegrees(x - mover->x, y - mover->y) - heading;
