@@ -459,8 +459,9 @@ TEST(BattleCommands, OnlyTcpIpPlayStartsEachTurnFromTheSharedSeed)
         }
         ASSERT_EQ(f.battle->currentTurn, 3);
         EXPECT_EQ(firstDraws[1] == firstDraws[2], c.fromTheSeed);
-        if (c.playKind != kPlayEmail)
+        if (c.playKind != kPlayEmail) {
             EXPECT_EQ(firstDraws[0] == firstDraws[1], c.fromTheSeed);
+        }
     }
 }
 

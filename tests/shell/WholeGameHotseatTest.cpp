@@ -189,8 +189,9 @@ TEST_F(HotseatBattleTest, TollenBridgeToTheNinthTurnWithTheReinforcementsComingA
             ASSERT_NO_FATAL_FAILURE(AnswerDialogs(game));
             ordersGiven[game.LocalSide() & 1] += GiveMoveOrders(2);
             ClickGo();
-            if (player == 0)
+            if (player == 0) {
                 ASSERT_NO_FATAL_FAILURE(AnswerDialogs(game));
+            }
         }
         ASSERT_NE(gBattle, nullptr);
         ASSERT_EQ(game.ScreenMode(), kScreenModeBattle) << "the minute is played back";
