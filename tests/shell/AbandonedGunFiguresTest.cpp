@@ -42,9 +42,8 @@ TEST_F(AbandonedGunFiguresTest, AGunWhoseCrewLeftShowsNoMenAtTheGun)
 {
     Game& game = StartToMainScreen();
     Minimise();
-    const auto tollen = std::find_if(shipped_.begin(), shipped_.end(),
-                                     [](const Shipped& s) { return s.file == "Tollen Bridge"; });
-    ASSERT_NE(tollen, shipped_.end());
+    const Shipped* tollen = ShippedNamed("Tollen Bridge");
+    ASSERT_NE(tollen, nullptr);
 
     // Each seed plays the battle afresh for at most kMinutes minutes; the first crew found ends
     // the search. The first seed is one whose play has such a crew early on; the others are there

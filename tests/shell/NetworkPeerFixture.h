@@ -31,6 +31,7 @@
 #include "framework/Files.h"
 #include "framework/Pane.h"
 #include "framework/PopupMenu.h"
+#include "framework/TextField.h"
 #include "platform/Clock.h"
 #include "shell/GameMessages.h"
 #include "shell/NetworkLink.h"
@@ -449,6 +450,32 @@ class NetworkPeerFixture : public GameFixture {
             delete unit;
         }
         return data;
+    }
+    // The guest's part from the state that waits for the host's game: the game as the host sent
+    // it, then the guest's steps up to his battle screen (Return, as the player answers each: the
+    // briefings' done buttons and the password).
+    void JoinWith(const Bytes& hostGame)
+    {
+        Game& guest = StartToMainScreen();
+        guest.ShowMainScreen(false);
+        guest.SetPlayKind(kPlayNetwork);
+        guest.SetHost(false);
+        guest.SetNetworkState(5);
+        for (size_t at = 0; at < hostGame.size(); at += kChunkPayloadBytes) {
+            const size_t length = std::min<size_t>(kChunkPayloadBytes, hostGame.size() - at);
+            Bytes chunk{kMsgGameStateChunk};
+            chunk.insert(chunk.end(), hostGame.begin() + long(at), hostGame.begin() + long(at + length));
+            guest.OnNetMessage(chunk.data(), int32_t(chunk.size()));
+        }
+        const uint8_t end = kMsgGameStateEnd;
+        guest.OnNetMessage(&end, 1);
+        for (int i = 0; i < 6 && !(gBattle && gBattle->controlPanel); ++i) {
+            if (guest.PasswordField())
+                guest.PasswordField()->TypeChar('g');
+            Type('\r');
+            Pump();
+        }
+        Step(10);
     }
     // One unit like the model waits in a group of the model's side that has not arrived yet.
     static void AddWaitingArrival(const Unit& model)

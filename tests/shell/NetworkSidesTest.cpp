@@ -8,35 +8,7 @@
 
 namespace {
 
-class NetworkSides : public NetworkPeerFixture, public testing::WithParamInterface<int32_t> {
-  protected:
-    // The guest's part from the state that waits for the host's game: the game as the host sent
-    // it, then the guest's steps up to his battle screen (the briefings, a new password).
-    void JoinWith(const Bytes& hostGame)
-    {
-        Game& guest = StartToMainScreen();
-        guest.ShowMainScreen(false);
-        guest.SetPlayKind(kPlayNetwork);
-        guest.SetHost(false);
-        guest.SetNetworkState(5);
-        for (size_t at = 0; at < hostGame.size(); at += kChunkPayloadBytes) {
-            const size_t length = std::min<size_t>(kChunkPayloadBytes, hostGame.size() - at);
-            Bytes chunk{kMsgGameStateChunk};
-            chunk.insert(chunk.end(), hostGame.begin() + long(at), hostGame.begin() + long(at + length));
-            guest.OnNetMessage(chunk.data(), int32_t(chunk.size()));
-        }
-        const uint8_t end = kMsgGameStateEnd;
-        guest.OnNetMessage(&end, 1);
-        // Return, as the player answers each: the briefings' done buttons and the password.
-        for (int i = 0; i < 6 && !(gBattle && gBattle->controlPanel); ++i) {
-            if (guest.PasswordField())
-                guest.PasswordField()->TypeChar('g');
-            Type('\r');
-            Pump();
-        }
-        Step(10);
-    }
-};
+class NetworkSides : public NetworkPeerFixture, public testing::WithParamInterface<int32_t> {};
 
 } // namespace
 

@@ -40,9 +40,8 @@ TEST_F(PlayBalanceRosterTest, TheSameBattleWithTheSameBalanceIsNumberedAndNamedA
 {
     Game& game = StartToMainScreen();
     Minimise();
-    const auto hollin = std::find_if(shipped_.begin(), shipped_.end(),
-                                     [](const Shipped& s) { return s.file == "Hollin Forest"; });
-    ASSERT_NE(hollin, shipped_.end());
+    const Shipped* hollin = ShippedNamed("Hollin Forest");
+    ASSERT_NE(hollin, nullptr);
     std::vector<std::string> first;
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("set-up " + std::to_string(round));

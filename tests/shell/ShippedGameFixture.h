@@ -72,6 +72,16 @@ class ShippedGameFixture : public GameFixture {
         in.Close();
     }
 
+    // The shipped battle of that name, or none.
+    const Shipped* ShippedNamed(const std::string& name) const
+    {
+        for (const Shipped& s : shipped_) {
+            if (s.file == name)
+                return &s;
+        }
+        return nullptr;
+    }
+
     std::vector<Shipped> shipped_;
 
   private:

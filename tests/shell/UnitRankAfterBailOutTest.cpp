@@ -45,9 +45,8 @@ TEST_F(UnitRankAfterBailOutTest, ATankCommanderWhoseCrewBailsOutKeepsHisRank)
 {
     Game& game = StartToMainScreen();
     Minimise();
-    const auto hollin = std::find_if(shipped_.begin(), shipped_.end(),
-                                     [](const Shipped& s) { return s.file == "Hollin Forest"; });
-    ASSERT_NE(hollin, shipped_.end());
+    const Shipped* hollin = ShippedNamed("Hollin Forest");
+    ASSERT_NE(hollin, nullptr);
     ASSERT_TRUE(LoadAsFromTheList(game, hollin->path));
     Battle& battle = *gBattle;
     game.SetHumanPlayers(1);

@@ -58,30 +58,6 @@ class AutosaveResume : public NetworkPeerFixture, public testing::WithParamInter
         app().SetFramePacing(true);
         app().SetFrameInterval(kFrameMs);
     }
-    // The guest's part: the whole game the host sent, taken as a joining machine takes it.
-    void JoinWith(const Bytes& hostGame)
-    {
-        Game& guest = StartToMainScreen();
-        guest.ShowMainScreen(false);
-        guest.SetPlayKind(kPlayNetwork);
-        guest.SetHost(false);
-        guest.SetNetworkState(5);
-        for (size_t at = 0; at < hostGame.size(); at += kChunkPayloadBytes) {
-            const size_t length = std::min<size_t>(kChunkPayloadBytes, hostGame.size() - at);
-            Bytes chunk{kMsgGameStateChunk};
-            chunk.insert(chunk.end(), hostGame.begin() + long(at), hostGame.begin() + long(at + length));
-            guest.OnNetMessage(chunk.data(), int32_t(chunk.size()));
-        }
-        const uint8_t end = kMsgGameStateEnd;
-        guest.OnNetMessage(&end, 1);
-        for (int i = 0; i < 6 && !(gBattle && gBattle->controlPanel); ++i) {
-            if (guest.PasswordField())
-                guest.PasswordField()->TypeChar('g');
-            Type('\r');
-            Pump();
-        }
-        Step(10);
-    }
 };
 
 } // namespace

@@ -32,13 +32,6 @@ class HotseatBattleTest : public ShippedGameFixture {
     // turn's comes good.
     static constexpr uint32_t kSecondsBeforeChoosing = 4;
 
-    const Shipped& Find(const std::string& name)
-    {
-        const auto it =
-            std::find_if(shipped_.begin(), shipped_.end(), [&](const Shipped& s) { return s.file == name; });
-        EXPECT_NE(it, shipped_.end()) << name;
-        return it == shipped_.end() ? shipped_.front() : *it;
-    }
     static const ButtonControl* FirstButtonBelow(const Pane* pane)
     {
         for (int i = 0; i < pane->ChildCount(); ++i) {
@@ -157,7 +150,9 @@ TEST_F(HotseatBattleTest, TollenBridgeToTheNinthTurnWithTheReinforcementsComingA
     // The game's shared seed is drawn from the clock when the play mode is chosen: the players
     // take their time over the list first.
     Step(kSecondsBeforeChoosing * 1000);
-    ASSERT_TRUE(LoadAsFromTheList(game, Find("Tollen Bridge").path));
+    const Shipped* tollen = ShippedNamed("Tollen Bridge");
+    ASSERT_NE(tollen, nullptr);
+    ASSERT_TRUE(LoadAsFromTheList(game, tollen->path));
     ASSERT_NE(gBattle, nullptr);
     ASSERT_EQ(gBattle->UnitGroups(kAlliedSide).Count(), 1);
     const auto* platoon = static_cast<const UnitGroup*>(gBattle->UnitGroups(kAlliedSide).GetAt(0));
@@ -224,7 +219,9 @@ TEST_F(HotseatBattleTest, TheHandOverLeavesTheBattlesDrawsWhereTheyStood)
 {
     SetProgramFolder(KESTRIN_PROGRAM_DIR);
     Game& game = StartToMainScreen();
-    ASSERT_TRUE(LoadAsFromTheList(game, Find("Tollen Bridge").path));
+    const Shipped* tollen = ShippedNamed("Tollen Bridge");
+    ASSERT_NE(tollen, nullptr);
+    ASSERT_TRUE(LoadAsFromTheList(game, tollen->path));
     game.HandleCommand(109 + kAxisSide.Value());
     game.HandleCommand(kHotseatMode);
     game.HandleCommand(111);

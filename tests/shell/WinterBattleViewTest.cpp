@@ -32,9 +32,8 @@ class WinterBattleViewTest : public ShippedGameFixture {
     void OpenHollinForestAs(Game& game, int32_t side)
     {
         SetProgramFolder(KESTRIN_PROGRAM_DIR);
-        const auto it = std::find_if(shipped_.begin(), shipped_.end(),
-                                     [](const Shipped& s) { return s.file == "Hollin Forest"; });
-        ASSERT_NE(it, shipped_.end());
+        const Shipped* it = ShippedNamed("Hollin Forest");
+        ASSERT_NE(it, nullptr);
         ASSERT_TRUE(LoadAsFromTheList(game, it->path));
         game.HandleCommand(109 + side);
         game.HandleCommand(111);
