@@ -50,21 +50,7 @@ int main(int argc, char** argv)
         else
             args.push_back(argv[i]);
     }
-    if (listDefaultFields) {
-        if (args.size() != 1) {
-            std::fprintf(stderr, "usage: gamedatapack --list-default-fields <data folder>\n");
-            return 2;
-        }
-        GameDataSet set;
-        std::string error;
-        if (!LoadGameDataSet(args[0], set, error)) {
-            std::fprintf(stderr, "gamedatapack: %s\n", error.c_str());
-            return 1;
-        }
-        WriteDefaultFields(set, std::cout);
-        return 0;
-    }
-    if (args.size() != 3 && args.size() != 4) {
+    if (listDefaultFields ? args.size() != 1 : args.size() != 3 && args.size() != 4) {
         std::fprintf(stderr,
                      "usage: gamedatapack <data folder> <header out> <block source out> [<report out>] "
                      "[--strings <file>]\n       gamedatapack --list-default-fields <data folder>\n");
@@ -75,6 +61,10 @@ int main(int argc, char** argv)
     if (!LoadGameDataSet(args[0], set, error)) {
         std::fprintf(stderr, "gamedatapack: %s\n", error.c_str());
         return 1;
+    }
+    if (listDefaultFields) {
+        WriteDefaultFields(set, std::cout);
+        return 0;
     }
     std::vector<std::string> errors;
     CheckGameData(set, errors);
