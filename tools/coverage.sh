@@ -59,12 +59,12 @@ fail() {
 # The build. The programs the build itself runs (the scenario builder, the model sheet, the data
 # report) link instrumented libraries too; their counters are not play and go to a folder apart.
 echo "building the instrumented game and test program in build/coverage ..."
+mkdir -p "$build"
 if ! CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Check -DKESTRIN_COVERAGE=ON \
-    -DKESTRIN_SANITIZE=OFF -DKESTRIN_FUZZ=OFF -DKESTRIN_BENCH=OFF >"$build.configure.log" 2>&1; then
-    cat "$build.configure.log" >&2
+    -DKESTRIN_SANITIZE=OFF -DKESTRIN_FUZZ=OFF -DKESTRIN_BENCH=OFF >"$build/configure.log" 2>&1; then
+    cat "$build/configure.log" >&2
     exit 1
 fi
-mv "$build.configure.log" "$build/configure.log"
 if ! LLVM_PROFILE_FILE="$build/build-runs/%p.profraw" ninja -C "$build" -j"$jobs" kestrin kestrin_tests \
     >"$build/build.log" 2>&1; then
     tail -40 "$build/build.log" >&2
