@@ -594,10 +594,7 @@ std::string Positions()
 // Both players ask for a cease-fire (Alt+C and the alert's yes) in the first turn and end their
 // orders: when the orders meet, the battle ends there for both, and the minute they ordered is
 // never fought.
-// Run by hand (--gtest_also_run_disabled_tests): on a machine loaded by the whole suite its set-up
-// hand-shake once stalled with the host in network state 12, which the other two-process games do
-// not meet; until that is understood it stays out of the suite.
-TEST_F(NetworkPlayHost, DISABLED_ACeaseFireBothAskedForEndsTheBattleWhenTheOrdersMeet)
+TEST_F(NetworkPlayHost, ACeaseFireBothAskedForEndsTheBattleWhenTheOrdersMeet)
 {
     otherName_ = "the host";
     Game& game = StartToMainScreen();
@@ -651,7 +648,12 @@ TEST_F(NetworkPlayGuest, AsksForTheCeaseFireToo)
         game.SetOption(kOptionLastAddress + i, int8_t(kLoopbackOctets[i]));
     game.HandleCommand(75);
     game.HandleCommand(76);
-    ASSERT_TRUE(PlayUntil([&] { return gBattle && gBattle->controlPanel && game.NetworkState() == 6; }));
+    // The host ends its set-up as soon as the guest is in: its message may come in within the step
+    // that sets the guest's battle up, so the guest may never be seen waiting (state 6) before it
+    // holds the host's set-up (state 12).
+    ASSERT_TRUE(PlayUntil([&] {
+        return gBattle && gBattle->controlPanel && (game.NetworkState() == 6 || game.NetworkState() == 12);
+    }));
     ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 12; }));
     Go();
     ASSERT_TRUE(PlayUntil([&] { return InOrders(); }));
