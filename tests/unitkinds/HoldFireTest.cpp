@@ -4,14 +4,13 @@
 #include "map/Battlefield.h"
 #include "map/MapFixture.h"
 #include "tests/unitkinds/InfantryFixture.h"
+#include "tests/unitkinds/ShippedVehicleTypes.h"
 #include "unitkinds/VehicleUnit.h"
 
 namespace {
 
 constexpr int kRifleSquad = 20;
 constexpr int kGrenadierSquad = 250;
-constexpr int kSherman = 20;
-constexpr int kPanzerIV = 1;
 
 // How the player lifts the hold on the first unit before the minute, if at all.
 enum class Release { kNone, kRowAgain, kNewFireOrder, kTargetCleared };

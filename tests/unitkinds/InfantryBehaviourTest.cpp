@@ -8,12 +8,11 @@
 #include "map/Battlefield.h"
 #include "map/MapFixture.h"
 #include "tests/unitkinds/InfantryFixture.h"
+#include "tests/unitkinds/ShippedVehicleTypes.h"
 #include "unitkinds/FortificationUnit.h"
 #include "unitkinds/VehicleUnit.h"
 
 namespace {
-
-constexpr int kSherman = 20;
 
 int CountVoiceCalls(Battle& battle, int call)
 {

@@ -2,12 +2,11 @@
 
 #include "map/MapFixture.h"
 #include "tests/unitkinds/InfantryFixture.h"
+#include "tests/unitkinds/ShippedVehicleTypes.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/TestUnit.h"
 
 namespace {
-
-constexpr int kSherman = 20;
 
 // A carried unit that counts the moves it is asked to plan and how.
 class CountingRider : public TestUnit {

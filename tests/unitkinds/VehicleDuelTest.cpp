@@ -8,6 +8,7 @@
 #include "framework/Random.h"
 #include "shell/Game.h"
 #include "tests/battle/BattleFixture.h"
+#include "tests/unitkinds/ShippedVehicleTypes.h"
 #include "tests/unitkinds/UnregisterUnitKinds.h"
 #include "unitkinds/UnitKinds.h"
 #include "unitkinds/VehicleUnit.h"
@@ -18,8 +19,6 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t kSeed = 53053;
-constexpr int kPanzerIV = 1;
-constexpr int kSherman = 20;
 constexpr int kAxisForce = 29;
 constexpr int kAlliedForce = 0;
 

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "tests/support/TestRow.h"
+#include "tests/unitkinds/ShippedVehicleTypes.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
 
 namespace {
 
-constexpr int kPanzerIV = 1;
 // A free row of the type table that the tests fill in.
 constexpr int kTestType = 400;
 

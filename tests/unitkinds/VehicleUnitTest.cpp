@@ -7,6 +7,7 @@
 #include "framework/Random.h"
 #include "render/BoundingBox.h"
 #include "tests/support/TestRow.h"
+#include "tests/unitkinds/ShippedVehicleTypes.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/UnitFactory.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kTiger = 3;
 constexpr int kPanther = 2;
-constexpr int kPanzerIV = 1;
 constexpr int kPillbox = 428;
 
 class VehicleUnitTest : public ::testing::Test {
