@@ -425,10 +425,13 @@ float InfantryUnit::GetTurnRate()
     const bool firing = HasFiringWeapon(true, false);
     float rate = 0.0f;
     if (IsMovingOnOrders(*this)) {
-        // The order the unit is moving under is its first waypoint's.
+        // Men turn at the pace of what they do this step, not of the order plotted for them: a
+        // shaken squad on a plain move creeps and swings round as carefully as sneaking men, and
+        // routed men ordered to sneak run and turn as runners do.
+        constexpr uint32_t kCarefulOrder = 2;
         if (firing)
             rate = 10.0f;
-        else if (waypoints[0].orderType == 2)
+        else if (orderType == kCarefulOrder)
             rate = morale > 4 ? 80.0f : 60.0f;
         else
             rate = morale > 4 ? 140.0f : 120.0f;

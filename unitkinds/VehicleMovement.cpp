@@ -584,9 +584,12 @@ bool VehicleUnit::SlowForTurn()
 void VehicleUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
 {
     const int32_t moves = MotionStepsTo(step);
-    // The turret turns with the hull in every frame, also in the one that runs past the
-    // minute's end: the turn-start state is taken from what the replay left, so the turret must
-    // end where the minute put it however the frames fell.
+    // The turret turns with the hull, one step at a time up to the given step, also when that
+    // step is not the replay's own. The replay is the only caller, and the two differ only once
+    // it runs past the minute's end, where the step it passes stays at the minute's last: a frame
+    // or a forward jump that crosses the end must still carry the turret up to there. The next
+    // turn starts from what the replay left, so the turret must end where the minute put it
+    // however the frames fell, and both machines of a network game hold the same turret.
     for (int32_t n = moves; n > 0; --n) {
         turretAngle += turretTurnRate;
         if (turretAngle > 180.0f)

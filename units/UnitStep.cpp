@@ -202,6 +202,9 @@ void Unit::SettleTick(uint32_t finalPass)
 void Unit::AdvanceMotion(int32_t step, int32_t now, int32_t)
 {
     constexpr float kDegrees = 0.017453292519943295f;
+    // Step by step up to the given step, also when the replay has run past the minute's end and
+    // passes the minute's last step instead of its own: the frame that crosses the end still
+    // brings the unit to where the minute left it, however the frames fell.
     for (int32_t n = MotionStepsTo(step); n > 0; --n) {
         x += std::cos(facing * kDegrees) * speed;
         y += std::sin(facing * kDegrees) * speed;

@@ -184,6 +184,43 @@ TEST_F(InfantryBehaviourTest, ActionByMoraleOrdersAndFatigue)
     }
 }
 
+// Men on the move turn at the pace of the action they take this step: 60 degrees a second while
+// they move carefully (80 once pinned or worse), 120 otherwise (140 once pinned or worse). A shaken
+// squad on a plain move creeps, and routed men run, whatever pace was plotted for them.
+TEST_F(InfantryBehaviourTest, MenOnTheMoveTurnAtThePaceOfWhatTheyDo)
+{
+    constexpr int kRifleSquad = 20;
+    constexpr int kSneak = 2;
+    constexpr int kMove = 4;
+    constexpr int kRun = 8;
+    struct Case {
+        const char* what;
+        int morale;
+        int plotted;
+        uint32_t action;
+        float degreesPerSecond;
+    } cases[] = {
+        {"steady on a move", 0, kMove, kMove, 120.0f},
+        {"steady, sneaking", 0, kSneak, kSneak, 60.0f},
+        {"shaken on a move, they creep", 3, kMove, kSneak, 60.0f},
+        {"broken on a move, they sneak off", 6, kMove, kSneak, 80.0f},
+        {"routed off a sneak, they run", 7, kSneak, kRun, 140.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InfantryUnit* squad = MakeAt(kRifleSquad, kUsForce, 300.0f, 300.0f);
+        squad->facing = 0.0f;
+        squad->stress = StressFor(c.morale);
+        ASSERT_EQ(squad->GetMoraleState(), c.morale);
+        // The way leads off to the unit's left: it must turn before it walks.
+        Order(*squad, c.plotted, 300.0f, 360.0f);
+        squad->UpdateBehaviour();
+        EXPECT_EQ(squad->orderType, c.action);
+        EXPECT_FLOAT_EQ(std::fabs(squad->turnSpeed), c.degreesPerSecond * 0.025f);
+        squad->active = 0;
+    }
+}
+
 // The choice of action asks first whether the unit holds at the end of its leg: while it holds,
 // it is not led off toward the vehicle it is to board; once it moves on, its way leads there.
 TEST_F(InfantryBehaviourTest, AUnitHoldingAtItsLegsEndIsNotLedToItsVehicle)

@@ -182,9 +182,6 @@ TEST_F(InfantryFirepowerTest, TurnRateByWhatTheUnitCarries)
     EXPECT_FLOAT_EQ(squad->GetTurnRate(), 30.0f * 0.025f);
     squad->waypointCount = 2;
     EXPECT_FLOAT_EQ(squad->GetTurnRate(), 120.0f * 0.025f);
-    squad->waypoints[0].orderType = 2;
-    squad->stress = 400.0f;
-    EXPECT_FLOAT_EQ(squad->GetTurnRate(), 80.0f * 0.025f);
 
     MakeWeapon(2).barrels = 0;
     row.weapon = kTestWeapon;
