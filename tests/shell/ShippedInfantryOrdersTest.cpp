@@ -1,5 +1,5 @@
 // Orders a player gives his infantry in a shipped battle, carried out through the minutes the
-// game computes.
+// game computes: boarding a parked carrier, and crawling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,8 +16,9 @@
 
 namespace {
 
-// The shipped row the orders are given to: the armoured infantry squad.
+// The shipped rows the orders are given to: the armoured infantry squads and their half-tracks.
 constexpr int32_t kArmouredSquadType = 21;
+constexpr int32_t kHalfTrackType = 26;
 
 class ShippedInfantryOrdersTest : public ShippedGameFixture {
   protected:
@@ -83,6 +84,29 @@ Unit* UnitNear(Battle& battle, SideNumber side, int32_t kind, int32_t type, floa
 }
 
 } // namespace
+
+// A squad of twelve told to board its half-track, parked 41 m off, walks to it and climbs aboard
+// within the minute.
+TEST_F(ShippedInfantryOrdersTest, ASquadWalksToAParkedHalfTrackAndBoardsIt)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle& battle = OpenFor(game, "Ostrand Ridge", kAlliedSide);
+    auto* squad = dynamic_cast<InfantryUnit*>(
+        UnitNear(battle, kAlliedSide, Unit::kInfantry, kArmouredSquadType, 100.0f, 590.0f));
+    Unit* halfTrack = UnitNear(battle, kAlliedSide, Unit::kVehicle, kHalfTrackType, 60.0f, 600.0f);
+    ASSERT_NE(squad, nullptr);
+    ASSERT_NE(halfTrack, nullptr);
+    ASSERT_EQ(squad->carrier, nullptr);
+    ASSERT_EQ(halfTrack->speed, 0.0f);
+    ASSERT_EQ(halfTrack->heightAboveGround, 0.0f);
+    ASSERT_EQ(squad->GetRemainingMen(), 12);
+    GiveOrder(battle, *squad, 20, halfTrack->x + 1.0f, halfTrack->y + 1.0f, halfTrack);
+    ASSERT_EQ(squad->boardingVehicle, halfTrack);
+    PlayMinute(battle, kAlliedSide);
+    EXPECT_EQ(squad->carrier, halfTrack) << "squad at " << squad->x << ", " << squad->y;
+    EXPECT_EQ(squad->boardingVehicle, nullptr);
+}
 
 // A squad told to crawl goes at the crawl of fast men on foot, 1.05 mph (0.01174 m a step), at
 // most 1.111 times that on the best going: in a minute no more than 31.3 m, where a squad
