@@ -210,7 +210,9 @@ void InfantryUnit::ShedCarriedLoad()
 
 void InfantryUnit::EnterSewers()
 {
-    if (heightAboveGround > kSewerDepth) {
+    // The depth is reached in whole steps (160 from the ground), but their float sum stops a
+    // hair above it: a unit within half a step of the depth is down.
+    if (heightAboveGround - kSewerDepth > 0.5f * kStoreyStep) {
         heightAboveGround -= kStoreyStep;
         gUnitChanged = 1;
         return;

@@ -84,8 +84,8 @@ TEST_F(InfantryOrdersTest, SewerTripsGoDownThenLeaveAndSomeNeverReturn)
             }
         }
         ASSERT_EQ(unit->removed, 3u);
-        // 160 steps down (give or take the rounding of the sum), one more to leave.
-        EXPECT_NEAR(steps, 161, 1);
+        // 160 steps down from the ground, and the next one leaves.
+        EXPECT_EQ(steps, 161);
         EXPECT_GT(unit->x, 10000.0f);
         EXPECT_FLOAT_EQ(unit->heightAboveGround, 0.0f);
         EXPECT_LE(unit->sewerCounter, 127);
