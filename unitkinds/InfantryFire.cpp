@@ -92,6 +92,11 @@ float InfantryUnit::TargetCloseFactor()
     return d >= 120.0f ? 1.0f : 1.0f + (120.0f - d) / 110.0f;
 }
 
+// The time in seconds until the unit's next shot, in spite of the name: the fire code keeps it as
+// the next-shot delay and rates of fire are 60 / (this + the aim time). The type's "engagement
+// range" and the weapon's size factor behind range 9999 are times too (a rifle squad comes to
+// under 2 s, an antitank gun to about 4.5 s), and so is the 30 to 60 s a thrown charge now and
+// then waits. How far the unit reaches is IsWithinWeaponRange's question, in metres.
 float InfantryUnit::GetFireRange(bool randomise, int32_t flag)
 {
     const InfantryTypeRecord& type = Type();
@@ -244,6 +249,9 @@ void InfantryUnit::ImposeSetupTime(float factor)
 {
     if (!HasDirectFireWeapon(false))
         return;
+    // The gun weight class is the type's size class, the one the movement reads for guns moved by
+    // their crews (4 to 8 light to heavy, 9 and more immobile); the record's gunWeight field is
+    // another grade, 0 to 3, that no rule reads.
     float b = 0.5f;
     switch (Type().sizeClass) {
     case 4:

@@ -146,6 +146,7 @@ class InfantryUnit : public Unit {
     void RestoreTransportLinks(BattleEvent* record) override;
     // PlaceInCarrier: a rider is drawn at its seat in the carrier, a little smaller.
     void ApplyModelScale(float* size, float distance, float exponent, float sizeFactor) override;
+    // Seconds until the next shot (not a distance): see the body.
     float GetFireRange(bool randomise, int32_t flag) override;
     float GetMoveSpeed(float* outHeight) override;
     // One step along the plotted waypoints.

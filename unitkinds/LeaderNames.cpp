@@ -34,7 +34,9 @@ struct SurnameList {
 
 // Nation 7 shares nation 4's list. Nation 6 has a list of its own, of nation 5's size: the two
 // nations are different peoples (nation 6's names are British ones), so a shared list would give
-// one nation's leaders the other's names; the used-name marks keep each nation's names apart.
+// one nation's leaders the other's names. Only the texts shown differ: the draws (RandomInt of
+// 404), the used-name marks (a row per nation either way) and a saved surname index (read modulo
+// 404) are the same as with one shared list, so no battle plays or saves differently.
 const SurnameList kLists[9] = {
     {&gSurnames0[0][0], 430, 14}, {&gSurnames1[0][0], 520, 14}, {&gSurnames2[0][0], 1302, 14},
     {&gSurnames3[0][0], 416, 13}, {&gSurnames4[0][0], 310, 14}, {&gSurnames5[0][0], 404, 14},

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "InfantryFixture.h"
@@ -116,6 +117,36 @@ TEST_F(InfantryFireTest, SetUpTimeAfterDismountingByWeightAndQuality)
     unit->nextShotDelay = 0.0f;
     unit->ImposeSetupTime(1.0f);
     EXPECT_NEAR(unit->nextShotDelay, -112.5f * 0.6f, 1e-3f);
+}
+
+TEST_F(InfantryFireTest, ShippedGunsSetUpByTheirWeightClass)
+{
+    // A crew that brings its gun into action waits by the gun's weight class (the class its
+    // movement reads too): 4 takes 1.25 and 5 takes 1.5 minutes at quality level 0, shortened
+    // with better crews. An antitank gun is laid as it comes and waits for nothing.
+    struct Case {
+        int type;
+        const char* what;
+        float minutes;
+    };
+    const Case cases[] = {
+        {260, "light antiaircraft gun", 1.25f},
+        {29, "pack howitzer", 1.5f},
+        {256, "light infantry gun", 1.5f},
+        {53, "heavy antitank gun", 0.0f},
+    };
+    battle_->qualityBonus = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InfantryUnit* gun = Make(c.type);
+        ASSERT_EQ(gun->GetSpeedClass(), 1);
+        ASSERT_FALSE(gun->IsImmobileGun());
+        const float q = static_cast<float>(std::min(gun->GetQualityLevel(), 5));
+        const float minutes = (0.026667f * q * q - 0.30333f * q + 1.5f) * c.minutes;
+        gun->nextShotDelay = 0.0f;
+        gun->ImposeSetupTime(1.0f);
+        EXPECT_NEAR(gun->nextShotDelay, -60.0f * minutes, 1e-2f);
+    }
 }
 
 TEST_F(InfantryFireTest, SetUpTimeOfALightWeaponByTheTypesSpeedClass)
