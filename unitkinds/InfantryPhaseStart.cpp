@@ -83,6 +83,8 @@ void InfantryUnit::BeginActionPhase()
 void InfantryUnit::SplitAdvanceOrder()
 {
     // The advance runs in two legs: up to a point short of the objective, then the assault.
+    // Both legs carry the marks of this turn's orders (the point the last); the base phase start
+    // that follows turns them into an earlier order's marks, 0 and 1, as it does for every path.
     Waypoint& first = waypoints[0];
     Waypoint& second = waypoints[1];
     second = first;
