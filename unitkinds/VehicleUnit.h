@@ -206,8 +206,8 @@ class VehicleUnit : public Unit {
     // Variant 0 the own type; otherwise the type the viewer's knowledge shows (variant 2 as the
     // viewing side sees it now, others by the status held).
     const VehicleTypeRecord& GetTypeRecord(int32_t variant);
-    // The best type of the family for the date, -1 when the family has no row; the out score is
-    // the best score less 2 (-1 when no row of the family is in date).
+    // Best type of the family for the date (-1: no row); out score = best - 2, -1 when none is in
+    // date (an out-of-date row scores a flat 1, the first wins; -99 each in a strict search).
     static int32_t FindTypeForDate(bool strict, int32_t date, uint32_t family, int32_t* outScore);
     void SetBelievedTypes();
     uint32_t GetApparentFamily();

@@ -341,10 +341,10 @@ bool VehicleUnit::CanBearOn(float px, float py, bool halve)
         left *= 0.5f;
         right *= 0.5f;
     }
+    // The left limit governs points to the left of the gun's line, the right limit those to its
+    // right (a bearing above 0); a rear-facing mount looks back along the hull.
     const float reference = facing + (left < 0.0f ? 180.0f : 0.0f);
-    float b = RelativeBearingFromHere(reference, px, py, false);
-    if (b > 180.0f)
-        b -= 360.0f;
+    const float b = RelativeBearingFromHere(reference, px, py, false);
     if (b > 0.0f)
         return b <= std::fabs(right);
     return -b <= std::fabs(left);

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "VehicleFixture.h"
 
 namespace {
@@ -170,6 +172,43 @@ TEST_F(VehicleWeaponsTest, FiringWeaponAndLimitedTraverse)
     EXPECT_TRUE(gun->CanBearOn(200.0f, 95.0f, false));
     EXPECT_FALSE(gun->CanBearOn(200.0f, 150.0f, false));
     EXPECT_FALSE(gun->CanBearOn(200.0f, 112.0f, true));
+}
+
+// A casemate gun that traverses further to one side: the assault gun's row with the gun laid 11
+// degrees to the left and 5 to the right (halved while the hull turns). A point to the right of
+// the gun's line is governed by the right limit, one to its left by the left limit; a rear-facing
+// mount (a negative left limit) looks back along the hull, so its right is the hull's left.
+TEST_F(VehicleWeaponsTest, ALimitedTraverseGunBearsByTheLimitOfEachSide)
+{
+    constexpr int kAssaultGun = 4;
+    ASSERT_EQ(Row(kAssaultGun).traverseClass, 5u);
+    VehicleTypeRecord& row = TestType(kAssaultGun);
+    row.leftTraverse = 11;
+    row.rightTraverse = 5;
+    VehicleUnit* gun = Make(kTestType, kGermanForce, 500.0f, 500.0f);
+    ASSERT_FLOAT_EQ(gun->facing, 0.0f);
+    struct Case {
+        int16_t left;
+        float heading; // of the point from the gun, counter-clockwise from east
+        bool halve;
+        bool bears;
+        const char* what;
+    };
+    for (const Case& c :
+         {Case{11, 8.0f, false, true, "8 left within 11"}, Case{11, 352.0f, false, false, "8 right beyond 5"},
+          Case{11, 356.0f, false, true, "4 right within 5"},
+          Case{11, 12.0f, false, false, "12 left beyond 11"},
+          Case{11, 5.0f, true, true, "5 left within 5.5 while turning"},
+          Case{11, 357.0f, true, false, "3 right beyond 2.5 while turning"},
+          Case{-11, 176.0f, false, true, "rear mount, 4 to its right"},
+          Case{-11, 172.0f, false, false, "rear mount, 8 to its right"},
+          Case{-11, 188.0f, false, true, "rear mount, 8 to its left"}}) {
+        row.leftTraverse = c.left;
+        const float r = c.heading * 3.14159265f / 180.0f;
+        EXPECT_EQ(gun->CanBearOn(500.0f + 100.0f * std::cos(r), 500.0f + 100.0f * std::sin(r), c.halve),
+                  c.bears)
+            << c.what;
+    }
 }
 
 TEST_F(VehicleWeaponsTest, TheGunKeepsItsLastRoundOnTheSameTargetAndAtAPoint)

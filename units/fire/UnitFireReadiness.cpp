@@ -120,7 +120,12 @@ float Unit::RelativeBearingToUnit(Unit* other, bool turret, bool fold)
 
 float Unit::RelativeBearingFromHere(float fromFacing, float px, float py, bool fold)
 {
-    return Fold(Normalise(HeadingDegrees(px - x, py - y) - fromFacing), fold);
+    // Kept with its sign this is the plain relative bearing, positive when the point lies to the
+    // right of the given facing: a limited mount's right limit and the computer's reading of it
+    // both take the sign so. The folded size is the same either way round.
+    if (!fold)
+        return RelativeBearing(fromFacing, x, y, px, py, false);
+    return Fold(Normalise(HeadingDegrees(px - x, py - y) - fromFacing), true);
 }
 
 bool Unit::IsWithinBearing(float fromFacing, float limit, float px, float py)
