@@ -146,6 +146,8 @@ int32_t VehicleUnit::ExposableCrewHeads() const
     return Type().mg3Count;
 }
 
+// Whether the gun can be brought to bear now: the reload after the last shot (nextShotDelay, the
+// timer the gun fires only at 0) under half a second, not the aim value a new target sets.
 bool VehicleUnit::TurretCanBear(float px, float py)
 {
     if (!(nextShotDelay >= 0.0f && nextShotDelay < 0.5f) || !weaponsReady || faceCooldown != 0 ||

@@ -434,3 +434,30 @@ TEST_F(VehicleStepUpdateTest, AnOpenCrewDropsATargetHeldSinceTheTurnBeganThatItC
         EXPECT_EQ(v->target == nullptr, c.dropped);
     }
 }
+
+// A tank told only to turn toward an enemy holds while its turret bears and its gun is as good as
+// ready: the aim it takes at a new target does not keep it turning, the reload after a shot does.
+TEST_F(VehicleStepUpdateTest, ARotateOnlyTankHoldsOnceItsTurretBearsAndItsGunIsNearlyReady)
+{
+    AddMap(30, 30);
+    VehicleUnit* v = MakeAs(kPanzerIV, kGermanForce, 300.0f, 300.0f, 0.0f);
+    v->active = 1;
+    VehicleUnit* enemy = MakeAs(kSherman, kUsForce, 500.0f, 300.0f);
+    enemy->active = 1;
+    Order(*v, enemy->x, enemy->y, 17);
+    v->BeginActionPhase();
+    v->SetTarget(enemy, 0.0f, 0.0f, 0, 0);
+    ASSERT_EQ(v->target, enemy);
+    // The turret already bears and the gun is loaded: the aim value the new target set, well above
+    // half a second, does not keep it turning.
+    ASSERT_GT(v->aimTime, 0.5f);
+    EXPECT_EQ(v->GetMoveIntent(), 1);
+
+    // The first step lays and fires; the reload that follows would let it carry on turning.
+    const float before = v->nextShotDelay;
+    v->StepUpdate();
+    ASSERT_GT(v->nextShotDelay, before + 0.5f);
+    ASSERT_EQ(v->target, enemy);
+    ASSERT_EQ(v->waypointCount, 1);
+    EXPECT_EQ(v->GetMoveIntent(), 3);
+}
