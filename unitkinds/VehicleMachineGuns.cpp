@@ -200,6 +200,10 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
             continue;
         if (keepClear && FindUnitInRect(units, u->x, u->y, SideNumberOf(side), this, kFriendlyRadius))
             continue;
+        // Weighed as the vehicle's own target choice: with a main gun that is the gun's score,
+        // bearing and time to bear included, unless the coaxial gun is free to take the candidate.
+        // So a vehicle without a free coaxial gun fires its other mounts only where its main gun
+        // would engage too, whatever the mount's own arc.
         ScoreAgainst(u, true);
     }
     Unit* best = gBestTargetUnit;

@@ -25,7 +25,9 @@ int32_t ListIndexOf(Unit* unit)
     return gBattle ? unit->IndexIn(gBattle->UnitList()) : -1;
 }
 
-// Whether the vehicle is hull down to the other unit, through the map's sight cache.
+// Whether the vehicle is hull down to the other unit, through the map's sight cache. The pair is
+// asked and kept with this vehicle first, so the flag read back is this vehicle's own; the other's
+// answer about it is kept beside it for the other to read when it asks back.
 bool WorkOutHullDownTo(VehicleUnit& self, Unit& otherUnit)
 {
     Unit* other = &otherUnit;

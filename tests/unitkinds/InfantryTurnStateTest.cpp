@@ -433,6 +433,32 @@ TEST_F(SpotterTaskTest, ANearbyPointAddsTheSavedTimeToTheQuickAim)
     EXPECT_FLOAT_EQ(spotter->aimTime, std::min(quarter * 4.0f, quarter + 12.0f));
 }
 
+// Of the two draws on each axis the error keeps the one nearer the mark: the rounds fall short
+// and over, left and right alike, on average a third of the spread off, never leaning one way.
+TEST_F(SpotterTaskTest, TheAimErrorKeepsTheDrawNearerTheMarkOnEitherSide)
+{
+    InfantryUnit* spotter = Spotter();
+    spotter->quality = 4;
+    const float s = 360.0f - 30.0f * static_cast<float>(spotter->GetQualityLevel());
+    constexpr int kDraws = 4000;
+    double sum[2] = {};
+    double size[2] = {};
+    for (int i = 0; i < kDraws; ++i) {
+        spotter->SetAimError(false);
+        const float e[2] = {spotter->spotterMarkX, spotter->spotterMarkY};
+        for (int axis = 0; axis < 2; ++axis) {
+            ASSERT_LE(std::fabs(e[axis]), s);
+            sum[axis] += e[axis];
+            size[axis] += std::fabs(e[axis]);
+        }
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        SCOPED_TRACE(axis);
+        EXPECT_NEAR(sum[axis] / kDraws, 0.0, 0.05 * s);
+        EXPECT_NEAR(size[axis] / kDraws, s / 3.0, 0.05 * s);
+    }
+}
+
 TEST_F(SpotterTaskTest, ANearbyPointDrawsAnOldAimErrorAgainMostlyCloser)
 {
     InfantryUnit* spotter = Spotter();

@@ -24,6 +24,7 @@ class VehicleFixture : public UnitKindsFixture {
     static constexpr int kPanzerIV = 1;
     static constexpr int kOpelBlitz = 7;
     static constexpr int kSherman = 20;
+    static constexpr int kStugIIIG = 4;
     static constexpr int kCckw = 27;
     static constexpr int kPillbox = 428;
     static constexpr int kGenericTruck = 429;

@@ -232,6 +232,37 @@ TEST_F(VehicleSightTest, TheTurretRearGunLooksBackFromTheTurret)
     }
 }
 
+// The open mount's search is weighed by the vehicle's own target choice. A vehicle with a main gun
+// weighs a candidate by that gun, bearing and all, unless its coaxial gun is free to take it: a
+// tank with a free coaxial gun fires its open mount all round, an assault gun whose only machine
+// gun is the open mount fires it only where its gun would also engage.
+TEST_F(VehicleSightTest, AnOpenMountReachesAllRoundWithAFreeCoaxialGunAndOtherwiseWhereTheMainGunWould)
+{
+    struct Case {
+        int type;
+        float enemyBearing; // from the hull's facing
+        bool fires;
+    };
+    const Case cases[] = {
+        {kSherman, 0.0f, true},  {kSherman, 90.0f, true},   {kSherman, 180.0f, true},
+        {kStugIIIG, 0.0f, true}, {kStugIIIG, 90.0f, false}, {kStugIIIG, 180.0f, false},
+    };
+    int32_t k = 0;
+    for (const Case& c : cases) {
+        VehicleUnit* tank = Make(c.type, kGermanForce, 300.0f, 200.0f + 300.0f * static_cast<float>(k++));
+        tank->buttonedUp = 0;
+        tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
+        ASSERT_EQ(tank->UsableGunsMount2(true), 1);
+        const float a = (tank->facing + c.enemyBearing) * 0.0174533f;
+        InfantryUnit* enemy = MakeTeam(6, 1, tank->x + 80.0f * std::cos(a), tank->y + 80.0f * std::sin(a));
+        enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
+        tank->FireSmallArms();
+        EXPECT_EQ(tank->mountTimers[2] > 1.0f, c.fires) << c.type << " " << c.enemyBearing;
+        enemy->active = 0;
+        tank->active = 0;
+    }
+}
+
 // After firing, a mount waits its base time by mount and weapon, times 0.8 to 1.2, times the
 // closeness factor (d x 0.00481 + 0.2778, kept to 0.35..1) for a target nearer than 150 m: the
 // hull mount 11 s (7 s for a flame gun), the coaxial 10 s, the open mount 8 s (16 s from inside
