@@ -296,10 +296,13 @@ void InfantryUnit::RollAntitankWeapons()
             }
             antitankWeapon = kDefaultAntitankWeapon;
         }
-        // The weapons of this roll are the Soviet antitank hand grenade and the incendiary
-        // bottle, which our nation codes 5 (American) and 6 (British) never carried: their
-        // squads fired antitank grenades from their rifles. They draw as the others do (the
-        // generator keeps its course) and carry the rifle grenade, fired at range.
+        // The weapons of this roll, 199 and 200, are the Soviet antitank hand grenade and the
+        // incendiary bottle in our weapon table and on the data sheet, which our nation codes 5
+        // (American) and 6 (British) never carried: their squads fired antitank grenades from
+        // their rifles. They draw as the others do (the generator keeps its course) and carry
+        // weapon 101, the one the sheet calls "Rifle Grenade" and the close-combat rules fire at
+        // range. A saved unit keeps its antitank weapon as one of nine numbers, so no other
+        // rifle-grenade row of the table could be stored here.
         if ((nation == 5 || nation == 6) && count > 0)
             antitankWeapon = kRifleGrenadeWeapon;
         break;
