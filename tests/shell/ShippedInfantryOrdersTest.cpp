@@ -1,5 +1,5 @@
 // Orders a player gives his infantry in a shipped battle, carried out through the minutes the
-// game computes: boarding a parked carrier, and crawling.
+// game computes: boarding a parked carrier, crawling, and a slow team's run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,8 @@ namespace {
 // The shipped rows the orders are given to: the armoured infantry squads and their half-tracks.
 constexpr int32_t kArmouredSquadType = 21;
 constexpr int32_t kHalfTrackType = 26;
+// The machine-gun team, men of the medium foot class.
+constexpr int32_t kMachineGunTeamType = 22;
 
 class ShippedInfantryOrdersTest : public ShippedGameFixture {
   protected:
@@ -133,4 +135,35 @@ TEST_F(ShippedInfantryOrdersTest, ACrawlingSquadGoesAtTheCrawl)
     EXPECT_GT(covered[0], 0.0f);
     EXPECT_LE(covered[0], mostCrawled);
     EXPECT_GT(covered[1], mostCrawled);
+}
+
+// A machine-gun team (medium foot class) told to go fast or to withdraw runs from the start: in a
+// minute it covers more ground than the same team told to walk, never standing in place while its
+// men tire as if they ran.
+TEST_F(ShippedInfantryOrdersTest, AMachineGunTeamRunsWhenToldToGoFastOrWithdraw)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    constexpr int32_t kMove = 20;
+    constexpr int32_t kFast = 31;
+    constexpr int32_t kWithdraw = 32;
+    const int32_t codes[3] = {kMove, kFast, kWithdraw};
+    float covered[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(codes[i]);
+        Battle& battle = OpenFor(game, "Ostrand Ridge", kAlliedSide);
+        Unit* team = UnitNear(battle, kAlliedSide, Unit::kInfantry, kMachineGunTeamType, 78.0f, 471.0f);
+        ASSERT_NE(team, nullptr);
+        ASSERT_EQ(team->GetSpeedClass(), 3);
+        ASSERT_TRUE(team->IsCommandAllowed(codes[i]));
+        const float x0 = team->x;
+        const float y0 = team->y;
+        GiveOrder(battle, *team, codes[i], x0 + 150.0f, y0);
+        ASSERT_EQ(team->waypointCount, 1);
+        PlayMinute(battle, kAlliedSide);
+        covered[i] = std::hypot(team->x - x0, team->y - y0);
+    }
+    EXPECT_GT(covered[0], 0.0f);
+    EXPECT_GT(covered[1], covered[0]);
+    EXPECT_GT(covered[2], covered[0]);
 }
