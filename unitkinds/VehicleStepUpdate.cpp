@@ -202,12 +202,14 @@ float VehicleUnit::TraverseDirection(float wanted)
     const float centre = type.leftTraverse < 0 ? 180.0f : 0.0f;
     const float left = std::fabs(static_cast<float>(type.leftTraverse));
     const float right = std::fabs(static_cast<float>(type.rightTraverse));
-    // Angles measured from the mount's centre: the arc runs from -left to +right.
+    // Angles measured from the mount's centre grow counter-clockwise, to the mount's left (as a
+    // heading does): the arc runs from -right to +left, the sides the gun's bearing test gives
+    // each limit.
     const float from = WrapHalfTurn(turretAngle - centre);
-    const float to = std::clamp(WrapHalfTurn(wanted - centre), -left, right);
+    const float to = std::clamp(WrapHalfTurn(wanted - centre), -right, left);
     step = to >= from ? 1.0f : -1.0f;
     const float next = from + step * TurretTraverseRate();
-    if (next > right + 1e-3f || next < -left - 1e-3f)
+    if (next > left + 1e-3f || next < -right - 1e-3f)
         return 0.0f;
     return step;
 }
@@ -246,9 +248,10 @@ void VehicleUnit::AdvanceTurret()
     const float centre = type.leftTraverse < 0 ? 180.0f : 0.0f;
     const float left = std::fabs(static_cast<float>(type.leftTraverse));
     const float right = std::fabs(static_cast<float>(type.rightTraverse));
+    // As in TraverseDirection: the left limit bounds the angles above the centre.
     const float from = WrapHalfTurn(turretAngle - centre);
-    if (from > right || from < -left) {
-        turretAngle = WrapHalfTurn(centre + std::clamp(from, -left, right));
+    if (from > left || from < -right) {
+        turretAngle = WrapHalfTurn(centre + std::clamp(from, -right, left));
         turretTurnRate = 0.0f;
         gUnitChanged = 1;
     }

@@ -152,6 +152,52 @@ TEST_F(VehicleStepUpdateTest, ALimitedMountNeverSwingsThroughTheRear)
     }
 }
 
+// The assault gun's row laid 11 degrees to the left and 5 to the right. The gun follows a point
+// on either side only as far as that side's limit, and stops there just where the gun's own
+// bearing test says it no longer bears; a rear-facing mount (a negative left limit) looks back
+// along the hull, so its left is the hull's right.
+TEST_F(VehicleStepUpdateTest, AnUnevenlyLimitedGunFollowsAPointOnlyAsFarAsThatSidesLimit)
+{
+    constexpr int kAssaultGun = 4;
+    ASSERT_EQ(Row(kAssaultGun).traverseClass, 5u);
+    VehicleTypeRecord& row = TestType(kAssaultGun);
+    row.rightTraverse = 5;
+    struct Case {
+        const char* what;
+        int16_t left;
+        float heading; // of the point from the gun, counter-clockwise from east
+        float end;     // the gun's angle to the hull where it comes to rest
+    };
+    const Case cases[] = {
+        {"8 to the left, within 11", 11, 8.0f, 8.0f},
+        {"30 to the left, stops at 11", 11, 30.0f, 11.0f},
+        {"3 to the right, within 5", 11, 357.0f, -3.0f},
+        {"30 to the right, stops at 5", 11, 330.0f, -5.0f},
+        {"rear mount, 8 to its left", -11, 188.0f, 188.0f - 360.0f},
+        {"rear mount, 30 to its left, stops at 11", -11, 210.0f, 191.0f - 360.0f},
+        {"rear mount, 30 to its right, stops at 5", -11, 150.0f, 175.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        row.leftTraverse = c.left;
+        VehicleUnit* v = Make(kTestType, kGermanForce, 500.0f, 500.0f);
+        ASSERT_FLOAT_EQ(v->facing, 0.0f);
+        const float r = c.heading * 3.14159265f / 180.0f;
+        const float tx = v->x + 100.0f * std::cos(r);
+        const float ty = v->y + 100.0f * std::sin(r);
+        for (int i = 0; i < 2000; ++i) {
+            v->TraverseTurretToward(tx, ty);
+            v->AdvanceTurret();
+        }
+        EXPECT_NEAR(v->turretAngle, c.end, v->TurretTraverseRate() + 1e-3f);
+        EXPECT_NEAR(v->ComputeHeading(), std::fmod(c.end + 360.0f, 360.0f), v->TurretTraverseRate() + 1e-3f);
+        EXPECT_TRUE(v->CanBearOn(500.0f + 100.0f * std::cos(v->ComputeHeading() * 3.14159265f / 180.0f),
+                                 500.0f + 100.0f * std::sin(v->ComputeHeading() * 3.14159265f / 180.0f),
+                                 false))
+            << "where the gun rests it bears";
+    }
+}
+
 TEST_F(VehicleStepUpdateTest, AGoodShotFromHereMakesTheVehicleStopToFire)
 {
     auto* v = MakeAs<ScoredVehicle>(kPanzerIV);

@@ -104,7 +104,9 @@ float Unit::DistanceToGroundPoint(float px, float py) const
 
 bool Unit::IsEffective()
 {
-    // Whether the enemy has identified the unit has no bearing on whether it can still lead or
-    // call fire.
+    // Whether the enemy has identified the unit has no bearing on whether it can still lead,
+    // call fire or look out: it is its morale that must hold. Read by the spotted level instead,
+    // no unit could spot at all, for every unit starts unseen and only effective units observe,
+    // and without fog of war every unit stands fully identified and no headquarters would lead.
     return active && GetMoraleState() < 5 && !IsCaptured();
 }
