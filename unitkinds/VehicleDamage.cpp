@@ -205,6 +205,10 @@ void VehicleUnit::DamageSubsystem(int32_t which)
         }
     } else if (!gunDestroyed) {
         gunDestroyed = 1;
+        // A wrecked gun is the main weapon out of action: it chooses no round, its turret no
+        // longer traverses, the crew does not set it to engage, and the battle no longer counts
+        // it among the guns in action.
+        mainWeaponOut = 1;
         aimCounter = 0;
         ClearTarget(false, false);
         SetNotice(kGunDamagedNotice);

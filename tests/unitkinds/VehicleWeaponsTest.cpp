@@ -257,4 +257,28 @@ TEST_F(VehicleWeaponsTest, TheGunKeepsItsLastRoundOnTheSameTargetAndAtAPoint)
     }
 }
 
+TEST_F(VehicleWeaponsTest, AGunWreckedByAHitIsOutOfActionForTheMainWeaponsRules)
+{
+    // A hit on the gun wrecks it through the damage rules. From then on the main weapon chooses
+    // no round, the turret no longer traverses, the crew does not set the gun to engage, and the
+    // vehicle counts in the battle's strength as an armoured hull without a gun in action.
+    VehicleUnit* tank = Make(kPanzerIV);
+    VehicleUnit* enemy = Make(kSherman, kUsForce, 300.0f, 100.0f);
+    tank->SetTarget(enemy, 0.0f, 0.0f, 0, 0);
+    ASSERT_EQ(tank->target, enemy);
+    ASSERT_EQ(tank->engage, 1);
+    ASSERT_NE(tank->ChooseAmmunition(enemy, 0), Unit::kNoRound);
+    ASSERT_GT(tank->TurretTraverseRate(), 0.0f);
+    ASSERT_GT(tank->GetFightingStrength(), 10.0f);
+
+    tank->DamageSubsystem(6);
+    ASSERT_TRUE(tank->gunDestroyed);
+    tank->SetTarget(enemy, 0.0f, 0.0f, 0, 0);
+    ASSERT_EQ(tank->target, enemy);
+    EXPECT_EQ(tank->engage, 0);
+    EXPECT_EQ(tank->ChooseAmmunition(enemy, 0), Unit::kNoRound);
+    EXPECT_EQ(tank->TurretTraverseRate(), 0.0f);
+    EXPECT_EQ(tank->GetFightingStrength(), 10.0f);
+}
+
 } // namespace
