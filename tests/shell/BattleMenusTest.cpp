@@ -1403,6 +1403,55 @@ TEST_F(DataSheetTest, NoOrdersMenuOpensForAnOwnVehicleThatCannotActOnOrders)
     }
 }
 
+// The sheet adds a plate bolted or welded over an armour entry to its thickness ("38+25"): the
+// M4A1 and the Sherman V the Firefly was built on carried 25 mm plates over the sponson ammunition
+// racks of both hull sides; the wet-stowage M4A3 moved its rounds to the floor and had none.
+TEST_F(DataSheetTest, TheShermansAppliquePlatesOverTheAmmunitionRacks)
+{
+    struct Case {
+        int32_t type;
+        bool plates;
+    };
+    for (const Case& c : {Case{20, true}, Case{42, true}, Case{22, false}}) {
+        VehicleUnit* tank = NewVehicle(battle(), c.type);
+        const std::vector<std::string> lines = SheetLines(Show(tank));
+        std::string upper;
+        for (const std::string& line : lines)
+            if (line.rfind("  Upper Hull", 0) == 0)
+                upper = line;
+        ASSERT_FALSE(upper.empty()) << c.type;
+        // Front from column 22, side from 36, rear from 50.
+        const std::string side = upper.substr(36, 14);
+        EXPECT_EQ(side.rfind(c.plates ? "38+25/" : "38/", 0), 0u) << c.type << ": \"" << upper << "\"";
+        for (const std::string& line : lines)
+            if (line.rfind("  Turret", 0) == 0 || line.rfind("  Lower Hull", 0) == 0)
+                EXPECT_EQ(line.find('+'), std::string::npos) << c.type << ": \"" << line << "\"";
+    }
+}
+
+// An observer's line names the battery he calls and its guns: four in a German or American
+// battery, eight in a British one (two troops of four, field and medium regiments alike).
+TEST_F(DataSheetTest, AnObserversBatteryHasTheGunsOfItsArmy)
+{
+    struct Case {
+        int32_t type;
+        int32_t force;
+        const char* tubes;
+    };
+    const Case cases[] = {{32, 0, "(4 tubes)"}, {33, 0, "(4 tubes)"},   {54, 3, "(8 tubes)"},
+                          {55, 3, "(8 tubes)"}, {263, 29, "(4 tubes)"}, {264, 29, "(4 tubes)"}};
+    for (const Case& c : cases) {
+        auto* observer = new InfantryUnit();
+        observer->InitialiseFromType(c.type, c.force, 3, 200.0f, 200.0f, 0.0f);
+        observer->side = SideByte(kOwn);
+        observer->active = 1;
+        observer->spottedLevel = 5;
+        battle().AddUnit(observer);
+        const std::vector<std::string> lines = SheetLines(Show(observer));
+        EXPECT_TRUE(HasLineWith(lines, std::string("off-map artillery ") + c.tubes)) << c.type;
+    }
+}
+
 TEST_F(DataSheetTest, TheTopRowFromTheRoofAndDeck)
 {
     VehicleTypeRecord& record = TestRow(gVehicleTypeTable, kLongSeventyFiveTank);

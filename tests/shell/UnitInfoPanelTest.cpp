@@ -1110,3 +1110,27 @@ TEST_F(UnitInfoPanelTest, AVehicleBelievedToBeAPillboxShowsNoImmobileMark)
     EXPECT_TRUE(panel_->Drew(1062));
     battle_->SelectUnit(nullptr);
 }
+
+// The gun-damaged mark shows for a vehicle whose weapon is put out of action when it has a main
+// gun or its type lists any armament: the Sd.Kfz. 251/1 half-track carries two machine guns and
+// no gun, a lorry nothing at all.
+TEST_F(UnitInfoPanelTest, AHalftrackWhoseMachineGunsAreHitShowsTheGunDamagedMark)
+{
+    constexpr int kHalftrack = 6;
+    constexpr int kLorry = 7;
+    struct Case {
+        int type;
+        bool mark;
+    };
+    float x = 150.0f;
+    for (const Case& c : {Case{kHalftrack, true}, Case{kLorry, false}, Case{kPanzer, true}}) {
+        VehicleUnit* vehicle = Vehicle(c.type, kAxisForce, x);
+        x += 60.0f;
+        Select(vehicle);
+        EXPECT_FALSE(panel_->Drew(1048)) << c.type;
+        vehicle->DamageSubsystem(0);
+        Select(vehicle);
+        EXPECT_EQ(panel_->Drew(1048), c.mark) << c.type;
+        battle_->SelectUnit(nullptr);
+    }
+}

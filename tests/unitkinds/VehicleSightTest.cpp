@@ -396,6 +396,32 @@ TEST_F(VehicleSightTest, AClosedCrewCannotEngageInfantryCloseByOffItsFront)
     }
 }
 
+// A pillbox sees out through the embrasures of its front and flanking faces; behind it, where
+// the entrance lies, it sees nothing and hears a fifth as well. Within its arc it watches as an
+// open crew does (an infantry team in the open x 3.0 when it moves, hearing x 0.9).
+TEST_F(VehicleSightTest, AShippedPillboxSeesAcrossItsFrontAndIsBlindBehind)
+{
+    VehicleUnit* pillbox = Make(kPillbox, kGermanForce, 300.0f, 300.0f);
+    struct Case {
+        float bearing;
+        bool seen;
+    };
+    for (const Case& c :
+         {Case{0.0f, true}, Case{45.0f, true}, Case{85.0f, true}, Case{95.0f, false}, Case{150.0f, false}}) {
+        const float a = (pillbox->facing + pillbox->turretAngle + c.bearing) * 0.0174533f;
+        InfantryUnit* team =
+            MakeTeam(4, 1, pillbox->x + 100.0f * std::cos(a), pillbox->y + 100.0f * std::sin(a));
+        team->side = SideByte(pillbox->side.IsAxis() ? 0 : 1);
+        ASSERT_NEAR(pillbox->RelativeBearingToUnit(team, true, true), c.bearing, 1e-3f);
+        float baseSight = 100.0f, baseHearing = 100.0f;
+        pillbox->Unit::ApplyFireModifiers(team, &baseSight, &baseHearing);
+        float sight = 100.0f, hearing = 100.0f;
+        pillbox->ApplyFireModifiers(team, &sight, &hearing);
+        EXPECT_EQ(sight > 0.0f, c.seen) << c.bearing;
+        EXPECT_NEAR(hearing / baseHearing, c.seen ? 0.9f : 0.2f, 1e-6f) << c.bearing;
+    }
+}
+
 // A closed crew (no pillbox) looking at something other than its target sees it through its
 // slits: sight x m by the bearing off the turret's line, and hearing x 0.2. The three rows of m: an
 // infantry target barely made out (status below 2, or not active), any other target barely made

@@ -56,6 +56,40 @@ TEST_F(VehicleValueTest, APillboxWithoutAWeaponIsWorthAnEighthBeforeTheLastSteps
     EXPECT_NEAR(BeforeLastSteps(*pillbox, pillbox->GetValue(0, 0)), before * 0.125f, 1e-4f);
 }
 
+// A gun that stays laid while the hull pitches is worth x 1.025, one that does not x 0.975, for a
+// crew that can work a weapon from an open hatch. The American medium and light tanks carried a
+// gyrostabiliser for the main gun; the Firefly's 17-pounder had none, nor had any German or other
+// British tank. Each shipped type against the same type with the other answer.
+TEST_F(VehicleValueTest, AStabilisedGunRaisesTheWorthOfTheTypesThatCarriedOne)
+{
+    struct Case {
+        int type;
+        int force;
+        bool stabilised;
+    };
+    const Case cases[] = {{20, kUsForce, true},
+                          {21, kUsForce, true},
+                          {22, kUsForce, true},
+                          {24, kUsForce, true},
+                          {42, 4, false},
+                          {40, 4, false},
+                          {kPanzerIV, kGermanForce, false}};
+    // A crew-served armed vehicle counts as a squad, x 0.95 after the last steps.
+    auto worth = [](VehicleUnit& v) {
+        const float squad = !v.stateFlags[2] && v.IsSquad() ? 0.95f : 1.0f;
+        return BeforeLastSteps(v, v.GetValue(1, 0) / squad);
+    };
+    for (const Case& c : cases) {
+        VehicleUnit* shipped = Make(c.type, c.force);
+        ASSERT_EQ(Row(c.type).flags & 0x10000, 0u) << c.type;
+        const float value = worth(*shipped);
+        TestType(c.type).gunSteady = c.stabilised ? 0 : 1;
+        VehicleUnit* other = Make(kTestType, c.force);
+        const float otherValue = worth(*other);
+        EXPECT_NEAR(value / otherValue, c.stabilised ? 1.025f / 0.975f : 0.975f / 1.025f, 1e-4f) << c.type;
+    }
+}
+
 TEST_F(VehicleValueTest, TheCopyRatesTheTypeNotTheVehicleAndLeavesTheGeneratorAlone)
 {
     VehicleUnit* tank = Make(kPanzerIV);
