@@ -335,8 +335,10 @@ void InfantryUnit::RestoreSnapshot(BattleEvent* record)
     antitankCount = part.antitankCount;
     assaultLevel = part.assaultLevel;
     explosiveCount = part.explosiveCount;
-    // From the five bits of the packed word: the four of the infantry part cannot tell actions
-    // 16 and 17 from 0 and 1.
+    // From the five order bits of the packed word, which the save above fills with the action and
+    // every stored record carries: the four of the infantry part cannot tell following a vehicle
+    // (16) from turning on the spot (0), and the replay would show the wrong action. The base
+    // restore below puts the same five bits into its own order field.
     constexpr int kOrderShift = UnitSnapshotData::kOrderShift;
     orderType = (s.packed >> kOrderShift) & 31u;
     smallField = (smallField & ~7u) | (part.fatigueLevel & 7u);

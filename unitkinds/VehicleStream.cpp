@@ -1,6 +1,8 @@
 // The vehicle's record in the game-state stream after the common unit fields, and its three unit
 // links (the two passengers and the crew unit) through reading, copying and list changes.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
@@ -135,20 +137,25 @@ void VehicleUnit::Read(FileStream& stream)
     if (stream.HasError())
         return;
 
-    // One byte holds the code, so a family above 127 comes back negative: a byte that matches
-    // the type's family stands for it. A code that does not, or a believed type without a row,
-    // is worked out again as a record written without identification is.
-    bool recompute = identity == kRecomputeIdentity || identity != static_cast<int8_t>(type.family);
-    for (int32_t value : believed)
-        recompute = recompute || gVehicleTypeTable.Find(value) == nullptr;
-    if (recompute) {
+    // The identification code is always the type's own family: the game never gives a vehicle
+    // another (the enemy's belief starts from the true family), and one byte cannot hold a family
+    // above 127 anyway, so the type supplies it whatever byte was stored. A byte other than the
+    // type's can only come from a damaged or hand-made file; kept, it would show the enemy another
+    // family's name. The byte -1 (written by the editor) asks for the believed types to be worked
+    // out afresh. Otherwise each believed type that names a row is kept as stored (it was chosen
+    // for the date the vehicle was set up at, which a later battle need not share); one that names
+    // no row is worked out again.
+    identityCode = type.family;
+    const bool fresh = identity == kRecomputeIdentity;
+    const auto hasRow = [](int32_t value) { return gVehicleTypeTable.Find(value) != nullptr; };
+    if (fresh || !std::all_of(std::begin(believed), std::end(believed), hasRow))
         SetBelievedTypes();
-    } else {
-        identityCode = type.family;
-        believedType[0] = static_cast<uint32_t>(believed[0]);
-        believedType[1] = static_cast<uint32_t>(believed[1]);
-        believedType[2] = static_cast<uint32_t>(believed[2]);
-    }
+    for (int i = 0; i < 3; ++i)
+        if (!fresh && hasRow(believed[i]))
+            believedType[i] = static_cast<uint32_t>(believed[i]);
+    // The same roll as at set-up, from the type's silhouette size: a vehicle that catches fire in
+    // a loaded game raises the same column as one in a game never saved. The type's height in
+    // metres is the sight figure and has no part in it.
     if (active)
         RollSizeFactor();
 }

@@ -151,7 +151,9 @@ TEST_F(VehicleStreamTest, TurretAngleIsWrittenInHalfTurns)
     EXPECT_EQ(Written(*vehicle), bytes);
 }
 
-TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
+// The identification code comes from the type whatever byte was stored; the believed types stay as
+// stored unless the editor's -1 asks for them afresh, and only one that names no row is worked out.
+TEST_F(VehicleStreamTest, IdentityComesFromTheTypeAndStoredBelievedTypesStay)
 {
     VehicleUnit* vehicle = Make(kPanzerIV);
     vehicle->spottedLevel = 1;
@@ -160,6 +162,7 @@ TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
     // A believed type that the identification would never give, so that keeping it shows.
     vehicle->believedType[0] = vehicle->believedType[1] = static_cast<uint32_t>(kSherman);
     ASSERT_NE(reference.believedType[0], static_cast<uint32_t>(kSherman));
+    ASSERT_NE(reference.believedType[1], static_cast<uint32_t>(kSherman));
     const size_t base = BaseSize(*vehicle);
     const Bytes bytes = Written(*vehicle);
     const auto family = static_cast<int8_t>(Row(kPanzerIV).family);
@@ -168,14 +171,16 @@ TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
         const char* what;
         int8_t code;
         int16_t believed0;
-        bool kept;
+        bool kept0;
+        bool kept1;
     };
     const Case cases[] = {
-        {"stored code fits", family, kSherman, true},
-        {"code -1", -1, kSherman, false},
-        {"code disagrees", static_cast<int8_t>(family + 1), kSherman, false},
-        {"believed type past the table", family, static_cast<int16_t>(gVehicleTypeTable.Count()), false},
-        {"negative believed type", family, -5, false},
+        {"stored code fits", family, kSherman, true, true},
+        {"code -1", -1, kSherman, false, false},
+        {"code of another family", static_cast<int8_t>(family + 1), kSherman, true, true},
+        {"believed type past the table", family, static_cast<int16_t>(gVehicleTypeTable.Count()), false,
+         true},
+        {"negative believed type", family, -5, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +189,10 @@ TEST_F(VehicleStreamTest, IdentityIsWorkedOutAgainUnlessTheStoredOneFits)
         VehicleUnit copy;
         ASSERT_TRUE(ReadInto(copy, changed));
         EXPECT_EQ(copy.identityCode, Row(kPanzerIV).family);
-        EXPECT_EQ(copy.believedType[0], c.kept ? static_cast<uint32_t>(kSherman) : reference.believedType[0]);
+        EXPECT_EQ(copy.believedType[0],
+                  c.kept0 ? static_cast<uint32_t>(kSherman) : reference.believedType[0]);
+        EXPECT_EQ(copy.believedType[1],
+                  c.kept1 ? static_cast<uint32_t>(kSherman) : reference.believedType[1]);
         EXPECT_EQ(copy.believedType[2], reference.believedType[2]);
     }
 
