@@ -815,6 +815,35 @@ TEST_F(InfantryBehaviourTest, ASquadOrderedAcrossOpenGroundCoversItsPaceInAMinut
     EXPECT_GT(tank->x - 100.0f, 50.0f);
 }
 
+TEST_F(InfantryBehaviourTest, AMachineGunTeamThatMovedSetsUpAndFiresAgain)
+{
+    // A machine-gun team moved a short way takes a set-up time for its gun; standing, the time runs
+    // out and the team takes on the enemy squad in front of it within the minute.
+    constexpr int kMachineGunTeam = 22;
+    constexpr int kGrenadierSquad = 250;
+    constexpr int kPlainMove = 20;
+    auto* team = new StressWatcher();
+    team->InitialiseFromType(kMachineGunTeam, kUsForce, 3, 200.0f, 300.0f, 0.0f);
+    auto* enemy = new StressWatcher();
+    enemy->InitialiseFromType(kGrenadierSquad, kGermanForce, 3, 420.0f, 300.0f, 180.0f);
+    for (StressWatcher* unit : {team, enemy}) {
+        battle_->AddUnit(unit);
+        unit->active = 1;
+        unit->spottedLevel = 5;
+    }
+    constexpr int kMinuteSteps = 2400;
+    ASSERT_TRUE(team->HasDirectFireWeapon(false));
+    team->IssueOrder(215.0f, 300.0f, kPlainMove, nullptr, true, false, false, true);
+    ASSERT_EQ(team->waypointCount, 1);
+    team->target = enemy;
+    battle_->RunActionPhase(true, true);
+    for (int step = 0; step <= kMinuteSteps; step += 40)
+        battle_->StepReplayTo(step);
+    EXPECT_EQ(team->waypointCount, 0);
+    EXPECT_GE(team->nextShotDelay, 0.0f);
+    EXPECT_GT(CountShots(*battle_, team), 0);
+}
+
 TEST_F(InfantryBehaviourTest, AnAntitankWeaponIsFiredOnlyOnItsStepsAndUsesOneRound)
 {
     InfantryTypeRecord& type = MakeTeam(6);
