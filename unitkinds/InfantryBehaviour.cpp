@@ -294,7 +294,10 @@ void InfantryUnit::FireStep(bool idle)
     if (SearchForTarget())
         return;
     if (nextShotDelay < 0.0f) {
-        if (idle && waypointCount == 0 && m <= 3) {
+        // The set-up time runs out while the unit stands steady, whatever it does meanwhile: a team
+        // that moved holds its action at 1 (no target, calm) or keeps the target it had, and
+        // waiting for action 0 would leave its weapon unready for good.
+        if (waypointCount == 0 && m <= 3) {
             const int32_t whole = static_cast<int32_t>(nextShotDelay);
             nextShotDelay = nextShotDelay < -kStep ? nextShotDelay + kStep : 0.0f;
             if (static_cast<int32_t>(nextShotDelay) != whole || nextShotDelay == 0.0f)
