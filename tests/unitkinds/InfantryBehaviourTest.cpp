@@ -955,6 +955,7 @@ class SniperTest : public InfantryBehaviourTest {
     static constexpr int kGermanSniper = 262;
     static constexpr int kUsSniper = 31;
     static constexpr int kRifleSquad = 20;
+    static constexpr int kDoneWithReplay = 10;
     FireWatcher* sniper_ = nullptr;
     FireWatcher* squad_ = nullptr;
 };
@@ -992,13 +993,16 @@ TEST_F(SniperTest, AnAimedShotIsOneBulletOfTheSnipersKindThenALongPause)
 
 TEST_F(SniperTest, AimedShotsFellMenOfASquadFarOffAndShakeTheRest)
 {
-    // A few aimed shots a minute; a shot kills one man at most (the hit rules' own test).
+    // A few aimed shots a minute; a shot kills one man at most (the hit rules' own test). Each
+    // minute is played out and done with, as the player does, so that the next one starts where
+    // this one ended and the minute's events are its own.
     int shots = 0;
     int minutes = 0;
     for (; minutes < 8 && squad_->casualtiesSeen == 0; ++minutes) {
         sniper_->target = squad_;
         battle_->RunActionPhase(true, true);
         shots += CountShots(*battle_, sniper_);
+        battle_->HandleBattleCommand(kDoneWithReplay);
     }
     EXPECT_GT(squad_->casualtiesSeen, 0) << shots << " shots in " << minutes << " minutes";
     EXPECT_LE(shots, 8 * minutes);
