@@ -818,30 +818,57 @@ TEST_F(InfantryBehaviourTest, ASquadOrderedAcrossOpenGroundCoversItsPaceInAMinut
 TEST_F(InfantryBehaviourTest, AMachineGunTeamThatMovedSetsUpAndFiresAgain)
 {
     // A machine-gun team moved a short way takes a set-up time for its gun; standing, the time runs
-    // out and the team takes on the enemy squad in front of it within the minute.
+    // out and the team takes on the enemy squad far in front of it within the minute.
     constexpr int kMachineGunTeam = 22;
     constexpr int kGrenadierSquad = 250;
     constexpr int kPlainMove = 20;
+    constexpr int kMinuteSteps = 2400;
     auto* team = new StressWatcher();
-    team->InitialiseFromType(kMachineGunTeam, kUsForce, 3, 200.0f, 300.0f, 0.0f);
+    team->InitialiseFromType(kMachineGunTeam, kUsForce, 3, 20.0f, 300.0f, 0.0f);
     auto* enemy = new StressWatcher();
-    enemy->InitialiseFromType(kGrenadierSquad, kGermanForce, 3, 420.0f, 300.0f, 180.0f);
+    enemy->InitialiseFromType(kGrenadierSquad, kGermanForce, 3, 580.0f, 300.0f, 180.0f);
     for (StressWatcher* unit : {team, enemy}) {
         battle_->AddUnit(unit);
         unit->active = 1;
         unit->spottedLevel = 5;
     }
-    constexpr int kMinuteSteps = 2400;
     ASSERT_TRUE(team->HasDirectFireWeapon(false));
-    team->IssueOrder(215.0f, 300.0f, kPlainMove, nullptr, true, false, false, true);
+    team->IssueOrder(35.0f, 300.0f, kPlainMove, nullptr, true, false, false, true);
     ASSERT_EQ(team->waypointCount, 1);
-    team->target = enemy;
     battle_->RunActionPhase(true, true);
     for (int step = 0; step <= kMinuteSteps; step += 40)
         battle_->StepReplayTo(step);
     EXPECT_EQ(team->waypointCount, 0);
     EXPECT_GE(team->nextShotDelay, 0.0f);
     EXPECT_GT(CountShots(*battle_, team), 0);
+}
+
+TEST_F(InfantryBehaviourTest, MenWhoRanGetTheirBreathBackStandingStill)
+{
+    // A squad runs 60 metres and then stands: the run tires it, standing rests it again, at no less
+    // than 0.006 fatigue points a step.
+    constexpr int kRifleSquad = 20;
+    constexpr int kRun = 31;
+    auto* squad = new InfantryUnit();
+    squad->InitialiseFromType(kRifleSquad, kUsForce, 3, 100.0f, 300.0f, 0.0f);
+    battle_->AddUnit(squad);
+    squad->active = 1;
+    squad->spottedLevel = 5;
+    squad->IssueOrder(160.0f, 300.0f, kRun, nullptr, true, false, false, true);
+    ASSERT_EQ(squad->waypointCount, 1);
+    float peak = 0.0f;
+    int arrivedAt = -1;
+    for (int step = 0; step < 2400; ++step) {
+        battle_->stepClock = step;
+        squad->UpdateTick();
+        peak = std::max(peak, squad->FatiguePoints());
+        if (arrivedAt < 0 && squad->waypointCount == 0)
+            arrivedAt = step;
+    }
+    ASSERT_GE(arrivedAt, 0);
+    const int standing = 2400 - arrivedAt;
+    EXPECT_GT(peak, 5.0f);
+    EXPECT_LE(squad->FatiguePoints(), std::max(0.0f, peak - 0.006f * static_cast<float>(standing - 40)));
 }
 
 TEST_F(InfantryBehaviourTest, AnAntitankWeaponIsFiredOnlyOnItsStepsAndUsesOneRound)
@@ -928,6 +955,7 @@ class SniperTest : public InfantryBehaviourTest {
     static constexpr int kGermanSniper = 262;
     static constexpr int kUsSniper = 31;
     static constexpr int kRifleSquad = 20;
+    static constexpr int kDoneWithReplay = 10;
     FireWatcher* sniper_ = nullptr;
     FireWatcher* squad_ = nullptr;
 };
@@ -965,13 +993,16 @@ TEST_F(SniperTest, AnAimedShotIsOneBulletOfTheSnipersKindThenALongPause)
 
 TEST_F(SniperTest, AimedShotsFellMenOfASquadFarOffAndShakeTheRest)
 {
-    // A few aimed shots a minute; a shot kills one man at most (the hit rules' own test).
+    // A few aimed shots a minute; a shot kills one man at most (the hit rules' own test). Each
+    // minute is played out and done with, as the player does, so that the next one starts where
+    // this one ended and the minute's events are its own.
     int shots = 0;
     int minutes = 0;
     for (; minutes < 8 && squad_->casualtiesSeen == 0; ++minutes) {
         sniper_->target = squad_;
         battle_->RunActionPhase(true, true);
         shots += CountShots(*battle_, sniper_);
+        battle_->HandleBattleCommand(kDoneWithReplay);
     }
     EXPECT_GT(squad_->casualtiesSeen, 0) << shots << " shots in " << minutes << " minutes";
     EXPECT_LE(shots, 8 * minutes);
