@@ -18,6 +18,7 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/fire/ArmourPenetration.h"
+#include "units/fire/TrialFire.h"
 
 namespace {
 
@@ -450,5 +451,3 @@ void InfantryUnit::SetAimError(bool close)
     spotterMarkX = marks[0];
     spotterMarkY = marks[1];
 }
-
-bool gSpottingRound = false;

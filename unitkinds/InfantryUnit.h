@@ -548,9 +548,6 @@ bool IsOpenTerrain(int32_t terrain);
 // The ground condition of the current Battle, else the Operation; 0 with neither.
 int32_t CurrentGroundCondition();
 
-// Set while a spotter's ranging round is fired.
-extern bool gSpottingRound;
-
 // The last probe point of the move-speed query.
 extern float gSpeedProbeX;
 extern float gSpeedProbeY;

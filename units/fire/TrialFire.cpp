@@ -2,3 +2,4 @@
 
 bool gSimulationOnly = false;
 bool gNoSideEffects = false;
+bool gSpottingRound = false;

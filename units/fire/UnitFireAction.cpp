@@ -122,7 +122,9 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
         PostBattleSoundEvent(shotKind, weapon, distance, context);
     }
 
-    if (!crewServing && !trial) {
+    // A ranging round leaves the aim and the pause before the next round as they stand: the
+    // spotter's call for fire goes on counting down to the barrage.
+    if (!crewServing && !trial && !gSpottingRound) {
         if (!isSpotter) {
             if (aimCounter < 4 && AimCounterGrows(*this, shotKind, roundKindUsed, distance))
                 ++aimCounter;

@@ -289,7 +289,7 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
             const int32_t accuracy = NationDateRow(GetNationCode(), gBattle ? gBattle->date : 4306);
             float spread =
                 accuracy == 2 ? (artilleryClass == 3 ? 3.5f : 1.08f) : (artilleryClass == 3 ? 4.0f : 1.25f);
-            if (gNoSideEffects)
+            if (gNoSideEffects || gSpottingRound)
                 spread += 1.5f;
             else if (offMapFire)
                 spread += 0.75f;
