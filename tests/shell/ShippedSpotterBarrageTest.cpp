@@ -100,8 +100,9 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
         // The call-in time counts down a step at a time; the minute in which it runs out brings the
         // barrage: more rounds than the three ranging rounds at most.
         const int minutes = static_cast<int>(std::ceil(callIn / (kStep * kStepsPerMinute)));
+        // The enemy holds where it set up: an enemy sent forward can find the observer and break
+        // him before his time runs out, which is play, not what is measured here.
         for (int minute = 1; minute <= minutes; ++minute) {
-            battle.RunComputerTurn(1);
             battle.RunActionPhase(true, false);
             EndTheComputedMinute(battle);
         }
