@@ -244,7 +244,12 @@ bool IsPlannedSpotter(Unit& unit)
            unit.ammunition[0] != 0;
 }
 
-// The point the spotter's barrage now falls on, or far away without one.
+// The point the spotter called its barrage on, or far away without one. The aim error that the
+// guns will add when they fire is left out on purpose: the points weighed here are points to call
+// on, and a new call on them gets an aim error of its own, so a called point plus its error would
+// almost never match the best point again. The spotter would then call afresh every turn, each new
+// call near the old point adding a quarter of the call-in time, and with a call-in of more than
+// four minutes the barrage would never come down.
 void CurrentBarragePoint(Unit& unit, float* tx, float* ty)
 {
     *tx = kNoTarget;
@@ -252,11 +257,6 @@ void CurrentBarragePoint(Unit& unit, float* tx, float* ty)
     if (!unit.areaTarget)
         return;
     unit.GetTargetPosition(tx, ty, nullptr);
-    if (unit.spotterCallActive)
-        if (const auto* infantry = dynamic_cast<const InfantryUnit*>(&unit)) {
-            *tx += infantry->spotterMarkX;
-            *ty += infantry->spotterMarkY;
-        }
 }
 
 void PlanSpotter(Battle& battle, Unit& spotter, NamingList& points, int32_t k)

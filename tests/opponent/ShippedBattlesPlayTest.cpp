@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -206,6 +207,75 @@ TEST_F(ShippedBattlesPlayTest, EveryShippedBattleAndOperationFightsTwoTurnsCompu
     }
     for (int side = 0; side < 2; ++side)
         EXPECT_GT(lossesOverAll[side], 0) << "side byte " << side;
+}
+
+// A call for fire of one of the computer's observers: where, when, and what it had then.
+struct BarrageCall {
+    float x = 0.0f;
+    float y = 0.0f;
+    int turn = 0;
+    float callIn = 0.0f;
+    int rounds = 0;
+    bool landed = false;
+    bool over = false; // the observer has called elsewhere since
+};
+
+// Played by the computer on both sides, an observer who has called fire on a point holds it from
+// one turn to the next while nothing better turns up, and the barrage comes down on it once the
+// guns' call-in time has run: more rounds than the ranging rounds (three at most) leave the guns.
+TEST_F(ShippedBattlesPlayTest, TheComputersObserversHoldTheirPointsAndTheirBarragesComeDown)
+{
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [](const ShippedFile& f) { return f.name == "Calder Lane"; });
+    ASSERT_NE(file, files.end());
+    Game& game = StartMinimised();
+    SeedRandom(1944);
+    Battle* battle = Load(game, *file, false);
+    ASSERT_NE(battle, nullptr);
+    ObjectList& units = battle->UnitList();
+    std::vector<std::pair<Unit*, BarrageCall>> calls;
+    battle->RunComputerTurn(0);
+    battle->RunComputerTurn(1);
+    battle->inSetup = 0;
+    battle->PrepareFirstTurn();
+    int landed = 0;
+    for (int turn = 1; !battle->IsOver() && !battle->endReport && turn <= Battle::kMaxLastTurn; ++turn) {
+        if (battle->TestSurrender(kAlliedSide) || battle->TestSurrender(kAxisSide))
+            break;
+        battle->RunComputerTurn(0);
+        battle->RunComputerTurn(1);
+        // A call on a point more than 20 m from the one the observer called before is a new call.
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (!unit->active || !unit->IsArtillerySpotter() || !unit->areaTarget)
+                continue;
+            auto last =
+                std::find_if(calls.rbegin(), calls.rend(), [&](const auto& c) { return c.first == unit; });
+            if (last != calls.rend() && std::fabs(last->second.x - unit->areaX) <= 20.0f &&
+                std::fabs(last->second.y - unit->areaY) <= 20.0f)
+                continue;
+            if (last != calls.rend())
+                last->second.over = true;
+            calls.push_back({unit, {unit->areaX, unit->areaY, turn, unit->aimTime, unit->ammunition[0]}});
+        }
+        battle->RunActionPhase(true, false);
+        battle->HandleBattleCommand(10); // done with the replay
+        for (auto& [unit, call] : calls) {
+            const bool current = unit->areaTarget && std::fabs(call.x - unit->areaX) <= 20.0f &&
+                                 std::fabs(call.y - unit->areaY) <= 20.0f;
+            if (!call.landed && !call.over && current && call.rounds - unit->ammunition[0] > 3) {
+                call.landed = true;
+                ++landed;
+                // The call-in time runs down a minute a turn: the barrage falls in the turn the
+                // time runs out.
+                EXPECT_LE(turn - call.turn + 1, static_cast<int>(std::ceil(call.callIn / 60.0f)))
+                    << "called in " << call.callIn << " s on turn " << call.turn;
+            }
+        }
+    }
+    EXPECT_FALSE(calls.empty());
+    EXPECT_GE(landed, 1) << calls.size() << " calls for fire";
 }
 
 TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheSecondSetUp)
