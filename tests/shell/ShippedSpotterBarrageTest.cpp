@@ -99,8 +99,7 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
 
         // The call-in time counts down a step at a time and the call stands while it runs; the
         // minute in which it runs out brings the barrage: more rounds than the three ranging rounds
-        // at most. The enemy's guns fire too, and an observer pinned under their fire in that last
-        // minute gives up his call once his guns have fired; one who is not keeps it.
+        // at most.
         const int minutes = static_cast<int>(std::ceil(callIn / (kStep * kStepsPerMinute)));
         // The enemy holds where it set up: an enemy sent forward can find the observer and break
         // him before his time runs out, which is play, not what is measured here.
@@ -110,11 +109,9 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
             if (minute < minutes)
                 EXPECT_TRUE(spotter->areaTarget) << "minute " << minute;
         }
+        EXPECT_TRUE(spotter->areaTarget);
+        EXPECT_EQ(spotter->aimTime, 0.0f) << "called in " << callIn << " s, " << minutes << " minutes";
         EXPECT_GT(rounds - spotter->ammunition[0], 3) << "called in " << callIn << " s";
-        if (spotter->GetMoraleState() < 4) {
-            EXPECT_TRUE(spotter->areaTarget);
-            EXPECT_EQ(spotter->aimTime, 0.0f) << "called in " << callIn << " s, " << minutes << " minutes";
-        }
     }
 }
 
