@@ -1424,8 +1424,9 @@ TEST_F(DataSheetTest, TheShermansAppliquePlatesOverTheAmmunitionRacks)
         const std::string side = upper.substr(36, 14);
         EXPECT_EQ(side.rfind(c.plates ? "38+25/" : "38/", 0), 0u) << c.type << ": \"" << upper << "\"";
         for (const std::string& line : lines)
-            if (line.rfind("  Turret", 0) == 0 || line.rfind("  Lower Hull", 0) == 0)
+            if (line.rfind("  Turret", 0) == 0 || line.rfind("  Lower Hull", 0) == 0) {
                 EXPECT_EQ(line.find('+'), std::string::npos) << c.type << ": \"" << line << "\"";
+            }
     }
 }
 

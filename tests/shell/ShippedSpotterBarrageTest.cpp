@@ -106,8 +106,9 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
         for (int minute = 1; minute <= minutes; ++minute) {
             battle.RunActionPhase(true, false);
             EndTheComputedMinute(battle);
-            if (minute < minutes)
+            if (minute < minutes) {
                 EXPECT_TRUE(spotter->areaTarget) << "minute " << minute;
+            }
         }
         EXPECT_TRUE(spotter->areaTarget);
         EXPECT_EQ(spotter->aimTime, 0.0f) << "called in " << callIn << " s, " << minutes << " minutes";
