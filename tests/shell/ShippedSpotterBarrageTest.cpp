@@ -28,16 +28,7 @@ class ShippedSpotterBarrageTest : public ShippedGameFixture, public testing::Wit
         Game& game = StartToMainScreen();
         const Shipped* shipped = ShippedNamed(name);
         EXPECT_NE(shipped, nullptr) << name;
-        EXPECT_TRUE(LoadAsFromTheList(game, shipped->path));
-        game.SetHumanPlayers(1);
-        game.SetPlayKind(0);
-        game.SetLocalSide(0);
-        gBattle->OpenBattleScreen(true, false);
-        game.SetScreenMode(kScreenModeNone);
-        SeedRandom(2718);
-        gBattle->RunComputerTurn(0);
-        gBattle->RunComputerTurn(1);
-        gBattle->LeaveSetup();
+        PlayAgainstTheComputer(game, shipped->path, 0);
         return *gBattle;
     }
 };
