@@ -353,7 +353,30 @@ class NetworkPlayHost : public NetworkPlay {
     int guestStatus_ = -1;
 };
 
-class NetworkPlayGuest : public NetworkPlay {};
+class NetworkPlayGuest : public NetworkPlay {
+  protected:
+    // The guest's join (run by the host's test in a process of its own, which passes the port and
+    // the shared folder in the environment): the main screen, the host's port and the loopback
+    // address, the join pane (command 75) and its connect (76). Null when the test was started on
+    // its own, which then skips.
+    Game* JoinTheHost(std::string& folder)
+    {
+        const char* port = std::getenv(kPortVariable);
+        const char* shared = std::getenv(kFolderVariable);
+        if (!port || !shared)
+            return nullptr;
+        otherName_ = "the guest";
+        folder = shared;
+        Game& game = StartToMainScreen();
+        game.SetNetPort(uint32_t(std::atoi(port)));
+        for (int i = 0; i < 4; ++i)
+            game.SetOption(kOptionLastAddress + i, int8_t(kLoopbackOctets[i]));
+        game.HandleCommand(75);
+        EXPECT_NE(game.NetPane(), nullptr) << "the join pane";
+        game.HandleCommand(76);
+        return &game;
+    }
+};
 
 // The host: loads the first shipped battle, plays the Axis, opens its battlefield, listens, and
 // starts the guest. The set-up and the first turn end one after the other (the host first), the
@@ -443,21 +466,13 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayThreeTurnsAndHoldTheSameBattle)
 // end at once, and the third, which it ends first.
 TEST_F(NetworkPlayGuest, JoinsAndPlaysThreeTurns)
 {
-    const char* port = std::getenv(kPortVariable);
-    const char* shared = std::getenv(kFolderVariable);
-    if (!port || !shared)
+    std::string folder;
+    Game* joined = JoinTheHost(folder);
+    if (!joined)
         GTEST_SKIP() << "run by NetworkPlayHost";
-    otherName_ = "the guest";
-    const std::string folder = shared;
+    Game& game = *joined;
     replayFolder_ = folder;
     role_ = "guest";
-    Game& game = StartToMainScreen();
-    game.SetNetPort(uint32_t(std::atoi(port)));
-    for (int i = 0; i < 4; ++i)
-        game.SetOption(kOptionLastAddress + i, int8_t(kLoopbackOctets[i]));
-    game.HandleCommand(75);
-    ASSERT_NE(game.NetPane(), nullptr);
-    game.HandleCommand(76);
     ASSERT_EQ(game.NetworkState(), 5);
 
     // The game comes down, the battlefield opens, and the set-up begins.
@@ -541,18 +556,11 @@ TEST_F(NetworkPlayHost, BothPlayersWaiveTheTimeLimitInEitherOrder)
 // The guest of the waiver test (run by the host's test in a process of its own).
 TEST_F(NetworkPlayGuest, WaivesTheTimeLimitWithTheHost)
 {
-    const char* port = std::getenv(kPortVariable);
-    const char* shared = std::getenv(kFolderVariable);
-    if (!port || !shared)
+    std::string folder;
+    Game* joined = JoinTheHost(folder);
+    if (!joined)
         GTEST_SKIP() << "run by NetworkPlayHost";
-    otherName_ = "the guest";
-    const std::string folder = shared;
-    Game& game = StartToMainScreen();
-    game.SetNetPort(uint32_t(std::atoi(port)));
-    for (int i = 0; i < 4; ++i)
-        game.SetOption(kOptionLastAddress + i, int8_t(kLoopbackOctets[i]));
-    game.HandleCommand(75);
-    game.HandleCommand(76);
+    Game& game = *joined;
     ASSERT_TRUE(PlayUntil([&] { return gBattle && gBattle->controlPanel && game.NetworkState() == 6; }));
     ASSERT_EQ(game.TurnTimeLimit(), 60000) << "the host's limit came with the game";
 
@@ -636,18 +644,11 @@ TEST_F(NetworkPlayHost, ACeaseFireBothAskedForEndsTheBattleWhenTheOrdersMeet)
 
 TEST_F(NetworkPlayGuest, AsksForTheCeaseFireToo)
 {
-    const char* port = std::getenv(kPortVariable);
-    const char* shared = std::getenv(kFolderVariable);
-    if (!port || !shared)
+    std::string folder;
+    Game* joined = JoinTheHost(folder);
+    if (!joined)
         GTEST_SKIP() << "run by NetworkPlayHost";
-    otherName_ = "the guest";
-    const std::string folder = shared;
-    Game& game = StartToMainScreen();
-    game.SetNetPort(uint32_t(std::atoi(port)));
-    for (int i = 0; i < 4; ++i)
-        game.SetOption(kOptionLastAddress + i, int8_t(kLoopbackOctets[i]));
-    game.HandleCommand(75);
-    game.HandleCommand(76);
+    Game& game = *joined;
     // The host ends its set-up as soon as the guest is in: its message may come in within the step
     // that sets the guest's battle up, so the guest may never be seen waiting (state 6) before it
     // holds the host's set-up (state 12).
