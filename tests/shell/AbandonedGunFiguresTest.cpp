@@ -52,17 +52,9 @@ TEST_F(AbandonedGunFiguresTest, AGunWhoseCrewLeftShowsNoMenAtTheGun)
     constexpr int kMinutes = 8;
     InfantryUnit* crew = nullptr;
     for (const uint32_t seed : kSeeds) {
-        ASSERT_TRUE(LoadAsFromTheList(game, tollen->path));
+        ASSERT_NO_FATAL_FAILURE(OpenAgainstTheComputer(game, tollen->path, 1, seed));
         Battle& battle = *gBattle;
-        game.SetHumanPlayers(1);
-        game.SetPlayKind(0);
-        game.SetLocalSide(1);
-        battle.OpenBattleScreen(true, false);
-        game.SetScreenMode(kScreenModeNone);
-        SeedRandom(seed);
-        battle.RunComputerTurn(0);
-        battle.RunComputerTurn(1);
-        battle.LeaveSetup();
+        PlayBothSides(battle, 0);
         for (int minute = 1; minute <= kMinutes && !crew; ++minute) {
             battle.RunComputerTurn(0);
             battle.RunComputerTurn(1);

@@ -30,15 +30,22 @@ class ShippedGameFixture : public GameFixture {
     // a fixed seed, the computer plays both sides through the set-up and the minutes.
     static void PlayAgainstTheComputer(Game& game, const std::string& path, int minutes)
     {
+        OpenAgainstTheComputer(game, path, 0, 2718);
+        if (!HasFatalFailure())
+            PlayBothSides(*gBattle, minutes);
+    }
+    // The same opening with the player on the given side and the seed given, up to the set-up:
+    // loaded, the battle screen open and no screen mode set yet.
+    static void OpenAgainstTheComputer(Game& game, const std::string& path, int32_t localSide, uint32_t seed)
+    {
         ASSERT_TRUE(LoadAsFromTheList(game, path));
         ASSERT_NE(gBattle, nullptr);
         game.SetHumanPlayers(1);
         game.SetPlayKind(0);
-        game.SetLocalSide(0);
+        game.SetLocalSide(localSide);
         gBattle->OpenBattleScreen(true, false);
         game.SetScreenMode(kScreenModeNone);
-        SeedRandom(2718);
-        PlayBothSides(*gBattle, minutes);
+        SeedRandom(seed);
     }
     // The computer sets up and plays both sides for the minutes, each computed minute run to its
     // end and the next orders phase begun.

@@ -47,17 +47,9 @@ TEST_F(UnitRankAfterBailOutTest, ATankCommanderWhoseCrewBailsOutKeepsHisRank)
     Minimise();
     const Shipped* hollin = ShippedNamed("Hollin Forest");
     ASSERT_NE(hollin, nullptr);
-    ASSERT_TRUE(LoadAsFromTheList(game, hollin->path));
+    ASSERT_NO_FATAL_FAILURE(OpenAgainstTheComputer(game, hollin->path, 1, 2718));
     Battle& battle = *gBattle;
-    game.SetHumanPlayers(1);
-    game.SetPlayKind(0);
-    game.SetLocalSide(1);
-    battle.OpenBattleScreen(true, false);
-    game.SetScreenMode(kScreenModeNone);
-    SeedRandom(2718);
-    battle.RunComputerTurn(0);
-    battle.RunComputerTurn(1);
-    battle.LeaveSetup();
+    PlayBothSides(battle, 0);
 
     // Each Allied tank's name line as the battle begins.
     std::map<Unit*, std::string> named;
