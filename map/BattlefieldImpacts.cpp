@@ -366,7 +366,9 @@ GroundMark* Battlefield::AddImpactEvents(float x, float y, float blastSize, bool
     if (!ImpactMarkSize(x, y, blastSize, forceLarge, moreGround, special, &size, &large))
         return nullptr;
 
-    // Marks dug in the set-up phase need no replay: nothing is recorded for them.
+    // Marks dug in the set-up phase need no replay: nothing is recorded for them, and the event
+    // list is emptied as set-up ends anyway. Every mark of the action phase is recorded, since the
+    // rewind before the replay takes it off the map and only its event brings it back.
     const bool standalone = !gBattle || gBattle->inSetup;
     const int32_t existing = MapRecordKindAt(x, y);
     if (!large && existing == 2)
@@ -452,9 +454,11 @@ void Battlefield::HitStructureAt(float x, float y, int32_t dueStep)
 {
     if (MapStructure* structure = FindStructureAt(x, y))
         structure->ApplyHit(false);
-    // The cell's decoration is chosen again from a seed of the point on a stream of its own, so
-    // that every replay of the hit leaves the same rubble and the simulation's generator never
-    // hears of how much was watched.
+    // Only the replay runs this, each time it plays the hit (it may be rewound and played again).
+    // The cell's decoration is chosen again from a seed of the point on a stream of its own: every
+    // playing leaves the same rubble (the very rubble that seeding the game's generator with the
+    // point would give), and the rules' generator, which one-player games never reseed, does not
+    // hear of how much or how far the replay was watched.
     RandomStream rubble(static_cast<uint32_t>(static_cast<int32_t>(TruncToIndex(x + y))));
     if (x >= 0.0f && y >= 0.0f) {
         const int64_t cx = TruncToIndex(x * 0.05f), cy = TruncToIndex(y * 0.05f);
