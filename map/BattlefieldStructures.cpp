@@ -336,11 +336,13 @@ void Battlefield::StampMapStructures()
 {
     for (int k = 0; k < terrainObjects_->Count(); ++k)
         static_cast<TerrainFeature*>(terrainObjects_->GetAt(k))->Stamp();
-    for (int k = 0; k < structures_->Count(); ++k) {
-        auto* structure = static_cast<MapStructure*>(structures_->GetAt(k));
-        structure->StampFootprint();
-        structure->StampLinks();
-    }
+    // Every footprint first: a block joins the block beyond it only when it finds that one's
+    // ground already laid, and the list runs from the low corner up, so the blocks beyond come
+    // later in it.
+    for (int k = 0; k < structures_->Count(); ++k)
+        static_cast<MapStructure*>(structures_->GetAt(k))->StampFootprint();
+    for (int k = 0; k < structures_->Count(); ++k)
+        static_cast<MapStructure*>(structures_->GetAt(k))->StampLinks();
     PointerList halves;
     halves.Initialize();
     halves.DisownItems();

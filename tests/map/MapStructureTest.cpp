@@ -267,6 +267,41 @@ TEST(MapStructure, WallMaskCodes)
     EXPECT_EQ(one.sideFlags[1] + one.sideFlags[2] + one.sideFlags[3], 0);
 }
 
+// Solid blocks standing side by side are joined: the join, from the first block's far side to
+// 2.1 m short of the next block's centre, is one mass that nothing sees into. A block with no
+// block beyond it keeps its own ground.
+TEST(MapStructure, SideBySideBlocksAreJoinedWhenTheMapLoads)
+{
+    // Codes 121 and 125 make the two solid block kinds (49 and 64): a pair along y at column 1, a
+    // pair along x at row 4 and one block alone.
+    auto map = FlatMapWith(7, 7, [](int x, int y) {
+        if (x == 1 && (y == 1 || y == 2))
+            return 121;
+        if (y == 4 && (x == 3 || x == 4))
+            return 125;
+        if (x == 5 && y == 1)
+            return 121;
+        return 2;
+    });
+    ASSERT_TRUE(map);
+    struct Case {
+        const char* where;
+        float x, y;
+        int type;
+    };
+    const Case cases[] = {
+        {"first block of the pair along y", 30.0f, 30.0f, 50},
+        {"the join inside the second along y", 30.0f, 45.0f, 50},
+        {"the second's far side along y", 30.0f, 55.0f, 49},
+        {"first block of the pair along x", 70.0f, 90.0f, 50},
+        {"the join inside the second along x", 85.0f, 90.0f, 50},
+        {"the second's far side along x", 95.0f, 90.0f, 49},
+        {"the block alone", 110.0f, 30.0f, 49},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(map->TerrainAt(c.x, c.y), c.type) << c.where;
+}
+
 TEST(MapStructure, OccupancySpreadsOnceToKind46Neighbours)
 {
     auto map =
