@@ -349,7 +349,11 @@ void Battle::WriteTurnData(FileStream& stream)
     stream.WriteUInt32(gBattleShell->SpeedIndex());
     UnitList().Write(stream);
     stream.WriteUInt16(static_cast<uint16_t>(lastTurn));
-    // The battlefield's view-state record is not settled yet: it is never sent.
+    // The view-state byte stays 0 and no record follows it. The map keeps no view state that
+    // the peer could take over: each side's camera travels in the map's own stream (saved game,
+    // e-mail turn, autosave, the whole-game upload), and over TCP/IP each machine keeps its own
+    // player's view. The record would be due only in a set-up that the opponent attacks with a
+    // phase counter of 2 or more, and every shipped battle and operation has the counter at 1.
     stream.WriteUInt8(0);
     if (gOperation)
         stream.WriteUInt8(static_cast<uint8_t>(gOperation->sideState[SideNumber(local & 1)]));
@@ -375,7 +379,8 @@ bool Battle::ReadTurnData(FileStream& stream)
     }
     const int32_t last = stream.ReadUInt16();
     if (ReadBool(stream)) {
-        // A view-state record is not part of this version's record.
+        // This game never sends a view-state record (see WriteTurnData), and one of no known
+        // length cannot be stepped over: the rest of the record could not be trusted.
         stream.SetError();
     }
     int32_t operationState = -1;
