@@ -289,13 +289,14 @@ void Battle::IssueOrderToSelection(int32_t orderCode)
     case 56:
     case 61:
     case 62: {
-        // The selected unit takes the order with the units marked beside it: selecting one unit
-        // marks nothing, and the order would otherwise reach nobody.
-        Unit* first = selectedUnit;
+        // The order is the group's: only its marked units take it. The unit selected need not be
+        // one of them (a band drawn with Shift keeps a lone selection unmarked, the next-unit key
+        // walks out of the group), and a lone selection never comes here: the orders menu gives
+        // its order to that unit directly.
         ObjectList& units = UnitList();
         for (int i = 0; i < units.Count(); ++i) {
             Unit* unit = UnitAt(units, i);
-            if ((unit == first || IsMarkedSelected(unit)) && unit->IsCommandAllowed(orderCode)) {
+            if (IsMarkedSelected(unit) && unit->IsCommandAllowed(orderCode)) {
                 selectedUnit = unit;
                 gBattleShell->ApplyMenuOrder(orderCode);
             }

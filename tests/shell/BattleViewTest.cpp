@@ -12,11 +12,13 @@
 #include "battle/BattleShell.h"
 #include "battle/InstalledShell.h"
 #include "battle/Operation.h"
+#include "framework/Folders.h"
 #include "framework/PointerList.h"
 #include "map/GroundMark.h"
 #include "map/SceneFixture.h"
 #include "platform/Events.h"
 #include "shell/AlertKinds.h"
+#include "shell/BattlePopupMenu.h"
 #include "shell/BattleViewPane.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
@@ -86,6 +88,8 @@ class BoxedView : public BattleViewPane {
         }
         BattleViewPane::Draw();
     }
+    // The commands of its menus go to the Game, as the pane chain takes them in the program.
+    void HandleCommand(int32_t command) override { gGame->HandleCommand(command); }
 };
 
 // Records what the battle asks of the shell beyond the screen mode.
@@ -1062,6 +1066,66 @@ TEST_F(BattleViewTest, WithoutABattleTheViewLocksOnTheOperationsFirstUnitOfTheSi
         gOperation = nullptr;
     }
     map().SetViewPane(view_);
+}
+
+// An order the player gives a group from the orders menu goes to the units marked in the group
+// and to no other, even when the unit selected is not one of them: after a band drawn with Shift
+// from a single selection, or after the next-unit key walked away from the group.
+TEST_F(BattleViewTest, AGroupsOrderFromTheMenuReachesOnlyItsMarkedUnits)
+{
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    LoadBattleMenuPictures();
+    ASSERT_TRUE(LoadGameDataTables());
+    Pane panel; // the battle screen is up and takes the keys
+    battle().controlPanel = &panel;
+
+    // A selected alone, then a band with Shift over B and C.
+    BoxUnit* b = Add(0, kOwn, 190.0f, 200.0f);
+    BoxUnit* c = Add(0, kOwn, 195.0f, 205.0f);
+    BoxUnit* a = Add(0, kOwn, 230.0f, 170.0f);
+    PressOn(a);
+    int32_t bx = 0, by = 0, cx = 0, cy = 0;
+    ScreenOf(b->x, b->y, bx, by);
+    ScreenOf(c->x, c->y, cx, cy);
+    view_->MouseDown(std::min(bx, cx) - 30, std::min(by, cy) - 30, false, true, false);
+    ASSERT_EQ(game().ScreenMode(), 14);
+    view_->MouseStillDown(std::max(bx, cx) + 10, std::max(by, cy) + 10, true, false);
+    DrawView();
+    view_->MouseUp(std::max(bx, cx) + 10, std::max(by, cy) + 10, false);
+    app().ReleaseMouse();
+    ASSERT_EQ(battle().groupSelection, 1);
+    ASSERT_EQ(battle().selectedUnit, a);
+    ASSERT_EQ(battle().GroupMark(a), 0);
+    ASSERT_NE(battle().GroupMark(b), 0);
+    ASSERT_NE(battle().GroupMark(c), 0);
+    ASSERT_TRUE(a->IsCommandAllowed(36));
+    // Hide, by its letter: the group hides, the unit outside it does not.
+    game().HandleKey('h', 0, 0);
+    EXPECT_FALSE(map().IsMenuOpen());
+    EXPECT_EQ(b->hide, 1);
+    EXPECT_EQ(c->hide, 1);
+    EXPECT_EQ(a->hide, 0);
+    EXPECT_NE(battle().selectedUnit, a);
+
+    // D and E made a group by Shift presses; the next-unit key then selects F outside it.
+    BoxUnit* d = Add(0, kOwn, 200.0f, 185.0f);
+    BoxUnit* e = Add(0, kOwn, 210.0f, 185.0f);
+    BoxUnit* f = Add(0, kOwn, 170.0f, 215.0f);
+    PressOn(d);
+    PressOn(e, false, true);
+    game().HandleKey('+', 0, 0);
+    ASSERT_EQ(battle().selectedUnit, f);
+    ASSERT_EQ(battle().groupSelection, 1);
+    ASSERT_EQ(battle().GroupMark(f), 0);
+    game().HandleKey('h', 0, 0);
+    EXPECT_EQ(d->hide, 1);
+    EXPECT_EQ(e->hide, 1);
+    EXPECT_EQ(f->hide, 0);
+
+    battle().controlPanel = nullptr;
+    FreeBattleMenuPictures();
+    FreeGameDataTables();
+    gShowTips = 1;
 }
 
 } // namespace battle_view_test
