@@ -37,6 +37,29 @@ void Battle::BroadcastNoise(int32_t strength, float px, float py)
 
 namespace {
 
+// A direct hit's kind names where the round struck and travels in the hit report: the location
+// (the turret as 7, so that 0 stays "no hit") and the face above it. A strike on the running gear
+// or the gun that was settled where it struck carries face 3: nothing more follows from it. A
+// round that came down on a vehicle found near its burst has a plain kind: 3 or 4, the top, or 5,
+// the running gear.
+constexpr int32_t kTurretHitKind = 7;
+constexpr int32_t kFaceShift = 3;
+constexpr int32_t kSettledFace = 3;
+
+int32_t HitLocationOf(int32_t hitKind)
+{
+    const int32_t code = hitKind & 7;
+    return code == kTurretHitKind ? 0 : code;
+}
+
+// The face the report tells: the settled mark is no face of the vehicle, and the label tells
+// none for a running-gear or gun hit.
+int32_t HitFaceOf(int32_t hitKind)
+{
+    const int32_t face = (hitKind >> kFaceShift) & 3;
+    return face == kSettledFace ? 0 : face;
+}
+
 bool IsBuildingCode(int32_t terrain, bool likely)
 {
     if (likely)
@@ -148,15 +171,17 @@ void Battle::ResolveTimedItem(ShotRecord* item)
 
     hitReportCount = 0;
     std::fill(std::begin(hitReportFlags), std::end(hitReportFlags), uint8_t{0});
+    // The round's target here is the vehicle it struck (the firing code names it on a hit roll),
+    // not whatever its shooter aimed at: a round that missed its mark strikes nothing, and only a
+    // strike is reported over the vehicle in the replay.
     Unit* target = item->struckUnit;
     Unit* hit = nullptr;
     int32_t hitKind = 0;
     int32_t menBefore = 0;
-    float keptDistance = 0.0f;
     const bool search = kind == 4 || kind == 5 || kind == 8 || item->weapon == 200 ||
                         (item->direct && item->weapon == 209 && !target);
     if (search) {
-        hit = FindUnitHitAt(item, &keptDistance);
+        hit = FindUnitHitAt(item, nullptr);
         if (hit) {
             menBefore = hit->GetRemainingMen();
             hitKind = RandomInt(3) == 0 ? 3 : 4;
@@ -185,11 +210,12 @@ void Battle::ResolveTimedItem(ShotRecord* item)
         report->actionUnit = hitKind != 0 && hit ? hit : target;
         const int32_t menLost =
             hitKind != 0 && hit && hit->active ? std::max(menBefore - hit->GetRemainingMen(), 0) : 0;
-        report->actionValues[0] = static_cast<uint8_t>(hitKind);
-        report->actionValues[1] =
-            static_cast<uint8_t>(std::clamp(static_cast<int32_t>(keptDistance), 0, 255));
-        report->actionValues[2] = static_cast<uint8_t>(std::min(menLost, 255));
-        report->actionValues[3] = static_cast<uint8_t>(std::clamp(hitReportCount, 0, 255));
+        // The replay's label over the vehicle reads these places as where the round struck (the
+        // location, the face), how far it went in, and the crew it cost.
+        report->actionValues[0] = static_cast<uint8_t>(HitLocationOf(hitKind));
+        report->actionValues[1] = static_cast<uint8_t>(HitFaceOf(hitKind));
+        report->actionValues[2] = static_cast<uint8_t>(std::clamp(hitReportCount, 0, 255));
+        report->actionValues[3] = static_cast<uint8_t>(std::min(menLost, 255));
         // Six of the report's flags travel with the event; the seventh place says a demolition.
         for (int i = 0; i < 6; ++i)
             report->actionFlags[i] = hitReportFlags[i];
@@ -210,15 +236,6 @@ void Battle::ResolveTimedItem(ShotRecord* item)
     }
     gFiringUnit = nullptr;
 }
-
-// A direct hit's kind names where the round struck and travels in the hit report: the location
-// (the turret as 7, so that 0 stays "no hit") and the face above it. A strike on the running gear
-// or the gun that was settled where it struck carries face 3: nothing more follows from it.
-namespace {
-constexpr int32_t kTurretHitKind = 7;
-constexpr int32_t kFaceShift = 3;
-constexpr int32_t kSettledFace = 3;
-} // namespace
 
 int32_t Battle::TestDirectHit(ShotRecord* item, Unit* unit)
 {
