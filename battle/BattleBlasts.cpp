@@ -98,6 +98,11 @@ float Distance3(float x1, float y1, float z1, float x2, float y2, float z2)
 
 void Battle::ApplyItemBlast(ShotRecord* item)
 {
+    // Direct fire has no round to burst: small arms fire with weapon "none" (221), whose round
+    // strength is 0, and canister is turned into direct fire with a strength from its calibre.
+    // Both carry the strength the fire rules gave the shot (its attack value), which is what
+    // reaches the men around the point; a round's own strength would make every rifle and
+    // machine-gun burst harmless.
     const float strength =
         item->shotKind == 0 ? item->attackValue : RoundBlastStrength(item->weapon, item->roundKind);
     BlastContext context;
@@ -108,6 +113,9 @@ void Battle::ApplyItemBlast(ShotRecord* item)
         SuppressUnitsNear(item->landingX, item->landingY,
                           static_cast<float>(static_cast<int32_t>(165.0f * s)));
         context.radius = RoundBlastFalloff(item->weapon, item->roundKind);
+        // A gun's round that struck a vehicle spends its burst on the plate: little of it
+        // reaches the men and vehicles around. The vehicle the round struck counts here, as in
+        // the visit below, not the unit the gun aimed at.
         if (item->shotKind == 1)
             context.radius *= item->struckUnit ? 0.2f : 0.75f;
     };
@@ -183,7 +191,10 @@ void Battle::ApplyBlastToUnit(Unit* unit, BlastContext& context)
 {
     ShotRecord* item = context.item;
     // The round's target is the unit it struck outright, already dealt with by the direct-hit
-    // rules; a unit the shooter aimed at and missed is reached by the blast like any other.
+    // rules, so it is not hit twice. A unit the shooter aimed at and missed is reached by the
+    // blast like any other: skipping the aimed-at unit would spare every squad from the rifles,
+    // mortars and guns fired at it, and every tank from a shell landing beside it or a charge
+    // thrown at it (whose charge rule reads the aimed-at unit, `ShotRecord::target`).
     if (unit == item->struckUnit || !unit->IsPresent() || unit->IsPassenger(true))
         return;
     if (context.g && unit->kind != Unit::kVehicle)

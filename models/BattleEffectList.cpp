@@ -72,6 +72,8 @@ void Battle::SpawnLargeEffect(BattleEvent* event)
     auto* burst = new DebrisBurstEffect;
     burst->x = event->x;
     burst->y = event->y;
+    // At the event's point; the burst's own set-up lifts it 1.5 m, to the height where a struck
+    // vehicle's plate throws its fragments from.
     burst->z = event->height;
     burst->startStep = event->dueStep;
     burst->lifetime = kLargeEffectSteps;
