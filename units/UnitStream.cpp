@@ -69,8 +69,13 @@ float NormalisedFacing(float facing)
 
 void Unit::Write(FileStream& stream)
 {
-    // Orders already given when the battle is under way take effect at once for whoever reads.
-    if (gBattle && gBattle->IsStarted())
+    // Orders plotted while the battle is still in set-up are the plan the men had before the first
+    // shot: the set-up's GO writes its autosave (and an e-mail set-up its turn file) through here,
+    // and the ordered units move off at once in the first minute. Once set-up is over a save must
+    // leave the delay alone: every GO autosaves before its minute is computed, and the e-mail turn
+    // file, the TCP/IP orders and a game saved in the orders phase carry the delay of that turn's
+    // orders to the minute that counts it down. The battle's in-set-up byte is the flag.
+    if (gBattle && gBattle->inSetup)
         commandDelay = 0.0f;
     facing = NormalisedFacing(facing);
 

@@ -17,7 +17,6 @@ namespace {
 // Offsets in the record of a unit with no optional blocks (spotted level 2, no name, no arc).
 constexpr size_t kFacingAt = 16;
 constexpr size_t kAmmunitionAt = 22;
-constexpr size_t kCommandDelayAt = 42;
 constexpr size_t kWaypointCountAt = 81;
 constexpr size_t kKillTallyListCountAt = 101;
 constexpr size_t kLeadershipAt = 112;
@@ -359,22 +358,6 @@ TEST(UnitStream, LeadershipGroupsAndArcPointsAreStoredInTheirOwnOrder)
     EXPECT_EQ(read->leadership, 0x1B);
     EXPECT_EQ(read->arcX2, 2);
     EXPECT_EQ(read->arcY1, 3);
-}
-
-TEST(UnitStream, CommandDelayIsWrittenAsZeroOnceTheBattleHasStarted)
-{
-    StreamWorld world;
-    TestUnit unit;
-    unit.spottedLevel = 2;
-    unit.commandDelay = 6.0f;
-    std::vector<unsigned char> bytes = world.Write(unit);
-    EXPECT_EQ(bytes[kCommandDelayAt + 1], 120);
-    EXPECT_EQ(unit.commandDelay, 6.0f);
-    world.battle.inSetup = 0;
-    bytes = world.Write(unit);
-    EXPECT_EQ(bytes[kCommandDelayAt], 0);
-    EXPECT_EQ(bytes[kCommandDelayAt + 1], 0);
-    EXPECT_EQ(unit.commandDelay, 0.0f);
 }
 
 TEST(UnitStream, ReadingRepairsOutOfRangeValues)
