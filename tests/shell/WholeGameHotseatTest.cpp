@@ -27,10 +27,10 @@ class HotseatBattleTest : public ShippedGameFixture {
     static constexpr int32_t kReplayEnd = 10;
     static constexpr int32_t kMoveOrder = 20;
     // How long the players look over the game-selection list before they choose the play mode,
-    // which draws the game's seed from the clock. This game's players take four seconds: their
+    // which draws the game's seed from the clock. This game's players take three seconds: their
     // platoon's first chance, on turn 6, fails (a roll above 0.7), and it comes on turn 7. The
     // rolls follow the battle's own play, so a mended rule can move them: then pick another wait.
-    static constexpr uint32_t kSecondsBeforeChoosing = 4;
+    static constexpr uint32_t kSecondsBeforeChoosing = 3;
 
     static const ButtonControl* FirstButtonBelow(const Pane* pane)
     {
