@@ -85,18 +85,13 @@ bool Battle::SideHasAmmunition(SideNumber side)
         return true;
     int32_t weighted = 0;
     int32_t value = 0;
-    bool any = false;
     for (int i = 0; i < UnitList().Count(); ++i) {
         Unit* unit = static_cast<Unit*>(UnitList().GetAt(i));
-        if (SideNumberOf(unit->side) != side)
-            continue;
-        any = true;
-        if (unit->AddAmmunitionValue(&weighted, &value))
+        if (SideNumberOf(unit->side) == side && unit->AddAmmunitionValue(&weighted, &value))
             return true;
     }
-    // A side with no unit at all has nothing to run out of; its strength speaks for it.
-    if (!any)
-        return true;
+    // Nothing to weigh (no unit left, or only units that carry no ammunition of their own) is
+    // nothing to fire: such a side is out of ammunition.
     if (value == 0)
         value = 1;
     return static_cast<float>(weighted) / static_cast<float>(value) >= AmmunitionThreshold(side);

@@ -58,12 +58,31 @@ struct FoggedGame {
     Game game;
 };
 
+// A unit that has fired none of its rounds.
+class StockedUnit : public TestUnit {
+  public:
+    explicit StockedUnit(int32_t kind) : TestUnit(kind) {}
+    bool AddAmmunitionValue(int32_t* weighted, int32_t* full) override
+    {
+        *weighted += 10;
+        *full += 10;
+        return false;
+    }
+};
+
 struct TurnFixture : BattleFixture {
     TurnFixture()
     {
         battle->inSetup = 0;
         battle->setupCode = 0;
         shell.SetScreenMode(kBattleScreen);
+    }
+    // A unit for each side with its ammunition in full, so that the end of a replay does not end
+    // the battle for want of it.
+    void ArmBothSides()
+    {
+        AddAs<StockedUnit>(Unit::kInfantry, 1, 10.0f, 10.0f);
+        AddAs<StockedUnit>(Unit::kInfantry, 0, 190.0f, 190.0f);
     }
     ReplayClockGuard clock;
 };
@@ -334,6 +353,7 @@ TEST(BattleCommands, AfterTheEndReportTheReportComesBack)
 TEST(BattleCommands, DoneWithTheReplayOpensTheNextTurn)
 {
     TurnFixture f;
+    f.ArmBothSides();
     TestUnit* unit = f.Add(Unit::kInfantry, 1, 40, 40);
     f.battle->stepClock = 500;
     unit->x = 90.0f;
@@ -375,6 +395,7 @@ TEST(BattleCommands, TheNextOrdersPhaseKeepsOnlyASelectedUnitThePlayerStillSees)
         SCOPED_TRACE(c.what);
         TurnFixture f;
         FoggedGame game;
+        f.ArmBothSides();
         auto* unit = f.AddAs<SensedUnit>(Unit::kInfantry, c.sideByte, 40, 40);
         unit->spottedLevel = c.seenInReplay;
         unit->sensed = c.sensedAfter;
@@ -407,6 +428,7 @@ TEST(BattleCommands, HotseatReplaysTheSameMinuteToBothPlayers)
 TEST(BattleCommands, EmailFirstPlayerHandsOverAfterTheReplay)
 {
     TurnFixture f;
+    f.ArmBothSides();
     f.shell.humans = 2;
     f.shell.playKind = 1;
     f.battle->AddEvent(0);
@@ -440,6 +462,7 @@ TEST(BattleCommands, OnlyTcpIpPlayStartsEachTurnFromTheSharedSeed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TurnFixture f;
+        f.ArmBothSides();
         f.shell.humans = c.humans;
         f.shell.playKind = c.playKind;
         f.shell.SetSharedSeed(4321);
@@ -482,6 +505,7 @@ TEST(BattleCommands, NetworkStateAfterTheReplay)
     const Case cases[] = {{19, 6, false}, {20, 10, false}, {21, 12, true}, {14, 6, false}, {6, 6, false}};
     for (const Case& c : cases) {
         TurnFixture f;
+        f.ArmBothSides();
         SeedDrawingShell shell;
         shell.humans = 2;
         shell.playKind = 2;

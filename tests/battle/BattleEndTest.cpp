@@ -42,6 +42,20 @@ struct EndFixture : BattleFixture {
     Operation* operation = nullptr;
 };
 
+// A fighting unit of some worth whose ammunition is full or spent.
+class ArmedUnit : public TestUnit {
+  public:
+    explicit ArmedUnit(int32_t kind) : TestUnit(kind) {}
+    float GetValue(int32_t, int32_t) override { return 50.0f; }
+    bool AddAmmunitionValue(int32_t* weighted, int32_t* full) override
+    {
+        *weighted += roundsLeft;
+        *full += 10;
+        return false;
+    }
+    int32_t roundsLeft = 10;
+};
+
 } // namespace
 
 TEST(BattleEnd, OutcomeBands)
@@ -307,6 +321,9 @@ TEST(BattleEnd, AnExhaustedBattleReportsWhenTheReplayIsDone)
         f.shell.playKind = c.playKind;
         f.shell.SetWhoseMove(c.whoseMove);
         f.battle->currentTurn = 20;
+        // Both sides still hold their ammunition: only strength and quiet decide here.
+        f.AddAs<ArmedUnit>(Unit::kInfantry, 1, 100.0f, 100.0f);
+        f.AddAs<ArmedUnit>(Unit::kInfantry, 0, 300.0f, 100.0f);
         for (int side = 0; side < 2; ++side) {
             f.battle->sideStrength[SideNumber(side)] = c.strength[side];
             f.battle->sideWordA[SideNumber(side)] = c.quiet[side];
@@ -334,6 +351,47 @@ TEST(BattleEnd, AnExhaustedBattleReportsWhenTheReplayIsDone)
             EXPECT_EQ(op->BattleNumber(), 2);
         }
     }
+}
+
+// A side with nothing left on the field has nothing left to fire: it is out of ammunition, as a
+// side whose units have spent theirs is. When the other side is spent too, the minute's replay
+// ends the battle in a cease-fire at once, in every kind of game.
+TEST(BattleEnd, ASideWithNoUnitsIsOutOfAmmunition)
+{
+    struct Case {
+        const char* name;
+        int32_t humans, playKind;
+    };
+    const Case cases[] = {
+        {"against the computer", 1, 0},
+        {"hotseat", 2, 0},
+        {"over the network", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndFixture f;
+        f.shell.humans = c.humans;
+        f.shell.playKind = c.playKind;
+        f.battle->setupCode = 0;
+        f.battle->currentTurn = 5;
+        // The Axis keep their men but have fired their last rounds; the Allies have no unit at all.
+        f.AddAs<ArmedUnit>(Unit::kInfantry, 1, 100.0f, 100.0f)->roundsLeft = 0;
+        EXPECT_FALSE(f.battle->SideHasAmmunition(kAxisSide));
+        EXPECT_FALSE(f.battle->SideHasAmmunition(kAlliedSide));
+        f.battle->ComputeSideStrengths();
+        ASSERT_GE(f.battle->sideStrength[kAxisSide], 0.245f);
+
+        f.battle->HandleBattleCommand(10);
+        EXPECT_EQ(f.battle->sideState[kAxisSide], 1);
+        EXPECT_EQ(f.battle->sideState[kAlliedSide], 1);
+        EXPECT_TRUE(f.battle->IsOver());
+        ASSERT_NE(f.battle->endReport, nullptr);
+        EXPECT_EQ(f.TextAt(43, 118), "Both sides have agreed to a cease-fire.");
+    }
+    // Help on its way keeps a side without units in the fight.
+    EndFixture f;
+    f.battle->UnitGroups(kAlliedSide).Append(new UnitGroup);
+    EXPECT_TRUE(f.battle->SideHasAmmunition(kAlliedSide));
 }
 
 // A side that surrenders gives up its vehicles: each one still in the fight, whether the enemy has

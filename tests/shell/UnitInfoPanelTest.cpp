@@ -265,6 +265,8 @@ TEST_F(UnitInfoPanelTest, LaysOutItsButtonsAndPicturesAndHidesThemForAUnit)
     EXPECT_EQ(panel_->ShowsBattleSummary(), !wreck->IsMobile());
 }
 
+// A side may always give up, but it may offer a cease-fire only while it still has ammunition to
+// fight on with: a side with no unit left has none.
 TEST_F(UnitInfoPanelTest, TheSurrenderAndCeaseFireButtonsAskOnlyWhileOrdersAreGiven)
 {
     struct Case {
@@ -272,19 +274,23 @@ TEST_F(UnitInfoPanelTest, TheSurrenderAndCeaseFireButtonsAskOnlyWhileOrdersAreGi
         int32_t command;
         bool ordersUp, over;
         int32_t playKind, networkState;
-        bool asks;
+        bool armed, asks;
     };
     const Case cases[] = {
-        {"surrender in the orders phase", 103, true, false, 0, 0, true},
-        {"cease-fire in the orders phase", 106, true, false, 0, 0, true},
-        {"no orders panel", 103, false, false, 0, 0, false},
-        {"the battle is over", 106, true, true, 0, 0, false},
-        {"over the network, giving orders", 103, true, false, 2, 6, true},
-        {"over the network, watching the replay", 106, true, false, 2, 12, true},
-        {"over the network, waiting for the peer", 103, true, false, 2, 7, false},
+        {"surrender in the orders phase", 103, true, false, 0, 0, true, true},
+        {"cease-fire in the orders phase", 106, true, false, 0, 0, true, true},
+        {"no orders panel", 103, false, false, 0, 0, true, false},
+        {"the battle is over", 106, true, true, 0, 0, true, false},
+        {"over the network, giving orders", 103, true, false, 2, 6, true, true},
+        {"over the network, watching the replay", 106, true, false, 2, 12, true, true},
+        {"over the network, waiting for the peer", 103, true, false, 2, 7, true, false},
+        {"surrender with no unit left", 103, true, false, 0, 0, false, true},
+        {"cease-fire with no unit left", 106, true, false, 0, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The player's side (the Axis) with a fresh rifle squad, or with nothing at all.
+        Unit* squad = c.armed ? Infantry(kRifleSquad, kAxisForce) : nullptr;
         Pane* orders = MakePane(control_, 540, 0, 260, 90);
         orders->SetVisible(c.ordersUp);
         battle_->ordersPane = orders;
@@ -299,6 +305,10 @@ TEST_F(UnitInfoPanelTest, TheSurrenderAndCeaseFireButtonsAskOnlyWhileOrdersAreGi
         game_->SetScreenMode(kScreenModeNone);
         battle_->ordersPane = nullptr;
         delete orders;
+        if (squad) {
+            battle_->UnitList().Remove(squad, false);
+            delete squad;
+        }
     }
 }
 
