@@ -9,7 +9,8 @@
 // What the deployment routines' files share.
 namespace deployment {
 
-// A unit's deployment state when it stays where the scenario put it.
+// A unit's deployment state is its set-up zone (`Unit::setupZone`), the field the scenario, the
+// set-up placement rule and saved games carry; 7 when it stays where it stands.
 constexpr uint32_t kFixedInPlace = 7;
 // Units waiting to be placed stand this far along x off the map.
 constexpr float kOffMapShift = 99999.0f;

@@ -895,8 +895,8 @@ class Unit : public BoundingBox {
     // is left alone at set-up.
     uint8_t mayLead = 0;
     uint8_t noTurn = 0;
-    // The set-up menu's fix toggle (7 or 0). Where a unit may be set up, for the player and the
-    // computer alike, is its set-up zone.
+    // The set-up menu's fix toggle (7 or 0), read only for that row's picture and not saved. Where
+    // a unit may be set up, and whether it is held where it stands, is its set-up zone.
     int32_t deploymentState = 0;
     // Set for a unit that is to leave the battlefield over its own edge.
     uint8_t withdraw = 0;
