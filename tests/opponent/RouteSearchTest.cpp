@@ -181,4 +181,54 @@ TEST_F(RouteSearchTest, VehiclesKeepToTheRoad)
         EXPECT_TRUE(route.y[i] <= 42.0f || route.x[i] >= 178.0f) << route.x[i] << ", " << route.y[i];
 }
 
+struct KeepOffCase {
+    const char* what;
+    int ground; // the fine type all round
+    bool water; // a 20-m block of deep water at cells 40..49; else that coarse cell burns
+    float x0, y0, x1, y1;
+};
+
+// A whole 20-m block of deep water or fire is never opened as free ground: a route that turns
+// round its corner keeps off it, though the ground beside it is uniform and its corners could
+// be cut.
+TEST_F(RouteSearchTest, RoutesKeepOffAWholeBlockOfWaterOrFire)
+{
+    const KeepOffCase cases[] = {
+        {"water in rough ground", 12, true, 79.0f, 76.5f, 102.0f, 97.0f},
+        {"water in rough ground", 12, true, 79.0f, 76.5f, 103.1f, 107.0f},
+        {"water in rough ground", 12, true, 78.7f, 93.9f, 81.0f, 76.9f},
+        {"fire in grass", kGrass, false, 78.7f, 93.9f, 81.0f, 76.9f},
+        {"fire in grass", kGrass, false, 78.7f, 81.0f, 98.1f, 76.9f},
+        {"fire in grass", kGrass, false, 75.8f, 85.3f, 98.1f, 76.9f},
+    };
+    for (const KeepOffCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(c.ground);
+        Map().CellEffectLevel(4, 4) = 0;
+        if (c.water)
+            FillBox(40, 40, 49, 49, kClosedType);
+        else
+            Map().CellEffectLevel(4, 4) = 5;
+        Map().FreeRouteCostGrids();
+        RouteRecord route;
+        ASSERT_EQ(RouteSearch(Map(), unit_, c.x0, c.y0, c.x1, c.y1, &route, false), kRouteFound);
+        // Every leg, walked in 5-cm steps, stays out of the block by more than the 1 m a start
+        // may stand off its cell.
+        float px = c.x0, py = c.y0;
+        for (int k = 0; k < route.count; ++k) {
+            const int steps = static_cast<int>(std::hypot(route.x[k] - px, route.y[k] - py) / 0.05f) + 1;
+            for (int s = 0; s <= steps; ++s) {
+                const float x = px + (route.x[k] - px) * s / steps, y = py + (route.y[k] - py) * s / steps;
+                EXPECT_FALSE(x > 81.0f && x < 99.0f && y > 81.0f && y < 99.0f)
+                    << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << ": leg " << k << " at " << x
+                    << "," << y;
+                if (x > 81.0f && x < 99.0f && y > 81.0f && y < 99.0f)
+                    break;
+            }
+            px = route.x[k];
+            py = route.y[k];
+        }
+    }
+}
+
 } // namespace
