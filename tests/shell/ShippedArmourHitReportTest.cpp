@@ -5,6 +5,7 @@
 // the armour flaked inside.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ TEST_F(ShippedArmourHitReportTest, EachStrikeOnAVehicleIsReportedWhereItStruckAn
         battle.RunComputerTurn(1);
         battle.LeaveSetup();
 
-        for (int minute = 1; minute <= kMostMinutes && faces.size() < 2; ++minute) {
+        int minute = 1;
+        for (; minute <= kMostMinutes && faces.size() < 2; ++minute) {
             battle.RunComputerTurn(0);
             battle.RunComputerTurn(1);
             battle.RunActionPhase(true, false);
@@ -96,6 +98,8 @@ TEST_F(ShippedArmourHitReportTest, EachStrikeOnAVehicleIsReportedWhereItStruckAn
             }
             EndTheComputedMinute(battle);
         }
+        std::printf("%s, %d minutes: %d hit reports so far, %zu faces struck\n", name, minute - 1, reports,
+                    faces.size());
     }
     EXPECT_GT(reports, 0) << "the guns struck no vehicle";
     // Rounds strike the fronts, sides and rears of the vehicles alike, not the front alone.
