@@ -24,7 +24,7 @@ class ShippedArmourHitReportTest : public ShippedGameFixture {};
 
 constexpr const char* kBattle = "Ostrand Ridge";
 // Enough minutes for the guns of both sides to strike some vehicles more than once.
-constexpr int kMinutes = 2;
+constexpr int kMinutes = 3;
 
 } // namespace
 
