@@ -99,7 +99,8 @@ class FileStream : public RootObject {
     void WriteUInt16(uint16_t v);
     void WriteUInt32(uint32_t v);
     void WriteFloat32(float v);
-    // value * scale + 0.5 in double, truncated toward zero; the low 16 bits are written, so
+    // value * scale in double, to the nearest whole number with halves away from zero (so a
+    // negative value read back and saved again stays the same); the low 16 bits are written, so
     // values out of range wrap.
     void WriteFixed16(float value, float scale);
     void WriteUInt16Array(const uint16_t* source, int32_t count);

@@ -367,6 +367,8 @@ void PointerList::CopyTo(RootObject* copy) const
     std::memcpy(target->block_, block_, sizeof(RootObject*) * count_);
     auto& self = const_cast<PointerList&>(*this);
     if (shallowCopyOnce_) {
+        // The share happens once: the copy that shares the items does not pass the flag on, or a
+        // copy of it would share the same items again, one more list owning them.
         self.shallowCopyOnce_ = 0;
         target->shallowCopyOnce_ = 0;
         return;

@@ -44,7 +44,9 @@ void WaveFileName(PString& out, uint32_t number);
 // against the file before anything is read through it.
 int32_t ReadWaveLayout(std::FILE* file, WaveLayout& layout);
 
-// True when the format is 16-bit PCM at 22,050 Hz with the given channel count.
+// True when the format is 16-bit PCM at 22,050 Hz with the given channel count. The channels play
+// nothing else: a file of another format is read and refused (kWaveUnplayable) rather than played
+// as noise at the wrong rate or width. The game's own sounds are all of this one format.
 bool IsPlayableWaveFormat(const WaveLayout& layout, int32_t channels);
 
 // Reads the sample data of a playable file, at most kMaxSoundBytes of it (whole sample frames).

@@ -9,8 +9,11 @@ bool IsFightingUnit(Unit& unit, bool flag)
         return false;
     int32_t weapon = Unit::kNoWeapon;
     int32_t shotKind = 0;
-    const int32_t armed = unit.GetWeapon(&weapon, &shotKind, 0);
-    return armed > 1 || (flag && armed > 0);
+    // Members with machine guns make a unit a fighter on their own; with the flag, so does any
+    // weapon the unit reports (a sniper's rifle, a mortar, a gun, an anti-tank weapon), though
+    // for infantry with such a weapon the members' arms class comes back as 0.
+    const int32_t memberClass = unit.GetWeapon(&weapon, &shotKind, 0);
+    return memberClass > 1 || (flag && weapon != Unit::kNoWeapon);
 }
 
 int32_t Unit::GetSupportRole()

@@ -106,3 +106,71 @@ TEST_F(SituationAssessmentTest, ReachAllowanceTakesTheReportedWeaponKind)
     EXPECT_EQ(sets.reach.IndexAt(0), 1);
     EXPECT_FLOAT_EQ(sets.reach.WeightAt(0), 1.0f);
 }
+
+namespace {
+
+// Same memberships for every unit compared, so that only the kind adjustments tell them apart.
+void FillFixedSituation(SituationSets& sets)
+{
+    sets.stress.Add(1, 0.5f, false);
+    sets.stress.Add(2, 0.5f, false);
+    sets.distance.Add(1, 0.6f, false);
+    sets.distance.Add(2, 0.4f, false);
+    sets.reach.Add(2, 0.7f, false);
+    sets.reach.Add(3, 0.3f, false);
+    sets.threat.Add(0, 1.0f, false);
+    sets.exposure.Add(0, 0.3f, false);
+    sets.exposure.Add(1, 0.7f, false);
+    sets.firePower.Add(1, 0.4f, false);
+    sets.firePower.Add(2, 0.6f, false);
+}
+
+} // namespace
+
+// Weapon teams of the shipped forces (sniper, mortars, bazooka) are graded as fighting units:
+// measured against a flamethrower team, which has no weapon of its own and no automatic arms
+// among its men, the secondary score of a team without a target gains 0.3 while the planned
+// side's code is not the opponent's and loses 0.9 while it is; on terrain of class 1 the primary
+// score loses 0.2.
+TEST_F(SituationAssessmentTest, WeaponTeamsAreGradedAsFightingUnits)
+{
+    battle_->currentTurn = 8;
+    battle_->lastTurn = 10;
+    battle_->sideCode = 0;
+    constexpr int kFlamethrowerTeam = 30;
+    const int weaponTeams[] = {31, 23, 24, 26};
+    int coverType = -1;
+    for (int type : weaponTeams) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        InfantryUnit* team = Make(type, kUsForce, 200.0f, 200.0f);
+        InfantryUnit* plain = Make(kFlamethrowerTeam, kUsForce, 200.0f, 200.0f);
+        team->active = plain->active = 1;
+        ASSERT_GE(team->GetSpeedClass(), 2);
+        ASSERT_GE(plain->GetSpeedClass(), 2);
+        ASSERT_EQ(team->TerrainPropertyAt(1), plain->TerrainPropertyAt(1));
+        SituationSets sets;
+        FillFixedSituation(sets);
+        for (bool opponent : {false, true}) {
+            gSideCodeIsOpponent = opponent;
+            const float lift =
+                ScoreSituationSecondary(*team, sets, 500.0f) - ScoreSituationSecondary(*plain, sets, 500.0f);
+            EXPECT_NEAR(lift, opponent ? -0.9f : 0.3f, 1e-4f) << "opponent " << opponent;
+        }
+        gSideCodeIsOpponent = false;
+        // Class-1 ground under both.
+        Battlefield& map = *battle_->GetBattlefield();
+        uint16_t& cell = map.FineCell(100, 100);
+        const uint16_t saved = cell;
+        for (int t = 0; t < 64 && coverType < 0; ++t) {
+            cell = static_cast<uint16_t>((t << 10) | (saved & Battlefield::kHeightIndexMask));
+            if (team->TerrainPropertyAt(1))
+                coverType = t;
+        }
+        ASSERT_GE(coverType, 0);
+        cell = static_cast<uint16_t>((coverType << 10) | (saved & Battlefield::kHeightIndexMask));
+        ASSERT_TRUE(plain->TerrainPropertyAt(1));
+        EXPECT_NEAR(ScoreSituationPrimary(*team, sets) - ScoreSituationPrimary(*plain, sets), -0.2f, 1e-4f);
+        cell = saved;
+        team->active = plain->active = 0;
+    }
+}

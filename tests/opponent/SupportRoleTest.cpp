@@ -2,6 +2,7 @@
 
 #include "opponent/PlanningGlobals.h"
 #include "opponent/UnitOperations.h"
+#include "tests/unitkinds/InfantryFixture.h"
 #include "units/TestUnit.h"
 
 namespace {
@@ -14,11 +15,14 @@ class RoleUnit : public TestUnit {
     int32_t GetWeapon(int32_t* weaponOut, int32_t* shotKind, int32_t variant) override
     {
         Unit::GetWeapon(weaponOut, shotKind, variant);
+        if (weaponOut)
+            *weaponOut = weaponNumber;
         return weaponAnswer;
     }
     bool firing = false;
     bool wideFiring = false;
     int32_t weaponAnswer = 0;
+    int32_t weaponNumber = kNoWeapon;
 };
 
 } // namespace
@@ -59,15 +63,59 @@ TEST(SupportRoleTest, BaseRolesOrderTheInfantry)
     gSideCodeIsOpponent = false;
 }
 
-TEST(SupportRoleTest, FightingUnitsAreInfantryWithTheirOwnWeapon)
+// Automatic arms among the men make a fighter; with the flag, so does any weapon the unit
+// reports, while a plain arms class of 1 without a weapon does not.
+TEST(SupportRoleTest, FightingUnitsAreInfantryWithAutomaticArmsOrTheirOwnWeapon)
 {
-    RoleUnit u(Unit::kInfantry);
-    u.weaponAnswer = 1;
-    EXPECT_FALSE(IsFightingUnit(u, false));
-    EXPECT_TRUE(IsFightingUnit(u, true));
-    u.weaponAnswer = 2;
-    EXPECT_TRUE(IsFightingUnit(u, false));
-    RoleUnit v(Unit::kVehicle);
-    v.weaponAnswer = 5;
-    EXPECT_FALSE(IsFightingUnit(v, true));
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t weaponNumber;
+        int32_t weaponAnswer;
+        bool fighting;
+        bool fightingWithFlag;
+    } cases[] = {
+        {"men with a class-1 arm only", Unit::kInfantry, Unit::kNoWeapon, 1, false, false},
+        {"men with automatic arms", Unit::kInfantry, Unit::kNoWeapon, 2, true, true},
+        {"a weapon of its own", Unit::kInfantry, 29, 0, false, true},
+        {"nothing at all", Unit::kInfantry, Unit::kNoWeapon, 0, false, false},
+        {"a vehicle", Unit::kVehicle, 29, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        RoleUnit u(c.kind);
+        u.weaponNumber = c.weaponNumber;
+        u.weaponAnswer = c.weaponAnswer;
+        EXPECT_EQ(IsFightingUnit(u, false), c.fighting) << c.name;
+        EXPECT_EQ(IsFightingUnit(u, true), c.fightingWithFlag) << c.name;
+    }
+}
+
+namespace {
+
+class InfantryFightingTypesTest : public InfantryFixture {};
+
+} // namespace
+
+// The shipped infantry types: teams with a weapon of their own (guns, mortars, anti-tank weapons,
+// snipers, observers) are fighting units only when the caller takes any weapon; the machine-gun
+// team (machine guns among the men) always is; the rifle squad, the headquarters and the
+// flamethrower team (no machine gun among their arms) never are.
+TEST_F(InfantryFightingTypesTest, ShippedTypesByTheirWeapons)
+{
+    struct Case {
+        int type;
+        int force;
+        bool fighting;
+        bool fightingWithFlag;
+    } cases[] = {
+        {20, kUsForce, false, false}, {22, kUsForce, true, true},       {23, kUsForce, false, true},
+        {24, kUsForce, false, true},  {25, kUsForce, false, true},      {26, kUsForce, false, true},
+        {27, kUsForce, false, false}, {30, kUsForce, false, false},     {31, kUsForce, false, true},
+        {32, kUsForce, false, true},  {257, kGermanForce, false, true}, {262, kGermanForce, false, true},
+    };
+    for (const Case& c : cases) {
+        InfantryUnit* unit = Make(c.type, c.force);
+        EXPECT_EQ(IsFightingUnit(*unit, false), c.fighting) << "type " << c.type;
+        EXPECT_EQ(IsFightingUnit(*unit, true), c.fightingWithFlag) << "type " << c.type;
+    }
 }

@@ -40,10 +40,10 @@ constexpr const char* kBattle = "Merrow Wood by Night";
 // The minutes the sides are given to come within earshot of each other.
 constexpr int kMinutesToHear = 3;
 // The German heavy machine gun team's type, and the point before the outposts' line where
-// the German player sets it up, some 55 m from the Americans' line.
+// the German player sets it up, within earshot of the Americans' line but out of their sight.
 constexpr int32_t kHeavyMachineGun = 253;
 constexpr float kForwardX = 230.0f;
-constexpr float kForwardY = 510.0f;
+constexpr float kForwardY = 560.0f;
 
 TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
 {

@@ -1177,7 +1177,7 @@ TEST_F(InfantryBehaviourTest, AMortarTeamFiringAtASquadInTheOpenBringsCasualties
     constexpr int kMortarTeam = 24;
     constexpr int kGrenadierSquad = 250;
     auto* mortar = new FireWatcher();
-    mortar->InitialiseFromType(kMortarTeam, kUsForce, 3, 200.0f, 150.0f, 0.0f);
+    mortar->InitialiseFromType(kMortarTeam, kUsForce, 3, 200.0f, 330.0f, 0.0f);
     auto* squad = new FireWatcher();
     squad->InitialiseFromType(kGrenadierSquad, kGermanForce, 3, 200.0f, 450.0f, 180.0f);
     for (FireWatcher* unit : {mortar, squad}) {
@@ -1193,10 +1193,12 @@ TEST_F(InfantryBehaviourTest, AMortarTeamFiringAtASquadInTheOpenBringsCasualties
             uint16_t& cell = map.FineCell(i, j);
             cell = static_cast<uint16_t>((5 << 10) | (cell & Battlefield::kHeightIndexMask));
         }
-    // A mortar ranges in with its first rounds: a few minutes of fire, as a few turns give.
+    // A mortar ranges in with its first rounds: a few minutes of fire, as a few turns give, each
+    // ordered afresh. The squad stands near enough (120 m) for the team to judge it worth its
+    // rounds when it looks again; one it would not take is let go at its next search.
     int shots = 0;
     for (int minute = 0; minute < 6 && squad->casualtiesSeen == 0; ++minute) {
-        mortar->target = squad;
+        ASSERT_TRUE(mortar->SetTarget(squad, 0.0f, 0.0f, 0, 0));
         battle_->RunActionPhase(true, true);
         shots += CountShots(*battle_, mortar);
     }
