@@ -20,16 +20,6 @@
 
 namespace {
 
-std::string CopyTheOperation(const std::filesystem::path& programFolder)
-{
-    const std::filesystem::path from =
-        std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / "The Drummond Road.qvf";
-    const std::filesystem::path to = programFolder / "Scenarios" / "The Drummond Road.qvf";
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    return to.string();
-}
-
 // The places the computer made for itself: the points of kind 2 in its objective groups.
 std::vector<const ObjectiveFlag*> PlannerPointsInGroups(const Battle& battle)
 {
@@ -87,7 +77,7 @@ class ShippedOperationFrontTest : public ShippedGameFixture {
     {
         Game& game = StartToMainScreen();
         Minimise();
-        ASSERT_TRUE(LoadAsFromTheList(game, CopyTheOperation(programDir_.Path())));
+        ASSERT_TRUE(LoadAsFromTheList(game, CopyShippedOperation(programDir_.Path())));
         ASSERT_NE(gBattle, nullptr);
         ASSERT_NE(gOperation, nullptr);
         game.HandleCommand(plateCommand);
