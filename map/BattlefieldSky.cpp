@@ -220,8 +220,11 @@ void Battlefield::DrawSkyAndMapEdges()
         ground(w, -kPanel, kPanel, h);
         ground(-kPanel, -kPanel, w, 0.0f);
         ground(-kPanel, 0.0f, 0.0f, kPanel);
-        // Cells that draw no ground of their own show what lies below them; with nothing drawn
-        // under the map they would keep the last frame's pixels.
+        // A fifth quad under the map itself, as the single quad of a set horizon has. The frame
+        // clears only depth, not colour, and this lies below every terrain height and writes no
+        // depth, so the map's ground covers it wherever the ground is drawn; it shows only through
+        // gaps the ground leaves (pixels along seams where blocks of different detail meet), which
+        // would otherwise keep the last frame's pixels.
         ground(0.0f, 0.0f, w, h);
     }
     r.SetDepthWriteDisabled(false);

@@ -33,8 +33,10 @@ Renderer::Renderer()
     alphaStream = std::make_unique<uint8_t[]>(kAlphaStreamSize);
     alphaPosition = alphaStream.get();
     alphaEnd = alphaStream.get() + kAlphaStreamSize;
-    // A new renderer stands beside a device whose fog is off: the cache must say so too, or a
-    // rebuilt display would never get its fog back.
+    // A new renderer stands beside a device whose fog is off (a display change makes the device
+    // anew, and set-up turns the fog off on one kept): the cache must say so too. A cache left
+    // saying on would make the next frame's turning fog on send nothing, so a foggy battle would
+    // be drawn clear after the change; with play aids hidden nothing else ever turns it off and on.
     gFogEnabled = false;
 }
 

@@ -325,6 +325,10 @@ class Renderer : public RootObject {
             boundsMaxY = y;
     }
     // Textured output only from a textured primitive, while a texture is current, outside a pick.
+    // With no texture current (a picture that failed to load leaves the untextured drawing that
+    // SetColor chose), textured vertices would carry no colour, so the device would draw them white,
+    // and a pool record with no texture must hold coloured vertices: such a primitive is drawn in
+    // the current colour instead.
     bool DrawsTextured() const { return texturedPolygon && currentTexture && pickMode == 0; }
     // Transform, near-reject, cull, scale and clip steps of a polygon of n corners (3 or 4); u, v
     // come along when texCoords is given.

@@ -80,8 +80,11 @@ void Renderer::DrawRectOutline2D(Rect& rect, uint16_t pixel)
     ColorVertex v[4];
     if (!ClampToViewport(rect, pixel, v))
         return;
+    // Each line leaves out the pixel at its far end (the device fills a pixel only when its centre
+    // lies inside, left and top edges included), so the two lines meeting at the bottom-right
+    // corner would both miss it: the bottom edge runs one pixel on to take it in.
     DrawLine2D(rect.left, rect.top, rect.left, rect.bottom, pixel, 1);
-    DrawLine2D(rect.left, rect.bottom, rect.right, rect.bottom, pixel, 1);
+    DrawLine2D(rect.left, rect.bottom, rect.right + 1, rect.bottom, pixel, 1);
     DrawLine2D(rect.right, rect.bottom, rect.right, rect.top, pixel, 1);
     DrawLine2D(rect.right, rect.top, rect.left, rect.top, pixel, 1);
 }

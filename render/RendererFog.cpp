@@ -14,8 +14,11 @@ bool Renderer::SetFogEnabled(bool on)
 
 void Renderer::SetFogColor(float c1, float c2, float c3)
 {
-    // Each value is truncated to a count of 0..255; one out of 0..1 (or not a number) is held to
-    // the nearer end, so no colour can spill into its neighbour's byte.
+    // Each value is truncated to a count of 0..255. The frame's one caller passes a grey of 0.1,
+    // 0.5 or 0.8, so nothing here ever leaves 0..1; were one to, it is held to the nearer end (not a
+    // number to 0) rather than wrapped to its low eight bits, which would turn a grey a little
+    // brighter than white into a near black one (1.2 would give 50) and fill nothing into a
+    // neighbour's byte either way.
     const auto byte = [](float c) -> uint32_t {
         const float v = c * 255.0f;
         if (!(v > 0.0f))

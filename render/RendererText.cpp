@@ -105,9 +105,15 @@ void Renderer::DrawText(const PString& text, int32_t x, int32_t y, int32_t align
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.CString());
     int32_t pen = 0;
     for (int i = 0; i < text.Length(); ++i) {
-        const uint8_t c = bytes[i];
-        if (c < 32)
-            continue;
+        uint8_t c = bytes[i];
+        // A control character has no glyph. The proportional fonts give it no width; the fixed
+        // font measures it at 7 pixels like any character, and with nothing copied there the strip
+        // would keep its fill, a solid bar of the text colour. It is drawn as a blank instead.
+        if (c < 32) {
+            if (font != 2)
+                continue;
+            c = ' ';
+        }
         const int w = fontmetrics::CharWidth(font, c);
         if (pen >= width)
             break;

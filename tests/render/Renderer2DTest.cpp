@@ -62,24 +62,45 @@ TEST_F(Renderer2DTest, FilledRectangleCoversWhateverLiesInFront)
     EXPECT_EQ(device().State().depthCompare, platform::DepthCompare::LessEqual);
 }
 
-TEST_F(Renderer2DTest, OutlineOfTenPixels)
+// (10, 10, 20, 20) is framed from pixel 10 to pixel 19 both ways, all four corners included, and
+// the caller's rectangle is left as (10, 10, 19, 19).
+TEST_F(Renderer2DTest, OutlineFramesEveryPixelFromTenToNineteen)
 {
     ClearFrame(kPaper);
     Rect r{10, 10, 20, 20};
     renderer().DrawRectOutline2D(r, red);
     EXPECT_EQ(r, (Rect{10, 10, 19, 19}));
     const platform::Surface565& f = Frame();
-    const Rect ink = Ink(f);
-    EXPECT_EQ(ink.left, 10);
-    EXPECT_EQ(ink.top, 10);
-    EXPECT_LE(ink.right, 19);
-    EXPECT_LE(ink.bottom, 19);
-    for (int i = 11; i < 19; ++i) {
-        EXPECT_EQ(f.Row(10)[i], red) << i;
-        EXPECT_EQ(f.Row(i)[10], red) << i;
-        EXPECT_EQ(f.Row(15)[i == 11 ? 15 : 15], kPaper);
+    EXPECT_EQ(Ink(f), (Rect{10, 10, 19, 19}));
+    for (int k = 10; k <= 19; ++k) {
+        EXPECT_EQ(f.Row(k)[10], red) << "left column, row " << k;
+        EXPECT_EQ(f.Row(k)[19], red) << "right column, row " << k;
+        EXPECT_EQ(f.Row(10)[k], red) << "top row, column " << k;
+        EXPECT_EQ(f.Row(19)[k], red) << "bottom row, column " << k;
     }
+    for (int y = 11; y < 19; ++y)
+        for (int x = 11; x < 19; ++x)
+            EXPECT_EQ(f.Row(y)[x], kPaper) << x << "," << y;
     EXPECT_EQ(renderer().CurrentColor(), 0xFFFFFFFFu);
+}
+
+// A frame one pixel wide or one pixel high is a whole line; one clamped at the screen's right edge
+// still has its corners.
+TEST_F(Renderer2DTest, ThinAndClampedOutlinesKeepTheirCorners)
+{
+    ClearFrame(kPaper);
+    Rect column{30, 10, 31, 20};
+    renderer().DrawRectOutline2D(column, red);
+    EXPECT_EQ(Ink(Frame()), (Rect{30, 10, 30, 19}));
+    for (int y = 10; y <= 19; ++y)
+        EXPECT_EQ(Frame().Row(y)[30], red) << y;
+    ClearFrame(kPaper);
+    Rect wide{700, 100, 900, 150};
+    renderer().DrawRectOutline2D(wide, red);
+    EXPECT_EQ(wide, (Rect{700, 100, 800, 149}));
+    EXPECT_EQ(Frame().Row(149)[700], red);
+    EXPECT_EQ(Frame().Row(149)[799], red);
+    EXPECT_EQ(Frame().Row(100)[799], red);
 }
 
 TEST_F(Renderer2DTest, HorizontalLineOfWidthTwo)

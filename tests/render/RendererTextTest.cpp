@@ -139,6 +139,40 @@ TEST_F(RendererTextTest, WhiteTextIsWrittenWithBlue240)
     EXPECT_GT(ink, 20);
 }
 
+// A control character in the fixed font keeps its 7 pixels but shows nothing there: the text
+// looks as it would with a space in its place, with no bar of the text colour anywhere.
+TEST_F(RendererTextTest, FixedFontControlCharacterIsABlankOfItsWidth)
+{
+    const auto draw = [&](const char* text) {
+        ClearFrame(kPaper);
+        EXPECT_TRUE(renderer().BeginFrame());
+        renderer().DrawText(PString31(text), 10, 40, -1, 2, 255, 0, 0);
+        renderer().EndFrame();
+        const platform::Surface565& f = app().Frame();
+        std::vector<uint16_t> band;
+        for (int y = 30; y < 44; ++y)
+            band.insert(band.end(), f.Row(y), f.Row(y) + 60);
+        return band;
+    };
+    const std::vector<uint16_t> spaced = draw("A B");
+    for (const char* text : {"A\x01"
+                             "B",
+                             "A\tB",
+                             "A\x1f"
+                             "B"}) {
+        EXPECT_EQ(draw(text), spaced) << static_cast<int>(text[1]);
+        int first, last;
+        InkColumns(app().Frame(), 30, 44, first, last);
+        EXPECT_GE(first, 10);
+        EXPECT_LE(last, 30) << "three characters of 7 pixels from x 10";
+        int inkInGap = 0;
+        for (int y = 30; y < 44; ++y)
+            for (int x = 17; x < 24; ++x)
+                inkInGap += app().Frame().Row(y)[x] != kPaper;
+        EXPECT_EQ(inkInGap, 0) << "nothing where the control character stands";
+    }
+}
+
 TEST_F(RendererTextTest, OffScreenTextIsNeitherQueuedNorDrawn)
 {
     ASSERT_TRUE(renderer().BeginFrame());
