@@ -56,7 +56,11 @@ PictureResource* SlotTexture(int slot, const GroupLook& look)
 }
 
 // A track run is drawn from a copy whose v is shifted by the fraction of its side's travel: the
-// texture wraps, so the fraction shows the same band, and the tables are never written.
+// texture wraps, so the fraction shows the same band, and a long travel keeps v small enough not
+// to lose precision. The copy, rather than shifting the table in place and back, because the
+// tables are read-only and shared by every vehicle of the model: at most 16 pairs on the stack
+// cost no more than the shift and its undoing, allocate nothing, and no draw can leave a table
+// shifted for the next vehicle.
 const float* ShiftedTrackUvs(const MeshModel& m, const MeshRun& run, float* scratch)
 {
     const int n = std::min(run.triangles + 2, kMaxRunVertices);

@@ -37,9 +37,10 @@ struct MeshModel {
     const char* name;
     int32_t code;
     const float* positions; // x, y, z a vertex
-    // u, v a vertex; null when the game computes them. Never written while drawing: a track run
-    // is drawn from a shifted copy of its own few coordinates, so the tables stay as built.
-    float* uvs;
+    // u, v a vertex; null when the game computes them. Read-only: one table serves every vehicle
+    // of a model, and a track run is drawn from a shifted copy of its own few coordinates on the
+    // stack (at most 16 pairs, nothing on the heap), so no draw can leave a table shifted.
+    const float* uvs;
     const float* altUvs; // a second set over the same positions (back halves, right-side limbs), or null
     int32_t vertexCount;
     const MeshRun* runs;

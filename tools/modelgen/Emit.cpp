@@ -117,7 +117,7 @@ bool WriteFamily(const std::string& folder, const std::string& family, const std
         Numbers(c, positions, 9);
         c << "};\n\n";
         if (!m.noUvs) {
-            c << "float k" << m.name << "Uvs[] = {\n";
+            c << "const float k" << m.name << "Uvs[] = {\n";
             Numbers(c, uvs, 8);
             c << "};\n\n";
         }
