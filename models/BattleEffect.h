@@ -75,7 +75,12 @@ class ShotEffect : public BattleEffect {
     std::unique_ptr<float[]> pelletOffsets;
 
     // A flame jet lasts twice its flight, at least kFlameMinimumSteps; called once, as the shot is
-    // made, so that its end never depends on a frame being drawn.
+    // made, rather than on its first draw, so that its end never depends on a frame being drawn.
+    // The end decides when the shot leaves the effect list, when its blast or smoke at the target
+    // starts and when the replay counts as finished; lengthened on a first draw it would end at
+    // its bare flight whenever no frame drew it in time (a minimised window, a hidden enemy's jet
+    // that is never drawn, a replay update stepping past a short flight) and the same replay would
+    // show its fire at the target at another step. Only the replay's effects read it, never play.
     void LengthenFlame();
 
   private:

@@ -33,7 +33,10 @@ void DrawVehicleModel128(bool partlyOutside);
 void DrawVehicleModel225(bool partlyOutside);
 // The British models: the cruiser and infantry tanks, the carrier, the scout car, the lorry, the gun
 // tractor and the long-gunned medium tank over the shared sequence (the carrier and the wheeled ones
-// have hull runs only), and the open-topped destroyer with the long gun like model 225.
+// have hull runs only), and the open-topped destroyer with the long gun like model 225. Added to the
+// six tracked models because the shipped British types carry model codes 140 to 147: sent to the
+// fallback model 102 like any other unknown code, a lorry, a carrier or a scout car would show the
+// player a turreted tank, and a long-gunned tank a short gun.
 void DrawVehicleModel140(bool partlyOutside);
 void DrawVehicleModel141(bool partlyOutside);
 void DrawVehicleModel142(bool partlyOutside);
@@ -49,7 +52,7 @@ void DrawGenericHullVehicle(bool partlyOutside);
 
 using VehicleModelRoutine = void (*)(bool partlyOutside);
 // The routine that draws a model code (after the date substitution); codes without a model of
-// their own draw model 102.
+// their own draw model 102. The British codes 140 to 147 have routines of their own (above).
 VehicleModelRoutine VehicleModelRoutineFor(int32_t modelCode);
 
 // The shared sequence over any of the six models' tables.

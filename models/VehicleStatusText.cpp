@@ -178,8 +178,12 @@ void VehicleUnit::HitReportText()
     Battlefield* map = Battlefield::Current();
     if (!map)
         return;
-    // A copy: the report may set aside a pillbox's immobilised notice without touching the
-    // vehicle, so what is shown never depends on whether or how often it was drawn.
+    // A copy: the report sets aside a pillbox's immobilised notice without writing it back to the
+    // vehicle, so drawing never changes a unit and what is shown never depends on whether or how
+    // often it was drawn. Nothing else reads the notice (the unit panel and the status label read
+    // the unit's own immobilised flag and leave pillboxes out, and the saved game does not hold
+    // it), each hit replaces the whole record, and every draw of the same record clears it at the
+    // same point, so a write-back would show the player nothing different.
     VehicleHitRecord hit = LastHitRecord(*this);
     if (hit.step < 0 || GetVisibleStatus(false) < 2)
         return;
@@ -220,6 +224,7 @@ void VehicleUnit::HitReportText()
     if (type.vehicleClass == kPillboxClass) {
         if (hit.location == 1)
             line1.LoadResource(hit.face == 2 ? kRearDoor : kFiringSlit);
+        // A pillbox cannot be stopped; the notice is dropped here for this draw only (above).
         hit.immobilised = false;
     } else if (armoured) {
         if (hit.location != 3 && hit.location != 4) {
