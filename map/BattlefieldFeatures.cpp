@@ -162,7 +162,8 @@ void Battlefield::DrawTerrainFeatures()
                             ViewDistanceTo(x + 10.0f, y + 10.0f, 0.0f) < kWoodThinning[level])
                             continue;
                         if (!DrawsNoLayer(code) && !LiesUnderSnow(code, snow)) {
-                            // A code without a tile draws no layer; its overlays still follow.
+                            // A code without a tile (its slot is -1, before the table's first entry)
+                            // draws no layer; its overlays still follow.
                             if (PictureResource* texture = TileTexture(TileTextureOf(cell, k))) {
                                 r.SetTexture(texture);
                                 const bool raise = IsRaised(code);

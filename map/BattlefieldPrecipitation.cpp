@@ -110,7 +110,10 @@ void Battlefield::DrawPrecipitation()
     const uint64_t elapsed = static_cast<uint64_t>(now - gPrecipitationStart) * (rain ? 10u : 1u);
     const auto clock = static_cast<int32_t>(elapsed % kCycle);
 
-    // Each particle drifts once a frame, whatever number of blocks show it.
+    // Each particle drifts once a frame, whatever number of blocks show it: moved again for every
+    // block that draws it, the wind would carry rain and snow faster as the camera turns to show
+    // more blocks, and the blocks drawn later in a frame would show the pattern further downwind
+    // than the first.
     for (int32_t i = kPrecipitationParticles - 1; i >= 0; --i) {
         const float f = 1.0f - static_cast<float>((p.phase[i] + clock) % kCycle) * (1.0f / kCycle);
         if (f > kResetFraction)

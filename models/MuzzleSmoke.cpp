@@ -16,6 +16,9 @@ constexpr float kRadians = 0.017453292f;
 
 void MuzzleSmoke::Setup(float blastValue, float pairValue)
 {
+    // The set is made when the model is first drawn after a shot, so its draws come from the
+    // presentation generator: drawn from the game's, they would make the rules' draws depend on
+    // what the player looked at, and a replay or the other machine of a network game would part.
     RandomStream& rnd = gPresentationRandom;
     // A negative muzzle velocity has no root: it counts as none.
     const float pair = std::max(pairValue, 0.0f);

@@ -86,6 +86,8 @@ void Unit::DrawFireEffect(float modelScale, float muzzleX, float muzzleY, float 
         const float length = modelScale * root * 5.5f;
         r.RotateX(68.0f);
         r.Scale(length, 1.3f * length, length);
+        // A fresh flicker every frame, from the presentation generator: how many frames are drawn
+        // is no part of the battle's course.
         const float turn = gPresentationRandom.Float(360.0f);
         const float tilt = gPresentationRandom.Float(90.0f);
         r.RotateYZ(tilt, turn);

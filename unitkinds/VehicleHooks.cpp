@@ -278,6 +278,9 @@ void VehicleUnit::PostEngineSound(int32_t moving)
         event->height = GetElevation();
         event->soundNumber = static_cast<uint32_t>(EngineSoundNumber(s, level, moving != 0));
         event->soundCode = moving ? kEngineMovingCode : kEngineRunningCode;
+        // The engine sound is posted only when the vehicle starts or stops: it loops, following
+        // the vehicle, until the next one takes its place or the vehicle falls silent.
+        event->playAlways = 1;
         event->sourceUnit = this;
         event->heard[s] = 1;
         event->heard[s.Other()] = 0;
@@ -292,10 +295,10 @@ void VehicleUnit::PlayEngineSound()
     const SideNumber viewing(gGameContext ? gGameContext->ViewingSide() : 0);
     const bool running = QueryEngineSoundKind();
     PlaySoundNow(static_cast<uint32_t>(EngineSoundNumber(viewing, ListeningLevel(viewing), !running)),
-                 running ? kEngineRunningCode : kEngineMovingCode);
+                 running ? kEngineRunningCode : kEngineMovingCode, true);
 }
 
-void VehicleUnit::PlaySoundNow(uint32_t number, uint16_t code)
+void VehicleUnit::PlaySoundNow(uint32_t number, uint16_t code, bool looping)
 {
     if (!gBattleShell)
         return;
@@ -306,6 +309,11 @@ void VehicleUnit::PlaySoundNow(uint32_t number, uint16_t code)
     event.height = GetElevation();
     event.soundNumber = number;
     event.soundCode = code;
+    if (looping) {
+        // Follows the vehicle; a loop of it that is already running gives way to this one.
+        event.playAlways = 1;
+        event.sourceUnit = this;
+    }
     // Heard from where the viewing side believes the vehicle to be (a sound without a unit plays
     // at its side's position).
     float px = x, py = y, pz = event.height;

@@ -284,8 +284,9 @@ class VehicleUnit : public Unit {
     void PostEngineSound(int32_t moving) override;
     // PlayEngineSound: the viewing side hears the engine at once.
     void PlayEngineSound() override;
-    // Plays a sound at once, not recorded for the replay, where the viewing side places the vehicle.
-    void PlaySoundNow(uint32_t number, uint16_t code);
+    // Plays a sound at once, not recorded for the replay, where the viewing side places the vehicle;
+    // a looping one (the engine) follows the vehicle instead.
+    void PlaySoundNow(uint32_t number, uint16_t code, bool looping = false);
     // The count after a refill of a load by the supply level (0 plenty to 5 scarce).
     static uint8_t RefilledRounds(uint8_t count, int32_t load, int32_t level);
     // The speed carried over from the last phase: a waypoint where it takes the vehicle.

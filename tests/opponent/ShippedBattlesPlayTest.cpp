@@ -122,6 +122,9 @@ class ShippedBattlesPlayTest : public GameFixture {
                     ++tally.shots[event->shooter->side.IsAxis() ? 1 : 0];
             }
             battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
+            // The frame drawn after the step plays the sounds the replay queued: the queue points
+            // into the event list that goes below.
+            battle.PlayQueuedSounds();
             for (int i = 0; i < units.Count(); ++i)
                 static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
             events.RemoveAll(true);

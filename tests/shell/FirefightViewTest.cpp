@@ -252,6 +252,9 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
         if (found)
             break;
         battle->StepReplayTo(end + 10);
+        // The frame drawn after the step plays the sounds the replay queued: the queue points into
+        // the event list that goes below.
+        battle->PlayQueuedSounds();
         ObjectList& units = battle->UnitList();
         for (int i = 0; i < units.Count(); ++i)
             static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();

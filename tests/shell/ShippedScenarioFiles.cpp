@@ -87,6 +87,9 @@ Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path)
 void EndTheComputedMinute(Battle& battle)
 {
     battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
+    // The frame drawn after the step plays the sounds the replay queued: the queue points into the
+    // event list that goes below.
+    battle.PlayQueuedSounds();
     ObjectList& units = battle.UnitList();
     for (int i = 0; i < units.Count(); ++i)
         static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();

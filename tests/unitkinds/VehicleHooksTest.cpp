@@ -2,6 +2,8 @@
 #include "battle/BattleEvent.h"
 #include "battle/Operation.h"
 #include "framework/PointerList.h"
+#include "map/MapFixture.h"
+#include "models/BattleSound.h"
 
 namespace {
 
@@ -69,6 +71,43 @@ TEST_F(VehicleHooksTest, EachSideHearsTheEngineOfTheVehicleAsItKnowsIt)
         HeardEngines(*vehicle, c.moving, heard);
         EXPECT_EQ(heard[0], c.axisHears) << "type " << c.type << " spotted " << c.spotted;
         EXPECT_EQ(heard[1], c.alliesHear) << "type " << c.type << " spotted " << c.spotted;
+    }
+}
+
+// The engine runs on while the vehicle does: the minute posts its sound only when the vehicle
+// starts or stops, and the replay keeps it going as a loop that follows the vehicle until the
+// next engine sound of that vehicle takes its place.
+TEST_F(VehicleHooksTest, TheEngineRunsAsALoopUntilTheVehiclesNextEngineSound)
+{
+    battle_->SetBattlefield(BuildMap(20, 20, CellSource()).release());
+    Battlefield& map = *battle_->GetBattlefield();
+    VehicleUnit* tank = Make(kPanzerIV);
+    tank->active = 1;
+    tank->lastStep = 1;
+    struct Step {
+        bool moving;
+        int32_t code;
+    };
+    for (const Step& s : {Step{true, 14}, Step{false, 3}, Step{true, 14}}) {
+        SCOPED_TRACE(s.moving ? "moving" : "standing");
+        const int32_t before = battle_->EventList().Count();
+        tank->PostEngineSound(s.moving ? 1 : 0);
+        ASSERT_GT(battle_->EventList().Count(), before);
+        for (int32_t i = before; i < battle_->EventList().Count(); ++i) {
+            const auto* event = static_cast<const BattleEvent*>(battle_->EventList().GetAt(i));
+            EXPECT_EQ(event->sourceUnit, tank);
+            EXPECT_EQ(event->soundCode, s.code);
+            EXPECT_NE(event->playAlways, 0) << "an engine sound is a loop";
+            // The replay plays what the viewing side (the Axis, the tank's own) hears.
+            if (event->heard[kAxisSide])
+                map.PlayBattleSound(*event);
+        }
+        EXPECT_EQ(map.OneShotSounds()->Count(), 0);
+        ASSERT_EQ(map.PersistentSounds()->Count(), 1) << "the new engine sound replaces the old";
+        const auto* loop = dynamic_cast<const BattleSoundB*>(map.PersistentSounds()->GetAt(0));
+        ASSERT_NE(loop, nullptr);
+        EXPECT_EQ(loop->unit, tank);
+        EXPECT_EQ(loop->Class(), s.code);
     }
 }
 
