@@ -205,8 +205,8 @@ battle_row() {
 }
 
 # From the main screen at 800 x 600: Play, the scenario named by BATTLE (default Brennet
-# Crossroads, the first in the list), its briefing, the battle options with the side's plate (260
-# Axis) and the play mode with the picture given (none: the first choice), then OK. Shots are
+# Crossroads, the first in the list), its briefing, the battle options (with EXPERIENCE, the
+# computer's experience bonus) and the side's plate (260 Axis), the play mode with the picture given (none: the first choice), then OK. Shots are
 # named with the prefix. The list's rows are 24 pixels apart, the first after the custom battle at
 # 165.
 choose_battle() {
@@ -220,6 +220,15 @@ choose_battle() {
     shoot "$prefix-2-briefing"
     click 634 498
     wait_for_settle 5
+    # EXPERIENCE (1 to 3) gives the computer's men that bonus: the options screen's third pop-up
+    # (below the fog of war and the computer's set-up) opens its list over itself, the first row
+    # on the pop-up and 15 pixels a row.
+    if [ -n "${EXPERIENCE:-}" ]; then
+        click 440 386
+        wait_for_settle 2
+        click 440 $((387 + 15 * EXPERIENCE))
+        shoot "$prefix-3-battle-options" 2
+    fi
     click 260 180
     wait_for_settle 5
     [ -n "$mode_x" ] && click "$mode_x" "$mode_y"
@@ -616,20 +625,42 @@ panel_faces() {
     stop_game
 }
 
-# The orders phase of Ostrand Ridge with the Axis: GO ends the set-up, the next-unit key walks to
-# the first squad, Space opens its orders menu at it; its Move row (M) plots from the cursor (the
-# line and the terrain text), Space drops the plotting, and the area-fire row (T) shows the hit
-# line and its text. Enter opens the squad's data sheet, which follows the walk to the first tank.
+# Clicks the sky above the battlefield until no unit is chosen and the control panel shows the
+# battle's own buttons (KEY HELP's light letters 384 across and 526 down); false when it never does.
+battle_panel() {
+    local try
+    for try in 1 2 3; do
+        [[ "$(pixel 384 526)" =~ ^#E[0-9A-F]{5}$ ]] && return 0
+        click $((100 + 50 * try)) 30
+        wait_for_settle 3
+    done
+    [[ "$(pixel 384 526)" =~ ^#E[0-9A-F]{5}$ ]]
+}
+
+# Orders given in Ostrand Ridge with the Axis, the computer's men given an experience bonus of +2
+# on the battle options. GO ends the set-up; the next-unit key walks the units in their list's
+# order, the view following each: the company's headquarters, the first platoon's, then its
+# squads. The first squad's orders menu (Space) plots a Move (M) from the cursor, which Space drops,
+# then an area fire (T) at a point, given by its click; Enter opens its data sheet. The second squad
+# lays a covered arc (C): a click for each end. The second platoon's first squad is split by its
+# menu's SPLIT SQUAD row (no letter; the menu stands on the view's bottom edge, the row second from
+# the bottom); its half follows it in the walk. The first tank lays a covered arc and the first
+# assault gun (two on) plots a Hunt (E). GO runs the minute; once its replay is up, DONE brings the
+# next orders, where the split squad's halves, left close together and idle, are one again: the
+# previous-unit key walks back to it. With the selection dropped (battle_panel) the panel shows
+# the battle's own buttons: SURRENDER and its question's OK end the battle. The report's VIEW
+# FIELD shows the finished field, where the next-unit key chooses a unit, Enter opens its sheet and
+# its button turns it to the unit's kills; with the selection dropped, Backslash shows the field
+# and the panel as the other side saw them (and again as ours). GO brings the report back, CONTINUE the main screen, and the game is left.
 orders_menus() {
     start_game 800 600 91
     to_main_screen
-    BATTLE="Ostrand Ridge" choose_battle orders
+    BATTLE="Ostrand Ridge" EXPERIENCE=2 choose_battle orders
     first_password orders
     click 753 574
     wait_for_settle 15
-    xdotool key plus
-    sleep 0.3
-    xdotool key plus
+    local i
+    for i in 1 2 3; do xdotool key plus; sleep 0.3; done
     wait_for_settle 3
     xdotool key space
     shoot orders-7-squad-menu 3
@@ -639,19 +670,110 @@ orders_menus() {
     shoot orders-8-move-plotted 3
     xdotool key space
     sleep 0.5
-    xdotool key space
-    sleep 0.5
     xdotool key t
     sleep 0.5
     xdotool mousemove 470 190
     shoot orders-9-area-fire 3
-    xdotool key space
-    sleep 0.5
+    click 470 190
+    shoot orders-10-area-fire-given 3
     xdotool key Return
-    shoot orders-10-squad-sheet 3
-    local i
-    for i in $(seq 3 12); do xdotool key plus; sleep 0.3; done
-    shoot orders-11-tank-sheet 3
+    shoot orders-11-squad-sheet 3
+    xdotool key Return
+    wait_for_settle 3
+    # The second squad's covered arc: the first end, then the second (its text follows the cursor).
+    xdotool key plus
+    wait_for_settle 3
+    xdotool key c
+    sleep 0.5
+    xdotool mousemove 300 150
+    sleep 0.3
+    click 300 150
+    sleep 0.5
+    xdotool mousemove 520 150
+    shoot orders-12-squad-arc-second-end 2
+    click 520 150
+    shoot orders-13-squad-arc 3
+    # The second platoon's headquarters, then its first squad, split.
+    xdotool key plus
+    sleep 0.3
+    xdotool key plus
+    wait_for_settle 3
+    xdotool key space
+    shoot orders-14-split-menu 3
+    click 380 473
+    shoot orders-15-squad-split 3
+    # On past the half, the platoon, the third and the heavy weapons to the first tank.
+    for i in $(seq 10); do xdotool key plus; sleep 0.3; done
+    wait_for_settle 3
+    xdotool key Return
+    shoot orders-16-tank-sheet 3
+    xdotool key Return
+    wait_for_settle 3
+    xdotool key c
+    sleep 0.5
+    xdotool mousemove 300 120
+    sleep 0.3
+    click 300 120
+    sleep 0.5
+    xdotool mousemove 560 120
+    sleep 0.3
+    click 560 120
+    shoot orders-17-tank-arc 3
+    xdotool key plus
+    sleep 0.3
+    xdotool key plus
+    wait_for_settle 3
+    xdotool key e
+    sleep 0.5
+    xdotool mousemove 430 150
+    shoot orders-18-hunt-plotted 2
+    click 430 150
+    shoot orders-19-hunt 3
+    # GO: the minute is computed (longer in a slower build), then its replay, whose buttons stand
+    # right of the camera's (the rewind's light face 722 across, 532 down), and DONE.
+    click 753 574
+    wait_for_pixel 722 532 '#E[0-9A-F]{5}' 240 || true
+    sleep 3
+    shoot orders-20-replay 1
+    click 731 590
+    wait_for_settle 15
+    # Back from the assault gun past the tanks, the heavy weapons, the third and second platoons'
+    # squads and headquarters to the squad that was split.
+    for i in $(seq 11); do xdotool key minus; sleep 0.3; done
+    shoot orders-21-squad-rejoined 3
+    battle_panel || echo "a unit stayed chosen: the battle's panel never came" >&2
+    click 407 569
+    shoot orders-22-surrender-question 3
+    click 279 339
+    wait_for_settle 10
+    shoot orders-23-end-report 3
+    # VIEW FIELD: the finished field.
+    click 295 577
+    wait_for_settle 15
+    shoot orders-24-field 3
+    xdotool key plus
+    wait_for_settle 3
+    xdotool key Return
+    wait_for_settle 3
+    # The sheet's DATA / KILLS button, in its top right corner.
+    click 404 33
+    shoot orders-25-field-kills 3
+    xdotool key Return
+    wait_for_settle 3
+    battle_panel || echo "a unit stayed chosen: the battle's panel never came" >&2
+    xdotool key backslash
+    shoot orders-26-field-other-side 3
+    xdotool key backslash
+    wait_for_settle 5
+    # GO on the panel: the report again; CONTINUE: the main screen, its opening picture first.
+    click 753 574
+    wait_for_settle 10
+    shoot orders-27-report-again 3
+    click 495 577
+    wait_for_settle 10
+    click 400 300
+    xdotool mousemove 400 475
+    shoot orders-28-main-screen 3
     stop_game
 }
 
