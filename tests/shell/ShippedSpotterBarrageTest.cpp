@@ -1,13 +1,15 @@
 // A forward observer of a shipped battle, told by the player to fire on a point he can see, brings
 // the barrage down once the guns' call-in time has run: the ranging rounds he calls for on the way
-// do not hold the guns back.
+// do not hold the guns back; once down, the barrage goes on falling at the battery's pace.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ShippedGameFixture.h"
 #include "battle/Battle.h"
+#include "battle/BattleEvent.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/UnitNearPoint.h"
@@ -63,6 +65,41 @@ bool PointToFireOn(Battle& battle, Unit& spotter, float* px, float* py)
     return false;
 }
 
+// The area-fire order, given as the player gives it: the menu's order, then the point.
+void OrderFireOn(Battle& battle, InfantryUnit& spotter, float x, float y)
+{
+    Battlefield& map = *Battlefield::Current();
+    battle.selectedUnit = &spotter;
+    map.ApplyMenuOrder(38, 0);
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = x;
+    map.cursorPoint[1] = y;
+    map.AssignTarget();
+}
+
+// One time the guns fired during a computed minute: the step of the battle it was seen at (to
+// the second the unit's recorded states keep) and how many rounds left them.
+struct Salvo {
+    int step = 0;
+    int rounds = 0;
+};
+
+// The rounds the spotter's guns fired in the minute just computed, read from his recorded states.
+void CollectSalvos(Battle& battle, Unit& spotter, int minute, std::vector<Salvo>* salvos)
+{
+    ObjectList& events = battle.EventList();
+    int last = -1;
+    for (int i = 0; i < events.Count(); ++i) {
+        auto* event = static_cast<BattleEvent*>(events.GetAt(i));
+        if (event->kind != BattleEvent::EventUnitState || event->snapshot.unit != &spotter)
+            continue;
+        const int left = event->snapshot.ammunition[0];
+        if (last > left)
+            salvos->push_back({minute * kStepsPerMinute + event->dueStep, last - left});
+        last = left;
+    }
+}
+
 } // namespace
 
 TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterTheCallInTime)
@@ -75,14 +112,7 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
         float py = 0.0f;
         ASSERT_TRUE(PointToFireOn(battle, *spotter, &px, &py));
 
-        // The area-fire order, given as the player gives it: the menu's order, then the point.
-        Battlefield& map = *Battlefield::Current();
-        battle.selectedUnit = spotter;
-        map.ApplyMenuOrder(38, 0);
-        map.cursorUnit = nullptr;
-        map.cursorPoint[0] = px;
-        map.cursorPoint[1] = py;
-        map.AssignTarget();
+        OrderFireOn(battle, *spotter, px, py);
         ASSERT_TRUE(spotter->areaTarget);
         const float callIn = spotter->aimTime;
         ASSERT_GT(callIn, 60.0f);
@@ -105,6 +135,44 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
         EXPECT_EQ(spotter->aimTime, 0.0f) << "called in " << callIn << " s, " << minutes << " minutes";
         EXPECT_GT(rounds - spotter->ammunition[0], 3) << "called in " << callIn << " s";
     }
+}
+
+// A battery of field howitzers fires a few rounds a gun each minute: once the barrage is down, each
+// salvo brings one round from each of the four guns, and the next salvo follows within the minute,
+// until the guns' rounds are spent.
+TEST_P(ShippedSpotterBarrageTest, OnceDownTheBarrageKeepsFallingSalvoAfterSalvoUntilTheRoundsAreSpent)
+{
+    Battle& battle = OpenForThePlayer(GetParam());
+    InfantryUnit* spotter = PlayersSpotter(battle, 263);
+    ASSERT_NE(spotter, nullptr);
+    float px = 0.0f;
+    float py = 0.0f;
+    ASSERT_TRUE(PointToFireOn(battle, *spotter, &px, &py));
+    OrderFireOn(battle, *spotter, px, py);
+    ASSERT_TRUE(spotter->areaTarget);
+    const int landing = static_cast<int>(std::ceil(spotter->aimTime / (kStep * kStepsPerMinute)));
+
+    // The enemy holds where it set up, as above; the minutes run until the guns fall silent or
+    // ten minutes after the barrage came down.
+    std::vector<Salvo> salvos;
+    for (int minute = 1; minute <= landing + 10 && spotter->ammunition[0] > 0; ++minute) {
+        battle.RunActionPhase(true, false);
+        CollectSalvos(battle, *spotter, minute, &salvos);
+        EndTheComputedMinute(battle);
+    }
+    // The salvos of the barrage: four rounds (the last may hold what was left); the ranging rounds
+    // before it come one at a time.
+    std::vector<Salvo> barrage;
+    for (const Salvo& salvo : salvos)
+        if (salvo.rounds > 1 || !barrage.empty())
+            barrage.push_back(salvo);
+    ASSERT_FALSE(barrage.empty());
+    for (size_t i = 0; i + 1 < barrage.size(); ++i)
+        EXPECT_EQ(barrage[i].rounds, 4) << "salvo " << i;
+    EXPECT_EQ(spotter->ammunition[0], 0) << barrage.size() << " salvos in ten minutes";
+    for (size_t i = 1; i < barrage.size(); ++i)
+        EXPECT_LE(barrage[i].step - barrage[i - 1].step, kStepsPerMinute)
+            << "salvo " << i << " after " << (barrage[i].step - barrage[i - 1].step) * kStep << " s";
 }
 
 // The shipped battles whose Axis side has an observer of a field howitzer battalion.
