@@ -1,0 +1,174 @@
+// The armoured infantry of the shipped battle that says its squads ride half-tracks starts the
+// battle aboard them, rides with them, and gets down to fight when the computer plays it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ShippedGameFixture.h"
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "unitkinds/InfantryUnit.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr const char* kRidersBattle = "Ostrand Ridge";
+// The shipped rows: the armoured infantry squad and the M3A1 half-track.
+constexpr int32_t kRiderSquadType = 21;
+constexpr int32_t kRiderHalfTrackType = 26;
+// Three platoons, one half-track each; a half-track seats one squad of twelve.
+constexpr int kSeatedRiders = 3;
+
+// The battle's armoured infantry squads.
+std::vector<InfantryUnit*> ArmouredSquads(Battle& battle)
+{
+    std::vector<InfantryUnit*> squads;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind == Unit::kInfantry && unit->typeIndex == kRiderSquadType)
+            squads.push_back(dynamic_cast<InfantryUnit*>(unit));
+    }
+    return squads;
+}
+
+// The squads riding a half-track that seats them, each where its half-track stands.
+std::vector<InfantryUnit*> SeatedRiders(Battle& battle)
+{
+    std::vector<InfantryUnit*> riders;
+    for (InfantryUnit* squad : ArmouredSquads(battle)) {
+        Unit* carrier = squad ? squad->carrier : nullptr;
+        if (!carrier || carrier->kind != Unit::kVehicle || carrier->typeIndex != kRiderHalfTrackType)
+            continue;
+        EXPECT_TRUE(carrier->passengers[0] == squad || carrier->passengers[1] == squad);
+        EXPECT_EQ(squad->x, carrier->x);
+        EXPECT_EQ(squad->y, carrier->y);
+        riders.push_back(squad);
+    }
+    return riders;
+}
+
+class ShippedRidersTest : public ShippedGameFixture {
+  protected:
+    // The shipped battle loaded from the list as the play command takes it, for one player on the
+    // Allied side against the computer, its battle screen open and no screen mode set yet.
+    Battle* Open(Game& game)
+    {
+        const Shipped* shipped = ShippedNamed(kRidersBattle);
+        EXPECT_NE(shipped, nullptr);
+        if (!shipped)
+            return nullptr;
+        OpenAgainstTheComputer(game, shipped->path, kAlliedSide.Value(), 2718);
+        return gBattle;
+    }
+};
+
+} // namespace
+
+// Loaded from the list as the game loads it, each of the three platoons has a squad aboard its
+// own half-track, one squad to a half-track.
+TEST_F(ShippedRidersTest, TheArmouredInfantryStartsAboardItsHalfTracks)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* battle = Open(game);
+    ASSERT_NE(battle, nullptr);
+    const std::vector<InfantryUnit*> riders = SeatedRiders(*battle);
+    ASSERT_EQ(riders.size(), static_cast<size_t>(kSeatedRiders));
+    std::map<Unit*, int> perHalfTrack;
+    for (InfantryUnit* rider : riders)
+        ++perHalfTrack[rider->carrier];
+    EXPECT_EQ(perHalfTrack.size(), static_cast<size_t>(kSeatedRiders));
+}
+
+// The player drives a half-track 150 m east with its squad left without orders: the squad stays
+// aboard and comes along, standing where the half-track stands at the end of each minute.
+TEST_F(ShippedRidersTest, ASquadLeftAboardGoesWhereItsHalfTrackGoes)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* opened = Open(game);
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.LeaveSetup();
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_FALSE(riders.empty());
+    InfantryUnit* rider = riders.front();
+    Unit* halfTrack = rider->carrier;
+    const float x0 = halfTrack->x;
+    const float y0 = halfTrack->y;
+    Battlefield& map = *battle.GetBattlefield();
+    battle.SelectUnit(halfTrack);
+    map.ApplyMenuOrder(20, 0);
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = x0 + 150.0f;
+    map.cursorPoint[1] = y0;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(x0 + 150.0f, y0));
+    map.PlaceWaypoint(true);
+    gBattleShell->SetScreenMode(kScreenModeNone);
+    battle.SelectUnit(nullptr);
+    ASSERT_GT(halfTrack->waypointCount, 0);
+    for (int minute = 1; minute <= 2; ++minute) {
+        battle.RunComputerTurn(kAxisSide.Value());
+        battle.RunActionPhase(true, false);
+        EndTheComputedMinute(battle);
+        ASSERT_EQ(rider->carrier, halfTrack) << "minute " << minute;
+        EXPECT_EQ(rider->x, halfTrack->x) << "minute " << minute;
+        EXPECT_EQ(rider->y, halfTrack->y) << "minute " << minute;
+    }
+    EXPECT_GT(std::hypot(halfTrack->x - x0, halfTrack->y - y0), 50.0f);
+}
+
+// Played computer against computer, every rider gets down at some minute and fights on foot: it
+// leaves the spot where it got down, or takes a target. While it rides it stands where its
+// half-track stands.
+TEST_F(ShippedRidersTest, RidersGetDownAndFightWhenTheComputerPlaysThem)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* opened = Open(game);
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    battle.RunComputerTurn(0);
+    battle.RunComputerTurn(1);
+    battle.LeaveSetup();
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_EQ(riders.size(), static_cast<size_t>(kSeatedRiders));
+    struct Ride {
+        int dismountedAt = 0;
+        float downX = 0.0f, downY = 0.0f;
+        bool fought = false;
+    };
+    std::map<InfantryUnit*, Ride> rides;
+    constexpr int kMinutes = 4;
+    for (int minute = 1; minute <= kMinutes; ++minute) {
+        battle.RunComputerTurn(0);
+        battle.RunComputerTurn(1);
+        battle.RunActionPhase(true, false);
+        EndTheComputedMinute(battle);
+        for (InfantryUnit* rider : riders) {
+            Ride& ride = rides[rider];
+            if (rider->carrier) {
+                EXPECT_EQ(rider->x, rider->carrier->x) << "minute " << minute;
+                EXPECT_EQ(rider->y, rider->carrier->y) << "minute " << minute;
+            } else if (ride.dismountedAt == 0) {
+                ride.dismountedAt = minute;
+                ride.downX = rider->x;
+                ride.downY = rider->y;
+            } else if (std::hypot(rider->x - ride.downX, rider->y - ride.downY) > 5.0f || rider->target) {
+                ride.fought = true;
+            }
+        }
+    }
+    for (InfantryUnit* rider : riders) {
+        const Ride& ride = rides[rider];
+        EXPECT_GT(ride.dismountedAt, 0);
+        EXPECT_TRUE(ride.fought);
+    }
+}
