@@ -257,7 +257,8 @@ class Application : public RootObject {
     // succeeded.
     static int LastFileFailure();
     // A file of the user's data folder (the preferences): an existing one for reading (mode 0),
-    // else a new one replacing any old (mode 1).
+    // else a new one replacing any old (mode 1). Not the program's folder: an installed game's
+    // folder is not the player's to write, and two players of one machine keep their own settings.
     static FileStream* OpenProgramFile(const char* name, bool mustExist);
     // Where OpenProgramFile finds or makes the file of that name.
     static std::string ProgramFilePath(const char* name);

@@ -84,6 +84,10 @@ bool Application::SetUpDisplay()
         if (!EnumerateDisplays())
             FatalError(0);
         BuildDisplayChoices(*displayDevices_, *displayChoices_);
+        // A screen too small for any mode the game's screens are laid out for ends the program
+        // here, with the main screen's own message, rather than after a mode test, a start picture
+        // and a main screen that could only refuse it. The message comes in a window of the
+        // system's where there is a display, and on the terminal always.
         if (displayChoices_->Count() == 0 &&
             (gScreenWidth < kMinimumModeWidth || gScreenHeight < kMinimumModeHeight))
             FatalError(kFatalScreenTooSmall);

@@ -10,7 +10,10 @@ class Unit;
 class PositionalSound : public SoundObject {
   public:
     // Ranked by the listener's distance from the sound, not by the level the sound was given: when
-    // the channels run short, the sounds nearest the camera keep them.
+    // the channels run short, the sounds nearest the camera keep them. The sound manager ranks
+    // within a group, and the level (how far the sound carries) comes from the sound's code as the
+    // group does: ranked by level, the sounds of a group would all tie, and a near shot could
+    // never take the channel of a far one.
     float GetRankDistance() override { return ListenerDistance(); }
     bool Start() override { return Start3D(0); }
     // Places the sound at a world point through the camera's frame, whatever matrix is current.

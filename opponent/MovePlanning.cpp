@@ -456,7 +456,8 @@ int32_t InfantryOrderType(Unit& unit, RouteRecord& route, bool engage)
                 type = 7;
             else if (unit.IsCommandAllowed(24))
                 type = 6;
-            if (type >= 0) {
+            // An empty route has no end point to keep.
+            if (type >= 0 && route.count > 0) {
                 route.x[0] = route.x[route.count - 1];
                 route.y[0] = route.y[route.count - 1];
                 route.count = 1;
@@ -537,8 +538,9 @@ bool RouteUnitToPoint(Unit& unit, float px, float py, bool engage, bool careful,
         *contact = 0;
     Battlefield* map = Battlefield::Current();
     RouteRecord route;
-    if (!map || RouteSearch(*map, unit, unit.x, unit.y, px, py, &route, false) != kRouteFound ||
-        route.count <= 0) {
+    // A found route may hold no waypoint (the unit stands on the point's cell already): the unit
+    // is then left without route waypoints but an armoured one still halts facing its target.
+    if (!map || RouteSearch(*map, unit, unit.x, unit.y, px, py, &route, false) != kRouteFound) {
         unit.waypointCount = 0;
         return false;
     }
@@ -550,8 +552,9 @@ bool RouteUnitToPoint(Unit& unit, float px, float py, bool engage, bool careful,
         type = unit.HasFiringWeapon(false, true) ? 13 : 4;
         VehicleUnit* vehicle = AsVehicle(unit);
         Unit* t = unit.target;
-        if (type == 13 && t && vehicle && vehicle->HasTurret() && t->HasFiringWeapon(false, true) &&
-            t->IsArmored(0, 0) &&
+        // An empty route ends where the vehicle stands, where its chance is already too low.
+        if (type == 13 && route.count > 0 && t && vehicle && vehicle->HasTurret() &&
+            t->HasFiringWeapon(false, true) && t->IsArmored(0, 0) &&
             ShouldCloseFirst(unit, *t, route.x[route.count - 1], route.y[route.count - 1]))
             type = 4;
     }

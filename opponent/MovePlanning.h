@@ -42,8 +42,8 @@ void CollectMoveEnemies(Unit& unit, MoveContext& context);
 float RateMovePosition(Unit& unit, int32_t cx, int32_t cy, MoveContext& context, float bar, float* outX,
                        float* outY, Unit** outTarget);
 // Routes the unit to the point and gives the route its order type; false when no route was found
-// (the unit is left without waypoints). contact, when given, tells that a team would cross open
-// ground within 60 m.
+// (the unit is left without waypoints). A unit already on the point's 2-m cell gets no route
+// waypoint. contact, when given, tells that a team would cross open ground within 60 m.
 bool RouteUnitToPoint(Unit& unit, float px, float py, bool engage, bool careful, uint8_t* contact);
 // Moves the waypoints of the first 200 m of a careful route a little aside within their own
 // ground, so that a column does not walk one line; slow units (speed class 2 or less) keep theirs.

@@ -289,7 +289,13 @@ void Battle::PlanObjectives()
 
     if (gOperation) {
         const bool merge = gOperation->scoringKind == 2;
-        if (!merge && IsStarted() && map)
+        // The front-line points are made once, by the computer's first call of the battle, and
+        // that call comes while the battle is still in set-up (its set-up deployment). They are
+        // saved with the battle's points, so a game loaded later in the battle builds its groups
+        // from them again without adding more. Made only once the battle was under way, they
+        // would never exist in a battle played from its set-up, and would pile up afresh at
+        // every load of a game saved during the battle.
+        if (!merge && inSetup && map)
             AddFrontLinePoints(*this, *gOperation, *map);
         for (int i = 0; i < points.Count(); ++i)
             groups.Append(NewGroup(static_cast<ObjectiveFlag*>(points.GetAt(i))));

@@ -457,10 +457,9 @@ int32_t RouteSearch(Battlefield& map, Unit& unit, float x0, float y0, float x1, 
                 ++i;
         }
         // Goal first, start last: the waypoints are all but the start, written from the start
-        // side, at most 50 of them.
-        // A start on the goal's own cell still gets that cell as its one waypoint: a found route
-        // with no waypoint would leave every caller reading the last waypoint of an empty route.
-        if (kept.size() == 1) {
+        // side, at most 50 of them. A start on the goal's own cell needs none: the unit is there.
+        // Only a goal off the map keeps that cell as one waypoint, to be led beyond the edge.
+        if (kept.size() == 1 && pastEdge && (edgeX || edgeY)) {
             const int32_t only = kept.front();
             kept.assign(2, only);
         }

@@ -68,6 +68,9 @@ void AlertWindow::Draw()
         return;
     const uint16_t black = gApplication->MakePixel(0, 0, 0);
     const uint16_t grey = gApplication->MakePixel(45, 45, 45);
+    // Each side of the box is a fill of one row or column. On the 2-D display a fill reaches one
+    // pixel further right and down (Application::FillRect), so there the sides show two pixels
+    // thick and close the bottom-right corner; through the renderer they are one pixel.
     FillRect(Rect{29, 24, 29 + 566, 25}, black);
     FillRect(Rect{29, 24, 30, 24 + 62}, black);
     FillRect(Rect{29, 86, 29 + 566, 87}, grey);

@@ -151,7 +151,8 @@ void Game::HandleKey(uint8_t code, uint8_t flag, int extra)
         case 'f':
         case 'F':
             // Fallback foxholes are placed on the 3-D view while the set-up lasts: the view's
-            // special level -1 is that placing tool, which the key turns on or off.
+            // special level -1 is that placing tool, which the key turns on or off. It is the
+            // placement kind, not the camera's level, which stays within 0 to 8.
             if (gBattle && gBattle->inSetup && screenMode_ == kScreenModeNone && BattleScreenMap() &&
                 gApplication && gApplication->IsDrawing3D())
                 BattleScreenMap()->SetViewMode(-1);

@@ -197,7 +197,9 @@ void Game::AddMainScreenButtons()
 
 void Game::ShowDisplayTooSmall()
 {
-    // The display cannot be changed from here, so a click on the message leaves the game.
+    // The display set-up offers no mode below the minimum and ends the program on a smaller
+    // screen with this same text, so this window stands only behind that test. The display cannot
+    // be changed from here, so a click on the message leaves the game.
     auto* window = new ClickAwayWindow;
     window->Open(nullptr, -1, -1, 640, 140);
     window->SetColour(gApplication->MakePixel(25, 25, 25));

@@ -18,7 +18,8 @@ void SetDefaultOptions(int8_t* record);
 // A byte that has a range and lies outside it takes its default. Bytes kept without a meaning,
 // the address octets among them, stay as they are. A file is otherwise taken as it stands, but
 // the screens, the sound and the renderer look values up by these bytes, so a damaged or edited
-// file must not hand them a value past the end of what they know.
+// file must not hand them a value past the end of what they know. The game's own keys and screens
+// keep every one of these bytes inside its range, so a file the game wrote reads back unchanged.
 void CheckOptionRanges(int8_t* record);
 // Whether the byte at offset has a range, and which.
 bool OptionRange(int offset, int8_t& lowest, int8_t& highest);

@@ -273,7 +273,10 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     if (hasPlans && !ReadComputerPlayerState(stream, plans))
         return refuse(kAlertDamagedFile);
     read.seed = stream.ReadUInt16();
-    // Whole minutes, signed; a negative limit (a damaged file) reads as none.
+    // Whole minutes, signed. No writer stores a negative limit; read as it stands, one would eat
+    // into the turn clock's 75-second lead (-1 minute leaves 15 seconds a turn, -2 or less none,
+    // so that every orders phase of a network game ended the moment it began). A damaged file's
+    // negative limit therefore reads as none.
     const int16_t minutes = static_cast<int16_t>(stream.ReadUInt16());
     read.timeLimit = minutes > 0 ? minutes * 60000 : 0;
     for (Scenario::BriefingText& text : read.briefing)

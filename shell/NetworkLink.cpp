@@ -352,7 +352,12 @@ bool NetworkLink::QueueControl(uint8_t type, uint32_t value)
     // at once) neither could otherwise send the grant the other waits for, and a window granted
     // too small to carry the request for more would hold the link still for good. The bytes
     // of grants and keep-alives are given back to the window, which Flush charges for every byte
-    // sent; a request's are the five that data leave free in it.
+    // sent; a request's are the five that data leave free in it. Were keep-alives charged, a
+    // window left with its last few bytes after an upload would be spent by a quiet orders phase
+    // (nothing asks for more until data wait), the keep-alives would stop and the peer would
+    // time the link out. Nothing drifts for it: the receiver grants the free space its ring
+    // really has, so each grant sets the window afresh, and bytes beyond the ring's room wait in
+    // the stream until it has some, never lost.
     if (type != kWindowRequest)
         sendWindow_ += kRecordHead;
     AppendRecord(type, value, nullptr, 0);
@@ -431,6 +436,12 @@ void NetworkLink::SendWaitingMessages()
 
 int32_t NetworkLink::SendMessage(const uint8_t* bytes, int32_t length, int32_t seconds)
 {
+    // Not a wait to the deadline and then no room: the grant that ends the wait comes in behind
+    // the records of the message being handled, which only the main loop parses, so such a wait
+    // would hold the game still for up to half a minute and then lose the message, and a game
+    // message lost leaves the two machines in states that never meet again (a computing side
+    // waiting for a transfer's receipt waits for good). Either it goes, in order, or the link is
+    // dropped and both players are told.
     const uint32_t deadline = Deadline(seconds);
     const uint32_t start = platform::TickCount();
     for (;;) {

@@ -9,6 +9,10 @@ class PString;
 // turn, so a plain digest of a short password would be found by trying words; the salt and the
 // rounds make each guess cost as much as the rounds. The record fits the 63-byte string that
 // saved games carry, and both machines of a game check it with this same code.
+// A bare digest cut at its first zero byte would also be unsound on its own: one password in 256
+// would leave an empty record, which reads as no password at all, and texts whose digests agree
+// up to a zero byte would open each other's orders. Files keep their layout (a 63-byte string per
+// side, empty when the side has none); a record of another shape never matches.
 namespace password {
 
 constexpr size_t kSaltBytes = 16;

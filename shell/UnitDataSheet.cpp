@@ -351,8 +351,11 @@ void UnitDataSheet::Draw()
         DrawKillRecord();
         return;
     }
-    // A vehicle with every kind of round runs past the short sheet of a 600-pixel screen: its
-    // page is measured first and its lines brought closer together when it would not fit.
+    // At 12 pixels a line and 14 a table row, a gun with all four round kinds (the shipped long
+    // 75 mm tank in mid-1943) puts its last penetration row near y 500: past the 464-pixel sheet
+    // of a screen under 768 pixels, where its last rows would fall over the border onto the
+    // battlefield. So the page is measured first and its lines brought closer together when it
+    // would not fit; a page that fits keeps its spacing.
     squeeze_ = 1.0f;
     measuring_ = 1;
     lowestLine_ = 0;

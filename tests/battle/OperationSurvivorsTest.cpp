@@ -274,11 +274,12 @@ TEST_F(OperationSurvivorsTest, VehiclesThatCameThroughGoOnWithTheirCrewsAndTheLo
     EXPECT_EQ(infantry, 3) << "the only teams are the crews that left in the fight";
 }
 
-// The computer groups a battle's flags into objective groups on its first turn of the battle and
-// keeps them until the battle ends. The next battle of an operation is a battle of its own on the
-// same map: its first computer turn groups the flags afresh, with none of the last battle's marks,
-// and the points the planner made for the last battle (here one behind the old front) go with the
-// groups, while the scenario's flags stay.
+// The computer groups a battle's flags into objective groups on its first turn of the battle, its
+// set-up, and keeps them until the battle ends. The next battle of an operation is a battle of its
+// own on the same map: its first computer turn groups the flags afresh, with none of the last
+// battle's marks, and the points the planner made for the last battle (behind the old front) go
+// with the groups, while the scenario's flags stay; the new set-up makes its own behind the front
+// as it now stands.
 TEST_F(OperationSurvivorsTest, TheNextBattlesFirstComputerTurnGroupsTheFlagsAfresh)
 {
     MakeTeam(6, 1, 100.0f, 200.0f);
@@ -290,7 +291,6 @@ TEST_F(OperationSurvivorsTest, TheNextBattlesFirstComputerTurnGroupsTheFlagsAfre
     gSideCodeIsOpponent = false;
     battle_->PlanObjectives();
     ASSERT_NE(battle_->objectiveGroups, nullptr);
-    // The battle is under way: the planner adds points behind the front of its own.
     ASSERT_GE(battle_->objectiveGroups->Count(), 2);
     for (int i = 0; i < battle_->objectiveGroups->Count(); ++i) {
         auto* group = static_cast<ObjectiveGroup*>(battle_->objectiveGroups->GetAt(i));
@@ -303,13 +303,22 @@ TEST_F(OperationSurvivorsTest, TheNextBattlesFirstComputerTurnGroupsTheFlagsAfre
     ASSERT_EQ(points.Count(), 1);
     EXPECT_EQ(points.GetAt(0), flag);
 
+    ASSERT_TRUE(battle_->inSetup);
     battle_->PlanObjectives();
     ASSERT_NE(battle_->objectiveGroups, nullptr);
-    ASSERT_EQ(battle_->objectiveGroups->Count(), 1);
-    auto* group = static_cast<ObjectiveGroup*>(battle_->objectiveGroups->GetAt(0));
-    ASSERT_EQ(group->Count(), 1);
-    EXPECT_EQ(group->GetAt(0), flag);
-    EXPECT_EQ(group->claimed, 0);
-    EXPECT_EQ(group->targeted, 0);
-    EXPECT_FLOAT_EQ(group->weight, 1.0f) << "the whole worth of the battle's points";
+    ASSERT_EQ(battle_->objectiveGroups->Count(), points.Count()) << "each point a group of its own";
+    ASSERT_GE(points.Count(), 2) << "the new set-up's points behind the front";
+    float total = 0.0f;
+    for (int i = 0; i < battle_->objectiveGroups->Count(); ++i) {
+        auto* group = static_cast<ObjectiveGroup*>(battle_->objectiveGroups->GetAt(i));
+        ASSERT_EQ(group->Count(), 1);
+        EXPECT_EQ(group->claimed, 0);
+        EXPECT_EQ(group->targeted, 0);
+        auto* point = static_cast<ObjectiveFlag*>(group->GetAt(0));
+        if (point != flag) {
+            EXPECT_EQ(point->sizeClass, 2);
+        }
+        total += group->weight;
+    }
+    EXPECT_NEAR(total, 1.0f, 1e-5f) << "the whole worth of the battle's points";
 }

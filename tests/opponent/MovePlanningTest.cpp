@@ -375,3 +375,31 @@ TEST_F(MovePlanningTest, AnArmouredUnitKeepsTheFarBandOnlyFromTeamsItHasMadeOutA
         fixture_.battle->UnitList().Remove(tank, true);
     }
 }
+
+// An armoured unit with a target ends its orders with a halt facing that target, whether or not
+// the route needs a waypoint: sent to a point on its own 2-m cell it gets that halt alone.
+TEST_F(MovePlanningTest, AnArmouredUnitTurnsTowardItsTargetEvenWhenItNeedsNoRoute)
+{
+    struct Case {
+        const char* name;
+        float px, py;
+        int32_t routeWaypoints;
+    } cases[] = {
+        {"a point on its own cell", 101.9f, 101.4f, 0},
+        {"a point four cells off", 109.0f, 101.0f, 1},
+    };
+    for (const Case& c : cases) {
+        MoverUnit* tank = Add(Unit::kVehicle, 101.0f, 101.0f);
+        tank->armoured = true;
+        TestUnit* enemy = fixture_.Add(Unit::kInfantry, 1, 101.0f, 300.0f);
+        tank->target = enemy;
+        EXPECT_TRUE(RouteUnitToPoint(*tank, c.px, c.py, true, false, nullptr)) << c.name;
+        ASSERT_EQ(tank->waypointCount, c.routeWaypoints + 1) << c.name;
+        const Waypoint& turn = tank->waypoints[c.routeWaypoints];
+        EXPECT_EQ(turn.orderType, Unit::kHaltOrderType) << c.name;
+        EXPECT_EQ(turn.x, enemy->x) << c.name;
+        EXPECT_EQ(turn.y, enemy->y) << c.name;
+        fixture_.battle->UnitList().Remove(enemy, true);
+        fixture_.battle->UnitList().Remove(tank, true);
+    }
+}

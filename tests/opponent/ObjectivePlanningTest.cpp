@@ -210,7 +210,6 @@ TEST_F(ObjectivePlanningTest, AnOperationScoredByObjectivesMergesEveryPoint)
     Operation operation;
     gOperation = &operation;
     operation.scoringKind = 2;
-    battle().inSetup = 0;
     Point(100.0f, 100.0f, 0);
     Point(150.0f, 100.0f, 0);
     Point(600.0f, 600.0f, 0);
@@ -222,11 +221,11 @@ TEST_F(ObjectivePlanningTest, AnOperationScoredByObjectivesMergesEveryPoint)
     gOperation = nullptr;
 }
 
-// In an operation scored by its front, once the battle is under way, the planner adds points a
-// little behind the front. The front lies (line - offset) cells from the edge the attacker comes
-// from, counted from the far side for edges 1 and 2; a cell is 20 m. The defender takes two points
-// 0.75 depth beyond it, at a quarter and three quarters across the map; the attacker one or two,
-// the last 2.5 to 3.5 depths beyond it in the middle half across, another 0.75 to 1.75 depths.
+// In an operation scored by its front, the computer's first call of the battle, in its set-up,
+// adds points a little behind the front. The front lies (line - offset) cells from the edge the attacker
+// comes from, counted from the far side for edges 1 and 2; a cell is 20 m. The defender takes two points 0.75
+// depth beyond it, at a quarter and three quarters across the map; the attacker one or two, the last 2.5
+// to 3.5 depths beyond it in the middle half across, another 0.75 to 1.75 depths.
 TEST_F(ObjectivePlanningTest, AnOperationScoredByTheFrontAddsPointsBehindTheFront)
 {
     struct Case {
@@ -257,7 +256,6 @@ TEST_F(ObjectivePlanningTest, AnOperationScoredByTheFrontAddsPointsBehindTheFron
             operation.windowY = 3;
             operation.depth = depth;
             gSideCodeIsOpponent = defender;
-            battle().inSetup = 0;
             battle().PlanObjectives();
             gOperation = nullptr;
             ObjectList& points = battle().ObjectiveFlags();
@@ -331,4 +329,23 @@ TEST_F(ObjectivePlanningTest, AMergedGroupCentresOnItsPointsWeightedByTheirWorth
         EXPECT_FLOAT_EQ(first.centreY, 100.0f);
         battle().ObjectiveFlags().RemoveAll(true);
     }
+}
+
+// The groups are not saved: a game loaded during the battle groups the saved points again,
+// those the set-up made behind the front among them, and makes no more.
+TEST_F(ObjectivePlanningTest, AnOperationBattleLoadedUnderWayRegroupsItsPointsWithoutAddingMore)
+{
+    Operation operation;
+    gOperation = &operation;
+    operation.scoringKind = 0;
+    operation.advance = 10;
+    operation.depth = 100.0f;
+    Point(100.0f, 100.0f, 0);
+    Point(300.0f, 150.0f, 2);
+    Point(300.0f, 650.0f, 2);
+    battle().inSetup = 0;
+    battle().PlanObjectives();
+    gOperation = nullptr;
+    EXPECT_EQ(battle().ObjectiveFlags().Count(), 3);
+    EXPECT_EQ(GroupCount(), 3);
 }

@@ -40,14 +40,21 @@ TEST_F(RouteSearchTest, StraightOverUniformGroundIsOneWaypoint)
     EXPECT_EQ(route.y[route.count - 1], 100.0f);
 }
 
-TEST_F(RouteSearchTest, AStartOnTheGoalsCellGetsThatCellAsItsWaypoint)
+TEST_F(RouteSearchTest, AStartOnTheGoalsCellNeedsNoWaypointUnlessLedOffTheMap)
 {
     RouteRecord route;
     // 99.2, 100.4 and 100.8 all fall in cell 50 (trunc(x / 2 + 0.5)).
     ASSERT_EQ(RouteSearch(Map(), unit_, 99.2f, 100.4f, 100.8f, 100.0f, &route, false), kRouteFound);
+    EXPECT_EQ(route.count, 0);
+    ASSERT_EQ(RouteSearch(Map(), unit_, 100.0f, 100.0f, 100.8f, 100.4f, &route, true), kRouteFound);
+    EXPECT_EQ(route.count, 0);
+    // A goal past the edge from the edge's own cell still leads the unit 2 m beyond it.
+    ASSERT_EQ(RouteSearch(Map(), unit_, 1.5f, 100.0f, -30.0f, 100.4f, &route, true), kRouteFound);
     ASSERT_EQ(route.count, 1);
-    EXPECT_EQ(route.x[0], 100.0f);
+    EXPECT_EQ(route.x[0], -2.0f);
     EXPECT_EQ(route.y[0], 100.0f);
+    ASSERT_EQ(RouteSearch(Map(), unit_, 1.5f, 100.0f, -30.0f, 100.4f, &route, false), kRouteFound);
+    EXPECT_EQ(route.count, 0);
 }
 
 // A corridor one cell wide that winds up the map, row after row.

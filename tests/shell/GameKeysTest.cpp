@@ -174,6 +174,51 @@ TEST_F(GameKeysTest, TheShellsAltKeys)
     }
 }
 
+// Alt+F is the fallback-foxhole key of the set-up: the "view level" it sets to -1 is the view's
+// placement kind, whose -1 turns foxhole placement on or off while the other side's set-up is
+// shown. The camera keeps its level, and the view's tip line tells the player how to leave.
+TEST_F(GameKeysTest, AltFTogglesFallbackFoxholePlacementInTheOpponentsSetUp)
+{
+    app().SetDrawing3D(true);
+    battle().inSetup = 1;
+    battle().sideCode = 1;
+    battle().settingK = 2;
+    game().SetLocalSide(0);
+    game().SetScreenMode(kScreenModeNone);
+    const SideNumber side(game().ViewingSide());
+    const int32_t level = map().ViewLevel(side);
+    struct Case {
+        uint8_t key;
+        int32_t screenMode;
+        uint8_t setup;
+        int32_t placement;
+    } cases[] = {
+        {'f', kScreenModeNone, 1, 5}, {'F', kScreenModeNone, 1, 0}, {'F', kScreenModeBattle, 1, 0},
+        {'F', kScreenModeNone, 0, 0}, {'F', kScreenModeNone, 1, 5}, {'f', kScreenModeBattle, 1, 5},
+        {'f', kScreenModeNone, 1, 0},
+    };
+    for (const Case& c : cases) {
+        game().SetScreenMode(c.screenMode);
+        battle().inSetup = c.setup;
+        EXPECT_EQ(Press(c.key, true), "") << c.key << " " << c.screenMode << " " << int(c.setup);
+        EXPECT_EQ(map().PlacementKind(), c.placement) << c.key << " " << c.screenMode << " " << int(c.setup);
+        EXPECT_EQ(map().ViewLevel(side), level);
+    }
+    game().SetScreenMode(kScreenModeNone);
+    battle().inSetup = 1;
+    Press('F', true);
+    PString127 first, second;
+    uint8_t rgb[3];
+    ASSERT_EQ(map().GetBattleView()->TipLines(first, second, rgb), 1);
+    EXPECT_NE(std::string(first.CString()).find("ALT-F to exit foxhole mode."), std::string::npos)
+        << first.CString();
+    // Off again; in the player's own set-up the key then changes nothing.
+    Press('F', true);
+    game().SetLocalSide(1);
+    Press('F', true);
+    EXPECT_EQ(map().PlacementKind(), 0);
+}
+
 TEST_F(GameKeysTest, WithoutABattleScreenNothingIsShownOrChanged)
 {
     battle().ReleaseGraphics(false);

@@ -240,14 +240,27 @@ TEST_F(GameFixture, BackToTheMainScreenLeavesTheBattleAndTheOperation)
 
 class SmallDisplayTest : public GameFixture {
   protected:
-    void SetUp() override { Open(640, 480); }
+    void SetUp() override {}
 };
 
 TEST_F(SmallDisplayTest, ADisplayBelowTheMinimumEndsTheProgramWithItsMessage)
 {
-    // No mode is offered that the main screen would refuse: the program says why it cannot run.
+    // No mode is offered that the main screen would refuse: the program says why it cannot run,
+    // before any screen, down to a single pixel short in either direction.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(1), "This game requires minimum 800 x 600 video display.");
+    const struct {
+        int width, height;
+    } sizes[] = {{640, 480}, {799, 600}, {800, 599}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        Open(size.width, size.height);
+        EXPECT_EXIT(Start(), ::testing::ExitedWithCode(1),
+                    "This game requires minimum 800 x 600 video display.");
+        Shutdown();
+    }
+    // At the minimum itself the start picture comes up.
+    Open(800, 600);
+    EXPECT_NE(Start().GetTitlePane(), nullptr);
 }
 
 TEST_F(GameFixture, TheWaitWindowAppearsAfterHalfASecondAndGoesWhenHidden)

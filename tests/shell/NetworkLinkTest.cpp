@@ -368,6 +368,97 @@ TEST_F(NetworkLinkTest, OnlyOnePeerIsTakenAndABrokenRecordDropsTheLink)
     EXPECT_FALSE(second.HasEndpoint());
 }
 
+// Both ends run this link, and the receiver grants what its ring really has free, so every grant
+// sets the sender's window afresh and nothing can drift between the two. Over a long game of
+// uploads both ways at once, with quiet spells of keep-alives alone between them, nothing stalls
+// and no one times out: the first upload leaves each window five bytes, the spell after it lasts
+// ten minutes, and the next uploads start with both windows spent and both ends asking. At the
+// end the whole ring is granted again, so the largest message still goes each way.
+TEST_F(NetworkLinkTest, ALongGameOfUploadsAndKeepAlivesBothWaysNeverStalls)
+{
+    ConnectPair();
+    struct ClockGuard {
+        ClockGuard() { platform::SetManualClock(true, platform::TickCount()); }
+        ~ClockGuard() { platform::SetManualClock(false, 0); }
+    } manualClock;
+    struct End {
+        NetworkLink* link;
+        std::vector<Bytes> sent;
+        size_t next = 0;
+    };
+    End ends[2] = {{&host_, {}}, {&guest_, {}}};
+    // What is queued goes in order, one message after another, as the game's file sender does.
+    const auto pump = [&] {
+        for (End& end : ends)
+            while (end.next < end.sent.size() &&
+                   end.link->QueueMessage(end.sent[end.next].data(), int32_t(end.sent[end.next].size())) ==
+                       kNetSent)
+                ++end.next;
+    };
+    const auto delivered = [&] {
+        return ends[0].next == ends[0].sent.size() && ends[1].next == ends[1].sent.size() &&
+               guestWatch_.messages.size() == ends[0].sent.size() &&
+               hostWatch_.messages.size() == ends[1].sent.size();
+    };
+    uint32_t seed = 20261217;
+    const auto draw = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const auto upload = [&](End& end, int32_t total, int32_t piece) {
+        for (int32_t left = total; left > 0;) {
+            Bytes message(size_t(std::min(left, piece)));
+            for (size_t i = 0; i < message.size(); ++i)
+                message[i] = uint8_t(i * 7 + end.sent.size() * 13);
+            left -= int32_t(message.size());
+            end.sent.push_back(std::move(message));
+        }
+    };
+    const auto quiet = [&](int spells) {
+        for (int s = 0; s < spells; ++s) {
+            platform::AdvanceManualClock(16 * 1000);
+            StepUntil([] { return false; }, {&host_, &guest_}, 2);
+        }
+    };
+
+    for (int turn = 0; turn < 20; ++turn) {
+        for (End& end : ends) {
+            if (turn < 2)
+                upload(end, NetworkLink::kMaxPayload, NetworkLink::kMaxPayload);
+            else
+                upload(end, int32_t(draw(400000)) + 1, 8192);
+        }
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                pump();
+                return delivered();
+            },
+            {&host_, &guest_}, 4000))
+            << "turn " << turn;
+        if (turn == 0)
+            EXPECT_EQ(host_.SendWindow(), NetworkLink::kRecordHead);
+        const int32_t windows[2] = {host_.SendWindow(), guest_.SendWindow()};
+        // The first spell is ten minutes, then up to five.
+        quiet(turn == 0 ? 40 : turn == 1 ? 0 : int(draw(20)));
+        ASSERT_TRUE(host_.IsConnected() && guest_.IsConnected()) << "turn " << turn;
+        // Keep-alives spend no window: a quiet spell leaves it as it was.
+        EXPECT_EQ(host_.SendWindow(), windows[0]) << "turn " << turn;
+        EXPECT_EQ(guest_.SendWindow(), windows[1]) << "turn " << turn;
+    }
+    for (End& end : ends)
+        upload(end, NetworkLink::kMaxPayload, NetworkLink::kMaxPayload);
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            pump();
+            return delivered();
+        },
+        {&host_, &guest_}, 4000));
+    EXPECT_TRUE(hostWatch_.events.empty());
+    EXPECT_TRUE(guestWatch_.events.empty());
+    EXPECT_TRUE(guestWatch_.messages == ends[0].sent);
+    EXPECT_TRUE(hostWatch_.messages == ends[1].sent);
+}
+
 TEST(NetworkLinkHostilePeers, RecordsNoPeerOfOursSendsEndInOneLostPeerReport)
 {
     const struct {

@@ -5,6 +5,7 @@
 // the armour flaked inside.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,72 +23,83 @@ namespace {
 
 class ShippedArmourHitReportTest : public ShippedGameFixture {};
 
-constexpr const char* kBattle = "Ostrand Ridge";
-// Enough minutes for the guns of both sides to strike some vehicles more than once.
-constexpr int kMinutes = 3;
+// The shipped battles with armour on both sides. Which faces the rounds strike is the luck of the
+// fighting, so the battles are played in turn, each for up to a few minutes, until rounds have
+// struck more than one face; every report on the way is checked.
+constexpr const char* kBattles[] = {"Ostrand Ridge", "Hollin Forest"};
+constexpr int kMostMinutes = 4;
 
 } // namespace
 
 TEST_F(ShippedArmourHitReportTest, EachStrikeOnAVehicleIsReportedWhereItStruckAndWhatItDid)
 {
     Game& game = StartToMainScreen();
-    const Shipped* shipped = ShippedNamed(kBattle);
-    ASSERT_NE(shipped, nullptr);
-    OpenAgainstTheComputer(game, shipped->path, 0, 2718);
-    ASSERT_FALSE(HasFatalFailure());
-    Battle& battle = *gBattle;
-    battle.RunComputerTurn(0);
-    battle.RunComputerTurn(1);
-    battle.LeaveSetup();
-
     int reports = 0;
     std::set<int32_t> faces;
-    for (int minute = 1; minute <= kMinutes; ++minute) {
+    for (const char* name : kBattles) {
+        if (faces.size() >= 2)
+            break;
+        SCOPED_TRACE(name);
+        const Shipped* shipped = ShippedNamed(name);
+        ASSERT_NE(shipped, nullptr);
+        OpenAgainstTheComputer(game, shipped->path, 0, 2718);
+        ASSERT_FALSE(HasFatalFailure());
+        Battle& battle = *gBattle;
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
-        battle.RunActionPhase(true, false);
-        std::vector<BattleEvent*> hitReports;
-        ObjectList& events = battle.EventList();
-        for (int i = 0; i < events.Count(); ++i) {
-            auto* event = static_cast<BattleEvent*>(events.GetAt(i));
-            if (event->kind == BattleEvent::EventUnitAction)
-                hitReports.push_back(event);
-        }
-        for (BattleEvent* event : hitReports) {
-            auto* vehicle = dynamic_cast<VehicleUnit*>(event->actionUnit);
-            ASSERT_NE(vehicle, nullptr) << "a hit report names the vehicle struck";
-            // The replay reaching the report's step hands it to the vehicle; its clock is put
-            // back so that the end of the minute plays through as it would.
-            const int32_t prevStep = gReplayPrevStep;
-            const int32_t step = gReplayStep;
-            gReplayPrevStep = event->dueStep - 1;
-            gReplayStep = event->dueStep;
-            battle.ExecuteEvent(event);
-            gReplayPrevStep = prevStep;
-            gReplayStep = step;
-            const VehicleHitRecord hit = LastHitRecord(*vehicle);
-            const std::string where = "minute " + std::to_string(minute) + ", step " +
-                                      std::to_string(event->dueStep) + ", location " +
-                                      std::to_string(hit.location) + ", face " + std::to_string(hit.face);
-            EXPECT_EQ(hit.step, event->dueStep) << where;
-            EXPECT_GE(hit.location, 0) << where;
-            EXPECT_LE(hit.location, 6) << where;
-            if (hit.location <= 2) {
-                EXPECT_GE(hit.face, 0) << where;
-                EXPECT_LE(hit.face, 2) << where;
-                faces.insert(hit.face);
+        battle.LeaveSetup();
+
+        int minute = 1;
+        for (; minute <= kMostMinutes && faces.size() < 2; ++minute) {
+            battle.RunComputerTurn(0);
+            battle.RunComputerTurn(1);
+            battle.RunActionPhase(true, false);
+            std::vector<BattleEvent*> hitReports;
+            ObjectList& events = battle.EventList();
+            for (int i = 0; i < events.Count(); ++i) {
+                auto* event = static_cast<BattleEvent*>(events.GetAt(i));
+                if (event->kind == BattleEvent::EventUnitAction)
+                    hitReports.push_back(event);
             }
-            EXPECT_GE(hit.penetration, 0) << where;
-            EXPECT_LE(hit.penetration, 2) << where;
-            EXPECT_GE(hit.casualties, 0) << where;
-            EXPECT_LE(hit.casualties, vehicle->Type().crew) << where;
-            // Crew fall to a round that went in, or to the armour flaking inside where it did not.
-            if (hit.casualties > 0) {
-                EXPECT_TRUE(hit.penetration > 0 || hit.flaking) << where;
+            for (BattleEvent* event : hitReports) {
+                auto* vehicle = dynamic_cast<VehicleUnit*>(event->actionUnit);
+                ASSERT_NE(vehicle, nullptr) << "a hit report names the vehicle struck";
+                // The replay reaching the report's step hands it to the vehicle; its clock is put
+                // back so that the end of the minute plays through as it would.
+                const int32_t prevStep = gReplayPrevStep;
+                const int32_t step = gReplayStep;
+                gReplayPrevStep = event->dueStep - 1;
+                gReplayStep = event->dueStep;
+                battle.ExecuteEvent(event);
+                gReplayPrevStep = prevStep;
+                gReplayStep = step;
+                const VehicleHitRecord hit = LastHitRecord(*vehicle);
+                const std::string where = "minute " + std::to_string(minute) + ", step " +
+                                          std::to_string(event->dueStep) + ", location " +
+                                          std::to_string(hit.location) + ", face " + std::to_string(hit.face);
+                EXPECT_EQ(hit.step, event->dueStep) << where;
+                EXPECT_GE(hit.location, 0) << where;
+                EXPECT_LE(hit.location, 6) << where;
+                if (hit.location <= 2) {
+                    EXPECT_GE(hit.face, 0) << where;
+                    EXPECT_LE(hit.face, 2) << where;
+                    faces.insert(hit.face);
+                }
+                EXPECT_GE(hit.penetration, 0) << where;
+                EXPECT_LE(hit.penetration, 2) << where;
+                EXPECT_GE(hit.casualties, 0) << where;
+                EXPECT_LE(hit.casualties, vehicle->Type().crew) << where;
+                // Crew fall to a round that went in, or to the armour flaking inside where it did
+                // not.
+                if (hit.casualties > 0) {
+                    EXPECT_TRUE(hit.penetration > 0 || hit.flaking) << where;
+                }
+                ++reports;
             }
-            ++reports;
+            EndTheComputedMinute(battle);
         }
-        EndTheComputedMinute(battle);
+        std::printf("%s, %d minutes: %d hit reports so far, %zu faces struck\n", name, minute - 1, reports,
+                    faces.size());
     }
     EXPECT_GT(reports, 0) << "the guns struck no vehicle";
     // Rounds strike the fronts, sides and rears of the vehicles alike, not the front alone.

@@ -54,21 +54,7 @@ class ShippedCommandDelayTest : public ShippedGameFixture {
     // The Allied machine-gun team nearest the point, the one the player orders.
     static Unit* TeamNear(Battle& battle, float px, float py)
     {
-        Unit* best = nullptr;
-        float bestDistance = 1e9f;
-        ObjectList& units = battle.UnitList();
-        for (int i = 0; i < units.Count(); ++i) {
-            auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind != Unit::kInfantry || unit->typeIndex != kOrderedTeamType ||
-                SideNumberOf(unit->side) != kAlliedSide || !unit->active)
-                continue;
-            const float d = std::hypot(unit->x - px, unit->y - py);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = unit;
-            }
-        }
-        return best;
+        return UnitNear(battle, kAlliedSide, Unit::kInfantry, kOrderedTeamType, px, py);
     }
 };
 

@@ -65,26 +65,6 @@ class ShippedInfantryOrdersTest : public ShippedGameFixture {
     }
 };
 
-// The side's unit of the kind and type nearest the point.
-Unit* UnitNear(Battle& battle, SideNumber side, int32_t kind, int32_t type, float px, float py)
-{
-    Unit* best = nullptr;
-    float bestDistance = 1e9f;
-    ObjectList& units = battle.UnitList();
-    for (int i = 0; i < units.Count(); ++i) {
-        auto* unit = static_cast<Unit*>(units.GetAt(i));
-        if (unit->kind != kind || unit->typeIndex != type || SideNumberOf(unit->side) != side ||
-            !unit->active)
-            continue;
-        const float d = std::hypot(unit->x - px, unit->y - py);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = unit;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 // A squad of twelve told to board its half-track, parked 41 m off, walks to it and climbs aboard

@@ -1,6 +1,7 @@
 #include "ShippedScenarioFiles.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
@@ -102,4 +103,33 @@ void HostNetworkGameOnAnyPort(Game& game)
     game.SetNetworkState(0);
     game.SetNetPort(0);
     game.HandleCommand(111);
+}
+
+std::string CopyShippedOperation(const std::filesystem::path& programFolder)
+{
+    const std::filesystem::path from =
+        std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / "The Drummond Road.qvf";
+    const std::filesystem::path to = programFolder / "Scenarios" / "The Drummond Road.qvf";
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    return to.string();
+}
+
+Unit* UnitNear(Battle& battle, SideNumber side, int32_t kind, int32_t type, float px, float py)
+{
+    Unit* best = nullptr;
+    float bestDistance = 1e9f;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind != kind || unit->typeIndex != type || SideNumberOf(unit->side) != side ||
+            !unit->active)
+            continue;
+        const float d = std::hypot(unit->x - px, unit->y - py);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = unit;
+        }
+    }
+    return best;
 }

@@ -6,8 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "units/SideTypes.h"
+
 class Battle;
 class Game;
+class Unit;
 
 struct Shipped {
     std::string file; // as the list shows it, without the extension
@@ -20,6 +23,11 @@ std::vector<std::string> ShippedFiles(std::initializer_list<std::string_view> ex
 // The shipped battles the build made, copied into the test's program folder where the game
 // looks for them, sorted by name.
 std::vector<Shipped> CopyShipped(const std::filesystem::path& programFolder);
+// The shipped operation, copied into the test's program folder where the game looks for it; its
+// path there.
+std::string CopyShippedOperation(const std::filesystem::path& programFolder);
+// The side's active unit of the kind and type nearest the point; null when it has none.
+Unit* UnitNear(Battle& battle, SideNumber side, int32_t kind, int32_t type, float px, float py);
 // Loads the file as the play command does: the list's start takes the file's seed.
 bool LoadAsFromTheList(Game& game, const std::string& path);
 // Loads the file as the list's start does, with the generator seeded as given.

@@ -19,17 +19,6 @@
 
 namespace {
 
-// The shipped operation, copied where the game looks for it.
-std::string CopyTheOperation(const std::filesystem::path& programFolder)
-{
-    const std::filesystem::path from =
-        std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / "The Drummond Road.qvf";
-    const std::filesystem::path to = programFolder / "Scenarios" / "The Drummond Road.qvf";
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    return to.string();
-}
-
 struct Place {
     Unit* unit;
     float x, y;
@@ -43,7 +32,7 @@ class UnitsOfTheNextBattleTest : public ShippedGameFixture {
     // last minute as every battle ends, earlier as it ends when both sides agree to a cease-fire.
     void PlayTheFirstBattle(Game& game, int minutes)
     {
-        ASSERT_TRUE(LoadAsFromTheList(game, CopyTheOperation(programDir_.Path())));
+        ASSERT_TRUE(LoadAsFromTheList(game, CopyShippedOperation(programDir_.Path())));
         ASSERT_NE(gBattle, nullptr);
         ASSERT_NE(gOperation, nullptr);
         // The Allied plate, one player, the side's briefing read: the battle screen.

@@ -295,7 +295,7 @@ TEST(GameDataCheck, RefusesBrokenData)
                  "\n23,81mm mortar team,81mm Mortar Team,81mm Mort,0,0,0,0,6,0,"),
          "infantry type 23 carries weapon 0"},
         {"no month table of its own", "gVehicleTypeTable",
-         Replace(vehicles, ",10*3 14*44,1,51,1*47,234\n", ",1*47,1,51,1*47,234\n"),
+         Replace(vehicles, ",10*3 14*44,1,51,1*47,234,", ",1*47,1,51,1*47,234,"),
          "vehicle type 1 has no month table of its own"},
         {"turret without traverse", "gVehicleTypeTable",
          Replace(vehicles, "\n1,PzKpfw IV H,PzKpfw IV Ausf H,PzIV H,25,5,1,1,0,87,1,0,3,",

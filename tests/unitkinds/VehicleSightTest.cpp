@@ -978,3 +978,27 @@ TEST_F(VehicleSightTest, TheMountSearchGivesWhatAPlainScanGives)
     // Most searches find something, so the scores were compared too.
     EXPECT_GT(found, 150);
 }
+
+// A shipped vehicle looks out through the optics its data sheet names: the gunner's sight of the
+// PzKpfw IV, Panther and StuG ("good") and the Tiger ("binocular") see as well as the light
+// allows, while a type whose sheet names no optics sees 5 per cent less. June 1944 on a cool day,
+// quality 3: the year alone gives 1.02.
+TEST_F(VehicleSightTest, AShippedVehicleSeesThroughTheOpticsItsDataSheetNames)
+{
+    constexpr int kPanther = 2;
+    constexpr int kTiger = 3;
+    battle_->settingB = 2;
+    battle_->visibilityRange = 10000.0f;
+    struct Case {
+        int type;
+        int force;
+        float factor;
+    };
+    for (const Case& c : {Case{kPanzerIV, kGermanForce, 1.02f}, Case{kPanther, kGermanForce, 1.02f},
+                          Case{kTiger, kGermanForce, 1.02f}, Case{kStugIIIG, kGermanForce, 1.02f},
+                          Case{kSherman, kUsForce, 1.02f * 0.95f}, Case{kCckw, kUsForce, 1.02f * 0.95f}}) {
+        VehicleUnit* vehicle = Make(c.type, c.force);
+        ASSERT_EQ(vehicle->quality, 3);
+        EXPECT_NEAR(vehicle->LightFactor(), c.factor, 1e-5f) << "type " << c.type;
+    }
+}

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "opponent/MovePlanning.h"
 #include "opponent/RouteSearch.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
@@ -159,6 +160,41 @@ TEST(ReplanTest, RouteRoundABlockReplacesTheFirstLeg)
     EXPECT_EQ(unit.retryCounter, 4);
     // The grids built for the search are let go again.
     EXPECT_EQ(field.map().RouteCostGrid(0), nullptr);
+}
+
+// A unit blocked on its first waypoint's own cell is there already: the replanning drops that
+// waypoint and the unit heads on for the next, rather than getting the same point back.
+TEST(ReplanTest, ABlockedUnitOnItsFirstWaypointsCellGoesOnToTheNext)
+{
+    BattleMap field;
+    TestUnit unit;
+    unit.active = 1;
+    unit.x = 100.6f;
+    unit.y = 100.3f;
+    unit.retryCounter = 5;
+    unit.waypointCount = 2;
+    unit.waypoints[0] = {100.0f, 100.0f, 0.0f, 0, 0, 0, 0};
+    unit.waypoints[1] = {180.0f, 100.0f, 0.0f, 0, 0, 0, 0};
+    EXPECT_TRUE(unit.ReplanBlockedRoute(false, false, false));
+    ASSERT_EQ(unit.waypointCount, 1);
+    EXPECT_EQ(unit.waypoints[0].x, 180.0f);
+    EXPECT_EQ(unit.waypoints[0].y, 100.0f);
+}
+
+// A computer unit sent to a point a metre off, on its own cell, gets no waypoint: it stands.
+TEST(ReplanTest, AUnitSentToAPointOnItsOwnCellStands)
+{
+    BattleMap field;
+    TestUnit unit;
+    unit.active = 1;
+    unit.x = 101.0f;
+    unit.y = 101.0f;
+    RouteUnitToPoint(unit, 101.9f, 101.4f, false, false, nullptr);
+    EXPECT_EQ(unit.waypointCount, 0);
+    // Two cells off it is routed there.
+    RouteUnitToPoint(unit, 105.0f, 101.0f, false, false, nullptr);
+    ASSERT_EQ(unit.waypointCount, 1);
+    EXPECT_EQ(unit.waypoints[0].x, 106.0f);
 }
 
 TEST(ReplanTest, ReplannedPathIsCutAt51)

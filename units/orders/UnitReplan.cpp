@@ -153,16 +153,23 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
             break;
         map->BuildRouteCostGrid(SideNumberOf(side), GetPlanningClass());
         auto search = [&](float gx, float gy) {
-            return RouteSearch(*map, *this, sx, sy, gx, gy, &route, true) == kRouteFound && route.count > 0;
+            return RouteSearch(*map, *this, sx, sy, gx, gy, &route, true) == kRouteFound;
         };
+        // A found route may be empty when the unit already stands on its goal's cell.
+        auto endX = [&] { return route.count > 0 ? route.x[route.count - 1] : x; };
+        auto endY = [&] { return route.count > 0 ? route.y[route.count - 1] : y; };
         if (CanEnter(waypoints[0].x, waypoints[0].y, 1) && search(waypoints[0].x, waypoints[0].y)) {
             map->FreeRouteCostGrids();
             const Waypoint last = waypoints[waypointCount - 1];
             const bool keepLast = last.orderType == 14 || last.orderType == 12;
             ReplaceFirstLegWithRoute(route, type);
-            SetMovementOrder(nullptr, type, false, route.x[route.count - 1], route.y[route.count - 1]);
-            if (keepLast && waypointCount < kRouteWaypoints)
+            SetMovementOrder(nullptr, type, false, endX(), endY());
+            // An empty route (the unit stands on the waypoint's cell) leaves the kept waypoint
+            // as the whole path.
+            if (keepLast && waypointCount < kRouteWaypoints) {
+                waypointCount = std::max(waypointCount, 1);
                 waypoints[waypointCount - 1] = last;
+            }
             return true;
         }
         if (waypointCount >= 2 && !(waypointCount == 2 && waypoints[1].orderType == kHaltOrder)) {
@@ -178,8 +185,7 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
                 const int keptCount = waypointCount - i;
                 std::copy(waypoints + i, waypoints + waypointCount, kept);
                 SetRoute(route, waypoints[0].orderType);
-                SetMovementOrder(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
-                                 route.y[route.count - 1]);
+                SetMovementOrder(nullptr, waypoints[0].orderType, false, endX(), endY());
                 for (int k = 0; k < keptCount && waypointCount < kMaxWaypoints; ++k)
                     waypoints[waypointCount++] = kept[k];
                 // The spare record always holds where the path was meant to end.
@@ -193,8 +199,7 @@ bool Unit::ReplanBlockedRoute(bool giveUp, bool narrow, bool lastTry)
         if (search(waypoints[goal].x, waypoints[goal].y)) {
             map->FreeRouteCostGrids();
             SetRoute(route, waypoints[0].orderType);
-            SetMovementOrder(nullptr, waypoints[0].orderType, false, route.x[route.count - 1],
-                             route.y[route.count - 1]);
+            SetMovementOrder(nullptr, waypoints[0].orderType, false, endX(), endY());
             return true;
         }
         if (retryCounter > 1)
