@@ -12,6 +12,8 @@
 #include "battle/BattleShell.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
+#include "shell/BattlePopupMenu.h"
+#include "shell/BattleViewPane.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/Unit.h"
 
@@ -171,4 +173,73 @@ TEST_F(ShippedRidersTest, RidersGetDownAndFightWhenTheComputerPlaysThem)
         EXPECT_GT(ride.dismountedAt, 0);
         EXPECT_TRUE(ride.fought);
     }
+}
+
+// In the set-up the player moves a squad off its half-track: chosen from the squad's orders menu,
+// the set-up move puts it down on open ground beside the vehicle, where it is let go, and off the
+// vehicle's seat; the half-track takes no delay for it, the squad is turned to face as any unit put
+// down on the ground, and it stays on foot when the battle starts and the half-track drives away.
+TEST_F(ShippedRidersTest, ARiderMovedOffItsHalfTrackInSetUpGetsDownWhereItIsLetGo)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* opened = Open(game);
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    ASSERT_TRUE(battle.inSetup);
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_FALSE(riders.empty());
+    InfantryUnit* rider = riders.front();
+    Unit* halfTrack = rider->carrier;
+    Battlefield& map = *battle.GetBattlefield();
+    ASSERT_NE(map.GetBattleView(), nullptr);
+
+    battle.SelectUnit(rider);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    bool offered = false;
+    for (int i = 0; i < map.OpenMenu()->RowCount(); ++i)
+        offered = offered || map.OpenMenu()->CodeAt(i) == 57;
+    ASSERT_TRUE(offered) << "the squad riding a half-track is offered the set-up move";
+    map.OpenMenu()->ItemChosen(57);
+    ASSERT_EQ(gBattleShell->ScreenMode(), 9);
+
+    // Let go on open ground 20 m behind the half-track; the vehicle under the pointer is the one it
+    // rides, so it is no ride on offer.
+    const float px = halfTrack->x - 20.0f;
+    const float py = halfTrack->y + 10.0f;
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = px;
+    map.cursorPoint[1] = py;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+    map.GetBattleView()->MouseUp(0, 0, false);
+
+    EXPECT_EQ(rider->carrier, nullptr);
+    EXPECT_NE(halfTrack->passengers[0], rider);
+    EXPECT_NE(halfTrack->passengers[1], rider);
+    EXPECT_EQ(rider->x, px);
+    EXPECT_EQ(rider->y, py);
+    EXPECT_EQ(rider->waypointCount, 0);
+    EXPECT_EQ(halfTrack->commandDelay, 0.0f);
+    EXPECT_EQ(gBattleShell->ScreenMode(), 10) << "a unit put down on the ground is faced next";
+    gBattleShell->SetScreenMode(kScreenModeNone);
+    battle.SelectUnit(nullptr);
+
+    // The battle starts and the half-track drives 150 m east: the squad stays on foot where it was.
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.LeaveSetup();
+    battle.SelectUnit(halfTrack);
+    map.ApplyMenuOrder(20, 0);
+    map.cursorPoint[0] = halfTrack->x + 150.0f;
+    map.cursorPoint[1] = halfTrack->y;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(halfTrack->x + 150.0f, halfTrack->y));
+    map.PlaceWaypoint(true);
+    gBattleShell->SetScreenMode(kScreenModeNone);
+    battle.SelectUnit(nullptr);
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.RunActionPhase(true, false);
+    EndTheComputedMinute(battle);
+    EXPECT_EQ(rider->carrier, nullptr);
+    EXPECT_LT(std::hypot(rider->x - px, rider->y - py), 10.0f);
+    EXPECT_GT(std::hypot(halfTrack->x - px, halfTrack->y - py), 50.0f);
 }

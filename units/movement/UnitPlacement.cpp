@@ -113,8 +113,13 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
     }
     const Battlefield* map = Battlefield::Current();
     if (!carrier || kind != kInfantry) {
-        if (kind == kInfantry)
+        if (kind == kInfantry) {
+            // Men put down on the ground get off the vehicle they ride first: in the set-up the
+            // dismount decision always lets them off, at once and without delay to the vehicle.
+            if (auto* rider = dynamic_cast<InfantryUnit*>(this); rider && rider->carrier)
+                rider->DecideDismount();
             LeaveFloor();
+        }
         x = px;
         y = py;
         if (map && IsFloorBuilding(map->TerrainAt(px, py)) && IsUnarmed() && !Quiet()) {
