@@ -243,3 +243,47 @@ TEST_F(ShippedRidersTest, ARiderMovedOffItsHalfTrackInSetUpGetsDownWhereItIsLetG
     EXPECT_LT(std::hypot(rider->x - px, rider->y - py), 10.0f);
     EXPECT_GT(std::hypot(halfTrack->x - px, halfTrack->y - py), 50.0f);
 }
+
+// In the set-up the player moves a squad from its half-track onto another one that has room: it
+// rides the other one, and the seat it left is free again.
+TEST_F(ShippedRidersTest, ARiderMovedOntoAnotherHalfTrackInSetUpLeavesItsSeatFree)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* opened = Open(game);
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_GE(riders.size(), 2u);
+    Battlefield& map = *battle.GetBattlefield();
+    ASSERT_NE(map.GetBattleView(), nullptr);
+    auto letGo = [&](Unit* unit, int32_t code, Unit* under, float px, float py) {
+        battle.SelectUnit(unit);
+        map.OpenOrdersMenu(1);
+        ASSERT_TRUE(map.IsMenuOpen());
+        bool offered = false;
+        for (int i = 0; i < map.OpenMenu()->RowCount(); ++i)
+            offered = offered || map.OpenMenu()->CodeAt(i) == code;
+        ASSERT_TRUE(offered) << "row " << code;
+        map.OpenMenu()->ItemChosen(code);
+        map.cursorUnit = under;
+        map.cursorPoint[0] = px;
+        map.cursorPoint[1] = py;
+        map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+        map.GetBattleView()->MouseUp(0, 0, false);
+        map.cursorUnit = nullptr;
+        gBattleShell->SetScreenMode(kScreenModeNone);
+    };
+    // The first half-track's squad gets down beside it; the second's is put onto the first.
+    Unit* first = riders[0]->carrier;
+    Unit* second = riders[1]->carrier;
+    letGo(riders[0], 57, nullptr, first->x - 20.0f, first->y + 10.0f);
+    ASSERT_EQ(riders[0]->carrier, nullptr);
+    ASSERT_TRUE(first->CanCarry(riders[1], 0, 1));
+    letGo(riders[1], 60, first, first->x, first->y);
+    EXPECT_EQ(riders[1]->carrier, first);
+    EXPECT_TRUE(first->passengers[0] == riders[1] || first->passengers[1] == riders[1]);
+    EXPECT_EQ(second->passengers[0], nullptr);
+    EXPECT_EQ(second->passengers[1], nullptr);
+    EXPECT_TRUE(second->CanCarry(riders[0], 0, 1)) << "the half-track left has room for a squad again";
+}
