@@ -19,6 +19,7 @@
 #include "shell/GameFixture.h"
 #include "shell/ShippedScenarioFiles.h"
 #include "support/TempDir.h"
+#include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/TestUnit.h"
@@ -169,6 +170,11 @@ class WholeBattleTest : public GameFixture {
                     << ", " << unit->y << ") waypoint " << w << " of row " << unit->waypoints[w].orderType
                     << " at (" << x << ", " << y << ")";
             }
+            // A rider takes no orders from the menu: its own moves come from its vehicle's planning,
+            // and getting down is its own decision.
+            const auto* rider = unit->kind == Unit::kInfantry ? dynamic_cast<InfantryUnit*>(unit) : nullptr;
+            if (rider && rider->carrier)
+                continue;
             unit->waypointCount = 0;
             for (int32_t row : rows) {
                 const int32_t code =

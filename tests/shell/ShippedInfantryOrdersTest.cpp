@@ -68,7 +68,8 @@ class ShippedInfantryOrdersTest : public ShippedGameFixture {
 } // namespace
 
 // A squad of twelve told to board its half-track, parked 41 m off, walks to it and climbs aboard
-// within the minute.
+// within the minute, once the squad riding it (a half-track seats one squad of twelve) has been
+// told to get down and walk a few metres.
 TEST_F(ShippedInfantryOrdersTest, ASquadWalksToAParkedHalfTrackAndBoardsIt)
 {
     Game& game = StartToMainScreen();
@@ -83,9 +84,14 @@ TEST_F(ShippedInfantryOrdersTest, ASquadWalksToAParkedHalfTrackAndBoardsIt)
     ASSERT_EQ(halfTrack->speed, 0.0f);
     ASSERT_EQ(halfTrack->heightAboveGround, 0.0f);
     ASSERT_EQ(squad->GetRemainingMen(), 12);
+    auto* rider = dynamic_cast<InfantryUnit*>(halfTrack->passengers[0]);
+    ASSERT_NE(rider, nullptr);
+    ASSERT_EQ(rider->carrier, halfTrack);
+    GiveOrder(battle, *rider, 20, halfTrack->x, halfTrack->y - 20.0f);
     GiveOrder(battle, *squad, 20, halfTrack->x + 1.0f, halfTrack->y + 1.0f, halfTrack);
     ASSERT_EQ(squad->boardingVehicle, halfTrack);
     PlayMinute(battle, kAlliedSide);
+    EXPECT_EQ(rider->carrier, nullptr);
     EXPECT_EQ(squad->carrier, halfTrack) << "squad at " << squad->x << ", " << squad->y;
     EXPECT_EQ(squad->boardingVehicle, nullptr);
 }

@@ -16,6 +16,7 @@
 #include "framework/PointerList.h"
 #include "shell/Game.h"
 #include "support/TempDir.h"
+#include "unitkinds/InfantryUnit.h"
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
@@ -443,4 +444,81 @@ TEST_F(ScenariogenTest, BriefingLinesEndWithACarriageReturnAndAnEmptyLineSeparat
         "test.txt", With("zone allied 1", "briefing axis \"" + std::string(58, 'x') + "\"\nzone allied 1"), d,
         error))
         << error.Text();
+}
+
+// A squad written aboard a half-track starts the battle the game reads riding it: seated in the
+// vehicle's first place, where the vehicle stands and facing its way, with the vehicle's zone.
+TEST_F(ScenariogenTest, ASquadWrittenAboardAHalfTrackStartsRidingIt)
+{
+    const std::string text =
+        With("", "unit infantry 20 force 1 formation 2 1 1 facing 0 aboard ht\n"
+                 "unit vehicle 26 force 1 formation 2 2 1 at 100 100 facing 30 zone 1 label ht");
+    ScenarioError error;
+    ASSERT_TRUE(Make(text, dir_.File("Riders.qve"), error)) << error.Text();
+    ASSERT_NE(gBattle, nullptr);
+    Unit* squad = nullptr;
+    Unit* halfTrack = nullptr;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind == Unit::kVehicle)
+            halfTrack = unit;
+        else if (unit->kind == Unit::kInfantry && unit->forceIndex == 1)
+            squad = unit;
+    }
+    ASSERT_NE(squad, nullptr);
+    ASSERT_NE(halfTrack, nullptr);
+    auto* rider = dynamic_cast<InfantryUnit*>(squad);
+    ASSERT_NE(rider, nullptr);
+    EXPECT_EQ(rider->carrier, halfTrack);
+    EXPECT_EQ(halfTrack->passengers[0], squad);
+    EXPECT_EQ(halfTrack->passengers[1], nullptr);
+    EXPECT_EQ(squad->x, 100.0f);
+    EXPECT_EQ(squad->y, 100.0f);
+    EXPECT_EQ(squad->setupZone, 1u);
+}
+
+// A rider the game would not seat is refused at its line: a carrier that is no vehicle, that has
+// no places, or whose places a squad already fills, a unit that cannot ride, and labels that name
+// nothing or are given twice.
+TEST_F(ScenariogenTest, ARiderTheGameWouldNotSeatIsRefusedAtItsLine)
+{
+    const std::string halfTrack = "unit vehicle 26 force 1 at 100 100 facing 0 zone 1 label ht\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string line;
+        const char* words;
+    } cases[] = {
+        {"label naming nothing", With("", "unit infantry 20 force 1 facing 0 aboard nobody"), "aboard nobody",
+         "no unit is labelled 'nobody'"},
+        {"carrier that is a squad",
+         With("", "unit infantry 20 force 1 at 60 60 facing 0 label sq\nunit infantry 20 force 1 aboard sq"),
+         "aboard sq", "no vehicle"},
+        {"vehicle without places",
+         With("", "unit vehicle 20 force 1 at 100 100 facing 0 label tank\n"
+                  "unit infantry 20 force 1 aboard tank"),
+         "aboard tank", "has no room"},
+        {"second squad of twelve",
+         With("", halfTrack + "unit infantry 20 force 1 aboard ht\n" + "unit infantry 21 force 1 aboard ht"),
+         "unit infantry 21 force 1 aboard ht", "has no room"},
+        {"vehicle aboard a vehicle", With("", halfTrack + "unit vehicle 26 force 1 aboard ht"),
+         "unit vehicle 26 force 1 aboard", "only infantry rides"},
+        {"rider given a position", With("", halfTrack + "unit infantry 20 force 1 at 60 60 aboard ht"),
+         "at 60 60 aboard", "no position or zone"},
+        {"other side's vehicle", With("", halfTrack + "unit infantry 250 force 29 aboard ht"),
+         "unit infantry 250 force 29 aboard", "other side"},
+        {"label given twice", With("", halfTrack + "unit vehicle 26 force 1 at 120 100 facing 0 label ht"),
+         "at 120 100 facing 0 label ht", "already given"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.text.empty()) << c.what;
+        ScenarioError error;
+        const std::string out = dir_.File("refused.qve");
+        EXPECT_FALSE(Make(c.text, out, error)) << c.what;
+        EXPECT_EQ(error.line, LineOf(c.text, c.line)) << c.what << ": " << error.Text();
+        EXPECT_NE(error.message.find(c.words), std::string::npos) << c.what << ": " << error.Text();
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+        EXPECT_EQ(gBattle, nullptr) << c.what;
+    }
 }

@@ -157,6 +157,31 @@ void ZoneCentre(const ScenarioDescription& d, int32_t side, int32_t code, float&
         }
 }
 
+// Riders board their vehicles as a player seats them at set-up: only where the game's own test
+// finds the vehicle room for them (its places, its capacity, who already rides), the rider then
+// standing and facing as its vehicle. The saved battle keeps both links, and the game resolves
+// them on reading as it does a saved game's passengers.
+bool SeatRiders(const ScenarioDescription& d, Battle& battle, const std::vector<Unit*>& made,
+                const ErrorSink& fail)
+{
+    for (size_t i = 0; i < d.units.size(); ++i) {
+        const ScenarioUnit& u = d.units[i];
+        if (u.carrier < 0)
+            continue;
+        Unit* rider = made[i];
+        Unit* vehicle = made[static_cast<size_t>(u.carrier)];
+        if (!rider || !vehicle)
+            return fail(u.line, "the unit's vehicle is not on the map from the start");
+        if (vehicle->side != rider->side)
+            return fail(u.line, "the vehicle labelled '" + u.aboard + "' fights for the other side");
+        if (!vehicle->CanCarry(rider, 0, 1))
+            return fail(u.line, "the vehicle labelled '" + u.aboard + "' has no room for the unit");
+        rider->setupZone = vehicle->setupZone;
+        battle.BoardCarrier(vehicle, rider);
+    }
+    return true;
+}
+
 bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& fail)
 {
     Battlefield& map = *battle.GetBattlefield();
@@ -165,6 +190,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
             return fail(g.line, "the group's entry point lies outside the map");
     }
     std::vector<UnitGroup*> groups;
+    std::vector<Unit*> made(d.units.size(), nullptr);
     PerSideByte<uint16_t> nextRoster;
     for (const ScenarioGroup& g : d.groups) {
         auto* group = new UnitGroup;
@@ -202,10 +228,13 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
             battle.AddUnit(unit);
             continue;
         }
-        float x = u.x, y = u.y;
-        if (!u.placed)
-            ZoneCentre(d, side, u.zone, x, y);
+        // A rider is made where its vehicle is described and seated once every unit stands.
+        const ScenarioUnit& spot = u.carrier >= 0 ? d.units[static_cast<size_t>(u.carrier)] : u;
+        float x = spot.x, y = spot.y;
+        if (!spot.placed)
+            ZoneCentre(d, side, spot.zone, x, y);
         Unit* unit = MakeUnit(u, x, y, nextRoster);
+        made[static_cast<size_t>(&u - d.units.data())] = unit;
         unit->active = 1;
         unit->formationWord = static_cast<uint32_t>(u.formation[0]) << 22 |
                               static_cast<uint32_t>(u.formation[1]) << 11 |
@@ -214,6 +243,8 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
         // Obstacles laid by the scenario stay where they were laid unless given a zone.
         unit->setupZone = static_cast<uint32_t>(u.zone != 0 ? u.zone : fortification ? 7 : 0);
         battle.AddUnit(unit);
+        if (u.carrier >= 0)
+            continue;
         if (!u.placed) {
             float px = x, py = y;
             if (!unit->FindPlacementSpot(x, y, 0, &px, &py))
@@ -242,7 +273,7 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
                 return fail(u.line, "the unit stands outside every set-up zone of its side");
         }
     }
-    return true;
+    return SeatRiders(d, battle, made, fail);
 }
 
 // Light conditions as the descriptions name them (dawn, day, dusk, night), and the region

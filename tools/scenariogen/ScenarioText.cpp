@@ -1,6 +1,7 @@
 #include "ScenarioText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -121,7 +122,7 @@ class Parser {
             return FailAt(1, "the scenario has no name");
         if (out_.width == 0)
             return FailAt(1, "the scenario has no map");
-        return true;
+        return ResolveCarriers();
     }
 
   private:
@@ -421,7 +422,9 @@ class Parser {
     }
 
     // unit KIND TYPE [force F] [quality Q] [strength P] [formation C P N] [at X Y] [facing D] [zone Z]
-    // (an aircraft takes neither a position nor a zone)
+    //      [label L] [aboard L]
+    // (an aircraft takes neither a position nor a zone; infantry aboard the vehicle labelled L
+    // starts riding it, where it stands, and takes neither either)
     bool Unit()
     {
         ScenarioUnit u;
@@ -476,6 +479,11 @@ class Parser {
                 if (!Integer(i + 1, u.zone, 1, 6))
                     return false;
                 i += 2;
+            } else if (key == "label" || key == "aboard") {
+                if (i + 1 >= tokens_.size() || tokens_[i + 1].quoted || !IsLabel(tokens_[i + 1].text))
+                    return Fail("'" + key + "' takes a label: a word of letters, digits, '-' and '_'");
+                (key == "label" ? u.label : u.aboard) = tokens_[i + 1].text;
+                i += 2;
             } else {
                 return Fail("'" + key + "' is not a unit setting");
             }
@@ -485,10 +493,52 @@ class Parser {
         if (u.kind == ScenarioUnit::kAircraft) {
             if (u.placed || u.zone != 0 || u.group >= 0)
                 return Fail("an aircraft waits off the map: no position, zone or group");
+        } else if (!u.aboard.empty()) {
+            if (u.kind != ScenarioUnit::kInfantry)
+                return Fail("only infantry rides aboard a vehicle");
+            if (u.group >= 0)
+                return Fail("a unit of a group boards its group's vehicles as it arrives: no 'aboard'");
+            if (u.placed || u.zone != 0)
+                return Fail("a unit aboard stands where its vehicle stands: no position or zone");
         } else if (!u.placed && u.zone == 0 && u.group < 0) {
             return Fail("a unit needs a position ('at X Y') or a zone");
         }
+        if (!u.label.empty()) {
+            for (const ScenarioUnit& other : out_.units)
+                if (other.label == u.label)
+                    return Fail("the label '" + u.label + "' is already given on line " +
+                                std::to_string(other.line));
+        }
         out_.units.push_back(u);
+        return true;
+    }
+
+    static bool IsLabel(const std::string& word)
+    {
+        if (word.empty() || word.size() > 31)
+            return false;
+        return std::all_of(word.begin(), word.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        });
+    }
+
+    // Every 'aboard' names a vehicle on the map from the start that rides on nothing itself.
+    bool ResolveCarriers()
+    {
+        for (ScenarioUnit& u : out_.units) {
+            if (u.aboard.empty())
+                continue;
+            const auto found = std::find_if(out_.units.begin(), out_.units.end(),
+                                            [&u](const ScenarioUnit& c) { return c.label == u.aboard; });
+            if (found == out_.units.end())
+                return FailAt(u.line, "no unit is labelled '" + u.aboard + "'");
+            if (found->kind != ScenarioUnit::kVehicle)
+                return FailAt(u.line, "the unit labelled '" + u.aboard + "' is no vehicle to ride");
+            if (found->group >= 0 || !found->aboard.empty())
+                return FailAt(u.line,
+                              "the vehicle labelled '" + u.aboard + "' is not on the map from the start");
+            u.carrier = static_cast<int32_t>(found - out_.units.begin());
+        }
         return true;
     }
 

@@ -87,6 +87,11 @@ struct ScenarioUnit {
     int32_t zone = 0;
     // -1 on the map from the start; else the index of the group it arrives with.
     int32_t group = -1;
+    // The word other lines name the unit by ("" none), and the label of the vehicle it starts
+    // aboard ("" on foot) with that vehicle's index among the units once the file is read.
+    std::string label;
+    std::string aboard;
+    int32_t carrier = -1;
 };
 
 struct ScenarioGroup {

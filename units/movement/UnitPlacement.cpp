@@ -111,6 +111,12 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
         BeepUnlessQuiet();
         return 0;
     }
+    // Men moved off the vehicle they ride, onto the ground or onto another vehicle, get off it
+    // first and free their seat: in the set-up the dismount decision always lets them off, at once
+    // and without delay to the vehicle.
+    if (auto* rider = kind == kInfantry ? dynamic_cast<InfantryUnit*>(this) : nullptr;
+        rider && rider->carrier && rider->carrier != carrier)
+        rider->DecideDismount();
     const Battlefield* map = Battlefield::Current();
     if (!carrier || kind != kInfantry) {
         if (kind == kInfantry)

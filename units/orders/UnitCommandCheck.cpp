@@ -181,7 +181,8 @@ bool Unit::IsCommandAllowed(int32_t code)
     const bool placeable = handles && setupZone != 7;
     switch (code) {
     case 57:
-        return placeable;
+        // A squad riding a carrier may be moved too: put down on the ground it gets off there.
+        return fighting && IsPresent() && setupZone != 7;
     case 58:
         return placeable && onFoot && !carried;
     case 60:

@@ -1,0 +1,289 @@
+// The armoured infantry of the shipped battle that says its squads ride half-tracks starts the
+// battle aboard them, rides with them, and gets down to fight when the computer plays it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ShippedGameFixture.h"
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "shell/BattlePopupMenu.h"
+#include "shell/BattleViewPane.h"
+#include "unitkinds/InfantryUnit.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr const char* kRidersBattle = "Ostrand Ridge";
+// The shipped rows: the armoured infantry squad and the M3A1 half-track.
+constexpr int32_t kRiderSquadType = 21;
+constexpr int32_t kRiderHalfTrackType = 26;
+// Three platoons, one half-track each; a half-track seats one squad of twelve.
+constexpr int kSeatedRiders = 3;
+
+// The battle's armoured infantry squads.
+std::vector<InfantryUnit*> ArmouredSquads(Battle& battle)
+{
+    std::vector<InfantryUnit*> squads;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind == Unit::kInfantry && unit->typeIndex == kRiderSquadType)
+            squads.push_back(dynamic_cast<InfantryUnit*>(unit));
+    }
+    return squads;
+}
+
+// The squads riding a half-track that seats them, each where its half-track stands.
+std::vector<InfantryUnit*> SeatedRiders(Battle& battle)
+{
+    std::vector<InfantryUnit*> riders;
+    for (InfantryUnit* squad : ArmouredSquads(battle)) {
+        Unit* carrier = squad ? squad->carrier : nullptr;
+        if (!carrier || carrier->kind != Unit::kVehicle || carrier->typeIndex != kRiderHalfTrackType)
+            continue;
+        EXPECT_TRUE(carrier->passengers[0] == squad || carrier->passengers[1] == squad);
+        EXPECT_EQ(squad->x, carrier->x);
+        EXPECT_EQ(squad->y, carrier->y);
+        riders.push_back(squad);
+    }
+    return riders;
+}
+
+class ShippedRidersTest : public ShippedGameFixture {
+  protected:
+    // The shipped battle loaded from the list as the play command takes it, for one player on the
+    // Allied side against the computer, its battle screen open and no screen mode set yet.
+    Battle* Open(Game& game)
+    {
+        const Shipped* shipped = ShippedNamed(kRidersBattle);
+        EXPECT_NE(shipped, nullptr);
+        if (!shipped)
+            return nullptr;
+        OpenAgainstTheComputer(game, shipped->path, kAlliedSide.Value(), 2718);
+        return gBattle;
+    }
+};
+
+} // namespace
+
+// Loaded from the list as the game loads it, each of the three platoons has a squad aboard its
+// own half-track, one squad to a half-track.
+TEST_F(ShippedRidersTest, TheArmouredInfantryStartsAboardItsHalfTracks)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* battle = Open(game);
+    ASSERT_NE(battle, nullptr);
+    const std::vector<InfantryUnit*> riders = SeatedRiders(*battle);
+    ASSERT_EQ(riders.size(), static_cast<size_t>(kSeatedRiders));
+    std::map<Unit*, int> perHalfTrack;
+    for (InfantryUnit* rider : riders)
+        ++perHalfTrack[rider->carrier];
+    EXPECT_EQ(perHalfTrack.size(), static_cast<size_t>(kSeatedRiders));
+}
+
+// The player drives a half-track 150 m east with its squad left without orders: the squad stays
+// aboard and comes along, standing where the half-track stands at the end of each minute.
+TEST_F(ShippedRidersTest, ASquadLeftAboardGoesWhereItsHalfTrackGoes)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* opened = Open(game);
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.LeaveSetup();
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_FALSE(riders.empty());
+    InfantryUnit* rider = riders.front();
+    Unit* halfTrack = rider->carrier;
+    const float x0 = halfTrack->x;
+    const float y0 = halfTrack->y;
+    Battlefield& map = *battle.GetBattlefield();
+    battle.SelectUnit(halfTrack);
+    map.ApplyMenuOrder(20, 0);
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = x0 + 150.0f;
+    map.cursorPoint[1] = y0;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(x0 + 150.0f, y0));
+    map.PlaceWaypoint(true);
+    gBattleShell->SetScreenMode(kScreenModeNone);
+    battle.SelectUnit(nullptr);
+    ASSERT_GT(halfTrack->waypointCount, 0);
+    for (int minute = 1; minute <= 2; ++minute) {
+        battle.RunComputerTurn(kAxisSide.Value());
+        battle.RunActionPhase(true, false);
+        EndTheComputedMinute(battle);
+        ASSERT_EQ(rider->carrier, halfTrack) << "minute " << minute;
+        EXPECT_EQ(rider->x, halfTrack->x) << "minute " << minute;
+        EXPECT_EQ(rider->y, halfTrack->y) << "minute " << minute;
+    }
+    EXPECT_GT(std::hypot(halfTrack->x - x0, halfTrack->y - y0), 50.0f);
+}
+
+// Played computer against computer, every rider gets down at some minute and fights on foot: it
+// leaves the spot where it got down, or takes a target. While it rides it stands where its
+// half-track stands.
+TEST_F(ShippedRidersTest, RidersGetDownAndFightWhenTheComputerPlaysThem)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* opened = Open(game);
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    battle.RunComputerTurn(0);
+    battle.RunComputerTurn(1);
+    battle.LeaveSetup();
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_EQ(riders.size(), static_cast<size_t>(kSeatedRiders));
+    struct Ride {
+        int dismountedAt = 0;
+        float downX = 0.0f, downY = 0.0f;
+        bool fought = false;
+    };
+    std::map<InfantryUnit*, Ride> rides;
+    constexpr int kMinutes = 4;
+    for (int minute = 1; minute <= kMinutes; ++minute) {
+        battle.RunComputerTurn(0);
+        battle.RunComputerTurn(1);
+        battle.RunActionPhase(true, false);
+        EndTheComputedMinute(battle);
+        for (InfantryUnit* rider : riders) {
+            Ride& ride = rides[rider];
+            if (rider->carrier) {
+                EXPECT_EQ(rider->x, rider->carrier->x) << "minute " << minute;
+                EXPECT_EQ(rider->y, rider->carrier->y) << "minute " << minute;
+            } else if (ride.dismountedAt == 0) {
+                ride.dismountedAt = minute;
+                ride.downX = rider->x;
+                ride.downY = rider->y;
+            } else if (std::hypot(rider->x - ride.downX, rider->y - ride.downY) > 5.0f || rider->target) {
+                ride.fought = true;
+            }
+        }
+    }
+    for (InfantryUnit* rider : riders) {
+        const Ride& ride = rides[rider];
+        EXPECT_GT(ride.dismountedAt, 0);
+        EXPECT_TRUE(ride.fought);
+    }
+}
+
+// In the set-up the player moves a squad off its half-track: chosen from the squad's orders menu,
+// the set-up move puts it down on open ground beside the vehicle, where it is let go, and off the
+// vehicle's seat; the half-track takes no delay for it, the squad is turned to face as any unit put
+// down on the ground, and it stays on foot when the battle starts and the half-track drives away.
+TEST_F(ShippedRidersTest, ARiderMovedOffItsHalfTrackInSetUpGetsDownWhereItIsLetGo)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* opened = Open(game);
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    ASSERT_TRUE(battle.inSetup);
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_FALSE(riders.empty());
+    InfantryUnit* rider = riders.front();
+    Unit* halfTrack = rider->carrier;
+    Battlefield& map = *battle.GetBattlefield();
+    ASSERT_NE(map.GetBattleView(), nullptr);
+
+    battle.SelectUnit(rider);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    bool offered = false;
+    for (int i = 0; i < map.OpenMenu()->RowCount(); ++i)
+        offered = offered || map.OpenMenu()->CodeAt(i) == 57;
+    ASSERT_TRUE(offered) << "the squad riding a half-track is offered the set-up move";
+    map.OpenMenu()->ItemChosen(57);
+    ASSERT_EQ(gBattleShell->ScreenMode(), 9);
+
+    // Let go on open ground 20 m behind the half-track; the vehicle under the pointer is the one it
+    // rides, so it is no ride on offer.
+    const float px = halfTrack->x - 20.0f;
+    const float py = halfTrack->y + 10.0f;
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = px;
+    map.cursorPoint[1] = py;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+    map.GetBattleView()->MouseUp(0, 0, false);
+
+    EXPECT_EQ(rider->carrier, nullptr);
+    EXPECT_NE(halfTrack->passengers[0], rider);
+    EXPECT_NE(halfTrack->passengers[1], rider);
+    EXPECT_EQ(rider->x, px);
+    EXPECT_EQ(rider->y, py);
+    EXPECT_EQ(rider->waypointCount, 0);
+    EXPECT_EQ(halfTrack->commandDelay, 0.0f);
+    EXPECT_EQ(gBattleShell->ScreenMode(), 10) << "a unit put down on the ground is faced next";
+    gBattleShell->SetScreenMode(kScreenModeNone);
+    battle.SelectUnit(nullptr);
+
+    // The battle starts and the half-track drives 150 m east: the squad stays on foot where it was.
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.LeaveSetup();
+    battle.SelectUnit(halfTrack);
+    map.ApplyMenuOrder(20, 0);
+    map.cursorPoint[0] = halfTrack->x + 150.0f;
+    map.cursorPoint[1] = halfTrack->y;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(halfTrack->x + 150.0f, halfTrack->y));
+    map.PlaceWaypoint(true);
+    gBattleShell->SetScreenMode(kScreenModeNone);
+    battle.SelectUnit(nullptr);
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.RunActionPhase(true, false);
+    EndTheComputedMinute(battle);
+    EXPECT_EQ(rider->carrier, nullptr);
+    EXPECT_LT(std::hypot(rider->x - px, rider->y - py), 10.0f);
+    EXPECT_GT(std::hypot(halfTrack->x - px, halfTrack->y - py), 50.0f);
+}
+
+// In the set-up the player moves a squad from its half-track onto another one that has room: it
+// rides the other one, and the seat it left is free again.
+TEST_F(ShippedRidersTest, ARiderMovedOntoAnotherHalfTrackInSetUpLeavesItsSeatFree)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* opened = Open(game);
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_GE(riders.size(), 2u);
+    Battlefield& map = *battle.GetBattlefield();
+    ASSERT_NE(map.GetBattleView(), nullptr);
+    auto letGo = [&](Unit* unit, int32_t code, Unit* under, float px, float py) {
+        battle.SelectUnit(unit);
+        map.OpenOrdersMenu(1);
+        ASSERT_TRUE(map.IsMenuOpen());
+        bool offered = false;
+        for (int i = 0; i < map.OpenMenu()->RowCount(); ++i)
+            offered = offered || map.OpenMenu()->CodeAt(i) == code;
+        ASSERT_TRUE(offered) << "row " << code;
+        map.OpenMenu()->ItemChosen(code);
+        map.cursorUnit = under;
+        map.cursorPoint[0] = px;
+        map.cursorPoint[1] = py;
+        map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+        map.GetBattleView()->MouseUp(0, 0, false);
+        map.cursorUnit = nullptr;
+        gBattleShell->SetScreenMode(kScreenModeNone);
+    };
+    // The first half-track's squad gets down beside it; the second's is put onto the first.
+    Unit* first = riders[0]->carrier;
+    Unit* second = riders[1]->carrier;
+    letGo(riders[0], 57, nullptr, first->x - 20.0f, first->y + 10.0f);
+    ASSERT_EQ(riders[0]->carrier, nullptr);
+    ASSERT_TRUE(first->CanCarry(riders[1], 0, 1));
+    letGo(riders[1], 60, first, first->x, first->y);
+    EXPECT_EQ(riders[1]->carrier, first);
+    EXPECT_TRUE(first->passengers[0] == riders[1] || first->passengers[1] == riders[1]);
+    EXPECT_EQ(second->passengers[0], nullptr);
+    EXPECT_EQ(second->passengers[1], nullptr);
+    EXPECT_TRUE(second->CanCarry(riders[0], 0, 1)) << "the half-track left has room for a squad again";
+}
