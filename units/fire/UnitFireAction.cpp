@@ -31,6 +31,8 @@ bool IsFlatGunfire(int32_t shotKind)
 }
 
 // The aim counter grows after a shot, except where the round kind or the range says otherwise.
+// No rule of the game and no data row sets a unit's longRangeGun (and longReach is 0 in every
+// shipped type), so for now every vehicle's counter grows at any range.
 bool AimCounterGrows(Unit& unit, int32_t shotKind, int32_t roundKind, float distance)
 {
     if (shotKind == 4)
