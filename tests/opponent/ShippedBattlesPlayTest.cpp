@@ -96,8 +96,8 @@ class ShippedBattlesPlayTest : public GameFixture {
     void EveryShippedBattleToItsEnd(bool plainSight);
     void TheShippedOperationToItsEnd(bool plainSight);
 
-    // The computer sets up both sides and plays both for the turns; the minutes are driven here so
-    // that no end-of-battle rule stops the battle first.
+    // The computer sets up both sides and plays both for the turns, each minute ended as the player
+    // ends it; a battle the minutes end stops there.
     SideTally PlayTurns(Battle& battle, int turns)
     {
         SideTally tally;
@@ -111,7 +111,7 @@ class ShippedBattlesPlayTest : public GameFixture {
         battle.RunComputerTurn(1);
         battle.inSetup = 0;
         battle.PrepareFirstTurn();
-        for (int turn = 1; turn <= turns; ++turn) {
+        for (int turn = 1; turn <= turns && !battle.IsOver() && !battle.endReport; ++turn) {
             battle.RunComputerTurn(0);
             battle.RunComputerTurn(1);
             battle.RunActionPhase(true, false);
@@ -121,14 +121,7 @@ class ShippedBattlesPlayTest : public GameFixture {
                 if (event->kind == BattleEvent::EventShot && event->shooter)
                     ++tally.shots[event->shooter->side.IsAxis() ? 1 : 0];
             }
-            battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
-            // The frame drawn after the step plays the sounds the replay queued: the queue points
-            // into the event list that goes below.
-            battle.PlayQueuedSounds();
-            for (int i = 0; i < units.Count(); ++i)
-                static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
-            events.RemoveAll(true);
-            ++battle.currentTurn;
+            EndTheComputedMinute(battle);
         }
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));

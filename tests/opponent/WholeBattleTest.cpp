@@ -259,8 +259,9 @@ class WholeBattleTest : public GameFixture {
     }
 
     // The computer plans both sides: their set-up, then turns of orders, each followed by the
-    // computed minute run to its end. The minutes are driven here rather than through the turn
-    // commands, so that the end-of-battle rules do not stop the battle before the turns are played.
+    // computed minute run to its end and done with, as the player ends it. The minutes are started
+    // here rather than through the end-of-orders command, so that no surrender stops the battle
+    // before the turns are played.
     // The battle screen is open, as in a player's game; with drawFrames the window is shown, so
     // every progress step of the planning draws a frame of the battle, and without it the window
     // is minimised and nothing is drawn.

@@ -251,15 +251,7 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
         }
         if (found)
             break;
-        battle->StepReplayTo(end + 10);
-        // The frame drawn after the step plays the sounds the replay queued: the queue points into
-        // the event list that goes below.
-        battle->PlayQueuedSounds();
-        ObjectList& units = battle->UnitList();
-        for (int i = 0; i < units.Count(); ++i)
-            static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
-        battle->EventList().RemoveAll(true);
-        ++battle->currentTurn;
+        EndTheComputedMinute(*battle);
     }
     // The moment comes from the battle's own play, which moves whenever a rule is mended: a
     // vehicle's hit sets it on fire only now and then. When the moment is gone, try seeds with

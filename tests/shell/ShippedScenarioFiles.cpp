@@ -86,15 +86,13 @@ Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path)
 
 void EndTheComputedMinute(Battle& battle)
 {
+    // The player watches the replay to its end and presses done: every step the battle takes
+    // between one minute and the next orders phase is the game's own.
+    constexpr int32_t kDoneWithReplay = 10;
     battle.StepReplayTo(battle.ReplayEndStep(false) + 10);
-    // The frame drawn after the step plays the sounds the replay queued: the queue points into the
-    // event list that goes below.
+    // The frame drawn after the step plays the sounds the replay queued.
     battle.PlayQueuedSounds();
-    ObjectList& units = battle.UnitList();
-    for (int i = 0; i < units.Count(); ++i)
-        static_cast<Unit*>(units.GetAt(i))->SaveTurnStartState();
-    battle.EventList().RemoveAll(true);
-    ++battle.currentTurn;
+    battle.HandleBattleCommand(kDoneWithReplay);
 }
 
 void HostNetworkGameOnAnyPort(Game& game)

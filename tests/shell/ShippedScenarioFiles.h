@@ -38,8 +38,9 @@ bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed);
 Battle* OpenAgainstTheComputer(Game& game, const std::string& path);
 // The same with every unit in plain sight.
 Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path);
-// Ends the minute just computed as the end of its replay does: plays it through past its end,
-// notes each unit's state as the next turn's start, clears the events and counts the next turn.
+// Ends the minute just computed as the player does: the replay played through past its end, then
+// the done command, which takes the battle on to the next orders phase (or to its report, when
+// the minute ended the battle).
 void EndTheComputedMinute(Battle& battle);
 // Makes the loaded game a two-player network game that the local side 0 hosts, and opens the
 // host's waiting pane listening on a port the system chooses.

@@ -1194,13 +1194,16 @@ TEST_F(InfantryBehaviourTest, AMortarTeamFiringAtASquadInTheOpenBringsCasualties
             cell = static_cast<uint16_t>((5 << 10) | (cell & Battlefield::kHeightIndexMask));
         }
     // A mortar ranges in with its first rounds: a few minutes of fire, as a few turns give, each
-    // ordered afresh. The squad stands near enough (120 m) for the team to judge it worth its
-    // rounds when it looks again; one it would not take is let go at its next search.
+    // ordered afresh and each done with, as the player does. The squad stands near enough (120 m)
+    // for the team to judge it worth its rounds when it looks again; one it would not take is let
+    // go at its next search.
+    constexpr int kDoneWithReplay = 10;
     int shots = 0;
     for (int minute = 0; minute < 6 && squad->casualtiesSeen == 0; ++minute) {
         ASSERT_TRUE(mortar->SetTarget(squad, 0.0f, 0.0f, 0, 0));
         battle_->RunActionPhase(true, true);
         shots += CountShots(*battle_, mortar);
+        battle_->HandleBattleCommand(kDoneWithReplay);
     }
     EXPECT_GT(shots, 0);
     EXPECT_GT(squad->casualtiesSeen, 0) << shots << " shots, stress " << squad->highest;
