@@ -434,6 +434,51 @@ TEST_F(FirstBattleTest, APlottedPathReadsItsOwnOrder)
     Battlefield::SetViewTextListener(nullptr, nullptr);
 }
 
+// In the battle whose armoured infantry starts aboard its half-tracks, a Move plotted for a riding
+// squad as a player plots it (the next-unit key to the squad, Space, M, a click on the ground) reads
+// "Move / Disembark" at its first waypoint.
+TEST_F(FirstBattleTest, APathPlottedForARidingSquadReadsDisembark)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied, "Ostrand Ridge"));
+    Battle& battle = *gBattle;
+    const Rect orders = battle.ordersPane->GetBounds();
+    Click(orders.left + 6 + 44, orders.top + 42 + 20);
+    Pump();
+    for (int i = 0; i < 10; ++i)
+        Step(20);
+    ASSERT_FALSE(battle.inSetup);
+    Unit* rider = nullptr;
+    for (int i = 0; i < 80 && !rider; ++i) {
+        Type('+');
+        Pump();
+        Step(20);
+        Unit* s = battle.selectedUnit;
+        if (s && s->kind == Unit::kInfantry && s->IsPassenger(false))
+            rider = s;
+    }
+    ASSERT_NE(rider, nullptr) << "the next-unit key comes to a riding squad";
+    int32_t sx = 0, sy = 0;
+    rider->GetScreenPosition(&sx, &sy);
+    Type(' ');
+    Pump();
+    Step(20);
+    ASSERT_TRUE(battle.GetBattlefield()->IsMenuOpen());
+    Type('m');
+    Pump();
+    Step(20);
+    NotedTexts noted;
+    Battlefield::SetViewTextListener(NotedTexts::Note, &noted);
+    Click(sx + 80, sy + 10);
+    Pump();
+    Step(20);
+    Step(1100);
+    Battlefield::SetViewTextListener(nullptr, nullptr);
+    ASSERT_EQ(rider->waypointCount, 1);
+    EXPECT_TRUE(rider->IsPassenger(false));
+    EXPECT_NE(std::find(noted.texts.begin(), noted.texts.end(), "Move / Disembark"), noted.texts.end());
+}
+
 // The largest frame, the one a 1920 x 1080 desktop shows (1,280 x 960): in the night battle and
 // in a daylight one, Assault, Fast, Sneak and Hunt paths plotted as a player plots them read their
 // own order at their waypoint and nowhere "Move", and the path holds that one waypoint: by a right

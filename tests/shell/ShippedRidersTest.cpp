@@ -2,6 +2,7 @@
 // battle aboard them, rides with them, and gets down to fight when the computer plays it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -286,4 +287,137 @@ TEST_F(ShippedRidersTest, ARiderMovedOntoAnotherHalfTrackInSetUpLeavesItsSeatFre
     EXPECT_EQ(second->passengers[0], nullptr);
     EXPECT_EQ(second->passengers[1], nullptr);
     EXPECT_TRUE(second->CanCarry(riders[0], 0, 1)) << "the half-track left has room for a squad again";
+}
+
+namespace {
+
+// The rows of the orders menu the player opens on the selected unit.
+std::vector<int32_t> MenuRowsOf(Battle& battle, Unit* unit)
+{
+    Battlefield& map = *battle.GetBattlefield();
+    battle.SelectUnit(unit);
+    map.OpenOrdersMenu(1);
+    std::vector<int32_t> rows;
+    if (map.IsMenuOpen()) {
+        for (int i = 0; i < map.OpenMenu()->RowCount(); ++i)
+            rows.push_back(map.OpenMenu()->CodeAt(i));
+        map.CloseOrdersMenu();
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+// In play a squad riding its half-track is offered the orders that take men on foot to a point:
+// Move, Hunt and Fast. The orders of men already down and in contact (Assault, Crawl, Advance),
+// Sneak, Withdraw and the sewer are not; nor is any other row while it has no orders.
+TEST_F(ShippedRidersTest, ARidingSquadInPlayIsOfferedTheMovesOnFoot)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battle* opened = Open(game);
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.LeaveSetup();
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_EQ(riders.size(), static_cast<size_t>(kSeatedRiders));
+    for (InfantryUnit* rider : riders) {
+        ASSERT_EQ(rider->waypointCount, 0);
+        EXPECT_EQ(MenuRowsOf(battle, rider), (std::vector<int32_t>{20, 21, 31}));
+    }
+}
+
+// The player orders a squad riding its half-track to move to a point ahead, by the Move row of its
+// orders menu and a click on the ground. With the half-track standing, the squad gets down beside it
+// in the first seconds of the minute and walks to its point. With the half-track driving on (sent
+// 700 m east the minute before) and the point far ahead, the squad rides on.
+TEST_F(ShippedRidersTest, ARidingSquadOrderedToMoveGetsDownWhenItsHalfTrackStands)
+{
+    struct Case {
+        const char* what;
+        bool driving;
+        float ahead;
+    };
+    for (const Case c : {Case{"standing", false, 60.0f}, Case{"driving", true, 250.0f}}) {
+        SCOPED_TRACE(c.what);
+        Shutdown();
+        GameFixture::Open(800, 600);
+        shipped_ = CopyShipped(programDir_.Path());
+        Game& game = StartToMainScreen();
+        Minimise();
+        Battle* opened = Open(game);
+        ASSERT_NE(opened, nullptr);
+        Battle& battle = *opened;
+        battle.RunComputerTurn(kAxisSide.Value());
+        battle.LeaveSetup();
+        const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+        ASSERT_FALSE(riders.empty());
+        InfantryUnit* rider = riders.front();
+        Unit* halfTrack = rider->carrier;
+        Battlefield& map = *battle.GetBattlefield();
+        ASSERT_NE(map.GetBattleView(), nullptr);
+        auto clickAt = [&](float px, float py) {
+            map.cursorUnit = nullptr;
+            map.cursorPoint[0] = px;
+            map.cursorPoint[1] = py;
+            map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+            map.GetBattleView()->MouseUp(0, 0, false);
+            gBattleShell->SetScreenMode(kScreenModeNone);
+            battle.SelectUnit(nullptr);
+        };
+        if (c.driving) {
+            battle.SelectUnit(halfTrack);
+            map.ApplyMenuOrder(20, 0);
+            clickAt(halfTrack->x + 700.0f, halfTrack->y);
+            battle.RunComputerTurn(kAxisSide.Value());
+            battle.RunActionPhase(true, false);
+            EndTheComputedMinute(battle);
+            ASSERT_EQ(rider->carrier, halfTrack);
+            ASSERT_GT(halfTrack->waypointCount, 0) << "the half-track drives on";
+        } else {
+            ASSERT_EQ(halfTrack->waypointCount, 0);
+        }
+        const float x0 = halfTrack->x;
+        const float y0 = halfTrack->y;
+
+        battle.SelectUnit(rider);
+        map.OpenOrdersMenu(1);
+        ASSERT_TRUE(map.IsMenuOpen()) << "a squad riding a half-track has orders to take";
+        bool offered = false;
+        for (int i = 0; i < map.OpenMenu()->RowCount(); ++i)
+            offered = offered || map.OpenMenu()->CodeAt(i) == 20;
+        ASSERT_TRUE(offered) << "the riding squad is offered Move";
+        map.OpenMenu()->ItemChosen(20);
+        ASSERT_EQ(gBattleShell->ScreenMode(), 2);
+        // Ahead of the half-track, on the open ground it faces.
+        const float heading = halfTrack->facing * 3.14159265f / 180.0f;
+        const float px = x0 + c.ahead * std::cos(heading);
+        const float py = y0 + c.ahead * std::sin(heading);
+        clickAt(px, py);
+        ASSERT_EQ(rider->waypointCount, 1);
+
+        battle.RunComputerTurn(kAxisSide.Value());
+        battle.RunActionPhase(true, false);
+        // The replay of the minute, five seconds in.
+        battle.StepReplayTo(200);
+        const float fromVehicle = std::hypot(rider->x - halfTrack->x, rider->y - halfTrack->y);
+        const float vehicleMoved = std::hypot(halfTrack->x - x0, halfTrack->y - y0);
+        if (c.driving) {
+            EXPECT_EQ(fromVehicle, 0.0f) << "the squad rides on";
+            EXPECT_GT(vehicleMoved, 10.0f);
+            EndTheComputedMinute(battle);
+            continue;
+        }
+        // On the ground beside the half-track, which has not moved.
+        EXPECT_GT(fromVehicle, 3.0f);
+        EXPECT_LT(fromVehicle, 7.0f);
+        EXPECT_EQ(vehicleMoved, 0.0f);
+        EndTheComputedMinute(battle);
+        EXPECT_EQ(rider->carrier, nullptr);
+        EXPECT_NE(halfTrack->passengers[0], rider);
+        EXPECT_NE(halfTrack->passengers[1], rider);
+        EXPECT_LT(std::hypot(rider->x - px, rider->y - py), 10.0f) << "the squad has walked to its point";
+    }
 }

@@ -62,13 +62,32 @@ void OnBuildingFloor(TestUnit& u, Battle& b)
 
 const Setup kNothing = [](TestUnit&, Battle&) {};
 
+void Riding(TestUnit& u, Battle&)
+{
+    u.passenger = true;
+}
+
 const CommandCase kCases[] = {
     // Infantry movement.
     {"move", Unit::kInfantry, 20, kNothing, true},
     {"fast", Unit::kInfantry, 21, kNothing, true},
     {"captured may still move", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { u.captured = true; }, true},
     {"captured may not run", Unit::kInfantry, 21, [](TestUnit& u, Battle&) { u.captured = true; }, false},
-    {"riding a carrier", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { u.passenger = true; }, false},
+    // A squad riding a carrier is sent on foot to a point; the other moves wait till it is down.
+    {"riding a carrier, move", Unit::kInfantry, 20, Riding, true},
+    {"riding a carrier, hunt", Unit::kInfantry, 21, Riding, true},
+    {"riding a carrier, run", Unit::kInfantry, 31, Riding, true},
+    {"riding a carrier, assault", Unit::kInfantry, 22, Riding, false},
+    {"riding a carrier, crawl", Unit::kInfantry, 23, Riding, false},
+    {"riding a carrier, nation 5 order", Unit::kInfantry, 24, Riding, false},
+    {"riding a carrier, sneak", Unit::kInfantry, 30, Riding, false},
+    {"riding a carrier, withdraw", Unit::kInfantry, 32, Riding, false},
+    {"riding a carrier, pinned", Unit::kInfantry, 20,
+     [](TestUnit& u, Battle& b) {
+         Riding(u, b);
+         u.immobilised = 1;
+     },
+     false},
     {"pinned to the ground", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { u.immobilised = 1; }, false},
     {"while computing", Unit::kInfantry, 20, [](TestUnit&, Battle& b) { b.computing = 1; }, false},
     {"after a locked order", Unit::kInfantry, 20, [](TestUnit& u, Battle&) { Waypoints(u, 1, kLockedType); },

@@ -54,8 +54,8 @@ bool Unit::IsCommandAllowed(int32_t code)
     const bool carried = IsPassenger(false);
     const bool onFoot = kind == kInfantry;
     const bool handles = fighting && IsPresent() && !carried;
-    // Infantry riding a carrier takes no orders of its own; its formation link (its superior)
-    // does not hold it back.
+    // Infantry riding a carrier takes no orders of its own but the moves below; its formation
+    // link (its superior) does not hold it back.
     const bool loose = !(onFoot && carried);
 
     if (code >= 20 && code <= 33) {
@@ -85,7 +85,15 @@ bool Unit::IsCommandAllowed(int32_t code)
         }
         if (!onFoot || (code >= 25 && code <= 29))
             return false;
-        if (!loose || !CanMoveNow() || blocked || RemainingWaypointsFor(code) == 0)
+        // A squad riding a vehicle may be sent on foot to a point (Move, Hunt, Fast): without it a
+        // player's riders could never get down in play. The rider itself still decides each step
+        // whether to get down for its first waypoint (at once beside a standing vehicle; a driving
+        // one it leaves only for a point off its way) and rides on otherwise. Assault, Crawl, Advance, Sneak,
+        // Withdraw and the sewer stay with men on the ground: the computer asks for those when it picks
+        // orders for its riders and for men reacting to fire, and what it gives them must stay as it is.
+        if (!loose && code != 20 && code != 21 && code != 31)
+            return false;
+        if (!CanMoveNow() || blocked || RemainingWaypointsFor(code) == 0)
             return false;
         if (code != 20 && IsCaptured())
             return false;
