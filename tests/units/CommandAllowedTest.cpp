@@ -82,6 +82,23 @@ const CommandCase kCases[] = {
     {"riding a carrier, nation 5 order", Unit::kInfantry, 24, Riding, false},
     {"riding a carrier, sneak", Unit::kInfantry, 30, Riding, false},
     {"riding a carrier, withdraw", Unit::kInfantry, 32, Riding, false},
+    {"riding a carrier marked with it in a group", Unit::kInfantry, 20,
+     [](TestUnit& u, Battle& b) {
+         Riding(u, b);
+         u.headquarters->passengers[0] = &u;
+         b.SetMarkedSelected(&u, true);
+         b.SetMarkedSelected(u.headquarters, true);
+         b.groupSelection = 1;
+     },
+     false},
+    {"riding a carrier marked in a group without it", Unit::kInfantry, 20,
+     [](TestUnit& u, Battle& b) {
+         Riding(u, b);
+         u.headquarters->passengers[0] = &u;
+         b.SetMarkedSelected(&u, true);
+         b.groupSelection = 1;
+     },
+     true},
     {"riding a carrier, pinned", Unit::kInfantry, 20,
      [](TestUnit& u, Battle& b) {
          Riding(u, b);

@@ -29,6 +29,21 @@ bool IsSideSettingUp(const Unit& unit)
 {
     return gBattle && gBattle->sideSetup[SideNumberOf(unit.side)] != 0;
 }
+
+// A rider marked in a group together with the vehicle that carries it.
+bool RidesWithMarkedCarrier(const Unit& rider)
+{
+    if (!gBattle || !gBattle->groupSelection)
+        return false;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+        if ((unit->passengers[0] == &rider || unit->passengers[1] == &rider) &&
+            gBattle->IsMarkedSelected(unit))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 bool Unit::HasBlockingOrder() const
@@ -91,7 +106,9 @@ bool Unit::IsCommandAllowed(int32_t code)
         // one it leaves only for a point off its way) and rides on otherwise. Assault, Crawl, Advance, Sneak,
         // Withdraw and the sewer stay with men on the ground: the computer asks for those when it picks
         // orders for its riders and for men reacting to fire, and what it gives them must stay as it is.
-        if (!loose && code != 20 && code != 21 && code != 31)
+        // Marked in a group with its vehicle, the rider rides along: the group's move is the
+        // vehicle's, and a move of its own would take it off at once.
+        if (!loose && ((code != 20 && code != 21 && code != 31) || RidesWithMarkedCarrier(*this)))
             return false;
         if (!CanMoveNow() || blocked || RemainingWaypointsFor(code) == 0)
             return false;
