@@ -58,10 +58,13 @@ std::vector<InfantryUnit*> SeatedRiders(Battle& battle)
 
 class ShippedRidersTest : public ShippedGameFixture {
   protected:
-    // The shipped battle loaded from the list as the play command takes it, for one player on the
-    // Allied side against the computer, its battle screen open and no screen mode set yet.
-    Battle* Open(Game& game)
+    // A fresh game taken to its main screen, its window minimised, then the shipped battle loaded
+    // from the list as the play command takes it, for one player on the Allied side against the
+    // computer, its battle screen open and no screen mode set yet.
+    Battle* Open()
     {
+        Game& game = StartToMainScreen();
+        Minimise();
         const Shipped* shipped = ShippedNamed(kRidersBattle);
         EXPECT_NE(shipped, nullptr);
         if (!shipped)
@@ -77,9 +80,7 @@ class ShippedRidersTest : public ShippedGameFixture {
 // own half-track, one squad to a half-track.
 TEST_F(ShippedRidersTest, TheArmouredInfantryStartsAboardItsHalfTracks)
 {
-    Game& game = StartToMainScreen();
-    Minimise();
-    Battle* battle = Open(game);
+    Battle* battle = Open();
     ASSERT_NE(battle, nullptr);
     const std::vector<InfantryUnit*> riders = SeatedRiders(*battle);
     ASSERT_EQ(riders.size(), static_cast<size_t>(kSeatedRiders));
@@ -93,9 +94,7 @@ TEST_F(ShippedRidersTest, TheArmouredInfantryStartsAboardItsHalfTracks)
 // aboard and comes along, standing where the half-track stands at the end of each minute.
 TEST_F(ShippedRidersTest, ASquadLeftAboardGoesWhereItsHalfTrackGoes)
 {
-    Game& game = StartToMainScreen();
-    Minimise();
-    Battle* opened = Open(game);
+    Battle* opened = Open();
     ASSERT_NE(opened, nullptr);
     Battle& battle = *opened;
     battle.RunComputerTurn(kAxisSide.Value());
@@ -133,9 +132,7 @@ TEST_F(ShippedRidersTest, ASquadLeftAboardGoesWhereItsHalfTrackGoes)
 // half-track stands.
 TEST_F(ShippedRidersTest, RidersGetDownAndFightWhenTheComputerPlaysThem)
 {
-    Game& game = StartToMainScreen();
-    Minimise();
-    Battle* opened = Open(game);
+    Battle* opened = Open();
     ASSERT_NE(opened, nullptr);
     Battle& battle = *opened;
     battle.RunComputerTurn(0);
@@ -182,9 +179,7 @@ TEST_F(ShippedRidersTest, RidersGetDownAndFightWhenTheComputerPlaysThem)
 // down on the ground, and it stays on foot when the battle starts and the half-track drives away.
 TEST_F(ShippedRidersTest, ARiderMovedOffItsHalfTrackInSetUpGetsDownWhereItIsLetGo)
 {
-    Game& game = StartToMainScreen();
-    Minimise();
-    Battle* opened = Open(game);
+    Battle* opened = Open();
     ASSERT_NE(opened, nullptr);
     Battle& battle = *opened;
     ASSERT_TRUE(battle.inSetup);
@@ -249,9 +244,7 @@ TEST_F(ShippedRidersTest, ARiderMovedOffItsHalfTrackInSetUpGetsDownWhereItIsLetG
 // rides the other one, and the seat it left is free again.
 TEST_F(ShippedRidersTest, ARiderMovedOntoAnotherHalfTrackInSetUpLeavesItsSeatFree)
 {
-    Game& game = StartToMainScreen();
-    Minimise();
-    Battle* opened = Open(game);
+    Battle* opened = Open();
     ASSERT_NE(opened, nullptr);
     Battle& battle = *opened;
     const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
@@ -314,9 +307,7 @@ std::vector<int32_t> MenuRowsOf(Battle& battle, Unit* unit)
 // Sneak, Withdraw and the sewer are not; nor is any other row while it has no orders.
 TEST_F(ShippedRidersTest, ARidingSquadInPlayIsOfferedTheMovesOnFoot)
 {
-    Game& game = StartToMainScreen();
-    Minimise();
-    Battle* opened = Open(game);
+    Battle* opened = Open();
     ASSERT_NE(opened, nullptr);
     Battle& battle = *opened;
     battle.RunComputerTurn(kAxisSide.Value());
@@ -345,9 +336,7 @@ TEST_F(ShippedRidersTest, ARidingSquadOrderedToMoveGetsDownWhenItsHalfTrackStand
         Shutdown();
         GameFixture::Open(800, 600);
         shipped_ = CopyShipped(programDir_.Path());
-        Game& game = StartToMainScreen();
-        Minimise();
-        Battle* opened = Open(game);
+        Battle* opened = Open();
         ASSERT_NE(opened, nullptr);
         Battle& battle = *opened;
         battle.RunComputerTurn(kAxisSide.Value());
