@@ -77,6 +77,21 @@ void OrderFireOn(Battle& battle, InfantryUnit& spotter, float x, float y)
     map.AssignTarget();
 }
 
+// The player's 10.5 cm observer told to fire on enemy ground he sees, as the player tells him;
+// none (with the reason reported) when the battle has no such observer or point.
+InfantryUnit* ObserverFiringOnTheEnemy(Battle& battle)
+{
+    InfantryUnit* spotter = PlayersSpotter(battle, 263);
+    float px = 0.0f;
+    float py = 0.0f;
+    if (!spotter || !PointToFireOn(battle, *spotter, &px, &py)) {
+        ADD_FAILURE() << "no observer of type 263, or no enemy ground he sees";
+        return nullptr;
+    }
+    OrderFireOn(battle, *spotter, px, py);
+    return spotter;
+}
+
 // One time the guns fired during a computed minute: the step of the battle it was seen at (to
 // the second the unit's recorded states keep) and how many rounds left them.
 struct Salvo {
@@ -106,13 +121,8 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
 {
     {
         Battle& battle = OpenForThePlayer(GetParam());
-        InfantryUnit* spotter = PlayersSpotter(battle, 263);
+        InfantryUnit* spotter = ObserverFiringOnTheEnemy(battle);
         ASSERT_NE(spotter, nullptr);
-        float px = 0.0f;
-        float py = 0.0f;
-        ASSERT_TRUE(PointToFireOn(battle, *spotter, &px, &py));
-
-        OrderFireOn(battle, *spotter, px, py);
         ASSERT_TRUE(spotter->areaTarget);
         const float callIn = spotter->aimTime;
         ASSERT_GT(callIn, 60.0f);
@@ -143,12 +153,8 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
 TEST_P(ShippedSpotterBarrageTest, OnceDownTheBarrageKeepsFallingSalvoAfterSalvoUntilTheRoundsAreSpent)
 {
     Battle& battle = OpenForThePlayer(GetParam());
-    InfantryUnit* spotter = PlayersSpotter(battle, 263);
+    InfantryUnit* spotter = ObserverFiringOnTheEnemy(battle);
     ASSERT_NE(spotter, nullptr);
-    float px = 0.0f;
-    float py = 0.0f;
-    ASSERT_TRUE(PointToFireOn(battle, *spotter, &px, &py));
-    OrderFireOn(battle, *spotter, px, py);
     ASSERT_TRUE(spotter->areaTarget);
     const int landing = static_cast<int>(std::ceil(spotter->aimTime / (kStep * kStepsPerMinute)));
 
