@@ -98,6 +98,30 @@ class FirstBattleTest : public ShippedGameFixture {
         ASSERT_NE(gBattle->controlPanel, nullptr);
         Step(10);
     }
+    // A click on GO, as the player ends the set-up, and half a second of frames for the orders
+    // phase to come up.
+    void ClickGoToEndTheSetUp(Battle& battle)
+    {
+        const Rect orders = battle.ordersPane->GetBounds();
+        Click(orders.left + 6 + 44, orders.top + 42 + 20);
+        Pump();
+        for (int i = 0; i < 10; ++i)
+            Step(20);
+    }
+    // The next-unit key pressed until it comes to a unit that fits, at most the number of presses
+    // given; none when it never does.
+    template <typename Fits> Unit* NextUnitThat(Battle& battle, int presses, Fits fits)
+    {
+        for (int i = 0; i < presses; ++i) {
+            Type('+');
+            Pump();
+            Step(20);
+            Unit* s = battle.selectedUnit;
+            if (s && fits(*s))
+                return s;
+        }
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -387,11 +411,7 @@ TEST_F(FirstBattleTest, APlottedPathReadsItsOwnOrder)
     Game& game = StartToMainScreen();
     ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
     Battle& battle = *gBattle;
-    const Rect orders = battle.ordersPane->GetBounds();
-    Click(orders.left + 6 + 44, orders.top + 42 + 20);
-    Pump();
-    for (int i = 0; i < 10; ++i)
-        Step(20);
+    ClickGoToEndTheSetUp(battle);
     ASSERT_FALSE(battle.inSetup);
     NotedTexts noted;
     Battlefield::SetViewTextListener(NotedTexts::Note, &noted);
@@ -400,16 +420,10 @@ TEST_F(FirstBattleTest, APlottedPathReadsItsOwnOrder)
         const char* label;
     };
     for (const Case c : {Case{'f', "Fast"}, Case{'a', "Assault"}}) {
-        Unit* unit = nullptr;
-        for (int i = 0; i < 40 && !unit; ++i) {
-            Type('+');
-            Pump();
-            Step(20);
-            Unit* s = battle.selectedUnit;
-            if (s && s->kind == Unit::kInfantry && s->waypointCount == 0 && s->IsCommandAllowed(31) &&
-                s->IsCommandAllowed(22))
-                unit = s;
-        }
+        Unit* unit = NextUnitThat(battle, 40, [](Unit& s) {
+            return s.kind == Unit::kInfantry && s.waypointCount == 0 && s.IsCommandAllowed(31) &&
+                   s.IsCommandAllowed(22);
+        });
         ASSERT_NE(unit, nullptr);
         int32_t sx = 0, sy = 0;
         unit->GetScreenPosition(&sx, &sy);
@@ -442,21 +456,10 @@ TEST_F(FirstBattleTest, APathPlottedForARidingSquadReadsDisembark)
     Game& game = StartToMainScreen();
     ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied, "Ostrand Ridge"));
     Battle& battle = *gBattle;
-    const Rect orders = battle.ordersPane->GetBounds();
-    Click(orders.left + 6 + 44, orders.top + 42 + 20);
-    Pump();
-    for (int i = 0; i < 10; ++i)
-        Step(20);
+    ClickGoToEndTheSetUp(battle);
     ASSERT_FALSE(battle.inSetup);
-    Unit* rider = nullptr;
-    for (int i = 0; i < 80 && !rider; ++i) {
-        Type('+');
-        Pump();
-        Step(20);
-        Unit* s = battle.selectedUnit;
-        if (s && s->kind == Unit::kInfantry && s->IsPassenger(false))
-            rider = s;
-    }
+    Unit* rider =
+        NextUnitThat(battle, 80, [](Unit& s) { return s.kind == Unit::kInfantry && s.IsPassenger(false); });
     ASSERT_NE(rider, nullptr) << "the next-unit key comes to a riding squad";
     int32_t sx = 0, sy = 0;
     rider->GetScreenPosition(&sx, &sy);
@@ -627,11 +630,7 @@ TEST_F(FirstBattleTest, ThePointerRestingAtTheTopEdgeMovesTheViewOnScreen)
         ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied));
         Battle& battle = *gBattle;
         // GO ends the set-up: the orders phase.
-        const Rect orders = battle.ordersPane->GetBounds();
-        Click(orders.left + 6 + 44, orders.top + 42 + 20);
-        Pump();
-        for (int i = 0; i < 10; ++i)
-            Step(20);
+        ClickGoToEndTheSetUp(battle);
         ASSERT_FALSE(battle.inSetup);
         Battlefield& map = *battle.GetBattlefield();
         const SideNumber side = game.ViewedSide();
@@ -725,11 +724,7 @@ TEST_F(FirstBattleTest, TheSaveBoxOffersANameThatIsNotTheBattles)
         ASSERT_NE(gBattle->controlPanel, nullptr);
         Step(10);
         if (afterSetup) {
-            const Rect orders = gBattle->ordersPane->GetBounds();
-            Click(orders.left + 6 + 44, orders.top + 42 + 20);
-            Pump();
-            for (int i = 0; i < 10; ++i)
-                Step(20);
+            ClickGoToEndTheSetUp(*gBattle);
             ASSERT_FALSE(gBattle->inSetup);
         }
         const std::string name = afterSetup ? "Merrow Wood by Night turn 1" : "Merrow Wood by Night set-up";
