@@ -342,8 +342,6 @@ class Game : public ApplicationClient, public GameContext {
     void MergeKeptOrders();
     // A message of one byte to the peer (five seconds for room).
     void SendPeerCode(uint8_t code);
-    // Sends a chat line (cut to 255 characters) and shows it as the local side's.
-    void SendChat(const char* text);
     bool OpponentLeft() const { return opponentLeft_ != 0; }
     bool OpponentFinished() const { return opponentFinished_ != 0; }
     int32_t TransferProgress() const { return transferProgress_; }

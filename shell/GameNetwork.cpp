@@ -721,18 +721,6 @@ void Game::ForgetStrayPeer()
     ShowWaitingForOpponent();
 }
 
-// ---- Radio chat
-
-void Game::SendChat(const char* text)
-{
-    uint8_t message[2 + kMaxChatCharacters] = {kMsgRadioChat};
-    const auto length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), kMaxChatCharacters));
-    std::memcpy(message + 1, text, static_cast<size_t>(length));
-    message[1 + length] = 0;
-    AddChatLine(reinterpret_cast<const char*>(message + 1), localSide_);
-    NetSendMessage(message, length + 2, kChatSeconds);
-}
-
 void Game::MergeKeptOrders()
 {
     if (!keptOrdersFile_)

@@ -36,7 +36,6 @@ class GameSelectionScreen : public Pane {
     // The highlighted file's name as listed; empty for the custom battle row.
     void SelectedFileName(PString& name) const;
 
-    int32_t ListChoice() const { return list_; }
     int32_t Selected(int32_t list) const { return selected_[list & 1]; }
     int32_t Page(int32_t list) const { return page_[list & 1]; }
     int32_t RowsPerPage() const { return rowsPerPage_; }

@@ -89,7 +89,6 @@ class NetworkLink {
     uint16_t LocalPort() const;
     int32_t SendWindow() const { return sendWindow_; }
     bool WindowRequested() const { return windowRequested_; }
-    int32_t BufferedBytes() const { return sendFill_; }
     // Bytes of the messages waiting for a window.
     int32_t WaitingBytes() const { return waitingBytes_; }
 

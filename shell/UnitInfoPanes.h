@@ -12,8 +12,6 @@ class PanelPictureButton : public ThreePictureButton {
   public:
     void Draw() override;
     void MouseUp(int32_t x, int32_t y, bool rightButton) override;
-    void SetOneShot(bool on) { oneShot_ = on ? 1 : 0; }
-    bool OneShot() const { return oneShot_ != 0; }
 
   private:
     uint8_t oneShot_ = 0;
