@@ -19,7 +19,6 @@ class AlertButton : public PictureStripButton {
     void Setup(uint32_t pictureId, int32_t style, Pane* parent, int32_t x, int32_t y, int32_t command,
                int32_t screenMode);
     void Fire() override;
-    int32_t RestoredScreenMode() const { return screenMode_; }
 
   private:
     int32_t screenMode_ = 0;

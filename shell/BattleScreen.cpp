@@ -16,8 +16,3 @@ void BattleScreen::CloseTwoChoiceMenu()
 {
     FloorQuestion::Close();
 }
-
-void BattleScreen::ForgetUnit(const Unit* unit)
-{
-    FloorQuestion::Forget(unit);
-}

@@ -11,6 +11,4 @@ class BattleScreen {
     static Unit* FloorChoiceUnit();
     // Drops the question (answered, or its unit gone).
     static void CloseTwoChoiceMenu();
-    // A unit that is deleted takes its open question with it.
-    static void ForgetUnit(const Unit* unit);
 };

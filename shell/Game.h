@@ -241,7 +241,6 @@ class Game : public ApplicationClient, public GameContext {
     void SetTurnTimeLimit(int32_t ms) { turnTimeLimit_ = ms; }
     void SetSharedSeed(uint16_t seed) { sharedSeed_ = seed; }
     int32_t LoadedPlayKind() const { return loadedPlayKind_; }
-    int32_t FormatRevision() const { return formatRevision_; }
     bool AutosaveReload() const { return autosaveReload_ != 0; }
     void SetAutosaveReload(bool on) { autosaveReload_ = on ? 1 : 0; }
     // The CRC-32 of the last e-mail turn file read: both machines seed from it.
@@ -291,7 +290,6 @@ class Game : public ApplicationClient, public GameContext {
     void ShowBattleView();
     // The port the host listens on and the guest connects to (7023; a test may host on 0, which
     // takes a free port, and join the one it got).
-    uint32_t NetPort() const { return netPort_; }
     void SetNetPort(uint32_t port) { netPort_ = port; }
     void ForgetNetPane(Pane* pane);
     // The link's handlers.
@@ -316,7 +314,6 @@ class Game : public ApplicationClient, public GameContext {
     // player still waits for, the main screen after a battle or operation that is over, or the
     // operation's next battle.
     void ContinueAfterReport();
-    bool IsComputingSide() const { return computingSide_ != 0; }
     // The turn timer: its reference (0 stopped) and the whole seconds left of the turn.
     int32_t TurnTimerReference() const { return turnTimerReference_; }
     void SetTurnTimerReference(int32_t ms) { turnTimerReference_ = ms; }
@@ -342,8 +339,6 @@ class Game : public ApplicationClient, public GameContext {
     void MergeKeptOrders();
     // A message of one byte to the peer (five seconds for room).
     void SendPeerCode(uint8_t code);
-    bool OpponentLeft() const { return opponentLeft_ != 0; }
-    bool OpponentFinished() const { return opponentFinished_ != 0; }
     int32_t TransferProgress() const { return transferProgress_; }
     int32_t TransferTotal() const { return transferTotal_; }
     Pane* ProgressWindow() const { return progressWindow_; }
@@ -538,7 +533,6 @@ class Game : public ApplicationClient, public GameContext {
     // Per side number: the stored password value and whether the side has set one.
     PerSideNumber<PString63> passwords_;
     PerSideNumber<uint8_t> hasPassword_;
-    uint8_t formatRevision_ = kSavedGameRevision;
     uint8_t autosaveReload_ = 0;
     // Set when the game on hand wrote the autosave; cleared when another game is taken up.
     uint8_t autosaveWritten_ = 0;

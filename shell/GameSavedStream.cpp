@@ -94,7 +94,6 @@ void Game::WriteSavedGame(FileStream& stream)
     // The plain head describes the whole game: the Operation when there is one (battles left, its
     // force pool and its forces), else the Battle.
     Scenario* head = CurrentScenario();
-    formatRevision_ = kSavedGameRevision;
 
     // The plain head, read alone by the game-selection list.
     stream.WriteUInt8(kSavedGameVersion);
@@ -356,7 +355,6 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     if (!hostFlag_ || startingFromList_)
         sharedSeed_ = read.seed;
     turnTimeLimit_ = read.timeLimit;
-    formatRevision_ = read.revision;
     if (email)
         emailChecksum_ = stream.LastEmailCrc();
     autosaveReload_ = read.autosaveReload;
