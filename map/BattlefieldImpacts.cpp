@@ -452,8 +452,13 @@ int32_t Battlefield::MapRecordKindAt(float x, float y) const
 
 void Battlefield::HitStructureAt(float x, float y, int32_t dueStep)
 {
-    if (MapStructure* structure = FindStructureAt(x, y))
+    if (MapStructure* structure = FindStructureAt(x, y)) {
+        const bool standing = !structure->destroyed;
         structure->ApplyHit(false);
+        // What falls in the replay goes up in a cloud of dust and rubble from the hit's own step.
+        if (standing && structure->destroyed && gBattle)
+            gBattle->SpawnBlastAt(structure->CentreX(), structure->CentreY(), true, dueStep);
+    }
     // Only the replay runs this, each time it plays the hit (it may be rewound and played again).
     // The cell's decoration is chosen again from a seed of the point on a stream of its own: every
     // playing leaves the same rubble (the very rubble that seeding the game's generator with the
@@ -475,7 +480,6 @@ void Battlefield::HitStructureAt(float x, float y, int32_t dueStep)
             }
         }
     }
-    (void)dueStep;
 }
 
 void Battlefield::ApplyStructureEvent(const BattleEvent& event)

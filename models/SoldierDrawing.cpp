@@ -165,7 +165,7 @@ void InfantryUnit::Draw(bool po, float modelScale, float projectedSize)
         modelScale = 1.0f;
 
     if (!(carrier && FacesRearWhenCarried())) {
-        const bool fine = gDrawOnBattlefield && projectedSize > 0.0065f;
+        const bool fine = gDrawOnBattlefield && SoldierShadowsShown(projectedSize);
         const int32_t visible = GetVisibleStatus(false);
         const Battlefield* map = Battlefield::Current();
 

@@ -5,10 +5,12 @@
 #include "battle/Battle.h"
 #include "battle/BattleEvent.h"
 #include "battle/Operation.h"
+#include "battle/ReplayClock.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/GroundMark.h"
 #include "map/MapStructure.h"
+#include "models/BattleEffect.h"
 #include "shell/Game.h"
 #include "shell/ShippedScenarioFiles.h"
 #include "tests/unitkinds/UnregisterUnitKinds.h"
@@ -283,6 +285,61 @@ TEST(TurnStart, RewindingTwiceEqualsRewindingOnce)
         for (int j = 0; j < map.FineHeight(); ++j)
             fine.push_back(map.FineCell(i, j));
     EXPECT_EQ(fine, startFine);
+}
+
+// A house brought down by a heavy blast in the action phase falls again when the minute is
+// watched: at the step its hit is due, one cloud of a fallen structure rises from the house's
+// centre, large, and the rest of the minute adds no other.
+TEST(StructureBlast, AHouseThatFallsInTheReplayThrowsOneCloudAtItsHitsStep)
+{
+    BattleScope scope(OpenGround(5, 5, [](int x, int y) { return x == 2 && y == 2 ? 121 : 0; }));
+    Battlefield& map = scope.map();
+    MapStructure* house = map.FindStructureAtCell(2, 2);
+    ASSERT_NE(house, nullptr);
+    map.SaveTurnStartState();
+    map.ForEachMapObjectAt(20000.0f, house->CentreX(), house->CentreY());
+    ASSERT_TRUE(house->destroyed);
+    int32_t due = -1;
+    ObjectList& events = scope.battle().EventList();
+    for (int k = 0; k < events.Count(); ++k) {
+        const auto* e = static_cast<const BattleEvent*>(events.GetAt(k));
+        if (e->kind == BattleEvent::EventStructureHit)
+            due = e->dueStep;
+    }
+    ASSERT_GE(due, 0);
+
+    // The turn start puts the map's structures back as they stood.
+    map.RestoreTurnStartState(&events);
+    house = map.FindStructureAtCell(2, 2);
+    ASSERT_NE(house, nullptr);
+    ASSERT_FALSE(house->destroyed);
+    auto clouds = [&] {
+        std::vector<const BlastEffect*> out;
+        ObjectList& list = scope.battle().EffectList();
+        for (int k = 0; k < list.Count(); ++k)
+            if (const auto* blast = dynamic_cast<const BlastEffect*>(list.GetAt(k)))
+                out.push_back(blast);
+        return out;
+    };
+    gReplayPrevStep = -1;
+    for (gReplayStep = 0; gReplayStep <= due + 80; ++gReplayStep) {
+        for (int k = 0; k < events.Count(); ++k)
+            scope.battle().ExecuteEvent(static_cast<BattleEvent*>(events.GetAt(k)));
+        gReplayPrevStep = gReplayStep;
+        if (gReplayStep == due - 1)
+            EXPECT_TRUE(clouds().empty());
+    }
+    gReplayStep = -1;
+    gReplayPrevStep = -1;
+    EXPECT_TRUE(house->destroyed);
+    const auto found = clouds();
+    ASSERT_EQ(found.size(), 1u);
+    const BlastEffect& cloud = *found[0];
+    EXPECT_EQ(cloud.structureBlast, 1);
+    EXPECT_EQ(cloud.startStep, due);
+    EXPECT_FLOAT_EQ(cloud.x, house->CentreX());
+    EXPECT_FLOAT_EQ(cloud.y, house->CentreY());
+    EXPECT_FLOAT_EQ(cloud.size, 90.0f);
 }
 
 TEST(GroundMark, HiddenMarkIsFoundByAUnitStandingOnIt)
