@@ -62,6 +62,15 @@ class ShippedGameFixture : public GameFixture {
         }
     }
 
+    // The computer gives the orders of the side the player does not hold, then the minute is
+    // computed and run to its end as the player ends it.
+    static void PlayMinuteAgainstTheComputer(Battle& battle, SideNumber player)
+    {
+        battle.RunComputerTurn(player.Other().Value());
+        battle.RunActionPhase(true, false);
+        EndTheComputedMinute(battle);
+    }
+
     // Writes the game on hand as a saved game.
     static void Save(Game& game, const std::string& path)
     {

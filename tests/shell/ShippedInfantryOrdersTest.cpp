@@ -56,13 +56,6 @@ class ShippedInfantryOrdersTest : public ShippedGameFixture {
         gBattleShell->SetScreenMode(kScreenModeNone);
         battle.SelectUnit(nullptr);
     }
-    // The computer gives its side's orders and the minute is computed to its end.
-    static void PlayMinute(Battle& battle, SideNumber player)
-    {
-        battle.RunComputerTurn(player.Other().Value());
-        battle.RunActionPhase(true, false);
-        EndTheComputedMinute(battle);
-    }
 };
 
 } // namespace
@@ -90,7 +83,7 @@ TEST_F(ShippedInfantryOrdersTest, ASquadWalksToAParkedHalfTrackAndBoardsIt)
     GiveOrder(battle, *rider, 20, halfTrack->x, halfTrack->y - 20.0f);
     GiveOrder(battle, *squad, 20, halfTrack->x + 1.0f, halfTrack->y + 1.0f, halfTrack);
     ASSERT_EQ(squad->boardingVehicle, halfTrack);
-    PlayMinute(battle, kAlliedSide);
+    PlayMinuteAgainstTheComputer(battle, kAlliedSide);
     EXPECT_EQ(rider->carrier, nullptr);
     EXPECT_EQ(squad->carrier, halfTrack) << "squad at " << squad->x << ", " << squad->y;
     EXPECT_EQ(squad->boardingVehicle, nullptr);
@@ -114,7 +107,7 @@ TEST_F(ShippedInfantryOrdersTest, ACrawlingSquadGoesAtTheCrawl)
         const float y0 = squad->y;
         GiveOrder(battle, *squad, codes[i], x0 + 150.0f, y0);
         ASSERT_EQ(squad->waypointCount, 1);
-        PlayMinute(battle, kAlliedSide);
+        PlayMinuteAgainstTheComputer(battle, kAlliedSide);
         covered[i] = std::hypot(squad->x - x0, squad->y - y0);
     }
     const float mostCrawled = 1.05f * 0.4473f * 0.025f * 1.111f * 2401.0f;
@@ -146,7 +139,7 @@ TEST_F(ShippedInfantryOrdersTest, AMachineGunTeamRunsWhenToldToGoFastOrWithdraw)
         const float y0 = team->y;
         GiveOrder(battle, *team, codes[i], x0 + 150.0f, y0);
         ASSERT_EQ(team->waypointCount, 1);
-        PlayMinute(battle, kAlliedSide);
+        PlayMinuteAgainstTheComputer(battle, kAlliedSide);
         covered[i] = std::hypot(team->x - x0, team->y - y0);
     }
     EXPECT_GT(covered[0], 0.0f);

@@ -56,6 +56,13 @@ std::vector<InfantryUnit*> SeatedRiders(Battle& battle)
     return riders;
 }
 
+// The computer's set-up for the Axis, then the end of the set-up: the first orders phase.
+void ToTheFirstOrders(Battle& battle)
+{
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.LeaveSetup();
+}
+
 class ShippedRidersTest : public ShippedGameFixture {
   protected:
     // A fresh game taken to its main screen, its window minimised, then the shipped battle loaded
@@ -97,8 +104,7 @@ TEST_F(ShippedRidersTest, ASquadLeftAboardGoesWhereItsHalfTrackGoes)
     Battle* opened = Open();
     ASSERT_NE(opened, nullptr);
     Battle& battle = *opened;
-    battle.RunComputerTurn(kAxisSide.Value());
-    battle.LeaveSetup();
+    ToTheFirstOrders(battle);
     const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
     ASSERT_FALSE(riders.empty());
     InfantryUnit* rider = riders.front();
@@ -117,9 +123,7 @@ TEST_F(ShippedRidersTest, ASquadLeftAboardGoesWhereItsHalfTrackGoes)
     battle.SelectUnit(nullptr);
     ASSERT_GT(halfTrack->waypointCount, 0);
     for (int minute = 1; minute <= 2; ++minute) {
-        battle.RunComputerTurn(kAxisSide.Value());
-        battle.RunActionPhase(true, false);
-        EndTheComputedMinute(battle);
+        PlayMinuteAgainstTheComputer(battle, kAlliedSide);
         ASSERT_EQ(rider->carrier, halfTrack) << "minute " << minute;
         EXPECT_EQ(rider->x, halfTrack->x) << "minute " << minute;
         EXPECT_EQ(rider->y, halfTrack->y) << "minute " << minute;
@@ -222,8 +226,7 @@ TEST_F(ShippedRidersTest, ARiderMovedOffItsHalfTrackInSetUpGetsDownWhereItIsLetG
     battle.SelectUnit(nullptr);
 
     // The battle starts and the half-track drives 150 m east: the squad stays on foot where it was.
-    battle.RunComputerTurn(kAxisSide.Value());
-    battle.LeaveSetup();
+    ToTheFirstOrders(battle);
     battle.SelectUnit(halfTrack);
     map.ApplyMenuOrder(20, 0);
     map.cursorPoint[0] = halfTrack->x + 150.0f;
@@ -232,9 +235,7 @@ TEST_F(ShippedRidersTest, ARiderMovedOffItsHalfTrackInSetUpGetsDownWhereItIsLetG
     map.PlaceWaypoint(true);
     gBattleShell->SetScreenMode(kScreenModeNone);
     battle.SelectUnit(nullptr);
-    battle.RunComputerTurn(kAxisSide.Value());
-    battle.RunActionPhase(true, false);
-    EndTheComputedMinute(battle);
+    PlayMinuteAgainstTheComputer(battle, kAlliedSide);
     EXPECT_EQ(rider->carrier, nullptr);
     EXPECT_LT(std::hypot(rider->x - px, rider->y - py), 10.0f);
     EXPECT_GT(std::hypot(halfTrack->x - px, halfTrack->y - py), 50.0f);
@@ -310,8 +311,7 @@ TEST_F(ShippedRidersTest, ARidingSquadInPlayIsOfferedTheMovesOnFoot)
     Battle* opened = Open();
     ASSERT_NE(opened, nullptr);
     Battle& battle = *opened;
-    battle.RunComputerTurn(kAxisSide.Value());
-    battle.LeaveSetup();
+    ToTheFirstOrders(battle);
     const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
     ASSERT_EQ(riders.size(), static_cast<size_t>(kSeatedRiders));
     for (InfantryUnit* rider : riders) {
@@ -339,8 +339,7 @@ TEST_F(ShippedRidersTest, ARidingSquadOrderedToMoveGetsDownWhenItsHalfTrackStand
         Battle* opened = Open();
         ASSERT_NE(opened, nullptr);
         Battle& battle = *opened;
-        battle.RunComputerTurn(kAxisSide.Value());
-        battle.LeaveSetup();
+        ToTheFirstOrders(battle);
         const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
         ASSERT_FALSE(riders.empty());
         InfantryUnit* rider = riders.front();
@@ -360,9 +359,7 @@ TEST_F(ShippedRidersTest, ARidingSquadOrderedToMoveGetsDownWhenItsHalfTrackStand
             battle.SelectUnit(halfTrack);
             map.ApplyMenuOrder(20, 0);
             clickAt(halfTrack->x + 700.0f, halfTrack->y);
-            battle.RunComputerTurn(kAxisSide.Value());
-            battle.RunActionPhase(true, false);
-            EndTheComputedMinute(battle);
+            PlayMinuteAgainstTheComputer(battle, kAlliedSide);
             ASSERT_EQ(rider->carrier, halfTrack);
             ASSERT_GT(halfTrack->waypointCount, 0) << "the half-track drives on";
         } else {
