@@ -723,4 +723,164 @@ TEST(NetworkLinkHostilePeers, ARecordTricklingInTimesOut)
     EXPECT_GT(sent, NetworkLink::kRecordSeconds);
 }
 
+// The link's own numbers, read as literal values: the answers of a queued message (-9999 not
+// connected, -9998 bad arguments, -9997 too large, -9996 no room, 0 sent), the records on the
+// wire (0xFC data, 0xFD window request, 0xFE window grant, each a type byte and a big-endian
+// 32-bit value), the first window of 262,154 bytes and the time-out after more than 180 seconds
+// of silence. The clock stands still unless a test moves it.
+class NetworkLinkNumbersTest : public NetworkLinkTest {
+  protected:
+    void SetUp() override { platform::SetManualClock(true, 1000000); }
+    void TearDown() override
+    {
+        raw_.link.CloseEndpoint();
+        host_.CloseEndpoint();
+        guest_.CloseEndpoint();
+        platform::SetManualClock(false, 0);
+    }
+    // Steps the hand-made peer's link, collecting what reaches the peer, until the condition holds.
+    bool StepRawUntil(const std::function<bool()>& done, int rounds = 400)
+    {
+        return StepUntil(
+            [&] {
+                raw_.peer.Drain(wire_);
+                return done();
+            },
+            {&raw_.link}, rounds);
+    }
+    int CountOnWire(uint8_t type) const
+    {
+        int n = 0;
+        for (const auto& record : Records(wire_))
+            n += record.first == type;
+        return n;
+    }
+    HostAndRawPeer raw_;
+    Bytes wire_;
+};
+
+// Not connected answers -9999, before the argument checks; a listening host with no peer is not
+// connected either.
+TEST_F(NetworkLinkNumbersTest, QueueingWithoutConnectionIsNotConnected)
+{
+    NetworkLink lonely;
+    const uint8_t byte = 1;
+    EXPECT_EQ(lonely.QueueMessage(&byte, 1), -9999);
+    EXPECT_EQ(lonely.QueueMessage(nullptr, 0), -9999);
+    OpenHost();
+    EXPECT_EQ(host_.LinkState(), NetworkLink::kIdle);
+    EXPECT_NE(host_.LocalPort(), 0);
+    EXPECT_FALSE(host_.IsConnected());
+    EXPECT_EQ(host_.QueueMessage(&byte, 1), -9999);
+}
+
+// No data or length 0 is -9998; a payload of 262,144 goes whole, 262,145 is -9997.
+TEST_F(NetworkLinkNumbersTest, QueueingChecksArgumentsAndTheLargestPayload)
+{
+    ConnectPair();
+    const uint8_t byte = 7;
+    EXPECT_EQ(guest_.QueueMessage(nullptr, 4), -9998);
+    EXPECT_EQ(guest_.QueueMessage(&byte, 0), -9998);
+    Bytes big(262145);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 31 + 5);
+    EXPECT_EQ(guest_.QueueMessage(big.data(), 262145), -9997);
+    // The largest payload fits the first window exactly (length + 5 = window - 5).
+    EXPECT_EQ(guest_.SendWindow(), 262154);
+    EXPECT_EQ(guest_.QueueMessage(big.data(), 262144), 0);
+    ASSERT_TRUE(StepUntil([&] { return !hostWatch_.messages.empty(); }, {&host_, &guest_}));
+    ASSERT_EQ(hostWatch_.messages.size(), 1u);
+    ASSERT_EQ(hostWatch_.messages[0].size(), 262144u);
+    EXPECT_TRUE(std::equal(hostWatch_.messages[0].begin(), hostWatch_.messages[0].end(), big.begin()));
+}
+
+// A data record is 0xFC, the big-endian length and the payload; the send window shrinks by every
+// byte put on the wire.
+TEST_F(NetworkLinkNumbersTest, DataRecordFormatAndWindowCount)
+{
+    ASSERT_TRUE(raw_.Connect());
+    const Bytes payload{0x10, 0x20, 0x30};
+    EXPECT_EQ(raw_.link.QueueMessage(payload.data(), 3), 0);
+    ASSERT_TRUE(StepRawUntil([&] { return wire_.size() >= 8; }));
+    EXPECT_EQ(wire_, (Bytes{0xFC, 0, 0, 0, 3, 0x10, 0x20, 0x30}));
+    EXPECT_EQ(raw_.link.SendWindow(), 262154 - 8);
+}
+
+// A payload whose record (length + 5) would exceed window - 5 asks for a window; exactly one
+// request is queued however often the sender tries; the sender then hears -9996.
+TEST_F(NetworkLinkNumbersTest, WindowSpentAsksOnceAndAnswersNoRoom)
+{
+    ASSERT_TRUE(raw_.Connect());
+    const Bytes message(995, 0x42); // records of 1,000 bytes
+    int sent = 0;
+    int32_t last = 0;
+    for (int i = 0; i < 300; ++i) {
+        last = raw_.link.QueueMessage(message.data(), int32_t(message.size()));
+        if (last == 0)
+            ++sent;
+        raw_.peer.Drain(wire_);
+    }
+    EXPECT_EQ(last, -9996);
+    // With everything on the wire after each send, record k + 1 goes while 1,000 <= window - 5:
+    // 262 records, leaving 154; then the 5-byte request.
+    EXPECT_EQ(sent, 262);
+    EXPECT_TRUE(raw_.link.WindowRequested());
+    ASSERT_TRUE(StepRawUntil([&] { return wire_.size() >= size_t(sent) * 1000 + 5; }));
+    StepRawUntil([] { return false; }, 20);
+    EXPECT_EQ(CountOnWire(uint8_t{0xFD}), 1);
+    EXPECT_EQ(Records(wire_).back(), std::make_pair(uint8_t{0xFD}, 0u));
+    EXPECT_EQ(raw_.link.SendWindow(), 262154 - sent * 1000 - 5);
+    EXPECT_EQ(raw_.link.QueueMessage(message.data(), 995), -9996);
+}
+
+// A grant clears the pending request and sets the window to its value (not adds it).
+TEST_F(NetworkLinkNumbersTest, GrantSetsTheWindowToItsValue)
+{
+    ASSERT_TRUE(raw_.Connect());
+    const Bytes message(995, 1);
+    while (raw_.link.QueueMessage(message.data(), 995) == 0)
+        raw_.peer.Drain(wire_);
+    ASSERT_TRUE(raw_.link.WindowRequested());
+    raw_.peer.Send(Record(0xFE, 5000));
+    ASSERT_TRUE(StepRawUntil([&] { return !raw_.link.WindowRequested(); }));
+    EXPECT_EQ(raw_.link.SendWindow(), 5000);
+    // 5,000 - 5 leaves room for four records of 1,000 and not a fifth.
+    int sent = 0;
+    while (raw_.link.QueueMessage(message.data(), 995) == 0 && sent < 10) {
+        ++sent;
+        raw_.peer.Drain(wire_);
+    }
+    EXPECT_EQ(sent, 4);
+}
+
+// A window request from the peer is answered with a grant of the ring's free space.
+TEST_F(NetworkLinkNumbersTest, WindowRequestIsAnsweredWithTheFreeRingSpace)
+{
+    ASSERT_TRUE(raw_.Connect());
+    raw_.peer.Send(Record(0xFD, 0));
+    ASSERT_TRUE(StepRawUntil([&] { return CountOnWire(uint8_t{0xFE}) > 0; }));
+    EXPECT_EQ(Records(wire_).front(), std::make_pair(uint8_t{0xFE}, 262154u));
+}
+
+// More than 180 seconds without receiving anything: state 3 and the endpoint closed; the following
+// step calls the event handler with false, once, and the state is 0 afterwards.
+TEST_F(NetworkLinkNumbersTest, SilentPeerTimesOutAfterMoreThan180Seconds)
+{
+    ASSERT_TRUE(raw_.Connect());
+    platform::AdvanceManualClock(180000);
+    StepRawUntil([] { return false; }, 5);
+    EXPECT_TRUE(raw_.link.IsConnected()) << "180 seconds is not more than 180";
+    EXPECT_TRUE(raw_.watch.events.empty());
+    platform::AdvanceManualClock(1000);
+    raw_.link.EventLoopStep();
+    EXPECT_EQ(raw_.link.LinkState(), NetworkLink::kTimedOut);
+    EXPECT_TRUE(raw_.watch.events.empty());
+    raw_.link.EventLoopStep();
+    EXPECT_EQ(raw_.watch.events, std::vector<bool>{false});
+    EXPECT_EQ(raw_.link.LinkState(), NetworkLink::kIdle);
+    for (int i = 0; i < 5; ++i)
+        raw_.link.EventLoopStep();
+    EXPECT_EQ(raw_.watch.events.size(), 1u) << "reported once";
+}
+
 } // namespace network_link_test
