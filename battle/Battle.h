@@ -122,7 +122,8 @@ class Battle : public Scenario, public SightUnits {
     // the excluded unit never counts, nor does a rider (its carrier stands there).
     Unit* FindUnitAtPoint(float px, float py, int32_t key, const Unit* excluded = nullptr) const;
     // Whether a mine field revealed this phase (antitank fields, or antipersonnel ones) lies
-    // within 12 m of the point on both axes: movement steers clear of such a field.
+    // within 12 m of the point on both axes. No move asks it yet: where a moving unit would look
+    // and how it would steer round the field is a rule of play still to be settled.
     bool FindRevealedMinefield(float px, float py, bool antitank) const;
     // Makes the unit (or none) the selected unit and clears the selected waypoint.
     void SelectUnit(Unit* unit);

@@ -449,7 +449,6 @@ class Battlefield : public RootObject {
     // When the point on its ground is off the screen, the camera goes there (looking down) or
     // turns toward it.
     void LookAtPoint(float x, float y);
-    void SetDisplayFlag(int32_t value);
     // Also BeginBandSelection: the band starts at the pane point; screen mode 14 and the group flag.
     void SetSecondCorner(float x, float y);
     // Also GetBandRect: the band from its start to the moving corner, corners ordered.

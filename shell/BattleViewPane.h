@@ -73,8 +73,6 @@ class BattleViewPane : public Pane {
     uint32_t messageTime = 0;
     uint8_t messageShown = 0;
     PString63 messageText;
-    // The value SetDisplayFlag hands over.
-    int32_t displayFlag = 0;
 
   private:
     void PressUnit(Unit* unit, bool ordersAllowed, bool doubleClick, bool shift, int32_t x, int32_t y);

@@ -92,12 +92,6 @@ void Battlefield::ToggleOverlayWindow()
     window->Open(battleView_);
 }
 
-void Battlefield::SetDisplayFlag(int32_t value)
-{
-    if (battleView_)
-        battleView_->displayFlag = value;
-}
-
 void Battlefield::SetSecondCorner(float x, float y)
 {
     bandStart[0] = static_cast<int32_t>(x);

@@ -153,7 +153,7 @@ TEST_F(FortificationBehaviourTest, MinesAreTestedOnEveryFourthStep)
     EXPECT_EQ(shot->flightSteps, 0);
 }
 
-TEST_F(FortificationBehaviourTest, MovementFindsOnlyFieldsRevealedThisPhase)
+TEST_F(FortificationBehaviourTest, TheQueryFindsOnlyMineFieldsRevealedThisPhase)
 {
     FortificationUnit* personnel = AddField(FortificationUnit::kPersonnelMines, 200.0f, 200.0f);
     FortificationUnit* chain = AddField(FortificationUnit::kMineChain, 400.0f, 400.0f);
