@@ -488,7 +488,9 @@ class Battle : public Scenario, public SightUnits {
     // While set, an order the unit may not take becomes a plain move.
     uint8_t commandCheck = 0;
     // The main gun engages targets that are not vehicles without asking; buttoned-up crews see
-    // only through their vision devices.
+    // only through their vision devices. Nothing turns the first off: no screen, key, option byte
+    // or stream field carries it, so every battle, shipped or saved, plays with the gun free and
+    // the player's question about it stays closed.
     uint8_t mainGunOption = 1;
     uint8_t buttonedViewOption = 1;
 

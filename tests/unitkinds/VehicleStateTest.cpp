@@ -38,37 +38,69 @@ class VehicleStateTest : public VehicleFixture {
     QuestionShell shell_;
 };
 
-TEST_F(VehicleStateTest, TheMainGunTakesOnSoftTargetsByTheOptionOrAsks)
+// Whether the main gun engages what it is given. Against anything that is no vehicle, by a vehicle
+// that has a machine gun to turn to, the player's fire order goes the battle's main-gun option's
+// way, and with the option off the player is asked; nothing in the game turns the option off, so
+// this is the one place that does. The unit's own choice, the computer's orders, smoke, vehicles,
+// men already out of the battle and a vehicle with no machine gun always take the gun.
+TEST_F(VehicleStateTest, TheMainGunTakesOnWhatIsNoVehicleByTheOptionOrAsks)
 {
-    VehicleUnit* tank = Make(kPanzerIV);
-    InfantryUnit* men = MakeTeam(6, 2, 300.0f, 300.0f);
-    men->side = SideByte(tank->side.IsAxis() ? 0 : 1);
-    VehicleUnit* enemyTank = Make(kSherman, kUsForce);
-
-    battle_->mainGunOption = 1;
-    tank->SetTarget(men, 0.0f, 0.0f, 0, 0);
-    EXPECT_EQ(tank->target, men);
-    if (tank->target == men) {
-        EXPECT_EQ(tank->engage, 1);
-        battle_->mainGunOption = 0;
-        tank->SetTarget(men, 0.0f, 0.0f, 0, 0);
-        EXPECT_EQ(tank->engage, 0);
-        EXPECT_EQ(shell_.asked, tank);
-        EXPECT_EQ(shell_.questions, 1);
-        tank->SetEngageFlag(1);
-        EXPECT_EQ(tank->engage, 1);
+    VehicleTypeRecord& bare = TestType(kPanzerIV);
+    bare.mg1SmallArm = kNoSmallArm;
+    bare.mg2SmallArm = kNoSmallArm;
+    bare.mg3SmallArm = kNoSmallArm;
+    enum Shooter { kTank, kTankWithoutMachineGuns, kTruck };
+    enum Aim { kMen, kMenOutOfTheBattle, kEnemyTank, kGround };
+    struct Case {
+        const char* what;
+        uint8_t option;
+        Shooter shooter;
+        Aim aim;
+        int32_t smoke;
+        int32_t mode;
+        uint8_t engage;
+        int asked;
+    };
+    const Case cases[] = {
+        {"men, option on", 1, kTank, kMen, 0, 0, 1, 0},
+        {"men, option off", 0, kTank, kMen, 0, 0, 0, 1},
+        {"ground, option on", 1, kTank, kGround, 0, 0, 1, 0},
+        {"ground, option off", 0, kTank, kGround, 0, 0, 0, 1},
+        {"men out of the battle", 0, kTank, kMenOutOfTheBattle, 0, 0, 1, 0},
+        {"a vehicle", 0, kTank, kEnemyTank, 0, 0, 1, 0},
+        {"the unit's own choice", 0, kTank, kMen, 0, 1, 1, 0},
+        {"the computer's order", 0, kTank, kMen, 0, 2, 1, 0},
+        {"smoke on the ground", 0, kTank, kGround, 1, 0, 1, 0},
+        {"no machine gun", 0, kTankWithoutMachineGuns, kMen, 0, 0, 1, 0},
+        {"no main gun", 1, kTruck, kMen, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int type = c.shooter == kTank ? kPanzerIV : c.shooter == kTruck ? kOpelBlitz : kTestType;
+        VehicleUnit* vehicle = Make(type);
+        Unit* aim = nullptr;
+        if (c.aim == kEnemyTank) {
+            aim = Make(kSherman, kUsForce, vehicle->x + 200.0f, vehicle->y + 200.0f);
+        } else if (c.aim != kGround) {
+            InfantryUnit* men = MakeTeam(6, 2, vehicle->x + 200.0f, vehicle->y + 200.0f);
+            men->side = SideByte(vehicle->side.IsAxis() ? 0 : 1);
+            if (c.aim == kMenOutOfTheBattle)
+                men->Deactivate();
+            aim = men;
+        }
+        ASSERT_EQ(aim == nullptr || aim->active != 0, c.aim != kMenOutOfTheBattle);
+        battle_->mainGunOption = c.option;
+        shell_.asked = nullptr;
+        shell_.questions = 0;
+        vehicle->SetTarget(aim, vehicle->x + 200.0f, vehicle->y + 200.0f, c.smoke, c.mode);
+        if (c.shooter != kTruck) {
+            ASSERT_EQ(vehicle->target, aim);
+            ASSERT_EQ(vehicle->areaTarget != 0, c.aim == kGround);
+        }
+        EXPECT_EQ(vehicle->engage, c.engage);
+        EXPECT_EQ(shell_.questions, c.asked);
+        EXPECT_EQ(shell_.asked, c.asked ? vehicle : nullptr);
     }
-    // A vehicle target is always engaged by the main gun.
-    battle_->mainGunOption = 0;
-    tank->SetTarget(enemyTank, 0.0f, 0.0f, 0, 0);
-    EXPECT_EQ(tank->target, enemyTank);
-    if (tank->target == enemyTank) {
-        EXPECT_EQ(tank->engage, 1);
-    }
-    // Without a main weapon nothing is engaged.
-    VehicleUnit* truck = Make(kOpelBlitz);
-    truck->SetTarget(men, 0.0f, 0.0f, 0, 0);
-    EXPECT_EQ(truck->engage, 0);
 }
 
 TEST_F(VehicleStateTest, EffectiveAndSeenOnlyWhileIntact)
