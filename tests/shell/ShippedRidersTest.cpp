@@ -407,3 +407,77 @@ TEST_F(ShippedRidersTest, ARidingSquadOrderedToMoveGetsDownWhenItsHalfTrackStand
         EXPECT_LT(std::hypot(rider->x - px, rider->y - py), 10.0f) << "the squad has walked to its point";
     }
 }
+
+namespace {
+
+// The set-up move chosen from the unit's orders menu and let go on the ground at (px, py), nothing
+// under the pointer; the screen mode is then set back as the player's next click leaves it.
+void LetGoOnTheGround(Battle& battle, Unit* unit, float px, float py)
+{
+    Battlefield& map = *battle.GetBattlefield();
+    battle.SelectUnit(unit);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    bool offered = false;
+    for (int i = 0; i < map.OpenMenu()->RowCount(); ++i)
+        offered = offered || map.OpenMenu()->CodeAt(i) == 57;
+    ASSERT_TRUE(offered) << "the set-up move is offered";
+    map.OpenMenu()->ItemChosen(57);
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = px;
+    map.cursorPoint[1] = py;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+    map.GetBattleView()->MouseUp(0, 0, false);
+    gBattleShell->SetScreenMode(kScreenModeNone);
+    battle.SelectUnit(nullptr);
+}
+
+} // namespace
+
+// In the set-up the ground where a squad on foot stands is taken: another squad on foot let go
+// there is refused and stays where it was, and so is a squad let go there from its half-track,
+// which stays aboard.
+TEST_F(ShippedRidersTest, ARiderLetGoWhereASquadStandsInSetUpIsRefusedAsASquadOnFootIs)
+{
+    Battle* opened = Open();
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    ASSERT_TRUE(battle.inSetup);
+    ASSERT_NE(battle.GetBattlefield()->GetBattleView(), nullptr);
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_FALSE(riders.empty());
+    InfantryUnit* rider = riders.front();
+    Unit* halfTrack = rider->carrier;
+    const Battlefield& map = *battle.GetBattlefield();
+
+    // Two squads of the player's on foot on open ground: one stands, the other is let go on it.
+    InfantryUnit* standing = nullptr;
+    InfantryUnit* mover = nullptr;
+    for (InfantryUnit* squad : ArmouredSquads(battle)) {
+        if (!squad || squad->carrier || squad->side != rider->side || squad->heightAboveGround != 0.0f)
+            continue;
+        const int32_t ground = map.TerrainAt(squad->x, squad->y);
+        if (ground == 46 || ground == 48 || ground == 49)
+            continue;
+        if (!standing)
+            standing = squad;
+        else if (!mover && squad->CanBePlacedAt(standing->x, standing->y))
+            mover = squad;
+    }
+    ASSERT_NE(standing, nullptr);
+    ASSERT_NE(mover, nullptr);
+    ASSERT_TRUE(rider->CanBePlacedAt(standing->x, standing->y));
+    const float sx = standing->x;
+    const float sy = standing->y;
+
+    const float mx = mover->x;
+    const float my = mover->y;
+    LetGoOnTheGround(battle, mover, sx, sy);
+    EXPECT_EQ(mover->x, mx) << "the squad on foot is refused";
+    EXPECT_EQ(mover->y, my);
+
+    LetGoOnTheGround(battle, rider, sx, sy);
+    EXPECT_EQ(rider->carrier, halfTrack) << "the squad from the half-track is refused as well";
+    EXPECT_TRUE(halfTrack->passengers[0] == rider || halfTrack->passengers[1] == rider);
+    EXPECT_FALSE(rider->x == sx && rider->y == sy);
+}

@@ -107,9 +107,20 @@ uint8_t Unit::RepositionTo(float px, float py, bool move, Unit* carrier, bool sk
         MovePassengers();
         return 1;
     }
-    if (!skipTest && !MayDeployAt(px, py, carrier)) {
-        BeepUnlessQuiet();
-        return 0;
+    if (!skipTest) {
+        // Men let go on the ground off the vehicle they ride are judged as the men on foot they
+        // will be there: ground that another squad holds is taken for them too.
+        auto* alighting = kind == kInfantry && !carrier ? dynamic_cast<InfantryUnit*>(this) : nullptr;
+        Unit* const seat = alighting ? alighting->carrier : nullptr;
+        if (alighting)
+            alighting->carrier = nullptr;
+        const bool allowed = MayDeployAt(px, py, carrier);
+        if (alighting)
+            alighting->carrier = seat;
+        if (!allowed) {
+            BeepUnlessQuiet();
+            return 0;
+        }
     }
     // Men moved off the vehicle they ride, onto the ground or onto another vehicle, get off it
     // first and free their seat: in the set-up the dismount decision always lets them off, at once
