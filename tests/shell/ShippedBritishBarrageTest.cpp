@@ -1,0 +1,128 @@
+// A British forward observation officer of a shipped battle calls the guns of his field battery,
+// eight of them as his data sheet tells: once the barrage is down, each salvo brings a round from
+// every gun of the battery, as a four-gun battery's salvo brings four.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ShippedGameFixture.h"
+#include "battle/Battle.h"
+#include "battle/BattleEvent.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "map/UnitNearPoint.h"
+#include "unitkinds/InfantryUnit.h"
+#include "units/GameDataTables.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr int kBritishStepsPerMinute = 2400;
+constexpr int32_t kFieldBatteryObserver = 54;
+
+class ShippedBritishBarrageTest : public ShippedGameFixture, public testing::WithParamInterface<const char*> {
+  protected:
+    // The shipped battle for one player on the Allied side against the computer, the set-up made
+    // by the computer for both sides and the first minute's orders open.
+    Battle& OpenForTheAlliedPlayer(const std::string& name)
+    {
+        Game& game = StartToMainScreen();
+        const Shipped* shipped = ShippedNamed(name);
+        EXPECT_NE(shipped, nullptr) << name;
+        OpenAgainstTheComputer(game, shipped->path, 1, 2718);
+        PlayBothSides(*gBattle, 0);
+        return *gBattle;
+    }
+};
+
+InfantryUnit* BritishPlayersObserver(Battle& battle)
+{
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->typeIndex == kFieldBatteryObserver && unit->kind == Unit::kInfantry && unit->active &&
+            unit->IsLocalPlayers() && unit->IsArtillerySpotter())
+            return static_cast<InfantryUnit*>(unit);
+    }
+    return nullptr;
+}
+
+// Enemy ground the observer sees with none of his own side near it.
+bool BritishPointToFireOn(Battle& battle, Unit& spotter, float* px, float* py)
+{
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* enemy = static_cast<Unit*>(units.GetAt(i));
+        if (enemy->side == spotter.side || !enemy->active || enemy->kind != Unit::kInfantry)
+            continue;
+        if (spotter.CanSeePoint(enemy->x, enemy->y) && !FindUnitNearPoint(enemy->x, enemy->y, spotter.side)) {
+            *px = enemy->x;
+            *py = enemy->y;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The rounds that left the guns at each change of the observer's recorded count, in one minute.
+void CollectBritishSalvos(Battle& battle, Unit& spotter, std::vector<int>* salvos)
+{
+    ObjectList& events = battle.EventList();
+    int last = -1;
+    for (int i = 0; i < events.Count(); ++i) {
+        auto* event = static_cast<BattleEvent*>(events.GetAt(i));
+        if (event->kind != BattleEvent::EventUnitState || event->snapshot.unit != &spotter)
+            continue;
+        const int left = event->snapshot.ammunition[0];
+        if (last > left)
+            salvos->push_back(last - left);
+        last = left;
+    }
+}
+
+} // namespace
+
+TEST_P(ShippedBritishBarrageTest, EachSalvoBringsARoundFromEveryGunOfTheBattery)
+{
+    Battle& battle = OpenForTheAlliedPlayer(GetParam());
+    InfantryUnit* spotter = BritishPlayersObserver(battle);
+    ASSERT_NE(spotter, nullptr);
+    float px = 0.0f;
+    float py = 0.0f;
+    ASSERT_TRUE(BritishPointToFireOn(battle, *spotter, &px, &py));
+    // The area-fire order as the player gives it: the menu's order, then the point.
+    Battlefield& map = *Battlefield::Current();
+    battle.selectedUnit = spotter;
+    map.ApplyMenuOrder(38, 0);
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = px;
+    map.cursorPoint[1] = py;
+    map.AssignTarget();
+    ASSERT_TRUE(spotter->areaTarget);
+    // The guns the data sheet names for the observer's battery.
+    const InfantryTypeRecord* record = gInfantryTypeTable.Find(spotter->typeIndex);
+    ASSERT_NE(record, nullptr);
+    const int guns = record->tubes ? record->tubes : 4;
+    const int landing =
+        static_cast<int>(std::ceil(spotter->aimTime / (0.025f * static_cast<float>(kBritishStepsPerMinute))));
+
+    std::vector<int> salvos;
+    for (int minute = 1; minute <= landing + 3 && spotter->ammunition[0] > 0; ++minute) {
+        battle.RunActionPhase(true, false);
+        CollectBritishSalvos(battle, *spotter, &salvos);
+        EndTheComputedMinute(battle);
+    }
+    // The ranging rounds come one at a time before the barrage.
+    std::vector<int> barrage;
+    for (const int rounds : salvos)
+        if (rounds > 1 || !barrage.empty())
+            barrage.push_back(rounds);
+    ASSERT_GT(barrage.size(), 1u);
+    for (size_t i = 0; i + 1 < barrage.size(); ++i)
+        EXPECT_EQ(barrage[i], guns) << "salvo " << i << " of a battery of " << guns << " guns";
+}
+
+// The shipped battle whose British observer sees enemy ground from where he set up.
+INSTANTIATE_TEST_SUITE_P(BritishObservers, ShippedBritishBarrageTest, testing::Values("Hollin Forest"));
