@@ -25,6 +25,8 @@ constexpr int32_t kPlottingScreenMode = 4;
 constexpr uint32_t kNoModel = 33;
 constexpr int32_t kFaceSlots = 22;
 constexpr int32_t kStandInFace = 2;
+// Figure units in a metre (a man of 1.75 m stands 140 tall).
+constexpr float kUnitsPerMetre = 80.0f;
 
 // Terrain on which the men cast a shadow and follow the ground one by one.
 bool CastsShadow(int32_t t)
@@ -174,9 +176,11 @@ void InfantryUnit::Draw(bool po, float modelScale, float projectedSize)
         float modelSize = 1.0f;
         const uint32_t model = GetWeaponModelId(&modelSize);
         if (visible >= 4 && model != kNoModel) {
+            // The table keeps the men's place in metres; the figure frame counts figure units.
             const InfantryDrawRecord* place = gInfantryDrawTable.Find(model);
-            const float tx = place ? place->x : 0.0f, ty = place ? place->y : 0.0f,
-                        tz = place ? place->z : 0.0f;
+            const float tx = place ? place->x * kUnitsPerMetre : 0.0f,
+                        ty = place ? place->y * kUnitsPerMetre : 0.0f,
+                        tz = place ? place->z * kUnitsPerMetre : 0.0f;
             r.PushMatrix();
             const float z =
                 kind0 == 10 && (orderType == 2 || orderType == 3) ? (72.0f + tz) * modelSize - 72.0f : 0.0f;

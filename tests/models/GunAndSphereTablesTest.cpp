@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -87,6 +89,29 @@ TEST(GunPlaceholders, GenericGunAndSizedModelRuns)
 {
     EXPECT_EQ(Sequence(Gun("GenericGun")), "s6 f2 f2 s6 t t s6 s14 f6 f6 s10 f4 f4");
     EXPECT_EQ(Sequence(Gun("SizedWeapon")), "s6 s6 s6 f3 s10");
+}
+
+TEST(GunPlaceholders, SizedModelsMouthIsWhereItsFlashGoes)
+{
+    // The sized model's fire effect stands at (0, 61, 90) of its frame: the tube's mouth, the
+    // fan after its three strips, lies round that point, and the tube runs down from it to the
+    // ground.
+    const MeshModel& m = Gun("SizedWeapon");
+    const MeshRun& mouth = m.runs[3];
+    ASSERT_EQ(mouth.kind, RunKind::Fan);
+    // Within the tube's own width of the point.
+    for (int v = mouth.first; v < mouth.first + Vertices(mouth); ++v) {
+        const float* p = Position(m, v);
+        EXPECT_LE(std::hypot(p[0], p[1] - 61.0f, p[2] - 90.0f), 4.0f) << v;
+    }
+    float lowest = 1e9f, highest = -1e9f;
+    for (int i = 0; i < 3; ++i)
+        for (int v = m.runs[i].first; v < m.runs[i].first + Vertices(m.runs[i]); ++v) {
+            lowest = std::min(lowest, Position(m, v)[2]);
+            highest = std::max(highest, Position(m, v)[2]);
+        }
+    EXPECT_NEAR(lowest, 0.0f, 0.5f);
+    EXPECT_NEAR(highest, 90.0f, 0.5f);
 }
 
 TEST(SphereMesh, FansInOrderOnAClosedGlobe)

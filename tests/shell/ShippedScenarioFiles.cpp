@@ -59,13 +59,13 @@ bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed)
 
 namespace {
 
-Battle* OpenOnePlayerGame(Game& game, const std::string& path, bool plainSight)
+Battle* OpenOnePlayerGame(Game& game, const std::string& path, bool plainSight, int32_t localSide)
 {
     if (!LoadFromTheListSeeded(game, path, 1944) || !gBattle)
         return nullptr;
     game.SetHumanPlayers(1);
     game.SetPlayKind(kPlayOneMachine);
-    game.SetLocalSide(0);
+    game.SetLocalSide(localSide);
     if (plainSight)
         game.SetFogOfWar(0);
     gBattle->OpenBattleScreen(true, false);
@@ -76,12 +76,12 @@ Battle* OpenOnePlayerGame(Game& game, const std::string& path, bool plainSight)
 
 Battle* OpenAgainstTheComputer(Game& game, const std::string& path)
 {
-    return OpenOnePlayerGame(game, path, false);
+    return OpenOnePlayerGame(game, path, false, 0);
 }
 
-Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path)
+Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path, int32_t localSide)
 {
-    return OpenOnePlayerGame(game, path, true);
+    return OpenOnePlayerGame(game, path, true, localSide);
 }
 
 void EndTheComputedMinute(Battle& battle)

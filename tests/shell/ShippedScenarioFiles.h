@@ -36,8 +36,8 @@ bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed);
 // the computer, with the fog of war the player's options hold (a fresh data folder's default);
 // null when it cannot be read.
 Battle* OpenAgainstTheComputer(Game& game, const std::string& path);
-// The same with every unit in plain sight.
-Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path);
+// The same with every unit in plain sight, the player on the side given.
+Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path, int32_t localSide = 0);
 // Ends the minute just computed as the player does: the replay played through past its end, then
 // the done command, which takes the battle on to the next orders phase (or to its report, when
 // the minute ended the battle).
