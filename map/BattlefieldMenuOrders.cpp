@@ -315,10 +315,10 @@ void Battlefield::ResetOriginalTarget()
 {
     Unit* unit = gBattle ? gBattle->selectedUnit : nullptr;
     if (unit && unit->IsArtillerySpotter()) {
-        unit->SetTarget(nullptr, unit->turnStartAreaX, unit->turnStartAreaY, unit->spotter, 0);
+        unit->SetTarget(nullptr, unit->turnStartAreaX, unit->turnStartAreaY, unit->smokeFire, 0);
         // The fire task goes back to what it was at the turn's start: smoke or not, and the
         // variant of area fire.
-        unit->spotter = unit->turnStartSpotter;
+        unit->smokeFire = unit->turnStartSmokeFire;
         if (auto* team = dynamic_cast<InfantryUnit*>(unit))
             unit->offMapFire = team->turnStartBarrageFlags[0];
     }

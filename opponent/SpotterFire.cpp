@@ -294,15 +294,17 @@ void PlanSpotter(Battle& battle, Unit& spotter, NamingList& points, int32_t k)
         if (static_cast<int32_t>(v) >= need) {
             if (spotter.areaTarget && std::fabs(tx - point->x) <= 20.0f && std::fabs(ty - point->y) <= 20.0f)
                 return;
-            int32_t asSpotter = 0;
+            // A point valued for the enemies firing from it is screened with smoke, as far as the
+            // battery's round table allows.
+            int32_t smoke = 0;
             if (point->fromSecondValue) {
                 int32_t shares[6] = {};
-                asSpotter =
+                smoke =
                     WeaponAmmoInfo(weapon, spotter.side.IsAxis(), spotter.GetSupportRoundKind(), shares) > 0
                         ? 1
                         : 0;
             }
-            spotter.SetTarget(nullptr, point->x, point->y, asSpotter, 2);
+            spotter.SetTarget(nullptr, point->x, point->y, smoke, 2);
             return;
         }
         if (static_cast<float>(need) > point->score) {

@@ -332,7 +332,7 @@ float MinimumTargetScore(Unit& u, Unit& t, bool engage, float d, bool m, bool h,
             if (IsVehicle(u) && static_cast<VehicleUnit&>(u).HasSpecialWeapon(0))
                 threshold = 0.85f;
             else
-                threshold = u.offMapFire ? 0.35f : 0.7f;
+                threshold = u.smokeFire ? 0.35f : 0.7f;
         } else if (SecondaryWeaponFlag(u) || secondaryChosen) {
             threshold = 0.04f;
         } else {
@@ -611,7 +611,7 @@ bool Unit::ChooseTargetThisStep(bool force)
                         areaTarget = 1;
                     }
                 } else if (roundKind == 5) {
-                    offMapFire = 1;
+                    smokeFire = 1;
                     areaTarget = 1;
                     target = nullptr;
                     if (IsVehicle(*this))
@@ -636,7 +636,7 @@ bool Unit::ChooseTargetThisStep(bool force)
                     target = best;
                     keepTarget = 0;
                     areaTarget = 0;
-                    offMapFire = 0;
+                    smokeFire = 0;
                     hide = 0;
                     changed = true;
                 }
@@ -662,7 +662,7 @@ bool Unit::ChooseTargetThisStep(bool force)
     // 9.
     if (areaTarget && !IsArtillerySpotter() && !IsAmmunitionLow(*this)) {
         bool stop = false;
-        if (offMapFire) {
+        if (smokeFire) {
             stop = ammunition[5] == 0;
         } else if (IsVehicle(*this) && kindOrderFlag) {
             if (ChooseAmmunition(nullptr, 1) == kNoRound) {
@@ -677,7 +677,7 @@ bool Unit::ChooseTargetThisStep(bool force)
         if (stop) {
             target = nullptr;
             areaTarget = 0;
-            offMapFire = 0;
+            smokeFire = 0;
             gUnitPanelRedraw = true;
         }
     }

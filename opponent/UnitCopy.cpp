@@ -51,8 +51,8 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->word = from->word;
     to->areaTarget = from->areaTarget;
     to->turnStartAreaTarget = from->turnStartAreaTarget;
-    to->spotter = from->spotter;
-    to->turnStartSpotter = from->turnStartSpotter;
+    to->smokeFire = from->smokeFire;
+    to->turnStartSmokeFire = from->turnStartSmokeFire;
     to->offMapFire = from->offMapFire;
     to->keepTarget = from->keepTarget;
     to->hide = from->hide;

@@ -196,9 +196,9 @@ float InfantryUnit::GetAimTime(bool randomise, bool flag)
 
 int32_t InfantryUnit::ChooseAmmunition(Unit* aimTarget, int32_t flag)
 {
-    // The area-fire order's variant (the flag the plotted order sets) asks for smoke, which a
-    // spotter calls from its own missions; a plain area-fire order fires the ordinary rounds.
-    if (offMapFire && !aimTarget && flag) {
+    // A smoke order at a point asks for smoke, which a spotter calls from its own missions; any
+    // other fire at a point (the target-armour order too) fires the ordinary rounds.
+    if (smokeFire && !aimTarget && flag) {
         if (ammunition[5] != 0 || (IsArtillerySpotter() && ammunition[0] != 0))
             return 5;
         return kNoRound;

@@ -163,7 +163,7 @@ bool VehicleUnit::FindSmallArmsTarget(float direction, float arc, float range, b
 {
     if (out)
         *out = nullptr;
-    if (areaTarget && !offMapFire && IsWithinBearing(direction, arc, areaX, areaY) &&
+    if (areaTarget && !smokeFire && IsWithinBearing(direction, arc, areaX, areaY) &&
         DistanceToGroundPoint(areaX, areaY) <= range && CanSeePoint(areaX, areaY))
         return true;
     if (!gBattle)

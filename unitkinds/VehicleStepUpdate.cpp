@@ -432,7 +432,7 @@ bool VehicleUnit::FireWhenLaid(float tx, float ty)
         UseAmmo(slot);
     const bool emptyForTarget =
         target && ammunition[0] == 0 && ammunition[1] == 0 && ammunition[2] == 0 && ammunition[3] == 0;
-    if (emptyForTarget || (offMapFire && ammunition[5] == 0))
+    if (emptyForTarget || (smokeFire && ammunition[5] == 0))
         ClearTarget(false, false);
     return true;
 }

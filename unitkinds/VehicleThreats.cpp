@@ -96,8 +96,8 @@ void VehicleUnit::RateThreat(Unit* other)
     float danger = 0.0f;
     bool callsFire = false;
     if (spotter) {
-        // Only fire called down near the vehicle counts; a spotter's own weapon does not.
-        const bool calling = other->areaTarget && !other->offMapFire && other->aimTime == 0.0f;
+        // Only a barrage called down near the vehicle counts: not smoke, nor a spotter's own weapon.
+        const bool calling = other->areaTarget && !other->smokeFire && other->aimTime == 0.0f;
         const float reach = IsArmored(0, 0) ? 50.0f : 100.0f;
         if (!calling || HasMovementOrder(*other) || std::hypot(other->areaX - x, other->areaY - y) > reach)
             return;

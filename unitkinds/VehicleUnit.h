@@ -80,7 +80,7 @@ class VehicleUnit : public Unit {
     float GetFightingStrength() override;
     int32_t GetBasicLoad(int32_t* load) override;
     // UpdateFireMode: the base target rule, then whether the main gun engages.
-    bool SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode) override;
+    bool SetTarget(Unit* unit, float px, float py, int32_t smoke, int32_t mode) override;
     // The crew of the type less the casualties, without a lower bound.
     int32_t GetRemainingMen() override;
     // Variant 0 the own type, others the type the viewer believes; thorough asks for all round.

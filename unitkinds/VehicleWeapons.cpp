@@ -136,8 +136,8 @@ bool VehicleUnit::HasAnyWeaponMount(int32_t flag)
 
 int32_t VehicleUnit::ChooseAmmunition(Unit* aimTarget, int32_t flag)
 {
-    // A smoke-screen order: smoke or nothing.
-    if (offMapFire && !aimTarget && flag)
+    // A smoke order at a point: smoke or nothing.
+    if (smokeFire && !aimTarget && flag)
         return ammunition[5] != 0 ? 5 : kNoRound;
     if (alternateWeapon || mainWeaponOut)
         return kNoRound;
@@ -357,12 +357,12 @@ bool VehicleUnit::CanBearOnPoint(float px, float py)
     return CanBearOn(px, py, false);
 }
 
-bool VehicleUnit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode)
+bool VehicleUnit::SetTarget(Unit* unit, float px, float py, int32_t smoke, int32_t mode)
 {
-    const bool result = Unit::SetTarget(unit, px, py, asSpotter, mode);
+    const bool result = Unit::SetTarget(unit, px, py, smoke, mode);
     if (!HasWeapon(0) || mainWeaponOut || (!target && !areaTarget)) {
         engage = 0;
-    } else if (!asSpotter && mode < 1 && !(target && target->kind == kVehicle) && HasUsableSecondary()) {
+    } else if (!smoke && mode < 1 && !(target && target->kind == kVehicle) && HasUsableSecondary()) {
         const uint8_t option = gBattle ? gBattle->mainGunOption : 1;
         if (!target || target->active) {
             engage = option;

@@ -89,7 +89,7 @@ void Unit::Initialise(float px, float py, float newFacing, int32_t newForceIndex
     casualties = 0;
     stress = 0.0f;
     aimCounter = 0;
-    spotter = 0;
+    smokeFire = 0;
     spottedLevel = 0;
     contactLost = refound = 0;
     hide = 0;
@@ -148,7 +148,7 @@ void Unit::ResetState()
     commandDelay = 0.0f;
     stress = 0.0f;
     aimCounter = 0;
-    spotter = 0;
+    smokeFire = 0;
     contactLost = refound = 0;
     spotterCallIdle = 1;
     spotterCallActive = 0;
@@ -173,7 +173,7 @@ void Unit::SaveTurnStartState()
     turnStartAreaTarget = areaTarget;
     turnStartAreaX = areaX;
     turnStartAreaY = areaY;
-    turnStartSpotter = spotter;
+    turnStartSmokeFire = smokeFire;
     for (int i = 0; i < kMaxWaypoints; ++i) {
         turnStartWaypoints[i].x = waypoints[i].x;
         turnStartWaypoints[i].y = waypoints[i].y;

@@ -135,11 +135,12 @@ class Unit : public BoundingBox {
     virtual void IssueOrder(float px, float py, int32_t orderCode, Unit* orderUnit, bool skipBuildingPrompt,
                             bool replaceFirst, bool computeDelay, bool newOrder);
     // Engages a unit, or the point when there is none, after the range and sight tests; mode 2
-    // leaves no ordered target.
+    // leaves no ordered target. With smoke the order asks for smoke rounds, which are laid on a
+    // point: a unit given is taken as the point it stands on.
     // A player's order (mode 0) that falls outside the cover arc lifts the arc: a unit target is
     // asked at its own place, and an armour arc counts a target that is not armour as outside.
     // Mode 2 (the computer's orders) leaves the last-ordered link empty.
-    virtual bool SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode);
+    virtual bool SetTarget(Unit* unit, float px, float py, int32_t smoke, int32_t mode);
     virtual void BeginActionPhase();
     virtual bool IsMobile();
     virtual void TakeMineHit(bool value);
@@ -750,11 +751,14 @@ class Unit : public BoundingBox {
     uint32_t word = 0;
     uint8_t areaTarget = 0;
     uint8_t turnStartAreaTarget = 0;
-    // The fourth argument of the last SetTarget: the smoke choice of an area-fire order (a unit
-    // target then becomes an area target on its position); kept at the turn's start.
-    uint8_t spotter = 0;
-    uint8_t turnStartSpotter = 0;
-    // Also the area variant flag: dropped with the area target when no round is left for it.
+    // The smoke choice of the last SetTarget (the player's smoke order, or the computer's screen):
+    // the unit fires smoke rounds at its point, and drops the point when none are left. Kept at
+    // the turn's start.
+    uint8_t smokeFire = 0;
+    uint8_t turnStartSmokeFire = 0;
+    // The area variant flag: the variant of area fire the target-armour order chooses, and a
+    // spotter's fire called from off the map (its rounds fall wider). Dropped with the area target
+    // when no round is left for it.
     uint8_t offMapFire = 0;
     // Also target-was-absent: the target's active byte was clear when it was chosen.
     uint8_t keepTarget = 0;

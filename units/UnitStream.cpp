@@ -80,7 +80,7 @@ void Unit::Write(FileStream& stream)
     facing = NormalisedFacing(facing);
 
     stream.WriteUInt8(static_cast<uint8_t>(kind));
-    stream.WriteUInt8(Bit(active, 7) | Bit(immobilised, 6) | Bit(areaTarget, 5) | Bit(spotter, 4) |
+    stream.WriteUInt8(Bit(active, 7) | Bit(immobilised, 6) | Bit(areaTarget, 5) | Bit(smokeFire, 4) |
                       Bit(hide, 3) | Bit(offMapFire, 2) | Bit(arcKind, 1) | Bit(exitFlag, 0));
     stream.WriteUInt8(static_cast<uint8_t>(((casualties & 15) << 4) | Bit(keepTarget, 3) | (pauseCount & 7)));
     stream.WriteUInt8(static_cast<uint8_t>(((quality & 15) << 4) | (roundKind & 15)));
@@ -117,7 +117,7 @@ void Unit::Write(FileStream& stream)
         stream.WriteFloat32(areaX);
         stream.WriteFloat32(areaY);
     }
-    const uint8_t turnStartArea = turnStartAreaTarget ? (turnStartSpotter ? 2 : 1) : 0;
+    const uint8_t turnStartArea = turnStartAreaTarget ? (turnStartSmokeFire ? 2 : 1) : 0;
     stream.WriteUInt8(turnStartArea);
     if (turnStartArea) {
         stream.WriteFloat32(turnStartAreaX);
@@ -189,7 +189,7 @@ void Unit::Read(FileStream& stream)
     active = BitOf(b, 7);
     immobilised = BitOf(b, 6);
     areaTarget = BitOf(b, 5);
-    spotter = BitOf(b, 4);
+    smokeFire = BitOf(b, 4);
     hide = BitOf(b, 3);
     offMapFire = BitOf(b, 2);
     arcKind = BitOf(b, 1);
@@ -261,7 +261,7 @@ void Unit::Read(FileStream& stream)
     }
     const uint8_t turnStartArea = stream.ReadUInt8();
     turnStartAreaTarget = turnStartArea != 0;
-    turnStartSpotter = turnStartArea == 2;
+    turnStartSmokeFire = turnStartArea == 2;
     if (turnStartArea) {
         turnStartAreaX = ReadCoordinate(stream);
         turnStartAreaY = ReadCoordinate(stream);

@@ -176,7 +176,7 @@ TEST_F(TargetChoiceTest, MinimumScoresByCase)
     EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, false, false, false, 5, false, &score), 0.15f);
     u->areaTarget = 1;
     EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, true, false, false, 0, false, &score), 0.7f);
-    u->offMapFire = 1;
+    u->smokeFire = 1;
     EXPECT_FLOAT_EQ(MinimumTargetScore(*u, *t, true, 100.0f, true, false, false, 0, false, &score), 0.35f);
 }
 

@@ -833,21 +833,21 @@ TEST_F(BattleMenusTest, SmokeIsPassedWithTheTargetAndResetGivesTheOldOneBack)
     EXPECT_EQ(shooter->target, nullptr);
     EXPECT_EQ(shooter->areaTarget, 1);
     EXPECT_FLOAT_EQ(shooter->areaY, 160.0f);
-    EXPECT_EQ(shooter->spotter, 1);
+    EXPECT_EQ(shooter->smokeFire, 1);
     // Without smoke the unit itself is the target.
     map().AssignTarget();
     EXPECT_EQ(shooter->target, enemy);
-    EXPECT_EQ(shooter->spotter, 0);
+    EXPECT_EQ(shooter->smokeFire, 0);
     // A spotter told to go back to the turn's first target takes its point and its smoke choice.
     shooter->artillerySpotter = true;
     shooter->turnStartAreaX = 150.0f;
     shooter->turnStartAreaY = 120.0f;
-    shooter->turnStartSpotter = 1;
+    shooter->turnStartSmokeFire = 1;
     map().ApplyMenuOrder(42, 0);
     EXPECT_EQ(shooter->areaTarget, 1);
     EXPECT_FLOAT_EQ(shooter->areaX, 150.0f);
     EXPECT_FLOAT_EQ(shooter->areaY, 120.0f);
-    EXPECT_EQ(shooter->spotter, 1);
+    EXPECT_EQ(shooter->smokeFire, 1);
 }
 
 TEST_F(BattleMenusTest, ACoverArcLeavesTheLastWaypointUnhidden)

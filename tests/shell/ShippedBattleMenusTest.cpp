@@ -12,6 +12,8 @@
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "shell/BattlePopupMenu.h"
+#include "shell/BattleViewPane.h"
+#include "shell/Game.h"
 #include "shell/UnitDataSheet.h"
 #include "support/PngWriter.h"
 #include "unitkinds/InfantryUnit.h"
@@ -286,4 +288,85 @@ TEST_F(ShippedBattleMenusTest, NeitherHalfOfASplitSquadIsOfferedTheSplitAgain)
     }
     EXPECT_EQ(squad->splitPartner, team);
     EXPECT_EQ(team->splitPartner, squad);
+}
+
+namespace {
+
+// The first unit of the local player's that carries smoke rounds and may be ordered to fire them.
+Unit* FindSmokeCarrier(Battle& battle)
+{
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->active && unit->IsLocalPlayers() && unit->ammunition[5] > 0 && unit->IsCommandAllowed(44))
+            return unit;
+    }
+    return nullptr;
+}
+
+// A point of open ground the unit sees, some 150 m off on one of eight bearings.
+bool FindObservedPoint(Unit& unit, float* px, float* py)
+{
+    for (int k = 0; k < 8; ++k) {
+        const float a = static_cast<float>(k) * 45.0f * kRadians;
+        const float x = unit.x + 150.0f * std::cos(a);
+        const float y = unit.y + 150.0f * std::sin(a);
+        if (unit.CanObservePoint(x, y) &&
+            unit.IsWithinWeaponRange(unit.DistanceToGroundPoint(x, y), 0, 1.0f)) {
+            *px = x;
+            *py = y;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The player picks a fire row from the unit's menu by its letter and clicks a point: the smoke row
+// (K) has the unit fire its smoke rounds there, and it does in the minute that follows; the plain
+// target row (T) and the target-armour row (I) fire the ordinary rounds.
+TEST_F(ShippedBattleMenusTest, TheSmokeRowFiresSmokeAndTheOtherFireRowsDoNot)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRidge());
+    Game& game = *gGame;
+    Battle& battle = *gBattle;
+    battle.HandleBattleCommand(9);
+    ASSERT_FALSE(battle.inSetup);
+    Battlefield& map = *battle.GetBattlefield();
+    Unit* gun = FindSmokeCarrier(battle);
+    ASSERT_NE(gun, nullptr) << "the battle gives the player a unit with smoke rounds";
+    float px = 0.0f, py = 0.0f;
+    ASSERT_TRUE(FindObservedPoint(*gun, &px, &py));
+
+    struct Case {
+        uint8_t letter;
+        bool smoke;
+    };
+    const Case cases[] = {{'t', false}, {'i', false}, {'k', true}};
+    for (const Case& c : cases) {
+        battle.SelectUnit(gun);
+        map.OpenOrdersMenu(1);
+        ASSERT_TRUE(map.IsMenuOpen()) << c.letter;
+        game.HandleKey(c.letter, 0, 0);
+        ASSERT_FALSE(map.IsMenuOpen()) << c.letter;
+        ASSERT_EQ(game.ScreenMode(), 4) << c.letter;
+        map.cursorUnit = nullptr;
+        map.cursorPoint[0] = px;
+        map.cursorPoint[1] = py;
+        map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+        map.GetBattleView()->MouseUp(0, 0, false);
+        game.SetScreenMode(0);
+        ASSERT_EQ(gun->target, nullptr) << c.letter;
+        ASSERT_EQ(gun->areaTarget, 1) << c.letter;
+        int32_t round = Unit::kNoRound;
+        EXPECT_TRUE(gun->CanFireAtTarget(&round)) << c.letter;
+        EXPECT_EQ(round == 5, c.smoke) << c.letter << ": round " << round;
+    }
+
+    // Left with the smoke order, the unit lays smoke in the minute.
+    const uint16_t smokeBefore = gun->ammunition[5];
+    battle.SelectUnit(nullptr);
+    PlayMinuteAgainstTheComputer(battle, kAxisSide);
+    EXPECT_LT(gun->ammunition[5], smokeBefore);
 }

@@ -216,10 +216,10 @@ TEST_F(InfantryFireTest, AreaFireTakesOrdinaryRoundsUnlessTheSmokeVariantIsOrder
     mortar->areaX = 200.0f;
     mortar->areaY = 200.0f;
 
-    mortar->offMapFire = 0;
+    mortar->smokeFire = 0;
     EXPECT_EQ(mortar->ChooseAmmunition(nullptr, 1), 0);
 
-    mortar->offMapFire = 1;
+    mortar->smokeFire = 1;
     EXPECT_EQ(mortar->ChooseAmmunition(nullptr, 1), Unit::kNoRound);
     mortar->ammunition[5] = 4;
     EXPECT_EQ(mortar->ChooseAmmunition(nullptr, 1), 5);
@@ -235,7 +235,7 @@ TEST_F(InfantryFireTest, AreaFireTakesOrdinaryRoundsUnlessTheSmokeVariantIsOrder
         count = 0;
     spotter->ammunition[0] = 3;
     spotter->areaTarget = 1;
-    spotter->offMapFire = 1;
+    spotter->smokeFire = 1;
     EXPECT_EQ(spotter->ChooseAmmunition(nullptr, 1), 5);
 }
 

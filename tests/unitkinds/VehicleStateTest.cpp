@@ -384,15 +384,15 @@ TEST_F(VehicleStateTest, ACommandVehicleDrawsItsFirstAndThirdRatingsFromItsQuali
 TEST_F(VehicleStateTest, ASmokeScreenOrderFiresSmokeOrNothing)
 {
     VehicleUnit* tank = Make(kPanzerIV);
-    tank->offMapFire = 1;
+    tank->smokeFire = 1;
     tank->ammunition[5] = 3;
     EXPECT_EQ(tank->ChooseAmmunition(nullptr, 1), 5);
     tank->ammunition[5] = 0;
     EXPECT_EQ(tank->ChooseAmmunition(nullptr, 1), Unit::kNoRound);
     // Not a smoke order, or asked about a unit: the usual choice.
-    tank->offMapFire = 0;
+    tank->smokeFire = 0;
     EXPECT_NE(tank->ChooseAmmunition(nullptr, 1), 5);
-    tank->offMapFire = 1;
+    tank->smokeFire = 1;
     tank->ammunition[5] = 3;
     EXPECT_NE(tank->ChooseAmmunition(nullptr, 0), 5);
 }

@@ -244,7 +244,7 @@ TEST_F(VehicleWeaponsTest, TheGunKeepsItsLastRoundOnTheSameTargetAndAtAPoint)
     for (const Case& c : cases) {
         tank->target = c.held;
         tank->areaTarget = c.held ? 0 : 1;
-        tank->offMapFire = 0;
+        tank->smokeFire = 0;
         tank->engage = c.engage;
         tank->roundKind = static_cast<uint32_t>(c.last);
         for (uint16_t& count : tank->ammunition)

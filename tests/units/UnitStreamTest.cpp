@@ -101,9 +101,9 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
          [](TestUnit& u, StreamWorld&) {
              u.turnStartAreaTarget = 1, u.turnStartAreaX = 5, u.turnStartAreaY = 6;
          }},
-        {"turn-start spotter area",
+        {"turn-start smoke area",
          [](TestUnit& u, StreamWorld&) {
-             u.turnStartAreaTarget = 1, u.turnStartSpotter = 1, u.turnStartAreaX = 8;
+             u.turnStartAreaTarget = 1, u.turnStartSmokeFire = 1, u.turnStartAreaX = 8;
          }},
         {"own name",
          [](TestUnit& u, StreamWorld&) {

@@ -62,7 +62,7 @@ void Unit::ClearTarget(bool clearOrderedTarget, bool force)
         orderedTarget = nullptr;
 }
 
-bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t mode)
+bool Unit::SetTarget(Unit* unit, float px, float py, int32_t smoke, int32_t mode)
 {
     // A new fire order is an order to fire: any hold ends.
     holdFire = 0;
@@ -82,7 +82,7 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
         py = unit->y;
         unit = nullptr;
     }
-    spotter = 0;
+    smokeFire = 0;
     bool inRange = false;
     if (!unit)
         inRange = (CanObservePoint(px, py) || IsArtillerySpotter()) &&
@@ -95,7 +95,7 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
     }
     const bool restart = unit != target || !unit;
     keepTarget = 0;
-    if ((!asSpotter && !IsArtillerySpotter()) || !unit) {
+    if ((!smoke && !IsArtillerySpotter()) || !unit) {
         target = unit;
         areaTarget = unit ? 0 : 1;
         if (!unit) {
@@ -112,7 +112,7 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t asSpotter, int32_t 
     }
     if (areaTarget && IsActiveSpotter())
         spotterCallIdle = 0;
-    spotter = asSpotter ? 1 : 0;
+    smokeFire = smoke ? 1 : 0;
     orderedTarget = mode == 2 ? nullptr : target;
     if (restart) {
         ResetAim();
