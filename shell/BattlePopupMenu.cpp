@@ -317,7 +317,9 @@ void UnitOrdersMenu::ItemChosen(int32_t code)
         chosen = LastMarkedAllowing(code, false);
         if (chosen)
             battle.SelectUnit(chosen);
-        if (chosen && code == 31) {
+        // The group's own Fast row is offered when none of its infantry may take Fast: it is led
+        // by the last of its infantry that may move at all, whether or not a member took Fast.
+        if (code == 31) {
             chosen = LastMarkedAllowing(20, true);
             if (chosen)
                 battle.SelectUnit(chosen);

@@ -376,6 +376,44 @@ TEST_F(BattleMenusTest, AGroupOffersTheFastRowFirstThenItsInfantrysRows)
     EXPECT_EQ(map().OpenMenu()->LetterAt(1), 'M');
 }
 
+// The group's Fast row, chosen by its letter, is plotted by the group's infantry that may move:
+// none of the group's infantry may take Fast of its own, which is why the group is offered it.
+TEST_F(BattleMenusTest, TheGroupsFastRowIsPlottedByItsInfantry)
+{
+    Pane panel; // the battle screen is up
+    battle().controlPanel = &panel;
+    MenuUnit* vehicle = Add(Unit::kVehicle, 200.0f, 200.0f);
+    MenuUnit* slow = Add(Unit::kInfantry, 205.0f, 200.0f);
+    slow->speedClass = 1;
+    for (MenuUnit* unit : {vehicle, slow}) {
+        battle().SetGroupMark(unit, 2);
+        battle().SetMarkedSelected(unit, true);
+    }
+    battle().groupSelection = 1;
+    battle().SelectUnit(vehicle);
+    ASSERT_TRUE(slow->IsCommandAllowed(20));
+    ASSERT_FALSE(slow->IsCommandAllowed(31));
+    ASSERT_FALSE(vehicle->IsCommandAllowed(31));
+    map().OpenOrdersMenu(1);
+    ASSERT_TRUE(map().IsMenuOpen());
+    game().HandleKey('f', 0, 0);
+    EXPECT_FALSE(map().IsMenuOpen());
+    EXPECT_EQ(battle().selectedUnit, slow);
+    EXPECT_EQ(game().ScreenMode(), 2);
+    EXPECT_EQ(map().plotOrderCode, 31);
+    // Let go on the map: the infantry's path ends with a fast move there.
+    map().cursorUnit = nullptr;
+    map().cursorPoint[0] = 260.0f;
+    map().cursorPoint[1] = 200.0f;
+    view_->MouseUp(0, 0, false);
+    ASSERT_EQ(slow->waypointCount, 1);
+    EXPECT_EQ(slow->waypoints[0].orderType, FindOrderTypeIndex(31));
+    EXPECT_FLOAT_EQ(slow->waypoints[0].x, 260.0f);
+    gApplication->ReleaseMouse();
+    game().SetScreenMode(0);
+    battle().controlPanel = nullptr;
+}
+
 TEST_F(BattleMenusTest, InAGroupHideBecomesOneStateForEveryMember)
 {
     MenuUnit* a = Add(Unit::kInfantry, 200.0f, 200.0f);
