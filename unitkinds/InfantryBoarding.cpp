@@ -200,8 +200,8 @@ void InfantryUnit::DecideDismount()
         return;
     Unit* vehicle = carrier;
     const bool setup = InSetup();
-    if (VehicleClassOf(*vehicle) == kTowedLoadClass)
-        return;
+    // Afloat the men stay aboard once the set-up is over. Only a load without power of its own goes
+    // on the water; on land its men get down as from any carrier, and in the set-up always.
     if (!setup && GetTerrainType() == kWaterTerrain)
         return;
     const float carrierSpeed = vehicle->speed;

@@ -15,7 +15,9 @@
 #include "map/Battlefield.h"
 #include "shell/BattlePopupMenu.h"
 #include "shell/BattleViewPane.h"
+#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
+#include "units/GameDataTables.h"
 #include "units/Unit.h"
 
 namespace {
@@ -480,4 +482,47 @@ TEST_F(ShippedRidersTest, ARiderLetGoWhereASquadStandsInSetUpIsRefusedAsASquadOn
     EXPECT_EQ(rider->carrier, halfTrack) << "the squad from the half-track is refused as well";
     EXPECT_TRUE(halfTrack->passengers[0] == rider || halfTrack->passengers[1] == rider);
     EXPECT_FALSE(rider->x == sx && rider->y == sy);
+}
+
+// A load without power of its own (made so from the half-track's row of the loaded data) lets its
+// riders go in the set-up as any carrier does: the squad moved off it stands where it is let go,
+// off the seat, rather than being taken back aboard.
+TEST_F(ShippedRidersTest, ARiderOfALoadWithoutPowerGetsDownInSetUpToo)
+{
+    Battle* opened = Open();
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    ASSERT_TRUE(battle.inSetup);
+    VehicleTypeRecord* row = gVehicleTypeTable.FindMutable(kRiderHalfTrackType);
+    ASSERT_NE(row, nullptr);
+    const uint32_t shippedClass = row->vehicleClass;
+    row->vehicleClass = 5;
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_FALSE(riders.empty());
+    InfantryUnit* rider = riders.front();
+    Unit* load = rider->carrier;
+    Battlefield& map = *battle.GetBattlefield();
+
+    battle.SelectUnit(rider);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    gGame->HandleKey('m', 0, 0);
+    ASSERT_FALSE(map.IsMenuOpen());
+    ASSERT_EQ(gBattleShell->ScreenMode(), 9);
+    const float px = load->x - 20.0f;
+    const float py = load->y + 10.0f;
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = px;
+    map.cursorPoint[1] = py;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+    map.GetBattleView()->MouseUp(0, 0, false);
+
+    EXPECT_EQ(rider->carrier, nullptr);
+    EXPECT_NE(load->passengers[0], rider);
+    EXPECT_NE(load->passengers[1], rider);
+    EXPECT_EQ(rider->x, px);
+    EXPECT_EQ(rider->y, py);
+    gBattleShell->SetScreenMode(kScreenModeNone);
+    battle.SelectUnit(nullptr);
+    row->vehicleClass = shippedClass;
 }

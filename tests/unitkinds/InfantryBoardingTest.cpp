@@ -166,17 +166,39 @@ TEST_F(InfantryBoardingTest, AFastTeamLeavesARollingCarrierForAWaypointBehindIt)
     }
 }
 
-TEST_F(InfantryBoardingTest, ATowedLoadAndWaterKeepTheMenAboard)
+// A load without power of its own keeps its men aboard on the water until the set-up is over; on
+// land they get off it as off any carrier.
+TEST_F(InfantryBoardingTest, ALoadWithoutPowerKeepsItsMenAboardOnlyOnTheWater)
 {
-    VehicleUnit* truck = Carrier(200.0f, 200.0f, 0.0f);
-    InfantryUnit* team = Aboard(truck);
-    MoveOrder(*team, 200.0f, 210.0f);
-    Row(kTestType).vehicleClass = 5;
-    team->FollowCarrier(true);
-    EXPECT_EQ(team->carrier, truck);
+    CellSource river;
+    river.code = [](int x, int) { return x >= 8 && x <= 12 ? 37 : 0; };
+    battle_->SetBattlefield(BuildMap(20, 20, river).release());
+    struct Case {
+        float x;
+        uint32_t vehicleClass;
+        bool setup;
+        bool aboard;
+    };
+    const Case cases[] = {
+        {200.0f, 5, false, true}, // afloat
+        {200.0f, 5, true, false}, // afloat, in the set-up
+        {60.0f, 5, false, false}, // ashore
+        {60.0f, 1, false, false}, // a truck ashore
+    };
+    for (const Case& c : cases) {
+        battle_->inSetup = c.setup ? 1 : 0;
+        Row(kTestType).vehicleClass = 1;
+        VehicleUnit* load = Carrier(c.x, 200.0f, 0.0f);
+        InfantryUnit* team = Aboard(load);
+        Row(kTestType).vehicleClass = c.vehicleClass;
+        ASSERT_EQ(team->GetTerrainType() == 37, c.x == 200.0f) << c.x;
+        MoveOrder(*team, c.x, 210.0f);
+        team->FollowCarrier(true);
+        EXPECT_EQ(team->carrier == load, c.aboard)
+            << c.x << " class " << c.vehicleClass << " set-up " << c.setup;
+    }
     Row(kTestType).vehicleClass = 1;
-    team->FollowCarrier(true);
-    EXPECT_EQ(team->carrier, nullptr);
+    battle_->inSetup = 0;
 }
 
 TEST_F(InfantryBoardingTest, RidingCopiesTheCarriersPlaceAndFacingAndSheddingSkis)
