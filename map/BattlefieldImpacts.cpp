@@ -455,7 +455,9 @@ void Battlefield::HitStructureAt(float x, float y, int32_t dueStep)
     if (MapStructure* structure = FindStructureAt(x, y)) {
         const bool standing = !structure->destroyed;
         structure->ApplyHit(false);
-        // What falls in the replay goes up in a cloud of dust and rubble from the hit's own step.
+        // What falls in the replay goes up in a cloud of dust and rubble from the hit's own step:
+        // the large cloud whatever fell, a wall or a shed as a house. What fell is told by the dust
+        // marks laid when the minute was computed, which screen sight and are sized by the kind.
         if (standing && structure->destroyed && gBattle)
             gBattle->SpawnBlastAt(structure->CentreX(), structure->CentreY(), true, dueStep);
     }
