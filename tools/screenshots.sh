@@ -10,7 +10,9 @@
 # quits it with Alt+Q and OK, and chooses a damaged saved game. The run "battle" plays a shipped battle
 # against the computer from the main screen to its end report (shortened by a surrender after
 # BATTLE_MINUTES minutes, one by default), on to the main screen, and quits with Alt+Q, with a
-# picture of the progress pane while a minute is computed.
+# picture of the progress pane while a minute is computed. The run "controls" goes through the
+# battle screen's own controls as a player uses them: the option keys, menus, bands, waypoints and
+# the window taken away and given back.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
@@ -1914,7 +1916,7 @@ changed_box() {
 # the input focus again. At the lowest view level the walk ("+", riders counted) goes to
 # CONTROLS_SQUAD (16: the squad beside the second half-track), which hides by its Hide key; its
 # orders refuse a key they have no row for (a beep); its menu (Space) is clicked on its frame
-# above the rows and closed; a Move waypoint is plotted and its marker clicked. A band drawn
+# above the rows and closed; a Move waypoint is plotted and its marker pressed. A band drawn
 # with Shift over the view adds the units in it to a group (the squad stays chosen, unmarked),
 # whose menu's button-up row (Z), which the squad refuses, goes to the last marked vehicle. A
 # click with Ctrl on open ground moves the camera there; the company's headquarters
@@ -2049,9 +2051,14 @@ for line in sys.stdin:
 if xs:
     print(410 + (min(xs) + max(xs)) // 2, 180 + (min(ys) + max(ys)) // 2)
 ')"
-    click "${left:-430}" "${top:-198}"
+    # Held pressed, the waypoint is picked (and would follow the pointer); the release lets it go.
+    xdotool mousemove "${left:-430}" "${top:-198}" mousedown 1
+    sleep 2
+    import -window root "$out/controls-15-waypoint-marker.png"
+    echo "wrote $out/controls-15-waypoint-marker.png"
+    xdotool mouseup 1
     xdotool mousemove 600 60
-    shoot controls-15-waypoint-marker 3
+    wait_for_settle 3
     # The band with Shift, from the sky's corner across the view.
     xdotool keydown Shift_L
     xdotool mousemove 4 4 mousedown 1
