@@ -32,7 +32,7 @@ screens=1
 # write their game; "replay", which kills its game to keep its sound; "briefings", which leaves
 # its games on a briefing, where the game has no way out but the window's; and "lookbook", whose
 # views of every battle reach little that the others do not.
-parts=${COVERAGE_SCREENS:-"opening save hotseat email network panel orders contact battles first battle again operation wide trees view"}
+parts=${COVERAGE_SCREENS:-"opening save hotseat email network panel orders contact battles first battle again operation wide trees view controls"}
 while [ $# -gt 0 ]; do
     case $1 in
     -j) jobs=$2 && shift ;;

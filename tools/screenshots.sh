@@ -10,7 +10,9 @@
 # quits it with Alt+Q and OK, and chooses a damaged saved game. The run "battle" plays a shipped battle
 # against the computer from the main screen to its end report (shortened by a surrender after
 # BATTLE_MINUTES minutes, one by default), on to the main screen, and quits with Alt+Q, with a
-# picture of the progress pane while a minute is computed.
+# picture of the progress pane while a minute is computed. The run "controls" goes through the
+# battle screen's own controls as a player uses them: the option keys, menus, bands, waypoints and
+# the window taken away and given back.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
@@ -18,7 +20,7 @@ mkdir -p "$out"
 # KESTRIN_BINARY runs another build of the game. The second argument runs one part only:
 # "opening", "hotseat", "email", "play", "save", "network", "replay", "panel", "orders", "contact",
 # "battles", "lookbook", "first", "battle", "again", "operation", "wide", "briefings", "abandoned",
-# "trees", "view" or "winter".
+# "trees", "view", "winter" or "controls".
 # KESTRIN_GAME_LOG names a file for the game's own output. KESTRIN_DISPLAY_OFFSET moves every
 # virtual display's number by that much, so several runs can go side by side on one machine.
 # KESTRIN_GAMES_STARTED names a file to which the process id of every game started is added, one
@@ -314,6 +316,27 @@ save_and_load() {
     shoot save-7-typed-name 2
     xdotool key Return
     shoot save-8-saved 3
+    # Saved again under a second name, then under the first: that file is another game's now, so
+    # the question comes; No brings the box back with the name, and Yes replaces the file. The
+    # question's two buttons stand 141 and 382 pixels into the 624-wide alert, 104 down.
+    xdotool key alt+s
+    wait_for_settle 3
+    for _ in $(seq 40); do xdotool key BackSpace; done
+    xdotool type --delay 80 "Ridge at noon"
+    xdotool key Return
+    wait_for_settle 3
+    xdotool key alt+s
+    wait_for_settle 3
+    for _ in $(seq 40); do xdotool key BackSpace; done
+    xdotool type --delay 80 "Ridge at dusk"
+    xdotool key Return
+    shoot save-8-overwrite-question 3
+    click 510 340
+    shoot save-8-overwrite-refused 3
+    xdotool key Return
+    wait_for_settle 3
+    click 279 340
+    shoot save-8-overwritten 3
     local folder=$data
     stop_game keep
     local file="$folder/kestrin/Saved Games/Ridge at dusk.qve"
@@ -324,11 +347,19 @@ save_and_load() {
         return 1
     fi
     echo "saved game written: $(stat -c %s "$file") bytes"
+    [ -f "$folder/kestrin/Saved Games/Ridge at noon.qve" ] || echo "the second saved game was not written" >&2
 
     start_game 800 600 93 "$folder" saved-display
     to_main_screen
     click 400 475
     wait_for_settle 5
+    # The second saved game, below the first, goes by the list's DELETE (shown for a game in
+    # progress, 285 pixels in from the list's right edge).
+    click 100 189
+    shoot save-9-second-chosen 2
+    click 555 101
+    shoot save-9-second-deleted 2
+    [ -f "$folder/kestrin/Saved Games/Ridge at noon.qve" ] && echo "DELETE left the saved game" >&2
     click 100 165
     shoot save-9-selection 2
     click 564 535
@@ -377,8 +408,9 @@ email_exchange() {
     first_password email
     click 729 562
     shoot email-7-instructions 10
-    # Clicking the instructions away opens the e-mail save pane with its name; Return saves.
-    click 400 300
+    # Clicking the instructions away (outside their box) opens the e-mail save pane with its name;
+    # Return saves.
+    click 400 60
     shoot email-8-save-pane 3
     xdotool key Return
     wait_for_settle 5
@@ -418,6 +450,24 @@ email_exchange() {
     xdotool key Return
     wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
     shoot email-12-second-battle-screen 5
+    # The Allied player's set-up ends with GO: the instructions again, clicked inside this time,
+    # and the turn file saved for the way back under a name typed (the box comes empty for a
+    # turn taken up from a file).
+    local before
+    before=$(ls -l --time-style=+%s.%N "$second/kestrin/PBEM")
+    click 729 562
+    shoot email-13-second-instructions 10
+    click 400 300
+    shoot email-14-second-save-pane 3
+    for _ in $(seq 20); do xdotool key BackSpace; done
+    xdotool type --delay 80 "Allied turn"
+    xdotool key Return
+    wait_for_settle 5
+    if [ "$(ls -l --time-style=+%s.%N "$second/kestrin/PBEM")" != "$before" ]; then
+        echo "the Allied turn file written: $(ls "$second/kestrin/PBEM")"
+    else
+        echo "no Allied turn file was written" >&2
+    fi
     stop_game
 }
 
@@ -516,6 +566,14 @@ network_pair() {
     xdotool key Return
     wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
     shoot "network-4-guest-battle-screen" 5
+    # The radio chat (the backquote key): a line longer than the chat's width, wrapped on both
+    # screens.
+    xdotool key grave
+    sleep 1
+    xdotool type --delay 40 "Guest here: the left flank holds, the bridge is clear, the armour moves up at dawn; wait for the smoke before you cross the open ground"
+    shoot "network-4-guest-chat-typed" 1
+    xdotool key Return
+    shoot "network-4-guest-chat-sent" 2
     export DISPLAY=$h
     shoot "network-5-host-battle-screen"
     # The guest's GO ends its set-up orders: its network line says what it waits for, and the host's
@@ -841,6 +899,25 @@ panel_contact() {
             if shows_sound_contact; then
                 echo "heard enemy at ($x, $y) after minute $minute"
                 shoot contact-10-sound-contact 1
+                # The view locked on it (a click with Ctrl); at the lowest view level a second
+                # click with Ctrl where its frame then stands brings the camera up to it. Then
+                # from far off.
+                xdotool keydown Control_L
+                click "$x" $((y - 3))
+                xdotool keyup Control_L
+                xdotool key 1
+                wait_for_settle 3
+                wide_frame 800 600
+                read -r x y <<<"$(selected_unit)"
+                if [ -n "${y:-}" ]; then
+                    xdotool keydown Control_L
+                    click "$x" "$y"
+                    xdotool keyup Control_L
+                fi
+                xdotool mousemove 600 60
+                shoot contact-11-unidentified-close 3
+                xdotool key 4
+                shoot contact-12-unidentified-far 3
                 found=1
                 break
             fi
@@ -1280,6 +1357,11 @@ operation_battles() {
     click 400 572
     wait_for_settle 20
     shoot operation-8-second-briefing 5
+    # Its NEXT page, and back.
+    click 630 386
+    shoot operation-8-second-briefing-next 3
+    click 630 335
+    wait_for_settle 3
     # Its DONE: the second battle's set-up, with the reinforcements' notice over it, answered OK.
     click 634 498
     wait_for_settle 10
@@ -1621,6 +1703,11 @@ trees_after_load() {
         sleep 0.3
     done
     shoot trees-2-churchill 3
+    # The warning labels (G) over the tanks and men in view, on and off again.
+    xdotool key G
+    shoot trees-2-warning-labels 2
+    xdotool key G
+    wait_for_settle 3
     xdotool key space
     sleep 0.5
     xdotool key t
@@ -1665,6 +1752,14 @@ trees_after_load() {
     wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
     click 400 420
     shoot trees-7-after-load 5
+    # The first British squad (the third unit of the walk) seen from the lowest view level: the
+    # level first, as the walk sets the camera beside the unit at the level it finds.
+    xdotool key 1
+    for i in 1 2 3; do
+        xdotool key plus
+        sleep 0.4
+    done
+    shoot trees-10-british-squad-lowest-view 3
     stop_game
     # The wood the shells went into, from both: the pixels that differ are counted.
     local crop=${TREES_CROP:-800x110+0+0}
@@ -1802,6 +1897,227 @@ winter_battle() {
     stop_game
 }
 
+# The box a window opened over the screen stands in: "left top width height" of what differs
+# between the two pictures named (taken while the scene stands still).
+changed_box() {
+    convert "$1" "$2" -compose difference -composite -colorspace gray -threshold 8% -format '%@' info: 2>/dev/null |
+        sed 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/'
+}
+
+# The battle screen's own controls, as a player uses them, in Ostrand Ridge for the Allies (the
+# American armoured infantry beside its half-tracks) at 800 x 600. The general briefing's NEXT
+# and PREVIOUS; on the battle options a play balance other than Normal (the fourth pop-up, its
+# list opening with the chosen row on it, 15 pixels a row), whose notice comes over the set-up
+# and is answered OK; the pointer on the battle summary's weather pictures. GO ends the set-up.
+# Every option key is pressed and brought back: the toggles twice (with the orbiting view point
+# on, the camera turns round its point), the cycles round to their start, the camera angle up
+# and down and the zoom out and in; the warning labels are taken while they stand. The window is
+# taken away and given back (unmapped and mapped: the game is minimised and restored) and given
+# the input focus again. At the lowest view level the walk ("+", riders counted) goes to
+# CONTROLS_SQUAD (16: the squad beside the second half-track), which hides by its Hide key; its
+# orders refuse a key they have no row for (a beep); its menu (Space) is clicked on its frame
+# above the rows and closed; a Move waypoint is plotted and its marker pressed. A band drawn
+# with Shift over the view adds the units in it to a group (the squad stays chosen, unmarked),
+# whose menu's button-up row (Z), which the squad refuses, goes to the last marked vehicle. A
+# click with Ctrl on open ground moves the camera there; the company's headquarters
+# (CONTROLS_HEADQUARTERS, 10) is double-clicked with its whole command. The walk then goes to
+# CONTROLS_SMOKE (1: the first tank, whose 75 mm gun carries smoke rounds), which fires at an
+# area by its I row (the row whose flag the round choice reads for smoke), and GO plays the
+# minute: its replay is taken twice while the rounds land.
+controls_run() {
+    local row i key count window left top
+    row=$(battle_row "Ostrand Ridge")
+    start_game 800 600 83
+    to_main_screen
+    click 400 475
+    wait_for_settle 5
+    click 100 $((141 + 24 * row))
+    click 564 535
+    wait_for_settle 5
+    click 630 386
+    shoot controls-1-briefing-next 3
+    click 630 335
+    wait_for_settle 3
+    click 634 498
+    wait_for_settle 5
+    click 440 420
+    shoot controls-2-balance-list 2
+    click 440 405
+    shoot controls-3-battle-options 2
+    click 540 180
+    wait_for_settle 5
+    click 640 504
+    wait_for_settle 5
+    click 634 498
+    wait_for_drawing 400 100 "${BATTLE_WAIT:-60}"
+    shoot controls-4-balance-notice 5
+    # The notice's one OK, in the middle 40 below; then no unit chosen.
+    click 400 340
+    wait_for_settle 5
+    battle_panel || echo "a unit stayed chosen: the battle's panel never came" >&2
+    # The battle summary's weather pictures (135 to 223 across the unit panel) under the
+    # pointer: their conditions in words.
+    xdotool mousemove 180 545
+    shoot controls-5-weather-hover 2
+    xdotool mousemove 600 60
+    click 753 574
+    wait_for_settle 15
+    shoot controls-5-orders 2
+    for key in B E J O V F R G L D M U Q; do
+        xdotool key "$key"
+        sleep 0.5
+        case $key in
+        B) shoot controls-6-option-message 1 ;;
+        J)
+            for i in 1 2 3; do xdotool key comma; sleep 0.2; done
+            shoot controls-7-orbiting 1
+            for i in 1 2 3; do xdotool key period; sleep 0.2; done
+            ;;
+        G) shoot controls-8-warning-labels 2 ;;
+        esac
+        xdotool key "$key"
+        sleep 0.5
+    done
+    for key in X:3 K:3 P:4 S:3 I:3 W:4 H:5 C:5 T:5 N:5; do
+        count=${key#*:}
+        for i in $(seq "$count"); do
+            xdotool key "${key%:*}"
+            sleep 0.4
+        done
+    done
+    xdotool key A
+    sleep 0.4
+    xdotool key Z
+    sleep 0.4
+    xdotool key bracketright
+    sleep 0.4
+    xdotool key bracketleft
+    shoot controls-9-options-back 2
+    window=$(xdotool search --pid "$game" 2>/dev/null | head -1 || true)
+    if [ -n "$window" ]; then
+        xdotool windowunmap "$window"
+        sleep 2
+        xdotool windowmap --sync "$window"
+        # The keys go where the input focus is, which the unmapped window lost.
+        xdotool windowfocus --sync "$window"
+        shoot controls-10-window-back 5
+    else
+        echo "the game's window was not found" >&2
+    fi
+    # The lowest view level first: the walk then sets the camera beside the unit at that level.
+    xdotool key 1
+    for i in $(seq "${CONTROLS_SQUAD:-16}"); do
+        xdotool key plus
+        sleep 0.4
+    done
+    shoot controls-11-squad-lowest-view 3
+    xdotool key h
+    shoot controls-12-squad-hidden 3
+    xdotool key 4
+    wait_for_settle 3
+    # A key the squad's orders have no row for (Z: buttoning up) is refused with a beep.
+    xdotool key z
+    wait_for_settle 3
+    import -window root "$out/controls-13-before-menu.png"
+    xdotool key space
+    shoot controls-13-squad-menu 3
+    read -r left top _ _ <<<"$(changed_box "$out/controls-13-before-menu.png" "$out/controls-13-squad-menu.png")"
+    if [ -n "${top:-}" ]; then
+        click $((left + 80)) $((top + 6))
+        shoot controls-14-menu-frame-clicked 2
+    else
+        echo "the squad's menu was not found" >&2
+    fi
+    xdotool key Escape
+    wait_for_settle 3
+    xdotool key m
+    sleep 0.5
+    xdotool mousemove 430 200
+    sleep 0.3
+    click 430 200
+    sleep 0.5
+    xdotool key space
+    xdotool mousemove 600 60
+    wait_for_settle 3
+    # The marker is a small white block at the path's end: the middle of its white pixels near
+    # the point clicked.
+    read -r left top <<<"$(import -window root -crop 40x40+410+180 +repage -depth 8 txt:- 2>/dev/null | python3 -c '
+import re, sys
+xs, ys = [], []
+for line in sys.stdin:
+    m = re.match(r"(\d+),(\d+):.*#([0-9A-F]{6})", line)
+    if m and all(int(m.group(3)[i:i + 2], 16) >= 0xD8 for i in (0, 2, 4)):
+        xs.append(int(m.group(1))); ys.append(int(m.group(2)))
+if xs:
+    print(410 + (min(xs) + max(xs)) // 2, 180 + (min(ys) + max(ys)) // 2)
+')"
+    # Held pressed, the waypoint is picked (and would follow the pointer); the release lets it go.
+    xdotool mousemove "${left:-430}" "${top:-198}" mousedown 1
+    sleep 2
+    import -window root "$out/controls-15-waypoint-marker.png"
+    echo "wrote $out/controls-15-waypoint-marker.png"
+    xdotool mouseup 1
+    xdotool mousemove 600 60
+    wait_for_settle 3
+    # The band with Shift, from the sky's corner across the view.
+    xdotool keydown Shift_L
+    xdotool mousemove 4 4 mousedown 1
+    for i in 1 2 3 4 5 6; do
+        xdotool mousemove $((4 + 130 * i)) $((4 + 82 * i))
+        sleep 0.3
+    done
+    sleep 1
+    xdotool mouseup 1
+    xdotool keyup Shift_L
+    shoot controls-16-shift-band 3
+    xdotool key space
+    shoot controls-17-group-menu 3
+    xdotool key z
+    shoot controls-18-group-buttoned-up 3
+    # A click with Ctrl on open ground: the camera jumps there.
+    xdotool keydown Control_L
+    click 200 120
+    xdotool keyup Control_L
+    wait_for_settle 3
+    battle_panel || echo "a unit stayed chosen: the battle's panel never came" >&2
+    # The company's headquarters (the first of the infantry in the walk) double-clicked where its
+    # frame stands: it and every unit under it are chosen together.
+    wide_frame 800 600
+    for i in $(seq "${CONTROLS_HEADQUARTERS:-10}"); do
+        xdotool key plus
+        sleep 0.4
+    done
+    wait_for_settle 3
+    read -r left top <<<"$(selected_unit)"
+    if [ -n "${top:-}" ]; then
+        xdotool mousemove "$left" "$top" click --repeat 2 --delay 120 1
+        xdotool mousemove 600 60
+        shoot controls-19-whole-command 3
+    else
+        echo "the headquarters was not found on the screen" >&2
+    fi
+    battle_panel || echo "a unit stayed chosen: the battle's panel never came" >&2
+    for i in $(seq "${CONTROLS_SMOKE:-1}"); do
+        xdotool key plus
+        sleep 0.4
+    done
+    shoot controls-20-tank 3
+    xdotool key i
+    sleep 0.5
+    xdotool mousemove 420 170
+    shoot controls-21-tank-area-fire 2
+    click 420 170
+    xdotool mousemove 600 60
+    wait_for_settle 3
+    click 753 574
+    wait_for_pixel 722 532 '#E[0-9A-F]{5}' 240 || true
+    sleep 20
+    shoot controls-22-replay 1
+    sleep 20
+    shoot controls-23-replay-later 1
+    stop_game
+}
+
 case "${2:-all}" in
 opening)
     run_at 800 600 97
@@ -1828,6 +2144,7 @@ abandoned) abandoned_panel ;;
 trees) trees_after_load ;;
 view) view_checks ;;
 winter) winter_battle ;;
+controls) controls_run ;;
 *)
     run_at 800 600 97
     run_at 1024 768 98
