@@ -196,6 +196,9 @@ int32_t PlanAdvanceToObjective(Unit& unit, ObjectiveGroup& group, uint8_t* conta
         py = p->y;
     }
     const float d = unit.DistanceToGroundPoint(px, py);
+    // Nothing marks a unit to withdraw: no stream carries the mark (not the unit record, nor any
+    // kind's) and no step of the battle or of the planning sets it, so this way off the map is not
+    // taken. The exit flag is another thing: it scores a unit that leaves over its side's exit edge.
     if (unit.withdraw && d < 150.0f)
         return Withdraw(unit, *map, px, py, contact);
 

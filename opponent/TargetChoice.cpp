@@ -250,6 +250,10 @@ int32_t RunAmmunitionOrder(Unit& u, Unit& t, float* outBest)
     return bestKind;
 }
 
+// No step of the battle calls this: the target scoring tries the kinds in the same order
+// (RunAmmunitionOrder) against each candidate it weighs, weighs smoke and the secondary weapon
+// after, and keeps the kind only for the candidate it takes; this sets it at once, for the present
+// target alone.
 void Unit::ChooseAmmunitionForTarget()
 {
     if (!target || !HasWeapon(0))

@@ -952,8 +952,22 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
     if (!computingSide_)
         gBattle->lastTurn = received->lastTurn;
 
+    // The received units link to one another. Each stands for a unit of this battle: the local
+    // unit of its identity, or itself when it comes in new (none when it is neither taken nor
+    // held here). Their links are turned onto those units before anything is copied, so that the
+    // copies name this battle's units and not the received ones, which go with the received
+    // battle.
+    for (int i = 0; i < peerUnits.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(peerUnits.GetAt(i));
+        const auto local = localById.find(MergeKey(*unit));
+        unit->copy = local != localById.end() ? local->second : (takes(unit) ? unit : nullptr);
+    }
+    for (int i = 0; i < peerUnits.Count(); ++i)
+        static_cast<Unit*>(peerUnits.GetAt(i))->LinkReferencesToCopies();
+
+    // The new units join the list first: a unit copied over names them by their place in it.
     std::vector<Unit*> fresh, transferred;
-    bool transferredWhole = true;
+    std::vector<std::pair<Unit*, Unit*>> copies;
     for (int i = peerUnits.Count() - 1; i >= 0; --i) {
         auto* unit = static_cast<Unit*>(peerUnits.GetAt(i));
         if (!takes(unit))
@@ -964,14 +978,26 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
             localUnits.Append(unit);
             fresh.push_back(unit);
         } else {
-            transferredWhole = TransferUnitState(*unit, *local->second, *scratch) && transferredWhole;
-            transferred.push_back(local->second);
+            copies.emplace_back(unit, local->second);
         }
     }
+    bool transferredWhole = true;
+    for (const auto& [unit, local] : copies) {
+        transferredWhole = TransferUnitState(*unit, *local, *scratch) && transferredWhole;
+        transferred.push_back(local);
+    }
+    // A new unit's stored ids are the peer's places: it takes this list's places for its links.
+    for (Unit* unit : fresh)
+        transferredWhole = TransferUnitState(*unit, *unit, *scratch) && transferredWhole;
     for (Unit* unit : transferred)
         unit->ResolveReferences(gBattle);
+    // Only a new unit still holds the mark of links turned onto copies (a copied-over unit takes
+    // its links from the stream); mapping them back finds the units they already name.
     for (Unit* unit : fresh) {
         unit->ResolveReferences(gBattle);
+        if (unit->linksAreCopies)
+            unit->UnlinkReferencesFromCopies();
+        unit->copy = nullptr;
         unit->InitialiseForType();
     }
     if (gBattle->currentTurn == 1)
