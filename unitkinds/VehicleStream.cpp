@@ -1,6 +1,7 @@
 // The vehicle's record in the game-state stream after the common unit fields, and its three unit
 // links (the two passengers and the crew unit) through reading, copying and list changes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -14,7 +15,14 @@
 
 namespace {
 
-constexpr int kReservedBytes = 26;
+// The record's first 26 bytes were reserved; the first four of them now hold the plate factor the
+// vehicle drew at set-up.
+constexpr int kReservedBytes = 22;
+// The weakest and the strongest plate the set-up draw gives a vehicle of flawed plate; whole plate
+// (the factor 1) is written as four zero bytes, so the files of vehicles with whole plate, the
+// files from before the factor was kept among them, read and write the same bytes as ever.
+constexpr float kWeakestPlate = 0.75f;
+constexpr float kStrongestFlawedPlate = 0.9f;
 // The identification code that asks the reader to work the identification out again.
 constexpr int8_t kRecomputeIdentity = -1;
 
@@ -52,6 +60,7 @@ void VehicleUnit::Write(FileStream& stream)
 {
     Unit::Write(stream);
     const VehicleTypeRecord* type = gVehicleTypeTable.Find(typeIndex);
+    stream.WriteFloat32(conditionFactors[0] == 1.0f ? 0.0f : conditionFactors[0]);
     stream.WriteZeros(kReservedBytes);
     stream.WriteUInt16(static_cast<uint16_t>(faceCooldown));
     stream.WriteUInt16(static_cast<uint16_t>(waitSteps));
@@ -94,6 +103,17 @@ void VehicleUnit::Read(FileStream& stream)
         return;
     }
     const VehicleTypeRecord& type = *typeRow;
+    // A battle file is written once, when the battle is made, and its vehicles meet the battle with
+    // the plate they drew then; a saved game goes on with the plate its vehicles had. No draw gives
+    // a factor outside its span: one there comes from a damaged or hand-made file and would make a
+    // plate of any strength at all (or none, or of no number), so the record is refused.
+    const uint32_t plateBits = stream.ReadUInt32();
+    const auto plate = std::bit_cast<float>(plateBits);
+    if (plateBits != 0 && !(plate >= kWeakestPlate && plate <= kStrongestFlawedPlate)) {
+        stream.SetError();
+        return;
+    }
+    conditionFactors[0] = plateBits == 0 ? 1.0f : plate;
     stream.Skip(kReservedBytes);
     faceCooldown = static_cast<int16_t>(stream.ReadUInt16());
     waitSteps = static_cast<int16_t>(stream.ReadUInt16());

@@ -436,9 +436,9 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
 
 // Every shipped battle played by the computer on both sides from its set-up to its end, turn by
 // turn as the game runs them: the computer's surrender test, the minute, and the replay's end with
-// its exhaustion test. Prints each side's losses and the outcome (0 total Axis victory .. 8 total
-// Allied victory). Slow and meant to be compared before and after a change to the rules, so it
-// runs only when asked for: --gtest_also_run_disabled_tests --gtest_filter='*ToTheirEnd*'. The
+// its exhaustion test. Prints each side's losses, its share of the points and the outcome (0 total
+// Axis victory .. 8 total Allied victory). Slow and meant to be compared before and after a change to the
+// rules, so it runs only when asked for: --gtest_also_run_disabled_tests --gtest_filter='*ToTheirEnd*'. The
 // battles are fought under the fog of war of a player's game, as tools/coverage.sh plays them; the
 // plain-sight run is kept for comparison.
 void ShippedBattlesPlayTest::EveryShippedBattleToItsEnd(bool plainSight)
@@ -460,10 +460,13 @@ void ShippedBattlesPlayTest::EveryShippedBattleToItsEnd(bool plainSight)
         const int turns = FightToTheEnd(*battle);
         int losses[2] = {0, 0};
         CountLosses(*battle, losses);
-        std::printf(
-            "%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), outcome %d, fog of war %d\n",
-            file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],
-            battle->OutcomeIndex(), game.FogOfWar());
+        // Each side's share of the points, per side number (0 the Axis, 1 the Allies).
+        float shares[2] = {0.0f, 0.0f};
+        battle->ComputeSideScores(false, true, &shares[0], &shares[1], nullptr);
+        std::printf("%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), score Allies %.0f%%, "
+                    "Axis %.0f%%, outcome %d, fog of war %d\n",
+                    file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],
+                    shares[1] * 100.0f, shares[0] * 100.0f, battle->OutcomeIndex(), game.FogOfWar());
         EXPECT_TRUE(battle->IsOver() || battle->endReport);
     }
 }

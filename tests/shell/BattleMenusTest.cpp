@@ -1468,6 +1468,33 @@ TEST_F(DataSheetTest, TheShermansAppliquePlatesOverTheAmmunitionRacks)
     }
 }
 
+// The armour quality line of the shipped types: the Panther's plates of 1944 now and then flawed,
+// the sound plate of the other armoured types, and nothing at all for the lorries and the gun
+// tractor, which have no armour to rate.
+TEST_F(DataSheetTest, TheArmourQualityOfTheShippedTypes)
+{
+    struct Case {
+        int32_t type;
+        const char* line;
+    };
+    const Case cases[] = {{2, "Armor Quality: occasional flaws in upper hull front"},
+                          {3, "Armor Quality: 95%"},
+                          {20, "Armor Quality: 95%"},
+                          {26, "Armor Quality: 95%"},
+                          {7, nullptr},
+                          {27, nullptr},
+                          {46, nullptr},
+                          {47, nullptr}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = SheetLines(Show(NewVehicle(battle(), c.type)));
+        ASSERT_TRUE(HasLineWith(lines, "Weight:")) << c.type;
+        if (c.line)
+            EXPECT_TRUE(HasLine(lines, c.line)) << c.type;
+        else
+            EXPECT_FALSE(HasLineWith(lines, "Armor Quality")) << c.type;
+    }
+}
+
 // An observer's line names the battery he calls and its guns: four in a German or American
 // battery, eight in a British one (two troops of four, field and medium regiments alike).
 TEST_F(DataSheetTest, AnObserversBatteryHasTheGunsOfItsArmy)

@@ -3,7 +3,6 @@
 // every gun of the battery, as a four-gun battery's salvo brings four.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@
 
 namespace {
 
-constexpr int kBritishStepsPerMinute = 2400;
 constexpr int32_t kFieldBatteryObserver = 54;
 
 class ShippedBritishBarrageTest : public ShippedGameFixture, public testing::WithParamInterface<const char*> {
@@ -66,6 +64,24 @@ bool BritishPointToFireOn(Battle& battle, Unit& spotter, float* px, float* py)
     return false;
 }
 
+// The area-fire order as the player gives it, on enemy ground the observer sees: the menu's
+// order, then the point. Whether there was such ground to call the guns down on.
+bool CallTheBritishGuns(Battle& battle, InfantryUnit& spotter)
+{
+    float px = 0.0f;
+    float py = 0.0f;
+    if (!BritishPointToFireOn(battle, spotter, &px, &py))
+        return false;
+    Battlefield& map = *Battlefield::Current();
+    battle.selectedUnit = &spotter;
+    map.ApplyMenuOrder(38, 0);
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = px;
+    map.cursorPoint[1] = py;
+    map.AssignTarget();
+    return true;
+}
+
 // The rounds that left the guns at each change of the observer's recorded count, in one minute.
 void CollectBritishSalvos(Battle& battle, Unit& spotter, std::vector<int>* salvos)
 {
@@ -82,6 +98,10 @@ void CollectBritishSalvos(Battle& battle, Unit& spotter, std::vector<int>* salvo
     }
 }
 
+// Minutes enough for a call broken off two or three times and made again before the barrage
+// comes down: a call takes four or five minutes to bring the guns in.
+constexpr int kMinutesForTheBarrage = 16;
+
 } // namespace
 
 TEST_P(ShippedBritishBarrageTest, EachSalvoBringsARoundFromEveryGunOfTheBattery)
@@ -89,37 +109,34 @@ TEST_P(ShippedBritishBarrageTest, EachSalvoBringsARoundFromEveryGunOfTheBattery)
     Battle& battle = OpenForTheAlliedPlayer(GetParam());
     InfantryUnit* spotter = BritishPlayersObserver(battle);
     ASSERT_NE(spotter, nullptr);
-    float px = 0.0f;
-    float py = 0.0f;
-    ASSERT_TRUE(BritishPointToFireOn(battle, *spotter, &px, &py));
-    // The area-fire order as the player gives it: the menu's order, then the point.
-    Battlefield& map = *Battlefield::Current();
-    battle.selectedUnit = spotter;
-    map.ApplyMenuOrder(38, 0);
-    map.cursorUnit = nullptr;
-    map.cursorPoint[0] = px;
-    map.cursorPoint[1] = py;
-    map.AssignTarget();
+    ASSERT_TRUE(CallTheBritishGuns(battle, *spotter));
     ASSERT_TRUE(spotter->areaTarget);
     // The guns the data sheet names for the observer's battery.
     const InfantryTypeRecord* record = gInfantryTypeTable.Find(spotter->typeIndex);
     ASSERT_NE(record, nullptr);
     const int guns = record->tubes ? record->tubes : 4;
-    const int landing =
-        static_cast<int>(std::ceil(spotter->aimTime / (0.025f * static_cast<float>(kBritishStepsPerMinute))));
 
-    std::vector<int> salvos;
-    for (int minute = 1; minute <= landing + 3 && spotter->ammunition[0] > 0; ++minute) {
-        battle.RunActionPhase(true, false);
-        CollectBritishSalvos(battle, *spotter, &salvos);
-        EndTheComputedMinute(battle);
-    }
-    // The ranging rounds come one at a time before the barrage.
+    // What the enemy does meanwhile is the battle's own: fire that pins the observer breaks his
+    // call off before the guns are in, and the player calls them again at the next orders, as
+    // often as it takes. The ranging rounds come one at a time before the barrage; once it is
+    // down, the minutes run until it lifts or the rounds are spent.
     std::vector<int> barrage;
-    for (const int rounds : salvos)
-        if (rounds > 1 || !barrage.empty())
-            barrage.push_back(rounds);
-    ASSERT_GT(barrage.size(), 1u);
+    int calls = 1;
+    for (int minute = 1; minute <= kMinutesForTheBarrage && spotter->ammunition[0] > 0; ++minute) {
+        if (!spotter->areaTarget && barrage.empty() && spotter->active &&
+            CallTheBritishGuns(battle, *spotter))
+            ++calls;
+        battle.RunActionPhase(true, false);
+        std::vector<int> salvos;
+        CollectBritishSalvos(battle, *spotter, &salvos);
+        for (const int rounds : salvos)
+            if (rounds > 1 || !barrage.empty())
+                barrage.push_back(rounds);
+        EndTheComputedMinute(battle);
+        if (!barrage.empty() && !spotter->areaTarget)
+            break;
+    }
+    ASSERT_GT(barrage.size(), 1u) << calls << " calls in " << kMinutesForTheBarrage << " minutes";
     for (size_t i = 0; i + 1 < barrage.size(); ++i)
         EXPECT_EQ(barrage[i], guns) << "salvo " << i << " of a battery of " << guns << " guns";
 }

@@ -1,5 +1,8 @@
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,9 @@
 namespace {
 using Bytes = std::vector<unsigned char>;
 
-// Where the vehicle's own items start after the base record: reserved bytes, then the fields.
+// Where the vehicle's own items start after the base record: the plate factor, reserved bytes, then
+// the fields.
+constexpr size_t kPlateAt = 0;
 constexpr size_t kIdentityAt = 36;
 constexpr size_t kBelievedAt = 37;
 constexpr size_t kTurretAngleAt = 51;
@@ -35,6 +40,19 @@ class VehicleStreamTest : public VehicleFixture {
         return ReadUnitRecord(dir_.File("read.bin"), unit, bytes);
     }
     size_t BaseSize(Unit& unit) { return Written(unit, true).size(); }
+    // The four stored bytes of the plate factor, most significant first.
+    static uint32_t PlateBits(const Bytes& bytes, size_t base)
+    {
+        uint32_t bits = 0;
+        for (size_t i = 0; i < 4; ++i)
+            bits = (bits << 8) | bytes[base + kPlateAt + i];
+        return bits;
+    }
+    static void SetPlateBits(Bytes& bytes, size_t base, uint32_t bits)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            bytes[base + kPlateAt + i] = static_cast<unsigned char>(bits >> (24 - 8 * i));
+    }
     // The stored identification bytes of the record with the identity code and believed types.
     static void SetIdentity(Bytes& bytes, size_t base, int8_t code, int16_t believed0)
     {
@@ -250,4 +268,69 @@ TEST_F(VehicleStreamTest, UnknownTypeAndCutStreamFail)
     vehicle->typeIndex = gVehicleTypeTable.Count() + 3;
     VehicleUnit copy;
     EXPECT_FALSE(ReadInto(copy, Written(*vehicle)));
+}
+
+// A vehicle that drew flawed plate at set-up goes on with it in the game read back: the record
+// keeps the factor, and whole plate is written as it always was, as four zero bytes. A factor no
+// draw gives (weaker than three quarters, stronger than nine tenths yet not whole, or no number)
+// comes from a damaged file and the record is refused.
+TEST_F(VehicleStreamTest, AFlawedPlateIsKeptByTheSavedGame)
+{
+    constexpr int kPanther = 2;
+    // The battle is fought in 1944: some Panthers meet it with flawed plate.
+    VehicleUnit* flawed = nullptr;
+    VehicleUnit* whole = nullptr;
+    for (int i = 0; i < 60 && !(flawed && whole); ++i) {
+        VehicleUnit* vehicle = Make(kPanther);
+        VehicleUnit*& kept = vehicle->conditionFactors[0] < 1.0f ? flawed : whole;
+        if (!kept)
+            kept = vehicle;
+    }
+    ASSERT_NE(flawed, nullptr) << "no Panther of sixty drew flawed plate";
+    ASSERT_NE(whole, nullptr);
+
+    const size_t base = BaseSize(*whole);
+    const Bytes wholeBytes = Written(*whole);
+    EXPECT_EQ(PlateBits(wholeBytes, base), 0u);
+    VehicleUnit wholeCopy;
+    ASSERT_TRUE(ReadInto(wholeCopy, wholeBytes));
+    EXPECT_EQ(wholeCopy.conditionFactors[0], 1.0f);
+    EXPECT_EQ(PlateBits(Written(wholeCopy), base), 0u);
+
+    const float factor = flawed->conditionFactors[0];
+    const Bytes flawedBytes = Written(*flawed);
+    EXPECT_EQ(PlateBits(flawedBytes, base), std::bit_cast<uint32_t>(factor));
+    VehicleUnit flawedCopy;
+    ASSERT_TRUE(ReadInto(flawedCopy, flawedBytes));
+    EXPECT_EQ(flawedCopy.conditionFactors[0], factor);
+    EXPECT_EQ(PlateBits(Written(flawedCopy), base), PlateBits(flawedBytes, base)) << "saved again";
+
+    struct Case {
+        const char* what;
+        uint32_t bits;
+        bool read;
+    };
+    const Case cases[] = {
+        {"the weakest plate a draw gives", std::bit_cast<uint32_t>(0.75f), true},
+        {"the strongest flawed plate", std::bit_cast<uint32_t>(0.9f), true},
+        {"weaker than any draw", std::bit_cast<uint32_t>(0.7499f), false},
+        {"half the plate", std::bit_cast<uint32_t>(0.5f), false},
+        {"stronger than any flaw", std::bit_cast<uint32_t>(0.95f), false},
+        {"whole plate written as a factor", std::bit_cast<uint32_t>(1.0f), false},
+        {"plate above whole", std::bit_cast<uint32_t>(4.0f), false},
+        {"negative zero", 0x80000000u, false},
+        {"no number", std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()), false},
+        {"infinite", std::bit_cast<uint32_t>(std::numeric_limits<float>::infinity()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes changed = flawedBytes;
+        SetPlateBits(changed, base, c.bits);
+        VehicleUnit copy;
+        EXPECT_EQ(ReadInto(copy, changed), c.read);
+        if (c.read) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(copy.conditionFactors[0]), c.bits);
+            EXPECT_EQ(PlateBits(Written(copy), base), c.bits);
+        }
+    }
 }

@@ -187,6 +187,47 @@ TEST_F(VehicleUnitTest, PoorPlateOnlyFromMarch1944)
     }
 }
 
+// The shipped types as the game sets them up, each vehicle from a seed of its own: the Panther,
+// made short of alloying metals from 1944, meets a battle from March 1944 with its plates at 75 to
+// 90 % of their strength three times in ten; before that, and the Tiger and Panzer IV at any date,
+// with their plates whole. The front of the upper hull is measured as a direct hit measures it.
+TEST_F(VehicleUnitTest, ShippedPanthersMeetLateBattlesWithWeakerPlateAtTimes)
+{
+    struct Case {
+        int type;
+        int32_t date;
+        int lowest;
+        int highest;
+    };
+    // Of 400 vehicles each, with a wide margin for the draws.
+    const Case cases[] = {{kPanther, 4402, 0, 0},    {kPanther, 4403, 80, 160}, {kPanther, 4412, 80, 160},
+                          {kPanther, 4503, 80, 160}, {kTiger, 4412, 0, 0},      {kPanzerIV, 4503, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type * 10000 + c.date);
+        SetDate(c.date);
+        const VehicleTypeRecord& t = gVehicleTypeTable.Row(c.type);
+        // The front upper hull as the type's entry and its facing factor (spare track, add-ons) give it.
+        const float whole = t.Armour(1) * t.facingFactor[1] * 0.01f / std::cos(t.Slope(1) * 0.0174533f);
+        int weaker = 0;
+        for (uint32_t seed = 1; seed <= 400; ++seed) {
+            SeedRandom(seed * 7919u + static_cast<uint32_t>(c.date));
+            auto v = Make(c.type);
+            const float plate = v->GetArmourAt(v->x + 500.0f, v->y, v->GetElevation(), 1, 1, 0, false, 75.0f,
+                                               0, 1, 8, nullptr);
+            const float share = plate / whole;
+            if (share < 0.999f) {
+                ++weaker;
+                EXPECT_GE(share, 0.749f);
+                EXPECT_LE(share, 0.901f);
+            } else {
+                EXPECT_NEAR(share, 1.0f, 0.001f);
+            }
+        }
+        EXPECT_GE(weaker, c.lowest);
+        EXPECT_LE(weaker, c.highest);
+    }
+}
+
 TEST_F(VehicleUnitTest, ArmourAtTheStruckPoint)
 {
     VehicleTypeRecord& t = Type(kTiger);
