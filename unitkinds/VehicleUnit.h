@@ -597,6 +597,8 @@ class VehicleUnit : public Unit {
     float conditionFactors[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float randomOffsets[2] = {};
     float dutyTimers[3] = {};
+    // Rounds a minute of the weapon being fired, which a small-arms burst's strength is scaled by:
+    // a machine-gun mount sets it from its base reload time as it fires.
     float fireRate = 0.0f;
     // Degrees relative to the hull, in [-180, 180].
     float turretAngle = 0.0f;
