@@ -131,7 +131,6 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->soundTimer = from->soundTimer;
     to->turning = from->turning;
     to->crewServing = from->crewServing;
-    to->flagAfterCrew = from->flagAfterCrew;
     to->spottingPhase = from->spottingPhase;
     to->orderTypeField = from->orderTypeField;
     to->randomSeedWord = from->randomSeedWord;

@@ -33,7 +33,6 @@ void InfantryUnit::CopyOwnFields(const InfantryUnit& from)
     assaultLevel = from.assaultLevel;
     explosiveCount = from.explosiveCount;
     CopyArray(memberSmallArms, from.memberSmallArms);
-    CopyArray(figureState, from.figureState);
     CopyArray(memberCounts, from.memberCounts);
     CopyArray(turnStartBarrageFlags, from.turnStartBarrageFlags);
     CopyArray(turnStartBarrage, from.turnStartBarrage);
@@ -49,7 +48,6 @@ void InfantryUnit::CopyOwnFields(const InfantryUnit& from)
     orderType = from.orderType;
     figurePose = from.figurePose;
     CopyArray(figureScale, from.figureScale);
-    figureFlag = from.figureFlag;
     figureSeed = from.figureSeed;
     figureAngle = from.figureAngle;
     for (int j = 0; j < kFigures; ++j) {

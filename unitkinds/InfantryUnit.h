@@ -450,6 +450,8 @@ class InfantryUnit : public Unit {
     InfantryUnit* splitPartner = nullptr;
     uint16_t streamWord = 0;
     int16_t sewerCounter = 0;
+    // 0 unfit, 1 weakened, 2 fit: how fast fatigue builds. Only a scenario or saved game gives
+    // another value; no rule of the game sets it.
     uint32_t fitness = 2;
     uint8_t isLargerHalf = 0;
     uint8_t fireState = 0;
@@ -459,7 +461,6 @@ class InfantryUnit : public Unit {
     uint8_t assaultLevel = 0;
     uint8_t explosiveCount = 0;
     uint32_t memberSmallArms[kMemberSlots] = {73, 73, 73, 73};
-    uint32_t figureState[kFigures] = {};
     uint8_t memberCounts[kMemberSlots] = {};
     uint8_t turnStartBarrageFlags[2] = {};
     float turnStartBarrage[5] = {kNoBarrage, kNoBarrage, kNoBarrage, kNoBarrage, kNoBarrage};
@@ -479,7 +480,6 @@ class InfantryUnit : public Unit {
     uint32_t orderType = 1;
     FigurePose figurePose;
     float figureScale[kFigures] = {};
-    uint8_t figureFlag = 0;
     int32_t figureSeed = 0;
     float figureAngle = 0.0f;
     float figureOffset[kFigures][2] = {};
@@ -501,7 +501,8 @@ class InfantryUnit : public Unit {
     int32_t UniformLook();
     // Loads the two uniforms for the period's date step, in snow dress on snowy ground.
     void LoadUniformPictures();
-    // The crewed gun's barrel, degrees above level.
+    // The crewed gun's barrel as drawn, degrees above level. Nothing sets it yet: the gun is drawn
+    // level whatever its laying (barrelElevation) says.
     float gunElevation = 0.0f;
     // The pictures of the weapon's model (a crewed gun's parts, a carried weapon's two), by the
     // model's draw record; a slot without a picture is null.

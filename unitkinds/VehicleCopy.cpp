@@ -24,13 +24,11 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     engage = from.engage;
     mainWeaponOut = from.mainWeaponOut;
     carriedFlag1 = from.carriedFlag1;
-    CopyArray(spareFlags, from.spareFlags);
     haltToggle = from.haltToggle;
     carriedFlag2 = from.carriedFlag2;
     CopyArray(stateFlags, from.stateFlags);
     disabledMarker = from.disabledMarker;
     hatchTime = from.hatchTime;
-    spareCount = from.spareCount;
     CopyArray(floatPair, from.floatPair);
     CopyArray(trackPhases, from.trackPhases);
     smokeHeight = from.smokeHeight;
@@ -42,7 +40,6 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     turretTurnRate = from.turretTurnRate;
     pitch = from.pitch;
     roll = from.roll;
-    spareWord = from.spareWord;
     moveOrderWord = from.moveOrderWord;
     identityCode = from.identityCode;
     believedType[0] = from.believedType[0];
@@ -55,13 +52,11 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     turnStartMarker = from.turnStartMarker;
     CopyArray(animationPhases, from.animationPhases);
     CopyArray(phaseRates, from.phaseRates);
-    spare = from.spare;
     // The loadout's byte list: the base's extra-ammunition pointer stays on this vehicle's own.
     CopyArray(specialRounds, from.specialRounds);
     alternateWeapon = from.alternateWeapon;
     CopyArray(mountTimers, from.mountTimers);
     noSecondary = from.noSecondary;
-    taskCode = from.taskCode;
     searchingSmallArms = from.searchingSmallArms;
 
     knockedOut = from.knockedOut;

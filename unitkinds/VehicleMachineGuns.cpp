@@ -135,6 +135,9 @@ void VehicleUnit::FireMount(int32_t mount, uint32_t arm, int32_t n, float base, 
     if (found)
         areaTarget = 0;
     alternateWeapon = 1;
+    // A burst's strength is the gun's firepower scaled by how often the mount fires: rounds a
+    // minute at the mount's base reload time.
+    fireRate = 60.0f / base;
     for (int32_t i = n - 1; i >= 0; --i)
         ResolveFireAt(kNoRound, 20 * i);
     alternateWeapon = keptAlternate;

@@ -81,18 +81,16 @@ VehicleUnit::VehicleUnit() : Unit(kVehicle)
     pitch = roll = 0.0f;
     trackPhases[0] = trackPhases[1] = 0.0f;
     selectedSmallArm = kNoSmallArm;
-    spareFlags[0] = spareFlags[1] = 0;
     randomOffsets[0] = -6.0f - static_cast<float>(RandomInt(5));
     randomOffsets[1] = 5.0f + static_cast<float>(RandomInt(4));
     turnStartMarker = -1;
     std::fill(std::begin(stateFlags), std::end(stateFlags), uint8_t{0});
     disabledMarker = -1;
-    hatchTime = spareCount = 0;
+    hatchTime = 0;
     moveOrderWord = 0;
     if (RandomInt(2) == 0)
         randomOffsets[1] = -randomOffsets[1];
     Set(0.0f, 0.0f, 0.0f, 0.25f, 0.25f, 0.1f);
-    spare = 0;
     for (int i = 2; i >= 0; --i) {
         animationPhases[i] = RandomInt(10000);
         phaseRates[i] = RandomFloat(1.3f) + 0.5f;
@@ -118,7 +116,6 @@ void VehicleUnit::InitialiseFromType(int32_t type, int32_t newForceIndex, int32_
     floatPair[0] = floatPair[1] = 0.0f;
     turretTurnRate = 0.0f;
     carriedFlag1 = haltToggle = carriedFlag2 = mainWeaponOut = 0;
-    spareWord = 0;
     stateFlags[2] = 0;
     const VehicleTypeRecord& record = Type();
     turretAngle = record.leftTraverse < 0 ? 180.0f : 0.0f;

@@ -564,7 +564,8 @@ class VehicleUnit : public Unit {
     float VisibilityBase(bool atTurnStart);
 
     // --- Command and reports. ---
-    // Set while the battle is read: the vehicle carries a headquarters.
+    // The vehicle carries a headquarters: the scenario build marks it, and the battle reads the
+    // mark back from the stream.
     void MakeCommandVehicle(bool rollLinks);
     // SetWeaponMode: a gun of the kinds that stop to fire puts the crew in its firing posture.
     void SetWeaponMode() override;
@@ -578,7 +579,6 @@ class VehicleUnit : public Unit {
     uint8_t engage = 0;
     uint8_t mainWeaponOut = 0;
     uint8_t carriedFlag1 = 0;
-    uint8_t spareFlags[2] = {};
     uint8_t haltToggle = 0;
     uint8_t carriedFlag2 = 0;
     // The third is the value-exempt flag.
@@ -586,7 +586,6 @@ class VehicleUnit : public Unit {
     // 0 or more once the hit code disables the vehicle.
     int32_t disabledMarker = -1;
     int32_t hatchTime = 0;
-    int32_t spareCount = 0;
     // The two passenger links are the base's passengers, which the order checks read.
     float floatPair[2] = {};
     float trackPhases[2] = {};
@@ -597,13 +596,14 @@ class VehicleUnit : public Unit {
     float conditionFactors[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float randomOffsets[2] = {};
     float dutyTimers[3] = {};
+    // Rounds a minute of the weapon being fired, which a small-arms burst's strength is scaled by:
+    // a machine-gun mount sets it from its base reload time as it fires.
     float fireRate = 0.0f;
     // Degrees relative to the hull, in [-180, 180].
     float turretAngle = 0.0f;
     float turretTurnRate = 0.0f;
     float pitch = 0.0f;
     float roll = 0.0f;
-    uint32_t spareWord = 0;
     int16_t moveOrderWord = 0;
     uint32_t identityCode = 0;
     // The type an enemy takes the vehicle for: [0] at identification level 4 (the family's best
@@ -619,17 +619,14 @@ class VehicleUnit : public Unit {
     int32_t turnStartMarker = -1;
     int32_t animationPhases[3] = {};
     float phaseRates[3] = {};
-    uint32_t spare = 0;
     // Further fields of the fire and hit rules: the rounds left for ordinary small arms, for
     // machine guns and for flame weapons (the byte list of the loadout); the three mounts'
-    // reload timers; no usable secondary weapon; the gunner is busy; the main gun is damaged;
-    // the task the crew is on.
+    // reload timers; no usable secondary weapon.
     uint8_t specialRounds[3] = {};
     // While set the vehicle reports its carried small arm instead of the main weapon.
     uint8_t alternateWeapon = 0;
     float mountTimers[3] = {};
     uint8_t noSecondary = 0;
-    int32_t taskCode = 0;
     // Set while a small-arms mount searches for its target.
     uint8_t searchingSmallArms = 0;
 
@@ -644,7 +641,9 @@ class VehicleUnit : public Unit {
     // the crew react to the threat at once.
     uint8_t alerted = 0;
     uint8_t forceThreatReaction = 0;
-    // The vehicle carries a headquarters, and may not command (the link is out).
+    // The vehicle carries a headquarters (the scenario build marks it; the stream carries it), and
+    // may not command (the link is out). No rule of the game sets cannotCommand: it stays 0
+    // unless a scenario or saved game carries it.
     uint8_t commandVehicle = 0;
     uint8_t cannotCommand = 0;
     // Steps until the crew leaves the vehicle, -1 when no abandonment is under way; urgent when

@@ -207,8 +207,10 @@ int32_t VehicleUnit::UsableGunsMount1(bool forFire)
     const VehicleTypeRecord& record = Type();
     if (record.mg2SmallArm == static_cast<uint32_t>(kNoSmallArm))
         return 0;
-    if (forFire && (target || areaTarget) && noSecondary && taskCode != 11 && !record.mount1Free &&
-        HasWeapon(0))
+    // The coaxial gun keeps to the main gun's target while the main gun has a round chosen for
+    // it; with none chosen (11) the main gun is not busy and the mount is free to fire.
+    if (forFire && (target || areaTarget) && noSecondary && roundKind != static_cast<uint32_t>(kNoRound) &&
+        !record.mount1Free && HasWeapon(0))
         return 0;
     if (fireBlockTime != 0.0f)
         return 0;

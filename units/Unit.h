@@ -771,6 +771,8 @@ class Unit : public BoundingBox {
     uint8_t spotterCallIdle = 1;
     uint8_t spotterCallActive = 0;
     uint8_t exitFlag = 0;
+    // 0..3: a change from one unit to the next in the roster opens a new group. Only a scenario
+    // or saved game gives it a value; no rule of the game sets it.
     int8_t groupingValue = 0;
     uint16_t ammunition[kAmmoTypes] = {};
     uint32_t lastStep = 0;
@@ -781,6 +783,7 @@ class Unit : public BoundingBox {
     // the action; the kinds cut it back (a shaken vehicle crew to at most 80).
     uint16_t reactionCountdown = 0;
     RootObject* ownedObject = nullptr;
+    // Carried by the stream as a byte of its own; nothing else reads or sets it.
     uint8_t kept = 0;
     uint8_t coverArcSet = 0;
     uint8_t coverArcInForce = 0;
@@ -810,6 +813,8 @@ class Unit : public BoundingBox {
     uint16_t nameCode = 0;
     int16_t firePressure = 0;
     PString15* ownName = nullptr;
+    // Set: Initialise stops before the aim, delay and period set-up, and a carrier counts as
+    // still for riders getting off. Nothing sets it (the stream does not carry it): it stays 0.
     uint8_t hold = 0;
     uint32_t steadiness = 0;
     float threat = 0.0f;
@@ -857,12 +862,16 @@ class Unit : public BoundingBox {
     // 80 to 239 steps (120 to 279 on the battle's first turn), while the cut to 80 steps that a
     // shaken vehicle crew takes falls on the reaction clock.
     int32_t soundTimer = 0;
+    // Vehicles: the unit is turning, which the fire rules take as moving and a rider waits for.
+    // Only a scenario or saved game sets it; no rule of the game does (a vehicle turning in
+    // play has a turn speed instead).
     uint8_t turning = 0;
     uint8_t crewServing = 0;
-    uint8_t flagAfterCrew = 1;
     int8_t spottingPhase = 0;
     uint8_t orderTypeField = 0;
     int32_t randomSeedWord = 0;
+    // The unit's copy while the battle computes on copies; nothing makes such copies of the
+    // battle's units, so it stays null and the links never point at copies.
     Unit* copy = nullptr;
     uint8_t copyFlag = 0;
     uint8_t linksAreCopies = 0;
@@ -871,7 +880,8 @@ class Unit : public BoundingBox {
     // Cleared when a shot leaves.
     uint8_t firePending = 0;
     // Vehicles: only the hull-down turret shows; a long-range gun; fired since the phase began;
-    // the crew is out of the vehicle.
+    // the crew is out of the vehicle. Nothing sets hiddenHull or longRangeGun (the stream does not
+    // carry them): they stay 0, and a vehicle is hull down only toward a unit (IsHullDownTo).
     uint8_t hiddenHull = 0;
     uint8_t longRangeGun = 0;
     uint8_t shotThisPhase = 0;
@@ -898,11 +908,13 @@ class Unit : public BoundingBox {
     // The computer player's marks: the unit may lead its group toward an objective; its facing
     // is left alone at set-up.
     uint8_t mayLead = 0;
+    // Nothing sets noTurn yet: the computer's set-up turns every unit it may move.
     uint8_t noTurn = 0;
     // The set-up menu's fix toggle (7 or 0), read only for that row's picture and not saved. Where
     // a unit may be set up, and whether it is held where it stands, is its set-up zone.
     int32_t deploymentState = 0;
-    // Set for a unit that is to leave the battlefield over its own edge.
+    // A unit that is to leave the battlefield over its own edge. No rule of the game sets it yet:
+    // the planner's withdrawal toward the edge waits for one.
     uint8_t withdraw = 0;
     // Set when the planner re-planned the unit's passengers this turn.
     int32_t replanWord = 0;

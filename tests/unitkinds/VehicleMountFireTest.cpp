@@ -71,14 +71,18 @@ TEST_F(VehicleMountFireTest, SpecialWeaponAndUsableGun)
 
 TEST_F(VehicleMountFireTest, TheSecondMountLeavesTheMainGunsTargetOnlyWhereTheTypeFreesIt)
 {
-    // While the main gun has a target and no secondary weapon has been handed one, the second
-    // mount holds its fire unless the type frees it; the gun's long reach has nothing to do with it.
+    // While the main gun has a target, a round chosen for it, and no secondary weapon has been
+    // handed one, the second mount holds its fire unless the type frees it; the gun's long reach
+    // has nothing to do with it. A main gun with no round left for the target chooses none (11)
+    // and leaves the mount free.
     struct Case {
         uint8_t frees;
         uint8_t longReach;
+        bool roundsLeft;
         bool fires;
     };
-    const Case cases[] = {{0, 0, false}, {0, 1, false}, {1, 0, true}, {1, 1, true}};
+    const Case cases[] = {{0, 0, true, false}, {0, 1, true, false}, {1, 0, true, true},
+                          {1, 1, true, true},  {0, 0, false, true}, {1, 0, false, true}};
     for (const Case& c : cases) {
         VehicleTypeRecord& row = TestType(kSherman);
         ASSERT_NE(row.mg2SmallArm, kNoArm);
@@ -89,9 +93,17 @@ TEST_F(VehicleMountFireTest, TheSecondMountLeavesTheMainGunsTargetOnlyWhereTheTy
         InfantryUnit* team = MakeTeam(6, 2, 400.0f, 300.0f);
         tank->target = team;
         tank->noSecondary = 1;
-        tank->taskCode = 0;
+        if (!c.roundsLeft) {
+            for (int32_t kind = 0; kind < Unit::kAmmoTypes; ++kind)
+                while (tank->ammunition[kind] > 0)
+                    tank->UseAmmo(kind);
+        }
+        // The choice the gun laying keeps for the target.
+        tank->roundKind = static_cast<uint32_t>(tank->ChooseAmmunition(team, 1));
+        ASSERT_EQ(tank->roundKind == static_cast<uint32_t>(Unit::kNoRound), !c.roundsLeft);
         ASSERT_TRUE(tank->HasWeapon(0));
-        EXPECT_EQ(tank->UsableGunsMount1(true) > 0, c.fires) << int(c.frees) << " " << int(c.longReach);
+        EXPECT_EQ(tank->UsableGunsMount1(true) > 0, c.fires)
+            << int(c.frees) << " " << int(c.longReach) << " " << c.roundsLeft;
         // Outside the fire step the mount counts whatever the main gun does.
         EXPECT_GT(tank->UsableGunsMount1(false), 0);
     }

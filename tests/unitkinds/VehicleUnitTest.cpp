@@ -128,7 +128,6 @@ TEST_F(VehicleUnitTest, SetUpClearsWhatAnEarlierTypeLeft)
     v->stateFlags[2] = 1;
     v->floatPair[0] = v->floatPair[1] = 2.0f;
     v->turretTurnRate = 0.5f;
-    v->spareWord = 9;
     v->InitialiseFromType(kPanzerIV, 0, 3, 10.0f, 20.0f, 90.0f);
     EXPECT_EQ(v->typeIndex, kPanzerIV);
     for (uint8_t flag : {v->engage, v->carriedFlag1, v->haltToggle, v->carriedFlag2, v->mainWeaponOut,
@@ -137,7 +136,6 @@ TEST_F(VehicleUnitTest, SetUpClearsWhatAnEarlierTypeLeft)
     EXPECT_EQ(v->floatPair[0], 0.0f);
     EXPECT_EQ(v->floatPair[1], 0.0f);
     EXPECT_EQ(v->turretTurnRate, 0.0f);
-    EXPECT_EQ(v->spareWord, 0u);
     EXPECT_EQ(v->passengers[0], nullptr);
     EXPECT_EQ(v->passengers[1], nullptr);
     // The three hull factors are fresh draws below 1.

@@ -21,7 +21,6 @@ TEST(UnitLifecycle, FreshUnitHasNoTimeStampNoLinksAndSmallCounters)
         EXPECT_EQ(unit.linkedUnit, nullptr);
         EXPECT_EQ(unit.killTally.Entries(), nullptr);
         EXPECT_EQ(unit.hitTally.Entries(), nullptr);
-        EXPECT_EQ(unit.flagAfterCrew, 1);
         EXPECT_EQ(unit.spotterCallIdle, 1);
         for (uint16_t counter : unit.counters) {
             EXPECT_GE(counter, 2);
