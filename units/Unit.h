@@ -870,8 +870,9 @@ class Unit : public BoundingBox {
     int8_t spottingPhase = 0;
     uint8_t orderTypeField = 0;
     int32_t randomSeedWord = 0;
-    // The unit's copy while the battle computes on copies; nothing makes such copies of the
-    // battle's units, so it stays null and the links never point at copies.
+    // The unit's counterpart while a TCP/IP turn merge copies the received units over this
+    // battle's own: the merge sets it for each received unit, turns the links onto it, and clears
+    // it again; at every other time it is null.
     Unit* copy = nullptr;
     uint8_t copyFlag = 0;
     uint8_t linksAreCopies = 0;
