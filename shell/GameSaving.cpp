@@ -217,6 +217,9 @@ bool Game::ReadEmailTurn(FileStream& file)
     }
     operationAdvanced_ =
         gBattle && gBattle->sideState[kAxisSide] == 1 && gBattle->sideState[kAlliedSide] == 1 ? 1 : 0;
+    // The answer goes back by e-mail as the game began there: the save box at the hand-over offers
+    // the folder's own name, not whatever this machine saved last or nothing at all.
+    saveName_.Assign(gPbemFolderName);
     return true;
 }
 

@@ -247,6 +247,8 @@ void GameSelectionScreen::DeleteSelected()
     const Entry* entry = SelectedEntry();
     if (!entry || !entry->summary.inPlay)
         return;
+    // No question follows: DELETE shows only while a game in progress is highlighted, so the row it
+    // removes is in plain sight when the button is pressed.
     if (gSoundManager)
         gSoundManager->PlaySound(kSoundList, 0);
     const size_t index = static_cast<size_t>(entry - entries_[list_].data());

@@ -202,6 +202,41 @@ TEST_F(RendererTextTest, LongTextIsCutAtTheScreenEdge)
     EXPECT_GT(last, 790);
 }
 
+// The backquote is a character of its own (the radio chat's hint names its key): in every font it
+// draws whole, a mark of at least two pixels, hanging no higher than the capitals' top, where
+// a line's backing starts, and standing above the baseline.
+TEST_F(RendererTextTest, TheBackquoteDrawsWholeFromTheCapitalsTop)
+{
+    constexpr int kBaseline = 40;
+    struct Ink {
+        int count = 0, top = 1 << 30, bottom = -1;
+    };
+    const auto draw = [&](const char* text, int font) {
+        ClearFrame(kPaper);
+        EXPECT_TRUE(renderer().BeginFrame());
+        renderer().DrawText(PString31(text), 10, kBaseline, -1, font, 255, 0, 0);
+        renderer().EndFrame();
+        const platform::Surface565& f = app().Frame();
+        Ink ink;
+        for (int y = kBaseline - 20; y < kBaseline + 10; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (f.Row(y)[x] != kPaper) {
+                    ++ink.count;
+                    ink.top = std::min(ink.top, y);
+                    ink.bottom = std::max(ink.bottom, y);
+                }
+        return ink;
+    };
+    for (int font = 0; font < 3; ++font) {
+        const Ink capital = draw("H", font);
+        ASSERT_GT(capital.count, 0) << "font " << font;
+        const Ink mark = draw("`", font);
+        EXPECT_GE(mark.count, 2) << "font " << font;
+        EXPECT_GE(mark.top, capital.top) << "font " << font;
+        EXPECT_LT(mark.bottom, kBaseline) << "font " << font;
+    }
+}
+
 TEST_F(RendererTextTest, SoftwareCursorStopsShortOfTheCorner)
 {
     EXPECT_EQ(renderer().cursorPicture, nullptr) << "the system cursor is the default";

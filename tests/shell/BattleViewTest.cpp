@@ -832,6 +832,51 @@ TEST_F(BattleViewTest, TheViewDrawsOneBandARowNoWiderThanTheChat)
     map().SetViewPane(view_);
 }
 
+// The host's radio hint names the backquote key: at 800 pixels the mark shows in the hint's line,
+// on the line's black band, in the system lines' red.
+TEST_F(BattleViewTest, TheRadioHintShowsItsBackquoteOnItsBand)
+{
+    shell_.playKind = 2;
+    map().SetViewPane(nullptr);
+    map().CreateViewPane();
+    BattleViewPane* view = map().GetBattleView();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < kChatLineCount; ++i)
+        game().AddChatLine("", 0);
+    game().AddChatLine("Toggle radio input with ` or 0 key.", 2);
+    int first = kChatLineCount - 1;
+    while (first > 0 && game().ChatLine(first - 1).Length() > 0)
+        --first;
+    int row = -1;
+    std::string line;
+    for (int i = first; i < kChatLineCount; ++i)
+        if (std::string(game().ChatLine(i).CString()).find('`') != std::string::npos) {
+            row = i - first;
+            line = game().ChatLine(i).CString();
+        }
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(renderer().BeginFrame());
+    view->Draw();
+    renderer().EndFrame();
+    // Font 1, rows of 12 pixels from base 8, the band from y0 - 7 to y0 + 5; the line ends 5
+    // pixels from the right edge.
+    const int32_t y0 = 8 + 12 * row;
+    const PString255 whole(line.c_str());
+    const PString255 before(line.substr(0, line.find('`')).c_str());
+    const int32_t left = 800 - 3 - TextWidth(&whole, 1) + TextWidth(&before, 1);
+    const PString31 mark("`");
+    const uint16_t red = app().MakePixel(180, 0, 0);
+    int onBand = 0, offBand = 0;
+    for (int y = std::max(0, y0 - 10); y < y0 + 8; ++y)
+        for (int x = left; x < left + TextWidth(&mark, 1); ++x)
+            if (PixelAt(x, y) == red)
+                ++(y >= y0 - 7 && y < y0 + 5 ? onBand : offBand);
+    EXPECT_GE(onBand, 2);
+    EXPECT_EQ(offBand, 0);
+    map().DeleteViewPane();
+    map().SetViewPane(view_);
+}
+
 TEST_F(BattleViewTest, ChatFieldGeometryAndMessage)
 {
     shell_.playKind = 2;

@@ -545,3 +545,55 @@ TEST_F(EmailGameTest, AnEmailTurnOpensOnTheSideItIsAddressedTo)
         ExpectTheViewOfSide(1 - sender, "an e-mail turn file");
     }
 }
+
+// The player who received a turn file answers it the same way: at his hand-over the save box
+// offers the folder's own name, and Return writes the turn file under it. So it is on a machine
+// that never saved anything, and on the machine that sent the turn under a name of its own.
+TEST_F(EmailGameTest, TheAnswerToAnEmailTurnIsOfferedUnderTheFolderName)
+{
+    struct Case {
+        const char* what;
+        bool senderAnswers;
+    } cases[] = {{"a machine that never saved", false}, {"the machine that sent the turn", true}};
+    for (const Case& c : cases) {
+        TempDir senderDir, receiverDir;
+        Game* game = &StartIn(senderDir.Path());
+        StartFirstBattle(*game, 116);
+        EnterPassword(*game, "sender");
+        ASSERT_NE(gBattle, nullptr);
+        gBattle->HandleBattleCommand(9);
+        const Sent sent = WriteTurnFile(*game, "the set-up");
+        const fs::path sentFile = senderDir.Path() / "PBEM" / "the set-up.txt";
+        ASSERT_TRUE(fs::exists(sentFile)) << c.what;
+        fs::path answerer = senderDir.Path();
+        if (!c.senderAnswers) {
+            answerer = receiverDir.Path();
+            game = &StartIn(answerer);
+            Deliver(sentFile, answerer);
+        }
+        LoadTurnFile(*game, sent, 0);
+        EnterPassword(*game, "receiver");
+        ASSERT_NE(gBattle, nullptr) << c.what;
+        gBattle->HandleBattleCommand(9);
+
+        ASSERT_NE(dynamic_cast<EmailInstructionsWindow*>(app().FrontWindow()), nullptr) << c.what;
+        Click(400, 300);
+        Pump();
+        Step(1);
+        SavePane* pane = game->SavePaneShown();
+        ASSERT_NE(pane, nullptr) << c.what;
+        PString255 offered;
+        pane->NameField()->GetText(offered);
+        EXPECT_STREQ(offered.CString(), "PBEM") << c.what;
+
+        const unsigned beeps = platform::BeepCount();
+        Type(13);
+        Pump();
+        Step(1);
+        EXPECT_EQ(platform::BeepCount(), beeps) << c.what;
+        EXPECT_EQ(game->SavePaneShown(), nullptr) << c.what;
+        EXPECT_EQ(gBattle, nullptr) << c.what;
+        EXPECT_TRUE(fs::exists(answerer / "PBEM" / "PBEM.txt")) << c.what;
+        Shutdown();
+    }
+}

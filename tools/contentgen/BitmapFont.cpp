@@ -59,6 +59,10 @@ bool Paint(FT_Library library, const std::filesystem::path& folder, int font, Im
     image.height = fontmetrics::PictureHeight(font);
     image.rgb.assign(static_cast<size_t>(image.width) * image.height, 0xFFFFFF);
     const int rowHeight = fontmetrics::RowHeight(font), ascent = fontmetrics::Ascent(font);
+    // The capitals' top within a row: a line's backing starts there.
+    int capitalTop = 0;
+    if (FT_Load_Char(face, 'H', FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0)
+        capitalTop = std::max(0, ascent - face->glyph->bitmap_top);
     for (int code = 33; code < 256; ++code) {
         const auto c = static_cast<uint8_t>(code);
         const int w = fontmetrics::CharWidth(font, c);
@@ -74,8 +78,13 @@ bool Paint(FT_Library library, const std::filesystem::path& folder, int font, Im
         const int penX = cellLeft + (ink < w ? (w - 1 - ink + 1) / 2 : 0);
         // A capital's mark would rise above the row: the letter sits lower instead, keeping it.
         const bool markedCapital = code >= 192 && code < 222;
-        const int penY = markedCapital ? std::max(rowTop, rowTop + ascent - g->bitmap_top)
-                                       : rowTop + ascent - g->bitmap_top;
+        int penY = markedCapital ? std::max(rowTop, rowTop + ascent - g->bitmap_top)
+                                 : rowTop + ascent - g->bitmap_top;
+        // The face keeps its backquote at the height of an accent over a small letter, above the
+        // capitals, where the row cuts it or the line's backing leaves it out: as a character of
+        // its own it hangs from the capitals' top.
+        if (code == '`')
+            penY = rowTop + capitalTop;
         for (unsigned y = 0; y < g->bitmap.rows; ++y) {
             const uint8_t* bits = g->bitmap.buffer + static_cast<ptrdiff_t>(y) * g->bitmap.pitch;
             for (unsigned x = 0; x < g->bitmap.width; ++x) {

@@ -189,6 +189,8 @@ bool Unit::IsCommandAllowed(int32_t code)
     case 48:
         return handles;
     case 49:
+        // The hatches: the toggle itself asks the model whether its crew stands exposed at all. An
+        // open-topped carrier with a ring mount closes up by its men ducking below the sides.
         return kind == kVehicle && IsPresent() && !IsCaptured() && GetRemainingMen() > 0;
     case 50:
         // The squad's own test (its type splits, it is whole enough and not split already): a half
