@@ -2036,7 +2036,8 @@ controls_run() {
     sleep 0.3
     click 430 200
     sleep 0.5
-    xdotool key space
+    # Nothing more before the press: an orders menu opened now (Space) would take the press, which
+    # only closes a menu.
     xdotool mousemove 600 60
     wait_for_settle 3
     # The marker is a small white block at the path's end: the middle of its white pixels near

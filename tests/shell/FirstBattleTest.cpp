@@ -22,6 +22,7 @@
 #include "framework/TextField.h"
 #include "map/Battlefield.h"
 #include "map/CellRecord.h"
+#include "models/UnitDrawing.h"
 #include "platform/Events.h"
 #include "render/Renderer.h"
 #include "shell/AlertKinds.h"
@@ -480,6 +481,64 @@ TEST_F(FirstBattleTest, APathPlottedForARidingSquadReadsDisembark)
     ASSERT_EQ(rider->waypointCount, 1);
     EXPECT_TRUE(rider->IsPassenger(false));
     EXPECT_NE(std::find(noted.texts.begin(), noted.texts.end(), "Move / Disembark"), noted.texts.end());
+}
+
+// A Move plotted for a squad as a player plots it, then its waypoint's marker pressed with the
+// mouse where the view shows it: held, the waypoint is picked (the frame drawn round the marker
+// asks for its colour); released and pressed again, it is let go.
+TEST_F(FirstBattleTest, PressingAWaypointsMarkerPicksTheWaypoint)
+{
+    Game& game = StartToMainScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenAs(game, kAllied, "Ostrand Ridge"));
+    Battle& battle = *gBattle;
+    ClickGoToEndTheSetUp(battle);
+    ASSERT_FALSE(battle.inSetup);
+    Unit* squad = NextUnitThat(battle, 80, [](Unit& s) {
+        return s.kind == Unit::kInfantry && !s.IsPassenger(false) && s.waypointCount == 0 &&
+               s.IsCommandAllowed(20);
+    });
+    ASSERT_NE(squad, nullptr);
+    int32_t sx = 0, sy = 0;
+    squad->GetScreenPosition(&sx, &sy);
+    Type(' ');
+    Pump();
+    Step(20);
+    ASSERT_TRUE(battle.GetBattlefield()->IsMenuOpen());
+    Type('m');
+    Pump();
+    Step(20);
+    Click(sx + 60, sy - 60);
+    Pump();
+    Step(20);
+    Step(200);
+    ASSERT_EQ(squad->waypointCount, 1);
+    ASSERT_EQ(battle.selectedUnit, squad);
+    ASSERT_EQ(battle.selectedIndex, -1);
+
+    // The marker stands on the waypoint, its middle one marker size up.
+    const Waypoint& w = squad->waypoints[0];
+    const Battlefield& map = *battle.GetBattlefield();
+    const float s = WaypointMarkerSize(map.ViewLevel(Battlefield::ViewedSide()));
+    float mx = w.x, my = w.y;
+    ASSERT_TRUE(gRenderer->ProjectPoint(&mx, &my, w.height + s, false));
+    const auto px = static_cast<int>(mx), py = static_cast<int>(my);
+
+    scripted::Press(px, py);
+    Pump();
+    Step(20);
+    Step(200);
+    EXPECT_EQ(battle.selectedIndex, 0) << "held on the marker at " << px << ", " << py;
+    scripted::Release(px, py);
+    Pump();
+    Step(20);
+    EXPECT_EQ(battle.selectedIndex, 0) << "the release keeps the pick";
+    EXPECT_EQ(battle.selectedUnit, squad);
+
+    Click(px, py);
+    Pump();
+    Step(20);
+    EXPECT_EQ(battle.selectedIndex, -1) << "a press and release on the picked marker lets it go";
+    EXPECT_EQ(battle.selectedUnit, squad);
 }
 
 // The largest frame, the one a 1920 x 1080 desktop shows (1,280 x 960): in the night battle and
