@@ -27,6 +27,8 @@ constexpr float kNoTarget = 99999.0f;
 constexpr int kTracedPoints = 20;
 // A vehicle of this class is emplaced and draws no fire of its own.
 constexpr uint32_t kEmplacedClass = 6;
+// The round kind of smoke shells.
+constexpr int32_t kSmokeRoundKind = 5;
 // Pressure reaches this far from a unit or flag.
 constexpr float kPressureReach = 200.0f;
 
@@ -294,16 +296,11 @@ void PlanSpotter(Battle& battle, Unit& spotter, NamingList& points, int32_t k)
         if (static_cast<int32_t>(v) >= need) {
             if (spotter.areaTarget && std::fabs(tx - point->x) <= 20.0f && std::fabs(ty - point->y) <= 20.0f)
                 return;
-            // A point valued for the enemies firing from it is screened with smoke, as far as the
-            // battery's round table allows.
-            int32_t smoke = 0;
-            if (point->fromSecondValue) {
-                int32_t shares[6] = {};
-                smoke =
-                    WeaponAmmoInfo(weapon, spotter.side.IsAxis(), spotter.GetSupportRoundKind(), shares) > 0
-                        ? 1
-                        : 0;
-            }
+            // A point valued for the enemies firing from it is screened with smoke when the
+            // battery has smoke rounds at the battle's date. The load table's rating speaks only
+            // of the tungsten-cored shot of tank and anti-tank guns, which no battery fires.
+            const int32_t smoke =
+                point->fromSecondValue && FindWeaponRound(2, weapon, kSmokeRoundKind, nullptr) != 0 ? 1 : 0;
             spotter.SetTarget(nullptr, point->x, point->y, smoke, 2);
             return;
         }

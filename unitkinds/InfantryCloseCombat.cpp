@@ -32,6 +32,8 @@ constexpr int32_t kChargeCovered = 197;
 constexpr float kStepsPerMetre = 2.85714f;
 // The round kind an antitank launcher fires at armour.
 constexpr int32_t kHollowCharge = 3;
+// Smoke rounds, the kind a smoke call asks for.
+constexpr int32_t kSmokeRoundKind = 5;
 
 bool OnSnowOrBuilding(int32_t terrain)
 {
@@ -394,7 +396,7 @@ void InfantryUnit::SpotForArtillery()
         if (rounds == 0)
             rounds = 4;
         for (int32_t i = 0; i < rounds && ammunition[0] > 0; ++i)
-            FireSpotterRound();
+            FireSpotterRound(round);
         return;
     }
     const int32_t weapon = static_cast<int32_t>(Type().weapon);
@@ -405,7 +407,7 @@ void InfantryUnit::SpotForArtillery()
     if (crossed && spotterCallIdle && IsEffective() && removed == 0 && row.artilleryClass != 3 &&
         CanFireAtTarget(&round) && CanSeePoint(areaX, areaY) && !FindUnitNearPoint(areaX, areaY, side)) {
         gSpottingRound = true;
-        FireSpotterRound();
+        FireSpotterRound(round);
         gSpottingRound = false;
     } else if (!spotterCallActive && spotterCallIdle && k > 0) {
         if (spotterMarkX == 0.0f && spotterMarkY == 0.0f && !FindUnitNearPoint(areaX, areaY, side))
@@ -414,13 +416,15 @@ void InfantryUnit::SpotForArtillery()
     spotterCallActive = 1;
 }
 
-void InfantryUnit::FireSpotterRound()
+void InfantryUnit::FireSpotterRound(int32_t roundKindChosen)
 {
+    // The battery's rounds all come from the spotter's missions; a smoke call brings its smoke.
+    const int32_t roundKindUsed = roundKindChosen == kSmokeRoundKind ? kSmokeRoundKind : 0;
     const float savedX = areaX;
     const float savedY = areaY;
     areaX += spotterMarkX;
     areaY += spotterMarkY;
-    ResolveFireAt(0, 0);
+    ResolveFireAt(roundKindUsed, 0);
     areaX = savedX;
     areaY = savedY;
     const uint8_t wasPresent = active;

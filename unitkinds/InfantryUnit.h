@@ -358,7 +358,9 @@ class InfantryUnit : public Unit {
     void ClearMines();
     void FireAntitankWeapon();
     void SpotForArtillery();
-    void FireSpotterRound();
+    // One round of the spotter's guns on the called point, of the kind the call chose (its smoke
+    // rounds on a smoke call, the shells otherwise).
+    void FireSpotterRound(int32_t roundKindChosen);
     // Where the first rounds fall off the mark; close halves it most of the time. Of the two
     // draws on each axis the one nearer the mark is kept (not the lower), so the rounds stray to
     // either side of the point alike rather than always toward the map's low corner.

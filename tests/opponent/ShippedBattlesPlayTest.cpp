@@ -21,7 +21,9 @@
 #include "shell/ShippedScenarioFiles.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
 #include "units/Unit.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 
@@ -676,4 +678,46 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComput
 TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComputerToItsEndInPlainSight)
 {
     TheShippedOperationToItsEnd(true);
+}
+
+// Played by the computer on both sides, the observers whose batteries carry smoke screen some of
+// the ground the enemy fires from: at least one of their calls for fire over the battle is a smoke
+// call, and only a battery with smoke rounds is asked for smoke.
+TEST_F(ShippedBattlesPlayTest, TheComputersObserversScreenWithSmokeWhereTheirBatteriesCarryIt)
+{
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [](const ShippedFile& f) { return f.name == "Calder Lane"; });
+    ASSERT_NE(file, files.end());
+    Game& game = StartMinimised();
+    SeedRandom(1944);
+    Battle* battle = Load(game, *file, false);
+    ASSERT_NE(battle, nullptr);
+    ObjectList& units = battle->UnitList();
+    battle->RunComputerTurn(0);
+    battle->RunComputerTurn(1);
+    battle->inSetup = 0;
+    battle->PrepareFirstTurn();
+    int calls = 0;
+    int smokeCalls = 0;
+    for (int turn = 1; !battle->IsOver() && !battle->endReport && turn <= Battle::kMaxLastTurn; ++turn) {
+        if (battle->TestSurrender(kAlliedSide) || battle->TestSurrender(kAxisSide))
+            break;
+        battle->RunComputerTurn(0);
+        battle->RunComputerTurn(1);
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (!unit->active || !unit->IsArtillerySpotter() || !unit->areaTarget)
+                continue;
+            ++calls;
+            if (!unit->smokeFire)
+                continue;
+            ++smokeCalls;
+            const int32_t weapon = static_cast<int32_t>(gInfantryTypeTable.Row(unit->typeIndex).weapon);
+            EXPECT_NE(FindWeaponRound(2, weapon, 5, nullptr), 0) << "weapon " << weapon;
+        }
+        battle->RunActionPhase(true, false);
+        battle->HandleBattleCommand(10); // done with the replay
+    }
+    EXPECT_GT(smokeCalls, 0) << calls << " calls standing over the turns";
 }

@@ -13,6 +13,8 @@
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/UnitNearPoint.h"
+#include "shell/BattleViewPane.h"
+#include "shell/Game.h"
 #include "unitkinds/InfantryUnit.h"
 #include "units/Unit.h"
 
@@ -115,7 +117,60 @@ void CollectSalvos(Battle& battle, Unit& spotter, int minute, std::vector<Salvo>
     }
 }
 
+// The smoke marks laid in the minute just computed within a barrage's spread of the point.
+int SmokeMarksNear(Battle& battle, float x, float y)
+{
+    ObjectList& events = battle.EventList();
+    int marks = 0;
+    for (int i = 0; i < events.Count(); ++i) {
+        auto* event = static_cast<BattleEvent*>(events.GetAt(i));
+        if (event->kind == BattleEvent::EventMarkAdded && std::hypot(event->x - x, event->y - y) < 200.0f)
+            ++marks;
+    }
+    return marks;
+}
+
 } // namespace
+
+// The player picks the smoke row from his observer's menu by its letter and clicks enemy ground:
+// when the call-in time has run the battery's smoke rounds come down there, not its shells.
+TEST_P(ShippedSpotterBarrageTest, TheObserversSmokeCallBringsDownSmoke)
+{
+    Battle& battle = OpenForThePlayer(GetParam());
+    InfantryUnit* spotter = PlayersSpotter(battle, 263);
+    float px = 0.0f;
+    float py = 0.0f;
+    ASSERT_NE(spotter, nullptr);
+    ASSERT_TRUE(PointToFireOn(battle, *spotter, &px, &py));
+    Battlefield& map = *Battlefield::Current();
+    battle.SelectUnit(spotter);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    gGame->HandleKey('k', 0, 0);
+    ASSERT_FALSE(map.IsMenuOpen());
+    map.cursorUnit = nullptr;
+    map.cursorPoint[0] = px;
+    map.cursorPoint[1] = py;
+    map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+    map.GetBattleView()->MouseUp(0, 0, false);
+    gGame->SetScreenMode(0);
+    battle.SelectUnit(nullptr);
+    ASSERT_TRUE(spotter->areaTarget);
+    ASSERT_EQ(spotter->smokeFire, 1);
+
+    // The enemy holds where it set up, as above; the minutes run until the barrage has come down.
+    const uint16_t rounds = spotter->ammunition[0];
+    const int landing = static_cast<int>(std::ceil(spotter->aimTime / (kStep * kStepsPerMinute)));
+    int marks = 0;
+    for (int minute = 1; minute <= landing + 1; ++minute) {
+        battle.RunActionPhase(true, false);
+        // The guns are laid on the point with the observer's aim error.
+        marks += SmokeMarksNear(battle, px + spotter->spotterMarkX, py + spotter->spotterMarkY);
+        EndTheComputedMinute(battle);
+    }
+    ASSERT_GT(rounds - spotter->ammunition[0], 3) << "the barrage came down";
+    EXPECT_GT(marks, 0);
+}
 
 TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterTheCallInTime)
 {
