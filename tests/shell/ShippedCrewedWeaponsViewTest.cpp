@@ -10,12 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "battle/Battle.h"
-#include "framework/Folders.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "models/geometry/CrewedGuns.h"
@@ -136,21 +134,6 @@ class ShippedCrewedWeaponsViewTest : public GameFixture {
         GameFixture::TearDown();
     }
 
-    // The shipped battle from the build's program folder, with its pictures, against the computer
-    // on the side given and every unit in plain sight, its scene drawn over the whole screen.
-    Battlefield* OpenShipped(Game& game, const std::string& name, int32_t side)
-    {
-        SetProgramFolder(KESTRIN_PROGRAM_DIR);
-        const std::filesystem::path file =
-            std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / (name + ".qve");
-        if (!OpenAgainstTheComputerInPlainSight(game, file.string(), side))
-            return nullptr;
-        Battlefield* map = Battlefield::Current();
-        map->SetViewState(Battlefield::kViewDrawn);
-        map->SetViewPane(nullptr);
-        return map;
-    }
-
     // The battle's first unit of the infantry type on the field.
     static InfantryUnit* FirstOfType(int32_t type)
     {
@@ -222,7 +205,7 @@ TEST_F(ShippedCrewedWeaponsViewTest, EachGunAndMortarIsDrawnByItsOwnModelAtItsPo
     for (const CrewedWeaponCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (open != c.battle || openSide != c.side) {
-            map = OpenShipped(game, c.battle, c.side);
+            map = OpenShippedSceneInPlainSight(game, c.battle, c.side);
             open = c.battle;
             openSide = c.side;
         }

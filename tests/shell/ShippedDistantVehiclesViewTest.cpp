@@ -7,12 +7,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "battle/Battle.h"
-#include "framework/Folders.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "models/geometry/VehicleModels.h"
@@ -77,19 +75,6 @@ class ShippedDistantVehiclesViewTest : public GameFixture {
         GameFixture::TearDown();
     }
 
-    static Battlefield* OpenShipped(Game& game, const std::string& name, int32_t side)
-    {
-        SetProgramFolder(KESTRIN_PROGRAM_DIR);
-        const std::filesystem::path file =
-            std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / (name + ".qve");
-        if (!OpenAgainstTheComputerInPlainSight(game, file.string(), side))
-            return nullptr;
-        Battlefield* map = Battlefield::Current();
-        map->SetViewState(Battlefield::kViewDrawn);
-        map->SetViewPane(nullptr);
-        return map;
-    }
-
     static VehicleUnit* FirstOfFamily(uint32_t family)
     {
         ObjectList& units = gBattle->UnitList();
@@ -137,7 +122,7 @@ TEST_F(ShippedDistantVehiclesViewTest, AVehicleSeenFromAfarTakesItsFamilysShapeA
     for (const DistantVehicleCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (open != c.battle) {
-            map = OpenShipped(game, c.battle, c.side);
+            map = OpenShippedSceneInPlainSight(game, c.battle, c.side);
             open = c.battle;
         }
         ASSERT_NE(map, nullptr) << c.battle;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "battle/Battle.h"
 #include "framework/FileStream.h"
+#include "framework/Folders.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "map/Battlefield.h"
 #include "shell/Game.h"
 #include "support/ScenarioSeed.h"
 #include "units/Unit.h"
@@ -133,4 +136,17 @@ Unit* UnitNear(Battle& battle, SideNumber side, int32_t kind, int32_t type, floa
         }
     }
     return best;
+}
+
+Battlefield* OpenShippedSceneInPlainSight(Game& game, const std::string& name, int32_t localSide)
+{
+    SetProgramFolder(KESTRIN_PROGRAM_DIR);
+    const std::filesystem::path file =
+        std::filesystem::path(KESTRIN_PROGRAM_DIR) / "Scenarios" / (name + ".qve");
+    if (!OpenAgainstTheComputerInPlainSight(game, file.string(), localSide))
+        return nullptr;
+    Battlefield* map = Battlefield::Current();
+    map->SetViewState(Battlefield::kViewDrawn);
+    map->SetViewPane(nullptr);
+    return map;
 }

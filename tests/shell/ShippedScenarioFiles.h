@@ -9,6 +9,7 @@
 #include "units/SideTypes.h"
 
 class Battle;
+class Battlefield;
 class Game;
 class Unit;
 
@@ -38,6 +39,10 @@ bool LoadFromTheListSeeded(Game& game, const std::string& path, uint32_t seed);
 Battle* OpenAgainstTheComputer(Game& game, const std::string& path);
 // The same with every unit in plain sight, the player on the side given.
 Battle* OpenAgainstTheComputerInPlainSight(Game& game, const std::string& path, int32_t localSide = 0);
+// The shipped battle of that name from the build's program folder, with its pictures, opened so
+// against the computer with the player on the side given, its scene drawn over the whole screen
+// (no view pane); null when it cannot be read.
+Battlefield* OpenShippedSceneInPlainSight(Game& game, const std::string& name, int32_t localSide);
 // Ends the minute just computed as the player does: the replay played through past its end, then
 // the done command, which takes the battle on to the next orders phase (or to its report, when
 // the minute ended the battle).
