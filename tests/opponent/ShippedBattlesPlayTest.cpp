@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "map/Battlefield.h"
+#include "map/GroundMark.h"
 #include "shell/GameFixture.h"
 #include "shell/ShippedScenarioFiles.h"
 #include "unitkinds/InfantryUnit.h"
@@ -151,7 +155,8 @@ class ShippedBattlesPlayTest : public GameFixture {
     // the battle also ends as soon as both sides want to stop, as the game's idle step ends it
     // between a replay and the next orders; without it the sides may change their minds at the
     // next end of orders. Answers the turns fought.
-    static int FightToTheEnd(Battle& battle, bool untilBothStop = false)
+    static int FightToTheEnd(Battle& battle, bool untilBothStop = false,
+                             const std::function<void()>& afterEachMinute = {})
     {
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
@@ -166,6 +171,8 @@ class ShippedBattlesPlayTest : public GameFixture {
             battle.RunActionPhase(true, false);
             battle.HandleBattleCommand(10); // done with the replay
             ++turns;
+            if (afterEachMinute)
+                afterEachMinute();
             if (untilBothStop && battle.sideState[kAxisSide] == 1 && battle.sideState[kAlliedSide] == 1)
                 break;
         }
@@ -443,33 +450,122 @@ TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheS
 // rules, so it runs only when asked for: --gtest_also_run_disabled_tests --gtest_filter='*ToTheirEnd*'. The
 // battles are fought under the fog of war of a player's game, as tools/coverage.sh plays them; the
 // plain-sight run is kept for comparison.
+// What the map and the vehicles look like after a whole battle: the largest ground mark, the share
+// of the map that reads as a crater, and how the vehicles that bogged came out of it.
+struct BattleMapTally {
+    float largestMark = 0.0f;
+    double craterShare = 0.0;
+    int bogged = 0;
+    int freed = 0;
+    int immobilisedBogged = 0;
+};
+
+// The seeds the whole battles are played with, each set after the battle is loaded (loading
+// reseeds the shared generator from the units): KESTRIN_SEEDS="1944,7,42" plays each battle three
+// times; KESTRIN_BATTLE names one battle to play alone.
+static std::vector<uint32_t> WholeBattleSeeds()
+{
+    std::vector<uint32_t> seeds;
+    const char* text = std::getenv("KESTRIN_SEEDS");
+    std::string list = text ? text : "1944";
+    size_t at = 0;
+    while (at < list.size()) {
+        const size_t comma = list.find(',', at);
+        const std::string one = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (!one.empty())
+            seeds.push_back(static_cast<uint32_t>(std::stoul(one)));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return seeds;
+}
+
+static void TallyMap(Battle& battle, BattleMapTally& tally)
+{
+    Battlefield* map = battle.GetBattlefield();
+    if (!map)
+        return;
+    if (PointerList* marks = map->GroundMarks()) {
+        for (int i = 0; i < marks->Count(); ++i)
+            tally.largestMark =
+                std::max(tally.largestMark, static_cast<GroundMark*>(marks->GetAt(i))->radius);
+    }
+    int64_t crater = 0;
+    int64_t cells = 0;
+    for (int32_t i = 0; i < map->FineWidth(); ++i) {
+        for (int32_t j = 0; j < map->FineHeight(); ++j) {
+            const int32_t type =
+                map->TerrainAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f);
+            ++cells;
+            if (type >= 5 && type <= 8)
+                ++crater;
+        }
+    }
+    tally.craterShare = cells ? static_cast<double>(crater) / static_cast<double>(cells) : 0.0;
+}
+
 void ShippedBattlesPlayTest::EveryShippedBattleToItsEnd(bool plainSight)
 {
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
     ASSERT_GE(files.size(), 8u);
+    const char* only = std::getenv("KESTRIN_BATTLE");
     Game& game = StartMinimised();
     for (const ShippedFile& file : files) {
-        SCOPED_TRACE(file.name);
-        SeedRandom(1944);
-        Battle* battle = Load(game, file, plainSight);
-        ASSERT_NE(battle, nullptr);
-        ObjectList& units = battle->UnitList();
-        int before[2] = {0, 0};
-        int men[2] = {0, 0};
-        CountLosses(*battle, before);
-        for (int i = 0; i < units.Count(); ++i)
-            ++men[static_cast<Unit*>(units.GetAt(i))->side.IsAxis() ? 1 : 0];
-        const int turns = FightToTheEnd(*battle);
-        int losses[2] = {0, 0};
-        CountLosses(*battle, losses);
-        // Each side's share of the points, per side number (0 the Axis, 1 the Allies).
-        float shares[2] = {0.0f, 0.0f};
-        battle->ComputeSideScores(false, true, &shares[0], &shares[1], nullptr);
-        std::printf("%-28s turns %2d, losses Allies %3d, Axis %3d (units %d / %d), score Allies %.0f%%, "
-                    "Axis %.0f%%, outcome %d, fog of war %d\n",
-                    file.name.c_str(), turns, losses[0] - before[0], losses[1] - before[1], men[0], men[1],
-                    shares[1] * 100.0f, shares[0] * 100.0f, battle->OutcomeIndex(), game.FogOfWar());
-        EXPECT_TRUE(battle->IsOver() || battle->endReport);
+        if (only && file.name != only)
+            continue;
+        for (const uint32_t seed : WholeBattleSeeds()) {
+            SCOPED_TRACE(file.name + " seed " + std::to_string(seed));
+            Battle* battle = Load(game, file, plainSight);
+            ASSERT_NE(battle, nullptr);
+            SeedRandom(seed);
+            ObjectList& units = battle->UnitList();
+            int before[2] = {0, 0};
+            int men[2] = {0, 0};
+            CountLosses(*battle, before);
+            for (int i = 0; i < units.Count(); ++i)
+                ++men[static_cast<Unit*>(units.GetAt(i))->side.IsAxis() ? 1 : 0];
+            BattleMapTally map;
+            std::vector<VehicleUnit*> wasBogged;
+            std::vector<VehicleUnit*> everBogged;
+            const auto afterEachMinute = [&]() {
+                std::vector<VehicleUnit*> boggedNow;
+                for (int i = 0; i < units.Count(); ++i) {
+                    auto* vehicle = dynamic_cast<VehicleUnit*>(static_cast<Unit*>(units.GetAt(i)));
+                    if (!vehicle)
+                        continue;
+                    const bool was =
+                        std::find(wasBogged.begin(), wasBogged.end(), vehicle) != wasBogged.end();
+                    if (vehicle->bogged) {
+                        boggedNow.push_back(vehicle);
+                        if (std::find(everBogged.begin(), everBogged.end(), vehicle) == everBogged.end())
+                            everBogged.push_back(vehicle);
+                    } else if (was) {
+                        if (vehicle->immobilised)
+                            ++map.immobilisedBogged;
+                        else
+                            ++map.freed;
+                    }
+                }
+                wasBogged = boggedNow;
+            };
+            const int turns = FightToTheEnd(*battle, false, afterEachMinute);
+            map.bogged = static_cast<int>(everBogged.size());
+            TallyMap(*battle, map);
+            int losses[2] = {0, 0};
+            CountLosses(*battle, losses);
+            float shares[2] = {0.0f, 0.0f};
+            battle->ComputeSideScores(false, true, &shares[0], &shares[1], nullptr);
+            std::printf("%-24s seed %5u turns %2d, losses Allies %3d, Axis %3d (units %d / %d), score Allies "
+                        "%.0f%%, Axis %.0f%%, outcome %d, fog %d, largest mark %.1f m, crater %.2f%%, "
+                        "bogged %d (freed %d, immobilised %d, still %zu)\n",
+                        file.name.c_str(), seed, turns, losses[0] - before[0], losses[1] - before[1], men[0],
+                        men[1], shares[1] * 100.0f, shares[0] * 100.0f, battle->OutcomeIndex(),
+                        game.FogOfWar(), map.largestMark, map.craterShare * 100.0, map.bogged, map.freed,
+                        map.immobilisedBogged, wasBogged.size());
+            std::fflush(stdout);
+            EXPECT_TRUE(battle->IsOver() || battle->endReport);
+        }
     }
 }
 
