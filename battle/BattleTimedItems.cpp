@@ -142,10 +142,8 @@ void Battle::ResolveTimedItem(ShotRecord* item)
     if (item->roundKind == 5) {
         PostMapMarks(px, py, RoundBlastFalloff(item->weapon, 5) * 1.8f);
         if (kind >= 1 && kind <= 5 && map) {
-            const int32_t row = FindWeaponRound(0, item->weapon, 5, nullptr);
-            const float v = gRoundTable.Row(row).mass;
-            map->AddImpactEvents(px, py, std::pow(2.0f, 0.8f * v), false, false, false, 0.0f, kAxisSide,
-                                 false);
+            map->AddImpactEvents(px, py, SmokeRoundLandingBlast(item->weapon), false, false, false, 0.0f,
+                                 kAxisSide, false);
         }
         gFiringUnit = nullptr;
         return;
