@@ -9,10 +9,8 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/fire/RoundBlast.h"
-#include "units/weapons/WeaponRounds.h"
 
 ShotRecord* Battle::AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, SideByte sideByte,
                                  uint8_t listFlag)
