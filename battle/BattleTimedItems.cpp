@@ -9,10 +9,8 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "unitkinds/VehicleUnit.h"
-#include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/fire/RoundBlast.h"
-#include "units/weapons/WeaponRounds.h"
 
 ShotRecord* Battle::AddTimedItem(Unit* shooter, Unit* targetUnit, int32_t delay, SideByte sideByte,
                                  uint8_t listFlag)
@@ -142,10 +140,8 @@ void Battle::ResolveTimedItem(ShotRecord* item)
     if (item->roundKind == 5) {
         PostMapMarks(px, py, RoundBlastFalloff(item->weapon, 5) * 1.8f);
         if (kind >= 1 && kind <= 5 && map) {
-            const int32_t row = FindWeaponRound(0, item->weapon, 5, nullptr);
-            const float v = gRoundTable.Row(row).mass;
-            map->AddImpactEvents(px, py, std::pow(2.0f, 0.8f * v), false, false, false, 0.0f, kAxisSide,
-                                 false);
+            map->AddImpactEvents(px, py, SmokeRoundLandingBlast(item->weapon), false, false, false, 0.0f,
+                                 kAxisSide, false);
         }
         gFiringUnit = nullptr;
         return;

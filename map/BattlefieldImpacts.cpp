@@ -10,6 +10,7 @@
 #include "map/GroundMark.h"
 #include "map/MapItemLookup.h"
 #include "map/MapStructure.h"
+#include "units/fire/CraterFigures.h"
 
 namespace {
 
@@ -326,11 +327,11 @@ bool Battlefield::ImpactMarkSize(float x, float y, float blastSize, bool forceLa
         *large = true;
     } else {
         *large = forceLarge || RandomUnit() + blastSize * 0.0013f > 1.05f;
-        *size = std::pow(blastSize, 0.6f) * 0.093f;
+        *size = ImpactMarkAcross(blastSize);
         if (moreGround && !TakesMark(type, false, false))
             *size *= 0.6f;
     }
-    return *size > 0.5f;
+    return *size > kSmallestImpactMark;
 }
 
 namespace {

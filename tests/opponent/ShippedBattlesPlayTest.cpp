@@ -817,3 +817,103 @@ TEST_F(ShippedBattlesPlayTest, TheComputersObserversScreenWithSmokeWhereTheirBat
     }
     EXPECT_GT(smokeCalls, 0) << calls << " calls standing over the turns";
 }
+
+namespace {
+
+bool IsCraterType(int32_t type)
+{
+    return type >= 5 && type <= 7;
+}
+
+// What the ground marks of a battle do to its map: the widest mark's radius, and the share of
+// the 2 m cells whose terrain reads crater where the map was built with other ground.
+struct CraterCover {
+    float widest = 0.0f;
+    float share = 0.0f;
+};
+
+CraterCover MeasureCraters(Battlefield& map)
+{
+    CraterCover cover;
+    for (PointerList* list : {map.GroundMarks(), map.SecondGroundMarks()})
+        for (int i = 0; i < list->Count(); ++i)
+            cover.widest = std::max(cover.widest, static_cast<const GroundMark*>(list->GetAt(i))->radius);
+    int64_t craters = 0;
+    for (int i = 0; i < map.FineWidth(); ++i)
+        for (int j = 0; j < map.FineHeight(); ++j) {
+            const float x = static_cast<float>(i) * 2.0f + 1.0f;
+            const float y = static_cast<float>(j) * 2.0f + 1.0f;
+            if (IsCraterType(map.TerrainAt(x, y)) && !IsCraterType(map.BuiltTerrainAt(x, y)))
+                ++craters;
+        }
+    cover.share = static_cast<float>(craters) / static_cast<float>(map.FineWidth() * map.FineHeight());
+    return cover;
+}
+
+// A mark of the first list under the point: the point lies within its radius.
+bool MarkUnder(Battlefield& map, float x, float y)
+{
+    PointerList* list = map.GroundMarks();
+    for (int i = 0; i < list->Count(); ++i) {
+        const auto* mark = static_cast<const GroundMark*>(list->GetAt(i));
+        if (mark->kind != 0 && std::hypot(mark->x - x, mark->y - y) <= mark->radius)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Played by the computer on both sides under the fog of war of a player's game, turn by turn as
+// the game runs them, the two battles whose observers call smoke keep their ground marks the size
+// of a shell's crater: no mark wider than a heavy bomb's (6 m), and a unit reads "crater" only
+// where a mark lies under it. Prints the widest mark and the share of the map that reads crater.
+TEST_F(ShippedBattlesPlayTest, EightTurnsOfBarragesLeaveCratersTheSizeOfAShellsAndNoMore)
+{
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    Game& game = StartMinimised();
+    for (const char* name : {"Hollin Forest", "Wessel Crossing"}) {
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const ShippedFile& f) { return f.name == name; });
+        ASSERT_NE(file, files.end()) << name;
+        for (uint32_t seed : {1944u, 7u, 2718u}) {
+            SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
+            Battle* battle = Load(game, *file, false);
+            ASSERT_NE(battle, nullptr);
+            SeedRandom(seed);
+            Battlefield& map = *battle->GetBattlefield();
+            ObjectList& units = battle->UnitList();
+            battle->RunComputerTurn(0);
+            battle->RunComputerTurn(1);
+            battle->inSetup = 0;
+            battle->PrepareFirstTurn();
+            CraterCover worst;
+            int turns = 0;
+            while (turns < 8 && !battle->IsOver() && !battle->endReport) {
+                battle->RunComputerTurn(0);
+                battle->RunComputerTurn(1);
+                battle->RunActionPhase(true, false);
+                battle->HandleBattleCommand(10); // done with the replay
+                ++turns;
+                const CraterCover cover = MeasureCraters(map);
+                worst.widest = std::max(worst.widest, cover.widest);
+                worst.share = std::max(worst.share, cover.share);
+                EXPECT_LE(cover.widest, 6.0f) << "after turn " << turns;
+                for (int i = 0; i < units.Count(); ++i) {
+                    auto* unit = static_cast<Unit*>(units.GetAt(i));
+                    if (!unit->active || (unit->kind != Unit::kInfantry && unit->kind != Unit::kVehicle))
+                        continue;
+                    if (IsCraterType(map.TerrainAt(unit->x, unit->y)) &&
+                        !IsCraterType(map.BuiltTerrainAt(unit->x, unit->y)))
+                        EXPECT_TRUE(MarkUnder(map, unit->x, unit->y))
+                            << "unit " << i << " at " << unit->x << ", " << unit->y << " after turn "
+                            << turns;
+                }
+            }
+            std::printf("%-16s seed %4u: %d turns, widest ground mark radius %.2f m, crater on %.4f%% of the "
+                        "map\n",
+                        name, seed, turns, worst.widest, worst.share * 100.0f);
+            EXPECT_EQ(turns, 8);
+        }
+    }
+}

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "units/fire/CraterFigures.h"
+
 namespace {
 
 const SubstitutionChoices kSubstitutionChoices = {
@@ -153,6 +155,8 @@ class Checker {
                 if (w.Number(i, "muzzleVelocity", p) <= 0)
                     Fail("weapon " + std::to_string(i) + " pair " + std::to_string(p) +
                          " has no muzzle velocity");
+                if (rounds.Listed(static_cast<int>(row)))
+                    Crater(i, static_cast<int>(row));
             }
             Ref("gWeaponTable", i, "group", "gWeaponGroupTable", w.Number(i, "group"));
             Ref("gWeaponTable", i, "figureModel", "gInfantryDrawTable", w.Number(i, "figureModel"));
@@ -170,6 +174,27 @@ class Checker {
         for (int r = 1; r < rounds.rowCount; ++r)
             if (rounds.Listed(r) && !used[r])
                 Fail("round row " + std::to_string(r) + " belongs to no weapon");
+    }
+
+    // Where the weapon's round lands it marks the ground by the battle's own rule; a mark wider
+    // than a heavy bomb's crater means a figure of the row is in another unit than the rule reads
+    // (a smoke shell's weight taken for a class number once covered the whole map).
+    void Crater(int weapon, int row)
+    {
+        const TableData& w = T("gWeaponTable");
+        const TableData& r = T("gRoundTable");
+        const auto kind = static_cast<int32_t>(r.Number(row, "kind"));
+        const auto mass = static_cast<float>(r.Number(row, "mass"));
+        const float blast =
+            kind == 5 ? SmokeLandingBlast(mass)
+                      : BurstStrength(mass, kind == 0 ? static_cast<float>(r.Number(row, "factor")) : 0.1f,
+                                      static_cast<int32_t>(w.Number(weapon, "kind")),
+                                      static_cast<int32_t>(w.Number(weapon, "barrels")), kind);
+        const float across = ImpactMarkAcross(blast);
+        if (!(across <= kWidestImpactMark))
+            Fail("weapon " + std::to_string(weapon) + " round row " + std::to_string(row) +
+                 " would leave a crater " + NumberText(across) + " m across where it lands (at most " +
+                 NumberText(kWidestImpactMark) + ")");
     }
 
     void Infantry()

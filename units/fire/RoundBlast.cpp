@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "units/GameDataTables.h"
+#include "units/fire/CraterFigures.h"
 #include "units/weapons/WeaponRounds.h"
 
 namespace {
@@ -22,21 +23,13 @@ float RoundBlastStrength(int32_t weapon, int32_t roundKind)
         return 0.0f;
     const RoundRecord& round = gRoundTable.Row(row);
     const WeaponRecord& record = gWeaponTable.Row(weapon);
-    const float base = (1.0f - 1.6f * FillerFraction(round, roundKind)) * round.mass;
-    float s = base > 0.0f ? 14.0f * std::pow(base, 0.8f) : 0.0f;
-    if (record.kind == 3)
-        s *= 4.0f;
-    else if (record.kind == 9)
-        s *= 0.5f;
-    if (record.barrels > 1)
-        s *= record.barrels;
-    if (roundKind == 1)
-        s *= 0.3f;
-    else if (roundKind == 2)
-        s *= 0.15f;
-    else if (roundKind == 3)
-        s *= 0.75f;
-    return s < 4.0f || !std::isfinite(s) ? 4.0f : s;
+    return BurstStrength(round.mass, FillerFraction(round, roundKind), static_cast<int32_t>(record.kind),
+                         static_cast<int32_t>(record.barrels), roundKind);
+}
+
+float SmokeRoundLandingBlast(int32_t weapon)
+{
+    return SmokeLandingBlast(gRoundTable.Row(FindWeaponRound(0, weapon, 5, nullptr)).mass);
 }
 
 float RoundBlastFalloff(int32_t weapon, int32_t roundKind)

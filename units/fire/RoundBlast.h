@@ -8,6 +8,10 @@
 // has no such round now, never below 4 otherwise.
 float RoundBlastStrength(int32_t weapon, int32_t roundKind);
 
+// The blast with which the weapon's smoke round (its row of round kind 5 at the current date, else
+// its first row) marks the ground where it lands: far below its shell's (units/fire/CraterFigures.h).
+float SmokeRoundLandingBlast(int32_t weapon);
+
 // Radius (m) over which the burst falls away; never below 1.5 except for smoke (round kind 5).
 float RoundBlastFalloff(int32_t weapon, int32_t roundKind);
 

@@ -3,12 +3,15 @@
 #include "map/Battlefield.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 // A waypoint of this order type fires from the waypoint before it: nothing may be changed there.
 constexpr int32_t kShootOrderType = 14;
 // Vehicles of this class are towed loads: they move only with a tractor.
 constexpr uint32_t kTowedClass = 5;
+// The round kind of smoke shells.
+constexpr int32_t kSmokeRoundKind = 5;
 // Terrain types of building floors that order 33 may enter.
 constexpr int32_t kBuildingFloorA = 46;
 constexpr int32_t kBuildingFloorB = 49;
@@ -43,6 +46,15 @@ bool RidesWithMarkedCarrier(const Unit& rider)
             return true;
     }
     return false;
+}
+// An observer calls smoke only from a battery that carries smoke rounds at the battle's date: the
+// heavy batteries (15 cm, 155 mm, 5.5 inch) have none, and their call would fire the shell where
+// smoke was asked for.
+bool BatteryHasSmoke(const Unit& spotter)
+{
+    const InfantryTypeRecord* type =
+        spotter.kind == Unit::kInfantry ? gInfantryTypeTable.Find(spotter.typeIndex) : nullptr;
+    return type && FindWeaponRound(2, static_cast<int32_t>(type->weapon), kSmokeRoundKind, nullptr) != 0;
 }
 } // namespace
 
@@ -170,7 +182,8 @@ bool Unit::IsCommandAllowed(int32_t code)
     case 40:
         return handles && armed && !IsCaptured();
     case 44:
-        return handles && HasWeapon(0) && HasAmmunition() && !IsCaptured();
+        return handles && HasWeapon(0) && HasAmmunition() && !IsCaptured() &&
+               (!IsArtillerySpotter() || BatteryHasSmoke(*this));
     case 39:
         // Offered while held too, so a unit whose target is gone can be told to fight again.
         return handles && (aiming || holdFire);
