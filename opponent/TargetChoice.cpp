@@ -61,7 +61,8 @@ uint32_t VehicleClass(Unit& u)
     const VehicleTypeRecord* type = u.VehicleType();
     return type ? type->vehicleClass : 0xFFFFFFFFu;
 }
-bool OnRubbleOrWire(Unit& u)
+// Terrain types 45 to 50 are the structure cells: buildings, walls, bridges and the like.
+bool OnStructureCell(Unit& u)
 {
     const int32_t terrain = u.GetTerrainType();
     return terrain >= 45 && terrain <= 50;
@@ -291,7 +292,7 @@ void ConsiderNearbyCandidate(Unit& x, Unit& u)
         return;
     if (!u.CanSee(&x))
         return;
-    if (gScoring.terrainExclusion && OnRubbleOrWire(x))
+    if (gScoring.terrainExclusion && OnStructureCell(x))
         return;
     bool offered = CanFireAtPoint(u, x);
     if (!offered && IsInfantry(u) && IsInfantry(x) && UnitDistance3D(u, x) <= 15.0f &&
@@ -582,7 +583,9 @@ bool Unit::ChooseTargetThisStep(bool force)
             // 5.
             gBestTargetUnit = nullptr;
             if (CanFireFromPosition()) {
-                gScoring.terrainExclusion = OnRubbleOrWire(*this);
+                // A unit that a structure under it keeps from firing (its antitank weapon in hand in a
+                // building) passes over the candidates that stand on one.
+                gScoring.terrainExclusion = IsFiringFromBuilding();
                 gBestTargetScore = -1.0f;
                 if (gBattle) {
                     // Scoring moves nothing and changes no unit's target, so each candidate's

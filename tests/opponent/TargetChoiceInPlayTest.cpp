@@ -90,3 +90,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, TargetChoiceInPlayTest,
                              return std::string(std::get<0>(info.param).name) + "Seed" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+namespace {
+
+// A low house's cells (a 6-m structure).
+constexpr int kHouse = 47;
+
+struct HouseCase {
+    const char* name;
+    bool squadInAHouse;
+    bool enemyInAHouse;
+};
+
+const HouseCase kHouseCases[] = {
+    {"HouseToHouse", true, true},
+    {"HouseToOpen", true, false},
+    {"OpenToHouse", false, true},
+};
+
+class StructureCandidatesTest : public InfantryFixture,
+                                public ::testing::WithParamInterface<std::tuple<HouseCase, uint32_t>> {
+  protected:
+    void SetUp() override
+    {
+        InfantryFixture::SetUp();
+        battle_->SetBattlefield(BuildMap(30, 30, CellSource()).release());
+        battle_->stepClock = 0;
+    }
+    // A house of 12 by 12 m around the point.
+    void BuildHouseAround(float px, float py)
+    {
+        Battlefield& map = *battle_->GetBattlefield();
+        const int ci = static_cast<int>(px / 2.0f);
+        const int cj = static_cast<int>(py / 2.0f);
+        for (int i = ci - 3; i <= ci + 3; ++i)
+            for (int j = cj - 3; j <= cj + 3; ++j)
+                SetFineType(map, i, j, kHouse);
+    }
+    Unit* MakeSquad(int type, int force, float px, float py, float facing)
+    {
+        auto* unit = new InfantryUnit();
+        unit->InitialiseFromType(type, force, 3, px, py, facing);
+        unit->active = 1;
+        unit->spottedLevel = 5;
+        battle_->AddUnit(unit);
+        return unit;
+    }
+};
+
+} // namespace
+
+// Men in a house take an enemy in another house as their target when their search comes round, as
+// they take one in the open: only a unit whose own weapon the building stops passes over the
+// candidates standing in a structure. Each squad is left to find its own target.
+TEST_P(StructureCandidatesTest, MenInAHouseTakeTheEnemyInAnotherHouse)
+{
+    const HouseCase& c = std::get<0>(GetParam());
+    SeedRandom(std::get<1>(GetParam()));
+    if (c.squadInAHouse)
+        BuildHouseAround(200.0f, 300.0f);
+    if (c.enemyInAHouse)
+        BuildHouseAround(320.0f, 300.0f);
+    Unit* squad = MakeSquad(kRifleSquad, kUsForce, 200.0f, 300.0f, 0.0f);
+    Unit* enemy = MakeSquad(kGrenadierSquad, kGermanForce, 320.0f, 300.0f, 180.0f);
+    ASSERT_EQ(squad->GetTerrainType() == kHouse, c.squadInAHouse);
+    ASSERT_EQ(enemy->GetTerrainType() == kHouse, c.enemyInAHouse);
+    ASSERT_FALSE(squad->IsFiringFromBuilding());
+    ASSERT_TRUE(squad->CanSeeUnit(enemy, nullptr));
+    battle_->RunActionPhase(true, true);
+    EXPECT_GT(CountShots(*battle_, squad), 0);
+    EXPECT_GT(CountShots(*battle_, enemy), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StructureCandidatesTest,
+                         ::testing::Combine(::testing::ValuesIn(kHouseCases), ::testing::Values(1u, 2u, 3u)),
+                         [](const ::testing::TestParamInfo<std::tuple<HouseCase, uint32_t>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "Seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
