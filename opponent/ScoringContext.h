@@ -15,7 +15,8 @@ struct ScoringContext {
     bool secondaryWeaponSwitch = false;
     // 1 except while ScoreAgainst runs, which holds its engage flag here.
     uint8_t assaultRule = 1;
-    // Candidates standing on rubble and wire are left out of the per-step search.
+    // Candidates standing on a structure (a building, wall or bridge) are left out of the per-step
+    // search: set for a unit that a structure under it keeps from firing.
     bool terrainExclusion = false;
     // The unit about to be accepted; the friendly-proximity test skips it.
     Unit* beingScored = nullptr;

@@ -61,7 +61,8 @@ uint32_t VehicleClass(Unit& u)
     const VehicleTypeRecord* type = u.VehicleType();
     return type ? type->vehicleClass : 0xFFFFFFFFu;
 }
-bool OnRubbleOrWire(Unit& u)
+// Terrain types 45 to 50 are the structure cells: buildings, walls, bridges and the like.
+bool OnStructureCell(Unit& u)
 {
     const int32_t terrain = u.GetTerrainType();
     return terrain >= 45 && terrain <= 50;
@@ -291,7 +292,7 @@ void ConsiderNearbyCandidate(Unit& x, Unit& u)
         return;
     if (!u.CanSee(&x))
         return;
-    if (gScoring.terrainExclusion && OnRubbleOrWire(x))
+    if (gScoring.terrainExclusion && OnStructureCell(x))
         return;
     bool offered = CanFireAtPoint(u, x);
     if (!offered && IsInfantry(u) && IsInfantry(x) && UnitDistance3D(u, x) <= 15.0f &&
@@ -582,7 +583,9 @@ bool Unit::ChooseTargetThisStep(bool force)
             // 5.
             gBestTargetUnit = nullptr;
             if (CanFireFromPosition()) {
-                gScoring.terrainExclusion = OnRubbleOrWire(*this);
+                // A unit that a structure under it keeps from firing (its antitank weapon in hand in a
+                // building) passes over the candidates that stand on one.
+                gScoring.terrainExclusion = IsFiringFromBuilding();
                 gBestTargetScore = -1.0f;
                 if (gBattle) {
                     // Scoring moves nothing and changes no unit's target, so each candidate's
@@ -599,22 +602,18 @@ bool Unit::ChooseTargetThisStep(bool force)
             // 6.
             Unit* best = gBestTargetUnit;
             if (best != target) {
-                if (!best) {
-                    // With nothing accepted the unit keeps what it has. Letting the target go here
-                    // would also clear the area and off-map bytes, and so cancel an observer's
-                    // call for fire whenever its search accepted no unit: played so, none of the
-                    // computer's barrages came down.
-                    if (target && target->active && !target->IsActive() && target->contactLost &&
-                        !target->refound) {
-                        float px = 0.0f;
-                        float py = 0.0f;
-                        target->GetApparentPosition(&px, &py, nullptr);
-                        areaX = px;
-                        areaY = py;
-                        target = nullptr;
-                        areaTarget = 1;
-                    }
-                } else if (roundKind == 5) {
+                if (!best && target && target->active && !target->IsActive() && target->contactLost &&
+                    !target->refound) {
+                    // The target slipped out of sight where it was last seen: fire goes on at that
+                    // spot.
+                    float px = 0.0f;
+                    float py = 0.0f;
+                    target->GetApparentPosition(&px, &py, nullptr);
+                    areaX = px;
+                    areaY = py;
+                    target = nullptr;
+                    areaTarget = 1;
+                } else if (best && roundKind == 5) {
                     smokeFire = 1;
                     areaTarget = 1;
                     target = nullptr;
@@ -637,11 +636,17 @@ bool Unit::ChooseTargetThisStep(bool force)
                     areaY = py;
                     changed = true;
                 } else {
+                    // With nothing accepted the unit lets its target go, so that it neither lays on
+                    // nor fires at a unit its own judgement refuses (gone from sight, beyond reach,
+                    // no longer worth a round). Fire at a point is untouched: a unit firing at one
+                    // holds no target, so its search finding nothing changes nothing, and an
+                    // observer's call for fire never comes this way.
                     target = best;
                     keepTarget = 0;
                     areaTarget = 0;
                     smokeFire = 0;
-                    hide = 0;
+                    if (best)
+                        hide = 0;
                     changed = true;
                 }
             }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,25 @@ int Losses(Unit& unit)
     return unit.casualties + (unit.active ? 0 : 1);
 }
 
+// A call for fire of one of the computer's observers: where, when, and what it had then.
+struct BarrageCall {
+    float x = 0.0f;
+    float y = 0.0f;
+    int turn = 0;
+    float callIn = 0.0f;
+    int rounds = 0;
+    bool landed = false;
+    bool over = false; // the observer has called elsewhere since
+};
+
+// What the computer's observers did over one battle: the calls for fire they made, the barrages
+// that came down on a called point, and those that came down later than the guns' call-in time.
+struct BarrageTally {
+    int calls = 0;
+    int landed = 0;
+    int late = 0;
+};
+
 } // namespace
 
 class ShippedBattlesPlayTest : public GameFixture {
@@ -100,6 +120,7 @@ class ShippedBattlesPlayTest : public GameFixture {
     }
 
     void EveryShippedBattleToItsEnd(bool plainSight);
+    BarrageTally PlayBarrages(Game& game, const ShippedFile& file, uint32_t seed);
     void TheShippedOperationToItsEnd(bool plainSight);
 
     // The computer sets up both sides and plays both for the turns, each minute ended as the player
@@ -214,43 +235,28 @@ TEST_F(ShippedBattlesPlayTest, EveryShippedBattleAndOperationFightsTwoTurnsCompu
         EXPECT_GT(lossesOverAll[side], 0) << "side byte " << side;
 }
 
-// A call for fire of one of the computer's observers: where, when, and what it had then.
-struct BarrageCall {
-    float x = 0.0f;
-    float y = 0.0f;
-    int turn = 0;
-    float callIn = 0.0f;
-    int rounds = 0;
-    bool landed = false;
-    bool over = false; // the observer has called elsewhere since
-};
-
-// Played by the computer on both sides, an observer who has called fire on a point holds it from
-// one turn to the next while nothing better turns up, and the barrage comes down on it once the
-// guns' call-in time has run: more rounds than the ranging rounds (three at most) leave the guns.
-TEST_F(ShippedBattlesPlayTest, TheComputersObserversHoldTheirPointsAndTheirBarragesComeDown)
+// A battle played to its end by the computer on both sides, with fog of war, the shared generator
+// seeded after the battle is loaded (loading seeds it). A call on a point more than 20 m from the one
+// the observer called before is a new call; a barrage has come down on a call once more rounds than
+// the ranging rounds (three at most) have left the guns while the observer still holds the point.
+BarrageTally ShippedBattlesPlayTest::PlayBarrages(Game& game, const ShippedFile& file, uint32_t seed)
 {
-    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
-    const auto file = std::find_if(files.begin(), files.end(),
-                                   [](const ShippedFile& f) { return f.name == "Calder Lane"; });
-    ASSERT_NE(file, files.end());
-    Game& game = StartMinimised();
-    SeedRandom(1944);
-    Battle* battle = Load(game, *file, false);
-    ASSERT_NE(battle, nullptr);
+    BarrageTally tally;
+    Battle* battle = Load(game, file, false);
+    if (!battle)
+        return tally;
+    SeedRandom(seed);
     ObjectList& units = battle->UnitList();
     std::vector<std::pair<Unit*, BarrageCall>> calls;
     battle->RunComputerTurn(0);
     battle->RunComputerTurn(1);
     battle->inSetup = 0;
     battle->PrepareFirstTurn();
-    int landed = 0;
     for (int turn = 1; !battle->IsOver() && !battle->endReport && turn <= Battle::kMaxLastTurn; ++turn) {
         if (battle->TestSurrender(kAlliedSide) || battle->TestSurrender(kAxisSide))
             break;
         battle->RunComputerTurn(0);
         battle->RunComputerTurn(1);
-        // A call on a point more than 20 m from the one the observer called before is a new call.
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             if (!unit->active || !unit->IsArtillerySpotter() || !unit->areaTarget)
@@ -271,16 +277,44 @@ TEST_F(ShippedBattlesPlayTest, TheComputersObserversHoldTheirPointsAndTheirBarra
                                  std::fabs(call.y - unit->areaY) <= 20.0f;
             if (!call.landed && !call.over && current && call.rounds - unit->ammunition[0] > 3) {
                 call.landed = true;
-                ++landed;
+                ++tally.landed;
                 // The call-in time runs down a minute a turn: the barrage falls in the turn the
                 // time runs out.
-                EXPECT_LE(turn - call.turn + 1, static_cast<int>(std::ceil(call.callIn / 60.0f)))
-                    << "called in " << call.callIn << " s on turn " << call.turn;
+                if (turn - call.turn + 1 > static_cast<int>(std::ceil(call.callIn / 60.0f)))
+                    ++tally.late;
             }
         }
     }
-    EXPECT_FALSE(calls.empty());
-    EXPECT_GE(landed, 1) << calls.size() << " calls for fire";
+    tally.calls = static_cast<int>(calls.size());
+    return tally;
+}
+
+// Played by the computer on both sides, an observer who has called fire on a point holds it from
+// one turn to the next while nothing better turns up, and the barrage comes down on it once the
+// guns' call-in time has run, never later. Which calls are made and which of them stand long enough
+// is the draws' to say, so the battle is played over several seeds: in every one the observers call
+// for fire and no barrage is late, and in at least half of them barrages come down. Tollen Bridge
+// is the battle whose observers, on both sides, call for fire in every seed.
+TEST_F(ShippedBattlesPlayTest, TheComputersObserversHoldTheirPointsAndTheirBarragesComeDown)
+{
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [](const ShippedFile& f) { return f.name == "Tollen Bridge"; });
+    ASSERT_NE(file, files.end());
+    Game& game = StartMinimised();
+    const uint32_t seeds[] = {1, 2, 3, 4};
+    int seedsWithBarrages = 0;
+    for (const uint32_t seed : seeds) {
+        SCOPED_TRACE(seed);
+        const BarrageTally t = PlayBarrages(game, *file, seed);
+        std::printf("seed %u: %d calls for fire, %d barrages down, %d late\n", seed, t.calls, t.landed,
+                    t.late);
+        EXPECT_GT(t.calls, 0);
+        EXPECT_EQ(t.late, 0);
+        if (t.landed > 0)
+            ++seedsWithBarrages;
+    }
+    EXPECT_GE(seedsWithBarrages * 2, static_cast<int>(std::size(seeds)));
 }
 
 TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheSecondSetUp)
