@@ -106,6 +106,9 @@ void VehicleUnit::FireSmallArms()
                                          &found, mount == 0, antiAir)) {
                     timer = kRetryTime;
                 } else {
+                    // Scoring the candidates tries the vehicle's other mounts on the same field:
+                    // the guns that fire, and are heard, are this mount's.
+                    selectedSmallArm = arm;
                     FireMount(mount, arm, n, base, found);
                 }
                 searchingSmallArms = 0;

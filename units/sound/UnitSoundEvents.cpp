@@ -7,6 +7,7 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 #include "units/fire/TrialFire.h"
@@ -50,6 +51,11 @@ void SetSidePositions(Unit& unit, BattleEvent& event, PerSideNumber<int32_t>& st
 int32_t SoundingSmallArm(Unit& unit, float range)
 {
     if (unit.kind == Unit::kVehicle) {
+        // A vehicle is heard with the gun its mount is firing; with none named, its first gun.
+        const VehicleUnit* vehicle = unit.AsVehicleUnit();
+        if (vehicle && vehicle->selectedSmallArm != static_cast<uint32_t>(kNoSmallArm) &&
+            gSmallArmTable.Find(static_cast<int32_t>(vehicle->selectedSmallArm)))
+            return static_cast<int32_t>(vehicle->selectedSmallArm);
         const VehicleTypeRecord& type = gVehicleTypeTable.Row(unit.typeIndex);
         for (uint32_t arm : {type.mg1SmallArm, type.mg2SmallArm, type.mg3SmallArm})
             if (arm != static_cast<uint32_t>(kNoSmallArm))
@@ -192,7 +198,11 @@ BattleEvent* Unit::PostSoundEvent(int32_t code)
     if (code == 5) {
         event->playAlways = 1;
         event->sourceUnit = this;
-        // The fires of units that came into view at step 0 would all start at once.
+        // The fire starts up to a second late when the unit's time stamp (its appearance step,
+        // which a crew leaving its vehicle takes from its first record) is 0. Only vehicles burn,
+        // and a vehicle's stamp stands at 999999 from the minute's start: no step of the
+        // minute's computation writes it again (the replay's records do, after the minute). So a
+        // wreck's fire starts with the minute and a fire lit in the minute at its step, undrawn.
         if (timeStamp == 0)
             event->dueStep = static_cast<int16_t>(event->dueStep + RandomInt(40));
     }
