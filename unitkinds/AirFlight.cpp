@@ -327,7 +327,7 @@ void AirUnit::AlertUnit(Unit* unit)
     if (coaxial || open) {
         RaiseOrderDelay(unit);
         for (int mount = 1; mount <= 2; ++mount)
-            vehicle->mountTimers[mount] = std::min(vehicle->mountTimers[mount], RandomFloat(2.0f));
+            vehicle->dutyTimers[mount] = std::min(vehicle->dutyTimers[mount], RandomFloat(2.0f));
         return;
     }
     // Nothing to shoot back with: an open crew closes its hatches, the nearer the target the surer.

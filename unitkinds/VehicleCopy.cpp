@@ -55,7 +55,6 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     // The loadout's byte list: the base's extra-ammunition pointer stays on this vehicle's own.
     CopyArray(specialRounds, from.specialRounds);
     alternateWeapon = from.alternateWeapon;
-    CopyArray(mountTimers, from.mountTimers);
     noSecondary = from.noSecondary;
     searchingSmallArms = from.searchingSmallArms;
 

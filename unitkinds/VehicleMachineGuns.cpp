@@ -57,7 +57,7 @@ void VehicleUnit::FireSmallArms()
     const uint32_t mountArms[3] = {record.mg1SmallArm, record.mg2SmallArm, record.mg3SmallArm};
 
     for (int mount = 0; mount < 3; ++mount) {
-        float& timer = mountTimers[mount];
+        float& timer = dutyTimers[mount];
         timer -= kStep;
         if (timer <= kStep)
             timer = 0.0f;
@@ -155,7 +155,7 @@ void VehicleUnit::FireMount(int32_t mount, uint32_t arm, int32_t n, float base, 
         distance = DistanceToGroundPoint(areaX, areaY);
     }
     r *= SmallArmsReloadFactor(distance);
-    mountTimers[mount] = r;
+    dutyTimers[mount] = r;
     target = keptTarget;
     areaTarget = keptArea;
     if (!target && !areaTarget && !HasWeapon(0) && found) {

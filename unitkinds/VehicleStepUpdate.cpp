@@ -556,6 +556,10 @@ void VehicleUnit::StepUpdate()
         }
     } else {
         CoastStep(false);
+        // A bogged vehicle stood still from the step it sank in, so it never takes the stand-still
+        // half of the manoeuvre above; its crew still works it free (or wrecks the running gear)
+        // at the same chance every step it stands bogged.
+        RollBoggedOutcome();
     }
 
     // 12. Early laying.

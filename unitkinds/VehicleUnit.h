@@ -595,6 +595,11 @@ class VehicleUnit : public Unit {
     // The first is the armour-quality factor; the value computation saves and restores all five.
     float conditionFactors[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float randomOffsets[2] = {};
+    // The three machine-gun mounts' timers (seconds): each is rolled within the first second when
+    // the vehicle takes its type, so that the vehicles of a battle do not all look for targets in
+    // the same step; the mounts' fire step counts each down 0.025 a step, a mount looks for a
+    // target when its timer stands at 0, and a burst sets the mount's reload there. Saved games
+    // and turn files keep them, so a reload runs on across a save as it does across a minute.
     float dutyTimers[3] = {};
     // Rounds a minute of the weapon being fired, which a small-arms burst's strength is scaled by:
     // a machine-gun mount sets it from its base reload time as it fires.
@@ -620,12 +625,11 @@ class VehicleUnit : public Unit {
     int32_t animationPhases[3] = {};
     float phaseRates[3] = {};
     // Further fields of the fire and hit rules: the rounds left for ordinary small arms, for
-    // machine guns and for flame weapons (the byte list of the loadout); the three mounts'
-    // reload timers; no usable secondary weapon.
+    // machine guns and for flame weapons (the byte list of the loadout); no usable secondary
+    // weapon.
     uint8_t specialRounds[3] = {};
     // While set the vehicle reports its carried small arm instead of the main weapon.
     uint8_t alternateWeapon = 0;
-    float mountTimers[3] = {};
     uint8_t noSecondary = 0;
     // Set while a small-arms mount searches for its target.
     uint8_t searchingSmallArms = 0;

@@ -17,7 +17,9 @@ TEST_F(VehicleMachineGunBurstTest, AHullGunBurstCarriesStrength)
     InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 80.0f, tank->y);
     enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
     battle_->stepClock = 100;
-    tank->FireSmallArms();
+    // The mount's timer, rolled within the first second, runs out and the gun fires.
+    for (int step = 0; step < 41 && tank->dutyTimers[0] <= 1.0f; ++step)
+        tank->FireSmallArms();
     int bursts = 0;
     for (int list = 0; list < 2; ++list) {
         ObjectList& items = battle_->TimedItems(list);

@@ -18,6 +18,17 @@
 // Hull down and spotting, machine guns, and the vehicle's state and fire modifiers.
 class VehicleSightTest : public VehicleFixture {};
 
+namespace {
+
+// A vehicle takes its type with its mounts' timers rolled within the first second; the mount
+// tests below begin with the timers run out, each mount free to look for a target at once.
+void TimersRunOut(VehicleUnit* vehicle)
+{
+    std::fill(std::begin(vehicle->dutyTimers), std::end(vehicle->dutyTimers), 0.0f);
+}
+
+} // namespace
+
 TEST_F(VehicleSightTest, APillboxIsNeverHullDown)
 {
     VehicleUnit* pillbox = Make(kPillbox);
@@ -164,8 +175,9 @@ TEST_F(VehicleSightTest, AMountWithNothingToFireAtLooksAgainAfterASecond)
     VehicleUnit* tank = Make(kTestType);
     tank->specialRounds[0] = tank->specialRounds[1] = tank->specialRounds[2] = 200;
     ASSERT_GT(tank->UsableGunsMount0(), 0);
+    TimersRunOut(tank);
     tank->FireSmallArms();
-    EXPECT_FLOAT_EQ(tank->mountTimers[0], 1.0f);
+    EXPECT_FLOAT_EQ(tank->dutyTimers[0], 1.0f);
     EXPECT_EQ(tank->selectedSmallArm, static_cast<uint32_t>(kNoSmallArm));
 }
 
@@ -180,6 +192,7 @@ TEST_F(VehicleSightTest, TwoGunsOnAMountFireTwentyStepsApart)
     enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
     battle_->stepClock = 100;
     const int before = battle_->EventList().Count();
+    TimersRunOut(tank);
     tank->FireSmallArms();
     std::vector<int> steps;
     for (int i = before; i < battle_->EventList().Count(); ++i) {
@@ -189,7 +202,7 @@ TEST_F(VehicleSightTest, TwoGunsOnAMountFireTwentyStepsApart)
     }
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(std::abs(steps[0] - steps[1]), 20);
-    EXPECT_GT(tank->mountTimers[0], 1.0f);
+    EXPECT_GT(tank->dutyTimers[0], 1.0f);
 }
 
 // The third mount's turret-rear gun covers 22.5 degrees either side of the line straight back
@@ -223,10 +236,11 @@ TEST_F(VehicleSightTest, TheTurretRearGunLooksBackFromTheTurret)
         const float a = (tank->facing + c.enemyBearing) * 0.0174533f;
         InfantryUnit* enemy = MakeTeam(4, 1, tank->x + 80.0f * std::cos(a), tank->y + 80.0f * std::sin(a));
         enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
+        TimersRunOut(tank);
         tank->FireSmallArms();
         // A mount that fired waits out its reload (8 s x 0.8 to 1.2 x 0.66 at 80 m); one that
         // found nothing looks again after a second.
-        EXPECT_EQ(tank->mountTimers[2] > 1.0f, c.fires) << c.turretAngle << " " << c.enemyBearing;
+        EXPECT_EQ(tank->dutyTimers[2] > 1.0f, c.fires) << c.turretAngle << " " << c.enemyBearing;
         enemy->active = 0;
         tank->active = 0;
     }
@@ -256,8 +270,9 @@ TEST_F(VehicleSightTest, AnOpenMountReachesAllRoundWithAFreeCoaxialGunAndOtherwi
         const float a = (tank->facing + c.enemyBearing) * 0.0174533f;
         InfantryUnit* enemy = MakeTeam(6, 1, tank->x + 80.0f * std::cos(a), tank->y + 80.0f * std::sin(a));
         enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
+        TimersRunOut(tank);
         tank->FireSmallArms();
-        EXPECT_EQ(tank->mountTimers[2] > 1.0f, c.fires) << c.type << " " << c.enemyBearing;
+        EXPECT_EQ(tank->dutyTimers[2] > 1.0f, c.fires) << c.type << " " << c.enemyBearing;
         enemy->active = 0;
         tank->active = 0;
     }
@@ -303,11 +318,12 @@ TEST_F(VehicleSightTest, EachMountReloadsInItsOwnTime)
         enemy->side = SideByte(tank->side.IsAxis() ? 0 : 1);
         // The coaxial gun fires only at the vehicle's own target.
         tank->target = c.mount == 1 ? enemy : nullptr;
+        TimersRunOut(tank);
         tank->FireSmallArms();
         const float close =
             c.distance < 150.0f ? std::clamp(c.distance * 0.00481f + 0.2778f, 0.35f, 1.0f) : 1.0f;
-        EXPECT_GE(tank->mountTimers[c.mount], c.base * 0.8f * close - 1e-4f) << c.what;
-        EXPECT_LE(tank->mountTimers[c.mount], c.base * 1.2f * close + 1e-4f) << c.what;
+        EXPECT_GE(tank->dutyTimers[c.mount], c.base * 0.8f * close - 1e-4f) << c.what;
+        EXPECT_LE(tank->dutyTimers[c.mount], c.base * 1.2f * close + 1e-4f) << c.what;
         enemy->active = 0;
         tank->active = 0;
     }

@@ -344,19 +344,19 @@ TEST_F(VehicleStepUpdateTest, EachStepRunsTheMountsUnlessTheCrewIsLeavingWhichCo
     v->specialRounds[0] = v->specialRounds[1] = v->specialRounds[2] = 200;
     ASSERT_GT(v->UsableGunsMount0(), 0);
     // Nothing in sight: the hull mount looks, finds nothing and looks again a second later.
-    v->mountTimers[0] = 0.0f;
+    v->dutyTimers[0] = 0.0f;
     v->StepUpdate();
-    EXPECT_FLOAT_EQ(v->mountTimers[0], 1.0f);
+    EXPECT_FLOAT_EQ(v->dutyTimers[0], 1.0f);
     v->StepUpdate();
-    EXPECT_NEAR(v->mountTimers[0], 0.975f, 1e-5f);
+    EXPECT_NEAR(v->dutyTimers[0], 0.975f, 1e-5f);
 
     // A crew leaving: the countdown runs down a step at a time, the mounts stand still, and the
     // crew is out when it reaches 0.
-    v->mountTimers[0] = 0.0f;
+    v->dutyTimers[0] = 0.0f;
     v->bailOutDelay = 3;
     v->StepUpdate();
     EXPECT_EQ(v->bailOutDelay, 2);
-    EXPECT_FLOAT_EQ(v->mountTimers[0], 0.0f);
+    EXPECT_FLOAT_EQ(v->dutyTimers[0], 0.0f);
     v->StepUpdate();
     EXPECT_EQ(v->bailOutDelay, 1);
     EXPECT_EQ(v->active, 1);
@@ -499,9 +499,11 @@ TEST_F(VehicleStepUpdateTest, ARotateOnlyTankHoldsOnceItsTurretBearsAndItsGunIsN
     ASSERT_GT(v->aimTime, 0.5f);
     EXPECT_EQ(v->GetMoveIntent(), 1);
 
-    // The first step lays and fires; the reload that follows would let it carry on turning.
+    // It lays and fires within the first second, when its machine guns' timers have run out; the
+    // reload that follows would let it carry on turning.
     const float before = v->nextShotDelay;
-    v->StepUpdate();
+    for (int step = 0; step < 41 && v->nextShotDelay <= before + 0.5f; ++step)
+        v->StepUpdate();
     ASSERT_GT(v->nextShotDelay, before + 0.5f);
     ASSERT_EQ(v->target, enemy);
     ASSERT_EQ(v->waypointCount, 1);
