@@ -207,7 +207,12 @@ void InfantryUnit::DecideDismount()
     const float carrierSpeed = vehicle->speed;
     const bool nearlyStill = std::fabs(carrierSpeed) < kNearlyStillSpeed &&
                              (carrierSpeed == 0.0f || GetSpeedClass() == kFastFoot || vehicle->hold != 0);
-    if (!nearlyStill)
+    // Men do not sit on in a vehicle that is out of action: whatever their morale or arms, they get
+    // down from a knocked-out carrier at once. Left to the rule below, steady riders with no order
+    // stayed aboard a burnt-out truck to the battle's end and were shot down there. A carrier that
+    // is bogged or immobilised but still fights keeps its men by that rule.
+    const bool outOfAction = !setup && !vehicle->active;
+    if (!nearlyStill && !outOfAction)
         return;
 
     bool dismount = setup;
@@ -225,8 +230,8 @@ void InfantryUnit::DecideDismount()
                 dismount = carrierSpeed == 0.0f || offHeading;
             }
         }
-        if (!dismount && (!vehicle->active || !vehicle->CanMoveAtAll()) && GetMoraleState() > 2 &&
-            HasFiringWeapon(true, false)) {
+        if (!dismount && (outOfAction || (!vehicle->CanMoveAtAll() && GetMoraleState() > 2 &&
+                                          HasFiringWeapon(true, false)))) {
             dismount = true;
             bailed = true;
         }

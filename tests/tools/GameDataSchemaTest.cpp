@@ -315,6 +315,11 @@ TEST(GameDataCheck, RefusesBrokenData)
          "outside 0..5"},
         {"driven type without a block size", "gVehicleTypeTable",
          WithoutLastCell(vehicles, "\n7,Opel Blitz 3t,"), "vehicle type 7 has no blockSize"},
+        {"half-track's .50 on the hull mount", "gVehicleTypeTable",
+         Replace(vehicles,
+                 "\n26,M3A1 halftrack,M3A1 Half-track,M3A1 HT,9,2,24,221,0,0,2,0,0,0,0,42,1,73,0,44,1,",
+                 "\n26,M3A1 halftrack,M3A1 Half-track,M3A1 HT,9,2,24,221,0,0,2,0,0,0,0,44,1,73,0,42,1,"),
+         "vehicle type 26 has no main gun and its only anti-aircraft small arm on the hull mount"},
     };
     for (const Case& c : cases) {
         GameDataSet set;

@@ -522,3 +522,36 @@ TEST_F(ScenariogenTest, ARiderTheGameWouldNotSeatIsRefusedAtItsLine)
         EXPECT_EQ(gBattle, nullptr) << c.what;
     }
 }
+
+// A unit marked to exit scores by leaving over its side's exit edge: the mark is refused where no
+// exit edge is set for its side, or where the unit cannot leave (a fortification), at its line.
+TEST_F(ScenariogenTest, AUnitMarkedToExitNeedsItsSidesExitEdge)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::string line;
+        const char* words;
+    } cases[] = {
+        {"no exit edge", With("", "unit infantry 20 force 1 at 60 60 facing 0 zone 1 exits"), "zone 1 exits",
+         "needs its side's exit edge"},
+        {"fortification", With("", "exit allied east\nunit fort mines force 1 at 60 60 facing 0 exits"),
+         "facing 0 exits", "only infantry and vehicles"},
+    };
+    for (const auto& c : cases) {
+        ScenarioError error;
+        const std::string out = dir_.File("refused.qve");
+        EXPECT_FALSE(Make(c.text, out, error)) << c.what;
+        EXPECT_EQ(error.line, LineOf(c.text, c.line)) << c.what << ": " << error.Text();
+        EXPECT_NE(error.message.find(c.words), std::string::npos) << c.what << ": " << error.Text();
+    }
+    ScenarioError error;
+    ASSERT_TRUE(Make(With("", "exit allied east\nunit infantry 20 force 1 at 60 60 facing 0 zone 1 exits\n"
+                              "unit infantry 20 force 1 at 80 60 facing 0 zone 1"),
+                     dir_.File("Exit.qve"), error))
+        << error.Text();
+    int marked = 0;
+    for (int i = 0; i < gBattle->UnitList().Count(); ++i)
+        marked += static_cast<Unit*>(gBattle->UnitList().GetAt(i))->exitFlag;
+    EXPECT_EQ(marked, 1);
+}

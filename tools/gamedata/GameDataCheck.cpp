@@ -225,6 +225,28 @@ class Checker {
         }
     }
 
+    // Only the open or pintle mount, and a coaxial mount the type frees for it, may fire at
+    // aircraft; a vehicle without a main gun takes an aircraft as its target only through them. An
+    // anti-aircraft arm on the hull mount alone would leave such a vehicle unable to answer an
+    // aircraft at all.
+    void AntiAircraftMount(int i)
+    {
+        const TableData& t = T("gVehicleTypeTable");
+        const TableData& arms = T("gSmallArmTable");
+        const auto antiAir = [&](const char* mount) {
+            const int arm = static_cast<int>(t.Number(i, mount));
+            return arms.Listed(arm) && arm != arms.def->noneRow && arms.Number(arm, "antiAircraft") != 0;
+        };
+        constexpr int kNoMainWeapon = 221;
+        constexpr uint32_t kCoaxialFiresAtAircraft = 0x100000;
+        const bool coaxialMay = (static_cast<uint32_t>(t.Number(i, "flags")) & kCoaxialFiresAtAircraft) != 0;
+        if (static_cast<int>(t.Number(i, "mainWeapon")) == kNoMainWeapon && antiAir("mg1SmallArm") &&
+            !antiAir("mg3SmallArm") && !(coaxialMay && antiAir("mg2SmallArm")))
+            Fail("vehicle type " + std::to_string(i) +
+                 " has no main gun and its only anti-aircraft small arm on the hull mount, which never "
+                 "fires at aircraft: put it on the open or pintle mount (mg3SmallArm)");
+    }
+
     void Vehicles()
     {
         const TableData& t = T("gVehicleTypeTable");
@@ -236,6 +258,7 @@ class Checker {
                 Fail("vehicle type " + std::to_string(i) + kWeaponZero);
             for (const char* mg : {"mg1SmallArm", "mg2SmallArm", "mg3SmallArm"})
                 Ref("gVehicleTypeTable", i, mg, "gSmallArmTable", t.Number(i, mg));
+            AntiAircraftMount(i);
             Ref("gVehicleTypeTable", i, "family", "gVehicleNameTable", t.Number(i, "family"));
             Ref("gVehicleTypeTable", i, "modelCode", "gVehiclePartTable", t.Number(i, "modelCode"));
             if (t.Number(i, "crew") < 1 && t.Number(i, "vehicleClass") != 5)

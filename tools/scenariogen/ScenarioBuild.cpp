@@ -121,6 +121,9 @@ Unit* MakeUnit(const ScenarioUnit& u, float x, float y, PerSideByte<uint16_t>& n
 {
     Unit* unit = MakeUnitOfKind(u, x, y);
     unit->rosterNumber = nextRoster[unit->side]++;
+    // Made after the type's set-up, which clears it: the unit scores by leaving over its side's
+    // exit edge.
+    unit->exitFlag = u.exits ? 1 : 0;
     return unit;
 }
 
@@ -212,6 +215,8 @@ bool PlaceUnits(const ScenarioDescription& d, Battle& battle, const ErrorSink& f
             return fail(u.line, "the unit's force fights for the other side than its group");
         if (u.zone != 0 && !ZoneDeclared(d, side, u.zone))
             return fail(u.line, "zone " + std::to_string(u.zone) + " does not exist for the unit's side");
+        if (u.exits && d.exitEdge[side] < 0)
+            return fail(u.line, "a unit that exits needs its side's exit edge: 'exit SIDE EDGE'");
         if (u.group >= 0) {
             const ScenarioGroup& g = d.groups[static_cast<size_t>(u.group)];
             Unit* unit = MakeUnit(u, g.x, g.y, nextRoster);

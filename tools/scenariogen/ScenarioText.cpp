@@ -422,7 +422,7 @@ class Parser {
     }
 
     // unit KIND TYPE [force F] [quality Q] [strength P] [formation C P N] [at X Y] [facing D] [zone Z]
-    //      [label L] [aboard L]
+    //      [label L] [aboard L] [exits]
     // (an aircraft takes neither a position nor a zone; infantry aboard the vehicle labelled L
     // starts riding it, where it stands, and takes neither either)
     bool Unit()
@@ -479,6 +479,9 @@ class Parser {
                 if (!Integer(i + 1, u.zone, 1, 6))
                     return false;
                 i += 2;
+            } else if (key == "exits") {
+                u.exits = true;
+                ++i;
             } else if (key == "label" || key == "aboard") {
                 if (i + 1 >= tokens_.size() || tokens_[i + 1].quoted || !IsLabel(tokens_[i + 1].text))
                     return Fail("'" + key + "' takes a label: a word of letters, digits, '-' and '_'");
@@ -490,6 +493,8 @@ class Parser {
         }
         if (!hasForce)
             return Fail("a unit needs its force");
+        if (u.exits && u.kind != ScenarioUnit::kInfantry && u.kind != ScenarioUnit::kVehicle)
+            return Fail("only infantry and vehicles leave the map for points: no 'exits'");
         if (u.kind == ScenarioUnit::kAircraft) {
             if (u.placed || u.zone != 0 || u.group >= 0)
                 return Fail("an aircraft waits off the map: no position, zone or group");

@@ -92,6 +92,8 @@ struct ScenarioUnit {
     std::string label;
     std::string aboard;
     int32_t carrier = -1;
+    // The unit scores for its side by leaving over the side's exit edge ("exits").
+    bool exits = false;
 };
 
 struct ScenarioGroup {
