@@ -43,6 +43,8 @@ namespace {
 constexpr int32_t kTurretHitKind = 7;
 constexpr int32_t kFaceShift = 3;
 constexpr int32_t kSettledFace = 3;
+// The rockets an aircraft fires.
+constexpr int32_t kAircraftRockets = 209;
 
 int32_t HitLocationOf(int32_t hitKind)
 {
@@ -174,8 +176,12 @@ void Battle::ResolveTimedItem(ShotRecord* item)
     Unit* hit = nullptr;
     int32_t hitKind = 0;
     int32_t menBefore = 0;
+    // Rounds that fall on their mark (lobbed, thrown, dropped, or an aircraft's rockets) strike
+    // whatever armour they come down beside; no hit roll names a struck vehicle for them. A round
+    // fired from the air is the one that comes down from above.
+    const bool fromAbove = item->airShooter != 0;
     const bool search = kind == 4 || kind == 5 || kind == 8 || item->weapon == 200 ||
-                        (item->direct && item->weapon == 209 && !target);
+                        (fromAbove && item->weapon == kAircraftRockets && !target);
     if (search) {
         hit = FindUnitHitAt(item, nullptr);
         if (hit) {
@@ -185,7 +191,7 @@ void Battle::ResolveTimedItem(ShotRecord* item)
     } else if (target) {
         hit = target;
         menBefore = target->GetRemainingMen();
-        if (item->direct && kind == 3) {
+        if (fromAbove && kind == 3) {
             if (RandomInt(2) == 0)
                 hitKind = 5;
             else
@@ -197,13 +203,17 @@ void Battle::ResolveTimedItem(ShotRecord* item)
     if (hitKind != 0 && hit)
         ApplyDirectHit(item, hit, hitKind);
 
-    if (target && kind != 6 && kind != 7) {
+    // A round the search found on a vehicle has no struck unit of its own: it is reported when its
+    // shooter aimed it at a unit (a charge thrown at a tank, a mortar bomb laid on one), over the
+    // vehicle it came down on. That report is how the replay tells a demolition ("Hit").
+    Unit* reported = search ? (item->target && hitKind != 0 ? hit : nullptr) : target;
+    if (reported && kind != 6 && kind != 7) {
         BattleEvent* report = AddEvent(10);
         report->kind = BattleEvent::EventUnitAction;
         report->x = px;
         report->y = py;
         report->height = item->landingHeight;
-        report->actionUnit = hitKind != 0 && hit ? hit : target;
+        report->actionUnit = hitKind != 0 && hit ? hit : reported;
         const int32_t menLost =
             hitKind != 0 && hit && hit->active ? std::max(menBefore - hit->GetRemainingMen(), 0) : 0;
         // The replay's label over the vehicle reads these places as where the round struck (the

@@ -56,10 +56,11 @@ class ShotRecord : public RootObject {
     uint8_t classOneMarker = 0;
     uint8_t classThreeSmallArms = 0;
     uint8_t areaOrAirFire = 0;
+    // Fired by an aircraft: the round comes down on its mark from above.
     uint8_t airShooter = 0;
     // The best small-arms class of the fire (1..3), which also sizes its fright.
     int32_t attackClass = 0;
-    // A thrown weapon, a charge or a gun's canister: a wider, weaker burst that may also wreck a gun.
+    // A thrown weapon or a charge: it lands where it was thrown, untraced.
     uint8_t special = 0;
     // Aimed fire at a unit: the target can tell where it came from and may turn to face it.
     uint8_t locatable = 0;
@@ -76,8 +77,6 @@ class ShotRecord : public RootObject {
     ShotCarrier carrier;
     // The round burst inside a building.
     uint8_t buildingHit = 0;
-    // Fired straight at its mark (not lobbed).
-    uint8_t direct = 0;
     // Cover counts for less against the blast: the exposure's square root is taken.
     uint8_t softCover = 0;
     // The round strikes a vehicle's roof (an exploding vehicle's own blast), and it strikes a

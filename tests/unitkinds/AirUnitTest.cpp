@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -687,3 +688,65 @@ TEST_F(AirUnitTest, AnAntiAircraftWeaponRaisesAnOrderDelayThatStartsBelowZero)
 }
 
 } // namespace
+
+// Cannon rounds from the air that strike a vehicle come down on it from above: the landing settles
+// them itself, half on the running gear and the rest on the top, never on a face of the hull or
+// turret as a round fired across the ground would strike. The shipped rocket-firing fighter-bomber
+// strafes a StuG with its four 20 mm cannon; every round the hit roll puts on the StuG is landed
+// and its report read.
+TEST_F(AirUnitTest, CannonRoundsThatStrikeAVehicleComeDownOnItsTopOrItsRunningGear)
+{
+    constexpr int kFighterBomber = 14;
+    constexpr int kStug = 4;
+    int struck = 0;
+    int runningGear = 0;
+    int top = 0;
+    std::set<int> locations;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        auto* aircraft = new AirUnit();
+        aircraft->typeIndex = kFighterBomber;
+        aircraft->Initialise(-7000.0f, 100.0f, 0.0f, kAlliedForce, 4);
+        battle_->UnitList().Append(aircraft);
+        auto* gun = new VehicleUnit();
+        gun->InitialiseFromType(kStug, kAxisForce, 3, 200.0f, 200.0f, 0.0f);
+        gun->active = 1;
+        gun->spottedLevel = 5;
+        battle_->UnitList().Append(gun);
+        aircraft->x = 200.0f;
+        aircraft->y = 120.0f;
+        aircraft->target = gun;
+        aircraft->attackKind = AirUnit::kGunAttack;
+        battle_->EventList().RemoveAll(true);
+        SeedRandom(seed);
+        aircraft->Fire();
+        ObjectList& filed = battle_->TimedItems(0);
+        while (filed.Count() > 0) {
+            auto* item = static_cast<ShotRecord*>(filed.GetAt(0));
+            filed.RemoveAt(0, false);
+            const bool hit = item->struckUnit == gun;
+            battle_->ResolveTimedItem(item);
+            delete item;
+            if (!hit)
+                continue;
+            ++struck;
+            for (const BattleEvent* report : Events(BattleEvent::EventUnitAction)) {
+                if (report->actionUnit != gun)
+                    continue;
+                locations.insert(report->actionValues[0]);
+                runningGear += report->actionValues[0] == 5 ? 1 : 0;
+                top += report->actionValues[0] == 3 || report->actionValues[0] == 4 ? 1 : 0;
+            }
+            battle_->EventList().RemoveAll(true);
+        }
+        aircraft->x = gun->x = -7000.0f;
+        gun->active = 0;
+        aircraft->target = nullptr;
+    }
+    std::printf("%d rounds struck: %d on the running gear, %d on the top\n", struck, runningGear, top);
+    ASSERT_GE(struck, 40);
+    EXPECT_EQ(runningGear + top, struck) << "every strike reported, each on the top or the running gear";
+    EXPECT_TRUE(locations.count(5) && (locations.count(3) || locations.count(4)));
+    // One in two on the running gear.
+    EXPECT_GT(runningGear, struck * 3 / 10);
+    EXPECT_LT(runningGear, struck * 7 / 10);
+}

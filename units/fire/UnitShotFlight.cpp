@@ -343,7 +343,6 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
             shot->rangeBand = 0;
             shot->classThreeSmallArms = 0;
             shot->areaOrAirFire = 0;
-            shot->special = 1;
             return shot;
         }
 
