@@ -645,3 +645,60 @@ TEST_F(ShippedRidersTest, ASquadLosingMenAboardItsHitHalfTrackIsShakenByItsLosse
         std::printf("%s\n", line.c_str());
     EXPECT_GT(shaken, 0) << "some squad lost men aboard its hit half-track";
 }
+
+// A squad riding a standing half-track is sent to a point 250 m ahead while the half-track itself
+// is sent 600 m east. Its point lies beyond 30 m and its half-track stands when the minute starts,
+// so the squad gets down at once and goes on foot, the half-track's own route notwithstanding (the
+// half-track's route holds back only a squad whose point is near). Men without a crewed weapon
+// getting down hold the half-track 45 s: it stands for 40 s of the minute, with the squad on the
+// ground behind it.
+TEST_F(ShippedRidersTest, ASquadSentFarGetsDownAtOnceFromItsStandingHalfTrackThoughItHasARoute)
+{
+    Battle* opened = Open();
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    ToTheFirstOrders(battle);
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_FALSE(riders.empty());
+    InfantryUnit* rider = riders.front();
+    Unit* halfTrack = rider->carrier;
+    Battlefield& map = *battle.GetBattlefield();
+    ASSERT_NE(map.GetBattleView(), nullptr);
+    auto clickAt = [&](float px, float py) {
+        map.cursorUnit = nullptr;
+        map.cursorPoint[0] = px;
+        map.cursorPoint[1] = py;
+        map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+        map.GetBattleView()->MouseUp(0, 0, false);
+        gBattleShell->SetScreenMode(kScreenModeNone);
+        battle.SelectUnit(nullptr);
+    };
+    const float x0 = halfTrack->x;
+    const float y0 = halfTrack->y;
+    ASSERT_EQ(halfTrack->speed, 0.0f);
+    battle.SelectUnit(halfTrack);
+    map.ApplyMenuOrder(20, 0);
+    clickAt(x0 + 600.0f, y0);
+    ASSERT_EQ(halfTrack->waypointCount, 1);
+    battle.SelectUnit(rider);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    map.OpenMenu()->ItemChosen(20);
+    clickAt(x0 + 250.0f, y0);
+    ASSERT_EQ(rider->waypointCount, 1);
+    ASSERT_FALSE(rider->HasFiringWeapon(true, false)) << "riflemen, no crewed weapon";
+
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.RunActionPhase(true, false);
+    battle.StepReplayTo(40);
+    const float fromVehicle = std::hypot(rider->x - halfTrack->x, rider->y - halfTrack->y);
+    EXPECT_GT(fromVehicle, 3.0f) << "down beside the half-track in the first second";
+    EXPECT_LT(fromVehicle, 7.0f);
+    battle.StepReplayTo(1600);
+    EXPECT_EQ(std::hypot(halfTrack->x - x0, halfTrack->y - y0), 0.0f) << "held 45 s by the men getting down";
+    EndTheComputedMinute(battle);
+    EXPECT_EQ(rider->carrier, nullptr);
+    EXPECT_NE(halfTrack->passengers[0], rider);
+    EXPECT_NE(halfTrack->passengers[1], rider);
+    EXPECT_GT(halfTrack->waypointCount, 0) << "the half-track keeps its own route";
+}
