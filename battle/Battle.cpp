@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 
 #include "battle/ObjectiveFlag.h"
+#include "battle/UnitGroup.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
@@ -154,6 +155,18 @@ Unit* Battle::FindUnitByKey(const Unit* key) const
         auto* unit = static_cast<Unit*>(units.GetAt(i));
         if (unit == key || unit->copy == key)
             return unit;
+    }
+    // A link may name a unit still waiting off the map: it is the battle's unit too.
+    for (const SideNumber side : kSideNumbers) {
+        const ObjectList& groups = UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g) {
+            const ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
+            for (int i = 0; i < members.Count(); ++i) {
+                auto* unit = static_cast<Unit*>(members.GetAt(i));
+                if (unit == key || unit->copy == key)
+                    return unit;
+            }
+        }
     }
     return nullptr;
 }

@@ -116,7 +116,8 @@ class Battle : public Scenario, public SightUnits {
     void AddUnit(Unit* unit);
     // Places an arriving unit near the point first (an aircraft is only appended).
     void AddUnit(Unit* unit, float px, float py);
-    // The unit of the list that is the key or whose copy is the key; null for none.
+    // The unit of the list, or else of the waiting groups, that is the key or whose copy is the
+    // key; null for none.
     Unit* FindUnitByKey(const Unit* key) const;
     // A unit on the map standing within 2 m of the point: key 0 any unit, key 1 vehicles only;
     // the excluded unit never counts, nor does a rider (its carrier stands there).

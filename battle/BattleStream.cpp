@@ -414,6 +414,9 @@ bool Battle::ReadTurnData(FileStream& stream)
     while (units->Count() > 0)
         list.Append(units->PopFirst());
     delete units;
+    // The turn data carry no groups: a unit sent still waiting off the map is named by its place
+    // in the groups both machines hold, this machine's battle's when this is another battle.
+    TakeWaitingUnitsFrom(gBattle != this ? gBattle : nullptr);
     for (int i = 0; i < list.Count(); ++i)
         static_cast<Unit*>(list.GetAt(i))->ResolveReferences(this);
     DropCarryingLoops();

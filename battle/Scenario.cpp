@@ -113,6 +113,8 @@ Unit* Scenario::FindUnitById(int32_t id) const
         return nullptr;
     if (id < kGroupIdBase)
         return static_cast<Unit*>(unitList_->GetAt(id - 1));
+    if (waitingUnitsFrom_ && waitingUnitsFrom_ != this)
+        return waitingUnitsFrom_->FindUnitById(id);
     const int32_t side = id / kGroupIdBase - 1;
     const int32_t group = (id - (side + 1) * kGroupIdBase) / kGroupIdStride;
     const int32_t index = id % kGroupIdStride;

@@ -84,6 +84,10 @@ class Scenario : public RootObject {
 
     // The unit that a stored 16-bit id names, or null for 0 and for any id that names no unit.
     Unit* FindUnitById(int32_t id) const;
+    // Ids of units waiting off the map are looked up in the groups of that scenario from now on
+    // (null: this one's own). A battle read from a peer's turn data holds the unit list alone; the
+    // units still waiting are this machine's, which the peer's are too.
+    void TakeWaitingUnitsFrom(const Scenario* groups) { waitingUnitsFrom_ = groups; }
     // The first unit of the list whose side byte is the side's (side 0 has side byte 1).
     Unit* FindFirstUnitOfSide(SideNumber side) const;
     // Whether the side has a towed load (vehicle class 5) on the map or waiting in a group.
@@ -149,4 +153,5 @@ class Scenario : public RootObject {
     ObjectList* unitList_ = nullptr;
     // Per side number: a group's units are named 10,000 (the Axis) or 20,000 (the Allies) on.
     PerSideNumber<ObjectList*> unitGroups_;
+    const Scenario* waitingUnitsFrom_ = nullptr;
 };

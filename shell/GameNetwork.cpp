@@ -822,6 +822,21 @@ void CountWaitingInGroups(const Scenario& scenario, std::map<std::pair<int32_t, 
     }
 }
 
+// The units of both sides' groups, still waiting off the map.
+std::vector<Unit*> WaitingUnits(const Scenario& scenario)
+{
+    std::vector<Unit*> units;
+    for (const SideNumber side : kSideNumbers) {
+        const ObjectList& groups = scenario.UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g) {
+            const ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
+            for (int i = 0; i < members.Count(); ++i)
+                units.push_back(static_cast<Unit*>(members.GetAt(i)));
+        }
+    }
+    return units;
+}
+
 // Whether units the peer sends that this battle does not hold are ones the writer would write and
 // the rules can bring: a battle gains units only as arrivals (units waiting in the sides' groups,
 // or an operation's units carried over), as the crew that leaves a vehicle or gun, and as the team
@@ -962,6 +977,11 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
         const auto local = localById.find(MergeKey(*unit));
         unit->copy = local != localById.end() ? local->second : (takes(unit) ? unit : nullptr);
     }
+    // A received link to a unit still waiting off the map already names this battle's unit (the
+    // turn data name it by its place in the groups): that unit stands for itself.
+    const std::vector<Unit*> waiting = WaitingUnits(*gBattle);
+    for (Unit* unit : waiting)
+        unit->copy = unit;
     for (int i = 0; i < peerUnits.Count(); ++i)
         static_cast<Unit*>(peerUnits.GetAt(i))->LinkReferencesToCopies();
 
@@ -1000,6 +1020,8 @@ bool Game::ReadBattleFromPeer(bool whole, bool flag)
         unit->copy = nullptr;
         unit->InitialiseForType();
     }
+    for (Unit* unit : waiting)
+        unit->copy = nullptr;
     if (gBattle->currentTurn == 1)
         RemoveOrphanedSplitTeams(*gBattle);
 

@@ -147,3 +147,69 @@ INSTANTIATE_TEST_SUITE_P(EachSide, NetworkMergeLinks, testing::Values(kAxisPlaye
                          [](const testing::TestParamInfo<int32_t>& info) {
                              return std::string(info.param == kAxisPlayer ? "HostAxis" : "HostAllied");
                          });
+
+namespace {
+
+// The battle whose fourth platoon waits off the map for turn 6 while one of its teams starts on the
+// map, answering to the platoon's headquarters in the group.
+constexpr const char* kWaitingGroupBattle = "Tollen Bridge";
+
+// Whether the unit waits in one of the battle's groups.
+bool IsWaiting(Unit* unit)
+{
+    for (const SideNumber side : kSideNumbers) {
+        ObjectList& groups = gBattle->UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g)
+            if (static_cast<UnitGroup*>(groups.GetAt(g))->Units().Contains(unit))
+                return true;
+    }
+    return false;
+}
+
+class NetworkMergeWaitingLinks : public NetworkPeerFixture {};
+
+} // namespace
+
+// The opponent's orders come in while a group of his still waits off the map (the host plays the
+// Axis, the Allies' platoon waits): a unit on the map that answers to a headquarters in that group,
+// which the peer names by its place in the group, still answers to it after the merge, and every
+// other link of the opponent's units still names its unit.
+TEST_F(NetworkMergeWaitingLinks, ALinkToAUnitStillWaitingOffTheMapComesThroughTheMerge)
+{
+    const auto battle = std::find_if(shipped_.begin(), shipped_.end(),
+                                     [](const Shipped& s) { return s.file == kWaitingGroupBattle; });
+    ASSERT_NE(battle, shipped_.end());
+    hostSide_ = kAxisPlayer;
+    hostBattle_ = battle->path;
+    if (!HostIsIn(6))
+        return;
+    const auto before = LinksOfSide(OpponentSide());
+    std::vector<std::pair<Unit*, Unit*>> toWaiting;
+    for (const auto& [unit, held] : before)
+        for (Unit* link : held)
+            if (link && IsWaiting(link))
+                toWaiting.emplace_back(unit, link);
+    ASSERT_FALSE(toWaiting.empty()) << "a unit on the map answers to one still waiting";
+
+    const Bytes orders = HostTurnData();
+    ASSERT_GT(orders.size(), 1u);
+    Send(Bytes{kMsgOrdersChunk, orders[0]});
+    ASSERT_TRUE(StepUntil([&] { return game_->NetworkState() == 10; }));
+    SendFile(Bytes(orders.begin() + 1, orders.end()), kMsgOrdersChunk, kMsgOrdersEnd);
+    ASSERT_TRUE(StepUntil([&] { return game_->NetworkState() == 12; }));
+    ASSERT_EQ(game_->OpenAlert(), nullptr);
+
+    for (const auto& [unit, waiting] : toWaiting) {
+        SCOPED_TRACE("unit " + std::to_string(unit->GetIdentityCode()));
+        EXPECT_TRUE(IsWaiting(waiting)) << "the unit it answers to still waits";
+        const std::vector<Unit*> links = LinksOf(*unit);
+        EXPECT_NE(std::find(links.begin(), links.end(), waiting), links.end());
+    }
+    const auto after = LinksOfSide(OpponentSide());
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [unit, held] : before) {
+        SCOPED_TRACE("unit " + std::to_string(unit->GetIdentityCode()));
+        ASSERT_EQ(after.count(unit), 1u);
+        EXPECT_EQ(after.at(unit), held);
+    }
+}

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ShippedGameFixture.h"
 #include "battle/Battle.h"
+#include "battle/BattleEvent.h"
 #include "battle/BattleShell.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
@@ -70,7 +72,7 @@ class ShippedRidersTest : public ShippedGameFixture {
     // A fresh game taken to its main screen, its window minimised, then the shipped battle loaded
     // from the list as the play command takes it, for one player on the Allied side against the
     // computer, its battle screen open and no screen mode set yet.
-    Battle* Open()
+    Battle* Open(uint32_t seed = 2718)
     {
         Game& game = StartToMainScreen();
         Minimise();
@@ -78,7 +80,7 @@ class ShippedRidersTest : public ShippedGameFixture {
         EXPECT_NE(shipped, nullptr);
         if (!shipped)
             return nullptr;
-        OpenAgainstTheComputer(game, shipped->path, kAlliedSide.Value(), 2718);
+        OpenAgainstTheComputer(game, shipped->path, kAlliedSide.Value(), seed);
         return gBattle;
     }
 };
@@ -525,4 +527,178 @@ TEST_F(ShippedRidersTest, ARiderOfALoadWithoutPowerGetsDownInSetUpToo)
     gBattleShell->SetScreenMode(kScreenModeNone);
     battle.SelectUnit(nullptr);
     row->vehicleClass = shippedClass;
+}
+
+namespace {
+
+// A squad's state as the minute's records kept it, step by step.
+struct RiderRecord {
+    int32_t step = 0;
+    int32_t casualties = 0;
+    float stress = 0.0f;
+};
+
+// The records the computed minute kept of the unit, in the order of their steps.
+std::vector<RiderRecord> RecordsOf(Battle& battle, const Unit* unit)
+{
+    std::vector<RiderRecord> records;
+    ObjectList& events = battle.EventList();
+    for (int i = 0; i < events.Count(); ++i) {
+        const auto* event = static_cast<const BattleEvent*>(events.GetAt(i));
+        if (event->kind != BattleEvent::EventUnitState || event->snapshot.unit != unit)
+            continue;
+        records.push_back(
+            {event->dueStep, static_cast<int32_t>(event->snapshot.packed & 31u), event->snapshot.stress});
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const RiderRecord& a, const RiderRecord& b) { return a.step < b.step; });
+    return records;
+}
+
+} // namespace
+
+// The player drives the three loaded half-tracks over the ridge at the German tanks and the computer
+// fights back. A squad rides its half-track under armour that keeps fire off it: the men it loses
+// aboard fall when the vehicle is hit. Each time they do, the record of the squad's losses shows
+// its stress grown by 10 to 20 times (6 - its quality level), 30 to 60 for the shipped squads of
+// level 3: at least the smallest rise (less one round of recovery for a record made a step later),
+// at most the largest on top of the stress last recorded (which may have worn off since). A steady
+// squad is held short of breaking. Over six seeds, eleven squads lose men aboard.
+TEST_F(ShippedRidersTest, ASquadLosingMenAboardItsHitHalfTrackIsShakenByItsLosses)
+{
+    // The most a round of recovery takes off, for the best squads.
+    constexpr float kRecoveryRound = 8.0f;
+    constexpr float kSteadyHold = 349.0f;
+    int shaken = 0;
+    std::vector<std::string> seen;
+    for (const uint32_t seed : {11u, 23u, 37u, 41u, 59u, 67u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Shutdown();
+        GameFixture::Open(800, 600);
+        shipped_ = CopyShipped(programDir_.Path());
+        Battle* opened = Open(seed);
+        ASSERT_NE(opened, nullptr);
+        Battle& battle = *opened;
+        ToTheFirstOrders(battle);
+        const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+        ASSERT_EQ(riders.size(), static_cast<size_t>(kSeatedRiders));
+        Battlefield& map = *battle.GetBattlefield();
+        for (InfantryUnit* rider : riders) {
+            Unit* halfTrack = rider->carrier;
+            battle.SelectUnit(halfTrack);
+            map.ApplyMenuOrder(20, 0);
+            map.cursorUnit = nullptr;
+            // Up to the ridge, then on over it at the German tanks behind, as far as the ground lets
+            // the half-track go (a point it cannot enter is refused, and the next one nearer tried).
+            auto plot = [&](float px, bool final) {
+                map.cursorPoint[0] = px;
+                map.cursorPoint[1] = halfTrack->y;
+                map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, halfTrack->y));
+                map.PlaceWaypoint(final);
+            };
+            plot(halfTrack->x + 450.0f, false);
+            for (float px = 1000.0f; halfTrack->waypointCount < 2 && px > 800.0f; px -= 20.0f)
+                plot(px, true);
+            gBattleShell->SetScreenMode(kScreenModeNone);
+            battle.SelectUnit(nullptr);
+            ASSERT_EQ(halfTrack->waypointCount, 2);
+        }
+        for (int minute = 1; minute <= 6; ++minute) {
+            std::map<InfantryUnit*, Unit*> aboard;
+            for (InfantryUnit* rider : riders)
+                if (rider->carrier && rider->active)
+                    aboard[rider] = rider->carrier;
+            battle.RunComputerTurn(kAxisSide.Value());
+            battle.RunActionPhase(true, false);
+            std::map<InfantryUnit*, std::vector<RiderRecord>> records;
+            for (const auto& [rider, carrier] : aboard)
+                records[rider] = RecordsOf(battle, rider);
+            EndTheComputedMinute(battle);
+            for (const auto& [rider, carrier] : aboard) {
+                // Aboard the whole minute: every man it lost fell with its half-track hit.
+                if (rider->carrier != carrier)
+                    continue;
+                const float q = static_cast<float>(rider->GetQualityLevel());
+                const std::vector<RiderRecord>& kept = records[rider];
+                for (size_t i = 1; i < kept.size(); ++i) {
+                    if (kept[i].casualties <= kept[i - 1].casualties)
+                        continue;
+                    const float rise = kept[i].stress - kept[i - 1].stress;
+                    seen.push_back("minute " + std::to_string(minute) + " step " +
+                                   std::to_string(kept[i].step) + " men lost " +
+                                   std::to_string(kept[i].casualties - kept[i - 1].casualties) + " stress " +
+                                   std::to_string(kept[i - 1].stress) + " -> " +
+                                   std::to_string(kept[i].stress));
+                    ++shaken;
+                    if (kept[i].stress >= kSteadyHold)
+                        continue;
+                    // The stress the earlier record holds may have worn off before the hit, never
+                    // below nothing: the hit leaves at least the smallest rise, at most the largest
+                    // on top of what was recorded.
+                    EXPECT_GE(kept[i].stress, 10.0f * (6.0f - q) - kRecoveryRound) << seen.back();
+                    EXPECT_LE(rise, 20.0f * (6.0f - q)) << seen.back();
+                }
+            }
+        }
+    }
+    for (const std::string& line : seen)
+        std::printf("%s\n", line.c_str());
+    EXPECT_GT(shaken, 0) << "some squad lost men aboard its hit half-track";
+}
+
+// A squad riding a standing half-track is sent to a point 250 m ahead while the half-track itself
+// is sent 600 m east. Its point lies beyond 30 m and its half-track stands when the minute starts,
+// so the squad gets down at once and goes on foot, the half-track's own route notwithstanding (the
+// half-track's route holds back only a squad whose point is near). Men without a crewed weapon
+// getting down hold the half-track 45 s: it stands for 40 s of the minute, with the squad on the
+// ground behind it.
+TEST_F(ShippedRidersTest, ASquadSentFarGetsDownAtOnceFromItsStandingHalfTrackThoughItHasARoute)
+{
+    Battle* opened = Open();
+    ASSERT_NE(opened, nullptr);
+    Battle& battle = *opened;
+    ToTheFirstOrders(battle);
+    const std::vector<InfantryUnit*> riders = SeatedRiders(battle);
+    ASSERT_FALSE(riders.empty());
+    InfantryUnit* rider = riders.front();
+    Unit* halfTrack = rider->carrier;
+    Battlefield& map = *battle.GetBattlefield();
+    ASSERT_NE(map.GetBattleView(), nullptr);
+    auto clickAt = [&](float px, float py) {
+        map.cursorUnit = nullptr;
+        map.cursorPoint[0] = px;
+        map.cursorPoint[1] = py;
+        map.cursorPoint[2] = static_cast<float>(map.GroundHeight(px, py));
+        map.GetBattleView()->MouseUp(0, 0, false);
+        gBattleShell->SetScreenMode(kScreenModeNone);
+        battle.SelectUnit(nullptr);
+    };
+    const float x0 = halfTrack->x;
+    const float y0 = halfTrack->y;
+    ASSERT_EQ(halfTrack->speed, 0.0f);
+    battle.SelectUnit(halfTrack);
+    map.ApplyMenuOrder(20, 0);
+    clickAt(x0 + 600.0f, y0);
+    ASSERT_EQ(halfTrack->waypointCount, 1);
+    battle.SelectUnit(rider);
+    map.OpenOrdersMenu(1);
+    ASSERT_TRUE(map.IsMenuOpen());
+    map.OpenMenu()->ItemChosen(20);
+    clickAt(x0 + 250.0f, y0);
+    ASSERT_EQ(rider->waypointCount, 1);
+    ASSERT_FALSE(rider->HasFiringWeapon(true, false)) << "riflemen, no crewed weapon";
+
+    battle.RunComputerTurn(kAxisSide.Value());
+    battle.RunActionPhase(true, false);
+    battle.StepReplayTo(40);
+    const float fromVehicle = std::hypot(rider->x - halfTrack->x, rider->y - halfTrack->y);
+    EXPECT_GT(fromVehicle, 3.0f) << "down beside the half-track in the first second";
+    EXPECT_LT(fromVehicle, 7.0f);
+    battle.StepReplayTo(1600);
+    EXPECT_EQ(std::hypot(halfTrack->x - x0, halfTrack->y - y0), 0.0f) << "held 45 s by the men getting down";
+    EndTheComputedMinute(battle);
+    EXPECT_EQ(rider->carrier, nullptr);
+    EXPECT_NE(halfTrack->passengers[0], rider);
+    EXPECT_NE(halfTrack->passengers[1], rider);
+    EXPECT_GT(halfTrack->waypointCount, 0) << "the half-track keeps its own route";
 }

@@ -459,6 +459,74 @@ TEST_F(ShippedScenariosTest, WatchingTheMinuteLeavesTheBattleGeneratorAlone)
     EXPECT_EQ(gRandom.State(), afterTheMinute) << "uneven frames after a rewind";
 }
 
+// However the player ends the replay of a minute (done at once, jumped through to its end first,
+// or watched to its end, rewound and left part-way), done leaves the battle's generator in the same
+// state, and the next minute is computed the same. Done's own walk over the units (their
+// turn-start states, the figures' new looks) draws from the battle's generator the same count
+// whatever the replay showed; the replay itself draws nothing from it.
+TEST_F(ShippedScenariosTest, HowTheReplayIsEndedLeavesTheNextMinuteAlone)
+{
+    constexpr int32_t kGo = 9, kDone = 10, kRewind = 11, kBack = 12, kForward = 14;
+    enum Ending { kDoneAtOnce, kJumpedToTheEnd, kRewoundAndLeftPartWay };
+    struct Outcome {
+        uint32_t afterDone = 0;
+        uint32_t afterNextMinute = 0;
+        std::vector<float> units;
+    };
+    std::vector<Outcome> outcomes;
+    for (const Ending ending : {kDoneAtOnce, kJumpedToTheEnd, kRewoundAndLeftPartWay}) {
+        SCOPED_TRACE(ending);
+        Shutdown();
+        GameFixture::Open(1024, 768);
+        shipped_ = CopyShipped(programDir_.Path());
+        Game& game = StartToMainScreen();
+        ASSERT_NO_FATAL_FAILURE(OpenFirstInPlainSight(game));
+        Battle& battle = *gBattle;
+        SeedRandom(2718);
+        battle.HandleBattleCommand(kGo);
+        battle.HandleBattleCommand(kGo);
+        ASSERT_EQ(battle.playbackMode, 15) << "the computed minute plays back";
+        switch (ending) {
+        case kDoneAtOnce:
+            break;
+        case kJumpedToTheEnd:
+            for (int i = 0; i < 20 && battle.playbackMode == 15; ++i)
+                battle.HandleBattleCommand(kForward);
+            ASSERT_EQ(battle.playbackMode, 13) << "the jumps reach the end";
+            break;
+        case kRewoundAndLeftPartWay:
+            for (int i = 0; i < 20 && battle.playbackMode == 15; ++i)
+                battle.HandleBattleCommand(kForward);
+            ASSERT_EQ(battle.playbackMode, 13);
+            battle.HandleBattleCommand(kRewind);
+            battle.HandleBattleCommand(kForward);
+            battle.HandleBattleCommand(kForward);
+            battle.HandleBattleCommand(kForward);
+            battle.HandleBattleCommand(kBack);
+            break;
+        }
+        battle.HandleBattleCommand(kDone);
+        ASSERT_EQ(battle.EventList().Count(), 0) << "the orders phase of the next minute";
+        Outcome outcome;
+        outcome.afterDone = gRandom.State();
+        battle.HandleBattleCommand(kGo);
+        outcome.afterNextMinute = gRandom.State();
+        for (int i = 0; i < battle.UnitList().Count(); ++i) {
+            const auto* unit = static_cast<const Unit*>(battle.UnitList().GetAt(i));
+            outcome.units.insert(outcome.units.end(),
+                                 {unit->x, unit->y, unit->facing, static_cast<float>(unit->casualties)});
+        }
+        outcomes.push_back(outcome);
+    }
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (size_t i = 1; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomes[i].afterDone, outcomes[0].afterDone);
+        EXPECT_EQ(outcomes[i].afterNextMinute, outcomes[0].afterNextMinute);
+        EXPECT_EQ(outcomes[i].units, outcomes[0].units);
+    }
+}
+
 // A jump forward from a paused replay goes 2 s on with Shift held, whether the player jumped at
 // once or came back to the paused replay more than a minute later: the replay is not over, the
 // time shows 0:04 and every unit stands where it stood then, none run on to the minute's end.
