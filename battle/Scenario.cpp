@@ -164,31 +164,6 @@ void Scenario::DropCarryingLoops()
     });
 }
 
-int32_t Scenario::MainForceOfSide(SideNumber side) const
-{
-    int32_t counts[kForceCounters] = {};
-    ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
-        if (SideNumberOf(unit.side) != side || unit.kind == Unit::kFortification)
-            return;
-        const VehicleTypeRecord* type = unit.VehicleType();
-        if (type && type->vehicleClass == kTowedLoadClass)
-            return;
-        if (unit.forceIndex >= 0 && unit.forceIndex < kForceCounters)
-            counts[unit.forceIndex] += unit.GetRemainingMen() + 1;
-    });
-    // Side 1's forces begin at index 29: the search starts there so that an empty side still
-    // answers a force of its own, and wraps round, so that a unit of a force listed below its
-    // side's first still counts.
-    const int32_t start = side == kAlliedSide ? 29 : 0;
-    int32_t best = start;
-    for (int32_t i = 0; i < kForceCounters; ++i) {
-        const int32_t index = (start + i) % kForceCounters;
-        if (counts[index] > counts[best])
-            best = index;
-    }
-    return best;
-}
-
 int32_t Scenario::GetDominantForce(SideNumber side) const
 {
     int32_t counts[kForceCounters] = {};
@@ -201,9 +176,10 @@ int32_t Scenario::GetDominantForce(SideNumber side) const
         if (unit.forceIndex >= 0 && unit.forceIndex < kForceCounters)
             counts[unit.forceIndex] += unit.GetRemainingMen() + 1;
     });
-    // As for the main force: side 1's search starts at its own first index and wraps round, so
-    // forces listed below it are counted too.
-    const int32_t start = side == kAlliedSide ? 29 : 0;
+    // Each side's search starts from its own first row of the force table (the Allies' from 0,
+    // the Axis' from 29), so that a side with no units shows a force of its own, and wraps
+    // round, so that a unit of a force listed before its side's first row still counts.
+    const int32_t start = side == kAlliedSide ? 0 : kFirstAxisForce;
     int32_t best = start;
     for (int32_t i = 1; i < kForceCounters; ++i) {
         const int32_t index = (start + i) % kForceCounters;
