@@ -51,7 +51,10 @@ class Scenario : public RootObject {
     virtual bool IsOver() const;
     // Every waiting group of side 0, then of side 1, that arrives now leaves its list.
     virtual void BringInReinforcements();
-    // A nonzero value strengthens one side: negative the Axis (side 0), else the Allies.
+    // A nonzero value strengthens one side (negative the Axis, side 0, else the Allies) by that
+    // many percent more of its own units, on the map and in its groups (at most 200 %); from
+    // 2,500 on the value is a force size plus 5,000 and adds what the size holds beyond 100 %.
+    // The side's units are then numbered and named again.
     virtual void ApplySideAdjustment(int32_t value);
 
     // Back to an empty scenario: no map, no units, no groups, the settings' defaults.
