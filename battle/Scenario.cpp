@@ -15,6 +15,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/SideTypes.h"
 #include "units/Unit.h"
@@ -261,8 +262,10 @@ bool IsTroopUnit(Unit& unit, SideNumber side)
 {
     if (SideNumberOf(unit.side) != side || unit.removed != 0)
         return false;
-    if (unit.kind == Unit::kInfantry)
-        return !(unit.linkedUnit && unit.linkedUnit->kind == Unit::kVehicle);
+    if (unit.kind == Unit::kInfantry) {
+        const auto* infantry = dynamic_cast<const InfantryUnit*>(&unit);
+        return !(infantry && infantry->parentVehicle);
+    }
     if (unit.kind != Unit::kVehicle)
         return false;
     const VehicleTypeRecord* type = unit.VehicleType();

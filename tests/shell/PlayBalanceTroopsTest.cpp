@@ -2,7 +2,6 @@
 // notice promises: more of the side's own squads, teams, guns and vehicles, counted as units on
 // the map and in the waiting groups, each standing in its side's set-up zone, numbered and named
 // as the others, kept by a saved game and set up and moved by the computer.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -14,13 +13,11 @@
 #include "battle/Battle.h"
 #include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
-#include "framework/Folders.h"
 #include "framework/PString.h"
 #include "framework/PointerList.h"
 #include "framework/PopupMenu.h"
-#include "map/Battlefield.h"
 #include "shell/Game.h"
-#include "support/PngWriter.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -41,8 +38,10 @@ bool IsTroop(Unit& unit, SideNumber side)
 {
     if (SideNumberOf(unit.side) != side || unit.removed != 0)
         return false;
-    if (unit.kind == Unit::kInfantry)
-        return !(unit.linkedUnit && unit.linkedUnit->kind == Unit::kVehicle);
+    if (unit.kind == Unit::kInfantry) {
+        const auto* infantry = dynamic_cast<const InfantryUnit*>(&unit);
+        return !(infantry && infantry->parentVehicle);
+    }
     const VehicleTypeRecord* type = unit.kind == Unit::kVehicle ? unit.VehicleType() : nullptr;
     return type && type->vehicleClass != kTowedLoadClass;
 }
@@ -75,7 +74,6 @@ SideCount Count(Battle& battle, SideNumber side)
 
 class PlayBalanceTroopsTest : public ShippedGameFixture {
   protected:
-    PlayBalanceTroopsTest() : ShippedGameFixture(1024, 768) {}
     // The battle taken from the list to its briefing, as the play command opens it.
     static void StartFromTheList(Game& game, const std::string& path)
     {
@@ -237,39 +235,5 @@ TEST_F(PlayBalanceTroopsTest, TheComputerSetsUpAndMovesTheExtraTroops)
         EXPECT_EQ(count[1], count[0]);
         EXPECT_GT(moved[0], 0);
         EXPECT_GE(moved[1] * 2, moved[0]);
-    }
-}
-
-// Calder Lane's British company at its set-up, as the Allied player sees it with no play balance
-// and at "Allied +100%", from the same place over the Allied zone, saved for a person to count.
-TEST_F(PlayBalanceTroopsTest, ABalancedBattleAtItsSetUpInAPicture)
-{
-    Game& game = StartToMainScreen();
-    SetProgramFolder(KESTRIN_PROGRAM_DIR);
-    const Shipped* calder = ShippedNamed("Calder Lane");
-    ASSERT_NE(calder, nullptr);
-    for (const char* entry : {"Normal", "Allied +100%"}) {
-        SCOPED_TRACE(entry);
-        game.SetHumanPlayers(1);
-        game.SetFogOfWar(0);
-        ASSERT_NO_FATAL_FAILURE(StartFromTheList(game, calder->path));
-        ASSERT_NO_FATAL_FAILURE(ChooseBalance(game, entry, 110));
-        if (game.PlayModeGroup())
-            game.HandleCommand(111);
-        // The Allied text, then the battle screen at the set-up.
-        game.HandleCommand(86);
-        ASSERT_NE(gBattle, nullptr);
-        ASSERT_NE(gBattle->controlPanel, nullptr);
-        EXPECT_TRUE(gBattle->IsSetupTurn());
-        const std::string name =
-            std::string("play-balance-") + (entry[0] == 'N' ? "normal" : "allied-100") + ".png";
-        game.ShowPendingNotice();
-        Battlefield& map = *gBattle->GetBattlefield();
-        map.SetCamera(kAlliedSide, 110.0f, 180.0f, 90.0f * 0.017453292f, 6);
-        map.InvalidateView();
-        app().DrawFrame();
-        const platform::Surface565& f = app().Frame();
-        EXPECT_TRUE(WritePng565(name, f.pixels, f.width, f.height, f.pitch));
-        std::printf("%s written with %d Allied units\n", name.c_str(), Count(*gBattle, kAlliedSide).units);
     }
 }
