@@ -1,5 +1,11 @@
 #include "battle/Scenario.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "battle/GameContext.h"
@@ -9,6 +15,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "unitkinds/InfantryUnit.h"
 #include "units/GameDataTables.h"
 #include "units/SideTypes.h"
 #include "units/Unit.h"
@@ -166,31 +173,6 @@ void Scenario::DropCarryingLoops()
     });
 }
 
-int32_t Scenario::MainForceOfSide(SideNumber side) const
-{
-    int32_t counts[kForceCounters] = {};
-    ForEachScenarioUnit(*this, [&](Unit& unit, bool) {
-        if (SideNumberOf(unit.side) != side || unit.kind == Unit::kFortification)
-            return;
-        const VehicleTypeRecord* type = unit.VehicleType();
-        if (type && type->vehicleClass == kTowedLoadClass)
-            return;
-        if (unit.forceIndex >= 0 && unit.forceIndex < kForceCounters)
-            counts[unit.forceIndex] += unit.GetRemainingMen() + 1;
-    });
-    // Side 1's forces begin at index 29: the search starts there so that an empty side still
-    // answers a force of its own, and wraps round, so that a unit of a force listed below its
-    // side's first still counts.
-    const int32_t start = side == kAlliedSide ? 29 : 0;
-    int32_t best = start;
-    for (int32_t i = 0; i < kForceCounters; ++i) {
-        const int32_t index = (start + i) % kForceCounters;
-        if (counts[index] > counts[best])
-            best = index;
-    }
-    return best;
-}
-
 int32_t Scenario::GetDominantForce(SideNumber side) const
 {
     int32_t counts[kForceCounters] = {};
@@ -203,9 +185,10 @@ int32_t Scenario::GetDominantForce(SideNumber side) const
         if (unit.forceIndex >= 0 && unit.forceIndex < kForceCounters)
             counts[unit.forceIndex] += unit.GetRemainingMen() + 1;
     });
-    // As for the main force: side 1's search starts at its own first index and wraps round, so
-    // forces listed below it are counted too.
-    const int32_t start = side == kAlliedSide ? 29 : 0;
+    // Each side's search starts from its own first row of the force table (the Allies' from 0,
+    // the Axis' from 29), so that a side with no units shows a force of its own, and wraps
+    // round, so that a unit of a force listed before its side's first row still counts.
+    const int32_t start = side == kAlliedSide ? 0 : kFirstAxisForce;
     int32_t best = start;
     for (int32_t i = 1; i < kForceCounters; ++i) {
         const int32_t index = (start + i) % kForceCounters;
@@ -238,18 +221,168 @@ void Scenario::BringInReinforcements()
     }
 }
 
+namespace {
+
+// A play balance's extra troops go no further than the options' largest choice.
+constexpr int32_t kMostExtraPercent = 200;
+// From this stored value on a play balance is a force size in percent plus 5,000.
+constexpr int32_t kFirstForceSizeValue = 2500;
+constexpr int32_t kForceSizeBase = 5000;
+constexpr int32_t kWholeForcePercent = 100;
+// The set-up zone of a unit that may be set up only where it stands.
+constexpr uint32_t kHeldInPlaceZone = 7;
+
+struct SideStrengthening {
+    SideNumber side = kAlliedSide;
+    int32_t extraPercent = 0;
+};
+
+// The side a play balance strengthens and by how many percent of its troops. Below 2,500 the value
+// is the extra itself, negative for the Axis. From 2,500 on it is a force size plus 5,000: the
+// side is the one the notice names (the Axis for a size below 5,000), and the extra is what the
+// size holds beyond the whole force, so a size of 100 % or less adds nobody.
+SideStrengthening ReadPlayBalance(int32_t value)
+{
+    SideStrengthening s;
+    int32_t percent = value;
+    if (value >= kFirstForceSizeValue) {
+        const int32_t size = value - kForceSizeBase;
+        s.side = size < 0 ? kAxisSide : kAlliedSide;
+        percent = std::abs(size) - kWholeForcePercent;
+    } else {
+        s.side = value < 0 ? kAxisSide : kAlliedSide;
+        percent = std::abs(value);
+    }
+    s.extraPercent = std::clamp(percent, 0, kMostExtraPercent);
+    return s;
+}
+
+// A unit the balance gives a side more of: a squad, team, crewed gun or vehicle of the side still
+// in the battle. Obstacles and aircraft are no troops, and a load without an engine of its own or
+// a vehicle's crew apart from it would stand without the other half.
+bool IsTroopUnit(Unit& unit, SideNumber side)
+{
+    if (SideNumberOf(unit.side) != side || unit.removed != 0)
+        return false;
+    if (unit.kind == Unit::kInfantry) {
+        const auto* infantry = dynamic_cast<const InfantryUnit*>(&unit);
+        return !(infantry && infantry->parentVehicle);
+    }
+    if (unit.kind != Unit::kVehicle)
+        return false;
+    const VehicleTypeRecord* type = unit.VehicleType();
+    return !(type && type->vehicleClass == kTowedLoadClass);
+}
+
+// How many extra units the balance makes for the first n troop units of a list: the extra rounded
+// to the nearest unit. Unit i gets CopiesUpTo(i + 1) - CopiesUpTo(i) copies, which spreads a part
+// of a whole evenly over the list.
+int32_t CopiesUpTo(int32_t n, int32_t percent)
+{
+    return (n * percent + 50) / 100;
+}
+
+// A new unit of the same type, force, quality and strength as the one given, standing where it
+// stands (a rider beside its vehicle), in its set-up zone and formation; links are made later.
+Unit* MakeExtraUnit(Unit& from)
+{
+    Unit* copy = CreateAndInitialiseUnit(from.kind, from.typeIndex, from.forceIndex, from.quality, 0, 100);
+    if (!copy)
+        return nullptr;
+    // A squad the scenario sends under strength comes under strength again.
+    if (from.kind == Unit::kInfantry) {
+        copy->casualties = from.casualties;
+        copy->recordedCasualties = from.recordedCasualties;
+    }
+    copy->x = from.x;
+    copy->y = from.y;
+    copy->facing = from.facing;
+    copy->active = from.active;
+    copy->setupZone = from.setupZone;
+    copy->formationWord = from.formationWord;
+    copy->groupingValue = from.groupingValue;
+    return copy;
+}
+
+// A free spot of the copy's set-up zone near its unit, found as for a unit arriving at a point
+// (the best view near it, else the nearest spot, kept apart from the units around). A copy of a
+// unit held where it stands (zone 7) looks over its side's zones and is then held where it is put.
+void PlaceExtraUnit(Unit& copy, const Unit& from)
+{
+    const bool held = copy.setupZone == kHeldInPlaceZone;
+    if (held)
+        copy.setupZone = 0;
+    copy.PlaceNearPoint(from.x, from.y, false, false);
+    if (held)
+        copy.setupZone = kHeldInPlaceZone;
+}
+
+// Gives the list's troop units of the side their extra copies, appended to the list round by
+// round (every unit's first copy, then the second ...), so that the copies of a whole formation
+// form a formation of their own when the roster numbers them. A copy answers to the copy of its
+// superior made in the same round, where there is one, else to the superior itself. With place,
+// each copy stands on a free spot of its zone near its unit; without it (a group waiting off the
+// map) it waits where its unit waits. The list never grows beyond room (the unit ids' limit).
+void AddExtraUnits(ObjectList& list, SideNumber side, int32_t percent, int32_t room, bool place)
+{
+    std::vector<Unit*> troops;
+    for (int i = 0; i < list.Count(); ++i) {
+        Unit* unit = UnitAt(list, i);
+        if (IsTroopUnit(*unit, side))
+            troops.push_back(unit);
+    }
+    const auto n = static_cast<int32_t>(troops.size());
+    std::vector<int32_t> copies(troops.size());
+    int32_t rounds = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        copies[static_cast<size_t>(i)] = CopiesUpTo(i + 1, percent) - CopiesUpTo(i, percent);
+        rounds = std::max(rounds, copies[static_cast<size_t>(i)]);
+    }
+    for (int32_t round = 0; round < rounds; ++round) {
+        std::map<Unit*, Unit*> copyOf;
+        std::vector<std::pair<Unit*, Unit*>> made;
+        for (int32_t i = 0; i < n; ++i) {
+            if (copies[static_cast<size_t>(i)] <= round || list.Count() >= room)
+                continue;
+            Unit& from = *troops[static_cast<size_t>(i)];
+            Unit* copy = MakeExtraUnit(from);
+            if (!copy)
+                continue;
+            list.Append(copy);
+            copyOf[&from] = copy;
+            made.emplace_back(&from, copy);
+            if (place)
+                PlaceExtraUnit(*copy, from);
+        }
+        for (auto [from, copy] : made) {
+            if (!from->linkedUnit)
+                continue;
+            const auto superior = copyOf.find(from->linkedUnit);
+            copy->linkedUnit = superior != copyOf.end() ? superior->second : from->linkedUnit;
+        }
+    }
+}
+
+} // namespace
+
 void Scenario::ApplySideAdjustment(int32_t value)
 {
     if (value == 0)
         return;
-    // The per-group adjustments are the scenario designer's and are left alone here: only the
-    // roster is renumbered and the leaders renamed so that names stay unique, and in an operation
-    // the side's units are set up again in their side's zone (4 for side 0, 1 for side 1, as
-    // Unit::ClearTargets gives them), except a unit held to where it stands (zone 7).
-    const SideNumber side = value < 0 ? kAxisSide : kAlliedSide;
+    const SideStrengthening strengthening = ReadPlayBalance(value);
+    const SideNumber side = strengthening.side;
+    // Extra troops: the side gets more of its own units, each a new unit of a type it already
+    // fields, so that a player counts them at the set-up and the computer plans them as any
+    // other. The waiting groups get theirs first; the units on the map get theirs before they are
+    // numbered, so that the copies are numbered and named with them.
+    ObjectList& groups = *unitGroups_[side];
+    for (int g = 0; g < groups.Count(); ++g)
+        AddExtraUnits(static_cast<UnitGroup*>(groups.GetAt(g))->Units(), side, strengthening.extraPercent,
+                      kMaxUnitsPerGroup, false);
     // The numbering starts again from the side's first company and every surname is free again,
     // so that the battle is set up alike whatever was set up before it in this session.
     ResetUnitRoster(true);
+    AddExtraUnits(*unitList_, side, strengthening.extraPercent, kMaxListUnits, true);
     for (int i = 0; i < unitList_->Count(); ++i) {
         Unit* unit = UnitAt(*unitList_, i);
         if (SideNumberOf(unit->side) == side) {
@@ -257,14 +390,28 @@ void Scenario::ApplySideAdjustment(int32_t value)
             unit->AssignLeaderName();
         }
     }
+    // In an operation the side's units are set up again in their side's zone (4 for side 0, 1
+    // for side 1, as Unit::ClearTargets gives them), except a unit held to where it stands (7).
     if (gOperation) {
         for (int i = 0; i < unitList_->Count(); ++i) {
             Unit* unit = UnitAt(*unitList_, i);
-            if (SideNumberOf(unit->side) == side && unit->setupZone != 7)
+            if (SideNumberOf(unit->side) == side && unit->setupZone != kHeldInPlaceZone)
                 unit->setupZone = side == kAxisSide ? 4 : 1;
         }
     }
+    // The waiting units are numbered and named after the units on the map, the side's count and
+    // the used surnames going on, so that no two of the side's units share a number or a leader.
     ResetUnitRoster(false);
+    for (int g = 0; g < groups.Count(); ++g) {
+        ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
+        for (int i = 0; i < members.Count(); ++i) {
+            Unit* unit = UnitAt(members, i);
+            if (SideNumberOf(unit->side) == side) {
+                unit->AssignRosterNumber();
+                unit->AssignLeaderName();
+            }
+        }
+    }
 }
 
 bool Scenario::FitsUnitIds() const

@@ -51,7 +51,10 @@ class Scenario : public RootObject {
     virtual bool IsOver() const;
     // Every waiting group of side 0, then of side 1, that arrives now leaves its list.
     virtual void BringInReinforcements();
-    // A nonzero value strengthens one side: negative the Axis (side 0), else the Allies.
+    // A nonzero value strengthens one side (negative the Axis, side 0, else the Allies) by that
+    // many percent more of its own units, on the map and in its groups (at most 200 %); from
+    // 2,500 on the value is a force size plus 5,000 and adds what the size holds beyond 100 %.
+    // The side's units are then numbered and named again.
     virtual void ApplySideAdjustment(int32_t value);
 
     // Back to an empty scenario: no map, no units, no groups, the settings' defaults.
@@ -92,11 +95,12 @@ class Scenario : public RootObject {
     Unit* FindFirstUnitOfSide(SideNumber side) const;
     // Whether the side has a towed load (vehicle class 5) on the map or waiting in a group.
     bool SideHasFixedVehicle(SideNumber side) const;
-    // The force most of the side's men belong to, on the map and in its groups.
-    int32_t MainForceOfSide(SideNumber side) const;
-    // The force a saved game's summary shows for the side: most men (+1 a unit) on the map and
-    // in the side's groups, leaving out units that left the map and towed loads taken off it;
-    // side 1 looks from force 29 on, and a tie keeps the first.
+    // The force a saved game's summary shows for the side, the one value of the side's main
+    // force: most men (+1 a unit) on the map and in the side's groups, leaving out units that
+    // left the map and towed loads taken off it; each side looks from its own first force row,
+    // and a tie keeps the first. Units out of the battle are left out because the value names
+    // the force still fighting in a game in progress, and fortifications count as the side's
+    // own works (one each).
     int32_t GetDominantForce(SideNumber side) const;
 
     // Reads a unit list as it is stored (owns flag, count, each unit's own record) into list.

@@ -16,6 +16,7 @@
 #include "shell/Game.h"
 #include "shell/SavedGameSummary.h"
 #include "shell/ShellStrings.h"
+#include "units/GameDataTables.h"
 #include "units/StreamFormat.h"
 #include "units/Unit.h"
 
@@ -105,8 +106,8 @@ void Game::WriteSavedGame(FileStream& stream)
         turnsLeft = static_cast<uint32_t>(head->lastTurn - head->currentTurn + 1);
     stream.WriteUInt32(turnsLeft);
     stream.WriteUInt32(head ? CountScenarioUnits(*head) : 0);
-    stream.WriteUInt16(static_cast<uint16_t>(head ? head->GetDominantForce(kAxisSide) : 0));
-    stream.WriteUInt16(static_cast<uint16_t>(head ? head->GetDominantForce(kAlliedSide) : 29));
+    stream.WriteUInt16(static_cast<uint16_t>(head ? head->GetDominantForce(kAxisSide) : kFirstAxisForce));
+    stream.WriteUInt16(static_cast<uint16_t>(head ? head->GetDominantForce(kAlliedSide) : 0));
     if (head) {
         head->title.WriteToStream(stream);
     } else {

@@ -35,6 +35,8 @@ inline constexpr int kGenericPillboxType = 428;
 inline constexpr int kGenericTruckType = 429;
 inline constexpr int kGenericLightArmourType = 430;
 inline constexpr int kGenericTankType = 431;
+// The force table lists the Allied forces first and the Axis forces from this row on.
+inline constexpr int kFirstAxisForce = 29;
 // Rows whose per-battle bytes the battle stream saves; these counts never change.
 inline constexpr int kSavedInfantryTypes = 911;
 inline constexpr int kSavedVehicleTypes = 428;

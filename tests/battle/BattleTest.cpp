@@ -178,45 +178,56 @@ struct TwoVehicleClasses {
 };
 } // namespace
 
-// A side's main force is the force most common among its units on the map and in its groups,
-// each unit counting its men left plus one; fortifications and loads without an engine of their
-// own are not counted, and a later force wins only with a strictly larger count.
-TEST(Battle, TheMainForceCountsMenPlusOneOutsideFortificationsAndTowedLoads)
+// The force a saved game shows for a side is the force most common among the side's units on the
+// map and in its groups, each unit counting its men left plus one; units out of the battle
+// (state 2) and towed loads taken off the map (state 1) are left out, a fortification counts one,
+// and a later force wins only with a strictly larger count. Each side looks from its own first
+// row of the force table: the Allies from 0, the Axis from 29.
+TEST(Battle, TheDominantForceCountsMenPlusOneFromTheSidesOwnFirstForce)
 {
     BattleFixture f;
     TwoVehicleClasses classes;
     ASSERT_TRUE(classes.data.ok);
     const int32_t towed = TwoVehicleClasses::kTowed;
-    // Side 0 (side byte set): force 3 has 4 + 1 men on the map, force 7 has 1 + 1 and 2 + 1 in
-    // a group (5 in all, a tie that keeps force 3); a fortification and a towed load of force 7
-    // do not count.
+    // A side with no units shows the first force of its own rows.
+    EXPECT_EQ(f.battle->GetDominantForce(kAxisSide), 29);
+    EXPECT_EQ(f.battle->GetDominantForce(kAlliedSide), 0);
+
+    // The Axis (side byte set): force 29 has 4 + 1 men on the map, force 30 has 1 + 1 and 2 + 1
+    // in a group (5 in all, a tie that keeps force 29, looked at first); a unit of force 30 out of
+    // the battle and a towed load of force 30 taken off the map do not count.
     TestUnit* a = f.Add(Unit::kInfantry, 1, 10, 10);
-    a->forceIndex = 3;
+    a->forceIndex = 29;
     TestUnit* b = f.Add(Unit::kInfantry, 1, 20, 10);
-    b->forceIndex = 7;
+    b->forceIndex = 30;
     b->men = 1;
     auto* group = new UnitGroup;
     auto* waiting = new TestUnit(Unit::kInfantry);
     waiting->side = SideByte(1);
-    waiting->forceIndex = 7;
+    waiting->forceIndex = 30;
     waiting->men = 2;
     group->Units().Append(waiting);
     f.battle->UnitGroups(kAxisSide).Append(group);
-    TestUnit* fort = f.Add(Unit::kFortification, 1, 30, 10);
-    fort->forceIndex = 7;
+    TestUnit* out = f.Add(Unit::kInfantry, 1, 30, 10);
+    out->forceIndex = 30;
+    out->men = 9;
+    out->removed = 2;
     TestUnit* gun = f.Add(Unit::kVehicle, 1, 40, 10);
     gun->typeIndex = towed;
-    gun->forceIndex = 7;
-    EXPECT_EQ(f.battle->MainForceOfSide(kAxisSide), 3);
-    // One more man of force 7 makes its count strictly larger.
-    waiting->men = 3;
-    EXPECT_EQ(f.battle->MainForceOfSide(kAxisSide), 7);
+    gun->forceIndex = 30;
+    gun->removed = 1;
+    EXPECT_EQ(f.battle->GetDominantForce(kAxisSide), 29);
+    // A fortification of force 30 makes its count strictly larger.
+    TestUnit* fort = f.Add(Unit::kFortification, 1, 50, 10);
+    fort->forceIndex = 30;
+    fort->men = 0;
+    EXPECT_EQ(f.battle->GetDominantForce(kAxisSide), 30);
 
-    // Side 1 with no units answers the force its search starts from, 29.
-    EXPECT_EQ(f.battle->MainForceOfSide(kAlliedSide), 29);
+    // The Allies: a unit of force 3 gives force 3; the Axis units do not count for them.
+    EXPECT_EQ(f.battle->GetDominantForce(kAlliedSide), 0);
     TestUnit* c = f.Add(Unit::kInfantry, 0, 10, 50);
-    c->forceIndex = 33;
-    EXPECT_EQ(f.battle->MainForceOfSide(kAlliedSide), 33);
+    c->forceIndex = 3;
+    EXPECT_EQ(f.battle->GetDominantForce(kAlliedSide), 3);
 }
 
 // A side has a fixed vehicle when a load without an engine (vehicle class 5) of that side stands

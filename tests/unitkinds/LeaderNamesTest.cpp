@@ -367,15 +367,17 @@ TEST_F(LeaderNamesTest, SideAdjustmentRenamesTheChosenSide)
     axis->nameCode = 1;
     allies->nameCode = 1;
     SeedRandom(11);
-    // Negative: side 0 (the Axis, side byte 1) is renamed; the Allies keep their leader.
+    // Negative: side 0 (the Axis, side byte 1) is renamed; the Allies keep their leader. Half as
+    // many again of one team rounds to one more team, named with it from the surnames left free.
     battle_->SetSideAdjustment(-50);
     EXPECT_EQ(allies->nameCode, 1);
+    ASSERT_EQ(battle_->UnitList().Count(), 3);
+    auto* extra = static_cast<Unit*>(battle_->UnitList().GetAt(2));
+    EXPECT_EQ(extra->side, SideByte(1));
     EXPECT_EQ(gUsedNameMarks[0][axis->nameCode], 1);
-    SeedRandom(11);
-    int32_t expected = -1;
-    for (int i = 0; i < 5000 && expected < 0; ++i)
-        expected = RandomInt(430);
-    EXPECT_EQ(axis->nameCode, expected);
+    EXPECT_EQ(gUsedNameMarks[0][extra->nameCode], 1);
+    EXPECT_NE(axis->nameCode, extra->nameCode);
+    EXPECT_NE(axis->nameCode, 1);
     // Zero changes nothing.
     axis->nameCode = 3;
     battle_->SetSideAdjustment(0);
