@@ -310,6 +310,7 @@ void Application::SetDefaultRenderStates()
     state.magFilter = hardwareDevice_ ? platform::TextureFilter::Bilinear : platform::TextureFilter::Point;
     state.minFilter = platform::TextureFilter::Point;
     state.blend = hardwareDevice_ != 0;
+    // No dithering to turn on, even for a hardware device: the device has none (see RenderState).
     state.alphaTest = true;
     state.alphaReference = 0;
     device3D_->SetState(state);

@@ -213,7 +213,7 @@ void Battlefield::DrawFireTargetFeedback(uint8_t area)
         } else {
             DrawHullDownMark(r, g, b);
             kindCase = true;
-            const int32_t immobile = t->immobilisedFlag != 0;
+            const int32_t immobile = t->immobilised != 0;
             if (t->kind == Unit::kVehicle) {
                 const int32_t ammunition =
                     s->HasAnyWeaponMount(0) ? s->ChooseAmmunition(t, 0) : kNoAmmunition;
@@ -268,7 +268,7 @@ void Battlefield::DrawFireTargetFeedback(uint8_t area)
         }
         if (third.Length() > 0)
             text(third, y0 + 26);
-        if (Alive(*t) && t->immobilisedFlag && status >= 4) {
+        if (Alive(*t) && t->immobilised && status >= 4) {
             const VehicleTypeRecord* type = t->VehicleType();
             if (!(t->kind == Unit::kVehicle && type && type->vehicleClass == kPillboxClass)) {
                 PString63 stuck;

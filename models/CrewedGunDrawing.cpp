@@ -148,7 +148,9 @@ void InfantryUnit::DrawGunModel()
     if (Culled(0.2f, 0.5f, 0.2f, &po))
         return;
     gTurretAngle = facing;
-    gGunElevation = active ? gunElevation : -10.0f;
+    // The barrel stands as the crew laid it, as a vehicle's gun does; a gun out of action drops
+    // its barrel.
+    gGunElevation = active ? barrelElevation : -10.0f;
     gDrawnGunUnit = this;
     gModelTextures = modelPictureSlots;
     r.backFaceCulling = false;

@@ -130,10 +130,13 @@ void Unit::DrawTargetLineAndLabel(bool withLabels)
     } else if (!toUnit) {
         text.LoadResource(kAreaTargetText);
     } else {
-        // A unit keeps no byte of its own that says it was eliminated. The label names an
-        // out-of-action unit as the unit panel and the plotting feedback do: "Abandoned" only
-        // for a unit waiting off the map (a vehicle put out with its crew still in it), else
-        // "Eliminated", so that one wreck is never called one thing here and another there.
+        // The eliminated byte is bailedOut, set when a crew leaves its vehicle or its gun. For a
+        // vehicle it and the test below give the same word: waiting off the map is out of action
+        // with the crew still aboard. For infantry they part: read by itself the byte would call
+        // every squad shot to pieces "Abandoned", since its men never bail out, while the
+        // cursor's target text and the unit panel keep "Abandoned" for a unit waiting off the
+        // map. The two naming rules contradict each other there; the label follows the panel's,
+        // so that one unit is never called one thing here and another there.
         if (!shown->active) {
             text.LoadResource(shown->IsWaitingOffMap() ? kAbandonedText : kEliminatedText);
             text.AppendChar(' ');

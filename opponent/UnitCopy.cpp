@@ -46,7 +46,7 @@ void CopyUnitCoreFields(Unit* to, const Unit* from)
     to->stress = from->stress;
     to->active = from->active;
     to->immobilised = from->immobilised;
-    to->immobilisedFlag = from->immobilisedFlag;
+    to->weaponKnockedOut = from->weaponKnockedOut;
     to->pendingChange = from->pendingChange;
     to->word = from->word;
     to->areaTarget = from->areaTarget;

@@ -43,7 +43,12 @@ enum class ColorSource : uint8_t { Vertex, Texel };
 enum class AlphaSource : uint8_t { Vertex, Texel, TexelTimesFactor };
 enum class ShadeMode : uint8_t { Flat, Gouraud };
 
-// Everything that decides how a pixel is drawn.
+// Everything that decides how a pixel is drawn. There is no dithering: each channel is cut down to
+// the target's bits. Textures hold five bits a channel, so a plain textured pixel, most of any
+// frame, loses nothing in the cut; only fog, Gouraud shading, blending and bilinear filtering make
+// shades between the steps of a 565 target, and those steps (a thirty-second of red or blue, a
+// sixty-fourth of green) are all a dither pattern would hide, at the price of a grain over every
+// such pixel.
 struct RenderState {
     bool depthTest = true; // off: no depth test and no depth write
     DepthCompare depthCompare = DepthCompare::LessEqual;

@@ -57,5 +57,4 @@ void InfantryUnit::CopyOwnFields(const InfantryUnit& from)
     CopyArray(figureHeightScale, from.figureHeightScale);
     casualtyMark = from.casualtyMark;
     CopyArray(storedInfantryLinks, from.storedInfantryLinks);
-    gunElevation = from.gunElevation;
 }

@@ -300,6 +300,6 @@ void InfantryUnit::CheckWeaponKnockout(float strength, ShotRecord* item)
         if (spottedLevel > 2)
             InfantryTally::AddWeapon(gFiringUnit->killTally, firing);
     }
-    immobilisedFlag = 1;
+    weaponKnockedOut = 1;
     CreateCrewTeam(false, false);
 }

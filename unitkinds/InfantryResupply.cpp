@@ -44,7 +44,7 @@ int32_t SupplyLevelOf(const Unit& unit)
 
 bool InfantryUnit::IsWaitingOffMap()
 {
-    return !active && !immobilisedFlag && !parentVehicle && CountFigureItemsSeen() == 0;
+    return !active && !weaponKnockedOut && !parentVehicle && CountFigureItemsSeen() == 0;
 }
 
 void InfantryUnit::RefillAmmunition()
@@ -149,7 +149,7 @@ bool InfantryUnit::HasOrderType2()
 
 bool InfantryUnit::IsPresent()
 {
-    return Unit::IsPresent() || (HasFiringWeapon(true, false) && !immobilisedFlag);
+    return Unit::IsPresent() || (HasFiringWeapon(true, false) && !weaponKnockedOut);
 }
 
 void InfantryUnit::ClearWaypoints()
@@ -198,10 +198,10 @@ void InfantryUnit::Deactivate()
         const bool firing = HasFiringWeapon(false, false);
         const bool anyWeapon = firing || HasFiringWeapon(true, false);
         InfantryTally::AddMen(gFiringUnit->hitTally, GetRemainingMen());
-        if (!immobilisedFlag && anyWeapon)
+        if (!weaponKnockedOut && anyWeapon)
             InfantryTally::AddWeapon(gFiringUnit->hitTally, firing);
         if (spottedLevel > 2) {
-            if (!immobilisedFlag && anyWeapon)
+            if (!weaponKnockedOut && anyWeapon)
                 InfantryTally::AddWeapon(gFiringUnit->killTally, firing);
             if (spottedLevel > 4 && IsActive())
                 InfantryTally::AddMen(gFiringUnit->killTally, GetRemainingMen());

@@ -503,9 +503,6 @@ class InfantryUnit : public Unit {
     int32_t UniformLook();
     // Loads the two uniforms for the period's date step, in snow dress on snowy ground.
     void LoadUniformPictures();
-    // The crewed gun's barrel as drawn, degrees above level. Nothing sets it yet: the gun is drawn
-    // level whatever its laying (barrelElevation) says.
-    float gunElevation = 0.0f;
     // The pictures of the weapon's model (a crewed gun's parts, a carried weapon's two), by the
     // model's draw record; a slot without a picture is null.
     static constexpr int kModelPictureSlots = 17;

@@ -742,8 +742,13 @@ class Unit : public BoundingBox {
     int16_t recordedCasualties = 0;
     float stress = 0.0f;
     uint8_t active = 0;
+    // The unit cannot move under its own power (CanMoveNow is false): a vehicle whose running gear
+    // is shot away, blown by a mine or stuck fast where it bogged; a gun whose crew is down to one
+    // man. What the screens tell as "IMMOBILIZED".
     uint8_t immobilised = 0;
-    uint8_t immobilisedFlag = 0;
+    // A crewed weapon knocked out by fire (the infantry hit rule): its crew has gone off as a team
+    // of its own. Says nothing of whether the unit can move; streamed beside the byte above.
+    uint8_t weaponKnockedOut = 0;
     uint8_t pendingChange = 0;
     // Beside the place and the active byte: every sight line's search for screening vehicles
     // reads the three.

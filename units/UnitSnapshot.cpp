@@ -52,8 +52,8 @@ BattleEvent* Unit::SaveSnapshot()
     s.presence = active ? 1 : 2;
     s.unit = this;
     // The hide flag goes in as it stands: the replay must hide only the units told to hide.
-    const uint8_t flags[9] = {immobilised, areaTarget, offMapFire,      keepTarget,     contactLost,
-                              refound,     hide,       immobilisedFlag, coverArcInForce};
+    const uint8_t flags[9] = {immobilised, areaTarget, offMapFire,       keepTarget,     contactLost,
+                              refound,     hide,       weaponKnockedOut, coverArcInForce};
     uint32_t packed =
         Bits(static_cast<uint32_t>(casualties), kCasualtyShift, 31) |
         Bits(static_cast<uint32_t>(spottedLevel), kStatusShift, 7) | Bits(removed, kRemovedShift, 3) |
@@ -131,8 +131,8 @@ void Unit::RestoreSnapshot(BattleEvent* event)
     spottedLevel = static_cast<int32_t>(Field(packed, kStatusShift, 7));
     removed = Field(packed, kRemovedShift, 3);
     orderTypeField = static_cast<uint8_t>(Field(packed, kOrderShift, 31));
-    uint8_t* flags[9] = {&immobilised, &areaTarget, &offMapFire,      &keepTarget,     &contactLost,
-                         &refound,     &hide,       &immobilisedFlag, &coverArcInForce};
+    uint8_t* flags[9] = {&immobilised, &areaTarget, &offMapFire,       &keepTarget,     &contactLost,
+                         &refound,     &hide,       &weaponKnockedOut, &coverArcInForce};
     for (int i = 0; i < 9; ++i)
         *flags[i] = static_cast<uint8_t>(Field(packed, kFlagShift + i, 1));
     target = s.target;

@@ -90,7 +90,7 @@ void Unit::Write(FileStream& stream)
         static_cast<uint8_t>(((removed & 3) << 6) | ((smallField & 7) << 3) | (aimCounter & 7)));
     stream.WriteUInt8(static_cast<uint8_t>(Bit(observation, 7) | ((groupingValue & 3) << 5) |
                                            Bit(refound, 4) | Bit(turning, 3) | (spottingPhase & 7)));
-    stream.WriteUInt8(static_cast<uint8_t>(Bit(firedThisStep, 7) | Bit(immobilisedFlag, 6) |
+    stream.WriteUInt8(static_cast<uint8_t>(Bit(firedThisStep, 7) | Bit(weaponKnockedOut, 6) |
                                            ((steadiness & 3) << 4) | (recordedCasualties & 15)));
     stream.WriteFloat32(x);
     stream.WriteFloat32(y);
@@ -218,7 +218,7 @@ void Unit::Read(FileStream& stream)
     spottingPhase = static_cast<int8_t>(b & 7);
     b = stream.ReadUInt8();
     firedThisStep = BitOf(b, 7);
-    immobilisedFlag = BitOf(b, 6);
+    weaponKnockedOut = BitOf(b, 6);
     steadiness = (b >> 4) & 3;
     recordedCasualties = static_cast<int16_t>(b & 15);
 

@@ -99,11 +99,11 @@ TEST_F(InfantryStatusText, AGoneGunItsFate)
         InfantryUnit* gun = Add(kWeaponType, 200.0f, 200.0f, 0.0f);
         gun->ammunition[0] = 20;
         gun->active = 0;
-        gun->immobilisedFlag = 1;
+        gun->weaponKnockedOut = 1;
         EXPECT_EQ(gun->IsArmed(), c.armed);
         EXPECT_FALSE(gun->IsWaitingOffMap());
         EXPECT_EQ(Label(*gun), c.label);
-        gun->immobilisedFlag = 0;
+        gun->weaponKnockedOut = 0;
         if (gun->IsWaitingOffMap()) {
             EXPECT_EQ(Label(*gun), "Abandoned/0|/0");
         }

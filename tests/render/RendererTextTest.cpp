@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "framework/PString.h"
@@ -234,6 +235,77 @@ TEST_F(RendererTextTest, TheBackquoteDrawsWholeFromTheCapitalsTop)
         EXPECT_GE(mark.count, 2) << "font " << font;
         EXPECT_GE(mark.top, capital.top) << "font " << font;
         EXPECT_LT(mark.bottom, kBaseline) << "font " << font;
+    }
+}
+
+// A small letter's accent stands above the small letters' top, where the capitals reach: in
+// every font each accented small letter (grave, acute, circumflex, tilde, ring) shows its mark on
+// at least two rows above the top of an "x", and a diaeresis its two dots, none cut off by the
+// top of the font's row, and always apart from the letter; the letter sits on the baseline, or
+// one pixel below it where the mark needs the room.
+TEST_F(RendererTextTest, AccentedSmallLettersKeepTheirMarksWhole)
+{
+    constexpr int kBaseline = 40;
+    struct Ink {
+        int rows = 0, count = 0, bottom = -1;
+        // A blank row between two inked ones: the mark stands apart from its letter.
+        bool apart = false;
+    };
+    // The ink of the character above row limit (every row when limit is past the baseline).
+    const auto draw = [&](uint8_t code, int font, int limit) {
+        ClearFrame(kPaper);
+        EXPECT_TRUE(renderer().BeginFrame());
+        const char text[2] = {static_cast<char>(code), 0};
+        renderer().DrawText(PString31(text), 10, kBaseline, -1, font, 255, 0, 0);
+        renderer().EndFrame();
+        const platform::Surface565& f = app().Frame();
+        Ink ink;
+        for (int y = kBaseline - 20; y < kBaseline + 10; ++y) {
+            int inRow = 0;
+            for (int x = 0; x < 40; ++x)
+                inRow += f.Row(y)[x] != kPaper ? 1 : 0;
+            if (inRow > 0) {
+                ink.apart = ink.apart || (ink.bottom >= 0 && ink.bottom < y - 1);
+                ink.bottom = y;
+            }
+            if (inRow > 0 && y < limit) {
+                ++ink.rows;
+                ink.count += inRow;
+            }
+        }
+        return ink;
+    };
+    const auto top = [&](uint8_t code, int font) {
+        for (int y = kBaseline - 20; y < kBaseline; ++y)
+            if (draw(code, font, y + 1).count > 0)
+                return y;
+        return kBaseline;
+    };
+    struct Letter {
+        uint8_t code;
+        char plain;
+        bool dots;
+    };
+    const Letter letters[] = {
+        {224, 'a', false}, {225, 'a', false}, {226, 'a', false}, {227, 'a', false}, {228, 'a', true},
+        {229, 'a', false}, {232, 'e', false}, {233, 'e', false}, {234, 'e', false}, {235, 'e', true},
+        {236, 'n', false}, {237, 'n', false}, {238, 'n', false}, {239, 'n', true},  {241, 'n', false},
+        {242, 'o', false}, {243, 'o', false}, {244, 'o', false}, {245, 'o', false}, {246, 'o', true},
+        {249, 'u', false}, {250, 'u', false}, {251, 'u', false}, {252, 'u', true},  {255, 'y', true}};
+    for (int font = 0; font < 3; ++font) {
+        const int xTop = top('x', font);
+        for (const Letter& l : letters) {
+            SCOPED_TRACE("font " + std::to_string(font) + ", code " + std::to_string(l.code));
+            const Ink mark = draw(l.code, font, xTop);
+            EXPECT_GE(mark.count, 2);
+            if (!l.dots)
+                EXPECT_GE(mark.rows, 2);
+            const Ink whole = draw(l.code, font, kBaseline + 10);
+            EXPECT_TRUE(whole.apart) << "the mark touches its letter";
+            const int plainBottom = draw(static_cast<uint8_t>(l.plain), font, kBaseline + 10).bottom;
+            EXPECT_GE(whole.bottom, plainBottom);
+            EXPECT_LE(whole.bottom, plainBottom + 1);
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
+#include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "models/geometry/CrewedGuns.h"
 #include "models/geometry/SoldierPieces.h"
@@ -148,9 +149,9 @@ class ShippedCrewedWeaponsViewTest : public GameFixture {
 
     // The camera at the closest level standing off the weapon's muzzle side, three quarters on,
     // stepped back until the unit's point stands in the middle of the picture.
-    static void AimAt(Battlefield& map, const Unit& unit, int& sx, int& sy)
+    static void AimAt(Battlefield& map, const Unit& unit, int& sx, int& sy, float offBarrel = kThreeQuarters)
     {
-        const float heading = (unit.facing + 180.0f - kThreeQuarters) * kRadiansPerDegree;
+        const float heading = (unit.facing + 180.0f - offBarrel) * kRadiansPerDegree;
         const float z = static_cast<float>(map.GroundHeight(unit.x, unit.y));
         auto place = [&](float back) {
             for (SideNumber side : kSideNumbers)
@@ -280,3 +281,135 @@ TEST_F(ShippedCrewedWeaponsViewTest, EachGunAndMortarIsDrawnByItsOwnModelAtItsPo
                     man.left, man.right, man.bottom, first.probeX, first.probeY);
     }
 }
+
+namespace {
+
+// The elevating and the fixed runs of a gun model, each with the transform it was drawn under.
+struct LaidRuns {
+    const geometry::MeshModel* model = nullptr;
+    const Unit* unit = nullptr;
+    int sx = 0, sy = 0;
+    bool haveFixed = false, haveElevating = false;
+    Matrix fixed, elevating;
+
+    static void Listen(const Renderer::ModelCall& call, void* context)
+    {
+        auto* self = static_cast<LaidRuns*>(context);
+        const geometry::MeshModel& m = *self->model;
+        if (!FromTable(call.positions, m))
+            return;
+        // Only this unit's gun: the calls whose frame stands on its point.
+        const Renderer& r = *gRenderer;
+        float ox = 0.0f, oy = 0.0f;
+        r.ProjectPoint(&ox, &oy, 0.0f, false);
+        if (std::abs(ox - static_cast<float>(self->sx)) > kAtThePoint ||
+            std::abs(oy - static_cast<float>(self->sy)) > kAtThePoint)
+            return;
+        const auto first = static_cast<int32_t>((call.positions - m.positions) / 3);
+        for (int i = 0; i < m.runCount; ++i) {
+            if (m.runs[i].first != first)
+                continue;
+            if (m.runs[i].phase == geometry::Phase::Elevating && !self->haveElevating) {
+                self->elevating = r.Current();
+                self->haveElevating = true;
+            } else if (m.runs[i].phase == geometry::Phase::Fixed && !self->haveFixed) {
+                self->fixed = r.Current();
+                self->haveFixed = true;
+            }
+            return;
+        }
+    }
+
+    // A direction of the model's frame carried by a transform's axes (no translation).
+    static void Carry(const Matrix& t, const float v[3], float out[3])
+    {
+        for (int c = 0; c < 3; ++c)
+            out[c] = v[0] * t.m[0][c] + v[1] * t.m[1][c] + v[2] * t.m[2][c];
+    }
+    static float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+    // Degrees the barrel as drawn stands above the carriage's level line: the barrel (pivot to
+    // muzzle) under the elevating runs' transform, against the same line and the carriage's up
+    // under the fixed runs' transform.
+    float DrawnElevation() const
+    {
+        const float barrel[3] = {m()->muzzle[0] - m()->pivot[0], m()->muzzle[1] - m()->pivot[1],
+                                 m()->muzzle[2] - m()->pivot[2]};
+        const float up[3] = {0.0f, 0.0f, 1.0f};
+        float level[3], raised[3], vertical[3];
+        Carry(fixed, barrel, level);
+        Carry(elevating, barrel, raised);
+        Carry(fixed, up, vertical);
+        const float along = Dot(raised, level) / std::sqrt(Dot(level, level));
+        const float above = Dot(raised, vertical) / std::sqrt(Dot(vertical, vertical));
+        return std::atan2(above, along) / kRadiansPerDegree;
+    }
+    const geometry::MeshModel* m() const { return model; }
+};
+
+// The player's leIG 18 in Tollen Bridge, the one crewed gun of the battle's first minute that
+// the crew lays at a target (about 1.5 to 2.5 degrees up, by the target's range and height).
+constexpr int32_t kInfantryGunType = 256;
+
+} // namespace
+
+class ShippedLaidGunTest : public ShippedCrewedWeaponsViewTest,
+                           public ::testing::WithParamInterface<uint32_t> {};
+
+// After a played minute the gun stands as its crew laid it: the barrel the battle view draws is
+// raised by the unit's barrel elevation, not level.
+TEST_P(ShippedLaidGunTest, ACrewedGunLaidAtATargetIsDrawnWithTheElevationTheCrewGaveIt)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    Battlefield* map = OpenShippedSceneInPlainSight(game, "Tollen Bridge", 0);
+    ASSERT_NE(map, nullptr);
+    Battle& battle = *gBattle;
+    SeedRandom(GetParam());
+    battle.RunComputerTurn(0);
+    battle.RunComputerTurn(1);
+    battle.LeaveSetup();
+    battle.RunComputerTurn(0);
+    battle.RunComputerTurn(1);
+    battle.RunActionPhase(true, false);
+    EndTheComputedMinute(battle);
+
+    InfantryUnit* gun = FirstOfType(kInfantryGunType);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_TRUE(gun->target != nullptr || gun->areaTarget) << "the crew laid its gun at nothing";
+    // Laid well off level, so that a level barrel cannot pass for it.
+    ASSERT_GT(std::abs(gun->barrelElevation), 0.5f);
+    LaidRuns heard;
+    heard.model = &geometry::gGunModel2;
+    ASSERT_NO_FATAL_FAILURE(AimAt(*map, *gun, heard.sx, heard.sy));
+    gRenderer->SetModelCallListener(LaidRuns::Listen, &heard);
+    DrawSceneFrame(*map);
+    gRenderer->SetModelCallListener(nullptr, nullptr);
+    ASSERT_TRUE(heard.haveFixed && heard.haveElevating) << "the gun's model was not drawn";
+    const float drawn = heard.DrawnElevation();
+    std::printf("seed %u: laid %.3f degrees, drawn %.3f\n", GetParam(), gun->barrelElevation, drawn);
+    EXPECT_NEAR(drawn, gun->barrelElevation, 0.02f);
+
+    // For a person to look at, seen from the side: the gun as its crew laid it, then the same gun
+    // with its barrel put by hand at the top of a laying on the ground (20 degrees) and at level.
+    if (GetParam() != 1)
+        return;
+    const float laid = gun->barrelElevation;
+    struct Picture {
+        float elevation;
+        const char* file;
+    };
+    const Picture pictures[] = {{laid, "crewed-gun-laid.png"},
+                                {20.0f, "crewed-gun-laid-high.png"},
+                                {0.0f, "crewed-gun-laid-level.png"}};
+    for (const Picture& picture : pictures) {
+        gun->barrelElevation = picture.elevation;
+        int sx = 0, sy = 0;
+        ASSERT_NO_FATAL_FAILURE(AimAt(*map, *gun, sx, sy, 90.0f));
+        const std::vector<uint16_t> frame = DrawSceneFrame(*map);
+        EXPECT_TRUE(WritePng565(picture.file, frame.data(), kViewWidth, kViewHeight, kViewWidth));
+    }
+    gun->barrelElevation = laid;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ShippedLaidGunTest, ::testing::Values(1u, 2u, 3u, 4u));

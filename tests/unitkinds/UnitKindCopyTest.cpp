@@ -34,7 +34,6 @@ TEST_F(UnitKindCopyTest, AnInfantryCopyTakesTheUnitsOwnStateButNotItsPictures)
     from->captured = 1;
     from->orderType = 6;
     from->spotterShotCount = 4;
-    from->gunElevation = 12.5f;
     from->storedInfantryLinks[2] = 17;
     from->figureOffset[2][1] = 0.25f;
     from->uniformNumbers[0][3] = 4321;
@@ -46,7 +45,6 @@ TEST_F(UnitKindCopyTest, AnInfantryCopyTakesTheUnitsOwnStateButNotItsPictures)
     EXPECT_EQ(to.captured, 1);
     EXPECT_EQ(to.orderType, 6u);
     EXPECT_EQ(to.spotterShotCount, 4u);
-    EXPECT_FLOAT_EQ(to.gunElevation, 12.5f);
     EXPECT_EQ(to.storedInfantryLinks[2], 17);
     EXPECT_FLOAT_EQ(to.figureOffset[2][1], 0.25f);
     EXPECT_EQ(to.figureSeed, from->figureSeed);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <vector>
 
 #include "VehicleFixture.h"
@@ -127,6 +128,32 @@ TEST_F(VehicleStateTest, ClosingTheHatchesHoldsThemShutForAWhile)
     } else {
         EXPECT_EQ(halftrack->buttonedUp, 0);
     }
+}
+
+// The orders menu offers the hatch row (code 49, Z) only to a vehicle whose hatches the row
+// opens or closes: every type of the game's data, the lorries and the pillbox (no crew position
+// open to the air) among them, as the menu's action toggles it.
+TEST_F(VehicleStateTest, TheHatchRowIsOfferedOnlyWhereItOpensOrClosesTheHatches)
+{
+    int offered = 0, refused = 0;
+    for (int type = 0; type < gVehicleTypeTable.Count(); ++type) {
+        if (type == kTestType || gVehicleTypeTable.Row(type).name[0] == 0)
+            continue;
+        VehicleUnit* vehicle = Make(type);
+        SCOPED_TRACE(gVehicleTypeTable.Row(type).name);
+        const bool row = vehicle->IsCommandAllowed(49);
+        const uint8_t before = vehicle->buttonedUp;
+        vehicle->ToggleHatch(false, 60.0f);
+        EXPECT_EQ(row, vehicle->buttonedUp != before);
+        (row ? offered : refused) += 1;
+        vehicle->active = 0;
+    }
+    std::printf("the hatch row: offered to %d vehicle types, refused to %d\n", offered, refused);
+    for (int type : {kOpelBlitz, kCckw, kGenericTruck, kPillbox}) {
+        SCOPED_TRACE(gVehicleTypeTable.Row(type).name);
+        EXPECT_FALSE(Make(type)->IsCommandAllowed(49));
+    }
+    EXPECT_TRUE(Make(kSherman)->IsCommandAllowed(49));
 }
 
 TEST_F(VehicleStateTest, TracksTurnAgainstEachOtherOnlyForTrackedVehicles)

@@ -48,6 +48,7 @@ class TestUnit : public Unit {
     bool HasWeapon(int32_t) override { return hasWeapon; }
     bool IsArmored(int32_t, int32_t) override { return armoured; }
     bool IsArtillerySpotter() override { return artillerySpotter; }
+    bool CanUseTopWeapon(bool*) override { return openTop; }
     bool IsCaptured() override { return captured; }
     bool IsPassenger(bool) override { return passenger; }
     // A unit whose kind counts it as still on the field while its present byte is clear (a
@@ -81,6 +82,8 @@ class TestUnit : public Unit {
     bool hasWeapon = false;
     bool armoured = false;
     bool artillerySpotter = false;
+    // A crew position open to the air: the hatches open and close.
+    bool openTop = false;
     bool captured = false;
     // Riding a carrier.
     bool passenger = false;

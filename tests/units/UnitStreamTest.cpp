@@ -78,7 +78,7 @@ TEST(UnitStream, EveryOptionalBlockWritesReadsAndWritesAgainTheSameBytes)
              u.quality = 12, u.roundKind = 11, u.side = SideByte(1), u.setupZone = 6, u.spottedLevel = 5;
              u.removed = 2, u.smallField = 7, u.aimCounter = 4, u.observation = 1;
              u.groupingValue = 3, u.refound = 1, u.turning = 1, u.spottingPhase = 6;
-             u.firedThisStep = 1, u.immobilisedFlag = 1, u.steadiness = 2;
+             u.firedThisStep = 1, u.weaponKnockedOut = 1, u.steadiness = 2;
          }},
         {"scaled values",
          [](TestUnit& u, StreamWorld&) {

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <vector>
 
 #include "render/FontMetrics.h"
 
@@ -43,6 +44,48 @@ uint32_t Unicode(uint8_t code)
     default:
         return code;
     }
+}
+
+bool Blank(const std::vector<bool>& row)
+{
+    return std::find(row.begin(), row.end(), true) == row.end();
+}
+
+// A small letter's mark stands higher than the capitals, above the top of the font's row, which
+// would cut its upper rows away. It is brought down whole in shape, in this order while it still
+// rises too high: the blank rows above it go; its top rows are laid one over the next until it is
+// two rows high (it keeps its width and its slant); the letter sits one pixel lower, as a marked
+// capital sits lower to keep its mark; the blank row between mark and letter goes; the mark is laid
+// into one row. A tall letter of one piece is left as it is. penY, the glyph's first row on the
+// picture, moves down by each row taken out and by the pixel lowered.
+void FitMarkInRow(std::vector<std::vector<bool>>& rows, int& penY, int rowTop)
+{
+    auto over = [&]() { return rowTop - penY; };
+    auto drop = [&](size_t y) {
+        rows.erase(rows.begin() + static_cast<ptrdiff_t>(y));
+        ++penY;
+    };
+    auto squeezeTo = [&](size_t& markRows, size_t least) {
+        while (over() > 0 && markRows > least) {
+            for (size_t x = 0; x < rows[0].size(); ++x)
+                rows[1][x] = rows[1][x] || rows[0][x];
+            drop(0);
+            --markRows;
+        }
+    };
+    while (over() > 0 && !rows.empty() && Blank(rows.front()))
+        drop(0);
+    size_t markRows = 0;
+    while (markRows < rows.size() && !Blank(rows[markRows]))
+        ++markRows;
+    if (over() <= 0 || markRows == rows.size())
+        return;
+    squeezeTo(markRows, 2);
+    if (over() > 0)
+        ++penY;
+    while (over() > 0 && markRows < rows.size() && Blank(rows[markRows]))
+        drop(markRows);
+    squeezeTo(markRows, 1);
 }
 
 bool Paint(FT_Library library, const std::filesystem::path& folder, int font, Image& image,
@@ -85,10 +128,17 @@ bool Paint(FT_Library library, const std::filesystem::path& folder, int font, Im
         // its own it hangs from the capitals' top.
         if (code == '`')
             penY = rowTop + capitalTop;
+        std::vector<std::vector<bool>> rows(g->bitmap.rows, std::vector<bool>(g->bitmap.width));
         for (unsigned y = 0; y < g->bitmap.rows; ++y) {
             const uint8_t* bits = g->bitmap.buffer + static_cast<ptrdiff_t>(y) * g->bitmap.pitch;
-            for (unsigned x = 0; x < g->bitmap.width; ++x) {
-                if (!(bits[x >> 3] & (0x80 >> (x & 7))))
+            for (unsigned x = 0; x < g->bitmap.width; ++x)
+                rows[y][x] = (bits[x >> 3] & (0x80 >> (x & 7))) != 0;
+        }
+        if (code >= 224)
+            FitMarkInRow(rows, penY, rowTop);
+        for (size_t y = 0; y < rows.size(); ++y) {
+            for (size_t x = 0; x < rows[y].size(); ++x) {
+                if (!rows[y][x])
                     continue;
                 const int px = penX + static_cast<int>(x), py = penY + static_cast<int>(y);
                 // A glyph never reaches into its neighbours' cells.

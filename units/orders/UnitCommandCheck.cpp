@@ -202,9 +202,12 @@ bool Unit::IsCommandAllowed(int32_t code)
     case 48:
         return handles;
     case 49:
-        // The hatches: the toggle itself asks the model whether its crew stands exposed at all. An
-        // open-topped carrier with a ring mount closes up by its men ducking below the sides.
-        return kind == kVehicle && IsPresent() && !IsCaptured() && GetRemainingMen() > 0;
+        // The hatches, offered only where the toggle acts: a vehicle with a crew position open to
+        // the air (a lorry and a pillbox have none), and not a crew too short of men to open up
+        // again. An open-topped carrier with a ring mount closes up by its men ducking below the
+        // sides.
+        return kind == kVehicle && IsPresent() && !IsCaptured() && GetRemainingMen() > 0 &&
+               CanUseTopWeapon(nullptr);
     case 50:
         // The squad's own test (its type splits, it is whole enough and not split already): a half
         // split again would leave its partner linked to a unit that no longer answers to it.
