@@ -12,6 +12,7 @@
 #include "ShippedScenarioFiles.h"
 #include "battle/Battle.h"
 #include "framework/PointerList.h"
+#include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "render/Renderer.h"
 #include "shell/UnitInfoPanel.h"
@@ -56,6 +57,10 @@ TEST_F(ShippedSoundContactTest, AClickOnAHeardEnemysMarkerSelectsHimForThePanel)
         std::find_if(shipped_.begin(), shipped_.end(), [](const Shipped& s) { return s.file == kBattle; });
     ASSERT_NE(shipped, shipped_.end());
     ASSERT_TRUE(LoadAsFromTheList(game, shipped->path));
+    // The course is seeded after the load, which reseeds the generator from the units: in four
+    // of six seeds tried the Germans hear an American in the first minute, in the other two the
+    // sides meet only by sight; this is one of the four.
+    SeedRandom(1);
     // As the options screen leaves them for the Axis: one player, fog of war full.
     game.SetHumanPlayers(1);
     game.SetPlayKind(0);

@@ -27,12 +27,13 @@ class ShippedSpotterBarrageTest : public ShippedGameFixture, public testing::Wit
   protected:
     // The shipped battle, loaded from the list for one player on the Axis side against the
     // computer, the computer's set-up made for both sides and the first minute's orders open.
-    Battle& OpenForThePlayer(const std::string& name)
+    Battle& OpenForThePlayer(const std::string& name, uint32_t seed = 2718)
     {
-        Game& game = StartToMainScreen();
+        Game& game = gGame ? *gGame : StartToMainScreen();
         const Shipped* shipped = ShippedNamed(name);
         EXPECT_NE(shipped, nullptr) << name;
-        PlayAgainstTheComputer(game, shipped->path, 0);
+        OpenAgainstTheComputer(game, shipped->path, 0, seed);
+        PlayBothSides(*gBattle, 0);
         return *gBattle;
     }
 };
@@ -174,8 +175,14 @@ TEST_P(ShippedSpotterBarrageTest, TheObserversSmokeCallBringsDownSmoke)
 
 TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterTheCallInTime)
 {
-    {
-        Battle& battle = OpenForThePlayer(GetParam());
+    // The enemy holds where it set up, but its fire may still land by the observer and shake him
+    // off his call before his time runs out: that is play, not what is measured here, and the
+    // seed (set after loading) is passed over for the next.
+    int measured = 0;
+    int shaken = 0;
+    for (const uint32_t seed : {2718u, 1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Battle& battle = OpenForThePlayer(GetParam(), seed);
         InfantryUnit* spotter = ObserverFiringOnTheEnemy(battle);
         ASSERT_NE(spotter, nullptr);
         ASSERT_TRUE(spotter->areaTarget);
@@ -187,19 +194,29 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
         // minute in which it runs out brings the barrage: more rounds than the three ranging rounds
         // at most.
         const int minutes = static_cast<int>(std::ceil(callIn / (kStep * kStepsPerMinute)));
-        // The enemy holds where it set up: an enemy sent forward can find the observer and break
-        // him before his time runs out, which is play, not what is measured here.
+        bool standing = true;
         for (int minute = 1; minute <= minutes; ++minute) {
             battle.RunActionPhase(true, false);
             EndTheComputedMinute(battle);
+            if (spotter->stress > 0.0f) {
+                standing = false;
+                break;
+            }
             if (minute < minutes) {
                 EXPECT_TRUE(spotter->areaTarget) << "minute " << minute;
             }
         }
+        if (!standing) {
+            ++shaken;
+            continue;
+        }
         EXPECT_TRUE(spotter->areaTarget);
         EXPECT_EQ(spotter->aimTime, 0.0f) << "called in " << callIn << " s, " << minutes << " minutes";
         EXPECT_GT(rounds - spotter->ammunition[0], 3) << "called in " << callIn << " s";
+        ++measured;
+        break;
     }
+    EXPECT_EQ(measured, 1) << shaken << " seeds where fire shook the observer off his call";
 }
 
 // A battery of field howitzers fires a few rounds a gun each minute: once the barrage is down, each
@@ -207,20 +224,29 @@ TEST_P(ShippedSpotterBarrageTest, ThePlayersObserverBringsTheBarrageDownAfterThe
 // until the guns' rounds are spent.
 TEST_P(ShippedSpotterBarrageTest, OnceDownTheBarrageKeepsFallingSalvoAfterSalvoUntilTheRoundsAreSpent)
 {
-    Battle& battle = OpenForThePlayer(GetParam());
-    InfantryUnit* spotter = ObserverFiringOnTheEnemy(battle);
-    ASSERT_NE(spotter, nullptr);
-    ASSERT_TRUE(spotter->areaTarget);
-    const int landing = static_cast<int>(std::ceil(spotter->aimTime / (kStep * kStepsPerMinute)));
-
     // The enemy holds where it set up, as above; the minutes run until the guns fall silent or
-    // ten minutes after the barrage came down.
+    // ten minutes after the barrage came down. A seed whose enemy fire shakes the observer off his
+    // call is passed over for the next, as above.
+    InfantryUnit* spotter = nullptr;
     std::vector<Salvo> salvos;
-    for (int minute = 1; minute <= landing + 10 && spotter->ammunition[0] > 0; ++minute) {
-        battle.RunActionPhase(true, false);
-        CollectSalvos(battle, *spotter, minute, &salvos);
-        EndTheComputedMinute(battle);
+    for (const uint32_t seed : {2718u, 1u, 2u, 3u}) {
+        Battle& battle = OpenForThePlayer(GetParam(), seed);
+        spotter = ObserverFiringOnTheEnemy(battle);
+        ASSERT_NE(spotter, nullptr);
+        ASSERT_TRUE(spotter->areaTarget);
+        const int landing = static_cast<int>(std::ceil(spotter->aimTime / (kStep * kStepsPerMinute)));
+        salvos.clear();
+        for (int minute = 1; minute <= landing + 10 && spotter->ammunition[0] > 0; ++minute) {
+            battle.RunActionPhase(true, false);
+            CollectSalvos(battle, *spotter, minute, &salvos);
+            EndTheComputedMinute(battle);
+            if (minute <= landing && spotter->stress > 0.0f)
+                break;
+        }
+        if (spotter->ammunition[0] == 0)
+            break;
     }
+    ASSERT_NE(spotter, nullptr);
     // The salvos of the barrage: four rounds (the last may hold what was left); the ranging rounds
     // before it come one at a time.
     std::vector<Salvo> barrage;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "VehicleFixture.h"
 #include "battle/UnitGroup.h"
@@ -127,7 +128,10 @@ TEST_F(InfantryBoardingTest, WhenTheUnitGetsOff)
              Case{"carrier rolling, slow men", 0.05f, true, false, -100.0f, 0.0f, true, false},
              Case{"carrier too fast", 0.2f, true, false, 20.0f, 0.0f, true, false},
              Case{"carrier knocked out, shaken men", 0.0f, false, false, 0.0f, 80.0f, false, true},
-             Case{"carrier knocked out, calm men", 0.0f, false, false, 0.0f, 0.0f, false, false},
+             // Men do not sit on in a wreck, whatever their morale.
+             Case{"carrier knocked out, calm men", 0.0f, false, false, 0.0f, 0.0f, false, true},
+             Case{"carrier immobilised, calm men", 0.0f, false, false, 0.0f, 0.0f, true, false},
+             Case{"carrier immobilised, shaken men", 0.0f, false, false, 0.0f, 80.0f, true, true},
          }) {
         SCOPED_TRACE(c.what);
         VehicleUnit* truck = Carrier(200.0f, 200.0f, 0.0f);
@@ -144,6 +148,8 @@ TEST_F(InfantryBoardingTest, WhenTheUnitGetsOff)
         team->stress = c.stress;
         if (!c.carrierActive)
             truck->active = 0;
+        else if (std::string(c.what).find("immobilised") != std::string::npos)
+            truck->immobilised = 1;
         team->FollowCarrier(true);
         EXPECT_EQ(team->carrier == nullptr, c.dismounts);
     }
