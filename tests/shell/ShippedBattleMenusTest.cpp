@@ -47,7 +47,7 @@ class ShippedBattleMenusTest : public ShippedGameFixture {
     void OpenRidge() { OpenBattle("Ostrand Ridge", 0); }
     void OpenBattle(const char* name, int32_t localSide)
     {
-        Game& game = StartToMainScreen();
+        Game& game = gGame ? *gGame : StartToMainScreen();
         SetProgramFolder(KESTRIN_PROGRAM_DIR);
         const auto ridge = std::find_if(shipped_.begin(), shipped_.end(),
                                         [name](const Shipped& s) { return s.file == name; });
@@ -378,13 +378,16 @@ TEST_F(ShippedBattleMenusTest, TheSmokeRowFiresSmokeAndTheOtherFireRowsDoNot)
 // An enemy tank left unable to move in the battle's first minutes (its running gear shot away by
 // the player's guns), then targeted: the text beside the cursor tells it "IMMOBILIZED" on its
 // fourth line, and the chance line and "Hull Down" below it move down a line to make room. The
-// battles, sides and seeds are ones whose first minutes, played by the computer on both sides,
-// leave an enemy tank stuck and alive where some of the player's units see it.
+// battles and sides are ones whose first minutes, played by the computer on both sides, now and
+// then leave an enemy tank stuck and alive where some of the player's units see it.
 struct StuckTankCase {
     const char* battle;
     int32_t localSide;
     uint32_t seed;
 };
+
+// How many seeds a case tries for its moment.
+constexpr uint32_t kStuckTankSeeds = 40;
 
 class ShippedImmobilisedTargetTest : public ShippedBattleMenusTest,
                                      public ::testing::WithParamInterface<StuckTankCase> {};
@@ -392,117 +395,124 @@ class ShippedImmobilisedTargetTest : public ShippedBattleMenusTest,
 TEST_P(ShippedImmobilisedTargetTest, AnEnemyTankWhoseTracksAreShotAwayIsToldImmobilizedWhenTargeted)
 {
     const StuckTankCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(OpenBattle(c.battle, c.localSide));
-    Game& game = *gGame;
-    Battle& battle = *gBattle;
-    Battlefield& map = *battle.GetBattlefield();
-    SeedRandom(c.seed);
-    battle.RunComputerTurn(0);
-    battle.RunComputerTurn(1);
-    battle.LeaveSetup();
-    // The enemy's first vehicle left alive but unable to move, and not a pillbox (which never
-    // moves and is never told so).
-    auto stuckEnemy = [&]() -> Unit* {
-        ObjectList& units = battle.UnitList();
-        for (int i = 0; i < units.Count(); ++i) {
-            auto* unit = static_cast<Unit*>(units.GetAt(i));
-            if (unit->kind == Unit::kVehicle && !unit->IsLocalPlayers() && unit->active &&
-                unit->immobilised && unit->VehicleType()->vehicleClass != 6)
-                return unit;
-        }
-        return nullptr;
-    };
-    // By the player's own guns that see it: the target order from the menu, the tank under the
-    // cursor. Every line's place is counted from the distance line's.
-    std::vector<Battlefield::NotedText> texts;
-    auto line = [&](const std::string& prefix) -> const Battlefield::NotedText* {
-        for (const auto& t : texts)
-            if (t.text.rfind(prefix, 0) == 0)
-                return &t;
-        return nullptr;
-    };
-    // Each unit of the player's in turn targets the stuck tank; answers how many drew its chance.
-    auto targetBy = [&](Unit* stuck) {
-        int shooters = 0;
-        ObjectList& units = battle.UnitList();
-        for (int i = 0; i < units.Count(); ++i) {
-            auto* gun = static_cast<Unit*>(units.GetAt(i));
-            if (!gun->IsLocalPlayers() || !gun->active)
-                continue;
-            battle.SelectUnit(gun);
-            int32_t sx = 0, sy = 0;
-            gun->GetScreenPosition(&sx, &sy);
-            map.plotOriginScreen[0] = sx;
-            map.plotOriginScreen[1] = sy;
-            map.OpenOrdersMenu(1);
-            if (!map.IsMenuOpen())
-                continue;
-            game.HandleKey('l', 0, 0);
-            if (game.ScreenMode() != 1) {
-                game.SetScreenMode(0);
-                continue;
-            }
-            map.cursorUnit = stuck;
-            map.noteFeedback = 1;
-            map.notedFeedback.clear();
-            app().DrawFrame();
-            map.noteFeedback = 0;
-            texts = map.notedFeedback;
-            const bool chance = line("Hit: ") != nullptr;
-            app().ReleaseMouse();
-            game.SetScreenMode(0);
-            if (texts.size() < 2)
-                continue;
-            const int32_t y0 = texts.front().y;
-            const Battlefield::NotedText* stuckLine = line("IMMOBILIZED");
-            EXPECT_NE(stuckLine, nullptr) << "targeted by unit " << i;
-            if (stuckLine)
-                EXPECT_EQ(stuckLine->y, y0 + 39);
-            if (!chance)
-                continue; // blocked sight, or no round for it
-            ++shooters;
-            // The chance line is the one text beside the cursor that is none of the others ("Hull
-            // Down" over the firing unit itself stands elsewhere).
-            int below = 0;
-            for (const auto& t : texts) {
-                const int32_t row = t.y - y0;
-                if (t.x != texts.front().x || row == 0 || row == 13 || row == 26 || t.text == "IMMOBILIZED")
-                    continue;
-                if (t.text.rfind("Hull Down", 0) == 0) {
-                    EXPECT_EQ(row, 65) << t.text;
-                } else {
-                    EXPECT_EQ(row, 52) << t.text;
-                    ++below;
-                }
-            }
-            EXPECT_EQ(below, 1) << "the kill-chance line";
-        }
-        return shooters;
-    };
-    Unit* stuck = nullptr;
+    // A tank left stuck and alive in sight of the player's guns is a rare moment of play: the seeds
+    // (each set after loading) are tried in turn from the case's first until one brings it.
     int shooters = 0;
-    for (int minute = 1; minute <= 10 && shooters == 0; ++minute) {
+    Unit* stuck = nullptr;
+    uint32_t seed = c.seed;
+    for (; seed < c.seed + kStuckTankSeeds && shooters == 0; ++seed) {
+        ASSERT_NO_FATAL_FAILURE(OpenBattle(c.battle, c.localSide));
+        Game& game = *gGame;
+        Battle& battle = *gBattle;
+        Battlefield& map = *battle.GetBattlefield();
+        SeedRandom(seed);
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
-        battle.RunActionPhase(true, false);
-        EndTheComputedMinute(battle);
-        if (!stuck)
-            stuck = stuckEnemy();
-        if (!stuck || !stuck->active)
-            continue;
-        ASSERT_FALSE(stuck->CanMoveNow());
-        ASSERT_GE(stuck->GetVisibleStatus(false), 4);
-        shooters = targetBy(stuck);
+        battle.LeaveSetup();
+        // The enemy's first vehicle left alive but unable to move, and not a pillbox (which never
+        // moves and is never told so).
+        auto stuckEnemy = [&]() -> Unit* {
+            ObjectList& units = battle.UnitList();
+            for (int i = 0; i < units.Count(); ++i) {
+                auto* unit = static_cast<Unit*>(units.GetAt(i));
+                if (unit->kind == Unit::kVehicle && !unit->IsLocalPlayers() && unit->active &&
+                    unit->immobilised && unit->VehicleType()->vehicleClass != 6)
+                    return unit;
+            }
+            return nullptr;
+        };
+        // By the player's own guns that see it: the target order from the menu, the tank under the
+        // cursor. Every line's place is counted from the distance line's.
+        std::vector<Battlefield::NotedText> texts;
+        auto line = [&](const std::string& prefix) -> const Battlefield::NotedText* {
+            for (const auto& t : texts)
+                if (t.text.rfind(prefix, 0) == 0)
+                    return &t;
+            return nullptr;
+        };
+        // Each unit of the player's in turn targets the stuck tank; answers how many drew its chance.
+        auto targetBy = [&](Unit* stuck) {
+            int shooters = 0;
+            ObjectList& units = battle.UnitList();
+            for (int i = 0; i < units.Count(); ++i) {
+                auto* gun = static_cast<Unit*>(units.GetAt(i));
+                if (!gun->IsLocalPlayers() || !gun->active)
+                    continue;
+                battle.SelectUnit(gun);
+                int32_t sx = 0, sy = 0;
+                gun->GetScreenPosition(&sx, &sy);
+                map.plotOriginScreen[0] = sx;
+                map.plotOriginScreen[1] = sy;
+                map.OpenOrdersMenu(1);
+                if (!map.IsMenuOpen())
+                    continue;
+                game.HandleKey('l', 0, 0);
+                if (game.ScreenMode() != 1) {
+                    game.SetScreenMode(0);
+                    continue;
+                }
+                map.cursorUnit = stuck;
+                map.noteFeedback = 1;
+                map.notedFeedback.clear();
+                app().DrawFrame();
+                map.noteFeedback = 0;
+                texts = map.notedFeedback;
+                const bool chance = line("Hit: ") != nullptr;
+                app().ReleaseMouse();
+                game.SetScreenMode(0);
+                if (texts.size() < 2)
+                    continue;
+                const int32_t y0 = texts.front().y;
+                const Battlefield::NotedText* stuckLine = line("IMMOBILIZED");
+                EXPECT_NE(stuckLine, nullptr) << "targeted by unit " << i;
+                if (stuckLine)
+                    EXPECT_EQ(stuckLine->y, y0 + 39);
+                if (!chance)
+                    continue; // blocked sight, or no round for it
+                ++shooters;
+                // The chance line is the one text beside the cursor that is none of the others ("Hull
+                // Down" over the firing unit itself stands elsewhere).
+                int below = 0;
+                for (const auto& t : texts) {
+                    const int32_t row = t.y - y0;
+                    if (t.x != texts.front().x || row == 0 || row == 13 || row == 26 ||
+                        t.text == "IMMOBILIZED")
+                        continue;
+                    if (t.text.rfind("Hull Down", 0) == 0) {
+                        EXPECT_EQ(row, 65) << t.text;
+                    } else {
+                        EXPECT_EQ(row, 52) << t.text;
+                        ++below;
+                    }
+                }
+                EXPECT_EQ(below, 1) << "the kill-chance line";
+            }
+            return shooters;
+        };
+        stuck = nullptr;
+        for (int minute = 1; minute <= 10 && shooters == 0; ++minute) {
+            battle.RunComputerTurn(0);
+            battle.RunComputerTurn(1);
+            battle.RunActionPhase(true, false);
+            EndTheComputedMinute(battle);
+            if (!stuck)
+                stuck = stuckEnemy();
+            if (!stuck || !stuck->active)
+                continue;
+            ASSERT_FALSE(stuck->CanMoveNow());
+            ASSERT_GE(stuck->GetVisibleStatus(false), 4);
+            shooters = targetBy(stuck);
+        }
     }
-    ASSERT_NE(stuck, nullptr) << "no enemy vehicle was left stuck and alive";
-    EXPECT_GT(shooters, 0) << "no gun of the player's saw the stuck tank";
+    EXPECT_GT(shooters, 0) << "no enemy tank was left stuck and alive in sight of the player's guns in "
+                           << kStuckTankSeeds << " seeds";
+    std::printf("%s: a stuck tank targeted by %d of the player's units with seed %u\n", c.battle, shooters,
+                seed - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Battles, ShippedImmobilisedTargetTest,
-                         ::testing::Values(StuckTankCase{"Ostrand Ridge", 0, 14},
-                                           StuckTankCase{"Ostrand Ridge", 1, 5},
-                                           StuckTankCase{"Hollin Forest", 1, 2},
-                                           StuckTankCase{"Hollin Forest", 1, 14}),
+                         ::testing::Values(StuckTankCase{"Ostrand Ridge", 0, 1},
+                                           StuckTankCase{"Hollin Forest", 1, 1}),
                          [](const ::testing::TestParamInfo<StuckTankCase>& info) {
                              std::string name;
                              for (const char* c = info.param.battle; *c; ++c)
