@@ -8,6 +8,7 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
+#include "unitkinds/AirUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/Unit.h"
 #include "units/fire/RoundBlast.h"
@@ -106,6 +107,14 @@ void Battle::ResolveTimedItem(ShotRecord* item)
             map->InvalidateSightCacheNear(item->landingX, item->landingY, item->markRadius);
         gFiringUnit = nullptr;
         return;
+    }
+
+    // A round fired at an aircraft that has since left the field (its run over, or shot down)
+    // bursts where it was aimed: the aircraft is no longer there to be followed.
+    if (item->followsCarrier && item->carrier.unit && item->carrier.unit->kind == Unit::kAircraft) {
+        const auto* air = dynamic_cast<const AirUnit*>(item->carrier.unit);
+        if (!air || !air->IsOnItsRun())
+            item->followsCarrier = 0;
     }
 
     if (item->followsCarrier) {

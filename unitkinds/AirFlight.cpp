@@ -453,7 +453,9 @@ void AirUnit::TakeHit(float strength, int32_t, ShotRecord*)
             flightState != kBreakingOff) {
             facing += RandomFloat(90.0f) - 45.0f;
             flightState = kBreakingOff;
-            gUnitChanged = 1;
+            // Hit by a landing round, before the aircraft's own step: its next step records
+            // the turn away for the replay.
+            pendingChange = 1;
         }
         return;
     }

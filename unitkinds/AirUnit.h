@@ -33,6 +33,8 @@ class AirUnit : public Unit {
     void PrepareSortie();
     // How much the damage taken this turn spoils the aim: 1 while unharmed.
     float GetDamageFactor();
+    // Over the battlefield on an attack run, or breaking off from one: where fire can reach it.
+    bool IsOnItsRun() const { return flightState == kAttacking || flightState == kBreakingOff; }
     // Steps from the run's start to the first firing, and from there to leaving.
     int32_t ApproachSteps() const;
     int32_t DepartureSteps() const;

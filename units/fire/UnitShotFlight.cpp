@@ -78,6 +78,19 @@ float GroundDistance(float x1, float y1, float x2, float y2)
     return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
 }
 
+// A round fired at an aircraft bursts where the aircraft is when the round arrives, missed by as
+// much as it was aimed off: the aim point is only where the aircraft was when the gun fired, and
+// at its speed it is a hundred metres and more from there by the time the round gets up to it.
+void FollowAircraft(ShotRecord* shot, Unit* target, bool areaFire, float aimX, float aimY)
+{
+    if (!target || target->kind != Unit::kAircraft || areaFire)
+        return;
+    shot->followsCarrier = 1;
+    shot->carrier.unit = target;
+    shot->carrier.stepX = shot->landingX - aimX;
+    shot->carrier.stepY = shot->landingY - aimY;
+}
+
 // A sound of the flight or the landing, heard by both sides where it happens.
 void PostFlightSound(int32_t delay, float px, float py, float height, int32_t number, uint16_t code)
 {
@@ -281,6 +294,7 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
                 PostFlightSound(static_cast<int32_t>(static_cast<float>(t1) * (0.3f * i + 1.0f)), ix, iy,
                                 height + 1.0f, number, 9);
             }
+            FollowAircraft(shot, target, areaTarget != 0, px, py);
             return shot;
         }
 
@@ -442,6 +456,8 @@ ShotRecord* Unit::ResolveShotAtTarget(BattleEvent* event, int32_t shotKind, int3
         }
 
         shot->special = special ? 1 : 0;
+        if (atAircraft)
+            FollowAircraft(shot, target, false, px, py);
         if (shotKind != 6 && !trial)
             PostFireSoundEvent(shotKind == 3 ? t0 + t1 : t1, weapon, roundKindUsed, shot->landingX,
                                shot->landingY);
