@@ -363,7 +363,8 @@ void Battlefield::BuildRouteCostGrid(SideNumber side, int32_t planningClass)
     // Uniform blocks of passable ground are crossed in long jumps; their quarter centres keep
     // the cost. Closed or avoided blocks (deep water, a burning 20-m cell) stay as they are: the
     // search reads 5 as open ground, and the corner cutting takes a box of 5s as crossable
-    // whatever lies under them, so an opened block of water or fire would be cut straight across.
+    // whatever lies under them. Opened, such a block is not crossed straight through, but routes
+    // cut its corners, up to 7.2 m into the water or fire.
     for (int32_t bx = w - 10; bx >= 0; bx -= 10)
         for (int32_t by = h - 10; by >= 0; by -= 10) {
             const uint8_t v = grid[at(bx, by)];

@@ -121,6 +121,11 @@ void VehicleUnit::ExecuteOrder()
             speed = s;
             gUnitChanged = 1;
         }
+        // Slowed for the turn at the next waypoint, and past it once near enough to cut the
+        // corner: the step then heads for the waypoint after it.
+        const float before = speed;
+        if (SlowForTurn() || speed != before)
+            gUnitChanged = 1;
         Waypoint& w = waypoints[0];
         const float d2 = (w.x - x) * (w.x - x) + (w.y - y) * (w.y - y);
         reached = !(speed * speed < 0.9f * d2 && d2 >= 0.0001f);

@@ -228,10 +228,8 @@ class VehicleUnit : public Unit {
     // How this vehicle (found near the mover) stands in its way: 0 not at all, 1 to be pushed,
     // 2 a standing obstacle, 3 no way past.
     int32_t ClassifyBlocker(VehicleUnit* mover);
-    // Slows the vehicle for the turn at its next waypoint; true when it cut the corner. Like
-    // `TestEngageRule`, named among the order code's helpers but asked by no step of the movement
-    // step: taken there, a tank on a three-leg route would crawl at 0.04 m a step and cut each
-    // corner, a change in play nothing calls for.
+    // Slows the vehicle for the turn at its next waypoint; true when it cut the corner (the
+    // waypoint is dropped). The order step asks it once a step, after the speed is set.
     bool SlowForTurn();
 
     // --- The movement step. ---

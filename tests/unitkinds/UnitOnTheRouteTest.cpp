@@ -47,7 +47,8 @@ using UnitOnTheRouteTest = VehicleStepFixture;
 // holds rather than driving or walking into it, and goes on to the next, whether the route was
 // plotted this turn or an earlier one. All move in the same minute, on lanes 100 m apart, at a
 // walking pace (the look-ahead reaches 1.5 seconds on, the friend is found within 2 m of that
-// point, and at 1.4 m a second no look can step past it). The vehicles are trucks: men jump
+// point, and at 1.4 m a second no look can step past it); a truck may also give the point up
+// by cutting the corner there, which it does within 6 m. The vehicles are trucks: men jump
 // clear of armour bearing down on them, which would leave the point free.
 TEST_F(UnitOnTheRouteTest, AMoverStopsShortOfAFriendStandingOnItsWaypoint)
 {
@@ -99,7 +100,8 @@ TEST_F(UnitOnTheRouteTest, AMoverStopsShortOfAFriendStandingOnItsWaypoint)
     for (size_t i = 0; i < approaches.size(); ++i) {
         SCOPED_TRACE(lanes[i].what);
         EXPECT_GT(*approaches[i].closest, 2.0f) << "never came onto the friend's point";
-        EXPECT_LT(*approaches[i].closest, 5.0f) << "came on until the friend was near";
+        EXPECT_LT(*approaches[i].closest, lanes[i].vehicle ? 6.0f : 5.0f)
+            << "came on until the friend was near";
         EXPECT_LT(*approaches[i].closestToSecond, 1.0f) << "went on to the next point";
     }
 }
@@ -201,5 +203,116 @@ TEST_F(UnitOnTheRouteTest, AVehicleHemmedInByABiggerIdleFriendKeepsItsRoute)
         EXPECT_FALSE(truck.lostGoal) << "the ordered point stayed the end of its path";
         EXPECT_FALSE(truck.repeated) << "no point of its path was doubled";
         EXPECT_LT(truck.longest, 10) << "its path never filled up";
+    }
+}
+
+namespace {
+
+// A vehicle that keeps, through the steps of an action phase, each waypoint it gave up short of
+// its point: how far it then was from it and the turn it had to make there (the angle between
+// the bearing to the waypoint and the bearing on to the next, both taken where the step began),
+// its turn rate as the step began and its speed after the step; and how near it came to its goal
+// and the step it got there.
+class CornerWatcher : public VehicleUnit {
+  public:
+    struct Cut {
+        float distance;
+        float turn;
+        float turnRate;
+        float speed;
+    };
+    void UpdateTick() override
+    {
+        const int32_t before = waypointCount;
+        Cut cut{};
+        if (before >= 2) {
+            const Waypoint& corner = waypoints[0];
+            const Waypoint& next = waypoints[1];
+            cut.distance = std::hypot(corner.x - x, corner.y - y);
+            const float in = std::atan2(corner.y - y, corner.x - x);
+            const float out = std::atan2(next.y - corner.y, next.x - corner.x);
+            cut.turn = std::fabs(std::remainder(out - in, 2.0f * 3.14159265f)) * 57.29578f;
+            cut.turnRate = turnRate;
+        }
+        const float cornerX = before > 0 ? waypoints[0].x : 0.0f;
+        const float cornerY = before > 0 ? waypoints[0].y : 0.0f;
+        VehicleUnit::UpdateTick();
+        ++steps;
+        cruise = std::max(cruise, std::fabs(speed));
+        if (before >= 2 && waypointCount == before - 1 && std::hypot(x - cornerX, y - cornerY) > 0.01f) {
+            cut.speed = std::fabs(speed);
+            cuts.push_back(cut);
+        }
+        turnRate = GetTurnRate();
+        const float fromGoal = std::hypot(x - goalX, y - goalY);
+        if (fromGoal < 0.5f && waypointCount == 0 && arrivedAt < 0)
+            arrivedAt = steps;
+        closestToGoal = std::min(closestToGoal, fromGoal);
+    }
+    float goalX = 0.0f;
+    float goalY = 0.0f;
+    float closestToGoal = 1e9f;
+    float cruise = 0.0f;
+    float turnRate = 0.0f;
+    int32_t steps = 0;
+    int32_t arrivedAt = -1;
+    std::vector<Cut> cuts;
+};
+
+} // namespace
+
+// A tank sent by the player along a route of several legs slows for the turn at each corner and
+// cuts it once it is within 6 m: the corner's waypoint is given up short of its point and the
+// speed taken down to 0.9 x (R x 0.025 x d x pi / 180) / cot(half), R = 40 x the turn rate, d its
+// distance from the corner (less what it still has to turn, nothing for a tank heading straight
+// at it), half the half of the angle the route keeps there (180 less the turn). So it drives
+// round the corners and reaches the end of its route within the minute. The routes lie 200 m
+// apart on a flat open map.
+TEST_F(UnitOnTheRouteTest, ATankOnARouteOfSeveralLegsSlowsForEachCornerAndCutsIt)
+{
+    constexpr int kMoveCode = 20;
+    struct Case {
+        const char* what;
+        float startY;
+        std::vector<std::pair<float, float>> route;
+    };
+    const Case cases[] = {
+        {"four 40 m legs round a square",
+         100.0f,
+         {{140.0f, 100.0f}, {140.0f, 140.0f}, {100.0f, 140.0f}, {100.0f, 180.0f}}},
+        {"a zig-zag of four 40 m legs",
+         300.0f,
+         {{140.0f, 300.0f}, {180.0f, 340.0f}, {220.0f, 300.0f}, {260.0f, 340.0f}}},
+    };
+    AddMap(30, 30);
+    battle_->stepClock = 0;
+    std::vector<CornerWatcher*> tanks;
+    for (const Case& c : cases) {
+        auto* tank = MakeAs<CornerWatcher>(kPanzerIV, kGermanForce, 100.0f, c.startY);
+        tank->active = 1;
+        tank->spottedLevel = 5;
+        for (const auto& [px, py] : c.route)
+            tank->IssueOrder(px, py, kMoveCode, nullptr, true, false, false, true);
+        ASSERT_EQ(tank->waypointCount, static_cast<int32_t>(c.route.size())) << c.what;
+        tank->goalX = c.route.back().first;
+        tank->goalY = c.route.back().second;
+        tanks.push_back(tank);
+    }
+    battle_->RunActionPhase(true, true);
+    for (size_t i = 0; i < tanks.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const CornerWatcher& tank = *tanks[i];
+        EXPECT_GE(tank.arrivedAt, 0) << "reached the end of its route; came within " << tank.closestToGoal
+                                     << " m";
+        ASSERT_EQ(tank.cuts.size(), cases[i].route.size() - 1) << "cut every corner";
+        for (const CornerWatcher::Cut& cut : tank.cuts) {
+            EXPECT_GT(cut.distance, 0.01f);
+            EXPECT_LE(cut.distance, 6.0f) << "cut within 6 m of the corner";
+            const float R = 40.0f * cut.turnRate;
+            const float cotHalf = 1.0f / std::tan((180.0f - cut.turn) * 0.00872665f);
+            const float limit = 0.9f * (R * 0.025f * cut.distance * 3.14159265f / 180.0f) / cotHalf;
+            EXPECT_NEAR(cut.speed, limit, 0.05f * limit) << "slowed for a turn of " << cut.turn << " degrees";
+            EXPECT_LT(cut.speed, tank.cruise) << "slower through the corner than on the leg";
+        }
     }
 }

@@ -16,6 +16,11 @@ TEST_F(VehicleOrderStepTest, AVehicleJustShortOfItsWaypointArrives)
     EXPECT_FLOAT_EQ(v->x, 100.01f);
 }
 
+// Within 30 m of a waypoint 85 degrees or more off the direction of travel the speed is three
+// quarters of what the ground allows. The turn's own slowing comes after: a waypoint inside the
+// circle the vehicle would turn on at that speed (radius |speed| x 57.29578 / turn rate, its
+// centre abeam on the waypoint's side, here the left) takes the speed down by 0.8 x the
+// waypoint's distance from the centre / the radius.
 TEST_F(VehicleOrderStepTest, ASharpTurnNearTheWaypointSlowsToThreeQuarters)
 {
     struct Case {
@@ -37,8 +42,13 @@ TEST_F(VehicleOrderStepTest, ASharpTurnNearTheWaypointSlowsToThreeQuarters)
         SteadyVehicle* v = MakeSteady(kPanzerIV);
         v->fixedSpeed = 0.2f;
         Order(*v, c.px, c.py, 4);
+        SteadyVehicle* twin = MakeSteady(kPanzerIV);
+        twin->fixedSpeed = v->fixedSpeed;
+        twin->speed = c.speed;
+        const float rho = c.speed * 57.29578f / twin->GetTurnRate();
+        const float ratio = std::hypot(c.px - 100.0f, c.py - (100.0f + rho)) / rho;
         v->ExecuteOrder();
-        EXPECT_FLOAT_EQ(v->speed, c.speed);
+        EXPECT_NEAR(v->speed, ratio < 1.0f ? c.speed * 0.8f * ratio : c.speed, 1e-4f);
     }
 }
 
