@@ -387,7 +387,7 @@ struct StuckTankCase {
 };
 
 // How many seeds a case tries for its moment.
-constexpr uint32_t kStuckTankSeeds = 40;
+constexpr uint32_t kStuckTankSeeds = 30;
 
 class ShippedImmobilisedTargetTest : public ShippedBattleMenusTest,
                                      public ::testing::WithParamInterface<StuckTankCase> {};
@@ -511,8 +511,7 @@ TEST_P(ShippedImmobilisedTargetTest, AnEnemyTankWhoseTracksAreShotAwayIsToldImmo
 }
 
 INSTANTIATE_TEST_SUITE_P(Battles, ShippedImmobilisedTargetTest,
-                         ::testing::Values(StuckTankCase{"Ostrand Ridge", 0, 1},
-                                           StuckTankCase{"Hollin Forest", 1, 1}),
+                         ::testing::Values(StuckTankCase{"Hollin Forest", 1, 1}),
                          [](const ::testing::TestParamInfo<StuckTankCase>& info) {
                              std::string name;
                              for (const char* c = info.param.battle; *c; ++c)

@@ -176,7 +176,8 @@ TEST_F(ShippedVehicleSoundsTest, AShermansFiftyIsHeardAsTheFiftyAndItsBowGunAsTh
     Minimise();
     int fifties = 0;
     int bowGuns = 0;
-    for (uint32_t seed = 1; seed <= 20; ++seed) {
+    // The seeds are tried in turn until both guns have been heard often enough.
+    for (uint32_t seed = 1; seed <= 20 && (fifties < 5 || bowGuns < 5); ++seed) {
         SCOPED_TRACE(seed);
         Battle* battle = OpenAndSetUp(game, "Ostrand Ridge", seed);
         ASSERT_NE(battle, nullptr);

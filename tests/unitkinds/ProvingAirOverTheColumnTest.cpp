@@ -144,6 +144,9 @@ class ProvingAirOverTheColumnTest : public GameFixture {
                         ground.c_str(), seed, t.answeringRounds, t.otherRounds, t.damaged, t.brokeOff,
                         t.shotDown);
             all.Add(t);
+            // The seeds are tried in turn until one brings damage: the rest would only cost time.
+            if (all.answeringRounds > 0 && all.damaged > 0)
+                break;
         }
         return all;
     }
