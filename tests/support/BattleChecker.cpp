@@ -151,7 +151,9 @@ void BattleChecker::AfterStep(Battle& battle, int32_t step)
         return;
     phase_ = "minute";
     CheckUnits(step);
-    if (step % 40 == 39)
+    // The clouds are taken away each second of the minute, not in the tail after it: one whose
+    // time runs out there goes at the next minute's first second.
+    if (step % 40 == 39 && step <= Battle::kMinuteSteps)
         CheckClouds(step);
 }
 
