@@ -111,13 +111,9 @@ std::string BattleChecker::Summary() const
     return out.str();
 }
 
-bool BattleChecker::Check(const char* invariant, bool holds, const std::string& what)
+bool BattleChecker::Broke(const char* invariant, const std::string& what)
 {
-    Tally& t = tallies_[invariant];
-    ++t.checks;
-    if (holds)
-        return true;
-    ++t.broken;
+    ++tallies_[invariant].broken;
     // One line for each invariant and unit (or map thing): a state broken for many steps on end
     // is told once, with the step it was first seen.
     const std::string key = std::string(invariant) + what.substr(0, what.find(" ("));
@@ -168,9 +164,11 @@ void BattleChecker::CheckClouds(int32_t step)
     const int32_t now = battle_->currentTurn * Battle::kMinuteSteps + step;
     for (int i = 0; i < clouds->Count(); ++i) {
         const auto* cloud = static_cast<const MapMark*>(clouds->GetAt(i));
-        Check("smoke and flames end with their time", cloud->startStep + cloud->lifetime > now,
-              "cloud at " + std::to_string(cloud->x) + ", " + std::to_string(cloud->y) + " from step " +
-                  std::to_string(cloud->startStep) + " for " + std::to_string(cloud->lifetime));
+        Check("smoke and flames end with their time", cloud->startStep + cloud->lifetime > now, [&] {
+            return std::string("cloud at " + std::to_string(cloud->x) + ", " + std::to_string(cloud->y) +
+                               " from step " + std::to_string(cloud->startStep) + " for " +
+                               std::to_string(cloud->lifetime));
+        });
     }
 }
 
@@ -187,7 +185,7 @@ void BattleChecker::CheckUnit(Unit& unit, int32_t index)
     (void)index;
     // A unit's stress stays within 0..1500, so its morale state is one of the eight.
     if (!Check("stress in 0..1500", unit.stress >= 0.0f && unit.stress <= kMostStress,
-               Where(&unit) + " stress " + std::to_string(unit.stress)))
+               [&] { return std::string(Where(&unit) + " stress " + std::to_string(unit.stress)); }))
         return;
 
     // No unit field a stream writes is NaN or infinite.
@@ -212,19 +210,22 @@ void BattleChecker::CheckUnit(Unit& unit, int32_t index)
         finite = finite && Finite(f);
     for (int w = 0; w < unit.waypointCount && w < Unit::kMaxWaypoints; ++w)
         finite = finite && Finite(unit.waypoints[w].x) && Finite(unit.waypoints[w].y);
-    if (!Check("unit fields finite", finite, Where(&unit)))
+    if (!Check("unit fields finite", finite, [&] { return std::string(Where(&unit)); }))
         return;
 
     // The facing is a heading in degrees, kept in [0, 360) by every rule that turns a unit.
     Check("facing in [0, 360)", unit.facing >= 0.0f && unit.facing < 360.0f,
-          Where(&unit) + " facing " + std::to_string(unit.facing));
+          [&] { return std::string(Where(&unit) + " facing " + std::to_string(unit.facing)); });
 
     // Casualties: recorded casualties <= casualties <= starting men.
     const int32_t starting = unit.GetStartingMen();
     Check("recorded <= casualties <= starting men",
           unit.recordedCasualties <= unit.casualties && unit.casualties <= starting && unit.casualties >= 0,
-          Where(&unit) + " recorded " + std::to_string(unit.recordedCasualties) + ", casualties " +
-              std::to_string(unit.casualties) + ", starting " + std::to_string(starting));
+          [&] {
+              return std::string(Where(&unit) + " recorded " + std::to_string(unit.recordedCasualties) +
+                                 ", casualties " + std::to_string(unit.casualties) + ", starting " +
+                                 std::to_string(starting));
+          });
 
     // Ammunition: no counter above the type's basic load, the load's shares together no more than
     // the load (a counter run below 0 shows here as a huge count); none grows during a battle.
@@ -241,22 +242,27 @@ void BattleChecker::CheckUnit(Unit& unit, int32_t index)
             most = std::max<int32_t>(most, unit.ammunition[k]);
         }
         Check("ammunition within the type's load", shares <= std::max(load, 0) && most <= std::max(load, 0),
-              Where(&unit) + " rounds " + std::to_string(shares) + " of a load of " + std::to_string(load));
+              [&] {
+                  return std::string(Where(&unit) + " rounds " + std::to_string(shares) + " of a load of " +
+                                     std::to_string(load));
+              });
     }
     auto seen = seen_.find(&unit);
     if (seen != seen_.end()) {
         bool grew = false;
         for (int k = 0; k < Unit::kAmmoTypes; ++k)
             grew = grew || unit.ammunition[k] > seen->second.ammunition[k];
-        Check("ammunition never grows in a battle", !grew, Where(&unit));
+        Check("ammunition never grows in a battle", !grew, [&] { return std::string(Where(&unit)); });
     }
 
     // Speed: no faster than the type goes on a road (a vehicle), or than men go at a run on skis.
     if (unit.kind == Unit::kVehicle) {
         const float top = static_cast<float>(gVehicleTypeTable.Row(unit.typeIndex).roadSpeed) *
                           kMphToMetresPerSecond * kStepSeconds;
-        Check("speed within the type's", std::fabs(unit.speed) <= top * 1.0001f + 1e-6f,
-              Where(&unit) + " speed " + std::to_string(unit.speed) + " of at most " + std::to_string(top));
+        Check("speed within the type's", std::fabs(unit.speed) <= top * 1.0001f + 1e-6f, [&] {
+            return std::string(Where(&unit) + " speed " + std::to_string(unit.speed) + " of at most " +
+                               std::to_string(top));
+        });
     } else if (unit.kind == Unit::kInfantry) {
         auto& infantry = static_cast<InfantryUnit&>(unit);
         if (!infantry.carrier) {
@@ -264,9 +270,10 @@ void BattleChecker::CheckUnit(Unit& unit, int32_t index)
             // that, three times again downhill.
             const float top =
                 8.0f * 1.111f * kMphToMetresPerSecond * kStepSeconds * (infantry.onSkis ? 4.8f * 3.0f : 1.0f);
-            Check("speed within the type's", std::fabs(unit.speed) <= top * 1.0001f,
-                  Where(&unit) + " speed " + std::to_string(unit.speed) + " of at most " +
-                      std::to_string(top));
+            Check("speed within the type's", std::fabs(unit.speed) <= top * 1.0001f, [&] {
+                return std::string(Where(&unit) + " speed " + std::to_string(unit.speed) + " of at most " +
+                                   std::to_string(top));
+            });
         }
     }
 
@@ -278,7 +285,7 @@ void BattleChecker::CheckUnit(Unit& unit, int32_t index)
         Check("position on the map",
               unit.x >= 0.0f && unit.y >= 0.0f && unit.x <= map->WidthMetres() &&
                   unit.y <= map->HeightMetres(),
-              Where(&unit));
+              [&] { return std::string(Where(&unit)); });
     }
     // A rider stands at its carrier's point (a step behind it at most, as the list moves them).
     if (auto* infantry = dynamic_cast<InfantryUnit*>(&unit); infantry && infantry->carrier && unit.active) {
@@ -286,7 +293,7 @@ void BattleChecker::CheckUnit(Unit& unit, int32_t index)
         const float lag = std::fabs(carrier.speed) + 0.01f;
         Check("a rider stands at its carrier's point",
               std::fabs(unit.x - carrier.x) <= lag && std::fabs(unit.y - carrier.y) <= lag,
-              Where(&unit) + " rides " + Where(&carrier));
+              [&] { return std::string(Where(&unit) + " rides " + Where(&carrier)); });
     }
 }
 
@@ -316,15 +323,18 @@ void BattleChecker::CheckLedger()
                 from = infantry->splitPartner;
                 fromMen = seen_[infantry->splitPartner].men;
             }
-            Check("men come only from a crew, a split or an arriving group", from && s.men <= fromMen,
-                  Where(unit) + " with " + std::to_string(s.men) + " men" +
-                      (from ? " from " + Where(from) + " with " + std::to_string(fromMen) : std::string()));
+            Check("men come only from a crew, a split or an arriving group", from && s.men <= fromMen, [&] {
+                return std::string(
+                    Where(unit) + " with " + std::to_string(s.men) + " men" +
+                    (from ? " from " + Where(from) + " with " + std::to_string(fromMen) : std::string()));
+            });
         } else {
             // A unit's men only fall, but for a squad whose other half rejoins it.
             const bool rejoin = before->second.splitPartner || s.splitPartner;
-            Check("a unit's men only fall, but by a rejoin", s.men <= before->second.men || rejoin,
-                  Where(unit) + " men " + std::to_string(before->second.men) + " -> " +
-                      std::to_string(s.men));
+            Check("a unit's men only fall, but by a rejoin", s.men <= before->second.men || rejoin, [&] {
+                return std::string(Where(unit) + " men " + std::to_string(before->second.men) + " -> " +
+                                   std::to_string(s.men));
+            });
             s.boggedMinutes = before->second.boggedMinutes;
         }
         now[unit] = s;
@@ -347,9 +357,11 @@ void BattleChecker::CheckTimers()
         else
             s.boggedMinutes = 0;
         const int32_t bound = BoggedMinutesBound(vehicle->GetQualityLevel());
-        Check("bogged no longer than its roll allows", s.boggedMinutes <= bound,
-              Where(vehicle) + " bogged " + std::to_string(s.boggedMinutes) + " minutes, quality " +
-                  std::to_string(vehicle->GetQualityLevel()) + ", bound " + std::to_string(bound));
+        Check("bogged no longer than its roll allows", s.boggedMinutes <= bound, [&] {
+            return std::string(Where(vehicle) + " bogged " + std::to_string(s.boggedMinutes) +
+                               " minutes, quality " + std::to_string(vehicle->GetQualityLevel()) +
+                               ", bound " + std::to_string(bound));
+        });
     }
 }
 
@@ -392,9 +404,11 @@ void BattleChecker::CheckMap()
             const auto* mark = static_cast<const GroundMark*>(list->GetAt(i));
             marks.push_back(mark);
             Check("a ground mark no wider than a 20 m cell",
-                  Finite(mark->radius) && mark->radius <= kWidestMarkRadius,
-                  "mark at " + std::to_string(mark->x) + ", " + std::to_string(mark->y) + " radius " +
-                      std::to_string(mark->radius) + " m");
+                  Finite(mark->radius) && mark->radius <= kWidestMarkRadius, [&] {
+                      return std::string("mark at " + std::to_string(mark->x) + ", " +
+                                         std::to_string(mark->y) + " radius " + std::to_string(mark->radius) +
+                                         " m");
+                  });
         }
     }
 
@@ -405,9 +419,12 @@ void BattleChecker::CheckMap()
         for (int s = 0; s < count; ++s) {
             const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
             Check("structure damage only grows, a fallen one stays down",
-                  structure->damage + 1e-3f >= damage_[s] && structure->destroyed >= destroyed_[s],
-                  "structure " + std::to_string(s) + " kind " + std::to_string(structure->kind) + " damage " +
-                      std::to_string(damage_[s]) + " -> " + std::to_string(structure->damage));
+                  structure->damage + 1e-3f >= damage_[s] && structure->destroyed >= destroyed_[s], [&] {
+                      return std::string("structure " + std::to_string(s) + " kind " +
+                                         std::to_string(structure->kind) + " damage " +
+                                         std::to_string(damage_[s]) + " -> " +
+                                         std::to_string(structure->damage));
+                  });
         }
     }
 
@@ -443,9 +460,10 @@ void BattleChecker::CheckMap()
                             std::to_string(terrain_[at]) + " -> " + std::to_string(type);
             }
         }
-        Check("terrain changes only under a mark or a fallen structure", unexplained == 0,
-              std::to_string(unexplained) + " of " + std::to_string(changed) + " changed cells, first " +
-                  first);
+        Check("terrain changes only under a mark or a fallen structure", unexplained == 0, [&] {
+            return std::string(std::to_string(unexplained) + " of " + std::to_string(changed) +
+                               " changed cells, first " + first);
+        });
     }
     TakeMapBaseline();
 }

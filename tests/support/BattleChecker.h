@@ -42,8 +42,7 @@ class BattleChecker : public BattleStepObserver {
         int64_t checks = 0;
         int64_t broken = 0;
     };
-    // Per invariant, by its short name; and the first descriptions of broken ones.
-    const std::map<std::string, Tally>& Tallies() const { return tallies_; }
+    // The first descriptions of broken invariants.
     int64_t Checks() const;
     int64_t Broken() const;
     const std::vector<std::string>& Failures() const { return failures_; }
@@ -65,7 +64,14 @@ class BattleChecker : public BattleStepObserver {
         bool present = true;
     };
 
-    bool Check(const char* invariant, bool holds, const std::string& what);
+    // Counts a check of the invariant; one that does not hold is counted broken and, the first
+    // time for its thing, described (the description is made only then: most checks hold).
+    template <typename Describe> bool Check(const char* invariant, bool holds, Describe&& describe)
+    {
+        ++tallies_[invariant].checks;
+        return holds || Broke(invariant, describe());
+    }
+    bool Broke(const char* invariant, const std::string& what);
     std::string Where(const Unit* unit) const;
     void CheckUnits(int32_t step);
     void CheckUnit(Unit& unit, int32_t index);
@@ -81,7 +87,8 @@ class BattleChecker : public BattleStepObserver {
     Battle* battle_ = nullptr;
     int32_t step_ = -1;
     const char* phase_ = "set-up";
-    std::map<std::string, Tally> tallies_;
+    // By the invariant's name (each is one string literal, so its address names it).
+    std::map<const char*, Tally> tallies_;
     std::vector<std::string> failures_;
     std::set<std::string> told_;
     std::map<const Unit*, Seen> seen_;
