@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "battle/UnitGroup.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
@@ -75,6 +76,8 @@ void BattleChecker::Attach(Battle& battle)
     }
     phase_ = "set-up";
     step_ = -1;
+    waiting_.clear();
+    NoteWaitingGroups();
     TakeMapBaseline();
 }
 
@@ -297,6 +300,18 @@ void BattleChecker::CheckUnit(Unit& unit, int32_t index)
     }
 }
 
+void BattleChecker::NoteWaitingGroups()
+{
+    for (const SideNumber side : {kAxisSide, kAlliedSide}) {
+        ObjectList& groups = battle_->UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g) {
+            ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
+            for (int i = 0; i < members.Count(); ++i)
+                waiting_.insert(static_cast<const Unit*>(members.GetAt(i)));
+        }
+    }
+}
+
 void BattleChecker::CheckLedger()
 {
     ObjectList& units = battle_->UnitList();
@@ -323,11 +338,14 @@ void BattleChecker::CheckLedger()
                 from = infantry->splitPartner;
                 fromMen = seen_[infantry->splitPartner].men;
             }
-            Check("men come only from a crew, a split or an arriving group", from && s.men <= fromMen, [&] {
-                return std::string(
-                    Where(unit) + " with " + std::to_string(s.men) + " men" +
-                    (from ? " from " + Where(from) + " with " + std::to_string(fromMen) : std::string()));
-            });
+            // A group that arrives brings its men as the scenario or the operation gave them.
+            const bool arrived = waiting_.count(unit) != 0;
+            Check("men come only from a crew, a split or an arriving group",
+                  arrived || (from && s.men <= fromMen), [&] {
+                      return std::string(Where(unit) + " with " + std::to_string(s.men) + " men" +
+                                         (from ? " from " + Where(from) + " with " + std::to_string(fromMen)
+                                               : std::string()));
+                  });
         } else {
             // A unit's men only fall, but for a squad whose other half rejoins it.
             const bool rejoin = before->second.splitPartner || s.splitPartner;
@@ -340,6 +358,7 @@ void BattleChecker::CheckLedger()
         now[unit] = s;
     }
     seen_ = std::move(now);
+    NoteWaitingGroups();
 }
 
 void BattleChecker::CheckTimers()

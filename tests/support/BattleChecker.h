@@ -76,6 +76,8 @@ class BattleChecker : public BattleStepObserver {
     void CheckUnits(int32_t step);
     void CheckUnit(Unit& unit, int32_t index);
     void CheckLedger();
+    // The units of the groups still to arrive: their men come into the battle when they do.
+    void NoteWaitingGroups();
     void CheckMap();
     void CheckTimers();
     void CheckClouds(int32_t step);
@@ -91,6 +93,7 @@ class BattleChecker : public BattleStepObserver {
     std::map<const char*, Tally> tallies_;
     std::vector<std::string> failures_;
     std::set<std::string> told_;
+    std::set<const Unit*> waiting_;
     std::map<const Unit*, Seen> seen_;
     std::vector<int32_t> terrain_;
     std::vector<uint8_t> destroyed_;
