@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "battle/BattleEvent.h"
 #include "battle/UnitGroup.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
@@ -399,6 +400,11 @@ void BattleChecker::TakeMapBaseline()
         for (int32_t i = 0; i < w; ++i)
             terrain_[static_cast<size_t>(j) * w + i] =
                 map->TerrainAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f);
+    burning_.assign(static_cast<size_t>(map->Width()) * static_cast<size_t>(map->Height()), 0);
+    for (int32_t j = 0; j < map->Height(); ++j)
+        for (int32_t i = 0; i < map->Width(); ++i)
+            map->TestCellEffect(static_cast<float>(i) * 20.0f + 10.0f, static_cast<float>(j) * 20.0f + 10.0f,
+                                &burning_[static_cast<size_t>(j) * map->Width() + i]);
     if (PointerList* structures = map->Structures()) {
         for (int s = 0; s < structures->Count(); ++s) {
             const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
@@ -431,12 +437,64 @@ void BattleChecker::CheckMap()
         }
     }
 
-    // Structures: damage only grows, and a fallen structure stays down.
+    // What the minute did, where: the points its events lie at, by kind.
+    ObjectList& events = battle_->EventList();
+    auto eventNear = [&](std::initializer_list<int> kinds, float x, float y, float reach) {
+        for (int e = 0; e < events.Count(); ++e) {
+            const auto* event = static_cast<const BattleEvent*>(events.GetAt(e));
+            if (std::find(kinds.begin(), kinds.end(), event->kind) != kinds.end() &&
+                std::fabs(event->x - x) <= reach && std::fabs(event->y - y) <= reach)
+                return true;
+        }
+        return false;
+    };
+
+    // A cell takes fire only from a round or a blast that lands on it, or from a fire spreading
+    // from a cell near it.
+    const int32_t cw = map->Width();
+    const int32_t ch = map->Height();
+    if (burning_.size() == static_cast<size_t>(cw) * static_cast<size_t>(ch)) {
+        for (int32_t j = 0; j < ch; ++j) {
+            for (int32_t i = 0; i < cw; ++i) {
+                uint8_t level = 0;
+                const float x = static_cast<float>(i) * 20.0f + 10.0f;
+                const float y = static_cast<float>(j) * 20.0f + 10.0f;
+                map->TestCellEffect(x, y, &level);
+                if (level == 0 || burning_[static_cast<size_t>(j) * cw + i] != 0)
+                    continue;
+                bool spread = false;
+                for (int32_t dj = -2; dj <= 2 && !spread; ++dj)
+                    for (int32_t di = -2; di <= 2 && !spread; ++di)
+                        spread = map->IsCellInside(i + di, j + dj) &&
+                                 burning_[static_cast<size_t>(j + dj) * cw + i + di] != 0;
+                const bool struck = eventNear({BattleEvent::EventImpact, BattleEvent::EventShot,
+                                               BattleEvent::EventLargeEffect, BattleEvent::EventStructureHit},
+                                              x, y, 30.0f);
+                Check("cells burn only where a round, a blast or a fire set them", spread || struck, [&] {
+                    return "cell " + std::to_string(i) + ", " + std::to_string(j) + " level " +
+                           std::to_string(level);
+                });
+            }
+        }
+    }
+
+    // Structures: damage grows only where the minute hit them, and a fallen structure stays down.
     PointerList* structures = map->Structures();
     const int count = structures ? structures->Count() : 0;
     if (static_cast<size_t>(count) == damage_.size()) {
         for (int s = 0; s < count; ++s) {
             const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
+            const bool grew = structure->damage > damage_[s] + 1e-3f;
+            Check("structure damage only by hits",
+                  !grew || eventNear({BattleEvent::EventStructureHit, BattleEvent::EventImpact,
+                                      BattleEvent::EventLargeEffect},
+                                     structure->CentreX(), structure->CentreY(), 30.0f),
+                  [&] {
+                      return "structure " + std::to_string(s) + " kind " + std::to_string(structure->kind) +
+                             " at " + std::to_string(structure->CentreX()) + ", " +
+                             std::to_string(structure->CentreY()) + " damage " + std::to_string(damage_[s]) +
+                             " -> " + std::to_string(structure->damage);
+                  });
             Check("structure damage only grows, a fallen one stays down",
                   structure->damage + 1e-3f >= damage_[s] && structure->destroyed >= destroyed_[s], [&] {
                       return std::string("structure " + std::to_string(s) + " kind " +

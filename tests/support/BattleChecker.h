@@ -98,4 +98,6 @@ class BattleChecker : public BattleStepObserver {
     std::vector<int32_t> terrain_;
     std::vector<uint8_t> destroyed_;
     std::vector<float> damage_;
+    // The effect level (fire) of each 20 m cell at the last sweep.
+    std::vector<uint8_t> burning_;
 };
