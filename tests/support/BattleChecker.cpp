@@ -428,6 +428,10 @@ void BattleChecker::CheckMap()
         for (int i = 0; i < list->Count(); ++i) {
             const auto* mark = static_cast<const GroundMark*>(list->GetAt(i));
             marks.push_back(mark);
+            // No map field a stream writes is NaN or infinite.
+            Check("map fields finite",
+                  Finite(mark->x) && Finite(mark->y) && Finite(mark->depth) && Finite(mark->angle),
+                  [&] { return "mark at " + std::to_string(mark->x) + ", " + std::to_string(mark->y); });
             Check("a ground mark no wider than a 20 m cell",
                   Finite(mark->radius) && mark->radius <= kWidestMarkRadius, [&] {
                       return std::string("mark at " + std::to_string(mark->x) + ", " +
@@ -475,6 +479,16 @@ void BattleChecker::CheckMap()
                            std::to_string(level);
                 });
             }
+        }
+    }
+
+    if (PointerList* clouds = map->SmokeClouds()) {
+        for (int i = 0; i < clouds->Count(); ++i) {
+            const auto* cloud = static_cast<const MapMark*>(clouds->GetAt(i));
+            Check("map fields finite",
+                  Finite(cloud->x) && Finite(cloud->y) && Finite(cloud->radius) && Finite(cloud->driftX) &&
+                      Finite(cloud->driftY),
+                  [&] { return "cloud at " + std::to_string(cloud->x) + ", " + std::to_string(cloud->y); });
         }
     }
 
