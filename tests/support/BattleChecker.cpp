@@ -31,6 +31,9 @@ constexpr float kWidestMarkRadius = 10.0f;
 // The fine cells are 2 m: a cell whose centre is this near a mark's edge may take its type.
 constexpr float kFineCellReach = 1.5f;
 constexpr size_t kFailuresKept = 40;
+// A blast shakes a building whose centre lies within 40 m; the centre lies within half a 20 m cell
+// of the building's middle.
+constexpr float kBlastReach = 50.0f;
 
 bool Finite(float v)
 {
@@ -76,6 +79,8 @@ void BattleChecker::Attach(Battle& battle)
         seen_[unit] = s;
     }
     phase_ = "set-up";
+    turn_ = battle.currentTurn;
+    minuteEvents_.clear();
     step_ = -1;
     waiting_.clear();
     NoteWaitingGroups();
@@ -125,7 +130,7 @@ bool BattleChecker::Broke(const char* invariant, const std::string& what)
         return false;
     if (failures_.size() < kFailuresKept) {
         std::ostringstream out;
-        out << name_ << ", turn " << (battle_ ? battle_->currentTurn : 0) << " " << phase_;
+        out << name_ << ", turn " << turn_ << " " << phase_;
         if (step_ >= 0)
             out << " step " << step_;
         out << ": " << invariant << ": " << what;
@@ -150,6 +155,7 @@ void BattleChecker::AfterStep(Battle& battle, int32_t step)
     if (!unitsEveryStep_ && step % 40 != 39)
         return;
     phase_ = "minute";
+    turn_ = battle.currentTurn;
     CheckUnits(step);
     // The clouds are taken away each second of the minute, not in the tail after it: one whose
     // time runs out there goes at the next minute's first second.
@@ -441,13 +447,13 @@ void BattleChecker::CheckMap()
         }
     }
 
-    // What the minute did, where: the points its events lie at, by kind.
-    ObjectList& events = battle_->EventList();
+    // What the minute did, where: the points its events lie at, by kind. The map shows what the
+    // minute did only once its replay is done, when the events are gone: they were taken when
+    // the minute was computed.
     auto eventNear = [&](std::initializer_list<int> kinds, float x, float y, float reach) {
-        for (int e = 0; e < events.Count(); ++e) {
-            const auto* event = static_cast<const BattleEvent*>(events.GetAt(e));
-            if (std::find(kinds.begin(), kinds.end(), event->kind) != kinds.end() &&
-                std::fabs(event->x - x) <= reach && std::fabs(event->y - y) <= reach)
+        for (const EventPoint& event : minuteEvents_) {
+            if (std::find(kinds.begin(), kinds.end(), event.kind) != kinds.end() &&
+                std::fabs(event.x - x) <= reach && std::fabs(event.y - y) <= reach)
                 return true;
         }
         return false;
@@ -492,7 +498,8 @@ void BattleChecker::CheckMap()
         }
     }
 
-    // Structures: damage grows only where the minute hit them, and a fallen structure stays down.
+    // Structures: damage grows only where the minute hit them (a round's end, its impact, the
+    // report of a blast, whose burst may leave no mark), and a fallen structure stays down.
     PointerList* structures = map->Structures();
     const int count = structures ? structures->Count() : 0;
     if (static_cast<size_t>(count) == damage_.size()) {
@@ -501,8 +508,9 @@ void BattleChecker::CheckMap()
             const bool grew = structure->damage > damage_[s] + 1e-3f;
             Check("structure damage only by hits",
                   !grew || eventNear({BattleEvent::EventStructureHit, BattleEvent::EventImpact,
-                                      BattleEvent::EventLargeEffect},
-                                     structure->CentreX(), structure->CentreY(), 30.0f),
+                                      BattleEvent::EventLargeEffect, BattleEvent::EventShot,
+                                      BattleEvent::EventSound},
+                                     structure->CentreX(), structure->CentreY(), kBlastReach),
                   [&] {
                       return "structure " + std::to_string(s) + " kind " + std::to_string(structure->kind) +
                              " at " + std::to_string(structure->CentreX()) + ", " +
@@ -572,6 +580,19 @@ void BattleChecker::AfterTurn(const char* when)
 
 void BattleChecker::AfterMinute()
 {
+    if (!battle_)
+        return;
+    turn_ = battle_->currentTurn;
+    minuteEvents_.clear();
+    ObjectList& events = battle_->EventList();
+    for (int e = 0; e < events.Count(); ++e) {
+        const auto* event = static_cast<const BattleEvent*>(events.GetAt(e));
+        // A shot is drawn from its shooter to where it ends; it strikes at the end.
+        if (event->kind == BattleEvent::EventShot)
+            minuteEvents_.push_back({event->kind, event->endX, event->endY});
+        else
+            minuteEvents_.push_back({event->kind, event->x, event->y});
+    }
     AfterTurn("after the minute");
     CheckTimers();
 }

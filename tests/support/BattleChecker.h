@@ -84,11 +84,21 @@ class BattleChecker : public BattleStepObserver {
     void TakeMapBaseline();
     void AfterTurn(const char* when);
 
+    // Where an event of the last minute computed lies (a shot's where it ends), and its kind.
+    struct EventPoint {
+        int kind = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+
     std::string name_;
     bool unitsEveryStep_;
     Battle* battle_ = nullptr;
     int32_t step_ = -1;
     const char* phase_ = "set-up";
+    // The turn whose minute is checked (after the replay, the turn that was played).
+    int32_t turn_ = 0;
+    std::vector<EventPoint> minuteEvents_;
     // By the invariant's name (each is one string literal, so its address names it).
     std::map<const char*, Tally> tallies_;
     std::vector<std::string> failures_;
