@@ -8,6 +8,7 @@
 #include "map/SightConditions.h"
 #include "map/SightUnits.h"
 
+class Battle;
 class BattleEvent;
 struct ComputerPlayerState;
 class EndReportPane;
@@ -24,6 +25,15 @@ class ReplayTimePane;
 class ShotRecord;
 class SoundObject;
 class Unit;
+
+// Watches a computed minute from outside the rules: told after every step of it, and of the tail
+// in which what is still in flight settles. The tests' invariant checker is the one watcher; in
+// play none is set and the minute calls nothing.
+class BattleStepObserver {
+  public:
+    virtual ~BattleStepObserver() = default;
+    virtual void AfterStep(Battle& battle, int32_t step) = 0;
+};
 
 // One battle: its map, its units, its turns, and the state of both sides while it is fought.
 // Names the other subsystems use for some fields: the haze factor is the visibility factor, the
@@ -525,6 +535,9 @@ class Battle : public Scenario, public SightUnits {
     // below the minute's computes only its first stretch (what is in flight then still settles),
     // for checks of the rules that need not wait for a whole minute.
     void RunActionPhase(bool compute, bool keepView, int32_t lastStep = kMinuteSteps);
+    // The one seam through which a watcher sees the minute step by step (see BattleStepObserver);
+    // null in play. Not stored, not copied into a saved game.
+    BattleStepObserver* stepObserver = nullptr;
     // The steps of one computed minute, 0 to this one.
     static constexpr int32_t kMinuteSteps = 2400;
     // Per side: (remaining value + 0.01) / total value of its infantry and vehicles.

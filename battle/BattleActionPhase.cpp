@@ -262,6 +262,8 @@ void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
                 progress(step);
                 gBattleShell->NetIdle();
             }
+            if (stepObserver)
+                stepObserver->AfterStep(*this, step);
         }
         if (variableLength) {
             RandomiseBattleLength(false, true);
@@ -276,6 +278,8 @@ void Battle::RunActionPhase(bool compute, bool keepView, int32_t lastStep)
             RunDueTimedItems();
             JoinNewUnits();
             ForEachUnit(UnitList(), [](Unit* unit) { unit->SettleTick(1); });
+            if (stepObserver)
+                stepObserver->AfterStep(*this, stepClock);
             ++stepClock;
         }
 

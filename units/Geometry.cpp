@@ -9,7 +9,11 @@ float HeadingDegrees(float dx, float dy)
     const float a = static_cast<float>(std::atan(static_cast<double>(dy) / dx) * 57.29577951471995);
     if (dx < 0.0f)
         return a + 180.0f;
-    return a < 0.0f ? a + 360.0f : a;
+    if (a >= 0.0f)
+        return a;
+    // A hair below the axis rounds up to a whole turn, which is the heading 0.
+    const float h = a + 360.0f;
+    return h >= 360.0f ? 0.0f : h;
 }
 
 float RelativeBearing(float facing, float x0, float y0, float x1, float y1, bool absolute)

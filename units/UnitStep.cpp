@@ -29,7 +29,8 @@ float WrapFacing(float f)
         f += static_cast<float>(static_cast<int32_t>(f * (-1.0f / 360.0f)) + 1) * 360.0f;
     else if (f >= 360.0f)
         f -= static_cast<float>(static_cast<int32_t>(f * (1.0f / 360.0f))) * 360.0f;
-    return f;
+    // A hair below 0 rounds up to a whole turn, which is the facing 0.
+    return f >= 360.0f ? 0.0f : f;
 }
 
 // Moves value towards wanted by at most rate; true when it arrives this time.
@@ -208,11 +209,7 @@ void Unit::AdvanceMotion(int32_t step, int32_t now, int32_t)
     for (int32_t n = MotionStepsTo(step); n > 0; --n) {
         x += std::cos(facing * kDegrees) * speed;
         y += std::sin(facing * kDegrees) * speed;
-        facing += turnSpeed;
-        if (facing < 0.0f)
-            facing += 360.0f;
-        else if (facing >= 360.0f)
-            facing -= 360.0f;
+        facing = WrapFacing(facing + turnSpeed);
         Approach(barrelElevation, wantedBarrelElevation, kAimRate);
     }
     if (secondCountdown != 0.0f)

@@ -22,8 +22,11 @@
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
+#include "map/MapStructure.h"
 #include "shell/GameFixture.h"
 #include "shell/ShippedScenarioFiles.h"
+#include "support/BattleChecker.h"
+#include "support/TempDir.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -122,6 +125,17 @@ class ShippedBattlesPlayTest : public GameFixture {
     void EveryShippedBattleToItsEnd(bool plainSight);
     BarrageTally PlayBarrages(Game& game, const ShippedFile& file, uint32_t seed);
     void TheShippedOperationToItsEnd(bool plainSight);
+    void TheShippedOperationToItsEnd(Game& game, const ShippedFile& file, bool plainSight, uint32_t seed);
+
+    // The checker's tally for the battle, and what broke.
+    static void ExpectNoneBroken(const BattleChecker& checker)
+    {
+        std::printf("%s\n", checker.Summary().c_str());
+        for (const std::string& failure : checker.Failures())
+            std::printf("  %s\n", failure.c_str());
+        std::fflush(stdout);
+        EXPECT_EQ(checker.Broken(), 0) << checker.Summary();
+    }
 
     // The computer sets up both sides and plays both for the turns, each minute ended as the player
     // ends it; a battle the minutes end stops there.
@@ -177,26 +191,35 @@ class ShippedBattlesPlayTest : public GameFixture {
     // between a replay and the next orders; without it the sides may change their minds at the
     // next end of orders. Answers the turns fought.
     static int FightToTheEnd(Battle& battle, bool untilBothStop = false,
-                             const std::function<void()>& afterEachMinute = {})
+                             const std::function<void()>& afterEachMinute = {},
+                             BattleChecker* checker = nullptr, int mostTurns = Battle::kMaxLastTurn)
     {
+        if (checker)
+            checker->Attach(battle);
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
         battle.inSetup = 0;
         battle.PrepareFirstTurn();
         int turns = 0;
-        while (!battle.IsOver() && !battle.endReport && turns < Battle::kMaxLastTurn) {
+        while (!battle.IsOver() && !battle.endReport && turns < mostTurns) {
             if (battle.TestSurrender(kAlliedSide) || battle.TestSurrender(kAxisSide))
                 break;
             battle.RunComputerTurn(0);
             battle.RunComputerTurn(1);
             battle.RunActionPhase(true, false);
+            if (checker)
+                checker->AfterMinute();
             battle.HandleBattleCommand(10); // done with the replay
+            if (checker)
+                checker->AfterReplay();
             ++turns;
             if (afterEachMinute)
                 afterEachMinute();
             if (untilBothStop && battle.sideState[kAxisSide] == 1 && battle.sideState[kAlliedSide] == 1)
                 break;
         }
+        if (checker)
+            checker->Detach();
         // A battle over with no report yet shows it on the game's next idle step, one player
         // against the computer.
         if (untilBothStop && !battle.endReport &&
@@ -583,7 +606,9 @@ void ShippedBattlesPlayTest::EveryShippedBattleToItsEnd(bool plainSight)
                 }
                 wasBogged = boggedNow;
             };
-            const int turns = FightToTheEnd(*battle, false, afterEachMinute);
+            BattleChecker checker(file.name + " seed " + std::to_string(seed));
+            const int turns = FightToTheEnd(*battle, false, afterEachMinute, &checker);
+            ExpectNoneBroken(checker);
             map.bogged = static_cast<int>(everBogged.size());
             TallyMap(*battle, map);
             int losses[2] = {0, 0};
@@ -611,6 +636,33 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstCompute
 TEST_F(ShippedBattlesPlayTest, DISABLED_EveryShippedBattleComputerAgainstComputerToTheirEndInPlainSight)
 {
     EveryShippedBattleToItsEnd(true);
+}
+
+// The short form of the whole battles above, for every run of the tests: the first turns of every
+// shipped battle and of the operation's first, computer against computer under the fog of war of a
+// player's game, seeded after loading, with the rules' invariants checked at every step of each
+// minute, after it and after its replay.
+TEST_F(ShippedBattlesPlayTest, TheFirstTurnsOfEveryShippedBattleKeepTheRulesInvariants)
+{
+    constexpr int kTurns = 3;
+    std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
+    ASSERT_GE(files.size(), 8u);
+    files.insert(files.end(), operations.begin(), operations.end());
+    Game& game = StartMinimised();
+    int64_t checks = 0;
+    for (const ShippedFile& file : files) {
+        SCOPED_TRACE(file.name);
+        Battle* battle = Load(game, file, false);
+        ASSERT_NE(battle, nullptr);
+        SeedRandom(1944);
+        BattleChecker checker(file.name + " seed 1944");
+        const int turns = FightToTheEnd(*battle, false, {}, &checker, kTurns);
+        EXPECT_EQ(turns, kTurns);
+        ExpectNoneBroken(checker);
+        checks += checker.Checks();
+    }
+    EXPECT_GT(checks, 0);
 }
 
 namespace {
@@ -697,10 +749,19 @@ void ShippedBattlesPlayTest::TheShippedOperationToItsEnd(bool plainSight)
     const std::vector<ShippedFile> operations = CopyShippedOfKind(programDir_.Path(), ".qvf");
     ASSERT_GE(operations.size(), 1u);
     Game& game = StartMinimised();
-    SeedRandom(1944);
+    for (const uint32_t seed : WholeBattleSeeds())
+        TheShippedOperationToItsEnd(game, operations.front(), plainSight, seed);
+}
+
+void ShippedBattlesPlayTest::TheShippedOperationToItsEnd(Game& game, const ShippedFile& file, bool plainSight,
+                                                         uint32_t seed)
+{
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::vector<ShippedFile> operations{file};
     Battle* battle = Load(game, operations.front(), plainSight);
     ASSERT_NE(battle, nullptr);
     ASSERT_NE(gOperation, nullptr);
+    SeedRandom(seed);
     Operation* op = gOperation;
     const int32_t battles = op->BattleCount();
     ASSERT_GE(battles, 1);
@@ -719,7 +780,10 @@ void ShippedBattlesPlayTest::TheShippedOperationToItsEnd(bool plainSight)
                     sides[0].units, sides[0].vehicles, sides[0].men, sides[0].ammunition,
                     op->UnitGroups(kAlliedSide).Count(), op->UnitGroups(kAxisSide).Count());
 
-        const int turns = FightToTheEnd(*battle, true);
+        BattleChecker checker(operations.front().name + " battle " + std::to_string(number) + " seed " +
+                              std::to_string(seed));
+        const int turns = FightToTheEnd(*battle, true, {}, &checker);
+        ExpectNoneBroken(checker);
         ASSERT_NE(battle->endReport, nullptr) << "battle " << number << " ends with its report";
         EXPECT_GT(op->BattleNumber(), number) << "the report counted battle " << number;
 
@@ -949,5 +1013,223 @@ TEST_F(ShippedBattlesPlayTest, EightTurnsOfBarragesLeaveCratersTheSizeOfAShellsA
                         name, seed, turns, worst.widest, worst.share * 100.0f);
             EXPECT_EQ(turns, 8);
         }
+    }
+}
+
+namespace {
+
+// How a replay is watched before DONE: not at all, stepped through to its end by the forward
+// command, or stepped half-way and rewound.
+enum class Watching { kNot, kThrough, kHalfWayAndRewound };
+
+// What a turn leaves once its replay is done: the shared generator, the saved game written then,
+// and after the next minute the generator, the saved game and that minute's events.
+struct AfterDone {
+    uint32_t generator = 0;
+    std::vector<unsigned char> saved;
+    uint32_t nextGenerator = 0;
+    std::vector<unsigned char> nextSaved;
+    std::vector<unsigned char> nextEvents;
+};
+
+} // namespace
+
+class ReplayAndSaveInvariantsTest : public ShippedBattlesPlayTest {
+  protected:
+    static constexpr uint32_t kReadSeed = 1943;
+
+    std::vector<unsigned char> SaveBytes(Game& game, const std::string& name, uint32_t mode = 6)
+    {
+        const std::string path = userDir_.File(name);
+        FileStream out;
+        EXPECT_TRUE(out.OpenPath(path.c_str(), true, mode));
+        game.WriteSavedGame(out);
+        EXPECT_TRUE(out.Close());
+        return ReadWholeFile(path);
+    }
+
+    // The saved game as plain bytes, leaving out what a read remakes: the ruin walls an intact
+    // building shows once it falls, drawn afresh when the map is built and kept from the file only
+    // for buildings already hit. Each such record (cell x and y, no damage, not fallen) has its
+    // walls byte cleared.
+    std::vector<unsigned char> ComparableBytes(Game& game, const std::string& name)
+    {
+        std::vector<unsigned char> bytes = SaveBytes(game, name, 0);
+        Battlefield* map = gBattle ? gBattle->GetBattlefield() : nullptr;
+        PointerList* structures = map ? map->Structures() : nullptr;
+        for (int s = 0; structures && s < structures->Count(); ++s) {
+            const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
+            if (structure->damage > 0.0f || structure->destroyed)
+                continue;
+            const unsigned char head[6] = {static_cast<unsigned char>(structure->cellX >> 8),
+                                           static_cast<unsigned char>(structure->cellX),
+                                           static_cast<unsigned char>(structure->cellY >> 8),
+                                           static_cast<unsigned char>(structure->cellY),
+                                           0,
+                                           0};
+            for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), head, head + 6)) != bytes.end();
+                 ++at) {
+                if (bytes.end() - at >= 8 && (at[6] & 4) == 0)
+                    at[7] = 0;
+            }
+        }
+        return bytes;
+    }
+
+    // Reads the saved game back. What a read makes afresh (an intact building's ruin walls, rolled
+    // when the map is built) it draws from the shared generator as it finds it: every read starts
+    // it alike, so that two reads of one file remake alike.
+    Battle* ReadBack(Game& game, const std::string& name)
+    {
+        SeedRandom(kReadSeed);
+        FileStream in;
+        if (!in.OpenPath(userDir_.File(name).c_str(), false, 5))
+            return nullptr;
+        const bool read = game.ReadSavedGame(in);
+        in.Close();
+        if (read && gBattle)
+            game.SetScreenMode(kScreenModeNone);
+        return read ? gBattle : nullptr;
+    }
+
+    std::vector<unsigned char> EventBytes(Battle& battle, const std::string& name)
+    {
+        const std::string path = userDir_.File(name);
+        FileStream out;
+        EXPECT_TRUE(out.OpenPath(path.c_str(), true, 0));
+        battle.WriteEventList(out);
+        EXPECT_TRUE(out.Close());
+        return ReadWholeFile(path);
+    }
+
+    // From the game saved between turns, with the generator set after reading: the computer's
+    // orders, the minute, the replay watched so, DONE; then the next minute.
+    AfterDone PlayTurnWatched(Game& game, const std::string& between, uint32_t seed, Watching watching,
+                              BattleChecker& checker)
+    {
+        AfterDone after;
+        Battle* battle = ReadBack(game, between);
+        EXPECT_NE(battle, nullptr);
+        if (!battle)
+            return after;
+        SeedRandom(seed);
+        checker.Attach(*battle);
+        battle->RunComputerTurn(0);
+        battle->RunComputerTurn(1);
+        battle->RunActionPhase(true, false);
+        checker.AfterMinute();
+        // The replay's own commands: rewind (11), forward by a jump (14).
+        if (watching == Watching::kThrough) {
+            battle->SetPlaybackMode(11);
+            for (int i = 0; i < 40 && !battle->IsReplayFinished(); ++i)
+                battle->SetPlaybackMode(14);
+            EXPECT_TRUE(battle->IsReplayFinished());
+        } else if (watching == Watching::kHalfWayAndRewound) {
+            battle->SetPlaybackMode(11);
+            for (int i = 0; i < 3; ++i)
+                battle->SetPlaybackMode(14);
+            battle->SetPlaybackMode(11);
+        }
+        battle->HandleBattleCommand(10);
+        checker.AfterReplay();
+        after.generator = gRandom.State();
+        after.saved = ComparableBytes(game, "after-done.bin");
+        battle->RunComputerTurn(0);
+        battle->RunComputerTurn(1);
+        battle->RunActionPhase(true, false);
+        checker.AfterMinute();
+        after.nextGenerator = gRandom.State();
+        after.nextEvents = EventBytes(*battle, "events.bin");
+        battle->HandleBattleCommand(10);
+        checker.AfterReplay();
+        after.nextSaved = ComparableBytes(game, "after-next.bin");
+        checker.Detach();
+        return after;
+    }
+
+    // The battles the replay is checked in: every shipped one, or those named.
+    void TheReplayChangesNothing(const std::vector<std::string>& only, int turnsBefore);
+};
+
+void ReplayAndSaveInvariantsTest::TheReplayChangesNothing(const std::vector<std::string>& only,
+                                                          int turnsBefore)
+{
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    Game& game = StartMinimised();
+    for (const ShippedFile& file : files) {
+        if (!only.empty() && std::find(only.begin(), only.end(), file.name) == only.end())
+            continue;
+        SCOPED_TRACE(file.name);
+        Battle* battle = Load(game, file, false);
+        ASSERT_NE(battle, nullptr);
+        SeedRandom(1944);
+        BattleChecker checker(file.name + " replay");
+        FightToTheEnd(*battle, false, {}, &checker, turnsBefore);
+        ASSERT_FALSE(battle->IsOver());
+        SaveBytes(game, "between.qvf");
+        const uint32_t seed = gRandom.State();
+        const AfterDone atOnce = PlayTurnWatched(game, "between.qvf", seed, Watching::kNot, checker);
+        for (const Watching watching : {Watching::kThrough, Watching::kHalfWayAndRewound}) {
+            SCOPED_TRACE(watching == Watching::kThrough ? "stepped through" : "half-way and rewound");
+            const AfterDone watched = PlayTurnWatched(game, "between.qvf", seed, watching, checker);
+            EXPECT_EQ(watched.generator, atOnce.generator) << "the shared generator after DONE";
+            EXPECT_TRUE(watched.saved == atOnce.saved) << "the saved game after DONE";
+            EXPECT_EQ(watched.nextGenerator, atOnce.nextGenerator) << "the generator after the next minute";
+            EXPECT_TRUE(watched.nextEvents == atOnce.nextEvents) << "the next minute's events";
+            EXPECT_TRUE(watched.nextSaved == atOnce.nextSaved) << "the saved game after the next minute";
+        }
+        ExpectNoneBroken(checker);
+    }
+}
+
+// A minute's replay watched or not, whole or half-way and rewound, leaves the battle where DONE
+// at once leaves it: the shared generator, the game saved after DONE, and the next minute.
+TEST_F(ReplayAndSaveInvariantsTest, TheReplayWatchedOrNotLeavesTheBattleAlike)
+{
+    TheReplayChangesNothing({"Tollen Bridge", "Calder Lane"}, 2);
+}
+
+TEST_F(ReplayAndSaveInvariantsTest, DISABLED_TheReplayWatchedOrNotLeavesEveryShippedBattleAlike)
+{
+    TheReplayChangesNothing({}, 4);
+}
+
+// A game saved between turns and read back writes the same bytes again, after every turn, and
+// the battle goes on from what was read.
+TEST_F(ReplayAndSaveInvariantsTest, AGameSavedBetweenTurnsAndReadBackWritesTheSameBytes)
+{
+    constexpr int kTurns = 3;
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    Game& game = StartMinimised();
+    for (const ShippedFile& file : files) {
+        SCOPED_TRACE(file.name);
+        Battle* battle = Load(game, file, false);
+        ASSERT_NE(battle, nullptr);
+        SeedRandom(1944);
+        BattleChecker checker(file.name + " saved and read");
+        FightToTheEnd(*battle, false, {}, &checker, 0);
+        for (int turn = 1; turn <= kTurns && !battle->IsOver() && !battle->endReport; ++turn) {
+            checker.Attach(*battle);
+            battle->RunComputerTurn(0);
+            battle->RunComputerTurn(1);
+            battle->RunActionPhase(true, false);
+            checker.AfterMinute();
+            battle->HandleBattleCommand(10);
+            checker.AfterReplay();
+            checker.Detach();
+            const uint32_t generator = gRandom.State();
+            SaveBytes(game, "turn.qvf");
+            battle = ReadBack(game, "turn.qvf");
+            ASSERT_NE(battle, nullptr) << "turn " << turn;
+            // The first read sets what the file leaves to the reader (both has-password marks of
+            // a battle under way); from then on a game saved and read back writes the same bytes.
+            const std::vector<unsigned char> read = ComparableBytes(game, "read.bin");
+            SaveBytes(game, "read.qvf");
+            battle = ReadBack(game, "read.qvf");
+            ASSERT_NE(battle, nullptr) << "turn " << turn;
+            EXPECT_TRUE(ComparableBytes(game, "again.bin") == read) << "turn " << turn;
+            SeedRandom(generator);
+        }
+        ExpectNoneBroken(checker);
     }
 }

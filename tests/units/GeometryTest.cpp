@@ -15,6 +15,17 @@ TEST(Geometry, HeadingDegreesOfDirections)
         EXPECT_NEAR(HeadingDegrees(c.dx, c.dy), c.heading, 1e-4) << c.dx << "," << c.dy;
 }
 
+// A direction a hair below the +x axis is the heading 0, never a whole turn: 360 lies outside the
+// headings, and a unit turned to it would face 360 degrees until the stream wrote it down as 0.
+TEST(Geometry, AHeadingAHairBelowTheAxisIsZeroNotAWholeTurn)
+{
+    for (const float dy : {-1e-5f, -1e-6f, -3e-7f}) {
+        const float heading = HeadingDegrees(1000.0f, dy);
+        EXPECT_GE(heading, 0.0f) << dy;
+        EXPECT_LT(heading, 360.0f) << dy;
+    }
+}
+
 TEST(Geometry, RelativeBearingSignedAndAbsolute)
 {
     // The heading towards (cos 10, sin 10) is 10 degrees.

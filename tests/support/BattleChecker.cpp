@@ -1,0 +1,603 @@
+#include "support/BattleChecker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "battle/BattleEvent.h"
+#include "battle/UnitGroup.h"
+#include "framework/PointerList.h"
+#include "map/Battlefield.h"
+#include "map/GroundMark.h"
+#include "map/MapMark.h"
+#include "map/MapStructure.h"
+#include "unitkinds/AirUnit.h"
+#include "unitkinds/InfantryUnit.h"
+#include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr float kMostStress = 1500.0f;
+constexpr float kStepSeconds = 0.025f;
+constexpr float kMphToMetresPerSecond = 0.4473f;
+constexpr int32_t kStepsAMinute = Battle::kMinuteSteps + 1;
+// The chance below which a sound rule is taken never to reach a bound.
+constexpr double kNeverChance = 1e-6;
+// A ground mark covers no more than one 20 m cell: half of it, as the marks keep their size.
+constexpr float kWidestMarkRadius = 10.0f;
+// The fine cells are 2 m: a cell whose centre is this near a mark's edge may take its type.
+constexpr float kFineCellReach = 1.5f;
+constexpr size_t kFailuresKept = 40;
+// A blast shakes a building whose centre lies within 40 m; the centre lies within half a 20 m cell
+// of the building's middle.
+constexpr float kBlastReach = 50.0f;
+
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+
+} // namespace
+
+BattleChecker::BattleChecker(std::string name, bool unitsEveryStep)
+    : name_(std::move(name)), unitsEveryStep_(unitsEveryStep)
+{
+}
+
+BattleChecker::~BattleChecker()
+{
+    Detach();
+}
+
+int32_t BattleChecker::BoggedMinutesBound(int32_t quality)
+{
+    // The crew's roll a step: (0.002 q + 0.01) per second of the step; the minute it sank in
+    // counts whole as well.
+    const double chance = (0.002 * quality + 0.01) * kStepSeconds;
+    const double perMinute = -std::log1p(-chance) * kStepsAMinute;
+    return static_cast<int32_t>(std::ceil(-std::log(kNeverChance) / perMinute)) + 1;
+}
+
+void BattleChecker::Attach(Battle& battle)
+{
+    Detach();
+    battle_ = &battle;
+    battle.stepObserver = this;
+    seen_.clear();
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        Seen s;
+        s.men = unit->GetRemainingMen();
+        s.casualties = unit->casualties;
+        std::copy(std::begin(unit->ammunition), std::end(unit->ammunition), s.ammunition);
+        if (auto* infantry = dynamic_cast<InfantryUnit*>(unit))
+            s.splitPartner = infantry->splitPartner;
+        seen_[unit] = s;
+    }
+    phase_ = "set-up";
+    turn_ = battle.currentTurn;
+    minuteEvents_.clear();
+    step_ = -1;
+    waiting_.clear();
+    NoteWaitingGroups();
+    TakeMapBaseline();
+}
+
+void BattleChecker::Detach()
+{
+    if (battle_ && battle_->stepObserver == this)
+        battle_->stepObserver = nullptr;
+    battle_ = nullptr;
+}
+
+int64_t BattleChecker::Checks() const
+{
+    int64_t n = 0;
+    for (const auto& [name, t] : tallies_)
+        n += t.checks;
+    return n;
+}
+
+int64_t BattleChecker::Broken() const
+{
+    int64_t n = 0;
+    for (const auto& [name, t] : tallies_)
+        n += t.broken;
+    return n;
+}
+
+std::string BattleChecker::Summary() const
+{
+    std::ostringstream out;
+    out << name_ << ": " << Checks() << " checks, " << Broken() << " broken";
+    for (const auto& [name, t] : tallies_)
+        if (t.broken > 0)
+            out << "; " << name << " " << t.broken << " of " << t.checks;
+    return out.str();
+}
+
+bool BattleChecker::Broke(const char* invariant, const std::string& what)
+{
+    ++tallies_[invariant].broken;
+    // One line for each invariant and unit (or map thing): a state broken for many steps on end
+    // is told once, with the step it was first seen.
+    const std::string key = std::string(invariant) + what.substr(0, what.find(" ("));
+    if (!told_.insert(key).second)
+        return false;
+    if (failures_.size() < kFailuresKept) {
+        std::ostringstream out;
+        out << name_ << ", turn " << turn_ << " " << phase_;
+        if (step_ >= 0)
+            out << " step " << step_;
+        out << ": " << invariant << ": " << what;
+        failures_.push_back(out.str());
+    }
+    return false;
+}
+
+std::string BattleChecker::Where(const Unit* unit) const
+{
+    std::ostringstream out;
+    const int index = battle_ ? battle_->UnitList().IndexOf(unit) : -1;
+    out << "unit " << index << " (kind " << unit->kind << ", type " << unit->typeIndex << ", side byte "
+        << (unit->side.IsAxis() ? 0 : 1) << ", at " << unit->x << ", " << unit->y << ")";
+    return out.str();
+}
+
+void BattleChecker::AfterStep(Battle& battle, int32_t step)
+{
+    if (&battle != battle_)
+        return;
+    if (!unitsEveryStep_ && step % 40 != 39)
+        return;
+    phase_ = "minute";
+    turn_ = battle.currentTurn;
+    CheckUnits(step);
+    // The clouds are taken away each second of the minute, not in the tail after it: one whose
+    // time runs out there goes at the next minute's first second.
+    if (step % 40 == 39 && step <= Battle::kMinuteSteps)
+        CheckClouds(step);
+}
+
+void BattleChecker::CheckClouds(int32_t step)
+{
+    Battlefield* map = battle_->GetBattlefield();
+    PointerList* clouds = map ? map->SmokeClouds() : nullptr;
+    if (!clouds)
+        return;
+    // Smoke and flames last their own time: each second of the minute takes away the clouds whose
+    // time has run, so none stands past its end.
+    const int32_t now = battle_->currentTurn * Battle::kMinuteSteps + step;
+    for (int i = 0; i < clouds->Count(); ++i) {
+        const auto* cloud = static_cast<const MapMark*>(clouds->GetAt(i));
+        Check("smoke and flames end with their time", cloud->startStep + cloud->lifetime > now, [&] {
+            return std::string("cloud at " + std::to_string(cloud->x) + ", " + std::to_string(cloud->y) +
+                               " from step " + std::to_string(cloud->startStep) + " for " +
+                               std::to_string(cloud->lifetime));
+        });
+    }
+}
+
+void BattleChecker::CheckUnits(int32_t step)
+{
+    step_ = step;
+    ObjectList& units = battle_->UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        CheckUnit(*static_cast<Unit*>(units.GetAt(i)), i);
+}
+
+void BattleChecker::CheckUnit(Unit& unit, int32_t index)
+{
+    (void)index;
+    // A unit's stress stays within 0..1500, so its morale state is one of the eight.
+    if (!Check("stress in 0..1500", unit.stress >= 0.0f && unit.stress <= kMostStress,
+               [&] { return std::string(Where(&unit) + " stress " + std::to_string(unit.stress)); }))
+        return;
+
+    // No unit field a stream writes is NaN or infinite.
+    const float fields[] = {unit.x,
+                            unit.y,
+                            unit.facing,
+                            unit.heightAboveGround,
+                            unit.speed,
+                            unit.turnSpeed,
+                            unit.secondCountdown,
+                            unit.nextShotDelay,
+                            unit.commandDelay,
+                            unit.aimTime,
+                            unit.barrelElevation,
+                            unit.areaX,
+                            unit.areaY,
+                            unit.lastKnownX,
+                            unit.lastKnownY,
+                            unit.threat};
+    bool finite = true;
+    for (float f : fields)
+        finite = finite && Finite(f);
+    for (int w = 0; w < unit.waypointCount && w < Unit::kMaxWaypoints; ++w)
+        finite = finite && Finite(unit.waypoints[w].x) && Finite(unit.waypoints[w].y);
+    if (!Check("unit fields finite", finite, [&] { return std::string(Where(&unit)); }))
+        return;
+
+    // The facing is a heading in degrees, kept in [0, 360) by every rule that turns a unit.
+    Check("facing in [0, 360)", unit.facing >= 0.0f && unit.facing < 360.0f,
+          [&] { return std::string(Where(&unit) + " facing " + std::to_string(unit.facing)); });
+
+    // Casualties: recorded casualties <= casualties <= starting men.
+    const int32_t starting = unit.GetStartingMen();
+    Check("recorded <= casualties <= starting men",
+          unit.recordedCasualties <= unit.casualties && unit.casualties <= starting && unit.casualties >= 0,
+          [&] {
+              return std::string(Where(&unit) + " recorded " + std::to_string(unit.recordedCasualties) +
+                                 ", casualties " + std::to_string(unit.casualties) + ", starting " +
+                                 std::to_string(starting));
+          });
+
+    // Ammunition: no counter above the type's basic load, the load's shares together no more than
+    // the load (a counter run below 0 shows here as a huge count); none grows during a battle.
+    int32_t load = -1;
+    if (unit.kind == Unit::kVehicle)
+        load = gVehicleTypeTable.Row(unit.typeIndex).mainWeaponLoad;
+    else if (unit.kind == Unit::kInfantry && !unit.IsArtillerySpotter())
+        load = gInfantryTypeTable.Row(unit.typeIndex).load;
+    if (load >= 0) {
+        int32_t shares = 0;
+        int32_t most = 0;
+        for (int k = 0; k <= 5; ++k) {
+            shares += unit.ammunition[k];
+            most = std::max<int32_t>(most, unit.ammunition[k]);
+        }
+        Check("ammunition within the type's load", shares <= std::max(load, 0) && most <= std::max(load, 0),
+              [&] {
+                  return std::string(Where(&unit) + " rounds " + std::to_string(shares) + " of a load of " +
+                                     std::to_string(load));
+              });
+    }
+    auto seen = seen_.find(&unit);
+    if (seen != seen_.end()) {
+        bool grew = false;
+        for (int k = 0; k < Unit::kAmmoTypes; ++k)
+            grew = grew || unit.ammunition[k] > seen->second.ammunition[k];
+        Check("ammunition never grows in a battle", !grew, [&] { return std::string(Where(&unit)); });
+    }
+
+    // Speed: no faster than the type goes on a road (a vehicle), or than men go at a run on skis.
+    if (unit.kind == Unit::kVehicle) {
+        const float top = static_cast<float>(gVehicleTypeTable.Row(unit.typeIndex).roadSpeed) *
+                          kMphToMetresPerSecond * kStepSeconds;
+        Check("speed within the type's", std::fabs(unit.speed) <= top * 1.0001f + 1e-6f, [&] {
+            return std::string(Where(&unit) + " speed " + std::to_string(unit.speed) + " of at most " +
+                               std::to_string(top));
+        });
+    } else if (unit.kind == Unit::kInfantry) {
+        auto& infantry = static_cast<InfantryUnit&>(unit);
+        if (!infantry.carrier) {
+            // The fastest foot pace (8 mph) on a road (1.111 times); on skis at most 4.8 times
+            // that, three times again downhill.
+            const float top =
+                8.0f * 1.111f * kMphToMetresPerSecond * kStepSeconds * (infantry.onSkis ? 4.8f * 3.0f : 1.0f);
+            Check("speed within the type's", std::fabs(unit.speed) <= top * 1.0001f, [&] {
+                return std::string(Where(&unit) + " speed " + std::to_string(unit.speed) + " of at most " +
+                                   std::to_string(top));
+            });
+        }
+    }
+
+    // Position: on the map, unless a rule holds the unit off it (an aircraft waiting, on its run or
+    // gone; a unit moved out of play, gone over its edge or not yet come on; a unit buried under a
+    // ruin or otherwise out of the fight, held off the map until it is taken out).
+    Battlefield* map = battle_->GetBattlefield();
+    if (map && unit.kind != Unit::kAircraft && unit.active && unit.removed == 0) {
+        Check("position on the map",
+              unit.x >= 0.0f && unit.y >= 0.0f && unit.x <= map->WidthMetres() &&
+                  unit.y <= map->HeightMetres(),
+              [&] { return std::string(Where(&unit)); });
+    }
+    // A rider stands at its carrier's point (a step behind it at most, as the list moves them).
+    if (auto* infantry = dynamic_cast<InfantryUnit*>(&unit); infantry && infantry->carrier && unit.active) {
+        const Unit& carrier = *infantry->carrier;
+        const float lag = std::fabs(carrier.speed) + 0.01f;
+        Check("a rider stands at its carrier's point",
+              std::fabs(unit.x - carrier.x) <= lag && std::fabs(unit.y - carrier.y) <= lag,
+              [&] { return std::string(Where(&unit) + " rides " + Where(&carrier)); });
+    }
+}
+
+void BattleChecker::NoteWaitingGroups()
+{
+    for (const SideNumber side : {kAxisSide, kAlliedSide}) {
+        ObjectList& groups = battle_->UnitGroups(side);
+        for (int g = 0; g < groups.Count(); ++g) {
+            ObjectList& members = static_cast<UnitGroup*>(groups.GetAt(g))->Units();
+            for (int i = 0; i < members.Count(); ++i)
+                waiting_.insert(static_cast<const Unit*>(members.GetAt(i)));
+        }
+    }
+}
+
+void BattleChecker::CheckLedger()
+{
+    ObjectList& units = battle_->UnitList();
+    std::map<const Unit*, Seen> now;
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        auto* infantry = dynamic_cast<InfantryUnit*>(unit);
+        Seen s;
+        s.men = unit->GetRemainingMen();
+        s.casualties = unit->casualties;
+        std::copy(std::begin(unit->ammunition), std::end(unit->ammunition), s.ammunition);
+        s.splitPartner = infantry ? infantry->splitPartner : nullptr;
+        auto before = seen_.find(unit);
+        if (before == seen_.end()) {
+            // Men come into the battle only from a vehicle whose crew gets out (no more than its
+            // crew), from the half of a squad that splits (no more than the squad had), or with
+            // a group that arrives.
+            const Unit* from = nullptr;
+            int32_t fromMen = 0;
+            if (infantry && infantry->parentVehicle && seen_.count(infantry->parentVehicle)) {
+                from = infantry->parentVehicle;
+                fromMen = infantry->parentVehicle->GetStartingMen();
+            } else if (infantry && infantry->splitPartner && seen_.count(infantry->splitPartner)) {
+                from = infantry->splitPartner;
+                fromMen = seen_[infantry->splitPartner].men;
+            }
+            // A group that arrives brings its men as the scenario or the operation gave them.
+            const bool arrived = waiting_.count(unit) != 0;
+            Check("men come only from a crew, a split or an arriving group",
+                  arrived || (from && s.men <= fromMen), [&] {
+                      return std::string(Where(unit) + " with " + std::to_string(s.men) + " men" +
+                                         (from ? " from " + Where(from) + " with " + std::to_string(fromMen)
+                                               : std::string()));
+                  });
+        } else {
+            // A unit's men only fall, but for a squad whose other half rejoins it.
+            const bool rejoin = before->second.splitPartner || s.splitPartner;
+            Check("a unit's men only fall, but by a rejoin", s.men <= before->second.men || rejoin, [&] {
+                return std::string(Where(unit) + " men " + std::to_string(before->second.men) + " -> " +
+                                   std::to_string(s.men));
+            });
+            s.boggedMinutes = before->second.boggedMinutes;
+        }
+        now[unit] = s;
+    }
+    seen_ = std::move(now);
+    NoteWaitingGroups();
+}
+
+void BattleChecker::CheckTimers()
+{
+    ObjectList& units = battle_->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* vehicle = dynamic_cast<VehicleUnit*>(static_cast<Unit*>(units.GetAt(i)));
+        if (!vehicle)
+            continue;
+        Seen& s = seen_[vehicle];
+        // A bogged vehicle's crew rolls every step to free it or wreck its running gear: it does
+        // not stand bogged past the minutes that roll makes all but sure.
+        if (vehicle->active && vehicle->removed == 0 && vehicle->bogged && !vehicle->immobilised)
+            ++s.boggedMinutes;
+        else
+            s.boggedMinutes = 0;
+        const int32_t bound = BoggedMinutesBound(vehicle->GetQualityLevel());
+        Check("bogged no longer than its roll allows", s.boggedMinutes <= bound, [&] {
+            return std::string(Where(vehicle) + " bogged " + std::to_string(s.boggedMinutes) +
+                               " minutes, quality " + std::to_string(vehicle->GetQualityLevel()) +
+                               ", bound " + std::to_string(bound));
+        });
+    }
+}
+
+void BattleChecker::TakeMapBaseline()
+{
+    terrain_.clear();
+    destroyed_.clear();
+    damage_.clear();
+    Battlefield* map = battle_ ? battle_->GetBattlefield() : nullptr;
+    if (!map)
+        return;
+    const int32_t w = map->FineWidth();
+    const int32_t h = map->FineHeight();
+    terrain_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i)
+            terrain_[static_cast<size_t>(j) * w + i] =
+                map->TerrainAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f);
+    burning_.assign(static_cast<size_t>(map->Width()) * static_cast<size_t>(map->Height()), 0);
+    for (int32_t j = 0; j < map->Height(); ++j)
+        for (int32_t i = 0; i < map->Width(); ++i)
+            map->TestCellEffect(static_cast<float>(i) * 20.0f + 10.0f, static_cast<float>(j) * 20.0f + 10.0f,
+                                &burning_[static_cast<size_t>(j) * map->Width() + i]);
+    if (PointerList* structures = map->Structures()) {
+        for (int s = 0; s < structures->Count(); ++s) {
+            const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
+            destroyed_.push_back(structure->destroyed);
+            damage_.push_back(structure->damage);
+        }
+    }
+}
+
+void BattleChecker::CheckMap()
+{
+    Battlefield* map = battle_->GetBattlefield();
+    if (!map)
+        return;
+    step_ = -1;
+    // A ground mark is a crater, a hole or debris: never wider than one 20 m cell.
+    std::vector<const GroundMark*> marks;
+    for (PointerList* list : {map->GroundMarks(), map->SecondGroundMarks()}) {
+        if (!list)
+            continue;
+        for (int i = 0; i < list->Count(); ++i) {
+            const auto* mark = static_cast<const GroundMark*>(list->GetAt(i));
+            marks.push_back(mark);
+            // No map field a stream writes is NaN or infinite.
+            Check("map fields finite",
+                  Finite(mark->x) && Finite(mark->y) && Finite(mark->depth) && Finite(mark->angle),
+                  [&] { return "mark at " + std::to_string(mark->x) + ", " + std::to_string(mark->y); });
+            Check("a ground mark no wider than a 20 m cell",
+                  Finite(mark->radius) && mark->radius <= kWidestMarkRadius, [&] {
+                      return std::string("mark at " + std::to_string(mark->x) + ", " +
+                                         std::to_string(mark->y) + " radius " + std::to_string(mark->radius) +
+                                         " m");
+                  });
+        }
+    }
+
+    // What the minute did, where: the points its events lie at, by kind. The map shows what the
+    // minute did only once its replay is done, when the events are gone: they were taken when
+    // the minute was computed.
+    auto eventNear = [&](std::initializer_list<int> kinds, float x, float y, float reach) {
+        for (const EventPoint& event : minuteEvents_) {
+            if (std::find(kinds.begin(), kinds.end(), event.kind) != kinds.end() &&
+                std::fabs(event.x - x) <= reach && std::fabs(event.y - y) <= reach)
+                return true;
+        }
+        return false;
+    };
+
+    // A cell takes fire only from a round or a blast that lands on it, or from a fire spreading
+    // from a cell near it.
+    const int32_t cw = map->Width();
+    const int32_t ch = map->Height();
+    if (burning_.size() == static_cast<size_t>(cw) * static_cast<size_t>(ch)) {
+        for (int32_t j = 0; j < ch; ++j) {
+            for (int32_t i = 0; i < cw; ++i) {
+                uint8_t level = 0;
+                const float x = static_cast<float>(i) * 20.0f + 10.0f;
+                const float y = static_cast<float>(j) * 20.0f + 10.0f;
+                map->TestCellEffect(x, y, &level);
+                if (level == 0 || burning_[static_cast<size_t>(j) * cw + i] != 0)
+                    continue;
+                bool spread = false;
+                for (int32_t dj = -2; dj <= 2 && !spread; ++dj)
+                    for (int32_t di = -2; di <= 2 && !spread; ++di)
+                        spread = map->IsCellInside(i + di, j + dj) &&
+                                 burning_[static_cast<size_t>(j + dj) * cw + i + di] != 0;
+                const bool struck = eventNear({BattleEvent::EventImpact, BattleEvent::EventShot,
+                                               BattleEvent::EventLargeEffect, BattleEvent::EventStructureHit},
+                                              x, y, 30.0f);
+                Check("cells burn only where a round, a blast or a fire set them", spread || struck, [&] {
+                    return "cell " + std::to_string(i) + ", " + std::to_string(j) + " level " +
+                           std::to_string(level);
+                });
+            }
+        }
+    }
+
+    if (PointerList* clouds = map->SmokeClouds()) {
+        for (int i = 0; i < clouds->Count(); ++i) {
+            const auto* cloud = static_cast<const MapMark*>(clouds->GetAt(i));
+            Check("map fields finite",
+                  Finite(cloud->x) && Finite(cloud->y) && Finite(cloud->radius) && Finite(cloud->driftX) &&
+                      Finite(cloud->driftY),
+                  [&] { return "cloud at " + std::to_string(cloud->x) + ", " + std::to_string(cloud->y); });
+        }
+    }
+
+    // Structures: damage grows only where the minute hit them (a round's end, its impact, the
+    // report of a blast, whose burst may leave no mark), and a fallen structure stays down.
+    PointerList* structures = map->Structures();
+    const int count = structures ? structures->Count() : 0;
+    if (static_cast<size_t>(count) == damage_.size()) {
+        for (int s = 0; s < count; ++s) {
+            const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
+            const bool grew = structure->damage > damage_[s] + 1e-3f;
+            Check("structure damage only by hits",
+                  !grew || eventNear({BattleEvent::EventStructureHit, BattleEvent::EventImpact,
+                                      BattleEvent::EventLargeEffect, BattleEvent::EventShot,
+                                      BattleEvent::EventSound},
+                                     structure->CentreX(), structure->CentreY(), kBlastReach),
+                  [&] {
+                      return "structure " + std::to_string(s) + " kind " + std::to_string(structure->kind) +
+                             " at " + std::to_string(structure->CentreX()) + ", " +
+                             std::to_string(structure->CentreY()) + " damage " + std::to_string(damage_[s]) +
+                             " -> " + std::to_string(structure->damage);
+                  });
+            Check("structure damage only grows, a fallen one stays down",
+                  structure->damage + 1e-3f >= damage_[s] && structure->destroyed >= destroyed_[s], [&] {
+                      return std::string("structure " + std::to_string(s) + " kind " +
+                                         std::to_string(structure->kind) + " damage " +
+                                         std::to_string(damage_[s]) + " -> " +
+                                         std::to_string(structure->damage));
+                  });
+        }
+    }
+
+    // The ground's type changes only under a mark laid on it or where a structure fell.
+    const int32_t w = map->FineWidth();
+    const int32_t h = map->FineHeight();
+    if (terrain_.size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        int64_t changed = 0;
+        int64_t unexplained = 0;
+        std::string first;
+        for (int32_t j = 0; j < h; ++j) {
+            for (int32_t i = 0; i < w; ++i) {
+                const float x = static_cast<float>(i) * 2.0f + 1.0f;
+                const float y = static_cast<float>(j) * 2.0f + 1.0f;
+                const int32_t type = map->TerrainAt(x, y);
+                const size_t at = static_cast<size_t>(j) * w + i;
+                if (type == terrain_[at])
+                    continue;
+                ++changed;
+                bool explained = false;
+                for (const GroundMark* mark : marks) {
+                    if (std::hypot(mark->x - x, mark->y - y) <= mark->radius + kFineCellReach) {
+                        explained = true;
+                        break;
+                    }
+                }
+                if (!explained) {
+                    const MapStructure* structure = map->FindStructureAt(x, y);
+                    explained = structure && structure->destroyed;
+                }
+                if (!explained && unexplained++ == 0)
+                    first = "cell " + std::to_string(i) + ", " + std::to_string(j) + " type " +
+                            std::to_string(terrain_[at]) + " -> " + std::to_string(type);
+            }
+        }
+        Check("terrain changes only under a mark or a fallen structure", unexplained == 0, [&] {
+            return std::string(std::to_string(unexplained) + " of " + std::to_string(changed) +
+                               " changed cells, first " + first);
+        });
+    }
+    TakeMapBaseline();
+}
+
+void BattleChecker::AfterTurn(const char* when)
+{
+    if (!battle_)
+        return;
+    phase_ = when;
+    CheckUnits(-1);
+    step_ = -1;
+    CheckLedger();
+    CheckMap();
+}
+
+void BattleChecker::AfterMinute()
+{
+    if (!battle_)
+        return;
+    turn_ = battle_->currentTurn;
+    minuteEvents_.clear();
+    ObjectList& events = battle_->EventList();
+    for (int e = 0; e < events.Count(); ++e) {
+        const auto* event = static_cast<const BattleEvent*>(events.GetAt(e));
+        // A shot is drawn from its shooter to where it ends; it strikes at the end.
+        if (event->kind == BattleEvent::EventShot)
+            minuteEvents_.push_back({event->kind, event->endX, event->endY});
+        else
+            minuteEvents_.push_back({event->kind, event->x, event->y});
+    }
+    AfterTurn("after the minute");
+    CheckTimers();
+}
+
+void BattleChecker::AfterReplay()
+{
+    AfterTurn("after the replay");
+}
