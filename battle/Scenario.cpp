@@ -301,6 +301,8 @@ Unit* MakeExtraUnit(Unit& from)
     copy->setupZone = from.setupZone;
     copy->formationWord = from.formationWord;
     copy->groupingValue = from.groupingValue;
+    // A unit the scenario sends to leave for points brings its copies out with it.
+    copy->exitFlag = from.exitFlag;
     return copy;
 }
 

@@ -83,3 +83,30 @@ TEST_F(ProvingLeavingForPointsTest, TheHeadquartersScoresForItsSideByLeavingOver
     EXPECT_GT(after, 0);
     EXPECT_GT(after - before, static_cast<int32_t>(value)) << before << " -> " << after;
 }
+
+// A play balance that gives the Allies extra troops gives the headquarters marked to leave a copy
+// marked as it is: the copy scores by leaving too.
+TEST_F(ProvingLeavingForPointsTest, APlayBalancesCopiesLeaveForPointsAsTheirOriginalDoes)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    std::string error;
+    const std::string path = MakeProvingGround(programDir_.Path(), "Leaving_For_Points", error);
+    ASSERT_FALSE(path.empty()) << error;
+    OpenAgainstTheComputer(game, path, kAlliedSide.Value(), 1944);
+    ASSERT_NE(gBattle, nullptr);
+    Battle& battle = *gBattle;
+    // "Allied +100%", as the options' pop-up sets it.
+    battle.SetPlayBalance(100);
+    int headquarters = 0;
+    int marked = 0;
+    for (int i = 0; i < battle.UnitList().Count(); ++i) {
+        auto* unit = static_cast<Unit*>(battle.UnitList().GetAt(i));
+        if (unit->kind != Unit::kInfantry || unit->typeIndex != kCompanyHeadquarters)
+            continue;
+        ++headquarters;
+        marked += unit->exitFlag ? 1 : 0;
+    }
+    EXPECT_EQ(headquarters, 2);
+    EXPECT_EQ(marked, 2);
+}

@@ -83,8 +83,7 @@ class ProvingAirOverTheColumnTest : public GameFixture {
         SeedRandom(seed);
         battle->RunComputerTurn(0);
         battle->RunComputerTurn(1);
-        battle->inSetup = 0;
-        battle->PrepareFirstTurn();
+        battle->LeaveSetup();
         ObjectList& units = battle->UnitList();
         auto aircraftGone = [&]() {
             for (int i = 0; i < units.Count(); ++i)
