@@ -396,7 +396,8 @@ TEST_P(ShippedImmobilisedTargetTest, AnEnemyTankWhoseTracksAreShotAwayIsToldImmo
 {
     const StuckTankCase& c = GetParam();
     // A tank left stuck and alive in sight of the player's guns is a rare moment of play: the seeds
-    // (each set after loading) are tried in turn from the case's first until one brings it.
+    // (each set after loading) are tried in turn from the case's first, the first known to bring
+    // it, until one brings it.
     int shooters = 0;
     Unit* stuck = nullptr;
     uint32_t seed = c.seed;
@@ -511,7 +512,7 @@ TEST_P(ShippedImmobilisedTargetTest, AnEnemyTankWhoseTracksAreShotAwayIsToldImmo
 }
 
 INSTANTIATE_TEST_SUITE_P(Battles, ShippedImmobilisedTargetTest,
-                         ::testing::Values(StuckTankCase{"Hollin Forest", 1, 1}),
+                         ::testing::Values(StuckTankCase{"Hollin Forest", 1, 14}),
                          [](const ::testing::TestParamInfo<StuckTankCase>& info) {
                              std::string name;
                              for (const char* c = info.param.battle; *c; ++c)
