@@ -480,10 +480,10 @@ void AirUnit::Draw(bool, float, float)
     const float ground = map ? static_cast<float>(map->GroundHeight(x, y)) : 0.0f;
     gRenderer->SetTexture(nullptr);
     gRenderer->SetColor(0.15f, 0.2f, 0.15f);
+    // The units pass has already placed the matrix at the aircraft and turned it to its heading:
+    // only the height is left to set. The silhouette's nose points along +y of that frame.
     gRenderer->PushMatrix();
-    gRenderer->Translate(x, y, ground + kSilhouetteLift);
-    // The silhouette's nose points along +y of its own frame.
-    gRenderer->RotateZ(facing - 90.0f);
+    gRenderer->TranslateZ(ground + kSilhouetteLift);
     gRenderer->DrawTriangle(-0.8f, 2.0f, 0.0f, 0.8f, 2.0f, 0.0f, 0.0f, -8.0f, 0.0f);
     gRenderer->DrawQuad(-6.3f, -0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -2.4f, 0.0f, -6.1f, -1.6f, 0.0f);
     gRenderer->DrawQuad(0.0f, 0.0f, 0.0f, 6.3f, -0.2f, 0.0f, 6.1f, -1.6f, 0.0f, 0.0f, -2.4f, 0.0f);

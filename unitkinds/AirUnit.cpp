@@ -105,8 +105,12 @@ void AirUnit::PrepareSortie()
     const AircraftTypeRecord& type = Type();
     const int32_t chance = type.firstLoadChance;
     if (chance > 0) {
+        // The load to drop first goes with the payload: a battle saved in set-up carries the load
+        // of the payload rolled before, and an aircraft choosing its first load with the second
+        // load's slot kept would drop the second load's ordnance in the first load's numbers.
         if (RandomInt(100) < chance) {
             payloadChoice = 0;
+            loadIndex = 0;
         } else {
             payloadChoice = 1;
             loadIndex = 1;

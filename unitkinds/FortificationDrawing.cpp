@@ -39,36 +39,36 @@ float Lift(const Battlefield* map, float px, float py)
     return map ? map->CameraScaleAt(px, py) : 0.0f;
 }
 
-// A board of half width w and height h standing at (px, py, z), turned so that its face is seen
-// from the camera; texture rows run from v0 at the foot to v1 at the top.
-void DrawBoard(float px, float py, float z, float w, float h, float v0, float v1)
+// The heading in radians from the camera to a map point.
+float HeadingFromCamera(float px, float py)
 {
     const Battlefield* map = Battlefield::Current();
-    float heading = 0.0f;
-    if (map) {
-        const float dx = px - map->CameraX(ViewSide());
-        const float dy = py - map->CameraY(ViewSide());
-        if (dx != 0.0f || dy != 0.0f)
-            heading = std::atan2(dy, dx);
-    }
-    // Across the line of sight.
-    const float ax = -std::sin(heading) * w, ay = std::cos(heading) * w;
-    gRenderer->DrawTexturedQuad(px - ax, py - ay, z, 0.0f, v0, px + ax, py + ay, z, 1.0f, v0, px + ax,
-                                py + ay, z + h, 1.0f, v1, px - ax, py - ay, z + h, 0.0f, v1);
+    if (!map)
+        return 0.0f;
+    const float dx = px - map->CameraX(ViewSide());
+    const float dy = py - map->CameraY(ViewSide());
+    return dx != 0.0f || dy != 0.0f ? std::atan2(dy, dx) : 0.0f;
 }
 
-// A square sign of half size w centred at (px, py, zc), turned so that its face is seen from the
-// camera and rolled in its own plane by roll degrees (a field laid at heading 90 stands upright).
+// A board of half width w and height h standing on the unit's point at height z, turned so that
+// its face is seen from the camera; texture rows run from v0 at the foot to v1 at the top. The
+// units pass has already moved the matrix to the unit: (px, py) is its map point, for the
+// camera's line of sight only.
+void DrawBoard(float px, float py, float z, float w, float h, float v0, float v1)
+{
+    const float heading = HeadingFromCamera(px, py);
+    // Across the line of sight.
+    const float ax = -std::sin(heading) * w, ay = std::cos(heading) * w;
+    gRenderer->DrawTexturedQuad(-ax, -ay, z, 0.0f, v0, ax, ay, z, 1.0f, v0, ax, ay, z + h, 1.0f, v1, -ax, -ay,
+                                z + h, 0.0f, v1);
+}
+
+// A square sign of half size w centred over the unit's point at height zc, turned so that its face
+// is seen from the camera and rolled in its own plane by roll degrees (a field laid at heading 90
+// stands upright). As for a board, (px, py) is the unit's map point, for the line of sight.
 void DrawRolledSign(float px, float py, float zc, float w, float roll)
 {
-    const Battlefield* map = Battlefield::Current();
-    float heading = 0.0f;
-    if (map) {
-        const float dx = px - map->CameraX(ViewSide());
-        const float dy = py - map->CameraY(ViewSide());
-        if (dx != 0.0f || dy != 0.0f)
-            heading = std::atan2(dy, dx);
-    }
+    const float heading = HeadingFromCamera(px, py);
     // Unit vectors across the line of sight and up, then the sign's own axes rolled between them.
     const float ax = -std::sin(heading), ay = std::cos(heading);
     const float r = roll * 3.14159265f / 180.0f;
@@ -76,14 +76,17 @@ void DrawRolledSign(float px, float py, float zc, float w, float roll)
     // Sign-right = across*cos + up*sin; sign-up = -across*sin + up*cos.
     const float rx = ax * cr * w, ry = ay * cr * w, rz = sr * w;
     const float ux = -ax * sr * w, uy = -ay * sr * w, uz = cr * w;
-    gRenderer->DrawTexturedQuad(px - rx - ux, py - ry - uy, zc - rz - uz, 0.0f, 1.0f, //
-                                px + rx - ux, py + ry - uy, zc + rz - uz, 1.0f, 1.0f, //
-                                px + rx + ux, py + ry + uy, zc + rz + uz, 1.0f, 0.0f, //
-                                px - rx + ux, py - ry + uy, zc - rz + uz, 0.0f, 0.0f);
+    gRenderer->DrawTexturedQuad(-rx - ux, -ry - uy, zc - rz - uz, 0.0f, 1.0f, //
+                                rx - ux, ry - uy, zc + rz - uz, 1.0f, 1.0f,   //
+                                rx + ux, ry + uy, zc + rz + uz, 1.0f, 0.0f,   //
+                                -rx + ux, -ry + uy, zc - rz + uz, 0.0f, 0.0f);
 }
 
 } // namespace
 
+// The units pass places the matrix at the unit's point before it calls this (at height 0, unturned):
+// every shape is drawn in x and y about the unit, its heights taken from the ground at the map
+// points it stands on.
 void FortificationUnit::Draw(bool, float, float)
 {
     if (!gRenderer)
@@ -145,7 +148,7 @@ void FortificationUnit::DrawFlatQuad(float lift)
 {
     const Battlefield* map = Battlefield::Current();
     float xs[8], ys[8];
-    ComputeFootprint(xs, ys, true);
+    ComputeFootprint(xs, ys, false);
     const float z = GetElevation() + lift * Lift(map, x, y);
     gRenderer->DrawTexturedQuad(xs[0], ys[0], z, 1.0f, 0.0f, xs[1], ys[1], z, 0.0f, 0.0f, xs[2], ys[2], z,
                                 0.0f, 1.0f, xs[3], ys[3], z, 1.0f, 1.0f);
@@ -154,12 +157,14 @@ void FortificationUnit::DrawFlatQuad(float lift)
 void FortificationUnit::DrawBody(float modelHeight)
 {
     const Battlefield* map = Battlefield::Current();
-    float xs[8], ys[8];
-    ComputeFootprint(xs, ys, true);
+    // The corners about the unit; their heights from the ground at their map points.
+    float xs[8], ys[8], mapXs[8], mapYs[8];
+    ComputeFootprint(xs, ys, false);
+    ComputeFootprint(mapXs, mapYs, true);
     const float lift = Lift(map, x, y);
     float zs[8];
     for (int i = 0; i < 8; ++i)
-        zs[i] = Ground(map, xs[i], ys[i]) + lift;
+        zs[i] = Ground(map, mapXs[i], mapYs[i]) + lift;
     // The ridge runs along the length from point 5 to point 4 over the centre, raised by the height.
     const float peak4 = zs[4] + modelHeight, peak5 = zs[5] + modelHeight;
     const float midZ = Ground(map, x, y) + lift + modelHeight;
@@ -183,7 +188,7 @@ void FortificationUnit::DrawBody(float modelHeight)
     const Corner c2{xs[2], ys[2], zs[2], 1.0f, vGround}, c3{xs[3], ys[3], zs[3], 0.0f, vGround};
     const Corner m6{xs[6], ys[6], zs[6], 0.5f, vGround}, m7{xs[7], ys[7], zs[7], 0.5f, vGround};
     const Corner top4{xs[4], ys[4], peak4, 0.9f, vRidge}, top5{xs[5], ys[5], peak5, 0.1f, vRidge};
-    const Corner top{x, y, midZ, 0.5f, vRidge};
+    const Corner top{0.0f, 0.0f, midZ, 0.5f, vRidge};
     // The side facing -W (corners 1 and 0, point 6 in the middle), then the side facing +W.
     quad(top5, top, m6, c1);
     quad(top, top4, c0, m6);
@@ -227,8 +232,13 @@ void FortificationUnit::DrawFlagMarker()
     if (gGameContext && !gGameContext->Option(kViewVictoryFlags))
         return;
     if (Battlefield* map = Battlefield::Current()) {
+        // The map places a flag at its own map point: the units pass's move to the unit is taken
+        // back for it.
         const ObjectiveFlag flag(x, y, Subtype() == kLargeFlag ? 1 : 0);
+        gRenderer->PushMatrix();
+        gRenderer->TranslateXY(-x, -y);
         map->DrawPlacedObject(flag);
+        gRenderer->PopMatrix();
     }
 }
 
@@ -239,7 +249,7 @@ void FortificationUnit::DrawSetupFootprint()
     gRenderer->SetAlpha(kSetupAlpha);
     const Battlefield* map = Battlefield::Current();
     float xs[8], ys[8];
-    ComputeFootprint(xs, ys, true);
+    ComputeFootprint(xs, ys, false);
     const float z = Ground(map, x, y) + Lift(map, x, y);
     gRenderer->DrawQuad(xs[0], ys[0], z, xs[1], ys[1], z, xs[2], ys[2], z, xs[3], ys[3], z);
     gRenderer->SetAlpha(1.0f);

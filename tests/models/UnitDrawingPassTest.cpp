@@ -1,6 +1,8 @@
 // The units pass of the 3-D view: its tables, the renderer's state after every unit, picking
 // through the real pick passes, the camouflage mark, order paths and target lines.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "UnitPassFixture.h"
@@ -708,4 +710,66 @@ TEST_F(UnitPass, AnOutOfActionTargetIsLabelledAsTheUnitPanelNamesIt)
     EXPECT_EQ(label(tank), "Abandoned");
     tank->bailedOut = 1;
     EXPECT_EQ(label(tank), "Eliminated");
+}
+
+namespace {
+
+// The screen box of every corner the renderer is handed while a unit is drawn.
+struct ScreenBox {
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    static void Listen(const Renderer::ModelCall& call, void* context)
+    {
+        auto* box = static_cast<ScreenBox*>(context);
+        for (int i = 0; i < call.vertices; ++i) {
+            float sx = call.positions[3 * i], sy = call.positions[3 * i + 1];
+            if (!gRenderer->ProjectPoint(&sx, &sy, call.positions[3 * i + 2], false))
+                continue;
+            box->left = std::min(box->left, sx);
+            box->right = std::max(box->right, sx);
+            box->top = std::min(box->top, sy);
+            box->bottom = std::max(box->bottom, sy);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(UnitPass, MarkersAndTargetPointsAreDrawnOverTheirOwnPoints)
+{
+    // The markers of victory flags and reinforcements stand on their point, a target reference
+    // point lies flat round it: what the pass draws for each covers the point's pixel and keeps
+    // close to it.
+    const int32_t subtypes[] = {FortificationUnit::kTargetPoint, FortificationUnit::kLargeFlag,
+                                FortificationUnit::kSmallFlag, FortificationUnit::kReinforcementMarker};
+    Look(200.0f, 150.0f, 90.0f, 3);
+    for (const int32_t subtype : subtypes) {
+        SCOPED_TRACE(subtype);
+        battle().UnitList().RemoveAll(true);
+        auto* marker = new FortificationUnit();
+        marker->InitialiseFromType(subtype, kGermanForce, 205.0f, 215.0f, 0.0f);
+        marker->InitialiseForType();
+        Settle(*marker);
+        ScreenBox box;
+        ASSERT_TRUE(renderer().BeginFrame());
+        map().SetUpSceneCamera();
+        map().UpdateBlockVisibility();
+        int32_t sx = 0, sy = 0;
+        ASSERT_TRUE(ScreenOf(marker->x, marker->y, Ground(marker->x, marker->y), sx, sy));
+        renderer().SetModelCallListener(ScreenBox::Listen, &box);
+        DrawUnitInView(marker, 1.0f, 0.0f, 0.0f);
+        renderer().SetModelCallListener(nullptr, nullptr);
+        device().Flush();
+        std::printf("subtype %d: its point at (%d, %d), drawn over %.0f..%.0f by %.0f..%.0f\n", subtype, sx,
+                    sy, box.left, box.right, box.top, box.bottom);
+        // Over the point, and nothing drawn far from it (the base the pass draws after the unit
+        // lies on the point too; the large flag's cloth reaches about 75 pixels off).
+        EXPECT_LE(box.left, static_cast<float>(sx) + 2.0f);
+        EXPECT_GE(box.right, static_cast<float>(sx) - 2.0f);
+        EXPECT_LE(box.top, static_cast<float>(sy) + 2.0f);
+        EXPECT_GE(box.bottom, static_cast<float>(sy) - 2.0f);
+        EXPECT_GE(box.left, static_cast<float>(sx - 100));
+        EXPECT_LE(box.right, static_cast<float>(sx + 100));
+        EXPECT_GE(box.top, static_cast<float>(sy - 100));
+        EXPECT_LE(box.bottom, static_cast<float>(sy + 100));
+    }
 }

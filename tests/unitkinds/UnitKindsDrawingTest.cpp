@@ -85,6 +85,18 @@ class UnitKindsDrawingTest : public PrimitivesFixture {
         battle_->UnitList().Append(unit);
         return unit;
     }
+    // Draws the unit where the units pass of the 3-D view places it: the matrix moved to its point
+    // at height 0, and an aircraft turned to its heading.
+    void DrawPlaced(Unit& unit)
+    {
+        Renderer& r = renderer();
+        r.PushMatrix();
+        r.TranslateXY(unit.x, unit.y);
+        if (unit.kind == Unit::kAircraft)
+            r.RotateZ(unit.facing - 90.0f);
+        unit.Draw(false, 1.0f, 1.0f);
+        r.PopMatrix();
+    }
     int ChangedPixels(const std::vector<uint16_t>& before)
     {
         const std::vector<uint16_t> after = Frame();
@@ -130,7 +142,7 @@ TEST_F(UnitKindsDrawingTest, TheSilhouetteShowsOnlyWhileAttackingOnTheBattleScre
         game_->SetScreenMode(c.screen);
         battle_->inSetup = static_cast<uint8_t>(c.inSetup);
         Forget();
-        plane->Draw(false, 1.0f, 1.0f);
+        DrawPlaced(*plane);
         const auto drawn = MainCalls();
         EXPECT_EQ(!drawn.empty(), c.drawn);
         if (c.drawn) {
@@ -151,11 +163,11 @@ TEST_F(UnitKindsDrawingTest, AMineSignShowsOnlyOnceTheFieldIsKnown)
     field->spottedLevel = 0;
     std::vector<uint16_t> before = Frame();
     Forget();
-    field->Draw(false, 1.0f, 1.0f);
+    DrawPlaced(*field);
     EXPECT_TRUE(MainCalls().empty());
     EXPECT_EQ(ChangedPixels(before), 0);
     field->spottedLevel = 5;
-    field->Draw(false, 1.0f, 1.0f);
+    DrawPlaced(*field);
     EXPECT_FALSE(MainCalls().empty());
     EXPECT_GT(ChangedPixels(before), 50);
 }
@@ -173,7 +185,7 @@ TEST_F(UnitKindsDrawingTest, AMineSignRollsWithItsFieldsHeading)
         ClearFrame(0x0000);
         const std::vector<uint16_t> before = Frame();
         field->facing = headings[i];
-        field->Draw(false, 1.0f, 1.0f);
+        DrawPlaced(*field);
         widths[i] = ChangedWidth(before);
     }
     ASSERT_GT(widths[0], 10);
@@ -188,7 +200,7 @@ TEST_F(UnitKindsDrawingTest, ObstacleBodiesAndTheSetUpFootprint)
          {FortificationUnit::kRoadblock, FortificationUnit::kTrench, FortificationUnit::kWire}) {
         FortificationUnit* body = AddFortification(subtype, 200.0f, 200.0f, 20.0f);
         Forget();
-        body->Draw(false, 1.0f, 1.0f);
+        DrawPlaced(*body);
         // Four quads and two triangles; the wire's back faces are left out.
         if (subtype == FortificationUnit::kWire) {
             EXPECT_GE(MainCalls().size(), 2u);
@@ -204,11 +216,11 @@ TEST_F(UnitKindsDrawingTest, ObstacleBodiesAndTheSetUpFootprint)
     FortificationUnit* point = AddFortification(FortificationUnit::kTargetPoint, 200.0f, 200.0f, 0.0f);
     battle_->inSetup = 1;
     const size_t pooled = renderer().DeferredBytes();
-    point->Draw(false, 1.0f, 1.0f);
+    DrawPlaced(*point);
     EXPECT_GT(renderer().DeferredBytes(), pooled);
     battle_->inSetup = 0;
     const size_t later = renderer().DeferredBytes();
-    point->Draw(false, 1.0f, 1.0f);
+    DrawPlaced(*point);
     EXPECT_EQ(renderer().DeferredBytes(), later);
 }
 
@@ -232,7 +244,7 @@ TEST_F(UnitKindsDrawingTest, RoadblocksAndTrenchesWearTheMapsTextures)
     for (const auto& c : cases) {
         FortificationUnit* body = AddFortification(c.subtype, 200.0f, 200.0f, 20.0f);
         Forget();
-        body->Draw(false, 1.0f, 1.0f);
+        DrawPlaced(*body);
         EXPECT_EQ(renderer().CurrentTexture(), c.texture) << c.subtype;
         float first = 2.0f, last = -1.0f;
         int vertices = 0;
@@ -270,7 +282,7 @@ TEST_F(UnitKindsDrawingTest, WireMineSignsAndTargetPointsWearTheirPictures)
         unit->InitialiseForType();
         ASSERT_NE(unit->pictures[c.picture], nullptr) << c.subtype;
         Forget();
-        unit->Draw(false, 1.0f, 1.0f);
+        DrawPlaced(*unit);
         ASSERT_FALSE(MainCalls().empty()) << c.subtype;
         EXPECT_EQ(renderer().CurrentTexture(), unit->pictures[c.picture]) << c.subtype;
         for (const RecordedCall& call : MainCalls()) {
@@ -298,7 +310,7 @@ TEST_F(UnitKindsDrawingTest, FortificationsPicture)
     const std::vector<uint16_t> before = Frame();
     ObjectList& units = battle_->UnitList();
     for (int i = 0; i < units.Count(); ++i)
-        static_cast<Unit*>(units.GetAt(i))->Draw(false, 1.0f, 1.0f);
+        DrawPlaced(*static_cast<Unit*>(units.GetAt(i)));
     EXPECT_GT(ChangedPixels(before), 2000);
     EXPECT_TRUE(SaveFrame("fortifications-3d.png"));
 }
