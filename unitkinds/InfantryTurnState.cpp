@@ -217,6 +217,18 @@ void InfantryUnit::StartFigureAnimation(int32_t member, int32_t* variant, int32_
     ChooseFigureAnimation(member, variant, duration, count);
 }
 
+void InfantryUnit::RestartFigure(int32_t k)
+{
+    int32_t variant = 0;
+    int32_t duration = 0;
+    int32_t count = 0;
+    StartFigureAnimation(k, &variant, &duration, &count);
+    // The figure takes up the chosen variant as its frame, and its next key comes the chosen
+    // wait after now: the wait is a span, the key time a reading of the clock.
+    members[k].member = static_cast<uint32_t>(variant);
+    members[k].poseTimer = TickCount() + static_cast<uint32_t>(std::max(duration, 0));
+}
+
 void InfantryUnit::DropBlockedWaypoints()
 {
     ChooseActionAndAnimation();
@@ -237,11 +249,7 @@ void InfantryUnit::ChooseActionAndAnimation()
         if (static_cast<int32_t>(members[k].state) == code)
             continue;
         members[k].state = static_cast<uint32_t>(code);
-        int32_t variant = 0;
-        int32_t duration = 0;
-        int32_t count = 0;
-        StartFigureAnimation(k, &variant, &duration, &count);
-        members[k].poseTimer += TickCount();
+        RestartFigure(k);
     }
 }
 
@@ -458,14 +466,8 @@ void InfantryUnit::AnimateFigures()
             set = static_cast<int32_t>(std::min<uint32_t>(GetFigureKindSeen(k), 13));
         const int32_t code = std::clamp(static_cast<int32_t>(members[k].state), 0, kAnimationCodes - 1);
         const Animation& a = kAnimations[code];
-        if (members[k].poseTimer < 1) {
-            int32_t variant = 0;
-            int32_t duration = 0;
-            int32_t count = 0;
-            StartFigureAnimation(k, &variant, &duration, &count);
-            if (members[k].poseTimer < 1)
-                members[k].poseTimer = now;
-        }
+        if (members[k].poseTimer < 1)
+            RestartFigure(k);
         int32_t frame = static_cast<int32_t>(members[k].member) % a.frames;
         int32_t guard = 0;
         while (now > members[k].poseTimer && guard++ < 64) {
