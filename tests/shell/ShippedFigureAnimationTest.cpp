@@ -212,3 +212,40 @@ TEST_F(ShippedFigureAnimationTest, ASquadWhoseActionChangesTakesUpTheNewAnimatio
         EXPECT_GT(w.moved, 5.0f) << c.what;
     }
 }
+
+// Men on foot under the quick orders (assault, advance, fast, withdraw) run: the legs of the
+// drawn figure swing as a walker's do. Men riding their half-track take the same code and sit
+// still. Each squad or team is given its order, the minute is computed and played, and at the
+// next orders phase each is drawn for three seconds.
+TEST_F(ShippedFigureAnimationTest, MenOnFootWhoMoveFastMoveTheirLegsAndRidersSitStill)
+{
+    StartToMainScreen();
+    const char* what[] = {"squad on the move",        "squad under assault",
+                          "squad under advance",      "headquarters moving fast",
+                          "headquarters withdrawing", "squad riding its half-track"};
+    const std::vector<InfantryUnit*> units = MinuteUnderOrders({
+        {kArmouredSquadType, 100.0f, 310.0f, kMove, 0.0f, -150.0f, 4},
+        {kArmouredSquadType, 100.0f, 460.0f, 22, 0.0f, 150.0f, 5},
+        {kArmouredSquadType, 100.0f, 610.0f, 24, 0.0f, 150.0f, 6},
+        {kHeadquartersType, 90.0f, 300.0f, 31, 0.0f, -290.0f, 8},
+        {kHeadquartersType, 90.0f, 600.0f, 32, 0.0f, 400.0f, 9},
+        {kArmouredSquadType, 60.0f, 450.0f, 0, 0.0f, 0.0f, 1},
+    });
+    ASSERT_EQ(units.size(), 6u);
+    for (size_t i = 0; i < units.size(); ++i) {
+        InfantryUnit& unit = *units[i];
+        const bool riding = unit.IsPassenger(false);
+        ASSERT_EQ(riding, i == 5) << what[i];
+        const uint32_t code =
+            riding ? 2u : gOrderTypeTable.Row(static_cast<int32_t>(unit.orderType)).walkAnimation;
+        EXPECT_EQ(unit.members[0].state, code) << what[i];
+        DrawFor(unit, 1000);
+        const Watched w = DrawFor(unit, 3000);
+        std::printf("%s: code %u, hip swing %.2f degrees, pose moved %.2f over 3 s\n", what[i], code,
+                    w.HipSwing(), w.moved);
+        if (riding)
+            EXPECT_LT(w.moved, 0.01f) << what[i];
+        else
+            EXPECT_GT(w.HipSwing(), 15.0f) << what[i];
+    }
+}
