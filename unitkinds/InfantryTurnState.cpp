@@ -472,15 +472,22 @@ void InfantryUnit::AnimateFigures()
         const Animation& a = carried ? kRiding : kAnimations[code];
         if (members[k].poseTimer < 1)
             RestartFigure(k);
+        auto keyStep = [&](int32_t f) {
+            const int32_t step =
+                static_cast<int32_t>(std::lround(static_cast<float>(a.durations[f]) * figureScale[k]));
+            return static_cast<uint32_t>(step < 6 ? 5 : step);
+        };
+        // A figure out of view is not animated; drawn again, it passes the whole cycles it missed
+        // at once, which leave it on the frame it had.
+        uint32_t cycle = 0;
+        for (int32_t f = 0; f < a.frames; ++f)
+            cycle += keyStep(f);
+        if (now > members[k].poseTimer && now - members[k].poseTimer >= cycle)
+            members[k].poseTimer += (now - members[k].poseTimer) / cycle * cycle;
         int32_t frame = static_cast<int32_t>(members[k].member) % a.frames;
-        int32_t guard = 0;
-        while (now > members[k].poseTimer && guard++ < 64) {
+        while (now > members[k].poseTimer) {
             frame = (frame + 1) % a.frames;
-            int32_t step =
-                static_cast<int32_t>(std::lround(static_cast<float>(a.durations[frame]) * figureScale[k]));
-            if (step < 6)
-                step = 5;
-            members[k].poseTimer += static_cast<uint32_t>(step);
+            members[k].poseTimer += keyStep(frame);
         }
         members[k].member = static_cast<uint32_t>(frame);
         const int32_t duration = std::max(a.durations[frame], 1);

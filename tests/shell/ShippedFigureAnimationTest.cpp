@@ -249,3 +249,21 @@ TEST_F(ShippedFigureAnimationTest, MenOnFootWhoMoveFastMoveTheirLegsAndRidersSit
             EXPECT_GT(w.HipSwing(), 15.0f) << what[i];
     }
 }
+
+// A figure the screen has not drawn for ten minutes (the player looked elsewhere) walks as soon
+// as it is drawn again: it passes the key frames it missed at once.
+TEST_F(ShippedFigureAnimationTest, AFigureOutOfViewForLongWalksAsSoonAsItIsDrawn)
+{
+    StartToMainScreen();
+    const std::vector<InfantryUnit*> units = MinuteUnderOrders({
+        {kArmouredSquadType, 100.0f, 310.0f, kMove, 0.0f, -250.0f, 4},
+    });
+    ASSERT_EQ(units.size(), 1u);
+    InfantryUnit& walker = *units[0];
+    ASSERT_EQ(walker.members[0].state, gOrderTypeTable.Row(4).walkAnimation);
+    DrawFor(walker, 1000);
+    platform::AdvanceManualClock(10 * 60 * 1000);
+    const Watched w = DrawFor(walker, 1000);
+    std::printf("drawn again after ten minutes: hip swing %.2f degrees in the first second\n", w.HipSwing());
+    EXPECT_GT(w.HipSwing(), 15.0f);
+}
