@@ -33,20 +33,24 @@ struct Animation {
     float lift;
 };
 
-// The animations of the figure sets by code: 0 standing, 1 walking, 2 riding, 3 crawling,
-// 4 running, 5 kneeling, 6 firing, 7 throwing, 8 lying, 9 serving a gun, 10 skiing, 11 hit.
+// The animations of the figure sets by code: 0 standing, 1 walking, 2 running (the pace of the
+// quick orders on foot: assault, advance, fast, withdraw), 3 crawling, 4 running, 5 kneeling,
+// 6 firing, 7 throwing, 8 lying, 9 serving a gun, 10 skiing, 11 hit.
 constexpr Animation kAnimations[kAnimationCodes] = {
     {2, {900, 900, 0, 0}, 2.0f, 0.0f},      {4, {250, 250, 250, 250}, 20.0f, 3.0f},
-    {2, {1200, 1200, 0, 0}, 1.0f, 0.0f},    {4, {400, 400, 400, 400}, 12.0f, 1.0f},
+    {4, {180, 180, 180, 180}, 30.0f, 5.0f}, {4, {400, 400, 400, 400}, 12.0f, 1.0f},
     {4, {150, 150, 150, 150}, 35.0f, 6.0f}, {2, {1000, 1000, 0, 0}, 3.0f, 0.0f},
     {3, {120, 200, 300, 0}, 8.0f, 2.0f},    {3, {200, 150, 400, 0}, 40.0f, 4.0f},
     {2, {1500, 1500, 0, 0}, 1.0f, 0.0f},    {4, {300, 300, 300, 300}, 10.0f, 1.0f},
     {4, {300, 300, 300, 300}, 25.0f, 2.0f}, {3, {150, 300, 600, 0}, 50.0f, 8.0f},
 };
+// Men riding a vehicle: they take the running code too, and sit still however their carrier
+// moves.
+constexpr Animation kRiding = {2, {1200, 1200, 0, 0}, 0.0f, 0.0f};
 
 // The key pose of a frame: the joints swing about a standing man's rest angles, the sets (figure
 // kinds, captured, freed, inactive) holding the arms a little differently.
-float KeyPoseValue(int32_t set, int32_t code, int32_t frame, int32_t value)
+float KeyPoseValue(int32_t set, const Animation& a, int32_t frame, int32_t value)
 {
     // Rest angles in the pose's field order: legs straight, arms hanging a little forward and
     // bent at the elbow, the weapon held across the body.
@@ -55,7 +59,6 @@ float KeyPoseValue(int32_t set, int32_t code, int32_t frame, int32_t value)
     // Which fields swing while the figure moves: hips, knees and shoulders.
     static constexpr float kSwing[kPoseValues] = {0,     0, 1,    -0.8f, -1, 0.8f, 0, 0.6f, 0, 0.3f, 0,
                                                   -0.6f, 0, 0.3f, 0,     0,  0,    0, 0,    0, 0};
-    const Animation& a = kAnimations[code];
     const float phase = static_cast<float>(frame) / static_cast<float>(a.frames) * 6.2831853f;
     const float setBend = value == 9 || value == 13 ? static_cast<float>(set % 4) * 5.0f : 0.0f;
     const float swing = kSwing[value] * a.swing * std::sin(phase);
@@ -217,6 +220,18 @@ void InfantryUnit::StartFigureAnimation(int32_t member, int32_t* variant, int32_
     ChooseFigureAnimation(member, variant, duration, count);
 }
 
+void InfantryUnit::RestartFigure(int32_t k)
+{
+    int32_t variant = 0;
+    int32_t duration = 0;
+    int32_t count = 0;
+    StartFigureAnimation(k, &variant, &duration, &count);
+    // The figure takes up the chosen variant as its frame, and its next key comes the chosen
+    // wait after now: the wait is a span, the key time a reading of the clock.
+    members[k].member = static_cast<uint32_t>(variant);
+    members[k].poseTimer = TickCount() + static_cast<uint32_t>(std::max(duration, 0));
+}
+
 void InfantryUnit::DropBlockedWaypoints()
 {
     ChooseActionAndAnimation();
@@ -237,11 +252,7 @@ void InfantryUnit::ChooseActionAndAnimation()
         if (static_cast<int32_t>(members[k].state) == code)
             continue;
         members[k].state = static_cast<uint32_t>(code);
-        int32_t variant = 0;
-        int32_t duration = 0;
-        int32_t count = 0;
-        StartFigureAnimation(k, &variant, &duration, &count);
-        members[k].poseTimer += TickCount();
+        RestartFigure(k);
     }
 }
 
@@ -446,6 +457,7 @@ void InfantryUnit::AnimateFigures()
         return;
     const int32_t figures = std::min(CountFigureItemsSeen(), kFigures);
     const uint32_t now = TickCount();
+    const bool carried = IsPassenger(false);
     for (int k = 0; k < figures; ++k) {
         int32_t set = 0;
         if (!active)
@@ -457,24 +469,25 @@ void InfantryUnit::AnimateFigures()
         else
             set = static_cast<int32_t>(std::min<uint32_t>(GetFigureKindSeen(k), 13));
         const int32_t code = std::clamp(static_cast<int32_t>(members[k].state), 0, kAnimationCodes - 1);
-        const Animation& a = kAnimations[code];
-        if (members[k].poseTimer < 1) {
-            int32_t variant = 0;
-            int32_t duration = 0;
-            int32_t count = 0;
-            StartFigureAnimation(k, &variant, &duration, &count);
-            if (members[k].poseTimer < 1)
-                members[k].poseTimer = now;
-        }
+        const Animation& a = carried ? kRiding : kAnimations[code];
+        if (members[k].poseTimer < 1)
+            RestartFigure(k);
+        auto keyStep = [&](int32_t f) {
+            const int32_t step =
+                static_cast<int32_t>(std::lround(static_cast<float>(a.durations[f]) * figureScale[k]));
+            return static_cast<uint32_t>(step < 6 ? 5 : step);
+        };
+        // A figure out of view is not animated; drawn again, it passes the whole cycles it missed
+        // at once, which leave it on the frame it had.
+        uint32_t cycle = 0;
+        for (int32_t f = 0; f < a.frames; ++f)
+            cycle += keyStep(f);
+        if (now > members[k].poseTimer && now - members[k].poseTimer >= cycle)
+            members[k].poseTimer += (now - members[k].poseTimer) / cycle * cycle;
         int32_t frame = static_cast<int32_t>(members[k].member) % a.frames;
-        int32_t guard = 0;
-        while (now > members[k].poseTimer && guard++ < 64) {
+        while (now > members[k].poseTimer) {
             frame = (frame + 1) % a.frames;
-            int32_t step =
-                static_cast<int32_t>(std::lround(static_cast<float>(a.durations[frame]) * figureScale[k]));
-            if (step < 6)
-                step = 5;
-            members[k].poseTimer += static_cast<uint32_t>(step);
+            members[k].poseTimer += keyStep(frame);
         }
         members[k].member = static_cast<uint32_t>(frame);
         const int32_t duration = std::max(a.durations[frame], 1);
@@ -483,7 +496,7 @@ void InfantryUnit::AnimateFigures()
                                   static_cast<float>(duration),
                        0.0f, 1.0f);
         for (int v = 0; v < kPoseValues; ++v) {
-            const float key = KeyPoseValue(set, code, frame, v);
+            const float key = KeyPoseValue(set, a, frame, v);
             float& current = figurePose.Field(v)[k];
             current += (key - current) * passed;
         }

@@ -313,6 +313,9 @@ class InfantryUnit : public Unit {
     void ChooseActionAndAnimation();
     // Starts a figure's animation (filled by the figure code).
     virtual void StartFigureAnimation(int32_t member, int32_t* variant, int32_t* duration, int32_t* count);
+    // Starts figure k's animation afresh: the frame and the wait to its next key come from the
+    // figure code's choice.
+    void RestartFigure(int32_t k);
     void AnimateFigures();
     // Seen at level 3, a unit without a main weapon whose best small arm is of class below 2 shows
     // plain riflemen (kind 0) whatever its type's figures.
