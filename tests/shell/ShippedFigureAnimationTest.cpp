@@ -26,7 +26,7 @@ namespace {
 constexpr float kRadians = 0.017453292f;
 // The shipped rows: the armoured infantry squad, which starts on foot or aboard a half-track, and
 // the platoon headquarters.
-constexpr int32_t kArmouredSquadType = 21;
+constexpr int32_t kAnimatedSquadType = 21;
 constexpr int32_t kHeadquartersType = 27;
 // The figure's hip bends, left and right, in the pose's field order.
 constexpr int kHipBendLeft = 2;
@@ -178,8 +178,8 @@ TEST_F(ShippedFigureAnimationTest, ASquadWhoseActionChangesTakesUpTheNewAnimatio
 {
     StartToMainScreen();
     const std::vector<InfantryUnit*> units = MinuteUnderOrders({
-        {kArmouredSquadType, 100.0f, 310.0f, kMove, 0.0f, -250.0f, 4},
-        {kArmouredSquadType, 100.0f, 460.0f, kCrawl, 200.0f, 0.0f, 7},
+        {kAnimatedSquadType, 100.0f, 310.0f, kMove, 0.0f, -250.0f, 4},
+        {kAnimatedSquadType, 100.0f, 460.0f, kCrawl, 200.0f, 0.0f, 7},
     });
     ASSERT_EQ(units.size(), 2u);
     InfantryUnit* walker = units[0];
@@ -224,12 +224,12 @@ TEST_F(ShippedFigureAnimationTest, MenOnFootWhoMoveFastMoveTheirLegsAndRidersSit
                           "squad under advance",      "headquarters moving fast",
                           "headquarters withdrawing", "squad riding its half-track"};
     const std::vector<InfantryUnit*> units = MinuteUnderOrders({
-        {kArmouredSquadType, 100.0f, 310.0f, kMove, 0.0f, -150.0f, 4},
-        {kArmouredSquadType, 100.0f, 460.0f, 22, 0.0f, 150.0f, 5},
-        {kArmouredSquadType, 100.0f, 610.0f, 24, 0.0f, 150.0f, 6},
+        {kAnimatedSquadType, 100.0f, 310.0f, kMove, 0.0f, -150.0f, 4},
+        {kAnimatedSquadType, 100.0f, 460.0f, 22, 0.0f, 150.0f, 5},
+        {kAnimatedSquadType, 100.0f, 610.0f, 24, 0.0f, 150.0f, 6},
         {kHeadquartersType, 90.0f, 300.0f, 31, 0.0f, -290.0f, 8},
         {kHeadquartersType, 90.0f, 600.0f, 32, 0.0f, 400.0f, 9},
-        {kArmouredSquadType, 60.0f, 450.0f, 0, 0.0f, 0.0f, 1},
+        {kAnimatedSquadType, 60.0f, 450.0f, 0, 0.0f, 0.0f, 1},
     });
     ASSERT_EQ(units.size(), 6u);
     for (size_t i = 0; i < units.size(); ++i) {
@@ -256,7 +256,7 @@ TEST_F(ShippedFigureAnimationTest, AFigureOutOfViewForLongWalksAsSoonAsItIsDrawn
 {
     StartToMainScreen();
     const std::vector<InfantryUnit*> units = MinuteUnderOrders({
-        {kArmouredSquadType, 100.0f, 310.0f, kMove, 0.0f, -250.0f, 4},
+        {kAnimatedSquadType, 100.0f, 310.0f, kMove, 0.0f, -250.0f, 4},
     });
     ASSERT_EQ(units.size(), 1u);
     InfantryUnit& walker = *units[0];
