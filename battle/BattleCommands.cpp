@@ -337,7 +337,15 @@ void Battle::DoneWithReplay()
     shell.SeedSharedRandom();
     shell.SetScreenMode(0);
     RejoinLinkedUnits();
-    ForEachUnit(UnitList(), [](Unit& unit) { unit.SaveTurnStartState(); });
+    // The replay leaves each unit's step counter at the step where the player stopped it: at once,
+    // after a jump, or wherever the frame fell that ended it, late when a collapse's dust was still
+    // settling. The spotting re-checks below are paced by that counter, so the new turn's counters
+    // start from 0, as a rewind and the next minute set them, and the walk draws the same however
+    // the replay was watched.
+    ForEachUnit(UnitList(), [](Unit& unit) {
+        unit.ClearTurnFields();
+        unit.SaveTurnStartState();
+    });
     effects_->RemoveAll(true);
     ShowPane(replayPane, false);
     ShowPane(ordersPane, true);

@@ -463,16 +463,15 @@ void Battlefield::HitStructureAt(float x, float y, int32_t dueStep)
             gBattle->SpawnBlastAt(structure->CentreX(), structure->CentreY(), true, dueStep);
     }
     // Only the replay runs this, each time it plays the hit (it may be rewound and played again).
-    // The cell's decoration is chosen again from a seed of the point on a stream of its own: every
-    // playing leaves the same rubble (the very rubble that seeding the game's generator with the
-    // point would give), and the rules' generator, which one-player games never reseed, does not
-    // hear of how much or how far the replay was watched.
-    RandomStream rubble(static_cast<uint32_t>(static_cast<int32_t>(TruncToIndex(x + y))));
+    // The cell's decoration is chosen again from the game's generator seeded with the point: every
+    // playing leaves the same rubble and the generator in the same state, however much or far the
+    // replay was watched.
+    SeedRandom(static_cast<uint32_t>(static_cast<int32_t>(TruncToIndex(x + y))));
     if (x >= 0.0f && y >= 0.0f) {
         const int64_t cx = TruncToIndex(x * 0.05f), cy = TruncToIndex(y * 0.05f);
         if (cx < width_ && cy < height_) {
             const int32_t cellX = static_cast<int32_t>(cx), cellY = static_cast<int32_t>(cy);
-            ChooseBlockDecoration(cellX, cellY, rubble);
+            ChooseBlockDecoration(cellX, cellY, gRandom);
             if (loadedPictures_) {
                 for (int32_t k = 0; k < kDecorationSlotCount; ++k) {
                     const DecorationSlot slot = DecorationSlotAt(cellX, cellY, k);

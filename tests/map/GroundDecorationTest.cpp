@@ -240,21 +240,30 @@ TEST_F(GroundDecorationTest, AStructureHitRedecoratesItsCellTheSameWayEveryRepla
     MakeGround();
     RandomStream random(3);
     ChooseAll(random);
+    // Each playing seeds the game's generator with the hit's point (trunc(105.3 + 47.9) = 153)
+    // and chooses the cell from it: the same rubble and the same generator after every replay,
+    // whatever was drawn before it.
     gRandom.Seed(12345);
-    const uint32_t before = gRandom.State();
     map().HitStructureAt(105.3f, 47.9f, 10);
     const std::string first = SlotsOf(5, 2);
+    const uint32_t after = gRandom.State();
     map().ChooseBlockDecoration(5, 2, random);
+    gRandom.Seed(777);
     map().HitStructureAt(105.3f, 47.9f, 10);
     EXPECT_EQ(SlotsOf(5, 2), first);
-    EXPECT_EQ(gRandom.State(), before);
-    // A hit point off the map leaves everything alone.
+    EXPECT_EQ(gRandom.State(), after);
+    RandomStream fromPoint(153);
+    map().ChooseBlockDecoration(5, 2, fromPoint);
+    EXPECT_EQ(SlotsOf(5, 2), first);
+    EXPECT_EQ(fromPoint.State(), after);
+    // A hit point off the map leaves every cell alone, and seeds the generator all the same.
     const std::string cornerCell = SlotsOf(39, 39);
     map().HitStructureAt(-30.0f, 900.0f, 10);
+    EXPECT_EQ(gRandom.State(), 870u);
     map().HitStructureAt(900.0f, 10.0f, 10);
+    EXPECT_EQ(gRandom.State(), 910u);
     map().HitStructureAt(NAN, 10.0f, 10);
     EXPECT_EQ(SlotsOf(39, 39), cornerCell);
-    EXPECT_EQ(gRandom.State(), before);
 }
 
 } // namespace

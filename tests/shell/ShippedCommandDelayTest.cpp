@@ -10,6 +10,7 @@
 #include "ShippedGameFixture.h"
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/GameContext.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
 #include "units/Unit.h"
@@ -141,4 +142,49 @@ TEST_F(ShippedCommandDelayTest, AGameSavedInTheOrdersPhaseKeepsTheDelayOfTheTurn
     EXPECT_EQ(read->waypointCount, 1);
     // Stored in twentieths of a second.
     EXPECT_NEAR(read->commandDelay, delay, 0.05f);
+}
+
+// However the battle is played, the GO that ends a turn's orders writes its autosave first, before
+// the minute is computed or the turn handed over or sent: the autosave keeps the team's delay as
+// the order gave it. One player against the computer, two at one machine,
+// by e-mail and over TCP/IP, each in its orders phase after the set-up.
+TEST_F(ShippedCommandDelayTest, TheGosAutosaveKeepsTheDelayOfTheTurnsOrdersInEveryKindOfPlay)
+{
+    struct KindOfPlay {
+        const char* name;
+        int32_t players;
+        int32_t kind;
+    };
+    static constexpr KindOfPlay kKinds[] = {{"one player", 1, kPlayOneMachine},
+                                            {"hotseat", 2, kPlayOneMachine},
+                                            {"e-mail", 2, kPlayEmail},
+                                            {"TCP/IP", 2, kPlayNetwork}};
+    constexpr int32_t kOrdersPhaseNetworkState = 6;
+    Game& game = StartToMainScreen();
+    Minimise();
+    for (const KindOfPlay& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        Battle& battle = OpenFirstTurn(game);
+        game.SetHumanPlayers(k.players);
+        game.SetPlayKind(k.kind);
+        if (k.kind == kPlayNetwork)
+            game.SetNetworkState(kOrdersPhaseNetworkState);
+        Unit* team = TeamNear(battle, 78.0f, 471.0f);
+        ASSERT_NE(team, nullptr);
+        GiveOrder(battle, *team, kWalkOrder, team->x + 150.0f, team->y);
+        const float delay = team->commandDelay;
+        ASSERT_GT(delay, 3.0f * kDelayDrift);
+        const int index = battle.UnitList().IndexOf(team);
+
+        const std::string autosave = userDir_.File("Saved Games") + "/Autosave.qve";
+        std::filesystem::remove(autosave);
+        battle.HandleBattleCommand(kGoCommand);
+        ASSERT_TRUE(std::filesystem::exists(autosave));
+        ReadBack(game, autosave);
+        ASSERT_NE(gBattle, nullptr);
+        ASSERT_LT(index, gBattle->UnitList().Count());
+        const auto* read = static_cast<Unit*>(gBattle->UnitList().GetAt(index));
+        EXPECT_EQ(read->waypointCount, 1);
+        EXPECT_NEAR(read->commandDelay, delay, 0.05f) << "written " << delay << " s";
+    }
 }

@@ -8,7 +8,7 @@
 // four to six (a .50 burst has a strength of 0 to 6, and a hit adds 0.13 of it, times 4 on one hit
 // in ten, 10, 18 to 33, 60 or 300 on the rarer ones, each hit's damage rounded down), so the half
 // of the column's battles in which its half-tracks get a burst or two into the aircraft leave it
-// damaged in about one battle of three, and the flak gun's three hits a battle in two of five. A
+// damaged in about one battle of five, and the flak gun's three hits a battle in two of five. A
 // break-off needs 0.31 of the aircraft's durability (19 points of the Fw 190's 60) and a shot-down
 // all of it, which takes one of the rare hits: about one hit in forty breaks the aircraft off and
 // one in a hundred brings it down, a break-off in one battle of twenty and a shot-down in one of
@@ -153,10 +153,11 @@ class ProvingAirOverTheColumnTest : public GameFixture {
 
 TEST_F(ProvingAirOverTheColumnTest, TheHalfTracksFiftiesFireAtTheAircraftAndDamageIt)
 {
-    // A battle in three leaves the aircraft damaged: twelve seeds all miss it one time in a
-    // hundred.
-    const AirTally all =
-        PlayOver("Air_Over_The_Column", {1944u, 7u, 42u, 3u, 11u, 19u, 23u, 31u, 57u, 64u, 88u, 101u});
+    // About a battle in five leaves the aircraft damaged (9 of 42 seeds measured): twenty-four
+    // seeds all miss it one time in two hundred.
+    const AirTally all = PlayOver("Air_Over_The_Column",
+                                  {1944u, 7u,   42u,  3u,   11u,  19u,  23u,  31u,  57u,  64u,  88u,  101u,
+                                   201u,  202u, 203u, 204u, 205u, 206u, 207u, 208u, 209u, 210u, 211u, 212u});
     EXPECT_GT(all.answeringRounds, 0) << "the half-tracks' .50s answer the aircraft";
     EXPECT_GT(all.damaged, 0) << "the half-tracks' bursts reach the aircraft and damage it";
 }
