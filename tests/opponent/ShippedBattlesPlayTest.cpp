@@ -665,6 +665,103 @@ TEST_F(ShippedBattlesPlayTest, TheFirstTurnsOfEveryShippedBattleKeepTheRulesInva
     EXPECT_GT(checks, 0);
 }
 
+// What a vehicle's crew on foot has to fire and throw: the rounds in its counters, its grenades,
+// charges and antitank weapons.
+static int CarriedRounds(const InfantryUnit& crew)
+{
+    int n = crew.explosiveCount + crew.assaultLevel + crew.antitankCount;
+    for (const uint16_t count : crew.ammunition)
+        n += count;
+    return n;
+}
+
+// The crew of a knocked-out vehicle fights on with its small arms as any men do: each shot costs a
+// round from its counters and, once they are empty (a crew that bails out shaken leaves with none),
+// the pause after a shot is at least 39 s, drawn down by a fifth at most: two shots in a minute at
+// most beyond the rounds it spends. Vessendorf at Night, played by the computer on both sides under
+// the fog of war, has German tank crews bail out and fight on; each seed is set after loading and
+// its battle played to its end.
+TEST_F(ShippedBattlesPlayTest, ABailedOutCrewFiresNoMoreThanItsRoundsAndItsPauseAfterEachShotAllow)
+{
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [](const ShippedFile& f) { return f.name == "Vessendorf at Night"; });
+    ASSERT_NE(file, files.end());
+    Game& game = StartMinimised();
+    constexpr int kEmptyHandedShotsPerMinute = 2;
+    int crewShots = 0;
+    int crewMinutes = 0;
+    for (const uint32_t seed : {7u, 42u}) {
+        SCOPED_TRACE(seed);
+        Battle* battle = Load(game, *file, false);
+        ASSERT_NE(battle, nullptr);
+        SeedRandom(seed);
+        ObjectList& units = battle->UnitList();
+        battle->RunComputerTurn(0);
+        battle->RunComputerTurn(1);
+        battle->inSetup = 0;
+        battle->PrepareFirstTurn();
+        for (int turn = 1; !battle->IsOver() && !battle->endReport && turn <= Battle::kMaxLastTurn; ++turn) {
+            if (battle->TestSurrender(kAlliedSide) || battle->TestSurrender(kAxisSide))
+                break;
+            battle->RunComputerTurn(0);
+            battle->RunComputerTurn(1);
+            std::vector<std::pair<InfantryUnit*, int>> carried;
+            for (int i = 0; i < units.Count(); ++i) {
+                auto* crew = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+                if (crew && crew->crewServing)
+                    carried.push_back({crew, CarriedRounds(*crew)});
+            }
+            battle->RunActionPhase(true, false);
+            // The minute's shots, counted before the replay's end clears them; the rounds spent,
+            // once the replay has ended and every unit stands as the minute left it.
+            std::vector<std::pair<InfantryUnit*, int>> fired;
+            ObjectList& events = battle->EventList();
+            for (int e = 0; e < events.Count(); ++e) {
+                auto* event = static_cast<BattleEvent*>(events.GetAt(e));
+                auto* crew = dynamic_cast<InfantryUnit*>(event->shooter);
+                if (event->kind != BattleEvent::EventShot || !crew || !crew->crewServing)
+                    continue;
+                const auto shooter =
+                    std::find_if(fired.begin(), fired.end(), [&](const auto& f) { return f.first == crew; });
+                if (shooter == fired.end())
+                    fired.push_back({crew, 1});
+                else
+                    ++shooter->second;
+            }
+            battle->HandleBattleCommand(10); // done with the replay
+            bool crewsOnTheGround = false;
+            for (int i = 0; i < units.Count(); ++i) {
+                auto* crew = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+                if (!crew || !crew->crewServing)
+                    continue;
+                crewsOnTheGround = true;
+                const auto shooter =
+                    std::find_if(fired.begin(), fired.end(), [&](const auto& f) { return f.first == crew; });
+                const int shots = shooter != fired.end() ? shooter->second : 0;
+                // A crew that left its vehicle during the minute came out with at most a full load.
+                const auto before = std::find_if(carried.begin(), carried.end(),
+                                                 [&](const auto& c) { return c.first == crew; });
+                const int atStart = before != carried.end()
+                                        ? before->second
+                                        : gInfantryTypeTable.Row(crew->typeIndex).load +
+                                              crew->explosiveCount + crew->assaultLevel + crew->antitankCount;
+                const int spent = atStart - CarriedRounds(*crew);
+                std::printf("seed %u minute %2d: crew of type %d (%d men) fired %d, spent %d of %d\n", seed,
+                            turn, crew->typeIndex, crew->GetRemainingMen(), shots, spent, atStart);
+                EXPECT_LE(shots, spent + kEmptyHandedShotsPerMinute)
+                    << "minute " << turn << ", crew of type " << crew->typeIndex;
+                crewShots += shots;
+            }
+            if (crewsOnTheGround)
+                ++crewMinutes;
+        }
+    }
+    // The crews were there, and they fought on.
+    EXPECT_GT(crewMinutes, 0);
+    EXPECT_GT(crewShots, 0);
+}
+
 namespace {
 
 // What a side brings to a battle: its units on the map, the vehicles among them, its men, and

@@ -125,8 +125,11 @@ void Unit::ResolveFireAt(int32_t roundKindUsed, int32_t context)
     }
 
     // A ranging round leaves the aim and the pause before the next round as they stand: the
-    // spotter's call for fire goes on counting down to the barrage.
-    if (!crewServing && !trial && !gSpottingRound) {
+    // spotter's call for fire goes on counting down to the barrage. A vehicle's crew fighting on
+    // foot (crewServing) fires its own small arms and waits between rounds as any men do: spared
+    // the pause and the fresh aim, it fired at every step its sights bore, hundreds of rounds a
+    // minute from one or two men with none left to fire.
+    if (!trial && !gSpottingRound) {
         if (!isSpotter) {
             if (aimCounter < 4 && AimCounterGrows(*this, shotKind, roundKindUsed, distance))
                 ++aimCounter;
