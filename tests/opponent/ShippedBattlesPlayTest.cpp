@@ -1259,11 +1259,13 @@ const std::vector<std::string> kProvingGrounds = {
 
 // What a proving ground reached over one battle: the rare situations its changes are there for.
 struct GroundReach {
+    double vehicleMetres = 0.0;
     int bogged = 0;
     int freed = 0;
     int immobilised = 0;
     int minesOnVehicles = 0;
     int minesOnMen = 0;
+    int mostInHouses = 0;
     int housesFallen = 0;
     int housesFallenOnMen = 0;
     int menBuried = 0;
@@ -1304,6 +1306,11 @@ class GroundWatch {
         for (int i = 0; i < units.Count(); ++i) {
             auto* unit = static_cast<Unit*>(units.GetAt(i));
             if (auto* vehicle = dynamic_cast<VehicleUnit*>(unit)) {
+                const auto last = lastPlace_.find(vehicle);
+                if (last != lastPlace_.end() && vehicle->active)
+                    reach_.vehicleMetres +=
+                        std::hypot(vehicle->x - last->second.first, vehicle->y - last->second.second);
+                lastPlace_[vehicle] = {vehicle->x, vehicle->y};
                 const bool was = std::find(bogged_.begin(), bogged_.end(), vehicle) != bogged_.end();
                 if (vehicle->bogged && !vehicle->immobilised) {
                     boggedNow.push_back(vehicle);
@@ -1348,6 +1355,7 @@ class GroundWatch {
             }
         reach_.mostBurningAtOnce = std::max(reach_.mostBurningAtOnce, burningNow);
         // A building that has fallen since the last look, and the men who stood in it then.
+        int inHouses = 0;
         if (PointerList* structures = map->Structures()) {
             for (int s = 0; s < structures->Count(); ++s) {
                 auto* structure = static_cast<MapStructure*>(structures->GetAt(s));
@@ -1369,9 +1377,11 @@ class GroundWatch {
                         if (unit->active && unit->kind == Unit::kInfantry && structure->IsOccupant(*unit))
                             inside.push_back(unit);
                     }
+                inHouses += static_cast<int>(inside.size());
                 occupants_[structure] = inside;
             }
         }
+        reach_.mostInHouses = std::max(reach_.mostInHouses, inHouses);
     }
 
     // At the battle's end: riders still aboard a knocked-out carrier, and units gone for points.
@@ -1394,6 +1404,7 @@ class GroundWatch {
     GroundReach reach_;
     std::vector<VehicleUnit*> bogged_;
     std::set<const VehicleUnit*> everBogged_;
+    std::map<const VehicleUnit*, std::pair<float, float>> lastPlace_;
     std::set<const InfantryUnit*> captured_;
     std::set<const Unit*> damagedAircraft_;
     std::set<int32_t> burned_;
@@ -1405,12 +1416,15 @@ std::string ReachText(const GroundReach& r)
 {
     char text[512];
     std::snprintf(text, sizeof text,
-                  "bogged %d (freed %d, immobilised %d), mines on vehicles %d / on men %d, houses fallen %d "
+                  "vehicles drove %.0f m, bogged %d (freed %d, immobilised %d), mines on vehicles %d / on "
+                  "men %d, most units in "
+                  "houses %d, houses fallen %d "
                   "(with men inside %d, units buried %d), fire cells %d (most at once %d), surrenders %d, "
                   "liberations %d, on skis %d, aircraft damaged %d, riders in wrecks %d, left for points %d",
-                  r.bogged, r.freed, r.immobilised, r.minesOnVehicles, r.minesOnMen, r.housesFallen,
-                  r.housesFallenOnMen, r.menBuried, r.burningCells, r.mostBurningAtOnce, r.surrenders,
-                  r.liberations, r.mostOnSkis, r.aircraftDamaged, r.ridersInWrecks, r.leftForPoints);
+                  r.vehicleMetres, r.bogged, r.freed, r.immobilised, r.minesOnVehicles, r.minesOnMen,
+                  r.mostInHouses, r.housesFallen, r.housesFallenOnMen, r.menBuried, r.burningCells,
+                  r.mostBurningAtOnce, r.surrenders, r.liberations, r.mostOnSkis, r.aircraftDamaged,
+                  r.ridersInWrecks, r.leftForPoints);
     return text;
 }
 
