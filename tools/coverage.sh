@@ -6,7 +6,7 @@
 #     shipped operation from its first battle to its end, under the fog of war a player's game has
 #     by default (with --plain-sight also every unit in plain sight, for comparison);
 #   - every proving ground (data/proving: a shipped battle with a few lines changed so that a
-#     situation the shipped battles never create happens), the same way, over three seeds;
+#     situation the shipped battles never create happens), the same way, over four seeds;
 #   - a hotseat battle of several turns with both players' orders given through the game's
 #     commands, the e-mail game's turn files carried between two machines, and the TCP/IP game on
 #     the loopback with its guest a second process;

@@ -1250,7 +1250,7 @@ namespace {
 // force row the game ships has them: its forces are line infantry, armour and airborne).
 const std::vector<std::string> kProvingGrounds = {
     "Air_Over_The_Column",      "Deep_Mud",
-    "Fire_On_The_Dry_Ridge",    "Flak_Over_The_Bridge",
+    "Fire_In_A_Dry_Village",    "Flak_Over_The_Bridge",
     "Houses_Under_The_Guns",    "Leaving_For_Points",
     "Mines_On_The_Road",        "Prisoners_In_Vessendorf",
     "Rain_On_The_Ridge",        "Riders_In_Soft_Carriers",
@@ -1266,6 +1266,8 @@ struct GroundReach {
     int minesOnVehicles = 0;
     int minesOnMen = 0;
     int mostInHouses = 0;
+    float mostDamage = 0.0f;
+    float mostDamageComputed = 0.0f;
     int housesFallen = 0;
     int housesFallenOnMen = 0;
     int menBuried = 0;
@@ -1296,6 +1298,14 @@ class GroundWatch {
                 continue;
             ++(event->targetUnit->kind == Unit::kVehicle ? reach_.minesOnVehicles : reach_.minesOnMen);
         }
+        // The buildings as the minute left them, before the replay plays it again from its start.
+        if (Battlefield* map = battle_.GetBattlefield())
+            if (PointerList* structures = map->Structures())
+                for (int s = 0; s < structures->Count(); ++s) {
+                    auto* structure = static_cast<MapStructure*>(structures->GetAt(s));
+                    if (structure->IsBuilding())
+                        reach_.mostDamageComputed = std::max(reach_.mostDamageComputed, structure->Ratio());
+                }
     }
 
     void Look()
@@ -1378,6 +1388,7 @@ class GroundWatch {
                             inside.push_back(unit);
                     }
                 inHouses += static_cast<int>(inside.size());
+                reach_.mostDamage = std::max(reach_.mostDamage, structure->Ratio());
                 occupants_[structure] = inside;
             }
         }
@@ -1414,17 +1425,18 @@ class GroundWatch {
 
 std::string ReachText(const GroundReach& r)
 {
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "vehicles drove %.0f m, bogged %d (freed %d, immobilised %d), mines on vehicles %d / on "
-                  "men %d, most units in "
-                  "houses %d, houses fallen %d "
-                  "(with men inside %d, units buried %d), fire cells %d (most at once %d), surrenders %d, "
-                  "liberations %d, on skis %d, aircraft damaged %d, riders in wrecks %d, left for points %d",
-                  r.vehicleMetres, r.bogged, r.freed, r.immobilised, r.minesOnVehicles, r.minesOnMen,
-                  r.mostInHouses, r.housesFallen, r.housesFallenOnMen, r.menBuried, r.burningCells,
-                  r.mostBurningAtOnce, r.surrenders, r.liberations, r.mostOnSkis, r.aircraftDamaged,
-                  r.ridersInWrecks, r.leftForPoints);
+    char text[600];
+    std::snprintf(
+        text, sizeof text,
+        "vehicles drove %.0f m, bogged %d (freed %d, immobilised %d), mines on vehicles %d / on men %d, "
+        "most units in houses %d, most damaged house %.0f%% (%.0f%% as a minute left it), houses fallen %d "
+        "(with men inside %d, "
+        "units buried %d), fire cells %d (most at once %d), surrenders %d, liberations %d, on skis %d, "
+        "aircraft damaged %d, riders in wrecks %d, left for points %d",
+        r.vehicleMetres, r.bogged, r.freed, r.immobilised, r.minesOnVehicles, r.minesOnMen, r.mostInHouses,
+        r.mostDamage * 100.0f, r.mostDamageComputed * 100.0f, r.housesFallen, r.housesFallenOnMen,
+        r.menBuried, r.burningCells, r.mostBurningAtOnce, r.surrenders, r.liberations, r.mostOnSkis,
+        r.aircraftDamaged, r.ridersInWrecks, r.leftForPoints);
     return text;
 }
 
@@ -1475,10 +1487,11 @@ class ProvingGroundsPlayTest : public ShippedBattlesPlayTest {
     }
 };
 
-// The whole battles of every proving ground, over three seeds (KESTRIN_SEEDS sets others).
+// The whole battles of every proving ground, over four seeds (KESTRIN_SEEDS sets others): seed 1
+// brings a liberation in Vessendorf, 7 an aircraft hit by the flak gun.
 TEST_F(ProvingGroundsPlayTest, DISABLED_EveryProvingGroundComputerAgainstComputerToItsEnd)
 {
-    std::vector<uint32_t> seeds = {1944, 7, 42};
+    std::vector<uint32_t> seeds = {1944, 1, 7, 42};
     if (std::getenv("KESTRIN_SEEDS"))
         seeds = WholeBattleSeeds();
     EveryProvingGround(seeds, Battle::kMaxLastTurn);
