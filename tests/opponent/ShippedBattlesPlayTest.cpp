@@ -1429,7 +1429,7 @@ std::string ReachText(const GroundReach& r)
     std::snprintf(
         text, sizeof text,
         "vehicles drove %.0f m, bogged %d (freed %d, immobilised %d), mines on vehicles %d / on men %d, "
-        "most units in houses %d, most damaged house %.0f%% (%.0f%% as a minute left it), houses fallen %d "
+        "most units in houses %d, most damaged house %.1f%% (%.1f%% as a minute left it), houses fallen %d "
         "(with men inside %d, "
         "units buried %d), fire cells %d (most at once %d), surrenders %d, liberations %d, on skis %d, "
         "aircraft damaged %d, riders in wrecks %d, left for points %d",
