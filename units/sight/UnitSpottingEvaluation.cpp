@@ -10,6 +10,7 @@
 #include "units/NationRules.h"
 #include "units/Unit.h"
 #include "units/UnitDistance.h"
+#include "units/fire/CraterFigures.h"
 #include "units/sight/SpottingRecord.h"
 #include "units/weapons/WeaponRounds.h"
 
@@ -81,8 +82,8 @@ void FiringSignature(Unit& unit, float& flash, float& hearing)
             // pounds^0.28455: a 20 mm round shows 325 m, a 75 mm shell 1.4 km, an 88's 1.7 km,
             // heard 1.1, 3.3 and 3.7 km. Taken as plain pounds, a 75 mm tank gun would flash 15 km
             // and an 88 100 km, and every gun that fired would be made out across the map.
-            const float pounds = gRoundTable.Row(FindWeaponRound(1, weapon, roundKind, nullptr)).mass;
-            const float p = pounds > 0.0f ? std::log2(pounds) : 0.0f;
+            const float p =
+                RoundWeightClass(gRoundTable.Row(FindWeaponRound(1, weapon, roundKind, nullptr)).mass);
             flash = std::exp2(0.38f * p) * 550.0f;
             hearing = std::exp2(0.28455f * p) * 1600.0f;
         }
