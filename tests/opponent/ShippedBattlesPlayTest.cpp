@@ -132,16 +132,6 @@ class ShippedBattlesPlayTest : public GameFixture {
     void TheShippedOperationToItsEnd(bool plainSight);
     void TheShippedOperationToItsEnd(Game& game, const ShippedFile& file, bool plainSight, uint32_t seed);
 
-    // The checker's tally for the battle, and what broke.
-    static void ExpectNoneBroken(const BattleChecker& checker)
-    {
-        std::printf("%s\n", checker.Summary().c_str());
-        for (const std::string& failure : checker.Failures())
-            std::printf("  %s\n", failure.c_str());
-        std::fflush(stdout);
-        EXPECT_EQ(checker.Broken(), 0) << checker.Summary();
-    }
-
     // The computer sets up both sides and plays both for the turns, each minute ended as the player
     // ends it; a battle the minutes end stops there.
     SideTally PlayTurns(Battle& battle, int turns)

@@ -1,5 +1,7 @@
 #include "support/BattleChecker.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "map/MapMark.h"
 #include "map/MapStructure.h"
 #include "unitkinds/AirUnit.h"
+#include "unitkinds/FortificationUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -39,6 +42,30 @@ bool Finite(float v)
 {
     return std::isfinite(v);
 }
+
+// An obstacle's footprint, stamped into the ground as its terrain type.
+struct StampedObstacle {
+    int32_t type = 0;
+    float xs[4] = {};
+    float ys[4] = {};
+
+    // Whether the point lies within the footprint, or within reach of its edges.
+    bool Covers(float x, float y, float reach) const
+    {
+        bool inside[2] = {true, true};
+        for (int e = 0; e < 4; ++e) {
+            const float ex = xs[(e + 1) % 4] - xs[e];
+            const float ey = ys[(e + 1) % 4] - ys[e];
+            const float length = std::hypot(ex, ey);
+            if (length <= 0.0f)
+                continue;
+            const float side = (ex * (y - ys[e]) - ey * (x - xs[e])) / length;
+            inside[0] = inside[0] && side >= -reach;
+            inside[1] = inside[1] && side <= reach;
+        }
+        return inside[0] || inside[1];
+    }
+};
 
 } // namespace
 
@@ -84,7 +111,7 @@ void BattleChecker::Attach(Battle& battle)
     step_ = -1;
     waiting_.clear();
     NoteWaitingGroups();
-    TakeMapBaseline();
+    TakeMapBaseline(true);
 }
 
 void BattleChecker::Detach()
@@ -391,21 +418,25 @@ void BattleChecker::CheckTimers()
     }
 }
 
-void BattleChecker::TakeMapBaseline()
+void BattleChecker::TakeMapBaseline(bool terrain)
 {
-    terrain_.clear();
+    if (terrain)
+        terrain_.clear();
     destroyed_.clear();
     damage_.clear();
     Battlefield* map = battle_ ? battle_->GetBattlefield() : nullptr;
     if (!map)
         return;
+    sweptInSetup_ = battle_->inSetup != 0;
     const int32_t w = map->FineWidth();
     const int32_t h = map->FineHeight();
-    terrain_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int32_t j = 0; j < h; ++j)
-        for (int32_t i = 0; i < w; ++i)
-            terrain_[static_cast<size_t>(j) * w + i] =
-                map->TerrainAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f);
+    if (terrain) {
+        terrain_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int32_t j = 0; j < h; ++j)
+            for (int32_t i = 0; i < w; ++i)
+                terrain_[static_cast<size_t>(j) * w + i] =
+                    map->TerrainAt(static_cast<float>(i) * 2.0f + 1.0f, static_cast<float>(j) * 2.0f + 1.0f);
+    }
     burning_.assign(static_cast<size_t>(map->Width()) * static_cast<size_t>(map->Height()), 0);
     for (int32_t j = 0; j < map->Height(); ++j)
         for (int32_t i = 0; i < map->Width(); ++i)
@@ -527,10 +558,34 @@ void BattleChecker::CheckMap()
         }
     }
 
-    // The ground's type changes only under a mark laid on it or where a structure fell.
+    // The roadblocks and wire stamp their footprints into the ground as the set-up ends.
+    std::vector<StampedObstacle> obstacles;
+    if (sweptInSetup_ && !battle_->inSetup) {
+        ObjectList& units = battle_->UnitList();
+        for (int i = 0; i < units.Count(); ++i) {
+            const auto* obstacle = dynamic_cast<const FortificationUnit*>(static_cast<Unit*>(units.GetAt(i)));
+            if (!obstacle || (obstacle->Subtype() != FortificationUnit::kRoadblock &&
+                              obstacle->Subtype() != FortificationUnit::kWire))
+                continue;
+            StampedObstacle stamped;
+            stamped.type = obstacle->Subtype() == FortificationUnit::kRoadblock
+                               ? FortificationUnit::kRoadblockTerrain
+                               : FortificationUnit::kWireTerrain;
+            float xs[8], ys[8];
+            obstacle->ComputeFootprint(xs, ys, true);
+            std::copy(xs, xs + 4, stamped.xs);
+            std::copy(ys, ys + 4, stamped.ys);
+            obstacles.push_back(stamped);
+        }
+    }
+
+    // The ground's type changes only under a mark laid on it, where a structure fell, or under an
+    // obstacle stamped as the set-up ended.
     const int32_t w = map->FineWidth();
     const int32_t h = map->FineHeight();
-    if (terrain_.size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
+    // The sweep keeps what it reads as the next baseline: the fine grid is read once a check.
+    const bool swept = terrain_.size() == static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (swept) {
         int64_t changed = 0;
         int64_t unexplained = 0;
         std::string first;
@@ -542,6 +597,8 @@ void BattleChecker::CheckMap()
                 const size_t at = static_cast<size_t>(j) * w + i;
                 if (type == terrain_[at])
                     continue;
+                const int32_t was = terrain_[at];
+                terrain_[at] = type;
                 ++changed;
                 bool explained = false;
                 for (const GroundMark* mark : marks) {
@@ -554,17 +611,23 @@ void BattleChecker::CheckMap()
                     const MapStructure* structure = map->FindStructureAt(x, y);
                     explained = structure && structure->destroyed;
                 }
+                for (const StampedObstacle& obstacle : obstacles) {
+                    if (explained)
+                        break;
+                    explained = type == obstacle.type && obstacle.Covers(x, y, kFineCellReach);
+                }
                 if (!explained && unexplained++ == 0)
                     first = "cell " + std::to_string(i) + ", " + std::to_string(j) + " type " +
-                            std::to_string(terrain_[at]) + " -> " + std::to_string(type);
+                            std::to_string(was) + " -> " + std::to_string(type);
             }
         }
-        Check("terrain changes only under a mark or a fallen structure", unexplained == 0, [&] {
-            return std::string(std::to_string(unexplained) + " of " + std::to_string(changed) +
-                               " changed cells, first " + first);
-        });
+        Check("terrain changes only under a mark, a fallen structure or a stamped obstacle", unexplained == 0,
+              [&] {
+                  return std::string(std::to_string(unexplained) + " of " + std::to_string(changed) +
+                                     " changed cells, first " + first);
+              });
     }
-    TakeMapBaseline();
+    TakeMapBaseline(!swept);
 }
 
 void BattleChecker::AfterTurn(const char* when)
@@ -600,4 +663,13 @@ void BattleChecker::AfterMinute()
 void BattleChecker::AfterReplay()
 {
     AfterTurn("after the replay");
+}
+
+void ExpectNoneBroken(const BattleChecker& checker)
+{
+    std::printf("%s\n", checker.Summary().c_str());
+    for (const std::string& failure : checker.Failures())
+        std::printf("  %s\n", failure.c_str());
+    std::fflush(stdout);
+    EXPECT_EQ(checker.Broken(), 0) << checker.Summary();
 }

@@ -81,7 +81,8 @@ class BattleChecker : public BattleStepObserver {
     void CheckMap();
     void CheckTimers();
     void CheckClouds(int32_t step);
-    void TakeMapBaseline();
+    // The map as it stands, the fine grid's terrain too unless a sweep has just read it.
+    void TakeMapBaseline(bool terrain);
     void AfterTurn(const char* when);
 
     // Where an event of the last minute computed lies (a shot's where it ends), and its kind.
@@ -110,4 +111,10 @@ class BattleChecker : public BattleStepObserver {
     std::vector<float> damage_;
     // The effect level (fire) of each 20 m cell at the last sweep.
     std::vector<uint8_t> burning_;
+    // Whether the battle was in its set-up at the last sweep.
+    bool sweptInSetup_ = false;
 };
+
+// The checker's tally printed, with the first broken invariants, for the test's log; the test
+// fails when any broke.
+void ExpectNoneBroken(const BattleChecker& checker);
