@@ -1159,37 +1159,15 @@ class ReplayAndSaveInvariantsTest : public ShippedBattlesPlayTest {
         return ReadWholeFile(path);
     }
 
-    // The saved game as plain bytes, leaving out what a read remakes: the ruin walls an intact
-    // building shows once it falls, drawn afresh when the map is built and kept from the file only
-    // for buildings already hit. Each such record (cell x and y, no damage, not fallen) has its
-    // walls byte cleared.
+    // The saved game as plain bytes.
     std::vector<unsigned char> ComparableBytes(Game& game, const std::string& name)
     {
-        std::vector<unsigned char> bytes = SaveBytes(game, name, 0);
-        Battlefield* map = gBattle ? gBattle->GetBattlefield() : nullptr;
-        PointerList* structures = map ? map->Structures() : nullptr;
-        for (int s = 0; structures && s < structures->Count(); ++s) {
-            const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
-            if (structure->damage > 0.0f || structure->destroyed)
-                continue;
-            const unsigned char head[6] = {static_cast<unsigned char>(structure->cellX >> 8),
-                                           static_cast<unsigned char>(structure->cellX),
-                                           static_cast<unsigned char>(structure->cellY >> 8),
-                                           static_cast<unsigned char>(structure->cellY),
-                                           0,
-                                           0};
-            for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), head, head + 6)) != bytes.end();
-                 ++at) {
-                if (bytes.end() - at >= 8 && (at[6] & 4) == 0)
-                    at[7] = 0;
-            }
-        }
-        return bytes;
+        return SaveBytes(game, name, 0);
     }
 
-    // Reads the saved game back. What a read makes afresh (an intact building's ruin walls, rolled
-    // when the map is built) it draws from the shared generator as it finds it: every read starts
-    // it alike, so that two reads of one file remake alike.
+    // Reads the saved game back. What a read makes afresh (a standing vehicle's smoke column) it
+    // draws from the shared generator as it finds it: every read starts it alike, so that two
+    // reads of one file remake alike.
     Battle* ReadBack(Game& game, const std::string& name)
     {
         SeedRandom(kReadSeed);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 #include "battle/BattleEvent.h"
+#include "battle/ShotRecord.h"
 #include "battle/UnitGroup.h"
 #include "framework/PointerList.h"
 #include "map/Battlefield.h"
@@ -20,6 +22,9 @@
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
+#include "units/fire/CraterFigures.h"
+#include "units/fire/RoundBlast.h"
+#include "units/weapons/WeaponRounds.h"
 
 namespace {
 
@@ -66,6 +71,36 @@ struct StampedObstacle {
         return inside[0] || inside[1];
     }
 };
+// The landings that score the ground: shells, bombs and rockets (shot kinds 1 to 5) and a charge
+// placed by hand (8). A mark's event is due four steps after the step it was laid at.
+constexpr int32_t kChargeShot = 8;
+constexpr int32_t kMarkEventDelay = 4;
+constexpr int32_t kSmokeRound = 5;
+
+bool LaysMarks(int32_t shotKind)
+{
+    return (shotKind >= 1 && shotKind <= 5) || shotKind == kChargeShot;
+}
+
+// The widest mark (m across) a landing of the weapon's round may leave: the mark of the weapon's
+// high-explosive round (a charge's own blast for a charge). A round of another kind bursts with a
+// tenth of its weight as filler, cut by its kind's fraction: so one heavier than the shell (a
+// canister load), or of a weapon with no shell, is held to the mark of its own weight burst
+// whole. A smoke round is held to the shell alone.
+float HighExplosiveMarkAcross(int32_t shotKind, int32_t weapon, int32_t roundKind)
+{
+    float blast = LandingMarkBlast(shotKind, weapon, 0);
+    const int32_t row = shotKind == kChargeShot || roundKind == kSmokeRound
+                            ? 0
+                            : FindWeaponRound(2, weapon, roundKind, nullptr);
+    if (row != 0) {
+        const WeaponRecord& record = gWeaponTable.Row(weapon);
+        blast =
+            std::max(blast, BurstStrength(gRoundTable.Row(row).mass, 0.1f, static_cast<int32_t>(record.kind),
+                                          static_cast<int32_t>(record.barrels), 0));
+    }
+    return blast > 0.0f ? ImpactMarkAcross(blast) : 0.0f;
+}
 
 } // namespace
 
@@ -108,6 +143,9 @@ void BattleChecker::Attach(Battle& battle)
     phase_ = "set-up";
     turn_ = battle.currentTurn;
     minuteEvents_.clear();
+    landings_.clear();
+    lastStepStructures_.clear();
+    minuteStructures_.clear();
     step_ = -1;
     waiting_.clear();
     NoteWaitingGroups();
@@ -179,6 +217,8 @@ void BattleChecker::AfterStep(Battle& battle, int32_t step)
 {
     if (&battle != battle_)
         return;
+    NoteLandings(step);
+    NoteStructures();
     if (!unitsEveryStep_ && step % 40 != 39)
         return;
     phase_ = "minute";
@@ -630,6 +670,106 @@ void BattleChecker::CheckMap()
     TakeMapBaseline(!swept);
 }
 
+void BattleChecker::NoteLandings(int32_t step)
+{
+    // The rounds the next step lands: those of the first list due by then (the second list's
+    // join the first only after the next step's landings). The minute's tail, where the rounds
+    // still in flight land, starts a step further on.
+    std::vector<Landing>& next = landings_[step];
+    ObjectList& items = battle_->TimedItems(0);
+    for (int i = 0; i < items.Count(); ++i) {
+        const auto* item = static_cast<const ShotRecord*>(items.GetAt(i));
+        if (item->dueTime > step + 2 || item->marker || !LaysMarks(item->shotKind))
+            continue;
+        Landing landing;
+        landing.x = landing.carrierX = item->landingX;
+        landing.y = landing.carrierY = item->landingY;
+        landing.reach = 0.01f;
+        if (item->followsCarrier) {
+            const Unit* rider = item->carrier.unit;
+            landing.carrierX = (rider ? rider->x : item->carrier.x) + item->carrier.stepX;
+            landing.carrierY = (rider ? rider->y : item->carrier.y) + item->carrier.stepY;
+            landing.reach = 1.0f + std::fabs(item->carrier.stepX) + std::fabs(item->carrier.stepY);
+        }
+        landing.shotKind = item->shotKind;
+        landing.weapon = item->weapon;
+        landing.roundKind = item->roundKind;
+        next.push_back(landing);
+    }
+}
+
+void BattleChecker::CheckMarksByWeapon()
+{
+    step_ = -1;
+    ObjectList& events = battle_->EventList();
+    for (int e = 0; e < events.Count(); ++e) {
+        const auto* event = static_cast<const BattleEvent*>(events.GetAt(e));
+        // The works dug in are marks of their own kind, laid by no round.
+        if (event->kind != BattleEvent::EventDebrisAdded || event->markKind == 3)
+            continue;
+        const int32_t step = event->dueStep - kMarkEventDelay;
+        // The rounds noted last before the step the mark was laid at.
+        const Landing* by = nullptr;
+        auto landed = landings_.lower_bound(step);
+        landed = landed == landings_.begin() ? landings_.end() : std::prev(landed);
+        for (size_t i = 0; landed != landings_.end() && i < landed->second.size() && !by; ++i) {
+            const Landing& l = landed->second[i];
+            if (std::hypot(l.x - event->x, l.y - event->y) <= l.reach ||
+                std::hypot(l.carrierX - event->x, l.carrierY - event->y) <= l.reach)
+                by = &l;
+        }
+        const auto where = [&] {
+            return "mark at " + std::to_string(event->x) + ", " + std::to_string(event->y) + " step " +
+                   std::to_string(step) + " " + std::to_string(event->size) + " m across";
+        };
+        // Ground marks are laid where rounds land (the works dug in apart).
+        if (!Check("every ground mark is a landing round's", by != nullptr, where))
+            continue;
+        // A landing scores the ground no wider than its weapon's high explosive does.
+        const float bound = HighExplosiveMarkAcross(by->shotKind, by->weapon, by->roundKind);
+        Check("a ground mark no wider than its weapon's high explosive's", event->size <= bound * 1.0001f,
+              [&] {
+                  return where() + ", weapon " + std::to_string(by->weapon) + " round kind " +
+                         std::to_string(by->roundKind) + " shot kind " + std::to_string(by->shotKind) +
+                         ", its high explosive's " + std::to_string(bound) + " m";
+              });
+    }
+    landings_.clear();
+}
+
+void BattleChecker::NoteStructures()
+{
+    Battlefield* map = battle_->GetBattlefield();
+    PointerList* structures = map ? map->Structures() : nullptr;
+    const int count = structures ? structures->Count() : 0;
+    lastStepStructures_.resize(static_cast<size_t>(count));
+    for (int s = 0; s < count; ++s) {
+        const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
+        lastStepStructures_[static_cast<size_t>(s)] = {structure->damage, structure->destroyed};
+    }
+}
+
+void BattleChecker::CheckReplayedStructures()
+{
+    Battlefield* map = battle_->GetBattlefield();
+    PointerList* structures = map ? map->Structures() : nullptr;
+    if (!structures || minuteStructures_.size() != static_cast<size_t>(structures->Count()))
+        return;
+    // The next turn starts from the replayed map: every structure stands there as the minute left
+    // it, hit and standing or fallen.
+    for (int s = 0; s < structures->Count(); ++s) {
+        const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
+        const StructureState& computed = minuteStructures_[static_cast<size_t>(s)];
+        Check("the replay leaves each structure as the minute did",
+              structure->damage == computed.damage && structure->destroyed == computed.destroyed, [&] {
+                  return "structure " + std::to_string(s) + " kind " + std::to_string(structure->kind) +
+                         " damage " + std::to_string(computed.damage) + " in the minute, " +
+                         std::to_string(structure->damage) + " after the replay";
+              });
+    }
+    minuteStructures_.clear();
+}
+
 void BattleChecker::AfterTurn(const char* when)
 {
     if (!battle_)
@@ -656,6 +796,10 @@ void BattleChecker::AfterMinute()
         else
             minuteEvents_.push_back({event->kind, event->x, event->y});
     }
+    phase_ = "after the minute";
+    CheckMarksByWeapon();
+    minuteStructures_ = std::move(lastStepStructures_);
+    lastStepStructures_.clear();
     AfterTurn("after the minute");
     CheckTimers();
 }
@@ -663,6 +807,7 @@ void BattleChecker::AfterMinute()
 void BattleChecker::AfterReplay()
 {
     AfterTurn("after the replay");
+    CheckReplayedStructures();
 }
 
 void ExpectNoneBroken(const BattleChecker& checker)

@@ -8,7 +8,9 @@
 // The seam: the battle's step watcher (Battle::stepObserver, null in play), which the minute
 // calls after every step; the checker looks at the units there, at every step. The map, the men's
 // ledger and the timers are checked after each minute and again after the replay's end, from
-// which the next turn starts.
+// which the next turn starts. The rounds due to land and the structures are noted at every step:
+// each ground mark of the minute is held to the weapon of the round that laid it, and the
+// replay's end to the structures as the minute left them.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -85,11 +87,36 @@ class BattleChecker : public BattleStepObserver {
     void TakeMapBaseline(bool terrain);
     void AfterTurn(const char* when);
 
+    // What laid each ground mark: the rounds due to land at the next step, noted at every step,
+    // and each mark of the minute held to its weapon's high-explosive mark.
+    void NoteLandings(int32_t step);
+    void CheckMarksByWeapon();
+    // The structures as the minute leaves them, noted at every step, against the replay's end.
+    void NoteStructures();
+    void CheckReplayedStructures();
+
     // Where an event of the last minute computed lies (a shot's where it ends), and its kind.
     struct EventPoint {
         int kind = 0;
         float x = 0.0f;
         float y = 0.0f;
+    };
+
+    // A round due to land: where it lands (a round riding a unit lands where the unit is by then:
+    // near the carrier's point, within its reach), what fired it and which round.
+    struct Landing {
+        float x = 0.0f;
+        float y = 0.0f;
+        float carrierX = 0.0f;
+        float carrierY = 0.0f;
+        float reach = 0.0f;
+        int32_t shotKind = 0;
+        int32_t weapon = 0;
+        int32_t roundKind = 0;
+    };
+    struct StructureState {
+        float damage = 0.0f;
+        uint8_t destroyed = 0;
     };
 
     std::string name_;
@@ -113,6 +140,11 @@ class BattleChecker : public BattleStepObserver {
     std::vector<uint8_t> burning_;
     // Whether the battle was in its set-up at the last sweep.
     bool sweptInSetup_ = false;
+    // The rounds due to land, by the step they were noted at.
+    std::map<int32_t, std::vector<Landing>> landings_;
+    // Each structure as the last step computed left it, and as the minute left it.
+    std::vector<StructureState> lastStepStructures_;
+    std::vector<StructureState> minuteStructures_;
 };
 
 // The checker's tally printed, with the first broken invariants, for the test's log; the test
