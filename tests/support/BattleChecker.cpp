@@ -49,12 +49,20 @@ constexpr float kReactionDelayCut = 50.0f;
 // How near fire, an enemy or a tank must come to count as keeping a unit's stress up: well past
 // the reach of a near miss, a blast, a close assault and the run-over threat.
 constexpr float kFireReach = 250.0f;
-constexpr float kEnemyReach = 250.0f;
-constexpr float kTrackReach = 60.0f;
+constexpr float kEnemyReach = 150.0f;
+constexpr float kTrackReach = 100.0f;
+// A steady unit whose stress climbs to the steadiness mark is held just under it.
+constexpr float kSteadyHold = 349.0f;
 
 bool Finite(float v)
 {
     return std::isfinite(v);
+}
+
+// Whether the enemy has the unit in sight: spotted, and the contact not lost since.
+bool InEnemySight(const Unit& unit)
+{
+    return unit.spottedLevel > 2 && !unit.contactLost;
 }
 
 } // namespace
@@ -289,7 +297,7 @@ void BattleChecker::AfterStep(Battle& battle, int32_t step)
                 unit->kind == Unit::kInfantry ? static_cast<const InfantryUnit*>(unit) : nullptr;
             // Still in play, unseen, and not a squad's half (a split or rejoin mixes the halves'
             // stress).
-            if (!disturbed_.count(unit) && unit->active && unit->removed == 0 && unit->spottedLevel == 0 &&
+            if (!disturbed_.count(unit) && unit->active && unit->removed == 0 && !InEnemySight(*unit) &&
                 !(infantry && infantry->splitPartner))
                 stressAtEnd_[unit] = unit->stress;
         }
@@ -347,6 +355,7 @@ void BattleChecker::CheckCountdowns(Unit& unit, int32_t index, int32_t step)
                     (unit.removed == 0 || (infantry && unit.removed == 3 && unit.arrivalCountdown == 0));
     now.readiness = unit.nextShotDelay;
     now.stress = unit.stress;
+    now.inPlay = unit.active && unit.removed == 0;
     now.standsSteady = infantry && unit.active && unit.removed == 0 && !infantry->carrier &&
                        !infantry->boardingVehicle && !infantry->captured && !infantry->freed &&
                        unit.waypointCount == 0 && unit.GetMoraleState() <= 3;
@@ -361,7 +370,7 @@ void BattleChecker::CheckCountdowns(Unit& unit, int32_t index, int32_t step)
         const float d = now.delay;
         const bool held = unit.kind == Unit::kVehicle && unit.waypointCount > 0 &&
                           unit.waypoints[0].orderType == kDelayedMoveOrder;
-        const bool stood = std::fabs(d - before.delay) <= kCountdownSlack && !held;
+        const bool stood = d > 0.0f && std::fabs(d - before.delay) <= kCountdownSlack && !held;
         const bool slow = d < before.delay - kCountdownSlack && d > expected + kCountdownSlack && !held;
         const bool fast = d < expected - kCountdownSlack && d > 0.0f && d > kReactionDelayCut;
         Check("the command delay counts down every step", !(stood || slow || fast), [&] {
@@ -380,6 +389,20 @@ void BattleChecker::CheckCountdowns(Unit& unit, int32_t index, int32_t step)
               std::fabs(now.readiness - expected) <= kCountdownSlack, [&] {
                   return std::string(Where(&unit) + " set-up " + std::to_string(before.readiness) + " -> " +
                                      std::to_string(now.readiness));
+              });
+    }
+    if (follows && before.inPlay && now.inPlay && now.stress < before.stress) {
+        // Stress falls only in a recovery round, run when the unit's step counter (as the round's
+        // test read it, one below its count now) is a whole number of 160 steps, for the kinds
+        // that recover; or to nothing (a surrender, a liberation), or to just under the
+        // steadiness mark by a steady unit's roll as it crosses it.
+        const bool recovered =
+            (unit.kind == Unit::kInfantry || unit.kind == Unit::kVehicle) && (unit.lastStep - 1) % 160 == 0;
+        Check("stress falls only in a recovery round",
+              recovered || now.stress == 0.0f || now.stress == kSteadyHold, [&] {
+                  return std::string(Where(&unit) + " stress " + std::to_string(before.stress) + " -> " +
+                                     std::to_string(now.stress) + " at its step " +
+                                     std::to_string(unit.lastStep));
               });
     }
     if (infantry && now.readiness < 0.0f) {
@@ -406,8 +429,9 @@ void BattleChecker::NoteDisturbances(int32_t step)
             continue;
         const auto* infantry =
             unit->kind == Unit::kInfantry ? static_cast<const InfantryUnit*>(unit) : nullptr;
-        // Seen by the enemy, or standing in a burning cell (the men bail out of it shaken).
-        bool kept = unit->spottedLevel > 0 || (map && map->TestCellEffect(unit->x, unit->y, nullptr));
+        // In the enemy's sight (spotted, and the contact not lost since), or standing in a burning
+        // cell (the men bail out of it shaken).
+        bool kept = InEnemySight(*unit) || (map && map->TestCellEffect(unit->x, unit->y, nullptr));
         for (int i = 0; i < units.Count() && !kept; ++i) {
             const auto* other = static_cast<const Unit*>(units.GetAt(i));
             if (other == unit || !other->active || other->removed != 0)

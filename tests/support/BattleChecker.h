@@ -127,6 +127,7 @@ class BattleChecker : public BattleStepObserver {
         float readiness = 0.0f;
         bool standsSteady = false;
         float stress = 0.0f;
+        bool inPlay = false;
     };
     std::vector<StepState> stepStates_;
     // Stress as the minute's first step left it, and the units something may have kept shaken.
