@@ -405,8 +405,9 @@ void BattleChecker::CheckCountdowns(Unit& unit, int32_t index, int32_t step)
                                      std::to_string(unit.lastStep));
               });
     }
-    if (infantry && now.readiness < 0.0f) {
-        // No set-up time is longer than the rule's for the type and quality at its full factor.
+    if (infantry && now.readiness < 0.0f && !(follows && now.readiness >= before.readiness)) {
+        // No set-up time is longer than the rule's for the type and quality at its full factor
+        // (looked at when it is set: counting back only shortens it).
         const float longest = LongestSetupSeconds(unit.typeIndex, unit.GetQualityLevel());
         Check("a set-up time within the rule's length", -now.readiness <= longest * 1.0001f + kCountdownSlack,
               [&] {
@@ -737,6 +738,10 @@ void BattleChecker::CheckLedger(bool replayed)
     if (replayed) {
         CheckSideMen(now);
         sideSeen_ = now;
+        // A unit that came is counted from now on as one in the list (its place in memory may
+        // later serve another, once it is gone).
+        for (const auto& [unit, s] : now)
+            waiting_.erase(unit);
     }
     seen_ = std::move(now);
     NoteWaitingGroups();
