@@ -49,6 +49,41 @@ std::vector<int32_t>& BlockerCandidates()
     return candidates;
 }
 
+struct GroundTilt {
+    float pitch = 0.0f;
+    float roll = 0.0f;
+};
+
+// The ground's pitch along the facing and its roll across it at a point: the heights a little
+// ahead and behind (each arm cut to a tenth when an end lies on a structure); level on a structure.
+GroundTilt GroundTiltAt(const Battlefield* map, float px, float py, float facing)
+{
+    GroundTilt tilt;
+    if (!map || map->TerrainAt(px, py) >= 45)
+        return tilt;
+    auto slopeAlong = [&](float heading) {
+        const float c = std::cos(heading * kRadians);
+        const float s = std::sin(heading * kRadians);
+        float front = kTiltArm;
+        float back = kTiltArm;
+        const bool frontOnStructure = map->TerrainAt(px + c * kTiltArm, py + s * kTiltArm) >= 45;
+        const bool backOnStructure = map->TerrainAt(px - c * kTiltArm, py - s * kTiltArm) >= 45;
+        if (frontOnStructure || backOnStructure) {
+            front *= 0.1f;
+            back *= 0.1f;
+        }
+        const double difference = map->GroundHeight(px + c * front, py + s * front) -
+                                  map->GroundHeight(px - c * back, py - s * back);
+        if (difference == 0.0)
+            return 0.0f;
+        const float degrees = static_cast<float>(std::atan(0.5 * difference / kTiltArm)) * 57.29578f;
+        return std::clamp(degrees, -kMaxTilt, kMaxTilt);
+    };
+    tilt.pitch = slopeAlong(facing);
+    tilt.roll = slopeAlong(facing - 90.0f);
+    return tilt;
+}
+
 float MphToStep(float mph)
 {
     return mph * kMphToMetresPerSecond * kSecondsPerStep;
@@ -640,41 +675,28 @@ void VehicleUnit::AdvanceMotion(int32_t step, int32_t now, int32_t steps)
 
 void VehicleUnit::UpdateGroundTilt(bool apply)
 {
-    float px = x;
-    float py = y;
-    GetApparentPosition(&px, &py, nullptr);
+    // The pitch and roll the rules read (the speed up a slope, the laying of the gun, the angle of
+    // the armour to a round) are the ground's where the vehicle stands. An enemy vehicle the
+    // viewing side has only partly made out, or has lost, is drawn at a guessed or last known
+    // place and leans with the ground there; were the rules to read that, the minute would be
+    // fought differently for whichever side happens to be watching.
     const Battlefield* map = Battlefield::Current();
-    float newPitch = 0.0f;
-    float newRoll = 0.0f;
-    if (map && map->TerrainAt(px, py) < 45) {
-        auto slopeAlong = [&](float heading) {
-            const float c = std::cos(heading * kRadians);
-            const float s = std::sin(heading * kRadians);
-            float front = kTiltArm;
-            float back = kTiltArm;
-            const bool frontOnStructure = map->TerrainAt(px + c * kTiltArm, py + s * kTiltArm) >= 45;
-            const bool backOnStructure = map->TerrainAt(px - c * kTiltArm, py - s * kTiltArm) >= 45;
-            if (frontOnStructure || backOnStructure) {
-                front *= 0.1f;
-                back *= 0.1f;
-            }
-            const double difference = map->GroundHeight(px + c * front, py + s * front) -
-                                      map->GroundHeight(px - c * back, py - s * back);
-            if (difference == 0.0)
-                return 0.0f;
-            const float degrees = static_cast<float>(std::atan(0.5 * difference / kTiltArm)) * 57.29578f;
-            return std::clamp(degrees, -kMaxTilt, kMaxTilt);
-        };
-        newPitch = slopeAlong(facing);
-        newRoll = slopeAlong(facing - 90.0f);
+    const GroundTilt standing = GroundTiltAt(map, x, y, facing);
+    pitch = standing.pitch;
+    roll = standing.roll;
+    GroundTilt drawn = standing;
+    if (apply) {
+        float px = x;
+        float py = y;
+        GetApparentPosition(&px, &py, nullptr);
+        if (px != x || py != y)
+            drawn = GroundTiltAt(map, px, py, facing);
     }
-    pitch = newPitch;
-    roll = newRoll;
     if (gRenderer) {
         if (apply)
-            gRenderer->RotateX(pitch);
-        if (roll != 0.0f)
-            gRenderer->RotateY(roll);
+            gRenderer->RotateX(drawn.pitch);
+        if (drawn.roll != 0.0f)
+            gRenderer->RotateY(drawn.roll);
         // A wreck without a gun lies askew.
         if (!active && !HasWeapon(0) && Type().vehicleClass != kPillboxClass)
             gRenderer->RotateY(3.7f);

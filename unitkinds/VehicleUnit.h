@@ -149,7 +149,8 @@ class VehicleUnit : public Unit {
     int32_t PlanMovement(bool wideSearch, bool noBar) override;
     // 4 for a vehicle that can move and has a gun to use, else 0.
     int32_t GetSupportRole() override;
-    // UpdateGroundTilt: pitch and roll from the ground under the vehicle.
+    // UpdateGroundTilt: pitch and roll from the ground where the vehicle stands; the picture of one
+    // seen elsewhere leans with the ground where it is drawn.
     void UpdateGroundTilt(bool apply) override;
     float GetTiltAlongTurret() override;
     // The base roll, taken 240 steps lower for a buttoned-up crew (not a pillbox's): its reaction
