@@ -91,6 +91,8 @@ bool ReadBriefingText(FileStream& stream, Scenario::BriefingText& text)
 
 void Game::WriteSavedGame(FileStream& stream)
 {
+    // Every unit record is written in the current layout.
+    gStreamFormatLevel = kCurrentStreamFormatLevel;
     const bool email = stream.Mode() == kEmailWriteMode;
     // The plain head describes the whole game: the Operation when there is one (battles left, its
     // force pool and its forces), else the Battle.
@@ -196,6 +198,11 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     gOperation = nullptr;
     std::unique_ptr<Battle> battle;
     std::unique_ptr<Operation> operation;
+    // The unit records of the file are read in the layout of its stored revision; once the file
+    // is taken or refused, records are read in the current layout again.
+    struct FormatLevelReset {
+        ~FormatLevelReset() { gStreamFormatLevel = kCurrentStreamFormatLevel; }
+    } formatLevelReset;
 
     auto refuse = [&](int32_t alert) {
         gBattle = nullptr;
@@ -285,6 +292,7 @@ bool Game::ReadSavedGame(FileStream& stream, SavedGameSummary* summary)
     read.revision = stream.ReadUInt8();
     if (stream.HasError())
         return refuse(kAlertDamagedFile);
+    gStreamFormatLevel = read.revision;
 
     const bool email = stream.Mode() == kEmailReadMode;
     if (email) {

@@ -7,14 +7,18 @@
 #include "SavedGameBytes.h"
 #include "ShippedGameFixture.h"
 #include "battle/Battle.h"
+#include "battle/UnitGroup.h"
 #include "framework/FileStream.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
 #include "map/MapStructure.h"
+#include "support/TempDir.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
+#include "units/GameDataTables.h"
 #include "units/Geometry.h"
+#include "units/TestUnit.h"
 #include "units/Unit.h"
 
 namespace {
@@ -75,6 +79,24 @@ std::vector<int32_t> MenAndWeaponsOf(Battle& battle)
                 values.push_back(count);
     }
     return values;
+}
+
+// The battle's infantry, on the map and waiting in the groups, in the order the file holds them.
+std::vector<InfantryUnit*> InfantryOf(Battle& battle)
+{
+    std::vector<InfantryUnit*> infantry;
+    const auto take = [&](ObjectList& units) {
+        for (int i = 0; i < units.Count(); ++i)
+            if (auto* unit = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i))))
+                infantry.push_back(unit);
+    };
+    take(battle.UnitList());
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& groups = battle.UnitGroups(SideNumber(side));
+        for (int g = 0; g < groups.Count(); ++g)
+            take(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+    }
+    return infantry;
 }
 
 class ShippedBattleSaveTest : public ShippedGameFixture {};
@@ -184,4 +206,120 @@ TEST_F(ShippedBattleSaveTest, AUnitTurnedAHairShortOfAWholeTurnReadsBackAsItWasS
         EXPECT_EQ(again.size(), saved.size());
         EXPECT_EQ(FirstDifference(again, saved), saved.size());
     }
+}
+
+// A saved game of an older revision holds its infantry in that revision's layout, and the records
+// are read by the revision the file stores: before revision 2 a record holds no count of member
+// slots (the type gives it: type 249 has 2, 280 has 4, 699 has 1), and a revision-0 record's
+// antitank byte means nothing: the weapon is chosen afresh.
+TEST_F(ShippedBattleSaveTest, AnOlderRevisionsInfantryReadsInItsOwnLayout)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    int battles = 0;
+    for (const Shipped& shipped : shipped_) {
+        if (shipped.path.size() < 4 || shipped.path.substr(shipped.path.size() - 4) != ".qve")
+            continue;
+        SCOPED_TRACE(shipped.file);
+        ASSERT_TRUE(LoadAsFromTheList(game, shipped.path));
+        const std::string path = userDir_.File("battle.sav");
+        {
+            FileStream out;
+            ASSERT_TRUE(out.OpenPath(path.c_str(), true, 0));
+            game.WriteSavedGame(out);
+            ASSERT_TRUE(out.Close());
+        }
+        const Bytes current = ReadWholeFile(path);
+
+        // Each infantry record's slot-count and antitank bytes in the file, and what it holds.
+        struct Record {
+            size_t countAt = 0;
+            size_t antitankAt = 0;
+            std::vector<uint8_t> counts;
+            std::vector<uint32_t> arms;
+        };
+        std::vector<Record> records;
+        for (InfantryUnit* unit : InfantryOf(*gBattle)) {
+            const Bytes record = WrittenUnitRecord(userDir_.File("unit.bin"), *unit);
+            const size_t base = WrittenUnitRecord(userDir_.File("unit.bin"), *unit, true).size();
+            const auto* type = gInfantryTypeTable.Find(unit->typeIndex);
+            ASSERT_NE(type, nullptr);
+            const auto at = std::search(current.begin(), current.end(), record.begin(), record.end());
+            ASSERT_NE(at, current.end());
+            ASSERT_EQ(std::search(at + 1, current.end(), record.begin(), record.end()), current.end());
+            const size_t start = static_cast<size_t>(at - current.begin());
+            Record r;
+            r.antitankAt = start + base + 29 + 5;
+            r.countAt = r.antitankAt + 2 + (type->category != 0 ? 2 : 0);
+            const int oldCount = unit->typeIndex == 249   ? 2
+                                 : unit->typeIndex == 280 ? 4
+                                 : unit->typeIndex == 699 ? 1
+                                                          : type->slots;
+            ASSERT_EQ(current[r.countAt], oldCount) << "type " << unit->typeIndex;
+            r.counts.assign(std::begin(unit->memberCounts), std::end(unit->memberCounts));
+            r.arms.assign(std::begin(unit->memberSmallArms), std::end(unit->memberSmallArms));
+            records.push_back(r);
+        }
+        if (records.empty())
+            continue;
+        // The revision stored after the briefings, which the unit records follow: the extension
+        // (255, two bytes, its reserve) and the battle's mark come next.
+        size_t revisionAt = 0;
+        int found = 0;
+        for (size_t i = 0; i + 4 + Game::kExtensionReserved + 1 < current.size(); ++i) {
+            if (current[i] != 4 || current[i + 1] != 255)
+                continue;
+            const auto reserve = current.begin() + static_cast<long>(i + 4);
+            if (std::all_of(reserve, reserve + Game::kExtensionReserved,
+                            [](unsigned char b) { return b == 0; }) &&
+                current[i + 4 + Game::kExtensionReserved] == 1) {
+                revisionAt = i;
+                ++found;
+            }
+        }
+        ASSERT_EQ(found, 1);
+
+        for (const uint8_t revision : {uint8_t{1}, uint8_t{0}}) {
+            SCOPED_TRACE(static_cast<int>(revision));
+            // The older file: no slot counts, every antitank byte 8 (weapon 199), the revision
+            // stored in the head and after the briefings.
+            Bytes old = current;
+            for (const Record& r : records)
+                old[r.antitankAt] = 8;
+            for (auto r = records.rbegin(); r != records.rend(); ++r)
+                old.erase(old.begin() + static_cast<long>(r->countAt));
+            old[1] = revision;
+            old[revisionAt] = revision;
+            WriteWholeFile(path, old);
+            FileStream in;
+            ASSERT_TRUE(in.OpenPath(path.c_str(), false, 0));
+            ASSERT_TRUE(game.ReadSavedGame(in, nullptr));
+            in.Close();
+            ASSERT_NE(gBattle, nullptr);
+            const std::vector<InfantryUnit*> read = InfantryOf(*gBattle);
+            ASSERT_EQ(read.size(), records.size());
+            size_t stored = 0;
+            for (size_t i = 0; i < read.size(); ++i) {
+                EXPECT_EQ(
+                    std::vector<uint8_t>(std::begin(read[i]->memberCounts), std::end(read[i]->memberCounts)),
+                    records[i].counts)
+                    << "unit " << i;
+                EXPECT_EQ(std::vector<uint32_t>(std::begin(read[i]->memberSmallArms),
+                                                std::end(read[i]->memberSmallArms)),
+                          records[i].arms)
+                    << "unit " << i;
+                if (read[i]->antitankWeapon == 199)
+                    ++stored;
+            }
+            if (revision == 1)
+                EXPECT_EQ(stored, read.size()) << "the stored weapon stands";
+            else
+                EXPECT_LT(stored, read.size()) << "the weapons are chosen afresh";
+        }
+        // The game's own next file is written and read in the current layout again.
+        Save(game, userDir_.File("again.qve"));
+        ASSERT_NO_FATAL_FAILURE(ReadBack(game, userDir_.File("again.qve")));
+        ++battles;
+    }
+    EXPECT_GE(battles, 3);
 }
