@@ -104,11 +104,14 @@ bool IsVehicleClass(int32_t c)
     return c >= 2;
 }
 
-// 0 for dry ground, -1 wet, -2 deep mud or snow, by the battle's weather.
+// 0 for dry ground, -1 wet, muddy or snow-covered, -2 deep mud or deep snow: the battle's ground
+// condition (0 very dry .. 8 deep snow). The step names the weather code, but its codes 5 and 8
+// are deep mud and deep snow: the weather has no code 8, and read as the weather it would make the
+// fields deep under fog (4, 5) and leave them hard in a thaw's deep mud.
 int32_t GroundLevel()
 {
-    const int32_t weather = gBattle ? gBattle->weatherCode : 0;
-    switch (weather) {
+    const int32_t ground = gBattle ? gBattle->GroundCondition() : 1;
+    switch (ground) {
     case 3:
     case 4:
     case 6:

@@ -583,8 +583,9 @@ bool Unit::ChooseTargetThisStep(bool force)
             // 5.
             gBestTargetUnit = nullptr;
             if (CanFireFromPosition()) {
-                // A unit that a structure under it keeps from firing (its antitank weapon in hand in a
-                // building) passes over the candidates that stand on one.
+                // A unit that a structure under it keeps from firing (a crewed antitank gun, weapon
+                // kind 1, on a structure cell) passes over the candidates that stand on one. No
+                // shipped battle places such a gun so.
                 gScoring.terrainExclusion = IsFiringFromBuilding();
                 gBestTargetScore = -1.0f;
                 if (gBattle) {

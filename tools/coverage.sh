@@ -5,6 +5,8 @@
 #   - every shipped battle, the computer against the computer, from its set-up to its end, and the
 #     shipped operation from its first battle to its end, under the fog of war a player's game has
 #     by default (with --plain-sight also every unit in plain sight, for comparison);
+#   - every proving ground (data/proving: a shipped battle with a few lines changed so that a
+#     situation the shipped battles never create happens), the same way, over four seeds;
 #   - a hotseat battle of several turns with both players' orders given through the game's
 #     commands, the e-mail game's turn files carried between two machines, and the TCP/IP game on
 #     the loopback with its guest a second process;
@@ -113,6 +115,7 @@ test_run() {
 runs=(
     "battles --gtest_also_run_disabled_tests --gtest_filter=ShippedBattlesPlayTest.DISABLED_EveryShippedBattleComputerAgainstComputerToTheirEnd"
     "operation --gtest_also_run_disabled_tests --gtest_filter=ShippedBattlesPlayTest.DISABLED_TheShippedOperationComputerAgainstComputerToItsEnd"
+    "proving --gtest_also_run_disabled_tests --gtest_filter=ProvingGroundsPlayTest.DISABLED_EveryProvingGroundComputerAgainstComputerToItsEnd"
     "hotseat --gtest_filter=*Hotseat*Tollen*"
     "email --gtest_filter=EmailGameTest.TwoTurnsTravelBetweenTwoMachinesAsArmouredTurnFiles"
     "network --gtest_filter=NetworkPlayHost.*"

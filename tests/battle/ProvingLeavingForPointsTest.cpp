@@ -21,6 +21,19 @@ class ProvingLeavingForPointsTest : public ShippedGameFixture {
   protected:
     ProvingLeavingForPointsTest() : ShippedGameFixture(1024, 768) {}
 
+    // The proving ground made by the scenario tool and loaded from the list for the Allied player
+    // against the computer, seeded after loading.
+    void OpenTheGround()
+    {
+        Game& game = StartToMainScreen();
+        Minimise();
+        std::string error;
+        const std::string path = MakeProvingGround(programDir_.Path(), "Leaving_For_Points", error);
+        ASSERT_FALSE(path.empty()) << error;
+        OpenAgainstTheComputer(game, path, kAlliedSide.Value(), 1944);
+        ASSERT_NE(gBattle, nullptr);
+    }
+
     // The Allies' exit points as the score's breakdown gives them: what left less what did not.
     static int32_t AlliedExitPoints(Battle& battle)
     {
@@ -35,13 +48,7 @@ class ProvingLeavingForPointsTest : public ShippedGameFixture {
 
 TEST_F(ProvingLeavingForPointsTest, TheHeadquartersScoresForItsSideByLeavingOverItsExitEdge)
 {
-    Game& game = StartToMainScreen();
-    Minimise();
-    std::string error;
-    const std::string path = MakeProvingGround(programDir_.Path(), "Leaving_For_Points", error);
-    ASSERT_FALSE(path.empty()) << error;
-    OpenAgainstTheComputer(game, path, kAlliedSide.Value(), 1944);
-    ASSERT_NE(gBattle, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenTheGround());
     Battle& battle = *gBattle;
     EXPECT_TRUE(battle.exitFlag[kAlliedSide]);
     EXPECT_FALSE(battle.exitFlag[kAxisSide]);
@@ -88,13 +95,7 @@ TEST_F(ProvingLeavingForPointsTest, TheHeadquartersScoresForItsSideByLeavingOver
 // marked as it is: the copy scores by leaving too.
 TEST_F(ProvingLeavingForPointsTest, APlayBalancesCopiesLeaveForPointsAsTheirOriginalDoes)
 {
-    Game& game = StartToMainScreen();
-    Minimise();
-    std::string error;
-    const std::string path = MakeProvingGround(programDir_.Path(), "Leaving_For_Points", error);
-    ASSERT_FALSE(path.empty()) << error;
-    OpenAgainstTheComputer(game, path, kAlliedSide.Value(), 1944);
-    ASSERT_NE(gBattle, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenTheGround());
     Battle& battle = *gBattle;
     // "Allied +100%", as the options' pop-up sets it.
     battle.SetPlayBalance(100);

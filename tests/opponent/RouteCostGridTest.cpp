@@ -81,18 +81,25 @@ TEST_F(RouteCostGridTest, CornerContactClosesTheDiagonal)
     EXPECT_EQ(Cost(grid, 54, 54), 80);
 }
 
-TEST_F(RouteCostGridTest, WeatherSoftensTheGroundForVehicles)
+// The ground condition softens the fields for vehicles: wet, mud, light snow and snow (3, 4, 6, 7)
+// make grass cost 18, deep mud and deep snow (5, 8) 28; the weather alone changes nothing, so thick
+// fog (weather 5) over dry ground leaves grass at 12.
+TEST_F(RouteCostGridTest, SoftGroundRaisesTheVehiclesCostsAndTheWeatherDoesNot)
 {
     const struct {
+        int ground;
         int weather;
         int planningClass;
         uint8_t cost;
-    } cases[] = {{0, 2, 12}, {3, 2, 18}, {5, 2, 28}, {4, 4, 18}, {7, 3, 18}, {0, 0, 80}, {5, 0, 80}};
+    } cases[] = {{1, 0, 2, 12}, {3, 0, 2, 18}, {5, 0, 2, 28}, {4, 0, 4, 18}, {7, 0, 3, 18},
+                 {8, 0, 2, 28}, {6, 6, 2, 18}, {0, 0, 2, 12}, {2, 2, 2, 12}, {1, 4, 2, 12},
+                 {1, 5, 2, 12}, {1, 3, 3, 12}, {0, 0, 0, 80}, {5, 0, 0, 80}};
     for (const auto& c : cases) {
+        field_.battle.SetGroundCondition(c.ground);
         field_.battle.weatherCode = c.weather;
         const uint8_t* grid = Grid(c.planningClass);
         // A quarter centre keeps the uniform block's cost.
-        EXPECT_EQ(Cost(grid, 12, 12), c.cost) << c.weather << " " << c.planningClass;
+        EXPECT_EQ(Cost(grid, 12, 12), c.cost) << c.ground << " " << c.weather << " " << c.planningClass;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,9 @@
 #include "shell/GameFixture.h"
 #include "shell/ShippedScenarioFiles.h"
 #include "support/BattleChecker.h"
+#include "support/ProvingGround.h"
 #include "support/TempDir.h"
+#include "unitkinds/AirUnit.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
 #include "units/GameDataTables.h"
@@ -192,7 +196,8 @@ class ShippedBattlesPlayTest : public GameFixture {
     // next end of orders. Answers the turns fought.
     static int FightToTheEnd(Battle& battle, bool untilBothStop = false,
                              const std::function<void()>& afterEachMinute = {},
-                             BattleChecker* checker = nullptr, int mostTurns = Battle::kMaxLastTurn)
+                             BattleChecker* checker = nullptr, int mostTurns = Battle::kMaxLastTurn,
+                             const std::function<void()>& afterComputedMinute = {})
     {
         if (checker)
             checker->Attach(battle);
@@ -209,6 +214,8 @@ class ShippedBattlesPlayTest : public GameFixture {
             battle.RunActionPhase(true, false);
             if (checker)
                 checker->AfterMinute();
+            if (afterComputedMinute)
+                afterComputedMinute();
             battle.HandleBattleCommand(10); // done with the replay
             if (checker)
                 checker->AfterReplay();
@@ -1329,4 +1336,266 @@ TEST_F(ReplayAndSaveInvariantsTest, AGameSavedBetweenTurnsAndReadBackWritesTheSa
         }
         ExpectNoneBroken(checker);
     }
+}
+
+namespace {
+
+// The proving grounds: battles for the tests only, each a shipped battle with a few lines changed
+// so that a situation the shipped battles never create happens in play. Skis have none: a unit's
+// skis come from its force's row of the game data, which every battle shares, and a battle's text
+// names its units' forces by number only, so no line of a battle can give a force skis (and no
+// force row the game ships has them: its forces are line infantry, armour and airborne).
+const std::vector<std::string> kProvingGrounds = {
+    "Air_Over_The_Column",      "Deep_Mud",
+    "Fire_In_A_Dry_Village",    "Flak_Over_The_Bridge",
+    "Houses_Under_The_Guns",    "Leaving_For_Points",
+    "Mines_On_The_Road",        "Prisoners_In_Vessendorf",
+    "Rain_On_The_Ridge",        "Riders_In_Soft_Carriers",
+    "Snowfall_Over_The_Forest",
+};
+
+// What a proving ground reached over one battle: the rare situations its changes are there for.
+struct GroundReach {
+    double vehicleMetres = 0.0;
+    int bogged = 0;
+    int freed = 0;
+    int immobilised = 0;
+    int minesOnVehicles = 0;
+    int minesOnMen = 0;
+    int mostInHouses = 0;
+    float mostDamage = 0.0f;
+    float mostDamageComputed = 0.0f;
+    int housesFallen = 0;
+    int housesFallenOnMen = 0;
+    int menBuried = 0;
+    int burningCells = 0;
+    int mostBurningAtOnce = 0;
+    int surrenders = 0;
+    int liberations = 0;
+    int mostOnSkis = 0;
+    int aircraftDamaged = 0;
+    int ridersInWrecks = 0;
+    int leftForPoints = 0;
+};
+
+// Follows a battle minute by minute and tallies what its ground reached; read after each minute's
+// replay, when the map and the units stand as the next turn starts from.
+class GroundWatch {
+  public:
+    explicit GroundWatch(Battle& battle) : battle_(battle) { Look(); }
+
+    // The shots of the minute just computed (the mines' detonations are shots of the mine field).
+    void CountMinuteEvents()
+    {
+        ObjectList& events = battle_.EventList();
+        for (int e = 0; e < events.Count(); ++e) {
+            auto* event = static_cast<BattleEvent*>(events.GetAt(e));
+            if (event->kind != BattleEvent::EventShot || !event->shooter || !event->targetUnit ||
+                event->shooter->kind != Unit::kFortification)
+                continue;
+            ++(event->targetUnit->kind == Unit::kVehicle ? reach_.minesOnVehicles : reach_.minesOnMen);
+        }
+        // The buildings as the minute left them, before the replay plays it again from its start.
+        if (Battlefield* map = battle_.GetBattlefield())
+            if (PointerList* structures = map->Structures())
+                for (int s = 0; s < structures->Count(); ++s) {
+                    auto* structure = static_cast<MapStructure*>(structures->GetAt(s));
+                    if (structure->IsBuilding())
+                        reach_.mostDamageComputed = std::max(reach_.mostDamageComputed, structure->Ratio());
+                }
+    }
+
+    void Look()
+    {
+        ObjectList& units = battle_.UnitList();
+        std::vector<VehicleUnit*> boggedNow;
+        int onSkis = 0;
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (auto* vehicle = dynamic_cast<VehicleUnit*>(unit)) {
+                const auto last = lastPlace_.find(vehicle);
+                if (last != lastPlace_.end() && vehicle->active)
+                    reach_.vehicleMetres +=
+                        std::hypot(vehicle->x - last->second.first, vehicle->y - last->second.second);
+                lastPlace_[vehicle] = {vehicle->x, vehicle->y};
+                const bool was = std::find(bogged_.begin(), bogged_.end(), vehicle) != bogged_.end();
+                if (vehicle->bogged && !vehicle->immobilised) {
+                    boggedNow.push_back(vehicle);
+                    if (everBogged_.insert(vehicle).second)
+                        ++reach_.bogged;
+                } else if (was) {
+                    ++(vehicle->immobilised ? reach_.immobilised : reach_.freed);
+                }
+            } else if (auto* infantry = dynamic_cast<InfantryUnit*>(unit)) {
+                const bool wasCaptured = captured_.count(infantry) != 0;
+                if (infantry->captured && !wasCaptured) {
+                    ++reach_.surrenders;
+                    captured_.insert(infantry);
+                } else if (!infantry->captured && wasCaptured) {
+                    if (infantry->freed)
+                        ++reach_.liberations;
+                    captured_.erase(infantry);
+                }
+                onSkis += infantry->onSkis ? 1 : 0;
+            } else if (auto* aircraft = dynamic_cast<AirUnit*>(unit); aircraft && aircraft->damage > 0) {
+                damagedAircraft_.insert(unit);
+            }
+        }
+        bogged_ = boggedNow;
+        reach_.mostOnSkis = std::max(reach_.mostOnSkis, onSkis);
+        reach_.aircraftDamaged = static_cast<int>(damagedAircraft_.size());
+
+        Battlefield* map = battle_.GetBattlefield();
+        if (!map)
+            return;
+        int burningNow = 0;
+        for (int32_t j = 0; j < map->Height(); ++j)
+            for (int32_t i = 0; i < map->Width(); ++i) {
+                uint8_t level = 0;
+                map->TestCellEffect(static_cast<float>(i) * 20.0f + 10.0f,
+                                    static_cast<float>(j) * 20.0f + 10.0f, &level);
+                if (level == 0)
+                    continue;
+                ++burningNow;
+                if (burned_.insert(j * map->Width() + i).second)
+                    ++reach_.burningCells;
+            }
+        reach_.mostBurningAtOnce = std::max(reach_.mostBurningAtOnce, burningNow);
+        // A building that has fallen since the last look, and the men who stood in it then.
+        int inHouses = 0;
+        if (PointerList* structures = map->Structures()) {
+            for (int s = 0; s < structures->Count(); ++s) {
+                auto* structure = static_cast<MapStructure*>(structures->GetAt(s));
+                if (!structure->IsBuilding())
+                    continue;
+                auto occupants = occupants_.find(structure);
+                if (structure->destroyed && fallen_.insert(structure).second) {
+                    ++reach_.housesFallen;
+                    if (occupants != occupants_.end() && !occupants->second.empty()) {
+                        ++reach_.housesFallenOnMen;
+                        for (const Unit* unit : occupants->second)
+                            reach_.menBuried += unit->active ? 0 : 1;
+                    }
+                }
+                std::vector<const Unit*> inside;
+                if (!structure->destroyed)
+                    for (int i = 0; i < units.Count(); ++i) {
+                        auto* unit = static_cast<Unit*>(units.GetAt(i));
+                        if (unit->active && unit->kind == Unit::kInfantry && structure->IsOccupant(*unit))
+                            inside.push_back(unit);
+                    }
+                inHouses += static_cast<int>(inside.size());
+                reach_.mostDamage = std::max(reach_.mostDamage, structure->Ratio());
+                occupants_[structure] = inside;
+            }
+        }
+        reach_.mostInHouses = std::max(reach_.mostInHouses, inHouses);
+    }
+
+    // At the battle's end: riders still aboard a knocked-out carrier, and units gone for points.
+    GroundReach Finish()
+    {
+        ObjectList& units = battle_.UnitList();
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (auto* infantry = dynamic_cast<InfantryUnit*>(unit))
+                if (infantry->active && infantry->carrier && !infantry->carrier->active)
+                    ++reach_.ridersInWrecks;
+            if (unit->exitFlag && unit->removed != 0 && unit->active)
+                ++reach_.leftForPoints;
+        }
+        return reach_;
+    }
+
+  private:
+    Battle& battle_;
+    GroundReach reach_;
+    std::vector<VehicleUnit*> bogged_;
+    std::set<const VehicleUnit*> everBogged_;
+    std::map<const VehicleUnit*, std::pair<float, float>> lastPlace_;
+    std::set<const InfantryUnit*> captured_;
+    std::set<const Unit*> damagedAircraft_;
+    std::set<int32_t> burned_;
+    std::set<const MapStructure*> fallen_;
+    std::map<const MapStructure*, std::vector<const Unit*>> occupants_;
+};
+
+std::string ReachText(const GroundReach& r)
+{
+    char text[600];
+    std::snprintf(
+        text, sizeof text,
+        "vehicles drove %.0f m, bogged %d (freed %d, immobilised %d), mines on vehicles %d / on men %d, "
+        "most units in houses %d, most damaged house %.1f%% (%.1f%% as a minute left it), houses fallen %d "
+        "(with men inside %d, "
+        "units buried %d), fire cells %d (most at once %d), surrenders %d, liberations %d, on skis %d, "
+        "aircraft damaged %d, riders in wrecks %d, left for points %d",
+        r.vehicleMetres, r.bogged, r.freed, r.immobilised, r.minesOnVehicles, r.minesOnMen, r.mostInHouses,
+        r.mostDamage * 100.0f, r.mostDamageComputed * 100.0f, r.housesFallen, r.housesFallenOnMen,
+        r.menBuried, r.burningCells, r.mostBurningAtOnce, r.surrenders, r.liberations, r.mostOnSkis,
+        r.aircraftDamaged, r.ridersInWrecks, r.leftForPoints);
+    return text;
+}
+
+} // namespace
+
+class ProvingGroundsPlayTest : public ShippedBattlesPlayTest {
+  protected:
+    // Every proving ground (or the one KESTRIN_GROUND names), made by the scenario tool and played
+    // computer against computer under the fog of war a player's game has by default, once for each
+    // seed, set after loading; at most the turns given. Prints per ground and seed the checker's
+    // tally and what the ground reached.
+    void EveryProvingGround(const std::vector<uint32_t>& seeds, int mostTurns)
+    {
+        Game& game = StartMinimised();
+        const char* only = std::getenv("KESTRIN_GROUND");
+        std::vector<ShippedFile> grounds;
+        for (const std::string& name : kProvingGrounds) {
+            if (only && name != only)
+                continue;
+            std::string error;
+            const std::string path = MakeProvingGround(programDir_.Path(), name, error);
+            ASSERT_FALSE(path.empty()) << name << ": " << error;
+            grounds.push_back({name, path});
+        }
+        ASSERT_FALSE(grounds.empty());
+        int64_t checks = 0;
+        for (const ShippedFile& ground : grounds) {
+            for (const uint32_t seed : seeds) {
+                SCOPED_TRACE(ground.name + " seed " + std::to_string(seed));
+                Battle* battle = Load(game, ground, false);
+                ASSERT_NE(battle, nullptr);
+                SeedRandom(seed);
+                GroundWatch watch(*battle);
+                BattleChecker checker(ground.name + " seed " + std::to_string(seed));
+                const int turns = FightToTheEnd(
+                    *battle, false, [&]() { watch.Look(); }, &checker, mostTurns,
+                    [&]() { watch.CountMinuteEvents(); });
+                const GroundReach reach = watch.Finish();
+                std::printf("%-26s seed %5u turns %2d, checks %lld, broken %lld; %s\n", ground.name.c_str(),
+                            seed, turns, static_cast<long long>(checker.Checks()),
+                            static_cast<long long>(checker.Broken()), ReachText(reach).c_str());
+                ExpectNoneBroken(checker);
+                checks += checker.Checks();
+                EXPECT_GT(turns, 0);
+            }
+        }
+        EXPECT_GT(checks, 0);
+    }
+};
+
+// The whole battles of every proving ground, over four seeds (KESTRIN_SEEDS sets others): seed 1
+// brings a liberation in Vessendorf, 7 an aircraft hit by the flak gun.
+TEST_F(ProvingGroundsPlayTest, DISABLED_EveryProvingGroundComputerAgainstComputerToItsEnd)
+{
+    std::vector<uint32_t> seeds = {1944, 1, 7, 42};
+    if (std::getenv("KESTRIN_SEEDS"))
+        seeds = WholeBattleSeeds();
+    EveryProvingGround(seeds, Battle::kMaxLastTurn);
+}
+
+// The short form for every run of the tests: the first turns of every proving ground, seed 1944.
+TEST_F(ProvingGroundsPlayTest, TheFirstTurnsOfEveryProvingGroundKeepTheRulesInvariants)
+{
+    EveryProvingGround({1944}, 3);
 }

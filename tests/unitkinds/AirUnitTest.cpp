@@ -724,19 +724,22 @@ TEST_F(AirUnitTest, CannonRoundsThatStrikeAVehicleComeDownOnItsTopOrItsRunningGe
             auto* item = static_cast<ShotRecord*>(filed.GetAt(0));
             filed.RemoveAt(0, false);
             const bool hit = item->struckUnit == gun;
+            // The rounds still to land keep their projectiles' events: only the reports this
+            // round posts are read, and no event is deleted while a round may still need its own.
+            const int before = battle_->EventList().Count();
             battle_->ResolveTimedItem(item);
             delete item;
             if (!hit)
                 continue;
             ++struck;
-            for (const BattleEvent* report : Events(BattleEvent::EventUnitAction)) {
-                if (report->actionUnit != gun)
+            for (int e = before; e < battle_->EventList().Count(); ++e) {
+                const auto* report = static_cast<const BattleEvent*>(battle_->EventList().GetAt(e));
+                if (report->kind != BattleEvent::EventUnitAction || report->actionUnit != gun)
                     continue;
                 locations.insert(report->actionValues[0]);
                 runningGear += report->actionValues[0] == 5 ? 1 : 0;
                 top += report->actionValues[0] == 3 || report->actionValues[0] == 4 ? 1 : 0;
             }
-            battle_->EventList().RemoveAll(true);
         }
         aircraft->x = gun->x = -7000.0f;
         gun->active = 0;

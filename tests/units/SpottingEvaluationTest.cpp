@@ -151,7 +151,9 @@ TEST_F(SpottingEvaluationTest, AUnitThatHasJustFiredShowsAndIsHeardByItsWeapon)
     // distance of its own: sight A = (flash + 10) x 0.95, hearing the weapon's least distance m.
     // A quality-0 observer makes an infantry unit out at level 2 beyond 0.2154 A.
     constexpr int32_t kGun = 10;
-    Round(1).mass = 2.0f; // round kind 0 of the gun: flash 2^0.76 x 550 = 931 m, m 2,374 m
+    // Round kind 0 of the gun weighs 2 lb, weight class log2(2) = 1: flash 2^0.38 x 550 = 716.6 m,
+    // m 2^0.28455 x 1600 = 1,948 m.
+    Round(1).mass = 2.0f;
     // Type 4 is a plain infantry type, type 5 an antitank type (flag 0x10).
     TestRow(gInfantryTypeTable, 4).flags = 0;
     TestRow(gInfantryTypeTable, 5).flags = 0x10;
@@ -185,11 +187,12 @@ TEST_F(SpottingEvaluationTest, AUnitThatHasJustFiredShowsAndIsHeardByItsWeapon)
         {0, 0, 1, 1, 0, 0, 200.0f, 1},  // side byte 1 by day: flash 125, A = 128.25, m 600
         {0, 0, 1, 0, 0, 0, 200.0f, 2},  // side byte 0: flash 250, A = 247
         {0, 0, 0, 1, 0, 0, 200.0f, 2},  // side byte 1 at dawn: flash 250 x 1.5
-        {2, 0, 1, 1, 0, 0, 850.0f, 2},  // a gun's round of mass 2: A = 894.3
+        {2, 0, 1, 1, 0, 0, 650.0f, 2},  // a gun's 2-lb round: A = 690.3
         {2, 0, 1, 1, 0, 0, 1000.0f, 1}, //
         {2, 0, 1, 1, 0, 0, 2500.0f, 0}, //
-        {3, 0, 1, 1, 0, 11, 850.0f, 2}, // no round chosen reads as round kind 0
-        {3, 0, 1, 1, 0, 1, 1000.0f, 3}, // round kind 1 (mass 15): A = 27,169 m, level 3 to 5,852 m
+        {3, 0, 1, 1, 0, 11, 650.0f, 2}, // no round chosen reads as round kind 0
+        {3, 0, 1, 1, 0, 1, 1200.0f, 2}, // round kind 1 (15 lb, class 3.907): flash 1,538.7, A = 1,471 m
+        {3, 0, 1, 1, 0, 1, 300.0f, 3},  // level 3 to A x 2 x 0.1077 = 316.9 m
         {2, 0, 1, 1, 5, 0, 300.0f, 1},  // an antitank infantry type: flash 75, A = 80.75, m 500
         {2, 0, 1, 1, 5, 0, 600.0f, 0},  //
     };

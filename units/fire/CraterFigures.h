@@ -34,12 +34,18 @@ inline float BurstStrength(float mass, float filler, int32_t weaponKind, int32_t
 // smoke shell's small burster opens the case and scarcely scores the ground, and no shipped smoke
 // round leaves a mark wider than its own battery's shell. Taken as plain pounds, v would make a
 // 32-lb shell's mark kilometres wide.
+// A round's weight class, as the rules that raise 2 to a round's mass read it: the round rows
+// hold pounds, so the class is their base-2 logarithm (0 for a row with no weight).
+inline float RoundWeightClass(float pounds)
+{
+    return pounds > 0.0f ? std::log2(pounds) : 0.0f;
+}
+
 inline float SmokeLandingBlast(float mass)
 {
     if (!(mass > 0.0f))
         return 0.0f;
-    const float v = std::log2(mass);
-    return std::exp2(0.8f * v);
+    return std::exp2(0.8f * RoundWeightClass(mass));
 }
 
 // How wide (m) the mark of a blast of that size is on open ground: size^0.6 x 0.093. A mark of

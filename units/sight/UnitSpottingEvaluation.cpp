@@ -10,6 +10,7 @@
 #include "units/NationRules.h"
 #include "units/Unit.h"
 #include "units/UnitDistance.h"
+#include "units/fire/CraterFigures.h"
 #include "units/sight/SpottingRecord.h"
 #include "units/weapons/WeaponRounds.h"
 
@@ -76,9 +77,15 @@ void FiringSignature(Unit& unit, float& flash, float& hearing)
             const int32_t roundKind = unit.roundKind == static_cast<uint32_t>(Unit::kNoRound)
                                           ? 0
                                           : static_cast<int32_t>(unit.roundKind);
-            const float p = gRoundTable.Row(FindWeaponRound(1, weapon, roundKind, nullptr)).mass;
-            flash = std::pow(2.0f, 0.38f * p) * 550.0f;
-            hearing = std::pow(2.0f, 0.28455f * p) * 1600.0f;
+            // p is the round's weight class: the round row holds pounds, read here as a power of
+            // two (the base-2 logarithm), so the flash grows as pounds^0.38 and the report as
+            // pounds^0.28455: a 20 mm round shows 325 m, a 75 mm shell 1.4 km, an 88's 1.7 km,
+            // heard 1.1, 3.3 and 3.7 km. Taken as plain pounds, a 75 mm tank gun would flash 15 km
+            // and an 88 100 km, and every gun that fired would be made out across the map.
+            const float p =
+                RoundWeightClass(gRoundTable.Row(FindWeaponRound(1, weapon, roundKind, nullptr)).mass);
+            flash = std::exp2(0.38f * p) * 550.0f;
+            hearing = std::exp2(0.28455f * p) * 1600.0f;
         }
         break;
     case 4:
