@@ -93,6 +93,7 @@ struct BarrageTally {
     int calls = 0;
     int landed = 0;
     int late = 0;
+    int restarted = 0;
 };
 
 } // namespace
@@ -269,6 +270,9 @@ TEST_F(ShippedBattlesPlayTest, EveryShippedBattleAndOperationFightsTwoTurnsCompu
 // seeded after the battle is loaded (loading seeds it). A call on a point more than 20 m from the one
 // the observer called before is a new call; a barrage has come down on a call once more rounds than
 // the ranging rounds (three at most) have left the guns while the observer still holds the point.
+// It is late when it comes down after the time left at the call has run: the call-in time and the
+// pause after a salvo, during which the call-in time waits. A call dropped and made again on the
+// same point runs from when it was made again.
 BarrageTally ShippedBattlesPlayTest::PlayBarrages(Game& game, const ShippedFile& file, uint32_t seed)
 {
     BarrageTally tally;
@@ -293,12 +297,25 @@ BarrageTally ShippedBattlesPlayTest::PlayBarrages(Game& game, const ShippedFile&
                 continue;
             auto last =
                 std::find_if(calls.rbegin(), calls.rend(), [&](const auto& c) { return c.first == unit; });
+            // What is left before the next rounds: the call-in time and any pause after a salvo,
+            // during which the call-in time waits.
+            const float left = unit->aimTime + std::max(unit->nextShotDelay, 0.0f);
             if (last != calls.rend() && std::fabs(last->second.x - unit->areaX) <= 20.0f &&
-                std::fabs(last->second.y - unit->areaY) <= 20.0f)
+                std::fabs(last->second.y - unit->areaY) <= 20.0f) {
+                // A call the spotter dropped (under fire) and made again on the same point starts
+                // its call-in time afresh: it runs from here.
+                BarrageCall& call = last->second;
+                if (!call.landed &&
+                    left > call.callIn - 60.0f * static_cast<float>(turn - call.turn) + 1.0f) {
+                    call.turn = turn;
+                    call.callIn = left;
+                    ++tally.restarted;
+                }
                 continue;
+            }
             if (last != calls.rend())
                 last->second.over = true;
-            calls.push_back({unit, {unit->areaX, unit->areaY, turn, unit->aimTime, unit->ammunition[0]}});
+            calls.push_back({unit, {unit->areaX, unit->areaY, turn, left, unit->ammunition[0]}});
         }
         battle->RunActionPhase(true, false);
         battle->HandleBattleCommand(10); // done with the replay
@@ -337,8 +354,8 @@ TEST_F(ShippedBattlesPlayTest, TheComputersObserversHoldTheirPointsAndTheirBarra
     for (const uint32_t seed : seeds) {
         SCOPED_TRACE(seed);
         const BarrageTally t = PlayBarrages(game, *file, seed);
-        std::printf("seed %u: %d calls for fire, %d barrages down, %d late\n", seed, t.calls, t.landed,
-                    t.late);
+        std::printf("seed %u: %d calls for fire, %d barrages down, %d late, %d calls made again\n", seed,
+                    t.calls, t.landed, t.late, t.restarted);
         EXPECT_GT(t.calls, 0);
         EXPECT_EQ(t.late, 0);
         if (t.landed > 0)
