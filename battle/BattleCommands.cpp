@@ -390,10 +390,13 @@ void Battle::DoneWithReplay()
 
     if (playKind != kPlayNetwork)
         return;
-    // A plain autosave: resumed from it, the next turn's orders are given anew.
-    shell.Autosave(false);
+    // The next minute's seed is drawn before the autosave, which carries it: a game resumed from
+    // the autosave computes the minute the unbroken game would have, rather than starting it
+    // again from the seed of the minute just played.
     if (shell.DrawsSeed())
         shell.SetSharedSeed(static_cast<uint16_t>(RandomInt(65535)));
+    // A plain autosave: resumed from it, the next turn's orders are given anew.
+    shell.Autosave(false);
     if (shell.TimeLimitOn()) {
         shell.SetTimerRunning(false);
         PullBackTurnTimer(shell);

@@ -151,7 +151,7 @@ void Battle::ResolveTimedItem(ShotRecord* item)
     if (item->roundKind == 5) {
         PostMapMarks(px, py, RoundBlastFalloff(item->weapon, 5) * 1.8f);
         if (kind >= 1 && kind <= 5 && map) {
-            map->AddImpactEvents(px, py, SmokeRoundLandingBlast(item->weapon), false, false, false, 0.0f,
+            map->AddImpactEvents(px, py, LandingMarkBlast(kind, item->weapon, 5), false, false, false, 0.0f,
                                  kAxisSide, false);
         }
         gFiringUnit = nullptr;
@@ -241,11 +241,7 @@ void Battle::ResolveTimedItem(ShotRecord* item)
 
     const bool marks = (kind >= 1 && kind <= 5) || kind == 8;
     if (marks && !item->buildingHit && hitKind == 0 && map) {
-        float size = 0.0f;
-        if (kind == 8)
-            size = item->weapon == 194 ? 180.0f : (item->weapon == 196 ? 60.0f : 0.0f);
-        else
-            size = RoundBlastStrength(item->weapon, item->roundKind);
+        const float size = LandingMarkBlast(kind, item->weapon, item->roundKind);
         if (size > 0.0f)
             map->AddImpactEvents(px, py, size, false, false, false, 0.0f, kAxisSide, false);
     }

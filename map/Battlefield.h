@@ -311,6 +311,9 @@ class Battlefield : public RootObject {
     // Lines answered from the memo without walking their samples.
     int64_t SightAnswersReused() const { return answersReused_; }
     size_t SightAnswerMemoBytes() const { return answerMemo_.MemoryUse(); }
+    // The sight lines' kept answers and the floor they are walked over, to be read only.
+    const SightAnswerMemo& SightAnswers() const { return answerMemo_; }
+    const SightFloor& SightFloorTiles() const { return sightFloor_; }
     const SightCache* GetSightCache() const { return sightCache_; }
 
     // ---- Route cost grids: a byte per fine cell for each planning class (0 to 4), built on

@@ -229,8 +229,21 @@ bool Battlefield::ReadLists(FileStream& in)
         if (!SkipChecked(in, in.ReadUInt8()))
             return false;
         const bool wasDestroyed = (flags & 4) != 0;
-        if (!(damage > 0.0f) && !wasDestroyed)
+        if (!(damage > 0.0f) && !wasDestroyed) {
+            // A structure never hit keeps the ruin walls it was made with, which the file holds:
+            // rolled afresh here, they would differ from read to read, between the two machines
+            // of a network game, and from the ruin the replay showed. The list is written in the
+            // order the map makes it, so the record names its structure by place as well as cell.
+            MapStructure* same = k < static_cast<uint32_t>(structures_->Count())
+                                     ? static_cast<MapStructure*>(structures_->GetAt(static_cast<int>(k)))
+                                     : nullptr;
+            if (!same || same->cellX != x || same->cellY != y)
+                same = FindStructureAtCell(x, y);
+            if (same)
+                for (int side = 0; side < 4; ++side)
+                    same->ruinWalls[side] = (walls >> (3 - side)) & 1;
             continue;
+        }
         // Records for cells where this map makes no structure are passed over.
         if (MapStructure* structure = FindStructureAtCell(x, y))
             structure->ApplySavedState(DerivesTerrain() && IsCellInside(x, y), wasDestroyed, damage,

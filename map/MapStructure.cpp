@@ -231,13 +231,6 @@ bool MapStructure::TakeDamage(float points)
 {
     if (destroyed)
         return false;
-    const bool recording = gBattle && gBattle->eventsAllowed;
-    auto heavilyDamaged = [this]() {
-        const uint8_t level =
-            map_ && map_->IsCellInside(cellX, cellY) ? map_->CellEffectLevel(cellX, cellY) : 0;
-        return !(Ratio() < 0.4f && level < 5);
-    };
-    const bool before = recording && heavilyDamaged();
     damage += (RandomFloat(points) + points) * 0.5f;
     if (damage > Strength()) {
         // What fell decides the size of the dust and rubble marks; the kind changes as it falls.
@@ -255,8 +248,10 @@ bool MapStructure::TakeDamage(float points)
         PostCollapseEvent();
         return true;
     }
-    if (recording && heavilyDamaged() != before)
-        PostCollapseEvent();
+    // The replay starts from the turn's map and puts back what the minute did to it: every new
+    // damage is recorded, not only the blow that shows the structure heavily damaged, or one hit
+    // and left standing would start the next turn as it stood before the hit.
+    PostCollapseEvent();
     return false;
 }
 

@@ -95,6 +95,8 @@ class SightAnswerMemo {
 
     // Forgets everything and gives the memory back.
     void Clear();
+    // Every slot as it stands (an epoch of 0 is empty), for whoever checks them.
+    const std::vector<Entry>& Entries() const { return table_; }
     // Bytes held by the table.
     size_t MemoryUse() const { return table_.size() * sizeof(Entry) + tags_.size() * sizeof(uint32_t); }
 

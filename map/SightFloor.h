@@ -77,6 +77,9 @@ class SightFloor {
     {
         return {tops_.data(), cellStore_.data() + cellOffset_, static_cast<size_t>(rows_)};
     }
+    // Each tile's clear top as worked out last (minus infinity for a tile where nothing ever
+    // stops a line), for whoever checks them.
+    const std::vector<float>& TileTops() const { return tops_; }
     // True when some sample of the run surely lies on the grid, inside x < limitX and y < limitY,
     // at or below the ground of a cell that stops a line, taking the ground of height index h as
     // h * heightScale + heightBase. False says nothing. Up to date after Refresh.

@@ -132,16 +132,6 @@ class ShippedBattlesPlayTest : public GameFixture {
     void TheShippedOperationToItsEnd(bool plainSight);
     void TheShippedOperationToItsEnd(Game& game, const ShippedFile& file, bool plainSight, uint32_t seed);
 
-    // The checker's tally for the battle, and what broke.
-    static void ExpectNoneBroken(const BattleChecker& checker)
-    {
-        std::printf("%s\n", checker.Summary().c_str());
-        for (const std::string& failure : checker.Failures())
-            std::printf("  %s\n", failure.c_str());
-        std::fflush(stdout);
-        EXPECT_EQ(checker.Broken(), 0) << checker.Summary();
-    }
-
     // The computer sets up both sides and plays both for the turns, each minute ended as the player
     // ends it; a battle the minutes end stops there.
     SideTally PlayTurns(Battle& battle, int turns)
@@ -1169,37 +1159,15 @@ class ReplayAndSaveInvariantsTest : public ShippedBattlesPlayTest {
         return ReadWholeFile(path);
     }
 
-    // The saved game as plain bytes, leaving out what a read remakes: the ruin walls an intact
-    // building shows once it falls, drawn afresh when the map is built and kept from the file only
-    // for buildings already hit. Each such record (cell x and y, no damage, not fallen) has its
-    // walls byte cleared.
+    // The saved game as plain bytes.
     std::vector<unsigned char> ComparableBytes(Game& game, const std::string& name)
     {
-        std::vector<unsigned char> bytes = SaveBytes(game, name, 0);
-        Battlefield* map = gBattle ? gBattle->GetBattlefield() : nullptr;
-        PointerList* structures = map ? map->Structures() : nullptr;
-        for (int s = 0; structures && s < structures->Count(); ++s) {
-            const auto* structure = static_cast<const MapStructure*>(structures->GetAt(s));
-            if (structure->damage > 0.0f || structure->destroyed)
-                continue;
-            const unsigned char head[6] = {static_cast<unsigned char>(structure->cellX >> 8),
-                                           static_cast<unsigned char>(structure->cellX),
-                                           static_cast<unsigned char>(structure->cellY >> 8),
-                                           static_cast<unsigned char>(structure->cellY),
-                                           0,
-                                           0};
-            for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), head, head + 6)) != bytes.end();
-                 ++at) {
-                if (bytes.end() - at >= 8 && (at[6] & 4) == 0)
-                    at[7] = 0;
-            }
-        }
-        return bytes;
+        return SaveBytes(game, name, 0);
     }
 
-    // Reads the saved game back. What a read makes afresh (an intact building's ruin walls, rolled
-    // when the map is built) it draws from the shared generator as it finds it: every read starts
-    // it alike, so that two reads of one file remake alike.
+    // Reads the saved game back. What a read makes afresh (a standing vehicle's smoke column) it
+    // draws from the shared generator as it finds it: every read starts it alike, so that two
+    // reads of one file remake alike.
     Battle* ReadBack(Game& game, const std::string& name)
     {
         SeedRandom(kReadSeed);
@@ -1364,7 +1332,7 @@ namespace {
 // force row the game ships has them: its forces are line infantry, armour and airborne).
 const std::vector<std::string> kProvingGrounds = {
     "Air_Over_The_Column",      "Deep_Mud",
-    "Fire_In_A_Dry_Village",    "Flak_Over_The_Bridge",
+    "Fire_In_The_Dry_Wheat",    "Flak_Over_The_Bridge",
     "Houses_Under_The_Guns",    "Leaving_For_Points",
     "Mines_On_The_Road",        "Prisoners_In_Vessendorf",
     "Rain_On_The_Ridge",        "Riders_In_Soft_Carriers",
@@ -1382,9 +1350,11 @@ struct GroundReach {
     int mostInHouses = 0;
     float mostDamage = 0.0f;
     float mostDamageComputed = 0.0f;
+    int housesDamaged = 0;
     int housesFallen = 0;
     int housesFallenOnMen = 0;
-    int menBuried = 0;
+    int menInFallenHouses = 0;
+    int occupantsLost = 0;
     int burningCells = 0;
     int mostBurningAtOnce = 0;
     int surrenders = 0;
@@ -1395,11 +1365,34 @@ struct GroundReach {
     int leftForPoints = 0;
 };
 
+// A house, barn, shed, hall or church: every map structure but a bridge and its approaches, the
+// kinds the rules call "buildings" (51 to 61) because they stamp their footprint with a height.
+bool IsHouse(const MapStructure& structure)
+{
+    return !structure.IsBuilding();
+}
+
+std::pair<int32_t, int32_t> CellOf(const MapStructure& structure)
+{
+    return {structure.cellX, structure.cellY};
+}
+
 // Follows a battle minute by minute and tallies what its ground reached; read after each minute's
 // replay, when the map and the units stand as the next turn starts from.
 class GroundWatch {
   public:
-    explicit GroundWatch(Battle& battle) : battle_(battle) { Look(); }
+    explicit GroundWatch(Battle& battle) : battle_(battle)
+    {
+        // Ruins the map was made with have not fallen in this battle.
+        if (Battlefield* map = battle_.GetBattlefield())
+            if (PointerList* structures = map->Structures())
+                for (int s = 0; s < structures->Count(); ++s) {
+                    auto* structure = static_cast<MapStructure*>(structures->GetAt(s));
+                    if (structure->destroyed)
+                        fallen_.insert(CellOf(*structure));
+                }
+        Look();
+    }
 
     // The shots of the minute just computed (the mines' detonations are shots of the mine field).
     void CountMinuteEvents()
@@ -1417,7 +1410,7 @@ class GroundWatch {
             if (PointerList* structures = map->Structures())
                 for (int s = 0; s < structures->Count(); ++s) {
                     auto* structure = static_cast<MapStructure*>(structures->GetAt(s));
-                    if (structure->IsBuilding())
+                    if (IsHouse(*structure))
                         reach_.mostDamageComputed = std::max(reach_.mostDamageComputed, structure->Ratio());
                 }
     }
@@ -1483,27 +1476,34 @@ class GroundWatch {
         if (PointerList* structures = map->Structures()) {
             for (int s = 0; s < structures->Count(); ++s) {
                 auto* structure = static_cast<MapStructure*>(structures->GetAt(s));
-                if (!structure->IsBuilding())
+                if (!IsHouse(*structure))
                     continue;
-                auto occupants = occupants_.find(structure);
-                if (structure->destroyed && fallen_.insert(structure).second) {
+                // The turn's replay puts back copies of the map's structures: a house is known by
+                // its cell.
+                const std::pair<int32_t, int32_t> cell = CellOf(*structure);
+                auto occupants = occupants_.find(cell);
+                if (structure->destroyed && fallen_.insert(cell).second) {
                     ++reach_.housesFallen;
                     if (occupants != occupants_.end() && !occupants->second.empty()) {
                         ++reach_.housesFallenOnMen;
-                        for (const Unit* unit : occupants->second)
-                            reach_.menBuried += unit->active ? 0 : 1;
+                        for (const auto& [unit, men] : occupants->second) {
+                            reach_.menInFallenHouses += men;
+                            reach_.occupantsLost += unit->active ? 0 : 1;
+                        }
                     }
                 }
-                std::vector<const Unit*> inside;
+                std::vector<std::pair<const Unit*, int>> inside;
                 if (!structure->destroyed)
                     for (int i = 0; i < units.Count(); ++i) {
                         auto* unit = static_cast<Unit*>(units.GetAt(i));
                         if (unit->active && unit->kind == Unit::kInfantry && structure->IsOccupant(*unit))
-                            inside.push_back(unit);
+                            inside.emplace_back(unit, unit->GetRemainingMen());
                     }
                 inHouses += static_cast<int>(inside.size());
                 reach_.mostDamage = std::max(reach_.mostDamage, structure->Ratio());
-                occupants_[structure] = inside;
+                if (structure->damage > 0.0f && damaged_.insert(cell).second)
+                    ++reach_.housesDamaged;
+                occupants_[cell] = inside;
             }
         }
         reach_.mostInHouses = std::max(reach_.mostInHouses, inHouses);
@@ -1533,24 +1533,26 @@ class GroundWatch {
     std::set<const InfantryUnit*> captured_;
     std::set<const Unit*> damagedAircraft_;
     std::set<int32_t> burned_;
-    std::set<const MapStructure*> fallen_;
-    std::map<const MapStructure*, std::vector<const Unit*>> occupants_;
+    std::set<std::pair<int32_t, int32_t>> fallen_;
+    std::set<std::pair<int32_t, int32_t>> damaged_;
+    std::map<std::pair<int32_t, int32_t>, std::vector<std::pair<const Unit*, int>>> occupants_;
 };
 
 std::string ReachText(const GroundReach& r)
 {
-    char text[600];
+    char text[700];
     std::snprintf(
         text, sizeof text,
         "vehicles drove %.0f m, bogged %d (freed %d, immobilised %d), mines on vehicles %d / on men %d, "
-        "most units in houses %d, most damaged house %.1f%% (%.1f%% as a minute left it), houses fallen %d "
-        "(with men inside %d, "
-        "units buried %d), fire cells %d (most at once %d), surrenders %d, liberations %d, on skis %d, "
-        "aircraft damaged %d, riders in wrecks %d, left for points %d",
+        "most units in houses %d, houses damaged %d, most damaged house %.1f%% (%.1f%% as a minute left it), "
+        "houses fallen %d (with men inside %d: %d men, %d units put out of the fight), fire cells %d (most "
+        "at "
+        "once %d), surrenders %d, liberations %d, on skis %d, aircraft damaged %d, riders in wrecks %d, left "
+        "for points %d",
         r.vehicleMetres, r.bogged, r.freed, r.immobilised, r.minesOnVehicles, r.minesOnMen, r.mostInHouses,
-        r.mostDamage * 100.0f, r.mostDamageComputed * 100.0f, r.housesFallen, r.housesFallenOnMen,
-        r.menBuried, r.burningCells, r.mostBurningAtOnce, r.surrenders, r.liberations, r.mostOnSkis,
-        r.aircraftDamaged, r.ridersInWrecks, r.leftForPoints);
+        r.housesDamaged, r.mostDamage * 100.0f, r.mostDamageComputed * 100.0f, r.housesFallen,
+        r.housesFallenOnMen, r.menInFallenHouses, r.occupantsLost, r.burningCells, r.mostBurningAtOnce,
+        r.surrenders, r.liberations, r.mostOnSkis, r.aircraftDamaged, r.ridersInWrecks, r.leftForPoints);
     return text;
 }
 

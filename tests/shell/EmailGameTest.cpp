@@ -24,6 +24,7 @@
 #include "shell/EmailInstructionsWindow.h"
 #include "shell/GameSelectionScreen.h"
 #include "shell/SavePane.h"
+#include "support/BattleChecker.h"
 #include "support/PngWriter.h"
 #include "support/TempDir.h"
 
@@ -278,9 +279,16 @@ TEST_F(EmailGameTest, TwoTurnsTravelBetweenTwoMachinesAsArmouredTurnFiles)
     EnterPassword(*allied, "desert rat");
     ASSERT_NE(gBattle, nullptr);
     const int32_t turn = gBattle->currentTurn;
+    // The rules' invariants are checked on the minute the Allied machine computes, and on the
+    // Axis machine's battle from the turn file that brings it to the end of its replay.
+    BattleChecker computed("e-mail, the Allied machine");
+    computed.Attach(*gBattle);
     gBattle->HandleBattleCommand(9);
     ASSERT_NE(gBattle, nullptr);
     EXPECT_GT(gBattle->EventList().Count(), 0);
+    computed.AfterMinute();
+    computed.Detach();
+    ExpectNoneBroken(computed);
     const Sent fourth = WriteTurnFile(*allied, "first minute");
 
     // A turn file with one character of its armoured data changed is refused with a beep before
@@ -307,10 +315,37 @@ TEST_F(EmailGameTest, TwoTurnsTravelBetweenTwoMachinesAsArmouredTurnFiles)
     LoadTurnFile(*axis, fourth, 1);
     EXPECT_GT(gBattle->EventList().Count(), 0);
     EXPECT_EQ(gBattle->currentTurn, turn);
+    BattleChecker watched("e-mail, the Axis machine");
+    watched.Attach(*gBattle);
+    watched.AfterMinute();
     EXPECT_EQ(Prompt(*axis), "(Axis Player)  Enter Password");
     EnterPassword(*axis, "panzer lehr");
     EXPECT_EQ(axis->PasswordField(), nullptr);
     EXPECT_NE(gBattle->controlPanel, nullptr);
+    // The Axis player, the first to watch, ends the replay and sends the minute back; the Allied
+    // player watches it and ends it, and the next turn's orders begin.
+    gBattle->HandleBattleCommand(10);
+    ASSERT_NE(gBattle, nullptr);
+    EXPECT_EQ(gBattle->currentTurn, turn);
+    watched.AfterReplay();
+    watched.Detach();
+    ExpectNoneBroken(watched);
+    const Sent fifth = WriteTurnFile(*axis, "first minute watched");
+
+    allied = &StartIn(alliedDir_.Path());
+    Deliver(axisDir_.Path() / "PBEM" / "first minute watched.txt", alliedDir_.Path());
+    LoadTurnFile(*allied, fifth, 0);
+    EnterPassword(*allied, "desert rat");
+    ASSERT_NE(gBattle, nullptr);
+    BattleChecker ended("e-mail, the Allied machine again");
+    ended.Attach(*gBattle);
+    ended.AfterMinute();
+    gBattle->HandleBattleCommand(10);
+    ASSERT_NE(gBattle, nullptr);
+    EXPECT_EQ(gBattle->currentTurn, turn + 1);
+    ended.AfterReplay();
+    ended.Detach();
+    ExpectNoneBroken(ended);
 }
 
 // On one machine: the first player's GO at the end of the set-up hands the machine to the other

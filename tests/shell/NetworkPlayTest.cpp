@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "framework/PointerList.h"
 #include "framework/PopupMenu.h"
 #include "shell/NetworkLink.h"
+#include "support/BattleChecker.h"
 #include "units/Unit.h"
 
 extern char** environ;
@@ -131,6 +133,8 @@ class NetworkPlay : public GameFixture {
     static constexpr uint32_t kFrameMs = 1000;
     void TearDown() override
     {
+        // The checker lets go of the battle before the game deletes it.
+        checker_.reset();
         Shutdown();
         GameFixture::TearDown();
     }
@@ -149,14 +153,17 @@ class NetworkPlay : public GameFixture {
             auto ms = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
             last = now;
             const int32_t state = game_->NetworkState();
-            const bool replaying =
-                state >= 19 && state <= 21 && gBattle && gBattle->playbackMode != kReplayPaused;
+            const bool replaying = InReplay(state) && gBattle && gBattle->playbackMode != kReplayPaused;
             if (replaying)
                 ms += 250;
             Step(ms);
             if (game_->NetworkState() == 19 && state != 19 && !replayFolder_.empty())
                 std::ofstream(replayFolder_ + "/" + role_ + "-replay" + std::to_string(++replays_))
                     << UnitListText();
+            // The minute has come to this machine's replay: computed here, or read from the
+            // machine that computed it.
+            if (checker_ && InReplay(game_->NetworkState()) && !InReplay(state))
+                checker_->AfterMinute();
             if (game_->OpenAlert()) {
                 const std::vector<std::string> texts = TextsBelow(game_->OpenAlert());
                 ADD_FAILURE() << (otherName_) << " side's alert: " << (texts.empty() ? "" : texts[0]);
@@ -164,9 +171,12 @@ class NetworkPlay : public GameFixture {
             }
             if (game_->BriefingPane() || game_->PasswordField())
                 Type('\r');
-            if (gBattle && state >= 19 && state <= 21 && gBattle->playbackMode == kReplayPaused &&
-                game_->ScreenMode() == kScreenModeBattle)
+            if (gBattle && InReplay(state) && gBattle->playbackMode == kReplayPaused &&
+                game_->ScreenMode() == kScreenModeBattle) {
                 gBattle->HandleBattleCommand(kReplayDone);
+                if (checker_)
+                    checker_->AfterReplay();
+            }
             if (done())
                 return true;
             if (OtherGone())
@@ -177,6 +187,22 @@ class NetworkPlay : public GameFixture {
         return false;
     }
     virtual bool OtherGone() { return false; }
+    // The states of the minute's replay: played, with the opponent's next orders coming in, and
+    // with them in.
+    static bool InReplay(int32_t state) { return state >= 19 && state <= 21; }
+
+    // The rules' invariants checked on this machine's battle while it plays.
+    void CheckTheBattle(const char* name)
+    {
+        checker_.emplace(name);
+        checker_->Attach(*gBattle);
+    }
+    void ExpectTheBattleChecked()
+    {
+        ASSERT_TRUE(checker_);
+        checker_->Detach();
+        ExpectNoneBroken(*checker_);
+    }
 
     // The end of this side's orders: first every mobile squad of the side is sent 150 m toward
     // the middle of the map, so that the minute moves units on both machines.
@@ -279,6 +305,7 @@ class NetworkPlay : public GameFixture {
     }
 
     std::vector<Shipped> shipped_;
+    std::optional<BattleChecker> checker_;
     // The path of each save this machine made, with the units it held.
     std::vector<std::pair<std::string, std::string>> saves_;
     const char* otherName_ = "this";
@@ -387,6 +414,7 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayThreeTurnsAndHoldTheSameBattle)
     Game& game = StartToMainScreen();
     ASSERT_FALSE(shipped_.empty());
     ASSERT_TRUE(LoadAsFromTheList(game, shipped_.front().path));
+    CheckTheBattle("TCP/IP, the host");
     HostNetworkGameOnAnyPort(game);
     ASSERT_TRUE(PlayUntil([&] { return game.NetPane() != nullptr; }));
     ASSERT_NE(gBattle->controlPanel, nullptr);
@@ -429,6 +457,7 @@ TEST_F(NetworkPlayHost, TwoMachinesPlayThreeTurnsAndHoldTheSameBattle)
     Go();
     ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
     WriteUnits(folder, "host-3");
+    ExpectTheBattleChecked();
 
     const int status = WaitForGuest();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "guest status " << status;
@@ -479,6 +508,7 @@ TEST_F(NetworkPlayGuest, JoinsAndPlaysThreeTurns)
     ASSERT_TRUE(PlayUntil([&] { return gBattle && gBattle->controlPanel && game.NetworkState() == 6; }));
     ASSERT_TRUE(gBattle->inSetup);
     EXPECT_EQ(game.LocalSide(), 1);
+    CheckTheBattle("TCP/IP, the guest");
 
     ASSERT_TRUE(PlayUntil([&] { return game.NetworkState() == 12; }));
     Go();
@@ -502,6 +532,7 @@ TEST_F(NetworkPlayGuest, JoinsAndPlaysThreeTurns)
     Go();
     ASSERT_TRUE(PlayUntil([&] { return InOrders() && gBattle->currentTurn > turn; }));
     WriteUnits(folder, "guest-3");
+    ExpectTheBattleChecked();
     // The host may still be playing the minute back: the link stays until it is done.
     ASSERT_TRUE(PlayUntil([&] { return bool(std::ifstream(folder + "/host-3")); }));
     ExpectAutosaveLoads();

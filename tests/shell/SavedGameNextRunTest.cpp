@@ -217,19 +217,19 @@ TEST_F(SavedGameNextRunTest, AGameSavedInOneRunLoadsInTheNextAsItWas)
         ++vehicles;
     }
     EXPECT_GT(vehicles, 0);
-    // The damaged house comes back as it was; an undamaged one draws its ruin walls afresh when
-    // the map is built, and the file's bits for it are not read.
+    // The damaged house comes back as it was, and every undamaged one with the ruin walls it
+    // would leave in the first run (the map, built again, rolls them afresh; the file keeps them).
     const std::vector<StructureState> structuresAfter = StructuresOf(*gBattle);
     ASSERT_EQ(structuresAfter.size(), structuresBefore.size());
     EXPECT_EQ(structuresAfter[0].damage, 2.5f);
     EXPECT_TRUE(std::equal(std::begin(walls), std::end(walls), structuresAfter[0].walls));
-    PointerList* standing = gBattle->GetBattlefield()->Structures();
-    for (int i = 1; i < standing->Count(); ++i) {
-        auto* s = static_cast<MapStructure*>(standing->GetAt(i));
-        EXPECT_EQ(s->damage, 0.0f) << "structure " << i;
-        std::copy(std::begin(structuresBefore[static_cast<size_t>(i)].walls),
-                  std::end(structuresBefore[static_cast<size_t>(i)].walls), s->ruinWalls);
+    int wallsDiffer = 0;
+    for (size_t i = 1; i < structuresAfter.size(); ++i) {
+        EXPECT_EQ(structuresAfter[i].damage, 0.0f) << "structure " << i;
+        const uint8_t* before = structuresBefore[i].walls;
+        wallsDiffer += std::equal(before, before + 4, structuresAfter[i].walls) ? 0 : 1;
     }
+    EXPECT_EQ(wallsDiffer, 0) << "of " << structuresAfter.size() - 1 << " undamaged structures";
     const Bytes again = WrittenAgain();
     EXPECT_EQ(again.size(), saved.size());
     EXPECT_EQ(FirstDifference(again, saved), saved.size());

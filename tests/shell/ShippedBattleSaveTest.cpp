@@ -12,7 +12,6 @@
 #include "framework/PointerList.h"
 #include "framework/Random.h"
 #include "map/Battlefield.h"
-#include "map/MapStructure.h"
 #include "support/TempDir.h"
 #include "unitkinds/InfantryUnit.h"
 #include "unitkinds/VehicleUnit.h"
@@ -26,10 +25,9 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // What a read makes afresh rather than taking from the file: the smoke column of each standing
-// vehicle and the ruin walls of each undamaged house.
+// vehicle.
 struct Remade {
     std::vector<float> smoke;
-    std::vector<std::vector<uint8_t>> walls;
 };
 
 Remade RemadeOf(Battle& battle)
@@ -39,11 +37,6 @@ Remade RemadeOf(Battle& battle)
     for (int i = 0; i < units.Count(); ++i) {
         auto* u = static_cast<Unit*>(units.GetAt(i));
         remade.smoke.push_back(u->kind == Unit::kVehicle ? static_cast<VehicleUnit*>(u)->smokeHeight : 0.0f);
-    }
-    PointerList* structures = battle.GetBattlefield()->Structures();
-    for (int i = 0; structures && i < structures->Count(); ++i) {
-        auto* s = static_cast<MapStructure*>(structures->GetAt(i));
-        remade.walls.emplace_back(std::begin(s->ruinWalls), std::end(s->ruinWalls));
     }
     return remade;
 }
@@ -55,13 +48,6 @@ void PutBack(Battle& battle, const Remade& remade)
         auto* u = static_cast<Unit*>(units.GetAt(i));
         if (u->kind == Unit::kVehicle)
             static_cast<VehicleUnit*>(u)->smokeHeight = remade.smoke[static_cast<size_t>(i)];
-    }
-    PointerList* structures = battle.GetBattlefield()->Structures();
-    for (int i = 0; structures && i < structures->Count() && static_cast<size_t>(i) < remade.walls.size();
-         ++i) {
-        auto* s = static_cast<MapStructure*>(structures->GetAt(i));
-        std::copy(remade.walls[static_cast<size_t>(i)].begin(), remade.walls[static_cast<size_t>(i)].end(),
-                  s->ruinWalls);
     }
 }
 

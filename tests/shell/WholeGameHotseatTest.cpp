@@ -16,6 +16,7 @@
 #include "framework/Random.h"
 #include "framework/TextField.h"
 #include "map/Battlefield.h"
+#include "support/BattleChecker.h"
 #include "units/Unit.h"
 
 namespace {
@@ -158,6 +159,9 @@ TEST_F(HotseatBattleTest, TollenBridgeToTheNinthTurnWithTheReinforcementsComingA
     const auto* platoon = static_cast<const UnitGroup*>(gBattle->UnitGroups(kAlliedSide).GetAt(0));
     EXPECT_EQ(platoon->arrivalTurn, 6);
     EXPECT_FLOAT_EQ(platoon->chance, 0.7f);
+    // The rules' invariants are checked on the battle from its set-up to the last replay.
+    BattleChecker checker("Tollen Bridge hotseat", false);
+    checker.Attach(*gBattle);
     game.HandleCommand(109 + kAxisSide.Value());
     game.HandleCommand(kHotseatMode);
     game.HandleCommand(111);
@@ -190,13 +194,16 @@ TEST_F(HotseatBattleTest, TollenBridgeToTheNinthTurnWithTheReinforcementsComingA
         }
         ASSERT_NE(gBattle, nullptr);
         ASSERT_EQ(game.ScreenMode(), kScreenModeBattle) << "the minute is played back";
+        checker.AfterMinute();
         // The first to watch ends the replay and hands over; the second watches and ends it too.
         game.HandleCommand(kReplayEnd);
+        checker.AfterReplay();
         ASSERT_NO_FATAL_FAILURE(AnswerDialogs(game));
         ASSERT_EQ(gBattle->currentTurn, turn) << "the second player watches the same minute";
         game.HandleCommand(kReplayPlay);
         Step(500);
         game.HandleCommand(kReplayEnd);
+        checker.AfterReplay();
         ASSERT_NE(gBattle, nullptr);
         ASSERT_FALSE(gBattle->IsOver());
         ASSERT_EQ(gBattle->currentTurn, turn + 1);
@@ -204,6 +211,8 @@ TEST_F(HotseatBattleTest, TollenBridgeToTheNinthTurnWithTheReinforcementsComingA
             arrivalTurn = gBattle->currentTurn;
         Step(20);
     }
+    checker.Detach();
+    ExpectNoneBroken(checker);
     RecordProperty("ArrivalTurn", arrivalTurn);
     std::printf("The Allied platoon arrived on turn %d.\n", arrivalTurn);
     EXPECT_GE(gBattle->currentTurn, 9);

@@ -103,10 +103,17 @@ std::string ProvingGroundSource(const std::string& name, std::string& error)
             return {};
         }
     }
+    // The battle's own "end" is its last: a group of arriving units closes with an "end" of its own,
+    // and a line added before that one would join the group.
+    size_t last = source.size();
+    for (size_t i = 0; i < source.size(); ++i)
+        if (source[i] == "end")
+            last = i;
     std::string text;
     bool ended = false;
-    for (const std::string& line : source) {
-        if (line == "end" && !ended) {
+    for (size_t i = 0; i < source.size(); ++i) {
+        const std::string& line = source[i];
+        if (i == last) {
             for (const std::string& a : added)
                 text += a + "\n";
             ended = true;

@@ -11,7 +11,8 @@
 //   replace <a whole line>          the line as it stands in the shipped source ...
 //   with <a whole line>             ... becomes this (several "with" lines make several lines)
 //   drop <a whole line>             the line goes
-//   add <a line>                    a line put before the source's "end"
+//   add <a line>                    a line put before the source's last "end" (the battle's own,
+//                                   not a group's)
 //   name "<name>"                   the battle's name in the game's list
 //
 // Lines starting with # are comments. A change whose line the shipped source does not hold fails

@@ -8,6 +8,12 @@
 
 namespace {
 
+// A charge thrown or placed by hand, and the two charges whose blast scores the ground: the 3 kg
+// demolition charge and the improvised one.
+constexpr int32_t kDemolitionShotKind = 8;
+constexpr int32_t kDemolitionChargeWeapon = 194;
+constexpr int32_t kImprovisedChargeWeapon = 196;
+
 // High explosive carries its filler fraction; other rounds burst with a tenth of their mass.
 float FillerFraction(const RoundRecord& round, int32_t roundKind)
 {
@@ -30,6 +36,16 @@ float RoundBlastStrength(int32_t weapon, int32_t roundKind)
 float SmokeRoundLandingBlast(int32_t weapon)
 {
     return SmokeLandingBlast(gRoundTable.Row(FindWeaponRound(0, weapon, 5, nullptr)).mass);
+}
+
+float LandingMarkBlast(int32_t shotKind, int32_t weapon, int32_t roundKind)
+{
+    if (roundKind == 5)
+        return SmokeRoundLandingBlast(weapon);
+    if (shotKind == kDemolitionShotKind)
+        return weapon == kDemolitionChargeWeapon ? 180.0f
+                                                 : (weapon == kImprovisedChargeWeapon ? 60.0f : 0.0f);
+    return RoundBlastStrength(weapon, roundKind);
 }
 
 float RoundBlastFalloff(int32_t weapon, int32_t roundKind)

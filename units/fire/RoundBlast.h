@@ -12,6 +12,12 @@ float RoundBlastStrength(int32_t weapon, int32_t roundKind);
 // its first row) marks the ground where it lands: far below its shell's (units/fire/CraterFigures.h).
 float SmokeRoundLandingBlast(int32_t weapon);
 
+// The blast with which a round of the kind, fired as the shot kind, marks the ground where it
+// lands (the size the crater figures take): a smoke round's small burster, a demolition charge's
+// own blast (the large charge 180, the small 60, the others none), else the round's burst
+// strength. 0 leaves no mark.
+float LandingMarkBlast(int32_t shotKind, int32_t weapon, int32_t roundKind);
+
 // Radius (m) over which the burst falls away; never below 1.5 except for smoke (round kind 5).
 float RoundBlastFalloff(int32_t weapon, int32_t roundKind);
 
