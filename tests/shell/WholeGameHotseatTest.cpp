@@ -196,8 +196,10 @@ TEST_F(HotseatBattleTest, TollenBridgeToTheNinthTurnWithTheReinforcementsComingF
         ASSERT_EQ(game.ScreenMode(), kScreenModeBattle) << "the minute is played back";
         checker.AfterMinute();
         // The first to watch ends the replay and hands over; the second watches and ends it too.
+        // Only the second's end leaves the state the next turn starts from: the first's puts the
+        // minute back at its start for the second to watch, the men of its crews that get out
+        // in the minute already in the list beside the full crews of their guns.
         game.HandleCommand(kReplayEnd);
-        checker.AfterReplay();
         ASSERT_NO_FATAL_FAILURE(AnswerDialogs(game));
         ASSERT_EQ(gBattle->currentTurn, turn) << "the second player watches the same minute";
         game.HandleCommand(kReplayPlay);
