@@ -344,14 +344,10 @@ void InfantryUnit::SeekCover(int32_t mode, int32_t flag, float px, float py, Uni
             if (hasTarget && d > kept && RelativeBearing(targetHeading, ox, oy, gx, gy, true) < 60.0f)
                 continue;
             float c = SightScoreAt(gx, gy);
-            // How well the target's men would see the unit there, not where it stands now: from
-            // its own place every point would score the same.
-            x = gx;
-            y = gy;
+            // How well the target's men see the unit where it stands: one value for every point,
+            // it tempers how much the point's own score counts against its distance.
             if (hasTarget)
                 c = (c + TraceSightTo(tx, ty, targetGround, false, false, false, 0, false, nullptr)) * 0.5f;
-            x = ox;
-            y = oy;
             if (EnemyInDirection(ownSideIsZero, 40.0f, ox, oy, gx, gy))
                 c *= 0.333f;
             else if (EnemyInDirection(ownSideIsZero, 100.0f, ox, oy, gx, gy))

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ShippedGameFixture.h"
@@ -41,9 +42,10 @@ constexpr uint32_t kLongestWait = 200;
 constexpr int32_t kMove = 20;
 constexpr int32_t kCrawl = 23;
 constexpr int32_t kCancel = 34;
-// The seeds tried in turn for a minute in which every unit carries out its order; the first is
-// one that brings it, the others are there for when the play changes.
-constexpr uint32_t kSeeds[] = {1944, 1, 2, 3, 4, 5, 6, 7};
+// The seeds tried in turn for a minute in which every unit carries out its order; each test's
+// orders find theirs among them, and the rest are there for when the play changes.
+constexpr uint32_t kSeeds[] = {1944, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                               13,   14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 
 // A unit of the player's and the order it is given: the menu code, the point's offset from the
 // unit, and the order-type row it is to carry out through the minute.
@@ -171,9 +173,12 @@ class ShippedFigureAnimationTest : public ShippedGameFixture {
 // A squad whose action changes takes up the new animation when it is next drawn: each figure's
 // next key comes within a key frame of the clock, and the drawn pose moves. The clock has long
 // run when it happens, as in a real game: the new animation is timed from now. Two changes: a
-// squad walking after a minute of a move has its orders cancelled (it comes to a stand); a squad
-// that crawled through the minute takes the walking code of its order at the turn start (the
-// crawl's own pose returns when it moves on).
+// squad that crawled through the minute takes the walking code of its order at the turn start
+// (the crawl's own pose returns when it moves on); a squad walking after a minute of a move, seen
+// striding on the screen, has its orders cancelled (it comes to a stand). The standing animation
+// holds the rest pose, so only a figure drawn in mid-stride has a pose to move back from: nothing
+// draws the figures between the minute and the orders phase, and a figure never drawn stands in
+// the rest pose whatever its unit does.
 TEST_F(ShippedFigureAnimationTest, ASquadWhoseActionChangesTakesUpTheNewAnimation)
 {
     StartToMainScreen();
@@ -185,31 +190,35 @@ TEST_F(ShippedFigureAnimationTest, ASquadWhoseActionChangesTakesUpTheNewAnimatio
     InfantryUnit* walker = units[0];
     InfantryUnit* crawler = units[1];
     ASSERT_EQ(walker->members[0].state, gOrderTypeTable.Row(4).walkAnimation);
+
+    // Each figure of the squad has the code, and its next key comes within the longest wait.
+    auto expectTakenUp = [](const char* what, const InfantryUnit& squad, uint32_t code) {
+        const uint32_t now = TickCount();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(squad.members[k].state, code) << what << ", figure " << k;
+            EXPECT_LE(squad.members[k].poseTimer - now, kLongestWait) << what << ", figure " << k;
+        }
+        std::printf("%s: code %u, clock %u, next key %u\n", what, code, now, squad.members[0].poseTimer);
+    };
+    const char* crawling = "crawling squad at the turn start";
+    expectTakenUp(crawling, *crawler, gOrderTypeTable.Row(7).walkAnimation);
+
+    // The player watches the walking squad stride, and cancels its orders while its first man's
+    // legs are apart.
+    const char* walking = "walking squad whose orders are cancelled";
+    const Watched strides = DrawFor(*walker, 1000);
+    ASSERT_GT(strides.HipSwing(), 15.0f) << "the squad walks on the screen";
+    for (uint32_t t = 0; t < 1000 && std::fabs(walker->figurePose.hipBendLeft[0]) < 10.0f; t += kFrameMs)
+        DrawFor(*walker, kFrameMs);
+    ASSERT_GE(std::fabs(walker->figurePose.hipBendLeft[0]), 10.0f) << "the first man is in mid-stride";
     GiveOrder(*gBattle, *walker, kCancel);
     ASSERT_EQ(walker->waypointCount, 0);
+    expectTakenUp(walking, *walker, gOrderTypeTable.Row(0).walkAnimation);
 
-    struct Case {
-        const char* what;
-        InfantryUnit* squad;
-        uint32_t code;
-    };
-    const Case cases[] = {
-        {"walking squad whose orders are cancelled", walker, gOrderTypeTable.Row(0).walkAnimation},
-        {"crawling squad at the turn start", crawler, gOrderTypeTable.Row(7).walkAnimation},
-    };
-    const uint32_t now = TickCount();
-    for (const Case& c : cases) {
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(c.squad->members[k].state, c.code) << c.what << ", figure " << k;
-            EXPECT_LE(c.squad->members[k].poseTimer - now, kLongestWait) << c.what << ", figure " << k;
-        }
-        std::printf("%s: code %u, clock %u, next key %u\n", c.what, c.code, now,
-                    c.squad->members[0].poseTimer);
-    }
-    for (const Case& c : cases) {
-        const Watched w = DrawFor(*c.squad, 3000);
-        std::printf("%s: pose moved %.2f over 3 s\n", c.what, w.moved);
-        EXPECT_GT(w.moved, 5.0f) << c.what;
+    for (const auto& [what, squad] : {std::pair{walking, walker}, std::pair{crawling, crawler}}) {
+        const Watched w = DrawFor(*squad, 3000);
+        std::printf("%s: pose moved %.2f over 3 s\n", what, w.moved);
+        EXPECT_GT(w.moved, 5.0f) << what;
     }
 }
 

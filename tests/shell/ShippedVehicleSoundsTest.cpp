@@ -176,8 +176,9 @@ TEST_F(ShippedVehicleSoundsTest, AShermansFiftyIsHeardAsTheFiftyAndItsBowGunAsTh
     Minimise();
     int fifties = 0;
     int bowGuns = 0;
-    // The seeds are tried in turn until both guns have been heard often enough.
-    for (uint32_t seed = 1; seed <= 20 && (fifties < 5 || bowGuns < 5); ++seed) {
+    // The seeds are tried in turn until both guns have been heard often enough; the .50 on the
+    // roof fires in only about one game in five, and its fifth burst may take some 30 seeds.
+    for (uint32_t seed = 1; seed <= 40 && (fifties < 5 || bowGuns < 5); ++seed) {
         SCOPED_TRACE(seed);
         Battle* battle = OpenAndSetUp(game, "Ostrand Ridge", seed);
         ASSERT_NE(battle, nullptr);

@@ -1,4 +1,5 @@
 #include "InfantryFixture.h"
+#include "framework/Random.h"
 #include "map/MapFixture.h"
 
 namespace {
@@ -197,6 +198,39 @@ TEST_F(InfantryReactionsTest, UrgentCoverSearchFindsTheWoodNearby)
     EXPECT_LT(w.x, 140.0f);
     EXPECT_GE(w.y, 120.0f);
     EXPECT_LT(w.y, 140.0f);
+}
+
+// A point's cost blends in how well the target's men see the unit where it stands, one value for
+// every point: a ridge far off that shades some points from the target, and no point's own view of
+// the ground about it, leaves the chosen point as it was, seed for seed.
+TEST_F(InfantryReactionsTest, TheCoverSearchWeighsTheTargetsViewOfTheUnitWhereItStands)
+{
+    for (uint32_t seed : {3u, 17u, 101u, 2024u, 31337u, 65521u}) {
+        float chosen[2][2] = {};
+        for (int shaded = 0; shaded < 2; ++shaded) {
+            // The ridge lies beyond the reach of every candidate's own sight score, between the
+            // target and the northern copse, not on the line to the unit itself.
+            CellSource source;
+            if (shaded)
+                source.elevation = [](int cx, int cy) {
+                    return cx >= 15 && cx <= 16 && cy >= 8 ? 30.0f : 0.0f;
+                };
+            battle_->SetBattlefield(BuildMap(30, 15, source).release());
+            // Two copses to choose from, one north and one south of the unit.
+            SetCellType(110.0f, 200.0f, 5);
+            SetCellType(110.0f, 110.0f, 5);
+            MakeTeam(6);
+            InfantryUnit* unit = Make(kTestType, kUsForce, 150.0f, 150.0f);
+            unit->target = Make(kTestType, kGermanForce, 500.0f, 100.0f);
+            SeedRandom(seed);
+            unit->SeekCover(1, 0, 500.0f, 100.0f, nullptr);
+            ASSERT_GE(unit->waypointCount, 1);
+            chosen[shaded][0] = unit->waypoints[0].x;
+            chosen[shaded][1] = unit->waypoints[0].y;
+        }
+        EXPECT_EQ(chosen[1][0], chosen[0][0]) << "seed " << seed;
+        EXPECT_EQ(chosen[1][1], chosen[0][1]) << "seed " << seed;
+    }
 }
 
 TEST_F(InfantryReactionsTest, AMineTakesOneManAndSlowsThePath)
