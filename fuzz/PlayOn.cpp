@@ -53,8 +53,7 @@ void PlayOn(Battle& battle)
     if (battle.inSetup) {
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
-        battle.inSetup = 0;
-        battle.PrepareFirstTurn();
+        battle.LeaveSetup();
     }
     battle.RunComputerTurn(0);
     battle.RunComputerTurn(1);

@@ -141,8 +141,7 @@ TEST_F(FuzzSeeds, TheSmallBattleBeforeAndAfterAPlayedMinute)
     Battle& battle = *gBattle;
     battle.RunComputerTurn(0);
     battle.RunComputerTurn(1);
-    battle.inSetup = 0;
-    battle.PrepareFirstTurn();
+    battle.LeaveSetup();
     battle.RunComputerTurn(0);
     battle.RunComputerTurn(1);
     battle.RunActionPhase(true, false);

@@ -145,8 +145,7 @@ class ShippedBattlesPlayTest : public GameFixture {
         }
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
-        battle.inSetup = 0;
-        battle.PrepareFirstTurn();
+        battle.LeaveSetup();
         for (int turn = 1; turn <= turns && !battle.IsOver() && !battle.endReport; ++turn) {
             battle.RunComputerTurn(0);
             battle.RunComputerTurn(1);
@@ -194,8 +193,7 @@ class ShippedBattlesPlayTest : public GameFixture {
             checker->Attach(battle);
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
-        battle.inSetup = 0;
-        battle.PrepareFirstTurn();
+        battle.LeaveSetup();
         int turns = 0;
         while (!battle.IsOver() && !battle.endReport && turns < mostTurns) {
             if (battle.TestSurrender(kAlliedSide) || battle.TestSurrender(kAxisSide))
@@ -274,8 +272,7 @@ BarrageTally ShippedBattlesPlayTest::PlayBarrages(Game& game, const ShippedFile&
     std::vector<std::pair<Unit*, BarrageCall>> calls;
     battle->RunComputerTurn(0);
     battle->RunComputerTurn(1);
-    battle->inSetup = 0;
-    battle->PrepareFirstTurn();
+    battle->LeaveSetup();
     for (int turn = 1; !battle->IsOver() && !battle->endReport && turn <= Battle::kMaxLastTurn; ++turn) {
         if (battle->TestSurrender(kAlliedSide) || battle->TestSurrender(kAxisSide))
             break;
@@ -713,8 +710,7 @@ TEST_F(ShippedBattlesPlayTest, ABailedOutCrewFiresNoMoreThanItsRoundsAndItsPause
         ObjectList& units = battle->UnitList();
         battle->RunComputerTurn(0);
         battle->RunComputerTurn(1);
-        battle->inSetup = 0;
-        battle->PrepareFirstTurn();
+        battle->LeaveSetup();
         for (int turn = 1; !battle->IsOver() && !battle->endReport && turn <= Battle::kMaxLastTurn; ++turn) {
             if (battle->TestSurrender(kAlliedSide) || battle->TestSurrender(kAxisSide))
                 break;
@@ -1001,8 +997,7 @@ TEST_F(ShippedBattlesPlayTest, TheComputersObserversScreenWithSmokeWhereTheirBat
     ObjectList& units = battle->UnitList();
     battle->RunComputerTurn(0);
     battle->RunComputerTurn(1);
-    battle->inSetup = 0;
-    battle->PrepareFirstTurn();
+    battle->LeaveSetup();
     int calls = 0;
     int smokeCalls = 0;
     for (int turn = 1; !battle->IsOver() && !battle->endReport && turn <= Battle::kMaxLastTurn; ++turn) {
@@ -1059,13 +1054,15 @@ CraterCover MeasureCraters(Battlefield& map)
     return cover;
 }
 
-// A mark of the first list under the point: the point lies within its radius.
+// A mark of the first list under the point: the point lies within the square of half-size its
+// radius about it, the square the map's own look-up of a mark at a point tests.
 bool MarkUnder(Battlefield& map, float x, float y)
 {
     PointerList* list = map.GroundMarks();
     for (int i = 0; i < list->Count(); ++i) {
         const auto* mark = static_cast<const GroundMark*>(list->GetAt(i));
-        if (mark->kind != 0 && std::hypot(mark->x - x, mark->y - y) <= mark->radius)
+        if (mark->kind != 0 && std::fabs(mark->x - x) <= mark->radius &&
+            std::fabs(mark->y - y) <= mark->radius)
             return true;
     }
     return false;
@@ -1094,8 +1091,7 @@ TEST_F(ShippedBattlesPlayTest, EightTurnsOfBarragesLeaveCratersTheSizeOfAShellsA
             ObjectList& units = battle->UnitList();
             battle->RunComputerTurn(0);
             battle->RunComputerTurn(1);
-            battle->inSetup = 0;
-            battle->PrepareFirstTurn();
+            battle->LeaveSetup();
             CraterCover worst;
             int turns = 0;
             while (turns < 8 && !battle->IsOver() && !battle->endReport) {

@@ -288,8 +288,7 @@ class WholeBattleTest : public GameFixture {
         ComputerTurn(battle, 1, drawFrames);
         CheckSetup(battle);
         CheckPlans(battle, 0);
-        battle.inSetup = 0;
-        battle.PrepareFirstTurn();
+        battle.LeaveSetup();
         digests.push_back(BattleStateDigest(battle));
         std::printf("set-up: digest %016llx\n", static_cast<unsigned long long>(digests.back()));
         ObjectList& units = battle.UnitList();

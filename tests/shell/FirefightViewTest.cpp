@@ -188,8 +188,7 @@ TEST_F(FirefightViewTest, ABurningVehicleABurstAndShotsInFlightCloseUp)
     ASSERT_NE(battle, nullptr);
     battle->RunComputerTurn(0);
     battle->RunComputerTurn(1);
-    battle->inSetup = 0;
-    battle->PrepareFirstTurn();
+    battle->LeaveSetup();
     Battlefield& map = *battle->GetBattlefield();
     // Between computed minutes the battle covers its scene; the replay shows it.
     map.SetViewState(Battlefield::kViewDrawn);

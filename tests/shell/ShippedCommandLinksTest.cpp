@@ -116,7 +116,7 @@ TEST_F(ShippedCommandLinksTest, SquadsStillInPlaceAfterAMinuteAreInCommand)
                 headquarters[superior] = {superior->x, superior->y};
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
-        battle.inSetup = 0;
+        battle.LeaveSetup();
         battle.RunComputerTurn(0);
         battle.RunComputerTurn(1);
         battle.RunActionPhase(true, false);

@@ -141,7 +141,7 @@ TEST_F(ShippedScenariosTest, OneTurnOfEachLeavesNobodyWhereHeMayNotStand)
     for (const Shipped& s : shipped_) {
         ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
         Battle& battle = *gBattle;
-        battle.inSetup = 0;
+        battle.LeaveSetup();
         ObjectList& flags = battle.ObjectiveFlags();
         ASSERT_GT(flags.Count(), 0);
         ObjectList& units = battle.UnitList();
@@ -209,7 +209,7 @@ TEST_F(ShippedScenariosTest, ComputerUnitsAdvanceOnTheObjectives)
     for (const Shipped& s : shipped_) {
         ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
         Battle& battle = *gBattle;
-        battle.inSetup = 0;
+        battle.LeaveSetup();
         gPlannedSide = kAlliedSide;
         gSideCodeIsOpponent = battle.sideCode != 1 && battle.sideCode != 2;
         ObjectList& flags = battle.ObjectiveFlags();
@@ -608,7 +608,7 @@ TEST_F(ShippedScenariosTest, EachSideStartsAtFullStrength)
     for (const Shipped& s : shipped_) {
         ASSERT_TRUE(LoadAsFromTheList(game, s.path)) << s.file;
         Battle& battle = *gBattle;
-        battle.inSetup = 0;
+        battle.LeaveSetup();
         battle.ComputeSideStrengths();
         for (int side = 0; side < 2; ++side) {
             EXPECT_GT(battle.sideStrength[SideNumber(side)], 0.5f) << s.file << " side " << side;

@@ -159,8 +159,7 @@ class ShippedVehicleSoundsTest : public GameFixture {
         SeedRandom(seed);
         battle->RunComputerTurn(0);
         battle->RunComputerTurn(1);
-        battle->inSetup = 0;
-        battle->PrepareFirstTurn();
+        battle->LeaveSetup();
         return battle;
     }
 

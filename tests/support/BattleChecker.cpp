@@ -1074,7 +1074,8 @@ void BattleChecker::CheckMap()
         }
     }
 
-    // The roadblocks and wire stamp their footprints into the ground as the set-up ends.
+    // The roadblocks and wire stamp their footprints into the ground as the set-up ends, each cell
+    // taking the type the stamp leaves on its ground: wire in woods is wire in woods, not open wire.
     std::vector<StampedObstacle> obstacles;
     if (sweptInSetup_ && !battle_->inSetup) {
         ObjectList& units = battle_->UnitList();
@@ -1130,7 +1131,8 @@ void BattleChecker::CheckMap()
                 for (const StampedObstacle& obstacle : obstacles) {
                     if (explained)
                         break;
-                    explained = type == obstacle.type && obstacle.Covers(x, y, kFineCellReach);
+                    explained = type == Battlefield::FineTypeAfter(was, obstacle.type) &&
+                                obstacle.Covers(x, y, kFineCellReach);
                 }
                 if (!explained && unexplained++ == 0)
                     first = "cell " + std::to_string(i) + ", " + std::to_string(j) + " type " +

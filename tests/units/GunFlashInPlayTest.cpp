@@ -126,8 +126,7 @@ TEST_F(GunFlashInPlayTest, AGunThatFiresIsSeenByItsFlashNoFartherThanItsRoundsWe
             battle->stepObserver = &watcher;
             battle->RunComputerTurn(0);
             battle->RunComputerTurn(1);
-            battle->inSetup = 0;
-            battle->PrepareFirstTurn();
+            battle->LeaveSetup();
             for (int turn = 0; turn < kTurns && !battle->IsOver() && !battle->endReport; ++turn) {
                 battle->RunComputerTurn(0);
                 battle->RunComputerTurn(1);
