@@ -64,7 +64,10 @@ void VehicleUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
     // A round that falls onto the vehicle: the landed flag of a round from an aircraft.
     const bool fromAbove = shot->airShooter != 0;
 
-    const int32_t charge = shot->target == this ? shot->attackClass : 0;
+    // A hand charge thrown at this vehicle. A burst carries the class of its best small arm, and
+    // a machine gun's is no charge: its burst at a truck it aims at is an ordinary burst, felt at
+    // any range the gun reaches, not a grenade bundle that reaches nothing beyond a throw.
+    const int32_t charge = shot->target == this ? SpecialChargeOf(shot->weapon) : 0;
     if (charge != 0 && !fromAbove && shot->shooter)
         strength *= shot->shooter->EstimateFireChance(1, 0, this, 0, charge);
 

@@ -24,8 +24,10 @@ namespace {
 constexpr int kTracks = 9;
 constexpr int kNoShot = 99999;
 
-// Nine M3A1 half-tracks (a bow gun and an open mount each) in a line, each facing a German squad
-// 120 m off across dry open ground in daylight.
+// Nine M3A1 half-tracks (a bow gun and an open mount each) in a line, each facing a German platoon
+// headquarters 120 m off across dry open ground in daylight: men with rifles and machine pistols
+// and no machine gun, whose fire seldom stops a half-track's, so that the first bursts of the
+// second minute are the reloads' doing.
 std::string MachineGunRangeSource()
 {
     std::string text = R"(name "Machine Gun Range"
@@ -49,7 +51,7 @@ flag large 500 300
         const int y = 60 + i * 60;
         std::snprintf(line, sizeof line,
                       "unit vehicle 26 force 1 quality 3 at 100 %d facing 0 zone 1\n"
-                      "unit infantry 250 force 29 quality 3 at 220 %d facing 180 zone 4\n",
+                      "unit infantry 258 force 29 quality 3 at 220 %d facing 180 zone 4\n",
                       y, y);
         text += line;
     }

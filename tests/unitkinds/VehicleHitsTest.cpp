@@ -259,9 +259,10 @@ TEST_F(VehicleHitsTest, TheKnockOutChanceIsCappedAndFixedForFlameAndCharges)
 
 TEST_F(VehicleHitsTest, ABurstThatKnocksOutAPillboxSetsItAlightButSeldomBlowsItUp)
 {
-    // An anti-armour charge bursting at a pillbox (its target) goes through where there is no
-    // armour. A knock-out always sets a pillbox on fire; only a fire of the round's own (one in
-    // ten) may explode, at even odds, so about one knock-out in twenty explodes.
+    // An anti-armour charge (the antitank grenade bundle) bursting at a pillbox it was thrown at
+    // goes through where there is no armour. A knock-out always sets a pillbox on fire; only a
+    // fire of the round's own (one in ten) may explode, at even odds, so about one knock-out in
+    // twenty explodes.
     VehicleTypeRecord& row = Plated(1, 1, 0);
     row.vehicleClass = VehicleUnit::kPillboxClass;
     int out = 0;
@@ -271,9 +272,9 @@ TEST_F(VehicleHitsTest, ABurstThatKnocksOutAPillboxSetsItAlightButSeldomBlowsItU
     for (int i = 0; i < n; ++i) {
         VehicleUnit* v = Make(kTestType, kGermanForce, 100.0f, 100.0f);
         v->conditionFactors[0] = 0.0f;
-        ShotRecord shot = Burst(*v, 2, 0.0f, 5.0f, 0.0f);
+        ShotRecord shot = Burst(*v, 8, 0.0f, 5.0f, 0.0f);
+        shot.weapon = 191;
         shot.target = v;
-        shot.attackClass = 3;
         const int items = battle_->TimedItems(1).Count();
         v->TakeHit(100000.0f, 0, &shot);
         out += v->knockedOut;

@@ -287,6 +287,15 @@ float ArmourPenetrationAtRange(bool randomise, float range, int32_t weapon, int3
     return pen;
 }
 
+int32_t SpecialChargeOf(int32_t weapon)
+{
+    if (weapon == 191)
+        return 3;
+    if (weapon == 190)
+        return 2;
+    return 0;
+}
+
 float SpecialWeaponPenetration(int32_t attackClass, float range, bool hardFlag, int32_t hardness,
                                float thicknessRatio)
 {

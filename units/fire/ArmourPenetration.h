@@ -23,6 +23,11 @@ float ArmourPenetrationAtRange(bool randomise, float range, int32_t weapon, int3
 float SpecialWeaponPenetration(int32_t attackClass, float range, bool hardFlag, int32_t hardness,
                                float thicknessRatio);
 
+// The hand charge a round is, by the class number that SpecialWeaponPenetration and the hit
+// chance take for it: 3 the antitank grenade bundle (weapon 191), 2 the hollow charge (190), and 0
+// for every other round. A small-arms burst is no charge, whatever the class of its best arm.
+int32_t SpecialChargeOf(int32_t weapon);
+
 // The spread of penetration from one round to the next: 0.814 at u = 0, 1.003 at 0.5, 1.278 at 1.
 float PenetrationSpread(float u);
 
