@@ -174,7 +174,11 @@ bool VehicleUnit::ShouldTurnHullToTarget(int32_t mode)
     const float limit = turning ? 11.5f : 17.5f;
     const bool notFort = target->kind != kFortification;
     const float bearing = RelativeBearingTo(target->x, target->y, false, true);
-    if (notFort && bearing > limit) {
+    // The target already lies outside the gun's traverse here. A gun that traverses less than the
+    // limit would otherwise never bear on a target between its traverse and the limit, and a
+    // turn would stop at the limit still short of it: such a gun turns the hull until it bears.
+    const bool narrowGun = FixedGunArc(target->x, target->y, turning) < limit;
+    if (notFort && (bearing > limit || narrowGun)) {
         const bool harmless = !target->HasFiringWeapon(false, true) || !target->IsPresent() ||
                               !target->IsWithinWeaponRange(d, 0, 1.0f);
         if (d <= (turning ? 160.0f : 140.0f) && harmless)

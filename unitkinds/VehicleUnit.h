@@ -382,6 +382,9 @@ class VehicleUnit : public Unit {
     // Crew free to serve the gun: 0 to 3.
     int32_t ReadyCrew() const;
     bool CanBearOn(float px, float py, bool halve);
+    // How far the fixed gun traverses on the side of the point, as CanBearOn takes it (halved
+    // when asked); 180 for a gun that is not limited.
+    float FixedGunArc(float px, float py, bool halve);
     bool HasUsableSecondary(bool forFire = true);
     // One step of the three small-arms mounts: reload, search in the arc, fire every usable gun.
     void FireSmallArms();

@@ -352,6 +352,19 @@ bool VehicleUnit::CanBearOn(float px, float py, bool halve)
     return -b <= std::fabs(left);
 }
 
+float VehicleUnit::FixedGunArc(float px, float py, bool halve)
+{
+    const VehicleTypeRecord& record = Type();
+    if (record.traverseClass != static_cast<uint32_t>(kTraverseLimited))
+        return 180.0f;
+    const float left = static_cast<float>(record.leftTraverse);
+    const float reference = facing + (left < 0.0f ? 180.0f : 0.0f);
+    // The same side rule as CanBearOn: a bearing above 0 lies toward the right limit.
+    const float b = RelativeBearingFromHere(reference, px, py, false);
+    const float arc = std::fabs(b > 0.0f ? static_cast<float>(record.rightTraverse) : left);
+    return halve ? arc * 0.5f : arc;
+}
+
 bool VehicleUnit::CanBearOnPoint(float px, float py)
 {
     if (CanMoveNow() && (IsSteady() || (waypointCount > 0 && waypoints[0].orderType == 13)))
