@@ -56,7 +56,6 @@ void VehicleUnit::CopyOwnFields(const VehicleUnit& from)
     CopyArray(specialRounds, from.specialRounds);
     alternateWeapon = from.alternateWeapon;
     noSecondary = from.noSecondary;
-    searchingSmallArms = from.searchingSmallArms;
 
     knockedOut = from.knockedOut;
     smoking = from.smoking;

@@ -97,7 +97,10 @@ void VehicleUnit::FireSmallArms()
                         arc = record.flags & kNarrowPintleFlag ? 40.0f : 181.0f;
                     }
                 }
-                searchingSmallArms = 1;
+                // The search scores its candidates as this machine gun, not as the main gun: the
+                // alternate-weapon flag, which the burst fires under, stands from the search on.
+                const uint8_t keptAlternate = alternateWeapon;
+                alternateWeapon = 1;
                 const bool antiAir =
                     (mount == 2 || (mount == 1 && (record.flags & kCoaxialAntiAircraftFlag))) &&
                     armRecord->antiAircraft != 0;
@@ -111,7 +114,7 @@ void VehicleUnit::FireSmallArms()
                     selectedSmallArm = arm;
                     FireMount(mount, arm, n, base, found);
                 }
-                searchingSmallArms = 0;
+                alternateWeapon = keptAlternate;
             }
         }
         if (!noSecondary && !HasUsableSecondary(true))

@@ -630,11 +630,10 @@ class VehicleUnit : public Unit {
     // machine guns and for flame weapons (the byte list of the loadout); no usable secondary
     // weapon.
     uint8_t specialRounds[3] = {};
-    // While set the vehicle reports its carried small arm instead of the main weapon.
+    // While set the vehicle reports its carried small arm instead of the main weapon: from a
+    // machine-gun mount's target search to the end of its burst.
     uint8_t alternateWeapon = 0;
     uint8_t noSecondary = 0;
-    // Set while a small-arms mount searches for its target.
-    uint8_t searchingSmallArms = 0;
 
     // --- Hit, damage and crew state. ---
     // Knocked out, burning (the smoke column blocks sight), the crew has left, the main gun is

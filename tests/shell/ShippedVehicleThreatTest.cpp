@@ -47,6 +47,21 @@ class ShippedVehicleThreatTest : public ShippedGameFixture {
         return gBattle;
     }
 
+    // The German assault guns still in the fight.
+    static int AssaultGunsInTheFight(Battle& battle)
+    {
+        constexpr int32_t kStugIIIG = 4;
+        int n = 0;
+        ObjectList& units = battle.UnitList();
+        for (int i = 0; i < units.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(units.GetAt(i));
+            if (unit->kind == Unit::kVehicle && unit->typeIndex == kStugIIIG && unit->active &&
+                unit->IsEffective())
+                ++n;
+        }
+        return n;
+    }
+
     // The half-track on the road with a squad aboard.
     static Unit* HalfTrackOnTheRoad(Battle& battle)
     {
@@ -136,13 +151,15 @@ TEST_F(ShippedVehicleThreatTest, AHalfTrackSentUpTheRoadWithMoveBacksOffToCoverT
 // Sent up the road with Move again whenever it stands without a path, the same half-track carries
 // on at some minute under Hull Down, an order the player never gave: its crew, seeing an assault gun
 // that is no reason to flee, turns the Move into Hull Down when the gun would hurt it head-on.
-// Within four minutes, over every seed.
+// Within four minutes, in every seed whose assault guns are still in the fight when it goes on
+// again (one whose guns are knocked out first leaves it no reason to); most seeds keep them.
 TEST_F(ShippedVehicleThreatTest, AHalfTrackSentUpTheRoadWithMoveAgainGoesOnHullDown)
 {
     constexpr int32_t kHullDownOrder = 13;
     constexpr int kMinutes = 4;
     Game& game = StartToMainScreen();
     Minimise();
+    int seedsWithGuns = 0;
     for (const uint32_t seed : {2718u, 1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Battle* opened = Open(game, seed);
@@ -152,13 +169,21 @@ TEST_F(ShippedVehicleThreatTest, AHalfTrackSentUpTheRoadWithMoveAgainGoesOnHullD
         ASSERT_NE(halfTrack, nullptr);
         const float goalX = halfTrack->x + kUpTheRoad;
         int hullDownAt = 0;
-        for (int minute = 1; minute <= kMinutes && hullDownAt == 0; ++minute) {
+        bool gunsLeft = true;
+        for (int minute = 1; minute <= kMinutes && hullDownAt == 0 && gunsLeft; ++minute) {
             if (halfTrack->waypointCount == 0)
                 Order(battle, halfTrack, kVehicleMoveCode, goalX, RoadY(goalX));
             PlayMinuteAgainstTheComputer(battle, kAlliedSide);
             if (halfTrack->waypointCount > 0 && halfTrack->waypoints[0].orderType == kHullDownOrder)
                 hullDownAt = minute;
+            gunsLeft = AssaultGunsInTheFight(battle) > 0;
         }
+        if (hullDownAt == 0 && !gunsLeft) {
+            std::printf("seed %u: the assault guns were knocked out first\n", seed);
+            continue;
+        }
+        ++seedsWithGuns;
         EXPECT_GT(hullDownAt, 0);
     }
+    EXPECT_GE(seedsWithGuns, 5) << "of 7 seeds, the assault guns stayed in the fight";
 }

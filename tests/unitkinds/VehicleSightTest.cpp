@@ -246,11 +246,10 @@ TEST_F(VehicleSightTest, TheTurretRearGunLooksBackFromTheTurret)
     }
 }
 
-// The open mount's search is weighed by the vehicle's own target choice. A vehicle with a main gun
-// weighs a candidate by that gun, bearing and all, unless its coaxial gun is free to take it: a
-// tank with a free coaxial gun fires its open mount all round, an assault gun whose only machine
-// gun is the open mount fires it only where its gun would also engage.
-TEST_F(VehicleSightTest, AnOpenMountReachesAllRoundWithAFreeCoaxialGunAndOtherwiseWhereTheMainGunWould)
+// The open mount's search weighs its candidates as the machine gun that will fire at them, not as
+// the main gun: its arc reaches all round, for a tank with a free coaxial gun as for an assault gun
+// whose only machine gun is the open mount and whose gun could not bear on men beside or behind it.
+TEST_F(VehicleSightTest, AnOpenMountReachesAllRoundWhateverTheMainGunCouldEngage)
 {
     struct Case {
         int type;
@@ -258,8 +257,8 @@ TEST_F(VehicleSightTest, AnOpenMountReachesAllRoundWithAFreeCoaxialGunAndOtherwi
         bool fires;
     };
     const Case cases[] = {
-        {kSherman, 0.0f, true},  {kSherman, 90.0f, true},   {kSherman, 180.0f, true},
-        {kStugIIIG, 0.0f, true}, {kStugIIIG, 90.0f, false}, {kStugIIIG, 180.0f, false},
+        {kSherman, 0.0f, true},  {kSherman, 90.0f, true},  {kSherman, 180.0f, true},
+        {kStugIIIG, 0.0f, true}, {kStugIIIG, 90.0f, true}, {kStugIIIG, 180.0f, true},
     };
     int32_t k = 0;
     for (const Case& c : cases) {
