@@ -8,20 +8,26 @@ if(NOT listing_result EQUAL 0)
   return()
 endif()
 
-# The suites that take longest, with the seconds each takes on one core of a small machine. A run
-# with no times of its own yet (a fresh clone) starts them first, so that no long suite is left
-# for the end while the other cores stand idle; ctest's own record of the last run's times takes
-# over once there is one.
+# The suites that take longest, with the processor seconds each took in the checking build. A run
+# with no times of its own yet (a fresh clone, as the CI's) starts them first, longest first, so
+# that no long suite is left for the end while the other cores stand idle; ctest's own record of
+# the last run's times takes over once there is one.
 set(slow_suites
-  FirstBattleTest 90 ShippedScenariosTest 70 NetworkPlayHost 65 Either/NetworkStalledTransfer 60
-  EmailGameTest 50 ShippedBattlesPlayTest 45 EachState/NetworkHostilePeer 40 ShippedBattleSaveTest 40
-  EachState/NetworkStarvedWindow 35 FirefightViewTest 30 GameSavedStreamTest 30 WholeBattleTest 25
-  NetworkStalledPeer 20 HotseatBattleTest 50 Autosaves/AutosaveResume 20 Device3DStressTest 30)
+  ShippedBattlesPlayTest 410 ProvingGunsOnTollenTest 300 ShippedVehicleSoundsTest 220
+  GunFlashInPlayTest 200 ProvingAirOverTheColumnTest 190 ShippedScenariosTest 140 FirstBattleTest 105
+  BoggedVehiclesTest 100 ReplayAndSaveInvariantsTest 85 ShippedFigureAnimationTest 80 ShippedRidersTest 75
+  ShippedBattleSaveTest 64 ProvingGroundsPlayTest 58 ProvingRidersInSoftCarriersTest 55
+  Battles/ShippedImmobilisedTargetTest 50 HotseatBattleTest 47 ShippedWoodsAfterLoadTest 42
+  NetworkPlayHost 40 EmailGameTest 40 EachState/NetworkHostilePeer 38 AxisObservers/ShippedSpotterBarrageTest 37
+  BritishObservers/ShippedBritishBarrageTest 35 Device3DStressTest 32 PlayBalanceTroopsTest 32
+  EachState/NetworkStarvedWindow 30 WholeBattleTest 30 UnitRankAfterBailOutTest 27
+  Seeds/ShippedAircraftViewTest 27 ShippedVehicleThreatTest 26 FirefightViewTest 22 CloseAssaultHitReportTest 21
+  GameSavedStreamTest 20)
 # Suites of many long cases run as this many shards, each a process of its own, so that two
 # cores share them. The shards split the suite's cases between them, each case in one shard.
 set(sharded_suites
   EachState/NetworkStarvedWindow 2 EachState/NetworkHostilePeer 2 FirstBattleTest 2
-  ShippedScenariosTest 2)
+  ShippedScenariosTest 2 ShippedBattlesPlayTest 2)
 
 # Parameter values printed after a test name may hold list separators.
 string(REPLACE ";" "" listing "${listing}")

@@ -34,6 +34,8 @@ class GroundMark : public RootObject {
     void Read(FileStream& stream) override;
     void Write(FileStream& stream) override;
 
+    // The place and the radius are set before the mark is put in a list and stay as they are while
+    // it lies there: the lookups file a list's marks by them for as long as the list is unchanged.
     float x = 0.0f;
     float y = 0.0f;
     float centreHeight = 0.0f;

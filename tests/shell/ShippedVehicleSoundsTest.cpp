@@ -175,13 +175,15 @@ TEST_F(ShippedVehicleSoundsTest, AShermansFiftyIsHeardAsTheFiftyAndItsBowGunAsTh
     Minimise();
     int fifties = 0;
     int bowGuns = 0;
-    // The seeds are tried in turn until both guns have been heard often enough; the .50 on the
-    // roof fires in only about one game in five, and its fifth burst may take some 30 seeds.
-    for (uint32_t seed = 1; seed <= 40 && (fifties < 5 || bowGuns < 5); ++seed) {
+    // The seeds are tried in turn, and their minutes played, until both guns have been heard often
+    // enough; the .50 on the roof fires in only about one game in five, and its fifth burst may
+    // take some 30 seeds.
+    auto heardEnough = [&] { return fifties >= 5 && bowGuns >= 5; };
+    for (uint32_t seed = 1; seed <= 40 && !heardEnough(); ++seed) {
         SCOPED_TRACE(seed);
         Battle* battle = OpenAndSetUp(game, "Ostrand Ridge", seed);
         ASSERT_NE(battle, nullptr);
-        for (int turn = 1; turn <= 10 && !battle->IsOver() && !battle->endReport; ++turn) {
+        for (int turn = 1; turn <= 10 && !battle->IsOver() && !battle->endReport && !heardEnough(); ++turn) {
             battle->RunComputerTurn(0);
             battle->RunComputerTurn(1);
             battle->RunActionPhase(true, false);

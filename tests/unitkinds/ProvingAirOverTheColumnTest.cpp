@@ -70,9 +70,11 @@ class ProvingAirOverTheColumnTest : public GameFixture {
     }
 
     // The battle, computer against computer with the player's default fog of war, the shared
-    // generator seeded after loading, until it ends or its aircraft is gone for good; every
-    // minute's record read for rounds at the aircraft and for the aircraft turning away damaged.
-    AirTally Play(Game& game, const std::string& path, uint32_t seed)
+    // generator seeded after loading, until it ends or its aircraft is gone for good, or (when
+    // enough) as soon as the aircraft is damaged and rounds have been fired at it in this battle or
+    // answered before; every minute's record read for rounds at the aircraft and for the aircraft
+    // turning away damaged.
+    AirTally Play(Game& game, const std::string& path, uint32_t seed, bool answeredBefore)
     {
         AirTally tally;
         Battle* battle = OpenAgainstTheComputer(game, path);
@@ -91,6 +93,15 @@ class ProvingAirOverTheColumnTest : public GameFixture {
                     if (air->flightState != AirUnit::kGone)
                         return false;
             return true;
+        };
+        auto enough = [&]() {
+            if (!answeredBefore && tally.answeringRounds == 0)
+                return false;
+            for (int i = 0; i < units.Count(); ++i)
+                if (auto* air = dynamic_cast<AirUnit*>(static_cast<Unit*>(units.GetAt(i))))
+                    if (air->damage > 0)
+                        return true;
+            return false;
         };
         while (!battle->IsOver() && !battle->endReport && battle->currentTurn <= battle->lastTurn) {
             battle->RunComputerTurn(0);
@@ -113,7 +124,7 @@ class ProvingAirOverTheColumnTest : public GameFixture {
                     ++tally.otherRounds;
             }
             battle->HandleBattleCommand(10); // done with the replay
-            if (aircraftGone())
+            if (aircraftGone() || enough())
                 break;
         }
         for (int i = 0; i < units.Count(); ++i) {
@@ -137,7 +148,7 @@ class ProvingAirOverTheColumnTest : public GameFixture {
         if (path.empty())
             return all;
         for (const uint32_t seed : seeds) {
-            const AirTally t = Play(game, path, seed);
+            const AirTally t = Play(game, path, seed, all.answeringRounds > 0);
             std::printf("%s seed %u: rounds at the aircraft %d, by others %d, damaged %d, broke off %d, "
                         "shot down %d\n",
                         ground.c_str(), seed, t.answeringRounds, t.otherRounds, t.damaged, t.brokeOff,
