@@ -593,6 +593,25 @@ void BattleChecker::CheckArrivals()
     }
 }
 
+void BattleChecker::CheckCrewsOut()
+{
+    // A crew that leaves its vehicle or weapon gets out at once, or after its bail-out delay (the
+    // minute's end brings in one whose delay runs past it): once the replay has shown the minute,
+    // every crew made in it is in the fight, or lost with all its men, a prisoner or gone from the
+    // field. Only that way out of the fight marks the men left as lost.
+    ObjectList& units = battle_->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* crew = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+        if (!crew || !crew->crewServing || !crew->parentVehicle)
+            continue;
+        Check("a crew that got out is in the fight",
+              crew->active || crew->GetRemainingMen() <= 0 || crew->IsCaptured() || crew->removed != 0, [&] {
+                  return Where(crew) + " out of the fight with " + std::to_string(crew->GetRemainingMen()) +
+                         " men, from " + Where(crew->parentVehicle);
+              });
+    }
+}
+
 void BattleChecker::CheckSightCaches()
 {
     Battlefield* map = battle_->GetBattlefield();
@@ -1300,8 +1319,10 @@ void BattleChecker::AfterReplay()
 {
     AfterTurn("after the replay");
     CheckReplayedStructures();
-    if (battle_)
+    if (battle_) {
         CheckArrivals();
+        CheckCrewsOut();
+    }
 }
 
 void ExpectNoneBroken(const BattleChecker& checker)
