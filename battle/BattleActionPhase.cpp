@@ -91,8 +91,17 @@ void Battle::JoinNewUnits()
 {
     if (unitListCopy_->Count() == 0)
         return;
-    for (int i = 0; i < unitListCopy_->Count(); ++i)
-        UnitList().Append(unitListCopy_->GetAt(i));
+    for (int i = 0; i < unitListCopy_->Count(); ++i) {
+        auto* unit = static_cast<Unit*>(unitListCopy_->GetAt(i));
+        // A unit made during the minute counts its steps from the step it joins at, as every
+        // other unit's counter stands there: a crew comes into the fight at its appearance step,
+        // as its snapshot shows it in the replay, and not as many steps later again as the
+        // minute had run when it was made (by then a change it made while still absent would
+        // have hidden it in the replay for good).
+        if (computing)
+            unit->lastStep = static_cast<uint32_t>(stepClock);
+        UnitList().Append(unit);
+    }
     unitListCopy_->RemoveAll(false);
 }
 

@@ -55,7 +55,7 @@ TEST_F(HouseDamageAcrossTheReplayTest, AHouseHitAndStandingKeepsItsDamageThrough
     ASSERT_FALSE(path.empty()) << error;
     const std::string saved = userDir_.File("between.qvf");
     int hitAndStanding = 0, lostAfterDone = 0, lostNextTurn = 0, lostRead = 0;
-    for (const uint32_t seed : {3u}) {
+    for (const uint32_t seed : {1u}) {
         SCOPED_TRACE(seed);
         OpenAgainstTheComputer(game, path, 0, seed);
         ASSERT_NE(gBattle, nullptr);

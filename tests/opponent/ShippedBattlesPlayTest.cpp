@@ -772,6 +772,55 @@ TEST_F(ShippedBattlesPlayTest, ABailedOutCrewFiresNoMoreThanItsRoundsAndItsPause
     EXPECT_GT(crewShots, 0);
 }
 
+// A crew that leaves its vehicle, or its heavy weapon when it breaks or has lost half its men,
+// gets out at once or after its bail-out delay and fights on as infantry: when the replay has
+// shown the minute to its end, every crew made in it that still has men, is nobody's prisoner
+// and has not left the field stands in the fight, and stays there in the turns after. Mortar and
+// gun teams break under the shells on Tollen Bridge; vehicles burn in Vessendorf at night.
+TEST_F(ShippedBattlesPlayTest, ACrewMadeDuringTheMinuteIsInTheFightWhenTheReplayEnds)
+{
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    Game& game = StartMinimised();
+    constexpr int kTurns = 8;
+    int made = 0;
+    int fighting = 0;
+    for (const char* name : {"Tollen Bridge", "Vessendorf at Night"}) {
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const ShippedFile& f) { return f.name == name; });
+        ASSERT_NE(file, files.end()) << name;
+        for (const uint32_t seed : {1944u, 7u, 42u}) {
+            SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed));
+            Battle* battle = Load(game, *file, false);
+            ASSERT_NE(battle, nullptr);
+            SeedRandom(seed);
+            ObjectList& units = battle->UnitList();
+            std::set<const Unit*> crewsMade;
+            int turns = 0;
+            FightToTheEnd(
+                *battle, false,
+                [&] {
+                    ++turns;
+                    for (int i = 0; i < units.Count(); ++i) {
+                        auto* crew = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+                        if (!crew || !crew->crewServing || !crew->parentVehicle)
+                            continue;
+                        if (crewsMade.insert(crew).second)
+                            ++made;
+                        if (crew->GetRemainingMen() <= 0 || crew->IsCaptured() || crew->removed)
+                            continue;
+                        EXPECT_EQ(crew->active, 1) << "turn " << turns << ": the crew of type "
+                                                   << crew->typeIndex << " with " << crew->GetRemainingMen()
+                                                   << " men, out of unit " << crew->parentVehicle->typeIndex;
+                        fighting += crew->active ? 1 : 0;
+                    }
+                },
+                nullptr, kTurns);
+        }
+    }
+    std::printf("%d crews made, %d crew-turns in the fight\n", made, fighting);
+    EXPECT_GT(made, 0) << "the battles made crews";
+}
+
 namespace {
 
 // What a side brings to a battle: its units on the map, the vehicles among them, its men, and

@@ -61,6 +61,9 @@ constexpr float kEnemyReach = 150.0f;
 constexpr float kTrackReach = 100.0f;
 // A steady unit whose stress climbs to the steadiness mark is held just under it.
 constexpr float kSteadyHold = 349.0f;
+// The steadiness mark a steady unit's roll holds it under, and the roll's answer for steady.
+constexpr float kSteadinessMark = 350.0f;
+constexpr uint32_t kSteadyRoll = 2;
 
 bool Finite(float v)
 {
@@ -462,15 +465,17 @@ void BattleChecker::CheckCountdowns(Unit& unit, int32_t index, int32_t step)
         // Stress falls only in a recovery round, run when the unit's step counter (as the round's
         // test read it, one below its count now) is a whole number of 160 steps, for the kinds
         // that recover; or to nothing (a surrender, a liberation), or to just under the
-        // steadiness mark by a steady unit's roll as it crosses it.
+        // steadiness mark by a steady unit's roll as it crosses it. A steady unit held there may
+        // take more in the same step (a hit's second shock) and so end it a little above the
+        // hold, yet below where it began.
         const bool recovered =
             (unit.kind == Unit::kInfantry || unit.kind == Unit::kVehicle) && (unit.lastStep - 1) % 160 == 0;
-        Check("stress falls only in a recovery round",
-              recovered || now.stress == 0.0f || now.stress == kSteadyHold, [&] {
-                  return std::string(Where(&unit) + " stress " + std::to_string(before.stress) + " -> " +
-                                     std::to_string(now.stress) + " at its step " +
-                                     std::to_string(unit.lastStep));
-              });
+        const bool held =
+            unit.steadiness == kSteadyRoll && now.stress >= kSteadyHold && now.stress < kSteadinessMark;
+        Check("stress falls only in a recovery round", recovered || now.stress == 0.0f || held, [&] {
+            return std::string(Where(&unit) + " stress " + std::to_string(before.stress) + " -> " +
+                               std::to_string(now.stress) + " at its step " + std::to_string(unit.lastStep));
+        });
     }
     if (infantry && now.readiness < 0.0f && !(follows && now.readiness >= before.readiness)) {
         // No set-up time is longer than the rule's for the type and quality at its full factor
@@ -590,6 +595,25 @@ void BattleChecker::CheckArrivals()
                        " failed " + std::to_string(failed) + " rolls, bound " + std::to_string(bound);
             });
         }
+    }
+}
+
+void BattleChecker::CheckCrewsOut()
+{
+    // A crew that leaves its vehicle or weapon gets out at once, or after its bail-out delay (the
+    // minute's end brings in one whose delay runs past it): once the replay has shown the minute,
+    // every crew made in it is in the fight, or lost with all its men, a prisoner or gone from the
+    // field. Only that way out of the fight marks the men left as lost.
+    ObjectList& units = battle_->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* crew = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+        if (!crew || !crew->crewServing || !crew->parentVehicle)
+            continue;
+        Check("a crew that got out is in the fight",
+              crew->active || crew->GetRemainingMen() <= 0 || crew->IsCaptured() || crew->removed != 0, [&] {
+                  return Where(crew) + " out of the fight with " + std::to_string(crew->GetRemainingMen()) +
+                         " men, from " + Where(crew->parentVehicle);
+              });
     }
 }
 
@@ -1300,8 +1324,10 @@ void BattleChecker::AfterReplay()
 {
     AfterTurn("after the replay");
     CheckReplayedStructures();
-    if (battle_)
+    if (battle_) {
         CheckArrivals();
+        CheckCrewsOut();
+    }
 }
 
 void ExpectNoneBroken(const BattleChecker& checker)

@@ -95,6 +95,7 @@ class BattleChecker : public BattleStepObserver {
     void NoteDisturbances(int32_t step);
     void CheckStressEases();
     void CheckArrivals();
+    void CheckCrewsOut();
     void CheckSideMen(const std::map<const Unit*, Seen>& now);
     void CheckSightCaches();
     void CheckClouds(int32_t step);
