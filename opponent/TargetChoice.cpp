@@ -606,10 +606,12 @@ bool Unit::ChooseTargetThisStep(bool force)
                 if (!best && target && target->active && !target->IsActive() && target->contactLost &&
                     !target->refound) {
                     // The target slipped out of sight where it was last seen: fire goes on at that
-                    // spot.
+                    // spot, as the firer's side saw it last, whichever side the machine computing
+                    // the minute belongs to.
                     float px = 0.0f;
                     float py = 0.0f;
-                    target->GetApparentPosition(&px, &py, nullptr);
+                    target->GetApparentPositionFor(SideNumberOf(FightingSide()).Value() == 0, &px, &py,
+                                                   nullptr);
                     areaX = px;
                     areaY = py;
                     target = nullptr;
