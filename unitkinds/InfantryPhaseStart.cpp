@@ -114,12 +114,7 @@ void InfantryUnit::StopMotion(bool alsoTurning)
     }
 }
 
-bool InfantryUnit::IsPointInFireRange(float px, float py, int32_t)
-{
-    return IsPointInFireRange(px, py);
-}
-
-bool InfantryUnit::IsPointInFireRange(float px, float py)
+bool InfantryUnit::IsPointInFireRange(float px, float py, int32_t flags)
 {
     const Battlefield* map = Battlefield::Current();
     if (!CanSeePoint(px, py) || !map || px < 0.0f || py < 0.0f || px >= map->WidthMetres() ||
@@ -127,10 +122,12 @@ bool InfantryUnit::IsPointInFireRange(float px, float py)
         return false;
     const float d = DistanceToGroundPoint(px, py);
     if (Type().category == 0) {
-        // The unit's own type, not one seen through a visibility mode: this asks what the unit's
-        // own weapon reaches, and a map coordinate read as a mode would give a generic type's
-        // weapon to a unit the enemy has not made out.
-        const uint32_t weapon = GetApparentTypeRecord(0).weapon;
+        // The weapon of the type the unit is shown as, by the asker's view (the escape search of
+        // an enemy vehicle asks with view 1: what its side has made out of the unit): a gun the
+        // enemy has not identified is judged by the generic type it is taken for, as a vehicle
+        // is judged by its believed type. Never the local player's view, which differs between
+        // machines.
+        const uint32_t weapon = GetApparentTypeRecord(flags == 2 ? 1 : flags).weapon;
         if (weapon == static_cast<uint32_t>(kNoWeapon))
             return false;
         return d <= gWeaponTable.Row(static_cast<int32_t>(weapon)).maxRange;

@@ -387,8 +387,6 @@ class InfantryUnit : public Unit {
 
     // --- Phase start and spacing. ---
     void SplitAdvanceOrder();
-    // Whether the unit's weapons reach the point, which it must see on the map.
-    bool IsPointInFireRange(float px, float py);
     // Metres an idle unit keeps from its neighbours.
     float GetSpacing();
     // Which of two crowding units stays: the one of the higher rank at its place.

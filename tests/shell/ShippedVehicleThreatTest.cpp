@@ -187,3 +187,49 @@ TEST_F(ShippedVehicleThreatTest, AHalfTrackSentUpTheRoadWithMoveAgainGoesOnHullD
     }
     EXPECT_GE(seedsWithGuns, 5) << "of 7 seeds, the assault guns stayed in the fight";
 }
+
+// A vehicle's escape search judges an enemy gun team's reach by the type the vehicle's side has
+// made it out to be: a team not yet identified (made out below level 3) is taken for a generic
+// team with no weapon and reaches nothing; an identified one reaches as far as its own weapon. The
+// levels are the game's own spotting's, over the first minutes of Ostrand Ridge, where the gun and
+// mortar teams stay unidentified (an identified one, where the play brings it, is held to its own
+// weapon's reach); the point asked
+// is one the team sees, 10 m before it, well within any weapon's reach.
+TEST_F(ShippedVehicleThreatTest, AGunTeamReachesOnlyAsFarAsTheEnemyHasMadeItOut)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    int unidentified = 0;
+    int identified = 0;
+    for (const uint32_t seed : {2718u, 1u, 2u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Battle* opened = Open(game, seed);
+        ASSERT_NE(opened, nullptr);
+        Battle& battle = *opened;
+        for (int minute = 1; minute <= 3 && !battle.IsOver(); ++minute) {
+            PlayMinuteAgainstTheComputer(battle, kAlliedSide);
+            ObjectList& units = battle.UnitList();
+            for (int i = 0; i < units.Count(); ++i) {
+                auto* team = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+                if (!team || !team->active || team->Type().category != 0 ||
+                    team->Type().weapon == static_cast<uint32_t>(kNoWeapon))
+                    continue;
+                const float a = team->facing * 0.0174533f;
+                const float px = team->x + 10.0f * std::cos(a);
+                const float py = team->y + 10.0f * std::sin(a);
+                if (!team->CanSeePoint(px, py))
+                    continue;
+                const bool reaches = team->IsPointInFireRange(px, py, 1);
+                if (team->spottedLevel >= 3) {
+                    ++identified;
+                    EXPECT_TRUE(reaches) << "identified, level " << team->spottedLevel;
+                } else {
+                    ++unidentified;
+                    EXPECT_FALSE(reaches) << "not identified, level " << team->spottedLevel;
+                }
+            }
+        }
+    }
+    std::printf("gun teams asked: %d identified, %d not\n", identified, unidentified);
+    EXPECT_GT(unidentified, 0);
+}
