@@ -1376,12 +1376,13 @@ namespace {
 // names its units' forces by number only, so no line of a battle can give a force skis (and no
 // force row the game ships has them: its forces are line infantry, armour and airborne).
 const std::vector<std::string> kProvingGrounds = {
-    "Air_Over_The_Column",      "Deep_Mud",
-    "Fire_In_The_Dry_Wheat",    "Flak_Over_The_Bridge",
-    "Houses_Under_The_Guns",    "Leaving_For_Points",
-    "Mines_On_The_Road",        "Prisoners_In_Vessendorf",
-    "Rain_On_The_Ridge",        "Riders_In_Soft_Carriers",
-    "Snowfall_Over_The_Forest",
+    "Air_Over_The_Column",       "Deep_Mud",
+    "Fire_In_The_Dry_Wheat",     "Flak_Over_The_Bridge",
+    "Houses_Under_The_Guns",     "Leaving_For_Points",
+    "Mines_On_The_Road",         "Prisoners_In_Vessendorf",
+    "Rain_On_The_Ridge",         "Riders_In_Soft_Carriers",
+    "Snowfall_Over_The_Forest",  "Over_The_Farm_Bridge",
+    "A_Tank_Leaving_For_Points",
 };
 
 // What a proving ground reached over one battle: the rare situations its changes are there for.
