@@ -16,8 +16,9 @@
 namespace {
 
 // The record's first 26 bytes were reserved; the first four of them now hold the plate factor the
-// vehicle drew at set-up.
-constexpr int kReservedBytes = 22;
+// vehicle drew at set-up, and the fifth a flag byte (bit 0: the crew abandoned the vehicle, the other
+// bits zero). Files from before either was kept hold zeros there: whole plate, not abandoned.
+constexpr int kReservedBytes = 21;
 // The weakest and the strongest plate the set-up draw gives a vehicle of flawed plate; whole plate
 // (the factor 1) is written as four zero bytes, so the files of vehicles with whole plate, the
 // files from before the factor was kept among them, read and write the same bytes as ever.
@@ -61,6 +62,7 @@ void VehicleUnit::Write(FileStream& stream)
     Unit::Write(stream);
     const VehicleTypeRecord* type = gVehicleTypeTable.Find(typeIndex);
     stream.WriteFloat32(conditionFactors[0] == 1.0f ? 0.0f : conditionFactors[0]);
+    stream.WriteUInt8(Bit(abandoned, 0));
     stream.WriteZeros(kReservedBytes);
     stream.WriteUInt16(static_cast<uint16_t>(faceCooldown));
     stream.WriteUInt16(static_cast<uint16_t>(waitSteps));
@@ -114,6 +116,9 @@ void VehicleUnit::Read(FileStream& stream)
         return;
     }
     conditionFactors[0] = plateBits == 0 ? 1.0f : plate;
+    // An abandoned wreck is no longer there for the battle: neither present, nor selectable, nor a
+    // target.
+    abandoned = BitOf(stream.ReadUInt8(), 0);
     stream.Skip(kReservedBytes);
     faceCooldown = static_cast<int16_t>(stream.ReadUInt16());
     waitSteps = static_cast<int16_t>(stream.ReadUInt16());
@@ -129,6 +134,12 @@ void VehicleUnit::Read(FileStream& stream)
     b = stream.ReadUInt8();
     knockedOut = BitOf(b, 7);
     gunDestroyed = BitOf(b, 6);
+    // The hits that wreck the gun and knock the vehicle out set these with the flags, and a saved
+    // game holds no replay to restore them from: a wrecked gun is the main weapon out of action,
+    // and a knocked-out vehicle no longer counts as effective (only the marker's sign is ever read;
+    // the step of the knock-out is not kept).
+    mainWeaponOut = gunDestroyed;
+    disabledMarker = knockedOut ? 0 : -1;
     smoking = BitOf(b, 5);
     haltToggle = BitOf(b, 4);
     bogged = BitOf(b, 3);

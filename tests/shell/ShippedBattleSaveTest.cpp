@@ -1,6 +1,8 @@
 // Every shipped battle, played by the computer on both sides and saved after its turns, reads back
 // as the game it was: the game read from the file writes the very same bytes again.
 #include <algorithm>
+#include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,58 @@ std::vector<InfantryUnit*> InfantryOf(Battle& battle)
             take(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
     }
     return infantry;
+}
+
+// What a vehicle's damage makes of it, as the battle reads it: the wrecked gun, the knock-out with
+// the crew still aboard and the crew gone from it, and what follows from each.
+struct DamageState {
+    int active = 0;
+    int gunDestroyed = 0;
+    int mainWeaponOut = 0;
+    int knockedOut = 0;
+    int disabled = 0; // the knock-out marker set
+    int abandoned = 0;
+    int effective = 0;
+    int present = 0;
+    int selectable = 0;
+    float traverse = 0.0f;
+    bool operator==(const DamageState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DamageState& s)
+{
+    return out << "active " << s.active << " gunDestroyed " << s.gunDestroyed << " mainWeaponOut "
+               << s.mainWeaponOut << " knockedOut " << s.knockedOut << " disabled " << s.disabled
+               << " abandoned " << s.abandoned << " effective " << s.effective << " present " << s.present
+               << " selectable " << s.selectable << " traverse " << s.traverse;
+}
+
+DamageState DamageOf(VehicleUnit& v)
+{
+    DamageState s;
+    s.active = v.active;
+    s.gunDestroyed = v.gunDestroyed;
+    s.mainWeaponOut = v.mainWeaponOut;
+    s.knockedOut = v.knockedOut;
+    s.disabled = v.disabledMarker >= 0 ? 1 : 0;
+    s.abandoned = v.abandoned;
+    s.effective = v.IsEffective() ? 1 : 0;
+    s.present = v.IsPresent() ? 1 : 0;
+    s.selectable = v.IsSeenByViewer() ? 1 : 0;
+    s.traverse = v.TurretTraverseRate();
+    return s;
+}
+
+// Each vehicle of the battle by its place in the unit list, or none for another unit.
+std::vector<VehicleUnit*> VehiclesOf(Battle& battle)
+{
+    std::vector<VehicleUnit*> vehicles;
+    ObjectList& units = battle.UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* u = static_cast<Unit*>(units.GetAt(i));
+        vehicles.push_back(u->kind == Unit::kVehicle ? static_cast<VehicleUnit*>(u) : nullptr);
+    }
+    return vehicles;
 }
 
 class ShippedBattleSaveTest : public ShippedGameFixture {};
@@ -308,4 +362,91 @@ TEST_F(ShippedBattleSaveTest, AnOlderRevisionsInfantryReadsInItsOwnLayout)
         ++battles;
     }
     EXPECT_GE(battles, 3);
+}
+
+// A game saved in the orders phase holds no replay to put a vehicle's damage back from, so the
+// record itself must: a tank with a wrecked gun reads back with its turret still, one knocked out
+// with its crew aboard reads back as out of the fight, and a wreck its crew abandoned reads back as
+// gone, neither present nor selectable. Shipped battles are played by the computer on both sides,
+// seed by seed, until each kind of damage stands on the field at the end of a minute.
+TEST_F(ShippedBattleSaveTest, AVehiclesDamageReadsBackAsItWasSaved)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    enum Kind { kWreckedGun, kKnockedOutCrewAboard, kAbandoned, kKinds };
+    const char* const kindNames[kKinds] = {"a wrecked gun", "knocked out with the crew aboard", "abandoned"};
+    const auto kindsOf = [](const VehicleUnit& v) {
+        std::array<bool, kKinds> kinds{};
+        kinds[kWreckedGun] = v.active && v.gunDestroyed;
+        kinds[kKnockedOutCrewAboard] = v.active && v.knockedOut;
+        kinds[kAbandoned] = v.abandoned != 0;
+        return kinds;
+    };
+    std::array<int, kKinds> checked{};
+    const auto allChecked = [&] {
+        return std::all_of(checked.begin(), checked.end(), [](int n) { return n > 0; });
+    };
+    // Hollin Forest, where all three show within its first three seeds, comes first; the others
+    // stand by should the play change.
+    std::vector<Shipped> battles;
+    for (const Shipped& battle : shipped_)
+        if (battle.path.size() >= 4 && battle.path.substr(battle.path.size() - 4) == ".qve")
+            battles.push_back(battle);
+    std::stable_partition(battles.begin(), battles.end(), [](const Shipped& battle) {
+        return battle.file.find("Hollin") != std::string::npos;
+    });
+    for (const Shipped& battle : battles) {
+        if (allChecked())
+            break;
+        for (const uint32_t seed : {1944u, 7u, 31u}) {
+            if (allChecked())
+                break;
+            SCOPED_TRACE(battle.file + " seed " + std::to_string(seed));
+            ASSERT_NO_FATAL_FAILURE(OpenAgainstTheComputer(game, battle.path, 0, seed));
+            Battle& played = *gBattle;
+            played.RunComputerTurn(0);
+            played.RunComputerTurn(1);
+            played.LeaveSetup();
+            for (int minute = 1; minute <= 6 && !played.IsOver(); ++minute) {
+                played.RunComputerTurn(0);
+                played.RunComputerTurn(1);
+                played.RunActionPhase(true, false);
+                EndTheComputedMinute(played);
+                // Only a moment with damage not yet checked is saved; the seed's battle ends there.
+                bool fresh = false;
+                for (VehicleUnit* v : VehiclesOf(played)) {
+                    if (!v)
+                        continue;
+                    const auto kinds = kindsOf(*v);
+                    for (int k = 0; k < kKinds; ++k)
+                        fresh = fresh || (kinds[k] && checked[k] == 0);
+                }
+                if (!fresh)
+                    continue;
+                SCOPED_TRACE("minute " + std::to_string(minute));
+                std::vector<DamageState> before;
+                std::vector<std::array<bool, kKinds>> kindsBefore;
+                for (VehicleUnit* v : VehiclesOf(played)) {
+                    before.push_back(v ? DamageOf(*v) : DamageState{});
+                    kindsBefore.push_back(v ? kindsOf(*v) : std::array<bool, kKinds>{});
+                }
+                const std::string path = userDir_.File("damaged.qve");
+                Save(game, path);
+                ASSERT_NO_FATAL_FAILURE(ReadBack(game, path));
+                ASSERT_NE(gBattle, nullptr);
+                const std::vector<VehicleUnit*> back = VehiclesOf(*gBattle);
+                ASSERT_EQ(back.size(), before.size());
+                for (size_t i = 0; i < back.size(); ++i) {
+                    if (!back[i])
+                        continue;
+                    EXPECT_EQ(DamageOf(*back[i]), before[i]) << "vehicle " << i;
+                    for (int k = 0; k < kKinds; ++k)
+                        checked[k] += kindsBefore[i][k] ? 1 : 0;
+                }
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < kKinds; ++k)
+        EXPECT_GT(checked[k], 0) << "no battle played showed a vehicle with " << kindNames[k];
 }

@@ -334,3 +334,56 @@ TEST_F(VehicleStreamTest, AFlawedPlateIsKeptByTheSavedGame)
         }
     }
 }
+
+// The damage the hits leave on a vehicle reads back with what follows from it: the wrecked gun puts
+// the main weapon out of action (the turret stands still), the knock-out takes the vehicle out of
+// the fight, and the crew's leaving takes the wreck off the field. The crew's leaving is kept in the
+// fifth of the once-reserved bytes, which an older file holds as zero: it reads as before.
+TEST_F(VehicleStreamTest, DamageReadsBackWithWhatFollowsFromIt)
+{
+    constexpr size_t kAbandonedAt = 4;
+    struct Case {
+        const char* what;
+        void (*hit)(VehicleUnit&);
+        uint8_t abandonedByte;
+    };
+    const Case cases[] = {
+        {"a wrecked gun", [](VehicleUnit& v) { v.DamageSubsystem(6); }, 0},
+        {"knocked out with the crew aboard",
+         [](VehicleUnit& v) { v.ApplyDamage(true, false, false, 0.0f, false, false, 0.0f, 0.0f, false); }, 0},
+        {"abandoned by its crew", [](VehicleUnit& v) { v.CrewLeaves(); }, 1},
+    };
+    const auto state = [](VehicleUnit& v) {
+        return std::vector<float>{static_cast<float>(v.gunDestroyed), static_cast<float>(v.mainWeaponOut),
+                                  static_cast<float>(v.knockedOut),   v.disabledMarker >= 0 ? 1.0f : 0.0f,
+                                  static_cast<float>(v.abandoned),    v.IsEffective() ? 1.0f : 0.0f,
+                                  v.IsPresent() ? 1.0f : 0.0f,        v.TurretTraverseRate()};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleUnit* tank = Make(kPanzerIV);
+        const std::vector<float> whole = state(*tank);
+        c.hit(*tank);
+        const std::vector<float> damaged = state(*tank);
+        ASSERT_NE(damaged, whole);
+        const size_t base = BaseSize(*tank);
+        const Bytes bytes = Written(*tank);
+        EXPECT_EQ(bytes[base + kAbandonedAt], c.abandonedByte);
+
+        VehicleUnit copy;
+        ASSERT_TRUE(ReadInto(copy, bytes));
+        EXPECT_EQ(state(copy), damaged);
+        // The smoke column of a vehicle still in the battle is rolled afresh by the read.
+        copy.smokeHeight = tank->smokeHeight;
+        EXPECT_EQ(Written(copy), bytes) << "saved again";
+
+        // A file from before the byte was kept: never abandoned.
+        Bytes older = bytes;
+        older[base + kAbandonedAt] = 0;
+        VehicleUnit old;
+        ASSERT_TRUE(ReadInto(old, older));
+        EXPECT_EQ(old.abandoned, 0);
+        EXPECT_EQ(old.mainWeaponOut, tank->mainWeaponOut);
+        EXPECT_EQ(old.IsEffective(), tank->IsEffective());
+    }
+}
