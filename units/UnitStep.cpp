@@ -192,7 +192,10 @@ void Unit::SettleTick(uint32_t finalPass)
     // A target that was already absent when chosen is asked through its kind instead.
     if (active && target && !(keepTarget ? target->IsPresent() : target->active != 0))
         target = nullptr;
-    if (gBattle && static_cast<int64_t>(timeStamp) <= gBattle->stepClock)
+    // A crew comes into the fight at the step before its time stamp, as in the minute's own
+    // steps: the replay shows it appearing at that step, and a snapshot it took there while still
+    // absent would come after its appearance and hide it for good.
+    if (gBattle && static_cast<int64_t>(timeStamp) <= gBattle->stepClock + 1)
         EnterBattle();
     if (finalPass == 0 || pendingChange) {
         SaveSnapshot();

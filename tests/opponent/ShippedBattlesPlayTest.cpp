@@ -776,19 +776,31 @@ TEST_F(ShippedBattlesPlayTest, ABailedOutCrewFiresNoMoreThanItsRoundsAndItsPause
 // gets out at once or after its bail-out delay and fights on as infantry: when the replay has
 // shown the minute to its end, every crew made in it that still has men, is nobody's prisoner
 // and has not left the field stands in the fight, and stays there in the turns after. Mortar and
-// gun teams break under the shells on Tollen Bridge; vehicles burn in Vessendorf at night.
+// gun teams break under the shells on Tollen Bridge; vehicles burn in Vessendorf at night; in
+// Calder Lane a mortar team breaks under a round that lands after the minute's last step, while
+// the rounds still in flight come down.
 TEST_F(ShippedBattlesPlayTest, ACrewMadeDuringTheMinuteIsInTheFightWhenTheReplayEnds)
 {
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
     Game& game = StartMinimised();
-    constexpr int kTurns = 8;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> seeds;
+        int turns;
+    };
+    const Case cases[] = {
+        {"Tollen Bridge", {1944u, 7u, 42u}, 8},
+        {"Vessendorf at Night", {1944u, 7u, 42u}, 8},
+        {"Calder Lane", {1944u}, 9},
+    };
     int made = 0;
     int fighting = 0;
-    for (const char* name : {"Tollen Bridge", "Vessendorf at Night"}) {
+    for (const Case& c : cases) {
+        const char* name = c.name;
         const auto file =
             std::find_if(files.begin(), files.end(), [&](const ShippedFile& f) { return f.name == name; });
         ASSERT_NE(file, files.end()) << name;
-        for (const uint32_t seed : {1944u, 7u, 42u}) {
+        for (const uint32_t seed : c.seeds) {
             SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed));
             Battle* battle = Load(game, *file, false);
             ASSERT_NE(battle, nullptr);
@@ -814,7 +826,7 @@ TEST_F(ShippedBattlesPlayTest, ACrewMadeDuringTheMinuteIsInTheFightWhenTheReplay
                         fighting += crew->active ? 1 : 0;
                     }
                 },
-                nullptr, kTurns);
+                nullptr, c.turns);
         }
     }
     std::printf("%d crews made, %d crew-turns in the fight\n", made, fighting);
