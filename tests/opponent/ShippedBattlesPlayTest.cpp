@@ -127,6 +127,14 @@ class ShippedBattlesPlayTest : public GameFixture {
         return battle;
     }
 
+    // The shipped file of the battle named, or none.
+    static const ShippedFile* Named(const std::vector<ShippedFile>& files, const std::string& name)
+    {
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const ShippedFile& f) { return f.name == name; });
+        return file == files.end() ? nullptr : &*file;
+    }
+
     void EveryShippedBattleToItsEnd(bool plainSight);
     BarrageTally PlayBarrages(Game& game, const ShippedFile& file, uint32_t seed);
     void TheShippedOperationToItsEnd(bool plainSight);
@@ -332,9 +340,8 @@ BarrageTally ShippedBattlesPlayTest::PlayBarrages(Game& game, const ShippedFile&
 TEST_F(ShippedBattlesPlayTest, TheComputersObserversHoldTheirPointsAndTheirBarragesComeDown)
 {
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
-    const auto file = std::find_if(files.begin(), files.end(),
-                                   [](const ShippedFile& f) { return f.name == "Tollen Bridge"; });
-    ASSERT_NE(file, files.end());
+    const ShippedFile* file = Named(files, "Tollen Bridge");
+    ASSERT_NE(file, nullptr);
     Game& game = StartMinimised();
     const uint32_t seeds[] = {1, 2, 3, 4};
     int seedsWithBarrages = 0;
@@ -695,9 +702,8 @@ static int CarriedRounds(const InfantryUnit& crew)
 TEST_F(ShippedBattlesPlayTest, ABailedOutCrewFiresNoMoreThanItsRoundsAndItsPauseAfterEachShotAllow)
 {
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
-    const auto file = std::find_if(files.begin(), files.end(),
-                                   [](const ShippedFile& f) { return f.name == "Vessendorf at Night"; });
-    ASSERT_NE(file, files.end());
+    const ShippedFile* file = Named(files, "Vessendorf at Night");
+    ASSERT_NE(file, nullptr);
     Game& game = StartMinimised();
     constexpr int kEmptyHandedShotsPerMinute = 2;
     int crewShots = 0;
@@ -797,9 +803,8 @@ TEST_F(ShippedBattlesPlayTest, ACrewMadeDuringTheMinuteIsInTheFightWhenTheReplay
     int fighting = 0;
     for (const Case& c : cases) {
         const char* name = c.name;
-        const auto file =
-            std::find_if(files.begin(), files.end(), [&](const ShippedFile& f) { return f.name == name; });
-        ASSERT_NE(file, files.end()) << name;
+        const ShippedFile* file = Named(files, name);
+        ASSERT_NE(file, nullptr) << name;
         for (const uint32_t seed : c.seeds) {
             SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed));
             Battle* battle = Load(game, *file, false);
@@ -1048,9 +1053,8 @@ TEST_F(ShippedBattlesPlayTest, DISABLED_TheShippedOperationComputerAgainstComput
 TEST_F(ShippedBattlesPlayTest, TheComputersObserversScreenWithSmokeWhereTheirBatteriesCarryIt)
 {
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
-    const auto file = std::find_if(files.begin(), files.end(),
-                                   [](const ShippedFile& f) { return f.name == "Calder Lane"; });
-    ASSERT_NE(file, files.end());
+    const ShippedFile* file = Named(files, "Calder Lane");
+    ASSERT_NE(file, nullptr);
     Game& game = StartMinimised();
     SeedRandom(1944);
     Battle* battle = Load(game, *file, false);
@@ -1140,9 +1144,8 @@ TEST_F(ShippedBattlesPlayTest, EightTurnsOfBarragesLeaveCratersTheSizeOfAShellsA
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
     Game& game = StartMinimised();
     for (const char* name : {"Hollin Forest", "Wessel Crossing"}) {
-        const auto file =
-            std::find_if(files.begin(), files.end(), [&](const ShippedFile& f) { return f.name == name; });
-        ASSERT_NE(file, files.end()) << name;
+        const ShippedFile* file = Named(files, name);
+        ASSERT_NE(file, nullptr) << name;
         for (uint32_t seed : {1944u, 7u, 2718u}) {
             SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
             Battle* battle = Load(game, *file, false);
