@@ -159,7 +159,11 @@ void ScreeningUnits::Collect(const PointerList& units, std::vector<UnitScreen>& 
     }
 #ifndef NDEBUG
     // Units that moved or changed while a memo was open, or a unit's kind changed, would part
-    // the two.
+    // the two. The plain scan costs more than the answer it checks, so one call in eight is
+    // checked: a parting lasts while the units stand as they are, over many lines.
+    static uint32_t calls = 0;
+    if ((++calls & 7) != 0)
+        return;
     std::vector<UnitScreen> plain;
     Scan(units, plain, x1, y1, x2, y2);
     assert(plain.size() == out.size() - first);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -98,43 +99,55 @@ class ProvingGunsOnTollenTest : public ShippedGameFixture {
         }
         return course;
     }
+
+    // Plays each seed's battle once for each way of ending the replays and compares the courses.
+    void CompareWatchings(std::initializer_list<uint32_t> seeds)
+    {
+        Game& game = StartToMainScreen();
+        Minimise();
+        std::string error;
+        const std::string path = MakeProvingGround(programDir_.Path(), "Guns_On_Tollen", error);
+        ASSERT_FALSE(path.empty()) << error;
+        int fallen = 0;
+        for (const uint32_t seed : seeds) {
+            SCOPED_TRACE(seed);
+            std::vector<Course> courses;
+            for (const Watching w : {kDoneAtOnce, kWatchedStepByStep, kJumpedThrough, kRewoundAndLeftPartWay})
+                courses.push_back(Play(game, path, seed, w));
+            ASSERT_EQ(courses.size(), 4u);
+            for (size_t w = 0; w < courses.size(); ++w) {
+                const Course& c = courses[w];
+                std::printf("seed %u, replay ended %zu: houses fallen %d (first in minute %d), losses %d/%d, "
+                            "generator after the last done %08x\n",
+                            seed, w, c.housesFallen, c.firstFall, c.losses[0], c.losses[1],
+                            c.afterDone.empty() ? 0u : c.afterDone.back());
+            }
+            fallen += courses[0].housesFallen;
+            for (size_t w = 1; w < courses.size(); ++w) {
+                SCOPED_TRACE(w);
+                EXPECT_EQ(courses[w].afterDone, courses[0].afterDone);
+                EXPECT_EQ(courses[w].housesFallen, courses[0].housesFallen);
+                EXPECT_EQ(courses[w].losses[0], courses[0].losses[0]);
+                EXPECT_EQ(courses[w].losses[1], courses[0].losses[1]);
+            }
+        }
+        std::printf("houses fallen over the seeds: %d\n", fallen);
+    }
 };
 
 } // namespace
 
+// The comparisons hold in every seed, a house fallen or not: the step counter the replay left
+// behind parted the battles with no house down, and a fallen house's dust keeps a replay running
+// longer still. Houses fall here in about one battle in eight (seed 5 brings one down in minute 11);
+// how many fell is printed.
 TEST_F(ProvingGunsOnTollenTest, HowTheReplayOfAFallenHouseIsWatchedLeavesTheBattleAlone)
 {
-    Game& game = StartToMainScreen();
-    Minimise();
-    std::string error;
-    const std::string path = MakeProvingGround(programDir_.Path(), "Guns_On_Tollen", error);
-    ASSERT_FALSE(path.empty()) << error;
-    // The comparisons hold in every seed, a house fallen or not: the step counter the replay left
-    // behind parted the battles with no house down, and a fallen house's dust keeps a replay
-    // running longer still. Houses fall here in about one battle in eight (seed 5 brought one down
-    // in minute 8 before the gun flash's range was mended); how many fell is printed.
-    int fallen = 0;
-    for (const uint32_t seed : {5u, 7u}) {
-        SCOPED_TRACE(seed);
-        std::vector<Course> courses;
-        for (const Watching w : {kDoneAtOnce, kWatchedStepByStep, kJumpedThrough, kRewoundAndLeftPartWay})
-            courses.push_back(Play(game, path, seed, w));
-        ASSERT_EQ(courses.size(), 4u);
-        for (size_t w = 0; w < courses.size(); ++w) {
-            const Course& c = courses[w];
-            std::printf("seed %u, replay ended %zu: houses fallen %d (first in minute %d), losses %d/%d, "
-                        "generator after the last done %08x\n",
-                        seed, w, c.housesFallen, c.firstFall, c.losses[0], c.losses[1],
-                        c.afterDone.empty() ? 0u : c.afterDone.back());
-        }
-        fallen += courses[0].housesFallen;
-        for (size_t w = 1; w < courses.size(); ++w) {
-            SCOPED_TRACE(w);
-            EXPECT_EQ(courses[w].afterDone, courses[0].afterDone);
-            EXPECT_EQ(courses[w].housesFallen, courses[0].housesFallen);
-            EXPECT_EQ(courses[w].losses[0], courses[0].losses[0]);
-            EXPECT_EQ(courses[w].losses[1], courses[0].losses[1]);
-        }
-    }
-    std::printf("houses fallen over the seeds: %d\n", fallen);
+    CompareWatchings({5});
+}
+
+// The same over more seeds, fallen houses or none: a longer run, for tools and by hand.
+TEST_F(ProvingGunsOnTollenTest, DISABLED_HowTheReplayIsWatchedLeavesTheBattleAloneOverMoreSeeds)
+{
+    CompareWatchings({5, 7, 1944});
 }

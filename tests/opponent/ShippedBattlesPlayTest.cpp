@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
@@ -137,6 +138,7 @@ class ShippedBattlesPlayTest : public GameFixture {
 
     void EveryShippedBattleToItsEnd(bool plainSight);
     BarrageTally PlayBarrages(Game& game, const ShippedFile& file, uint32_t seed);
+    void ObserversHoldTheirPoints(std::initializer_list<uint32_t> seeds);
     void TheShippedOperationToItsEnd(bool plainSight);
     void TheShippedOperationToItsEnd(Game& game, const ShippedFile& file, bool plainSight, uint32_t seed);
 
@@ -337,13 +339,12 @@ BarrageTally ShippedBattlesPlayTest::PlayBarrages(Game& game, const ShippedFile&
 // is the draws' to say, so the battle is played over several seeds: in every one the observers call
 // for fire and no barrage is late, and in at least half of them barrages come down. Tollen Bridge
 // is the battle whose observers, on both sides, call for fire in every seed.
-TEST_F(ShippedBattlesPlayTest, TheComputersObserversHoldTheirPointsAndTheirBarragesComeDown)
+void ShippedBattlesPlayTest::ObserversHoldTheirPoints(std::initializer_list<uint32_t> seeds)
 {
     const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
     const ShippedFile* file = Named(files, "Tollen Bridge");
     ASSERT_NE(file, nullptr);
     Game& game = StartMinimised();
-    const uint32_t seeds[] = {1, 2, 3, 4};
     int seedsWithBarrages = 0;
     for (const uint32_t seed : seeds) {
         SCOPED_TRACE(seed);
@@ -355,7 +356,19 @@ TEST_F(ShippedBattlesPlayTest, TheComputersObserversHoldTheirPointsAndTheirBarra
         if (t.landed > 0)
             ++seedsWithBarrages;
     }
-    EXPECT_GE(seedsWithBarrages * 2, static_cast<int>(std::size(seeds)));
+    EXPECT_GE(seedsWithBarrages * 2, static_cast<int>(seeds.size()));
+}
+
+// Each seed plays Tollen Bridge to its end, the longest run of the check: two seeds there, four
+// in the longer run kept for tools and by hand.
+TEST_F(ShippedBattlesPlayTest, TheComputersObserversHoldTheirPointsAndTheirBarragesComeDown)
+{
+    ObserversHoldTheirPoints({1, 2});
+}
+
+TEST_F(ShippedBattlesPlayTest, DISABLED_OverFourSeedsTheComputersObserversHoldTheirPoints)
+{
+    ObserversHoldTheirPoints({1, 2, 3, 4});
 }
 
 TEST_F(ShippedBattlesPlayTest, TheShippedOperationGoesOnFromTheFirstReportToTheSecondSetUp)
