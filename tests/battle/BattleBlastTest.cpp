@@ -227,7 +227,8 @@ TEST_F(Blasts, TheStruckUnitPassengersAndVehiclesOnlyBlasts)
     BlastUnit* vehicle = Add(1, 203.0f, 200.0f, Unit::kVehicle);
     item.weapon = BurstingWeapon();
     item.struckUnit = struck;
-    fixture.battle->ApplyItemBlast(Item(6, 200.0f, 200.0f));
+    // A gun's round that struck a vehicle lands where the vehicle stands: it was aimed there.
+    fixture.battle->ApplyItemBlast(Item(2, struck->x, struck->y));
     EXPECT_EQ(struck->hits, 0);
     EXPECT_EQ(infantry->hits, 1);
     EXPECT_EQ(vehicle->hits, 1);

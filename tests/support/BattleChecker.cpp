@@ -221,6 +221,7 @@ void BattleChecker::Attach(Battle& battle)
     turn_ = battle.currentTurn;
     minuteEvents_.clear();
     landings_.clear();
+    struckRounds_.clear();
     lastStepStructures_.clear();
     minuteStructures_.clear();
     firePoints_.clear();
@@ -326,6 +327,7 @@ void BattleChecker::AfterStep(Battle& battle, int32_t step)
     if (&battle != battle_)
         return;
     NoteLandings(step);
+    CheckStruckRounds();
     NoteStructures();
     if (!unitsEveryStep_ && step % 40 != 39)
         return;
@@ -1198,6 +1200,34 @@ void BattleChecker::NoteLandings(int32_t step)
         landing.roundKind = item->roundKind;
         next.push_back(landing);
     }
+}
+
+void BattleChecker::CheckStruckRounds()
+{
+    // How far a vehicle may move in the one step between the gun's firing and this look.
+    constexpr float kOneStepsTravel = 1.0f;
+    std::set<const void*> now;
+    for (int list = 0; list < 2; ++list) {
+        ObjectList& items = battle_->TimedItems(list);
+        for (int i = 0; i < items.Count(); ++i) {
+            const auto* item = static_cast<const ShotRecord*>(items.GetAt(i));
+            Unit* vehicle = item->struckUnit;
+            if (!vehicle)
+                continue;
+            now.insert(item);
+            if (struckRounds_.count(item))
+                continue;
+            // The round was aimed at the vehicle where it stood; the hit leaves it there, and its
+            // burst and report are taken from that point.
+            const float off = std::hypot(item->landingX - vehicle->x, item->landingY - vehicle->y);
+            Check("a round that struck a vehicle lands where the vehicle stood", off <= kOneStepsTravel, [&] {
+                return Where(vehicle) + " struck by weapon " + std::to_string(item->weapon) + " shot kind " +
+                       std::to_string(item->shotKind) + ", landing at " + std::to_string(item->landingX) +
+                       ", " + std::to_string(item->landingY) + " (" + std::to_string(off) + " m off)";
+            });
+        }
+    }
+    struckRounds_ = std::move(now);
 }
 
 void BattleChecker::CheckMarksByWeapon()

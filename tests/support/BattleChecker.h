@@ -107,6 +107,9 @@ class BattleChecker : public BattleStepObserver {
     // and each mark of the minute held to its weapon's high-explosive mark.
     void NoteLandings(int32_t step);
     void CheckMarksByWeapon();
+    // A round that struck a vehicle lands where the vehicle stood when the gun fired: checked the
+    // step it is first seen in flight.
+    void CheckStruckRounds();
     // The structures as the minute leaves them, noted at every step, against the replay's end.
     void NoteStructures();
     void CheckReplayedStructures();
@@ -194,6 +197,8 @@ class BattleChecker : public BattleStepObserver {
     bool sweptInSetup_ = false;
     // The rounds due to land, by the step they were noted at.
     std::map<int32_t, std::vector<Landing>> landings_;
+    // The rounds in flight that struck a vehicle, as the last step left them.
+    std::set<const void*> struckRounds_;
     // Each structure as the last step computed left it, and as the minute left it.
     std::vector<StructureState> lastStepStructures_;
     std::vector<StructureState> minuteStructures_;

@@ -176,6 +176,10 @@ TEST_F(HitChanceTest, AStruckVehicleIsCarriedInTheRecord)
             EXPECT_EQ(shot->struckUnit, tank_);
             EXPECT_EQ(gun_->aimCounter, 4);
             EXPECT_GT(shot->hitChance, 0.0f);
+            // Aimed at the tank where it stands, and left there by the hit.
+            EXPECT_EQ(shot->landingX, tank_->x);
+            EXPECT_EQ(shot->landingY, tank_->y);
+            EXPECT_EQ(shot->landingHeight, tank_->GetElevation());
         } else {
             EXPECT_TRUE(std::isfinite(shot->landingX));
         }

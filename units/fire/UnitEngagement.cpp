@@ -116,7 +116,12 @@ bool Unit::SetTarget(Unit* unit, float px, float py, int32_t smoke, int32_t mode
     orderedTarget = mode == 2 ? nullptr : target;
     if (restart) {
         ResetAim();
-        aimCounter = (target && target == turnStartTarget) ? turnStartAimCounter : 0;
+        // Given back the target it held when the turn began, the unit keeps the ranging it had
+        // then. A point fired on is the same target only when it is the turn's own area point:
+        // ranging on one spot is worth nothing on another.
+        const bool sameArea =
+            !areaTarget || (turnStartAreaTarget && areaX == turnStartAreaX && areaY == turnStartAreaY);
+        aimCounter = (target == turnStartTarget && sameArea) ? turnStartAimCounter : 0;
     }
     if (hide && (target || areaTarget) && !IsActiveSpotter()) {
         IssueOrder(0.0f, 0.0f, 36, nullptr, false, false, false, true);

@@ -477,6 +477,9 @@ void Unit::ResolveShotAtVehicle(BattleEvent* event, int32_t shotKind, int32_t we
     if (gBattle && !trial)
         gBattle->fireCounter[SideNumberOf(side)] += 3000;
     ShotRecord* shot = FileShot(*this, nullptr, event, shotKind, weapon, roundKindUsed, t1, trial);
+    // The round is aimed at the vehicle where it stands: a round that strikes it lands there, and
+    // its burst, its report and the map around are taken from that point. Only a miss moves it.
+    GetTargetPosition(&shot->landingX, &shot->landingY, &shot->landingHeight);
     if (event)
         event->spread = RoundBlastFalloff(weapon, roundKindUsed);
 
