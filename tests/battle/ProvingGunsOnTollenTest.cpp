@@ -139,8 +139,9 @@ class ProvingGunsOnTollenTest : public ShippedGameFixture {
 
 // The comparisons hold in every seed, a house fallen or not: the step counter the replay left
 // behind parted the battles with no house down, and a fallen house's dust keeps a replay running
-// longer still. Houses fall here in about one battle in eight (seed 5 brings one down in minute 11);
-// how many fell is printed.
+// longer still. Houses fall here in about one battle in eight (seed 5 brought one down in minute 11
+// before a struck vehicle's round burst where it stood); how many fell is printed, and the longer
+// run plays more seeds.
 TEST_F(ProvingGunsOnTollenTest, HowTheReplayOfAFallenHouseIsWatchedLeavesTheBattleAlone)
 {
     CompareWatchings({5});
