@@ -316,6 +316,9 @@ class Unit : public BoundingBox {
     // Whether the unit can act on orders: in action (its active byte set) and not marked for
     // removal. The orders menu and the close-range target of a plotted path ask this.
     bool CanActOnOrders() const { return active != 0 && removed == 0; }
+    // Whether the unit is turning: its turn speed is not 0 (a vehicle turning on the spot has no
+    // speed but aims no better than one on the move), or its turning byte came set with it.
+    bool IsTurning() const { return turning != 0 || turnSpeed != 0.0f; }
     // Whether the player at this machine commands the unit (a captured unit counts for the other).
     bool IsLocalPlayers();
     // The action mode of the unit's three member entries (its figures' poses): all take the mode.
@@ -868,8 +871,8 @@ class Unit : public BoundingBox {
     // shaken vehicle crew takes falls on the reaction clock.
     int32_t soundTimer = 0;
     // Vehicles: the unit is turning, which the fire rules take as moving and a rider waits for.
-    // Only a scenario or saved game sets it; no rule of the game does (a vehicle turning in
-    // play has a turn speed instead).
+    // A vehicle turning in play has a turn speed (IsTurning); only a scenario or saved game sets
+    // this byte.
     uint8_t turning = 0;
     uint8_t crewServing = 0;
     int8_t spottingPhase = 0;
@@ -975,8 +978,9 @@ extern bool gDetachVoiceFlag;
 extern bool gDetachKeepAircraftFlag;
 // Set by whatever changes what the replay shows of a unit during its step.
 extern uint8_t gUnitChanged;
-// Set by the kinds' move-speed evaluation when the way at the asked position is blocked by
-// something other than the ground (a wreck, a unit in a doorway).
+// The way at the position the move speed was asked for is blocked. The escape search of a
+// blocked route tests it; neither kind's move-speed evaluation sets it (a vehicle in the way
+// slows or stops the speed itself), so it stays clear.
 extern uint8_t gMoveBlocked;
 // The redraw flag of the battle screen's unit panel.
 extern bool gUnitPanelRedraw;
