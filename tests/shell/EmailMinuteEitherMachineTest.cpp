@@ -163,6 +163,31 @@ TEST_F(EmailMinuteEitherMachineTest, EachSideHearsASoundFromWhereItsOwnSideBelie
         ExpectTheSameMinutesOnEitherMachine(game, c.battle, c.seed, 6);
 }
 
+// A vehicle whose gun stops it to fire takes its firing posture when it fires, by the gun it
+// carries. Asked by the gun its enemy believes it to carry, the posture, and the snapshot that
+// records it, came on the owner's machine only: Vessendorf at Night, seeds 1944, 7 and 42, the
+// minutes parted in the first minute (an Allied vehicle's snapshot at step 191 for seed 1944).
+TEST_F(EmailMinuteEitherMachineTest, AVehicleTakesItsFiringPostureByTheGunItCarriesOnEitherMachine)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    for (const uint32_t seed : {1944u, 7u, 42u})
+        ExpectTheSameMinutesOnEitherMachine(game, "Vessendorf at Night", seed, 6);
+}
+
+// Opening or closing its hatches, a vehicle is heard by what it is, its roof armour, not by what
+// the computing machine's player believes it to be: Wessel Crossing, seed 1944, an Axis
+// vehicle's hatch (sound 702) was heard in the second minute only when the Allied player's
+// machine computed it (its own side's machine, which knows its roof, made no sound), and with seed 7 in the
+// third.
+TEST_F(EmailMinuteEitherMachineTest, AHatchIsHeardByWhatTheVehicleIsOnEitherMachine)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    for (const uint32_t seed : {1944u, 7u})
+        ExpectTheSameMinutesOnEitherMachine(game, "Wessel Crossing", seed, 6);
+}
+
 // After the first minute of Hollin Forest, seeds 1944 and 7, each unit the game's own spotting
 // left made out only vaguely (level 1) is placed by its enemy up to 40 m off in x and y, never
 // outside the map, and by its own side where it stands, on either player's machine.
