@@ -788,7 +788,7 @@ class Unit : public BoundingBox {
     float commandDelay = 0.0f;
     float turnStartDelay = 0.0f;
     // The reaction clock: RollDelay seeds it and it counts up one a step while the unit is in
-    // the action; the kinds cut it back (a shaken vehicle crew to at most 80).
+    // the action; a new target is searched for once it has run long enough (ReactionTimeElapsed).
     uint16_t reactionCountdown = 0;
     RootObject* ownedObject = nullptr;
     // Carried by the stream as a byte of its own; nothing else reads or sets it.
@@ -866,9 +866,10 @@ class Unit : public BoundingBox {
     float secondCountdown = 0.0f;
     float nextShotDelay = 0.0f;
     int32_t spotTimer = 0;
-    // Steps to the unit's next look round for threats. Nothing caps it: a new count is drawn at
-    // 80 to 239 steps (120 to 279 on the battle's first turn), while the cut to 80 steps that a
-    // shaken vehicle crew takes falls on the reaction clock.
+    // Steps to the unit's next look round for threats (CheckThreats). A new count is drawn at 80
+    // to 239 steps (120 to 279 on the battle's first turn). A hit that shakes a vehicle's crew
+    // cuts it to at most 80; a round through its armour sets it to 0, so the crew looks round in
+    // the next step.
     int32_t soundTimer = 0;
     // Vehicles: the unit is turning, which the fire rules take as moving and a rider waits for.
     // A vehicle turning in play has a turn speed (IsTurning); only a scenario or saved game sets
