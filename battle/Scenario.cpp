@@ -1,6 +1,7 @@
 #include "battle/Scenario.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -319,6 +320,74 @@ void PlaceExtraUnit(Unit& copy, const Unit& from)
         copy.setupZone = kHeldInPlaceZone;
 }
 
+// The formation word of each of the side's units, on the map and waiting to arrive.
+std::map<Unit*, uint32_t> FormationsOfSide(ObjectList& list, ObjectList& groups, SideNumber side)
+{
+    std::map<Unit*, uint32_t> words;
+    const auto add = [&](ObjectList& units) {
+        for (int i = 0; i < units.Count(); ++i) {
+            Unit* unit = UnitAt(units, i);
+            if (SideNumberOf(unit->side) == side)
+                words[unit] = unit->formationWord;
+        }
+    };
+    add(list);
+    for (int g = 0; g < groups.Count(); ++g)
+        add(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+    return words;
+}
+
+// The units the battle was made with keep the platoons and companies it gave them: its formation
+// words are written as the battle's author placed the units, not as the numbering counts them
+// (companies need not start at A, nor a platoon's members be listed in order), so numbering them
+// again would put squads into other platoons than their headquarters' and the computer would
+// gather them so. The extra troops keep what the numbering gave them, as formations of their own
+// past the side's highest company, section and lone unit, so that none is counted into one of
+// the battle's own formations.
+void KeepOwnFormations(ObjectList& list, ObjectList& groups, SideNumber side,
+                       const std::map<Unit*, uint32_t>& own)
+{
+    // The highest company, section and lone unit's number among the battle's own units, and the
+    // lowest the numbering gave the copies: the copies' numbers start one past the former.
+    int32_t highest[3] = {0, 0, 0};
+    int32_t lowest[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+    const auto numberOf = [](uint32_t word, int32_t* which) {
+        const auto company = static_cast<int32_t>(word >> 22);
+        const auto platoon = static_cast<int32_t>((word >> 11) & 0x7FF);
+        const auto low = static_cast<int32_t>(word & 0x7FF);
+        *which = company != 0 ? 0 : platoon != 0 ? 1 : 2;
+        return company != 0 ? company : platoon != 0 ? platoon : low;
+    };
+    const std::map<Unit*, uint32_t> now = FormationsOfSide(list, groups, side);
+    for (const auto& [unit, word] : now) {
+        const auto kept = own.find(unit);
+        int32_t which = 0;
+        const int32_t number = numberOf(kept != own.end() ? kept->second : word, &which);
+        if (kept != own.end())
+            highest[which] = std::max(highest[which], number);
+        else if (number != 0)
+            lowest[which] = std::min(lowest[which], number);
+    }
+    for (const auto& [unit, word] : now) {
+        if (const auto kept = own.find(unit); kept != own.end()) {
+            unit->formationWord = kept->second;
+            continue;
+        }
+        int32_t which = 0;
+        const int32_t number = numberOf(word, &which);
+        if (number == 0)
+            continue;
+        const auto renumbered = static_cast<uint32_t>(number - lowest[which] + highest[which] + 1);
+        const uint32_t platoon = (word >> 11) & 0x7FF, low = word & 0x7FF;
+        if (which == 0)
+            unit->SetFormationWord(renumbered, platoon, low);
+        else if (which == 1)
+            unit->SetFormationWord(0, renumbered, low);
+        else
+            unit->SetFormationWord(0, 0, renumbered);
+    }
+}
+
 // Gives the list's troop units of the side their extra copies, appended to the list round by
 // round (every unit's first copy, then the second ...), so that the copies of a whole formation
 // form a formation of their own when the roster numbers them. A copy answers to the copy of its
@@ -373,6 +442,7 @@ void Scenario::ApplySideAdjustment(int32_t value)
         return;
     const SideStrengthening strengthening = ReadPlayBalance(value);
     const SideNumber side = strengthening.side;
+    const std::map<Unit*, uint32_t> ownFormations = FormationsOfSide(*unitList_, *unitGroups_[side], side);
     // Extra troops: the side gets more of its own units, each a new unit of a type it already
     // fields, so that a player counts them at the set-up and the computer plans them as any
     // other. The waiting groups get theirs first; the units on the map get theirs before they are
@@ -414,6 +484,7 @@ void Scenario::ApplySideAdjustment(int32_t value)
             }
         }
     }
+    KeepOwnFormations(*unitList_, groups, side, ownFormations);
 }
 
 bool Scenario::FitsUnitIds() const

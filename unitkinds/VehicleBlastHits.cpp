@@ -169,7 +169,8 @@ void VehicleUnit::TakeHit(float strength, int32_t blastCount, ShotRecord* item)
                 fire = true;
         }
         ApplyDamage(knockOut, fire, explodes, crewChance, RandomInt(2) == 0, false, 1.0f, k, false);
-        reactionCountdown = 0;
+        // The crew looks round for threats in the next step.
+        soundTimer = 0;
     } else {
         if (kind == 0 && !pillbox)
             PostImpactSound(strength, x, y);

@@ -25,18 +25,8 @@ constexpr float kLeavingBusyTime = 300.0f;
 constexpr int32_t kArmouredExplosionWeapon = 80;
 constexpr int32_t kSoftExplosionWeapon = 71;
 constexpr float kExplosionLift = 1.5f;
-// Reaction countdowns are cut to at most this many steps by a hit.
+// A shaken crew looks round for threats within this many steps (two seconds).
 constexpr int32_t kHitReactionSteps = 80;
-
-int32_t SignedClock(uint16_t clock)
-{
-    return static_cast<int16_t>(clock);
-}
-
-uint16_t StoreClock(int32_t clock)
-{
-    return static_cast<uint16_t>(static_cast<int16_t>(std::clamp(clock, -32768, 32767)));
-}
 
 void SetNotice(int32_t notice)
 {
@@ -237,7 +227,7 @@ void VehicleUnit::AddCrewShock(float amount, bool hit, bool direct)
         return;
     if (hit) {
         alerted = 1;
-        reactionCountdown = StoreClock(std::min(SignedClock(reactionCountdown), kHitReactionSteps));
+        soundTimer = std::min(soundTimer, kHitReactionSteps);
     }
     if (casualties > 0)
         amount = direct || amount > 100.0f ? 2.0f * amount + 100.0f : 3.0f * amount;
@@ -251,7 +241,7 @@ void VehicleUnit::AddCrewShock(float amount, bool hit, bool direct)
     SetStress(stress + amount, false);
     if (before < kPanicStress && stress >= kPanicStress) {
         forceThreatReaction = alerted = 1;
-        reactionCountdown = StoreClock(std::min(SignedClock(reactionCountdown) / 2, kHitReactionSteps));
+        soundTimer = std::min(soundTimer / 2, kHitReactionSteps);
     }
     gUnitChanged = 1;
 }

@@ -254,7 +254,8 @@ void VehicleUnit::SetWeaponMode()
 {
     int32_t weapon = kNoWeapon;
     int32_t weaponKind = 0;
-    GetWeapon(&weapon, &weaponKind, 2);
+    // The vehicle's own gun, not the one the computing machine's player believes it carries.
+    GetWeapon(&weapon, &weaponKind, 0);
     if (weaponKind == 2 || weaponKind == 3 || weaponKind == 6)
         SetActionMode(3);
 }

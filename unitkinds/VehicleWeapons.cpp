@@ -411,13 +411,16 @@ void VehicleUnit::ToggleHatch(bool announce, float holdTime)
     if (!CanUseTopWeapon(nullptr))
         return;
     if (IsArmored(0, 0)) {
-        const int32_t coverage = GetArmorCoverage(2);
+        // In the minute the hatch is heard by what the vehicle is; a sound played at once for the
+        // player on hand goes by what he believes it to be.
+        const bool computing = gBattle && gBattle->computing;
+        const int32_t coverage = GetArmorCoverage(computing ? 0 : 2);
         const VehiclePartRecord* part = gVehiclePartTable.Find(static_cast<int32_t>(Type().modelCode));
         const bool fullTraverse = GetTurretTraverseClass();
         const bool heard = coverage == 0 || (coverage == 1 && fullTraverse && part &&
                                              (part->PositionKind(0) == 2 || part->PositionKind(1) == 2));
         const uint32_t number = buttonedUp ? kHatchOpening : kHatchClosing;
-        if (heard && gBattle && gBattle->computing) {
+        if (heard && computing) {
             if (BattleEvent* sound = PostSoundEvent(kHatchSoundCode))
                 sound->soundNumber = number;
         } else if (heard) {

@@ -316,6 +316,9 @@ class Unit : public BoundingBox {
     // Whether the unit can act on orders: in action (its active byte set) and not marked for
     // removal. The orders menu and the close-range target of a plotted path ask this.
     bool CanActOnOrders() const { return active != 0 && removed == 0; }
+    // Whether the unit is turning: its turn speed is not 0 (a vehicle turning on the spot has no
+    // speed but aims no better than one on the move), or its turning byte came set with it.
+    bool IsTurning() const { return turning != 0 || turnSpeed != 0.0f; }
     // Whether the player at this machine commands the unit (a captured unit counts for the other).
     bool IsLocalPlayers();
     // The action mode of the unit's three member entries (its figures' poses): all take the mode.
@@ -785,7 +788,7 @@ class Unit : public BoundingBox {
     float commandDelay = 0.0f;
     float turnStartDelay = 0.0f;
     // The reaction clock: RollDelay seeds it and it counts up one a step while the unit is in
-    // the action; the kinds cut it back (a shaken vehicle crew to at most 80).
+    // the action; a new target is searched for once it has run long enough (ReactionTimeElapsed).
     uint16_t reactionCountdown = 0;
     RootObject* ownedObject = nullptr;
     // Carried by the stream as a byte of its own; nothing else reads or sets it.
@@ -863,13 +866,14 @@ class Unit : public BoundingBox {
     float secondCountdown = 0.0f;
     float nextShotDelay = 0.0f;
     int32_t spotTimer = 0;
-    // Steps to the unit's next look round for threats. Nothing caps it: a new count is drawn at
-    // 80 to 239 steps (120 to 279 on the battle's first turn), while the cut to 80 steps that a
-    // shaken vehicle crew takes falls on the reaction clock.
+    // Steps to the unit's next look round for threats (CheckThreats). A new count is drawn at 80
+    // to 239 steps (120 to 279 on the battle's first turn). A hit that shakes a vehicle's crew
+    // cuts it to at most 80; a round through its armour sets it to 0, so the crew looks round in
+    // the next step.
     int32_t soundTimer = 0;
     // Vehicles: the unit is turning, which the fire rules take as moving and a rider waits for.
-    // Only a scenario or saved game sets it; no rule of the game does (a vehicle turning in
-    // play has a turn speed instead).
+    // A vehicle turning in play has a turn speed (IsTurning); only a scenario or saved game sets
+    // this byte.
     uint8_t turning = 0;
     uint8_t crewServing = 0;
     int8_t spottingPhase = 0;
@@ -975,8 +979,9 @@ extern bool gDetachVoiceFlag;
 extern bool gDetachKeepAircraftFlag;
 // Set by whatever changes what the replay shows of a unit during its step.
 extern uint8_t gUnitChanged;
-// Set by the kinds' move-speed evaluation when the way at the asked position is blocked by
-// something other than the ground (a wreck, a unit in a doorway).
+// The way at the position the move speed was asked for is blocked. The escape search of a
+// blocked route tests it; neither kind's move-speed evaluation sets it (a vehicle in the way
+// slows or stops the speed itself), so it stays clear.
 extern uint8_t gMoveBlocked;
 // The redraw flag of the battle screen's unit panel.
 extern bool gUnitPanelRedraw;

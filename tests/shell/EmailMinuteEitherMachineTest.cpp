@@ -1,11 +1,13 @@
 // In a game by e-mail either player's machine may compute a minute: the same orders from the same
 // seed must give the same minute whichever side the computing machine's player holds. Under the
 // fog of war each player sees the enemy only where his own side has made it out; that belief may
-// shape what his screen shows, never how the minute is fought.
+// shape what his screen shows, never how the minute is fought, nor where each side hears it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,18 +16,15 @@
 #include "battle/BattleEvent.h"
 #include "framework/PointerList.h"
 #include "framework/Random.h"
+#include "map/Battlefield.h"
 #include "shell/Game.h"
 #include "units/Unit.h"
 
 namespace {
 
-class EmailMinuteEitherMachineTest : public ShippedGameFixture {
-  protected:
-    EmailMinuteEitherMachineTest() : ShippedGameFixture(1024, 768) {}
-};
-
 // One computed minute as the replay will show it: each event's kind, step, place, sound and
-// unit, then the shared generator's state after the minute.
+// unit, for a sound also where each side hears it from and whether it hears it at all, then the
+// shared generator's state after the minute.
 std::string MinuteRecord(Battle& battle)
 {
     ObjectList& units = battle.UnitList();
@@ -44,11 +43,91 @@ std::string MinuteRecord(Battle& battle)
                       static_cast<int>(event->dueStep), event->x, event->y, event->height, event->soundNumber,
                       indexOf(event->sourceUnit));
         record += line;
+        if (event->kind != BattleEvent::EventSound)
+            continue;
+        for (const SideNumber s : kSideNumbers) {
+            std::snprintf(line, sizeof line, "  side %d hears %d from %.3f %.3f %.3f\n", s.Value(),
+                          static_cast<int>(event->heard[s]), event->sidePosition[s][0],
+                          event->sidePosition[s][1], event->sidePosition[s][2]);
+            record += line;
+        }
     }
     char state[32];
     std::snprintf(state, sizeof state, "generator %08x\n", gRandom.State());
     return record + state;
 }
+
+// The first line where the two machines' minutes part, with its number (a minute is thousands of
+// lines); empty when they agree.
+std::string FirstDifference(const std::vector<std::string>& side0, const std::vector<std::string>& side1)
+{
+    if (side0.size() != side1.size())
+        return std::to_string(side0.size()) + " minutes against " + std::to_string(side1.size());
+    for (size_t m = 0; m < side0.size(); ++m) {
+        const std::string& a = side0[m];
+        const std::string& b = side1[m];
+        if (a == b)
+            continue;
+        size_t at = 0;
+        int line = 1;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) {
+            if (a[at] == '\n')
+                ++line;
+            ++at;
+        }
+        const size_t from = a.rfind('\n', at == 0 ? 0 : at - 1);
+        const size_t start = from == std::string::npos ? 0 : from + 1;
+        return "minute " + std::to_string(m + 1) + ", line " + std::to_string(line) +
+               ": side 0's machine gave \"" + a.substr(start, a.find('\n', start) - start) +
+               "\", side 1's \"" + b.substr(start, b.find('\n', start) - start) + "\"";
+    }
+    return std::string();
+}
+
+class EmailMinuteEitherMachineTest : public ShippedGameFixture {
+  protected:
+    EmailMinuteEitherMachineTest() : ShippedGameFixture(1024, 768) {}
+
+    // The minutes of the named shipped battle computed on the machine of the player of side
+    // local, the computer giving both sides' orders from the seed, as in a game by e-mail.
+    std::vector<std::string> ComputedMinutes(Game& game, const char* name, int32_t local, uint32_t seed,
+                                             int minutes)
+    {
+        std::vector<std::string> records;
+        const Shipped* shipped = ShippedNamed(name);
+        EXPECT_NE(shipped, nullptr) << name;
+        if (!shipped)
+            return records;
+        OpenAgainstTheComputer(game, shipped->path, local, seed);
+        if (HasFatalFailure() || !gBattle)
+            return records;
+        EXPECT_NE(game.FogOfWar(), 0);
+        game.SetHumanPlayers(2);
+        game.SetPlayKind(kPlayEmail);
+        SeedRandom(seed);
+        Battle& battle = *gBattle;
+        battle.RunComputerTurn(0);
+        battle.RunComputerTurn(1);
+        battle.LeaveSetup();
+        for (int minute = 1; minute <= minutes && !battle.IsOver(); ++minute) {
+            battle.RunComputerTurn(0);
+            battle.RunComputerTurn(1);
+            battle.RunActionPhase(true, false);
+            records.push_back(MinuteRecord(battle));
+            EndTheComputedMinute(battle);
+        }
+        return records;
+    }
+
+    void ExpectTheSameMinutesOnEitherMachine(Game& game, const char* name, uint32_t seed, int minutes)
+    {
+        SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
+        const std::vector<std::string> side0 = ComputedMinutes(game, name, 0, seed, minutes);
+        const std::vector<std::string> side1 = ComputedMinutes(game, name, 1, seed, minutes);
+        EXPECT_EQ(side0.size(), static_cast<size_t>(minutes));
+        EXPECT_EQ(FirstDifference(side0, side1), "");
+    }
+};
 
 } // namespace
 
@@ -59,52 +138,89 @@ std::string MinuteRecord(Battle& battle)
 // and the battle went otherwise from there.
 TEST_F(EmailMinuteEitherMachineTest, TheSameOrdersGiveTheSameMinutesOnEitherPlayersMachine)
 {
-    constexpr uint32_t kSeed = 42;
-    constexpr int kMinutes = 6;
     Game& game = StartToMainScreen();
     Minimise();
-    const Shipped* shipped = ShippedNamed("Brennet Crossroads");
-    ASSERT_NE(shipped, nullptr);
-    std::vector<std::string> minutes[2];
-    for (int32_t local = 0; local < 2; ++local) {
-        SCOPED_TRACE("the computing machine's player on side " + std::to_string(local));
-        OpenAgainstTheComputer(game, shipped->path, local, kSeed);
-        ASSERT_NE(game.FogOfWar(), 0);
-        game.SetHumanPlayers(2);
-        game.SetPlayKind(kPlayEmail);
-        SeedRandom(kSeed);
-        Battle& battle = *gBattle;
-        battle.RunComputerTurn(0);
-        battle.RunComputerTurn(1);
-        battle.LeaveSetup();
-        for (int minute = 1; minute <= kMinutes && !battle.IsOver(); ++minute) {
-            battle.RunComputerTurn(0);
-            battle.RunComputerTurn(1);
-            battle.RunActionPhase(true, false);
-            minutes[local].push_back(MinuteRecord(battle));
-            EndTheComputedMinute(battle);
+    ExpectTheSameMinutesOnEitherMachine(game, "Brennet Crossroads", 42, 6);
+}
+
+// Each sound carries, for each side, the place that side hears it from: where that side believes
+// its source to be. A unit its enemy has made out only vaguely is heard by the enemy up to 40 m
+// off, and by its own side where it is, whichever player's machine computes the minute. Asked
+// with the other side's level, the computing machine's player's belief moved the sounds: Hollin
+// Forest seed 1944, 14 of 628 sounds in the first minute heard from another place by machine;
+// seed 7, 17 of 674; Calder Lane seed 1944, 44 of 1,100 by the sixth minute; Brennet Crossroads
+// seed 1944, 12 of 120.
+TEST_F(EmailMinuteEitherMachineTest, EachSideHearsASoundFromWhereItsOwnSideBelievesTheSourceOnEitherMachine)
+{
+    struct Case {
+        const char* battle;
+        uint32_t seed;
+    };
+    Game& game = StartToMainScreen();
+    Minimise();
+    for (const Case& c : {Case{"Hollin Forest", 1944}, Case{"Hollin Forest", 7}, Case{"Calder Lane", 1944},
+                          Case{"Brennet Crossroads", 1944}})
+        ExpectTheSameMinutesOnEitherMachine(game, c.battle, c.seed, 6);
+}
+
+// A vehicle whose gun stops it to fire takes its firing posture when it fires, by the gun it
+// carries. Asked by the gun its enemy believes it to carry, the posture, and the snapshot that
+// records it, came on the owner's machine only: Vessendorf at Night, seeds 1944, 7 and 42, the
+// minutes parted in the first minute (an Allied vehicle's snapshot at step 191 for seed 1944).
+TEST_F(EmailMinuteEitherMachineTest, AVehicleTakesItsFiringPostureByTheGunItCarriesOnEitherMachine)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    for (const uint32_t seed : {1944u, 7u, 42u})
+        ExpectTheSameMinutesOnEitherMachine(game, "Vessendorf at Night", seed, 6);
+}
+
+// Opening or closing its hatches, a vehicle is heard by what it is, its roof armour, not by what
+// the computing machine's player believes it to be: Wessel Crossing, seed 1944, an Axis
+// vehicle's hatch (sound 702) was heard in the second minute only when the Allied player's
+// machine computed it (its own side's machine, which knows its roof, made no sound), and with seed 7 in the
+// third.
+TEST_F(EmailMinuteEitherMachineTest, AHatchIsHeardByWhatTheVehicleIsOnEitherMachine)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    for (const uint32_t seed : {1944u, 7u})
+        ExpectTheSameMinutesOnEitherMachine(game, "Wessel Crossing", seed, 6);
+}
+
+// After the first minute of Hollin Forest, seeds 1944 and 7, each unit the game's own spotting
+// left made out only vaguely (level 1) is placed by its enemy up to 40 m off in x and y, never
+// outside the map, and by its own side where it stands, on either player's machine.
+TEST_F(EmailMinuteEitherMachineTest, AVaguelySpottedUnitIsPlacedOffOnlyByItsEnemyOnEitherMachine)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    for (const uint32_t seed : {1944u, 7u})
+        for (int32_t local = 0; local < 2; ++local) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", the computing machine's player on side " +
+                         std::to_string(local));
+            ASSERT_EQ(ComputedMinutes(game, "Hollin Forest", local, seed, 1).size(), 1u);
+            const Battlefield& map = *Battlefield::Current();
+            ObjectList& units = gBattle->UnitList();
+            int vague = 0;
+            for (int i = 0; i < units.Count(); ++i) {
+                Unit& unit = *static_cast<Unit*>(units.GetAt(i));
+                if (unit.removed || unit.spottedLevel != 1 || unit.contactLost || unit.refound ||
+                    unit.IsCaptured())
+                    continue;
+                ++vague;
+                SCOPED_TRACE("unit " + std::to_string(i));
+                const SideNumber own = SideNumberOf(unit.side);
+                float px = 0, py = 0;
+                unit.GetApparentPositionFor(own == kAxisSide, &px, &py, nullptr);
+                EXPECT_EQ(px, unit.x);
+                EXPECT_EQ(py, unit.y);
+                unit.GetApparentPositionFor(own != kAxisSide, &px, &py, nullptr);
+                EXPECT_LE(std::abs(unit.positionErrorX), 40);
+                EXPECT_LE(std::abs(unit.positionErrorY), 40);
+                EXPECT_EQ(px, std::clamp(unit.x + unit.positionErrorX, 0.0f, map.WidthMetres()));
+                EXPECT_EQ(py, std::clamp(unit.y + unit.positionErrorY, 0.0f, map.HeightMetres()));
+            }
+            EXPECT_GT(vague, 0);
         }
-    }
-    ASSERT_EQ(minutes[0].size(), static_cast<size_t>(kMinutes));
-    ASSERT_EQ(minutes[1].size(), static_cast<size_t>(kMinutes));
-    for (size_t m = 0; m < minutes[0].size(); ++m) {
-        const std::string& a = minutes[0][m];
-        const std::string& b = minutes[1][m];
-        if (a == b)
-            continue;
-        // The first line that differs, with its number: the whole minute is thousands of lines.
-        size_t at = 0;
-        int line = 1;
-        while (at < a.size() && at < b.size() && a[at] == b[at]) {
-            if (a[at] == '\n')
-                ++line;
-            ++at;
-        }
-        const size_t from = a.rfind('\n', at == 0 ? 0 : at - 1);
-        const size_t start = from == std::string::npos ? 0 : from + 1;
-        ADD_FAILURE() << "minute " << m + 1 << ", line " << line << ": side 0's machine gave \""
-                      << a.substr(start, a.find('\n', start) - start) << "\", side 1's \""
-                      << b.substr(start, b.find('\n', start) - start) << "\"";
-        break;
-    }
 }

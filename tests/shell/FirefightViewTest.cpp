@@ -35,7 +35,7 @@
 namespace {
 
 constexpr const char* kBattle = "Ostrand Ridge";
-constexpr uint32_t kSeed = 25;
+constexpr uint32_t kSeed = 27;
 constexpr int kTurns = 12;
 // Replay steps between two looks for the moment; metres from the burning vehicle within which the
 // burst has to be, and from the burst within which the shots land.

@@ -398,7 +398,7 @@ TEST_F(ShippedBattleSaveTest, AVehiclesDamageReadsBackAsItWasSaved)
     for (const Shipped& battle : battles) {
         if (allChecked())
             break;
-        for (const uint32_t seed : {1944u, 7u, 31u}) {
+        for (const uint32_t seed : {1944u, 7u, 31u, 42u}) {
             if (allChecked())
                 break;
             SCOPED_TRACE(battle.file + " seed " + std::to_string(seed));

@@ -654,7 +654,8 @@ TEST_F(ShippedRidersTest, ASquadLosingMenAboardItsHitHalfTrackIsShakenByItsLosse
 // ground behind it.
 TEST_F(ShippedRidersTest, ASquadSentFarGetsDownAtOnceFromItsStandingHalfTrackThoughItHasARoute)
 {
-    Battle* opened = Open();
+    // A seed in which the half-track lives through the minute: one knocked out loses its route.
+    Battle* opened = Open(1944);
     ASSERT_NE(opened, nullptr);
     Battle& battle = *opened;
     ToTheFirstOrders(battle);

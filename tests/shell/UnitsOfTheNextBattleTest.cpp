@@ -30,7 +30,7 @@ class UnitsOfTheNextBattleTest : public ShippedGameFixture {
     // as the screens open it; the player leaves the units where the scenario put them and presses
     // GO each minute, and is done with each replay; after the minutes the battle ends: after its
     // last minute as every battle ends, earlier as it ends when both sides agree to a cease-fire.
-    void PlayTheFirstBattle(Game& game, int minutes)
+    void PlayTheFirstBattle(Game& game, int minutes, uint32_t seed = 2718)
     {
         ASSERT_TRUE(LoadAsFromTheList(game, CopyShippedOperation(programDir_.Path())));
         ASSERT_NE(gBattle, nullptr);
@@ -44,7 +44,7 @@ class UnitsOfTheNextBattleTest : public ShippedGameFixture {
         ASSERT_NE(gBattle->controlPanel, nullptr);
         ASSERT_EQ(game.LocalSide(), 1);
         ASSERT_EQ(game.HumanPlayers(), 1);
-        SeedRandom(2718);
+        SeedRandom(seed);
         for (int minute = 1; minute <= minutes && !gBattle->endReport; ++minute) {
             game.HandleCommand(9);
             game.HandleCommand(10);
@@ -104,7 +104,17 @@ TEST_F(UnitsOfTheNextBattleTest, TheNextSetUpPlacesEveryUnitApartFromTheOthers)
 {
     Game& game = StartToMainScreen();
     Minimise();
-    ASSERT_NO_FATAL_FAILURE(PlayTheFirstBattle(game, 12));
+    // A first battle that leaves the operation going: one that pushes the front back far enough
+    // ends the operation instead.
+    bool goesOn = false;
+    for (const uint32_t seed : {2718u, 1u, 2u, 3u, 4u}) {
+        ASSERT_NO_FATAL_FAILURE(PlayTheFirstBattle(game, 12, seed));
+        if (!gOperation->IsOver()) {
+            goesOn = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(goesOn);
     game.HandleCommand(120);
     ASSERT_NE(gBattle, nullptr);
     ASSERT_TRUE(gBattle->inSetup);

@@ -20,6 +20,7 @@
 #include "unitkinds/UnitKinds.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
+#include "units/UnitRoster.h"
 
 namespace {
 
@@ -419,6 +420,59 @@ TEST_F(ScenariogenTest, AVehicleStandingAsItsPlatoonsHeadquartersCommandsThePlat
     EXPECT_EQ(tanks[2]->linkedUnit, nullptr);
     tanks[1]->UpdateCommandLink();
     EXPECT_TRUE(tanks[1]->IsInCommand()) << "40 m from its platoon's command tank";
+}
+
+// A company written in the order the game counts it (its headquarters, each platoon's headquarters
+// followed by its squads, then the next company) carries to the battle where each unit stands in
+// it, so that the game's roster, numbering the side's units again as a play balance does, gives
+// every unit the label it was written with.
+TEST_F(ScenariogenTest, TheGamesRosterNumbersAWrittenCompanyAsItWasWritten)
+{
+    const std::string text = With("unit infantry 20 force 0 formation 1 1 1 at 60 120 facing 0 zone 1",
+                                  "unit infantry 50 force 0 formation 1 0 0 at 40 100 facing 0 zone 1\n"
+                                  "unit infantry 49 force 0 formation 1 1 0 at 60 60 facing 0 zone 1\n"
+                                  "unit infantry 20 force 0 formation 1 1 1 at 60 80 facing 0 zone 1\n"
+                                  "unit infantry 20 force 0 formation 1 1 2 at 80 60 facing 0 zone 1\n"
+                                  "unit infantry 49 force 0 formation 1 2 0 at 60 220 facing 0 zone 1\n"
+                                  "unit infantry 20 force 0 formation 1 2 1 at 60 240 facing 0 zone 1\n"
+                                  "unit infantry 50 force 0 formation 2 0 0 at 120 100 facing 0 zone 1");
+    ScenarioError error;
+    ASSERT_TRUE(Make(text, dir_.File("Company.qve"), error)) << error.Text();
+    ASSERT_NE(gBattle, nullptr);
+    std::vector<Unit*> company;
+    ObjectList& units = gBattle->UnitList();
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (unit->kind == Unit::kInfantry && SideNumberOf(unit->side) == kAlliedSide &&
+            unit->formationWord != 0)
+            company.push_back(unit);
+    }
+    const auto labels = [&company] {
+        std::vector<std::string> texts;
+        for (Unit* unit : company) {
+            PString63 label;
+            unit->AppendFormationLabel(label);
+            texts.emplace_back(label.CString());
+        }
+        return texts;
+    };
+    const std::vector<std::string> written = {"HQ, A co",
+                                              "HQ, 1 plt, A co",
+                                              "1 sqd, 1 plt, A co",
+                                              "2 sqd, 1 plt, A co",
+                                              "HQ, 2 plt, A co",
+                                              "1 sqd, 2 plt, A co",
+                                              "HQ, B co"};
+    ASSERT_EQ(labels(), written);
+    ResetUnitRoster(true);
+    for (int i = 0; i < units.Count(); ++i) {
+        auto* unit = static_cast<Unit*>(units.GetAt(i));
+        if (SideNumberOf(unit->side) == kAlliedSide)
+            unit->AssignRosterNumber();
+    }
+    EXPECT_EQ(labels(), written);
+    EXPECT_EQ(company.front()->rosterNumber, 0);
+    EXPECT_EQ(company.back()->rosterNumber, 6);
 }
 
 // Each briefing line stands as the screen shows it: a carriage return ends every line (so the last

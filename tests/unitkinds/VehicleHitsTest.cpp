@@ -368,17 +368,28 @@ TEST_F(VehicleHitsTest, AnExplosionPostsARoofBlastAboveTheWreck)
     }
 }
 
-TEST_F(VehicleHitsTest, OnlyTheFirstCrossingOfPanicHalvesTheReactionCountdown)
+TEST_F(VehicleHitsTest, OnlyTheFirstCrossingOfPanicHalvesTheStepsToTheNextLookRound)
 {
-    VehicleUnit* v = Make(kPanzerIV);
-    v->stress = 300.0f;
-    v->reactionCountdown = 60;
-    v->AddCrewShock(500.0f, false, false);
-    ASSERT_GE(v->stress, 350.0f);
-    EXPECT_EQ(v->reactionCountdown, 30);
-    EXPECT_EQ(v->forceThreatReaction, 1);
-    v->AddCrewShock(500.0f, false, false);
-    EXPECT_EQ(v->reactionCountdown, 30);
+    // Crossing stress 350 halves the steps to the crew's next look round for threats and cuts
+    // them to at most 80; a second shock above 350 leaves them. The reaction clock that paces
+    // the target search is not touched.
+    struct Case {
+        int32_t timer;
+        int32_t after;
+    };
+    for (const Case& c : {Case{60, 30}, Case{201, 80}, Case{159, 79}}) {
+        VehicleUnit* v = Make(kPanzerIV);
+        v->stress = 300.0f;
+        v->soundTimer = c.timer;
+        v->reactionCountdown = 150;
+        v->AddCrewShock(500.0f, false, false);
+        ASSERT_GE(v->stress, 350.0f);
+        EXPECT_EQ(v->soundTimer, c.after) << c.timer;
+        EXPECT_EQ(v->forceThreatReaction, 1);
+        v->AddCrewShock(500.0f, false, false);
+        EXPECT_EQ(v->soundTimer, c.after) << c.timer;
+        EXPECT_EQ(v->reactionCountdown, 150);
+    }
 }
 
 TEST_F(VehicleHitsTest, TheCrewWaitsByUrgencySeverityAndArmourBeforeLeaving)

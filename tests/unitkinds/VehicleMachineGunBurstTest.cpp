@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/ShotRecord.h"
+#include "framework/PointerList.h"
 #include "tests/unitkinds/VehicleFixture.h"
 
 class VehicleMachineGunBurstTest : public VehicleFixture {};

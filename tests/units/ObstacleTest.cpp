@@ -19,10 +19,12 @@ struct ObstacleWorld {
     }
     ~ObstacleWorld() { gBattle = nullptr; }
 
-    TestUnit* AddWire(float x, float y, int subtype)
+    // An obstacle of the side given: by default the enemy's of a unit of the default side.
+    TestUnit* AddWire(float x, float y, int subtype, SideByte side = SideByte().Other())
     {
         auto* wire = new TestUnit(Unit::kFortification);
         wire->typeIndex = subtype;
+        wire->side = side;
         wire->x = x;
         wire->y = y;
         battle.AddUnit(wire);

@@ -15,10 +15,9 @@ namespace {
 // A unit whose headquarters level and squad answer a test sets.
 class FormationUnit : public TestUnit {
   public:
-    explicit FormationUnit(int32_t kindCode = kInfantry, int32_t hqLevel = -1, int8_t grouping = 0)
+    explicit FormationUnit(int32_t kindCode = kInfantry, int32_t hqLevel = -1)
         : TestUnit(kindCode), level(hqLevel)
     {
-        groupingValue = grouping;
     }
     bool IsHeadquarters(int32_t* out) override
     {
@@ -62,31 +61,6 @@ TEST(RosterTest, CompanyLettersThenNumbers)
     FormationUnit hq(Unit::kInfantry, 2);
     hq.SetFormationWord(3, 0, 0);
     EXPECT_EQ(Label(hq), "HQ, C co");
-}
-
-TEST(RosterTest, CompanyPlatoonsAndTheirTeamsAreNumbered)
-{
-    ResetUnitRoster(true);
-    FormationUnit company(Unit::kInfantry, 2, 0);
-    FormationUnit platoon(Unit::kInfantry, 3, 1);
-    FormationUnit squad1(Unit::kInfantry, -1, 2);
-    squad1.squad = true;
-    FormationUnit squad2(Unit::kInfantry, -1, 2);
-    squad2.squad = true;
-    FormationUnit platoon2(Unit::kInfantry, 3, 1);
-    FormationUnit squad3(Unit::kInfantry, -1, 2);
-    squad3.squad = true;
-    FormationUnit next(Unit::kInfantry, 2, 0);
-    for (Unit* u :
-         std::initializer_list<Unit*>{&company, &platoon, &squad1, &squad2, &platoon2, &squad3, &next})
-        u->AssignRosterNumber();
-    EXPECT_EQ(Label(company), "HQ, A co");
-    EXPECT_EQ(Label(squad1), "1 sqd, 1 plt, A co");
-    EXPECT_EQ(Label(squad2), "2 sqd, 1 plt, A co");
-    EXPECT_EQ(Label(squad3), "1 sqd, 2 plt, A co");
-    EXPECT_EQ(next.GetFormationTopNumber(), 2u);
-    EXPECT_EQ(company.rosterNumber, 0);
-    EXPECT_EQ(next.rosterNumber, 6);
 }
 
 TEST(RosterTest, PartialResetKeepsTheSideCounters)

@@ -227,7 +227,7 @@ class StruckRoundInPlayTest : public GameFixture {
 
 TEST_F(StruckRoundInPlayTest, ARoundThatStrikesAVehicleBurstsWhereTheVehicleStood)
 {
-    PlayEveryShippedBattle({1944});
+    PlayEveryShippedBattle({7});
 }
 
 // The same over three seeds: a longer run, for tools and by hand.

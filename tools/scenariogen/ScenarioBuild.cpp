@@ -341,6 +341,33 @@ void LinkSuperiors(Battle& battle)
     }
 }
 
+// Each unit carries its place in its formation as the grouping value the game's numbering reads
+// from one unit to the next when it numbers a side's units again (the play balance's extra
+// troops, copied from the units, are so counted into platoons and companies of their own): a
+// company's headquarters or a unit in no company 0, a unit at company level and a platoon's
+// headquarters 1, a platoon's member 2. A section outside any company counts as a platoon.
+void SetGroupingValues(Battle& battle)
+{
+    const auto set = [](ObjectList& list) {
+        for (int i = 0; i < list.Count(); ++i) {
+            auto* unit = static_cast<Unit*>(list.GetAt(i));
+            const uint32_t company = unit->formationWord >> 22;
+            const uint32_t platoon = (unit->formationWord >> 11) & 0x7FF;
+            const uint32_t member = unit->formationWord & 0x7FF;
+            if (platoon != 0)
+                unit->groupingValue = member != 0 ? 2 : 1;
+            else
+                unit->groupingValue = company != 0 && member != 0 ? 1 : 0;
+        }
+    };
+    set(battle.UnitList());
+    for (int side = 0; side < 2; ++side) {
+        ObjectList& groups = battle.UnitGroups(SideNumber(side));
+        for (int g = 0; g < groups.Count(); ++g)
+            set(static_cast<UnitGroup*>(groups.GetAt(g))->Units());
+    }
+}
+
 // Every leader of a squad, team or vehicle gets a surname from his nation's list, none given
 // twice in the battle (a squad's second leader too); units waiting in groups are named as well.
 void NameLeaders(Battle& battle)
@@ -439,6 +466,7 @@ bool BuildScenarioBattle(const ScenarioDescription& d, ScenarioError& error)
         return false;
     }
     LinkSuperiors(*battle);
+    SetGroupingValues(*battle);
     // Drawn after everything else, so the placements drawn before stay as they were.
     NameLeaders(*battle);
     battle.release();

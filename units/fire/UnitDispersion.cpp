@@ -128,7 +128,7 @@ void Unit::ComputeShotDispersion(bool expected, bool reAimed, Unit* aimTarget, f
     else if (weaponFlag)
         q *= 2.0f;
 
-    if (shotKind != 6 && kind == kVehicle && (speed != 0.0f || turning)) {
+    if (shotKind != 6 && kind == kVehicle && (speed != 0.0f || IsTurning())) {
         const float v = std::max(40.0f * std::fabs(speed), 3.0f);
         q *= v * (seconds + 0.75f) * (seconds + 0.75f) * 0.8333f;
     }

@@ -72,7 +72,9 @@ RootObject* Unit::FindObstacleAtPoint(float px, float py, float* freeX, float* f
                 nearest = unit;
             }
         }
-        if (nearest && nearest->spottedLevel == 0)
+        // A roadblock or wire hides from the enemy until he has spotted it (its spotted level is
+        // how far the enemy has made it out); its own side always knows where it stands.
+        if (nearest && nearest->side != side && nearest->spottedLevel == 0)
             obstacle = nearest;
     }
     if (!obstacle)

@@ -150,7 +150,7 @@ float Unit::EstimateFireChance(int32_t roundKindUsed, int32_t flightSteps, Unit*
     const float targetSpeed = 40.0f * std::fabs(vehicle->speed);
     if (targetSpeed > 0.0f)
         p *= 10.0f / ((seconds + 0.2f) * 0.6f * targetSpeed + 10.0f);
-    if (kind == kVehicle && (speed != 0.0f || turning)) {
+    if (kind == kVehicle && (speed != 0.0f || IsTurning())) {
         float ownSpeed = 40.0f * std::fabs(speed);
         if (shotKind == 1)
             ownSpeed *= 2.0f;

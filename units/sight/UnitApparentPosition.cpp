@@ -38,7 +38,9 @@ bool ApparentPositionSeenBy(Unit& unit, int32_t viewingSide, float* outX, float*
     if (stored) {
         px = unit.lastKnownX;
         py = unit.lastKnownY;
-    } else if (unit.GetVisibleStatus(true) == 1) {
+    } else if (unit.VisibleStatusWithLocalSide(SideNumber(viewingSide), true) == 1) {
+        // Made out only vaguely by the side asked for, not by the computing machine's player: the
+        // guessed place. A unit's own side always knows where it stands.
         px = unit.x + unit.positionErrorX;
         py = unit.y + unit.positionErrorY;
         if (map) {
