@@ -162,6 +162,10 @@ class Battle : public Scenario, public SightUnits {
     PointerList& SoundQueue() const { return *soundQueue_; }
     // Rounds a shot scatters on landing: 3 to 6 with many, else one, flying off at random.
     void AddScatteredEvents(const BattleEvent& shot, bool many);
+    // Where a shot event flies to: the unit it is aimed at, where that unit stands now, while it
+    // names one; else its end point, which the fire code writes exactly when it names none (an
+    // area shot, or a flight that ends where its traced path stops).
+    static void ShotTargetPoint(const BattleEvent& shot, float* outX, float* outY, float* outHeight);
     // A blast's fire pressure on the units around the point: full within 13 m, less beyond.
     void SuppressUnitsNear(float px, float py, float amount);
     // A shot record due at the step clock plus the delay (not clamped), with its owner fields

@@ -82,25 +82,40 @@ void Battle::RunUnitAction(BattleEvent* event)
         vehicle->ApplyHitReport(event);
 }
 
+void Battle::ShotTargetPoint(const BattleEvent& shot, float* outX, float* outY, float* outHeight)
+{
+    if (shot.targetUnit) {
+        *outX = shot.targetUnit->x;
+        *outY = shot.targetUnit->y;
+        *outHeight = shot.targetUnit->GetElevation();
+        return;
+    }
+    *outX = shot.endX;
+    *outY = shot.endY;
+    *outHeight = shot.endHeight;
+}
+
 void Battle::AddScatteredEvents(const BattleEvent& shot, bool many)
 {
-    const float dx = shot.endX - shot.x;
-    const float dy = shot.endY - shot.y;
-    const float dz = shot.endHeight - shot.height;
+    float endX = 0.0f, endY = 0.0f, endHeight = 0.0f;
+    ShotTargetPoint(shot, &endX, &endY, &endHeight);
+    const float dx = endX - shot.x;
+    const float dy = endY - shot.y;
+    const float dz = endHeight - shot.height;
     const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     const float speed = shot.flightSteps > 0 ? distance / static_cast<float>(shot.flightSteps) : 0.0f;
     const float rise = speed * (many ? 0.06f : 0.1f);
     const float a = static_cast<float>(RandomInt(360)) * 0.0174533f;
-    float tx = shot.endX + RandomUnit() * 400.0f * std::cos(a);
-    float ty = shot.endY + RandomUnit() * 400.0f * std::sin(a);
-    float th = shot.endHeight + 40.0f * rise;
+    float tx = endX + RandomUnit() * 400.0f * std::cos(a);
+    float ty = endY + RandomUnit() * 400.0f * std::sin(a);
+    float th = endHeight + 40.0f * rise;
     const int32_t n = many ? RandomInt(4) + 3 : 1;
     for (int32_t i = 0; i < n; ++i) {
         BattleEvent* e = AddEvent(0);
         e->kind = BattleEvent::EventShot;
-        e->x = shot.endX;
-        e->y = shot.endY;
-        e->height = shot.endHeight;
+        e->x = endX;
+        e->y = endY;
+        e->height = endHeight;
         e->modelCode = many ? 7 : 6;
         e->shotClass = 0;
         e->flightSteps = 40;

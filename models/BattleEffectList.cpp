@@ -39,9 +39,9 @@ void Battle::SpawnShotEffect(BattleEvent* event)
     shot->startStep = event->dueStep;
     shot->lifetime = event->flightSteps;
     shot->shooter = event->shooter;
-    shot->targetX = event->endX;
-    shot->targetY = event->endY;
-    shot->targetZ = event->endHeight;
+    // A shot aimed at a unit flies at it where the replay shows it now; the fire code writes the
+    // end point only for a shot that names no unit.
+    ShotTargetPoint(*event, &shot->targetX, &shot->targetY, &shot->targetZ);
     shot->kind = static_cast<int16_t>(event->modelCode);
     shot->raised = event->visibleInFlight;
     shot->secondVariant = event->flagB;
@@ -58,7 +58,7 @@ void Battle::SpawnShotEffect(BattleEvent* event)
         shot->z = event->height;
         shot->hasOrigin = 1;
     }
-    shot->heading = HeadingDegrees(event->endX - event->x, event->endY - event->y);
+    shot->heading = HeadingDegrees(shot->targetX - event->x, shot->targetY - event->y);
     if (shot->kind == ShotEffect::kFlameKind)
         shot->LengthenFlame();
     effects_->Append(shot);

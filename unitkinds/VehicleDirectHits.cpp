@@ -215,8 +215,13 @@ void VehicleUnit::ResolveDirectHit(ShotRecord* shot, int32_t location, int32_t f
             if (BattleEvent* sound = PostSoundEvent(partial ? 23 : 22))
                 sound->soundNumber += static_cast<uint32_t>(raise);
             if (shot->projectileEvent && gBattle) {
-                // The round stops at the plate; its pieces fly off.
-                shot->projectileEvent->targetUnit = nullptr;
+                // The round stops at the plate, on this vehicle where it stands; its pieces fly
+                // off from there.
+                BattleEvent& stopped = *shot->projectileEvent;
+                stopped.targetUnit = nullptr;
+                stopped.endX = x;
+                stopped.endY = y;
+                stopped.endHeight = GetElevation();
                 gBattle->AddScatteredEvents(*shot->projectileEvent, partial);
             }
         } else {

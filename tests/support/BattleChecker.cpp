@@ -1313,6 +1313,29 @@ void BattleChecker::AfterTurn(const char* when)
     CheckMap();
 }
 
+void BattleChecker::CheckShotEnd(const BattleEvent& shot, float endX, float endY)
+{
+    // Nothing the fire code writes sends a round to the map's corner, unless something there is
+    // aimed at: a shot whose end was never written would.
+    constexpr float kCorner = 1.0f;
+    constexpr float kStandsThere = 5.0f;
+    bool wrong = std::hypot(endX, endY) <= kCorner;
+    if (wrong) {
+        ObjectList& units = battle_->UnitList();
+        for (int i = 0; i < units.Count() && wrong; ++i) {
+            const auto* unit = static_cast<const Unit*>(units.GetAt(i));
+            wrong = std::hypot(unit->x - endX, unit->y - endY) > kStandsThere;
+        }
+    }
+    Check("a replayed shot heads for the map's corner only where a unit stands", !wrong, [&] {
+        return std::string("a shot of model ") + std::to_string(shot.modelCode) + " due at step " +
+               std::to_string(shot.dueStep) + " from " + std::to_string(shot.x) + ", " +
+               std::to_string(shot.y) +
+               (shot.shooter ? " by " + Where(shot.shooter) : std::string(" without a shooter")) +
+               " ends at " + std::to_string(endX) + ", " + std::to_string(endY);
+    });
+}
+
 void BattleChecker::AfterMinute()
 {
     if (!battle_)
@@ -1324,15 +1347,18 @@ void BattleChecker::AfterMinute()
     ObjectList& events = battle_->EventList();
     for (int e = 0; e < events.Count(); ++e) {
         const auto* event = static_cast<const BattleEvent*>(events.GetAt(e));
-        // A shot is drawn from its shooter to where it ends; it strikes at the end.
-        if (event->kind == BattleEvent::EventShot)
-            minuteEvents_.push_back({event->kind, event->endX, event->endY});
-        else
-            minuteEvents_.push_back({event->kind, event->x, event->y});
+        // A shot is drawn from its shooter to where it ends (the unit aimed at, while it names
+        // one); it strikes at the end.
+        float endX = event->x, endY = event->y, endHeight = 0.0f;
+        if (event->kind == BattleEvent::EventShot) {
+            Battle::ShotTargetPoint(*event, &endX, &endY, &endHeight);
+            CheckShotEnd(*event, endX, endY);
+        }
+        minuteEvents_.push_back({event->kind, endX, endY});
         // Fire near a unit: where rounds were fired from and fell, what burst, what was hit.
         if (event->kind == BattleEvent::EventShot) {
             firePoints_.push_back({event->kind, event->x, event->y});
-            firePoints_.push_back({event->kind, event->endX, event->endY});
+            firePoints_.push_back({event->kind, endX, endY});
             if (event->targetUnit)
                 aimedAt_.insert(event->targetUnit);
         } else if (event->kind == BattleEvent::EventImpact || event->kind == BattleEvent::EventLargeEffect ||

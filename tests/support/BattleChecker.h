@@ -19,6 +19,7 @@
 
 #include "battle/Battle.h"
 
+class BattleEvent;
 class Unit;
 class UnitGroup;
 
@@ -107,6 +108,8 @@ class BattleChecker : public BattleStepObserver {
     // and each mark of the minute held to its weapon's high-explosive mark.
     void NoteLandings(int32_t step);
     void CheckMarksByWeapon();
+    // Where the replay sends a shot of the minute.
+    void CheckShotEnd(const BattleEvent& shot, float endX, float endY);
     // A round that struck a vehicle lands where the vehicle stood when the gun fired: checked the
     // step it is first seen in flight.
     void CheckStruckRounds();
