@@ -696,6 +696,108 @@ TEST_F(ShippedBattlesPlayTest, TheFirstTurnsOfEveryShippedBattleKeepTheRulesInva
     EXPECT_GT(checks, 0);
 }
 
+// Watches, step by step, every vehicle with a movement order that stands stopped (no speed, no
+// turn) where it stood the step before while a vehicle of its own side with a movement order
+// stands stopped in its way and it in that vehicle's: each stops the other dead (classification 3
+// both ways). Keeps the longest such stand-off of any vehicle, and how many times two such
+// friends met so, stopped or not.
+class FriendsStandOffWatch : public BattleStepObserver {
+  public:
+    void AfterStep(Battle& battle, int32_t) override
+    {
+        ObjectList& units = battle.UnitList();
+        std::vector<VehicleUnit*> vehicles;
+        for (int i = 0; i < units.Count(); ++i)
+            if (auto* v = dynamic_cast<VehicleUnit*>(static_cast<Unit*>(units.GetAt(i))))
+                vehicles.push_back(v);
+        for (VehicleUnit* v : vehicles) {
+            bool meets = false;
+            bool held = false;
+            if (HasOrder(*v)) {
+                for (VehicleUnit* other : vehicles) {
+                    if (other == v || other->side != v->side || !HasOrder(*other) ||
+                        other->ClassifyBlocker(v) != 3 || v->ClassifyBlocker(other) != 3)
+                        continue;
+                    meets = true;
+                    held = held || (Stopped(*v) && Stopped(*other));
+                }
+            }
+            Seen& seen = seen_[v];
+            if (meets && !seen.met)
+                ++begun;
+            seen.met = meets;
+            held = held && seen.x == v->x && seen.y == v->y;
+            seen.steps = held ? seen.steps + 1 : 0;
+            if (seen.steps > longest) {
+                longest = seen.steps;
+                where[0] = v->x;
+                where[1] = v->y;
+            }
+            seen.x = v->x;
+            seen.y = v->y;
+        }
+    }
+    int longest = 0;
+    int begun = 0;
+    float where[2] = {0.0f, 0.0f};
+
+  private:
+    static bool HasOrder(const VehicleUnit& v)
+    {
+        return v.waypointCount >= 2 || (v.waypointCount == 1 && v.waypoints[0].orderType != 17);
+    }
+    static bool Stopped(VehicleUnit& v)
+    {
+        return v.active && !v.bogged && v.CanMoveNow() && v.speed == 0.0f && v.turnSpeed == 0.0f;
+    }
+    struct Seen {
+        float x = -1.0f, y = -1.0f;
+        int steps = 0;
+        bool met = false;
+    };
+    std::map<VehicleUnit*, Seen> seen_;
+};
+
+// Two vehicles of one side, each with its orders, that come within 3 m of each other nose to nose
+// stop each other dead; neither is told to give way (each has its orders) and neither waits (neither
+// moves nor turns), so each looks for its own way out. The way out starts from where it can
+// get to: held where it stands, not from the point 5 m off its nose beyond the friend, whose line
+// would send it on into the friend step after step. So each turns off along its way out at once
+// and they part: no such stand-off lasts longer than the 4 s a vehicle waits for a friend. Played
+// by the computer on both sides under the fog of war, seeded after loading, where such meetings
+// come about (sent from the point beyond the friend, a vehicle on Ostrand Ridge, seed 7, stood so
+// for 58.6 s at a stretch, and one in Hollin Forest, seed 42, for 33.5 s).
+TEST_F(ShippedBattlesPlayTest, TwoFriendlyVehiclesThatStopEachOtherDeadPartWithinTheWaitOfAFriend)
+{
+    constexpr int kWaitSteps = 4 * 40;
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    const struct {
+        const char* battle;
+        uint32_t seed;
+    } plays[] = {{"Ostrand Ridge", 7}, {"Ostrand Ridge", 1944}, {"Ostrand Ridge", 42}, {"Hollin Forest", 42}};
+    Game& game = StartMinimised();
+    int begun = 0;
+    for (const auto& play : plays) {
+        SCOPED_TRACE(std::string(play.battle) + " seed " + std::to_string(play.seed));
+        const ShippedFile* file = Named(files, play.battle);
+        ASSERT_NE(file, nullptr);
+        Battle* battle = Load(game, *file, false);
+        ASSERT_NE(battle, nullptr);
+        SeedRandom(play.seed);
+        FriendsStandOffWatch watch;
+        battle->stepObserver = &watch;
+        const int turns = FightToTheEnd(*battle);
+        battle->stepObserver = nullptr;
+        std::printf("%s seed %u: %d turns, %d meetings of friends nose to nose, the longest stand-off %d "
+                    "steps (%.1f s) at (%.1f, %.1f)\n",
+                    play.battle, play.seed, turns, watch.begun, watch.longest, watch.longest * 0.025,
+                    watch.where[0], watch.where[1]);
+        EXPECT_LE(watch.longest, kWaitSteps);
+        begun += watch.begun;
+    }
+    EXPECT_GT(begun, 0) << "friends met nose to nose in these battles";
+}
+
 // What a vehicle's crew on foot has to fire and throw: the rounds in its counters, its grenades,
 // charges and antitank weapons.
 static int CarriedRounds(const InfantryUnit& crew)

@@ -226,7 +226,18 @@ bool Unit::EscapeBlockedPosition(bool narrow)
         const float oy = y + ProbeSign(*this) * 5.0f * std::sin(facing * kDegrees);
         x = ox;
         y = oy;
-        if (GetMoveSpeed(nullptr) != 0.0f && InsideMap(ox, oy)) {
+        // The point off its nose is a start only when the vehicle can get there: held where it
+        // stands by a vehicle in its way, it would otherwise be sent on through that vehicle,
+        // find itself held again the next step and be sent there once more, standing for good.
+        // The way there is walked as an escape line is, half a metre at a time.
+        bool reachable = GetMoveSpeed(nullptr) != 0.0f && InsideMap(ox, oy);
+        const float stepX = (ox - oldX) / 10.0f, stepY = (oy - oldY) / 10.0f;
+        for (int s = 0; s < 10 && reachable; ++s) {
+            x = oldX + stepX * static_cast<float>(s);
+            y = oldY + stepY * static_cast<float>(s);
+            reachable = GetMoveSpeed(nullptr) > 0.0f && InsideMap(x, y) && !gMoveBlocked;
+        }
+        if (reachable) {
             startX = ox;
             startY = oy;
             fromOffset = true;
