@@ -1397,7 +1397,7 @@ const std::vector<std::string> kProvingGrounds = {
     "Mines_On_The_Road",         "Prisoners_In_Vessendorf",
     "Rain_On_The_Ridge",         "Riders_In_Soft_Carriers",
     "Snowfall_Over_The_Forest",  "Over_The_Farm_Bridge",
-    "A_Tank_Leaving_For_Points", "Second_Wave_By_Truck",
+    "A_Tank_Leaving_For_Points", "Fire_Bombs_On_The_Ridge",
 };
 
 // What a proving ground reached over one battle: the rare situations its changes are there for.
