@@ -1513,6 +1513,7 @@ const std::vector<std::string> kProvingGrounds = {
     "Rain_On_The_Ridge",         "Riders_In_Soft_Carriers",
     "Snowfall_Over_The_Forest",  "Over_The_Farm_Bridge",
     "A_Tank_Leaving_For_Points", "Roadblocks_Behind_The_Lines",
+    "Fire_Bombs_On_The_Ridge",
 };
 
 // What a proving ground reached over one battle: the rare situations its changes are there for.

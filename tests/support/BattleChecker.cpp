@@ -1144,8 +1144,11 @@ void BattleChecker::CheckMap()
                 terrain_[at] = type;
                 ++changed;
                 bool explained = false;
+                // A mark lies on the square its radius spans about its point, as the map reads
+                // the ground under it: a wide mark's corners reach past the circle of its radius.
                 for (const GroundMark* mark : marks) {
-                    if (std::hypot(mark->x - x, mark->y - y) <= mark->radius + kFineCellReach) {
+                    const float reach = mark->radius + kFineCellReach;
+                    if (std::fabs(mark->x - x) <= reach && std::fabs(mark->y - y) <= reach) {
                         explained = true;
                         break;
                     }
@@ -1344,6 +1347,11 @@ void BattleChecker::AfterMinute()
     minuteEvents_.clear();
     firePoints_.clear();
     aimedAt_.clear();
+    // The units a shot may name as its target (a unit gone from the list is read no more).
+    std::set<const Unit*> inList;
+    ObjectList& units = battle_->UnitList();
+    for (int i = 0; i < units.Count(); ++i)
+        inList.insert(static_cast<const Unit*>(units.GetAt(i)));
     ObjectList& events = battle_->EventList();
     for (int e = 0; e < events.Count(); ++e) {
         const auto* event = static_cast<const BattleEvent*>(events.GetAt(e));
@@ -1359,8 +1367,19 @@ void BattleChecker::AfterMinute()
         if (event->kind == BattleEvent::EventShot) {
             firePoints_.push_back({event->kind, event->x, event->y});
             firePoints_.push_back({event->kind, endX, endY});
-            if (event->targetUnit)
+            if (event->targetUnit) {
                 aimedAt_.insert(event->targetUnit);
+                // A shot at a unit keeps no end of its own (the replay draws it to the unit): it
+                // falls wherever the unit stood, and its burst reaches the men beside it.
+                const Unit* target = event->targetUnit;
+                if (!inList.count(target))
+                    continue;
+                firePoints_.push_back({event->kind, target->x, target->y});
+                if (const auto box = pathBoxes_.find(target); box != pathBoxes_.end()) {
+                    firePoints_.push_back({event->kind, box->second.minX, box->second.minY});
+                    firePoints_.push_back({event->kind, box->second.maxX, box->second.maxY});
+                }
+            }
         } else if (event->kind == BattleEvent::EventImpact || event->kind == BattleEvent::EventLargeEffect ||
                    event->kind == BattleEvent::EventStructureHit) {
             firePoints_.push_back({event->kind, event->x, event->y});
