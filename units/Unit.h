@@ -789,7 +789,10 @@ class Unit : public BoundingBox {
     float turnStartDelay = 0.0f;
     // The reaction clock: RollDelay seeds it and it counts up one a step while the unit is in
     // the action; a new target is searched for once it has run long enough (ReactionTimeElapsed).
+    // It is read signed (a buttoned-up crew's starts below zero) and stops at kReactionClockTop,
+    // so that a unit kept from looking for a long time never sees its wait wrap round to "not yet".
     uint16_t reactionCountdown = 0;
+    static constexpr int16_t kReactionClockTop = INT16_MAX;
     RootObject* ownedObject = nullptr;
     // Carried by the stream as a byte of its own; nothing else reads or sets it.
     uint8_t kept = 0;

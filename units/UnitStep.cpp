@@ -129,7 +129,8 @@ void Unit::UpdateTick()
     } else {
         commandDelay = CountDown(commandDelay);
         secondCountdown = CountDown(secondCountdown);
-        ++reactionCountdown;
+        if (static_cast<int16_t>(reactionCountdown) < kReactionClockTop)
+            ++reactionCountdown;
         if (fireFlash > 0)
             --fireFlash;
         if (coverArcSet && IsIdleOrder(1) && (formationWord * 13 + lastStep) % 80 == 0 && gBattle) {

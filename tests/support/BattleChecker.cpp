@@ -50,6 +50,10 @@ constexpr float kBlastReach = 50.0f;
 // A countdown's step, and the slack of float sums of it.
 constexpr float kCountdownStep = 0.025f;
 constexpr float kCountdownSlack = 1e-3f;
+// A unit's reaction clock falls only to a fresh start: a roll (a buttoned-up crew's 240 steps
+// below zero at the lowest), or a rule's 800 or 1,200 steps, counted on by the step that set it.
+constexpr int32_t kLowestClockStart = -240;
+constexpr int32_t kHighestClockStart = 1201;
 // The vehicle order that holds a delay at a floor while its gun fires (the delayed move).
 constexpr int32_t kDelayedMoveOrder = 14;
 // A reaction to fire cuts a moving unit's delay to at most 50 s less its stress.
@@ -428,6 +432,7 @@ void BattleChecker::CheckCountdowns(Unit& unit, int32_t index, int32_t step)
     now.readiness = unit.nextShotDelay;
     now.stress = unit.stress;
     now.inPlay = unit.active && unit.removed == 0;
+    now.clock = static_cast<int16_t>(unit.reactionCountdown);
     now.standsSteady = infantry && unit.active && unit.removed == 0 && !infantry->carrier &&
                        !infantry->boardingVehicle && !infantry->captured && !infantry->freed &&
                        unit.waypointCount == 0 && unit.GetMoraleState() <= 3;
@@ -478,6 +483,15 @@ void BattleChecker::CheckCountdowns(Unit& unit, int32_t index, int32_t step)
             return std::string(Where(&unit) + " stress " + std::to_string(before.stress) + " -> " +
                                std::to_string(now.stress) + " at its step " + std::to_string(unit.lastStep));
         });
+    }
+    if (follows && before.inPlay && now.inPlay && now.clock < before.clock) {
+        // The reaction clock counts up, as the step reads it, however long the unit waits: it
+        // falls only when a rule starts it afresh, never by running past its top.
+        Check("the reaction clock falls only to a fresh start",
+              now.clock >= kLowestClockStart && now.clock <= kHighestClockStart, [&] {
+                  return std::string(Where(&unit) + " clock " + std::to_string(before.clock) + " -> " +
+                                     std::to_string(now.clock));
+              });
     }
     if (infantry && now.readiness < 0.0f && !(follows && now.readiness >= before.readiness)) {
         // No set-up time is longer than the rule's for the type and quality at its full factor

@@ -163,6 +163,8 @@ class BattleChecker : public BattleStepObserver {
         bool standsSteady = false;
         float stress = 0.0f;
         bool inPlay = false;
+        // The reaction clock as the step reads it (signed).
+        int32_t clock = 0;
     };
     std::vector<StepState> stepStates_;
     // Stress as the minute's first step left it, and the units something may have kept shaken.
