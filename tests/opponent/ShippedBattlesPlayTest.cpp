@@ -953,6 +953,45 @@ TEST_F(ShippedBattlesPlayTest, ACrewMadeDuringTheMinuteIsInTheFightWhenTheReplay
     EXPECT_GT(made, 0) << "the battles made crews";
 }
 
+// The men a vehicle lost before its crew got out fall from the crew as any loss does, and their
+// arms go with them: a crew never carries more arms than it has men. Ostrand Ridge burns tanks
+// with men lost inside them in every seed; each seed is set after loading.
+TEST_F(ShippedBattlesPlayTest, ACrewThatLeavesItsVehicleShortOfMenCarriesOnlyItsSurvivorsArms)
+{
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    const ShippedFile* file = Named(files, "Ostrand Ridge");
+    ASSERT_NE(file, nullptr);
+    Game& game = StartMinimised();
+    std::set<const Unit*> shortCrews;
+    for (const uint32_t seed : {1944u, 7u, 42u}) {
+        SCOPED_TRACE(seed);
+        Battle* battle = Load(game, *file, false);
+        ASSERT_NE(battle, nullptr);
+        SeedRandom(seed);
+        ObjectList& units = battle->UnitList();
+        int turn = 0;
+        FightToTheEnd(
+            *battle, false,
+            [&] {
+                ++turn;
+                for (int i = 0; i < units.Count(); ++i) {
+                    auto* crew = dynamic_cast<InfantryUnit*>(static_cast<Unit*>(units.GetAt(i)));
+                    if (!crew || !crew->crewServing || !crew->parentVehicle || !crew->active)
+                        continue;
+                    if (crew->casualties > 0)
+                        shortCrews.insert(crew);
+                    int arms = 0;
+                    for (int slot = 0; slot < InfantryUnit::kMemberSlots; ++slot)
+                        arms += crew->memberCounts[slot];
+                    EXPECT_LE(arms, crew->GetRemainingMen())
+                        << "turn " << turn << ": the crew of type " << crew->typeIndex;
+                }
+            },
+            nullptr, 10);
+    }
+    EXPECT_GT(shortCrews.size(), 0u) << "crews left their vehicles short of men";
+}
+
 namespace {
 
 // What a side brings to a battle: its units on the map, the vehicles among them, its men, and

@@ -93,8 +93,9 @@ Unit* Unit::CreateCrewTeam(bool shaken, bool bailOut)
     // commands nobody, and naming it as the crew's superior would make its commander an officer.
     crew->crewServing = 1;
     crew->active = over ? 1 : 0;
-    // The men lost in the vehicle fall the way any loss does, so that the weapons and charges they
-    // carried go with them; the vehicle's killer was already credited for them.
+    // The men lost in the vehicle fall from the crew the way any loss does, so that the arms they
+    // carried go with them and the crew holds no more arms than men; they fell earlier and out of
+    // sight (no cries), and the vehicle's killer was already credited for them.
     if (crewTeam && n > m) {
         Unit* const firing = gFiringUnit;
         gFiringUnit = nullptr;
