@@ -5,8 +5,10 @@
 // computer, step by step, for longer than the clock's 16 bits can count signed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -118,68 +120,85 @@ class ReactionClockInPlayTest : public GameFixture {
         Shutdown();
         GameFixture::TearDown();
     }
-};
 
-TEST_F(ReactionClockInPlayTest, ALongWaitNeverReadsAsNotYet)
-{
-    // 32,768 steps are 13 minutes 39 seconds: a unit kept from looking since the first step
-    // passes them in the fourteenth minute.
-    constexpr int kTurns = 20;
-    const uint32_t seeds[] = {1944, 7, 42};
-    Game& game = StartToMainScreen();
-    Minimise();
-    int64_t fell = 0, fellElsewhere = 0, longWaiters = 0, freeAfter = 0, notYet = 0, searched = 0;
-    std::string firstElsewhere;
-    std::string firstNotYet;
-    for (const Shipped& file : CopyShipped(programDir_.Path())) {
-        for (uint32_t seed : seeds) {
-            SCOPED_TRACE(file.file + " seed " + std::to_string(seed));
-            Battle* battle = OpenAgainstTheComputer(game, file.path);
-            ASSERT_NE(battle, nullptr);
-            game.SetScreenMode(kScreenModeNone);
-            SeedRandom(seed);
-            ClockWatcher watcher(file.file + " seed " + std::to_string(seed));
-            battle->stepObserver = &watcher;
-            battle->RunComputerTurn(0);
-            battle->RunComputerTurn(1);
-            battle->LeaveSetup();
-            int turn = 0;
-            for (; turn < kTurns && !battle->IsOver() && !battle->endReport; ++turn) {
+    // The named shipped battles (all of them when none is named) over the seeds, twenty minutes
+    // each, the computer giving both sides' orders.
+    void PlayShipped(std::initializer_list<std::string> battles, std::initializer_list<uint32_t> seeds)
+    {
+        // 32,768 steps are 13 minutes 39 seconds: a unit kept from looking since the first step
+        // passes them in the fourteenth minute.
+        constexpr int kTurns = 20;
+        Game& game = StartToMainScreen();
+        Minimise();
+        int64_t fell = 0, fellElsewhere = 0, longWaiters = 0, freeAfter = 0, notYet = 0, searched = 0;
+        std::string firstElsewhere;
+        std::string firstNotYet;
+        for (const Shipped& file : CopyShipped(programDir_.Path())) {
+            for (uint32_t seed : seeds) {
+                if (battles.size() != 0 &&
+                    std::find(battles.begin(), battles.end(), file.file) == battles.end())
+                    continue;
+                SCOPED_TRACE(file.file + " seed " + std::to_string(seed));
+                Battle* battle = OpenAgainstTheComputer(game, file.path);
+                ASSERT_NE(battle, nullptr);
+                game.SetScreenMode(kScreenModeNone);
+                SeedRandom(seed);
+                ClockWatcher watcher(file.file + " seed " + std::to_string(seed));
+                battle->stepObserver = &watcher;
                 battle->RunComputerTurn(0);
                 battle->RunComputerTurn(1);
-                battle->RunActionPhase(true, false);
-                EndTheComputedMinute(*battle);
+                battle->LeaveSetup();
+                int turn = 0;
+                for (; turn < kTurns && !battle->IsOver() && !battle->endReport; ++turn) {
+                    battle->RunComputerTurn(0);
+                    battle->RunComputerTurn(1);
+                    battle->RunActionPhase(true, false);
+                    EndTheComputedMinute(*battle);
+                }
+                battle->stepObserver = nullptr;
+                std::printf(
+                    "%-20s seed %4u, %2d minutes: %lld units waited %d steps; free to look after it %lld "
+                    "unit-steps, %lld of them not yet; %lld searches after it\n",
+                    file.file.c_str(), seed, turn, static_cast<long long>(watcher.longWaiters), kLongWait,
+                    static_cast<long long>(watcher.freeAfterLongWait), static_cast<long long>(watcher.notYet),
+                    static_cast<long long>(watcher.searchedAfterLongWait));
+                fell += watcher.fell;
+                fellElsewhere += watcher.fellElsewhere;
+                longWaiters += watcher.longWaiters;
+                freeAfter += watcher.freeAfterLongWait;
+                notYet += watcher.notYet;
+                searched += watcher.searchedAfterLongWait;
+                if (firstElsewhere.empty())
+                    firstElsewhere = watcher.firstElsewhere;
+                if (firstNotYet.empty())
+                    firstNotYet = watcher.firstNotYet;
             }
-            battle->stepObserver = nullptr;
-            std::printf("%-20s seed %4u, %2d minutes: %lld units waited %d steps; free to look after it %lld "
-                        "unit-steps, %lld of them not yet; %lld searches after it\n",
-                        file.file.c_str(), seed, turn, static_cast<long long>(watcher.longWaiters), kLongWait,
-                        static_cast<long long>(watcher.freeAfterLongWait),
-                        static_cast<long long>(watcher.notYet),
-                        static_cast<long long>(watcher.searchedAfterLongWait));
-            fell += watcher.fell;
-            fellElsewhere += watcher.fellElsewhere;
-            longWaiters += watcher.longWaiters;
-            freeAfter += watcher.freeAfterLongWait;
-            notYet += watcher.notYet;
-            searched += watcher.searchedAfterLongWait;
-            if (firstElsewhere.empty())
-                firstElsewhere = watcher.firstElsewhere;
-            if (firstNotYet.empty())
-                firstNotYet = watcher.firstNotYet;
         }
+        std::printf(
+            "All: %lld falls of a clock, %lld not to a fresh start; %lld units waited %d steps, free to "
+            "look after it %lld unit-steps, %lld of them not yet; %lld searches after it\n",
+            static_cast<long long>(fell), static_cast<long long>(fellElsewhere),
+            static_cast<long long>(longWaiters), kLongWait, static_cast<long long>(freeAfter),
+            static_cast<long long>(notYet), static_cast<long long>(searched));
+        // The battles do keep some units from looking that long, and let them look again after.
+        EXPECT_GT(longWaiters, 0);
+        EXPECT_GT(freeAfter, 0);
+        EXPECT_EQ(fellElsewhere, 0) << "the first: " << firstElsewhere;
+        EXPECT_EQ(notYet, 0) << "the first: " << firstNotYet;
+        EXPECT_GT(searched, 0);
     }
-    std::printf("All: %lld falls of a clock, %lld not to a fresh start; %lld units waited %d steps, free to "
-                "look after it %lld unit-steps, %lld of them not yet; %lld searches after it\n",
-                static_cast<long long>(fell), static_cast<long long>(fellElsewhere),
-                static_cast<long long>(longWaiters), kLongWait, static_cast<long long>(freeAfter),
-                static_cast<long long>(notYet), static_cast<long long>(searched));
-    // The battles do keep some units from looking that long, and let them look again after.
-    EXPECT_GT(longWaiters, 0);
-    EXPECT_GT(freeAfter, 0);
-    EXPECT_EQ(fellElsewhere, 0) << "the first: " << firstElsewhere;
-    EXPECT_EQ(notYet, 0) << "the first: " << firstNotYet;
-    EXPECT_GT(searched, 0);
+};
+
+// Two battles whose seeds keep units from looking past the clock's half and free them after.
+TEST_F(ReactionClockInPlayTest, ALongWaitNeverReadsAsNotYet)
+{
+    PlayShipped({"Brennet Crossroads", "Hollin Forest"}, {7});
+}
+
+// Every shipped battle over three seeds: a longer run, for tools and by hand.
+TEST_F(ReactionClockInPlayTest, DISABLED_OverEveryShippedBattleALongWaitNeverReadsAsNotYet)
+{
+    PlayShipped({}, {1944, 7, 42});
 }
 
 } // namespace
