@@ -82,6 +82,7 @@ void Battle::RunComputerTurn(int32_t side)
     ShowComputerThinking(window, framed, colour);
 
     const int32_t savedLocalSide = gBattleShell->LocalSide();
+    gPlayersLocalSide = savedLocalSide;
     gBattleShell->SetLocalSide(side);
     const SideNumber planned(side);
     gSideCodeIsOpponent = sideCode != planned.Value() && sideCode != 2;

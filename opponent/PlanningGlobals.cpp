@@ -3,4 +3,5 @@
 SideNumber gPlannedSide = kAxisSide;
 bool gSideCodeIsOpponent = false;
 ComputerThinkingWindow* gThinkingWindow = nullptr;
+int32_t gPlayersLocalSide = 0;
 bool gFreeSetup = false;

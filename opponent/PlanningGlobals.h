@@ -13,5 +13,8 @@ extern SideNumber gPlannedSide;
 extern bool gSideCodeIsOpponent;
 // The window that shows the planning's progress while the turn runs; null otherwise.
 extern ComputerThinkingWindow* gThinkingWindow;
+// The Game's local side as it stood before the turn lent it to the planned side: the side of the
+// player at this machine. Meaningful only while gThinkingWindow is set.
+extern int32_t gPlayersLocalSide;
 // Set at the computer's set-up when its units may be placed freely.
 extern bool gFreeSetup;

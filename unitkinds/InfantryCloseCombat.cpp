@@ -438,9 +438,9 @@ void InfantryUnit::SetAimError(bool close)
 {
     const int32_t q = GetQualityLevel();
     const int32_t s = q < 3 ? 450 - 75 * q : 360 - 30 * q;
-    // The human side against the computer with the scenario's bonus on calls its fire closer.
-    const int32_t bonus = gBattle ? gBattle->qualityBonus : 0;
-    const bool favoured = gGameContext && gGameContext->HumanPlayers() == 1 && bonus > 0 && IsLocalPlayers();
+    // The human side against the computer with the scenario's bonus on calls its fire closer; the
+    // computer's observers are not favoured when their calls are set while it plans.
+    const bool favoured = HasPlayersExperienceBonus();
     float marks[2] = {};
     for (float& mark : marks) {
         const int32_t a = RandomInt(2 * s + 1) - s;

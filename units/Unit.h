@@ -310,6 +310,9 @@ class Unit : public BoundingBox {
     void Initialise(float px, float py, float newFacing, int32_t newForceIndex, int32_t newQuality);
     void ResetAim();
     int32_t GetQualityLevel() const;
+    // Whether the experience bonus chosen for a game against the computer favours the unit: one
+    // human player, a bonus above 0, and the unit the player's own, also while the computer plans.
+    bool HasPlayersExperienceBonus() const;
 
     // --- State queries. ---
     bool IsActive() const;

@@ -5,6 +5,7 @@
 #include "battle/GameContext.h"
 #include "battle/Operation.h"
 #include "map/Battlefield.h"
+#include "opponent/PlanningGlobals.h"
 #include "units/GameDataTables.h"
 #include "units/Unit.h"
 
@@ -37,15 +38,29 @@ int32_t ScenarioQualityBonus()
     return 0;
 }
 
+// The side of the player at this machine. While the computer plans, the Game's local side is
+// lent to the side it plans, so that the planning sees the battle through that side's eyes; the
+// experience bonus the player chose still belongs to the player's own units, as it will in the
+// minute that follows, or the computer would weigh its moves with the player's edge on its own
+// men and without it on the player's.
+SideNumber PlayersSide()
+{
+    return SideNumber(gThinkingWindow ? gPlayersLocalSide : gGameContext->LocalSide());
+}
+
 } // namespace
+
+bool Unit::HasPlayersExperienceBonus() const
+{
+    // The owner test asks the kind whether the unit was captured; nothing of the unit changes.
+    return gGameContext && gGameContext->HumanPlayers() == 1 && ScenarioQualityBonus() > 0 &&
+           const_cast<Unit*>(this)->IsOwnedByLocalSide(PlayersSide());
+}
 
 int32_t Unit::GetQualityLevel() const
 {
-    const int32_t bonus = ScenarioQualityBonus();
-    // The owner test asks the kind whether the unit was captured; nothing of the unit changes.
-    if (gGameContext && gGameContext->HumanPlayers() == 1 && bonus > 0 &&
-        const_cast<Unit*>(this)->IsLocalPlayers()) {
-        const int32_t raised = quality + bonus;
+    if (HasPlayersExperienceBonus()) {
+        const int32_t raised = quality + ScenarioQualityBonus();
         return raised > 8 ? 8 : raised;
     }
     return quality < 0 ? 0 : (quality > 8 ? 8 : quality);
