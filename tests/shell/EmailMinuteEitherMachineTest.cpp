@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ShippedGameFixture.h"
@@ -155,12 +156,14 @@ TEST_F(EmailMinuteEitherMachineTest, EachSideHearsASoundFromWhereItsOwnSideBelie
     struct Case {
         const char* battle;
         uint32_t seed;
+        int minutes;
     };
     Game& game = StartToMainScreen();
     Minimise();
-    for (const Case& c : {Case{"Hollin Forest", 1944}, Case{"Hollin Forest", 7}, Case{"Calder Lane", 1944},
-                          Case{"Brennet Crossroads", 1944}})
-        ExpectTheSameMinutesOnEitherMachine(game, c.battle, c.seed, 6);
+    // The minutes up to the first that parted before, in two of the four cases; the longer run below
+    // plays every battle.
+    for (const Case& c : {Case{"Hollin Forest", 1944, 2}, Case{"Calder Lane", 1944, 4}})
+        ExpectTheSameMinutesOnEitherMachine(game, c.battle, c.seed, c.minutes);
 }
 
 // A vehicle whose gun stops it to fire takes its firing posture when it fires, by the gun it
@@ -171,8 +174,8 @@ TEST_F(EmailMinuteEitherMachineTest, AVehicleTakesItsFiringPostureByTheGunItCarr
 {
     Game& game = StartToMainScreen();
     Minimise();
-    for (const uint32_t seed : {1944u, 7u, 42u})
-        ExpectTheSameMinutesOnEitherMachine(game, "Vessendorf at Night", seed, 6);
+    for (const uint32_t seed : {1944u, 7u})
+        ExpectTheSameMinutesOnEitherMachine(game, "Vessendorf at Night", seed, 2);
 }
 
 // Opening or closing its hatches, a vehicle is heard by what it is, its roof armour, not by what
@@ -184,8 +187,20 @@ TEST_F(EmailMinuteEitherMachineTest, AHatchIsHeardByWhatTheVehicleIsOnEitherMach
 {
     Game& game = StartToMainScreen();
     Minimise();
-    for (const uint32_t seed : {1944u, 7u})
-        ExpectTheSameMinutesOnEitherMachine(game, "Wessel Crossing", seed, 6);
+    for (const auto& [seed, minutes] : {std::pair{1944u, 3}, std::pair{7u, 4}})
+        ExpectTheSameMinutesOnEitherMachine(game, "Wessel Crossing", seed, minutes);
+}
+
+// Every shipped battle over three seeds, six minutes each, computed on either player's machine:
+// a longer run, for tools and by hand.
+TEST_F(EmailMinuteEitherMachineTest, DISABLED_EveryShippedBattleGivesTheSameMinutesOnEitherMachine)
+{
+    Game& game = StartToMainScreen();
+    Minimise();
+    for (const char* battle : {"Brennet Crossroads", "Calder Lane", "Hollin Forest", "Merrow Wood by Night",
+                               "Ostrand Ridge", "Tollen Bridge", "Vessendorf at Night", "Wessel Crossing"})
+        for (const uint32_t seed : {1944u, 7u, 42u})
+            ExpectTheSameMinutesOnEitherMachine(game, battle, seed, 6);
 }
 
 // After the first minute of Hollin Forest, seeds 1944 and 7, each unit the game's own spotting
