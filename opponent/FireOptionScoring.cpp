@@ -144,8 +144,9 @@ float ScoreAgainstArmour(Unit& s, Unit& t, int32_t w, int32_t c, int32_t smallAr
         if (shares[r] <= 0.0f)
             continue;
         if (pen < 0.0f)
-            pen = ArmourPenetrationAtRange(false, d, w, k, byteDesc[r] != 0, intDesc[r], slopes[r] / calibre,
-                                           nullptr, nullptr, nullptr);
+            pen = ArmourPenetrationAtRange(false, d, w, k, byteDesc[r] != 0, intDesc[r],
+                                           PlateThicknessOverCalibre(armour[r], slopes[r], calibre), nullptr,
+                                           nullptr, nullptr);
         const float a = armour[r];
         if (pen > 1.1f * a)
             sum += shares[r];

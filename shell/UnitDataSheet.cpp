@@ -851,9 +851,9 @@ void UnitDataSheet::DrawMachineGuns(VehicleUnit& u, int32_t& y)
         m.flame = m.present && static_cast<int32_t>(record->armClass) == kSmallArmClassFlame;
         return m;
     };
-    // The bow guns are the second mount of the record; the first is the turret's.
-    const Mount bow = mount(t.mg2SmallArm, t.mg2Count, false);
-    const Mount second = mount(t.mg1SmallArm, t.mg1Count, true);
+    // The first mount is the bow gun, the second the one laid with the turret.
+    const Mount bow = mount(t.mg1SmallArm, t.mg1Count, false);
+    const Mount second = mount(t.mg2SmallArm, t.mg2Count, true);
     const Mount third = mount(t.mg3SmallArm, t.mg3Count, true);
     const bool known = IsKnown(u);
     auto ammo = [&](PString& text, int32_t arm) {

@@ -13,7 +13,7 @@ constexpr int32_t kNoBowArm = 73;
 
 int32_t VehicleUnit::BowSmallArm() const
 {
-    return static_cast<int32_t>(Type().mg2SmallArm);
+    return static_cast<int32_t>(Type().mg1SmallArm);
 }
 
 int32_t VehicleUnit::UsableBowGunCount()
@@ -25,7 +25,7 @@ int32_t VehicleUnit::UsableBowGunCount()
     const int32_t pool = std::clamp(SmallArmClassCode(arm), 0, 2);
     if (specialRounds[pool] == 0)
         return 0;
-    return type.mg2Count;
+    return type.mg1Count;
 }
 
 bool VehicleUnit::IsHullDownTowardPoint(float px, float py)

@@ -1468,6 +1468,38 @@ TEST_F(DataSheetTest, TheShermansAppliquePlatesOverTheAmmunitionRacks)
     }
 }
 
+// The machine-gun line of the shipped types names each gun by its mount: the bow gun, the gun
+// beside the main gun, the open mount. The Firefly, the M8 and the Sd.Kfz. 222 had no bow gun.
+TEST_F(DataSheetTest, TheShippedTypesNameTheirMachineGunsByMount)
+{
+    struct Case {
+        int32_t type;
+        const char* guns; // the line without its ammunition counts
+    };
+    const Case cases[] = {{1, "MG:  bow, coaxial"},
+                          {20, "MG:  bow, coaxial, 12.7mm flexible"},
+                          {42, "MG:  coaxial, 12.7mm flexible"},
+                          {25, "MG:  coaxial, 12.7mm flexible"},
+                          {5, "MG:  coaxial"},
+                          {26, "MG:  bow, 12.7mm flexible"}};
+    for (const Case& c : cases) {
+        VehicleUnit* vehicle = NewVehicle(battle(), c.type);
+        const std::vector<std::string> lines = SheetLines(Show(vehicle));
+        if (c.type == 42)
+            SaveFrame("unit-data-sheet-firefly.png");
+        std::string guns;
+        for (const std::string& line : lines)
+            if (line.rfind("MG:", 0) == 0)
+                for (size_t i = 0; i < line.size(); ++i) {
+                    if (line.compare(i, 2, " (") == 0)
+                        i = line.find(')', i);
+                    else
+                        guns += line[i];
+                }
+        EXPECT_EQ(guns, c.guns) << c.type;
+    }
+}
+
 // The armour quality line of the shipped types: the Panther's plates of 1944 now and then flawed,
 // the sound plate of the other armoured types, and nothing at all for the lorries and the gun
 // tractor, which have no armour to rate.
@@ -1626,7 +1658,7 @@ TEST_F(DataSheetTest, MachineGunAndFlameLines)
         if (const SmallArmRecord* arm = gSmallArmTable.Find(i); arm && arm->armClass == 4)
             flame = i;
     ASSERT_GE(flame, 0);
-    record.mg2SmallArm = static_cast<uint32_t>(flame);
+    record.mg1SmallArm = static_cast<uint32_t>(flame);
     record.mg3SmallArm = 44;
     record.mg3Count = 2;
     lines = SheetLines(Show(tank));

@@ -320,6 +320,11 @@ TEST(GameDataCheck, RefusesBrokenData)
                  "\n26,M3A1 halftrack,M3A1 Half-track,M3A1 HT,9,2,24,221,0,0,2,0,0,0,0,42,1,73,0,44,1,",
                  "\n26,M3A1 halftrack,M3A1 Half-track,M3A1 HT,9,2,24,221,0,0,2,0,0,0,0,44,1,73,0,42,1,"),
          "vehicle type 26 has no main gun and its only anti-aircraft small arm on the hull mount"},
+        {"Firefly's coaxial .30 in the bow column", "gVehicleTypeTable",
+         Replace(vehicles,
+                 "\n42,Sherman VC Firefly,Sherman VC Firefly,Firefly,35,4,20,42,0,77,1,0,4,0,0,73,0,42,1,",
+                 "\n42,Sherman VC Firefly,Sherman VC Firefly,Firefly,35,4,20,42,0,77,1,0,4,0,0,42,1,73,0,"),
+         "vehicle type 42 has a bow gun (mg1SmallArm) but no coaxial gun"},
     };
     for (const Case& c : cases) {
         GameDataSet set;

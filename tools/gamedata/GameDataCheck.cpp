@@ -259,6 +259,16 @@ class Checker {
             for (const char* mg : {"mg1SmallArm", "mg2SmallArm", "mg3SmallArm"})
                 Ref("gVehicleTypeTable", i, mg, "gSmallArmTable", t.Number(i, mg));
             AntiAircraftMount(i);
+            // The first mount is the hull (bow) gun, fired along the hull; the second the coaxial gun,
+            // laid with the turret. A turreted gun vehicle carries its coaxial gun whenever it carries
+            // a bow gun: one bow gun alone is a coaxial gun put in the wrong column, and would fire
+            // along the hull and never be weighed as the turret's second weapon.
+            if (t.Number(i, "hasTurret") != 0 && t.Number(i, "mainWeapon") != 221 &&
+                static_cast<int>(t.Number(i, "mg1SmallArm")) != T("gSmallArmTable").def->noneRow &&
+                static_cast<int>(t.Number(i, "mg2SmallArm")) == T("gSmallArmTable").def->noneRow)
+                Fail("vehicle type " + std::to_string(i) +
+                     " has a bow gun (mg1SmallArm) but no coaxial gun: a turret's machine gun belongs on the "
+                     "second mount (mg2SmallArm)");
             Ref("gVehicleTypeTable", i, "family", "gVehicleNameTable", t.Number(i, "family"));
             Ref("gVehicleTypeTable", i, "modelCode", "gVehiclePartTable", t.Number(i, "modelCode"));
             if (t.Number(i, "crew") < 1 && t.Number(i, "vehicleClass") != 5)

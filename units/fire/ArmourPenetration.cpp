@@ -187,6 +187,14 @@ float SmallCalibrePenetration(float mass, float velocityFps, float calibre, int3
     return s > 0.0f ? s : 0.0f;
 }
 
+float PlateThicknessOverCalibre(float armourValue, float slopeFactor, float calibre)
+{
+    // The slope factor is the armour value over the thickness: the thickness is their quotient.
+    if (calibre <= 0.0f || slopeFactor <= 0.0f)
+        return 0.0f;
+    return armourValue / slopeFactor / calibre;
+}
+
 float ArmourPenetrationAtRange(bool randomise, float range, int32_t weapon, int32_t roundKind, bool hardFlag,
                                int32_t hardness, float thicknessRatio, bool* outShatter, float* outEnergy,
                                float* outVelocity)

@@ -18,6 +18,11 @@ float ArmourPenetrationAtRange(bool randomise, float range, int32_t weapon, int3
                                int32_t hardness, float thicknessRatio, bool* outShatter, float* outEnergy,
                                float* outVelocity);
 
+// The thickness ÷ calibre that the penetration formulas take, for a plate of a vehicle's
+// hit-location table: the table reports the plate's armour value and its slope factor (armour
+// value over thickness). 0 for a plate without thickness, or a weapon without a bore.
+float PlateThicknessOverCalibre(float armourValue, float slopeFactor, float calibre);
+
 // Penetration of charges placed by hand: classes 0 and 1 barely scratch armour, class 3 is a
 // grenade bundle and the others a shaped charge. Always randomised, never below 0.1.
 float SpecialWeaponPenetration(int32_t attackClass, float range, bool hardFlag, int32_t hardness,

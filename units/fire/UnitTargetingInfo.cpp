@@ -51,8 +51,8 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
         float chances[kMaxLocations] = {};
         float armour[kMaxLocations] = {};
         // The hit-location table reports each plate's slope factor (armour over thickness) in this
-        // place; the estimate hands it to the penetration formula over the bore, as the computer's
-        // fire scoring does, so the two judge a plate alike.
+        // place; the penetration formula takes the plate's thickness over the bore, worked out from
+        // it as the computer's fire scoring does, so the two judge a plate alike.
         float slopeFactors[kMaxLocations] = {};
         int32_t hardness[kMaxLocations] = {};
         uint8_t hardFlags[kMaxLocations] = {};
@@ -69,7 +69,7 @@ float Unit::TargetingInfoText(PString* text, int32_t roundKindUsed, Unit* vehicl
             if (chances[i] == 0.0f)
                 continue;
             // A weapon without a bore (a hand charge) is measured against the plate alone.
-            const float ratio = calibre > 0.0f ? slopeFactors[i] / calibre : 0.0f;
+            const float ratio = PlateThicknessOverCalibre(armour[i], slopeFactors[i], calibre);
             float pen = 0.0f;
             float effect = 1.0f;
             if (weapon == kNoWeapon) {
