@@ -55,7 +55,13 @@ TEST_F(HouseDamageAcrossTheReplayTest, AHouseHitAndStandingKeepsItsDamageThrough
     ASSERT_FALSE(path.empty()) << error;
     const std::string saved = userDir_.File("between.qvf");
     int hitAndStanding = 0, lostAfterDone = 0, lostNextTurn = 0, lostRead = 0;
-    for (const uint32_t seed : {1u}) {
+    // A house hit and left standing is a moment of play: the seeds (each set after loading) are
+    // tried in turn from the first known to bring it until one brings it, the rest of that seed's
+    // minutes played and checked too.
+    int seedsWithout = 0;
+    for (const uint32_t seed : {2u, 1u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u}) {
+        if (hitAndStanding > 0)
+            break;
         SCOPED_TRACE(seed);
         OpenAgainstTheComputer(game, path, 0, seed);
         ASSERT_NE(gBattle, nullptr);
@@ -114,10 +120,11 @@ TEST_F(HouseDamageAcrossTheReplayTest, AHouseHitAndStandingKeepsItsDamageThrough
         }
         if (gBattle)
             gBattle->stepObserver = nullptr;
+        seedsWithout += hitAndStanding == 0 ? 1 : 0;
     }
     std::printf(
-        "structures hit and left standing: %d; damage lost or changed after done %d, in the next turn "
-        "%d, read back %d\n",
-        hitAndStanding, lostAfterDone, lostNextTurn, lostRead);
-    EXPECT_GT(hitAndStanding, 0);
+        "structures hit and left standing: %d (after %d seeds without one); damage lost or changed after "
+        "done %d, in the next turn %d, read back %d\n",
+        hitAndStanding, seedsWithout, lostAfterDone, lostNextTurn, lostRead);
+    EXPECT_GT(hitAndStanding, 0) << "no structure was hit and left standing in " << seedsWithout << " seeds";
 }

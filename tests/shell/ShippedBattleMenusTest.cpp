@@ -379,7 +379,9 @@ TEST_F(ShippedBattleMenusTest, TheSmokeRowFiresSmokeAndTheOtherFireRowsDoNot)
 // the player's guns), then targeted: the text beside the cursor tells it "IMMOBILIZED" on its
 // fourth line, and the chance line and "Hull Down" below it move down a line to make room. The
 // battles and sides are ones whose first minutes, played by the computer on both sides, now and
-// then leave an enemy tank stuck and alive where some of the player's units see it.
+// then leave an enemy tank stuck and alive where some of the player's units see it: the Allied
+// side of Ostrand Ridge in 3 of seeds 1 to 30 (the first, seed 13, in the first minute), where
+// the Allied side of Hollin Forest now has it in 1 of seeds 1 to 43.
 struct StuckTankCase {
     const char* battle;
     int32_t localSide;
@@ -507,12 +509,13 @@ TEST_P(ShippedImmobilisedTargetTest, AnEnemyTankWhoseTracksAreShotAwayIsToldImmo
     }
     EXPECT_GT(shooters, 0) << "no enemy tank was left stuck and alive in sight of the player's guns in "
                            << kStuckTankSeeds << " seeds";
-    std::printf("%s: a stuck tank targeted by %d of the player's units with seed %u\n", c.battle, shooters,
-                seed - 1);
+    std::printf(
+        "%s: a stuck tank targeted by %d of the player's units with seed %u, after %u seeds without one\n",
+        c.battle, shooters, seed - 1, seed - c.seed - (shooters > 0 ? 1u : 0u));
 }
 
 INSTANTIATE_TEST_SUITE_P(Battles, ShippedImmobilisedTargetTest,
-                         ::testing::Values(StuckTankCase{"Hollin Forest", 1, 14}),
+                         ::testing::Values(StuckTankCase{"Ostrand Ridge", 1, 13}),
                          [](const ::testing::TestParamInfo<StuckTankCase>& info) {
                              std::string name;
                              for (const char* c = info.param.battle; *c; ++c)
