@@ -167,14 +167,20 @@ bool VehicleUnit::MoveTowardWaypoint(VehicleUnit* blocker, float going, bool kee
             }
             waits = under || aboutTo;
         }
-        if (!waits && blocker && !HasMovementOrder(*blocker) && !blocker->target && !blocker->areaTarget &&
-            !blocker->coverArcSet &&
+        const bool sendable = !waits && blocker && !HasMovementOrder(*blocker) && !blocker->target &&
+                              !blocker->areaTarget && !blocker->coverArcSet;
+        if (sendable &&
             static_cast<float>(blocker->Type().blockSize) < 0.66667f * static_cast<float>(Type().blockSize))
+            madeWay = TellToGiveWay(blocker);
+        // A friend too big to send aside is driven round. But an idle friend within a few metres
+        // stops this vehicle whichever way it heads, so no way round starts where it stands: with
+        // none found, the friend makes way whatever its size, or this vehicle would stand there
+        // until the friend happened to move.
+        if (!waits && !madeWay && !ReplanBlockedRoute(blocker != nullptr, false, true) && sendable &&
+            blocker->side == side && blocker->active && blocker->CanMoveNow())
             madeWay = TellToGiveWay(blocker);
         if (waits || madeWay)
             commandDelay += 4.0f;
-        else
-            ReplanBlockedRoute(blocker != nullptr, false, true);
         if (waypointCount <= 0)
             return true;
     } else if (speed != 0.0f && blocker) {

@@ -798,6 +798,104 @@ TEST_F(ShippedBattlesPlayTest, TwoFriendlyVehiclesThatStopEachOtherDeadPartWithi
     EXPECT_GT(begun, 0) << "friends met nose to nose in these battles";
 }
 
+// Watches, step by step, every vehicle with a movement order that stays where it stood the step
+// before within 3 m on each axis of an idle friend (a vehicle of its side with no movement order,
+// active and able to move), which stops it whichever way it heads, and which is free to be told to
+// give way (no target, no area target, no cover arc). The hold lasts while the vehicle stands and
+// that friend, whether told to move or not, is still within 3 m of it. Keeps the longest hold of
+// any vehicle, where it was, and whether its friend was too big to be sent aside.
+class IdleFriendHoldWatch : public BattleStepObserver {
+  public:
+    void AfterStep(Battle& battle, int32_t) override
+    {
+        ObjectList& units = battle.UnitList();
+        std::vector<VehicleUnit*> vehicles;
+        for (int i = 0; i < units.Count(); ++i)
+            if (auto* v = dynamic_cast<VehicleUnit*>(static_cast<Unit*>(units.GetAt(i))))
+                vehicles.push_back(v);
+        for (VehicleUnit* v : vehicles) {
+            Seen& seen = seen_[v];
+            // A vehicle with something to fire at may halt by its own choice.
+            const bool stands = HasOrder(*v) && v->active && !v->bogged && v->CanMoveNow() && !v->target &&
+                                !v->areaTarget && seen.x == v->x && seen.y == v->y;
+            if (!stands || (seen.holder && !Within(*seen.holder, *v))) {
+                seen.holder = nullptr;
+                seen.steps = 0;
+            }
+            if (stands && !seen.holder) {
+                // A friend idle as the step began: one told to give way in the step holds as well.
+                for (VehicleUnit* other : idle_)
+                    if (other != v && other->side == v->side && Within(*other, *v))
+                        seen.holder = other;
+            }
+            if (seen.holder && ++seen.steps > longest) {
+                longest = seen.steps;
+                where[0] = v->x;
+                where[1] = v->y;
+                bigger = seen.holder->Type().blockSize >= 0.66667f * static_cast<float>(v->Type().blockSize);
+            }
+            seen.x = v->x;
+            seen.y = v->y;
+        }
+        idle_.clear();
+        for (VehicleUnit* other : vehicles)
+            if (!HasOrder(*other) && other->active && other->CanMoveNow() && !other->target &&
+                !other->areaTarget && !other->coverArcSet)
+                idle_.push_back(other);
+    }
+    int longest = 0;
+    bool bigger = false;
+    float where[2] = {0.0f, 0.0f};
+
+  private:
+    static bool HasOrder(const VehicleUnit& v)
+    {
+        return v.waypointCount >= 2 || (v.waypointCount == 1 && v.waypoints[0].orderType != 17);
+    }
+    static bool Within(const VehicleUnit& a, const VehicleUnit& b)
+    {
+        return std::fabs(a.x - b.x) <= 3.0f && std::fabs(a.y - b.y) <= 3.0f;
+    }
+    struct Seen {
+        float x = -1.0f, y = -1.0f;
+        int steps = 0;
+        VehicleUnit* holder = nullptr;
+    };
+    std::map<VehicleUnit*, Seen> seen_;
+    std::vector<VehicleUnit*> idle_;
+};
+
+// A vehicle with orders within 3 m of an idle friend is stopped whichever way it heads, so it
+// finds no way round from where it stands; a friend too big to be sent aside at once is told to
+// make way then, and the vehicle is no longer held once the 4 s it waits for a friend are over.
+// Played by the computer on both sides under the fog of war, seeded after loading, on Ostrand
+// Ridge, where such holds come about: left standing until its friend happened to move, a vehicle
+// there stood 93.2 s beside a bigger one (seed 2).
+TEST_F(ShippedBattlesPlayTest, AVehicleHeldByAnIdleFriendMovesOnWithinTheWaitOfAFriend)
+{
+    constexpr int kWaitSteps = 4 * 40;
+    const std::vector<ShippedFile> files = CopyShippedOfKind(programDir_.Path(), ".qve");
+    const ShippedFile* file = Named(files, "Ostrand Ridge");
+    ASSERT_NE(file, nullptr);
+    Game& game = StartMinimised();
+    for (const uint32_t seed : {2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Battle* battle = Load(game, *file, false);
+        ASSERT_NE(battle, nullptr);
+        SeedRandom(seed);
+        IdleFriendHoldWatch watch;
+        battle->stepObserver = &watch;
+        const int turns = FightToTheEnd(*battle);
+        battle->stepObserver = nullptr;
+        std::printf(
+            "Ostrand Ridge seed %u: %d turns, the longest hold by an idle friend %d steps (%.1f s) at "
+            "(%.1f, %.1f), the friend %s\n",
+            seed, turns, watch.longest, watch.longest * 0.025, watch.where[0], watch.where[1],
+            watch.bigger ? "too big to send aside" : "small enough to send aside");
+        EXPECT_LE(watch.longest, kWaitSteps);
+    }
+}
+
 // What a vehicle's crew on foot has to fire and throw: the rounds in its counters, its grenades,
 // charges and antitank weapons.
 static int CarriedRounds(const InfantryUnit& crew)

@@ -6,6 +6,22 @@
 
 using VehicleOrderStepTest = VehicleStepFixture;
 
+namespace {
+
+// A vehicle held by the friend in its way only while it heads within 70 degrees of it (the friend
+// lies dead ahead along x), as a friend under way holds a vehicle.
+class HeldAhead : public SteadyVehicle {
+  public:
+    float GetMoveSpeed(float* outHeight) override
+    {
+        SteadyVehicle::GetMoveSpeed(outHeight);
+        const float off = std::fmod(facing + 720.0f, 360.0f);
+        return off < 70.0f || off > 290.0f ? 0.0f : 0.1f;
+    }
+};
+
+} // namespace
+
 TEST_F(VehicleOrderStepTest, AVehicleJustShortOfItsWaypointArrives)
 {
     SteadyVehicle* v = MakeSteady(kPanzerIV);
@@ -143,13 +159,42 @@ TEST_F(VehicleOrderStepTest, ASmallerIdleFriendInTheWayIsSentAside)
         EXPECT_FLOAT_EQ(mover->commandDelay, delay + 4.0f);
     }
 
-    // A friend as large as the mover is not sent away.
-    SteadyVehicle* mover = MakeSteady(kPanzerIV, 100.0f, 400.0f);
-    VehicleUnit* big = Make(kPanzerIV, kGermanForce, 103.0f, 400.0f);
+    // A friend as large as the mover is not sent away while the mover finds its own way round:
+    // here every heading more than 70 degrees off the friend is free.
+    AddMap(30, 30);
+    auto* mover = MakeAs<HeldAhead>(kPanzerIV, kGermanForce, 100.0f, 250.0f);
+    VehicleUnit* big = Make(kPanzerIV, kGermanForce, 103.0f, 250.0f);
     mover->inTheWay = big;
-    Order(*mover, 200.0f, 400.0f, 4);
+    Order(*mover, 200.0f, 250.0f, 4);
+    const float delay = mover->commandDelay;
     mover->ExecuteOrder();
     EXPECT_EQ(big->waypointCount, 0);
+    EXPECT_GE(mover->waypointCount, 2) << "a way round was taken";
+    EXPECT_FLOAT_EQ(mover->commandDelay, delay);
+
+    // Stopped whichever way it heads, as an idle friend within 3 m stops it, the mover finds no
+    // way round, and the friend is told to make way after all.
+    SteadyVehicle* hemmed = MakeSteady(kPanzerIV, 100.0f, 350.0f);
+    VehicleUnit* beside = Make(kPanzerIV, kGermanForce, 101.0f, 352.0f);
+    hemmed->inTheWay = beside;
+    Order(*hemmed, 200.0f, 350.0f, 4);
+    const float hemmedDelay = hemmed->commandDelay;
+    hemmed->ExecuteOrder();
+    ASSERT_EQ(beside->waypointCount, 1);
+    const Waypoint& w = beside->waypoints[0];
+    EXPECT_NEAR(std::hypot(w.x - beside->x, w.y - beside->y), 5.0f, 1e-4f);
+    EXPECT_GE(HeadingDegrees(w.x - beside->x, w.y - beside->y), 40.0f - 1e-3f)
+        << "off the line, on the side the friend stands";
+    EXPECT_FLOAT_EQ(hemmed->commandDelay, hemmedDelay + 4.0f);
+    EXPECT_EQ(hemmed->waypointCount, 1);
+
+    // An enemy that size is never told to make way.
+    SteadyVehicle* facingEnemy = MakeSteady(kPanzerIV, 100.0f, 450.0f);
+    VehicleUnit* enemy = Make(kPanzerIV, kUsForce, 103.0f, 450.0f);
+    facingEnemy->inTheWay = enemy;
+    Order(*facingEnemy, 200.0f, 450.0f, 4);
+    facingEnemy->ExecuteOrder();
+    EXPECT_EQ(enemy->waypointCount, 0);
 }
 
 // The shipped types as they are: an Opel Blitz idling 2.5 m in front of a PzKpfw IV that is
